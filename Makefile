@@ -1,0 +1,37 @@
+# Thin wrapper over the CMake presets; all build logic lives in CMake.
+JOBS ?= $(shell nproc)
+export CCACHE_BASEDIR := $(CURDIR)
+
+.PHONY: all deps run test tsan bench format clean
+
+all: test
+
+deps:
+	@bash scripts/install-deps.sh
+
+run: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	@bash scripts/run.sh build/release
+
+test: deps
+	cmake --preset debug
+	cmake --build --preset debug -j $(JOBS)
+	ctest --preset debug -j $(JOBS)
+
+# The concurrency suites again under ThreadSanitizer.
+tsan: deps
+	cmake --preset tsan
+	cmake --build --preset tsan -j $(JOBS)
+	ctest --preset tsan -j $(JOBS) -L concurrency
+
+bench: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	@bash scripts/run-benchmarks.sh build/release
+
+format:
+	git ls-files '*.h' '*.cpp' | xargs clang-format -i
+
+clean:
+	rm -rf build

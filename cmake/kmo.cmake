@@ -1,0 +1,72 @@
+# Helpers shared by every folder of the tree.
+#
+#   kmo_library(NAME SOURCES a.cpp b.cpp [AVX2_SOURCES x.cpp] [DEPS lib ...]
+#               [PUBLIC_LIBS pkg ...] [STRICT_FP])
+#       A static library (position independent) whose include root is the
+#       source root, so headers are included as "base/immutable_string.h".
+#       STRICT_FP builds with -ffp-contract=off (bit-exact DSP and FFT code).
+#       AVX2_SOURCES get -mavx2 -mfma and nothing else does.
+#
+#   kmo_test(NAME SOURCES t.cpp ... DEPS lib ... [LABELS l ...])
+#       One GoogleTest executable, registered test by test with CTest.
+#
+#   kmo_bench(NAME SOURCES b.cpp ... DEPS lib ...)
+#       A Google Benchmark executable (built in every preset, run by make bench).
+
+set(KMO_WARNINGS -Wall -Wextra)
+if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "false")
+  list(APPEND KMO_WARNINGS -Werror)
+endif()
+
+function(kmo_apply_common target)
+  target_compile_options(${target} PRIVATE ${KMO_WARNINGS})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  if(KMO_SANITIZE)
+    target_compile_options(${target} PRIVATE -fsanitize=${KMO_SANITIZE} -fno-omit-frame-pointer)
+    target_link_options(${target} PUBLIC -fsanitize=${KMO_SANITIZE})
+  endif()
+endfunction()
+
+function(kmo_library name)
+  cmake_parse_arguments(A "STRICT_FP" "" "SOURCES;AVX2_SOURCES;DEPS;PUBLIC_LIBS" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES} ${A_AVX2_SOURCES})
+  kmo_apply_common(${name})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON
+                                           CXX_VISIBILITY_PRESET hidden
+                                           VISIBILITY_INLINES_HIDDEN ON)
+  if(A_STRICT_FP)
+    target_compile_options(${name} PRIVATE -ffp-contract=off)
+  endif()
+  if(A_AVX2_SOURCES)
+    set_source_files_properties(${A_AVX2_SOURCES} DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}
+                                PROPERTIES COMPILE_OPTIONS "-mavx2;-mfma")
+  endif()
+  target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_PUBLIC_LIBS})
+endfunction()
+
+function(kmo_test name)
+  cmake_parse_arguments(A "STRICT_FP" "" "SOURCES;DEPS;LABELS" ${ARGN})
+  if(NOT KMO_BUILD_TESTS)
+    return()
+  endif()
+  add_executable(${name} ${A_SOURCES})
+  kmo_apply_common(${name})
+  if(A_STRICT_FP)
+    target_compile_options(${name} PRIVATE -ffp-contract=off)
+  endif()
+  target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE KMO_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${A_LABELS}")
+endfunction()
+
+function(kmo_bench name)
+  cmake_parse_arguments(A "STRICT_FP" "" "SOURCES;DEPS;LIBS" ${ARGN})
+  find_package(benchmark REQUIRED)
+  add_executable(${name} ${A_SOURCES})
+  kmo_apply_common(${name})
+  if(A_STRICT_FP)
+    target_compile_options(${name} PRIVATE -ffp-contract=off)
+  endif()
+  target_link_libraries(${name} PRIVATE ${A_DEPS} ${A_LIBS} benchmark::benchmark)
+  set_property(GLOBAL APPEND PROPERTY KMO_BENCHMARKS ${name})
+endfunction()

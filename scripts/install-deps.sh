@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build, the tests and the benchmarks need.
+# Does nothing when every package is already present.
+set -euo pipefail
+
+packages=(
+  # build
+  cmake ninja-build g++ pkg-config ccache
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  # stb_truetype, stb_image, stb_image_write
+  libstb-dev
+  # zip archives read from memory, CRC-32
+  libzip-dev zlib1g-dev
+  # {}-style formatting (g++ 12 has no <format>)
+  libfmt-dev
+  # windows, input, GL
+  libx11-dev libxi-dev libxcursor-dev libxrandr-dev libxext-dev libxfixes-dev
+  libxft-dev libegl-dev libgl-dev libgl1-mesa-dri libdbus-1-dev libxtst-dev xclip
+  # fonts
+  libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core
+  # audio and MIDI
+  libasound2-dev
+  # reference implementations used by tests and benchmarks only
+  libglu1-mesa-dev libfftw3-dev
+  # libFuzzer runtime for the fuzz targets when clang is present
+  libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "install-deps: installing ${missing[*]}"
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update
+$sudo apt-get install -y --no-install-recommends "${missing[@]}"
