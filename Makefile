@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps run test tsan bench format clean
+.PHONY: all deps run test fuzz tsan bench format clean
 
 all: test
 
@@ -17,7 +17,15 @@ run: deps
 test: deps
 	cmake --preset debug
 	cmake --build --preset debug -j $(JOBS)
+	@if command -v clang++ >/dev/null; then $(MAKE) --no-print-directory fuzz; \
+	 else echo "clang++ not found: fuzz targets run as corpus replays only"; fi
 	ctest --preset debug -j $(JOBS)
+
+# Bounded libFuzzer runs of every fuzz target (clang).
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz --target fuzzers -j $(JOBS)
+	ctest --preset fuzz -j $(JOBS) --no-tests=ignore
 
 # The concurrency suites again under ThreadSanitizer.
 tsan: deps

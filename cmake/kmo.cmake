@@ -112,3 +112,37 @@ function(kmo_folder name)
     include(${f})
   endforeach()
 endfunction()
+
+#   kmo_fuzz(NAME SOURCES f.cpp ... DEPS lib ... CORPUS dir)
+#       A fuzz target defining LLVMFuzzerTestOneInput. With clang and
+#       KMO_LIBFUZZER on it is a libFuzzer binary (a bounded run becomes a
+#       test); otherwise it is linked with a replay driver and the test feeds
+#       it every file of the corpus folder once.
+option(KMO_LIBFUZZER "Build fuzz targets with libFuzzer (clang only)" OFF)
+set(KMO_FUZZ_SECONDS 20 CACHE STRING "Length of each bounded libFuzzer run")
+function(kmo_fuzz name)
+  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  set_property(GLOBAL APPEND PROPERTY KMO_FUZZERS ${name})
+  if(KMO_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    add_executable(${name} ${A_SOURCES})
+    kmo_apply_common(${name})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+    if(KMO_BUILD_TESTS)
+      add_test(NAME ${name}.fuzz
+               COMMAND ${name} -max_total_time=${KMO_FUZZ_SECONDS} -rss_limit_mb=2048
+                       ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus ${A_CORPUS})
+      file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+      set_tests_properties(${name}.fuzz PROPERTIES LABELS fuzz)
+    endif()
+  else()
+    add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)
+    kmo_apply_common(${name})
+    target_link_libraries(${name} PRIVATE ${A_DEPS})
+    if(KMO_BUILD_TESTS)
+      add_test(NAME ${name}.replay COMMAND ${name} ${A_CORPUS})
+      set_tests_properties(${name}.replay PROPERTIES LABELS fuzz)
+    endif()
+  endif()
+endfunction()
