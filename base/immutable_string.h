@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 namespace jx {
@@ -47,6 +48,7 @@ public:
         : data_(text && length ? text : kEmptyText), length_(text ? length : 0) {}
     constexpr StringView(const char* text) : StringView(text, text ? std::char_traits<char>::length(text) : 0) {}
     constexpr StringView(std::string_view v) : StringView(v.data(), v.size()) {}
+    StringView(const std::string& s) : StringView(s.data(), s.size()) {}
 
     constexpr const char* data() const { return data_; }
     constexpr size_t length() const { return length_; }

@@ -1,9 +1,12 @@
 #pragma once
 // 32-bit ids of texts: FNV-1a over the text's bytes, each byte sign-extended
-// before the exclusive-or. Literal ids fold at compile time.
+// before the exclusive-or. Literal ids fold at compile time; run-time ids
+// come from jx::ImmutableString values and string views.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+
+#include "base/immutable_string.h"
 
 namespace jx {
 
@@ -29,7 +32,9 @@ struct QVID {
     constexpr explicit QVID(uint32_t v) : value(v) {}
     constexpr QVID(std::string_view text)
         : value(text.empty() ? 0u : jx::hashBytesFnv1a(text.data(), text.size(), jx::kFnvOffsetBasis)) {}
-    constexpr QVID(const char* text) : QVID(std::string_view(text)) {}
+    constexpr QVID(const char* text) : QVID(std::string_view(text ? text : "")) {}
+    constexpr QVID(jx::StringView text) : QVID(text.sv()) {}
+    QVID(const jx::ImmutableString& text) : QVID(text.sv()) {}
 
     // Continues with `next` and then every byte of the NUL-terminated `rest`;
     // a `next` of 0 returns `start`.

@@ -30,4 +30,15 @@ TEST(TextId, ContinueHashMatchesWholeText) {
     EXPECT_EQ(jx::hashBytesFnv1a("abc", 0, 77u), 77u);
 }
 
+TEST(TextId, RunTimeTextsMatchLiterals) {
+    // Text read at run time (with bytes past the id's end) hashes like the literal.
+    jx::ImmutableString source("QVWidget.extra");
+    EXPECT_EQ(QVID(source.substring(0, 8)), QVID("QVWidget"));
+    EXPECT_EQ(QVID(jx::StringView(source.data(), 8)), QVID("QVWidget"));
+    EXPECT_EQ(QVID(jx::ImmutableString()).value, 0u);
+    EXPECT_EQ(QVID(jx::ImmutableString::fromStaticCString("\xC3\xA9")).value, 0x3cfa68c1u);
+    EXPECT_EQ(QVID(static_cast<const char*>(nullptr)).value, 0u);
+    static_assert(QVID(jx::StringView("T")).value == 0xd10c0b43u);
+}
+
 } // namespace
