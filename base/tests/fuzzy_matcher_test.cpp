@@ -87,6 +87,12 @@ TEST(FuzzyMatcher, WorkspaceReuseAcrossCandidates) {
     Positions pos;
     EXPECT_EQ(m.match(m.lowerPattern(), "xABc", lower, ws, &pos), m.match("xABc"));
     EXPECT_EQ(pos, (Positions{1, 2, 3}));
+
+    // Shorter candidates reuse the grown matrices.
+    const int32_t* cells = ws.score.data();
+    jx::FuzzyMatcher::lowerAscii("abc", lower);
+    EXPECT_EQ(m.match(m.lowerPattern(), "abc", lower, ws), 32);
+    EXPECT_EQ(ws.score.data(), cells);
 }
 
 TEST(FuzzyMatcher, PositionsFollowAValidAlignment) {
