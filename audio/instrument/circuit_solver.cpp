@@ -1,0 +1,453 @@
+#include "audio/instrument/circuit_solver.h"
+
+#include <algorithm>
+#include <bit>
+#include <cassert>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace ostrel::circuit::detail {
+namespace {
+#include "audio/instrument/circuit_solver_kernel.h"
+}  // namespace
+
+bool solveSampleAvx2(CircuitEngine& engine);
+bool solveSampleBaseline(CircuitEngine& engine) { return kernelSolveSample(engine); }
+double fastExpBaseline(double x) { return kernelFastExp(x); }
+LimitedExp limitedExpBaseline(double v, double nvt, double vc, double expVc) {
+    LimitedExp r{};
+    kernelLimitedExp(v, nvt, vc, expVc, r.value, r.slope);
+    return r;
+}
+double evaluateBaseline(CircuitEngine& engine, double gcScale) { return kernelEvaluate(engine, gcScale); }
+bool newtonBaseline(CircuitEngine& engine, double gcScale, bool loose, int& iterations) {
+    return kernelNewton(engine, gcScale, loose, iterations);
+}
+
+}  // namespace ostrel::circuit::detail
+
+namespace ostrel {
+
+double fastExp(double x) { return circuit::detail::fastExpBaseline(x); }
+
+namespace circuit {
+
+namespace {
+
+bool detectAvx2() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+#else
+    return false;
+#endif
+}
+
+using SampleFn = bool (*)(CircuitEngine&);
+
+SampleFn chooseKernel() {
+    // KMO_CIRCUIT_KERNEL=baseline forces the portable kernel (for comparing).
+    const char* force = std::getenv("KMO_CIRCUIT_KERNEL");
+    if (force && std::strcmp(force, "baseline") == 0) return &detail::solveSampleBaseline;
+    return detectAvx2() ? &detail::solveSampleAvx2 : &detail::solveSampleBaseline;
+}
+
+const SampleFn kSampleKernel = chooseKernel();
+
+}  // namespace
+
+bool usingAvx2Kernel() { return kSampleKernel == &detail::solveSampleAvx2; }
+
+double criticalVoltage(double nvt, double ij) { return nvt * std::log(nvt / (std::sqrt(2.0) * ij)); }
+
+double diodeCriticalVoltage(const DiodeModel& model) {
+    return criticalVoltage(model.n * kThermalVoltage, model.is);
+}
+
+double bjtCriticalVoltageBE(const BjtModel& model) {
+    const double ij = model.earlyVoltage > 0.0 ? model.is / model.betaF : model.is;
+    return criticalVoltage(kThermalVoltage, ij);
+}
+
+double bjtCriticalVoltageBC(const BjtModel& model) {
+    const double ij = model.earlyVoltage > 0.0 ? model.is / model.betaR : model.is * (1.0 + 1.0 / model.betaR);
+    return criticalVoltage(kThermalVoltage, ij);
+}
+
+LimitedExp limitedExp(double v, double nvt, double vc, double expVc) {
+    return detail::limitedExpBaseline(v, nvt, vc, expVc);
+}
+
+// ---------------------------------------------------------------------------
+// Netlist builder
+
+int NetlistBuilder::node(const std::string& name) {
+    refs_.push_back({false, static_cast<int>(nodeNames_.size())});
+    nodeNames_.push_back(name);
+    return static_cast<int>(refs_.size()) - 1;
+}
+
+int NetlistBuilder::fixed(const std::string& name) {
+    refs_.push_back({true, static_cast<int>(fixedNames_.size())});
+    fixedNames_.push_back(name);
+    return static_cast<int>(refs_.size()) - 1;
+}
+
+void NetlistBuilder::resistor(int a, int b, double ohms) { elems_.push_back({0, a, b, 1.0 / ohms, -1, false}); }
+
+void NetlistBuilder::conductance(int a, int b, double siemens) { elems_.push_back({0, a, b, siemens, -1, false}); }
+
+void NetlistBuilder::controlledConductance(int a, int b, int control) {
+    elems_.push_back({0, a, b, 0.0, control, false});
+    controls_ = std::max(controls_, control + 1);
+}
+
+void NetlistBuilder::capacitor(int a, int b, double farads, bool ownBranch) {
+    elems_.push_back({1, a, b, farads, -1, ownBranch});
+}
+
+int NetlistBuilder::junction(int a, int b, double nvt, double vc, JunctionForm form) {
+    junctions_.push_back({a, b, nvt, vc, form});
+    return static_cast<int>(junctions_.size()) - 1;
+}
+
+int NetlistBuilder::diode(int anode, int cathode, const DiodeModel& model, double vc, JunctionForm form) {
+    const int j = junction(anode, cathode, model.n * kThermalVoltage, vc, form);
+    diodes_.push_back({j, anode, cathode, model.is});
+    return j;
+}
+
+void NetlistBuilder::bjt(const BjtModel& model, int base, int collector, int emitter, double vcBE, double vcBC,
+                         JunctionChoice be, JunctionChoice bc) {
+    // NPN: vBE = VB - VE, vBC = VB - VC; PNP: vEB = VE - VB, vCB = VC - VB.
+    auto make = [&](JunctionChoice ch, int other, double vc) {
+        if (ch.shared >= 0) return ch.shared;
+        return model.pnp ? junction(other, base, kThermalVoltage, vc, ch.form)
+                         : junction(base, other, kThermalVoltage, vc, ch.form);
+    };
+    const int jbe = make(be, emitter, vcBE);
+    const int jbc = make(bc, collector, vcBC);
+    bjts_.push_back({model, base, collector, emitter, jbe, jbc, vcBE});
+}
+
+void NetlistBuilder::testNodeAs(int n, int minus) { testAs_.push_back({n, minus}); }
+
+int Topology::nodeIndex(const std::string& name) const {
+    for (std::size_t i = 0; i < nodeNames.size(); ++i)
+        if (nodeNames[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+int Topology::fixedIndex(const std::string& name) const {
+    for (std::size_t i = 0; i < fixedNames.size(); ++i)
+        if (fixedNames[i] == name) return static_cast<int>(i);
+    return -1;
+}
+
+Topology NetlistBuilder::build() const {
+    Topology t;
+    const int n = static_cast<int>(nodeNames_.size());
+    const int nf = static_cast<int>(fixedNames_.size());
+    if (n > kMaxNodes || nf > kMaxFixed || static_cast<int>(junctions_.size()) > kMaxJunctions ||
+        controls_ > kMaxControls) {
+        std::fprintf(stderr, "circuit netlist exceeds the solver's capacity\n");
+        std::abort();
+    }
+    t.nodes = n;
+    t.fixedCount = nf;
+    t.controls = controls_;
+
+    // Provisional slot of a reference: builder node order, then fixed.
+    auto slot0 = [&](int ref) { return refs_[ref].fixed ? n + refs_[ref].index : refs_[ref].index; };
+
+    // Symmetric adjacency of the nodal pattern, for the ordering.
+    std::vector<std::uint64_t> adj(n, 0);
+    std::vector<std::pair<int, int>> entries;  // (row, col) in provisional numbering
+    auto addEntry = [&](int r, int c) {
+        if (r < n && c < n) {
+            entries.push_back({r, c});
+            if (r != c) {
+                adj[r] |= std::uint64_t{1} << c;
+                adj[c] |= std::uint64_t{1} << r;
+            }
+        }
+    };
+    for (int i = 0; i < n; ++i) addEntry(i, i);
+    for (const auto& e : elems_) {
+        const int a = slot0(e.a), b = slot0(e.b);
+        addEntry(a, a);
+        addEntry(a, b);
+        addEntry(b, a);
+        addEntry(b, b);
+    }
+    auto addDevice = [&](std::initializer_list<int> terms, std::initializer_list<int> js) {
+        for (int tm : terms)
+            for (int j : js) {
+                addEntry(slot0(tm), slot0(junctions_[j].a));
+                addEntry(slot0(tm), slot0(junctions_[j].b));
+            }
+    };
+    for (const auto& d : diodes_) addDevice({d.anode, d.cathode}, {d.junction});
+    for (const auto& q : bjts_) addDevice({q.base, q.collector, q.emitter}, {q.be, q.bc});
+
+    // Minimum-degree ordering.
+    std::vector<int> order;  // order[k] = provisional node eliminated k-th
+    {
+        std::vector<std::uint64_t> g = adj;
+        std::uint64_t remaining = n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1);
+        for (int k = 0; k < n; ++k) {
+            int best = -1, bestDeg = 1 << 30;
+            for (int v = 0; v < n; ++v) {
+                if (!((remaining >> v) & 1)) continue;
+                const int deg = std::popcount(g[v] & remaining);
+                if (deg < bestDeg) {
+                    bestDeg = deg;
+                    best = v;
+                }
+            }
+            order.push_back(best);
+            remaining &= ~(std::uint64_t{1} << best);
+            const std::uint64_t nb = g[best] & remaining;
+            for (int v = 0; v < n; ++v)
+                if ((nb >> v) & 1) g[v] |= nb & ~(std::uint64_t{1} << v);
+        }
+    }
+    std::vector<int> pos(n + nf);
+    for (int k = 0; k < n; ++k) pos[order[k]] = k;
+    for (int i = 0; i < nf; ++i) pos[n + i] = n + i;
+    auto slot = [&](int ref) { return pos[slot0(ref)]; };
+
+    t.nodeNames.resize(n);
+    for (int i = 0; i < n; ++i) t.nodeNames[pos[i]] = nodeNames_[i];
+    t.fixedNames = fixedNames_;
+
+    // Symbolic factorisation on row masks (elimination order).
+    std::vector<std::uint64_t> rows(n, 0);
+    for (const auto& [r, c] : entries) rows[pos[r]] |= std::uint64_t{1} << pos[c];
+    for (int k = 0; k < n; ++k) {
+        const std::uint64_t above = (k + 1 >= 64) ? 0 : (~std::uint64_t{0} << (k + 1));
+        const std::uint64_t uk = rows[k] & above;
+        for (int i = k + 1; i < n; ++i)
+            if ((rows[i] >> k) & 1) rows[i] |= uk;
+    }
+    std::vector<int> slotOf(static_cast<std::size_t>(n) * n, -1);
+    int nnz = 0;
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            if ((rows[r] >> c) & 1) slotOf[static_cast<std::size_t>(r) * n + c] = nnz++;
+    if (nnz > kMaxNnz) {
+        std::fprintf(stderr, "circuit netlist exceeds the solver's matrix capacity (%d)\n", nnz);
+        std::abort();
+    }
+    t.nnz = nnz;
+    auto mslot = [&](int r, int c) {
+        if (r >= n || c >= n) return nnz;  // scratch cell
+        const int s = slotOf[static_cast<std::size_t>(r) * n + c];
+        assert(s >= 0);
+        return s;
+    };
+    t.diagSlot.resize(n);
+    t.lowerStart.push_back(0);
+    t.upperStart.push_back(0);
+    for (int k = 0; k < n; ++k) {
+        t.diagSlot[k] = mslot(k, k);
+        t.updateStart.push_back(static_cast<int>(t.updateSlot.size()));
+        std::vector<int> cols;
+        for (int j = k + 1; j < n; ++j)
+            if ((rows[k] >> j) & 1) {
+                cols.push_back(j);
+                t.upperCol.push_back(j);
+                t.upperSlot.push_back(mslot(k, j));
+            }
+        for (int i = k + 1; i < n; ++i)
+            if ((rows[i] >> k) & 1) {
+                t.lowerRow.push_back(i);
+                t.lowerSlot.push_back(mslot(i, k));
+                for (int j : cols) t.updateSlot.push_back(mslot(i, j));
+            }
+        t.lowerStart.push_back(static_cast<int>(t.lowerRow.size()));
+        t.upperStart.push_back(static_cast<int>(t.upperCol.size()));
+    }
+    t.updateStart.push_back(static_cast<int>(t.updateSlot.size()));
+
+    // Unknowns: nodes, junction unknowns, branch unknowns.
+    int next = n;
+    t.junctions.reserve(junctions_.size());
+    for (const auto& j : junctions_) {
+        Topology::Junction jn{};
+        jn.a = slot(j.a);
+        jn.b = slot(j.b);
+        jn.nvt = j.nvt;
+        jn.vc = j.vc;
+        jn.expVc = detail::fastExpBaseline(j.vc / j.nvt);
+        jn.unknown = j.form == JunctionForm::Unknown ? next++ : -1;
+        t.junctions.push_back(jn);
+    }
+    t.junctionUnknowns = next - n;
+    for (const auto& e : elems_) {
+        const int a = slot(e.a), b = slot(e.b);
+        if (e.kind == 0) {
+            Topology::Conductor c{a, b, e.value, e.control, mslot(a, a), mslot(a, b), mslot(b, a), mslot(b, b)};
+            t.conductors.push_back(c);
+        } else {
+            Topology::Capacitor c{a, b, e.value, e.ownBranch ? next++ : -1,
+                                  mslot(a, a), mslot(a, b), mslot(b, a), mslot(b, b)};
+            t.capacitors.push_back(c);
+        }
+    }
+    t.branchUnknowns = next - n - t.junctionUnknowns;
+    t.unknowns = next;
+    if (t.unknowns > kMaxUnknowns || static_cast<int>(t.capacitors.size()) > kMaxCapacitors) {
+        std::fprintf(stderr, "circuit netlist exceeds the solver's capacity\n");
+        std::abort();
+    }
+    for (const auto& d : diodes_) {
+        Topology::Diode dd{};
+        dd.junction = d.junction;
+        dd.anode = slot(d.anode);
+        dd.cathode = slot(d.cathode);
+        dd.is = d.is;
+        const auto& jn = t.junctions[d.junction];
+        const int term[2] = {dd.anode, dd.cathode};
+        for (int tt = 0; tt < 2; ++tt) {
+            dd.slots[tt][0] = mslot(term[tt], jn.a);
+            dd.slots[tt][1] = mslot(term[tt], jn.b);
+        }
+        t.diodes.push_back(dd);
+    }
+    for (const auto& q : bjts_) {
+        Topology::Bjt b{};
+        b.be = q.be;
+        b.bc = q.bc;
+        b.base = slot(q.base);
+        b.collector = slot(q.collector);
+        b.emitter = slot(q.emitter);
+        b.sign = q.model.pnp ? -1.0 : 1.0;
+        b.is = q.model.is;
+        b.invBetaF = 1.0 / q.model.betaF;
+        b.invBetaR = 1.0 / q.model.betaR;
+        b.invEarly = q.model.earlyVoltage > 0.0 ? 1.0 / q.model.earlyVoltage : 0.0;
+        b.leakIs = q.model.leakageIs;
+        b.leakNvt = q.model.leakageN * kThermalVoltage;
+        b.leakVc = q.vcBE;
+        b.leakExpVc = b.leakIs != 0.0 ? detail::fastExpBaseline(b.leakVc / b.leakNvt) : 0.0;
+        const int term[3] = {b.base, b.collector, b.emitter};
+        const int js[2] = {b.be, b.bc};
+        for (int tt = 0; tt < 3; ++tt)
+            for (int jj = 0; jj < 2; ++jj) {
+                b.slots[tt][jj][0] = mslot(term[tt], t.junctions[js[jj]].a);
+                b.slots[tt][jj][1] = mslot(term[tt], t.junctions[js[jj]].b);
+            }
+        t.bjts.push_back(b);
+    }
+    t.overridden.assign(t.unknowns, 0);
+    for (const auto& [nd, minus] : testAs_) {
+        const int u = slot(nd);
+        t.testOverrides.push_back({u, slot(minus)});
+        t.overridden[u] = 1;
+    }
+    return t;
+}
+
+// ---------------------------------------------------------------------------
+// Engine
+
+void initEngine(CircuitEngine& engine, const Topology& topology, const SolverOptions& options) {
+    engine = CircuitEngine{};
+    engine.topology = &topology;
+    engine.options = options;
+}
+
+void expandNodeVoltages(const CircuitEngine& engine, const double* nodeVoltages, double* unknowns) {
+    const Topology& t = *engine.topology;
+    auto v = [&](int s) { return s < t.nodes ? nodeVoltages[s] : engine.volt[s]; };
+    for (int i = 0; i < t.nodes; ++i) unknowns[i] = nodeVoltages[i];
+    for (const auto& j : t.junctions)
+        if (j.unknown >= 0) unknowns[j.unknown] = v(j.a) - v(j.b);
+    for (const auto& c : t.capacitors)
+        if (c.branch >= 0) unknowns[c.branch] = v(c.a) - v(c.b);
+}
+
+void installOperatingPoint(CircuitEngine& engine, const double* point, bool resetToPoint) {
+    const Topology& t = *engine.topology;
+    for (int k = 0; k < t.unknowns; ++k) {
+        engine.x[k] = point[k];
+        engine.p[k] = point[k];
+        engine.fallback[k] = point[k];
+        engine.resetX[k] = resetToPoint ? point[k] : 0.0;
+    }
+    for (int i = 0; i < t.nodes; ++i) engine.volt[i] = point[i];
+    for (std::size_t k = 0; k < t.capacitors.size(); ++k) {
+        const auto& c = t.capacitors[k];
+        const double v = c.branch >= 0 ? point[c.branch] : engine.volt[c.a] - engine.volt[c.b];
+        engine.s[k] = v;
+        engine.resetS[k] = resetToPoint ? v : 0.0;
+    }
+    engine.failures = 0;
+    engine.converged = 1;
+    engine.scratch.staticGcScale = -1.0;
+}
+
+bool solveSample(CircuitEngine& engine) { return kSampleKernel(engine); }
+
+bool newtonSolve(CircuitEngine& engine, double gcScale, bool allowLoose, int* iterations) {
+    int it = 0;
+    const bool ok = detail::newtonBaseline(engine, gcScale, allowLoose, it);
+    if (iterations) *iterations = it;
+    return ok;
+}
+
+double residual(CircuitEngine& engine, double gcScale, double* rows) {
+    const double worst = detail::evaluateBaseline(engine, gcScale);
+    if (rows) {
+        const Topology& t = *engine.topology;
+        int r = 0;
+        for (int i = 0; i < t.nodes; ++i) rows[r++] = engine.scratch.f[i];
+        for (std::size_t j = 0; j < t.junctions.size(); ++j)
+            if (t.junctions[j].unknown >= 0) rows[r++] = engine.scratch.jdef[j];
+        for (std::size_t k = 0; k < t.capacitors.size(); ++k)
+            if (t.capacitors[k].branch >= 0) rows[r++] = engine.scratch.brdef[k];
+    }
+    return worst;
+}
+
+bool solveDcBySourceStepping(CircuitEngine& engine, int steps) {
+    const Topology& t = *engine.topology;
+    std::array<double, kMaxFixed> target{};
+    std::array<double, kMaxControls> controls{};
+    for (int i = 0; i < t.fixedCount; ++i) target[i] = engine.volt[t.nodes + i];
+    for (int i = 0; i < t.controls; ++i) controls[i] = engine.control[i];
+    for (int k = 0; k < t.unknowns; ++k) engine.x[k] = 0.0;
+    double lambda = 0.0;
+    double step = 1.0 / steps;
+    std::array<double, kMaxUnknowns> good{};
+    while (lambda < 1.0) {
+        const double next = std::min(1.0, lambda + step);
+        for (int i = 0; i < t.fixedCount; ++i) engine.volt[t.nodes + i] = next * target[i];
+        good = engine.x;
+        int it = 0;
+        if (detail::newtonBaseline(engine, 0.0, false, it)) {
+            lambda = next;
+            if (it < 10) step = std::min(step * 1.5, 0.05);
+        } else {
+            engine.x = good;
+            step *= 0.25;
+            if (step < 1e-9) return false;
+        }
+    }
+    // Polish: Newton steps until the residual rows stop improving.
+    for (int i = 0; i < t.fixedCount; ++i) engine.volt[t.nodes + i] = target[i];
+    for (int i = 0; i < 8; ++i) {
+        int it = 0;
+        if (!detail::newtonBaseline(engine, 0.0, false, it)) return false;
+        if (it == 1) break;  // residual already below the threshold
+        (void)controls;
+    }
+    return true;
+}
+
+}  // namespace circuit
+}  // namespace ostrel

@@ -1,0 +1,419 @@
+// The per-sample solver kernel. This header is included by exactly two
+// translation units, circuit_solver.cpp (baseline instruction set) and
+// circuit_solver_avx2.cpp (AVX2 with hardware fused multiply-add), inside an
+// anonymous namespace, so each gets its own copy compiled for its target.
+// Both copies compute bit-identical results: the only fused operations are
+// the explicit std::fma calls, which are exactly rounded either way.
+//
+// Include only after <cmath>, <cstring>, <cstdint> and circuit_solver.h.
+
+inline double kernelFastExp(double x) {
+    if (x < -708.0) return 0.0;
+    if (x >= 709.0) return std::exp(x);
+    constexpr double kLog2e = 1.4426950408889634;
+    const double y = x * kLog2e;
+    const double k = std::floor(y);
+    const double f = std::fma(x, kLog2e, -k);
+    double q = 1.8751971559402026e-06;
+    q = std::fma(f, q, 1.4159959063044145e-05);
+    q = std::fma(f, q, 0.0001551512513777938);
+    q = std::fma(f, q, 0.001332710794729864);
+    q = std::fma(f, q, 0.009618340748125816);
+    q = std::fma(f, q, 0.05550407167452827);
+    q = std::fma(f, q, 0.24022650988318256);
+    q = std::fma(f, q, 0.6931471804918367);
+    q = std::fma(f, q, 1.0);
+    std::int64_t bits;
+    std::memcpy(&bits, &q, sizeof bits);
+    bits += static_cast<std::int64_t>(k) * (std::int64_t{1} << 52);
+    double r;
+    std::memcpy(&r, &bits, sizeof r);
+    return r;
+}
+
+inline void kernelLimitedExp(double v, double nvt, double vc, double expVc, double& e, double& de) {
+    if (v < -40.0 * nvt) {
+        e = ostrel::circuit::kExpFloor;
+        de = ostrel::circuit::kExpFloor / nvt;
+    } else if (v < vc) {
+        e = kernelFastExp(v / nvt);
+        de = e / nvt;
+    } else {
+        e = expVc * (1.0 + (v - vc) / nvt);
+        de = expVc / nvt;
+    }
+}
+
+inline double kernelAbs(double v) { return v < 0.0 ? -v : v; }
+
+// Evaluates every device at x and fills the KCL residuals (scratch.f), the
+// junction and branch definition residuals and the device derivatives.
+// Returns the largest residual magnitude (NaN propagates as "not below").
+inline double kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale) {
+    using namespace ostrel::circuit;
+    const Topology& t = *en.topology;
+    auto& w = en.scratch;
+    double* volt = en.volt.data();
+    const double* x = en.x.data();
+    const int n = t.nodes;
+    for (int i = 0; i < n; ++i) volt[i] = x[i];
+    double* f = w.f.data();
+    for (int i = 0, e = n + t.fixedCount; i < e; ++i) f[i] = 0.0;
+
+    for (const auto& c : t.conductors) {
+        const double g = c.control < 0 ? c.g : en.control[c.control];
+        const double i = g * (volt[c.a] - volt[c.b]);
+        f[c.a] += i;
+        f[c.b] -= i;
+    }
+    double worst = 0.0;
+    const int nc = static_cast<int>(t.capacitors.size());
+    for (int k = 0; k < nc; ++k) {
+        const auto& c = t.capacitors[k];
+        const double gc = gcScale * c.farads;
+        const double vd = volt[c.a] - volt[c.b];
+        double v = vd;
+        double def = 0.0;
+        if (c.branch >= 0) {
+            v = x[c.branch];
+            def = v - vd;
+        }
+        w.brdef[k] = def;
+        const double a = kernelAbs(def);
+        if (!(a <= worst)) worst = a;
+        const double i = gc * (v - en.s[k]);
+        f[c.a] += i;
+        f[c.b] -= i;
+    }
+    const int nj = static_cast<int>(t.junctions.size());
+    for (int j = 0; j < nj; ++j) {
+        const auto& jn = t.junctions[j];
+        const double vd = volt[jn.a] - volt[jn.b];
+        double v = vd;
+        double def = 0.0;
+        if (jn.unknown >= 0) {
+            v = x[jn.unknown];
+            def = v - vd;
+        }
+        w.jw[j] = v;
+        w.jdef[j] = def;
+        const double a = kernelAbs(def);
+        if (!(a <= worst)) worst = a;
+        kernelLimitedExp(v, jn.nvt, jn.vc, jn.expVc, w.je[j], w.jde[j]);
+    }
+    const int nd = static_cast<int>(t.diodes.size());
+    for (int k = 0; k < nd; ++k) {
+        const auto& d = t.diodes[k];
+        const double v = w.jw[d.junction];
+        const double i = d.is * (w.je[d.junction] - 1.0) + kGmin * v;
+        w.diodeG[k] = d.is * w.jde[d.junction] + kGmin;
+        f[d.anode] += i;
+        f[d.cathode] -= i;
+    }
+    const int nq = static_cast<int>(t.bjts.size());
+    for (int k = 0; k < nq; ++k) {
+        const auto& q = t.bjts[k];
+        const double w1 = w.jw[q.be];
+        const double w2 = w.jw[q.bc];
+        const double iF = q.is * (w.je[q.be] - 1.0) + kGmin * w1;
+        const double gF = q.is * w.jde[q.be] + kGmin;
+        const double iR = q.is * (w.je[q.bc] - 1.0) + kGmin * w2;
+        const double gR = q.is * w.jde[q.bc] + kGmin;
+        double ic, ie, dic1, dic2, die1, die2;
+        if (q.invEarly == 0.0) {
+            const double cr = 1.0 + q.invBetaR;
+            const double cf = 1.0 + q.invBetaF;
+            ic = iF - cr * iR;
+            dic1 = gF;
+            dic2 = -cr * gR;
+            ie = -cf * iF + iR;
+            die1 = -cf * gF;
+            die2 = gR;
+        } else {
+            const double kE = 1.0 - w2 * q.invEarly;
+            const double tr = iF - iR;
+            ic = tr * kE - iR * q.invBetaR;
+            dic1 = gF * kE;
+            dic2 = -gR * kE - tr * q.invEarly - gR * q.invBetaR;
+            ie = -tr * kE - iF * q.invBetaF;
+            die1 = -gF * kE - gF * q.invBetaF;
+            die2 = gR * kE + tr * q.invEarly;
+        }
+        double ib = iF * q.invBetaF + iR * q.invBetaR;
+        double dib1 = gF * q.invBetaF;
+        const double dib2 = gR * q.invBetaR;
+        if (q.leakIs != 0.0) {
+            double el, del;
+            kernelLimitedExp(w1, q.leakNvt, q.leakVc, q.leakExpVc, el, del);
+            const double il = q.leakIs * (el - 1.0);
+            const double gl = q.leakIs * del;
+            ib += il;
+            dib1 += gl;
+            ie -= il;
+            die1 -= gl;
+        }
+        const double sg = q.sign;
+        f[q.base] += sg * ib;
+        f[q.collector] += sg * ic;
+        f[q.emitter] += sg * ie;
+        double* g = &w.bjtG[static_cast<std::size_t>(k) * 6];
+        g[0] = sg * dib1;
+        g[1] = sg * dib2;
+        g[2] = sg * dic1;
+        g[3] = sg * dic2;
+        g[4] = sg * die1;
+        g[5] = sg * die2;
+    }
+    for (int i = 0; i < n; ++i) {
+        const double a = kernelAbs(f[i]);
+        if (!(a <= worst)) worst = a;
+    }
+    return worst;
+}
+
+inline void kernelBuildStatic(ostrel::circuit::CircuitEngine& en, double gcScale) {
+    const auto& t = *en.topology;
+    auto& w = en.scratch;
+    double* v = w.staticValues.data();
+    for (int i = 0; i <= t.nnz; ++i) v[i] = 0.0;
+    for (const auto& c : t.conductors) {
+        const double g = c.control < 0 ? c.g : en.control[c.control];
+        v[c.saa] += g;
+        v[c.sab] -= g;
+        v[c.sba] -= g;
+        v[c.sbb] += g;
+    }
+    for (const auto& c : t.capacitors) {
+        const double g = gcScale * c.farads;
+        v[c.saa] += g;
+        v[c.sab] -= g;
+        v[c.sba] -= g;
+        v[c.sbb] += g;
+    }
+    w.staticGcScale = gcScale;
+    for (int i = 0; i < t.controls; ++i) w.staticControl[i] = en.control[i];
+}
+
+// Assembles and solves the reduced nodal system; d receives the Newton step
+// of every unknown. Returns false on a zero or non-finite pivot.
+inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
+    const auto& t = *en.topology;
+    auto& w = en.scratch;
+    const int n = t.nodes;
+    bool fresh = w.staticGcScale == gcScale;
+    for (int i = 0; fresh && i < t.controls; ++i) fresh = w.staticControl[i] == en.control[i];
+    if (!fresh) kernelBuildStatic(en, gcScale);
+
+    double* val = w.values.data();
+    std::memcpy(val, w.staticValues.data(), sizeof(double) * static_cast<std::size_t>(t.nnz + 1));
+    double* rhs = w.rhs.data();
+    const double* f = w.f.data();
+    for (int i = 0, e = n + t.fixedCount; i < e; ++i) rhs[i] = -f[i];
+
+    const int nc = static_cast<int>(t.capacitors.size());
+    for (int k = 0; k < nc; ++k) {
+        const auto& c = t.capacitors[k];
+        if (c.branch < 0) continue;
+        const double r = gcScale * c.farads * w.brdef[k];
+        rhs[c.a] += r;
+        rhs[c.b] -= r;
+    }
+    const int nd = static_cast<int>(t.diodes.size());
+    for (int k = 0; k < nd; ++k) {
+        const auto& d = t.diodes[k];
+        const double g = w.diodeG[k];
+        val[d.slots[0][0]] += g;
+        val[d.slots[0][1]] -= g;
+        val[d.slots[1][0]] -= g;
+        val[d.slots[1][1]] += g;
+        const double r = g * w.jdef[d.junction];
+        rhs[d.anode] += r;
+        rhs[d.cathode] -= r;
+    }
+    const int nq = static_cast<int>(t.bjts.size());
+    for (int k = 0; k < nq; ++k) {
+        const auto& q = t.bjts[k];
+        const double* g = &w.bjtG[static_cast<std::size_t>(k) * 6];
+        const double def1 = w.jdef[q.be];
+        const double def2 = w.jdef[q.bc];
+        const int term[3] = {q.base, q.collector, q.emitter};
+        for (int tt = 0; tt < 3; ++tt) {
+            const double g1 = g[2 * tt];
+            const double g2 = g[2 * tt + 1];
+            val[q.slots[tt][0][0]] += g1;
+            val[q.slots[tt][0][1]] -= g1;
+            val[q.slots[tt][1][0]] += g2;
+            val[q.slots[tt][1][1]] -= g2;
+            rhs[term[tt]] += g1 * def1 + g2 * def2;
+        }
+    }
+
+    // Factorisation in elimination order, then the two substitutions.
+    double invDiag[ostrel::circuit::kMaxNodes];
+    const int* lStart = t.lowerStart.data();
+    const int* lSlot = t.lowerSlot.data();
+    const int* lRow = t.lowerRow.data();
+    const int* uStart = t.upperStart.data();
+    const int* uSlot = t.upperSlot.data();
+    const int* uCol = t.upperCol.data();
+    const int* upd = t.updateSlot.data();
+    for (int k = 0; k < n; ++k) {
+        const double piv = val[t.diagSlot[k]];
+        if (!(kernelAbs(piv) > 1e-300) || !(kernelAbs(piv) < 1e300)) return false;
+        const double inv = 1.0 / piv;
+        invDiag[k] = inv;
+        const int u0 = uStart[k], u1 = uStart[k + 1];
+        int tgt = t.updateStart[k];
+        for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) {
+            const double l = val[lSlot[li]] * inv;
+            val[lSlot[li]] = l;
+            for (int ui = u0; ui < u1; ++ui) val[upd[tgt++]] -= l * val[uSlot[ui]];
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        const double r = rhs[k];
+        for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) rhs[lRow[li]] -= val[lSlot[li]] * r;
+    }
+    for (int k = n - 1; k >= 0; --k) {
+        double r = rhs[k];
+        for (int ui = uStart[k], ue = uStart[k + 1]; ui < ue; ++ui) r -= val[uSlot[ui]] * rhs[uCol[ui]];
+        rhs[k] = r * invDiag[k];
+    }
+    // Fixed voltages do not move.
+    for (int i = n, e = n + t.fixedCount; i < e; ++i) rhs[i] = 0.0;
+
+    double* d = w.d.data();
+    double sum = 0.0;
+    for (int i = 0; i < n; ++i) {
+        d[i] = rhs[i];
+        sum += kernelAbs(rhs[i]);
+    }
+    const int nj = static_cast<int>(t.junctions.size());
+    for (int j = 0; j < nj; ++j) {
+        const auto& jn = t.junctions[j];
+        if (jn.unknown >= 0) d[jn.unknown] = rhs[jn.a] - rhs[jn.b] - w.jdef[j];
+    }
+    for (int k = 0; k < nc; ++k) {
+        const auto& c = t.capacitors[k];
+        if (c.branch >= 0) {
+            d[c.branch] = rhs[c.a] - rhs[c.b] - w.brdef[k];
+            sum += kernelAbs(d[c.branch]);
+        }
+    }
+    return sum < 1e300;  // false for NaN or an exploded step
+}
+
+inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, bool allowLoose, int& iterations) {
+    const auto& t = *en.topology;
+    const int nu = t.unknowns;
+    double* x = en.x.data();
+    const double* d = en.scratch.d.data();
+    const std::int8_t* over = t.overridden.data();
+    for (int l = 0; l < 100; ++l) {
+        ++iterations;
+        const double worst = kernelEvaluate(en, gcScale);
+        if (worst < 1e-11) return true;
+        if (!(worst < 1e300)) return false;
+        if (!kernelStep(en, gcScale)) return false;
+        bool tight = true;
+        bool loose = allowLoose && l == 0;
+        for (int k = 0; k < nu; ++k) {
+            if (over[k]) continue;
+            const double a = kernelAbs(d[k]);
+            const double xa = kernelAbs(x[k]);
+            tight = tight && a < 1e-5 * xa + 1e-9;
+            loose = loose && a < 5e-4 * xa + 5e-5;
+        }
+        for (const auto& o : t.testOverrides) {
+            // The slot subtracted is a node (its step is d of that node) or a
+            // fixed voltage (no step).
+            const double dm = o.minus < t.nodes ? d[o.minus] : 0.0;
+            const double a = kernelAbs(d[o.unknown] - dm);
+            const double xa = kernelAbs(x[o.unknown] - en.volt[o.minus]);
+            tight = tight && a < 1e-5 * xa + 1e-9;
+            loose = loose && a < 5e-4 * xa + 5e-5;
+        }
+        if (tight || loose) {
+            for (int k = 0; k < nu; ++k) x[k] += d[k];
+            return true;
+        }
+        if (l < 8) {
+            for (int k = 0; k < nu; ++k) x[k] += d[k];
+        } else {
+            for (int k = 0; k < nu; ++k) x[k] += 0.5 * d[k];
+        }
+    }
+    return false;
+}
+
+inline void kernelUpdateHistories(ostrel::circuit::CircuitEngine& en) {
+    const auto& t = *en.topology;
+    for (int i = 0; i < t.nodes; ++i) en.volt[i] = en.x[i];
+    const int nc = static_cast<int>(t.capacitors.size());
+    for (int k = 0; k < nc; ++k) {
+        const auto& c = t.capacitors[k];
+        const double v = c.branch >= 0 ? en.x[c.branch] : en.volt[c.a] - en.volt[c.b];
+        en.s[k] = 2.0 * v - en.s[k];
+    }
+}
+
+inline bool kernelSolveSample(ostrel::circuit::CircuitEngine& en) {
+    const auto& t = *en.topology;
+    const int nu = t.unknowns;
+    const int nc = static_cast<int>(t.capacitors.size());
+    auto& w = en.scratch;
+    ++en.stats.samples;
+    if (en.options.predictor) {
+        if (en.converged) {
+            for (int k = 0; k < nu; ++k) {
+                const double old = en.x[k];
+                en.x[k] = 2.0 * old - en.p[k];
+                en.p[k] = old;
+            }
+        } else {
+            for (int k = 0; k < nu; ++k) en.p[k] = en.x[k];
+        }
+    }
+    const double base = 2.0 * en.rate;
+    const bool loose = en.options.looseFirstTest;
+    bool ok = false;
+    int m = 1;
+    int iterations = 0;
+    for (int j = 0; j < 14 && !ok; ++j) {
+        if (j == 1) {
+            for (int k = 0; k < nu; ++k) w.snapX[k] = en.x[k];
+            for (int k = 0; k < nc; ++k) w.snapS[k] = en.s[k];
+        } else if (j >= 2) {
+            for (int k = 0; k < nc; ++k) en.s[k] = w.snapS[k];
+            if (j == 7)
+                for (int k = 0; k < nu; ++k) en.x[k] = en.fallback[k];
+        }
+        m = (j == 0 || j == 7) ? 1 : 2 * m;
+        ok = true;
+        for (int sub = 0; sub < m; ++sub) {
+            if (!kernelNewton(en, base * m, loose, iterations)) {
+                ok = false;
+                break;
+            }
+            kernelUpdateHistories(en);
+        }
+        if (!ok) ++en.stats.failedAttempts;
+    }
+    en.stats.iterations += static_cast<std::uint64_t>(iterations);
+    if (ok) {
+        en.failures = 0;
+        en.converged = 1;
+        return true;
+    }
+    ++en.stats.failedSamples;
+    for (int k = 0; k < nu; ++k) en.x[k] = w.snapX[k];
+    for (int k = 0; k < nc; ++k) en.s[k] = w.snapS[k];
+    en.converged = 0;
+    if (++en.failures >= 64) {
+        en.failures = 0;
+        ++en.stats.resets;
+        for (int k = 0; k < nu; ++k) en.x[k] = en.resetX[k];
+        for (int k = 0; k < nc; ++k) en.s[k] = en.resetS[k];
+    }
+    return false;
+}
