@@ -1,0 +1,311 @@
+#pragma once
+// The per-instance engine shared by the standalone program and the plug-in:
+// live parameter values, the processor, event rings, block processing,
+// parameter edits towards the host, programs, MIDI learn, the state blob and
+// the audio tap.
+
+#include <atomic>
+#include <bitset>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "audio/audio_tap.h"
+#include "audio/parameter_table.h"
+#include "audio/plugin_descriptor.h"
+#include "audio/processor.h"
+
+namespace qva {
+
+enum HostEditKind : uint8_t {
+    kHostEditBegin = 0,
+    kHostEditPerform = 1,
+    kHostEditEnd = 2,
+};
+
+// The unit of the UI-to-host ring.
+struct HostEditRecord {
+    uint16_t index = 0;
+    uint8_t kind = 0;  // HostEditKind
+    uint8_t zero = 0;
+    float value = 0.0f;  // plain value
+};
+static_assert(sizeof(HostEditRecord) == 8);
+
+// A parameter context-menu request; its layout belongs to the editor.
+struct ContextMenuRequest {
+    uint8_t bytes[2320] = {};
+};
+
+class PluginRuntime {
+public:
+    static constexpr uint32_t kMaxEvents = 2048;
+    static constexpr uint32_t kInputRingSize = 128;
+    static constexpr uint32_t kHostRingSize = 1024;
+    static constexpr uint32_t kOutputEventCapacity = 4096;
+    static constexpr uint32_t kEditHistory = 32;
+    static constexpr int64_t kEchoHoldNs = 300'000'000;
+    // Output gain limits; a stored gain outside them is clamped.
+    static constexpr float kMinOutputGainDb = -96.0f;
+    static constexpr float kMaxOutputGainDb = 24.0f;
+    static constexpr uint32_t kMaxMonitors = 128;
+
+    using ClockFn = int64_t (*)();  // steady-clock nanoseconds
+
+    PluginRuntime();
+    ~PluginRuntime();
+    PluginRuntime(const PluginRuntime&) = delete;
+    PluginRuntime& operator=(const PluginRuntime&) = delete;
+
+    // --- lifecycle -------------------------------------------------------
+    bool initialize(const PluginEntryPoints& entryPoints);
+    void prepareStream(const StreamSetup& setup);
+    // Audio thread. Output pointers list the main outputs, then two per extra
+    // output bus. An unprepared runtime writes silence.
+    void process(const float* const* inputs, float* const* outputs, uint32_t frames,
+                 const TransportInfo& transport, const EventRecord* hostEvents,
+                 uint32_t hostEventCount, const MidiMessage* packets, uint32_t packetCount);
+    void processAudio(const float* const* inputs, float* const* outputs, uint32_t frames,
+                      const TransportInfo& transport, const EventRecord* hostEvents,
+                      uint32_t hostEventCount, const MidiMessage* packets,
+                      uint32_t packetCount) {
+        process(inputs, outputs, frames, transport, hostEvents, hostEventCount, packets,
+                packetCount);
+    }
+    void release();
+    void resetStream();
+
+    // --- block bindings (audio thread, before a block) -------------------
+    bool setAuxInputs(const float* const* pointers, uint32_t count);
+    void setExtraBus(uint16_t bus, const float* const* pair);
+    void clearAuxInputs();
+    void clearExtraBuses();
+    // Binds a monitored input for the next block and marks it active.
+    void setMonitorInput(uint32_t index, const float* buffer, bool singleValue);
+    void resetMonitors();
+    bool monitorsChanged(uint32_t frames) const;
+    void setPendingValue(void* nativeContext);
+    bool transportChanged(const TransportInfo& transport) const;
+
+    // --- note input ring (one producer thread) ----------------------------
+    // Answers the new write count, or 128 when the ring is full. A note-off
+    // whose note-on went through is never lost: with the ring full it waits
+    // on the producer's side and enters the ring, in order, as room frees
+    // (at the next push or flushInputEvents).
+    uint64_t pushInputEvent(const EventRecord& event);
+    void flushInputEvents();
+    uint32_t pendingNoteOffs() const { return static_cast<uint32_t>(pendingOffs_.size()); }
+
+    // --- editor geometry -------------------------------------------------
+    void setEditorGeometry(int32_t extraWidth, int32_t extraHeight, float aspect);
+    void constrainEditorSize(int32_t& width, int32_t& height, float scale) const;
+
+    // --- parameter edits, programs, MIDI learn ---------------------------
+    void beginParameterEdit(uint32_t index);
+    bool setParameter(uint32_t index, float plain);
+    void endParameterEdit(uint32_t index);
+    bool setParameterFromHost(uint32_t index, float plain);
+    void pushHostEdit(const HostEditRecord& record);
+    // Moves queued edit records into the ring (and the pending note-offs into
+    // the input ring); without a host reader it discards them.
+    void flushUiEvents();
+    // The host side's reader of the UI-to-host ring; answers the records taken.
+    uint32_t readHostEdits(HostEditRecord* out, uint32_t max);
+    // The standalone program has no host reading the edit records: it turns
+    // this off and the records are dropped instead of piling up.
+    void setHostEditReader(bool present);
+    bool hasHostEditReader() const { return hostReader_; }
+    size_t queuedHostEdits() const;
+    bool applySelectorTable(uint32_t index, float previous, bool notify);
+    bool applyProgram(uint32_t program, bool notify);
+    bool selectProgram(int32_t program);
+    void handleControllerChange(uint32_t controller, float value);
+    // Controllers outside 0..127 leave the parameter without a controller.
+    void assignController(uint32_t index, int32_t controller);
+    int32_t controllerOf(uint32_t index) const;
+    void armMidiLearn(int32_t index) { learnTarget_.store(index, std::memory_order_relaxed); }
+    int32_t midiLearnTarget() const { return learnTarget_.load(std::memory_order_relaxed); }
+    void setDefaultProgramRequest(int32_t program) { defaultProgramRequest_ = program; }
+
+    // --- mailboxes ------------------------------------------------------
+    void publishContextMenuRequest(const ContextMenuRequest& request);
+    bool takeMenuRequestForHost(ContextMenuRequest& out);
+    void publishMenuRequestForEditor(const ContextMenuRequest& request);
+    bool fetchContextMenuRequest(ContextMenuRequest& out);
+    void postMenuCommand(int32_t index, int32_t code);
+    bool takeMenuCommand(int32_t& index, int32_t& code);
+
+    // --- state blob -----------------------------------------------------
+    uint64_t stateSize();
+    uint64_t writeState(uint8_t* buffer, uint64_t capacity);
+    // Validates the whole blob first: a rejected blob changes nothing.
+    bool readState(const uint8_t* bytes, uint64_t size);
+    void takeExtraData(std::vector<uint8_t>& out) const;
+    void setExtraData(const uint8_t* bytes, size_t size);
+    uint32_t extraDataChanges() const { return extraChanges_.load(std::memory_order_relaxed); }
+    bool saveStateFile(const std::string& path);
+    bool loadStateFile(const std::string& path);
+    void setLockSwitch(bool on) { lockSwitch_ = on ? 1u : 0u; }
+    void setParameterLocked(uint32_t index, bool locked);
+
+    // --- accessors ------------------------------------------------------
+    const PluginDescriptor* descriptor() const { return descriptor_; }
+    Processor* processor() { return processor_.get(); }
+    ParameterTable& parameters() { return table_; }
+    const ParameterTable& parameters() const { return table_; }
+    const StreamSetup& streamSetup() const { return setup_; }
+    bool prepared() const { return prepared_; }
+    int32_t currentProgram() const { return currentProgram_; }
+    void setCurrentProgram(int32_t program) { currentProgram_ = program; }
+    float outputGainDb() const { return outputGainDb_.load(std::memory_order_relaxed); }
+    void setOutputGainDb(float db);
+    uint32_t valueEditCount() const { return valueEdits_; }
+    uint32_t programStateCount() const { return programStateChanges_; }
+    int32_t openGestures() const { return openGestures_; }
+    uint8_t touchState(uint32_t index) const {
+        return touch_ ? touch_[index].load(std::memory_order_relaxed) : 0;
+    }
+    uint64_t skippedBlocks() const { return skipped_.load(std::memory_order_relaxed); }
+    bool lastOutputSilent() const { return prevSilent_ != 0; }
+    AudioTap* tap() { return tap_.get(); }
+    const EventRecord* outputEvents() const { return outputEvents_.get(); }
+    uint32_t outputEventCount() const { return context_.outputEventCount; }
+    MidiMessageBatch* midiInputList() { return midiIn_.get(); }
+    MidiMessageBatch* midiOutputList() { return midiOut_.get(); }
+    int32_t bypassIndex() const { return bypassIndex_; }
+    void setMeasureLoad(bool on) { measureLoad_ = on; }
+    float averageLoad() const { return averageLoad_.load(std::memory_order_relaxed); }
+    float peakLoad() const { return peakLoad_.load(std::memory_order_relaxed); }
+    void setMetering(bool on) { metering_.store(on, std::memory_order_relaxed); }
+    float meterPeak() const { return meterPeak_.load(std::memory_order_relaxed); }
+    float meterRms() const { return meterRms_.load(std::memory_order_relaxed); }
+    uint32_t meterCount() const { return meterCount_.load(std::memory_order_relaxed); }
+    void resetMeterPeak() { meterPeak_.store(0.0f, std::memory_order_relaxed); }
+    void setClock(ClockFn clock) { clock_ = clock; }
+    bool hostContextMenu() const { return hostContextMenu_; }
+    void setHostContextMenu(bool on) { hostContextMenu_ = on; }
+
+private:
+    int64_t now() const;
+    void silenceOutputs(float* const* outputs, uint32_t frames) const;
+    bool tryPushToRing(const EventRecord& event);
+    void moveOverflowIntoRing();
+    void storeValue(uint32_t index, float plain);
+
+    // Parameters and MIDI learn.
+    std::atomic<int32_t> learnTarget_{-1};
+    std::unique_ptr<std::atomic<uint8_t>[]> controllerOfParam_;
+    std::unique_ptr<uint8_t[]> lockFlags_;
+    uint32_t lockSwitch_ = 0;
+    std::atomic<int16_t> paramOfController_[128];
+    uint32_t valueEdits_ = 0;
+    uint32_t programStateChanges_ = 0;
+    int32_t openGestures_ = 0;
+    int32_t defaultProgramRequest_ = -2;
+
+    // Wiring.
+    PluginEntryPoints entry_{};
+    const PluginDescriptor* descriptor_ = nullptr;
+    std::unique_ptr<Processor> processor_;
+    void* nativeContext_ = nullptr;
+    bool nativePending_ = false;
+    bool measureLoad_ = false;
+    std::atomic<float> averageLoad_{0.0f};
+    std::atomic<float> peakLoad_{0.0f};
+    uint8_t prevSilent_ = 0;
+    TransportInfo prevTransport_;
+    uint32_t prevFrames_ = 0;
+    std::atomic<uint64_t> skipped_{0};
+    bool prepared_ = false;
+    ParameterTable table_;
+    uint32_t count_ = 0;
+
+    // Edit tracking.
+    std::unique_ptr<std::atomic<uint8_t>[]> touch_;
+    std::unique_ptr<float[]> lastSent_;
+    std::unique_ptr<float[]> history_;  // kEditHistory per parameter
+    std::unique_ptr<uint32_t[]> sentCount_;
+    std::unique_ptr<int64_t[]> holdDeadline_;
+    ClockFn clock_ = nullptr;
+
+    std::unique_ptr<SmoothingRecord[]> smoothing_;
+    std::unique_ptr<float[]> lastSeen_;
+    std::unique_ptr<float[]> blockValues_;
+    int32_t bypassIndex_ = -1;
+
+    int32_t extraWidth_ = 0;
+    int32_t extraHeight_ = 0;
+    float aspect_ = 0.0f;
+
+    StreamSetup setup_;
+    bool setupKnown_ = false;
+    BlockContext context_;
+
+    // UI-to-host ring: one producer (editor), one consumer (host timer).
+    HostEditRecord hostRing_[kHostRingSize];
+    std::atomic<uint64_t> hostRead_{0};
+    std::atomic<uint64_t> hostWrite_{0};
+    std::vector<HostEditRecord> overflow_;
+    size_t overflowRead_ = 0;
+    bool hostReader_ = true;
+
+    // Note input ring, with the producer's own queue of note-offs that
+    // found the ring full and the notes it sent that still sound.
+    EventRecord inputRing_[kInputRingSize];
+    std::atomic<uint64_t> inputRead_{0};
+    std::atomic<uint64_t> inputWrite_{0};
+    std::vector<EventRecord> pendingOffs_;
+    std::bitset<16 * 128> sounding_;
+
+    std::unique_ptr<EventRecord[]> merged_;
+    std::unique_ptr<EventRecord[]> outputEvents_;
+    std::unique_ptr<MidiMessageBatch> midiIn_;
+    std::unique_ptr<MidiMessageBatch> midiOut_;
+
+    const float* auxPtrs_[16] = {};
+    uint8_t auxBound_ = 0;
+    const float* extraPtrs_[8] = {};
+    uint32_t extraMask_ = 0;
+    std::vector<float> zero_;
+    const double* auxPtrs64_[16] = {};
+    const double* extraPtrs64_[8] = {};
+    std::vector<double> zero64_;
+    std::vector<float> tapConversion_;
+
+    const float* monitorInputs_[kMaxMonitors] = {};
+    float* monitorChannels_[kMaxMonitors] = {};
+    uint64_t monitorActive_[2] = {0, 0};
+    uint64_t monitorReserved_[2] = {0, 0};
+    uint64_t monitorSingle_[2] = {0, 0};
+    std::vector<float> monitorZero_;
+    std::vector<float> monitorBuffers_;
+    float lastMonitorSample_[kMaxMonitors] = {};
+
+    std::unique_ptr<AudioTap> tap_;
+
+    std::atomic<float> outputGainDb_{0.0f};
+    int32_t currentProgram_ = -1;
+    bool hostContextMenu_ = false;
+
+    std::mutex menuMutex_;
+    ContextMenuRequest requestForHost_;
+    bool requestForHostNew_ = false;
+    ContextMenuRequest requestForEditor_;
+    bool requestForEditorNew_ = false;
+    int32_t menuIndex_ = 0;
+    int32_t menuCode_ = 0;
+    bool menuCommandNew_ = false;
+
+    mutable std::mutex extraMutex_;
+    std::vector<uint8_t> extraData_;
+    std::atomic<uint32_t> extraChanges_{0};
+
+    std::atomic<bool> metering_{false};
+    std::atomic<float> meterPeak_{0.0f};
+    std::atomic<float> meterRms_{0.0f};
+    std::atomic<uint32_t> meterCount_{0};
+};
+
+}  // namespace qva
