@@ -49,8 +49,12 @@ struct Bounce {
     static double in(double x) { return 1.0 - bounceOut(1.0 - x); }
 };
 
-template <class F> double easeIn(double x) { return F::in(x); }
-template <class F> double easeOut(double x) { return 1.0 - F::in(1.0 - x); }
+template <class F> double easeIn(double x) {
+    return F::in(x);
+}
+template <class F> double easeOut(double x) {
+    return 1.0 - F::in(1.0 - x);
+}
 template <class F> double easeInOut(double x) {
     return x < 0.5 ? 0.5 * easeIn<F>(2.0 * x) : 0.5 + 0.5 * easeOut<F>(2.0 * x - 1.0);
 }
@@ -58,13 +62,20 @@ template <class F> double easeOutIn(double x) {
     return x < 0.5 ? 0.5 * easeOut<F>(2.0 * x) : 0.5 + 0.5 * easeIn<F>(2.0 * x - 1.0);
 }
 
-double identity(double x) { return x; }
-double step(double x) { return x < 0.5 ? 0.0 : 1.0; }
-double smoothStep(double x) { return x * x * (3.0 - 2.0 * x); }
+double identity(double x) {
+    return x;
+}
+double step(double x) {
+    return x < 0.5 ? 0.0 : 1.0;
+}
+double smoothStep(double x) {
+    return x * x * (3.0 - 2.0 * x);
+}
 
-#define KMO_EASING_FAMILY(F)                                                                              \
-    {"EaseIn" #F, &easeIn<F>}, {"EaseOut" #F, &easeOut<F>}, {"EaseInOut" #F, &easeInOut<F>},                \
-        {"EaseOutIn" #F, &easeOutIn<F>}
+#define KMO_EASING_FAMILY(F)                                                                                 \
+    {"EaseIn" #F, &easeIn<F>}, {"EaseOut" #F, &easeOut<F>}, {"EaseInOut" #F, &easeInOut<F>}, {               \
+        "EaseOutIn" #F, &easeOutIn<F>                                                                        \
+    }
 
 struct Entry {
     const char* name;
@@ -72,20 +83,10 @@ struct Entry {
 };
 
 constexpr Entry kCurves[kEasingCount] = {
-    {"Default", &identity},
-    {"Step", &step},
-    {"Linear", &identity},
-    {"SmoothStep", &smoothStep},
-    KMO_EASING_FAMILY(Quad),
-    KMO_EASING_FAMILY(Cubic),
-    KMO_EASING_FAMILY(Quart),
-    KMO_EASING_FAMILY(Quint),
-    KMO_EASING_FAMILY(Sine),
-    KMO_EASING_FAMILY(Expo),
-    KMO_EASING_FAMILY(Circ),
-    KMO_EASING_FAMILY(Elastic),
-    KMO_EASING_FAMILY(Back),
-    KMO_EASING_FAMILY(Bounce),
+    {"Default", &identity},  {"Step", &step},           {"Linear", &identity},    {"SmoothStep", &smoothStep},
+    KMO_EASING_FAMILY(Quad), KMO_EASING_FAMILY(Cubic),  KMO_EASING_FAMILY(Quart), KMO_EASING_FAMILY(Quint),
+    KMO_EASING_FAMILY(Sine), KMO_EASING_FAMILY(Expo),   KMO_EASING_FAMILY(Circ),  KMO_EASING_FAMILY(Elastic),
+    KMO_EASING_FAMILY(Back), KMO_EASING_FAMILY(Bounce),
 };
 
 #undef KMO_EASING_FAMILY
@@ -97,7 +98,9 @@ EasingFunction easingFunction(int value) {
     return kCurves[value].fn;
 }
 
-EasingFunction easingFunction(Easing value) { return easingFunction(static_cast<int>(value)); }
+EasingFunction easingFunction(Easing value) {
+    return easingFunction(static_cast<int>(value));
+}
 
 const char* easingName(Easing value) {
     int v = static_cast<int>(value);

@@ -11,7 +11,9 @@ constexpr int kBandTops[10] = {150, 250, 325, 375, 450, 550, 650, 750, 850, 925}
 
 } // namespace
 
-int FontDescription::weightOfCode(int code) { return code >= 1 && code <= 11 ? kWeights[code] : 0; }
+int FontDescription::weightOfCode(int code) {
+    return code >= 1 && code <= 11 ? kWeights[code] : 0;
+}
 
 int FontDescription::codeOfWeight(int weight) {
     if (weight <= 0) return 0;

@@ -41,7 +41,9 @@ int32_t runGain(int32_t d) {
     }
 }
 
-bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+bool isUpper(char c) {
+    return c >= 'A' && c <= 'Z';
+}
 
 } // namespace
 

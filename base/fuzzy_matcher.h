@@ -46,8 +46,8 @@ public:
     // set); `candidate` is the text as written and `lowerCandidate` its
     // lower-cased copy. Positions, when asked for, are the matched candidate
     // indexes in increasing order (cleared when there is no match).
-    int32_t match(StringView lowerPattern, StringView candidate, StringView lowerCandidate, Workspace& workspace,
-                  std::vector<uint16_t>* positions = nullptr) const;
+    int32_t match(StringView lowerPattern, StringView candidate, StringView lowerCandidate,
+                  Workspace& workspace, std::vector<uint16_t>* positions = nullptr) const;
     // The same with this matcher's pattern and workspace; lower-cases the candidate itself.
     int32_t match(StringView candidate, std::vector<uint16_t>* positions = nullptr);
 

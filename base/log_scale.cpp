@@ -5,7 +5,9 @@
 
 namespace jx {
 namespace {
-bool usable(const RangeD& r) { return 0.0 < r.min && r.min < r.max; }
+bool usable(const RangeD& r) {
+    return 0.0 < r.min && r.min < r.max;
+}
 } // namespace
 
 double mapLogScale(const RangeD& range, double value) {

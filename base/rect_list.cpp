@@ -29,7 +29,9 @@ Rect boundingBox(const Rect& a, const Rect& b) {
 
 } // namespace
 
-RectList::~RectList() { reset(); }
+RectList::~RectList() {
+    reset();
+}
 
 RectList::RectList(RectList&& other) noexcept
     : rects_(std::exchange(other.rects_, nullptr)), count_(std::exchange(other.count_, 0)),

@@ -13,19 +13,29 @@ const ImmutableString& StringTable::placeholder() {
     return text;
 }
 
-void StringTable::setString(QVID id, const ImmutableString& text) { (*entries_)[id.value] = text; }
+void StringTable::setString(QVID id, const ImmutableString& text) {
+    (*entries_)[id.value] = text;
+}
 
-ImmutableString StringTable::getString(QVID id) const { return getStringOr(id, placeholder()); }
+ImmutableString StringTable::getString(QVID id) const {
+    return getStringOr(id, placeholder());
+}
 
 ImmutableString StringTable::getStringOr(QVID id, const ImmutableString& fallback) const {
     auto it = entries_->find(id.value);
     return it != entries_->end() ? it->second : fallback;
 }
 
-bool StringTable::contains(QVID id) const { return entries_->count(id.value) != 0; }
+bool StringTable::contains(QVID id) const {
+    return entries_->count(id.value) != 0;
+}
 
-size_t StringTable::size() const { return entries_->size(); }
+size_t StringTable::size() const {
+    return entries_->size();
+}
 
-void StringTable::clear() { entries_->clear(); }
+void StringTable::clear() {
+    entries_->clear();
+}
 
 } // namespace jx

@@ -11,7 +11,9 @@ namespace {
 
 using jx::ByteBuffer;
 
-std::string contentOf(const ByteBuffer& b) { return std::string(b.data(), size_t(b.length())); }
+std::string contentOf(const ByteBuffer& b) {
+    return std::string(b.data(), size_t(b.length()));
+}
 
 TEST(ByteBuffer, GrowthTable) {
     struct Step {
@@ -104,8 +106,8 @@ TEST(ByteBuffer, DirectoryOfTable) {
         const char* path;
         const char* dir;
     } cases[] = {
-        {"res/ui/main.txt", "res/ui/"}, {"main.txt", "./"},  {"", "./"},           {"/abs", "/"},
-        {"a\\b\\c.txt", "a\\b\\"},     {"a/b\\c", "a/b\\"}, {"dir/", "dir/"},      {"a\\b/c", "a\\b/"},
+        {"res/ui/main.txt", "res/ui/"}, {"main.txt", "./"},  {"", "./"},       {"/abs", "/"},
+        {"a\\b\\c.txt", "a\\b\\"},      {"a/b\\c", "a/b\\"}, {"dir/", "dir/"}, {"a\\b/c", "a\\b/"},
     };
     for (const auto& c : cases) {
         ByteBuffer b;
@@ -131,8 +133,8 @@ TEST(TextBuffer, FindByte) {
         uint64_t start;
         int64_t offset;
     } cases[] = {
-        {',', 0, 1}, {',', 1, 1}, {',', 2, 3}, {',', 4, -1}, {'c', 4, 4}, {'a', 5, -1},
-        {'a', 99, -1}, {'z', 0, -1}, {'a', 0, 0},
+        {',', 0, 1},  {',', 1, 1},   {',', 2, 3},  {',', 4, -1}, {'c', 4, 4},
+        {'a', 5, -1}, {'a', 99, -1}, {'z', 0, -1}, {'a', 0, 0},
     };
     for (const auto& c : cases) EXPECT_EQ(t.findByte(c.byte, c.start), c.offset) << c.byte << "@" << c.start;
     const char withNul[] = {'x', '\0', '\xFF', 'y'};

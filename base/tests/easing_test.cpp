@@ -9,18 +9,20 @@ namespace {
 
 using jx::Easing;
 
-double ease(Easing e, double x) { return jx::easingFunction(e)(x); }
+double ease(Easing e, double x) {
+    return jx::easingFunction(e)(x);
+}
 
 TEST(Easing, EveryCurveAnswersByItsName) {
     const char* names[jx::kEasingCount] = {
-        "Default",          "Step",           "Linear",          "SmoothStep",        "EaseInQuad",
-        "EaseOutQuad",      "EaseInOutQuad",  "EaseOutInQuad",   "EaseInCubic",       "EaseOutCubic",
-        "EaseInOutCubic",   "EaseOutInCubic", "EaseInQuart",     "EaseOutQuart",      "EaseInOutQuart",
-        "EaseOutInQuart",   "EaseInQuint",    "EaseOutQuint",    "EaseInOutQuint",    "EaseOutInQuint",
-        "EaseInSine",       "EaseOutSine",    "EaseInOutSine",   "EaseOutInSine",     "EaseInExpo",
-        "EaseOutExpo",      "EaseInOutExpo",  "EaseOutInExpo",   "EaseInCirc",        "EaseOutCirc",
-        "EaseInOutCirc",    "EaseOutInCirc",  "EaseInElastic",   "EaseOutElastic",    "EaseInOutElastic",
-        "EaseOutInElastic", "EaseInBack",     "EaseOutBack",     "EaseInOutBack",     "EaseOutInBack",
+        "Default",          "Step",           "Linear",          "SmoothStep",      "EaseInQuad",
+        "EaseOutQuad",      "EaseInOutQuad",  "EaseOutInQuad",   "EaseInCubic",     "EaseOutCubic",
+        "EaseInOutCubic",   "EaseOutInCubic", "EaseInQuart",     "EaseOutQuart",    "EaseInOutQuart",
+        "EaseOutInQuart",   "EaseInQuint",    "EaseOutQuint",    "EaseInOutQuint",  "EaseOutInQuint",
+        "EaseInSine",       "EaseOutSine",    "EaseInOutSine",   "EaseOutInSine",   "EaseInExpo",
+        "EaseOutExpo",      "EaseInOutExpo",  "EaseOutInExpo",   "EaseInCirc",      "EaseOutCirc",
+        "EaseInOutCirc",    "EaseOutInCirc",  "EaseInElastic",   "EaseOutElastic",  "EaseInOutElastic",
+        "EaseOutInElastic", "EaseInBack",     "EaseOutBack",     "EaseInOutBack",   "EaseOutInBack",
         "EaseInBounce",     "EaseOutBounce",  "EaseInOutBounce", "EaseOutInBounce",
     };
     for (int i = 0; i < jx::kEasingCount; ++i) {

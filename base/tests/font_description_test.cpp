@@ -13,14 +13,15 @@ TEST(FontDescription, WeightCodes) {
         int weight;
         int code;
     } cases[] = {
-        {-5, 0},   {0, 0},    {1, 1},    {150, 1},  {151, 2},  {250, 2},  {251, 3},  {325, 3},
-        {326, 4},  {375, 4},  {376, 5},  {450, 5},  {451, 6},  {550, 6},  {551, 7},  {650, 7},
-        {651, 8},  {750, 8},  {751, 9},  {850, 9},  {851, 10}, {925, 10}, {926, 11}, {5000, 11},
+        {-5, 0},  {0, 0},   {1, 1},   {150, 1}, {151, 2},  {250, 2},  {251, 3},  {325, 3},
+        {326, 4}, {375, 4}, {376, 5}, {450, 5}, {451, 6},  {550, 6},  {551, 7},  {650, 7},
+        {651, 8}, {750, 8}, {751, 9}, {850, 9}, {851, 10}, {925, 10}, {926, 11}, {5000, 11},
     };
     for (const auto& c : cases) EXPECT_EQ(FontDescription::codeOfWeight(c.weight), c.code) << c.weight;
 
     const int weights[] = {0, 100, 200, 300, 350, 400, 500, 600, 700, 800, 900, 950, 0};
-    for (int code = 0; code <= 12; ++code) EXPECT_EQ(FontDescription::weightOfCode(code), weights[code]) << code;
+    for (int code = 0; code <= 12; ++code)
+        EXPECT_EQ(FontDescription::weightOfCode(code), weights[code]) << code;
     EXPECT_EQ(FontDescription::weightOfCode(-1), 0);
     EXPECT_EQ(FontDescription::weightOfCode(31), 0);
     // Round trips land on the band's weight.

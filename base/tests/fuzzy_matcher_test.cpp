@@ -44,18 +44,18 @@ struct ScoreCase {
 
 TEST(FuzzyMatcher, ScoreTable) {
     const ScoreCase cases[] = {
-        {"fb", "foo_bar", 10 + 6, {0, 4}},   // word start after '_'
-        {"fb", "foobar", 10 + 2, {0, 3}},    // b after a letter
-        {"fb", "fooBar", 10 + 3, {0, 3}},    // camel hump (case differs: no case bonus)
-        {"fb", "FooBar", 9 + 3, {0, 3}},     // F differs in case: no case bonus at the start
-        {"fb", "foo/bar", 10 + 7, {0, 4}},   // path separator
-        {"ab", "xab", 2 + 8, {1, 2}},        // no start bonus away from index 0
+        {"fb", "foo_bar", 10 + 6, {0, 4}}, // word start after '_'
+        {"fb", "foobar", 10 + 2, {0, 3}},  // b after a letter
+        {"fb", "fooBar", 10 + 3, {0, 3}},  // camel hump (case differs: no case bonus)
+        {"fb", "FooBar", 9 + 3, {0, 3}},   // F differs in case: no case bonus at the start
+        {"fb", "foo/bar", 10 + 7, {0, 4}}, // path separator
+        {"ab", "xab", 2 + 8, {1, 2}},      // no start bonus away from index 0
         {"b", "a.b", 1 + 1 + 4, {2}},
-        {"ab", "ab_b", 18, {0, 1}},          // the run beats the later word start
-        {"abc", "ab", 0, {}},                // longer than the candidate
-        {"", "abc", 0, {}},                  // empty pattern
+        {"ab", "ab_b", 18, {0, 1}}, // the run beats the later word start
+        {"abc", "ab", 0, {}},       // longer than the candidate
+        {"", "abc", 0, {}},         // empty pattern
         {"abc", "", 0, {}},
-        {"ca", "abc", 0, {}},                // wrong order
+        {"ca", "abc", 0, {}}, // wrong order
         {"zz", "abz", 0, {}},
     };
     for (const auto& c : cases) {
@@ -128,7 +128,7 @@ TEST(FuzzyMatcher, Subsequence) {
         const char* candidate;
         bool expected;
     } cases[] = {
-        {"", "", true},       {"", "abc", true},  {"abc", "ab", false}, {"ac", "abc", true},
+        {"", "", true},       {"", "abc", true}, {"abc", "ab", false}, {"ac", "abc", true},
         {"ca", "abc", false}, {"A", "a", false}, {"aa", "aba", true},  {"abc", "abc", true},
     };
     for (const auto& c : cases)

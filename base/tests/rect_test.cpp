@@ -56,7 +56,9 @@ TEST(Rect, IntersectTable) {
     }
 }
 
-std::vector<Rect> rectsOf(const jx::RectList& list) { return {list.begin(), list.end()}; }
+std::vector<Rect> rectsOf(const jx::RectList& list) {
+    return {list.begin(), list.end()};
+}
 
 TEST(RectList, CoalescingMergesAlignedNeighbours) {
     jx::RectList list;
@@ -168,9 +170,9 @@ struct MapCase {
 
 TEST(LogScale, MapTable) {
     const MapCase cases[] = {
-        {{20, 20000}, 20, 0.0},       {{20, 20000}, 20000, 1.0}, {{20, 20000}, 200, 1.0 / 3.0},
-        {{20, 20000}, 2, 0.0},        {{20, 20000}, 1e9, 1.0},   {{0, 100}, 50, 0.0},
-        {{-10, 100}, 50, 0.0},        {{100, 100}, 100, 0.0},    {{100, 10}, 50, 0.0},
+        {{20, 20000}, 20, 0.0}, {{20, 20000}, 20000, 1.0}, {{20, 20000}, 200, 1.0 / 3.0},
+        {{20, 20000}, 2, 0.0},  {{20, 20000}, 1e9, 1.0},   {{0, 100}, 50, 0.0},
+        {{-10, 100}, 50, 0.0},  {{100, 100}, 100, 0.0},    {{100, 10}, 50, 0.0},
         {{1, 16}, 4, 0.5},
     };
     for (const auto& c : cases)
