@@ -285,6 +285,9 @@ Topology NetlistBuilder::build() const {
         jn.expVc = detail::fastExpBaseline(j.vc / j.nvt);
         jn.unknown = j.form == JunctionForm::Unknown ? next++ : -1;
         t.junctions.push_back(jn);
+        t.junctionNvt.push_back(jn.nvt);
+        t.junctionVc.push_back(jn.vc);
+        t.junctionExpVc.push_back(jn.expVc);
     }
     t.junctionUnknowns = next - n;
     for (const auto& e : elems_) {

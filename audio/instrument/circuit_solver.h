@@ -136,6 +136,7 @@ struct Topology {
     std::vector<Conductor> conductors;
     std::vector<Capacitor> capacitors;
     std::vector<Junction> junctions;
+    std::vector<double> junctionNvt, junctionVc, junctionExpVc;  // by junction, for vector loops
     std::vector<Diode> diodes;
     std::vector<Bjt> bjts;
     std::vector<TestOverride> testOverrides;

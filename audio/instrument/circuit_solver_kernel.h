@@ -44,6 +44,63 @@ inline void kernelLimitedExp(double v, double nvt, double vc, double expVc, doub
     }
 }
 
+// Limited exponentials of all junctions. The AVX2 build works on four
+// junctions at a time with the same operations per lane, so both builds
+// give identical values.
+inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double* v, double* e, double* de, int nj) {
+    const double* nvt = t.junctionNvt.data();
+    const double* vc = t.junctionVc.data();
+    const double* expVc = t.junctionExpVc.data();
+    int j = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+    const __m256d floorV = _mm256_set1_pd(ostrel::circuit::kExpFloor);
+    const __m256d m40 = _mm256_set1_pd(-40.0);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d log2e = _mm256_set1_pd(1.4426950408889634);
+    const __m256d magic = _mm256_set1_pd(6755399441055744.0);  // 2^52 + 2^51
+    const __m256d c8 = _mm256_set1_pd(1.8751971559402026e-06), c7 = _mm256_set1_pd(1.4159959063044145e-05),
+                  c6 = _mm256_set1_pd(0.0001551512513777938), c5 = _mm256_set1_pd(0.001332710794729864),
+                  c4 = _mm256_set1_pd(0.009618340748125816), c3 = _mm256_set1_pd(0.05550407167452827),
+                  c2 = _mm256_set1_pd(0.24022650988318256), c1 = _mm256_set1_pd(0.6931471804918367);
+    for (; j + 4 <= nj; j += 4) {
+        const __m256d vv = _mm256_loadu_pd(v + j);
+        const __m256d n = _mm256_loadu_pd(nvt + j);
+        const __m256d c = _mm256_loadu_pd(vc + j);
+        const __m256d ec = _mm256_loadu_pd(expVc + j);
+        // Normal range: fastExp(v / nvt); the arguments there lie within
+        // [-40, vc / nvt], far from fastExp's special cases.
+        const __m256d xx = _mm256_div_pd(vv, n);
+        const __m256d y = _mm256_mul_pd(xx, log2e);
+        const __m256d kf = _mm256_floor_pd(y);
+        const __m256d f = _mm256_fmadd_pd(xx, log2e, _mm256_sub_pd(_mm256_setzero_pd(), kf));
+        __m256d q = _mm256_fmadd_pd(f, c8, c7);
+        q = _mm256_fmadd_pd(f, q, c6);
+        q = _mm256_fmadd_pd(f, q, c5);
+        q = _mm256_fmadd_pd(f, q, c4);
+        q = _mm256_fmadd_pd(f, q, c3);
+        q = _mm256_fmadd_pd(f, q, c2);
+        q = _mm256_fmadd_pd(f, q, c1);
+        q = _mm256_fmadd_pd(f, q, one);
+        const __m256i kbits = _mm256_slli_epi64(_mm256_castpd_si256(_mm256_add_pd(kf, magic)), 52);
+        const __m256d en = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(q), kbits));
+        const __m256d den = _mm256_div_pd(en, n);
+        // Above vc: tangent continuation.
+        const __m256d el = _mm256_mul_pd(ec, _mm256_add_pd(one, _mm256_div_pd(_mm256_sub_pd(vv, c), n)));
+        const __m256d del = _mm256_div_pd(ec, n);
+        const __m256d dfl = _mm256_div_pd(floorV, n);
+        const __m256d low = _mm256_cmp_pd(vv, _mm256_mul_pd(m40, n), _CMP_LT_OQ);
+        const __m256d high = _mm256_cmp_pd(vv, c, _CMP_GE_OQ);
+        __m256d ev = _mm256_blendv_pd(en, el, high);
+        __m256d dv = _mm256_blendv_pd(den, del, high);
+        ev = _mm256_blendv_pd(ev, floorV, low);
+        dv = _mm256_blendv_pd(dv, dfl, low);
+        _mm256_storeu_pd(e + j, ev);
+        _mm256_storeu_pd(de + j, dv);
+    }
+#endif
+    for (; j < nj; ++j) kernelLimitedExp(v[j], nvt[j], vc[j], expVc[j], e[j], de[j]);
+}
+
 inline double kernelAbs(double v) { return v < 0.0 ? -v : v; }
 
 // Evaluates every device at x and fills the KCL residuals (scratch.f), the
@@ -66,7 +123,6 @@ inline double kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale)
         f[c.a] += i;
         f[c.b] -= i;
     }
-    double worst = 0.0;
     const int nc = static_cast<int>(t.capacitors.size());
     for (int k = 0; k < nc; ++k) {
         const auto& c = t.capacitors[k];
@@ -79,8 +135,6 @@ inline double kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale)
             def = v - vd;
         }
         w.brdef[k] = def;
-        const double a = kernelAbs(def);
-        if (!(a <= worst)) worst = a;
         const double i = gc * (v - en.s[k]);
         f[c.a] += i;
         f[c.b] -= i;
@@ -97,10 +151,8 @@ inline double kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale)
         }
         w.jw[j] = v;
         w.jdef[j] = def;
-        const double a = kernelAbs(def);
-        if (!(a <= worst)) worst = a;
-        kernelLimitedExp(v, jn.nvt, jn.vc, jn.expVc, w.je[j], w.jde[j]);
     }
+    kernelJunctionExps(t, w.jw.data(), w.je.data(), w.jde.data(), nj);
     const int nd = static_cast<int>(t.diodes.size());
     for (int k = 0; k < nd; ++k) {
         const auto& d = t.diodes[k];
@@ -164,10 +216,18 @@ inline double kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale)
         g[4] = sg * die1;
         g[5] = sg * die2;
     }
-    for (int i = 0; i < n; ++i) {
-        const double a = kernelAbs(f[i]);
-        if (!(a <= worst)) worst = a;
-    }
+    // Largest residual magnitude; independent lanes keep the loops short.
+    // A NaN row makes the result NaN.
+    auto rowMax = [](const double* r, int count, double m) {
+        for (int i = 0; i < count; ++i) {
+            const double a = kernelAbs(r[i]);
+            m = (a > m || a != a) ? a : m;
+        }
+        return m;
+    };
+    double worst = rowMax(f, n, 0.0);
+    worst = rowMax(w.jdef.data(), nj, worst);
+    worst = rowMax(w.brdef.data(), nc, worst);
     return worst;
 }
 
@@ -258,9 +318,8 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
     const int* uCol = t.upperCol.data();
     const int* upd = t.updateSlot.data();
     for (int k = 0; k < n; ++k) {
-        const double piv = val[t.diagSlot[k]];
-        if (!(kernelAbs(piv) > 1e-300) || !(kernelAbs(piv) < 1e300)) return false;
-        const double inv = 1.0 / piv;
+        // A zero or non-finite pivot shows up as a non-finite step below.
+        const double inv = 1.0 / val[t.diagSlot[k]];
         invDiag[k] = inv;
         const int u0 = uStart[k], u1 = uStart[k + 1];
         int tgt = t.updateStart[k];
