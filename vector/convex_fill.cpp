@@ -1,0 +1,225 @@
+// Convex fills (triangle fans, plain and with a one-fringe-wide soft edge)
+// and band strips (the filled area between two value sequences sampled at a
+// constant x step), plain and anti-aliased.
+#include "vector/stroke_common.h"
+
+namespace qv {
+
+using namespace stroke_detail;
+
+namespace {
+
+inline void putTri(Stroker& s, uint32_t a, uint32_t b, uint32_t c) {
+    uint16_t* ix = s.indices + s.indexCount;
+    ix[0] = uint16_t(a);
+    ix[1] = uint16_t(b);
+    ix[2] = uint16_t(c);
+    s.indexCount += 3;
+}
+
+inline uint32_t putVertex(Stroker& s, V2 p, uint32_t colour) {
+    uint32_t i = s.vertexCount++;
+    s.positions[i] = toPoint(p);
+    s.colors[i] = colour;
+    return i;
+}
+
+// Unit direction of a vector; squared length at most 1e-12 gives (1, 0).
+inline V2 unit(V2 v) {
+    float l2 = dot(v, v);
+    if (l2 <= 1e-12f) return {1.0f, 0.0f};
+    return (1.0f / std::sqrt(l2)) * v;
+}
+
+} // namespace
+
+void Stroker::convexFill(const MeshPoint* pts, uint32_t n, MeshCallback cb) {
+    vertexCount = 0;
+    indexCount = 0;
+    if (n < 3 || !pts) return;
+    const uint32_t M = std::max(maxBatchVertices, 3u);
+    if (n <= M) {
+        // One batch over the caller's points: only the indices are written.
+        ensureIndices(3 * (n - 2));
+        for (uint32_t k = 1; k + 1 < n; ++k) putTri(*this, 0, k, k + 1);
+        MeshBatch b{pts, nullptr, nullptr, indices, n, indexCount};
+        cb(b);
+        indexCount = 0;
+        return;
+    }
+    // Runs of P0, Pi and the next r points; each run shares its first vertex
+    // with the end of the previous one.
+    for (uint32_t i = 1; i + 1 < n; i += M - 2) {
+        const uint32_t r = std::min(M - 2, n - 1 - i);
+        vertexCount = 0;
+        indexCount = 0;
+        ensureVertices(r + 2);
+        ensureIndices(3 * r);
+        positions[vertexCount++] = pts[0];
+        for (uint32_t k = 0; k <= r; ++k) positions[vertexCount++] = pts[i + k];
+        for (uint32_t k = 1; k <= r; ++k) putTri(*this, 0, k, k + 1);
+        flush(cb, false, false);
+    }
+    vertexCount = 0;
+    indexCount = 0;
+}
+
+void Stroker::convexFillAA(const MeshPoint* pts, uint32_t n, uint32_t colour, MeshCallback cb) {
+    vertexCount = 0;
+    indexCount = 0;
+    if (n < 3 || !pts) return;
+    const uint32_t M = maxBatchVertices;
+    const uint32_t clear = colour & 0x00FFFFFFu;
+    const V2 p0 = toV2(pts[0]);
+    const float cr = (pts[1].x - p0.x) * (pts[2].y - p0.y) - (pts[1].y - p0.y) * (pts[2].x - p0.x);
+    const float h = (cr >= 0.0f ? 0.5f : -0.5f) * fringeWidth;
+
+    auto fan = [&]() {
+        const uint32_t pairs = vertexCount / 2;
+        for (uint32_t j = 1; j + 1 < pairs; ++j) putTri(*this, 0, 2 * j, 2 * j + 2);
+    };
+    auto offsetOf = [&](uint32_t i) {
+        const V2 p = toV2(pts[i]);
+        const V2 din = unit(p - toV2(pts[i == 0 ? n - 1 : i - 1]));
+        const V2 dout = unit(toV2(pts[i + 1 == n ? 0 : i + 1]) - p);
+        V2 nrm{-(din.y + dout.y) * 0.5f, (din.x + dout.x) * 0.5f};
+        const float L = dot(nrm, nrm);
+        if (L > 1e-6f) nrm = std::min(1.0f / L, 100.0f) * nrm;
+        return h * nrm;
+    };
+
+    // Each batch restarts with the pair of P0 so that the fan and the ring
+    // closure can refer to indices 0 and 1.
+    V2 p0In{}, p0Out{};
+    for (uint32_t i = 0; i < n; ++i) {
+        if (vertexCount + 2 > M && vertexCount > 4) {
+            const MeshPoint prevIn = positions[vertexCount - 2], prevOut = positions[vertexCount - 1];
+            ensureIndices(3 * (vertexCount / 2));
+            fan();
+            flush(cb, true, false);
+            ensureVertices(4);
+            putVertex(*this, p0In, colour);
+            putVertex(*this, p0Out, clear);
+            putVertex(*this, toV2(prevIn), colour);
+            putVertex(*this, toV2(prevOut), clear);
+        }
+        ensureVertices(2);
+        ensureIndices(6);
+        const V2 p = toV2(pts[i]);
+        const V2 off = offsetOf(i);
+        const uint32_t b = putVertex(*this, p + off, colour);
+        putVertex(*this, p - off, clear);
+        if (i == 0) {
+            p0In = p + off;
+            p0Out = p - off;
+        } else {
+            const uint32_t a = b - 2;
+            putTri(*this, a, a + 1, b + 1);
+            putTri(*this, a, b + 1, b);
+        }
+    }
+    const uint32_t last = vertexCount - 2;
+    ensureIndices(6 + 3 * (vertexCount / 2));
+    putTri(*this, last, last + 1, 1);
+    putTri(*this, last, 1, 0);
+    fan();
+    flush(cb, true, false);
+}
+
+void Stroker::lineStrip(const float* samples, uint32_t count, float x0, float step, uint32_t secondColour,
+                        uint32_t firstColour, MeshCallback cb) {
+    vertexCount = 0;
+    indexCount = 0;
+    if (count < 2 || !samples) return;
+    const uint32_t M = maxBatchVertices;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (vertexCount + 2 > M && vertexCount > 2) {
+            const MeshPoint b = positions[vertexCount - 2], a = positions[vertexCount - 1];
+            flush(cb, true, false);
+            ensureVertices(2);
+            putVertex(*this, toV2(b), secondColour);
+            putVertex(*this, toV2(a), firstColour);
+        }
+        ensureVertices(2);
+        ensureIndices(6);
+        const float x = x0 + step * float(i);
+        const uint32_t L = putVertex(*this, {x, samples[2 * i + 1]}, secondColour);
+        putVertex(*this, {x, samples[2 * i]}, firstColour);
+        if (L >= 2) {
+            putTri(*this, L - 2, L, L + 1);
+            putTri(*this, L - 2, L + 1, L - 1);
+        }
+    }
+    flush(cb, true, false);
+}
+
+namespace {
+
+// Normal of one curve of a band at sample i, of the form sign * (-dy, dx).
+V2 bandSampleNormal(const float* samples, uint32_t count, uint32_t i, uint32_t which, float step, float sign,
+                    float e) {
+    auto value = [&](uint32_t k) { return samples[2 * k + which]; };
+    auto nrm = [&](V2 seg) {
+        const V2 d = unit(seg);
+        return V2{-sign * d.y, sign * d.x};
+    };
+    if (i == 0) return nrm({step, value(1) - value(0)});
+    if (i + 1 == count) return nrm({step, value(i) - value(i - 1)});
+    const V2 sin{step, value(i) - value(i - 1)};
+    const V2 sout{step, value(i + 1) - value(i)};
+    const V2 nin = nrm(sin), nout = nrm(sout);
+    V2 m = 0.5f * (nin + nout);
+    const float L = dot(m, m);
+    const float shorter = std::min(dot(sin, sin), dot(sout, sout));
+    if (L * 16.0f >= 1.0f && (1.0f + shorter / (e * e)) * L >= 1.0f) {
+        if (L > 1e-6f) m = std::min(1.0f / L, 100.0f) * m;
+        return m;
+    }
+    return nrm({2.0f * step, value(i + 1) - value(i - 1)});
+}
+
+} // namespace
+
+void Stroker::lineStripAA(const float* samples, uint32_t count, float x0, float step, uint32_t secondColour,
+                          uint32_t firstColour, MeshCallback cb) {
+    vertexCount = 0;
+    indexCount = 0;
+    if (count < 2 || !samples) return;
+    const uint32_t M = maxBatchVertices;
+    const float e = std::max(fringeWidth, 1.0f);
+    const uint32_t secondClear = secondColour & 0x00FFFFFFu, firstClear = firstColour & 0x00FFFFFFu;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (vertexCount + 4 > M && vertexCount > 4) {
+            MeshPoint p[4];
+            uint32_t c[4];
+            for (int k = 0; k < 4; ++k) {
+                p[k] = positions[vertexCount - 4 + k];
+                c[k] = colors[vertexCount - 4 + k];
+            }
+            flush(cb, true, false);
+            ensureVertices(4);
+            for (int k = 0; k < 4; ++k) putVertex(*this, toV2(p[k]), c[k]);
+        }
+        ensureVertices(4);
+        ensureIndices(18);
+        const float x = x0 + step * float(i);
+        const V2 b{x, samples[2 * i + 1]}, a{x, samples[2 * i]};
+        const V2 nb = bandSampleNormal(samples, count, i, 1, step, 1.0f, e);
+        const V2 na = bandSampleNormal(samples, count, i, 0, step, -1.0f, e);
+        const uint32_t J = putVertex(*this, b + e * nb, secondClear);
+        putVertex(*this, b, secondColour);
+        putVertex(*this, a, firstColour);
+        putVertex(*this, a + e * na, firstClear);
+        if (J >= 4) {
+            putTri(*this, J - 4, J, J + 1);
+            putTri(*this, J - 4, J + 1, J - 3);
+            putTri(*this, J - 3, J + 1, J + 2);
+            putTri(*this, J - 3, J + 2, J - 2);
+            putTri(*this, J - 2, J + 2, J + 3);
+            putTri(*this, J - 2, J + 3, J - 1);
+        }
+    }
+    flush(cb, true, false);
+}
+
+} // namespace qv

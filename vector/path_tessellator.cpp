@@ -1,0 +1,182 @@
+#include "vector/path_tessellator.h"
+
+#include <algorithm>
+#include <cmath>
+#include <new>
+
+#include "vector/vertex_utils.h"
+
+namespace qv {
+
+namespace {
+
+// The MeshCallback that fills and strokes give to the Stroker: drops empty
+// batches and adds the colour the sink expects.
+struct AdapterContext {
+    MeshSink sink;
+    uint8_t antiAlias;
+    uint32_t colour;
+};
+
+void adaptMeshBatch(void* user, const MeshBatch& b) {
+    const AdapterContext& ctx = *static_cast<const AdapterContext*>(user);
+    if (b.vertexCount == 0) return;
+    if (ctx.antiAlias && b.colors)
+        ctx.sink.fn(ctx.sink.userData, b.positions, b.vertexCount, b.colors, b.vertexCount, b.indices,
+                    b.indexCount, b.distances);
+    else
+        ctx.sink.fn(ctx.sink.userData, b.positions, b.vertexCount, &ctx.colour, 1, b.indices, b.indexCount,
+                    b.distances);
+}
+
+} // namespace
+
+PathTessellator* PathTessellator::create(vgu::AllocatorI* allocator, uint32_t maxBatchVertices) {
+    void* mem = allocator->reallocate(nullptr, sizeof(PathTessellator), 0);
+    if (!mem) return nullptr;
+    PathTessellator* t = new (mem) PathTessellator();
+    t->allocator = allocator;
+    t->path = VectorPath::create(allocator);
+    t->stroker = Stroker::create(allocator, maxBatchVertices);
+    t->thinStrokeWidth = 1.0f;
+    if (!t->path || !t->stroker) {
+        t->destroy();
+        return nullptr;
+    }
+    return t;
+}
+
+void PathTessellator::destroy() {
+    vgu::AllocatorI* a = allocator;
+    if (path) path->destroy();
+    if (stroker) stroker->destroy();
+    if (transformed) a->reallocate(transformed, 0, 16);
+    if (ownSubPaths) a->reallocate(ownSubPaths, 0, 0);
+    this->~PathTessellator();
+    a->reallocate(this, 0, 0);
+}
+
+void PathTessellator::setScale(float scale, float tolerance, float fringeWidth) {
+    path->reset(scale, tolerance);
+    stroker->setParams(scale, tolerance, fringeWidth);
+    thinStrokeWidth = fringeWidth;
+    transformedValid = 0;
+}
+
+const MeshPoint* PathTessellator::transformedPoints(const DrawState& state) {
+    if (transformedValid) return transformed;
+    const uint32_t count = path->pointCount();
+    if (transformedCapacity < count) {
+        transformed = static_cast<MeshPoint*>(
+            allocator->reallocate(transformed, size_t(count) * sizeof(MeshPoint), 16));
+        transformedCapacity = count;
+    }
+    transformPoints(path->points(), count, transformed, state.m);
+    transformedSubPathsPtr = path->subPaths();
+    transformedSubPathCount_ = path->subPathCount();
+
+    bool allFinite = true;
+    for (uint32_t i = 0; i < count && allFinite; ++i)
+        allFinite = std::isfinite(transformed[i].x) && std::isfinite(transformed[i].y);
+    if (!allFinite) {
+        // A finite path under a huge or broken matrix: compact the points
+        // that survived into records of our own.
+        const uint32_t n = path->subPathCount();
+        if (ownSubPathCapacity < n) {
+            ownSubPaths = static_cast<SubPath*>(allocator->reallocate(ownSubPaths, size_t(n) * sizeof(SubPath), 0));
+            ownSubPathCapacity = n;
+        }
+        const SubPath* src = path->subPaths();
+        uint32_t w = 0;
+        for (uint32_t k = 0; k < n; ++k) {
+            SubPath sp{w, 0, src[k].closed};
+            for (uint32_t i = src[k].firstPoint; i < src[k].firstPoint + src[k].pointCount; ++i) {
+                const MeshPoint p = transformed[i];
+                if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+                transformed[w++] = p;
+                ++sp.pointCount;
+            }
+            ownSubPaths[k] = sp;
+        }
+        transformedSubPathsPtr = ownSubPaths;
+    }
+    transformedValid = 1;
+    return transformed;
+}
+
+void PathTessellator::fill(const DrawState& state, uint32_t fillFlags, uint8_t antiAlias, uint32_t colour,
+                           MeshSink sink) {
+    const MeshPoint* pts = transformedPoints(state);
+    const SubPath* subs = transformedSubPathsPtr;
+    const uint32_t n = transformedSubPathCount_;
+    AdapterContext ctx{sink, antiAlias, colour};
+    MeshCallback cb{&ctx, &adaptMeshBatch};
+    if (fillFlags & FillFlags::kConcave) {
+        const bool evenOdd = (fillFlags & FillFlags::kEvenOdd) != 0;
+        stroker->beginConcaveFill();
+        for (uint32_t k = 0; k < n; ++k)
+            if (subs[k].pointCount > 2) stroker->addContour(pts + subs[k].firstPoint, subs[k].pointCount);
+        if (antiAlias)
+            stroker->finishConcaveFillAA(colour, evenOdd, cb);
+        else
+            stroker->finishConcaveFill(evenOdd, cb);
+        return;
+    }
+    for (uint32_t k = 0; k < n; ++k) {
+        if (subs[k].pointCount <= 2) continue;
+        if (antiAlias)
+            stroker->convexFillAA(pts + subs[k].firstPoint, subs[k].pointCount, colour, cb);
+        else
+            stroker->convexFill(pts + subs[k].firstPoint, subs[k].pointCount, cb);
+    }
+}
+
+float PathTessellator::deviceWidth(const DrawState& state, float width, uint32_t strokeFlags) const {
+    if (strokeFlags & StrokeFlags::kDeviceWidth) return width;
+    return std::clamp(width * state.scale, 0.0f, 1000.0f);
+}
+
+uint32_t PathTessellator::thinStrokeColor(const DrawState& state, float width, uint32_t strokeFlags,
+                                          uint32_t colour) const {
+    const float w = deviceWidth(state, width, strokeFlags);
+    if (!(w <= thinStrokeWidth)) return colour; // wider than the fringe, or not a number
+    // A thin line is drawn two fringes wide with a peak of the scaled alpha;
+    // scaling by (w / fringe)^2 keeps its weight continuous with the wide
+    // strokes at any fringe width.
+    const float r = thinStrokeWidth > 0.0f ? std::max(w, 0.0f) / thinStrokeWidth : 0.0f;
+    const uint32_t alpha = static_cast<uint32_t>(float(colour >> 24) * r * r) & 0xFFu;
+    return (colour & 0x00FFFFFFu) | alpha << 24;
+}
+
+void PathTessellator::stroke(const DrawState& state, float width, uint32_t strokeFlags, uint8_t antiAlias,
+                             uint32_t colour, const void* dash, MeshSink sink) {
+    const float w = deviceWidth(state, width, strokeFlags);
+    if (!std::isfinite(w)) return;
+    const bool thin = thinStrokeWidth >= w;
+    const float variantWidth = std::max(thinStrokeWidth, w);
+    const uint32_t cap = (strokeFlags >> StrokeFlags::kCapShift) & 3u;
+    const uint32_t join = strokeFlags & StrokeFlags::kJoinMask;
+    const uint8_t pathDistance = dash != nullptr ? 1 : 0;
+
+    const MeshPoint* pts = transformedPoints(state);
+    const SubPath* subs = transformedSubPathsPtr;
+    const uint32_t n = transformedSubPathCount_;
+    AdapterContext ctx{sink, antiAlias, colour};
+    MeshCallback cb{&ctx, &adaptMeshBatch};
+    for (uint32_t k = 0; k < n; ++k) {
+        const SubPath& sp = subs[k];
+        if (sp.pointCount == 0 || (sp.pointCount == 1 && cap == kCapButt)) continue;
+        const MeshPoint* p = pts + sp.firstPoint;
+        if (!antiAlias)
+            stroker->stroke(p, sp.pointCount, sp.closed, variantWidth, cap, join, state.miterLimit, pathDistance,
+                            cb);
+        else if (thin)
+            stroker->strokeThinAA(p, sp.pointCount, sp.closed, colour, cap, join, state.miterLimit,
+                                  pathDistance, cb);
+        else
+            stroker->strokeAA(p, sp.pointCount, sp.closed, colour, variantWidth, cap, join, state.miterLimit,
+                              pathDistance, cb);
+    }
+}
+
+} // namespace qv

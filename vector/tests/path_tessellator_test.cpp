@@ -1,0 +1,230 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "mesh_checker.h"
+#include "vector/path_tessellator.h"
+#include "vector/vertex_utils.h"
+
+namespace qv {
+namespace {
+
+using test::Recorder;
+
+const DrawState kIdentity{{1, 0, 0, 1, 0, 0}, 1.0f, 4.0f};
+
+class TessellatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tess = PathTessellator::create(&vgu::DefaultAllocator::instance(), 65536);
+        tess->setScale(1.0f, 0.25f, 1.0f);
+    }
+    void TearDown() override { tess->destroy(); }
+    PathTessellator* tess = nullptr;
+};
+
+TEST_F(TessellatorTest, StrokeWidthsAndThinColour) {
+    EXPECT_EQ(tess->getStroker()->maxBatchVertices, 65535u);
+    EXPECT_EQ(tess->thinStrokeColor(kIdentity, 0.5f, 0, 0xFF0000FF), 0x3F0000FFu);
+    EXPECT_EQ(tess->thinStrokeColor(kIdentity, 1.5f, 0, 0xFF0000FF), 0xFF0000FFu);
+    DrawState half = kIdentity;
+    half.scale = 0.5f;
+    EXPECT_EQ(tess->thinStrokeColor(half, 1.0f, 0, 0xFF0000FF), 0x3F0000FFu) << "device width 0.5";
+    EXPECT_EQ(tess->thinStrokeColor(half, 0.5f, StrokeFlags::kDeviceWidth, 0x80FFFFFF), 0x20FFFFFFu);
+    // A hairline on a high-density display (fringe 0.5) at the fringe width
+    // keeps its alpha, as a stroke just wider than the fringe does.
+    tess->setScale(2.0f, 0.25f, 0.5f);
+    EXPECT_EQ(tess->thinStrokeColor(kIdentity, 0.5f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0xFF0000FFu);
+    EXPECT_EQ(tess->thinStrokeColor(kIdentity, 0.25f, StrokeFlags::kDeviceWidth, 0xFF0000FF), 0x3F0000FFu);
+
+    // Width 2000 is clamped to 1000 unless it is already in device units.
+    for (uint32_t flags : {0u, StrokeFlags::kDeviceWidth}) {
+        tess->setScale(1.0f, 0.25f, 1.0f);
+        tess->getPath()->moveTo(0, 0);
+        tess->getPath()->lineTo(100, 0);
+        Recorder r;
+        tess->stroke(kIdentity, 2000, flags, 0, 0xFFFFFFFF, nullptr, r.sink());
+        ASSERT_EQ(r.batches.size(), 1u);
+        EXPECT_FLOAT_EQ(std::fabs(r.batches[0].pos[0].y), flags ? 1000.0f : 500.0f);
+        EXPECT_EQ(r.batches[0].colorCount, 1u);
+    }
+}
+
+TEST_F(TessellatorTest, StrokeChoosesPlainThinOrWideAntiAliased) {
+    auto run = [&](float width, uint8_t aa, uint32_t flags = 0) {
+        tess->setScale(1.0f, 0.25f, 1.0f);
+        tess->getPath()->moveTo(0, 0);
+        tess->getPath()->lineTo(10, 0);
+        Recorder r;
+        tess->stroke(kIdentity, width, flags, aa, 0xFF00FF00, nullptr, r.sink());
+        return r;
+    };
+    Recorder thin = run(0.5f, 1);
+    ASSERT_EQ(thin.vertices(), 6u);
+    EXPECT_FLOAT_EQ(thin.batches[0].pos[0].y, 1.0f);
+    EXPECT_EQ(thin.batches[0].colorCount, 6u);
+    Recorder wide = run(3.0f, 1);
+    EXPECT_EQ(wide.vertices(), 8u);
+    EXPECT_EQ(wide.batches[0].colorCount, 8u);
+    Recorder plain = run(0.5f, 0);
+    EXPECT_EQ(plain.vertices(), 4u);
+    EXPECT_FLOAT_EQ(plain.batches[0].pos[0].y, 0.5f) << "plain strokes are at least the thin width";
+    EXPECT_EQ(plain.batches[0].colorCount, 1u);
+    EXPECT_EQ(plain.batches[0].colors[0], 0xFF00FF00u);
+
+    // A dash record asks for distances.
+    tess->setScale(1.0f, 0.25f, 1.0f);
+    tess->getPath()->moveTo(0, 0);
+    tess->getPath()->lineTo(10, 0);
+    Recorder dashed;
+    int dash = 1;
+    tess->stroke(kIdentity, 3, 0, 1, 0xFF00FF00, &dash, dashed.sink());
+    EXPECT_EQ(dashed.batches.at(0).dist.size(), dashed.batches[0].pos.size());
+}
+
+TEST_F(TessellatorTest, OnePointSubPathsNeedACap) {
+    VectorPath* p = tess->getPath();
+    p->moveTo(5, 5);
+    p->moveTo(20, 20);
+    p->lineTo(30, 20);
+    Recorder butt, round;
+    tess->stroke(kIdentity, 4, 0, 0, 0xFFFFFFFF, nullptr, butt.sink());
+    tess->stroke(kIdentity, 4, kCapRound << StrokeFlags::kCapShift, 0, 0xFFFFFFFF, nullptr, round.sink());
+    EXPECT_EQ(butt.batches.size(), 1u);
+    EXPECT_EQ(round.batches.size(), 2u);
+}
+
+TEST_F(TessellatorTest, FillsAreIndependentFansOverTheTransformedPoints) {
+    VectorPath* p = tess->getPath();
+    p->rect(0, 0, 10, 10);
+    p->rect(5, 5, 10, 10);
+    p->moveTo(0, 0);
+    p->lineTo(50, 50); // two points: never filled
+    const DrawState shifted{{2, 0, 0, 2, 100, 0}, 2.0f, 4.0f};
+    Recorder r;
+    tess->fill(shifted, 0, 0, 0xFF112233, r.sink());
+    ASSERT_EQ(r.batches.size(), 2u);
+    ASSERT_TRUE(test::wellFormed(r, 65535));
+    EXPECT_NEAR(std::fabs(test::signedArea(r)), 800.0, 1e-3) << "two 20x20 squares, overlap counted twice";
+    EXPECT_FLOAT_EQ(r.batches[0].pos[0].x, 100.0f);
+    EXPECT_EQ(r.batches[0].colors[0], 0xFF112233u);
+
+    // A stroke after the fill uses the points as transformed for the fill,
+    // whatever matrix it is given.
+    Recorder s;
+    tess->stroke(kIdentity, 1, StrokeFlags::kDeviceWidth, 0, 0xFFFFFFFF, nullptr, s.sink());
+    float minX = 1e9f;
+    for (auto& b : s.batches)
+        for (auto& q : b.pos) minX = std::min(minX, q.x);
+    EXPECT_NEAR(minX, 99.5f, 1e-4);
+
+    // Anti-aliased fills carry per-vertex colours.
+    Recorder aa;
+    tess->fill(shifted, 0, 1, 0xFF112233, aa.sink());
+    EXPECT_EQ(aa.batches.at(0).colorCount, aa.batches[0].pos.size());
+
+    // A concave fill that cannot be tessellated draws nothing and is counted.
+    Recorder concave;
+    const uint32_t before = tess->concaveFillCount();
+    tess->fill(shifted, FillFlags::kConcave, 0, 0xFF112233, concave.sink());
+    EXPECT_TRUE(concave.batches.empty());
+    EXPECT_EQ(tess->concaveFillCount(), before + 1);
+    EXPECT_EQ(tess->getBufferCapacity(), 0u);
+}
+
+TEST_F(TessellatorTest, NonFinitePointsAfterTheTransformAreLeftOut) {
+    VectorPath* p = tess->getPath();
+    const MeshPoint poly[] = {{0, 0}, {1, 0}, {1e3f, 0.5f}, {1, 1}, {0, 1}};
+    p->moveTo(0, 0);
+    p->polygon(poly + 1, 4);
+    p->close();
+    // 1e3 * 1e36 overflows; the other points stay finite.
+    const DrawState huge{{1e36f, 0, 0, 1e36f, 0, 0}, 1e36f, 4.0f};
+    Recorder r;
+    tess->fill(huge, 0, 1, 0xFFFFFFFF, r.sink());
+    ASSERT_TRUE(test::wellFormed(r, 65535));
+    ASSERT_EQ(tess->transformedSubPathCount(), 1u);
+    EXPECT_EQ(tess->transformedSubPaths()[0].pointCount, 4u);
+
+    Recorder st;
+    tess->stroke(huge, 1, StrokeFlags::kDeviceWidth, 1, 0xFFFFFFFF, nullptr, st.sink());
+    EXPECT_TRUE(test::wellFormed(st, 65535));
+
+    // A NaN matrix leaves nothing to draw.
+    tess->setScale(1.0f, 0.25f, 1.0f);
+    tess->getPath()->rect(0, 0, 10, 10);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const DrawState broken{{nan, 0, 0, 1, 0, 0}, 1.0f, 4.0f};
+    Recorder none;
+    tess->fill(broken, 0, 0, 0xFFFFFFFF, none.sink());
+    tess->stroke(broken, 2, 0, 1, 0xFFFFFFFF, nullptr, none.sink());
+    EXPECT_TRUE(none.batches.empty());
+}
+
+TEST_F(TessellatorTest, SinkNeverSeesAnEmptyBatch) {
+    VectorPath* p = tess->getPath();
+    p->moveTo(3, 3);
+    p->lineTo(3, 3);
+    p->moveTo(1, 1);
+    p->lineTo(1.0001f, 1);
+    Recorder r;
+    for (uint8_t aa = 0; aa < 2; ++aa)
+        for (uint32_t flags : {0u, 0x4u, 0x8u, 0x5u, 0x6u}) {
+            tess->stroke(kIdentity, 3, flags, aa, 0xFFFFFFFF, nullptr, r.sink());
+            tess->fill(kIdentity, 0, aa, 0xFFFFFFFF, r.sink());
+        }
+    EXPECT_TRUE(test::wellFormed(r, 65535));
+}
+
+TEST(VertexUtils, InverseIndicesAndQuads) {
+    float inv[6];
+    const float tiny[6] = {0.001f, 0, 0, 0.0005f, 0, 0};
+    EXPECT_FALSE(invertTransform(tiny, inv));
+    EXPECT_EQ(std::vector<float>(inv, inv + 6), (std::vector<float>{1, 0, 0, 1, 0, 0}));
+
+    const float m[6] = {2, 1, -1, 3, 5, -7};
+    ASSERT_TRUE(invertTransform(m, inv));
+    MeshPoint p{3, 4}, q, back;
+    transformPoints(&p, 1, &q, m);
+    transformPoints(&q, 1, &back, inv);
+    EXPECT_NEAR(back.x, 3, 1e-5);
+    EXPECT_NEAR(back.y, 4, 1e-5);
+
+    const uint16_t in[3] = {0xFFF8, 0, 7};
+    uint16_t out[3];
+    offsetIndices(in, 3, out, 0x10);
+    EXPECT_EQ(out[0], 0x0008);
+    EXPECT_EQ(out[2], 0x17);
+    offsetIndices(in, 3, out, -1);
+    EXPECT_EQ(out[1], 0xFFFF);
+
+    uint16_t quads[12];
+    fillQuadIndices(quads, 2, 10);
+    EXPECT_EQ(std::vector<uint16_t>(quads, quads + 12),
+              (std::vector<uint16_t>{10, 11, 12, 10, 12, 13, 14, 15, 16, 14, 16, 17}));
+
+    const float rec[8] = {1, 2, 3, 4, 0, 0, 1, 1};
+    const float shift[6] = {1, 0, 0, 1, 10, 20};
+    MeshPoint corners[4];
+    transformVertexPositions(rec, 1, shift, corners);
+    const float ex[4][2] = {{11, 22}, {13, 22}, {13, 24}, {11, 24}};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(corners[i].x, ex[i][0]);
+        EXPECT_EQ(corners[i].y, ex[i][1]);
+    }
+
+    uint32_t cols[3];
+    const uint32_t c = 0x11223344;
+    fillVertexColors(cols, 3, &c);
+    EXPECT_EQ(cols[2], c);
+    float uvs[6];
+    const float uv[2] = {0.25f, 0.75f};
+    fillVertexUVs(uvs, 3, uv);
+    EXPECT_EQ(uvs[4], 0.25f);
+    EXPECT_EQ(uvs[5], 0.75f);
+}
+
+} // namespace
+} // namespace qv

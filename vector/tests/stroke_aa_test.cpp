@@ -1,0 +1,191 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "mesh_checker.h"
+#include "vector/stroker.h"
+
+namespace qv {
+namespace {
+
+using test::Recorder;
+using test::StrokerHolder;
+
+constexpr uint32_t kFull = 0xFF2040A0, kClear = 0x002040A0;
+
+void expectPoints(const test::RecordedBatch& b, size_t first, std::vector<MeshPoint> expected) {
+    ASSERT_GE(b.pos.size(), first + expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(b.pos[first + i].x, expected[i].x, 1e-5) << "vertex " << first + i;
+        EXPECT_NEAR(b.pos[first + i].y, expected[i].y, 1e-5) << "vertex " << first + i;
+    }
+}
+
+TEST(AAStroke, ButtAndSquareSegment) {
+    StrokerHolder s;
+    const MeshPoint seg[] = {{0, 0}, {10, 0}};
+    Recorder r;
+    s->strokeAA(seg, 2, 0, kFull, 3, kCapButt, kJoinMiter, 4, 0, r.callback());
+    ASSERT_EQ(r.batches.size(), 1u);
+    const auto& b = r.batches[0];
+    expectPoints(b, 0, {{-1, 2}, {0, 1}, {0, -1}, {-1, -2}, {11, 2}, {10, 1}, {10, -1}, {11, -2}});
+    EXPECT_EQ(b.colors, (std::vector<uint32_t>{kClear, kFull, kFull, kClear, kClear, kFull, kFull, kClear}));
+    EXPECT_EQ(b.idx, (std::vector<uint16_t>{0, 2, 1, 0, 3, 2, 0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6,
+                                            4, 5, 6, 4, 6, 7}));
+    EXPECT_TRUE(b.dist.empty());
+
+    Recorder q;
+    s->strokeOpenAASquareMiter(seg, 2, 3, kFull, 4, q.callback());
+    expectPoints(q.batches.at(0), 0,
+                 {{-2, 2}, {-1, 1}, {-1, -1}, {-2, -2}, {12, 2}, {11, 1}, {11, -1}, {12, -2}});
+}
+
+TEST(AAStroke, RoundCappedSegmentCounts) {
+    struct Case {
+        float width;
+        uint32_t vertices, indices;
+    } cases[] = {{2, 8, 30}, {5, 16, 66}, {21, 32, 138}};
+    StrokerHolder s;
+    const MeshPoint seg[] = {{0, 0}, {40, 0}};
+    for (const Case& c : cases) {
+        Recorder r;
+        s->strokeAA(seg, 2, 0, kFull, c.width, kCapRound, kJoinMiter, 4, 0, r.callback());
+        ASSERT_TRUE(test::wellFormed(r, 65535));
+        EXPECT_EQ(r.vertices(), c.vertices) << c.width;
+        EXPECT_EQ(r.indices(), c.indices) << c.width;
+        // Core vertices on the core radius, fringe vertices one fringe further.
+        const auto& b = r.batches[0];
+        const float hc = (c.width - 1) / 2;
+        for (size_t i = 0; i < b.pos.size(); ++i) {
+            const float cx = b.pos[i].x < 20 ? 0.0f : 40.0f;
+            const float rad = std::hypot(b.pos[i].x - cx, b.pos[i].y);
+            EXPECT_NEAR(rad, b.colors[i] == kFull ? hc : hc + 1, 1e-4);
+        }
+    }
+}
+
+TEST(AAStroke, ThroughAMiddlePointPerJoin) {
+    struct Case {
+        uint32_t join;
+        uint8_t dist;
+        uint32_t vertices, indices;
+    } cases[] = {{kJoinMiter, 0, 12, 48}, {kJoinBevel, 0, 14, 57}, {kJoinRound, 0, 16, 66}, {kJoinMiter, 1, 19, 69}};
+    StrokerHolder s;
+    const MeshPoint pts[] = {{0, 0}, {5, 0}, {10, 0}};
+    for (const Case& c : cases) {
+        Recorder r;
+        s->strokeAA(pts, 3, 0, kFull, 3, kCapButt, c.join, 4, c.dist, r.callback());
+        ASSERT_TRUE(test::wellFormed(r, 65535));
+        EXPECT_EQ(r.vertices(), c.vertices) << c.join << "/" << int(c.dist);
+        EXPECT_EQ(r.indices(), c.indices) << c.join << "/" << int(c.dist);
+        // A straight stroke: its rectangle, half a fringe at each end and the
+        // third of a fringe square that each end corner adds.
+        EXPECT_NEAR(test::weightedArea(r), 33.0 + 1.0 / 3.0, 1e-3) << c.join;
+        const auto& b = r.batches[0];
+        if (c.join == kJoinMiter && !c.dist) expectPoints(b, 4, {{5, 2}, {5, 1}, {5, -1}, {5, -2}});
+        if (c.dist) {
+            for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(b.dist[i], 0.0f);
+            for (int i = 4; i < 15; ++i) EXPECT_NEAR(b.dist[i], 5.0f, 1e-5) << i;
+            for (int i = 15; i < 19; ++i) EXPECT_FLOAT_EQ(b.dist[i], 10.0f);
+        }
+    }
+}
+
+TEST(AAStroke, ClosedSquarePerJoin) {
+    struct Case {
+        uint32_t join;
+        float miterLimit;
+        uint8_t dist;
+        uint32_t vertices, indices;
+    } cases[] = {{kJoinMiter, 1.5f, 0, 16, 72}, {kJoinMiter, 1.4f, 0, 24, 108}, {kJoinBevel, 4, 0, 24, 108},
+                 {kJoinRound, 4, 0, 32, 144},   {kJoinMiter, 1.5f, 1, 48, 153}};
+    StrokerHolder s;
+    const MeshPoint sq[] = {{0, 0}, {20, 0}, {20, 20}, {0, 20}};
+    for (const Case& c : cases) {
+        Recorder r;
+        s->strokeAA(sq, 4, 1, kFull, 5, kCapButt, c.join, c.miterLimit, c.dist, r.callback());
+        ASSERT_TRUE(test::wellFormed(r, 65535));
+        EXPECT_EQ(r.vertices(), c.vertices) << c.join << " " << c.miterLimit;
+        EXPECT_EQ(r.indices(), c.indices) << c.join << " " << c.miterLimit;
+    }
+    Recorder r;
+    s->strokeAA(sq, 4, 1, kFull, 5, kCapButt, kJoinMiter, 4, 0, r.callback());
+    const auto& b = r.batches[0];
+    expectPoints(b, 0, {{3, 3}, {2, 2}, {-2, -2}, {-3, -3}});
+    EXPECT_EQ(b.colors[0], kClear);
+    EXPECT_EQ(b.colors[1], kFull);
+    // The ring's alpha integral is its nominal area (25^2 - 15^2).
+    EXPECT_NEAR(test::weightedArea(r), 400.0, 1e-3);
+
+    // Distances: corners 20, 40, 60, 80 (the walk starts at (0, 20)), the
+    // appended closing section 100.
+    Recorder d;
+    s->strokeAA(sq, 4, 1, kFull, 5, kCapButt, kJoinMiter, 1.5f, 1, d.callback());
+    const auto& db = d.batches[0];
+    for (int corner = 0; corner < 4; ++corner)
+        for (int k = 2; k < 11; ++k) EXPECT_NEAR(db.dist[corner * 11 + k], 20.0f * (corner + 1), 1e-4);
+    for (int k = 44; k < 48; ++k) EXPECT_NEAR(db.dist[k], 100.0f, 1e-4);
+}
+
+TEST(AAStroke, JointTests) {
+    StrokerHolder s;
+    // Right angle with long segments: miter pair kept at 1.5, lost at 1.4, and
+    // a limit of 1.0 acts as 1.01.
+    const MeshPoint right[] = {{0, 0}, {20, 0}, {20, 20}};
+    auto count = [&](const MeshPoint* p, float width, uint32_t join, float limit) {
+        Recorder r;
+        s->strokeAA(p, 3, 0, kFull, width, kCapButt, join, limit, 0, r.callback());
+        return r.vertices();
+    };
+    EXPECT_EQ(count(right, 3, kJoinMiter, 1.5f), 12u);
+    EXPECT_EQ(count(right, 3, kJoinMiter, 1.4f), 14u);
+    EXPECT_EQ(count(right, 3, kJoinMiter, 1.0f), count(right, 3, kJoinMiter, 1.01f));
+
+    // Overlap: right angle between segments of length 1 overlaps, of length 2 not.
+    const MeshPoint short1[] = {{0, 0}, {1, 0}, {1, 1}};
+    const MeshPoint short2[] = {{0, 0}, {2, 0}, {2, 2}};
+    EXPECT_EQ(count(short1, 3, kJoinBevel, 4), 8u + 9u);
+    EXPECT_EQ(count(short2, 3, kJoinBevel, 4), 8u + 6u);
+
+    // Reversal: fan joint with overlap whose centre is the midpoint of the
+    // outer core points, (10 - f, 0).
+    const MeshPoint back[] = {{0, 0}, {10, 0}, {0, 0}};
+    Recorder r;
+    s->strokeAA(back, 3, 0, kFull, 3, kCapButt, kJoinBevel, 4, 0, r.callback());
+    const auto& b = r.batches[0];
+    EXPECT_EQ(r.vertices(), 8u + 9u);
+    EXPECT_NEAR(b.pos[6].x, 9.0f, 1e-5);
+    EXPECT_NEAR(b.pos[6].y, 0.0f, 1e-5);
+}
+
+TEST(AAStroke, BatchesCarryTheCurrentSection) {
+    // Width 2: T = 2, joint reserve 24; with a limit of 40 a joint at 20
+    // vertices flushes first.
+    std::vector<MeshPoint> zig;
+    for (int i = 0; i < 60; ++i) zig.push_back(MeshPoint{float(i) * 6, (i % 2) ? 5.0f : 0.0f});
+    for (uint32_t join : {kJoinMiter, kJoinRound, kJoinBevel})
+        for (int closed = 0; closed < 2; ++closed)
+            for (uint8_t dist = 0; dist < 2; ++dist) {
+                StrokerHolder small(40), big;
+                Recorder cut, whole;
+                small->strokeAA(zig.data(), 60, uint8_t(closed), kFull, 2, kCapRound, join, 4, dist, cut.callback());
+                big->strokeAA(zig.data(), 60, uint8_t(closed), kFull, 2, kCapRound, join, 4, dist, whole.callback());
+                ASSERT_TRUE(test::wellFormed(cut, 40));
+                ASSERT_GT(cut.batches.size(), 2u);
+                EXPECT_EQ(small->vertexCount, 0u);
+                EXPECT_EQ(cut.indices(), whole.indices());
+                EXPECT_NEAR(test::weightedArea(cut), test::weightedArea(whole), 1e-2);
+                for (size_t k = 1; k < cut.batches.size(); ++k) {
+                    const auto& nb = cut.batches[k];
+                    EXPECT_EQ(nb.colors[0], kClear);
+                    EXPECT_EQ(nb.colors[1], kFull);
+                    EXPECT_EQ(nb.colors[2], kFull);
+                    EXPECT_EQ(nb.colors[3], kClear);
+                    EXPECT_EQ(nb.dist.empty(), dist == 0);
+                }
+            }
+}
+
+} // namespace
+} // namespace qv
