@@ -1,10 +1,8 @@
 #include "base/string_table.h"
 
+#include <new>
+
 namespace jx {
-
-StringTable::StringTable() : entries_(std::make_unique<std::unordered_map<uint32_t, ImmutableString>>()) {}
-
-StringTable::~StringTable() = default;
 
 const ImmutableString& StringTable::placeholder() {
     // A literal string: no block, so copies never touch a count and it
@@ -13,8 +11,18 @@ const ImmutableString& StringTable::placeholder() {
     return text;
 }
 
-void StringTable::setString(QVID id, const ImmutableString& text) {
-    (*entries_)[id.value] = text;
+bool StringTable::setString(QVID id, const ImmutableString& text) {
+    if (ImmutableString* stored = table_.get(id.value)) {
+        *stored = text;
+        return true;
+    }
+    ImmutableString* copy = new (std::nothrow) ImmutableString(text);
+    if (!copy) return false;
+    if (!table_.add(id.value, copy)) {
+        delete copy;
+        return false;
+    }
+    return true;
 }
 
 ImmutableString StringTable::getString(QVID id) const {
@@ -22,20 +30,8 @@ ImmutableString StringTable::getString(QVID id) const {
 }
 
 ImmutableString StringTable::getStringOr(QVID id, const ImmutableString& fallback) const {
-    auto it = entries_->find(id.value);
-    return it != entries_->end() ? it->second : fallback;
-}
-
-bool StringTable::contains(QVID id) const {
-    return entries_->count(id.value) != 0;
-}
-
-size_t StringTable::size() const {
-    return entries_->size();
-}
-
-void StringTable::clear() {
-    entries_->clear();
+    const ImmutableString* stored = table_.get(id.value);
+    return stored ? *stored : fallback;
 }
 
 } // namespace jx
