@@ -78,9 +78,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fail("an output gain outside its limits");
     for (uint32_t i = 0; i < table.count(); ++i)
         if (rt.controllerOf(i) > 127) fail("a controller outside 0..127");
+    std::vector<uint8_t> extra, extraAgain;
+    rt.takeExtraData(extra);
     const std::vector<uint8_t> written = snapshot(rt);
     if (written.empty() || !rt.readState(written.data(), written.size()))
         fail("the written state does not read back");
+    rt.takeExtraData(extraAgain);
+    if (extraAgain != extra) fail("the editor data did not survive a save");
     if (snapshot(rt) != written) fail("reading the written state changed it");
     return 0;
 }
