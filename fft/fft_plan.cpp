@@ -16,6 +16,11 @@ bool isFftSize(uint32_t n) {
 }
 
 void fftTwiddle(uint64_t k, uint64_t n, double& cosine, double& minusSine) {
+    if (n == 0) {  // no angle; answer the unit value instead of dividing by zero
+        cosine = 1.0;
+        minusSine = -0.0;
+        return;
+    }
     const uint64_t kr = k % n;
     const uint64_t q = (8 * kr) / n;
     const double e = double(8 * kr - q * n) / double(n);

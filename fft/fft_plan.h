@@ -68,7 +68,9 @@ private:
 bool isFftSize(uint32_t n);
 
 // cos(2 pi k / n) and -sin(2 pi k / n) in double precision, by reduction to
-// one octant so that symmetric angles give exactly symmetric values.
+// one octant: cosine and sine are taken of an angle of at most pi/4 and the
+// octant's swaps and sign changes give the result (exact at multiples of pi/2).
+// n = 0 gives (1, -0).
 void fftTwiddle(uint64_t k, uint64_t n, double& cosine, double& minusSine);
 
 // The radix list FftPlan::init uses for n (eights and fours, threes, fives,

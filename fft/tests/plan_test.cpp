@@ -233,6 +233,9 @@ TEST(FftPlan, SameSizeAndModeKeepsTheBuffers) {
 }
 
 TEST(FftTwiddle, OctantSymmetry) {
+    double c0, s0;
+    qv::fftTwiddle(5, 0, c0, s0);  // no division by zero
+    EXPECT_EQ(c0, 1.0);
     for (uint64_t n : {8u, 12u, 16u, 60u, 4096u, 1000u}) {
         double c, s;
         qv::fftTwiddle(0, n, c, s);
