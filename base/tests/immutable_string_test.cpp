@@ -60,7 +60,8 @@ TEST(ImmutableString, CopiesShareTheBlockAndCountIt) {
         EXPECT_EQ(b.data(), a.data());
         EXPECT_EQ(c.block(), a.block());
         EXPECT_EQ(a.refCount(), 3);
-        c = c; // self-assignment keeps the count
+        ImmutableString& alias = c;
+        c = alias; // self-assignment keeps the count
         EXPECT_EQ(a.refCount(), 3);
         alignas(ImmutableString) unsigned char storage[sizeof(ImmutableString)];
         ImmutableString::copyConstruct(storage, a);
