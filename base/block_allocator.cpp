@@ -78,7 +78,7 @@ BlockAllocator::Block* BlockAllocator::takeBlock(size_t required) {
 }
 
 void* BlockAllocator::allocate(size_t size, size_t alignment, bool zero) {
-    if (size == 0) return nullptr;
+    if (size == 0 || alignment > kMaxAlignment) return nullptr;
     const size_t a = effectiveAlignment(alignment);
     // The most a fresh block can need: the header lands on an 8-byte boundary,
     // so aligning the user memory costs at most a - 8 further bytes.

@@ -30,10 +30,19 @@ public:
     BlockAllocator(const BlockAllocator&) = delete;
     BlockAllocator& operator=(const BlockAllocator&) = delete;
 
-    // User memory of `size` bytes aligned to max(alignment, 8) (0 means 8);
-    // null for size 0. Alignments must be powers of two. Running out of heap
-    // memory aborts the process.
+    static constexpr size_t kMaxAlignment = size_t(1) << 20;
+
+    // User memory of `size` bytes aligned to max(alignment, 8) (0 means 8;
+    // other values that are not powers of two are raised to the next one);
+    // null for size 0 and for alignments above kMaxAlignment. Running out of
+    // heap memory aborts the process.
     void* allocate(size_t size, size_t alignment = 8, bool zero = false);
+    // Storage for `count` elements of T (not constructed); null for 0 and
+    // for a count whose byte size cannot be represented.
+    template <class T> T* allocateArray(size_t count, bool zero = false) {
+        if (count > SIZE_MAX / sizeof(T)) return nullptr;
+        return static_cast<T*>(allocate(count * sizeof(T), alignof(T), zero));
+    }
     // Null is ignored. Memory of an allocation freed out of order is
     // reclaimed once every later allocation has been freed too.
     void free(void* pointer, bool zero = false);

@@ -147,12 +147,21 @@ TEST(BlockAllocator, ZeroFlagsClearMemory) {
     alloc.free(keep);
 }
 
-TEST(BlockAllocator, SizeZeroAndNullAreNoOps) {
+TEST(BlockAllocator, InvalidRequestsAnswerNullAndChangeNothing) {
     BlockAllocator alloc;
     EXPECT_EQ(alloc.allocate(0), nullptr);
+    EXPECT_EQ(alloc.allocate(16, BlockAllocator::kMaxAlignment * 2), nullptr);
+    EXPECT_EQ(alloc.allocateArray<uint64_t>(SIZE_MAX / 4), nullptr) << "byte size overflows";
+    EXPECT_EQ(alloc.allocateArray<uint64_t>(0), nullptr);
     alloc.free(nullptr);
     EXPECT_EQ(alloc.liveCount(), 0u);
     EXPECT_EQ(alloc.currentBlockUsed(), 0u);
+    EXPECT_EQ(alloc.heapBlocksAllocated(), 1u);
+
+    auto* words = alloc.allocateArray<uint64_t>(100, true);
+    ASSERT_NE(words, nullptr);
+    EXPECT_EQ(words[99], 0u);
+    alloc.free(words);
 }
 
 TEST(BlockAllocator, DoubleFreeOfADeferredAllocationKeepsTheCount) {
