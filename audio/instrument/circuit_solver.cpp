@@ -23,6 +23,10 @@ LimitedExp limitedExpBaseline(double v, double nvt, double vc, double expVc) {
     return r;
 }
 double evaluateBaseline(CircuitEngine& engine, double gcScale) { return kernelEvaluate(engine, gcScale); }
+bool stepBaseline(CircuitEngine& engine, double gcScale) {
+    kernelEvaluate(engine, gcScale);
+    return kernelStep(engine, gcScale);
+}
 bool newtonBaseline(CircuitEngine& engine, double gcScale, bool loose, int& iterations) {
     return kernelNewton(engine, gcScale, loose, iterations);
 }
@@ -395,6 +399,14 @@ void installOperatingPoint(CircuitEngine& engine, const double* point, bool rese
 }
 
 bool solveSample(CircuitEngine& engine) { return kSampleKernel(engine); }
+
+bool solveSamplePortable(CircuitEngine& engine) { return detail::solveSampleBaseline(engine); }
+
+bool newtonStep(CircuitEngine& engine, double gcScale, double* d) {
+    if (!detail::stepBaseline(engine, gcScale)) return false;
+    for (int k = 0; k < engine.topology->unknowns; ++k) d[k] = engine.scratch.d[k];
+    return true;
+}
 
 bool newtonSolve(CircuitEngine& engine, double gcScale, bool allowLoose, int* iterations) {
     int it = 0;

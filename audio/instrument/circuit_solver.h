@@ -319,6 +319,12 @@ bool solveDcBySourceStepping(CircuitEngine& engine, int steps = 200);
 
 // Whether solveSample uses the AVX2/FMA build of the kernel.
 bool usingAvx2Kernel();
+// solveSample with the portable build of the kernel, whatever the machine.
+bool solveSamplePortable(CircuitEngine& engine);
+
+// One Newton step at x without applying it: d receives the step of every
+// unknown. Returns false when the linear solve breaks down.
+bool newtonStep(CircuitEngine& engine, double gcScale, double* d);
 
 }  // namespace circuit
 }  // namespace ostrel
