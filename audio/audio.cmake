@@ -9,6 +9,11 @@ if(KMO_BUILD_TESTS)
     target_compile_definitions(kmo_state_blob_fuzz PRIVATE KMO_LIBFUZZER=1)
     target_compile_options(kmo_state_blob_fuzz PRIVATE -fsanitize=fuzzer)
     target_link_options(kmo_state_blob_fuzz PRIVATE -fsanitize=fuzzer)
+    # Coverage feedback from the library itself, for real fuzzing sessions.
+    option(KMO_FUZZ_COVERAGE "Instrument kmo_audio for libFuzzer" OFF)
+    if(KMO_FUZZ_COVERAGE)
+      target_compile_options(kmo_audio PRIVATE -fsanitize=fuzzer-no-link)
+    endif()
     file(GLOB KMO_STATE_CORPUS_FILES ${KMO_STATE_CORPUS}/*)
     add_test(NAME state_blob_fuzz_replay
              COMMAND kmo_state_blob_fuzz -runs=0 ${KMO_STATE_CORPUS_FILES})
