@@ -83,7 +83,8 @@ const MeshPoint* PathTessellator::transformedPoints(const DrawState& state) {
         // that survived into records of our own.
         const uint32_t n = path->subPathCount();
         if (ownSubPathCapacity < n) {
-            ownSubPaths = static_cast<SubPath*>(allocator->reallocate(ownSubPaths, size_t(n) * sizeof(SubPath), 0));
+            ownSubPaths =
+                static_cast<SubPath*>(allocator->reallocate(ownSubPaths, size_t(n) * sizeof(SubPath), 0));
             ownSubPathCapacity = n;
         }
         const SubPath* src = path->subPaths();
@@ -168,8 +169,8 @@ void PathTessellator::stroke(const DrawState& state, float width, uint32_t strok
         if (sp.pointCount == 0 || (sp.pointCount == 1 && cap == kCapButt)) continue;
         const MeshPoint* p = pts + sp.firstPoint;
         if (!antiAlias)
-            stroker->stroke(p, sp.pointCount, sp.closed, variantWidth, cap, join, state.miterLimit, pathDistance,
-                            cb);
+            stroker->stroke(p, sp.pointCount, sp.closed, variantWidth, cap, join, state.miterLimit,
+                            pathDistance, cb);
         else if (thin)
             stroker->strokeThinAA(p, sp.pointCount, sp.closed, colour, cap, join, state.miterLimit,
                                   pathDistance, cb);

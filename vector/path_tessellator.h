@@ -30,7 +30,8 @@ public:
     uint32_t transformedSubPathCount() const { return transformedSubPathCount_; }
 
     void fill(const DrawState& state, uint32_t fillFlags, uint8_t antiAlias, uint32_t colour, MeshSink sink);
-    uint32_t thinStrokeColor(const DrawState& state, float width, uint32_t strokeFlags, uint32_t colour) const;
+    uint32_t thinStrokeColor(const DrawState& state, float width, uint32_t strokeFlags,
+                             uint32_t colour) const;
     // dash: the dash parameters or null; only whether it is given matters
     // here (distances along the path are then written for every vertex).
     void stroke(const DrawState& state, float width, uint32_t strokeFlags, uint8_t antiAlias, uint32_t colour,

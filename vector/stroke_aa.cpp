@@ -15,8 +15,7 @@ struct Quad {
     uint32_t le, lc, rc, re;
 };
 
-template <bool Dist>
-struct AAEmitter {
+template <bool Dist> struct AAEmitter {
     Stroker& s;
     uint32_t put(V2 p, uint32_t colour, float d) {
         uint32_t i = s.vertexCount++;
@@ -254,8 +253,10 @@ void strokePolylineAA(Stroker& s, const MeshPoint* pts, uint32_t count, float wi
                 endE = e.put(P + ho * nI1 - S * d1, clear, dp);
                 endC = e.put(P + hc * nI1 - S * d1, full, dp);
             }
-            in = left ? Quad{E, E + 1, firstOuter, firstOuter + 1} : Quad{firstOuter + 1, firstOuter, E + 1, E};
-            out = left ? Quad{endE, endC, lastOuter, lastOuter + 1} : Quad{lastOuter + 1, lastOuter, endC, endE};
+            in = left ? Quad{E, E + 1, firstOuter, firstOuter + 1}
+                      : Quad{firstOuter + 1, firstOuter, E + 1, E};
+            out = left ? Quad{endE, endC, lastOuter, lastOuter + 1}
+                       : Quad{lastOuter + 1, lastOuter, endC, endE};
             if (!firstClosed) {
                 if (split)
                     e.splitBand(prev, in, v, left);
@@ -324,8 +325,7 @@ void strokePolylineAA(Stroker& s, const MeshPoint* pts, uint32_t count, float wi
     s.flush(cb, true, Dist);
 }
 
-template <uint32_t Join, bool Dist>
-constexpr void fillRow(AAFn* t) {
+template <uint32_t Join, bool Dist> constexpr void fillRow(AAFn* t) {
     constexpr uint32_t base = Join << 3 | (Dist ? 64u : 0u);
     t[base | 0] = &strokePolylineAA<false, kCapButt, Join, Dist>;
     t[base | 2] = &strokePolylineAA<false, kCapRound, Join, Dist>;
@@ -350,13 +350,15 @@ constexpr AATable kAATable;
 } // namespace
 
 namespace stroke_detail {
-AAFn aaVariant(uint32_t key) { return key < 86 ? kAATable.fns[key] : nullptr; }
+AAFn aaVariant(uint32_t key) {
+    return key < 86 ? kAATable.fns[key] : nullptr;
+}
 } // namespace stroke_detail
 
 #define KMO_OPEN_AA(name, cap, join, dist)                                                                   \
-    void Stroker::name(const MeshPoint* p, uint32_t n, float w, uint32_t c, float ml, MeshCallback cb) {      \
+    void Stroker::name(const MeshPoint* p, uint32_t n, float w, uint32_t c, float ml, MeshCallback cb) {     \
         if (n < 2) return;                                                                                   \
-        strokePolylineAA<false, cap, join, dist>(*this, p, n, w, c, ml, cb);                                \
+        strokePolylineAA<false, cap, join, dist>(*this, p, n, w, c, ml, cb);                                 \
     }
 KMO_OPEN_AA(strokeOpenAAButtMiter, kCapButt, kJoinMiter, false)
 KMO_OPEN_AA(strokeOpenAASquareMiter, kCapSquare, kJoinMiter, false)

@@ -17,15 +17,33 @@ constexpr float kTwoPi = 6.2831855f;
 struct V2 {
     float x, y;
 };
-inline V2 operator+(V2 a, V2 b) { return {a.x + b.x, a.y + b.y}; }
-inline V2 operator-(V2 a, V2 b) { return {a.x - b.x, a.y - b.y}; }
-inline V2 operator*(float s, V2 a) { return {s * a.x, s * a.y}; }
-inline V2 operator-(V2 a) { return {-a.x, -a.y}; }
-inline float dot(V2 a, V2 b) { return a.x * b.x + a.y * b.y; }
-inline V2 toV2(const MeshPoint& p) { return {p.x, p.y}; }
-inline MeshPoint toPoint(V2 v) { return {v.x, v.y}; }
-inline V2 leftNormal(V2 d) { return {-d.y, d.x}; }
-inline V2 unitAngle(float t) { return {std::cos(t), std::sin(t)}; }
+inline V2 operator+(V2 a, V2 b) {
+    return {a.x + b.x, a.y + b.y};
+}
+inline V2 operator-(V2 a, V2 b) {
+    return {a.x - b.x, a.y - b.y};
+}
+inline V2 operator*(float s, V2 a) {
+    return {s * a.x, s * a.y};
+}
+inline V2 operator-(V2 a) {
+    return {-a.x, -a.y};
+}
+inline float dot(V2 a, V2 b) {
+    return a.x * b.x + a.y * b.y;
+}
+inline V2 toV2(const MeshPoint& p) {
+    return {p.x, p.y};
+}
+inline MeshPoint toPoint(V2 v) {
+    return {v.x, v.y};
+}
+inline V2 leftNormal(V2 d) {
+    return {-d.y, d.x};
+}
+inline V2 unitAngle(float t) {
+    return {std::cos(t), std::sin(t)};
+}
 
 // Direction and squared length of the segment a -> b; a segment of squared
 // length at most 1e-12 takes the direction (1, 0).
@@ -42,8 +60,8 @@ inline void segment(const MeshPoint& a, const MeshPoint& b, V2& d, float& len2) 
 
 // The joint between incoming direction d0 and outgoing direction d1.
 struct Joint {
-    V2 m;     // averaged left normal, scaled to a bounded miter when m2 > 1e-6
-    float m2; // squared length of the unscaled averaged normal
+    V2 m;        // averaged left normal, scaled to a bounded miter when m2 > 1e-6
+    float m2;    // squared length of the unscaled averaged normal
     float sigma; // +1 for a left turn (or straight on), -1 for a right turn
 };
 
@@ -63,6 +81,7 @@ inline uint32_t roundSegments(const Stroker& s, float h, float& a) {
     float t = std::max(s.tolerance, 1e-5f);
     a = std::acos(hh / (hh + t));
     float n = kHalfPi / a;
+    if (std::isnan(n)) return 2; // a scale that is not a number
     if (!(n < 1024.0f)) return 1024;
     float c = std::ceil(n);
     if (!(c > 2.0f)) return 2;
@@ -107,8 +126,8 @@ inline float projectedDistance(V2 v, V2 q, V2 p, float dq, float len) {
 using PlainFn = void (*)(Stroker&, const MeshPoint*, uint32_t, float width, float miterLimit, MeshCallback);
 using AAFn = void (*)(Stroker&, const MeshPoint*, uint32_t, float width, uint32_t colour, float miterLimit,
                       MeshCallback);
-using ThinFn = void (*)(Stroker&, const MeshPoint*, uint32_t, uint32_t colour, uint8_t closed, float miterLimit,
-                        MeshCallback);
+using ThinFn = void (*)(Stroker&, const MeshPoint*, uint32_t, uint32_t colour, uint8_t closed,
+                        float miterLimit, MeshCallback);
 
 // key = closed | cap << 1 | join << 3 | pathDistance << 6; null outside the table.
 PlainFn plainVariant(uint32_t key);

@@ -9,8 +9,7 @@ using namespace stroke_detail;
 
 namespace {
 
-template <bool Dist>
-struct PlainEmitter {
+template <bool Dist> struct PlainEmitter {
     Stroker& s;
     uint32_t put(V2 p, float d) {
         uint32_t i = s.vertexCount++;
@@ -241,13 +240,11 @@ void strokePolyline(Stroker& s, const MeshPoint* pts, uint32_t count, float widt
     s.flush(cb, false, Dist);
 }
 
-template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist>
-constexpr PlainFn entry() {
+template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> constexpr PlainFn entry() {
     return &strokePolyline<Closed, Cap, Join, Dist>;
 }
 
-template <uint32_t Join, bool Dist>
-constexpr void fillRow(PlainFn* t) {
+template <uint32_t Join, bool Dist> constexpr void fillRow(PlainFn* t) {
     constexpr uint32_t base = Join << 3 | (Dist ? 64u : 0u);
     t[base | 0] = entry<false, kCapButt, Join, Dist>();
     t[base | 2] = entry<false, kCapRound, Join, Dist>();
@@ -272,7 +269,9 @@ constexpr PlainTable kPlainTable;
 } // namespace
 
 namespace stroke_detail {
-PlainFn plainVariant(uint32_t key) { return key < 86 ? kPlainTable.fns[key] : nullptr; }
+PlainFn plainVariant(uint32_t key) {
+    return key < 86 ? kPlainTable.fns[key] : nullptr;
+}
 } // namespace stroke_detail
 
 } // namespace qv

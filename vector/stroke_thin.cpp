@@ -228,11 +228,14 @@ struct ThinTable {
                     const bool capped = cap != kCapButt, miter = join == kJoinMiter;
                     ThinFn f;
                     if (dist)
-                        f = capped ? (miter ? &strokeThin<true, true, true> : &strokeThin<true, false, true>)
-                                   : (miter ? &strokeThin<false, true, true> : &strokeThin<false, false, true>);
+                        f = capped
+                                ? (miter ? &strokeThin<true, true, true> : &strokeThin<true, false, true>)
+                                : (miter ? &strokeThin<false, true, true> : &strokeThin<false, false, true>);
                     else
-                        f = capped ? (miter ? &strokeThin<true, true, false> : &strokeThin<true, false, false>)
-                                   : (miter ? &strokeThin<false, true, false> : &strokeThin<false, false, false>);
+                        f = capped
+                                ? (miter ? &strokeThin<true, true, false> : &strokeThin<true, false, false>)
+                                : (miter ? &strokeThin<false, true, false>
+                                         : &strokeThin<false, false, false>);
                     fns[key] = f;
                 }
     }
@@ -243,11 +246,14 @@ constexpr ThinTable kThinTable;
 } // namespace
 
 namespace stroke_detail {
-ThinFn thinVariant(uint32_t key) { return key < 27 ? kThinTable.fns[key] : nullptr; }
+ThinFn thinVariant(uint32_t key) {
+    return key < 27 ? kThinTable.fns[key] : nullptr;
+}
 } // namespace stroke_detail
 
 #define KMO_THIN(name, capped, miter, dist)                                                                  \
-    void Stroker::name(const MeshPoint* p, uint32_t n, uint32_t c, uint8_t closed, float ml, MeshCallback cb) { \
+    void Stroker::name(const MeshPoint* p, uint32_t n, uint32_t c, uint8_t closed, float ml,                 \
+                       MeshCallback cb) {                                                                    \
         if (n < 2) return;                                                                                   \
         strokeThin<capped, miter, dist>(*this, p, n, c, closed, ml, cb);                                     \
     }

@@ -37,7 +37,8 @@ void Stroker::setParams(float scale_, float tolerance_, float fringeWidth_) {
 
 void Stroker::growVertices(uint32_t need) {
     uint32_t cap = std::max(2 * vertexCapacity, vertexCapacity + need);
-    positions = static_cast<MeshPoint*>(allocator->reallocate(positions, size_t(cap) * sizeof(MeshPoint), 16));
+    positions =
+        static_cast<MeshPoint*>(allocator->reallocate(positions, size_t(cap) * sizeof(MeshPoint), 16));
     colors = static_cast<uint32_t*>(allocator->reallocate(colors, size_t(cap) * sizeof(uint32_t), 16));
     vertexCapacity = cap;
     if (distances) {
@@ -49,8 +50,8 @@ void Stroker::growVertices(uint32_t need) {
 void Stroker::ensureDistances(uint32_t k) {
     if (distanceCapacity < vertexCount + k) {
         distanceCapacity = vertexCapacity;
-        distances =
-            static_cast<float*>(allocator->reallocate(distances, size_t(distanceCapacity) * sizeof(float), 16));
+        distances = static_cast<float*>(
+            allocator->reallocate(distances, size_t(distanceCapacity) * sizeof(float), 16));
     }
 }
 
@@ -64,8 +65,12 @@ void Stroker::ensureIndices(uint32_t k) {
 
 void Stroker::flush(const MeshCallback& cb, bool withColours, bool withDistances) {
     if (vertexCount != 0) {
-        MeshBatch b{positions, withColours ? colors : nullptr, withDistances ? distances : nullptr, indices,
-                    vertexCount, indexCount};
+        MeshBatch b{positions,
+                    withColours ? colors : nullptr,
+                    withDistances ? distances : nullptr,
+                    indices,
+                    vertexCount,
+                    indexCount};
         cb(b);
     }
     vertexCount = 0;

@@ -45,12 +45,18 @@ public:
                       uint32_t join, float miterLimit, uint8_t pathDistance, MeshCallback callback);
 
     // Anti-aliased open strokes with butt and square caps.
-    void strokeOpenAAButtMiter(const MeshPoint* p, uint32_t n, float w, uint32_t c, float ml, MeshCallback cb);
-    void strokeOpenAASquareMiter(const MeshPoint* p, uint32_t n, float w, uint32_t c, float ml, MeshCallback cb);
-    void strokeOpenAAButtRound(const MeshPoint* p, uint32_t n, float w, uint32_t c, float ml, MeshCallback cb);
-    void strokeOpenAASquareRound(const MeshPoint* p, uint32_t n, float w, uint32_t c, float ml, MeshCallback cb);
-    void strokeOpenAAButtBevel(const MeshPoint* p, uint32_t n, float w, uint32_t c, float ml, MeshCallback cb);
-    void strokeOpenAASquareBevel(const MeshPoint* p, uint32_t n, float w, uint32_t c, float ml, MeshCallback cb);
+    void strokeOpenAAButtMiter(const MeshPoint* p, uint32_t n, float w, uint32_t c, float ml,
+                               MeshCallback cb);
+    void strokeOpenAASquareMiter(const MeshPoint* p, uint32_t n, float w, uint32_t c, float ml,
+                                 MeshCallback cb);
+    void strokeOpenAAButtRound(const MeshPoint* p, uint32_t n, float w, uint32_t c, float ml,
+                               MeshCallback cb);
+    void strokeOpenAASquareRound(const MeshPoint* p, uint32_t n, float w, uint32_t c, float ml,
+                                 MeshCallback cb);
+    void strokeOpenAAButtBevel(const MeshPoint* p, uint32_t n, float w, uint32_t c, float ml,
+                               MeshCallback cb);
+    void strokeOpenAASquareBevel(const MeshPoint* p, uint32_t n, float w, uint32_t c, float ml,
+                                 MeshCallback cb);
     void strokeOpenAAButtMiterDistance(const MeshPoint* p, uint32_t n, float w, uint32_t c, float ml,
                                        MeshCallback cb);
     void strokeOpenAASquareMiterDistance(const MeshPoint* p, uint32_t n, float w, uint32_t c, float ml,

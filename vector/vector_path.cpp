@@ -13,12 +13,17 @@ constexpr float kHalfPi = 1.5707964f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kCoincidentSq = 1e-5f;
 
-bool finite(float v) { return std::isfinite(v); }
-bool finite2(float x, float y) { return std::isfinite(x) && std::isfinite(y); }
+bool finite(float v) {
+    return std::isfinite(v);
+}
+bool finite2(float x, float y) {
+    return std::isfinite(x) && std::isfinite(y);
+}
 
-// ceil(v) limited to lo..hi; an infinite or NaN v (a vanishing segment
-// angle) gives hi.
+// ceil(v) limited to lo..hi: an infinite v (a vanishing segment angle)
+// gives hi, a NaN one (zero radius at zero tolerance) lo.
 uint32_t clampedCeil(float v, uint32_t lo, uint32_t hi) {
+    if (std::isnan(v)) return lo;
     if (!(v < static_cast<float>(hi))) return hi;
     float c = std::ceil(v);
     if (!(c > static_cast<float>(lo))) return lo;
@@ -44,9 +49,9 @@ void VectorPath::destroy() {
 }
 
 void VectorPath::reset(float scale, float tolerance) {
-    // A scale or tolerance that is not a positive finite number would make
-    // every segment count meaningless; fall back to the defaults.
-    if (!(scale > 0.0f) || !finite(scale)) scale = 1.0f;
+    // A scale or tolerance that is negative or not finite would make every
+    // segment count meaningless; fall back to the defaults.
+    if (!(scale >= 0.0f) || !finite(scale)) scale = 1.0f;
     if (!(tolerance >= 0.0f) || !finite(tolerance)) tolerance = 0.25f;
     scale_ = scale;
     tolerance_ = tolerance;
@@ -66,7 +71,8 @@ MeshPoint* VectorPath::reservePoints(uint32_t n) {
     if (pointCount_ + n > pointCapacity_) {
         uint32_t grown = pointCapacity_ == 0 ? 16u : pointCapacity_ + pointCapacity_ / 2;
         uint32_t cap = std::max(grown, pointCapacity_ + n);
-        points_ = static_cast<MeshPoint*>(allocator_->reallocate(points_, size_t(cap) * sizeof(MeshPoint), 16));
+        points_ =
+            static_cast<MeshPoint*>(allocator_->reallocate(points_, size_t(cap) * sizeof(MeshPoint), 16));
         pointCapacity_ = cap;
     }
     MeshPoint* slot = points_ + pointCount_;
@@ -77,7 +83,8 @@ MeshPoint* VectorPath::reservePoints(uint32_t n) {
 void VectorPath::newSubPath() {
     if (subPathCount_ == subPathCapacity_) {
         uint32_t cap = std::max(subPathCapacity_ * 2, 16u);
-        subPaths_ = static_cast<SubPath*>(allocator_->reallocate(subPaths_, size_t(cap) * sizeof(SubPath), 0));
+        subPaths_ =
+            static_cast<SubPath*>(allocator_->reallocate(subPaths_, size_t(cap) * sizeof(SubPath), 0));
         subPathCapacity_ = cap;
     }
     subPaths_[subPathCount_] = SubPath{pointCount_, 0, 0};
@@ -110,7 +117,9 @@ void VectorPath::moveTo(float x, float y) {
     addPoint(x, y);
 }
 
-void VectorPath::lineTo(float x, float y) { addPoint(x, y); }
+void VectorPath::lineTo(float x, float y) {
+    addPoint(x, y);
+}
 
 void VectorPath::close() {
     SubPath* sp = currentSubPath_;
@@ -328,7 +337,9 @@ void VectorPath::ellipse(float cx, float cy, float rx, float ry) {
     close();
 }
 
-void VectorPath::circle(float cx, float cy, float r) { ellipse(cx, cy, r, r); }
+void VectorPath::circle(float cx, float cy, float r) {
+    ellipse(cx, cy, r, r);
+}
 
 uint32_t VectorPath::cornerSegments(float r) const {
     uint32_t k = clampedCeil(kHalfPi / segmentAngle(std::fabs(r)), 2, kMaxQuarterSegments) / 2;

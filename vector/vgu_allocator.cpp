@@ -11,12 +11,14 @@ namespace {
 // Every block starts with this header, placed just before the user pointer,
 // so a block can be reallocated whatever alignment it was made with.
 struct alignas(16) BlockHeader {
-    void* base;         // what malloc returned
-    size_t size;        // usable bytes
+    void* base;  // what malloc returned
+    size_t size; // usable bytes
 };
 static_assert(sizeof(BlockHeader) == 16);
 
-BlockHeader* headerOf(void* p) { return static_cast<BlockHeader*>(p) - 1; }
+BlockHeader* headerOf(void* p) {
+    return static_cast<BlockHeader*>(p) - 1;
+}
 
 void* allocateBlock(size_t size, size_t alignment) {
     if (alignment < 16) alignment = 16;

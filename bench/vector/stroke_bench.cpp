@@ -14,8 +14,8 @@ using namespace qv;
 
 struct CountingSink {
     uint64_t vertices = 0, indices = 0;
-    static void fn(void* u, const MeshPoint*, uint32_t vc, const uint32_t*, uint32_t, const uint16_t*, uint32_t ic,
-                   const float*) {
+    static void fn(void* u, const MeshPoint*, uint32_t vc, const uint32_t*, uint32_t, const uint16_t*,
+                   uint32_t ic, const float*) {
         auto* s = static_cast<CountingSink*>(u);
         s->vertices += vc;
         s->indices += ic;
@@ -58,8 +58,7 @@ void separator(Fixture& f, int i) {
     f.t->stroke(kState, 1.0f, 0, 1, 0xFF303030, nullptr, f.sink.sink());
 }
 
-template <void (*Shape)(Fixture&, int)>
-void BM_Stroke(benchmark::State& state) {
+template <void (*Shape)(Fixture&, int)> void BM_Stroke(benchmark::State& state) {
     Fixture f;
     int i = 0;
     for (auto _ : state) {

@@ -71,7 +71,8 @@ inline testing::AssertionResult wellFormed(const Recorder& r, uint32_t limit) {
         const RecordedBatch& b = r.batches[k];
         if (b.pos.empty()) return testing::AssertionFailure() << "batch " << k << " is empty";
         if (b.pos.size() > limit)
-            return testing::AssertionFailure() << "batch " << k << " holds " << b.pos.size() << " > " << limit;
+            return testing::AssertionFailure()
+                   << "batch " << k << " holds " << b.pos.size() << " > " << limit;
         if (b.idx.size() % 3 != 0) return testing::AssertionFailure() << "batch " << k << " index count";
         for (uint16_t i : b.idx)
             if (i >= b.pos.size())
@@ -162,7 +163,8 @@ inline double segmentDistance(double px, double py, double ax, double ay, double
 // A Stroker made on the default allocator, destroyed with the fixture.
 struct StrokerHolder {
     Stroker* s;
-    explicit StrokerHolder(uint32_t limit = 65535) : s(Stroker::create(&vgu::DefaultAllocator::instance(), limit)) {}
+    explicit StrokerHolder(uint32_t limit = 65535)
+        : s(Stroker::create(&vgu::DefaultAllocator::instance(), limit)) {}
     ~StrokerHolder() { s->destroy(); }
     Stroker* operator->() { return s; }
 };

@@ -31,8 +31,8 @@ TEST(AAStroke, ButtAndSquareSegment) {
     const auto& b = r.batches[0];
     expectPoints(b, 0, {{-1, 2}, {0, 1}, {0, -1}, {-1, -2}, {11, 2}, {10, 1}, {10, -1}, {11, -2}});
     EXPECT_EQ(b.colors, (std::vector<uint32_t>{kClear, kFull, kFull, kClear, kClear, kFull, kFull, kClear}));
-    EXPECT_EQ(b.idx, (std::vector<uint16_t>{0, 2, 1, 0, 3, 2, 0, 1, 5, 0, 5, 4, 1, 2, 6, 1, 6, 5, 2, 3, 7, 2, 7, 6,
-                                            4, 5, 6, 4, 6, 7}));
+    EXPECT_EQ(b.idx, (std::vector<uint16_t>{0, 2, 1, 0, 3, 2, 0, 1, 5, 0, 5, 4, 1, 2, 6,
+                                            1, 6, 5, 2, 3, 7, 2, 7, 6, 4, 5, 6, 4, 6, 7}));
     EXPECT_TRUE(b.dist.empty());
 
     Recorder q;
@@ -70,7 +70,8 @@ TEST(AAStroke, ThroughAMiddlePointPerJoin) {
         uint32_t join;
         uint8_t dist;
         uint32_t vertices, indices;
-    } cases[] = {{kJoinMiter, 0, 12, 48}, {kJoinBevel, 0, 14, 57}, {kJoinRound, 0, 16, 66}, {kJoinMiter, 1, 19, 69}};
+    } cases[] = {
+        {kJoinMiter, 0, 12, 48}, {kJoinBevel, 0, 14, 57}, {kJoinRound, 0, 16, 66}, {kJoinMiter, 1, 19, 69}};
     StrokerHolder s;
     const MeshPoint pts[] = {{0, 0}, {5, 0}, {10, 0}};
     for (const Case& c : cases) {
@@ -98,8 +99,11 @@ TEST(AAStroke, ClosedSquarePerJoin) {
         float miterLimit;
         uint8_t dist;
         uint32_t vertices, indices;
-    } cases[] = {{kJoinMiter, 1.5f, 0, 16, 72}, {kJoinMiter, 1.4f, 0, 24, 108}, {kJoinBevel, 4, 0, 24, 108},
-                 {kJoinRound, 4, 0, 32, 144},   {kJoinMiter, 1.5f, 1, 48, 153}};
+    } cases[] = {{kJoinMiter, 1.5f, 0, 16, 72},
+                 {kJoinMiter, 1.4f, 0, 24, 108},
+                 {kJoinBevel, 4, 0, 24, 108},
+                 {kJoinRound, 4, 0, 32, 144},
+                 {kJoinMiter, 1.5f, 1, 48, 153}};
     StrokerHolder s;
     const MeshPoint sq[] = {{0, 0}, {20, 0}, {20, 20}, {0, 20}};
     for (const Case& c : cases) {
@@ -169,8 +173,10 @@ TEST(AAStroke, BatchesCarryTheCurrentSection) {
             for (uint8_t dist = 0; dist < 2; ++dist) {
                 StrokerHolder small(40), big;
                 Recorder cut, whole;
-                small->strokeAA(zig.data(), 60, uint8_t(closed), kFull, 2, kCapRound, join, 4, dist, cut.callback());
-                big->strokeAA(zig.data(), 60, uint8_t(closed), kFull, 2, kCapRound, join, 4, dist, whole.callback());
+                small->strokeAA(zig.data(), 60, uint8_t(closed), kFull, 2, kCapRound, join, 4, dist,
+                                cut.callback());
+                big->strokeAA(zig.data(), 60, uint8_t(closed), kFull, 2, kCapRound, join, 4, dist,
+                              whole.callback());
                 ASSERT_TRUE(test::wellFormed(cut, 40));
                 ASSERT_GT(cut.batches.size(), 2u);
                 EXPECT_EQ(small->vertexCount, 0u);

@@ -30,6 +30,11 @@ TEST(PlainStroke, RoundSegmentCountsFollowTheWidth) {
         EXPECT_TRUE(r.batches[0].colors.empty());
         EXPECT_TRUE(r.batches[0].dist.empty());
     }
+    // A scale that is not a number takes the fewest segments, not the most.
+    s->setParams(std::nanf(""), 0.25f, 1.0f);
+    Recorder r;
+    s->stroke(seg, 2, 0, 20, kCapRound, kJoinMiter, 4, 0, r.callback());
+    EXPECT_EQ(r.vertices(), 4u);
 }
 
 TEST(PlainStroke, StraightButtPolylineIsOneQuadPerSegment) {
@@ -58,8 +63,14 @@ TEST(PlainStroke, JoinsCoverTheirOutline) {
         uint32_t join;
         std::function<bool(double, double)> inside;
     } cases[] = {
-        {kJoinMiter, [&](double x, double y) { return (x > 0 && x < 23 && y > -3 && y < 3) || (x > 17 && x < 23 && y > -3 && y < 20); }},
-        {kJoinBevel, [&](double x, double y) { return nearPolyline(x, y) && x > 0 && y < 20 && !(x > 20 && y < 0 && (x - 20) - y > 3); }},
+        {kJoinMiter,
+         [&](double x, double y) {
+             return (x > 0 && x < 23 && y > -3 && y < 3) || (x > 17 && x < 23 && y > -3 && y < 20);
+         }},
+        {kJoinBevel,
+         [&](double x, double y) {
+             return nearPolyline(x, y) && x > 0 && y < 20 && !(x > 20 && y < 0 && (x - 20) - y > 3);
+         }},
         {kJoinRound, [&](double x, double y) { return nearPolyline(x, y) && x > 0 && y < 20; }},
     };
     for (auto& c : cases) {
@@ -142,7 +153,8 @@ TEST(PlainStroke, LongPolylinesAreCutIntoSelfContainedBatches) {
             for (size_t k = 1; k < cut.batches.size(); ++k) {
                 const auto& prev = cut.batches[k - 1].pos;
                 bool found = false; // the carried pair comes from the previous batch
-                for (auto& p : prev) found |= (p.x == cut.batches[k].pos[0].x && p.y == cut.batches[k].pos[0].y);
+                for (auto& p : prev)
+                    found |= (p.x == cut.batches[k].pos[0].x && p.y == cut.batches[k].pos[0].y);
                 EXPECT_TRUE(found);
             }
         }

@@ -87,7 +87,8 @@ TEST(ThinStroke, ReversalAndFlushedClosedLine) {
 
     // A closed line flushed midway appends its saved first section again.
     std::vector<MeshPoint> ring;
-    for (int i = 0; i < 40; ++i) ring.push_back(MeshPoint{50 + 40 * std::cos(i * 0.15707963f), 50 + 40 * std::sin(i * 0.15707963f)});
+    for (int i = 0; i < 40; ++i)
+        ring.push_back(MeshPoint{50 + 40 * std::cos(i * 0.15707963f), 50 + 40 * std::sin(i * 0.15707963f)});
     StrokerHolder small(30), big;
     Recorder cut, whole;
     small->strokeThinAA(ring.data(), 40, 1, kFull, kCapButt, kJoinBevel, 4, 0, cut.callback());

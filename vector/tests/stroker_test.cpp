@@ -154,8 +154,8 @@ TEST(ConvexFill, AntiAliasedRingIsTheSameForBothOrientations) {
         }
     }
     EXPECT_EQ(test::coverageMismatches(
-                  a, -1, -1, 11, 11, 0.25, [](double x, double y) { return x > -0.5 && x < 10.5 && y > -0.5 && y < 10.5; },
-                  true),
+                  a, -1, -1, 11, 11, 0.25,
+                  [](double x, double y) { return x > -0.5 && x < 10.5 && y > -0.5 && y < 10.5; }, true),
               0);
 }
 
@@ -174,7 +174,8 @@ TEST(ConvexFill, SpikeMiterIsBoundedAndBatchesRestartAtTheFirstPair) {
     StrokerHolder small(10);
     Recorder many;
     MeshPoint circle[32];
-    for (int i = 0; i < 32; ++i) circle[i] = MeshPoint{std::cos(i * 0.19634954f) * 20, std::sin(i * 0.19634954f) * 20};
+    for (int i = 0; i < 32; ++i)
+        circle[i] = MeshPoint{std::cos(i * 0.19634954f) * 20, std::sin(i * 0.19634954f) * 20};
     small->convexFillAA(circle, 32, 0xFF00FF00, many.callback());
     ASSERT_GT(many.batches.size(), 1u);
     ASSERT_TRUE(test::wellFormed(many, 10));

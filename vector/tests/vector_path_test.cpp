@@ -23,7 +23,8 @@ protected:
 
     std::vector<MeshPoint> sub(uint32_t k) const {
         const SubPath& sp = path->subPaths()[k];
-        return std::vector<MeshPoint>(path->points() + sp.firstPoint, path->points() + sp.firstPoint + sp.pointCount);
+        return std::vector<MeshPoint>(path->points() + sp.firstPoint,
+                                      path->points() + sp.firstPoint + sp.pointCount);
     }
     bool allFinite() const {
         for (uint32_t i = 0; i < path->pointCount(); ++i)
@@ -261,6 +262,11 @@ TEST_F(PathTest, SegmentCountsStayBoundedForHugeRadii) {
     path->reset(1e6f, 0.25f);
     path->addArc(0, 0, 1e6f, 0, 6.0f, 1);
     EXPECT_LE(path->pointCount(), 4 * VectorPath::kMaxQuarterSegments + 1);
+
+    // Zero radius at zero tolerance (0 / 0) takes the fewest segments.
+    path->reset(1.0f, 0.0f);
+    path->circle(0, 0, 0);
+    EXPECT_LE(path->pointCount(), 4u);
 
     path->reset(1e6f, 0.0f);
     path->roundedRect(0, 0, 1e7f, 1e7f, 1e6f);
