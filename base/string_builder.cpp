@@ -120,7 +120,7 @@ void StringBuilder::appendCString(const char* text) {
     if (text) append(text, std::strlen(text));
 }
 
-void StringBuilder::appendChar(char c) {
+void StringBuilder::appendCharSlow(char c) {
     grow(length_ + 1);
     block_->chars()[length_] = c;
     setLength(length_ + 1);

@@ -37,7 +37,16 @@ public:
     void appendSpan(const char* text, size_t length) { append(text, length); }
     void appendString(const ImmutableString& s) { append(s.data(), s.length()); }
     void appendCString(const char* text);
-    void appendChar(char c);
+    void appendChar(char c) {
+        if (block_ && length_ < capacity_) {
+            char* chars = block_->chars();
+            chars[length_] = c;
+            chars[++length_] = 0;
+            block_->capacity = length_;
+            return;
+        }
+        appendCharSlow(c);
+    }
     // printf-style; false (nothing appended) on a formatting error.
     bool appendFormatted(const char* format, ...)
 #if defined(__GNUC__)
@@ -87,6 +96,7 @@ public:
 
 private:
     void grow(size_t needed);
+    void appendCharSlow(char c);
     void setLength(size_t n) noexcept;
     void freeBlock() noexcept;
     void reallocate(size_t newCapacity);

@@ -12,6 +12,10 @@ void decodeUtf8(StringView text, Emit&& emit) {
     const char* cursor = text.data();
     const char* end = cursor + text.length();
     while (cursor < end) {
+        if (static_cast<unsigned char>(*cursor) < 0x80) {
+            emit(static_cast<char16_t>(*cursor++));
+            continue;
+        }
         const char* before = cursor;
         uint32_t cp = utf8Decode(cursor, end);
         if (cursor == before) { // invalid byte
