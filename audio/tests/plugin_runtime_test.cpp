@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 #include <xmmintrin.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "audio/instrument_parameters.h"
@@ -374,6 +377,59 @@ TEST(MidiBatch, AppendsUntilFullAndSortsStably) {
     for (uint32_t i = 0; i < qva::MidiMessageBatch::kMaxPackets; ++i) batch->append(i, a, 1);
     EXPECT_FALSE(batch->append(0, a, 1));
     EXPECT_EQ(batch->dropped, 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A producer thread plays notes as fast as it can while the audio thread
+// runs blocks; whatever got dropped, every note-on that arrived is followed
+// by its note-off.
+TEST(RuntimeThreads, NoNoteIsLeftSoundingUnderLoad) {
+    resetRecorder();
+    PluginRuntime rt;
+    ASSERT_TRUE(rt.initialize(instrumentWithTestProcessor()));
+    qva::StreamSetup s;
+    s.sampleRate = 48000.0;
+    s.maxBlock = 32;
+    s.mainOutputs = 2;
+    rt.prepareStream(s);
+
+    std::atomic<bool> done{false};
+    std::thread producer([&] {
+        for (int i = 0; i < 20000; ++i) {
+            const uint8_t key = static_cast<uint8_t>(i % 96);
+            rt.pushInputEvent(note(qva::kEventNoteOn, key));
+            rt.pushInputEvent(note(qva::kEventNoteOff, key));
+            if (i % 64 == 0) rt.flushUiEvents();
+        }
+        while (rt.pendingNoteOffs() > 0) {
+            rt.flushInputEvents();
+            std::this_thread::yield();
+        }
+        done = true;
+    });
+    std::vector<float> l(32), r(32);
+    float* outs[2] = {l.data(), r.data()};
+    int sounding[128] = {};
+    auto collect = [&] {
+        for (const EventRecord& e : recorder().lastEvents) {
+            if (e.type == qva::kEventNoteOn) ++sounding[e.data];
+            if (e.type == qva::kEventNoteOff && sounding[e.data] > 0) --sounding[e.data];
+        }
+        recorder().lastEvents.clear();
+    };
+    while (!done) {
+        rt.process(nullptr, outs, 32, {}, nullptr, 0, nullptr, 0);
+        collect();
+        // A slow audio thread keeps the ring full most of the time.
+        std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+    producer.join();
+    rt.process(nullptr, outs, 32, {}, nullptr, 0, nullptr, 0);
+    collect();
+    for (int k = 0; k < 128; ++k) EXPECT_EQ(sounding[k], 0) << k;
 }
 
 }  // namespace
