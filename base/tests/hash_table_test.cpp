@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <random>
 #include <set>
 #include <vector>
 
@@ -138,9 +139,17 @@ TEST(OpenHashTable, InsertRefusesDuplicatesTheFreeMarkerAndZeroCapacity) {
     EXPECT_EQ(*table.find(0), 7u);
     EXPECT_EQ(table.count(), 2u);
 
-    OpenHashTable none;
+    OpenHashTable none(0);
     EXPECT_FALSE(none.insert(1, 1));
     EXPECT_EQ(none.find(1), nullptr);
+    EXPECT_EQ(none.findSlot(1), OpenHashTable::kNoSlot);
+
+    jx::OpenHashTableT<uint16_t> handles;
+    EXPECT_EQ(handles.capacity(), 256u);
+    EXPECT_EQ(handles.findValue(9), 0xFFFF) << "absent keys answer the empty value";
+    EXPECT_EQ(handles.valueAt(0), 0xFFFF);
+    EXPECT_TRUE(handles.insert(9, 3));
+    EXPECT_EQ(handles.findValue(9), 3);
 }
 
 TEST(OpenHashTable, RehashesWhenThreeQuartersAreUsed) {
@@ -186,6 +195,64 @@ TEST(OpenHashTable, RehashKeepsEntriesAndRefusesTooSmallOrTooLarge) {
     EXPECT_EQ(table.find(3ull << 40), nullptr);
     EXPECT_EQ(OpenHashTable::hash(1), 0xb456bcfc34c2cb2cull);
     EXPECT_EQ(OpenHashTable::hash(0xdeadbeef), 0xd24bd59f862a1dacull);
+}
+
+// Backward-shift removal must keep every remaining key findable, also in
+// clusters that wrap around the end of the table.
+TEST(OpenHashTable, RemovalKeepsEveryOtherKeyFindable) {
+    std::mt19937_64 rng(99);
+    for (uint64_t capacity : {16u, 64u}) {
+        SCOPED_TRACE(capacity);
+        jx::OpenHashTableT<uint16_t> table(capacity);
+        std::map<uint64_t, uint16_t> model;
+        for (int step = 0; step < 4000; ++step) {
+            // Few distinct keys, so the table stays near its growth limit.
+            const uint64_t key = rng() % 40;
+            if (rng() % 2) {
+                const bool stored = table.insert(key, static_cast<uint16_t>(step));
+                ASSERT_EQ(stored, model.emplace(key, static_cast<uint16_t>(step)).second);
+            } else {
+                ASSERT_EQ(table.removeKey(key), model.erase(key) == 1);
+            }
+            ASSERT_EQ(table.count(), model.size());
+            for (auto [k, v] : model) ASSERT_EQ(table.findValue(k), v) << "step " << step << " key " << k;
+        }
+        uint64_t freeSlots = 0;
+        for (uint64_t s = 0; s < table.capacity(); ++s)
+            if (table.keyAt(s) == OpenHashTable::kFreeKey) {
+                ++freeSlots;
+                EXPECT_EQ(table.valueAt(s), 0xFFFF);
+            }
+        EXPECT_EQ(freeSlots + table.count(), table.capacity());
+    }
+}
+
+TEST(OpenHashTable, RemoveAtTheWrapAndInAFullTable) {
+    // Home slot 31 of 32 for all: a cluster 31, 0, 1, 2.
+    OpenHashTable table(32);
+    for (uint64_t k : {29, 109, 162, 165}) table.insert(k, static_cast<uint32_t>(k));
+    EXPECT_EQ(table.findSlot(29), 31);
+    EXPECT_TRUE(table.remove(31));
+    // The rest of the cluster moves back by one slot, across the wrap.
+    EXPECT_EQ(table.findSlot(109), 31);
+    EXPECT_EQ(table.findSlot(162), 0);
+    EXPECT_EQ(table.findSlot(165), 1);
+    EXPECT_EQ(table.keyAt(2), OpenHashTable::kFreeKey);
+    EXPECT_EQ(table.find(29), nullptr);
+    EXPECT_FALSE(table.remove(2)) << "a free slot";
+    EXPECT_FALSE(table.remove(32)) << "outside the table";
+    EXPECT_EQ(table.count(), 3u);
+
+    OpenHashTable full(0);
+    ASSERT_TRUE(full.rehash(4));
+    // Exactly full through rehash: removal must still end.
+    for (uint64_t k = 1; k <= 3; ++k) full.insert(k, 1);
+    full.rehash(3);
+    EXPECT_EQ(full.count(), 3u);
+    EXPECT_TRUE(full.removeKey(2));
+    EXPECT_TRUE(full.contains(1));
+    EXPECT_TRUE(full.contains(3));
+    EXPECT_FALSE(full.contains(2));
 }
 
 } // namespace
