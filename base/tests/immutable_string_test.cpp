@@ -318,17 +318,32 @@ TEST(ImmutableString, DoublesToText) {
 
 TEST(ImmutableString, ConcurrentCopiesKeepTheCount) {
     ImmutableString shared("shared across threads");
-    std::vector<std::thread> threads;
+    {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&shared] {
+                for (int i = 0; i < 20000; ++i) {
+                    ImmutableString copy = shared;
+                    ImmutableString other;
+                    other = copy;
+                }
+            });
+        for (auto& th : threads) th.join();
+    }
+    EXPECT_EQ(shared.refCount(), 1);
+
+    // The last release may happen on any thread; the block is freed exactly once.
+    ImmutableString last("released by whichever thread finishes last");
+    std::vector<std::thread> owners;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([&shared] {
-            for (int i = 0; i < 20000; ++i) {
-                ImmutableString copy = shared;
-                ImmutableString other;
-                other = copy;
+        owners.emplace_back([copy = last]() mutable {
+            for (int i = 0; i < 5000; ++i) {
+                ImmutableString again = copy;
+                copy = again;
             }
         });
-    for (auto& th : threads) th.join();
-    EXPECT_EQ(shared.refCount(), 1);
+    last.clear();
+    for (auto& th : owners) th.join();
 }
 
 } // namespace
