@@ -120,6 +120,14 @@ public:
     int32_t indexOf(const Element* e) const { return LinkList::indexOf(static_cast<const LinkType*>(e)); }
     Element* first() const { return LinkType::elementOf(LinkList::first()); }
     Element* last() const { return LinkType::elementOf(LinkList::last()); }
+    // Unlinks every element and deletes it (through its virtual destructor
+    // when Element has one), first to last.
+    void deleteAll() {
+        while (Element* e = first()) {
+            LinkList::remove(link(e));
+            delete e;
+        }
+    }
 
     class Iterator : public LinkListIterator {
     public:

@@ -3,6 +3,7 @@
 // capacity, pointer to the items) followed by the items. An empty list that
 // never grew holds no block. The list never deletes the items it holds.
 #include <cstdint>
+#include <utility>
 
 namespace jx {
 
@@ -78,6 +79,27 @@ public:
     void deleteAll() {
         for (T* item : *this) delete item;
         freeAndNull();
+    }
+};
+
+// A pointer list that owns its items: they are deleted with the list.
+template <class T> class ListAutoDeleteOf : public PointerListOf<T> {
+public:
+    ListAutoDeleteOf() = default;
+    ListAutoDeleteOf(ListAutoDeleteOf&&) noexcept = default;
+    ListAutoDeleteOf& operator=(ListAutoDeleteOf&& other) noexcept {
+        if (this != &other) {
+            this->deleteAll();
+            PointerListOf<T>::operator=(std::move(other));
+        }
+        return *this;
+    }
+    ~ListAutoDeleteOf() { this->deleteAll(); }
+    // Deletes the item at `index` and closes the gap; false out of range.
+    bool deleteAt(int32_t index) {
+        T* item = this->removeAt(index);
+        delete item;
+        return item != nullptr;
     }
 };
 

@@ -96,16 +96,19 @@ public:
         last_ = &slot;
     }
 
-    // Calls every connected slot in order. Slots connected during the
-    // emission are called by it too; slots disconnected before their turn
-    // are not.
+    // Calls every connected slot in order, skipping slots without a
+    // callback. Slots disconnected before their turn are not called. The
+    // emission ends after the slot that is the last one when it is reached,
+    // so a slot that the last callback connects waits for the next emission.
     void emit(Args... args) {
         Emission e{first_, emissions_, this};
         emissions_ = &e;
         while (SlotType* slot = e.next) {
+            const bool wasLast = slot == last_;
             e.next = slot->next_;
             if (slot->callable_) slot->callable_->invoke(args...);
             if (!e.list) return; // the list was destroyed by the callback
+            if (wasLast) break;
         }
         emissions_ = e.chain;
     }

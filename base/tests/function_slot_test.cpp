@@ -136,6 +136,14 @@ TEST(Slot, CallbacksMayChangeTheListWhileItEmits) {
              }
          },
          "0 1 2 3 new ", "0 1 2 3 new "},
+        {"last slot connects a new slot", 3,
+         [](Harness& h) {
+             if (h.slots.size() == 4) {
+                 h.slots.push_back(std::make_unique<jx::Slot<int>>([&h](int) { h.log.push_back("new"); }));
+                 h.list->connect(*h.slots.back());
+             }
+         },
+         "0 1 2 3 ", "0 1 2 3 new "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -180,6 +180,25 @@ TEST(LinkList, ClearEndsWalksAndRemoveAllDetachesIterators) {
     it.detach();
 }
 
+TEST(LinkList, DeleteAllDeletesThroughTheVirtualDestructor) {
+    static std::vector<int> destroyed;
+    struct Base : jx::LinkOf<Base> {
+        virtual ~Base() = default;
+    };
+    struct Derived : Base {
+        explicit Derived(int v) : value(v) {}
+        ~Derived() override { destroyed.push_back(value); }
+        int value;
+    };
+    jx::LinkListOf<Base> list;
+    for (int i = 0; i < 3; ++i) list.addLast(new Derived(i));
+    jx::LinkListOf<Base>::Iterator walking(list);
+    list.deleteAll();
+    EXPECT_EQ(destroyed, (std::vector<int>{0, 1, 2}));
+    EXPECT_TRUE(list.isEmpty());
+    EXPECT_EQ(walking.next(), nullptr);
+}
+
 TEST(LinkList, IteratorsDetachInAnyOrder) {
     Fixture f(2);
     auto a = std::make_unique<LinkListIterator>(f.list);

@@ -101,7 +101,7 @@ TEST(PointerList, FreeAndNullAndMoveLeaveNoBlockBehind) {
     EXPECT_EQ(moved.capacity(), 4);
 }
 
-TEST(PointerListOf, DeleteAllDeletesEachItem) {
+TEST(PointerListOf, OwningListsDeleteTheirItems) {
     static int alive = 0;
     struct Counted {
         Counted() { ++alive; }
@@ -113,6 +113,20 @@ TEST(PointerListOf, DeleteAllDeletesEachItem) {
     list.deleteAll();
     EXPECT_EQ(alive, 0);
     EXPECT_EQ(list.count(), 0);
+
+    {
+        jx::ListAutoDeleteOf<Counted> owning;
+        for (int i = 0; i < 5; ++i) owning.add(new Counted);
+        EXPECT_TRUE(owning.deleteAt(2));
+        EXPECT_FALSE(owning.deleteAt(4));
+        EXPECT_EQ(alive, 4);
+        jx::ListAutoDeleteOf<Counted> other;
+        other.add(new Counted);
+        other = std::move(owning); // the item other held goes
+        EXPECT_EQ(alive, 4);
+        EXPECT_EQ(other.count(), 4);
+    }
+    EXPECT_EQ(alive, 0);
 }
 
 } // namespace
