@@ -96,6 +96,8 @@ public:
 template <class T> class HashTableAutoDeleteOf : public HashTableOf<T> {
 public:
     ~HashTableAutoDeleteOf() override { this->removeAll(true); }
+    // Deletes every value and empties the table.
+    void clear() { this->removeAll(true); }
 
 protected:
     void deleteValue(void* value) override { delete static_cast<T*>(value); }

@@ -100,8 +100,12 @@ TEST(HashTable, AutoDeleteTableOwnsItsValues) {
         Owned* taken = table.remove(3);
         EXPECT_EQ(alive, 20);
         delete taken;
+        table.clear();
+        EXPECT_EQ(alive, 0);
+        EXPECT_EQ(table.get(4), nullptr);
+        for (uint64_t k = 0; k < 5; ++k) table.add(k, new Owned);
     }
-    EXPECT_EQ(alive, 0);
+    EXPECT_EQ(alive, 0) << "the destructor deletes what is left";
 }
 
 TEST(HashTable, IteratorVisitsEveryNodeOnce) {
