@@ -51,6 +51,21 @@ bool allZero(const float* samples, uint32_t frames) {
     return true;
 }
 
+// Host and ring events are outside input: keep channel, data byte and value
+// inside the ranges processors index and scale with.
+void sanitize(EventRecord& e, uint32_t last) {
+    e.offset = std::min(e.offset, last);
+    e.channel &= 0x0F;
+    e.data &= 0x7F;
+    e.zero = 0;
+    if (!std::isfinite(e.value))
+        e.value = 0.0f;
+    else if (e.type == kEventPitchBend)
+        e.value = std::clamp(e.value, -1.0f, 1.0f);
+    else
+        e.value = std::clamp(e.value, 0.0f, 1.0f);
+}
+
 bool bit(const uint64_t mask[2], uint32_t i) { return (mask[i >> 6] >> (i & 63)) & 1u; }
 
 bool foldedEquals(const char* a, const char* b) {
@@ -189,6 +204,7 @@ void PluginRuntime::prepareStream(const StreamSetup& setup) {
         s.epsilon = std::fabs(r.maximum - r.minimum) * 1e-6f;
     }
     const uint32_t block = std::max<uint32_t>(setup_.maxBlock, 1);
+    scratchFrames_ = block;
     if (tap_) {
         const uint32_t channels = d.tapSource == 1 ? setup_.mainInputs : setup_.mainOutputs;
         tap_->configure(setup_.sampleRate, setup_.maxBlock, channels);
@@ -337,9 +353,41 @@ void PluginRuntime::setMonitorInput(uint32_t index, const float* buffer, bool si
         monitorSingle_[index >> 6] &= ~b;
 }
 
+void PluginRuntime::growScratch(uint32_t frames) {
+    // A host that exceeds the block it announced: the zero and monitor buffers
+    // grow (this once allocates on the audio thread) so nothing reads or
+    // writes past them; bindings into the old buffers move along.
+    auto regrow = [frames](std::vector<float>& buffer, const float** pointers, size_t count,
+                           const float** more, size_t moreCount) {
+        if (buffer.empty()) return;
+        const float* old = buffer.data();
+        buffer.assign(frames, 0.0f);
+        for (size_t i = 0; i < count; ++i)
+            if (pointers[i] == old) pointers[i] = buffer.data();
+        for (size_t i = 0; i < moreCount; ++i)
+            if (more[i] == old) more[i] = buffer.data();
+    };
+    regrow(zero_, auxPtrs_, 16, extraPtrs_, 8);
+    regrow(monitorZero_, monitorInputs_, kMaxMonitors, nullptr, 0);
+    if (!zero64_.empty()) {
+        const double* old = zero64_.data();
+        zero64_.assign(frames, 0.0);
+        for (auto& p : auxPtrs64_)
+            if (p == old) p = zero64_.data();
+        for (auto& p : extraPtrs64_)
+            if (p == old) p = zero64_.data();
+    }
+    scratchFrames_ = frames;
+    if (!monitorBuffers_.empty()) {
+        monitorBuffers_.assign(size_t(frames) * context_.monitorChannelCount, 0.0f);
+        for (uint32_t i = 0; i < context_.monitorChannelCount; ++i)
+            monitorChannels_[i] = monitorBuffers_.data() + size_t(i) * frames;
+    }
+}
+
 void PluginRuntime::resetMonitors() {
     const float* zero = monitorZero_.empty() ? nullptr : monitorZero_.data();
-    const size_t block = std::max<uint32_t>(setup_.maxBlock, 1);
+    const size_t block = scratchFrames_;
     for (uint32_t i = 0; i < kMaxMonitors; ++i) {
         monitorInputs_[i] = zero;
         monitorChannels_[i] = i < context_.monitorChannelCount && !monitorBuffers_.empty()
@@ -491,6 +539,7 @@ void PluginRuntime::process(const float* const* inputs, float* const* outputs, u
         resetMonitors();
         return;
     }
+    if (n > scratchFrames_) growScratch(n);
     if (nativePending_) {
         nativePending_ = false;
         processor_->setNativeContext(nativeContext_);
@@ -504,7 +553,7 @@ void PluginRuntime::process(const float* const* inputs, float* const* outputs, u
     uint32_t count = std::min(hostEventCount, kMaxEvents);
     for (uint32_t i = 0; i < count; ++i) {
         events[i] = hostEvents[i];
-        events[i].offset = std::min(events[i].offset, last);  // offsets stay inside the block
+        sanitize(events[i], last);
     }
     const uint32_t hostCount = count;
     for (uint32_t p = 0; p < packetCount && count < kMaxEvents; ++p) {
@@ -520,7 +569,7 @@ void PluginRuntime::process(const float* const* inputs, float* const* outputs, u
         const uint64_t w = inputWrite_.load(std::memory_order_acquire);
         while (count < kMaxEvents && r < w) {
             events[count] = inputRing_[r % kInputRingSize];
-            events[count].offset = 0;
+            sanitize(events[count], 0);
             ++count;
             ++r;
         }

@@ -193,6 +193,7 @@ private:
     bool tryPushToRing(const EventRecord& event);
     void moveOverflowIntoRing();
     void storeValue(uint32_t index, float plain);
+    void growScratch(uint32_t frames);
 
     // Parameters and MIDI learn.
     std::atomic<int32_t> learnTarget_{-1};
@@ -269,6 +270,7 @@ private:
     const float* extraPtrs_[8] = {};
     uint32_t extraMask_ = 0;
     std::vector<float> zero_;
+    uint32_t scratchFrames_ = 1;  // samples in each zero and monitor buffer
     const double* auxPtrs64_[16] = {};
     const double* extraPtrs64_[8] = {};
     std::vector<double> zero64_;

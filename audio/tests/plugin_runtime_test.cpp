@@ -260,6 +260,57 @@ TEST_F(RuntimeTest, QuietBlocksAfterSilenceSkipTheProcessor) {
     EXPECT_EQ(recorder().processes, 6);
 }
 
+TEST_F(RuntimeTest, HostEventsAreKeptInsideTheirRanges) {
+    start();
+    EventRecord wild[3];
+    wild[0] = note(qva::kEventNoteOn, 200);
+    wild[0].channel = 99;
+    wild[0].value = NAN;
+    wild[1] = note(qva::kEventNoteOn, 60);
+    wild[1].value = 7.0f;
+    wild[2].type = qva::kEventPitchBend;
+    wild[2].value = -3.0f;
+    run(8, wild, 3);
+    const auto& e = recorder().lastEvents;
+    ASSERT_EQ(e.size(), 3u);
+    EXPECT_LT(e[0].data, 128);
+    EXPECT_LT(e[0].channel, 16);
+    EXPECT_EQ(e[0].value, 0.0f);
+    EXPECT_EQ(e[1].value, 1.0f);
+    EXPECT_EQ(e[2].value, -1.0f);
+}
+
+TEST_F(RuntimeTest, BlocksLongerThanAnnouncedStayInsideTheBuffers) {
+    testDescriptor().auxInputs = 2;
+    testDescriptor().monitoredInputs = 1;
+    testDescriptor().monitorChannels = 1;
+    start(16, true);
+    recorder().reportSilent = true;
+    run(16);
+    std::vector<float> side(64, 0.0f);
+    const float* aux[1] = {side.data()};  // the second channel reads the zero buffer
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(rt.setAuxInputs(aux, 1));
+        rt.setMonitorInput(0, side.data(), false);
+        run(64);
+    }
+    EXPECT_EQ(rt.skippedBlocks(), 3u);
+    side[63] = 0.5f;  // a monitored value moved: the block runs
+    rt.setAuxInputs(nullptr, 0);
+    rt.setMonitorInput(0, side.data(), false);
+    const int before = recorder().processes;
+    run(64);
+    EXPECT_EQ(recorder().processes, before + 1);
+    // Unchanged since: quiet again (its last sample was recorded).
+    std::vector<float> flat(64, 0.5f);
+    rt.setMonitorInput(0, flat.data(), false);
+    run(64);
+    EXPECT_EQ(recorder().processes, before + 1);
+    rt.setMonitorInput(0, side.data(), true);  // one value only: 0.0 differs from 0.5
+    run(64);
+    EXPECT_EQ(recorder().processes, before + 2);
+}
+
 TEST_F(RuntimeTest, OutputGainAndMetering) {
     start();
     rt.setOutputGainDb(6.0f);
