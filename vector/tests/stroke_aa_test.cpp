@@ -163,6 +163,43 @@ TEST(AAStroke, JointTests) {
     EXPECT_NEAR(b.pos[6].y, 0.0f, 1e-5);
 }
 
+// Joints of both turn directions cover the core of the stroke without holes
+// and, unless the inner side overlaps, without double cover. (Bevels cut the
+// outer corner, and at turns sharper than 90 degrees pull their core points
+// back along the segments, so the neighbourhood of a bevelled joint is left
+// out of the hole count.)
+TEST(AAStroke, JointsCoverTheCoreWithoutOverlap) {
+    StrokerHolder s;
+    const MeshPoint left[] = {{0, 0}, {30, 0}, {30, 30}, {60, 10}};
+    const MeshPoint right[] = {{0, 30}, {30, 30}, {30, 0}, {60, 20}};
+    const float hc = 2;
+    for (const MeshPoint* pts : {left, right})
+        for (uint32_t join : {kJoinMiter, kJoinRound, kJoinBevel})
+            for (uint8_t dist = 0; dist < 2; ++dist) {
+                Recorder r;
+                s->strokeAA(pts, 4, 0, kFull, 5, kCapButt, join, 4, dist, r.callback());
+                ASSERT_TRUE(test::wellFormed(r, 65535));
+                int holes = 0, doubles = 0;
+                for (double y = -4.37; y < 34; y += 0.5)
+                    for (double x = 0.61; x < 60; x += 0.5) {
+                        double d = 1e9;
+                        for (int k = 0; k < 3; ++k)
+                            d = std::min(d, test::segmentDistance(x, y, pts[k].x, pts[k].y, pts[k + 1].x,
+                                                                  pts[k + 1].y));
+                        const int c = test::coverCount(r, x, y);
+                        const bool nearJoint = std::hypot(x - pts[1].x, y - pts[1].y) < 3.5 ||
+                                               std::hypot(x - pts[2].x, y - pts[2].y) < 3.5;
+                        if (d < hc - 0.05 && c == 0 && !(join == kJoinBevel && nearJoint)) ++holes;
+                        if (c > 1) ++doubles;
+                    }
+                EXPECT_EQ(holes, 0) << "join " << join << " dist " << int(dist)
+                                    << (pts == left ? " left" : " right");
+                if (!dist) {
+                    EXPECT_EQ(doubles, 0) << "join " << join << (pts == left ? " left" : " right");
+                }
+            }
+}
+
 TEST(AAStroke, BatchesCarryTheCurrentSection) {
     // Width 2: T = 2, joint reserve 24; with a limit of 40 a joint at 20
     // vertices flushes first.

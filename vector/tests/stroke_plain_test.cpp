@@ -186,3 +186,56 @@ TEST(PlainStroke, DistancesRunAlongThePath) {
 
 } // namespace
 } // namespace qv
+
+namespace qv {
+namespace {
+
+// Both turn directions, every join, with and without distances: no holes in
+// the stroke's body and (without the inner split) no double cover. For the
+// thin strokes the body is the line's inner half fringe.
+TEST(PlainStroke, BothTurnDirectionsLeaveNoHoles) {
+    test::StrokerHolder s;
+    const MeshPoint left[] = {{0, 0}, {30, 0}, {30, 30}, {60, 10}};
+    const MeshPoint right[] = {{0, 30}, {30, 30}, {30, 0}, {60, 20}};
+    for (int thin = 0; thin < 2; ++thin)
+        for (const MeshPoint* pts : {left, right})
+            for (uint32_t join : {kJoinMiter, kJoinRound, kJoinBevel})
+                for (uint8_t dist = 0; dist < 2; ++dist) {
+                    test::Recorder r;
+                    if (thin)
+                        s->strokeThinAA(pts, 4, 0, 0xFFFFFFFF, kCapButt, join, 4, dist, r.callback());
+                    else
+                        s->stroke(pts, 4, 0, 5, kCapButt, join, 4, dist, r.callback());
+                    ASSERT_TRUE(test::wellFormed(r, 65535));
+                    const double body = thin ? 0.45 : 2.45;
+                    int holes = 0, doubles = 0;
+                    for (double y = -4.37; y < 34; y += 0.25)
+                        for (double x = 0.61; x < 60; x += 0.25) {
+                            double d = 1e9;
+                            for (int k = 0; k < 3; ++k)
+                                d = std::min(d, test::segmentDistance(x, y, pts[k].x, pts[k].y, pts[k + 1].x,
+                                                                      pts[k + 1].y));
+                            const bool nearJoint = std::hypot(x - pts[1].x, y - pts[1].y) < 3 ||
+                                                   std::hypot(x - pts[2].x, y - pts[2].y) < 3;
+                            // Butt ends stop at the last point.
+                            if (std::hypot(x - pts[3].x, y - pts[3].y) < 3) continue;
+                            const int c = test::coverCount(r, x, y);
+                            // Thin round joins are bevels; bevels cut the outer corner.
+                            const bool bevelled = join == kJoinBevel || (thin && join == kJoinRound);
+                            // Round joins take at least one segment per two flattening steps,
+                            // so their chords may cut up to about 0.4 into the disc.
+                            const double reach = join == kJoinRound && nearJoint ? body - 0.4 : body;
+                            if (d < reach && c == 0 && !(bevelled && nearJoint)) ++holes;
+                            if (c > 1) ++doubles;
+                        }
+                    EXPECT_EQ(holes, 0) << "thin " << thin << " join " << join << " dist " << int(dist)
+                                        << (pts == left ? " left" : " right");
+                    if (!dist) {
+                        EXPECT_EQ(doubles, 0)
+                            << "thin " << thin << " join " << join << (pts == left ? " left" : " right");
+                    }
+                }
+}
+
+} // namespace
+} // namespace qv
