@@ -103,6 +103,42 @@ TEST_F(RuntimeTest, InitializationAppliesInitAndPrepareHandsEveryValue) {
     EXPECT_EQ(rt.bypassIndex(), -1);
 }
 
+TEST_F(RuntimeTest, NativeContextResetAndProgramRequests) {
+    start();
+    int token = 0;
+    rt.setPendingValue(&token);
+    run(4);
+    run(4);
+    EXPECT_EQ(recorder().nativeContext, &token);
+    EXPECT_EQ(recorder().nativeCalls, 1);  // handed over once
+    rt.setPendingValue(&token);
+    run(4);
+    EXPECT_EQ(recorder().nativeCalls, 1);
+
+    rt.setParameter(ostrel::kVolume, 0.5f);
+    rt.resetStream();
+    EXPECT_EQ(recorder().resets, 1);
+    recorder().changes.clear();
+    run(4);  // the reset already took the new value in
+    EXPECT_TRUE(recorder().changes.empty());
+
+    // A requested default program, and a program's extra data for the processor.
+    static const uint8_t extra[3] = {5, 6, 7};
+    static qva::FactoryProgram programs[2];
+    programs[0] = ostrel::factoryPrograms()[0];
+    programs[1] = ostrel::factoryPrograms()[4];
+    programs[1].extraData = extra;
+    programs[1].extraSize = 3;
+    testDescriptor().programs = programs;
+    testDescriptor().programCount = 2;
+    PluginRuntime other;
+    other.setDefaultProgramRequest(1);
+    ASSERT_TRUE(other.initialize(testEntryPoints()));
+    EXPECT_EQ(other.currentProgram(), 1);
+    EXPECT_EQ(recorder().readSection, (std::vector<uint8_t>{5, 6, 7}));
+    EXPECT_EQ(other.parameters().plain(ostrel::kReg1), 3.0f);  // "04 Trumpet"
+}
+
 TEST_F(RuntimeTest, ControlWordIsSetForTheBlockAndRestored) {
     start();
     const unsigned before = _mm_getcsr();

@@ -18,6 +18,8 @@ struct Recorder {
     int resets = 0;
     int stateLoads = 0;
     int stateReads = 0;
+    void* nativeContext = nullptr;
+    int nativeCalls = 0;
     std::vector<std::pair<uint32_t, float>> changes;
     std::vector<qva::EventRecord> lastEvents;
     std::vector<std::vector<qva::EventRecord>> blocks;
@@ -44,6 +46,10 @@ class TestProcessor final : public qva::Processor {
 public:
     void prepare(const qva::StreamSetup&) override { ++recorder().prepares; }
     void reset() override { ++recorder().resets; }
+    void setNativeContext(void* context) override {
+        recorder().nativeContext = context;
+        ++recorder().nativeCalls;
+    }
     void parameterChanged(uint32_t index, float plain) override {
         recorder().changes.emplace_back(index, plain);
     }
