@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "audio/plugin_descriptor.h"
+#include "audio/processor.h"
+
+namespace ostrel {
+
+// The instrument's audio processor: three divider voices, LFO, resistor
+// mixer, envelope, ladder filter and amplifier, run through the processing
+// graph at 1, 2 or 4 times the base rate, then decimated, faded by the Power
+// switch, scaled by the volume and written to both output channels.
+class OstrelDSP final : public qva::Processor {
+public:
+    struct Impl;
+
+    OstrelDSP();
+    ~OstrelDSP() override;
+
+    void prepare(const qva::StreamSetup& setup) override;
+    void reset() override;
+    void process(qva::BlockContext& context) override;
+    float tailSeconds() const override { return 12.0f; }
+
+    // The note the keys node gates after the last block, -1 with the gate closed.
+    int32_t soundingNote() const { return soundingNote_; }
+    // Blocks silenced because a non-finite sample reached the output stage.
+    uint64_t nonFiniteBlocks() const;
+
+    const Impl& impl() const { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+    int32_t soundingNote_ = -1;
+};
+
+// The processor factory of the instrument's entry points.
+qva::Processor* createOstrelDSP();
+// The instrument's entry functions: its descriptor and processor factory.
+const qva::PluginEntryPoints& pluginEntryPoints();
+
+}  // namespace ostrel

@@ -1,0 +1,329 @@
+#include "audio/instrument/ostrel_dsp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/instrument/ostrel_dsp_impl.h"
+#include "audio/instrument/tests/processor_rig.h"
+#include "audio/instrument/tests/signal_measure.h"
+
+namespace ostrel {
+namespace {
+
+using test::Rig;
+
+TEST(OstrelDSP, GraphRunsNodesInSignalOrder) {
+    OstrelDSP dsp;
+    const ProcessingGraph& g = dsp.impl().graph;
+    std::vector<std::string> names;
+    for (int32_t c : g.evaluationOrder())
+        for (int32_t m : g.members(c)) names.push_back(g.node(m).name);
+    EXPECT_EQ(names, (std::vector<std::string>{"keys", "lfo", "tone", "bus", "env", "vcf", "vca"}));
+    EXPECT_EQ(g.edges().size(), 10u);
+}
+
+TEST(OstrelDSP, SmoothsTheContinuousParameters) {
+    OstrelDSP dsp;
+    const ParamSmoother& sm = dsp.impl().smoother;
+    ASSERT_EQ(sm.listCount(), 21);
+    for (int i = 0; i < sm.listCount(); ++i) {
+        const uint32_t p = static_cast<uint32_t>(sm.listed(i));
+        EXPECT_TRUE(p <= kFilterLevel || (p >= kAmpAttack && p <= kVolume)) << p;
+        EXPECT_DOUBLE_EQ(sm.timeConstant(p), 1.0 / 150.0);
+    }
+}
+
+TEST(OstrelDSP, GateDelayFollowsTheInternalRate) {
+    struct Case {
+        double rate;
+        float oversample;
+        uint32_t delay;
+    };
+    for (const Case c : {Case{44100, 0, 132}, Case{48000, 0, 144}, Case{48000, 2, 576}, Case{96000, 1, 576}}) {
+        Rig rig(c.rate, 64);
+        rig.set(kOversample, c.oversample);
+        rig.run();
+        EXPECT_EQ(rig.dsp.impl().keys.gateDelay, c.delay) << c.rate << " x" << c.oversample;
+    }
+}
+
+TEST(OstrelDSP, PitchMeasuredFromRenderedAudio) {
+    // Note 69 at each register of voice 1 with the filter wide open.
+    const double expected[5] = {110.0, 220.0, 440.0, 880.0, 1760.0};
+    for (int reg = 0; reg < 5; ++reg) {
+        Rig rig(48000.0, 512);
+        rig.set(kReg1, static_cast<float>(reg));
+        rig.noteOn(0, 69);
+        rig.runSeconds(0.6);
+        const double hz = test::measureFrequency(rig.recordedFrom(7200), 48000.0);
+        EXPECT_NEAR(hz, expected[reg], expected[reg] * 1e-4) << "register " << reg;
+    }
+}
+
+TEST(OstrelDSP, PitchAcrossTheKeyboardAndOversampling) {
+    struct Case {
+        int note;
+        float oversample;
+    };
+    for (const Case c : {Case{41, 0}, Case{57, 1}, Case{64, 2}, Case{81, 0}, Case{88, 2}}) {
+        Rig rig(48000.0, 256);
+        rig.set(kOversample, c.oversample);
+        rig.noteOn(0, static_cast<uint8_t>(c.note));
+        rig.runSeconds(0.5);
+        const int q = c.note - 5, o = q / 12, s = q % 12;
+        const double hz = std::ldexp(5716480.0 / OscillatorBank::kDividers[s], o - 12 + 2);
+        EXPECT_NEAR(test::measureFrequency(rig.recordedFrom(9600), 48000.0), hz, hz * 1e-4)
+            << "note " << c.note << " x" << c.oversample;
+    }
+}
+
+TEST(OstrelDSP, ChannelsAreBitIdenticalAndMissingChannelsAreSkipped) {
+    Rig rig;
+    rig.noteOn(10, 60);
+    for (int i = 0; i < 40; ++i) {
+        rig.run();
+        ASSERT_EQ(std::memcmp(rig.left.data(), rig.right.data(), rig.left.size() * sizeof(float)), 0);
+    }
+    // One channel pointer null, then no pointer array at all.
+    float buf[256];
+    float* outs[2] = {nullptr, buf};
+    qva::BlockContext ctx;
+    ctx.outputs = outs;
+    ctx.frames = 256;
+    ctx.values = rig.values;
+    ctx.smoothing = rig.smoothing;
+    rig.dsp.process(ctx);
+    ctx.outputs = nullptr;
+    rig.dsp.process(ctx);
+    EXPECT_NE(buf[255], 0.0f);
+}
+
+TEST(OstrelDSP, VolumeHalfHalvesEverySampleExactly) {
+    Rig full, half;
+    half.set(kVolume, 0.5f);
+    full.noteOn(0, 60);
+    half.noteOn(0, 60);
+    bool sound = false;
+    for (int b = 0; b < 50; ++b) {
+        full.run();
+        half.run();
+        for (size_t i = 0; i < full.left.size(); ++i) {
+            ASSERT_EQ(half.left[i], full.left[i] * 0.5f) << "block " << b << " frame " << i;
+            sound = sound || full.left[i] != 0.0f;
+        }
+    }
+    EXPECT_TRUE(sound);
+}
+
+TEST(OstrelDSP, PowerOffFadesToExactZeroWithinFiveMilliseconds) {
+    Rig rig(48000.0, 512);
+    rig.noteOn(0, 60);
+    rig.runSeconds(0.5);
+    ASSERT_NE(rig.left.back(), 0.0f);
+    rig.set(kPower, 0.0f);
+    rig.run();
+    EXPECT_NE(rig.left[0], 0.0f);
+    for (size_t i = 240; i < rig.left.size(); ++i) ASSERT_EQ(rig.left[i], 0.0f) << i;
+    EXPECT_EQ(rig.dsp.impl().keys.heldCount(), 0);
+    rig.run();
+    for (float v : rig.left) ASSERT_EQ(v, 0.0f);
+    EXPECT_EQ(rig.dsp.soundingNote(), -1);
+    // Back on: held keys were forgotten, a new key plays again.
+    rig.set(kPower, 1.0f);
+    rig.noteOn(0, 64);
+    rig.runSeconds(0.2);
+    EXPECT_EQ(rig.dsp.soundingNote(), 64);
+}
+
+TEST(OstrelDSP, IdleInstrumentSkipsAfterTheHold) {
+    Rig rig(48000.0, 480);
+    rig.noteOn(0, 60);
+    rig.runSeconds(0.3);
+    EXPECT_EQ(rig.dsp.soundingNote(), 60);
+    rig.noteOff(0, 60);
+    rig.runSeconds(4.0);
+    EXPECT_FALSE(rig.dsp.impl().silence.silent);
+    rig.runSeconds(14.0);
+    EXPECT_TRUE(rig.dsp.impl().silence.silent);
+    for (float v : rig.left) ASSERT_EQ(v, 0.0f);
+    // A new note wakes it at once.
+    rig.noteOn(0, 62);
+    rig.runSeconds(0.1);
+    EXPECT_FALSE(rig.dsp.impl().silence.silent);
+    EXPECT_EQ(rig.dsp.soundingNote(), 62);
+}
+
+TEST(OstrelDSP, HeldNoteNeverSkips) {
+    Rig rig(48000.0, 480);
+    rig.set(kVoice1Level, 0.0f);  // silent, but the gate is open
+    rig.noteOn(0, 60);
+    rig.runSeconds(7.0);
+    EXPECT_FALSE(rig.dsp.impl().silence.silent);
+}
+
+TEST(OstrelDSP, NonFiniteOutputSilencesTheBlockAndResetsCircuits) {
+    Rig rig;
+    rig.noteOn(0, 60);
+    rig.runSeconds(0.3);
+    ASSERT_EQ(rig.dsp.nonFiniteBlocks(), 0u);
+    rig.set(kVolume, INFINITY);
+    rig.run();
+    EXPECT_EQ(rig.dsp.nonFiniteBlocks(), 1u);
+    for (float v : rig.left) ASSERT_EQ(v, 0.0f);
+    EnvelopeCircuit fresh;
+    fresh.reset();
+    EXPECT_EQ(rig.dsp.impl().envelope.engine().x, fresh.engine().x);
+    EXPECT_EQ(rig.dsp.impl().envelope.internalRate(), 48000.0);
+    rig.set(kVolume, 1.0f);
+    rig.runSeconds(0.3);
+    EXPECT_EQ(rig.dsp.nonFiniteBlocks(), 1u);
+    bool finite = true, sound = false;
+    for (float v : rig.left) {
+        finite = finite && std::isfinite(v);
+        sound = sound || v != 0.0f;
+    }
+    EXPECT_TRUE(finite);
+    EXPECT_TRUE(sound);
+}
+
+TEST(OstrelDSP, OversampleSwitchKeepsCircuitState) {
+    Rig rig(48000.0, 256);
+    rig.noteOn(0, 60);
+    rig.runSeconds(0.3);
+    const auto before = rig.dsp.impl().filter.engine().x;
+    rig.set(kOversample, 2.0f);
+    rig.run();
+    const OstrelDSP::Impl& s = rig.dsp.impl();
+    EXPECT_EQ(s.factor, 4);
+    EXPECT_EQ(s.envelope.internalRate(), 192000.0);
+    EXPECT_DOUBLE_EQ(s.filter.rateRatio(), 192000.0 / 44100.0);
+    EXPECT_EQ(s.decimator.stageCount(), 2);
+    // The switching block already ran the graph over 4 x frames.
+    EXPECT_EQ(s.gate[4 * 256 - 1], 3.5);
+    FilterCircuit fresh;
+    fresh.reset();
+    EXPECT_NE(before, fresh.engine().x);
+    // The filter carried on from its state rather than from its initial record.
+    double diff = 0.0;
+    for (size_t i = 0; i < before.size(); ++i) diff += std::fabs(s.filter.engine().x[i] - fresh.engine().x[i]);
+    EXPECT_GT(diff, 0.0);
+    EXPECT_EQ(rig.dsp.nonFiniteBlocks(), 0u);
+}
+
+TEST(OstrelDSP, SameInputRendersIdenticalOutput) {
+    auto render = [] {
+        Rig rig(48000.0, 333);
+        rig.set(kOversample, 1.0f);
+        rig.noteOn(5, 60);
+        rig.runSeconds(0.2);
+        rig.move(kFilterRange, 0.6f);
+        rig.noteOn(100, 67);
+        rig.runSeconds(0.2);
+        rig.noteOff(0, 67);
+        rig.noteOff(1, 60);
+        rig.runSeconds(0.2);
+        return rig.recorded;
+    };
+    const auto a = render();
+    const auto b = render();
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0);
+    // And reset brings a used processor back to the same start.
+    Rig rig;
+    rig.noteOn(0, 60);
+    rig.runSeconds(0.1);
+    const auto first = rig.recorded;
+    rig.dsp.reset();
+    rig.recorded.clear();
+    rig.noteOn(0, 60);
+    rig.runSeconds(0.1);
+    EXPECT_EQ(rig.recorded, first);
+}
+
+TEST(OstrelDSP, ZeroFrameBlockWritesNothing) {
+    Rig rig;
+    float buf[4] = {5, 5, 5, 5};
+    float* outs[2] = {buf, buf};
+    qva::BlockContext ctx;
+    ctx.outputs = outs;
+    ctx.frames = 0;
+    ctx.values = rig.values;
+    rig.dsp.process(ctx);
+    EXPECT_EQ(buf[0], 5.0f);
+    EXPECT_EQ(rig.dsp.impl().stepped[kPower], -1000);
+}
+
+TEST(OstrelDSP, LongerBlockThanPreparedGrowsBuffers) {
+    Rig rig(48000.0, 64);
+    rig.noteOn(0, 60);
+    rig.run(1000);
+    EXPECT_EQ(rig.dsp.impl().maxBlock, 1000u);
+    EXPECT_GE(rig.dsp.impl().audio.size(), 4000u);
+    rig.run(1000);
+    EXPECT_NE(rig.left.back(), 0.0f);
+}
+
+TEST(OstrelDSP, WarmUpSettlesCircuitsTheSameWhenReused) {
+    // 41000 Hz is used by no other test: the first processor runs the
+    // warm-up, the second reuses its settled circuits.
+    Rig first(41000.0, 100);
+    Rig second(41000.0, 300);
+    const OstrelDSP::Impl& a = first.dsp.impl();
+    const OstrelDSP::Impl& b = second.dsp.impl();
+    EXPECT_EQ(a.envelope.engine().x, b.envelope.engine().x);
+    EXPECT_EQ(a.filter.engine().x, b.filter.engine().x);
+    EXPECT_EQ(a.amplifier.engine().x, b.amplifier.engine().x);
+    EXPECT_EQ(a.filter.inputs().cutoffConductance, b.filter.inputs().cutoffConductance);
+    FilterCircuit fresh;
+    fresh.reset();
+    EXPECT_NE(a.filter.engine().x, fresh.engine().x);
+    first.noteOn(0, 60);
+    second.noteOn(0, 60);
+    first.run(300);
+    second.run(300);
+    EXPECT_EQ(first.left, second.left);
+}
+
+TEST(OstrelDSP, TailAndFactory) {
+    qva::Processor* p = createOstrelDSP();
+    EXPECT_EQ(p->tailSeconds(), 12.0f);
+    delete p;
+    EXPECT_EQ(pluginEntryPoints().createProcessor, &createOstrelDSP);
+}
+
+// Every factory program, chords across the keyboard at 1x and 4x: the
+// output stays finite without the guard ever firing.
+class FactoryProgram : public ::testing::TestWithParam<uint32_t> {};
+
+TEST_P(FactoryProgram, PlaysChordsCleanly) {
+    const qva::FactoryProgram& program = factoryPrograms()[GetParam()];
+    for (float os : {0.0f, 2.0f}) {
+        Rig rig(48000.0, 512);
+        rig.applyProgram(program);
+        rig.set(kOversample, os);
+        for (int root = 24; root <= 96; root += 18) {
+            rig.noteOn(0, static_cast<uint8_t>(root));
+            rig.noteOn(3, static_cast<uint8_t>(root + 4));
+            rig.noteOn(7, static_cast<uint8_t>(root + 7));
+            rig.runSeconds(0.12);
+            rig.noteOff(0, static_cast<uint8_t>(root));
+            rig.noteOff(0, static_cast<uint8_t>(root + 4));
+            rig.noteOff(0, static_cast<uint8_t>(root + 7));
+            rig.runSeconds(0.03);
+        }
+        double peak = 0.0;
+        for (float v : rig.recorded) peak = std::max(peak, static_cast<double>(std::fabs(v)));
+        EXPECT_EQ(rig.dsp.nonFiniteBlocks(), 0u) << program.name << " x" << os;
+        EXPECT_GT(peak, 1e-3) << program.name << " x" << os;
+        EXPECT_LT(peak, 4.0) << program.name << " x" << os;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Bank, FactoryProgram, ::testing::Range(0u, 16u));
+
+}  // namespace
+}  // namespace ostrel
