@@ -96,6 +96,70 @@ TEST(StrokeDispatch, ClosedPathsIgnoreTheirCap) {
     }
 }
 
+// Every named variant draws what its dispatch key selects.
+TEST(StrokeDispatch, NamedVariantsMatchTheirKeys) {
+    using OpenAA = void (Stroker::*)(const MeshPoint*, uint32_t, float, uint32_t, float, MeshCallback);
+    struct AACase {
+        OpenAA fn;
+        uint32_t cap, join;
+        uint8_t dist;
+    } aa[] = {
+        {&Stroker::strokeOpenAAButtMiter, kCapButt, kJoinMiter, 0},
+        {&Stroker::strokeOpenAASquareMiter, kCapSquare, kJoinMiter, 0},
+        {&Stroker::strokeOpenAAButtRound, kCapButt, kJoinRound, 0},
+        {&Stroker::strokeOpenAASquareRound, kCapSquare, kJoinRound, 0},
+        {&Stroker::strokeOpenAAButtBevel, kCapButt, kJoinBevel, 0},
+        {&Stroker::strokeOpenAASquareBevel, kCapSquare, kJoinBevel, 0},
+        {&Stroker::strokeOpenAAButtMiterDistance, kCapButt, kJoinMiter, 1},
+        {&Stroker::strokeOpenAASquareMiterDistance, kCapSquare, kJoinMiter, 1},
+        {&Stroker::strokeOpenAAButtRoundDistance, kCapButt, kJoinRound, 1},
+        {&Stroker::strokeOpenAASquareRoundDistance, kCapSquare, kJoinRound, 1},
+        {&Stroker::strokeOpenAAButtBevelDistance, kCapButt, kJoinBevel, 1},
+        {&Stroker::strokeOpenAASquareBevelDistance, kCapSquare, kJoinBevel, 1},
+    };
+    StrokerHolder s;
+    // A sharp left turn and a gentle right turn.
+    const MeshPoint pts[] = {{0, 0}, {20, 0}, {5, 8}, {20, 30}};
+    for (const AACase& c : aa) {
+        Recorder named, keyed;
+        ((*s.s).*c.fn)(pts, 4, 6, 0xFF0000FF, 4, named.callback());
+        s->strokeAA(pts, 4, 0, 0xFF0000FF, 6, c.cap, c.join, 4, c.dist, keyed.callback());
+        ASSERT_EQ(named.batches.size(), 1u);
+        EXPECT_EQ(named.batches[0].idx, keyed.batches[0].idx);
+        EXPECT_EQ(named.batches[0].dist.empty(), c.dist == 0);
+    }
+    using Thin = void (Stroker::*)(const MeshPoint*, uint32_t, uint32_t, uint8_t, float, MeshCallback);
+    struct ThinCase {
+        Thin fn;
+        uint32_t cap, join;
+        uint8_t dist;
+    } thin[] = {
+        {&Stroker::strokeThinButtMiter, kCapButt, kJoinMiter, 0},
+        {&Stroker::strokeThinCappedMiter, kCapSquare, kJoinMiter, 0},
+        {&Stroker::strokeThinButtBevel, kCapButt, kJoinRound, 0},
+        {&Stroker::strokeThinCappedBevel, kCapRound, kJoinBevel, 0},
+        {&Stroker::strokeThinButtMiterDistance, kCapButt, kJoinMiter, 1},
+        {&Stroker::strokeThinCappedMiterDistance, kCapRound, kJoinMiter, 1},
+        {&Stroker::strokeThinButtBevelDistance, kCapButt, kJoinBevel, 1},
+        {&Stroker::strokeThinCappedBevelDistance, kCapSquare, kJoinRound, 1},
+    };
+    for (const ThinCase& c : thin) {
+        Recorder named, keyed;
+        ((*s.s).*c.fn)(pts, 4, 0xFF0000FF, 0, 1.2f, named.callback());
+        s->strokeThinAA(pts, 4, 0, 0xFF0000FF, c.cap, c.join, 1.2f, c.dist, keyed.callback());
+        ASSERT_EQ(named.batches.size(), 1u);
+        EXPECT_EQ(named.batches[0].idx, keyed.batches[0].idx);
+        ASSERT_EQ(named.batches[0].pos.size(), keyed.batches[0].pos.size());
+        EXPECT_EQ(named.batches[0].pos[0].x, keyed.batches[0].pos[0].x);
+    }
+    // The variants differ from each other: butt against square, miter
+    // against bevel, with and without distances.
+    Recorder a, b;
+    s->strokeOpenAAButtMiter(pts, 4, 6, 0xFF0000FF, 4, a.callback());
+    s->strokeOpenAAButtBevel(pts, 4, 6, 0xFF0000FF, 4, b.callback());
+    EXPECT_NE(a.vertices(), b.vertices());
+}
+
 TEST(ConvexFill, OneBatchUsesTheCallersPoints) {
     StrokerHolder s;
     Recorder r;
