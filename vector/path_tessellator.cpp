@@ -64,8 +64,12 @@ void PathTessellator::setScale(float scale, float tolerance, float fringeWidth) 
 }
 
 const MeshPoint* PathTessellator::transformedPoints(const DrawState& state) {
-    if (transformedValid) return transformed;
     const uint32_t count = path->pointCount();
+    // The cache belongs to the path as it was when first transformed; a path
+    // that changed since (a command after a fill or stroke) is transformed
+    // again, so the sub-path records never reach past the cached points.
+    if (transformedValid && count == transformedPointCount && path->subPathCount() == transformedPathSubPaths)
+        return transformed;
     if (transformedCapacity < count) {
         transformed = static_cast<MeshPoint*>(
             allocator->reallocate(transformed, size_t(count) * sizeof(MeshPoint), 16));
@@ -102,6 +106,8 @@ const MeshPoint* PathTessellator::transformedPoints(const DrawState& state) {
         transformedSubPathsPtr = ownSubPaths;
     }
     transformedValid = 1;
+    transformedPointCount = count;
+    transformedPathSubPaths = path->subPathCount();
     return transformed;
 }
 

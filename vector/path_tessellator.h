@@ -22,7 +22,8 @@ public:
     VectorPath* getPath() { return path; }
 
     // The path's points in device coordinates, transformed by the state's
-    // matrix at the first call after setScale and cached until the next one.
+    // matrix at the first call after setScale and cached until the next one
+    // (or until the path gains or loses points).
     // Points that are not finite after the transform are left out;
     // transformedSubPaths() then describes the remaining points.
     const MeshPoint* transformedPoints(const DrawState& state);
@@ -55,6 +56,8 @@ private:
     MeshPoint* transformed = nullptr;
     uint32_t transformedCapacity = 0;
     uint8_t transformedValid = 0;
+    uint32_t transformedPointCount = 0;   // path's point count when transformed
+    uint32_t transformedPathSubPaths = 0; // and its sub-path count
     // Sub-path records of the transformed points: the path's own records,
     // or ours when non-finite points had to be left out.
     SubPath* ownSubPaths = nullptr;

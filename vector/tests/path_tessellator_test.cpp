@@ -120,6 +120,17 @@ TEST_F(TessellatorTest, FillsAreIndependentFansOverTheTransformedPoints) {
         for (auto& q : b.pos) minX = std::min(minX, q.x);
     EXPECT_NEAR(minX, 99.5f, 1e-4);
 
+    // A path that grows after a fill is transformed again: the stroke sees
+    // the new point (and never reads past the cached points).
+    p->lineTo(50, 80);
+    Recorder grown;
+    tess->stroke(shifted, 1, StrokeFlags::kDeviceWidth, 0, 0xFFFFFFFF, nullptr, grown.sink());
+    ASSERT_TRUE(test::wellFormed(grown, 65535));
+    float maxY = 0;
+    for (auto& b : grown.batches)
+        for (auto& q : b.pos) maxY = std::max(maxY, q.y);
+    EXPECT_NEAR(maxY, 160.0f, 1.0f);
+
     // Anti-aliased fills carry per-vertex colours.
     Recorder aa;
     tess->fill(shifted, 0, 1, 0xFF112233, aa.sink());
