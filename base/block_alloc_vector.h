@@ -23,9 +23,7 @@ public:
     template <class U>
     BlockAllocatorAdapter(const BlockAllocatorAdapter<U>& other) noexcept : allocator_(other.allocator()) {}
 
-    T* allocate(size_t count) {
-        return static_cast<T*>(allocator_->allocate(count * sizeof(T), alignof(T)));
-    }
+    T* allocate(size_t count) { return static_cast<T*>(allocator_->allocate(count * sizeof(T), alignof(T))); }
     void deallocate(T* pointer, size_t) noexcept { allocator_->free(pointer); }
     size_t max_size() const noexcept { return (SIZE_MAX / 2) / sizeof(T); }
 

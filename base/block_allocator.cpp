@@ -162,9 +162,13 @@ void BlockAllocator::trim() {
     newest_ = nullptr;
 }
 
-size_t BlockAllocator::currentBlockUsed() const { return current_->used; }
+size_t BlockAllocator::currentBlockUsed() const {
+    return current_->used;
+}
 
-size_t BlockAllocator::currentBlockCapacity() const { return current_->capacity; }
+size_t BlockAllocator::currentBlockCapacity() const {
+    return current_->capacity;
+}
 
 uint32_t BlockAllocator::blocksInUse() const {
     uint32_t n = 0;
@@ -260,6 +264,8 @@ bool allocatorSlotActive() {
     return gSlotActive;
 }
 
-int64_t liveThreadAllocatorCount() { return gLiveAllocators.load(std::memory_order_relaxed); }
+int64_t liveThreadAllocatorCount() {
+    return gLiveAllocators.load(std::memory_order_relaxed);
+}
 
 } // namespace jx

@@ -20,7 +20,8 @@ public:
     virtual ~AbstractFunction() = default;
 };
 
-template <class F, class R, class... Args> class ConcreteFunction final : public AbstractFunction<R, Args...> {
+template <class F, class R, class... Args>
+class ConcreteFunction final : public AbstractFunction<R, Args...> {
 public:
     template <class G> explicit ConcreteFunction(G&& callable) : callable_(std::forward<G>(callable)) {}
     R invoke(Args... args) override {
@@ -41,7 +42,8 @@ private:
 template <class C, class M, class R, class... Args>
 class MemberFunction final : public AbstractFunction<R, Args...> {
 public:
-    MemberFunction(void* object, M member, int32_t adjust) : object_(object), member_(member), adjust_(adjust) {}
+    MemberFunction(void* object, M member, int32_t adjust)
+        : object_(object), member_(member), adjust_(adjust) {}
     R invoke(Args... args) override {
         C* target = reinterpret_cast<C*>(static_cast<char*>(object_) + adjust_);
         return (target->*member_)(std::forward<Args>(args)...);
@@ -62,8 +64,8 @@ template <class Base, class Object> int32_t baseAdjustment(Object* object) {
 
 template <class Target, class R, class... Args, class Object, class M>
 AbstractFunction<R, Args...>* makeMember(Object* object, M member) {
-    return new MemberFunction<Target, M, R, Args...>(const_cast<void*>(static_cast<const void*>(object)), member,
-                                                     baseAdjustment<Target>(object));
+    return new MemberFunction<Target, M, R, Args...>(const_cast<void*>(static_cast<const void*>(object)),
+                                                     member, baseAdjustment<Target>(object));
 }
 
 } // namespace function_internal
@@ -79,7 +81,8 @@ public:
     template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, Function> &&
                                                 std::is_invocable_r_v<R, std::decay_t<F>&, Args...>>>
     Function(F&& callable)
-        : callable_(new function_internal::ConcreteFunction<std::decay_t<F>, R, Args...>(std::forward<F>(callable))) {}
+        : callable_(new function_internal::ConcreteFunction<std::decay_t<F>, R, Args...>(
+              std::forward<F>(callable))) {}
     // Takes ownership of a callable made elsewhere.
     explicit Function(Callable* adopted) : callable_(adopted) {}
 
@@ -110,13 +113,11 @@ private:
 // A Function that calls `member` on `object`.
 template <class Object, class C, class R, class... Args>
 Function<R(Args...)> bind(Object* object, R (C::*member)(Args...)) {
-    return Function<R(Args...)>(
-        function_internal::makeMember<C, R, Args...>(object, member));
+    return Function<R(Args...)>(function_internal::makeMember<C, R, Args...>(object, member));
 }
 template <class Object, class C, class R, class... Args>
 Function<R(Args...)> bind(const Object* object, R (C::*member)(Args...) const) {
-    return Function<R(Args...)>(
-        function_internal::makeMember<const C, R, Args...>(object, member));
+    return Function<R(Args...)>(function_internal::makeMember<const C, R, Args...>(object, member));
 }
 
 } // namespace jx

@@ -5,7 +5,9 @@
 
 namespace jx {
 
-HashTable::~HashTable() { removeAll(false); }
+HashTable::~HashTable() {
+    removeAll(false);
+}
 
 void HashTable::deleteValue(void*) {}
 

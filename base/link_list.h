@@ -131,7 +131,8 @@ public:
 
     class Iterator : public LinkListIterator {
     public:
-        explicit Iterator(LinkListOf& list, int32_t direction = kForward) : LinkListIterator(list, direction) {}
+        explicit Iterator(LinkListOf& list, int32_t direction = kForward)
+            : LinkListIterator(list, direction) {}
         Element* next() { return LinkType::elementOf(getAndStep()); }
     };
 

@@ -48,7 +48,8 @@ bool PointerList::insertAt(void* item, int32_t index) {
     if (index < 0 || index > count()) return false;
     if (!growForInsert()) return false;
     void** items = block_->items;
-    std::memmove(items + index + 1, items + index, sizeof(void*) * static_cast<size_t>(block_->count - index));
+    std::memmove(items + index + 1, items + index,
+                 sizeof(void*) * static_cast<size_t>(block_->count - index));
     items[index] = item;
     ++block_->count;
     return true;
@@ -63,7 +64,8 @@ void* PointerList::removeAt(int32_t index) {
     if (index < 0 || !block_ || index >= block_->count) return nullptr;
     void** items = block_->items;
     void* item = items[index];
-    std::memmove(items + index, items + index + 1, sizeof(void*) * static_cast<size_t>(block_->count - index - 1));
+    std::memmove(items + index, items + index + 1,
+                 sizeof(void*) * static_cast<size_t>(block_->count - index - 1));
     --block_->count;
     return item;
 }

@@ -59,7 +59,8 @@ public:
         if (count > count_) {
             for (int k = count_ ? segmentOf(count_ - 1) : 0; k <= segmentOf(count - 1); ++k)
                 if (!segments_[k])
-                    segments_[k] = static_cast<T*>(segmented_internal::allocateSegment(sizeof(T) * segmentSize(k)));
+                    segments_[k] =
+                        static_cast<T*>(segmented_internal::allocateSegment(sizeof(T) * segmentSize(k)));
             for (uint64_t i = count_; i < count; ++i) (*this)[i] = fill;
         }
         count_ = count;
@@ -99,7 +100,9 @@ public:
 
     uint16_t count() const { return count_; }
     // Number of handles the store can hand out before it grows.
-    uint32_t capacity() const { return static_cast<uint32_t>(dense_.size() > kMaxHandles ? kMaxHandles : dense_.size()); }
+    uint32_t capacity() const {
+        return static_cast<uint32_t>(dense_.size() > kMaxHandles ? kMaxHandles : dense_.size());
+    }
 
     // Makes room for `capacity` handles; new handles are handed out in
     // increasing order and their records start zeroed.
@@ -148,7 +151,9 @@ public:
     Record* get(uint16_t handle) { return isValid(handle) ? &records_[handle] : nullptr; }
     const Record* get(uint16_t handle) const { return isValid(handle) ? &records_[handle] : nullptr; }
     // The handle at a position of the dense list (0 .. count - 1 are in use).
-    uint16_t handleAt(uint16_t position) const { return position < dense_.size() ? dense_[position] : kNoHandle; }
+    uint16_t handleAt(uint16_t position) const {
+        return position < dense_.size() ? dense_[position] : kNoHandle;
+    }
     uint16_t positionOf(uint16_t handle) const { return isValid(handle) ? reverse_[handle] : kNoHandle; }
 
 private:

@@ -32,7 +32,8 @@ public:
 
     template <class F, class = std::enable_if_t<std::is_invocable_v<std::decay_t<F>&, Args...>>>
     void setCallback(F&& callback) {
-        adopt(new function_internal::ConcreteFunction<std::decay_t<F>, void, Args...>(std::forward<F>(callback)));
+        adopt(new function_internal::ConcreteFunction<std::decay_t<F>, void, Args...>(
+            std::forward<F>(callback)));
     }
     // Calls `member` on `object`.
     template <class Object, class C> void setCallback(Object* object, void (C::*member)(Args...)) {

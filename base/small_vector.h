@@ -191,7 +191,8 @@ private:
     void grow(uint64_t needed) {
         using namespace small_vector_internal;
         if (needed > kMaxCapacity)
-            fatal("SmallVector unable to grow. Requested capacity is larger than maximum value for size type");
+            fatal(
+                "SmallVector unable to grow. Requested capacity is larger than maximum value for size type");
         if (capacity_ == kMaxCapacity) fatal("SmallVector capacity unable to grow. Already at maximum size.");
         uint64_t next = 2 * uint64_t(capacity_) + 1;
         if (next < needed) next = needed;

@@ -98,7 +98,8 @@ struct Harness {
             slots.push_back(std::make_unique<jx::Slot<int>>());
             list->connect(*slots.back());
         }
-        for (int i = 0; i < n; ++i) slots[i]->setCallback([this, i](int) { log.push_back(std::to_string(i)); });
+        for (int i = 0; i < n; ++i)
+            slots[i]->setCallback([this, i](int) { log.push_back(std::to_string(i)); });
     }
     ~Harness() { delete list; }
     std::string calls() {
@@ -112,10 +113,10 @@ struct Harness {
 TEST(Slot, CallbacksMayChangeTheListWhileItEmits) {
     struct Case {
         const char* name;
-        int actor;                                 // slot whose callback acts
+        int actor; // slot whose callback acts
         std::function<void(Harness&)> act;
-        const char* first;                         // calls of the emission that acts
-        const char* second;                        // calls of the next emission
+        const char* first;  // calls of the emission that acts
+        const char* second; // calls of the next emission
     };
     const Case cases[] = {
         {"destroy own slot", 1, [](Harness& h) { h.slots[1].reset(); }, "0 1 2 3 ", "0 2 3 "},

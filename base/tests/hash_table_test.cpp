@@ -13,7 +13,9 @@ namespace {
 using jx::HashTable;
 using jx::OpenHashTable;
 
-void* value(uint64_t i) { return reinterpret_cast<void*>(static_cast<uintptr_t>(i * 8 + 8)); }
+void* value(uint64_t i) {
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(i * 8 + 8));
+}
 
 TEST(HashTable, BucketsGrowSixteenThenSixtyFourAndKeysStayFindable) {
     HashTable table;
@@ -24,15 +26,21 @@ TEST(HashTable, BucketsGrowSixteenThenSixtyFourAndKeysStayFindable) {
         ASSERT_TRUE(table.add(k * 977, value(k)));
         bucketsAfter[static_cast<int>(k)] = table.bucketCount();
     }
-    const std::pair<int, uint32_t> expected[] = {{1, 16}, {16, 16}, {17, 64}, {64, 64}, {65, 256}, {256, 256}, {257, 1024}};
+    const std::pair<int, uint32_t> expected[] = {{1, 16},   {16, 16},   {17, 64},   {64, 64},
+                                                 {65, 256}, {256, 256}, {257, 1024}};
     for (auto [adds, buckets] : expected) EXPECT_EQ(bucketsAfter[adds], buckets) << adds << " adds";
     for (uint64_t k = 1; k <= 300; ++k) ASSERT_EQ(table.get(k * 977), value(k)) << k;
     EXPECT_EQ(table.count(), 300u);
 }
 
 TEST(HashTable, BucketCountRule) {
-    const std::pair<uint32_t, uint32_t> cases[] = {{0, 16}, {16, 64}, {31, 64}, {64, 256}, {127, 256},
-                                                   {0x3FFFFFFF, 0x80000000u}, {0xFFFFFFFEu, 0x80000000u}};
+    const std::pair<uint32_t, uint32_t> cases[] = {{0, 16},
+                                                   {16, 64},
+                                                   {31, 64},
+                                                   {64, 256},
+                                                   {127, 256},
+                                                   {0x3FFFFFFF, 0x80000000u},
+                                                   {0xFFFFFFFEu, 0x80000000u}};
     for (auto [nodes, buckets] : cases) EXPECT_EQ(HashTable::bucketCountFor(nodes), buckets) << nodes;
 }
 

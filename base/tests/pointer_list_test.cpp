@@ -8,14 +8,17 @@ namespace {
 
 using jx::PointerList;
 
-void* item(intptr_t i) { return reinterpret_cast<void*>(i * 16 + 8); }
+void* item(intptr_t i) {
+    return reinterpret_cast<void*>(i * 16 + 8);
+}
 
 TEST(PointerList, CapacityGrowsFromFourByDoubling) {
     struct Case {
         int inserts;
         int capacity;
     };
-    for (const Case c : {Case{0, 0}, Case{1, 4}, Case{4, 4}, Case{5, 8}, Case{9, 16}, Case{17, 32}, Case{100, 128}}) {
+    for (const Case c :
+         {Case{0, 0}, Case{1, 4}, Case{4, 4}, Case{5, 8}, Case{9, 16}, Case{17, 32}, Case{100, 128}}) {
         PointerList list;
         for (int i = 0; i < c.inserts; ++i) ASSERT_TRUE(list.add(item(i)));
         EXPECT_EQ(list.capacity(), c.capacity) << c.inserts << " inserts";

@@ -17,9 +17,9 @@ TEST(SegmentedArray, IndexMapsToSegmentAndOffset) {
         int segment;
         uint64_t offset;
     };
-    const Case cases[] = {{0, 0, 0},       {255, 0, 255},      {256, 1, 0},        {511, 1, 255},
-                          {512, 2, 0},     {1023, 2, 511},     {1024, 3, 0},       {65535, 8, 32767},
-                          {65536, 9, 0},   {0x7FFFFF, 15, 0x3FFFFF}};
+    const Case cases[] = {{0, 0, 0},     {255, 0, 255},           {256, 1, 0},  {511, 1, 255},
+                          {512, 2, 0},   {1023, 2, 511},          {1024, 3, 0}, {65535, 8, 32767},
+                          {65536, 9, 0}, {0x7FFFFF, 15, 0x3FFFFF}};
     for (const Case& c : cases) {
         EXPECT_EQ(Array16::segmentOf(c.index), c.segment) << c.index;
         EXPECT_EQ(c.index - Array16::segmentStart(c.segment), c.offset) << c.index;

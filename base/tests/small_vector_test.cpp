@@ -16,7 +16,9 @@ template <uint32_t N> SmallVector<int, N> make(int count, int base) {
     return v;
 }
 
-template <class V> std::vector<int> contents(const V& v) { return std::vector<int>(v.begin(), v.end()); }
+template <class V> std::vector<int> contents(const V& v) {
+    return std::vector<int>(v.begin(), v.end());
+}
 
 TEST(SmallVector, GrowthLeavesTheInlineBufferAtTwiceCapacityPlusOne) {
     SmallVector<int, 2> v;
@@ -42,8 +44,10 @@ TEST(SmallVector, CopyAssignReusesOrGrowsStorage) {
         int destSize;
         int sourceSize;
     };
-    const Case cases[] = {
-        {"fewer into more", 5, 3}, {"more into fewer", 3, 6}, {"into empty", 0, 4}, {"empty into some", 4, 0}};
+    const Case cases[] = {{"fewer into more", 5, 3},
+                          {"more into fewer", 3, 6},
+                          {"into empty", 0, 4},
+                          {"empty into some", 4, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto dest = make<8>(c.destSize, 100);

@@ -18,7 +18,9 @@ namespace {
 
 constexpr int kFrameObjects = 64;
 
-size_t frameSize(int i) { return 16 + static_cast<size_t>(i % 9) * 24; }
+size_t frameSize(int i) {
+    return 16 + static_cast<size_t>(i % 9) * 24;
+}
 
 void BM_BlockAllocatorFrame(benchmark::State& state) {
     jx::BlockAllocator alloc(0x80000);
@@ -53,14 +55,22 @@ template <class Vector> void vectorPush(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * n);
 }
-void BM_BlockAllocVectorPush(benchmark::State& state) { vectorPush<jx::BlockAllocVector<int>>(state); }
-void BM_StdVectorPush(benchmark::State& state) { vectorPush<std::vector<int>>(state); }
-void BM_SmallVectorPush(benchmark::State& state) { vectorPush<jx::SmallVector<int, 16>>(state); }
+void BM_BlockAllocVectorPush(benchmark::State& state) {
+    vectorPush<jx::BlockAllocVector<int>>(state);
+}
+void BM_StdVectorPush(benchmark::State& state) {
+    vectorPush<std::vector<int>>(state);
+}
+void BM_SmallVectorPush(benchmark::State& state) {
+    vectorPush<jx::SmallVector<int, 16>>(state);
+}
 BENCHMARK(BM_BlockAllocVectorPush)->Arg(16)->Arg(1024);
 BENCHMARK(BM_StdVectorPush)->Arg(16)->Arg(1024);
 BENCHMARK(BM_SmallVectorPush)->Arg(16)->Arg(1024);
 
-uint64_t textIdLikeKey(uint64_t i) { return (i * 0x9E3779B1u) & 0xFFFFFFFFu; }
+uint64_t textIdLikeKey(uint64_t i) {
+    return (i * 0x9E3779B1u) & 0xFFFFFFFFu;
+}
 
 void BM_HashTableGet(benchmark::State& state) {
     const uint64_t n = static_cast<uint64_t>(state.range(0));
