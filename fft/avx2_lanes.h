@@ -1,11 +1,11 @@
-// The "AVX2+FMA" kernel set: 1-lane kernels (scalar code with hardware fused
-// multiply-add), 4-lane kernels on 128-bit vectors, 8-lane kernels on 256-bit
-// vectors, the first-pass kernels that run eight groups per step, the real
-// passes and the spectrum products. This file is built with -mavx2 -mfma;
-// nothing in it may run before the processor has been checked.
+// Lane types of the "AVX2+FMA" kernel set: scalar code with hardware fused
+// multiply-add (1-lane), 128-bit vectors (4-lane) and 256-bit vectors
+// (8-lane and first-pass kernels). Include only from files built with
+// -mavx2 -mfma (names ending in _avx2.cpp).
+#pragma once
+
 #include <immintrin.h>
 
-#include "fft/kernel_sets.h"
 #include "fft/kernel_templates.h"
 
 namespace qv {
@@ -80,11 +80,12 @@ struct A8 {
     static T reverse(T v) { return _mm256_permutevar8x32_ps(v, _mm256_setr_epi32(7, 6, 5, 4, 3, 2, 1, 0)); }
     static T loadReversed(const float* p) { return reverse(load(p)); }
     static void storeReversed(float* p, T v) { store(p, reverse(v)); }
+    // The 128-bit halves are regrouped while loading (an insert from memory
+    // needs no shuffle unit), then the even and odd floats are picked.
     static void loadPairs(const float* p, T& re, T& im) {
-        const T a = _mm256_loadu_ps(p);
-        const T b = _mm256_loadu_ps(p + 8);
-        const T lo = _mm256_permute2f128_ps(a, b, 0x20);  // pairs 0, 1, 4, 5
-        const T hi = _mm256_permute2f128_ps(a, b, 0x31);  // pairs 2, 3, 6, 7
+        const T lo = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 8), 1);
+        const T hi = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 4)), _mm_loadu_ps(p + 12), 1);
+        // lo holds pairs 0, 1, 4, 5 and hi pairs 2, 3, 6, 7.
         re = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
         im = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
     }
@@ -118,9 +119,13 @@ struct A8 {
                 u[b + 2] = _mm256_shuffle_ps(t[b + 1], t[b + 3], _MM_SHUFFLE(1, 0, 1, 0));
                 u[b + 3] = _mm256_shuffle_ps(t[b + 1], t[b + 3], _MM_SHUFFLE(3, 2, 3, 2));
             }
+            // u[j] holds the first half rows of groups j (low) and j + 4 (high),
+            // u[4 + j] their second halves: four 4 x 4 blocks, stored by halves.
             for (int j = 0; j < 4; ++j) {
-                _mm256_storeu_ps(dst + 8 * j, _mm256_permute2f128_ps(u[j], u[4 + j], 0x20));
-                _mm256_storeu_ps(dst + 8 * (j + 4), _mm256_permute2f128_ps(u[j], u[4 + j], 0x31));
+                _mm_storeu_ps(dst + 8 * j, _mm256_castps256_ps128(u[j]));
+                _mm_storeu_ps(dst + 8 * j + 4, _mm256_castps256_ps128(u[4 + j]));
+                _mm_storeu_ps(dst + 8 * (j + 4), _mm256_extractf128_ps(u[j], 1));
+                _mm_storeu_ps(dst + 8 * (j + 4) + 4, _mm256_extractf128_ps(u[4 + j], 1));
             }
         } else if constexpr (R == 4) {
             const T t0 = _mm256_unpacklo_ps(y[0], y[1]);
@@ -131,10 +136,11 @@ struct A8 {
             const T r1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));  // rows 1 | 5
             const T r2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));  // rows 2 | 6
             const T r3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));  // rows 3 | 7
-            _mm256_storeu_ps(dst + 0, _mm256_permute2f128_ps(r0, r1, 0x20));
-            _mm256_storeu_ps(dst + 8, _mm256_permute2f128_ps(r2, r3, 0x20));
-            _mm256_storeu_ps(dst + 16, _mm256_permute2f128_ps(r0, r1, 0x31));
-            _mm256_storeu_ps(dst + 24, _mm256_permute2f128_ps(r2, r3, 0x31));
+            const T rows[4] = {r0, r1, r2, r3};
+            for (int g = 0; g < 4; ++g) {
+                _mm_storeu_ps(dst + 4 * g, _mm256_castps256_ps128(rows[g]));
+                _mm_storeu_ps(dst + 4 * (g + 4), _mm256_extractf128_ps(rows[g], 1));
+            }
         } else {
             alignas(32) float tmp[R][8];
             for (int k = 0; k < R; ++k) _mm256_store_ps(tmp[k], y[k]);
@@ -146,66 +152,8 @@ struct A8 {
 
 // Every family rounds the first product of a twiddle component; the 1-lane
 // radix-3 kernels fuse one sqrt(3)/2 product that the vector kernels round.
-using OneLane = Numerics<TwistRoundedFirst, true, true>;
-using Vector = Numerics<TwistRoundedFirst, false, true>;
-
-struct Tables {
-    FftKernel anyStride[40]{};
-    FftKernel stride4[40]{};
-    FftKernel stride8[40]{};
-    FftKernel first4[4]{};
-    FftKernel first8[4]{};
-};
-
-template <class V, class N>
-constexpr void fillAll(FftKernel* dst) {
-    fillFamily<2, V, N>(dst + 0);
-    fillFamily<3, V, N>(dst + 8);
-    fillFamily<4, V, N>(dst + 16);
-    fillFamily<5, V, N>(dst + 24);
-    fillFamily<8, V, N>(dst + 32);
-}
-
-constexpr Tables makeTables() {
-    Tables t;
-    fillAll<A1, OneLane>(t.anyStride);
-    fillAll<A4, Vector>(t.stride4);
-    fillAll<A8, Vector>(t.stride8);
-    fillFirstPass<4, A8, A1, Vector>(t.first4);
-    fillFirstPass<8, A8, A1, Vector>(t.first8);
-    return t;
-}
-
-constexpr Tables kTables = makeTables();
+using Avx2OneLane = Numerics<TwistRoundedFirst, true, true>;
+using Avx2Vector = Numerics<TwistRoundedFirst, false, true>;
 
 }  // namespace
-
-#define KMO_COPY40(src) \
-    src[0], src[1], src[2], src[3], src[4], src[5], src[6], src[7], src[8], src[9], src[10], \
-    src[11], src[12], src[13], src[14], src[15], src[16], src[17], src[18], src[19], src[20], \
-    src[21], src[22], src[23], src[24], src[25], src[26], src[27], src[28], src[29], src[30], \
-    src[31], src[32], src[33], src[34], src[35], src[36], src[37], src[38], src[39]
-
-extern const FftKernel avx2KernelsAnyStride[40] = {KMO_COPY40(kTables.anyStride)};
-extern const FftKernel avx2KernelsStride4[40] = {KMO_COPY40(kTables.stride4)};
-extern const FftKernel avx2KernelsStride8[40] = {KMO_COPY40(kTables.stride8)};
-extern const FftKernel avx2FirstPassRadix4[4] = {kTables.first4[0], kTables.first4[1],
-                                                 kTables.first4[2], kTables.first4[3]};
-extern const FftKernel avx2FirstPassRadix8[4] = {kTables.first8[0], kTables.first8[1],
-                                                 kTables.first8[2], kTables.first8[3]};
-#undef KMO_COPY40
-
-void avx2RealForwardPostPass(const RealPassArgs* args) { realForwardPostPass<A8, A1>(args); }
-void avx2RealInversePrePass(const RealPassArgs* args) { realInversePrePass<A8, A1>(args); }
-
-void avx2MultiplyAdd(const float* aRe, const float* aIm, const float* bRe, const float* bIm,
-                     float* cRe, float* cIm, uint64_t count) {
-    spectrumProduct<A8, A1, true>(aRe, aIm, bRe, bIm, cRe, cIm, count);
-}
-
-void avx2Multiply(const float* aRe, const float* aIm, const float* bRe, const float* bIm,
-                  float* cRe, float* cIm, uint64_t count) {
-    spectrumProduct<A8, A1, false>(aRe, aIm, bRe, bIm, cRe, cIm, count);
-}
-
 }  // namespace qv
