@@ -1,0 +1,74 @@
+// Real-time factor of the instrument per factory program and oversampling
+// factor at 48 kHz: the "rtf" counter is audio seconds rendered per CPU
+// second. Each iteration renders one 512-frame block of a chord sequence
+// across the keyboard through the plug-in runtime.
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "audio/instrument/ostrel_dsp.h"
+#include "audio/instrument_parameters.h"
+#include "audio/plugin_runtime.h"
+
+namespace {
+
+constexpr double kRate = 48000.0;
+constexpr uint32_t kBlock = 512;
+
+void renderProgram(benchmark::State& state) {
+    const auto program = static_cast<uint32_t>(state.range(0));
+    const auto oversample = static_cast<float>(state.range(1));
+    qva::PluginRuntime runtime;
+    if (!runtime.initialize(ostrel::pluginEntryPoints())) {
+        state.SkipWithError("runtime did not initialise");
+        return;
+    }
+    runtime.setHostEditReader(false);
+    runtime.applyProgram(program, false);
+    runtime.setParameterFromHost(ostrel::kOversample, oversample);
+    qva::StreamSetup setup;
+    setup.sampleRate = kRate;
+    setup.maxBlock = kBlock;
+    setup.mainOutputs = 2;
+    runtime.prepareStream(setup);
+
+    std::vector<float> left(kBlock), right(kBlock);
+    float* outs[2] = {left.data(), right.data()};
+    qva::TransportInfo transport;
+    // A new chord every 24 blocks (256 ms), released 4 blocks before the next.
+    static const int kRoots[] = {36, 48, 55, 60, 67, 72, 79, 84};
+    uint64_t block = 0;
+    int held = -1;
+    for (auto _ : state) {
+        std::vector<qva::EventRecord> ev;
+        const uint64_t phase = block % 24;
+        if (phase == 0) {
+            held = kRoots[(block / 24) % 8];
+            for (int k : {0, 4, 7}) ev.push_back({0, qva::kEventNoteOn, static_cast<uint8_t>(held + k), 0, 0, 0.8f});
+        } else if (phase == 20 && held >= 0) {
+            for (int k : {0, 4, 7}) ev.push_back({0, qva::kEventNoteOff, static_cast<uint8_t>(held + k), 0, 0, 0.0f});
+        }
+        runtime.process(nullptr, outs, kBlock, transport, ev.data(), static_cast<uint32_t>(ev.size()), nullptr, 0);
+        benchmark::DoNotOptimize(left.data());
+        ++block;
+    }
+    state.counters["rtf"] = benchmark::Counter(static_cast<double>(block) * kBlock / kRate, benchmark::Counter::kIsRate);
+    const auto* dsp = dynamic_cast<const ostrel::OstrelDSP*>(runtime.processor());
+    state.counters["guard"] = dsp ? static_cast<double>(dsp->nonFiniteBlocks()) : -1.0;
+    state.SetLabel(ostrel::factoryPrograms()[program].name);
+}
+
+void programArgs(benchmark::internal::Benchmark* b) {
+    for (int os = 0; os <= 2; ++os)
+        for (int p = 0; p < 16; ++p) b->Args({p, os});
+    b->ArgNames({"program", "oversample"});
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(renderProgram)->Apply(programArgs);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,31 @@
+# Renders a short note, checks the exit status, the closing "rtf" line and
+# the WAV size, then checks that a bad argument is refused with status 2.
+execute_process(COMMAND ${RENDER} --seconds 0.5 --block 256 --set "Reg 1=3" --note 69:0.05:0.3:0.9 --out ${OUT}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ostrel_render failed (${rc}): ${err}")
+endif()
+string(STRIP "${out}" out)
+string(REGEX MATCH "[^\n]*$" last "${out}")
+if(NOT last MATCHES "^rtf [0-9]+\\.[0-9]+$")
+  message(FATAL_ERROR "last line is not the real-time factor: '${last}'")
+endif()
+if(NOT out MATCHES "finite yes guard 0")
+  message(FATAL_ERROR "render was not clean: ${out}")
+endif()
+file(SIZE ${OUT} size)
+# 58 header bytes plus 24000 frames of two 4-byte samples.
+if(NOT size EQUAL 192058)
+  message(FATAL_ERROR "unexpected WAV size ${size}")
+endif()
+
+foreach(bad "--note;200:0:1" "--set;Nope=1" "--set;Reg 1=9" "--rate;-5" "--bogus" "--seconds")
+  execute_process(COMMAND ${RENDER} ${bad} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT rc EQUAL 2)
+    message(FATAL_ERROR "'${bad}' gave status ${rc}, expected 2")
+  endif()
+  string(STRIP "${err}" err)
+  if(err STREQUAL "" OR err MATCHES "\n")
+    message(FATAL_ERROR "'${bad}' should give one error line, got '${err}'")
+  endif()
+endforeach()
