@@ -48,7 +48,6 @@ void strokePolyline(Stroker& s, const MeshPoint* pts, uint32_t count, float widt
     s.indexCount = 0;
 
     uint32_t pl = 0, pr = 0; // previous pair (left, right)
-    bool havePrev = false;
     V2 d0;
     float l0;
     float dq = 0.0f; // distance of the previous point
@@ -78,7 +77,6 @@ void strokePolyline(Stroker& s, const MeshPoint* pts, uint32_t count, float widt
             pl = e.put(C + h * N, 0.0f);
             pr = e.put(C - h * N, 0.0f);
         }
-        havePrev = true;
         d0 = d;
         l0 = l;
         firstJoin = 1;
@@ -199,12 +197,10 @@ void strokePolyline(Stroker& s, const MeshPoint* pts, uint32_t count, float widt
         }
         pl = outL;
         pr = outR;
-        havePrev = true;
         d0 = d1;
         l0 = l1;
         dq = dp;
     }
-    (void)havePrev;
 
     if constexpr (!Closed) {
         const V2 P = toV2(pts[count - 1]);
