@@ -32,8 +32,7 @@ struct A1 {
     static T mul(T a, T b) { return a * b; }
     static T neg(T a) { return -a; }
     static T fma(T a, T b, T c) { return __builtin_fmaf(a, b, c); }
-    template <int R>
-    static void storeRows(const T* y, float* dst) {
+    template <int R> static void storeRows(const T* y, float* dst) {
         for (int k = 0; k < R; ++k) dst[k] = y[k];
     }
 };
@@ -63,8 +62,7 @@ struct A4 {
     static T mul(T a, T b) { return _mm_mul_ps(a, b); }
     static T neg(T a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
     static T fma(T a, T b, T c) { return _mm_fmadd_ps(a, b, c); }
-    template <int R>
-    static void storeRows(const T* y, float* dst) {
+    template <int R> static void storeRows(const T* y, float* dst) {
         alignas(16) float tmp[R][4];
         for (int k = 0; k < R; ++k) _mm_store_ps(tmp[k], y[k]);
         for (int j = 0; j < 4; ++j)
@@ -84,7 +82,8 @@ struct A8 {
     // needs no shuffle unit), then the even and odd floats are picked.
     static void loadPairs(const float* p, T& re, T& im) {
         const T lo = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p)), _mm_loadu_ps(p + 8), 1);
-        const T hi = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 4)), _mm_loadu_ps(p + 12), 1);
+        const T hi =
+            _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(p + 4)), _mm_loadu_ps(p + 12), 1);
         // lo holds pairs 0, 1, 4, 5 and hi pairs 2, 3, 6, 7.
         re = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
         im = _mm256_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
@@ -104,8 +103,7 @@ struct A8 {
 
     // y[k] holds output k of eight consecutive groups; group j's row of R
     // outputs goes to dst[R * j .. R * j + R - 1].
-    template <int R>
-    static void storeRows(const T* y, float* dst) {
+    template <int R> static void storeRows(const T* y, float* dst) {
         if constexpr (R == 8) {
             T t[8], u[8];
             for (int i = 0; i < 4; ++i) {
@@ -132,10 +130,10 @@ struct A8 {
             const T t1 = _mm256_unpackhi_ps(y[0], y[1]);
             const T t2 = _mm256_unpacklo_ps(y[2], y[3]);
             const T t3 = _mm256_unpackhi_ps(y[2], y[3]);
-            const T r0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));  // rows 0 | 4
-            const T r1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));  // rows 1 | 5
-            const T r2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));  // rows 2 | 6
-            const T r3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));  // rows 3 | 7
+            const T r0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0)); // rows 0 | 4
+            const T r1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2)); // rows 1 | 5
+            const T r2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0)); // rows 2 | 6
+            const T r3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2)); // rows 3 | 7
             const T rows[4] = {r0, r1, r2, r3};
             for (int g = 0; g < 4; ++g) {
                 _mm_storeu_ps(dst + 4 * g, _mm256_castps256_ps128(rows[g]));
@@ -155,5 +153,5 @@ struct A8 {
 using Avx2OneLane = Numerics<TwistRoundedFirst, true, true>;
 using Avx2Vector = Numerics<TwistRoundedFirst, false, true>;
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv

@@ -15,21 +15,27 @@ FftKernel pick(const FftKernel* table, uint32_t radix, bool inverse, bool firstS
     return table[8 * slot + kernelPosition(inverse, firstStage, lastStage)];
 }
 
-RealPassKernel scalarForwardPost() { return &scalarRealForwardPostPass; }
-RealPassKernel scalarInversePre() { return &scalarRealInversePrePass; }
-RealPassKernel avx2ForwardPost() { return &avx2RealForwardPostPass; }
-RealPassKernel avx2InversePre() { return &avx2RealInversePrePass; }
+RealPassKernel scalarForwardPost() {
+    return &scalarRealForwardPostPass;
+}
+RealPassKernel scalarInversePre() {
+    return &scalarRealInversePrePass;
+}
+RealPassKernel avx2ForwardPost() {
+    return &avx2RealForwardPostPass;
+}
+RealPassKernel avx2InversePre() {
+    return &avx2RealInversePrePass;
+}
 
-FftBackend gAvx2Backend = {&chooseKernelAvx2, &avx2ForwardPost, &avx2InversePre,
-                           &avx2MultiplyAdd,  &avx2Multiply,    8,
-                           ""};
-FftBackend gScalarBackend = {&chooseKernelScalar, &scalarForwardPost, &scalarInversePre,
-                             &scalarMultiplyAdd,  &scalarMultiply,    4,
-                             ""};
+FftBackend gAvx2Backend = {
+    &chooseKernelAvx2, &avx2ForwardPost, &avx2InversePre, &avx2MultiplyAdd, &avx2Multiply, 8, ""};
+FftBackend gScalarBackend = {
+    &chooseKernelScalar, &scalarForwardPost, &scalarInversePre, &scalarMultiplyAdd, &scalarMultiply, 4, ""};
 std::once_flag gAvx2Name;
 std::once_flag gScalarName;
 
-}  // namespace
+} // namespace
 
 FftKernel selectAvx2KernelAnyStride(uint32_t radix, bool inverse, bool firstStage, bool lastStage) {
     return pick(avx2KernelsAnyStride, radix, inverse, firstStage, lastStage);
@@ -41,8 +47,8 @@ FftKernel selectAvx2KernelStride8(uint32_t radix, bool inverse, bool firstStage,
     return pick(avx2KernelsStride8, radix, inverse, firstStage, lastStage);
 }
 
-FftKernel chooseKernelScalar(uint32_t radix, uint64_t m, bool firstPass, bool inverse,
-                             bool firstStage, bool lastStage) {
+FftKernel chooseKernelScalar(uint32_t radix, uint64_t m, bool firstPass, bool inverse, bool firstStage,
+                             bool lastStage) {
     if (firstPass) {
         const FftKernel* set = radix == 8 ? scalarFirstPassRadix8 : scalarFirstPassRadix4;
         return set[firstPassPosition(inverse, firstStage)];
@@ -51,8 +57,8 @@ FftKernel chooseKernelScalar(uint32_t radix, uint64_t m, bool firstPass, bool in
     return selectScalarKernelAnyStride(radix, inverse, firstStage, lastStage);
 }
 
-FftKernel chooseKernelAvx2(uint32_t radix, uint64_t m, bool firstPass, bool inverse,
-                           bool firstStage, bool lastStage) {
+FftKernel chooseKernelAvx2(uint32_t radix, uint64_t m, bool firstPass, bool inverse, bool firstStage,
+                           bool lastStage) {
     if (firstPass) {
         const FftKernel* set = radix == 8 ? avx2FirstPassRadix8 : avx2FirstPassRadix4;
         return set[firstPassPosition(inverse, firstStage)];
@@ -73,7 +79,8 @@ const FftBackend* getScalarBackend() {
 }
 
 bool decideAvx2FmaUsable(bool cpuHasAvx2, bool cpuHasFma, const char* forceScalar) {
-    const bool forced = forceScalar != nullptr && forceScalar[0] != '\0' && std::strcmp(forceScalar, "0") != 0;
+    const bool forced =
+        forceScalar != nullptr && forceScalar[0] != '\0' && std::strcmp(forceScalar, "0") != 0;
     return cpuHasAvx2 && cpuHasFma && !forced;
 }
 
@@ -95,4 +102,4 @@ const FftBackend* backendForMode(uint8_t mode) {
     return getAvx2FmaBackend();
 }
 
-}  // namespace qv
+} // namespace qv

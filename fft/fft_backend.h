@@ -26,9 +26,9 @@ bool avx2FmaUsable();
 // of KMO_FFT_FORCE_SCALAR (null when unset).
 bool decideAvx2FmaUsable(bool cpuHasAvx2, bool cpuHasFma, const char* forceScalar);
 
-FftKernel chooseKernelScalar(uint32_t radix, uint64_t m, bool firstPass, bool inverse,
-                             bool firstStage, bool lastStage);
-FftKernel chooseKernelAvx2(uint32_t radix, uint64_t m, bool firstPass, bool inverse,
-                           bool firstStage, bool lastStage);
+FftKernel chooseKernelScalar(uint32_t radix, uint64_t m, bool firstPass, bool inverse, bool firstStage,
+                             bool lastStage);
+FftKernel chooseKernelAvx2(uint32_t radix, uint64_t m, bool firstPass, bool inverse, bool firstStage,
+                           bool lastStage);
 
-}  // namespace qv
+} // namespace qv

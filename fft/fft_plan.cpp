@@ -16,7 +16,7 @@ bool isFftSize(uint32_t n) {
 }
 
 void fftTwiddle(uint64_t k, uint64_t n, double& cosine, double& minusSine) {
-    if (n == 0) {  // no angle; answer the unit value instead of dividing by zero
+    if (n == 0) { // no angle; answer the unit value instead of dividing by zero
         cosine = 1.0;
         minusSine = -0.0;
         return;
@@ -29,14 +29,38 @@ void fftTwiddle(uint64_t k, uint64_t n, double& cosine, double& minusSine) {
     const double C = std::cos(phi);
     const double S = std::sin(phi);
     switch (q) {
-    case 0: cosine = C; minusSine = -S; break;
-    case 1: cosine = S; minusSine = -C; break;
-    case 2: cosine = -S; minusSine = -C; break;
-    case 3: cosine = -C; minusSine = -S; break;
-    case 4: cosine = -C; minusSine = S; break;
-    case 5: cosine = -S; minusSine = C; break;
-    case 6: cosine = S; minusSine = C; break;
-    default: cosine = C; minusSine = S; break;
+    case 0:
+        cosine = C;
+        minusSine = -S;
+        break;
+    case 1:
+        cosine = S;
+        minusSine = -C;
+        break;
+    case 2:
+        cosine = -S;
+        minusSine = -C;
+        break;
+    case 3:
+        cosine = -C;
+        minusSine = -S;
+        break;
+    case 4:
+        cosine = -C;
+        minusSine = S;
+        break;
+    case 5:
+        cosine = -S;
+        minusSine = C;
+        break;
+    case 6:
+        cosine = S;
+        minusSine = C;
+        break;
+    default:
+        cosine = C;
+        minusSine = S;
+        break;
     }
 }
 
@@ -80,11 +104,15 @@ void freeAligned(float*& p) {
     p = nullptr;
 }
 
-float* allocAligned(uint64_t bytes) { return static_cast<float*>(std::aligned_alloc(64, bytes)); }
+float* allocAligned(uint64_t bytes) {
+    return static_cast<float*>(std::aligned_alloc(64, bytes));
+}
 
-}  // namespace
+} // namespace
 
-FftPlan::~FftPlan() { freeBuffers(); }
+FftPlan::~FftPlan() {
+    freeBuffers();
+}
 
 void FftPlan::freeBuffers() {
     freeAligned(twiddles);
@@ -146,8 +174,8 @@ bool FftPlan::init(uint32_t n, uint8_t newMode) {
         st.twIm = im;
         st.m = uint32_t(m);
         st.l = uint32_t(l);
-        const bool firstPass = s == 0 && (r == 4 || r == 8) &&
-                               l >= uint64_t(int64_t(backend->firstPassThreshold));
+        const bool firstPass =
+            s == 0 && (r == 4 || r == 8) && l >= uint64_t(int64_t(backend->firstPassThreshold));
         const bool last = s == count - 1;
         for (int d = 0; d < 2; ++d) {
             for (int f = 0; f < 2; ++f) {
@@ -209,4 +237,4 @@ void FftPlan::runInverse(const float* inRe, const float* inIm, float* interleave
     }
 }
 
-}  // namespace qv
+} // namespace qv

@@ -17,10 +17,10 @@ struct FftStage {
         FftKernel lastKernel = nullptr;
     };
     KernelPair kernels[2][2];
-    const float* twRe = nullptr;  // r - 1 rows of l cosines
-    const float* twIm = nullptr;  // the same rows of minus-sines, twRe + (r - 1) * l
-    uint32_t m = 0;               // stride product of the earlier stages
-    uint32_t l = 0;               // butterflies per lane
+    const float* twRe = nullptr; // r - 1 rows of l cosines
+    const float* twIm = nullptr; // the same rows of minus-sines, twRe + (r - 1) * l
+    uint32_t m = 0;              // stride product of the earlier stages
+    uint32_t l = 0;              // butterflies per lane
 };
 
 class FftPlan {
@@ -47,8 +47,8 @@ public:
     FftStage stages[kMaxStages];
     uint32_t stageCount = 0;
     uint32_t size = 0;
-    float* twiddles = nullptr;  // 64-byte aligned, owned
-    float* work = nullptr;      // 64-byte aligned, owned
+    float* twiddles = nullptr; // 64-byte aligned, owned
+    float* work = nullptr;     // 64-byte aligned, owned
     uint8_t mode = 0;
 
     // Byte sizes of the two buffers for a plan of n points with T twiddle floats.
@@ -78,4 +78,4 @@ void fftTwiddle(uint64_t k, uint64_t n, double& cosine, double& minusSine);
 // 0 for n < 2 or for a size that is not an FFT size.
 int fftFactorize(uint32_t n, uint32_t* radices);
 
-}  // namespace qv
+} // namespace qv

@@ -10,14 +10,14 @@ namespace qv {
 // n = r * m * l complex values; legs lie m * l elements apart and the r
 // outputs of a butterfly lie m elements apart.
 struct FftKernelArgs {
-    const float* in0;   // real parts, or the interleaved source (first stage)
-    const float* in1;   // imaginary parts; unused for an interleaved source
-    float* out0;        // real parts, or the interleaved destination (last stage)
-    float* out1;        // imaginary parts; unused for an interleaved destination
-    const float* twRe;  // r - 1 rows of l twiddle cosines
-    const float* twIm;  // r - 1 rows of l twiddle minus-sines
-    uint64_t m;         // stride product: product of the earlier radices
-    uint64_t l;         // butterflies (groups) per lane
+    const float* in0;  // real parts, or the interleaved source (first stage)
+    const float* in1;  // imaginary parts; unused for an interleaved source
+    float* out0;       // real parts, or the interleaved destination (last stage)
+    float* out1;       // imaginary parts; unused for an interleaved destination
+    const float* twRe; // r - 1 rows of l twiddle cosines
+    const float* twIm; // r - 1 rows of l twiddle minus-sines
+    uint64_t m;        // stride product: product of the earlier radices
+    uint64_t l;        // butterflies (groups) per lane
 };
 static_assert(sizeof(FftKernelArgs) == 64);
 
@@ -32,7 +32,7 @@ struct RealPassArgs {
     const float* cosTable;
     const float* sinTable;
     uint64_t half;
-    float scale;  // low 32 bits of the last word; 1.0 for the forward pass
+    float scale; // low 32 bits of the last word; 1.0 for the forward pass
     uint32_t unused = 0;
 };
 static_assert(sizeof(RealPassArgs) == 64);
@@ -40,11 +40,11 @@ static_assert(sizeof(RealPassArgs) == 64);
 using RealPassKernel = void (*)(const RealPassArgs*);
 
 // Spectrum products on packed half spectra of `count` bins.
-using SpectrumProduct = void (*)(const float* aRe, const float* aIm, const float* bRe,
-                                 const float* bIm, float* cRe, float* cIm, uint64_t count);
+using SpectrumProduct = void (*)(const float* aRe, const float* aIm, const float* bRe, const float* bIm,
+                                 float* cRe, float* cIm, uint64_t count);
 
-using KernelChooser = FftKernel (*)(uint32_t radix, uint64_t m, bool firstPass, bool inverse,
-                                    bool firstStage, bool lastStage);
+using KernelChooser = FftKernel (*)(uint32_t radix, uint64_t m, bool firstPass, bool inverse, bool firstStage,
+                                    bool lastStage);
 
 // Operation table of one kernel back end.
 struct FftBackend {
@@ -71,13 +71,19 @@ constexpr int firstPassPosition(bool inverse, bool firstStage) {
 // Index of a radix in the 40-entry family tables (radix 2, 3, 4, 5, 8), or -1.
 constexpr int radixSlot(uint32_t radix) {
     switch (radix) {
-    case 2: return 0;
-    case 3: return 1;
-    case 4: return 2;
-    case 5: return 3;
-    case 8: return 4;
-    default: return -1;
+    case 2:
+        return 0;
+    case 3:
+        return 1;
+    case 4:
+        return 2;
+    case 5:
+        return 3;
+    case 8:
+        return 4;
+    default:
+        return -1;
     }
 }
 
-}  // namespace qv
+} // namespace qv

@@ -29,26 +29,19 @@
 namespace qv {
 namespace {
 
-template <class V>
-struct Cx {
-    typename V::T re, im;
-};
+template <class V> struct Cx { typename V::T re, im; };
 
-template <class V>
-inline Cx<V> cadd(const Cx<V>& a, const Cx<V>& b) {
+template <class V> inline Cx<V> cadd(const Cx<V>& a, const Cx<V>& b) {
     return {V::add(a.re, b.re), V::add(a.im, b.im)};
 }
-template <class V>
-inline Cx<V> csub(const Cx<V>& a, const Cx<V>& b) {
+template <class V> inline Cx<V> csub(const Cx<V>& a, const Cx<V>& b) {
     return {V::sub(a.re, b.re), V::sub(a.im, b.im)};
 }
 // a - i*b and a + i*b, one addition or subtraction per part.
-template <class V>
-inline Cx<V> subI(const Cx<V>& a, const Cx<V>& b) {
+template <class V> inline Cx<V> subI(const Cx<V>& a, const Cx<V>& b) {
     return {V::add(a.re, b.im), V::sub(a.im, b.re)};
 }
-template <class V>
-inline Cx<V> addI(const Cx<V>& a, const Cx<V>& b) {
+template <class V> inline Cx<V> addI(const Cx<V>& a, const Cx<V>& b) {
     return {V::sub(a.re, b.im), V::add(a.im, b.re)};
 }
 
@@ -56,8 +49,7 @@ inline Cx<V> addI(const Cx<V>& a, const Cx<V>& b) {
 // forward re = fma(c, y.re, -(s*y.im)), im = fma(c, y.im, s*y.re);
 // inverse re = fma(s, y.im, c*y.re),    im = fma(c, y.im, -(s*y.re)).
 struct TwistCosFused {
-    template <class V, bool INV>
-    static Cx<V> twist(const Cx<V>& y, typename V::T c, typename V::T s) {
+    template <class V, bool INV> static Cx<V> twist(const Cx<V>& y, typename V::T c, typename V::T s) {
         if constexpr (!INV)
             return {V::fma(c, y.re, V::neg(V::mul(s, y.im))), V::fma(c, y.im, V::mul(s, y.re))};
         else
@@ -69,8 +61,7 @@ struct TwistCosFused {
 // forward re = fma(-y.im, s, y.re*c), im = fma(y.im, c, y.re*s);
 // inverse re = fma(y.im, s, y.re*c),  im = fma(-y.re, s, y.im*c).
 struct TwistRoundedFirst {
-    template <class V, bool INV>
-    static Cx<V> twist(const Cx<V>& y, typename V::T c, typename V::T s) {
+    template <class V, bool INV> static Cx<V> twist(const Cx<V>& y, typename V::T c, typename V::T s) {
         if constexpr (!INV)
             return {V::fma(V::neg(y.im), s, V::mul(y.re, c)), V::fma(y.im, c, V::mul(y.re, s))};
         else
@@ -78,23 +69,21 @@ struct TwistRoundedFirst {
     }
 };
 
-template <class Twist, bool FusedRadix3, bool AvxRadix5>
-struct Numerics : Twist {
+template <class Twist, bool FusedRadix3, bool AvxRadix5> struct Numerics : Twist {
     static constexpr bool kFusedRadix3 = FusedRadix3;
     static constexpr bool kAvxRadix5 = AvxRadix5;
 };
 
 // Single-precision constants, given by their bits.
 constexpr float kHalf = 0.5f;
-constexpr float kSqrt3Half = 0.866025388240814208984375f;   // 0x3F5DB3D7
-constexpr float kSqrtHalf = 0.707106769084930419921875f;    // 0x3F3504F3
+constexpr float kSqrt3Half = 0.866025388240814208984375f; // 0x3F5DB3D7
+constexpr float kSqrtHalf = 0.707106769084930419921875f;  // 0x3F3504F3
 constexpr float kC1 = 0.309017002582550048828125f;        // 0x3E9E377A  cos(2pi/5)
-constexpr float kC2 = -0.809017002582550048828125f;      // 0xBF4F1BBD  cos(4pi/5)
-constexpr float kS1 = 0.951056540012359619140625f;          // 0x3F737871  sin(2pi/5)
-constexpr float kS2 = 0.587785243988037109375f;             // 0x3F167918  sin(4pi/5)
+constexpr float kC2 = -0.809017002582550048828125f;       // 0xBF4F1BBD  cos(4pi/5)
+constexpr float kS1 = 0.951056540012359619140625f;        // 0x3F737871  sin(2pi/5)
+constexpr float kS2 = 0.587785243988037109375f;           // 0x3F167918  sin(4pi/5)
 
-template <int R, class V, class N, bool INV>
-inline void butterfly(const Cx<V>* x, Cx<V>* y) {
+template <int R, class V, class N, bool INV> inline void butterfly(const Cx<V>* x, Cx<V>* y) {
     using T = typename V::T;
     if constexpr (R == 2) {
         y[0] = cadd(x[0], x[1]);
@@ -161,14 +150,20 @@ inline void butterfly(const Cx<V>* x, Cx<V>* y) {
             q2.re = V::fma(s2, b1.re, V::neg(V::mul(s1, b2.re)));
             q2.im = V::fma(s2, b1.im, V::neg(V::mul(s1, b2.im)));
         }
-        const Cx<V> f1 = subI(p1, q1);  // forward y1
-        const Cx<V> f2 = subI(p2, q2);  // forward y2
-        const Cx<V> f3 = addI(p2, q2);  // forward y3
-        const Cx<V> f4 = addI(p1, q1);  // forward y4
+        const Cx<V> f1 = subI(p1, q1); // forward y1
+        const Cx<V> f2 = subI(p2, q2); // forward y2
+        const Cx<V> f3 = addI(p2, q2); // forward y3
+        const Cx<V> f4 = addI(p1, q1); // forward y4
         if constexpr (!INV) {
-            y[1] = f1; y[2] = f2; y[3] = f3; y[4] = f4;
+            y[1] = f1;
+            y[2] = f2;
+            y[3] = f3;
+            y[4] = f4;
         } else {
-            y[1] = f4; y[2] = f3; y[3] = f2; y[4] = f1;
+            y[1] = f4;
+            y[2] = f3;
+            y[3] = f2;
+            y[4] = f1;
         }
     } else if constexpr (R == 8) {
         const T s = V::set1(kSqrtHalf);
@@ -212,8 +207,7 @@ inline void butterfly(const Cx<V>* x, Cx<V>* y) {
     }
 }
 
-template <class V, bool IL>
-inline Cx<V> loadC(const float* re, const float* im, size_t e) {
+template <class V, bool IL> inline Cx<V> loadC(const float* re, const float* im, size_t e) {
     Cx<V> c;
     if constexpr (IL)
         V::loadPairs(re + 2 * e, c.re, c.im);
@@ -222,8 +216,7 @@ inline Cx<V> loadC(const float* re, const float* im, size_t e) {
     return c;
 }
 
-template <class V, bool IL>
-inline void storeC(float* re, float* im, size_t e, const Cx<V>& c) {
+template <class V, bool IL> inline void storeC(float* re, float* im, size_t e, const Cx<V>& c) {
     if constexpr (IL) {
         V::storePairs(re + 2 * e, c.re, c.im);
     } else {
@@ -235,8 +228,7 @@ inline void storeC(float* re, float* im, size_t e, const Cx<V>& c) {
 // One Stockham pass over lanes: group 0 without twiddles, then every later
 // group with its twiddles loaded (and broadcast) once for all lanes. The
 // stride m must be a multiple of the lane count W.
-template <int R, class V, class N, bool INV, bool IIN, bool IOUT>
-void familyKernel(const FftKernelArgs* a) {
+template <int R, class V, class N, bool INV, bool IIN, bool IOUT> void familyKernel(const FftKernelArgs* a) {
     using T = typename V::T;
     const float* const in0 = a->in0;
     const float* const in1 = a->in1;
@@ -274,8 +266,7 @@ void familyKernel(const FftKernelArgs* a) {
 // step, each with its own twiddles (entry 0 included), outputs transposed so
 // every group's R results leave as one row. The last L mod W groups run one
 // at a time on the scalar lane type S, before the blocks.
-template <int R, class V, class S, class N, bool INV, bool IIN>
-void firstPassKernel(const FftKernelArgs* a) {
+template <int R, class V, class S, class N, bool INV, bool IIN> void firstPassKernel(const FftKernelArgs* a) {
     using T = typename V::T;
     const float* const in0 = a->in0;
     const float* const in1 = a->in1;
@@ -313,8 +304,7 @@ void firstPassKernel(const FftKernelArgs* a) {
 }
 
 // The eight members of one radix and family, in chooser order.
-template <int R, class V, class N>
-constexpr void fillFamily(FftKernel* dst) {
+template <int R, class V, class N> constexpr void fillFamily(FftKernel* dst) {
     dst[0] = &familyKernel<R, V, N, true, true, true>;
     dst[1] = &familyKernel<R, V, N, true, true, false>;
     dst[2] = &familyKernel<R, V, N, true, false, true>;
@@ -325,8 +315,7 @@ constexpr void fillFamily(FftKernel* dst) {
     dst[7] = &familyKernel<R, V, N, false, false, false>;
 }
 
-template <int R, class V, class S, class N>
-constexpr void fillFirstPass(FftKernel* dst) {
+template <int R, class V, class S, class N> constexpr void fillFirstPass(FftKernel* dst) {
     dst[0] = &firstPassKernel<R, V, S, N, true, true>;
     dst[1] = &firstPassKernel<R, V, S, N, true, false>;
     dst[2] = &firstPassKernel<R, V, S, N, false, true>;
@@ -336,8 +325,7 @@ constexpr void fillFirstPass(FftKernel* dst) {
 // Real forward post-pass and inverse pre-pass. The first
 // ((h + 1) / 2 - 1) mod W bins run on the scalar lanes S, the rest W at a
 // time on V; the mirror bins h - k are read and written in reverse lane order.
-template <class V, class S>
-void realForwardPostPass(const RealPassArgs* a) {
+template <class V, class S> void realForwardPostPass(const RealPassArgs* a) {
     const float* zr = a->inRe;
     const float* zi = a->inIm;
     float* outRe = a->outRe;
@@ -352,7 +340,7 @@ void realForwardPostPass(const RealPassArgs* a) {
     auto step = [&](auto lanes, size_t k) {
         using L = decltype(lanes);
         using T = typename L::T;
-        const size_t j = h - k - (L::W - 1);  // first mirror element of the step
+        const size_t j = h - k - (L::W - 1); // first mirror element of the step
         const T half = L::set1(kHalf);
         const T ar = L::load(zr + k), ai = L::load(zi + k);
         const T br = L::loadReversed(zr + j), bi = L::loadReversed(zi + j);
@@ -377,8 +365,7 @@ void realForwardPostPass(const RealPassArgs* a) {
     }
 }
 
-template <class V, class S>
-void realInversePrePass(const RealPassArgs* a) {
+template <class V, class S> void realInversePrePass(const RealPassArgs* a) {
     const float* xr = a->inRe;
     const float* xi = a->inIm;
     float* zr = a->outRe;
@@ -422,8 +409,8 @@ void realInversePrePass(const RealPassArgs* a) {
 // c = a * b (ACCUMULATE false) or c += a * b on packed half spectra; bin 0
 // multiplies DC by DC and Nyquist by Nyquist.
 template <class V, class S, bool ACCUMULATE>
-void spectrumProduct(const float* aRe, const float* aIm, const float* bRe, const float* bIm,
-                     float* cRe, float* cIm, uint64_t count) {
+void spectrumProduct(const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* cRe,
+                     float* cIm, uint64_t count) {
     if (count == 0) return;
     const float dc = aRe[0] * bRe[0];
     const float ny = aIm[0] * bIm[0];
@@ -453,5 +440,5 @@ void spectrumProduct(const float* aRe, const float* aIm, const float* bRe, const
     for (; k < count; ++k) step(S{}, k);
 }
 
-}  // namespace
-}  // namespace qv
+} // namespace
+} // namespace qv

@@ -6,7 +6,9 @@
 
 namespace qv {
 
-RealFft::~RealFft() { release(); }
+RealFft::~RealFft() {
+    release();
+}
 
 void RealFft::release() {
     std::free(twiddles);
@@ -86,4 +88,4 @@ void scaleFloats(float* values, float x, uint64_t count) {
     for (uint64_t k = 0; k < count; ++k) values[k] = x * values[k];
 }
 
-}  // namespace qv
+} // namespace qv

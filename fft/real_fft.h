@@ -31,8 +31,8 @@ public:
 
     FftPlan plan;
     uint32_t size = 0;
-    float* twiddles = nullptr;  // cosTable (n/4 + 17 values), then sinTable
-    float* work = nullptr;      // half-size spectrum: re at [0, h), im at [h, 2h)
+    float* twiddles = nullptr; // cosTable (n/4 + 17 values), then sinTable
+    float* work = nullptr;     // half-size spectrum: re at [0, h), im at [h, 2h)
     RealPassKernel forwardPostPass = nullptr;
     RealPassKernel inversePrePass = nullptr;
     uint8_t mode = 0;
@@ -46,4 +46,4 @@ public:
 // values[k] *= x for k < count.
 void scaleFloats(float* values, float x, uint64_t count);
 
-}  // namespace qv
+} // namespace qv

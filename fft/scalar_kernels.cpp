@@ -30,8 +30,7 @@ struct Lane1 {
     static T mul(T a, T b) { return a * b; }
     static T neg(T a) { return -a; }
     static T fma(T a, T b, T c) { return std::fma(a, b, c); }
-    template <int R>
-    static void storeRows(const T* y, float* dst) {
+    template <int R> static void storeRows(const T* y, float* dst) {
         for (int k = 0; k < R; ++k) dst[k] = y[k];
     }
 };
@@ -87,8 +86,7 @@ struct Lane4 {
         for (int i = 0; i < 4; ++i) r.v[i] = std::fma(a.v[i], b.v[i], c.v[i]);
         return r;
     }
-    template <int R>
-    static void storeRows(const T* y, float* dst) {
+    template <int R> static void storeRows(const T* y, float* dst) {
         for (int j = 0; j < 4; ++j)
             for (int k = 0; k < R; ++k) dst[R * j + k] = y[k].v[j];
     }
@@ -133,20 +131,20 @@ FftKernel pick(const FftKernel* table, uint32_t radix, bool inverse, bool firstS
     return table[8 * slot + kernelPosition(inverse, firstStage, lastStage)];
 }
 
-}  // namespace
+} // namespace
 
-#define KMO_COPY40(src) \
-    src[0], src[1], src[2], src[3], src[4], src[5], src[6], src[7], src[8], src[9], src[10], \
-    src[11], src[12], src[13], src[14], src[15], src[16], src[17], src[18], src[19], src[20], \
-    src[21], src[22], src[23], src[24], src[25], src[26], src[27], src[28], src[29], src[30], \
-    src[31], src[32], src[33], src[34], src[35], src[36], src[37], src[38], src[39]
+#define KMO_COPY40(src)                                                                                      \
+    src[0], src[1], src[2], src[3], src[4], src[5], src[6], src[7], src[8], src[9], src[10], src[11],        \
+        src[12], src[13], src[14], src[15], src[16], src[17], src[18], src[19], src[20], src[21], src[22],   \
+        src[23], src[24], src[25], src[26], src[27], src[28], src[29], src[30], src[31], src[32], src[33],   \
+        src[34], src[35], src[36], src[37], src[38], src[39]
 
 extern const FftKernel scalarKernelsAnyStride[40] = {KMO_COPY40(kTables.anyStride)};
 extern const FftKernel scalarKernelsStride4[40] = {KMO_COPY40(kTables.stride4)};
-extern const FftKernel scalarFirstPassRadix4[4] = {kTables.first4[0], kTables.first4[1],
-                                                   kTables.first4[2], kTables.first4[3]};
-extern const FftKernel scalarFirstPassRadix8[4] = {kTables.first8[0], kTables.first8[1],
-                                                   kTables.first8[2], kTables.first8[3]};
+extern const FftKernel scalarFirstPassRadix4[4] = {kTables.first4[0], kTables.first4[1], kTables.first4[2],
+                                                   kTables.first4[3]};
+extern const FftKernel scalarFirstPassRadix8[4] = {kTables.first8[0], kTables.first8[1], kTables.first8[2],
+                                                   kTables.first8[3]};
 #undef KMO_COPY40
 
 FftKernel selectScalarKernelAnyStride(uint32_t radix, bool inverse, bool firstStage, bool lastStage) {
@@ -157,17 +155,21 @@ FftKernel selectScalarKernelStride4(uint32_t radix, bool inverse, bool firstStag
     return pick(scalarKernelsStride4, radix, inverse, firstStage, lastStage);
 }
 
-void scalarRealForwardPostPass(const RealPassArgs* args) { realForwardPostPass<Lane4, Lane1>(args); }
-void scalarRealInversePrePass(const RealPassArgs* args) { realInversePrePass<Lane4, Lane1>(args); }
+void scalarRealForwardPostPass(const RealPassArgs* args) {
+    realForwardPostPass<Lane4, Lane1>(args);
+}
+void scalarRealInversePrePass(const RealPassArgs* args) {
+    realInversePrePass<Lane4, Lane1>(args);
+}
 
-void scalarMultiplyAdd(const float* aRe, const float* aIm, const float* bRe, const float* bIm,
-                       float* cRe, float* cIm, uint64_t count) {
+void scalarMultiplyAdd(const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* cRe,
+                       float* cIm, uint64_t count) {
     spectrumProduct<Lane4, Lane1, true>(aRe, aIm, bRe, bIm, cRe, cIm, count);
 }
 
-void scalarMultiply(const float* aRe, const float* aIm, const float* bRe, const float* bIm,
-                    float* cRe, float* cIm, uint64_t count) {
+void scalarMultiply(const float* aRe, const float* aIm, const float* bRe, const float* bIm, float* cRe,
+                    float* cIm, uint64_t count) {
     spectrumProduct<Lane4, Lane1, false>(aRe, aIm, bRe, bIm, cRe, cIm, count);
 }
 
-}  // namespace qv
+} // namespace qv

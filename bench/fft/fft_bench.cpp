@@ -28,7 +28,9 @@ namespace {
 const uint32_t kSizes[] = {96, 256, 480, 512, 1000, 1024, 2048, 3840, 4096, 8192, 16384, 32768, 46080, 65536};
 
 struct AlignedFloats {
-    explicit AlignedFloats(size_t n) : p(fftwf_alloc_real(n)), size(n) { std::memset(p, 0, n * sizeof(float)); }
+    explicit AlignedFloats(size_t n) : p(fftwf_alloc_real(n)), size(n) {
+        std::memset(p, 0, n * sizeof(float));
+    }
     ~AlignedFloats() { fftwf_free(p); }
     AlignedFloats(const AlignedFloats&) = delete;
     AlignedFloats& operator=(const AlignedFloats&) = delete;
@@ -44,8 +46,8 @@ struct Case {
         fftw_dim = {int(n), 1, 1};
         plan = fftwf_plan_guru_split_dft_r2c(1, &fftw_dim, 0, nullptr, input.p, fftwRe.p, fftwIm.p,
                                              FFTW_MEASURE);
-        interleavedPlan = fftwf_plan_dft_r2c_1d(int(n), input.p, reinterpret_cast<fftwf_complex*>(fftwPairs.p),
-                                                FFTW_MEASURE);
+        interleavedPlan = fftwf_plan_dft_r2c_1d(int(n), input.p,
+                                                reinterpret_cast<fftwf_complex*>(fftwPairs.p), FFTW_MEASURE);
         mode0.init(n, 0);
         mode2.init(n, 2);
         std::mt19937 rng(n);
@@ -65,8 +67,8 @@ struct Case {
     uint32_t n;
     AlignedFloats input, ourRe, ourIm, fftwRe, fftwIm, fftwPairs;
     fftw_iodim fftw_dim;
-    fftwf_plan plan;             // split arrays: the comparison the table's ratios use
-    fftwf_plan interleavedPlan;  // FFTW's native interleaved output, for information
+    fftwf_plan plan;            // split arrays: the comparison the table's ratios use
+    fftwf_plan interleavedPlan; // FFTW's native interleaved output, for information
     qv::RealFft mode0, mode2;
 };
 
@@ -89,7 +91,8 @@ std::vector<double> referenceSpectrum(const float* x, uint32_t n) {
     return r;
 }
 
-Errors errorsOf(const std::vector<double>& ref, uint32_t n, const std::function<void(uint32_t, double&, double&)>& bin) {
+Errors errorsOf(const std::vector<double>& ref, uint32_t n,
+                const std::function<void(uint32_t, double&, double&)>& bin) {
     double power = 0, errPower = 0, maxErr = 0;
     for (uint32_t k = 0; k <= n / 2; ++k) {
         double re, im;
@@ -111,8 +114,9 @@ double median(std::vector<double> v) {
 
 int printTable() {
     using clock = std::chrono::steady_clock;
-    std::printf("RealFft forward against FFTW (fftwf split r2c, FFTW_MEASURE, 1 thread); mode 0 back end: %s\n",
-                qv::backendForMode(0)->name);
+    std::printf(
+        "RealFft forward against FFTW (fftwf split r2c, FFTW_MEASURE, 1 thread); mode 0 back end: %s\n",
+        qv::backendForMode(0)->name);
     std::printf("%7s | %10s %10s %10s | %6s %6s | %9s %9s %9s | %9s %9s %9s | %10s %6s\n", "N", "mode0 ns",
                 "mode2 ns", "fftw ns", "m0/fw", "m2/fw", "rms m0", "rms m2", "rms fftw", "max m0", "max m2",
                 "max fftw", "fftw-il ns", "m0/il");
@@ -155,8 +159,10 @@ int printTable() {
             ti.push_back(timeBatch([&] { c.runFftwInterleaved(); }));
         }
         const double m0 = median(t0), m2 = median(t2), mf = median(tf), mi = median(ti);
-        std::printf("%7u | %10.0f %10.0f %10.0f | %6.2f %6.2f | %9.2e %9.2e %9.2e | %9.2e %9.2e %9.2e | %10.0f %6.2f\n",
-                    n, m0, m2, mf, m0 / mf, m2 / mf, e0.rms, e2.rms, ef.rms, e0.max, e2.max, ef.max, mi, m0 / mi);
+        std::printf("%7u | %10.0f %10.0f %10.0f | %6.2f %6.2f | %9.2e %9.2e %9.2e | %9.2e %9.2e %9.2e | "
+                    "%10.0f %6.2f\n",
+                    n, m0, m2, mf, m0 / mf, m2 / mf, e0.rms, e2.rms, ef.rms, e0.max, e2.max, ef.max, mi,
+                    m0 / mi);
         const bool pow2 = (n & (n - 1)) == 0;
         if (pow2 && n >= 1024 && n <= 16384 && (m0 > 2 * mf || e0.rms > 2 * ef.rms || e0.max > 2 * ef.max))
             floorOk = false;
@@ -193,7 +199,7 @@ BENCHMARK_CAPTURE(BM_RealFft, mode0, uint8_t(0))->Apply(sizes);
 BENCHMARK_CAPTURE(BM_RealFft, mode2, uint8_t(2))->Apply(sizes);
 BENCHMARK(BM_Fftw)->Apply(sizes);
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     bool tableOnly = false;

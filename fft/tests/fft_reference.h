@@ -87,4 +87,4 @@ inline double relativeMaxError(const std::vector<cd>& a, const std::vector<cd>& 
     return rms > 0 ? maxErr / rms : maxErr;
 }
 
-}  // namespace fft_test
+} // namespace fft_test

@@ -64,7 +64,8 @@ std::vector<cd> referencePass(uint32_t r, uint64_t m, uint64_t l, bool inverse, 
         for (uint64_t k = 0; k < m; ++k)
             for (uint32_t p = 0; p < r; ++p) {
                 cd acc = 0;
-                for (uint32_t q = 0; q < r; ++q) acc += x[k + m * (j + l * q)] * fft_test::root(p * q, r, sign);
+                for (uint32_t q = 0; q < r; ++q)
+                    acc += x[k + m * (j + l * q)] * fft_test::root(p * q, r, sign);
                 if (p > 0 && (j > 0 || twiddleGroup0)) {
                     cd t(tw.re[(p - 1) * l + j], tw.im[(p - 1) * l + j]);
                     acc *= inverse ? std::conj(t) : t;
@@ -237,7 +238,7 @@ struct FirstPassSet {
     const char* name;
     const FftKernel* table;
     uint32_t radix;
-    const FftKernel* oneLane;  // the family that serves the same pass with m = 1
+    const FftKernel* oneLane; // the family that serves the same pass with m = 1
     bool avx2;
 };
 
@@ -326,7 +327,7 @@ TEST(FftKernels, ImpulsesGiveExactRoots) {
     struct Case {
         uint32_t radix;
         std::vector<cd> legs;
-        std::vector<cd> forward;  // the inverse gives the conjugates
+        std::vector<cd> forward; // the inverse gives the conjugates
     };
     const std::vector<Case> cases = {
         {2, {1, 2}, {3, -1}},
@@ -335,7 +336,9 @@ TEST(FftKernels, ImpulsesGiveExactRoots) {
         {4, {1, 0, 0, 0}, {1, 1, 1, 1}},
         {5, {0, 1, 0, 0, 0}, {1, cd(c1, -s1), cd(c2, -s2), cd(c2, s2), cd(c1, s1)}},
         {5, {1, 1, 1, 1, 1}, {5, 0, 0, 0, 0}},
-        {8, {0, 1, 0, 0, 0, 0, 0, 0}, {1, cd(s, -s), cd(0, -1), cd(-s, -s), -1, cd(-s, s), cd(0, 1), cd(s, s)}},
+        {8,
+         {0, 1, 0, 0, 0, 0, 0, 0},
+         {1, cd(s, -s), cd(0, -1), cd(-s, -s), -1, cd(-s, s), cd(0, 1), cd(s, s)}},
         {8, {1, 1, 1, 1, 1, 1, 1, 1}, {8, 0, 0, 0, 0, 0, 0, 0}},
     };
     for (const FamilySet& set : familySets()) {
@@ -373,9 +376,15 @@ TEST(FftKernels, ChainedStagesGiveTheTransform) {
     };
     const std::vector<Chain> chains = {
         {"scalar 12", {4, 3}, {qv::scalarKernelsAnyStride, qv::scalarKernelsStride4}, false},
-        {"scalar 100", {4, 5, 5}, {qv::scalarKernelsAnyStride, qv::scalarKernelsStride4, qv::scalarKernelsStride4}, false},
+        {"scalar 100",
+         {4, 5, 5},
+         {qv::scalarKernelsAnyStride, qv::scalarKernelsStride4, qv::scalarKernelsStride4},
+         false},
         {"scalar 25", {5, 5}, {qv::scalarKernelsAnyStride, qv::scalarKernelsAnyStride}, false},
-        {"avx2 48", {4, 4, 3}, {qv::avx2FirstPassRadix4, qv::avx2KernelsStride4, qv::avx2KernelsStride8}, true},
+        {"avx2 48",
+         {4, 4, 3},
+         {qv::avx2FirstPassRadix4, qv::avx2KernelsStride4, qv::avx2KernelsStride8},
+         true},
         {"avx2 64", {8, 8}, {qv::avx2FirstPassRadix8, qv::avx2KernelsStride8}, true},
     };
     for (const Chain& c : chains) {
@@ -412,13 +421,13 @@ TEST(FftKernels, ForwardThenInverseScalesByRadix) {
         for (uint32_t r : kRadices) {
             SCOPED_TRACE(describe(set.name, r, m, 1, {}));
             const std::vector<cd> x = randomComplex(r * m, r);
-            const std::vector<cd> y = runKernel(member(set.table, r, {false, false, false}), x, m, 1,
-                                                {false, false, false}, {}, 0);
-            const std::vector<cd> z = runKernel(member(set.table, r, {true, false, false}), y, m, 1,
-                                                {true, false, false}, {}, 0);
+            const std::vector<cd> y =
+                runKernel(member(set.table, r, {false, false, false}), x, m, 1, {false, false, false}, {}, 0);
+            const std::vector<cd> z =
+                runKernel(member(set.table, r, {true, false, false}), y, m, 1, {true, false, false}, {}, 0);
             for (size_t i = 0; i < x.size(); ++i) EXPECT_LT(std::abs(z[i] - double(r) * x[i]), 4e-6 * r);
         }
     }
 }
 
-}  // namespace
+} // namespace

@@ -38,8 +38,8 @@ TEST(FftBackend, Avx2NeedsBothFeaturesAndNoForceSwitch) {
         bool usable;
     };
     const Case cases[] = {
-        {true, true, nullptr, true}, {true, true, "", true},   {true, true, "0", true},
-        {true, true, "1", false},    {true, true, "yes", false}, {false, true, nullptr, false},
+        {true, true, nullptr, true},   {true, true, "", true},         {true, true, "0", true},
+        {true, true, "1", false},      {true, true, "yes", false},     {false, true, nullptr, false},
         {true, false, nullptr, false}, {false, false, nullptr, false},
     };
     for (const Case& c : cases)
@@ -58,8 +58,10 @@ TEST(FftBackend, ChooserPicksFamilyByStride) {
     using qv::chooseKernelAvx2;
     using qv::chooseKernelScalar;
     // AVX2: multiples of 8 -> 8-lane, 8j + 4 -> 4-lane, the rest -> 1-lane.
-    for (uint64_t m : {8, 16}) EXPECT_EQ(chooseKernelAvx2(4, m, false, false, false, false), qv::avx2KernelsStride8[23]);
-    for (uint64_t m : {4, 12}) EXPECT_EQ(chooseKernelAvx2(4, m, false, false, false, false), qv::avx2KernelsStride4[23]);
+    for (uint64_t m : {8, 16})
+        EXPECT_EQ(chooseKernelAvx2(4, m, false, false, false, false), qv::avx2KernelsStride8[23]);
+    for (uint64_t m : {4, 12})
+        EXPECT_EQ(chooseKernelAvx2(4, m, false, false, false, false), qv::avx2KernelsStride4[23]);
     for (uint64_t m : {1, 2, 3, 5, 6, 10})
         EXPECT_EQ(chooseKernelAvx2(4, m, false, false, false, false), qv::avx2KernelsAnyStride[23]);
     // Scalar: multiples of 4 -> four-lane, the rest -> one-lane.
@@ -99,12 +101,24 @@ TEST(FftPlan, FactorsSizes) {
         std::vector<uint32_t> radices;
     };
     const Case cases[] = {
-        {4096, {8, 8, 8, 8}},      {8192, {8, 8, 8, 4, 4}}, {16384, {8, 8, 8, 8, 4}},
-        {32768, {8, 8, 8, 8, 4, 2}}, {128, {8, 4, 4}},      {32, {8, 4}},
-        {16, {4, 4}},              {4, {4}},                {2, {2}},
-        {24, {8, 3}},              {48, {4, 4, 3}},         {60, {4, 3, 5}},
-        {10, {5, 2}},              {6, {3, 2}},             {1, {}},
-        {15, {3, 5}},              {20, {4, 5}},            {40, {8, 5}},
+        {4096, {8, 8, 8, 8}},
+        {8192, {8, 8, 8, 4, 4}},
+        {16384, {8, 8, 8, 8, 4}},
+        {32768, {8, 8, 8, 8, 4, 2}},
+        {128, {8, 4, 4}},
+        {32, {8, 4}},
+        {16, {4, 4}},
+        {4, {4}},
+        {2, {2}},
+        {24, {8, 3}},
+        {48, {4, 4, 3}},
+        {60, {4, 3, 5}},
+        {10, {5, 2}},
+        {6, {3, 2}},
+        {1, {}},
+        {15, {3, 5}},
+        {20, {4, 5}},
+        {40, {8, 5}},
         {65536, {8, 8, 8, 8, 4, 4}},
     };
     for (const Case& c : cases) EXPECT_EQ(factors(c.n), c.radices) << c.n;
@@ -141,7 +155,7 @@ TEST(FftPlan, StagesBuffersAndTwiddleRows) {
     }
     EXPECT_EQ(twiddleFloats, 8190u);
     EXPECT_EQ(qv::FftPlan::twiddleBytes(twiddleFloats), 32832u);
-    EXPECT_EQ(qv::FftPlan::twiddleBytes(16382), 65600u);  // 8192 = 8, 8, 8, 4, 4
+    EXPECT_EQ(qv::FftPlan::twiddleBytes(16382), 65600u); // 8192 = 8, 8, 8, 4, 4
     EXPECT_EQ(qv::FftPlan::workBytes(1), 1408u);
     EXPECT_EQ(qv::FftPlan::twiddleBytes(0), 64u);
     EXPECT_EQ(reinterpret_cast<uintptr_t>(plan.twiddles) % 64, 0u);
@@ -199,16 +213,17 @@ TEST(FftPlan, RadixFiveFamilies) {
         const FftKernel* table;
     };
     const Case cases[] = {
-        {15, 1, qv::avx2KernelsAnyStride},  // 3, 5: m = 3
-        {20, 1, qv::avx2KernelsStride4},    // 4, 5: m = 4
-        {40, 1, qv::avx2KernelsStride8},    // 8, 5: m = 8
-        {10, 0, qv::avx2KernelsAnyStride},  // 5, 2: m = 1, forward reads pairs
+        {15, 1, qv::avx2KernelsAnyStride}, // 3, 5: m = 3
+        {20, 1, qv::avx2KernelsStride4},   // 4, 5: m = 4
+        {40, 1, qv::avx2KernelsStride8},   // 8, 5: m = 8
+        {10, 0, qv::avx2KernelsAnyStride}, // 5, 2: m = 1, forward reads pairs
     };
     for (const Case& c : cases) {
         qv::FftPlan plan;
         ASSERT_TRUE(plan.init(c.n, 0));
         const bool first = c.stage == 0;
-        EXPECT_EQ(plan.stages[c.stage].kernels[0][first ? 1 : 0].kernel, c.table[24 + (first ? 5 : 7)]) << c.n;
+        EXPECT_EQ(plan.stages[c.stage].kernels[0][first ? 1 : 0].kernel, c.table[24 + (first ? 5 : 7)])
+            << c.n;
     }
 }
 
@@ -234,7 +249,7 @@ TEST(FftPlan, SameSizeAndModeKeepsTheBuffers) {
 
 TEST(FftTwiddle, OctantSymmetry) {
     double c0, s0;
-    qv::fftTwiddle(5, 0, c0, s0);  // no division by zero
+    qv::fftTwiddle(5, 0, c0, s0); // no division by zero
     EXPECT_EQ(c0, 1.0);
     for (uint64_t n : {8u, 12u, 16u, 60u, 4096u, 1000u}) {
         double c, s;
@@ -266,9 +281,10 @@ TEST(FftTwiddle, OctantSymmetry) {
 
 // Complex plans of many sizes on both back ends against a double DFT.
 TEST(FftPlan, RunsMatchTheDft) {
-    const uint32_t sizes[] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 12, 15, 16, 20, 24, 25, 27, 30, 32, 36, 40, 45, 48,
-                              60, 64, 80, 96, 100, 120, 125, 128, 144, 240, 256, 320, 360, 500, 512, 640,
-                              960, 1000, 1024, 1536, 2048, 2700, 4096, 8192, 15625, 16384, 32768, 65536};
+    const uint32_t sizes[] = {1,    2,    3,    4,    5,    6,    8,    9,     10,    12,    15,   16,  20,
+                              24,   25,   27,   30,   32,   36,   40,   45,    48,    60,    64,   80,  96,
+                              100,  120,  125,  128,  144,  240,  256,  320,   360,   500,   512,  640, 960,
+                              1000, 1024, 1536, 2048, 2700, 4096, 8192, 15625, 16384, 32768, 65536};
     for (uint8_t mode : {uint8_t(0), uint8_t(2)})
         for (uint32_t n : sizes) {
             SCOPED_TRACE(std::to_string(n) + " mode " + std::to_string(mode));
@@ -292,4 +308,4 @@ TEST(FftPlan, RunsMatchTheDft) {
         }
 }
 
-}  // namespace
+} // namespace

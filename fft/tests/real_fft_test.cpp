@@ -165,13 +165,17 @@ TEST(SpectrumProducts, BinZeroIsRealTimesRealAndOthersAreComplex) {
     for (const qv::FftBackend* be : backends) {
         SCOPED_TRACE(be->name);
         for (uint64_t count : {1u, 2u, 7u, 8u, 9u, 21u}) {
-            const std::vector<float> a = fft_test::randomFloats(2 * count, 1), b = fft_test::randomFloats(2 * count, 2);
+            const std::vector<float> a = fft_test::randomFloats(2 * count, 1),
+                                     b = fft_test::randomFloats(2 * count, 2);
             const std::vector<float> c0 = fft_test::randomFloats(2 * count, 3);
-            const float* aRe = a.data(); const float* aIm = a.data() + count;
-            const float* bRe = b.data(); const float* bIm = b.data() + count;
+            const float* aRe = a.data();
+            const float* aIm = a.data() + count;
+            const float* bRe = b.data();
+            const float* bIm = b.data() + count;
             for (bool accumulate : {false, true}) {
                 std::vector<float> c = c0;
-                (accumulate ? be->multiplyAdd : be->multiply)(aRe, aIm, bRe, bIm, c.data(), c.data() + count, count);
+                (accumulate ? be->multiplyAdd : be->multiply)(aRe, aIm, bRe, bIm, c.data(), c.data() + count,
+                                                              count);
                 const double baseRe0 = accumulate ? c0[0] : 0, baseIm0 = accumulate ? c0[count] : 0;
                 EXPECT_NEAR(c[0], baseRe0 + aRe[0] * bRe[0], 1e-6);
                 EXPECT_NEAR(c[count], baseIm0 + aIm[0] * bIm[0], 1e-6);
@@ -184,7 +188,8 @@ TEST(SpectrumProducts, BinZeroIsRealTimesRealAndOthersAreComplex) {
             }
             // The product may be written over an operand.
             std::vector<float> inPlace = a;
-            be->multiply(inPlace.data(), inPlace.data() + count, bRe, bIm, inPlace.data(), inPlace.data() + count, count);
+            be->multiply(inPlace.data(), inPlace.data() + count, bRe, bIm, inPlace.data(),
+                         inPlace.data() + count, count);
             std::vector<float> separate(2 * count);
             be->multiply(aRe, aIm, bRe, bIm, separate.data(), separate.data() + count, count);
             EXPECT_EQ(inPlace, separate);
@@ -203,4 +208,4 @@ TEST(ScaleFloats, ScalesInPlace) {
     qv::scaleFloats(nullptr, 2.0f, 0);
 }
 
-}  // namespace
+} // namespace
