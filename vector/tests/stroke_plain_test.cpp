@@ -239,3 +239,50 @@ TEST(PlainStroke, BothTurnDirectionsLeaveNoHoles) {
 
 } // namespace
 } // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(PlainStroke, CapsCoverTheirOutline) {
+    test::StrokerHolder s;
+    // A slanted segment, so that no cap is axis-aligned.
+    const MeshPoint seg[] = {{10, 10}, {40, 30}};
+    const double h = 4;
+    const double len = std::hypot(30.0, 20.0);
+    const double dx = 30 / len, dy = 20 / len;
+    auto along = [&](double x, double y) { return (x - 10) * dx + (y - 10) * dy; };
+    auto across = [&](double x, double y) { return std::fabs(-(x - 10) * dy + (y - 10) * dx); };
+    struct Case {
+        uint32_t cap;
+        std::function<int(double, double)> inside; // 1 in, 0 out, -1 within the flattening band
+    } cases[] = {
+        {kCapButt,
+         [&](double x, double y) { return int(across(x, y) < h && along(x, y) > 0 && along(x, y) < len); }},
+        {kCapSquare,
+         [&](double x, double y) {
+             return int(across(x, y) < h && along(x, y) > -h && along(x, y) < len + h);
+         }},
+        {kCapRound,
+         [&](double x, double y) {
+             double d = test::segmentDistance(x, y, 10, 10, 40, 30);
+             return d < h - 0.3 ? 1 : (d < h ? -1 : 0);
+         }},
+    };
+    for (const Case& c : cases) {
+        test::Recorder r;
+        s->stroke(seg, 2, 0, 2 * h, c.cap, kJoinMiter, 4, 0, r.callback());
+        ASSERT_TRUE(test::wellFormed(r, 65535));
+        int bad = 0;
+        for (double y = 0.37; y < 40; y += 0.25)
+            for (double x = 0.61; x < 50; x += 0.25) {
+                const int want = c.inside(x, y);
+                if (want < 0) continue;
+                const int got = test::coverCount(r, x, y);
+                if ((got > 0) != (want == 1) || got > 1) ++bad;
+            }
+        EXPECT_EQ(bad, 0) << "cap " << c.cap;
+    }
+}
+
+} // namespace
+} // namespace qv
