@@ -346,12 +346,13 @@ uint32_t VectorPath::cornerSegments(float r) const {
     return std::max(k, 1u);
 }
 
-void VectorPath::appendCorner(float cx, float cy, float r, float startAngle, uint32_t k, double cosStep,
+void VectorPath::appendCorner(float cx, float cy, float r, int startQuarter, uint32_t k, double cosStep,
                               double sinStep) {
-    // The start angles are multiples of a quarter turn: start from the exact
-    // unit vector and rotate.
-    double ux = std::round(std::cos(double(startAngle)));
-    double uy = std::round(std::sin(double(startAngle)));
+    // Corners start on a multiple of a quarter turn (0: angle 0, 1: pi/2,
+    // 2: pi, 3: -pi/2): start from the exact unit vector and rotate.
+    static constexpr double kQuarter[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
+    double ux = kQuarter[startQuarter & 3][0];
+    double uy = kQuarter[startQuarter & 3][1];
     MeshPoint* out = reservePoints(k);
     uint32_t written = 0;
     for (uint32_t i = 1; i <= k; ++i) {
@@ -392,13 +393,13 @@ void VectorPath::roundedRect(float x, float y, float w, float h, float r) {
     moveTo(x, y + rr);
     lineTo(x, y + h - rr);
     if (!currentSubPath_) return;
-    appendCorner(x + rr, y + h - rr, rr, kPi, k, cs, sn);
+    appendCorner(x + rr, y + h - rr, rr, 2, k, cs, sn);
     lineTo(x + w - rr, y + h);
-    appendCorner(x + w - rr, y + h - rr, rr, kHalfPi, k, cs, sn);
+    appendCorner(x + w - rr, y + h - rr, rr, 1, k, cs, sn);
     lineTo(x + w, y + rr);
-    appendCorner(x + w - rr, y + rr, rr, 0.0f, k, cs, sn);
+    appendCorner(x + w - rr, y + rr, rr, 0, k, cs, sn);
     lineTo(x + rr, y);
-    appendCorner(x + rr, y + rr, rr, -kHalfPi, k, cs, sn);
+    appendCorner(x + rr, y + rr, rr, 3, k, cs, sn);
     close();
 }
 
@@ -426,7 +427,7 @@ void VectorPath::roundedRectVarying(float x, float y, float w, float h, float rT
         if (v < 0.1f) v = 0.0f; // a sharp corner
     }
     const float tl = radii[0], tr = radii[1], br = radii[2], bl = radii[3];
-    auto corner = [&](float cx, float cy, float rad, float start) {
+    auto corner = [&](float cx, float cy, float rad, int start) {
         if (rad <= 0.0f) return;
         uint32_t k = cornerSegments(rad);
         double step = -double(kHalfPi) / k;
@@ -434,13 +435,13 @@ void VectorPath::roundedRectVarying(float x, float y, float w, float h, float rT
     };
     moveTo(x + tl, y);
     if (!currentSubPath_) return;
-    corner(x + tl, y + tl, tl, -kHalfPi);
+    corner(x + tl, y + tl, tl, 3);
     lineTo(x, y + h - bl);
-    corner(x + bl, y + h - bl, bl, kPi);
+    corner(x + bl, y + h - bl, bl, 2);
     lineTo(x + w - br, y + h);
-    corner(x + w - br, y + h - br, br, kHalfPi);
+    corner(x + w - br, y + h - br, br, 1);
     lineTo(x + w, y + tr);
-    corner(x + w - tr, y + tr, tr, 0.0f);
+    corner(x + w - tr, y + tr, tr, 0);
     close();
 }
 

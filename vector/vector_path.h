@@ -61,7 +61,7 @@ private:
     void addPoint(float x, float y);
     float segmentAngle(float r) const; // half angle of one flattening segment
     uint32_t cornerSegments(float r) const;
-    void appendCorner(float cx, float cy, float r, float startAngle, uint32_t k, double cosStep,
+    void appendCorner(float cx, float cy, float r, int startQuarter, uint32_t k, double cosStep,
                       double sinStep);
     void flattenCubic(float x0, float y0, float c1x, float c1y, float c2x, float c2y, float x, float y);
 
