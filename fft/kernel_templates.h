@@ -4,6 +4,7 @@
 // moved and combined:
 //   using T;  static constexpr int W;              lane count
 //   T load(const float*), void store(float*, T)    W consecutive floats
+//   loadReversed, storeReversed                    the same in reverse lane order
 //   void loadPairs(const float*, T& re, T& im)     W interleaved (re, im) pairs
 //   void storePairs(float*, T re, T im)
 //   T set1(float)                                  broadcast
