@@ -33,6 +33,8 @@ namespace circuit {
 inline constexpr double kThermalVoltage = 1.0 / 38.66350114911384;
 inline constexpr double kGmin = 1e-12;
 inline constexpr double kExpFloor = 4.248354255291589e-18;  // exp(-40)
+// A Newton solve whose iterate leaves +-kDivergenceLimit volts has failed.
+inline constexpr double kDivergenceLimit = 1e4;
 
 // Critical voltage nVt·ln(nVt / (sqrt(2)·Ij)) above which a junction
 // exponential is continued by its tangent.

@@ -376,7 +376,12 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
         if (!kernelStep(en, gcScale)) return false;
         bool tight = true;
         bool loose = allowLoose && l == 0;
+        // Divergence guard: the step tests are relative, so an iterate that
+        // has run off to kilovolts would pass them without being a solution.
+        // No voltage of these circuits comes near the limit in operation.
+        bool bounded = true;
         for (int k = 0; k < nu; ++k) {
+            bounded = bounded && kernelAbs(x[k] + d[k]) < ostrel::circuit::kDivergenceLimit;
             if (over[k]) continue;
             const double a = kernelAbs(d[k]);
             const double xa = kernelAbs(x[k]);
@@ -392,6 +397,7 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
             tight = tight && a < 1e-5 * xa + 1e-9;
             loose = loose && a < 5e-4 * xa + 5e-5;
         }
+        if ((tight || loose) && !bounded) return false;
         if (tight || loose) {
             for (int k = 0; k < nu; ++k) x[k] += d[k];
             return true;
