@@ -114,6 +114,7 @@ OstrelDSP::Impl::Impl() {
     std::fill(std::begin(stepped), std::end(stepped), kUnknownStep);
     smoother.buildList(parameterTable(), static_cast<int>(kParameterCount));
     smoother.initialised = false;
+    resetCircuits();  // circuit rates match the 48 kHz default until prepare
     buildGraph();
 }
 

@@ -288,6 +288,43 @@ TEST(OstrelDSP, WarmUpSettlesCircuitsTheSameWhenReused) {
     EXPECT_EQ(first.left, second.left);
 }
 
+TEST(OstrelDSP, ProcessBeforePrepareGrowsAndRuns) {
+    OstrelDSP dsp;
+    EXPECT_EQ(dsp.impl().envelope.internalRate(), 48000.0);
+    float values[kParameterCount];
+    for (uint32_t p = 0; p < kParameterCount; ++p) values[p] = parameterTable()[p].defaultValue;
+    std::vector<float> left(128, 9.0f);
+    float* outs[2] = {left.data(), nullptr};
+    const qva::EventRecord on{0, qva::kEventNoteOn, 60, 0, 0, 0.8f};
+    qva::BlockContext ctx;
+    ctx.outputs = outs;
+    ctx.frames = 128;
+    ctx.values = values;
+    ctx.events = &on;
+    ctx.eventCount = 1;
+    dsp.process(ctx);
+    EXPECT_EQ(dsp.impl().maxBlock, 128u);
+    for (float v : left) ASSERT_TRUE(std::isfinite(v) && v != 9.0f);
+    EXPECT_EQ(dsp.soundingNote(), 60);
+}
+
+TEST(OstrelDSP, TuningOffsetsShiftThePitch) {
+    struct Case {
+        float tune1, tune;
+        double octaves;
+    };
+    for (const Case c : {Case{1.0f, 0.5f, 0.5}, Case{0.0f, 0.5f, -0.5}, Case{0.5f, 1.0f, 10.0 / 94}}) {
+        Rig rig(48000.0, 512);
+        rig.set(kTune1, c.tune1);
+        rig.set(kTune, c.tune);
+        rig.noteOn(0, 69);
+        rig.runSeconds(0.5);
+        const double hz = 440.0 * std::exp2(c.octaves);
+        EXPECT_NEAR(test::measureFrequency(rig.recordedFrom(7200), 48000.0), hz, hz * 2e-4)
+            << c.tune1 << " " << c.tune;
+    }
+}
+
 TEST(OstrelDSP, TailAndFactory) {
     qva::Processor* p = createOstrelDSP();
     EXPECT_EQ(p->tailSeconds(), 12.0f);

@@ -214,6 +214,21 @@ TEST(OscillatorBank, PitchOffsetIsInOctaves) {
     EXPECT_NEAR(test::measureFrequency(out[1], kRate, 100), 220.0, 0.01);
 }
 
+TEST(OscillatorBank, Mod1x3BendsOnlyVoiceOneWithVoiceThreesSquare) {
+    ToneConfig plain, mod;
+    mod.mod1x3 = true;
+    const double pitch[3] = {0.0, 0.0, -2.0};  // voice 3 two octaves down
+    const auto a = render(69, plain, 24000, kRate, pitch);
+    const auto b = render(69, mod, 24000, kRate, pitch);
+    EXPECT_EQ(a[1], b[1]);
+    EXPECT_EQ(a[2], b[2]);
+    EXPECT_NE(a[0], b[0]);
+    // Half of each voice-3 cycle raises voice 1 and half lowers it by
+    // 0.0633 octave: its mean rate is the average of the two.
+    const double up = std::exp2(0.06333729472774416), down = std::exp2(-0.06333729472774416);
+    EXPECT_NEAR(test::measureFrequency(b[0], kRate, 200), 440.0 * (up + down) / 2, 1.0);
+}
+
 TEST(OscillatorBank, RingPositionStaysInsideTheRing) {
     OscillatorBank bank;
     ToneConfig cfg;
