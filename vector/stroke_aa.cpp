@@ -167,7 +167,7 @@ void strokePolylineAA(Stroker& s, const MeshPoint* pts, uint32_t count, float wi
         e.reserve(reserveV, reserveI);
 
         const V2 P = toV2(pts[i]);
-        const MeshPoint& next = Closed ? pts[(i + 1) % count] : pts[i + 1];
+        const MeshPoint& next = Closed ? pts[i + 1 == count ? 0 : i + 1] : pts[i + 1];
         V2 d1;
         float l1;
         segment(pts[i], next, d1, l1);
@@ -177,7 +177,7 @@ void strokePolylineAA(Stroker& s, const MeshPoint* pts, uint32_t count, float wi
         const V2 nI0 = sg * leftNormal(d0), nI1 = sg * leftNormal(d1);
         const V2 nO0 = -nI0, nO1 = -nI1;
         const V2 mI = sg * J.m, mO = -mI;
-        const float len0 = std::sqrt(l0);
+        const float len0 = Dist ? std::sqrt(l0) : 0.0f;
         const float dp = dq + len0;
         const V2 Q = (Closed && i == 0) ? toV2(pts[count - 1]) : toV2(pts[i == 0 ? 0 : i - 1]);
         const bool firstClosed = Closed && i == 0;

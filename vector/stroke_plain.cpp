@@ -106,14 +106,14 @@ void strokePolyline(Stroker& s, const MeshPoint* pts, uint32_t count, float widt
         e.reserve(reserveV, reserveI);
 
         const V2 P = toV2(pts[i]);
-        const MeshPoint& next = Closed ? pts[(i + 1) % count] : pts[i + 1];
+        const MeshPoint& next = Closed ? pts[i + 1 == count ? 0 : i + 1] : pts[i + 1];
         V2 d1;
         float l1;
         segment(pts[i], next, d1, l1);
         const Joint J = analyseJoint(d0, d1);
         const float sg = J.sigma;
         const V2 N0 = leftNormal(d0), N1 = leftNormal(d1);
-        const float len0 = std::sqrt(l0);
+        const float len0 = Dist ? std::sqrt(l0) : 0.0f;
         const float dp = dq + len0;
         const V2 Q = Closed && i == 0 ? toV2(pts[count - 1]) : toV2(pts[i - (i > 0 ? 1 : 0)]);
 

@@ -109,7 +109,7 @@ void strokeThin(Stroker& s, const MeshPoint* pts, uint32_t count, uint32_t colou
         reserve(kReserve, kReserveIndices);
 
         const V2 P = toV2(pts[i]);
-        const MeshPoint& next = closed ? pts[(i + 1) % count] : pts[i + 1];
+        const MeshPoint& next = closed ? pts[i + 1 == count ? 0 : i + 1] : pts[i + 1];
         V2 d1;
         float l1;
         segment(pts[i], next, d1, l1);
@@ -117,7 +117,7 @@ void strokeThin(Stroker& s, const MeshPoint* pts, uint32_t count, uint32_t colou
         const float sg = J.sigma;
         const bool left = sg > 0.0f;
         const V2 N0 = leftNormal(d0), N1 = leftNormal(d1);
-        const float len0 = std::sqrt(l0);
+        const float len0 = Dist ? std::sqrt(l0) : 0.0f;
         const float dp = dq + len0;
         const V2 Q = (closed && i == 0) ? toV2(pts[count - 1]) : toV2(pts[i == 0 ? 0 : i - 1]);
 
