@@ -37,7 +37,9 @@ void ParamSmoother::beginBlock(qva::SmoothingRecord* records, uint32_t frames) {
         if (records) {
             qva::SmoothingRecord& r = records[p];
             const float next = r.target;
-            if (r.snap) {
+            // A smoothed value that became non-finite would stay so: it
+            // jumps to the target like a snap.
+            if (r.snap || !std::isfinite(r.current)) {
                 r.current = next;
                 start = next;
             } else if (r.current == next || n == 0) {

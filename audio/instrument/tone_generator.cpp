@@ -87,12 +87,15 @@ void OscillatorBank::renderSample(int note, const ToneConfig& cfg, const double 
     for (int v = 2; v >= 0; --v) {
         double g = pitch[v];
         if (v == 0 && cfg.mod1x3) g += kMod1x3Depth * modSource_;
-        const double h = std::min(std::ldexp(std::exp2(g), octave - 6) * unitsBase, kMaxUnitsPerSample);
+        double h = std::min(std::ldexp(std::exp2(g), octave - 6) * unitsBase, kMaxUnitsPerSample);
+        // A non-finite pitch would never let the edge loop below finish;
+        // the counter then holds still.
+        if (!(h > 0.0)) h = 0.0;
         const int shift = cfg.unison ? 4 : 4 - std::clamp(cfg.reg[v], 0, 4);
         int m = counter_[v];
         const double p = position_[v];
         double d = ((m & 1) == 0 ? f : 1.0) - p;
-        if (d > h) {
+        if (d > h || h == 0.0) {
             position_[v] = p + h;
         } else {
             double remaining = h;

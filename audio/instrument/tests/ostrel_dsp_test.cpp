@@ -190,6 +190,21 @@ TEST(OstrelDSP, NonFiniteOutputSilencesTheBlockAndResetsCircuits) {
     EXPECT_TRUE(sound);
 }
 
+TEST(OstrelDSP, NonFinitePitchNeitherHangsNorSticks) {
+    Rig rig;
+    rig.noteOn(0, 69);
+    rig.runSeconds(0.05);
+    rig.set(kTune1, NAN);
+    rig.set(kTune, INFINITY);
+    rig.runSeconds(0.05);
+    for (float v : rig.left) ASSERT_TRUE(std::isfinite(v));
+    rig.set(kTune1, 0.5f);
+    rig.set(kTune, 0.5f);
+    const size_t from = rig.recorded.size() + 4800;
+    rig.runSeconds(0.4);
+    EXPECT_NEAR(test::measureFrequency(rig.recordedFrom(from), 48000.0), 440.0, 0.1);
+}
+
 TEST(OstrelDSP, OversampleSwitchKeepsCircuitState) {
     Rig rig(48000.0, 256);
     rig.noteOn(0, 60);

@@ -242,6 +242,21 @@ TEST(OscillatorBank, RingPositionStaysInsideTheRing) {
     EXPECT_EQ(bank.channel(0).pos, 100000 % OscillatorBank::kRing);
 }
 
+TEST(OscillatorBank, NonFinitePitchHoldsTheCounter) {
+    OscillatorBank bank;
+    ToneConfig cfg;
+    double out[4];
+    for (double bad : {NAN, INFINITY, -INFINITY}) {
+        const double pitch[3] = {bad, bad, bad};
+        const int before = bank.counter(0);
+        bank.renderSample(69, cfg, pitch, out);
+        EXPECT_TRUE(std::isfinite(out[0]));
+        if (bad != INFINITY) {
+            EXPECT_EQ(bank.counter(0), before);
+        }
+    }
+}
+
 TEST(OscillatorBank, VeryHighPitchIsLimitedToEightUnits) {
     OscillatorBank bank;
     ToneConfig cfg;
