@@ -81,6 +81,25 @@ TEST(OstrelDSP, PitchAcrossTheKeyboardAndOversampling) {
     }
 }
 
+TEST(OstrelDSP, UnisonBypassesRegisterAndWaveSwitches) {
+    auto render = [](float reg, float wave) {
+        Rig rig(48000.0, 256);
+        rig.set(kUnison, 1.0f);
+        rig.set(kUnison16, 0.7f);
+        for (uint32_t p : {kReg1, kReg2, kReg3}) rig.set(p, reg);
+        for (uint32_t p : {kWave1, kWave2, kWave3}) rig.set(p, wave);
+        rig.noteOn(0, 57);
+        rig.runSeconds(0.1);
+        return rig.recorded;
+    };
+    const auto a = render(2.0f, 0.0f);
+    EXPECT_EQ(render(0.0f, 2.0f), a);
+    EXPECT_EQ(render(4.0f, 1.0f), a);
+    double peak = 0.0;
+    for (float v : a) peak = std::max(peak, static_cast<double>(std::fabs(v)));
+    EXPECT_GT(peak, 0.01);
+}
+
 TEST(OstrelDSP, ChannelsAreBitIdenticalAndMissingChannelsAreSkipped) {
     Rig rig;
     rig.noteOn(10, 60);
