@@ -28,6 +28,12 @@ template <class T> struct ResolveOf {
 template <> struct ResolveOf<void> {
     using type = std::function<void()>;
 };
+template <class T, class F> struct ThenResult {
+    using type = std::invoke_result_t<F&, const T&>;
+};
+template <class F> struct ThenResult<void, F> {
+    using type = std::invoke_result_t<F&>;
+};
 } // namespace promise_internal
 
 template <class T> class Promise;
@@ -154,8 +160,7 @@ public:
     // Runs f with the value once resolved; the returned promise takes f's
     // result, or f's exception, or this promise's rejection.
     template <class F> auto then(F f) {
-        using R = std::conditional_t<std::is_void_v<T>, std::invoke_result_t<F&>,
-                                     std::invoke_result_t<F&, const Value&>>;
+        using R = typename promise_internal::ThenResult<T, F>::type;
         auto fn = std::make_shared<F>(std::move(f));
         std::shared_ptr<State> state = state_;
         return Promise<R>([state, fn](typename Promise<R>::Resolve resolve2, Reject reject2) {

@@ -177,4 +177,15 @@ size_t postedToUIThreadCount() {
     return posted.calls.size();
 }
 
+size_t discardPostedToUIThread() {
+    PostedCalls& posted = postedCalls();
+    std::vector<Callable> dropped;
+    {
+        std::lock_guard<std::mutex> lock(posted.mutex);
+        dropped.swap(posted.calls);
+        posted.posted.store(false, std::memory_order_relaxed);
+    }
+    return dropped.size(); // destroyed here, outside the lock
+}
+
 } // namespace qv::async

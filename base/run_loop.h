@@ -106,5 +106,8 @@ bool onUIThread();
 
 // Number of calls posted to the UI thread and not yet taken by a pump.
 size_t postedToUIThreadCount();
+// Drops the calls posted to the UI thread without calling them (shutdown);
+// answers how many were dropped.
+size_t discardPostedToUIThread();
 
 } // namespace qv::async

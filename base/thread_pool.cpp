@@ -103,6 +103,7 @@ void SubPool::trySubmit(Job job) { trySubmit(*state_, std::move(job)); }
 void SubPool::trySubmit(State& state, Job job) {
     if (state.running < state.limit) {
         if (state.pool->enqueue(std::move(job))) ++state.running;
+        else dropPending(state);
         return;
     }
     state.pending.push_back(std::move(job));
@@ -114,7 +115,16 @@ void SubPool::onJobDone(State& state) {
         Job job = std::move(state.pending.front());
         state.pending.pop_front();
         if (state.pool->enqueue(std::move(job))) ++state.running;
+        else dropPending(state);
     }
+}
+
+void SubPool::dropPending(State& state) {
+    // The pool refuses every job from now on, and with nothing running no
+    // completion would ever hand the waiting ones on: drop them all, so that
+    // each rejects its promise now instead of never settling.
+    std::deque<Job> dropped;
+    dropped.swap(state.pending);
 }
 
 } // namespace qv::async

@@ -143,6 +143,7 @@ public:
 private:
     static void trySubmit(State& state, Job job);
     static void onJobDone(State& state);
+    static void dropPending(State& state);
 
     std::shared_ptr<State> state_;
 };

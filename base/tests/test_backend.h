@@ -45,18 +45,19 @@ public:
     BoundBackend() {
         qv::async::markUIThread();
         qv::bindBackend(&backend);
-        drainPosted();
+        discardPosted();
         qv::resetWakeFlags();
         backend.wakes.store(0);
         backend.event.consume();
     }
     ~BoundBackend() {
-        drainPosted();
+        // Whatever a test left behind refers to its locals: drop it uncalled.
+        discardPosted();
         qv::bindBackend(nullptr);
         qv::resetWakeFlags();
     }
-    static void drainPosted() {
-        for (int i = 0; i < 100 && qv::async::postedToUIThreadCount() > 0; ++i) qv::async::RunLoop::current().pump();
+    static void discardPosted() {
+        qv::async::discardPostedToUIThread();
         qv::async::RunLoop::current().clearPosted();
     }
 
