@@ -140,9 +140,10 @@ int printTable() {
             im = c.fftwIm.p[k];
         });
 
-        // Batches of about 100 microseconds, the three transforms alternating.
-        const int iters = std::max(1, int(2.0e6 / (double(n) * std::log2(double(n)) + 1.0)));
-        const int reps = 41;
+        // Batches of a few milliseconds (at least three transforms, so each
+        // batch measures a warm cache), the transforms alternating.
+        const int iters = std::max(3, int(2.0e7 / (double(n) * std::log2(double(n)))));
+        const int reps = 21;
         std::vector<double> t0, t2, tf, ti;
         auto timeBatch = [&](auto&& fn) {
             const auto start = clock::now();
