@@ -100,6 +100,7 @@ bool PluginRuntime::initialize(const PluginEntryPoints& entryPoints) {
     if (d.mainInputs > 16 || d.mainOutputs > 16 || d.extraOutputBuses > 16 || d.auxInputs > 16 ||
         d.extraInputBuses > 4 || !d.validateLayouts() || !d.validateGroups())
         return false;
+    descriptorAccepted_ = true;
 
     count_ = table_.count();
     smoothing_ = std::make_unique<SmoothingRecord[]>(count_);
@@ -268,6 +269,7 @@ void PluginRuntime::release() {
     monitorBuffers_.clear();
     table_.clear();
     descriptor_ = nullptr;
+    descriptorAccepted_ = false;
     count_ = 0;
     prepared_ = false;
     nativeContext_ = nullptr;
@@ -518,9 +520,8 @@ void PluginRuntime::silenceOutputs(float* const* outputs, uint32_t frames) const
     uint32_t channels = 0;
     if (setupKnown_)
         channels = setup_.mainOutputs + 2u * setup_.extraOutputBuses;
-    else if (descriptor_ != nullptr)
-        channels = std::min<uint32_t>(descriptor_->mainOutputs, 16) +
-                   2u * std::min<uint32_t>(descriptor_->extraOutputBuses, 16);
+    else if (descriptor_ != nullptr && descriptorAccepted_)
+        channels = descriptor_->mainOutputs + 2u * descriptor_->extraOutputBuses;
     for (uint32_t c = 0; c < channels; ++c)
         if (outputs[c] != nullptr) std::memset(outputs[c], 0, sizeof(float) * frames);
 }

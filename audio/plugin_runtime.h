@@ -209,6 +209,7 @@ private:
     // Wiring.
     PluginEntryPoints entry_{};
     const PluginDescriptor* descriptor_ = nullptr;
+    bool descriptorAccepted_ = false;  // passed the channel and layout checks
     std::unique_ptr<Processor> processor_;
     void* nativeContext_ = nullptr;
     bool nativePending_ = false;

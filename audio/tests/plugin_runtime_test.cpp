@@ -74,7 +74,7 @@ TEST_F(RuntimeTest, UnpreparedRuntimeWritesSilence) {
     EXPECT_EQ(l[0], 0.0f);
     EXPECT_EQ(r[7], 0.0f);
     ASSERT_TRUE(rt.initialize(instrumentWithTestProcessor()));
-    run(16);  // initialised, not prepared
+    run(16);  // initialised, not prepared: the descriptor's two outputs
     for (float s : right) EXPECT_EQ(s, 0.0f);
     EXPECT_EQ(recorder().processes, 0);
 
@@ -82,6 +82,10 @@ TEST_F(RuntimeTest, UnpreparedRuntimeWritesSilence) {
     testDescriptor().mainOutputs = 17;
     PluginRuntime refused;
     EXPECT_FALSE(refused.initialize(testEntryPoints()));
+    // Its 17 channels are not trusted: nothing is written through two pointers.
+    std::vector<float> only(8, 1.0f);
+    float* one[2] = {only.data(), nullptr};
+    refused.process(nullptr, one, 8, {}, nullptr, 0, nullptr, 0);
     refused.prepareStream(stereo);
     std::vector<float> a(8, 1.0f), b(8, 1.0f);
     float* outs[2] = {a.data(), b.data()};
