@@ -35,6 +35,10 @@ public:
     // Appends the folder part of `path` up to and including its last "/" or
     // "\\", or "./" when there is none, then an uncounted NUL.
     bool appendDirectoryOf(StringView path);
+    // Appends the whole file read through the virtual file system, then an
+    // uncounted NUL. False, with the buffer unchanged, when the file cannot
+    // be opened, is empty, does not fit or cannot be read completely.
+    bool appendFromFile(StringView path);
     // Sets the length without touching the bytes; refused (false) outside 0..capacity.
     bool setLength(int64_t length);
     // Frees the storage; the buffer is empty afterwards.
