@@ -1,0 +1,413 @@
+#include "base/platform_file_system.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+namespace jx {
+
+namespace {
+
+// The path as a NUL-terminated text; false for an empty path or one with a
+// NUL byte inside (the system would silently cut it there).
+bool toSystemPath(StringView path, std::string& out) {
+    if (path.empty() || std::memchr(path.data(), 0, path.length())) return false;
+    out.assign(path.data(), path.length());
+    return true;
+}
+
+std::string environment(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string homeFolder() {
+    std::string home = environment("HOME");
+    if (!home.empty()) return home;
+    struct passwd pw;
+    struct passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return std::string();
+}
+
+// An XDG base folder: the variable when it holds an absolute path, else
+// the home folder followed by the fallback.
+std::string xdgFolder(const char* variable, const char* fallback) {
+    std::string v = environment(variable);
+    if (!v.empty() && v[0] == '/') return v;
+    std::string home = homeFolder();
+    if (home.empty()) return std::string();
+    return home + "/" + fallback;
+}
+
+// XDG_<NAME>_DIR from user-dirs.dirs ("$HOME/Desktop" or an absolute path).
+std::string xdgUserFolder(const char* key, const char* fallback) {
+    std::string home = homeFolder();
+    std::string config = xdgFolder("XDG_CONFIG_HOME", ".config");
+    if (!config.empty()) {
+        std::string file = config + "/user-dirs.dirs";
+        if (FILE* f = std::fopen(file.c_str(), "rbe")) {
+            char line[4096];
+            std::string wanted = std::string(key) + "=";
+            std::string result;
+            while (std::fgets(line, sizeof line, f)) {
+                std::string l(line);
+                while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
+                size_t start = l.find_first_not_of(" \t");
+                if (start == std::string::npos || l.compare(start, wanted.size(), wanted) != 0) continue;
+                std::string value = l.substr(start + wanted.size());
+                if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+                    value = value.substr(1, value.size() - 2);
+                if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/')) {
+                    if (!home.empty()) result = home + value.substr(5);
+                } else if (!value.empty() && value[0] == '/') {
+                    result = value;
+                }
+            }
+            std::fclose(f);
+            if (!result.empty()) return result;
+        }
+    }
+    if (home.empty()) return std::string();
+    return home + "/" + fallback;
+}
+
+bool isHiddenName(StringView path) {
+    size_t end = path.length();
+    while (end > 1 && path[end - 1] == '/') --end;
+    size_t start = end;
+    while (start > 0 && path[start - 1] != '/') --start;
+    StringView name(path.data() + start, end - start);
+    if (name.empty() || name[0] != '.') return false;
+    return !(name == StringView(".") || name == StringView(".."));
+}
+
+FileSystemFileI* openStream(StringView path, const char* mode) {
+    std::string p;
+    if (!toSystemPath(path, p)) return nullptr;
+    FILE* f = std::fopen(p.c_str(), mode);
+    if (!f) return nullptr;
+    struct stat st;
+    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+        std::fclose(f);
+        return nullptr;
+    }
+    return new WinFile(f);
+}
+
+struct PlatformListing {
+    DIR* dir = nullptr;
+};
+
+// Reads the next usable name; false at the end. Names with a backslash are
+// passed over: the path form would read the backslash as a separator and
+// name a different file.
+bool readName(DIR* dir, std::string& name) {
+    while (struct dirent* d = readdir(dir)) {
+        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+        if (std::strchr(d->d_name, '\\')) continue;
+        name = d->d_name;
+        return true;
+    }
+    return false;
+}
+
+bool makeFolders(const std::string& path) {
+    std::string partial;
+    size_t i = 0;
+    while (i <= path.size()) {
+        size_t slash = path.find('/', i);
+        if (slash == std::string::npos) slash = path.size();
+        partial = path.substr(0, slash);
+        if (!partial.empty() && mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
+        i = slash + 1;
+    }
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string percentEncode(StringView text) {
+    static const char hex[] = "0123456789ABCDEF";
+    std::string out;
+    for (char c : text) {
+        unsigned char u = static_cast<unsigned char>(c);
+        bool keep = (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '-' ||
+                    u == '.' || u == '_' || u == '~' || u == '/';
+        if (keep) {
+            out.push_back(c);
+        } else {
+            out.push_back('%');
+            out.push_back(hex[u >> 4]);
+            out.push_back(hex[u & 15]);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+WinFile::~WinFile() {
+    if (stream_) std::fclose(stream_);
+}
+
+int64_t WinFile::size() {
+    off_t saved = ftello(stream_);
+    if (saved < 0 || fseeko(stream_, 0, SEEK_END) != 0) return 0;
+    off_t end = ftello(stream_);
+    fseeko(stream_, saved, SEEK_SET);
+    return end < 0 ? 0 : int64_t(end);
+}
+
+size_t WinFile::read(void* buffer, size_t elementSize, size_t count) {
+    if (!buffer || elementSize == 0) return 0;
+    return std::fread(buffer, elementSize, count, stream_);
+}
+
+size_t WinFile::write(const void* buffer, size_t elementSize, size_t count) {
+    if (!buffer || elementSize == 0) return 0;
+    return std::fwrite(buffer, elementSize, count, stream_);
+}
+
+bool WinFile::seek(int64_t offset, int origin) {
+    int whence = origin == 0 ? SEEK_SET : origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : -1;
+    if (whence < 0) return false;
+    return fseeko(stream_, off_t(offset), whence) == 0;
+}
+
+int64_t WinFile::tell() {
+    return int64_t(ftello(stream_));
+}
+
+bool WinFile::eof() {
+    return std::feof(stream_) != 0;
+}
+
+PlatformFileSystem::PlatformFileSystem(StringView root) {
+    std::string r(root.data(), root.length());
+    if (r.empty())
+        r = "/";
+    else if (r.back() != '/' && r.back() != '\\')
+        r.push_back('/');
+    root_ = ImmutableString(StringView(r));
+}
+
+FileSystemFileI* PlatformFileSystem::openRead(StringView path) {
+    return openStream(path, "rbe");
+}
+FileSystemFileI* PlatformFileSystem::openWrite(StringView path) {
+    return openStream(path, "wbe");
+}
+FileSystemFileI* PlatformFileSystem::openUpdate(StringView path) {
+    return openStream(path, "r+be");
+}
+
+bool PlatformFileSystem::deleteFile(StringView path) {
+    std::string p;
+    if (!toSystemPath(path, p)) return false;
+    struct stat st;
+    // unlink would also remove a link to a folder, which is fine; a folder
+    // itself is removeDirectory's.
+    if (lstat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    return unlink(p.c_str()) == 0;
+}
+
+bool PlatformFileSystem::removeDirectory(StringView path) {
+    std::string p;
+    if (!toSystemPath(path, p)) return false;
+    struct stat st;
+    // rmdir refuses links anyway; asking first keeps the answer explicit.
+    if (lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+    return rmdir(p.c_str()) == 0;
+}
+
+bool PlatformFileSystem::createDirectory(StringView path) {
+    std::string p;
+    if (!toSystemPath(path, p)) return false;
+    return mkdir(p.c_str(), 0777) == 0;
+}
+
+bool PlatformFileSystem::move(StringView source, StringView target) {
+    std::string s, t;
+    if (!toSystemPath(source, s) || !toSystemPath(target, t)) return false;
+    return rename(s.c_str(), t.c_str()) == 0;
+}
+
+StatInfo PlatformFileSystem::stat(StringView path) {
+    StatInfo info;
+    std::string p;
+    if (!toSystemPath(path, p)) {
+        info.kind = uint8_t(EntryKind::Error);
+        return info;
+    }
+    struct statx sx;
+    if (statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        info.kind = uint8_t(errno == ENOENT ? EntryKind::NotFound : EntryKind::Error);
+        return info;
+    }
+    info.kind = uint8_t(EntryKind::Other);
+    mode_t mode = sx.stx_mode;
+    if (S_ISLNK(mode)) {
+        // A link to a file is that file; a link to a folder (or a dangling
+        // link) stays Other so that walks never leave the folder through it.
+        struct statx target;
+        if (statx(AT_FDCWD, p.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &target) == 0 &&
+            S_ISREG(target.stx_mode)) {
+            sx = target;
+            mode = sx.stx_mode;
+        }
+    }
+    if (S_ISREG(mode)) {
+        info.kind = uint8_t(EntryKind::File);
+        info.size = int64_t(sx.stx_size);
+    } else if (S_ISDIR(mode)) {
+        info.kind = uint8_t(EntryKind::Directory);
+    }
+    info.modificationTime = sx.stx_mtime.tv_sec;
+    info.creationTime = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
+    if (isHiddenName(path)) info.attributes |= kStatHidden;
+    if (S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode)) info.attributes |= kStatSystem;
+    return info;
+}
+
+FilePath PlatformFileSystem::specialFolder(SpecialFolder kind) {
+    std::string result;
+    switch (kind) {
+    case SpecialFolder::CurrentDirectory: {
+        char buffer[PATH_MAX];
+        if (getcwd(buffer, sizeof buffer)) result = buffer;
+        break;
+    }
+    case SpecialFolder::ProgramFile: {
+        char buffer[PATH_MAX];
+        ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+        if (n > 0) result.assign(buffer, size_t(n));
+        break;
+    }
+    case SpecialFolder::Temp:
+        result = environment("TMPDIR");
+        if (result.empty()) result = "/tmp";
+        break;
+    case SpecialFolder::UserProfile:
+        result = homeFolder();
+        break;
+    case SpecialFolder::Desktop:
+        result = xdgUserFolder("XDG_DESKTOP_DIR", "Desktop");
+        break;
+    case SpecialFolder::AppData:
+        result = xdgFolder("XDG_CONFIG_HOME", ".config");
+        break;
+    default:
+        break;
+    }
+    if (result.empty()) return FilePath();
+    return FilePath::fromView(result);
+}
+
+bool PlatformFileSystem::firstEntry(ListingHandle& handle, StringView folder, FilePath& entry) {
+    handle = 0;
+    std::string p;
+    if (!toSystemPath(folder, p)) return false;
+    DIR* dir = opendir(p.c_str());
+    if (!dir) return false;
+    std::string name;
+    if (!readName(dir, name)) {
+        closedir(dir);
+        return false;
+    }
+    auto* listing = new PlatformListing;
+    listing->dir = dir;
+    handle = reinterpret_cast<ListingHandle>(listing);
+    entry = FilePath::fromView(folder);
+    entry.appendView(name);
+    return true;
+}
+
+bool PlatformFileSystem::nextEntry(ListingHandle& handle, StringView folder, FilePath& entry) {
+    if (handle == 0) return false;
+    auto* listing = reinterpret_cast<PlatformListing*>(handle);
+    std::string name;
+    if (!readName(listing->dir, name)) {
+        closeListing(handle);
+        return false;
+    }
+    entry = FilePath::fromView(folder);
+    entry.appendView(name);
+    return true;
+}
+
+bool PlatformFileSystem::closeListing(ListingHandle& handle) {
+    if (handle == 0) return false;
+    auto* listing = reinterpret_cast<PlatformListing*>(handle);
+    if (listing->dir) closedir(listing->dir);
+    delete listing;
+    handle = 0;
+    return true;
+}
+
+bool moveToRecycleBin(const FilePath& path) {
+    if (path.isEmpty()) return false;
+    FilePath absolute = path;
+    absolute.makeAbsolute();
+    absolute.removeTrailingSlash();
+    std::string source;
+    if (!toSystemPath(absolute.view(), source) || absolute.isRoot()) return false;
+    struct stat st;
+    if (lstat(source.c_str(), &st) != 0) return false;
+
+    std::string trash = xdgFolder("XDG_DATA_HOME", ".local/share");
+    if (trash.empty()) return false;
+    trash += "/Trash";
+    std::string files = trash + "/files", info = trash + "/info";
+    if (!makeFolders(files) || !makeFolders(info)) return false;
+
+    std::string name(absolute.fileName().sv());
+    if (name.empty()) return false;
+    char date[32];
+    time_t now = time(nullptr);
+    struct tm local;
+    localtime_r(&now, &local);
+    strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    std::string record =
+        "[Trash Info]\nPath=" + percentEncode(absolute.view()) + "\nDeletionDate=" + date + "\n";
+
+    for (int k = 1; k < 10000; ++k) {
+        std::string candidate = k == 1 ? name : name + "." + std::to_string(k);
+        std::string infoPath = info + "/" + candidate + ".trashinfo";
+        // The record is created exclusively first: it reserves the name
+        // against other programs trashing at the same time.
+        int fd = open(infoPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;
+            return false;
+        }
+        std::string target = files + "/" + candidate;
+        struct stat existing;
+        bool taken = lstat(target.c_str(), &existing) == 0;
+        bool written = !taken && ::write(fd, record.data(), record.size()) == ssize_t(record.size());
+        close(fd);
+        if (taken) {
+            unlink(infoPath.c_str());
+            continue;
+        }
+        if (!written || rename(source.c_str(), target.c_str()) != 0) {
+            unlink(infoPath.c_str());
+            return false;
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace jx

@@ -1,0 +1,71 @@
+#pragma once
+// PlatformFileSystem: the operating system's files, the only file system
+// that writes. Paths go to the system as they are given (relative paths are
+// relative to the process's current directory); the root only identifies
+// the mount.
+//
+// POSIX rules: entry information does not follow a symbolic link to a
+// folder (a link is never reported as a folder); a name starting with "."
+// is hidden; fifos, sockets and devices carry the system flag; "/" is an
+// ordinary folder, there are no drives. The recycle bin is the freedesktop
+// Trash of the user.
+#include <cstdio>
+
+#include "base/virtual_file_system.h"
+
+namespace jx {
+
+// An open stream on disk (the C library's FILE, 64-bit positions).
+class WinFile : public FileSystemFileI {
+public:
+    explicit WinFile(FILE* stream) : stream_(stream) {}
+    ~WinFile() override;
+
+    int64_t size() override;
+    size_t read(void* buffer, size_t elementSize, size_t count) override;
+    size_t write(const void* buffer, size_t elementSize, size_t count) override;
+    bool seek(int64_t offset, int origin) override;
+    int64_t tell() override;
+    bool eof() override;
+    FileStorage storage() override { return FileStorage::Stream; }
+    ByteView data() override { return ByteView{}; }
+
+private:
+    FILE* stream_;
+};
+
+class PlatformFileSystem : public FileSystemFileSystemI {
+    QVOBJECT(PlatformFileSystem, FileSystemFileSystemI)
+
+public:
+    // "/" when empty, with "/" appended unless it ends with "/" or "\\".
+    explicit PlatformFileSystem(StringView root);
+
+    const ImmutableString& root() const { return root_; }
+
+    FileSystemFileI* openRead(StringView path) override;
+    FileSystemFileI* openWrite(StringView path) override;
+    FileSystemFileI* openUpdate(StringView path) override;
+    bool deleteFile(StringView path) override;
+    bool removeDirectory(StringView path) override;
+    bool createDirectory(StringView path) override;
+    // rename(): atomic, replaces an existing target; fails (changing
+    // nothing) when it cannot complete, e.g. across file systems.
+    bool move(StringView source, StringView target) override;
+    StatInfo stat(StringView path) override;
+    FilePath specialFolder(SpecialFolder kind) override;
+    bool firstEntry(ListingHandle& handle, StringView folder, FilePath& entry) override;
+    bool nextEntry(ListingHandle& handle, StringView folder, FilePath& entry) override;
+    bool closeListing(ListingHandle& handle) override;
+
+private:
+    ImmutableString root_;
+};
+
+// Moves a file or folder into the user's Trash ($XDG_DATA_HOME/Trash, else
+// ~/.local/share/Trash) with its .trashinfo record. False, with nothing
+// moved, when the entry cannot be trashed (missing, on another file
+// system, no home folder).
+bool moveToRecycleBin(const FilePath& path);
+
+} // namespace jx

@@ -1,0 +1,239 @@
+#include "base/platform_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include "base/tests/file_test_support.h"
+
+namespace {
+
+using jx::EntryKind;
+using jx::PlatformFileSystem;
+using jx::SpecialFolder;
+namespace fs = std::filesystem;
+
+std::vector<std::string> listing(PlatformFileSystem& pfs, const std::string& folder) {
+    std::vector<std::string> out;
+    jx::FileSystemFileSystemI::ListingHandle h = 0;
+    jx::FilePath entry;
+    for (bool ok = pfs.firstEntry(h, folder, entry); ok; ok = pfs.nextEntry(h, folder, entry))
+        out.emplace_back(entry.view().sv());
+    EXPECT_EQ(h, 0u);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST(PlatformFileSystem, StatKindsAndFlags) {
+    filetest::TempDir dir;
+    PlatformFileSystem pfs("./");
+    filetest::writeText(dir / "file.txt", "12345");
+    filetest::writeText(dir / ".hidden", "h");
+    fs::create_directory(dir / "folder");
+    fs::create_symlink(dir / "folder", dir / "folder-link");
+    fs::create_symlink(dir / "file.txt", dir / "file-link");
+    fs::create_symlink(dir / "nowhere", dir / "dangling");
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+
+    struct Case {
+        std::string path;
+        EntryKind kind;
+        uint16_t attributes;
+    };
+    const Case cases[] = {
+        {dir / "file.txt", EntryKind::File, 0},
+        {dir / ".hidden", EntryKind::File, jx::kStatHidden},
+        {dir / "folder", EntryKind::Directory, 0},
+        {dir / "folder/", EntryKind::Directory, 0},
+        {dir / "folder-link", EntryKind::Other, 0},
+        {dir / "file-link", EntryKind::File, 0},
+        {dir / "dangling", EntryKind::Other, 0},
+        {dir / "fifo", EntryKind::Other, jx::kStatSystem},
+        {dir / "missing", EntryKind::NotFound, 0},
+        {dir / "file.txt/below", EntryKind::Error, 0}, // ENOTDIR, not ENOENT
+        {"/", EntryKind::Directory, 0},
+        {"/dev/null", EntryKind::Other, jx::kStatSystem},
+        {"", EntryKind::Error, 0},
+        {std::string("a\0b", 3), EntryKind::Error, 0},
+    };
+    for (const Case& c : cases) {
+        jx::StatInfo s = pfs.stat(c.path);
+        EXPECT_EQ(s.entryKind(), c.kind) << c.path;
+        EXPECT_EQ(s.attributes, c.attributes) << c.path;
+        EXPECT_EQ(s.driveType, 0) << c.path;
+    }
+    jx::StatInfo s = pfs.stat(dir / "file.txt");
+    EXPECT_EQ(s.size, 5);
+    EXPECT_GT(s.modificationTime, 1600000000);
+    EXPECT_GT(s.creationTime, 1600000000);
+    EXPECT_EQ(pfs.stat(dir / "file-link").size, 5);
+}
+
+TEST(PlatformFileSystem, FilesOpenWriteUpdate) {
+    filetest::TempDir dir;
+    PlatformFileSystem pfs("");
+    EXPECT_EQ(pfs.root().sv(), "/");
+    EXPECT_EQ(PlatformFileSystem("x\\").root().sv(), "x\\");
+    const std::string path = dir / "data.bin";
+    EXPECT_EQ(pfs.openUpdate(path), nullptr);
+    EXPECT_EQ(pfs.openRead(dir.path()), nullptr); // a folder is not a file
+    {
+        std::unique_ptr<jx::FileSystemFileI> w(pfs.openWrite(path));
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->write("abcdef", 2, 3), 3u);
+        EXPECT_EQ(w->storage(), jx::FileStorage::Stream);
+        EXPECT_EQ(w->data().data, nullptr);
+    }
+    {
+        std::unique_ptr<jx::FileSystemFileI> u(pfs.openUpdate(path));
+        ASSERT_TRUE(u);
+        EXPECT_TRUE(u->seek(2, 0));
+        EXPECT_EQ(u->write("XY", 1, 2), 2u);
+    }
+    std::unique_ptr<jx::FileSystemFileI> r(pfs.openRead(path));
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->size(), 6);
+    EXPECT_FALSE(r->eof());
+    char buf[8] = {};
+    EXPECT_EQ(r->read(buf, 4, 2), 1u);
+    EXPECT_EQ(std::string(buf, 4), "abXY");
+    EXPECT_EQ(r->tell(), 6); // fread consumed the partial element
+    EXPECT_TRUE(r->eof());
+    EXPECT_TRUE(r->seek(-1, 2));
+    EXPECT_EQ(r->tell(), 5);
+    EXPECT_FALSE(r->seek(0, 9));
+    EXPECT_EQ(r->size(), 6);
+    EXPECT_EQ(r->tell(), 5); // size keeps the position
+
+    filetest::writeText(dir / "empty", "");
+    std::unique_ptr<jx::FileSystemFileI> e(pfs.openRead(dir / "empty"));
+    ASSERT_TRUE(e);
+    EXPECT_FALSE(e->eof());
+    EXPECT_EQ(e->read(buf, 1, 1), 0u);
+    EXPECT_TRUE(e->eof());
+}
+
+TEST(PlatformFileSystem, FolderActionsNeverFollowLinks) {
+    filetest::TempDir dir;
+    filetest::TempDir outside;
+    PlatformFileSystem pfs("./");
+    filetest::writeText(outside / "keep.txt", "keep");
+    fs::create_directory(dir / "sub");
+    fs::create_symlink(outside.path(), dir / "sub/link");
+
+    EXPECT_FALSE(pfs.createDirectory(dir / "sub"));
+    EXPECT_FALSE(pfs.createDirectory(dir / "a/b"));
+    EXPECT_FALSE(pfs.removeDirectory(dir / "sub/link")); // a link is not a folder
+    EXPECT_FALSE(pfs.removeDirectory(dir / "sub"));      // not empty
+    EXPECT_FALSE(pfs.deleteFile(dir / "sub"));           // folders are not files
+    EXPECT_TRUE(pfs.deleteFile(dir / "sub/link"));       // removes the link only
+    EXPECT_EQ(filetest::readText(outside / "keep.txt"), "keep");
+    EXPECT_TRUE(pfs.removeDirectory(dir / "sub"));
+
+    filetest::writeText(dir / "a.txt", "a");
+    filetest::writeText(dir / "b.txt", "b");
+    EXPECT_TRUE(pfs.move(dir / "a.txt", dir / "b.txt"));
+    EXPECT_EQ(filetest::readText(dir / "b.txt"), "a");
+    EXPECT_FALSE(pfs.move(dir / "missing", dir / "c.txt"));
+    fs::create_directory(dir / "full");
+    filetest::writeText(dir / "full/x", "x");
+    EXPECT_FALSE(pfs.move(dir / "b.txt", dir / "full")); // a file cannot replace a folder
+    EXPECT_EQ(filetest::readText(dir / "b.txt"), "a");
+}
+
+TEST(PlatformFileSystem, Listings) {
+    filetest::TempDir dir;
+    PlatformFileSystem pfs("./");
+    fs::create_directory(dir / "empty");
+    EXPECT_TRUE(listing(pfs, dir / "empty").empty());
+    filetest::writeText(dir / "l/one", "1");
+    filetest::writeText(dir / "l/.two", "2");
+    fs::create_directory(dir / "l/three");
+    filetest::writeText(dir / "l/back\\slash", "skipped");
+    EXPECT_EQ(listing(pfs, dir / "l"),
+              (std::vector<std::string>{dir / "l/.two", dir / "l/one", dir / "l/three"}));
+    EXPECT_TRUE(listing(pfs, dir / "missing").empty());
+    // "/" is an ordinary folder.
+    std::vector<std::string> root = listing(pfs, "/");
+    EXPECT_NE(std::find(root.begin(), root.end(), "/tmp"), root.end());
+
+    jx::FileSystemFileSystemI::ListingHandle h = 0;
+    jx::FilePath entry;
+    ASSERT_TRUE(pfs.firstEntry(h, dir / "l", entry));
+    jx::ImmutableString name;
+    EXPECT_FALSE(pfs.entryDisplayName(name, h));
+    EXPECT_TRUE(pfs.closeListing(h));
+    EXPECT_EQ(h, 0u);
+    EXPECT_FALSE(pfs.closeListing(h));
+}
+
+TEST(PlatformFileSystem, SpecialFoldersFromTheEnvironment) {
+    filetest::TempDir home;
+    PlatformFileSystem pfs("./");
+    filetest::ScopedEnv h("HOME", home.path().c_str());
+    filetest::ScopedEnv c("XDG_CONFIG_HOME", nullptr);
+    filetest::ScopedEnv t("TMPDIR", nullptr);
+
+    EXPECT_EQ(pfs.specialFolder(SpecialFolder::UserProfile).view().sv(), home.path());
+    EXPECT_EQ(pfs.specialFolder(SpecialFolder::AppData).view().sv(), home / ".config");
+    EXPECT_EQ(pfs.specialFolder(SpecialFolder::Desktop).view().sv(), home / "Desktop");
+    EXPECT_EQ(pfs.specialFolder(SpecialFolder::Temp).view().sv(), "/tmp");
+    EXPECT_EQ(pfs.specialFolder(SpecialFolder::CurrentDirectory).view().sv(), fs::current_path().string());
+    EXPECT_EQ(pfs.specialFolder(SpecialFolder::ProgramFile).view().sv(),
+              fs::read_symlink("/proc/self/exe").string());
+    EXPECT_TRUE(pfs.specialFolder(SpecialFolder::None).isEmpty());
+    EXPECT_TRUE(pfs.specialFolder(SpecialFolder(42)).isEmpty());
+
+    filetest::writeText(home / "cfg/user-dirs.dirs",
+                        "# comment\nXDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\nXDG_MUSIC_DIR=\"$HOME/Music\"\n");
+    filetest::ScopedEnv c2("XDG_CONFIG_HOME", (home / "cfg").c_str());
+    filetest::ScopedEnv t2("TMPDIR", (home / "tmp").c_str());
+    EXPECT_EQ(pfs.specialFolder(SpecialFolder::AppData).view().sv(), home / "cfg");
+    EXPECT_EQ(pfs.specialFolder(SpecialFolder::Desktop).view().sv(), home / "Schreibtisch");
+    EXPECT_EQ(pfs.specialFolder(SpecialFolder::Temp).view().sv(), home / "tmp");
+    // A relative XDG_CONFIG_HOME is ignored, as the XDG rules say.
+    filetest::ScopedEnv c3("XDG_CONFIG_HOME", "relative/cfg");
+    EXPECT_EQ(pfs.specialFolder(SpecialFolder::AppData).view().sv(), home / ".config");
+}
+
+TEST(PlatformFileSystem, RecycleBinIsTheUserTrash) {
+    filetest::TempDir home;
+    filetest::ScopedEnv h("HOME", home.path().c_str());
+    filetest::ScopedEnv d("XDG_DATA_HOME", nullptr);
+    filetest::writeText(home / "work/my file.txt", "one");
+    filetest::writeText(home / "other/my file.txt", "two");
+    fs::create_directory(home / "work/folder");
+
+    EXPECT_TRUE(jx::moveToRecycleBin(jx::FilePath::fromView(home / "work/my file.txt")));
+    EXPECT_TRUE(jx::moveToRecycleBin(jx::FilePath::fromView(home / "other/my file.txt")));
+    EXPECT_TRUE(jx::moveToRecycleBin(jx::FilePath::fromView(home / "work/folder/")));
+    EXPECT_FALSE(fs::exists(home / "work/my file.txt"));
+    EXPECT_FALSE(fs::exists(home / "work/folder"));
+
+    const std::string trash = home / ".local/share/Trash";
+    EXPECT_EQ(filetest::readText(trash + "/files/my file.txt"), "one");
+    EXPECT_EQ(filetest::readText(trash + "/files/my file.txt.2"), "two");
+    EXPECT_TRUE(fs::is_directory(trash + "/files/folder"));
+    std::string info = filetest::readText(trash + "/info/my file.txt.trashinfo");
+    EXPECT_EQ(info.rfind("[Trash Info]\nPath=", 0), 0u) << info;
+    EXPECT_NE(info.find("Path=" + home.path() + "/work/my%20file.txt\n"), std::string::npos) << info;
+    EXPECT_NE(info.find("\nDeletionDate=20"), std::string::npos) << info;
+    EXPECT_TRUE(fs::exists(trash + "/info/my file.txt.2.trashinfo"));
+
+    EXPECT_FALSE(jx::moveToRecycleBin(jx::FilePath::fromView(home / "work/missing")));
+    EXPECT_FALSE(jx::moveToRecycleBin(jx::FilePath()));
+    EXPECT_FALSE(jx::moveToRecycleBin(jx::FilePath::fromCString("/")));
+    // A failed attempt leaves no record behind.
+    EXPECT_FALSE(fs::exists(trash + "/info/missing.trashinfo"));
+}
+
+} // namespace

@@ -1,0 +1,251 @@
+#include "base/virtual_file_system.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/byte_buffer.h"
+#include "base/memory_file_system.h"
+#include "base/platform_file_system.h"
+#include "base/resource_container.h"
+#include "base/tests/file_test_support.h"
+#include "base/zip_file_system.h"
+
+namespace {
+
+using jx::EntryKind;
+using jx::FilePath;
+using jx::SpecialFolder;
+using jx::VirtualFileSystem;
+
+// The process registry with the default mounts, inside a temporary
+// current directory.
+class VirtualFileSystemTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_FALSE(dir_.path().empty());
+        cwd_ = std::make_unique<filetest::ScopedCwd>(dir_.path());
+        vfs_.mountDefaults();
+    }
+    void TearDown() override {
+        vfs_.unmountAll();
+        cwd_.reset();
+    }
+
+    std::vector<std::string> list(const char* folder) {
+        std::vector<std::string> out;
+        jx::DirectoryIterator it = vfs_.openDirectory(folder);
+        for (; it.isValid(); it.next()) out.emplace_back(it.path().view().sv());
+        return out;
+    }
+
+    filetest::TempDir dir_;
+    std::unique_ptr<filetest::ScopedCwd> cwd_;
+    VirtualFileSystem vfs_ = jx::virtualFileSystem();
+};
+
+TEST_F(VirtualFileSystemTest, DefaultMountsInOrder) {
+    const auto& mounts = vfs_.state()->mounts;
+    ASSERT_EQ(mounts.size(), 4u);
+    EXPECT_EQ(mounts[0].name, QVID("platform"));
+    EXPECT_EQ(mounts[1].name, QVID("memory"));
+    EXPECT_EQ(mounts[2].name, QVID("zip"));
+    EXPECT_EQ(mounts[3].name, QVID("win32res"));
+    EXPECT_EQ(mounts[0].fileSystem, vfs_.platformFileSystem());
+    EXPECT_EQ(mounts[3].fileSystem, vfs_.resourceFileSystem());
+    EXPECT_STREQ(vfs_.zipFileSystem()->getClassName(), "FileSystemFileSystemI");
+    EXPECT_STREQ(vfs_.resourceFileSystem()->getClassName(), "Win32ResourceFileSystem");
+    EXPECT_EQ(vfs_.platformFileSystem()->root().sv(), "./");
+}
+
+TEST_F(VirtualFileSystemTest, LastMountedAnswersFirst) {
+    // The same relative path on disk, in memory and among the embedded files.
+    filetest::writeText(dir_ / "resources/kmo/about.txt", "from disk");
+    static const char kMemory[] = "from memory";
+    vfs_.addMemoryFile("/resources/kmo/about.txt", kMemory, sizeof kMemory - 1);
+    std::string embedded =
+        filetest::readText(std::string(KMO_TEST_SOURCE_DIR) + "/tests/fixtures/resources/about.txt");
+    EXPECT_EQ(filetest::readAll(vfs_.openRead("resources/kmo/about.txt")), embedded);
+
+    std::unique_ptr<jx::FileSystemFileI> f(vfs_.openRead("/resources/kmo/about.txt"));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->storage(), jx::FileStorage::Memory);
+    EXPECT_EQ(f->data().size, int64_t(embedded.size()));
+    EXPECT_TRUE(vfs_.exists("/resources/kmo/about.txt"));
+
+    // A memory file hides a disk file of the same spelling.
+    vfs_.addMemoryFile("/only/in/memory.txt", kMemory, sizeof kMemory - 1);
+    filetest::writeText(dir_ / "only/in/memory.txt", "disk");
+    EXPECT_EQ(filetest::readAll(vfs_.openRead("only/in/memory.txt")), "from memory");
+}
+
+TEST_F(VirtualFileSystemTest, WritesLandOnDiskAndEmbeddedStillWins) {
+    {
+        std::unique_ptr<jx::FileSystemFileI> w(vfs_.openWrite("resources/kmo/about.txt"));
+        ASSERT_FALSE(w); // the folder does not exist on disk yet
+    }
+    ASSERT_TRUE(vfs_.createDirectory("resources"));
+    ASSERT_TRUE(vfs_.createDirectory("resources/kmo"));
+    {
+        std::unique_ptr<jx::FileSystemFileI> w(vfs_.openWrite("resources/kmo/about.txt"));
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->write("written", 1, 7), 7u);
+    }
+    EXPECT_EQ(filetest::readText(dir_ / "resources/kmo/about.txt"), "written");
+    EXPECT_NE(filetest::readAll(vfs_.openRead("resources/kmo/about.txt")), "written");
+    // The relative spelling is not an embedded path for stat, so the disk answers.
+    EXPECT_EQ(vfs_.stat("resources/kmo/about.txt").size, 7);
+}
+
+TEST_F(VirtualFileSystemTest, MissingPathsAndActions) {
+    EXPECT_EQ(vfs_.stat("no/such/file").kind, 0);
+    EXPECT_FALSE(vfs_.exists("no/such/file"));
+    EXPECT_TRUE(vfs_.deleteFile("no/such/file"));
+    EXPECT_TRUE(vfs_.removeDirectory("no/such/folder"));
+    EXPECT_FALSE(vfs_.moveFile("no/such/file", "target", true));
+    EXPECT_EQ(vfs_.openRead("no/such/file"), nullptr);
+    EXPECT_TRUE(vfs_.specialFolder(SpecialFolder::None).isEmpty());
+    EXPECT_FALSE(vfs_.specialFolder(SpecialFolder::CurrentDirectory).isEmpty());
+
+    filetest::writeText(dir_ / "a.txt", "A");
+    filetest::writeText(dir_ / "b.txt", "B");
+    EXPECT_TRUE(vfs_.copyFile("a.txt", "a.txt", false));
+    EXPECT_FALSE(vfs_.copyFile("a.txt", "b.txt", false));
+    EXPECT_EQ(filetest::readText(dir_ / "b.txt"), "B");
+    EXPECT_TRUE(vfs_.copyFile("a.txt", "b.txt", true));
+    EXPECT_EQ(filetest::readText(dir_ / "b.txt"), "A");
+    // Embedded files copy to disk.
+    EXPECT_TRUE(vfs_.copyFile("/resources/kmo/bytes.bin", "bytes.bin", false));
+    EXPECT_EQ(filetest::readText(dir_ / "bytes.bin"),
+              filetest::readText(std::string(KMO_TEST_SOURCE_DIR) + "/tests/fixtures/resources/bytes.bin"));
+
+    EXPECT_FALSE(vfs_.moveFile("a.txt", "b.txt", false));
+    EXPECT_TRUE(vfs_.moveFile("a.txt", "c.txt", false));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "a.txt"));
+    EXPECT_TRUE(vfs_.deleteFile("c.txt"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "c.txt"));
+
+    EXPECT_TRUE(vfs_.createDirectory("made"));
+    EXPECT_TRUE(vfs_.createDirectory("made")); // an existing folder counts
+    EXPECT_FALSE(vfs_.createDirectory("missing/parent/child"));
+    EXPECT_TRUE(vfs_.removeDirectory("made"));
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "made"));
+    // An embedded folder cannot be removed.
+    EXPECT_FALSE(vfs_.removeDirectory("/resources/kmo"));
+}
+
+TEST_F(VirtualFileSystemTest, ListingsFollowMountOrder) {
+    static const char kData[] = "m";
+    vfs_.addMemoryFile("/resources/debug_css/a.css", kData, 1);
+    vfs_.addMemoryFile("/resources/debug_css/b.css", kData, 1);
+    EXPECT_EQ(list("/resources"),
+              (std::vector<std::string>{"/resources/debug_css", "/resources/extra", "/resources/kmo"}));
+
+    filetest::writeText(dir_ / "disk/one.txt", "1");
+    filetest::writeText(dir_ / "disk/two.txt", "2");
+    std::vector<std::string> disk = list("disk");
+    std::sort(disk.begin(), disk.end());
+    EXPECT_EQ(disk, (std::vector<std::string>{"disk/one.txt", "disk/two.txt"}));
+
+    // A second platform mount with the same root adds nothing; another root does.
+    vfs_.mount(new jx::PlatformFileSystem("./"), QVID("again"));
+    EXPECT_EQ(list("disk").size(), 2u);
+    vfs_.mount(new jx::PlatformFileSystem("/elsewhere"), QVID("other"));
+    EXPECT_EQ(list("disk").size(), 4u);
+    EXPECT_TRUE(list("missing").empty());
+}
+
+TEST_F(VirtualFileSystemTest, IteratorDetails) {
+    filetest::writeText(dir_ / "d/file.txt", "12345");
+    jx::DirectoryIterator it = vfs_.openDirectory("d");
+    ASSERT_TRUE(it.isValid());
+    jx::ImmutableString name;
+    EXPECT_TRUE(it.displayName(name));
+    EXPECT_EQ(name.sv(), "file.txt");
+    EXPECT_EQ(it.info().entryKind(), EntryKind::File);
+    EXPECT_EQ(it.info().size, 5);
+    it.next();
+    EXPECT_FALSE(it.isValid());
+    EXPECT_FALSE(it.displayName(name));
+    EXPECT_TRUE(name.empty());
+    EXPECT_EQ(it.info().kind, 0);
+}
+
+TEST_F(VirtualFileSystemTest, ExpandPath) {
+    FilePath cwd = vfs_.specialFolder(SpecialFolder::CurrentDirectory);
+    EXPECT_EQ(std::string(jx::expandPath("~/x").view().sv()), std::string(cwd.view().sv()) + "/x");
+    EXPECT_EQ(std::string(jx::expandPath("y/z").view().sv()), std::string(cwd.view().sv()) + "/y/z");
+    EXPECT_EQ(jx::expandPath("C:/x").view().sv(), "C:/x");
+    EXPECT_EQ(jx::expandPath("/abs").view().sv(), "/abs");
+    FilePath rel = FilePath::fromCString("sub/../f");
+    rel.makeAbsolute();
+    EXPECT_EQ(std::string(rel.view().sv()), std::string(cwd.view().sv()) + "/f");
+}
+
+TEST_F(VirtualFileSystemTest, FileHandles) {
+    filetest::writeText(dir_ / "h.txt", "handle");
+    jx::FileHandle a;
+    EXPECT_FALSE(a.open(FilePath::fromCString("missing")));
+    EXPECT_EQ(a.mode(), jx::FileHandle::Closed);
+    ASSERT_TRUE(a.open(FilePath::fromCString("h.txt")));
+    EXPECT_EQ(a.mode(), jx::FileHandle::Reading);
+    EXPECT_EQ(a.size(), 6);
+    jx::FileHandle b;
+    b = std::move(a);
+    EXPECT_FALSE(a.isOpen());
+    EXPECT_EQ(a.mode(), jx::FileHandle::Closed);
+    EXPECT_EQ(a.read(nullptr, 1, 1), 0u);
+    char buf[6];
+    EXPECT_EQ(b.read(buf, 1, 6), 6u);
+    a.close();
+    a.close();
+    b = std::move(b);
+    EXPECT_TRUE(b.isOpen());
+
+    jx::FileHandle w;
+    ASSERT_TRUE(w.openWrite(FilePath::fromCString("out.txt")));
+    EXPECT_EQ(w.mode(), jx::FileHandle::Writing);
+    EXPECT_EQ(w.write(jx::StringView("abc")), 3u);
+    w.close();
+    EXPECT_EQ(filetest::readText(dir_ / "out.txt"), "abc");
+}
+
+TEST_F(VirtualFileSystemTest, AppendFromFile) {
+    filetest::writeText(dir_ / "content.txt", "file content");
+    filetest::writeText(dir_ / "empty.txt", "");
+    jx::ByteBuffer b;
+    ASSERT_TRUE(b.append("head:", 5));
+    EXPECT_TRUE(b.appendFromFile("content.txt"));
+    EXPECT_EQ(std::string(b.data(), size_t(b.length())), "head:file content");
+    EXPECT_EQ(b.data()[b.length()], 0);
+    EXPECT_FALSE(b.appendFromFile("empty.txt"));
+    EXPECT_FALSE(b.appendFromFile("missing.txt"));
+    EXPECT_FALSE(b.appendFromFile("/resources/extra/empty.txt"));
+    EXPECT_EQ(std::string(b.data(), size_t(b.length())), "head:file content");
+    // Embedded files read the same way.
+    jx::ByteBuffer e;
+    EXPECT_TRUE(e.appendFromFile("/resources/kmo/nested/deep/note.txt"));
+    EXPECT_EQ(std::string(e.data(), size_t(e.length())), "deep note\n");
+}
+
+TEST(VirtualFileSystemStatic, StaticTablesBecomeMemoryFiles) {
+    static const char kA[] = "static a";
+    static jx::StaticFileRecord records[] = {{"/static/a.txt", kA, sizeof kA - 1}, {"/static/b.txt", kA, 6}};
+    static jx::StaticFileTable table{nullptr, 2, records};
+    jx::addStaticFileTable(&table);
+    jx::VirtualFileSystemState state;
+    VirtualFileSystem vfs(&state);
+    vfs.mountDefaults();
+    EXPECT_EQ(filetest::readAll(vfs.openRead("/static/a.txt")), "static a");
+    EXPECT_EQ(filetest::readAll(vfs.openRead("/static/b.txt")), "static");
+    vfs.unmountAll();
+    EXPECT_TRUE(state.mounts.empty());
+    EXPECT_EQ(state.memory, nullptr);
+    EXPECT_EQ(vfs.openRead("/static/a.txt"), nullptr);
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+#pragma once
+// The virtual file system: a registry of mounted file systems that every
+// file access of the framework goes through, the interfaces of a file
+// system and of an open file, the entry information record, the folder
+// listing across all mounts and the owner of one open file.
+//
+// Lookups ask the file systems last mounted first and take the first
+// answer; listings walk them in mount order. Failures are results (null,
+// false, an all-zero StatInfo, the empty path), never messages.
+#include <cstdint>
+#include <vector>
+
+#include "base/file_path.h"
+#include "base/immutable_string.h"
+#include "base/text_id.h"
+#include "base/typed_object.h"
+
+namespace jx {
+
+enum class EntryKind : uint8_t {
+    None = 0,     // no file system answered
+    Error = 1,    // empty path or the path cannot be examined
+    NotFound = 2, // the operating system says the path does not exist
+    File = 3,
+    Directory = 4,
+    Other = 5, // neither file nor folder; also "not held" for in-memory systems
+};
+
+enum class DriveType : uint8_t { None = 0, Fixed = 1, Removable = 2, Optical = 3, Network = 4, RamDisk = 5 };
+
+enum class SpecialFolder : int32_t {
+    None = 0,
+    CurrentDirectory = 1,
+    ProgramFile = 2, // the running program file itself
+    Temp = 3,
+    UserProfile = 4,
+    Desktop = 5,
+    AppData = 6,
+};
+
+// StatInfo attribute flags.
+constexpr uint16_t kStatHidden = 0x1;
+constexpr uint16_t kStatSystem = 0x2; // system file or device
+
+struct StatInfo {
+    uint8_t kind = 0;        // EntryKind
+    uint8_t driveType = 0;   // DriveType, drive roots only
+    uint16_t attributes = 0; // kStatHidden, kStatSystem
+    int64_t size = 0;
+    int64_t modificationTime = 0; // seconds since 1970-01-01 UTC
+    int64_t creationTime = 0;
+
+    EntryKind entryKind() const { return static_cast<EntryKind>(kind); }
+    bool exists() const { return kind == uint8_t(EntryKind::File) || kind == uint8_t(EntryKind::Directory); }
+    bool isFile() const { return kind == uint8_t(EntryKind::File); }
+    bool isDirectory() const { return kind == uint8_t(EntryKind::Directory); }
+};
+
+enum class FileStorage : int32_t {
+    Stream = 0,      // a stream on disk; must be read
+    ArchiveItem = 1, // an archive entry extracted into memory
+    Memory = 2,      // a block in memory
+};
+
+// The whole content of a file that lies in memory.
+struct ByteView {
+    const uint8_t* data = nullptr;
+    int64_t size = 0;
+};
+
+// An open file; deleting it closes it. An open file belongs to one thread.
+class FileSystemFileI {
+public:
+    virtual ~FileSystemFileI() = default;
+    virtual int64_t size() = 0;
+    // Whole elements read, as fread.
+    virtual size_t read(void* buffer, size_t elementSize, size_t count) = 0;
+    // Elements written; 0 for read-only files.
+    virtual size_t write(const void* buffer, size_t elementSize, size_t count) = 0;
+    // origin 0 from the start, 1 from the current position, 2 from the end.
+    virtual bool seek(int64_t offset, int origin) = 0;
+    virtual int64_t tell() = 0;
+    virtual bool eof() = 0;
+    virtual FileStorage storage() = 0;
+    // Null and 0 for a file on disk.
+    virtual ByteView data() = 0;
+};
+
+// A mounted file system. Every path is a view passed on unchanged by the
+// registry; each implementation interprets it itself. A listing handle is
+// a pointer-sized value the file system interprets; 0 means no listing.
+class FileSystemFileSystemI : public TypedObject {
+    QVOBJECT(FileSystemFileSystemI, TypedObject)
+
+public:
+    using ListingHandle = uintptr_t;
+
+    virtual FileSystemFileI* openRead(StringView path) = 0;
+    virtual FileSystemFileI* openWrite(StringView) { return nullptr; }
+    virtual FileSystemFileI* openUpdate(StringView) { return nullptr; }
+    virtual bool deleteFile(StringView) { return false; }
+    virtual bool removeDirectory(StringView) { return false; }
+    virtual bool createDirectory(StringView) { return false; }
+    // The entry now lies at the target (an existing target is replaced).
+    virtual bool move(StringView, StringView) { return false; }
+    virtual StatInfo stat(StringView path) = 0;
+    virtual FilePath specialFolder(SpecialFolder) { return FilePath(); }
+    // On false the listing is finished and the handle is closed and 0.
+    virtual bool nextEntry(ListingHandle& handle, StringView folder, FilePath& entry) = 0;
+    // Opens a listing standing on its first entry (the entry's full path).
+    virtual bool firstEntry(ListingHandle& handle, StringView folder, FilePath& entry) = 0;
+    virtual bool closeListing(ListingHandle& handle) = 0;
+    // The stat of the entry path; true when the output is valid.
+    virtual bool entryInfo(StatInfo& out, ListingHandle, StringView entry) {
+        out = stat(entry);
+        return true;
+    }
+    virtual bool entryDisplayName(ImmutableString&, ListingHandle) { return false; }
+};
+
+class PlatformFileSystem;
+class MemoryFileSystem;
+class ZipFileSystem;
+class Win32ResourceFileSystem;
+
+struct MountEntry {
+    FileSystemFileSystemI* fileSystem = nullptr;
+    QVID name;
+};
+
+// What a registry holds: the mounts in mount order and the four defaults.
+// The registry owns every mounted file system and every default.
+struct VirtualFileSystemState {
+    VirtualFileSystemState() = default;
+    VirtualFileSystemState(const VirtualFileSystemState&) = delete;
+    VirtualFileSystemState& operator=(const VirtualFileSystemState&) = delete;
+    ~VirtualFileSystemState();
+
+    std::vector<MountEntry> mounts;
+    PlatformFileSystem* platform = nullptr;
+    MemoryFileSystem* memory = nullptr;
+    ZipFileSystem* zip = nullptr;
+    Win32ResourceFileSystem* resources = nullptr;
+};
+
+class DirectoryIterator;
+
+// A handle on a registry's state. No lock is taken: mounting happens before
+// lookups start and unmounting after they ended.
+class VirtualFileSystem {
+public:
+    explicit VirtualFileSystem(VirtualFileSystemState* state) : state_(state) {}
+
+    // Mounts "platform" (root "./"), "memory", "zip" and "win32res" in this
+    // order, then adds the static file tables.
+    void mountDefaults();
+    // Takes ownership of the file system.
+    void mount(FileSystemFileSystemI* fileSystem, QVID name);
+    void unmountAll();
+
+    FileSystemFileI* openRead(StringView path) const;
+    FileSystemFileI* openWrite(StringView path) const;
+    StatInfo stat(StringView path) const;
+    bool exists(StringView path) const { return stat(path).exists(); }
+    FilePath specialFolder(SpecialFolder kind) const;
+    bool createDirectory(StringView path) const;
+    bool removeDirectory(StringView path) const;
+    bool deleteFile(StringView path) const;
+    bool moveFile(StringView source, StringView target, bool overwrite) const;
+    bool copyFile(StringView source, StringView target, bool overwrite) const;
+    // The block is neither copied nor owned; it must outlive the registry.
+    void addMemoryFile(StringView path, const void* data, int64_t size) const;
+    void registerStaticFiles() const;
+    DirectoryIterator openDirectory(StringView path) const;
+
+    VirtualFileSystemState* state() const { return state_; }
+    PlatformFileSystem* platformFileSystem() const { return state_->platform; }
+    MemoryFileSystem* memoryFileSystem() const { return state_->memory; }
+    ZipFileSystem* zipFileSystem() const { return state_->zip; }
+    Win32ResourceFileSystem* resourceFileSystem() const { return state_->resources; }
+
+private:
+    VirtualFileSystemState* state_;
+};
+
+// The process's registry (empty until the process environment mounts it).
+VirtualFileSystem virtualFileSystem();
+
+// The registry's answer for a special folder kind.
+FilePath specialFolderPath(SpecialFolder kind);
+
+// The path a relative path names from the current directory ("~" at the
+// start stands for the current directory); absolute paths unchanged.
+FilePath expandPath(StringView path);
+
+// VirtualFileSystem::deleteFile of the process's registry.
+bool deleteFile(StringView path);
+
+// Static file tables: blocks that a build chains in before start-up;
+// registerStaticFiles adds every record as a memory file.
+struct StaticFileRecord {
+    const char* path;
+    const void* data;
+    uint64_t size;
+};
+struct StaticFileTable {
+    StaticFileTable* next;
+    uint64_t count;
+    const StaticFileRecord* records;
+};
+// Links a table at the head of the process-wide chain.
+void addStaticFileTable(StaticFileTable* table);
+StaticFileTable* staticFileTables();
+
+// A folder listing across all mounted file systems, in mount order.
+class DirectoryIterator {
+public:
+    DirectoryIterator(VirtualFileSystem registry, const FilePath& folder);
+    explicit DirectoryIterator(const FilePath& folder) : DirectoryIterator(virtualFileSystem(), folder) {}
+    DirectoryIterator(const DirectoryIterator&) = delete;
+    DirectoryIterator& operator=(const DirectoryIterator&) = delete;
+    ~DirectoryIterator();
+
+    bool isValid() const { return handle_ != 0; }
+    const FilePath& path() const { return current_; }
+    void next();
+    bool displayName(ImmutableString& out);
+    StatInfo info();
+
+private:
+    void openFrom(int32_t index);
+    FileSystemFileSystemI* currentFileSystem() const;
+
+    std::vector<FileSystemFileSystemI*> fileSystems_;
+    FilePath folder_;
+    FilePath current_;
+    FileSystemFileSystemI::ListingHandle handle_ = 0;
+    int32_t index_ = -1;
+};
+
+// Owner of one open file of the process's registry.
+class FileHandle {
+public:
+    enum Mode : int32_t { Closed = 0, Reading = 1, Writing = 2 };
+
+    FileHandle() = default;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    FileHandle(FileHandle&& other) noexcept : file_(other.file_), mode_(other.mode_) {
+        other.file_ = nullptr;
+        other.mode_ = Closed;
+    }
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    ~FileHandle() { close(); }
+
+    bool open(const FilePath& path);
+    bool openWrite(const FilePath& path);
+    void close();
+
+    bool isOpen() const { return file_ != nullptr; }
+    Mode mode() const { return mode_; }
+    size_t read(void* buffer, size_t elementSize, size_t count);
+    size_t write(const void* bytes, size_t count);
+    size_t write(StringView bytes) { return write(bytes.data(), bytes.length()); }
+    int64_t size();
+    FileStorage storage();
+    ByteView data();
+    FileSystemFileI* file() const { return file_; }
+
+private:
+    FileSystemFileI* file_ = nullptr;
+    Mode mode_ = Closed;
+};
+
+} // namespace jx
