@@ -1,0 +1,256 @@
+#include "base/logger.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "base/string_format.h"
+#include "base/tests/test_backend.h"
+
+namespace {
+
+using jx::LogRecord;
+using jx::Logger;
+using jx::LogSink;
+using jx::LogSinkDebugOut;
+using jx::LogSinkMemory;
+using kmo_test::BoundBackend;
+
+struct CollectingSink : LogSink {
+    explicit CollectingSink(jx::LogLevel level) : LogSink(level) {}
+    void write(const LogRecord& record) override { texts.push_back(std::string(record.text.sv())); }
+    void writePartial(const LogRecord& record, bool) override { texts.push_back("~" + std::string(record.text.sv())); }
+    std::vector<std::string> texts;
+};
+
+TEST(Logger, LevelsOfLoggerAndSinks) {
+    struct Case {
+        jx::LogLevel loggerLevel;
+        jx::LogLevel sinkLevel;
+        std::vector<std::string> expected; // of messages at levels 0..5
+    };
+    const std::vector<Case> cases = {
+        {3, 1, {"m3", "m4", "m5"}},
+        {3, 4, {"m4", "m5"}},
+        {1, 1, {"m1", "m2", "m3", "m4", "m5"}},
+        {5, 0, {}}, // a sink at level 0 receives nothing
+        {0, 1, {}}, // a logger at level 0 writes nothing
+    };
+    for (const Case& c : cases) {
+        Logger logger(jx::ImmutableString("Debug"), c.loggerLevel);
+        CollectingSink sink(c.sinkLevel);
+        logger.addSink(&sink, false);
+        for (jx::LogLevel level = 0; level <= 5; ++level) logger.log(level, "m%u", level);
+        EXPECT_EQ(sink.texts, c.expected) << "logger " << c.loggerLevel << " sink " << c.sinkLevel;
+        logger.removeSink(&sink);
+        EXPECT_EQ(sink.logger(), nullptr);
+    }
+}
+
+TEST(Logger, WarningHonoursTheLoggerLevel) {
+    for (jx::LogLevel level : {0u, 1u, 4u, 5u}) {
+        Logger logger(jx::ImmutableString("w"), level);
+        CollectingSink sink(1);
+        logger.addSink(&sink, false);
+        logger.warning("careful");
+        const bool expected = level >= 1 && level <= 4;
+        EXPECT_EQ(sink.texts.size(), expected ? 1u : 0u) << "logger level " << level;
+    }
+}
+
+TEST(Logger, SinksDetachFromEitherSide) {
+    int deleted = 0;
+    struct Owned : CollectingSink {
+        explicit Owned(int* d) : CollectingSink(1), d(d) {}
+        ~Owned() override { ++*d; }
+        int* d;
+    };
+    auto* unowned = new CollectingSink(1);
+    {
+        Logger logger(jx::ImmutableString("L"), 1);
+        logger.addSink(new Owned(&deleted), true);
+        logger.addSink(unowned, false);
+        logger.addSink(new Owned(&deleted), true);
+        EXPECT_EQ(logger.sinkCount(), 3u);
+        delete unowned; // removes itself, order of the others kept
+        EXPECT_EQ(logger.sinkCount(), 2u);
+        logger.log(3, "x");
+    } // deletes the owned sinks without coming back for its own mutex
+    EXPECT_EQ(deleted, 2);
+
+    CollectingSink survivor(1);
+    {
+        Logger logger(jx::ImmutableString("L"), 1);
+        logger.addSink(&survivor, false);
+        logger.appendPending(3, "unfinished ");
+        logger.appendPending(3, "line");
+    } // the destructor closes the open line
+    EXPECT_EQ(survivor.logger(), nullptr);
+    EXPECT_EQ(survivor.texts, (std::vector<std::string>{"~unfinished ", "~line", "unfinished line"}));
+}
+
+TEST(LogSinkDebugOut, WritesPlainLinesWithoutColourSequences) {
+    BoundBackend bound;
+    struct Case {
+        const char* text;
+        const char* written;
+    };
+    const std::vector<Case> cases = {
+        {"ready\n", "ready\n"},
+        {"\x1b[31;1mword\x1b[0m", "word\n"},
+        {"no newline", "no newline\n"},
+        {"", "\n"},
+        {"keep \x1b" "x and \x1b[33", "keep \x1bx and \n"}, // a bare ESC stays; an open sequence runs to the end
+    };
+    Logger logger(jx::ImmutableString("Debug"), 1);
+    logger.addSink(new LogSinkDebugOut(1), true);
+    for (const Case& c : cases) {
+        LogRecord record{jx::ImmutableString("Debug"), jx::ImmutableString(c.text), -1, -1, 3};
+        logger.write(record);
+        EXPECT_EQ(bound.backend.takeOutput(), c.written) << c.text;
+    }
+}
+
+TEST(LogSinkDebugOut, ColorizedTextHasTheLevelPrefixes) {
+    EXPECT_EQ(jx::colorizeLogText("word", 5).sv(), "\x1b[31;1mword\x1b[0m");
+    EXPECT_EQ(jx::colorizeLogText("word", 1).sv(), "\x1b[90mword\x1b[0m");
+    EXPECT_EQ(jx::colorizeLogText("word", 3).sv(), "word");
+    EXPECT_EQ(jx::colorizeLogText("word", 0).sv(), "word");
+    EXPECT_STREQ(jx::logLevelName(4), "Warning");
+}
+
+TEST(ReportLines, ReachTheTextOutputOrStandardError) {
+    {
+        BoundBackend bound;
+        jx::reportError("qv2: %s failed (%lu)\n", "RegisterClassExW", 5ul);
+        jx::outputText(jx::StringView("tail\n", 5));
+        EXPECT_EQ(bound.backend.takeOutput(), "qv2: RegisterClassExW failed (5)\ntail\n");
+    }
+    testing::internal::CaptureStderr();
+    jx::reportError("qv2: no back end %d\n", 7);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "qv2: no back end 7\n");
+}
+
+class LogSinkMemoryTest : public testing::Test {
+protected:
+    BoundBackend bound;
+    qv::MessageQueue queue;
+    std::vector<std::pair<int32_t, int32_t>> updates;
+
+    void watch(LogSinkMemory& sink) {
+        sink.updateSignal.setCallback([this](LogSinkMemory::Update u, int32_t index) { updates.push_back({u, index}); });
+    }
+    static std::string textAt(const LogSinkMemory& sink, int64_t i) { return std::string(sink.entry(i)->text.sv()); }
+};
+
+TEST_F(LogSinkMemoryTest, PartialPiecesBecomeOneEntryWithUpdates) {
+    LogSinkMemory sink(&queue, 1);
+    watch(sink);
+    LogRecord piece{jx::ImmutableString("L"), jx::ImmutableString("a"), -1, -1, 3};
+    sink.writePartial(piece, true);
+    piece.text = "b";
+    sink.writePartial(piece, false);
+    EXPECT_EQ(sink.count(), 0); // nothing before the UI thread drains
+    queue.processMessages();
+    ASSERT_EQ(sink.count(), 1);
+    EXPECT_EQ(textAt(sink, 0), "ab");
+    EXPECT_EQ(updates, (std::vector<std::pair<int32_t, int32_t>>{{0, -1}}));
+
+    piece.text = "c";
+    sink.writePartial(piece, true);
+    queue.processMessages();
+    EXPECT_EQ(textAt(sink, 0), "abc");
+    piece.text = "final";
+    sink.writeLineEnd(piece);
+    sink.write(LogRecord{jx::ImmutableString("L"), jx::ImmutableString("next"), -1, -1, 3});
+    queue.processMessages();
+    ASSERT_EQ(sink.count(), 2);
+    EXPECT_EQ(textAt(sink, 0), "final");
+    EXPECT_EQ(textAt(sink, 1), "next");
+    EXPECT_EQ(updates, (std::vector<std::pair<int32_t, int32_t>>{{0, -1}, {1, 0}, {0, -1}, {1, 0}}));
+}
+
+TEST_F(LogSinkMemoryTest, ColoursOnlyWhenTheFlagIsSet) {
+    LogSinkMemory sink(&queue, 1);
+    Logger logger(jx::ImmutableString("Debug"), 1);
+    logger.addSink(&sink, false);
+    logger.log(5, "plain");
+    queue.processMessages();
+    sink.setColorEnabled(true);
+    logger.log(5, "red");
+    logger.log(3, "info");
+    queue.processMessages();
+    ASSERT_EQ(sink.count(), 3);
+    EXPECT_EQ(textAt(sink, 0), "plain");
+    EXPECT_EQ(textAt(sink, 1), "\x1b[31;1mred\x1b[0m");
+    EXPECT_EQ(textAt(sink, 2), "info");
+    EXPECT_EQ(sink.entry(1)->loggerName.sv(), "Debug");
+    EXPECT_EQ(sink.entry(1)->level, 5u);
+    logger.removeSink(&sink);
+}
+
+TEST_F(LogSinkMemoryTest, ClearSignalsAroundRemovingEverything) {
+    LogSinkMemory sink(&queue, 1);
+    watch(sink);
+    for (int i = 0; i < 3; ++i) sink.write(LogRecord{{}, jx::ImmutableString("x"), -1, -1, 3});
+    queue.processMessages();
+    sink.write(LogRecord{{}, jx::ImmutableString("undelivered"), -1, -1, 3});
+    updates.clear();
+    sink.clear();
+    EXPECT_EQ(sink.count(), 0);
+    EXPECT_EQ(queue.messageCount(), 0u);
+    EXPECT_EQ(updates, (std::vector<std::pair<int32_t, int32_t>>{{2, -1}, {3, -1}}));
+    // The sink takes records again after a clear.
+    sink.write(LogRecord{{}, jx::ImmutableString("again"), -1, -1, 3});
+    queue.processMessages();
+    ASSERT_EQ(sink.count(), 1);
+    EXPECT_EQ(textAt(sink, 0), "again");
+}
+
+TEST_F(LogSinkMemoryTest, EntriesKeepTheirAddressesAcrossBlocks) {
+    LogSinkMemory sink(&queue, 1);
+    sink.write(LogRecord{{}, jx::ImmutableString("first"), -1, -1, 3});
+    queue.processMessages();
+    const LogRecord* first = sink.entry(0);
+    for (int i = 1; i < 3000; ++i) {
+        sink.write(LogRecord{{}, jx::formatImmutable("{}", i), -1, -1, 3});
+        if (i % 700 == 0) queue.processMessages();
+    }
+    queue.processMessages();
+    ASSERT_EQ(sink.count(), 3000);
+    EXPECT_EQ(sink.entry(0), first);
+    for (int i : {255, 256, 511, 512, 1023, 1024, 2047, 2048, 2999}) EXPECT_EQ(textAt(sink, i), std::to_string(i));
+    EXPECT_EQ(sink.entry(3000), nullptr);
+    EXPECT_EQ(sink.entry(-1), nullptr);
+}
+
+TEST_F(LogSinkMemoryTest, WritersOnManyThreadsPostOneDrainAtATime) {
+    LogSinkMemory sink(&queue, 1);
+    Logger logger(jx::ImmutableString("Debug"), 1);
+    logger.addSink(&sink, false);
+    constexpr int kThreads = 4, kEach = 400;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t]() {
+            for (int i = 0; i < kEach; ++i) logger.log(3, "t%d-%d", t, i);
+        });
+    }
+    int drains = 0;
+    while (sink.count() < kThreads * kEach) {
+        EXPECT_LE(queue.messageCount(), 1u);
+        if (queue.messageCount() == 1) ++drains;
+        queue.processMessages();
+        std::this_thread::yield();
+    }
+    for (std::thread& t : threads) t.join();
+    queue.processMessages();
+    EXPECT_EQ(sink.count(), kThreads * kEach);
+    EXPECT_GE(drains, 1);
+    EXPECT_LE(bound.backend.wakes.load(), drains + 1);
+    logger.removeSink(&sink);
+}
+
+} // namespace
