@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace ostrel::circuit::detail {
 namespace {
@@ -15,6 +16,11 @@ namespace {
 }  // namespace
 
 bool solveSampleAvx2(CircuitEngine& engine);
+int generatedEliminationIndex(std::uint64_t hash) {
+    for (int i = 0; i < static_cast<int>(sizeof kGeneratedHashes / sizeof kGeneratedHashes[0]); ++i)
+        if (kGeneratedHashes[i] == hash && hash != 0) return i;
+    return -1;
+}
 bool solveSampleBaseline(CircuitEngine& engine) { return kernelSolveSample(engine); }
 double fastExpBaseline(double x) { return kernelFastExp(x); }
 LimitedExp limitedExpBaseline(double v, double nvt, double vc, double expVc) {
@@ -22,7 +28,21 @@ LimitedExp limitedExpBaseline(double v, double nvt, double vc, double expVc) {
     kernelLimitedExp(v, nvt, vc, expVc, r.value, r.slope);
     return r;
 }
-double evaluateBaseline(CircuitEngine& engine, double gcScale) { return kernelEvaluate(engine, gcScale); }
+double evaluateBaseline(CircuitEngine& engine, double gcScale) {
+    kernelEvaluate(engine, gcScale);
+    const Topology& t = *engine.topology;
+    double worst = 0.0;
+    auto scan = [&](const double* r, int count) {
+        for (int i = 0; i < count; ++i) {
+            const double a = std::fabs(r[i]);
+            if (!(a <= worst)) worst = a;
+        }
+    };
+    scan(engine.scratch.f.data(), t.nodes);
+    scan(engine.scratch.jdef.data(), static_cast<int>(t.junctions.size()));
+    scan(engine.scratch.brdef.data(), static_cast<int>(t.capacitors.size()));
+    return worst;
+}
 bool stepBaseline(CircuitEngine& engine, double gcScale) {
     kernelEvaluate(engine, gcScale);
     return kernelStep(engine, gcScale);
@@ -64,6 +84,89 @@ const SampleFn kSampleKernel = chooseKernel();
 }  // namespace
 
 bool usingAvx2Kernel() { return kSampleKernel == &detail::solveSampleAvx2; }
+
+std::string generateEliminationCode(const std::vector<const Topology*>& topologies) {
+    std::string s;
+    char buf[160];
+    auto put = [&](const char* fmt, auto... a) {
+        std::snprintf(buf, sizeof buf, fmt, a...);
+        s += buf;
+    };
+    s += "// Straight-line builds of the circuits' sparse eliminations, written by\n"
+         "// circuit_operating_point --elimination. Each function performs exactly the\n"
+         "// operations of the table-driven elimination, in the same order.\n"
+         "// Included inside an anonymous namespace by the solver kernel.\n\n";
+    s += "inline constexpr std::uint64_t kGeneratedHashes[] = {";
+    for (const Topology* t : topologies) put("0x%016llxull, ", static_cast<unsigned long long>(t->structureHash));
+    s += "0};\n\n";
+    for (std::size_t g = 0; g < topologies.size(); ++g) {
+        const Topology& t = *topologies[g];
+        const int n = t.nodes;
+        put("inline void generatedElimination%zu(double* v, double* rhs) {\n", g);
+        put("    double inv[%d];\n", n);
+        for (int k = 0; k < n; ++k) {
+            put("    inv[%d] = 1.0 / v[%d];\n", k, t.diagSlot[k]);
+            int tgt = t.updateStart[k];
+            for (int li = t.lowerStart[k]; li < t.lowerStart[k + 1]; ++li) {
+                put("    v[%d] *= inv[%d];\n", t.lowerSlot[li], k);
+                for (int ui = t.upperStart[k]; ui < t.upperStart[k + 1]; ++ui)
+                    put("    v[%d] -= v[%d] * v[%d];\n", t.updateSlot[tgt++], t.lowerSlot[li], t.upperSlot[ui]);
+            }
+        }
+        for (int k = 0; k < n; ++k)
+            for (int li = t.lowerStart[k]; li < t.lowerStart[k + 1]; ++li)
+                put("    rhs[%d] -= v[%d] * rhs[%d];\n", t.lowerRow[li], t.lowerSlot[li], k);
+        for (int k = n - 1; k >= 0; --k) {
+            put("    {\n        double r = rhs[%d];\n", k);
+            for (int ui = t.upperStart[k]; ui < t.upperStart[k + 1]; ++ui)
+                put("        r -= v[%d] * rhs[%d];\n", t.upperSlot[ui], t.upperCol[ui]);
+            put("        rhs[%d] = r * inv[%d];\n    }\n", k, k);
+        }
+        s += "}\n\n";
+    }
+    for (std::size_t g = 0; g < topologies.size(); ++g) {
+        const Topology& t = *topologies[g];
+        const int n = t.nodes;
+        put("inline void generatedStamps%zu(const double* jdef, const double* diodeG, const double* bjtG, double* v, "
+            "double* rhs) {\n", g);
+        if (t.diodes.empty()) s += "    (void)diodeG;\n";
+        for (std::size_t k = 0; k < t.diodes.size(); ++k) {
+            const auto& d = t.diodes[k];
+            const char* sign[2][2] = {{"+=", "-="}, {"-=", "+="}};
+            for (int tt = 0; tt < 2; ++tt)
+                for (int ab = 0; ab < 2; ++ab)
+                    if (d.slots[tt][ab] != t.nnz) put("    v[%d] %s diodeG[%zu];\n", d.slots[tt][ab], sign[tt][ab], k);
+            put("    {\n        const double r = diodeG[%zu] * jdef[%d];\n", k, d.junction);
+            if (d.anode < n) put("        rhs[%d] += r;\n", d.anode);
+            if (d.cathode < n) put("        rhs[%d] -= r;\n", d.cathode);
+            s += "    }\n";
+        }
+        for (std::size_t k = 0; k < t.bjts.size(); ++k) {
+            const auto& q = t.bjts[k];
+            const int term[3] = {q.base, q.collector, q.emitter};
+            for (int tt = 0; tt < 3; ++tt) {
+                const std::size_t g1 = 6 * k + 2 * tt, g2 = g1 + 1;
+                if (q.slots[tt][0][0] != t.nnz) put("    v[%d] += bjtG[%zu];\n", q.slots[tt][0][0], g1);
+                if (q.slots[tt][0][1] != t.nnz) put("    v[%d] -= bjtG[%zu];\n", q.slots[tt][0][1], g1);
+                if (q.slots[tt][1][0] != t.nnz) put("    v[%d] += bjtG[%zu];\n", q.slots[tt][1][0], g2);
+                if (q.slots[tt][1][1] != t.nnz) put("    v[%d] -= bjtG[%zu];\n", q.slots[tt][1][1], g2);
+                if (term[tt] < n)
+                    put("    rhs[%d] += bjtG[%zu] * jdef[%d] + bjtG[%zu] * jdef[%d];\n", term[tt], g1, q.be, g2, q.bc);
+            }
+        }
+        s += "}\n\n";
+    }
+    s += "inline bool generatedStamps(int index, const double* jdef, const double* diodeG, const double* bjtG, "
+         "double* v, double* rhs) {\n    switch (index) {\n";
+    for (std::size_t g = 0; g < topologies.size(); ++g)
+        put("    case %zu: generatedStamps%zu(jdef, diodeG, bjtG, v, rhs); return true;\n", g, g);
+    s += "    default: return false;\n    }\n}\n\n";
+    s += "inline bool generatedElimination(int index, double* v, double* rhs) {\n    switch (index) {\n";
+    for (std::size_t g = 0; g < topologies.size(); ++g)
+        put("    case %zu: generatedElimination%zu(v, rhs); return true;\n", g, g);
+    s += "    default: return false;\n    }\n}\n";
+    return s;
+}
 
 double criticalVoltage(double nvt, double ij) { return nvt * std::log(nvt / (std::sqrt(2.0) * ij)); }
 
@@ -349,6 +452,34 @@ Topology NetlistBuilder::build() const {
                 b.slots[tt][jj][1] = mslot(term[tt], t.junctions[js[jj]].b);
             }
         t.bjts.push_back(b);
+    }
+    {
+        std::uint64_t hsh = 1469598103934665603ull;
+        auto mix = [&](int v) {
+            hsh ^= static_cast<std::uint64_t>(static_cast<std::uint32_t>(v));
+            hsh *= 1099511628211ull;
+        };
+        auto mixAll = [&](const std::vector<int>& a) {
+            mix(static_cast<int>(a.size()));
+            for (int v : a) mix(v);
+        };
+        mix(n);
+        mix(nnz);
+        for (const auto* a : {&t.diagSlot, &t.lowerStart, &t.lowerRow, &t.lowerSlot, &t.upperStart, &t.upperCol,
+                              &t.upperSlot, &t.updateStart, &t.updateSlot})
+            mixAll(*a);
+        for (const auto& d : t.diodes) {
+            for (int v : {d.junction, d.anode, d.cathode, d.slots[0][0], d.slots[0][1], d.slots[1][0], d.slots[1][1]})
+                mix(v);
+        }
+        for (const auto& q : t.bjts) {
+            for (int v : {q.be, q.bc, q.base, q.collector, q.emitter}) mix(v);
+            for (int tt = 0; tt < 3; ++tt)
+                for (int jj = 0; jj < 2; ++jj)
+                    for (int ab = 0; ab < 2; ++ab) mix(q.slots[tt][jj][ab]);
+        }
+        t.structureHash = hsh;
+        t.generatedLu = detail::generatedEliminationIndex(hsh);
     }
     t.overridden.assign(t.unknowns, 0);
     for (const auto& [nd, minus] : testAs_) {

@@ -156,6 +156,8 @@ struct Topology {
     std::vector<int> upperStart, upperCol, upperSlot;   // row k right of the pivot
     std::vector<int> updateSlot;  // flattened targets of the rank-one updates
     std::vector<int> updateStart;  // [k]: first target of pivot k
+    std::uint64_t structureHash = 0;  // of the elimination structure above
+    int generatedLu = -1;  // index of a straight-line build of this elimination, or -1
 
     int nodeIndex(const std::string& name) const;   // -1 when unknown
     int fixedIndex(const std::string& name) const;  // -1 when unknown
@@ -318,6 +320,11 @@ double residual(CircuitEngine& engine, double gcScale, double* rows = nullptr);
 // converge. Offline use only: it is slow and not bound by the per-sample
 // rules.
 bool solveDcBySourceStepping(CircuitEngine& engine, int steps = 200);
+
+// C++ source of a straight-line build of the topology's elimination (for
+// circuit_solver_generated.h); the generated functions compute exactly
+// what the table-driven elimination computes.
+std::string generateEliminationCode(const std::vector<const Topology*>& topologies);
 
 // Whether solveSample uses the AVX2/FMA build of the kernel.
 bool usingAvx2Kernel();

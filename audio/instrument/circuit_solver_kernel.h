@@ -7,6 +7,8 @@
 //
 // Include only after <cmath>, <cstring>, <cstdint> and circuit_solver.h.
 
+#include "audio/instrument/circuit_solver_generated.h"
+
 inline double kernelFastExp(double x) {
     if (x < -708.0) return 0.0;
     if (x >= 709.0) return std::exp(x);
@@ -103,10 +105,12 @@ inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double*
 
 inline double kernelAbs(double v) { return v < 0.0 ? -v : v; }
 
+enum ResidualClass { kResidualSmall, kResidualLarge, kResidualBad };
+
 // Evaluates every device at x and fills the KCL residuals (scratch.f), the
 // junction and branch definition residuals and the device derivatives.
-// Returns the largest residual magnitude (NaN propagates as "not below").
-inline double kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale) {
+// Returns whether every row is below 1e-11, or some row is not finite.
+inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale) {
     using namespace ostrel::circuit;
     const Topology& t = *en.topology;
     auto& w = en.scratch;
@@ -216,19 +220,20 @@ inline double kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale)
         g[4] = sg * die1;
         g[5] = sg * die2;
     }
-    // Largest residual magnitude; independent lanes keep the loops short.
-    // A NaN row makes the result NaN.
-    auto rowMax = [](const double* r, int count, double m) {
+    // Classify the rows: all below the residual tolerance, or any
+    // non-finite (or absurdly large), in branch-free loops.
+    int notSmall = 0, huge = 0;
+    auto scan = [&](const double* r, int count) {
         for (int i = 0; i < count; ++i) {
             const double a = kernelAbs(r[i]);
-            m = (a > m || a != a) ? a : m;
+            notSmall |= !(a < 1e-11);
+            huge |= !(a < 1e300);
         }
-        return m;
     };
-    double worst = rowMax(f, n, 0.0);
-    worst = rowMax(w.jdef.data(), nj, worst);
-    worst = rowMax(w.brdef.data(), nc, worst);
-    return worst;
+    scan(f, n);
+    scan(w.jdef.data(), nj);
+    scan(w.brdef.data(), nc);
+    return huge ? kResidualBad : notSmall ? kResidualLarge : kResidualSmall;
 }
 
 inline void kernelBuildStatic(ostrel::circuit::CircuitEngine& en, double gcScale) {
@@ -278,65 +283,70 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
         rhs[c.a] += r;
         rhs[c.b] -= r;
     }
-    const int nd = static_cast<int>(t.diodes.size());
-    for (int k = 0; k < nd; ++k) {
-        const auto& d = t.diodes[k];
-        const double g = w.diodeG[k];
-        val[d.slots[0][0]] += g;
-        val[d.slots[0][1]] -= g;
-        val[d.slots[1][0]] -= g;
-        val[d.slots[1][1]] += g;
-        const double r = g * w.jdef[d.junction];
-        rhs[d.anode] += r;
-        rhs[d.cathode] -= r;
-    }
-    const int nq = static_cast<int>(t.bjts.size());
-    for (int k = 0; k < nq; ++k) {
-        const auto& q = t.bjts[k];
-        const double* g = &w.bjtG[static_cast<std::size_t>(k) * 6];
-        const double def1 = w.jdef[q.be];
-        const double def2 = w.jdef[q.bc];
-        const int term[3] = {q.base, q.collector, q.emitter};
-        for (int tt = 0; tt < 3; ++tt) {
-            const double g1 = g[2 * tt];
-            const double g2 = g[2 * tt + 1];
-            val[q.slots[tt][0][0]] += g1;
-            val[q.slots[tt][0][1]] -= g1;
-            val[q.slots[tt][1][0]] += g2;
-            val[q.slots[tt][1][1]] -= g2;
-            rhs[term[tt]] += g1 * def1 + g2 * def2;
+    if (!generatedStamps(t.generatedLu, w.jdef.data(), w.diodeG.data(), w.bjtG.data(), val, rhs)) {
+        const int nd = static_cast<int>(t.diodes.size());
+        for (int k = 0; k < nd; ++k) {
+            const auto& d = t.diodes[k];
+            const double g = w.diodeG[k];
+            val[d.slots[0][0]] += g;
+            val[d.slots[0][1]] -= g;
+            val[d.slots[1][0]] -= g;
+            val[d.slots[1][1]] += g;
+            const double r = g * w.jdef[d.junction];
+            rhs[d.anode] += r;
+            rhs[d.cathode] -= r;
+        }
+        const int nq = static_cast<int>(t.bjts.size());
+        for (int k = 0; k < nq; ++k) {
+            const auto& q = t.bjts[k];
+            const double* g = &w.bjtG[static_cast<std::size_t>(k) * 6];
+            const double def1 = w.jdef[q.be];
+            const double def2 = w.jdef[q.bc];
+            const int term[3] = {q.base, q.collector, q.emitter};
+            for (int tt = 0; tt < 3; ++tt) {
+                const double g1 = g[2 * tt];
+                const double g2 = g[2 * tt + 1];
+                val[q.slots[tt][0][0]] += g1;
+                val[q.slots[tt][0][1]] -= g1;
+                val[q.slots[tt][1][0]] += g2;
+                val[q.slots[tt][1][1]] -= g2;
+                rhs[term[tt]] += g1 * def1 + g2 * def2;
+            }
         }
     }
 
-    // Factorisation in elimination order, then the two substitutions.
-    double invDiag[ostrel::circuit::kMaxNodes];
-    const int* lStart = t.lowerStart.data();
-    const int* lSlot = t.lowerSlot.data();
-    const int* lRow = t.lowerRow.data();
-    const int* uStart = t.upperStart.data();
-    const int* uSlot = t.upperSlot.data();
-    const int* uCol = t.upperCol.data();
-    const int* upd = t.updateSlot.data();
-    for (int k = 0; k < n; ++k) {
-        // A zero or non-finite pivot shows up as a non-finite step below.
-        const double inv = 1.0 / val[t.diagSlot[k]];
-        invDiag[k] = inv;
-        const int u0 = uStart[k], u1 = uStart[k + 1];
-        int tgt = t.updateStart[k];
-        for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) {
-            const double l = val[lSlot[li]] * inv;
-            val[lSlot[li]] = l;
-            for (int ui = u0; ui < u1; ++ui) val[upd[tgt++]] -= l * val[uSlot[ui]];
+    // Factorisation in elimination order, then the two substitutions; the
+    // straight-line build when there is one for this structure.
+    if (!generatedElimination(t.generatedLu, val, rhs)) {
+        double invDiag[ostrel::circuit::kMaxNodes];
+        const int* lStart = t.lowerStart.data();
+        const int* lSlot = t.lowerSlot.data();
+        const int* lRow = t.lowerRow.data();
+        const int* uStart = t.upperStart.data();
+        const int* uSlot = t.upperSlot.data();
+        const int* uCol = t.upperCol.data();
+        const int* upd = t.updateSlot.data();
+        for (int k = 0; k < n; ++k) {
+            // A zero or non-finite pivot shows up as a non-finite step below.
+            const double inv = 1.0 / val[t.diagSlot[k]];
+            invDiag[k] = inv;
+            const int u0 = uStart[k], u1 = uStart[k + 1];
+            int tgt = t.updateStart[k];
+            for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) {
+                const double l = val[lSlot[li]] * inv;
+                val[lSlot[li]] = l;
+                for (int ui = u0; ui < u1; ++ui) val[upd[tgt++]] -= l * val[uSlot[ui]];
+            }
         }
-    }
-    for (int k = 0; k < n; ++k) {
-        const double r = rhs[k];
-        for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) rhs[lRow[li]] -= val[lSlot[li]] * r;
-    }
-    for (int k = n - 1; k >= 0; --k) {
-        double r = rhs[k];
-        for (int ui = uStart[k], ue = uStart[k + 1]; ui < ue; ++ui) r -= val[uSlot[ui]] * rhs[uCol[ui]];
-        rhs[k] = r * invDiag[k];
+        for (int k = 0; k < n; ++k) {
+            const double r = rhs[k];
+            for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) rhs[lRow[li]] -= val[lSlot[li]] * r;
+        }
+        for (int k = n - 1; k >= 0; --k) {
+            double r = rhs[k];
+            for (int ui = uStart[k], ue = uStart[k + 1]; ui < ue; ++ui) r -= val[uSlot[ui]] * rhs[uCol[ui]];
+            rhs[k] = r * invDiag[k];
+        }
     }
     // Fixed voltages do not move.
     for (int i = n, e = n + t.fixedCount; i < e; ++i) rhs[i] = 0.0;
@@ -370,9 +380,9 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
     const std::int8_t* over = t.overridden.data();
     for (int l = 0; l < 100; ++l) {
         ++iterations;
-        const double worst = kernelEvaluate(en, gcScale);
-        if (worst < 1e-11) return true;
-        if (!(worst < 1e300)) return false;
+        const int rows = kernelEvaluate(en, gcScale);
+        if (rows == kResidualSmall) return true;
+        if (rows == kResidualBad) return false;
         if (!kernelStep(en, gcScale)) return false;
         bool tight = true;
         bool loose = allowLoose && l == 0;

@@ -261,3 +261,37 @@ TEST(SolveSample, PortableAndAvx2KernelsAgreeBitForBit) {
 
 }  // namespace
 }  // namespace ostrel::circuit
+
+namespace ostrel::circuit {
+namespace {
+
+// The straight-line eliminations match the circuits' current structure and
+// compute exactly what the table-driven elimination computes.
+template <typename Circuit>
+void expectGeneratedEliminationMatches() {
+    const Topology& t = Circuit::topology();
+    ASSERT_GE(t.generatedLu, 0) << "circuit_solver_generated.h is out of date";
+    Topology tableDriven = t;
+    tableDriven.generatedLu = -1;
+    Circuit c;
+    CircuitEngine a = c.engine();
+    CircuitEngine b = a;
+    b.topology = &tableDriven;
+    for (int k = 0; k < t.unknowns; ++k) {
+        a.x[k] += 1e-3 * std::cos(0.7 * k);
+        b.x[k] = a.x[k];
+    }
+    double da[kMaxUnknowns], db[kMaxUnknowns];
+    ASSERT_TRUE(newtonStep(a, 4.0 * a.rate, da));
+    ASSERT_TRUE(newtonStep(b, 4.0 * b.rate, db));
+    for (int k = 0; k < t.unknowns; ++k) ASSERT_EQ(da[k], db[k]) << k;
+}
+
+TEST(NewtonStep, GeneratedEliminationsMatchTheTables) {
+    expectGeneratedEliminationMatches<AmplifierCircuit>();
+    expectGeneratedEliminationMatches<FilterCircuit>();
+    expectGeneratedEliminationMatches<EnvelopeCircuit>();
+}
+
+}  // namespace
+}  // namespace ostrel::circuit

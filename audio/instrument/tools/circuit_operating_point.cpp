@@ -4,6 +4,7 @@
 // the block between the OPERATING POINT markers of the circuit's source.
 //
 //   circuit_operating_point [amplifier|filter|envelope]
+//   circuit_operating_point --elimination   (writes circuit_solver_generated.h)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -39,6 +40,13 @@ int solveAndPrint(const char* name, const Topology& t, Apply apply) {
 
 int main(int argc, char** argv) {
     const std::string which = argc > 1 ? argv[1] : "all";
+    if (which == "--elimination") {
+        const std::string code = ostrel::circuit::generateEliminationCode(
+            {&ostrel::AmplifierCircuit::topology(), &ostrel::FilterCircuit::topology(),
+             &ostrel::EnvelopeCircuit::topology()});
+        std::fputs(code.c_str(), stdout);
+        return 0;
+    }
     int rc = 0;
     if (which == "all" || which == "amplifier")
         rc |= solveAndPrint("amplifier", ostrel::AmplifierCircuit::topology(), [](CircuitEngine& e) {
