@@ -82,7 +82,8 @@ ImmutableString normalizePathText(StringView s) {
                 out.resize(cut);
             } else if (!rooted) {
                 if (!out.empty()) out.push_back('/');
-                out.append("..");
+                out.push_back('.');
+                out.push_back('.');
                 floor = out.size();
             }
             i += 2;
@@ -91,7 +92,7 @@ ImmutableString normalizePathText(StringView s) {
         if (!(out.empty() || (rooted && out.size() == rootEnd))) out.push_back('/');
         while (i < n && !isSeparator(s[i])) out.push_back(s[i++]);
     }
-    if (out.empty()) out = ".";
+    if (out.empty()) out.push_back('.');
     if (trailingSeparator && out.back() != '/') out.push_back('/');
     if (out.size() > 2 && isAsciiLetter(out[0]) && out[1] == ':' && out[2] == '\\') out[2] = '/';
     return ImmutableString(StringView(out));

@@ -203,7 +203,8 @@ TEST_F(VirtualFileSystemTest, FileHandles) {
     EXPECT_EQ(b.read(buf, 1, 6), 6u);
     a.close();
     a.close();
-    b = std::move(b);
+    jx::FileHandle& alias = b;
+    b = std::move(alias); // moving a handle into itself keeps it open
     EXPECT_TRUE(b.isOpen());
 
     jx::FileHandle w;
