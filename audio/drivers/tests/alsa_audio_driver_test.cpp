@@ -1,0 +1,258 @@
+#include "audio/drivers/alsa_audio_driver.h"
+#include "audio/drivers/audio_host.h"
+#include "audio/drivers/tests/allocation_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <thread>
+#include <unistd.h>
+
+namespace qva {
+namespace {
+
+// PCMs over "null", so no sound card is needed: "default" records what is
+// played into a raw float file and plays a raw file as its capture; "odd"
+// runs at 37800 Hz only.
+struct AlsaFixture {
+    AlsaFixture() {
+        char dir[] = "/tmp/kmo_alsa_XXXXXX";
+        folder = mkdtemp(dir) ? dir : "/tmp";
+        outFile = folder + "/played.raw";
+        inFile = folder + "/captured.raw";
+        config = "pcm.default { type file slave.pcm { type null } file \"" + outFile + "\" infile \"" + inFile +
+                 "\" format \"raw\" hint.description \"File sink\" }\n"
+                 "pcm.odd { type plug slave { pcm { type null } rate 37800 } hint { description \"Odd rate\" "
+                 "ioid \"Output\" } }\n";
+        std::ofstream(inFile, std::ios::binary).put('\0'); // capture opens need the file
+    }
+    ~AlsaFixture() {
+        std::remove(outFile.c_str());
+        std::remove(inFile.c_str());
+        rmdir(folder.c_str());
+    }
+    std::vector<float> readPlayed() const {
+        std::ifstream in(outFile, std::ios::binary);
+        std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::vector<float> samples(bytes.size() / sizeof(float));
+        std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
+        return samples;
+    }
+    std::string folder, outFile, inFile, config;
+};
+
+const AudioDeviceInfo* byName(const std::vector<AudioDeviceInfo>& list, const std::string& name) {
+    for (const AudioDeviceInfo& d : list)
+        if (d.name == name) return &d;
+    return nullptr;
+}
+
+TEST(AlsaAudioDriver, ListsTheConfiguredPcmsWithNativeRates) {
+    AlsaFixture f;
+    AlsaAudioDriver driver(f.config);
+    EXPECT_EQ(driver.typeInfo().name, "ALSA");
+    EXPECT_EQ(driver.typeInfo().typeId, 2u);
+    std::vector<AudioDeviceInfo> list;
+    driver.enumerateDevices(list, true);
+    ASSERT_EQ(list.size(), 2u); // no loopback entries
+    const AudioDeviceInfo* sink = byName(list, "File sink");
+    const AudioDeviceInfo* odd = byName(list, "Odd rate");
+    ASSERT_TRUE(sink && odd);
+    EXPECT_TRUE(sink->isDefaultOutput);
+    EXPECT_TRUE(sink->isDefaultInput);
+    EXPECT_GE(sink->outputChannels, 2u);
+    EXPECT_EQ(sink->defaultRate, 48000u);
+    EXPECT_EQ(sink->sampleRates, standardRatesWith(48000));
+
+    EXPECT_FALSE(odd->isDefaultOutput);
+    EXPECT_EQ(odd->inputChannels, 0u); // an output-only hint
+    EXPECT_EQ(odd->defaultRate, 37800u);
+    ASSERT_EQ(odd->sampleRates.size(), 12u);
+    auto at = std::find(odd->sampleRates.begin(), odd->sampleRates.end(), 37800u);
+    ASSERT_NE(at, odd->sampleRates.end());
+    EXPECT_EQ(at[-1], 32000u);
+    EXPECT_EQ(at[1], 44100u);
+
+    for (const AudioDeviceInfo& d : list) {
+        EXPECT_NE(d.id, 0u);
+        EXPECT_NE(d.id, kLoopbackDeviceId);
+    }
+    std::vector<AudioDeviceInfo> again;
+    driver.enumerateDevices(again, false);
+    ASSERT_EQ(again.size(), 2u);
+    EXPECT_EQ(byName(again, "Odd rate")->id, odd->id);
+    EXPECT_EQ(byName(again, "File sink")->id, sink->id);
+}
+
+TEST(AlsaAudioDriver, PlaysTheCallbackBlocksIntoTheFileAtTheRequestedRate) {
+    AlsaFixture f;
+    AudioHost host;
+    auto owned = std::make_unique<AlsaAudioDriver>(f.config);
+    AlsaAudioDriver* driver = owned.get();
+    host.initialize(kOpenDefaultOutput, std::move(owned));
+
+    constexpr uint32_t kBlock = 256;
+    constexpr int kBlocks = 40;
+    std::atomic<int> blocks{0};
+    std::atomic<uint32_t> badFrames{0};
+    std::atomic<bool> timeOrdered{true};
+    std::atomic<uint64_t> atLast{0};
+    uint64_t baseline = 0;
+    uint64_t frame = 0;
+    double lastTime = -1;
+    host.setAudioCallback([&](const BufferView& in, BufferView& out, double time, AudioStreamStatus) {
+        if (blocks.load() == 0) {
+            baseline = kmo_test::gCountedAllocations.load();
+            kmo_test::setThreadCounting(true);
+        }
+        const uint32_t n = out.frameCount();
+        if (n == 0 || n > kBlock) ++badFrames;
+        if (time != double(frame) / 44100.0 || time <= lastTime) timeOrdered = false;
+        lastTime = time;
+        if (in.channel(0) && in.channel(0)[0] != 0.0f) ++badFrames; // output only: silent input
+        for (uint32_t i = 0; i < n; ++i, ++frame) {
+            out.channel(0)[i] = float(frame % 1000 + 1) / 1000.0f;
+            out.channel(1)[i] = -float(frame % 1000 + 1) / 1000.0f;
+        }
+        const int done = blocks.fetch_add(1) + 1;
+        if (done == kBlocks) atLast = kmo_test::gCountedAllocations.load();
+        // The file sink takes samples as fast as they come; slow down once
+        // enough have been played.
+        if (done >= kBlocks) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    AudioStreamParameters p = host.streamParameters();
+    ASSERT_NE(p.outputDevice, 0u);
+    p.outputChannels = 2;
+    p.sampleRate = 44100;
+    p.blockSize = kBlock;
+    ASSERT_TRUE(host.setStreamParameters(p));
+    p = host.streamParameters();
+    EXPECT_EQ(p.sampleRate, 44100u);
+    EXPECT_EQ(p.blockSize, kBlock);
+    EXPECT_EQ(p.outputChannels, 2u);
+    const uint32_t preroll = driver->renderBufferFrames();
+    EXPECT_GE(preroll, driver->renderPeriodFrames() * 2);
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (blocks.load() < kBlocks && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    host.stop();
+    driver->close(); // flushes the file
+    ASSERT_GE(blocks.load(), kBlocks);
+    EXPECT_EQ(badFrames.load(), 0u);
+    EXPECT_TRUE(timeOrdered.load());
+    EXPECT_EQ(atLast.load(), baseline); // the stream thread's blocks allocate nothing
+
+    // The file holds one buffer of silence, then the callback's samples,
+    // interleaved.
+    const std::vector<float> played = f.readPlayed();
+    ASSERT_GE(played.size(), size_t(2) * (preroll + kBlock * (kBlocks / 2)));
+    for (uint32_t i = 0; i < 2 * preroll; ++i) ASSERT_EQ(played[i], 0.0f) << i;
+    const size_t frames = played.size() / 2 - preroll;
+    for (size_t i = 0; i < frames; ++i) {
+        const float expect = float(i % 1000 + 1) / 1000.0f;
+        ASSERT_EQ(played[2 * (preroll + i)], expect) << i;
+        ASSERT_EQ(played[2 * (preroll + i) + 1], -expect) << i;
+    }
+}
+
+TEST(AlsaAudioDriver, CaptureDeliversTheInputFileDeinterleaved) {
+    AlsaFixture f;
+    {
+        std::vector<float> stereo(2 * 4096);
+        for (size_t i = 0; i < 4096; ++i) {
+            stereo[2 * i] = 0.25f;
+            stereo[2 * i + 1] = -0.5f;
+        }
+        std::ofstream(f.inFile, std::ios::binary).write(reinterpret_cast<const char*>(stereo.data()),
+                                                        std::streamsize(stereo.size() * sizeof(float)));
+    }
+    AlsaAudioDriver driver(f.config);
+    std::vector<AudioDeviceInfo> list;
+    driver.enumerateDevices(list, false);
+    const AudioDeviceInfo* sink = byName(list, "File sink");
+    ASSERT_TRUE(sink);
+
+    struct Seen {
+        std::atomic<int> blocks{0};
+        std::atomic<int> matching{0};
+        std::atomic<bool> outputNull{true};
+    } seen;
+    AudioStreamRequest request;
+    request.inputDevice = sink->id;
+    request.inputChannels = 2;
+    request.sampleRate = 48000;
+    request.blockSize = 128;
+    request.user = &seen;
+    request.process = [](void* user, float* output, float* input, uint32_t frames, double, int32_t) {
+        auto* s = static_cast<Seen*>(user);
+        if (!output) s->outputNull = false; // capture only still gets a scratch output
+        if (input && frames > 0 && input[0] == 0.25f && input[frames] == -0.5f) s->matching.fetch_add(1);
+        if (s->blocks.fetch_add(1) > 20) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
+    ASSERT_TRUE(driver.open(request));
+    EXPECT_EQ(request.inputChannels, 2u);
+    EXPECT_EQ(request.outputChannels, 0u);
+    ASSERT_TRUE(driver.start());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (seen.matching.load() < 8 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    driver.stop();
+    EXPECT_GE(seen.matching.load(), 8);
+    EXPECT_TRUE(seen.outputNull.load());
+}
+
+TEST(AlsaAudioDriver, OpenFailuresReportTheirTexts) {
+    AlsaFixture f;
+    struct Case {
+        const char* config;
+        uint32_t outputDevice;
+        uint32_t blockSize;
+        const char* message;
+    };
+    const Case cases[] = {
+        {nullptr, 1, 0, nullptr},                                         // opens
+        {nullptr, 7, 0, "Could not open the ALSA endpoint"},              // unknown id
+        {nullptr, 0, 0, "No audio device to open"},                       // nothing requested
+        {nullptr, 1, 0x7FFFFFFF, "Could not open the ALSA endpoint"},     // absurd block size
+        {"pcm.x { type", 1, 0, "Could not create the ALSA device enumerator"}, // unreadable configuration
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message ? c.message : "success");
+        AlsaAudioDriver driver(c.config ? std::string(c.config) : f.config);
+        std::vector<AudioDeviceInfo> list;
+        driver.enumerateDevices(list, false);
+        struct Reported {
+            int code = 0;
+            std::string text;
+        } reported;
+        AudioStreamRequest request;
+        request.outputDevice = c.outputDevice;
+        request.outputChannels = 2;
+        request.blockSize = c.blockSize;
+        request.user = &reported;
+        request.process = [](void*, float*, float*, uint32_t, double, int32_t) {};
+        request.event = [](void* user, int32_t code, const char* text) {
+            static_cast<Reported*>(user)->code = code;
+            static_cast<Reported*>(user)->text = text;
+        };
+        const bool opened = driver.open(request);
+        EXPECT_EQ(opened, c.message == nullptr);
+        EXPECT_EQ(driver.isOpen(), opened);
+        if (c.message) {
+            EXPECT_EQ(reported.code, kAudioEventFailure);
+            EXPECT_EQ(reported.text, c.message);
+        } else {
+            EXPECT_EQ(request.sampleRate, 48000u); // 0 became 48000
+            EXPECT_EQ(request.blockSize, 512u);
+        }
+    }
+}
+
+} // namespace
+} // namespace qva
