@@ -94,14 +94,24 @@ bool isHiddenName(StringView path) {
     return !(name == StringView(".") || name == StringView(".."));
 }
 
-FileSystemFileI* openStream(StringView path, const char* mode) {
+// Opens regular files only. The descriptor is opened without blocking, so
+// a fifo or a device never stalls the caller, and anything but a regular
+// file is refused before the stream is made.
+FileSystemFileI* openStream(StringView path, int flags, const char* mode) {
     std::string p;
     if (!toSystemPath(path, p)) return nullptr;
-    FILE* f = std::fopen(p.c_str(), mode);
-    if (!f) return nullptr;
+    int fd = open(p.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, 0666);
+    if (fd < 0) return nullptr;
     struct stat st;
-    if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
-        std::fclose(f);
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return nullptr;
+    }
+    int status = fcntl(fd, F_GETFL);
+    if (status != -1) fcntl(fd, F_SETFL, status & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, mode);
+    if (!f) {
+        close(fd);
         return nullptr;
     }
     return new WinFile(f);
@@ -204,13 +214,13 @@ PlatformFileSystem::PlatformFileSystem(StringView root) {
 }
 
 FileSystemFileI* PlatformFileSystem::openRead(StringView path) {
-    return openStream(path, "rbe");
+    return openStream(path, O_RDONLY, "rb");
 }
 FileSystemFileI* PlatformFileSystem::openWrite(StringView path) {
-    return openStream(path, "wbe");
+    return openStream(path, O_WRONLY | O_CREAT | O_TRUNC, "wb");
 }
 FileSystemFileI* PlatformFileSystem::openUpdate(StringView path) {
-    return openStream(path, "r+be");
+    return openStream(path, O_RDWR, "r+b");
 }
 
 bool PlatformFileSystem::deleteFile(StringView path) {
@@ -358,8 +368,15 @@ bool PlatformFileSystem::closeListing(ListingHandle& handle) {
 
 bool moveToRecycleBin(const FilePath& path) {
     if (path.isEmpty()) return false;
+    // Relative paths are resolved against the process's own current
+    // directory, whatever the registry has mounted.
     FilePath absolute = path;
-    absolute.makeAbsolute();
+    if (!absolute.isAbsolute()) {
+        char cwd[PATH_MAX];
+        if (!getcwd(cwd, sizeof cwd)) return false;
+        absolute = FilePath::fromCString(cwd);
+        absolute.append(path);
+    }
     absolute.removeTrailingSlash();
     std::string source;
     if (!toSystemPath(absolute.view(), source) || absolute.isRoot()) return false;

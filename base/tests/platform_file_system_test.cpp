@@ -86,6 +86,11 @@ TEST(PlatformFileSystem, FilesOpenWriteUpdate) {
     const std::string path = dir / "data.bin";
     EXPECT_EQ(pfs.openUpdate(path), nullptr);
     EXPECT_EQ(pfs.openRead(dir.path()), nullptr); // a folder is not a file
+    // A fifo without a writer would block an ordinary open; it is refused.
+    ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(pfs.openRead(dir / "fifo"), nullptr);
+    EXPECT_EQ(pfs.openWrite(dir / "fifo"), nullptr);
+    EXPECT_EQ(pfs.openRead(std::string("data.bin\0x", 10)), nullptr);
     {
         std::unique_ptr<jx::FileSystemFileI> w(pfs.openWrite(path));
         ASSERT_TRUE(w);
@@ -229,6 +234,16 @@ TEST(PlatformFileSystem, RecycleBinIsTheUserTrash) {
     EXPECT_NE(info.find("\nDeletionDate=20"), std::string::npos) << info;
     EXPECT_TRUE(fs::exists(trash + "/info/my file.txt.2.trashinfo"));
 
+    // A relative path is taken from the current directory.
+    filetest::writeText(home / "work/rel.txt", "rel");
+    {
+        filetest::ScopedCwd cwd(home / "work");
+        EXPECT_TRUE(jx::moveToRecycleBin(jx::FilePath::fromCString("rel.txt")));
+    }
+    EXPECT_EQ(filetest::readText(trash + "/files/rel.txt"), "rel");
+    EXPECT_NE(
+        filetest::readText(trash + "/info/rel.txt.trashinfo").find("Path=" + home.path() + "/work/rel.txt\n"),
+        std::string::npos);
     EXPECT_FALSE(jx::moveToRecycleBin(jx::FilePath::fromView(home / "work/missing")));
     EXPECT_FALSE(jx::moveToRecycleBin(jx::FilePath()));
     EXPECT_FALSE(jx::moveToRecycleBin(jx::FilePath::fromCString("/")));
