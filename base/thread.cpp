@@ -21,6 +21,9 @@ std::atomic<uint32_t> gNextThreadId{1};
 
 void* Thread::body(void* raw) {
     Thread* thread = static_cast<Thread*>(raw);
+    // The owner stores handle and id after the thread exists; the entry
+    // function sees them only once they are there.
+    while (thread->published_.load(std::memory_order_acquire) == 0) thread->published_.wait(0);
     if (thread->name_[0]) {
         // The kernel keeps at most 15 characters of a thread's name.
         char shortName[16];
@@ -44,6 +47,7 @@ bool Thread::start(Entry entry, void* user, const char* name) {
         name_[kMaxNameLength] = 0;
     }
     result_ = 0;
+    published_.store(0, std::memory_order_relaxed);
     running_.store(1, std::memory_order_release);
     pthread_t handle;
     const int err = pthread_create(&handle, nullptr, &Thread::body, this);
@@ -55,6 +59,8 @@ bool Thread::start(Entry entry, void* user, const char* name) {
     joinable_ = true;
     threadId_ = gNextThreadId.fetch_add(1);
     if (threadId_ == 0) threadId_ = gNextThreadId.fetch_add(1);
+    published_.store(1, std::memory_order_release);
+    published_.notify_one();
     return true;
 }
 

@@ -48,6 +48,7 @@ private:
     bool joinable_ = false;
     uint32_t threadId_ = 0;
     std::atomic<uint8_t> running_{0};
+    std::atomic<uint8_t> published_{0};
     int32_t result_ = 0;
     char name_[64] = {};
 };
