@@ -273,8 +273,16 @@ void AlsaAudioDriver::enumerateDevices(std::vector<AudioDeviceInfo>& list, bool 
         // previous enumeration found.
         const bool held = open_ && (c.endpoint == outputEndpoint_ || c.endpoint == inputEndpoint_);
         auto cached = probes_.find(c.endpoint);
-        if (held && cached != probes_.end()) p = cached->second;
-        else if (held || !probe(c.endpoint, c.hasIoid ? c.ioid.c_str() : nullptr, p)) continue;
+        if (held && cached != probes_.end()) {
+            p = cached->second;
+        } else if (held) {
+            // Opened without an enumeration before: what the stream uses.
+            p.outputChannels = c.endpoint == outputEndpoint_ ? render_.channels : 0;
+            p.inputChannels = c.endpoint == inputEndpoint_ ? capture_.channels : 0;
+            p.nativeRate = request_.sampleRate;
+        } else if (!probe(c.endpoint, c.hasIoid ? c.ioid.c_str() : nullptr, p)) {
+            continue;
+        }
         seen[c.endpoint] = p;
         AudioDeviceInfo info;
         info.name = c.name;
@@ -601,7 +609,7 @@ std::unique_ptr<AudioDriver> createAlsaOrNullDriver() {
     std::vector<AudioDeviceInfo> devices;
     alsa->enumerateDevices(devices, false);
     if (!devices.empty()) return alsa;
-    jx::reportError("audio: ALSA lists no usable sound device; playing through the null driver (no sound)");
+    jx::reportError("audio: ALSA lists no usable sound device; playing through the null driver (no sound)\n");
     return std::make_unique<NullAudioDriver>();
 }
 
