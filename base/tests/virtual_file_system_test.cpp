@@ -10,6 +10,7 @@
 
 #include "base/byte_buffer.h"
 #include "base/memory_file_system.h"
+#include "base/node_text_parser.h"
 #include "base/platform_file_system.h"
 #include "base/resource_container.h"
 #include "base/tests/file_test_support.h"
@@ -231,6 +232,37 @@ TEST_F(VirtualFileSystemTest, AppendFromFile) {
     jx::ByteBuffer e;
     EXPECT_TRUE(e.appendFromFile("/resources/kmo/nested/deep/note.txt"));
     EXPECT_EQ(std::string(e.data(), size_t(e.length())), "deep note\n");
+}
+
+TEST_F(VirtualFileSystemTest, NodeTextFromAFile) {
+    // Lines longer than a read chunk, read through a file handle.
+    std::string text;
+    for (int i = 0; i < 200; ++i) text += "item" + std::to_string(i) + ": \"" + std::string(20, 'x') + "\"\n";
+    filetest::writeText(dir_ / "tree.txt", text);
+    struct Count : jx::ParserTarget {
+        void onError(const jx::TextPosition&, jx::StringView) override { ++errors; }
+        void onComment(const jx::TextPosition&, jx::StringView) override {}
+        void onToken(const jx::TextPosition& p, jx::StringView name, jx::Variant& v) override {
+            if (name.sv().substr(0, 4) == "item") {
+                ++tokens;
+                lastLine = p.line;
+                lastValue = std::string(v.getString().sv());
+            }
+        }
+        void enter() override {}
+        void leave() override {}
+        int tokens = 0, errors = 0, lastLine = 0;
+        std::string lastValue;
+    } target;
+    jx::FileParserStream stream(FilePath::fromCString("tree.txt"));
+    ASSERT_TRUE(stream.isOpen());
+    jx::NodeTextParser parser;
+    EXPECT_EQ(parser.parseStream(stream, target), 0);
+    EXPECT_EQ(target.tokens, 200);
+    EXPECT_EQ(target.errors, 0);
+    EXPECT_EQ(target.lastLine, 200);
+    EXPECT_EQ(target.lastValue, std::string(20, 'x'));
+    EXPECT_FALSE(jx::FileParserStream(FilePath::fromCString("missing.txt")).isOpen());
 }
 
 TEST(VirtualFileSystemStatic, StaticTablesBecomeMemoryFiles) {
