@@ -207,6 +207,64 @@ TEST(AlsaAudioDriver, CaptureDeliversTheInputFileDeinterleaved) {
     EXPECT_TRUE(seen.outputNull.load());
 }
 
+TEST(AlsaAudioDriver, DuplexStreamHandsCapturedFramesToTheRenderCallback) {
+    AlsaFixture f;
+    {
+        // Ten seconds: the capture side over "null" may read ahead of the
+        // render side (the FIFO drops what it cannot hold).
+        std::vector<float> stereo(2 * 480000);
+        for (size_t i = 0; i < 480000; ++i) {
+            stereo[2 * i] = 0.25f;
+            stereo[2 * i + 1] = -0.5f;
+        }
+        std::ofstream(f.inFile, std::ios::binary).write(reinterpret_cast<const char*>(stereo.data()),
+                                                        std::streamsize(stereo.size() * sizeof(float)));
+    }
+    AudioHost host;
+    host.initialize(kOpenDefaultOutput | kOpenDefaultInput, std::make_unique<AlsaAudioDriver>(f.config));
+    constexpr int kMaxRecorded = 400;
+    struct Block {
+        float left, right;
+        int32_t status;
+    };
+    std::vector<Block> seen(kMaxRecorded);
+    std::atomic<int> count{0};
+    host.setAudioCallback([&](const BufferView& in, BufferView&, double, AudioStreamStatus status) {
+        const int i = count.load();
+        if (i < kMaxRecorded) {
+            seen[i] = {in.channel(0)[in.frameCount() - 1], in.channel(1)[in.frameCount() - 1], status};
+            count.store(i + 1);
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    AudioStreamParameters p = host.streamParameters();
+    ASSERT_NE(p.inputDevice, 0u);
+    ASSERT_EQ(p.inputDevice, p.outputDevice); // one PCM name for both directions
+    p.blockSize = 128;
+    p.sampleRate = 48000;
+    p.inputChannels = 2;
+    ASSERT_TRUE(host.setStreamParameters(p));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (count.load() < kMaxRecorded && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    host.stop();
+    ASSERT_EQ(count.load(), kMaxRecorded);
+    // The capture side of a sink over "null" has data at once, so the FIFO
+    // primes before the first render block; every block carries either the
+    // captured file or (while the FIFO is not primed) silence.
+    int live = 0;
+    for (const Block& b : seen) {
+        EXPECT_GE(b.status, 0);
+        EXPECT_LE(b.status, 2);
+        const bool silent = b.left == 0.0f && b.right == 0.0f;
+        const bool captured = b.left == 0.25f && b.right == -0.5f;
+        EXPECT_TRUE(silent || captured);
+        live += captured;
+    }
+    EXPECT_GT(live, kMaxRecorded / 2);
+}
+
 TEST(AlsaAudioDriver, OpenFailuresReportTheirTexts) {
     AlsaFixture f;
     struct Case {
