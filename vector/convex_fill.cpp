@@ -24,11 +24,12 @@ inline uint32_t putVertex(Stroker& s, V2 p, uint32_t colour) {
     return i;
 }
 
-// Unit direction of a vector; squared length at most 1e-12 gives (1, 0).
-inline V2 unit(V2 v) {
-    float l2 = dot(v, v);
-    if (l2 <= 1e-12f) return {1.0f, 0.0f};
-    return (1.0f / std::sqrt(l2)) * v;
+// Unit direction from a to b; squared length at most 1e-12 gives (1, 0).
+inline V2 direction(const MeshPoint& a, const MeshPoint& b) {
+    V2 d;
+    float l2;
+    segment(a, b, d, l2);
+    return d;
 }
 
 } // namespace
@@ -79,9 +80,8 @@ void Stroker::convexFillAA(const MeshPoint* pts, uint32_t n, uint32_t colour, Me
         for (uint32_t j = 1; j + 1 < pairs; ++j) putTri(*this, 0, 2 * j, 2 * j + 2);
     };
     auto offsetOf = [&](uint32_t i) {
-        const V2 p = toV2(pts[i]);
-        const V2 din = unit(p - toV2(pts[i == 0 ? n - 1 : i - 1]));
-        const V2 dout = unit(toV2(pts[i + 1 == n ? 0 : i + 1]) - p);
+        const V2 din = direction(pts[i == 0 ? n - 1 : i - 1], pts[i]);
+        const V2 dout = direction(pts[i], pts[i + 1 == n ? 0 : i + 1]);
         V2 nrm{-(din.y + dout.y) * 0.5f, (din.x + dout.x) * 0.5f};
         const float L = dot(nrm, nrm);
         if (L > 1e-6f) nrm = std::min(1.0f / L, 100.0f) * nrm;
@@ -158,24 +158,25 @@ namespace {
 // Normal of one curve of a band at sample i, of the form sign * (-dy, dx).
 V2 bandSampleNormal(const float* samples, uint32_t count, uint32_t i, uint32_t which, float step, float sign,
                     float e) {
-    auto value = [&](uint32_t k) { return samples[2 * k + which]; };
-    auto nrm = [&](V2 seg) {
-        const V2 d = unit(seg);
+    // Value differences are taken in double precision so that far-apart
+    // values do not overflow.
+    auto value = [&](uint32_t k) { return double(samples[2 * k + which]); };
+    auto nrm = [&](double sx, double sy) {
+        const V2 d = unitDouble(sx, sy);
         return V2{-sign * d.y, sign * d.x};
     };
-    if (i == 0) return nrm({step, value(1) - value(0)});
-    if (i + 1 == count) return nrm({step, value(i) - value(i - 1)});
-    const V2 sin{step, value(i) - value(i - 1)};
-    const V2 sout{step, value(i + 1) - value(i)};
-    const V2 nin = nrm(sin), nout = nrm(sout);
+    if (i == 0) return nrm(step, value(1) - value(0));
+    if (i + 1 == count) return nrm(step, value(i) - value(i - 1));
+    const double inY = value(i) - value(i - 1), outY = value(i + 1) - value(i);
+    const V2 nin = nrm(step, inY), nout = nrm(step, outY);
     V2 m = 0.5f * (nin + nout);
     const float L = dot(m, m);
-    const float shorter = std::min(dot(sin, sin), dot(sout, sout));
-    if (L * 16.0f >= 1.0f && (1.0f + shorter / (e * e)) * L >= 1.0f) {
+    const double shorter = double(step) * step + std::min(inY * inY, outY * outY);
+    if (L * 16.0f >= 1.0f && (1.0 + shorter / (double(e) * e)) * L >= 1.0) {
         if (L > 1e-6f) m = std::min(1.0f / L, 100.0f) * m;
         return m;
     }
-    return nrm({2.0f * step, value(i + 1) - value(i - 1)});
+    return nrm(2.0 * step, value(i + 1) - value(i - 1));
 }
 
 } // namespace

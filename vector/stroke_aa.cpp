@@ -210,7 +210,7 @@ void strokePolylineAA(Stroker& s, const MeshPoint* pts, uint32_t count, float wi
                 if constexpr (Join != kJoinRound) {
                     const float det = d0.x * d1.y - d0.y * d1.x;
                     if (std::fabs(det) <= 1e-8f) {
-                        pivot = 0.5f * (oc0 + oc1);
+                        pivot = oc0 + 0.5f * (oc1 - oc0); // both lie near P: no overflow
                     } else {
                         // (X - P) . d0 = S and (X - P) . d1 = -S
                         const float inv = 1.0f / det;

@@ -3,6 +3,7 @@
 // the averaged normal of a joint and its turn side, round segment counts and
 // the variant tables the stroke dispatchers select from.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 
@@ -45,14 +46,30 @@ inline V2 unitAngle(float t) {
     return {std::cos(t), std::sin(t)};
 }
 
+// Unit vector of (x, y) worked out in double precision (for vectors whose
+// squared length overflows a float); (1, 0) for a vanishing vector.
+inline V2 unitDouble(double x, double y) {
+    const double l2 = x * x + y * y;
+    if (!(l2 > 1e-12)) return {1.0f, 0.0f};
+    const double inv = 1.0 / std::sqrt(l2);
+    return {float(x * inv), float(y * inv)};
+}
+
 // Direction and squared length of the segment a -> b; a segment of squared
-// length at most 1e-12 takes the direction (1, 0).
+// length at most 1e-12 takes the direction (1, 0). Points far apart near the
+// float range (whose difference or squared length overflows) still get their
+// true direction, and a squared length of FLT_MAX.
 inline void segment(const MeshPoint& a, const MeshPoint& b, V2& d, float& len2) {
     float dx = b.x - a.x, dy = b.y - a.y;
     len2 = dx * dx + dy * dy;
     if (len2 > 1e-12f) {
-        float inv = 1.0f / std::sqrt(len2);
-        d = {dx * inv, dy * inv};
+        if (len2 <= FLT_MAX) {
+            float inv = 1.0f / std::sqrt(len2);
+            d = {dx * inv, dy * inv};
+        } else {
+            d = unitDouble(double(b.x) - a.x, double(b.y) - a.y);
+            len2 = FLT_MAX;
+        }
     } else {
         d = {1.0f, 0.0f};
     }
@@ -117,10 +134,12 @@ inline uint32_t roundJoinArc(V2 outer0, V2 outer1, float sigma, float a, uint32_
 // Distance of vertex v projected onto the segment q -> p, whose start lies
 // at distance dq and whose length is len.
 inline float projectedDistance(V2 v, V2 q, V2 p, float dq, float len) {
-    V2 qp = p - q;
-    float l2 = dot(qp, qp);
-    if (len < 1e-6f || l2 < 1e-12f) return dq;
-    return dq + len * (dot(v - q, qp) / l2);
+    // In double precision: differences of far-apart points overflow a float.
+    const double qx = double(p.x) - q.x, qy = double(p.y) - q.y;
+    const double l2 = qx * qx + qy * qy;
+    if (len < 1e-6f || l2 < 1e-12) return dq;
+    const double t = ((double(v.x) - q.x) * qx + (double(v.y) - q.y) * qy) / l2;
+    return float(dq + len * t);
 }
 
 using PlainFn = void (*)(Stroker&, const MeshPoint*, uint32_t, float width, float miterLimit, MeshCallback);

@@ -162,25 +162,38 @@ void VectorPath::flattenCubic(float x0, float y0, float c1x, float c1y, float c2
         float p[8];
     };
     constexpr int kStack = 10;
+    // Pieces examined per curve. A saved piece can be split again after the
+    // stack ran full, so the walk is not bounded by the stack depth alone; a
+    // curve whose pieces never become flat (a span far beyond the tolerance)
+    // stops here and goes straight to its end point.
+    constexpr int kMaxPieces = 8192;
     Piece stack[kStack];
     int depth = 0;
     Piece cur{{x0, y0, c1x, c1y, c2x, c2y, x, y}};
-    const float flatScale = tolerance_ / (scale_ * scale_);
-    for (;;) {
+    // The flatness test in double precision: its products of coordinate
+    // differences overflow a float for far-apart points.
+    const double flatScale = double(tolerance_) / (double(scale_) * scale_);
+    for (int pieces = 0;; ++pieces) {
+        if (pieces == kMaxPieces) {
+            addPoint(x, y);
+            return;
+        }
         const float* q = cur.p;
-        float ex = q[6] - q[0], ey = q[7] - q[1];
-        float d1 = std::fabs((q[7] - q[1]) * (q[2] - q[6]) - (q[3] - q[7]) * (q[6] - q[0]));
-        float d2 = std::fabs((q[7] - q[1]) * (q[4] - q[6]) - (q[5] - q[7]) * (q[6] - q[0]));
-        float dd = d1 + d2;
-        bool flat = dd * dd <= (ex * ex + ey * ey) * flatScale;
+        const double ex = double(q[6]) - q[0], ey = double(q[7]) - q[1];
+        const double d1 = std::fabs(ey * (double(q[2]) - q[6]) - (double(q[3]) - q[7]) * ex);
+        const double d2 = std::fabs(ey * (double(q[4]) - q[6]) - (double(q[5]) - q[7]) * ex);
+        const double dd = d1 + d2;
+        const bool flat = dd * dd <= (ex * ex + ey * ey) * flatScale;
         if (!flat && depth < kStack) {
             // de Casteljau split at t = 0.5: first half continues, second half waits.
-            float x01 = (q[0] + q[2]) * 0.5f, y01 = (q[1] + q[3]) * 0.5f;
-            float x12 = (q[2] + q[4]) * 0.5f, y12 = (q[3] + q[5]) * 0.5f;
-            float x23 = (q[4] + q[6]) * 0.5f, y23 = (q[5] + q[7]) * 0.5f;
-            float xa = (x01 + x12) * 0.5f, ya = (y01 + y12) * 0.5f;
-            float xb = (x12 + x23) * 0.5f, yb = (y12 + y23) * 0.5f;
-            float xm = (xa + xb) * 0.5f, ym = (ya + yb) * 0.5f;
+            // (a / 2 + b / 2 rounds as (a + b) / 2 does, without overflowing.)
+            auto mid = [](float a, float b) { return a * 0.5f + b * 0.5f; };
+            float x01 = mid(q[0], q[2]), y01 = mid(q[1], q[3]);
+            float x12 = mid(q[2], q[4]), y12 = mid(q[3], q[5]);
+            float x23 = mid(q[4], q[6]), y23 = mid(q[5], q[7]);
+            float xa = mid(x01, x12), ya = mid(y01, y12);
+            float xb = mid(x12, x23), yb = mid(y12, y23);
+            float xm = mid(xa, xb), ym = mid(ya, yb);
             stack[depth++] = Piece{{xm, ym, xb, yb, x23, y23, q[6], q[7]}};
             cur = Piece{{q[0], q[1], x01, y01, xa, ya, xm, ym}};
             continue;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
 #include "mesh_checker.h"
@@ -235,6 +236,84 @@ TEST(VertexUtils, InverseIndicesAndQuads) {
     fillVertexUVs(uvs, 3, uv);
     EXPECT_EQ(uvs[4], 0.25f);
     EXPECT_EQ(uvs[5], 0.75f);
+}
+
+} // namespace
+} // namespace qv
+
+namespace qv {
+namespace {
+
+// Random path commands with non-finite and huge values, under ordinary and
+// overflowing matrices: fills and strokes hand only finite, well-formed
+// batches to the sink.
+TEST(TessellatorRandom, NothingNonFiniteReachesTheSink) {
+    std::mt19937 rng(4242);
+    const float special[] = {std::numeric_limits<float>::quiet_NaN(),
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             1e30f,
+                             -1e30f,
+                             0.0f,
+                             1e-30f};
+    auto value = [&]() {
+        if (rng() % 8 == 0) return special[rng() % 7];
+        return std::uniform_real_distribution<float>(-100, 100)(rng);
+    };
+    PathTessellator* t = PathTessellator::create(&vgu::DefaultAllocator::instance(), 65536);
+    for (int round = 0; round < 400; ++round) {
+        t->setScale(1.0f, 0.25f, 1.0f);
+        VectorPath* p = t->getPath();
+        const int commands = 1 + int(rng() % 12);
+        for (int c = 0; c < commands; ++c) {
+            switch (rng() % 11) {
+            case 0:
+                p->moveTo(value(), value());
+                break;
+            case 1:
+                p->lineTo(value(), value());
+                break;
+            case 2:
+                p->bezierTo(value(), value(), value(), value(), value(), value());
+                break;
+            case 3:
+                p->quadTo(value(), value(), value(), value());
+                break;
+            case 4:
+                p->addArc(value(), value(), value(), value(), value(), int(rng() % 2));
+                break;
+            case 5:
+                p->arcTo(value(), value(), value(), value(), value());
+                break;
+            case 6:
+                p->rect(value(), value(), value(), value());
+                break;
+            case 7:
+                p->roundedRect(value(), value(), value(), value(), value());
+                break;
+            case 8:
+                p->roundedRectVarying(value(), value(), value(), value(), value(), value(), value(), value());
+                break;
+            case 9:
+                p->ellipse(value(), value(), value(), value());
+                break;
+            default:
+                p->close();
+                break;
+            }
+        }
+        for (uint32_t i = 0; i < p->pointCount(); ++i)
+            ASSERT_TRUE(std::isfinite(p->points()[i].x) && std::isfinite(p->points()[i].y));
+        const float k = rng() % 4 == 0 ? 1e37f : 1.5f;
+        const DrawState st{{k, 0.1f, -0.2f, k, 3, 4}, k, 4.0f};
+        Recorder r;
+        t->fill(st, 0, uint8_t(rng() % 2), 0xFFFFFFFF, r.sink());
+        const uint32_t flags = uint32_t(rng() % 64) & ~0x3u;
+        t->stroke(st, std::uniform_real_distribution<float>(0.1f, 8.0f)(rng), flags | uint32_t(rng() % 3),
+                  uint8_t(rng() % 2), 0xFFFFFFFF, rng() % 2 ? &round : nullptr, r.sink());
+        ASSERT_TRUE(test::wellFormed(r, 65535)) << "round " << round;
+    }
+    t->destroy();
 }
 
 } // namespace

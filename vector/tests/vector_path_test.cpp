@@ -199,6 +199,21 @@ TEST_F(PathTest, CurvesFlattenWithinToleranceAndClosedCubicAddsNothing) {
     EXPECT_FLOAT_EQ(q.back().x, 20.0f);
 }
 
+TEST_F(PathTest, CurvesOfHugeExtentEndOnTheirEndPoint) {
+    // Far beyond any tolerance: pieces never become flat, yet the
+    // flattening stops and the path reaches the end point.
+    path->moveTo(1e30f, 1e30f);
+    path->bezierTo(3e29f, 3e29f, -22, -60, -62, -99);
+    auto pts = sub(0);
+    EXPECT_LE(pts.size(), 8200u);
+    EXPECT_FLOAT_EQ(pts.back().x, -62.0f);
+    EXPECT_FLOAT_EQ(pts.back().y, -99.0f);
+    path->moveTo(3e38f, -3e38f);
+    path->quadTo(-3e38f, 3e38f, 3e38f, 3e38f);
+    EXPECT_FLOAT_EQ(sub(1).back().y, 3e38f);
+    EXPECT_TRUE(allFinite());
+}
+
 TEST_F(PathTest, CloseAndPolygon) {
     path->moveTo(0, 0);
     path->lineTo(10, 0);
