@@ -3,8 +3,8 @@
 #include "audio/drivers/null_audio_driver.h"
 #include "base/logger.h"
 
-#include <alsa/asoundlib.h>
 #include <algorithm>
+#include <alsa/asoundlib.h>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -160,7 +160,8 @@ int AlsaAudioDriver::openPcm(snd_pcm_t** pcm, const std::string& name, bool capt
         if (err >= 0) {
             const std::string text = std::string("pcm.") + kStreamPcmName + " { type plug slave.pcm " +
                                      quoteConfigString(name) + " }\n";
-            err = loadConfigText(copy, text) ? snd_pcm_open_lconf(pcm, kStreamPcmName, dir, mode, copy) : -EINVAL;
+            err = loadConfigText(copy, text) ? snd_pcm_open_lconf(pcm, kStreamPcmName, dir, mode, copy)
+                                             : -EINVAL;
             snd_config_delete(copy);
         }
     }
@@ -187,8 +188,10 @@ bool AlsaAudioDriver::probe(const std::string& endpoint, const char* ioid, Probe
                 // one it accepts nearest 48000.
                 if (snd_pcm_hw_params_set_rate_near(pcm, hw, &rate, nullptr) < 0) rate = 0;
                 const uint32_t ch = std::min<unsigned>(std::max(maxCh, 1u), kMaxListedChannels);
-                if (capture) out.inputChannels = ch;
-                else out.outputChannels = ch;
+                if (capture)
+                    out.inputChannels = ch;
+                else
+                    out.outputChannels = ch;
                 if (rate != 0 && (out.nativeRate == 0 || !capture)) out.nativeRate = rate;
             }
             snd_pcm_hw_params_free(hw);
@@ -217,7 +220,8 @@ void AlsaAudioDriver::enumerateDevices(std::vector<AudioDeviceInfo>& list, bool 
             Candidate c{id, id, "", false};
             snd_config_t* hint = nullptr;
             const char* text = nullptr;
-            if (snd_config_search(node, "hint.description", &hint) >= 0 && snd_config_get_string(hint, &text) >= 0)
+            if (snd_config_search(node, "hint.description", &hint) >= 0 &&
+                snd_config_get_string(hint, &text) >= 0)
                 c.name = describe(text, id);
             if (snd_config_search(node, "hint.ioid", &hint) >= 0 && snd_config_get_string(hint, &text) >= 0) {
                 c.ioid = text;
@@ -327,18 +331,20 @@ bool AlsaAudioDriver::openStream(const std::string& endpoint, bool capture, uint
         snd_pcm_hw_params_t* tryHw = nullptr;
         if (snd_pcm_hw_params_malloc(&tryHw) >= 0) {
             snd_pcm_hw_params_copy(tryHw, hw);
-            if (snd_pcm_hw_params_set_periods_minmax(s.pcm, tryHw, &periodsMin, nullptr, &periodsMax, nullptr) >= 0)
+            if (snd_pcm_hw_params_set_periods_minmax(s.pcm, tryHw, &periodsMin, nullptr, &periodsMax,
+                                                     nullptr) >= 0)
                 snd_pcm_hw_params_copy(hw, tryHw);
             snd_pcm_hw_params_free(tryHw);
         }
-        ok = snd_pcm_hw_params(s.pcm, hw) >= 0 && snd_pcm_hw_params_get_period_size(hw, &period, nullptr) >= 0 &&
+        ok = snd_pcm_hw_params(s.pcm, hw) >= 0 &&
+             snd_pcm_hw_params_get_period_size(hw, &period, nullptr) >= 0 &&
              snd_pcm_hw_params_get_buffer_size(hw, &buffer) >= 0 && period > 0 && buffer > 0;
     }
     if (ok) {
         ok = snd_pcm_sw_params_current(s.pcm, sw) >= 0 &&
              snd_pcm_sw_params_set_start_threshold(s.pcm, sw, capture ? 1 : buffer) >= 0 &&
-             snd_pcm_sw_params_set_avail_min(s.pcm, sw, std::min<snd_pcm_uframes_t>(period, request_.blockSize)) >=
-                 0 &&
+             snd_pcm_sw_params_set_avail_min(s.pcm, sw,
+                                             std::min<snd_pcm_uframes_t>(period, request_.blockSize)) >= 0 &&
              snd_pcm_sw_params(s.pcm, sw) >= 0;
     }
     if (hw) snd_pcm_hw_params_free(hw);
@@ -348,7 +354,8 @@ bool AlsaAudioDriver::openStream(const std::string& endpoint, bool capture, uint
         s.periodFrames = static_cast<uint32_t>(period);
         s.bufferFrames = static_cast<uint32_t>(buffer);
         s.pollCount = snd_pcm_poll_descriptors_count(s.pcm);
-        s.interleaved = static_cast<float*>(std::calloc(size_t(request_.blockSize) * channels, sizeof(float)));
+        s.interleaved =
+            static_cast<float*>(std::calloc(size_t(request_.blockSize) * channels, sizeof(float)));
         ok = s.pollCount > 0 && s.interleaved;
     }
     if (!ok) releaseStream(s);
@@ -372,21 +379,26 @@ bool AlsaAudioDriver::open(AudioStreamRequest& request) {
     // Channels used: what was asked, at most what the device has.
     auto usedChannels = [this](const std::string& endpoint, uint32_t requested, bool capture) {
         auto it = probes_.find(endpoint);
-        uint32_t device = it == probes_.end() ? requested
-                                              : (capture ? it->second.inputChannels : it->second.outputChannels);
+        uint32_t device = it == probes_.end()
+                              ? requested
+                              : (capture ? it->second.inputChannels : it->second.outputChannels);
         return std::min(requested, device);
     };
     if (!failure && wantOut) {
         const std::string* ep = ids_.lookup(request_.outputDevice);
         const uint32_t ch = ep ? usedChannels(*ep, request_.outputChannels, false) : 0;
-        if (!ep || ch == 0 || !openStream(*ep, false, ch, render_)) failure = kMsgEndpointFailed;
-        else outputEndpoint_ = *ep;
+        if (!ep || ch == 0 || !openStream(*ep, false, ch, render_))
+            failure = kMsgEndpointFailed;
+        else
+            outputEndpoint_ = *ep;
     }
     if (!failure && wantIn) {
         const std::string* ep = ids_.lookup(request_.inputDevice);
         const uint32_t ch = ep ? usedChannels(*ep, request_.inputChannels, true) : 0;
-        if (!ep || ch == 0 || !openStream(*ep, true, ch, capture_)) failure = kMsgEndpointFailed;
-        else inputEndpoint_ = *ep;
+        if (!ep || ch == 0 || !openStream(*ep, true, ch, capture_))
+            failure = kMsgEndpointFailed;
+        else
+            inputEndpoint_ = *ep;
     }
     if (!failure && !wantOut && !wantIn) failure = kMsgNoDevice;
     if (!failure) {
@@ -428,7 +440,8 @@ bool AlsaAudioDriver::start() {
     pendingStatus_ = 0;
     failed_.store(false);
     uint64_t drained;
-    while (read(stopFd_, &drained, sizeof drained) > 0) {}
+    while (read(stopFd_, &drained, sizeof drained) > 0) {
+    }
     // The descriptors are fixed from here until close; the thread only polls.
     int at = 0;
     if (render_.pcm) {
@@ -519,8 +532,8 @@ int AlsaAudioDriver::readCapture() {
         if (render_.pcm) {
             fifo_.write(inputBlock_, n);
         } else {
-            request_.process(request_.user, outputBlock_, inputBlock_, n, double(position_) / request_.sampleRate,
-                             pendingStatus_);
+            request_.process(request_.user, outputBlock_, inputBlock_, n,
+                             double(position_) / request_.sampleRate, pendingStatus_);
             position_ += n;
             pendingStatus_ = 0;
         }
@@ -544,7 +557,8 @@ int AlsaAudioDriver::writeRender() {
             pendingStatus_ = 0;
             input = inputBlock_;
         }
-        request_.process(request_.user, outputBlock_, input, n, double(position_) / request_.sampleRate, status);
+        request_.process(request_.user, outputBlock_, input, n, double(position_) / request_.sampleRate,
+                         status);
         for (uint32_t c = 0; c < channels; ++c) {
             const float* src = outputBlock_ + size_t(c) * n;
             for (uint32_t i = 0; i < n; ++i) render_.interleaved[size_t(i) * channels + c] = src[i];
@@ -559,8 +573,10 @@ int AlsaAudioDriver::writeRender() {
 
 void AlsaAudioDriver::streamThread() {
     sched_param param{};
-    param.sched_priority = std::min(std::max(sched_get_priority_min(SCHED_FIFO), 70), sched_get_priority_max(SCHED_FIFO));
-    realtime_.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0, std::memory_order_release);
+    param.sched_priority =
+        std::min(std::max(sched_get_priority_min(SCHED_FIFO), 70), sched_get_priority_max(SCHED_FIFO));
+    realtime_.store(pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0,
+                    std::memory_order_release);
 
     int error = 0;
     if (render_.pcm) {
@@ -571,8 +587,10 @@ void AlsaAudioDriver::streamThread() {
         while (left > 0 && error == 0) {
             const uint32_t n = std::min(left, request_.blockSize);
             const snd_pcm_sframes_t put = snd_pcm_writei(render_.pcm, render_.interleaved, n);
-            if (put < 0) error = recoverOrFail(render_.pcm, static_cast<int>(put), false);
-            else left -= static_cast<uint32_t>(put);
+            if (put < 0)
+                error = recoverOrFail(render_.pcm, static_cast<int>(put), false);
+            else
+                left -= static_cast<uint32_t>(put);
             if (put == 0) break;
         }
     }
@@ -597,7 +615,8 @@ void AlsaAudioDriver::streamThread() {
             snd_pcm_poll_descriptors_revents(render_.pcm, pollFds_ + at, render_.pollCount, &revents);
             at += render_.pollCount;
         }
-        if (capture_.pcm) snd_pcm_poll_descriptors_revents(capture_.pcm, pollFds_ + at, capture_.pollCount, &revents);
+        if (capture_.pcm)
+            snd_pcm_poll_descriptors_revents(capture_.pcm, pollFds_ + at, capture_.pollCount, &revents);
         if (capture_.pcm) error = readCapture();
         if (error == 0 && render_.pcm) error = writeRender();
     }
@@ -613,6 +632,8 @@ std::unique_ptr<AudioDriver> createAlsaOrNullDriver() {
     return std::make_unique<NullAudioDriver>();
 }
 
-std::unique_ptr<AudioDriver> createDefaultAudioDriver() { return createAlsaOrNullDriver(); }
+std::unique_ptr<AudioDriver> createDefaultAudioDriver() {
+    return createAlsaOrNullDriver();
+}
 
 } // namespace qva

@@ -13,7 +13,7 @@ const char* const kMsgDisconnected = "The audio device was disconnected";
 const char* const kMsgStreamFailed = "The ALSA stream failed";
 
 std::vector<uint32_t> standardRatesWith(uint32_t nativeRate) {
-    static const uint32_t kRates[] = {8000, 11025, 16000, 22050, 32000, 44100,
+    static const uint32_t kRates[] = {8000,  11025, 16000, 22050,  32000, 44100,
                                       48000, 88200, 96000, 176400, 192000};
     std::vector<uint32_t> rates(std::begin(kRates), std::end(kRates));
     if (nativeRate != 0) {

@@ -22,11 +22,11 @@ constexpr int32_t kAudioEventDisconnected = 5;
 constexpr int32_t kAudioEventFailure = 9;
 
 // The static texts of the driver events.
-extern const char* const kMsgNoEnumerator;    // "Could not create the ALSA device enumerator"
-extern const char* const kMsgEndpointFailed;  // "Could not open the ALSA endpoint"
-extern const char* const kMsgNoDevice;        // "No audio device to open"
-extern const char* const kMsgDisconnected;    // "The audio device was disconnected"
-extern const char* const kMsgStreamFailed;    // "The ALSA stream failed"
+extern const char* const kMsgNoEnumerator;   // "Could not create the ALSA device enumerator"
+extern const char* const kMsgEndpointFailed; // "Could not open the ALSA endpoint"
+extern const char* const kMsgNoDevice;       // "No audio device to open"
+extern const char* const kMsgDisconnected;   // "The audio device was disconnected"
+extern const char* const kMsgStreamFailed;   // "The ALSA stream failed"
 
 // The input device id of the "System Audio (Loopback)" entry.
 constexpr uint32_t kLoopbackDeviceId = 0xFFFFFFFFu;

@@ -61,8 +61,10 @@ void AudioHost::initialize(uint32_t openFlags, std::unique_ptr<AudioDriver> driv
     listLoopback_ = (openFlags & kOpenListLoopback) != 0;
     openFlags_ = openFlags;
     initialized_ = true;
-    if (driver) setDriver(std::move(driver), openFlags);
-    else if (!driver_) setDriver(createDefaultAudioDriver(), openFlags);
+    if (driver)
+        setDriver(std::move(driver), openFlags);
+    else if (!driver_)
+        setDriver(createDefaultAudioDriver(), openFlags);
     {
         std::lock_guard<std::recursive_mutex> state(stateMutex_);
         driverTypes_.clear();
@@ -159,9 +161,12 @@ void AudioHost::fillDefaults(AudioStreamParameters& p) const {
     const AudioDeviceInfo* in = findDevice(p.inputDevice);
     const AudioDeviceInfo* out = findDevice(p.outputDevice);
     if (p.sampleRate == 0) {
-        if (in && in->defaultRate != 0) p.sampleRate = in->defaultRate;
-        else if (out && out->defaultRate != 0) p.sampleRate = out->defaultRate;
-        else p.sampleRate = 44100;
+        if (in && in->defaultRate != 0)
+            p.sampleRate = in->defaultRate;
+        else if (out && out->defaultRate != 0)
+            p.sampleRate = out->defaultRate;
+        else
+            p.sampleRate = 44100;
     }
     if (p.inputChannels == 0) p.inputChannels = in ? std::min<uint32_t>(in->inputChannels, 2) : 0;
     if (p.outputChannels == 0) p.outputChannels = out ? std::min<uint32_t>(out->outputChannels, 2) : 0;
@@ -511,7 +516,8 @@ void AudioHost::processBlock(float* output, float* input, uint32_t frames, doubl
 
     std::unique_lock<std::mutex> lock(callbackMutex_, std::try_to_lock);
     if (lock.owns_lock()) {
-        if (audioCallback_) audioCallback_(inputView_, outputView_, time, static_cast<AudioStreamStatus>(status));
+        if (audioCallback_)
+            audioCallback_(inputView_, outputView_, time, static_cast<AudioStreamStatus>(status));
         lock.unlock();
     }
 

@@ -45,8 +45,8 @@ std::unique_ptr<AudioDriver> createDefaultAudioDriver();
 
 class AudioHost {
 public:
-    using AudioBlockFn =
-        std::function<void(const BufferView& input, BufferView& output, double time, AudioStreamStatus status)>;
+    using AudioBlockFn = std::function<void(const BufferView& input, BufferView& output, double time,
+                                            AudioStreamStatus status)>;
     using EventFn = std::function<void(int32_t code, const std::string& message)>;
     using StreamConfigFn = std::function<void(const AudioStreamParameters&)>;
     using StreamStoppedFn = std::function<void()>;

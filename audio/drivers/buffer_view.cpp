@@ -5,7 +5,9 @@
 
 namespace qva {
 
-BufferView::~BufferView() { release(); }
+BufferView::~BufferView() {
+    release();
+}
 
 void BufferView::release() {
     ::operator delete(storage_);
@@ -48,8 +50,10 @@ void BufferView::fill(const float* const* sources, uint32_t sourceCount, uint32_
     if (sourceCount == 0 || frames == 0) return;
     for (uint32_t i = 0; i < channelCount_; ++i) {
         const float* src = sources[i % sourceCount];
-        if (src) std::memcpy(channels_[i], src, sizeof(float) * frames);
-        else std::memset(channels_[i], 0, sizeof(float) * frames);
+        if (src)
+            std::memcpy(channels_[i], src, sizeof(float) * frames);
+        else
+            std::memset(channels_[i], 0, sizeof(float) * frames);
     }
     dirty_ = 1;
 }

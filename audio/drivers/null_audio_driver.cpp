@@ -17,9 +17,13 @@ NullAudioDriver::NullAudioDriver()
 NullAudioDriver::NullAudioDriver(std::vector<Device> devices, Pacing pacing)
     : devices_(std::move(devices)), pacing_(pacing) {}
 
-NullAudioDriver::~NullAudioDriver() { close(); }
+NullAudioDriver::~NullAudioDriver() {
+    close();
+}
 
-void NullAudioDriver::watchDevices(std::atomic<uint8_t>* flag) { watchFlag_.store(flag); }
+void NullAudioDriver::watchDevices(std::atomic<uint8_t>* flag) {
+    watchFlag_.store(flag);
+}
 
 void NullAudioDriver::raiseChanged() {
     if (std::atomic<uint8_t>* flag = watchFlag_.load()) flag->store(1, std::memory_order_release);
@@ -89,7 +93,9 @@ void NullAudioDriver::setDefaultInput(const std::string& endpoint) {
     raiseChanged();
 }
 
-void NullAudioDriver::injectStreamError(int32_t code) { pendingError_.store(code, std::memory_order_release); }
+void NullAudioDriver::injectStreamError(int32_t code) {
+    pendingError_.store(code, std::memory_order_release);
+}
 
 void NullAudioDriver::setInputLevels(float left, float right) {
     inputLevels_[0].store(left, std::memory_order_relaxed);
@@ -115,7 +121,8 @@ bool NullAudioDriver::open(AudioStreamRequest& request) {
         if (!failure && wantOut) {
             const std::string* ep = ids_.lookup(r.outputDevice);
             const Device* d = ep ? findLocked(*ep) : nullptr;
-            if (!d || d->outputChannels == 0) failure = kMsgNullEndpointFailed;
+            if (!d || d->outputChannels == 0)
+                failure = kMsgNullEndpointFailed;
             else {
                 outUsed = std::min(r.outputChannels, d->outputChannels);
                 outputEndpoint_ = *ep;
@@ -124,7 +131,8 @@ bool NullAudioDriver::open(AudioStreamRequest& request) {
         if (!failure && wantIn) {
             const std::string* ep = ids_.lookup(r.inputDevice);
             const Device* d = ep ? findLocked(*ep) : nullptr;
-            if (!d || d->inputChannels == 0) failure = kMsgNullEndpointFailed;
+            if (!d || d->inputChannels == 0)
+                failure = kMsgNullEndpointFailed;
             else {
                 inUsed = std::min(r.inputChannels, d->inputChannels);
                 inputEndpoint_ = *ep;
@@ -198,7 +206,8 @@ bool NullAudioDriver::deliver(uint32_t frames, int32_t status) {
     }
     std::fill(output_.begin(), output_.begin() + size_t(2) * frames, 1.0f);
     const uint64_t position = position_.load(std::memory_order_relaxed);
-    request_.process(request_.user, output_.data(), in, frames, double(position) / request_.sampleRate, status);
+    request_.process(request_.user, output_.data(), in, frames, double(position) / request_.sampleRate,
+                     status);
     position_.store(position + frames, std::memory_order_release);
     blocks_.fetch_add(1, std::memory_order_acq_rel);
     return true;

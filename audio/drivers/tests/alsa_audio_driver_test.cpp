@@ -6,8 +6,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -25,7 +25,8 @@ struct AlsaFixture {
         folder = mkdtemp(dir) ? dir : "/tmp";
         outFile = folder + "/played.raw";
         inFile = folder + "/captured.raw";
-        config = "pcm.default { type file slave.pcm { type null } file \"" + outFile + "\" infile \"" + inFile +
+        config = "pcm.default { type file slave.pcm { type null } file \"" + outFile + "\" infile \"" +
+                 inFile +
                  "\" format \"raw\" hint.description \"File sink\" }\n"
                  "pcm.odd { type plug slave { pcm { type null } rate 37800 } hint { description \"Odd rate\" "
                  "ioid \"Output\" } }\n";
@@ -169,8 +170,9 @@ TEST(AlsaAudioDriver, CaptureDeliversTheInputFileDeinterleaved) {
             stereo[2 * i] = 0.25f;
             stereo[2 * i + 1] = -0.5f;
         }
-        std::ofstream(f.inFile, std::ios::binary).write(reinterpret_cast<const char*>(stereo.data()),
-                                                        std::streamsize(stereo.size() * sizeof(float)));
+        std::ofstream(f.inFile, std::ios::binary)
+            .write(reinterpret_cast<const char*>(stereo.data()),
+                   std::streamsize(stereo.size() * sizeof(float)));
     }
     AlsaAudioDriver driver(f.config);
     std::vector<AudioDeviceInfo> list;
@@ -217,8 +219,9 @@ TEST(AlsaAudioDriver, DuplexStreamHandsCapturedFramesToTheRenderCallback) {
             stereo[2 * i] = 0.25f;
             stereo[2 * i + 1] = -0.5f;
         }
-        std::ofstream(f.inFile, std::ios::binary).write(reinterpret_cast<const char*>(stereo.data()),
-                                                        std::streamsize(stereo.size() * sizeof(float)));
+        std::ofstream(f.inFile, std::ios::binary)
+            .write(reinterpret_cast<const char*>(stereo.data()),
+                   std::streamsize(stereo.size() * sizeof(float)));
     }
     AudioHost host;
     host.initialize(kOpenDefaultOutput | kOpenDefaultInput, std::make_unique<AlsaAudioDriver>(f.config));
@@ -274,10 +277,10 @@ TEST(AlsaAudioDriver, OpenFailuresReportTheirTexts) {
         const char* message;
     };
     const Case cases[] = {
-        {nullptr, 1, 0, nullptr},                                         // opens
-        {nullptr, 7, 0, "Could not open the ALSA endpoint"},              // unknown id
-        {nullptr, 0, 0, "No audio device to open"},                       // nothing requested
-        {nullptr, 1, 0x7FFFFFFF, "Could not open the ALSA endpoint"},     // absurd block size
+        {nullptr, 1, 0, nullptr},                                              // opens
+        {nullptr, 7, 0, "Could not open the ALSA endpoint"},                   // unknown id
+        {nullptr, 0, 0, "No audio device to open"},                            // nothing requested
+        {nullptr, 1, 0x7FFFFFFF, "Could not open the ALSA endpoint"},          // absurd block size
         {"pcm.x { type", 1, 0, "Could not create the ALSA device enumerator"}, // unreadable configuration
     };
     for (const Case& c : cases) {

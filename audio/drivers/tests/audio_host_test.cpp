@@ -338,7 +338,8 @@ TEST(AudioHost, BlocksOfAnySizeUpToTheMaximumNeverAllocate) {
     const uint64_t before = kmo_test::gCountedAllocations.load();
     kmo_test::setThreadCounting(true);
     // A 0-frame block once freed the views and the next block grew them again.
-    for (uint32_t frames : {512u, 0u, 1u, 0u, 300u, 512u}) f.host.processBlock(out.data(), in.data(), frames, 0, 0);
+    for (uint32_t frames : {512u, 0u, 1u, 0u, 300u, 512u})
+        f.host.processBlock(out.data(), in.data(), frames, 0, 0);
     kmo_test::setThreadCounting(false);
     EXPECT_EQ(kmo_test::gCountedAllocations.load(), before);
     EXPECT_EQ(f.calls, 6);

@@ -29,16 +29,23 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const char* a = argv[i];
         const bool more = i + 1 < argc;
-        if (!std::strcmp(a, "--list")) list = true;
-        else if (!std::strcmp(a, "--null")) useNull = true;
-        else if (!std::strcmp(a, "--device") && more) device = argv[++i];
-        else if (!std::strcmp(a, "--seconds") && more) seconds = std::atof(argv[++i]);
-        else if (!std::strcmp(a, "--rate") && more) rate = uint32_t(std::strtoul(argv[++i], nullptr, 10));
-        else if (!std::strcmp(a, "--block") && more) block = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        if (!std::strcmp(a, "--list"))
+            list = true;
+        else if (!std::strcmp(a, "--null"))
+            useNull = true;
+        else if (!std::strcmp(a, "--device") && more)
+            device = argv[++i];
+        else if (!std::strcmp(a, "--seconds") && more)
+            seconds = std::atof(argv[++i]);
+        else if (!std::strcmp(a, "--rate") && more)
+            rate = uint32_t(std::strtoul(argv[++i], nullptr, 10));
+        else if (!std::strcmp(a, "--block") && more)
+            block = uint32_t(std::strtoul(argv[++i], nullptr, 10));
         else {
-            std::fprintf(stderr,
-                         "usage: %s [--list] [--device NAME] [--seconds N] [--rate HZ] [--block FRAMES] [--null]\n",
-                         argv[0]);
+            std::fprintf(
+                stderr,
+                "usage: %s [--list] [--device NAME] [--seconds N] [--rate HZ] [--block FRAMES] [--null]\n",
+                argv[0]);
             return 2;
         }
     }
@@ -94,9 +101,8 @@ int main(int argc, char** argv) {
         }
         blocks.fetch_add(1, std::memory_order_relaxed);
     });
-    host.setEventCallback([](int32_t code, const std::string& text) {
-        std::printf("event %d: %s\n", code, text.c_str());
-    });
+    host.setEventCallback(
+        [](int32_t code, const std::string& text) { std::printf("event %d: %s\n", code, text.c_str()); });
     if (!host.setStreamParameters(p)) {
         host.service();
         std::fprintf(stderr, "the stream did not open\n");
