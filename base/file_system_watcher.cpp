@@ -12,8 +12,8 @@
 #include <unordered_map>
 
 #include "base/block_allocator.h"
-#include "base/string_builder.h"
 #include "base/run_loop.h"
+#include "base/string_builder.h"
 #include "base/wake_up.h"
 
 namespace qv {
@@ -88,7 +88,8 @@ void FileSystemWatcher::removeListener(int32_t id) {
 }
 
 ImmutableString FileSystemWatcher::trimmed(StringView path) {
-    if (path.length() > 1 && path[path.length() - 1] == '/') path = StringView(path.data(), path.length() - 1);
+    if (path.length() > 1 && path[path.length() - 1] == '/')
+        path = StringView(path.data(), path.length() - 1);
     return ImmutableString(path);
 }
 
@@ -106,7 +107,8 @@ void FileSystemWatcher::watch(StringView rawPath, bool recursive) {
         if (backend_->start()) {
             started_ = true;
             shared_->enabled.store(1);
-            for (const WatchRecord& record : records_) backend_->addWatch(record.path, record.recursiveUses != 0);
+            for (const WatchRecord& record : records_)
+                backend_->addWatch(record.path, record.recursiveUses != 0);
         }
     }
     if (WatchRecord* record = find(path)) {
@@ -278,7 +280,8 @@ private:
             ImmutableString childPath = child.take();
             struct stat st {};
             // lstat: symbolic links to folders are not followed (no cycles).
-            if (lstat(childPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) children.push_back(std::move(childPath));
+            if (lstat(childPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+                children.push_back(std::move(childPath));
         }
         closedir(dir);
         for (const ImmutableString& child : children) {
@@ -356,7 +359,9 @@ private:
 
     void runCommand(const WatchCommand& command) {
         switch (command.kind) {
-        case WatchCommand::kAdd: openWatch(command.path, command.recursive); break;
+        case WatchCommand::kAdd:
+            openWatch(command.path, command.recursive);
+            break;
         case WatchCommand::kRemove:
             forgetPending(command.path);
             if (DirectoryWatch* watch = activeWatch(command.path)) closeWatch(watch, true);
@@ -365,7 +370,8 @@ private:
             pending_.clear();
             while (!active_.empty()) closeWatch(active_.back().get(), true);
             break;
-        case WatchCommand::kStop: break;
+        case WatchCommand::kStop:
+            break;
         }
         std::vector<PendingWatch> retry;
         retry.swap(pending_);

@@ -14,11 +14,16 @@ constexpr const char* kResetSuffix = "\x1b[0m";
 
 const char* colorPrefix(LogLevel level) {
     switch (level) {
-    case kLogTrace: return "\x1b[90m";
-    case kLogDebug: return "\x1b[37m";
-    case kLogWarning: return "\x1b[33m";
-    case kLogError: return "\x1b[31;1m";
-    default: return nullptr;
+    case kLogTrace:
+        return "\x1b[90m";
+    case kLogDebug:
+        return "\x1b[37m";
+    case kLogWarning:
+        return "\x1b[33m";
+    case kLogError:
+        return "\x1b[31;1m";
+    default:
+        return nullptr;
     }
 }
 
@@ -35,7 +40,9 @@ void writeOut(const char* text) {
 
 } // namespace
 
-const char* logLevelName(LogLevel level) { return level < 6 ? kLevelNames[level] : ""; }
+const char* logLevelName(LogLevel level) {
+    return level < 6 ? kLevelNames[level] : "";
+}
 
 ImmutableString colorizeLogText(StringView text, LogLevel level) {
     const char* prefix = colorPrefix(level);
@@ -197,7 +204,9 @@ namespace {
 
 constexpr int64_t kFirstBlock = 256;
 
-int64_t blockCapacity(int32_t block) { return block < 2 ? kFirstBlock : kFirstBlock << (block - 1); }
+int64_t blockCapacity(int32_t block) {
+    return block < 2 ? kFirstBlock : kFirstBlock << (block - 1);
+}
 
 void locate(int64_t index, int32_t& block, int64_t& offset) {
     if (index < 2 * kFirstBlock) {
@@ -217,7 +226,8 @@ void locate(int64_t index, int32_t& block, int64_t& offset) {
 
 } // namespace
 
-LogSinkMemory::LogSinkMemory(qv::MessageQueue* queue, LogLevel level) : LogSink(level), MessageHandler(queue) {}
+LogSinkMemory::LogSinkMemory(qv::MessageQueue* queue, LogLevel level)
+    : LogSink(level), MessageHandler(queue) {}
 
 LogSinkMemory::LogSinkMemory(LogLevel level) : LogSink(level), MessageHandler() {}
 
@@ -228,11 +238,17 @@ LogSinkMemory::~LogSinkMemory() {
     destroyEntries();
 }
 
-void LogSinkMemory::write(const LogRecord& record) { incoming(record, 0); }
+void LogSinkMemory::write(const LogRecord& record) {
+    incoming(record, 0);
+}
 
-void LogSinkMemory::writePartial(const LogRecord& record, bool flag) { incoming(record, flag ? 1 : 2); }
+void LogSinkMemory::writePartial(const LogRecord& record, bool flag) {
+    incoming(record, flag ? 1 : 2);
+}
 
-void LogSinkMemory::writeLineEnd(const LogRecord& record) { incoming(record, 3); }
+void LogSinkMemory::writeLineEnd(const LogRecord& record) {
+    incoming(record, 3);
+}
 
 void LogSinkMemory::incoming(const LogRecord& record, int32_t kind) {
     {
@@ -329,7 +345,8 @@ void LogSinkMemory::drain() {
             }
             grew = true;
             break;
-        default: break;
+        default:
+            break;
         }
     }
     if (grew && openIndex_ >= 0) {

@@ -99,9 +99,15 @@ public:
     void appendPending(LogLevel level, StringView text);
     void endPending();
 
-    const ImmutableString& name() const { return name_; }
-    LogLevel level() const { return level_; }
-    void setLevel(LogLevel level) { level_ = level; }
+    const ImmutableString& name() const {
+        return name_;
+    }
+    LogLevel level() const {
+        return level_;
+    }
+    void setLevel(LogLevel level) {
+        level_ = level;
+    }
     size_t sinkCount() const;
 
 private:
@@ -139,10 +145,10 @@ public:
 class LogSinkMemory : public LogSink, public qv::MessageHandler {
 public:
     enum Update : int32_t {
-        kAppended = 0,    // index -1
-        kChanged = 1,     // the entry at the index changed
+        kAppended = 0,     // index -1
+        kChanged = 1,      // the entry at the index changed
         kAboutToClear = 2, // index -1
-        kCleared = 3,     // index -1
+        kCleared = 3,      // index -1
     };
     static constexpr int64_t kMaxEntries = 8388607;
 

@@ -12,8 +12,12 @@ namespace {
 thread_local MessageQueue* tCurrentQueue = nullptr;
 } // namespace
 
-MessageQueue* currentMessageQueue() { return tCurrentQueue; }
-void setCurrentMessageQueue(MessageQueue* queue) { tCurrentQueue = queue; }
+MessageQueue* currentMessageQueue() {
+    return tCurrentQueue;
+}
+void setCurrentMessageQueue(MessageQueue* queue) {
+    tCurrentQueue = queue;
+}
 
 Message* MessageQueue::fromQueueLink(Link* link) {
     return reinterpret_cast<Message*>(reinterpret_cast<char*>(link) - offsetof(Message, queueLink));
@@ -88,7 +92,9 @@ MessageHandler::MessageHandler() : queue_(currentMessageQueue()) {}
 
 MessageHandler::MessageHandler(MessageQueue* queue) : queue_(queue) {}
 
-MessageHandler::~MessageHandler() { deleteAllMessages(); }
+MessageHandler::~MessageHandler() {
+    deleteAllMessages();
+}
 
 bool MessageHandler::postMessage(::QVID id, MessageData* data) {
     if (!queue_) {

@@ -22,18 +22,10 @@ namespace qv::async {
 namespace promise_internal {
 struct Unit {};
 template <class T> using Stored = std::conditional_t<std::is_void_v<T>, Unit, T>;
-template <class T> struct ResolveOf {
-    using type = std::function<void(T)>;
-};
-template <> struct ResolveOf<void> {
-    using type = std::function<void()>;
-};
-template <class T, class F> struct ThenResult {
-    using type = std::invoke_result_t<F&, const T&>;
-};
-template <class F> struct ThenResult<void, F> {
-    using type = std::invoke_result_t<F&>;
-};
+template <class T> struct ResolveOf { using type = std::function<void(T)>; };
+template <> struct ResolveOf<void> { using type = std::function<void()>; };
+template <class T, class F> struct ThenResult { using type = std::invoke_result_t<F&, const T&>; };
+template <class F> struct ThenResult<void, F> { using type = std::invoke_result_t<F&>; };
 } // namespace promise_internal
 
 template <class T> class Promise;
@@ -91,7 +83,8 @@ public:
             break;
         case kResolved:
             if (success) {
-                RunLoop::current().post([success = std::move(success), value = *value_]() { success(value); });
+                RunLoop::current().post(
+                    [success = std::move(success), value = *value_]() { success(value); });
             }
             break;
         default:

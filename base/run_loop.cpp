@@ -42,9 +42,13 @@ RunLoop& RunLoop::current() {
 
 RunLoop::RunLoop() = default;
 
-RunLoop::~RunLoop() { clearPosted(); }
+RunLoop::~RunLoop() {
+    clearPosted();
+}
 
-void RunLoop::post(Callable callable) { deferred_.push_back(Deferred{std::move(callable), {}, {}, false}); }
+void RunLoop::post(Callable callable) {
+    deferred_.push_back(Deferred{std::move(callable), {}, {}, false});
+}
 
 void RunLoop::postRejection(FailureCallable failure, std::exception_ptr exception) {
     deferred_.push_back(Deferred{{}, std::move(failure), std::move(exception), true});
@@ -127,7 +131,9 @@ int64_t RunLoop::msUntilNextTimer() const {
     return left > 0 ? left : 0;
 }
 
-void RunLoop::clearPosted() { deferred_.clear(); }
+void RunLoop::clearPosted() {
+    deferred_.clear();
+}
 
 void RunLoop::pushTimer(Timer timer) {
     timer.order = nextOrder_++;
@@ -169,7 +175,9 @@ void markUIThread() {
     if (tUIThreadMarker == 0) tUIThreadMarker = kUIThreadMarker;
 }
 
-bool onUIThread() { return tUIThreadMarker == kUIThreadMarker; }
+bool onUIThread() {
+    return tUIThreadMarker == kUIThreadMarker;
+}
 
 size_t postedToUIThreadCount() {
     PostedCalls& posted = postedCalls();

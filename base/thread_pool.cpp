@@ -4,7 +4,9 @@
 
 namespace qv::async {
 
-uint32_t hardwareThreadCountFrom(uint32_t reported) { return reported == 0 ? 2 : reported; }
+uint32_t hardwareThreadCountFrom(uint32_t reported) {
+    return reported == 0 ? 2 : reported;
+}
 
 uint32_t hardwareThreadCount() {
     static const uint32_t count = hardwareThreadCountFrom(std::thread::hardware_concurrency());
@@ -86,7 +88,9 @@ void ThreadPool::shutdown() {
     workerCount_.store(0);
 }
 
-uint32_t ThreadPool::workerCount() const { return workerCount_.load(); }
+uint32_t ThreadPool::workerCount() const {
+    return workerCount_.load();
+}
 
 bool ThreadPool::isShutDown() const {
     std::lock_guard<std::mutex> lock(queueMutex_);
@@ -98,12 +102,16 @@ SubPool::SubPool(ThreadPool& pool, uint32_t limit) : state_(std::make_shared<Sta
     state_->limit = limit == 0 ? 1 : limit;
 }
 
-void SubPool::trySubmit(Job job) { trySubmit(*state_, std::move(job)); }
+void SubPool::trySubmit(Job job) {
+    trySubmit(*state_, std::move(job));
+}
 
 void SubPool::trySubmit(State& state, Job job) {
     if (state.running < state.limit) {
-        if (state.pool->enqueue(std::move(job))) ++state.running;
-        else dropPending(state);
+        if (state.pool->enqueue(std::move(job)))
+            ++state.running;
+        else
+            dropPending(state);
         return;
     }
     state.pending.push_back(std::move(job));
@@ -114,8 +122,10 @@ void SubPool::onJobDone(State& state) {
     if (!state.pending.empty()) {
         Job job = std::move(state.pending.front());
         state.pending.pop_front();
-        if (state.pool->enqueue(std::move(job))) ++state.running;
-        else dropPending(state);
+        if (state.pool->enqueue(std::move(job)))
+            ++state.running;
+        else
+            dropPending(state);
     }
 }
 

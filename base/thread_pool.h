@@ -31,7 +31,8 @@ public:
     MoveOnlyFunction() = default;
     template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, MoveOnlyFunction>>>
     MoveOnlyFunction(F&& f) : callable_(new CallableImpl<std::decay_t<F>>(std::forward<F>(f))) {}
-    MoveOnlyFunction(MoveOnlyFunction&& other) noexcept : callable_(std::exchange(other.callable_, nullptr)) {}
+    MoveOnlyFunction(MoveOnlyFunction&& other) noexcept
+        : callable_(std::exchange(other.callable_, nullptr)) {}
     MoveOnlyFunction& operator=(MoveOnlyFunction&& other) noexcept {
         if (this != &other) {
             reset();
@@ -61,8 +62,10 @@ private:
         explicit CallableImpl(F&& f) : f(std::move(f)) {}
         explicit CallableImpl(const F& f) : f(f) {}
         void destroy(bool deleteSelf) override {
-            if (deleteSelf) delete this;
-            else this->~CallableImpl();
+            if (deleteSelf)
+                delete this;
+            else
+                this->~CallableImpl();
         }
         R call() override { return f(); }
         F f;
@@ -169,16 +172,20 @@ template <class F> auto ThreadPool::submit(F callable) -> Promise<std::invoke_re
     using T = std::invoke_result_t<F&>;
     if (workerCount_.load() == 0) grow(1);
     auto state = PromiseState<T>::create();
-    Job job([state, callable = std::move(callable)]() mutable { pool_internal::runInto<T>(state, callable); });
+    Job job(
+        [state, callable = std::move(callable)]() mutable { pool_internal::runInto<T>(state, callable); });
     bool refused = false;
     {
         std::lock_guard<std::mutex> lock(queueMutex_);
-        if (shutDown_) refused = true;
-        else queue_.push_back(std::move(job));
+        if (shutDown_)
+            refused = true;
+        else
+            queue_.push_back(std::move(job));
     }
     if (refused) {
         job.reset();
-        postToUIThread([state]() { state->reject(std::make_exception_ptr(std::runtime_error(kShutDownMessage))); });
+        postToUIThread(
+            [state]() { state->reject(std::make_exception_ptr(std::runtime_error(kShutDownMessage))); });
     } else {
         queueCondition_.notify_one();
     }
@@ -201,13 +208,14 @@ template <class F> auto SubPool::submit(F callable) -> Promise<std::invoke_resul
         ArmedJob(std::shared_ptr<PromiseState<T>> p, std::weak_ptr<State> s, F c)
             : promise(std::move(p)), sub(std::move(s)), callable(std::move(c)) {}
         ArmedJob(ArmedJob&& other) noexcept
-            : promise(std::move(other.promise)), sub(std::move(other.sub)), callable(std::move(other.callable)),
-              armed(std::exchange(other.armed, false)) {}
+            : promise(std::move(other.promise)), sub(std::move(other.sub)),
+              callable(std::move(other.callable)), armed(std::exchange(other.armed, false)) {}
         ArmedJob(const ArmedJob&) = delete;
         ~ArmedJob() {
             if (!armed || !promise) return;
             auto p = promise;
-            postToUIThread([p]() { p->reject(std::make_exception_ptr(std::runtime_error(kDroppedMessage))); });
+            postToUIThread(
+                [p]() { p->reject(std::make_exception_ptr(std::runtime_error(kDroppedMessage))); });
         }
         void operator()() {
             armed = false;

@@ -18,9 +18,13 @@ std::atomic<uint8_t> gPending{0};
 
 } // namespace
 
-void bindBackend(BackendI* backend) { gBackend.store(backend, std::memory_order_release); }
+void bindBackend(BackendI* backend) {
+    gBackend.store(backend, std::memory_order_release);
+}
 
-BackendI* boundBackend() { return gBackend.load(std::memory_order_acquire); }
+BackendI* boundBackend() {
+    return gBackend.load(std::memory_order_acquire);
+}
 
 double currentTime() {
     BackendI* backend = boundBackend();
@@ -37,7 +41,9 @@ void requestWakeUp() {
     }
 }
 
-void beginWakeFrame() { gPending.store(0, std::memory_order_seq_cst); }
+void beginWakeFrame() {
+    gPending.store(0, std::memory_order_seq_cst);
+}
 
 void endWakeFrame(int32_t& wakeTimeout) {
     if (gPending.load(std::memory_order_seq_cst) == 1) wakeTimeout = 0;
@@ -60,8 +66,12 @@ void resetWakeFlags() {
     gPending.store(0, std::memory_order_seq_cst);
 }
 
-bool wakeWaitingFlag() { return gWaiting.load() == 1; }
-bool wakePendingFlag() { return gPending.load() == 1; }
+bool wakeWaitingFlag() {
+    return gWaiting.load() == 1;
+}
+bool wakePendingFlag() {
+    return gPending.load() == 1;
+}
 
 double monotonicSeconds() {
     timespec ts{};
@@ -69,7 +79,9 @@ double monotonicSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-WakeEvent::WakeEvent() { fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
+WakeEvent::WakeEvent() {
+    fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+}
 
 WakeEvent::~WakeEvent() {
     if (fd_ >= 0) close(fd_);

@@ -43,7 +43,9 @@ public:
     void addWatch(const jx::ImmutableString& path, bool recursive) override {
         log_->push_back(std::string(recursive ? "add-r " : "add ") + std::string(path.sv()));
     }
-    void removeWatch(const jx::ImmutableString& path) override { log_->push_back("remove " + std::string(path.sv())); }
+    void removeWatch(const jx::ImmutableString& path) override {
+        log_->push_back("remove " + std::string(path.sv()));
+    }
     void removeAll() override { log_->push_back("remove all"); }
 
 private:
@@ -58,15 +60,15 @@ TEST(FileSystemWatcher, WatchRequestsAreCountedPerFolder) {
     ASSERT_EQ(watcher.records().size(), 1u);
     EXPECT_EQ(watcher.records()[0].uses, 2);
     watcher.watch(jx::FilePath::fromCString("/data/presets"), true); // becomes recursive: reopened
-    watcher.unwatch(jx::StringView("/data/presets"), true);         // no longer recursive
+    watcher.unwatch(jx::StringView("/data/presets"), true);          // no longer recursive
     watcher.unwatch(jx::StringView("/data/presets/"), false);
     ASSERT_EQ(watcher.records().size(), 1u); // one use left: still watched
     EXPECT_EQ(watcher.records()[0].uses, 1);
     watcher.unwatch(jx::StringView("/data/presets"), false);
     EXPECT_TRUE(watcher.records().empty());
     watcher.unwatch(jx::StringView("/not/watched"), false); // ignored
-    EXPECT_EQ(log, (std::vector<std::string>{"start", "add /data/presets", "add-r /data/presets", "add /data/presets",
-                                             "remove /data/presets"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"start", "add /data/presets", "add-r /data/presets",
+                                             "add /data/presets", "remove /data/presets"}));
 }
 
 TEST(FileSystemWatcher, OneDeliveryPerBurstAndListenersRemovedMidDeliveryAreSkipped) {

@@ -12,8 +12,8 @@
 
 namespace {
 
-using jx::LogRecord;
 using jx::Logger;
+using jx::LogRecord;
 using jx::LogSink;
 using jx::LogSinkDebugOut;
 using jx::LogSinkMemory;
@@ -22,7 +22,9 @@ using kmo_test::BoundBackend;
 struct CollectingSink : LogSink {
     explicit CollectingSink(jx::LogLevel level) : LogSink(level) {}
     void write(const LogRecord& record) override { texts.push_back(std::string(record.text.sv())); }
-    void writePartial(const LogRecord& record, bool) override { texts.push_back("~" + std::string(record.text.sv())); }
+    void writePartial(const LogRecord& record, bool) override {
+        texts.push_back("~" + std::string(record.text.sv()));
+    }
     std::vector<std::string> texts;
 };
 
@@ -103,7 +105,9 @@ TEST(LogSinkDebugOut, WritesPlainLinesWithoutColourSequences) {
         {"\x1b[31;1mword\x1b[0m", "word\n"},
         {"no newline", "no newline\n"},
         {"", "\n"},
-        {"keep \x1b" "x and \x1b[33", "keep \x1bx and \n"}, // a bare ESC stays; an open sequence runs to the end
+        {"keep \x1b"
+         "x and \x1b[33",
+         "keep \x1bx and \n"}, // a bare ESC stays; an open sequence runs to the end
     };
     Logger logger(jx::ImmutableString("Debug"), 1);
     logger.addSink(new LogSinkDebugOut(1), true);
@@ -141,9 +145,13 @@ protected:
     std::vector<std::pair<int32_t, int32_t>> updates;
 
     void watch(LogSinkMemory& sink) {
-        sink.updateSignal.setCallback([this](LogSinkMemory::Update u, int32_t index) { updates.push_back({u, index}); });
+        sink.updateSignal.setCallback([this](LogSinkMemory::Update u, int32_t index) {
+            updates.push_back({u, index});
+        });
     }
-    static std::string textAt(const LogSinkMemory& sink, int64_t i) { return std::string(sink.entry(i)->text.sv()); }
+    static std::string textAt(const LogSinkMemory& sink, int64_t i) {
+        return std::string(sink.entry(i)->text.sv());
+    }
 };
 
 TEST_F(LogSinkMemoryTest, PartialPiecesBecomeOneEntryWithUpdates) {
@@ -222,12 +230,15 @@ TEST_F(LogSinkMemoryTest, EntriesKeepTheirAddressesAcrossBlocks) {
     queue.processMessages();
     ASSERT_EQ(sink.count(), 3000);
     EXPECT_EQ(sink.entry(0), first);
-    for (int i : {255, 256, 511, 512, 1023, 1024, 2047, 2048, 2999}) EXPECT_EQ(textAt(sink, i), std::to_string(i));
+    for (int i : {255, 256, 511, 512, 1023, 1024, 2047, 2048, 2999})
+        EXPECT_EQ(textAt(sink, i), std::to_string(i));
     EXPECT_EQ(sink.entry(3000), nullptr);
     EXPECT_EQ(sink.entry(-1), nullptr);
 }
 
-TEST_F(LogSinkMemoryTest, WritersOnManyThreadsPostOneDrainAtATime) {
+class LogSinkMemoryConcurrency : public LogSinkMemoryTest {};
+
+TEST_F(LogSinkMemoryConcurrency, WritersOnManyThreadsPostOneDrainAtATime) {
     LogSinkMemory sink(&queue, 1);
     Logger logger(jx::ImmutableString("Debug"), 1);
     logger.addSink(&sink, false);

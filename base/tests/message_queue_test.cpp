@@ -29,7 +29,8 @@ struct Recorder : MessageHandler {
         : MessageHandler(queue), name(std::move(name)), log(log) {}
     void onMessageReceived(Message& message) override {
         std::string entry = name + ":" + std::to_string(message.id.value);
-        if (auto* data = jx::typedObjectCast<CountedData>(message.data)) entry += "=" + std::to_string(data->value);
+        if (auto* data = jx::typedObjectCast<CountedData>(message.data))
+            entry += "=" + std::to_string(data->value);
         log->push_back(entry);
         if (onReceive) onReceive(message);
     }
@@ -38,7 +39,9 @@ struct Recorder : MessageHandler {
     std::function<void(Message&)> onReceive;
 };
 
-std::string entry(const char* name, uint32_t id) { return std::string(name) + ":" + std::to_string(id); }
+std::string entry(const char* name, uint32_t id) {
+    return std::string(name) + ":" + std::to_string(id);
+}
 
 TEST(MessageQueue, DelayedMessagesArriveInDueTimeOrderAndTiesInPostingOrder) {
     BoundBackend bound;
@@ -118,7 +121,7 @@ TEST(MessageQueue, HandlersMayPostDeleteAndDestroyDuringDelivery) {
     auto* b = new Recorder(&queue, "b", &log);
     a.onReceive = [&](Message& m) {
         if (m.id == QVID(1u)) {
-            a.postMessage(QVID(2u));                       // same pass
+            a.postMessage(QVID(2u));                      // same pass
             a.postMessageDelayed(QVID(3u), nullptr, 1.0); // next frame or later
             b->deleteMessage(QVID(9u));
         }
@@ -161,8 +164,10 @@ TEST(MessageQueueConcurrency, MessagesPostedFromWorkersAreDeliveredOnTheUIThread
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t]() {
             for (int i = 0; i < kEach; ++i) {
-                if (i % 2) handler.postMessage(QVID(static_cast<uint32_t>(t)));
-                else handler.postMessageDelayed(QVID(static_cast<uint32_t>(t)), nullptr, 0.0);
+                if (i % 2)
+                    handler.postMessage(QVID(static_cast<uint32_t>(t)));
+                else
+                    handler.postMessageDelayed(QVID(static_cast<uint32_t>(t)), nullptr, 0.0);
             }
         });
     }

@@ -11,9 +11,9 @@
 
 namespace {
 
+using kmo_test::BoundBackend;
 using qv::async::Promise;
 using qv::async::RunLoop;
-using kmo_test::BoundBackend;
 
 std::string messageOf(std::exception_ptr e) {
     try {
@@ -76,7 +76,8 @@ TEST(Promise, FailuresTravelDownTheChainToCatchError) {
          "then threw"},
         {"rejected source skips then",
          [] {
-             Promise<int> p([](auto, auto reject) { reject(std::make_exception_ptr(std::runtime_error("rejected"))); });
+             Promise<int> p(
+                 [](auto, auto reject) { reject(std::make_exception_ptr(std::runtime_error("rejected"))); });
              return p.then([](int) { ADD_FAILURE() << "then must not run"; });
          },
          "rejected"},
@@ -88,7 +89,9 @@ TEST(Promise, FailuresTravelDownTheChainToCatchError) {
         std::string caught;
         bool after = false;
         Promise<void> failing = c.make();
-        failing.catchError([&](std::exception_ptr e) { caught = messageOf(e); }).then([&]() { after = true; });
+        failing.catchError([&](std::exception_ptr e) { caught = messageOf(e); }).then([&]() {
+            after = true;
+        });
         for (int i = 0; i < 3; ++i) RunLoop::current().pump();
         EXPECT_EQ(caught, c.expected) << c.name;
         EXPECT_TRUE(after) << c.name << ": the promise of catchError resolves";
@@ -100,8 +103,9 @@ TEST(Promise, ThrowingCatchHandlerRejectsItsPromise) {
     BoundBackend bound;
     Promise<void> p([](auto, auto reject) { reject(std::make_exception_ptr(std::runtime_error("first"))); });
     std::string second;
-    p.catchError([](std::exception_ptr) { throw std::runtime_error("second"); })
-        .catchError([&](std::exception_ptr e) { second = messageOf(e); });
+    p.catchError([](std::exception_ptr) {
+         throw std::runtime_error("second");
+     }).catchError([&](std::exception_ptr e) { second = messageOf(e); });
     RunLoop::current().pump();
     EXPECT_EQ(second, "second");
 }

@@ -10,15 +10,18 @@
 
 namespace {
 
-using qv::async::RunLoop;
 using kmo_test::BoundBackend;
+using qv::async::RunLoop;
 
 TEST(RunLoop, PostedCallsRunOnTheUIThreadInPostingOrderAtTheNextPump) {
     BoundBackend bound;
     std::vector<std::string> log;
     const std::thread::id ui = std::this_thread::get_id();
     std::vector<std::thread::id> ranOn;
-    qv::async::postToUIThread([&]() { log.push_back("first"); ranOn.push_back(std::this_thread::get_id()); });
+    qv::async::postToUIThread([&]() {
+        log.push_back("first");
+        ranOn.push_back(std::this_thread::get_id());
+    });
     std::thread worker([&]() {
         qv::async::postToUIThread([&]() {
             log.push_back("worker");
@@ -65,11 +68,15 @@ TEST(RunLoop, OneReadyCallPerPumpBetweenTwoDeferredDrains) {
     BoundBackend bound;
     RunLoop& loop = RunLoop::current();
     std::vector<std::string> log;
-    loop.addTimer(0, [&]() {
-        log.push_back("timer A");
-        loop.post([&]() { log.push_back("after A"); });
-    }, false);
-    loop.addTimer(0, [&]() { log.push_back("timer B"); }, false);
+    loop.addTimer(
+        0,
+        [&]() {
+            log.push_back("timer A");
+            loop.post([&]() { log.push_back("after A"); });
+        },
+        false);
+    loop.addTimer(
+        0, [&]() { log.push_back("timer B"); }, false);
     loop.post([&]() { log.push_back("before"); });
 
     loop.pump();
@@ -85,7 +92,8 @@ TEST(RunLoop, RepeatingTimerWithZeroIntervalFiresOncePerPump) {
     BoundBackend bound;
     RunLoop& loop = RunLoop::current();
     int fired = 0;
-    const uint32_t id = loop.addTimer(0, [&]() { ++fired; }, true);
+    const uint32_t id = loop.addTimer(
+        0, [&]() { ++fired; }, true);
     for (int i = 0; i < 5; ++i) loop.pump();
     EXPECT_EQ(fired, 5);
     EXPECT_EQ(loop.msUntilNextTimer(), 0);
@@ -100,8 +108,10 @@ TEST(RunLoop, CancelledTimersAreDroppedWhetherDueOrNot) {
     BoundBackend bound;
     RunLoop& loop = RunLoop::current();
     int fired = 0;
-    const uint32_t due = loop.addTimer(0, [&]() { ++fired; }, false);
-    const uint32_t later = loop.addTimer(60000, [&]() { ++fired; }, false);
+    const uint32_t due = loop.addTimer(
+        0, [&]() { ++fired; }, false);
+    const uint32_t later = loop.addTimer(
+        60000, [&]() { ++fired; }, false);
     EXPECT_NE(due, later);
     EXPECT_GT(loop.msUntilNextTimer(), -1);
     loop.cancelTimer(later);
@@ -109,8 +119,9 @@ TEST(RunLoop, CancelledTimersAreDroppedWhetherDueOrNot) {
     loop.pump();
     EXPECT_EQ(fired, 0);
     EXPECT_EQ(loop.msUntilNextTimer(), -1); // the distant record left the heap too
-    loop.cancelTimer(due);                 // no longer known: ignored
-    const uint32_t again = loop.addTimer(0, [&]() { ++fired; }, false);
+    loop.cancelTimer(due);                  // no longer known: ignored
+    const uint32_t again = loop.addTimer(
+        0, [&]() { ++fired; }, false);
     loop.pump();
     EXPECT_EQ(fired, 1);
     EXPECT_NE(again, due);
@@ -127,10 +138,13 @@ TEST(RunLoop, EachThreadRunsItsOwnLoopAndOnlyTheUIThreadTakesPostedCalls) {
     std::thread worker([&]() {
         markedBefore = qv::async::onUIThread();
         RunLoop& loop = RunLoop::current();
-        loop.addTimer(0, [&]() {
-            ++timerRuns;
-            timerThread = std::this_thread::get_id();
-        }, false);
+        loop.addTimer(
+            0,
+            [&]() {
+                ++timerRuns;
+                timerThread = std::this_thread::get_id();
+            },
+            false);
         loop.post([&]() { ++deferredRuns; });
         loop.pump();
         qv::async::markUIThread();
@@ -168,7 +182,8 @@ TEST(RunLoopConcurrency, CallsPostedFromManyThreadsAllRunInPerThreadOrder) {
     std::atomic<int> done{0};
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t]() {
-            for (int i = 0; i < kCalls; ++i) qv::async::postToUIThread([&seen, t, i]() { seen[t].push_back(i); });
+            for (int i = 0; i < kCalls; ++i)
+                qv::async::postToUIThread([&seen, t, i]() { seen[t].push_back(i); });
             done.fetch_add(1);
         });
     }

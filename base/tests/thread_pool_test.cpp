@@ -14,11 +14,11 @@
 
 namespace {
 
+using kmo_test::BoundBackend;
 using qv::async::Job;
 using qv::async::RunLoop;
 using qv::async::SubPool;
 using qv::async::ThreadPool;
-using kmo_test::BoundBackend;
 
 std::string messageOf(std::exception_ptr e) {
     try {
@@ -96,7 +96,11 @@ TEST(ThreadPool, QueuedJobsRunBeforeShutdownReturnsAndLaterOnesAreRefused) {
     Gate gate;
     std::atomic<int> ran{0};
     std::atomic<int> destroyed{0};
-    for (int i = 0; i < 2; ++i) pool.enqueue([&]() { gate.wait(); ran.fetch_add(1); });
+    for (int i = 0; i < 2; ++i)
+        pool.enqueue([&]() {
+            gate.wait();
+            ran.fetch_add(1);
+        });
     for (int i = 0; i < 10; ++i) pool.enqueue([&]() { ran.fetch_add(1); });
     std::thread opener([&]() {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -130,9 +134,8 @@ TEST(ThreadPool, SubmitSettlesOnTheUIThread) {
             callbackId = std::this_thread::get_id();
             value = v * 2;
         });
-    pool.submit([]() -> int { throw std::runtime_error("job failed"); }).catchError([&](std::exception_ptr e) {
-        failure = messageOf(e);
-    });
+    pool.submit([]() -> int { throw std::runtime_error("job failed"); })
+        .catchError([&](std::exception_ptr e) { failure = messageOf(e); });
     ASSERT_TRUE(pumpUntil([&] { return value != 0 && !failure.empty(); }));
     EXPECT_EQ(value, 42);
     EXPECT_EQ(failure, "job failed");
@@ -228,8 +231,14 @@ TEST(SubPool, PendingJobsOfADestroyedSubPoolAreRejected) {
     std::vector<std::string> outcomes;
     {
         SubPool sub(pool, 1);
-        sub.submit([&]() { gate.wait(); return 1; }).then([&](int) { outcomes.push_back("ran"); });
-        sub.submit([&]() { return 2; }).catchError([&](std::exception_ptr e) { outcomes.push_back(messageOf(e)); });
+        sub.submit([&]() {
+               gate.wait();
+               return 1;
+           })
+            .then([&](int) { outcomes.push_back("ran"); });
+        sub.submit([&]() { return 2; }).catchError([&](std::exception_ptr e) {
+            outcomes.push_back(messageOf(e));
+        });
     }
     gate.release();
     ASSERT_TRUE(pumpUntil([&] { return outcomes.size() == 2; }));

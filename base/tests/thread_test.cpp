@@ -17,9 +17,11 @@ TEST(Thread, RunsTheEntryAndRecordsItsResult) {
 
     int value = 20;
     const std::string longName(100, 'n');
-    ASSERT_TRUE(thread.start([](Thread* self, void* user) -> int32_t {
-        return *static_cast<int*>(user) + (self->isRunning() ? 1 : 100);
-    }, &value, longName.c_str()));
+    ASSERT_TRUE(thread.start(
+        [](Thread* self, void* user) -> int32_t {
+            return *static_cast<int*>(user) + (self->isRunning() ? 1 : 100);
+        },
+        &value, longName.c_str()));
     EXPECT_EQ(std::string(thread.name()), std::string(63, 'n'));
     EXPECT_TRUE(thread.isJoinable());
     EXPECT_NE(thread.threadId(), 0u);
@@ -59,15 +61,17 @@ TEST(Thread, JoinFromTheThreadItselfRaisesTheDeadlockError) {
     struct Ctx {
         std::atomic<int>* code;
     } ctx{&code};
-    ASSERT_TRUE(thread.start([](Thread* self, void* user) -> int32_t {
-        auto* c = static_cast<Ctx*>(user);
-        try {
-            self->join();
-        } catch (const std::system_error& e) {
-            c->code->store(e.code().value());
-        }
-        return 0;
-    }, &ctx));
+    ASSERT_TRUE(thread.start(
+        [](Thread* self, void* user) -> int32_t {
+            auto* c = static_cast<Ctx*>(user);
+            try {
+                self->join();
+            } catch (const std::system_error& e) {
+                c->code->store(e.code().value());
+            }
+            return 0;
+        },
+        &ctx));
     thread.join();
     EXPECT_EQ(code.load(), static_cast<int>(std::errc::resource_deadlock_would_occur));
 }
@@ -76,7 +80,8 @@ TEST(Thread, CpuTimeGrowsWithWork) {
     const int64_t before = jx::threadCpuTime();
     std::atomic<uint64_t> sink{0};
     while (jx::threadCpuTime() - before < 2000000) {
-        for (int i = 0; i < 10000; ++i) sink.fetch_add(static_cast<uint64_t>(i) * i, std::memory_order_relaxed);
+        for (int i = 0; i < 10000; ++i)
+            sink.fetch_add(static_cast<uint64_t>(i) * i, std::memory_order_relaxed);
     }
     EXPECT_GT(before, 0);
     EXPECT_GE(jx::threadCpuTime() - before, 2000000);

@@ -83,8 +83,10 @@ void BM_MessagePostAndDeliver(benchmark::State& state) {
     NullHandler handler(&queue);
     for (auto _ : state) {
         for (int i = 0; i < 32; ++i) {
-            if (i & 1) handler.postMessage(QVID(1u));
-            else handler.postMessageDelayed(QVID(2u), nullptr, 0.0);
+            if (i & 1)
+                handler.postMessage(QVID(1u));
+            else
+                handler.postMessageDelayed(QVID(2u), nullptr, 0.0);
         }
         queue.processMessages();
     }
