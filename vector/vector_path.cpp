@@ -8,7 +8,6 @@ namespace qv {
 
 namespace {
 
-constexpr float kPi = 3.14159265358979f;
 constexpr float kHalfPi = 1.5707964f;
 constexpr float kTwoPi = 6.2831855f;
 constexpr float kCoincidentSq = 1e-5f;
