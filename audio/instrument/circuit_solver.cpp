@@ -156,6 +156,52 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
         }
         s += "}\n\n";
     }
+    for (std::size_t g = 0; g < topologies.size(); ++g) {
+        const Topology& t = *topologies[g];
+        const int n = t.nodes;
+        put("inline void generatedEvaluate%zu(ostrel::circuit::CircuitEngine& en, double gcScale) {\n", g);
+        s += "    auto& w = en.scratch;\n    double* volt = en.volt.data();\n    const double* x = en.x.data();\n"
+             "    const double* ctl = en.control.data();\n    double* f = w.f.data();\n"
+             "    double* jw = w.jw.data();\n    double* je = w.je.data();\n    double* jde = w.jde.data();\n";
+        if (t.controls == 0) s += "    (void)ctl;\n";
+        if (t.capacitors.empty()) s += "    (void)gcScale;\n";
+        put("    for (int i = 0; i < %d; ++i) volt[i] = x[i];\n", n);
+        put("    for (int i = 0; i < %d; ++i) f[i] = 0.0;\n", n + t.fixedCount);
+        for (const auto& c : t.conductors) {
+            if (c.control < 0)
+                put("    kernelConductor(f, volt, %.17g, %d, %d);\n", c.g, c.a, c.b);
+            else
+                put("    kernelConductor(f, volt, ctl[%d], %d, %d);\n", c.control, c.a, c.b);
+        }
+        for (std::size_t k = 0; k < t.capacitors.size(); ++k) {
+            const auto& c = t.capacitors[k];
+            put("    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * %.17g, %zu, %d, %d, %d);\n",
+                c.farads, k, c.a, c.b, c.branch);
+        }
+        for (std::size_t j = 0; j < t.junctions.size(); ++j) {
+            const auto& jn = t.junctions[j];
+            put("    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), %zu, %d, %d, %d);\n", j, jn.unknown, jn.a, jn.b);
+        }
+        put("    kernelJunctionExps(*en.topology, jw, je, jde, %zu);\n", t.junctions.size());
+        for (std::size_t k = 0; k < t.diodes.size(); ++k) {
+            const auto& d = t.diodes[k];
+            put("    kernelDiode(f, jw, je, jde, w.diodeG.data(), %zu, %d, %d, %d, %.17g);\n", k, d.junction, d.anode,
+                d.cathode, d.is);
+        }
+        for (std::size_t k = 0; k < t.bjts.size(); ++k) {
+            const auto& q = t.bjts[k];
+            put("    kernelBjt(f, jw, je, jde, &w.bjtG[%zu], %d, %d, %d, %d, %d, %.17g,\n", 6 * k, q.be, q.bc, q.base,
+                q.collector, q.emitter, q.sign);
+            put("              %.17g, %.17g, %.17g, %.17g,\n", q.is, q.invBetaF, q.invBetaR, q.invEarly);
+            put("              %.17g, %.17g, %.17g, %.17g);\n", q.leakIs, q.leakNvt, q.leakVc, q.leakExpVc);
+        }
+        s += "}\n\n";
+    }
+    s += "inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale) {\n"
+         "    switch (index) {\n";
+    for (std::size_t g = 0; g < topologies.size(); ++g)
+        put("    case %zu: generatedEvaluate%zu(en, gcScale); return true;\n", g, g);
+    s += "    default: return false;\n    }\n}\n\n";
     s += "inline bool generatedStamps(int index, const double* jdef, const double* diodeG, const double* bjtG, "
          "double* v, double* rhs) {\n    switch (index) {\n";
     for (std::size_t g = 0; g < topologies.size(); ++g)
@@ -478,6 +524,26 @@ Topology NetlistBuilder::build() const {
                 for (int jj = 0; jj < 2; ++jj)
                     for (int ab = 0; ab < 2; ++ab) mix(q.slots[tt][jj][ab]);
         }
+        auto mixD = [&](double v) {
+            std::uint64_t b;
+            std::memcpy(&b, &v, sizeof b);
+            mix(static_cast<int>(b & 0xffffffffu));
+            mix(static_cast<int>(b >> 32));
+        };
+        for (const auto& cd : t.conductors) {
+            mix(cd.a), mix(cd.b), mix(cd.control);
+            mixD(cd.g);
+        }
+        for (const auto& cp : t.capacitors) {
+            mix(cp.a), mix(cp.b), mix(cp.branch);
+            mixD(cp.farads);
+        }
+        for (const auto& jn : t.junctions) mix(jn.unknown), mix(jn.a), mix(jn.b);
+        for (const auto& d : t.diodes) mixD(d.is);
+        for (const auto& q : t.bjts)
+            for (double v : {q.sign, q.is, q.invBetaF, q.invBetaR, q.invEarly, q.leakIs, q.leakNvt, q.leakVc, q.leakExpVc})
+                mixD(v);
+        mix(t.fixedCount);
         t.structureHash = hsh;
         t.generatedLu = detail::generatedEliminationIndex(hsh);
     }

@@ -3,7 +3,7 @@
 // operations of the table-driven elimination, in the same order.
 // Included inside an anonymous namespace by the solver kernel.
 
-inline constexpr std::uint64_t kGeneratedHashes[] = {0xac0076fbe59c9febull, 0x9369a11e460aadd6ull, 0xb866f390f7883b58ull, 0};
+inline constexpr std::uint64_t kGeneratedHashes[] = {0x468f3ccfec2f082eull, 0x595e403a7ae71790ull, 0x592146a5b0c61e85ull, 0};
 
 inline void generatedElimination0(double* v, double* rhs) {
     double inv[21];
@@ -2593,6 +2593,404 @@ inline void generatedStamps2(const double* jdef, const double* diodeG, const dou
     v[86] += bjtG[113];
     v[85] -= bjtG[113];
     rhs[27] += bjtG[112] * jdef[36] + bjtG[113] * jdef[37];
+}
+
+inline void generatedEvaluate0(ostrel::circuit::CircuitEngine& en, double gcScale) {
+    auto& w = en.scratch;
+    double* volt = en.volt.data();
+    const double* x = en.x.data();
+    const double* ctl = en.control.data();
+    double* f = w.f.data();
+    double* jw = w.jw.data();
+    double* je = w.je.data();
+    double* jde = w.jde.data();
+    (void)ctl;
+    for (int i = 0; i < 21; ++i) volt[i] = x[i];
+    for (int i = 0; i < 26; ++i) f[i] = 0.0;
+    kernelConductor(f, volt, 1.4705882352941177e-05, 24, 3);
+    kernelConductor(f, volt, 0.000337037037037037, 4, 23);
+    kernelConductor(f, volt, 0.001, 5, 15);
+    kernelConductor(f, volt, 3.0303030303030302e-05, 25, 0);
+    kernelConductor(f, volt, 0.0012195121951219512, 14, 16);
+    kernelConductor(f, volt, 0.0019607843137254902, 16, 21);
+    kernelConductor(f, volt, 0.0083333333333333332, 16, 19);
+    kernelConductor(f, volt, 0.0062500000000000003, 19, 9);
+    kernelConductor(f, volt, 0.0042553191489361703, 19, 7);
+    kernelConductor(f, volt, 0.0042553191489361703, 19, 6);
+    kernelConductor(f, volt, 0.01, 7, 18);
+    kernelConductor(f, volt, 0.01, 6, 17);
+    kernelConductor(f, volt, 0.0083333333333333332, 9, 22);
+    kernelConductor(f, volt, 0.014705882352941176, 8, 22);
+    kernelConductor(f, volt, 0.014705882352941176, 20, 11);
+    kernelConductor(f, volt, 0.014705882352941176, 20, 13);
+    kernelConductor(f, volt, 0.0014705882352941176, 10, 21);
+    kernelConductor(f, volt, 0.0014705882352941176, 12, 21);
+    kernelConductor(f, volt, 0.001, 2, 1);
+    kernelConductor(f, volt, 0.00021276595744680851, 1, 21);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 2.2000000000000001e-07, 0, 14, 0, 34);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 0.00020000000000000001, 1, 16, 21, -1);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 0.00020000000000000001, 2, 9, 22, 35);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 1.0000000000000001e-05, 3, 12, 2, 36);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 0, 21, 3, 4);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 1, 22, 3, 5);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 2, 23, 16, 15);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 3, 24, 16, 17);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 4, 25, 14, 15);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 5, 26, 14, 18);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 6, 27, 8, 9);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 7, 28, 20, 9);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 8, 29, 11, 17);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 9, 30, 10, 17);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 10, 31, 13, 18);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 11, 32, 12, 18);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 12, 33, 12, 22);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 13, -1, 21, 12);
+    kernelJunctionExps(*en.topology, jw, je, jde, 14);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), 0, 12, 12, 22, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), 1, 13, 21, 12, 2.52e-09);
+    kernelBjt(f, jw, je, jde, &w.bjtG[0], 0, 1, 3, 5, 4, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
+              0, 0.025864186384551461, 0.65278592615007991, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[6], 2, 3, 16, 17, 15, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
+              0, 0.025864186384551461, 0.65278592615007991, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[12], 4, 5, 14, 18, 15, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
+              0, 0.025864186384551461, 0.65278592615007991, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[18], 6, 7, 9, 20, 8, -1,
+              6.5449999999999997e-15, 0.0094786729857819912, 0.61728395061728392, 0,
+              0, 0.025864186384551461, 0.74123151088897121, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[24], 8, 9, 17, 10, 11, -1,
+              6.5449999999999997e-15, 0.0094786729857819912, 0.61728395061728392, 0,
+              0, 0.025864186384551461, 0.74123151088897121, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[30], 10, 11, 18, 12, 13, -1,
+              6.5449999999999997e-15, 0.0094786729857819912, 0.61728395061728392, 0,
+              0, 0.025864186384551461, 0.74123151088897121, 0);
+}
+
+inline void generatedEvaluate1(ostrel::circuit::CircuitEngine& en, double gcScale) {
+    auto& w = en.scratch;
+    double* volt = en.volt.data();
+    const double* x = en.x.data();
+    const double* ctl = en.control.data();
+    double* f = w.f.data();
+    double* jw = w.jw.data();
+    double* je = w.je.data();
+    double* jde = w.jde.data();
+    for (int i = 0; i < 37; ++i) volt[i] = x[i];
+    for (int i = 0; i < 43; ++i) f[i] = 0.0;
+    kernelConductor(f, volt, 0.0045454545454545452, 17, 38);
+    kernelConductor(f, volt, 0.0066666666666666671, 17, 26);
+    kernelConductor(f, volt, 0.0066666666666666671, 26, 29);
+    kernelConductor(f, volt, 0.0066666666666666671, 29, 32);
+    kernelConductor(f, volt, 0.0066666666666666671, 32, 16);
+    kernelConductor(f, volt, 0.0050000000000000001, 16, 37);
+    kernelConductor(f, volt, 0.0021276595744680851, 16, 35);
+    kernelConductor(f, volt, 0.0045454545454545452, 16, 4);
+    kernelConductor(f, volt, 0.002, 4, 36);
+    kernelConductor(f, volt, 0.0014705882352941176, 23, 6);
+    kernelConductor(f, volt, 0.0025641025641025641, 7, 39);
+    kernelConductor(f, volt, 2.1276595744680852e-05, 11, 37);
+    kernelConductor(f, volt, 2.1276595744680852e-05, 10, 37);
+    kernelConductor(f, volt, 0.00066666666666666664, 11, 18);
+    kernelConductor(f, volt, 0.00066666666666666664, 10, 12);
+    kernelConductor(f, volt, 4.5454545454545455e-06, 20, 39);
+    kernelConductor(f, volt, 1.0000000000000001e-05, 14, 39);
+    kernelConductor(f, volt, 0.00066666666666666664, 20, 19);
+    kernelConductor(f, volt, 0.00066666666666666664, 14, 13);
+    kernelConductor(f, volt, 0.001, 21, 39);
+    kernelConductor(f, volt, 0.001, 22, 15);
+    kernelConductor(f, volt, 0.0021276595744680851, 15, 1);
+    kernelConductor(f, volt, 0.021276595744680851, 1, 38);
+    kernelConductor(f, volt, 3.0303030303030302e-05, 22, 3);
+    kernelConductor(f, volt, 0.0012195121951219512, 2, 37);
+    kernelConductor(f, volt, ctl[5], 40, 0);
+    kernelConductor(f, volt, ctl[0], 36, 5);
+    kernelConductor(f, volt, ctl[2], 8, 41);
+    kernelConductor(f, volt, ctl[4], 9, 42);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 9.9999999999999995e-08, 0, 33, 34, 61);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 9.9999999999999995e-08, 1, 30, 31, 62);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 9.9999999999999995e-08, 2, 27, 28, 63);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 9.9999999999999995e-08, 3, 24, 25, 64);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 0.00020000000000000001, 4, 16, 37, -1);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 5.0000000000000002e-05, 5, 1, 37, -1);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 4.7000000000000003e-10, 6, 8, 37, -1);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 1.0000000000000001e-05, 7, 0, 35, 65);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 1.0000000000000001e-05, 8, 15, 5, 66);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 2.2000000000000001e-07, 9, 24, 10, 67);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 2.2000000000000001e-07, 10, 25, 11, 68);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 2.2000000000000001e-07, 11, 3, 2, 69);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 0, 37, 36, 23);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 1, 38, 36, 33);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 2, 39, 35, 23);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 3, 40, 35, 34);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 4, 41, 32, 33);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 5, 42, 32, 30);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 6, 43, 32, 34);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 7, 44, 32, 31);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 8, 45, 29, 30);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 9, 46, 29, 27);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 10, 47, 29, 31);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 11, 48, 29, 28);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 12, 49, 26, 27);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 13, 50, 26, 24);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 14, 51, 26, 28);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 15, 52, 26, 25);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 16, 53, 17, 38);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 17, 54, 17, 24);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 18, 55, 17, 25);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 19, -1, 9, 37);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 20, 56, 9, 6);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 21, 57, 9, 8);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 22, 58, 7, 8);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 23, 59, 18, 20);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 24, -1, 18, 22);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 25, 60, 12, 14);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 26, -1, 12, 38);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 27, -1, 19, 21);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 28, -1, 19, 22);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 29, -1, 13, 21);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 30, -1, 13, 38);
+    kernelJunctionExps(*en.topology, jw, je, jde, 31);
+    kernelBjt(f, jw, je, jde, &w.bjtG[0], 0, 1, 36, 33, 23, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
+              0, 0.025864186384551461, 0.65278592615007991, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[6], 2, 3, 35, 34, 23, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
+              0, 0.025864186384551461, 0.65278592615007991, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[12], 4, 5, 32, 30, 33, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
+              0, 0.025864186384551461, 0.65278592615007991, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[18], 6, 7, 32, 31, 34, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
+              0, 0.025864186384551461, 0.65278592615007991, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[24], 8, 9, 29, 27, 30, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
+              0, 0.025864186384551461, 0.65278592615007991, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[30], 10, 11, 29, 28, 31, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
+              0, 0.025864186384551461, 0.65278592615007991, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[36], 12, 13, 26, 24, 27, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
+              0, 0.025864186384551461, 0.65278592615007991, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[42], 14, 15, 26, 25, 28, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
+              0, 0.025864186384551461, 0.65278592615007991, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[48], 17, 16, 17, 38, 24, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
+              0, 0.025864186384551461, 0.65278592615007991, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[54], 18, 16, 17, 38, 25, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
+              0, 0.025864186384551461, 0.65278592615007991, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[60], 19, 20, 9, 6, 37, 1,
+              2.3900000000000001e-14, 0.00020000000000000001, 0.20000000000000001, 0.01,
+              1.1950000000000001e-14, 0.034916651619144472, 0.92802308219513485, 348965238747.65741);
+    kernelBjt(f, jw, je, jde, &w.bjtG[66], 21, 22, 8, 7, 9, -1,
+              7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0.0086956521739130436,
+              6.1459999999999998e-14, 0.035744305583450119, 0.86113239594309543, 29025972213.183315);
+    kernelBjt(f, jw, je, jde, &w.bjtG[72], 23, 24, 18, 22, 20, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0.01,
+              1e-13, 0.034916651619144472, 0.87307619832610206, 72335416552.145569);
+    kernelBjt(f, jw, je, jde, &w.bjtG[78], 25, 26, 12, 38, 14, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0.01,
+              1e-13, 0.034916651619144472, 0.87307619832610206, 72335416552.145569);
+    kernelBjt(f, jw, je, jde, &w.bjtG[84], 27, 28, 19, 22, 21, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0.01,
+              1e-13, 0.034916651619144472, 0.87307619832610206, 72335416552.145569);
+    kernelBjt(f, jw, je, jde, &w.bjtG[90], 29, 30, 13, 38, 21, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0.01,
+              1e-13, 0.034916651619144472, 0.87307619832610206, 72335416552.145569);
+}
+
+inline void generatedEvaluate2(ostrel::circuit::CircuitEngine& en, double gcScale) {
+    auto& w = en.scratch;
+    double* volt = en.volt.data();
+    const double* x = en.x.data();
+    const double* ctl = en.control.data();
+    double* f = w.f.data();
+    double* jw = w.jw.data();
+    double* je = w.je.data();
+    double* jde = w.jde.data();
+    for (int i = 0; i < 54; ++i) volt[i] = x[i];
+    for (int i = 0; i < 62; ++i) f[i] = 0.0;
+    kernelConductor(f, volt, 3.3333333333333335e-05, 57, 0);
+    kernelConductor(f, volt, 6.666666666666667e-05, 0, 1);
+    kernelConductor(f, volt, 0.0001, 32, 55);
+    kernelConductor(f, volt, 0.0001, 32, 3);
+    kernelConductor(f, volt, 0.0001, 32, 4);
+    kernelConductor(f, volt, 0.0001, 32, 5);
+    kernelConductor(f, volt, 0.0001, 6, 55);
+    kernelConductor(f, volt, 0.0001, 6, 33);
+    kernelConductor(f, volt, 0.0001, 7, 55);
+    kernelConductor(f, volt, 0.0001, 7, 34);
+    kernelConductor(f, volt, 3.0303030303030302e-05, 46, 47);
+    kernelConductor(f, volt, 3.0303030303030302e-05, 48, 50);
+    kernelConductor(f, volt, 0.00030303030303030303, 46, 11);
+    kernelConductor(f, volt, 0.00030303030303030303, 48, 21);
+    kernelConductor(f, volt, 0.0019607843137254902, 11, 55);
+    kernelConductor(f, volt, 0.0017857142857142857, 21, 55);
+    kernelConductor(f, volt, 1, 49, 51);
+    kernelConductor(f, volt, 0.0001, 51, 8);
+    kernelConductor(f, volt, 0.0001, 51, 9);
+    kernelConductor(f, volt, 3.0303030303030302e-05, 49, 2);
+    kernelConductor(f, volt, 0.0001, 2, 55);
+    kernelConductor(f, volt, 0.00066666666666666664, 49, 10);
+    kernelConductor(f, volt, 0.01, 12, 13);
+    kernelConductor(f, volt, 0.01, 22, 23);
+    kernelConductor(f, volt, 0.00021276595744680851, 14, 36);
+    kernelConductor(f, volt, 2.1276595744680852e-05, 24, 43);
+    kernelConductor(f, volt, 0.0001, 14, 54);
+    kernelConductor(f, volt, 0.0001, 24, 54);
+    kernelConductor(f, volt, 3.7037037037037037e-05, 37, 55);
+    kernelConductor(f, volt, 3.7037037037037037e-05, 44, 55);
+    kernelConductor(f, volt, 0.01, 16, 54);
+    kernelConductor(f, volt, 0.01, 26, 54);
+    kernelConductor(f, volt, 6.6666666666666666e-06, 25, 56);
+    kernelConductor(f, volt, 0.0001, 52, 39);
+    kernelConductor(f, volt, 0.0001, 53, 29);
+    kernelConductor(f, volt, 0.0017857142857142857, 40, 55);
+    kernelConductor(f, volt, 0.0017857142857142857, 27, 55);
+    kernelConductor(f, volt, 0.00014705882352941175, 42, 17);
+    kernelConductor(f, volt, 6.2500000000000001e-05, 17, 56);
+    kernelConductor(f, volt, 0.00017857142857142857, 30, 31);
+    kernelConductor(f, volt, 6.666666666666667e-05, 31, 56);
+    kernelConductor(f, volt, 0.0001, 30, 54);
+    kernelConductor(f, volt, 1.4705882352941177e-05, 42, 20);
+    kernelConductor(f, volt, 0.001, 18, 60);
+    kernelConductor(f, volt, 0.000337037037037037, 19, 61);
+    kernelConductor(f, volt, ctl[0], 13, 52);
+    kernelConductor(f, volt, ctl[1], 38, 52);
+    kernelConductor(f, volt, ctl[3], 15, 58);
+    kernelConductor(f, volt, ctl[4], 23, 53);
+    kernelConductor(f, volt, ctl[5], 45, 53);
+    kernelConductor(f, volt, ctl[7], 25, 59);
+    kernelConductor(f, volt, ctl[8], 35, 10);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 3.2999999999999998e-08, 0, 0, 54, -1);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 1.4999999999999999e-08, 1, 33, 8, 94);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 1.4999999999999999e-08, 2, 34, 9, 95);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 1.0000000000000001e-05, 3, 52, 54, -1);
+    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 1.0000000000000001e-05, 4, 53, 54, -1);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 0, -1, 1, 54);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 1, 54, 1, 32);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 2, -1, 3, 54);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 3, 55, 3, 49);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 4, -1, 47, 54);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 5, 56, 47, 6);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 6, -1, 33, 54);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 7, 57, 33, 46);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 8, -1, 50, 54);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 9, 58, 50, 7);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 10, -1, 34, 54);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 11, 59, 34, 48);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 12, 60, 55, 11);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 13, 61, 12, 11);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 14, 62, 46, 14);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 15, 63, 46, 55);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 16, 64, 36, 38);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 17, 65, 36, 37);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 18, 66, 37, 15);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 19, 67, 16, 15);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 20, 68, 39, 41);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 21, 69, 39, 40);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 22, 70, 41, 42);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 23, 71, 41, 40);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 24, 72, 20, 19);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 25, 73, 20, 18);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 26, 74, 55, 21);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 27, 75, 22, 21);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 28, 76, 48, 24);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 29, 77, 48, 55);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 30, 78, 43, 45);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 31, 79, 43, 44);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 32, 80, 44, 25);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 33, 81, 26, 25);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 34, 82, 29, 30);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 35, 83, 29, 28);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 36, 84, 27, 28);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 37, 85, 30, 28);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 38, 86, 4, 47);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 39, 87, 5, 50);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 40, 88, 37, 49);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 41, 89, 44, 49);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 42, 90, 17, 47);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 43, 91, 31, 50);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 44, 92, 52, 35);
+    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 45, 93, 53, 35);
+    kernelJunctionExps(*en.topology, jw, je, jde, 46);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), 0, 38, 4, 47, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), 1, 39, 5, 50, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), 2, 40, 37, 49, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), 3, 41, 44, 49, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), 4, 42, 17, 47, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), 5, 43, 31, 50, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), 6, 44, 52, 35, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), 7, 45, 53, 35, 2.52e-09);
+    kernelBjt(f, jw, je, jde, &w.bjtG[0], 0, 1, 1, 32, 54, 1,
+              1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
+              0, 0.025864186384551461, 0.72094489916220095, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[6], 2, 3, 3, 49, 54, 1,
+              1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
+              0, 0.025864186384551461, 0.72094489916220095, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[12], 4, 5, 47, 6, 54, 1,
+              1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
+              0, 0.025864186384551461, 0.72094489916220095, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[18], 6, 7, 33, 46, 54, 1,
+              1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
+              0, 0.025864186384551461, 0.72094489916220095, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[24], 8, 9, 50, 7, 54, 1,
+              1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
+              0, 0.025864186384551461, 0.72094489916220095, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[30], 10, 11, 34, 48, 54, 1,
+              1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
+              0, 0.025864186384551461, 0.72094489916220095, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[36], 12, 13, 11, 12, 55, -1,
+              7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0,
+              0, 0.025864186384551461, 0.7375677609530219, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[42], 14, 15, 46, 55, 14, 1,
+              1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
+              0, 0.025864186384551461, 0.72094489916220095, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[48], 16, 17, 36, 37, 38, 1,
+              1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
+              0, 0.025864186384551461, 0.72094489916220095, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[54], 18, 19, 15, 16, 37, -1,
+              7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0,
+              0, 0.025864186384551461, 0.7375677609530219, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[60], 20, 21, 39, 40, 41, 1,
+              1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
+              0, 0.025864186384551461, 0.72094489916220095, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[66], 22, 23, 41, 40, 42, 1,
+              1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
+              0, 0.025864186384551461, 0.72094489916220095, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[72], 24, 25, 20, 18, 19, 1,
+              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
+              0, 0.025864186384551461, 0.65278592615007991, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[78], 26, 27, 21, 22, 55, -1,
+              7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0,
+              0, 0.025864186384551461, 0.7375677609530219, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[84], 28, 29, 48, 55, 24, 1,
+              1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
+              0, 0.025864186384551461, 0.72094489916220095, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[90], 30, 31, 43, 44, 45, 1,
+              1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
+              0, 0.025864186384551461, 0.72094489916220095, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[96], 32, 33, 25, 26, 44, -1,
+              7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0,
+              0, 0.025864186384551461, 0.7375677609530219, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[102], 34, 35, 29, 28, 30, 1,
+              1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
+              0, 0.025864186384551461, 0.72094489916220095, 0);
+    kernelBjt(f, jw, je, jde, &w.bjtG[108], 36, 37, 28, 30, 27, -1,
+              7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0,
+              0, 0.025864186384551461, 0.7375677609530219, 0);
+}
+
+inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale) {
+    switch (index) {
+    case 0: generatedEvaluate0(en, gcScale); return true;
+    case 1: generatedEvaluate1(en, gcScale); return true;
+    case 2: generatedEvaluate2(en, gcScale); return true;
+    default: return false;
+    }
 }
 
 inline bool generatedStamps(int index, const double* jdef, const double* diodeG, const double* bjtG, double* v, double* rhs) {

@@ -7,8 +7,6 @@
 //
 // Include only after <cmath>, <cstring>, <cstdint> and circuit_solver.h.
 
-#include "audio/instrument/circuit_solver_generated.h"
-
 inline double kernelFastExp(double x) {
     if (x < -708.0) return 0.0;
     if (x >= 709.0) return std::exp(x);
@@ -103,14 +101,112 @@ inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double*
     for (; j < nj; ++j) kernelLimitedExp(v[j], nvt[j], vc[j], expVc[j], e[j], de[j]);
 }
 
-inline double kernelAbs(double v) { return v < 0.0 ? -v : v; }
+inline double kernelAbs(double v) { return __builtin_fabs(v); }
 
 enum ResidualClass { kResidualSmall, kResidualLarge, kResidualBad };
 
-// Evaluates every device at x and fills the KCL residuals (scratch.f), the
-// junction and branch definition residuals and the device derivatives.
-// Returns whether every row is below 1e-11, or some row is not finite.
-inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale) {
+// Element evaluations, shared by the table-driven evaluation and the
+// straight-line builds (which call them with constant arguments).
+inline void kernelConductor(double* f, const double* volt, double g, int a, int b) {
+    const double i = g * (volt[a] - volt[b]);
+    f[a] += i;
+    f[b] -= i;
+}
+
+inline void kernelCapacitor(double* f, const double* volt, const double* x, const double* s, double* brdef, double gc,
+                            int k, int a, int b, int branch) {
+    const double vd = volt[a] - volt[b];
+    double v = vd;
+    double def = 0.0;
+    if (branch >= 0) {
+        v = x[branch];
+        def = v - vd;
+    }
+    brdef[k] = def;
+    const double i = gc * (v - s[k]);
+    f[a] += i;
+    f[b] -= i;
+}
+
+inline void kernelJunctionVoltage(const double* volt, const double* x, double* jw, double* jdef, int j, int unknown,
+                                  int a, int b) {
+    const double vd = volt[a] - volt[b];
+    double v = vd;
+    double def = 0.0;
+    if (unknown >= 0) {
+        v = x[unknown];
+        def = v - vd;
+    }
+    jw[j] = v;
+    jdef[j] = def;
+}
+
+inline void kernelDiode(double* f, const double* jw, const double* je, const double* jde, double* diodeG, int k, int j,
+                        int anode, int cathode, double is) {
+    const double v = jw[j];
+    const double i = is * (je[j] - 1.0) + ostrel::circuit::kGmin * v;
+    diodeG[k] = is * jde[j] + ostrel::circuit::kGmin;
+    f[anode] += i;
+    f[cathode] -= i;
+}
+
+inline void kernelBjt(double* f, const double* jw, const double* je, const double* jde, double* g, int be, int bc,
+                      int base, int collector, int emitter, double sign, double is, double invBetaF, double invBetaR,
+                      double invEarly, double leakIs, double leakNvt, double leakVc, double leakExpVc) {
+    using ostrel::circuit::kGmin;
+    const double w1 = jw[be];
+    const double w2 = jw[bc];
+    const double iF = is * (je[be] - 1.0) + kGmin * w1;
+    const double gF = is * jde[be] + kGmin;
+    const double iR = is * (je[bc] - 1.0) + kGmin * w2;
+    const double gR = is * jde[bc] + kGmin;
+    double ic, ie, dic1, dic2, die1, die2;
+    if (invEarly == 0.0) {
+        const double cr = 1.0 + invBetaR;
+        const double cf = 1.0 + invBetaF;
+        ic = iF - cr * iR;
+        dic1 = gF;
+        dic2 = -cr * gR;
+        ie = -cf * iF + iR;
+        die1 = -cf * gF;
+        die2 = gR;
+    } else {
+        const double kE = 1.0 - w2 * invEarly;
+        const double tr = iF - iR;
+        ic = tr * kE - iR * invBetaR;
+        dic1 = gF * kE;
+        dic2 = -gR * kE - tr * invEarly - gR * invBetaR;
+        ie = -tr * kE - iF * invBetaF;
+        die1 = -gF * kE - gF * invBetaF;
+        die2 = gR * kE + tr * invEarly;
+    }
+    double ib = iF * invBetaF + iR * invBetaR;
+    double dib1 = gF * invBetaF;
+    const double dib2 = gR * invBetaR;
+    if (leakIs != 0.0) {
+        double el, del;
+        kernelLimitedExp(w1, leakNvt, leakVc, leakExpVc, el, del);
+        const double il = leakIs * (el - 1.0);
+        const double gl = leakIs * del;
+        ib += il;
+        dib1 += gl;
+        ie -= il;
+        die1 -= gl;
+    }
+    f[base] += sign * ib;
+    f[collector] += sign * ic;
+    f[emitter] += sign * ie;
+    g[0] = sign * dib1;
+    g[1] = sign * dib2;
+    g[2] = sign * dic1;
+    g[3] = sign * dic2;
+    g[4] = sign * die1;
+    g[5] = sign * die2;
+}
+
+#include "audio/instrument/circuit_solver_generated.h"
+
+inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en, double gcScale) {
     using namespace ostrel::circuit;
     const Topology& t = *en.topology;
     auto& w = en.scratch;
@@ -120,106 +216,39 @@ inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale) {
     for (int i = 0; i < n; ++i) volt[i] = x[i];
     double* f = w.f.data();
     for (int i = 0, e = n + t.fixedCount; i < e; ++i) f[i] = 0.0;
-
-    for (const auto& c : t.conductors) {
-        const double g = c.control < 0 ? c.g : en.control[c.control];
-        const double i = g * (volt[c.a] - volt[c.b]);
-        f[c.a] += i;
-        f[c.b] -= i;
-    }
+    for (const auto& c : t.conductors) kernelConductor(f, volt, c.control < 0 ? c.g : en.control[c.control], c.a, c.b);
     const int nc = static_cast<int>(t.capacitors.size());
     for (int k = 0; k < nc; ++k) {
         const auto& c = t.capacitors[k];
-        const double gc = gcScale * c.farads;
-        const double vd = volt[c.a] - volt[c.b];
-        double v = vd;
-        double def = 0.0;
-        if (c.branch >= 0) {
-            v = x[c.branch];
-            def = v - vd;
-        }
-        w.brdef[k] = def;
-        const double i = gc * (v - en.s[k]);
-        f[c.a] += i;
-        f[c.b] -= i;
+        kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * c.farads, k, c.a, c.b, c.branch);
     }
     const int nj = static_cast<int>(t.junctions.size());
     for (int j = 0; j < nj; ++j) {
         const auto& jn = t.junctions[j];
-        const double vd = volt[jn.a] - volt[jn.b];
-        double v = vd;
-        double def = 0.0;
-        if (jn.unknown >= 0) {
-            v = x[jn.unknown];
-            def = v - vd;
-        }
-        w.jw[j] = v;
-        w.jdef[j] = def;
+        kernelJunctionVoltage(volt, x, w.jw.data(), w.jdef.data(), j, jn.unknown, jn.a, jn.b);
     }
     kernelJunctionExps(t, w.jw.data(), w.je.data(), w.jde.data(), nj);
     const int nd = static_cast<int>(t.diodes.size());
     for (int k = 0; k < nd; ++k) {
         const auto& d = t.diodes[k];
-        const double v = w.jw[d.junction];
-        const double i = d.is * (w.je[d.junction] - 1.0) + kGmin * v;
-        w.diodeG[k] = d.is * w.jde[d.junction] + kGmin;
-        f[d.anode] += i;
-        f[d.cathode] -= i;
+        kernelDiode(f, w.jw.data(), w.je.data(), w.jde.data(), w.diodeG.data(), k, d.junction, d.anode, d.cathode, d.is);
     }
     const int nq = static_cast<int>(t.bjts.size());
     for (int k = 0; k < nq; ++k) {
         const auto& q = t.bjts[k];
-        const double w1 = w.jw[q.be];
-        const double w2 = w.jw[q.bc];
-        const double iF = q.is * (w.je[q.be] - 1.0) + kGmin * w1;
-        const double gF = q.is * w.jde[q.be] + kGmin;
-        const double iR = q.is * (w.je[q.bc] - 1.0) + kGmin * w2;
-        const double gR = q.is * w.jde[q.bc] + kGmin;
-        double ic, ie, dic1, dic2, die1, die2;
-        if (q.invEarly == 0.0) {
-            const double cr = 1.0 + q.invBetaR;
-            const double cf = 1.0 + q.invBetaF;
-            ic = iF - cr * iR;
-            dic1 = gF;
-            dic2 = -cr * gR;
-            ie = -cf * iF + iR;
-            die1 = -cf * gF;
-            die2 = gR;
-        } else {
-            const double kE = 1.0 - w2 * q.invEarly;
-            const double tr = iF - iR;
-            ic = tr * kE - iR * q.invBetaR;
-            dic1 = gF * kE;
-            dic2 = -gR * kE - tr * q.invEarly - gR * q.invBetaR;
-            ie = -tr * kE - iF * q.invBetaF;
-            die1 = -gF * kE - gF * q.invBetaF;
-            die2 = gR * kE + tr * q.invEarly;
-        }
-        double ib = iF * q.invBetaF + iR * q.invBetaR;
-        double dib1 = gF * q.invBetaF;
-        const double dib2 = gR * q.invBetaR;
-        if (q.leakIs != 0.0) {
-            double el, del;
-            kernelLimitedExp(w1, q.leakNvt, q.leakVc, q.leakExpVc, el, del);
-            const double il = q.leakIs * (el - 1.0);
-            const double gl = q.leakIs * del;
-            ib += il;
-            dib1 += gl;
-            ie -= il;
-            die1 -= gl;
-        }
-        const double sg = q.sign;
-        f[q.base] += sg * ib;
-        f[q.collector] += sg * ic;
-        f[q.emitter] += sg * ie;
-        double* g = &w.bjtG[static_cast<std::size_t>(k) * 6];
-        g[0] = sg * dib1;
-        g[1] = sg * dib2;
-        g[2] = sg * dic1;
-        g[3] = sg * dic2;
-        g[4] = sg * die1;
-        g[5] = sg * die2;
+        kernelBjt(f, w.jw.data(), w.je.data(), w.jde.data(), &w.bjtG[static_cast<std::size_t>(k) * 6], q.be, q.bc,
+                  q.base, q.collector, q.emitter, q.sign, q.is, q.invBetaF, q.invBetaR, q.invEarly, q.leakIs,
+                  q.leakNvt, q.leakVc, q.leakExpVc);
     }
+}
+
+// Evaluates every device at x and fills the KCL residuals (scratch.f), the
+// junction and branch definition residuals and the device derivatives.
+// Returns whether every row is below 1e-11, or some row is not finite.
+inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale) {
+    const auto& t = *en.topology;
+    auto& w = en.scratch;
+    if (!generatedEvaluate(t.generatedLu, en, gcScale)) kernelEvaluateTables(en, gcScale);
     // Classify the rows: all below the residual tolerance, or any
     // non-finite (or absurdly large), in branch-free loops.
     int notSmall = 0, huge = 0;
@@ -230,9 +259,9 @@ inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale) {
             huge |= !(a < 1e300);
         }
     };
-    scan(f, n);
-    scan(w.jdef.data(), nj);
-    scan(w.brdef.data(), nc);
+    scan(w.f.data(), t.nodes);
+    scan(w.jdef.data(), static_cast<int>(t.junctions.size()));
+    scan(w.brdef.data(), static_cast<int>(t.capacitors.size()));
     return huge ? kResidualBad : notSmall ? kResidualLarge : kResidualSmall;
 }
 
@@ -352,10 +381,10 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
     for (int i = n, e = n + t.fixedCount; i < e; ++i) rhs[i] = 0.0;
 
     double* d = w.d.data();
-    double sum = 0.0;
+    int bad = 0;
     for (int i = 0; i < n; ++i) {
         d[i] = rhs[i];
-        sum += kernelAbs(rhs[i]);
+        bad |= !(kernelAbs(rhs[i]) < 1e300);
     }
     const int nj = static_cast<int>(t.junctions.size());
     for (int j = 0; j < nj; ++j) {
@@ -366,10 +395,10 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
         const auto& c = t.capacitors[k];
         if (c.branch >= 0) {
             d[c.branch] = rhs[c.a] - rhs[c.b] - w.brdef[k];
-            sum += kernelAbs(d[c.branch]);
+            bad |= !(kernelAbs(d[c.branch]) < 1e300);
         }
     }
-    return sum < 1e300;  // false for NaN or an exploded step
+    return !bad;  // false for NaN or an exploded step
 }
 
 inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, bool allowLoose, int& iterations) {
@@ -384,19 +413,18 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
         if (rows == kResidualSmall) return true;
         if (rows == kResidualBad) return false;
         if (!kernelStep(en, gcScale)) return false;
-        bool tight = true;
-        bool loose = allowLoose && l == 0;
-        // Divergence guard: the step tests are relative, so an iterate that
-        // has run off to kilovolts would pass them without being a solution.
-        // No voltage of these circuits comes near the limit in operation.
-        bool bounded = true;
+        // Step tests, branch-free so the loop vectorises. Divergence guard:
+        // the step tests are relative, so an iterate that has run off to
+        // kilovolts would pass them without being a solution. No voltage of
+        // these circuits comes near the limit in operation.
+        int tightFail = 0, looseFail = 0, unbounded = 0;
         for (int k = 0; k < nu; ++k) {
-            bounded = bounded && kernelAbs(x[k] + d[k]) < ostrel::circuit::kDivergenceLimit;
-            if (over[k]) continue;
             const double a = kernelAbs(d[k]);
             const double xa = kernelAbs(x[k]);
-            tight = tight && a < 1e-5 * xa + 1e-9;
-            loose = loose && a < 5e-4 * xa + 5e-5;
+            const int counted = !over[k];
+            unbounded |= !(kernelAbs(x[k] + d[k]) < ostrel::circuit::kDivergenceLimit);
+            tightFail |= counted & !(a < 1e-5 * xa + 1e-9);
+            looseFail |= counted & !(a < 5e-4 * xa + 5e-5);
         }
         for (const auto& o : t.testOverrides) {
             // The slot subtracted is a node (its step is d of that node) or a
@@ -404,9 +432,12 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
             const double dm = o.minus < t.nodes ? d[o.minus] : 0.0;
             const double a = kernelAbs(d[o.unknown] - dm);
             const double xa = kernelAbs(x[o.unknown] - en.volt[o.minus]);
-            tight = tight && a < 1e-5 * xa + 1e-9;
-            loose = loose && a < 5e-4 * xa + 5e-5;
+            tightFail |= !(a < 1e-5 * xa + 1e-9);
+            looseFail |= !(a < 5e-4 * xa + 5e-5);
         }
+        const bool tight = !tightFail;
+        const bool loose = allowLoose && l == 0 && !looseFail;
+        const bool bounded = !unbounded;
         if ((tight || loose) && !bounded) return false;
         if (tight || loose) {
             for (int k = 0; k < nu; ++k) x[k] += d[k];
