@@ -174,30 +174,38 @@ TEST(AAStroke, JointsCoverTheCoreWithoutOverlap) {
     const MeshPoint right[] = {{0, 30}, {30, 30}, {30, 0}, {60, 20}};
     const float hc = 2;
     for (const MeshPoint* pts : {left, right})
-        for (uint32_t join : {kJoinMiter, kJoinRound, kJoinBevel})
-            for (uint8_t dist = 0; dist < 2; ++dist) {
-                Recorder r;
-                s->strokeAA(pts, 4, 0, kFull, 5, kCapButt, join, 4, dist, r.callback());
-                ASSERT_TRUE(test::wellFormed(r, 65535));
-                int holes = 0, doubles = 0;
-                for (double y = -4.37; y < 34; y += 0.5)
-                    for (double x = 0.61; x < 60; x += 0.5) {
-                        double d = 1e9;
-                        for (int k = 0; k < 3; ++k)
-                            d = std::min(d, test::segmentDistance(x, y, pts[k].x, pts[k].y, pts[k + 1].x,
-                                                                  pts[k + 1].y));
-                        const int c = test::coverCount(r, x, y);
-                        const bool nearJoint = std::hypot(x - pts[1].x, y - pts[1].y) < 3.5 ||
-                                               std::hypot(x - pts[2].x, y - pts[2].y) < 3.5;
-                        if (d < hc - 0.05 && c == 0 && !(join == kJoinBevel && nearJoint)) ++holes;
-                        if (c > 1) ++doubles;
+        for (uint32_t cap : {kCapButt, kCapRound, kCapSquare})
+            for (uint32_t join : {kJoinMiter, kJoinRound, kJoinBevel})
+                for (uint8_t dist = 0; dist < 2; ++dist) {
+                    Recorder r;
+                    s->strokeAA(pts, 4, 0, kFull, 5, cap, join, 4, dist, r.callback());
+                    ASSERT_TRUE(test::wellFormed(r, 65535));
+                    int holes = 0, doubles = 0;
+                    for (double y = -6.37; y < 36; y += 0.5)
+                        for (double x = -6.39; x < 66; x += 0.5) {
+                            double d = 1e9;
+                            for (int k = 0; k < 3; ++k)
+                                d = std::min(d, test::segmentDistance(x, y, pts[k].x, pts[k].y, pts[k + 1].x,
+                                                                      pts[k + 1].y));
+                            const int c = test::coverCount(r, x, y);
+                            if (c > 1) ++doubles;
+                            const bool nearJoint = std::hypot(x - pts[1].x, y - pts[1].y) < 3.5 ||
+                                                   std::hypot(x - pts[2].x, y - pts[2].y) < 3.5;
+                            const bool nearEnd = std::hypot(x - pts[0].x, y - pts[0].y) < 3.5 ||
+                                                 std::hypot(x - pts[3].x, y - pts[3].y) < 3.5;
+                            if (join == kJoinBevel && nearJoint) continue;
+                            if (cap == kCapButt && nearEnd) continue; // butt ends stop at the end point
+                            // Flattened round caps cut a little into the disc.
+                            const double reach = cap == kCapRound && nearEnd ? hc - 0.3 : hc - 0.05;
+                            if (d < reach && c == 0) ++holes;
+                        }
+                    EXPECT_EQ(holes, 0) << "cap " << cap << " join " << join << " dist " << int(dist)
+                                        << (pts == left ? " left" : " right");
+                    if (!dist) {
+                        EXPECT_EQ(doubles, 0)
+                            << "cap " << cap << " join " << join << (pts == left ? " left" : " right");
                     }
-                EXPECT_EQ(holes, 0) << "join " << join << " dist " << int(dist)
-                                    << (pts == left ? " left" : " right");
-                if (!dist) {
-                    EXPECT_EQ(doubles, 0) << "join " << join << (pts == left ? " left" : " right");
                 }
-            }
 }
 
 TEST(AAStroke, BatchesCarryTheCurrentSection) {
