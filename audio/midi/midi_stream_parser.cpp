@@ -24,6 +24,18 @@ uint32_t midiMessageLength(uint8_t status) {
     }
 }
 
+bool writeShortMidiMessage(MidiRing& ring, const uint8_t* bytes, uint32_t size) {
+    if (bytes == nullptr || size == 0) return false;
+    const uint32_t length = midiMessageLength(bytes[0]);
+    bool valid = length != 0 && size >= length;
+    for (uint32_t k = 1; valid && k < length; ++k) valid = bytes[k] < 0x80;
+    if (!valid) {
+        ring.countDrop();
+        return false;
+    }
+    return ring.write(0, bytes, length);
+}
+
 MidiBuffer::MidiBuffer() : bytes(new (std::nothrow) uint8_t[kCapacity]) {}
 
 void MidiBuffer::reset() {

@@ -12,6 +12,13 @@ struct MidiRing;
 // is open), the undefined 0xF4 and 0xF5 and 0xF7; 1, 2 or 3 otherwise.
 uint32_t midiMessageLength(uint8_t status);
 
+// Writes one complete short message (status byte first) into ring with time
+// 0: its length comes from its status byte, and bytes beyond it are ignored.
+// A data byte or 0xF0/0xF4/0xF5/0xF7 as status, a message shorter than its
+// status calls for, or a data byte above 0x7F is refused and counted in the
+// ring's dropped count.
+bool writeShortMidiMessage(MidiRing& ring, const uint8_t* bytes, uint32_t size);
+
 // The state one stream carries from one chunk of bytes to the next: the
 // system-exclusive message being assembled and the short message still
 // waiting for data bytes.

@@ -166,3 +166,32 @@ TEST(MidiMessageLength, AnswersEveryStatusByte) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShortMidiMessage, OnlyCompleteWellFormedMessagesAreWritten) {
+    struct Case {
+        Bytes in;
+        Bytes out;  // empty: refused and counted
+    };
+    const Case cases[] = {
+        {{0x90, 0x3C, 0x40}, {0x90, 0x3C, 0x40}},
+        {{0xC1, 0x05, 0x00}, {0xC1, 0x05}},  // bytes past the length are ignored
+        {{0xF8}, {0xF8}},
+        {{0x90, 0x3C}, {}},                  // short
+        {{0x90, 0x3C, 0x90}, {}},            // a status byte as data
+        {{0x3C, 0x40, 0x00}, {}},            // no status
+        {{0xF0, 0x01, 0xF7}, {}},            // system exclusive is not short
+        {{0xF5}, {}},
+    };
+    for (const Case& c : cases) {
+        Parsed p;
+        EXPECT_EQ(qva::writeShortMidiMessage(*p.ring, c.in.data(), uint32_t(c.in.size())),
+                  !c.out.empty());
+        const Messages got = p.take();
+        EXPECT_EQ(got, c.out.empty() ? Messages{} : Messages{c.out});
+        EXPECT_EQ(p.ring->droppedCount(), c.out.empty() ? 1u : 0u);
+    }
+}
+
+}  // namespace
