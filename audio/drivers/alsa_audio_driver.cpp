@@ -60,7 +60,7 @@ std::string describe(const char* desc, const std::string& fallback) {
 // seconds so the device list is re-enumerated periodically.
 class AlsaAudioDriver::DeviceWatch {
 public:
-    explicit DeviceWatch(std::atomic<uint8_t>* flag) : flag_(flag) {
+    DeviceWatch(std::atomic<uint8_t>* flag, std::string folder) : flag_(flag), folder_(std::move(folder)) {
         stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (stopFd_ >= 0) thread_ = std::thread([this] { run(); });
     }
@@ -79,7 +79,8 @@ private:
         int wd = -1;
         for (;;) {
             if (fd >= 0 && wd < 0)
-                wd = inotify_add_watch(fd, "/dev/snd", IN_CREATE | IN_DELETE | IN_ATTRIB | IN_DELETE_SELF);
+                wd = inotify_add_watch(fd, folder_.c_str(),
+                                       IN_CREATE | IN_DELETE | IN_ATTRIB | IN_DELETE_SELF);
             pollfd fds[2] = {{stopFd_, POLLIN, 0}, {fd, POLLIN, 0}};
             const int r = poll(fds, fd >= 0 ? 2 : 1, wd >= 0 ? -1 : 5000);
             if (r < 0 && errno != EINTR) break;
@@ -106,6 +107,7 @@ private:
     }
 
     std::atomic<uint8_t>* flag_;
+    std::string folder_;
     int stopFd_ = -1;
     std::thread thread_;
 };
@@ -130,9 +132,16 @@ AlsaAudioDriver::~AlsaAudioDriver() {
 }
 
 void AlsaAudioDriver::watchDevices(std::atomic<uint8_t>* flag) {
-    watch_.reset();
     // A configuration of our own is fixed; only the system's devices change.
-    if (flag && !ownConfig_) watch_ = std::make_unique<DeviceWatch>(flag);
+    if (ownConfig_)
+        watch_.reset();
+    else
+        watchDevicesIn(flag, "/dev/snd");
+}
+
+void AlsaAudioDriver::watchDevicesIn(std::atomic<uint8_t>* flag, const std::string& folder) {
+    watch_.reset();
+    if (flag) watch_ = std::make_unique<DeviceWatch>(flag, folder);
 }
 
 snd_config_t* AlsaAudioDriver::baseConfig(bool& owned) {
@@ -490,12 +499,18 @@ void AlsaAudioDriver::close() {
     failed_.store(false);
 }
 
+AlsaStreamEvent alsaStreamEvent(int error) {
+    // A device that went away answers ENODEV (or EIO, ENXIO on some
+    // drivers); anything else is a failure of the stream itself.
+    if (error == -ENODEV || error == -EIO || error == -ENXIO)
+        return {kAudioEventDisconnected, kMsgDisconnected};
+    return {kAudioEventFailure, kMsgStreamFailed};
+}
+
 void AlsaAudioDriver::fail(int error) {
     failed_.store(true, std::memory_order_release);
-    const bool gone = error == -ENODEV || error == -EIO || error == -ENXIO;
-    if (request_.event)
-        request_.event(request_.user, gone ? kAudioEventDisconnected : kAudioEventFailure,
-                       gone ? kMsgDisconnected : kMsgStreamFailed);
+    const AlsaStreamEvent event = alsaStreamEvent(error);
+    if (request_.event) request_.event(request_.user, event.code, event.message);
 }
 
 // Under- and overruns (and a suspended device) are recovered in place; the

@@ -37,7 +37,10 @@ public:
     bool isOpen() const override { return open_; }
     bool isRunning() const override { return running_.load(std::memory_order_acquire); }
     bool hasFailed() const override { return failed_.load(std::memory_order_acquire); }
+    // Watches /dev/snd (the system's configuration only).
     void watchDevices(std::atomic<uint8_t>* flag) override;
+    // Watches another folder of device nodes; null stops watching.
+    void watchDevicesIn(std::atomic<uint8_t>* flag, const std::string& folder);
 
     // The period and buffer sizes of the open streams (0 without one).
     uint32_t renderPeriodFrames() const { return render_.periodFrames; }
@@ -97,6 +100,13 @@ private:
     uint64_t position_ = 0;
     std::unique_ptr<DeviceWatch> watch_;
 };
+
+// The event a stream error raises: the code, and its static text.
+struct AlsaStreamEvent {
+    int32_t code;
+    const char* message;
+};
+AlsaStreamEvent alsaStreamEvent(int error);
 
 // ALSA when it lists a usable device, else the null driver.
 std::unique_ptr<AudioDriver> createAlsaOrNullDriver();

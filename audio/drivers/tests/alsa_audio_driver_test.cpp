@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -313,6 +314,50 @@ TEST(AlsaAudioDriver, OpenFailuresReportTheirTexts) {
             EXPECT_EQ(request.blockSize, 512u);
         }
     }
+}
+
+TEST(AlsaAudioDriver, StreamErrorsMapToTheirEvents) {
+    struct Case {
+        int error;
+        int32_t code;
+        const char* text;
+    };
+    for (const Case& c :
+         {Case{-ENODEV, 5, "The audio device was disconnected"},
+          Case{-EIO, 5, "The audio device was disconnected"}, Case{-EBADFD, 9, "The ALSA stream failed"},
+          Case{-ENOMEM, 9, "The ALSA stream failed"}, Case{-EINVAL, 9, "The ALSA stream failed"}}) {
+        SCOPED_TRACE(c.error);
+        const AlsaStreamEvent event = alsaStreamEvent(c.error);
+        EXPECT_EQ(event.code, c.code);
+        EXPECT_STREQ(event.message, c.text);
+    }
+}
+
+TEST(AlsaAudioDriver, DeviceNodeChangesRaiseTheFlagUntilTheWatchStops) {
+    AlsaFixture f;
+    AlsaAudioDriver driver(f.config);
+    std::atomic<uint8_t> changed{0};
+    const std::string node = f.folder + "/pcmC1D0p";
+    auto waitFor = [&](uint8_t value) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (changed.load() != value && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return changed.load() == value;
+    };
+    driver.watchDevicesIn(&changed, f.folder);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the watch is in place
+    std::ofstream(node).put('x');
+    EXPECT_TRUE(waitFor(1));
+    changed = 0;
+    std::remove(node.c_str());
+    EXPECT_TRUE(waitFor(1));
+
+    driver.watchDevicesIn(nullptr, f.folder); // joins the watch thread
+    changed = 0;
+    std::ofstream(node).put('x');
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(changed.load(), 0);
+    std::remove(node.c_str());
 }
 
 } // namespace
