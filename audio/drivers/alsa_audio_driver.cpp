@@ -60,7 +60,10 @@ std::string describe(const char* desc, const std::string& fallback) {
 // seconds so the device list is re-enumerated periodically.
 class AlsaAudioDriver::DeviceWatch {
 public:
+    // The watch is in place when the constructor returns.
     DeviceWatch(std::atomic<uint8_t>* flag, std::string folder) : flag_(flag), folder_(std::move(folder)) {
+        fd_ = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+        addWatch();
         stopFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         if (stopFd_ >= 0) thread_ = std::thread([this] { run(); });
     }
@@ -71,16 +74,20 @@ public:
             thread_.join();
         }
         if (stopFd_ >= 0) ::close(stopFd_);
+        if (fd_ >= 0) ::close(fd_);
     }
 
 private:
+    void addWatch() {
+        if (fd_ >= 0 && wd_ < 0)
+            wd_ = inotify_add_watch(fd_, folder_.c_str(), IN_CREATE | IN_DELETE | IN_ATTRIB | IN_DELETE_SELF);
+    }
+
     void run() {
-        const int fd = inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
-        int wd = -1;
+        const int fd = fd_;
+        int& wd = wd_;
         for (;;) {
-            if (fd >= 0 && wd < 0)
-                wd = inotify_add_watch(fd, folder_.c_str(),
-                                       IN_CREATE | IN_DELETE | IN_ATTRIB | IN_DELETE_SELF);
+            addWatch();
             pollfd fds[2] = {{stopFd_, POLLIN, 0}, {fd, POLLIN, 0}};
             const int r = poll(fds, fd >= 0 ? 2 : 1, wd >= 0 ? -1 : 5000);
             if (r < 0 && errno != EINTR) break;
@@ -103,11 +110,12 @@ private:
                 flag_->store(1, std::memory_order_release);
             }
         }
-        if (fd >= 0) ::close(fd);
     }
 
     std::atomic<uint8_t>* flag_;
     std::string folder_;
+    int fd_ = -1;
+    int wd_ = -1;
     int stopFd_ = -1;
     std::thread thread_;
 };

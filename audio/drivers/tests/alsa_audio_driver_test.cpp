@@ -345,7 +345,6 @@ TEST(AlsaAudioDriver, DeviceNodeChangesRaiseTheFlagUntilTheWatchStops) {
         return changed.load() == value;
     };
     driver.watchDevicesIn(&changed, f.folder);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the watch is in place
     std::ofstream(node).put('x');
     EXPECT_TRUE(waitFor(1));
     changed = 0;
