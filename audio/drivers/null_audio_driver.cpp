@@ -9,6 +9,8 @@ namespace qva {
 namespace {
 const char* const kMsgNullEndpointFailed = "Could not open the null audio endpoint";
 const char* const kMsgNullStreamFailed = "The null audio stream failed";
+constexpr uint32_t kMaxBlockFrames = 65536;
+constexpr uint32_t kMaxRate = 768000;
 } // namespace
 
 NullAudioDriver::NullAudioDriver()
@@ -118,6 +120,9 @@ bool NullAudioDriver::open(AudioStreamRequest& request) {
         const bool wantOut = r.outputDevice != 0 && r.outputChannels != 0;
         const bool wantIn = r.inputDevice != 0 && r.inputChannels != 0;
         if (!failure && !wantOut && !wantIn) failure = kMsgNoDevice;
+        // Sizes no device runs at are refused before anything is allocated.
+        if (!failure && (r.blockSize > kMaxBlockFrames || r.sampleRate > kMaxRate))
+            failure = kMsgNullEndpointFailed;
         if (!failure && wantOut) {
             const std::string* ep = ids_.lookup(r.outputDevice);
             const Device* d = ep ? findLocked(*ep) : nullptr;

@@ -307,6 +307,12 @@ TEST(AudioHost, OpenFailureIsReportedAndKeepsTheRequest) {
     EXPECT_EQ(f.host.streamParameters().blockSize, 333u);
     EXPECT_EQ(f.host.streamParameters().outputChannels, 2u);
 
+    p.blockSize = 0x40000000; // refused before anything is allocated
+    EXPECT_FALSE(f.host.setStreamParameters(p));
+    f.host.service();
+    EXPECT_EQ(text, "Could not open the null audio endpoint");
+
+    p.blockSize = 333;
     p.outputDevice = 0; // nothing to open
     p.outputFollowsDefault = 0;
     EXPECT_FALSE(f.host.setStreamParameters(p));
