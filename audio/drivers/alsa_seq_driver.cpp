@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "audio/midi/midi_stream_parser.h"
+#include "audio/drivers/alsa_seq_codec.h"
 #include "base/logger.h"
 
 namespace qva {
@@ -19,8 +19,7 @@ namespace qva {
 namespace {
 
 constexpr int kReaderPollMs = 100;     // how long the reader waits before checking its flag
-constexpr int kSendTimeoutMs = 100;    // longest wait for room for one outgoing event
-constexpr size_t kEncoderBuffer = 1024;  // system exclusive goes out in chunks of this size
+constexpr int kSendTimeoutMs = 100;    // longest wait for room for one outgoing message
 
 bool skippedClient(const char* name, int client, int self) {
     return client == SND_SEQ_CLIENT_SYSTEM || client == self || name == nullptr ||
@@ -32,8 +31,6 @@ public:
     explicit AlsaSeqDriver(snd_seq_t* seq) : seq_(seq), self_(snd_seq_client_id(seq)) {}
     ~AlsaSeqDriver() override {
         close();
-        if (decoder_) snd_midi_event_free(decoder_);
-        if (encoder_) snd_midi_event_free(encoder_);
         snd_seq_close(seq_);
     }
 
@@ -47,17 +44,15 @@ private:
     // hardware; false when there is none.
     bool findHardwarePort(unsigned caps, int& client, int& port) const;
     void readerLoop();
-    void deliver(const snd_seq_event_t* ev);
-    bool outputBounded(snd_seq_event_t* ev);
+    static bool outputEvent(void* self, snd_seq_event_t& ev);
 
     snd_seq_t* seq_;
     int self_;
     int inPort_ = -1;
     int outPort_ = -1;
     MidiRing* ring_ = nullptr;
-    MidiBuffer parser_;
-    snd_midi_event_t* decoder_ = nullptr;  // reader thread only
-    snd_midi_event_t* encoder_ = nullptr;  // sender thread only
+    AlsaSeqCodec codec_;
+    std::chrono::steady_clock::time_point sendDeadline_;  // of the message being sent
     std::thread reader_;
     std::atomic<bool> reading_{false};
 };
@@ -85,10 +80,7 @@ bool AlsaSeqDriver::findHardwarePort(unsigned caps, int& client, int& port) cons
 }
 
 bool AlsaSeqDriver::openInput(const char* portName, MidiManager& owner) {
-    if (inPort_ >= 0 || owner.inputRing() == nullptr || !parser_.valid()) return false;
-    if (!decoder_ && snd_midi_event_new(16, &decoder_) < 0) return false;
-    snd_midi_event_no_status(decoder_, 1);  // every message carries its status byte
-    snd_midi_event_reset_decode(decoder_);
+    if (inPort_ >= 0 || owner.inputRing() == nullptr || !codec_.valid()) return false;
     snd_seq_set_client_name(seq_, portName);
     inPort_ = snd_seq_create_simple_port(
         seq_, portName, SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
@@ -104,7 +96,7 @@ bool AlsaSeqDriver::openInput(const char* portName, MidiManager& owner) {
             jx::reportError("MIDI: could not connect from %d:%d\n", client, port);
     }
     ring_ = owner.inputRing();
-    parser_.reset();
+    codec_.resetInput();
     reading_.store(true);
     reader_ = std::thread(&AlsaSeqDriver::readerLoop, this);
     return true;
@@ -115,9 +107,10 @@ void AlsaSeqDriver::readerLoop() {
     std::vector<pollfd> fds(count > 0 ? size_t(count) : 1u);
     const int filled = snd_seq_poll_descriptors(seq_, fds.data(), unsigned(fds.size()), POLLIN);
     while (reading_.load(std::memory_order_acquire)) {
-        if (filled <= 0 || poll(fds.data(), nfds_t(filled), kReaderPollMs) <= 0) {
-            if (filled <= 0) std::this_thread::sleep_for(std::chrono::milliseconds(kReaderPollMs));
-            continue;
+        if (filled > 0) {
+            if (poll(fds.data(), nfds_t(filled), kReaderPollMs) <= 0) continue;
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         for (;;) {
             snd_seq_event_t* ev = nullptr;
@@ -125,32 +118,14 @@ void AlsaSeqDriver::readerLoop() {
             if (r == -EAGAIN) break;
             if (r == -ENOSPC) continue;  // the kernel's queue overran; events were lost
             if (r < 0 || ev == nullptr) break;
-            if (ev->dest.port == inPort_) deliver(ev);
+            if (ev->dest.port == inPort_) codec_.deliver(*ev, *ring_);
             if (snd_seq_event_input_pending(seq_, 0) <= 0) break;
         }
     }
 }
 
-void AlsaSeqDriver::deliver(const snd_seq_event_t* ev) {
-    if (ev->type == SND_SEQ_EVENT_SYSEX) {
-        // A chunk of a system-exclusive message; the parser joins the chunks.
-        MidiStreamParser::parse(parser_, static_cast<const uint8_t*>(ev->data.ext.ptr),
-                                ev->data.ext.len, *ring_);
-        return;
-    }
-    uint8_t bytes[16];
-    const long n = snd_midi_event_decode(decoder_, bytes, sizeof bytes, ev);
-    if (n <= 0) return;  // not a MIDI message (port and client notices)
-    if (bytes[0] >= 0xF8) {
-        ring_->write(0, bytes, 1);
-        return;
-    }
-    writeShortMidiMessage(*ring_, bytes, uint32_t(n));
-}
-
 bool AlsaSeqDriver::openOutput(const char* portName) {
-    if (outPort_ >= 0) return false;
-    if (!encoder_ && snd_midi_event_new(kEncoderBuffer, &encoder_) < 0) return false;
+    if (outPort_ >= 0 || !codec_.valid()) return false;
     snd_seq_set_client_name(seq_, portName);
     outPort_ = snd_seq_create_simple_port(
         seq_, portName, SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
@@ -168,44 +143,34 @@ bool AlsaSeqDriver::openOutput(const char* portName) {
     return true;
 }
 
-bool AlsaSeqDriver::outputBounded(snd_seq_event_t* ev) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendTimeoutMs);
+bool AlsaSeqDriver::outputEvent(void* self, snd_seq_event_t& ev) {
+    AlsaSeqDriver& d = *static_cast<AlsaSeqDriver*>(self);
+    snd_seq_ev_set_source(&ev, d.outPort_);
+    snd_seq_ev_set_subs(&ev);
+    snd_seq_ev_set_direct(&ev);
+    // The sequencer is non-blocking: a full output queue is waited for, but
+    // never past the message's deadline.
     for (;;) {
-        const int r = snd_seq_event_output_direct(seq_, ev);
+        const int r = snd_seq_event_output_direct(d.seq_, &ev);
         if (r >= 0) return true;
         if (r != -EAGAIN) return false;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                              deadline - std::chrono::steady_clock::now())
+                              d.sendDeadline_ - std::chrono::steady_clock::now())
                               .count();
         if (left <= 0) return false;
         pollfd fds[4];
-        const int n = snd_seq_poll_descriptors(seq_, fds, 4, POLLOUT);
-        if (n <= 0) {
+        const int n = snd_seq_poll_descriptors(d.seq_, fds, 4, POLLOUT);
+        if (n <= 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        } else {
+        else
             poll(fds, nfds_t(n), int(left));
-        }
     }
 }
 
 void AlsaSeqDriver::send(const uint8_t* bytes, uint32_t length) {
     if (outPort_ < 0 || bytes == nullptr || length == 0) return;
-    snd_midi_event_reset_encode(encoder_);
-    const uint8_t* p = bytes;
-    long left = long(length);
-    while (left > 0) {
-        snd_seq_event_t ev;
-        snd_seq_ev_clear(&ev);
-        const long used = snd_midi_event_encode(encoder_, p, left, &ev);
-        if (used <= 0) return;
-        p += used;
-        left -= used;
-        if (ev.type == SND_SEQ_EVENT_NONE) continue;  // the message goes on
-        snd_seq_ev_set_source(&ev, outPort_);
-        snd_seq_ev_set_subs(&ev);
-        snd_seq_ev_set_direct(&ev);
-        if (!outputBounded(&ev)) return;  // the device takes nothing: drop the rest
-    }
+    sendDeadline_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(kSendTimeoutMs);
+    codec_.encode(bytes, length, &AlsaSeqDriver::outputEvent, this);
 }
 
 void AlsaSeqDriver::close() {

@@ -78,7 +78,9 @@ void MidiManager::senderLoop() {
     while (senderRunning_.load(std::memory_order_acquire) != 0) {
         senderBatch_->clear();
         output_->read(*senderBatch_);
-        for (uint32_t i = 0; i < senderBatch_->count; ++i)
+        // Each send is bounded by the driver; a close stops between messages.
+        for (uint32_t i = 0; i < senderBatch_->count && senderRunning_.load(std::memory_order_acquire);
+             ++i)
             driver_->send(senderBatch_->packets[i].bytes, senderBatch_->packets[i].length);
         // The message times are not waited for; an empty pass sleeps about
         // a millisecond.
