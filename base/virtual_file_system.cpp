@@ -51,6 +51,8 @@ StaticFileTable* staticFileTables() {
 }
 
 void VirtualFileSystem::mountDefaults() {
+    // Once per registry: a second call would mount every default twice.
+    if (state_->platform || state_->memory || state_->zip || state_->resources) return;
     state_->platform = new PlatformFileSystem("./");
     mount(state_->platform, QVID("platform"));
     state_->memory = new MemoryFileSystem();

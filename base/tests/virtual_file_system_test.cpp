@@ -61,6 +61,8 @@ TEST_F(VirtualFileSystemTest, DefaultMountsInOrder) {
     EXPECT_STREQ(vfs_.zipFileSystem()->getClassName(), "FileSystemFileSystemI");
     EXPECT_STREQ(vfs_.resourceFileSystem()->getClassName(), "Win32ResourceFileSystem");
     EXPECT_EQ(vfs_.platformFileSystem()->root().sv(), "./");
+    vfs_.mountDefaults();
+    EXPECT_EQ(mounts.size(), 4u);
 }
 
 TEST_F(VirtualFileSystemTest, LastMountedAnswersFirst) {
