@@ -1,0 +1,51 @@
+#pragma once
+// ImageBuffer: decoded pixels on their way from a decoder to the atlas or a
+// texture. The memory is owned (C allocator) or borrowed with a release
+// callback.
+#include <cstdint>
+
+namespace qv {
+
+class ImageBuffer {
+public:
+    using ReleaseFn = void (*)(void* userData);
+    static constexpr uint64_t kFormatRGBA8 = 0;
+    static constexpr uint64_t kFormatBC7 = 4;
+
+    ImageBuffer() = default;
+    ImageBuffer(const ImageBuffer&) = delete;
+    ImageBuffer& operator=(const ImageBuffer&) = delete;
+    ImageBuffer(ImageBuffer&& other) noexcept { moveAssign(other); }
+    ImageBuffer& operator=(ImageBuffer&& other) noexcept {
+        moveAssign(other);
+        return *this;
+    }
+    ~ImageBuffer() { release(); }
+
+    static uint64_t packSize(int32_t w, int32_t h) { return uint64_t(uint32_t(w)) | uint64_t(uint32_t(h)) << 32; }
+
+    void release();
+    void moveAssign(ImageBuffer& other);
+    void* detachPixels(uint64_t& outByteSize);
+    int32_t adoptPixels(uint64_t size, void* pixels, uint64_t format);
+    void adoptExternal(uint64_t size, void* pixels, uint64_t format, void* userData, ReleaseFn release);
+    bool resize(uint64_t size, uint64_t format);
+
+    int32_t width() const { return int32_t(uint32_t(size_)); }
+    int32_t height() const { return int32_t(uint32_t(size_ >> 32)); }
+    uint64_t size() const { return size_; }
+    void* pixels() const { return pixels_; }
+    uint64_t byteSize() const { return byteSize_; }
+    uint64_t format() const { return format_; }
+    bool borrowed() const { return release_ != nullptr; }
+
+private:
+    uint64_t size_ = 0;
+    void* pixels_ = nullptr;
+    uint64_t byteSize_ = 0;
+    uint64_t format_ = 0;
+    void* userData_ = nullptr;
+    ReleaseFn release_ = nullptr;
+};
+
+} // namespace qv

@@ -1,0 +1,230 @@
+#include "render/texture_atlas.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+namespace qv {
+namespace {
+
+uint32_t pixelAt(const TextureAtlas& a, int32_t x, int32_t y) {
+    uint32_t v;
+    std::memcpy(&v, a.pageBuffer() + (size_t(y) * a.width() + x) * 4, 4);
+    return v;
+}
+
+TEST(TextureAtlas, FreshAtlasHoldsTheWhiteTexel) {
+    TextureAtlas a(256, 256, 256, true);
+    ASSERT_TRUE(a.valid());
+    EXPECT_FLOAT_EQ(a.getUsage(), 9.0f / 65536.0f);
+    ASSERT_EQ(a.skyline().nodeCount(), 2);
+    EXPECT_EQ(a.skyline().nodes()[0].y, 3);
+    EXPECT_EQ(a.skyline().nodes()[1].x, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 3; ++x) EXPECT_EQ(pixelAt(a, x, y), (x < 2 && y < 2) ? 0xFFFFFFFFu : 0u) << x << "," << y;
+    EXPECT_EQ(a.dirtyRect().maxX, 3);
+    EXPECT_EQ(a.generation(), 1);
+
+    int32_t x = 0, y = 0;
+    const uint16_t h = a.allocateRegion(10, 10, 1, 1, kAtlasGrowNone, x, y);
+    ASSERT_NE(h, 0xFFFF);
+    EXPECT_EQ(std::make_pair(x, y), std::make_pair(4, 1));
+    EXPECT_EQ(a.record(h).padding(), 1);
+    EXPECT_EQ(a.record(h).kind(), 1u);
+    float u0, v0, u1, v1;
+    ASSERT_TRUE(a.regionUV(h, u0, v0, u1, v1));
+    EXPECT_FLOAT_EQ(u0, 3.0f / 256);
+    EXPECT_FLOAT_EQ(v1, 12.0f / 256);
+}
+
+TEST(TextureAtlas, GrowthDoublesTheSmallerSideUpToTheMaximum) {
+    TextureAtlas a(256, 256, 256, false);
+    std::vector<std::pair<int, int>> sizes;
+    uint32_t mode = kAtlasGrowKeepLayout;
+    while (a.makeRoom(mode)) {
+        sizes.emplace_back(a.width(), a.height());
+        if (mode == 0) break;
+    }
+    const std::vector<std::pair<int, int>> expected = {{256, 512},   {512, 512},   {512, 1024},  {1024, 1024},
+                                                       {1024, 2048}, {2048, 2048}, {2048, 4096}, {4096, 4096}};
+    EXPECT_EQ(sizes, expected);
+    EXPECT_EQ(mode, 0u) << "mode 2 turns into 0 once the maximum is reached";
+    EXPECT_FALSE(a.canGrow());
+    EXPECT_FALSE(a.makeRoom(mode));
+
+    TextureAtlas b(3000, 3000, 256, false);
+    int32_t w = 0, h = 0;
+    b.nextSize(w, h);
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(4096, 4096));
+}
+
+TEST(TextureAtlas, GrowingInPlaceKeepsPixelsAndPlaces) {
+    TextureAtlas a(32, 32, 16, true);
+    int32_t x = 0, y = 0;
+    const uint8_t rgba[4 * 4 * 4] = {1, 2, 3, 4};
+    const uint16_t h = a.allocateRegion(4, 4, 1, 1, kAtlasGrowNone, x, y);
+    a.uploadRegion(h, 16, rgba, kAtlasRGBA, false);
+    const uint32_t before = *a.regionPixel(h, 0, 0);
+    // A region that needs more room than the page has triggers growth.
+    const uint16_t big = a.allocateRegion(30, 30, 0, 1, kAtlasGrowKeepLayout, x, y);
+    ASSERT_NE(big, 0xFFFF);
+    EXPECT_EQ(a.height(), 64);
+    EXPECT_EQ(*a.regionPixel(h, 0, 0), before);
+    EXPECT_EQ(a.record(h).generation, 1) << "growth in place is not a rebuild";
+}
+
+TEST(TextureAtlas, RepackFreesEvictableRegionsAndBumpsTheGeneration) {
+    TextureAtlas a(128, 128, 256, true);
+    int32_t x = 0, y = 0;
+    const uint16_t p1 = a.allocateRegion(8, 8, 1, 1, kAtlasGrowNone, x, y);
+    const uint16_t g1 = a.allocateRegion(8, 8, 1, 2, kAtlasGrowNone, x, y);
+    const uint16_t p2 = a.allocateRegion(8, 8, 1, 1, kAtlasGrowNone, x, y);
+    const uint16_t g2 = a.allocateRegion(8, 8, 1, 2, kAtlasGrowNone, x, y);
+    std::vector<uint8_t> px(8 * 8 * 4);
+    for (size_t i = 0; i < px.size(); ++i) px[i] = uint8_t(i);
+    a.uploadRegion(p2, 32, px.data(), kAtlasRGBA, false);
+    const uint32_t p2First = *a.regionPixel(p2, 0, 0), p2Last = *a.regionPixel(p2, 7, 7);
+    ASSERT_EQ(a.evictableCount(), 2);
+    ASSERT_TRUE(a.repack());
+    EXPECT_EQ(a.generation(), 2);
+    EXPECT_FALSE(a.isLive(g1));
+    EXPECT_FALSE(a.isLive(g2));
+    EXPECT_EQ(a.evictableCount(), 0);
+    EXPECT_EQ(a.persistentCount(), 2);
+    for (uint16_t h : {p1, p2}) {
+        ASSERT_TRUE(a.isLive(h));
+        EXPECT_EQ(a.record(h).generation, 2);
+    }
+    // Persistent regions moved with their pixels (the kinds were mixed, so
+    // this was a full rebuild).
+    EXPECT_EQ(*a.regionPixel(p2, 0, 0), p2First);
+    EXPECT_EQ(*a.regionPixel(p2, 7, 7), p2Last);
+    EXPECT_TRUE(a.hasOldPage());
+    EXPECT_EQ(a.oldGeneration(), 1);
+}
+
+TEST(TextureAtlas, GenerationWrapsToOne) {
+    TextureAtlas a(64, 64, 16, true);
+    a.setGenerationForTesting(65535);
+    int32_t x, y;
+    a.allocateRegion(4, 4, 1, 2, kAtlasGrowNone, x, y);
+    ASSERT_TRUE(a.repack());
+    EXPECT_EQ(a.generation(), 1);
+}
+
+TEST(TextureAtlas, RestoreFromOldPageNeedsTheOldGeneration) {
+    TextureAtlas a(64, 64, 16, true);
+    int32_t x, y;
+    const uint16_t glyph = a.allocateRegion(4, 4, 1, 2, kAtlasGrowNone, x, y);
+    std::vector<uint8_t> cov(16, 0x80);
+    a.uploadRegion(glyph, 4, cov.data(), kAtlasCoverage, false);
+    uint16_t stamp = a.generation();
+    // A persistent region in front forces the full path, which keeps an old page.
+    a.allocateRegion(4, 4, 1, 1, kAtlasGrowNone, x, y);
+    ASSERT_TRUE(a.repack());
+    ASSERT_TRUE(a.hasOldPage());
+    ASSERT_FALSE(a.isLive(glyph));
+
+    uint16_t stale = uint16_t(stamp + 5);
+    EXPECT_EQ(a.restoreFromOldPage(glyph, stale), nullptr);
+    const AtlasRegion* r = a.restoreFromOldPage(glyph, stamp);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(stamp, a.generation());
+    EXPECT_TRUE(a.isLive(glyph));
+    EXPECT_EQ(a.evictableCount(), 1);
+    EXPECT_EQ(*a.regionPixel(glyph, 2, 2), 0x80FFFFFFu);
+    // Two rebuilds later the old page holds the previous generation only.
+    uint16_t older = uint16_t(a.generation() - 1);
+    a.repack();
+    a.repack();
+    EXPECT_EQ(a.restoreFromOldPage(glyph, older), nullptr);
+}
+
+TEST(TextureAtlas, ReleaseTwiceChangesNothingTheSecondTime) {
+    TextureAtlas a(64, 64, 16, true);
+    int32_t x, y;
+    const uint16_t h = a.allocateRegion(4, 4, 1, 2, kAtlasGrowNone, x, y);
+    a.releaseRegion(h);
+    EXPECT_EQ(a.deadCount(), 1);
+    EXPECT_EQ(a.evictableCount(), 0);
+    a.releaseRegion(h);
+    a.releaseRegion(0xFFFF);
+    a.releaseRegion(0x8001);
+    EXPECT_EQ(a.deadCount(), 1);
+    EXPECT_EQ(a.liveCount(), 0);
+}
+
+TEST(TextureAtlas, UploadBordersRepeatEdgeColoursWithAlphaZero) {
+    TextureAtlas a(64, 64, 16, true);
+    int32_t x, y;
+    const uint16_t h = a.allocateRegion(2, 2, 1, 1, kAtlasGrowNone, x, y);
+    const uint8_t rgb[2 * 2 * 3] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
+    a.uploadRegion(h, 6, rgb, kAtlasRGB, false);
+    auto rgbWord = [](int i) { return uint32_t(10 * i + 10) | uint32_t(10 * i + 20) << 8 | uint32_t(10 * i + 30) << 16; };
+    EXPECT_EQ(pixelAt(a, x, y), rgbWord(0) | 0xFF000000u);
+    EXPECT_EQ(pixelAt(a, x - 1, y - 1), rgbWord(0)) << "top-left corner";
+    EXPECT_EQ(pixelAt(a, x + 2, y - 1), rgbWord(3)) << "top-right corner";
+    EXPECT_EQ(pixelAt(a, x - 1, y + 2), rgbWord(6)) << "bottom-left corner";
+    EXPECT_EQ(pixelAt(a, x + 2, y + 2), rgbWord(9)) << "bottom-right corner";
+    EXPECT_EQ(pixelAt(a, x + 1, y + 2), rgbWord(9));
+    EXPECT_EQ(pixelAt(a, x - 1, y + 1), rgbWord(6));
+    // BGRA swaps red and blue; coverage borders are white with alpha 0.
+    const uint8_t bgra[4 * 4] = {1, 2, 3, 4};
+    a.uploadRegion(h, 8, bgra, kAtlasBGRA, false);
+    EXPECT_EQ(pixelAt(a, x, y), 0x04010203u);
+    const uint8_t cov[4] = {9, 9, 9, 9};
+    a.uploadRegion(h, 2, cov, kAtlasCoverage, false);
+    EXPECT_EQ(pixelAt(a, x - 1, y), 0x00FFFFFFu);
+    EXPECT_EQ(pixelAt(a, x, y), 0x09FFFFFFu);
+    EXPECT_EQ(a.regionPixel(h, 2, 0), nullptr);
+    EXPECT_EQ(a.regionPixel(0xFFFF, 0, 0), nullptr);
+}
+
+TEST(TextureAtlas, RegionThatCannotBePlacedInARebuildIsMarkedLost) {
+    // A full 64 x 64 page at its maximum side: a glyph strip on top, a wide
+    // region below it and a narrow one beside the white texel. The rebuild
+    // walks the narrow one first (it takes the evicted glyph's slot), which
+    // then blocks the wide one.
+    TextureAtlas a(64, 64, 16, true);
+    a.setMaxSide(64);
+    int32_t x, y;
+    const uint16_t strip = a.allocateRegion(60, 1, 0, 2, kAtlasGrowNone, x, y);
+    const uint16_t wide = a.allocateRegion(60, 61, 0, 1, kAtlasGrowNone, x, y);
+    const uint16_t narrow = a.allocateRegion(2, 60, 0, 1, kAtlasGrowNone, x, y);
+    ASSERT_NE(strip, 0xFFFF);
+    ASSERT_NE(wide, 0xFFFF);
+    ASSERT_NE(narrow, 0xFFFF);
+    const uint8_t red[4] = {255, 0, 0, 255};
+    std::vector<uint8_t> px(60 * 61 * 4);
+    for (size_t i = 0; i < px.size(); i += 4) std::memcpy(&px[i], red, 4);
+    a.uploadRegion(wide, 240, px.data(), kAtlasRGBA, false);
+
+    ASSERT_TRUE(a.repack());
+    EXPECT_FALSE(a.isRegionLost(narrow));
+    EXPECT_EQ(a.record(narrow).generation, a.generation());
+    ASSERT_TRUE(a.isRegionLost(wide));
+    EXPECT_TRUE(a.isLive(wide)) << "the handle is not handed to anybody else";
+    EXPECT_EQ(a.record(wide).kind(), 0u);
+    EXPECT_EQ(a.record(wide).generation, 0) << "no generation stamp matches a lost region";
+    EXPECT_EQ(a.deadCount(), 1);
+    EXPECT_EQ(a.regionPixel(wide, 0, 0), nullptr);
+    float u0, v0, u1, v1;
+    EXPECT_FALSE(a.regionUV(wide, u0, v0, u1, v1));
+
+    // Its old place now holds the narrow region: an upload must not land there.
+    const std::vector<uint8_t> before(a.pageBuffer(), a.pageBuffer() + 64 * 64 * 4);
+    a.uploadRegion(wide, 240, px.data(), kAtlasRGBA, false);
+    EXPECT_EQ(std::memcmp(before.data(), a.pageBuffer(), before.size()), 0);
+
+    // The next compaction keeps the survivors; the owner releases the lost one.
+    ASSERT_TRUE(a.repack());
+    EXPECT_TRUE(a.isRegionLost(wide));
+    a.releaseRegion(wide);
+    EXPECT_FALSE(a.isLive(wide));
+    EXPECT_FALSE(a.isRegionLost(wide));
+}
+
+} // namespace
+} // namespace qv
