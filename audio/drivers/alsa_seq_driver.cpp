@@ -190,11 +190,15 @@ void AlsaSeqDriver::close() {
 bool alsaSequencerPresent() { return access("/dev/snd/seq", F_OK) == 0; }
 
 std::unique_ptr<MidiDriver> createAlsaSeqDriver() {
+    if (!alsaSequencerPresent()) {
+        jx::reportError("MIDI: no ALSA sequencer (/dev/snd/seq is absent); running without MIDI ports\n");
+        return nullptr;
+    }
     snd_seq_t* seq = nullptr;
     const int err = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
     if (err < 0) {
-        jx::reportError("MIDI: no ALSA sequencer (%s); running without MIDI ports\n",
-                        alsaSequencerPresent() ? snd_strerror(err) : "/dev/snd/seq is absent");
+        jx::reportError("MIDI: the ALSA sequencer did not open (%s); running without MIDI ports\n",
+                        snd_strerror(err));
         return nullptr;
     }
     auto driver = std::make_unique<AlsaSeqDriver>(seq);

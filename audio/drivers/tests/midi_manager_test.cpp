@@ -29,6 +29,7 @@ struct DriverLog {
     bool acceptOutput = true;
     int closes = 0;
     int destroyed = 0;
+    int sendMs = 0;  // a slow device
 
     size_t sentCount() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -53,6 +54,7 @@ public:
         return log_.acceptOutput;
     }
     void send(const uint8_t* bytes, uint32_t length) override {
+        if (log_.sendMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(log_.sendMs));
         std::lock_guard<std::mutex> lock(log_.mutex);
         log_.sent.emplace_back(bytes, bytes + length);
     }
@@ -79,7 +81,7 @@ bool waitForSent(DriverLog& log, size_t count) {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (log.sentCount() < count && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return log.sentCount() == count;
+    return log.sentCount() >= count;
 }
 
 TEST(MidiManager, OpeningFollowsWhatTheDriverAccepts) {
@@ -145,6 +147,20 @@ TEST(MidiManager, InputBeyondOneBatchArrivesInTheNextBlockInOrder) {
     }
     EXPECT_EQ(manager.drainInput(*batch), 0u);
     EXPECT_EQ(batch->count, 0u);
+}
+
+TEST(MidiManager, CloseDoesNotWaitForTheWholeOutputQueue) {
+    DriverLog log;
+    log.sendMs = 20;
+    MidiManager manager(fakeFactory(log));
+    ASSERT_TRUE(manager.open("KMOstrel", false, true));
+    const uint8_t clock[1] = {0xF8};
+    for (int i = 0; i < 200; ++i) ASSERT_TRUE(manager.outputRing()->write(0, clock, 1));
+    ASSERT_TRUE(waitForSent(log, 1));
+    manager.close();  // stops between messages
+    EXPECT_FALSE(manager.senderRunning());
+    EXPECT_LT(log.sentCount(), 200u);
+    EXPECT_EQ(log.destroyed, 1);
 }
 
 // The instrument's descriptor with event output and raw MIDI lists, driven
