@@ -182,7 +182,9 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
             const auto& jn = t.junctions[j];
             put("    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), %zu, %d, %d, %d);\n", j, jn.unknown, jn.a, jn.b);
         }
-        put("    kernelJunctionExps(*en.topology, jw, je, jde, %zu);\n", t.junctions.size());
+        for (std::size_t m = 0; m < t.leakSource.size(); ++m)
+            put("    jw[%zu] = jw[%d];\n", t.junctions.size() + m, t.leakSource[m]);
+        put("    kernelJunctionExps(*en.topology, jw, je, jde, %zu);\n", t.junctions.size() + t.leakSource.size());
         for (std::size_t k = 0; k < t.diodes.size(); ++k) {
             const auto& d = t.diodes[k];
             put("    kernelDiode(f, jw, je, jde, w.diodeG.data(), %zu, %d, %d, %d, %.17g);\n", k, d.junction, d.anode,
@@ -193,7 +195,7 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
             put("    kernelBjt(f, jw, je, jde, &w.bjtG[%zu], %d, %d, %d, %d, %d, %.17g,\n", 6 * k, q.be, q.bc, q.base,
                 q.collector, q.emitter, q.sign);
             put("              %.17g, %.17g, %.17g, %.17g,\n", q.is, q.invBetaF, q.invBetaR, q.invEarly);
-            put("              %.17g, %.17g, %.17g, %.17g);\n", q.leakIs, q.leakNvt, q.leakVc, q.leakExpVc);
+            put("              %.17g, %d);\n", q.leakIs, q.leakSlot);
         }
         s += "}\n\n";
     }
@@ -304,7 +306,9 @@ Topology NetlistBuilder::build() const {
     Topology t;
     const int n = static_cast<int>(nodeNames_.size());
     const int nf = static_cast<int>(fixedNames_.size());
-    if (n > kMaxNodes || nf > kMaxFixed || static_cast<int>(junctions_.size()) > kMaxJunctions ||
+    int leaks = 0;
+    for (const auto& q : bjts_) leaks += q.model.leakageIs != 0.0;
+    if (n > kMaxNodes || nf > kMaxFixed || static_cast<int>(junctions_.size()) + leaks > kMaxJunctions ||
         controls_ > kMaxControls) {
         std::fprintf(stderr, "circuit netlist exceeds the solver's capacity\n");
         std::abort();
@@ -441,6 +445,8 @@ Topology NetlistBuilder::build() const {
         t.junctionNvt.push_back(jn.nvt);
         t.junctionVc.push_back(jn.vc);
         t.junctionExpVc.push_back(jn.expVc);
+        t.junctionSlopeVc.push_back(jn.expVc / jn.nvt);
+        t.junctionSlopeFloor.push_back(kExpFloor / jn.nvt);
     }
     t.junctionUnknowns = next - n;
     for (const auto& e : elems_) {
@@ -490,6 +496,16 @@ Topology NetlistBuilder::build() const {
         b.leakNvt = q.model.leakageN * kThermalVoltage;
         b.leakVc = q.vcBE;
         b.leakExpVc = b.leakIs != 0.0 ? detail::fastExpBaseline(b.leakVc / b.leakNvt) : 0.0;
+        b.leakSlot = -1;
+        if (b.leakIs != 0.0) {
+            b.leakSlot = static_cast<int>(t.junctionNvt.size());
+            t.junctionNvt.push_back(b.leakNvt);
+            t.junctionVc.push_back(b.leakVc);
+            t.junctionExpVc.push_back(b.leakExpVc);
+            t.junctionSlopeVc.push_back(b.leakExpVc / b.leakNvt);
+            t.junctionSlopeFloor.push_back(kExpFloor / b.leakNvt);
+            t.leakSource.push_back(b.be);
+        }
         const int term[3] = {b.base, b.collector, b.emitter};
         const int js[2] = {b.be, b.bc};
         for (int tt = 0; tt < 3; ++tt)
@@ -543,6 +559,8 @@ Topology NetlistBuilder::build() const {
         for (const auto& q : t.bjts)
             for (double v : {q.sign, q.is, q.invBetaF, q.invBetaR, q.invEarly, q.leakIs, q.leakNvt, q.leakVc, q.leakExpVc})
                 mixD(v);
+        for (const auto& q : t.bjts) mix(q.leakSlot);
+        for (int src : t.leakSource) mix(src);
         mix(t.fixedCount);
         t.structureHash = hsh;
         t.generatedLu = detail::generatedEliminationIndex(hsh);

@@ -119,6 +119,7 @@ struct Topology {
         double sign;          // +1 NPN, -1 PNP
         double is, invBetaF, invBetaR, invEarly;
         double leakIs, leakNvt, leakVc, leakExpVc;  // leakIs 0: none
+        int leakSlot;  // exponential slot of the leakage term, or -1
         int slots[3][2][2];   // [terminal b/c/e][junction be/bc][a/b]
     };
     // The step test of unknown k uses y[k] - (minus >= 0 ? slot value : 0)
@@ -138,7 +139,12 @@ struct Topology {
     std::vector<Conductor> conductors;
     std::vector<Capacitor> capacitors;
     std::vector<Junction> junctions;
-    std::vector<double> junctionNvt, junctionVc, junctionExpVc;  // by junction, for vector loops
+    // Exponential slots for the vector loop: one per junction, then one per
+    // base leakage term (a mirror of its transistor's base-emitter voltage
+    // with the leakage's own emission coefficient).
+    std::vector<double> junctionNvt, junctionVc, junctionExpVc;
+    std::vector<double> junctionSlopeVc, junctionSlopeFloor;  // expVc / nvt, exp(-40) / nvt
+    std::vector<int> leakSource;  // [m]: junction mirrored by slot junctions.size() + m
     std::vector<Diode> diodes;
     std::vector<Bjt> bjts;
     std::vector<TestOverride> testOverrides;

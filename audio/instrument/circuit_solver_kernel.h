@@ -53,6 +53,10 @@ inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double*
     const double* expVc = t.junctionExpVc.data();
     int j = 0;
 #if defined(__AVX2__) && defined(__FMA__)
+    const double* slopeVc = t.junctionSlopeVc.data();
+    const double* slopeFloor = t.junctionSlopeFloor.data();
+#endif
+#if defined(__AVX2__) && defined(__FMA__)
     const __m256d floorV = _mm256_set1_pd(ostrel::circuit::kExpFloor);
     const __m256d m40 = _mm256_set1_pd(-40.0);
     const __m256d one = _mm256_set1_pd(1.0);
@@ -86,8 +90,9 @@ inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double*
         const __m256d den = _mm256_div_pd(en, n);
         // Above vc: tangent continuation.
         const __m256d el = _mm256_mul_pd(ec, _mm256_add_pd(one, _mm256_div_pd(_mm256_sub_pd(vv, c), n)));
-        const __m256d del = _mm256_div_pd(ec, n);
-        const __m256d dfl = _mm256_div_pd(floorV, n);
+        // expVc / nvt and exp(-40) / nvt, divided once when the circuit was built.
+        const __m256d del = _mm256_loadu_pd(slopeVc + j);
+        const __m256d dfl = _mm256_loadu_pd(slopeFloor + j);
         const __m256d low = _mm256_cmp_pd(vv, _mm256_mul_pd(m40, n), _CMP_LT_OQ);
         const __m256d high = _mm256_cmp_pd(vv, c, _CMP_GE_OQ);
         __m256d ev = _mm256_blendv_pd(en, el, high);
@@ -152,7 +157,7 @@ inline void kernelDiode(double* f, const double* jw, const double* je, const dou
 
 inline void kernelBjt(double* f, const double* jw, const double* je, const double* jde, double* g, int be, int bc,
                       int base, int collector, int emitter, double sign, double is, double invBetaF, double invBetaR,
-                      double invEarly, double leakIs, double leakNvt, double leakVc, double leakExpVc) {
+                      double invEarly, double leakIs, int leakSlot) {
     using ostrel::circuit::kGmin;
     const double w1 = jw[be];
     const double w2 = jw[bc];
@@ -184,10 +189,8 @@ inline void kernelBjt(double* f, const double* jw, const double* je, const doubl
     double dib1 = gF * invBetaF;
     const double dib2 = gR * invBetaR;
     if (leakIs != 0.0) {
-        double el, del;
-        kernelLimitedExp(w1, leakNvt, leakVc, leakExpVc, el, del);
-        const double il = leakIs * (el - 1.0);
-        const double gl = leakIs * del;
+        const double il = leakIs * (je[leakSlot] - 1.0);
+        const double gl = leakIs * jde[leakSlot];
         ib += il;
         dib1 += gl;
         ie -= il;
@@ -227,7 +230,9 @@ inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en, double gcSc
         const auto& jn = t.junctions[j];
         kernelJunctionVoltage(volt, x, w.jw.data(), w.jdef.data(), j, jn.unknown, jn.a, jn.b);
     }
-    kernelJunctionExps(t, w.jw.data(), w.je.data(), w.jde.data(), nj);
+    const int nl = static_cast<int>(t.leakSource.size());
+    for (int m = 0; m < nl; ++m) w.jw[nj + m] = w.jw[t.leakSource[m]];
+    kernelJunctionExps(t, w.jw.data(), w.je.data(), w.jde.data(), nj + nl);
     const int nd = static_cast<int>(t.diodes.size());
     for (int k = 0; k < nd; ++k) {
         const auto& d = t.diodes[k];
@@ -238,7 +243,7 @@ inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en, double gcSc
         const auto& q = t.bjts[k];
         kernelBjt(f, w.jw.data(), w.je.data(), w.jde.data(), &w.bjtG[static_cast<std::size_t>(k) * 6], q.be, q.bc,
                   q.base, q.collector, q.emitter, q.sign, q.is, q.invBetaF, q.invBetaR, q.invEarly, q.leakIs,
-                  q.leakNvt, q.leakVc, q.leakExpVc);
+                  q.leakSlot);
     }
 }
 
