@@ -210,6 +210,40 @@ TEST_F(InotifyWatcherTest, RecursiveWatchReportsTheRootForNewAndOldSubfolders) {
     EXPECT_EQ(deliveries.calls, (std::vector<std::vector<std::string>>{{top}}));
 }
 
+TEST_F(InotifyWatcherTest, BecomingRecursiveReopensTheWatchWithItsSubfolders) {
+    const std::string top = dir("top"), probe = dir("probe");
+    dir("top/sub");
+    FileSystemWatcher watcher;
+    Deliveries deliveries;
+    watcher.addListener(&Deliveries::record, &deliveries);
+    watcher.watch(jx::StringView(top.c_str()), false);
+    watcher.watch(jx::StringView(probe.c_str()), false);
+    establish(watcher, probe + "/p", deliveries);
+
+    writeFile(top + "/sub/file", "not seen"); // a subfolder of a plain watch
+    writeFile(probe + "/p", "1");
+    ASSERT_TRUE(waitForReports(watcher, 1));
+    settle(watcher);
+    ASSERT_FALSE(deliveries.calls.empty());
+    // One write may reach the back end as several events, so a probe can
+    // give more than one delivery; none may name the plain watch.
+    for (const auto& call : deliveries.calls) EXPECT_EQ(call, (std::vector<std::string>{probe}));
+
+    watcher.watch(jx::StringView(top.c_str()), true);
+    ASSERT_EQ(watcher.records().size(), 2u);
+    deliveries.calls.clear();
+    // The reopening happens on the back-end thread: write until it shows.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (watcher.undeliveredCount() == 0 && std::chrono::steady_clock::now() < limit) {
+        writeFile(top + "/sub/file", "seen");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_TRUE(waitForReports(watcher, 1));
+    settle(watcher);
+    ASSERT_FALSE(deliveries.calls.empty());
+    for (const auto& call : deliveries.calls) EXPECT_EQ(call, (std::vector<std::string>{top}));
+}
+
 TEST_F(InotifyWatcherTest, RemovingAWatchedFolderEndsItsWatch) {
     const std::string gone = dir("gone"), probe = dir("probe");
     FileSystemWatcher watcher;
