@@ -119,8 +119,36 @@ TEST(AAStroke, ClosedSquarePerJoin) {
     expectPoints(b, 0, {{3, 3}, {2, 2}, {-2, -2}, {-3, -3}});
     EXPECT_EQ(b.colors[0], kClear);
     EXPECT_EQ(b.colors[1], kFull);
-    // The ring's alpha integral is its nominal area (25^2 - 15^2).
+    // The ring's alpha integral is its nominal area (25^2 - 15^2), in either
+    // orientation and for every join (the bevel and round ones cut or round
+    // the outer corners a little).
     EXPECT_NEAR(test::weightedArea(r), 400.0, 1e-3);
+    const MeshPoint cw[] = {{0, 0}, {0, 20}, {20, 20}, {20, 0}};
+    for (uint32_t join : {kJoinMiter, kJoinRound, kJoinBevel}) {
+        Recorder a, b;
+        s->strokeAA(sq, 4, 1, kFull, 5, kCapButt, join, 4, 0, a.callback());
+        s->strokeAA(cw, 4, 1, kFull, 5, kCapButt, join, 4, 0, b.callback());
+        EXPECT_EQ(a.vertices(), b.vertices());
+        EXPECT_NEAR(test::weightedArea(a), test::weightedArea(b), 1e-3) << join;
+        // Bevels cut a right triangle of leg 2.5 off each corner, round joins
+        // leave the quarter disc (less a little for the flattening).
+        const double expected = join == kJoinMiter   ? 400.0
+                                : join == kJoinBevel ? 400.0 - 4 * 3.125
+                                                     : 400.0 - (4 - 3.14159265) * 6.25;
+        EXPECT_NEAR(test::weightedArea(a), expected, join == kJoinMiter ? 1e-3 : 2.5) << join;
+        if (join == kJoinMiter) {
+            // The mesh spans one fringe beyond the core on both sides, once.
+            EXPECT_EQ(test::coverageMismatches(
+                          b, -5, -5, 25, 25, 0.25,
+                          [](double x, double y) {
+                              const bool outer = x > -3 && x < 23 && y > -3 && y < 23;
+                              const bool hole = x > 3 && x < 17 && y > 3 && y < 17;
+                              return outer && !hole;
+                          },
+                          true),
+                      0);
+        }
+    }
 
     // Distances: corners 20, 40, 60, 80 (the walk starts at (0, 20)), the
     // appended closing section 100.
