@@ -13,9 +13,11 @@ public:
 
     // Ends the UI thread's current or next wait early. Any thread may call it.
     virtual void wake() = 0;
-    // Seconds since the back end started, from the monotonic clock.
+    // Seconds since the back end started, from the monotonic clock. Any
+    // thread may call it (delayed messages are posted from workers).
     virtual double clock() = 0;
     // Writes a NUL-terminated text to standard error; no newline is added.
+    // Any thread may call it.
     virtual void writeText(const char* text) = 0;
     // The back end's feature bits.
     virtual uint32_t features() { return 0; }
