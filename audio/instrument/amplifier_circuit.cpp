@@ -124,7 +124,7 @@ const Amplifier& amplifier() {
         circuit::CircuitEngine e;
         circuit::initEngine(e, a.topology, {});
         AmplifierCircuit::applyInputs(e, AmplifierCircuit::Inputs{}, 0.0);
-        // A sketch engine to expand the named node voltages.
+        // The junction and branch unknowns follow from the node voltages.
         std::array<double, circuit::kMaxNodes> nodes{};
         for (const auto& nv : kOperatingPoint) {
             const int i = a.topology.nodeIndex(nv.name);

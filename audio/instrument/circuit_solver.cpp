@@ -79,11 +79,14 @@ SampleFn chooseKernel() {
     return detectAvx2() ? &detail::solveSampleAvx2 : &detail::solveSampleBaseline;
 }
 
-const SampleFn kSampleKernel = chooseKernel();
+SampleFn sampleKernel() {
+    static const SampleFn kernel = chooseKernel();
+    return kernel;
+}
 
 }  // namespace
 
-bool usingAvx2Kernel() { return kSampleKernel == &detail::solveSampleAvx2; }
+bool usingAvx2Kernel() { return sampleKernel() == &detail::solveSampleAvx2; }
 
 std::string generateEliminationCode(const std::vector<const Topology*>& topologies) {
     std::string s;
@@ -613,7 +616,7 @@ void installOperatingPoint(CircuitEngine& engine, const double* point, bool rese
     engine.scratch.staticGcScale = -1.0;
 }
 
-bool solveSample(CircuitEngine& engine) { return kSampleKernel(engine); }
+bool solveSample(CircuitEngine& engine) { return sampleKernel()(engine); }
 
 bool solveSamplePortable(CircuitEngine& engine) { return detail::solveSampleBaseline(engine); }
 
@@ -647,9 +650,7 @@ double residual(CircuitEngine& engine, double gcScale, double* rows) {
 bool solveDcBySourceStepping(CircuitEngine& engine, int steps) {
     const Topology& t = *engine.topology;
     std::array<double, kMaxFixed> target{};
-    std::array<double, kMaxControls> controls{};
     for (int i = 0; i < t.fixedCount; ++i) target[i] = engine.volt[t.nodes + i];
-    for (int i = 0; i < t.controls; ++i) controls[i] = engine.control[i];
     for (int k = 0; k < t.unknowns; ++k) engine.x[k] = 0.0;
     double lambda = 0.0;
     double step = 1.0 / steps;
@@ -674,7 +675,6 @@ bool solveDcBySourceStepping(CircuitEngine& engine, int steps) {
         int it = 0;
         if (!detail::newtonBaseline(engine, 0.0, false, it)) return false;
         if (it == 1) break;  // residual already below the threshold
-        (void)controls;
     }
     return true;
 }

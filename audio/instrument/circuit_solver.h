@@ -167,8 +167,6 @@ struct Topology {
 
     int nodeIndex(const std::string& name) const;   // -1 when unknown
     int fixedIndex(const std::string& name) const;  // -1 when unknown
-    // Unknown index of a junction (or -1 if derived), by builder order.
-    std::vector<int> junctionOrder;  // builder junction id -> junctions[] index
 };
 
 class NetlistBuilder {
