@@ -17,6 +17,7 @@
 namespace qv {
 
 class PolygonTessellator;
+struct ConcaveInput;
 
 // The concave fill's bump arena.
 struct StrokerArena {
@@ -105,6 +106,11 @@ public:
     bool finishConcaveFill(bool evenOdd, MeshCallback callback);
     bool finishConcaveFillAA(uint32_t colour, bool evenOdd, MeshCallback callback);
 
+    // The anti-aliasing fringe of one closed contour of a concave fill,
+    // outside on the right of its direction; appended to the current batch,
+    // which is handed on only when the contour would overflow it.
+    void contourFringe(const MeshPoint* points, uint32_t count, uint32_t colour, MeshCallback callback);
+
     uint32_t concaveFillCount() const { return concaveFillCount_; }
     uint32_t arenaSize() const { return arena ? arenaSize_ : 0; }
     void releaseConcaveBuffers();
@@ -132,6 +138,7 @@ public:
     uint32_t indexCapacity = 0;
     uint32_t maxBatchVertices = 0;
     PolygonTessellator* polygonTessellator = nullptr;
+    ConcaveInput* concaveInput = nullptr; // the contours of the concave fill being built
     uint32_t concaveFillCount_ = 0;
     uint8_t* arena = nullptr;
     uint32_t arenaSize_ = 0;

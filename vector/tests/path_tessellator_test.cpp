@@ -137,13 +137,18 @@ TEST_F(TessellatorTest, FillsAreIndependentFansOverTheTransformedPoints) {
     tess->fill(shifted, 0, 1, 0xFF112233, aa.sink());
     EXPECT_EQ(aa.batches.at(0).colorCount, aa.batches[0].pos.size());
 
-    // A concave fill that cannot be tessellated draws nothing and is counted.
+    // A concave fill tessellates the sub-paths together under the non-zero
+    // rule: the squares (clockwise) and the grown triangle (counter-clockwise,
+    // area 3000) cancel where one square overlaps the triangle (168.75 in
+    // all) and stay filled where both do (45): 700 + 3000 - 2 * 168.75 + 45.
+    // The fill is counted and keeps its arena.
     Recorder concave;
     const uint32_t before = tess->concaveFillCount();
     tess->fill(shifted, FillFlags::kConcave, 0, 0xFF112233, concave.sink());
-    EXPECT_TRUE(concave.batches.empty());
+    ASSERT_TRUE(test::wellFormed(concave, 65535));
+    EXPECT_NEAR(std::fabs(test::signedArea(concave)), 3407.5, 1e-2);
     EXPECT_EQ(tess->concaveFillCount(), before + 1);
-    EXPECT_EQ(tess->getBufferCapacity(), 0u);
+    EXPECT_EQ(tess->getBufferCapacity(), Stroker::kArenaBytes);
 }
 
 TEST_F(TessellatorTest, NonFinitePointsAfterTheTransformAreLeftOut) {
