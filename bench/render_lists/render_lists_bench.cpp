@@ -1,0 +1,104 @@
+// Records the commands of an instrument panel into one draw list and
+// re-records it every iteration, as a viewport does each frame: knob and
+// switch widgets (rounded plates, arcs, strokes, gradients), text labels
+// (glyph runs), sprite images from the atlas and textures, and a scope
+// trace as a column strip.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "render/draw_context.h"
+#include "render/draw_list.h"
+#include "text/font.h"
+
+namespace {
+
+using namespace qv;
+
+struct Panel {
+    Panel() {
+        const DrawContextConfig config = DrawContextConfig::processDefaults();
+        context = DrawContext::create(nullptr, &config);
+        DrawContext::setCurrent(context);
+        list.listHandle = context->allocateList(2);
+        texture = context->createTexture(512, 512, 166, kTextureRGBA8, nullptr);
+        int32_t x, y;
+        region = context->atlas().allocateRegion(32, 32, 1, 1, kAtlasGrowNone, x, y);
+        for (int i = 0; i < 12; ++i) glyphs.push_back({float(i) * 7.0f, uint16_t(36 + i), 0});
+        for (int i = 0; i < 256; ++i) trace.push_back(std::sin(float(i) * 0.1f) * 20.0f), trace.push_back(40.0f);
+    }
+    ~Panel() {
+        list.clear();
+        DrawContext::setCurrent(nullptr);
+        context->destroy();
+    }
+
+    // One frame of the panel; returns the number of commands appended.
+    void record() {
+        list.clear();
+        list.fillRect(0, 0, 1200, 500, 0xFF202020);
+        for (int w = 0; w < 48; ++w) {
+            const float x = float(w % 12) * 100.0f, y = float(w / 12) * 110.0f;
+            list.save();
+            list.translate(x, y);
+            list.beginPath();
+            list.roundedRect(4, 4, 92, 100, 6);
+            const PaintHandle plate = list.linearGradient(0, 4, 0, 104, 0xFF404040, 0xFF303030);
+            list.fillPaint(plate, 0x4);
+            list.beginPath();
+            list.arc(50, 50, 30, 2.4f, 7.0f, 1);
+            list.strokeColor(0xFF808080, 3, 0x10 | (1 << 2));
+            list.beginPath();
+            list.arc(50, 50, 30, 2.4f, 2.4f + float(w) * 0.1f, 1);
+            list.strokeColor(0xFF30A0FF, 3, 0x10 | (1 << 2));
+            list.save();
+            list.translate(50, 50);
+            list.rotate(float(w) * 0.1f);
+            list.drawImage(imageRefForRegion(region), -16, -16, 32, 32, 0xFFFFFFFF, 0);
+            list.restore();
+            list.drawGlyphs(12, 96, &font, glyphs.data(), uint32_t(glyphs.size()), 0xFFE0E0E0);
+            list.restore();
+        }
+        list.drawImageNineSlice(imageRefForTexture(texture), 0, 440, 1200, 60, 8, 8, 8, 8, 0xFFFFFFFF, 0);
+        list.fillColumnStrip(trace.data(), uint32_t(trace.size() / 2), 10, 4, 0xFF00FF00, 0x4000FF00, 1);
+    }
+
+    DrawContext* context;
+    DrawList list;
+    Font font;
+    uint16_t texture;
+    uint16_t region;
+    std::vector<GlyphRecord> glyphs;
+    std::vector<float> trace;
+};
+
+uint32_t countCommands(DrawContext& c, uint16_t list) {
+    const DrawListRecord* r = c.listRecord(list);
+    CommandReader reader(*r);
+    uint32_t op, size, n = 0;
+    const uint8_t* payload;
+    while (reader.next(op, payload, size)) ++n;
+    return n;
+}
+
+void BM_RecordPanel(benchmark::State& state) {
+    Panel panel;
+    panel.record();
+    const uint32_t commands = countCommands(*panel.context, panel.list.listHandle);
+    const uint32_t bytes = panel.context->listRecord(panel.list.listHandle)->commandUsed;
+    for (auto _ : state) {
+        panel.record();
+        benchmark::ClobberMemory();
+    }
+    state.counters["commands_per_second"] =
+        benchmark::Counter(double(commands) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["commands_per_frame"] = commands;
+    state.counters["bytes_per_command"] = double(bytes) / double(commands);
+    state.counters["glyph_bytes"] = panel.context->listRecord(panel.list.listHandle)->glyphUsed;
+}
+BENCHMARK(BM_RecordPanel);
+
+} // namespace
+
+BENCHMARK_MAIN();
