@@ -34,6 +34,12 @@ struct Fields {
     }
 };
 
+// Truncation toward zero that stays defined for any float.
+int32_t truncToInt(float v) {
+    if (!(v == v)) return 0;
+    return int32_t(std::clamp(v, -1.0e9f, 1.0e9f));
+}
+
 void appendFloats(DrawList& list, uint8_t* p, std::initializer_list<float> values) {
     (void)list;
     if (!p) return;
@@ -189,6 +195,65 @@ uint16_t DrawList::drawImageRectInt(const jx::RectT<int32_t>& dst, const jx::Rec
     const float d[4] = {float(dst.x), float(dst.y), float(dst.width), float(dst.height)};
     const float s[4] = {float(src.x), float(src.y), float(src.width), float(src.height)};
     return drawImageRectTinted(d, s, texture, 0xFFFFFFFF);
+}
+
+void DrawList::drawSplitImageRegion(const SplitImageTable& table, const SplitImageSource* fragment, float dx,
+                                    float dy, float dw, float dh, float sx, float sy, float sw, float sh,
+                                    uint32_t tint) {
+    if (!fragment || !(sw > 0) || !(sh > 0)) return;
+    const SplitImageEntry* entry = nullptr;
+    int32_t low = 0, high = table.entries ? table.count - 1 : -1;
+    while (low <= high) {
+        const int32_t middle = (low + high) / 2;
+        const uint32_t id = table.entries[middle].id;
+        if (id == fragment->key) {
+            entry = &table.entries[middle];
+            break;
+        }
+        if (id < fragment->key) low = middle + 1;
+        else high = middle - 1;
+    }
+    if (!entry) {
+        drawImageRegion(fragment->image, dx, dy, dw, dh, sx, sy, sw, sh, tint, 0);
+        return;
+    }
+    const float right = sx + sw, bottom = sy + sh;
+    const float kx = dw / sw, ky = dh / sh;
+    const float px = entry->packedWidth ? fragment->pixelWidth / float(entry->packedWidth) : 0.0f;
+    const float py = entry->packedHeight ? fragment->pixelHeight / float(entry->packedHeight) : 0.0f;
+    auto drawTile = [&](uint32_t t, float cx, float cy) {
+        if (!entry->tiles || t >= entry->tileCount) return;
+        const SplitImageTile& tile = entry->tiles[t];
+        if (tile.width == 0) return;
+        const float left = cx + float(tile.offsetX), top = cy + float(tile.offsetY);
+        const float L = std::max(left, sx), R = std::min(left + float(tile.width), right);
+        const float T = std::max(top, sy), B = std::min(top + float(tile.height), bottom);
+        if (L >= R || T >= B) return;
+        drawImageRegion(fragment->image, dx + kx * (L - sx), dy + ky * (T - sy), (R - L) * kx, (B - T) * ky,
+                        (float(tile.packedX) + L - left) * px, (float(tile.packedY) + T - top) * py, (R - L) * px,
+                        (B - T) * py, tint, 0);
+    };
+    if (entry->rects) {
+        for (uint32_t i = 0; i < entry->tileCount; ++i) {
+            const jx::RectT<int32_t>& c = entry->rects[i];
+            if (right > float(c.x) && sx < float(c.x + c.width) && bottom > float(c.y) && sy < float(c.y + c.height))
+                drawTile(i, float(c.x), float(c.y));
+        }
+        return;
+    }
+    if (entry->columns == 0 || entry->rows == 0) return;
+    const float cw = float(entry->logicalWidth) / float(entry->columns);
+    const float ch = float(entry->logicalHeight) / float(entry->rows);
+    if (!(cw > 0) || !(ch > 0)) return;
+    const int32_t c0 = std::max(0, truncToInt((sx + 1.0f / 64) / cw));
+    const int32_t c1 = std::min(int32_t(entry->columns) - 1, truncToInt((right - 1.0f / 64) / cw));
+    const int32_t r0 = std::max(0, truncToInt((sy + 1.0f / 64) / ch));
+    const int32_t r1 = std::min(int32_t(entry->rows) - 1, truncToInt((bottom - 1.0f / 64) / ch));
+    for (int32_t c = c0; c <= c1; ++c)
+        for (int32_t r = r0; r <= r1; ++r) {
+            const uint32_t t = entry->rowMajor ? uint32_t(c + r * entry->columns) : uint32_t(r + c * entry->rows);
+            drawTile(t, float(c) * cw, float(r) * ch);
+        }
 }
 
 void DrawList::drawMesh(const jx::Vec2F* positions, const jx::Vec2F* uvs, uint32_t n, const uint32_t* colors,

@@ -15,6 +15,39 @@ namespace qv {
 class DrawContext;
 class Font;
 
+// Where a trimmed tile's content lies in the packed image, and where it sits
+// in its logical cell.
+struct SplitImageTile {
+    uint16_t packedX, packedY;
+    uint16_t width, height; // width 0: empty tile
+    uint16_t offsetX, offsetY;
+};
+
+struct SplitImageEntry {
+    uint32_t id; // key of the image fragment this entry describes
+    uint16_t logicalWidth, logicalHeight;
+    uint16_t packedWidth, packedHeight;
+    uint16_t tileCount;
+    uint16_t columns, rows;
+    uint8_t rowMajor;
+    const jx::RectT<int32_t>* rects; // explicit cells, or null for the grid
+    const SplitImageTile* tiles;
+};
+
+// Sorted by id ascending.
+struct SplitImageTable {
+    const SplitImageEntry* entries;
+    int32_t count;
+};
+
+// What a split-image draw needs of an image fragment: its key, its image
+// reference and the pixel size it really holds.
+struct SplitImageSource {
+    uint32_t key;
+    ImageRef image;
+    float pixelWidth, pixelHeight;
+};
+
 class DrawList {
 public:
     DrawList() = default;
@@ -81,6 +114,11 @@ public:
     uint16_t drawImageRect(const float dst[4], const float src[4], uint16_t texture);
     uint16_t drawImageRectTinted(const float dst[4], const float src[4], uint16_t texture, uint32_t tint);
     uint16_t drawImageRectInt(const jx::RectT<int32_t>& dst, const jx::RectT<int32_t>& src, uint16_t texture);
+    // Draws a source rectangle given in the logical coordinates of an image
+    // whose tiles were trimmed and packed: one region draw per overlapped
+    // tile; a fragment missing from the table is drawn as a plain region.
+    void drawSplitImageRegion(const SplitImageTable& table, const SplitImageSource* fragment, float dx, float dy,
+                              float dw, float dh, float sx, float sy, float sw, float sh, uint32_t tint);
 
     // Ready geometry.
     void drawMesh(const jx::Vec2F* positions, const jx::Vec2F* uvs, uint32_t vertexCount, const uint32_t* colors,

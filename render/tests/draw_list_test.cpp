@@ -331,3 +331,51 @@ TEST(DrawList, ListWithoutHandleRecordsNothing) {
 
 } // namespace
 } // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(DrawList, SplitImageRegionDrawsOnlyTheTrimmedContent) {
+    ListFixture f;
+    // One 64 x 64 cell whose content (32 x 24) was trimmed to offsets (16, 4).
+    const SplitImageTile tile{2, 3, 32, 24, 16, 4};
+    const SplitImageEntry entries[] = {
+        {5, 64, 64, 40, 30, 1, 1, 1, 1, nullptr, &tile},
+        {9, 64, 64, 40, 30, 1, 1, 1, 1, nullptr, &tile},
+    };
+    const SplitImageTable table{entries, 2};
+    // The fragment holds the packed image at twice its size.
+    const SplitImageSource fragment{9, imageRefForRegion(4), 80, 60};
+    f.list.drawSplitImageRegion(table, &fragment, 100, 200, 128, 128, 0, 0, 64, 64, 0xFFFFFFFF);
+    auto cmds = commandsOf(*f.context, f.list);
+    ASSERT_EQ(cmds.size(), 1u);
+    ASSERT_EQ(cmds[0].opcode, uint32_t(kOpRegionImageRegion));
+    const float expected[8] = {100 + 2 * 16, 200 + 2 * 4, 64, 48, 2 * 2, 2 * 3, 64, 48};
+    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(readField<float>(cmds[0].payload, 4 + 4 * i), expected[i]) << i;
+
+    // A source rectangle that misses the content draws nothing; one that
+    // overlaps part of it draws that part.
+    f.list.clear();
+    f.list.drawSplitImageRegion(table, &fragment, 0, 0, 10, 10, 0, 0, 10, 10, 0xFFFFFFFF);
+    EXPECT_TRUE(commandsOf(*f.context, f.list).empty());
+    f.list.drawSplitImageRegion(table, &fragment, 0, 0, 20, 20, 40, 20, 20, 20, 0xFFFFFFFF);
+    cmds = commandsOf(*f.context, f.list);
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_FLOAT_EQ(readField<float>(cmds[0].payload, 12), 8.0f) << "content ends at x 48";
+    EXPECT_FLOAT_EQ(readField<float>(cmds[0].payload, 16), 8.0f) << "and at y 28";
+
+    // Unknown keys fall back to a plain region draw; no fragment or an
+    // empty source draws nothing.
+    f.list.clear();
+    const SplitImageSource unknown{7, imageRefForTexture(3), 64, 64};
+    f.list.drawSplitImageRegion(table, &unknown, 0, 0, 10, 10, 1, 2, 3, 4, 0xFFFFFFFF);
+    f.list.drawSplitImageRegion(table, nullptr, 0, 0, 10, 10, 1, 2, 3, 4, 0xFFFFFFFF);
+    f.list.drawSplitImageRegion(table, &fragment, 0, 0, 10, 10, 1, 2, 0, 4, 0xFFFFFFFF);
+    cmds = commandsOf(*f.context, f.list);
+    ASSERT_EQ(cmds.size(), 1u);
+    EXPECT_EQ(cmds[0].opcode, uint32_t(kOpTextureImageRegion));
+    EXPECT_FLOAT_EQ(readField<float>(cmds[0].payload, 22), 1.0f);
+}
+
+} // namespace
+} // namespace qv
