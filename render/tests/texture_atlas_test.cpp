@@ -226,5 +226,61 @@ TEST(TextureAtlas, RegionThatCannotBePlacedInARebuildIsMarkedLost) {
     EXPECT_FALSE(a.isRegionLost(wide));
 }
 
+TEST(TextureAtlas, FastRebuildKeepsAnUnbrokenPersistentRunInPlace) {
+    TextureAtlas a(64, 64, 16, true);
+    int32_t x, y;
+    const uint16_t p1 = a.allocateRegion(10, 10, 1, 1, kAtlasGrowNone, x, y);
+    const uint16_t p2 = a.allocateRegion(10, 10, 1, 1, kAtlasGrowNone, x, y);
+    const uint16_t glyph = a.allocateRegion(20, 20, 1, 2, kAtlasGrowNone, x, y);
+    const AtlasRegion r1 = a.record(p1), r2 = a.record(p2);
+    const uint8_t* page = a.pageBuffer();
+    ASSERT_TRUE(a.repack());
+    EXPECT_EQ(a.pageBuffer(), page) << "same size: rebuilt in place";
+    EXPECT_FALSE(a.hasOldPage());
+    EXPECT_FALSE(a.isLive(glyph));
+    EXPECT_EQ(a.record(p1).x, r1.x);
+    EXPECT_EQ(a.record(p2).y, r2.y);
+    EXPECT_EQ(a.record(p2).generation, 2);
+    EXPECT_EQ(a.persistentCount(), 2);
+    // The outline covers exactly the white texel and the two survivors.
+    const int64_t occupied = 9 + 2 * 13 * 13;
+    int64_t covered = a.skyline().areaUnder();
+    EXPECT_GE(covered, occupied);
+    EXPECT_LT(covered, occupied + 22 * 22) << "the glyph's area is free again";
+    EXPECT_NE(a.allocateRegion(20, 20, 1, 2, kAtlasGrowNone, x, y), 0xFFFF);
+}
+
+TEST(TextureAtlas, CompactAndGrowMakesRoomForLargeRegions) {
+    TextureAtlas a(64, 64, 16, true);
+    int32_t x, y;
+    ASSERT_NE(a.allocateRegion(40, 40, 0, 2, kAtlasGrowNone, x, y), 0xFFFF);
+    EXPECT_EQ(a.allocateRegion(100, 10, 0, 1, kAtlasGrowNone, x, y), 0xFFFF);
+    EXPECT_EQ(a.allocateRegion(100, 10, 0, 1, kAtlasCompact, x, y), 0xFFFF) << "compaction alone cannot widen";
+    EXPECT_EQ(a.generation(), 2);
+    EXPECT_FALSE(a.canMakeRoom(kAtlasCompact)) << "nothing left to collect";
+    ASSERT_NE(a.allocateRegion(40, 40, 0, 2, kAtlasGrowNone, x, y), 0xFFFF);
+    const uint16_t wide = a.allocateRegion(100, 10, 0, 1, kAtlasCompactAndGrow, x, y);
+    ASSERT_NE(wide, 0xFFFF);
+    EXPECT_EQ(a.width(), 128);
+    EXPECT_GE(a.height(), 128);
+    EXPECT_EQ(a.evictableCount(), 0) << "the glyph went with the rebuild";
+}
+
+TEST(TextureAtlas, OldPageIsFreedOnTheThirdTickOnlyAfterAResize) {
+    TextureAtlas a(64, 64, 16, true);
+    int32_t x, y;
+    a.allocateRegion(4, 4, 0, 2, kAtlasGrowNone, x, y);
+    ASSERT_TRUE(a.repack()); // full path (no persistent regions): keeps an old page
+    ASSERT_TRUE(a.hasOldPage());
+    for (int i = 0; i < 5; ++i) a.tickOldPage();
+    EXPECT_TRUE(a.hasOldPage()) << "same size: kept until the next rebuild";
+    ASSERT_TRUE(a.rebuild(64, 128));
+    a.tickOldPage();
+    a.tickOldPage();
+    EXPECT_TRUE(a.hasOldPage());
+    a.tickOldPage();
+    EXPECT_FALSE(a.hasOldPage());
+}
+
 } // namespace
 } // namespace qv
