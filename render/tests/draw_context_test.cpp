@@ -160,3 +160,33 @@ TEST(DrawContext, ListsCountTheirBytes) {
 
 } // namespace
 } // namespace qv
+
+#include "base/thread_pool.h"
+#include "render/thread_pool_jobs.h"
+
+namespace qv {
+namespace {
+
+TEST(DrawContext, MeshDeletionRunsOnThePoolAndDestroyWaitsForIt) {
+    test::RecordingRenderer r;
+    async::ThreadPool pool(2);
+    DrawContext* c = DrawContext::create(nullptr, nullptr);
+    c->setRendererCallbacks(withThreadPool(makeRendererCallbacks(&r, nullptr, nullptr), &pool));
+    for (uintptr_t i = 1; i <= 100; ++i) c->queueMeshDeletion(reinterpret_cast<void*>(i));
+    c->nextFrame();
+    c->destroy(); // waits for the job
+    EXPECT_EQ(r.deletedMeshes.size(), 100u);
+
+    // A pool that refuses the job: the deletion happens on this thread.
+    pool.shutdown();
+    test::RecordingRenderer r2;
+    DrawContext* d = DrawContext::create(nullptr, nullptr);
+    d->setRendererCallbacks(withThreadPool(makeRendererCallbacks(&r2, nullptr, nullptr), &pool));
+    d->queueMeshDeletion(reinterpret_cast<void*>(7));
+    d->nextFrame();
+    EXPECT_EQ(r2.deletedMeshes.size(), 1u);
+    d->destroy();
+}
+
+} // namespace
+} // namespace qv
