@@ -26,6 +26,7 @@ MemoryPool* MemoryPool::create(PolyAllocator* allocator, uint32_t elementSize, u
     if (!pool) return nullptr;
     pool->freeList = nullptr;
     pool->blocks = nullptr;
+    pool->fresh = pool->freshEnd = nullptr;
     // Elements keep pointer alignment.
     pool->elementSize = (std::max<uint32_t>(elementSize, 8) + 7) & ~7u;
     pool->bucketSize = bucketSize;
@@ -45,11 +46,9 @@ bool MemoryPool::grow() {
     if (!block) return false;
     *reinterpret_cast<void**>(block) = blocks;
     blocks = block;
-    uint8_t* first = block + sizeof(void*);
-    for (uint32_t i = 0; i + 1 < bucketSize; ++i)
-        *reinterpret_cast<void**>(first + size_t(i) * elementSize) = first + size_t(i + 1) * elementSize;
-    *reinterpret_cast<void**>(first + size_t(bucketSize - 1) * elementSize) = freeList;
-    freeList = first;
+    // Elements keep 8-byte alignment after the link word.
+    fresh = block + sizeof(void*);
+    freshEnd = fresh + size_t(bucketSize) * elementSize;
     return true;
 }
 

@@ -34,10 +34,15 @@ void* allocate(PolyAllocator& a, uint32_t size);
 void release(PolyAllocator& a, void* p);
 
 // A pool of equal elements handed out from blocks of `bucketSize`; a free
-// element's first word links to the next free one.
+// element's first word links to the next free one. A new block's elements
+// are handed out in address order before the free list is used again; they
+// are taken from the block as needed rather than linked up front, so a large
+// block costs nothing until it is used.
 struct MemoryPool {
     void* freeList;
     void* blocks;
+    uint8_t* fresh;    // next untouched element of the newest block
+    uint8_t* freshEnd; // end of the newest block
     uint32_t elementSize;
     uint32_t bucketSize;
     const char* name;
@@ -48,7 +53,17 @@ struct MemoryPool {
     void destroy();
     bool grow();
     void* allocate() {
-        if (!freeList && !grow()) return nullptr;
+        if (fresh != freshEnd) {
+            void* e = fresh;
+            fresh += elementSize;
+            return e;
+        }
+        if (!freeList) {
+            if (!grow()) return nullptr;
+            void* e = fresh;
+            fresh += elementSize;
+            return e;
+        }
         void* e = freeList;
         freeList = *static_cast<void**>(e);
         return e;

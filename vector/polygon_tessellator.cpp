@@ -113,7 +113,11 @@ bool PolygonTessellator::tessellate(int32_t rule, uint32_t outputKind, uint32_t 
     fillRule = rule;
     nextInputIndex = 0;
     if (!mesh) return false;
-    coordinatesPerVertex = std::clamp<uint32_t>(coordinatesPerVertex, 2, 3);
+    return guardedRun(outputKind, maxPolygonVertices, std::clamp<uint32_t>(coordinatesPerVertex, 2, 3));
+}
+
+bool PolygonTessellator::guardedRun(uint32_t outputKind, uint32_t maxPolygonVertices,
+                                    uint32_t coordinatesPerVertex) {
     mesh->failure = &errorReturn;
     if (setjmp(errorReturn) != 0) {
         releaseSweep(*this);
@@ -123,7 +127,7 @@ bool PolygonTessellator::tessellate(int32_t rule, uint32_t outputKind, uint32_t 
         allocationFailed_ = 1;
         return false;
     }
-    bool ok = runTessellation(outputKind, maxPolygonVertices, coordinatesPerVertex);
+    const bool ok = runTessellation(outputKind, maxPolygonVertices, coordinatesPerVertex);
     mesh->destroy();
     mesh = nullptr;
     if (!ok) freeOutputs();

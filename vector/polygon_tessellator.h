@@ -81,6 +81,7 @@ private:
                              uint32_t faceCount);
     void writeVertex(float* out, uint32_t cpv, const poly::MeshVertex* v) const;
 
+    bool guardedRun(uint32_t outputKind, uint32_t maxPolygonVertices, uint32_t coordinatesPerVertex);
     bool runTessellation(uint32_t outputKind, uint32_t maxPolygonVertices, uint32_t coordinatesPerVertex);
     void addContourPoints(const void* points, uint32_t stride, uint32_t count);
     void* outputArray(uint64_t bytes);
