@@ -1,0 +1,867 @@
+#include "platform/detached_platform.h"
+
+#include <algorithm>
+#include <atomic>
+
+namespace qv::platform {
+
+namespace {
+
+std::atomic<DetachedPlatform*> gPlatform{nullptr};
+
+struct FlagRow {
+    uint32_t request;
+    uint32_t window;
+};
+constexpr FlagRow kRequestFlagRows[] = {
+    {0x4, kWindowNoDecoration}, {0x8, kWindowNoActivate},   {0x10, kWindowNoTaskBarIcon},
+    {0x20, kWindowTopMost},     {0x40, kWindowPopup},       {0x80, kWindowModal},
+    {0x100, kWindowChild},      {0x200, kWindowTransparency}, {0x400, kWindowNoInputs},
+};
+
+int32_t lowSigned(intptr_t v) { return static_cast<int16_t>(static_cast<uint32_t>(v) & 0xFFFF); }
+int32_t highSigned(intptr_t v) { return static_cast<int16_t>((static_cast<uint32_t>(v) >> 16) & 0xFFFF); }
+intptr_t packSigned(int32_t lo, int32_t hi) {
+    return static_cast<intptr_t>((static_cast<uint32_t>(lo) & 0xFFFF) | ((static_cast<uint32_t>(hi) & 0xFFFF) << 16));
+}
+
+} // namespace
+
+char* DetachedPlatform::emptyArgv_[2] = {const_cast<char*>(""), nullptr};
+
+DetachedPlatform* platformInstance() { return gPlatform.load(std::memory_order_acquire); }
+void setPlatformInstance(DetachedPlatform* platform) { gPlatform.store(platform, std::memory_order_release); }
+
+uint32_t windowFlagsFromRequestFlags(uint32_t requestFlags) {
+    uint32_t flags = 0;
+    for (const FlagRow& row : kRequestFlagRows)
+        if (requestFlags & row.request)
+            flags |= row.window;
+    return flags;
+}
+
+DetachedPlatform::DetachedPlatform(WindowLayerI* layer) : layer_(layer) { resetPool(); }
+
+DetachedPlatform::~DetachedPlatform() {
+    disabledWindows_.clear();
+    for (int i = 0; i < kMaxWindows; ++i)
+        resetSlot(static_cast<uint16_t>(i));
+    if (uiThread_.isJoinable())
+        uiThread_.join();
+    // The queues free what they still hold (release notices, then events).
+}
+
+void DetachedPlatform::setUIThreadEntry(UIThreadEntry entry, void* user) {
+    entry_ = entry;
+    entryUser_ = user;
+}
+
+void DetachedPlatform::resetPool() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    used_ = 0;
+    for (int i = 0; i < kMaxWindows; ++i) {
+        dense_[i] = static_cast<uint16_t>(i);
+        position_[i] = kNoWindow;
+    }
+}
+
+uint16_t DetachedPlatform::takeIndex() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (used_ >= capacity_)
+        return kNoWindow;
+    uint16_t index = dense_[used_];
+    position_[index] = used_;
+    ++used_;
+    return index;
+}
+
+void DetachedPlatform::freeIndex(uint16_t index) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (index >= kMaxWindows || position_[index] == kNoWindow)
+        return;
+    --used_;
+    uint16_t pos = position_[index];
+    uint16_t moved = dense_[used_];
+    dense_[pos] = moved;
+    position_[moved] = pos;
+    dense_[used_] = index;
+    position_[index] = kNoWindow;
+}
+
+int32_t DetachedPlatform::usedIndices() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return used_;
+}
+
+void DetachedPlatform::resetSlot(uint16_t index) {
+    WindowSlot& s = slots_[index];
+    NativeWindow window = s.window;
+    uint8_t pending = s.releasePending, freeOnRelease = s.freeOnRelease;
+    s = WindowSlot{};
+    s.releasePending = pending;
+    s.freeOnRelease = freeOnRelease;
+    if (window && layer_)
+        layer_->destroyWindow(window);
+}
+
+bool DetachedPlatform::slotHasWindow(uint16_t index) const { return index < kMaxWindows && slots_[index].window; }
+
+bool DetachedPlatform::slotAlive(uint16_t index) {
+    return slotHasWindow(index) && layer_->isWindow(slots_[index].window);
+}
+
+NativeWindow DetachedPlatform::getMainWindow() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    return mainWindow_;
+}
+
+uint16_t DetachedPlatform::findWindowByHandle(NativeWindow window) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    if (!window)
+        return kNoWindow;
+    for (uint16_t i = 0; i < used_; ++i)
+        if (slots_[dense_[i]].window == window)
+            return dense_[i];
+    return kNoWindow;
+}
+
+int32_t DetachedPlatform::getWindowState(uint16_t index) {
+    if (!slotHasWindow(index))
+        return 0;
+    if (slots_[index].fullscreen)
+        return 3;
+    NativeWindowInfo info;
+    if (!layer_->queryWindow(slots_[index].window, info))
+        return 0;
+    return info.mode == 1 || info.mode == 2 ? info.mode : 0;
+}
+
+// --- Queues -------------------------------------------------------------
+
+detached::Event* DetachedPlatform::takeEvent(uint16_t windowFilter, int64_t timeoutMs) {
+    if (windowFilter != kNoWindow) {
+        detached::Event* next = events_.peek();
+        if (!next || next->window != windowFilter)
+            return nullptr;
+    }
+    return events_.take(timeoutMs);
+}
+
+ReleaseNotice* DetachedPlatform::takeReleaseNotice(int64_t timeoutMs) { return releases_.take(timeoutMs); }
+
+void DetachedPlatform::postReleaseNotice(uint16_t index, void* userData) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    releases_.pushEvent(new ReleaseNotice{static_cast<int16_t>(index), userData});
+}
+
+void DetachedPlatform::clearWindowUserData(uint16_t index, void* userData) {
+    if (index >= kMaxWindows)
+        return;
+    if (slots_[index].userData == userData)
+        slots_[index].userData = nullptr;
+}
+
+void DetachedPlatform::waitForRelease(uint16_t index, void* userData) {
+    bool awaiting = index != kNoWindow && userData != nullptr;
+    for (;;) {
+        ReleaseNotice* notice = takeReleaseNotice(awaiting ? -1 : 0);
+        if (!notice)
+            return;
+        uint16_t noticeIndex = static_cast<uint16_t>(notice->windowIndex);
+        clearWindowUserData(noticeIndex, notice->userData);
+        noticeTaken(*notice);
+        if (awaiting && noticeIndex == index && notice->userData == userData)
+            awaiting = false;
+        delete notice;
+    }
+}
+
+void DetachedPlatform::noticeTaken(const ReleaseNotice& notice) {
+    uint16_t index = static_cast<uint16_t>(notice.windowIndex);
+    if (index >= kMaxWindows)
+        return;
+    WindowSlot& s = slots_[index];
+    if (s.releasePending > 0 && --s.releasePending == 0 && s.freeOnRelease) {
+        s.freeOnRelease = 0;
+        freeIndex(index);
+    }
+}
+
+// Posts the destroy event of a window and waits for its release (when the
+// window has user data); the index is freed once its notice came back and
+// the slot is reset, so a later create never gets an index whose destroy
+// event the UI thread has not yet handled.
+void DetachedPlatform::postDestroyAndRelease(uint16_t index, void* userData) {
+    ++slots_[index].releasePending;
+    postWindowDestroyEvent(events_, index);
+    waitForRelease(index, userData);
+}
+
+// --- Start and loop -----------------------------------------------------
+
+int32_t DetachedPlatform::uiThreadMain(jx::Thread*, void* user) {
+    auto* self = static_cast<DetachedPlatform*>(user);
+    int argc = self->argc_;
+    char** argv = self->argv_;
+    detached::StartOptions options = self->options_;
+    if (self->entry_)
+        return self->entry_(self, argc, argv, options, self->entryUser_);
+    return runUIThreadApp(argc, argv, options);
+}
+
+NativeWindow DetachedPlatform::start(NativeWindow host, int argc, char** argv, int32_t width, int32_t height,
+                                     void* userData) {
+    resetPool();
+    uint16_t index = takeIndex();
+    started_ = true;
+    if (width == kUseDefault)
+        width = kDefaultPosition;
+    if (height == kUseDefault)
+        height = kDefaultPosition;
+    createWindow(index, host, kDefaultPosition, kDefaultPosition, width, height, 96, host ? 0x100 : 2, userData);
+    if (host)
+        slots_[index].hostedChild = 1;
+    WindowSlot& s = slots_[index];
+    if (!s.window) {
+        freeIndex(index);
+        return 0;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        mainWindow_ = s.window;
+    }
+    if (argc >= 1 && argv) {
+        argc_ = argc;
+        argv_ = argv;
+    } else {
+        argc_ = 1;
+        argv_ = emptyArgv_;
+    }
+    options_.logicalWidth = options_.framebufferWidth = s.clientWidth;
+    options_.logicalHeight = options_.framebufferHeight = s.clientHeight;
+    options_.dpi = static_cast<uint32_t>(s.dpi);
+    options_.userData = userData;
+    options_.nativeHandle = s.window;
+    uiThread_.start(&DetachedPlatform::uiThreadMain, this);
+
+    detached::WindowStateRecord state;
+    state.windowIndex = index;
+    state.logicalWidth = state.framebufferWidth = s.clientWidth;
+    state.logicalHeight = state.framebufferHeight = s.clientHeight;
+    state.x = s.x;
+    state.y = s.y;
+    state.dpi = s.dpi;
+    state.visible = 1;
+    state.nativeHandle = s.window;
+    state.userData = userData;
+    postWindowCreateEvent(events_, index, state, s.frameWord, s.frameKind);
+    layer_->showState(s.window, 1);
+    return s.window;
+}
+
+int32_t DetachedPlatform::runMessageLoop() {
+    WindowMessage message;
+    while (!quitRequested_) {
+        if (!layer_->getMessage(message))
+            break;
+        dispatch(message);
+    }
+    postQuitEvent(events_);
+    if (uiThread_.isJoinable())
+        uiThread_.join();
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        mainWindow_ = 0;
+    }
+    for (int i = 0; i < kMaxWindows; ++i)
+        resetSlot(static_cast<uint16_t>(i));
+    return uiThread_.result();
+}
+
+bool DetachedPlatform::createWindow(uint16_t index, NativeWindow parent, int32_t x, int32_t y, int32_t width,
+                                    int32_t height, int32_t dpi, uint32_t requestFlags, void* userData) {
+    if (index >= kMaxWindows)
+        return false;
+    NativeWindowParams params;
+    params.index = index;
+    params.x = x == kUseDefault ? kDefaultPosition : x;
+    params.y = y == kUseDefault ? kDefaultPosition : y;
+    params.width = width == kUseDefault ? kDefaultPosition : width;
+    params.height = height == kUseDefault ? kDefaultPosition : height;
+    params.dpi = dpi > 0 ? dpi : 96;
+    params.windowFlags = windowFlagsFromRequestFlags(requestFlags);
+    params.parent = parent;
+    NativeWindow window = layer_->createWindow(params);
+    WindowSlot& s = slots_[index];
+    if (!window)
+        return false;
+    NativeWindowInfo info;
+    layer_->queryWindow(window, info);
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        s.window = window;
+    }
+    s.clientWidth = s.lastWidth = info.clientWidth;
+    s.clientHeight = s.lastHeight = info.clientHeight;
+    s.x = s.lastX = info.x;
+    s.y = s.lastY = info.y;
+    s.dpi = info.dpi;
+    s.frameWord = info.frameWord;
+    s.frameKind = info.frameKind;
+    s.userData = userData;
+    s.requestFlags = requestFlags;
+    return true;
+}
+
+// --- Requests (UI thread) -----------------------------------------------
+
+bool DetachedPlatform::post(uint32_t code, uint16_t index, intptr_t lParam) {
+    NativeWindow main = getMainWindow();
+    if (!main)
+        return false;
+    WindowMessage m;
+    m.target = main;
+    m.code = code;
+    m.wParam = index;
+    m.lParam = lParam;
+    return layer_->postMessage(std::move(m));
+}
+
+bool DetachedPlatform::postRecord(uint32_t code, uint16_t index, WindowRequest* request) {
+    if (!post(code, index, reinterpret_cast<intptr_t>(request))) {
+        delete request;
+        return false;
+    }
+    return true;
+}
+
+uint16_t DetachedPlatform::requestCreateWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t dpi,
+                                               int16_t ownerIndex, void* userData, uint32_t requestFlags,
+                                               const char* text) {
+    if (!getMainWindow())
+        return kNoWindow;
+    uint16_t index = takeIndex();
+    if (index == kNoWindow)
+        return kNoWindow;
+    auto* r = new WindowRequest;
+    r->x = x;
+    r->y = y;
+    r->width = width;
+    r->height = height;
+    r->dpi = dpi;
+    r->ownerIndex = ownerIndex;
+    r->userData = userData;
+    r->requestFlags = requestFlags;
+    if (text)
+        r->text = text;
+    if (!postRecord(kRequestCreateWindow, index, r)) {
+        freeIndex(index);
+        return kNoWindow;
+    }
+    return index;
+}
+
+void DetachedPlatform::requestDestroyWindow(uint16_t index) {
+    if (index >= kMaxWindows)
+        return;
+    NativeWindow main = getMainWindow();
+    if (!main)
+        return;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        slots_[index].destroying = 1;
+        if (slots_[index].window == main && used_ > 1) {
+            for (int i = 0; i < kMaxWindows; ++i) {
+                const WindowSlot& s = slots_[i];
+                if (position_[i] != kNoWindow && s.window && s.window != main && !s.destroying) {
+                    mainWindow_ = s.window;
+                    break;
+                }
+            }
+        }
+    }
+    // The index stays taken until the window thread has the release notice
+    // (handleDestroy): a create that followed at once would otherwise take
+    // this index, and the old window's destroy event would then wipe the new
+    // window's record on the UI side.
+    post(kRequestDestroyWindow, index, 0);
+}
+
+void DetachedPlatform::requestSetTitle(uint16_t index, const char* text) {
+    if (!getMainWindow())
+        return;
+    auto* r = new WindowRequest;
+    if (text)
+        r->text = text;
+    postRecord(kRequestSetTitle, index, r);
+}
+
+void DetachedPlatform::requestSetPosition(uint16_t index, int32_t x, int32_t y) {
+    if (!getMainWindow())
+        return;
+    auto* r = new WindowRequest;
+    r->x = x;
+    r->y = y;
+    postRecord(kRequestSetPosition, index, r);
+}
+
+void DetachedPlatform::requestSetSize(uint16_t index, int32_t width, int32_t height) {
+    post(kRequestSetSize, index,
+         static_cast<intptr_t>((static_cast<uint32_t>(width) & 0xFFFF) | ((static_cast<uint32_t>(height) & 0xFFFF) << 16)));
+}
+
+void DetachedPlatform::requestToggleFullscreen(uint16_t index) { post(kRequestToggleFullscreen, index, 0); }
+void DetachedPlatform::requestMouseLock(uint16_t index, bool on) { post(kRequestMouseLock, index, on ? 1 : 0); }
+void DetachedPlatform::requestMouseRestorePosition(uint16_t index, int32_t x, int32_t y) {
+    post(kRequestMouseRestorePosition, index, packSigned(x, y));
+}
+
+void DetachedPlatform::requestCursorKind(uint16_t index, int32_t kind, bool visible) {
+    if (post(kRequestCursorKind, index, kind))
+        post(kRequestCursorVisible, index, visible ? 1 : 0);
+}
+
+void DetachedPlatform::requestCustomCursor(uint16_t index, uint64_t handle, bool visible) {
+    if (post(kRequestCustomCursor, index, static_cast<intptr_t>(handle)))
+        post(kRequestCursorVisible, index, visible ? 1 : 0);
+}
+
+void DetachedPlatform::requestFileDialog(uint16_t index, const FileDialogOptions& options) {
+    if (!getMainWindow())
+        return;
+    auto* r = new WindowRequest;
+    r->fileDialog = options;
+    postRecord(kRequestFileDialog, index, r);
+}
+
+void DetachedPlatform::requestOpacity(uint16_t index, float alpha) {
+    float a = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
+    if (!(alpha == alpha))
+        a = 0.0f;
+    post(kRequestOpacity, index, static_cast<intptr_t>(a * 255.0f));
+}
+
+void DetachedPlatform::requestTopmost(uint16_t index, bool on) { post(kRequestTopmost, index, on ? 1 : 0); }
+void DetachedPlatform::requestRaiseWindow(uint16_t index) { post(kRequestRaiseWindow, index, 0); }
+
+void DetachedPlatform::requestDrag(const std::vector<std::string>& paths) {
+    if (!getMainWindow())
+        return;
+    auto* r = new WindowRequest;
+    r->paths = paths;
+    postRecord(kRequestDrag, 0, r);
+}
+
+void DetachedPlatform::requestBeginResize(uint16_t index, int32_t dx, int32_t dy) {
+    post(kRequestBeginResize, index, packSigned(dx, dy));
+}
+void DetachedPlatform::requestBeginMove(uint16_t index, int32_t dx, int32_t dy) {
+    post(kRequestBeginMove, index, packSigned(dx, dy));
+}
+void DetachedPlatform::requestUpdate() { post(kRequestUpdate, 0, 0); }
+void DetachedPlatform::requestShowState(uint16_t index, int32_t state) { post(kRequestShowState, index, state); }
+
+void DetachedPlatform::requestSetLimits(uint16_t index, int32_t minW, int32_t minH, int32_t maxW, int32_t maxH,
+                                        bool clickThrough, bool activatable, int16_t ownerIndex) {
+    if (!getMainWindow())
+        return;
+    auto* r = new WindowRequest;
+    r->minWidth = minW;
+    r->minHeight = minH;
+    r->maxWidth = maxW;
+    r->maxHeight = maxH;
+    r->clickThrough = clickThrough;
+    r->activatable = activatable;
+    r->limitsOwnerIndex = ownerIndex;
+    postRecord(kRequestSetLimits, index, r);
+}
+
+void DetachedPlatform::requestSetMessageHook(uint16_t index, void* data, SizingHook hook) {
+    if (!getMainWindow())
+        return;
+    auto* r = new WindowRequest;
+    r->hook = hook;
+    r->hookData = data;
+    postRecord(kRequestSetMessageHook, index, r);
+}
+
+void DetachedPlatform::requestModal(uint16_t index, bool on) { post(kRequestModal, index, on ? 1 : 0); }
+
+void DetachedPlatform::requestMessageBox(uint16_t index, const MessageBoxRequest& request) {
+    if (!getMainWindow())
+        return;
+    auto* r = new WindowRequest;
+    r->messageBox = request;
+    postRecord(kRequestMessageBox, index, r);
+}
+
+void DetachedPlatform::requestVisibilityPolling(uint16_t index, bool on) {
+    post(kRequestVisibilityPolling, index, on ? 1 : 0);
+}
+void DetachedPlatform::requestFrameOption(uint16_t index, bool on) { post(kRequestFrameOption, index, on ? 1 : 0); }
+
+// --- Handlers (window thread) -------------------------------------------
+
+void DetachedPlatform::setWindowVisible(uint16_t index, bool visible) {
+    if (index >= kMaxWindows)
+        return;
+    WindowSlot& s = slots_[index];
+    if (s.visible == (visible ? 1 : 0))
+        return;
+    s.visible = visible ? 1 : 0;
+    auto* e = new detached::VisibilityEvent(index);
+    e->visible = s.visible;
+    events_.pushEvent(e);
+}
+
+void DetachedPlatform::handleCreate(uint16_t index, WindowRequest* r) {
+    NativeWindow parent = 0;
+    if (r->ownerIndex >= 0 && r->ownerIndex < kMaxWindows)
+        parent = slots_[r->ownerIndex].window;
+    uint32_t flags = r->requestFlags;
+    bool created =
+        createWindow(index, parent, r->x, r->y, r->width, r->height, r->dpi, r->requestFlags, r->userData);
+    if (created && !r->text.empty())
+        layer_->setTitle(slots_[index].window, r->text);
+    delete r;
+    if (!created) {
+        // No window: the UI learns it from a destroy event and the index
+        // comes back once the release notice is in.
+        postDestroyAndRelease(index, nullptr);
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        resetSlot(index);
+        if (slots_[index].releasePending == 0)
+            freeIndex(index);
+        else
+            slots_[index].freeOnRelease = 1;
+        return;
+    }
+    const WindowSlot& s = slots_[index];
+    detached::WindowStateRecord state;
+    state.windowIndex = index;
+    state.logicalWidth = state.framebufferWidth = s.clientWidth;
+    state.logicalHeight = state.framebufferHeight = s.clientHeight;
+    state.x = s.x;
+    state.y = s.y;
+    state.dpi = s.dpi;
+    state.visible = 1;
+    state.nativeHandle = s.window;
+    state.userData = s.userData;
+    postWindowCreateEvent(events_, index, state, s.frameWord, s.frameKind);
+    if (parent && (flags & 0x80))
+        runModalLoop(index, parent);
+    else
+        layer_->showState(s.window, 1);
+}
+
+void DetachedPlatform::handleDestroy(uint16_t index) {
+    postDestroyAndRelease(index, slots_[index].userData);
+    NativeWindow main = getMainWindow();
+    NativeWindow window = slots_[index].window;
+    NativeWindow active = layer_->activeWindow();
+    NativeWindow owner = window ? layer_->owner(window) : 0;
+    bool ownerLive = owner && layer_->isWindow(owner);
+    if (window && layer_->captureWindow() == window && ownerLive) {
+        layer_->releaseCapture();
+        layer_->setCapture(owner);
+    }
+    if (window == lockedWindow_)
+        lockedWindow_ = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        resetSlot(index);
+        if (slots_[index].releasePending == 0)
+            freeIndex(index);
+        else
+            slots_[index].freeOnRelease = 1;
+    }
+    if (window && active == window && ownerLive)
+        layer_->activate(owner);
+    if (window && window == main) {
+        quitRequested_ = true;
+        postQuitEvent(events_);
+    }
+}
+
+void DetachedPlatform::handleMouseLock(uint16_t index, bool on) {
+    if (!slotHasWindow(index))
+        return;
+    NativeWindow target = on ? slots_[index].window : 0;
+    if (target == lockedWindow_)
+        return;
+    NativeWindow previous = lockedWindow_;
+    lockedWindow_ = target;
+    if (on) {
+        const WindowSlot& s = slots_[index];
+        int32_t px = 0, py = 0;
+        layer_->pointerPosition(target, px, py);
+        savedX_ = px;
+        savedY_ = py;
+        layer_->setCursor(target, cursorKind_, customCursor_, false);
+        layer_->warpPointer(target, s.clientWidth / 2, s.clientHeight / 2);
+    } else {
+        NativeWindow w = slots_[index].window ? slots_[index].window : previous;
+        if (restorePending_)
+            layer_->warpPointer(w, restoreX_, restoreY_);
+        else
+            layer_->warpPointer(w, savedX_, savedY_);
+        restorePending_ = false;
+        layer_->setCursor(w, cursorKind_, customCursor_, cursorWanted_);
+    }
+}
+
+void DetachedPlatform::setModalWindow(uint16_t index, bool on) {
+    if (!slotHasWindow(index))
+        return;
+    NativeWindow window = slots_[index].window;
+    if (on) {
+        if (modalWindow_ == window)
+            return;
+        modalWindow_ = window;
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        for (uint16_t i = 0; i < used_; ++i) {
+            NativeWindow w = slots_[dense_[i]].window;
+            if (dense_[i] != index && w && layer_->isWindow(w) && layer_->isEnabled(w)) {
+                layer_->setEnabled(w, false);
+                disabledWindows_.push_back(w);
+            }
+        }
+    } else if (modalWindow_ == window) {
+        for (NativeWindow w : disabledWindows_)
+            if (layer_->isWindow(w))
+                layer_->setEnabled(w, true);
+        disabledWindows_.clear();
+        modalWindow_ = 0;
+    }
+}
+
+void DetachedPlatform::runModalLoop(uint16_t index, NativeWindow owner) {
+    NativeWindow window = slots_[index].window;
+    layer_->setOwner(window, owner);
+    struct Disabled {
+        NativeWindow window;
+        bool wasEnabled;
+    };
+    std::vector<Disabled> recorded;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        for (uint16_t i = 0; i < used_; ++i) {
+            NativeWindow w = slots_[dense_[i]].window;
+            if (dense_[i] == index || !w || !layer_->isWindow(w))
+                continue;
+            bool enabled = layer_->isEnabled(w);
+            if (enabled)
+                layer_->setEnabled(w, false);
+            recorded.push_back({w, enabled});
+        }
+    }
+    layer_->showState(window, 1);
+    layer_->activate(window);
+    auto reenable = [&] {
+        for (const Disabled& d : recorded)
+            if (d.wasEnabled && layer_->isWindow(d.window))
+                layer_->setEnabled(d.window, true);
+        recorded.clear();
+    };
+    bool quit = false;
+    WindowMessage message;
+    while (layer_->isWindow(window)) {
+        if (!layer_->getMessage(message)) {
+            quit = true;
+            break;
+        }
+        if (message.code == kRequestDestroyWindow && !message.call && message.wParam == index)
+            reenable();
+        dispatch(message);
+    }
+    reenable();
+    if (quit)
+        layer_->postQuit(layer_->quitCode());
+}
+
+void DetachedPlatform::dispatch(const WindowMessage& m) {
+    if (m.call) {
+        m.call();
+        return;
+    }
+    // Notices that came back since the last message free their indices.
+    waitForRelease(kNoWindow, nullptr);
+    if (m.code == kTimerMessage) {
+        uint16_t w = findWindowByHandle(m.target);
+        NativeWindowInfo info;
+        if (m.wParam == 0x7456 && w != kNoWindow && slots_[w].visibilityPolling && layer_->queryWindow(m.target, info))
+            setWindowVisible(w, info.visible);
+        return;
+    }
+    uint16_t index = static_cast<uint16_t>(m.wParam & 0xFFFF);
+    auto* record = reinterpret_cast<WindowRequest*>(m.lParam);
+    bool hasRecord = m.code == kRequestCreateWindow || m.code == kRequestSetTitle || m.code == kRequestSetPosition ||
+                     m.code == kRequestFileDialog || m.code == kRequestDrag || m.code == kRequestSetLimits ||
+                     m.code == kRequestSetMessageHook || m.code == kRequestMessageBox;
+    if (!hasRecord)
+        record = nullptr;
+    bool anyWindow = m.code == kRequestDrag || m.code == kRequestUpdate || m.code == kRequestMessageBox;
+    if (index >= kMaxWindows && !anyWindow) {
+        delete record;
+        return;
+    }
+    switch (m.code) {
+    case kRequestCreateWindow:
+        handleCreate(index, record);
+        return;
+    case kRequestDestroyWindow:
+        handleDestroy(index);
+        break;
+    case kRequestSetTitle:
+        if (slotHasWindow(index))
+            layer_->setTitle(slots_[index].window, record->text);
+        break;
+    case kRequestSetPosition:
+        if (slotHasWindow(index))
+            layer_->setClientPosition(slots_[index].window, record->x, record->y);
+        break;
+    case kRequestSetSize:
+        if (slotHasWindow(index))
+            layer_->setClientSize(slots_[index].window, static_cast<int32_t>(m.lParam & 0xFFFF),
+                                  static_cast<int32_t>((m.lParam >> 16) & 0xFFFF));
+        break;
+    case kRequestToggleFullscreen:
+        if (slotHasWindow(index)) {
+            WindowSlot& s = slots_[index];
+            if (!s.fullscreen) {
+                if (layer_->setFullscreen(s.window, true))
+                    s.fullscreen = true;
+            } else {
+                s.fullscreen = false;
+                layer_->setFullscreen(s.window, false);
+            }
+        }
+        break;
+    case kRequestMouseLock:
+        handleMouseLock(index, m.lParam != 0);
+        break;
+    case kRequestMouseRestorePosition:
+        restoreX_ = lowSigned(m.lParam);
+        restoreY_ = highSigned(m.lParam);
+        restorePending_ = true;
+        break;
+    case kRequestCursorKind:
+        cursorKind_ = static_cast<int32_t>(m.lParam);
+        customCursor_ = 0;
+        break;
+    case kRequestCustomCursor:
+        customCursor_ = static_cast<uint64_t>(m.lParam);
+        break;
+    case kRequestCursorVisible:
+        cursorWanted_ = m.lParam != 0;
+        if (slotHasWindow(index) && !lockedWindow_)
+            layer_->setCursor(slots_[index].window, cursorKind_, customCursor_, cursorWanted_);
+        break;
+    case kRequestFileDialog:
+        if (slotAlive(index)) {
+            std::vector<std::string> paths;
+            int32_t result = layer_->fileDialog(slots_[index].window, record->fileDialog, paths);
+            auto* e = new detached::FileDialogEvent(index);
+            e->result = result;
+            e->dialogKind = record->fileDialog.kind;
+            e->paths = std::move(paths);
+            events_.pushEvent(e);
+        }
+        break;
+    case kRequestOpacity:
+        if (slotAlive(index)) {
+            uint8_t alpha = static_cast<uint8_t>(m.lParam < 0 ? 0 : (m.lParam > 255 ? 255 : m.lParam));
+            layer_->setOpacity(slots_[index].window, alpha);
+        }
+        break;
+    case kRequestTopmost:
+        if (slotAlive(index))
+            layer_->setTopMost(slots_[index].window, m.lParam != 0);
+        break;
+    case kRequestRaiseWindow:
+        if (slotAlive(index))
+            layer_->raise(slots_[index].window);
+        break;
+    case kRequestDrag: {
+        NativeWindow captured = layer_->captureWindow();
+        uint16_t w = findWindowByHandle(captured);
+        if (w != kNoWindow && layer_->isWindow(captured)) {
+            layer_->startDrag(record->paths);
+            int32_t px = 0, py = 0;
+            layer_->pointerPosition(captured, px, py);
+            postMouseButtonEvent(events_, w, px, py, 0, 0, 1, 0, 0);
+        }
+        break;
+    }
+    case kRequestBeginResize:
+    case kRequestBeginMove:
+        if (slotAlive(index) && layer_->captureWindow() != slots_[index].window)
+            layer_->setCapture(slots_[index].window);
+        break;
+    case kRequestUpdate:
+        postSimpleEvent(events_, 0, detached::kUpdateEvent);
+        break;
+    case kRequestShowState:
+        if (slotHasWindow(index)) {
+            int32_t state = static_cast<int32_t>(m.lParam);
+            if (state == 2 && getWindowState(index) != 0)
+                state = 6;
+            if (state >= 0 && state <= 6)
+                layer_->showState(slots_[index].window, state);
+        }
+        break;
+    case kRequestSetLimits:
+        if (slotHasWindow(index)) {
+            NativeWindow w = slots_[index].window;
+            auto lim = [](int32_t v) { return v < 1 ? 0 : v; };
+            layer_->setLimits(w, lim(record->minWidth), lim(record->minHeight), lim(record->maxWidth),
+                              lim(record->maxHeight));
+            layer_->setInputTransparent(w, record->clickThrough != 0);
+            layer_->setActivatable(w, record->activatable != 0);
+            int16_t o = record->limitsOwnerIndex;
+            if (o < 0)
+                layer_->setOwner(w, 0);
+            else if (o < kMaxWindows && slots_[o].window && slots_[o].window != w)
+                layer_->setOwner(w, slots_[o].window);
+        }
+        break;
+    case kRequestSetMessageHook:
+        if (slotHasWindow(index))
+            layer_->setSizingHook(slots_[index].window, record->hook, record->hookData);
+        break;
+    case kRequestModal:
+        setModalWindow(index, m.lParam != 0);
+        break;
+    case kRequestMessageBox: {
+        NativeWindow owner = slotHasWindow(index) ? slots_[index].window : 0;
+        auto* e = new detached::MessageBoxClosedEvent(index);
+        e->button = layer_->messageBox(owner, record->messageBox);
+        events_.pushEvent(e);
+        break;
+    }
+    case kRequestVisibilityPolling:
+        if (slotHasWindow(index) && slots_[index].hostedChild) {
+            WindowSlot& s = slots_[index];
+            if (m.lParam) {
+                s.visibilityPolling = 1;
+                layer_->setTimer(s.window, 0x7456, 500);
+                NativeWindowInfo info;
+                if (layer_->queryWindow(s.window, info))
+                    setWindowVisible(index, info.visible);
+            } else {
+                s.visibilityPolling = 0;
+                layer_->killTimer(s.window, 0x7456);
+            }
+        }
+        break;
+    case kRequestFrameOption:
+        if (slotAlive(index))
+            layer_->setFrameOption(slots_[index].window, m.lParam != 0);
+        break;
+    default:
+        break;
+    }
+    delete record;
+}
+
+} // namespace qv::platform

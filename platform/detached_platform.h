@@ -1,0 +1,249 @@
+#pragma once
+// The platform object: owns the native windows on the window thread, the
+// event queue to the framework UI thread, the release queue back, the
+// window index pool and the window slots. The UI thread reaches the windows
+// only through the request functions, which post request messages 1024 to
+// 1049 to the main window.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/thread.h"
+#include "platform/file_dialog_request.h"
+#include "platform/platform_events.h"
+#include "platform/window_layer.h"
+
+namespace detached {
+
+// What the back end starts with (copied from the platform's launch record).
+struct StartOptions {
+    int32_t logicalWidth = 1280, logicalHeight = 720;
+    int32_t framebufferWidth = 1280, framebufferHeight = 720;
+    uint32_t dpi = 96;
+    void* userData = nullptr;
+    uint64_t nativeHandle = 0;
+};
+
+} // namespace detached
+
+namespace qv::platform {
+
+constexpr uint16_t kNoWindow = 0xFFFF;
+constexpr int32_t kMaxWindows = 32;
+constexpr int32_t kDefaultPosition = -5555;
+constexpr int32_t kUseDefault = static_cast<int32_t>(0x80000000u);
+
+enum RequestCode : uint32_t {
+    kRequestCreateWindow = 1024,
+    kRequestDestroyWindow = 1025,
+    kRequestSetTitle = 1026,
+    kRequestSetPosition = 1027,
+    kRequestSetSize = 1028,
+    kRequestToggleFullscreen = 1029,
+    kRequestMouseLock = 1030,
+    kRequestMouseRestorePosition = 1031,
+    kRequestCursorKind = 1032,
+    kRequestCustomCursor = 1033,
+    kRequestCursorVisible = 1034,
+    kRequestFileDialog = 1035,
+    kRequestOpacity = 1036,
+    kRequestTopmost = 1037,
+    kRequestRaiseWindow = 1038,
+    kRequestDrag = 1039,
+    kRequestBeginResize = 1040,
+    kRequestBeginMove = 1041,
+    kRequestUpdate = 1042,
+    kRequestShowState = 1043,
+    kRequestSetLimits = 1044,
+    kRequestSetMessageHook = 1045,
+    kRequestModal = 1046,
+    kRequestMessageBox = 1047,
+    kRequestVisibilityPolling = 1048,
+    kRequestFrameOption = 1049,
+};
+
+// Request flags of a create request (the platform's encoding of the
+// window flags).
+uint32_t windowFlagsFromRequestFlags(uint32_t requestFlags);
+
+// The heap record of the requests that carry more than two small values.
+struct WindowRequest {
+    int32_t x = 0, y = 0, width = 0, height = 0, dpi = 0;
+    uint32_t requestFlags = 0;
+    void* userData = nullptr;
+    int16_t ownerIndex = -1;
+    std::string text;
+    FileDialogOptions fileDialog;
+    MessageBoxRequest messageBox;
+    std::vector<std::string> paths;
+    int32_t minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
+    uint8_t clickThrough = 0, activatable = 1;
+    int16_t limitsOwnerIndex = -1;
+    SizingHook hook = nullptr;
+    void* hookData = nullptr;
+};
+
+struct WindowSlot {
+    // The native window and what the platform keeps of it.
+    NativeWindow window = 0;
+    int32_t clientWidth = 0, clientHeight = 0, x = 0, y = 0, dpi = 96;
+    bool fullscreen = false;
+    uint64_t frameWord = 0;
+    uint32_t frameKind = 0;
+    void* userData = nullptr;
+    int32_t lastWidth = 0, lastHeight = 0, lastX = 0, lastY = 0;
+    uint32_t requestFlags = 0;
+    uint8_t hostedChild = 0;
+    uint8_t visible = 1;
+    uint8_t visibilityPolling = 0;
+    // Set by the destroy request; the index stays taken until the window
+    // thread has the release notice and has destroyed the window.
+    uint8_t destroying = 0;
+    // Destroy events posted whose release notice has not come back yet, and
+    // whether the index is to be freed when the last one comes.
+    uint8_t releasePending = 0;
+    uint8_t freeOnRelease = 0;
+};
+
+class DetachedPlatform;
+// The UI thread's body: given the launch record's arguments and options.
+using UIThreadEntry = int32_t (*)(DetachedPlatform* platform, int argc, char** argv,
+                                  const detached::StartOptions& options, void* user);
+
+class DetachedPlatform {
+public:
+    explicit DetachedPlatform(WindowLayerI* layer);
+    ~DetachedPlatform();
+    DetachedPlatform(const DetachedPlatform&) = delete;
+    DetachedPlatform& operator=(const DetachedPlatform&) = delete;
+
+    // The UI thread runs entry (runUIThreadApp when none is set).
+    void setUIThreadEntry(UIThreadEntry entry, void* user);
+
+    // Window thread. Creates the main window and starts the UI thread;
+    // answers the main window, or 0 (no UI thread then).
+    NativeWindow start(NativeWindow host, int argc, char** argv, int32_t width, int32_t height, void* userData);
+    int32_t runMessageLoop();
+    // Handles one message of the loop (requests and calls).
+    void dispatch(const WindowMessage& message);
+
+    NativeWindow getMainWindow();
+    uint16_t findWindowByHandle(NativeWindow window);
+    int32_t getWindowState(uint16_t index);
+
+    // Queues.
+    detached::Event* takeEvent(uint16_t windowFilter, int64_t timeoutMs);
+    ReleaseNotice* takeReleaseNotice(int64_t timeoutMs);
+    void postReleaseNotice(uint16_t index, void* userData);
+    void clearWindowUserData(uint16_t index, void* userData);
+    void waitForRelease(uint16_t index, void* userData);
+    EventQueue& eventQueue() { return events_; }
+    ReleaseQueue& releaseQueue() { return releases_; }
+
+    // Window thread.
+    bool createWindow(uint16_t index, NativeWindow parent, int32_t x, int32_t y, int32_t width, int32_t height,
+                      int32_t dpi, uint32_t requestFlags, void* userData);
+    void setModalWindow(uint16_t index, bool on);
+    void runModalLoop(uint16_t index, NativeWindow owner);
+
+    // UI-side requests.
+    uint16_t requestCreateWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t dpi,
+                                 int16_t ownerIndex, void* userData, uint32_t requestFlags, const char* text);
+    void requestDestroyWindow(uint16_t index);
+    void requestSetTitle(uint16_t index, const char* text);
+    void requestSetPosition(uint16_t index, int32_t x, int32_t y);
+    void requestSetSize(uint16_t index, int32_t width, int32_t height);
+    void requestToggleFullscreen(uint16_t index);
+    void requestMouseLock(uint16_t index, bool on);
+    void requestMouseRestorePosition(uint16_t index, int32_t x, int32_t y);
+    void requestCursorKind(uint16_t index, int32_t kind, bool visible);
+    void requestCustomCursor(uint16_t index, uint64_t handle, bool visible);
+    void requestFileDialog(uint16_t index, const FileDialogOptions& options);
+    void requestOpacity(uint16_t index, float alpha);
+    void requestTopmost(uint16_t index, bool on);
+    void requestRaiseWindow(uint16_t index);
+    void requestDrag(const std::vector<std::string>& paths);
+    void requestBeginResize(uint16_t index, int32_t dx, int32_t dy);
+    void requestBeginMove(uint16_t index, int32_t dx, int32_t dy);
+    void requestUpdate();
+    void requestShowState(uint16_t index, int32_t state);
+    void requestSetLimits(uint16_t index, int32_t minW, int32_t minH, int32_t maxW, int32_t maxH, bool clickThrough,
+                          bool activatable, int16_t ownerIndex);
+    void requestSetMessageHook(uint16_t index, void* data, SizingHook hook);
+    void requestModal(uint16_t index, bool on);
+    void requestMessageBox(uint16_t index, const MessageBoxRequest& request);
+    void requestVisibilityPolling(uint16_t index, bool on);
+    void requestFrameOption(uint16_t index, bool on);
+
+    // Window thread, from the native layer.
+    void setWindowVisible(uint16_t index, bool visible);
+
+    // State, for the window layer and for tests.
+    WindowLayerI* layer() const { return layer_; }
+    const WindowSlot& slot(uint16_t index) const { return slots_[index]; }
+    int32_t usedIndices();
+    bool quitRequested() const { return quitRequested_; }
+    int32_t argc() const { return argc_; }
+    char** argv() const { return argv_; }
+    const detached::StartOptions& startOptions() const { return options_; }
+    bool uiThreadStarted() const { return uiThread_.isJoinable(); }
+
+private:
+    static int32_t uiThreadMain(jx::Thread* thread, void* user);
+    bool post(uint32_t code, uint16_t index, intptr_t lParam);
+    bool postRecord(uint32_t code, uint16_t index, WindowRequest* request);
+    bool slotHasWindow(uint16_t index) const;
+    bool slotAlive(uint16_t index);
+    void resetSlot(uint16_t index);
+    void freeIndex(uint16_t index);
+    void resetPool();
+    uint16_t takeIndex();
+    void handleCreate(uint16_t index, WindowRequest* request);
+    void handleDestroy(uint16_t index);
+    void handleMouseLock(uint16_t index, bool on);
+    void noticeTaken(const ReleaseNotice& notice);
+    void postDestroyAndRelease(uint16_t index, void* userData);
+
+    WindowLayerI* layer_;
+    // Launch record.
+    int32_t argc_ = 0;
+    char** argv_ = nullptr;
+    detached::StartOptions options_;
+    static char* emptyArgv_[2];
+    UIThreadEntry entry_ = nullptr;
+    void* entryUser_ = nullptr;
+    jx::Thread uiThread_;
+    EventQueue events_;
+    ReleaseQueue releases_;
+    std::recursive_mutex mutex_;
+    // Index pool.
+    uint16_t used_ = 0;
+    uint16_t capacity_ = kMaxWindows;
+    uint16_t dense_[kMaxWindows];
+    uint16_t position_[kMaxWindows];
+    WindowSlot slots_[kMaxWindows];
+    NativeWindow mainWindow_ = 0;
+    // Relative mouse mode.
+    NativeWindow lockedWindow_ = 0;
+    int32_t savedX_ = 0, savedY_ = 0, restoreX_ = 0, restoreY_ = 0;
+    bool restorePending_ = false;
+    // Cursor.
+    int32_t cursorKind_ = 0;
+    uint64_t customCursor_ = 0;
+    bool cursorWanted_ = true;
+    // Modal state.
+    NativeWindow modalWindow_ = 0;
+    std::vector<NativeWindow> disabledWindows_;
+    bool started_ = false;
+    bool quitRequested_ = false;
+};
+
+// The process's platform object (null when none exists).
+DetachedPlatform* platformInstance();
+void setPlatformInstance(DetachedPlatform* platform);
+
+// The default UI thread body: runs the detached back end.
+int32_t runUIThreadApp(int argc, char** argv, const detached::StartOptions& options);
+
+} // namespace qv::platform

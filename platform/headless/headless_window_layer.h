@@ -1,0 +1,140 @@
+#pragma once
+// A window layer without a display: windows are records in memory, the
+// loop is a message queue with timers on the thread that runs it, dialogs
+// answer what a test scripted, the monitors are fixed and the clipboard is
+// a string. Tests inject input as calls that run on the window thread.
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/detached_platform.h"
+#include "platform/window_layer.h"
+
+namespace qv::platform {
+
+
+struct HeadlessWindow {
+    uint16_t index = 0xFFFF;
+    int32_t x = 0, y = 0, width = 0, height = 0, dpi = 96;
+    uint32_t flags = 0;
+    NativeWindow parent = 0, owner = 0;
+    bool visible = false, enabled = true, topMost = false, inputTransparent = false, activatable = true;
+    bool fullscreen = false, frameOption = false;
+    int32_t mode = 0;
+    uint8_t opacity = 255;
+    int32_t minW = 0, minH = 0, maxW = 0, maxH = 0;
+    std::string title;
+    int32_t pointerX = 0, pointerY = 0;
+};
+
+class HeadlessWindowLayer : public WindowLayerI {
+public:
+    HeadlessWindowLayer();
+    ~HeadlessWindowLayer() override;
+
+    // Loop.
+    bool postMessage(WindowMessage message) override;
+    bool getMessage(WindowMessage& out) override;
+    void postQuit(int32_t code) override;
+    int32_t quitCode() const override;
+    void setTimer(NativeWindow window, uint32_t id, uint32_t milliseconds) override;
+    void killTimer(NativeWindow window, uint32_t id) override;
+
+    // Windows.
+    NativeWindow createWindow(const NativeWindowParams& params) override;
+    void destroyWindow(NativeWindow window) override;
+    bool isWindow(NativeWindow window) override;
+    bool queryWindow(NativeWindow window, NativeWindowInfo& out) override;
+    void setTitle(NativeWindow window, const std::string& utf8) override;
+    void setClientPosition(NativeWindow window, int32_t x, int32_t y) override;
+    void setClientSize(NativeWindow window, int32_t width, int32_t height) override;
+    void showState(NativeWindow window, int32_t state) override;
+    bool setFullscreen(NativeWindow window, bool on) override;
+    void setTopMost(NativeWindow window, bool on) override;
+    void raise(NativeWindow window) override;
+    void setOpacity(NativeWindow window, uint8_t alpha) override;
+    void setInputTransparent(NativeWindow window, bool on) override;
+    void setActivatable(NativeWindow window, bool on) override;
+    void setLimits(NativeWindow window, int32_t minW, int32_t minH, int32_t maxW, int32_t maxH) override;
+    void setOwner(NativeWindow window, NativeWindow owner) override;
+    NativeWindow owner(NativeWindow window) override;
+    void setEnabled(NativeWindow window, bool on) override;
+    bool isEnabled(NativeWindow window) override;
+    void setFrameOption(NativeWindow window, bool on) override;
+    void setSizingHook(NativeWindow window, SizingHook hook, void* data) override;
+    NativeWindow activeWindow() override;
+    void activate(NativeWindow window) override;
+
+    // Pointer.
+    void setCapture(NativeWindow window) override;
+    void releaseCapture() override;
+    NativeWindow captureWindow() override;
+    void warpPointer(NativeWindow window, int32_t x, int32_t y) override;
+    bool pointerPosition(NativeWindow window, int32_t& x, int32_t& y) override;
+    void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) override;
+
+    // Services.
+    std::string readClipboardText() override;
+    bool writeClipboardText(const std::string& utf8) override;
+    std::vector<MonitorRecord> monitors() override;
+    int32_t messageBox(NativeWindow owner, const MessageBoxRequest& request) override;
+    int32_t fileDialog(NativeWindow owner, const FileDialogOptions& options, std::vector<std::string>& paths) override;
+    bool startDrag(const std::vector<std::string>& paths) override;
+
+    // Test side (any thread).
+    // The platform that receives injected input and window changes.
+    void setPlatform(DetachedPlatform* platform) { platform_ = platform; }
+    // Runs fn on the window thread (as the window system's callbacks do).
+    bool inject(std::function<void(DetachedPlatform&)> fn);
+    // The user resizes or moves a window: the record changes and a size-move
+    // event reaches the UI thread.
+    bool userResize(uint16_t index, int32_t width, int32_t height);
+    // A copy of a window record; false when there is no such window.
+    bool window(NativeWindow handle, HeadlessWindow& out);
+    NativeWindow windowOfIndex(uint16_t index);
+    size_t windowCount();
+    std::vector<std::string> takeLog();
+    // The next file dialogs answer these (result code, paths); unscripted
+    // dialogs cancel.
+    void scriptFileDialog(int32_t result, std::vector<std::string> paths);
+    void scriptMessageBox(int32_t button);
+    // The next createWindow calls fail.
+    void failNextCreates(int32_t count);
+    FileDialogOptions lastFileDialogOptions();
+
+private:
+    HeadlessWindow* find(NativeWindow window);
+    void log(std::string line);
+
+    using Clock = std::chrono::steady_clock;
+    struct Timer {
+        NativeWindow window;
+        uint32_t id;
+        std::chrono::milliseconds period;
+        Clock::time_point due;
+    };
+
+    DetachedPlatform* platform_ = nullptr;
+    mutable std::mutex mutex_;
+    std::condition_variable cv_;
+    std::deque<WindowMessage> queue_;
+    std::vector<Timer> timers_;
+    bool quit_ = false;
+    int32_t quitCode_ = 0;
+    std::map<NativeWindow, HeadlessWindow> windows_;
+    NativeWindow nextHandle_ = 0x1000;
+    NativeWindow active_ = 0, capture_ = 0;
+    std::string clipboard_;
+    std::deque<std::pair<int32_t, std::vector<std::string>>> dialogScript_;
+    std::deque<int32_t> messageBoxScript_;
+    FileDialogOptions lastDialog_;
+    int32_t failCreates_ = 0;
+    std::vector<std::string> log_;
+};
+
+} // namespace qv::platform

@@ -1,0 +1,134 @@
+#pragma once
+// What the platform object needs of the windowing system, on the window
+// thread: a message loop, native windows, the pointer and the desktop
+// services. The X11 layer and the headless layer implement it.
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace qv::platform {
+
+using NativeWindow = uint64_t; // 0: none
+
+// Window style bits the platform gives a native window.
+enum WindowFlags : uint32_t {
+    kWindowNoDecoration = 0x1,
+    kWindowNoActivate = 0x2,
+    kWindowNoInputs = 0x4,
+    kWindowNoTaskBarIcon = 0x8,
+    kWindowTopMost = 0x10,
+    kWindowPopup = 0x20,
+    kWindowTransparency = 0x40,
+    kWindowModal = 0x80,
+    kWindowChild = 0x100,
+};
+
+// The loop's timer tick: target the window, wParam the timer id.
+constexpr uint32_t kTimerMessage = 0x0113;
+
+// One message of the window loop: a request code with its two values, or a
+// call (when set) that the loop runs in place of the platform's handler.
+struct WindowMessage {
+    NativeWindow target = 0;
+    uint32_t code = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+    std::function<void()> call;
+};
+
+struct NativeWindowParams {
+    uint16_t index = 0xFFFF;
+    int32_t x = 0, y = 0, width = 0, height = 0; // -5555: system default
+    int32_t dpi = 96;
+    uint32_t windowFlags = 0;
+    NativeWindow parent = 0;
+};
+
+struct NativeWindowInfo {
+    int32_t clientWidth = 0, clientHeight = 0;
+    int32_t x = 0, y = 0; // screen position of the client area
+    int32_t dpi = 96;
+    bool visible = false;
+    int32_t mode = 0; // 0 normal, 1 minimized, 2 maximized, 3 full screen
+    uint64_t frameWord = 0;
+    uint32_t frameKind = 0;
+};
+
+struct MonitorRecord {
+    uint64_t handle = 0;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    int32_t workX = 0, workY = 0, workWidth = 0, workHeight = 0;
+    int32_t dpi = 96;
+    bool primary = false;
+};
+
+struct FileDialogOptions;
+struct MessageBoxRequest {
+    std::string title, text;
+    int32_t kind = 0, icon = 0, defaultButton = 0;
+};
+
+using SizingHook = void (*)(void* data, NativeWindow window, int32_t* width, int32_t* height);
+
+class WindowLayerI {
+public:
+    virtual ~WindowLayerI() = default;
+
+    // Loop. postMessage may be called from any thread; the rest only on the
+    // window thread. getMessage waits for the next message and answers
+    // false once a quit was posted (its code in quitCode).
+    virtual bool postMessage(WindowMessage message) = 0;
+    virtual bool getMessage(WindowMessage& out) = 0;
+    virtual void postQuit(int32_t code) = 0;
+    virtual int32_t quitCode() const = 0;
+    virtual void setTimer(NativeWindow window, uint32_t id, uint32_t milliseconds) = 0;
+    virtual void killTimer(NativeWindow window, uint32_t id) = 0;
+
+    // Native windows.
+    virtual NativeWindow createWindow(const NativeWindowParams& params) = 0;
+    virtual void destroyWindow(NativeWindow window) = 0;
+    virtual bool isWindow(NativeWindow window) = 0;
+    virtual bool queryWindow(NativeWindow window, NativeWindowInfo& out) = 0;
+    virtual void setTitle(NativeWindow window, const std::string& utf8) = 0;
+    virtual void setClientPosition(NativeWindow window, int32_t x, int32_t y) = 0;
+    virtual void setClientSize(NativeWindow window, int32_t width, int32_t height) = 0;
+    // 0 hide, 1 show normal, 2 show without activating, 3 minimize,
+    // 4 minimize without activating, 5 maximize, 6 restore.
+    virtual void showState(NativeWindow window, int32_t state) = 0;
+    virtual bool setFullscreen(NativeWindow window, bool on) = 0;
+    virtual void setTopMost(NativeWindow window, bool on) = 0;
+    virtual void raise(NativeWindow window) = 0;
+    virtual void setOpacity(NativeWindow window, uint8_t alpha) = 0;
+    virtual void setInputTransparent(NativeWindow window, bool on) = 0;
+    virtual void setActivatable(NativeWindow window, bool on) = 0;
+    virtual void setLimits(NativeWindow window, int32_t minW, int32_t minH, int32_t maxW, int32_t maxH) = 0;
+    virtual void setOwner(NativeWindow window, NativeWindow owner) = 0;
+    virtual NativeWindow owner(NativeWindow window) = 0;
+    virtual void setEnabled(NativeWindow window, bool on) = 0;
+    virtual bool isEnabled(NativeWindow window) = 0;
+    virtual void setFrameOption(NativeWindow window, bool on) = 0;
+    virtual void setSizingHook(NativeWindow window, SizingHook hook, void* data) = 0;
+    virtual NativeWindow activeWindow() = 0;
+    virtual void activate(NativeWindow window) = 0;
+
+    // Pointer.
+    virtual void setCapture(NativeWindow window) = 0;
+    virtual void releaseCapture() = 0;
+    virtual NativeWindow captureWindow() = 0;
+    virtual void warpPointer(NativeWindow window, int32_t x, int32_t y) = 0;
+    virtual bool pointerPosition(NativeWindow window, int32_t& x, int32_t& y) = 0;
+    virtual void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) = 0;
+
+    // Services.
+    virtual std::string readClipboardText() = 0;
+    virtual bool writeClipboardText(const std::string& utf8) = 0;
+    virtual std::vector<MonitorRecord> monitors() = 0;
+    virtual int32_t messageBox(NativeWindow owner, const MessageBoxRequest& request) = 0;
+    // Runs a file dialog; answers the result code (1 accepted) and fills the paths.
+    virtual int32_t fileDialog(NativeWindow owner, const FileDialogOptions& options,
+                               std::vector<std::string>& paths) = 0;
+    virtual bool startDrag(const std::vector<std::string>& paths) = 0;
+};
+
+} // namespace qv::platform
