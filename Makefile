@@ -27,11 +27,12 @@ fuzz: deps
 	cmake --build --preset fuzz --target fuzzers -j $(JOBS)
 	ctest --preset fuzz -j $(JOBS) --no-tests=ignore
 
-# The concurrency suites again under ThreadSanitizer.
+# The cross-thread suites again under ThreadSanitizer.
+TSAN_TARGETS := kmo_base_tests
 tsan: deps
 	cmake --preset tsan
-	cmake --build --preset tsan -j $(JOBS)
-	ctest --preset tsan -j $(JOBS) -L concurrency
+	cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TARGETS)
+	@bash scripts/run-tsan.sh build/tsan
 
 bench: deps
 	cmake --preset release
