@@ -21,11 +21,31 @@ uint32_t readRGBA(const uint8_t* s, uint32_t format) {
     }
 }
 
-uint8_t readCoverage(const uint8_t* s, uint32_t format) {
+// Converts one row of source pixels into page pixels.
+void convertRow(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t format, bool fourBytes) {
+    if (!fourBytes) {
+        switch (format) {
+        case kAtlasCoverage: std::memcpy(dst, src, size_t(count)); return;
+        case kAtlasRGB: std::memset(dst, 255, size_t(count)); return;
+        default:
+            for (int32_t i = 0; i < count; ++i) dst[i] = src[4 * i + 3];
+            return;
+        }
+    }
     switch (format) {
-    case kAtlasCoverage: return s[0];
-    case kAtlasRGB: return 255;
-    default: return s[3];
+    case kAtlasCoverage:
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t v = 0x00FFFFFFu | (uint32_t(src[i]) << 24);
+            std::memcpy(dst + 4 * i, &v, 4);
+        }
+        return;
+    case kAtlasRGBA: std::memcpy(dst, src, size_t(count) * 4); return;
+    default:
+        for (int32_t i = 0; i < count; ++i) {
+            const uint32_t v = readRGBA(src + i * (format == kAtlasRGB ? 3 : 4), format);
+            std::memcpy(dst + 4 * i, &v, 4);
+        }
+        return;
     }
 }
 
@@ -437,42 +457,41 @@ void TextureAtlas::uploadRegion(uint16_t handle, int32_t rowStride, const void* 
     const size_t stride = size_t(width_) * size_t(bpp);
     const auto* src = static_cast<const uint8_t*>(pixels);
     const int32_t sb = sourceBytes(format);
-    auto put = [&](int32_t x, int32_t y, const uint8_t* s) {
-        uint8_t* d = page_ + size_t(y) * stride + size_t(x) * size_t(bpp);
-        if (fourBytes_) {
-            const uint32_t v = readRGBA(s, format);
-            std::memcpy(d, &v, 4);
-        } else {
-            *d = readCoverage(s, format);
-        }
-    };
+    auto rowAt = [&](int32_t x, int32_t y) { return page_ + size_t(y) * stride + size_t(x) * size_t(bpp); };
     if (raw || p <= 0) {
         const int32_t x0 = r.x - p, y0 = r.y - p;
         const int32_t w = r.width + 2 * p, h = r.height + 2 * p;
         for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) put(x0 + x, y0 + y, src + size_t(y) * size_t(rowStride) + size_t(x * sb));
+            convertRow(rowAt(x0, y0 + y), src + size_t(y) * size_t(rowStride), w, format, fourBytes_ != 0);
     } else {
         const int32_t w = r.width, h = r.height;
         for (int32_t y = 0; y < h; ++y)
-            for (int32_t x = 0; x < w; ++x) put(r.x + x, r.y + y, src + size_t(y) * size_t(rowStride) + size_t(x * sb));
-        for (int32_t y = -1; y <= h; ++y) {
-            for (int32_t x = -1; x <= w; ++x) {
-                if (x >= 0 && x < w && y >= 0 && y < h) continue;
-                uint8_t* d = page_ + size_t(r.y + y) * stride + size_t(r.x + x) * size_t(bpp);
-                if (!fourBytes_) {
-                    *d = 0;
-                    continue;
-                }
-                uint32_t v = 0x00FFFFFFu;
-                if (format != kAtlasCoverage) {
-                    v = 0;
-                    if (w > 0 && h > 0) {
-                        const int32_t cx = std::clamp(x, 0, w - 1), cy = std::clamp(y, 0, h - 1);
-                        v = readRGBA(src + size_t(cy) * size_t(rowStride) + size_t(cx * sb), format) & 0x00FFFFFFu;
-                    }
-                }
-                std::memcpy(d, &v, 4);
+            convertRow(rowAt(r.x, r.y + y), src + size_t(y) * size_t(rowStride), w, format, fourBytes_ != 0);
+        // The one-pixel border: the top and bottom rows, then the two
+        // side columns of the rows between.
+        auto border = [&](int32_t x, int32_t y) {
+            uint8_t* d = rowAt(r.x + x, r.y + y);
+            if (!fourBytes_) {
+                *d = 0;
+                return;
             }
+            uint32_t v = 0x00FFFFFFu;
+            if (format != kAtlasCoverage) {
+                v = 0;
+                if (w > 0 && h > 0) {
+                    const int32_t cx = std::clamp(x, 0, w - 1), cy = std::clamp(y, 0, h - 1);
+                    v = readRGBA(src + size_t(cy) * size_t(rowStride) + size_t(cx * sb), format) & 0x00FFFFFFu;
+                }
+            }
+            std::memcpy(d, &v, 4);
+        };
+        for (int32_t x = -1; x <= w; ++x) {
+            border(x, -1);
+            border(x, h);
+        }
+        for (int32_t y = 0; y < h; ++y) {
+            border(-1, y);
+            border(w, y);
         }
     }
     extendDirty(r.x - p, r.y - p, r.x + r.width + p, r.y + r.height + p);

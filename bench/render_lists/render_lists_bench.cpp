@@ -99,6 +99,28 @@ void BM_RecordPanel(benchmark::State& state) {
 }
 BENCHMARK(BM_RecordPanel);
 
+// Glyph churn in the atlas: a frame's worth of glyph bitmaps placed and
+// uploaded with their borders, beside persistent images, then the
+// per-frame compaction that evicts them.
+void BM_AtlasGlyphFrame(benchmark::State& state) {
+    TextureAtlas atlas(512, 512, 256, true);
+    int32_t x, y;
+    for (int i = 0; i < 16; ++i) atlas.allocateRegion(32, 32, 1, 1, kAtlasGrowNone, x, y);
+    std::vector<uint8_t> coverage(12 * 16, 0x7F);
+    const int glyphs = int(state.range(0));
+    for (auto _ : state) {
+        for (int i = 0; i < glyphs; ++i) {
+            const uint16_t h = atlas.allocateRegion(12, 16, 1, 2, kAtlasCompact, x, y);
+            atlas.uploadRegion(h, 12, coverage.data(), kAtlasCoverage, false);
+        }
+        atlas.repack();
+        atlas.clearDirty();
+    }
+    state.counters["glyphs_per_second"] =
+        benchmark::Counter(double(glyphs) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_AtlasGlyphFrame)->Arg(200)->Arg(800);
+
 } // namespace
 
 BENCHMARK_MAIN();
