@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <set>
-#include <vector>
+
+#include "base/block_allocator.h"
 
 namespace qv {
 
@@ -129,38 +129,49 @@ bool Skyline::buildFromRects(const SkylineRect* rects, int32_t n) {
     if (!rects || n < 1) return true;
     count_ = 0;
     if (!reserve(2 * n + 1)) return false;
-    std::vector<int32_t> byLeft(static_cast<size_t>(n)), byRight(static_cast<size_t>(n));
-    for (int32_t i = 0; i < n; ++i) byLeft[size_t(i)] = byRight[size_t(i)] = i;
+    // Temporary index arrays of the calling thread's block allocator: the
+    // rectangles by left edge and by right edge, and a max-heap of the
+    // active ones by bottom edge (rectangles that ended are dropped lazily).
+    jx::BlockAllocator& scratch = jx::threadAllocator();
+    int32_t* byLeft = scratch.allocateArray<int32_t>(size_t(n));
+    int32_t* byRight = scratch.allocateArray<int32_t>(size_t(n));
+    int32_t* heap = scratch.allocateArray<int32_t>(size_t(n));
+    if (!byLeft || !byRight || !heap) {
+        scratch.free(byLeft);
+        scratch.free(byRight);
+        scratch.free(heap);
+        return false;
+    }
+    for (int32_t i = 0; i < n; ++i) byLeft[i] = byRight[i] = i;
     auto right = [&](int32_t i) { return int32_t(rects[i].x) + rects[i].w; };
-    std::sort(byLeft.begin(), byLeft.end(), [&](int32_t a, int32_t b) {
+    auto bottom = [&](int32_t i) { return int32_t(rects[i].y) + rects[i].h; };
+    std::sort(byLeft, byLeft + n, [&](int32_t a, int32_t b) {
         return rects[a].x != rects[b].x ? rects[a].x < rects[b].x : rects[a].y < rects[b].y;
     });
-    std::sort(byRight.begin(), byRight.end(), [&](int32_t a, int32_t b) {
+    std::sort(byRight, byRight + n, [&](int32_t a, int32_t b) {
         return right(a) != right(b) ? right(a) < right(b) : rects[a].y < rects[b].y;
     });
-    std::multiset<int32_t> bottoms;
+    auto lowerBottom = [&](int32_t a, int32_t b) { return bottom(a) < bottom(b); };
+    int32_t heapSize = 0;
     nodes_[0] = {0, 0};
     count_ = 1;
     int32_t li = 0, ri = 0;
     while (ri < n) {
-        int32_t d;
-        if (li >= n || right(byRight[size_t(ri)]) <= rects[byLeft[size_t(li)]].x) d = right(byRight[size_t(ri)]);
-        else d = rects[byLeft[size_t(li)]].x;
-        while (ri < n && right(byRight[size_t(ri)]) == d) {
-            const SkylineRect& r = rects[byRight[size_t(ri)]];
-            auto it = bottoms.find(int32_t(r.y) + r.h);
-            if (it != bottoms.end()) bottoms.erase(it);
-            ++ri;
+        const int32_t d = (li >= n || right(byRight[ri]) <= rects[byLeft[li]].x) ? right(byRight[ri])
+                                                                                 : int32_t(rects[byLeft[li]].x);
+        while (ri < n && right(byRight[ri]) <= d) ++ri;
+        while (li < n && rects[byLeft[li]].x <= d) {
+            heap[heapSize++] = byLeft[li++];
+            std::push_heap(heap, heap + heapSize, lowerBottom);
         }
-        while (li < n && rects[byLeft[size_t(li)]].x == d) {
-            const SkylineRect& r = rects[byLeft[size_t(li)]];
-            bottoms.insert(int32_t(r.y) + r.h);
-            ++li;
-        }
-        const int32_t c = bottoms.empty() ? 0 : *bottoms.rbegin();
+        while (heapSize > 0 && right(heap[0]) <= d) std::pop_heap(heap, heap + heapSize--, lowerBottom);
+        const int32_t c = heapSize > 0 ? bottom(heap[0]) : 0;
         if (count_ == 1 && d == 0) nodes_[0].y = int16_t(c);
         else if (d < width_ && c != nodes_[count_ - 1].y) nodes_[count_++] = {int16_t(d), int16_t(c)};
     }
+    scratch.free(heap);
+    scratch.free(byRight);
+    scratch.free(byLeft);
     return true;
 }
 

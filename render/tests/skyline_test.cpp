@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -87,6 +88,57 @@ TEST(Skyline, GrowingTheWidthAppendsANodeAtTheOldEdge) {
     EXPECT_EQ(nodesOf(s), (Nodes{{0, 8}, {32, 0}}));
     ASSERT_TRUE(s.findPosition(20, 20, x, y));
     EXPECT_EQ(std::make_pair(x, y), std::make_pair(32, 0));
+}
+
+// The height of the outline over every column.
+std::vector<int> columnHeights(const Skyline& s) {
+    std::vector<int> h(size_t(s.width()), -1);
+    for (int32_t i = 0; i < s.nodeCount(); ++i) {
+        const int end = i + 1 < s.nodeCount() ? s.nodes()[i + 1].x : s.width();
+        for (int x = s.nodes()[i].x; x < end; ++x) h[size_t(x)] = s.nodes()[i].y;
+    }
+    return h;
+}
+
+TEST(Skyline, RandomPlacementsNeverOverlapAndMatchTheirEnvelope) {
+    std::mt19937 rng(12345);
+    for (int round = 0; round < 20; ++round) {
+        Skyline s;
+        ASSERT_TRUE(s.init(256, 256, 1));
+        std::vector<SkylineRect> placed;
+        std::vector<uint8_t> used(256 * 256, 0);
+        for (int i = 0; i < 300; ++i) {
+            const int w = 1 + int(rng() % 40), h = 1 + int(rng() % 40);
+            int32_t x = 0, y = 0;
+            if (!s.findPosition(w, h, x, y)) continue;
+            ASSERT_GE(x, 0);
+            ASSERT_GE(y, 0);
+            ASSERT_LE(x + w, 256);
+            ASSERT_LE(y + h, 256);
+            for (int yy = y; yy < y + h; ++yy)
+                for (int xx = x; xx < x + w; ++xx) {
+                    ASSERT_EQ(used[size_t(yy * 256 + xx)], 0) << "overlap at " << xx << "," << yy;
+                    used[size_t(yy * 256 + xx)] = 1;
+                }
+            placed.push_back({int16_t(x), int16_t(y), int16_t(w), int16_t(h)});
+            // Every column's outline lies at or below everything placed in it.
+            const auto heights = columnHeights(s);
+            for (int xx = x; xx < x + w; ++xx) ASSERT_GE(heights[size_t(xx)], y + h);
+        }
+        ASSERT_GT(placed.size(), 20u);
+        // Rebuilding from the placed rectangles gives their upper envelope.
+        Skyline r;
+        ASSERT_TRUE(r.init(256, 256, 1));
+        ASSERT_TRUE(r.buildFromRects(placed.data(), int32_t(placed.size())));
+        std::vector<int> envelope(256, 0);
+        for (const SkylineRect& rc : placed)
+            for (int xx = rc.x; xx < rc.x + rc.w; ++xx) envelope[size_t(xx)] = std::max(envelope[size_t(xx)], rc.y + rc.h);
+        EXPECT_EQ(columnHeights(r), envelope) << "round " << round;
+        for (int32_t i = 1; i < r.nodeCount(); ++i) {
+            ASSERT_GT(r.nodes()[i].x, r.nodes()[i - 1].x);
+            ASSERT_NE(r.nodes()[i].y, r.nodes()[i - 1].y) << "neighbours of equal height are merged";
+        }
+    }
 }
 
 } // namespace
