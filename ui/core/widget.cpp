@@ -1,0 +1,330 @@
+#include "ui/core/widget.h"
+
+#include <cmath>
+
+#include "ui/core/widget_context.h"
+#include "ui/core/widget_value.h"
+
+namespace qv {
+
+// ---- pools ----
+
+AttributePool<LayoutParams>& QVWidget::layoutParamsPool() {
+    static AttributePool<LayoutParams> pool(256);
+    return pool;
+}
+AttributePool<RenderTransform>& QVWidget::renderTransformPool() {
+    static AttributePool<RenderTransform> pool(256);
+    return pool;
+}
+AttributePool<WidgetExtension>& QVWidget::extensionPool() {
+    static AttributePool<WidgetExtension> pool(256);
+    return pool;
+}
+
+namespace {
+
+template <class R> void releaseHandle(AttributePool<R>& pool, uint16_t& handle) {
+    if (handle == kNoHandle) return;
+    pool.release(handle);
+    handle = kNoHandle;
+}
+
+} // namespace
+
+// ---- lifecycle ----
+
+QVWidget::QVWidget() {
+    WidgetContext* ctx = WidgetContext::current();
+    if (ctx) {
+        resolvedFont = ctx->scopeFont;
+        scale = ctx->scopeScale;
+    }
+    flags = kStyleDirty;
+    if (!resolvedFont.isUnset()) flags |= kFontResolved;
+    flags2 = (kGravityLeft | kGravityTop) << kGravityShift;
+    if (ctx) ++ctx->liveWidgets;
+    styleNode.owner = this;
+}
+
+QVWidget::~QVWidget() {
+    WidgetContext* ctx = WidgetContext::current();
+    if (ctx) {
+        if (ctx->hovered == this) ctx->hovered = nullptr;
+        if (ctx->captured == this) ctx->captured = nullptr;
+        if (ctx->focused == this) ctx->focused = nullptr;
+        if (flags2 & kContainsFocused) ctx->inputFlags |= WidgetContext::kFocusChainRequest;
+        if (flags2 & kContainsHovered) ctx->inputFlags |= WidgetContext::kHoverChainRequest;
+        if (flags2 & kContainsCaptured) ctx->inputFlags |= WidgetContext::kCaptureChainRequest;
+    }
+    if (parent) {
+        parent->removeChild(this, 1);
+        parent = nullptr;
+    }
+    flags |= kDying | kDestroyed;
+    if (ctx) {
+        if (ctx->liveWidgets) --ctx->liveWidgets;
+        if (flags & kTouchTarget) ctx->service().forgetTouchTarget(this);
+        notifyListenersDeleted();
+        ctx->widgetDeleted.emit(this);
+        ctx->service().finishAnimationsOf(this);
+    }
+    deleteAllChildren();
+    if (ctx && (flags2 & kHasKineticScroller)) {
+        ctx->service().releaseKineticScroller(this);
+        flags2 &= ~kHasKineticScroller;
+    }
+    if (flags2 & kHasTooltip) {
+        if (ctx) ctx->service().removeTooltip(this);
+        flags2 &= ~kHasTooltip;
+    }
+    releaseHandle(layoutParamsPool(), layoutParamsHandle);
+    releaseHandle(renderTransformPool(), renderTransformHandle);
+    releaseHandle(extensionPool(), extensionHandle);
+    // CSS transition and animation states belong to the style engine; a
+    // widget without one has none to release.
+    transitionHandle = kNoHandle;
+    animationHandle = kNoHandle;
+    styleNode.styleVariants = nullptr;
+    styleNode.styleContext = nullptr;
+    if (ctx && layerHandle != kNoHandle) ctx->service().releaseLayer(layerHandle);
+    layerHandle = kNoHandle;
+    parentData.clear();
+    data.clear();
+    listeners.removeAll();
+    cssClassText = jx::ImmutableString();
+    children.removeAll();
+}
+
+void QVWidget::removeAndDelete() {
+    if (flags & kDying) return;
+    flags |= kDying;
+    onDie();
+    uint8_t veto = notifyListenersDying() ? 1 : 0;
+    WidgetSafePtrT<QVWidget> self(this);
+    if (WidgetContext* ctx = WidgetContext::current()) ctx->widgetDying.emit(this, &veto);
+    if (!self) return; // a handler deleted it
+    if (veto && parent) return;
+    if (stateWord & kInLayoutPass) {
+        if (WidgetContext* ctx = WidgetContext::current()) {
+            ctx->deferredDeletes.emplace_back(this);
+            return;
+        }
+    }
+    if (parent) parent->removeChild(this, 0);
+    delete this;
+}
+
+bool QVWidget::isDyingInTree(const QVWidget* widget) {
+    for (const QVWidget* w = widget; w; w = w->parent)
+        if (w->flags & kDying) return true;
+    return false;
+}
+
+void QVWidget::makeCreationScope() const {
+    if (WidgetContext* ctx = WidgetContext::current()) {
+        ctx->scopeFont = resolvedFont;
+        ctx->scopeScale = scale;
+    }
+}
+
+// ---- containment chains ----
+
+namespace {
+
+bool hiddenWithSize(const QVWidget* w) {
+    return w->getVisibility() != QVWidget::kVisible && w->rect.width > 0 && w->rect.height > 0;
+}
+
+void runChainUpkeep(QVWidget* top, std::vector<WidgetSafePtrT<QVWidget>>& previous, uint32_t containsBit,
+                    bool logicalParents, bool hoverChain) {
+    for (auto& p : previous)
+        if (p) p->flags2 |= QVWidget::kChainMark;
+    std::vector<WidgetSafePtrT<QVWidget>> chain;
+    for (QVWidget* w = top; w; w = logicalParents ? w->getEventParent() : w->parent) {
+        chain.emplace_back(w);
+        w->flags2 &= ~QVWidget::kChainMark;
+        if (!(w->flags2 & containsBit)) {
+            w->flags2 |= containsBit;
+            // The hovered widget's own look is handled by its state change;
+            // its ancestors have no style data here to name the hovered state.
+            if (!hoverChain || (w != top && (w->styleFlags & QVWidget::kStatesMatterToDescendants)))
+                w->repaintForChain();
+        }
+    }
+    for (auto& p : previous) {
+        if (!p || !(p->flags2 & QVWidget::kChainMark)) continue;
+        p->flags2 &= ~QVWidget::kChainMark;
+        if (p->flags2 & containsBit) {
+            p->flags2 &= ~containsBit;
+            p->repaintForChain();
+        }
+    }
+    previous = std::move(chain);
+}
+
+} // namespace
+
+void QVWidget::repaintForChain() {
+    if (hiddenWithSize(this)) return;
+    flags |= kDirty;
+    if (flags2 & kPropagationBoundary) return;
+    for (QVWidget* a = parent; a; a = a->parent) {
+        if ((a->flags & kDirtyDescendant) || hiddenWithSize(a)) break;
+        a->flags |= kDirtyDescendant;
+    }
+}
+
+void QVWidget::updateCapturedChain(bool force) {
+    WidgetContext* ctx = WidgetContext::current();
+    if (!ctx || !(force || (ctx->inputFlags & WidgetContext::kCaptureChainRequest))) return;
+    ctx->inputFlags &= ~WidgetContext::kCaptureChainRequest;
+    runChainUpkeep(ctx->captured, ctx->previousCaptureChain, kContainsCaptured, false, false);
+}
+
+void QVWidget::updateFocusedChain(bool force) {
+    WidgetContext* ctx = WidgetContext::current();
+    if (!ctx || !(force || (ctx->inputFlags & WidgetContext::kFocusChainRequest))) return;
+    ctx->inputFlags &= ~WidgetContext::kFocusChainRequest;
+    runChainUpkeep(ctx->focused, ctx->previousFocusChain, kContainsFocused, true, false);
+}
+
+void QVWidget::updateHoveredChain(bool force) {
+    WidgetContext* ctx = WidgetContext::current();
+    if (!ctx || !(force || (ctx->inputFlags & WidgetContext::kHoverChainRequest))) return;
+    ctx->inputFlags &= ~WidgetContext::kHoverChainRequest;
+    runChainUpkeep(ctx->hovered, ctx->previousHoverChain, kContainsHovered, false, true);
+}
+
+// ---- base bodies of the virtual operations ----
+
+PropertyTable* QVWidget::getProperties() { return nullptr; }
+QVID QVWidget::getCssTypeId(QVID& out) {
+    out = QVID("QVWidget");
+    return out;
+}
+jx::ImmutableString& QVWidget::getCssTypeName(jx::ImmutableString& out) {
+    out = jx::ImmutableString("QVWidget");
+    return out;
+}
+float QVWidget::getScale() const { return scale; }
+void QVWidget::resolveStyle(const css::ComputedStyle*, const jx::FontDescription*, const TextValues*) {
+    // Without a style engine there is nothing to match: the style is current.
+    flags &= ~(kStyleDirty | kStyleDirtyDescendant | kRestyleChildren);
+    for (QVWidget* c = firstChild(); c; c = c->nextSibling())
+        if (c->flags & (kStyleDirty | kStyleDirtyDescendant)) c->resolveStyle();
+    onStyleResolved();
+}
+void QVWidget::setLetterSpacing(float) {}
+void QVWidget::setWordSpacing(float) {}
+void QVWidget::setLineHeight(float) {}
+void QVWidget::setTextTransform(int32_t, uint32_t) {}
+void QVWidget::onStyleResolved() {}
+bool QVWidget::onEvent(WidgetEvent&) { return false; }
+void QVWidget::layoutChildren(LayoutPassContext&, bool, bool) {}
+void QVWidget::onLayoutUpdated() {}
+void QVWidget::reservedOperation1() {}
+void QVWidget::onPaint(DrawList&, PaintProps&) {}
+void QVWidget::onPaintChildren(DrawList& painter, PaintProps& props) { paintChildren(painter, props); }
+void QVWidget::paintChildren(DrawList&, PaintProps&) {}
+void QVWidget::onFontChanged() {}
+void QVWidget::onFocusChanged(bool, int32_t) {}
+void QVWidget::onVisibilityChanged() {}
+void QVWidget::onCaptureChanged(bool) {}
+QVWidget* QVWidget::getFocusRedirect() { return nullptr; }
+QVWidget* QVWidget::getFocusTarget(uint32_t) { return this; }
+void QVWidget::onHoverChanged(bool, bool) {}
+void QVWidget::onChildAdded(QVWidget*, InvokeInfo) {}
+void QVWidget::onChildRemoving(QVWidget*, InvokeInfo) {}
+void QVWidget::onChildRemoved(QVWidget*, InvokeInfo) {}
+void QVWidget::onChildVisibilityChanged(QVWidget*, int32_t) {}
+void QVWidget::onFirstAdded() {}
+void QVWidget::onAddedToParent(InvokeInfo) {}
+void QVWidget::onRemovedFromParent(InvokeInfo) {}
+void QVWidget::onDetached(QVWidget*, InvokeInfo) {}
+void QVWidget::onDie() {}
+void QVWidget::onMoved(WidgetPoint) {}
+void QVWidget::onScaleChanged(float) {}
+void QVWidget::onScrollChanged(WidgetPoint) {}
+void QVWidget::onInflated(const ResourceNode*) {}
+void QVWidget::onInflate(const ResourceNode*) {}
+void QVWidget::reservedOperation2() {}
+CursorInfo QVWidget::getCursor() { return {}; }
+ItemIndex QVWidget::getItemIndex() { return {}; }
+int32_t QVWidget::hitTest(WidgetPoint point, bool) {
+    if (flags & (kIgnoreInput | kDying)) return 0;
+    if (getVisibility() != kVisible) return 0;
+    const bool inside = point.x >= 0 && point.y >= 0 && point.x < rect.width && point.y < rect.height;
+    if (!inside) return 0;
+    return (flags & kIgnoreDirectInput) ? 2 : 1;
+}
+QVWidget* QVWidget::getContentRoot() { return this; }
+bool QVWidget::acceptScrollDelta(QVWidget*, int32_t, int32_t) { return false; }
+QVWidget* QVWidget::getWidgetAt(int32_t x, int32_t y, bool deep, QVWidget* excluded) {
+    if (flags & kHitSelfOnly) return nullptr;
+    const WidgetPoint t = getChildTranslation();
+    for (QVWidget* c = lastChild(); c; c = c->previousSibling()) {
+        if (c == excluded || (c->flags & (kDying | kIgnoreInput)) || c->getVisibility() != kVisible) continue;
+        const WidgetPoint local = c->inverseRenderTransformPoint({x - c->rect.x - t.x, y - c->rect.y - t.y});
+        const int32_t hit = c->hitTest(local, false);
+        if (!hit) continue;
+        if (deep)
+            if (QVWidget* inner = c->getWidgetAt(local.x, local.y, true, excluded)) return inner;
+        if (hit == 1) return c;
+    }
+    return nullptr;
+}
+QVWidget* QVWidget::getEventParent() const { return parent; }
+WidgetPoint QVWidget::getChildTranslation() const { return {0, 0}; }
+void QVWidget::scrollTo(WidgetPoint, bool) {}
+ScrollInfo QVWidget::getScrollInfo() { return {}; }
+ScrollOptions QVWidget::getScrollOptions() { return {}; }
+ZoomInfo QVWidget::getZoomInfo() { return {}; }
+void QVWidget::zoomAt(double, double, WidgetPoint, bool) {}
+QVWidget* QVWidget::getScrollTarget() { return this; }
+bool QVWidget::animateShow() { return false; }
+bool QVWidget::animateHide() { return false; }
+void QVWidget::setAxis(int32_t) {}
+int32_t QVWidget::getAxis() const { return 0; }
+void QVWidget::setValue(int32_t) {}
+int32_t QVWidget::getValue() const { return 0; }
+void QVWidget::setValueDouble(double value) {
+    // Truncation toward zero; values outside the i32 range saturate.
+    if (!(value == value)) value = 0;
+    if (value >= 2147483647.0) value = 2147483647.0;
+    if (value <= -2147483648.0) value = -2147483648.0;
+    setValue(static_cast<int32_t>(value));
+}
+double QVWidget::getValueDouble() const { return static_cast<double>(getValue()); }
+void QVWidget::setText(const jx::ImmutableString&) {}
+jx::ImmutableString QVWidget::getText() const { return {}; }
+uint32_t QVWidget::getValueType(QVID) const { return 0; }
+void QVWidget::setTextAlign(int32_t) {}
+int32_t QVWidget::getTextAlign() const { return 0; }
+bool QVWidget::getTooltipText(jx::ImmutableString&) { return false; }
+bool QVWidget::acceptsTextInput() const { return false; }
+bool QVWidget::wantsKeyboardInput() const { return acceptsTextInput(); }
+WidgetRect QVWidget::getTextInputRect() { return {}; }
+void QVWidget::onTextComposition(const jx::ImmutableString&) {}
+bool QVWidget::onComputedStyleChanged(const css::ComputedStyle*) { return false; }
+void QVWidget::paintBoxAndChildren(DrawList& painter, PaintProps& props) {
+    onPaint(painter, props);
+    onPaintChildren(painter, props);
+}
+bool QVWidget::isLayoutContainer(QVWidget*) { return false; }
+
+bool CssNode::inSelectorMasks(const CssNode& node, uint64_t typeMask, uint64_t idMask, uint64_t classMask) {
+    auto test = [](uint32_t v, uint64_t mask) { return v != 0 && (mask >> (v % 64)) & 1; };
+    if (test(node.cssTypeId, typeMask) || test(node.cssId, idMask)) return true;
+    for (const QVID& c : node.codeClassIds) {
+        if (!c) break;
+        if (test(c, classMask)) return true;
+    }
+    for (const QVID& c : node.textClassIds) {
+        if (!c) break;
+        if (test(c, classMask)) return true;
+    }
+    return false;
+}
+
+} // namespace qv

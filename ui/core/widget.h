@@ -1,0 +1,425 @@
+#pragma once
+// QVWidget: the base class of every widget. It holds the tree links, the
+// four flag words, geometry, sizing caches, the widget's CSS element and
+// handles of the pooled records (layout parameters, render transform,
+// connection record), and declares the 99 virtual operations that every
+// widget class overrides a part of, in their fixed order.
+#include <cstdint>
+
+#include "base/font_description.h"
+#include "base/immutable_string.h"
+#include "base/link_list.h"
+#include "base/text_id.h"
+#include "base/typed_object.h"
+#include "base/variant.h"
+#include "ui/core/attribute_pool.h"
+#include "ui/core/core.h"
+#include "ui/core/widget_listener.h"
+#include "ui/core/widget_types.h"
+
+namespace qv {
+
+class QVWidget;
+class PropertyTable;
+class StyleContext;
+class ResourceNode;
+class StyleVariantSet;
+struct WidgetEvent;
+struct PaintProps;
+struct WidgetExtension;
+struct TextValues;
+namespace css {
+struct ComputedStyle;
+}
+
+// The widget's element record for CSS matching; its links mirror the widget tree.
+struct CssNode {
+    QVWidget* owner = nullptr;
+    QVID cssTypeId;
+    QVID cssId;
+    QVID codeClassIds[4] = {};
+    QVID textClassIds[4] = {};
+    StyleVariantSet* styleVariants = nullptr;
+    StyleContext* styleContext = nullptr;
+    CssNode* parentNode = nullptr;
+    CssNode* firstChild = nullptr;
+    CssNode* lastChild = nullptr;
+    CssNode* nextNode = nullptr;
+    CssNode* previousNode = nullptr;
+    uint32_t resolvedGeneration = 0;
+    uint32_t matchedGeneration = 0;
+    uint16_t childCount = 0;
+    uint16_t indexInParent = 0;
+    uint16_t attributeHandle = kNoHandle;
+    uint16_t textStyleId = 0;
+
+    // No operation creates attribute records, so every query answers none.
+    bool hasAttribute(QVID) const { return false; }
+    uint32_t getAttributeValue(QVID) const { return 0; }
+    jx::ImmutableString getAttributeText(QVID) const { return {}; }
+    uint32_t attributeSum() const { return 0; }
+
+    // The type, id or one of the classes has its bit (value mod 64) in the matching mask.
+    static bool inSelectorMasks(const CssNode& node, uint64_t typeMask, uint64_t idMask, uint64_t classMask);
+};
+
+class QVWidget : public jx::TypedObject, public jx::LinkOf<QVWidget> {
+    QVOBJECT(QVWidget, jx::TypedObject)
+
+public:
+    // flags
+    enum : uint32_t {
+        kIsGroupRoot = 1u << 0,
+        kFocusable = 1u << 1,
+        kClickOnCommitKey = 1u << 2,
+        kPressedByKey = 1u << 3,
+        kIgnoreInput = 1u << 4,
+        kIgnoreDirectInput = 1u << 5,
+        kHitSelfOnly = 1u << 6,
+        kDying = 1u << 7,
+        kDestroyed = 1u << 8,
+        kTouchTarget = 1u << 9,
+        kSizeCacheValid = 1u << 10,
+        kNoActivateOnPress = 1u << 11,
+        kHoverOnlyWhilePressed = 1u << 12,
+        kKineticDrag = 1u << 13,
+        kWantLongClick = 1u << 14,
+        kVisibilityShift = 15,
+        kVisibilityMask = 3u << 15,
+        kClampChildHitX = 1u << 18,
+        kClampChildHitY = 1u << 19,
+        kWidgetEventBarrier = 1u << 20,
+        kFontResolved = 1u << 21,
+        kDirty = 1u << 22,
+        kDirtyDescendant = 1u << 23,
+        kFontDirtyDescendant = 1u << 24,
+        kStyleDirty = 1u << 25,
+        kStyleDirtyDescendant = 1u << 26,
+        kStyleHasStateVariants = 1u << 27,
+        kRestyleChildren = 1u << 28,
+        kHasTransitionState = 1u << 29,
+        kHasAnimationState = 1u << 30,
+        kNoBackground = 1u << 31,
+        // Groups the frame step tests.
+        kNoPointer = kIgnoreInput,
+        kDisabledTree = kHitSelfOnly << 1,
+        kHiddenBits = kVisibilityMask,
+        kRepaintBits = kDirty | kDirtyDescendant,
+    };
+    // flags2
+    enum : uint32_t {
+        kParentBackground = 1u << 0,
+        kArrayBased = 1u << 1,
+        kPropagationBoundary = 1u << 2,
+        kWasAdded = 1u << 3,
+        kSubclassOption = 1u << 4,
+        kNoInheritFont = 1u << 5,
+        kInheritsAncestorFont = 1u << 6,
+        kSkipInNavigation = 1u << 7,
+        kNavigationLeaf = 1u << 8,
+        kInheritCursor = 1u << 9,
+        kChainMark = 1u << 10,
+        kOpacityAsLayer = 1u << 11,
+        kOwnStyleContext = 1u << 12,
+        kContainsFocused = 1u << 13,
+        kContainsHovered = 1u << 14,
+        kContainsCaptured = 1u << 15,
+        kNoDefaultFocus = 1u << 16,
+        kHasKineticScroller = 1u << 17,
+        kLayerCached = 1u << 18,
+        kPendingLayoutShift = 19,
+        kPendingLayoutMask = 3u << 19,
+        kFlowDirectionShift = 21,
+        kFlowDirectionMask = 7u << 21,
+        kGravityShift = 24,
+        kGravityMask = 0xFu << 24,
+        kCustomPadding = 1u << 28,
+        kHasTooltip = 1u << 29,
+        kStyleChangedSincePaint = 1u << 31,
+        // What the frame step tests.
+        kNoCursor = kArrayBased,
+        kLayoutAnimating = 0x180000,
+    };
+    // stateWord
+    enum : uint32_t {
+        kInLayoutPass = 1u << 0,
+        kUnderline = 1u << 24,
+        kOverline = 1u << 25,
+        kStrikethrough = 1u << 26,
+        kClassInNonKeyRules = 1u << 30,
+        kForceRematchDescendants = 1u << 31,
+    };
+    // styleFlags
+    enum : uint32_t {
+        kNoCssTypeLookup = 1u << 23,
+        kStyleDependsOnSiblings = 1u << 24,
+        kDependsOnAncestors = 1u << 25,
+        kStatesMatterToDescendants = 1u << 26,
+        kOutOfFlow = 1u << 27,
+        kRelativePosition = 1u << 28,
+        kHasBorderInsets = 1u << 29,
+        kHasMargins = 1u << 30,
+        kScrollBoundary = 1u << 31,
+    };
+    // gravity (unshifted)
+    enum : uint32_t { kGravityLeft = 1, kGravityRight = 2, kGravityTop = 4, kGravityBottom = 8 };
+    enum : int32_t { kVisible = 0, kInvisible = 1, kGone = 2 };
+    // nextInTree / previousInTree filter bits
+    enum : uint32_t { kSkipExcludedWindows = 1, kSkipHidden = 2, kNoLeafEntry = 8 };
+    // The Tab-order focus reason.
+    static constexpr int32_t kFocusReasonTab = 44;
+
+    QVWidget();
+
+    // ---- the virtual operations, in their fixed order ----
+    ~QVWidget() override;
+    // (getTypeId .. getTypeIdChain come from QVOBJECT; isOfTypeIdOrInterface
+    // and queryInterface keep the TypedObject behaviour.)
+    virtual PropertyTable* getProperties();
+    virtual void insertChild(QVWidget* child, int32_t relation, QVWidget* reference, InvokeInfo info);
+    virtual void addChild(QVWidget* child, int32_t relation, QVWidget* reference, InvokeInfo info);
+    virtual void removeChild(QVWidget* child, InvokeInfo info);
+    virtual void replaceChild(QVWidget* newChild, QVWidget* oldChild, InvokeInfo info);
+    virtual void deleteAllChildren();
+    virtual void removeAllChildren();
+    virtual QVID getCssTypeId(QVID& out);
+    virtual jx::ImmutableString& getCssTypeName(jx::ImmutableString& out);
+    virtual float getScale() const;
+    virtual void resolveStyle(const css::ComputedStyle* parentStyle = nullptr,
+                              const jx::FontDescription* inheritedFont = nullptr,
+                              const TextValues* inheritedText = nullptr);
+    virtual void setLetterSpacing(float spacing);
+    virtual void setWordSpacing(float spacing);
+    virtual void setLineHeight(float height);
+    virtual void setTextTransform(int32_t transform, uint32_t fontFeature);
+    virtual void onStyleResolved();
+    virtual bool onEvent(WidgetEvent& event);
+    virtual void layoutChildren(LayoutPassContext& context, bool force, bool underTransform);
+    virtual void onLayoutUpdated();
+    virtual void reservedOperation1();
+    virtual void onPaint(DrawList& painter, PaintProps& props);
+    virtual void onPaintChildren(DrawList& painter, PaintProps& props);
+    virtual void paintChildren(DrawList& painter, PaintProps& props);
+    virtual void onContentRectChanged(const WidgetRect& oldContentRect);
+    virtual void onFontChanged();
+    virtual void onFocusChanged(bool focused, int32_t reason);
+    virtual void onVisibilityChanged();
+    virtual void onCaptureChanged(bool captured);
+    virtual QVWidget* getFocusRedirect();
+    virtual QVWidget* getFocusTarget(uint32_t reasonFlags);
+    virtual void onHoverChanged(bool hovered, bool byTouch);
+    virtual void onChildAdded(QVWidget* child, InvokeInfo info);
+    virtual void onChildRemoving(QVWidget* child, InvokeInfo info);
+    virtual void onChildRemoved(QVWidget* child, InvokeInfo info);
+    virtual void onChildVisibilityChanged(QVWidget* child, int32_t oldVisibility);
+    virtual void onFirstAdded();
+    virtual void onAddedToParent(InvokeInfo info);
+    virtual void onRemovedFromParent(InvokeInfo info);
+    virtual void onDetached(QVWidget* oldParent, InvokeInfo info);
+    virtual void onDie();
+    virtual void onMoved(WidgetPoint oldPosition);
+    virtual void onResized(WidgetSize oldSize);
+    virtual int32_t onLayoutInvalidated(int32_t level);
+    virtual void onScaleChanged(float oldScale);
+    virtual void onScrollChanged(WidgetPoint oldScroll);
+    virtual void placeChildByGravity(QVWidget* child, const ResourceNode* node);
+    virtual void onInflated(const ResourceNode* node);
+    virtual void onInflate(const ResourceNode* node);
+    virtual void reservedOperation2();
+    virtual CursorInfo getCursor();
+    virtual ItemIndex getItemIndex();
+    virtual int32_t hitTest(WidgetPoint point, bool touch);
+    virtual QVWidget* getContentRoot();
+    virtual bool acceptScrollDelta(QVWidget* descendant, int32_t dx, int32_t dy);
+    virtual QVWidget* getWidgetAt(int32_t x, int32_t y, bool deep, QVWidget* excluded = nullptr);
+    virtual QVWidget* getEventParent() const;
+    virtual WidgetPoint getChildTranslation() const;
+    virtual void scrollTo(WidgetPoint offset, bool animated);
+    virtual ScrollInfo getScrollInfo();
+    virtual ScrollOptions getScrollOptions();
+    virtual ZoomInfo getZoomInfo();
+    virtual void zoomAt(double zoomX, double zoomY, WidgetPoint anchor, bool animated);
+    virtual QVWidget* getScrollTarget();
+    virtual bool animateShow();
+    virtual bool animateHide();
+    virtual void setAxis(int32_t axis);
+    virtual int32_t getAxis() const;
+    virtual void setValue(int32_t value);
+    virtual int32_t getValue() const;
+    virtual void setValueDouble(double value);
+    virtual double getValueDouble() const;
+    virtual void setText(const jx::ImmutableString& text);
+    virtual jx::ImmutableString getText() const;
+    virtual uint32_t getValueType(QVID connectionName) const;
+    virtual void setTextAlign(int32_t align);
+    virtual int32_t getTextAlign() const;
+    virtual bool getTooltipText(jx::ImmutableString& out);
+    virtual bool acceptsTextInput() const;
+    virtual bool wantsKeyboardInput() const;
+    virtual WidgetRect getTextInputRect();
+    virtual void onTextComposition(const jx::ImmutableString& text);
+    virtual WidgetRect getContentRect() const;
+    virtual void calculateContentPreferredSize(PreferredSize& out, AvailableSize available);
+    virtual void calculatePreferredSize(PreferredSize& out, AvailableSize available);
+    virtual void resolveFontDescription(jx::FontDescription& out, const jx::FontDescription& inherited,
+                                        const jx::FontDescription& own);
+    virtual const PreferredSize& calculateLayoutConstraints(PreferredSize& out, AvailableSize available);
+    virtual bool onComputedStyleChanged(const css::ComputedStyle* style);
+    virtual bool setScale(float scale, bool force);
+    virtual void paintBoxAndChildren(DrawList& painter, PaintProps& props);
+    virtual bool isLayoutContainer(QVWidget* child);
+    // ---- end of the 99 ----
+
+    // Hooks of the frame step on viewport roots (a viewport root overrides them).
+    virtual void paintRoot(uint16_t /*layer*/) {}
+    virtual bool anyWindowNeedsRepaint() const { return (flags & kRepaintBits) != 0; }
+
+    // ---- lifecycle ----
+    void removeAndDelete();
+    static bool isDyingInTree(const QVWidget* widget);
+    void makeCreationScope() const;
+    void updateCapturedChain(bool force);
+    void updateFocusedChain(bool force);
+    void updateHoveredChain(bool force);
+    // Marks the widget for repaint the way the chain upkeep does.
+    void repaintForChain();
+
+    // ---- tree ----
+    QVWidget* firstChild() const { return children.first(); }
+    QVWidget* lastChild() const { return children.last(); }
+    QVWidget* nextSibling() const { return jx::LinkOf<QVWidget>::elementOf(next); }
+    QVWidget* previousSibling() const { return jx::LinkOf<QVWidget>::elementOf(prev); }
+    int32_t childCount() const { return children.count(); }
+    void setZOrder(int32_t z);
+    int32_t getChildIndex(const QVWidget* child) const;
+    QVWidget* getChildAt(int32_t index) const;
+    QVWidget* getRoot();
+    static bool isAncestorOf(const QVWidget* widget, const QVWidget* other);
+    static bool isLogicalAncestorOf(const QVWidget* widget, const QVWidget* other);
+    static QVWidget* findCommonAncestor(QVWidget*& a, QVWidget*& b);
+    static bool compareTreeOrder(QVWidget* a, QVWidget* b);
+    QVWidget* getWidget(QVID id, jx::TypeId type = nullptr);
+    static QVWidget* nextInTree(QVWidget* widget, QVWidget* root, uint32_t filter);
+    static QVWidget* previousInTree(QVWidget* widget, uint32_t filter);
+    bool hasLiveChild() const;
+    bool hasLiveSibling() const;
+    // The widget and every ancestor are visible (visibility 0) with opacity above 0.
+    bool isVisibleInTree() const;
+    static bool isAnnouncingChildAdded();
+    ItemIndex findItemIndex();
+    // Whether the walks of filter bit 1 leave this widget and its subtree out
+    // (activating widgets answer this from their own flag word).
+    virtual bool isExcludedFromWalks() const { return false; }
+
+    // ---- geometry ----
+    void setRect(const WidgetRect& r);
+    const WidgetRect& getRect() const { return rect; }
+    void setRectInMargins(const WidgetRect& outer);
+    void setScaledSize(WidgetSize designSize);
+    WidgetRect getRectInRoot() const;
+    WidgetRect getContentRectInRoot() const;
+    WidgetPoint convertToRoot(WidgetPoint p) const;
+    WidgetPoint convertFromRoot(WidgetPoint p) const;
+    WidgetPoint convertToAncestor(WidgetPoint p, const QVWidget* ancestor) const;
+    WidgetPoint convertFromAncestor(WidgetPoint p, const QVWidget* ancestor) const;
+    WidgetRect convertRectToRoot(const WidgetRect& r) const;
+    WidgetRect convertRectFromRoot(const WidgetRect& r) const;
+    WidgetRect convertRectToAncestor(const WidgetRect& r, const QVWidget* ancestor, bool clip) const;
+    bool isVisibleWithin(const QVWidget* ancestor) const;
+    DpiScale getDpi() const { return DpiScale::fromScale(scale); }
+    int32_t parseLengthText(jx::StringView text, int32_t defaultValue) const {
+        return getDpi().parseLengthText(text, defaultValue);
+    }
+    void setRenderTransform(const RenderTransform& record);
+    const RenderTransform* getRenderTransform() const;
+    WidgetPoint renderTransformPoint(WidgetPoint p) const;
+    WidgetPoint inverseRenderTransformPoint(WidgetPoint p) const;
+    float getRenderTransformScale() const;
+    void setRenderTransformScale(float s);
+    WidgetSize size() const { return {rect.width, rect.height}; }
+
+    // ---- sizing and layout ----
+    void invalidate();
+    void invalidateLayout(int32_t level, bool repaint);
+    void setLayoutParams(const LayoutParams& params);
+    const LayoutParams* getLayoutParams() const;
+    void clearLayoutParams();
+    void setPadding(int16_t left, int16_t top, int16_t right, int16_t bottom);
+    uint32_t getGravity() const { return (flags2 & kGravityMask) >> kGravityShift; }
+    void setGravity(uint32_t gravity);
+    void adjustRectByGravity(int32_t dx, int32_t dy, int32_t dw, int32_t dh);
+    void applyGravity(QVWidget* child, const WidgetRect& anchors);
+    static WidgetRect getGravityAnchors(const QVWidget* widget);
+    void layoutWindowTree();
+    int32_t getVisibility() const { return int32_t((flags & kVisibilityMask) >> kVisibilityShift); }
+    void setVisibility(int32_t visibility);
+    void setOpacity(float opacity);
+    int32_t pendingLayoutLevel() const { return int32_t((flags2 & kPendingLayoutMask) >> kPendingLayoutShift); }
+
+    // ---- listeners, values, groups ----
+    bool addListener(WidgetListener* listener);
+    void removeListener(WidgetListener* listener);
+    void notifyListenersChildAdded(QVWidget* child, InvokeInfo info);
+    void notifyListenersChildRemoved(QVWidget* child, InvokeInfo info);
+    void notifyListenersDeleted();
+    bool notifyListenersDying();
+    void notifyListenersFocusChanged(bool focused, int32_t reason);
+    bool notifyListenersInvokeEvent(const WidgetEvent& event);
+    void setConnection(QVID name, bool global);
+    // The connected value's name and whether its table is the global one.
+    QVID getConnectionName(bool* global = nullptr) const;
+    WidgetExtension* getExtension() const;
+    void setIsGroupRoot(bool on);
+    static bool isInSameGroup(const QVWidget* a, const QVWidget* b);
+    QVWidget* getGroupScope() const;
+    QVWidget* getPreviousGroupMember(bool wrap);
+    QVWidget* findGroupMemberFrom(bool wrap, QVWidget* root);
+    QVWidget* findLastGroupMember(QVWidget* root);
+
+    // ---- process-wide pools ----
+    static AttributePool<LayoutParams>& layoutParamsPool();
+    static AttributePool<RenderTransform>& renderTransformPool();
+    static AttributePool<WidgetExtension>& extensionPool();
+
+    // ---- fields, in their fixed order ----
+    QVWidget* parent = nullptr;
+    jx::LinkListOf<QVWidget> children;
+    uint32_t flags = 0;
+    uint32_t flags2 = 0;
+    uint32_t stateWord = 0;
+    uint32_t styleFlags = 0;
+    float opacity = 1.0f;
+    WidgetRect rect;
+    jx::FontDescription fontDescription;
+    jx::FontDescription resolvedFont;
+    jx::FontDescription styleFont;
+    PreferredSize cachedSize;
+    AvailableSize cachedAvailable;
+    int16_t padding[4] = {0, 0, 0, 0}; // left, top, right, bottom
+    uint16_t layoutParamsHandle = kNoHandle;
+    uint16_t renderTransformHandle = kNoHandle;
+    float scale = 1.0f;
+    uint16_t layerHandle = kNoHandle;
+    QVID id;
+    QVID groupId;
+    CssNode styleNode;
+    jx::ImmutableString cssClassText;
+    uint16_t transitionHandle = kNoHandle;
+    uint16_t animationHandle = kNoHandle;
+    int16_t stylePaddingLeft = 0;
+    jx::LinkListOf<WidgetListener> listeners;
+    // Event handlers (owned callables with owner tags) come with event routing.
+    uint16_t extensionHandle = kNoHandle;
+    int8_t tooltipPlacement = -1;
+    jx::Variant data;
+    jx::Variant parentData;
+
+private:
+    void climbLayoutInvalidation(int32_t level);
+    void markSiblingsForInsertion(QVWidget* child);
+    void setFontInheritanceRecursive(bool inherits);
+    WidgetPoint stepToParent(WidgetPoint p) const;
+    WidgetPoint stepFromParent(WidgetPoint p) const;
+};
+
+} // namespace qv

@@ -1,0 +1,197 @@
+// Rectangles, coordinate conversion, DPI scale and render transforms of a widget.
+#include <vector>
+
+#include "ui/core/widget.h"
+#include "ui/core/widget_context.h"
+
+namespace qv {
+
+void QVWidget::setRect(const WidgetRect& r) {
+    if (r == rect) return;
+    const WidgetRect old = rect;
+    rect = r;
+    if (old.width != r.width || old.height != r.height) {
+        if (pendingLayoutLevel() == 0) flags2 = (flags2 & ~kPendingLayoutMask) | (1u << kPendingLayoutShift);
+        onResized({old.width, old.height});
+    }
+    if (old.x != r.x || old.y != r.y) onMoved({old.x, old.y});
+    invalidate();
+}
+
+void QVWidget::setRectInMargins(const WidgetRect& outer) {
+    // The style insets come with the computed style; a widget without one has none.
+    setRect(outer);
+}
+
+void QVWidget::setScaledSize(WidgetSize designSize) {
+    const WidgetSize s = getDpi().scaleSize(designSize);
+    setRect({rect.x, rect.y, s.width, s.height});
+}
+
+WidgetRect QVWidget::getContentRect() const {
+    return {padding[0], padding[1], rect.width - padding[2] - padding[0], rect.height - padding[3] - padding[1]};
+}
+
+WidgetPoint QVWidget::stepToParent(WidgetPoint p) const {
+    const WidgetPoint m = renderTransformPoint(p);
+    const WidgetPoint t = parent ? parent->getChildTranslation() : WidgetPoint{};
+    return {m.x + rect.x + t.x, m.y + rect.y + t.y};
+}
+
+WidgetPoint QVWidget::stepFromParent(WidgetPoint p) const {
+    const WidgetPoint t = parent ? parent->getChildTranslation() : WidgetPoint{};
+    return inverseRenderTransformPoint({p.x - rect.x - t.x, p.y - rect.y - t.y});
+}
+
+WidgetPoint QVWidget::convertToRoot(WidgetPoint p) const {
+    for (const QVWidget* w = this; w->parent; w = w->parent) p = w->stepToParent(p);
+    return p;
+}
+
+WidgetPoint QVWidget::convertToAncestor(WidgetPoint p, const QVWidget* ancestor) const {
+    if (!ancestor || ancestor == this) return p;
+    for (const QVWidget* w = this; w && w != ancestor && w->parent; w = w->parent) p = w->stepToParent(p);
+    return p;
+}
+
+WidgetPoint QVWidget::convertFromRoot(WidgetPoint p) const {
+    std::vector<const QVWidget*> chain;
+    chain.reserve(32);
+    for (const QVWidget* w = this; w->parent; w = w->parent) chain.push_back(w);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->stepFromParent(p);
+    return p;
+}
+
+WidgetPoint QVWidget::convertFromAncestor(WidgetPoint p, const QVWidget* ancestor) const {
+    if (!ancestor || ancestor == this || !isAncestorOf(ancestor, this)) return p;
+    std::vector<const QVWidget*> chain;
+    chain.reserve(32);
+    for (const QVWidget* w = this; w != ancestor; w = w->parent) chain.push_back(w);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) p = (*it)->stepFromParent(p);
+    return p;
+}
+
+namespace {
+
+WidgetRect aroundCentre(const WidgetRect& r, WidgetPoint c) {
+    return {c.x - r.width / 2, c.y - r.height / 2, r.width, r.height};
+}
+WidgetPoint centreOf(const WidgetRect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+
+} // namespace
+
+WidgetRect QVWidget::convertRectToRoot(const WidgetRect& r) const { return aroundCentre(r, convertToRoot(centreOf(r))); }
+WidgetRect QVWidget::convertRectFromRoot(const WidgetRect& r) const {
+    return aroundCentre(r, convertFromRoot(centreOf(r)));
+}
+
+WidgetRect QVWidget::getRectInRoot() const {
+    if (!parent) return rect;
+    const WidgetRect r = convertRectToRoot({0, 0, rect.width, rect.height});
+    return r;
+}
+
+WidgetRect QVWidget::getContentRectInRoot() const {
+    const WidgetRect c = getContentRect();
+    if (!parent) return c;
+    return convertRectToRoot(c);
+}
+
+WidgetRect QVWidget::convertRectToAncestor(const WidgetRect& r, const QVWidget* ancestor, bool clip) const {
+    if (ancestor == this) return r;
+    if (!clip) {
+        const WidgetPoint c = ancestor ? convertToAncestor(centreOf(r), ancestor) : convertToRoot(centreOf(r));
+        return aroundCentre(r, c);
+    }
+    WidgetRect cur = r;
+    for (const QVWidget* v = this;;) {
+        const QVWidget* p = v->parent;
+        if (!p) return cur;
+        const WidgetPoint c0 = centreOf(cur);
+        WidgetPoint c = v->renderTransformPoint(c0);
+        c.x += v->rect.x;
+        c.y += v->rect.y;
+        const WidgetRect area{0, 0, p->rect.width, p->rect.height};
+        if (p == ancestor || (!ancestor && !p->parent)) {
+            WidgetRect moved{cur.x + c.x - c0.x, cur.y + c.y - c0.y, cur.width, cur.height};
+            return moved.intersect(area);
+        }
+        const WidgetPoint t = p->getChildTranslation();
+        c.x += t.x;
+        c.y += t.y;
+        WidgetRect moved{cur.x + c.x - c0.x, cur.y + c.y - c0.y, cur.width, cur.height};
+        if (!moved.intersects(area)) return {0, 0, 0, 0};
+        cur = moved.intersect(area);
+        if (cur.width < 1 || cur.height < 1) return cur;
+        v = p;
+    }
+}
+
+bool QVWidget::isVisibleWithin(const QVWidget* ancestor) const {
+    for (const QVWidget* v = this; v != ancestor; v = v->parent) {
+        const QVWidget* p = v->parent;
+        if (!p) return false;
+        if (p->rect.width <= 0 || p->rect.height <= 0 || v->rect.width <= 0 || v->rect.height <= 0) return false;
+        const WidgetPoint t = p->getChildTranslation();
+        if (!(v->rect.x < p->rect.width - t.x && -t.x < v->rect.x + v->rect.width)) return false;
+        if (!(v->rect.y < p->rect.height - t.y && -t.y < v->rect.y + v->rect.height)) return false;
+    }
+    return true;
+}
+
+bool QVWidget::setScale(float s, bool force) {
+    if (!force && s == scale) return false;
+    const uint32_t savedBoundary = flags2 & kPropagationBoundary;
+    flags2 |= kPropagationBoundary;
+    const WidgetRect oldContent = getContentRect();
+    flags &= ~kFontResolved;
+    const float old = scale;
+    scale = s;
+    for (QVWidget* c = firstChild(); c; c = c->nextSibling()) c->setScale(getScale(), force);
+    onScaleChanged(old);
+    onContentRectChanged(oldContent);
+    flags |= kDirty;
+    onLayoutInvalidated(3);
+    flags2 = (flags2 & ~kPropagationBoundary) | savedBoundary;
+    if (!(flags2 & kPropagationBoundary) && getVisibility() != kGone) climbLayoutInvalidation(3);
+    return true;
+}
+
+void QVWidget::setRenderTransform(const RenderTransform& record) {
+    if (renderTransformHandle == kNoHandle) renderTransformHandle = renderTransformPool().allocate();
+    if (RenderTransform* r = renderTransformPool().record(renderTransformHandle)) *r = record;
+    invalidate();
+}
+
+const RenderTransform* QVWidget::getRenderTransform() const {
+    return renderTransformPool().record(renderTransformHandle);
+}
+
+WidgetPoint QVWidget::renderTransformPoint(WidgetPoint p) const {
+    const RenderTransform* t = getRenderTransform();
+    return t ? t->mapPoint(size(), p) : p;
+}
+
+WidgetPoint QVWidget::inverseRenderTransformPoint(WidgetPoint p) const {
+    const RenderTransform* t = getRenderTransform();
+    return t ? t->unmapPoint(size(), p) : p;
+}
+
+float QVWidget::getRenderTransformScale() const {
+    const RenderTransform* t = getRenderTransform();
+    return t ? t->scale : 1.0f;
+}
+
+void QVWidget::setRenderTransformScale(float s) {
+    RenderTransform r;
+    if (const RenderTransform* t = getRenderTransform()) r = *t;
+    if (!(s >= 1e-5f)) s = 1e-5f;
+    if (s > 100000.0f) s = 100000.0f;
+    r.scale = s;
+    r.originX = 0;
+    r.originY = 0;
+    setRenderTransform(r);
+    invalidateLayout(3, true);
+}
+
+} // namespace qv
