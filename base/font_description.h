@@ -15,6 +15,8 @@
 
 namespace jx {
 
+class ImmutableString;
+
 struct FontDescription {
     static constexpr uint16_t kFamilyUnset = 0xFFFF;
     static constexpr uint16_t kFamilyUnknown = 0xFFFE;
@@ -67,6 +69,20 @@ struct FontDescription {
     // Unset weight -> 5 (400), unset style -> 1, unset stretch -> 5; size unchanged.
     void fillDefaults();
     void fillStyleDefaults() { fillDefaults(); }
+
+    // The operations below ask the process's font registry.
+    // Takes every unset part from other, then a still unset family or size
+    // from the registry's default font, then fills the style defaults.
+    void inheritUnset(const FontDescription& other);
+    // Family and size from the registry's default font when unset, then the
+    // style defaults.
+    void fillFromDefaultFont();
+    // The registry's name of the family; empty for an unset or unknown family.
+    ImmutableString familyName() const;
+    // A single registered name is looked up directly; a list (or an unknown
+    // name) is resolved as a CSS family list, generic names included.
+    void setFamilies(const ImmutableString& families);
+    void setFamiliesFromCString(const char* families);
 
     friend bool operator==(const FontDescription& a, const FontDescription& b) {
         return a.word == b.word && a.familyId == b.familyId;
