@@ -1,0 +1,150 @@
+#include "base/animation_manager.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace qv {
+
+namespace {
+AnimationManager* gManagers = nullptr; // newest first
+// Armed instant scopes per thread, so endInstantAnimations matches its begin.
+thread_local std::vector<bool> tInstantScopes;
+} // namespace
+
+AnimationObject::~AnimationObject() {
+    // Listeners are not owned; unlink them so they do not point at a dead list.
+    while (AnimationListener* l = listeners_.first()) listeners_.remove(l);
+}
+
+void AnimationObject::notifyStop(bool aborted) {
+    onAnimationStop(aborted);
+    if (stopCallback_) stopCallback_(this, aborted);
+    jx::LinkListOf<AnimationListener>::Iterator it(listeners_);
+    while (AnimationListener* l = it.next()) l->onAnimationStop(this, aborted);
+}
+
+AnimationManager::AnimationManager(const double* clock) : clock_(clock) {
+    next_ = gManagers;
+    gManagers = this;
+}
+
+AnimationManager::~AnimationManager() {
+    abortAll();
+    for (AnimationManager** at = &gManagers; *at; at = &(*at)->next_)
+        if (*at == this) {
+            *at = next_;
+            break;
+        }
+}
+
+void AnimationManager::destroy(AnimationObject* animation) {
+    if (animation->inUpdate_)
+        animation->deleteRequested_ = true;
+    else
+        delete animation;
+}
+
+void AnimationManager::startAnimation(AnimationObject* a, int32_t curve, double duration, int32_t mode,
+                                      double delay) {
+    if (!a) return;
+    if (a->jx::LinkOf<AnimationObject>::isLinked()) {
+        static_cast<jx::LinkList*>(a->jx::LinkOf<AnimationObject>::list)->remove(
+            static_cast<jx::LinkOf<AnimationObject>*>(a));
+        a->notifyStop(true);
+    }
+    if (instantDepth_ > 0) duration = 0.0;
+    a->startOnFirstUpdate_ = mode == kStartOnFirstUpdate;
+    a->startTime_ = now() + (mode == kStartAfterDelay ? delay : 0.0);
+    a->duration_ = std::max(duration, 0.0);
+    if (!(a->duration_ >= 0.0)) a->duration_ = 0.0; // NaN
+    a->curve_ = jx::easingFunction(curve);
+    ++a->generation_;
+    a->deleteRequested_ = false;
+    running_.addLast(a);
+    a->onAnimationStart();
+    jx::LinkListOf<AnimationListener>::Iterator it(a->listeners_);
+    while (AnimationListener* l = it.next()) l->onAnimationStart(a);
+}
+
+void AnimationManager::startAnimationWithCurve(AnimationObject* a, jx::EasingFunction curve, double duration,
+                                               int32_t mode, double delay) {
+    startAnimation(a, 9, duration, mode, delay);
+    if (a && curve) a->curve_ = curve;
+}
+
+void AnimationManager::update() {
+    double t = now();
+    jx::LinkListOf<AnimationObject>::Iterator it(running_);
+    while (AnimationObject* a = it.next()) {
+        if (a->startOnFirstUpdate_) {
+            a->startTime_ = t;
+            a->startOnFirstUpdate_ = false;
+        }
+        double p;
+        if (a->duration_ > 0.0) {
+            p = (t - a->startTime_) / a->duration_;
+            p = p > 1.0 ? 1.0 : std::max(p, 0.0);
+        } else {
+            p = 1.0;
+        }
+        double eased = a->curve_ ? a->curve_(p) : p;
+        uint32_t generation = a->generation_;
+        a->inUpdate_ = true;
+        a->onAnimationUpdate(eased);
+        {
+            jx::LinkListOf<AnimationListener>::Iterator li(a->listeners_);
+            while (AnimationListener* l = li.next()) l->onAnimationUpdate(a, eased);
+        }
+        a->inUpdate_ = false;
+        if (a->deleteRequested_) {
+            if (running_.contains(a)) running_.remove(a);
+            delete a;
+            continue;
+        }
+        if (!running_.contains(a)) continue;
+        if (a->generation_ == generation && p >= 1.0) {
+            running_.remove(a);
+            a->notifyStop(false);
+            delete a;
+        }
+    }
+}
+
+void AnimationManager::abort(AnimationObject* a, bool deleteIt) {
+    if (!a) return;
+    if (running_.contains(a)) {
+        running_.remove(a);
+        a->notifyStop(true);
+    }
+    if (deleteIt) destroy(a);
+}
+
+void AnimationManager::abortAll() {
+    while (AnimationObject* a = running_.first()) abort(a, true);
+}
+
+void AnimationManager::abortAnywhere(AnimationObject* a) {
+    if (!a) return;
+    for (AnimationManager* m = gManagers; m; m = m->next_)
+        if (m->running_.contains(a)) {
+            m->abort(a, true);
+            return;
+        }
+    destroy(a);
+}
+
+void beginInstantAnimations(bool armed) {
+    tInstantScopes.push_back(armed);
+    if (armed)
+        if (AnimationManager* m = animationManagerIfAny()) m->beginInstant();
+}
+
+void endInstantAnimations() {
+    if (tInstantScopes.empty()) return;
+    bool armed = tInstantScopes.back();
+    tInstantScopes.pop_back();
+    if (armed)
+        if (AnimationManager* m = animationManagerIfAny()) m->endInstant();
+}
+
+} // namespace qv

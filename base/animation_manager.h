@@ -1,0 +1,138 @@
+#pragma once
+// Animations of a UI context. An AnimationObject is started with a curve, a
+// duration in seconds and a start mode; once per frame the manager computes
+// each running animation's progress from the context's animation clock,
+// applies the curve and tells the animation and its listeners. Finished
+// animations are notified and deleted. The clock itself runs at
+// animationDurationScale times real time, so durations are never rescaled
+// here. An instant scope makes every animation started inside it take no
+// time. UI thread only.
+#include <cstdint>
+
+#include "base/easing.h"
+#include "base/function.h"
+#include "base/link_list.h"
+#include "base/typed_object.h"
+
+namespace qv {
+
+class AnimationObject;
+class AnimationManager;
+
+class AnimationListener : public jx::LinkOf<AnimationListener> {
+public:
+    virtual ~AnimationListener() = default;
+    virtual void onAnimationStart(AnimationObject* /*animation*/) {}
+    virtual void onAnimationUpdate(AnimationObject* /*animation*/, double /*progress*/) {}
+    virtual void onAnimationStop(AnimationObject* /*animation*/, bool /*aborted*/) {}
+};
+
+class AnimationObject : public jx::TypedObject, public jx::LinkOf<AnimationObject> {
+    QVOBJECT(AnimationObject, jx::TypedObject)
+public:
+    using StopCallback = jx::Function<void(AnimationObject*, bool)>;
+
+    AnimationObject() = default;
+    ~AnimationObject() override;
+
+    virtual void onAnimationStart() {}
+    virtual void onAnimationUpdate(double /*progress*/) {}
+    virtual void onAnimationStop(bool /*aborted*/) {}
+    // Calls onAnimationStop, the stop callback, then every listener.
+    virtual void notifyStop(bool aborted);
+
+    void setStopCallback(StopCallback callback) { stopCallback_ = std::move(callback); }
+    void addListener(AnimationListener* listener) { listeners_.addLast(listener); }
+    void removeListener(AnimationListener* listener) { listeners_.remove(listener); }
+
+    bool isRunning() const { return jx::LinkOf<AnimationObject>::isLinked(); }
+    double startTime() const { return startTime_; }
+    double duration() const { return duration_; }
+    uint32_t generation() const { return generation_; }
+    jx::EasingFunction curve() const { return curve_; }
+
+private:
+    friend class AnimationManager;
+
+    double startTime_ = 0.0;
+    double duration_ = 0.0;
+    bool startOnFirstUpdate_ = false;
+    jx::EasingFunction curve_ = nullptr;
+    StopCallback stopCallback_;
+    jx::LinkListOf<AnimationListener> listeners_;
+    bool inUpdate_ = false;
+    bool deleteRequested_ = false;
+    uint32_t generation_ = 0;
+};
+
+class AnimationManager {
+public:
+    enum StartMode : int32_t {
+        kStartNow = 0,
+        kStartOnFirstUpdate = 1,
+        kStartAfterDelay = 2,
+    };
+
+    // clock: the owning context's animation time in seconds.
+    explicit AnimationManager(const double* clock);
+    ~AnimationManager();
+    AnimationManager(const AnimationManager&) = delete;
+    AnimationManager& operator=(const AnimationManager&) = delete;
+
+    // Starts or restarts; the manager owns a running animation.
+    void startAnimation(AnimationObject* animation, int32_t curve, double duration, int32_t mode = kStartNow,
+                        double delay = 0.0);
+    void startAnimationWithCurve(AnimationObject* animation, jx::EasingFunction curve, double duration,
+                                 int32_t mode = kStartNow, double delay = 0.0);
+    void startAnimationDelayed(AnimationObject* animation, int32_t curve, double duration, double delay) {
+        startAnimation(animation, curve, duration, kStartAfterDelay, delay);
+    }
+    // One frame.
+    void update();
+    void abort(AnimationObject* animation, bool deleteIt);
+    void abortAll();
+    // Aborts the animation in whichever manager runs it; deletes it.
+    static void abortAnywhere(AnimationObject* animation);
+
+    void beginInstant() { ++instantDepth_; }
+    void endInstant() { --instantDepth_; }
+    int32_t instantDepth() const { return instantDepth_; }
+    bool hasRunning() const { return !running_.isEmpty(); }
+    int32_t runningCount() const { return running_.count(); }
+    double now() const { return clock_ ? *clock_ : 0.0; }
+
+private:
+    static void destroy(AnimationObject* animation);
+
+    jx::LinkListOf<AnimationObject> running_;
+    const double* clock_;
+    int32_t instantDepth_ = 0;
+    AnimationManager* next_ = nullptr;
+};
+
+// The calling thread's current UI context's manager (the context must
+// exist), or null for animationManagerIfAny.
+AnimationManager& animationManager();
+AnimationManager* animationManagerIfAny();
+
+// A scope on the calling thread's manager; armed scopes make animations
+// started inside them instant.
+void beginInstantAnimations(bool armed);
+void endInstantAnimations();
+
+class InstantAnimationScope {
+public:
+    explicit InstantAnimationScope(bool armed = true) : armed_(armed) {
+        if (armed_) beginInstantAnimations(true);
+    }
+    ~InstantAnimationScope() {
+        if (armed_) endInstantAnimations();
+    }
+    InstantAnimationScope(const InstantAnimationScope&) = delete;
+    InstantAnimationScope& operator=(const InstantAnimationScope&) = delete;
+
+private:
+    bool armed_;
+};
+
+} // namespace qv

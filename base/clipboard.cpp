@@ -1,0 +1,87 @@
+#include "base/clipboard.h"
+
+#include "base/process_env.h"
+#include "platform/clipboard_backend.h"
+
+namespace qv {
+
+jx::ImmutableString getClipboardText() {
+    const PlatformDescription& p = ProcessEnv::instance().core().platform;
+    jx::ImmutableString text;
+    if (p.getClipboardText) {
+        p.getClipboardText(text);
+        return text;
+    }
+    ClipboardBackendI* backend = clipboardBackendSlot();
+    if (!backend || !backend->getText(text)) return {};
+    return text;
+}
+
+void setClipboardText(jx::StringView text) {
+    const PlatformDescription& p = ProcessEnv::instance().core().platform;
+    if (p.setClipboardText) {
+        p.setClipboardText(text);
+        return;
+    }
+    if (ClipboardBackendI* backend = clipboardBackendSlot()) backend->setText(text);
+}
+
+namespace {
+DrawingLayerI* rendererLayer() {
+    ProcessEnv& env = ProcessEnv::instance();
+    return env.renderer() ? env.drawingLayer() : nullptr;
+}
+} // namespace
+
+uint16_t createTexture(uint16_t width, uint16_t height, const void* pixels, uint32_t format, uint32_t flags) {
+    if (format == kTextureFormatBC7) {
+        if (!pixels || width % 4 != 0 || height % 4 != 0) return kInvalidTexture;
+        DrawingLayerI* r = rendererLayer();
+        if (!r || !r->supportsFormat(format)) return kInvalidTexture;
+    }
+    DrawingLayerI* layer = threadDrawingLayer();
+    if (!layer) return kInvalidTexture;
+    return layer->createTexture(width, height, flags, format, pixels);
+}
+
+uint16_t createTextureOfSize(uint64_t size, const void* pixels, uint32_t format, uint32_t flags) {
+    uint64_t w = size & 0xFFFFFFFFu, h = size >> 32;
+    if (w > 0xFFFF || h > 0xFFFF) return kInvalidTexture; // beyond any texture the context can hold
+    return createTexture(uint16_t(w), uint16_t(h), pixels, format, flags);
+}
+
+bool releaseTexture(uint16_t handle) {
+    DrawingLayerI* layer = threadDrawingLayer();
+    if (layer && handle != kInvalidTexture) layer->releaseTexture(handle);
+    return true;
+}
+
+TextureSize textureSize(uint16_t handle) {
+    TextureSize size;
+    DrawingLayerI* layer = threadDrawingLayer();
+    if (handle == kInvalidTexture || !layer || !layer->getTextureSize(handle, size.width, size.height)) return {};
+    return size;
+}
+
+bool updateTextureRegion(uint16_t handle, int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels) {
+    DrawingLayerI* layer = threadDrawingLayer();
+    if (!layer || handle == kInvalidTexture) return false;
+    return layer->updateTexture(handle, x, y, width, height, pixels);
+}
+
+bool rendererSupportsFormat(uint32_t format) {
+    DrawingLayerI* r = rendererLayer();
+    return r && r->supportsFormat(format);
+}
+
+int32_t rendererKind() {
+    DrawingLayerI* r = rendererLayer();
+    return r ? r->rendererKind() : 0;
+}
+
+bool renderTargetsFlipY() {
+    DrawingLayerI* r = rendererLayer();
+    return r && r->renderTargetsFlipY();
+}
+
+} // namespace qv

@@ -1,0 +1,36 @@
+#pragma once
+// Clipboard text, text output and texture access through the process
+// environment. They hide whether a back end and a drawing context are
+// bound and whether a host application replaced the clipboard.
+#include <cstdint>
+
+#include "base/immutable_string.h"
+
+namespace qv {
+
+// The clipboard's text, empty when there is none. A host hook installed in
+// the platform description answers alone; otherwise the platform clipboard.
+jx::ImmutableString getClipboardText();
+void setClipboardText(jx::StringView text);
+
+constexpr uint16_t kInvalidTexture = 0xFFFF;
+// Block-compressed format: width and height must be multiples of 4.
+constexpr uint32_t kTextureFormatBC7 = 4;
+
+// Textures of the calling thread's drawing context (UI thread).
+uint16_t createTexture(uint16_t width, uint16_t height, const void* pixels, uint32_t format, uint32_t flags);
+// size: width in the low, height in the high 32 bits.
+uint16_t createTextureOfSize(uint64_t size, const void* pixels, uint32_t format, uint32_t flags);
+bool releaseTexture(uint16_t handle);
+struct TextureSize {
+    uint16_t width = 0, height = 0;
+};
+TextureSize textureSize(uint16_t handle);
+inline bool textureIsValid(uint16_t handle) { return handle != kInvalidTexture; }
+bool updateTextureRegion(uint16_t handle, int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels);
+bool rendererSupportsFormat(uint32_t format);
+// 0 without a renderer.
+int32_t rendererKind();
+bool renderTargetsFlipY();
+
+} // namespace qv

@@ -1,0 +1,393 @@
+#include "base/node_tree.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "base/process_env.h"
+#include "base/string_format.h"
+#include "base/ui_context.h"
+
+namespace qv {
+
+void writeAt(jx::Logger& logger, jx::LogLevel level, int32_t line, int32_t column, int32_t offset,
+             jx::StringView message) {
+    if (logger.level() == 0 || level == 0 || level < logger.level()) return;
+    jx::LogRecord record;
+    record.loggerName = logger.name();
+    record.text = jx::ImmutableString(message);
+    record.reserved64 = int64_t(uint64_t(uint32_t(line)) | (uint64_t(uint32_t(column)) << 32));
+    record.reserved32 = offset;
+    record.level = level;
+    logger.write(record);
+}
+
+QVNode* QVNode::create(jx::StringView name) {
+    char* copy = static_cast<char*>(std::malloc(name.length() + 1));
+    if (!copy) return nullptr;
+    if (name.length()) std::memcpy(copy, name.data(), name.length());
+    copy[name.length()] = 0;
+    QVNode* node = new (std::nothrow) QVNode();
+    if (!node) {
+        std::free(copy);
+        return nullptr;
+    }
+    node->name_ = copy;
+    return node;
+}
+
+QVNode::~QVNode() {
+    clear();
+    value_.clear();
+    spareValue_.clear();
+}
+
+void QVNode::clear() {
+    std::free(name_);
+    name_ = nullptr;
+    while (QVNode* child = children_.first()) {
+        children_.remove(child);
+        delete child;
+    }
+}
+
+void QVNode::appendChild(QVNode* child) {
+    if (!child) return;
+    child->parent_ = this;
+    children_.addLast(child);
+}
+
+QVNode* QVNode::addChild(jx::StringView name) {
+    QVNode* child = create(name);
+    appendChild(child);
+    return child;
+}
+
+void QVNode::removeChild(QVNode* child) {
+    if (child && children_.contains(child)) {
+        children_.remove(child);
+        child->parent_ = nullptr;
+    }
+}
+
+QVNode* QVNode::getNodeByPath(jx::StringView path, bool create) {
+    QVNode* node = this;
+    size_t pos = 0, n = path.length();
+    while (node && pos < n) {
+        size_t end = pos;
+        while (end < n && path[end] != '>') ++end;
+        jx::StringView part(path.data() + pos, end - pos);
+        if (part == jx::StringView(".")) {
+        } else if (part == jx::StringView("..")) {
+            node = node->parent_;
+        } else {
+            QVNode* found = nullptr;
+            for (QVNode* c = node->children_.first(); c; c = c->nextSibling())
+                if (c->name_ && jx::StringView(c->name_) == part) {
+                    found = c;
+                    break;
+                }
+            if (!found && create) found = node->addChild(part);
+            node = found;
+        }
+        pos = end + 1; // a path ending in ">" ignores the empty last component
+    }
+    return node;
+}
+
+QVNode* QVNode::findNodeResolved(jx::StringView path, jx::Logger& logger, bool create) {
+    QVNode* node = getNodeByPath(path, create);
+    return node ? QVNodeRefTree::ResolveNode(node, logger) : nullptr;
+}
+
+QVNode* QVNode::getNodeResolved(jx::StringView path, bool create) {
+    return findNodeResolved(path, threadLogger(), create);
+}
+
+jx::Variant& QVNode::resolvedValue(jx::Logger& logger) { return QVNodeRefTree::ResolveNode(this, logger)->value_; }
+
+void QVNode::logAtNamePosition(jx::Logger& logger, jx::LogLevel level, jx::StringView message) const {
+    writeAt(logger, level, position_.line, position_.nameOffset - position_.lineStart, position_.nameOffset,
+            message);
+}
+
+void QVNode::logAtValuePosition(jx::Logger& logger, jx::LogLevel level, jx::StringView message) const {
+    writeAt(logger, level, position_.line, position_.valueOffset - position_.lineStart, position_.valueOffset,
+            message);
+}
+
+QVNode* QVNodeRefTree::ResolveNode(QVNode* node, jx::Logger& logger) {
+    if (!node) return nullptr;
+    NodeRefState& state = ProcessEnv::instance().nodeRefState();
+    uint32_t run = ++state.runCounter;
+    QVNode* first = node;
+    QVNode* n = node;
+    for (;;) {
+        if (n->value_.type() != jx::kVariantString) return n;
+        jx::ImmutableString t = n->value_.stringRef();
+        if (t.length() < 1 || t[0] != '@') return n;
+        jx::StringView s(t.data() + 1, t.length() - 1);
+        int64_t gt = -1;
+        for (size_t i = 0; i < s.length(); ++i)
+            if (s[i] == '>') {
+                gt = int64_t(i);
+                break;
+            }
+        if (gt < 0) return n;
+        QVNode* from = nullptr;
+        jx::StringView path;
+        bool noParent = false;
+        if (s.length() >= 2 && s[0] == '.' && s[1] == '>') {
+            from = n;
+            path = jx::StringView(s.data() + 2, s.length() - 2);
+        } else if (s.length() >= 3 && s[0] == '.' && s[1] == '.' && s[2] == '>') {
+            from = n->parent_;
+            noParent = from == nullptr;
+            path = jx::StringView(s.data() + 3, s.length() - 3);
+        } else if (s[0] == '>') {
+            from = n;
+            while (from->parent_) from = from->parent_;
+            path = jx::StringView(s.data() + 1, s.length() - 1);
+        } else {
+            jx::StringView treeName(s.data(), size_t(gt));
+            for (QVNodeRefTree* tree = state.trees.first(); tree;
+                 tree = jx::LinkOf<QVNodeRefTree>::elementOf(tree->next))
+                if (tree->name.view() == treeName) {
+                    from = tree->root;
+                    break;
+                }
+            if (!from) {
+                n->logAtValuePosition(
+                    logger, jx::kLogError,
+                    jx::formatImmutable("QVNodeRefTree::ResolveNode - No tree found for request '{}' from node '{}'",
+                                        t.sv(), t.sv()));
+                return n;
+            }
+            path = jx::StringView(s.data() + gt + 1, s.length() - size_t(gt) - 1);
+        }
+        QVNode* target = noParent ? nullptr : from->getNodeByPath(path, false);
+        if (!target) {
+            n->logAtValuePosition(
+                logger, jx::kLogError,
+                jx::formatImmutable("QVNodeRefTree::ResolveNode - Node not found on request '{}'", t.sv()));
+            return n;
+        }
+        if (target->resolveStamp == run) {
+            jx::ImmutableString targetText = target->value_.type() == jx::kVariantString
+                                                 ? target->value_.stringRef()
+                                                 : jx::ImmutableString();
+            target->logAtValuePosition(
+                logger, jx::kLogError,
+                jx::formatImmutable("QVNodeRefTree::ResolveNode - Reference loop detected on request '{}' from node '{}'",
+                                    t.sv(), targetText.sv()));
+            return first;
+        }
+        target->resolveStamp = run;
+        n = target;
+    }
+}
+
+bool QVNode::readBool(jx::StringView path, bool def, jx::Logger& logger) {
+    QVNode* n = findNodeResolved(path, logger);
+    return n ? n->value_.getBool() : def;
+}
+bool QVNode::getBool(jx::StringView path, bool def) { return readBool(path, def, threadLogger()); }
+int32_t QVNode::readInt(jx::StringView path, int32_t def, jx::Logger& logger) {
+    QVNode* n = findNodeResolved(path, logger);
+    return n ? n->value_.getInt() : def;
+}
+int32_t QVNode::getInt(jx::StringView path, int32_t def) { return readInt(path, def, threadLogger()); }
+double QVNode::readDouble(jx::StringView path, double def, jx::Logger& logger) {
+    QVNode* n = findNodeResolved(path, logger);
+    return n ? n->value_.getDouble() : def;
+}
+float QVNode::readFloat(jx::StringView path, float def, jx::Logger& logger) {
+    QVNode* n = findNodeResolved(path, logger);
+    return n ? n->value_.getFloat() : def;
+}
+std::pair<int32_t, bool> QVNode::readIntOptional(jx::StringView path, std::pair<int32_t, bool> def,
+                                                 jx::Logger& logger) {
+    QVNode* n = findNodeResolved(path, logger);
+    if (n && !n->value_.isNone()) return {n->value_.getInt(), true};
+    return def;
+}
+std::pair<double, bool> QVNode::readDoubleOptional(jx::StringView path, std::pair<double, bool> def,
+                                                   jx::Logger& logger) {
+    QVNode* n = findNodeResolved(path, logger);
+    if (n && !n->value_.isNone()) return {n->value_.getDouble(), true};
+    return def;
+}
+jx::ImmutableString QVNode::readString(jx::StringView path, jx::Logger& logger) {
+    return readStringInto(path, jx::ImmutableString(), logger);
+}
+jx::ImmutableString QVNode::getString(jx::StringView path) { return readString(path, threadLogger()); }
+
+jx::ImmutableString QVNode::readStringInto(jx::StringView path, const jx::ImmutableString& def, jx::Logger& logger) {
+    QVNode* n = getNodeByPath(path, false);
+    if (!n) return def;
+    n = QVNodeRefTree::ResolveNode(n, logger);
+    if (n->value_.type() != jx::kVariantString) return n->value_.convertToString();
+    jx::ImmutableString s = n->value_.stringRef();
+    if (!s.empty() && s[0] == '@') {
+        if (s.find(">") >= 0) return s;
+        return ProcessEnv::instance().stringTable().getString(::QVID(jx::StringView(s.data() + 1, s.length() - 1)));
+    }
+    return s;
+}
+
+bool QVNode::cloneChildren(QVNode* target, QVNode* source, jx::Logger& logger, bool resolve) {
+    if (!target || !source) return false;
+    if (source->cloning_) {
+        jx::ImmutableString text = source->value_.type() == jx::kVariantString ? source->value_.stringRef()
+                                                                                : jx::ImmutableString();
+        target->logAtNamePosition(logger, jx::kLogError,
+                                  jx::formatImmutable("QVNode::cloneChildren: Reference loop detected. Node: '{}' - '{}'",
+                                                      source->name_ ? source->name_ : "", text.sv()));
+        return false;
+    }
+    source->cloning_ = true;
+    bool ok = true;
+    for (QVNode* c = source->children_.first(); c; c = c->nextSibling()) {
+        QVNode* resolved = QVNodeRefTree::ResolveNode(c, logger);
+        if (resolved->cloning_) {
+            ok = false;
+            break;
+        }
+        QVNode* copy = create(c->nameView());
+        if (!copy) {
+            ok = false;
+            break;
+        }
+        copy->cloned_ = true;
+        QVNode* from = resolve ? resolved : c;
+        if (!cloneChildren(copy, from, logger, resolve)) {
+            delete copy;
+            ok = false;
+            break;
+        }
+        target->appendChild(copy);
+        copy->value_.copy(from->value_);
+        copy->position_ = c->position_;
+    }
+    source->cloning_ = false;
+    return ok;
+}
+
+void QVNode::processConditionals(jx::Logger& logger) {
+    bool condition = false;
+    QVNode* c = children_.first();
+    while (c) {
+        QVNode* following = c->nextSibling();
+        bool isIf = c->name_ && std::strcmp(c->name_, "@if") == 0;
+        bool isElse = c->name_ && std::strcmp(c->name_, "@else") == 0;
+        if (isIf || isElse) {
+            bool value = isIf ? c->resolvedValue(logger).getInt() != 0 : !condition;
+            condition = value;
+            if (value) {
+                c->processConditionals(logger);
+                QVNode* after = c;
+                while (QVNode* moved = c->children_.first()) {
+                    c->children_.remove(moved);
+                    moved->parent_ = this;
+                    children_.addAfter(moved, after);
+                    after = moved;
+                }
+            }
+            children_.remove(c);
+            delete c;
+        } else {
+            c->processConditionals(logger);
+        }
+        c = following;
+    }
+}
+
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Whether the plain form "name value" reads back as this very string.
+bool bareFormReadsBack(jx::StringView name, const jx::ImmutableString& text) {
+    if (name.empty() || text.empty()) return false;
+    if (isBlank(text[0]) || isBlank(text[text.length() - 1])) return false;
+    for (char ch : text)
+        if (ch == '\n' || ch == '\r' || ch == '\\' || ch == 0) return false;
+    jx::Variant probe;
+    probe.parse(text);
+    return probe.type() == jx::kVariantString && probe.stringRef().view() == text.view();
+}
+
+void appendQuoted(jx::StringBuilder& out, const jx::ImmutableString& text) {
+    out.appendChar('"');
+    for (unsigned char ch : text) {
+        switch (ch) {
+        case '"': out.appendView("\\\""); break;
+        case '\\': out.appendView("\\\\"); break;
+        case '\n': out.appendView("\\n"); break;
+        case '\r': out.appendView("\\r"); break;
+        case '\t': out.appendView("\\t"); break;
+        default:
+            if (ch < 0x20) {
+                static const char kHex[] = "0123456789abcdef";
+                char esc[4] = {'\\', 'x', kHex[ch >> 4], kHex[ch & 15]};
+                out.append(esc, 4);
+            } else {
+                out.appendChar(char(ch));
+            }
+        }
+    }
+    out.appendChar('"');
+}
+
+} // namespace
+
+void QVNode::writeChildren(jx::StringBuilder& out, int32_t depth, jx::StringView lineEnd) {
+    for (QVNode* c = children_.first(); c; c = c->nextSibling()) {
+        for (int32_t i = 0; i < depth; ++i) out.appendChar('\t');
+        jx::StringView name = c->nameView();
+        // A name ending in ":" would turn the plain form into the colon form;
+        // the colon form removes one colon again.
+        bool nameNeedsColon = !name.empty() && name[name.length() - 1] == ':';
+        out.appendView(name);
+        uint32_t type = c->value_.type();
+        if (type == jx::kVariantString) {
+            jx::ImmutableString text = c->value_.stringRef();
+            if (!nameNeedsColon && bareFormReadsBack(name, text)) {
+                out.appendChar(' ');
+                out.appendString(text);
+            } else {
+                out.appendView(": ");
+                appendQuoted(out, text);
+            }
+        } else if (type == jx::kVariantDouble || type == jx::kVariantInt) {
+            jx::ImmutableString text = c->value_.convertToString();
+            out.appendView(nameNeedsColon ? ": " : " ");
+            out.appendString(text);
+            // A whole double ("1") would read back as an integer.
+            if (type == jx::kVariantDouble && text.findFirstOf(".eEnN") < 0) out.appendView(".0");
+        } else if (nameNeedsColon) {
+            out.appendChar(':');
+        }
+        out.appendView(lineEnd);
+        c->writeChildren(out, depth + 1, lineEnd);
+    }
+}
+
+bool QVNode::writeString(jx::ImmutableString& out) {
+    jx::StringBuilder text;
+    writeChildren(text, 0, "\r\n");
+    size_t length = std::strlen(text.cString());
+    out = jx::ImmutableString(jx::StringView(text.data(), length));
+    return true;
+}
+
+bool QVNode::writeFile(jx::StringView path) {
+    jx::FileHandle handle;
+    if (!handle.openWrite(jx::FilePath::fromView(path))) return false;
+    jx::StringBuilder text;
+    writeChildren(text, 0, "\r\n");
+    size_t length = std::strlen(text.cString());
+    handle.write(text.data(), length);
+    return true;
+}
+
+} // namespace qv

@@ -1,0 +1,166 @@
+// Reading node-tree text into a QVNode tree, with the include directives:
+// "@file" reads the nodes of another file (relative to the including file's
+// folder), "@include" copies the children of a node already in the tree or
+// named by a reference. Problems are logged at level 5 and reading goes on.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/file_path.h"
+#include "base/node_tree.h"
+#include "base/ui_context.h"
+
+namespace qv {
+
+namespace {
+// Files being read on this thread, outermost first: a file that is already
+// on the chain would include itself without end.
+thread_local std::vector<std::string> tIncludeChain;
+constexpr size_t kMaxIncludeDepth = 16;
+
+void writeLine(jx::Logger& logger, int32_t line, jx::StringView message) {
+    if (logger.level() >= 1 && logger.level() <= 5) writeAt(logger, jx::kLogError, line, -1, -1, message);
+}
+} // namespace
+
+class QVNodeParserTarget : public jx::ParserTarget {
+public:
+    QVNodeParserTarget(jx::Logger& logger, QVNode* root, jx::StringView source)
+        : logger_(logger), root_(root), current_(root), source_(source) {}
+
+    void onError(const jx::TextPosition& position, jx::StringView message) override {
+        char text[512];
+        int n = std::snprintf(text, sizeof text, "Parse Error: %.*s", int(message.length()), message.data());
+        writeLine(logger_, position.line, jx::StringView(text, size_t(n < 0 ? 0 : std::min<int>(n, 511))));
+    }
+    void onComment(const jx::TextPosition&, jx::StringView) override {}
+    void onToken(const jx::TextPosition& position, jx::StringView name, jx::Variant& value) override {
+        if (!current_) return;
+        if (name == jx::StringView("@file")) {
+            includeFile(value.convertToString(), position.line);
+            return;
+        }
+        if (name == jx::StringView("@include")) {
+            includeNode(value.convertToString(), position.line);
+            return;
+        }
+        QVNode* node = QVNode::create(name);
+        if (!node) return;
+        node->position_ = position;
+        node->value_.takeFrom(value);
+        current_->appendChild(node);
+    }
+    void enter() override {
+        if (current_) current_ = current_->children_.last();
+    }
+    void leave() override {
+        if (current_) current_ = current_->parent_;
+    }
+
+    // Parses a stream into the root and applies the conditionals.
+    static bool parseInto(jx::ParserStream& stream, QVNode* root, jx::Logger& logger, jx::StringView source) {
+        QVNodeParserTarget target(logger, root, source);
+        jx::NodeTextParser parser;
+        if (parser.parseStream(stream, target) != 0) return false;
+        root->processConditionals(logger);
+        return true;
+    }
+
+    static bool readFileInto(QVNode* root, jx::StringView path, jx::Logger& logger) {
+        jx::FileParserStream stream(jx::FilePath::fromView(path));
+        if (!stream.isOpen()) return false;
+        tIncludeChain.emplace_back(jx::FilePath::fromView(path).view().sv());
+        bool ok = parseInto(stream, root, logger, path);
+        tIncludeChain.pop_back();
+        return ok;
+    }
+
+private:
+    void includeFile(const jx::ImmutableString& value, int32_t line) {
+        jx::StringView src = source_;
+        int64_t slash = -1;
+        for (size_t i = 0; i < src.length(); ++i)
+            if (src[i] == '/' || src[i] == '\\') slash = int64_t(i);
+        std::string path = slash >= 0 ? std::string(src.data(), size_t(slash + 1)) : std::string("./");
+        path.append(value.data(), value.length());
+        std::string normal(jx::FilePath::fromView(path).view().sv());
+        for (const std::string& open : tIncludeChain)
+            if (open == normal) {
+                char text[600];
+                int n = std::snprintf(text, sizeof text, "File '%s' includes itself (skipped)", path.c_str());
+                writeLine(logger_, line, jx::StringView(text, size_t(std::min<int>(std::max(n, 0), 599))));
+                return;
+            }
+        if (tIncludeChain.size() >= kMaxIncludeDepth) {
+            char text[600];
+            int n = std::snprintf(text, sizeof text, "File '%s' nests too deep (skipped)", path.c_str());
+            writeLine(logger_, line, jx::StringView(text, size_t(std::min<int>(std::max(n, 0), 599))));
+            return;
+        }
+        QVNode* temp = QVNode::create("");
+        if (!temp) return;
+        if (readFileInto(temp, path, logger_)) {
+            while (QVNode* moved = temp->children_.first()) {
+                temp->children_.remove(moved);
+                current_->appendChild(moved);
+            }
+        } else {
+            char text[600];
+            int n = std::snprintf(text, sizeof text, "Referenced file '%.*s' not found", int(path.size()),
+                                  path.data());
+            writeLine(logger_, line, jx::StringView(text, size_t(std::min<int>(std::max(n, 0), 599))));
+        }
+        delete temp;
+    }
+
+    void includeNode(const jx::ImmutableString& value, int32_t line) {
+        QVNode* source = nullptr;
+        if (!value.empty() && value[0] == '@') {
+            QVNode* temp = QVNode::create("");
+            if (!temp) return;
+            temp->value_.setString(value);
+            QVNode* reached = QVNodeRefTree::ResolveNode(temp, logger_);
+            delete temp;
+            if (reached == temp) return; // the resolver said why
+            source = reached;
+        } else {
+            source = root_->getNodeByPath(value.view(), false);
+            for (QVNode* a = current_; a && source; a = a->parent_)
+                if (a == source) source = nullptr;
+        }
+        if (source) {
+            QVNode::cloneChildren(current_, source, logger_, false);
+            return;
+        }
+        char text[600];
+        int n = std::snprintf(text, sizeof text, "Include '%.*s' not found", int(value.length()), value.data());
+        writeLine(logger_, line, jx::StringView(text, size_t(std::min<int>(std::max(n, 0), 599))));
+    }
+
+    jx::Logger& logger_;
+    QVNode* root_;
+    QVNode* current_;
+    jx::StringView source_;
+};
+
+bool QVNode::readFile(jx::StringView path, uint32_t flags) {
+    jx::FileParserStream stream(jx::FilePath::fromView(path));
+    if (!stream.isOpen()) return false;
+    if (!(flags & kReadAppend)) clear();
+    jx::Logger& logger = threadLogger();
+    tIncludeChain.emplace_back(jx::FilePath::fromView(path).view().sv());
+    bool ok = QVNodeParserTarget::parseInto(stream, this, logger, path);
+    tIncludeChain.pop_back();
+    return ok;
+}
+
+bool QVNode::readData(jx::StringView text, uint32_t flags) {
+    if (!(flags & kReadAppend)) clear();
+    if (text.length() > size_t(INT32_MAX)) return false;
+    jx::DataParserStream stream(text);
+    return QVNodeParserTarget::parseInto(stream, this, threadLogger(), "{data}");
+}
+
+} // namespace qv

@@ -1,0 +1,226 @@
+#include "base/font_registry.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "base/process_env.h"
+
+namespace {
+
+using qv::Face;
+using qv::Font;
+using qv::FontRegistry;
+
+// A back end that knows a fixed set of installed family names and answers
+// generic names with a chosen family.
+class KnownFamilies : public qv::FontRendererI {
+public:
+    KnownFamilies(std::set<std::string> names, std::string sans = "", std::string mono = "")
+        : names_(std::move(names)), sans_(std::move(sans)), mono_(std::move(mono)) {}
+    Face* createFaceFromFile(jx::StringView path, int32_t, uint32_t key) override {
+        ++fileRequests;
+        lastPath = std::string(path.sv());
+        return new Face(this, key);
+    }
+    Face* createFaceByName(jx::StringView name, uint32_t key) override {
+        ++nameRequests;
+        return names_.count(std::string(name.sv())) ? new Face(this, key) : nullptr;
+    }
+    Font* createFont(Face& face, double size) override { return new Font(&face, size); }
+    jx::ImmutableString genericFamilyName(jx::StringView generic) override {
+        if (generic == jx::StringView("sans-serif")) return jx::ImmutableString(jx::StringView(sans_));
+        if (generic == jx::StringView("monospace")) return jx::ImmutableString(jx::StringView(mono_));
+        return {};
+    }
+    int nameRequests = 0;
+    int fileRequests = 0;
+    std::string lastPath;
+
+private:
+    std::set<std::string> names_;
+    std::string sans_, mono_;
+};
+
+constexpr uint32_t kRegular = 5u | (1u << 5) | (5u << 7);
+
+TEST(FontRegistry, FamilyListsResolveRegisteredNamesGenericNamesAndBackEndFamilies) {
+    FontRegistry r;
+    auto* backend = new KnownFamilies({"Installed Sans", "System Sans", "System Mono"}, "System Sans", "System Mono");
+    r.addRenderer(backend);
+    r.addFont("Panel", kRegular, "/fonts/panel.ttf", 0);
+    uint16_t panel = r.familyIdOf("Panel");
+    ASSERT_EQ(panel, 0);
+    r.setDefaultFont("Panel", 11);
+
+    struct Case {
+        const char* list;
+        const char* expected; // family name, or null for the unknown family
+    };
+    const Case cases[] = {
+        {"'Panel', sans-serif", "Panel"},
+        {"  \"Panel\"  ,serif", "Panel"},
+        {"Missing, sans-serif", "Panel"},  // generic answers the default UI family
+        {"cursive, Installed Sans", "Panel"}, // nothing after a generic name is looked at
+        {"SANS-SERIF", "Panel"},
+        {"Missing,  Installed Sans  ", "Installed Sans"}, // a back end knows it: it becomes a family
+        {"system-ui", "System Sans"},
+        {"ui-monospace", "System Mono"},
+        {"Monospace", "System Mono"}, // no default monospace set
+        {"panel", nullptr},           // registered names match their own case only
+        {"Missing, Other", nullptr},
+        {"", nullptr},
+    };
+    for (const Case& c : cases) {
+        uint16_t id = r.findFamily(c.list);
+        if (c.expected)
+            EXPECT_EQ(std::string(r.familyNameOf(id).sv()), c.expected) << c.list;
+        else
+            EXPECT_EQ(id, FontRegistry::kUnknown) << c.list;
+    }
+    // A name found through a back end was added once and is now registered.
+    EXPECT_NE(r.familyIdOf("Installed Sans"), FontRegistry::kUnknown);
+    EXPECT_EQ(r.familyIdOf(""), FontRegistry::kUnset);
+    EXPECT_EQ(std::string(r.familyNameOf(FontRegistry::kUnknown).sv()), "unknown");
+    EXPECT_TRUE(r.familyNameOf(FontRegistry::kUnset).empty());
+    EXPECT_EQ(r.genericFamily(::QVID("cursive")), panel);
+    EXPECT_EQ(r.genericFamily(::QVID("Panel")), panel);
+    EXPECT_EQ(r.genericFamily(::QVID("nothing")), FontRegistry::kUnknown);
+}
+
+TEST(FontRegistry, SystemFontsFallBackToTheDefaultFamiliesWithoutBackEnds) {
+    FontRegistry r;
+    r.addFont("Panel", kRegular, "/fonts/panel.ttf", 0);
+    r.addFont("Code", kRegular, "/fonts/code.ttf", 0);
+    r.setDefaultFont("Panel", 10);
+    r.setDefaultMonospace("Code", 11);
+    jx::FontDescription ui = r.systemUIFont();
+    EXPECT_EQ(ui.word, 0x182A5u);
+    EXPECT_EQ(ui.familyId, r.familyIdOf("Panel"));
+    EXPECT_EQ(r.systemMonospaceFont().familyId, r.familyIdOf("Code"));
+    EXPECT_EQ(r.findFamily("monospace"), r.familyIdOf("Code"));
+}
+
+TEST(FontRegistry, DefaultsAreClampedAndTheMonospaceScaleUsesTheRatio) {
+    FontRegistry r;
+    r.addFont("Code", kRegular, "/fonts/code.ttf", 0);
+    r.setDefaultMonospace("Code", 11);
+    EXPECT_DOUBLE_EQ(r.defaultMonospaceScaled((3u << 16) | 2u).size(), 16.5);
+    EXPECT_DOUBLE_EQ(r.defaultMonospaceScaled((7u << 16) | 7u).size(), 11.0);
+    EXPECT_DOUBLE_EQ(r.defaultMonospaceScaled(5u << 16).size(), 11.0); // no denominator: unchanged
+    r.setDefaultFont("Code", 1e9);
+    EXPECT_DOUBLE_EQ(r.defaultFont().size(), 16383.75);
+    EXPECT_EQ(r.defaultFont().weightCode(), 5u);
+    EXPECT_EQ(r.defaultFont().style(), 1u);
+    EXPECT_EQ(r.defaultFont().stretch(), 5u);
+}
+
+TEST(FontRegistry, FontsComeFromFilesAndFallBackToTheDefaultFamilyAndTheDummy) {
+    FontRegistry r;
+    auto* backend = new KnownFamilies({});
+    r.addRenderer(backend);
+    r.addFont("Panel", kRegular, "/fonts/panel.ttf", 0);
+    r.setDefaultFont("Panel", 12);
+
+    jx::FontDescription d;
+    d.familyId = r.familyIdOf("Panel");
+    d.setSize(14);
+    EXPECT_EQ(r.getFont(d, 0), nullptr); // nothing cached, nothing created
+    Font* font = r.getFont(d, FontRegistry::kCreate);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(backend->lastPath, "/fonts/panel.ttf");
+    EXPECT_DOUBLE_EQ(font->size(), 14.0);
+    EXPECT_EQ(font->refCount(), 1);
+    EXPECT_EQ(r.getFont(d, 0), font); // cached now
+    font->release();
+    font->release();
+
+    // An unknown family falls back to the default family's face.
+    jx::FontDescription unknown;
+    unknown.familyId = FontRegistry::kUnknown;
+    unknown.setSize(14);
+    Font* fallback = r.getFont(unknown, FontRegistry::kFallbackToDefault);
+    EXPECT_EQ(fallback, font);
+    fallback->release();
+
+    // A family no source serves only comes from the dummy back end.
+    uint16_t empty = r.familyIdOfOrAdd("Empty");
+    jx::FontDescription e;
+    e.familyId = empty;
+    e.setSize(9);
+    EXPECT_EQ(r.getFont(e, FontRegistry::kCreate), nullptr);
+    Font* dummy = r.getFont(e, FontRegistry::kCreate | FontRegistry::kFallbackToDummy);
+    ASSERT_NE(dummy, nullptr);
+    EXPECT_EQ(dummy->face(), &r.dummyRenderer().face());
+    dummy->release();
+}
+
+TEST(FontRegistry, AnUnusedFontLivesFor239FramesAndGoesOnThe240th) {
+    FontRegistry r;
+    r.addRenderer(new KnownFamilies({}));
+    r.addFont("Panel", kRegular, "/fonts/panel.ttf", 0);
+    jx::FontDescription d;
+    d.familyId = 0;
+    d.setSize(12);
+    Font* font = r.getFont(d, FontRegistry::kCreate);
+    ASSERT_NE(font, nullptr);
+    EXPECT_FALSE(r.updateGlyphCaches(1)); // in use
+    font->release();
+    EXPECT_FALSE(r.updateGlyphCaches(10)); // marked idle at frame 10
+    EXPECT_FALSE(r.updateGlyphCaches(249));
+    Face* face = r.faceList().begin()->second;
+    EXPECT_NE(face->findFont(12), nullptr);
+    EXPECT_TRUE(r.updateGlyphCaches(250));
+    EXPECT_EQ(face->findFont(12), nullptr);
+
+    // Taken again before the limit: the idle mark is cleared.
+    Font* again = r.getFont(d, FontRegistry::kCreate);
+    again->release();
+    r.updateGlyphCaches(300);
+    again->addRef();
+    r.updateGlyphCaches(301);
+    again->release();
+    r.updateGlyphCaches(302);
+    EXPECT_FALSE(r.updateGlyphCaches(540));
+    EXPECT_TRUE(r.updateGlyphCaches(542));
+    // Faces nobody holds are collected.
+    EXPECT_TRUE(r.collectUnusedFaces());
+    EXPECT_TRUE(r.faceList().empty());
+}
+
+TEST(FontDescription, FamilySettingAndDefaultsAskTheProcessRegistry) {
+    FontRegistry& r = qv::ProcessEnv::instance().fontRegistry();
+    r.addFont("Registry Test Face", kRegular, "/fonts/x.ttf", 0);
+    r.setDefaultFont("Registry Test Face", 13);
+    uint16_t id = r.familyIdOf("Registry Test Face");
+
+    jx::FontDescription d;
+    d.setFamilies(jx::ImmutableString("Registry Test Face"));
+    EXPECT_EQ(d.familyId, id);
+    EXPECT_EQ(std::string(d.familyName().sv()), "Registry Test Face");
+    d.setFamilies(jx::ImmutableString("Nowhere, fantasy"));
+    EXPECT_EQ(d.familyId, id);
+    d.setFamiliesFromCString("Nowhere");
+    EXPECT_EQ(d.familyId, FontRegistry::kUnknown);
+    EXPECT_TRUE(d.familyName().empty());
+
+    jx::FontDescription filled;
+    filled.fillFromDefaultFont();
+    EXPECT_EQ(filled.familyId, id);
+    EXPECT_DOUBLE_EQ(filled.size(), 13.0);
+    EXPECT_EQ(filled.weightCode(), 5u);
+
+    jx::FontDescription other;
+    other.setWeightCode(8);
+    other.setSize(20);
+    jx::FontDescription inherit;
+    inherit.setStyle(3);
+    inherit.inheritUnset(other);
+    EXPECT_EQ(inherit.weightCode(), 8u);
+    EXPECT_EQ(inherit.style(), 3u);
+    EXPECT_DOUBLE_EQ(inherit.size(), 20.0);
+    EXPECT_EQ(inherit.familyId, id); // from the registry's default
+}
+
+} // namespace

@@ -1,0 +1,212 @@
+#include "base/ui_context.h"
+
+#include "base/process_env.h"
+#include "devtools/render_stats_window.h"
+
+namespace qv {
+
+namespace {
+thread_local UIContext* tCurrent = nullptr;
+} // namespace
+
+UIContext* currentUIContext() { return tCurrent; }
+
+void setCurrentUIContext(UIContext* context) {
+    tCurrent = context;
+    setCurrentMessageQueue(context ? &context->messageQueue() : nullptr);
+}
+
+AnimationManager& animationManager() { return tCurrent->animations(); }
+AnimationManager* animationManagerIfAny() { return tCurrent ? &tCurrent->animations() : nullptr; }
+UIConfig& uiConfig() { return tCurrent->config(); }
+jx::Logger& logger() { return tCurrent->logger(); }
+jx::Logger& threadLogger() { return tCurrent ? tCurrent->logger() : ProcessEnv::instance().processLogger(); }
+jx::LogSinkMemory& debugLogSink() { return tCurrent->debugLogSink(); }
+ViewportManager& viewportManager() { return tCurrent->viewports(); }
+PointerState& pointerState() { return tCurrent->pointer(); }
+uint64_t frameNumber() { return tCurrent ? tCurrent->frameNumber() : 0; }
+double animationTime() { return tCurrent->animationTime(); }
+double animationDeltaTime() { return tCurrent->animationDeltaTime(); }
+Viewport* activeViewport() { return tCurrent->viewports().getActiveViewport(); }
+FrameWidget* activeViewportRoot() { return tCurrent->viewports().getActiveRoot(); }
+
+namespace {
+int32_t contextDpi() {
+    Viewport* v = tCurrent ? tCurrent->viewports().getActiveViewport() : nullptr;
+    return v ? Viewport::effectiveDpi(*v) : 96;
+}
+} // namespace
+
+int32_t scaleByDpi(int axis, int16_t value) {
+    if (axis != 0 && axis != 1) return 0;
+    return int32_t(value) * contextDpi() / 96;
+}
+int32_t scaleByDpiUniform(int16_t value) { return int32_t(value) * contextDpi() / 96; }
+
+int32_t textRenderMode() {
+    switch (tCurrent->config().textRenderMode) {
+    case 1: return 0;
+    case 2: return 1;
+    default: return 2;
+    }
+}
+
+int32_t textRenderModeForSize(int32_t size) {
+    switch (tCurrent ? tCurrent->config().textRenderMode : 0) {
+    case 1: return 0;
+    case 2: return 1;
+    case 3: return 2;
+    default: return size < 144 ? 2 : 1;
+    }
+}
+
+UIContext::UIContext(ProcessEnv* env)
+    : env_(env), logger_(jx::ImmutableString::fromStaticCString("Debug"), jx::kLogDebug),
+      debugLogSink_(&messageQueue_, jx::kLogTrace), debugOutSink_(jx::kLogTrace) {}
+
+UIContext::~UIContext() = default;
+
+UIContext* createUIContext(ProcessEnv* env, uint16_t slotId, uint64_t backendData) {
+    UIContext* c = new (std::nothrow) UIContext(env);
+    if (!c) return nullptr;
+    c->slotId_ = slotId;
+    c->backendData_ = backendData;
+    UIContext* previous = currentUIContext();
+    setCurrentUIContext(c);
+    beginInstantAnimations(true);
+    c->widgetAnimations_.connectSignals();
+    if (env && env->defaultStyleContext()) {
+        c->styleContext_ = env->defaultStyleContext();
+        c->styleContext_->addRef();
+    }
+    c->viewports_.initialize();
+    if (Viewport* v = c->viewports_.allocateViewport()) {
+        v->width = v->platformWidth = 1200;
+        v->height = v->platformHeight = 680;
+        v->flags = 0;
+        c->viewports_.setActiveViewport(v->id);
+    }
+    endInstantAnimations();
+    if (env && env->spareApplication())
+        c->application_ = env->takeSpareApplication();
+    else if (ApplicationFactory* f = BaseApplication::getFactory())
+        c->application_ = f->create(0);
+    if (previous) setCurrentUIContext(previous);
+    return c;
+}
+
+void destroyUIContext(UIContext* c) {
+    if (!c) return;
+    UIContext* previous = currentUIContext();
+    setCurrentUIContext(c);
+    c->contextDestroyed.emit(c);
+    delete c->application_;
+    c->application_ = nullptr;
+    c->layers_.clearAllLists();
+    c->windowCloser_.deletePendingMessages();
+    c->tooltips_.detach();
+    c->widgetAnimations_.teardown();
+    c->animations_.abortAll();
+    c->layers_.releaseAll();
+    c->debugLogSink_.clear();
+    if (c->styleContext_) {
+        StyleContext* s = c->styleContext_;
+        c->styleContext_ = nullptr;
+        s->release();
+    }
+    setCurrentUIContext(previous == c ? nullptr : previous);
+    // Members that post to the current queue must not see this context.
+    UIContext* restore = currentUIContext();
+    delete c;
+    setCurrentUIContext(restore);
+}
+
+void UIContext::attach() {
+    logger_.addSink(&debugOutSink_, false);
+    logger_.setLevel(jx::kLogInfo);
+    Viewport* active = viewports_.getActiveViewport();
+    uiScale_ = active ? float(Viewport::effectiveDpi(*active)) * (1.0f / 96.0f) : 1.0f;
+    if (active) {
+        if (active->root) active->root->setRect(active->clientRect());
+        active->dirty = true;
+    }
+    repaintAll_ = true;
+    tooltips_.attach();
+    if (application_) application_->initialize();
+    if (env_) env_->fontRegistry().ensureDefaults();
+    updateDpiScales(env_ ? env_->processFrame() : 0, false);
+    attached_ = true;
+}
+
+void UIContext::detach() {
+    if (application_) application_->stop();
+    tooltips_.detach();
+    viewports_.destroyAll();
+    layers_.releaseAll();
+    attached_ = false;
+    logger_.removeSink(&debugOutSink_);
+}
+
+void UIContext::invalidateAllViewports() {
+    viewports_.forEach([](Viewport& v) { v.dirty = true; });
+    repaintAll_ = true;
+}
+
+void UIContext::requestViewportClose(uint16_t viewportId) {
+    // Without queued input the close request is handled at once.
+    handleViewportCloseRequest(viewports_.getViewportById(viewportId));
+}
+
+void UIContext::handleViewportCloseRequest(Viewport* viewport) {
+    if (!viewport) return;
+    if (viewport->id == viewports_.activeId() && application_) {
+        uint8_t veto = 0;
+        application_->onCloseRequest(0, veto);
+        if (veto) return;
+    }
+    // No windows without the standard widgets: the viewport itself closes.
+    viewport->closing = true;
+}
+
+void UIContext::linkRepeat(int index, double due) {
+    GamepadRepeat& e = repeats_[index];
+    e.due = due;
+    e.linked = true;
+    // Before the first entry whose due time is not smaller.
+    uint16_t at = repeatHead_, before = kNoEntry;
+    while (at != kNoEntry && repeats_[at].due < due) {
+        before = at;
+        at = repeats_[at].next;
+    }
+    e.prev = before;
+    e.next = at;
+    if (before == kNoEntry)
+        repeatHead_ = uint16_t(index);
+    else
+        repeats_[before].next = uint16_t(index);
+    if (at != kNoEntry) repeats_[at].prev = uint16_t(index);
+}
+
+void UIContext::unlinkRepeat(int index) {
+    GamepadRepeat& e = repeats_[index];
+    if (!e.linked) return;
+    if (e.prev == kNoEntry)
+        repeatHead_ = e.next;
+    else
+        repeats_[e.prev].next = e.next;
+    if (e.next != kNoEntry) repeats_[e.next].prev = e.prev;
+    e = GamepadRepeat();
+}
+
+void UIContext::armGamepadRepeat(int index, double now) {
+    if (index < 0 || index >= kGamepadButtons) return;
+    unlinkRepeat(index);
+    linkRepeat(index, now + config_.gamepadRepeatStartDelay);
+}
+
+void UIContext::disarmGamepadRepeat(int index) {
+    if (index < 0 || index >= kGamepadButtons) return;
+    unlinkRepeat(index);
+}
+
+} // namespace qv
