@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
+#include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -281,6 +284,84 @@ TEST(TextureAtlas, OldPageIsFreedOnTheThirdTickOnlyAfterAResize) {
     a.tickOldPage();
     EXPECT_FALSE(a.hasOldPage());
 }
+
+// Random placement, release, compaction and growth: persistent regions keep
+// their pixels through every reorganisation and live regions never overlap.
+class AtlasChurn : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(AtlasChurn, KeepsPersistentPixelsAndSeparation) {
+    std::mt19937 rng(GetParam());
+    TextureAtlas a(64, 64, 16, true);
+    a.setMaxSide(512);
+    std::map<uint16_t, uint32_t> colours; // persistent handle -> its colour
+    std::set<uint16_t> glyphs;
+    auto check = [&](int step) {
+        std::vector<uint16_t> owner(size_t(a.width()) * size_t(a.height()), 0xFFFF);
+        auto claim = [&](uint16_t h) {
+            const AtlasRegion& r = a.record(h);
+            const int p = r.padding();
+            for (int y = r.y - p; y < r.y + r.height + p + 1; ++y)
+                for (int x = r.x - p; x < r.x + r.width + p + 1; ++x) {
+                    ASSERT_LT(x, a.width());
+                    ASSERT_LT(y, a.height());
+                    uint16_t& o = owner[size_t(y) * size_t(a.width()) + size_t(x)];
+                    ASSERT_EQ(o, 0xFFFF) << "step " << step << ": regions " << o << " and " << h << " overlap";
+                    o = h;
+                }
+        };
+        for (const auto& [h, colour] : colours) {
+            ASSERT_TRUE(a.isLive(h));
+            if (a.isRegionLost(h)) continue;
+            claim(h);
+            const AtlasRegion& r = a.record(h);
+            for (int y = 0; y < r.height; ++y)
+                for (int x = 0; x < r.width; ++x)
+                    ASSERT_EQ(*a.regionPixel(h, x, y), colour) << "step " << step << " region " << h;
+        }
+        for (uint16_t g : glyphs)
+            if (a.isLive(g)) claim(g);
+    };
+    for (int step = 0; step < 400; ++step) {
+        const uint32_t action = rng() % 10;
+        const uint16_t generation = a.generation();
+        int32_t x, y;
+        if (action < 4) {
+            const int w = 1 + int(rng() % 24), h = 1 + int(rng() % 24);
+            const uint16_t r = a.allocateRegion(w, h, 1, 1, kAtlasCompactAndGrow, x, y);
+            if (r == 0xFFFF) continue;
+            const uint32_t colour = 0xFF000000u | (rng() & 0xFFFFFF);
+            std::vector<uint32_t> px(size_t(w) * size_t(h), colour);
+            a.uploadRegion(r, w * 4, px.data(), kAtlasRGBA, false);
+            colours[r] = colour;
+        } else if (action < 7) {
+            const uint16_t g = a.allocateRegion(1 + int(rng() % 12), 1 + int(rng() % 16), 1, 2, kAtlasCompact, x, y);
+            if (g != 0xFFFF) glyphs.insert(g);
+        } else if (action < 8 && !colours.empty()) {
+            auto it = colours.begin();
+            std::advance(it, rng() % colours.size());
+            a.releaseRegion(it->first);
+            colours.erase(it);
+        } else if (action < 9) {
+            a.repack();
+            glyphs.clear();
+        } else {
+            a.tickOldPage();
+        }
+        // Any rebuild on the way (compaction inside an allocation included)
+        // freed every glyph placed before it.
+        if (a.generation() != generation) {
+            std::set<uint16_t> kept;
+            for (uint16_t g : glyphs)
+                if (a.isLive(g) && a.record(g).generation == a.generation() && !colours.count(g)) kept.insert(g);
+            glyphs.swap(kept);
+        }
+        check(step);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(a.width() * a.height(), 64 * 64) << "the page grew on the way";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, AtlasChurn, ::testing::Values(777u, 3u, 11u));
 
 } // namespace
 } // namespace qv
