@@ -1,0 +1,401 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+
+#include "test_framework.h"
+
+namespace {
+
+using namespace qv;
+using namespace qv::platform;
+using kmo_test::FakeFramework;
+using kmo_test::Harness;
+
+// Tracing is read once per process; these tests run with it on.
+const int kTraceOn = (setenv("QV2_MENU_TRACE", "", 1), 0);
+
+// UI thread: frames until cond holds (false after many frames).
+template <typename Cond>
+bool frameUntil(BackendDetached& b, Cond cond) {
+    for (int i = 0; i < 200 && !cond(); ++i)
+        if (!b.frame())
+            return false;
+    return cond();
+}
+
+// UI thread: closes the main window and runs frames to the end; stop's result.
+int32_t closeAndStop(Harness& h, BackendDetached& b) {
+    h.platform.requestDestroyWindow(0);
+    while (b.frame()) {
+    }
+    return b.stop();
+}
+
+TEST(BackendDetached, CapabilitiesBecomeCoreFeatureFlags) {
+    EXPECT_EQ(coreFeatureFlags(0x4FFF), 0x3FFDu);
+    EXPECT_EQ(coreFeatureFlags(0), 0u);
+    EXPECT_EQ(coreFeatureFlags(0x2000), 0u);
+    EXPECT_EQ(coreFeatureFlags(0x8010), 0x5000u);
+    FakeFramework fw;
+    BackendDetached b("qv", nullptr, &fw);
+    b.start(1, nullptr, detached::StartOptions{});
+    EXPECT_EQ(fw.featureFlags, 0x3FFDu);
+    EXPECT_EQ(fw.backendName, "Detached");
+    EXPECT_EQ(b.showNativeMenu(nullptr, nullptr), 0);
+    EXPECT_EQ(b.rendererFeatures(), 2u);
+    EXPECT_FALSE(b.startFileDrag({}));
+    EXPECT_EQ(b.stop(), 0);
+}
+
+TEST(BackendDetached, InitialWindowSizeNeedsBothValuesPositive) {
+    struct Case {
+        int32_t w, h, outW, outH;
+    } cases[] = {{0, 900, 1280, 720}, {-5, 900, 1280, 720}, {1000, 0, 1280, 720}, {1000, 900, 1000, 900}};
+    for (const Case& c : cases) {
+        setInitialWindowSize(c.w, c.h);
+        int32_t w = 1280, h = 720;
+        getInitialWindowSize(w, h);
+        EXPECT_EQ(w, c.outW);
+        EXPECT_EQ(h, c.outH);
+    }
+    setInitialWindowSize(0, 0);
+}
+
+TEST(BackendDetached, WithoutAUIContextEachFrameWaitsFiftyMilliseconds) {
+    FakeFramework fw;
+    fw.offerContexts = false;
+    BackendDetached b("qv", nullptr, &fw);
+    b.start(1, nullptr, detached::StartOptions{});
+    EXPECT_TRUE(b.frame());
+    EXPECT_EQ(b.nextWait(), 50);
+    EXPECT_TRUE(b.frame());
+    EXPECT_EQ(b.nextWait(), 50);
+    b.stop();
+}
+
+TEST(BackendDetached, ViewportScaleToRequestDpi) {
+    struct Case {
+        float scale;
+        int32_t dpi;
+    } cases[] = {{1.0f, 96}, {1.25f, 120}, {200.0f, 12288}, {0.001f, 1}, {0.0f, 1}, {-3.0f, 1}, {128.0f, 12288}};
+    for (const Case& c : cases)
+        EXPECT_EQ(dpiFromScale(c.scale), c.dpi) << c.scale;
+}
+
+TEST(BackendDetached, ViewportFlagsToRequestFlags) {
+    EXPECT_EQ(requestFlagsFromViewportFlags(0x22), 0x48u);
+    EXPECT_EQ(requestFlagsFromViewportFlags(0x1FF), 0x7FCu);
+    EXPECT_EQ(requestFlagsFromViewportFlags(0x200 | 0x10000), 0u);
+    // And back through the platform's table to the same window flags.
+    EXPECT_EQ(windowFlagsFromRequestFlags(requestFlagsFromViewportFlags(0x1FF)), 0x1FFu);
+}
+
+TEST(BackendDetached, FindViewportAtExcludesRightEdgeMovedAndInputless) {
+    FakeFramework fw;
+    BackendDetached b("qv", nullptr, &fw);
+    b.start(1, nullptr, detached::StartOptions{});
+    detached::WindowStateRecord s;
+    s.windowIndex = 2;
+    s.x = 100;
+    s.y = 50;
+    s.logicalWidth = s.framebufferWidth = 200;
+    s.logicalHeight = s.framebufferHeight = 100;
+    s.visible = 1;
+    s.nativeHandle = 0x55;
+    b.onWindowCreated(2, s, 0, 0); // a window the platform made: it gets its own context
+    const BackendWindowRecord& rec = b.record(2);
+    ASSERT_NE(rec.viewport, nullptr);
+    EXPECT_EQ(rec.ownsContext, 1);
+    EXPECT_EQ(rec.viewport->backendSlot, 3);
+    rec.viewport->active = 0;
+    b.onWindowState(2, s); // records the visible flag
+    UIContext* ctx = rec.context;
+    EXPECT_EQ(b.findViewportAt(ctx, 100, 50), rec.viewport);
+    EXPECT_EQ(b.findViewportAt(ctx, 299, 149), rec.viewport);
+    EXPECT_EQ(b.findViewportAt(ctx, 300, 60), nullptr);
+    EXPECT_EQ(b.findViewportAt(ctx, 150, 150), nullptr);
+    EXPECT_EQ(b.findViewportAt(nullptr, 150, 60), nullptr);
+    rec.viewport->beingMoved = 1;
+    EXPECT_EQ(b.findViewportAt(ctx, 150, 60), nullptr);
+    rec.viewport->beingMoved = 0;
+    rec.viewport->flags = kViewportNoInputs;
+    EXPECT_EQ(b.findViewportAt(ctx, 150, 60), nullptr);
+    // The window goes: its own context is released with it.
+    size_t contexts = fw.contexts.size();
+    b.onWindowDestroyed(2);
+    EXPECT_EQ(fw.contexts.size(), contexts - 1);
+    EXPECT_EQ(b.record(2).viewport, nullptr);
+    b.stop();
+}
+
+TEST(BackendDetached, MenuTraceLineForACreatedPopup) {
+    ASSERT_TRUE(isMenuTraceEnabled());
+    FakeFramework fw;
+    BackendDetached b("qv", nullptr, &fw);
+    b.start(1, nullptr, detached::StartOptions{});
+    BackendViewport* vp = fw.newViewport(fw.current, kViewportPopupWindow);
+    vp->framebufferWidth = 600;
+    vp->framebufferHeight = 400;
+    testing::internal::CaptureStderr();
+    b.createViewport(vp, nullptr);
+    vp->x = 10;
+    vp->y = 20;
+    vp->flags = 0;
+    b.createViewport(vp, nullptr);
+    std::string out = testing::internal::GetCapturedStderr();
+    std::string expected = fmt::format("[menu-trace] backend create vp{} pos -2147483648,-2147483648 size 300x200 "
+                                       "(fb 600x400) popup 1\n[menu-trace] backend create vp{} pos 10,20 size "
+                                       "300x200 (fb 600x400) popup 0\n",
+                                       vp->id, vp->id);
+    EXPECT_EQ(out, expected);
+    EXPECT_EQ(vp->backendSlot, 0); // no platform: no window
+    b.stop();
+}
+
+// Feeds events straight into a platform's queue and dispatches them.
+class BackendInput : public ::testing::Test {
+protected:
+    void SetUp() override {
+        detached::createHeldKeyTable();
+        backend_.start(1, nullptr, detached::StartOptions{});
+        fw_.log.clear();
+        vp_ = fw_.contexts.front()->main.id;
+    }
+    void TearDown() override {
+        backend_.stop();
+        detached::freeHeldKeyTable();
+    }
+    void dispatch() {
+        detached::WindowStateRecord drained;
+        while (platform_.eventQueue().count() > 0)
+            detached::dispatchPlatformEvents(platform_, backend_, 0, drained);
+    }
+    std::string line(const std::string& s) { return fmt::format(fmt::runtime(s), vp_); }
+
+    FakeFramework fw_;
+    DetachedPlatform platform_{nullptr};
+    BackendDetached backend_{"qv", &platform_, &fw_};
+    int vp_ = 0;
+};
+
+TEST_F(BackendInput, KeysAndModifiersAreTranslated) {
+    auto& q = platform_.eventQueue();
+    postKeyEvent(q, 0, 1, 0x18, 1, 0, 0, 1);
+    postKeyEvent(q, 0, 85, 0x1, 1, 1, 'z', 85);
+    postKeyEvent(q, 0, 88, 0x80, 0, 0, 0, 88);
+    postKeyEvent(q, 0, 108, 0x100, 1, 0, 0, 108);
+    postKeyEvent(q, 0, 0, 0, 1, 0, 0, 0); // no key: dropped
+    postKeyEvent(q, 7, 1, 0, 1, 0, 0, 1); // no viewport for window 7: dropped
+    dispatch();
+    EXPECT_EQ(fw_.log, (std::vector<std::string>{line("key vp{} 10 down mods 0x3 repeat 0 physical 10"),
+                                                 line("key vp{} 94 down mods 0x4 repeat 1 physical 94"),
+                                                 line("key vp{} 1 up mods 0x8 repeat 0 physical 1"),
+                                                 line("key vp{} 109 down mods 0x0 repeat 0 physical 109")}));
+    EXPECT_EQ(fw_.contexts.front()->keyStates[220], 1); // Caps Lock was on with the last key
+}
+
+TEST_F(BackendInput, FocusLossReleasesHeldKeysFirst) {
+    auto& q = platform_.eventQueue();
+    postKeyEvent(q, 0, 90, 0x10, 1, 0, 0, 90); // LeftShift down with Shift
+    postKeyEvent(q, 0, 60, 0x10, 1, 0, 'a', 60); // KeyA down
+    postKeyEvent(q, 0, 61, 0, 1, 0, 'b', 61);
+    postKeyEvent(q, 0, 61, 0, 0, 0, 'b', 61); // KeyB released again
+    postFocusChangedEvent(q, 0, 0);
+    postFocusChangedEvent(q, 0, 1);
+    dispatch();
+    ASSERT_EQ(fw_.log.size(), 8u);
+    EXPECT_EQ(fw_.log[4], line("key vp{} 69 up mods 0x2 repeat 0 physical 0"));
+    EXPECT_EQ(fw_.log[5], line("key vp{} 5 up mods 0x2 repeat 0 physical 0"));
+    EXPECT_EQ(fw_.log[6], line("focus vp{} 0"));
+    EXPECT_EQ(fw_.log[7], line("focus vp{} 1")); // a gain synthesises nothing
+}
+
+TEST_F(BackendInput, CharactersOutsideTheTextRangeAreDropped) {
+    auto& q = platform_.eventQueue();
+    const uint8_t bell[] = {0x07}, priv[] = {0xEE, 0x80, 0x80}, eacute[] = {0xC3, 0xA9};
+    postCharEvent(q, 0, 1, bell, 0, 0);
+    postCharEvent(q, 0, 3, priv, 0, 0);
+    postCharEvent(q, 0, 2, eacute, 0x4, 0);
+    postTextInputEvent(q, 0, "a\xC3\xA9\xE2\x82", 5);
+    dispatch();
+    EXPECT_EQ(fw_.log, (std::vector<std::string>{line("char vp{} 0xe9 mods 0x1"), line("char vp{} 0x61 mods 0x0"),
+                                                 line("char vp{} 0xe9 mods 0x0")}));
+}
+
+TEST_F(BackendInput, WheelTotalsBecomeDeltasAndButtonsAreNormalised) {
+    auto& q = platform_.eventQueue();
+    postMouseMoveEvent(q, 0, 5, 6, 0, 0, 0);
+    postMouseMoveEvent(q, 0, 5, 6, 0, 120, 0);
+    postMouseMoveEvent(q, 0, 7, 8, 0, 120, 0);
+    postMouseButtonEvent(q, 0, 1, 2, 0, 120, 0, 1, 0);
+    postMouseButtonEvent(q, 0, 1, 2, 0, 120, 4, 0, 0);
+    postMouseButtonEvent(q, 0, 1, 2, 0, 120, 3, 1, 0);
+    postTouchEvent(q, 0, 3, 9, 9, 42, 0);
+    dispatch();
+    EXPECT_EQ(fw_.log, (std::vector<std::string>{line("move vp{} 5,6"), line("wheel vp{} 0 -120"),
+                                                 line("move vp{} 5,6"), line("move vp{} 7,8"),
+                                                 line("button vp{} 1,2 1 down"), line("button vp{} 1,2 1 up"),
+                                                 line("button vp{} 1,2 3 down"), line("touch-cancel vp{} 42")}));
+}
+
+// --- Over a running platform ---------------------------------------------
+
+TEST(BackendDetachedProgram, TwoWindowsEventsTakeTwoFramesAndResizesPresentAtOnce) {
+    Harness h;
+    FakeFramework fw;
+    std::vector<std::string> firstFrame, secondFrame, presentLog;
+    int32_t waitAfterResize = -1;
+    double secondFrameSeconds = 10;
+    int32_t stopped = -1;
+    h.body = [&](int argc, char** argv, const detached::StartOptions& o) {
+        BackendDetached b("qv", &h.platform, &fw);
+        b.start(argc, argv, o);
+        BackendViewport* popup = fw.newViewport(fw.current, kViewportPopupWindow);
+        testing::internal::CaptureStderr();
+        b.createViewport(popup, nullptr);
+        EXPECT_TRUE(frameUntil(b, [&] { return popup->nativeHandle != 0; }));
+        testing::internal::GetCapturedStderr();
+        uint16_t w = static_cast<uint16_t>(popup->backendSlot - 1);
+        int mainVp = fw.contexts.front()->main.id;
+
+        // A run of window 0's events, then one of the popup's.
+        int64_t before = h.platform.eventQueue().count();
+        h.layer.inject([&](DetachedPlatform& p) {
+            postFocusChangedEvent(p.eventQueue(), 0, 1);
+            postMouseMoveEvent(p.eventQueue(), 0, 1, 1, 0, 0, 0);
+            postFocusChangedEvent(p.eventQueue(), w, 1);
+        });
+        h.waitQueued(before + 3);
+        fw.log.clear();
+        b.frame();
+        firstFrame = fw.log;
+        fw.log.clear();
+        auto t0 = std::chrono::steady_clock::now();
+        b.frame();
+        secondFrameSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        secondFrame = fw.log;
+        EXPECT_EQ(firstFrame.size(), 2u);
+        EXPECT_EQ(secondFrame, std::vector<std::string>{fmt::format("focus vp{} 1", popup->id)});
+        if (!firstFrame.empty()) {
+            EXPECT_EQ(firstFrame[0], fmt::format("focus vp{} 1", mainVp));
+        }
+
+        // The user resizes the main window: the next wait is 0 and the
+        // viewport is presented with the new size in the same frame.
+        before = h.platform.eventQueue().count();
+        h.layer.userResize(0, 1000, 500);
+        h.waitQueued(before + 1);
+        fw.renderLog.clear();
+        b.frame();
+        waitAfterResize = b.nextWait();
+        presentLog = fw.renderLog;
+
+        b.destroyViewport(popup);
+        stopped = closeAndStop(h, b);
+        return stopped;
+    };
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_LT(secondFrameSeconds, 1.0);
+    EXPECT_EQ(waitAfterResize, 0);
+    int mainVp = 1;
+    EXPECT_EQ(presentLog, (std::vector<std::string>{fmt::format("setWindowSize vp{} 1000x500", mainVp),
+                                                    fmt::format("draw vp{}", mainVp),
+                                                    fmt::format("present vp{}", mainVp), "endFrame"}));
+    EXPECT_EQ(stopped, 0);
+    EXPECT_EQ(h.layer.windowCount(), 0u);
+}
+
+// A window destroyed and another created right after it: the new one keeps
+// its record and no stray context appears. The windows carry user data, so
+// the window thread waits for the release notice each time.
+TEST(BackendDetachedProgram, DestroyFollowedByCreateKeepsBothWindowsRight) {
+    Harness h;
+    FakeFramework fw;
+    int dummy = 0;
+    fw.contextUserData = &dummy;
+    h.body = [&](int argc, char** argv, const detached::StartOptions& o) {
+        BackendDetached b("qv", &h.platform, &fw);
+        b.start(argc, argv, o);
+        testing::internal::CaptureStderr();
+        for (int round = 0; round < 5; ++round) {
+            BackendViewport* first = fw.newViewport(fw.current, 0);
+            b.createViewport(first, nullptr);
+            EXPECT_TRUE(frameUntil(b, [&] { return first->nativeHandle != 0; }));
+            uint16_t firstIndex = static_cast<uint16_t>(first->backendSlot - 1);
+            b.destroyViewport(first);
+            BackendViewport* second = fw.newViewport(fw.current, 0);
+            b.createViewport(second, nullptr);
+            EXPECT_NE(second->backendSlot, 0);
+            uint16_t secondIndex = static_cast<uint16_t>(second->backendSlot - 1);
+            EXPECT_NE(secondIndex, firstIndex);
+            EXPECT_TRUE(frameUntil(b, [&] { return second->nativeHandle != 0; }));
+            // A few more frames let the old window's destroy event arrive.
+            h.platform.requestUpdate();
+            b.frame();
+            EXPECT_EQ(b.record(secondIndex).viewport, second);
+            EXPECT_NE(second->nativeHandle, 0u);
+            EXPECT_EQ(fw.contexts.size(), 1u);
+            b.destroyViewport(second);
+        }
+        testing::internal::GetCapturedStderr();
+        return closeAndStop(h, b);
+    };
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_EQ(h.layer.windowCount(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// The whole road: platform and UI thread start, the back end opens a second
+// window for a viewport, a click on it reaches the core for that viewport,
+// both windows close and the program ends with the UI thread's result.
+TEST(BackendDetachedProgram, HeadlessProgramRunsAndShutsDownCleanly) {
+    Harness h;
+    FakeFramework fw;
+    int userData = 0;
+    fw.contextUserData = &userData;
+    std::vector<std::string> inputLog;
+    int popupId = 0;
+    h.body = [&](int argc, char** argv, const detached::StartOptions& o) {
+        detached::createHeldKeyTable();
+        int32_t result;
+        {
+            BackendDetached b("qv", &h.platform, &fw);
+            testing::internal::CaptureStderr();
+            b.start(argc, argv, o);
+            BackendViewport* popup = fw.newViewport(fw.current, 0);
+            popupId = popup->id;
+            b.createViewport(popup, nullptr);
+            EXPECT_TRUE(frameUntil(b, [&] { return popup->nativeHandle != 0; }));
+            uint16_t w = static_cast<uint16_t>(popup->backendSlot - 1);
+            fw.log.clear();
+            h.layer.inject([w](DetachedPlatform& p) {
+                postMouseButtonEvent(p.eventQueue(), w, 12, 34, 0, 0, 1, 1, 0);
+                postMouseButtonEvent(p.eventQueue(), w, 12, 34, 0, 0, 1, 0, 0);
+            });
+            EXPECT_TRUE(frameUntil(b, [&] { return fw.log.size() >= 2; }));
+            inputLog = fw.log;
+            b.destroyViewport(popup);
+            h.platform.requestDestroyWindow(0);
+            while (b.frame()) {
+            }
+            result = b.stop();
+            testing::internal::GetCapturedStderr();
+        }
+        detached::freeHeldKeyTable();
+        return result;
+    };
+    char arg0[] = "kmo";
+    char* argv[] = {arg0, nullptr};
+    EXPECT_EQ(h.run(1, argv, &userData), 0);
+    EXPECT_EQ(inputLog, (std::vector<std::string>{fmt::format("button vp{} 12,34 1 down", popupId),
+                                                  fmt::format("button vp{} 12,34 1 up", popupId)}));
+    EXPECT_EQ(h.layer.windowCount(), 0u);
+    EXPECT_TRUE(fw.contexts.empty());
+}
+
+} // namespace

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "test_framework.h"
+
+namespace {
+
+using namespace qv::platform;
+using kmo_test::Harness;
+
+// UI thread: takes events until the quit event, returning every window's
+// release notice as the back end does. Answers the kinds seen.
+std::vector<uint32_t> drainUntilQuit(DetachedPlatform& p) {
+    std::vector<uint32_t> kinds;
+    for (;;) {
+        detached::Event* e = p.takeEvent(kNoWindow, 10000);
+        if (!e)
+            break;
+        kinds.push_back(e->kind);
+        uint32_t kind = e->kind;
+        if (kind == detached::kWindowDestroyEvent)
+            p.postReleaseNotice(e->window, nullptr);
+        delete e;
+        if (kind == detached::kQuitEvent)
+            break;
+    }
+    return kinds;
+}
+
+// Takes events until one of the kind for the window was seen.
+void takeUntil(DetachedPlatform& p, uint32_t kind, uint16_t window) {
+    for (;;) {
+        detached::Event* e = p.takeEvent(kNoWindow, 10000);
+        ASSERT_NE(e, nullptr);
+        bool found = e->kind == kind && e->window == window;
+        if (e->kind == detached::kWindowDestroyEvent)
+            p.postReleaseNotice(e->window, nullptr);
+        delete e;
+        if (found)
+            return;
+    }
+}
+
+TEST(DetachedPlatform, LaunchDefaultsBeforeStart) {
+    HeadlessWindowLayer layer;
+    DetachedPlatform p(&layer);
+    const detached::StartOptions& o = p.startOptions();
+    EXPECT_EQ(o.logicalWidth, 1280);
+    EXPECT_EQ(o.logicalHeight, 720);
+    EXPECT_EQ(o.framebufferWidth, 1280);
+    EXPECT_EQ(o.framebufferHeight, 720);
+    EXPECT_EQ(o.dpi, 96u);
+    EXPECT_EQ(p.getMainWindow(), 0u);
+    // Without a main window requests do nothing.
+    EXPECT_EQ(p.requestCreateWindow(0, 0, 10, 10, 96, -1, nullptr, 0, ""), kNoWindow);
+    EXPECT_EQ(p.usedIndices(), 0);
+}
+
+TEST(DetachedPlatform, NoArgumentsGiveOneEmptyArgumentAndTheWindowSize) {
+    Harness h;
+    int seenArgc = -1;
+    std::string arg0 = "unset";
+    detached::StartOptions seen;
+    h.body = [&](int argc, char** argv, const detached::StartOptions& o) {
+        seenArgc = argc;
+        arg0 = argv && argv[0] ? argv[0] : "null";
+        seen = o;
+        h.platform.requestDestroyWindow(0);
+        drainUntilQuit(h.platform);
+        return 7;
+    };
+    EXPECT_EQ(h.run(0, nullptr), 7);
+    EXPECT_EQ(seenArgc, 1);
+    EXPECT_EQ(arg0, "");
+    EXPECT_EQ(seen.logicalWidth, 1280);
+    EXPECT_EQ(seen.framebufferHeight, 720);
+    EXPECT_NE(seen.nativeHandle, 0u);
+    EXPECT_EQ(h.layer.windowCount(), 0u);
+}
+
+TEST(DetachedPlatform, FailedMainWindowStartsNoUIThread) {
+    HeadlessWindowLayer layer;
+    DetachedPlatform p(&layer);
+    layer.failNextCreates(1);
+    EXPECT_EQ(p.start(0, 0, nullptr, 640, 480, nullptr), 0u);
+    EXPECT_FALSE(p.uiThreadStarted());
+    EXPECT_EQ(p.usedIndices(), 0);
+}
+
+TEST(DetachedPlatform, PoolHoldsThirtyTwoWindowsAndRefusesMore) {
+    Harness h;
+    std::vector<uint16_t> indices;
+    uint16_t refused = 0;
+    size_t windowsAfter = 0;
+    h.body = [&](int, char**, const detached::StartOptions&) {
+        for (int i = 0; i < 31; ++i)
+            indices.push_back(h.platform.requestCreateWindow(10, 10, 50, 40, 96, -1, nullptr, 0, ""));
+        refused = h.platform.requestCreateWindow(10, 10, 50, 40, 96, -1, nullptr, 0, "");
+        for (uint16_t i : indices)
+            takeUntil(h.platform, detached::kWindowCreateEvent, i);
+        windowsAfter = h.layer.windowCount();
+        h.platform.requestDestroyWindow(0);
+        h.layer.postQuit(0);
+        return 0;
+    };
+    h.run();
+    ASSERT_EQ(indices.size(), 31u);
+    std::vector<uint16_t> sorted = indices;
+    std::sort(sorted.begin(), sorted.end());
+    EXPECT_EQ(sorted.front(), 1);
+    EXPECT_EQ(sorted.back(), 31);
+    EXPECT_EQ(refused, kNoWindow);
+    EXPECT_EQ(windowsAfter, 32u);
+}
+
+TEST(DetachedPlatform, DestroyingTheMainWindowMovesTheRoleToAnotherLiveWindow) {
+    Harness h;
+    NativeWindow mainAfter = 0, window3 = 0;
+    bool quitAfterFirst = true;
+    std::vector<uint32_t> tail;
+    h.body = [&](int, char**, const detached::StartOptions&) {
+        DetachedPlatform& p = h.platform;
+        for (int i = 0; i < 3; ++i)
+            p.requestCreateWindow(0, 0, 100, 100, 96, -1, nullptr, 0, "");
+        takeUntil(p, detached::kWindowCreateEvent, 3);
+        p.requestDestroyWindow(1);
+        p.requestDestroyWindow(2);
+        takeUntil(p, detached::kWindowDestroyEvent, 2);
+        window3 = h.layer.windowOfIndex(3);
+        p.requestDestroyWindow(0);
+        mainAfter = p.getMainWindow();
+        takeUntil(p, detached::kWindowDestroyEvent, 0);
+        // Window 0 is gone and the program goes on: a request still works.
+        p.requestUpdate();
+        takeUntil(p, detached::kUpdateEvent, 0);
+        quitAfterFirst = p.quitRequested();
+        p.requestDestroyWindow(3);
+        tail = drainUntilQuit(p);
+        return 0;
+    };
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_NE(window3, 0u);
+    EXPECT_EQ(mainAfter, window3);
+    EXPECT_FALSE(quitAfterFirst);
+    ASSERT_FALSE(tail.empty());
+    EXPECT_EQ(tail.back(), detached::kQuitEvent);
+    EXPECT_EQ(h.layer.windowCount(), 0u);
+}
+
+TEST(DetachedPlatform, RequestsReachTheirWindowsAndDeadSlotsPostNothing) {
+    Harness h;
+    HeadlessWindow w{};
+    std::vector<std::string> log;
+    h.body = [&](int, char**, const detached::StartOptions&) {
+        DetachedPlatform& p = h.platform;
+        uint16_t i = p.requestCreateWindow(5, 6, 70, 80, 96, -1, nullptr, 0x4 | 0x40, "first");
+        takeUntil(p, detached::kWindowCreateEvent, i);
+        p.requestSetTitle(i, "renamed");
+        p.requestSetPosition(i, -20, 30);
+        p.requestSetSize(i, 800, 600);
+        p.requestOpacity(i, 2.0f);
+        p.requestOpacity(i, 0.5f);
+        p.requestSetLimits(i, -3, 10, 0, 500, true, false, -1);
+        // A file dialog for a slot without a window posts nothing.
+        FileDialogOptions o;
+        o.kind = 2;
+        p.requestFileDialog(9, o);
+        h.layer.scriptFileDialog(1, {"/tmp/a.bin"});
+        p.requestFileDialog(i, o);
+        detached::Event* e = nullptr;
+        do {
+            delete e;
+            e = p.takeEvent(kNoWindow, 10000);
+        } while (e && e->kind != detached::kFileDialogEvent);
+        if (e) {
+            auto* f = static_cast<detached::FileDialogEvent*>(e);
+            EXPECT_EQ(f->window, i);
+            EXPECT_EQ(f->result, 1);
+            EXPECT_EQ(f->dialogKind, 2);
+            EXPECT_EQ(f->paths, std::vector<std::string>{"/tmp/a.bin"});
+        }
+        delete e;
+        h.layer.window(h.layer.windowOfIndex(i), w);
+        log = h.layer.takeLog();
+        p.requestDestroyWindow(i);
+        p.requestDestroyWindow(0);
+        drainUntilQuit(p);
+        return 0;
+    };
+    h.run();
+    EXPECT_EQ(w.title, "renamed");
+    EXPECT_EQ(w.x, -20);
+    EXPECT_EQ(w.y, 30);
+    EXPECT_EQ(w.width, 800);
+    EXPECT_EQ(w.height, 600);
+    EXPECT_EQ(w.opacity, 127);
+    EXPECT_EQ(w.minW, 0);
+    EXPECT_EQ(w.minH, 10);
+    EXPECT_EQ(w.maxH, 500);
+    EXPECT_TRUE(w.inputTransparent);
+    EXPECT_FALSE(w.activatable);
+    EXPECT_EQ(w.flags, uint32_t(kWindowNoDecoration | kWindowPopup));
+    EXPECT_EQ(std::count(log.begin(), log.end(), "filedialog kind 2"), 1);
+}
+
+TEST(DetachedPlatform, RequestFlagsSelectWindowFlags) {
+    EXPECT_EQ(windowFlagsFromRequestFlags(0x48), uint32_t(kWindowNoActivate | kWindowPopup));
+    EXPECT_EQ(windowFlagsFromRequestFlags(0x7FC), 0x1FFu);
+    EXPECT_EQ(windowFlagsFromRequestFlags(0x1 | 0x2 | 0x800 | 0x1000), 0u);
+}
+
+} // namespace
