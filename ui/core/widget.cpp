@@ -65,7 +65,11 @@ QVWidget::~QVWidget() {
     if (ctx) {
         if (ctx->liveWidgets) --ctx->liveWidgets;
         if (flags & kTouchTarget) ctx->service().forgetTouchTarget(this);
-        notifyListenersDeleted();
+    }
+    // Listeners hear of the deletion with or without a context, so no safe
+    // pointer is left naming freed memory.
+    notifyListenersDeleted();
+    if (ctx) {
         ctx->widgetDeleted.emit(this);
         ctx->service().finishAnimationsOf(this);
     }

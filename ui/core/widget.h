@@ -278,9 +278,9 @@ public:
     void removeAndDelete();
     static bool isDyingInTree(const QVWidget* widget);
     void makeCreationScope() const;
-    void updateCapturedChain(bool force);
-    void updateFocusedChain(bool force);
-    void updateHoveredChain(bool force);
+    static void updateCapturedChain(bool force);
+    static void updateFocusedChain(bool force);
+    static void updateHoveredChain(bool force);
     // Marks the widget for repaint the way the chain upkeep does.
     void repaintForChain();
 

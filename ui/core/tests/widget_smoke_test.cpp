@@ -1,5 +1,0 @@
-#include <gtest/gtest.h>
-
-#include "ui/core/widget.h"
-
-TEST(WidgetSmoke, Builds) { SUCCEED(); }

@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "test_widgets.h"
+
+using namespace qv;
+using namespace qv::test;
+
+using WidgetTreeTest = WidgetTest;
+
+namespace {
+
+std::string order(QVWidget* parent) {
+    std::string s;
+    for (QVWidget* c = parent->firstChild(); c; c = c->nextSibling()) s += static_cast<LoggingWidget*>(c)->name;
+    return s;
+}
+
+void expectNodesInStep(QVWidget* parent) {
+    int i = 0;
+    const CssNode* n = parent->styleNode.firstChild;
+    for (QVWidget* c = parent->firstChild(); c; c = c->nextSibling(), ++i) {
+        ASSERT_EQ(n, &c->styleNode);
+        EXPECT_EQ(n->indexInParent, i);
+        EXPECT_EQ(n->parentNode, &parent->styleNode);
+        n = n->nextNode;
+    }
+    EXPECT_EQ(n, nullptr);
+    EXPECT_EQ(parent->styleNode.childCount, i);
+    EXPECT_EQ(parent->childCount(), i);
+}
+
+struct Follower {
+    QVWidget* value = reinterpret_cast<QVWidget*>(1);
+};
+
+} // namespace
+
+TEST_F(WidgetTreeTest, InsertionRelationsAndFollower) {
+    QVWidget root;
+    Follower f;
+    jx::Slot<QVWidget*, QVWidget*, QVWidget*, int32_t> slot(
+        [&](QVWidget*, QVWidget*, QVWidget* follower, int32_t) { f.value = follower; });
+    ctx().childInserting.connect(slot);
+    auto* a = new LoggingWidget("a");
+    auto* b = new LoggingWidget("b");
+    auto* c = new LoggingWidget("c");
+    auto* d = new LoggingWidget("d");
+    auto* e = new LoggingWidget("e");
+    root.insertChild(a, 0, nullptr, 0); // at the end
+    EXPECT_EQ(f.value, nullptr);
+    root.insertChild(b, 1, nullptr, 0); // at the start
+    EXPECT_EQ(f.value, a);
+    root.insertChild(c, 0, a, 0); // before a
+    EXPECT_EQ(f.value, a);
+    root.insertChild(d, 1, b, 0); // after b
+    EXPECT_EQ(f.value, c);
+    root.insertChild(e, 0, nullptr, 0);
+    EXPECT_EQ(order(&root), "bdcae");
+    expectNodesInStep(&root);
+    EXPECT_EQ(root.getChildIndex(c), 2);
+    EXPECT_EQ(root.getChildIndex(&root), -1);
+    EXPECT_EQ(root.getChildAt(4), e);
+    EXPECT_EQ(root.getChildAt(1), d);
+    EXPECT_EQ(root.getChildAt(5), nullptr);
+    EXPECT_EQ(root.getChildAt(-1), nullptr);
+    EXPECT_TRUE(a->flags2 & QVWidget::kWasAdded);
+    EXPECT_TRUE(root.flags & QVWidget::kDirty);
+}
+
+TEST_F(WidgetTreeTest, IndexInParentStaysDenseUnderRandomEdits) {
+    QVWidget root;
+    std::vector<QVWidget*> detached;
+    for (int i = 0; i < 12; ++i) detached.push_back(new QVWidget);
+    std::mt19937 rng(5);
+    for (int step = 0; step < 300; ++step) {
+        if (!detached.empty() && (rng() % 2 || root.childCount() == 0)) {
+            QVWidget* w = detached.back();
+            detached.pop_back();
+            QVWidget* ref = root.childCount() ? root.getChildAt(int32_t(rng() % root.childCount())) : nullptr;
+            root.insertChild(w, int32_t(rng() % 2), rng() % 3 ? ref : nullptr, 0);
+        } else {
+            QVWidget* w = root.getChildAt(int32_t(rng() % root.childCount()));
+            if (rng() % 3 == 0) {
+                w->setZOrder(int32_t(rng() % 2));
+            } else {
+                root.removeChild(w, 0);
+                detached.push_back(w);
+            }
+        }
+        expectNodesInStep(&root);
+        if (HasFatalFailure()) break;
+    }
+    for (QVWidget* w : detached) delete w;
+}
+
+TEST_F(WidgetTreeTest, ReplaceKeepsPlaceAndZOrderNoOpsCallNoHook) {
+    HookLog log;
+    LoggingWidget root("r", &log);
+    auto* a = new LoggingWidget("a");
+    auto* b = new LoggingWidget("b");
+    auto* c = new LoggingWidget("c");
+    root.insertChild(a, 0, nullptr, 0);
+    root.insertChild(b, 0, nullptr, 0);
+    root.insertChild(c, 0, nullptr, 0);
+    auto* x = new LoggingWidget("x");
+    root.replaceChild(x, b, 0);
+    EXPECT_EQ(order(&root), "axc");
+    EXPECT_EQ(b->parent, nullptr);
+    delete b;
+    expectNodesInStep(&root);
+
+    log.entries.clear();
+    c->setZOrder(0); // already topmost
+    a->setZOrder(1); // already bottommost
+    EXPECT_TRUE(log.entries.empty());
+    a->setZOrder(0);
+    EXPECT_EQ(order(&root), "xca");
+    EXPECT_TRUE(log.has("r childRemoved"));
+    EXPECT_TRUE(log.has("r childAdded"));
+}
+
+TEST_F(WidgetTreeTest, DeleteAllChildrenGoesLastToFirstAndRestoresBits) {
+    HookLog log;
+    QVWidget root;
+    root.flags2 |= QVWidget::kArrayBased;
+    for (const char* n : {"a", "b", "c"}) root.insertChild(new LoggingWidget(n, &log), 0, nullptr, 0);
+    root.flags &= ~QVWidget::kDirty;
+    root.deleteAllChildren();
+    EXPECT_EQ(log.entries, (std::vector<std::string>{"delete c", "delete b", "delete a"}));
+    EXPECT_EQ(root.childCount(), 0);
+    EXPECT_TRUE(root.flags2 & QVWidget::kArrayBased);
+    EXPECT_FALSE(root.flags2 & QVWidget::kPropagationBoundary);
+    EXPECT_TRUE(root.flags & QVWidget::kDirty);
+    EXPECT_EQ(root.styleNode.firstChild, nullptr);
+}
+
+TEST_F(WidgetTreeTest, TreeOrderAndCommonAncestor) {
+    QVWidget root;
+    auto* a = new QVWidget;
+    auto* b = new QVWidget;
+    auto* a1 = new QVWidget;
+    auto* b1 = new QVWidget;
+    root.insertChild(a, 0, nullptr, 0);
+    root.insertChild(b, 0, nullptr, 0);
+    a->insertChild(a1, 0, nullptr, 0);
+    b->insertChild(b1, 0, nullptr, 0);
+    EXPECT_TRUE(QVWidget::compareTreeOrder(a1, a));
+    EXPECT_FALSE(QVWidget::compareTreeOrder(a, a1));
+    EXPECT_TRUE(QVWidget::compareTreeOrder(b1, a1));
+    EXPECT_FALSE(QVWidget::compareTreeOrder(a1, b1));
+    EXPECT_FALSE(QVWidget::compareTreeOrder(a, a));
+    QVWidget* x = a1;
+    QVWidget* y = b1;
+    EXPECT_EQ(QVWidget::findCommonAncestor(x, y), &root);
+    EXPECT_EQ(x, a);
+    EXPECT_EQ(y, b);
+    x = a1;
+    y = a;
+    EXPECT_EQ(QVWidget::findCommonAncestor(x, y), a);
+    EXPECT_EQ(x, a1);
+    a1->id = QVID("needle");
+    EXPECT_EQ(root.getWidget(QVID("needle")), a1);
+    EXPECT_EQ(root.getWidget(QVID("nothing")), nullptr);
+}
+
+TEST_F(WidgetTreeTest, WalksHonourFilters) {
+    struct Window : LoggingWidget {
+        using LoggingWidget::LoggingWidget;
+        bool isExcludedFromWalks() const override { return true; }
+    };
+    // root
+    //   a        (leaf: no-key-focus-children)
+    //     a1
+    //   b        (invisible)
+    //     b1
+    //   w        (excluded window)
+    //     w1
+    //   c
+    //     c1
+    LoggingWidget root("root");
+    auto* a = new LoggingWidget("a");
+    auto* a1 = new LoggingWidget("a1");
+    auto* b = new LoggingWidget("b");
+    auto* b1 = new LoggingWidget("b1");
+    auto* w = new Window("w");
+    auto* w1 = new LoggingWidget("w1");
+    auto* c = new LoggingWidget("c");
+    auto* c1 = new LoggingWidget("c1");
+    root.insertChild(a, 0, nullptr, 0);
+    a->insertChild(a1, 0, nullptr, 0);
+    root.insertChild(b, 0, nullptr, 0);
+    b->insertChild(b1, 0, nullptr, 0);
+    root.insertChild(w, 0, nullptr, 0);
+    w->insertChild(w1, 0, nullptr, 0);
+    root.insertChild(c, 0, nullptr, 0);
+    c->insertChild(c1, 0, nullptr, 0);
+    a->flags2 |= QVWidget::kNavigationLeaf;
+    b->setVisibility(QVWidget::kInvisible);
+
+    auto forward = [&](uint32_t filter) {
+        std::string s;
+        for (QVWidget* x = QVWidget::nextInTree(&root, &root, filter); x; x = QVWidget::nextInTree(x, &root, filter))
+            s += static_cast<LoggingWidget*>(x)->name + " ";
+        return s;
+    };
+    auto backward = [&](uint32_t filter) {
+        std::string s;
+        for (QVWidget* x = QVWidget::previousInTree(c1, filter); x; x = QVWidget::previousInTree(x, filter))
+            s += static_cast<LoggingWidget*>(x)->name + " ";
+        return s;
+    };
+    struct Case {
+        uint32_t filter;
+        const char* next;
+        const char* previous;
+    } cases[] = {
+        {0, "a a1 b b1 w w1 c c1 ", "c w1 w b1 b a1 a root "},
+        {1, "a a1 b b1 c c1 ", "c b1 b a1 a root "},
+        {2, "a a1 w w1 c c1 ", "c w1 w a1 a root "},
+        {8, "a b b1 w w1 c c1 ", "c w1 w b1 b a root "},
+        {11, "a c c1 ", "c a root "},
+    };
+    for (const Case& k : cases) {
+        EXPECT_EQ(forward(k.filter), k.next) << k.filter;
+        EXPECT_EQ(backward(k.filter), k.previous) << k.filter;
+    }
+}
+
+TEST_F(WidgetTreeTest, RemovingSubtreeWithFocusMovesFocusAndClearsHoverAndCapture) {
+    struct Navigator : WidgetServices {
+        QVWidget* from = nullptr;
+        int32_t reason = 0;
+        QVWidget* target = nullptr;
+        bool moveFocusSequential(QVWidget* f, bool, int32_t r) override {
+            from = f;
+            reason = r;
+            WidgetContext::current()->focused = target;
+            return true;
+        }
+    } nav;
+    QVWidget top;
+    auto* panel = new QVWidget;
+    auto* sub = new QVWidget;
+    auto* deep = new QVWidget;
+    auto* other = new QVWidget;
+    top.insertChild(panel, 0, nullptr, 0);
+    panel->insertChild(sub, 0, nullptr, 0);
+    panel->insertChild(other, 0, nullptr, 0);
+    sub->insertChild(deep, 0, nullptr, 0);
+    ctx().focused = deep;
+    ctx().hovered = deep;
+    ctx().captured = deep;
+    QVWidget::updateFocusedChain(true);
+    nav.target = other;
+
+    // A move keeps every role.
+    panel->removeChild(sub, 1);
+    EXPECT_EQ(ctx().focused, deep);
+    EXPECT_EQ(ctx().hovered, deep);
+    EXPECT_EQ(ctx().captured, deep);
+    EXPECT_EQ(nav.from, nullptr);
+    panel->insertChild(sub, 0, nullptr, 1);
+
+    // Without a navigator the focus cannot stay inside the detached subtree.
+    panel->removeChild(sub, 0);
+    EXPECT_EQ(ctx().focused, nullptr);
+    EXPECT_EQ(ctx().hovered, nullptr);
+    EXPECT_EQ(ctx().captured, nullptr);
+    panel->insertChild(sub, 0, nullptr, 0);
+
+    ctx().services = &nav;
+    ctx().focused = deep;
+    panel->removeChild(sub, 0);
+    EXPECT_EQ(nav.from, &top);
+    EXPECT_EQ(nav.reason, 44);
+    EXPECT_EQ(ctx().focused, other);
+    // A navigator that lands inside the removed subtree does not keep it there.
+    panel->insertChild(sub, 0, nullptr, 0);
+    ctx().focused = deep;
+    nav.target = deep;
+    panel->removeChild(sub, 0);
+    EXPECT_EQ(ctx().focused, nullptr);
+    ctx().services = nullptr;
+    delete sub;
+}
+
+TEST_F(WidgetTreeTest, ListenerMayUnlinkItselfDuringNotification) {
+    struct Counting : WidgetListener {
+        int added = 0;
+        bool leave = false;
+        void onWidgetAdded(QVWidget*, QVWidget*, int32_t) override {
+            ++added;
+            if (leave) unlink();
+        }
+    };
+    QVWidget root;
+    Counting first, second, third;
+    second.leave = true;
+    root.addListener(&first);
+    root.addListener(&second);
+    root.addListener(&third);
+    root.insertChild(new QVWidget, 0, nullptr, 0);
+    EXPECT_EQ(first.added, 1);
+    EXPECT_EQ(second.added, 1);
+    EXPECT_EQ(third.added, 1);
+    EXPECT_FALSE(second.isLinked());
+    root.insertChild(new QVWidget, 0, nullptr, 0);
+    EXPECT_EQ(first.added, 2);
+    EXPECT_EQ(second.added, 1);
+    EXPECT_EQ(third.added, 2);
+}
+
+TEST_F(WidgetTreeTest, HookOrderOfInsertionAndRemoval) {
+    struct Child : LoggingWidget {
+        using LoggingWidget::LoggingWidget;
+        void onFirstAdded() override { note("first"); }
+        void onAddedToParent(InvokeInfo) override { note("added"); }
+        void onRemovedFromParent(InvokeInfo) override { note("removing"); }
+        void onDetached(QVWidget*, InvokeInfo) override { note("detached"); }
+    };
+    HookLog log;
+    LoggingWidget root("p", &log);
+    Child child("c", &log);
+    jx::Slot<QVWidget*, QVWidget*, int32_t> added([&](QVWidget*, QVWidget*, int32_t) { log.add("signal added"); });
+    jx::Slot<QVWidget*, QVWidget*, int32_t> removed([&](QVWidget*, QVWidget*, int32_t) { log.add("signal removed"); });
+    ctx().childAdded.connect(added);
+    ctx().childRemoved.connect(removed);
+    root.insertChild(&child, 0, nullptr, 0);
+    root.removeChild(&child, 0);
+    root.insertChild(&child, 0, nullptr, 1);
+    root.removeChild(&child, 1);
+    std::vector<std::string> want = {"signal added", "p childAdded", "c first", "c added", "p layout3",
+                                     "c removing", "signal removed", "p layout3", "p childRemoved", "c detached",
+                                     "signal added", "p childAdded", "c added", "p layout3",
+                                     "c removing", "signal removed", "p layout3", "p childRemoved", "c detached"};
+    EXPECT_EQ(log.entries, want);
+}
