@@ -211,6 +211,79 @@ void PolyMesh::killFace(MeshFace* fDel, MeshFace* newLface) {
     facePool->free(fDel);
 }
 
+namespace {
+// Whether the loop through a is not longer than the loop through b.
+bool loopNotLonger(HalfEdge* a, HalfEdge* b) {
+    HalfEdge* x = a;
+    HalfEdge* y = b;
+    for (;;) {
+        x = x->nextAroundLeft;
+        if (x == a) return true;
+        y = y->nextAroundLeft;
+        if (y == b) return false;
+    }
+}
+
+void relabelLoop(HalfEdge* start, MeshFace* f) {
+    HalfEdge* e = start;
+    do {
+        e->leftFace = f;
+        e = e->nextAroundLeft;
+    } while (e != start);
+}
+
+void unlinkFace(MeshFace* f) {
+    f->prev->next = f->next;
+    f->next->prev = f->prev;
+}
+
+void linkFaceBefore(MeshFace* f, MeshFace* fNext) {
+    MeshFace* fPrev = fNext->prev;
+    f->prev = fPrev;
+    fPrev->next = f;
+    f->next = fNext;
+    fNext->prev = f;
+}
+} // namespace
+
+// fDel's loop is taken into fKeep. With balanced faces the shorter loop is
+// relabelled; when that is fKeep's, fDel's record takes fKeep's place and
+// attributes and fKeep's record is freed.
+void PolyMesh::joinFaces(MeshFace* fDel, MeshFace* fKeep) {
+    if (!balancedFaces || loopNotLonger(fDel->firstEdge, fKeep->firstEdge)) {
+        killFace(fDel, fKeep);
+        return;
+    }
+    relabelLoop(fKeep->firstEdge, fDel);
+    fDel->filled = fKeep->filled;
+    fDel->firstEdge = fKeep->firstEdge;
+    fDel->outputIndex = fKeep->outputIndex;
+    unlinkFace(fDel);
+    linkFaceBefore(fDel, fKeep);
+    unlinkFace(fKeep);
+    facePool->free(fKeep);
+}
+
+// A loop was split in two, both still labelled with the old face: a new
+// face goes to eNewLoop's loop and the old one keeps eOldLoop's (with
+// balanced faces, whichever loop is shorter is the one relabelled).
+void PolyMesh::splitFace(HalfEdge* eNewLoop, HalfEdge* eOldLoop) {
+    MeshFace* old = eOldLoop->leftFace;
+    if (!balancedFaces || loopNotLonger(eNewLoop, eOldLoop)) {
+        makeFace(eNewLoop, old);
+        old->firstEdge = eOldLoop;
+        return;
+    }
+    auto* f = static_cast<MeshFace*>(facePool->allocate());
+    if (!f) fail();
+    linkFaceBefore(f, old);
+    f->outputIndex = 0xFFFF;
+    f->filled = old->filled;
+    f->firstEdge = eOldLoop;
+    relabelLoop(eOldLoop, f);
+    old->firstEdge = eNewLoop;
+}
+
 void PolyMesh::killEdge(HalfEdge* eDel) {
     if (eDel->twin < eDel) eDel = eDel->twin;
     HalfEdge* eNext = eDel->next;
@@ -238,17 +311,14 @@ void PolyMesh::spliceRings(HalfEdge* eOrg, HalfEdge* eDst) {
     }
     if (eDst->leftFace != eOrg->leftFace) {
         joiningLoops = true;
-        killFace(eDst->leftFace, eOrg->leftFace);
+        joinFaces(eDst->leftFace, eOrg->leftFace);
     }
     exchangeRings(eDst, eOrg);
     if (!joiningVertices) {
         makeVertex(eDst, eOrg->origin);
         eOrg->origin->firstEdge = eOrg;
     }
-    if (!joiningLoops) {
-        makeFace(eDst, eOrg->leftFace);
-        eOrg->leftFace->firstEdge = eOrg;
-    }
+    if (!joiningLoops) splitFace(eDst, eOrg);
 }
 
 void PolyMesh::removeEdge(HalfEdge* eDel) {
@@ -303,7 +373,7 @@ HalfEdge* PolyMesh::bridge(HalfEdge* eOrg, HalfEdge* eDst) {
     bool joiningLoops = false;
     if (eDst->leftFace != eOrg->leftFace) {
         joiningLoops = true;
-        killFace(eDst->leftFace, eOrg->leftFace);
+        joinFaces(eDst->leftFace, eOrg->leftFace);
     }
     exchangeRings(eNew, eOrg->nextAroundLeft);
     exchangeRings(eNewSym, eDst);
@@ -311,7 +381,7 @@ HalfEdge* PolyMesh::bridge(HalfEdge* eOrg, HalfEdge* eDst) {
     eNewSym->origin = eDst->origin;
     eNew->leftFace = eNewSym->leftFace = eOrg->leftFace;
     eOrg->leftFace->firstEdge = eNewSym;
-    if (!joiningLoops) makeFace(eNew, eOrg->leftFace);
+    if (!joiningLoops) splitFace(eNew, eNewSym);
     return eNew;
 }
 

@@ -152,6 +152,11 @@ public:
 
     // The jump taken when an allocation fails; set by the running operation.
     std::jmp_buf* failure = nullptr;
+    // While set, joining or splitting face loops relabels the shorter loop
+    // (found by walking both in step) instead of always the same one; face
+    // records may then trade places, so it is set only while no face pointer
+    // is kept across mesh operations (the sweep's event processing).
+    bool balancedFaces = false;
 
     MeshVertex vHead;
     MeshFace fHead;
@@ -167,6 +172,8 @@ private:
     void makeFace(HalfEdge* e, MeshFace* before);
     void killVertex(MeshVertex* v, MeshVertex* newOrigin);
     void killFace(MeshFace* f, MeshFace* newLeft);
+    void joinFaces(MeshFace* fDel, MeshFace* fKeep);
+    void splitFace(HalfEdge* eNewLoop, HalfEdge* eOldLoop);
     void killEdge(HalfEdge* e);
 };
 

@@ -933,6 +933,7 @@ struct Sweep {
         addBoundingEdge(x0, x1, t.bounds[1] - h);
         addBoundingEdge(x0, x1, t.bounds[3] + h);
 
+        mesh.balancedFaces = true;
         while (MeshVertex* v = extractMin()) {
             for (;;) {
                 MeshVertex* other = minimum();
@@ -943,6 +944,7 @@ struct Sweep {
             processEvent(v);
         }
 
+        mesh.balancedFaces = false;
         t.currentVertex = dict.head.next->key->upperEdge->origin;
         while (SweepRegion* r = dict.head.next->key) removeRegion(r);
         removeDegenerateFaces();
