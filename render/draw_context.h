@@ -155,6 +155,12 @@ public:
     // after the base entry, within the 8-bit depth.
     uint32_t maxSaveDepth() const;
     const DrawContextConfig& config() const { return config_; }
+    // Without offscreen layer targets effect layers draw in place.
+    void clearOffscreenLayerTarget() {
+        config_.offscreenLayerTarget = nullptr;
+        config_.offscreenLayerUser = nullptr;
+    }
+    void setLayerTargetsFlipY(bool flip) { config_.layerTargetsFlipY = flip ? 1 : 0; }
 
     // GPU meshes of dropped cached geometry; deleted at the frame boundary
     // by one job (or at once without a job entry).

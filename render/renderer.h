@@ -33,6 +33,13 @@ public:
     virtual void releaseFrameBuffers(DrawContext& context) = 0;
     virtual void* createCachedGeometry(const MeshRequest& request, uint32_t pieceCount, MeshPiece* pieces) = 0;
     virtual void releaseCachedGeometry(void* mesh) = 0;
+
+    // Capabilities; a renderer that does not answer offers none of them.
+    // Feature bit 2 (value 4): offscreen layer targets.
+    virtual uint32_t supportedFeatures() { return 0; }
+    virtual bool renderTargetsFlipY() { return false; }
+    virtual bool supportsFormat(uint32_t format) { return format == 0 || format == 1; }
+    virtual int32_t rendererKind() { return 0; }
 };
 
 // The per-viewport face of the renderer: a viewport's swap-chain record is
