@@ -54,6 +54,7 @@ public:
     virtual void onMonitorsChanged() {}
 
     const char* name() const { return name_; }
+    const char* extra() const { return extra_; }
 
 private:
     const char* name_;

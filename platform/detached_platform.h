@@ -247,3 +247,32 @@ void setPlatformInstance(DetachedPlatform* platform);
 int32_t runUIThreadApp(int argc, char** argv, const detached::StartOptions& options);
 
 } // namespace qv::platform
+
+namespace qv::platform {
+
+// The program entry over a window layer: creates the platform object, opens
+// the main window at 1280 x 720 (or the size set with setInitialWindowSize),
+// runs the loop and answers the UI thread's result. When no main window can
+// be made, one line goes to standard error and the result is 1.
+int32_t runPlatformProgram(WindowLayerI* layer, int argc, char** argv, void* userData,
+                           UIThreadEntry entry = nullptr, void* entryUser = nullptr);
+
+// Drop-target callbacks (window thread): the client point is packed as x in
+// the low and y in the high 32 bits. Nothing is posted for an unknown window.
+void onDropTargetEnter(DetachedPlatform* platform, NativeWindow window, const std::vector<std::string>& paths,
+                       uint64_t point);
+void onDropTargetOver(DetachedPlatform* platform, NativeWindow window, uint64_t point);
+void onDropTargetLeave(DetachedPlatform* platform, NativeWindow window);
+void onDropTargetDrop(DetachedPlatform* platform, NativeWindow window, const std::vector<std::string>& paths,
+                      uint64_t point);
+
+// Touch-pad callbacks (window thread); window 0xFFFF is ignored.
+void onManipulationBegin(DetachedPlatform* platform, uint16_t window, int32_t x, int32_t y, int32_t modifiers);
+void onManipulationPan(DetachedPlatform* platform, uint16_t window, int32_t stepX, int32_t stepY, int32_t modifiers);
+void onManipulationPanEnd(DetachedPlatform* platform, uint16_t window);
+void onManipulationZoomBegin(DetachedPlatform* platform, uint16_t window, int32_t x, int32_t y);
+void onManipulationZoom(DetachedPlatform* platform, uint16_t window, float zoom, float zoom2, float zoom3);
+void onManipulationZoomEnd(DetachedPlatform* platform, uint16_t window);
+void onManipulationFinished(DetachedPlatform* platform, uint16_t window, int32_t x, int32_t y);
+
+} // namespace qv::platform

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "test_framework.h"
 
@@ -202,6 +204,112 @@ TEST(DetachedPlatform, RequestsReachTheirWindowsAndDeadSlotsPostNothing) {
     EXPECT_FALSE(w.activatable);
     EXPECT_EQ(w.flags, uint32_t(kWindowNoDecoration | kWindowPopup));
     EXPECT_EQ(std::count(log.begin(), log.end(), "filedialog kind 2"), 1);
+}
+
+bool enabledOf(HeadlessWindowLayer& layer, uint16_t index) {
+    HeadlessWindow w;
+    return layer.window(layer.windowOfIndex(index), w) && w.enabled;
+}
+
+// Waits (up to a few seconds) until the window's enabled state is as wanted.
+bool waitEnabled(HeadlessWindowLayer& layer, uint16_t index, bool wanted) {
+    for (int i = 0; i < 5000; ++i) {
+        if (enabledOf(layer, index) == wanted)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+TEST(DetachedPlatform, ModalCreateDisablesTheOtherWindowsUntilItGoes) {
+    Harness h;
+    bool mainDisabled = false, ownerDisabled = false, mainBack = false, ownerBack = false, otherStill = false;
+    h.body = [&](int, char**, const detached::StartOptions&) {
+        DetachedPlatform& p = h.platform;
+        uint16_t owner = p.requestCreateWindow(0, 0, 100, 100, 96, -1, nullptr, 0, "");
+        uint16_t other = p.requestCreateWindow(0, 0, 100, 100, 96, -1, nullptr, 0, "");
+        takeUntil(p, detached::kWindowCreateEvent, other);
+        h.layer.inject([&, other](DetachedPlatform& pp) { pp.layer()->setEnabled(pp.slot(other).window, false); });
+        uint16_t modal = p.requestCreateWindow(0, 0, 50, 50, 96, int16_t(owner), nullptr, 0x80, "");
+        takeUntil(p, detached::kWindowCreateEvent, modal);
+        mainDisabled = waitEnabled(h.layer, 0, false);
+        ownerDisabled = waitEnabled(h.layer, owner, false);
+        // Requests are still handled inside the modal loop.
+        p.requestSetTitle(owner, "inside");
+        p.requestDestroyWindow(modal);
+        takeUntil(p, detached::kWindowDestroyEvent, modal);
+        mainBack = waitEnabled(h.layer, 0, true);
+        ownerBack = waitEnabled(h.layer, owner, true);
+        otherStill = !enabledOf(h.layer, other);
+        p.requestDestroyWindow(owner);
+        p.requestDestroyWindow(other);
+        p.requestDestroyWindow(0);
+        drainUntilQuit(p);
+        return 0;
+    };
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_TRUE(mainDisabled);
+    EXPECT_TRUE(ownerDisabled);
+    EXPECT_TRUE(mainBack);
+    EXPECT_TRUE(ownerBack);
+    EXPECT_TRUE(otherStill);
+    EXPECT_EQ(h.layer.windowCount(), 0u);
+}
+
+TEST(DetachedPlatform, DropTargetCallbacksPostForKnownWindowsOnly) {
+    Harness h;
+    std::vector<std::pair<int32_t, size_t>> phases;
+    int32_t x = 0, y = 0;
+    h.body = [&](int, char**, const detached::StartOptions&) {
+        DetachedPlatform& p = h.platform;
+        h.layer.inject([](DetachedPlatform& pp) {
+            NativeWindow w = pp.slot(0).window;
+            onDropTargetEnter(&pp, w, {"/a", "/b"}, qv::packPoint(-3, 40));
+            onDropTargetOver(&pp, 0xDEAD, 0); // unknown window
+            onDropTargetOver(&pp, w, qv::packPoint(1, 2));
+            onDropTargetLeave(&pp, w);
+            onDropTargetDrop(&pp, w, {"/c"}, qv::packPoint(5, 6));
+            onManipulationPan(&pp, 0xFFFF, 1, 1, 0); // no window
+        });
+        while (phases.size() < 4) {
+            detached::Event* e = p.takeEvent(kNoWindow, 10000);
+            if (!e)
+                break;
+            if (e->kind == detached::kDragDropEvent) {
+                auto* d = static_cast<detached::DragDropEvent*>(e);
+                if (phases.empty()) {
+                    x = d->x;
+                    y = d->y;
+                }
+                phases.emplace_back(d->phase, d->paths.size());
+            }
+            delete e;
+        }
+        EXPECT_EQ(p.eventQueue().count(), 0);
+        p.requestDestroyWindow(0);
+        drainUntilQuit(p);
+        return 0;
+    };
+    h.run();
+    EXPECT_EQ(phases, (std::vector<std::pair<int32_t, size_t>>{{0, 2}, {1, 0}, {2, 0}, {3, 1}}));
+    EXPECT_EQ(x, -3);
+    EXPECT_EQ(y, 40);
+}
+
+TEST(DetachedPlatform, ProgramEntryAnswersTheUIThreadsResult) {
+    HeadlessWindowLayer layer;
+    auto entry = [](DetachedPlatform* p, int, char**, const detached::StartOptions& o, void*) -> int32_t {
+        p->requestDestroyWindow(0);
+        drainUntilQuit(*p);
+        return o.logicalWidth == 1280 ? 5 : -1;
+    };
+    EXPECT_EQ(runPlatformProgram(&layer, 0, nullptr, nullptr, entry, nullptr), 5);
+    EXPECT_EQ(platformInstance(), nullptr);
+    HeadlessWindowLayer failing;
+    failing.failNextCreates(1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runPlatformProgram(&failing, 0, nullptr, nullptr, entry, nullptr), 1);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("main window"), std::string::npos);
 }
 
 TEST(DetachedPlatform, RequestFlagsSelectWindowFlags) {
