@@ -67,7 +67,7 @@ void PolygonTessellator::addContour(const void* points, uint32_t stride, uint32_
     if (!mesh) {
         mesh = PolyMesh::create(&allocator);
         if (!mesh) {
-            allocationFailed_ = 1;
+            contoursDropped_ = 1;
             return;
         }
     }
@@ -75,7 +75,7 @@ void PolygonTessellator::addContour(const void* points, uint32_t stride, uint32_
     if (setjmp(errorReturn) != 0) {
         mesh->destroy();
         mesh = nullptr;
-        allocationFailed_ = 1;
+        contoursDropped_ = 1;
         return;
     }
     addContourPoints(points, stride, count);
@@ -108,11 +108,17 @@ void PolygonTessellator::addContourPoints(const void* points, uint32_t stride, u
 bool PolygonTessellator::tessellate(int32_t rule, uint32_t outputKind, uint32_t maxPolygonVertices,
                                     uint32_t coordinatesPerVertex, const float* n) {
     freeOutputs();
-    allocationFailed_ = 0;
+    // Contours dropped by a failed allocation fail this tessellation too.
+    allocationFailed_ = contoursDropped_;
+    contoursDropped_ = 0;
     if (n) std::memcpy(normal, n, sizeof(normal));
     fillRule = rule;
     nextInputIndex = 0;
-    if (!mesh) return false;
+    if (!mesh || allocationFailed_) {
+        if (mesh) mesh->destroy();
+        mesh = nullptr;
+        return false;
+    }
     return guardedRun(outputKind, maxPolygonVertices, std::clamp<uint32_t>(coordinatesPerVertex, 2, 3));
 }
 

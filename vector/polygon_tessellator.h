@@ -89,6 +89,7 @@ private:
     uint16_t nextInputIndex = 0;
     uint8_t sweepFlipped_ = 0;
     uint8_t allocationFailed_ = 0;
+    uint8_t contoursDropped_ = 0;
     int32_t maxBatchVertices = 0;
     float* outVertices_ = nullptr;
     uint16_t* outInputIndices_ = nullptr;

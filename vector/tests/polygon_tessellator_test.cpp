@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <random>
 #include <set>
 #include <vector>
@@ -265,6 +266,62 @@ TEST(PolygonTessellator, BoundaryContours) {
     const Output u = run({square(0, 0, 4), square(2, 2, 4)}, 1, 2);
     ASSERT_EQ(u.elementCount, 1u);
     EXPECT_EQ(u.contours[1], 8u);
+}
+
+// A heap allocator that fails from its n-th allocation on and tracks what is
+// still allocated.
+struct FailingHeap {
+    uint32_t failAt;
+    uint32_t count = 0;
+    std::set<void*> live;
+    static void* allocate(void* c, uint32_t size) {
+        auto* h = static_cast<FailingHeap*>(c);
+        if (++h->count >= h->failAt) return nullptr;
+        void* p = std::malloc(size);
+        h->live.insert(p);
+        return p;
+    }
+    static void release(void* c, void* p) {
+        auto* h = static_cast<FailingHeap*>(c);
+        EXPECT_EQ(h->live.erase(p), 1u) << "freed twice or never allocated";
+        std::free(p);
+    }
+};
+
+TEST(PolygonTessellator, FailedAllocationsAnywhereLeaveNothingBehind) {
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> d(0, 100);
+    Contour c;
+    for (int i = 0; i < 40; ++i) c.push_back({d(rng), d(rng)});
+    const double reference = run({c}, 1).area();
+    bool succeeded = false;
+    for (uint32_t failAt = 1; !succeeded && failAt < 5000; ++failAt) {
+        for (uint32_t kind : {0u, 2u}) {
+            FailingHeap heap{failAt, 0, {}};
+            PolyAllocator a{&FailingHeap::allocate, nullptr, &FailingHeap::release, &heap, 16, 16, 16, 16, 16, 8};
+            PolygonTessellator* t = PolygonTessellator::create(a);
+            if (!t) {
+                EXPECT_TRUE(heap.live.empty());
+                continue;
+            }
+            t->addContour(c.data(), sizeof(MeshPoint), uint32_t(c.size()));
+            const bool ok = t->tessellate(1, kind, 3, 2, nullptr);
+            EXPECT_EQ(ok, !t->allocationFailed()) << failAt;
+            if (ok && kind == 0) {
+                succeeded = true;
+                Output o;
+                o.vertices.assign(t->outVertices(), t->outVertices() + 2 * t->outVertexCount());
+                o.elements.assign(t->outElements(), t->outElements() + 3 * t->outElementCount());
+                o.batches.assign(t->outBatches(), t->outBatches() + 4 * t->outBatchCount());
+                EXPECT_NEAR(o.area(), reference, 1e-3);
+            }
+            // A failure consumes the contours.
+            if (!ok) EXPECT_FALSE(t->tessellate(1, kind, 3, 2, nullptr));
+            t->destroy();
+            EXPECT_TRUE(heap.live.empty()) << failAt;
+        }
+    }
+    EXPECT_TRUE(succeeded);
 }
 
 } // namespace
