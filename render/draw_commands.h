@@ -90,12 +90,16 @@ constexpr PaintHandle kNoPaint = 0xFFFFFFFF;
 // Low u16 an atlas region handle; when it is 0xFFFF the high u16 is a
 // texture handle.
 using ImageRef = uint32_t;
-inline ImageRef imageRefForRegion(uint16_t region) { return 0xFFFF0000u | region; }
-inline ImageRef imageRefForTexture(uint16_t texture) { return uint32_t(texture) << 16 | 0xFFFFu; }
+inline ImageRef imageRefForRegion(uint16_t region) {
+    return 0xFFFF0000u | region;
+}
+inline ImageRef imageRefForTexture(uint16_t texture) {
+    return uint32_t(texture) << 16 | 0xFFFFu;
+}
 
 struct GlyphRecord {
-    float pen;          // along the run, relative to its origin
-    uint16_t glyph;     // 0xFFFF = a position without a glyph
+    float pen;      // along the run, relative to its origin
+    uint16_t glyph; // 0xFFFF = a position without a glyph
     uint16_t reserved;
 };
 static_assert(sizeof(GlyphRecord) == 8);

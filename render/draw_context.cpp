@@ -32,9 +32,13 @@ RendererCallbacks makeRendererCallbacks(RendererI* r, SubmitJobFn submitJob, voi
         return static_cast<RendererI*>(u)->createTexture(e, p);
     };
     c.deleteTexture = [](void* u, void* t) { static_cast<RendererI*>(u)->deleteTexture(t); };
-    c.updateTexture = [](void* u, const TextureEntry& e, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t s,
-                         const void* p) { return static_cast<RendererI*>(u)->updateTexture(e, x, y, w, h, s, p); };
-    c.queryLimits = [](void* u, const RendererCallbacks&) { return static_cast<RendererI*>(u)->maxTextureSize(); };
+    c.updateTexture = [](void* u, const TextureEntry& e, int32_t x, int32_t y, int32_t w, int32_t h,
+                         uint32_t s, const void* p) {
+        return static_cast<RendererI*>(u)->updateTexture(e, x, y, w, h, s, p);
+    };
+    c.queryLimits = [](void* u, const RendererCallbacks&) {
+        return static_cast<RendererI*>(u)->maxTextureSize();
+    };
     c.renderBatches = [](void* u, DrawContext& ctx) { static_cast<RendererI*>(u)->renderFrame(ctx); };
     c.detach = [](void* u, DrawContext& ctx) { static_cast<RendererI*>(u)->releaseFrameBuffers(ctx); };
     c.createMesh = [](void* u, const MeshRequest& m, uint32_t n, MeshPiece* pieces) {
@@ -86,15 +90,22 @@ DrawContextConfig DrawContextConfig::builtIn() {
 
 uint32_t textureBytesPerPixel(uint32_t format) {
     switch (format) {
-    case 1: return 4;
+    case 1:
+        return 4;
     case 2:
-    case 3: return 2;
-    default: return 1;
+    case 3:
+        return 2;
+    default:
+        return 1;
     }
 }
 
-DrawContext* DrawContext::current() { return tlsContext; }
-void DrawContext::setCurrent(DrawContext* context) { tlsContext = context; }
+DrawContext* DrawContext::current() {
+    return tlsContext;
+}
+void DrawContext::setCurrent(DrawContext* context) {
+    tlsContext = context;
+}
 
 DrawContext* DrawContext::create(vgu::AllocatorI* allocator, const DrawContextConfig* config) {
     if (!allocator) allocator = &vgu::DefaultAllocator::instance();
@@ -108,8 +119,8 @@ DrawContext* DrawContext::create(vgu::AllocatorI* allocator, const DrawContextCo
     c->tessellator_ = PathTessellator::create(allocator, c->config_.maxBatchVertices);
     c->textureHandles_.init(c->config_.textureHandles);
     c->listHandles_.init(c->config_.maxDrawLists);
-    c->lists_ = static_cast<DrawListRecord*>(
-        allocator->reallocate(nullptr, sizeof(DrawListRecord) * std::max<size_t>(1, c->config_.maxDrawLists), 16));
+    c->lists_ = static_cast<DrawListRecord*>(allocator->reallocate(
+        nullptr, sizeof(DrawListRecord) * std::max<size_t>(1, c->config_.maxDrawLists), 16));
     const int32_t side = c->config_.atlasSide < 32 ? 256 : c->config_.atlasSide;
     c->atlas_ = new (std::nothrow) TextureAtlas(side, side, 256, c->config_.atlasSingleChannel == 0);
     if (!c->tessellator_ || !c->lists_ || !c->atlas_) {
@@ -136,8 +147,9 @@ void DrawContext::updateHalfTexel() {
 }
 
 void DrawContext::createAtlasTexture() {
-    atlasTexture_ = createTexture(uint16_t(atlas_->width()), uint16_t(atlas_->height()), config_.atlasTextureFlags,
-                                  atlas_->fourBytes() ? kTextureRGBA8 : kTextureA8, nullptr);
+    atlasTexture_ =
+        createTexture(uint16_t(atlas_->width()), uint16_t(atlas_->height()), config_.atlasTextureFlags,
+                      atlas_->fourBytes() ? kTextureRGBA8 : kTextureA8, nullptr);
     updateHalfTexel();
 }
 
@@ -185,7 +197,8 @@ uint16_t DrawContext::registerTexture(uint32_t flags, uint32_t format, void* gpu
 void DrawContext::releaseTexture(uint16_t handle) {
     if (handle == kNoHandle || handle >= textureTableLength_) return;
     TextureEntry& e = textures_[handle];
-    if (e.owned && e.gpuTexture && callbacks_.deleteTexture) callbacks_.deleteTexture(callbacks_.user, e.gpuTexture);
+    if (e.owned && e.gpuTexture && callbacks_.deleteTexture)
+        callbacks_.deleteTexture(callbacks_.user, e.gpuTexture);
     e = TextureEntry{};
     textureHandles_.release(handle);
 }
@@ -217,7 +230,8 @@ void DrawContext::uploadAtlas() {
     const AtlasDirtyRect d = atlas_->dirtyRect();
     if (d.empty()) return;
     atlas_->clearDirty();
-    if (atlasTexture_ == kNoHandle || atlasTexture_ >= textureTableLength_ || !callbacks_.updateTexture) return;
+    if (atlasTexture_ == kNoHandle || atlasTexture_ >= textureTableLength_ || !callbacks_.updateTexture)
+        return;
     const TextureEntry& e = textures_[atlasTexture_];
     if (e.format == kTextureBC7) return;
     // The page texture can be smaller than the page after a growth within
@@ -225,7 +239,8 @@ void DrawContext::uploadAtlas() {
     const int32_t x1 = std::min(d.maxX, int32_t(e.width)), y1 = std::min(d.maxY, int32_t(e.height));
     if (x1 <= d.minX || y1 <= d.minY) return;
     const int32_t bpp = atlas_->bytesPerPixel();
-    const uint8_t* pixels = atlas_->pageBuffer() + (size_t(d.minX) + size_t(d.minY) * size_t(atlas_->width())) * bpp;
+    const uint8_t* pixels =
+        atlas_->pageBuffer() + (size_t(d.minX) + size_t(d.minY) * size_t(atlas_->width())) * bpp;
     callbacks_.updateTexture(callbacks_.user, e, d.minX, d.minY, x1 - d.minX, y1 - d.minY,
                              uint32_t(atlas_->width() * bpp), pixels);
 }
@@ -327,7 +342,8 @@ PaintHandle DrawContext::encodeGradientStops(uint16_t list, float sx, float sy, 
     return uint32_t(r->paintCount++) | (1u << 16);
 }
 
-void DrawContext::encodeBoxShadow(uint16_t list, const float* f, uint32_t colour, uint8_t inset, const float* inner) {
+void DrawContext::encodeBoxShadow(uint16_t list, const float* f, uint32_t colour, uint8_t inset,
+                                  const float* inner) {
     DrawListRecord* r = listRecord(list);
     if (!r) return;
     uint8_t* p = appendCommand(*r, kOpBoxShadow, 52);
@@ -384,7 +400,8 @@ void DrawContext::endEffectLayer(uint16_t list) {
     if (!appendCommand(*r, kOpEndEffectLayer, 0)) return;
     uint8_t* p = r->commands + r->openEffectLayer;
     writeField<uint32_t>(p, kEffectEndOffset, r->commandUsed);
-    writeField<uint16_t>(p, kEffectPaintCount, uint16_t(r->paintCount - readField<uint16_t>(p, kEffectPaintCount)));
+    writeField<uint16_t>(p, kEffectPaintCount,
+                         uint16_t(r->paintCount - readField<uint16_t>(p, kEffectPaintCount)));
     writeField<uint16_t>(p, kEffectPatternCount,
                          uint16_t(r->patternCount - readField<uint16_t>(p, kEffectPatternCount)));
     r->openEffectLayer = readField<uint32_t>(p, kEffectEnclosing);

@@ -104,12 +104,14 @@ public:
     const RendererCallbacks& callbacks() const { return callbacks_; }
 
     // Textures.
-    uint16_t createTexture(uint16_t width, uint16_t height, uint32_t flags, uint32_t format, const void* pixels);
+    uint16_t createTexture(uint16_t width, uint16_t height, uint32_t flags, uint32_t format,
+                           const void* pixels);
     uint16_t registerTexture(uint32_t flags, uint32_t format, void* gpuTexture);
     void releaseTexture(uint16_t handle);
     bool getTextureSize(uint16_t handle, uint16_t& width, uint16_t& height) const;
     bool isValidTexture(uint16_t handle) const { return handle != kNoHandle; }
-    bool updateTexture(uint16_t handle, int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels);
+    bool updateTexture(uint16_t handle, int32_t x, int32_t y, int32_t width, int32_t height,
+                       const void* pixels);
     const TextureEntry* textureEntry(uint16_t handle) const;
     uint16_t liveTextureCount() const { return textureHandles_.liveCount(); }
 
@@ -127,7 +129,9 @@ public:
     void clearList(uint16_t handle);
     bool isListLive(uint16_t handle) const { return listHandles_.isLive(handle); }
     DrawListRecord* listRecord(uint16_t handle) { return isListLive(handle) ? &lists_[handle] : nullptr; }
-    const DrawListRecord* listRecord(uint16_t handle) const { return isListLive(handle) ? &lists_[handle] : nullptr; }
+    const DrawListRecord* listRecord(uint16_t handle) const {
+        return isListLive(handle) ? &lists_[handle] : nullptr;
+    }
     // Reserves one command at the end of the stream and writes its header;
     // the payload's address, or null when the buffer could not grow.
     uint8_t* appendCommand(DrawListRecord& record, uint32_t opcode, uint32_t payloadSize);
@@ -137,11 +141,13 @@ public:
 
     // Encoding operations with bookkeeping of their own.
     PaintHandle encodePaint(uint16_t list, uint32_t opcode, const void* payload, uint32_t size);
-    PaintHandle encodeGradientStops(uint16_t list, float sx, float sy, float ex, float ey, const uint32_t* colors,
-                                    const float* offsets, uint32_t count, uint8_t flag);
-    void encodeBoxShadow(uint16_t list, const float* fields7, uint32_t colour, uint8_t inset, const float* inner5);
-    void encodeGlyphs(uint16_t list, float x, float y, const void* font, const GlyphRecord* glyphs, uint32_t count,
-                      uint32_t colour);
+    PaintHandle encodeGradientStops(uint16_t list, float sx, float sy, float ex, float ey,
+                                    const uint32_t* colors, const float* offsets, uint32_t count,
+                                    uint8_t flag);
+    void encodeBoxShadow(uint16_t list, const float* fields7, uint32_t colour, uint8_t inset,
+                         const float* inner5);
+    void encodeGlyphs(uint16_t list, float x, float y, const void* font, const GlyphRecord* glyphs,
+                      uint32_t count, uint32_t colour);
     void beginEffectLayer(uint16_t list, const uint8_t record56[56]);
     void endEffectLayer(uint16_t list);
     void beginClipShape(uint16_t list, uint32_t mode);
@@ -181,7 +187,9 @@ public:
 private:
     DrawContext() = default;
     ~DrawContext() = default;
-    void* allocate(void* ptr, size_t size, size_t alignment) { return allocator_->reallocate(ptr, size, alignment); }
+    void* allocate(void* ptr, size_t size, size_t alignment) {
+        return allocator_->reallocate(ptr, size, alignment);
+    }
     uint16_t takeTextureEntry();
     void createAtlasTexture();
     void updateHalfTexel();

@@ -25,13 +25,17 @@ void DrawContextLayer::destroy() {
     renderer_ = nullptr;
 }
 
-uint32_t DrawContextLayer::rendererCapabilities() { return renderer_ ? renderer_->supportedFeatures() : 0; }
+uint32_t DrawContextLayer::rendererCapabilities() {
+    return renderer_ ? renderer_->supportedFeatures() : 0;
+}
 
 void DrawContextLayer::clearOptionalCapabilities() {
     if (context_) context_->clearOffscreenLayerTarget();
 }
 
-bool DrawContextLayer::renderTargetsFlipY() { return renderer_ && renderer_->renderTargetsFlipY(); }
+bool DrawContextLayer::renderTargetsFlipY() {
+    return renderer_ && renderer_->renderTargetsFlipY();
+}
 
 void DrawContextLayer::setFlipY(bool flip) {
     if (context_) context_->setLayerTargetsFlipY(flip);
@@ -41,15 +45,21 @@ void DrawContextLayer::recycleTessellators() {
     if (context_) context_->nextFrame();
 }
 
-void DrawContextLayer::releaseTextureCache() { getRenderGlobals().releaseAll(); }
+void DrawContextLayer::releaseTextureCache() {
+    getRenderGlobals().releaseAll();
+}
 
 void DrawContextLayer::releaseAllTextures() {
     if (context_) context_->releaseAllTextures();
 }
 
-bool DrawContextLayer::supportsFormat(uint32_t format) { return renderer_ && renderer_->supportsFormat(format); }
+bool DrawContextLayer::supportsFormat(uint32_t format) {
+    return renderer_ && renderer_->supportsFormat(format);
+}
 
-int32_t DrawContextLayer::rendererKind() { return renderer_ ? renderer_->rendererKind() : 0; }
+int32_t DrawContextLayer::rendererKind() {
+    return renderer_ ? renderer_->rendererKind() : 0;
+}
 
 uint16_t DrawContextLayer::createTexture(uint16_t width, uint16_t height, uint32_t flags, uint32_t format,
                                          const void* pixels) {

@@ -54,9 +54,15 @@ uint8_t* DrawList::append(uint32_t opcode, uint32_t size) {
     return c ? c->encode(listHandle, opcode, size) : nullptr;
 }
 
-void DrawList::beginPath() { append(kOpBeginPath, 0); }
-void DrawList::moveTo(float x, float y) { appendFloats(*this, append(kOpMoveTo, 8), {x, y}); }
-void DrawList::lineTo(float x, float y) { appendFloats(*this, append(kOpLineTo, 8), {x, y}); }
+void DrawList::beginPath() {
+    append(kOpBeginPath, 0);
+}
+void DrawList::moveTo(float x, float y) {
+    appendFloats(*this, append(kOpMoveTo, 8), {x, y});
+}
+void DrawList::lineTo(float x, float y) {
+    appendFloats(*this, append(kOpLineTo, 8), {x, y});
+}
 void DrawList::bezierTo(float c1x, float c1y, float c2x, float c2y, float x, float y) {
     appendFloats(*this, append(kOpBezierTo, 24), {c1x, c1y, c2x, c2y, x, y});
 }
@@ -69,14 +75,19 @@ void DrawList::arcTo(float x1, float y1, float x2, float y2, float r) {
 void DrawList::arc(float cx, float cy, float r, float a0, float a1, uint32_t direction) {
     if (uint8_t* p = append(kOpArc, 24)) Fields{p}.f(cx).f(cy).f(r).f(a0).f(a1).u(direction);
 }
-void DrawList::rect(float x, float y, float w, float h) { appendFloats(*this, append(kOpRect, 16), {x, y, w, h}); }
+void DrawList::rect(float x, float y, float w, float h) {
+    appendFloats(*this, append(kOpRect, 16), {x, y, w, h});
+}
 void DrawList::roundedRect(float x, float y, float w, float h, float r) {
     appendFloats(*this, append(kOpRoundedRect, 20), {x, y, w, h, r});
 }
-void DrawList::roundedRectVarying(float x, float y, float w, float h, float r0, float r1, float r2, float r3) {
+void DrawList::roundedRectVarying(float x, float y, float w, float h, float r0, float r1, float r2,
+                                  float r3) {
     appendFloats(*this, append(kOpRoundedRectVarying, 32), {x, y, w, h, r0, r1, r2, r3});
 }
-void DrawList::circle(float cx, float cy, float r) { appendFloats(*this, append(kOpCircle, 12), {cx, cy, r}); }
+void DrawList::circle(float cx, float cy, float r) {
+    appendFloats(*this, append(kOpCircle, 12), {cx, cy, r});
+}
 void DrawList::ellipse(float cx, float cy, float rx, float ry) {
     appendFloats(*this, append(kOpEllipse, 16), {cx, cy, rx, ry});
 }
@@ -92,7 +103,9 @@ void DrawList::polygon(const jx::Vec2F* points, uint32_t n) {
     writeField(p, 0, n);
     for (uint32_t i = 0; i < n; ++i) Fields{p, 4 + 8 * i}.f(points[i].x).f(points[i].y);
 }
-void DrawList::closePath() { append(kOpClosePath, 0); }
+void DrawList::closePath() {
+    append(kOpClosePath, 0);
+}
 
 void DrawList::fillColor(uint32_t colour, uint32_t fillFlags) {
     if (uint8_t* p = append(kOpFillColor, 8)) Fields{p}.u(fillFlags).u(colour);
@@ -112,16 +125,20 @@ void DrawList::strokePaint(PaintHandle paint, float width, uint32_t flags) {
 void DrawList::strokePaintTinted(PaintHandle pattern, uint32_t tint, float width, uint32_t flags) {
     if (uint8_t* p = append(kOpStrokePaintTinted, 16)) Fields{p}.f(width).u(flags).u(tint).u(pattern);
 }
-void DrawList::strokeColorDashed(uint32_t colour, float width, uint32_t flags, float period, float on, float off) {
-    if (uint8_t* p = append(kOpStrokeColorDashed, 24)) Fields{p}.f(width).u(flags).u(colour).f(period).f(on).f(off);
+void DrawList::strokeColorDashed(uint32_t colour, float width, uint32_t flags, float period, float on,
+                                 float off) {
+    if (uint8_t* p = append(kOpStrokeColorDashed, 24))
+        Fields{p}.f(width).u(flags).u(colour).f(period).f(on).f(off);
 }
-void DrawList::strokePaintDashed(PaintHandle paint, float width, uint32_t flags, float period, float on, float off) {
-    if (uint8_t* p = append(kOpStrokePaintDashed, 24)) Fields{p}.f(width).u(flags).u(paint).f(period).f(on).f(off);
+void DrawList::strokePaintDashed(PaintHandle paint, float width, uint32_t flags, float period, float on,
+                                 float off) {
+    if (uint8_t* p = append(kOpStrokePaintDashed, 24))
+        Fields{p}.f(width).u(flags).u(paint).f(period).f(on).f(off);
 }
 
-void DrawList::imageCommand(ImageRef image, uint32_t regionOp, uint32_t textureOp, uint32_t, const float* fields,
-                            uint32_t fieldCount, const uint16_t* tail, uint32_t tailCount, uint32_t tint,
-                            uint32_t imageFlags) {
+void DrawList::imageCommand(ImageRef image, uint32_t regionOp, uint32_t textureOp, uint32_t,
+                            const float* fields, uint32_t fieldCount, const uint16_t* tail,
+                            uint32_t tailCount, uint32_t tint, uint32_t imageFlags) {
     const uint16_t region = uint16_t(image & 0xFFFF);
     if (region != 0xFFFF) {
         uint8_t* p = append(regionOp, 4 + 4 * fieldCount + 2 * tailCount + 4);
@@ -146,8 +163,8 @@ void DrawList::drawImage(ImageRef image, float x, float y, float w, float h, uin
     const float f[4] = {x, y, w, h};
     imageCommand(image, kOpRegionImage, kOpTextureImage, 0, f, 4, nullptr, 0, tint, flags);
 }
-void DrawList::drawImageRegion(ImageRef image, float dx, float dy, float dw, float dh, float sx, float sy, float sw,
-                               float sh, uint32_t tint, uint32_t flags) {
+void DrawList::drawImageRegion(ImageRef image, float dx, float dy, float dw, float dh, float sx, float sy,
+                               float sw, float sh, uint32_t tint, uint32_t flags) {
     const float f[8] = {dx, dy, dw, dh, sx, sy, sw, sh};
     imageCommand(image, kOpRegionImageRegion, kOpTextureImageRegion, 0, f, 8, nullptr, 0, tint, flags);
 }
@@ -157,14 +174,15 @@ void DrawList::drawImageNineSlice(ImageRef image, float x, float y, float w, flo
     const uint16_t insets[4] = {l, t, r, b};
     imageCommand(image, kOpRegionNineSlice, kOpTextureNineSlice, 0, f, 4, insets, 4, tint, flags);
 }
-void DrawList::drawImageNineSliceFrame(ImageRef image, float x, float y, float w, float h, uint16_t l, uint16_t t,
-                                       uint16_t r, uint16_t b, uint32_t tint, uint32_t flags) {
+void DrawList::drawImageNineSliceFrame(ImageRef image, float x, float y, float w, float h, uint16_t l,
+                                       uint16_t t, uint16_t r, uint16_t b, uint32_t tint, uint32_t flags) {
     const float f[4] = {x, y, w, h};
     const uint16_t insets[4] = {l, t, r, b};
     imageCommand(image, kOpRegionNineSliceFrame, kOpTextureNineSliceFrame, 0, f, 4, insets, 4, tint, flags);
 }
-void DrawList::drawImageNineSliceBorder(ImageRef image, float x, float y, float w, float h, const uint16_t slice[4],
-                                        const uint16_t border[4], uint32_t tint, uint8_t frameOnly, uint32_t flags) {
+void DrawList::drawImageNineSliceBorder(ImageRef image, float x, float y, float w, float h,
+                                        const uint16_t slice[4], const uint16_t border[4], uint32_t tint,
+                                        uint8_t frameOnly, uint32_t flags) {
     const float f[4] = {x, y, w, h};
     if ((image & 0xFFFF) != 0xFFFF) {
         imageCommand(image, kOpRegionNineSlice, 0, 0, f, 4, slice, 4, tint, flags);
@@ -191,7 +209,8 @@ uint16_t DrawList::drawImageRectTinted(const float d[4], const float s[4], uint1
 uint16_t DrawList::drawImageRect(const float d[4], const float s[4], uint16_t texture) {
     return drawImageRectTinted(d, s, texture, 0xFFFFFFFF);
 }
-uint16_t DrawList::drawImageRectInt(const jx::RectT<int32_t>& dst, const jx::RectT<int32_t>& src, uint16_t texture) {
+uint16_t DrawList::drawImageRectInt(const jx::RectT<int32_t>& dst, const jx::RectT<int32_t>& src,
+                                    uint16_t texture) {
     const float d[4] = {float(dst.x), float(dst.y), float(dst.width), float(dst.height)};
     const float s[4] = {float(src.x), float(src.y), float(src.width), float(src.height)};
     return drawImageRectTinted(d, s, texture, 0xFFFFFFFF);
@@ -210,8 +229,10 @@ void DrawList::drawSplitImageRegion(const SplitImageTable& table, const SplitIma
             entry = &table.entries[middle];
             break;
         }
-        if (id < fragment->key) low = middle + 1;
-        else high = middle - 1;
+        if (id < fragment->key)
+            low = middle + 1;
+        else
+            high = middle - 1;
     }
     if (!entry) {
         drawImageRegion(fragment->image, dx, dy, dw, dh, sx, sy, sw, sh, tint, 0);
@@ -230,13 +251,14 @@ void DrawList::drawSplitImageRegion(const SplitImageTable& table, const SplitIma
         const float T = std::max(top, sy), B = std::min(top + float(tile.height), bottom);
         if (L >= R || T >= B) return;
         drawImageRegion(fragment->image, dx + kx * (L - sx), dy + ky * (T - sy), (R - L) * kx, (B - T) * ky,
-                        (float(tile.packedX) + L - left) * px, (float(tile.packedY) + T - top) * py, (R - L) * px,
-                        (B - T) * py, tint, 0);
+                        (float(tile.packedX) + L - left) * px, (float(tile.packedY) + T - top) * py,
+                        (R - L) * px, (B - T) * py, tint, 0);
     };
     if (entry->rects) {
         for (uint32_t i = 0; i < entry->tileCount; ++i) {
             const jx::RectT<int32_t>& c = entry->rects[i];
-            if (right > float(c.x) && sx < float(c.x + c.width) && bottom > float(c.y) && sy < float(c.y + c.height))
+            if (right > float(c.x) && sx < float(c.x + c.width) && bottom > float(c.y) &&
+                sy < float(c.y + c.height))
                 drawTile(i, float(c.x), float(c.y));
         }
         return;
@@ -251,7 +273,8 @@ void DrawList::drawSplitImageRegion(const SplitImageTable& table, const SplitIma
     const int32_t r1 = std::min(int32_t(entry->rows) - 1, truncToInt((bottom - 1.0f / 64) / ch));
     for (int32_t c = c0; c <= c1; ++c)
         for (int32_t r = r0; r <= r1; ++r) {
-            const uint32_t t = entry->rowMajor ? uint32_t(c + r * entry->columns) : uint32_t(r + c * entry->rows);
+            const uint32_t t =
+                entry->rowMajor ? uint32_t(c + r * entry->columns) : uint32_t(r + c * entry->rows);
             drawTile(t, float(c) * cw, float(r) * ch);
         }
 }
@@ -259,8 +282,9 @@ void DrawList::drawSplitImageRegion(const SplitImageTable& table, const SplitIma
 void DrawList::drawMesh(const jx::Vec2F* positions, const jx::Vec2F* uvs, uint32_t n, const uint32_t* colors,
                         uint32_t colorCount, const uint16_t* indices, uint32_t indexCount, uint16_t texture) {
     if (DrawContext* c = DrawContext::current())
-        c->encodeMesh(listHandle, reinterpret_cast<const float*>(positions), reinterpret_cast<const float*>(uvs), n,
-                      colors, colorCount, indices, indexCount, texture);
+        c->encodeMesh(listHandle, reinterpret_cast<const float*>(positions),
+                      reinterpret_cast<const float*>(uvs), n, colors, colorCount, indices, indexCount,
+                      texture);
 }
 
 void DrawList::fillRectCornerColors(float x, float y, float w, float h, uint32_t tl, uint32_t tr, uint32_t br,
@@ -290,8 +314,8 @@ void DrawList::fillColumnStrip(const float* pairs, uint32_t n, float startX, flo
     if (n) std::memcpy(p + 4, pairs, 8ull * n);
     Fields{p, 4 + 8 * n}.f(startX).f(stepX).u(second).u(first).u(aa);
 }
-void DrawList::fillColumnStripPaint(const float* pairs, uint32_t n, float startX, float stepX, PaintHandle paint,
-                                    uint8_t aa) {
+void DrawList::fillColumnStripPaint(const float* pairs, uint32_t n, float startX, float stepX,
+                                    PaintHandle paint, uint8_t aa) {
     if ((n && !pairs) || n > 0x0FFFFFFF) return;
     uint8_t* p = append(kOpColumnStripPaint, 20 + 8 * n);
     if (!p) return;
@@ -320,8 +344,8 @@ PaintHandle DrawList::linearGradientStops(float sx, float sy, float ex, float ey
     DrawContext* c = DrawContext::current();
     return c ? c->encodeGradientStops(listHandle, sx, sy, ex, ey, colors, offsets, count, flag) : kNoPaint;
 }
-PaintHandle DrawList::boxGradient(float x, float y, float w, float h, float radius, float feather, uint32_t inner,
-                                  uint32_t outer) {
+PaintHandle DrawList::boxGradient(float x, float y, float w, float h, float radius, float feather,
+                                  uint32_t inner, uint32_t outer) {
     DrawContext* c = DrawContext::current();
     if (!c) return kNoPaint;
     uint8_t p[32];
@@ -346,14 +370,23 @@ PaintHandle DrawList::imagePattern(float ox, float oy, float w, float h, float a
 void DrawList::beginClipShape(uint32_t mode) {
     if (DrawContext* c = DrawContext::current()) c->beginClipShape(listHandle, mode);
 }
-void DrawList::applyClipShape() { append(kOpApplyClipShape, 0); }
-void DrawList::endClipShape() { append(kOpEndClipShape, 0); }
-void DrawList::pushClipRoundedRect(float x, float y, float w, float h, float r0, float r1, float r2, float r3) {
+void DrawList::applyClipShape() {
+    append(kOpApplyClipShape, 0);
+}
+void DrawList::endClipShape() {
+    append(kOpEndClipShape, 0);
+}
+void DrawList::pushClipRoundedRect(float x, float y, float w, float h, float r0, float r1, float r2,
+                                   float r3) {
     appendFloats(*this, append(kOpPushClipRoundedRect, 32),
                  {std::fma(w, 0.5f, x), std::fma(h, 0.5f, y), w * 0.5f, h * 0.5f, r0, r1, r2, r3});
 }
-void DrawList::popClipRoundedRect() { append(kOpPopClipRoundedRect, 0); }
-void DrawList::clipRect(float x, float y, float w, float h) { appendFloats(*this, append(kOpClipRect, 16), {x, y, w, h}); }
+void DrawList::popClipRoundedRect() {
+    append(kOpPopClipRoundedRect, 0);
+}
+void DrawList::clipRect(float x, float y, float w, float h) {
+    appendFloats(*this, append(kOpClipRect, 16), {x, y, w, h});
+}
 
 void DrawList::save() {
     DrawContext* c = DrawContext::current();
@@ -377,8 +410,12 @@ void DrawList::restore() {
     append(kOpRestore, 0);
 }
 
-void DrawList::setMiterLimit(float limit) { appendFloats(*this, append(kOpMiterLimit, 4), {limit}); }
-void DrawList::multiplyAlpha(float factor) { appendFloats(*this, append(kOpMultiplyAlpha, 4), {factor}); }
+void DrawList::setMiterLimit(float limit) {
+    appendFloats(*this, append(kOpMiterLimit, 4), {limit});
+}
+void DrawList::multiplyAlpha(float factor) {
+    appendFloats(*this, append(kOpMultiplyAlpha, 4), {factor});
+}
 void DrawList::setImageSampling(uint32_t mode) {
     if (uint8_t* p = append(kOpImageSampling, 4)) writeField(p, 0, mode);
 }
@@ -393,32 +430,41 @@ void DrawList::scale(float sx, float sy) {
     mark();
     appendFloats(*this, append(kOpScale, 8), {sx, sy});
 }
-void DrawList::translate(float dx, float dy) { appendFloats(*this, append(kOpTranslate, 8), {dx, dy}); }
+void DrawList::translate(float dx, float dy) {
+    appendFloats(*this, append(kOpTranslate, 8), {dx, dy});
+}
 void DrawList::rotate(float radians) {
     mark();
     appendFloats(*this, append(kOpRotate, 4), {radians});
 }
-void DrawList::rotateDegrees(float degrees) { rotate(degrees * 0.017453294f); }
+void DrawList::rotateDegrees(float degrees) {
+    rotate(degrees * 0.017453294f);
+}
 void DrawList::skew(float xDegrees, float yDegrees) {
     mark();
-    appendFloats(*this, append(kOpSkew, 8), {std::tan(xDegrees * 0.017453292f), std::tan(yDegrees * 0.017453292f)});
+    appendFloats(*this, append(kOpSkew, 8),
+                 {std::tan(xDegrees * 0.017453292f), std::tan(yDegrees * 0.017453292f)});
 }
 void DrawList::transform(const float m[6], uint32_t mode) {
     if (!m) return;
     mark();
-    if (uint8_t* p = append(kOpTransform, 28)) Fields{p}.f(m[0]).f(m[1]).f(m[2]).f(m[3]).f(m[4]).f(m[5]).u(mode);
+    if (uint8_t* p = append(kOpTransform, 28))
+        Fields{p}.f(m[0]).f(m[1]).f(m[2]).f(m[3]).f(m[4]).f(m[5]).u(mode);
 }
 
-void DrawList::drawGlyphs(float x, float y, Font* font, const GlyphRecord* glyphs, uint32_t count, uint32_t colour) {
+void DrawList::drawGlyphs(float x, float y, Font* font, const GlyphRecord* glyphs, uint32_t count,
+                          uint32_t colour) {
     if (font) {
-        const bool known = (!retainedFonts_.empty() && retainedFonts_.back() == font) ||
-                           std::find(retainedFonts_.begin(), retainedFonts_.end(), font) != retainedFonts_.end();
+        const bool known =
+            (!retainedFonts_.empty() && retainedFonts_.back() == font) ||
+            std::find(retainedFonts_.begin(), retainedFonts_.end(), font) != retainedFonts_.end();
         if (!known) {
             retainedFonts_.push_back(font);
             font->addRef();
         }
     }
-    if (DrawContext* c = DrawContext::current()) c->encodeGlyphs(listHandle, x, y, font, glyphs, count, colour);
+    if (DrawContext* c = DrawContext::current())
+        c->encodeGlyphs(listHandle, x, y, font, glyphs, count, colour);
 }
 
 void DrawList::beginEffectLayer(const EffectLayerParams& params) {

@@ -72,13 +72,17 @@ public:
     void arcTo(float x1, float y1, float x2, float y2, float radius);
     void arc(float cx, float cy, float r, float a0, float a1, uint32_t direction);
     void rect(float x, float y, float w, float h);
-    void rectInt(const jx::RectT<int32_t>& r) { rect(float(r.x), float(r.y), float(r.width), float(r.height)); }
+    void rectInt(const jx::RectT<int32_t>& r) {
+        rect(float(r.x), float(r.y), float(r.width), float(r.height));
+    }
     void rectF(const jx::RectT<float>& r) { rect(r.x, r.y, r.width, r.height); }
     void roundedRect(float x, float y, float w, float h, float radius);
     void roundedRectInt(const jx::RectT<int32_t>& r, float radius) {
         roundedRect(float(r.x), float(r.y), float(r.width), float(r.height), radius);
     }
-    void roundedRectF(const jx::RectT<float>& r, float radius) { roundedRect(r.x, r.y, r.width, r.height, radius); }
+    void roundedRectF(const jx::RectT<float>& r, float radius) {
+        roundedRect(r.x, r.y, r.width, r.height, radius);
+    }
     void roundedRectVarying(float x, float y, float w, float h, float r0, float r1, float r2, float r3);
     void circle(float cx, float cy, float r);
     void circleInt(int32_t cx, int32_t cy, float r) { circle(float(cx), float(cy), r); }
@@ -98,33 +102,38 @@ public:
     void strokePaintTinted(PaintHandle pattern, uint32_t tint, float width, uint32_t strokeFlags);
     void strokeColorDashed(uint32_t colour, float width, uint32_t strokeFlags, float period, float onFraction,
                            float offset);
-    void strokePaintDashed(PaintHandle paint, float width, uint32_t strokeFlags, float period, float onFraction,
-                           float offset);
+    void strokePaintDashed(PaintHandle paint, float width, uint32_t strokeFlags, float period,
+                           float onFraction, float offset);
 
     // Images.
     void drawImage(ImageRef image, float x, float y, float w, float h, uint32_t tint, uint32_t imageFlags);
     void drawImageRegion(ImageRef image, float dx, float dy, float dw, float dh, float sx, float sy, float sw,
                          float sh, uint32_t tint, uint32_t imageFlags);
-    void drawImageNineSlice(ImageRef image, float x, float y, float w, float h, uint16_t l, uint16_t t, uint16_t r,
-                            uint16_t b, uint32_t tint, uint32_t imageFlags);
+    void drawImageNineSlice(ImageRef image, float x, float y, float w, float h, uint16_t l, uint16_t t,
+                            uint16_t r, uint16_t b, uint32_t tint, uint32_t imageFlags);
     void drawImageNineSliceFrame(ImageRef image, float x, float y, float w, float h, uint16_t l, uint16_t t,
                                  uint16_t r, uint16_t b, uint32_t tint, uint32_t imageFlags);
     void drawImageNineSliceBorder(ImageRef image, float x, float y, float w, float h, const uint16_t slice[4],
-                                  const uint16_t border[4], uint32_t tint, uint8_t frameOnly, uint32_t imageFlags);
+                                  const uint16_t border[4], uint32_t tint, uint8_t frameOnly,
+                                  uint32_t imageFlags);
     uint16_t drawImageRect(const float dst[4], const float src[4], uint16_t texture);
     uint16_t drawImageRectTinted(const float dst[4], const float src[4], uint16_t texture, uint32_t tint);
     uint16_t drawImageRectInt(const jx::RectT<int32_t>& dst, const jx::RectT<int32_t>& src, uint16_t texture);
     // Draws a source rectangle given in the logical coordinates of an image
     // whose tiles were trimmed and packed: one region draw per overlapped
     // tile; a fragment missing from the table is drawn as a plain region.
-    void drawSplitImageRegion(const SplitImageTable& table, const SplitImageSource* fragment, float dx, float dy,
-                              float dw, float dh, float sx, float sy, float sw, float sh, uint32_t tint);
+    void drawSplitImageRegion(const SplitImageTable& table, const SplitImageSource* fragment, float dx,
+                              float dy, float dw, float dh, float sx, float sy, float sw, float sh,
+                              uint32_t tint);
 
     // Ready geometry.
-    void drawMesh(const jx::Vec2F* positions, const jx::Vec2F* uvs, uint32_t vertexCount, const uint32_t* colors,
-                  uint32_t colorCount, const uint16_t* indices, uint32_t indexCount, uint16_t texture);
-    void fillRectCornerColors(float x, float y, float w, float h, uint32_t tl, uint32_t tr, uint32_t br, uint32_t bl);
-    void fillRectCornerColorsInt(const jx::RectT<int32_t>& r, uint32_t tl, uint32_t tr, uint32_t br, uint32_t bl) {
+    void drawMesh(const jx::Vec2F* positions, const jx::Vec2F* uvs, uint32_t vertexCount,
+                  const uint32_t* colors, uint32_t colorCount, const uint16_t* indices, uint32_t indexCount,
+                  uint16_t texture);
+    void fillRectCornerColors(float x, float y, float w, float h, uint32_t tl, uint32_t tr, uint32_t br,
+                              uint32_t bl);
+    void fillRectCornerColorsInt(const jx::RectT<int32_t>& r, uint32_t tl, uint32_t tr, uint32_t br,
+                                 uint32_t bl) {
         fillRectCornerColors(float(r.x), float(r.y), float(r.width), float(r.height), tl, tr, br, bl);
     }
     void fillRect(float x, float y, float w, float h, uint32_t colour);
@@ -139,8 +148,8 @@ public:
                          uint32_t colourFirst, uint8_t antiAlias);
     void fillColumnStripPaint(const float* pairs, uint32_t n, float startX, float stepX, PaintHandle paint,
                               uint8_t antiAlias);
-    void drawBoxShadow(float x, float y, float w, float h, float radius, float blur, uint32_t colour, uint8_t inset,
-                       float innerW, float innerH, float innerRadius, float offX, float offY);
+    void drawBoxShadow(float x, float y, float w, float h, float radius, float blur, uint32_t colour,
+                       uint8_t inset, float innerW, float innerH, float innerRadius, float offX, float offY);
 
     // Paints.
     PaintHandle linearGradient(float sx, float sy, float ex, float ey, uint32_t c0, uint32_t c1);
@@ -158,7 +167,9 @@ public:
     void pushClipRoundedRect(float x, float y, float w, float h, float r0, float r1, float r2, float r3);
     void popClipRoundedRect();
     void clipRect(float x, float y, float w, float h);
-    void clipRectInt(const jx::RectT<int32_t>& r) { clipRect(float(r.x), float(r.y), float(r.width), float(r.height)); }
+    void clipRectInt(const jx::RectT<int32_t>& r) {
+        clipRect(float(r.x), float(r.y), float(r.width), float(r.height));
+    }
 
     // State and transform. Saves deeper than the context's state stack can
     // hold are counted but not recorded, and their restores likewise; a
@@ -194,9 +205,9 @@ private:
     void mark() {
         if (transformMark < 0) transformMark = saveDepth;
     }
-    void imageCommand(ImageRef image, uint32_t regionOp, uint32_t textureOp, uint32_t size, const float* fields,
-                      uint32_t fieldCount, const uint16_t* tail, uint32_t tailCount, uint32_t tint,
-                      uint32_t imageFlags);
+    void imageCommand(ImageRef image, uint32_t regionOp, uint32_t textureOp, uint32_t size,
+                      const float* fields, uint32_t fieldCount, const uint16_t* tail, uint32_t tailCount,
+                      uint32_t tint, uint32_t imageFlags);
 
     std::vector<Font*> retainedFonts_;
     uint32_t unrecordedSaves_ = 0;

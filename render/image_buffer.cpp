@@ -5,8 +5,10 @@
 namespace qv {
 
 void ImageBuffer::release() {
-    if (release_) release_(userData_);
-    else std::free(pixels_);
+    if (release_)
+        release_(userData_);
+    else
+        std::free(pixels_);
     pixels_ = nullptr;
     byteSize_ = 0;
     userData_ = nullptr;
@@ -54,7 +56,8 @@ int32_t ImageBuffer::adoptPixels(uint64_t size, void* pixels, uint64_t format) {
     return width();
 }
 
-void ImageBuffer::adoptExternal(uint64_t size, void* pixels, uint64_t format, void* userData, ReleaseFn release) {
+void ImageBuffer::adoptExternal(uint64_t size, void* pixels, uint64_t format, void* userData,
+                                ReleaseFn release) {
     this->release();
     size_ = size;
     pixels_ = pixels;

@@ -22,7 +22,9 @@ public:
     }
     ~ImageBuffer() { release(); }
 
-    static uint64_t packSize(int32_t w, int32_t h) { return uint64_t(uint32_t(w)) | uint64_t(uint32_t(h)) << 32; }
+    static uint64_t packSize(int32_t w, int32_t h) {
+        return uint64_t(uint32_t(w)) | uint64_t(uint32_t(h)) << 32;
+    }
 
     void release();
     void moveAssign(ImageBuffer& other);

@@ -8,10 +8,15 @@ namespace {
 thread_local LayerPool* tlsPool = nullptr;
 } // namespace
 
-LayerPool* LayerPool::current() { return tlsPool; }
-void LayerPool::setCurrent(LayerPool* pool) { tlsPool = pool; }
+LayerPool* LayerPool::current() {
+    return tlsPool;
+}
+void LayerPool::setCurrent(LayerPool* pool) {
+    tlsPool = pool;
+}
 
-LayerPool::LayerPool(void* owner) : owner_(owner), handles_(kCapacity, true), slots_(new DrawList[kCapacity]) {}
+LayerPool::LayerPool(void* owner)
+    : owner_(owner), handles_(kCapacity, true), slots_(new DrawList[kCapacity]) {}
 
 uint16_t LayerPool::allocate(uint32_t listFlags) {
     if (!drawContext_ || handles_.full()) return kNoHandle;
@@ -57,7 +62,8 @@ void LayerPool::invalidate(uint16_t b) {
     for (uint16_t i = 0; i < handles_.liveCount(); ++i) {
         const uint16_t other = handles_.dense(i);
         if (other == b || !isLive(other) || (slots_[other].layerFlags & 2)) continue;
-        if (targetList != kNoHandle && streamReferences(slots_[other].listHandle, targetList)) invalidate(other);
+        if (targetList != kNoHandle && streamReferences(slots_[other].listHandle, targetList))
+            invalidate(other);
     }
     target.layerFlags &= uint8_t(~3u);
     target.contentKey = 0;

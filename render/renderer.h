@@ -31,7 +31,8 @@ public:
     virtual int32_t maxTextureSize() = 0;
     virtual void renderFrame(DrawContext& context) = 0;
     virtual void releaseFrameBuffers(DrawContext& context) = 0;
-    virtual void* createCachedGeometry(const MeshRequest& request, uint32_t pieceCount, MeshPiece* pieces) = 0;
+    virtual void* createCachedGeometry(const MeshRequest& request, uint32_t pieceCount,
+                                       MeshPiece* pieces) = 0;
     virtual void releaseCachedGeometry(void* mesh) = 0;
 
     // Capabilities; a renderer that does not answer offers none of them.
@@ -58,12 +59,13 @@ struct RendererCallbacks {
     void* user = nullptr;
     void* (*createTexture)(void* user, const TextureEntry& entry, const void* pixels) = nullptr;
     void (*deleteTexture)(void* user, void* texture) = nullptr;
-    bool (*updateTexture)(void* user, const TextureEntry& entry, int32_t x, int32_t y, int32_t width, int32_t height,
-                          uint32_t rowStride, const void* pixels) = nullptr;
+    bool (*updateTexture)(void* user, const TextureEntry& entry, int32_t x, int32_t y, int32_t width,
+                          int32_t height, uint32_t rowStride, const void* pixels) = nullptr;
     int32_t (*queryLimits)(void* user, const RendererCallbacks& callbacks) = nullptr;
     void (*renderBatches)(void* user, DrawContext& context) = nullptr;
     void (*detach)(void* user, DrawContext& context) = nullptr;
-    void* (*createMesh)(void* user, const MeshRequest& request, uint32_t pieceCount, MeshPiece* pieces) = nullptr;
+    void* (*createMesh)(void* user, const MeshRequest& request, uint32_t pieceCount,
+                        MeshPiece* pieces) = nullptr;
     void (*deleteBuffer)(void* user, void* mesh) = nullptr;
     // The job entry: given by whoever owns the thread pool, so the drawing
     // code does not depend on the process environment. Its first argument

@@ -8,7 +8,9 @@
 
 namespace qv {
 
-Skyline::~Skyline() { std::free(nodes_); }
+Skyline::~Skyline() {
+    std::free(nodes_);
+}
 
 bool Skyline::init(int32_t width, int32_t height, int32_t capacity) {
     width_ = width;
@@ -157,8 +159,9 @@ bool Skyline::buildFromRects(const SkylineRect* rects, int32_t n) {
     count_ = 1;
     int32_t li = 0, ri = 0;
     while (ri < n) {
-        const int32_t d = (li >= n || right(byRight[ri]) <= rects[byLeft[li]].x) ? right(byRight[ri])
-                                                                                 : int32_t(rects[byLeft[li]].x);
+        const int32_t d = (li >= n || right(byRight[ri]) <= rects[byLeft[li]].x)
+                              ? right(byRight[ri])
+                              : int32_t(rects[byLeft[li]].x);
         while (ri < n && right(byRight[ri]) <= d) ++ri;
         while (li < n && rects[byLeft[li]].x <= d) {
             heap[heapSize++] = byLeft[li++];
@@ -166,8 +169,10 @@ bool Skyline::buildFromRects(const SkylineRect* rects, int32_t n) {
         }
         while (heapSize > 0 && right(heap[0]) <= d) std::pop_heap(heap, heap + heapSize--, lowerBottom);
         const int32_t c = heapSize > 0 ? bottom(heap[0]) : 0;
-        if (count_ == 1 && d == 0) nodes_[0].y = int16_t(c);
-        else if (d < width_ && c != nodes_[count_ - 1].y) nodes_[count_++] = {int16_t(d), int16_t(c)};
+        if (count_ == 1 && d == 0)
+            nodes_[0].y = int16_t(c);
+        else if (d < width_ && c != nodes_[count_ - 1].y)
+            nodes_[count_++] = {int16_t(d), int16_t(c)};
     }
     scratch.free(heap);
     scratch.free(byRight);

@@ -14,10 +14,14 @@ constexpr uint16_t kKindMask = 0xC000;
 
 uint32_t readRGBA(const uint8_t* s, uint32_t format) {
     switch (format) {
-    case kAtlasCoverage: return 0x00FFFFFFu | (uint32_t(s[0]) << 24);
-    case kAtlasRGB: return uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | 0xFF000000u;
-    case kAtlasRGBA: return uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | uint32_t(s[3]) << 24;
-    default: return uint32_t(s[2]) | uint32_t(s[1]) << 8 | uint32_t(s[0]) << 16 | uint32_t(s[3]) << 24;
+    case kAtlasCoverage:
+        return 0x00FFFFFFu | (uint32_t(s[0]) << 24);
+    case kAtlasRGB:
+        return uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | 0xFF000000u;
+    case kAtlasRGBA:
+        return uint32_t(s[0]) | uint32_t(s[1]) << 8 | uint32_t(s[2]) << 16 | uint32_t(s[3]) << 24;
+    default:
+        return uint32_t(s[2]) | uint32_t(s[1]) << 8 | uint32_t(s[0]) << 16 | uint32_t(s[3]) << 24;
     }
 }
 
@@ -25,8 +29,12 @@ uint32_t readRGBA(const uint8_t* s, uint32_t format) {
 void convertRow(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t format, bool fourBytes) {
     if (!fourBytes) {
         switch (format) {
-        case kAtlasCoverage: std::memcpy(dst, src, size_t(count)); return;
-        case kAtlasRGB: std::memset(dst, 255, size_t(count)); return;
+        case kAtlasCoverage:
+            std::memcpy(dst, src, size_t(count));
+            return;
+        case kAtlasRGB:
+            std::memset(dst, 255, size_t(count));
+            return;
         default:
             for (int32_t i = 0; i < count; ++i) dst[i] = src[4 * i + 3];
             return;
@@ -39,7 +47,9 @@ void convertRow(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t format
             std::memcpy(dst + 4 * i, &v, 4);
         }
         return;
-    case kAtlasRGBA: std::memcpy(dst, src, size_t(count) * 4); return;
+    case kAtlasRGBA:
+        std::memcpy(dst, src, size_t(count) * 4);
+        return;
     default:
         for (int32_t i = 0; i < count; ++i) {
             const uint32_t v = readRGBA(src + i * (format == kAtlasRGB ? 3 : 4), format);
@@ -49,7 +59,9 @@ void convertRow(uint8_t* dst, const uint8_t* src, int32_t count, uint32_t format
     }
 }
 
-int32_t sourceBytes(uint32_t format) { return format == kAtlasCoverage ? 1 : format == kAtlasRGB ? 3 : 4; }
+int32_t sourceBytes(uint32_t format) {
+    return format == kAtlasCoverage ? 1 : format == kAtlasRGB ? 3 : 4;
+}
 
 } // namespace
 
@@ -91,7 +103,9 @@ void TextureAtlas::extendDirty(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     dirty_.maxY = std::max(dirty_.maxY, y1);
 }
 
-void TextureAtlas::clearDirty() { dirty_ = {width_, height_, 0, 0}; }
+void TextureAtlas::clearDirty() {
+    dirty_ = {width_, height_, 0, 0};
+}
 
 void TextureAtlas::reserveWhiteTexel(uint8_t* buffer, int32_t stride) {
     int32_t x = 0, y = 0;
@@ -125,7 +139,8 @@ uint16_t TextureAtlas::allocateRegion(int32_t width, int32_t height, int32_t pad
         return kNoHandle;
     for (;;) {
         int32_t px = 0, py = 0;
-        if (!handles_.full() && skyline_.findPosition(width + 2 * padding + 1, height + 2 * padding + 1, px, py)) {
+        if (!handles_.full() &&
+            skyline_.findPosition(width + 2 * padding + 1, height + 2 * padding + 1, px, py)) {
             const uint16_t h = handles_.take();
             AtlasRegion& r = records_[h];
             r.x = uint16_t(px + padding);
@@ -147,10 +162,14 @@ uint16_t TextureAtlas::allocateRegion(int32_t width, int32_t height, int32_t pad
 bool TextureAtlas::canMakeRoom(uint32_t growMode) const {
     const bool garbage = deadCount_ != 0 || evictableCount_ != 0;
     switch (growMode) {
-    case 1: return garbage;
-    case 2: return canGrow();
-    case 3: return garbage || canGrow();
-    default: return false;
+    case 1:
+        return garbage;
+    case 2:
+        return canGrow();
+    case 3:
+        return garbage || canGrow();
+    default:
+        return false;
     }
 }
 
@@ -158,7 +177,8 @@ bool TextureAtlas::makeRoom(uint32_t& mode) {
     const bool garbage = deadCount_ != 0 || evictableCount_ != 0;
     const bool freeHandle = !handles_.full();
     switch (mode) {
-    case 0: return false;
+    case 0:
+        return false;
     case 1:
         mode = 0;
         if (!garbage || !rebuild(width_, height_)) return false;
@@ -180,14 +200,18 @@ bool TextureAtlas::makeRoom(uint32_t& mode) {
             mode = ok && canGrow() ? 2 : 0;
             return ok;
         }
-    default: mode = 0; return false;
+    default:
+        mode = 0;
+        return false;
     }
 }
 
 void TextureAtlas::nextSize(int32_t& w, int32_t& h) const {
     int32_t nw = width_, nh = height_;
-    if (nw < nh) nw *= 2;
-    else nh *= 2;
+    if (nw < nh)
+        nw *= 2;
+    else
+        nh *= 2;
     if (nw > maxSide_ || nh > maxSide_) nw = nh = maxSide_;
     w = std::max(nw, width_);
     h = std::max(nh, height_);
@@ -228,8 +252,10 @@ void TextureAtlas::growSizeFor(int32_t cw, int32_t ch, int32_t w, int32_t h, int
     int32_t nw = cw < needW ? nextPowerOfTwo(needW) : cw;
     int32_t nh = ch < needH ? nextPowerOfTwo(needH) : ch;
     if (nw == cw && nh == ch) {
-        if (nw < nh) nw *= 2;
-        else nh *= 2;
+        if (nw < nh)
+            nw *= 2;
+        else
+            nh *= 2;
     }
     if (nw > maxSide_ || nh > maxSide_) nw = nh = maxSide_;
     outW = std::max(nw, cw);
@@ -363,8 +389,10 @@ bool TextureAtlas::rebuild(int32_t requestedWidth, int32_t requestedHeight) {
             layout.setSize(gw, gh);
             found = layout.findPosition(ow, oh, px, py);
         }
-        if (found) placed.push_back({h, px + p, py + p});
-        else lostNow.push_back(h);
+        if (found)
+            placed.push_back({h, px + p, py + p});
+        else
+            lostNow.push_back(h);
     }
     const int32_t finalW = layout.width(), finalH = layout.height();
     bool tookOld = false;
@@ -422,7 +450,8 @@ bool TextureAtlas::rebuild(int32_t requestedWidth, int32_t requestedHeight) {
 const AtlasRegion* TextureAtlas::restoreFromOldPage(uint16_t handle, uint16_t& stamp) {
     if (handle >= kHandleCapacity || !oldPage_ || !page_) return nullptr;
     AtlasRegion& r = records_[handle];
-    if (stamp != oldGeneration_ || r.generation != stamp || handles_.isLive(handle) || handles_.full()) return nullptr;
+    if (stamp != oldGeneration_ || r.generation != stamp || handles_.isLive(handle) || handles_.full())
+        return nullptr;
     const uint32_t kind = r.kind();
     if (kind != 1 && kind != 2) return nullptr;
     const int32_t p = r.padding();
@@ -437,7 +466,8 @@ const AtlasRegion* TextureAtlas::restoreFromOldPage(uint16_t handle, uint16_t& s
     const size_t dstStride = size_t(width_) * size_t(bpp);
     for (int32_t row = 0; row < padH; ++row)
         std::memcpy(page_ + size_t(py + row) * dstStride + size_t(px) * size_t(bpp),
-                    oldPage_ + size_t(oy + row) * srcStride + size_t(ox) * size_t(bpp), size_t(padW) * size_t(bpp));
+                    oldPage_ + size_t(oy + row) * srcStride + size_t(ox) * size_t(bpp),
+                    size_t(padW) * size_t(bpp));
     r.x = uint16_t(px + p);
     r.y = uint16_t(py + p);
     r.generation = generation_;
@@ -448,8 +478,10 @@ const AtlasRegion* TextureAtlas::restoreFromOldPage(uint16_t handle, uint16_t& s
     return &r;
 }
 
-void TextureAtlas::uploadRegion(uint16_t handle, int32_t rowStride, const void* pixels, uint32_t format, bool raw) {
-    if (handle >= kHandleCapacity || !handles_.isLive(handle) || lost_[handle] || !pixels || format > 3 || !page_)
+void TextureAtlas::uploadRegion(uint16_t handle, int32_t rowStride, const void* pixels, uint32_t format,
+                                bool raw) {
+    if (handle >= kHandleCapacity || !handles_.isLive(handle) || lost_[handle] || !pixels || format > 3 ||
+        !page_)
         return;
     const AtlasRegion& r = records_[handle];
     const int32_t p = r.padding();
@@ -480,7 +512,8 @@ void TextureAtlas::uploadRegion(uint16_t handle, int32_t rowStride, const void* 
                 v = 0;
                 if (w > 0 && h > 0) {
                     const int32_t cx = std::clamp(x, 0, w - 1), cy = std::clamp(y, 0, h - 1);
-                    v = readRGBA(src + size_t(cy) * size_t(rowStride) + size_t(cx * sb), format) & 0x00FFFFFFu;
+                    v = readRGBA(src + size_t(cy) * size_t(rowStride) + size_t(cx * sb), format) &
+                        0x00FFFFFFu;
                 }
             }
             std::memcpy(d, &v, 4);

@@ -31,7 +31,7 @@ enum AtlasGrowMode : uint32_t {
 };
 
 struct AtlasRegion {
-    uint16_t x, y;       // content position (inside the padding)
+    uint16_t x, y; // content position (inside the padding)
     uint16_t width, height;
     uint16_t generation; // atlas generation of the current place
     uint16_t flags;      // bits 0-13 signed padding, bits 14-15 kind
@@ -120,7 +120,8 @@ private:
 
     bool growKeepingLayout();
     bool repackGrown();
-    void growSizeFor(int32_t cw, int32_t ch, int32_t w, int32_t h, int32_t p, int32_t& outW, int32_t& outH) const;
+    void growSizeFor(int32_t cw, int32_t ch, int32_t w, int32_t h, int32_t p, int32_t& outW,
+                     int32_t& outH) const;
     void reserveWhiteTexel(uint8_t* buffer, int32_t stride);
     void extendDirty(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
     void updateInverse();

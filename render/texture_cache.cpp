@@ -96,7 +96,8 @@ uint16_t TextureCache::acquire(uint32_t w, uint32_t h, bool stencil) {
             for (uint32_t i = 0; i < kEntries; ++i) {
                 const CachedTarget& e = entries_[i];
                 if (e.acquiredFrame == frame_) continue;
-                if (freeIndex < 0 || e.lastUsedFrame < entries_[freeIndex].lastUsedFrame) freeIndex = int32_t(i);
+                if (freeIndex < 0 || e.lastUsedFrame < entries_[freeIndex].lastUsedFrame)
+                    freeIndex = int32_t(i);
             }
             if (freeIndex < 0) return 0xFFFF;
             evict(uint32_t(freeIndex));
@@ -266,7 +267,8 @@ bool TextureCache::planBlur(const LayerBlurParams& layer, uint32_t aw, uint32_t 
     }
     float tx = 0, ty = 0, tw = float(u), th = float(v);
     if (layer.targetW != 0 && layer.targetH != 0) {
-        tx = float(layer.targetX), ty = float(layer.targetY), tw = float(layer.targetW), th = float(layer.targetH);
+        tx = float(layer.targetX), ty = float(layer.targetY), tw = float(layer.targetW),
+        th = float(layer.targetH);
     }
     const float kx = float(Wn) / float(u), ky = float(Hn) / float(v);
     auto finalPass = [&](BlurPass& p) {
@@ -276,8 +278,9 @@ bool TextureCache::planBlur(const LayerBlurParams& layer, uint32_t aw, uint32_t 
     };
     if (nInB) {
         BlurPass& vpass = plan.passes[count++];
-        vpass = BlurPass{0, 1, 0, 0, 0, 0, uint16_t(Wn), uint16_t(Hn), 0, 0, float(Wn), float(Hn),
-                         0, 0, float(Wn), float(Hn), 0, s};
+        vpass =
+            BlurPass{0, 1, 0,         0,         0, 0, uint16_t(Wn), uint16_t(Hn), 0, 0, float(Wn), float(Hn),
+                     0, 0, float(Wn), float(Hn), 0, s};
         BlurPass& last = plan.passes[count++];
         last.sourceInB = 1, last.destInB = 0, last.clearDest = 1, last.mode = 1;
         finalPass(last);

@@ -10,9 +10,9 @@ namespace qv {
 struct RenderTargetDesc {
     uint16_t width;
     uint16_t height;
-    uint32_t format;     // 1 = four bytes per pixel
+    uint32_t format; // 1 = four bytes per pixel
     uint8_t stencil;
-    uint32_t sampling;   // 86 for cache targets
+    uint32_t sampling; // 86 for cache targets
 };
 
 struct CachedTarget {
@@ -90,7 +90,8 @@ public:
     void releaseAll();
 
     static uint32_t blurSteps(float radius);
-    static void blurScratchSize(uint32_t width, uint32_t height, float radius, uint32_t& outW, uint32_t& outH);
+    static void blurScratchSize(uint32_t width, uint32_t height, float radius, uint32_t& outW,
+                                uint32_t& outH);
     static bool planBlur(const LayerBlurParams& layer, uint32_t aWidth, uint32_t aHeight, uint32_t bWidth,
                          uint32_t bHeight, BlurPlan& plan);
     static BlurConstants blurConstants(const BlurPlan& plan, uint32_t pass, bool flipY);

@@ -26,7 +26,8 @@ struct Panel {
         int32_t x, y;
         region = context->atlas().allocateRegion(32, 32, 1, 1, kAtlasGrowNone, x, y);
         for (int i = 0; i < 12; ++i) glyphs.push_back({float(i) * 7.0f, uint16_t(36 + i), 0});
-        for (int i = 0; i < 256; ++i) trace.push_back(std::sin(float(i) * 0.1f) * 20.0f), trace.push_back(40.0f);
+        for (int i = 0; i < 256; ++i)
+            trace.push_back(std::sin(float(i) * 0.1f) * 20.0f), trace.push_back(40.0f);
     }
     ~Panel() {
         list.clear();

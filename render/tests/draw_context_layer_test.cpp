@@ -7,12 +7,12 @@
 namespace qv {
 namespace {
 
-
 class FeatureRenderer final : public RendererI {
 public:
     void* createTexture(const TextureEntry&, const void*) override { return reinterpret_cast<void*>(1); }
     void deleteTexture(void*) override { ++deletes; }
-    bool updateTexture(const TextureEntry&, int32_t, int32_t, int32_t, int32_t, uint32_t, const void*) override {
+    bool updateTexture(const TextureEntry&, int32_t, int32_t, int32_t, int32_t, uint32_t,
+                       const void*) override {
         return true;
     }
     int32_t maxTextureSize() override { return 8192; }

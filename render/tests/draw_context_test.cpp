@@ -22,9 +22,11 @@ TEST(DrawContext, TextureHandleLimitsOfBothConfigurations) {
         ContextFixture f(c.process ? &config : nullptr);
         // The atlas page texture is the first live texture.
         ASSERT_EQ(f.context->liveTextureCount(), 1);
-        for (uint32_t i = 1; i < c.capacity; ++i) ASSERT_NE(f.context->createTexture(4, 4, 0, 1, nullptr), 0xFFFF);
+        for (uint32_t i = 1; i < c.capacity; ++i)
+            ASSERT_NE(f.context->createTexture(4, 4, 0, 1, nullptr), 0xFFFF);
         EXPECT_EQ(f.context->liveTextureCount(), c.capacity);
-        EXPECT_EQ(f.context->createTexture(4, 4, 0, 1, nullptr), 0xFFFF) << "texture number " << c.capacity + 1;
+        EXPECT_EQ(f.context->createTexture(4, 4, 0, 1, nullptr), 0xFFFF)
+            << "texture number " << c.capacity + 1;
     }
 }
 

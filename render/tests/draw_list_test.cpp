@@ -351,7 +351,8 @@ TEST(DrawList, SplitImageRegionDrawsOnlyTheTrimmedContent) {
     ASSERT_EQ(cmds.size(), 1u);
     ASSERT_EQ(cmds[0].opcode, uint32_t(kOpRegionImageRegion));
     const float expected[8] = {100 + 2 * 16, 200 + 2 * 4, 64, 48, 2 * 2, 2 * 3, 64, 48};
-    for (int i = 0; i < 8; ++i) EXPECT_FLOAT_EQ(readField<float>(cmds[0].payload, 4 + 4 * i), expected[i]) << i;
+    for (int i = 0; i < 8; ++i)
+        EXPECT_FLOAT_EQ(readField<float>(cmds[0].payload, 4 + 4 * i), expected[i]) << i;
 
     // A source rectangle that misses the content draws nothing; one that
     // overlaps part of it draws that part.

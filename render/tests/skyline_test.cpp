@@ -132,7 +132,8 @@ TEST(Skyline, RandomPlacementsNeverOverlapAndMatchTheirEnvelope) {
         ASSERT_TRUE(r.buildFromRects(placed.data(), int32_t(placed.size())));
         std::vector<int> envelope(256, 0);
         for (const SkylineRect& rc : placed)
-            for (int xx = rc.x; xx < rc.x + rc.w; ++xx) envelope[size_t(xx)] = std::max(envelope[size_t(xx)], rc.y + rc.h);
+            for (int xx = rc.x; xx < rc.x + rc.w; ++xx)
+                envelope[size_t(xx)] = std::max(envelope[size_t(xx)], rc.y + rc.h);
         EXPECT_EQ(columnHeights(r), envelope) << "round " << round;
         for (int32_t i = 1; i < r.nodeCount(); ++i) {
             ASSERT_GT(r.nodes()[i].x, r.nodes()[i - 1].x);

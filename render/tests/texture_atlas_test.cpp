@@ -26,7 +26,8 @@ TEST(TextureAtlas, FreshAtlasHoldsTheWhiteTexel) {
     EXPECT_EQ(a.skyline().nodes()[0].y, 3);
     EXPECT_EQ(a.skyline().nodes()[1].x, 3);
     for (int y = 0; y < 3; ++y)
-        for (int x = 0; x < 3; ++x) EXPECT_EQ(pixelAt(a, x, y), (x < 2 && y < 2) ? 0xFFFFFFFFu : 0u) << x << "," << y;
+        for (int x = 0; x < 3; ++x)
+            EXPECT_EQ(pixelAt(a, x, y), (x < 2 && y < 2) ? 0xFFFFFFFFu : 0u) << x << "," << y;
     EXPECT_EQ(a.dirtyRect().maxX, 3);
     EXPECT_EQ(a.generation(), 1);
 
@@ -50,8 +51,9 @@ TEST(TextureAtlas, GrowthDoublesTheSmallerSideUpToTheMaximum) {
         sizes.emplace_back(a.width(), a.height());
         if (mode == 0) break;
     }
-    const std::vector<std::pair<int, int>> expected = {{256, 512},   {512, 512},   {512, 1024},  {1024, 1024},
-                                                       {1024, 2048}, {2048, 2048}, {2048, 4096}, {4096, 4096}};
+    const std::vector<std::pair<int, int>> expected = {{256, 512},   {512, 512},   {512, 1024},
+                                                       {1024, 1024}, {1024, 2048}, {2048, 2048},
+                                                       {2048, 4096}, {4096, 4096}};
     EXPECT_EQ(sizes, expected);
     EXPECT_EQ(mode, 0u) << "mode 2 turns into 0 once the maximum is reached";
     EXPECT_FALSE(a.canGrow());
@@ -165,7 +167,9 @@ TEST(TextureAtlas, UploadBordersRepeatEdgeColoursWithAlphaZero) {
     const uint16_t h = a.allocateRegion(2, 2, 1, 1, kAtlasGrowNone, x, y);
     const uint8_t rgb[2 * 2 * 3] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120};
     a.uploadRegion(h, 6, rgb, kAtlasRGB, false);
-    auto rgbWord = [](int i) { return uint32_t(10 * i + 10) | uint32_t(10 * i + 20) << 8 | uint32_t(10 * i + 30) << 16; };
+    auto rgbWord = [](int i) {
+        return uint32_t(10 * i + 10) | uint32_t(10 * i + 20) << 8 | uint32_t(10 * i + 30) << 16;
+    };
     EXPECT_EQ(pixelAt(a, x, y), rgbWord(0) | 0xFF000000u);
     EXPECT_EQ(pixelAt(a, x - 1, y - 1), rgbWord(0)) << "top-left corner";
     EXPECT_EQ(pixelAt(a, x + 2, y - 1), rgbWord(3)) << "top-right corner";
@@ -258,7 +262,8 @@ TEST(TextureAtlas, CompactAndGrowMakesRoomForLargeRegions) {
     int32_t x, y;
     ASSERT_NE(a.allocateRegion(40, 40, 0, 2, kAtlasGrowNone, x, y), 0xFFFF);
     EXPECT_EQ(a.allocateRegion(100, 10, 0, 1, kAtlasGrowNone, x, y), 0xFFFF);
-    EXPECT_EQ(a.allocateRegion(100, 10, 0, 1, kAtlasCompact, x, y), 0xFFFF) << "compaction alone cannot widen";
+    EXPECT_EQ(a.allocateRegion(100, 10, 0, 1, kAtlasCompact, x, y), 0xFFFF)
+        << "compaction alone cannot widen";
     EXPECT_EQ(a.generation(), 2);
     EXPECT_FALSE(a.canMakeRoom(kAtlasCompact)) << "nothing left to collect";
     ASSERT_NE(a.allocateRegion(40, 40, 0, 2, kAtlasGrowNone, x, y), 0xFFFF);
@@ -305,7 +310,8 @@ TEST_P(AtlasChurn, KeepsPersistentPixelsAndSeparation) {
                     ASSERT_LT(x, a.width());
                     ASSERT_LT(y, a.height());
                     uint16_t& o = owner[size_t(y) * size_t(a.width()) + size_t(x)];
-                    ASSERT_EQ(o, 0xFFFF) << "step " << step << ": regions " << o << " and " << h << " overlap";
+                    ASSERT_EQ(o, 0xFFFF)
+                        << "step " << step << ": regions " << o << " and " << h << " overlap";
                     o = h;
                 }
         };
@@ -334,7 +340,8 @@ TEST_P(AtlasChurn, KeepsPersistentPixelsAndSeparation) {
             a.uploadRegion(r, w * 4, px.data(), kAtlasRGBA, false);
             colours[r] = colour;
         } else if (action < 7) {
-            const uint16_t g = a.allocateRegion(1 + int(rng() % 12), 1 + int(rng() % 16), 1, 2, kAtlasCompact, x, y);
+            const uint16_t g =
+                a.allocateRegion(1 + int(rng() % 12), 1 + int(rng() % 16), 1, 2, kAtlasCompact, x, y);
             if (g != 0xFFFF) glyphs.insert(g);
         } else if (action < 8 && !colours.empty()) {
             auto it = colours.begin();
@@ -352,7 +359,8 @@ TEST_P(AtlasChurn, KeepsPersistentPixelsAndSeparation) {
         if (a.generation() != generation) {
             std::set<uint16_t> kept;
             for (uint16_t g : glyphs)
-                if (a.isLive(g) && a.record(g).generation == a.generation() && !colours.count(g)) kept.insert(g);
+                if (a.isLive(g) && a.record(g).generation == a.generation() && !colours.count(g))
+                    kept.insert(g);
             glyphs.swap(kept);
         }
         check(step);

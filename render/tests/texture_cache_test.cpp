@@ -163,7 +163,8 @@ TEST(BlurPlan, LevelsAndRejections) {
     EXPECT_FALSE(TextureCache::planBlur({0.5f, 100, 60, 0, 0, 0, 0}, 100, 60, 100, 30, plan));
     EXPECT_FALSE(TextureCache::planBlur({8.0f, 0, 60, 0, 0, 0, 0}, 100, 60, 100, 30, plan));
     EXPECT_FALSE(TextureCache::planBlur({8.0f, 100, 60, 0, 0, 0, 0}, 99, 60, 100, 30, plan));
-    EXPECT_FALSE(TextureCache::planBlur({8.0f, 100, 60, 0, 0, 0, 0}, 100, 60, 62, 30, plan)) << "needs 50 + 13";
+    EXPECT_FALSE(TextureCache::planBlur({8.0f, 100, 60, 0, 0, 0, 0}, 100, 60, 62, 30, plan))
+        << "needs 50 + 13";
     EXPECT_FALSE(TextureCache::planBlur({8.0f, 100, 60, 0, 0, 0, 0}, 100, 60, 100, 29, plan));
 }
 
@@ -187,7 +188,8 @@ TEST(ImageBuffer, OwnershipMovesAndRelease) {
     BorrowLog log;
     static uint8_t borrowed[64];
     ImageBuffer b;
-    b.adoptExternal(ImageBuffer::packSize(4, 4), borrowed, 0, &log, [](void* u) { ++static_cast<BorrowLog*>(u)->releases; });
+    b.adoptExternal(ImageBuffer::packSize(4, 4), borrowed, 0, &log,
+                    [](void* u) { ++static_cast<BorrowLog*>(u)->releases; });
     uint64_t bytes = 99;
     EXPECT_EQ(b.detachPixels(bytes), nullptr);
     EXPECT_EQ(bytes, 0u);
