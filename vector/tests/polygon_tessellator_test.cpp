@@ -316,7 +316,9 @@ TEST(PolygonTessellator, FailedAllocationsAnywhereLeaveNothingBehind) {
                 EXPECT_NEAR(o.area(), reference, 1e-3);
             }
             // A failure consumes the contours.
-            if (!ok) EXPECT_FALSE(t->tessellate(1, kind, 3, 2, nullptr));
+            if (!ok) {
+                EXPECT_FALSE(t->tessellate(1, kind, 3, 2, nullptr));
+            }
             t->destroy();
             EXPECT_TRUE(heap.live.empty()) << failAt;
         }
