@@ -299,8 +299,9 @@ bool QVWidget::isInSameGroup(const QVWidget* a, const QVWidget* b) {
 QVWidget* QVWidget::getPreviousGroupMember(bool wrap) {
     if (groupId == QVID()) return nullptr;
     for (QVWidget* w = previousInTree(this, 0); w; w = previousInTree(w, 0)) {
-        if (w != this && w->groupId == groupId) return w;
+        // A group root that is no sibling ends the walk (the scope itself included).
         if ((w->flags & kIsGroupRoot) && w->parent != parent) break;
+        if (w != this && w->groupId == groupId) return w;
     }
     return wrap ? findLastGroupMember(nullptr) : nullptr;
 }

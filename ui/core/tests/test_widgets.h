@@ -45,7 +45,7 @@ public:
         ++setCount;
     }
     int32_t getValue() const override { return value; }
-    uint32_t getValueType(QVID) const override { return 3; }
+    uint32_t getValueType(QVID) const override { return valueKind; }
     void note(const std::string& what) {
         if (log) log->add(name + " " + what);
     }
@@ -54,6 +54,7 @@ public:
     HookLog* log;
     int32_t value = 0;
     int setCount = 0;
+    uint32_t valueKind = 3; // bool, as a check box
 };
 
 // A test fixture base that makes a widget context current.
