@@ -1,5 +1,6 @@
 #include "ui/core/widget.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "ui/core/widget_context.h"
@@ -200,6 +201,56 @@ void QVWidget::updateHoveredChain(bool force) {
     runChainUpkeep(ctx->hovered, ctx->previousHoverChain, kContainsHovered, false, true);
 }
 
+void QVWidget::refreshPressedLook(QVWidget* widget) {
+    if (!widget) return;
+    // Without matched style variants only descendants' rules can depend on the pressed state.
+    if (widget->styleFlags & kStatesMatterToDescendants) widget->invalidate();
+}
+
+WidgetPoint QVWidget::applyScrollDelta(QVWidget* widget, int32_t dx, int32_t dy) {
+    if (!widget || (dx == 0 && dy == 0)) return {dx, dy};
+    for (QVWidget* a = widget->parent; a; a = a->parent)
+        if (a->acceptScrollDelta(widget, dx, dy)) return {0, 0};
+    const bool askX = dx != 0, askY = dy != 0;
+    WidgetSafePtrT<QVWidget> node(widget);
+    while (node) {
+        QVWidget* n = node.get();
+        const ScrollInfo before = n->getScrollInfo();
+        int64_t tx = before.x, ty = before.y;
+        if (dx) tx = std::clamp<int64_t>(before.x + dx, before.xMin, std::max(before.xMin, before.xMax));
+        if (dy) ty = std::clamp<int64_t>(before.y + dy, before.yMin, std::max(before.yMin, before.yMax));
+        n->scrollTo({int32_t(tx), int32_t(ty)}, false);
+        if (!node) break;
+        const ScrollInfo after = n->getScrollInfo();
+        if (dx) {
+            const bool canMove = dx < 0 ? after.x > after.xMin : after.x < after.xMax;
+            if (canMove || after.x != before.x) dx = int32_t(dx - (tx - before.x));
+        }
+        if (dy) {
+            const bool canMove = dy < 0 ? after.y > after.yMin : after.y < after.yMax;
+            if (canMove || after.y != before.y) dy = int32_t(dy - (ty - before.y));
+        }
+        if (!((askX && dx) || (askY && dy)) || !n->parent) break;
+        node.set(n->parent);
+    }
+    return {dx, dy};
+}
+
+WidgetBatchScope::WidgetBatchScope(QVWidget* widget) : widget_(widget) {
+    if (!widget_) return;
+    hadBarrier_ = (widget_->flags & QVWidget::kWidgetEventBarrier) != 0;
+    widget_->flags |= QVWidget::kWidgetEventBarrier;
+}
+
+void WidgetBatchScope::endWidgetBatchUpdate() {
+    if (!widget_) return;
+    if (hadBarrier_)
+        widget_->flags |= QVWidget::kWidgetEventBarrier;
+    else
+        widget_->flags &= ~QVWidget::kWidgetEventBarrier;
+    widget_ = nullptr;
+}
+
 // ---- base bodies of the virtual operations ----
 
 PropertyTable* QVWidget::getProperties() { return nullptr; }
@@ -305,7 +356,11 @@ jx::ImmutableString QVWidget::getText() const { return {}; }
 uint32_t QVWidget::getValueType(QVID) const { return 0; }
 void QVWidget::setTextAlign(int32_t) {}
 int32_t QVWidget::getTextAlign() const { return 0; }
-bool QVWidget::getTooltipText(jx::ImmutableString&) { return false; }
+bool QVWidget::getTooltipText(jx::ImmutableString& out) {
+    if (!(flags2 & kHasTooltip)) return false;
+    WidgetContext* ctx = WidgetContext::current();
+    return ctx && ctx->service().tooltipText(this, out);
+}
 bool QVWidget::acceptsTextInput() const { return false; }
 bool QVWidget::wantsKeyboardInput() const { return acceptsTextInput(); }
 WidgetRect QVWidget::getTextInputRect() { return {}; }

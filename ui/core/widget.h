@@ -63,6 +63,22 @@ struct CssNode {
     static bool inSelectorMasks(const CssNode& node, uint64_t typeMask, uint64_t idMask, uint64_t classMask);
 };
 
+// Kept by a reader while it fills a widget with children: events are held
+// back from the widget (kWidgetEventBarrier) and the previous state comes
+// back when the scope ends (endWidgetBatchUpdate).
+class WidgetBatchScope {
+public:
+    explicit WidgetBatchScope(QVWidget* widget);
+    ~WidgetBatchScope() { endWidgetBatchUpdate(); }
+    WidgetBatchScope(const WidgetBatchScope&) = delete;
+    WidgetBatchScope& operator=(const WidgetBatchScope&) = delete;
+    void endWidgetBatchUpdate();
+
+private:
+    QVWidget* widget_;
+    bool hadBarrier_ = false;
+};
+
 class QVWidget : public jx::TypedObject, public jx::LinkOf<QVWidget> {
     QVOBJECT(QVWidget, jx::TypedObject)
 
@@ -102,7 +118,7 @@ public:
         kNoBackground = 1u << 31,
         // Groups the frame step tests.
         kNoPointer = kIgnoreInput,
-        kDisabledTree = kHitSelfOnly << 1,
+        kDisabledTree = kDying,
         kHiddenBits = kVisibilityMask,
         kRepaintBits = kDirty | kDirtyDescendant,
     };
@@ -283,6 +299,11 @@ public:
     static void updateHoveredChain(bool force);
     // Marks the widget for repaint the way the chain upkeep does.
     void repaintForChain();
+    // Run on a widget when the capture moves to it or away from it.
+    static void refreshPressedLook(QVWidget* widget);
+    // Offers a scroll delta to the ancestors, then scrolls W and its
+    // ancestors; answers the part nobody took.
+    static WidgetPoint applyScrollDelta(QVWidget* widget, int32_t dx, int32_t dy);
 
     // ---- tree ----
     QVWidget* firstChild() const { return children.first(); }

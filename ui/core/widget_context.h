@@ -34,6 +34,8 @@ public:
     virtual void finishAnimationsOf(QVWidget* /*widget*/) {}
     // The layer pool takes a cached layer back.
     virtual void releaseLayer(uint16_t /*handle*/) {}
+    // The tooltip table's text for the widget; false when it has none.
+    virtual bool tooltipText(const QVWidget* /*widget*/, jx::ImmutableString& /*out*/) { return false; }
 };
 
 class WidgetContext {
@@ -90,7 +92,6 @@ public:
 
 private:
     WidgetServices noServices_;
-    WidgetContext* previous_ = nullptr;
 };
 
 // Makes a context current for the lifetime of the scope.

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 #include "test_widgets.h"
@@ -176,4 +177,64 @@ TEST_F(WidgetGeometryTest, SetScaleReachesSubtree) {
     auto* c = new QVWidget;
     a->insertChild(c, 0, nullptr, 0);
     EXPECT_EQ(c->scale, 2.0f);
+}
+
+namespace {
+
+struct ScrollBox : QVWidget {
+    int64_t maxY = 0, y = 0;
+    ScrollInfo getScrollInfo() override {
+        ScrollInfo s;
+        s.yMax = maxY;
+        s.y = y;
+        return s;
+    }
+    void scrollTo(WidgetPoint offset, bool) override { y = std::clamp<int64_t>(offset.y, 0, maxY); }
+};
+
+struct Taker : QVWidget {
+    bool acceptScrollDelta(QVWidget*, int32_t dx, int32_t) override { return dx == 0; }
+};
+
+} // namespace
+
+TEST_F(WidgetGeometryTest, ScrollDeltaPassesOnWhatIsLeft) {
+    ScrollBox outer;
+    auto* inner = new ScrollBox;
+    auto* text = new QVWidget;
+    outer.insertChild(inner, 0, nullptr, 0);
+    inner->insertChild(text, 0, nullptr, 0);
+    outer.maxY = 100;
+    inner->maxY = 30;
+    inner->y = 20;
+    // The inner box takes 10 and the outer the remaining 15.
+    EXPECT_EQ(QVWidget::applyScrollDelta(text, 0, 25), (WidgetPoint{0, 0}));
+    EXPECT_EQ(inner->y, 30);
+    EXPECT_EQ(outer.y, 15);
+    // Nothing can move up past 0 anywhere: the whole remainder comes back.
+    inner->y = 0;
+    outer.y = 0;
+    EXPECT_EQ(QVWidget::applyScrollDelta(text, 0, -8), (WidgetPoint{0, -8}));
+    EXPECT_EQ(QVWidget::applyScrollDelta(text, 0, 0), (WidgetPoint{0, 0}));
+    // An ancestor that accepts the delta takes it whole.
+    Taker taker;
+    auto* child = new QVWidget;
+    taker.insertChild(child, 0, nullptr, 0);
+    EXPECT_EQ(QVWidget::applyScrollDelta(child, 0, 40), (WidgetPoint{0, 0}));
+    EXPECT_EQ(QVWidget::applyScrollDelta(child, 3, 0), (WidgetPoint{3, 0}));
+}
+
+TEST_F(WidgetGeometryTest, BatchScopeRestoresEventBarrier) {
+    QVWidget w;
+    {
+        WidgetBatchScope scope(&w);
+        EXPECT_TRUE(w.flags & QVWidget::kWidgetEventBarrier);
+        {
+            WidgetBatchScope nested(&w);
+        }
+        EXPECT_TRUE(w.flags & QVWidget::kWidgetEventBarrier);
+    }
+    EXPECT_FALSE(w.flags & QVWidget::kWidgetEventBarrier);
+    WidgetBatchScope none(nullptr);
+    none.endWidgetBatchUpdate();
 }
