@@ -1,6 +1,8 @@
 #include "base/node_tree.h"
 
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <cstring>
 
 #include "base/process_env.h"
@@ -338,6 +340,36 @@ void appendQuoted(jx::StringBuilder& out, const jx::ImmutableString& text) {
     out.appendChar('"');
 }
 
+// The text of a double as the reader types it back as the same double: a
+// whole number gets ".0" (it would read as an integer) and an exponent form
+// becomes plain decimals (the reader does not type exponents as numbers).
+void appendDoubleText(jx::StringBuilder& out, const jx::ImmutableString& text) {
+    auto readsBack = [](const std::string& t, double v) {
+        jx::Variant probe;
+        probe.parse(jx::ImmutableString(jx::StringView(t)));
+        return probe.type() == jx::kVariantDouble && probe.getDouble() == v;
+    };
+    std::string t(text.sv());
+    double v = std::strtod(t.c_str(), nullptr);
+    if (readsBack(t, v)) {
+        out.appendView(t);
+        return;
+    }
+    if (readsBack(t + ".0", v)) {
+        out.appendView(t + ".0");
+        return;
+    }
+    char fixed[512];
+    for (int precision = 1; precision <= 40; ++precision) {
+        std::snprintf(fixed, sizeof fixed, "%.*f", precision, v);
+        if (std::strtod(fixed, nullptr) == v && readsBack(fixed, v)) {
+            out.appendCString(fixed);
+            return;
+        }
+    }
+    out.appendView(t);
+}
+
 } // namespace
 
 void QVNode::writeChildren(jx::StringBuilder& out, int32_t depth, jx::StringView lineEnd) {
@@ -361,9 +393,10 @@ void QVNode::writeChildren(jx::StringBuilder& out, int32_t depth, jx::StringView
         } else if (type == jx::kVariantDouble || type == jx::kVariantInt) {
             jx::ImmutableString text = c->value_.convertToString();
             out.appendView(nameNeedsColon ? ": " : " ");
-            out.appendString(text);
-            // A whole double ("1") would read back as an integer.
-            if (type == jx::kVariantDouble && text.findFirstOf(".eEnN") < 0) out.appendView(".0");
+            if (type == jx::kVariantDouble)
+                appendDoubleText(out, text);
+            else
+                out.appendString(text);
         } else if (nameNeedsColon) {
             out.appendChar(':');
         }

@@ -1,0 +1,256 @@
+#include "base/node_tree.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "base/memory_file_system.h"
+#include "base/process_env.h"
+#include "base/ui_context.h"
+
+namespace {
+
+using qv::QVNode;
+
+struct Collect : jx::LogSink {
+    Collect() : jx::LogSink(jx::kLogTrace) {}
+    void write(const jx::LogRecord& r) override {
+        texts.emplace_back(r.text.sv());
+        levels.push_back(r.level);
+        lines.push_back(int32_t(uint64_t(r.reserved64) & 0xFFFFFFFFu));
+    }
+    size_t count(const std::string& part) const {
+        size_t n = 0;
+        for (const auto& t : texts) n += t.find(part) != std::string::npos;
+        return n;
+    }
+    std::vector<std::string> texts;
+    std::vector<jx::LogLevel> levels;
+    std::vector<int32_t> lines;
+};
+
+// A UI context on this thread whose logger the tests listen to, and the
+// default file systems for "@file".
+class NodeTree : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!jx::virtualFileSystem().memoryFileSystem()) jx::virtualFileSystem().mountDefaults();
+        context = env.allocateUIContextSlot();
+        qv::setCurrentUIContext(context);
+        context->logger().addSink(&log, false);
+        root = QVNode::create("root");
+    }
+    void TearDown() override {
+        delete root;
+        context->logger().removeSink(&log);
+        env.releaseUIContext(context);
+    }
+    // The memory file system serves the bytes in place: keep them alive.
+    void file(const char* path, const std::string& text) {
+        texts.push_back(text);
+        jx::virtualFileSystem().addMemoryFile(path, texts.back().data(), int64_t(texts.back().size()));
+    }
+    std::deque<std::string> texts;
+    std::string names(QVNode* n) {
+        std::string out;
+        for (QVNode* c = n->firstChild(); c; c = c->nextSibling()) {
+            if (!out.empty()) out += ",";
+            out += c->name();
+            if (c->firstChild()) out += "(" + names(c) + ")";
+        }
+        return out;
+    }
+
+    qv::ProcessEnv env;
+    qv::UIContext* context = nullptr;
+    Collect log;
+    QVNode* root = nullptr;
+};
+
+TEST_F(NodeTree, ReferencesResolveAlongTheirPaths) {
+    ASSERT_TRUE(root->readData("x 1\n"
+                               "holder @.>a>b\n"
+                               "\ta\n"
+                               "\t\tb 2\n"
+                               "sib @..>x\n"
+                               "group\n"
+                               "\ttop @>x\n"
+                               "\tup @..>..>x\n"
+                               "named @panel>width\n"
+                               "missing @.>nothing\n"));
+    EXPECT_EQ(root->readInt("holder", -1, context->logger()), 2);
+    EXPECT_EQ(root->readInt("group>top", -1, context->logger()), 1);
+    EXPECT_EQ(root->readInt("group>up", -1, context->logger()), 1);
+    EXPECT_EQ(root->readInt("named", -1, context->logger()), 0); // stays the unresolved text
+    EXPECT_EQ(log.count("No tree found for request '@panel>width'"), 1u);
+    EXPECT_EQ(root->readInt("missing", -1, context->logger()), 0);
+    EXPECT_EQ(log.count("Node not found on request '@.>nothing'"), 1u);
+
+    // A named tree answers "@name>path".
+    QVNode* panel = QVNode::create("panel");
+    panel->addChild("width")->value().setInt(20);
+    qv::QVNodeRefTree tree;
+    tree.name = "panel";
+    tree.root = panel;
+    qv::ProcessEnv::instance().nodeRefState().trees.addLast(&tree);
+    EXPECT_EQ(root->readInt("named", -1, context->logger()), 20);
+    qv::ProcessEnv::instance().nodeRefState().trees.remove(&tree);
+    delete panel;
+    for (jx::LogLevel l : log.levels) EXPECT_EQ(l, jx::kLogError);
+}
+
+TEST_F(NodeTree, AReferenceLoopIsReportedOnceAndGivesTheNodeAskedFor) {
+    ASSERT_TRUE(root->readData("a @..>b\nb @..>a\n"));
+    QVNode* a = root->getNodeByPath("a");
+    EXPECT_EQ(root->findNodeResolved("a", context->logger()), a);
+    EXPECT_EQ(log.count("Reference loop detected"), 1u);
+}
+
+TEST_F(NodeTree, TypedReadsAndLocalisedStrings) {
+    ASSERT_TRUE(root->readData("n 5\nempty\nok @OK\nflag yes\nd 2.5\n"));
+    EXPECT_EQ(root->readInt("missing", 42, context->logger()), 42);
+    EXPECT_EQ(root->readInt("empty", 42, context->logger()), 0);
+    EXPECT_EQ(root->readIntOptional("empty", {9, false}, context->logger()), std::make_pair(9, false));
+    EXPECT_EQ(root->readIntOptional("n", {9, false}, context->logger()), std::make_pair(5, true));
+    EXPECT_TRUE(root->getBool("flag", false));
+    EXPECT_DOUBLE_EQ(root->readDouble("d", 0, context->logger()), 2.5);
+    EXPECT_EQ(std::string(root->getString("n").sv()), "5");
+    EXPECT_EQ(root->getNodeByPath("n")->value().type(), jx::kVariantString); // converted in place
+    EXPECT_EQ(std::string(root->getString("ok").sv()), "<TRANSLATE!>");
+    qv::ProcessEnv::instance().stringTable().setString(::QVID("OK"), jx::ImmutableString("Fine"));
+    EXPECT_EQ(std::string(root->getString("ok").sv()), "Fine");
+    qv::ProcessEnv::instance().stringTable().clear();
+    // Paths create on request and walk "." and "..".
+    QVNode* b = root->getNodeByPath("x>y", true);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(root->getNodeByPath("x>y>..>.>y"), b);
+    EXPECT_EQ(root->getNodeByPath("x>"), root->getNodeByPath("x"));
+    EXPECT_EQ(root->getNodeByPath(""), root);
+}
+
+TEST_F(NodeTree, ConditionalsKeepTheChosenChildrenInPlace) {
+    ASSERT_TRUE(root->readData("first\n"
+                               "@if 0\n\tgone\n"
+                               "@else\n\tkept\n\t@if 1\n\t\tinner\n"
+                               "@else\n\tnegated-again\n"
+                               "@if abc\n\ttext-is-false\n"
+                               "last\n"));
+    EXPECT_EQ(names(root), "first,kept,inner,last");
+    // Each "@else" negates the condition before it.
+    ASSERT_TRUE(root->readData("@if 1\n\tyes\n@else\n\tno\n@else\n\tagain\n"));
+    EXPECT_EQ(names(root), "yes,again");
+}
+
+TEST_F(NodeTree, IncludeCopiesAnEarlierNodeAndRefusesAnAncestor) {
+    ASSERT_TRUE(root->readData("style\n\tcolor red\n\tsize 3\n"
+                               "button\n\t@include style\n"
+                               "loop\n\tinner\n\t\t@include loop\n"));
+    EXPECT_EQ(root->readString("button>color", context->logger()), jx::ImmutableString("red"));
+    EXPECT_TRUE(root->getNodeByPath("button>size")->isCloned());
+    EXPECT_EQ(names(root->getNodeByPath("loop")), "inner");
+    EXPECT_EQ(log.count("Include 'loop' not found"), 1u);
+}
+
+TEST_F(NodeTree, FileIncludesAreRelativeAndAFileCannotIncludeItself) {
+    file("/tree/main.txt", "top\n@file parts/a.txt\n@file parts/a.txt\nend\n");
+    file("/tree/parts/a.txt", "a1\n@file b.txt\n");
+    file("/tree/parts/b.txt", "b1\n");
+    file("/tree/self.txt", "s\n@file self.txt\n");
+    file("/tree/ping.txt", "ping\n@file pong.txt\n");
+    file("/tree/pong.txt", "pong\n@file ping.txt\n");
+    ASSERT_TRUE(root->readFile("/tree/main.txt"));
+    EXPECT_EQ(names(root), "top,a1,b1,a1,b1,end"); // one file twice as siblings is fine
+
+    QVNode* self = QVNode::create("s");
+    ASSERT_TRUE(self->readFile("/tree/self.txt"));
+    EXPECT_EQ(names(self), "s");
+    EXPECT_EQ(log.count("includes itself"), 1u);
+    ASSERT_TRUE(self->readFile("/tree/ping.txt"));
+    EXPECT_EQ(names(self), "ping,pong");
+    EXPECT_EQ(log.count("includes itself"), 2u);
+
+    // A long chain of distinct files stops at the depth limit.
+    for (int i = 0; i < 40; ++i)
+        file(("/deep/" + std::to_string(i) + ".txt").c_str(),
+             "n" + std::to_string(i) + "\n@file " + std::to_string(i + 1) + ".txt\n");
+    ASSERT_TRUE(self->readFile("/deep/0.txt"));
+    EXPECT_EQ(log.count("nests too deep"), 1u);
+    EXPECT_NE(self->getNodeByPath("n15"), nullptr);
+    EXPECT_EQ(self->getNodeByPath("n30"), nullptr);
+    delete self;
+
+    EXPECT_FALSE(root->readFile("/tree/none.txt"));
+    ASSERT_TRUE(root->readData("@file nowhere.txt\n"));
+    EXPECT_EQ(log.count("Referenced file './nowhere.txt' not found"), 1u);
+}
+
+TEST_F(NodeTree, ReadingReplacesOrAppendsAndAnIndentedFirstLineYieldsNothing) {
+    ASSERT_TRUE(root->readData("a\nb\n"));
+    ASSERT_TRUE(root->readData("c\n", QVNode::kReadAppend));
+    EXPECT_EQ(names(root), "a,b,c");
+    ASSERT_TRUE(root->readData("\tlost\nalso-lost\n"));
+    EXPECT_EQ(names(root), "");
+    ASSERT_TRUE(root->readData("a\n\t\t\tjump\nb\n"));
+    EXPECT_EQ(names(root), "a,b");
+    EXPECT_EQ(log.count("Parse Error: Indentation error. (Line skipped)"), 1u);
+    EXPECT_EQ(log.lines.back(), 2);
+}
+
+TEST_F(NodeTree, WrittenTreesReadBackEqual) {
+    struct Value {
+        const char* name;
+        int kind; // 0 string, 1 int, 2 double
+        const char* text;
+        int32_t i;
+        double d;
+    };
+    const Value values[] = {
+        {"plain", 0, "word", 0, 0},     {"digits", 0, "007", 0, 0},       {"spaced", 0, "a b", 0, 0},
+        {"broken", 0, "one\ntwo", 0, 0}, {"slash", 0, "back\\slash", 0, 0}, {"quote", 0, "say \"hi\"", 0, 0},
+        {"empty", 0, "", 0, 0},          {"boolish", 0, "yes", 0, 0},      {"list", 0, "1 2", 0, 0},
+        {"lead", 0, "  lead", 0, 0},     {"tab", 0, "a\tb\r", 0, 0},       {"colon:", 0, "x", 0, 0},
+        {"int", 1, nullptr, -2147483647 - 1, 0}, {"whole", 2, nullptr, 0, 1.0}, {"tiny", 2, nullptr, 0, -3e-7},
+        {"half", 2, nullptr, 0, 2.5},    {"count:", 1, nullptr, 12, 0},
+    };
+    QVNode* tree = QVNode::create("");
+    QVNode* group = tree->addChild("group");
+    for (const Value& v : values) {
+        QVNode* n = group->addChild(v.name);
+        if (v.kind == 0) n->value().setString(jx::ImmutableString(v.text));
+        if (v.kind == 1) n->value().setInt(v.i);
+        if (v.kind == 2) n->value().setDouble(v.d);
+    }
+    jx::ImmutableString text;
+    ASSERT_TRUE(tree->writeString(text));
+    QVNode* back = QVNode::create("");
+    ASSERT_TRUE(back->readData(text.view()));
+    EXPECT_EQ(names(back), names(tree)) << text.sv();
+    for (const Value& v : values) {
+        QVNode* n = back->getNodeByPath(std::string("group>") + v.name);
+        ASSERT_NE(n, nullptr) << v.name << "\n" << text.sv();
+        if (v.kind == 0) {
+            EXPECT_EQ(n->value().type(), jx::kVariantString) << v.name << "\n" << text.sv();
+            EXPECT_EQ(std::string(n->value().stringRef().sv()), v.text) << v.name;
+        } else if (v.kind == 1) {
+            EXPECT_EQ(n->value().type(), jx::kVariantInt) << v.name;
+            EXPECT_EQ(n->value().getInt(), v.i) << v.name;
+        } else {
+            EXPECT_EQ(n->value().type(), jx::kVariantDouble) << v.name << "\n" << text.sv();
+            EXPECT_EQ(n->value().getDouble(), v.d) << v.name;
+        }
+    }
+    EXPECT_EQ(log.texts.size(), 0u);
+    delete back;
+    delete tree;
+}
+
+TEST_F(NodeTree, PlainStringsAreWrittenBareAndArraysNotAtAll) {
+    ASSERT_TRUE(root->readData("QVBoxLayout\n\taxis x\n\tpadding 3 8 3 8\n"));
+    jx::ImmutableString text;
+    root->writeString(text);
+    EXPECT_EQ(std::string(text.sv()), "QVBoxLayout\r\n\taxis x\r\n\tpadding\r\n");
+}
+
+} // namespace
