@@ -215,3 +215,73 @@ TEST(WidgetWithoutContext, DestructionSkipsContextSteps) {
     delete root;
     EXPECT_EQ(watch.get(), nullptr);
 }
+
+TEST_F(WidgetBaseTest, ContainmentChainsFollowTheirWidget) {
+    struct Popup : QVWidget {
+        QVWidget* owner = nullptr;
+        QVWidget* getEventParent() const override { return owner ? owner : parent; }
+    };
+    QVWidget root;
+    auto* a = new QVWidget;
+    auto* b = new QVWidget;
+    auto* popup = new Popup;
+    root.insertChild(a, 0, nullptr, 0);
+    root.insertChild(b, 0, nullptr, 0);
+    root.insertChild(popup, 0, nullptr, 0);
+    popup->owner = a; // logically inside a
+    auto clearDirty = [&] {
+        for (QVWidget* w : {&root, a, b, static_cast<QVWidget*>(popup)})
+            w->flags &= ~(QVWidget::kDirty | QVWidget::kDirtyDescendant);
+    };
+
+    ctx().focused = popup;
+    ctx().inputFlags |= WidgetContext::kFocusChainRequest;
+    clearDirty();
+    QVWidget::updateFocusedChain(false);
+    EXPECT_FALSE(ctx().inputFlags & WidgetContext::kFocusChainRequest);
+    EXPECT_TRUE(popup->flags2 & QVWidget::kContainsFocused);
+    EXPECT_TRUE(a->flags2 & QVWidget::kContainsFocused); // through the logical parent
+    EXPECT_TRUE(root.flags2 & QVWidget::kContainsFocused);
+    EXPECT_TRUE(a->flags & QVWidget::kDirty);
+
+    // Without a request or force nothing runs.
+    ctx().focused = b;
+    QVWidget::updateFocusedChain(false);
+    EXPECT_TRUE(a->flags2 & QVWidget::kContainsFocused);
+    clearDirty();
+    QVWidget::updateFocusedChain(true);
+    EXPECT_FALSE(a->flags2 & QVWidget::kContainsFocused);
+    EXPECT_FALSE(popup->flags2 & QVWidget::kContainsFocused);
+    EXPECT_TRUE(b->flags2 & QVWidget::kContainsFocused);
+    EXPECT_TRUE(root.flags2 & QVWidget::kContainsFocused);
+    EXPECT_TRUE(a->flags & QVWidget::kDirty); // repainted on leaving
+    EXPECT_EQ(ctx().previousFocusChain.size(), 2u);
+
+    // The hovered widget itself is not repainted by the hover chain.
+    clearDirty();
+    ctx().hovered = b;
+    QVWidget::updateHoveredChain(true);
+    EXPECT_TRUE(b->flags2 & QVWidget::kContainsHovered);
+    EXPECT_FALSE(b->flags & QVWidget::kDirty);
+    EXPECT_FALSE(root.flags & QVWidget::kDirty);
+}
+
+TEST_F(WidgetBaseTest, FontInheritanceFollowsInsertionAndRemoval) {
+    QVWidget root;
+    root.fontDescription.setSizeQuarters(40);
+    auto* mid = new QVWidget;
+    auto* leaf = new QVWidget;
+    mid->insertChild(leaf, 0, nullptr, 0);
+    EXPECT_FALSE(leaf->flags2 & QVWidget::kInheritsAncestorFont);
+    root.insertChild(mid, 0, nullptr, 0);
+    EXPECT_TRUE(mid->flags2 & QVWidget::kInheritsAncestorFont);
+    EXPECT_TRUE(leaf->flags2 & QVWidget::kInheritsAncestorFont);
+    root.removeChild(mid, 0);
+    EXPECT_FALSE(mid->flags2 & QVWidget::kInheritsAncestorFont);
+    EXPECT_FALSE(leaf->flags2 & QVWidget::kInheritsAncestorFont);
+    // A widget that does not inherit stops the chain below it.
+    mid->flags2 |= QVWidget::kNoInheritFont;
+    root.insertChild(mid, 0, nullptr, 0);
+    EXPECT_TRUE(mid->flags2 & QVWidget::kInheritsAncestorFont);
+    EXPECT_FALSE(leaf->flags2 & QVWidget::kInheritsAncestorFont);
+}
