@@ -106,6 +106,29 @@ void getInitialWindowSize(int32_t& width, int32_t& height) {
 
 void setBackendFramework(BackendFrameworkI* framework) { gFramework = framework; }
 
+PlatformCallbacks platformCallbacks(platform::WindowLayerI* layer) {
+    PlatformCallbacks c;
+    c.keyToCharacter = [layer](int32_t frameworkKey) -> uint32_t {
+        if (!layer || frameworkKey == 0)
+            return 0;
+        for (int32_t key = 0; key <= platform::kLastPlatformKey; ++key)
+            if (platform::mapPlatformKey(key) == frameworkKey)
+                return layer->keyToCharacter(key);
+        return 0;
+    };
+    c.readClipboardText = [layer] {
+        return layer ? jx::ImmutableString(jx::StringView(layer->readClipboardText())) : jx::ImmutableString();
+    };
+    c.writeClipboardText = [layer](const char* text) {
+        return layer && layer->writeClipboardText(text ? std::string(text) : std::string());
+    };
+    c.clipboardHasImage = [layer] { return layer && layer->clipboardHasImage(); };
+    c.readClipboardImage = [layer](std::vector<uint8_t>& rgba, int32_t& w, int32_t& h) {
+        return layer && layer->readClipboardImage(rgba, w, h);
+    };
+    return c;
+}
+
 int32_t runWithDetachedBackend(platform::DetachedPlatform* platform, int argc, char** argv,
                                const detached::StartOptions& options) {
     detached::createHeldKeyTable();
@@ -170,6 +193,7 @@ bool BackendDetached::start(int argc, char** argv, const detached::StartOptions&
     UIContext* context = framework_->allocateUIContext(options.userData);
     makeCurrent(context);
     framework_->setBackendInfo("Detached", 1, coreFeatureFlags(kPlatformCapabilities));
+    framework_->setPlatformCallbacks(platformCallbacks(platform_ ? platform_->layer() : nullptr));
     refreshMonitors();
     if (context) {
         if (BackendViewport* vp = framework_->activeViewport(context)) {

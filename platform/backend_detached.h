@@ -178,6 +178,9 @@ private:
     std::chrono::steady_clock::time_point constructed_;
 };
 
+// The callbacks the core gets at start, answered by the window layer.
+PlatformCallbacks platformCallbacks(platform::WindowLayerI* layer);
+
 // The UI thread's body over the platform: the held-key table, then a
 // BackendDetached with the framework set by setBackendFramework (none:
 // frames only wait for the quit event).

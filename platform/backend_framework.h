@@ -5,6 +5,7 @@
 // BackendFrameworkI; every operation defaults to doing nothing (or to the
 // empty answer), so a framework implements what it offers.
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,16 @@ public:
     virtual void endFrame() {}
 };
 
+// What the core may ask of the platform directly: the keyboard layout and
+// the clipboard.
+struct PlatformCallbacks {
+    std::function<uint32_t(int32_t frameworkKey)> keyToCharacter;
+    std::function<jx::ImmutableString()> readClipboardText;
+    std::function<bool(const char* text)> writeClipboardText;
+    std::function<bool()> clipboardHasImage;
+    std::function<bool(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height)> readClipboardImage;
+};
+
 // The input core's answers after its frame.
 struct CoreFrameState {
     int32_t cursorKind = 0;
@@ -93,6 +104,7 @@ public:
     virtual void setCommandLine(int /*argc*/, char** /*argv*/) {}
     virtual void setBackendInfo(const char* /*name*/, uint16_t /*word*/, uint32_t /*featureFlags*/) {}
     virtual void setRendererName(const char* /*name*/) {}
+    virtual void setPlatformCallbacks(const PlatformCallbacks&) {}
     virtual void initialize(void* /*backend*/, RendererViewportI* /*renderer*/) {}
     virtual void shutdown() {}
     // The renderer the back end owns from start to stop; null: none.

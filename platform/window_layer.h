@@ -120,7 +120,16 @@ public:
     virtual bool pointerPosition(NativeWindow window, int32_t& x, int32_t& y) = 0;
     virtual void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) = 0;
 
-    // Services.
+    // Services. The clipboard, the monitors and the keyboard layout are
+    // asked from the UI thread as well: implementations make them safe to
+    // call from any thread.
+    // The lower-case character a platform key gives on the current layout; 0 for none.
+    virtual uint32_t keyToCharacter(int32_t /*platformKey*/) { return 0; }
+    virtual bool clipboardHasImage() { return false; }
+    // RGBA pixels, rows top to bottom; false when the clipboard holds no image.
+    virtual bool readClipboardImage(std::vector<uint8_t>& /*rgba*/, int32_t& /*width*/, int32_t& /*height*/) {
+        return false;
+    }
     virtual std::string readClipboardText() = 0;
     virtual bool writeClipboardText(const std::string& utf8) = 0;
     virtual std::vector<MonitorRecord> monitors() = 0;

@@ -324,6 +324,18 @@ void HeadlessWindowLayer::setCursor(NativeWindow window, int32_t kind, uint64_t 
 
 // --- Services -----------------------------------------------------------
 
+uint32_t HeadlessWindowLayer::keyToCharacter(int32_t key) {
+    if (key == 4)
+        return ' ';
+    if (key >= 40 && key <= 49)
+        return '0' + uint32_t(key - 40);
+    if (key >= 50 && key <= 59)
+        return '0' + uint32_t(key - 50);
+    if (key >= 60 && key <= 85)
+        return 'a' + uint32_t(key - 60);
+    return 0;
+}
+
 std::string HeadlessWindowLayer::readClipboardText() {
     std::lock_guard<std::mutex> lock(mutex_);
     return clipboard_;

@@ -79,6 +79,8 @@ public:
     void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) override;
 
     // Services.
+    // A US layout for the space, digit and letter keys.
+    uint32_t keyToCharacter(int32_t platformKey) override;
     std::string readClipboardText() override;
     bool writeClipboardText(const std::string& utf8) override;
     std::vector<MonitorRecord> monitors() override;

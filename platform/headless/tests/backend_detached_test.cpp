@@ -49,6 +49,21 @@ TEST(BackendDetached, CapabilitiesBecomeCoreFeatureFlags) {
     EXPECT_EQ(b.stop(), 0);
 }
 
+TEST(BackendDetached, PlatformCallbacksAnswerFromTheWindowLayer) {
+    HeadlessWindowLayer layer;
+    PlatformCallbacks c = platformCallbacks(&layer);
+    EXPECT_EQ(c.keyToCharacter(69), uint32_t('a')); // framework KeyA is platform 60
+    EXPECT_EQ(c.keyToCharacter(94), uint32_t('z'));
+    EXPECT_EQ(c.keyToCharacter(10), 0u); // Esc gives no character
+    EXPECT_EQ(c.keyToCharacter(0), 0u);
+    EXPECT_TRUE(c.writeClipboardText("gr\xC3\xBC\xC3\x9F"));
+    EXPECT_EQ(c.readClipboardText().sv(), "gr\xC3\xBC\xC3\x9F");
+    EXPECT_FALSE(c.clipboardHasImage());
+    PlatformCallbacks none = platformCallbacks(nullptr);
+    EXPECT_TRUE(none.readClipboardText().empty());
+    EXPECT_FALSE(none.writeClipboardText("x"));
+}
+
 TEST(BackendDetached, InitialWindowSizeNeedsBothValuesPositive) {
     struct Case {
         int32_t w, h, outW, outH;
@@ -396,6 +411,64 @@ TEST(BackendDetachedProgram, HeadlessProgramRunsAndShutsDownCleanly) {
                                                   fmt::format("button vp{} 12,34 1 up", popupId)}));
     EXPECT_EQ(h.layer.windowCount(), 0u);
     EXPECT_TRUE(fw.contexts.empty());
+}
+
+} // namespace
+
+namespace {
+
+// Waits until the layer's log has at least n lines; answers all lines.
+std::vector<std::string> waitLog(HeadlessWindowLayer& layer, std::vector<std::string>& acc, size_t n) {
+    for (int i = 0; i < 5000 && acc.size() < n; ++i) {
+        for (std::string& l : layer.takeLog())
+            acc.push_back(std::move(l));
+        if (acc.size() < n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return acc;
+}
+
+TEST(BackendDetachedProgram, WindowModesAndModalShowPostTheirRequestsInOrder) {
+    Harness h;
+    FakeFramework fw;
+    std::vector<std::string> log;
+    uint16_t w = 0;
+    bool mainDisabledWhileModal = false;
+    h.body = [&](int argc, char** argv, const detached::StartOptions& o) {
+        BackendDetached b("qv", &h.platform, &fw);
+        testing::internal::CaptureStderr();
+        b.start(argc, argv, o);
+        BackendViewport* vp = fw.newViewport(fw.current, kViewportModal);
+        b.createViewport(vp, nullptr);
+        EXPECT_TRUE(frameUntil(b, [&] { return vp->nativeHandle != 0; }));
+        w = static_cast<uint16_t>(vp->backendSlot - 1);
+        std::vector<std::string> ignored;
+        waitLog(h.layer, ignored, 2); // create and first show
+        b.setWindowMode(vp, 3);
+        b.setWindowMode(vp, 3); // already full screen: nothing
+        b.setWindowMode(vp, 0);
+        b.showViewport(vp, true);
+        waitLog(h.layer, log, 4);
+        // The modal request follows the show request.
+        for (int i = 0; i < 5000 && !mainDisabledWhileModal; ++i) {
+            HeadlessWindow mainWindow;
+            h.layer.window(h.layer.windowOfIndex(0), mainWindow);
+            mainDisabledWhileModal = !mainWindow.enabled;
+            if (!mainDisabledWhileModal)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        b.showViewport(vp, false);
+        waitLog(h.layer, log, 5);
+        b.destroyViewport(vp);
+        int32_t r = closeAndStop(h, b);
+        testing::internal::GetCapturedStderr();
+        return r;
+    };
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_EQ(log, (std::vector<std::string>{fmt::format("fullscreen {} 1", w), fmt::format("fullscreen {} 0", w),
+                                             fmt::format("show {} 6", w), fmt::format("show {} 1", w),
+                                             fmt::format("show {} 0", w)}));
+    EXPECT_TRUE(mainDisabledWhileModal);
 }
 
 } // namespace
