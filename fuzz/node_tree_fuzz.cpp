@@ -1,0 +1,26 @@
+// Node-tree text of any bytes read into a tree: references, conditionals
+// and includes must not crash or loop, the tree must be writable, and its
+// text must read again.
+#include <cstdint>
+#include <cstdlib>
+
+#include "base/node_tree.h"
+#include "base/process_env.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 20)) return 0;
+    qv::QVNode* root = qv::QVNode::create("root");
+    if (!root) return 0;
+    jx::StringView text(reinterpret_cast<const char*>(data), size);
+    if (!root->readData(text)) std::abort();
+    // Every node's references resolve to some node.
+    for (qv::QVNode* n = root->firstChild(); n; n = n->nextSibling())
+        if (!qv::QVNodeRefTree::ResolveNode(n, qv::ProcessEnv::instance().processLogger())) std::abort();
+    jx::ImmutableString written;
+    if (!root->writeString(written)) std::abort();
+    qv::QVNode* again = qv::QVNode::create("again");
+    if (!again || !again->readData(written.view())) std::abort();
+    delete again;
+    delete root;
+    return 0;
+}
