@@ -347,6 +347,10 @@ public:
     WidgetRect convertRectFromRoot(const WidgetRect& r) const;
     WidgetRect convertRectToAncestor(const WidgetRect& r, const QVWidget* ancestor, bool clip) const;
     bool isVisibleWithin(const QVWidget* ancestor) const;
+    // Root coordinates and screen pixels are the same for a tree outside any platform window.
+    WidgetPoint convertToScreen(WidgetPoint p) const;
+    WidgetPoint convertFromScreen(WidgetPoint p) const;
+    static WidgetPoint convertBetween(const QVWidget* from, WidgetPoint p, const QVWidget* to);
     DpiScale getDpi() const { return DpiScale::fromScale(scale); }
     int32_t parseLengthText(jx::StringView text, int32_t defaultValue) const {
         return getDpi().parseLengthText(text, defaultValue);

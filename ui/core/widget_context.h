@@ -11,6 +11,7 @@
 #include "base/font_description.h"
 #include "base/slot.h"
 #include "ui/core/widget_listener.h"
+#include "ui/core/widget_types.h"
 #include "ui/core/widget_value.h"
 
 namespace qv {
@@ -19,6 +20,17 @@ class QVWidget;
 
 // Services the widget core calls out to. The base answers as a context
 // without the service: nothing to forget, nothing to release.
+// Where a tree is shown in a platform window: the viewport's origin in
+// screen pixels and its logical and platform widths.
+struct ViewportMapping {
+    int32_t originX = 0, originY = 0;
+    int32_t logicalWidth = 0, platformWidth = 0;
+
+    // Platform pixels to logical pixels and back; only the widths give the factor.
+    WidgetPoint scalePoint(WidgetPoint p) const;
+    WidgetPoint unscalePoint(WidgetPoint p) const;
+};
+
 class WidgetServices {
 public:
     virtual ~WidgetServices() = default;
@@ -34,6 +46,9 @@ public:
     virtual void finishAnimationsOf(QVWidget* /*widget*/) {}
     // The layer pool takes a cached layer back.
     virtual void releaseLayer(uint16_t /*handle*/) {}
+    // The platform window that shows a root's tree; false when viewports
+    // are not platform windows or the tree has no viewport.
+    virtual bool viewportMapping(const QVWidget* /*root*/, ViewportMapping& /*out*/) { return false; }
     // The tooltip table's text for the widget; false when it has none.
     virtual bool tooltipText(const QVWidget* /*widget*/, jx::ImmutableString& /*out*/) { return false; }
 };

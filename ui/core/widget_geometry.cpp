@@ -1,4 +1,5 @@
 // Rectangles, coordinate conversion, DPI scale and render transforms of a widget.
+#include <cmath>
 #include <vector>
 
 #include "ui/core/widget.h"
@@ -137,6 +138,57 @@ bool QVWidget::isVisibleWithin(const QVWidget* ancestor) const {
         if (!(v->rect.y < p->rect.height - t.y && -t.y < v->rect.y + v->rect.height)) return false;
     }
     return true;
+}
+
+namespace {
+
+int32_t roundAway(double v) { return int32_t(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+
+double widthFactor(const ViewportMapping& m) {
+    if (m.logicalWidth <= 0 || m.platformWidth <= 0) return 1.0;
+    return double(m.logicalWidth) / double(m.platformWidth);
+}
+
+bool mappingOf(const QVWidget* w, ViewportMapping& out) {
+    WidgetContext* ctx = WidgetContext::current();
+    if (!ctx) return false;
+    const QVWidget* root = w;
+    while (root->parent) root = root->parent;
+    return ctx->service().viewportMapping(root, out);
+}
+
+} // namespace
+
+WidgetPoint ViewportMapping::scalePoint(WidgetPoint p) const {
+    if (logicalWidth == platformWidth) return p;
+    const double f = widthFactor(*this);
+    return {roundAway(p.x * f), roundAway(p.y * f)};
+}
+
+WidgetPoint ViewportMapping::unscalePoint(WidgetPoint p) const {
+    if (logicalWidth == platformWidth) return p;
+    const double f = widthFactor(*this);
+    return {roundAway(p.x / f), roundAway(p.y / f)};
+}
+
+WidgetPoint QVWidget::convertToScreen(WidgetPoint p) const {
+    p = convertToRoot(p);
+    ViewportMapping m;
+    if (!mappingOf(this, m)) return p;
+    p = m.unscalePoint(p);
+    return {p.x + m.originX, p.y + m.originY};
+}
+
+WidgetPoint QVWidget::convertFromScreen(WidgetPoint p) const {
+    ViewportMapping m;
+    if (mappingOf(this, m)) p = m.scalePoint({p.x - m.originX, p.y - m.originY});
+    return convertFromRoot(p);
+}
+
+WidgetPoint QVWidget::convertBetween(const QVWidget* from, WidgetPoint p, const QVWidget* to) {
+    if (from == to || !from || !to) return p;
+    p = from->convertToScreen(p);
+    return to->convertFromScreen(p);
 }
 
 bool QVWidget::setScale(float s, bool force) {

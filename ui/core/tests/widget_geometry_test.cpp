@@ -238,3 +238,34 @@ TEST_F(WidgetGeometryTest, BatchScopeRestoresEventBarrier) {
     WidgetBatchScope none(nullptr);
     none.endWidgetBatchUpdate();
 }
+
+TEST_F(WidgetGeometryTest, ScreenConversionsThroughTheViewport) {
+    QVWidget shownRoot, otherRoot;
+    struct Screens : WidgetServices {
+        const QVWidget* shown = nullptr;
+        bool viewportMapping(const QVWidget* root, ViewportMapping& out) override {
+            if (root != shown) return false;
+            out = {1000, 500, 600, 1200}; // logical 600 wide in 1200 platform pixels
+            return true;
+        }
+    } screens;
+    screens.shown = &shownRoot;
+    auto* child = new QVWidget;
+    shownRoot.insertChild(child, 0, nullptr, 0);
+    child->setRect({10, 20, 50, 50});
+    // Without the service screen and root coordinates are the same.
+    EXPECT_EQ(child->convertToScreen({1, 1}), (WidgetPoint{11, 21}));
+    ctx().services = &screens;
+    EXPECT_EQ(child->convertToScreen({1, 1}), (WidgetPoint{1022, 542}));
+    EXPECT_EQ(child->convertFromScreen({1022, 542}), (WidgetPoint{1, 1}));
+    auto* other = new QVWidget;
+    otherRoot.insertChild(other, 0, nullptr, 0);
+    other->setRect({100, 0, 10, 10});
+    // Into a tree without a viewport: screen pixels are its root coordinates.
+    EXPECT_EQ(QVWidget::convertBetween(child, {1, 1}, other), (WidgetPoint{922, 542}));
+    EXPECT_EQ(QVWidget::convertBetween(child, {1, 1}, child), (WidgetPoint{1, 1}));
+    ctx().services = nullptr;
+    const ViewportMapping m{0, 0, 600, 1200};
+    EXPECT_EQ(m.scalePoint({3, -3}), (WidgetPoint{2, -2})); // 1.5 rounds away from zero
+    EXPECT_EQ(m.unscalePoint({2, -2}), (WidgetPoint{4, -4}));
+}
