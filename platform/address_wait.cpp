@@ -29,13 +29,16 @@ bool waitOnAddress(std::atomic<uint32_t>* word, uint32_t expected, int64_t timeo
         limit = &ts;
     }
     long r = futex(word, FUTEX_WAIT_PRIVATE, expected, limit);
-    if (r == -1 && errno == ETIMEDOUT)
-        return false;
+    if (r == -1 && errno == ETIMEDOUT) return false;
     return true;
 }
 
-void wakeByAddressSingle(std::atomic<uint32_t>* word) { futex(word, FUTEX_WAKE_PRIVATE, 1, nullptr); }
+void wakeByAddressSingle(std::atomic<uint32_t>* word) {
+    futex(word, FUTEX_WAKE_PRIVATE, 1, nullptr);
+}
 
-void wakeByAddressAll(std::atomic<uint32_t>* word) { futex(word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr); }
+void wakeByAddressAll(std::atomic<uint32_t>* word) {
+    futex(word, FUTEX_WAKE_PRIVATE, INT_MAX, nullptr);
+}
 
 } // namespace qv::platform

@@ -19,16 +19,16 @@ struct CapabilityRow {
     uint32_t mask, flag;
 };
 constexpr CapabilityRow kCapabilityRows[] = {
-    {0x1, 0x1},     {0x2, 0x4},     {0x4, 0x8},     {0x8, 0x10},      {0x10, 0x1000},   {0x20, 0x20},
-    {0x40, 0x40},   {0x80, 0x80},   {0x100, 0x800}, {0x200, 0x100},   {0x400, 0x200},   {0x800, 0x400},
-    {0x4000, 0x2000}, {0x8000, 0x4000},
+    {0x1, 0x1},     {0x2, 0x4},     {0x4, 0x8},       {0x8, 0x10},      {0x10, 0x1000},
+    {0x20, 0x20},   {0x40, 0x40},   {0x80, 0x80},     {0x100, 0x800},   {0x200, 0x100},
+    {0x400, 0x200}, {0x800, 0x400}, {0x4000, 0x2000}, {0x8000, 0x4000},
 };
 
 struct ViewportFlagRow {
     uint32_t viewport, request;
 };
 constexpr ViewportFlagRow kViewportFlagRows[] = {
-    {kViewportNoDecoration, 0x4}, {kViewportNoActivate, 0x8},   {kViewportNoInputs, 0x400},
+    {kViewportNoDecoration, 0x4},   {kViewportNoActivate, 0x8}, {kViewportNoInputs, 0x400},
     {kViewportNoTaskBarIcon, 0x10}, {kViewportTopMost, 0x20},   {kViewportPopupWindow, 0x40},
     {kViewportTransparency, 0x200}, {kViewportModal, 0x80},     {kViewportChildWindow, 0x100},
 };
@@ -48,8 +48,7 @@ void trace(const char* fmt, ...) {
 std::vector<jx::ImmutableString> toStrings(const std::vector<std::string>& paths) {
     std::vector<jx::ImmutableString> out;
     out.reserve(paths.size());
-    for (const std::string& p : paths)
-        out.emplace_back(jx::StringView(p));
+    for (const std::string& p : paths) out.emplace_back(jx::StringView(p));
     return out;
 }
 
@@ -58,30 +57,24 @@ std::vector<jx::ImmutableString> toStrings(const std::vector<std::string>& paths
 uint32_t coreFeatureFlags(uint32_t capabilities) {
     uint32_t flags = 0;
     for (const CapabilityRow& row : kCapabilityRows)
-        if ((capabilities & row.mask) == row.mask)
-            flags |= row.flag;
+        if ((capabilities & row.mask) == row.mask) flags |= row.flag;
     return flags;
 }
 
 int32_t dpiFromScale(float scale) {
     double s = scale;
-    if (!(s >= 0.0078125))
-        s = 0.0078125;
-    if (s > 128.0)
-        s = 128.0;
+    if (!(s >= 0.0078125)) s = 0.0078125;
+    if (s > 128.0) s = 128.0;
     double dpi = std::round(s * 96.0);
-    if (dpi < 1)
-        dpi = 1;
-    if (dpi > 0x3000)
-        dpi = 0x3000;
+    if (dpi < 1) dpi = 1;
+    if (dpi > 0x3000) dpi = 0x3000;
     return static_cast<int32_t>(dpi);
 }
 
 uint32_t requestFlagsFromViewportFlags(uint32_t viewportFlags) {
     uint32_t out = 0;
     for (const ViewportFlagRow& row : kViewportFlagRows)
-        if (viewportFlags & row.viewport)
-            out |= row.request;
+        if (viewportFlags & row.viewport) out |= row.request;
     return out;
 }
 
@@ -104,20 +97,21 @@ void getInitialWindowSize(int32_t& width, int32_t& height) {
     }
 }
 
-void setBackendFramework(BackendFrameworkI* framework) { gFramework = framework; }
+void setBackendFramework(BackendFrameworkI* framework) {
+    gFramework = framework;
+}
 
 PlatformCallbacks platformCallbacks(platform::WindowLayerI* layer) {
     PlatformCallbacks c;
     c.keyToCharacter = [layer](int32_t frameworkKey) -> uint32_t {
-        if (!layer || frameworkKey == 0)
-            return 0;
+        if (!layer || frameworkKey == 0) return 0;
         for (int32_t key = 0; key <= platform::kLastPlatformKey; ++key)
-            if (platform::mapPlatformKey(key) == frameworkKey)
-                return layer->keyToCharacter(key);
+            if (platform::mapPlatformKey(key) == frameworkKey) return layer->keyToCharacter(key);
         return 0;
     };
     c.readClipboardText = [layer] {
-        return layer ? jx::ImmutableString(jx::StringView(layer->readClipboardText())) : jx::ImmutableString();
+        return layer ? jx::ImmutableString(jx::StringView(layer->readClipboardText()))
+                     : jx::ImmutableString();
     };
     c.writeClipboardText = [layer](const char* text) {
         return layer && layer->writeClipboardText(text ? std::string(text) : std::string());
@@ -159,8 +153,7 @@ BackendDetached::BackendDetached(const char* appName, platform::DetachedPlatform
                                  BackendFrameworkI* framework)
     : detached::AppI(appName, ""), platform_(platform), framework_(framework),
       constructed_(std::chrono::steady_clock::now()) {
-    for (int i = 0; i < kMaxWindows; ++i)
-        resetRecord(static_cast<uint16_t>(i));
+    for (int i = 0; i < kMaxWindows; ++i) resetRecord(static_cast<uint16_t>(i));
 }
 
 BackendDetached::~BackendDetached() = default;
@@ -171,8 +164,7 @@ void BackendDetached::resetRecord(uint16_t index) {
 }
 
 void BackendDetached::makeCurrent(UIContext* context) {
-    if (framework_)
-        framework_->setCurrentUIContext(context);
+    if (framework_) framework_->setCurrentUIContext(context);
 }
 
 bool BackendDetached::start(int argc, char** argv, const detached::StartOptions& options) {
@@ -187,8 +179,7 @@ bool BackendDetached::start(int argc, char** argv, const detached::StartOptions&
     main.state.nativeHandle = options.nativeHandle;
     mainWindow_ = 0;
     started_ = true;
-    if (!framework_)
-        return true;
+    if (!framework_) return true;
     framework_->setCommandLine(argc, argv);
     UIContext* context = framework_->allocateUIContext(options.userData);
     makeCurrent(context);
@@ -213,10 +204,8 @@ bool BackendDetached::start(int argc, char** argv, const detached::StartOptions&
     renderer_ = framework_->createRenderer();
     framework_->setRendererName("GL");
     framework_->initialize(static_cast<BackendI*>(this), renderer_);
-    if (renderer_ && main.viewport)
-        renderer_->attachViewport(main.viewport);
-    if (context)
-        framework_->attachUIContext(context);
+    if (renderer_ && main.viewport) renderer_->attachViewport(main.viewport);
+    if (context) framework_->attachUIContext(context);
     return true;
 }
 
@@ -227,8 +216,7 @@ int32_t BackendDetached::stop() {
     }
     for (;;) {
         std::vector<UIContext*> contexts = framework_->uiContexts();
-        if (contexts.empty())
-            break;
+        if (contexts.empty()) break;
         UIContext* c = contexts.front();
         makeCurrent(c);
         framework_->detachUIContext(c);
@@ -237,8 +225,7 @@ int32_t BackendDetached::stop() {
     framework_->shutdown();
     framework_->destroyRenderer(renderer_);
     renderer_ = nullptr;
-    for (int i = 0; i < kMaxWindows; ++i)
-        resetRecord(static_cast<uint16_t>(i));
+    for (int i = 0; i < kMaxWindows; ++i) resetRecord(static_cast<uint16_t>(i));
     started_ = false;
     return 0;
 }
@@ -246,12 +233,9 @@ int32_t BackendDetached::stop() {
 // --- Frame --------------------------------------------------------------
 
 bool BackendDetached::frame() {
-    if (!pollPlatform())
-        return false;
-    if (quitPending_)
-        return true;
-    if (monitorsChanged_)
-        refreshMonitors();
+    if (!pollPlatform()) return false;
+    if (quitPending_) return true;
+    if (monitorsChanged_) refreshMonitors();
     if (!framework_ || !framework_->currentUIContext()) {
         nextWait_ = 50;
         return true;
@@ -259,8 +243,7 @@ bool BackendDetached::frame() {
     framework_->processInputQueue();
     for (UIContext* finished : framework_->takeFinishedContexts()) {
         BackendViewport* vp = framework_->activeViewport(finished);
-        if (vp && vp->backendSlot)
-            destroyViewport(vp);
+        if (vp && vp->backendSlot) destroyViewport(vp);
     }
     if (framework_->allContextsFinished()) {
         quitPending_ = 1;
@@ -269,7 +252,8 @@ bool BackendDetached::frame() {
     presentViewports();
 
     CoreFrameState& core = framework_->frameState();
-    if (core.cursorKind != cursorKind_ || core.customCursor != customCursor_ || core.cursorViewport != cursorViewport_) {
+    if (core.cursorKind != cursorKind_ || core.customCursor != customCursor_ ||
+        core.cursorViewport != cursorViewport_) {
         cursorKind_ = core.cursorKind;
         customCursor_ = core.customCursor;
         cursorViewport_ = core.cursorViewport;
@@ -291,8 +275,7 @@ bool BackendDetached::frame() {
             platform_->requestMouseLock(old, false);
         }
         uint16_t now = windowOf(core.pointerLockViewport);
-        if (now != kNoWindow && platform_)
-            platform_->requestMouseLock(now, true);
+        if (now != kNoWindow && platform_) platform_->requestMouseLock(now, true);
         lockViewport_ = core.pointerLockViewport;
     }
     for (UIContext* c : framework_->uiContexts()) {
@@ -300,8 +283,7 @@ bool BackendDetached::frame() {
         // Key capture for hosted windows is the window layer's; nothing to
         // hand over on this platform beyond the focus the core keeps.
     }
-    if (core.requestedWait < nextWait_)
-        nextWait_ = core.requestedWait;
+    if (core.requestedWait < nextWait_) nextWait_ = core.requestedWait;
     if (core.presentSync != presentSync_) {
         presentSync_ = core.presentSync;
         nextWait_ = 0;
@@ -310,31 +292,26 @@ bool BackendDetached::frame() {
 }
 
 bool BackendDetached::pollPlatform() {
-    if (!platform_)
-        return true;
+    if (!platform_) return true;
     detached::WindowStateRecord drained;
     int64_t timeout = quitPending_ ? -1 : (nextWait_ == 0x7FFFFFFF ? -1 : nextWait_);
-    if (!detached::dispatchPlatformEvents(*platform_, *this, timeout, drained))
-        return false;
+    if (!detached::dispatchPlatformEvents(*platform_, *this, timeout, drained)) return false;
     nextWait_ = 0x7FFFFFFF;
     uint16_t w = drained.windowIndex;
-    if (w >= kMaxWindows)
-        return true;
+    if (w >= kMaxWindows) return true;
     BackendWindowRecord& rec = records_[w];
     rec.dpi = drained.dpi;
-    if (rec.viewport)
-        rec.viewport->scale = static_cast<float>(drained.dpi) / 96.0f;
+    if (rec.viewport) rec.viewport->scale = static_cast<float>(drained.dpi) / 96.0f;
     bool sameHandle = drained.nativeHandle == rec.state.nativeHandle;
     bool sameSize = drained.framebufferWidth == rec.state.framebufferWidth &&
                     drained.framebufferHeight == rec.state.framebufferHeight;
-    if ((sameHandle && sameSize) || (drained.nativeHandle == 0 && rec.state.nativeHandle == 0))
-        return true;
+    if ((sameHandle && sameSize) || (drained.nativeHandle == 0 && rec.state.nativeHandle == 0)) return true;
     rec.state = drained;
     if (drained.nativeHandle) {
         if (BackendViewport* vp = rec.viewport) {
             if (isMenuTraceEnabled() && !vp->active)
-                trace("[menu-trace] backend STATE vp%d at %d,%d size %dx%d (fb %dx%d)", vp->id, drained.x, drained.y,
-                      drained.logicalWidth, drained.logicalHeight, drained.framebufferWidth,
+                trace("[menu-trace] backend STATE vp%d at %d,%d size %dx%d (fb %dx%d)", vp->id, drained.x,
+                      drained.y, drained.logicalWidth, drained.logicalHeight, drained.framebufferWidth,
                       drained.framebufferHeight);
             vp->width = drained.logicalWidth;
             vp->height = drained.logicalHeight;
@@ -342,8 +319,7 @@ bool BackendDetached::pollPlatform() {
             vp->framebufferHeight = drained.framebufferHeight;
             vp->backendSlot = static_cast<uint16_t>(w + 1);
             vp->nativeHandle = drained.nativeHandle;
-            if (framework_)
-                framework_->invalidateViewport(vp);
+            if (framework_) framework_->invalidateViewport(vp);
         }
     } else {
         resetRecord(w);
@@ -363,19 +339,19 @@ bool BackendDetached::pollPlatform() {
 }
 
 void BackendDetached::presentViewports() {
-    if (!renderer_ || !framework_)
-        return;
+    if (!renderer_ || !framework_) return;
     bool presented = false;
     for (UIContext* c : framework_->uiContexts()) {
         makeCurrent(c);
         for (BackendViewport* vp : framework_->viewports(c)) {
-            if (!vp->needsPresentation || !vp->hasRoot || vp->framebufferWidth <= 0 || vp->framebufferHeight <= 0)
+            if (!vp->needsPresentation || !vp->hasRoot || vp->framebufferWidth <= 0 ||
+                vp->framebufferHeight <= 0)
                 continue;
             uint16_t w = windowOf(vp);
-            if (w == kNoWindow)
-                continue;
+            if (w == kNoWindow) continue;
             BackendWindowRecord& rec = records_[w];
-            if (!rec.state.nativeHandle || rec.state.framebufferWidth == 0 || rec.state.framebufferHeight == 0)
+            if (!rec.state.nativeHandle || rec.state.framebufferWidth == 0 ||
+                rec.state.framebufferHeight == 0)
                 continue;
             if (vp->framebufferWidth != rec.presentedWidth || vp->framebufferHeight != rec.presentedHeight) {
                 renderer_->platformSetWindowSize(vp, packPoint(vp->framebufferWidth, vp->framebufferHeight));
@@ -388,17 +364,14 @@ void BackendDetached::presentViewports() {
             presented = true;
         }
     }
-    if (presented)
-        renderer_->endFrame();
+    if (presented) renderer_->endFrame();
 }
 
 void BackendDetached::refreshMonitors() {
     monitorsChanged_ = 0;
-    if (!framework_)
-        return;
+    if (!framework_) return;
     std::vector<platform::MonitorRecord> list;
-    if (platform_ && platform_->layer())
-        list = platform_->layer()->monitors();
+    if (platform_ && platform_->layer()) list = platform_->layer()->monitors();
     framework_->setMonitors(list);
     framework_->postEventKind27();
 }
@@ -406,57 +379,51 @@ void BackendDetached::refreshMonitors() {
 // --- Services -----------------------------------------------------------
 
 void BackendDetached::requestWake() {
-    if (platform_)
-        platform_->requestUpdate();
+    if (platform_) platform_->requestUpdate();
 }
 
 bool BackendDetached::showFileDialog(BackendViewport* viewport, const platform::FileDialogOptions& options) {
-    if (platform_)
-        platform_->requestFileDialog(windowOf(viewport), options);
+    if (platform_) platform_->requestFileDialog(windowOf(viewport), options);
     return true;
 }
 
 bool BackendDetached::showMessageBox(BackendViewport* viewport, const platform::MessageBoxRequest& request) {
-    if (platform_)
-        platform_->requestMessageBox(windowOf(viewport), request);
+    if (platform_) platform_->requestMessageBox(windowOf(viewport), request);
     return true;
 }
 
-int32_t BackendDetached::showNativeMenu(BackendViewport*, const void*) { return 0; }
+int32_t BackendDetached::showNativeMenu(BackendViewport*, const void*) {
+    return 0;
+}
 
 bool BackendDetached::startFileDrag(const std::vector<jx::ImmutableString>& paths) {
-    if (paths.empty())
-        return false;
+    if (paths.empty()) return false;
     std::vector<std::string> copy;
     copy.reserve(paths.size());
-    for (const jx::ImmutableString& p : paths)
-        copy.emplace_back(p.sv());
-    if (platform_)
-        platform_->requestDrag(copy);
+    for (const jx::ImmutableString& p : paths) copy.emplace_back(p.sv());
+    if (platform_) platform_->requestDrag(copy);
     return true;
 }
 
 double BackendDetached::elapsedSeconds() const {
-    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - constructed_);
+    auto ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - constructed_);
     return static_cast<double>(ns.count()) / 1e9;
 }
 
 void BackendDetached::writeOutput(const char* text) {
-    if (text)
-        std::fputs(text, stderr);
+    if (text) std::fputs(text, stderr);
 }
 
 void BackendDetached::setVisibilityTracking(BackendViewport* viewport, bool on) {
     uint16_t w = windowOf(viewport);
-    if (w != kNoWindow && platform_)
-        platform_->requestVisibilityPolling(w, on);
+    if (w != kNoWindow && platform_) platform_->requestVisibilityPolling(w, on);
 }
 
 // --- Windows of viewports -----------------------------------------------
 
 uint16_t BackendDetached::windowOf(BackendViewport* viewport) {
-    if (!viewport || viewport->backendSlot < 1 || viewport->backendSlot > kMaxWindows)
-        return kNoWindow;
+    if (!viewport || viewport->backendSlot < 1 || viewport->backendSlot > kMaxWindows) return kNoWindow;
     uint16_t w = static_cast<uint16_t>(viewport->backendSlot - 1);
     return records_[w].viewport == viewport ? w : kNoWindow;
 }
@@ -466,23 +433,23 @@ BackendViewport* BackendDetached::viewportOf(uint16_t window) {
 }
 
 void BackendDetached::createViewport(BackendViewport* vp, BackendViewport* parent) {
-    if (!vp)
-        return;
+    if (!vp) return;
     auto unset = [](int32_t v) { return v == platform::kDefaultPosition ? platform::kUseDefault : v; };
     int32_t x = unset(vp->x), y = unset(vp->y), width = unset(vp->width), height = unset(vp->height);
     if (isMenuTraceEnabled())
-        trace("[menu-trace] backend create vp%d pos %d,%d size %dx%d (fb %dx%d) popup %d", vp->id, x, y, width,
-              height, vp->framebufferWidth, vp->framebufferHeight, (vp->flags & kViewportPopupWindow) ? 1 : 0);
+        trace("[menu-trace] backend create vp%d pos %d,%d size %dx%d (fb %dx%d) popup %d", vp->id, x, y,
+              width, height, vp->framebufferWidth, vp->framebufferHeight,
+              (vp->flags & kViewportPopupWindow) ? 1 : 0);
     int32_t dpi = dpiFromScale(vp->scale);
     uint16_t parentWindow = windowOf(parent);
     void* userData = framework_ ? framework_->backendUserData(vp->context) : nullptr;
-    uint16_t index = platform_ ? platform_->requestCreateWindow(
-                                     x, y, width, height, dpi,
-                                     parentWindow == kNoWindow ? int16_t(-1) : int16_t(parentWindow), userData,
-                                     requestFlagsFromViewportFlags(vp->flags), "")
-                               : kNoWindow;
-    if (index >= kMaxWindows)
-        return;
+    uint16_t index =
+        platform_
+            ? platform_->requestCreateWindow(x, y, width, height, dpi,
+                                             parentWindow == kNoWindow ? int16_t(-1) : int16_t(parentWindow),
+                                             userData, requestFlagsFromViewportFlags(vp->flags), "")
+            : kNoWindow;
+    if (index >= kMaxWindows) return;
     vp->nativeHandle = 0;
     vp->backendSlot = static_cast<uint16_t>(index + 1);
     BackendWindowRecord& rec = records_[index];
@@ -492,69 +459,57 @@ void BackendDetached::createViewport(BackendViewport* vp, BackendViewport* paren
 }
 
 void BackendDetached::destroyViewport(BackendViewport* vp) {
-    if (!vp)
-        return;
+    if (!vp) return;
     uint16_t w = windowOf(vp);
-    if (renderer_)
-        renderer_->detachViewport(vp);
+    if (renderer_) renderer_->detachViewport(vp);
     vp->backendSlot = 0;
     vp->nativeHandle = 0;
     vp->platformWindow = 0;
-    if (cursorViewport_ == vp)
-        cursorViewport_ = nullptr;
+    if (cursorViewport_ == vp) cursorViewport_ = nullptr;
     if (lockViewport_ == vp) {
-        if (w != kNoWindow && platform_)
-            platform_->requestMouseLock(w, false);
+        if (w != kNoWindow && platform_) platform_->requestMouseLock(w, false);
         lockViewport_ = nullptr;
     }
     if (w != kNoWindow) {
         records_[w].viewport = nullptr;
-        if (platform_)
-            platform_->requestDestroyWindow(w);
+        if (platform_) platform_->requestDestroyWindow(w);
     }
 }
 
 void BackendDetached::showViewport(BackendViewport* vp, bool show) {
     uint16_t w = windowOf(vp);
-    if (w == kNoWindow || !platform_)
-        return;
+    if (w == kNoWindow || !platform_) return;
     if (isMenuTraceEnabled() && !vp->active)
-        trace("[menu-trace] backend %s vp%d at %d,%d size %dx%d (fb %dx%d)", show ? "SHOW" : "HIDE", vp->id, vp->x,
-              vp->y, vp->width, vp->height, vp->framebufferWidth, vp->framebufferHeight);
+        trace("[menu-trace] backend %s vp%d at %d,%d size %dx%d (fb %dx%d)", show ? "SHOW" : "HIDE", vp->id,
+              vp->x, vp->y, vp->width, vp->height, vp->framebufferWidth, vp->framebufferHeight);
     bool modal = vp->flags & kViewportModal;
     if (show) {
         platform_->requestShowState(w, (vp->flags & kViewportNoActivate) ? 2 : 1);
-        if (modal)
-            platform_->requestModal(w, true);
+        if (modal) platform_->requestModal(w, true);
     } else {
-        if (modal)
-            platform_->requestModal(w, false);
+        if (modal) platform_->requestModal(w, false);
         platform_->requestShowState(w, 0);
     }
 }
 
 void BackendDetached::setViewportPosition(BackendViewport* vp, int32_t x, int32_t y) {
     uint16_t w = windowOf(vp);
-    if (w == kNoWindow)
-        return;
-    if (isMenuTraceEnabled())
-        trace("[menu-trace] backend setPos vp%d %d,%d", vp->id, x, y);
+    if (w == kNoWindow) return;
+    if (isMenuTraceEnabled()) trace("[menu-trace] backend setPos vp%d %d,%d", vp->id, x, y);
     platform_->requestSetPosition(w, x, y);
 }
 
 void BackendDetached::setViewportSize(BackendViewport* vp, int32_t width, int32_t height) {
     uint16_t w = windowOf(vp);
-    if (w == kNoWindow)
-        return;
-    if (isMenuTraceEnabled())
-        trace("[menu-trace] backend setSize vp%d %dx%d", vp->id, width, height);
+    if (w == kNoWindow) return;
+    if (isMenuTraceEnabled()) trace("[menu-trace] backend setSize vp%d %dx%d", vp->id, width, height);
     platform_->requestSetSize(w, width, height);
 }
 
-void BackendDetached::setViewportRect(BackendViewport* vp, int32_t x, int32_t y, int32_t width, int32_t height) {
+void BackendDetached::setViewportRect(BackendViewport* vp, int32_t x, int32_t y, int32_t width,
+                                      int32_t height) {
     uint16_t w = windowOf(vp);
-    if (w == kNoWindow)
-        return;
+    if (w == kNoWindow) return;
     if (isMenuTraceEnabled())
         trace("[menu-trace] backend setRect vp%d %d,%d %dx%d", vp->id, x, y, width, height);
     platform_->requestSetPosition(w, x, y);
@@ -563,8 +518,7 @@ void BackendDetached::setViewportRect(BackendViewport* vp, int32_t x, int32_t y,
 
 void BackendDetached::raiseViewport(BackendViewport* vp) {
     uint16_t w = windowOf(vp);
-    if (w != kNoWindow)
-        platform_->requestRaiseWindow(w);
+    if (w != kNoWindow) platform_->requestRaiseWindow(w);
 }
 
 bool BackendDetached::isViewportFocused(BackendViewport* vp) {
@@ -573,26 +527,22 @@ bool BackendDetached::isViewportFocused(BackendViewport* vp) {
 
 void BackendDetached::setViewportTitle(BackendViewport* vp, const char* text) {
     uint16_t w = windowOf(vp);
-    if (w != kNoWindow)
-        platform_->requestSetTitle(w, text);
+    if (w != kNoWindow) platform_->requestSetTitle(w, text);
 }
 
 void BackendDetached::setViewportOpacity(BackendViewport* vp, float alpha) {
     uint16_t w = windowOf(vp);
-    if (w != kNoWindow)
-        platform_->requestOpacity(w, alpha);
+    if (w != kNoWindow) platform_->requestOpacity(w, alpha);
 }
 
 const platform::MonitorRecord* BackendDetached::getViewportMonitor(BackendViewport* vp) {
     uint16_t w = windowOf(vp);
-    if (w == kNoWindow || !framework_)
-        return nullptr;
+    if (w == kNoWindow || !framework_) return nullptr;
     // The monitor holding the window's client origin; the first when none does.
     const std::vector<platform::MonitorRecord>& list = framework_->monitors();
     const detached::WindowStateRecord& s = records_[w].state;
     for (const platform::MonitorRecord& m : list)
-        if (s.x >= m.x && s.x < m.x + m.width && s.y >= m.y && s.y < m.y + m.height)
-            return &m;
+        if (s.x >= m.x && s.x < m.x + m.width && s.y >= m.y && s.y < m.y + m.height) return &m;
     return list.empty() ? nullptr : &list.front();
 }
 
@@ -603,20 +553,26 @@ int32_t BackendDetached::getWindowMode(BackendViewport* vp) {
 
 void BackendDetached::setWindowMode(BackendViewport* vp, int32_t mode) {
     uint16_t w = windowOf(vp);
-    if (w == kNoWindow)
-        return;
+    if (w == kNoWindow) return;
     int32_t previous = records_[w].state.windowMode;
     records_[w].state.windowMode = mode;
     bool noActivate = vp->flags & kViewportNoActivate;
     if (mode != 3) {
-        if (previous == 3)
-            platform_->requestToggleFullscreen(w);
+        if (previous == 3) platform_->requestToggleFullscreen(w);
         int32_t s;
         switch (mode) {
-        case 0: s = noActivate ? 2 : 6; break;
-        case 1: s = noActivate ? 4 : 3; break;
-        case 2: s = 5; break;
-        default: s = 1; break;
+        case 0:
+            s = noActivate ? 2 : 6;
+            break;
+        case 1:
+            s = noActivate ? 4 : 3;
+            break;
+        case 2:
+            s = 5;
+            break;
+        default:
+            s = 1;
+            break;
         }
         platform_->requestShowState(w, s);
     } else if (previous != 3) {
@@ -632,67 +588,57 @@ BackendViewport* BackendDetached::findViewportAt(UIContext* context, int32_t x, 
             (vp->flags & kViewportNoInputs))
             continue;
         int32_t left = rec.state.x, top = rec.state.y;
-        if (x >= left && x < left + vp->width && y >= top && y < top + vp->height)
-            return vp;
+        if (x >= left && x < left + vp->width && y >= top && y < top + vp->height) return vp;
     }
     return nullptr;
 }
 
 bool BackendDetached::beginWindowMove(BackendViewport* vp, int32_t grabX, int32_t grabY) {
     uint16_t w = windowOf(vp);
-    if (w == kNoWindow)
-        return false;
+    if (w == kNoWindow) return false;
     platform_->requestBeginMove(w, grabX > 0 ? grabX : 0, grabY > 0 ? grabY : 0);
     return platform_->getMainWindow() != 0;
 }
 
 bool BackendDetached::beginWindowResize(BackendViewport* vp, int32_t grabX, int32_t grabY) {
     uint16_t w = windowOf(vp);
-    if (w == kNoWindow)
-        return false;
+    if (w == kNoWindow) return false;
     platform_->requestBeginResize(w, grabX > 0 ? grabX : 0, grabY > 0 ? grabY : 0);
     return platform_->getMainWindow() != 0;
 }
 
 void BackendDetached::setViewportOptions(BackendViewport* vp, const ViewportOptions& o) {
     uint16_t w = windowOf(vp);
-    if (w == kNoWindow)
-        return;
+    if (w == kNoWindow) return;
     uint16_t owner = windowOf(o.owner);
     platform_->requestSetLimits(w, o.minWidth, o.minHeight, o.maxWidth, o.maxHeight, o.clickThrough != 0,
                                 o.acceptsActivation != 0, owner == kNoWindow ? int16_t(-1) : int16_t(owner));
-    if (o.title)
-        platform_->requestSetTitle(w, o.title);
-    if (o.opacity >= 0.0f)
-        platform_->requestOpacity(w, o.opacity);
+    if (o.title) platform_->requestSetTitle(w, o.title);
+    if (o.opacity >= 0.0f) platform_->requestOpacity(w, o.opacity);
 }
 
 void BackendDetached::setViewportTopMost(BackendViewport* vp, bool on) {
     uint16_t w = windowOf(vp);
-    if (w != kNoWindow)
-        platform_->requestTopmost(w, on);
+    if (w != kNoWindow) platform_->requestTopmost(w, on);
 }
 
 void BackendDetached::setViewportFrameOption(BackendViewport* vp, uint32_t option) {
     static constexpr bool kTable[8] = {false, true, true, false, false, false, false, false};
     uint16_t w = windowOf(vp);
-    if (w == kNoWindow || option > 7)
-        return;
+    if (w == kNoWindow || option > 7) return;
     platform_->requestFrameOption(w, kTable[option]);
 }
 
 void BackendDetached::setViewportMessageHook(BackendViewport* vp, void* data, platform::SizingHook hook) {
     uint16_t w = windowOf(vp);
-    if (w != kNoWindow)
-        platform_->requestSetMessageHook(w, data, hook);
+    if (w != kNoWindow) platform_->requestSetMessageHook(w, data, hook);
 }
 
 // --- Window reports -----------------------------------------------------
 
-void BackendDetached::onWindowCreated(uint16_t w, const detached::WindowStateRecord& state, uint64_t frameWord,
-                                      uint32_t frameKind) {
-    if (w >= kMaxWindows || !framework_)
-        return;
+void BackendDetached::onWindowCreated(uint16_t w, const detached::WindowStateRecord& state,
+                                      uint64_t frameWord, uint32_t frameKind) {
+    if (w >= kMaxWindows || !framework_) return;
     BackendWindowRecord& rec = records_[w];
     auto take = [&](BackendViewport* vp) {
         vp->nativeHandle = state.nativeHandle;
@@ -709,20 +655,18 @@ void BackendDetached::onWindowCreated(uint16_t w, const detached::WindowStateRec
     };
     if (BackendViewport* vp = rec.viewport) {
         if (isMenuTraceEnabled())
-            trace("[menu-trace] backend CREATED vp%d at %d,%d size %dx%d (fb %dx%d)", vp->id, state.x, state.y,
-                  state.logicalWidth, state.logicalHeight, state.framebufferWidth, state.framebufferHeight);
+            trace("[menu-trace] backend CREATED vp%d at %d,%d size %dx%d (fb %dx%d)", vp->id, state.x,
+                  state.y, state.logicalWidth, state.logicalHeight, state.framebufferWidth,
+                  state.framebufferHeight);
         take(vp);
         framework_->updateRootWindowFlags(vp);
-        if (vp->wantsVisibilityTracking && platform_)
-            platform_->requestVisibilityPolling(w, true);
-        if (renderer_)
-            renderer_->attachViewport(vp);
+        if (vp->wantsVisibilityTracking && platform_) platform_->requestVisibilityPolling(w, true);
+        if (renderer_) renderer_->attachViewport(vp);
         return;
     }
     UIContext* previous = framework_->currentUIContext();
     UIContext* context = framework_->allocateUIContext(state.userData);
-    if (!context)
-        return;
+    if (!context) return;
     makeCurrent(context);
     BackendViewport* vp = framework_->activeViewport(context);
     if (vp) {
@@ -732,19 +676,16 @@ void BackendDetached::onWindowCreated(uint16_t w, const detached::WindowStateRec
         rec.index = w;
         vp->backendSlot = static_cast<uint16_t>(w + 1);
         take(vp);
-        if (renderer_)
-            renderer_->attachViewport(vp);
+        if (renderer_) renderer_->attachViewport(vp);
     }
     framework_->attachUIContext(context);
-    if (vp)
-        framework_->invalidateViewport(vp);
+    if (vp) framework_->invalidateViewport(vp);
     makeCurrent(previous);
 }
 
 void BackendDetached::onWindowState(uint16_t w, const detached::WindowStateRecord& state) {
     BackendViewport* vp = viewportOf(w);
-    if (!vp)
-        return;
+    if (!vp) return;
     BackendWindowRecord& rec = records_[w];
     if (state.x != rec.state.x || state.y != rec.state.y) {
         rec.state.x = vp->x = state.x;
@@ -768,8 +709,7 @@ void BackendDetached::onWindowState(uint16_t w, const detached::WindowStateRecor
 }
 
 void BackendDetached::onWindowDestroyed(uint16_t w) {
-    if (w >= kMaxWindows)
-        return;
+    if (w >= kMaxWindows) return;
     BackendWindowRecord& rec = records_[w];
     BackendViewport* vp = rec.viewport;
     UIContext* context = rec.context;
@@ -778,8 +718,7 @@ void BackendDetached::onWindowDestroyed(uint16_t w) {
     rec.context = nullptr;
     rec.ownsContext = 0;
     if (vp) {
-        if (renderer_)
-            renderer_->detachViewport(vp);
+        if (renderer_) renderer_->detachViewport(vp);
         vp->backendSlot = 0;
         vp->nativeHandle = 0;
     }
@@ -792,14 +731,12 @@ void BackendDetached::onWindowDestroyed(uint16_t w) {
 
 // --- Input --------------------------------------------------------------
 
-void BackendDetached::onKey(uint16_t w, int32_t key, int32_t mods, bool pressed, bool repeat, int32_t reserved,
-                            int32_t character, int32_t physical) {
+void BackendDetached::onKey(uint16_t w, int32_t key, int32_t mods, bool pressed, bool repeat,
+                            int32_t reserved, int32_t character, int32_t physical) {
     BackendViewport* vp = viewportOf(w);
-    if (!vp)
-        return;
+    if (!vp) return;
     int32_t k = platform::mapPlatformKey(key);
-    if (k == 0)
-        return;
+    if (k == 0) return;
     if (uint8_t* states = framework_->keyStates(vp->context)) {
         states[110 * 2] = (mods & detached::kModCapsLock) ? 1 : 0;
         states[110 * 2 + 1] = 0;
@@ -810,8 +747,7 @@ void BackendDetached::onKey(uint16_t w, int32_t key, int32_t mods, bool pressed,
 
 void BackendDetached::onChar(uint16_t w, uint8_t length, const uint8_t* bytes, int32_t mods, bool repeat) {
     BackendViewport* vp = viewportOf(w);
-    if (!vp || !bytes || length == 0)
-        return;
+    if (!vp || !bytes || length == 0) return;
     uint32_t first = 0;
     bool got = false;
     platform::decodeTextInput(reinterpret_cast<const char*>(bytes), length > 4 ? 4 : length, [&](uint32_t c) {
@@ -826,29 +762,27 @@ void BackendDetached::onChar(uint16_t w, uint8_t length, const uint8_t* bytes, i
 
 void BackendDetached::onTextInput(uint16_t w, const char* text, size_t length) {
     BackendViewport* vp = viewportOf(w);
-    if (!vp)
-        return;
+    if (!vp) return;
     makeCurrent(vp->context);
     platform::decodeTextInput(text, length, [&](uint32_t c) {
-        if (platform::isPostableCharacter(c))
-            framework_->postChar(vp, c, false, 0);
+        if (platform::isPostableCharacter(c)) framework_->postChar(vp, c, false, 0);
     });
 }
 
 void BackendDetached::onMarkedText(uint16_t w, const char* text, size_t length) {
     BackendViewport* vp = viewportOf(w);
-    if (!vp)
-        return;
+    if (!vp) return;
     framework_->deliverTextInput(vp, text && length ? jx::ImmutableString::fromView(text, length)
                                                     : jx::ImmutableString());
 }
 
-void BackendDetached::onMouseMove(uint16_t w, int32_t x, int32_t y, float wheelX, float wheelY, int32_t mods) {
+void BackendDetached::onMouseMove(uint16_t w, int32_t x, int32_t y, float wheelX, float wheelY,
+                                  int32_t mods) {
     BackendViewport* vp = viewportOf(w);
-    if (!vp)
-        return;
+    if (!vp) return;
     constexpr double kEpsilon = 1.1920929e-7;
-    if (std::fabs(double(wheelX) - lastWheelX_) >= kEpsilon || std::fabs(double(wheelY) - lastWheelY_) >= kEpsilon) {
+    if (std::fabs(double(wheelX) - lastWheelX_) >= kEpsilon ||
+        std::fabs(double(wheelY) - lastWheelY_) >= kEpsilon) {
         float dx = static_cast<float>(double(wheelX) - double(lastWheelX_));
         float dy = static_cast<float>(double(lastWheelY_) - double(wheelY));
         framework_->postWheel(vp, packPoint(x, y), dx, dy, platform::mapModifiers(mods));
@@ -860,10 +794,10 @@ void BackendDetached::onMouseMove(uint16_t w, int32_t x, int32_t y, float wheelX
     lastPointerY_ = y;
 }
 
-void BackendDetached::onMouseButton(uint16_t w, int32_t x, int32_t y, int32_t button, bool pressed, int32_t mods) {
+void BackendDetached::onMouseButton(uint16_t w, int32_t x, int32_t y, int32_t button, bool pressed,
+                                    int32_t mods) {
     BackendViewport* vp = viewportOf(w);
-    if (!vp)
-        return;
+    if (!vp) return;
     int32_t b = (button == 2 || button == 3) ? button : 1;
     framework_->postPointerButton(vp, packPoint(x, y), b, pressed, platform::mapModifiers(mods));
     lastPointerX_ = x;
@@ -876,24 +810,20 @@ void BackendDetached::onMouseWheel(uint16_t w, int32_t x, int32_t y, float dx, f
 }
 
 void BackendDetached::onMouseLeave(uint16_t w) {
-    if (BackendViewport* vp = viewportOf(w))
-        framework_->postMouseLeave(vp);
+    if (BackendViewport* vp = viewportOf(w)) framework_->postMouseLeave(vp);
 }
 
 void BackendDetached::onCloseRequest(uint16_t w) {
-    if (BackendViewport* vp = viewportOf(w))
-        framework_->postCloseRequest(vp);
+    if (BackendViewport* vp = viewportOf(w)) framework_->postCloseRequest(vp);
 }
 
 void BackendDetached::onRepaint(uint16_t w) {
-    if (BackendViewport* vp = viewportOf(w))
-        framework_->invalidateViewport(vp);
+    if (BackendViewport* vp = viewportOf(w)) framework_->invalidateViewport(vp);
 }
 
 void BackendDetached::onTouch(uint16_t w, int32_t phase, int32_t x, int32_t y, int32_t id, int32_t mods) {
     BackendViewport* vp = viewportOf(w);
-    if (!vp)
-        return;
+    if (!vp) return;
     if (phase >= 0 && phase <= 2)
         framework_->postTouch(vp, phase, packPoint(x, y), id, platform::mapModifiers(mods));
     else if (phase == 3)
@@ -902,48 +832,39 @@ void BackendDetached::onTouch(uint16_t w, int32_t phase, int32_t x, int32_t y, i
 
 void BackendDetached::onFileDialogResult(uint16_t, int32_t dialogValue, int32_t result,
                                          const std::vector<std::string>& paths) {
-    if (framework_)
-        framework_->postFileDialogResult(dialogValue, result == 1, toStrings(paths));
+    if (framework_) framework_->postFileDialogResult(dialogValue, result == 1, toStrings(paths));
 }
 
 void BackendDetached::onMessageBoxClosed(int32_t result) {
-    if (framework_)
-        framework_->deliverPlatformNotice(result);
+    if (framework_) framework_->deliverPlatformNotice(result);
 }
 
 void BackendDetached::onMenuClosed(int32_t choice) {
-    if (framework_)
-        framework_->finishNativeMenu(choice);
+    if (framework_) framework_->finishNativeMenu(choice);
 }
 
 void BackendDetached::onFocusChanged(uint16_t w, bool focused) {
-    if (BackendViewport* vp = viewportOf(w))
-        framework_->postFocusChanged(vp, focused);
+    if (BackendViewport* vp = viewportOf(w)) framework_->postFocusChanged(vp, focused);
 }
 
 void BackendDetached::onVisibilityChanged(uint16_t w, bool visible) {
-    if (BackendViewport* vp = viewportOf(w))
-        framework_->postEventKind22(vp, visible);
+    if (BackendViewport* vp = viewportOf(w)) framework_->postEventKind22(vp, visible);
 }
 
 void BackendDetached::onDragEnter(uint16_t w, const std::vector<std::string>& paths, int32_t x, int32_t y) {
-    if (BackendViewport* vp = viewportOf(w))
-        framework_->postDragBegin(vp, toStrings(paths), packPoint(x, y));
+    if (BackendViewport* vp = viewportOf(w)) framework_->postDragBegin(vp, toStrings(paths), packPoint(x, y));
 }
 
 void BackendDetached::onDragOver(uint16_t w, int32_t x, int32_t y) {
-    if (BackendViewport* vp = viewportOf(w))
-        framework_->postDragOver(vp, packPoint(x, y));
+    if (BackendViewport* vp = viewportOf(w)) framework_->postDragOver(vp, packPoint(x, y));
 }
 
 void BackendDetached::onDragLeave(uint16_t w) {
-    if (BackendViewport* vp = viewportOf(w))
-        framework_->postDragLeave(vp);
+    if (BackendViewport* vp = viewportOf(w)) framework_->postDragLeave(vp);
 }
 
 void BackendDetached::onDrop(uint16_t w, const std::vector<std::string>& paths, int32_t x, int32_t y) {
-    if (BackendViewport* vp = viewportOf(w))
-        framework_->postDragDrop(vp, toStrings(paths), packPoint(x, y));
+    if (BackendViewport* vp = viewportOf(w)) framework_->postDragDrop(vp, toStrings(paths), packPoint(x, y));
 }
 
 void BackendDetached::onPanBegin(uint16_t w, int32_t x, int32_t y, int32_t mods) {
@@ -957,30 +878,27 @@ void BackendDetached::onPanUpdate(uint16_t w, int32_t dx, int32_t dy, int32_t mo
 }
 
 void BackendDetached::onPanEnd(uint16_t w) {
-    if (BackendViewport* vp = viewportOf(w))
-        framework_->postPanEnd(vp);
+    if (BackendViewport* vp = viewportOf(w)) framework_->postPanEnd(vp);
 }
 
 void BackendDetached::onPinchBegin(uint16_t w, int32_t x, int32_t y) {
-    if (BackendViewport* vp = viewportOf(w))
-        framework_->postPinchBegin(vp, packPoint(x, y));
+    if (BackendViewport* vp = viewportOf(w)) framework_->postPinchBegin(vp, packPoint(x, y));
 }
 
 void BackendDetached::onPinchZoom(uint16_t w, float scale, float a, float b) {
-    if (BackendViewport* vp = viewportOf(w))
-        framework_->postPinchZoom(vp, scale, a, b);
+    if (BackendViewport* vp = viewportOf(w)) framework_->postPinchZoom(vp, scale, a, b);
 }
 
 void BackendDetached::onPinchEnd(uint16_t w) {
-    if (BackendViewport* vp = viewportOf(w))
-        framework_->postPinchEnd(vp);
+    if (BackendViewport* vp = viewportOf(w)) framework_->postPinchEnd(vp);
 }
 
 void BackendDetached::onGestureFinished(uint16_t w, int32_t x, int32_t y) {
-    if (BackendViewport* vp = viewportOf(w))
-        framework_->postGestureKind19(vp, packPoint(x, y));
+    if (BackendViewport* vp = viewportOf(w)) framework_->postGestureKind19(vp, packPoint(x, y));
 }
 
-void BackendDetached::onMonitorsChanged() { monitorsChanged_ = 1; }
+void BackendDetached::onMonitorsChanged() {
+    monitorsChanged_ = 1;
+}
 
 } // namespace qv

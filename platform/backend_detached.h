@@ -37,7 +37,8 @@ public:
     virtual void showViewport(BackendViewport* viewport, bool show) = 0;
     virtual void setViewportPosition(BackendViewport* viewport, int32_t x, int32_t y) = 0;
     virtual void setViewportSize(BackendViewport* viewport, int32_t width, int32_t height) = 0;
-    virtual void setViewportRect(BackendViewport* viewport, int32_t x, int32_t y, int32_t width, int32_t height) = 0;
+    virtual void setViewportRect(BackendViewport* viewport, int32_t x, int32_t y, int32_t width,
+                                 int32_t height) = 0;
     virtual void raiseViewport(BackendViewport* viewport) = 0;
     virtual bool isViewportFocused(BackendViewport* viewport) = 0;
     virtual void setViewportTitle(BackendViewport* viewport, const char* text) = 0;
@@ -129,7 +130,8 @@ public:
     void showViewport(BackendViewport* viewport, bool show) override;
     void setViewportPosition(BackendViewport* viewport, int32_t x, int32_t y) override;
     void setViewportSize(BackendViewport* viewport, int32_t width, int32_t height) override;
-    void setViewportRect(BackendViewport* viewport, int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void setViewportRect(BackendViewport* viewport, int32_t x, int32_t y, int32_t width,
+                         int32_t height) override;
     void raiseViewport(BackendViewport* viewport) override;
     bool isViewportFocused(BackendViewport* viewport) override;
     void setViewportTitle(BackendViewport* viewport, const char* text) override;

@@ -144,14 +144,16 @@ public:
     virtual void postEventKind27() {}
 
     // Input.
-    virtual void postKey(BackendViewport*, int32_t /*key*/, bool /*repeat*/, int32_t /*mods*/, bool /*pressed*/,
-                         int32_t /*reserved*/, int32_t /*character*/, int32_t /*physical*/) {}
+    virtual void postKey(BackendViewport*, int32_t /*key*/, bool /*repeat*/, int32_t /*mods*/,
+                         bool /*pressed*/, int32_t /*reserved*/, int32_t /*character*/,
+                         int32_t /*physical*/) {}
     virtual void postChar(BackendViewport*, uint32_t /*codePoint*/, bool /*repeat*/, int32_t /*mods*/) {}
     virtual void deliverTextInput(BackendViewport*, const jx::ImmutableString&) {}
-    virtual void postWheel(BackendViewport*, uint64_t /*packedPos*/, float /*dx*/, float /*dy*/, int32_t /*mods*/) {}
+    virtual void postWheel(BackendViewport*, uint64_t /*packedPos*/, float /*dx*/, float /*dy*/,
+                           int32_t /*mods*/) {}
     virtual void postPointerMove(BackendViewport*, uint64_t /*packedPos*/, int32_t /*mods*/) {}
-    virtual void postPointerButton(BackendViewport*, uint64_t /*packedPos*/, int32_t /*button*/, bool /*pressed*/,
-                                   int32_t /*mods*/) {}
+    virtual void postPointerButton(BackendViewport*, uint64_t /*packedPos*/, int32_t /*button*/,
+                                   bool /*pressed*/, int32_t /*mods*/) {}
     virtual void postMouseLeave(BackendViewport*) {}
     virtual void postCloseRequest(BackendViewport*) {}
     virtual void postTouch(BackendViewport*, int32_t /*phase*/, uint64_t /*packedPos*/, int32_t /*id*/,
@@ -184,7 +186,8 @@ private:
 
 // x in the low, y in the high 32 bits.
 inline uint64_t packPoint(int32_t x, int32_t y) {
-    return static_cast<uint64_t>(static_cast<uint32_t>(x)) | (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
+    return static_cast<uint64_t>(static_cast<uint32_t>(x)) |
+           (static_cast<uint64_t>(static_cast<uint32_t>(y)) << 32);
 }
 
 } // namespace qv

@@ -18,8 +18,7 @@
 
 namespace qv::platform {
 
-template <typename T>
-class BlockingQueue {
+template <typename T> class BlockingQueue {
 public:
     BlockingQueue() {
         Node* dummy = new Node{nullptr};
@@ -59,12 +58,10 @@ public:
             head_ = next;
         }
         int64_t before = count_.fetch_add(1);
-        if (before < 0 || before == std::numeric_limits<int64_t>::max())
-            std::abort();
+        if (before < 0 || before == std::numeric_limits<int64_t>::max()) std::abort();
         sequence_.fetch_add(1);
         int64_t waiters = waiters_.load();
-        if (waiters == 0)
-            return;
+        if (waiters == 0) return;
         if (waiters <= 1)
             wakeByAddressAll(&sequence_);
         else
@@ -75,43 +72,35 @@ public:
     // > 0: waits up to that many milliseconds.
     bool acquire(int64_t timeoutMs) {
         int64_t c = count_.load();
-        if (c < 0)
-            std::abort();
+        if (c < 0) std::abort();
         if (timeoutMs == 0) {
-            if (c == 0)
-                return false;
+            if (c == 0) return false;
             return count_.compare_exchange_strong(c, c - 1);
         }
         using Clock = std::chrono::steady_clock;
         const bool timed = timeoutMs > 0;
-        const Clock::time_point deadline = timed ? Clock::now() + std::chrono::milliseconds(timeoutMs) : Clock::time_point{};
+        const Clock::time_point deadline =
+            timed ? Clock::now() + std::chrono::milliseconds(timeoutMs) : Clock::time_point{};
         for (;;) {
             while (c == 0) {
                 int64_t remaining = -1;
                 if (timed) {
                     Clock::time_point now = Clock::now();
-                    if (now >= deadline)
-                        return false;
+                    if (now >= deadline) return false;
                     auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - now).count();
                     remaining = (ns + 999999) / 1000000;
-                    if (remaining > kMaxWaitMs)
-                        remaining = kMaxWaitMs;
-                    if (remaining == 0)
-                        return false;
+                    if (remaining > kMaxWaitMs) remaining = kMaxWaitMs;
+                    if (remaining == 0) return false;
                 }
                 waiters_.fetch_add(1);
                 uint32_t seq = sequence_.load();
-                if (count_.load() == 0)
-                    waitOnAddress(&sequence_, seq, remaining);
+                if (count_.load() == 0) waitOnAddress(&sequence_, seq, remaining);
                 waiters_.fetch_sub(1);
                 c = count_.load();
-                if (c < 0)
-                    std::abort();
+                if (c < 0) std::abort();
             }
-            if (count_.compare_exchange_weak(c, c - 1))
-                return true;
-            if (c < 0)
-                std::abort();
+            if (count_.compare_exchange_weak(c, c - 1)) return true;
+            if (c < 0) std::abort();
         }
     }
 

@@ -12,9 +12,15 @@ std::unique_ptr<HeldKeyTable> gHeldKeys;
 constexpr int32_t kLastPlatformKey = 108;
 } // namespace
 
-HeldKeyTable* heldKeyTable() { return gHeldKeys.get(); }
-void createHeldKeyTable() { gHeldKeys = std::make_unique<HeldKeyTable>(); }
-void freeHeldKeyTable() { gHeldKeys.reset(); }
+HeldKeyTable* heldKeyTable() {
+    return gHeldKeys.get();
+}
+void createHeldKeyTable() {
+    gHeldKeys = std::make_unique<HeldKeyTable>();
+}
+void freeHeldKeyTable() {
+    gHeldKeys.reset();
+}
 
 WindowStateRecord& dispatchedState(uint16_t window) {
     static WindowStateRecord scratch;
@@ -26,8 +32,7 @@ WindowStateRecord& dispatchedState(uint16_t window) {
 }
 
 void resetDispatchedStates() {
-    for (WindowStateRecord& s : gStates)
-        s = WindowStateRecord{};
+    for (WindowStateRecord& s : gStates) s = WindowStateRecord{};
 }
 
 int32_t runDetachedApp(AppI& app, int argc, char** argv, const StartOptions& options) {
@@ -40,8 +45,7 @@ int32_t runDetachedApp(AppI& app, int argc, char** argv, const StartOptions& opt
 static void dispatchOne(DetachedPlatform& platform, AppI& app, Event* e) {
     uint16_t w = e->window;
     WindowStateRecord& state = dispatchedState(w);
-    if (w < qv::platform::kMaxWindows)
-        state.windowIndex = w;
+    if (w < qv::platform::kMaxWindows) state.windowIndex = w;
     switch (e->kind) {
     case kCharEvent: {
         auto* c = static_cast<CharEvent*>(e);
@@ -54,7 +58,8 @@ static void dispatchOne(DetachedPlatform& platform, AppI& app, Event* e) {
             table->keys[k->key].down = k->down;
             table->keys[k->key].modifiers = k->down ? static_cast<uint8_t>(k->modifiers & 0xFF) : 0;
         }
-        app.onKey(w, k->key, k->modifiers, k->down != 0, k->repeat != 0, k->reserved, k->character, k->physicalKey);
+        app.onKey(w, k->key, k->modifiers, k->down != 0, k->repeat != 0, k->reserved, k->character,
+                  k->physicalKey);
         break;
     }
     case kTouchEvent: {
@@ -65,19 +70,38 @@ static void dispatchOne(DetachedPlatform& platform, AppI& app, Event* e) {
     case kTouchPadEvent: {
         auto* t = static_cast<TouchPadEvent*>(e);
         switch (t->subtype) {
-        case 0: app.onPanBegin(w, t->x, t->y, t->modifiers); break;
-        case 1: app.onPanUpdate(w, t->stepX, t->stepY, t->modifiers); break;
-        case 2: app.onPanEnd(w); break;
-        case 3: app.onPinchBegin(w, t->x, t->y); break;
-        case 4: app.onPinchZoom(w, t->zoom, t->zoom2, t->zoom3); break;
-        case 5: app.onPinchEnd(w); break;
-        case 6: app.onGestureFinished(w, t->x, t->y); break;
-        default: break;
+        case 0:
+            app.onPanBegin(w, t->x, t->y, t->modifiers);
+            break;
+        case 1:
+            app.onPanUpdate(w, t->stepX, t->stepY, t->modifiers);
+            break;
+        case 2:
+            app.onPanEnd(w);
+            break;
+        case 3:
+            app.onPinchBegin(w, t->x, t->y);
+            break;
+        case 4:
+            app.onPinchZoom(w, t->zoom, t->zoom2, t->zoom3);
+            break;
+        case 5:
+            app.onPinchEnd(w);
+            break;
+        case 6:
+            app.onGestureFinished(w, t->x, t->y);
+            break;
+        default:
+            break;
         }
         break;
     }
-    case kCloseEvent: app.onCloseRequest(w); break;
-    case kRepaintEvent: app.onRepaint(w); break;
+    case kCloseEvent:
+        app.onCloseRequest(w);
+        break;
+    case kRepaintEvent:
+        app.onRepaint(w);
+        break;
     case kMouseEvent: {
         auto* m = static_cast<MouseEvent*>(e);
         if (m->isMove) {
@@ -88,12 +112,13 @@ static void dispatchOne(DetachedPlatform& platform, AppI& app, Event* e) {
             state.wheelY = m->wheelY;
         } else {
             app.onMouseButton(w, m->x, m->y, m->button, m->down != 0, m->modifiers);
-            if (m->button >= 0 && m->button < 4)
-                state.buttons[m->button] = m->down;
+            if (m->button >= 0 && m->button < 4) state.buttons[m->button] = m->down;
         }
         break;
     }
-    case kMouseLeaveEvent: app.onMouseLeave(w); break;
+    case kMouseLeaveEvent:
+        app.onMouseLeave(w);
+        break;
     case kSizeMoveEvent: {
         auto* s = static_cast<SizeMoveEvent*>(e);
         state.logicalWidth = s->logicalWidth;
@@ -128,11 +153,20 @@ static void dispatchOne(DetachedPlatform& platform, AppI& app, Event* e) {
     case kDragDropEvent: {
         auto* d = static_cast<DragDropEvent*>(e);
         switch (d->phase) {
-        case 0: app.onDragEnter(w, d->paths, d->x, d->y); break;
-        case 1: app.onDragOver(w, d->x, d->y); break;
-        case 2: app.onDragLeave(w); break;
-        case 3: app.onDrop(w, d->paths, d->x, d->y); break;
-        default: break;
+        case 0:
+            app.onDragEnter(w, d->paths, d->x, d->y);
+            break;
+        case 1:
+            app.onDragOver(w, d->x, d->y);
+            break;
+        case 2:
+            app.onDragLeave(w);
+            break;
+        case 3:
+            app.onDrop(w, d->paths, d->x, d->y);
+            break;
+        default:
+            break;
         }
         break;
     }
@@ -149,7 +183,9 @@ static void dispatchOne(DetachedPlatform& platform, AppI& app, Event* e) {
         app.onFocusChanged(w, f->focused != 0);
         break;
     }
-    case kMonitorChangedEvent: app.onMonitorsChanged(); break;
+    case kMonitorChangedEvent:
+        app.onMonitorsChanged();
+        break;
     case kTextInputEvent: {
         auto* t = static_cast<TextEvent*>(e);
         app.onTextInput(w, t->text.c_str(), t->text.size());
@@ -160,14 +196,22 @@ static void dispatchOne(DetachedPlatform& platform, AppI& app, Event* e) {
         app.onMarkedText(w, t->text.c_str(), t->text.size());
         break;
     }
-    case kMessageBoxClosedEvent: app.onMessageBoxClosed(static_cast<MessageBoxClosedEvent*>(e)->button); break;
-    case kMenuClosedEvent: app.onMenuClosed(static_cast<MenuClosedEvent*>(e)->choice); break;
-    case kVisibilityEvent: app.onVisibilityChanged(w, static_cast<VisibilityEvent*>(e)->visible != 0); break;
-    default: break;
+    case kMessageBoxClosedEvent:
+        app.onMessageBoxClosed(static_cast<MessageBoxClosedEvent*>(e)->button);
+        break;
+    case kMenuClosedEvent:
+        app.onMenuClosed(static_cast<MenuClosedEvent*>(e)->choice);
+        break;
+    case kVisibilityEvent:
+        app.onVisibilityChanged(w, static_cast<VisibilityEvent*>(e)->visible != 0);
+        break;
+    default:
+        break;
     }
 }
 
-bool dispatchPlatformEvents(DetachedPlatform& platform, AppI& app, int64_t timeoutMs, WindowStateRecord& drained) {
+bool dispatchPlatformEvents(DetachedPlatform& platform, AppI& app, int64_t timeoutMs,
+                            WindowStateRecord& drained) {
     drained = WindowStateRecord{};
     drained.windowIndex = qv::platform::kNoWindow;
     drained.dpi = 96;
@@ -187,8 +231,7 @@ bool dispatchPlatformEvents(DetachedPlatform& platform, AppI& app, int64_t timeo
     }
     if (any && current < qv::platform::kMaxWindows) {
         drained = gStates[current];
-        if (gStates[current].nativeHandle == 0)
-            gStates[current].userData = nullptr;
+        if (gStates[current].nativeHandle == 0) gStates[current].userData = nullptr;
     } else if (any) {
         drained.windowIndex = current;
     }

@@ -21,11 +21,14 @@ public:
 
     virtual void onKey(uint16_t, int32_t /*key*/, int32_t /*mods*/, bool /*pressed*/, bool /*repeat*/,
                        int32_t /*reserved*/, int32_t /*character*/, int32_t /*physical*/) {}
-    virtual void onChar(uint16_t, uint8_t /*length*/, const uint8_t* /*bytes*/, int32_t /*mods*/, bool /*repeat*/) {}
+    virtual void onChar(uint16_t, uint8_t /*length*/, const uint8_t* /*bytes*/, int32_t /*mods*/,
+                        bool /*repeat*/) {}
     virtual void onTextInput(uint16_t, const char* /*utf8*/, size_t /*length*/) {}
     virtual void onMarkedText(uint16_t, const char* /*utf8*/, size_t /*length*/) {}
-    virtual void onMouseMove(uint16_t, int32_t, int32_t, float /*wheelX*/, float /*wheelY*/, int32_t /*mods*/) {}
-    virtual void onMouseButton(uint16_t, int32_t, int32_t, int32_t /*button*/, bool /*pressed*/, int32_t /*mods*/) {}
+    virtual void onMouseMove(uint16_t, int32_t, int32_t, float /*wheelX*/, float /*wheelY*/,
+                             int32_t /*mods*/) {}
+    virtual void onMouseButton(uint16_t, int32_t, int32_t, int32_t /*button*/, bool /*pressed*/,
+                               int32_t /*mods*/) {}
     virtual void onMouseWheel(uint16_t, int32_t, int32_t, float, float, int32_t) {}
     virtual void onMouseLeave(uint16_t) {}
     virtual void onCloseRequest(uint16_t) {}
@@ -49,7 +52,8 @@ public:
     virtual void onPinchEnd(uint16_t) {}
     virtual void onGestureFinished(uint16_t, int32_t, int32_t) {}
     virtual void onWindowState(uint16_t, const WindowStateRecord&) {}
-    virtual void onWindowCreated(uint16_t, const WindowStateRecord&, uint64_t /*frameWord*/, uint32_t /*frameKind*/) {}
+    virtual void onWindowCreated(uint16_t, const WindowStateRecord&, uint64_t /*frameWord*/,
+                                 uint32_t /*frameKind*/) {}
     virtual void onWindowDestroyed(uint16_t) {}
     virtual void onMonitorsChanged() {}
 

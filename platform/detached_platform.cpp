@@ -14,40 +14,48 @@ struct FlagRow {
     uint32_t window;
 };
 constexpr FlagRow kRequestFlagRows[] = {
-    {0x4, kWindowNoDecoration}, {0x8, kWindowNoActivate},   {0x10, kWindowNoTaskBarIcon},
-    {0x20, kWindowTopMost},     {0x40, kWindowPopup},       {0x80, kWindowModal},
+    {0x4, kWindowNoDecoration}, {0x8, kWindowNoActivate},     {0x10, kWindowNoTaskBarIcon},
+    {0x20, kWindowTopMost},     {0x40, kWindowPopup},         {0x80, kWindowModal},
     {0x100, kWindowChild},      {0x200, kWindowTransparency}, {0x400, kWindowNoInputs},
 };
 
-int32_t lowSigned(intptr_t v) { return static_cast<int16_t>(static_cast<uint32_t>(v) & 0xFFFF); }
-int32_t highSigned(intptr_t v) { return static_cast<int16_t>((static_cast<uint32_t>(v) >> 16) & 0xFFFF); }
+int32_t lowSigned(intptr_t v) {
+    return static_cast<int16_t>(static_cast<uint32_t>(v) & 0xFFFF);
+}
+int32_t highSigned(intptr_t v) {
+    return static_cast<int16_t>((static_cast<uint32_t>(v) >> 16) & 0xFFFF);
+}
 intptr_t packSigned(int32_t lo, int32_t hi) {
-    return static_cast<intptr_t>((static_cast<uint32_t>(lo) & 0xFFFF) | ((static_cast<uint32_t>(hi) & 0xFFFF) << 16));
+    return static_cast<intptr_t>((static_cast<uint32_t>(lo) & 0xFFFF) |
+                                 ((static_cast<uint32_t>(hi) & 0xFFFF) << 16));
 }
 
 } // namespace
 
 char* DetachedPlatform::emptyArgv_[2] = {const_cast<char*>(""), nullptr};
 
-DetachedPlatform* platformInstance() { return gPlatform.load(std::memory_order_acquire); }
-void setPlatformInstance(DetachedPlatform* platform) { gPlatform.store(platform, std::memory_order_release); }
+DetachedPlatform* platformInstance() {
+    return gPlatform.load(std::memory_order_acquire);
+}
+void setPlatformInstance(DetachedPlatform* platform) {
+    gPlatform.store(platform, std::memory_order_release);
+}
 
 uint32_t windowFlagsFromRequestFlags(uint32_t requestFlags) {
     uint32_t flags = 0;
     for (const FlagRow& row : kRequestFlagRows)
-        if (requestFlags & row.request)
-            flags |= row.window;
+        if (requestFlags & row.request) flags |= row.window;
     return flags;
 }
 
-DetachedPlatform::DetachedPlatform(WindowLayerI* layer) : layer_(layer) { resetPool(); }
+DetachedPlatform::DetachedPlatform(WindowLayerI* layer) : layer_(layer) {
+    resetPool();
+}
 
 DetachedPlatform::~DetachedPlatform() {
     disabledWindows_.clear();
-    for (int i = 0; i < kMaxWindows; ++i)
-        resetSlot(static_cast<uint16_t>(i));
-    if (uiThread_.isJoinable())
-        uiThread_.join();
+    for (int i = 0; i < kMaxWindows; ++i) resetSlot(static_cast<uint16_t>(i));
+    if (uiThread_.isJoinable()) uiThread_.join();
     // The queues free what they still hold (release notices, then events).
 }
 
@@ -67,8 +75,7 @@ void DetachedPlatform::resetPool() {
 
 uint16_t DetachedPlatform::takeIndex() {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (used_ >= capacity_)
-        return kNoWindow;
+    if (used_ >= capacity_) return kNoWindow;
     uint16_t index = dense_[used_];
     position_[index] = used_;
     ++used_;
@@ -77,8 +84,7 @@ uint16_t DetachedPlatform::takeIndex() {
 
 void DetachedPlatform::freeIndex(uint16_t index) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (index >= kMaxWindows || position_[index] == kNoWindow)
-        return;
+    if (index >= kMaxWindows || position_[index] == kNoWindow) return;
     --used_;
     uint16_t pos = position_[index];
     uint16_t moved = dense_[used_];
@@ -100,11 +106,12 @@ void DetachedPlatform::resetSlot(uint16_t index) {
     s = WindowSlot{};
     s.releasePending = pending;
     s.freeOnRelease = freeOnRelease;
-    if (window && layer_)
-        layer_->destroyWindow(window);
+    if (window && layer_) layer_->destroyWindow(window);
 }
 
-bool DetachedPlatform::slotHasWindow(uint16_t index) const { return index < kMaxWindows && slots_[index].window; }
+bool DetachedPlatform::slotHasWindow(uint16_t index) const {
+    return index < kMaxWindows && slots_[index].window;
+}
 
 bool DetachedPlatform::slotAlive(uint16_t index) {
     return slotHasWindow(index) && layer_->isWindow(slots_[index].window);
@@ -117,22 +124,17 @@ NativeWindow DetachedPlatform::getMainWindow() {
 
 uint16_t DetachedPlatform::findWindowByHandle(NativeWindow window) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
-    if (!window)
-        return kNoWindow;
+    if (!window) return kNoWindow;
     for (uint16_t i = 0; i < used_; ++i)
-        if (slots_[dense_[i]].window == window)
-            return dense_[i];
+        if (slots_[dense_[i]].window == window) return dense_[i];
     return kNoWindow;
 }
 
 int32_t DetachedPlatform::getWindowState(uint16_t index) {
-    if (!slotHasWindow(index))
-        return 0;
-    if (slots_[index].fullscreen)
-        return 3;
+    if (!slotHasWindow(index)) return 0;
+    if (slots_[index].fullscreen) return 3;
     NativeWindowInfo info;
-    if (!layer_->queryWindow(slots_[index].window, info))
-        return 0;
+    if (!layer_->queryWindow(slots_[index].window, info)) return 0;
     return info.mode == 1 || info.mode == 2 ? info.mode : 0;
 }
 
@@ -141,13 +143,14 @@ int32_t DetachedPlatform::getWindowState(uint16_t index) {
 detached::Event* DetachedPlatform::takeEvent(uint16_t windowFilter, int64_t timeoutMs) {
     if (windowFilter != kNoWindow) {
         detached::Event* next = events_.peek();
-        if (!next || next->window != windowFilter)
-            return nullptr;
+        if (!next || next->window != windowFilter) return nullptr;
     }
     return events_.take(timeoutMs);
 }
 
-ReleaseNotice* DetachedPlatform::takeReleaseNotice(int64_t timeoutMs) { return releases_.take(timeoutMs); }
+ReleaseNotice* DetachedPlatform::takeReleaseNotice(int64_t timeoutMs) {
+    return releases_.take(timeoutMs);
+}
 
 void DetachedPlatform::postReleaseNotice(uint16_t index, void* userData) {
     std::lock_guard<std::recursive_mutex> lock(mutex_);
@@ -155,31 +158,26 @@ void DetachedPlatform::postReleaseNotice(uint16_t index, void* userData) {
 }
 
 void DetachedPlatform::clearWindowUserData(uint16_t index, void* userData) {
-    if (index >= kMaxWindows)
-        return;
-    if (slots_[index].userData == userData)
-        slots_[index].userData = nullptr;
+    if (index >= kMaxWindows) return;
+    if (slots_[index].userData == userData) slots_[index].userData = nullptr;
 }
 
 void DetachedPlatform::waitForRelease(uint16_t index, void* userData) {
     bool awaiting = index != kNoWindow && userData != nullptr;
     for (;;) {
         ReleaseNotice* notice = takeReleaseNotice(awaiting ? -1 : 0);
-        if (!notice)
-            return;
+        if (!notice) return;
         uint16_t noticeIndex = static_cast<uint16_t>(notice->windowIndex);
         clearWindowUserData(noticeIndex, notice->userData);
         noticeTaken(*notice);
-        if (awaiting && noticeIndex == index && notice->userData == userData)
-            awaiting = false;
+        if (awaiting && noticeIndex == index && notice->userData == userData) awaiting = false;
         delete notice;
     }
 }
 
 void DetachedPlatform::noticeTaken(const ReleaseNotice& notice) {
     uint16_t index = static_cast<uint16_t>(notice.windowIndex);
-    if (index >= kMaxWindows)
-        return;
+    if (index >= kMaxWindows) return;
     WindowSlot& s = slots_[index];
     if (s.releasePending > 0 && --s.releasePending == 0 && s.freeOnRelease) {
         s.freeOnRelease = 0;
@@ -204,8 +202,7 @@ int32_t DetachedPlatform::uiThreadMain(jx::Thread*, void* user) {
     int argc = self->argc_;
     char** argv = self->argv_;
     detached::StartOptions options = self->options_;
-    if (self->entry_)
-        return self->entry_(self, argc, argv, options, self->entryUser_);
+    if (self->entry_) return self->entry_(self, argc, argv, options, self->entryUser_);
     return runUIThreadApp(argc, argv, options);
 }
 
@@ -214,13 +211,11 @@ NativeWindow DetachedPlatform::start(NativeWindow host, int argc, char** argv, i
     resetPool();
     uint16_t index = takeIndex();
     started_ = true;
-    if (width == kUseDefault)
-        width = kDefaultPosition;
-    if (height == kUseDefault)
-        height = kDefaultPosition;
-    createWindow(index, host, kDefaultPosition, kDefaultPosition, width, height, 96, host ? 0x100 : 2, userData);
-    if (host)
-        slots_[index].hostedChild = 1;
+    if (width == kUseDefault) width = kDefaultPosition;
+    if (height == kUseDefault) height = kDefaultPosition;
+    createWindow(index, host, kDefaultPosition, kDefaultPosition, width, height, 96, host ? 0x100 : 2,
+                 userData);
+    if (host) slots_[index].hostedChild = 1;
     WindowSlot& s = slots_[index];
     if (!s.window) {
         freeIndex(index);
@@ -262,26 +257,22 @@ NativeWindow DetachedPlatform::start(NativeWindow host, int argc, char** argv, i
 int32_t DetachedPlatform::runMessageLoop() {
     WindowMessage message;
     while (!quitRequested_) {
-        if (!layer_->getMessage(message))
-            break;
+        if (!layer_->getMessage(message)) break;
         dispatch(message);
     }
     postQuitEvent(events_);
-    if (uiThread_.isJoinable())
-        uiThread_.join();
+    if (uiThread_.isJoinable()) uiThread_.join();
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         mainWindow_ = 0;
     }
-    for (int i = 0; i < kMaxWindows; ++i)
-        resetSlot(static_cast<uint16_t>(i));
+    for (int i = 0; i < kMaxWindows; ++i) resetSlot(static_cast<uint16_t>(i));
     return uiThread_.result();
 }
 
 bool DetachedPlatform::createWindow(uint16_t index, NativeWindow parent, int32_t x, int32_t y, int32_t width,
                                     int32_t height, int32_t dpi, uint32_t requestFlags, void* userData) {
-    if (index >= kMaxWindows)
-        return false;
+    if (index >= kMaxWindows) return false;
     NativeWindowParams params;
     params.index = index;
     params.x = x == kUseDefault ? kDefaultPosition : x;
@@ -293,8 +284,7 @@ bool DetachedPlatform::createWindow(uint16_t index, NativeWindow parent, int32_t
     params.parent = parent;
     NativeWindow window = layer_->createWindow(params);
     WindowSlot& s = slots_[index];
-    if (!window)
-        return false;
+    if (!window) return false;
     NativeWindowInfo info;
     layer_->queryWindow(window, info);
     {
@@ -317,8 +307,7 @@ bool DetachedPlatform::createWindow(uint16_t index, NativeWindow parent, int32_t
 
 bool DetachedPlatform::post(uint32_t code, uint16_t index, intptr_t lParam) {
     NativeWindow main = getMainWindow();
-    if (!main)
-        return false;
+    if (!main) return false;
     WindowMessage m;
     m.target = main;
     m.code = code;
@@ -335,14 +324,12 @@ bool DetachedPlatform::postRecord(uint32_t code, uint16_t index, WindowRequest* 
     return true;
 }
 
-uint16_t DetachedPlatform::requestCreateWindow(int32_t x, int32_t y, int32_t width, int32_t height, int32_t dpi,
-                                               int16_t ownerIndex, void* userData, uint32_t requestFlags,
-                                               const char* text) {
-    if (!getMainWindow())
-        return kNoWindow;
+uint16_t DetachedPlatform::requestCreateWindow(int32_t x, int32_t y, int32_t width, int32_t height,
+                                               int32_t dpi, int16_t ownerIndex, void* userData,
+                                               uint32_t requestFlags, const char* text) {
+    if (!getMainWindow()) return kNoWindow;
     uint16_t index = takeIndex();
-    if (index == kNoWindow)
-        return kNoWindow;
+    if (index == kNoWindow) return kNoWindow;
     auto* r = new WindowRequest;
     r->x = x;
     r->y = y;
@@ -352,8 +339,7 @@ uint16_t DetachedPlatform::requestCreateWindow(int32_t x, int32_t y, int32_t wid
     r->ownerIndex = ownerIndex;
     r->userData = userData;
     r->requestFlags = requestFlags;
-    if (text)
-        r->text = text;
+    if (text) r->text = text;
     if (!postRecord(kRequestCreateWindow, index, r)) {
         freeIndex(index);
         return kNoWindow;
@@ -362,11 +348,9 @@ uint16_t DetachedPlatform::requestCreateWindow(int32_t x, int32_t y, int32_t wid
 }
 
 void DetachedPlatform::requestDestroyWindow(uint16_t index) {
-    if (index >= kMaxWindows)
-        return;
+    if (index >= kMaxWindows) return;
     NativeWindow main = getMainWindow();
-    if (!main)
-        return;
+    if (!main) return;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         slots_[index].destroying = 1;
@@ -388,17 +372,14 @@ void DetachedPlatform::requestDestroyWindow(uint16_t index) {
 }
 
 void DetachedPlatform::requestSetTitle(uint16_t index, const char* text) {
-    if (!getMainWindow())
-        return;
+    if (!getMainWindow()) return;
     auto* r = new WindowRequest;
-    if (text)
-        r->text = text;
+    if (text) r->text = text;
     postRecord(kRequestSetTitle, index, r);
 }
 
 void DetachedPlatform::requestSetPosition(uint16_t index, int32_t x, int32_t y) {
-    if (!getMainWindow())
-        return;
+    if (!getMainWindow()) return;
     auto* r = new WindowRequest;
     r->x = x;
     r->y = y;
@@ -407,18 +388,22 @@ void DetachedPlatform::requestSetPosition(uint16_t index, int32_t x, int32_t y) 
 
 void DetachedPlatform::requestSetSize(uint16_t index, int32_t width, int32_t height) {
     post(kRequestSetSize, index,
-         static_cast<intptr_t>((static_cast<uint32_t>(width) & 0xFFFF) | ((static_cast<uint32_t>(height) & 0xFFFF) << 16)));
+         static_cast<intptr_t>((static_cast<uint32_t>(width) & 0xFFFF) |
+                               ((static_cast<uint32_t>(height) & 0xFFFF) << 16)));
 }
 
-void DetachedPlatform::requestToggleFullscreen(uint16_t index) { post(kRequestToggleFullscreen, index, 0); }
-void DetachedPlatform::requestMouseLock(uint16_t index, bool on) { post(kRequestMouseLock, index, on ? 1 : 0); }
+void DetachedPlatform::requestToggleFullscreen(uint16_t index) {
+    post(kRequestToggleFullscreen, index, 0);
+}
+void DetachedPlatform::requestMouseLock(uint16_t index, bool on) {
+    post(kRequestMouseLock, index, on ? 1 : 0);
+}
 void DetachedPlatform::requestMouseRestorePosition(uint16_t index, int32_t x, int32_t y) {
     post(kRequestMouseRestorePosition, index, packSigned(x, y));
 }
 
 void DetachedPlatform::requestCursorKind(uint16_t index, int32_t kind, bool visible) {
-    if (post(kRequestCursorKind, index, kind))
-        post(kRequestCursorVisible, index, visible ? 1 : 0);
+    if (post(kRequestCursorKind, index, kind)) post(kRequestCursorVisible, index, visible ? 1 : 0);
 }
 
 void DetachedPlatform::requestCustomCursor(uint16_t index, uint64_t handle, bool visible) {
@@ -427,8 +412,7 @@ void DetachedPlatform::requestCustomCursor(uint16_t index, uint64_t handle, bool
 }
 
 void DetachedPlatform::requestFileDialog(uint16_t index, const FileDialogOptions& options) {
-    if (!getMainWindow())
-        return;
+    if (!getMainWindow()) return;
     auto* r = new WindowRequest;
     r->fileDialog = options;
     postRecord(kRequestFileDialog, index, r);
@@ -436,17 +420,19 @@ void DetachedPlatform::requestFileDialog(uint16_t index, const FileDialogOptions
 
 void DetachedPlatform::requestOpacity(uint16_t index, float alpha) {
     float a = alpha < 0.0f ? 0.0f : (alpha > 1.0f ? 1.0f : alpha);
-    if (!(alpha == alpha))
-        a = 0.0f;
+    if (!(alpha == alpha)) a = 0.0f;
     post(kRequestOpacity, index, static_cast<intptr_t>(a * 255.0f));
 }
 
-void DetachedPlatform::requestTopmost(uint16_t index, bool on) { post(kRequestTopmost, index, on ? 1 : 0); }
-void DetachedPlatform::requestRaiseWindow(uint16_t index) { post(kRequestRaiseWindow, index, 0); }
+void DetachedPlatform::requestTopmost(uint16_t index, bool on) {
+    post(kRequestTopmost, index, on ? 1 : 0);
+}
+void DetachedPlatform::requestRaiseWindow(uint16_t index) {
+    post(kRequestRaiseWindow, index, 0);
+}
 
 void DetachedPlatform::requestDrag(const std::vector<std::string>& paths) {
-    if (!getMainWindow())
-        return;
+    if (!getMainWindow()) return;
     auto* r = new WindowRequest;
     r->paths = paths;
     postRecord(kRequestDrag, 0, r);
@@ -458,13 +444,17 @@ void DetachedPlatform::requestBeginResize(uint16_t index, int32_t dx, int32_t dy
 void DetachedPlatform::requestBeginMove(uint16_t index, int32_t dx, int32_t dy) {
     post(kRequestBeginMove, index, packSigned(dx, dy));
 }
-void DetachedPlatform::requestUpdate() { post(kRequestUpdate, 0, 0); }
-void DetachedPlatform::requestShowState(uint16_t index, int32_t state) { post(kRequestShowState, index, state); }
+void DetachedPlatform::requestUpdate() {
+    post(kRequestUpdate, 0, 0);
+}
+void DetachedPlatform::requestShowState(uint16_t index, int32_t state) {
+    post(kRequestShowState, index, state);
+}
 
-void DetachedPlatform::requestSetLimits(uint16_t index, int32_t minW, int32_t minH, int32_t maxW, int32_t maxH,
-                                        bool clickThrough, bool activatable, int16_t ownerIndex) {
-    if (!getMainWindow())
-        return;
+void DetachedPlatform::requestSetLimits(uint16_t index, int32_t minW, int32_t minH, int32_t maxW,
+                                        int32_t maxH, bool clickThrough, bool activatable,
+                                        int16_t ownerIndex) {
+    if (!getMainWindow()) return;
     auto* r = new WindowRequest;
     r->minWidth = minW;
     r->minHeight = minH;
@@ -477,19 +467,19 @@ void DetachedPlatform::requestSetLimits(uint16_t index, int32_t minW, int32_t mi
 }
 
 void DetachedPlatform::requestSetMessageHook(uint16_t index, void* data, SizingHook hook) {
-    if (!getMainWindow())
-        return;
+    if (!getMainWindow()) return;
     auto* r = new WindowRequest;
     r->hook = hook;
     r->hookData = data;
     postRecord(kRequestSetMessageHook, index, r);
 }
 
-void DetachedPlatform::requestModal(uint16_t index, bool on) { post(kRequestModal, index, on ? 1 : 0); }
+void DetachedPlatform::requestModal(uint16_t index, bool on) {
+    post(kRequestModal, index, on ? 1 : 0);
+}
 
 void DetachedPlatform::requestMessageBox(uint16_t index, const MessageBoxRequest& request) {
-    if (!getMainWindow())
-        return;
+    if (!getMainWindow()) return;
     auto* r = new WindowRequest;
     r->messageBox = request;
     postRecord(kRequestMessageBox, index, r);
@@ -498,16 +488,16 @@ void DetachedPlatform::requestMessageBox(uint16_t index, const MessageBoxRequest
 void DetachedPlatform::requestVisibilityPolling(uint16_t index, bool on) {
     post(kRequestVisibilityPolling, index, on ? 1 : 0);
 }
-void DetachedPlatform::requestFrameOption(uint16_t index, bool on) { post(kRequestFrameOption, index, on ? 1 : 0); }
+void DetachedPlatform::requestFrameOption(uint16_t index, bool on) {
+    post(kRequestFrameOption, index, on ? 1 : 0);
+}
 
 // --- Handlers (window thread) -------------------------------------------
 
 void DetachedPlatform::setWindowVisible(uint16_t index, bool visible) {
-    if (index >= kMaxWindows)
-        return;
+    if (index >= kMaxWindows) return;
     WindowSlot& s = slots_[index];
-    if (s.visible == (visible ? 1 : 0))
-        return;
+    if (s.visible == (visible ? 1 : 0)) return;
     s.visible = visible ? 1 : 0;
     auto* e = new detached::VisibilityEvent(index);
     e->visible = s.visible;
@@ -516,13 +506,11 @@ void DetachedPlatform::setWindowVisible(uint16_t index, bool visible) {
 
 void DetachedPlatform::handleCreate(uint16_t index, WindowRequest* r) {
     NativeWindow parent = 0;
-    if (r->ownerIndex >= 0 && r->ownerIndex < kMaxWindows)
-        parent = slots_[r->ownerIndex].window;
+    if (r->ownerIndex >= 0 && r->ownerIndex < kMaxWindows) parent = slots_[r->ownerIndex].window;
     uint32_t flags = r->requestFlags;
     bool created =
         createWindow(index, parent, r->x, r->y, r->width, r->height, r->dpi, r->requestFlags, r->userData);
-    if (created && !r->text.empty())
-        layer_->setTitle(slots_[index].window, r->text);
+    if (created && !r->text.empty()) layer_->setTitle(slots_[index].window, r->text);
     delete r;
     if (!created) {
         // No window: the UI learns it from a destroy event and the index
@@ -565,8 +553,7 @@ void DetachedPlatform::handleDestroy(uint16_t index) {
         layer_->releaseCapture();
         layer_->setCapture(owner);
     }
-    if (window == lockedWindow_)
-        lockedWindow_ = 0;
+    if (window == lockedWindow_) lockedWindow_ = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         resetSlot(index);
@@ -575,8 +562,7 @@ void DetachedPlatform::handleDestroy(uint16_t index) {
         else
             slots_[index].freeOnRelease = 1;
     }
-    if (window && active == window && ownerLive)
-        layer_->activate(owner);
+    if (window && active == window && ownerLive) layer_->activate(owner);
     if (window && window == main) {
         quitRequested_ = true;
         postQuitEvent(events_);
@@ -584,11 +570,9 @@ void DetachedPlatform::handleDestroy(uint16_t index) {
 }
 
 void DetachedPlatform::handleMouseLock(uint16_t index, bool on) {
-    if (!slotHasWindow(index))
-        return;
+    if (!slotHasWindow(index)) return;
     NativeWindow target = on ? slots_[index].window : 0;
-    if (target == lockedWindow_)
-        return;
+    if (target == lockedWindow_) return;
     NativeWindow previous = lockedWindow_;
     lockedWindow_ = target;
     if (on) {
@@ -611,12 +595,10 @@ void DetachedPlatform::handleMouseLock(uint16_t index, bool on) {
 }
 
 void DetachedPlatform::setModalWindow(uint16_t index, bool on) {
-    if (!slotHasWindow(index))
-        return;
+    if (!slotHasWindow(index)) return;
     NativeWindow window = slots_[index].window;
     if (on) {
-        if (modalWindow_ == window)
-            return;
+        if (modalWindow_ == window) return;
         modalWindow_ = window;
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         for (uint16_t i = 0; i < used_; ++i) {
@@ -628,8 +610,7 @@ void DetachedPlatform::setModalWindow(uint16_t index, bool on) {
         }
     } else if (modalWindow_ == window) {
         for (NativeWindow w : disabledWindows_)
-            if (layer_->isWindow(w))
-                layer_->setEnabled(w, true);
+            if (layer_->isWindow(w)) layer_->setEnabled(w, true);
         disabledWindows_.clear();
         modalWindow_ = 0;
     }
@@ -647,11 +628,9 @@ void DetachedPlatform::runModalLoop(uint16_t index, NativeWindow owner) {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         for (uint16_t i = 0; i < used_; ++i) {
             NativeWindow w = slots_[dense_[i]].window;
-            if (dense_[i] == index || !w || !layer_->isWindow(w))
-                continue;
+            if (dense_[i] == index || !w || !layer_->isWindow(w)) continue;
             bool enabled = layer_->isEnabled(w);
-            if (enabled)
-                layer_->setEnabled(w, false);
+            if (enabled) layer_->setEnabled(w, false);
             recorded.push_back({w, enabled});
         }
     }
@@ -659,8 +638,7 @@ void DetachedPlatform::runModalLoop(uint16_t index, NativeWindow owner) {
     layer_->activate(window);
     auto reenable = [&] {
         for (const Disabled& d : recorded)
-            if (d.wasEnabled && layer_->isWindow(d.window))
-                layer_->setEnabled(d.window, true);
+            if (d.wasEnabled && layer_->isWindow(d.window)) layer_->setEnabled(d.window, true);
         recorded.clear();
     };
     bool quit = false;
@@ -670,13 +648,11 @@ void DetachedPlatform::runModalLoop(uint16_t index, NativeWindow owner) {
             quit = true;
             break;
         }
-        if (message.code == kRequestDestroyWindow && !message.call && message.wParam == index)
-            reenable();
+        if (message.code == kRequestDestroyWindow && !message.call && message.wParam == index) reenable();
         dispatch(message);
     }
     reenable();
-    if (quit)
-        layer_->postQuit(layer_->quitCode());
+    if (quit) layer_->postQuit(layer_->quitCode());
 }
 
 void DetachedPlatform::dispatch(const WindowMessage& m) {
@@ -689,17 +665,18 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
     if (m.code == kTimerMessage) {
         uint16_t w = findWindowByHandle(m.target);
         NativeWindowInfo info;
-        if (m.wParam == 0x7456 && w != kNoWindow && slots_[w].visibilityPolling && layer_->queryWindow(m.target, info))
+        if (m.wParam == 0x7456 && w != kNoWindow && slots_[w].visibilityPolling &&
+            layer_->queryWindow(m.target, info))
             setWindowVisible(w, info.visible);
         return;
     }
     uint16_t index = static_cast<uint16_t>(m.wParam & 0xFFFF);
     auto* record = reinterpret_cast<WindowRequest*>(m.lParam);
-    bool hasRecord = m.code == kRequestCreateWindow || m.code == kRequestSetTitle || m.code == kRequestSetPosition ||
-                     m.code == kRequestFileDialog || m.code == kRequestDrag || m.code == kRequestSetLimits ||
+    bool hasRecord = m.code == kRequestCreateWindow || m.code == kRequestSetTitle ||
+                     m.code == kRequestSetPosition || m.code == kRequestFileDialog ||
+                     m.code == kRequestDrag || m.code == kRequestSetLimits ||
                      m.code == kRequestSetMessageHook || m.code == kRequestMessageBox;
-    if (!hasRecord)
-        record = nullptr;
+    if (!hasRecord) record = nullptr;
     bool anyWindow = m.code == kRequestDrag || m.code == kRequestUpdate || m.code == kRequestMessageBox;
     if (index >= kMaxWindows && !anyWindow) {
         delete record;
@@ -713,12 +690,10 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
         handleDestroy(index);
         break;
     case kRequestSetTitle:
-        if (slotHasWindow(index))
-            layer_->setTitle(slots_[index].window, record->text);
+        if (slotHasWindow(index)) layer_->setTitle(slots_[index].window, record->text);
         break;
     case kRequestSetPosition:
-        if (slotHasWindow(index))
-            layer_->setClientPosition(slots_[index].window, record->x, record->y);
+        if (slotHasWindow(index)) layer_->setClientPosition(slots_[index].window, record->x, record->y);
         break;
     case kRequestSetSize:
         if (slotHasWindow(index))
@@ -729,8 +704,7 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
         if (slotHasWindow(index)) {
             WindowSlot& s = slots_[index];
             if (!s.fullscreen) {
-                if (layer_->setFullscreen(s.window, true))
-                    s.fullscreen = true;
+                if (layer_->setFullscreen(s.window, true)) s.fullscreen = true;
             } else {
                 s.fullscreen = false;
                 layer_->setFullscreen(s.window, false);
@@ -775,12 +749,10 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
         }
         break;
     case kRequestTopmost:
-        if (slotAlive(index))
-            layer_->setTopMost(slots_[index].window, m.lParam != 0);
+        if (slotAlive(index)) layer_->setTopMost(slots_[index].window, m.lParam != 0);
         break;
     case kRequestRaiseWindow:
-        if (slotAlive(index))
-            layer_->raise(slots_[index].window);
+        if (slotAlive(index)) layer_->raise(slots_[index].window);
         break;
     case kRequestDrag: {
         NativeWindow captured = layer_->captureWindow();
@@ -804,10 +776,8 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
     case kRequestShowState:
         if (slotHasWindow(index)) {
             int32_t state = static_cast<int32_t>(m.lParam);
-            if (state == 2 && getWindowState(index) != 0)
-                state = 6;
-            if (state >= 0 && state <= 6)
-                layer_->showState(slots_[index].window, state);
+            if (state == 2 && getWindowState(index) != 0) state = 6;
+            if (state >= 0 && state <= 6) layer_->showState(slots_[index].window, state);
         }
         break;
     case kRequestSetLimits:
@@ -826,8 +796,7 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
         }
         break;
     case kRequestSetMessageHook:
-        if (slotHasWindow(index))
-            layer_->setSizingHook(slots_[index].window, record->hook, record->hookData);
+        if (slotHasWindow(index)) layer_->setSizingHook(slots_[index].window, record->hook, record->hookData);
         break;
     case kRequestModal:
         setModalWindow(index, m.lParam != 0);
@@ -846,8 +815,7 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
                 s.visibilityPolling = 1;
                 layer_->setTimer(s.window, 0x7456, 500);
                 NativeWindowInfo info;
-                if (layer_->queryWindow(s.window, info))
-                    setWindowVisible(index, info.visible);
+                if (layer_->queryWindow(s.window, info)) setWindowVisible(index, info.visible);
             } else {
                 s.visibilityPolling = 0;
                 layer_->killTimer(s.window, 0x7456);
@@ -855,8 +823,7 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
         }
         break;
     case kRequestFrameOption:
-        if (slotAlive(index))
-            layer_->setFrameOption(slots_[index].window, m.lParam != 0);
+        if (slotAlive(index)) layer_->setFrameOption(slots_[index].window, m.lParam != 0);
         break;
     default:
         break;

@@ -123,7 +123,8 @@ public:
 
     // Window thread. Creates the main window and starts the UI thread;
     // answers the main window, or 0 (no UI thread then).
-    NativeWindow start(NativeWindow host, int argc, char** argv, int32_t width, int32_t height, void* userData);
+    NativeWindow start(NativeWindow host, int argc, char** argv, int32_t width, int32_t height,
+                       void* userData);
     int32_t runMessageLoop();
     // Handles one message of the loop (requests and calls).
     void dispatch(const WindowMessage& message);
@@ -142,8 +143,8 @@ public:
     ReleaseQueue& releaseQueue() { return releases_; }
 
     // Window thread.
-    bool createWindow(uint16_t index, NativeWindow parent, int32_t x, int32_t y, int32_t width, int32_t height,
-                      int32_t dpi, uint32_t requestFlags, void* userData);
+    bool createWindow(uint16_t index, NativeWindow parent, int32_t x, int32_t y, int32_t width,
+                      int32_t height, int32_t dpi, uint32_t requestFlags, void* userData);
     void setModalWindow(uint16_t index, bool on);
     void runModalLoop(uint16_t index, NativeWindow owner);
 
@@ -168,8 +169,8 @@ public:
     void requestBeginMove(uint16_t index, int32_t dx, int32_t dy);
     void requestUpdate();
     void requestShowState(uint16_t index, int32_t state);
-    void requestSetLimits(uint16_t index, int32_t minW, int32_t minH, int32_t maxW, int32_t maxH, bool clickThrough,
-                          bool activatable, int16_t ownerIndex);
+    void requestSetLimits(uint16_t index, int32_t minW, int32_t minH, int32_t maxW, int32_t maxH,
+                          bool clickThrough, bool activatable, int16_t ownerIndex);
     void requestSetMessageHook(uint16_t index, void* data, SizingHook hook);
     void requestModal(uint16_t index, bool on);
     void requestMessageBox(uint16_t index, const MessageBoxRequest& request);
@@ -267,8 +268,10 @@ void onDropTargetDrop(DetachedPlatform* platform, NativeWindow window, const std
                       uint64_t point);
 
 // Touch-pad callbacks (window thread); window 0xFFFF is ignored.
-void onManipulationBegin(DetachedPlatform* platform, uint16_t window, int32_t x, int32_t y, int32_t modifiers);
-void onManipulationPan(DetachedPlatform* platform, uint16_t window, int32_t stepX, int32_t stepY, int32_t modifiers);
+void onManipulationBegin(DetachedPlatform* platform, uint16_t window, int32_t x, int32_t y,
+                         int32_t modifiers);
+void onManipulationPan(DetachedPlatform* platform, uint16_t window, int32_t stepX, int32_t stepY,
+                       int32_t modifiers);
 void onManipulationPanEnd(DetachedPlatform* platform, uint16_t window);
 void onManipulationZoomBegin(DetachedPlatform* platform, uint16_t window, int32_t x, int32_t y);
 void onManipulationZoom(DetachedPlatform* platform, uint16_t window, float zoom, float zoom2, float zoom3);

@@ -17,13 +17,14 @@ void setFileDialogPresenter(FileDialogPresenter presenter) {
     gPresenter = std::move(presenter);
 }
 
-FileDialogRequest::FileDialogRequest(FileDialogKind kind) { options_.kind = static_cast<int32_t>(kind); }
+FileDialogRequest::FileDialogRequest(FileDialogKind kind) {
+    options_.kind = static_cast<int32_t>(kind);
+}
 
 void FileDialogRequest::addFilter(jx::StringView name, std::span<const jx::StringView> patterns) {
     platform::FileDialogFilter filter;
     filter.name = jx::ImmutableString(name);
-    for (jx::StringView p : patterns)
-        filter.patterns.emplace_back(p);
+    for (jx::StringView p : patterns) filter.patterns.emplace_back(p);
     options_.filters.push_back(std::move(filter));
 }
 
@@ -39,8 +40,7 @@ void FileDialogRequest::setInitialPath(jx::StringView text) {
 }
 
 bool FileDialogRequest::bindOwner(FileDialogOwnerI* widget) {
-    if (!widget)
-        return false;
+    if (!widget) return false;
     owner_.set(widget);
     return true;
 }
@@ -55,48 +55,41 @@ bool FileDialogRequest::present() {
 }
 
 bool FileDialogRequest::showWithResultCallback(FileDialogOwnerI* widget, ResultCallback callback) {
-    if (!bindOwner(widget))
-        return false;
+    if (!bindOwner(widget)) return false;
     callback_.emplace<1>(std::move(callback));
     return present();
 }
 
 bool FileDialogRequest::showWithPathCallback(FileDialogOwnerI* widget, PathCallback callback) {
-    if (!bindOwner(widget))
-        return false;
+    if (!bindOwner(widget)) return false;
     callback_.emplace<2>(std::move(callback));
     return present();
 }
 
 bool FileDialogRequest::showWithPathsCallback(FileDialogOwnerI* widget, PathsCallback callback) {
-    if (!bindOwner(widget))
-        return false;
+    if (!bindOwner(widget)) return false;
     callback_.emplace<3>(std::move(callback));
     return present();
 }
 
 void FileDialogRequest::deliverResult(bool accepted, std::span<const jx::ImmutableString> paths) {
-    if (!owner_.get())
-        return;
+    if (!owner_.get()) return;
     switch (callback_.index()) {
     case 1: {
         FileDialogResult result;
         result.kind = options_.kind;
         result.paths.assign(paths.begin(), paths.end());
         result.accepted = accepted;
-        if (auto& cb = std::get<1>(callback_))
-            cb(result);
+        if (auto& cb = std::get<1>(callback_)) cb(result);
         break;
     }
     case 2:
         if (accepted && !paths.empty())
-            if (auto& cb = std::get<2>(callback_))
-                cb(paths[0]);
+            if (auto& cb = std::get<2>(callback_)) cb(paths[0]);
         break;
     case 3:
         if (accepted && !paths.empty())
-            if (auto& cb = std::get<3>(callback_))
-                cb(paths);
+            if (auto& cb = std::get<3>(callback_)) cb(paths);
         break;
     default:
         break;

@@ -37,20 +37,16 @@ public:
     FileDialogOwnerLink() = default;
     FileDialogOwnerLink(const FileDialogOwnerLink& other) { set(other.owner_); }
     FileDialogOwnerLink& operator=(const FileDialogOwnerLink& other) {
-        if (this != &other)
-            set(other.owner_);
+        if (this != &other) set(other.owner_);
         return *this;
     }
     ~FileDialogOwnerLink() { set(nullptr); }
 
     void set(FileDialogOwnerI* owner) {
-        if (owner == owner_)
-            return;
-        if (owner_)
-            owner_->removeListener(this);
+        if (owner == owner_) return;
+        if (owner_) owner_->removeListener(this);
         owner_ = owner;
-        if (owner_ && !owner_->addListener(this))
-            owner_ = nullptr;
+        if (owner_ && !owner_->addListener(this)) owner_ = nullptr;
     }
     FileDialogOwnerI* get() const { return owner_; }
     // Called by the owner while it is deleted.

@@ -16,8 +16,7 @@ int32_t mapModifiers(int32_t platformModifiers);
 bool isPostableCharacter(uint32_t codePoint);
 // Decodes UTF-8 text: complete sequences become code points, every byte
 // that does not start one is skipped alone. Calls fn(codePoint).
-template <typename Fn>
-void decodeTextInput(const char* text, size_t length, Fn&& fn) {
+template <typename Fn> void decodeTextInput(const char* text, size_t length, Fn&& fn) {
     const auto* p = reinterpret_cast<const uint8_t*>(text);
     size_t i = 0;
     while (text && i < length) {
@@ -33,8 +32,8 @@ void decodeTextInput(const char* text, size_t length, Fn&& fn) {
             fn((uint32_t(b & 0x0F) << 12) | (uint32_t(p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
             i += 3;
         } else if ((b & 0xF8) == 0xF0 && left >= 4) {
-            fn((uint32_t(b & 0x07) << 18) | (uint32_t(p[i + 1] & 0x3F) << 12) | (uint32_t(p[i + 2] & 0x3F) << 6) |
-               (p[i + 3] & 0x3F));
+            fn((uint32_t(b & 0x07) << 18) | (uint32_t(p[i + 1] & 0x3F) << 12) |
+               (uint32_t(p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F));
             i += 4;
         } else {
             i += 1;

@@ -11,8 +11,7 @@ int32_t runPlatformProgram(WindowLayerI* layer, int argc, char** argv, void* use
                            void* entryUser) {
     auto* platform = new DetachedPlatform(layer);
     setPlatformInstance(platform);
-    if (entry)
-        platform->setUIThreadEntry(entry, entryUser);
+    if (entry) platform->setUIThreadEntry(entry, entryUser);
     int32_t width = 1280, height = 720;
     getInitialWindowSize(width, height);
     int32_t result = 1;
@@ -29,18 +28,15 @@ namespace {
 
 void postDrop(DetachedPlatform* platform, NativeWindow window, int32_t phase, uint64_t point,
               std::vector<std::string> paths) {
-    if (!platform)
-        return;
+    if (!platform) return;
     uint16_t index = platform->findWindowByHandle(window);
-    if (index == kNoWindow)
-        return;
+    if (index == kNoWindow) return;
     postDragDropEvent(platform->eventQueue(), index, phase, static_cast<int32_t>(point & 0xFFFFFFFFu),
                       static_cast<int32_t>(point >> 32), std::move(paths));
 }
 
 void postPad(DetachedPlatform* platform, uint16_t window, const detached::TouchPadEvent& data) {
-    if (platform)
-        postTouchPadEvent(platform->eventQueue(), window, data);
+    if (platform) postTouchPadEvent(platform->eventQueue(), window, data);
 }
 
 } // namespace
@@ -54,14 +50,17 @@ void onDropTargetOver(DetachedPlatform* platform, NativeWindow window, uint64_t 
     postDrop(platform, window, 1, point, {});
 }
 
-void onDropTargetLeave(DetachedPlatform* platform, NativeWindow window) { postDrop(platform, window, 2, 0, {}); }
+void onDropTargetLeave(DetachedPlatform* platform, NativeWindow window) {
+    postDrop(platform, window, 2, 0, {});
+}
 
 void onDropTargetDrop(DetachedPlatform* platform, NativeWindow window, const std::vector<std::string>& paths,
                       uint64_t point) {
     postDrop(platform, window, 3, point, paths);
 }
 
-void onManipulationBegin(DetachedPlatform* platform, uint16_t window, int32_t x, int32_t y, int32_t modifiers) {
+void onManipulationBegin(DetachedPlatform* platform, uint16_t window, int32_t x, int32_t y,
+                         int32_t modifiers) {
     detached::TouchPadEvent e(window);
     e.subtype = 0;
     e.x = x;
@@ -70,7 +69,8 @@ void onManipulationBegin(DetachedPlatform* platform, uint16_t window, int32_t x,
     postPad(platform, window, e);
 }
 
-void onManipulationPan(DetachedPlatform* platform, uint16_t window, int32_t stepX, int32_t stepY, int32_t modifiers) {
+void onManipulationPan(DetachedPlatform* platform, uint16_t window, int32_t stepX, int32_t stepY,
+                       int32_t modifiers) {
     detached::TouchPadEvent e(window);
     e.subtype = 1;
     e.stepX = stepX;

@@ -8,23 +8,22 @@ using namespace detached;
 
 void postCharEvent(EventQueue& q, uint16_t window, uint8_t length, const uint8_t* bytes, int32_t modifiers,
                    uint8_t repeat) {
-    if (window == kNoWindow)
-        return;
+    if (window == kNoWindow) return;
     auto* e = new CharEvent(window);
     e->length = length > 4 ? 4 : length;
-    if (bytes)
-        std::memcpy(e->bytes, bytes, e->length);
+    if (bytes) std::memcpy(e->bytes, bytes, e->length);
     e->modifiers = modifiers;
     e->repeat = repeat;
     q.pushEvent(e);
 }
 
-void postQuitEvent(EventQueue& q) { q.pushEvent(new Event(kQuitEvent, kNoWindow)); }
+void postQuitEvent(EventQueue& q) {
+    q.pushEvent(new Event(kQuitEvent, kNoWindow));
+}
 
-void postKeyEvent(EventQueue& q, uint16_t window, int32_t key, int32_t modifiers, uint8_t down, uint8_t repeat,
-                  int32_t character, int32_t physicalKey) {
-    if (window == kNoWindow)
-        return;
+void postKeyEvent(EventQueue& q, uint16_t window, int32_t key, int32_t modifiers, uint8_t down,
+                  uint8_t repeat, int32_t character, int32_t physicalKey) {
+    if (window == kNoWindow) return;
     auto* e = new KeyEvent(window);
     e->key = key;
     e->modifiers = modifiers;
@@ -37,8 +36,7 @@ void postKeyEvent(EventQueue& q, uint16_t window, int32_t key, int32_t modifiers
 
 void postTouchEvent(EventQueue& q, uint16_t window, int32_t phase, int32_t x, int32_t y, int32_t id,
                     int32_t modifiers) {
-    if (window == kNoWindow)
-        return;
+    if (window == kNoWindow) return;
     auto* e = new TouchEvent(window);
     e->phase = phase;
     e->x = x;
@@ -50,8 +48,7 @@ void postTouchEvent(EventQueue& q, uint16_t window, int32_t phase, int32_t x, in
 
 void postMouseMoveEvent(EventQueue& q, uint16_t window, int32_t x, int32_t y, float wheelX, float wheelY,
                         int32_t modifiers) {
-    if (window == kNoWindow)
-        return;
+    if (window == kNoWindow) return;
     auto* e = new MouseEvent(window);
     e->x = x;
     e->y = y;
@@ -64,8 +61,7 @@ void postMouseMoveEvent(EventQueue& q, uint16_t window, int32_t x, int32_t y, fl
 
 void postMouseButtonEvent(EventQueue& q, uint16_t window, int32_t x, int32_t y, float wheelX, float wheelY,
                           int32_t button, uint8_t down, int32_t modifiers) {
-    if (window == kNoWindow)
-        return;
+    if (window == kNoWindow) return;
     auto* e = new MouseEvent(window);
     e->x = x;
     e->y = y;
@@ -79,8 +75,7 @@ void postMouseButtonEvent(EventQueue& q, uint16_t window, int32_t x, int32_t y, 
 
 void postSizeMoveEvent(EventQueue& q, uint16_t window, int32_t width, int32_t height, int32_t dpi, int32_t x,
                        int32_t y, int32_t windowMode, uint8_t visible) {
-    if (window == kNoWindow)
-        return;
+    if (window == kNoWindow) return;
     auto* e = new SizeMoveEvent(window);
     e->logicalWidth = e->framebufferWidth = width;
     e->logicalHeight = e->framebufferHeight = height;
@@ -94,8 +89,7 @@ void postSizeMoveEvent(EventQueue& q, uint16_t window, int32_t width, int32_t he
 
 void postWindowCreateEvent(EventQueue& q, uint16_t window, const WindowStateRecord& state, uint64_t frameWord,
                            uint32_t frameKind) {
-    if (window == kNoWindow)
-        return;
+    if (window == kNoWindow) return;
     auto* e = new WindowCreateEvent(window);
     e->state = state;
     e->frameWord = frameWord;
@@ -104,25 +98,21 @@ void postWindowCreateEvent(EventQueue& q, uint16_t window, const WindowStateReco
 }
 
 void postWindowDestroyEvent(EventQueue& q, uint16_t window) {
-    if (window == kNoWindow)
-        return;
+    if (window == kNoWindow) return;
     q.pushEvent(new WindowDestroyEvent(window));
 }
 
 void postFocusChangedEvent(EventQueue& q, uint16_t window, uint8_t focused) {
-    if (window == kNoWindow)
-        return;
+    if (window == kNoWindow) return;
     auto* e = new FocusChangedEvent(window);
     e->focused = focused;
     q.pushEvent(e);
 }
 
 static void postText(EventQueue& q, uint32_t kind, uint16_t window, const char* text, size_t length) {
-    if (window == kNoWindow)
-        return;
+    if (window == kNoWindow) return;
     auto* e = new TextEvent(kind, window);
-    if (text && length)
-        e->text.assign(text, length);
+    if (text && length) e->text.assign(text, length);
     q.pushEvent(e);
 }
 
@@ -135,8 +125,7 @@ void postTextInputEvent(EventQueue& q, uint16_t window, const char* text, size_t
 }
 
 void postTouchPadEvent(EventQueue& q, uint16_t window, const TouchPadEvent& data) {
-    if (window == kNoWindow)
-        return;
+    if (window == kNoWindow) return;
     auto* e = new TouchPadEvent(window);
     e->subtype = data.subtype;
     e->x = data.x;
@@ -152,8 +141,7 @@ void postTouchPadEvent(EventQueue& q, uint16_t window, const TouchPadEvent& data
 
 void postDragDropEvent(EventQueue& q, uint16_t window, int32_t phase, int32_t x, int32_t y,
                        std::vector<std::string> paths) {
-    if (window == kNoWindow)
-        return;
+    if (window == kNoWindow) return;
     auto* e = new DragDropEvent(window);
     e->phase = phase;
     e->x = x;
@@ -163,8 +151,7 @@ void postDragDropEvent(EventQueue& q, uint16_t window, int32_t phase, int32_t x,
 }
 
 void postSimpleEvent(EventQueue& q, uint16_t window, uint32_t kind) {
-    if (window == kNoWindow)
-        return;
+    if (window == kNoWindow) return;
     q.pushEvent(new Event(kind, window));
 }
 

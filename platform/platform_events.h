@@ -179,11 +179,13 @@ using ReleaseQueue = BlockingQueue<ReleaseNotice>;
 
 // Posting functions: each builds one event and pushes it; a window index of
 // 0xFFFF posts nothing.
-void postCharEvent(EventQueue& q, uint16_t window, uint8_t length, const uint8_t* bytes, int32_t modifiers, uint8_t repeat);
+void postCharEvent(EventQueue& q, uint16_t window, uint8_t length, const uint8_t* bytes, int32_t modifiers,
+                   uint8_t repeat);
 void postQuitEvent(EventQueue& q);
-void postKeyEvent(EventQueue& q, uint16_t window, int32_t key, int32_t modifiers, uint8_t down, uint8_t repeat,
-                  int32_t character, int32_t physicalKey);
-void postTouchEvent(EventQueue& q, uint16_t window, int32_t phase, int32_t x, int32_t y, int32_t id, int32_t modifiers);
+void postKeyEvent(EventQueue& q, uint16_t window, int32_t key, int32_t modifiers, uint8_t down,
+                  uint8_t repeat, int32_t character, int32_t physicalKey);
+void postTouchEvent(EventQueue& q, uint16_t window, int32_t phase, int32_t x, int32_t y, int32_t id,
+                    int32_t modifiers);
 void postMouseMoveEvent(EventQueue& q, uint16_t window, int32_t x, int32_t y, float wheelX, float wheelY,
                         int32_t modifiers);
 void postMouseButtonEvent(EventQueue& q, uint16_t window, int32_t x, int32_t y, float wheelX, float wheelY,

@@ -33,11 +33,9 @@ void BM_ProducerToWaitingConsumer(benchmark::State& state) {
         DetachedPlatform platform(nullptr);
         auto& q = platform.eventQueue();
         std::thread producer([&] {
-            for (int i = 0; i < kBatch; ++i)
-                qv::platform::postMouseMoveEvent(q, 1, i, i, 0, 0, 0);
+            for (int i = 0; i < kBatch; ++i) qv::platform::postMouseMoveEvent(q, 1, i, i, 0, 0, 0);
         });
-        for (int i = 0; i < kBatch; ++i)
-            delete platform.takeEvent(qv::platform::kNoWindow, -1);
+        for (int i = 0; i < kBatch; ++i) delete platform.takeEvent(qv::platform::kNoWindow, -1);
         producer.join();
     }
     state.SetItemsProcessed(state.iterations() * kBatch);

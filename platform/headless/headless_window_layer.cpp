@@ -13,7 +13,9 @@ constexpr int32_t kDefaultX = 100, kDefaultY = 100, kDefaultWidth = 800, kDefaul
 HeadlessWindowLayer::HeadlessWindowLayer() = default;
 HeadlessWindowLayer::~HeadlessWindowLayer() = default;
 
-void HeadlessWindowLayer::log(std::string line) { log_.push_back(std::move(line)); }
+void HeadlessWindowLayer::log(std::string line) {
+    log_.push_back(std::move(line));
+}
 
 HeadlessWindow* HeadlessWindowLayer::find(NativeWindow window) {
     auto it = windows_.find(window);
@@ -25,8 +27,7 @@ HeadlessWindow* HeadlessWindowLayer::find(NativeWindow window) {
 bool HeadlessWindowLayer::postMessage(WindowMessage message) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        if (message.target && !message.call && !windows_.count(message.target))
-            return false;
+        if (message.target && !message.call && !windows_.count(message.target)) return false;
         queue_.push_back(std::move(message));
     }
     cv_.notify_all();
@@ -36,8 +37,7 @@ bool HeadlessWindowLayer::postMessage(WindowMessage message) {
 bool HeadlessWindowLayer::getMessage(WindowMessage& out) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        if (quit_)
-            return false;
+        if (quit_) return false;
         if (!queue_.empty()) {
             out = std::move(queue_.front());
             queue_.pop_front();
@@ -123,16 +123,14 @@ NativeWindow HeadlessWindowLayer::createWindow(const NativeWindowParams& p) {
 void HeadlessWindowLayer::destroyWindow(NativeWindow window) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto it = windows_.find(window);
-    if (it == windows_.end())
-        return;
+    if (it == windows_.end()) return;
     log(fmt::format("destroy {}", it->second.index));
     windows_.erase(it);
-    if (active_ == window)
-        active_ = 0;
-    if (capture_ == window)
-        capture_ = 0;
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.window == window; }),
-                  timers_.end());
+    if (active_ == window) active_ = 0;
+    if (capture_ == window) capture_ = 0;
+    timers_.erase(
+        std::remove_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.window == window; }),
+        timers_.end());
 }
 
 bool HeadlessWindowLayer::isWindow(NativeWindow window) {
@@ -143,8 +141,7 @@ bool HeadlessWindowLayer::isWindow(NativeWindow window) {
 bool HeadlessWindowLayer::queryWindow(NativeWindow window, NativeWindowInfo& out) {
     std::lock_guard<std::mutex> lock(mutex_);
     HeadlessWindow* w = find(window);
-    if (!w)
-        return false;
+    if (!w) return false;
     out.clientWidth = w->width;
     out.clientHeight = w->height;
     out.x = w->x;
@@ -157,11 +154,10 @@ bool HeadlessWindowLayer::queryWindow(NativeWindow window, NativeWindowInfo& out
     return true;
 }
 
-#define WITH_WINDOW(handle)                                                                                            \
-    std::lock_guard<std::mutex> lock(mutex_);                                                                          \
-    HeadlessWindow* w = find(handle);                                                                                  \
-    if (!w)                                                                                                            \
-        return
+#define WITH_WINDOW(handle)                                                                                  \
+    std::lock_guard<std::mutex> lock(mutex_);                                                                \
+    HeadlessWindow* w = find(handle);                                                                        \
+    if (!w) return
 
 void HeadlessWindowLayer::setTitle(NativeWindow window, const std::string& utf8) {
     WITH_WINDOW(window);
@@ -186,22 +182,43 @@ void HeadlessWindowLayer::showState(NativeWindow window, int32_t state) {
     WITH_WINDOW(window);
     log(fmt::format("show {} {}", w->index, state));
     switch (state) {
-    case 0: w->visible = false; break;
-    case 1: w->visible = true; w->mode = 0; active_ = window; break;
-    case 2: w->visible = true; break;
-    case 3: w->visible = true; w->mode = 1; break;
-    case 4: w->visible = true; w->mode = 1; break;
-    case 5: w->visible = true; w->mode = 2; active_ = window; break;
-    case 6: w->visible = true; w->mode = 0; break;
-    default: break;
+    case 0:
+        w->visible = false;
+        break;
+    case 1:
+        w->visible = true;
+        w->mode = 0;
+        active_ = window;
+        break;
+    case 2:
+        w->visible = true;
+        break;
+    case 3:
+        w->visible = true;
+        w->mode = 1;
+        break;
+    case 4:
+        w->visible = true;
+        w->mode = 1;
+        break;
+    case 5:
+        w->visible = true;
+        w->mode = 2;
+        active_ = window;
+        break;
+    case 6:
+        w->visible = true;
+        w->mode = 0;
+        break;
+    default:
+        break;
     }
 }
 
 bool HeadlessWindowLayer::setFullscreen(NativeWindow window, bool on) {
     std::lock_guard<std::mutex> lock(mutex_);
     HeadlessWindow* w = find(window);
-    if (!w)
-        return false;
+    if (!w) return false;
     w->fullscreen = on;
     log(fmt::format("fullscreen {} {}", w->index, on ? 1 : 0));
     return true;
@@ -233,7 +250,8 @@ void HeadlessWindowLayer::setActivatable(NativeWindow window, bool on) {
     w->activatable = on;
 }
 
-void HeadlessWindowLayer::setLimits(NativeWindow window, int32_t minW, int32_t minH, int32_t maxW, int32_t maxH) {
+void HeadlessWindowLayer::setLimits(NativeWindow window, int32_t minW, int32_t minH, int32_t maxW,
+                                    int32_t maxH) {
     WITH_WINDOW(window);
     w->minW = minW;
     w->minH = minH;
@@ -277,8 +295,7 @@ NativeWindow HeadlessWindowLayer::activeWindow() {
 
 void HeadlessWindowLayer::activate(NativeWindow window) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (find(window))
-        active_ = window;
+    if (find(window)) active_ = window;
 }
 
 // --- Pointer ------------------------------------------------------------
@@ -308,8 +325,7 @@ void HeadlessWindowLayer::warpPointer(NativeWindow window, int32_t x, int32_t y)
 bool HeadlessWindowLayer::pointerPosition(NativeWindow window, int32_t& x, int32_t& y) {
     std::lock_guard<std::mutex> lock(mutex_);
     HeadlessWindow* w = find(window);
-    if (!w)
-        return false;
+    if (!w) return false;
     x = w->pointerX;
     y = w->pointerY;
     return true;
@@ -325,14 +341,10 @@ void HeadlessWindowLayer::setCursor(NativeWindow window, int32_t kind, uint64_t 
 // --- Services -----------------------------------------------------------
 
 uint32_t HeadlessWindowLayer::keyToCharacter(int32_t key) {
-    if (key == 4)
-        return ' ';
-    if (key >= 40 && key <= 49)
-        return '0' + uint32_t(key - 40);
-    if (key >= 50 && key <= 59)
-        return '0' + uint32_t(key - 50);
-    if (key >= 60 && key <= 85)
-        return 'a' + uint32_t(key - 60);
+    if (key == 4) return ' ';
+    if (key >= 40 && key <= 49) return '0' + uint32_t(key - 40);
+    if (key >= 50 && key <= 59) return '0' + uint32_t(key - 50);
+    if (key >= 60 && key <= 85) return 'a' + uint32_t(key - 60);
     return 0;
 }
 
@@ -361,8 +373,7 @@ std::vector<MonitorRecord> HeadlessWindowLayer::monitors() {
 int32_t HeadlessWindowLayer::messageBox(NativeWindow, const MessageBoxRequest& request) {
     std::lock_guard<std::mutex> lock(mutex_);
     log("messagebox " + request.text);
-    if (messageBoxScript_.empty())
-        return 1;
+    if (messageBoxScript_.empty()) return 1;
     int32_t b = messageBoxScript_.front();
     messageBoxScript_.pop_front();
     return b;
@@ -375,8 +386,7 @@ int32_t HeadlessWindowLayer::fileDialog(NativeWindow, const FileDialogOptions& o
     log(fmt::format("filedialog kind {}", options.kind));
     if (dialogScript_.empty()) {
         paths.clear();
-        if (options.kind != 1)
-            paths.emplace_back();
+        if (options.kind != 1) paths.emplace_back();
         return 0;
     }
     auto answer = std::move(dialogScript_.front());
@@ -396,8 +406,7 @@ bool HeadlessWindowLayer::startDrag(const std::vector<std::string>& paths) {
 bool HeadlessWindowLayer::inject(std::function<void(DetachedPlatform&)> fn) {
     WindowMessage m;
     m.call = [this, fn = std::move(fn)] {
-        if (platform_)
-            fn(*platform_);
+        if (platform_) fn(*platform_);
     };
     return postMessage(std::move(m));
 }
@@ -409,8 +418,7 @@ bool HeadlessWindowLayer::userResize(uint16_t index, int32_t width, int32_t heig
         {
             std::lock_guard<std::mutex> lock(mutex_);
             HeadlessWindow* rec = find(handle);
-            if (!rec)
-                return;
+            if (!rec) return;
             rec->width = width;
             rec->height = height;
             w = *rec;
@@ -423,8 +431,7 @@ bool HeadlessWindowLayer::userResize(uint16_t index, int32_t width, int32_t heig
 bool HeadlessWindowLayer::window(NativeWindow handle, HeadlessWindow& out) {
     std::lock_guard<std::mutex> lock(mutex_);
     HeadlessWindow* w = find(handle);
-    if (!w)
-        return false;
+    if (!w) return false;
     out = *w;
     return true;
 }
@@ -432,8 +439,7 @@ bool HeadlessWindowLayer::window(NativeWindow handle, HeadlessWindow& out) {
 NativeWindow HeadlessWindowLayer::windowOfIndex(uint16_t index) {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& [handle, w] : windows_)
-        if (w.index == index)
-            return handle;
+        if (w.index == index) return handle;
     return 0;
 }
 

@@ -17,7 +17,6 @@
 
 namespace qv::platform {
 
-
 struct HeadlessWindow {
     uint16_t index = 0xFFFF;
     int32_t x = 0, y = 0, width = 0, height = 0, dpi = 96;
@@ -85,7 +84,8 @@ public:
     bool writeClipboardText(const std::string& utf8) override;
     std::vector<MonitorRecord> monitors() override;
     int32_t messageBox(NativeWindow owner, const MessageBoxRequest& request) override;
-    int32_t fileDialog(NativeWindow owner, const FileDialogOptions& options, std::vector<std::string>& paths) override;
+    int32_t fileDialog(NativeWindow owner, const FileDialogOptions& options,
+                       std::vector<std::string>& paths) override;
     bool startDrag(const std::vector<std::string>& paths) override;
 
     // Test side (any thread).

@@ -36,8 +36,7 @@ TEST(BlockingQueue, TimedAcquireOnEmptyQueueWaitsAboutTheTimeout) {
 
 TEST(BlockingQueue, ItemsComeOutInOrderAndTheCountFollows) {
     BlockingQueue<int> q;
-    for (int i = 0; i < 5; ++i)
-        q.pushEvent(new int(i));
+    for (int i = 0; i < 5; ++i) q.pushEvent(new int(i));
     EXPECT_EQ(q.count(), 5);
     for (int i = 0; i < 5; ++i) {
         ASSERT_EQ(*q.peek(), i);
@@ -68,8 +67,7 @@ TEST(BlockingQueue, DestructionDeletesEveryPendingEventOnce) {
     int deletions = 0;
     {
         BlockingQueue<detached::Event> q;
-        for (int i = 0; i < 4; ++i)
-            q.pushEvent(new Counted(1, &deletions));
+        for (int i = 0; i < 4; ++i) q.pushEvent(new Counted(1, &deletions));
         delete q.take(0); // one consumed, three left
         EXPECT_EQ(deletions, 1);
     }
@@ -85,8 +83,7 @@ TEST(BlockingQueue, ProducerConsumerStress) {
     std::thread producer([&] {
         for (int i = 0; i < kItems; ++i) {
             q.pushEvent(new int(i));
-            if (i % 1024 == 0)
-                std::this_thread::yield();
+            if (i % 1024 == 0) std::this_thread::yield();
         }
     });
     int expected = 0;
@@ -94,8 +91,7 @@ TEST(BlockingQueue, ProducerConsumerStress) {
     while (expected < kItems) {
         int timeout = (expected % 3 == 0) ? -1 : (expected % 3 == 1 ? 0 : 2);
         int* v = q.take(timeout);
-        if (!v)
-            continue;
+        if (!v) continue;
         ordered = ordered && *v == expected;
         ++expected;
         delete v;

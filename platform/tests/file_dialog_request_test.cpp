@@ -20,12 +20,10 @@ using qv::FileDialogRequest;
 // A widget stand-in that keeps its listeners and tells them when it goes.
 struct Owner : FileDialogOwnerI {
     ~Owner() override {
-        for (FileDialogOwnerLink* l : links)
-            l->ownerDeleted();
+        for (FileDialogOwnerLink* l : links) l->ownerDeleted();
     }
     bool addListener(FileDialogOwnerLink* l) override {
-        if (deleting)
-            return false;
+        if (deleting) return false;
         links.push_back(l);
         return true;
     }

@@ -12,19 +12,17 @@ using namespace qv::platform;
 TEST(InputTranslation, PlatformKeysToFrameworkKeys) {
     struct Case {
         int32_t platform, framework;
-    } cases[] = {{0, 0},   {1, 10},  {85, 94}, {86, 3},  {87, 4},   {88, 1},   {89, 2},  {90, 5},
-                 {91, 6},  {92, 7},  {93, 8},  {94, 95}, {108, 109}, {109, 0}, {-1, 0}, {255, 0}};
-    for (const Case& c : cases)
-        EXPECT_EQ(mapPlatformKey(c.platform), c.framework) << c.platform;
+    } cases[] = {{0, 0},  {1, 10}, {85, 94}, {86, 3},  {87, 4},    {88, 1},  {89, 2}, {90, 5},
+                 {91, 6}, {92, 7}, {93, 8},  {94, 95}, {108, 109}, {109, 0}, {-1, 0}, {255, 0}};
+    for (const Case& c : cases) EXPECT_EQ(mapPlatformKey(c.platform), c.framework) << c.platform;
 }
 
 TEST(InputTranslation, ModifierPairsMergeIntoFrameworkBits) {
     struct Case {
         int32_t platform, framework;
-    } cases[] = {{0x18, 0x3}, {0x1, 0x4}, {0x80, 0x8}, {0x2, 0x4}, {0x24, 0x3},
+    } cases[] = {{0x18, 0x3}, {0x1, 0x4}, {0x80, 0x8},  {0x2, 0x4}, {0x24, 0x3},
                  {0x40, 0x8}, {0x100, 0}, {0x1FF, 0xF}, {0, 0}};
-    for (const Case& c : cases)
-        EXPECT_EQ(mapModifiers(c.platform), c.framework) << std::hex << c.platform;
+    for (const Case& c : cases) EXPECT_EQ(mapModifiers(c.platform), c.framework) << std::hex << c.platform;
 }
 
 TEST(InputTranslation, CharacterFilter) {

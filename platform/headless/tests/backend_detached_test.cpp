@@ -17,11 +17,9 @@ using kmo_test::Harness;
 const int kTraceOn = (setenv("QV2_MENU_TRACE", "", 1), 0);
 
 // UI thread: frames until cond holds (false after many frames).
-template <typename Cond>
-bool frameUntil(BackendDetached& b, Cond cond) {
+template <typename Cond> bool frameUntil(BackendDetached& b, Cond cond) {
     for (int i = 0; i < 200 && !cond(); ++i)
-        if (!b.frame())
-            return false;
+        if (!b.frame()) return false;
     return cond();
 }
 
@@ -94,9 +92,9 @@ TEST(BackendDetached, ViewportScaleToRequestDpi) {
     struct Case {
         float scale;
         int32_t dpi;
-    } cases[] = {{1.0f, 96}, {1.25f, 120}, {200.0f, 12288}, {0.001f, 1}, {0.0f, 1}, {-3.0f, 1}, {128.0f, 12288}};
-    for (const Case& c : cases)
-        EXPECT_EQ(dpiFromScale(c.scale), c.dpi) << c.scale;
+    } cases[] = {{1.0f, 96}, {1.25f, 120}, {200.0f, 12288}, {0.001f, 1},
+                 {0.0f, 1},  {-3.0f, 1},   {128.0f, 12288}};
+    for (const Case& c : cases) EXPECT_EQ(dpiFromScale(c.scale), c.dpi) << c.scale;
 }
 
 TEST(BackendDetached, ViewportFlagsToRequestFlags) {
@@ -160,10 +158,11 @@ TEST(BackendDetached, MenuTraceLineForACreatedPopup) {
     vp->flags = 0;
     b.createViewport(vp, nullptr);
     std::string out = testing::internal::GetCapturedStderr();
-    std::string expected = fmt::format("[menu-trace] backend create vp{} pos -2147483648,-2147483648 size 300x200 "
-                                       "(fb 600x400) popup 1\n[menu-trace] backend create vp{} pos 10,20 size "
-                                       "300x200 (fb 600x400) popup 0\n",
-                                       vp->id, vp->id);
+    std::string expected =
+        fmt::format("[menu-trace] backend create vp{} pos -2147483648,-2147483648 size 300x200 "
+                    "(fb 600x400) popup 1\n[menu-trace] backend create vp{} pos 10,20 size "
+                    "300x200 (fb 600x400) popup 0\n",
+                    vp->id, vp->id);
     EXPECT_EQ(out, expected);
     EXPECT_EQ(vp->backendSlot, 0); // no platform: no window
     b.stop();
@@ -213,7 +212,7 @@ TEST_F(BackendInput, KeysAndModifiersAreTranslated) {
 
 TEST_F(BackendInput, FocusLossReleasesHeldKeysFirst) {
     auto& q = platform_.eventQueue();
-    postKeyEvent(q, 0, 90, 0x10, 1, 0, 0, 90); // LeftShift down with Shift
+    postKeyEvent(q, 0, 90, 0x10, 1, 0, 0, 90);   // LeftShift down with Shift
     postKeyEvent(q, 0, 60, 0x10, 1, 0, 'a', 60); // KeyA down
     postKeyEvent(q, 0, 61, 0, 1, 0, 'b', 61);
     postKeyEvent(q, 0, 61, 0, 0, 0, 'b', 61); // KeyB released again
@@ -235,8 +234,9 @@ TEST_F(BackendInput, CharactersOutsideTheTextRangeAreDropped) {
     postCharEvent(q, 0, 2, eacute, 0x4, 0);
     postTextInputEvent(q, 0, "a\xC3\xA9\xE2\x82", 5);
     dispatch();
-    EXPECT_EQ(fw_.log, (std::vector<std::string>{line("char vp{} 0xe9 mods 0x1"), line("char vp{} 0x61 mods 0x0"),
-                                                 line("char vp{} 0xe9 mods 0x0")}));
+    EXPECT_EQ(fw_.log,
+              (std::vector<std::string>{line("char vp{} 0xe9 mods 0x1"), line("char vp{} 0x61 mods 0x0"),
+                                        line("char vp{} 0xe9 mods 0x0")}));
 }
 
 TEST_F(BackendInput, WheelTotalsBecomeDeltasAndButtonsAreNormalised) {
@@ -249,10 +249,11 @@ TEST_F(BackendInput, WheelTotalsBecomeDeltasAndButtonsAreNormalised) {
     postMouseButtonEvent(q, 0, 1, 2, 0, 120, 3, 1, 0);
     postTouchEvent(q, 0, 3, 9, 9, 42, 0);
     dispatch();
-    EXPECT_EQ(fw_.log, (std::vector<std::string>{line("move vp{} 5,6"), line("wheel vp{} 0 -120"),
-                                                 line("move vp{} 5,6"), line("move vp{} 7,8"),
-                                                 line("button vp{} 1,2 1 down"), line("button vp{} 1,2 1 up"),
-                                                 line("button vp{} 1,2 3 down"), line("touch-cancel vp{} 42")}));
+    EXPECT_EQ(fw_.log,
+              (std::vector<std::string>{line("move vp{} 5,6"), line("wheel vp{} 0 -120"),
+                                        line("move vp{} 5,6"), line("move vp{} 7,8"),
+                                        line("button vp{} 1,2 1 down"), line("button vp{} 1,2 1 up"),
+                                        line("button vp{} 1,2 3 down"), line("touch-cancel vp{} 42")}));
 }
 
 // --- Over a running platform ---------------------------------------------
@@ -420,10 +421,8 @@ namespace {
 // Waits until the layer's log has at least n lines; answers all lines.
 std::vector<std::string> waitLog(HeadlessWindowLayer& layer, std::vector<std::string>& acc, size_t n) {
     for (int i = 0; i < 5000 && acc.size() < n; ++i) {
-        for (std::string& l : layer.takeLog())
-            acc.push_back(std::move(l));
-        if (acc.size() < n)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        for (std::string& l : layer.takeLog()) acc.push_back(std::move(l));
+        if (acc.size() < n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return acc;
 }
@@ -454,8 +453,7 @@ TEST(BackendDetachedProgram, WindowModesAndModalShowPostTheirRequestsInOrder) {
             HeadlessWindow mainWindow;
             h.layer.window(h.layer.windowOfIndex(0), mainWindow);
             mainDisabledWhileModal = !mainWindow.enabled;
-            if (!mainDisabledWhileModal)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!mainDisabledWhileModal) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         b.showViewport(vp, false);
         waitLog(h.layer, log, 5);
@@ -465,9 +463,9 @@ TEST(BackendDetachedProgram, WindowModesAndModalShowPostTheirRequestsInOrder) {
         return r;
     };
     EXPECT_EQ(h.run(), 0);
-    EXPECT_EQ(log, (std::vector<std::string>{fmt::format("fullscreen {} 1", w), fmt::format("fullscreen {} 0", w),
-                                             fmt::format("show {} 6", w), fmt::format("show {} 1", w),
-                                             fmt::format("show {} 0", w)}));
+    EXPECT_EQ(log, (std::vector<std::string>{fmt::format("fullscreen {} 1", w),
+                                             fmt::format("fullscreen {} 0", w), fmt::format("show {} 6", w),
+                                             fmt::format("show {} 1", w), fmt::format("show {} 0", w)}));
     EXPECT_TRUE(mainDisabledWhileModal);
 }
 

@@ -17,15 +17,12 @@ std::vector<uint32_t> drainUntilQuit(DetachedPlatform& p) {
     std::vector<uint32_t> kinds;
     for (;;) {
         detached::Event* e = p.takeEvent(kNoWindow, 10000);
-        if (!e)
-            break;
+        if (!e) break;
         kinds.push_back(e->kind);
         uint32_t kind = e->kind;
-        if (kind == detached::kWindowDestroyEvent)
-            p.postReleaseNotice(e->window, nullptr);
+        if (kind == detached::kWindowDestroyEvent) p.postReleaseNotice(e->window, nullptr);
         delete e;
-        if (kind == detached::kQuitEvent)
-            break;
+        if (kind == detached::kQuitEvent) break;
     }
     return kinds;
 }
@@ -36,11 +33,9 @@ void takeUntil(DetachedPlatform& p, uint32_t kind, uint16_t window) {
         detached::Event* e = p.takeEvent(kNoWindow, 10000);
         ASSERT_NE(e, nullptr);
         bool found = e->kind == kind && e->window == window;
-        if (e->kind == detached::kWindowDestroyEvent)
-            p.postReleaseNotice(e->window, nullptr);
+        if (e->kind == detached::kWindowDestroyEvent) p.postReleaseNotice(e->window, nullptr);
         delete e;
-        if (found)
-            return;
+        if (found) return;
     }
 }
 
@@ -99,8 +94,7 @@ TEST(DetachedPlatform, PoolHoldsThirtyTwoWindowsAndRefusesMore) {
         for (int i = 0; i < 31; ++i)
             indices.push_back(h.platform.requestCreateWindow(10, 10, 50, 40, 96, -1, nullptr, 0, ""));
         refused = h.platform.requestCreateWindow(10, 10, 50, 40, 96, -1, nullptr, 0, "");
-        for (uint16_t i : indices)
-            takeUntil(h.platform, detached::kWindowCreateEvent, i);
+        for (uint16_t i : indices) takeUntil(h.platform, detached::kWindowCreateEvent, i);
         windowsAfter = h.layer.windowCount();
         h.platform.requestDestroyWindow(0);
         h.layer.postQuit(0);
@@ -123,8 +117,7 @@ TEST(DetachedPlatform, DestroyingTheMainWindowMovesTheRoleToAnotherLiveWindow) {
     std::vector<uint32_t> tail;
     h.body = [&](int, char**, const detached::StartOptions&) {
         DetachedPlatform& p = h.platform;
-        for (int i = 0; i < 3; ++i)
-            p.requestCreateWindow(0, 0, 100, 100, 96, -1, nullptr, 0, "");
+        for (int i = 0; i < 3; ++i) p.requestCreateWindow(0, 0, 100, 100, 96, -1, nullptr, 0, "");
         takeUntil(p, detached::kWindowCreateEvent, 3);
         p.requestDestroyWindow(1);
         p.requestDestroyWindow(2);
@@ -214,8 +207,7 @@ bool enabledOf(HeadlessWindowLayer& layer, uint16_t index) {
 // Waits (up to a few seconds) until the window's enabled state is as wanted.
 bool waitEnabled(HeadlessWindowLayer& layer, uint16_t index, bool wanted) {
     for (int i = 0; i < 5000; ++i) {
-        if (enabledOf(layer, index) == wanted)
-            return true;
+        if (enabledOf(layer, index) == wanted) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
@@ -229,7 +221,8 @@ TEST(DetachedPlatform, ModalCreateDisablesTheOtherWindowsUntilItGoes) {
         uint16_t owner = p.requestCreateWindow(0, 0, 100, 100, 96, -1, nullptr, 0, "");
         uint16_t other = p.requestCreateWindow(0, 0, 100, 100, 96, -1, nullptr, 0, "");
         takeUntil(p, detached::kWindowCreateEvent, other);
-        h.layer.inject([&, other](DetachedPlatform& pp) { pp.layer()->setEnabled(pp.slot(other).window, false); });
+        h.layer.inject(
+            [&, other](DetachedPlatform& pp) { pp.layer()->setEnabled(pp.slot(other).window, false); });
         uint16_t modal = p.requestCreateWindow(0, 0, 50, 50, 96, int16_t(owner), nullptr, 0x80, "");
         takeUntil(p, detached::kWindowCreateEvent, modal);
         mainDisabled = waitEnabled(h.layer, 0, false);
@@ -273,8 +266,7 @@ TEST(DetachedPlatform, DropTargetCallbacksPostForKnownWindowsOnly) {
         });
         while (phases.size() < 4) {
             detached::Event* e = p.takeEvent(kNoWindow, 10000);
-            if (!e)
-                break;
+            if (!e) break;
             if (e->kind == detached::kDragDropEvent) {
                 auto* d = static_cast<detached::DragDropEvent*>(e);
                 if (phases.empty()) {

@@ -24,18 +24,29 @@ struct FakeContext {
     uint8_t keyStates[512] = {};
 };
 
-inline FakeContext* fake(qv::UIContext* c) { return reinterpret_cast<FakeContext*>(c); }
-inline qv::UIContext* ui(FakeContext* c) { return reinterpret_cast<qv::UIContext*>(c); }
+inline FakeContext* fake(qv::UIContext* c) {
+    return reinterpret_cast<FakeContext*>(c);
+}
+inline qv::UIContext* ui(FakeContext* c) {
+    return reinterpret_cast<qv::UIContext*>(c);
+}
 
 class FakeRenderer : public qv::RendererViewportI {
 public:
     explicit FakeRenderer(std::vector<std::string>* log) : log_(log) {}
-    void attachViewport(qv::BackendViewport* vp) override { log_->push_back(fmt::format("attach vp{}", vp->id)); }
-    void detachViewport(qv::BackendViewport* vp) override { log_->push_back(fmt::format("detach vp{}", vp->id)); }
-    void platformSetWindowSize(qv::BackendViewport* vp, uint64_t packed) override {
-        log_->push_back(fmt::format("setWindowSize vp{} {}x{}", vp->id, uint32_t(packed), uint32_t(packed >> 32)));
+    void attachViewport(qv::BackendViewport* vp) override {
+        log_->push_back(fmt::format("attach vp{}", vp->id));
     }
-    void drawViewport(qv::BackendViewport* vp, uint64_t) override { log_->push_back(fmt::format("draw vp{}", vp->id)); }
+    void detachViewport(qv::BackendViewport* vp) override {
+        log_->push_back(fmt::format("detach vp{}", vp->id));
+    }
+    void platformSetWindowSize(qv::BackendViewport* vp, uint64_t packed) override {
+        log_->push_back(
+            fmt::format("setWindowSize vp{} {}x{}", vp->id, uint32_t(packed), uint32_t(packed >> 32)));
+    }
+    void drawViewport(qv::BackendViewport* vp, uint64_t) override {
+        log_->push_back(fmt::format("draw vp{}", vp->id));
+    }
     void presentViewport(qv::BackendViewport* vp, uint64_t, bool) override {
         log_->push_back(fmt::format("present vp{}", vp->id));
     }
@@ -80,8 +91,7 @@ public:
     qv::RendererViewportI* createRenderer() override { return offerRenderer ? &renderer_ : nullptr; }
 
     qv::UIContext* allocateUIContext(void* userData) override {
-        if (!offerContexts)
-            return nullptr;
+        if (!offerContexts) return nullptr;
         auto c = std::make_unique<FakeContext>();
         c->userData = userData;
         c->main.id = nextId_++;
@@ -94,16 +104,14 @@ public:
     }
     void releaseUIContext(qv::UIContext* c) override {
         log.push_back(fmt::format("release vp{}", fake(c)->main.id));
-        if (current == fake(c))
-            current = nullptr;
+        if (current == fake(c)) current = nullptr;
         std::erase_if(contexts, [&](const std::unique_ptr<FakeContext>& p) { return p.get() == fake(c); });
     }
     void setCurrentUIContext(qv::UIContext* c) override { current = fake(c); }
     qv::UIContext* currentUIContext() override { return ui(current); }
     std::vector<qv::UIContext*> uiContexts() override {
         std::vector<qv::UIContext*> out;
-        for (auto& c : contexts)
-            out.push_back(ui(c.get()));
+        for (auto& c : contexts) out.push_back(ui(c.get()));
         return out;
     }
     void* backendUserData(qv::UIContext*) override { return contextUserData; }
@@ -112,14 +120,13 @@ public:
     std::vector<qv::BackendViewport*> viewports(qv::UIContext* c) override {
         std::vector<qv::BackendViewport*> out{&fake(c)->main};
         for (auto& vp : extraViewports)
-            if (vp->context == c)
-                out.push_back(vp.get());
+            if (vp->context == c) out.push_back(vp.get());
         return out;
     }
     void invalidateViewport(qv::BackendViewport* vp) override { vp->needsPresentation = 1; }
 
-    void postKey(qv::BackendViewport* vp, int32_t key, bool repeat, int32_t mods, bool pressed, int32_t, int32_t,
-                 int32_t physical) override {
+    void postKey(qv::BackendViewport* vp, int32_t key, bool repeat, int32_t mods, bool pressed, int32_t,
+                 int32_t, int32_t physical) override {
         log.push_back(fmt::format("key vp{} {} {} mods {:#x} repeat {} physical {}", vp->id, key,
                                   pressed ? "down" : "up", mods, repeat ? 1 : 0, physical));
     }
@@ -132,7 +139,8 @@ public:
     void postPointerMove(qv::BackendViewport* vp, uint64_t p, int32_t) override {
         log.push_back(fmt::format("move vp{} {},{}", vp->id, int32_t(p), int32_t(p >> 32)));
     }
-    void postPointerButton(qv::BackendViewport* vp, uint64_t p, int32_t button, bool pressed, int32_t) override {
+    void postPointerButton(qv::BackendViewport* vp, uint64_t p, int32_t button, bool pressed,
+                           int32_t) override {
         log.push_back(fmt::format("button vp{} {},{} {} {}", vp->id, int32_t(p), int32_t(p >> 32), button,
                                   pressed ? "down" : "up"));
     }
@@ -142,7 +150,8 @@ public:
     void postTouchCancel(qv::BackendViewport* vp, int32_t id) override {
         log.push_back(fmt::format("touch-cancel vp{} {}", vp->id, id));
     }
-    void postFileDialogResult(int32_t value, bool accepted, const std::vector<jx::ImmutableString>& paths) override {
+    void postFileDialogResult(int32_t value, bool accepted,
+                              const std::vector<jx::ImmutableString>& paths) override {
         log.push_back(fmt::format("filedialog {} {} {}", value, accepted ? 1 : 0, paths.size()));
     }
 
@@ -161,15 +170,13 @@ struct Harness {
     int32_t run(int argc = 0, char** argv = nullptr, void* userData = nullptr) {
         layer.setPlatform(&platform);
         qv::platform::setPlatformInstance(&platform);
-        platform.setUIThreadEntry(
-            [](qv::platform::DetachedPlatform*, int ac, char** av, const detached::StartOptions& o, void* u) {
-                return static_cast<Harness*>(u)->body(ac, av, o);
-            },
-            this);
+        platform.setUIThreadEntry([](qv::platform::DetachedPlatform*, int ac, char** av,
+                                     const detached::StartOptions& o,
+                                     void* u) { return static_cast<Harness*>(u)->body(ac, av, o); },
+                                  this);
         int32_t code = -1;
         std::thread windowThread([&] {
-            if (platform.start(0, argc, argv, 1280, 720, userData))
-                code = platform.runMessageLoop();
+            if (platform.start(0, argc, argv, 1280, 720, userData)) code = platform.runMessageLoop();
         });
         windowThread.join();
         qv::platform::setPlatformInstance(nullptr);
