@@ -48,8 +48,8 @@ void AnimationManager::startAnimation(AnimationObject* a, int32_t curve, double 
                                       double delay) {
     if (!a) return;
     if (a->jx::LinkOf<AnimationObject>::isLinked()) {
-        static_cast<jx::LinkList*>(a->jx::LinkOf<AnimationObject>::list)->remove(
-            static_cast<jx::LinkOf<AnimationObject>*>(a));
+        static_cast<jx::LinkList*>(a->jx::LinkOf<AnimationObject>::list)
+            ->remove(static_cast<jx::LinkOf<AnimationObject>*>(a));
         a->notifyStop(true);
     }
     if (instantDepth_ > 0) duration = 0.0;

@@ -59,11 +59,13 @@ bool releaseTexture(uint16_t handle) {
 TextureSize textureSize(uint16_t handle) {
     TextureSize size;
     DrawingLayerI* layer = threadDrawingLayer();
-    if (handle == kInvalidTexture || !layer || !layer->getTextureSize(handle, size.width, size.height)) return {};
+    if (handle == kInvalidTexture || !layer || !layer->getTextureSize(handle, size.width, size.height))
+        return {};
     return size;
 }
 
-bool updateTextureRegion(uint16_t handle, int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels) {
+bool updateTextureRegion(uint16_t handle, int32_t x, int32_t y, int32_t width, int32_t height,
+                         const void* pixels) {
     DrawingLayerI* layer = threadDrawingLayer();
     if (!layer || handle == kInvalidTexture) return false;
     return layer->updateTexture(handle, x, y, width, height, pixels);

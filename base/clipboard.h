@@ -26,8 +26,11 @@ struct TextureSize {
     uint16_t width = 0, height = 0;
 };
 TextureSize textureSize(uint16_t handle);
-inline bool textureIsValid(uint16_t handle) { return handle != kInvalidTexture; }
-bool updateTextureRegion(uint16_t handle, int32_t x, int32_t y, int32_t width, int32_t height, const void* pixels);
+inline bool textureIsValid(uint16_t handle) {
+    return handle != kInvalidTexture;
+}
+bool updateTextureRegion(uint16_t handle, int32_t x, int32_t y, int32_t width, int32_t height,
+                         const void* pixels);
 bool rendererSupportsFormat(uint32_t format);
 // 0 without a renderer.
 int32_t rendererKind();

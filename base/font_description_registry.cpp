@@ -49,6 +49,8 @@ void FontDescription::setFamilies(const ImmutableString& families) {
     familyId = registry.findFamily(families.view());
 }
 
-void FontDescription::setFamiliesFromCString(const char* families) { setFamilies(ImmutableString(families)); }
+void FontDescription::setFamiliesFromCString(const char* families) {
+    setFamilies(ImmutableString(families));
+}
 
 } // namespace jx

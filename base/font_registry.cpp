@@ -15,7 +15,9 @@ constexpr uint32_t kFamilyShift = 11;
 constexpr uint32_t kFamilyMask = 0xFFFFu << kFamilyShift;
 constexpr uint32_t kFaceBits = jx::FontDescription::kFaceBitsMask;
 
-uint32_t familyBits(uint32_t key) { return (key & kFamilyMask) >> kFamilyShift; }
+uint32_t familyBits(uint32_t key) {
+    return (key & kFamilyMask) >> kFamilyShift;
+}
 uint32_t withFamily(uint32_t key, uint16_t family) {
     return (key & ~kFamilyMask) | ((uint32_t(uint16_t(family + 1)) << kFamilyShift) & kFamilyMask);
 }
@@ -30,13 +32,17 @@ constexpr uint32_t kDefaultFaceBits = 5u | (1u << 5) | (5u << 7);
 // 12 points with the default weight, style and stretch.
 constexpr uint32_t kSystemFontWord = 0x182A5u;
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::atomic<bool> gDummyWarningWritten{false};
 
 } // namespace
 
-FontRegistry::~FontRegistry() { shutdown(); }
+FontRegistry::~FontRegistry() {
+    shutdown();
+}
 
 void FontRegistry::initialize() {
     initialized_ = true;
@@ -265,7 +271,8 @@ Face* FontRegistry::createFace(uint32_t key) {
 Face* FontRegistry::findFace(uint32_t key, uint32_t flags) {
     key = (key & ~kFaceBits) | fillStyleDefaults(key & kFaceBits);
     const jx::FontDescription& def = defaultFont_;
-    bool defaultUsable = def.familyId != kUnset && def.weightCode() && def.style() && def.stretch() && def.sizeQuarters();
+    bool defaultUsable =
+        def.familyId != kUnset && def.weightCode() && def.style() && def.stretch() && def.sizeQuarters();
     uint32_t family = familyBits(key);
     bool unknown = family == 0xFFFF;
     if (((unknown && (flags & kFallbackToDefault) && !(flags & kFallbackToDummy)) ||

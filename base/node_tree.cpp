@@ -2,8 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <cstring>
+#include <string>
 
 #include "base/process_env.h"
 #include "base/string_format.h"
@@ -105,7 +105,9 @@ QVNode* QVNode::getNodeResolved(jx::StringView path, bool create) {
     return findNodeResolved(path, threadLogger(), create);
 }
 
-jx::Variant& QVNode::resolvedValue(jx::Logger& logger) { return QVNodeRefTree::ResolveNode(this, logger)->value_; }
+jx::Variant& QVNode::resolvedValue(jx::Logger& logger) {
+    return QVNodeRefTree::ResolveNode(this, logger)->value_;
+}
 
 void QVNode::logAtNamePosition(jx::Logger& logger, jx::LogLevel level, jx::StringView message) const {
     writeAt(logger, level, position_.line, position_.nameOffset - position_.lineStart, position_.nameOffset,
@@ -160,8 +162,9 @@ QVNode* QVNodeRefTree::ResolveNode(QVNode* node, jx::Logger& logger) {
             if (!from) {
                 n->logAtValuePosition(
                     logger, jx::kLogError,
-                    jx::formatImmutable("QVNodeRefTree::ResolveNode - No tree found for request '{}' from node '{}'",
-                                        t.sv(), t.sv()));
+                    jx::formatImmutable(
+                        "QVNodeRefTree::ResolveNode - No tree found for request '{}' from node '{}'", t.sv(),
+                        t.sv()));
                 return n;
             }
             path = jx::StringView(s.data() + gt + 1, s.length() - size_t(gt) - 1);
@@ -179,8 +182,9 @@ QVNode* QVNodeRefTree::ResolveNode(QVNode* node, jx::Logger& logger) {
                                                  : jx::ImmutableString();
             target->logAtValuePosition(
                 logger, jx::kLogError,
-                jx::formatImmutable("QVNodeRefTree::ResolveNode - Reference loop detected on request '{}' from node '{}'",
-                                    t.sv(), targetText.sv()));
+                jx::formatImmutable(
+                    "QVNodeRefTree::ResolveNode - Reference loop detected on request '{}' from node '{}'",
+                    t.sv(), targetText.sv()));
             return first;
         }
         target->resolveStamp = run;
@@ -192,12 +196,16 @@ bool QVNode::readBool(jx::StringView path, bool def, jx::Logger& logger) {
     QVNode* n = findNodeResolved(path, logger);
     return n ? n->value_.getBool() : def;
 }
-bool QVNode::getBool(jx::StringView path, bool def) { return readBool(path, def, threadLogger()); }
+bool QVNode::getBool(jx::StringView path, bool def) {
+    return readBool(path, def, threadLogger());
+}
 int32_t QVNode::readInt(jx::StringView path, int32_t def, jx::Logger& logger) {
     QVNode* n = findNodeResolved(path, logger);
     return n ? n->value_.getInt() : def;
 }
-int32_t QVNode::getInt(jx::StringView path, int32_t def) { return readInt(path, def, threadLogger()); }
+int32_t QVNode::getInt(jx::StringView path, int32_t def) {
+    return readInt(path, def, threadLogger());
+}
 double QVNode::readDouble(jx::StringView path, double def, jx::Logger& logger) {
     QVNode* n = findNodeResolved(path, logger);
     return n ? n->value_.getDouble() : def;
@@ -221,9 +229,12 @@ std::pair<double, bool> QVNode::readDoubleOptional(jx::StringView path, std::pai
 jx::ImmutableString QVNode::readString(jx::StringView path, jx::Logger& logger) {
     return readStringInto(path, jx::ImmutableString(), logger);
 }
-jx::ImmutableString QVNode::getString(jx::StringView path) { return readString(path, threadLogger()); }
+jx::ImmutableString QVNode::getString(jx::StringView path) {
+    return readString(path, threadLogger());
+}
 
-jx::ImmutableString QVNode::readStringInto(jx::StringView path, const jx::ImmutableString& def, jx::Logger& logger) {
+jx::ImmutableString QVNode::readStringInto(jx::StringView path, const jx::ImmutableString& def,
+                                           jx::Logger& logger) {
     QVNode* n = getNodeByPath(path, false);
     if (!n) return def;
     n = QVNodeRefTree::ResolveNode(n, logger);
@@ -231,7 +242,8 @@ jx::ImmutableString QVNode::readStringInto(jx::StringView path, const jx::Immuta
     jx::ImmutableString s = n->value_.stringRef();
     if (!s.empty() && s[0] == '@') {
         if (s.find(">") >= 0) return s;
-        return ProcessEnv::instance().stringTable().getString(::QVID(jx::StringView(s.data() + 1, s.length() - 1)));
+        return ProcessEnv::instance().stringTable().getString(
+            ::QVID(jx::StringView(s.data() + 1, s.length() - 1)));
     }
     return s;
 }
@@ -239,11 +251,12 @@ jx::ImmutableString QVNode::readStringInto(jx::StringView path, const jx::Immuta
 bool QVNode::cloneChildren(QVNode* target, QVNode* source, jx::Logger& logger, bool resolve) {
     if (!target || !source) return false;
     if (source->cloning_) {
-        jx::ImmutableString text = source->value_.type() == jx::kVariantString ? source->value_.stringRef()
-                                                                                : jx::ImmutableString();
-        target->logAtNamePosition(logger, jx::kLogError,
-                                  jx::formatImmutable("QVNode::cloneChildren: Reference loop detected. Node: '{}' - '{}'",
-                                                      source->name_ ? source->name_ : "", text.sv()));
+        jx::ImmutableString text =
+            source->value_.type() == jx::kVariantString ? source->value_.stringRef() : jx::ImmutableString();
+        target->logAtNamePosition(
+            logger, jx::kLogError,
+            jx::formatImmutable("QVNode::cloneChildren: Reference loop detected. Node: '{}' - '{}'",
+                                source->name_ ? source->name_ : "", text.sv()));
         return false;
     }
     source->cloning_ = true;
@@ -305,7 +318,9 @@ void QVNode::processConditionals(jx::Logger& logger) {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 // Whether the plain form "name value" reads back as this very string.
 bool bareFormReadsBack(jx::StringView name, const jx::ImmutableString& text) {
@@ -322,11 +337,21 @@ void appendQuoted(jx::StringBuilder& out, const jx::ImmutableString& text) {
     out.appendChar('"');
     for (unsigned char ch : text) {
         switch (ch) {
-        case '"': out.appendView("\\\""); break;
-        case '\\': out.appendView("\\\\"); break;
-        case '\n': out.appendView("\\n"); break;
-        case '\r': out.appendView("\\r"); break;
-        case '\t': out.appendView("\\t"); break;
+        case '"':
+            out.appendView("\\\"");
+            break;
+        case '\\':
+            out.appendView("\\\\");
+            break;
+        case '\n':
+            out.appendView("\\n");
+            break;
+        case '\r':
+            out.appendView("\\r");
+            break;
+        case '\t':
+            out.appendView("\\t");
+            break;
         default:
             if (ch < 0x20) {
                 static const char kHex[] = "0123456789abcdef";

@@ -63,12 +63,14 @@ public:
     int32_t getInt(jx::StringView path, int32_t def);
     double readDouble(jx::StringView path, double def, jx::Logger& logger);
     float readFloat(jx::StringView path, float def, jx::Logger& logger);
-    std::pair<int32_t, bool> readIntOptional(jx::StringView path, std::pair<int32_t, bool> def, jx::Logger& logger);
+    std::pair<int32_t, bool> readIntOptional(jx::StringView path, std::pair<int32_t, bool> def,
+                                             jx::Logger& logger);
     std::pair<double, bool> readDoubleOptional(jx::StringView path, std::pair<double, bool> def,
                                                jx::Logger& logger);
     jx::ImmutableString readString(jx::StringView path, jx::Logger& logger);
     jx::ImmutableString getString(jx::StringView path);
-    jx::ImmutableString readStringInto(jx::StringView path, const jx::ImmutableString& def, jx::Logger& logger);
+    jx::ImmutableString readStringInto(jx::StringView path, const jx::ImmutableString& def,
+                                       jx::Logger& logger);
 
     static bool cloneChildren(QVNode* target, QVNode* source, jx::Logger& logger, bool resolve);
     void processConditionals(jx::Logger& logger);

@@ -135,7 +135,8 @@ private:
             return;
         }
         char text[600];
-        int n = std::snprintf(text, sizeof text, "Include '%.*s' not found", int(value.length()), value.data());
+        int n =
+            std::snprintf(text, sizeof text, "Include '%.*s' not found", int(value.length()), value.data());
         writeLine(logger_, line, jx::StringView(text, size_t(std::min<int>(std::max(n, 0), 599))));
     }
 

@@ -15,7 +15,9 @@ namespace {
 thread_local DrawingLayerI* tDrawing = nullptr;
 thread_local uint32_t tMarker = 0;
 
-void deleteOwnedStyleContext(StyleContext* context) { ProcessEnv::instance().deleteStyleContext(context); }
+void deleteOwnedStyleContext(StyleContext* context) {
+    ProcessEnv::instance().deleteStyleContext(context);
+}
 
 bool submitDrawingJob(void* user, void (*function)(void*), void* argument) {
     ProcessEnv::vgRunAsync(static_cast<ProcessEnv*>(user), function, argument);
@@ -23,8 +25,12 @@ bool submitDrawingJob(void* user, void (*function)(void*), void* argument) {
 }
 } // namespace
 
-DrawingLayerI* threadDrawingLayer() { return tDrawing; }
-uint32_t threadMarkerWord() { return tMarker; }
+DrawingLayerI* threadDrawingLayer() {
+    return tDrawing;
+}
+uint32_t threadMarkerWord() {
+    return tMarker;
+}
 
 ProcessEnv& ProcessEnv::instance() {
     // Made during static initialisation by the first user at the latest and
@@ -33,7 +39,9 @@ ProcessEnv& ProcessEnv::instance() {
     return env;
 }
 
-FontRegistry& processFontRegistry() { return ProcessEnv::instance().fontRegistry(); }
+FontRegistry& processFontRegistry() {
+    return ProcessEnv::instance().fontRegistry();
+}
 
 ProcessEnv::ProcessEnv()
     : processLogger_(jx::ImmutableString::fromStaticCString("Null"), jx::kLogNever),
@@ -223,7 +231,9 @@ void ProcessEnv::releaseUIContext(UIContext* context) {
     setCurrentUIContext(contextCount_ > 0 ? contexts_[dense_[0]] : nullptr);
 }
 
-double ProcessEnv::currentTime() { return qv::currentTime(); }
+double ProcessEnv::currentTime() {
+    return qv::currentTime();
+}
 
 void ProcessEnv::requestQuit() {
     if (UIContext* c = currentUIContext()) c->requestQuit();

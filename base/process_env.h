@@ -89,7 +89,9 @@ public:
     UIContext* uiContextAt(uint16_t denseIndex) const {
         return denseIndex < contextCount_ ? contexts_[dense_[denseIndex]] : nullptr;
     }
-    UIContext* uiContextOfHandle(uint16_t handle) const { return handle < kMaxUIContexts ? contexts_[handle] : nullptr; }
+    UIContext* uiContextOfHandle(uint16_t handle) const {
+        return handle < kMaxUIContexts ? contexts_[handle] : nullptr;
+    }
     const uint16_t* denseHandles() const { return dense_; }
 
     // Frame timing (once per frame).

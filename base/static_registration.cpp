@@ -6,8 +6,27 @@ namespace {
 constinit ApplicationFactory* gFactoryHead = nullptr;
 
 constexpr PresetFieldStyle kPresetFieldStyle = {
-    kEmbeddedFontFamily, 0, 0.6842105f, nullptr, 0xFFC8D4D8u, 0.25f, 0.25f, 0, nullptr, 0,
-    1.0f, 0.0f, 0.12f, -1.0f, 0, 0, 0.42f, 0.18f, 0.58f, 0.40f, 0.0f,
+    kEmbeddedFontFamily,
+    0,
+    0.6842105f,
+    nullptr,
+    0xFFC8D4D8u,
+    0.25f,
+    0.25f,
+    0,
+    nullptr,
+    0,
+    1.0f,
+    0.0f,
+    0.12f,
+    -1.0f,
+    0,
+    0,
+    0.42f,
+    0.18f,
+    0.58f,
+    0.40f,
+    0.0f,
 };
 } // namespace
 
@@ -26,8 +45,12 @@ void unregisterApplicationFactory(ApplicationFactory* factory) {
         }
 }
 
-BaseApplication::Factory* BaseApplication::getFactory() { return gFactoryHead; }
+BaseApplication::Factory* BaseApplication::getFactory() {
+    return gFactoryHead;
+}
 
-const PresetFieldStyle& presetFieldStyle() { return kPresetFieldStyle; }
+const PresetFieldStyle& presetFieldStyle() {
+    return kPresetFieldStyle;
+}
 
 } // namespace qv

@@ -9,26 +9,54 @@ namespace {
 thread_local UIContext* tCurrent = nullptr;
 } // namespace
 
-UIContext* currentUIContext() { return tCurrent; }
+UIContext* currentUIContext() {
+    return tCurrent;
+}
 
 void setCurrentUIContext(UIContext* context) {
     tCurrent = context;
     setCurrentMessageQueue(context ? &context->messageQueue() : nullptr);
 }
 
-AnimationManager& animationManager() { return tCurrent->animations(); }
-AnimationManager* animationManagerIfAny() { return tCurrent ? &tCurrent->animations() : nullptr; }
-UIConfig& uiConfig() { return tCurrent->config(); }
-jx::Logger& logger() { return tCurrent->logger(); }
-jx::Logger& threadLogger() { return tCurrent ? tCurrent->logger() : ProcessEnv::instance().processLogger(); }
-jx::LogSinkMemory& debugLogSink() { return tCurrent->debugLogSink(); }
-ViewportManager& viewportManager() { return tCurrent->viewports(); }
-PointerState& pointerState() { return tCurrent->pointer(); }
-uint64_t frameNumber() { return tCurrent ? tCurrent->frameNumber() : 0; }
-double animationTime() { return tCurrent->animationTime(); }
-double animationDeltaTime() { return tCurrent->animationDeltaTime(); }
-Viewport* activeViewport() { return tCurrent->viewports().getActiveViewport(); }
-FrameWidget* activeViewportRoot() { return tCurrent->viewports().getActiveRoot(); }
+AnimationManager& animationManager() {
+    return tCurrent->animations();
+}
+AnimationManager* animationManagerIfAny() {
+    return tCurrent ? &tCurrent->animations() : nullptr;
+}
+UIConfig& uiConfig() {
+    return tCurrent->config();
+}
+jx::Logger& logger() {
+    return tCurrent->logger();
+}
+jx::Logger& threadLogger() {
+    return tCurrent ? tCurrent->logger() : ProcessEnv::instance().processLogger();
+}
+jx::LogSinkMemory& debugLogSink() {
+    return tCurrent->debugLogSink();
+}
+ViewportManager& viewportManager() {
+    return tCurrent->viewports();
+}
+PointerState& pointerState() {
+    return tCurrent->pointer();
+}
+uint64_t frameNumber() {
+    return tCurrent ? tCurrent->frameNumber() : 0;
+}
+double animationTime() {
+    return tCurrent->animationTime();
+}
+double animationDeltaTime() {
+    return tCurrent->animationDeltaTime();
+}
+Viewport* activeViewport() {
+    return tCurrent->viewports().getActiveViewport();
+}
+FrameWidget* activeViewportRoot() {
+    return tCurrent->viewports().getActiveRoot();
+}
 
 namespace {
 int32_t contextDpi() {
@@ -41,22 +69,31 @@ int32_t scaleByDpi(int axis, int16_t value) {
     if (axis != 0 && axis != 1) return 0;
     return int32_t(value) * contextDpi() / 96;
 }
-int32_t scaleByDpiUniform(int16_t value) { return int32_t(value) * contextDpi() / 96; }
+int32_t scaleByDpiUniform(int16_t value) {
+    return int32_t(value) * contextDpi() / 96;
+}
 
 int32_t textRenderMode() {
     switch (tCurrent->config().textRenderMode) {
-    case 1: return 0;
-    case 2: return 1;
-    default: return 2;
+    case 1:
+        return 0;
+    case 2:
+        return 1;
+    default:
+        return 2;
     }
 }
 
 int32_t textRenderModeForSize(int32_t size) {
     switch (tCurrent ? tCurrent->config().textRenderMode : 0) {
-    case 1: return 0;
-    case 2: return 1;
-    case 3: return 2;
-    default: return size < 144 ? 2 : 1;
+    case 1:
+        return 0;
+    case 2:
+        return 1;
+    case 3:
+        return 2;
+    default:
+        return size < 144 ? 2 : 1;
     }
 }
 

@@ -59,9 +59,8 @@ void UIContext::fireGamepadRepeats() {
 
 void UIContext::updateDpiScales(uint32_t /*processFrame*/, bool force) {
     float largest = 0.0f;
-    viewports_.forEach([&](Viewport& v) {
-        largest = std::max(largest, float(Viewport::effectiveDpi(v)) * (1.0f / 96.0f));
-    });
+    viewports_.forEach(
+        [&](Viewport& v) { largest = std::max(largest, float(Viewport::effectiveDpi(v)) * (1.0f / 96.0f)); });
     largestScale_ = largest;
     float d = largest;
     if (env_) {
@@ -217,7 +216,8 @@ void UIContext::paintViewports() {
     if (!frameNeeded) return;
     ++frameNumber_;
     viewports_.forEach([&](Viewport& v) {
-        if ((v.dirty || v.settledFrames < repaintFrames) && v.root && v.visible && v.width > 0 && v.height > 0) {
+        if ((v.dirty || v.settledFrames < repaintFrames) && v.root && v.visible && v.width > 0 &&
+            v.height > 0) {
             paintViewport(v);
             painted_ = painted_ || v.painted;
         } else {

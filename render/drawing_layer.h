@@ -40,7 +40,11 @@ inline DrawingLayerI*& installedDrawingLayerSlot() {
     static DrawingLayerI* layer = nullptr;
     return layer;
 }
-inline void installDrawingLayer(DrawingLayerI* layer) { installedDrawingLayerSlot() = layer; }
-inline DrawingLayerI* installedDrawingLayer() { return installedDrawingLayerSlot(); }
+inline void installDrawingLayer(DrawingLayerI* layer) {
+    installedDrawingLayerSlot() = layer;
+}
+inline DrawingLayerI* installedDrawingLayer() {
+    return installedDrawingLayerSlot();
+}
 
 } // namespace qv

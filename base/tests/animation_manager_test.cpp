@@ -142,7 +142,8 @@ TEST(AnimationManager, AbortAnywhereFindsTheManagerAndStopCallbacksAndListenersH
     Clock a, b;
     auto* p = new Probe(e);
     std::vector<std::string> heard;
-    p->setStopCallback([&](AnimationObject*, bool aborted) { heard.push_back(aborted ? "cb-abort" : "cb-finish"); });
+    p->setStopCallback(
+        [&](AnimationObject*, bool aborted) { heard.push_back(aborted ? "cb-abort" : "cb-finish"); });
     struct Listener : qv::AnimationListener {
         std::vector<std::string>* heard;
         void onAnimationStop(AnimationObject*, bool aborted) override {

@@ -47,7 +47,8 @@ constexpr uint32_t kRegular = 5u | (1u << 5) | (5u << 7);
 
 TEST(FontRegistry, FamilyListsResolveRegisteredNamesGenericNamesAndBackEndFamilies) {
     FontRegistry r;
-    auto* backend = new KnownFamilies({"Installed Sans", "System Sans", "System Mono"}, "System Sans", "System Mono");
+    auto* backend =
+        new KnownFamilies({"Installed Sans", "System Sans", "System Mono"}, "System Sans", "System Mono");
     r.addRenderer(backend);
     r.addFont("Panel", kRegular, "/fonts/panel.ttf", 0);
     uint16_t panel = r.familyIdOf("Panel");
@@ -61,7 +62,7 @@ TEST(FontRegistry, FamilyListsResolveRegisteredNamesGenericNamesAndBackEndFamili
     const Case cases[] = {
         {"'Panel', sans-serif", "Panel"},
         {"  \"Panel\"  ,serif", "Panel"},
-        {"Missing, sans-serif", "Panel"},  // generic answers the default UI family
+        {"Missing, sans-serif", "Panel"},     // generic answers the default UI family
         {"cursive, Installed Sans", "Panel"}, // nothing after a generic name is looked at
         {"SANS-SERIF", "Panel"},
         {"Missing,  Installed Sans  ", "Installed Sans"}, // a back end knows it: it becomes a family

@@ -207,12 +207,23 @@ TEST_F(NodeTree, WrittenTreesReadBackEqual) {
         double d;
     };
     const Value values[] = {
-        {"plain", 0, "word", 0, 0},     {"digits", 0, "007", 0, 0},       {"spaced", 0, "a b", 0, 0},
-        {"broken", 0, "one\ntwo", 0, 0}, {"slash", 0, "back\\slash", 0, 0}, {"quote", 0, "say \"hi\"", 0, 0},
-        {"empty", 0, "", 0, 0},          {"boolish", 0, "yes", 0, 0},      {"list", 0, "1 2", 0, 0},
-        {"lead", 0, "  lead", 0, 0},     {"tab", 0, "a\tb\r", 0, 0},       {"colon:", 0, "x", 0, 0},
-        {"int", 1, nullptr, -2147483647 - 1, 0}, {"whole", 2, nullptr, 0, 1.0}, {"tiny", 2, nullptr, 0, -3e-7},
-        {"half", 2, nullptr, 0, 2.5},    {"count:", 1, nullptr, 12, 0},
+        {"plain", 0, "word", 0, 0},
+        {"digits", 0, "007", 0, 0},
+        {"spaced", 0, "a b", 0, 0},
+        {"broken", 0, "one\ntwo", 0, 0},
+        {"slash", 0, "back\\slash", 0, 0},
+        {"quote", 0, "say \"hi\"", 0, 0},
+        {"empty", 0, "", 0, 0},
+        {"boolish", 0, "yes", 0, 0},
+        {"list", 0, "1 2", 0, 0},
+        {"lead", 0, "  lead", 0, 0},
+        {"tab", 0, "a\tb\r", 0, 0},
+        {"colon:", 0, "x", 0, 0},
+        {"int", 1, nullptr, -2147483647 - 1, 0},
+        {"whole", 2, nullptr, 0, 1.0},
+        {"tiny", 2, nullptr, 0, -3e-7},
+        {"half", 2, nullptr, 0, 2.5},
+        {"count:", 1, nullptr, 12, 0},
     };
     QVNode* tree = QVNode::create("");
     QVNode* group = tree->addChild("group");

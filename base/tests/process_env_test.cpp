@@ -33,7 +33,7 @@ TEST(ProcessEnv, InitializeAndShutdownRunTheirStepsInOrder) {
         EXPECT_TRUE(e.env.isInitialized());
         EXPECT_EQ(e.env.uiThreadMarker(), qv::ProcessEnv::kUIThreadMarker);
         // Start-up: features, native data, application, then the drawing context.
-        const char* order[] = {"backend.features", "factory.create(0)", "app.configureRenderer",
+        const char* order[] = {"backend.features", "factory.create(0)",   "app.configureRenderer",
                                "layer.create",     "layer.clearOptional", "layer.flipY(1)",
                                "layer.recycle"};
         for (size_t i = 1; i < std::size(order); ++i)
@@ -83,7 +83,8 @@ TEST(ProcessEnv, ClockAndTexturesAnswerNeutralValuesWithoutABackEnd) {
     EXPECT_EQ(ran.load(), 1); // queued jobs run before the workers are joined
     // The drawing job runner runs inline once the pool refuses.
     int inline_ = 0;
-    qv::ProcessEnv::vgRunAsync(&env, [](void* p) { ++*static_cast<int*>(p); }, &inline_);
+    qv::ProcessEnv::vgRunAsync(
+        &env, [](void* p) { ++*static_cast<int*>(p); }, &inline_);
     EXPECT_EQ(inline_, 1);
 }
 
@@ -203,7 +204,9 @@ TEST(Clipboard, AHostHookAnswersAloneOtherwiseThePlatformClipboard) {
     EXPECT_EQ(std::string(qv::getClipboardText().sv()), "plain");
 
     qv::PlatformDescription& p = qv::ProcessEnv::instance().core().platform;
-    p.getClipboardText = [](jx::ImmutableString& out) { out = jx::ImmutableString(jx::StringView(gHostClipboard)); };
+    p.getClipboardText = [](jx::ImmutableString& out) {
+        out = jx::ImmutableString(jx::StringView(gHostClipboard));
+    };
     p.setClipboardText = [](jx::StringView t) { gHostClipboard = std::string(t.sv()); };
     int reads = platform.reads, writes = platform.writes;
     qv::setClipboardText("hosted");

@@ -47,9 +47,7 @@ public:
     uint32_t rendererCapabilities() override { return capabilities; }
     void clearOptionalCapabilities() override { callLog().push_back("layer.clearOptional"); }
     bool renderTargetsFlipY() override { return true; }
-    void setFlipY(bool flip) override {
-        callLog().push_back(flip ? "layer.flipY(1)" : "layer.flipY(0)");
-    }
+    void setFlipY(bool flip) override { callLog().push_back(flip ? "layer.flipY(1)" : "layer.flipY(0)"); }
     void recycleTessellators() override { callLog().push_back("layer.recycle"); }
     void releaseTextureCache() override { callLog().push_back("layer.releaseTextureCache"); }
     void releaseAllTextures() override { callLog().push_back("layer.releaseAllTextures"); }

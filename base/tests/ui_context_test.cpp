@@ -85,13 +85,14 @@ TEST(UIContextFrame, UpdateRunsItsStepsInOrder) {
     f.context->animations().startAnimation(new LoggingAnimation(), 0, 1.0);
     jx::Slot<> perFrame([] { callLog().push_back("perFrame"); });
     f.context->perFrame.connect(perFrame);
-    jx::Slot<uint16_t, qv::Viewport*> afterPaint([](uint16_t, qv::Viewport*) { callLog().push_back("afterPaint"); });
+    jx::Slot<uint16_t, qv::Viewport*> afterPaint(
+        [](uint16_t, qv::Viewport*) { callLog().push_back("afterPaint"); });
     f.context->afterPaint.connect(afterPaint);
     f.context->invalidateAllViewports();
     callLog().clear();
     f.run();
-    const char* order[] = {"setScale", "app.onFrame", "runloop", "message",   "animation",
-                           "resolveStyle", "perFrame", "layout", "paint", "afterPaint"};
+    const char* order[] = {"setScale",     "app.onFrame", "runloop", "message", "animation",
+                           "resolveStyle", "perFrame",    "layout",  "paint",   "afterPaint"};
     const auto& log = callLog();
     for (const char* step : order) EXPECT_LT(at(log, step), log.size()) << step;
     for (size_t i = 1; i < std::size(order); ++i)

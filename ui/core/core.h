@@ -56,7 +56,9 @@ struct Core {
     uint32_t rendererFeatures = 0;
 
     // Keeps the requested features that the renderer supports.
-    void queryRendererFeatures(uint32_t requested, uint32_t supported) { rendererFeatures = requested & supported; }
+    void queryRendererFeatures(uint32_t requested, uint32_t supported) {
+        rendererFeatures = requested & supported;
+    }
     // Resets the record to its defaults (shutdown).
     void reset() { *this = Core(); }
 };
