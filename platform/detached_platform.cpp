@@ -157,6 +157,11 @@ void DetachedPlatform::postReleaseNotice(uint16_t index, void* userData) {
     releases_.pushEvent(new ReleaseNotice{static_cast<int16_t>(index), userData});
 }
 
+void DetachedPlatform::pushLocked(detached::Event* event) {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    events_.pushEvent(event);
+}
+
 void DetachedPlatform::clearWindowUserData(uint16_t index, void* userData) {
     if (index >= kMaxWindows) return;
     if (slots_[index].userData == userData) slots_[index].userData = nullptr;

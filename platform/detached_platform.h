@@ -137,6 +137,8 @@ public:
     detached::Event* takeEvent(uint16_t windowFilter, int64_t timeoutMs);
     ReleaseNotice* takeReleaseNotice(int64_t timeoutMs);
     void postReleaseNotice(uint16_t index, void* userData);
+    // Pushes an event under the platform mutex.
+    void pushLocked(detached::Event* event);
     void clearWindowUserData(uint16_t index, void* userData);
     void waitForRelease(uint16_t index, void* userData);
     EventQueue& eventQueue() { return events_; }
@@ -266,6 +268,10 @@ void onDropTargetOver(DetachedPlatform* platform, NativeWindow window, uint64_t 
 void onDropTargetLeave(DetachedPlatform* platform, NativeWindow window);
 void onDropTargetDrop(DetachedPlatform* platform, NativeWindow window, const std::vector<std::string>& paths,
                       uint64_t point);
+
+// The result of a native menu, for window 0, pushed under the platform mutex.
+// This platform offers no native menus, so nothing produces it yet.
+void postMenuClosedEvent(DetachedPlatform& platform, int32_t choice);
 
 // Touch-pad callbacks (window thread); window 0xFFFF is ignored.
 void onManipulationBegin(DetachedPlatform* platform, uint16_t window, int32_t x, int32_t y,

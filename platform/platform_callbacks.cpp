@@ -59,6 +59,12 @@ void onDropTargetDrop(DetachedPlatform* platform, NativeWindow window, const std
     postDrop(platform, window, 3, point, paths);
 }
 
+void postMenuClosedEvent(DetachedPlatform& platform, int32_t choice) {
+    auto* e = new detached::MenuClosedEvent(0);
+    e->choice = choice;
+    platform.pushLocked(e);
+}
+
 void onManipulationBegin(DetachedPlatform* platform, uint16_t window, int32_t x, int32_t y,
                          int32_t modifiers) {
     detached::TouchPadEvent e(window);

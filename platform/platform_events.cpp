@@ -111,7 +111,8 @@ void postFocusChangedEvent(EventQueue& q, uint16_t window, uint8_t focused) {
 
 static void postText(EventQueue& q, uint32_t kind, uint16_t window, const char* text, size_t length) {
     if (window == kNoWindow) return;
-    auto* e = new TextEvent(kind, window);
+    TextEvent* e = kind == kTextInputEvent ? static_cast<TextEvent*>(new TextInputEvent(window))
+                                           : static_cast<TextEvent*>(new MarkedTextEvent(window));
     if (text && length) e->text.assign(text, length);
     q.pushEvent(e);
 }

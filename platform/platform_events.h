@@ -145,9 +145,19 @@ struct FocusChangedEvent : Event {
     uint8_t focused = 0;
 };
 
+// The UTF-8 text of an input-method result or composition.
 struct TextEvent : Event {
     TextEvent(uint32_t k, uint16_t w) : Event(k, w) {}
     std::string text;
+};
+
+struct TextInputEvent : TextEvent {
+    TextInputEvent(uint16_t w) : TextEvent(kTextInputEvent, w) {}
+};
+
+// Empty text: no marked text.
+struct MarkedTextEvent : TextEvent {
+    MarkedTextEvent(uint16_t w) : TextEvent(kMarkedTextEvent, w) {}
 };
 
 struct MessageBoxClosedEvent : Event {

@@ -256,6 +256,28 @@ TEST_F(BackendInput, WheelTotalsBecomeDeltasAndButtonsAreNormalised) {
                                         line("button vp{} 1,2 3 down"), line("touch-cancel vp{} 42")}));
 }
 
+TEST_F(BackendInput, DragAndTouchPadEventsReachTheCoreInOrder) {
+    auto& q = platform_.eventQueue();
+    postDragDropEvent(q, 0, 0, 3, 4, {"/a", "/b"});
+    postDragDropEvent(q, 0, 1, 5, 6, {});
+    postDragDropEvent(q, 0, 2, 0, 0, {});
+    postDragDropEvent(q, 0, 3, 7, 8, {"/c"});
+    detached::TouchPadEvent pan(0);
+    pan.subtype = 1;
+    pan.stepX = -2;
+    pan.stepY = 9;
+    pan.modifiers = 0x20;
+    postTouchPadEvent(q, 0, pan);
+    detached::TouchPadEvent zoom(0);
+    zoom.subtype = 4;
+    zoom.zoom = 1.5f;
+    postTouchPadEvent(q, 0, zoom);
+    dispatch();
+    EXPECT_EQ(fw_.log, (std::vector<std::string>{line("drag-begin vp{} 2 3,4"), line("drag-over vp{} 5,6"),
+                                                 line("drag-leave vp{}"), line("drop vp{} /c"),
+                                                 line("pan vp{} -2,9 mods 0x2"), line("pinch vp{} 1.5")}));
+}
+
 // --- Over a running platform ---------------------------------------------
 
 TEST(BackendDetachedProgram, TwoWindowsEventsTakeTwoFramesAndResizesPresentAtOnce) {

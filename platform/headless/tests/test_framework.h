@@ -150,6 +150,28 @@ public:
     void postTouchCancel(qv::BackendViewport* vp, int32_t id) override {
         log.push_back(fmt::format("touch-cancel vp{} {}", vp->id, id));
     }
+    void postDragBegin(qv::BackendViewport* vp, const std::vector<jx::ImmutableString>& paths,
+                       uint64_t p) override {
+        log.push_back(
+            fmt::format("drag-begin vp{} {} {},{}", vp->id, paths.size(), int32_t(p), int32_t(p >> 32)));
+    }
+    void postDragOver(qv::BackendViewport* vp, uint64_t p) override {
+        log.push_back(fmt::format("drag-over vp{} {},{}", vp->id, int32_t(p), int32_t(p >> 32)));
+    }
+    void postDragLeave(qv::BackendViewport* vp) override {
+        log.push_back(fmt::format("drag-leave vp{}", vp->id));
+    }
+    void postDragDrop(qv::BackendViewport* vp, const std::vector<jx::ImmutableString>& paths,
+                      uint64_t) override {
+        log.push_back(
+            fmt::format("drop vp{} {}", vp->id, paths.empty() ? std::string() : std::string(paths[0].sv())));
+    }
+    void postPanUpdate(qv::BackendViewport* vp, uint64_t d, int32_t mods) override {
+        log.push_back(fmt::format("pan vp{} {},{} mods {:#x}", vp->id, int32_t(d), int32_t(d >> 32), mods));
+    }
+    void postPinchZoom(qv::BackendViewport* vp, float scale, float, float) override {
+        log.push_back(fmt::format("pinch vp{} {}", vp->id, scale));
+    }
     void postFileDialogResult(int32_t value, bool accepted,
                               const std::vector<jx::ImmutableString>& paths) override {
         log.push_back(fmt::format("filedialog {} {} {}", value, accepted ? 1 : 0, paths.size()));
