@@ -18,8 +18,6 @@ inline ClipboardBackendI*& clipboardBackendSlot() {
     static ClipboardBackendI* backend = nullptr;
     return backend;
 }
-inline void installClipboardBackend(ClipboardBackendI* backend) {
-    clipboardBackendSlot() = backend;
-}
+inline void installClipboardBackend(ClipboardBackendI* backend) { clipboardBackendSlot() = backend; }
 
 } // namespace qv
