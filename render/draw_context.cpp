@@ -155,7 +155,11 @@ void DrawContext::createAtlasTexture() {
 
 void DrawContext::setRendererCallbacks(const RendererCallbacks& callbacks) {
     callbacks_ = callbacks;
-    if (callbacks_.queryLimits) atlas_->setMaxSide(callbacks_.queryLimits(callbacks_.user, callbacks_));
+    // A renderer that reports no limit leaves the atlas at its default.
+    if (callbacks_.queryLimits) {
+        const int32_t side = callbacks_.queryLimits(callbacks_.user, callbacks_);
+        if (side > 0) atlas_->setMaxSide(side);
+    }
     if (atlasTexture_ != kNoHandle) releaseTexture(atlasTexture_);
     createAtlasTexture();
 }

@@ -107,6 +107,13 @@ TEST(DrawContext, MaximumTextureSizeReachesTheAtlas) {
     EXPECT_EQ(r.calls.back(), "detach");
     EXPECT_EQ(c->liveTextureCount(), 0);
     c->destroy();
+
+    test::RecordingRenderer silent;
+    silent.maxSide = 0;
+    DrawContext* d = DrawContext::create(nullptr, nullptr);
+    d->setRendererCallbacks(makeRendererCallbacks(&silent, nullptr, nullptr));
+    EXPECT_EQ(d->atlas().maxSide(), 4096) << "no answer keeps the default";
+    d->destroy();
 }
 
 struct JobQueue {
