@@ -152,11 +152,13 @@ namespace qv {
 BackendDetached::BackendDetached(const char* appName, platform::DetachedPlatform* platform,
                                  BackendFrameworkI* framework)
     : detached::AppI(appName, ""), platform_(platform), framework_(framework),
-      constructed_(std::chrono::steady_clock::now()) {
+      constructed_(std::chrono::steady_clock::now()), clipboard_(platform ? platform->layer() : nullptr) {
     for (int i = 0; i < kMaxWindows; ++i) resetRecord(static_cast<uint16_t>(i));
 }
 
-BackendDetached::~BackendDetached() = default;
+BackendDetached::~BackendDetached() {
+    if (clipboardBackendSlot() == &clipboard_) installClipboardBackend(nullptr);
+}
 
 void BackendDetached::resetRecord(uint16_t index) {
     records_[index] = BackendWindowRecord{};
@@ -179,6 +181,7 @@ bool BackendDetached::start(int argc, char** argv, const detached::StartOptions&
     main.state.nativeHandle = options.nativeHandle;
     mainWindow_ = 0;
     started_ = true;
+    installClipboardBackend(&clipboard_);
     if (!framework_) return true;
     framework_->setCommandLine(argc, argv);
     UIContext* context = framework_->allocateUIContext(options.userData);
@@ -210,6 +213,7 @@ bool BackendDetached::start(int argc, char** argv, const detached::StartOptions&
 }
 
 int32_t BackendDetached::stop() {
+    if (clipboardBackendSlot() == &clipboard_) installClipboardBackend(nullptr);
     if (!renderer_ || !framework_) {
         started_ = false;
         return 0;

@@ -8,6 +8,7 @@
 #include "platform/backend.h"
 #include "platform/backend_framework.h"
 #include "platform/detached_app.h"
+#include "platform/layer_clipboard.h"
 
 namespace qv {
 
@@ -178,6 +179,7 @@ private:
     int32_t nextWait_ = 0;
     uint8_t quitPending_ = 0, presentSync_ = 1, monitorsChanged_ = 0;
     std::chrono::steady_clock::time_point constructed_;
+    platform::LayerClipboard clipboard_;
 };
 
 // The callbacks the core gets at start, answered by the window layer.

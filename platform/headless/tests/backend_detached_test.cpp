@@ -417,6 +417,16 @@ TEST(BackendDetachedProgram, HeadlessProgramRunsAndShutsDownCleanly) {
             });
             EXPECT_TRUE(frameUntil(b, [&] { return fw.log.size() >= 2; }));
             inputLog = fw.log;
+            // The framework's clipboard reaches the layer's while the back end runs.
+            ClipboardBackendI* clipboard = clipboardBackendSlot();
+            EXPECT_NE(clipboard, nullptr);
+            if (clipboard) {
+                EXPECT_TRUE(clipboard->setText("copied"));
+                EXPECT_EQ(h.layer.readClipboardText(), "copied");
+                jx::ImmutableString back;
+                EXPECT_TRUE(clipboard->getText(back));
+                EXPECT_EQ(back.sv(), "copied");
+            }
             b.destroyViewport(popup);
             h.platform.requestDestroyWindow(0);
             while (b.frame()) {
@@ -434,6 +444,7 @@ TEST(BackendDetachedProgram, HeadlessProgramRunsAndShutsDownCleanly) {
                                                   fmt::format("button vp{} 12,34 1 up", popupId)}));
     EXPECT_EQ(h.layer.windowCount(), 0u);
     EXPECT_TRUE(fw.contexts.empty());
+    EXPECT_EQ(clipboardBackendSlot(), nullptr);
 }
 
 } // namespace
