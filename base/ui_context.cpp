@@ -159,6 +159,7 @@ void destroyUIContext(UIContext* c) {
 }
 
 void UIContext::attach() {
+    for (int i = 0; i < 4; ++i) hosts_[i] = hostInterfaceSlots()[i];
     logger_.addSink(&debugOutSink_, false);
     logger_.setLevel(jx::kLogInfo);
     Viewport* active = viewports_.getActiveViewport();
@@ -180,8 +181,98 @@ void UIContext::detach() {
     tooltips_.detach();
     viewports_.destroyAll();
     layers_.releaseAll();
+    for (int i = 0; i < 3; ++i) hosts_[i] = nullptr;
     attached_ = false;
     logger_.removeSink(&debugOutSink_);
+}
+
+namespace {
+uint32_t platformFeatures(ProcessEnv* env) {
+    return env ? env->core().platform.features : 0;
+}
+} // namespace
+
+bool UIContext::showFileDialog(const FileDialogRequest& request) {
+    HostInterface* h = host();
+    if (!(platformFeatures(env_) & PlatformDescription::kFileDialogs) || !h) return false;
+    Viewport* v = request.requester ? viewports_.getViewportOfWidget(request.requester) : nullptr;
+    if (!v) v = viewports_.getActiveViewport();
+    pendingDialog_ = request;
+    // Without windows there is nothing for the window closer to close on refusal.
+    return h->showFileDialog(v, pendingDialog_);
+}
+
+void UIContext::showInOwnViewport(const void* requestData, FrameWidget* widget, ViewportRequest request) {
+    bool feature = platformFeatures(env_) & PlatformDescription::kPlatformViewports;
+    HostInterface* h = host();
+    if (!feature) {
+        if (request)
+            request(0, reinterpret_cast<uintptr_t>(widget), reinterpret_cast<uintptr_t>(requestData));
+        return;
+    }
+    if (!h) {
+        if (request) request(0, 0, 0);
+        return;
+    }
+    Viewport* v = widget ? viewports_.getViewportOfWidget(widget) : nullptr;
+    if (!v) v = viewports_.getActiveViewport();
+    pendingViewport_ = std::move(request);
+    if (!h->openOwnViewport(v, requestData)) {
+        ViewportRequest refused = std::move(pendingViewport_);
+        pendingViewport_ = nullptr;
+        if (refused) refused(0, 0, 0);
+    }
+}
+
+void UIContext::takePendingPopup(uint64_t a, uint64_t b, uint64_t c) {
+    ViewportRequest pending = std::move(pendingViewport_);
+    pendingViewport_ = nullptr;
+    if (pending) pending(a, b, c);
+}
+
+bool UIContext::readResourceFile(jx::StringView name, const void*& out) {
+    out = nullptr;
+    HostInterface* h = host();
+    if (!h) return false;
+    // "part1|part2" names a resource by two path parts.
+    for (size_t i = 0; i < name.length(); ++i)
+        if (name[i] == '|') {
+            out = h->readResourceAt(jx::StringView(name.data(), i),
+                                    jx::StringView(name.data() + i + 1, name.length() - i - 1));
+            return out != nullptr;
+        }
+    out = h->readResource(name);
+    return out != nullptr;
+}
+
+bool UIContext::dropFiles(const std::vector<jx::ImmutableString>& files, FrameWidget* widget,
+                          uint32_t flags) {
+    HostInterface* h = host();
+    if (!(platformFeatures(env_) & PlatformDescription::kFileDrops) || !h) return false;
+    if (!h->acceptFileDrop(files, widget, flags)) return false;
+    captured = nullptr;
+    return true;
+}
+
+void UIContext::syncStyleGeneration(FrameWidget* widget, const uint32_t* background) {
+    if (!widget || widget != viewports_.getActiveRoot() || !styleContext_) return;
+    if (styleContext_->counter == styleCounterSeen_) return;
+    styleCounterSeen_ = styleContext_->counter;
+    if (background) styleContext_->theme.background = *background;
+    styleContext_->readThemeVariables();
+}
+
+bool UIContext::setAllStyleContextsFlag(uint32_t value) {
+    bool changed = false;
+    if (!env_) return false;
+    for (StyleContext* s : env_->styleContexts())
+        if (s->globalStateFlag != value) {
+            s->setGlobalStateFlag(value);
+            changed = true;
+        }
+    // The widget core restyles every widget of every viewport when one changed.
+    if (changed) invalidateAllViewports();
+    return changed;
 }
 
 void UIContext::invalidateAllViewports() {

@@ -15,6 +15,7 @@
 #include "base/slot.h"
 #include "base/ui_config.h"
 #include "css/style_context.h"
+#include "platform/host_interface.h"
 #include "ui/core/base_application.h"
 #include "ui/core/core.h"
 #include "ui/core/viewport_manager.h"
@@ -187,6 +188,21 @@ public:
     bool repaintAll() const { return repaintAll_; }
     RenderStatsWindow* renderStatsWindow() const { return renderStats_; }
 
+    // Host services; each refuses without the back-end feature or a host.
+    using ViewportRequest = jx::Function<void(uint64_t, uint64_t, uint64_t)>;
+    bool showFileDialog(const FileDialogRequest& request);
+    void showInOwnViewport(const void* requestData, FrameWidget* widget, ViewportRequest request);
+    // Answers the platform's reply to a pending own-viewport request.
+    void takePendingPopup(uint64_t a, uint64_t b, uint64_t c);
+    bool readResourceFile(jx::StringView name, const void*& out);
+    bool dropFiles(const std::vector<jx::ImmutableString>& files, FrameWidget* widget, uint32_t flags);
+    HostInterface* host() const { return static_cast<HostInterface*>(hosts_[0]); }
+
+    // Style bookkeeping: called when a widget's style was resolved.
+    void syncStyleGeneration(FrameWidget* widget, const uint32_t* background);
+    // Sets the global state flag of every style context; true when one changed.
+    bool setAllStyleContextsFlag(uint32_t value);
+
 private:
     friend UIContext* createUIContext(ProcessEnv* env, uint16_t slotId, uint64_t backendData);
     friend void destroyUIContext(UIContext* context);
@@ -242,6 +258,9 @@ private:
     uint16_t slotId_ = 0xFFFF;
     RenderStatsWindow* renderStats_ = nullptr;
     PaintProperties lastPaint_;
+    void* hosts_[4] = {};
+    FileDialogRequest pendingDialog_;
+    ViewportRequest pendingViewport_;
 };
 
 UIContext* createUIContext(ProcessEnv* env, uint16_t slotId, uint64_t backendData);

@@ -255,3 +255,102 @@ TEST(UIContext, CloseRequestOfTheActiveViewportAsksTheApplication) {
 }
 
 } // namespace
+
+namespace {
+
+class RecordingHost : public qv::HostInterface {
+public:
+    bool showFileDialog(qv::Viewport*, qv::FileDialogRequest& r) override {
+        title = std::string(r.title.sv());
+        return accept;
+    }
+    bool openOwnViewport(qv::Viewport*, const void*) override { return accept; }
+    bool acceptFileDrop(const std::vector<jx::ImmutableString>& files, qv::FrameWidget*, uint32_t) override {
+        dropped = files.size();
+        return accept;
+    }
+    const void* readResource(jx::StringView name) override {
+        return name == jx::StringView("logo") ? this : nullptr;
+    }
+    const void* readResourceAt(jx::StringView a, jx::StringView b) override {
+        parts = std::string(a.sv()) + "/" + std::string(b.sv());
+        return this;
+    }
+    bool accept = true;
+    std::string title, parts;
+    size_t dropped = 0;
+};
+
+TEST(UIContextHost, ServicesRefuseWithoutAHostOrTheFeatureAndUseTheHostOtherwise) {
+    Frame f;
+    qv::FileDialogRequest dialog;
+    dialog.title = "Open";
+    const void* data = nullptr;
+    EXPECT_FALSE(f.context->showFileDialog(dialog));
+    EXPECT_FALSE(f.context->readResourceFile("logo", data));
+    EXPECT_FALSE(f.context->dropFiles({jx::ImmutableString("a")}, nullptr, 0));
+    std::vector<uint64_t> answers;
+    f.context->showInOwnViewport(nullptr, &f.root,
+                                 [&](uint64_t a, uint64_t, uint64_t) { answers.push_back(a); });
+    EXPECT_EQ(answers, (std::vector<uint64_t>{0})); // without the feature: called at once
+
+    RecordingHost host;
+    qv::hostInterfaceSlots()[0] = &host;
+    f.context->detach();
+    f.context->attach();
+    qv::hostInterfaceSlots()[0] = nullptr;
+    EXPECT_FALSE(f.context->showFileDialog(dialog)); // the back end offers no file dialogs
+    f.e.env.core().platform.features = qv::PlatformDescription::kFileDialogs |
+                                       qv::PlatformDescription::kFileDrops |
+                                       qv::PlatformDescription::kPlatformViewports;
+    EXPECT_TRUE(f.context->showFileDialog(dialog));
+    EXPECT_EQ(host.title, "Open");
+    EXPECT_TRUE(f.context->readResourceFile("logo", data));
+    EXPECT_TRUE(f.context->readResourceFile("pack|icon", data));
+    EXPECT_EQ(host.parts, "pack/icon");
+    EXPECT_TRUE(f.context->dropFiles({jx::ImmutableString("a"), jx::ImmutableString("b")}, &f.root, 0));
+    EXPECT_EQ(host.dropped, 2u);
+    // An accepted viewport request waits for the platform's answer.
+    f.context->showInOwnViewport(nullptr, &f.root,
+                                 [&](uint64_t a, uint64_t, uint64_t) { answers.push_back(a); });
+    EXPECT_EQ(answers.size(), 1u);
+    f.context->takePendingPopup(9, 0, 0);
+    EXPECT_EQ(answers.back(), 9u);
+    host.accept = false;
+    f.context->showInOwnViewport(nullptr, &f.root,
+                                 [&](uint64_t a, uint64_t, uint64_t) { answers.push_back(a + 100); });
+    EXPECT_EQ(answers.back(), 100u); // refused: called with 0
+    f.context->detach();
+    EXPECT_EQ(f.context->host(), nullptr);
+    f.context->attach();
+    f.e.env.core().platform.features = 0;
+}
+
+TEST(UIContextFrame, TheRequestedStyleScaleIsAppliedWithAtMostFourAttempts) {
+    Frame f;
+    qv::StyleContext* style = f.context->styleContext();
+    ASSERT_NE(style, nullptr);
+    style->counter = 5;
+    f.context->syncStyleGeneration(&f.root, nullptr);
+    style->scaleWord = 6u << 11; // 1.5
+    f.run();
+    EXPECT_FLOAT_EQ(style->currentScale, 1.5f);
+    EXPECT_EQ(style->variableRefreshes, 1u);
+    // A scale that will not stay is retried four times, then left alone.
+    for (int i = 0; i < 8; ++i) {
+        style->currentScale = 1.0f;
+        f.run();
+    }
+    EXPECT_EQ(style->variableRefreshes, 4u);
+    style->scaleWord = 0;
+    style->currentScale = 1.0f;
+    // Compaction runs once per process frame.
+    style->compactionWanted = true;
+    uint32_t generation = style->generation;
+    f.run();
+    EXPECT_EQ(style->generation, generation + 1);
+    EXPECT_TRUE(f.context->setAllStyleContextsFlag(3));
+    EXPECT_FALSE(f.context->setAllStyleContextsFlag(3));
+}
+
+} // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// Services a host application may offer the UI contexts: file dialogs,
+// viewports as windows of their own, resources and file drops. A back end
+// publishes up to four host pointers in the process-wide slots; a context
+// copies them when it attaches. The back ends of this system publish none,
+// so every host service refuses.
+#include <cstdint>
+#include <vector>
+
+#include "base/function.h"
+#include "base/immutable_string.h"
+
+namespace qv {
+
+class FrameWidget;
+struct Viewport;
+
+struct FileDialogRequest {
+    jx::ImmutableString title;
+    jx::ImmutableString folder;
+    jx::ImmutableString fileName;
+    uint32_t flags = 0;
+    std::vector<jx::ImmutableString> filters;
+    FrameWidget* requester = nullptr;
+    jx::Function<void(bool, const std::vector<jx::ImmutableString>&)> completion;
+};
+
+class HostInterface {
+public:
+    virtual ~HostInterface() = default;
+    virtual bool showFileDialog(Viewport* viewport, FileDialogRequest& request) = 0;
+    virtual bool openOwnViewport(Viewport* viewport, const void* requestData) = 0;
+    virtual bool acceptFileDrop(const std::vector<jx::ImmutableString>& files, FrameWidget* widget,
+                                uint32_t flags) = 0;
+    // Resource data by name or by two path parts; null when there is none.
+    virtual const void* readResource(jx::StringView name) = 0;
+    virtual const void* readResourceAt(jx::StringView part1, jx::StringView part2) = 0;
+};
+
+inline void** hostInterfaceSlots() {
+    static void* slots[4] = {};
+    return slots;
+}
+
+} // namespace qv
