@@ -86,4 +86,67 @@ bool renderTargetsFlipY() {
     return r && r->renderTargetsFlipY();
 }
 
+namespace {
+RendererObjectsI* objects() {
+    DrawingLayerI* r = rendererLayer();
+    return r ? r->rendererObjects() : nullptr;
+}
+} // namespace
+
+uint16_t createRenderTarget(const RenderTargetDesc& desc) {
+    RendererObjectsI* o = objects();
+    return o ? o->createRenderTarget(desc) : kInvalidRendererHandle;
+}
+bool destroyRenderTarget(uint16_t handle) {
+    RendererObjectsI* o = objects();
+    return o && o->destroyRenderTarget(handle);
+}
+bool resizeRenderTarget(uint16_t handle, uint32_t width, uint32_t height) {
+    RendererObjectsI* o = objects();
+    return o && o->resizeRenderTarget(handle, width, height);
+}
+uint16_t renderTargetTexture(uint16_t handle) {
+    RendererObjectsI* o = objects();
+    return o ? o->renderTargetTexture(handle) : kInvalidTexture;
+}
+void drawRenderTarget(DrawList* list, uint16_t handle, RenderTargetSize size, float x, float y) {
+    RendererObjectsI* o = objects();
+    if (!o) return;
+    if (size.width == 0 || size.height == 0) size = o->renderTargetSize(handle);
+    o->drawRenderTarget(list, handle, size, x, y);
+}
+uint16_t createShaderProgram(const ShaderProgramDesc& desc) {
+    RendererObjectsI* o = objects();
+    return o ? o->createShaderProgram(desc) : kInvalidRendererHandle;
+}
+bool destroyShaderProgram(uint16_t handle) {
+    RendererObjectsI* o = objects();
+    return o && o->destroyShaderProgram(handle);
+}
+void runShaderPass(const ShaderPassDesc& desc) {
+    if (RendererObjectsI* o = objects()) o->runShaderPass(desc);
+}
+uint16_t createUniformBuffer(uint32_t size) {
+    RendererObjectsI* o = objects();
+    return o ? o->createUniformBuffer(size) : kInvalidRendererHandle;
+}
+void updateUniformBuffer(uint16_t handle, const void* data, uint32_t size, uint32_t offset) {
+    if (RendererObjectsI* o = objects()) o->updateUniformBuffer(handle, data, size, offset);
+}
+bool destroyUniformBuffer(uint16_t handle) {
+    RendererObjectsI* o = objects();
+    return o && o->destroyUniformBuffer(handle);
+}
+uint16_t createComputeShader(const ComputeShaderDesc& desc) {
+    RendererObjectsI* o = objects();
+    return o ? o->createComputeShader(desc) : kInvalidRendererHandle;
+}
+void dispatchCompute(const ComputeDispatchDesc& desc) {
+    if (RendererObjectsI* o = objects()) o->dispatchCompute(desc);
+}
+bool destroyComputeShader(uint16_t handle) {
+    RendererObjectsI* o = objects();
+    return o && o->destroyComputeShader(handle);
+}
+
 } // namespace qv

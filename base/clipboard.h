@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "base/immutable_string.h"
+#include "render/renderer_objects.h"
 
 namespace qv {
 
@@ -35,5 +36,24 @@ bool rendererSupportsFormat(uint32_t format);
 // 0 without a renderer.
 int32_t rendererKind();
 bool renderTargetsFlipY();
+
+// Renderer objects (UI thread). Without a bound renderer creation answers
+// 0xFFFF, destruction false, and the other calls do nothing.
+constexpr uint16_t kInvalidRendererHandle = 0xFFFF;
+uint16_t createRenderTarget(const RenderTargetDesc& desc);
+bool destroyRenderTarget(uint16_t handle);
+bool resizeRenderTarget(uint16_t handle, uint32_t width, uint32_t height);
+uint16_t renderTargetTexture(uint16_t handle);
+// A size with a zero width or height is taken from the render target.
+void drawRenderTarget(DrawList* list, uint16_t handle, RenderTargetSize size, float x, float y);
+uint16_t createShaderProgram(const ShaderProgramDesc& desc);
+bool destroyShaderProgram(uint16_t handle);
+void runShaderPass(const ShaderPassDesc& desc);
+uint16_t createUniformBuffer(uint32_t size);
+void updateUniformBuffer(uint16_t handle, const void* data, uint32_t size, uint32_t offset);
+bool destroyUniformBuffer(uint16_t handle);
+uint16_t createComputeShader(const ComputeShaderDesc& desc);
+void dispatchCompute(const ComputeDispatchDesc& desc);
+bool destroyComputeShader(uint16_t handle);
 
 } // namespace qv

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "render/renderer.h"
+#include "render/renderer_objects.h"
 
 namespace qv {
 
@@ -27,6 +28,8 @@ public:
     virtual void releaseAllTextures() = 0;
     virtual bool supportsFormat(uint32_t format) = 0;
     virtual int32_t rendererKind() = 0;
+    // The renderer's objects beyond textures; null when it has none.
+    virtual RendererObjectsI* rendererObjects() { return nullptr; }
 
     virtual uint16_t createTexture(uint16_t width, uint16_t height, uint32_t flags, uint32_t format,
                                    const void* pixels) = 0;

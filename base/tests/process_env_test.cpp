@@ -248,6 +248,72 @@ TEST(Textures, BlockCompressedTexturesNeedWholeBlocksAndRendererSupport) {
     EXPECT_EQ(qv::rendererKind(), 0);
 }
 
+class CountingObjects : public qv::RendererObjectsI {
+public:
+    uint16_t createRenderTarget(const qv::RenderTargetDesc& d) override {
+        size = {d.width, d.height};
+        return 1;
+    }
+    bool destroyRenderTarget(uint16_t h) override { return h == 1; }
+    bool resizeRenderTarget(uint16_t, uint32_t w, uint32_t h) override {
+        size = {w, h};
+        return true;
+    }
+    uint16_t renderTargetTexture(uint16_t) override { return 12; }
+    qv::RenderTargetSize renderTargetSize(uint16_t) override { return size; }
+    void drawRenderTarget(qv::DrawList*, uint16_t, qv::RenderTargetSize s, float, float) override {
+        drawn = s;
+    }
+    uint16_t createShaderProgram(const qv::ShaderProgramDesc&) override { return 2; }
+    bool destroyShaderProgram(uint16_t) override { return true; }
+    void runShaderPass(const qv::ShaderPassDesc&) override { ++passes; }
+    uint16_t createUniformBuffer(uint32_t) override { return 3; }
+    void updateUniformBuffer(uint16_t, const void*, uint32_t, uint32_t) override { ++passes; }
+    bool destroyUniformBuffer(uint16_t) override { return true; }
+    uint16_t createComputeShader(const qv::ComputeShaderDesc&) override { return 4; }
+    void dispatchCompute(const qv::ComputeDispatchDesc&) override { ++passes; }
+    bool destroyComputeShader(uint16_t) override { return true; }
+    qv::RenderTargetSize size, drawn;
+    int passes = 0;
+};
+
+class LayerWithObjects : public kmo_test::RecordingDrawingLayer {
+public:
+    qv::RendererObjectsI* rendererObjects() override { return &objects; }
+    CountingObjects objects;
+};
+
+TEST(RendererObjects, ForwardToTheRendererAndRefuseWithoutOne) {
+    EXPECT_EQ(qv::createRenderTarget({64, 32, 1, 0}), qv::kInvalidRendererHandle);
+    EXPECT_FALSE(qv::destroyShaderProgram(2));
+    LayerWithObjects layer;
+    kmo_test::RecordingBackend backend;
+    int rendererTag = 0;
+    qv::installDrawingLayer(&layer);
+    qv::ProcessEnv& env = qv::ProcessEnv::instance();
+    env.initialize(&backend, reinterpret_cast<qv::RendererI*>(&rendererTag), {});
+    uint16_t target = qv::createRenderTarget({64, 32, 1, 0});
+    EXPECT_EQ(target, 1);
+    qv::drawRenderTarget(nullptr, target, {}, 0, 0); // no size given: the target's own
+    EXPECT_EQ(layer.objects.drawn.width, 64u);
+    EXPECT_EQ(layer.objects.drawn.height, 32u);
+    qv::drawRenderTarget(nullptr, target, {8, 0}, 0, 0);
+    EXPECT_EQ(layer.objects.drawn.width, 64u); // a zero height also asks the target
+    qv::drawRenderTarget(nullptr, target, {8, 9}, 0, 0);
+    EXPECT_EQ(layer.objects.drawn.width, 8u);
+    EXPECT_EQ(qv::renderTargetTexture(target), 12);
+    EXPECT_EQ(qv::createShaderProgram({}), 2);
+    EXPECT_EQ(qv::createUniformBuffer(16), 3);
+    EXPECT_EQ(qv::createComputeShader({}), 4);
+    qv::runShaderPass({});
+    qv::dispatchCompute({});
+    EXPECT_EQ(layer.objects.passes, 2);
+    EXPECT_TRUE(qv::destroyRenderTarget(target));
+    env.shutdown();
+    qv::installDrawingLayer(nullptr);
+    EXPECT_EQ(qv::renderTargetTexture(1), qv::kInvalidTexture);
+}
+
 TEST(StaticRegistration, TheFactoryRegisteredBeforeMainIsTheHeadAndTablesHoldTheirValues) {
     EXPECT_EQ(qv::BaseApplication::getFactory(), &gFactory);
     kmo_test::RecordingFactory later;
