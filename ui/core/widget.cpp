@@ -363,7 +363,7 @@ bool QVWidget::getTooltipText(jx::ImmutableString& out) {
 }
 bool QVWidget::acceptsTextInput() const { return false; }
 bool QVWidget::wantsKeyboardInput() const { return acceptsTextInput(); }
-WidgetRect QVWidget::getTextInputRect() { return {}; }
+jx::Rect QVWidget::getTextInputRect() { return {}; }
 void QVWidget::onTextComposition(const jx::ImmutableString&) {}
 bool QVWidget::onComputedStyleChanged(const css::ComputedStyle*) { return false; }
 void QVWidget::paintBoxAndChildren(DrawList& painter, PaintProps& props) {

@@ -216,7 +216,7 @@ public:
     virtual void onPaint(DrawList& painter, PaintProps& props);
     virtual void onPaintChildren(DrawList& painter, PaintProps& props);
     virtual void paintChildren(DrawList& painter, PaintProps& props);
-    virtual void onContentRectChanged(const WidgetRect& oldContentRect);
+    virtual void onContentRectChanged(const jx::Rect& oldContentRect);
     virtual void onFontChanged();
     virtual void onFocusChanged(bool focused, int32_t reason);
     virtual void onVisibilityChanged();
@@ -272,9 +272,9 @@ public:
     virtual bool getTooltipText(jx::ImmutableString& out);
     virtual bool acceptsTextInput() const;
     virtual bool wantsKeyboardInput() const;
-    virtual WidgetRect getTextInputRect();
+    virtual jx::Rect getTextInputRect();
     virtual void onTextComposition(const jx::ImmutableString& text);
-    virtual WidgetRect getContentRect() const;
+    virtual jx::Rect getContentRect() const;
     virtual void calculateContentPreferredSize(PreferredSize& out, AvailableSize available);
     virtual void calculatePreferredSize(PreferredSize& out, AvailableSize available);
     virtual void resolveFontDescription(jx::FontDescription& out, const jx::FontDescription& inherited,
@@ -333,19 +333,19 @@ public:
     virtual bool isExcludedFromWalks() const { return false; }
 
     // ---- geometry ----
-    void setRect(const WidgetRect& r);
-    const WidgetRect& getRect() const { return rect; }
-    void setRectInMargins(const WidgetRect& outer);
+    void setRect(const jx::Rect& r);
+    const jx::Rect& getRect() const { return rect; }
+    void setRectInMargins(const jx::Rect& outer);
     void setScaledSize(WidgetSize designSize);
-    WidgetRect getRectInRoot() const;
-    WidgetRect getContentRectInRoot() const;
+    jx::Rect getRectInRoot() const;
+    jx::Rect getContentRectInRoot() const;
     WidgetPoint convertToRoot(WidgetPoint p) const;
     WidgetPoint convertFromRoot(WidgetPoint p) const;
     WidgetPoint convertToAncestor(WidgetPoint p, const QVWidget* ancestor) const;
     WidgetPoint convertFromAncestor(WidgetPoint p, const QVWidget* ancestor) const;
-    WidgetRect convertRectToRoot(const WidgetRect& r) const;
-    WidgetRect convertRectFromRoot(const WidgetRect& r) const;
-    WidgetRect convertRectToAncestor(const WidgetRect& r, const QVWidget* ancestor, bool clip) const;
+    jx::Rect convertRectToRoot(const jx::Rect& r) const;
+    jx::Rect convertRectFromRoot(const jx::Rect& r) const;
+    jx::Rect convertRectToAncestor(const jx::Rect& r, const QVWidget* ancestor, bool clip) const;
     bool isVisibleWithin(const QVWidget* ancestor) const;
     // Root coordinates and screen pixels are the same for a tree outside any platform window.
     WidgetPoint convertToScreen(WidgetPoint p) const;
@@ -373,8 +373,8 @@ public:
     uint32_t getGravity() const { return (flags2 & kGravityMask) >> kGravityShift; }
     void setGravity(uint32_t gravity);
     void adjustRectByGravity(int32_t dx, int32_t dy, int32_t dw, int32_t dh);
-    void applyGravity(QVWidget* child, const WidgetRect& anchors);
-    static WidgetRect getGravityAnchors(const QVWidget* widget);
+    void applyGravity(QVWidget* child, const jx::Rect& anchors);
+    static jx::Rect getGravityAnchors(const QVWidget* widget);
     void layoutWindowTree();
     int32_t getVisibility() const { return int32_t((flags & kVisibilityMask) >> kVisibilityShift); }
     void setVisibility(int32_t visibility);
@@ -414,7 +414,7 @@ public:
     uint32_t stateWord = 0;
     uint32_t styleFlags = 0;
     float opacity = 1.0f;
-    WidgetRect rect;
+    jx::Rect rect;
     jx::FontDescription fontDescription;
     jx::FontDescription resolvedFont;
     jx::FontDescription styleFont;

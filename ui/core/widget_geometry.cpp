@@ -7,9 +7,9 @@
 
 namespace qv {
 
-void QVWidget::setRect(const WidgetRect& r) {
+void QVWidget::setRect(const jx::Rect& r) {
     if (r == rect) return;
-    const WidgetRect old = rect;
+    const jx::Rect old = rect;
     rect = r;
     if (old.width != r.width || old.height != r.height) {
         if (pendingLayoutLevel() == 0) flags2 = (flags2 & ~kPendingLayoutMask) | (1u << kPendingLayoutShift);
@@ -19,7 +19,7 @@ void QVWidget::setRect(const WidgetRect& r) {
     invalidate();
 }
 
-void QVWidget::setRectInMargins(const WidgetRect& outer) {
+void QVWidget::setRectInMargins(const jx::Rect& outer) {
     // The style insets come with the computed style; a widget without one has none.
     setRect(outer);
 }
@@ -29,7 +29,7 @@ void QVWidget::setScaledSize(WidgetSize designSize) {
     setRect({rect.x, rect.y, s.width, s.height});
 }
 
-WidgetRect QVWidget::getContentRect() const {
+jx::Rect QVWidget::getContentRect() const {
     return {padding[0], padding[1], rect.width - padding[2] - padding[0], rect.height - padding[3] - padding[1]};
 }
 
@@ -74,37 +74,37 @@ WidgetPoint QVWidget::convertFromAncestor(WidgetPoint p, const QVWidget* ancesto
 
 namespace {
 
-WidgetRect aroundCentre(const WidgetRect& r, WidgetPoint c) {
+jx::Rect aroundCentre(const jx::Rect& r, WidgetPoint c) {
     return {c.x - r.width / 2, c.y - r.height / 2, r.width, r.height};
 }
-WidgetPoint centreOf(const WidgetRect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+WidgetPoint centreOf(const jx::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
 
 } // namespace
 
-WidgetRect QVWidget::convertRectToRoot(const WidgetRect& r) const { return aroundCentre(r, convertToRoot(centreOf(r))); }
-WidgetRect QVWidget::convertRectFromRoot(const WidgetRect& r) const {
+jx::Rect QVWidget::convertRectToRoot(const jx::Rect& r) const { return aroundCentre(r, convertToRoot(centreOf(r))); }
+jx::Rect QVWidget::convertRectFromRoot(const jx::Rect& r) const {
     return aroundCentre(r, convertFromRoot(centreOf(r)));
 }
 
-WidgetRect QVWidget::getRectInRoot() const {
+jx::Rect QVWidget::getRectInRoot() const {
     if (!parent) return rect;
-    const WidgetRect r = convertRectToRoot({0, 0, rect.width, rect.height});
+    const jx::Rect r = convertRectToRoot({0, 0, rect.width, rect.height});
     return r;
 }
 
-WidgetRect QVWidget::getContentRectInRoot() const {
-    const WidgetRect c = getContentRect();
+jx::Rect QVWidget::getContentRectInRoot() const {
+    const jx::Rect c = getContentRect();
     if (!parent) return c;
     return convertRectToRoot(c);
 }
 
-WidgetRect QVWidget::convertRectToAncestor(const WidgetRect& r, const QVWidget* ancestor, bool clip) const {
+jx::Rect QVWidget::convertRectToAncestor(const jx::Rect& r, const QVWidget* ancestor, bool clip) const {
     if (ancestor == this) return r;
     if (!clip) {
         const WidgetPoint c = ancestor ? convertToAncestor(centreOf(r), ancestor) : convertToRoot(centreOf(r));
         return aroundCentre(r, c);
     }
-    WidgetRect cur = r;
+    jx::Rect cur = r;
     for (const QVWidget* v = this;;) {
         const QVWidget* p = v->parent;
         if (!p) return cur;
@@ -112,15 +112,15 @@ WidgetRect QVWidget::convertRectToAncestor(const WidgetRect& r, const QVWidget* 
         WidgetPoint c = v->renderTransformPoint(c0);
         c.x += v->rect.x;
         c.y += v->rect.y;
-        const WidgetRect area{0, 0, p->rect.width, p->rect.height};
+        const jx::Rect area{0, 0, p->rect.width, p->rect.height};
         if (p == ancestor || (!ancestor && !p->parent)) {
-            WidgetRect moved{cur.x + c.x - c0.x, cur.y + c.y - c0.y, cur.width, cur.height};
+            jx::Rect moved{cur.x + c.x - c0.x, cur.y + c.y - c0.y, cur.width, cur.height};
             return moved.intersect(area);
         }
         const WidgetPoint t = p->getChildTranslation();
         c.x += t.x;
         c.y += t.y;
-        WidgetRect moved{cur.x + c.x - c0.x, cur.y + c.y - c0.y, cur.width, cur.height};
+        jx::Rect moved{cur.x + c.x - c0.x, cur.y + c.y - c0.y, cur.width, cur.height};
         if (!moved.intersects(area)) return {0, 0, 0, 0};
         cur = moved.intersect(area);
         if (cur.width < 1 || cur.height < 1) return cur;
@@ -195,7 +195,7 @@ bool QVWidget::setScale(float s, bool force) {
     if (!force && s == scale) return false;
     const uint32_t savedBoundary = flags2 & kPropagationBoundary;
     flags2 |= kPropagationBoundary;
-    const WidgetRect oldContent = getContentRect();
+    const jx::Rect oldContent = getContentRect();
     flags &= ~kFontResolved;
     const float old = scale;
     scale = s;

@@ -82,7 +82,7 @@ void QVWidget::clearLayoutParams() {
 void QVWidget::setPadding(int16_t left, int16_t top, int16_t right, int16_t bottom) {
     flags2 |= kCustomPadding;
     if (padding[0] == left && padding[1] == top && padding[2] == right && padding[3] == bottom) return;
-    const WidgetRect old = getContentRect();
+    const jx::Rect old = getContentRect();
     padding[0] = left, padding[1] = top, padding[2] = right, padding[3] = bottom;
     onContentRectChanged(old);
     flags |= kDirty;
@@ -99,7 +99,7 @@ void QVWidget::setGravity(uint32_t gravity) {
 
 void QVWidget::adjustRectByGravity(int32_t dx, int32_t dy, int32_t dw, int32_t dh) {
     const uint32_t g = getGravity();
-    WidgetRect r = rect;
+    jx::Rect r = rect;
     if (stretchesX(g)) {
         r.x += dx;
         r.width += dw;
@@ -119,8 +119,8 @@ void QVWidget::adjustRectByGravity(int32_t dx, int32_t dy, int32_t dw, int32_t d
     setRect(r);
 }
 
-void QVWidget::onContentRectChanged(const WidgetRect& old) {
-    const WidgetRect now = getContentRect();
+void QVWidget::onContentRectChanged(const jx::Rect& old) {
+    const jx::Rect now = getContentRect();
     if (now == old) return;
     for (QVWidget* c = firstChild(); c; c = c->nextSibling())
         c->adjustRectByGravity(now.x - old.x, now.y - old.y, now.width - old.width, now.height - old.height);
@@ -131,7 +131,7 @@ void QVWidget::onResized(WidgetSize old) {
     if (dw == 0 && dh == 0) return;
     for (QVWidget* c = firstChild(); c; c = c->nextSibling()) {
         const uint32_t g = c->getGravity();
-        WidgetRect r = c->rect;
+        jx::Rect r = c->rect;
         if (stretchesX(g))
             r.width += dw;
         else if ((g & 3u) == kGravityRight)
@@ -146,7 +146,7 @@ void QVWidget::onResized(WidgetSize old) {
 
 void QVWidget::placeChildByGravity(QVWidget* child, const ResourceNode*) {
     if (!child || child->getVisibility() == kGone) return;
-    WidgetRect r = getContentRect();
+    jx::Rect r = getContentRect();
     const uint32_t g = child->getGravity();
     if (!stretchesX(g) || !stretchesY(g)) {
         PreferredSize ps;
@@ -163,13 +163,13 @@ void QVWidget::placeChildByGravity(QVWidget* child, const ResourceNode*) {
     child->setRect(r);
 }
 
-void QVWidget::applyGravity(QVWidget* child, const WidgetRect& a) {
+void QVWidget::applyGravity(QVWidget* child, const jx::Rect& a) {
     if (!child) return;
     const uint32_t g = child->getGravity();
     const int32_t W = rect.width, H = rect.height;
     // The anchor rectangle carries x1, y1, x2, y2 in x, y, width, height.
     const int32_t x1 = a.x, y1 = a.y, x2 = a.width, y2 = a.height;
-    WidgetRect r;
+    jx::Rect r;
     if (stretchesX(g)) {
         r.x = x1;
         r.width = W - x2 - x1;
@@ -193,12 +193,12 @@ void QVWidget::applyGravity(QVWidget* child, const WidgetRect& a) {
     child->setRect(r);
 }
 
-WidgetRect QVWidget::getGravityAnchors(const QVWidget* w) {
+jx::Rect QVWidget::getGravityAnchors(const QVWidget* w) {
     const int32_t W = w->parent ? w->parent->rect.width : w->rect.width;
     const int32_t H = w->parent ? w->parent->rect.height : w->rect.height;
-    const WidgetRect& r = w->rect;
+    const jx::Rect& r = w->rect;
     const uint32_t g = w->getGravity();
-    WidgetRect a;
+    jx::Rect a;
     if (stretchesX(g)) {
         a.x = r.x;
         a.width = W - r.width - r.x;
@@ -405,7 +405,7 @@ void processLayout(QVWidget* w, LayoutPassContext& context, bool force, bool und
     const bool transformed = underTransform || w->getRenderTransform();
     const WidgetPoint t = w->getChildTranslation();
     const int32_t f = int32_t(std::lround(w->scale * 96.0f));
-    const WidgetRect widened{context.clip.x - f, context.clip.y - f, context.clip.width + 2 * f,
+    const jx::Rect widened{context.clip.x - f, context.clip.y - f, context.clip.width + 2 * f,
                              context.clip.height + 2 * f};
     int32_t childLevel = 0;
     bool paintNote = false, fontNote = false, styleNote = false;
@@ -414,7 +414,7 @@ void processLayout(QVWidget* w, LayoutPassContext& context, bool force, bool und
         if (c->getVisibility() == QVWidget::kGone) continue;
         const bool pending = (c->flags & (QVWidget::kDirty | QVWidget::kDirtyDescendant)) || c->pendingLayoutLevel();
         bool process;
-        const WidgetRect moved{c->rect.x + t.x, c->rect.y + t.y, c->rect.width, c->rect.height};
+        const jx::Rect moved{c->rect.x + t.x, c->rect.y + t.y, c->rect.width, c->rect.height};
         if (transformed)
             process = true;
         else if (!forceChildren && !pending)
@@ -427,7 +427,7 @@ void processLayout(QVWidget* w, LayoutPassContext& context, bool force, bool und
             continue;
         }
         LayoutPassContext cc;
-        const WidgetRect cut = context.clip.intersect(moved);
+        const jx::Rect cut = context.clip.intersect(moved);
         cc.clip = {cut.x - moved.x, cut.y - moved.y, cut.width, cut.height};
         cc.origin = {context.origin.x + c->rect.x, context.origin.y + c->rect.y};
         cc.level = 0;

@@ -16,8 +16,6 @@ namespace qv {
 
 class DrawList;
 
-using WidgetRect = jx::Rect;
-
 struct WidgetPoint {
     int32_t x = 0, y = 0;
     friend bool operator==(const WidgetPoint&, const WidgetPoint&) = default;
@@ -149,7 +147,7 @@ struct ItemIndex {
 
 // What the layout pass hands each widget it enters.
 struct LayoutPassContext {
-    WidgetRect clip;          // in the widget's coordinates
+    jx::Rect clip;          // in the widget's coordinates
     WidgetPoint origin;       // in root coordinates, child translations not included
     int32_t level = 0;
 };

@@ -110,8 +110,8 @@ TEST_F(WidgetGeometryTest, RootRoundTripsAndAncestors) {
     EXPECT_EQ(leaf->convertFromAncestor(leaf->convertToAncestor(p, s), s), p);
     EXPECT_EQ(leaf->convertToAncestor(p, nullptr), p);
     EXPECT_EQ(root.convertToRoot(p), p);
-    const WidgetRect odd{0, 0, 5, 3};
-    const WidgetRect r = leaf->convertRectToRoot(odd);
+    const jx::Rect odd{0, 0, 5, 3};
+    const jx::Rect r = leaf->convertRectToRoot(odd);
     EXPECT_EQ(r.width, 5);
     EXPECT_EQ(r.height, 3);
     EXPECT_EQ(leaf->convertRectFromRoot(r), odd);
@@ -120,9 +120,9 @@ TEST_F(WidgetGeometryTest, RootRoundTripsAndAncestors) {
     EXPECT_FALSE(leaf->isVisibleWithin(&root));
     // A clipped rectangle is cut to each parent's area.
     // Without clipping only the centre moves; with it the part outside the scroller is cut away.
-    EXPECT_EQ(mid->convertRectToAncestor({290, 0, 40, 10}, &root, false), (WidgetRect{298, 15, 40, 10}));
-    EXPECT_EQ(mid->convertRectToAncestor({290, 0, 40, 10}, &root, true), (WidgetRect{298, 20, 12, 5}));
-    EXPECT_EQ(mid->convertRectToAncestor({500, 500, 4, 4}, &root, true), (WidgetRect{0, 0, 0, 0}));
+    EXPECT_EQ(mid->convertRectToAncestor({290, 0, 40, 10}, &root, false), (jx::Rect{298, 15, 40, 10}));
+    EXPECT_EQ(mid->convertRectToAncestor({290, 0, 40, 10}, &root, true), (jx::Rect{298, 20, 12, 5}));
+    EXPECT_EQ(mid->convertRectToAncestor({500, 500, 4, 4}, &root, true), (jx::Rect{0, 0, 0, 0}));
 }
 
 TEST_F(WidgetGeometryTest, RenderTransformMapping) {

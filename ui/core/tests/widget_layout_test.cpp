@@ -114,10 +114,10 @@ TEST_F(WidgetLayoutTest, GravityAnchorsRoundTrip) {
     parent.setRect({0, 0, 300, 200});
     auto* w = new QVWidget;
     parent.insertChild(w, 0, nullptr, 0);
-    const WidgetRect start{10, 20, 100, 50};
+    const jx::Rect start{10, 20, 100, 50};
     struct Case {
         uint32_t gravity;
-        WidgetRect anchors;
+        jx::Rect anchors;
     } cases[] = {
         {QVWidget::kGravityLeft | QVWidget::kGravityTop, {10, 20, 110, 70}},
         {QVWidget::kGravityLeft | QVWidget::kGravityRight | QVWidget::kGravityTop, {10, 20, 190, 70}},
@@ -128,7 +128,7 @@ TEST_F(WidgetLayoutTest, GravityAnchorsRoundTrip) {
     for (const Case& c : cases) {
         w->setGravity(c.gravity);
         w->setRect(start);
-        const WidgetRect a = QVWidget::getGravityAnchors(w);
+        const jx::Rect a = QVWidget::getGravityAnchors(w);
         EXPECT_EQ(a, c.anchors) << c.gravity;
         w->setRect({0, 0, 1, 1});
         parent.applyGravity(w, a);
@@ -149,13 +149,13 @@ TEST_F(WidgetLayoutTest, ResizeAndPaddingMoveChildrenByGravity) {
     stretch->setGravity(QVWidget::kGravityLeft | QVWidget::kGravityRight | QVWidget::kGravityTop);
     right->setGravity(QVWidget::kGravityRight | QVWidget::kGravityBottom);
     parent.setRect({0, 0, 150, 130});
-    EXPECT_EQ(stretch->rect, (WidgetRect{10, 10, 70, 20}));
-    EXPECT_EQ(right->rect, (WidgetRect{60, 40, 20, 20}));
-    EXPECT_EQ(plain->rect, (WidgetRect{10, 10, 20, 20}));
+    EXPECT_EQ(stretch->rect, (jx::Rect{10, 10, 70, 20}));
+    EXPECT_EQ(right->rect, (jx::Rect{60, 40, 20, 20}));
+    EXPECT_EQ(plain->rect, (jx::Rect{10, 10, 20, 20}));
     parent.setPadding(5, 0, 0, 0); // content rect moves right by 5 and narrows by 5
-    EXPECT_EQ(stretch->rect, (WidgetRect{15, 10, 65, 20}));
-    EXPECT_EQ(right->rect, (WidgetRect{60, 40, 20, 20}));
-    EXPECT_EQ(plain->rect, (WidgetRect{15, 10, 20, 20}));
+    EXPECT_EQ(stretch->rect, (jx::Rect{15, 10, 65, 20}));
+    EXPECT_EQ(right->rect, (jx::Rect{60, 40, 20, 20}));
+    EXPECT_EQ(plain->rect, (jx::Rect{15, 10, 20, 20}));
     EXPECT_TRUE(parent.flags2 & QVWidget::kCustomPadding);
 }
 
