@@ -347,8 +347,13 @@ bool QVWidget::compareTreeOrder(QVWidget* a, QVWidget* b) {
             if (s == cb) return false;
         return true;
     }
-    // Separate trees are ordered by their viewports, which this layer does not know.
-    return false;
+    // Separate trees are ordered by their viewports.
+    WidgetContext* ctx = WidgetContext::current();
+    if (!ctx) return false;
+    const int32_t orderA = ctx->service().viewportOrder(a->getRoot());
+    const int32_t orderB = ctx->service().viewportOrder(b->getRoot());
+    if (orderA < 0 || orderB >= orderA) return false;
+    return true;
 }
 
 QVWidget* QVWidget::getWidget(QVID wantedId, jx::TypeId type) {

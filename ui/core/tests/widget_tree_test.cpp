@@ -151,6 +151,20 @@ TEST_F(WidgetTreeTest, TreeOrderAndCommonAncestor) {
     EXPECT_TRUE(QVWidget::compareTreeOrder(b1, a1));
     EXPECT_FALSE(QVWidget::compareTreeOrder(a1, b1));
     EXPECT_FALSE(QVWidget::compareTreeOrder(a, a));
+    // Separate trees follow their viewports' order.
+    QVWidget popupRoot;
+    struct Order : WidgetServices {
+        const QVWidget* top = nullptr;
+        const QVWidget* bottom = nullptr;
+        int32_t viewportOrder(const QVWidget* r) override { return r == top ? 2 : r == bottom ? 1 : -1; }
+    } order;
+    EXPECT_FALSE(QVWidget::compareTreeOrder(&popupRoot, a1)); // no viewports known
+    order.top = &popupRoot;
+    order.bottom = &root;
+    ctx().services = &order;
+    EXPECT_TRUE(QVWidget::compareTreeOrder(&popupRoot, a1));
+    EXPECT_FALSE(QVWidget::compareTreeOrder(a1, &popupRoot));
+    ctx().services = nullptr;
     QVWidget* x = a1;
     QVWidget* y = b1;
     EXPECT_EQ(QVWidget::findCommonAncestor(x, y), &root);
