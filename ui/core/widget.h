@@ -352,6 +352,8 @@ public:
     WidgetPoint convertFromScreen(WidgetPoint p) const;
     static WidgetPoint convertBetween(const QVWidget* from, WidgetPoint p, const QVWidget* to);
     DpiScale getDpi() const { return DpiScale::fromScale(scale); }
+    // The text rendering mode for the DPI the widget is shown at.
+    int32_t getTextRenderMode() const;
     int32_t parseLengthText(jx::StringView text, int32_t defaultValue) const {
         return getDpi().parseLengthText(text, defaultValue);
     }

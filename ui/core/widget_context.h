@@ -49,6 +49,9 @@ public:
     // The platform window that shows a root's tree; false when viewports
     // are not platform windows or the tree has no viewport.
     virtual bool viewportMapping(const QVWidget* /*root*/, ViewportMapping& /*out*/) { return false; }
+    // The effective DPI of the viewport that shows a root's tree (its scale
+    // times its zoom), 0 when it has none.
+    virtual int32_t viewportDpi(const QVWidget* /*root*/) { return 0; }
     // The stacking order of the viewport that shows a root's tree, -1 when it has none.
     virtual int32_t viewportOrder(const QVWidget* /*root*/) { return -1; }
     // The tooltip table's text for the widget; false when it has none.

@@ -2,6 +2,7 @@
 #include <cmath>
 #include <vector>
 
+#include "base/ui_context.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 
@@ -189,6 +190,17 @@ WidgetPoint QVWidget::convertBetween(const QVWidget* from, WidgetPoint p, const 
     if (from == to || !from || !to) return p;
     p = from->convertToScreen(p);
     return to->convertFromScreen(p);
+}
+
+int32_t QVWidget::getTextRenderMode() const {
+    int32_t dpi = 0;
+    if (WidgetContext* ctx = WidgetContext::current()) {
+        const QVWidget* root = this;
+        while (root->parent) root = root->parent;
+        dpi = ctx->service().viewportDpi(root);
+    }
+    if (dpi <= 0) dpi = getDpi().to;
+    return textRenderModeForSize(dpi);
 }
 
 bool QVWidget::setScale(float s, bool force) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "base/ui_context.h"
 #include "test_widgets.h"
 
 using namespace qv;
@@ -159,6 +160,20 @@ TEST_F(WidgetGeometryTest, RenderTransformMapping) {
     m.a = 1, m.d = 1, m.e = 5, m.f = -3;
     EXPECT_EQ(m.mapPoint(size, {1, 1}), (WidgetPoint{6, -2}));
     EXPECT_EQ(m.unmapPoint(size, {6, -2}), (WidgetPoint{1, 1}));
+}
+
+TEST_F(WidgetGeometryTest, TextRenderModeFollowsTheDpi) {
+    ASSERT_EQ(currentUIContext(), nullptr) << "no text render setting is in force";
+    QVWidget w;
+    EXPECT_EQ(w.getTextRenderMode(), 2); // 96 DPI
+    w.setScale(1.5f, false);
+    EXPECT_EQ(w.getTextRenderMode(), 1); // 144 DPI
+    struct LowDpi : WidgetServices {
+        int32_t viewportDpi(const QVWidget*) override { return 120; }
+    } low;
+    ctx().services = &low;
+    EXPECT_EQ(w.getTextRenderMode(), 2); // the viewport's DPI wins
+    ctx().services = nullptr;
 }
 
 TEST_F(WidgetGeometryTest, SetScaleReachesSubtree) {
