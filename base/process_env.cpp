@@ -32,6 +32,49 @@ uint32_t threadMarkerWord() {
     return tMarker;
 }
 
+void TooltipStore::set(const void* widget, const jx::ImmutableString& text) {
+    uint64_t key = reinterpret_cast<uintptr_t>(widget);
+    auto it = index_.find(key);
+    if (text.empty()) {
+        if (it == index_.end()) return;
+        texts_[it->second].clear();
+        free_.push_back(it->second);
+        index_.erase(it);
+        return;
+    }
+    if (it != index_.end()) {
+        texts_[it->second] = text;
+        return;
+    }
+    uint16_t handle;
+    if (!free_.empty()) {
+        handle = free_.back();
+        free_.pop_back();
+    } else {
+        if (texts_.size() >= kNone) return; // every handle in use
+        handle = uint16_t(texts_.size());
+        texts_.emplace_back();
+    }
+    texts_[handle] = text;
+    index_.emplace(key, handle);
+}
+
+jx::ImmutableString TooltipStore::get(const void* widget) const {
+    uint16_t h = handleOf(widget);
+    return h == kNone ? jx::ImmutableString() : texts_[h];
+}
+
+uint16_t TooltipStore::handleOf(const void* widget) const {
+    auto it = index_.find(reinterpret_cast<uintptr_t>(widget));
+    return it == index_.end() ? kNone : it->second;
+}
+
+void TooltipStore::clear() {
+    texts_.clear();
+    free_.clear();
+    index_.clear();
+}
+
 ProcessEnv& ProcessEnv::instance() {
     // Made during static initialisation by the first user at the latest and
     // destroyed with the other statics at exit.

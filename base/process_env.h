@@ -54,6 +54,26 @@ struct SharedImageStore {
     uint8_t flag = 0;
     void releaseAllTextures() {}
 };
+// Tooltip texts by widget: the texts sit in 16-bit handle slots (256 made
+// at start, more on demand), the index maps a widget's address to its slot.
+class TooltipStore {
+public:
+    static constexpr uint16_t kNone = 0xFFFF;
+    TooltipStore() { texts_.reserve(256); }
+    // Sets, replaces or (with an empty text) removes the widget's text.
+    void set(const void* widget, const jx::ImmutableString& text);
+    // The widget's text; empty when it has none.
+    jx::ImmutableString get(const void* widget) const;
+    uint16_t handleOf(const void* widget) const;
+    size_t count() const { return index_.size(); }
+    void clear();
+
+private:
+    std::vector<jx::ImmutableString> texts_;
+    std::vector<uint16_t> free_;
+    std::unordered_map<uint64_t, uint16_t> index_;
+};
+
 struct RenderStats {
     uint64_t values[16] = {};
 };
@@ -119,6 +139,7 @@ public:
     SharedImageStore& bitmapFragments() { return bitmapFragments_; }
     RenderStats& renderStats() { return renderStats_; }
     jx::Logger& processLogger() { return processLogger_; }
+    TooltipStore& tooltips() { return tooltips_; }
     NodeRefState& nodeRefState() { return *nodeRefs_; }
     BackendI* backend() const { return backend_; }
     RendererI* renderer() const { return renderer_; }
@@ -176,6 +197,7 @@ private:
     RenderStats renderStats_;
     jx::Logger processLogger_;
     std::unique_ptr<NodeRefState> nodeRefs_;
+    TooltipStore tooltips_;
     async::ThreadPool threadPool_;
     // UI context slots: the dense order lists the live handles first.
     uint16_t contextCount_ = 0;

@@ -330,3 +330,26 @@ TEST(StaticRegistration, TheFactoryRegisteredBeforeMainIsTheHeadAndTablesHoldThe
 }
 
 } // namespace
+
+namespace {
+
+TEST(TooltipStore, TextsFollowTheirWidgetsAndFreedHandlesAreReused) {
+    qv::TooltipStore store;
+    int a = 0, b = 0, c = 0;
+    store.set(&a, jx::ImmutableString("first"));
+    store.set(&b, jx::ImmutableString("second"));
+    EXPECT_EQ(std::string(store.get(&a).sv()), "first");
+    uint16_t handleA = store.handleOf(&a);
+    store.set(&a, jx::ImmutableString("replaced"));
+    EXPECT_EQ(store.handleOf(&a), handleA);
+    EXPECT_EQ(std::string(store.get(&a).sv()), "replaced");
+    store.set(&a, jx::ImmutableString());
+    EXPECT_EQ(store.handleOf(&a), qv::TooltipStore::kNone);
+    EXPECT_TRUE(store.get(&a).empty());
+    store.set(&c, jx::ImmutableString("third"));
+    EXPECT_EQ(store.handleOf(&c), handleA);
+    EXPECT_EQ(store.count(), 2u);
+    EXPECT_EQ(std::string(store.get(&b).sv()), "second");
+}
+
+} // namespace
