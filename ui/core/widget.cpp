@@ -1,5 +1,7 @@
 #include "ui/core/widget.h"
 
+#include "css/style_context.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -91,6 +93,8 @@ QVWidget::~QVWidget() {
     transitionHandle = kNoHandle;
     animationHandle = kNoHandle;
     styleNode.styleVariants = nullptr;
+    if (holdsStyleContextRef_ && styleNode.styleContext) styleNode.styleContext->release();
+    holdsStyleContextRef_ = false;
     styleNode.styleContext = nullptr;
     if (ctx && layerHandle != kNoHandle) ctx->service().releaseLayer(layerHandle);
     layerHandle = kNoHandle;

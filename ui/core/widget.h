@@ -441,7 +441,13 @@ public:
     jx::Variant data;
     jx::Variant parentData;
 
+    // Gives the subtree (down to widgets that root their own context) the style context.
+    void setStyleContextRecursive(StyleContext* context);
+
 private:
+    // A detached widget keeps one reference to its style context until it is
+    // inserted again or destroyed.
+    bool holdsStyleContextRef_ = false;
     void climbLayoutInvalidation(int32_t level);
     void markSiblingsForInsertion(QVWidget* child);
     void setFontInheritanceRecursive(bool inherits);

@@ -2,6 +2,7 @@
 // tree kept in step.
 #include <vector>
 
+#include "css/style_context.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 
@@ -48,6 +49,14 @@ void QVWidget::insertChild(QVWidget* child, int32_t relation, QVWidget* referenc
         QVID type;
         child->getCssTypeId(type);
         if (type != child->styleNode.cssTypeId) child->styleNode.cssTypeId = type;
+    }
+
+    if (!(child->flags2 & kOwnStyleContext)) {
+        StyleContext* held = child->styleNode.styleContext;
+        const bool heldRef = child->holdsStyleContextRef_;
+        child->holdsStyleContextRef_ = false;
+        if (held != styleNode.styleContext) child->setStyleContextRecursive(styleNode.styleContext);
+        if (heldRef && held) held->release();
     }
 
     // The CSS node takes the same place among its siblings.
@@ -183,6 +192,11 @@ void QVWidget::removeChild(QVWidget* child, InvokeInfo info) {
         }
     }
 
+    if (!(child->flags2 & kOwnStyleContext) && child->styleNode.styleContext && !child->holdsStyleContextRef_) {
+        child->styleNode.styleContext->addRef();
+        child->holdsStyleContextRef_ = true;
+    }
+
     CssNode& node = child->styleNode;
     if (node.previousNode)
         node.previousNode->nextNode = node.nextNode;
@@ -243,6 +257,14 @@ void QVWidget::removeAllChildren() {
         if (c->parent == this) break;
     }
     flags2 = (flags2 & ~kArrayBased) | saved;
+}
+
+void QVWidget::setStyleContextRecursive(StyleContext* context) {
+    styleNode.styleContext = context;
+    styleNode.resolvedGeneration = 0;
+    flags |= kStyleDirty;
+    for (QVWidget* c = firstChild(); c; c = c->nextSibling())
+        if (!(c->flags2 & kOwnStyleContext)) c->setStyleContextRecursive(context);
 }
 
 void QVWidget::setFontInheritanceRecursive(bool inherits) {

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "css/style_context.h"
 #include "test_widgets.h"
 
 using namespace qv;
@@ -350,4 +351,32 @@ TEST_F(WidgetTreeTest, HookOrderOfInsertionAndRemoval) {
                                      "signal added", "p childAdded", "c added", "p layout3",
                                      "c removing", "signal removed", "p layout3", "p childRemoved", "c detached"};
     EXPECT_EQ(log.entries, want);
+}
+
+TEST_F(WidgetTreeTest, DetachedWidgetHoldsItsStyleContext) {
+    StyleContext sheetA, sheetB;
+    sheetA.addRef();
+    sheetB.addRef();
+    QVWidget rootA, rootB;
+    rootA.flags2 |= QVWidget::kOwnStyleContext;
+    rootB.flags2 |= QVWidget::kOwnStyleContext;
+    rootA.styleNode.styleContext = &sheetA;
+    rootB.styleNode.styleContext = &sheetB;
+    auto* w = new QVWidget;
+    auto* inner = new QVWidget;
+    w->insertChild(inner, 0, nullptr, 0);
+    rootA.insertChild(w, 0, nullptr, 0);
+    EXPECT_EQ(w->styleNode.styleContext, &sheetA);
+    EXPECT_EQ(inner->styleNode.styleContext, &sheetA);
+    EXPECT_TRUE(inner->flags & QVWidget::kStyleDirty);
+    EXPECT_EQ(sheetA.refCount(), 1);
+    rootA.removeChild(w, 0);
+    EXPECT_EQ(sheetA.refCount(), 2); // the detached widget keeps its context alive
+    rootB.insertChild(w, 0, nullptr, 0);
+    EXPECT_EQ(sheetA.refCount(), 1);
+    EXPECT_EQ(inner->styleNode.styleContext, &sheetB);
+    rootB.removeChild(w, 0);
+    EXPECT_EQ(sheetB.refCount(), 2);
+    delete w;
+    EXPECT_EQ(sheetB.refCount(), 1);
 }
