@@ -286,10 +286,6 @@ public:
     virtual bool isLayoutContainer(QVWidget* child);
     // ---- end of the 99 ----
 
-    // Hooks of the frame step on viewport roots (a viewport root overrides them).
-    virtual void paintRoot(uint16_t /*layer*/) {}
-    virtual bool anyWindowNeedsRepaint() const { return (flags & kRepaintBits) != 0; }
-
     // ---- lifecycle ----
     void removeAndDelete();
     static bool isDyingInTree(const QVWidget* widget);
@@ -328,9 +324,10 @@ public:
     bool isVisibleInTree() const;
     static bool isAnnouncingChildAdded();
     ItemIndex findItemIndex();
-    // Whether the walks of filter bit 1 leave this widget and its subtree out
-    // (activating widgets answer this from their own flag word).
-    virtual bool isExcludedFromWalks() const { return false; }
+    // Whether the walks of filter bit 1 leave a widget and its subtree out.
+    // Activating widgets (windows, popups) answer it from their own flag
+    // word; their layer installs the test. Without one nothing is excluded.
+    static inline bool (*excludedFromWalks)(const QVWidget* widget) = nullptr;
 
     // ---- geometry ----
     void setRect(const jx::Rect& r);

@@ -390,7 +390,7 @@ namespace {
 bool passesVisibility(const QVWidget* w, uint32_t filter) {
     if ((filter & QVWidget::kSkipHidden) && (w->getVisibility() != QVWidget::kVisible || !(w->opacity > 0)))
         return false;
-    if ((filter & QVWidget::kSkipExcludedWindows) && w->isExcludedFromWalks()) return false;
+    if ((filter & QVWidget::kSkipExcludedWindows) && QVWidget::excludedFromWalks && QVWidget::excludedFromWalks(w)) return false;
     return true;
 }
 

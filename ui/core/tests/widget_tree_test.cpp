@@ -183,8 +183,13 @@ TEST_F(WidgetTreeTest, TreeOrderAndCommonAncestor) {
 TEST_F(WidgetTreeTest, WalksHonourFilters) {
     struct Window : LoggingWidget {
         using LoggingWidget::LoggingWidget;
-        bool isExcludedFromWalks() const override { return true; }
     };
+    struct ExclusionTest {
+        ExclusionTest() {
+            QVWidget::excludedFromWalks = [](const QVWidget* w) { return dynamic_cast<const Window*>(w) != nullptr; };
+        }
+        ~ExclusionTest() { QVWidget::excludedFromWalks = nullptr; }
+    } exclusion;
     // root
     //   a        (leaf: no-key-focus-children)
     //     a1
