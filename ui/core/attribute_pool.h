@@ -101,7 +101,6 @@ public:
             capacity_ = start + len;
             if (capacity_ > kMaxCapacity) capacity_ = kMaxCapacity;
         }
-        if (newCapacity < capacity_ && capacity_ != kMaxCapacity) return;
     }
 
     // Calls f(handle, record) for every live record.
