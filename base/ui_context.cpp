@@ -192,7 +192,7 @@ uint32_t platformFeatures(ProcessEnv* env) {
 }
 } // namespace
 
-bool UIContext::showFileDialog(const FileDialogRequest& request) {
+bool UIContext::showFileDialog(const HostFileDialogRequest& request) {
     HostInterface* h = host();
     if (!(platformFeatures(env_) & PlatformDescription::kFileDialogs) || !h) return false;
     Viewport* v = request.requester ? viewports_.getViewportOfWidget(request.requester) : nullptr;

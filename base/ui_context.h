@@ -190,7 +190,7 @@ public:
 
     // Host services; each refuses without the back-end feature or a host.
     using ViewportRequest = jx::Function<void(uint64_t, uint64_t, uint64_t)>;
-    bool showFileDialog(const FileDialogRequest& request);
+    bool showFileDialog(const HostFileDialogRequest& request);
     void showInOwnViewport(const void* requestData, FrameWidget* widget, ViewportRequest request);
     // Answers the platform's reply to a pending own-viewport request.
     void takePendingPopup(uint64_t a, uint64_t b, uint64_t c);
@@ -259,7 +259,7 @@ private:
     RenderStatsWindow* renderStats_ = nullptr;
     PaintProperties lastPaint_;
     void* hosts_[4] = {};
-    FileDialogRequest pendingDialog_;
+    HostFileDialogRequest pendingDialog_;
     ViewportRequest pendingViewport_;
 };
 

@@ -15,7 +15,9 @@ namespace qv {
 class FrameWidget;
 struct Viewport;
 
-struct FileDialogRequest {
+// A file dialog asked of the host application; the platform layer's own
+// dialogs go through qv::FileDialogRequest.
+struct HostFileDialogRequest {
     jx::ImmutableString title;
     jx::ImmutableString folder;
     jx::ImmutableString fileName;
@@ -28,7 +30,7 @@ struct FileDialogRequest {
 class HostInterface {
 public:
     virtual ~HostInterface() = default;
-    virtual bool showFileDialog(Viewport* viewport, FileDialogRequest& request) = 0;
+    virtual bool showFileDialog(Viewport* viewport, HostFileDialogRequest& request) = 0;
     virtual bool openOwnViewport(Viewport* viewport, const void* requestData) = 0;
     virtual bool acceptFileDrop(const std::vector<jx::ImmutableString>& files, FrameWidget* widget,
                                 uint32_t flags) = 0;

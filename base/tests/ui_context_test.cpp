@@ -260,7 +260,7 @@ namespace {
 
 class RecordingHost : public qv::HostInterface {
 public:
-    bool showFileDialog(qv::Viewport*, qv::FileDialogRequest& r) override {
+    bool showFileDialog(qv::Viewport*, qv::HostFileDialogRequest& r) override {
         title = std::string(r.title.sv());
         return accept;
     }
@@ -283,7 +283,7 @@ public:
 
 TEST(UIContextHost, ServicesRefuseWithoutAHostOrTheFeatureAndUseTheHostOtherwise) {
     Frame f;
-    qv::FileDialogRequest dialog;
+    qv::HostFileDialogRequest dialog;
     dialog.title = "Open";
     const void* data = nullptr;
     EXPECT_FALSE(f.context->showFileDialog(dialog));
