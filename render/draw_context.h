@@ -13,7 +13,7 @@
 #include "render/handle_set.h"
 #include "render/renderer.h"
 #include "render/texture_atlas.h"
-#include "vector/vgu_allocator.h"
+#include "base/vgu_allocator.h"
 
 namespace qv {
 

@@ -8,7 +8,7 @@
 #include "vector/mesh.h"
 #include "vector/stroker.h"
 #include "vector/vector_path.h"
-#include "vector/vgu_allocator.h"
+#include "base/vgu_allocator.h"
 
 namespace qv {
 

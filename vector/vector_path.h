@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "vector/mesh.h"
-#include "vector/vgu_allocator.h"
+#include "base/vgu_allocator.h"
 
 namespace qv {
 

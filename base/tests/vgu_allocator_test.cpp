@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "vector/vgu_allocator.h"
+#include "base/vgu_allocator.h"
 
 namespace {
 
