@@ -613,6 +613,7 @@ void installOperatingPoint(CircuitEngine& engine, const double* point, bool rese
     }
     engine.failures = 0;
     engine.converged = 1;
+    engine.previousSolved = 0;
     engine.scratch.staticGcScale = -1.0;
 }
 

@@ -268,6 +268,10 @@ struct CircuitEngine {
     std::array<double, kMaxCapacitors> resetS{};
     int failures = 0;
     int converged = 1;
+    // Predicting circuits: 1 when p is the solution of the sample before the
+    // last one (so x and p are two consecutive solutions); 0 after an
+    // operating point was installed and after a failed sample.
+    int previousSolved = 0;
 
     // Voltage slots: solved nodes (copied from x) then fixed voltages.
     std::array<double, kMaxNodes + kMaxFixed> volt{};

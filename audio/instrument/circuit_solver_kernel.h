@@ -475,7 +475,11 @@ inline bool kernelSolveSample(ostrel::circuit::CircuitEngine& en) {
     auto& w = en.scratch;
     ++en.stats.samples;
     if (en.options.predictor) {
-        if (en.converged) {
+        // Extrapolate only from two solutions: x solved the last sample and
+        // p the one before. After a reset or a failed sample p is a restart
+        // or an abandoned iterate, and a line through it aims far off; the
+        // first converged sample after that predicts its own solution.
+        if (en.converged && en.previousSolved) {
             for (int k = 0; k < nu; ++k) {
                 const double old = en.x[k];
                 en.x[k] = 2.0 * old - en.p[k];
@@ -484,6 +488,7 @@ inline bool kernelSolveSample(ostrel::circuit::CircuitEngine& en) {
         } else {
             for (int k = 0; k < nu; ++k) en.p[k] = en.x[k];
         }
+        en.previousSolved = en.converged;
     }
     const double base = 2.0 * en.rate;
     const bool loose = en.options.looseFirstTest;

@@ -189,7 +189,8 @@ TEST(SolveSample, PredictorExtrapolatesAndIsSkippedAfterAFailure) {
     const Clipper c;
     CircuitEngine e = settledClipper(c, {true, true});
     e.p = e.x;
-    e.x[c.node] += 1e-3;  // pretend the last sample moved by 1 mV
+    e.x[c.node] += 1e-3;  // pretend the last two samples were solved 1 mV apart
+    e.previousSolved = 1;
     const double last = e.x[c.node];
     e.volt[c.source] = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(solveSample(e));
@@ -200,6 +201,27 @@ TEST(SolveSample, PredictorExtrapolatesAndIsSkippedAfterAFailure) {
     EXPECT_FALSE(solveSample(e));
     EXPECT_EQ(e.p[c.node], held);  // no extrapolation after a failed sample
     EXPECT_EQ(e.x[c.node], held);
+
+    // A sample that fails at its first evaluation keeps its prediction as
+    // the snapshot, which shows what the predictor did. The first sample
+    // after a recovery does not extrapolate from the abandoned iterate: it
+    // starts from the recovered solution.
+    e.volt[c.source] = 1.0;
+    ASSERT_TRUE(solveSample(e));
+    const double recovered = e.x[c.node];
+    ASSERT_GT(std::fabs(recovered - held), 1e-4);
+    e.volt[c.source] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(solveSample(e));
+    EXPECT_EQ(e.x[c.node], recovered);
+    EXPECT_EQ(e.p[c.node], recovered);
+
+    // The same after installing an operating point.
+    e = settledClipper(c, {true, true});
+    e.x[c.node] += 1e-3;  // not the installed point any more
+    const double start = e.x[c.node];
+    e.volt[c.source] = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_FALSE(solveSample(e));
+    EXPECT_EQ(e.x[c.node], start);
 }
 
 // The Newton step uses the exact Jacobian: from a point perturbed by eps the
