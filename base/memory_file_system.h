@@ -86,18 +86,11 @@ bool seekWithin(int64_t size, int64_t& position, int64_t offset, int origin);
 // cut after the component that follows the folder's components.
 FilePath childInFolder(const FilePath& folder, const FilePath& entryPath);
 
-class MemoryFileSystem : public FileSystemFileSystemI {
-    QVOBJECT(MemoryFileSystem, FileSystemFileSystemI)
-
+// A read-only file system whose entries live in a FileEntryIndex: stat and
+// listings come straight from the index. It keeps the identity of
+// FileSystemFileSystemI; the concrete systems declare their own.
+class IndexedFileSystem : public FileSystemFileSystemI {
 public:
-    using FileEntry = MemoryFileEntry;
-
-    MemoryFileSystem() = default;
-
-    void addFile(StringView path, const void* data, void* ownedBuffer, int64_t size);
-    void addBlock(StringView path, const void* data, int64_t size) { addFile(path, data, nullptr, size); }
-
-    FileSystemFileI* openRead(StringView path) override;
     StatInfo stat(StringView path) override { return index_.stat(path); }
     bool firstEntry(ListingHandle& handle, StringView folder, FilePath& entry) override {
         return index_.firstEntry(handle, folder, entry);
@@ -112,8 +105,22 @@ public:
 
     const FileEntryIndex& index() const { return index_; }
 
-private:
+protected:
     FileEntryIndex index_;
+};
+
+class MemoryFileSystem : public IndexedFileSystem {
+    QVOBJECT(MemoryFileSystem, FileSystemFileSystemI)
+
+public:
+    using FileEntry = MemoryFileEntry;
+
+    MemoryFileSystem() = default;
+
+    void addFile(StringView path, const void* data, void* ownedBuffer, int64_t size);
+    void addBlock(StringView path, const void* data, int64_t size) { addFile(path, data, nullptr, size); }
+
+    FileSystemFileI* openRead(StringView path) override;
 };
 
 } // namespace jx

@@ -79,7 +79,7 @@ private:
     int64_t position_ = 0;
 };
 
-class Win32ResourceFileSystem : public FileSystemFileSystemI {
+class Win32ResourceFileSystem : public IndexedFileSystem {
     QVOBJECT(Win32ResourceFileSystem, FileSystemFileSystemI)
 
 public:
@@ -96,22 +96,6 @@ public:
     }
 
     FileSystemFileI* openRead(StringView path) override;
-    StatInfo stat(StringView path) override { return index_.stat(path); }
-    bool firstEntry(ListingHandle& handle, StringView folder, FilePath& entry) override {
-        return index_.firstEntry(handle, folder, entry);
-    }
-    bool nextEntry(ListingHandle& handle, StringView folder, FilePath& entry) override {
-        return index_.nextEntry(handle, folder, entry);
-    }
-    bool closeListing(ListingHandle& handle) override {
-        handle = 0;
-        return true;
-    }
-
-    const FileEntryIndex& index() const { return index_; }
-
-private:
-    FileEntryIndex index_;
 };
 
 } // namespace jx
