@@ -128,6 +128,7 @@ DrawContext* DrawContext::create(vgu::AllocatorI* allocator, const DrawContextCo
         return nullptr;
     }
     std::memset(c->lists_, 0, sizeof(DrawListRecord) * c->config_.maxDrawLists);
+    c->createViewportFrame();
     return c;
 }
 
@@ -231,6 +232,9 @@ bool DrawContext::updateTexture(uint16_t handle, int32_t x, int32_t y, int32_t w
 }
 
 void DrawContext::uploadAtlas() {
+    // A growth since the page texture was made leaves it smaller than the
+    // page: replace it first (the new texture is made from the whole page).
+    updateAtlasTextures();
     const AtlasDirtyRect d = atlas_->dirtyRect();
     if (d.empty()) return;
     atlas_->clearDirty();
@@ -238,8 +242,7 @@ void DrawContext::uploadAtlas() {
         return;
     const TextureEntry& e = textures_[atlasTexture_];
     if (e.format == kTextureBC7) return;
-    // The page texture can be smaller than the page after a growth within
-    // the frame; the rows are read with the page's own stride.
+    // The rows are read with the page's own stride.
     const int32_t x1 = std::min(d.maxX, int32_t(e.width)), y1 = std::min(d.maxY, int32_t(e.height));
     if (x1 <= d.minX || y1 <= d.minY) return;
     const int32_t bpp = atlas_->bytesPerPixel();
@@ -251,6 +254,7 @@ void DrawContext::uploadAtlas() {
 
 void DrawContext::flushForAtlasChange() {
     uploadAtlas();
+    handOverBatches();
     if (pendingBatches_ && callbacks_.renderBatches) {
         callbacks_.renderBatches(callbacks_.user, *this);
         pendingBatches_ = 0;
@@ -541,6 +545,7 @@ void DrawContext::releaseAllTextures() {
 
 void DrawContext::destroy() {
     waitForJobs(gpuJobs_);
+    destroyViewportFrame();
     deleteQueuedMeshes(false);
     if (callbacks_.detach) callbacks_.detach(callbacks_.user, *this);
     delete atlas_;

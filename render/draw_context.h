@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "render/draw_commands.h"
+#include "render/gpu_batches.h"
 #include "render/handle_set.h"
 #include "render/renderer.h"
 #include "render/texture_atlas.h"
@@ -184,6 +185,75 @@ public:
     float tessellationTolerance = 0.25f;
     float hairlineWidth = 1.0f;
 
+    // Viewport frames, batches and emission (geometry_emission.cpp).
+    void beginViewportFrame(uint16_t width, uint16_t height, float scale);
+    void endViewportFrame();
+    GpuBatch* reserveBatch(uint32_t vertexCount, uint32_t indexCount, uint32_t kind, uint16_t texture);
+    GpuBatch* reserveStencilBatch(uint32_t vertexCount, uint32_t indexCount);
+    uint32_t reserveIndices(uint32_t count);
+    void emitColored(const MeshPoint* positions, uint32_t n, const uint32_t* colors, uint32_t colorCount,
+                     const uint16_t* indices, uint32_t indexCount);
+    void emitGradient(uint32_t slot, const MeshPoint* positions, uint32_t n, const uint32_t* colors,
+                      uint32_t colorCount, const uint16_t* indices, uint32_t indexCount);
+    void emitPattern(uint32_t slot, const MeshPoint* positions, uint32_t n, const uint32_t* colors,
+                     uint32_t colorCount, const uint16_t* indices, uint32_t indexCount);
+    void emitStencil(const MeshPoint* positions, uint32_t n, const uint16_t* indices, uint32_t indexCount);
+    void emitDashed(const MeshPoint* positions, uint32_t n, const uint32_t* colors, uint32_t colorCount,
+                    const uint16_t* indices, uint32_t indexCount, const float* distances, float p0, float p1,
+                    float p2);
+    void writeVertexColors(uint32_t* destination, const uint32_t* colors, uint32_t colorCount, uint32_t n) const;
+    MeshPoint* pointScratch(uint32_t n);
+    void reserveQuads(uint32_t count);
+    // Replaces a page texture smaller than the atlas page (after a growth).
+    void updateAtlasTextures();
+    // The renderer gives a drawn page's blocks and its index buffer back.
+    void releasePageBlocks(uint32_t page);
+    void releaseIndexBuffer(uint32_t index);
+    ViewportFrame& frame() { return *vframe_; }
+    const VertexPage& page(uint32_t index) const { return vframe_->pages[index]; }
+    const IndexBuffer& currentIndices() const { return vframe_->indexBuffers[vframe_->currentIndexBuffer]; }
+    ReplayState& state() { return vframe_->states[vframe_->stateIndex]; }
+
+    // Replay (draw_list_replay.cpp).
+    void replayList(uint16_t list);
+    void fillPath(const FillStyle& style, uint32_t flags, bool allowCapture);
+    void strokePath(const FillStyle& style, float width, uint32_t flags, const float* dash, bool allowCapture);
+    void fillRect(float x, float y, float w, float h, uint32_t colour);
+    void strokeRect(float x, float y, float w, float h, uint32_t colour, float lineWidth);
+    void drawMesh(const float* positions, const float* uvs, uint32_t vertexCount, const uint32_t* colors,
+                  uint32_t colorCount, const uint16_t* indices, uint32_t indexCount, uint16_t texture);
+    bool clipRect(float x, float y, float w, float h);
+    void pushRoundedClip(float cx, float cy, float hw, float hh, const float radii[4]);
+    void popRoundedClip();
+    void applyTransform(const float m[6], uint32_t mode);
+    void saveState();
+    void restoreState();
+    uint16_t linearGradient(float sx, float sy, float ex, float ey, uint32_t inner, uint32_t outer);
+    uint16_t linearGradientStops(float sx, float sy, float ex, float ey, const uint32_t* colors,
+                                 const float* offsets, uint32_t count, uint8_t flag);
+    uint16_t boxGradient(float x, float y, float w, float h, float radius, float feather, uint32_t inner,
+                         uint32_t outer);
+    uint16_t radialGradient(float cx, float cy, float r0, float r1, uint32_t inner, uint32_t outer);
+    uint16_t imagePattern(float x, float y, float w, float h, float angle, uint16_t texture);
+
+    // Image quads (image_quads.cpp).
+    void flushQuads(uint32_t count, uint32_t colour, uint16_t texture);
+    void drawAtlasImage(uint16_t region, float x, float y, float w, float h, uint32_t colour, uint16_t flags,
+                        bool flush);
+    void drawAtlasImageRegion(uint16_t region, float x, float y, float w, float h, float sx, float sy, float sw,
+                              float sh, uint32_t colour, uint16_t flags, bool flush);
+    void drawAtlasNineSlice(uint16_t region, float x, float y, float w, float h, uint16_t l, uint16_t t,
+                            uint16_t r, uint16_t b, uint32_t colour, bool frameOnly, uint16_t flags, bool flush);
+    void drawTexture(uint16_t texture, float x, float y, float w, float h, uint32_t colour, uint16_t flags,
+                     bool flush);
+    void drawTextureRegion(uint16_t texture, float x, float y, float w, float h, float sx, float sy, float sw,
+                           float sh, uint32_t colour, uint16_t flags, bool flush);
+    void drawTextureNineSlice(uint16_t texture, float x, float y, float w, float h, uint16_t l, uint16_t t,
+                              uint16_t r, uint16_t b, uint32_t colour, bool frameOnly, uint16_t flags, bool flush);
+    void drawTextureNineSliceInsets(uint16_t texture, float x, float y, float w, float h, const uint16_t source[4],
+                                    const uint16_t border[4], uint32_t colour, bool frameOnly, uint16_t flags,
+                                    bool flush);
+
 private:
     DrawContext() = default;
     ~DrawContext() = default;
@@ -216,6 +286,22 @@ private:
     uint32_t atlasAttempts_ = 0;
     uint32_t pendingBatches_ = 0;
     FrameStats stats_{};
+    ViewportFrame* vframe_ = nullptr;
+    std::mutex poolMutex_;
+    std::mutex& poolMutex() { return poolMutex_; }
+    void createViewportFrame();
+    void handOverBatches();
+    void replayMesh(const uint8_t* payload, uint32_t size);
+    void replayGradientStops(const uint8_t* payload, uint32_t size);
+    void replayImage(uint32_t opcode, const uint8_t* payload, uint32_t size, bool flush);
+    void destroyViewportFrame();
+    void startPage();
+    void takeIndexBuffer();
+    void* takeBlock(BlockPool& pool, size_t bytes);
+    void giveBlock(BlockPool& pool, void* block);
+    void emitInto(GpuBatch& b, const MeshPoint* positions, uint32_t n, const uint16_t* indices,
+                  uint32_t indexCount, bool whiteTexel, const uint32_t* colors, uint32_t colorCount);
+    uint32_t atlasPageHandle() const;
     FrameStats published_{};
     uint32_t frame_ = 0;
 };

@@ -86,14 +86,15 @@ TEST(DrawContext, AtlasPageTextureFollowsThePage) {
     uint32_t mode = kAtlasGrowKeepLayout;
     ASSERT_TRUE(atlas.makeRoom(mode));
     ASSERT_EQ(atlas.height(), 512);
-    // Mid-frame the old, smaller texture only receives what it can hold.
-    f.context->uploadAtlas();
-    ASSERT_EQ(f.renderer.updates.size(), 2u);
-    EXPECT_LE(f.renderer.updates[1].y + f.renderer.updates[1].h, 256);
+    // A growth outside the frame start: the upload replaces the smaller
+    // texture by one of the page's size made from the whole page.
     const size_t deletedBefore = f.renderer.deleted.size();
-    f.context->nextFrame();
+    f.context->uploadAtlas();
     EXPECT_EQ(f.renderer.deleted.size(), deletedBefore + 1);
     EXPECT_EQ(f.renderer.calls.back(), "create 256x512");
+    EXPECT_EQ(f.renderer.updates.size(), 1u) << "the new texture holds the page already";
+    f.context->nextFrame();
+    EXPECT_EQ(f.renderer.deleted.size(), deletedBefore + 1) << "nothing left to replace";
     EXPECT_FLOAT_EQ(f.context->halfTexelY(), 0.5f / 512);
 }
 

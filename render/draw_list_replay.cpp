@@ -1,0 +1,644 @@
+// Replay of a draw list's command stream into GPU batches: paths through the
+// path tessellator, rectangles and meshes directly, state changes on the
+// drawing-state stack, paints into the frame's tables.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "render/draw_context.h"
+#include "vector/path_tessellator.h"
+#include "vector/vector_path.h"
+
+namespace qv {
+
+namespace {
+
+uint32_t scaledAlpha(uint32_t colour, float a) {
+    return uint32_t(float(colour >> 24) * a);
+}
+
+void recomputeScale(ReplayState& s) {
+    s.scale = (std::sqrt(s.m[0] * s.m[0] + s.m[2] * s.m[2]) + std::sqrt(s.m[1] * s.m[1] + s.m[3] * s.m[3])) * 0.5f;
+}
+
+DrawState tessellatorState(const ReplayState& s) {
+    DrawState d;
+    std::memcpy(d.m, s.m, sizeof d.m);
+    d.scale = s.scale;
+    d.miterLimit = s.miterLimit;
+    return d;
+}
+
+// r = a * b (b applied first).
+void multiply(float r[6], const float a[6], const float b[6]) {
+    const float t[6] = {a[0] * b[0] + a[2] * b[1], a[1] * b[0] + a[3] * b[1],
+                        a[0] * b[2] + a[2] * b[3], a[1] * b[2] + a[3] * b[3],
+                        a[0] * b[4] + a[2] * b[5] + a[4], a[1] * b[4] + a[3] * b[5] + a[5]};
+    std::memcpy(r, t, sizeof t);
+}
+
+bool invert(float r[6], const float m[6]) {
+    const double det = double(m[0]) * m[3] - double(m[2]) * m[1];
+    if (std::fabs(det) < 1e-12) {
+        const float id[6] = {1, 0, 0, 1, 0, 0};
+        std::memcpy(r, id, sizeof id);
+        return false;
+    }
+    const double inv = 1.0 / det;
+    const float t[6] = {float(m[3] * inv),
+                        float(-m[1] * inv),
+                        float(-m[2] * inv),
+                        float(m[0] * inv),
+                        float((double(m[2]) * m[5] - double(m[3]) * m[4]) * inv),
+                        float((double(m[1]) * m[4] - double(m[0]) * m[5]) * inv)};
+    std::memcpy(r, t, sizeof t);
+    return true;
+}
+
+void toColumns(float out[9], const float m[6]) {
+    const float t[9] = {m[0], m[1], 0, m[2], m[3], 0, m[4], m[5], 1};
+    std::memcpy(out, t, sizeof t);
+}
+
+void colourToFloats(float out[4], uint32_t c) {
+    for (int k = 0; k < 4; ++k) out[k] = float((c >> (8 * k)) & 0xFF) / 255.0f;
+}
+
+struct SinkContext {
+    DrawContext* context;
+    const FillStyle* style;
+    bool stencil;
+    const float* dash;
+};
+
+void fillSink(void* user, const MeshPoint* positions, uint32_t n, const uint32_t* colors, uint32_t colorCount,
+              const uint16_t* indices, uint32_t indexCount, const float*) {
+    const SinkContext& s = *static_cast<SinkContext*>(user);
+    switch (s.style->kind) {
+    case 1: s.context->emitGradient(s.style->slot, positions, n, colors, colorCount, indices, indexCount); break;
+    case 2: s.context->emitPattern(s.style->slot, positions, n, colors, colorCount, indices, indexCount); break;
+    default:
+        if (s.stencil) s.context->emitStencil(positions, n, indices, indexCount);
+        else s.context->emitColored(positions, n, colors, colorCount, indices, indexCount);
+    }
+}
+
+void strokeSink(void* user, const MeshPoint* positions, uint32_t n, const uint32_t* colors, uint32_t colorCount,
+                const uint16_t* indices, uint32_t indexCount, const float* distances) {
+    const SinkContext& s = *static_cast<SinkContext*>(user);
+    if (s.style->kind != 0 || s.stencil || !s.dash) {
+        fillSink(user, positions, n, colors, colorCount, indices, indexCount, distances);
+        return;
+    }
+    s.context->emitDashed(positions, n, colors, colorCount, indices, indexCount, distances, s.dash[0], s.dash[1],
+                          s.dash[2]);
+}
+
+uint32_t relative(uint32_t handle, uint32_t base) {
+    if (handle == kNoPaint) return 0xFFFFFFFF;
+    const uint32_t index = handle & 0xFFFF;
+    return (handle >> 16) & 1 ? index + base : index;
+}
+
+bool isImageFamily(uint32_t op, bool texture) {
+    return texture ? (op >= 30 && op <= 36) : (op >= 24 && op <= 29);
+}
+
+} // namespace
+
+void DrawContext::saveState() {
+    ViewportFrame& f = *vframe_;
+    // Saves beyond the stack are dropped; their restores are then unmatched
+    // and are bounded below.
+    if (f.stateIndex + 1 >= f.states.size()) return;
+    f.states[f.stateIndex + 1] = f.states[f.stateIndex];
+    ++f.stateIndex;
+}
+
+void DrawContext::restoreState() {
+    ViewportFrame& f = *vframe_;
+    if (f.stateIndex == 0) return;
+    --f.stateIndex;
+    if (f.batchCount == 0) return;
+    const GpuBatch& b = f.batches[f.batchCount - 1];
+    const ReplayState& s = state();
+    bool same = b.sampling == uint16_t(s.sampling) && b.blendWord == uint32_t(s.blend[4]);
+    for (int k = 0; k < 4; ++k)
+        same = same && int16_t(b.scissor[k]) == int16_t(int32_t(s.scissor[k])) && b.blend[k] == uint32_t(s.blend[k]);
+    if (!same) f.breakMain = f.breakStencil = true;
+}
+
+void DrawContext::applyTransform(const float m[6], uint32_t mode) {
+    ReplayState& s = state();
+    if (mode == 1) multiply(s.m, s.m, m);
+    else multiply(s.m, m, s.m);
+    recomputeScale(s);
+}
+
+bool DrawContext::clipRect(float x, float y, float w, float h) {
+    ReplayState& s = state();
+    const float ox = s.m[0] * x + s.m[2] * y + s.m[4], oy = s.m[1] * x + s.m[3] * y + s.m[5];
+    const float fx = ox + s.m[0] * w + s.m[2] * h, fy = oy + s.m[1] * w + s.m[3] * h;
+    const float left = std::max(ox, s.scissor[0]), right = std::min(fx, s.scissor[0] + s.scissor[2]);
+    const float top = std::max(oy, s.scissor[1]), bottom = std::min(fy, s.scissor[1] + s.scissor[3]);
+    s.scissor[0] = left;
+    s.scissor[1] = top;
+    s.scissor[2] = std::max(right - left, 0.0f);
+    s.scissor[3] = std::max(bottom - top, 0.0f);
+    vframe_->breakMain = vframe_->breakStencil = true;
+    return s.scissor[2] >= 1 && s.scissor[3] >= 1;
+}
+
+void DrawContext::pushRoundedClip(float cx, float cy, float hw, float hh, const float radii[4]) {
+    ViewportFrame& f = *vframe_;
+    if (f.roundedDepth >= 16) return;
+    const ReplayState& s = state();
+    RoundedClip c{s.m[0] * cx + s.m[2] * cy + s.m[4], s.m[1] * cx + s.m[3] * cy + s.m[5],
+                  std::fabs(s.m[0] * hw + s.m[2] * hh), std::fabs(s.m[1] * hw + s.m[3] * hh),
+                  {radii[0], radii[1], radii[2], radii[3]}};
+    if (f.roundedCurrent) {
+        const RoundedClip o = f.roundedClips[f.roundedCurrent - 1];
+        const float nl = c.cx - c.hw, nr = c.cx + c.hw, nt = c.cy - c.hh, nb = c.cy + c.hh;
+        const float ol = o.cx - o.hw, orr = o.cx + o.hw, ot = o.cy - o.hh, ob = o.cy + o.hh;
+        const float l = std::max(nl, ol), r = std::max(std::min(nr, orr), l);
+        const float t = std::max(nt, ot), b = std::max(std::min(nb, ob), t);
+        auto near = [](float a, float b2) { return std::fabs(a - b2) <= 0.0001f; };
+        const bool newX[4] = {near(nl, l), near(nr, r), near(nr, r), near(nl, l)};
+        const bool newY[4] = {near(nt, t), near(nt, t), near(nb, b), near(nb, b)};
+        const bool oldX[4] = {near(ol, l), near(orr, r), near(orr, r), near(ol, l)};
+        const bool oldY[4] = {near(ot, t), near(ot, t), near(ob, b), near(ob, b)};
+        for (int k = 0; k < 4; ++k) {
+            float radius = newX[k] && newY[k] ? c.radii[k] : 0.0f;
+            if (oldX[k] && oldY[k]) radius = std::max(radius, o.radii[k]);
+            c.radii[k] = radius;
+        }
+        c = RoundedClip{(l + r) * 0.5f, (t + b) * 0.5f, (r - l) * 0.5f, (b - t) * 0.5f,
+                        {c.radii[0], c.radii[1], c.radii[2], c.radii[3]}};
+    }
+    f.roundedClips.push_back(c);
+    f.roundedSaved[f.roundedDepth++] = f.roundedCurrent;
+    f.roundedCurrent = uint16_t(f.roundedClips.size());
+    f.breakMain = true;
+}
+
+void DrawContext::popRoundedClip() {
+    ViewportFrame& f = *vframe_;
+    if (f.roundedDepth == 0) return;
+    f.roundedCurrent = f.roundedSaved[--f.roundedDepth];
+    f.breakMain = true;
+}
+
+void DrawContext::fillPath(const FillStyle& style, uint32_t flags, bool) {
+    const ReplayState& s = state();
+    const bool clipRecording = vframe_->stencilRecording;
+    uint32_t colour = style.kind == 1 ? 0xFF000000u : style.colour;
+    if (style.kind != 1 && scaledAlpha(colour, s.alpha) == 0) return;
+    if (clipRecording && style.kind == 0) colour = 0xFF000000u;
+    const uint8_t aa = (flags & FillFlags::kAntiAlias) && !clipRecording ? 1 : 0;
+    SinkContext sc{this, &style, clipRecording && style.kind == 0, nullptr};
+    tessellator_->fill(tessellatorState(s), flags, aa, colour, MeshSink{&sc, fillSink});
+}
+
+void DrawContext::strokePath(const FillStyle& style, float width, uint32_t flags, const float* dash, bool) {
+    const ReplayState& s = state();
+    const bool clipRecording = vframe_->stencilRecording;
+    const DrawState ds = tessellatorState(s);
+    uint32_t colour = 0xFF000000u;
+    if (style.kind != 1) {
+        colour = tessellator_->thinStrokeColor(ds, width, flags, style.colour);
+        if (scaledAlpha(colour, s.alpha) == 0) return;
+    }
+    if (clipRecording) colour = 0xFF000000u;
+    const uint8_t aa = (flags & StrokeFlags::kAntiAlias) && !clipRecording ? 1 : 0;
+    float dashParams[3];
+    const float* useDash = nullptr;
+    if (dash && style.kind == 0) {
+        dashParams[0] = flags & StrokeFlags::kDeviceWidth ? dash[0] : dash[0] * s.scale;
+        dashParams[1] = dash[1];
+        dashParams[2] = dash[2];
+        useDash = dashParams;
+    }
+    SinkContext sc{this, &style, clipRecording && style.kind == 0, useDash};
+    tessellator_->stroke(ds, width, flags, aa, colour, useDash, MeshSink{&sc, strokeSink});
+}
+
+void DrawContext::fillRect(float x, float y, float w, float h, uint32_t colour) {
+    const ReplayState& s = state();
+    if (s.alpha < 1) colour = (colour & 0x00FFFFFFu) | (scaledAlpha(colour, s.alpha) << 24);
+    const float cx[4] = {x, x + w, x + w, x}, cy[4] = {y, y, y + h, y + h};
+    MeshPoint p[4];
+    for (int k = 0; k < 4; ++k)
+        p[k] = {s.m[0] * cx[k] + s.m[2] * cy[k] + s.m[4], s.m[1] * cx[k] + s.m[3] * cy[k] + s.m[5]};
+    static const uint16_t kQuad[6] = {0, 1, 2, 0, 2, 3};
+    const uint16_t texture = atlasTexture_ == kNoHandle ? 0xFFFF : atlasTexture_;
+    GpuBatch* b = reserveBatch(4, 6, kBatchColorTexture, texture);
+    if (!b) return;
+    // The alpha is already applied; write the colour as it stands.
+    VertexPage& pg = vframe_->pages[b->page];
+    const uint32_t at = b->firstVertex + b->vertexCount;
+    std::memcpy(pg.positions + size_t(at) * 2, p, sizeof p);
+    for (int k = 0; k < 4; ++k) {
+        pg.texcoords[(at + k) * 2] = halfTexelX_;
+        pg.texcoords[(at + k) * 2 + 1] = halfTexelY_;
+        pg.colors[at + k] = colour;
+    }
+    uint16_t* dst = vframe_->indexBuffers[vframe_->currentIndexBuffer].indices + b->firstIndex + b->indexCount;
+    for (int k = 0; k < 6; ++k) dst[k] = uint16_t(kQuad[k] + b->vertexCount);
+    b->vertexCount += 4;
+    b->indexCount += 6;
+    addCounter(kStatTriangles, 2);
+}
+
+void DrawContext::strokeRect(float x, float y, float w, float h, uint32_t colour, float lineWidth) {
+    const ReplayState& s = state();
+    tessellator_->setScale(s.scale, tessellationTolerance, hairlineWidth);
+    tessellator_->getPath()->rect(x, y, w, h);
+    const FillStyle style{0, 0, colour, nullptr, 0};
+    strokePath(style, lineWidth, 8, nullptr, false);
+}
+
+void DrawContext::drawMesh(const float* positions, const float* uvs, uint32_t n, const uint32_t* colors,
+                           uint32_t colorCount, const uint16_t* indices, uint32_t indexCount, uint16_t texture) {
+    if (texture == 0xFFFF) texture = atlasTexture_;
+    const ReplayState& s = state();
+    GpuBatch* b = reserveBatch(n, indexCount, kBatchColorTexture, texture);
+    if (!b) return;
+    VertexPage& pg = vframe_->pages[b->page];
+    const uint32_t at = b->firstVertex + b->vertexCount;
+    for (uint32_t k = 0; k < n; ++k) {
+        const float x = positions[2 * k], y = positions[2 * k + 1];
+        pg.positions[(at + k) * 2] = s.m[0] * x + s.m[2] * y + s.m[4];
+        pg.positions[(at + k) * 2 + 1] = s.m[1] * x + s.m[3] * y + s.m[5];
+        pg.texcoords[(at + k) * 2] = uvs ? uvs[2 * k] : halfTexelX_;
+        pg.texcoords[(at + k) * 2 + 1] = uvs ? uvs[2 * k + 1] : halfTexelY_;
+    }
+    writeVertexColors(pg.colors + at, colors, colorCount, n);
+    uint16_t* dst = vframe_->indexBuffers[vframe_->currentIndexBuffer].indices + b->firstIndex + b->indexCount;
+    for (uint32_t k = 0; k < indexCount; ++k) dst[k] = uint16_t(indices[k] + b->vertexCount);
+    b->vertexCount += n;
+    b->indexCount += indexCount;
+}
+
+// Paint tables. G is the paint's own transform; the stored matrix maps
+// device pixels back into paint space.
+static PaintRecord* takePaint(ViewportFrame& f) {
+    if (f.paintCount >= f.paints.size()) return nullptr;
+    PaintRecord* p = &f.paints[f.paintCount++];
+    std::memset(p, 0, sizeof *p);
+    p->length = 1;
+    return p;
+}
+
+static void setPaintMatrix(PaintRecord& p, const ReplayState& s, const float g[6]) {
+    float full[6], inv[6];
+    multiply(full, s.m, g);
+    invert(inv, full);
+    toColumns(p.matrix, inv);
+}
+
+uint16_t DrawContext::linearGradient(float sx, float sy, float ex, float ey, uint32_t inner, uint32_t outer) {
+    PaintRecord* p = takePaint(*vframe_);
+    if (!p) return 0xFFFF;
+    float dx = ex - sx, dy = ey - sy;
+    const float length = std::sqrt(dx * dx + dy * dy);
+    if (length > 0.0001f) {
+        dx /= length;
+        dy /= length;
+    } else {
+        dx = 0;
+        dy = 1;
+    }
+    constexpr float kLarge = 100000.0f;
+    const float g[6] = {dy, -dx, dx, dy, sx - dx * kLarge, sy - dy * kLarge};
+    setPaintMatrix(*p, state(), g);
+    p->extent[0] = kLarge;
+    p->extent[1] = kLarge + length * 0.5f;
+    p->radius = 0;
+    p->feather = std::max(length, 1.0f);
+    colourToFloats(p->inner, inner);
+    colourToFloats(p->outer, outer);
+    return uint16_t(vframe_->paintCount - 1);
+}
+
+uint16_t DrawContext::linearGradientStops(float sx, float sy, float ex, float ey, const uint32_t* colors,
+                                          const float* offsets, uint32_t count, uint8_t flag) {
+    if (count == 0 || !colors || !offsets) return 0xFFFF;
+    const uint16_t h = linearGradient(sx, sy, ex, ey, colors[0], colors[count - 1]);
+    if (h == 0xFFFF) return h;
+    PaintRecord& p = vframe_->paints[h];
+    const uint32_t n = std::min<uint32_t>(count, 8);
+    for (uint32_t k = 0; k < n; ++k) {
+        colourToFloats(p.stopColors[k], colors[k]);
+        p.stopOffsets[k] = std::clamp(offsets[k], 0.0f, 1.0f);
+    }
+    p.length = std::max(std::hypot(ex - sx, ey - sy), 1.0f);
+    p.stopCount = uint8_t(n);
+    p.stopFlag = flag;
+    return h;
+}
+
+uint16_t DrawContext::boxGradient(float x, float y, float w, float h, float radius, float feather,
+                                  uint32_t inner, uint32_t outer) {
+    PaintRecord* p = takePaint(*vframe_);
+    if (!p) return 0xFFFF;
+    const float g[6] = {1, 0, 0, 1, x + w * 0.5f, y + h * 0.5f};
+    setPaintMatrix(*p, state(), g);
+    p->extent[0] = w * 0.5f;
+    p->extent[1] = h * 0.5f;
+    p->radius = radius;
+    p->feather = std::max(feather, 1.0f);
+    colourToFloats(p->inner, inner);
+    colourToFloats(p->outer, outer);
+    return uint16_t(vframe_->paintCount - 1);
+}
+
+uint16_t DrawContext::radialGradient(float cx, float cy, float r0, float r1, uint32_t inner, uint32_t outer) {
+    PaintRecord* p = takePaint(*vframe_);
+    if (!p) return 0xFFFF;
+    const float g[6] = {1, 0, 0, 1, cx, cy};
+    setPaintMatrix(*p, state(), g);
+    const float r = (r0 + r1) * 0.5f;
+    p->extent[0] = p->extent[1] = r;
+    p->radius = r;
+    p->feather = std::max(r1 - r0, 1.0f);
+    colourToFloats(p->inner, inner);
+    colourToFloats(p->outer, outer);
+    return uint16_t(vframe_->paintCount - 1);
+}
+
+uint16_t DrawContext::imagePattern(float x, float y, float w, float h, float angle, uint16_t texture) {
+    ViewportFrame& f = *vframe_;
+    if (texture == 0xFFFF || f.patternCount >= f.patterns.size()) return 0xFFFF;
+    ImagePatternRecord& p = f.patterns[f.patternCount++];
+    const float cs = std::cos(angle), sn = std::sin(angle);
+    const float g[6] = {cs, sn, -sn, cs, x, y};
+    float full[6], inv[6];
+    multiply(full, state().m, g);
+    invert(inv, full);
+    // First row (a, c, e) over the width, second row (b, d, f) over the height.
+    inv[0] /= w;
+    inv[2] /= w;
+    inv[4] /= w;
+    inv[1] /= h;
+    inv[3] /= h;
+    inv[5] /= h;
+    toColumns(p.matrix, inv);
+    p.texture = texture;
+    return uint16_t(f.patternCount - 1);
+}
+
+void DrawContext::replayList(uint16_t list) {
+    ViewportFrame& f = *vframe_;
+    if (f.nesting >= config_.maxNesting) return;
+    const DrawListRecord* record = listRecord(list);
+    if (!record) return;
+    ++f.nesting;
+    const uint32_t paintBase = f.paintCount, patternBase = f.patternCount;
+    const bool culling = (record->listFlags & 2) != 0;
+    bool skip = false;
+    auto scissorEmpty = [&] { return state().scissor[2] < 1 || state().scissor[3] < 1; };
+
+    CommandReader reader(record->commands, record->commandUsed);
+    uint32_t op = 0, size = 0;
+    const uint8_t* p = nullptr;
+    // One command of look-ahead decides whether image quads merge.
+    bool have = reader.next(op, p, size);
+    while (have) {
+        uint32_t nextOp = 0, nextSize = 0;
+        const uint8_t* next = nullptr;
+        const bool haveNext = reader.next(nextOp, next, nextSize);
+        VectorPath* path = tessellator_->getPath();
+        auto F = [&](uint32_t i) { return readField<float>(p, 4 * i); };
+        auto U = [&](uint32_t i) { return readField<uint32_t>(p, 4 * i); };
+        if (skip && op >= 14 && op <= 23) {
+            // culled: fills and strokes are passed over
+        } else {
+            switch (op) {
+            case kOpBeginPath: tessellator_->setScale(state().scale, tessellationTolerance, hairlineWidth); break;
+            case kOpMoveTo: path->moveTo(F(0), F(1)); break;
+            case kOpLineTo: path->lineTo(F(0), F(1)); break;
+            case kOpBezierTo: path->bezierTo(F(0), F(1), F(2), F(3), F(4), F(5)); break;
+            case kOpQuadTo: path->quadTo(F(0), F(1), F(2), F(3)); break;
+            case kOpArcTo: path->arcTo(F(0), F(1), F(2), F(3), F(4)); break;
+            case kOpArc: path->addArc(F(0), F(1), F(2), F(3), F(4), int(U(5))); break;
+            case kOpRect: path->rect(F(0), F(1), F(2), F(3)); break;
+            case kOpRoundedRect: path->roundedRect(F(0), F(1), F(2), F(3), F(4)); break;
+            case kOpRoundedRectVarying:
+                path->roundedRectVarying(F(0), F(1), F(2), F(3), F(4), F(5), F(6), F(7));
+                break;
+            case kOpCircle: path->circle(F(0), F(1), F(2)); break;
+            case kOpEllipse: path->ellipse(F(0), F(1), F(2), F(3)); break;
+            case kOpPolygon: {
+                const uint32_t n = std::min(U(0), size >= 4 ? (size - 4) / 8 : 0u);
+                MeshPoint* pts = pointScratch(n);
+                std::memcpy(pts, p + 4, size_t(n) * 8);
+                path->polygon(pts, n);
+                break;
+            }
+            case kOpClosePath: path->close(); break;
+            case kOpFillColor: fillPath(FillStyle{0, 0, U(1), nullptr, 0}, U(0), true); break;
+            case kOpFillPaint: fillPath(FillStyle{1, relative(U(1), paintBase), 0, nullptr, 0}, U(0), true); break;
+            case kOpFillPaintTinted:
+                fillPath(FillStyle{2, relative(U(2), patternBase), U(1), nullptr, 0}, U(0), true);
+                break;
+            case kOpStrokeColor: strokePath(FillStyle{0, 0, U(2), nullptr, 0}, F(0), U(1), nullptr, true); break;
+            case kOpStrokePaint:
+            case kOpStrokePaintDashed:
+                strokePath(FillStyle{1, relative(U(2), paintBase), 0, nullptr, 0}, F(0), U(1), nullptr, true);
+                break;
+            case kOpStrokePaintTinted:
+                strokePath(FillStyle{2, relative(U(3), patternBase), U(2), nullptr, 0}, F(0), U(1), nullptr,
+                           true);
+                break;
+            case kOpStrokeColorDashed: {
+                const float dash[3] = {F(3), F(4), F(5)};
+                strokePath(FillStyle{0, 0, U(2), nullptr, 0}, F(0), U(1), dash, true);
+                break;
+            }
+            case kOpRegionImage:
+            case kOpRegionImageRegion:
+            case kOpRegionNineSlice:
+            case kOpRegionNineSliceFrame:
+            case kOpTextureImage:
+            case kOpTextureImageRegion:
+            case kOpTextureNineSlice:
+            case kOpTextureNineSliceFrame:
+            case kOpTextureNineSliceBorder: {
+                const bool texture = op >= 30;
+                bool flush = true;
+                if (haveNext && isImageFamily(nextOp, texture) && readField<uint32_t>(next, 0) == U(0))
+                    flush = texture && readField<uint16_t>(next, 4) != readField<uint16_t>(p, 4);
+                replayImage(op, p, size, flush);
+                break;
+            }
+            case kOpMesh: replayMesh(p, size); break;
+            case kOpFillRect: fillRect(F(0), F(1), F(2), F(3), U(4)); break;
+            case kOpStrokeRect: strokeRect(F(0), F(1), F(2), F(3), U(4), F(5)); break;
+            case kOpBeginClipShape:
+                f.stencilMode = U(0);
+                f.stencilFirst = int32_t(f.stencilBatchCount);
+                f.stencilCount = 0;
+                f.stencilRecording = true;
+                f.breakMain = f.breakStencil = true;
+                break;
+            case kOpApplyClipShape:
+                if (f.stencilFirst >= 0) f.stencilCount = f.stencilBatchCount - uint32_t(f.stencilFirst);
+                f.stencilRecording = false;
+                f.breakMain = true;
+                break;
+            case kOpEndClipShape:
+                if (f.stencilFirst != -1) {
+                    f.stencilFirst = -1;
+                    f.stencilCount = 0;
+                    f.breakMain = true;
+                }
+                f.stencilRecording = false;
+                break;
+            case kOpPushClipRoundedRect: {
+                const float radii[4] = {F(4), F(5), F(6), F(7)};
+                pushRoundedClip(F(0), F(1), F(2), F(3), radii);
+                break;
+            }
+            case kOpPopClipRoundedRect: popRoundedClip(); break;
+            case kOpLinearGradient: linearGradient(F(0), F(1), F(2), F(3), U(4), U(5)); break;
+            case kOpLinearGradientStops: replayGradientStops(p, size); break;
+            case kOpBoxGradient: boxGradient(F(0), F(1), F(2), F(3), F(4), F(5), U(6), U(7)); break;
+            case kOpRadialGradient: radialGradient(F(0), F(1), F(2), F(3), U(4), U(5)); break;
+            case kOpImagePattern: imagePattern(F(0), F(1), F(2), F(3), F(4), readField<uint16_t>(p, 20)); break;
+            case kOpSave: saveState(); break;
+            case kOpRestore:
+                restoreState();
+                if (culling) skip = scissorEmpty();
+                break;
+            case kOpClipRect: {
+                const bool visible = clipRect(F(0), F(1), F(2), F(3));
+                if (culling) skip = !visible;
+                break;
+            }
+            case kOpMiterLimit: state().miterLimit = F(0); break;
+            case kOpScale: {
+                ReplayState& s = state();
+                s.m[0] *= F(0);
+                s.m[1] *= F(0);
+                s.m[2] *= F(1);
+                s.m[3] *= F(1);
+                recomputeScale(s);
+                break;
+            }
+            case kOpTranslate: {
+                ReplayState& s = state();
+                s.m[4] += s.m[0] * F(0) + s.m[2] * F(1);
+                s.m[5] += s.m[1] * F(0) + s.m[3] * F(1);
+                break;
+            }
+            case kOpRotate: {
+                ReplayState& s = state();
+                const float sn = std::sin(F(0)), k = std::cos(F(0));
+                const float a = s.m[0], b = s.m[1], c = s.m[2], d = s.m[3];
+                s.m[0] = a * k + c * sn;
+                s.m[1] = b * k + d * sn;
+                s.m[2] = c * k - a * sn;
+                s.m[3] = d * k - b * sn;
+                recomputeScale(s);
+                break;
+            }
+            case kOpSkew: {
+                ReplayState& s = state();
+                const float kx = F(0), ky = F(1);
+                const float a = s.m[0], b = s.m[1], c = s.m[2], d = s.m[3];
+                s.m[0] = a + ky * c;
+                s.m[1] = b + ky * d;
+                s.m[2] = c + kx * a;
+                s.m[3] = d + kx * b;
+                recomputeScale(s);
+                break;
+            }
+            case kOpTransform: {
+                const float m[6] = {F(0), F(1), F(2), F(3), F(4), F(5)};
+                applyTransform(m, U(6));
+                break;
+            }
+            case kOpMultiplyAlpha: state().alpha *= F(0); break;
+            case kOpImageSampling:
+                if (int32_t(U(0)) != state().sampling) {
+                    state().sampling = int32_t(U(0));
+                    f.breakMain = f.breakStencil = true;
+                }
+                break;
+            case kOpBlendMode:
+                for (int k = 0; k < 5; ++k) state().blend[k] = int32_t(U(k));
+                f.breakMain = f.breakStencil = true;
+                break;
+            case kOpBeginEffectLayer:
+            case kOpEndEffectLayer:
+                // Without offscreen targets a layer draws in place.
+                if (culling) skip = scissorEmpty();
+                break;
+            case kOpDrawLayer: {
+                const uint16_t nested = readField<uint16_t>(p, 0);
+                if (nested != 0xFFFF && isListLive(nested)) replayList(nested);
+                break;
+            }
+            default: break;
+            }
+        }
+        op = nextOp;
+        p = next;
+        size = nextSize;
+        have = haveNext;
+    }
+    --f.nesting;
+}
+
+void DrawContext::replayMesh(const uint8_t* p, uint32_t size) {
+    // n, positions, uv count, uvs, colour count, colours, index count,
+    // indices, texture; every count is checked against the payload.
+    uint64_t o = 0;
+    auto count = [&](uint64_t elementSize, uint32_t& out) {
+        if (o + 4 > size) return false;
+        out = readField<uint32_t>(p, uint32_t(o));
+        o += 4;
+        const uint64_t start = o;
+        o += elementSize * out;
+        return o <= size && start <= size;
+    };
+    uint32_t n = 0, uvCount = 0, c = 0, m = 0;
+    if (!count(8, n)) return;
+    const uint8_t* positions = p + 4;
+    if (!count(8, uvCount)) return;
+    const uint8_t* uvs = p + (o - 8ull * uvCount);
+    if (!count(4, c)) return;
+    const uint8_t* colors = p + (o - 4ull * c);
+    if (!count(2, m)) return;
+    const uint8_t* indices = p + (o - 2ull * m);
+    if (o + 2 > size || n == 0 || (uvCount && uvCount != n)) return;
+    const uint16_t texture = readField<uint16_t>(p, uint32_t(o));
+    std::vector<float> pos(size_t(n) * 2), uv(size_t(uvCount) * 2);
+    std::memcpy(pos.data(), positions, size_t(n) * 8);
+    if (uvCount) std::memcpy(uv.data(), uvs, size_t(uvCount) * 8);
+    std::vector<uint32_t> col(std::max<uint32_t>(c, 1), 0xFFFFFFFFu);
+    if (c) std::memcpy(col.data(), colors, size_t(c) * 4);
+    std::vector<uint16_t> idx(m);
+    if (m) std::memcpy(idx.data(), indices, size_t(m) * 2);
+    for (uint16_t i : idx)
+        if (i >= n) return; // an index past the vertices would read beyond the batch
+    drawMesh(pos.data(), uvCount ? uv.data() : nullptr, n, col.data(), c == n ? n : 1, idx.data(), m, texture);
+}
+
+void DrawContext::replayGradientStops(const uint8_t* p, uint32_t size) {
+    // start, end, count, flag, then (colour, offset) per stop.
+    if (size < 24) return;
+    const uint32_t n = readField<uint32_t>(p, 16);
+    const uint8_t flag = uint8_t(readField<uint32_t>(p, 20));
+    if (24 + uint64_t(n) * 8 > size) return;
+    std::vector<uint32_t> colors(n);
+    std::vector<float> offsets(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        colors[i] = readField<uint32_t>(p, 24 + 8 * i);
+        offsets[i] = readField<float>(p, 28 + 8 * i);
+    }
+    linearGradientStops(readField<float>(p, 0), readField<float>(p, 4), readField<float>(p, 8),
+                        readField<float>(p, 12), colors.data(), offsets.data(), n, flag);
+}
+
+} // namespace qv

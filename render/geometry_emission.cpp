@@ -1,0 +1,398 @@
+// Viewport frames, vertex pages, index buffers and the batch records the
+// renderer draws with one call each.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "render/draw_context.h"
+
+namespace qv {
+
+namespace {
+constexpr uintptr_t kFreeMark = 1;
+
+uint32_t scaleAlpha(uint32_t colour, float a) {
+    if (a >= 1.0f) return colour;
+    const uint32_t alpha = uint32_t(float(colour >> 24) * std::max(a, 0.0f));
+    return (colour & 0x00FFFFFFu) | (std::min<uint32_t>(alpha, 255) << 24);
+}
+} // namespace
+
+void DrawContext::createViewportFrame() {
+    vframe_ = new (std::nothrow) ViewportFrame();
+    if (!vframe_) return;
+    vframe_->states.resize(std::max<uint32_t>(2, config_.stateStackSize));
+    vframe_->paints.resize(config_.maxPaints);
+    vframe_->patterns.resize(config_.maxImagePatterns);
+    vframe_->roundedClips.reserve(16);
+    ReplayState& s = vframe_->states[0];
+    s = ReplayState{{1, 0, 0, 1, 0, 0}, {0, 0, 0, 0}, 1, 10, 1, 0, {6, 7, 1, 7, 0}};
+    startPage();
+    takeIndexBuffer();
+}
+
+void DrawContext::destroyViewportFrame() {
+    if (!vframe_) return;
+    for (BlockPool* pool : {&vframe_->pool8, &vframe_->pool4, &vframe_->poolExtra})
+        for (uintptr_t b : pool->blocks)
+            if (b) allocate(reinterpret_cast<void*>(b & ~kFreeMark), 0, 16);
+    for (IndexBuffer& ib : vframe_->indexBuffers)
+        if (ib.indices) allocate(ib.indices, 0, 16);
+    delete vframe_;
+    vframe_ = nullptr;
+}
+
+void* DrawContext::takeBlock(BlockPool& pool, size_t bytes) {
+    std::lock_guard<std::mutex> lock(poolMutex());
+    size_t place = pool.blocks.size();
+    for (size_t i = 0; i < pool.blocks.size(); ++i)
+        if (pool.blocks[i] == 0 || (pool.blocks[i] & kFreeMark)) {
+            place = i;
+            break;
+        }
+    if (place == pool.blocks.size()) pool.blocks.resize(pool.blocks.size() + 8, 0);
+    uintptr_t& slot = pool.blocks[place];
+    if (slot & kFreeMark) {
+        slot &= ~kFreeMark;
+    } else {
+        void* block = allocate(nullptr, bytes, 16);
+        if (!block) return nullptr;
+        slot = reinterpret_cast<uintptr_t>(block);
+        addCounter(kStatPoolBytes, int64_t(bytes));
+    }
+    ++pool.inUse;
+    pool.peak = std::max(pool.peak, pool.inUse);
+    return reinterpret_cast<void*>(slot);
+}
+
+void DrawContext::giveBlock(BlockPool& pool, void* block) {
+    if (!block) return;
+    std::lock_guard<std::mutex> lock(poolMutex());
+    for (uintptr_t& slot : pool.blocks)
+        if (slot == reinterpret_cast<uintptr_t>(block)) {
+            slot |= kFreeMark;
+            if (pool.inUse) --pool.inUse;
+            return;
+        }
+}
+
+void DrawContext::startPage() {
+    ViewportFrame& f = *vframe_;
+    if (f.pageCount == f.pages.size()) {
+        f.pages.resize(f.pages.size() + 4, VertexPage{});
+        f.pageBufferSets.resize(f.pages.size(), nullptr);
+    }
+    const size_t n = config_.maxBatchVertices;
+    VertexPage& p = f.pages[f.pageCount++];
+    p.positions = static_cast<float*>(takeBlock(f.pool8, n * 8));
+    p.texcoords = static_cast<float*>(takeBlock(f.pool8, n * 8));
+    p.colors = static_cast<uint32_t*>(takeBlock(f.pool4, n * 4));
+    p.extras = nullptr;
+    p.used = 0;
+    // A page without blocks takes no vertices.
+    if (!p.positions || !p.texcoords || !p.colors) p.used = config_.maxBatchVertices;
+}
+
+void DrawContext::takeIndexBuffer() {
+    ViewportFrame& f = *vframe_;
+    std::lock_guard<std::mutex> lock(poolMutex());
+    for (uint32_t i = 0; i < f.indexBuffers.size(); ++i)
+        if (f.indexBuffers[i].used == 0) {
+            f.currentIndexBuffer = i;
+            return;
+        }
+    f.indexBuffers.push_back(IndexBuffer{});
+    f.currentIndexBuffer = uint32_t(f.indexBuffers.size() - 1);
+}
+
+uint32_t DrawContext::reserveIndices(uint32_t count) {
+    IndexBuffer& ib = vframe_->indexBuffers[vframe_->currentIndexBuffer];
+    if (ib.used + count > ib.capacity) {
+        const uint32_t capacity =
+            std::max({ib.used + count, ib.capacity * 3 / 2, ib.capacity == 0 ? 32u : 0u});
+        void* grown = allocate(ib.indices, size_t(capacity) * 2, 16);
+        if (!grown) return ib.used; // caller writes nothing (see reserveBatch)
+        ib.indices = static_cast<uint16_t*>(grown);
+        addCounter(kStatIndexBytes, int64_t(capacity - ib.capacity) * 2);
+        ib.capacity = capacity;
+    }
+    const uint32_t first = ib.used;
+    ib.used += count;
+    ib.peak = std::max(ib.peak, ib.used);
+    return first;
+}
+
+void DrawContext::beginViewportFrame(uint16_t width, uint16_t height, float scale) {
+    ViewportFrame& f = *vframe_;
+    if (!(scale > 0)) scale = 1;
+    f.tolerance = 0.25f / scale;
+    tessellationTolerance = f.tolerance;
+    hairlineWidth = 1.0f / scale;
+    f.width = width;
+    f.height = height;
+    f.inverseScale = 1.0f / scale;
+    f.scale = scale;
+    f.nesting = 0;
+    f.captureIndex = -1;
+    updateAtlasTextures();
+    f.stateIndex = 0;
+    ReplayState& s = f.states[0];
+    const int32_t sampling = s.sampling;
+    s = ReplayState{{1, 0, 0, 1, 0, 0}, {0, 0, float(width), float(height)}, 1, 10, 1, 0, {6, 7, 1, 7, 0}};
+    (void)sampling;
+    f.breakMain = f.breakStencil = true;
+    f.batchCount = 0;
+    f.stencilBatchCount = 0;
+    f.stencilFirst = -1;
+    f.stencilCount = 0;
+    f.stencilMode = 0;
+    f.stencilRecording = false;
+    f.roundedDepth = 0;
+    f.roundedCurrent = 0;
+    f.roundedClips.clear();
+    f.paintCount = 0;
+    f.patternCount = 0;
+    f.handedOver = false;
+    if (f.indexBuffers[f.currentIndexBuffer].used != 0) takeIndexBuffer();
+}
+
+void DrawContext::handOverBatches() {
+    ViewportFrame& f = *vframe_;
+    if (f.batchCount == 0) return;
+    addCounter(kStatDraws, f.batchCount);
+    if (callbacks_.renderBatches) callbacks_.renderBatches(callbacks_.user, *this);
+    f.handedOver = true;
+    f.breakMain = f.breakStencil = true;
+    f.batchCount = 0;
+    f.stencilBatchCount = 0;
+    f.stencilFirst = -1;
+    f.stencilCount = 0;
+}
+
+void DrawContext::endViewportFrame() {
+    ViewportFrame& f = *vframe_;
+    uploadAtlas();
+    handOverBatches();
+    if (!f.handedOver) {
+        // Nothing reached the renderer: the pages' blocks come back here.
+        for (uint32_t i = 0; i < f.pageCount; ++i) {
+            VertexPage& p = f.pages[i];
+            giveBlock(f.pool8, p.positions);
+            giveBlock(f.pool8, p.texcoords);
+            giveBlock(f.pool4, p.colors);
+            giveBlock(f.poolExtra, p.extras);
+            p = VertexPage{};
+        }
+        f.indexBuffers[f.currentIndexBuffer].used = 0;
+    }
+    f.pageCount = 0;
+    startPage();
+    takeIndexBuffer();
+}
+
+void DrawContext::releasePageBlocks(uint32_t page) {
+    ViewportFrame& f = *vframe_;
+    if (page >= f.pages.size()) return;
+    VertexPage& p = f.pages[page];
+    giveBlock(f.pool8, p.positions);
+    giveBlock(f.pool8, p.texcoords);
+    giveBlock(f.pool4, p.colors);
+    giveBlock(f.poolExtra, p.extras);
+    p = VertexPage{};
+}
+
+void DrawContext::releaseIndexBuffer(uint32_t index) {
+    std::lock_guard<std::mutex> lock(poolMutex());
+    if (index < vframe_->indexBuffers.size()) vframe_->indexBuffers[index].used = 0;
+}
+
+GpuBatch* DrawContext::reserveBatch(uint32_t v, uint32_t i, uint32_t kind, uint16_t texture) {
+    ViewportFrame& f = *vframe_;
+    if (v > config_.maxBatchVertices) return nullptr;
+    if (f.pages[f.pageCount - 1].used + v > config_.maxBatchVertices) {
+        startPage();
+        f.breakMain = f.breakStencil = true;
+    }
+    VertexPage& p = f.pages[f.pageCount - 1];
+    if (p.used + v > config_.maxBatchVertices) return nullptr;
+    const IndexBuffer& ib = f.indexBuffers[f.currentIndexBuffer];
+    const uint32_t firstVertex = p.used;
+    const uint32_t firstIndex = reserveIndices(i);
+    if (ib.used < firstIndex + i) return nullptr; // the index buffer could not grow
+    p.used += v;
+    if (!f.breakMain && f.batchCount) {
+        GpuBatch& last = f.batches[f.batchCount - 1];
+        if (last.kind == kind && last.texture == texture && last.roundedClip == f.roundedCurrent) return &last;
+    }
+    if (f.batchCount == f.batches.size()) f.batches.resize(std::max<size_t>(32, f.batches.size() * 2));
+    GpuBatch& b = f.batches[f.batchCount++];
+    std::memset(&b, 0, sizeof b);
+    const ReplayState& s = state();
+    b.kind = kind;
+    b.stencilMode = f.stencilMode;
+    b.stencilStart = f.stencilFirst < 0 ? kNoStencilStart : uint32_t(f.stencilFirst);
+    b.stencilCount = f.stencilCount;
+    b.page = f.pageCount - 1;
+    b.firstVertex = firstVertex;
+    b.firstIndex = firstIndex;
+    for (int k = 0; k < 4; ++k) b.scissor[k] = uint16_t(int32_t(s.scissor[k]));
+    b.texture = texture;
+    b.sampling = uint16_t(s.sampling);
+    b.roundedClip = f.roundedCurrent;
+    for (int k = 0; k < 4; ++k) b.blend[k] = uint32_t(s.blend[k]);
+    b.blendWord = uint32_t(s.blend[4]);
+    f.breakMain = false;
+    return &b;
+}
+
+GpuBatch* DrawContext::reserveStencilBatch(uint32_t v, uint32_t i) {
+    ViewportFrame& f = *vframe_;
+    if (v > config_.maxBatchVertices) return nullptr;
+    if (f.pages[f.pageCount - 1].used + v > config_.maxBatchVertices) {
+        startPage();
+        f.breakMain = f.breakStencil = true;
+    }
+    VertexPage& p = f.pages[f.pageCount - 1];
+    if (p.used + v > config_.maxBatchVertices) return nullptr;
+    const IndexBuffer& ib = f.indexBuffers[f.currentIndexBuffer];
+    const uint32_t firstVertex = p.used;
+    const uint32_t firstIndex = reserveIndices(i);
+    if (ib.used < firstIndex + i) return nullptr;
+    p.used += v;
+    if (!f.breakStencil && f.stencilBatchCount) return &f.stencilBatches[f.stencilBatchCount - 1];
+    if (f.stencilBatchCount == f.stencilBatches.size())
+        f.stencilBatches.resize(std::max<size_t>(32, f.stencilBatches.size() * 2));
+    GpuBatch& b = f.stencilBatches[f.stencilBatchCount++];
+    std::memset(&b, 0, sizeof b);
+    const ReplayState& s = state();
+    b.kind = kBatchStencil;
+    b.stencilStart = kNoStencilStart;
+    b.page = f.pageCount - 1;
+    b.firstVertex = firstVertex;
+    b.firstIndex = firstIndex;
+    for (int k = 0; k < 4; ++k) b.scissor[k] = uint16_t(int32_t(s.scissor[k]));
+    b.texture = 0xFFFF;
+    b.sampling = uint16_t(s.sampling);
+    f.breakStencil = false;
+    return &b;
+}
+
+void DrawContext::writeVertexColors(uint32_t* dst, const uint32_t* colors, uint32_t colorCount,
+                                    uint32_t n) const {
+    const float a = vframe_->states[vframe_->stateIndex].alpha;
+    if (colorCount != n || !colors) {
+        const uint32_t c = scaleAlpha(colors ? colors[0] : 0xFFFFFFFFu, a);
+        for (uint32_t k = 0; k < n; ++k) dst[k] = c;
+        return;
+    }
+    for (uint32_t k = 0; k < n; ++k) dst[k] = scaleAlpha(colors[k], a);
+}
+
+uint32_t DrawContext::atlasPageHandle() const {
+    return atlasTexture_;
+}
+
+// Copies positions, indices and (when asked) colours and white-texel
+// coordinates at the end of the batch; the batch's counts advance.
+void DrawContext::emitInto(GpuBatch& b, const MeshPoint* positions, uint32_t n, const uint16_t* indices,
+                           uint32_t indexCount, bool whiteTexel, const uint32_t* colors, uint32_t colorCount) {
+    ViewportFrame& f = *vframe_;
+    VertexPage& p = f.pages[b.page];
+    const uint32_t at = b.firstVertex + b.vertexCount;
+    std::memcpy(p.positions + size_t(at) * 2, positions, size_t(n) * 8);
+    if (whiteTexel) {
+        float* uv = p.texcoords + size_t(at) * 2;
+        for (uint32_t k = 0; k < n; ++k) {
+            uv[2 * k] = halfTexelX_;
+            uv[2 * k + 1] = halfTexelY_;
+        }
+    }
+    if (colors != reinterpret_cast<const uint32_t*>(-1)) writeVertexColors(p.colors + at, colors, colorCount, n);
+    IndexBuffer& ib = f.indexBuffers[f.currentIndexBuffer];
+    uint16_t* dst = ib.indices + b.firstIndex + b.indexCount;
+    for (uint32_t k = 0; k < indexCount; ++k) dst[k] = uint16_t(indices[k] + b.vertexCount);
+    b.vertexCount += n;
+    b.indexCount += indexCount;
+    addCounter(kStatTriangles, indexCount / 3);
+}
+
+namespace {
+const uint32_t* const kNoColours = reinterpret_cast<const uint32_t*>(-1);
+}
+
+void DrawContext::emitColored(const MeshPoint* positions, uint32_t n, const uint32_t* colors,
+                              uint32_t colorCount, const uint16_t* indices, uint32_t indexCount) {
+    const uint16_t texture = atlasTexture_ == kNoHandle ? 0xFFFF : atlasTexture_;
+    if (GpuBatch* b = reserveBatch(n, indexCount, kBatchColorTexture, texture))
+        emitInto(*b, positions, n, indices, indexCount, true, colors, colorCount);
+}
+
+void DrawContext::emitGradient(uint32_t slot, const MeshPoint* positions, uint32_t n, const uint32_t* colors,
+                               uint32_t colorCount, const uint16_t* indices, uint32_t indexCount) {
+    if (slot >= vframe_->paintCount) return;
+    if (GpuBatch* b = reserveBatch(n, indexCount, kBatchGradient, uint16_t(slot)))
+        emitInto(*b, positions, n, indices, indexCount, false, colors, colorCount);
+}
+
+void DrawContext::emitPattern(uint32_t slot, const MeshPoint* positions, uint32_t n, const uint32_t* colors,
+                              uint32_t colorCount, const uint16_t* indices, uint32_t indexCount) {
+    if (slot >= vframe_->patternCount) return;
+    if (GpuBatch* b = reserveBatch(n, indexCount, kBatchPattern, uint16_t(slot)))
+        emitInto(*b, positions, n, indices, indexCount, false, colors, colorCount);
+}
+
+void DrawContext::emitStencil(const MeshPoint* positions, uint32_t n, const uint16_t* indices,
+                              uint32_t indexCount) {
+    if (GpuBatch* b = reserveStencilBatch(n, indexCount))
+        emitInto(*b, positions, n, indices, indexCount, false, kNoColours, 0);
+}
+
+void DrawContext::emitDashed(const MeshPoint* positions, uint32_t n, const uint32_t* colors,
+                             uint32_t colorCount, const uint16_t* indices, uint32_t indexCount,
+                             const float* distances, float p0, float p1, float p2) {
+    ViewportFrame& f = *vframe_;
+    const float dash[3] = {p0, p1, p2};
+    if (!f.breakMain && f.batchCount) {
+        const GpuBatch& last = f.batches[f.batchCount - 1];
+        if (last.kind == kBatchDashed && std::memcmp(last.kindData, dash, sizeof dash) != 0) f.breakMain = true;
+    }
+    const uint16_t texture = atlasTexture_ == kNoHandle ? 0xFFFF : atlasTexture_;
+    GpuBatch* b = reserveBatch(n, indexCount, kBatchDashed, texture);
+    if (!b) return;
+    std::memcpy(b->kindData, dash, sizeof dash);
+    VertexPage& p = f.pages[b->page];
+    if (!p.extras) p.extras = static_cast<float*>(takeBlock(f.poolExtra, size_t(config_.maxBatchVertices) * 4));
+    if (p.extras) {
+        float* d = p.extras + b->firstVertex + b->vertexCount;
+        if (distances) std::memcpy(d, distances, size_t(n) * 4);
+        else std::fill(d, d + n, 0.0f);
+    }
+    emitInto(*b, positions, n, indices, indexCount, true, colors, colorCount);
+}
+
+MeshPoint* DrawContext::pointScratch(uint32_t n) {
+    if (vframe_->points.size() < n) vframe_->points.resize(n);
+    return vframe_->points.data();
+}
+
+void DrawContext::reserveQuads(uint32_t count) {
+    ViewportFrame& f = *vframe_;
+    if (f.quads.size() < f.quadCount + count)
+        f.quads.resize(std::max<size_t>(f.quads.size() * 2, f.quadCount + count));
+}
+
+void DrawContext::updateAtlasTextures() {
+    if (atlasTexture_ == kNoHandle || !callbacks_.createTexture) return;
+    uint16_t tw = 0, th = 0;
+    if (!getTextureSize(atlasTexture_, tw, th)) return;
+    if (tw >= atlas_->width() && th >= atlas_->height()) return;
+    // The new texture starts with the whole page; nothing is left to upload.
+    releaseTexture(atlasTexture_);
+    atlasTexture_ = createTexture(uint16_t(atlas_->width()), uint16_t(atlas_->height()),
+                                  config_.atlasTextureFlags, atlas_->fourBytes() ? kTextureRGBA8 : kTextureA8,
+                                  atlas_->pageBuffer());
+    updateHalfTexel();
+    atlas_->clearDirty();
+}
+
+} // namespace qv

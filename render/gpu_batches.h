@@ -1,0 +1,176 @@
+#pragma once
+// What one viewport frame hands to the renderer: vertex pages of fixed size,
+// one 16-bit index buffer, and the batch records that describe the draw
+// calls. Also the replay's drawing state and paint tables, which live beside
+// them in the draw context.
+#include <cstdint>
+#include <vector>
+
+#include "vector/mesh.h"
+
+namespace qv {
+
+enum BatchKind : uint32_t {
+    kBatchColorTexture = 0,
+    kBatchGradient = 1,
+    kBatchPattern = 2,
+    kBatchStencil = 3,
+    kBatchDashed = 5,
+    kBatchBoxShadow = 6,
+    kBatchRetainedMesh = 7,
+};
+
+constexpr uint32_t kNoStencilStart = 0xFFFFFFFF;
+
+struct VertexPage {
+    float* positions; // two f32 per vertex
+    float* texcoords; // two f32 per vertex
+    uint32_t* colors;
+    float* extras; // distance along a dashed stroke; null until first use
+    uint32_t used;
+};
+
+// Blocks of one size; the lowest bit of a pointer marks a free block, a
+// null place is empty.
+struct BlockPool {
+    std::vector<uintptr_t> blocks;
+    uint32_t inUse = 0;
+    uint32_t peak = 0;
+};
+
+struct IndexBuffer {
+    uint16_t* indices = nullptr;
+    uint32_t used = 0;
+    uint32_t capacity = 0;
+    uint32_t peak = 0;
+};
+
+struct GpuBatch {
+    uint32_t kind;
+    uint32_t stencilMode;
+    uint32_t stencilStart;
+    uint32_t stencilCount;
+    uint32_t page;
+    uint32_t firstVertex;
+    uint32_t firstIndex;
+    uint32_t vertexCount;
+    uint32_t indexCount;
+    uint16_t scissor[4];
+    uint16_t texture;
+    uint16_t sampling;
+    uint16_t roundedClip;
+    uint32_t blend[4];
+    uint32_t blendWord;
+    uint8_t kindData[64];
+};
+
+enum BlendFactor : int32_t {
+    kBlendZero = 0,
+    kBlendOne = 1,
+    kBlendSrcColor = 2,
+    kBlendOneMinusSrcColor = 3,
+    kBlendDstColor = 4,
+    kBlendOneMinusDstColor = 5,
+    kBlendSrcAlpha = 6,
+    kBlendOneMinusSrcAlpha = 7,
+    kBlendDstAlpha = 8,
+    kBlendOneMinusDstAlpha = 9,
+    kBlendSrcAlphaSaturate = 10,
+};
+
+// One entry of the replay's drawing-state stack.
+struct ReplayState {
+    float m[6]; // x' = a x + c y + e, y' = b x + d y + f
+    float scissor[4];
+    float alpha;
+    float miterLimit;
+    float scale;
+    int32_t sampling;
+    int32_t blend[5];
+};
+
+struct PaintRecord {
+    float matrix[9]; // three columns: (a, b, 0), (c, d, 0), (e, f, 1)
+    float extent[2];
+    float radius;
+    float feather;
+    float inner[4];
+    float outer[4];
+    float stopColors[8][4];
+    float stopOffsets[8];
+    uint8_t stopCount;
+    uint8_t stopFlag;
+    float length;
+};
+
+struct ImagePatternRecord {
+    float matrix[9];
+    uint16_t texture;
+};
+
+struct RoundedClip {
+    float cx, cy, hw, hh;
+    float radii[4]; // top-left, top-right, bottom-right, bottom-left
+};
+
+// Texture-space rectangle with its texture coordinates (corners in the
+// order (x0,y0), (x1,y0), (x1,y1), (x0,y1)).
+struct ImageQuad {
+    float x0, y0, x1, y1;
+    float s0, t0, s1, t1;
+};
+
+// Fill or stroke style handed to DrawContext::fillPath / strokePath.
+struct FillStyle {
+    uint32_t kind; // 0 colour, 1 gradient paint, 2 image pattern
+    uint32_t slot;
+    uint32_t colour;
+    const uint32_t* vertexColors;
+    uint32_t vertexColorCount;
+};
+
+// The per-viewport-frame state of the draw context.
+struct ViewportFrame {
+    uint16_t width = 0, height = 0;
+    float scale = 1, tolerance = 0.25f, inverseScale = 1;
+
+    std::vector<VertexPage> pages;
+    uint32_t pageCount = 0;
+    std::vector<void*> pageBufferSets; // the renderer's, one per page
+    BlockPool pool8, pool4, poolExtra;
+
+    std::vector<IndexBuffer> indexBuffers;
+    uint32_t currentIndexBuffer = 0;
+
+    std::vector<GpuBatch> batches;
+    uint32_t batchCount = 0;
+    std::vector<GpuBatch> stencilBatches;
+    uint32_t stencilBatchCount = 0;
+    bool breakMain = true, breakStencil = true;
+    bool handedOver = false;
+
+    std::vector<MeshPoint> points;
+    std::vector<ImageQuad> quads;
+    uint32_t quadCount = 0;
+    std::vector<float> quadFlush;
+
+    // Replay state.
+    std::vector<ReplayState> states;
+    uint32_t stateIndex = 0;
+    uint32_t nesting = 0;
+    int32_t captureIndex = -1;
+    std::vector<PaintRecord> paints;
+    uint32_t paintCount = 0;
+    std::vector<ImagePatternRecord> patterns;
+    uint32_t patternCount = 0;
+    uint32_t stencilMode = 0;
+    int32_t stencilFirst = -1;
+    uint32_t stencilCount = 0;
+    bool stencilRecording = false;
+    std::vector<RoundedClip> roundedClips;
+    uint32_t roundedDepth = 0;
+    uint16_t roundedSaved[16] = {};
+    uint16_t roundedCurrent = 0;
+};
+
+} // namespace qv

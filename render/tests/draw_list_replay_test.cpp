@@ -1,0 +1,285 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "render/draw_context.h"
+#include "render/draw_list.h"
+#include "render/tests/recording_renderer.h"
+
+namespace qv {
+namespace {
+
+// What the renderer received at each hand-over: the batch records and, per
+// batch, its vertices (positions, texture coordinates, colours) and its
+// batch-relative indices. The pages and the index buffer are given back
+// afterwards, as a renderer does once it has drawn them.
+struct Capture {
+    struct Batch {
+        GpuBatch record;
+        std::vector<MeshPoint> positions;
+        std::vector<MeshPoint> uvs;
+        std::vector<uint32_t> colors;
+        std::vector<uint16_t> indices;
+    };
+    std::vector<std::vector<Batch>> frames;
+
+    static void render(void* user, DrawContext& c) {
+        Capture& self = *static_cast<Capture*>(user);
+        ViewportFrame& f = c.frame();
+        std::vector<Batch> out;
+        for (uint32_t i = 0; i < f.batchCount; ++i) {
+            Batch b;
+            b.record = f.batches[i];
+            const VertexPage& p = c.page(b.record.page);
+            for (uint32_t v = 0; v < b.record.vertexCount; ++v) {
+                const uint32_t at = b.record.firstVertex + v;
+                b.positions.push_back({p.positions[2 * at], p.positions[2 * at + 1]});
+                b.uvs.push_back({p.texcoords[2 * at], p.texcoords[2 * at + 1]});
+                b.colors.push_back(p.colors[at]);
+            }
+            const IndexBuffer& ib = c.currentIndices();
+            b.indices.assign(ib.indices + b.record.firstIndex, ib.indices + b.record.firstIndex + b.record.indexCount);
+            out.push_back(std::move(b));
+        }
+        self.frames.push_back(std::move(out));
+        for (uint32_t i = 0; i < f.pageCount; ++i) c.releasePageBlocks(i);
+        c.releaseIndexBuffer(f.currentIndexBuffer);
+    }
+};
+
+struct ReplayFixture : test::ContextFixture {
+    explicit ReplayFixture(const DrawContextConfig* config = nullptr) : ContextFixture(config) {
+        RendererCallbacks cb = makeRendererCallbacks(&renderer, nullptr, nullptr);
+        cb.renderBatches = nullptr;
+        context->setRendererCallbacks(cb);
+        // Batches go to the capture; everything else to the recording renderer.
+        RendererCallbacks withCapture = context->callbacks();
+        withCapture.renderBatches = [](void* u, DrawContext& c) {
+            Capture::render(static_cast<ReplayFixture*>(u)->captureTarget, c);
+        };
+        withCapture.user = this;
+        withCapture.createTexture = [](void* u, const TextureEntry& e, const void* px) {
+            return static_cast<ReplayFixture*>(u)->renderer.createTexture(e, px);
+        };
+        withCapture.deleteTexture = [](void* u, void* t) { static_cast<ReplayFixture*>(u)->renderer.deleteTexture(t); };
+        withCapture.updateTexture = [](void* u, const TextureEntry& e, int32_t x, int32_t y, int32_t w, int32_t h,
+                                       uint32_t stride, const void* px) {
+            return static_cast<ReplayFixture*>(u)->renderer.updateTexture(e, x, y, w, h, stride, px);
+        };
+        withCapture.queryLimits = nullptr;
+        withCapture.createMesh = nullptr;
+        withCapture.deleteBuffer = nullptr;
+        withCapture.detach = nullptr;
+        context->setRendererCallbacks(withCapture);
+        captureTarget = &capture;
+        list.listHandle = context->allocateList(0);
+    }
+    // Replays the list as one viewport frame; the batches of that frame.
+    std::vector<Capture::Batch> frame(uint16_t width = 400, uint16_t height = 300) {
+        const size_t before = capture.frames.size();
+        context->beginViewportFrame(width, height, 1.0f);
+        context->replayList(list.listHandle);
+        context->endViewportFrame();
+        context->nextFrame();
+        return capture.frames.size() > before ? capture.frames.back() : std::vector<Capture::Batch>{};
+    }
+    Capture capture;
+    Capture* captureTarget = nullptr;
+    DrawList list;
+};
+
+TEST(GpuBatches, IndexCapacityGrowsFrom32ThenByHalf) {
+    ReplayFixture f;
+    f.context->beginViewportFrame(100, 100, 1);
+    EXPECT_EQ(f.context->reserveIndices(6), 0u);
+    EXPECT_EQ(f.context->currentIndices().capacity, 32u);
+    EXPECT_EQ(f.context->reserveIndices(40), 6u);
+    EXPECT_EQ(f.context->currentIndices().capacity, 48u);
+    EXPECT_EQ(f.context->currentIndices().used, 46u);
+    f.context->endViewportFrame();
+}
+
+TEST(GpuBatches, VertexColoursTakeTheDrawingAlpha) {
+    ReplayFixture f;
+    f.context->beginViewportFrame(100, 100, 1);
+    f.context->state().alpha = 0.5f;
+    const uint32_t one = 0xFF102030;
+    uint32_t out[3];
+    f.context->writeVertexColors(out, &one, 1, 3);
+    for (uint32_t c : out) EXPECT_EQ(c, 0x7F102030u);
+    const uint32_t per[3] = {0xFF000001, 0x80000002, 0x00FFFFFF};
+    f.context->writeVertexColors(out, per, 3, 3);
+    EXPECT_EQ(out[0], 0x7F000001u);
+    EXPECT_EQ(out[1], 0x40000002u);
+    EXPECT_EQ(out[2], 0x00FFFFFFu);
+    f.context->endViewportFrame();
+
+    // Through the replay: a fill rectangle under multiplyAlpha(0.5).
+    f.list.multiplyAlpha(0.5f);
+    f.list.fillRect(0, 0, 10, 10, 0xFF102030);
+    const auto batches = f.frame();
+    ASSERT_EQ(batches.size(), 1u);
+    for (uint32_t c : batches[0].colors) EXPECT_EQ(c, 0x7F102030u);
+}
+
+TEST(GpuBatches, EqualStateMergesAndStateChangesBreak) {
+    ReplayFixture f;
+    // Two rectangles in a row: one batch with the summed counts.
+    f.list.fillRect(0, 0, 10, 10, 0xFF0000FF);
+    f.list.fillRect(20, 0, 10, 10, 0xFF00FF00);
+    auto b = f.frame();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].record.vertexCount, 8u);
+    EXPECT_EQ(b[0].record.indexCount, 12u);
+    const std::vector<uint16_t> indices{0, 1, 2, 0, 2, 3, 4, 5, 6, 4, 6, 7};
+    EXPECT_EQ(b[0].indices, indices);
+    EXPECT_FLOAT_EQ(b[0].positions[5].x, 30.0f);
+
+    // Save, blend change, restore: three batches; the restored one has the
+    // default blend again.
+    f.list.clear();
+    f.list.fillRect(0, 0, 10, 10, 0xFFFFFFFF);
+    f.list.save();
+    f.list.setBlendMode(5);
+    f.list.fillRect(0, 0, 10, 10, 0xFFFFFFFF);
+    f.list.restore();
+    f.list.fillRect(0, 0, 10, 10, 0xFFFFFFFF);
+    b = f.frame();
+    ASSERT_EQ(b.size(), 3u);
+    EXPECT_NE(b[1].record.blend[0], b[0].record.blend[0]);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(b[2].record.blend[k], b[0].record.blend[k]);
+
+    // Save and restore with nothing changed leave the batch whole.
+    f.list.clear();
+    f.list.fillRect(0, 0, 10, 10, 0xFFFFFFFF);
+    f.list.save();
+    f.list.translate(5, 5);
+    f.list.restore();
+    f.list.fillRect(0, 0, 10, 10, 0xFFFFFFFF);
+    EXPECT_EQ(f.frame().size(), 1u);
+
+    // A sampling change breaks.
+    f.list.clear();
+    f.list.fillRect(0, 0, 10, 10, 0xFFFFFFFF);
+    f.list.setImageSampling(1);
+    f.list.fillRect(0, 0, 10, 10, 0xFFFFFFFF);
+    b = f.frame();
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[1].record.sampling, 1u);
+}
+
+TEST(GpuBatches, FullPageStartsNewPageAndBatch) {
+    DrawContextConfig config = DrawContextConfig::processDefaults();
+    config.maxBatchVertices = 64;
+    ReplayFixture f(&config);
+    for (int i = 0; i < 17; ++i) f.list.fillRect(float(i), 0, 1, 1, 0xFFFFFFFF);
+    const auto b = f.frame();
+    ASSERT_EQ(b.size(), 2u);
+    EXPECT_EQ(b[0].record.page, 0u);
+    EXPECT_EQ(b[0].record.vertexCount, 64u);
+    EXPECT_EQ(b[1].record.page, 1u);
+    EXPECT_EQ(b[1].record.firstVertex, 0u);
+    EXPECT_EQ(b[1].record.vertexCount, 4u);
+}
+
+TEST(GpuBatches, FrameWithoutBatchesGivesBlocksBack) {
+    ReplayFixture f;
+    const ViewportFrame& vf = f.context->frame();
+    f.context->beginViewportFrame(100, 100, 1);
+    f.context->endViewportFrame();
+    // Only the fresh page of the next frame holds blocks.
+    EXPECT_EQ(vf.pool8.inUse, 2u);
+    EXPECT_EQ(vf.pool4.inUse, 1u);
+    for (int i = 0; i < 5; ++i) {
+        f.context->beginViewportFrame(100, 100, 1);
+        f.context->endViewportFrame();
+    }
+    EXPECT_EQ(vf.pool8.peak, 2u) << "blocks cycle instead of accumulating";
+}
+
+TEST(Replay, NestingStopsAtTheLimit) {
+    const DrawContextConfig config = DrawContextConfig::processDefaults();
+    ReplayFixture f(&config);
+    f.list.fillRect(0, 0, 1, 1, 0xFFFFFFFF);
+    f.context->encodeLayerRef(f.list.listHandle, f.list.listHandle);
+    const auto b = f.frame();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].record.vertexCount, 4u * f.context->config().maxNesting);
+    EXPECT_EQ(f.context->config().maxNesting, 64u);
+}
+
+TEST(Replay, UnmatchedRestoreKeepsTheBaseState) {
+    ReplayFixture f;
+    f.list.fillRect(0, 0, 1, 1, 0xFFFFFFFF);
+    // Restores without saves, written straight into the stream.
+    for (int i = 0; i < 3; ++i) f.context->encode(f.list.listHandle, kOpRestore, 0);
+    f.list.translate(10, 0);
+    f.list.fillRect(0, 0, 1, 1, 0xFFFFFFFF);
+    const auto b = f.frame();
+    EXPECT_EQ(f.context->frame().stateIndex, 0u);
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_FLOAT_EQ(b[0].positions[4].x, 10.0f);
+}
+
+TEST(Replay, ZeroLengthLinearGradient) {
+    ReplayFixture f;
+    f.context->beginViewportFrame(100, 100, 1);
+    const uint16_t h = f.context->linearGradient(5, 5, 5, 5, 0xFF000000, 0xFFFFFFFF);
+    ASSERT_EQ(h, 0u);
+    const PaintRecord& p = f.context->frame().paints[h];
+    EXPECT_FLOAT_EQ(p.feather, 1.0f);
+    // The paint matrix is the inverse of G = (dy, -dx, dx, dy, ...) with the
+    // direction (0, 1): G's linear part is (1, 0, 0, 1).
+    EXPECT_FLOAT_EQ(p.matrix[0], 1.0f);
+    EXPECT_FLOAT_EQ(p.matrix[1], 0.0f);
+    EXPECT_FLOAT_EQ(p.matrix[3], 0.0f);
+    EXPECT_FLOAT_EQ(p.matrix[4], 1.0f);
+    // The origin sits 100000 before the start along the direction.
+    EXPECT_FLOAT_EQ(p.matrix[7], 100000.0f - 5.0f);
+    f.context->endViewportFrame();
+}
+
+TEST(Replay, ClipRectIntersectsAndEmptyScissorCullsFills) {
+    ReplayFixture f;
+    f.context->releaseList(f.list.listHandle);
+    f.list.listHandle = f.context->allocateList(2); // culling
+    f.list.save();
+    f.list.clipRect(500, 500, 10, 10); // outside the viewport
+    f.list.beginPath();
+    f.list.rect(0, 0, 10, 10);
+    f.list.fillColor(0xFFFFFFFF, 0);
+    f.list.restore();
+    f.list.save();
+    f.list.clipRect(10, 20, 30, 40);
+    f.list.beginPath();
+    f.list.rect(0, 0, 10, 10);
+    f.list.fillColor(0xFFFFFFFF, 0);
+    f.list.restore();
+    const auto b = f.frame();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].record.vertexCount, 4u);
+    EXPECT_EQ(b[0].record.scissor[0], 10u);
+    EXPECT_EQ(b[0].record.scissor[1], 20u);
+    EXPECT_EQ(b[0].record.scissor[2], 30u);
+    EXPECT_EQ(b[0].record.scissor[3], 40u);
+}
+
+TEST(Replay, PathFillReachesTheBatches) {
+    ReplayFixture f;
+    f.list.beginPath();
+    f.list.rect(10, 10, 50, 20);
+    f.list.fillColor(0xFF00FF00, 0);
+    const auto b = f.frame();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].record.kind, uint32_t(kBatchColorTexture));
+    EXPECT_GE(b[0].record.indexCount, 6u);
+    for (const MeshPoint& p : b[0].positions) {
+        EXPECT_GE(p.x, 10.0f - 1e-3f);
+        EXPECT_LE(p.x, 60.0f + 1e-3f);
+    }
+    for (uint32_t c : b[0].colors) EXPECT_EQ(c, 0xFF00FF00u);
+}
+
+} // namespace
+} // namespace qv
