@@ -1,0 +1,111 @@
+// Replays an instrument panel's draw list into vertex pages and batches
+// once per iteration, as a viewport frame does: 48 knob widgets (rounded
+// plates with gradients, arc strokes, a rotated atlas sprite, tick marks as
+// rectangles), a nine-slice frame from a texture and a background. The
+// renderer side only counts what it receives and gives the pages back.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <vector>
+
+#include "render/draw_context.h"
+#include "render/draw_list.h"
+
+namespace {
+
+using namespace qv;
+
+struct Counts {
+    uint64_t batches = 0, vertices = 0, indices = 0;
+};
+
+struct Panel {
+    Panel() {
+        const DrawContextConfig config = DrawContextConfig::processDefaults();
+        context = DrawContext::create(nullptr, &config);
+        DrawContext::setCurrent(context);
+        RendererCallbacks cb{};
+        cb.user = &counts;
+        cb.renderBatches = [](void* user, DrawContext& c) {
+            Counts& n = *static_cast<Counts*>(user);
+            ViewportFrame& f = c.frame();
+            n.batches += f.batchCount;
+            for (uint32_t i = 0; i < f.batchCount; ++i) {
+                n.vertices += f.batches[i].vertexCount;
+                n.indices += f.batches[i].indexCount;
+            }
+            for (uint32_t i = 0; i < f.pageCount; ++i) c.releasePageBlocks(i);
+            c.releaseIndexBuffer(f.currentIndexBuffer);
+        };
+        context->setRendererCallbacks(cb);
+        list.listHandle = context->allocateList(2);
+        texture = context->createTexture(512, 512, 0, kTextureRGBA8, nullptr);
+        int32_t x, y;
+        region = context->atlas().allocateRegion(32, 32, 1, 1, kAtlasGrowNone, x, y);
+        record();
+    }
+    ~Panel() {
+        DrawContext::setCurrent(nullptr);
+        context->destroy();
+    }
+
+    void record() {
+        list.clear();
+        list.fillRect(0, 0, 1200, 500, 0xFF202020);
+        for (int w = 0; w < 48; ++w) {
+            const float x = float(w % 12) * 100.0f, y = float(w / 12) * 110.0f;
+            list.save();
+            list.translate(x, y);
+            list.beginPath();
+            list.roundedRect(4, 4, 92, 100, 6);
+            const PaintHandle plate = list.linearGradient(0, 4, 0, 104, 0xFF404040, 0xFF303030);
+            list.fillPaint(plate, 0x4);
+            list.beginPath();
+            list.arc(50, 50, 30, 2.4f, 7.0f, 1);
+            list.strokeColor(0xFF808080, 3, 0x10 | (1 << 2));
+            list.beginPath();
+            list.arc(50, 50, 30, 2.4f, 2.4f + float(w) * 0.1f, 1);
+            list.strokeColor(0xFF30A0FF, 3, 0x10 | (1 << 2));
+            for (int t = 0; t < 11; ++t) list.fillRect(8 + float(t) * 8, 92, 2, 6, 0xFFA0A0A0);
+            list.save();
+            list.translate(50, 50);
+            list.rotate(float(w) * 0.1f);
+            list.drawImage(imageRefForRegion(region), -16, -16, 32, 32, 0xFFFFFFFF, 0);
+            list.restore();
+            list.restore();
+        }
+        list.drawImageNineSlice(imageRefForTexture(texture), 0, 440, 1200, 60, 8, 8, 8, 8, 0xFFFFFFFF, 0);
+    }
+
+    void frame() {
+        context->beginViewportFrame(1200, 500, 1.0f);
+        context->replayList(list.listHandle);
+        context->endViewportFrame();
+        context->nextFrame();
+    }
+
+    DrawContext* context;
+    DrawList list;
+    Counts counts;
+    uint16_t texture;
+    uint16_t region;
+};
+
+void BM_ReplayPanel(benchmark::State& state) {
+    Panel panel;
+    panel.frame(); // pools reach their steady size
+    panel.counts = Counts{};
+    uint64_t frames = 0;
+    for (auto _ : state) {
+        panel.frame();
+        ++frames;
+    }
+    state.counters["batches_per_frame"] = double(panel.counts.batches) / double(frames);
+    state.counters["vertices_per_frame"] = double(panel.counts.vertices) / double(frames);
+    state.counters["indices_per_frame"] = double(panel.counts.indices) / double(frames);
+}
+BENCHMARK(BM_ReplayPanel)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
