@@ -11,46 +11,16 @@
 #include <string>
 
 namespace ostrel::circuit::detail {
-namespace {
-#include "audio/instrument/circuit_solver_kernel.h"
-}  // namespace
-
+// The portable build of the solver kernel (circuit_solver_portable.cpp) and
+// the AVX2 build (circuit_solver_avx2.cpp).
 bool solveSampleAvx2(CircuitEngine& engine);
-int generatedEliminationIndex(std::uint64_t hash) {
-    for (int i = 0; i < static_cast<int>(sizeof kGeneratedHashes / sizeof kGeneratedHashes[0]); ++i)
-        if (kGeneratedHashes[i] == hash && hash != 0) return i;
-    return -1;
-}
-bool solveSampleBaseline(CircuitEngine& engine) { return kernelSolveSample(engine); }
-double fastExpBaseline(double x) { return kernelFastExp(x); }
-LimitedExp limitedExpBaseline(double v, double nvt, double vc, double expVc) {
-    LimitedExp r{};
-    kernelLimitedExp(v, nvt, vc, expVc, r.value, r.slope);
-    return r;
-}
-double evaluateBaseline(CircuitEngine& engine, double gcScale) {
-    kernelEvaluate(engine, gcScale);
-    const Topology& t = *engine.topology;
-    double worst = 0.0;
-    auto scan = [&](const double* r, int count) {
-        for (int i = 0; i < count; ++i) {
-            const double a = std::fabs(r[i]);
-            if (!(a <= worst)) worst = a;
-        }
-    };
-    scan(engine.scratch.f.data(), t.nodes);
-    scan(engine.scratch.jdef.data(), static_cast<int>(t.junctions.size()));
-    scan(engine.scratch.brdef.data(), static_cast<int>(t.capacitors.size()));
-    return worst;
-}
-bool stepBaseline(CircuitEngine& engine, double gcScale) {
-    kernelEvaluate(engine, gcScale);
-    return kernelStep(engine, gcScale);
-}
-bool newtonBaseline(CircuitEngine& engine, double gcScale, bool loose, int& iterations) {
-    return kernelNewton(engine, gcScale, loose, iterations);
-}
-
+bool solveSampleBaseline(CircuitEngine& engine);
+int generatedEliminationIndex(std::uint64_t hash);
+double fastExpBaseline(double x);
+LimitedExp limitedExpBaseline(double v, double nvt, double vc, double expVc);
+double evaluateBaseline(CircuitEngine& engine, double gcScale);
+bool stepBaseline(CircuitEngine& engine, double gcScale);
+bool newtonBaseline(CircuitEngine& engine, double gcScale, bool loose, int& iterations);
 }  // namespace ostrel::circuit::detail
 
 namespace ostrel {

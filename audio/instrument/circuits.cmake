@@ -6,3 +6,14 @@ target_link_libraries(circuit_operating_point PRIVATE kmo_instrument)
 
 # The solver kernel is the instrument's hottest code.
 set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/circuit_solver_avx2.cpp APPEND PROPERTY COMPILE_OPTIONS -O3)
+
+# The two builds of the kernel hold the generated straight-line eliminations:
+# functions of thousands of statements on which sanitizer instrumentation and
+# variable tracking take minutes per file. In sanitizer builds they are
+# compiled plain and without debug information; the tests still run them,
+# and the netlist compilation and the circuits around them stay instrumented.
+if(KMO_SANITIZE)
+  set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/circuit_solver_portable.cpp
+                      ${CMAKE_CURRENT_SOURCE_DIR}/circuit_solver_avx2.cpp
+               APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=all -g0)
+endif()
