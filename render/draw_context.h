@@ -236,6 +236,12 @@ public:
     uint16_t radialGradient(float cx, float cy, float r0, float r1, uint32_t inner, uint32_t outer);
     uint16_t imagePattern(float x, float y, float w, float h, float angle, uint16_t texture);
 
+    // Effect layers (effect_layers.cpp). beginEffectLayer answers whether
+    // the layer's commands are to be skipped.
+    bool beginEffectLayer(const uint8_t* payload, uint32_t size);
+    void endEffectLayerReplay();
+    void drawLayerTexture(const OffscreenLayer& layer, float opacity);
+
     // Image quads (image_quads.cpp).
     void flushQuads(uint32_t count, uint32_t colour, uint16_t texture);
     void drawAtlasImage(uint16_t region, float x, float y, float w, float h, uint32_t colour, uint16_t flags,

@@ -406,7 +406,8 @@ void DrawContext::replayList(uint16_t list) {
     while (have) {
         uint32_t nextOp = 0, nextSize = 0;
         const uint8_t* next = nullptr;
-        const bool haveNext = reader.next(nextOp, next, nextSize);
+        bool haveNext = reader.next(nextOp, next, nextSize);
+        bool restart = false;
         VectorPath* path = tessellator_->getPath();
         auto F = [&](uint32_t i) { return readField<float>(p, 4 * i); };
         auto U = [&](uint32_t i) { return readField<uint32_t>(p, 4 * i); };
@@ -570,8 +571,22 @@ void DrawContext::replayList(uint16_t list) {
                 f.breakMain = f.breakStencil = true;
                 break;
             case kOpBeginEffectLayer:
+                if (beginEffectLayer(p, size)) {
+                    // Skipped (or drawn from a reused target): go on after its
+                    // end, keeping later relative paint handles aligned.
+                    const uint32_t end = size >= kEffectPayloadSize ? readField<uint32_t>(p, kEffectEndOffset) : 0;
+                    f.paintCount += size >= kEffectPayloadSize ? readField<uint16_t>(p, kEffectPaintCount) : 0;
+                    f.patternCount += size >= kEffectPayloadSize ? readField<uint16_t>(p, kEffectPatternCount) : 0;
+                    f.paintCount = std::min<uint32_t>(f.paintCount, uint32_t(f.paints.size()));
+                    f.patternCount = std::min<uint32_t>(f.patternCount, uint32_t(f.patterns.size()));
+                    const uint32_t at = end == 0 || end > record->commandUsed ? record->commandUsed : end;
+                    reader = CommandReader(record->commands + at, record->commandUsed - at);
+                    restart = true;
+                }
+                if (culling) skip = scissorEmpty();
+                break;
             case kOpEndEffectLayer:
-                // Without offscreen targets a layer draws in place.
+                endEffectLayerReplay();
                 if (culling) skip = scissorEmpty();
                 break;
             case kOpDrawLayer: {
@@ -582,6 +597,7 @@ void DrawContext::replayList(uint16_t list) {
             default: break;
             }
         }
+        if (restart) haveNext = reader.next(nextOp, next, nextSize);
         op = nextOp;
         p = next;
         size = nextSize;

@@ -152,6 +152,11 @@ void DrawContext::beginViewportFrame(uint16_t width, uint16_t height, float scal
     f.roundedClips.clear();
     f.paintCount = 0;
     f.patternCount = 0;
+    f.offscreenLayers.clear();
+    f.layerOrder.clear();
+    f.layerDepth = 0;
+    f.layersBeyond = 0;
+    f.quadCount = 0;
     f.handedOver = false;
     if (f.indexBuffers[f.currentIndexBuffer].used != 0) takeIndexBuffer();
 }

@@ -129,6 +129,39 @@ struct FillStyle {
     uint32_t vertexColorCount;
 };
 
+// The offscreen target of an effect layer: (user, width, height, layer
+// flags, key) -> success with the target's cache index, its texture handle
+// and whether it still holds this key's pixels.
+using OffscreenTargetFn = bool (*)(void* user, uint32_t width, uint32_t height, uint32_t flags, uint64_t key,
+                                   uint16_t& cacheIndex, uint16_t& texture, bool& reused);
+
+// One offscreen effect layer of the frame; the renderer draws batches
+// [firstBatch, endBatch) into its target.
+struct OffscreenLayer {
+    uint64_t key;
+    uint32_t firstBatch, endBatch, backdropStart;
+    float opacity;
+    float blurRadius;
+    int32_t x, y, width, height;
+    int32_t blur[4];
+    uint16_t cacheIndex;
+    uint16_t texture;
+    uint8_t parent; // 255 = drawn into the frame itself
+    uint32_t flags;
+    bool reused;
+    uint8_t offscreenWord;
+};
+
+struct LayerStackEntry {
+    bool offscreen;
+    uint8_t tableIndex;
+    uint32_t stencilMode;
+    int32_t stencilFirst;
+    uint32_t stencilCount;
+    uint16_t roundedCurrent;
+    uint32_t roundedDepth;
+};
+
 // The per-viewport-frame state of the draw context.
 struct ViewportFrame {
     uint16_t width = 0, height = 0;
@@ -171,6 +204,13 @@ struct ViewportFrame {
     uint32_t roundedDepth = 0;
     uint16_t roundedSaved[16] = {};
     uint16_t roundedCurrent = 0;
+
+    // Effect layers.
+    std::vector<OffscreenLayer> offscreenLayers;
+    std::vector<uint8_t> layerOrder;
+    LayerStackEntry layerStack[8] = {};
+    uint32_t layerDepth = 0;
+    uint32_t layersBeyond = 0;
 };
 
 } // namespace qv
