@@ -274,6 +274,7 @@ uint16_t DrawContext::allocateList(uint32_t listFlags) {
 void DrawContext::releaseList(uint16_t handle) {
     if (!isListLive(handle)) return;
     DrawListRecord& r = lists_[handle];
+    releaseCache(r);
     addCounter(kStatCmdReserved, -int64_t(r.commandCapacity));
     addCounter(kStatCmdUsed, -int64_t(r.commandUsed));
     if (r.commands) allocate(r.commands, 0, 16);
@@ -286,6 +287,7 @@ void DrawContext::releaseList(uint16_t handle) {
 void DrawContext::clearList(uint16_t handle) {
     if (!isListLive(handle)) return;
     DrawListRecord& r = lists_[handle];
+    releaseCache(r);
     addCounter(kStatCmdUsed, -int64_t(r.commandUsed));
     r.commandUsed = 0;
     r.glyphUsed = 0;

@@ -242,6 +242,14 @@ public:
     void endEffectLayerReplay();
     void drawLayerTexture(const OffscreenLayer& layer, float opacity);
 
+    // Cached lists (cached_lists.cpp).
+    void replayCacheable(DrawListRecord& record);
+    void releaseCache(DrawListRecord& record);
+    void drawCachedCommand(const GeometryCache& cache, uint32_t item, uint32_t opcode, const uint8_t* payload,
+                           uint32_t paintBase, uint32_t patternBase);
+    void walkList(const DrawListRecord& record, const GeometryCache* cached, bool recording);
+    GeometryCache* captureFor(bool allowCapture);
+
     // Image quads (image_quads.cpp).
     void flushQuads(uint32_t count, uint32_t colour, uint16_t texture);
     void drawAtlasImage(uint16_t region, float x, float y, float w, float h, uint32_t colour, uint16_t flags,

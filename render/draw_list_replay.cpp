@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "render/draw_context.h"
+#include "render/geometry_cache.h"
 #include "vector/path_tessellator.h"
 #include "vector/vector_path.h"
 
@@ -69,11 +70,15 @@ struct SinkContext {
     const FillStyle* style;
     bool stencil;
     const float* dash;
+    GeometryCache* capture;
 };
 
 void fillSink(void* user, const MeshPoint* positions, uint32_t n, const uint32_t* colors, uint32_t colorCount,
               const uint16_t* indices, uint32_t indexCount, const float*) {
     const SinkContext& s = *static_cast<SinkContext*>(user);
+    if (s.capture)
+        s.context->addCounter(kStatCachedBytes,
+                              int64_t(s.capture->appendMesh(positions, n, colors, colorCount, indices, indexCount)));
     switch (s.style->kind) {
     case 1: s.context->emitGradient(s.style->slot, positions, n, colors, colorCount, indices, indexCount); break;
     case 2: s.context->emitPattern(s.style->slot, positions, n, colors, colorCount, indices, indexCount); break;
@@ -90,6 +95,9 @@ void strokeSink(void* user, const MeshPoint* positions, uint32_t n, const uint32
         fillSink(user, positions, n, colors, colorCount, indices, indexCount, distances);
         return;
     }
+    if (s.capture)
+        s.context->addCounter(kStatCachedBytes,
+                              int64_t(s.capture->appendMesh(positions, n, colors, colorCount, indices, indexCount)));
     s.context->emitDashed(positions, n, colors, colorCount, indices, indexCount, distances, s.dash[0], s.dash[1],
                           s.dash[2]);
 }
@@ -188,25 +196,34 @@ void DrawContext::popRoundedClip() {
     f.breakMain = true;
 }
 
-void DrawContext::fillPath(const FillStyle& style, uint32_t flags, bool) {
+GeometryCache* DrawContext::captureFor(bool allowCapture) {
+    ViewportFrame& f = *vframe_;
+    return allowCapture && f.recording && f.recordingNesting == f.nesting ? f.recording : nullptr;
+}
+
+void DrawContext::fillPath(const FillStyle& style, uint32_t flags, bool allowCapture) {
     const ReplayState& s = state();
     const bool clipRecording = vframe_->stencilRecording;
+    GeometryCache* capture = captureFor(allowCapture);
     uint32_t colour = style.kind == 1 ? 0xFF000000u : style.colour;
-    if (style.kind != 1 && scaledAlpha(colour, s.alpha) == 0) return;
+    if (!capture && style.kind != 1 && scaledAlpha(colour, s.alpha) == 0) return;
     if (clipRecording && style.kind == 0) colour = 0xFF000000u;
     const uint8_t aa = (flags & FillFlags::kAntiAlias) && !clipRecording ? 1 : 0;
-    SinkContext sc{this, &style, clipRecording && style.kind == 0, nullptr};
+    SinkContext sc{this, &style, clipRecording && style.kind == 0, nullptr, capture};
+    if (capture) capture->beginItem(s.m);
     tessellator_->fill(tessellatorState(s), flags, aa, colour, MeshSink{&sc, fillSink});
 }
 
-void DrawContext::strokePath(const FillStyle& style, float width, uint32_t flags, const float* dash, bool) {
+void DrawContext::strokePath(const FillStyle& style, float width, uint32_t flags, const float* dash,
+                             bool allowCapture) {
     const ReplayState& s = state();
     const bool clipRecording = vframe_->stencilRecording;
+    GeometryCache* capture = captureFor(allowCapture);
     const DrawState ds = tessellatorState(s);
     uint32_t colour = 0xFF000000u;
     if (style.kind != 1) {
         colour = tessellator_->thinStrokeColor(ds, width, flags, style.colour);
-        if (scaledAlpha(colour, s.alpha) == 0) return;
+        if (!capture && scaledAlpha(colour, s.alpha) == 0) return;
     }
     if (clipRecording) colour = 0xFF000000u;
     const uint8_t aa = (flags & StrokeFlags::kAntiAlias) && !clipRecording ? 1 : 0;
@@ -218,7 +235,8 @@ void DrawContext::strokePath(const FillStyle& style, float width, uint32_t flags
         dashParams[2] = dash[2];
         useDash = dashParams;
     }
-    SinkContext sc{this, &style, clipRecording && style.kind == 0, useDash};
+    SinkContext sc{this, &style, clipRecording && style.kind == 0, useDash, capture};
+    if (capture) capture->beginItem(s.m);
     tessellator_->stroke(ds, width, flags, aa, colour, useDash, MeshSink{&sc, strokeSink});
 }
 
@@ -390,24 +408,66 @@ uint16_t DrawContext::imagePattern(float x, float y, float w, float h, float ang
 void DrawContext::replayList(uint16_t list) {
     ViewportFrame& f = *vframe_;
     if (f.nesting >= config_.maxNesting) return;
-    const DrawListRecord* record = listRecord(list);
+    DrawListRecord* record = listRecord(list);
     if (!record) return;
     ++f.nesting;
+    if (record->listFlags & 1) replayCacheable(*record);
+    else walkList(*record, nullptr, false);
+    --f.nesting;
+}
+
+void DrawContext::walkList(const DrawListRecord& recordRef, const GeometryCache* cached, bool recording) {
+    ViewportFrame& f = *vframe_;
+    const DrawListRecord* record = &recordRef;
+    GeometryCache* capture = recording ? f.recording : nullptr;
     const uint32_t paintBase = f.paintCount, patternBase = f.patternCount;
-    const bool culling = (record->listFlags & 2) != 0;
+    const bool culling = (record->listFlags & 2) != 0 && !recording;
     bool skip = false;
     auto scissorEmpty = [&] { return state().scissor[2] < 1 || state().scissor[3] < 1; };
+    uint32_t itemIndex = 0;
 
     CommandReader reader(record->commands, record->commandUsed);
+    size_t cachedAt = 0;
+    // Sequentially through the stream, or (from the cache) through the
+    // recorded offsets of the commands that are not path building.
+    auto fetch = [&](uint32_t& opcode, const uint8_t*& payload, uint32_t& payloadSize) {
+        if (!cached) {
+            if (!reader.next(opcode, payload, payloadSize)) return false;
+            if (capture && opcode > 13) capture->commandOffsets.push_back(reader.commandOffset());
+            return true;
+        }
+        while (cachedAt < cached->commandOffsets.size()) {
+            const uint32_t at = cached->commandOffsets[cachedAt++];
+            if (uint64_t(at) + kCommandHeaderSize > record->commandUsed) continue;
+            DrawCommandHeader h;
+            std::memcpy(&h, record->commands + at, sizeof h);
+            if (h.payloadSize > record->commandUsed - at - kCommandHeaderSize) continue;
+            opcode = h.opcode;
+            payload = record->commands + at + kCommandHeaderSize;
+            payloadSize = h.payloadSize;
+            return true;
+        }
+        return false;
+    };
     uint32_t op = 0, size = 0;
     const uint8_t* p = nullptr;
     // One command of look-ahead decides whether image quads merge.
-    bool have = reader.next(op, p, size);
+    bool have = fetch(op, p, size);
     while (have) {
         uint32_t nextOp = 0, nextSize = 0;
         const uint8_t* next = nullptr;
-        bool haveNext = reader.next(nextOp, next, nextSize);
+        bool haveNext = fetch(nextOp, next, nextSize);
         bool restart = false;
+        if (cached && op >= 14 && op <= 23) {
+            // From the cache: the recorded meshes of this command.
+            const uint32_t item = itemIndex++;
+            if (!skip) drawCachedCommand(*cached, item, op, p, paintBase, patternBase);
+            op = nextOp;
+            p = next;
+            size = nextSize;
+            have = haveNext;
+            continue;
+        }
         VectorPath* path = tessellator_->getPath();
         auto F = [&](uint32_t i) { return readField<float>(p, 4 * i); };
         auto U = [&](uint32_t i) { return readField<uint32_t>(p, 4 * i); };
@@ -597,13 +657,12 @@ void DrawContext::replayList(uint16_t list) {
             default: break;
             }
         }
-        if (restart) haveNext = reader.next(nextOp, next, nextSize);
+        if (restart) haveNext = fetch(nextOp, next, nextSize);
         op = nextOp;
         p = next;
         size = nextSize;
         have = haveNext;
     }
-    --f.nesting;
 }
 
 void DrawContext::replayMesh(const uint8_t* p, uint32_t size) {

@@ -10,6 +10,8 @@
 
 namespace qv {
 
+struct GeometryCache;
+
 enum BatchKind : uint32_t {
     kBatchColorTexture = 0,
     kBatchGradient = 1,
@@ -211,6 +213,13 @@ struct ViewportFrame {
     LayerStackEntry layerStack[8] = {};
     uint32_t layerDepth = 0;
     uint32_t layersBeyond = 0;
+
+    // Cached lists: the cache being recorded and the nesting level it
+    // belongs to; rebuilds done in the current frame.
+    GeometryCache* recording = nullptr;
+    uint32_t recordingNesting = 0;
+    uint32_t rebuilds = 0;
+    uint32_t rebuildFrame = 0xFFFFFFFF;
 };
 
 } // namespace qv

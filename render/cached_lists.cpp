@@ -1,0 +1,126 @@
+// Cacheable lists: replayed from their recorded geometry while the drawing
+// scale stays within the tolerance of the scale it was built at, rebuilt
+// (drawing and recording in one walk) otherwise.
+#include <algorithm>
+#include <new>
+
+#include "render/draw_context.h"
+#include "render/geometry_cache.h"
+
+namespace qv {
+
+namespace {
+uint32_t resolve(uint32_t handle, uint32_t base) {
+    if (handle == kNoPaint) return 0xFFFFFFFF;
+    const uint32_t index = handle & 0xFFFF;
+    return (handle >> 16) & 1 ? index + base : index;
+}
+} // namespace
+
+void DrawContext::releaseCache(DrawListRecord& record) {
+    auto* cache = static_cast<GeometryCache*>(record.geometryCache);
+    if (!cache) return;
+    addCounter(kStatCachedBytes, -int64_t(cache->meshBytes()));
+    addCounter(kStatTableBytes, -int64_t(cache->tableBytes()));
+    if (vframe_ && vframe_->recording == cache) vframe_->recording = nullptr;
+    delete cache;
+    record.geometryCache = nullptr;
+}
+
+void DrawContext::replayCacheable(DrawListRecord& record) {
+    ViewportFrame& f = *vframe_;
+    auto* cache = static_cast<GeometryCache*>(record.geometryCache);
+    if (!cache) {
+        cache = new (std::nothrow) GeometryCache();
+        if (!cache) {
+            walkList(record, nullptr, false);
+            return;
+        }
+        record.geometryCache = cache;
+    }
+    // A cache being recorded further up (a list that nests itself) is not
+    // replayed from or rebuilt here.
+    if (cache == f.recording) {
+        walkList(record, nullptr, false);
+        return;
+    }
+    const float scale = state().scale;
+    const float t = std::max(config_.cacheScaleTolerance, 1.0f);
+    const bool usable = !(cache->builtInClipShape && !f.stencilRecording);
+    const bool within =
+        cache->buildScale != 0 && !(cache->buildScale > scale * t) && !(scale > cache->buildScale * t);
+    if (usable && within) {
+        addCounter(kStatCachedCommands, int64_t(cache->commandOffsets.size()));
+        walkList(record, cache, false);
+        return;
+    }
+    if (f.rebuildFrame != frame_) {
+        f.rebuildFrame = frame_;
+        f.rebuilds = 0;
+    }
+    if (usable && !cache->meshes.empty() && config_.maxRebuildsPerFrame &&
+        f.rebuilds >= config_.maxRebuildsPerFrame) {
+        // Over this frame's rebuild budget: the stale geometry stands in.
+        addCounter(kStatStaleLists, 1);
+        addCounter(kStatCachedCommands, int64_t(cache->commandOffsets.size()));
+        walkList(record, cache, false);
+        return;
+    }
+    ++f.rebuilds;
+    addCounter(kStatRebuilds, 1);
+    addCounter(kStatCachedBytes, -int64_t(cache->meshBytes()));
+    addCounter(kStatTableBytes, -int64_t(cache->tableBytes()));
+    cache->clear();
+    cache->buildScale = scale;
+    cache->builtInClipShape = f.stencilRecording;
+    GeometryCache* const outer = f.recording;
+    const uint32_t outerNesting = f.recordingNesting;
+    f.recording = cache;
+    f.recordingNesting = f.nesting;
+    walkList(record, nullptr, true);
+    f.recording = outer;
+    f.recordingNesting = outerNesting;
+    addCounter(kStatTableBytes, int64_t(cache->tableBytes()));
+}
+
+void DrawContext::drawCachedCommand(const GeometryCache& cache, uint32_t item, uint32_t op, const uint8_t* p,
+                                    uint32_t paintBase, uint32_t patternBase) {
+    if (item >= cache.items.size()) return;
+    auto U = [&](uint32_t i) { return readField<uint32_t>(p, 4 * i); };
+    uint32_t kind = 0, slot = 0, colour = 0xFF000000u;
+    switch (op) {
+    case kOpFillColor: colour = U(1); break;
+    case kOpFillPaint: kind = 1, slot = resolve(U(1), paintBase); break;
+    case kOpFillPaintTinted: kind = 2, slot = resolve(U(2), patternBase), colour = U(1); break;
+    case kOpStrokeColor:
+    case kOpStrokeColorDashed: colour = U(2); break;
+    case kOpStrokePaint:
+    case kOpStrokePaintDashed: kind = 1, slot = resolve(U(2), paintBase); break;
+    case kOpStrokePaintTinted: kind = 2, slot = resolve(U(3), patternBase), colour = U(2); break;
+    default: return;
+    }
+    const ReplayState& s = state();
+    if (kind != 1 && uint32_t(float(colour >> 24) * s.alpha) == 0) return;
+    const bool stencil = vframe_->stencilRecording && kind == 0;
+    if (vframe_->stencilRecording && kind == 0) colour = 0xFF000000u;
+    const CacheItem& it = cache.items[item];
+    for (uint32_t m = it.firstMesh; m < it.firstMesh + it.meshCount && m < cache.meshes.size(); ++m) {
+        const CachedMesh& mesh = cache.meshes[m];
+        const uint32_t n = uint32_t(mesh.positions.size());
+        if (n == 0 || mesh.indices.empty()) continue;
+        MeshPoint* pts = pointScratch(n);
+        for (uint32_t k = 0; k < n; ++k) {
+            const MeshPoint q = mesh.positions[k];
+            pts[k] = {s.m[0] * q.x + s.m[2] * q.y + s.m[4], s.m[1] * q.x + s.m[3] * q.y + s.m[5]};
+        }
+        const uint32_t* colors = mesh.colors.empty() ? &colour : mesh.colors.data();
+        const uint32_t colorCount = mesh.colors.empty() ? 1 : n;
+        const uint32_t ic = uint32_t(mesh.indices.size());
+        if (stencil) emitStencil(pts, n, mesh.indices.data(), ic);
+        else if (kind == 1) emitGradient(slot, pts, n, colors, colorCount, mesh.indices.data(), ic);
+        else if (kind == 2) emitPattern(slot, pts, n, colors, colorCount, mesh.indices.data(), ic);
+        else emitColored(pts, n, colors, colorCount, mesh.indices.data(), ic);
+    }
+}
+
+} // namespace qv
