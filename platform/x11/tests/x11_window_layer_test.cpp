@@ -1,0 +1,519 @@
+// The X window layer against a private Xvfb server: window geometry at a
+// requested DPI, input synthesised with XTEST, close requests, full screen,
+// the relative pointer mode and the cursor fallbacks.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/detached_platform.h"
+#include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_window_layer.h"
+
+// Xlib last: its macros (None, Bool, Status) clash with GoogleTest's names.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+using namespace qv::platform;
+using namespace qv::platform::x11;
+
+namespace {
+
+// One Xvfb for the whole test program, on the first free display number.
+class XvfbServer {
+public:
+    static XvfbServer& instance() {
+        static XvfbServer server;
+        return server;
+    }
+    bool running() const { return pid_ > 0; }
+    const std::string& display() const { return display_; }
+    const std::string& reason() const { return reason_; }
+    ~XvfbServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    XvfbServer() {
+        if (access("/usr/bin/Xvfb", X_OK) != 0) {
+            reason_ = "Xvfb is not installed";
+            return;
+        }
+        for (int n = 91; n < 140; ++n) {
+            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+            std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+            struct stat st;
+            if (stat(lock.c_str(), &st) == 0 || stat(sock.c_str(), &st) == 0) continue;
+            std::string name = ":" + std::to_string(n);
+            pid_t pid = fork();
+            if (pid == 0) {
+                // The server ends with the test program, however that ends.
+                prctl(PR_SET_PDEATHSIG, SIGTERM);
+                int devnull = open("/dev/null", O_RDWR);
+                dup2(devnull, 1);
+                dup2(devnull, 2);
+                execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                      "-noreset", static_cast<char*>(nullptr));
+                _exit(127);
+            }
+            for (int i = 0; i < 100; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                if (Display* d = XOpenDisplay(name.c_str())) {
+                    XCloseDisplay(d);
+                    pid_ = pid;
+                    display_ = name;
+                    return;
+                }
+                if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+            }
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        reason_ = "Xvfb did not start";
+    }
+    pid_t pid_ = -1;
+    std::string display_;
+    std::string reason_;
+};
+
+class X11LayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        XvfbServer& server = XvfbServer::instance();
+        if (!server.running()) GTEST_SKIP() << server.reason();
+        std::string error;
+        ASSERT_TRUE(layer_.open(server.display().c_str(), error)) << error;
+        platform_ = std::make_unique<DetachedPlatform>(&layer_);
+        layer_.setPlatform(platform_.get());
+    }
+    void TearDown() override {
+        if (platform_) drain();
+    }
+
+    NativeWindow openWindow(uint16_t index, int32_t w = 300, int32_t h = 200, int32_t dpi = 96) {
+        NativeWindowParams p;
+        p.index = index;
+        p.x = 50;
+        p.y = 60;
+        p.width = w;
+        p.height = h;
+        p.dpi = dpi;
+        NativeWindow win = layer_.createWindow(p);
+        layer_.showState(win, 1);
+        X11Window rec;
+        for (int i = 0; i < 50 && layer_.windowRecord(win, rec) && !rec.mapped; ++i) layer_.pumpEvents(20);
+        XSetInputFocus(layer_.display(), Window(win), RevertToParent, CurrentTime);
+        XSync(layer_.display(), False);
+        layer_.pumpEvents(50);
+        drain();
+        return win;
+    }
+
+    std::vector<std::unique_ptr<detached::Event>> drain() {
+        std::vector<std::unique_ptr<detached::Event>> out;
+        while (detached::Event* e = platform_->takeEvent(kNoWindow, 0)) out.emplace_back(e);
+        return out;
+    }
+
+    template <typename T> std::vector<T*> only(std::vector<std::unique_ptr<detached::Event>>& events, uint32_t kind) {
+        std::vector<T*> out;
+        for (auto& e : events)
+            if (e->kind == kind) out.push_back(static_cast<T*>(e.get()));
+        return out;
+    }
+
+    void key(KeySym sym, bool down) {
+        KeyCode code = XKeysymToKeycode(layer_.display(), sym);
+        XTestFakeKeyEvent(layer_.display(), code, down, CurrentTime);
+    }
+
+    std::vector<std::unique_ptr<detached::Event>> settle() {
+        XSync(layer_.display(), False);
+        layer_.pumpEvents(100);
+        return drain();
+    }
+
+    X11WindowLayer layer_;
+    std::unique_ptr<DetachedPlatform> platform_;
+};
+
+TEST(X11Scaling, LengthsRoundTripThroughTheScreenDpi) {
+    struct Case {
+        int32_t length, dpi, screenDpi, screen, back;
+    } cases[] = {
+        {600, 144, 96, 400, 600}, {400, 144, 96, 267, 401}, {300, 96, 96, 300, 300}, {100, 192, 96, 50, 100},
+        {100, 0, 96, 100, 100},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(toScreenPixels(c.length, c.dpi, c.screenDpi), c.screen) << c.length << "@" << c.dpi;
+        EXPECT_EQ(fromScreenPixels(c.screen, c.dpi, c.screenDpi), c.back) << c.length << "@" << c.dpi;
+    }
+    EXPECT_EQ(dpiFromResource("144"), 144);
+    EXPECT_EQ(dpiFromResource("96.4"), 96);
+    EXPECT_EQ(dpiFromResource(nullptr), 96);
+    EXPECT_EQ(dpiFromResource("dense"), 96);
+    EXPECT_EQ(dpiFromResource("0"), 96);
+}
+
+TEST(X11Cursors, FallBackAlongTheKindChain) {
+    auto theme = [](std::vector<std::string> has) {
+        return [has](const char* name) {
+            for (const std::string& h : has)
+                if (h == name) return true;
+            return false;
+        };
+    };
+    int32_t found = -1;
+    // A full theme gives the kind's own name.
+    EXPECT_EQ(resolveThemeCursor(18, theme({"grabbing", "grab", "pointer"}), found), "grabbing");
+    EXPECT_EQ(found, 18);
+    // Without "grabbing": grab, then pointer.
+    EXPECT_EQ(resolveThemeCursor(18, theme({"grab", "pointer"}), found), "grab");
+    EXPECT_EQ(found, 17);
+    EXPECT_EQ(resolveThemeCursor(18, theme({"hand2"}), found), "hand2");
+    EXPECT_EQ(found, 5);
+    // Nothing of the chain: empty (the core cursors take over).
+    EXPECT_EQ(resolveThemeCursor(18, theme({}), found), "");
+    EXPECT_EQ(found, -1);
+    // "auto" reads as "default"; out-of-range kinds as well.
+    EXPECT_EQ(resolveThemeCursor(1, theme({"left_ptr"}), found), "left_ptr");
+    EXPECT_EQ(found, 0);
+    EXPECT_EQ(resolveThemeCursor(99, theme({"default"}), found), "default");
+    // The resize chains end at the two-way arrows.
+    EXPECT_EQ(resolveThemeCursor(24, theme({"ns-resize"}), found), "ns-resize");
+    EXPECT_EQ(found, 28);
+    // Every chain ends at kind 0 within the table.
+    for (int32_t k = 0; k < kCursorKinds; ++k) {
+        int32_t step = 0, kind = k;
+        while (kind != 0 && step++ < kCursorKinds) kind = nextCursorKind(kind);
+        EXPECT_EQ(kind, 0) << k;
+    }
+}
+
+TEST(X11Keys, Utf8AndVirtualKeyCharacters) {
+    uint8_t b[4];
+    EXPECT_EQ(encodeUtf8('C', b), 1);
+    EXPECT_EQ(encodeUtf8(0xE9, b), 2);
+    EXPECT_EQ(b[0], 0xC3);
+    EXPECT_EQ(encodeUtf8(0x20AC, b), 3);
+    EXPECT_EQ(encodeUtf8(0x1F600, b), 4);
+    EXPECT_EQ(encodeUtf8(0xD800, b), 0);
+    EXPECT_EQ(encodeUtf8(0x110000, b), 0);
+    EXPECT_EQ(keyToVirtualKeyCharacter(kKeyC), uint32_t('C'));
+    EXPECT_EQ(keyToVirtualKeyCharacter(kKey0 + 7), uint32_t('7'));
+    EXPECT_EQ(keyToVirtualKeyCharacter(kKeyLeftShift), 0u);
+    EXPECT_EQ(keySymToKey(XK_Shift_R), int32_t(kKeyRightShift));
+    EXPECT_EQ(keySymToKey(XK_Control_R), int32_t(kKeyRightCtrl));
+    EXPECT_EQ(keySymToKey(XK_Alt_R), int32_t(kKeyRightAlt));
+    for (int32_t scan = 0; scan < 54; ++scan) {
+        int32_t k = scanCodeToKey(scan);
+        if (k) {
+            EXPECT_EQ(keyToScanCode(k), scan);
+        }
+    }
+    EXPECT_EQ(scanCodeToKey(54), 0);
+    EXPECT_EQ(scanCodeToKey(-1), 0);
+}
+
+TEST_F(X11LayerTest, EvdevCodesOfTheUsLayoutMatchTheScanCodeTable) {
+    // Xvfb's default keymap is a US layout: level 0 of every key of the
+    // table must name the same key as its scan code.
+    int checked = 0;
+    for (int32_t scan = 2; scan <= 53; ++scan) {
+        int32_t expected = scanCodeToKey(scan);
+        if (!expected) continue;
+        KeySym sym = XkbKeycodeToKeysym(layer_.display(), KeyCode(scan + 8), 0, 0);
+        EXPECT_EQ(keySymToKey(sym), expected) << "scan " << scan;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 47);
+    EXPECT_EQ(layer_.keyToCharacter(kKeyA + ('Q' - 'A')), uint32_t('q'));
+    EXPECT_EQ(layer_.keyToCharacter(kKeyLeftShift), 0u);
+}
+
+TEST_F(X11LayerTest, WindowAtAHigherDpiIsScaledToTheScreen) {
+    ASSERT_EQ(layer_.screenDpi(), 96);
+    NativeWindow w = openWindow(0, 600, 400, 144);
+    ASSERT_NE(w, 0u);
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(layer_.display(), Window(w), &attrs));
+    EXPECT_EQ(attrs.width, 400);
+    EXPECT_EQ(attrs.height, 267);
+    NativeWindowInfo info;
+    ASSERT_TRUE(layer_.queryWindow(w, info));
+    EXPECT_EQ(info.dpi, 144);
+    EXPECT_EQ(info.clientWidth, 600);
+    EXPECT_EQ(info.clientHeight, 401);
+    EXPECT_TRUE(info.visible);
+    // A resize arrives as a size-move event in the window's DPI.
+    layer_.setClientSize(w, 300, 150);
+    auto events = settle();
+    auto moves = only<detached::SizeMoveEvent>(events, detached::kSizeMoveEvent);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back()->logicalWidth, 300);
+    EXPECT_EQ(moves.back()->logicalHeight, 150);
+    EXPECT_EQ(moves.back()->dpi, 144);
+    layer_.destroyWindow(w);
+    EXPECT_FALSE(layer_.isWindow(w));
+    NativeWindowInfo gone;
+    EXPECT_FALSE(layer_.queryWindow(w, gone));
+}
+
+TEST_F(X11LayerTest, CtrlCGivesTheKeyAndBothCharacters) {
+    NativeWindow w = openWindow(3);
+    key(XK_Control_L, true);
+    key(XK_c, true);
+    key(XK_c, false);
+    key(XK_Control_L, false);
+    auto events = settle();
+    auto keys = only<detached::KeyEvent>(events, detached::kKeyEvent);
+    auto chars = only<detached::CharEvent>(events, detached::kCharEvent);
+    ASSERT_EQ(keys.size(), 4u);
+    EXPECT_EQ(keys[0]->key, int32_t(kKeyLeftCtrl));
+    EXPECT_EQ(keys[1]->key, int32_t(kKeyC));
+    EXPECT_EQ(keys[1]->down, 1);
+    EXPECT_EQ(keys[1]->character, int32_t('c'));
+    EXPECT_EQ(keys[1]->physicalKey, int32_t(kKeyC));
+    EXPECT_EQ(keys[1]->modifiers & detached::kModLeftCtrl, detached::kModLeftCtrl);
+    EXPECT_EQ(keys[1]->window, 3);
+    EXPECT_EQ(keys[2]->down, 0);
+    ASSERT_EQ(chars.size(), 2u);
+    EXPECT_EQ(chars[0]->length, 1);
+    EXPECT_EQ(chars[0]->bytes[0], 0x43);
+    EXPECT_EQ(chars[1]->bytes[0], 0x03);
+    // After the release the modifiers are clear again.
+    EXPECT_EQ(keys[3]->modifiers & detached::kModLeftCtrl, 0);
+    layer_.destroyWindow(w);
+}
+
+TEST_F(X11LayerTest, RightModifiersAreReportedAsTheRightKeys) {
+    NativeWindow w = openWindow(1);
+    struct Case {
+        KeySym sym;
+        int32_t key, bit;
+    } cases[] = {
+        {XK_Shift_R, kKeyRightShift, detached::kModRightShift},
+        {XK_Shift_L, kKeyLeftShift, detached::kModLeftShift},
+        {XK_Control_R, kKeyRightCtrl, detached::kModRightCtrl},
+    };
+    for (const Case& c : cases) {
+        if (!XKeysymToKeycode(layer_.display(), c.sym)) continue;
+        key(c.sym, true);
+        key(XK_a, true);
+        key(XK_a, false);
+        key(c.sym, false);
+        auto events = settle();
+        auto keys = only<detached::KeyEvent>(events, detached::kKeyEvent);
+        ASSERT_EQ(keys.size(), 4u) << c.key;
+        EXPECT_EQ(keys[0]->key, c.key);
+        EXPECT_EQ(keys[1]->modifiers & 0xFF, c.bit) << c.key;
+        EXPECT_EQ(keys[3]->key, c.key);
+        EXPECT_EQ(keys[3]->down, 0);
+    }
+    layer_.destroyWindow(w);
+}
+
+TEST_F(X11LayerTest, ShiftedLettersTypeTheirCapitalAndReleasesTypeNothing) {
+    NativeWindow w = openWindow(2);
+    key(XK_Shift_L, true);
+    key(XK_b, true);
+    key(XK_b, false);
+    key(XK_Shift_L, false);
+    key(XK_Left, true);
+    key(XK_Left, false);
+    auto events = settle();
+    auto keys = only<detached::KeyEvent>(events, detached::kKeyEvent);
+    auto chars = only<detached::CharEvent>(events, detached::kCharEvent);
+    ASSERT_EQ(keys.size(), 6u);
+    EXPECT_EQ(keys[1]->key, kKeyA + ('B' - 'A'));
+    EXPECT_EQ(keys[1]->repeat, 0);
+    EXPECT_EQ(keys[1]->character, int32_t('b'));
+    EXPECT_EQ(keys[4]->key, int32_t(kKeyLeft));
+    EXPECT_EQ(keys[4]->physicalKey, 0);
+    ASSERT_EQ(chars.size(), 1u);
+    EXPECT_EQ(chars[0]->bytes[0], 'B');
+    EXPECT_EQ(chars[0]->modifiers & detached::kModLeftShift, detached::kModLeftShift);
+    layer_.destroyWindow(w);
+}
+
+TEST_F(X11LayerTest, WheelNotchesAddUpAndButtonsArriveInPairs) {
+    NativeWindow w = openWindow(4);
+    X11Window rec;
+    ASSERT_TRUE(layer_.windowRecord(w, rec));
+    XTestFakeMotionEvent(layer_.display(), DefaultScreen(layer_.display()), rec.x + 20, rec.y + 30, CurrentTime);
+    for (int i = 0; i < 2; ++i) {
+        XTestFakeButtonEvent(layer_.display(), 4, True, CurrentTime);
+        XTestFakeButtonEvent(layer_.display(), 4, False, CurrentTime);
+    }
+    XTestFakeButtonEvent(layer_.display(), 3, True, CurrentTime);
+    XTestFakeButtonEvent(layer_.display(), 3, False, CurrentTime);
+    auto events = settle();
+    auto mouse = only<detached::MouseEvent>(events, detached::kMouseEvent);
+    std::vector<float> wheels;
+    std::vector<std::pair<int32_t, int>> buttons;
+    for (auto* m : mouse) {
+        if (m->isMove && m->wheelY != (wheels.empty() ? 0.f : wheels.back())) wheels.push_back(m->wheelY);
+        if (!m->isMove) buttons.push_back({m->button, m->down});
+    }
+    ASSERT_EQ(wheels.size(), 2u);
+    EXPECT_FLOAT_EQ(wheels[0], 1.0f);
+    EXPECT_FLOAT_EQ(wheels[1], 2.0f);
+    ASSERT_EQ(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0], std::make_pair(3, 1));
+    EXPECT_EQ(buttons[1], std::make_pair(3, 0));
+    EXPECT_EQ(mouse.back()->x, 20);
+    EXPECT_EQ(mouse.back()->y, 30);
+    EXPECT_FLOAT_EQ(mouse.back()->wheelY, 2.0f);
+    // A disabled window drops its input.
+    layer_.setEnabled(w, false);
+    XTestFakeButtonEvent(layer_.display(), 1, True, CurrentTime);
+    XTestFakeButtonEvent(layer_.display(), 1, False, CurrentTime);
+    XTestFakeMotionEvent(layer_.display(), DefaultScreen(layer_.display()), rec.x + 25, rec.y + 35, CurrentTime);
+    auto dropped = settle();
+    EXPECT_TRUE(only<detached::MouseEvent>(dropped, detached::kMouseEvent).empty());
+    layer_.destroyWindow(w);
+}
+
+TEST_F(X11LayerTest, DeleteWindowRequestsCloseAndTheWindowStays) {
+    NativeWindow w = openWindow(5);
+    Display* other = XOpenDisplay(XvfbServer::instance().display().c_str());
+    ASSERT_NE(other, nullptr);
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = Window(w);
+    ev.xclient.message_type = XInternAtom(other, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(XInternAtom(other, "WM_DELETE_WINDOW", False));
+    XSendEvent(other, Window(w), False, 0, &ev);
+    XSync(other, False);
+    XCloseDisplay(other);
+    auto events = settle();
+    int closes = 0;
+    for (auto& e : events) closes += e->kind == detached::kCloseEvent && e->window == 5;
+    EXPECT_EQ(closes, 1);
+    EXPECT_TRUE(layer_.isWindow(w));
+    XWindowAttributes attrs;
+    EXPECT_TRUE(XGetWindowAttributes(layer_.display(), Window(w), &attrs));
+    EXPECT_EQ(attrs.map_state, IsViewable);
+    layer_.destroyWindow(w);
+}
+
+TEST_F(X11LayerTest, FullScreenRestoresThePreviousPlacement) {
+    NativeWindow w = openWindow(6, 320, 240);
+    layer_.setClientPosition(w, 70, 80);
+    settle();
+    ASSERT_TRUE(layer_.setFullscreen(w, true));
+    settle();
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(layer_.display(), Window(w), &attrs));
+    EXPECT_EQ(attrs.width, 1280);
+    EXPECT_EQ(attrs.height, 1024);
+    NativeWindowInfo info;
+    layer_.queryWindow(w, info);
+    EXPECT_EQ(info.mode, 3);
+    ASSERT_TRUE(layer_.setFullscreen(w, false));
+    settle();
+    ASSERT_TRUE(XGetWindowAttributes(layer_.display(), Window(w), &attrs));
+    EXPECT_EQ(attrs.width, 320);
+    EXPECT_EQ(attrs.height, 240);
+    EXPECT_EQ(attrs.x, 70);
+    EXPECT_EQ(attrs.y, 80);
+    layer_.queryWindow(w, info);
+    EXPECT_EQ(info.mode, 0);
+    layer_.destroyWindow(w);
+}
+
+TEST_F(X11LayerTest, RelativeModeReportsAVirtualPositionAndIgnoresTheCentre) {
+    NativeWindow w = openWindow(7, 200, 100);
+    X11Window rec;
+    ASSERT_TRUE(layer_.windowRecord(w, rec));
+    int screen = DefaultScreen(layer_.display());
+    XTestFakeMotionEvent(layer_.display(), screen, rec.x + 10, rec.y + 10, CurrentTime);
+    settle();
+    layer_.setRelativeMode(w, true);
+    settle(); // the warp to the centre lands on the centre: nothing posted
+    XTestFakeMotionEvent(layer_.display(), screen, rec.x + 100, rec.y + 50, CurrentTime);
+    auto centre = settle();
+    EXPECT_TRUE(only<detached::MouseEvent>(centre, detached::kMouseEvent).empty());
+    XTestFakeMotionEvent(layer_.display(), screen, rec.x + 105, rec.y + 47, CurrentTime);
+    auto moved = settle();
+    auto mouse = only<detached::MouseEvent>(moved, detached::kMouseEvent);
+    ASSERT_EQ(mouse.size(), 1u);
+    EXPECT_EQ(mouse[0]->x, 15);
+    EXPECT_EQ(mouse[0]->y, 7);
+    int32_t px = 0, py = 0;
+    ASSERT_TRUE(layer_.pointerPosition(w, px, py));
+    EXPECT_EQ(px, 100);
+    EXPECT_EQ(py, 50);
+    layer_.setRelativeMode(w, false);
+    layer_.destroyWindow(w);
+}
+
+TEST_F(X11LayerTest, LoopRunsPostedCallsTimersAndQuits) {
+    NativeWindow w = openWindow(8);
+    int calls = 0;
+    std::thread poster([&] {
+        WindowMessage m;
+        m.call = [&] { ++calls; };
+        layer_.postMessage(std::move(m));
+    });
+    poster.join();
+    WindowMessage out;
+    ASSERT_TRUE(layer_.getMessage(out));
+    ASSERT_TRUE(out.call);
+    out.call();
+    EXPECT_EQ(calls, 1);
+    layer_.setTimer(w, 42, 10);
+    ASSERT_TRUE(layer_.getMessage(out));
+    EXPECT_EQ(out.code, kTimerMessage);
+    EXPECT_EQ(out.wParam, 42u);
+    layer_.killTimer(w, 42);
+    // A message for a window that does not exist is refused.
+    WindowMessage stray;
+    stray.target = 0x7777777;
+    stray.code = kRequestSetTitle;
+    EXPECT_FALSE(layer_.postMessage(stray));
+    std::thread quitter([&] { layer_.postQuit(7); });
+    quitter.join();
+    EXPECT_FALSE(layer_.getMessage(out));
+    EXPECT_EQ(layer_.quitCode(), 7);
+    layer_.destroyWindow(w);
+}
+
+TEST_F(X11LayerTest, CursorsResolveForEveryKind) {
+    NativeWindow w = openWindow(9);
+    for (int32_t k = 0; k < kCursorKinds; ++k) {
+        if (k == 2) continue;
+        EXPECT_NE(layer_.cursorForKind(k), 0u) << k;
+        layer_.setCursor(w, k, 0, true);
+    }
+    layer_.setCursor(w, 0, 0, false);
+    EXPECT_EQ(layer_.cursorForKind(1), layer_.cursorForKind(0));
+    layer_.destroyWindow(w);
+}
+
+TEST(X11Open, WithoutADisplayOpeningFailsWithOneLine) {
+    X11WindowLayer layer;
+    std::string error;
+    EXPECT_FALSE(layer.open(":4077", error));
+    EXPECT_EQ(error, "Cannot open the X display \":4077\".");
+    EXPECT_EQ(error.find('\n'), std::string::npos);
+    EXPECT_EQ(layer.display(), nullptr);
+}
+
+} // namespace

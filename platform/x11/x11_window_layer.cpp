@@ -1,0 +1,933 @@
+#include "platform/x11/x11_window_layer.h"
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xcursor/Xcursor.h>
+#include <X11/Xresource.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/x11/x11_keys.h"
+
+namespace qv::platform::x11 {
+
+namespace {
+
+constexpr int32_t kDefaultX = 100, kDefaultY = 100, kDefaultWidth = 800, kDefaultHeight = 600;
+
+// X errors of a window that vanished meanwhile are not fatal here.
+int nonFatalErrorHandler(Display* display, XErrorEvent* error) {
+    char text[256] = {};
+    XGetErrorText(display, error->error_code, text, sizeof text);
+    std::fprintf(stderr, "X error: %s (request %d.%d)\n", text, error->request_code, error->minor_code);
+    return 0;
+}
+
+struct MotifHints {
+    unsigned long flags, functions, decorations;
+    long inputMode;
+    unsigned long status;
+};
+
+} // namespace
+
+int32_t toScreenPixels(int32_t length, int32_t dpi, int32_t screenDpi) {
+    if (dpi <= 0 || dpi == screenDpi) return length;
+    return int32_t(std::lround(double(length) * screenDpi / dpi));
+}
+
+int32_t fromScreenPixels(int32_t pixels, int32_t dpi, int32_t screenDpi) {
+    if (dpi <= 0 || dpi == screenDpi || screenDpi <= 0) return pixels;
+    return int32_t(std::lround(double(pixels) * dpi / screenDpi));
+}
+
+int32_t dpiFromResource(const char* value) {
+    if (!value || !*value) return 96;
+    char* end = nullptr;
+    double d = std::strtod(value, &end);
+    if (end == value || !(d >= 24 && d <= 960)) return 96;
+    return int32_t(std::lround(d));
+}
+
+X11WindowLayer::X11WindowLayer() = default;
+
+X11WindowLayer::~X11WindowLayer() {
+    if (display_) {
+        for (Cursor& c : cursors_)
+            if (c) XFreeCursor(display_, c);
+        if (hiddenCursor_) XFreeCursor(display_, hiddenCursor_);
+        for (auto& [w, rec] : windows_) XDestroyWindow(display_, w);
+        XCloseDisplay(display_);
+    }
+    if (wakeFd_ >= 0) close(wakeFd_);
+}
+
+bool X11WindowLayer::open(const char* displayName, std::string& error) {
+    XInitThreads();
+    display_ = XOpenDisplay(displayName);
+    if (!display_) {
+        const char* name = displayName ? displayName : std::getenv("DISPLAY");
+        error = name && *name ? "Cannot open the X display \"" + std::string(name) + "\"."
+                              : std::string("Cannot open the X display: DISPLAY is not set.");
+        return false;
+    }
+    XSetErrorHandler(nonFatalErrorHandler);
+    screen_ = DefaultScreen(display_);
+    root_ = RootWindow(display_, screen_);
+    Bool supported = False;
+    XkbSetDetectableAutoRepeat(display_, True, &supported);
+    XrmInitialize();
+    screenDpi_ = 96;
+    if (const char* rms = XResourceManagerString(display_)) {
+        XrmDatabase db = XrmGetStringDatabase(rms);
+        char* type = nullptr;
+        XrmValue value;
+        if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
+            screenDpi_ = dpiFromResource(value.addr);
+        if (db) XrmDestroyDatabase(db);
+    }
+    wmDelete_ = atom("WM_DELETE_WINDOW");
+    wmProtocols_ = atom("WM_PROTOCOLS");
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (wakeFd_ < 0) {
+        error = "Cannot create the window loop's wake-up descriptor.";
+        XCloseDisplay(display_);
+        display_ = nullptr;
+        return false;
+    }
+    return true;
+}
+
+XId X11WindowLayer::atom(const char* name) {
+    return XInternAtom(display_, name, False);
+}
+
+X11Window* X11WindowLayer::find(XId w) {
+    auto it = windows_.find(w);
+    return it == windows_.end() ? nullptr : &it->second;
+}
+
+EventQueue* X11WindowLayer::queue() {
+    return platform_ ? &platform_->eventQueue() : nullptr;
+}
+
+bool X11WindowLayer::windowRecord(NativeWindow window, X11Window& out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    X11Window* w = find(Window(window));
+    if (!w) return false;
+    out = *w;
+    return true;
+}
+
+// --- Loop ---------------------------------------------------------------
+
+bool X11WindowLayer::postMessage(WindowMessage message) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (message.target && !message.call && !windows_.count(Window(message.target))) return false;
+        queue_.push_back(std::move(message));
+    }
+    uint64_t one = 1;
+    ssize_t n = write(wakeFd_, &one, sizeof one);
+    (void)n;
+    return true;
+}
+
+int32_t X11WindowLayer::pumpEvents(int32_t timeoutMs) {
+    int32_t handled = 0;
+    auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        while (XPending(display_)) {
+            XEvent ev;
+            XNextEvent(display_, &ev);
+            handleEvent(ev);
+            ++handled;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+        if (left <= 0) return handled;
+        pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+        if (poll(&fd, 1, int(left)) <= 0) return handled;
+    }
+}
+
+bool X11WindowLayer::getMessage(WindowMessage& out) {
+    for (;;) {
+        int timeout = -1;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (quit_) return false;
+            if (!queue_.empty()) {
+                out = std::move(queue_.front());
+                queue_.pop_front();
+                return true;
+            }
+            Clock::time_point now = Clock::now();
+            for (Timer& t : timers_) {
+                if (t.due <= now) {
+                    t.due = now + t.period;
+                    out = WindowMessage{};
+                    out.target = t.window;
+                    out.code = kTimerMessage;
+                    out.wParam = t.id;
+                    return true;
+                }
+                auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.due - now).count() + 1;
+                if (timeout < 0 || ms < timeout) timeout = int(ms);
+            }
+        }
+        if (XPending(display_)) {
+            XEvent ev;
+            XNextEvent(display_, &ev);
+            handleEvent(ev);
+            continue;
+        }
+        XFlush(display_);
+        pollfd fds[2] = {{ConnectionNumber(display_), POLLIN, 0}, {wakeFd_, POLLIN, 0}};
+        poll(fds, 2, timeout);
+        if (fds[1].revents & POLLIN) {
+            uint64_t v;
+            ssize_t n = read(wakeFd_, &v, sizeof v);
+            (void)n;
+        }
+    }
+}
+
+void X11WindowLayer::postQuit(int32_t code) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        quit_ = true;
+        quitCode_ = code;
+    }
+    uint64_t one = 1;
+    ssize_t n = write(wakeFd_, &one, sizeof one);
+    (void)n;
+}
+
+int32_t X11WindowLayer::quitCode() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return quitCode_;
+}
+
+void X11WindowLayer::setTimer(NativeWindow window, uint32_t id, uint32_t milliseconds) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto period = std::chrono::milliseconds(std::max<uint32_t>(milliseconds, 1));
+    for (Timer& t : timers_)
+        if (t.window == window && t.id == id) {
+            t.period = period;
+            t.due = Clock::now() + period;
+            return;
+        }
+    timers_.push_back({window, id, period, Clock::now() + period});
+}
+
+void X11WindowLayer::killTimer(NativeWindow window, uint32_t id) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                 [&](const Timer& t) { return t.window == window && t.id == id; }),
+                  timers_.end());
+}
+
+// --- Windows ------------------------------------------------------------
+
+NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
+    X11Window rec;
+    rec.index = p.index;
+    rec.flags = p.windowFlags;
+    rec.dpi = p.dpi > 0 ? p.dpi : 96;
+    auto scaled = [&](int32_t v, int32_t fallback) {
+        return v == kDefaultPosition || v <= 0 ? fallback : std::max(1, toScreenPixels(v, rec.dpi, screenDpi_));
+    };
+    rec.width = scaled(p.width, kDefaultWidth);
+    rec.height = scaled(p.height, kDefaultHeight);
+    rec.x = p.x == kDefaultPosition ? kDefaultX : p.x;
+    rec.y = p.y == kDefaultPosition ? kDefaultY : p.y;
+    bool popup = (p.windowFlags & kWindowPopup) != 0;
+
+    XSetWindowAttributes attrs{};
+    attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                       EnterWindowMask | LeaveWindowMask | ExposureMask | StructureNotifyMask |
+                       FocusChangeMask | PropertyChangeMask;
+    attrs.override_redirect = popup ? True : False;
+    attrs.background_pixel = BlackPixel(display_, screen_);
+    attrs.bit_gravity = NorthWestGravity;
+    Window parent = (p.windowFlags & kWindowChild) && p.parent ? Window(p.parent) : root_;
+    Window w = XCreateWindow(display_, parent, rec.x, rec.y, unsigned(rec.width), unsigned(rec.height), 0,
+                             CopyFromParent, InputOutput, CopyFromParent,
+                             CWEventMask | CWOverrideRedirect | CWBackPixel | CWBitGravity, &attrs);
+    if (!w) return 0;
+    Atom protocols[1] = {wmDelete_};
+    XSetWMProtocols(display_, w, protocols, 1);
+    XWMHints wmHints{};
+    wmHints.flags = InputHint;
+    wmHints.input = (p.windowFlags & (kWindowNoActivate | kWindowPopup)) ? False : True;
+    XSetWMHints(display_, w, &wmHints);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        windows_[w] = rec;
+    }
+    applyNormalHints(w, rec, 0, 0, 0, 0);
+    if (p.windowFlags & kWindowNoDecoration) setFrameOption(w, true);
+    if (p.windowFlags & kWindowNoTaskBarIcon) setNetState(w, "_NET_WM_STATE_SKIP_TASKBAR", true);
+    if (p.windowFlags & kWindowTopMost) setTopMost(w, true);
+    if (p.windowFlags & kWindowModal) setNetState(w, "_NET_WM_STATE_MODAL", true);
+    if (p.windowFlags & kWindowNoInputs) setInputTransparent(w, true);
+    if (p.parent && !(p.windowFlags & kWindowChild)) setOwner(w, p.parent);
+    XSync(display_, False);
+    return w;
+}
+
+void X11WindowLayer::destroyWindow(NativeWindow window) {
+    Window w = Window(window);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = windows_.find(w);
+        if (it == windows_.end()) return;
+        windows_.erase(it);
+        timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
+                                     [&](const Timer& t) { return t.window == window; }),
+                      timers_.end());
+    }
+    if (capture_ == w) releaseCapture();
+    if (focus_ == w) focus_ = 0;
+    XDestroyWindow(display_, w);
+    XSync(display_, False);
+}
+
+bool X11WindowLayer::isWindow(NativeWindow window) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return find(Window(window)) != nullptr;
+}
+
+bool X11WindowLayer::queryWindow(NativeWindow window, NativeWindowInfo& out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    X11Window* w = find(Window(window));
+    if (!w) return false;
+    out.clientWidth = fromScreenPixels(w->width, w->dpi, screenDpi_);
+    out.clientHeight = fromScreenPixels(w->height, w->dpi, screenDpi_);
+    out.x = w->x;
+    out.y = w->y;
+    out.dpi = w->dpi;
+    out.visible = w->mapped;
+    out.mode = w->fullscreen ? 3 : w->mode;
+    out.frameWord = window;
+    out.frameKind = 0;
+    return true;
+}
+
+void X11WindowLayer::setTitle(NativeWindow window, const std::string& utf8) {
+    Window w = Window(window);
+    if (!isWindow(window)) return;
+    XChangeProperty(display_, w, atom("_NET_WM_NAME"), atom("UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(utf8.data()), int(utf8.size()));
+    XStoreName(display_, w, utf8.c_str());
+    XFlush(display_);
+}
+
+void X11WindowLayer::setClientPosition(NativeWindow window, int32_t x, int32_t y) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    X11Window* w = find(Window(window));
+    if (!w) return;
+    w->x = x;
+    w->y = y;
+    lock.unlock();
+    XMoveWindow(display_, Window(window), x, y);
+    XFlush(display_);
+}
+
+void X11WindowLayer::setClientSize(NativeWindow window, int32_t width, int32_t height) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    X11Window* w = find(Window(window));
+    if (!w) return;
+    int32_t pw = std::max(1, toScreenPixels(width, w->dpi, screenDpi_));
+    int32_t ph = std::max(1, toScreenPixels(height, w->dpi, screenDpi_));
+    lock.unlock();
+    XResizeWindow(display_, Window(window), unsigned(pw), unsigned(ph));
+    XFlush(display_);
+}
+
+void X11WindowLayer::showState(NativeWindow window, int32_t state) {
+    Window w = Window(window);
+    X11Window* rec;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        rec = find(w);
+        if (!rec) return;
+    }
+    switch (state) {
+    case 0: XUnmapWindow(display_, w); break;
+    case 1:
+    case 2: XMapRaised(display_, w); break;
+    case 3:
+    case 4:
+        XIconifyWindow(display_, w, screen_);
+        rec->mode = 1;
+        break;
+    case 5:
+        setNetState(w, "_NET_WM_STATE_MAXIMIZED_VERT", true);
+        setNetState(w, "_NET_WM_STATE_MAXIMIZED_HORZ", true);
+        XMapRaised(display_, w);
+        rec->mode = 2;
+        break;
+    case 6:
+        setNetState(w, "_NET_WM_STATE_MAXIMIZED_VERT", false);
+        setNetState(w, "_NET_WM_STATE_MAXIMIZED_HORZ", false);
+        XMapRaised(display_, w);
+        rec->mode = 0;
+        break;
+    default: break;
+    }
+    XFlush(display_);
+}
+
+bool X11WindowLayer::windowManagerPresent() {
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    bool present = XGetWindowProperty(display_, root_, atom("_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
+                                      XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
+                   count == 1;
+    if (data) XFree(data);
+    return present;
+}
+
+void X11WindowLayer::setNetState(XId window, const char* state, bool on) {
+    X11Window* rec = find(window);
+    if (!rec) return;
+    Atom netState = atom("_NET_WM_STATE"), value = atom(state);
+    if (rec->mapped && windowManagerPresent()) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = window;
+        ev.xclient.message_type = netState;
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = on ? 1 : 0;
+        ev.xclient.data.l[1] = long(value);
+        ev.xclient.data.l[3] = 1;
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+        return;
+    }
+    // Unmapped (or no window manager): edit the property the manager reads at map time.
+    std::vector<Atom> states;
+    Atom type;
+    int format;
+    unsigned long count = 0, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display_, window, netState, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
+        data)
+        states.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
+    if (data) XFree(data);
+    states.erase(std::remove(states.begin(), states.end(), value), states.end());
+    if (on) states.push_back(value);
+    XChangeProperty(display_, window, netState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(states.data()), int(states.size()));
+}
+
+bool X11WindowLayer::setFullscreen(NativeWindow window, bool on) {
+    Window w = Window(window);
+    X11Window* rec = find(w);
+    if (!rec || rec->fullscreen == on) return rec != nullptr;
+    if (on) {
+        rec->savedX = rec->x;
+        rec->savedY = rec->y;
+        rec->savedW = rec->width;
+        rec->savedH = rec->height;
+    }
+    rec->fullscreen = on;
+    if (windowManagerPresent() && rec->mapped) {
+        setNetState(w, "_NET_WM_STATE_FULLSCREEN", on);
+    } else if (on) {
+        XMoveResizeWindow(display_, w, 0, 0, unsigned(DisplayWidth(display_, screen_)),
+                          unsigned(DisplayHeight(display_, screen_)));
+    }
+    if (!on) XMoveResizeWindow(display_, w, rec->savedX, rec->savedY, unsigned(rec->savedW), unsigned(rec->savedH));
+    XFlush(display_);
+    return true;
+}
+
+void X11WindowLayer::setTopMost(NativeWindow window, bool on) {
+    X11Window* rec = find(Window(window));
+    if (!rec) return;
+    rec->topMost = on;
+    setNetState(Window(window), "_NET_WM_STATE_ABOVE", on);
+    XFlush(display_);
+}
+
+void X11WindowLayer::raise(NativeWindow window) {
+    if (!isWindow(window)) return;
+    XRaiseWindow(display_, Window(window));
+    XFlush(display_);
+}
+
+void X11WindowLayer::setOpacity(NativeWindow window, uint8_t alpha) {
+    if (!isWindow(window)) return;
+    Atom a = atom("_NET_WM_WINDOW_OPACITY");
+    if (alpha == 255) {
+        XDeleteProperty(display_, Window(window), a);
+    } else {
+        unsigned long value = uint32_t(alpha) * 0x01010101u;
+        XChangeProperty(display_, Window(window), a, XA_CARDINAL, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&value), 1);
+    }
+    XFlush(display_);
+}
+
+void X11WindowLayer::setInputTransparent(NativeWindow window, bool on) {
+    if (!isWindow(window)) return;
+    if (on) {
+        XserverRegion region = XFixesCreateRegion(display_, nullptr, 0);
+        XFixesSetWindowShapeRegion(display_, Window(window), ShapeInput, 0, 0, region);
+        XFixesDestroyRegion(display_, region);
+    } else {
+        XFixesSetWindowShapeRegion(display_, Window(window), ShapeInput, 0, 0, None);
+    }
+    XFlush(display_);
+}
+
+void X11WindowLayer::setActivatable(NativeWindow window, bool on) {
+    if (!isWindow(window)) return;
+    XWMHints hints{};
+    hints.flags = InputHint;
+    hints.input = on ? True : False;
+    XSetWMHints(display_, Window(window), &hints);
+    XFlush(display_);
+}
+
+void X11WindowLayer::applyNormalHints(XId window, X11Window& w, int32_t minW, int32_t minH, int32_t maxW,
+                                      int32_t maxH) {
+    XSizeHints hints{};
+    hints.flags = PPosition | PWinGravity;
+    hints.x = w.x;
+    hints.y = w.y;
+    hints.win_gravity = StaticGravity;
+    if (minW > 0 || minH > 0) {
+        hints.flags |= PMinSize;
+        hints.min_width = std::max(1, toScreenPixels(minW, w.dpi, screenDpi_));
+        hints.min_height = std::max(1, toScreenPixels(minH, w.dpi, screenDpi_));
+    }
+    if (maxW > 0 || maxH > 0) {
+        hints.flags |= PMaxSize;
+        hints.max_width = maxW > 0 ? toScreenPixels(maxW, w.dpi, screenDpi_) : 1 << 15;
+        hints.max_height = maxH > 0 ? toScreenPixels(maxH, w.dpi, screenDpi_) : 1 << 15;
+    }
+    XSetWMNormalHints(display_, window, &hints);
+}
+
+void X11WindowLayer::setLimits(NativeWindow window, int32_t minW, int32_t minH, int32_t maxW, int32_t maxH) {
+    X11Window* rec = find(Window(window));
+    if (!rec) return;
+    applyNormalHints(Window(window), *rec, minW, minH, maxW, maxH);
+    XFlush(display_);
+}
+
+void X11WindowLayer::setOwner(NativeWindow window, NativeWindow owner) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    X11Window* rec = find(Window(window));
+    if (!rec) return;
+    rec->owner = Window(owner);
+    lock.unlock();
+    if (owner)
+        XSetTransientForHint(display_, Window(window), Window(owner));
+    else
+        XDeleteProperty(display_, Window(window), XA_WM_TRANSIENT_FOR);
+    XFlush(display_);
+}
+
+NativeWindow X11WindowLayer::owner(NativeWindow window) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    X11Window* rec = find(Window(window));
+    return rec ? rec->owner : 0;
+}
+
+void X11WindowLayer::setEnabled(NativeWindow window, bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (X11Window* rec = find(Window(window))) rec->enabled = on;
+}
+
+bool X11WindowLayer::isEnabled(NativeWindow window) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    X11Window* rec = find(Window(window));
+    return rec && rec->enabled;
+}
+
+void X11WindowLayer::setFrameOption(NativeWindow window, bool on) {
+    if (!isWindow(window)) return;
+    MotifHints hints{};
+    hints.flags = 2; // decorations
+    hints.decorations = on ? 0 : 1;
+    Atom a = atom("_MOTIF_WM_HINTS");
+    XChangeProperty(display_, Window(window), a, a, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&hints),
+                    5);
+    XFlush(display_);
+}
+
+void X11WindowLayer::setSizingHook(NativeWindow window, SizingHook hook, void* data) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (X11Window* rec = find(Window(window))) {
+        rec->hook = hook;
+        rec->hookData = data;
+    }
+}
+
+NativeWindow X11WindowLayer::activeWindow() {
+    return focus_;
+}
+
+void X11WindowLayer::activate(NativeWindow window) {
+    X11Window* rec = find(Window(window));
+    if (!rec || !rec->mapped) return;
+    if (windowManagerPresent()) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = Window(window);
+        ev.xclient.message_type = atom("_NET_ACTIVE_WINDOW");
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = 1;
+        ev.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+    } else {
+        XSetInputFocus(display_, Window(window), RevertToParent, CurrentTime);
+    }
+    XFlush(display_);
+}
+
+// --- Pointer ------------------------------------------------------------
+
+void X11WindowLayer::setCapture(NativeWindow window) {
+    if (!isWindow(window)) return;
+    capture_ = Window(window);
+    XGrabPointer(display_, capture_, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                 GrabModeAsync, None, None, CurrentTime);
+    XFlush(display_);
+}
+
+void X11WindowLayer::releaseCapture() {
+    if (!capture_) return;
+    capture_ = 0;
+    XUngrabPointer(display_, CurrentTime);
+    XFlush(display_);
+}
+
+NativeWindow X11WindowLayer::captureWindow() {
+    return capture_;
+}
+
+void X11WindowLayer::warpPointer(NativeWindow window, int32_t x, int32_t y) {
+    if (!isWindow(window)) return;
+    XWarpPointer(display_, None, Window(window), 0, 0, 0, 0, x, y);
+    XFlush(display_);
+}
+
+bool X11WindowLayer::pointerPosition(NativeWindow window, int32_t& x, int32_t& y) {
+    if (!isWindow(window)) return false;
+    Window rootReturn, child;
+    int rx, ry, wx, wy;
+    unsigned mask;
+    if (!XQueryPointer(display_, Window(window), &rootReturn, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+    x = wx;
+    y = wy;
+    return true;
+}
+
+void X11WindowLayer::setRelativeMode(NativeWindow window, bool on) {
+    X11Window* rec = find(Window(window));
+    if (!rec) return;
+    rec->relative = on;
+    if (on) {
+        int32_t px = 0, py = 0;
+        pointerPosition(window, px, py);
+        rec->virtualX = px;
+        rec->virtualY = py;
+        warpPointer(window, rec->width / 2, rec->height / 2);
+    }
+}
+
+XId X11WindowLayer::cursorForKind(int32_t kind) {
+    if (kind < 0 || kind >= kCursorKinds || kind == 1) kind = 0;
+    if (cursors_[kind]) return cursors_[kind];
+    int32_t found = -1;
+    std::string name = resolveThemeCursor(
+        kind,
+        [&](const char* n) {
+            Cursor c = XcursorLibraryLoadCursor(display_, n);
+            if (c) XFreeCursor(display_, c);
+            return c != 0;
+        },
+        found);
+    Cursor c = name.empty() ? 0 : XcursorLibraryLoadCursor(display_, name.c_str());
+    if (!c) {
+        // Core font: the first kind of the chain that has a shape.
+        int32_t k = kind;
+        for (int step = 0; step < kCursorKinds && !coreCursorShape(k) && k != 0; ++step) k = nextCursorKind(k);
+        uint32_t shape = coreCursorShape(k);
+        c = XCreateFontCursor(display_, shape ? shape : coreCursorShape(0));
+    }
+    cursors_[kind] = c;
+    return c;
+}
+
+void X11WindowLayer::setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) {
+    if (!isWindow(window)) return;
+    Cursor c;
+    if (!visible || kind == 2) {
+        if (!hiddenCursor_) {
+            char zero = 0;
+            Pixmap empty = XCreateBitmapFromData(display_, root_, &zero, 1, 1);
+            XColor black{};
+            hiddenCursor_ = XCreatePixmapCursor(display_, empty, empty, &black, &black, 0, 0);
+            XFreePixmap(display_, empty);
+        }
+        c = hiddenCursor_;
+    } else if (customHandle) {
+        c = Cursor(customHandle);
+    } else {
+        c = cursorForKind(kind);
+    }
+    XDefineCursor(display_, Window(window), c);
+    XFlush(display_);
+}
+
+// --- Services -----------------------------------------------------------
+
+uint32_t X11WindowLayer::keyToCharacter(int32_t platformKey) {
+    int32_t scan = keyToScanCode(platformKey);
+    if (scan < 0) return 0;
+    KeySym ks = XkbKeycodeToKeysym(display_, KeyCode(scan + 8), 0, 0);
+    uint32_t c = keySymToCodePoint(ks);
+    if (c >= 'A' && c <= 'Z') c += 'a' - 'A';
+    return c;
+}
+
+std::string X11WindowLayer::readClipboardText() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return clipboard_;
+}
+
+bool X11WindowLayer::writeClipboardText(const std::string& utf8) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    clipboard_ = utf8;
+    return true;
+}
+
+std::vector<MonitorRecord> X11WindowLayer::monitors() {
+    MonitorRecord m;
+    m.handle = 1;
+    m.width = m.workWidth = DisplayWidth(display_, screen_);
+    m.height = m.workHeight = DisplayHeight(display_, screen_);
+    m.dpi = screenDpi_;
+    m.primary = true;
+    return {m};
+}
+
+int32_t X11WindowLayer::messageBox(NativeWindow, const MessageBoxRequest& request) {
+    std::fprintf(stderr, "%s: %s\n", request.title.c_str(), request.text.c_str());
+    return 0;
+}
+
+int32_t X11WindowLayer::fileDialog(NativeWindow, const FileDialogOptions&, std::vector<std::string>& paths) {
+    paths.clear();
+    return 0;
+}
+
+bool X11WindowLayer::startDrag(const std::vector<std::string>&) {
+    return false;
+}
+
+// --- Events -------------------------------------------------------------
+
+int32_t X11WindowLayer::modifiers() const {
+    return modifiers_;
+}
+
+void X11WindowLayer::resyncModifiers() {
+    char keys[32] = {};
+    XQueryKeymap(display_, keys);
+    int32_t mods = modifiers_ & detached::kModCapsLock;
+    for (int code = 8; code < 256; ++code) {
+        bool down = (keys[code / 8] >> (code % 8)) & 1;
+        keyDown_[code] = down;
+        if (!down) continue;
+        mods |= modifierBitOfKey(keySymToKey(XkbKeycodeToKeysym(display_, KeyCode(code), 0, 0)));
+    }
+    modifiers_ = mods;
+}
+
+void X11WindowLayer::postSizeMove(X11Window& w) {
+    EventQueue* q = queue();
+    if (!q) return;
+    postSizeMoveEvent(*q, w.index, fromScreenPixels(w.width, w.dpi, screenDpi_),
+                      fromScreenPixels(w.height, w.dpi, screenDpi_), w.dpi, w.x, w.y, w.fullscreen ? 3 : w.mode,
+                      w.mapped ? 1 : 0);
+}
+
+void X11WindowLayer::handleConfigure(XEvent& event, X11Window& w) {
+    XConfigureEvent& ev = event.xconfigure;
+    int32_t x = ev.x, y = ev.y;
+    if (!ev.send_event) {
+        // Real events are relative to the parent (a frame under a manager).
+        Window child;
+        XTranslateCoordinates(display_, ev.window, root_, 0, 0, &x, &y, &child);
+    }
+    bool changed = x != w.x || y != w.y || ev.width != w.width || ev.height != w.height;
+    w.x = x;
+    w.y = y;
+    w.width = ev.width;
+    w.height = ev.height;
+    if (w.hook) {
+        int32_t hw = w.width, hh = w.height;
+        w.hook(w.hookData, ev.window, &hw, &hh);
+        if (hw != w.width || hh != w.height)
+            XResizeWindow(display_, ev.window, unsigned(std::max(1, hw)), unsigned(std::max(1, hh)));
+    }
+    if (changed) postSizeMove(w);
+}
+
+void X11WindowLayer::handleKey(XEvent& event, bool down) {
+    XKeyEvent& ev = event.xkey;
+    X11Window* w = find(ev.window);
+    KeySym base = XkbKeycodeToKeysym(display_, KeyCode(ev.keycode), 0, 0);
+    char text[16] = {};
+    KeySym looked = NoSymbol;
+    int n = XLookupString(&ev, text, sizeof text, &looked, nullptr);
+    int32_t key = keySymToKey(base);
+    if (base >= XK_KP_Space && base <= XK_KP_9) key = keySymToKey(looked);
+    // Our own left and right modifier state; the X state has no sides.
+    int32_t bit = modifierBitOfKey(key);
+    if (bit) modifiers_ = down ? (modifiers_ | bit) : (modifiers_ & ~bit);
+    if (ev.state & LockMask)
+        modifiers_ |= detached::kModCapsLock;
+    else
+        modifiers_ &= ~detached::kModCapsLock;
+    if (key == 0 && base == XK_Caps_Lock && down) modifiers_ ^= detached::kModCapsLock;
+    uint8_t repeat = down && keyDown_[ev.keycode & 0xFF] ? 1 : 0;
+    keyDown_[ev.keycode & 0xFF] = down;
+    if (!w || !w->enabled) return;
+    EventQueue* q = queue();
+    if (!q) return;
+    int32_t mods = modifiers();
+    uint32_t character = keySymToCodePoint(base);
+    if (character >= 'A' && character <= 'Z') character += 'a' - 'A';
+    if (key) postKeyEvent(*q, w->index, key, mods, down ? 1 : 0, repeat, int32_t(character),
+                          scanCodeToKey(int32_t(ev.keycode) - 8));
+    if (!down) return;
+    // Ctrl+key also reports the key's virtual-key code as a character.
+    bool ctrl = mods & (detached::kModLeftCtrl | detached::kModRightCtrl);
+    bool alt = mods & (detached::kModLeftAlt | detached::kModRightAlt);
+    if (ctrl && !alt && key != kKeyLeftCtrl && key != kKeyRightCtrl) {
+        uint32_t vk = keyToVirtualKeyCharacter(key);
+        uint8_t bytes[4];
+        int32_t len = vk ? encodeUtf8(vk, bytes) : 0;
+        if (len > 0) postCharEvent(*q, w->index, uint8_t(len), bytes, mods, repeat);
+    }
+    // The character the key types.
+    uint32_t cp = 0;
+    if (n == 1 && (uint8_t(text[0]) < 0x20 || text[0] == 0x7F))
+        cp = uint8_t(text[0]);
+    else
+        cp = keySymToCodePoint(looked);
+    if (cp == 0 || (cp >= 0x20 && ctrl && !alt && n == 0)) return;
+    uint8_t bytes[4];
+    int32_t len = encodeUtf8(cp, bytes);
+    if (len > 0) postCharEvent(*q, w->index, uint8_t(len), bytes, mods, repeat);
+}
+
+void X11WindowLayer::handleMotion(XEvent& event, X11Window& w) {
+    XMotionEvent& ev = event.xmotion;
+    EventQueue* q = queue();
+    if (w.relative) {
+        int32_t cx = w.width / 2, cy = w.height / 2;
+        int32_t dx = ev.x - cx, dy = ev.y - cy;
+        if (dx == 0 && dy == 0) return;
+        w.virtualX += dx;
+        w.virtualY += dy;
+        XWarpPointer(display_, None, ev.window, 0, 0, 0, 0, cx, cy);
+        if (q) postMouseMoveEvent(*q, w.index, w.virtualX, w.virtualY, wheelX_, wheelY_, modifiers());
+        return;
+    }
+    w.leaveArmed = true;
+    if (q) postMouseMoveEvent(*q, w.index, ev.x, ev.y, wheelX_, wheelY_, modifiers());
+}
+
+void X11WindowLayer::handleButton(XEvent& event, bool down) {
+    XButtonEvent& ev = event.xbutton;
+    X11Window* w = find(ev.window);
+    if (!w || !w->enabled) return;
+    EventQueue* q = queue();
+    if (!q) return;
+    unsigned b = ev.button;
+    if (b >= 4 && b <= 7) {
+        if (!down) return;
+        if (b == 4) wheelY_ += 1;
+        if (b == 5) wheelY_ -= 1;
+        if (b == 6) wheelX_ -= 1;
+        if (b == 7) wheelX_ += 1;
+        postMouseMoveEvent(*q, w->index, ev.x, ev.y, wheelX_, wheelY_, modifiers());
+        return;
+    }
+    int32_t button = b == 1 ? 1 : b == 2 ? 2 : b == 3 ? 3 : 0;
+    if (!button) return;
+    // The implicit grab keeps the release coming to this window.
+    postMouseButtonEvent(*q, w->index, ev.x, ev.y, wheelX_, wheelY_, button, down ? 1 : 0, modifiers());
+}
+
+void X11WindowLayer::handleEvent(XEvent& ev) {
+    X11Window* w = find(ev.xany.window);
+    if (!w) return;
+    EventQueue* q = queue();
+    switch (ev.type) {
+    case KeyPress: handleKey(ev, true); break;
+    case KeyRelease: handleKey(ev, false); break;
+    case ButtonPress: handleButton(ev, true); break;
+    case ButtonRelease: handleButton(ev, false); break;
+    case MotionNotify:
+        if (w->enabled) handleMotion(ev, *w);
+        break;
+    case LeaveNotify:
+        if (ev.xcrossing.mode == NotifyNormal && w->leaveArmed) {
+            w->leaveArmed = false;
+            if (q) postSimpleEvent(*q, w->index, detached::kMouseLeaveEvent);
+        }
+        break;
+    case Expose:
+        if (ev.xexpose.count == 0 && q) postSimpleEvent(*q, w->index, detached::kRepaintEvent);
+        break;
+    case ConfigureNotify: handleConfigure(ev, *w); break;
+    case MapNotify:
+        w->mapped = true;
+        if (platform_) platform_->setWindowVisible(w->index, true);
+        break;
+    case UnmapNotify:
+        w->mapped = false;
+        if (platform_) platform_->setWindowVisible(w->index, false);
+        break;
+    case FocusIn:
+        focus_ = ev.xfocus.window;
+        resyncModifiers();
+        if (q) postFocusChangedEvent(*q, w->index, 1);
+        break;
+    case FocusOut:
+        if (focus_ == ev.xfocus.window) focus_ = 0;
+        if (q) postFocusChangedEvent(*q, w->index, 0);
+        break;
+    case ClientMessage:
+        // Closing is the UI's decision: the window stays.
+        if (ev.xclient.message_type == wmProtocols_ && Atom(ev.xclient.data.l[0]) == wmDelete_ && q)
+            postSimpleEvent(*q, w->index, detached::kCloseEvent);
+        break;
+    default: break;
+    }
+}
+
+} // namespace qv::platform::x11

@@ -1,0 +1,168 @@
+#pragma once
+// The window layer on an X display: one X connection owned by the window
+// thread, a loop that waits on the connection, a wake-up eventfd and the
+// nearest timer, native windows with EWMH hints, and the translation of X
+// input into platform events.
+#include <chrono>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/detached_platform.h"
+#include "platform/window_layer.h"
+
+struct _XDisplay;
+union _XEvent;
+
+namespace qv::platform::x11 {
+
+// X resource ids (Window, Cursor, Atom) without the Xlib header.
+using XId = unsigned long;
+
+// Screen pixels of a length given at dpi, for a screen of screenDpi, and
+// back (rounded to nearest).
+int32_t toScreenPixels(int32_t length, int32_t dpi, int32_t screenDpi);
+int32_t fromScreenPixels(int32_t pixels, int32_t dpi, int32_t screenDpi);
+// The screen DPI from an Xft.dpi resource value; 96 when absent or bad.
+int32_t dpiFromResource(const char* value);
+
+struct X11Window {
+    uint16_t index = 0xFFFF;
+    uint32_t flags = 0;
+    int32_t dpi = 96; // the DPI the platform works in for this window
+    int32_t width = 0, height = 0, x = 0, y = 0; // screen pixels
+    bool mapped = false, enabled = true, fullscreen = false, topMost = false;
+    int32_t mode = 0;
+    XId owner = 0;
+    int32_t savedX = 0, savedY = 0, savedW = 0, savedH = 0; // placement before full screen
+    SizingHook hook = nullptr;
+    void* hookData = nullptr;
+    bool leaveArmed = false;
+    bool relative = false;
+    int32_t virtualX = 0, virtualY = 0;
+};
+
+class X11WindowLayer : public WindowLayerI {
+public:
+    X11WindowLayer();
+    ~X11WindowLayer() override;
+
+    // Opens the display (null: $DISPLAY). On failure answers false with a
+    // one-line reason.
+    bool open(const char* displayName, std::string& error);
+    _XDisplay* display() const { return display_; }
+    int32_t screenDpi() const { return screenDpi_; }
+    void setPlatform(DetachedPlatform* platform) { platform_ = platform; }
+
+    // Handles the X events that arrive within timeoutMs (window thread);
+    // answers the number handled.
+    int32_t pumpEvents(int32_t timeoutMs);
+    // The relative pointer mode of a window: moves are reported as a
+    // virtual position and the pointer is kept at the client centre.
+    void setRelativeMode(NativeWindow window, bool on);
+    // A copy of a window's record; false for an unknown window.
+    bool windowRecord(NativeWindow window, X11Window& out);
+
+    // Loop.
+    bool postMessage(WindowMessage message) override;
+    bool getMessage(WindowMessage& out) override;
+    void postQuit(int32_t code) override;
+    int32_t quitCode() const override;
+    void setTimer(NativeWindow window, uint32_t id, uint32_t milliseconds) override;
+    void killTimer(NativeWindow window, uint32_t id) override;
+
+    // Windows.
+    NativeWindow createWindow(const NativeWindowParams& params) override;
+    void destroyWindow(NativeWindow window) override;
+    bool isWindow(NativeWindow window) override;
+    bool queryWindow(NativeWindow window, NativeWindowInfo& out) override;
+    void setTitle(NativeWindow window, const std::string& utf8) override;
+    void setClientPosition(NativeWindow window, int32_t x, int32_t y) override;
+    void setClientSize(NativeWindow window, int32_t width, int32_t height) override;
+    void showState(NativeWindow window, int32_t state) override;
+    bool setFullscreen(NativeWindow window, bool on) override;
+    void setTopMost(NativeWindow window, bool on) override;
+    void raise(NativeWindow window) override;
+    void setOpacity(NativeWindow window, uint8_t alpha) override;
+    void setInputTransparent(NativeWindow window, bool on) override;
+    void setActivatable(NativeWindow window, bool on) override;
+    void setLimits(NativeWindow window, int32_t minW, int32_t minH, int32_t maxW, int32_t maxH) override;
+    void setOwner(NativeWindow window, NativeWindow owner) override;
+    NativeWindow owner(NativeWindow window) override;
+    void setEnabled(NativeWindow window, bool on) override;
+    bool isEnabled(NativeWindow window) override;
+    void setFrameOption(NativeWindow window, bool on) override;
+    void setSizingHook(NativeWindow window, SizingHook hook, void* data) override;
+    NativeWindow activeWindow() override;
+    void activate(NativeWindow window) override;
+
+    // Pointer.
+    void setCapture(NativeWindow window) override;
+    void releaseCapture() override;
+    NativeWindow captureWindow() override;
+    void warpPointer(NativeWindow window, int32_t x, int32_t y) override;
+    bool pointerPosition(NativeWindow window, int32_t& x, int32_t& y) override;
+    void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) override;
+
+    // Services.
+    uint32_t keyToCharacter(int32_t platformKey) override;
+    std::string readClipboardText() override;
+    bool writeClipboardText(const std::string& utf8) override;
+    std::vector<MonitorRecord> monitors() override;
+    int32_t messageBox(NativeWindow owner, const MessageBoxRequest& request) override;
+    int32_t fileDialog(NativeWindow owner, const FileDialogOptions& options,
+                       std::vector<std::string>& paths) override;
+    bool startDrag(const std::vector<std::string>& paths) override;
+
+    // The cursor of a kind after the theme and core-font fallbacks (cached).
+    XId cursorForKind(int32_t kind);
+
+private:
+    using Clock = std::chrono::steady_clock;
+    struct Timer {
+        NativeWindow window;
+        uint32_t id;
+        std::chrono::milliseconds period;
+        Clock::time_point due;
+    };
+
+    X11Window* find(XId w);
+    XId atom(const char* name);
+    void handleEvent(_XEvent& ev);
+    void handleKey(_XEvent& ev, bool down);
+    void handleButton(_XEvent& ev, bool down);
+    void handleMotion(_XEvent& ev, X11Window& w);
+    void handleConfigure(_XEvent& ev, X11Window& w);
+    void postSizeMove(X11Window& w);
+    void setNetState(XId window, const char* state, bool on);
+    void applyNormalHints(XId window, X11Window& w, int32_t minW, int32_t minH, int32_t maxW, int32_t maxH);
+    bool windowManagerPresent();
+    int32_t modifiers() const;
+    void resyncModifiers();
+    EventQueue* queue();
+
+    _XDisplay* display_ = nullptr;
+    int screen_ = 0;
+    XId root_ = 0;
+    int32_t screenDpi_ = 96;
+    int wakeFd_ = -1;
+    DetachedPlatform* platform_ = nullptr;
+    mutable std::mutex mutex_;
+    std::deque<WindowMessage> queue_;
+    std::vector<Timer> timers_;
+    bool quit_ = false;
+    int32_t quitCode_ = 0;
+    std::map<XId, X11Window> windows_;
+    XId capture_ = 0, focus_ = 0;
+    int32_t modifiers_ = 0;
+    bool keyDown_[256] = {};
+    float wheelX_ = 0, wheelY_ = 0;
+    XId cursors_[36] = {};
+    XId hiddenCursor_ = 0;
+    XId wmDelete_ = 0, wmProtocols_ = 0;
+    std::string clipboard_;
+};
+
+} // namespace qv::platform::x11
