@@ -222,6 +222,7 @@ public:
     void strokeRect(float x, float y, float w, float h, uint32_t colour, float lineWidth);
     void drawMesh(const float* positions, const float* uvs, uint32_t vertexCount, const uint32_t* colors,
                   uint32_t colorCount, const uint16_t* indices, uint32_t indexCount, uint16_t texture);
+    void drawBoxShadow(const uint8_t* payload);
     bool clipRect(float x, float y, float w, float h);
     void pushRoundedClip(float cx, float cy, float hw, float hh, const float radii[4]);
     void popRoundedClip();

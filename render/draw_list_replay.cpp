@@ -405,6 +405,63 @@ uint16_t DrawContext::imagePattern(float x, float y, float w, float h, float ang
     return uint16_t(f.patternCount - 1);
 }
 
+void DrawContext::drawBoxShadow(const uint8_t* p) {
+    ViewportFrame& f = *vframe_;
+    auto F = [&](uint32_t i) { return readField<float>(p, 4 * i); };
+    float x = F(0), y = F(1), w = F(2), h = F(3);
+    const float radius = F(4), blur = F(5);
+    const uint32_t colour = readField<uint32_t>(p, 24);
+    const bool inset = readField<uint32_t>(p, 28) != 0;
+    const float iw = F(8), ih = F(9), ir = F(10), ox = F(11), oy = F(12);
+    if (w < 0) x += w * 0.5f, w = 0;
+    if (h < 0) y += h * 0.5f, h = 0;
+    PaintRecord* paint = takePaint(f);
+    if (!paint) return;
+    const uint32_t slot = f.paintCount - 1;
+    const ReplayState& s = state();
+    if (scaledAlpha(colour, s.alpha) == 0) return; // the slot stays taken
+    const float cx = x + w * 0.5f, cy = y + h * 0.5f;
+    const float g[6] = {1, 0, 0, 1, cx, cy};
+    setPaintMatrix(*paint, s, g);
+    paint->extent[0] = w * 0.5f;
+    paint->extent[1] = h * 0.5f;
+    paint->radius = std::min({w * 0.5f, h * 0.5f, std::max(radius, 0.0f)});
+    paint->feather = std::max(blur, 0.5f);
+    colourToFloats(paint->inner, colour);
+    const bool inner = inset && iw > 0 && ih > 0;
+    paint->outer[0] = inset ? 1.0f : 0.0f;
+    paint->outer[1] = inner ? iw * 0.5f : 0.0f;
+    paint->outer[2] = inner ? ih * 0.5f : 0.0f;
+    paint->outer[3] = inner ? std::min({iw * 0.5f, ih * 0.5f, std::max(ir, 0.0f)}) : 0.0f;
+    const float grow = 3 * paint->feather + 1;
+    float qx0 = x - grow, qy0 = y - grow, qx1 = x + w + grow, qy1 = y + h + grow;
+    if (inset) {
+        const float icx = cx + ox, icy = cy + oy;
+        qx0 = icx - iw * 0.5f - grow;
+        qx1 = icx + iw * 0.5f + grow;
+        qy0 = icy - ih * 0.5f - grow;
+        qy1 = icy + ih * 0.5f + grow;
+    }
+    const float xs[4] = {qx0, qx1, qx1, qx0}, ys[4] = {qy0, qy0, qy1, qy1};
+    MeshPoint pts[4];
+    for (int k = 0; k < 4; ++k)
+        pts[k] = {s.m[0] * xs[k] + s.m[2] * ys[k] + s.m[4], s.m[1] * xs[k] + s.m[3] * ys[k] + s.m[5]};
+    const uint32_t white = s.alpha < 1 ? (uint32_t(255.0f * std::max(s.alpha, 0.0f)) << 24) | 0xFFFFFFu : 0xFFFFFFFFu;
+    GpuBatch* b = reserveBatch(4, 6, kBatchBoxShadow, uint16_t(slot));
+    if (!b) return;
+    const float data[3] = {ox, oy, 0};
+    std::memcpy(b->kindData, data, sizeof data);
+    VertexPage& pg = f.pages[b->page];
+    const uint32_t at = b->firstVertex + b->vertexCount;
+    std::memcpy(pg.positions + size_t(at) * 2, pts, sizeof pts);
+    for (int k = 0; k < 4; ++k) pg.colors[at + k] = white;
+    static const uint16_t kQuad[6] = {0, 1, 2, 0, 2, 3};
+    uint16_t* dst = f.indexBuffers[f.currentIndexBuffer].indices + b->firstIndex + b->indexCount;
+    for (int k = 0; k < 6; ++k) dst[k] = uint16_t(kQuad[k] + b->vertexCount);
+    b->vertexCount += 4;
+    b->indexCount += 6;
+}
+
 void DrawContext::replayList(uint16_t list) {
     ViewportFrame& f = *vframe_;
     if (f.nesting >= config_.maxNesting) return;
@@ -534,6 +591,9 @@ void DrawContext::walkList(const DrawListRecord& recordRef, const GeometryCache*
             }
             case kOpMesh: replayMesh(p, size); break;
             case kOpFillRect: fillRect(F(0), F(1), F(2), F(3), U(4)); break;
+            case kOpBoxShadow:
+                if (size >= 52) drawBoxShadow(p);
+                break;
             case kOpStrokeRect: strokeRect(F(0), F(1), F(2), F(3), U(4), F(5)); break;
             case kOpBeginClipShape:
                 f.stencilMode = U(0);

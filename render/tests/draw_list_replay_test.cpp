@@ -281,5 +281,32 @@ TEST(Replay, PathFillReachesTheBatches) {
     for (uint32_t c : b[0].colors) EXPECT_EQ(c, 0xFF00FF00u);
 }
 
+TEST(Replay, BoxShadowQuadAndPaint) {
+    ReplayFixture f;
+    f.list.drawBoxShadow(100, 50, 40, 20, 4, 2, 0xFF000000, 0, 0, 0, 0, 0, 0);
+    // An invisible shadow still takes its paint slot.
+    f.list.drawBoxShadow(0, 0, 10, 10, 0, 0, 0x00000000, 0, 0, 0, 0, 0, 0);
+    f.context->beginViewportFrame(400, 300, 1);
+    f.context->replayList(f.list.listHandle);
+    ViewportFrame& vf = f.context->frame();
+    EXPECT_EQ(vf.paintCount, 2u);
+    ASSERT_EQ(vf.batchCount, 1u);
+    const GpuBatch& b = vf.batches[0];
+    EXPECT_EQ(b.kind, uint32_t(kBatchBoxShadow));
+    EXPECT_EQ(b.texture, 0u);
+    const PaintRecord& p = vf.paints[0];
+    EXPECT_FLOAT_EQ(p.extent[0], 20);
+    EXPECT_FLOAT_EQ(p.extent[1], 10);
+    EXPECT_FLOAT_EQ(p.radius, 4);
+    EXPECT_FLOAT_EQ(p.feather, 2);
+    // Grown by 3 x feather + 1 on every side.
+    const VertexPage& page = f.context->page(b.page);
+    EXPECT_FLOAT_EQ(page.positions[2 * b.firstVertex], 93);
+    EXPECT_FLOAT_EQ(page.positions[2 * b.firstVertex + 1], 43);
+    EXPECT_FLOAT_EQ(page.positions[2 * (b.firstVertex + 2)], 147);
+    EXPECT_FLOAT_EQ(page.positions[2 * (b.firstVertex + 2) + 1], 77);
+    f.context->endViewportFrame();
+}
+
 } // namespace
 } // namespace qv
