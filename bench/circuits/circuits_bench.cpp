@@ -131,6 +131,13 @@ void runCircuit(benchmark::State& state, Which which, double rate) {
         if (at + kBlock > d.length) at = 0;
     }
     state.SetItemsProcessed(state.iterations() * kBlock);
+    // Newton iterations per solved sample, per circuit (0 when not run).
+    auto perSample = [](const ostrel::circuit::CircuitEngine& e) {
+        return e.stats.samples ? static_cast<double>(e.stats.iterations) / static_cast<double>(e.stats.samples) : 0.0;
+    };
+    state.counters["env_iter"] = perSample(rig.env.engine());
+    state.counters["flt_iter"] = perSample(rig.filter.engine());
+    state.counters["amp_iter"] = perSample(rig.amp.engine());
     state.counters["realtime_at_rate"] = benchmark::Counter(static_cast<double>(kBlock) / rate,
                                                             benchmark::Counter::kIsIterationInvariantRate);
 }
