@@ -20,7 +20,7 @@ struct Counts {
 };
 
 struct Panel {
-    Panel() {
+    explicit Panel(bool cached) {
         const DrawContextConfig config = DrawContextConfig::processDefaults();
         context = DrawContext::create(nullptr, &config);
         DrawContext::setCurrent(context);
@@ -38,7 +38,14 @@ struct Panel {
             c.releaseIndexBuffer(f.currentIndexBuffer);
         };
         context->setRendererCallbacks(cb);
-        list.listHandle = context->allocateList(2);
+        // Cached: the panel is a cacheable list placed by a root list, as
+        // an SVG panel is.
+        list.listHandle = context->allocateList(cached ? 3 : 2);
+        root = list.listHandle;
+        if (cached) {
+            root = context->allocateList(0);
+            context->encodeLayerRef(root, list.listHandle);
+        }
         texture = context->createTexture(512, 512, 0, kTextureRGBA8, nullptr);
         int32_t x, y;
         region = context->atlas().allocateRegion(32, 32, 1, 1, kAtlasGrowNone, x, y);
@@ -79,7 +86,7 @@ struct Panel {
 
     void frame() {
         context->beginViewportFrame(1200, 500, 1.0f);
-        context->replayList(list.listHandle);
+        context->replayList(root);
         context->endViewportFrame();
         context->nextFrame();
     }
@@ -89,10 +96,11 @@ struct Panel {
     Counts counts;
     uint16_t texture;
     uint16_t region;
+    uint16_t root;
 };
 
 void BM_ReplayPanel(benchmark::State& state) {
-    Panel panel;
+    Panel panel(state.range(0) != 0);
     panel.frame(); // pools reach their steady size
     panel.counts = Counts{};
     uint64_t frames = 0;
@@ -103,8 +111,9 @@ void BM_ReplayPanel(benchmark::State& state) {
     state.counters["batches_per_frame"] = double(panel.counts.batches) / double(frames);
     state.counters["vertices_per_frame"] = double(panel.counts.vertices) / double(frames);
     state.counters["indices_per_frame"] = double(panel.counts.indices) / double(frames);
+    state.counters["rebuilds"] = panel.context->counter(kStatRebuilds);
 }
-BENCHMARK(BM_ReplayPanel)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplayPanel)->ArgName("cached")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
