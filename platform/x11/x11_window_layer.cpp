@@ -118,8 +118,13 @@ X11Window* X11WindowLayer::find(XId w) {
     return it == windows_.end() ? nullptr : &it->second;
 }
 
+DetachedPlatform* X11WindowLayer::platform() const {
+    return platform_ ? platform_ : platformInstance();
+}
+
 EventQueue* X11WindowLayer::queue() {
-    return platform_ ? &platform_->eventQueue() : nullptr;
+    DetachedPlatform* p = platform();
+    return p ? &p->eventQueue() : nullptr;
 }
 
 bool X11WindowLayer::windowRecord(NativeWindow window, X11Window& out) {
@@ -906,11 +911,11 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
     case ConfigureNotify: handleConfigure(ev, *w); break;
     case MapNotify:
         w->mapped = true;
-        if (platform_) platform_->setWindowVisible(w->index, true);
+        if (DetachedPlatform* p = platform()) p->setWindowVisible(w->index, true);
         break;
     case UnmapNotify:
         w->mapped = false;
-        if (platform_) platform_->setWindowVisible(w->index, false);
+        if (DetachedPlatform* p = platform()) p->setWindowVisible(w->index, false);
         break;
     case FocusIn:
         focus_ = ev.xfocus.window;

@@ -141,6 +141,8 @@ private:
     bool windowManagerPresent();
     int32_t modifiers() const;
     void resyncModifiers();
+    // The platform that receives the events: the one set, else the process's.
+    DetachedPlatform* platform() const;
     EventQueue* queue();
 
     _XDisplay* display_ = nullptr;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <future>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -18,6 +19,7 @@
 
 #include "platform/detached_platform.h"
 #include "platform/x11/x11_keys.h"
+#include "platform/x11/x11_program.h"
 #include "platform/x11/x11_window_layer.h"
 
 // Xlib last: its macros (None, Bool, Status) clash with GoogleTest's names.
@@ -514,6 +516,105 @@ TEST(X11Open, WithoutADisplayOpeningFailsWithOneLine) {
     EXPECT_EQ(error, "Cannot open the X display \":4077\".");
     EXPECT_EQ(error.find('\n'), std::string::npos);
     EXPECT_EQ(layer.display(), nullptr);
+}
+
+TEST(X11Program, WithoutADisplayStartUpFailsWithOneLineAndResultOne) {
+    testing::internal::CaptureStderr();
+    int32_t result = runX11Program(0, nullptr, nullptr, nullptr, nullptr, ":4078");
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(err, "Cannot open the X display \":4078\".\n");
+}
+
+// UI thread of a whole run: makes two windows, disables the second, runs a
+// modal on the first and records what was enabled.
+struct ModalProbe {
+    X11WindowLayer* layer = nullptr;
+    NativeWindow main = 0, first = 0, second = 0;
+    bool mainEnabledDuring = true, secondEnabledDuring = true, firstEnabledDuring = false;
+    bool mainEnabledAfter = false, secondEnabledAfter = true;
+    std::vector<int> kinds; // kind * 100 + window of the events before the windows existed
+};
+
+void waitForWindowThread(X11WindowLayer& layer) {
+    std::promise<void> done;
+    WindowMessage m;
+    m.call = [&] { done.set_value(); };
+    layer.postMessage(std::move(m));
+    done.get_future().wait();
+}
+
+// Takes events until the quit event, returning the release notices.
+bool drainToQuit(DetachedPlatform* p) {
+    for (;;) {
+        detached::Event* e = p->takeEvent(kNoWindow, 5000);
+        if (!e) return false;
+        uint32_t kind = e->kind;
+        if (kind == detached::kWindowDestroyEvent) p->postReleaseNotice(e->window, nullptr);
+        delete e;
+        if (kind == detached::kQuitEvent) return true;
+    }
+}
+
+int32_t modalEntry(DetachedPlatform* p, int, char**, const detached::StartOptions& o, void* user) {
+    auto* probe = static_cast<ModalProbe*>(user);
+    probe->main = o.nativeHandle;
+    uint16_t a = p->requestCreateWindow(20, 20, 200, 100, 96, 0, nullptr, 0, "first");
+    uint16_t b = p->requestCreateWindow(240, 20, 200, 100, 96, 0, nullptr, 0, "second");
+    while (!probe->first || !probe->second) {
+        detached::Event* e = p->takeEvent(kNoWindow, 5000);
+        if (!e) break;
+        probe->kinds.push_back(int(e->kind) * 100 + e->window);
+        if (e->kind == detached::kWindowCreateEvent) {
+            auto* c = static_cast<detached::WindowCreateEvent*>(e);
+            if (e->window == a) probe->first = c->state.nativeHandle;
+            if (e->window == b) probe->second = c->state.nativeHandle;
+        }
+        delete e;
+    }
+    X11WindowLayer& layer = *probe->layer;
+    if (!probe->first || !probe->second) {
+        p->requestDestroyWindow(a);
+        p->requestDestroyWindow(b);
+        p->requestDestroyWindow(0);
+        drainToQuit(p);
+        return -1;
+    }
+    layer.setEnabled(probe->second, false);
+    p->requestModal(a, true);
+    waitForWindowThread(layer);
+    probe->mainEnabledDuring = layer.isEnabled(probe->main);
+    probe->secondEnabledDuring = layer.isEnabled(probe->second);
+    probe->firstEnabledDuring = layer.isEnabled(probe->first);
+    p->requestModal(a, false);
+    waitForWindowThread(layer);
+    probe->mainEnabledAfter = layer.isEnabled(probe->main);
+    probe->secondEnabledAfter = layer.isEnabled(probe->second);
+    // The program ends with its last window.
+    p->requestDestroyWindow(a);
+    p->requestDestroyWindow(b);
+    p->requestDestroyWindow(0);
+    return drainToQuit(p) ? 3 : -2;
+}
+
+TEST(X11Program, ModalDisablesTheOthersAndKeepsDisabledOnesDisabled) {
+    XvfbServer& server = XvfbServer::instance();
+    if (!server.running()) GTEST_SKIP() << server.reason();
+    X11WindowLayer layer;
+    std::string error;
+    ASSERT_TRUE(layer.open(server.display().c_str(), error)) << error;
+    ModalProbe probe;
+    probe.layer = &layer;
+    EXPECT_EQ(runPlatformProgram(&layer, 0, nullptr, nullptr, modalEntry, &probe), 3)
+        << testing::PrintToString(probe.kinds);
+    EXPECT_NE(probe.main, 0u);
+    EXPECT_FALSE(probe.mainEnabledDuring);
+    EXPECT_FALSE(probe.secondEnabledDuring);
+    EXPECT_TRUE(probe.firstEnabledDuring);
+    EXPECT_TRUE(probe.mainEnabledAfter);
+    EXPECT_FALSE(probe.secondEnabledAfter);
+    // The main window is gone once the program ends.
+    EXPECT_FALSE(layer.isWindow(probe.main));
 }
 
 } // namespace
