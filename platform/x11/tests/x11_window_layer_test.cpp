@@ -518,6 +518,43 @@ TEST(X11Open, WithoutADisplayOpeningFailsWithOneLine) {
     EXPECT_EQ(layer.display(), nullptr);
 }
 
+TEST_F(X11LayerTest, LeavingTheWindowPostsOneLeaveNotice) {
+    NativeWindow w = openWindow(10, 200, 100);
+    X11Window rec;
+    ASSERT_TRUE(layer_.windowRecord(w, rec));
+    int screen = DefaultScreen(layer_.display());
+    XTestFakeMotionEvent(layer_.display(), screen, rec.x + 600, rec.y + 600, CurrentTime);
+    settle();
+    // In, two moves, out and one more move outside: one notice.
+    XTestFakeMotionEvent(layer_.display(), screen, rec.x + 20, rec.y + 20, CurrentTime);
+    XTestFakeMotionEvent(layer_.display(), screen, rec.x + 30, rec.y + 20, CurrentTime);
+    XTestFakeMotionEvent(layer_.display(), screen, rec.x + 600, rec.y + 600, CurrentTime);
+    XTestFakeMotionEvent(layer_.display(), screen, rec.x + 610, rec.y + 600, CurrentTime);
+    auto events = settle();
+    int leaves = 0;
+    for (auto& e : events) leaves += e->kind == detached::kMouseLeaveEvent;
+    EXPECT_EQ(leaves, 1);
+    layer_.destroyWindow(w);
+}
+
+TEST_F(X11LayerTest, SizingHookSizeIsAppliedAfterTheResize) {
+    NativeWindow w = openWindow(11, 200, 100);
+    // Widths snap down to multiples of 50.
+    SizingHook hook = [](void*, NativeWindow, int32_t* width, int32_t*) { *width -= *width % 50; };
+    layer_.setSizingHook(w, hook, nullptr);
+    layer_.setClientSize(w, 275, 120);
+    settle();
+    settle();
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(layer_.display(), Window(w), &attrs));
+    EXPECT_EQ(attrs.width, 250);
+    EXPECT_EQ(attrs.height, 120);
+    NativeWindowInfo info;
+    ASSERT_TRUE(layer_.queryWindow(w, info));
+    EXPECT_EQ(info.clientWidth, 250);
+    layer_.destroyWindow(w);
+}
+
 TEST(X11Program, WithoutADisplayStartUpFailsWithOneLineAndResultOne) {
     testing::internal::CaptureStderr();
     int32_t result = runX11Program(0, nullptr, nullptr, nullptr, nullptr, ":4078");
