@@ -45,17 +45,7 @@ bool HeadlessWindowLayer::getMessage(WindowMessage& out) {
         }
         Clock::time_point now = Clock::now();
         Clock::time_point next = Clock::time_point::max();
-        for (Timer& t : timers_) {
-            if (t.due <= now) {
-                t.due = now + t.period;
-                out = WindowMessage{};
-                out.target = t.window;
-                out.code = kTimerMessage;
-                out.wParam = t.id;
-                return true;
-            }
-            next = std::min(next, t.due);
-        }
+        if (timers_.takeDue(now, out, next)) return true;
         if (next == Clock::time_point::max())
             cv_.wait(lock);
         else
@@ -79,21 +69,12 @@ int32_t HeadlessWindowLayer::quitCode() const {
 
 void HeadlessWindowLayer::setTimer(NativeWindow window, uint32_t id, uint32_t milliseconds) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto period = std::chrono::milliseconds(milliseconds);
-    for (Timer& t : timers_)
-        if (t.window == window && t.id == id) {
-            t.period = period;
-            t.due = Clock::now() + period;
-            return;
-        }
-    timers_.push_back({window, id, period, Clock::now() + period});
+    timers_.set(window, id, std::chrono::milliseconds(milliseconds));
 }
 
 void HeadlessWindowLayer::killTimer(NativeWindow window, uint32_t id) {
     std::lock_guard<std::mutex> lock(mutex_);
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                                 [&](const Timer& t) { return t.window == window && t.id == id; }),
-                  timers_.end());
+    timers_.kill(window, id);
 }
 
 // --- Windows ------------------------------------------------------------
@@ -128,9 +109,7 @@ void HeadlessWindowLayer::destroyWindow(NativeWindow window) {
     windows_.erase(it);
     if (active_ == window) active_ = 0;
     if (capture_ == window) capture_ = 0;
-    timers_.erase(
-        std::remove_if(timers_.begin(), timers_.end(), [&](const Timer& t) { return t.window == window; }),
-        timers_.end());
+    timers_.killAll(window);
 }
 
 bool HeadlessWindowLayer::isWindow(NativeWindow window) {

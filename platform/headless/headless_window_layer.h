@@ -14,6 +14,7 @@
 
 #include "platform/detached_platform.h"
 #include "platform/window_layer.h"
+#include "platform/window_timers.h"
 
 namespace qv::platform {
 
@@ -114,18 +115,12 @@ private:
     void log(std::string line);
 
     using Clock = std::chrono::steady_clock;
-    struct Timer {
-        NativeWindow window;
-        uint32_t id;
-        std::chrono::milliseconds period;
-        Clock::time_point due;
-    };
 
     DetachedPlatform* platform_ = nullptr;
     mutable std::mutex mutex_;
     std::condition_variable cv_;
     std::deque<WindowMessage> queue_;
-    std::vector<Timer> timers_;
+    WindowTimers timers_;
     bool quit_ = false;
     int32_t quitCode_ = 0;
     std::map<NativeWindow, HeadlessWindow> windows_;

@@ -178,18 +178,10 @@ bool X11WindowLayer::getMessage(WindowMessage& out) {
                 return true;
             }
             Clock::time_point now = Clock::now();
-            for (Timer& t : timers_) {
-                if (t.due <= now) {
-                    t.due = now + t.period;
-                    out = WindowMessage{};
-                    out.target = t.window;
-                    out.code = kTimerMessage;
-                    out.wParam = t.id;
-                    return true;
-                }
-                auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.due - now).count() + 1;
-                if (timeout < 0 || ms < timeout) timeout = int(ms);
-            }
+            Clock::time_point next = Clock::time_point::max();
+            if (timers_.takeDue(now, out, next)) return true;
+            if (next != Clock::time_point::max())
+                timeout = int(std::chrono::duration_cast<std::chrono::milliseconds>(next - now).count() + 1);
         }
         if (XPending(display_)) {
             XEvent ev;
@@ -226,21 +218,12 @@ int32_t X11WindowLayer::quitCode() const {
 
 void X11WindowLayer::setTimer(NativeWindow window, uint32_t id, uint32_t milliseconds) {
     std::lock_guard<std::mutex> lock(mutex_);
-    auto period = std::chrono::milliseconds(std::max<uint32_t>(milliseconds, 1));
-    for (Timer& t : timers_)
-        if (t.window == window && t.id == id) {
-            t.period = period;
-            t.due = Clock::now() + period;
-            return;
-        }
-    timers_.push_back({window, id, period, Clock::now() + period});
+    timers_.set(window, id, std::chrono::milliseconds(std::max<uint32_t>(milliseconds, 1)));
 }
 
 void X11WindowLayer::killTimer(NativeWindow window, uint32_t id) {
     std::lock_guard<std::mutex> lock(mutex_);
-    timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                                 [&](const Timer& t) { return t.window == window && t.id == id; }),
-                  timers_.end());
+    timers_.kill(window, id);
 }
 
 // --- Windows ------------------------------------------------------------
@@ -299,9 +282,7 @@ void X11WindowLayer::destroyWindow(NativeWindow window) {
         auto it = windows_.find(w);
         if (it == windows_.end()) return;
         windows_.erase(it);
-        timers_.erase(std::remove_if(timers_.begin(), timers_.end(),
-                                     [&](const Timer& t) { return t.window == window; }),
-                      timers_.end());
+        timers_.killAll(window);
     }
     if (capture_ == w) releaseCapture();
     if (focus_ == w) focus_ = 0;

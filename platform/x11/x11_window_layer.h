@@ -12,6 +12,7 @@
 
 #include "platform/detached_platform.h"
 #include "platform/window_layer.h"
+#include "platform/window_timers.h"
 
 struct _XDisplay;
 union _XEvent;
@@ -121,12 +122,6 @@ public:
 
 private:
     using Clock = std::chrono::steady_clock;
-    struct Timer {
-        NativeWindow window;
-        uint32_t id;
-        std::chrono::milliseconds period;
-        Clock::time_point due;
-    };
 
     X11Window* find(XId w);
     XId atom(const char* name);
@@ -153,7 +148,7 @@ private:
     DetachedPlatform* platform_ = nullptr;
     mutable std::mutex mutex_;
     std::deque<WindowMessage> queue_;
-    std::vector<Timer> timers_;
+    WindowTimers timers_;
     bool quit_ = false;
     int32_t quitCode_ = 0;
     std::map<XId, X11Window> windows_;
