@@ -184,18 +184,12 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
         const Topology& t = *topologies[g];
         const int n = t.nodes;
         put("inline void generatedEvaluate%zu(ostrel::circuit::CircuitEngine& en, double gcScale) {\n", g);
-        s += "    auto& w = en.scratch;\n    double* voltOut = en.volt.data();\n    const double* x = en.x.data();\n"
-             "    const double* ctl = en.control.data();\n    double* fOut = w.f.data();\n"
+        s += "    auto& w = en.scratch;\n    double* volt = en.volt.data();\n    const double* x = en.x.data();\n"
+             "    const double* ctl = en.control.data();\n    double* f = w.f.data();\n"
              "    double* jw = w.jw.data();\n    double* je = w.je.data();\n    double* jde = w.jde.data();\n";
         if (t.controls == 0) s += "    (void)ctl;\n";
         if (t.capacitors.empty()) s += "    (void)gcScale;\n";
-        // Voltages and residuals live in local arrays while the devices are
-        // evaluated: no store through another pointer can reach them, so the
-        // residual of a node stays in a register across its elements.
-        s += "    // Local copies: no device store can alias them.\n";
-        put("    double volt[%d], f[%d];\n", n + t.fixedCount, n + t.fixedCount);
-        put("    for (int i = 0; i < %d; ++i) voltOut[i] = volt[i] = x[i];\n", n);
-        put("    for (int i = %d; i < %d; ++i) volt[i] = voltOut[i];\n", n, n + t.fixedCount);
+        put("    for (int i = 0; i < %d; ++i) volt[i] = x[i];\n", n);
         put("    for (int i = 0; i < %d; ++i) f[i] = 0.0;\n", n + t.fixedCount);
         for (const auto& c : t.conductors) {
             if (c.control < 0)
@@ -227,7 +221,6 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
             put("              %.17g, %.17g, %.17g, %.17g,\n", q.is, q.invBetaF, q.invBetaR, q.invEarly);
             put("              %.17g, %d);\n", q.leakIs, q.leakSlot);
         }
-        put("    for (int i = 0; i < %d; ++i) fOut[i] = f[i];\n", n + t.fixedCount);
         s += "}\n\n";
     }
     s += "inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale) {\n"

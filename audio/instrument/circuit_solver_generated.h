@@ -2608,18 +2608,15 @@ inline void generatedStamps2(const double* __restrict jdef, const double* __rest
 
 inline void generatedEvaluate0(ostrel::circuit::CircuitEngine& en, double gcScale) {
     auto& w = en.scratch;
-    double* voltOut = en.volt.data();
+    double* volt = en.volt.data();
     const double* x = en.x.data();
     const double* ctl = en.control.data();
-    double* fOut = w.f.data();
+    double* f = w.f.data();
     double* jw = w.jw.data();
     double* je = w.je.data();
     double* jde = w.jde.data();
     (void)ctl;
-    // Local copies: no device store can alias them.
-    double volt[26], f[26];
-    for (int i = 0; i < 21; ++i) voltOut[i] = volt[i] = x[i];
-    for (int i = 21; i < 26; ++i) volt[i] = voltOut[i];
+    for (int i = 0; i < 21; ++i) volt[i] = x[i];
     for (int i = 0; i < 26; ++i) f[i] = 0.0;
     kernelConductor(f, volt, 1.4705882352941177e-05, 24, 3);
     kernelConductor(f, volt, 0.000337037037037037, 4, 23);
@@ -2680,22 +2677,18 @@ inline void generatedEvaluate0(ostrel::circuit::CircuitEngine& en, double gcScal
     kernelBjt(f, jw, je, jde, &w.bjtG[30], 10, 11, 18, 12, 13, -1,
               6.5449999999999997e-15, 0.0094786729857819912, 0.61728395061728392, 0,
               0, -1);
-    for (int i = 0; i < 26; ++i) fOut[i] = f[i];
 }
 
 inline void generatedEvaluate1(ostrel::circuit::CircuitEngine& en, double gcScale) {
     auto& w = en.scratch;
-    double* voltOut = en.volt.data();
+    double* volt = en.volt.data();
     const double* x = en.x.data();
     const double* ctl = en.control.data();
-    double* fOut = w.f.data();
+    double* f = w.f.data();
     double* jw = w.jw.data();
     double* je = w.je.data();
     double* jde = w.jde.data();
-    // Local copies: no device store can alias them.
-    double volt[43], f[43];
-    for (int i = 0; i < 37; ++i) voltOut[i] = volt[i] = x[i];
-    for (int i = 37; i < 43; ++i) volt[i] = voltOut[i];
+    for (int i = 0; i < 37; ++i) volt[i] = x[i];
     for (int i = 0; i < 43; ++i) f[i] = 0.0;
     kernelConductor(f, volt, 0.0045454545454545452, 17, 38);
     kernelConductor(f, volt, 0.0066666666666666671, 17, 26);
@@ -2824,22 +2817,18 @@ inline void generatedEvaluate1(ostrel::circuit::CircuitEngine& en, double gcScal
     kernelBjt(f, jw, je, jde, &w.bjtG[90], 29, 30, 13, 38, 21, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0.01,
               1e-13, 36);
-    for (int i = 0; i < 43; ++i) fOut[i] = f[i];
 }
 
 inline void generatedEvaluate2(ostrel::circuit::CircuitEngine& en, double gcScale) {
     auto& w = en.scratch;
-    double* voltOut = en.volt.data();
+    double* volt = en.volt.data();
     const double* x = en.x.data();
     const double* ctl = en.control.data();
-    double* fOut = w.f.data();
+    double* f = w.f.data();
     double* jw = w.jw.data();
     double* je = w.je.data();
     double* jde = w.jde.data();
-    // Local copies: no device store can alias them.
-    double volt[62], f[62];
-    for (int i = 0; i < 54; ++i) voltOut[i] = volt[i] = x[i];
-    for (int i = 54; i < 62; ++i) volt[i] = voltOut[i];
+    for (int i = 0; i < 54; ++i) volt[i] = x[i];
     for (int i = 0; i < 62; ++i) f[i] = 0.0;
     kernelConductor(f, volt, 3.3333333333333335e-05, 57, 0);
     kernelConductor(f, volt, 6.666666666666667e-05, 0, 1);
@@ -3010,7 +2999,6 @@ inline void generatedEvaluate2(ostrel::circuit::CircuitEngine& en, double gcScal
     kernelBjt(f, jw, je, jde, &w.bjtG[108], 36, 37, 28, 30, 27, -1,
               7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0,
               0, -1);
-    for (int i = 0; i < 62; ++i) fOut[i] = f[i];
 }
 
 inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale) {
