@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <string>
 
 namespace ostrel::circuit::detail {
@@ -61,16 +60,14 @@ bool usingAvx2Kernel() { return sampleKernel() == &detail::solveSampleAvx2; }
 
 std::string generateEliminationCode(const std::vector<const Topology*>& topologies) {
     std::string s;
-    char buf[512];
+    char buf[160];
     auto put = [&](const char* fmt, auto... a) {
         std::snprintf(buf, sizeof buf, fmt, a...);
         s += buf;
     };
     s += "// Straight-line builds of the circuits' sparse eliminations, written by\n"
-         "// circuit_operating_point --elimination. Together a circuit's prefactor and\n"
-         "// elimination perform exactly the operations of the table-driven elimination\n"
-         "// on the same operands: the prefactor holds those that no device stamp\n"
-         "// reaches and runs once per static matrix, the elimination the rest.\n"
+         "// circuit_operating_point --elimination. Each function performs exactly the\n"
+         "// operations of the table-driven elimination, in the same order.\n"
          "// Included inside an anonymous namespace by the solver kernel.\n\n";
     s += "inline constexpr std::uint64_t kGeneratedHashes[] = {";
     for (const Topology* t : topologies) put("0x%016llxull, ", static_cast<unsigned long long>(t->structureHash));
@@ -78,64 +75,17 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     for (std::size_t g = 0; g < topologies.size(); ++g) {
         const Topology& t = *topologies[g];
         const int n = t.nodes;
-        // Split the elimination into the operations whose operands never
-        // depend on a device stamp (run once whenever the static matrix is
-        // rebuilt) and the rest (run every Newton iteration). A slot is
-        // tainted once a stamp or a tainted operand reaches it; a clean slot
-        // that a per-iteration operation reads is frozen, so later writes to
-        // it stay per-iteration too and the read sees the same value as in
-        // the single-pass elimination. Every operation keeps its operands,
-        // so the split is bit-identical to the single pass.
-        std::vector<char> taint(static_cast<std::size_t>(t.nnz) + 1, 0), frozen(taint.size(), 0);
-        std::vector<char> invTaint(static_cast<std::size_t>(n), 0);
-        for (const auto& d : t.diodes)
-            for (int tt = 0; tt < 2; ++tt)
-                for (int ab = 0; ab < 2; ++ab) taint[d.slots[tt][ab]] = 1;
-        for (const auto& q : t.bjts)
-            for (int tt = 0; tt < 3; ++tt)
-                for (int jj = 0; jj < 2; ++jj)
-                    for (int ab = 0; ab < 2; ++ab) taint[q.slots[tt][jj][ab]] = 1;
-        std::string pre, dyn;
-        auto emit = [&](std::string& to, const char* fmt, auto... a) {
-            std::snprintf(buf, sizeof buf, fmt, a...);
-            to += buf;
-        };
-        // Routes one in-place write to slot `out` reading slots `in`.
-        auto route = [&](int out, std::initializer_list<int> in, bool invDynamic) -> std::string& {
-            bool dynamic = invDynamic || taint[out] || frozen[out];
-            for (int r : in) dynamic = dynamic || taint[r];
-            if (!dynamic) return pre;
-            taint[out] = 1;
-            for (int r : in)
-                if (!taint[r]) frozen[r] = 1;
-            return dyn;
-        };
+        put("inline void generatedElimination%zu(double* v, double* rhs) {\n", g);
+        put("    double inv[%d];\n", n);
         for (int k = 0; k < n; ++k) {
-            const int dg = t.diagSlot[k];
-            if (taint[dg]) {
-                invTaint[k] = 1;
-                emit(dyn, "    inv[%d] = 1.0 / v[%d];\n", k, dg);
-            } else {
-                emit(pre, "    inv[%d] = 1.0 / v[%d];\n", k, dg);
-            }
+            put("    inv[%d] = 1.0 / v[%d];\n", k, t.diagSlot[k]);
             int tgt = t.updateStart[k];
             for (int li = t.lowerStart[k]; li < t.lowerStart[k + 1]; ++li) {
-                const int ls = t.lowerSlot[li];
-                emit(route(ls, {ls}, invTaint[k] != 0), "    v[%d] *= inv[%d];\n", ls, k);
-                for (int ui = t.upperStart[k]; ui < t.upperStart[k + 1]; ++ui) {
-                    const int out = t.updateSlot[tgt++];
-                    emit(route(out, {out, ls, t.upperSlot[ui]}, false), "    v[%d] -= v[%d] * v[%d];\n", out, ls,
-                         t.upperSlot[ui]);
-                }
+                put("    v[%d] *= inv[%d];\n", t.lowerSlot[li], k);
+                for (int ui = t.upperStart[k]; ui < t.upperStart[k + 1]; ++ui)
+                    put("    v[%d] -= v[%d] * v[%d];\n", t.updateSlot[tgt++], t.lowerSlot[li], t.upperSlot[ui]);
             }
         }
-        put("inline void generatedPrefactor%zu(double* __restrict v, double* __restrict inv) {\n", g);
-        if (pre.empty()) s += "    (void)v;\n    (void)inv;\n";
-        s += pre;
-        s += "}\n\n";
-        put("inline void generatedElimination%zu(double* __restrict v, double* __restrict inv, double* __restrict rhs) {\n",
-            g);
-        s += dyn;
         for (int k = 0; k < n; ++k)
             for (int li = t.lowerStart[k]; li < t.lowerStart[k + 1]; ++li)
                 put("    rhs[%d] -= v[%d] * rhs[%d];\n", t.lowerRow[li], t.lowerSlot[li], k);
@@ -150,9 +100,8 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     for (std::size_t g = 0; g < topologies.size(); ++g) {
         const Topology& t = *topologies[g];
         const int n = t.nodes;
-        put("inline void generatedStamps%zu(const double* __restrict jdef, const double* __restrict diodeG,\n"
-            "                             const double* __restrict bjtG, double* __restrict v, double* __restrict rhs) {\n",
-            g);
+        put("inline void generatedStamps%zu(const double* jdef, const double* diodeG, const double* bjtG, double* v, "
+            "double* rhs) {\n", g);
         if (t.diodes.empty()) s += "    (void)diodeG;\n";
         for (std::size_t k = 0; k < t.diodes.size(); ++k) {
             const auto& d = t.diodes[k];
@@ -233,13 +182,9 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     for (std::size_t g = 0; g < topologies.size(); ++g)
         put("    case %zu: generatedStamps%zu(jdef, diodeG, bjtG, v, rhs); return true;\n", g, g);
     s += "    default: return false;\n    }\n}\n\n";
-    s += "inline bool generatedPrefactor(int index, double* v, double* inv) {\n    switch (index) {\n";
+    s += "inline bool generatedElimination(int index, double* v, double* rhs) {\n    switch (index) {\n";
     for (std::size_t g = 0; g < topologies.size(); ++g)
-        put("    case %zu: generatedPrefactor%zu(v, inv); return true;\n", g, g);
-    s += "    default: return false;\n    }\n}\n\n";
-    s += "inline bool generatedElimination(int index, double* v, double* inv, double* rhs) {\n    switch (index) {\n";
-    for (std::size_t g = 0; g < topologies.size(); ++g)
-        put("    case %zu: generatedElimination%zu(v, inv, rhs); return true;\n", g, g);
+        put("    case %zu: generatedElimination%zu(v, rhs); return true;\n", g, g);
     s += "    default: return false;\n    }\n}\n";
     return s;
 }

@@ -293,12 +293,6 @@ struct CircuitEngine {
         std::array<double, kMaxJunctions * 6> bjtG;
         double staticGcScale = -1.0;  // 2·rate·m the static values were built for
         std::array<double, kMaxControls> staticControl;
-        // The static values with the stamp-independent part of the
-        // elimination applied, and the pivot reciprocals it computed
-        // (generated eliminations only).
-        std::array<double, kMaxNnz + 1> factoredValues;
-        std::array<double, kMaxNodes> factoredInv;
-        bool factored = false;
     } scratch{};
 };
 

@@ -1,36 +1,20 @@
 // Straight-line builds of the circuits' sparse eliminations, written by
-// circuit_operating_point --elimination. Together a circuit's prefactor and
-// elimination perform exactly the operations of the table-driven elimination
-// on the same operands: the prefactor holds those that no device stamp
-// reaches and runs once per static matrix, the elimination the rest.
+// circuit_operating_point --elimination. Each function performs exactly the
+// operations of the table-driven elimination, in the same order.
 // Included inside an anonymous namespace by the solver kernel.
 
 inline constexpr std::uint64_t kGeneratedHashes[] = {0x58c85420691e5f94ull, 0x33739a20ffb36753ull, 0x26a7059ac456947aull, 0};
 
-inline void generatedPrefactor0(double* __restrict v, double* __restrict inv) {
+inline void generatedElimination0(double* v, double* rhs) {
+    double inv[21];
     inv[0] = 1.0 / v[0];
     v[45] *= inv[0];
+    v[46] -= v[45] * v[1];
     inv[1] = 1.0 / v[2];
     v[4] *= inv[1];
     v[5] -= v[4] * v[3];
     inv[2] = 1.0 / v[5];
     v[37] *= inv[2];
-    inv[6] = 1.0 / v[17];
-    v[62] *= inv[6];
-    v[69] -= v[62] * v[19];
-    v[81] *= inv[6];
-    v[85] -= v[81] * v[18];
-    v[87] -= v[81] * v[19];
-    inv[7] = 1.0 / v[20];
-    v[71] *= inv[7];
-    v[79] -= v[71] * v[22];
-    v[82] *= inv[7];
-    v[86] -= v[82] * v[21];
-    v[87] -= v[82] * v[22];
-}
-
-inline void generatedElimination0(double* __restrict v, double* __restrict inv, double* __restrict rhs) {
-    v[46] -= v[45] * v[1];
     v[38] -= v[37] * v[6];
     inv[3] = 1.0 / v[7];
     v[10] *= inv[3];
@@ -45,8 +29,20 @@ inline void generatedElimination0(double* __restrict v, double* __restrict inv, 
     inv[5] = 1.0 / v[15];
     v[50] *= inv[5];
     v[52] -= v[50] * v[16];
+    inv[6] = 1.0 / v[17];
+    v[62] *= inv[6];
     v[67] -= v[62] * v[18];
+    v[69] -= v[62] * v[19];
+    v[81] *= inv[6];
+    v[85] -= v[81] * v[18];
+    v[87] -= v[81] * v[19];
+    inv[7] = 1.0 / v[20];
+    v[71] *= inv[7];
     v[78] -= v[71] * v[21];
+    v[79] -= v[71] * v[22];
+    v[82] *= inv[7];
+    v[86] -= v[82] * v[21];
+    v[87] -= v[82] * v[22];
     inv[8] = 1.0 / v[23];
     v[26] *= inv[8];
     v[27] -= v[26] * v[24];
@@ -314,9 +310,11 @@ inline void generatedElimination0(double* __restrict v, double* __restrict inv, 
     }
 }
 
-inline void generatedPrefactor1(double* __restrict v, double* __restrict inv) {
+inline void generatedElimination1(double* v, double* rhs) {
+    double inv[37];
     inv[0] = 1.0 / v[0];
     v[196] *= inv[0];
+    v[202] -= v[196] * v[1];
     inv[1] = 1.0 / v[2];
     v[47] *= inv[1];
     v[49] -= v[47] * v[3];
@@ -325,49 +323,20 @@ inline void generatedPrefactor1(double* __restrict v, double* __restrict inv) {
     v[7] -= v[6] * v[5];
     inv[3] = 1.0 / v[7];
     v[84] *= inv[3];
+    v[90] -= v[84] * v[8];
     inv[4] = 1.0 / v[9];
     v[52] *= inv[4];
     v[53] -= v[52] * v[10];
     v[56] -= v[52] * v[11];
     v[204] *= inv[4];
     v[207] -= v[204] * v[10];
+    v[222] -= v[204] * v[11];
     inv[5] = 1.0 / v[12];
     v[48] *= inv[5];
     v[49] -= v[48] * v[13];
     v[51] -= v[48] * v[14];
     v[205] *= inv[5];
     v[206] -= v[205] * v[13];
-    inv[10] = 1.0 / v[29];
-    v[35] *= inv[10];
-    v[38] -= v[35] * v[31];
-    v[101] *= inv[10];
-    v[102] -= v[101] * v[30];
-    inv[11] = 1.0 / v[32];
-    v[61] *= inv[11];
-    v[65] -= v[61] * v[34];
-    v[112] *= inv[11];
-    v[114] -= v[112] * v[33];
-    inv[15] = 1.0 / v[49];
-    v[85] *= inv[15];
-    v[93] -= v[85] * v[51];
-    v[206] *= inv[15];
-    v[208] -= v[206] * v[50];
-    inv[16] = 1.0 / v[53];
-    v[172] *= inv[16];
-    v[179] -= v[172] * v[55];
-    v[180] -= v[172] * v[56];
-    v[197] *= inv[16];
-    v[199] -= v[197] * v[54];
-    v[203] -= v[197] * v[56];
-    v[207] *= inv[16];
-    v[218] -= v[207] * v[54];
-    v[221] -= v[207] * v[55];
-}
-
-inline void generatedElimination1(double* __restrict v, double* __restrict inv, double* __restrict rhs) {
-    v[202] -= v[196] * v[1];
-    v[90] -= v[84] * v[8];
-    v[222] -= v[204] * v[11];
     v[222] -= v[205] * v[14];
     inv[6] = 1.0 / v[15];
     v[24] *= inv[6];
@@ -389,9 +358,19 @@ inline void generatedElimination1(double* __restrict v, double* __restrict inv, 
     inv[9] = 1.0 / v[27];
     v[95] *= inv[9];
     v[96] -= v[95] * v[28];
+    inv[10] = 1.0 / v[29];
+    v[35] *= inv[10];
     v[36] -= v[35] * v[30];
+    v[38] -= v[35] * v[31];
+    v[101] *= inv[10];
+    v[102] -= v[101] * v[30];
     v[107] -= v[101] * v[31];
+    inv[11] = 1.0 / v[32];
+    v[61] *= inv[11];
     v[62] -= v[61] * v[33];
+    v[65] -= v[61] * v[34];
+    v[112] *= inv[11];
+    v[114] -= v[112] * v[33];
     v[119] -= v[112] * v[34];
     inv[12] = 1.0 / v[36];
     v[42] *= inv[12];
@@ -414,10 +393,25 @@ inline void generatedElimination1(double* __restrict v, double* __restrict inv, 
     v[103] *= inv[14];
     v[105] -= v[103] * v[45];
     v[107] -= v[103] * v[46];
+    inv[15] = 1.0 / v[49];
+    v[85] *= inv[15];
     v[90] -= v[85] * v[50];
+    v[93] -= v[85] * v[51];
+    v[206] *= inv[15];
+    v[208] -= v[206] * v[50];
     v[222] -= v[206] * v[51];
+    inv[16] = 1.0 / v[53];
+    v[172] *= inv[16];
     v[176] -= v[172] * v[54];
+    v[179] -= v[172] * v[55];
+    v[180] -= v[172] * v[56];
+    v[197] *= inv[16];
+    v[199] -= v[197] * v[54];
     v[202] -= v[197] * v[55];
+    v[203] -= v[197] * v[56];
+    v[207] *= inv[16];
+    v[218] -= v[207] * v[54];
+    v[221] -= v[207] * v[55];
     v[222] -= v[207] * v[56];
     inv[17] = 1.0 / v[57];
     v[104] *= inv[17];
@@ -1067,35 +1061,16 @@ inline void generatedElimination1(double* __restrict v, double* __restrict inv, 
     }
 }
 
-inline void generatedPrefactor2(double* __restrict v, double* __restrict inv) {
+inline void generatedElimination2(double* v, double* rhs) {
+    double inv[54];
     inv[0] = 1.0 / v[0];
     v[2] *= inv[0];
-    inv[2] = 1.0 / v[5];
-    v[225] *= inv[2];
-    inv[8] = 1.0 / v[22];
-    v[114] *= inv[8];
-    v[118] -= v[114] * v[24];
-    v[254] *= inv[8];
-    v[256] -= v[254] * v[23];
-    v[263] -= v[254] * v[24];
-    inv[9] = 1.0 / v[25];
-    v[120] *= inv[9];
-    v[124] -= v[120] * v[27];
-    v[255] *= inv[9];
-    v[257] -= v[255] * v[26];
-    v[263] -= v[255] * v[27];
-    inv[10] = 1.0 / v[28];
-    v[125] *= inv[10];
-    v[127] -= v[125] * v[30];
-    v[227] *= inv[10];
-    v[229] -= v[227] * v[29];
-}
-
-inline void generatedElimination2(double* __restrict v, double* __restrict inv, double* __restrict rhs) {
     v[3] -= v[2] * v[1];
     inv[1] = 1.0 / v[3];
     v[105] *= inv[1];
     v[109] -= v[105] * v[4];
+    inv[2] = 1.0 / v[5];
+    v[225] *= inv[2];
     v[237] -= v[225] * v[6];
     inv[3] = 1.0 / v[7];
     v[106] *= inv[3];
@@ -1132,9 +1107,26 @@ inline void generatedElimination2(double* __restrict v, double* __restrict inv, 
     v[243] *= inv[7];
     v[246] -= v[243] * v[20];
     v[250] -= v[243] * v[21];
+    inv[8] = 1.0 / v[22];
+    v[114] *= inv[8];
     v[115] -= v[114] * v[23];
+    v[118] -= v[114] * v[24];
+    v[254] *= inv[8];
+    v[256] -= v[254] * v[23];
+    v[263] -= v[254] * v[24];
+    inv[9] = 1.0 / v[25];
+    v[120] *= inv[9];
     v[121] -= v[120] * v[26];
+    v[124] -= v[120] * v[27];
+    v[255] *= inv[9];
+    v[257] -= v[255] * v[26];
+    v[263] -= v[255] * v[27];
+    inv[10] = 1.0 / v[28];
+    v[125] *= inv[10];
     v[126] -= v[125] * v[29];
+    v[127] -= v[125] * v[30];
+    v[227] *= inv[10];
+    v[229] -= v[227] * v[29];
     v[237] -= v[227] * v[30];
     inv[11] = 1.0 / v[31];
     v[34] *= inv[11];
@@ -2001,8 +1993,7 @@ inline void generatedElimination2(double* __restrict v, double* __restrict inv, 
     }
 }
 
-inline void generatedStamps0(const double* __restrict jdef, const double* __restrict diodeG,
-                             const double* __restrict bjtG, double* __restrict v, double* __restrict rhs) {
+inline void generatedStamps0(const double* jdef, const double* diodeG, const double* bjtG, double* v, double* rhs) {
     v[38] += diodeG[0];
     {
         const double r = diodeG[0] * jdef[12];
@@ -2105,8 +2096,7 @@ inline void generatedStamps0(const double* __restrict jdef, const double* __rest
     rhs[13] += bjtG[34] * jdef[10] + bjtG[35] * jdef[11];
 }
 
-inline void generatedStamps1(const double* __restrict jdef, const double* __restrict diodeG,
-                             const double* __restrict bjtG, double* __restrict v, double* __restrict rhs) {
+inline void generatedStamps1(const double* jdef, const double* diodeG, const double* bjtG, double* v, double* rhs) {
     (void)diodeG;
     v[222] += bjtG[0];
     v[209] -= bjtG[0];
@@ -2315,8 +2305,7 @@ inline void generatedStamps1(const double* __restrict jdef, const double* __rest
     rhs[21] += bjtG[94] * jdef[29] + bjtG[95] * jdef[30];
 }
 
-inline void generatedStamps2(const double* __restrict jdef, const double* __restrict diodeG,
-                             const double* __restrict bjtG, double* __restrict v, double* __restrict rhs) {
+inline void generatedStamps2(const double* jdef, const double* diodeG, const double* bjtG, double* v, double* rhs) {
     v[10] += diodeG[0];
     v[12] -= diodeG[0];
     v[200] -= diodeG[0];
@@ -3019,20 +3008,11 @@ inline bool generatedStamps(int index, const double* jdef, const double* diodeG,
     }
 }
 
-inline bool generatedPrefactor(int index, double* v, double* inv) {
+inline bool generatedElimination(int index, double* v, double* rhs) {
     switch (index) {
-    case 0: generatedPrefactor0(v, inv); return true;
-    case 1: generatedPrefactor1(v, inv); return true;
-    case 2: generatedPrefactor2(v, inv); return true;
-    default: return false;
-    }
-}
-
-inline bool generatedElimination(int index, double* v, double* inv, double* rhs) {
-    switch (index) {
-    case 0: generatedElimination0(v, inv, rhs); return true;
-    case 1: generatedElimination1(v, inv, rhs); return true;
-    case 2: generatedElimination2(v, inv, rhs); return true;
+    case 0: generatedElimination0(v, rhs); return true;
+    case 1: generatedElimination1(v, rhs); return true;
+    case 2: generatedElimination2(v, rhs); return true;
     default: return false;
     }
 }

@@ -291,8 +291,6 @@ inline void kernelBuildStatic(ostrel::circuit::CircuitEngine& en, double gcScale
     }
     w.staticGcScale = gcScale;
     for (int i = 0; i < t.controls; ++i) w.staticControl[i] = en.control[i];
-    std::memcpy(w.factoredValues.data(), v, sizeof(double) * static_cast<std::size_t>(t.nnz + 1));
-    w.factored = generatedPrefactor(t.generatedLu, w.factoredValues.data(), w.factoredInv.data());
 }
 
 // Assembles and solves the reduced nodal system; d receives the Newton step
@@ -306,10 +304,7 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
     if (!fresh) kernelBuildStatic(en, gcScale);
 
     double* val = w.values.data();
-    // The factored values belong to the generated elimination only.
-    const bool factored = w.factored && t.generatedLu >= 0;
-    std::memcpy(val, factored ? w.factoredValues.data() : w.staticValues.data(),
-                sizeof(double) * static_cast<std::size_t>(t.nnz + 1));
+    std::memcpy(val, w.staticValues.data(), sizeof(double) * static_cast<std::size_t>(t.nnz + 1));
     double* rhs = w.rhs.data();
     const double* f = w.f.data();
     for (int i = 0, e = n + t.fixedCount; i < e; ++i) rhs[i] = -f[i];
@@ -356,7 +351,7 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
 
     // Factorisation in elimination order, then the two substitutions; the
     // straight-line build when there is one for this structure.
-    if (!factored || !generatedElimination(t.generatedLu, val, w.factoredInv.data(), rhs)) {
+    if (!generatedElimination(t.generatedLu, val, rhs)) {
         double invDiag[ostrel::circuit::kMaxNodes];
         const int* lStart = t.lowerStart.data();
         const int* lSlot = t.lowerSlot.data();
