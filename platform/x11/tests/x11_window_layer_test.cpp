@@ -56,33 +56,41 @@ private:
             reason_ = "Xvfb is not installed";
             return;
         }
-        for (int n = 91; n < 140; ++n) {
-            std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-            struct stat st;
-            if (stat(lock.c_str(), &st) == 0 || stat(sock.c_str(), &st) == 0) continue;
-            std::string name = ":" + std::to_string(n);
-            pid_t pid = fork();
-            if (pid == 0) {
-                // The server ends with the test program, however that ends.
-                prctl(PR_SET_PDEATHSIG, SIGTERM);
-                int devnull = open("/dev/null", O_RDWR);
-                dup2(devnull, 1);
-                dup2(devnull, 2);
-                execl("/usr/bin/Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                      "-noreset", static_cast<char*>(nullptr));
-                _exit(127);
+        // Xvfb picks a free display itself and writes its number to the
+        // pipe, so test programs running side by side never share a server.
+        int fds[2];
+        if (pipe(fds) != 0) {
+            reason_ = "no pipe for Xvfb";
+            return;
+        }
+        pid_t pid = fork();
+        if (pid == 0) {
+            // The server ends with the test program, however that ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(fds[0]);
+            int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            std::string fd = std::to_string(fds[1]);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                  "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (pid > 0 && !number.empty()) {
+            std::string name = ":" + number;
+            if (Display* d = XOpenDisplay(name.c_str())) {
+                XCloseDisplay(d);
+                pid_ = pid;
+                display_ = name;
+                return;
             }
-            for (int i = 0; i < 100; ++i) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(50));
-                if (Display* d = XOpenDisplay(name.c_str())) {
-                    XCloseDisplay(d);
-                    pid_ = pid;
-                    display_ = name;
-                    return;
-                }
-                if (waitpid(pid, nullptr, WNOHANG) == pid) break;
-            }
+        }
+        if (pid > 0) {
             kill(pid, SIGTERM);
             waitpid(pid, nullptr, 0);
         }
