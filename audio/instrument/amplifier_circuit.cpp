@@ -10,10 +10,7 @@ using circuit::BjtModel;
 using circuit::DiodeModel;
 using circuit::JunctionForm;
 
-struct NamedVoltage {
-    const char* name;
-    double volts;
-};
+using circuit::NamedVoltage;
 
 // DC solution of the netlist for a control voltage of 6.0 V and no input,
 // computed by the circuit_operating_point tool (source stepping from zero).
@@ -124,13 +121,7 @@ const Amplifier& amplifier() {
         circuit::CircuitEngine e;
         circuit::initEngine(e, a.topology, {});
         AmplifierCircuit::applyInputs(e, AmplifierCircuit::Inputs{}, 0.0);
-        // The junction and branch unknowns follow from the node voltages.
-        std::array<double, circuit::kMaxNodes> nodes{};
-        for (const auto& nv : kOperatingPoint) {
-            const int i = a.topology.nodeIndex(nv.name);
-            if (i >= 0) nodes[i] = nv.volts;
-        }
-        circuit::expandNodeVoltages(e, nodes.data(), a.point.data());
+        circuit::expandNamedVoltages(e, kOperatingPoint, std::size(kOperatingPoint), a.point.data());
         return a;
     }();
     return a;

@@ -566,6 +566,16 @@ void expandNodeVoltages(const CircuitEngine& engine, const double* nodeVoltages,
         if (c.branch >= 0) unknowns[c.branch] = v(c.a) - v(c.b);
 }
 
+void expandNamedVoltages(const CircuitEngine& engine, const NamedVoltage* table, size_t count,
+                         double* unknowns) {
+    std::array<double, kMaxNodes> nodes{};
+    for (size_t k = 0; k < count; ++k) {
+        const int i = engine.topology->nodeIndex(table[k].name);
+        if (i >= 0) nodes[i] = table[k].volts;
+    }
+    expandNodeVoltages(engine, nodes.data(), unknowns);
+}
+
 void installOperatingPoint(CircuitEngine& engine, const double* point, bool resetToPoint) {
     const Topology& t = *engine.topology;
     for (int k = 0; k < t.unknowns; ++k) {

@@ -308,6 +308,17 @@ void installOperatingPoint(CircuitEngine& engine, const double* point, bool rese
 // unknowns are set from the node voltages and the engine's fixed voltages.
 void expandNodeVoltages(const CircuitEngine& engine, const double* nodeVoltages, double* unknowns);
 
+// One node voltage of a stored operating point, by node name.
+struct NamedVoltage {
+    const char* name;
+    double volts;
+};
+
+// expandNodeVoltages of a table of named node voltages; nodes the table does
+// not name are 0 V, names the topology does not know are ignored.
+void expandNamedVoltages(const CircuitEngine& engine, const NamedVoltage* table, size_t count,
+                         double* unknowns);
+
 // Solves one sample (predictor, attempts 0..13, failure handling). The fixed
 // voltages (engine.volt beyond the nodes) and controls must be set. Returns
 // true when an attempt succeeded; on failure x holds the restored snapshot

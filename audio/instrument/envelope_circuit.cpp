@@ -10,10 +10,7 @@ using circuit::BjtModel;
 using circuit::DiodeModel;
 using circuit::JunctionForm;
 
-struct NamedVoltage {
-    const char* name;
-    double volts;
-};
+using circuit::NamedVoltage;
 
 // DC solution of the netlist with the gate at 0 V and the default inputs,
 // computed by the circuit_operating_point tool (source stepping from zero).
@@ -242,12 +239,7 @@ const Envelope& envelope() {
         circuit::CircuitEngine e;
         circuit::initEngine(e, env.topology, {});
         EnvelopeCircuit::applyInputs(e, EnvelopeCircuit::Inputs{}, 0.0);
-        std::array<double, circuit::kMaxNodes> nodes{};
-        for (const auto& nv : kOperatingPoint) {
-            const int i = env.topology.nodeIndex(nv.name);
-            if (i >= 0) nodes[i] = nv.volts;
-        }
-        circuit::expandNodeVoltages(e, nodes.data(), env.point.data());
+        circuit::expandNamedVoltages(e, kOperatingPoint, std::size(kOperatingPoint), env.point.data());
         return env;
     }();
     return env;

@@ -9,10 +9,7 @@ namespace {
 using circuit::BjtModel;
 using circuit::JunctionForm;
 
-struct NamedVoltage {
-    const char* name;
-    double volts;
-};
+using circuit::NamedVoltage;
 
 // DC solution of the netlist with the default inputs and no input signal,
 // computed by the circuit_operating_point tool (source stepping from zero).
@@ -183,12 +180,7 @@ const Filter& filter() {
         circuit::CircuitEngine e;
         circuit::initEngine(e, f.topology, {});
         FilterCircuit::applyInputs(e, FilterCircuit::Inputs{}, 0.0);
-        std::array<double, circuit::kMaxNodes> nodes{};
-        for (const auto& nv : kOperatingPoint) {
-            const int i = f.topology.nodeIndex(nv.name);
-            if (i >= 0) nodes[i] = nv.volts;
-        }
-        circuit::expandNodeVoltages(e, nodes.data(), f.point.data());
+        circuit::expandNamedVoltages(e, kOperatingPoint, std::size(kOperatingPoint), f.point.data());
         return f;
     }();
     return f;
