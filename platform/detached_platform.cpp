@@ -772,8 +772,14 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
     }
     case kRequestBeginResize:
     case kRequestBeginMove:
-        if (slotAlive(index) && layer_->captureWindow() != slots_[index].window)
-            layer_->setCapture(slots_[index].window);
+        if (slotAlive(index)) {
+            NativeWindow w = slots_[index].window;
+            if (layer_->captureWindow() != w) layer_->setCapture(w);
+            layer_->beginPointerDrag(w,
+                                     m.code == kRequestBeginMove ? WindowLayerI::kDragMove
+                                                                 : WindowLayerI::kDragResize,
+                                     lowSigned(m.lParam), highSigned(m.lParam));
+        }
         break;
     case kRequestUpdate:
         postSimpleEvent(events_, 0, detached::kUpdateEvent);

@@ -119,6 +119,14 @@ public:
     virtual void warpPointer(NativeWindow window, int32_t x, int32_t y) = 0;
     virtual bool pointerPosition(NativeWindow window, int32_t& x, int32_t& y) = 0;
     virtual void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) = 0;
+    // A move or resize of the window that follows the pointer while the
+    // window has the capture, until a button is released or the capture
+    // ends. Move: the window's client origin goes to the pointer minus the
+    // offset. Resize: the client size becomes the offset plus the pointer's
+    // client position. A new drag replaces a running one.
+    enum PointerDrag : int32_t { kDragNone = 0, kDragResize = 1, kDragMove = 2 };
+    virtual void beginPointerDrag(NativeWindow /*window*/, int32_t /*kind*/, int32_t /*offsetX*/,
+                                  int32_t /*offsetY*/) {}
 
     // Services. The clipboard, the monitors and the keyboard layout are
     // asked from the UI thread as well: implementations make them safe to
