@@ -2,10 +2,12 @@
 // scale stays within the tolerance of the scale it was built at, rebuilt
 // (drawing and recording in one walk) otherwise.
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "render/draw_context.h"
 #include "render/geometry_cache.h"
+#include "render/tessellation_job.h"
 
 namespace qv {
 
@@ -20,11 +22,77 @@ uint32_t resolve(uint32_t handle, uint32_t base) {
 void DrawContext::releaseCache(DrawListRecord& record) {
     auto* cache = static_cast<GeometryCache*>(record.geometryCache);
     if (!cache) return;
+    TessellationJob* job = cache->pendingJob;
+    cache->pendingJob = nullptr;
+    TessellationJob::settle(job);
     addCounter(kStatCachedBytes, -int64_t(cache->meshBytes()));
     addCounter(kStatTableBytes, -int64_t(cache->tableBytes()));
     if (vframe_ && vframe_->recording == cache) vframe_->recording = nullptr;
     delete cache;
     record.geometryCache = nullptr;
+}
+
+void DrawContext::settlePendingJobs() {
+    for (uint32_t i = 0; i < listHandles_.liveCount(); ++i) {
+        auto* cache = static_cast<GeometryCache*>(lists_[listHandles_.dense(i)].geometryCache);
+        if (!cache || !cache->pendingJob) continue;
+        TessellationJob::settle(cache->pendingJob);
+        cache->pendingJob = nullptr;
+    }
+}
+
+namespace {
+bool withinTolerance(float built, float scale, float t) {
+    return built != 0 && !(built > scale * t) && !(scale > built * t);
+}
+} // namespace
+
+bool DrawContext::adoptOrSettle(GeometryCache& cache, float scale) {
+    TessellationJob* job = cache.pendingJob;
+    if (!job) return false;
+    const float t = std::max(config_.cacheScaleTolerance, 1.0f);
+    if (!withinTolerance(job->target->buildScale, scale, t)) {
+        // The scale moved on: the result would be stale again.
+        cache.pendingJob = nullptr;
+        TessellationJob::settle(job);
+        return false;
+    }
+    if (job->state.load(std::memory_order_acquire) != kJobFinished) return false;
+    cache.pendingJob = nullptr;
+    addCounter(kStatCachedBytes, -int64_t(cache.meshBytes()));
+    addCounter(kStatTableBytes, -int64_t(cache.tableBytes()));
+    GeometryCache& result = *job->target;
+    cache.meshes = std::move(result.meshes);
+    cache.items = std::move(result.items);
+    cache.commandOffsets = std::move(result.commandOffsets);
+    cache.buildScale = result.buildScale;
+    cache.builtInClipShape = false;
+    addCounter(kStatCachedBytes, int64_t(cache.meshBytes()));
+    addCounter(kStatTableBytes, int64_t(cache.tableBytes()));
+    addCounter(kStatAsyncAdopted, 1);
+    TessellationJob::destroy(job);
+    return true;
+}
+
+bool DrawContext::submitTessellation(DrawListRecord& record, GeometryCache& cache) {
+    const ReplayState& s = state();
+    DrawState base;
+    std::memcpy(base.m, s.m, sizeof base.m);
+    base.scale = s.scale;
+    base.miterLimit = s.miterLimit;
+    TessellationJob* job = TessellationJob::create(*this, record, base);
+    if (!job) return false;
+    cache.pendingJob = job;
+    gpuJobs_->fetch_add(1, std::memory_order_acq_rel);
+    if (!callbacks_.submitJob(callbacks_.jobUser, &TessellationJob::run, job)) {
+        // Not queued: nobody else holds the job.
+        cache.pendingJob = nullptr;
+        TessellationJob::destroy(job);
+        jobFinished();
+        return false;
+    }
+    addCounter(kStatAsyncJobs, 1);
+    return true;
 }
 
 void DrawContext::replayCacheable(DrawListRecord& record) {
@@ -46,9 +114,9 @@ void DrawContext::replayCacheable(DrawListRecord& record) {
     }
     const float scale = state().scale;
     const float t = std::max(config_.cacheScaleTolerance, 1.0f);
+    adoptOrSettle(*cache, scale);
     const bool usable = !(cache->builtInClipShape && !f.stencilRecording);
-    const bool within =
-        cache->buildScale != 0 && !(cache->buildScale > scale * t) && !(scale > cache->buildScale * t);
+    const bool within = withinTolerance(cache->buildScale, scale, t);
     if (usable && within) {
         addCounter(kStatCachedCommands, int64_t(cache->commandOffsets.size()));
         walkList(record, cache, false);
@@ -57,6 +125,14 @@ void DrawContext::replayCacheable(DrawListRecord& record) {
     if (f.rebuildFrame != frame_) {
         f.rebuildFrame = frame_;
         f.rebuilds = 0;
+    }
+    if (usable && !cache->meshes.empty() && callbacks_.submitJob && !f.stencilRecording &&
+        (cache->pendingJob || submitTessellation(record, *cache))) {
+        // A worker rebuilds the geometry; the stale one stands in meanwhile.
+        addCounter(kStatStaleLists, 1);
+        addCounter(kStatCachedCommands, int64_t(cache->commandOffsets.size()));
+        walkList(record, cache, false);
+        return;
     }
     if (usable && !cache->meshes.empty() && config_.maxRebuildsPerFrame &&
         f.rebuilds >= config_.maxRebuildsPerFrame) {

@@ -303,6 +303,9 @@ uint8_t* DrawContext::appendCommand(DrawListRecord& r, uint32_t opcode, uint32_t
     if (uint64_t(r.commandUsed) + need > r.commandCapacity) {
         const uint32_t growth = std::max({need, 256u, r.commandCapacity});
         if (uint64_t(r.commandCapacity) + growth > 0xFFFFFFF0u) return nullptr;
+        // A worker may be copying this stream for a tessellation job; the
+        // buffer moves only outside such a copy.
+        std::lock_guard<std::mutex> lock(copyMutex_);
         auto* grown = static_cast<uint8_t*>(allocate(r.commands, size_t(r.commandCapacity) + growth, 16));
         if (!grown) return nullptr;
         r.commands = grown;
@@ -504,7 +507,50 @@ void DrawContext::deleteQueuedMeshes(bool allowJob) {
     deleteQueue_.clear();
 }
 
+PathTessellator* DrawContext::acquireWorkerTessellator() {
+    std::lock_guard<std::mutex> lock(tessellatorMutex_);
+    for (size_t i = workerTessellators_.size(); i-- > 0;)
+        if (workerTessellators_[i].idle) {
+            workerTessellators_[i].idle = false;
+            return workerTessellators_[i].tessellator;
+        }
+    PathTessellator* t = PathTessellator::create(allocator_, config_.maxBatchVertices);
+    if (t) workerTessellators_.push_back({t, frameStamp_.load(std::memory_order_relaxed), false});
+    return t;
+}
+
+void DrawContext::releaseWorkerTessellator(PathTessellator* tessellator) {
+    std::lock_guard<std::mutex> lock(tessellatorMutex_);
+    for (WorkerTessellator& w : workerTessellators_)
+        if (w.tessellator == tessellator) {
+            w.idle = true;
+            w.lastUse = frameStamp_.load(std::memory_order_relaxed);
+        }
+}
+
+size_t DrawContext::workerTessellatorCount() {
+    std::lock_guard<std::mutex> lock(tessellatorMutex_);
+    return workerTessellators_.size();
+}
+
+void DrawContext::recycleWorkerTessellators() {
+    std::lock_guard<std::mutex> lock(tessellatorMutex_);
+    auto kept = workerTessellators_.begin();
+    for (WorkerTessellator& w : workerTessellators_) {
+        if (w.idle && frame_ - w.lastUse + 1 >= 120) w.tessellator->destroy();
+        else *kept++ = w;
+    }
+    workerTessellators_.erase(kept, workerTessellators_.end());
+}
+
+void DrawContext::destroyWorkerTessellators() {
+    std::lock_guard<std::mutex> lock(tessellatorMutex_);
+    for (WorkerTessellator& w : workerTessellators_) w.tessellator->destroy();
+    workerTessellators_.clear();
+}
+
 void DrawContext::nextFrame() {
+    recycleWorkerTessellators();
     // Main tessellator buffers: freed after 120 idle frames in a row.
     if (tessellator_) {
         const uint32_t vertices = tessellator_->getVertexCount();
@@ -531,10 +577,12 @@ void DrawContext::nextFrame() {
     published_ = stats_;
     for (uint32_t i : {3u, 5u, 6u, 7u, 9u, 11u, 12u}) stats_.counters[i] = 0;
     ++frame_;
+    frameStamp_.store(frame_, std::memory_order_relaxed);
 }
 
 void DrawContext::releaseAllTextures() {
     waitForJobs(gpuJobs_);
+    settlePendingJobs();
     if (callbacks_.deleteTexture) {
         if (atlasTexture_ != kNoHandle) releaseTexture(atlasTexture_);
         atlasTexture_ = kNoHandle;
@@ -547,6 +595,7 @@ void DrawContext::releaseAllTextures() {
 
 void DrawContext::destroy() {
     waitForJobs(gpuJobs_);
+    if (lists_) settlePendingJobs();
     destroyViewportFrame();
     deleteQueuedMeshes(false);
     if (callbacks_.detach) callbacks_.detach(callbacks_.user, *this);
@@ -560,6 +609,7 @@ void DrawContext::destroy() {
     }
     if (tessellator_) tessellator_->destroy();
     waitForJobs(gpuJobs_);
+    destroyWorkerTessellators();
     delete gpuJobs_;
     vgu::AllocatorI* allocator = allocator_;
     this->~DrawContext();

@@ -182,6 +182,16 @@ public:
     void releaseAllTextures();
 
     PathTessellator* tessellator() { return tessellator_; }
+    // Worker side of asynchronous tessellation: an idle worker tessellator
+    // (or a new one), given back after the job with the current frame as its
+    // last use; the job counter's decrement; the mutex under which a job
+    // copies a list's stream (the encoder takes it to move a buffer).
+    PathTessellator* acquireWorkerTessellator();
+    void releaseWorkerTessellator(PathTessellator* tessellator);
+    void jobFinished() { gpuJobs_->fetch_sub(1, std::memory_order_acq_rel); }
+    int32_t runningJobs() const { return gpuJobs_->load(std::memory_order_acquire); }
+    std::mutex& commandCopyMutex() { return copyMutex_; }
+    size_t workerTessellatorCount();
     float tessellationTolerance = 0.25f;
     float hairlineWidth = 1.0f;
 
@@ -303,6 +313,20 @@ private:
     FrameStats stats_{};
     ViewportFrame* vframe_ = nullptr;
     std::mutex poolMutex_;
+    std::mutex copyMutex_;
+    std::mutex tessellatorMutex_;
+    struct WorkerTessellator {
+        PathTessellator* tessellator;
+        uint32_t lastUse;
+        bool idle;
+    };
+    std::vector<WorkerTessellator> workerTessellators_;
+    std::atomic<uint32_t> frameStamp_{0};
+    void recycleWorkerTessellators();
+    void destroyWorkerTessellators();
+    void settlePendingJobs();
+    bool submitTessellation(DrawListRecord& record, GeometryCache& cache);
+    bool adoptOrSettle(GeometryCache& cache, float scale);
     std::mutex& poolMutex() { return poolMutex_; }
     void createViewportFrame();
     void handOverBatches();

@@ -11,6 +11,8 @@
 
 namespace qv {
 
+struct TessellationJob;
+
 struct CachedMesh {
     std::vector<MeshPoint> positions;
     std::vector<uint32_t> colors; // empty: one colour for every vertex
@@ -30,6 +32,9 @@ struct GeometryCache {
     std::vector<uint32_t> commandOffsets;
     float buildScale = 0; // 0: nothing built
     bool builtInClipShape = false;
+    // The worker job building this cache's successor, or null. Not touched
+    // by clear(): the owner settles or adopts it.
+    TessellationJob* pendingJob = nullptr;
 
     // Starts the item of one fill or stroke drawn under the transform m.
     void beginItem(const float m[6]);
