@@ -221,6 +221,7 @@ NativeWindow DetachedPlatform::start(NativeWindow host, int argc, char** argv, i
     createWindow(index, host, kDefaultPosition, kDefaultPosition, width, height, 96, host ? 0x100 : 2,
                  userData);
     if (host) slots_[index].hostedChild = 1;
+    setKeyCapture(index, false);
     WindowSlot& s = slots_[index];
     if (!s.window) {
         freeIndex(index);

@@ -4,6 +4,7 @@
 // window index pool and the window slots. The UI thread reaches the windows
 // only through the request functions, which post request messages 1024 to
 // 1049 to the main window.
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -181,6 +182,15 @@ public:
 
     // Window thread, from the native layer.
     void setWindowVisible(uint16_t index, bool visible);
+    // Whether the UI claims the keyboard of a window: a hosted child hands
+    // the keys it does not claim to its host. Set by the UI thread, read by
+    // the window thread without a lock.
+    void setKeyCapture(uint16_t index, bool on) {
+        if (index < kMaxWindows) keyCapture_[index].store(on ? 1 : 0, std::memory_order_relaxed);
+    }
+    bool keyCapture(uint16_t index) const {
+        return index < kMaxWindows && keyCapture_[index].load(std::memory_order_relaxed) != 0;
+    }
 
     // State, for the window layer and for tests.
     WindowLayerI* layer() const { return layer_; }
@@ -240,6 +250,7 @@ private:
     std::vector<NativeWindow> disabledWindows_;
     bool started_ = false;
     bool quitRequested_ = false;
+    std::atomic<uint8_t> keyCapture_[kMaxWindows] = {};
 };
 
 // The process's platform object (null when none exists).
