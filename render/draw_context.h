@@ -233,6 +233,8 @@ public:
     void drawMesh(const float* positions, const float* uvs, uint32_t vertexCount, const uint32_t* colors,
                   uint32_t colorCount, const uint16_t* indices, uint32_t indexCount, uint16_t texture);
     void drawBoxShadow(const uint8_t* payload);
+    // Opcodes 40 (two colours) and 41 (a gradient paint).
+    void drawColumnStrip(const uint8_t* payload, uint32_t size, bool paintForm, uint32_t paintBase);
     bool clipRect(float x, float y, float w, float h);
     void pushRoundedClip(float cx, float cy, float hw, float hh, const float radii[4]);
     void popRoundedClip();

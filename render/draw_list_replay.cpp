@@ -108,6 +108,33 @@ uint32_t relative(uint32_t handle, uint32_t base) {
     return (handle >> 16) & 1 ? index + base : index;
 }
 
+// Column strips: the strip builder's batches, moved into device space by
+// the drawing transform and emitted with their own colours or into a
+// gradient paint's batches.
+struct StripSink {
+    DrawContext* context;
+    uint32_t slot; // 0xFFFFFFFF: colour form
+};
+
+void stripSink(void* user, const MeshBatch& batch) {
+    const StripSink& s = *static_cast<StripSink*>(user);
+    if (batch.vertexCount == 0) return;
+    const ReplayState& st = s.context->state();
+    MeshPoint* pts = s.context->pointScratch(batch.vertexCount);
+    for (uint32_t k = 0; k < batch.vertexCount; ++k) {
+        const MeshPoint q = batch.positions[k];
+        pts[k] = {st.m[0] * q.x + st.m[2] * q.y + st.m[4], st.m[1] * q.x + st.m[3] * q.y + st.m[5]};
+    }
+    const uint32_t white = 0xFFFFFFFFu;
+    const uint32_t* colors = batch.colors ? batch.colors : &white;
+    const uint32_t colorCount = batch.colors ? batch.vertexCount : 1;
+    if (s.slot == 0xFFFFFFFF)
+        s.context->emitColored(pts, batch.vertexCount, colors, colorCount, batch.indices, batch.indexCount);
+    else
+        s.context->emitGradient(s.slot, pts, batch.vertexCount, colors, colorCount, batch.indices,
+                                batch.indexCount);
+}
+
 bool isImageFamily(uint32_t op, bool texture) {
     return texture ? (op >= 30 && op <= 36) : (op >= 24 && op <= 29);
 }
@@ -590,6 +617,8 @@ void DrawContext::walkList(const DrawListRecord& recordRef, const GeometryCache*
                 break;
             }
             case kOpMesh: replayMesh(p, size); break;
+            case kOpColumnStrip: drawColumnStrip(p, size, false, paintBase); break;
+            case kOpColumnStripPaint: drawColumnStrip(p, size, true, paintBase); break;
             case kOpFillRect: fillRect(F(0), F(1), F(2), F(3), U(4)); break;
             case kOpBoxShadow:
                 if (size >= 52) drawBoxShadow(p);
@@ -723,6 +752,40 @@ void DrawContext::walkList(const DrawListRecord& recordRef, const GeometryCache*
         size = nextSize;
         have = haveNext;
     }
+}
+
+void DrawContext::drawColumnStrip(const uint8_t* p, uint32_t size, bool paintForm, uint32_t paintBase) {
+    // n, n value pairs, start x, x step, then two colours (colour form) or
+    // a paint, and the anti-alias word.
+    if (size < 4) return;
+    const uint32_t n = readField<uint32_t>(p, 0);
+    const uint64_t tail = paintForm ? 16 : 20;
+    if (n < 2 || 4 + uint64_t(n) * 8 + tail > size) return;
+    const uint32_t at = 4 + 8 * n;
+    const float startX = readField<float>(p, at), step = readField<float>(p, at + 4);
+    const float alpha = state().alpha;
+    StripSink sink{this, 0xFFFFFFFF};
+    uint32_t second = 0xFFFFFFFFu, first = 0xFFFFFFFFu;
+    bool aa;
+    if (paintForm) {
+        const uint32_t paint = readField<uint32_t>(p, at + 8);
+        aa = readField<uint32_t>(p, at + 12) != 0;
+        if (!(alpha > 0) || paint == kNoPaint || (paint & 0xFFFF) == 0xFFFF) return;
+        sink.slot = relative(paint, paintBase);
+    } else {
+        second = readField<uint32_t>(p, at + 8);
+        first = readField<uint32_t>(p, at + 12);
+        aa = readField<uint32_t>(p, at + 16) != 0;
+        if (scaledAlpha(second, alpha) == 0 && scaledAlpha(first, alpha) == 0) return;
+    }
+    // The pairs are read in place: copy them out when the payload is not
+    // float-aligned for the builder.
+    std::vector<float> pairs(size_t(n) * 2);
+    std::memcpy(pairs.data(), p + 4, size_t(n) * 8);
+    Stroker* stroker = tessellator_->getStroker();
+    const MeshCallback cb{&sink, stripSink};
+    if (aa) stroker->lineStripAA(pairs.data(), n, startX, step, second, first, cb);
+    else stroker->lineStrip(pairs.data(), n, startX, step, second, first, cb);
 }
 
 void DrawContext::replayMesh(const uint8_t* p, uint32_t size) {

@@ -310,3 +310,44 @@ TEST(Replay, BoxShadowQuadAndPaint) {
 
 } // namespace
 } // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(Replay, ColumnStripsWithColoursAndWithAPaint) {
+    ReplayFixture f;
+    const float pairs[6] = {0, 10, 2, 12, 4, 14}; // (first, second) per column
+    f.list.translate(100, 0);
+    f.list.fillColumnStrip(pairs, 3, 5, 10, 0xFF0000FF, 0xFF00FF00, 0);
+    auto b = f.frame();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].record.kind, uint32_t(kBatchColorTexture));
+    ASSERT_EQ(b[0].positions.size(), 6u);
+    EXPECT_EQ(b[0].indices.size(), 12u) << "two triangles between each pair of columns";
+    // Column i at x = 5 + 10 i (moved by the translation), second value first.
+    EXPECT_FLOAT_EQ(b[0].positions[2].x, 115.0f);
+    EXPECT_FLOAT_EQ(b[0].positions[2].y, 12.0f);
+    EXPECT_EQ(b[0].colors[2], 0xFF0000FFu) << "colour at the second value";
+    EXPECT_FLOAT_EQ(b[0].positions[3].y, 2.0f);
+    EXPECT_EQ(b[0].colors[3], 0xFF00FF00u) << "colour at the first value";
+
+    // Invisible colours and single columns draw nothing.
+    f.list.clear();
+    f.list.fillColumnStrip(pairs, 3, 0, 1, 0x00FFFFFF, 0x00FFFFFF, 0);
+    f.list.fillColumnStrip(pairs, 1, 0, 1, 0xFFFFFFFF, 0xFFFFFFFF, 0);
+    EXPECT_TRUE(f.frame().empty());
+
+    // The paint form: white vertices in a gradient batch; anti-aliasing adds fringes.
+    f.list.clear();
+    const PaintHandle g = f.list.linearGradient(0, 0, 0, 20, 0xFF000000, 0xFFFFFFFF);
+    f.list.fillColumnStripPaint(pairs, 3, 0, 10, g, 1);
+    f.list.fillColumnStripPaint(pairs, 3, 0, 10, kNoPaint, 0);
+    b = f.frame();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].record.kind, uint32_t(kBatchGradient));
+    EXPECT_GT(b[0].positions.size(), 6u);
+    for (uint32_t c : b[0].colors) EXPECT_EQ(c | 0xFF000000u, 0xFFFFFFFFu);
+}
+
+} // namespace
+} // namespace qv
