@@ -43,15 +43,6 @@ public:
     virtual int32_t rendererKind() { return 0; }
 };
 
-// The per-viewport face of the renderer: a viewport's swap-chain record is
-// attached when its window exists and detached before it goes.
-class RendererViewportI {
-public:
-    virtual ~RendererViewportI() = default;
-    virtual bool attachViewport(void* viewport) = 0;
-    virtual void detachViewport(void* viewport) = 0;
-};
-
 // Runs function(argument) on a worker; false when it could not be queued.
 using SubmitJobFn = bool (*)(void* user, void (*function)(void*), void* argument);
 

@@ -57,7 +57,7 @@ bool TextureCache::createIn(uint32_t index, uint32_t w, uint32_t h, bool stencil
             if (entries_[i].target != 0xFFFF && entries_[i].acquiredFrame != frame_) evict(i);
         if (bytesInUse_ + bytes > kByteBudget) return false;
     }
-    const CachedTargetDesc desc{uint16_t(rw), uint16_t(rh), 1, uint8_t(stencil ? 1 : 0), 86};
+    const RenderTargetDesc desc{uint16_t(rw), uint16_t(rh), 1, uint8_t(stencil ? 1 : 0), 86};
     const uint16_t target = createTarget_(desc, 0xFFFF);
     if (target == 0xFFFF) return false;
     CachedTarget& e = entries_[index];

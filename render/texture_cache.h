@@ -5,16 +5,9 @@
 #include <cstdint>
 #include <functional>
 
-namespace qv {
+#include "render/renderer_objects.h"
 
-// The description of a render target the cache asks for.
-struct CachedTargetDesc {
-    uint16_t width;
-    uint16_t height;
-    uint32_t format; // 1 = four bytes per pixel
-    uint8_t stencil;
-    uint32_t sampling; // 86 for cache targets
-};
+namespace qv {
 
 struct CachedTarget {
     uint16_t target = 0xFFFF;
@@ -70,7 +63,7 @@ public:
     static constexpr uint32_t kEntries = 24;
     static constexpr uint32_t kByteBudget = 50331648;
 
-    using CreateFn = std::function<uint16_t(const CachedTargetDesc&, uint16_t)>;
+    using CreateFn = std::function<uint16_t(const RenderTargetDesc&, uint16_t)>;
     using ReleaseFn = std::function<void(uint16_t target, uint32_t bytesAfter, uint32_t bytesReleased)>;
     using ViewFn = std::function<uint16_t(uint16_t target)>;
 

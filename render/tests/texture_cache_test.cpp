@@ -11,7 +11,7 @@ namespace qv {
 namespace {
 
 struct TargetLog {
-    std::vector<CachedTargetDesc> created;
+    std::vector<RenderTargetDesc> created;
     std::vector<uint16_t> released;
     uint16_t next = 100;
     bool fail = false;
@@ -19,7 +19,7 @@ struct TargetLog {
 
 void install(TextureCache& cache, TargetLog& log) {
     cache.setTargetFunctions(
-        [&log](const CachedTargetDesc& d, uint16_t) -> uint16_t {
+        [&log](const RenderTargetDesc& d, uint16_t) -> uint16_t {
             if (log.fail) return 0xFFFF;
             log.created.push_back(d);
             return log.next++;
