@@ -48,6 +48,12 @@ struct BackendViewport {
     uint8_t beingMoved = 0, beingResized = 0;
     uint8_t wantsVisibilityTracking = 0;
     bool hasRoot = false;
+    // What the renderer reads and keeps: the clear colour (red in the low
+    // byte, alpha in the high byte), the viewport's layer in its context's
+    // layer pool (0xFFFF: none), and the renderer's own per-window record.
+    uint32_t clearColor = 0xFF000000;
+    uint16_t layer = 0xFFFF;
+    void* rendererRecord = nullptr;
 };
 
 struct ViewportOptions {
