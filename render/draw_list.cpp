@@ -489,7 +489,7 @@ void DrawList::drawLayer(uint16_t layerHandle) {
 
 void DrawList::clear() {
     if (DrawContext* c = DrawContext::current()) c->clearList(listHandle);
-    for (Font* f : retainedFonts_) f->decrementRef();
+    for (Font* f : retainedFonts_) f->release();
     retainedFonts_.clear();
     saveDepth = 0;
     unrecordedSaves_ = 0;

@@ -13,6 +13,7 @@
 
 #include "base/immutable_string.h"
 #include "base/link_list.h"
+#include "text/glyph_cache.h"
 
 namespace qv {
 
@@ -21,6 +22,7 @@ class Face;
 
 class Font {
 public:
+    Font() : Font(nullptr, 0) {}
     Font(Face* face, double size) : face_(face), size_(size) {}
     virtual ~Font() = default;
     Font(const Font&) = delete;
@@ -34,10 +36,27 @@ public:
     // Releases the font's glyphs from the texture atlas before it is deleted.
     virtual void dropAtlasGlyphs() {}
 
+    // Glyph cache, indexed by glyph index (the back end sizes it); the
+    // glyph-run replay reads and writes its entries.
+    std::vector<GlyphCacheEntry>& glyphCache() { return glyphs_; }
+    GlyphCacheEntry* glyphEntry(uint16_t glyph) { return glyph < glyphs_.size() ? &glyphs_[glyph] : nullptr; }
+    // The size in quarter points: the unit in which drawing compares sizes.
+    uint32_t sizeUnit() const { return size_ > 0 ? uint32_t(size_ * 4 + 0.5) : 0; }
+    // Queues a background rasterisation of the glyph into the atlas of the
+    // given generation: true when one is pending (queued now or before).
+    virtual bool bakeGlyphAsync(uint16_t /*glyph*/, uint16_t /*generation*/) { return false; }
+    // Rasterises the glyph now: fills the bitmap and sets the entry's
+    // rasterised bit, bitmap size and colour flag; false when no bitmap
+    // results (whitespace, or a back end that draws nothing).
+    virtual bool rasterizeGlyph(uint16_t /*glyph*/, GlyphCacheEntry& /*entry*/, GlyphBitmap& /*bitmap*/) {
+        return false;
+    }
+
 private:
     Face* face_;
     double size_;
     int32_t refCount_ = 0;
+    std::vector<GlyphCacheEntry> glyphs_;
 };
 
 class Face {
@@ -70,6 +89,20 @@ public:
         for (const SizedFont& s : fonts_)
             if (s.font && s.font->size() == size) return s.font;
         return nullptr;
+    }
+    // The font of this face whose copy of the glyph lies in the atlas at the
+    // given generation and whose size is nearest the requested one, or null.
+    Font* nearestBakedFont(uint16_t glyph, double size, uint16_t generation) const {
+        Font* best = nullptr;
+        double bestDistance = 0;
+        for (const SizedFont& s : fonts_) {
+            if (!s.font) continue;
+            const GlyphCacheEntry* e = s.font->glyphEntry(glyph);
+            if (!e || !e->hasRegion() || e->stamp != generation) continue;
+            const double d = s.font->size() > size ? s.font->size() - size : size - s.font->size();
+            if (!best || d < bestDistance) best = s.font, bestDistance = d;
+        }
+        return best;
     }
     void addFont(Font* font) {
         for (SizedFont& s : fonts_)

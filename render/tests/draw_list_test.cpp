@@ -293,8 +293,8 @@ TEST(DrawList, FontsAreRetainedOnceAndClearGivesUsesBack) {
     f.list.drawGlyphs(1, 2, &a, glyphs, 3, 0xFF000000);
     f.list.drawGlyphs(1, 2, &b, glyphs, 2, 0xFF000000);
     f.list.drawGlyphs(1, 2, &a, glyphs, 0, 0xFF000000);
-    EXPECT_EQ(a.refCount(), 1u);
-    EXPECT_EQ(b.refCount(), 1u);
+    EXPECT_EQ(a.refCount(), 1);
+    EXPECT_EQ(b.refCount(), 1);
     EXPECT_EQ(f.list.retainedFonts().size(), 2u);
     const auto cmds = commandsOf(*f.context, f.list);
     ASSERT_EQ(cmds.size(), 2u) << "a run of 0 glyphs appends nothing";
@@ -312,8 +312,8 @@ TEST(DrawList, FontsAreRetainedOnceAndClearGivesUsesBack) {
     f.list.clear();
     CSSBitmapCache::instance() = nullptr;
     EXPECT_EQ(cache.uses[3], 1u) << "released once";
-    EXPECT_EQ(a.refCount(), 0u);
-    EXPECT_EQ(b.refCount(), 0u);
+    EXPECT_EQ(a.refCount(), 0);
+    EXPECT_EQ(b.refCount(), 0);
     EXPECT_TRUE(f.list.retainedFonts().empty());
     EXPECT_EQ(f.record().commandUsed, 0u);
     EXPECT_EQ(f.record().glyphUsed, 0u);
