@@ -589,6 +589,7 @@ void installOperatingPoint(CircuitEngine& engine, const double* point, bool rese
         const auto& c = t.capacitors[k];
         const double v = c.branch >= 0 ? point[c.branch] : engine.volt[c.a] - engine.volt[c.b];
         engine.s[k] = v;
+        engine.fallbackS[k] = v;
         engine.resetS[k] = resetToPoint ? v : 0.0;
     }
     engine.failures = 0;

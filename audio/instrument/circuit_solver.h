@@ -264,6 +264,7 @@ struct CircuitEngine {
     std::array<double, kMaxCapacitors> s{};        // capacitor histories
     std::array<double, kMaxUnknowns> p{};          // previous unknowns (predictor)
     std::array<double, kMaxUnknowns> fallback{};   // fallback point
+    std::array<double, kMaxCapacitors> fallbackS{};  // capacitor voltages at the fallback point
     std::array<double, kMaxUnknowns> resetX{};     // reset point
     std::array<double, kMaxCapacitors> resetS{};
     int failures = 0;

@@ -495,14 +495,29 @@ inline bool kernelSolveSample(ostrel::circuit::CircuitEngine& en) {
     bool ok = false;
     int m = 1;
     int iterations = 0;
+    // Whether the restart from the fallback point also takes the capacitor
+    // voltages of that point (see below).
+    bool wholeRestart = false;
     for (int j = 0; j < 14 && !ok; ++j) {
         if (j == 1) {
             for (int k = 0; k < nu; ++k) w.snapX[k] = en.x[k];
             for (int k = 0; k < nc; ++k) w.snapS[k] = en.s[k];
         } else if (j >= 2) {
-            for (int k = 0; k < nc; ++k) en.s[k] = w.snapS[k];
-            if (j == 7)
+            if (j == 7) {
                 for (int k = 0; k < nu; ++k) en.x[k] = en.fallback[k];
+                // A circuit whose capacitors are still those of a discharged
+                // reset point (the filter's all-zero reset) restarts from the
+                // fallback point as a whole. The stored point with empty
+                // capacitors is no consistent start: from it the iteration
+                // runs off at most rates, every sample fails, and the
+                // 64-failure reset brings the same state back for ever.
+                bool discharged = false;
+                for (int k = 0; k < nc; ++k) discharged |= en.resetS[k] != en.fallbackS[k];
+                for (int k = 0; k < nc; ++k) discharged &= w.snapS[k] == en.resetS[k];
+                wholeRestart = discharged;
+            }
+            const double* from = wholeRestart ? en.fallbackS.data() : w.snapS.data();
+            for (int k = 0; k < nc; ++k) en.s[k] = from[k];
         }
         m = (j == 0 || j == 7) ? 1 : 2 * m;
         ok = true;

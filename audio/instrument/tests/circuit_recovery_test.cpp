@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "audio/instrument/amplifier_circuit.h"
@@ -27,11 +29,11 @@ void discharge(circuit::CircuitEngine& e) {
     e.converged = 0;
 }
 
-// A test signal: two tones, a few hundred millivolts.
-std::vector<double> tones(int count) {
-    std::vector<double> v(count);
-    for (int i = 0; i < count; ++i)
-        v[i] = 0.3 * std::sin(2.0 * M_PI * 220.0 * i / kRate) + 0.1 * std::sin(2.0 * M_PI * 1375.0 * i / kRate);
+// A test signal: two tones, a few hundred millivolts, 0.2 s long.
+std::vector<double> tones(double rate) {
+    std::vector<double> v(static_cast<std::size_t>(0.2 * rate));
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = 0.3 * std::sin(2.0 * M_PI * 220.0 * i / rate) + 0.1 * std::sin(2.0 * M_PI * 1375.0 * i / rate);
     return v;
 }
 
@@ -45,14 +47,14 @@ double maxDifference(const std::vector<double>& a, const std::vector<double>& b)
 // span of silence and then the tones; the disturbed one must stop failing
 // within the settling span and then match the reference.
 template <typename Run>
-void expectRecovery(Run run, circuit::CircuitEngine& disturbed, int settle, double tolerance) {
+void expectRecovery(Run run, circuit::CircuitEngine& disturbed, int settle, double tolerance, double rate = kRate) {
     std::vector<double> a(settle, 0.0), b(settle, 0.0);
     run(true, a);
     run(false, b);
     EXPECT_EQ(disturbed.failures, 0);
     const auto resets = disturbed.stats.resets;
     const auto failed = disturbed.stats.failedSamples;
-    std::vector<double> x = tones(9600), y = x;
+    std::vector<double> x = tones(rate), y = x;
     run(true, x);
     run(false, y);
     EXPECT_EQ(disturbed.stats.resets, resets);
@@ -63,13 +65,20 @@ void expectRecovery(Run run, circuit::CircuitEngine& disturbed, int settle, doub
 
 enum class Disturbance { FailureReset, Discharged };
 
-class Recovery : public ::testing::TestWithParam<Disturbance> {};
+const char* disturbanceName(Disturbance d) {
+    return d == Disturbance::FailureReset ? "AfterTheFailureReset" : "FromAllZeros";
+}
 
-TEST_P(Recovery, FilterFindsItsOperatingPointAndFiltersAgain) {
+// The filter at every internal rate the instrument runs it at: 44.1 and
+// 48 kHz and their 2x and 4x oversampled rates.
+class FilterRecovery : public ::testing::TestWithParam<std::tuple<Disturbance, double>> {};
+
+TEST_P(FilterRecovery, FindsItsOperatingPointAndFiltersAgain) {
+    const auto [disturbance, rate] = GetParam();
     FilterCircuit f, ref;
-    f.setInternalRate(kRate);
-    ref.setInternalRate(kRate);
-    if (GetParam() == Disturbance::FailureReset) {
+    f.setInternalRate(rate);
+    ref.setInternalRate(rate);
+    if (disturbance == Disturbance::FailureReset) {
         std::vector<double> bad(64, kNaN);
         f.process(bad.data(), 64);
         ASSERT_EQ(f.engine().stats.resets, 1u);
@@ -79,8 +88,21 @@ TEST_P(Recovery, FilterFindsItsOperatingPointAndFiltersAgain) {
     auto run = [&](bool disturbed, std::vector<double>& v) {
         (disturbed ? f : ref).process(v.data(), static_cast<int>(v.size()));
     };
-    expectRecovery(run, f.engine(), 240000, 1e-3);
+    // Five seconds: long enough for the coupling capacitors where the
+    // circuit charges them up from empty.
+    expectRecovery(run, f.engine(), static_cast<int>(5.0 * rate), 1e-3, rate);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, FilterRecovery,
+    ::testing::Combine(::testing::Values(Disturbance::FailureReset, Disturbance::Discharged),
+                       ::testing::Values(44100.0, 48000.0, 88200.0, 96000.0, 176400.0, 192000.0)),
+    [](const auto& info) {
+        return std::string(disturbanceName(std::get<0>(info.param))) + "At" +
+               std::to_string(static_cast<int>(std::get<1>(info.param))) + "Hz";
+    });
+
+class Recovery : public ::testing::TestWithParam<Disturbance> {};
 
 TEST_P(Recovery, AmplifierFindsItsOperatingPointAndAmplifiesAgain) {
     AmplifierCircuit a, ref;
@@ -101,10 +123,7 @@ TEST_P(Recovery, AmplifierFindsItsOperatingPointAndAmplifiesAgain) {
 
 INSTANTIATE_TEST_SUITE_P(Circuits, Recovery,
                          ::testing::Values(Disturbance::FailureReset, Disturbance::Discharged),
-                         [](const auto& info) {
-                             return info.param == Disturbance::FailureReset ? "AfterTheFailureReset"
-                                                                            : "FromAllZeros";
-                         });
+                         [](const auto& info) { return std::string(disturbanceName(info.param)); });
 
 TEST(Recovery, EnvelopeFindsItsRestAfterTheFailureResetAndFollowsTheGate) {
     EnvelopeCircuit env, ref;

@@ -154,6 +154,38 @@ TEST(SolveSample, EighthAttemptRestartsFromTheFallbackPoint) {
     EXPECT_EQ(e.failures, 0);
 }
 
+// With an all-zero reset point the restart from the fallback point takes
+// that point's capacitor voltages too while the capacitors are still empty;
+// otherwise the capacitors keep the histories of the sample start.
+TEST(SolveSample, RestartOfADischargedCircuitTakesTheFallbackCapacitors) {
+    const Clipper c;
+    CircuitEngine e = settledClipper(c);
+    double point[kMaxUnknowns];
+    for (int k = 0; k < c.topology.unknowns; ++k) point[k] = e.x[k];
+    installOperatingPoint(e, point, false);
+    const double v = point[c.node];
+    ASSERT_EQ(e.fallbackS[0], v);
+    ASSERT_EQ(e.resetS[0], 0.0);
+    struct Case {
+        double history;  // at the sample start
+        double stepFrom;  // history the converged step started from
+    };
+    for (const Case& k : {Case{0.0, v}, Case{0.25, 0.25}}) {
+        CircuitEngine r = e;
+        r.s[0] = k.history;
+        for (int u = 0; u < c.topology.unknowns; ++u) r.x[u] = std::numeric_limits<double>::quiet_NaN();
+        EXPECT_TRUE(solveSample(r));
+        EXPECT_EQ(r.stats.failedAttempts, 7u);
+        EXPECT_EQ(r.s[0], 2.0 * r.x[c.node] - k.stepFrom) << k.history;
+    }
+    // Started from its own capacitor voltage, the restart lands on the point.
+    CircuitEngine r = e;
+    r.s[0] = 0.0;
+    r.x[0] = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_TRUE(solveSample(r));
+    EXPECT_NEAR(r.x[c.node], v, 1e-9);
+}
+
 TEST(SolveSample, FailedSampleRestoresStateAndCountsUpToTheReset) {
     const Clipper c;
     CircuitEngine e = settledClipper(c);
