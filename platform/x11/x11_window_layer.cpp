@@ -5,6 +5,7 @@
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
@@ -96,6 +97,16 @@ bool X11WindowLayer::open(const char* displayName, std::string& error) {
         if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
             screenDpi_ = dpiFromResource(value.addr);
         if (db) XrmDestroyDatabase(db);
+    }
+    int event = 0, errorBase = 0;
+    if (XQueryExtension(display_, "XInputExtension", &xiOpcode_, &event, &errorBase)) {
+        int major = 2, minor = 2;
+        if (XIQueryVersion(display_, &major, &minor) != Success || major < 2)
+            xiOpcode_ = -1;
+        else
+            xiTouch_ = major > 2 || minor >= 2;
+    } else {
+        xiOpcode_ = -1;
     }
     wmDelete_ = atom("WM_DELETE_WINDOW");
     wmProtocols_ = atom("WM_PROTOCOLS");
@@ -241,6 +252,16 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
     rec.x = p.x == kDefaultPosition ? kDefaultX : p.x;
     rec.y = p.y == kDefaultPosition ? kDefaultY : p.y;
     bool popup = (p.windowFlags & kWindowPopup) != 0;
+    rec.hosted = (p.windowFlags & kWindowChild) && p.parent;
+    rec.parent = rec.hosted ? XId(p.parent) : 0;
+    bool undecorated = (p.windowFlags & kWindowNoDecoration) != 0;
+    rec.customFrame = undecorated && !popup && !(p.windowFlags & kWindowTransparency) && !rec.hosted;
+    rec.frameWord = rec.customFrame ? 65536 : 0;
+    rec.frameKind = rec.customFrame || (!undecorated && !popup && !rec.hosted) ? 3 : 0;
+    if (rec.hosted) {
+        if (p.x == kDefaultPosition) rec.x = 0;
+        if (p.y == kDefaultPosition) rec.y = 0;
+    }
 
     XSetWindowAttributes attrs{};
     attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
@@ -249,7 +270,7 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
     attrs.override_redirect = popup ? True : False;
     attrs.background_pixel = BlackPixel(display_, screen_);
     attrs.bit_gravity = NorthWestGravity;
-    Window parent = (p.windowFlags & kWindowChild) && p.parent ? Window(p.parent) : root_;
+    Window parent = rec.hosted ? Window(p.parent) : root_;
     Window w = XCreateWindow(display_, parent, rec.x, rec.y, unsigned(rec.width), unsigned(rec.height), 0,
                              CopyFromParent, InputOutput, CopyFromParent,
                              CWEventMask | CWOverrideRedirect | CWBackPixel | CWBitGravity, &attrs);
@@ -265,12 +286,13 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
         windows_[w] = rec;
     }
     applyNormalHints(w, rec, 0, 0, 0, 0);
-    if (p.windowFlags & kWindowNoDecoration) setFrameOption(w, true);
+    selectInput2(w);
+    if (undecorated) applyDecorations(w, false);
     if (p.windowFlags & kWindowNoTaskBarIcon) setNetState(w, "_NET_WM_STATE_SKIP_TASKBAR", true);
     if (p.windowFlags & kWindowTopMost) setTopMost(w, true);
     if (p.windowFlags & kWindowModal) setNetState(w, "_NET_WM_STATE_MODAL", true);
     if (p.windowFlags & kWindowNoInputs) setInputTransparent(w, true);
-    if (p.parent && !(p.windowFlags & kWindowChild)) setOwner(w, p.parent);
+    if (p.parent && !rec.hosted) setOwner(w, p.parent);
     XSync(display_, False);
     return w;
 }
@@ -284,6 +306,7 @@ void X11WindowLayer::destroyWindow(NativeWindow window) {
         windows_.erase(it);
         timers_.killAll(window);
     }
+    if (dragWindow_ == w) endDrag();
     if (capture_ == w) releaseCapture();
     if (focus_ == w) focus_ = 0;
     XDestroyWindow(display_, w);
@@ -305,9 +328,14 @@ bool X11WindowLayer::queryWindow(NativeWindow window, NativeWindowInfo& out) {
     out.y = w->y;
     out.dpi = w->dpi;
     out.visible = w->mapped;
+    if (w->mapped && w->hosted) {
+        // A hosted child shows only while all of the host's windows are mapped.
+        XWindowAttributes attrs;
+        out.visible = XGetWindowAttributes(display_, Window(window), &attrs) && attrs.map_state == IsViewable;
+    }
     out.mode = w->fullscreen ? 3 : w->mode;
-    out.frameWord = window;
-    out.frameKind = 0;
+    out.frameWord = w->frameWord;
+    out.frameKind = w->frameKind;
     return true;
 }
 
@@ -548,14 +576,23 @@ bool X11WindowLayer::isEnabled(NativeWindow window) {
     return rec && rec->enabled;
 }
 
-void X11WindowLayer::setFrameOption(NativeWindow window, bool on) {
-    if (!isWindow(window)) return;
+void X11WindowLayer::applyDecorations(XId window, bool decorated) {
     MotifHints hints{};
     hints.flags = 2; // decorations
-    hints.decorations = on ? 0 : 1;
+    hints.decorations = decorated ? 1 : 0;
     Atom a = atom("_MOTIF_WM_HINTS");
-    XChangeProperty(display_, Window(window), a, a, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&hints),
-                    5);
+    XChangeProperty(display_, window, a, a, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&hints), 5);
+}
+
+void X11WindowLayer::setFrameOption(NativeWindow window, bool on) {
+    X11Window* rec = find(Window(window));
+    // Only a decorated top-level window switches to the custom frame and
+    // back; on X the client area keeps its size as the frame goes.
+    if (!rec || rec->hosted || (rec->flags & (kWindowPopup | kWindowNoDecoration)) || rec->customFrame == on) return;
+    rec->customFrame = on;
+    rec->frameWord = on ? 65536 : 0;
+    if (!on && rec->edgeHit) showFrameCursor(*rec, Window(window), kHitClient);
+    applyDecorations(Window(window), !on);
     XFlush(display_);
 }
 
@@ -593,6 +630,8 @@ void X11WindowLayer::activate(NativeWindow window) {
 
 void X11WindowLayer::setCapture(NativeWindow window) {
     if (!isWindow(window)) return;
+    // Losing the capture to another window ends a drag.
+    if (dragWindow_ && dragWindow_ != Window(window)) endDrag();
     capture_ = Window(window);
     XGrabPointer(display_, capture_, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                  GrabModeAsync, None, None, CurrentTime);
@@ -600,6 +639,7 @@ void X11WindowLayer::setCapture(NativeWindow window) {
 }
 
 void X11WindowLayer::releaseCapture() {
+    endDrag();
     if (!capture_) return;
     capture_ = 0;
     XUngrabPointer(display_, CurrentTime);
@@ -665,7 +705,8 @@ XId X11WindowLayer::cursorForKind(int32_t kind) {
 }
 
 void X11WindowLayer::setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) {
-    if (!isWindow(window)) return;
+    X11Window* rec = find(Window(window));
+    if (!rec) return;
     Cursor c;
     if (!visible || kind == 2) {
         if (!hiddenCursor_) {
@@ -681,8 +722,33 @@ void X11WindowLayer::setCursor(NativeWindow window, int32_t kind, uint64_t custo
     } else {
         c = cursorForKind(kind);
     }
-    XDefineCursor(display_, Window(window), c);
+    rec->cursor = c;
+    // Over a frame band the resize cursor stays until the pointer leaves it.
+    if (!rec->edgeHit) XDefineCursor(display_, Window(window), c);
     XFlush(display_);
+}
+
+void X11WindowLayer::showFrameCursor(X11Window& w, XId window, int32_t hit) {
+    if (hit == w.edgeHit) return;
+    w.edgeHit = hit;
+    static constexpr int32_t kBandCursor[] = {0, 20, 22, 21}; // n-, nw-, ne-resize
+    Cursor c = hit ? cursorForKind(kBandCursor[hit]) : (w.cursor ? Cursor(w.cursor) : cursorForKind(0));
+    XDefineCursor(display_, window, c);
+}
+
+void X11WindowLayer::beginPointerDrag(NativeWindow window, int32_t kind, int32_t offsetX, int32_t offsetY) {
+    endDrag();
+    if (kind != kDragMove && kind != kDragResize) return;
+    if (!find(Window(window))) return;
+    dragKind_ = kind;
+    dragWindow_ = Window(window);
+    dragDx_ = offsetX;
+    dragDy_ = offsetY;
+}
+
+void X11WindowLayer::endDrag() {
+    dragKind_ = kDragNone;
+    dragWindow_ = 0;
 }
 
 // --- Services -----------------------------------------------------------
@@ -780,6 +846,32 @@ void X11WindowLayer::handleConfigure(XEvent& event, X11Window& w) {
     if (changed) postSizeMove(w);
 }
 
+// A hosted child hands the keys its UI does not claim to the host window:
+// the press decides, and its repeats and release follow it.
+bool X11WindowLayer::forwardKey(XEvent& event, X11Window& w, bool down, bool repeat) {
+    unsigned code = event.xkey.keycode & 0xFF;
+    uint8_t bit = uint8_t(1u << (code % 8));
+    bool forward;
+    if (down && !repeat) {
+        DetachedPlatform* p = platform();
+        forward = !(p && p->keyCapture(w.index));
+        if (forward)
+            w.claimed[code / 8] &= uint8_t(~bit);
+        else
+            w.claimed[code / 8] |= bit;
+    } else {
+        forward = !(w.claimed[code / 8] & bit);
+        if (!down) w.claimed[code / 8] &= uint8_t(~bit);
+    }
+    if (!forward || !w.parent) return forward;
+    XEvent copy = event;
+    copy.xkey.window = w.parent;
+    copy.xkey.subwindow = 0;
+    XSendEvent(display_, w.parent, True, down ? KeyPressMask : KeyReleaseMask, &copy);
+    XFlush(display_);
+    return true;
+}
+
 void X11WindowLayer::handleKey(XEvent& event, bool down) {
     XKeyEvent& ev = event.xkey;
     X11Window* w = find(ev.window);
@@ -800,6 +892,7 @@ void X11WindowLayer::handleKey(XEvent& event, bool down) {
     uint8_t repeat = down && keyDown_[ev.keycode & 0xFF] ? 1 : 0;
     keyDown_[ev.keycode & 0xFF] = down;
     if (!w || !w->enabled) return;
+    if (w->hosted && forwardKey(event, *w, down, repeat)) return;
     EventQueue* q = queue();
     if (!q) return;
     int32_t mods = modifiers();
@@ -829,56 +922,221 @@ void X11WindowLayer::handleKey(XEvent& event, bool down) {
     if (len > 0) postCharEvent(*q, w->index, uint8_t(len), bytes, mods, repeat);
 }
 
-void X11WindowLayer::handleMotion(XEvent& event, X11Window& w) {
-    XMotionEvent& ev = event.xmotion;
+// Moves the window being dragged; answers true when the motion is used up
+// by the drag (a move or a frame drag posts no ordinary move).
+bool X11WindowLayer::followDrag(XId window, int32_t x, int32_t y, int32_t rootX, int32_t rootY) {
+    X11Window* d = find(dragWindow_);
+    if (!d || capture_ != dragWindow_) {
+        endDrag();
+        return false;
+    }
+    if (dragKind_ == kDragMove) {
+        d->x = rootX - dragDx_;
+        d->y = rootY - dragDy_;
+        XMoveWindow(display_, dragWindow_, d->x, d->y);
+        if (EventQueue* q = queue()) postMouseMoveEvent(*q, d->index, dragDx_, dragDy_, wheelX_, wheelY_, modifiers());
+        return true;
+    }
+    if (dragKind_ == kDragResize) {
+        if (window == dragWindow_)
+            XResizeWindow(display_, dragWindow_, unsigned(std::max(1, dragDx_ + x)), unsigned(std::max(1, dragDy_ + y)));
+        return false;
+    }
+    // Frame drags keep the bottom edge, and the edge opposite a corner.
+    int32_t hit = dragKind_ - kDragFrame;
+    int32_t dx = rootX - dragRootX_, dy = rootY - dragRootY_;
+    int32_t top = std::min(dragY_ + dy, dragY_ + dragH_ - 1);
+    int32_t left = dragX_, width = dragW_;
+    if (hit == kHitTopLeft) {
+        left = std::min(dragX_ + dx, dragX_ + dragW_ - 1);
+        width = dragX_ + dragW_ - left;
+    } else if (hit == kHitTopRight) {
+        width = std::max(1, dragW_ + dx);
+    }
+    XMoveResizeWindow(display_, dragWindow_, left, top, unsigned(width), unsigned(dragY_ + dragH_ - top));
+    return true;
+}
+
+void X11WindowLayer::pointerMotion(X11Window& w, XId window, int32_t x, int32_t y, int32_t rootX, int32_t rootY) {
+    if (dragKind_ && followDrag(window, x, y, rootX, rootY)) return;
     EventQueue* q = queue();
     if (w.relative) {
         int32_t cx = w.width / 2, cy = w.height / 2;
-        int32_t dx = ev.x - cx, dy = ev.y - cy;
+        int32_t dx = x - cx, dy = y - cy;
         if (dx == 0 && dy == 0) return;
         w.virtualX += dx;
         w.virtualY += dy;
-        XWarpPointer(display_, None, ev.window, 0, 0, 0, 0, cx, cy);
+        XWarpPointer(display_, None, window, 0, 0, 0, 0, cx, cy);
         if (q) postMouseMoveEvent(*q, w.index, w.virtualX, w.virtualY, wheelX_, wheelY_, modifiers());
         return;
     }
+    if (w.customFrame && !capture_) {
+        // The top band belongs to the frame: no moves there, and entering
+        // it leaves the client area.
+        int32_t hit = w.fullscreen || w.mode == 2 ? kHitClient : customFrameHit(x, y, w.width, frameBorder(screenDpi_));
+        showFrameCursor(w, window, hit);
+        if (hit != kHitClient) {
+            if (w.leaveArmed && q) postSimpleEvent(*q, w.index, detached::kMouseLeaveEvent);
+            w.leaveArmed = false;
+            return;
+        }
+    }
     w.leaveArmed = true;
-    if (q) postMouseMoveEvent(*q, w.index, ev.x, ev.y, wheelX_, wheelY_, modifiers());
+    if (q) postMouseMoveEvent(*q, w.index, x, y, wheelX_, wheelY_, modifiers());
 }
 
-void X11WindowLayer::handleButton(XEvent& event, bool down) {
-    XButtonEvent& ev = event.xbutton;
-    X11Window* w = find(ev.window);
-    if (!w || !w->enabled) return;
+void X11WindowLayer::pointerButton(X11Window& w, XId window, int32_t x, int32_t y, unsigned b, bool down) {
     EventQueue* q = queue();
-    if (!q) return;
-    unsigned b = ev.button;
     if (b >= 4 && b <= 7) {
-        if (!down) return;
+        if (!down || !q) return;
         if (b == 4) wheelY_ += 1;
         if (b == 5) wheelY_ -= 1;
         if (b == 6) wheelX_ -= 1;
         if (b == 7) wheelX_ += 1;
-        postMouseMoveEvent(*q, w->index, ev.x, ev.y, wheelX_, wheelY_, modifiers());
+        postMouseMoveEvent(*q, w.index, x, y, wheelX_, wheelY_, modifiers());
         return;
     }
     int32_t button = b == 1 ? 1 : b == 2 ? 2 : b == 3 ? 3 : 0;
     if (!button) return;
-    // The implicit grab keeps the release coming to this window.
-    postMouseButtonEvent(*q, w->index, ev.x, ev.y, wheelX_, wheelY_, button, down ? 1 : 0, modifiers());
+    if (down) {
+        if (button == 1 && w.customFrame && !capture_ && !w.fullscreen && w.mode != 2) {
+            int32_t hit = customFrameHit(x, y, w.width, frameBorder(screenDpi_));
+            if (hit != kHitClient) {
+                // A press on the top band resizes the window; the UI never sees it.
+                setCapture(window);
+                dragKind_ = kDragFrame + hit;
+                dragWindow_ = window;
+                dragRootX_ = w.x + x;
+                dragRootY_ = w.y + y;
+                dragX_ = w.x;
+                dragY_ = w.y;
+                dragW_ = w.width;
+                dragH_ = w.height;
+                return;
+            }
+        }
+        // The window keeps the pointer until the release.
+        setCapture(window);
+    } else {
+        bool frameDrag = dragKind_ > kDragFrame;
+        releaseCapture();
+        if (frameDrag) return;
+    }
+    if (q) postMouseButtonEvent(*q, w.index, x, y, wheelX_, wheelY_, button, down ? 1 : 0, modifiers());
+}
+
+// --- XInput2: pointer with smooth scrolling, touches ---------------------
+
+void X11WindowLayer::selectInput2(XId window) {
+    if (xiOpcode_ < 0) return;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_ButtonPress);
+    XISetMask(bits, XI_ButtonRelease);
+    XISetMask(bits, XI_Motion);
+    XISetMask(bits, XI_DeviceChanged);
+    if (xiTouch_) {
+        XISetMask(bits, XI_TouchBegin);
+        XISetMask(bits, XI_TouchUpdate);
+        XISetMask(bits, XI_TouchEnd);
+    }
+    XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+    XISelectEvents(display_, window, &mask, 1);
+}
+
+bool X11WindowLayer::applyScroll(const void* deviceEvent) {
+    const auto* d = static_cast<const XIDeviceEvent*>(deviceEvent);
+    auto it = scroll_.find(d->sourceid);
+    if (it == scroll_.end()) {
+        ScrollValuators axes;
+        int count = 0;
+        XIDeviceInfo* info = XIQueryDevice(display_, d->sourceid, &count);
+        for (int i = 0; info && i < info->num_classes; ++i)
+            if (info->classes[i]->type == XIScrollClass) {
+                auto* sc = reinterpret_cast<XIScrollClassInfo*>(info->classes[i]);
+                axes.addAxis(sc->number, sc->scroll_type == XIScrollTypeVertical, sc->increment);
+            }
+        // The current positions are the baseline.
+        float ignoredX = 0, ignoredY = 0;
+        for (int i = 0; info && i < info->num_classes; ++i)
+            if (info->classes[i]->type == XIValuatorClass) {
+                auto* vc = reinterpret_cast<XIValuatorClassInfo*>(info->classes[i]);
+                axes.apply(vc->number, vc->value, ignoredX, ignoredY);
+            }
+        if (info) XIFreeDeviceInfo(info);
+        it = scroll_.emplace(d->sourceid, std::move(axes)).first;
+    }
+    if (it->second.empty()) return false;
+    bool changed = false;
+    const double* value = d->valuators.values;
+    for (int bit = 0; bit < d->valuators.mask_len * 8; ++bit)
+        if (XIMaskIsSet(d->valuators.mask, bit)) changed |= it->second.apply(bit, *value++, wheelX_, wheelY_);
+    return changed;
+}
+
+void X11WindowLayer::handleInput2(XEvent& ev) {
+    XGenericEventCookie* cookie = &ev.xcookie;
+    if (cookie->extension != xiOpcode_ || !XGetEventData(display_, cookie)) return;
+    if (cookie->evtype == XI_DeviceChanged) {
+        scroll_.erase(static_cast<XIDeviceChangedEvent*>(cookie->data)->sourceid);
+        XFreeEventData(display_, cookie);
+        return;
+    }
+    auto* d = static_cast<XIDeviceEvent*>(cookie->data);
+    X11Window* w = find(d->event);
+    EventQueue* q = queue();
+    if (w && w->enabled) {
+        int32_t x = int32_t(std::lround(d->event_x)), y = int32_t(std::lround(d->event_y));
+        switch (cookie->evtype) {
+        case XI_ButtonPress:
+        case XI_ButtonRelease:
+            // Wheel buttons made up from smooth scrolling are counted by the valuators.
+            if ((d->flags & XIPointerEmulated) && d->detail >= 4 && d->detail <= 7) break;
+            pointerButton(*w, d->event, x, y, unsigned(d->detail), cookie->evtype == XI_ButtonPress);
+            break;
+        case XI_Motion:
+            if (applyScroll(d)) {
+                if (q) postMouseMoveEvent(*q, w->index, x, y, wheelX_, wheelY_, modifiers());
+                break;
+            }
+            pointerMotion(*w, d->event, x, y, int32_t(std::lround(d->root_x)), int32_t(std::lround(d->root_y)));
+            break;
+        case XI_TouchBegin:
+        case XI_TouchUpdate:
+        case XI_TouchEnd: {
+            int32_t phase = cookie->evtype == XI_TouchBegin ? 0 : cookie->evtype == XI_TouchEnd ? 1 : 2;
+            if (q) postTouchEvent(*q, w->index, phase, x, y, int32_t(d->detail), modifiers());
+            break;
+        }
+        default: break;
+        }
+    }
+    XFreeEventData(display_, cookie);
 }
 
 void X11WindowLayer::handleEvent(XEvent& ev) {
+    if (ev.type == GenericEvent) {
+        handleInput2(ev);
+        return;
+    }
     X11Window* w = find(ev.xany.window);
     if (!w) return;
     EventQueue* q = queue();
     switch (ev.type) {
     case KeyPress: handleKey(ev, true); break;
     case KeyRelease: handleKey(ev, false); break;
-    case ButtonPress: handleButton(ev, true); break;
-    case ButtonRelease: handleButton(ev, false); break;
+    case ButtonPress:
+    case ButtonRelease:
+        if (w->enabled)
+            pointerButton(*w, ev.xbutton.window, ev.xbutton.x, ev.xbutton.y, ev.xbutton.button,
+                          ev.type == ButtonPress);
+        break;
     case MotionNotify:
-        if (w->enabled) handleMotion(ev, *w);
+        if (w->enabled)
+            pointerMotion(*w, ev.xmotion.window, ev.xmotion.x, ev.xmotion.y, ev.xmotion.x_root, ev.xmotion.y_root);
+        break;
+    case EnterNotify:
+        // Scroll positions are measured afresh after the pointer was away.
+        for (auto& [device, axes] : scroll_) axes.reset();
         break;
     case LeaveNotify:
         if (ev.xcrossing.mode == NotifyNormal && w->leaveArmed) {

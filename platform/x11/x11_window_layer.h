@@ -13,6 +13,7 @@
 #include "platform/detached_platform.h"
 #include "platform/window_layer.h"
 #include "platform/window_timers.h"
+#include "platform/x11/x11_input.h"
 
 struct _XDisplay;
 union _XEvent;
@@ -43,6 +44,15 @@ struct X11Window {
     bool leaveArmed = false;
     bool relative = false;
     int32_t virtualX = 0, virtualY = 0;
+    // A custom frame: no decorations, the top band of the client area
+    // resizes. A hosted child lives inside a host's window (parent).
+    bool customFrame = false, hosted = false;
+    XId parent = 0;
+    uint64_t frameWord = 0;
+    uint32_t frameKind = 0;
+    XId cursor = 0;      // the cursor the UI asked for
+    int32_t edgeHit = 0; // the frame band under the pointer (FrameHit)
+    uint8_t claimed[32] = {}; // keys a hosted child keeps, by X key code
 };
 
 class X11WindowLayer : public WindowLayerI {
@@ -106,6 +116,14 @@ public:
     void warpPointer(NativeWindow window, int32_t x, int32_t y) override;
     bool pointerPosition(NativeWindow window, int32_t& x, int32_t& y) override;
     void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) override;
+    void beginPointerDrag(NativeWindow window, int32_t kind, int32_t offsetX, int32_t offsetY) override;
+    // The running pointer drag: kDragNone, kDragResize, kDragMove, or a
+    // frame drag (kDragFrame + the FrameHit of the band).
+    static constexpr int32_t kDragFrame = 2;
+    int32_t pointerDrag() const { return dragKind_; }
+    // Whether XInput2 delivers the pointer (smooth scrolling) and touches.
+    bool hasInput2() const { return xiOpcode_ >= 0; }
+    bool hasTouch() const { return xiTouch_; }
 
     // Services.
     uint32_t keyToCharacter(int32_t platformKey) override;
@@ -127,8 +145,16 @@ private:
     XId atom(const char* name);
     void handleEvent(_XEvent& ev);
     void handleKey(_XEvent& ev, bool down);
-    void handleButton(_XEvent& ev, bool down);
-    void handleMotion(_XEvent& ev, X11Window& w);
+    void pointerMotion(X11Window& w, XId window, int32_t x, int32_t y, int32_t rootX, int32_t rootY);
+    void pointerButton(X11Window& w, XId window, int32_t x, int32_t y, unsigned button, bool down);
+    bool followDrag(XId window, int32_t x, int32_t y, int32_t rootX, int32_t rootY);
+    void endDrag();
+    void showFrameCursor(X11Window& w, XId window, int32_t hit);
+    bool forwardKey(_XEvent& ev, X11Window& w, bool down, bool repeat);
+    void selectInput2(XId window);
+    void handleInput2(_XEvent& ev);
+    bool applyScroll(const void* deviceEvent);
+    void applyDecorations(XId window, bool decorated);
     void handleConfigure(_XEvent& ev, X11Window& w);
     void postSizeMove(X11Window& w);
     void setNetState(XId window, const char* state, bool on);
@@ -159,6 +185,14 @@ private:
     XId cursors_[36] = {};
     XId hiddenCursor_ = 0;
     XId wmDelete_ = 0, wmProtocols_ = 0;
+    int xiOpcode_ = -1;
+    bool xiTouch_ = false;
+    std::map<int32_t, ScrollValuators> scroll_; // by source device
+    int32_t dragKind_ = kDragNone;
+    XId dragWindow_ = 0;
+    int32_t dragDx_ = 0, dragDy_ = 0;
+    int32_t dragRootX_ = 0, dragRootY_ = 0;
+    int32_t dragX_ = 0, dragY_ = 0, dragW_ = 0, dragH_ = 0; // placement when a frame drag began
     std::string clipboard_;
 };
 

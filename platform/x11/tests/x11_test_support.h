@@ -1,0 +1,161 @@
+#pragma once
+// What the X layer tests share: one private Xvfb server for the test
+// program and a fixture with a layer and a platform on it.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/detached_platform.h"
+#include "platform/x11/x11_window_layer.h"
+
+// Xlib last: its macros (None, Bool, Status) clash with GoogleTest's names.
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace qv::platform::x11::xtest {
+
+using namespace qv::platform;
+
+// One Xvfb for the whole test program, on the first free display number.
+class XvfbServer {
+public:
+    static XvfbServer& instance() {
+        static XvfbServer server;
+        return server;
+    }
+    bool running() const { return pid_ > 0; }
+    const std::string& display() const { return display_; }
+    const std::string& reason() const { return reason_; }
+    ~XvfbServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+
+private:
+    XvfbServer() {
+        if (access("/usr/bin/Xvfb", X_OK) != 0) {
+            reason_ = "Xvfb is not installed";
+            return;
+        }
+        // Xvfb picks a free display itself and writes its number to the
+        // pipe, so test programs running side by side never share a server.
+        int fds[2];
+        if (pipe(fds) != 0) {
+            reason_ = "no pipe for Xvfb";
+            return;
+        }
+        pid_t pid = fork();
+        if (pid == 0) {
+            // The server ends with the test program, however that ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(fds[0]);
+            int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 1);
+            dup2(devnull, 2);
+            std::string fd = std::to_string(fds[1]);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+                  "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (pid > 0 && !number.empty()) {
+            std::string name = ":" + number;
+            if (Display* d = XOpenDisplay(name.c_str())) {
+                XCloseDisplay(d);
+                pid_ = pid;
+                display_ = name;
+                return;
+            }
+        }
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        reason_ = "Xvfb did not start";
+    }
+    pid_t pid_ = -1;
+    std::string display_;
+    std::string reason_;
+};
+
+class X11LayerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        XvfbServer& server = XvfbServer::instance();
+        if (!server.running()) GTEST_SKIP() << server.reason();
+        std::string error;
+        ASSERT_TRUE(layer_.open(server.display().c_str(), error)) << error;
+        platform_ = std::make_unique<DetachedPlatform>(&layer_);
+        layer_.setPlatform(platform_.get());
+    }
+    void TearDown() override {
+        if (platform_) drain();
+    }
+
+    NativeWindow openWindow(uint16_t index, int32_t w = 300, int32_t h = 200, int32_t dpi = 96, uint32_t flags = 0,
+                            NativeWindow parent = 0) {
+        NativeWindowParams p;
+        p.windowFlags = flags;
+        p.parent = parent;
+        p.index = index;
+        p.x = 50;
+        p.y = 60;
+        p.width = w;
+        p.height = h;
+        p.dpi = dpi;
+        NativeWindow win = layer_.createWindow(p);
+        layer_.showState(win, 1);
+        X11Window rec;
+        for (int i = 0; i < 50 && layer_.windowRecord(win, rec) && !rec.mapped; ++i) layer_.pumpEvents(20);
+        XSetInputFocus(layer_.display(), Window(win), RevertToParent, CurrentTime);
+        XSync(layer_.display(), False);
+        layer_.pumpEvents(50);
+        drain();
+        return win;
+    }
+
+    std::vector<std::unique_ptr<detached::Event>> drain() {
+        std::vector<std::unique_ptr<detached::Event>> out;
+        while (detached::Event* e = platform_->takeEvent(kNoWindow, 0)) out.emplace_back(e);
+        return out;
+    }
+
+    template <typename T> std::vector<T*> only(std::vector<std::unique_ptr<detached::Event>>& events, uint32_t kind) {
+        std::vector<T*> out;
+        for (auto& e : events)
+            if (e->kind == kind) out.push_back(static_cast<T*>(e.get()));
+        return out;
+    }
+
+    void key(KeySym sym, bool down) {
+        KeyCode code = XKeysymToKeycode(layer_.display(), sym);
+        XTestFakeKeyEvent(layer_.display(), code, down, CurrentTime);
+    }
+
+    std::vector<std::unique_ptr<detached::Event>> settle() {
+        XSync(layer_.display(), False);
+        layer_.pumpEvents(100);
+        return drain();
+    }
+
+    X11WindowLayer layer_;
+    std::unique_ptr<DetachedPlatform> platform_;
+};
+
+} // namespace qv::platform::x11::xtest
