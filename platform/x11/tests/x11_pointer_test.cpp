@@ -1,0 +1,382 @@
+// Pointer drags, custom frames, smooth-scroll valuators, hosted children's
+// keys and the visibility poll of the X layer.
+#include <algorithm>
+#include <chrono>
+#include <future>
+#include <thread>
+
+#include "platform/x11/tests/x11_test_support.h"
+#include "platform/x11/x11_input.h"
+
+using namespace qv::platform;
+using namespace qv::platform::x11;
+using namespace qv::platform::x11::xtest;
+
+namespace {
+
+TEST(X11FrameHit, TopBandAndItsCorners) {
+    EXPECT_EQ(frameBorder(96), 8);
+    EXPECT_EQ(frameBorder(144), 12);
+    struct Case {
+        int32_t x, y, hit;
+    } cases[] = {
+        {100, 0, kHitTop}, {100, 7, kHitTop},       {100, 8, kHitClient}, {0, 0, kHitTopLeft},
+        {7, 3, kHitTopLeft}, {8, 3, kHitTop},       {192, 3, kHitTopRight}, {199, 7, kHitTopRight},
+        {200, 3, kHitClient}, {-1, 3, kHitClient}, {100, -1, kHitClient},
+    };
+    for (const Case& c : cases) EXPECT_EQ(customFrameHit(c.x, c.y, 200, 8), c.hit) << c.x << "," << c.y;
+}
+
+TEST(X11Scroll, ValuatorStepsBecomeNotchesThatAddUp) {
+    ScrollValuators axes;
+    axes.addAxis(2, true, 15.0);
+    axes.addAxis(3, false, -10.0); // a reversed horizontal axis
+    float wx = 0, wy = 0;
+    // The first position is only the baseline.
+    EXPECT_FALSE(axes.apply(2, 100.0, wx, wy));
+    EXPECT_TRUE(axes.apply(2, 115.0, wx, wy)); // one notch down
+    EXPECT_FLOAT_EQ(wy, -1.0f);
+    EXPECT_TRUE(axes.apply(2, 92.5, wx, wy)); // one and a half up
+    EXPECT_FLOAT_EQ(wy, 0.5f);
+    EXPECT_FALSE(axes.apply(2, 92.5, wx, wy));
+    EXPECT_FALSE(axes.apply(3, 0.0, wx, wy));
+    EXPECT_TRUE(axes.apply(3, 5.0, wx, wy));
+    EXPECT_FLOAT_EQ(wx, -0.5f);
+    // Valuators that do not scroll change nothing.
+    EXPECT_FALSE(axes.apply(0, 400.0, wx, wy));
+    // After a reset the next position is a baseline again.
+    axes.reset();
+    EXPECT_FALSE(axes.apply(2, 1000.0, wx, wy));
+    EXPECT_FLOAT_EQ(wy, 0.5f);
+    // A zero increment counts as one.
+    ScrollValuators flat;
+    flat.addAxis(0, true, 0.0);
+    flat.apply(0, 1.0, wx, wy);
+    flat.apply(0, 3.0, wx, wy);
+    EXPECT_FLOAT_EQ(wy, -1.5f);
+}
+
+class X11PointerTest : public X11LayerTest {
+protected:
+    void moveTo(int32_t x, int32_t y) {
+        XTestFakeMotionEvent(layer_.display(), DefaultScreen(layer_.display()), x, y, CurrentTime);
+    }
+    void button(unsigned b, bool down) { XTestFakeButtonEvent(layer_.display(), b, down, CurrentTime); }
+    XWindowAttributes attributes(NativeWindow w) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(layer_.display(), Window(w), &a);
+        return a;
+    }
+};
+
+TEST_F(X11PointerTest, PointerInputArrivesThroughXInput2) {
+    EXPECT_TRUE(layer_.hasInput2());
+}
+
+TEST_F(X11PointerTest, MoveDragFollowsThePointerUntilTheRelease) {
+    NativeWindow w = openWindow(0, 200, 120);
+    X11Window rec;
+    ASSERT_TRUE(layer_.windowRecord(w, rec));
+    moveTo(rec.x + 30, rec.y + 20);
+    button(1, true);
+    settle();
+    EXPECT_EQ(layer_.captureWindow(), w);
+    layer_.beginPointerDrag(w, WindowLayerI::kDragMove, 30, 20);
+    moveTo(400, 300);
+    auto events = settle();
+    XWindowAttributes a = attributes(w);
+    EXPECT_EQ(a.x, 370);
+    EXPECT_EQ(a.y, 280);
+    auto moves = only<detached::MouseEvent>(events, detached::kMouseEvent);
+    ASSERT_FALSE(moves.empty());
+    EXPECT_EQ(moves.back()->x, 30);
+    EXPECT_EQ(moves.back()->y, 20);
+    button(1, false);
+    events = settle();
+    EXPECT_EQ(layer_.pointerDrag(), int32_t(WindowLayerI::kDragNone));
+    EXPECT_EQ(layer_.captureWindow(), 0u);
+    auto buttons = only<detached::MouseEvent>(events, detached::kMouseEvent);
+    ASSERT_FALSE(buttons.empty());
+    EXPECT_EQ(buttons.back()->isMove, 0);
+    EXPECT_EQ(buttons.back()->down, 0);
+    // After the release the pointer moves the window no more.
+    moveTo(500, 500);
+    settle();
+    EXPECT_EQ(attributes(w).x, 370);
+    layer_.destroyWindow(w);
+}
+
+TEST_F(X11PointerTest, ResizeDragSizesTheClientAreaToThePointer) {
+    NativeWindow w = openWindow(1, 200, 120);
+    X11Window rec;
+    ASSERT_TRUE(layer_.windowRecord(w, rec));
+    // Grabbed 5 pixels inside the bottom-right corner.
+    moveTo(rec.x + 195, rec.y + 115);
+    button(1, true);
+    settle();
+    layer_.beginPointerDrag(w, WindowLayerI::kDragResize, 5, 5);
+    moveTo(rec.x + 255, rec.y + 175);
+    settle();
+    XWindowAttributes a = attributes(w);
+    EXPECT_EQ(a.width, 260);
+    EXPECT_EQ(a.height, 180);
+    EXPECT_EQ(a.x, rec.x);
+    button(1, false);
+    settle();
+    moveTo(rec.x + 100, rec.y + 100);
+    settle();
+    EXPECT_EQ(attributes(w).width, 260);
+    // Without the capture a drag is forgotten at the first move.
+    layer_.beginPointerDrag(w, WindowLayerI::kDragResize, 0, 0);
+    moveTo(rec.x + 50, rec.y + 50);
+    settle();
+    EXPECT_EQ(layer_.pointerDrag(), int32_t(WindowLayerI::kDragNone));
+    EXPECT_EQ(attributes(w).width, 260);
+    layer_.destroyWindow(w);
+}
+
+TEST_F(X11PointerTest, CustomFrameTopBandResizesAndTheUiNeverSeesIt) {
+    NativeWindow w = openWindow(2, 300, 200, 96, kWindowNoDecoration);
+    NativeWindowInfo info;
+    ASSERT_TRUE(layer_.queryWindow(w, info));
+    EXPECT_EQ(info.frameWord, 65536u);
+    EXPECT_EQ(info.frameKind, 3u);
+    X11Window rec;
+    ASSERT_TRUE(layer_.windowRecord(w, rec));
+    ASSERT_TRUE(rec.customFrame);
+    struct Case {
+        int32_t grabX; // inside the window, on the band
+        int32_t dx, dy;
+        int32_t x, y, width, height; // placement afterwards, relative to the start
+    } cases[] = {
+        {150, 0, -20, 0, -20, 300, 220},   // top edge up
+        {150, 0, 30, 0, 30, 300, 170},     // top edge down
+        {2, -10, -10, -10, -10, 310, 210}, // top-left corner
+        {297, 15, -5, 0, -5, 315, 205},    // top-right corner
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(layer_.windowRecord(w, rec));
+        int32_t x0 = rec.x, y0 = rec.y, w0 = rec.width, h0 = rec.height;
+        moveTo(x0 + c.grabX, y0 + 3);
+        auto hover = settle();
+        EXPECT_TRUE(only<detached::MouseEvent>(hover, detached::kMouseEvent).empty()) << c.grabX;
+        button(1, true);
+        settle();
+        moveTo(x0 + c.grabX + c.dx, y0 + 3 + c.dy);
+        settle();
+        button(1, false);
+        auto events = settle();
+        for (auto* m : only<detached::MouseEvent>(events, detached::kMouseEvent)) {
+            EXPECT_NE(m->isMove, 0) << "a band press reached the UI";
+        }
+        XWindowAttributes a = attributes(w);
+        EXPECT_EQ(a.x - x0, c.x) << c.grabX << "," << c.dy;
+        EXPECT_EQ(a.y - y0, c.y) << c.grabX << "," << c.dy;
+        EXPECT_EQ(a.width - w0 + 300, c.width) << c.grabX << "," << c.dy;
+        EXPECT_EQ(a.height - h0 + 200, c.height) << c.grabX << "," << c.dy;
+        // Back to the start for the next case.
+        XMoveResizeWindow(layer_.display(), Window(w), x0, y0, unsigned(w0), unsigned(h0));
+        settle();
+    }
+    // Below the band the client gets its press as usual.
+    ASSERT_TRUE(layer_.windowRecord(w, rec));
+    moveTo(rec.x + 150, rec.y + 100);
+    button(1, true);
+    button(1, false);
+    auto events = settle();
+    int presses = 0;
+    for (auto* m : only<detached::MouseEvent>(events, detached::kMouseEvent)) presses += !m->isMove && m->down;
+    EXPECT_EQ(presses, 1);
+    layer_.destroyWindow(w);
+}
+
+TEST_F(X11PointerTest, FrameOptionSwitchesDecoratedWindowsOnly) {
+    NativeWindow plain = openWindow(3, 200, 100);
+    NativeWindow popup = openWindow(4, 200, 100, 96, kWindowPopup | kWindowNoDecoration);
+    X11Window rec;
+    layer_.setFrameOption(plain, true);
+    ASSERT_TRUE(layer_.windowRecord(plain, rec));
+    EXPECT_TRUE(rec.customFrame);
+    EXPECT_EQ(attributes(plain).width, 200);
+    layer_.setFrameOption(plain, false);
+    ASSERT_TRUE(layer_.windowRecord(plain, rec));
+    EXPECT_FALSE(rec.customFrame);
+    layer_.setFrameOption(popup, true);
+    ASSERT_TRUE(layer_.windowRecord(popup, rec));
+    EXPECT_FALSE(rec.customFrame);
+    NativeWindowInfo info;
+    layer_.queryWindow(popup, info);
+    EXPECT_EQ(info.frameKind, 0u);
+    EXPECT_EQ(info.frameWord, 0u);
+    layer_.destroyWindow(plain);
+    layer_.destroyWindow(popup);
+}
+
+// A window of another client that stands in for a plug-in host.
+class HostWindow {
+public:
+    explicit HostWindow(const std::string& display) {
+        d_ = XOpenDisplay(display.c_str());
+        if (!d_) return;
+        w_ = XCreateSimpleWindow(d_, DefaultRootWindow(d_), 400, 300, 320, 240, 0, 0, 0);
+        XSelectInput(d_, w_, KeyPressMask | KeyReleaseMask);
+        XMapWindow(d_, w_);
+        XSync(d_, False);
+    }
+    ~HostWindow() {
+        if (d_) XCloseDisplay(d_);
+    }
+    Display* display() const { return d_; }
+    NativeWindow window() const { return w_; }
+    // The key events that reached the host: +code for presses, -code for releases.
+    std::vector<int> keys() {
+        std::vector<int> out;
+        XSync(d_, False);
+        while (XPending(d_)) {
+            XEvent ev;
+            XNextEvent(d_, &ev);
+            if (ev.type == KeyPress) out.push_back(int(ev.xkey.keycode));
+            if (ev.type == KeyRelease) out.push_back(-int(ev.xkey.keycode));
+        }
+        return out;
+    }
+
+private:
+    Display* d_ = nullptr;
+    Window w_ = 0;
+};
+
+TEST_F(X11PointerTest, HostedChildHandsUnclaimedKeysToTheHost) {
+    HostWindow host(XvfbServer::instance().display());
+    ASSERT_NE(host.display(), nullptr);
+    NativeWindow child = openWindow(5, 200, 100, 96, kWindowChild, host.window());
+    X11Window rec;
+    ASSERT_TRUE(layer_.windowRecord(child, rec));
+    EXPECT_TRUE(rec.hosted);
+    int a = XKeysymToKeycode(layer_.display(), XK_a), b = XKeysymToKeycode(layer_.display(), XK_b);
+    // Not claimed: press and release go to the host, the UI sees nothing.
+    platform_->setKeyCapture(5, false);
+    key(XK_a, true);
+    key(XK_a, false);
+    auto events = settle();
+    EXPECT_TRUE(only<detached::KeyEvent>(events, detached::kKeyEvent).empty());
+    EXPECT_TRUE(only<detached::CharEvent>(events, detached::kCharEvent).empty());
+    EXPECT_EQ(host.keys(), (std::vector<int>{a, -a}));
+    // Claimed at the press: the key stays with the UI up to its release,
+    // even when the claim ends meanwhile.
+    platform_->setKeyCapture(5, true);
+    key(XK_b, true);
+    settle();
+    platform_->setKeyCapture(5, false);
+    key(XK_b, false);
+    events = settle();
+    EXPECT_TRUE(host.keys().empty());
+    auto keys = only<detached::KeyEvent>(events, detached::kKeyEvent);
+    ASSERT_EQ(keys.size(), 1u);
+    EXPECT_EQ(keys[0]->down, 0);
+    // Now unclaimed again.
+    key(XK_b, true);
+    key(XK_b, false);
+    events = settle();
+    EXPECT_TRUE(only<detached::KeyEvent>(events, detached::kKeyEvent).empty());
+    EXPECT_EQ(host.keys(), (std::vector<int>{b, -b}));
+    layer_.destroyWindow(child);
+}
+
+TEST_F(X11PointerTest, HostedChildIsShownOnlyWhileItsHostIs) {
+    HostWindow host(XvfbServer::instance().display());
+    ASSERT_NE(host.display(), nullptr);
+    NativeWindow child = openWindow(6, 100, 80, 96, kWindowChild, host.window());
+    NativeWindowInfo info;
+    ASSERT_TRUE(layer_.queryWindow(child, info));
+    EXPECT_TRUE(info.visible);
+    XUnmapWindow(host.display(), Window(host.window()));
+    XSync(host.display(), False);
+    settle();
+    ASSERT_TRUE(layer_.queryWindow(child, info));
+    EXPECT_FALSE(info.visible);
+    XMapWindow(host.display(), Window(host.window()));
+    XSync(host.display(), False);
+    settle();
+    ASSERT_TRUE(layer_.queryWindow(child, info));
+    EXPECT_TRUE(info.visible);
+    layer_.destroyWindow(child);
+}
+
+// A whole run inside a host window: the visibility poll reports the
+// child hidden when the host goes away and shown when it comes back.
+struct PollProbe {
+    X11WindowLayer* layer = nullptr;
+    Display* host = nullptr;
+    Window hostWindow = 0;
+    std::vector<int> visibility;
+};
+
+int32_t pollEntry(DetachedPlatform* p, int, char**, const detached::StartOptions& o, void* user) {
+    auto* probe = static_cast<PollProbe*>(user);
+    // Once the child is mapped only the poll can see the host go.
+    for (int i = 0; i < 100; ++i) {
+        std::promise<bool> mapped;
+        WindowMessage m;
+        m.call = [&] {
+            NativeWindowInfo info;
+            mapped.set_value(probe->layer->queryWindow(o.nativeHandle, info) && info.visible);
+        };
+        probe->layer->postMessage(std::move(m));
+        if (mapped.get_future().get()) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    p->requestVisibilityPolling(0, true);
+    auto waitVisibility = [&](int want) {
+        for (int i = 0; i < 40; ++i) {
+            detached::Event* e = p->takeEvent(kNoWindow, 100);
+            if (!e) continue;
+            bool hit = false;
+            if (e->kind == detached::kVisibilityEvent) {
+                int v = static_cast<detached::VisibilityEvent*>(e)->visible;
+                probe->visibility.push_back(v);
+                hit = v == want;
+            }
+            delete e;
+            if (hit) return;
+        }
+    };
+    XUnmapWindow(probe->host, probe->hostWindow);
+    XSync(probe->host, False);
+    waitVisibility(0);
+    XMapWindow(probe->host, probe->hostWindow);
+    XSync(probe->host, False);
+    waitVisibility(1);
+    p->requestVisibilityPolling(0, false);
+    p->requestDestroyWindow(0);
+    for (;;) {
+        detached::Event* e = p->takeEvent(kNoWindow, 5000);
+        if (!e) return -1;
+        uint32_t kind = e->kind;
+        if (kind == detached::kWindowDestroyEvent) p->postReleaseNotice(e->window, nullptr);
+        delete e;
+        if (kind == detached::kQuitEvent) return 4;
+    }
+}
+
+TEST(X11HostedRun, VisibilityPollFollowsTheHost) {
+    XvfbServer& server = XvfbServer::instance();
+    if (!server.running()) GTEST_SKIP() << server.reason();
+    HostWindow host(server.display());
+    ASSERT_NE(host.display(), nullptr);
+    X11WindowLayer layer;
+    std::string error;
+    ASSERT_TRUE(layer.open(server.display().c_str(), error)) << error;
+    DetachedPlatform platform(&layer);
+    layer.setPlatform(&platform);
+    PollProbe probe;
+    probe.layer = &layer;
+    probe.host = host.display();
+    probe.hostWindow = Window(host.window());
+    platform.setUIThreadEntry(pollEntry, &probe);
+    ASSERT_NE(platform.start(host.window(), 0, nullptr, 200, 100, nullptr), 0u);
+    EXPECT_EQ(platform.runMessageLoop(), 4);
+    EXPECT_EQ(probe.visibility, (std::vector<int>{0, 1}));
+}
+
+} // namespace
