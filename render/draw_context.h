@@ -19,6 +19,7 @@
 namespace qv {
 
 class PathTessellator;
+class Font;
 
 struct DrawContextConfig {
     uint16_t maxPaints;
@@ -281,8 +282,15 @@ public:
                                     const uint16_t border[4], uint32_t colour, bool frameOnly, uint16_t flags,
                                     bool flush);
 
+    // Glyph runs (glyph_runs.cpp, opcode 73): glyphs at pen positions
+    // relative to (x, y), from the atlas, placed there on demand.
+    void drawGlyphRun(Font* font, const GlyphRecord* glyphs, uint32_t count, float x, float y, uint32_t colour);
+
 private:
     DrawContext() = default;
+    // Reorganises the atlas for a glyph that does not fit (within the
+    // frame's attempts); false when the run must give up.
+    bool makeAtlasRoom();
     ~DrawContext() = default;
     void* allocate(void* ptr, size_t size, size_t alignment) {
         return allocator_->reallocate(ptr, size, alignment);

@@ -617,6 +617,19 @@ void DrawContext::walkList(const DrawListRecord& recordRef, const GeometryCache*
                 break;
             }
             case kOpMesh: replayMesh(p, size); break;
+            case kOpGlyphs: {
+                // font, x, y, colour, then the run's offset and count in the
+                // list's glyph buffer.
+                if (size < 28) break;
+                Font* font = readField<Font*>(p, 0);
+                const uint32_t at = readField<uint32_t>(p, 20), n = readField<uint32_t>(p, 24);
+                if (uint64_t(at) + uint64_t(n) * sizeof(GlyphRecord) > record->glyphUsed || !record->glyphs) break;
+                std::vector<GlyphRecord>& run = f.glyphScratch;
+                run.resize(n);
+                std::memcpy(run.data(), record->glyphs + at, size_t(n) * sizeof(GlyphRecord));
+                drawGlyphRun(font, run.data(), n, F(2), F(3), U(4));
+                break;
+            }
             case kOpColumnStrip: drawColumnStrip(p, size, false, paintBase); break;
             case kOpColumnStripPaint: drawColumnStrip(p, size, true, paintBase); break;
             case kOpFillRect: fillRect(F(0), F(1), F(2), F(3), U(4)); break;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "render/draw_commands.h"
 #include "vector/mesh.h"
 
 namespace qv {
@@ -188,6 +189,7 @@ struct ViewportFrame {
     std::vector<ImageQuad> quads;
     uint32_t quadCount = 0;
     std::vector<float> quadFlush;
+    std::vector<GlyphRecord> glyphScratch;
 
     // Replay state.
     std::vector<ReplayState> states;

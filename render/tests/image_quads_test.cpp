@@ -184,3 +184,150 @@ TEST(ImageQuads, AlphaAndTransformApplyAtFlush) {
 
 } // namespace
 } // namespace qv
+
+#include "text/font.h"
+
+namespace qv {
+namespace {
+
+// A font whose glyph k (1..9) is a (4 + k) x 6 RGBA bitmap, glyph 0 is
+// whitespace and glyph 9 is a colour glyph; bakes can be made to pend.
+struct FakeFont : Font {
+    FakeFont(Face* face, double size) : Font(face, size) { glyphCache().resize(10); }
+    bool bakeGlyphAsync(uint16_t glyph, uint16_t) override { return glyph == pendingBake; }
+    bool rasterizeGlyph(uint16_t glyph, GlyphCacheEntry& e, GlyphBitmap& bitmap) override {
+        ++rasterised;
+        if (glyph == 0) return false;
+        const uint16_t w = uint16_t(4 + glyph), h = 6;
+        e.widthWord = w;
+        e.heightWord = uint16_t(h | GlyphCacheEntry::kRasterised | (glyph == 9 ? GlyphCacheEntry::kColour : 0));
+        e.offsetX = 1;
+        e.offsetY = -6;
+        bitmap.pixels.assign(size_t(w) * h * 4, 0xFF);
+        bitmap.rowStride = w * 4;
+        bitmap.format = kAtlasRGBA;
+        return true;
+    }
+    int rasterised = 0;
+    uint16_t pendingBake = 0xFFFF;
+};
+
+std::vector<GlyphRecord> run(std::initializer_list<uint16_t> glyphs) {
+    std::vector<GlyphRecord> out;
+    float pen = 0;
+    for (uint16_t g : glyphs) out.push_back({pen, g, 0}), pen += 8;
+    return out;
+}
+
+TEST(GlyphRuns, GlyphsArePlacedOnceAndDrawnAtTheirOffsets) {
+    QuadFixture f;
+    FakeFont font(nullptr, 12);
+    const auto glyphs = run({1, 2, 0xFFFF, 0});
+    f.list.drawGlyphs(10, 20, &font, glyphs.data(), uint32_t(glyphs.size()), 0xFF0000FF);
+    auto b = f.frame();
+    ASSERT_EQ(b.size(), 1u);
+    ASSERT_EQ(b[0].positions.size(), 8u) << "whitespace and empty positions draw nothing";
+    EXPECT_EQ(b[0].record.texture, f.context->atlasPageTexture());
+    EXPECT_FLOAT_EQ(b[0].positions[0].x, 11.0f);
+    EXPECT_FLOAT_EQ(b[0].positions[0].y, 14.0f);
+    EXPECT_FLOAT_EQ(b[0].positions[2].x, 16.0f) << "the padding is not drawn";
+    EXPECT_FLOAT_EQ(b[0].positions[4].x, 19.0f);
+    const GlyphCacheEntry& e = *font.glyphEntry(1);
+    ASSERT_TRUE(e.hasRegion());
+    EXPECT_EQ(e.stamp, f.context->atlas().generation());
+    const AtlasRegion& r = f.context->atlas().record(e.region);
+    EXPECT_FLOAT_EQ(b[0].uvs[0].x, r.x * f.context->atlas().inverseWidth());
+    EXPECT_TRUE(font.glyphEntry(0)->state & GlyphCacheEntry::kNoBitmap);
+    EXPECT_EQ(font.rasterised, 3);
+
+    f.list.drawGlyphs(10, 20, &font, glyphs.data(), uint32_t(glyphs.size()), 0xFF0000FF);
+    b = f.frame();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].positions.size(), 8u);
+    EXPECT_EQ(font.rasterised, 3) << "placed glyphs and glyphs without bitmaps are not rasterised again";
+}
+
+TEST(GlyphRuns, ColourGlyphIsWhiteAndSplitsTheRun) {
+    QuadFixture f;
+    FakeFont font(nullptr, 12);
+    const auto glyphs = run({1, 9, 2});
+    f.list.drawGlyphs(0, 0, &font, glyphs.data(), 3, 0xFF0000FF);
+    const auto b = f.frame();
+    ASSERT_EQ(b.size(), 1u);
+    ASSERT_EQ(b[0].colors.size(), 12u);
+    EXPECT_EQ(b[0].colors[0], 0xFF0000FFu);
+    EXPECT_EQ(b[0].colors[4], 0xFFFFFFFFu);
+    EXPECT_EQ(b[0].colors[8], 0xFF0000FFu);
+}
+
+TEST(GlyphRuns, PendingBakeDrawsFromTheNearestBakedSize) {
+    QuadFixture f;
+    Face face(nullptr, 0);
+    auto* large = new FakeFont(&face, 24);
+    auto* small = new FakeFont(&face, 12);
+    face.addFont(large);
+    face.addFont(small);
+    const auto glyphs = run({3});
+    f.list.drawGlyphs(0, 0, large, glyphs.data(), 1, 0xFF000000);
+    f.frame();
+    ASSERT_TRUE(large->glyphEntry(3)->hasRegion());
+    small->pendingBake = 3;
+    f.list.drawGlyphs(100, 50, small, glyphs.data(), 1, 0xFF000000);
+    const auto b = f.frame();
+    ASSERT_EQ(b.size(), 1u);
+    ASSERT_EQ(b[0].positions.size(), 4u);
+    EXPECT_EQ(small->rasterised, 0) << "no second rasterisation while the bake runs";
+    EXPECT_FLOAT_EQ(b[0].positions[0].x, 100.5f);
+    EXPECT_FLOAT_EQ(b[0].positions[0].y, 47.0f);
+    EXPECT_FLOAT_EQ(b[0].positions[1].x - b[0].positions[0].x, 3.5f) << "half the 24-point glyph's width";
+}
+
+TEST(GlyphRuns, FullAtlasThatCannotGrowSkipsOnlyUnplacedGlyphs) {
+    QuadFixture f;
+    FakeFont font(nullptr, 12);
+    const auto placed = run({1, 2});
+    f.list.drawGlyphs(0, 0, &font, placed.data(), 2, 0xFF000000);
+    f.frame();
+    TextureAtlas& atlas = f.context->atlas();
+    atlas.setMaxSide(atlas.width());
+    int32_t x = 0, y = 0;
+    while (atlas.allocateRegion(24, 24, 1, 1, kAtlasGrowNone, x, y) != 0xFFFF) {
+    }
+    while (atlas.allocateRegion(4, 4, 1, 1, kAtlasGrowNone, x, y) != 0xFFFF) {
+    }
+    const uint16_t generation = atlas.generation();
+    const auto glyphs = run({1, 2, 3, 4, 5, 6, 7, 8});
+    f.list.drawGlyphs(0, 0, &font, glyphs.data(), uint32_t(glyphs.size()), 0xFF000000);
+    const auto b = f.frame();
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(b[0].positions.size(), 8u) << "the placed glyphs were drawn before the atlas was reorganised";
+    EXPECT_LE(uint16_t(atlas.generation() - generation), 3) << "at most three reorganisations per frame";
+    for (uint16_t g = 3; g <= 8; ++g)
+        EXPECT_FALSE(font.glyphEntry(g)->state & GlyphCacheEntry::kNoBitmap) << "tried again next frame";
+}
+
+TEST(GlyphRuns, FullGrowableAtlasGrowsInMidFrameWithANewPageTexture) {
+    QuadFixture f;
+    FakeFont font(nullptr, 12);
+    TextureAtlas& atlas = f.context->atlas();
+    const int32_t side = atlas.width();
+    int32_t x = 0, y = 0;
+    while (atlas.allocateRegion(24, 24, 1, 1, kAtlasGrowNone, x, y) != 0xFFFF) {
+    }
+    while (atlas.allocateRegion(4, 4, 1, 1, kAtlasGrowNone, x, y) != 0xFFFF) {
+    }
+    const auto glyphs = run({1, 2});
+    f.list.drawGlyphs(0, 0, &font, glyphs.data(), 2, 0xFF000000);
+    const auto b = f.frame();
+    EXPECT_GT(atlas.width() * atlas.height(), side * side);
+    uint16_t tw = 0, th = 0;
+    ASSERT_TRUE(f.context->getTextureSize(f.context->atlasPageTexture(), tw, th));
+    EXPECT_EQ(tw, atlas.width());
+    EXPECT_EQ(th, atlas.height());
+    size_t vertices = 0;
+    for (const auto& batch : b) vertices += batch.positions.size();
+    EXPECT_EQ(vertices, 8u);
+}
+
+} // namespace
+} // namespace qv
