@@ -1,0 +1,463 @@
+#include "platform/x11/x11_dnd.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+
+#include "platform/detached_platform.h"
+#include "platform/drop_data.h"
+
+namespace qv::platform::x11 {
+
+namespace {
+
+constexpr int kVersion = 5;
+constexpr double kFinishWait = 3.0; // seconds a target may take to read a drop
+
+double seconds() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+std::vector<Atom> atomList(Display* d, Window w, Atom property) {
+    std::vector<Atom> out;
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, property, 0, 4096, False, XA_ATOM, &type, &format, &items, &after, &data) ==
+            Success &&
+        data && format == 32) {
+        const Atom* a = reinterpret_cast<const Atom*>(data);
+        out.assign(a, a + items);
+    }
+    if (data) XFree(data);
+    return out;
+}
+
+std::string localHostName() {
+    char name[256] = {};
+    if (gethostname(name, sizeof name - 1) != 0) return {};
+    return name;
+}
+
+} // namespace
+
+// --- Target ---------------------------------------------------------------
+
+XdndTarget::XdndTarget(Display* d, std::function<DetachedPlatform*()> platform)
+    : display_(d), platform_(std::move(platform)) {
+    auto a = [d](const char* n) { return XInternAtom(d, n, False); };
+    xdndAware_ = a("XdndAware");
+    enter_ = a("XdndEnter");
+    position_ = a("XdndPosition");
+    status_ = a("XdndStatus");
+    leave_ = a("XdndLeave");
+    drop_ = a("XdndDrop");
+    finished_ = a("XdndFinished");
+    selection_ = a("XdndSelection");
+    typeList_ = a("XdndTypeList");
+    actionList_ = a("XdndActionList");
+    copy_ = a("XdndActionCopy");
+    move_ = a("XdndActionMove");
+    link_ = a("XdndActionLink");
+    ask_ = a("XdndActionAsk");
+    uriList_ = a("text/uri-list");
+    data_ = a("KMO_XDND_DATA");
+}
+
+void XdndTarget::makeAware(unsigned long window) {
+    Atom version = kVersion;
+    XChangeProperty(display_, window, xdndAware_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&version), 1);
+    aware_.insert(window);
+}
+
+void XdndTarget::forget(unsigned long window) {
+    aware_.erase(window);
+    if (drag_.target == window) drag_ = Drag{};
+}
+
+uint32_t XdndTarget::effectOfAction(unsigned long action) const {
+    if (action == copy_) return kDropCopy;
+    if (action == move_) return kDropMove;
+    if (action == link_) return kDropLink;
+    return kDropNone;
+}
+
+unsigned long XdndTarget::actionOfEffect(uint32_t effect) const {
+    if (effect == kDropCopy) return copy_;
+    if (effect == kDropMove) return move_;
+    return None;
+}
+
+uint32_t XdndTarget::keyState() {
+    Window root, child;
+    int rx, ry, wx, wy;
+    unsigned mask = 0;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    uint32_t keys = 0;
+    if (mask & ControlMask) keys |= kDropKeyCtrl;
+    if (mask & ShiftMask) keys |= kDropKeyShift;
+    return keys;
+}
+
+uint32_t XdndTarget::offeredEffects(unsigned long action) {
+    // The action asked for, and with "ask" the source's list of actions.
+    uint32_t offered = effectOfAction(action);
+    for (Atom a : atomList(display_, drag_.source, actionList_)) offered |= effectOfAction(a);
+    return offered;
+}
+
+uint64_t XdndTarget::packedPoint() const {
+    return uint64_t(uint32_t(drag_.x)) | uint64_t(uint32_t(drag_.y)) << 32;
+}
+
+void XdndTarget::sendStatus() {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = drag_.source;
+    ev.xclient.message_type = status_;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(drag_.target);
+    bool accept = drag_.accepting && drag_.effect != kDropNone;
+    ev.xclient.data.l[1] = (accept ? 1 : 0) | 2; // every move wanted
+    ev.xclient.data.l[4] = accept ? long(actionOfEffect(drag_.effect)) : 0;
+    XSendEvent(display_, drag_.source, False, NoEventMask, &ev);
+    XFlush(display_);
+}
+
+void XdndTarget::sendFinished(bool accepted) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = drag_.source;
+    ev.xclient.message_type = finished_;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(drag_.target);
+    ev.xclient.data.l[1] = accepted ? 1 : 0;
+    ev.xclient.data.l[2] = accepted ? long(actionOfEffect(drag_.effect)) : 0;
+    XSendEvent(display_, drag_.source, False, NoEventMask, &ev);
+    XFlush(display_);
+}
+
+void XdndTarget::askForFiles(unsigned long time) {
+    drag_.asked = true;
+    XDeleteProperty(display_, drag_.target, data_);
+    XConvertSelection(display_, selection_, uriList_, data_, drag_.target, time);
+    XFlush(display_);
+}
+
+bool XdndTarget::handleClientMessage(const XEvent& event) {
+    if (event.type != ClientMessage) return false;
+    const XClientMessageEvent& m = event.xclient;
+    Atom type = m.message_type;
+    if (type != enter_ && type != position_ && type != leave_ && type != drop_) return false;
+    if (!aware_.count(m.window)) return true;
+    Window source = Window(m.data.l[0]);
+    DetachedPlatform* platform = platform_ ? platform_() : nullptr;
+    if (type == enter_) {
+        drag_ = Drag{};
+        drag_.source = source;
+        drag_.target = m.window;
+        drag_.version = int(uint64_t(m.data.l[1]) >> 24);
+        std::vector<Atom> types;
+        if (m.data.l[1] & 1)
+            types = atomList(display_, source, typeList_);
+        else
+            for (int i = 2; i < 5; ++i)
+                if (m.data.l[i]) types.push_back(Atom(m.data.l[i]));
+        for (Atom t : types) {
+            if (t == uriList_) drag_.offersFiles = true;
+            char* name = XGetAtomName(display_, t);
+            if (!name) continue;
+            std::string n = name;
+            XFree(name);
+            if (n == "UTF8_STRING" || n == "STRING" || n == "TEXT" || n.rfind("text/plain", 0) == 0)
+                drag_.offersText = true;
+        }
+        drag_.accepting = drag_.offersFiles || drag_.offersText;
+        return true;
+    }
+    if (source != drag_.source || m.window != drag_.target) return true;
+    if (type == position_) {
+        int32_t rootX = int32_t(uint64_t(m.data.l[2]) >> 16 & 0xFFFF), rootY = int32_t(m.data.l[2] & 0xFFFF);
+        Window child;
+        int cx = 0, cy = 0;
+        XTranslateCoordinates(display_, DefaultRootWindow(display_), drag_.target, rootX, rootY, &cx, &cy, &child);
+        drag_.x = cx;
+        drag_.y = cy;
+        drag_.time = Time(m.data.l[3]);
+        drag_.offered = offeredEffects(Atom(m.data.l[4]));
+        drag_.effect = drag_.accepting ? chooseDropEffect(keyState(), drag_.offered) : kDropNone;
+        if (!drag_.accepting) {
+            sendStatus();
+            return true;
+        }
+        if (drag_.offersFiles && !drag_.havePaths) {
+            // The answer waits for the file list; it calls the enter hook.
+            if (!drag_.asked) askForFiles(drag_.time);
+            return true;
+        }
+        if (!drag_.entered) {
+            drag_.entered = true;
+        } else if (platform) {
+            onDropTargetOver(platform, drag_.target, packedPoint());
+        }
+        sendStatus();
+        return true;
+    }
+    if (type == leave_) {
+        if (platform) onDropTargetLeave(platform, drag_.target);
+        drag_ = Drag{};
+        return true;
+    }
+    // Drop.
+    drag_.time = drag_.version >= 1 ? Time(m.data.l[2]) : CurrentTime;
+    if (!drag_.accepting || drag_.effect == kDropNone) {
+        sendFinished(false);
+        drag_ = Drag{};
+        return true;
+    }
+    if (drag_.offersFiles && !drag_.havePaths) {
+        drag_.dropPending = true;
+        if (!drag_.asked) askForFiles(drag_.time);
+        return true;
+    }
+    drop();
+    return true;
+}
+
+void XdndTarget::drop() {
+    DetachedPlatform* platform = platform_ ? platform_() : nullptr;
+    if (!drag_.paths.empty() && platform) onDropTargetDrop(platform, drag_.target, drag_.paths, packedPoint());
+    sendFinished(true);
+    drag_ = Drag{};
+}
+
+void XdndTarget::pathsArrived() {
+    DetachedPlatform* platform = platform_ ? platform_() : nullptr;
+    drag_.havePaths = true;
+    if (drag_.dropPending) {
+        drop();
+        return;
+    }
+    drag_.entered = true;
+    if (!drag_.paths.empty() && platform) onDropTargetEnter(platform, drag_.target, drag_.paths, packedPoint());
+    sendStatus();
+}
+
+bool XdndTarget::handleSelectionNotify(const XEvent& event) {
+    if (event.type != SelectionNotify || event.xselection.selection != selection_) return false;
+    if (!drag_.asked || event.xselection.requestor != drag_.target) return true;
+    drag_.paths.clear();
+    if (event.xselection.property != None) {
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        // No cap on the list: ask for all of it.
+        if (XGetWindowProperty(display_, drag_.target, data_, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format,
+                               &items, &after, &data) == Success &&
+            data && format == 8)
+            drag_.paths = pathsFromUriList(std::string_view(reinterpret_cast<const char*>(data), items),
+                                           localHostName());
+        if (data) XFree(data);
+    }
+    pathsArrived();
+    return true;
+}
+
+// --- Source ---------------------------------------------------------------
+
+XdndSource::XdndSource(Display* d) : display_(d) {
+    auto a = [d](const char* n) { return XInternAtom(d, n, False); };
+    xdndAware_ = a("XdndAware");
+    enter_ = a("XdndEnter");
+    position_ = a("XdndPosition");
+    status_ = a("XdndStatus");
+    leave_ = a("XdndLeave");
+    drop_ = a("XdndDrop");
+    finished_ = a("XdndFinished");
+    selection_ = a("XdndSelection");
+    typeList_ = a("XdndTypeList");
+    copy_ = a("XdndActionCopy");
+    move_ = a("XdndActionMove");
+    uriListAtom_ = a("text/uri-list");
+    actionList_ = a("XdndActionList");
+    root_ = DefaultRootWindow(d);
+}
+
+bool XdndSource::begin(unsigned long window, const std::vector<std::string>& paths) {
+    uriList_ = uriListFromPaths(paths);
+    if (uriList_.empty() || !window) return false;
+    window_ = window;
+    target_ = 0;
+    result_ = 0;
+    accepted_ = dropped_ = waitingStatus_ = pendingMove_ = false;
+    XSetSelectionOwner(display_, selection_, window_, CurrentTime);
+    Atom actions[] = {copy_, move_};
+    XChangeProperty(display_, window_, actionList_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(actions), 2);
+    Atom types[] = {uriListAtom_};
+    XChangeProperty(display_, window_, typeList_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(types),
+                    1);
+    XGrabPointer(display_, window_, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
+                 None, CurrentTime);
+    XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    XFlush(display_);
+    return true;
+}
+
+void XdndSource::end() {
+    if (!window_) return;
+    XUngrabKeyboard(display_, CurrentTime);
+    XUngrabPointer(display_, CurrentTime);
+    XFlush(display_);
+    window_ = 0;
+    target_ = 0;
+}
+
+void XdndSource::tick() {
+    if (window_ && dropped_ && seconds() - droppedAt_ > kFinishWait) end();
+}
+
+void XdndSource::sendMessage(unsigned long to, unsigned long type, long a1, long a2, long a3, long a4) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = to;
+    ev.xclient.message_type = type;
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = long(window_);
+    ev.xclient.data.l[1] = a1;
+    ev.xclient.data.l[2] = a2;
+    ev.xclient.data.l[3] = a3;
+    ev.xclient.data.l[4] = a4;
+    XSendEvent(display_, to, False, NoEventMask, &ev);
+}
+
+unsigned long XdndSource::findTarget(int32_t rootX, int32_t rootY, int& version) {
+    Window w = root_, child = None;
+    int x = 0, y = 0;
+    // Down from the root to the deepest window under the pointer that is aware.
+    for (int depth = 0; depth < 32; ++depth) {
+        if (!XTranslateCoordinates(display_, root_, w, rootX, rootY, &x, &y, &child) || child == None) break;
+        w = child;
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, w, xdndAware_, 0, 1, False, XA_ATOM, &type, &format, &items, &after,
+                               &data) == Success &&
+            data && items == 1) {
+            version = int(std::min<long>(*reinterpret_cast<long*>(data), kVersion));
+            XFree(data);
+            return w;
+        }
+        if (data) XFree(data);
+    }
+    return 0;
+}
+
+void XdndSource::moveTo(int32_t rootX, int32_t rootY, unsigned long time) {
+    int version = 0;
+    Window target = findTarget(rootX, rootY, version);
+    if (target == window_) target = 0; // our own window is left to the window itself
+    if (target != target_) {
+        if (target_) sendMessage(target_, leave_, 0, 0, 0, 0);
+        target_ = target;
+        targetVersion_ = version;
+        accepted_ = false;
+        waitingStatus_ = false;
+        if (target_) sendMessage(target_, enter_, long(uint64_t(version) << 24), long(uriListAtom_), 0, 0);
+    }
+    if (!target_) return;
+    if (waitingStatus_) {
+        // One position at a time; the latest is sent with the next status.
+        pendingMove_ = true;
+        pendingX_ = rootX;
+        pendingY_ = rootY;
+        return;
+    }
+    sendMessage(target_, position_, 0, long(uint32_t(rootX) << 16 | uint32_t(rootY & 0xFFFF)), long(time),
+                long(move_));
+    waitingStatus_ = true;
+    XFlush(display_);
+}
+
+void XdndSource::serve(XEvent& event) {
+    XSelectionRequestEvent& req = event.xselectionrequest;
+    XEvent reply{};
+    reply.xselection.type = SelectionNotify;
+    reply.xselection.requestor = req.requestor;
+    reply.xselection.selection = req.selection;
+    reply.xselection.target = req.target;
+    reply.xselection.time = req.time;
+    reply.xselection.property = None;
+    if (req.target == uriListAtom_ && req.property != None) {
+        XChangeProperty(display_, req.requestor, req.property, uriListAtom_, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(uriList_.data()), int(uriList_.size()));
+        reply.xselection.property = req.property;
+    }
+    XSendEvent(display_, req.requestor, False, NoEventMask, &reply);
+    XFlush(display_);
+}
+
+bool XdndSource::handleEvent(XEvent& ev) {
+    if (ev.type == SelectionRequest && ev.xselectionrequest.selection == selection_) {
+        serve(ev); // also after the drag, while the target still reads
+        return true;
+    }
+    if (!window_) return false;
+    switch (ev.type) {
+    case MotionNotify:
+        if (!dropped_) moveTo(ev.xmotion.x_root, ev.xmotion.y_root, ev.xmotion.time);
+        return true;
+    case ButtonRelease:
+        if (ev.xbutton.button != 1) return true;
+        dropped_ = true;
+        droppedAt_ = seconds();
+        if (target_ && accepted_) {
+            dropTime_ = ev.xbutton.time;
+            sendMessage(target_, drop_, 0, long(dropTime_), 0, 0);
+            XFlush(display_);
+        } else {
+            if (target_) sendMessage(target_, leave_, 0, 0, 0, 0);
+            end();
+        }
+        return true;
+    case KeyPress:
+        if (XLookupKeysym(&ev.xkey, 0) == XK_Escape) {
+            if (target_) sendMessage(target_, leave_, 0, 0, 0, 0);
+            end();
+        }
+        return true;
+    case KeyRelease:
+    case ButtonPress: return true;
+    case ClientMessage:
+        if (ev.xclient.message_type == status_ && Window(ev.xclient.data.l[0]) == target_) {
+            waitingStatus_ = false;
+            accepted_ = (ev.xclient.data.l[1] & 1) != 0;
+            Atom action = Atom(ev.xclient.data.l[4]);
+            result_ = !accepted_ ? uint32_t(kDropNone) : action == copy_ ? uint32_t(kDropCopy) : uint32_t(kDropMove);
+            if (pendingMove_ && !dropped_) {
+                pendingMove_ = false;
+                moveTo(pendingX_, pendingY_, CurrentTime);
+            }
+            return true;
+        }
+        if (ev.xclient.message_type == finished_ && Window(ev.xclient.data.l[0]) == target_) {
+            if (targetVersion_ >= 5 && !(ev.xclient.data.l[1] & 1)) result_ = 0;
+            end();
+            return true;
+        }
+        return false;
+    default: return false;
+    }
+}
+
+} // namespace qv::platform::x11

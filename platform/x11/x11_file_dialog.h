@@ -1,0 +1,25 @@
+#pragma once
+// File dialogs through the desktop's file-chooser portal on the session
+// bus. Without a session bus, or without a portal on it, the dialog fails
+// at once (result 0) and never waits.
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/file_dialog_request.h"
+
+namespace qv::platform::x11 {
+
+// The session bus address: DBUS_SESSION_BUS_ADDRESS, else the user's bus
+// socket under XDG_RUNTIME_DIR when it exists; empty when there is none.
+std::string sessionBusAddress();
+
+// Runs one dialog of the options' kind for the X window parent (0: none)
+// and answers the result code (0 failed, 1 accepted, 2 cancelled) with the
+// paths. Blocks the calling thread until the user answers, the bus goes
+// away or abort becomes true (the dialog is then closed).
+int32_t runPortalFileDialog(unsigned long parent, const FileDialogOptions& options, std::vector<std::string>& paths,
+                            const std::atomic<bool>* abort = nullptr);
+
+} // namespace qv::platform::x11

@@ -1,0 +1,148 @@
+#include "platform/x11/x11_gestures.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
+
+#include <chrono>
+#include <cstring>
+
+#include "platform/detached_platform.h"
+
+namespace qv::platform::x11 {
+
+namespace {
+
+// The platform's touch-pad callbacks for one window.
+class PlatformSink : public GestureSinkI {
+public:
+    PlatformSink(std::function<DetachedPlatform*()>& platform, unsigned long window)
+        : platform_(platform), window_(window) {}
+    void panBegin(int32_t x, int32_t y) override {
+        if (auto* p = at()) onManipulationBegin(p, index(p), x, y, 0);
+    }
+    void pan(int32_t sx, int32_t sy) override {
+        if (auto* p = at()) onManipulationPan(p, index(p), sx, sy, 0);
+    }
+    void panEnd() override {
+        if (auto* p = at()) onManipulationPanEnd(p, index(p));
+    }
+    void zoomBegin(int32_t x, int32_t y) override {
+        if (auto* p = at()) onManipulationZoomBegin(p, index(p), x, y);
+    }
+    void zoom(float f, float fx, float fy) override {
+        if (auto* p = at()) onManipulationZoom(p, index(p), f, fx, fy);
+    }
+    void zoomEnd() override {
+        if (auto* p = at()) onManipulationZoomEnd(p, index(p));
+    }
+    void finished(int32_t x, int32_t y) override {
+        if (auto* p = at()) onManipulationFinished(p, index(p), x, y);
+    }
+
+private:
+    DetachedPlatform* at() { return platform_ ? platform_() : nullptr; }
+    uint16_t index(DetachedPlatform* p) { return p->findWindowByHandle(window_); }
+    std::function<DetachedPlatform*()>& platform_;
+    unsigned long window_;
+};
+
+} // namespace
+
+struct X11Gestures::Window {
+    Window(std::function<DetachedPlatform*()>& platform, unsigned long w) : sink(platform, w), state(sink) {}
+    PlatformSink sink;
+    TouchPadGestures state;
+    ContentTransform transform;
+    int32_t lastX = 0, lastY = 0;
+};
+
+X11Gestures::X11Gestures(Display* display, std::function<DetachedPlatform*()> platform)
+    : display_(display), platform_(std::move(platform)) {
+    int event = 0, error = 0, opcode = 0;
+    if (!XQueryExtension(display_, "XInputExtension", &opcode, &event, &error)) return;
+    int major = 2, minor = 4;
+    if (XIQueryVersion(display_, &major, &minor) != Success) return;
+    if (major > 2 || (major == 2 && minor >= 4)) opcode_ = opcode;
+}
+
+X11Gestures::~X11Gestures() = default;
+
+double X11Gestures::now() {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+
+X11Gestures::Window* X11Gestures::find(unsigned long window) {
+    auto it = windows_.find(window);
+    return it == windows_.end() ? nullptr : it->second.get();
+}
+
+void X11Gestures::attach(unsigned long window) {
+    if (!available() || find(window)) return;
+    windows_.emplace(window, std::make_unique<Window>(platform_, window));
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    // Keep what the window already selects for the master devices.
+    int count = 0;
+    if (XIEventMask* masks = XIGetSelectedEvents(display_, window, &count)) {
+        for (int i = 0; i < count; ++i)
+            if (masks[i].deviceid == XIAllMasterDevices)
+                std::memcpy(bits, masks[i].mask, std::min<size_t>(sizeof bits, size_t(masks[i].mask_len)));
+        XFree(masks);
+    }
+    for (int e : {XI_GesturePinchBegin, XI_GesturePinchUpdate, XI_GesturePinchEnd, XI_GestureSwipeBegin,
+                  XI_GestureSwipeUpdate, XI_GestureSwipeEnd})
+        XISetMask(bits, e);
+    XIEventMask mask{XIAllMasterDevices, int(sizeof bits), bits};
+    XISelectEvents(display_, window, &mask, 1);
+}
+
+void X11Gestures::detach(unsigned long window) {
+    windows_.erase(window);
+}
+
+bool X11Gestures::handleEvent(XEvent& ev) {
+    if (!available()) return false;
+    bool motion = ev.type == MotionNotify ||
+                  (ev.type == GenericEvent && ev.xcookie.extension == opcode_ && ev.xcookie.evtype == XI_Motion);
+    if (motion) {
+        // Pointer input after a gesture tells that the fingers left; the
+        // event itself stays the layer's.
+        double t = now();
+        for (auto& [window, w] : windows_) w->state.input(t, w->lastX, w->lastY);
+        return false;
+    }
+    if (ev.type != GenericEvent || ev.xcookie.extension != opcode_) return false;
+    int type = ev.xcookie.evtype;
+    bool pinch = type >= XI_GesturePinchBegin && type <= XI_GesturePinchEnd;
+    bool swipe = type >= XI_GestureSwipeBegin && type <= XI_GestureSwipeEnd;
+    if (!pinch && !swipe) return false; // other XInput events are the layer's
+    if (!XGetEventData(display_, &ev.xcookie)) return true;
+    // Both gesture records start alike up to the deltas.
+    const auto* g = static_cast<const XIGestureSwipeEvent*>(ev.xcookie.data);
+    const auto* p = static_cast<const XIGesturePinchEvent*>(ev.xcookie.data);
+    if (Window* w = find(g->event)) {
+        int32_t x = int32_t(g->event_x), y = int32_t(g->event_y);
+        w->lastX = x;
+        w->lastY = y;
+        double t = now();
+        bool begin = type == XI_GesturePinchBegin || type == XI_GestureSwipeBegin;
+        bool end = type == XI_GesturePinchEnd || type == XI_GestureSwipeEnd;
+        if (begin) {
+            w->state.input(t, x, y);
+            w->transform = ContentTransform{};
+            w->state.started(w->transform, x, y);
+        } else {
+            w->transform.dx += float(g->delta_x);
+            w->transform.dy += float(g->delta_y);
+            if (pinch && p->scale > 0) w->transform.m11 = w->transform.m22 = float(p->scale);
+            if (end)
+                w->state.stopped(w->transform, t, x, y);
+            else
+                w->state.updated(w->transform, x, y);
+        }
+    }
+    XFreeEventData(display_, &ev.xcookie);
+    return true;
+}
+
+} // namespace qv::platform::x11

@@ -1,0 +1,200 @@
+#include "platform/x11/x11_input_method.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "platform/detached_platform.h"
+
+namespace qv::platform::x11 {
+
+struct X11InputMethod::Context {
+    X11InputMethod* owner = nullptr;
+    unsigned long window = 0;
+    XIC ic = nullptr;
+    std::unique_ptr<CompositionText> text;
+    std::mutex areaMutex;
+    bool areaChanged = false, areaEnabled = false;
+    int32_t x = 0, y = 0, width = 0, height = 0;
+    XICCallback start{};
+    XIMCallback done{}, draw{}, caret{};
+};
+
+X11InputMethod::X11InputMethod(Display* display, std::function<DetachedPlatform*()> platform)
+    : display_(display), platform_(std::move(platform)) {}
+
+X11InputMethod::~X11InputMethod() {
+    for (auto& [w, c] : contexts_)
+        if (c->ic) XDestroyIC(c->ic);
+    contexts_.clear();
+    if (im_) XCloseIM(im_);
+}
+
+bool X11InputMethod::open() {
+    if (im_) return true;
+    XSetLocaleModifiers("");
+    XIM im = XOpenIM(display_, nullptr, nullptr, nullptr);
+    if (!im) return false;
+    XIMStyles* styles = nullptr;
+    bool callbacks = false;
+    if (!XGetIMValues(im, XNQueryInputStyle, &styles, nullptr) && styles) {
+        for (unsigned short i = 0; i < styles->count_styles; ++i)
+            if (styles->supported_styles[i] == (XIMPreeditCallbacks | XIMStatusNothing)) callbacks = true;
+        XFree(styles);
+    }
+    if (!callbacks) {
+        XCloseIM(im);
+        return false;
+    }
+    im_ = im;
+    return true;
+}
+
+X11InputMethod::Context* X11InputMethod::context(unsigned long window, bool create) {
+    auto it = contexts_.find(window);
+    if (it != contexts_.end()) return it->second.get();
+    if (!create) return nullptr;
+    auto c = std::make_unique<Context>();
+    c->owner = this;
+    c->window = window;
+    c->text = std::make_unique<CompositionText>([this, window](bool marked, const std::string& text) {
+        DetachedPlatform* p = platform_ ? platform_() : nullptr;
+        if (!p) return;
+        uint16_t index = p->findWindowByHandle(window);
+        if (marked)
+            postMarkedTextEvent(p->eventQueue(), index, text.data(), text.size());
+        else
+            postTextInputEvent(p->eventQueue(), index, text.data(), text.size());
+    });
+    Context* raw = c.get();
+    std::lock_guard<std::mutex> lock(mapMutex_);
+    contexts_.emplace(window, std::move(c));
+    return raw;
+}
+
+void X11InputMethod::attach(unsigned long window) {
+    Context* c = context(window, true);
+    if (!im_ || c->ic) return;
+    auto ctx = reinterpret_cast<XPointer>(c);
+    c->start = {ctx, static_cast<XICProc>(+[](XIC, XPointer data, XPointer) -> Bool {
+                    auto* cc = reinterpret_cast<Context*>(data);
+                    cc->owner->preeditStart(cc->window);
+                    return -1; // no limit on the composition's length
+                })};
+    c->done = {ctx, static_cast<XIMProc>(+[](XIM, XPointer data, XPointer) {
+                   auto* cc = reinterpret_cast<Context*>(data);
+                   cc->owner->preeditDone(cc->window);
+               })};
+    c->draw = {ctx, static_cast<XIMProc>(+[](XIM, XPointer data, XPointer call) {
+                   auto* cc = reinterpret_cast<Context*>(data);
+                   auto* d = reinterpret_cast<XIMPreeditDrawCallbackStruct*>(call);
+                   std::string text;
+                   if (d->text && !d->text->encoding_is_wchar && d->text->string.multi_byte)
+                       text = d->text->string.multi_byte;
+                   cc->owner->preeditChange(cc->window, d->chg_first, d->chg_length, text);
+               })};
+    c->caret = {ctx, static_cast<XIMProc>(+[](XIM, XPointer, XPointer) {})};
+    XPoint spot{0, 0};
+    XVaNestedList preedit = XVaCreateNestedList(0, XNPreeditStartCallback, &c->start, XNPreeditDoneCallback, &c->done,
+                                                XNPreeditDrawCallback, &c->draw, XNPreeditCaretCallback, &c->caret,
+                                                XNSpotLocation, &spot, nullptr);
+    c->ic = XCreateIC(im_, XNInputStyle, XIMPreeditCallbacks | XIMStatusNothing, XNClientWindow, Window(window),
+                      XNFocusWindow, Window(window), XNPreeditAttributes, preedit, nullptr);
+    XFree(preedit);
+    if (c->ic) {
+        long events = 0;
+        XGetICValues(c->ic, XNFilterEvents, &events, nullptr);
+        XWindowAttributes a{};
+        if (events && XGetWindowAttributes(display_, window, &a))
+            XSelectInput(display_, window, a.your_event_mask | events);
+    }
+}
+
+void X11InputMethod::detach(unsigned long window) {
+    auto it = contexts_.find(window);
+    if (it == contexts_.end()) return;
+    if (it->second->ic) XDestroyIC(it->second->ic);
+    std::lock_guard<std::mutex> lock(mapMutex_);
+    contexts_.erase(it);
+}
+
+void X11InputMethod::setTextArea(unsigned long window, bool enabled, int32_t x, int32_t y, int32_t width,
+                                 int32_t height) {
+    std::lock_guard<std::mutex> mapLock(mapMutex_);
+    auto it = contexts_.find(window);
+    if (it == contexts_.end()) return;
+    Context& c = *it->second;
+    std::lock_guard<std::mutex> lock(c.areaMutex);
+    c.areaChanged = true;
+    c.areaEnabled = enabled;
+    c.x = x;
+    c.y = y;
+    c.width = width;
+    c.height = height;
+}
+
+void X11InputMethod::applySpot(Context& c) {
+    std::lock_guard<std::mutex> lock(c.areaMutex);
+    if (!c.areaChanged || !c.ic) return;
+    c.areaChanged = false;
+    if (!c.areaEnabled) return;
+    // The composition goes below the text area, as on other systems.
+    XPoint spot{short(c.x), short(c.y + c.height)};
+    XVaNestedList preedit = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+    XSetICValues(c.ic, XNPreeditAttributes, preedit, nullptr);
+    XFree(preedit);
+}
+
+bool X11InputMethod::filterEvent(XEvent& ev) {
+    if (!im_) return false;
+    Context* c = context(ev.xany.window, false);
+    if (!c || !c->ic) return false;
+    if (ev.type == FocusIn) {
+        XSetICFocus(c->ic);
+        return false;
+    }
+    if (ev.type == FocusOut) {
+        XUnsetICFocus(c->ic);
+        return false;
+    }
+    if (ev.type != KeyPress && ev.type != KeyRelease) return false;
+    applySpot(*c);
+    if (XFilterEvent(&ev, None)) return true;
+    if (ev.type != KeyPress) return false;
+    // A commit comes as a key press without a key code, or ends a composition.
+    if (ev.xkey.keycode != 0 && !c->text->composing()) return false;
+    std::vector<char> buffer(64);
+    KeySym sym = NoSymbol;
+    Status status = 0;
+    int n = Xutf8LookupString(c->ic, &ev.xkey, buffer.data(), int(buffer.size()), &sym, &status);
+    if (status == XBufferOverflow) {
+        buffer.resize(size_t(n) + 1);
+        n = Xutf8LookupString(c->ic, &ev.xkey, buffer.data(), int(buffer.size()), &sym, &status);
+    }
+    if ((status == XLookupChars || status == XLookupBoth) && n > 0) {
+        commit(c->window, std::string(buffer.data(), size_t(n)));
+        return true;
+    }
+    return ev.xkey.keycode == 0;
+}
+
+void X11InputMethod::preeditStart(unsigned long window) {
+    if (Context* c = context(window, true)) c->text->start();
+}
+
+void X11InputMethod::preeditChange(unsigned long window, int32_t first, int32_t length, const std::string& text) {
+    if (Context* c = context(window, true)) c->text->change(first, length, text);
+}
+
+void X11InputMethod::preeditDone(unsigned long window) {
+    if (Context* c = context(window, true)) c->text->done();
+}
+
+void X11InputMethod::commit(unsigned long window, const std::string& text) {
+    if (Context* c = context(window, true)) c->text->commit(text);
+}
+
+} // namespace qv::platform::x11

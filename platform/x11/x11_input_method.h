@@ -1,0 +1,62 @@
+#pragma once
+// Input-method text through XIM: every window gets an input context whose
+// preedit callbacks report the composition as marked text and whose commits
+// become text input; the spot follows the text-input rectangle. Only an
+// input method that offers preedit callbacks gets contexts; without one,
+// keys reach the window layer untouched.
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "platform/composition_text.h"
+
+struct _XDisplay;
+union _XEvent;
+struct _XIM;
+struct _XIC;
+
+namespace qv::platform {
+class DetachedPlatform;
+}
+
+namespace qv::platform::x11 {
+
+class X11InputMethod {
+public:
+    X11InputMethod(_XDisplay* display, std::function<DetachedPlatform*()> platform);
+    ~X11InputMethod();
+    // Opens the input method; false when there is none with preedit callbacks.
+    bool open();
+    bool active() const { return im_ != nullptr; }
+    void attach(unsigned long window);
+    void detach(unsigned long window);
+    // Key and focus events: true when the input method took the event.
+    bool filterEvent(_XEvent& ev);
+    // The text-input rectangle of a window in client pixels (any thread;
+    // applied with the next event of the window).
+    void setTextArea(unsigned long window, bool enabled, int32_t x, int32_t y, int32_t width, int32_t height);
+
+    // What the preedit callbacks do (also for tests without an input method).
+    void preeditStart(unsigned long window);
+    void preeditChange(unsigned long window, int32_t first, int32_t length, const std::string& text);
+    void preeditDone(unsigned long window);
+    void commit(unsigned long window, const std::string& text);
+
+    struct Context;
+
+private:
+    Context* context(unsigned long window, bool create);
+    void applySpot(Context& c);
+
+    _XDisplay* display_;
+    std::function<DetachedPlatform*()> platform_;
+    _XIM* im_ = nullptr;
+    // Changed on the window thread; guarded for setTextArea.
+    std::mutex mapMutex_;
+    std::map<unsigned long, std::unique_ptr<Context>> contexts_;
+};
+
+} // namespace qv::platform::x11
