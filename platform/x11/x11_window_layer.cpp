@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11/x11_cursor_image.h"
 #include "platform/x11/x11_keys.h"
 
 namespace qv::platform::x11 {
@@ -64,6 +65,7 @@ int32_t dpiFromResource(const char* value) {
 X11WindowLayer::X11WindowLayer() = default;
 
 X11WindowLayer::~X11WindowLayer() {
+    services_.close();
     if (display_) {
         for (Cursor& c : cursors_)
             if (c) XFreeCursor(display_, c);
@@ -117,6 +119,7 @@ bool X11WindowLayer::open(const char* displayName, std::string& error) {
         display_ = nullptr;
         return false;
     }
+    services_.open(this, display_, screenDpi_, [this] { return platform(); });
     return true;
 }
 
@@ -293,6 +296,7 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
     if (p.windowFlags & kWindowModal) setNetState(w, "_NET_WM_STATE_MODAL", true);
     if (p.windowFlags & kWindowNoInputs) setInputTransparent(w, true);
     if (p.parent && !rec.hosted) setOwner(w, p.parent);
+    services_.windowCreated(w, p.windowFlags);
     XSync(display_, False);
     return w;
 }
@@ -309,6 +313,7 @@ void X11WindowLayer::destroyWindow(NativeWindow window) {
     if (dragWindow_ == w) endDrag();
     if (capture_ == w) releaseCapture();
     if (focus_ == w) focus_ = 0;
+    services_.windowDestroyed(w);
     XDestroyWindow(display_, w);
     XSync(display_, False);
 }
@@ -680,9 +685,47 @@ void X11WindowLayer::setRelativeMode(NativeWindow window, bool on) {
     }
 }
 
+XId X11WindowLayer::createCursorFromMemory(const uint8_t* data, size_t size) {
+    CursorImage image;
+    std::string error;
+    if (!display_ || !readCursorFile(data, size, image, error)) return 0;
+    XcursorImage* xi = XcursorImageCreate(image.width, image.height);
+    if (!xi) return 0;
+    // Made like an icon: the hot spot sits in the middle.
+    xi->xhot = XcursorDim(image.width / 2);
+    xi->yhot = XcursorDim(image.height / 2);
+    std::copy(image.pixels.begin(), image.pixels.end(), xi->pixels);
+    Cursor c = XcursorImageLoadCursor(display_, xi);
+    XcursorImageDestroy(xi);
+    XFlush(display_);
+    return c;
+}
+
+XId X11WindowLayer::loadCursorFromFile(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() < (1u << 20))
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    return createCursorFromMemory(bytes.data(), bytes.size());
+}
+
+void X11WindowLayer::freeCursor(XId cursor) {
+    if (!display_ || !cursor) return;
+    XFreeCursor(display_, cursor);
+    XFlush(display_);
+}
+
 XId X11WindowLayer::cursorForKind(int32_t kind) {
     if (kind < 0 || kind >= kCursorKinds || kind == 1) kind = 0;
     if (cursors_[kind]) return cursors_[kind];
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (embeddedCursorFile(kind, data, size))
+        if (XId c = createCursorFromMemory(data, size)) return cursors_[kind] = c;
     int32_t found = -1;
     std::string name = resolveThemeCursor(
         kind,
@@ -763,38 +806,36 @@ uint32_t X11WindowLayer::keyToCharacter(int32_t platformKey) {
 }
 
 std::string X11WindowLayer::readClipboardText() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return clipboard_;
+    return services_.readClipboardText();
 }
 
 bool X11WindowLayer::writeClipboardText(const std::string& utf8) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    clipboard_ = utf8;
-    return true;
+    return services_.writeClipboardText(utf8);
+}
+
+bool X11WindowLayer::clipboardHasImage() {
+    return services_.clipboardHasImage();
+}
+
+bool X11WindowLayer::readClipboardImage(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) {
+    return services_.readClipboardImage(rgba, width, height);
 }
 
 std::vector<MonitorRecord> X11WindowLayer::monitors() {
-    MonitorRecord m;
-    m.handle = 1;
-    m.width = m.workWidth = DisplayWidth(display_, screen_);
-    m.height = m.workHeight = DisplayHeight(display_, screen_);
-    m.dpi = screenDpi_;
-    m.primary = true;
-    return {m};
+    return services_.monitors();
 }
 
-int32_t X11WindowLayer::messageBox(NativeWindow, const MessageBoxRequest& request) {
-    std::fprintf(stderr, "%s: %s\n", request.title.c_str(), request.text.c_str());
-    return 0;
+int32_t X11WindowLayer::messageBox(NativeWindow owner, const MessageBoxRequest& request) {
+    return services_.messageBox(owner, request);
 }
 
-int32_t X11WindowLayer::fileDialog(NativeWindow, const FileDialogOptions&, std::vector<std::string>& paths) {
-    paths.clear();
-    return 0;
+int32_t X11WindowLayer::fileDialog(NativeWindow owner, const FileDialogOptions& options,
+                                   std::vector<std::string>& paths) {
+    return services_.fileDialog(owner, options, paths);
 }
 
-bool X11WindowLayer::startDrag(const std::vector<std::string>&) {
-    return false;
+bool X11WindowLayer::startDrag(const std::vector<std::string>& paths) {
+    return services_.startDrag(captureWindow(), paths);
 }
 
 // --- Events -------------------------------------------------------------
@@ -1114,6 +1155,7 @@ void X11WindowLayer::handleInput2(XEvent& ev) {
 }
 
 void X11WindowLayer::handleEvent(XEvent& ev) {
+    if (services_.filterEvent(ev)) return;
     if (ev.type == GenericEvent) {
         handleInput2(ev);
         return;

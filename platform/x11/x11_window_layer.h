@@ -14,6 +14,7 @@
 #include "platform/window_layer.h"
 #include "platform/window_timers.h"
 #include "platform/x11/x11_input.h"
+#include "platform/x11/x11_services.h"
 
 struct _XDisplay;
 union _XEvent;
@@ -134,9 +135,21 @@ public:
     int32_t fileDialog(NativeWindow owner, const FileDialogOptions& options,
                        std::vector<std::string>& paths) override;
     bool startDrag(const std::vector<std::string>& paths) override;
+    bool clipboardHasImage() override;
+    bool readClipboardImage(std::vector<uint8_t>& rgba, int32_t& width, int32_t& height) override;
+    // Clipboard, monitors, dialogs, drag and drop, input method, gestures.
+    X11Services& services() { return services_; }
 
-    // The cursor of a kind after the theme and core-font fallbacks (cached).
+    // The cursor of a kind (cached): its built-in image, else the theme's
+    // cursors along the kind chain, else the core font's.
     XId cursorForKind(int32_t kind);
+    // A cursor from the bytes of a cursor file, hot spot at the image's
+    // centre; 0 when the file cannot be read. The caller frees it
+    // (freeCursor). Any thread.
+    XId createCursorFromMemory(const uint8_t* data, size_t size);
+    // The same from a file path.
+    XId loadCursorFromFile(const std::string& path);
+    void freeCursor(XId cursor);
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -193,7 +206,7 @@ private:
     int32_t dragDx_ = 0, dragDy_ = 0;
     int32_t dragRootX_ = 0, dragRootY_ = 0;
     int32_t dragX_ = 0, dragY_ = 0, dragW_ = 0, dragH_ = 0; // placement when a frame drag began
-    std::string clipboard_;
+    X11Services services_;
 };
 
 } // namespace qv::platform::x11
