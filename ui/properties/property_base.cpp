@@ -1,0 +1,180 @@
+#include "ui/properties/property_base.h"
+
+#include "ui/properties/inflate_target.h"
+#include "ui/properties/property_detail.h"
+
+namespace qv {
+
+const char* propertyKindName(int32_t kind) {
+    static const char* const kNames[] = {"Void", "Id", "String", "Bool", "Float", "Int", "Color", "Enum", "Flags", "Multi"};
+    return kind >= 0 && kind <= kPropertyMulti ? kNames[kind] : "";
+}
+
+// ---- PropertyContext ----
+
+void PropertyContext::initForWidget(QVWidget* w, QVWidget* container, const PropertyBase* p, int32_t i) {
+    *this = PropertyContext();
+    property = p;
+    widget = w;
+    layoutContainer = container;
+    index = i;
+    kind = kWidgetContext;
+}
+
+void PropertyContext::init(const PropertyBase* p, void* object, int32_t contextKind, int32_t i) {
+    *this = PropertyContext();
+    property = p;
+    widget = object;
+    index = i;
+    kind = contextKind;
+}
+
+PropertyContext PropertyContext::withProperty(const PropertyBase* p, int32_t i) const {
+    PropertyContext c = *this;
+    if (!property) {
+        c.property = p;
+        c.index = i;
+        c.subValue = p && p->inPlaceReadable() ? widget : nullptr;
+        return c;
+    }
+    c.parent = property;
+    c.parentIndex = index;
+    c.property = p;
+    c.index = i;
+    void* base = subValue ? subValue : (property->parent() ? nullptr : widget);
+    c.subValue = property->inPlaceReadable() && base ? property->getSubValueAddress(base, index, i) : nullptr;
+    return c;
+}
+
+PropertyContext PropertyContext::parentContext() const {
+    PropertyContext c = *this;
+    c.property = parent;
+    c.index = parentIndex;
+    c.parent = nullptr;
+    c.parentIndex = 0;
+    c.subValue = nullptr;
+    return c;
+}
+
+PropertyContext PropertyContext::forSubProperty(const PropertyBase* p, int32_t i) const {
+    PropertyContext c = *this;
+    c.subValue = subValue && property && property->kind() == kPropertyMulti && property->inPlaceReadable()
+                     ? property->getSubValueAddress(subValue, index, i)
+                     : nullptr;
+    c.property = p;
+    c.index = i;
+    c.parent = nullptr;
+    c.parentIndex = 0;
+    return c;
+}
+
+void PropertyContext::setIndex(int32_t i) {
+    index = i;
+    if (property && !property->parent() && property->isList() && property->inPlaceReadable() && !subValue)
+        subValue = widget;
+}
+
+bool PropertyContext::isDetachedSubProperty() const { return property && property->parent() && !parent; }
+
+// ---- PropertyList ----
+
+void PropertyList::assign(const PropertyList& other) {
+    if (this != &other) entries_.copyAssign(other.entries_);
+}
+
+void PropertyList::append(PropertyBase* property) {
+    // A property met on the owner's chain of parents is appended below
+    // itself. It is never attached there, so the parent links stay a chain
+    // without cycles, also for a property that had no parent yet.
+    bool below = false;
+    for (const PropertyBase* p = owner_; p; p = p->parent_) {
+        if (p == property) {
+            below = true;
+            break;
+        }
+    }
+    if (below) {
+        property->isRecursive_ = true;
+    } else if (!property->parent_) {
+        property->parent_ = owner_;
+        property->indexInParent_ = static_cast<int32_t>(entries_.size());
+    }
+    entries_.push_back(Entry{property, -1});
+    if (owner_) owner_->effectiveSubProperties_ = nullptr;
+}
+
+int32_t PropertyList::indexOf(const PropertyBase* property) const {
+    if (!property) return -1;
+    if (owner_ && property->parent() == owner_) return property->indexInParent();
+    for (uint32_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].property == property) return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t PropertyList::findByName(jx::StringView name) const {
+    for (uint32_t i = 0; i < entries_.size(); ++i)
+        if (jx::StringView::equals(entries_[i].property->name().view(), name)) return static_cast<int32_t>(i);
+    return -1;
+}
+
+// ---- PropertyBase ----
+
+PropertyBase::PropertyBase(const jx::ImmutableString& key, int32_t kind, bool childLayout, bool list, bool optional)
+    : name_(key), key_(key), kind_(kind), isChildLayout_(childLayout), isList_(list), isOptional_(optional) {}
+
+PropertyBase::~PropertyBase() { destroyFields(); }
+
+void PropertyBase::destroyFields() {
+    displayName_.clear();
+    itemName_.clear();
+    description_.clear();
+    ownerClassName_.clear();
+    name_.clear();
+    key_.clear();
+}
+
+const PropertyList* PropertyBase::getSubProperties() const {
+    const auto* self = jx::typedObjectCast<MultiPropertyBase>(this);
+    if (!self) return nullptr;
+    if (self->effectiveSubProperties_) return self->effectiveSubProperties_;
+    const PropertyList* found = &self->subProperties_;
+    if (found->empty()) {
+        for (const MultiPropertyBase* p = parent_; p; p = p->parent()) {
+            if (p->kind() == kPropertyMulti && !p->subProperties_.empty()) {
+                found = &p->subProperties_;
+                break;
+            }
+        }
+    }
+    self->effectiveSubProperties_ = found;
+    return found;
+}
+
+bool PropertyBase::hasFlagBits(const PropertyContext& context, int64_t mask) const {
+    const auto* mapped = jx::typedObjectCast<PropertyMappedT<int64_t>>(this);
+    if (!mapped) return false;
+    const std::optional<int64_t> v = mapped->getMappedValue(context, false);
+    return v && (*v & mask) != 0;
+}
+
+void MultiPropertyBase::appendSubProperty(PropertyBase* property) {
+    subProperties_.append(property);
+    if (!inPlaceReadable()) property->setInPlaceReadable(false);
+    if (!inPlaceWritable()) property->setInPlaceWritable(false);
+}
+
+// ---- PropertyTable ----
+
+void PropertyTable::copyFromBase(const PropertyTable& base) {
+    if (&base == this) return;
+    category_ = base.category_;
+    ownProperties_.assign(base.ownProperties_);
+    childLayoutProperties_.assign(base.childLayoutProperties_);
+    inflateTargets_.copyAssign(base.inflateTargets_);
+}
+
+void PropertyTable::addProperty(PropertyBase* property) {
+    (property->isChildLayout() ? childLayoutProperties_ : ownProperties_).append(property);
+}
+
+} // namespace qv

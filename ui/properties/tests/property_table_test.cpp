@@ -1,0 +1,507 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "ui/properties/build_guard.h"
+#include "ui/properties/inflate_target.h"
+#include "ui/properties/property_detail.h"
+
+using namespace qv;
+
+namespace {
+
+// A plain owner object with accessors of every shape the tests need.
+struct Gadget {
+    int32_t level = 0;
+    uint8_t tabSpaces = 4;
+    double ratio = 0.5;
+    bool on = false;
+    jx::ImmutableString label;
+    Gravity gravity = Gravity::Default;
+    TabOverflowMode overflow = TabOverflowMode::Scroll;
+    const int32_t* optionalLevel = nullptr;
+
+    int32_t getLevel() const { return level; }
+    void setLevel(int32_t v) { level = v; }
+    uint8_t getTabSpaces() const { return tabSpaces; }
+    void setTabSpaces(uint8_t v) { tabSpaces = v; }
+    double getRatio() const { return ratio; }
+    void setRatio(double v) { ratio = v; }
+    bool isOn() const { return on; }
+    void setOn(bool v) { on = v; }
+    const jx::ImmutableString& getLabel() const { return label; }
+    void setLabel(const jx::ImmutableString& v) { label = v; }
+    Gravity getGravity() const { return gravity; }
+    void setGravity(Gravity v) { gravity = v; }
+    TabOverflowMode getOverflow() const { return overflow; }
+    void setOverflow(TabOverflowMode v) { overflow = v; }
+    const int32_t* getOptionalLevel() const { return optionalLevel; }
+};
+
+struct Span {
+    int32_t low = 0, high = 0;
+};
+
+struct Holder {
+    Span span;
+    Span getSpan() const { return span; }
+    void setSpan(Span s) { span = s; }
+};
+
+template <class P> PropertyContext contextFor(const P* property, void* owner) {
+    PropertyContext c;
+    c.init(property, owner, 1, 0);
+    return c;
+}
+
+auto& levelProperty() {
+    static PropertyDetailT<decltype(&Gadget::setLevel), decltype(&Gadget::getLevel)> p(
+        jx::ImmutableString("level"), &Gadget::setLevel, &Gadget::getLevel, "Gadget");
+    return p;
+}
+auto& gravityProperty() {
+    static PropertyDetailT<decltype(&Gadget::setGravity), decltype(&Gadget::getGravity)> p(
+        jx::ImmutableString("gravity"), &Gadget::setGravity, &Gadget::getGravity, "Gadget");
+    return p;
+}
+auto& overflowProperty() {
+    static PropertyDetailT<decltype(&Gadget::setOverflow), decltype(&Gadget::getOverflow)> p(
+        jx::ImmutableString("tab-overflow"), &Gadget::setOverflow, &Gadget::getOverflow, "Gadget");
+    return p;
+}
+auto& spanProperty() {
+    static PropertyDetailT<decltype(&Holder::setSpan), decltype(&Holder::getSpan)> p(
+        jx::ImmutableString("span"), &Holder::setSpan, &Holder::getSpan, "Holder");
+    return p;
+}
+
+} // namespace
+
+// ---- typed identity ----
+
+TEST(PropertyIdentity, ChainsAndDepthsOfTheFamily) {
+    EXPECT_EQ(PropertyBase::kTypeDepth, 1);
+    EXPECT_EQ(MultiPropertyBase::kTypeDepth, 2);
+    EXPECT_EQ(levelProperty().getTypeDepth(), 4);
+    EXPECT_EQ(spanProperty().getTypeDepth(), 4);
+    EXPECT_EQ(overflowProperty().getTypeDepth(), 5);
+    EXPECT_EQ(gravityProperty().getTypeDepth(), 6);
+    PropertyVirtualEnum virtualEnum(jx::ImmutableString("param"), &enumInfo<Visibility>(), nullptr, nullptr, nullptr);
+    EXPECT_EQ(virtualEnum.getTypeDepth(), 4);
+
+    const std::vector<std::string> flags = [] {
+        std::vector<std::string> names;
+        for (const char* n : gravityProperty().typeNameChain()) names.push_back(n);
+        return names;
+    }();
+    EXPECT_EQ(flags, (std::vector<std::string>{"TypedObject", "PropertyBase", "QVOBJECT_TEMPLATE(PropertyMappedT<MappedT>)",
+                                               "EnumPropertyBase", "FlagsPropertyBase", "QVOBJECT_TEMPLATE(PropertyT<ValueT>)",
+                                               "QVOBJECT_TEMPLATE(PropertyDetailT<SetFuncT, GetFuncT, ParentReturnT>)"}));
+    const auto compound = spanProperty().typeNameChain();
+    EXPECT_STREQ(compound[2], "MultiPropertyBase");
+    const auto chain = virtualEnum.typeNameChain();
+    EXPECT_STREQ(chain[4], "PropertyVirtualEnum");
+
+    // Enumerations and flag sets share one mapped identity.
+    EXPECT_EQ(gravityProperty().typeIdChain()[2], overflowProperty().typeIdChain()[2]);
+    EXPECT_EQ(virtualEnum.typeIdChain()[2], overflowProperty().typeIdChain()[2]);
+}
+
+TEST(PropertyIdentity, IsOfTypeIdFollowsTheChainOnly) {
+    const auto& level = levelProperty();
+    EXPECT_TRUE(level.isOfTypeId(jx::TypedObject::staticTypeId()));
+    EXPECT_TRUE(level.isOfTypeId(PropertyBase::staticTypeId()));
+    EXPECT_TRUE(level.isOfTypeId(PropertyT<int32_t>::staticTypeId()));
+    EXPECT_TRUE(level.isOfTypeId(level.getTypeId()));
+    EXPECT_FALSE(level.isOfTypeId(overflowProperty().getTypeId()));
+    EXPECT_FALSE(level.isOfTypeId(PropertyT<double>::staticTypeId()));
+    EXPECT_FALSE(level.isOfTypeId(MultiPropertyBase::staticTypeId()));
+    EXPECT_TRUE(level.isOfTypeIdOrInterface(PropertyBase::staticTypeId()));
+    EXPECT_EQ(levelProperty().queryInterface(PropertyBase::staticTypeId()), nullptr);
+}
+
+// ---- records, lists and tables ----
+
+TEST(PropertyRecord, ConstructionDefaults) {
+    const auto& level = levelProperty();
+    EXPECT_EQ(level.name(), "level");
+    EXPECT_EQ(level.key(), "level");
+    EXPECT_EQ(level.displayName(), "level");
+    EXPECT_EQ(level.ownerClassName(), "Gadget");
+    EXPECT_EQ(level.kind(), kPropertyInt);
+    EXPECT_EQ(level.indexInParent(), -1);
+    EXPECT_TRUE(level.inPlaceReadable());
+    EXPECT_TRUE(level.inPlaceWritable());
+    EXPECT_TRUE(level.applicableByDefault());
+    EXPECT_EQ(gravityProperty().kind(), kPropertyFlags);
+    EXPECT_EQ(overflowProperty().kind(), kPropertyEnum);
+    EXPECT_EQ(spanProperty().kind(), kPropertyMulti);
+    EXPECT_STREQ(propertyKindName(kPropertyMulti), "Multi");
+    EXPECT_STREQ(propertyKindName(kPropertyVoid), "Void");
+}
+
+namespace {
+struct Node : MultiPropertyBase {
+    explicit Node(const char* key) : MultiPropertyBase(jx::ImmutableString(key), kPropertyMulti, false, false, false) {}
+    void getValueText(const PropertyContext&, jx::ImmutableString&, bool) const override {}
+    void getValueVariant(const PropertyContext&, jx::Variant&, bool) const override {}
+    bool setValueVariant(const PropertyContext&, const jx::Variant&) const override { return false; }
+    void commitValue(const PropertyContext&) const override {}
+    bool isDefaultValue(const PropertyContext&) const override { return true; }
+    int32_t getElementCount(const PropertyContext&) const override { return 1; }
+    bool appendListItem(const PropertyContext&) const override { return false; }
+    bool getValueInto(const PropertyContext&, void*, bool, bool) const override { return false; }
+    void setValueFrom(const PropertyContext&, const void*) const override {}
+    bool transferAlongPath(const PropertyContext&, const PropertyContext*, int32_t, int32_t, void*) const override {
+        return false;
+    }
+    bool transferInParentValue(void*, const PropertyContext*, int32_t, int32_t, void*) const override { return false; }
+    void* getSubValueAddress(void*, int32_t, int32_t) const override { return nullptr; }
+};
+} // namespace
+
+TEST(PropertyList, AppendAttachesOnceAndMarksRecursion) {
+    Node menu("items"), item("item"), submenu("submenu"), other("other");
+    menu.appendSubProperty(&item);
+    item.appendSubProperty(&submenu);
+    EXPECT_EQ(item.parent(), &menu);
+    EXPECT_EQ(submenu.parent(), &item);
+    EXPECT_EQ(submenu.indexInParent(), 0);
+
+    // A second owner keeps the first parent and index.
+    other.appendSubProperty(&other); // a list below itself, never its own parent
+    EXPECT_TRUE(other.isRecursive());
+    EXPECT_EQ(other.parent(), nullptr);
+    // Nor does an owner become the child of its own descendant.
+    Node top("top"), below("below");
+    top.appendSubProperty(&below);
+    below.appendSubProperty(&top);
+    EXPECT_TRUE(top.isRecursive());
+    EXPECT_EQ(top.parent(), nullptr);
+    EXPECT_EQ(top.getSubProperties(), &top.ownSubProperties());
+    Node leaf("leaf");
+    other.appendSubProperty(&leaf);
+    EXPECT_EQ(leaf.indexInParent(), 1);
+    submenu.appendSubProperty(&item); // item is an ancestor of submenu
+    EXPECT_TRUE(item.isRecursive());
+    EXPECT_EQ(item.parent(), &menu);
+    EXPECT_EQ(item.indexInParent(), 0);
+    EXPECT_FALSE(leaf.isRecursive());
+    menu.appendSubProperty(&leaf); // already attached elsewhere, not an ancestor
+    EXPECT_FALSE(leaf.isRecursive());
+    EXPECT_EQ(leaf.parent(), &other);
+
+    // indexOf trusts indexInParent for the owner's own children and scans otherwise.
+    EXPECT_EQ(menu.ownSubProperties().indexOf(&item), 0);
+    EXPECT_EQ(menu.ownSubProperties().indexOf(&leaf), 1);
+    EXPECT_EQ(submenu.ownSubProperties().indexOf(&item), 0);
+    EXPECT_EQ(menu.ownSubProperties().indexOf(&other), -1);
+}
+
+TEST(PropertyList, EffectiveSubPropertiesComeFromTheNearestCompoundWithSome) {
+    Node list("items"), item("text"), nested("submenu"), lone("lone");
+    list.appendSubProperty(&item);
+    list.appendSubProperty(&nested);
+    const PropertyList* mine = lone.getSubProperties();
+    EXPECT_EQ(mine, &lone.ownSubProperties());
+    EXPECT_EQ(lone.getSubProperties(), mine);
+    EXPECT_EQ(nested.getSubProperties(), &list.ownSubProperties());
+    // Appending clears the cache.
+    Node extra("extra");
+    nested.appendSubProperty(&extra);
+    EXPECT_EQ(nested.getSubProperties(), &nested.ownSubProperties());
+    EXPECT_EQ(levelProperty().getSubProperties(), nullptr);
+}
+
+TEST(PropertyTable, DerivedTablesStartWithTheBaseEntries) {
+    Node a("a"), b("b"), c("c");
+    PropertyTable base;
+    base.setCategory(PropertyTable::kCategoryOnOff);
+    for (Node* n : {&a, &b}) base.addProperty(n);
+    base.ownProperties().entryAt(1).limitsIndex = 7;
+    static auto target = makeInflateTarget("layout", &Holder::span, 1);
+    base.addInflateTarget(&target);
+
+    PropertyTable derived(&base);
+    derived.addProperty(&c);
+    EXPECT_EQ(derived.category(), PropertyTable::kCategoryOnOff);
+    ASSERT_EQ(derived.ownProperties().size(), 3u);
+    EXPECT_EQ(derived.ownProperties().at(0), &a);
+    EXPECT_EQ(derived.ownProperties().at(1), &b);
+    EXPECT_EQ(derived.ownProperties()[1].limitsIndex, 7);
+    EXPECT_EQ(derived.ownProperties()[2].limitsIndex, -1);
+    EXPECT_EQ(derived.ownProperties().owner(), nullptr);
+    ASSERT_EQ(derived.inflateTargets().size(), 1u);
+    EXPECT_EQ(derived.inflateTargets()[0], &target);
+    // Ownerless lists: the last list a property was appended to gives its index.
+    EXPECT_EQ(c.indexInParent(), 2);
+    EXPECT_EQ(a.parent(), nullptr);
+    EXPECT_EQ(base.ownProperties().size(), 2u);
+
+    // More than 8 entries move to the heap and keep their order.
+    std::vector<std::unique_ptr<Node>> many;
+    PropertyTable big;
+    for (int i = 0; i < 12; ++i) {
+        many.push_back(std::make_unique<Node>("n"));
+        big.addProperty(many.back().get());
+    }
+    PropertyTable bigCopy(&big);
+    EXPECT_FALSE(bigCopy.ownProperties().entriesInline());
+    for (uint32_t i = 0; i < 12; ++i) EXPECT_EQ(bigCopy.ownProperties().at(i), many[i].get());
+}
+
+TEST(PropertyTable, ThreeValuePropertiesShareTheKeyButNotTheName) {
+    Node value("value"), valueDouble("value-double"), valueBool("value-bool");
+    valueDouble.setKey(jx::ImmutableString("value"));
+    valueBool.setKey(jx::ImmutableString("value"));
+    PropertyTable table;
+    for (Node* n : {&value, &valueDouble, &valueBool}) table.addProperty(n);
+    EXPECT_EQ(valueBool.key(), "value");
+    EXPECT_EQ(valueBool.name(), "value-bool");
+    EXPECT_EQ(table.ownProperties().findByName("value"), 0);
+    EXPECT_EQ(table.ownProperties().findByName("value-double"), 1);
+    EXPECT_EQ(table.ownProperties().findByName("value-bool"), 2);
+    EXPECT_EQ(table.ownProperties().findByName("Value"), -1);
+    EXPECT_EQ(table.ownProperties().findByName("value "), -1);
+}
+
+TEST(PropertyTable, ChildLayoutPropertiesGoToTheirOwnList) {
+    struct Child {};
+    auto get = +[](Child*, QVWidget*) { return 1; };
+    auto set = +[](Child*, QVWidget*, int32_t) {};
+    PropertyDetailT<decltype(set), decltype(get)> grow(jx::ImmutableString("flex-grow"), set, get, "QVWidget");
+    EXPECT_TRUE(grow.isChildLayout());
+    PropertyTable table;
+    table.addProperty(&grow);
+    EXPECT_EQ(table.ownProperties().size(), 0u);
+    EXPECT_EQ(table.childLayoutProperties().size(), 1u);
+}
+
+// ---- detail properties ----
+
+TEST(PropertyDetail, ValueEqualToTheDefaultReadsAsAbsent) {
+    Gadget g;
+    auto& level = levelProperty();
+    const PropertyContext c = contextFor(&level, &g);
+    g.level = 3;
+    EXPECT_EQ(level.getValue(c, false), 3);
+    level.setDefaultValue(3);
+    EXPECT_FALSE(level.getValue(c, false));
+    EXPECT_TRUE(level.isDefaultValue(c));
+    EXPECT_EQ(level.getDefaultValue(), 3);
+    int32_t raw = 0;
+    EXPECT_TRUE(level.getValueInto(c, &raw, false, false)) << "the raw read does not omit the default";
+    EXPECT_EQ(raw, 3);
+    level.setMappedValue(c, 8);
+    EXPECT_EQ(g.level, 8);
+    EXPECT_EQ(level.getMappedValue(c, false), 8);
+    level.clearDefaultValue();
+
+    // A display getter gives the effective value even when the stored one is the default.
+    auto& gravity = gravityProperty();
+    const PropertyContext gc = contextFor(&gravity, &g);
+    gravity.setDefaultValue(Gravity::Default);
+    jx::ImmutableString text("x");
+    gravity.getValueText(gc, text, false);
+    EXPECT_TRUE(text.empty());
+    jx::Variant v;
+    v.setInt(1);
+    gravity.getValueVariant(gc, v, false);
+    EXPECT_TRUE(v.isNone());
+    gravity.setDisplayGetter([](const PropertyContext&) { return Gravity::All; });
+    gravity.getValueText(gc, text, true);
+    EXPECT_EQ(text, "all");
+    gravity.setDisplayGetter(nullptr);
+
+    g.gravity = Gravity::LeftRight;
+    gravity.getValueText(gc, text, false);
+    EXPECT_EQ(text, "left right");
+    v.setString(jx::ImmutableString("top bottom"));
+    EXPECT_TRUE(gravity.setValueVariant(gc, v));
+    EXPECT_EQ(g.gravity, Gravity::TopBottom);
+    v.setString(jx::ImmutableString("wobble"));
+    EXPECT_TRUE(gravity.setValueVariant(gc, v));
+    EXPECT_EQ(g.gravity, Gravity::TopBottom) << "an unknown word keeps the value";
+    v.setInt(5);
+    EXPECT_FALSE(gravity.setValueVariant(gc, v));
+    EXPECT_TRUE(gravity.hasFlagBits(gc, 4));
+    EXPECT_FALSE(gravity.hasFlagBits(gc, 1));
+    gravity.clearDefaultValue();
+}
+
+TEST(PropertyDetail, DigitsAndLimitsWidenToTheMappedType) {
+    static PropertyDetailT<decltype(&Gadget::setTabSpaces), decltype(&Gadget::getTabSpaces)> tabs(
+        jx::ImmutableString("tab-spaces"), &Gadget::setTabSpaces, &Gadget::getTabSpaces);
+    EXPECT_EQ(tabs.kind(), kPropertyInt);
+    tabs.setDigits(300);
+    EXPECT_EQ(tabs.getLimits().digits, 255);
+    tabs.setDigits(-1);
+    EXPECT_FALSE(tabs.getLimits().digits);
+    tabs.setDigits(2);
+    tabs.setDigits(std::nullopt);
+    EXPECT_FALSE(tabs.getLimits().digits);
+    tabs.limits().min = 1;
+    tabs.limits().dragRange = std::pair<uint8_t, uint8_t>{2, 200};
+    const MappedLimits<int32_t> limits = tabs.getLimits();
+    EXPECT_EQ(limits.min, 1);
+    EXPECT_FALSE(limits.max);
+    EXPECT_EQ(limits.dragRange->second, 200);
+    Gadget g;
+    const PropertyContext c = contextFor(&tabs, &g);
+    tabs.setMappedValue(c, 300);
+    EXPECT_EQ(g.tabSpaces, 44) << "narrowing keeps the low bits";
+
+    EXPECT_FALSE(gravityProperty().getLimits().min);
+    EXPECT_FALSE(gravityProperty().getLimits().digits);
+}
+
+TEST(PropertyDetail, NullPointerGettersAndCompoundsByCopy) {
+    auto set = +[](Gadget*, int32_t) {};
+    static PropertyDetailT<decltype(set), decltype(&Gadget::getOptionalLevel)> optional(
+        jx::ImmutableString("optional-level"), set, &Gadget::getOptionalLevel);
+    Gadget g;
+    const PropertyContext c = contextFor(&optional, &g);
+    EXPECT_FALSE(optional.getValue(c, false));
+    const void* address = &g;
+    EXPECT_FALSE(optional.getValueInto(c, &address, false, true));
+    const int32_t five = 5;
+    g.optionalLevel = &five;
+    EXPECT_EQ(optional.getValue(c, false), 5);
+    EXPECT_TRUE(optional.getValueInto(c, &address, false, true));
+    EXPECT_EQ(address, &five);
+
+    Holder h;
+    auto& span = spanProperty();
+    const PropertyContext sc = contextFor(&span, &h);
+    span.setValue(sc, Span{2, 9});
+    EXPECT_EQ(h.span.high, 9);
+    EXPECT_EQ(span.getValue(sc, false)->low, 2);
+    jx::ImmutableString text("x");
+    span.getValueText(sc, text, false);
+    EXPECT_TRUE(text.empty()) << "compounds have no text of their own";
+    EXPECT_EQ(span.getElementCount(sc), 1);
+    EXPECT_FALSE(span.appendListItem(sc));
+}
+
+namespace {
+// A field of Span reached through the enclosing compound.
+using LowByCopy = PropertyDetailT<int32_t Span::*, int32_t Span::*, Span>;
+using LowByReference = PropertyDetailT<int32_t Span::*, int32_t Span::*, Span&>;
+using LowByConstReference = PropertyDetailT<int32_t Span::*, int32_t Span::*, const Span&>;
+} // namespace
+
+TEST(PropertyDetail, FieldsOfRecordsReadAndWriteThroughTheirParent) {
+    Holder h;
+    h.span = {4, 6};
+    LowByCopy low(jx::ImmutableString("low"), &Span::low);
+    EXPECT_FALSE(low.inPlaceReadable());
+    EXPECT_FALSE(low.inPlaceWritable());
+    LowByConstReference constLow(jx::ImmutableString("low"), &Span::low);
+    EXPECT_TRUE(constLow.inPlaceReadable());
+    EXPECT_FALSE(constLow.inPlaceWritable());
+    LowByReference refLow(jx::ImmutableString("low"), &Span::low);
+    EXPECT_TRUE(refLow.inPlaceWritable());
+
+    PropertyContext top;
+    top.init(&spanProperty(), &h, 1, 0);
+    const PropertyContext field = top.withProperty(&low, 0);
+    EXPECT_EQ(field.parent, &spanProperty());
+    EXPECT_EQ(low.getValue(field, false), 4);
+    low.setValue(field, 11);
+    EXPECT_EQ(h.span.low, 11) << "written back through the parent's setter";
+    EXPECT_EQ(h.span.high, 6);
+
+    Span direct{1, 2};
+    PropertyContext inPlace;
+    inPlace.init(&refLow, &h, 1, 0);
+    inPlace.subValue = &direct;
+    refLow.setValue(inPlace, 30);
+    EXPECT_EQ(direct.low, 30);
+    EXPECT_EQ(refLow.getValue(inPlace, false), 30);
+}
+
+// ---- inflate targets ----
+
+namespace {
+struct Part {
+    int tag = 0;
+};
+struct Composite {
+    int32_t before = 0;
+    Part layout;
+    Part label;
+    Part* content() { return &label; }
+};
+} // namespace
+
+TEST(InflateTargets, ReachTheirPartsAndAnswerTheTemplateName) {
+    static auto layout = makeInflateTarget("layout", &Composite::layout, 1);
+    static auto content = makeInflateTarget("content", &Composite::content, 0);
+    Composite c;
+    EXPECT_EQ(layout.getInnerPart(&c), &c.layout);
+    EXPECT_EQ(content.getInnerPart(&c), &c.label);
+    EXPECT_STREQ(layout.getClassName(), "QVOBJECT_TEMPLATE(InflateTargetT<GetFuncT>)");
+    EXPECT_STREQ(content.getClassName(), "QVOBJECT_TEMPLATE(InflateTargetT<GetFuncT>)");
+    EXPECT_NE(layout.getTypeId(), content.getTypeId());
+    EXPECT_EQ(layout.getTypeDepth(), 2);
+    EXPECT_TRUE(layout.isOfTypeId(InflateTargetBase::staticTypeId()));
+    EXPECT_EQ(InflateTargetBase::kTypeDepth, 1);
+    EXPECT_EQ(layout.name(), "layout");
+    EXPECT_EQ(layout.flag(), 1u);
+}
+
+// ---- build guards ----
+
+TEST(BuildGuards, ReentryOnTheFillingThreadSeesThePartlyFilledTable) {
+    TableFillOnce once;
+    int fills = 0, nested = 0;
+    once.run([&] {
+        ++fills;
+        once.run([&] { ++nested; });
+    });
+    once.run([&] { ++fills; });
+    EXPECT_EQ(fills, 1);
+    EXPECT_EQ(nested, 0);
+    EXPECT_TRUE(once.done());
+
+    ReentryGuard guard;
+    int inner = 0;
+    EXPECT_TRUE(guard.runOnce([&] { EXPECT_FALSE(guard.runOnce([&] { ++inner; })); }));
+    EXPECT_EQ(inner, 0);
+    EXPECT_TRUE(guard.runOnce([] {}));
+}
+
+TEST(BuildGuards, OtherThreadsWaitForTheFillInsteadOfRacingIt) {
+    TableFillOnce once;
+    std::atomic<int> fills{0};
+    std::atomic<bool> filling{false};
+    std::vector<int> table;
+    std::vector<std::thread> threads;
+    std::atomic<int> sawPartial{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([&] {
+            once.run([&] {
+                filling = true;
+                ++fills;
+                for (int i = 0; i < 1000; ++i) table.push_back(i);
+                filling = false;
+            });
+            if (table.size() != 1000) ++sawPartial;
+        });
+    }
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(fills.load(), 1);
+    EXPECT_EQ(sawPartial.load(), 0);
+
+    ReentryGuard guard;
+    int counter = 0;
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; ++t)
+        workers.emplace_back([&] {
+            for (int i = 0; i < 1000; ++i) EXPECT_TRUE(guard.runOnce([&] { ++counter; }));
+        });
+    for (auto& t : workers) t.join();
+    EXPECT_EQ(counter, 4000);
+}
