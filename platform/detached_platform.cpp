@@ -815,7 +815,8 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
         break;
     case kRequestMessageBox: {
         NativeWindow owner = slotHasWindow(index) ? slots_[index].window : 0;
-        auto* e = new detached::MessageBoxClosedEvent(index);
+        // A request without a valid window is answered for window 0.
+        auto* e = new detached::MessageBoxClosedEvent(index < kMaxWindows ? index : 0);
         e->button = layer_->messageBox(owner, record->messageBox);
         events_.pushEvent(e);
         break;
