@@ -221,6 +221,8 @@ public:
     void releasePageBlocks(uint32_t page);
     void releaseIndexBuffer(uint32_t index);
     ViewportFrame& frame() { return *vframe_; }
+    // False once the frame is gone (the renderer is detached last in destroy).
+    bool hasFrame() const { return vframe_ != nullptr; }
     const VertexPage& page(uint32_t index) const { return vframe_->pages[index]; }
     const IndexBuffer& currentIndices() const { return vframe_->indexBuffers[vframe_->currentIndexBuffer]; }
     ReplayState& state() { return vframe_->states[vframe_->stateIndex]; }
