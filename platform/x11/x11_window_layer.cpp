@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/x11/x11_cursor_image.h"
 #include "platform/x11/x11_keys.h"
 
 namespace qv::platform::x11 {
@@ -684,9 +685,47 @@ void X11WindowLayer::setRelativeMode(NativeWindow window, bool on) {
     }
 }
 
+XId X11WindowLayer::createCursorFromMemory(const uint8_t* data, size_t size) {
+    CursorImage image;
+    std::string error;
+    if (!display_ || !readCursorFile(data, size, image, error)) return 0;
+    XcursorImage* xi = XcursorImageCreate(image.width, image.height);
+    if (!xi) return 0;
+    // Made like an icon: the hot spot sits in the middle.
+    xi->xhot = XcursorDim(image.width / 2);
+    xi->yhot = XcursorDim(image.height / 2);
+    std::copy(image.pixels.begin(), image.pixels.end(), xi->pixels);
+    Cursor c = XcursorImageLoadCursor(display_, xi);
+    XcursorImageDestroy(xi);
+    XFlush(display_);
+    return c;
+}
+
+XId X11WindowLayer::loadCursorFromFile(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return 0;
+    std::vector<uint8_t> bytes;
+    uint8_t buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() < (1u << 20))
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    std::fclose(f);
+    return createCursorFromMemory(bytes.data(), bytes.size());
+}
+
+void X11WindowLayer::freeCursor(XId cursor) {
+    if (!display_ || !cursor) return;
+    XFreeCursor(display_, cursor);
+    XFlush(display_);
+}
+
 XId X11WindowLayer::cursorForKind(int32_t kind) {
     if (kind < 0 || kind >= kCursorKinds || kind == 1) kind = 0;
     if (cursors_[kind]) return cursors_[kind];
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    if (embeddedCursorFile(kind, data, size))
+        if (XId c = createCursorFromMemory(data, size)) return cursors_[kind] = c;
     int32_t found = -1;
     std::string name = resolveThemeCursor(
         kind,

@@ -140,8 +140,16 @@ public:
     // Clipboard, monitors, dialogs, drag and drop, input method, gestures.
     X11Services& services() { return services_; }
 
-    // The cursor of a kind after the theme and core-font fallbacks (cached).
+    // The cursor of a kind (cached): its built-in image, else the theme's
+    // cursors along the kind chain, else the core font's.
     XId cursorForKind(int32_t kind);
+    // A cursor from the bytes of a cursor file, hot spot at the image's
+    // centre; 0 when the file cannot be read. The caller frees it
+    // (freeCursor). Any thread.
+    XId createCursorFromMemory(const uint8_t* data, size_t size);
+    // The same from a file path.
+    XId loadCursorFromFile(const std::string& path);
+    void freeCursor(XId cursor);
 
 private:
     using Clock = std::chrono::steady_clock;
