@@ -550,6 +550,7 @@ void DetachedPlatform::handleCreate(uint16_t index, WindowRequest* r) {
 
 void DetachedPlatform::handleDestroy(uint16_t index) {
     postDestroyAndRelease(index, slots_[index].userData);
+    if (slots_[index].window) layer_->awaitSurfaceRelease(slots_[index].window);
     NativeWindow main = getMainWindow();
     NativeWindow window = slots_[index].window;
     NativeWindow active = layer_->activeWindow();

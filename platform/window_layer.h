@@ -127,6 +127,10 @@ public:
     enum PointerDrag : int32_t { kDragNone = 0, kDragResize = 1, kDragMove = 2 };
     virtual void beginPointerDrag(NativeWindow /*window*/, int32_t /*kind*/, int32_t /*offsetX*/,
                                   int32_t /*offsetY*/) {}
+    // Waits until the UI thread no longer draws into the window (its GL
+    // surface is gone); called with no lock held before the window is
+    // destroyed.
+    virtual void awaitSurfaceRelease(NativeWindow /*window*/) {}
 
     // Services. The clipboard, the monitors and the keyboard layout are
     // asked from the UI thread as well: implementations make them safe to
