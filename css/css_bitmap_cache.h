@@ -27,7 +27,15 @@ public:
         *mask = 0;
     }
 
+    // Drops every entry that belongs to an image fragment table (a table
+    // being destroyed); the style engine's cache installs the function.
+    static void forgetOwner(const void* fragmentTable) {
+        if (CSSBitmapCache* cache = instance())
+            if (cache->forgetOwnerFn) cache->forgetOwnerFn(cache, fragmentTable);
+    }
+
     uint32_t uses[kSlots] = {};
+    void (*forgetOwnerFn)(CSSBitmapCache* cache, const void* fragmentTable) = nullptr;
 };
 
 } // namespace qv
