@@ -1,0 +1,174 @@
+#pragma once
+// Images that widgets and style sheets draw, placed either in a region of
+// the texture atlas or in a texture of their own, under a 32-bit image id
+// (low half an atlas region, high half a texture handle, 0xFFFF in the
+// unused half). Fragment tables map a caller's key to a placed image; the
+// process-wide shared store holds one placed copy of each decoded file
+// (path, DPI, box and placement mode) with a reference count, so the same
+// file at the same size is decoded and uploaded once.
+//
+// Everything here runs on the UI thread, through the calling thread's draw
+// context; without one, placements fail and releases skip the GPU side.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/hash_table.h"
+#include "base/ref_count_object.h"
+#include "render/image_buffer.h"
+
+namespace qv {
+
+using ImageId = uint32_t;
+constexpr ImageId kNoImage = 0xFFFFFFFFu;
+inline uint16_t imageIdRegion(ImageId id) {
+    return uint16_t(id & 0xFFFF);
+}
+inline uint16_t imageIdTexture(ImageId id) {
+    return uint16_t(id >> 16);
+}
+
+// Image size: width in the low, height in the high 32 bits.
+inline uint64_t packImageSize(int32_t w, int32_t h) {
+    return ImageBuffer::packSize(w, h);
+}
+inline int32_t imageWidth(uint64_t size) {
+    return int32_t(uint32_t(size));
+}
+inline int32_t imageHeight(uint64_t size) {
+    return int32_t(uint32_t(size >> 32));
+}
+
+// Placement modes: 1 or 5 the atlas, 2 or 6 an own texture, anything else
+// the atlas when the image fits the atlas item limits; 4 forbids
+// compression.
+enum ImagePlacement : uint32_t {
+    kPlaceAutomatic = 0,
+    kPlaceAtlas = 1,
+    kPlaceTexture = 2,
+    kPlaceUncompressed = 4,
+};
+
+// The sampling flags of image textures.
+constexpr uint32_t kImageTextureFlags = 86;
+
+// What placement needs of the image decoders and the compressed-texture
+// encoder; the image library installs them (tests install fakes).
+struct ImageServices {
+    // 0 decoded, 1 cannot open, 2 cannot decode. box: width low, height
+    // high, 0 for the natural size.
+    int32_t (*decodeImageFile)(std::string_view path, uint16_t dpi, ImageBuffer& out, uint64_t box,
+                               bool allowMapped) = nullptr;
+    // BC7 blocks of a w x h image (multiples of 4) to RGBA rows of w x 4.
+    bool (*decodeBc7Blocks)(const void* blocks, int32_t w, int32_t h, uint8_t* out) = nullptr;
+    // RGBA rows to BC7 blocks; the encoded size is rounded up to whole blocks.
+    bool (*encodeBC7)(const void* pixels, int32_t w, int32_t h, int32_t rowStride, uint32_t mode,
+                      std::vector<uint8_t>& blocks, int32_t& encodedW, int32_t& encodedH) = nullptr;
+    // 0 when compressed textures are not used, else the encoder mode.
+    uint32_t (*texcompEnabled)() = nullptr;
+    // Whether the renderer takes a texture format; null: the drawing layer's answer.
+    bool (*rendererSupportsFormat)(uint32_t format) = nullptr;
+};
+ImageServices& imageServices();
+
+// The largest image the atlas takes, from the calling thread's UI
+// configuration (0: no limit on that axis); unchanged without a UI context.
+void atlasItemLimits(uint32_t& maxWidth, uint32_t& maxHeight);
+
+bool isSvgPath(std::string_view path);
+uint32_t makeImageFragmentKey(std::string_view path, uint16_t dpi, int32_t box, uint32_t mode);
+
+bool placeImage(uint64_t size, int32_t rowStride, const void* rgba, uint32_t mode, ImageId& out);
+bool placeDecodedImage(const ImageBuffer& buffer, uint32_t mode, ImageId& out);
+// Frees the atlas region and the texture of an image id.
+void releaseImageValue(ImageId id);
+
+class SharedImageStore {
+public:
+    struct Entry {
+        ImageId imageId;
+        uint64_t size;
+        int32_t refCount;
+    };
+
+    SharedImageStore() = default;
+    SharedImageStore(const SharedImageStore&) = delete;
+    SharedImageStore& operator=(const SharedImageStore&) = delete;
+    // Deletes the entries without releasing their images.
+    ~SharedImageStore() = default;
+
+    // The process's store.
+    static SharedImageStore& process();
+
+    // The entry with one more reference, or null.
+    Entry* acquire(uint32_t sharedKey);
+    // An entry with one reference; false when the table cannot take it.
+    bool addEntry(uint32_t sharedKey, ImageId id, uint64_t size);
+    // One reference less; the last one releases the image and the entry.
+    void release(uint32_t sharedKey);
+    int32_t getRefCount(uint32_t sharedKey) const;
+    uint32_t entryCount() const { return table_.count(); }
+    // Releases every image and deletes every entry (process shutdown).
+    void releaseAllTextures();
+
+private:
+    jx::HashTableAutoDeleteOf<Entry> table_;
+};
+
+class BitmapFragment : public jx::RefCountObjectT<BitmapFragment> {
+public:
+    BitmapFragment(uint64_t size, uint32_t key, uint32_t sharedKey, ImageId id)
+        : size(size), key(key), sharedKey(sharedKey), imageId(id) {}
+
+    // Gives the image back: the shared entry loses a reference, or an own
+    // image is freed.
+    void releaseImage();
+
+    uint64_t size;
+    uint32_t key;
+    uint32_t sharedKey; // 0: the fragment owns its image
+    ImageId imageId;
+};
+
+class ImageFragmentTable {
+public:
+    using MissHook = BitmapFragment* (*)(void* user, uint32_t key);
+    using PixelLoader = bool (*)(void* user, uint32_t key, ImageBuffer& out);
+
+    ImageFragmentTable() = default;
+    ImageFragmentTable(const ImageFragmentTable&) = delete;
+    ImageFragmentTable& operator=(const ImageFragmentTable&) = delete;
+    // Leaves the CSS bitmap cache, then deletes the fragments without
+    // releasing their images (owners call releaseAll first).
+    ~ImageFragmentTable();
+
+    void setMissHook(MissHook hook, void* user) { miss_ = hook, missUser_ = user; }
+    void setPixelLoader(PixelLoader loader, void* user) { loader_ = loader, loaderUser_ = user; }
+
+    BitmapFragment* find(uint32_t key);
+    BitmapFragment* getOrDecodeFile(uint32_t key, std::string_view path, uint16_t dpi, uint32_t mode);
+    BitmapFragment* getOrRender(uint32_t key, std::string_view path, uint16_t dpi, uint32_t mode, int32_t box);
+    BitmapFragment* getOrRerender(uint32_t key, std::string_view path, uint16_t dpi, uint32_t mode, int32_t box);
+    BitmapFragment* getOrAddDecoded(uint32_t key, std::string_view path, uint16_t dpi, uint32_t mode, int32_t box,
+                                    const ImageBuffer& decoded);
+    BitmapFragment* addFromPixels(uint32_t key, uint64_t size, int32_t rowStride, const void* rgba, uint32_t mode);
+    bool acquireOrDecodeShared(uint32_t sharedKey, std::string_view path, uint16_t dpi, uint32_t mode, int32_t box,
+                               ImageId& id, uint64_t& size);
+    BitmapFragment* addFragment(uint32_t key, uint32_t sharedKey, ImageId id, uint64_t size);
+    void remove(BitmapFragment* fragment);
+    void releaseAll();
+    void dropUnshared();
+    bool readPixels(uint32_t key, std::vector<uint32_t>& pixels, uint64_t& size);
+    uint32_t count() const { return table_.count(); }
+
+private:
+    BitmapFragment* lookup(uint32_t key) const { return table_.get(key); }
+
+    jx::HashTableAutoDeleteOf<BitmapFragment> table_;
+    MissHook miss_ = nullptr;
+    void* missUser_ = nullptr;
+    PixelLoader loader_ = nullptr;
+    void* loaderUser_ = nullptr;
+};
+
+} // namespace qv
