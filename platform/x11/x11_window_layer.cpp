@@ -789,6 +789,37 @@ void X11WindowLayer::beginPointerDrag(NativeWindow window, int32_t kind, int32_t
     dragDy_ = offsetY;
 }
 
+void X11WindowLayer::holdSurface(NativeWindow window) {
+    std::lock_guard<std::mutex> lock(surfaceMutex_);
+    ++surfaces_[Window(window)];
+}
+
+void X11WindowLayer::releaseSurface(NativeWindow window) {
+    {
+        std::lock_guard<std::mutex> lock(surfaceMutex_);
+        auto it = surfaces_.find(Window(window));
+        if (it == surfaces_.end()) return;
+        if (--it->second <= 0) surfaces_.erase(it);
+    }
+    surfaceReleased_.notify_all();
+}
+
+bool X11WindowLayer::surfaceHeld(NativeWindow window) {
+    std::lock_guard<std::mutex> lock(surfaceMutex_);
+    return surfaces_.count(Window(window)) != 0;
+}
+
+void X11WindowLayer::awaitSurfaceRelease(NativeWindow window) {
+    std::unique_lock<std::mutex> lock(surfaceMutex_);
+    // The UI thread never waits on this one, so the release comes unless
+    // the UI has stopped; then the window goes after all.
+    if (!surfaceReleased_.wait_for(lock, std::chrono::seconds(5),
+                                   [&] { return surfaces_.count(Window(window)) == 0; })) {
+        std::fprintf(stderr, "X window 0x%lx destroyed while its surface was still held\n", Window(window));
+        surfaces_.erase(Window(window));
+    }
+}
+
 void X11WindowLayer::endDrag() {
     dragKind_ = kDragNone;
     dragWindow_ = 0;

@@ -4,6 +4,7 @@
 // nearest timer, native windows with EWMH hints, and the translation of X
 // input into platform events.
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <map>
 #include <mutex>
@@ -118,6 +119,14 @@ public:
     bool pointerPosition(NativeWindow window, int32_t& x, int32_t& y) override;
     void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) override;
     void beginPointerDrag(NativeWindow window, int32_t kind, int32_t offsetX, int32_t offsetY) override;
+    // Release tokens of GL surfaces (UI thread): hold one before making a
+    // surface for the window, release it once the surface is destroyed.
+    // The window is destroyed only after the release, or after a few
+    // seconds without one (with a line on standard error).
+    void holdSurface(NativeWindow window);
+    void releaseSurface(NativeWindow window);
+    bool surfaceHeld(NativeWindow window);
+    void awaitSurfaceRelease(NativeWindow window) override;
     // The running pointer drag: kDragNone, kDragResize, kDragMove, or a
     // frame drag (kDragFrame + the FrameHit of the band).
     static constexpr int32_t kDragFrame = 2;
@@ -206,6 +215,9 @@ private:
     int32_t dragDx_ = 0, dragDy_ = 0;
     int32_t dragRootX_ = 0, dragRootY_ = 0;
     int32_t dragX_ = 0, dragY_ = 0, dragW_ = 0, dragH_ = 0; // placement when a frame drag began
+    std::mutex surfaceMutex_;
+    std::condition_variable surfaceReleased_;
+    std::map<XId, int32_t> surfaces_; // tokens held per window
     X11Services services_;
 };
 

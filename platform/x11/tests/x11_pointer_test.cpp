@@ -1,6 +1,7 @@
 // Pointer drags, custom frames, smooth-scroll valuators, hosted children's
 // keys and the visibility poll of the X layer.
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <thread>
@@ -377,6 +378,25 @@ TEST(X11HostedRun, VisibilityPollFollowsTheHost) {
     ASSERT_NE(platform.start(host.window(), 0, nullptr, 200, 100, nullptr), 0u);
     EXPECT_EQ(platform.runMessageLoop(), 4);
     EXPECT_EQ(probe.visibility, (std::vector<int>{0, 1}));
+}
+
+TEST_F(X11PointerTest, DestructionWaitsForTheSurfaceRelease) {
+    NativeWindow w = openWindow(7, 100, 80);
+    // Without a token there is nothing to wait for.
+    layer_.awaitSurfaceRelease(w);
+    layer_.holdSurface(w);
+    EXPECT_TRUE(layer_.surfaceHeld(w));
+    std::atomic<bool> released{false};
+    std::thread ui([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        released = true;
+        layer_.releaseSurface(w);
+    });
+    layer_.awaitSurfaceRelease(w);
+    EXPECT_TRUE(released.load());
+    EXPECT_FALSE(layer_.surfaceHeld(w));
+    ui.join();
+    layer_.destroyWindow(w);
 }
 
 } // namespace
