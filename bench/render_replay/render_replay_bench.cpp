@@ -1,8 +1,9 @@
 // Replays an instrument panel's draw list into vertex pages and batches
 // once per iteration, as a viewport frame does: 48 knob widgets (rounded
 // plates with gradients, arc strokes, a rotated atlas sprite, tick marks as
-// rectangles), a nine-slice frame from a texture and a background. The
-// renderer side only counts what it receives and gives the pages back.
+// rectangles), a nine-slice frame from a texture and a background, and
+// optionally a label of 8 glyphs under each knob. The renderer side only
+// counts what it receives and gives the pages back.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "render/draw_context.h"
 #include "render/draw_list.h"
+#include "text/font.h"
 
 namespace {
 
@@ -19,8 +21,22 @@ struct Counts {
     uint64_t batches = 0, vertices = 0, indices = 0;
 };
 
+// Glyphs as a font back end would hand them over: opaque 7 x 10 boxes.
+struct BoxFont : Font {
+    BoxFont() : Font(nullptr, 11) { glyphCache().resize(128); }
+    bool rasterizeGlyph(uint16_t, GlyphCacheEntry& e, GlyphBitmap& bitmap) override {
+        e.widthWord = 7;
+        e.heightWord = 10 | GlyphCacheEntry::kRasterised;
+        e.offsetY = -10;
+        bitmap.pixels.assign(7 * 10 * 4, 0xFF);
+        bitmap.rowStride = 7 * 4;
+        bitmap.format = kAtlasRGBA;
+        return true;
+    }
+};
+
 struct Panel {
-    explicit Panel(bool cached) {
+    explicit Panel(bool cached, bool labels = false) : labels(labels) {
         const DrawContextConfig config = DrawContextConfig::processDefaults();
         context = DrawContext::create(nullptr, &config);
         DrawContext::setCurrent(context);
@@ -79,6 +95,11 @@ struct Panel {
             list.rotate(float(w) * 0.1f);
             list.drawImage(imageRefForRegion(region), -16, -16, 32, 32, 0xFFFFFFFF, 0);
             list.restore();
+            if (labels) {
+                GlyphRecord glyphs[8];
+                for (int g = 0; g < 8; ++g) glyphs[g] = {float(g) * 8, uint16_t('A' + (w + g) % 26), 0};
+                list.drawGlyphs(18, 104, &font, glyphs, 8, 0xFFE0E0E0);
+            }
             list.restore();
         }
         list.drawImageNineSlice(imageRefForTexture(texture), 0, 440, 1200, 60, 8, 8, 8, 8, 0xFFFFFFFF, 0);
@@ -91,6 +112,8 @@ struct Panel {
         context->nextFrame();
     }
 
+    bool labels;
+    BoxFont font;
     DrawContext* context;
     DrawList list;
     Counts counts;
@@ -100,7 +123,7 @@ struct Panel {
 };
 
 void BM_ReplayPanel(benchmark::State& state) {
-    Panel panel(state.range(0) != 0);
+    Panel panel(state.range(0) != 0, state.range(1) != 0);
     panel.frame(); // pools reach their steady size
     panel.counts = Counts{};
     uint64_t frames = 0;
@@ -113,7 +136,13 @@ void BM_ReplayPanel(benchmark::State& state) {
     state.counters["indices_per_frame"] = double(panel.counts.indices) / double(frames);
     state.counters["rebuilds"] = panel.context->counter(kStatRebuilds);
 }
-BENCHMARK(BM_ReplayPanel)->ArgName("cached")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReplayPanel)
+    ->ArgNames({"cached", "labels"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMicrosecond);
 
 } // namespace
 
