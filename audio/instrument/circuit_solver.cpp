@@ -544,6 +544,17 @@ Topology NetlistBuilder::build() const {
         t.testOverrides.push_back({u, slot(minus)});
         t.overridden[u] = 1;
     }
+    t.testMask.assign(t.unknowns, ~std::uint64_t{0});
+    for (int u = 0; u < t.unknowns; ++u)
+        if (t.overridden[u]) t.testMask[u] = 0;
+    for (int j = 0; j < static_cast<int>(t.junctions.size()); ++j) {
+        const auto& jn = t.junctions[j];
+        if (jn.unknown >= 0) t.junctionSteps.push_back({jn.unknown, jn.a, jn.b, j});
+    }
+    for (int k = 0; k < static_cast<int>(t.capacitors.size()); ++k) {
+        const auto& c = t.capacitors[k];
+        if (c.branch >= 0) t.branchSteps.push_back({c.branch, c.a, c.b, k});
+    }
     return t;
 }
 

@@ -149,6 +149,16 @@ struct Topology {
     std::vector<Bjt> bjts;
     std::vector<TestOverride> testOverrides;
     std::vector<std::int8_t> overridden;  // per unknown: 1 when in testOverrides
+    // Per unknown: all bits set when the plain step test counts it, 0 when
+    // an override measures it instead (a lane mask for the vector loops).
+    std::vector<std::uint64_t> testMask;
+    // Unknowns whose Newton step follows from the node steps: junction and
+    // branch unknowns, d[unknown] = d[a] - d[b] - definition residual[def].
+    struct DefinedStep {
+        int unknown, a, b, def;
+    };
+    std::vector<DefinedStep> junctionSteps;  // def indexes the junction residuals
+    std::vector<DefinedStep> branchSteps;    // def indexes the capacitor residuals
 
     std::vector<std::string> nodeNames;   // by node index
     std::vector<std::string> fixedNames;  // by fixed index

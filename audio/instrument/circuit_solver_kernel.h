@@ -108,6 +108,71 @@ inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double*
 
 inline double kernelAbs(double v) { return __builtin_fabs(v); }
 
+// Residual rows r[0..count): bit 0 when some |r| is not below 1e-11, bit 1
+// when some |r| is not below 1e300 (a NaN sets both).
+inline int kernelScanRows(const double* r, int count) {
+    int notSmall = 0, huge = 0;
+    int i = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+    const __m256d small = _mm256_set1_pd(1e-11), big = _mm256_set1_pd(1e300);
+    __m256d ns = _mm256_setzero_pd(), hg = _mm256_setzero_pd();
+    for (; i + 4 <= count; i += 4) {
+        const __m256d a = _mm256_and_pd(_mm256_loadu_pd(r + i), absMask);
+        ns = _mm256_or_pd(ns, _mm256_cmp_pd(a, small, _CMP_NLT_UQ));
+        hg = _mm256_or_pd(hg, _mm256_cmp_pd(a, big, _CMP_NLT_UQ));
+    }
+    notSmall = _mm256_movemask_pd(ns) != 0;
+    huge = _mm256_movemask_pd(hg) != 0;
+#endif
+    for (; i < count; ++i) {
+        const double a = kernelAbs(r[i]);
+        notSmall |= !(a < 1e-11);
+        huge |= !(a < 1e300);
+    }
+    return notSmall | (huge << 1);
+}
+
+// The plain step tests over all unknowns, on x before the update: bit 0 when
+// the tight test fails for a counted unknown, bit 1 when the loose test
+// does, bit 2 when some x + d leaves the divergence limit.
+inline int kernelStepTests(const double* x, const double* d, const std::uint64_t* mask, int nu) {
+    int tightFail = 0, looseFail = 0, unbounded = 0;
+    int k = 0;
+#if defined(__AVX2__) && defined(__FMA__)
+    const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
+    const __m256d rt = _mm256_set1_pd(1e-5), at = _mm256_set1_pd(1e-9);
+    const __m256d rl = _mm256_set1_pd(5e-4), al = _mm256_set1_pd(5e-5);
+    const __m256d lim = _mm256_set1_pd(ostrel::circuit::kDivergenceLimit);
+    __m256d tf = _mm256_setzero_pd(), lf = _mm256_setzero_pd(), ub = _mm256_setzero_pd();
+    for (; k + 4 <= nu; k += 4) {
+        const __m256d xv = _mm256_loadu_pd(x + k);
+        const __m256d dv = _mm256_loadu_pd(d + k);
+        const __m256d counted = _mm256_castsi256_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + k)));
+        const __m256d a = _mm256_and_pd(dv, absMask);
+        const __m256d xa = _mm256_and_pd(xv, absMask);
+        // Separate multiply and add, as the scalar loop rounds them.
+        const __m256d tightBound = _mm256_add_pd(_mm256_mul_pd(rt, xa), at);
+        const __m256d looseBound = _mm256_add_pd(_mm256_mul_pd(rl, xa), al);
+        tf = _mm256_or_pd(tf, _mm256_and_pd(counted, _mm256_cmp_pd(a, tightBound, _CMP_NLT_UQ)));
+        lf = _mm256_or_pd(lf, _mm256_and_pd(counted, _mm256_cmp_pd(a, looseBound, _CMP_NLT_UQ)));
+        ub = _mm256_or_pd(ub, _mm256_cmp_pd(_mm256_and_pd(_mm256_add_pd(xv, dv), absMask), lim, _CMP_NLT_UQ));
+    }
+    tightFail = _mm256_movemask_pd(tf) != 0;
+    looseFail = _mm256_movemask_pd(lf) != 0;
+    unbounded = _mm256_movemask_pd(ub) != 0;
+#endif
+    for (; k < nu; ++k) {
+        const double a = kernelAbs(d[k]);
+        const double xa = kernelAbs(x[k]);
+        const int counted = mask[k] != 0;
+        unbounded |= !(kernelAbs(x[k] + d[k]) < ostrel::circuit::kDivergenceLimit);
+        tightFail |= counted & !(a < 1e-5 * xa + 1e-9);
+        looseFail |= counted & !(a < 5e-4 * xa + 5e-5);
+    }
+    return tightFail | (looseFail << 1) | (unbounded << 2);
+}
+
 enum ResidualClass { kResidualSmall, kResidualLarge, kResidualBad };
 
 // Element evaluations, shared by the table-driven evaluation and the
@@ -255,19 +320,11 @@ inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale) {
     auto& w = en.scratch;
     if (!generatedEvaluate(t.generatedLu, en, gcScale)) kernelEvaluateTables(en, gcScale);
     // Classify the rows: all below the residual tolerance, or any
-    // non-finite (or absurdly large), in branch-free loops.
-    int notSmall = 0, huge = 0;
-    auto scan = [&](const double* r, int count) {
-        for (int i = 0; i < count; ++i) {
-            const double a = kernelAbs(r[i]);
-            notSmall |= !(a < 1e-11);
-            huge |= !(a < 1e300);
-        }
-    };
-    scan(w.f.data(), t.nodes);
-    scan(w.jdef.data(), static_cast<int>(t.junctions.size()));
-    scan(w.brdef.data(), static_cast<int>(t.capacitors.size()));
-    return huge ? kResidualBad : notSmall ? kResidualLarge : kResidualSmall;
+    // non-finite (or absurdly large).
+    const int flags = kernelScanRows(w.f.data(), t.nodes) |
+                      kernelScanRows(w.jdef.data(), static_cast<int>(t.junctions.size())) |
+                      kernelScanRows(w.brdef.data(), static_cast<int>(t.capacitors.size()));
+    return (flags & 2) ? kResidualBad : (flags & 1) ? kResidualLarge : kResidualSmall;
 }
 
 inline void kernelBuildStatic(ostrel::circuit::CircuitEngine& en, double gcScale) {
@@ -391,17 +448,12 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
         d[i] = rhs[i];
         bad |= !(kernelAbs(rhs[i]) < 1e300);
     }
-    const int nj = static_cast<int>(t.junctions.size());
-    for (int j = 0; j < nj; ++j) {
-        const auto& jn = t.junctions[j];
-        if (jn.unknown >= 0) d[jn.unknown] = rhs[jn.a] - rhs[jn.b] - w.jdef[j];
-    }
-    for (int k = 0; k < nc; ++k) {
-        const auto& c = t.capacitors[k];
-        if (c.branch >= 0) {
-            d[c.branch] = rhs[c.a] - rhs[c.b] - w.brdef[k];
-            bad |= !(kernelAbs(d[c.branch]) < 1e300);
-        }
+    const double* jdef = w.jdef.data();
+    for (const auto& st : t.junctionSteps) d[st.unknown] = rhs[st.a] - rhs[st.b] - jdef[st.def];
+    const double* brdef = w.brdef.data();
+    for (const auto& st : t.branchSteps) {
+        d[st.unknown] = rhs[st.a] - rhs[st.b] - brdef[st.def];
+        bad |= !(kernelAbs(d[st.unknown]) < 1e300);
     }
     return !bad;  // false for NaN or an exploded step
 }
@@ -411,7 +463,7 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
     const int nu = t.unknowns;
     double* x = en.x.data();
     const double* d = en.scratch.d.data();
-    const std::int8_t* over = t.overridden.data();
+    const std::uint64_t* mask = t.testMask.data();
     for (int l = 0; l < 100; ++l) {
         ++iterations;
         const int rows = kernelEvaluate(en, gcScale);
@@ -422,15 +474,9 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
         // the step tests are relative, so an iterate that has run off to
         // kilovolts would pass them without being a solution. No voltage of
         // these circuits comes near the limit in operation.
-        int tightFail = 0, looseFail = 0, unbounded = 0;
-        for (int k = 0; k < nu; ++k) {
-            const double a = kernelAbs(d[k]);
-            const double xa = kernelAbs(x[k]);
-            const int counted = !over[k];
-            unbounded |= !(kernelAbs(x[k] + d[k]) < ostrel::circuit::kDivergenceLimit);
-            tightFail |= counted & !(a < 1e-5 * xa + 1e-9);
-            looseFail |= counted & !(a < 5e-4 * xa + 5e-5);
-        }
+        const int tests = kernelStepTests(x, d, mask, nu);
+        int tightFail = tests & 1, looseFail = (tests >> 1) & 1;
+        const int unbounded = (tests >> 2) & 1;
         for (const auto& o : t.testOverrides) {
             // The slot subtracted is a node (its step is d of that node) or a
             // fixed voltage (no step).
