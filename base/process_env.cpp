@@ -33,17 +33,18 @@ uint32_t threadMarkerWord() {
 }
 
 void TooltipStore::set(const void* widget, const jx::ImmutableString& text) {
-    uint64_t key = reinterpret_cast<uintptr_t>(widget);
-    auto it = index_.find(key);
+    const uint64_t key = reinterpret_cast<uintptr_t>(widget);
+    const int64_t slot = index_.findSlot(key);
     if (text.empty()) {
-        if (it == index_.end()) return;
-        texts_[it->second].clear();
-        free_.push_back(it->second);
-        index_.erase(it);
+        if (slot < 0) return;
+        const uint16_t h = index_.valueAt(uint64_t(slot));
+        texts_[h].clear();
+        free_.push_back(h);
+        index_.remove(uint64_t(slot));
         return;
     }
-    if (it != index_.end()) {
-        texts_[it->second] = text;
+    if (slot >= 0) {
+        texts_[index_.valueAt(uint64_t(slot))] = text;
         return;
     }
     uint16_t handle;
@@ -55,8 +56,11 @@ void TooltipStore::set(const void* widget, const jx::ImmutableString& text) {
         handle = uint16_t(texts_.size());
         texts_.emplace_back();
     }
+    if (!index_.insert(key, handle)) {
+        free_.push_back(handle);
+        return;
+    }
     texts_[handle] = text;
-    index_.emplace(key, handle);
 }
 
 jx::ImmutableString TooltipStore::get(const void* widget) const {
@@ -65,8 +69,7 @@ jx::ImmutableString TooltipStore::get(const void* widget) const {
 }
 
 uint16_t TooltipStore::handleOf(const void* widget) const {
-    auto it = index_.find(reinterpret_cast<uintptr_t>(widget));
-    return it == index_.end() ? kNone : it->second;
+    return index_.findValue(reinterpret_cast<uintptr_t>(widget));
 }
 
 void TooltipStore::clear() {

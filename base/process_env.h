@@ -21,6 +21,7 @@
 
 #include "base/font_registry.h"
 #include "base/logger.h"
+#include "base/open_hash_table.h"
 #include "base/string_table.h"
 #include "base/thread_pool.h"
 #include "base/virtual_file_system.h"
@@ -65,13 +66,14 @@ public:
     // The widget's text; empty when it has none.
     jx::ImmutableString get(const void* widget) const;
     uint16_t handleOf(const void* widget) const;
-    size_t count() const { return index_.size(); }
+    size_t count() const { return size_t(index_.count()); }
+    const jx::OpenHashTableT<uint16_t>& index() const { return index_; }
     void clear();
 
 private:
     std::vector<jx::ImmutableString> texts_;
     std::vector<uint16_t> free_;
-    std::unordered_map<uint64_t, uint16_t> index_;
+    jx::OpenHashTableT<uint16_t> index_{256};
 };
 
 struct RenderStats {

@@ -36,7 +36,7 @@ jx::Logger& threadLogger() {
 jx::LogSinkMemory& debugLogSink() {
     return tCurrent->debugLogSink();
 }
-ViewportManager& viewportManager() {
+FrameViewportTable& viewportManager() {
     return tCurrent->viewports();
 }
 PointerState& pointerState() {
@@ -51,7 +51,7 @@ double animationTime() {
 double animationDeltaTime() {
     return tCurrent->animationDeltaTime();
 }
-Viewport* activeViewport() {
+FrameViewport* activeViewport() {
     return tCurrent->viewports().getActiveViewport();
 }
 FrameWidget* activeViewportRoot() {
@@ -60,8 +60,8 @@ FrameWidget* activeViewportRoot() {
 
 namespace {
 int32_t contextDpi() {
-    Viewport* v = tCurrent ? tCurrent->viewports().getActiveViewport() : nullptr;
-    return v ? Viewport::effectiveDpi(*v) : 96;
+    FrameViewport* v = tCurrent ? tCurrent->viewports().getActiveViewport() : nullptr;
+    return v ? FrameViewport::effectiveDpi(*v) : 96;
 }
 } // namespace
 
@@ -117,7 +117,7 @@ UIContext* createUIContext(ProcessEnv* env, uint16_t slotId, uint64_t backendDat
         c->styleContext_->addRef();
     }
     c->viewports_.initialize();
-    if (Viewport* v = c->viewports_.allocateViewport()) {
+    if (FrameViewport* v = c->viewports_.allocateViewport()) {
         v->width = v->platformWidth = 1200;
         v->height = v->platformHeight = 680;
         v->flags = 0;
@@ -162,8 +162,8 @@ void UIContext::attach() {
     for (int i = 0; i < 4; ++i) hosts_[i] = hostInterfaceSlots()[i];
     logger_.addSink(&debugOutSink_, false);
     logger_.setLevel(jx::kLogInfo);
-    Viewport* active = viewports_.getActiveViewport();
-    uiScale_ = active ? float(Viewport::effectiveDpi(*active)) * (1.0f / 96.0f) : 1.0f;
+    FrameViewport* active = viewports_.getActiveViewport();
+    uiScale_ = active ? float(FrameViewport::effectiveDpi(*active)) * (1.0f / 96.0f) : 1.0f;
     if (active) {
         if (active->root) active->root->setRect(active->clientRect());
         active->dirty = true;
@@ -195,7 +195,7 @@ uint32_t platformFeatures(ProcessEnv* env) {
 bool UIContext::showFileDialog(const HostFileDialogRequest& request) {
     HostInterface* h = host();
     if (!(platformFeatures(env_) & PlatformDescription::kFileDialogs) || !h) return false;
-    Viewport* v = request.requester ? viewports_.getViewportOfWidget(request.requester) : nullptr;
+    FrameViewport* v = request.requester ? viewports_.getViewportOfWidget(request.requester) : nullptr;
     if (!v) v = viewports_.getActiveViewport();
     pendingDialog_ = request;
     // Without windows there is nothing for the window closer to close on refusal.
@@ -214,7 +214,7 @@ void UIContext::showInOwnViewport(const void* requestData, FrameWidget* widget, 
         if (request) request(0, 0, 0);
         return;
     }
-    Viewport* v = widget ? viewports_.getViewportOfWidget(widget) : nullptr;
+    FrameViewport* v = widget ? viewports_.getViewportOfWidget(widget) : nullptr;
     if (!v) v = viewports_.getActiveViewport();
     pendingViewport_ = std::move(request);
     if (!h->openOwnViewport(v, requestData)) {
@@ -276,7 +276,7 @@ bool UIContext::setAllStyleContextsFlag(uint32_t value) {
 }
 
 void UIContext::invalidateAllViewports() {
-    viewports_.forEach([](Viewport& v) { v.dirty = true; });
+    viewports_.forEach([](FrameViewport& v) { v.dirty = true; });
     repaintAll_ = true;
 }
 
@@ -285,7 +285,7 @@ void UIContext::requestViewportClose(uint16_t viewportId) {
     handleViewportCloseRequest(viewports_.getViewportById(viewportId));
 }
 
-void UIContext::handleViewportCloseRequest(Viewport* viewport) {
+void UIContext::handleViewportCloseRequest(FrameViewport* viewport) {
     if (!viewport) return;
     if (viewport->id == viewports_.activeId() && application_) {
         uint8_t veto = 0;

@@ -18,7 +18,8 @@
 #include "platform/host_interface.h"
 #include "ui/core/base_application.h"
 #include "ui/core/core.h"
-#include "ui/core/viewport_manager.h"
+#include "ui/core/frame_viewports.h"
+#include "ui/core/pointer_state.h"
 #include "ui/widgets/context_managers.h"
 
 namespace qv {
@@ -72,9 +73,6 @@ private:
     uint16_t live_ = 0;
 };
 
-struct PointerState {
-    float x = 0, y = 0;
-};
 
 class UIContext {
 public:
@@ -110,7 +108,7 @@ public:
     void advanceTime(uint32_t processFrame);
     void update(uint32_t processFrame, bool forceScale);
     void updateDpiScales(uint32_t processFrame, bool force);
-    void findPointerTarget(CursorRecord& cursor, Viewport*& viewport);
+    void findPointerTarget(CursorRecord& cursor, FrameViewport*& viewport);
 
     // Members.
     ProcessEnv* environment() const { return env_; }
@@ -118,7 +116,7 @@ public:
     AnimationManager& animations() { return animations_; }
     WidgetAnimationManager& widgetAnimations() { return widgetAnimations_; }
     UIConfig& config() { return config_; }
-    ViewportManager& viewports() { return viewports_; }
+    FrameViewportTable& viewports() { return viewports_; }
     LayerTable& layers() { return layers_; }
     TooltipManager& tooltips() { return tooltips_; }
     KineticScrollPool& kineticScrollers() { return kinetic_; }
@@ -150,12 +148,12 @@ public:
 
     // Set by the input core while it dispatches pointer events.
     bool pointerEventHandled = false;
-    uint16_t pointerViewport = Viewport::kNone;
+    uint16_t pointerViewport = FrameViewport::kNone;
 
     // Callback lists, called in registration order.
     jx::SlotList<uint16_t, uint16_t> activeViewportChanged;
     jx::SlotList<> perFrame;
-    jx::SlotList<uint16_t, Viewport*> afterPaint;
+    jx::SlotList<uint16_t, FrameViewport*> afterPaint;
     jx::SlotList<UIContext*> contextDestroyed;
 
     // Gamepad repeats: key codes 95..109.
@@ -176,7 +174,7 @@ public:
     void requestQuit() { quitRequested_ = true; }
     bool quitRequested() const { return quitRequested_; }
     void requestViewportClose(uint16_t viewportId);
-    void handleViewportCloseRequest(Viewport* viewport);
+    void handleViewportCloseRequest(FrameViewport* viewport);
     int32_t requestedRepaintFrames() const { return requestedRepaintFrames_; }
     void raiseRepaintFrames(int32_t frames) {
         if (frames > requestedRepaintFrames_) requestedRepaintFrames_ = frames;
@@ -214,7 +212,7 @@ private:
     void syncStyleScale();
     void layoutViewports();
     void paintViewports();
-    void paintViewport(Viewport& v);
+    void paintViewport(FrameViewport& v);
     void computeWakeTime();
     int32_t textRenderModeForSize(int32_t size) const;
 
@@ -225,7 +223,7 @@ private:
     AnimationManager animations_{&animationTime_};
     WidgetAnimationManager widgetAnimations_;
     UIConfig config_;
-    ViewportManager viewports_;
+    FrameViewportTable viewports_;
     GamepadRepeat repeats_[kGamepadButtons];
     uint16_t repeatHead_ = kNoEntry;
     std::vector<QueuedKey> queuedKeys_;
@@ -274,7 +272,7 @@ void setCurrentUIContext(UIContext* context);
 UIConfig& uiConfig();
 jx::Logger& logger();
 jx::LogSinkMemory& debugLogSink();
-ViewportManager& viewportManager();
+FrameViewportTable& viewportManager();
 PointerState& pointerState();
 // The current context's logger, or the process logger (which writes
 // nothing) when the thread has no context.
@@ -282,7 +280,7 @@ jx::Logger& threadLogger();
 uint64_t frameNumber();
 double animationTime();
 double animationDeltaTime();
-Viewport* activeViewport();
+FrameViewport* activeViewport();
 FrameWidget* activeViewportRoot();
 int32_t scaleByDpi(int axis, int16_t value);
 int32_t scaleByDpiUniform(int16_t value);

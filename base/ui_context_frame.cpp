@@ -31,7 +31,7 @@ void UIContext::advanceTime(uint32_t /*processFrame*/) {
 
 void UIContext::syncViewports() {
     std::vector<uint16_t> closing;
-    viewports_.forEach([&](Viewport& v) {
+    viewports_.forEach([&](FrameViewport& v) {
         if (v.closing) {
             closing.push_back(v.id);
             return;
@@ -60,7 +60,7 @@ void UIContext::fireGamepadRepeats() {
 void UIContext::updateDpiScales(uint32_t /*processFrame*/, bool force) {
     float largest = 0.0f;
     viewports_.forEach(
-        [&](Viewport& v) { largest = std::max(largest, float(Viewport::effectiveDpi(v)) * (1.0f / 96.0f)); });
+        [&](FrameViewport& v) { largest = std::max(largest, float(FrameViewport::effectiveDpi(v)) * (1.0f / 96.0f)); });
     largestScale_ = largest;
     float d = largest;
     if (env_) {
@@ -74,8 +74,8 @@ void UIContext::updateDpiScales(uint32_t /*processFrame*/, bool force) {
             }
         }
     }
-    viewports_.forEach([&](Viewport& v) {
-        if (v.root) v.root->setScale(float(Viewport::effectiveDpi(v)) * (1.0f / 96.0f), force);
+    viewports_.forEach([&](FrameViewport& v) {
+        if (v.root) v.root->setScale(float(FrameViewport::effectiveDpi(v)) * (1.0f / 96.0f), force);
     });
 }
 
@@ -97,7 +97,7 @@ void UIContext::syncStyleScale() {
 
 void UIContext::layoutViewports() {
     perFrame.emit();
-    Viewport* active = viewports_.getActiveViewport();
+    FrameViewport* active = viewports_.getActiveViewport();
     if (config_.showRenderStats && !renderStats_ && active && active->root) {
         renderStats_ = new RenderStatsWindow();
         renderStats_->parent = active->root;
@@ -108,7 +108,7 @@ void UIContext::layoutViewports() {
         renderStats_ = nullptr;
     }
     layoutAnimating_ = false;
-    viewports_.forEach([&](Viewport& v) {
+    viewports_.forEach([&](FrameViewport& v) {
         if (!v.root || !v.visible) return;
         v.root->layoutWindowTree();
         if (v.root->flags & FrameWidget::kRepaintBits) v.dirty = true;
@@ -155,28 +155,28 @@ void UIContext::update(uint32_t processFrame, bool forceScale) {
     // Resolve styles: the active root first.
     FrameWidget* activeRoot = viewports_.getActiveRoot();
     if (activeRoot) activeRoot->resolveStyle();
-    viewports_.forEach([&](Viewport& v) {
+    viewports_.forEach([&](FrameViewport& v) {
         if (v.root && v.root != activeRoot) v.root->resolveStyle();
     });
     layoutViewports();
     // Re-hover under a still pointer.
     if (!pointerEventHandled && !captured && !(env_ && env_->core().pointerLockViewport))
-        if (Viewport* v = viewports_.getViewportById(pointerViewport))
+        if (FrameViewport* v = viewports_.getViewportById(pointerViewport))
             if (v->root) setHoveredWidget(v->root->getWidgetAt(pointer_.x, pointer_.y, 1), 1);
     paintViewports();
     if (env_) {
         CursorRecord cursor;
-        Viewport* viewport = nullptr;
+        FrameViewport* viewport = nullptr;
         findPointerTarget(cursor, viewport);
         env_->core().cursor = cursor;
-        env_->core().cursorViewport = viewport;
+        env_->core().frameCursorViewport = viewport;
     }
     computeWakeTime();
     pointerEventHandled = false;
     inUpdate_ = false;
 }
 
-void UIContext::findPointerTarget(CursorRecord& cursor, Viewport*& viewport) {
+void UIContext::findPointerTarget(CursorRecord& cursor, FrameViewport*& viewport) {
     FrameWidget* start = captured ? captured : hovered;
     for (FrameWidget* w = start; w; w = w->parent) {
         if (w->flags & (FrameWidget::kNoPointer | FrameWidget::kDisabledTree)) continue;
@@ -200,7 +200,7 @@ void UIContext::paintViewports() {
     painted_ = false;
     bool force = (env_ && env_->core().continuousRepaint) || requestedRepaintFrames_ > 0;
     bool frameNeeded = false;
-    viewports_.forEach([&](Viewport& v) {
+    viewports_.forEach([&](FrameViewport& v) {
         if (!v.root || !v.visible || v.width <= 0 || v.height <= 0) return;
         bool needs = force || v.dirty || v.layer == LayerTable::kNone || !layers_.isValid(v.layer) ||
                      v.root->anyWindowNeedsRepaint();
@@ -215,7 +215,7 @@ void UIContext::paintViewports() {
     });
     if (!frameNeeded) return;
     ++frameNumber_;
-    viewports_.forEach([&](Viewport& v) {
+    viewports_.forEach([&](FrameViewport& v) {
         if ((v.dirty || v.settledFrames < repaintFrames) && v.root && v.visible && v.width > 0 &&
             v.height > 0) {
             paintViewport(v);
@@ -227,11 +227,11 @@ void UIContext::paintViewports() {
     });
 }
 
-void UIContext::paintViewport(Viewport& v) {
+void UIContext::paintViewport(FrameViewport& v) {
     if (!layers_.isLive(v.layer)) v.layer = layers_.allocate();
     layers_.clearList(v.layer);
     layers_.stamp(v.layer, frameNumber_);
-    uint16_t dpi = Viewport::effectiveDpi(v);
+    uint16_t dpi = FrameViewport::effectiveDpi(v);
     lastPaint_.background = styleContext_ ? styleContext_->theme.background : kDefaultBackground;
     lastPaint_.noCache = !config_.cacheDrawLists;
     lastPaint_.textRenderMode = qv::textRenderModeForSize(dpi);
@@ -259,7 +259,7 @@ void UIContext::computeWakeTime() {
     Core& core = env_->core();
     int32_t& timeout = core.wakeTimeout;
     bool anyVisible = false;
-    viewports_.forEach([&](Viewport& v) { anyVisible = anyVisible || v.visible; });
+    viewports_.forEach([&](FrameViewport& v) { anyVisible = anyVisible || v.visible; });
     if (anyVisible && (core.continuousRepaint || settledMin_ < core.repaintFrames || repaintAll_ ||
                        layoutAnimating_ || animations_.hasRunning() || kinetic_.isAnyActive())) {
         timeout = 0;

@@ -8,7 +8,7 @@
 
 namespace qv {
 
-struct Viewport;
+struct FrameViewport;
 
 class RenderStatsWindow : public FrameWidget {
 public:
@@ -16,7 +16,7 @@ public:
     bool closed = false;
 };
 
-inline void paintFrameCounterOverlay(uint16_t /*layer*/, Viewport& /*viewport*/, int32_t /*position*/,
+inline void paintFrameCounterOverlay(uint16_t /*layer*/, FrameViewport& /*viewport*/, int32_t /*position*/,
                                      int32_t /*insetX*/, int32_t /*insetY*/) {}
 
 } // namespace qv

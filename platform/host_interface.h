@@ -13,7 +13,7 @@
 namespace qv {
 
 class FrameWidget;
-struct Viewport;
+struct FrameViewport;
 
 // A file dialog asked of the host application; the platform layer's own
 // dialogs go through qv::FileDialogRequest.
@@ -30,8 +30,8 @@ struct HostFileDialogRequest {
 class HostInterface {
 public:
     virtual ~HostInterface() = default;
-    virtual bool showFileDialog(Viewport* viewport, HostFileDialogRequest& request) = 0;
-    virtual bool openOwnViewport(Viewport* viewport, const void* requestData) = 0;
+    virtual bool showFileDialog(FrameViewport* viewport, HostFileDialogRequest& request) = 0;
+    virtual bool openOwnViewport(FrameViewport* viewport, const void* requestData) = 0;
     virtual bool acceptFileDrop(const std::vector<jx::ImmutableString>& files, FrameWidget* widget,
                                 uint32_t flags) = 0;
     // Resource data by name or by two path parts; null when there is none.

@@ -67,7 +67,7 @@ struct Frame {
     kmo_test::InitializedEnv e;
     LoggingRoot root;
     UIContext* context = nullptr;
-    qv::Viewport* viewport = nullptr;
+    qv::FrameViewport* viewport = nullptr;
 };
 
 size_t at(const std::vector<std::string>& log, const std::string& entry) {
@@ -85,8 +85,8 @@ TEST(UIContextFrame, UpdateRunsItsStepsInOrder) {
     f.context->animations().startAnimation(new LoggingAnimation(), 0, 1.0);
     jx::Slot<> perFrame([] { callLog().push_back("perFrame"); });
     f.context->perFrame.connect(perFrame);
-    jx::Slot<uint16_t, qv::Viewport*> afterPaint(
-        [](uint16_t, qv::Viewport*) { callLog().push_back("afterPaint"); });
+    jx::Slot<uint16_t, qv::FrameViewport*> afterPaint(
+        [](uint16_t, qv::FrameViewport*) { callLog().push_back("afterPaint"); });
     f.context->afterPaint.connect(afterPaint);
     f.context->invalidateAllViewports();
     callLog().clear();
@@ -182,7 +182,7 @@ TEST(UIContextFrame, CursorComesFromTheFirstWidgetThatTakesThePointer) {
     Frame f;
     f.run();
     EXPECT_EQ(f.e.env.core().cursor, qv::CursorRecord());
-    EXPECT_EQ(f.e.env.core().cursorViewport, f.viewport);
+    EXPECT_EQ(f.e.env.core().frameCursorViewport, f.viewport);
     FrameWidget child;
     child.parent = &f.root;
     child.flags = FrameWidget::kNoPointer; // skipped: the root answers
@@ -222,16 +222,16 @@ TEST(UIContext, CreationKeepsTheCurrentContextAndSizesTheFirstViewport) {
     EXPECT_EQ(qv::currentUIContext(), first);
     UIContext* second = e.env.allocateUIContextSlot();
     EXPECT_EQ(qv::currentUIContext(), first);
-    qv::Viewport* v = second->viewports().getActiveViewport();
+    qv::FrameViewport* v = second->viewports().getActiveViewport();
     ASSERT_NE(v, nullptr);
     EXPECT_EQ(v->width, 1200);
     EXPECT_EQ(v->height, 680);
     EXPECT_EQ(v->platformWidth, 1200);
-    EXPECT_EQ(qv::Viewport::effectiveDpi(*v), 96);
+    EXPECT_EQ(qv::FrameViewport::effectiveDpi(*v), 96);
     v->scale = 200;
-    EXPECT_EQ(qv::Viewport::effectiveDpi(*v), 0x3000);
+    EXPECT_EQ(qv::FrameViewport::effectiveDpi(*v), 0x3000);
     v->scale = 0.001f;
-    EXPECT_EQ(qv::Viewport::effectiveDpi(*v), 1);
+    EXPECT_EQ(qv::FrameViewport::effectiveDpi(*v), 1);
     EXPECT_EQ(&qv::animationManager(), &first->animations());
     // Each context holds a reference on the default style context.
     EXPECT_EQ(e.env.defaultStyleContext()->refCount(), 3);
@@ -260,11 +260,11 @@ namespace {
 
 class RecordingHost : public qv::HostInterface {
 public:
-    bool showFileDialog(qv::Viewport*, qv::HostFileDialogRequest& r) override {
+    bool showFileDialog(qv::FrameViewport*, qv::HostFileDialogRequest& r) override {
         title = std::string(r.title.sv());
         return accept;
     }
-    bool openOwnViewport(qv::Viewport*, const void*) override { return accept; }
+    bool openOwnViewport(qv::FrameViewport*, const void*) override { return accept; }
     bool acceptFileDrop(const std::vector<jx::ImmutableString>& files, qv::FrameWidget*, uint32_t) override {
         dropped = files.size();
         return accept;

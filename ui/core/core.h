@@ -7,12 +7,16 @@
 // frame. It is raised to kNoWakeTimeout before the UI contexts are updated,
 // lowered by them, and read by the back end as the longest wait.
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 #include "base/immutable_string.h"
 
 namespace qv {
 
 struct Viewport;
+class QVWidget;
+struct FrameViewport;
 
 // What the back end shows as the pointer's cursor (as QVWidget::resolveCursor answers it).
 struct CursorRecord {
@@ -39,8 +43,56 @@ struct PlatformDescription {
     void (*setClipboardText)(jx::StringView text) = nullptr;
 };
 
+class WidgetContext;
+
+// One queued notification of the platform or the automation driver.
+// Positions are relative to the viewport's root; fields a kind does not use are 0.
+struct InputRecord {
+    uint32_t kind = 0;
+    Viewport* viewport = nullptr;
+    int32_t x = 0, y = 0;
+    int32_t button = 0;
+    int32_t modifiers = 0;
+    uint8_t pressed = 0;
+    uint8_t repeat = 0;
+    float dx = 0, dy = 0;
+    int32_t key = 0, raw = 0, character = 0, scanKey = 0;
+    int32_t touchId = 0;
+    int32_t state = 0;
+    int32_t panX = 0, panY = 0;
+    float scale = 1.0f, pointX = 0, pointY = 0;
+    int32_t requestId = 0;
+    uint32_t pathFirst = 0, pathCount = 0;
+};
+
+// Frame statistics: CPU time per frame less the developer tools' share.
+struct InputFrameStats {
+    uint64_t frames = 0;
+    int64_t totalCpu = 0, maxCpu = 0;
+    uint64_t over2ms = 0, over8ms = 0, over16ms = 0;
+    int32_t minWaitMs = 2147483647;
+    int64_t lastSample = 0;
+    bool sampled = false;
+};
+
 struct Core {
     static constexpr int32_t kNoWakeTimeout = 2147483647;
+    // Bits of the flag word.
+    enum : uint32_t {
+        kFlagRendererFeatures = 0x1,
+        kFlagBackendLookup = 0x2,
+        kFlagPointLookup = 0x4,
+        kFlagMoverDrag = 0x8,
+    };
+    enum : uint32_t {
+        kPointerButton = 0, kWheel = 1, kPointerMove = 2, kMouseLeave = 3, kViewportDeactivated = 4,
+        kKey = 5, kChar = 6, kReleaseHeldKeys = 7, kTouchDown = 8, kTouchUp = 9, kTouchMove = 10,
+        kViewportLeave = 11, kTouchCancel = 12, kPanBegin = 13, kPanUpdate = 14, kPanEnd = 15,
+        kPinchBegin = 16, kPinchZoom = 17, kPinchEnd = 18, kFlingStop = 19, kFocusChanged = 20,
+        kWindowState = 21, kVisibilityChanged = 22, kWindowMoved = 23, kCloseRequest = 25,
+        kPlatformFrame = 27, kFileDialogResult = 29, kDragEnter = 30, kDragOver = 31, kDragLeave = 32,
+        kFileDrop = 33,
+    };
 
     PlatformDescription platform;
     // How many consecutive frames a changed viewport is still painted.
@@ -50,17 +102,109 @@ struct Core {
     bool continuousRepaint = false;
     // The viewport whose pointer is locked for a relative drag, or null.
     Viewport* pointerLockViewport = nullptr;
+    bool pointerRestorePending = false;
     CursorRecord cursor;
     Viewport* cursorViewport = nullptr;
+    // The stand-in viewport of the UI context's frame step that shows the cursor.
+    FrameViewport* frameCursorViewport = nullptr;
     // Features the renderer was asked for and supports.
     uint32_t rendererFeatures = 0;
+    uint32_t flagWord = kFlagRendererFeatures | kFlagPointLookup | kFlagMoverDrag;
+
+    // ---- the input queue ----
+    std::vector<InputRecord> inputQueue;
+    bool queueing = true;
+    std::vector<jx::ImmutableString> pendingPaths;
+    int32_t lastPointerX = 0, lastPointerY = 0;
+    int32_t modifiers = 0;
+    uint16_t activeContext = 0xFFFF;
+    int32_t dropEffect = 0;
+    std::function<uint32_t(uint32_t)> hostKeyCallback;
+    int32_t nextWaitMs = kNoWakeTimeout;
+    int32_t forcedFrames = 0;
+    uint32_t quitContexts = 0;
+    bool allQuit = false;
+    int32_t cursorKind = 0;
+    const void* cursorData = nullptr;
+    bool textInputRectValid = false;
+    int32_t textInputRect[4] = {0, 0, 0, 0};
+    uint64_t frameCounter = 0;
+    InputFrameStats frameStats;
+    // CPU time the developer tools spent in the current frame.
+    int64_t excludedCpu = 0;
+    // The UI contexts the Core dispatches to and updates, in order.
+    std::vector<WidgetContext*> contexts;
+    // The CPU clock of the frame statistics (nanoseconds); tests replace it.
+    int64_t (*cpuClock)() = nullptr;
 
     // Keeps the requested features that the renderer supports.
     void queryRendererFeatures(uint32_t requested, uint32_t supported) {
         rendererFeatures = requested & supported;
     }
+    // Asks the renderer's supported set; answers the missing bits.
+    uint32_t queryRendererFeatureBits(uint32_t requested, uint32_t supported) {
+        rendererFeatures = requested & supported;
+        const uint32_t missing = requested & ~supported;
+        if (missing) flagWord &= ~uint32_t(kFlagRendererFeatures);
+        return missing;
+    }
     // Resets the record to its defaults (shutdown).
     void reset() { *this = Core(); }
+
+    // ---- post operations (core.cpp) ----
+    void postPointerButton(Viewport* v, int32_t x, int32_t y, int32_t button, bool pressed, int32_t modifiers);
+    void postWheel(Viewport* v, int32_t x, int32_t y, float dx, float dy, int32_t modifiers);
+    void postPointerMove(Viewport* v, int32_t x, int32_t y, int32_t modifiers);
+    void postMouseLeave(Viewport* v);
+    void postViewportDeactivated(Viewport* v);
+    void postKey(Viewport* v, int32_t key, bool repeat, int32_t modifiers, bool pressed, int32_t raw,
+                 int32_t character, int32_t scanKey);
+    void postKeyFromDriver(Viewport* v, int32_t key, bool repeat, int32_t modifiers, bool pressed);
+    void postChar(Viewport* v, int32_t codePoint, uint8_t flag, int32_t modifiers);
+    void postReleaseHeldKeys(Viewport* v);
+    void postTouchDown(Viewport* v, int32_t x, int32_t y, int32_t touchId, int32_t modifiers);
+    void postTouchUp(Viewport* v, int32_t x, int32_t y, int32_t touchId, int32_t modifiers);
+    void postTouchMove(Viewport* v, int32_t x, int32_t y, int32_t touchId, int32_t modifiers);
+    void postViewportLeave(Viewport* v);
+    void postTouchCancel(Viewport* v, int32_t touchId);
+    void postPanBegin(Viewport* v, int32_t x, int32_t y, int32_t modifiers);
+    void postPanUpdate(Viewport* v, int32_t dx, int32_t dy, int32_t modifiers);
+    void postPanEnd(Viewport* v);
+    void postPinchBegin(Viewport* v, int32_t x, int32_t y);
+    void postPinchZoom(Viewport* v, float scale, float px, float py);
+    void postPinchEnd(Viewport* v);
+    void postFlingStop(Viewport* v, int32_t x, int32_t y);
+    void postFocusChanged(Viewport* v, bool gained);
+    void postWindowState(Viewport* v, int32_t state);
+    void postVisibilityChanged(Viewport* v, bool visible);
+    void postWindowMoved(Viewport* v);
+    void postCloseRequest(Viewport* v);
+    void postPlatformFrame();
+    void postFileDialogResult(int32_t requestId, uint8_t outcome, const std::vector<jx::ImmutableString>& paths);
+    void postDragEnter(Viewport* v, const std::vector<jx::ImmutableString>& paths, int32_t x, int32_t y,
+                       int32_t modifiers);
+    void postDragOver(Viewport* v, int32_t x, int32_t y, int32_t modifiers);
+    void postDragLeave(Viewport* v);
+    void postFileDrop(Viewport* v, const std::vector<jx::ImmutableString>& paths, int32_t x, int32_t y);
+
+    // ---- the frame ----
+    void processInputQueue();
+    void drainInputQueue();
+    void dispatchInputEvent(const InputRecord& record);
+    void removeViewportEvents(Viewport* v);
+    QVWidget* getKeyboardTarget(Viewport* v);
+    bool viewportWantsKeyboard(Viewport* v);
+    uint32_t getHostKeyCallback(uint32_t key) const { return hostKeyCallback ? hostKeyCallback(key) : 0; }
+    void setPointerLockViewport(Viewport* v, bool locked);
+    void deliverTextInput(Viewport* v, const jx::ImmutableString& text);
+    void resetFrameStats();
+    void resetOnShutdown();
+
+private:
+    void post(InputRecord record);
+    void takeFrameSample();
+    void dispatchKey(WidgetContext* ctx, const InputRecord& r);
+    void recordInputContext(WidgetContext* ctx, Viewport* v);
 };
 
 } // namespace qv
