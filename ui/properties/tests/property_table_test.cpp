@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -504,4 +505,62 @@ TEST(BuildGuards, OtherThreadsWaitForTheFillInsteadOfRacingIt) {
         });
     for (auto& t : workers) t.join();
     EXPECT_EQ(counter, 4000);
+}
+
+// ---- recursive compound registration ----
+
+namespace {
+struct TreeItem {
+    int32_t id = 0;
+    std::shared_ptr<TreeItem> child;
+    const TreeItem* getChild() const { return child.get(); }
+    void setChild(const TreeItem& c) { child = std::make_shared<TreeItem>(c); }
+};
+struct Tree {
+    TreeItem root;
+    const TreeItem& getRoot() const { return root; }
+    void setRoot(const TreeItem& r) { root = r; }
+};
+std::vector<std::unique_ptr<PropertyBase>>& madeItemProperties() {
+    static std::vector<std::unique_ptr<PropertyBase>> made;
+    return made;
+}
+using ChildProperty = PropertyDetailT<decltype(&TreeItem::setChild), decltype(&TreeItem::getChild), TreeItem&>;
+} // namespace
+
+template <> struct qv::SubPropertyRegistration<TreeItem> {
+    static void run(MultiPropertyBase& owner) {
+        auto* id = new PropertyDetailT<int32_t TreeItem::*, int32_t TreeItem::*, TreeItem&>(jx::ImmutableString("id"),
+                                                                                            &TreeItem::id);
+        madeItemProperties().emplace_back(id);
+        owner.appendSubProperty(id);
+        auto* child = new ChildProperty(jx::ImmutableString("child"), &TreeItem::setChild, &TreeItem::getChild);
+        madeItemProperties().emplace_back(child);
+        owner.appendSubProperty(child);
+    }
+};
+
+TEST(CompoundRegistration, NestedCompoundsOfTheTypeBeingRegisteredStayEmpty) {
+    PropertyDetailT<decltype(&Tree::setRoot), decltype(&Tree::getRoot)> root(jx::ImmutableString("root"), &Tree::setRoot,
+                                                                             &Tree::getRoot);
+    // root: id#1, child#1; child#1: id#2, child#2; child#2 registers nothing.
+    ASSERT_EQ(madeItemProperties().size(), 4u);
+    ASSERT_EQ(root.ownSubProperties().size(), 2u);
+    auto* child1 = static_cast<ChildProperty*>(const_cast<PropertyBase*>(root.ownSubProperties().at(1)));
+    ASSERT_EQ(child1->ownSubProperties().size(), 2u);
+    auto* child2 = static_cast<ChildProperty*>(const_cast<PropertyBase*>(child1->ownSubProperties().at(1)));
+    EXPECT_TRUE(child2->ownSubProperties().empty());
+    EXPECT_EQ(child2->parent(), child1);
+    // Item trees of any depth share the first nested list.
+    EXPECT_EQ(child2->getSubProperties(), &child1->ownSubProperties());
+    EXPECT_FALSE(registrationGuard<TreeItem>().heldByThisThread());
+
+    // Reading a field two levels down goes through the enclosing values.
+    Tree tree;
+    tree.root.setChild(TreeItem{42, nullptr});
+    PropertyContext top;
+    top.init(&root, &tree, 1, 0);
+    const PropertyContext childContext = top.withProperty(child1, 0);
+    EXPECT_EQ(child1->getValue(childContext, false)->id, 42);
+    madeItemProperties().clear();
 }

@@ -1,0 +1,60 @@
+#include "ui/properties/property_view.h"
+
+#include "ui/core/widget.h"
+#include "ui/properties/build_guard.h"
+
+namespace qv {
+
+namespace {
+
+const PropertyTable& emptyTable() {
+    static PropertyTable table;
+    return table;
+}
+
+} // namespace
+
+PropertyTable* widgetPropertyTable() {
+    static PropertyTable table;
+    static TableFillOnce filled;
+    // The widget attributes themselves are declared by the widget creation
+    // layer, which fills this table through its own builder.
+    filled.run([] {});
+    return &table;
+}
+
+QVWidget* findLayoutContainer(QVWidget* widget) {
+    if (!widget || !widget->parent) return nullptr;
+    QVWidget* const parent = widget->parent;
+    QVWidget* found = nullptr;
+    for (QVWidget* a = parent; a; a = a->parent)
+        if (a->getContentRoot() == parent) found = a;
+    return found;
+}
+
+PropertyView makePropertyView(QVWidget* widget) {
+    PropertyView view;
+    const PropertyTable& none = emptyTable();
+    view.ownProperties = &none.ownProperties();
+    view.childLayoutProperties = &none.childLayoutProperties();
+    view.inflateTargets = &none.inflateTargets();
+    if (!widget) return view;
+    if (const PropertyTable* table = widget->getProperties()) {
+        view.ownProperties = &table->ownProperties();
+        view.inflateTargets = &table->inflateTargets();
+        view.category = table->category();
+    }
+    view.layoutContainer = findLayoutContainer(widget);
+    if (view.layoutContainer)
+        if (const PropertyTable* table = view.layoutContainer->getProperties())
+            view.childLayoutProperties = &table->childLayoutProperties();
+    view.context.initForWidget(widget, view.layoutContainer, nullptr, 0);
+    return view;
+}
+
+int32_t viewEntryIndex(const PropertyView& view, const PropertyBase* property) {
+    if (!property) return -1;
+    return (property->isChildLayout() ? view.childLayoutProperties : view.ownProperties)->indexOf(property);
+}
+
+} // namespace qv

@@ -1,0 +1,95 @@
+#include <gtest/gtest.h>
+
+#include "ui/core/widget.h"
+#include "ui/core/widget_context.h"
+#include "ui/properties/property_detail.h"
+#include "ui/properties/property_view.h"
+
+using namespace qv;
+
+namespace {
+
+jx::ImmutableString pageTitle(QVWidget*, QVWidget*) { return {}; }
+void setPageTitle(QVWidget*, QVWidget*, const jx::ImmutableString&) {}
+
+// A container that places its children in an inner content widget and
+// offers them a child-layout property.
+class Container : public QVWidget {
+public:
+    Container() {
+        inner = new QVWidget();
+        insertChild(inner, 0, nullptr, 0);
+    }
+    QVWidget* getContentRoot() override { return inner; }
+    PropertyTable* getProperties() override {
+        static PropertyTable table(widgetPropertyTable());
+        static TableFillOnce filled;
+        filled.run([] {
+            static PropertyDetailT<decltype(&setPageTitle), decltype(&pageTitle)> title(
+                jx::ImmutableString("tab-title"), &setPageTitle, &pageTitle);
+            table.setCategory(PropertyTable::kCategoryChoice);
+            table.addProperty(&title);
+        });
+        return &table;
+    }
+    QVWidget* inner;
+};
+
+class Page : public QVWidget {
+public:
+    void setValue(int32_t v) override { stored = v; }
+    int32_t getValue() const override { return stored; }
+    int32_t stored = 0;
+    PropertyTable* getProperties() override {
+        static PropertyTable table(widgetPropertyTable());
+        static TableFillOnce filled;
+        filled.run([] {
+            static PropertyDetailT<decltype(&QVWidget::setValue), decltype(&QVWidget::getValue)> value(
+                jx::ImmutableString("value"), &QVWidget::setValue, &QVWidget::getValue);
+            table.addProperty(&value);
+            // A builder that reaches its own table while filling gets it partly filled.
+            EXPECT_EQ(Page().getProperties()->ownProperties().size(), 1u);
+        });
+        return &table;
+    }
+};
+
+} // namespace
+
+TEST(PropertyView, ChildLayoutPropertiesComeFromTheFarthestContainerOfTheParent) {
+    ScopedWidgetContext scoped;
+    QVWidget root;
+    auto* container = new Container();
+    root.insertChild(container, 0, nullptr, 0);
+    auto* page = new Page();
+    container->inner->insertChild(page, 0, nullptr, 0);
+
+    EXPECT_EQ(findLayoutContainer(page), container);
+    const PropertyView view = makePropertyView(page);
+    EXPECT_EQ(view.layoutContainer, container);
+    EXPECT_EQ(view.childLayoutProperties, &container->getProperties()->childLayoutProperties());
+    ASSERT_EQ(view.ownProperties->size(), 1u);
+    EXPECT_EQ(view.ownProperties->at(0)->name(), "value");
+    EXPECT_EQ(view.category, 0);
+    EXPECT_EQ(view.context.kind, PropertyContext::kWidgetContext);
+    EXPECT_EQ(view.context.widget, static_cast<void*>(page));
+    EXPECT_EQ(view.context.layoutContainer, container);
+    EXPECT_EQ(viewEntryIndex(view, view.childLayoutProperties->at(0)), 0);
+    EXPECT_EQ(viewEntryIndex(view, view.ownProperties->at(0)), 0);
+
+    // The value property reaches the widget's virtual accessors through the view's context.
+    page->setValue(7);
+    auto* value = static_cast<const PropertyMappedT<int32_t>*>(view.ownProperties->at(0));
+    EXPECT_EQ(value->getMappedValue(view.context, false), 7);
+
+    // The container's own parent places its children in itself: no container for it.
+    const PropertyView top = makePropertyView(container);
+    EXPECT_EQ(top.layoutContainer, &root);
+    EXPECT_EQ(top.category, PropertyTable::kCategoryChoice);
+    EXPECT_TRUE(makePropertyView(&root).childLayoutProperties->empty());
+
+    const PropertyView none = makePropertyView(nullptr);
+    EXPECT_EQ(none.context.kind, 0);
+    EXPECT_TRUE(none.ownProperties->empty());
+    EXPECT_TRUE(none.inflateTargets->empty());
+}
