@@ -54,6 +54,11 @@ public:
     virtual void setViewportTopMost(BackendViewport* viewport, bool on) = 0;
     virtual void setViewportFrameOption(BackendViewport* viewport, uint32_t option) = 0;
     virtual void setViewportMessageHook(BackendViewport* viewport, void* data, platform::SizingHook hook) = 0;
+    // Sent after a pointer-driven move of the window ended.
+    virtual void endPointerMove(BackendViewport* /*viewport*/) {}
+    // The work area of the viewport's monitor (x, y, width, height); this
+    // back end reports an empty one.
+    virtual void getWorkArea(BackendViewport* /*viewport*/, int32_t out[4]) { out[0] = out[1] = out[2] = out[3] = 0; }
 };
 
 struct BackendWindowRecord {
