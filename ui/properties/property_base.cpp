@@ -100,7 +100,7 @@ void PropertyList::append(PropertyBase* property) {
         property->indexInParent_ = static_cast<int32_t>(entries_.size());
     }
     entries_.push_back(Entry{property, -1});
-    if (owner_) owner_->effectiveSubProperties_ = nullptr;
+    if (owner_) owner_->effectiveSubProperties_.store(nullptr, std::memory_order_release);
 }
 
 int32_t PropertyList::indexOf(const PropertyBase* property) const {
@@ -136,7 +136,7 @@ void PropertyBase::destroyFields() {
 const PropertyList* PropertyBase::getSubProperties() const {
     const auto* self = jx::typedObjectCast<MultiPropertyBase>(this);
     if (!self) return nullptr;
-    if (self->effectiveSubProperties_) return self->effectiveSubProperties_;
+    if (const PropertyList* cached = self->effectiveSubProperties_.load(std::memory_order_acquire)) return cached;
     const PropertyList* found = &self->subProperties_;
     if (found->empty()) {
         for (const MultiPropertyBase* p = parent_; p; p = p->parent()) {
@@ -146,7 +146,7 @@ const PropertyList* PropertyBase::getSubProperties() const {
             }
         }
     }
-    self->effectiveSubProperties_ = found;
+    self->effectiveSubProperties_.store(found, std::memory_order_release);
     return found;
 }
 

@@ -2,6 +2,7 @@
 // The property record every reflected attribute shares, compound properties
 // with their sub-property lists, the entry lists of class tables, the
 // per-class PropertyTable and the PropertyContext each operation acts on.
+#include <atomic>
 #include <cstdint>
 
 #include "base/immutable_string.h"
@@ -222,7 +223,8 @@ private:
     friend class PropertyList;
 
     PropertyList subProperties_;
-    mutable const PropertyList* effectiveSubProperties_ = nullptr;
+    // Filled on first read; reads may come from several threads.
+    mutable std::atomic<const PropertyList*> effectiveSubProperties_{nullptr};
 };
 
 // One widget class's reflected description.

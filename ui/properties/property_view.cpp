@@ -52,6 +52,17 @@ PropertyView makePropertyView(QVWidget* widget) {
     return view;
 }
 
+namespace {
+bool widgetValueTypeIs(const PropertyContext& context, uint32_t type) {
+    if (context.kind != PropertyContext::kWidgetContext || !context.widget) return false;
+    return static_cast<const QVWidget*>(context.widget)->getValueType(QVID()) == type;
+}
+} // namespace
+
+bool appliesToIntValue(const PropertyContext& context) { return widgetValueTypeIs(context, jx::kVariantInt); }
+bool appliesToDoubleValue(const PropertyContext& context) { return widgetValueTypeIs(context, jx::kVariantDouble); }
+bool appliesToBoolValue(const PropertyContext& context) { return widgetValueTypeIs(context, jx::kVariantBool); }
+
 int32_t viewEntryIndex(const PropertyView& view, const PropertyBase* property) {
     if (!property) return -1;
     return (property->isChildLayout() ? view.childLayoutProperties : view.ownProperties)->indexOf(property);

@@ -29,6 +29,13 @@ QVWidget* findLayoutContainer(QVWidget* widget);
 // lists are shared empty lists and the context names nothing.
 PropertyView makePropertyView(QVWidget* widget);
 
+// Applicability of the widget base's three value properties: a widget
+// context whose widget answers the value type (Variant codes 4 int, 2
+// double, 3 bool).
+bool appliesToIntValue(const PropertyContext& context);
+bool appliesToDoubleValue(const PropertyContext& context);
+bool appliesToBoolValue(const PropertyContext& context);
+
 // The entry index of a top-level property in the view's list for it.
 int32_t viewEntryIndex(const PropertyView& view, const PropertyBase* property);
 

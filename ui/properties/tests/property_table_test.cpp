@@ -564,3 +564,37 @@ TEST(CompoundRegistration, NestedCompoundsOfTheTypeBeingRegisteredStayEmpty) {
     EXPECT_EQ(child1->getValue(childContext, false)->id, 42);
     madeItemProperties().clear();
 }
+
+TEST(PropertyContextNavigation, DescendClimbAndDetach) {
+    Holder h;
+    LowByReference low(jx::ImmutableString("low"), &Span::low);
+    PropertyContext root;
+    root.init(nullptr, &h, 1, 0);
+    // The first descent takes the object itself as the sub-value of an in-place property.
+    const PropertyContext top = root.withProperty(&spanProperty(), 3);
+    EXPECT_EQ(top.property, &spanProperty());
+    EXPECT_EQ(top.index, 3);
+    EXPECT_EQ(top.subValue, &h);
+    EXPECT_EQ(top.parent, nullptr);
+
+    const PropertyContext field = top.withProperty(&low, 1);
+    EXPECT_EQ(field.parent, &spanProperty());
+    EXPECT_EQ(field.parentIndex, 3);
+    EXPECT_EQ(field.index, 1);
+    const PropertyContext up = field.parentContext();
+    EXPECT_EQ(up.property, &spanProperty());
+    EXPECT_EQ(up.index, 3);
+    EXPECT_EQ(up.parent, nullptr);
+    EXPECT_EQ(up.subValue, nullptr);
+
+    PropertyContext bound;
+    bound.bind(&low, 2);
+    EXPECT_EQ(bound.index, 2);
+    Node list("items");
+    list.appendSubProperty(&low);
+    EXPECT_TRUE(bound.isDetachedSubProperty());
+    EXPECT_FALSE(field.isDetachedSubProperty());
+    const PropertyContext sub = top.forSubProperty(&low, 0);
+    EXPECT_EQ(sub.parent, nullptr);
+    EXPECT_EQ(sub.subValue, nullptr) << "the span property gives no address for its value";
+}

@@ -93,3 +93,27 @@ TEST(PropertyView, ChildLayoutPropertiesComeFromTheFarthestContainerOfTheParent)
     EXPECT_TRUE(none.ownProperties->empty());
     EXPECT_TRUE(none.inflateTargets->empty());
 }
+
+TEST(PropertyView, ValuePropertiesApplyByTheWidgetsValueType) {
+    ScopedWidgetContext scoped;
+    struct Typed : QVWidget {
+        uint32_t type = 0;
+        uint32_t getValueType(QVID) const override { return type; }
+    } widget;
+    PropertyContext c;
+    c.initForWidget(&widget, nullptr, nullptr, 0);
+    const struct {
+        uint32_t type;
+        bool intValue, doubleValue, boolValue;
+    } cases[] = {{0, false, false, false}, {2, false, true, false}, {3, false, false, true}, {4, true, false, false}};
+    for (const auto& k : cases) {
+        widget.type = k.type;
+        EXPECT_EQ(appliesToIntValue(c), k.intValue) << k.type;
+        EXPECT_EQ(appliesToDoubleValue(c), k.doubleValue) << k.type;
+        EXPECT_EQ(appliesToBoolValue(c), k.boolValue) << k.type;
+    }
+    // Only widget contexts qualify.
+    widget.type = 4;
+    c.kind = 1;
+    EXPECT_FALSE(appliesToIntValue(c));
+}
