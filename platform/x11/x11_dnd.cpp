@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 
-#include "platform/detached_platform.h"
 #include "platform/drop_data.h"
 
 namespace qv::platform::x11 {
@@ -50,8 +49,7 @@ std::string localHostName() {
 
 // --- Target ---------------------------------------------------------------
 
-XdndTarget::XdndTarget(Display* d, std::function<DetachedPlatform*()> platform)
-    : display_(d), platform_(std::move(platform)) {
+XdndTarget::XdndTarget(Display* d, Post post) : display_(d), post_(std::move(post)) {
     auto a = [d](const char* n) { return XInternAtom(d, n, False); };
     xdndAware_ = a("XdndAware");
     enter_ = a("XdndEnter");
@@ -114,10 +112,6 @@ uint32_t XdndTarget::offeredEffects(unsigned long action) {
     return offered;
 }
 
-uint64_t XdndTarget::packedPoint() const {
-    return uint64_t(uint32_t(drag_.x)) | uint64_t(uint32_t(drag_.y)) << 32;
-}
-
 void XdndTarget::sendStatus() {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
@@ -159,7 +153,6 @@ bool XdndTarget::handleClientMessage(const XEvent& event) {
     if (type != enter_ && type != position_ && type != leave_ && type != drop_) return false;
     if (!aware_.count(m.window)) return true;
     Window source = Window(m.data.l[0]);
-    DetachedPlatform* platform = platform_ ? platform_() : nullptr;
     if (type == enter_) {
         drag_ = Drag{};
         drag_.source = source;
@@ -205,14 +198,14 @@ bool XdndTarget::handleClientMessage(const XEvent& event) {
         }
         if (!drag_.entered) {
             drag_.entered = true;
-        } else if (platform) {
-            onDropTargetOver(platform, drag_.target, packedPoint());
+        } else if (post_) {
+            post_(drag_.target, 1, drag_.x, drag_.y, {});
         }
         sendStatus();
         return true;
     }
     if (type == leave_) {
-        if (platform) onDropTargetLeave(platform, drag_.target);
+        if (post_) post_(drag_.target, 2, 0, 0, {});
         drag_ = Drag{};
         return true;
     }
@@ -233,21 +226,19 @@ bool XdndTarget::handleClientMessage(const XEvent& event) {
 }
 
 void XdndTarget::drop() {
-    DetachedPlatform* platform = platform_ ? platform_() : nullptr;
-    if (!drag_.paths.empty() && platform) onDropTargetDrop(platform, drag_.target, drag_.paths, packedPoint());
+    if (!drag_.paths.empty() && post_) post_(drag_.target, 3, drag_.x, drag_.y, drag_.paths);
     sendFinished(true);
     drag_ = Drag{};
 }
 
 void XdndTarget::pathsArrived() {
-    DetachedPlatform* platform = platform_ ? platform_() : nullptr;
     drag_.havePaths = true;
     if (drag_.dropPending) {
         drop();
         return;
     }
     drag_.entered = true;
-    if (!drag_.paths.empty() && platform) onDropTargetEnter(platform, drag_.target, drag_.paths, packedPoint());
+    if (!drag_.paths.empty() && post_) post_(drag_.target, 0, drag_.x, drag_.y, drag_.paths);
     sendStatus();
 }
 

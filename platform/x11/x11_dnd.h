@@ -23,7 +23,11 @@ namespace qv::platform::x11 {
 
 class XdndTarget {
 public:
-    XdndTarget(_XDisplay* display, std::function<DetachedPlatform*()> platform);
+    // What a drag over one of our windows reports: phase 0 enter, 1 over,
+    // 2 leave, 3 drop, the point in client coordinates and the paths.
+    using Post = std::function<void(unsigned long window, int32_t phase, int32_t x, int32_t y,
+                                    std::vector<std::string> paths)>;
+    XdndTarget(_XDisplay* display, Post post);
     // Marks a window as a drop target.
     void makeAware(unsigned long window);
     void forget(unsigned long window);
@@ -54,10 +58,9 @@ private:
     void drop();
     uint32_t keyState();
     uint32_t offeredEffects(unsigned long action);
-    uint64_t packedPoint() const;
 
     _XDisplay* display_;
-    std::function<DetachedPlatform*()> platform_;
+    Post post_;
     std::set<unsigned long> aware_;
     Drag drag_;
     unsigned long xdndAware_, enter_, position_, status_, leave_, drop_, finished_, selection_, typeList_,

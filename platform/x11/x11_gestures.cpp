@@ -15,8 +15,9 @@ namespace {
 // The platform's touch-pad callbacks for one window.
 class PlatformSink : public GestureSinkI {
 public:
-    PlatformSink(std::function<DetachedPlatform*()>& platform, unsigned long window)
-        : platform_(platform), window_(window) {}
+    PlatformSink(std::function<DetachedPlatform*()>& platform, std::function<uint16_t(unsigned long)>& windowIndex,
+                 unsigned long window)
+        : platform_(platform), windowIndex_(windowIndex), window_(window) {}
     void panBegin(int32_t x, int32_t y) override {
         if (auto* p = at()) onManipulationBegin(p, index(p), x, y, 0);
     }
@@ -41,23 +42,27 @@ public:
 
 private:
     DetachedPlatform* at() { return platform_ ? platform_() : nullptr; }
-    uint16_t index(DetachedPlatform* p) { return p->findWindowByHandle(window_); }
+    uint16_t index(DetachedPlatform* p) { return windowIndex_ ? windowIndex_(window_) : p->findWindowByHandle(window_); }
     std::function<DetachedPlatform*()>& platform_;
+    std::function<uint16_t(unsigned long)>& windowIndex_;
     unsigned long window_;
 };
 
 } // namespace
 
 struct X11Gestures::Window {
-    Window(std::function<DetachedPlatform*()>& platform, unsigned long w) : sink(platform, w), state(sink) {}
+    Window(std::function<DetachedPlatform*()>& platform, std::function<uint16_t(unsigned long)>& index,
+           unsigned long w)
+        : sink(platform, index, w), state(sink) {}
     PlatformSink sink;
     TouchPadGestures state;
     ContentTransform transform;
     int32_t lastX = 0, lastY = 0;
 };
 
-X11Gestures::X11Gestures(Display* display, std::function<DetachedPlatform*()> platform)
-    : display_(display), platform_(std::move(platform)) {
+X11Gestures::X11Gestures(Display* display, std::function<DetachedPlatform*()> platform,
+                         std::function<uint16_t(unsigned long)> windowIndex)
+    : display_(display), platform_(std::move(platform)), windowIndex_(std::move(windowIndex)) {
     int event = 0, error = 0, opcode = 0;
     if (!XQueryExtension(display_, "XInputExtension", &opcode, &event, &error)) return;
     int major = 2, minor = 4;
@@ -79,7 +84,7 @@ X11Gestures::Window* X11Gestures::find(unsigned long window) {
 
 void X11Gestures::attach(unsigned long window) {
     if (!available() || find(window)) return;
-    windows_.emplace(window, std::make_unique<Window>(platform_, window));
+    windows_.emplace(window, std::make_unique<Window>(platform_, windowIndex_, window));
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
     // Keep what the window already selects for the master devices.
     int count = 0;

@@ -19,7 +19,8 @@ namespace qv::platform::x11 {
 
 class X11Gestures {
 public:
-    X11Gestures(_XDisplay* display, std::function<DetachedPlatform*()> platform);
+    X11Gestures(_XDisplay* display, std::function<DetachedPlatform*()> platform,
+                std::function<uint16_t(unsigned long)> windowIndex);
     ~X11Gestures();
     // False when the server has no XInput 2.4.
     bool available() const { return opcode_ >= 0; }
@@ -39,6 +40,7 @@ private:
 
     _XDisplay* display_;
     std::function<DetachedPlatform*()> platform_;
+    std::function<uint16_t(unsigned long)> windowIndex_;
     int opcode_ = -1;
     std::map<unsigned long, std::unique_ptr<Window>> windows_;
 };

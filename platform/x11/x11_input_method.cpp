@@ -23,8 +23,9 @@ struct X11InputMethod::Context {
     XIMCallback done{}, draw{}, caret{};
 };
 
-X11InputMethod::X11InputMethod(Display* display, std::function<DetachedPlatform*()> platform)
-    : display_(display), platform_(std::move(platform)) {}
+X11InputMethod::X11InputMethod(Display* display, std::function<DetachedPlatform*()> platform,
+                               std::function<uint16_t(unsigned long)> windowIndex)
+    : display_(display), platform_(std::move(platform)), windowIndex_(std::move(windowIndex)) {}
 
 X11InputMethod::~X11InputMethod() {
     for (auto& [w, c] : contexts_)
@@ -63,7 +64,7 @@ X11InputMethod::Context* X11InputMethod::context(unsigned long window, bool crea
     c->text = std::make_unique<CompositionText>([this, window](bool marked, const std::string& text) {
         DetachedPlatform* p = platform_ ? platform_() : nullptr;
         if (!p) return;
-        uint16_t index = p->findWindowByHandle(window);
+        uint16_t index = windowIndex_ ? windowIndex_(window) : p->findWindowByHandle(window);
         if (marked)
             postMarkedTextEvent(p->eventQueue(), index, text.data(), text.size());
         else

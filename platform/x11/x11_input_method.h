@@ -26,7 +26,8 @@ namespace qv::platform::x11 {
 
 class X11InputMethod {
 public:
-    X11InputMethod(_XDisplay* display, std::function<DetachedPlatform*()> platform);
+    X11InputMethod(_XDisplay* display, std::function<DetachedPlatform*()> platform,
+                   std::function<uint16_t(unsigned long)> windowIndex);
     ~X11InputMethod();
     // Opens the input method; false when there is none with preedit callbacks.
     bool open();
@@ -53,6 +54,7 @@ private:
 
     _XDisplay* display_;
     std::function<DetachedPlatform*()> platform_;
+    std::function<uint16_t(unsigned long)> windowIndex_;
     _XIM* im_ = nullptr;
     // Changed on the window thread; guarded for setTextArea.
     std::mutex mapMutex_;

@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "platform/detached_platform.h"
+#include "platform/x11/x11_window_layer.h"
 #include "platform/x11/x11_dnd.h"
 #include "platform/x11/x11_file_dialog.h"
 #include "platform/x11/x11_gestures.h"
@@ -32,11 +33,16 @@ void X11Services::open(WindowLayerI* layer, Display* display, int32_t screenDpi,
     const char* name = DisplayString(display);
     clipboard_.start(name, [this] { monitors_.screenChanged(this->platform()); });
     monitors_.open(name, screenDpi);
-    dropTarget_ = std::make_unique<XdndTarget>(display, platform_);
+    auto index = [this](unsigned long window) { return windowIndex(window); };
+    dropTarget_ = std::make_unique<XdndTarget>(
+        display, [this](unsigned long window, int32_t phase, int32_t x, int32_t y, std::vector<std::string> paths) {
+            DetachedPlatform* p = this->platform();
+            if (p) postDragDropEvent(p->eventQueue(), windowIndex(window), phase, x, y, std::move(paths));
+        });
     dragSource_ = std::make_unique<XdndSource>(display);
-    inputMethod_ = std::make_unique<X11InputMethod>(display, platform_);
+    inputMethod_ = std::make_unique<X11InputMethod>(display, platform_, index);
     inputMethod_->open();
-    gestures_ = std::make_unique<X11Gestures>(display, platform_);
+    gestures_ = std::make_unique<X11Gestures>(display, platform_, index);
 }
 
 void X11Services::close() {
@@ -111,6 +117,16 @@ std::vector<MonitorRecord> X11Services::monitors() {
 void X11Services::setTextArea(unsigned long window, bool enabled, int32_t x, int32_t y, int32_t width,
                               int32_t height) {
     if (inputMethod_) inputMethod_->setTextArea(window, enabled, x, y, width, height);
+}
+
+uint16_t X11Services::windowIndex(unsigned long window) {
+    // The layer keeps the index each window was made for.
+    if (auto* x11 = dynamic_cast<X11WindowLayer*>(layer_)) {
+        X11Window record;
+        if (x11->windowRecord(window, record)) return record.index;
+    }
+    DetachedPlatform* p = platform();
+    return p ? p->findWindowByHandle(window) : kNoWindow;
 }
 
 void X11Services::wakeLoop() {

@@ -77,6 +77,8 @@ private:
     bool runNested(const std::function<bool()>& done, const std::function<void(const WindowMessage&)>& tick = {});
     void wakeLoop();
     DetachedPlatform* platform() const { return platform_ ? platform_() : nullptr; }
+    // The platform's window index of one of the layer's windows.
+    uint16_t windowIndex(unsigned long window);
 
     WindowLayerI* layer_ = nullptr;
     _XDisplay* display_ = nullptr;

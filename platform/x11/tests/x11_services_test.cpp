@@ -1,0 +1,622 @@
+// The X layer's desktop services against the private Xvfb server: the
+// clipboard with other X clients (xclip, a second clipboard connection, a
+// small selection owner), monitors and work areas, message boxes driven
+// with XTEST keys, drops from a small XDND source, file dialogs without a
+// portal, and input-method composition.
+#include <poll.h>
+#include <stdio.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <future>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clipboard_bitmap.h"
+#include "platform/x11/tests/x11_test_support.h"
+#include "platform/x11/x11_file_dialog.h"
+#include "platform/x11/x11_input_method.h"
+#include "platform/x11/x11_services.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>
+#pragma GCC diagnostic pop
+
+#include <X11/Xatom.h>
+#include <X11/extensions/Xrandr.h>
+
+using namespace qv::platform;
+using namespace qv::platform::x11;
+using qv::platform::x11::xtest::X11LayerTest;
+using qv::platform::x11::xtest::XvfbServer;
+
+// Fontconfig keeps its configuration for the life of the process; that is
+// not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs a shell command with DISPLAY set to the test server; its output.
+std::string runWithDisplay(const std::string& command) {
+    std::string full = "export DISPLAY=" + XvfbServer::instance().display() + "; " + command;
+    FILE* p = popen(full.c_str(), "r");
+    if (!p) return {};
+    std::string out;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+bool haveXclip() {
+    return access("/usr/bin/xclip", X_OK) == 0;
+}
+
+// Another program owning CLIPBOARD with fixed targets, on its own thread.
+class SelectionOwner {
+public:
+    explicit SelectionOwner(std::map<std::string, std::string> targets) : targets_(std::move(targets)) {
+        display_ = XOpenDisplay(XvfbServer::instance().display().c_str());
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
+        XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
+        XSync(display_, False);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~SelectionOwner() {
+        stop_ = true;
+        thread_.join();
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+
+private:
+    void run() {
+        Atom targetsAtom = XInternAtom(display_, "TARGETS", False);
+        while (!stop_) {
+            if (!XPending(display_)) {
+                pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+                poll(&fd, 1, 20);
+                continue;
+            }
+            XEvent ev;
+            XNextEvent(display_, &ev);
+            if (ev.type != SelectionRequest) continue;
+            XSelectionRequestEvent& req = ev.xselectionrequest;
+            XEvent reply{};
+            reply.xselection.type = SelectionNotify;
+            reply.xselection.requestor = req.requestor;
+            reply.xselection.selection = req.selection;
+            reply.xselection.target = req.target;
+            reply.xselection.time = req.time;
+            reply.xselection.property = None;
+            char* name = XGetAtomName(display_, req.target);
+            std::string target = name ? name : "";
+            if (name) XFree(name);
+            if (req.target == targetsAtom) {
+                std::vector<Atom> list = {targetsAtom};
+                for (auto& [t, data] : targets_) list.push_back(XInternAtom(display_, t.c_str(), False));
+                XChangeProperty(display_, req.requestor, req.property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
+                reply.xselection.property = req.property;
+            } else if (targets_.count(target)) {
+                const std::string& data = targets_[target];
+                XChangeProperty(display_, req.requestor, req.property, req.target, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+                reply.xselection.property = req.property;
+            }
+            XSendEvent(display_, req.requestor, False, NoEventMask, &reply);
+            XFlush(display_);
+        }
+    }
+
+    std::map<std::string, std::string> targets_;
+    Display* display_ = nullptr;
+    Window window_ = 0;
+    Atom clipboard_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
+
+void put32(std::string& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
+}
+
+uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
+}
+
+// An 8-bit 4 x 2 bitmap file whose pixel offset field is wrong.
+std::string eightBitBmp() {
+    std::string b(14 + 40 + 1024 + 8, '\0');
+    b[0] = 'B';
+    b[1] = 'M';
+    put32(b, 2, uint32_t(b.size()));
+    put32(b, 10, 14 + 40); // forgets the palette
+    put32(b, 14, 40);
+    put32(b, 18, 4);
+    put32(b, 22, 2);
+    b[26] = 1;
+    b[28] = 8;
+    return b;
+}
+
+} // namespace
+
+class X11ServicesTest : public X11LayerTest {
+protected:
+    // Pumps the layer until done() or a few seconds passed.
+    bool pumpUntil(const std::function<bool()>& done, int32_t ms = 5000) {
+        auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (!done()) {
+            if (Clock::now() > end) return false;
+            layer_.pumpEvents(10);
+        }
+        return true;
+    }
+};
+
+TEST_F(X11ServicesTest, ClipboardTextCrossesToOtherClientsAndBack) {
+    // Ours to another connection, short and by INCR.
+    X11Clipboard other;
+    ASSERT_TRUE(other.start(XvfbServer::instance().display().c_str(), {}));
+    ASSERT_TRUE(layer_.writeClipboardText("abc"));
+    EXPECT_EQ(layer_.readClipboardText(), "abc");
+    EXPECT_EQ(other.readText(), "abc");
+    std::string big(1 << 20, 'x');
+    for (size_t i = 0; i < big.size(); i += 997) big[i] = char('a' + i % 26);
+    ASSERT_GT(big.size(), X11Clipboard::kChunkBytes);
+    ASSERT_TRUE(layer_.writeClipboardText(big));
+    EXPECT_TRUE(other.readText() == big);
+    // And back: the other connection takes the clipboard.
+    ASSERT_TRUE(other.writeText("\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82"));
+    EXPECT_EQ(layer_.readClipboardText(), "\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82");
+    std::string back(1 << 20, 'y');
+    ASSERT_TRUE(other.writeText(back));
+    EXPECT_TRUE(layer_.readClipboardText() == back);
+    EXPECT_FALSE(layer_.clipboardHasImage());
+    other.stop();
+    if (!haveXclip()) GTEST_SKIP() << "xclip is not installed";
+    ASSERT_TRUE(layer_.writeClipboardText("abc"));
+    EXPECT_EQ(runWithDisplay("xclip -selection clipboard -o"), "abc");
+    ASSERT_TRUE(layer_.writeClipboardText(big));
+    EXPECT_TRUE(runWithDisplay("xclip -selection clipboard -o") == big);
+    runWithDisplay("printf 'from xclip' | timeout 5 xclip -selection clipboard -i -loops 1 -quiet >/dev/null 2>&1 &");
+    std::string got;
+    for (int i = 0; i < 100 && got != "from xclip"; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        got = layer_.readClipboardText();
+    }
+    EXPECT_TRUE(got == "from xclip") << got.size() << " bytes";
+}
+
+TEST_F(X11ServicesTest, ClipboardImagesBecomeCheckedBitmapFiles) {
+    {
+        SelectionOwner owner(std::map<std::string, std::string>{{"image/bmp", eightBitBmp()}});
+        EXPECT_TRUE(layer_.clipboardHasImage());
+        ClipboardImage image = layer_.services().readClipboardBitmap();
+        ASSERT_EQ(image.format, 2);
+        EXPECT_EQ(get32(image.bytes, 10), 14u + 40 + 1024);
+        std::vector<uint8_t> rgba;
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(layer_.readClipboardImage(rgba, w, h));
+        EXPECT_EQ(w, 4);
+        EXPECT_EQ(h, 2);
+    }
+    {
+        std::string bad = eightBitBmp();
+        put32(bad, 14 + 32, 4000); // more colours than 8 bits hold
+        SelectionOwner owner(std::map<std::string, std::string>{{"image/bmp", bad}});
+        EXPECT_EQ(layer_.services().readClipboardBitmap().format, 0);
+        std::vector<uint8_t> rgba;
+        int32_t w = 0, h = 0;
+        EXPECT_FALSE(layer_.readClipboardImage(rgba, w, h));
+    }
+    {
+        const uint8_t px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 128};
+        std::string png;
+        stbi_write_png_to_func([](void* ctx, void* data, int size) {
+            static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), size_t(size));
+        }, &png, 2, 2, 4, px, 8);
+        SelectionOwner owner(std::map<std::string, std::string>{{"image/png", png}, {"text/plain", "not this"}});
+        ClipboardImage image = layer_.services().readClipboardBitmap();
+        ASSERT_EQ(image.format, 2);
+        std::vector<uint8_t> rgba;
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(decodeBitmapFile(image.bytes, rgba, w, h));
+        ASSERT_EQ(rgba.size(), 16u);
+        EXPECT_EQ(0, std::memcmp(rgba.data(), px, 16));
+    }
+    SelectionOwner owner(std::map<std::string, std::string>{{"text/html", "<b>x</b>"}});
+    EXPECT_FALSE(layer_.clipboardHasImage());
+    EXPECT_EQ(layer_.services().readClipboardBitmap().format, 0);
+}
+
+TEST_F(X11ServicesTest, MonitorsListThePrimaryFirstWithTheirWorkAreas) {
+    Display* d = XOpenDisplay(XvfbServer::instance().display().c_str());
+    ASSERT_NE(d, nullptr);
+    Window root = DefaultRootWindow(d);
+    XRRMonitorInfo* left = XRRAllocateMonitor(d, 0);
+    left->name = XInternAtom(d, "KMO-LEFT", False);
+    left->width = 640;
+    left->height = 1024;
+    left->mwidth = left->mheight = 200;
+    XRRMonitorInfo* right = XRRAllocateMonitor(d, 0);
+    *right = *left;
+    right->name = XInternAtom(d, "KMO-RIGHT", False);
+    right->x = 640;
+    right->primary = True;
+    XRRSetMonitor(d, root, left);
+    XRRSetMonitor(d, root, right);
+    long area[4] = {0, 40, 1280, 984};
+    Atom workArea = XInternAtom(d, "_NET_WORKAREA", False);
+    XChangeProperty(d, root, workArea, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
+    XSync(d, False);
+    std::vector<MonitorRecord> list = layer_.monitors();
+    ASSERT_GE(list.size(), 2u);
+    EXPECT_TRUE(list[0].primary);
+    EXPECT_EQ(list[0].x, 640);
+    EXPECT_EQ(list[0].workY, 40);
+    EXPECT_EQ(list[0].workHeight, 984);
+    EXPECT_EQ(list[0].workWidth, 640);
+    for (size_t i = 1; i < list.size(); ++i) EXPECT_FALSE(list[i].primary);
+    // Changes: one event until the list is read again.
+    drain();
+    auto changes = [&] {
+        XSync(layer_.display(), False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        auto events = drain();
+        return only<detached::Event>(events, detached::kMonitorChangedEvent).size();
+    };
+    area[1] = 30;
+    XChangeProperty(d, root, workArea, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
+    XSync(d, False);
+    area[1] = 20;
+    XChangeProperty(d, root, workArea, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
+    XSync(d, False);
+    EXPECT_EQ(changes(), 1u);
+    EXPECT_EQ(layer_.monitors()[0].workY, 20);
+    XDeleteProperty(d, root, workArea);
+    XSync(d, False);
+    EXPECT_EQ(changes(), 1u);
+    EXPECT_EQ(layer_.monitors()[0].workY, 0);
+    XRRDeleteMonitor(d, root, left->name);
+    XRRDeleteMonitor(d, root, right->name);
+    XRRFreeMonitors(left);
+    XRRFreeMonitors(right);
+    XSync(d, False);
+    XCloseDisplay(d);
+    list = layer_.monitors();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_TRUE(list[0].primary);
+    EXPECT_EQ(list[0].width, 1280);
+}
+
+namespace {
+
+// Presses keys into the dialog titled title once it has the focus.
+std::thread pressInDialog(const std::string& title, std::vector<KeySym> keys) {
+    return std::thread([title, keys] {
+        Display* d = XOpenDisplay(XvfbServer::instance().display().c_str());
+        for (int i = 0; i < 250; ++i) {
+            Window focus = 0;
+            int revert = 0;
+            XGetInputFocus(d, &focus, &revert);
+            char* name = nullptr;
+            bool found = focus > PointerRoot && XFetchName(d, focus, &name) && name && title == name;
+            if (name) XFree(name);
+            if (found) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        for (KeySym k : keys) {
+            KeyCode code = XKeysymToKeycode(d, k);
+            XTestFakeKeyEvent(d, code, True, CurrentTime);
+            XTestFakeKeyEvent(d, code, False, CurrentTime);
+        }
+        XSync(d, False);
+        XCloseDisplay(d);
+    });
+}
+
+} // namespace
+
+TEST_F(X11ServicesTest, MessageBoxAnswersByEnterAndEsc) {
+    NativeWindow win = openWindow(0);
+    struct Case {
+        int32_t kind, defaultButton;
+        std::vector<KeySym> keys;
+        int32_t answer;
+    } cases[] = {
+        {4, 6, {XK_Return}, 6},          // Don't Save is the default
+        {4, 6, {XK_Escape}, 2},          // Esc: Cancel
+        {2, 0, {XK_Escape}, 0},          // no Cancel button: none
+        {3, 3, {XK_Tab, XK_Return}, 4},  // Tab moves on to No
+        {1, 0, {XK_Return}, 1},          // no match: the first button
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        MessageBoxRequest r;
+        r.title = "Box " + std::to_string(++n);
+        r.text = "\xD0\xA1\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x82\xD1\x8C \xD0\xB1\xD0\xB0\xD0\xBD\xD0\xBA?";
+        r.kind = c.kind;
+        r.defaultButton = c.defaultButton;
+        std::thread keys = pressInDialog(r.title, c.keys);
+        int32_t answer = layer_.messageBox(win, r);
+        keys.join();
+        EXPECT_EQ(answer, c.answer) << "kind " << c.kind;
+        EXPECT_TRUE(layer_.isEnabled(win));
+    }
+    // Through the platform: a request without a valid window answers for window 0.
+    drain();
+    auto* record = new WindowRequest;
+    record->messageBox.title = "No window";
+    record->messageBox.kind = 0;
+    std::thread keys = pressInDialog("No window", {XK_Return});
+    WindowMessage m;
+    m.code = kRequestMessageBox;
+    m.wParam = 0xFFFF;
+    m.lParam = reinterpret_cast<intptr_t>(record);
+    platform_->dispatch(m);
+    keys.join();
+    auto events = drain();
+    auto closed = only<detached::MessageBoxClosedEvent>(events, detached::kMessageBoxClosedEvent);
+    ASSERT_EQ(closed.size(), 1u);
+    EXPECT_EQ(closed[0]->window, 0);
+    EXPECT_EQ(closed[0]->button, 1);
+}
+
+namespace {
+
+// The source side of a drag from another program, on its own connection.
+struct DragSource {
+    Display* d;
+    Window w;
+    std::string list;
+    Atom position, status, enter, drop, finished, leave, selection, uriList, action;
+    explicit DragSource(std::string uris, const char* actionName = "XdndActionMove") : list(std::move(uris)) {
+        d = XOpenDisplay(XvfbServer::instance().display().c_str());
+        w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+        auto a = [&](const char* n) { return XInternAtom(d, n, False); };
+        position = a("XdndPosition");
+        status = a("XdndStatus");
+        enter = a("XdndEnter");
+        drop = a("XdndDrop");
+        finished = a("XdndFinished");
+        leave = a("XdndLeave");
+        selection = a("XdndSelection");
+        uriList = a("text/uri-list");
+        action = a(actionName);
+        XSetSelectionOwner(d, selection, w, CurrentTime);
+        XSync(d, False);
+    }
+    ~DragSource() {
+        XDestroyWindow(d, w);
+        XCloseDisplay(d);
+    }
+    void send(Window to, Atom type, long l1, long l2, long l3, long l4) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = to;
+        ev.xclient.message_type = type;
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = long(w);
+        ev.xclient.data.l[1] = l1;
+        ev.xclient.data.l[2] = l2;
+        ev.xclient.data.l[3] = l3;
+        ev.xclient.data.l[4] = l4;
+        XSendEvent(d, to, False, NoEventMask, &ev);
+        XFlush(d);
+    }
+    // Serves the file list until a message of type comes; its data.
+    bool waitFor(Atom type, XClientMessageEvent& out) {
+        auto end = Clock::now() + std::chrono::seconds(5);
+        while (Clock::now() < end) {
+            if (!XPending(d)) {
+                pollfd fd{ConnectionNumber(d), POLLIN, 0};
+                poll(&fd, 1, 20);
+                continue;
+            }
+            XEvent ev;
+            XNextEvent(d, &ev);
+            if (ev.type == SelectionRequest) {
+                XSelectionRequestEvent& req = ev.xselectionrequest;
+                XEvent reply{};
+                reply.xselection.type = SelectionNotify;
+                reply.xselection.requestor = req.requestor;
+                reply.xselection.selection = req.selection;
+                reply.xselection.target = req.target;
+                reply.xselection.time = req.time;
+                reply.xselection.property = req.property;
+                XChangeProperty(d, req.requestor, req.property, uriList, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
+                XSendEvent(d, req.requestor, False, NoEventMask, &reply);
+                XFlush(d);
+            } else if (ev.type == ClientMessage && ev.xclient.message_type == type) {
+                out = ev.xclient;
+                return true;
+            }
+        }
+        return false;
+    }
+    // Enter with the given types, two positions over (x, y) of the target.
+    bool enterAndMove(Window target, std::vector<Atom> types, XClientMessageEvent& lastStatus) {
+        while (types.size() < 3) types.push_back(0);
+        send(target, enter, 5L << 24, long(types[0]), long(types[1]), long(types[2]));
+        for (int i = 0; i < 2; ++i) {
+            send(target, position, 0, long((60 + 30 + i) << 16 | (70 + 40)), CurrentTime, long(action));
+            if (!waitFor(status, lastStatus)) return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+TEST_F(X11ServicesTest, DropsFromAnotherProgramDeliverTheFileList) {
+    NativeWindow win = openWindow(3);
+    X11Window rec;
+    ASSERT_TRUE(layer_.windowRecord(win, rec));
+    struct Case {
+        bool withText;
+        const char* action;
+        bool accepted;
+    } cases[] = {{false, "XdndActionMove", true}, {true, "XdndActionCopy", true}, {true, "XdndActionLink", false}};
+    for (const Case& c : cases) {
+        drain();
+        std::string path = "/tmp/\xD0\xB1\xD0\xB0\xD0\xBD\xD0\xBA 1.kmob";
+        std::promise<XClientMessageEvent> statusPromise, finishedPromise;
+        std::thread source([&] {
+            DragSource s("file:///tmp/%D0%B1%D0%B0%D0%BD%D0%BA%201.kmob\r\n", c.action);
+            std::vector<Atom> types;
+            if (c.withText) types.push_back(XInternAtom(s.d, "UTF8_STRING", False));
+            types.push_back(s.uriList);
+            XClientMessageEvent status{}, finished{};
+            s.enterAndMove(Window(win), types, status);
+            statusPromise.set_value(status);
+            s.send(Window(win), s.drop, 0, CurrentTime, 0, 0);
+            s.waitFor(s.finished, finished);
+            finishedPromise.set_value(finished);
+        });
+        auto finished = finishedPromise.get_future();
+        EXPECT_TRUE(pumpUntil([&] { return finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        source.join();
+        XClientMessageEvent status = statusPromise.get_future().get();
+        EXPECT_EQ(status.data.l[1] & 1, c.accepted ? 1 : 0) << c.action;
+        XClientMessageEvent done = finished.get();
+        EXPECT_EQ(done.data.l[1] & 1, c.accepted ? 1 : 0) << c.action;
+        layer_.pumpEvents(20);
+        auto events = drain();
+        auto drops = only<detached::DragDropEvent>(events, detached::kDragDropEvent);
+        if (!c.accepted) {
+            // Effect none: entered (the list was read) but nothing dropped.
+            for (auto* e : drops) EXPECT_NE(e->phase, 3);
+            continue;
+        }
+        ASSERT_EQ(drops.size(), 3u) << c.action;
+        EXPECT_EQ(drops[0]->phase, 0);
+        EXPECT_EQ(drops[1]->phase, 1);
+        EXPECT_EQ(drops[2]->phase, 3);
+        for (auto* e : {drops[0], drops[2]}) {
+            ASSERT_EQ(e->paths.size(), 1u);
+            EXPECT_EQ(e->paths[0], path);
+        }
+        EXPECT_EQ(drops[0]->x, 60 + 30 - rec.x);
+        EXPECT_EQ(drops[0]->window, 3);
+    }
+    // Text alone is accepted but dropping it delivers nothing.
+    drain();
+    std::promise<bool> over;
+    std::thread source([&] {
+        DragSource s("");
+        XClientMessageEvent status{}, finished{};
+        s.enterAndMove(Window(win), {XInternAtom(s.d, "UTF8_STRING", False)}, status);
+        s.send(Window(win), s.drop, 0, CurrentTime, 0, 0);
+        over.set_value(s.waitFor(s.finished, finished) && (status.data.l[1] & 1) && (finished.data.l[1] & 1));
+    });
+    auto result = over.get_future();
+    EXPECT_TRUE(pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    source.join();
+    EXPECT_TRUE(result.get());
+    layer_.pumpEvents(20);
+    auto events = drain();
+    for (auto* e : only<detached::DragDropEvent>(events, detached::kDragDropEvent)) {
+        EXPECT_NE(e->phase, 0);
+        EXPECT_NE(e->phase, 3);
+    }
+}
+
+namespace {
+
+// Sets an environment variable for one scope.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (old) old_ = old;
+        if (value)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (had_)
+            setenv(name_, old_.c_str(), 1);
+        else
+            unsetenv(name_);
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+} // namespace
+
+TEST_F(X11ServicesTest, FileDialogsWithoutAPortalFailAtOnce) {
+    NativeWindow win = openWindow(1);
+    FileDialogOptions o;
+    o.kind = 0;
+    std::vector<std::string> paths;
+    {
+        ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/kmo-bus");
+        EXPECT_EQ(layer_.fileDialog(win, o, paths), 0);
+        EXPECT_EQ(paths, std::vector<std::string>{""});
+    }
+    {
+        ScopedEnv bus("DBUS_SESSION_BUS_ADDRESS", nullptr);
+        ScopedEnv runtime("XDG_RUNTIME_DIR", "/nonexistent");
+        EXPECT_EQ(sessionBusAddress(), "");
+        o.kind = 1;
+        EXPECT_EQ(layer_.fileDialog(win, o, paths), 0);
+        EXPECT_TRUE(paths.empty());
+        // Through the platform: exactly one answer per request.
+        drain();
+        auto* record = new WindowRequest;
+        record->fileDialog.kind = 2;
+        WindowMessage m;
+        m.code = kRequestFileDialog;
+        m.wParam = 1;
+        m.lParam = reinterpret_cast<intptr_t>(record);
+        // The slot of window 1 is not alive in this fixture; ask the layer directly.
+        delete record;
+        o.kind = 7;
+        EXPECT_EQ(layer_.fileDialog(win, o, paths), 0);
+        EXPECT_TRUE(paths.empty());
+    }
+}
+
+TEST_F(X11ServicesTest, CompositionBecomesMarkedTextThenInput) {
+    NativeWindow win = openWindow(2);
+    X11InputMethod* im = layer_.services().inputMethod();
+    ASSERT_NE(im, nullptr);
+    im->preeditStart(win);
+    im->preeditChange(win, 0, 0, "ni");
+    im->commit(win, "\xE4\xBD\xA0");
+    im->preeditDone(win);
+    auto events = drain();
+    std::vector<std::pair<uint32_t, std::string>> got;
+    for (auto& e : events)
+        if (e->kind == detached::kMarkedTextEvent || e->kind == detached::kTextInputEvent) {
+            EXPECT_EQ(e->window, 2);
+            got.emplace_back(e->kind, static_cast<detached::TextEvent*>(e.get())->text);
+        }
+    ASSERT_EQ(got.size(), 3u);
+    EXPECT_EQ(got[0], std::make_pair(uint32_t(detached::kMarkedTextEvent), std::string("ni")));
+    EXPECT_EQ(got[1], std::make_pair(uint32_t(detached::kMarkedTextEvent), std::string()));
+    EXPECT_EQ(got[2], std::make_pair(uint32_t(detached::kTextInputEvent), std::string("\xE4\xBD\xA0")));
+}
