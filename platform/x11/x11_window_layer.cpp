@@ -278,6 +278,11 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
                              CopyFromParent, InputOutput, CopyFromParent,
                              CWEventMask | CWOverrideRedirect | CWBackPixel | CWBitGravity, &attrs);
     if (!w) return 0;
+    if (rec.hosted) {
+        // Placed inside the host; the record keeps the screen position.
+        Window child;
+        XTranslateCoordinates(display_, w, root_, 0, 0, &rec.x, &rec.y, &child);
+    }
     Atom protocols[1] = {wmDelete_};
     XSetWMProtocols(display_, w, protocols, 1);
     XWMHints wmHints{};
@@ -896,6 +901,21 @@ void X11WindowLayer::postSizeMove(X11Window& w) {
                       w.mapped ? 1 : 0);
 }
 
+// A hosted child hears nothing when its host moves: its screen position is
+// read again before each press.
+void X11WindowLayer::refreshHostedPositions() {
+    for (auto& [window, w] : windows_) {
+        if (!w.hosted) continue;
+        int32_t x = 0, y = 0;
+        Window child;
+        if (!XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child)) continue;
+        if (x == w.x && y == w.y) continue;
+        w.x = x;
+        w.y = y;
+        postSizeMove(w);
+    }
+}
+
 void X11WindowLayer::handleConfigure(XEvent& event, X11Window& w) {
     XConfigureEvent& ev = event.xconfigure;
     int32_t x = ev.x, y = ev.y;
@@ -1071,6 +1091,7 @@ void X11WindowLayer::pointerButton(X11Window& w, XId window, int32_t x, int32_t 
     int32_t button = b == 1 ? 1 : b == 2 ? 2 : b == 3 ? 3 : 0;
     if (!button) return;
     if (down) {
+        refreshHostedPositions();
         if (button == 1 && w.customFrame && !capture_ && !w.fullscreen && w.mode != 2) {
             int32_t hit = customFrameHit(x, y, w.width, frameBorder(screenDpi_));
             if (hit != kHitClient) {
@@ -1145,44 +1166,49 @@ bool X11WindowLayer::applyScroll(const void* deviceEvent) {
     return changed;
 }
 
+void X11WindowLayer::setScrollAxes(int32_t device, const ScrollValuators& axes) {
+    scroll_[device] = axes;
+}
+
 void X11WindowLayer::handleInput2(XEvent& ev) {
     XGenericEventCookie* cookie = &ev.xcookie;
     if (cookie->extension != xiOpcode_ || !XGetEventData(display_, cookie)) return;
-    if (cookie->evtype == XI_DeviceChanged) {
+    if (cookie->evtype == XI_DeviceChanged)
         scroll_.erase(static_cast<XIDeviceChangedEvent*>(cookie->data)->sourceid);
-        XFreeEventData(display_, cookie);
-        return;
-    }
-    auto* d = static_cast<XIDeviceEvent*>(cookie->data);
-    X11Window* w = find(d->event);
-    EventQueue* q = queue();
-    if (w && w->enabled) {
-        int32_t x = int32_t(std::lround(d->event_x)), y = int32_t(std::lround(d->event_y));
-        switch (cookie->evtype) {
-        case XI_ButtonPress:
-        case XI_ButtonRelease:
-            // Wheel buttons made up from smooth scrolling are counted by the valuators.
-            if ((d->flags & XIPointerEmulated) && d->detail >= 4 && d->detail <= 7) break;
-            pointerButton(*w, d->event, x, y, unsigned(d->detail), cookie->evtype == XI_ButtonPress);
-            break;
-        case XI_Motion:
-            if (applyScroll(d)) {
-                if (q) postMouseMoveEvent(*q, w->index, x, y, wheelX_, wheelY_, modifiers());
-                break;
-            }
-            pointerMotion(*w, d->event, x, y, int32_t(std::lround(d->root_x)), int32_t(std::lround(d->root_y)));
-            break;
-        case XI_TouchBegin:
-        case XI_TouchUpdate:
-        case XI_TouchEnd: {
-            int32_t phase = cookie->evtype == XI_TouchBegin ? 0 : cookie->evtype == XI_TouchEnd ? 1 : 2;
-            if (q) postTouchEvent(*q, w->index, phase, x, y, int32_t(d->detail), modifiers());
-            break;
-        }
-        default: break;
-        }
-    }
+    else
+        handleDeviceEvent(cookie->evtype, cookie->data);
     XFreeEventData(display_, cookie);
+}
+
+void X11WindowLayer::handleDeviceEvent(int evtype, const void* deviceEvent) {
+    const auto* d = static_cast<const XIDeviceEvent*>(deviceEvent);
+    X11Window* w = find(d->event);
+    if (!w || !w->enabled) return;
+    EventQueue* q = queue();
+    int32_t x = int32_t(std::lround(d->event_x)), y = int32_t(std::lround(d->event_y));
+    switch (evtype) {
+    case XI_ButtonPress:
+    case XI_ButtonRelease:
+        // Wheel buttons made up from smooth scrolling are counted by the valuators.
+        if ((d->flags & XIPointerEmulated) && d->detail >= 4 && d->detail <= 7) break;
+        pointerButton(*w, d->event, x, y, unsigned(d->detail), evtype == XI_ButtonPress);
+        break;
+    case XI_Motion:
+        if (applyScroll(d)) {
+            if (q) postMouseMoveEvent(*q, w->index, x, y, wheelX_, wheelY_, modifiers());
+            break;
+        }
+        pointerMotion(*w, d->event, x, y, int32_t(std::lround(d->root_x)), int32_t(std::lround(d->root_y)));
+        break;
+    case XI_TouchBegin:
+    case XI_TouchUpdate:
+    case XI_TouchEnd: {
+        int32_t phase = evtype == XI_TouchBegin ? 0 : evtype == XI_TouchEnd ? 1 : 2;
+        if (q) postTouchEvent(*q, w->index, phase, x, y, int32_t(d->detail), modifiers());
+        break;
+    }
+    default: break;
+    }
 }
 
 void X11WindowLayer::handleEvent(XEvent& ev) {

@@ -134,6 +134,12 @@ public:
     // Whether XInput2 delivers the pointer (smooth scrolling) and touches.
     bool hasInput2() const { return xiOpcode_ >= 0; }
     bool hasTouch() const { return xiTouch_; }
+    // One decoded XInput2 device event (an XIDeviceEvent of type evtype);
+    // the loop hands them here, tests may too.
+    void handleDeviceEvent(int evtype, const void* deviceEvent);
+    // The scroll axes of an input device, which the loop otherwise asks
+    // the server for when the device first moves.
+    void setScrollAxes(int32_t device, const ScrollValuators& axes);
 
     // Services.
     uint32_t keyToCharacter(int32_t platformKey) override;
@@ -179,6 +185,7 @@ private:
     void applyDecorations(XId window, bool decorated);
     void handleConfigure(_XEvent& ev, X11Window& w);
     void postSizeMove(X11Window& w);
+    void refreshHostedPositions();
     void setNetState(XId window, const char* state, bool on);
     void applyNormalHints(XId window, X11Window& w, int32_t minW, int32_t minH, int32_t maxW, int32_t maxH);
     bool windowManagerPresent();

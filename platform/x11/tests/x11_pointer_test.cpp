@@ -9,6 +9,8 @@
 #include "platform/x11/tests/x11_test_support.h"
 #include "platform/x11/x11_input.h"
 
+#include <X11/extensions/XInput2.h>
+
 using namespace qv::platform;
 using namespace qv::platform::x11;
 using namespace qv::platform::x11::xtest;
@@ -397,6 +399,107 @@ TEST_F(X11PointerTest, DestructionWaitsForTheSurfaceRelease) {
     EXPECT_FALSE(layer_.surfaceHeld(w));
     ui.join();
     layer_.destroyWindow(w);
+}
+
+// A decoded XInput2 event for one of the layer's windows.
+XIDeviceEvent deviceEvent(NativeWindow w, int evtype, int detail, double x, double y) {
+    XIDeviceEvent e{};
+    e.evtype = evtype;
+    e.event = Window(w);
+    e.deviceid = 2;
+    e.sourceid = 11;
+    e.detail = detail;
+    e.event_x = x;
+    e.event_y = y;
+    return e;
+}
+
+TEST_F(X11PointerTest, TouchesArriveWithTheirIdsAndPhases) {
+    NativeWindow w = openWindow(8, 200, 100);
+    XIDeviceEvent begin = deviceEvent(w, XI_TouchBegin, 41, 10.4, 20.6);
+    XIDeviceEvent update = deviceEvent(w, XI_TouchUpdate, 41, 12, 22);
+    XIDeviceEvent other = deviceEvent(w, XI_TouchBegin, 42, 50, 60);
+    XIDeviceEvent end = deviceEvent(w, XI_TouchEnd, 41, 13, 23);
+    for (const XIDeviceEvent* e : {&begin, &update, &other, &end}) layer_.handleDeviceEvent(e->evtype, e);
+    auto events = drain();
+    auto touches = only<detached::TouchEvent>(events, detached::kTouchEvent);
+    ASSERT_EQ(touches.size(), 4u);
+    struct Want {
+        int32_t phase, id, x, y;
+    } want[] = {{0, 41, 10, 21}, {2, 41, 12, 22}, {0, 42, 50, 60}, {1, 41, 13, 23}};
+    for (size_t i = 0; i < 4; ++i) {
+        EXPECT_EQ(touches[i]->phase, want[i].phase) << i;
+        EXPECT_EQ(touches[i]->pointerId, want[i].id) << i;
+        EXPECT_EQ(touches[i]->x, want[i].x) << i;
+        EXPECT_EQ(touches[i]->y, want[i].y) << i;
+        EXPECT_EQ(touches[i]->window, 8) << i;
+    }
+    // A disabled window takes none.
+    layer_.setEnabled(w, false);
+    layer_.handleDeviceEvent(begin.evtype, &begin);
+    events = drain();
+    EXPECT_TRUE(only<detached::TouchEvent>(events, detached::kTouchEvent).empty());
+    layer_.destroyWindow(w);
+}
+
+TEST_F(X11PointerTest, SmoothScrollingMovesTheWheelTotalsOnce) {
+    NativeWindow w = openWindow(9, 200, 100);
+    ScrollValuators axes;
+    axes.addAxis(3, true, 10.0);
+    float ignoredX = 0, ignoredY = 0;
+    axes.apply(3, 100.0, ignoredX, ignoredY); // the baseline
+    layer_.setScrollAxes(11, axes);
+    // Valuator 3 moves 25 down: two and a half notches.
+    unsigned char mask[1] = {0};
+    XISetMask(mask, 3);
+    double values[1] = {125.0};
+    XIDeviceEvent motion = deviceEvent(w, XI_Motion, 0, 30, 40);
+    motion.valuators.mask_len = 1;
+    motion.valuators.mask = mask;
+    motion.valuators.values = values;
+    layer_.handleDeviceEvent(XI_Motion, &motion);
+    // The wheel buttons the server makes up from it count for nothing.
+    XIDeviceEvent emulated = deviceEvent(w, XI_ButtonPress, 5, 30, 40);
+    emulated.flags = XIPointerEmulated;
+    layer_.handleDeviceEvent(XI_ButtonPress, &emulated);
+    auto events = drain();
+    auto mouse = only<detached::MouseEvent>(events, detached::kMouseEvent);
+    ASSERT_EQ(mouse.size(), 1u);
+    EXPECT_FLOAT_EQ(mouse[0]->wheelY, -2.5f);
+    EXPECT_EQ(mouse[0]->x, 30);
+    EXPECT_EQ(mouse[0]->isMove, 1);
+    // A plain wheel button of a device without scroll axes is one notch.
+    XIDeviceEvent wheel = deviceEvent(w, XI_ButtonPress, 4, 30, 40);
+    layer_.handleDeviceEvent(XI_ButtonPress, &wheel);
+    events = drain();
+    mouse = only<detached::MouseEvent>(events, detached::kMouseEvent);
+    ASSERT_EQ(mouse.size(), 1u);
+    EXPECT_FLOAT_EQ(mouse[0]->wheelY, -1.5f);
+    layer_.destroyWindow(w);
+}
+
+TEST_F(X11PointerTest, HostedChildPositionIsReadAgainAtAPress) {
+    HostWindow host(XvfbServer::instance().display());
+    ASSERT_NE(host.display(), nullptr);
+    NativeWindow child = openWindow(10, 100, 80, 96, kWindowChild, host.window());
+    X11Window rec;
+    ASSERT_TRUE(layer_.windowRecord(child, rec));
+    // The record holds the screen position, not the one inside the host.
+    EXPECT_EQ(rec.x, 450);
+    EXPECT_EQ(rec.y, 360);
+    XMoveWindow(host.display(), Window(host.window()), 500, 420);
+    XSync(host.display(), False);
+    auto events = settle();
+    EXPECT_TRUE(only<detached::SizeMoveEvent>(events, detached::kSizeMoveEvent).empty());
+    moveTo(500 + rec.x - 400 + 5, 420 + rec.y - 300 + 5);
+    button(1, true);
+    button(1, false);
+    events = settle();
+    auto moves = only<detached::SizeMoveEvent>(events, detached::kSizeMoveEvent);
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0]->x, rec.x + 100);
+    EXPECT_EQ(moves[0]->y, rec.y + 120);
+    layer_.destroyWindow(child);
 }
 
 } // namespace
