@@ -45,9 +45,9 @@ bool isSvgPath(std::string_view path) {
 uint32_t makeImageFragmentKey(std::string_view path, uint16_t dpi, int32_t box, uint32_t mode) {
     const bool svg = isSvgPath(path);
     char text[1100];
-    const int length = std::snprintf(text, sizeof text, "%u|%d|%u|%.*s", svg ? unsigned(dpi) : 0u, svg ? box : 0,
-                                     unsigned(mode), int(path.size() > 0x7FFFFFFF ? 0x7FFFFFFF : path.size()),
-                                     path.data());
+    const int length =
+        std::snprintf(text, sizeof text, "%u|%d|%u|%.*s", svg ? unsigned(dpi) : 0u, svg ? box : 0,
+                      unsigned(mode), int(path.size() > 0x7FFFFFFF ? 0x7FFFFFFF : path.size()), path.data());
     if (length <= 0) return 0;
     return QVID(std::string_view(text, std::min<size_t>(size_t(length), sizeof text - 1))).value;
 }
@@ -72,8 +72,8 @@ bool placeImage(uint64_t size, int32_t rowStride, const void* rgba, uint32_t mod
         if (const uint32_t encoder = s.texcompEnabled()) {
             std::vector<uint8_t> blocks;
             int32_t ew = 0, eh = 0;
-            if (s.encodeBC7(rgba, w, h, rowStride, encoder, blocks, ew, eh) && ew > 0 && eh > 0 && ew <= 0xFFFF &&
-                eh <= 0xFFFF && blocks.size() >= size_t(ew) * size_t(eh))
+            if (s.encodeBC7(rgba, w, h, rowStride, encoder, blocks, ew, eh) && ew > 0 && eh > 0 &&
+                ew <= 0xFFFF && eh <= 0xFFFF && blocks.size() >= size_t(ew) * size_t(eh))
                 texture = dc->createTexture(uint16_t(ew), uint16_t(eh), kImageTextureFlags, kTextureBC7,
                                             blocks.data());
         }
@@ -85,7 +85,8 @@ bool placeImage(uint64_t size, int32_t rowStride, const void* rgba, uint32_t mod
             packed.resize(size_t(w) * size_t(h) * 4);
             for (int32_t row = 0; row < h; ++row)
                 std::memcpy(packed.data() + size_t(row) * w * 4,
-                            static_cast<const uint8_t*>(rgba) + size_t(row) * size_t(rowStride), size_t(w) * 4);
+                            static_cast<const uint8_t*>(rgba) + size_t(row) * size_t(rowStride),
+                            size_t(w) * 4);
             pixels = packed.data();
         }
         texture = dc->createTexture(uint16_t(w), uint16_t(h), kImageTextureFlags, kTextureRGBA8, pixels);
@@ -103,11 +104,12 @@ bool placeDecodedImage(const ImageBuffer& buffer, uint32_t mode, ImageId& out) {
     if (w <= 0 || h <= 0 || !buffer.pixels()) return false;
     const int32_t rw = (w + 3) & ~3, rh = (h + 3) & ~3;
     const bool atlas = toAtlas(mode, w, h);
-    if (!atlas && !(mode & kPlaceUncompressed) && supportsFormat(kTextureBC7) && rw <= 0xFFFF && rh <= 0xFFFF) {
+    if (!atlas && !(mode & kPlaceUncompressed) && supportsFormat(kTextureBC7) && rw <= 0xFFFF &&
+        rh <= 0xFFFF) {
         DrawContext* dc = DrawContext::current();
-        const uint16_t texture =
-            dc ? dc->createTexture(uint16_t(rw), uint16_t(rh), kImageTextureFlags, kTextureBC7, buffer.pixels())
-               : uint16_t(0xFFFF);
+        const uint16_t texture = dc ? dc->createTexture(uint16_t(rw), uint16_t(rh), kImageTextureFlags,
+                                                        kTextureBC7, buffer.pixels())
+                                    : uint16_t(0xFFFF);
         if (texture != 0xFFFF) {
             out = uint32_t(texture) << 16 | 0xFFFFu;
             return true;
@@ -119,7 +121,8 @@ bool placeDecodedImage(const ImageBuffer& buffer, uint32_t mode, ImageId& out) {
     if (!s.decodeBc7Blocks(buffer.pixels(), rw, rh, rgba.data())) return false;
     if (rw != w)
         for (int32_t row = 1; row < h; ++row)
-            std::memmove(rgba.data() + size_t(row) * w * 4, rgba.data() + size_t(row) * rw * 4, size_t(w) * 4);
+            std::memmove(rgba.data() + size_t(row) * w * 4, rgba.data() + size_t(row) * rw * 4,
+                         size_t(w) * 4);
     return placeImage(buffer.size(), w * 4, rgba.data(), mode | kPlaceUncompressed, out);
 }
 
@@ -227,8 +230,8 @@ BitmapFragment* ImageFragmentTable::getOrDecodeFile(uint32_t key, std::string_vi
     return getOrRender(key, path, dpi, mode, 0);
 }
 
-BitmapFragment* ImageFragmentTable::getOrRender(uint32_t key, std::string_view path, uint16_t dpi, uint32_t mode,
-                                                int32_t box) {
+BitmapFragment* ImageFragmentTable::getOrRender(uint32_t key, std::string_view path, uint16_t dpi,
+                                                uint32_t mode, int32_t box) {
     if (BitmapFragment* f = lookup(key)) return f;
     const uint32_t shared = makeImageFragmentKey(path, dpi, box, mode);
     ImageId id = kNoImage;
@@ -254,7 +257,8 @@ BitmapFragment* ImageFragmentTable::getOrAddDecoded(uint32_t key, std::string_vi
     if (BitmapFragment* f = lookup(key)) return f;
     const uint32_t shared = makeImageFragmentKey(path, dpi, box, mode);
     SharedImageStore& store = SharedImageStore::process();
-    if (const SharedImageStore::Entry* e = store.acquire(shared)) return addFragment(key, shared, e->imageId, e->size);
+    if (const SharedImageStore::Entry* e = store.acquire(shared))
+        return addFragment(key, shared, e->imageId, e->size);
     ImageId id = kNoImage;
     if (!placeDecodedImage(decoded, mode, id)) return nullptr;
     if (!store.addEntry(shared, id, decoded.size())) {
@@ -264,8 +268,8 @@ BitmapFragment* ImageFragmentTable::getOrAddDecoded(uint32_t key, std::string_vi
     return addFragment(key, shared, id, decoded.size());
 }
 
-BitmapFragment* ImageFragmentTable::addFromPixels(uint32_t key, uint64_t size, int32_t rowStride, const void* rgba,
-                                                  uint32_t mode) {
+BitmapFragment* ImageFragmentTable::addFromPixels(uint32_t key, uint64_t size, int32_t rowStride,
+                                                  const void* rgba, uint32_t mode) {
     ImageId id = kNoImage;
     if (!placeImage(size, rowStride, rgba, mode, id)) return nullptr;
     BitmapFragment* f = addFragment(key, 0, id, size);

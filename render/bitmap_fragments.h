@@ -147,13 +147,16 @@ public:
 
     BitmapFragment* find(uint32_t key);
     BitmapFragment* getOrDecodeFile(uint32_t key, std::string_view path, uint16_t dpi, uint32_t mode);
-    BitmapFragment* getOrRender(uint32_t key, std::string_view path, uint16_t dpi, uint32_t mode, int32_t box);
-    BitmapFragment* getOrRerender(uint32_t key, std::string_view path, uint16_t dpi, uint32_t mode, int32_t box);
-    BitmapFragment* getOrAddDecoded(uint32_t key, std::string_view path, uint16_t dpi, uint32_t mode, int32_t box,
-                                    const ImageBuffer& decoded);
-    BitmapFragment* addFromPixels(uint32_t key, uint64_t size, int32_t rowStride, const void* rgba, uint32_t mode);
-    bool acquireOrDecodeShared(uint32_t sharedKey, std::string_view path, uint16_t dpi, uint32_t mode, int32_t box,
-                               ImageId& id, uint64_t& size);
+    BitmapFragment* getOrRender(uint32_t key, std::string_view path, uint16_t dpi, uint32_t mode,
+                                int32_t box);
+    BitmapFragment* getOrRerender(uint32_t key, std::string_view path, uint16_t dpi, uint32_t mode,
+                                  int32_t box);
+    BitmapFragment* getOrAddDecoded(uint32_t key, std::string_view path, uint16_t dpi, uint32_t mode,
+                                    int32_t box, const ImageBuffer& decoded);
+    BitmapFragment* addFromPixels(uint32_t key, uint64_t size, int32_t rowStride, const void* rgba,
+                                  uint32_t mode);
+    bool acquireOrDecodeShared(uint32_t sharedKey, std::string_view path, uint16_t dpi, uint32_t mode,
+                               int32_t box, ImageId& id, uint64_t& size);
     BitmapFragment* addFragment(uint32_t key, uint32_t sharedKey, ImageId id, uint64_t size);
     void remove(BitmapFragment* fragment);
     void releaseAll();

@@ -165,15 +165,28 @@ void DrawContext::drawCachedCommand(const GeometryCache& cache, uint32_t item, u
     auto U = [&](uint32_t i) { return readField<uint32_t>(p, 4 * i); };
     uint32_t kind = 0, slot = 0, colour = 0xFF000000u;
     switch (op) {
-    case kOpFillColor: colour = U(1); break;
-    case kOpFillPaint: kind = 1, slot = resolve(U(1), paintBase); break;
-    case kOpFillPaintTinted: kind = 2, slot = resolve(U(2), patternBase), colour = U(1); break;
+    case kOpFillColor:
+        colour = U(1);
+        break;
+    case kOpFillPaint:
+        kind = 1, slot = resolve(U(1), paintBase);
+        break;
+    case kOpFillPaintTinted:
+        kind = 2, slot = resolve(U(2), patternBase), colour = U(1);
+        break;
     case kOpStrokeColor:
-    case kOpStrokeColorDashed: colour = U(2); break;
+    case kOpStrokeColorDashed:
+        colour = U(2);
+        break;
     case kOpStrokePaint:
-    case kOpStrokePaintDashed: kind = 1, slot = resolve(U(2), paintBase); break;
-    case kOpStrokePaintTinted: kind = 2, slot = resolve(U(3), patternBase), colour = U(2); break;
-    default: return;
+    case kOpStrokePaintDashed:
+        kind = 1, slot = resolve(U(2), paintBase);
+        break;
+    case kOpStrokePaintTinted:
+        kind = 2, slot = resolve(U(3), patternBase), colour = U(2);
+        break;
+    default:
+        return;
     }
     const ReplayState& s = state();
     if (kind != 1 && uint32_t(float(colour >> 24) * s.alpha) == 0) return;
@@ -192,10 +205,14 @@ void DrawContext::drawCachedCommand(const GeometryCache& cache, uint32_t item, u
         const uint32_t* colors = mesh.colors.empty() ? &colour : mesh.colors.data();
         const uint32_t colorCount = mesh.colors.empty() ? 1 : n;
         const uint32_t ic = uint32_t(mesh.indices.size());
-        if (stencil) emitStencil(pts, n, mesh.indices.data(), ic);
-        else if (kind == 1) emitGradient(slot, pts, n, colors, colorCount, mesh.indices.data(), ic);
-        else if (kind == 2) emitPattern(slot, pts, n, colors, colorCount, mesh.indices.data(), ic);
-        else emitColored(pts, n, colors, colorCount, mesh.indices.data(), ic);
+        if (stencil)
+            emitStencil(pts, n, mesh.indices.data(), ic);
+        else if (kind == 1)
+            emitGradient(slot, pts, n, colors, colorCount, mesh.indices.data(), ic);
+        else if (kind == 2)
+            emitPattern(slot, pts, n, colors, colorCount, mesh.indices.data(), ic);
+        else
+            emitColored(pts, n, colors, colorCount, mesh.indices.data(), ic);
     }
 }
 

@@ -241,7 +241,6 @@ public:
     bool clipRect(float x, float y, float w, float h);
     void pushRoundedClip(float cx, float cy, float hw, float hh, const float radii[4]);
     void popRoundedClip();
-    void applyTransform(const float m[6], uint32_t mode);
     void saveState();
     void restoreState();
     uint16_t linearGradient(float sx, float sy, float ex, float ey, uint32_t inner, uint32_t outer);

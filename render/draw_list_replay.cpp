@@ -7,6 +7,7 @@
 
 #include "render/draw_context.h"
 #include "render/geometry_cache.h"
+#include "render/stream_geometry.h"
 #include "vector/path_tessellator.h"
 #include "vector/vector_path.h"
 
@@ -19,7 +20,7 @@ uint32_t scaledAlpha(uint32_t colour, float a) {
 }
 
 void recomputeScale(ReplayState& s) {
-    s.scale = (std::sqrt(s.m[0] * s.m[0] + s.m[2] * s.m[2]) + std::sqrt(s.m[1] * s.m[1] + s.m[3] * s.m[3])) * 0.5f;
+    s.scale = averagedScale(s.m);
 }
 
 DrawState tessellatorState(const ReplayState& s) {
@@ -30,12 +31,8 @@ DrawState tessellatorState(const ReplayState& s) {
     return d;
 }
 
-// r = a * b (b applied first).
 void multiply(float r[6], const float a[6], const float b[6]) {
-    const float t[6] = {a[0] * b[0] + a[2] * b[1], a[1] * b[0] + a[3] * b[1],
-                        a[0] * b[2] + a[2] * b[3], a[1] * b[2] + a[3] * b[3],
-                        a[0] * b[4] + a[2] * b[5] + a[4], a[1] * b[4] + a[3] * b[5] + a[5]};
-    std::memcpy(r, t, sizeof t);
+    multiplyTransform(r, a, b);
 }
 
 bool invert(float r[6], const float m[6]) {
@@ -77,29 +74,35 @@ void fillSink(void* user, const MeshPoint* positions, uint32_t n, const uint32_t
               const uint16_t* indices, uint32_t indexCount, const float*) {
     const SinkContext& s = *static_cast<SinkContext*>(user);
     if (s.capture)
-        s.context->addCounter(kStatCachedBytes,
-                              int64_t(s.capture->appendMesh(positions, n, colors, colorCount, indices, indexCount)));
+        s.context->addCounter(kStatCachedBytes, int64_t(s.capture->appendMesh(
+                                                    positions, n, colors, colorCount, indices, indexCount)));
     switch (s.style->kind) {
-    case 1: s.context->emitGradient(s.style->slot, positions, n, colors, colorCount, indices, indexCount); break;
-    case 2: s.context->emitPattern(s.style->slot, positions, n, colors, colorCount, indices, indexCount); break;
+    case 1:
+        s.context->emitGradient(s.style->slot, positions, n, colors, colorCount, indices, indexCount);
+        break;
+    case 2:
+        s.context->emitPattern(s.style->slot, positions, n, colors, colorCount, indices, indexCount);
+        break;
     default:
-        if (s.stencil) s.context->emitStencil(positions, n, indices, indexCount);
-        else s.context->emitColored(positions, n, colors, colorCount, indices, indexCount);
+        if (s.stencil)
+            s.context->emitStencil(positions, n, indices, indexCount);
+        else
+            s.context->emitColored(positions, n, colors, colorCount, indices, indexCount);
     }
 }
 
-void strokeSink(void* user, const MeshPoint* positions, uint32_t n, const uint32_t* colors, uint32_t colorCount,
-                const uint16_t* indices, uint32_t indexCount, const float* distances) {
+void strokeSink(void* user, const MeshPoint* positions, uint32_t n, const uint32_t* colors,
+                uint32_t colorCount, const uint16_t* indices, uint32_t indexCount, const float* distances) {
     const SinkContext& s = *static_cast<SinkContext*>(user);
     if (s.style->kind != 0 || s.stencil || !s.dash) {
         fillSink(user, positions, n, colors, colorCount, indices, indexCount, distances);
         return;
     }
     if (s.capture)
-        s.context->addCounter(kStatCachedBytes,
-                              int64_t(s.capture->appendMesh(positions, n, colors, colorCount, indices, indexCount)));
-    s.context->emitDashed(positions, n, colors, colorCount, indices, indexCount, distances, s.dash[0], s.dash[1],
-                          s.dash[2]);
+        s.context->addCounter(kStatCachedBytes, int64_t(s.capture->appendMesh(
+                                                    positions, n, colors, colorCount, indices, indexCount)));
+    s.context->emitDashed(positions, n, colors, colorCount, indices, indexCount, distances, s.dash[0],
+                          s.dash[1], s.dash[2]);
 }
 
 uint32_t relative(uint32_t handle, uint32_t base) {
@@ -159,15 +162,9 @@ void DrawContext::restoreState() {
     const ReplayState& s = state();
     bool same = b.sampling == uint16_t(s.sampling) && b.blendWord == uint32_t(s.blend[4]);
     for (int k = 0; k < 4; ++k)
-        same = same && int16_t(b.scissor[k]) == int16_t(int32_t(s.scissor[k])) && b.blend[k] == uint32_t(s.blend[k]);
+        same = same && int16_t(b.scissor[k]) == int16_t(int32_t(s.scissor[k])) &&
+               b.blend[k] == uint32_t(s.blend[k]);
     if (!same) f.breakMain = f.breakStencil = true;
-}
-
-void DrawContext::applyTransform(const float m[6], uint32_t mode) {
-    ReplayState& s = state();
-    if (mode == 1) multiply(s.m, s.m, m);
-    else multiply(s.m, m, s.m);
-    recomputeScale(s);
 }
 
 bool DrawContext::clipRect(float x, float y, float w, float h) {
@@ -188,8 +185,10 @@ void DrawContext::pushRoundedClip(float cx, float cy, float hw, float hh, const 
     ViewportFrame& f = *vframe_;
     if (f.roundedDepth >= 16) return;
     const ReplayState& s = state();
-    RoundedClip c{s.m[0] * cx + s.m[2] * cy + s.m[4], s.m[1] * cx + s.m[3] * cy + s.m[5],
-                  std::fabs(s.m[0] * hw + s.m[2] * hh), std::fabs(s.m[1] * hw + s.m[3] * hh),
+    RoundedClip c{s.m[0] * cx + s.m[2] * cy + s.m[4],
+                  s.m[1] * cx + s.m[3] * cy + s.m[5],
+                  std::fabs(s.m[0] * hw + s.m[2] * hh),
+                  std::fabs(s.m[1] * hw + s.m[3] * hh),
                   {radii[0], radii[1], radii[2], radii[3]}};
     if (f.roundedCurrent) {
         const RoundedClip o = f.roundedClips[f.roundedCurrent - 1];
@@ -207,7 +206,10 @@ void DrawContext::pushRoundedClip(float cx, float cy, float hw, float hh, const 
             if (oldX[k] && oldY[k]) radius = std::max(radius, o.radii[k]);
             c.radii[k] = radius;
         }
-        c = RoundedClip{(l + r) * 0.5f, (t + b) * 0.5f, (r - l) * 0.5f, (b - t) * 0.5f,
+        c = RoundedClip{(l + r) * 0.5f,
+                        (t + b) * 0.5f,
+                        (r - l) * 0.5f,
+                        (b - t) * 0.5f,
                         {c.radii[0], c.radii[1], c.radii[2], c.radii[3]}};
     }
     f.roundedClips.push_back(c);
@@ -287,7 +289,8 @@ void DrawContext::fillRect(float x, float y, float w, float h, uint32_t colour) 
         pg.texcoords[(at + k) * 2 + 1] = halfTexelY_;
         pg.colors[at + k] = colour;
     }
-    uint16_t* dst = vframe_->indexBuffers[vframe_->currentIndexBuffer].indices + b->firstIndex + b->indexCount;
+    uint16_t* dst =
+        vframe_->indexBuffers[vframe_->currentIndexBuffer].indices + b->firstIndex + b->indexCount;
     for (int k = 0; k < 6; ++k) dst[k] = uint16_t(kQuad[k] + b->vertexCount);
     b->vertexCount += 4;
     b->indexCount += 6;
@@ -303,7 +306,8 @@ void DrawContext::strokeRect(float x, float y, float w, float h, uint32_t colour
 }
 
 void DrawContext::drawMesh(const float* positions, const float* uvs, uint32_t n, const uint32_t* colors,
-                           uint32_t colorCount, const uint16_t* indices, uint32_t indexCount, uint16_t texture) {
+                           uint32_t colorCount, const uint16_t* indices, uint32_t indexCount,
+                           uint16_t texture) {
     if (texture == 0xFFFF) texture = atlasTexture_;
     const ReplayState& s = state();
     GpuBatch* b = reserveBatch(n, indexCount, kBatchColorTexture, texture);
@@ -318,7 +322,8 @@ void DrawContext::drawMesh(const float* positions, const float* uvs, uint32_t n,
         pg.texcoords[(at + k) * 2 + 1] = uvs ? uvs[2 * k + 1] : halfTexelY_;
     }
     writeVertexColors(pg.colors + at, colors, colorCount, n);
-    uint16_t* dst = vframe_->indexBuffers[vframe_->currentIndexBuffer].indices + b->firstIndex + b->indexCount;
+    uint16_t* dst =
+        vframe_->indexBuffers[vframe_->currentIndexBuffer].indices + b->firstIndex + b->indexCount;
     for (uint32_t k = 0; k < indexCount; ++k) dst[k] = uint16_t(indices[k] + b->vertexCount);
     b->vertexCount += n;
     b->indexCount += indexCount;
@@ -473,7 +478,8 @@ void DrawContext::drawBoxShadow(const uint8_t* p) {
     MeshPoint pts[4];
     for (int k = 0; k < 4; ++k)
         pts[k] = {s.m[0] * xs[k] + s.m[2] * ys[k] + s.m[4], s.m[1] * xs[k] + s.m[3] * ys[k] + s.m[5]};
-    const uint32_t white = s.alpha < 1 ? (uint32_t(255.0f * std::max(s.alpha, 0.0f)) << 24) | 0xFFFFFFu : 0xFFFFFFFFu;
+    const uint32_t white =
+        s.alpha < 1 ? (uint32_t(255.0f * std::max(s.alpha, 0.0f)) << 24) | 0xFFFFFFu : 0xFFFFFFFFu;
     GpuBatch* b = reserveBatch(4, 6, kBatchBoxShadow, uint16_t(slot));
     if (!b) return;
     const float data[3] = {ox, oy, 0};
@@ -495,8 +501,10 @@ void DrawContext::replayList(uint16_t list) {
     DrawListRecord* record = listRecord(list);
     if (!record) return;
     ++f.nesting;
-    if (record->listFlags & 1) replayCacheable(*record);
-    else walkList(*record, nullptr, false);
+    if (record->listFlags & 1)
+        replayCacheable(*record);
+    else
+        walkList(*record, nullptr, false);
     --f.nesting;
 }
 
@@ -555,38 +563,29 @@ void DrawContext::walkList(const DrawListRecord& recordRef, const GeometryCache*
         VectorPath* path = tessellator_->getPath();
         auto F = [&](uint32_t i) { return readField<float>(p, 4 * i); };
         auto U = [&](uint32_t i) { return readField<uint32_t>(p, 4 * i); };
+        bool scaleChanged = false;
         if (skip && op >= 14 && op <= 23) {
             // culled: fills and strokes are passed over
+        } else if (applyPathCommand(*path, op, p, size, [&](uint32_t n) { return pointScratch(n); })) {
+        } else if (applyTransformCommand(state().m, op, p, size, scaleChanged)) {
+            if (scaleChanged) recomputeScale(state());
         } else {
             switch (op) {
-            case kOpBeginPath: tessellator_->setScale(state().scale, tessellationTolerance, hairlineWidth); break;
-            case kOpMoveTo: path->moveTo(F(0), F(1)); break;
-            case kOpLineTo: path->lineTo(F(0), F(1)); break;
-            case kOpBezierTo: path->bezierTo(F(0), F(1), F(2), F(3), F(4), F(5)); break;
-            case kOpQuadTo: path->quadTo(F(0), F(1), F(2), F(3)); break;
-            case kOpArcTo: path->arcTo(F(0), F(1), F(2), F(3), F(4)); break;
-            case kOpArc: path->addArc(F(0), F(1), F(2), F(3), F(4), int(U(5))); break;
-            case kOpRect: path->rect(F(0), F(1), F(2), F(3)); break;
-            case kOpRoundedRect: path->roundedRect(F(0), F(1), F(2), F(3), F(4)); break;
-            case kOpRoundedRectVarying:
-                path->roundedRectVarying(F(0), F(1), F(2), F(3), F(4), F(5), F(6), F(7));
+            case kOpBeginPath:
+                tessellator_->setScale(state().scale, tessellationTolerance, hairlineWidth);
                 break;
-            case kOpCircle: path->circle(F(0), F(1), F(2)); break;
-            case kOpEllipse: path->ellipse(F(0), F(1), F(2), F(3)); break;
-            case kOpPolygon: {
-                const uint32_t n = std::min(U(0), size >= 4 ? (size - 4) / 8 : 0u);
-                MeshPoint* pts = pointScratch(n);
-                std::memcpy(pts, p + 4, size_t(n) * 8);
-                path->polygon(pts, n);
+            case kOpFillColor:
+                fillPath(FillStyle{0, 0, U(1), nullptr, 0}, U(0), true);
                 break;
-            }
-            case kOpClosePath: path->close(); break;
-            case kOpFillColor: fillPath(FillStyle{0, 0, U(1), nullptr, 0}, U(0), true); break;
-            case kOpFillPaint: fillPath(FillStyle{1, relative(U(1), paintBase), 0, nullptr, 0}, U(0), true); break;
+            case kOpFillPaint:
+                fillPath(FillStyle{1, relative(U(1), paintBase), 0, nullptr, 0}, U(0), true);
+                break;
             case kOpFillPaintTinted:
                 fillPath(FillStyle{2, relative(U(2), patternBase), U(1), nullptr, 0}, U(0), true);
                 break;
-            case kOpStrokeColor: strokePath(FillStyle{0, 0, U(2), nullptr, 0}, F(0), U(1), nullptr, true); break;
+            case kOpStrokeColor:
+                strokePath(FillStyle{0, 0, U(2), nullptr, 0}, F(0), U(1), nullptr, true);
+                break;
             case kOpStrokePaint:
             case kOpStrokePaintDashed:
                 strokePath(FillStyle{1, relative(U(2), paintBase), 0, nullptr, 0}, F(0), U(1), nullptr, true);
@@ -616,27 +615,38 @@ void DrawContext::walkList(const DrawListRecord& recordRef, const GeometryCache*
                 replayImage(op, p, size, flush);
                 break;
             }
-            case kOpMesh: replayMesh(p, size); break;
+            case kOpMesh:
+                replayMesh(p, size);
+                break;
             case kOpGlyphs: {
                 // font, x, y, colour, then the run's offset and count in the
                 // list's glyph buffer.
                 if (size < 28) break;
                 Font* font = readField<Font*>(p, 0);
                 const uint32_t at = readField<uint32_t>(p, 20), n = readField<uint32_t>(p, 24);
-                if (uint64_t(at) + uint64_t(n) * sizeof(GlyphRecord) > record->glyphUsed || !record->glyphs) break;
+                if (uint64_t(at) + uint64_t(n) * sizeof(GlyphRecord) > record->glyphUsed || !record->glyphs)
+                    break;
                 std::vector<GlyphRecord>& run = f.glyphScratch;
                 run.resize(n);
                 std::memcpy(run.data(), record->glyphs + at, size_t(n) * sizeof(GlyphRecord));
                 drawGlyphRun(font, run.data(), n, F(2), F(3), U(4));
                 break;
             }
-            case kOpColumnStrip: drawColumnStrip(p, size, false, paintBase); break;
-            case kOpColumnStripPaint: drawColumnStrip(p, size, true, paintBase); break;
-            case kOpFillRect: fillRect(F(0), F(1), F(2), F(3), U(4)); break;
+            case kOpColumnStrip:
+                drawColumnStrip(p, size, false, paintBase);
+                break;
+            case kOpColumnStripPaint:
+                drawColumnStrip(p, size, true, paintBase);
+                break;
+            case kOpFillRect:
+                fillRect(F(0), F(1), F(2), F(3), U(4));
+                break;
             case kOpBoxShadow:
                 if (size >= 52) drawBoxShadow(p);
                 break;
-            case kOpStrokeRect: strokeRect(F(0), F(1), F(2), F(3), U(4), F(5)); break;
+            case kOpStrokeRect:
+                strokeRect(F(0), F(1), F(2), F(3), U(4), F(5));
+                break;
             case kOpBeginClipShape:
                 f.stencilMode = U(0);
                 f.stencilFirst = int32_t(f.stencilBatchCount);
@@ -662,13 +672,27 @@ void DrawContext::walkList(const DrawListRecord& recordRef, const GeometryCache*
                 pushRoundedClip(F(0), F(1), F(2), F(3), radii);
                 break;
             }
-            case kOpPopClipRoundedRect: popRoundedClip(); break;
-            case kOpLinearGradient: linearGradient(F(0), F(1), F(2), F(3), U(4), U(5)); break;
-            case kOpLinearGradientStops: replayGradientStops(p, size); break;
-            case kOpBoxGradient: boxGradient(F(0), F(1), F(2), F(3), F(4), F(5), U(6), U(7)); break;
-            case kOpRadialGradient: radialGradient(F(0), F(1), F(2), F(3), U(4), U(5)); break;
-            case kOpImagePattern: imagePattern(F(0), F(1), F(2), F(3), F(4), readField<uint16_t>(p, 20)); break;
-            case kOpSave: saveState(); break;
+            case kOpPopClipRoundedRect:
+                popRoundedClip();
+                break;
+            case kOpLinearGradient:
+                linearGradient(F(0), F(1), F(2), F(3), U(4), U(5));
+                break;
+            case kOpLinearGradientStops:
+                replayGradientStops(p, size);
+                break;
+            case kOpBoxGradient:
+                boxGradient(F(0), F(1), F(2), F(3), F(4), F(5), U(6), U(7));
+                break;
+            case kOpRadialGradient:
+                radialGradient(F(0), F(1), F(2), F(3), U(4), U(5));
+                break;
+            case kOpImagePattern:
+                imagePattern(F(0), F(1), F(2), F(3), F(4), readField<uint16_t>(p, 20));
+                break;
+            case kOpSave:
+                saveState();
+                break;
             case kOpRestore:
                 restoreState();
                 if (culling) skip = scissorEmpty();
@@ -678,50 +702,12 @@ void DrawContext::walkList(const DrawListRecord& recordRef, const GeometryCache*
                 if (culling) skip = !visible;
                 break;
             }
-            case kOpMiterLimit: state().miterLimit = F(0); break;
-            case kOpScale: {
-                ReplayState& s = state();
-                s.m[0] *= F(0);
-                s.m[1] *= F(0);
-                s.m[2] *= F(1);
-                s.m[3] *= F(1);
-                recomputeScale(s);
+            case kOpMiterLimit:
+                state().miterLimit = F(0);
                 break;
-            }
-            case kOpTranslate: {
-                ReplayState& s = state();
-                s.m[4] += s.m[0] * F(0) + s.m[2] * F(1);
-                s.m[5] += s.m[1] * F(0) + s.m[3] * F(1);
+            case kOpMultiplyAlpha:
+                state().alpha *= F(0);
                 break;
-            }
-            case kOpRotate: {
-                ReplayState& s = state();
-                const float sn = std::sin(F(0)), k = std::cos(F(0));
-                const float a = s.m[0], b = s.m[1], c = s.m[2], d = s.m[3];
-                s.m[0] = a * k + c * sn;
-                s.m[1] = b * k + d * sn;
-                s.m[2] = c * k - a * sn;
-                s.m[3] = d * k - b * sn;
-                recomputeScale(s);
-                break;
-            }
-            case kOpSkew: {
-                ReplayState& s = state();
-                const float kx = F(0), ky = F(1);
-                const float a = s.m[0], b = s.m[1], c = s.m[2], d = s.m[3];
-                s.m[0] = a + ky * c;
-                s.m[1] = b + ky * d;
-                s.m[2] = c + kx * a;
-                s.m[3] = d + kx * b;
-                recomputeScale(s);
-                break;
-            }
-            case kOpTransform: {
-                const float m[6] = {F(0), F(1), F(2), F(3), F(4), F(5)};
-                applyTransform(m, U(6));
-                break;
-            }
-            case kOpMultiplyAlpha: state().alpha *= F(0); break;
             case kOpImageSampling:
                 if (int32_t(U(0)) != state().sampling) {
                     state().sampling = int32_t(U(0));
@@ -736,9 +722,12 @@ void DrawContext::walkList(const DrawListRecord& recordRef, const GeometryCache*
                 if (beginEffectLayer(p, size)) {
                     // Skipped (or drawn from a reused target): go on after its
                     // end, keeping later relative paint handles aligned.
-                    const uint32_t end = size >= kEffectPayloadSize ? readField<uint32_t>(p, kEffectEndOffset) : 0;
-                    f.paintCount += size >= kEffectPayloadSize ? readField<uint16_t>(p, kEffectPaintCount) : 0;
-                    f.patternCount += size >= kEffectPayloadSize ? readField<uint16_t>(p, kEffectPatternCount) : 0;
+                    const uint32_t end =
+                        size >= kEffectPayloadSize ? readField<uint32_t>(p, kEffectEndOffset) : 0;
+                    f.paintCount +=
+                        size >= kEffectPayloadSize ? readField<uint16_t>(p, kEffectPaintCount) : 0;
+                    f.patternCount +=
+                        size >= kEffectPayloadSize ? readField<uint16_t>(p, kEffectPatternCount) : 0;
                     f.paintCount = std::min<uint32_t>(f.paintCount, uint32_t(f.paints.size()));
                     f.patternCount = std::min<uint32_t>(f.patternCount, uint32_t(f.patterns.size()));
                     const uint32_t at = end == 0 || end > record->commandUsed ? record->commandUsed : end;
@@ -756,7 +745,8 @@ void DrawContext::walkList(const DrawListRecord& recordRef, const GeometryCache*
                 if (nested != 0xFFFF && isListLive(nested)) replayList(nested);
                 break;
             }
-            default: break;
+            default:
+                break;
             }
         }
         if (restart) haveNext = fetch(nextOp, next, nextSize);
@@ -797,8 +787,10 @@ void DrawContext::drawColumnStrip(const uint8_t* p, uint32_t size, bool paintFor
     std::memcpy(pairs.data(), p + 4, size_t(n) * 8);
     Stroker* stroker = tessellator_->getStroker();
     const MeshCallback cb{&sink, stripSink};
-    if (aa) stroker->lineStripAA(pairs.data(), n, startX, step, second, first, cb);
-    else stroker->lineStrip(pairs.data(), n, startX, step, second, first, cb);
+    if (aa)
+        stroker->lineStripAA(pairs.data(), n, startX, step, second, first, cb);
+    else
+        stroker->lineStrip(pairs.data(), n, startX, step, second, first, cb);
 }
 
 void DrawContext::replayMesh(const uint8_t* p, uint32_t size) {
@@ -833,7 +825,8 @@ void DrawContext::replayMesh(const uint8_t* p, uint32_t size) {
     if (m) std::memcpy(idx.data(), indices, size_t(m) * 2);
     for (uint16_t i : idx)
         if (i >= n) return; // an index past the vertices would read beyond the batch
-    drawMesh(pos.data(), uvCount ? uv.data() : nullptr, n, col.data(), c == n ? n : 1, idx.data(), m, texture);
+    drawMesh(pos.data(), uvCount ? uv.data() : nullptr, n, col.data(), c == n ? n : 1, idx.data(), m,
+             texture);
 }
 
 void DrawContext::replayGradientStops(const uint8_t* p, uint32_t size) {

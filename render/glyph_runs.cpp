@@ -18,8 +18,10 @@ bool DrawContext::makeAtlasRoom() {
     const bool firstAttempt = atlasAttempts_ == 0;
     ++atlasAttempts_;
     uint32_t mode = kAtlasCompactAndGrow;
-    if (atlas_->canGrow() && atlas_->liveCount() < TextureAtlas::kHandleCapacity) mode = kAtlasGrowKeepLayout;
-    else if (firstAttempt) mode = kAtlasCompact;
+    if (atlas_->canGrow() && atlas_->liveCount() < TextureAtlas::kHandleCapacity)
+        mode = kAtlasGrowKeepLayout;
+    else if (firstAttempt)
+        mode = kAtlasCompact;
     uint16_t tw = 0, th = 0;
     if (!atlas_->canMakeRoom(mode) || atlasTexture_ == kNoHandle || !getTextureSize(atlasTexture_, tw, th) ||
         tw != atlas_->width() || th != atlas_->height())
@@ -30,9 +32,9 @@ bool DrawContext::makeAtlasRoom() {
     if (!atlas_->makeRoom(mode)) return false;
     if (tw != atlas_->width() || th != atlas_->height()) {
         releaseTexture(atlasTexture_);
-        atlasTexture_ = createTexture(uint16_t(atlas_->width()), uint16_t(atlas_->height()),
-                                      config_.atlasTextureFlags, atlas_->fourBytes() ? kTextureRGBA8 : kTextureA8,
-                                      atlas_->pageBuffer());
+        atlasTexture_ =
+            createTexture(uint16_t(atlas_->width()), uint16_t(atlas_->height()), config_.atlasTextureFlags,
+                          atlas_->fourBytes() ? kTextureRGBA8 : kTextureA8, atlas_->pageBuffer());
         if (atlasTexture_ != kNoHandle) atlas_->clearDirty();
     }
     updateHalfTexel();
@@ -64,12 +66,14 @@ void DrawContext::drawGlyphRun(Font* font, const GlyphRecord* glyphs, uint32_t c
         };
         if (isCurrent(*entry)) {
             drawn = entry;
-        } else if (entry->hasRegion() && atlas_->hasOldPage() && atlas_->restoreFromOldPage(entry->region, entry->stamp)) {
+        } else if (entry->hasRegion() && atlas_->hasOldPage() &&
+                   atlas_->restoreFromOldPage(entry->region, entry->stamp)) {
             drawn = entry;
         } else if (!gaveUp && font->bakeGlyphAsync(g.glyph, atlas_->generation())) {
             // A bake is on its way: a nearby size of the same face stands in.
-            Font* other = font->face() ? font->face()->nearestBakedFont(g.glyph, unit * 0.25, atlas_->generation())
-                                       : nullptr;
+            Font* other = font->face()
+                              ? font->face()->nearestBakedFont(g.glyph, unit * 0.25, atlas_->generation())
+                              : nullptr;
             const GlyphCacheEntry* e = other ? other->glyphEntry(g.glyph) : nullptr;
             if (e && other->sizeUnit() && isCurrent(*e)) {
                 drawn = e;
@@ -92,7 +96,8 @@ void DrawContext::drawGlyphRun(Font* font, const GlyphRecord* glyphs, uint32_t c
             if (region == 0xFFFF) {
                 flushGathered();
                 if (makeAtlasRoom())
-                    region = atlas_->allocateRegion(entry->width(), entry->height(), 1, 2, kAtlasGrowNone, ax, ay);
+                    region =
+                        atlas_->allocateRegion(entry->width(), entry->height(), 1, 2, kAtlasGrowNone, ax, ay);
                 else
                     gaveUp = true;
             }

@@ -1,7 +1,6 @@
 #include "render/tessellation_job.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -11,8 +10,8 @@
 #include "render/draw_commands.h"
 #include "render/draw_context.h"
 #include "render/geometry_cache.h"
+#include "render/stream_geometry.h"
 #include "vector/path_tessellator.h"
-#include "vector/vector_path.h"
 
 namespace qv {
 
@@ -25,25 +24,14 @@ void cacheMeshSink(void* user, const MeshPoint* positions, uint32_t n, const uin
     static_cast<GeometryCache*>(user)->appendMesh(positions, n, colors, colorCount, indices, indexCount);
 }
 
-void averagedScale(DrawState& s) {
-    s.scale = (std::sqrt(s.m[0] * s.m[0] + s.m[2] * s.m[2]) + std::sqrt(s.m[1] * s.m[1] + s.m[3] * s.m[3])) * 0.5f;
-}
-
-// r = a * b (b applied first).
-void multiply(float r[6], const float a[6], const float b[6]) {
-    const float t[6] = {a[0] * b[0] + a[2] * b[1], a[1] * b[0] + a[3] * b[1],
-                        a[0] * b[2] + a[2] * b[3], a[1] * b[2] + a[3] * b[3],
-                        a[0] * b[4] + a[2] * b[5] + a[4], a[1] * b[4] + a[3] * b[5] + a[5]};
-    std::memcpy(r, t, sizeof t);
-}
-
 } // namespace
 
 int32_t TessellationJob::liveCount() {
     return gLiveJobs.load(std::memory_order_acquire);
 }
 
-TessellationJob* TessellationJob::create(DrawContext& context, const DrawListRecord& list, const DrawState& base) {
+TessellationJob* TessellationJob::create(DrawContext& context, const DrawListRecord& list,
+                                         const DrawState& base) {
     auto* job = new (std::nothrow) TessellationJob();
     if (!job) return nullptr;
     job->target = new (std::nothrow) GeometryCache();
@@ -84,8 +72,10 @@ bool TessellationJob::copyStage(TessellationJob* job) {
     }
     const size_t bytes = std::max<size_t>(job->byteCount, 1);
     job->snapshot = static_cast<uint8_t*>(std::aligned_alloc(16, (bytes + 15) & ~size_t(15)));
-    if (!job->snapshot) job->byteCount = 0;
-    else if (job->byteCount) std::memcpy(job->snapshot, job->list->commands, job->byteCount);
+    if (!job->snapshot)
+        job->byteCount = 0;
+    else if (job->byteCount)
+        std::memcpy(job->snapshot, job->list->commands, job->byteCount);
     job->state.store(kJobTessellating, std::memory_order_release);
     return true;
 }
@@ -138,30 +128,23 @@ void tessellateStream(TessellationJob& job, PathTessellator& t) {
     while (reader.next(op, p, size)) {
         if (op > 13) cache.commandOffsets.push_back(reader.commandOffset());
         DrawState& s = stack[top];
-        VectorPath* path = t.getPath();
-        auto F = [&](uint32_t i) { return 4 * i + 4 <= size ? readField<float>(p, 4 * i) : 0.0f; };
-        auto U = [&](uint32_t i) { return 4 * i + 4 <= size ? readField<uint32_t>(p, 4 * i) : 0u; };
-        switch (op) {
-        case kOpBeginPath: t.setScale(s.scale, job.tolerance, job.inverseScale); break;
-        case kOpMoveTo: path->moveTo(F(0), F(1)); break;
-        case kOpLineTo: path->lineTo(F(0), F(1)); break;
-        case kOpBezierTo: path->bezierTo(F(0), F(1), F(2), F(3), F(4), F(5)); break;
-        case kOpQuadTo: path->quadTo(F(0), F(1), F(2), F(3)); break;
-        case kOpArcTo: path->arcTo(F(0), F(1), F(2), F(3), F(4)); break;
-        case kOpArc: path->addArc(F(0), F(1), F(2), F(3), F(4), int(U(5))); break;
-        case kOpRect: path->rect(F(0), F(1), F(2), F(3)); break;
-        case kOpRoundedRect: path->roundedRect(F(0), F(1), F(2), F(3), F(4)); break;
-        case kOpRoundedRectVarying: path->roundedRectVarying(F(0), F(1), F(2), F(3), F(4), F(5), F(6), F(7)); break;
-        case kOpCircle: path->circle(F(0), F(1), F(2)); break;
-        case kOpEllipse: path->ellipse(F(0), F(1), F(2), F(3)); break;
-        case kOpPolygon: {
-            const uint32_t n = std::min(U(0), size >= 4 ? (size - 4) / 8 : 0u);
-            polygon.resize(n);
-            if (n) std::memcpy(polygon.data(), p + 4, size_t(n) * 8);
-            path->polygon(polygon.data(), n);
-            break;
+        const PayloadFields v{p, size};
+        auto F = [&](uint32_t i) { return v.f(i); };
+        auto U = [&](uint32_t i) { return v.u(i); };
+        bool scaleChanged = false;
+        if (applyPathCommand(*t.getPath(), op, p, size, [&](uint32_t n) {
+                polygon.resize(n);
+                return polygon.data();
+            }))
+            continue;
+        if (applyTransformCommand(s.m, op, p, size, scaleChanged)) {
+            if (scaleChanged) s.scale = averagedScale(s.m);
+            continue;
         }
-        case kOpClosePath: path->close(); break;
+        switch (op) {
+        case kOpBeginPath:
+            t.setScale(s.scale, job.tolerance, job.inverseScale);
+            break;
         case kOpFillColor:
         case kOpFillPaint:
         case kOpFillPaintTinted: {
@@ -206,37 +189,11 @@ void tessellateStream(TessellationJob& job, PathTessellator& t) {
         case kOpRestore:
             if (top > 0) --top;
             break;
-        case kOpMiterLimit: s.miterLimit = F(0); break;
-        case kOpScale:
-            s.m[0] *= F(0), s.m[1] *= F(0), s.m[2] *= F(1), s.m[3] *= F(1);
-            averagedScale(s);
+        case kOpMiterLimit:
+            s.miterLimit = F(0);
             break;
-        case kOpTranslate:
-            s.m[4] += s.m[0] * F(0) + s.m[2] * F(1);
-            s.m[5] += s.m[1] * F(0) + s.m[3] * F(1);
+        default:
             break;
-        case kOpRotate: {
-            const float sn = std::sin(F(0)), k = std::cos(F(0));
-            const float a = s.m[0], b = s.m[1], c = s.m[2], d = s.m[3];
-            s.m[0] = a * k + c * sn, s.m[1] = b * k + d * sn, s.m[2] = c * k - a * sn, s.m[3] = d * k - b * sn;
-            averagedScale(s);
-            break;
-        }
-        case kOpSkew: {
-            const float kx = F(0), ky = F(1);
-            const float a = s.m[0], b = s.m[1], c = s.m[2], d = s.m[3];
-            s.m[0] = a + ky * c, s.m[1] = b + ky * d, s.m[2] = c + kx * a, s.m[3] = d + kx * b;
-            averagedScale(s);
-            break;
-        }
-        case kOpTransform: {
-            const float m[6] = {F(0), F(1), F(2), F(3), F(4), F(5)};
-            if (U(6) == 1) multiply(s.m, s.m, m);
-            else multiply(s.m, m, s.m);
-            averagedScale(s);
-            break;
-        }
-        default: break;
         }
     }
 }

@@ -10,7 +10,7 @@
 namespace qv {
 
 struct GlyphCacheEntry {
-    static constexpr uint16_t kNoRegion = 0x8000;  // bit 15 of the region word
+    static constexpr uint16_t kNoRegion = 0x8000;   // bit 15 of the region word
     static constexpr uint16_t kRasterised = 0x8000; // height word
     static constexpr uint16_t kColour = 0x4000;     // height word: drawn untinted
     static constexpr uint16_t kSizeMask = 0x3FFF;

@@ -148,7 +148,8 @@ TEST(BitmapFragments, CompressedFilesDecodeToWholeBlocksForTheAtlas) {
     ASSERT_NE(region, 0xFFFF);
     // Rows moved together from 12 to 10 pixels before the upload.
     for (int32_t y = 0; y < 6; ++y)
-        for (int32_t x = 0; x < 10; x += 9) EXPECT_EQ(*f.context->atlas().regionPixel(region, x, y), uint32_t(y * 100 + x));
+        for (int32_t x = 0; x < 10; x += 9)
+            EXPECT_EQ(*f.context->atlas().regionPixel(region, x, y), uint32_t(y * 100 + x));
 
     // Too large for the atlas: a BC7 texture straight from the blocks when
     // the renderer takes them, else decoded and placed uncompressed.
@@ -213,7 +214,8 @@ TEST(BitmapFragments, RerenderReplacesOnlyWhenTheKeyChanges) {
     EXPECT_EQ(f.a.count(), 1u);
 
     BitmapFragment* png = f.a.getOrRerender(2, "8x8.png", 96, 0, 24);
-    EXPECT_EQ(f.a.getOrRerender(2, "8x8.png", 96, 0, 48), png) << "the box is not part of a raster file's key";
+    EXPECT_EQ(f.a.getOrRerender(2, "8x8.png", 96, 0, 48), png)
+        << "the box is not part of a raster file's key";
 
     // A failed replacement keeps the previous fragment.
     EXPECT_EQ(f.a.getOrRerender(2, "missing.png", 96, 0, 0), nullptr);
@@ -235,9 +237,9 @@ TEST(BitmapFragments, OwnImagesDropReadBackAndMisses) {
     EXPECT_EQ(size, packImageSize(4, 3));
     EXPECT_EQ(back, px);
     EXPECT_FALSE(f.a.readPixels(6, back, size)) << "an own texture without a pixel loader";
-    f.a.setPixelLoader(
-        [](void*, uint32_t, ImageBuffer& out) { return FakeImages::decode("2x2.png", 96, out, 0, false) == 0; },
-        nullptr);
+    f.a.setPixelLoader([](void*, uint32_t,
+                          ImageBuffer& out) { return FakeImages::decode("2x2.png", 96, out, 0, false) == 0; },
+                       nullptr);
     ASSERT_TRUE(f.a.readPixels(6, back, size));
     EXPECT_EQ(size, packImageSize(2, 2));
     EXPECT_EQ(back[3], 4u);

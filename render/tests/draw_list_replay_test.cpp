@@ -39,7 +39,8 @@ struct Capture {
                 b.colors.push_back(p.colors[at]);
             }
             const IndexBuffer& ib = c.currentIndices();
-            b.indices.assign(ib.indices + b.record.firstIndex, ib.indices + b.record.firstIndex + b.record.indexCount);
+            b.indices.assign(ib.indices + b.record.firstIndex,
+                             ib.indices + b.record.firstIndex + b.record.indexCount);
             out.push_back(std::move(b));
         }
         self.frames.push_back(std::move(out));
@@ -62,9 +63,11 @@ struct ReplayFixture : test::ContextFixture {
         withCapture.createTexture = [](void* u, const TextureEntry& e, const void* px) {
             return static_cast<ReplayFixture*>(u)->renderer.createTexture(e, px);
         };
-        withCapture.deleteTexture = [](void* u, void* t) { static_cast<ReplayFixture*>(u)->renderer.deleteTexture(t); };
-        withCapture.updateTexture = [](void* u, const TextureEntry& e, int32_t x, int32_t y, int32_t w, int32_t h,
-                                       uint32_t stride, const void* px) {
+        withCapture.deleteTexture = [](void* u, void* t) {
+            static_cast<ReplayFixture*>(u)->renderer.deleteTexture(t);
+        };
+        withCapture.updateTexture = [](void* u, const TextureEntry& e, int32_t x, int32_t y, int32_t w,
+                                       int32_t h, uint32_t stride, const void* px) {
             return static_cast<ReplayFixture*>(u)->renderer.updateTexture(e, x, y, w, h, stride, px);
         };
         withCapture.queryLimits = nullptr;

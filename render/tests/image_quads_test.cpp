@@ -139,18 +139,19 @@ TEST(ImageQuads, NineSlicePieceCounts) {
         bool frameOnly;
         uint32_t quads;
     } cases[] = {
-        {40, 40, false, 9}, // both edges and the centre
-        {40, 40, true, 8},  // frame only
-        {8, 40, false, 6},  // narrower than left + right: no top/bottom edges
-        {40, 8, false, 6},
-        {8, 8, false, 4},   // corners only, cropped
+        {40, 40, false, 9},                   // both edges and the centre
+        {40, 40, true, 8},                    // frame only
+        {8, 40, false, 6},                    // narrower than left + right: no top/bottom edges
+        {40, 8, false, 6},  {8, 8, false, 4}, // corners only, cropped
     };
     for (const Case& c : cases) {
         for (bool atlas : {true, false}) {
             QuadFixture f;
             const ImageRef ref = atlas ? imageRefForRegion(f.icon) : imageRefForTexture(f.texture);
-            if (c.frameOnly) f.list.drawImageNineSliceFrame(ref, 0, 0, c.w, c.h, 5, 5, 5, 5, 0xFFFFFFFF, 0);
-            else f.list.drawImageNineSlice(ref, 0, 0, c.w, c.h, 5, 5, 5, 5, 0xFFFFFFFF, 0);
+            if (c.frameOnly)
+                f.list.drawImageNineSliceFrame(ref, 0, 0, c.w, c.h, 5, 5, 5, 5, 0xFFFFFFFF, 0);
+            else
+                f.list.drawImageNineSlice(ref, 0, 0, c.w, c.h, 5, 5, 5, 5, 0xFFFFFFFF, 0);
             auto b = f.frame();
             ASSERT_EQ(b.size(), 1u);
             EXPECT_EQ(b[0].record.vertexCount, 4 * c.quads) << c.w << "x" << c.h << " atlas " << atlas;
@@ -200,7 +201,8 @@ struct FakeFont : Font {
         if (glyph == 0) return false;
         const uint16_t w = uint16_t(4 + glyph), h = 6;
         e.widthWord = w;
-        e.heightWord = uint16_t(h | GlyphCacheEntry::kRasterised | (glyph == 9 ? GlyphCacheEntry::kColour : 0));
+        e.heightWord =
+            uint16_t(h | GlyphCacheEntry::kRasterised | (glyph == 9 ? GlyphCacheEntry::kColour : 0));
         e.offsetX = 1;
         e.offsetY = -6;
         bitmap.pixels.assign(size_t(w) * h * 4, 0xFF);

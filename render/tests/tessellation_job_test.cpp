@@ -195,7 +195,8 @@ TEST(TessellationJobs, StreamPassRecordsOffsetsAndBoundsTheTransformStack) {
     l.fillRect(0, 0, 10, 10, 0xFFFFFFFF);
     const DrawState base{{1, 0, 0, 1, 0, 0}, 1, 10};
     {
-        TessellationJob* job = TessellationJob::create(*f.context, *f.context->listRecord(l.listHandle), base);
+        TessellationJob* job =
+            TessellationJob::create(*f.context, *f.context->listRecord(l.listHandle), base);
         ASSERT_TRUE(TessellationJob::copyStage(job));
         TessellationJob::tessellateStage(job);
         EXPECT_TRUE(job->target->meshes.empty());
