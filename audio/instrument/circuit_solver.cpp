@@ -132,7 +132,7 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     for (std::size_t g = 0; g < topologies.size(); ++g) {
         const Topology& t = *topologies[g];
         const int n = t.nodes;
-        put("inline void generatedEvaluate%zu(ostrel::circuit::CircuitEngine& en, double gcScale) {\n", g);
+        put("inline void generatedEvaluate%zu(ostrel::circuit::CircuitEngine& en, double gcScale, bool devices) {\n", g);
         s += "    auto& w = en.scratch;\n    double* volt = en.volt.data();\n    const double* x = en.x.data();\n"
              "    const double* ctl = en.control.data();\n    double* f = w.f.data();\n"
              "    double* jw = w.jw.data();\n    double* je = w.je.data();\n    double* jde = w.jde.data();\n";
@@ -151,6 +151,7 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
             put("    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * %.17g, %zu, %d, %d, %d);\n",
                 c.farads, k, c.a, c.b, c.branch);
         }
+        s += "    if (!devices) {\n        kernelReplayDevices(*en.topology, f, w.devI.data());\n        return;\n    }\n";
         for (std::size_t j = 0; j < t.junctions.size(); ++j) {
             const auto& jn = t.junctions[j];
             put("    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), %zu, %d, %d, %d);\n", j, jn.unknown, jn.a, jn.b);
@@ -160,22 +161,22 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
         put("    kernelJunctionExps(*en.topology, jw, je, jde, %zu);\n", t.junctions.size() + t.leakSource.size());
         for (std::size_t k = 0; k < t.diodes.size(); ++k) {
             const auto& d = t.diodes[k];
-            put("    kernelDiode(f, jw, je, jde, w.diodeG.data(), %zu, %d, %d, %d, %.17g);\n", k, d.junction, d.anode,
-                d.cathode, d.is);
+            put("    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), %zu, %d, %d, %d, %.17g);\n", k,
+                d.junction, d.anode, d.cathode, d.is);
         }
         for (std::size_t k = 0; k < t.bjts.size(); ++k) {
             const auto& q = t.bjts[k];
-            put("    kernelBjt(f, jw, je, jde, &w.bjtG[%zu], %d, %d, %d, %d, %d, %.17g,\n", 6 * k, q.be, q.bc, q.base,
-                q.collector, q.emitter, q.sign);
+            put("    kernelBjt(f, jw, je, jde, &w.bjtG[%zu], &w.devI[%zu], %d, %d, %d, %d, %d, %.17g,\n", 6 * k,
+                t.diodes.size() + 3 * k, q.be, q.bc, q.base, q.collector, q.emitter, q.sign);
             put("              %.17g, %.17g, %.17g, %.17g,\n", q.is, q.invBetaF, q.invBetaR, q.invEarly);
             put("              %.17g, %d);\n", q.leakIs, q.leakSlot);
         }
         s += "}\n\n";
     }
-    s += "inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale) {\n"
+    s += "inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale, bool devices) {\n"
          "    switch (index) {\n";
     for (std::size_t g = 0; g < topologies.size(); ++g)
-        put("    case %zu: generatedEvaluate%zu(en, gcScale); return true;\n", g, g);
+        put("    case %zu: generatedEvaluate%zu(en, gcScale, devices); return true;\n", g, g);
     s += "    default: return false;\n    }\n}\n\n";
     s += "inline bool generatedStamps(int index, const double* jdef, const double* diodeG, const double* bjtG, "
          "double* v, double* rhs) {\n    switch (index) {\n";

@@ -304,6 +304,15 @@ struct CircuitEngine {
         std::array<double, kMaxJunctions * 6> bjtG;
         double staticGcScale = -1.0;  // 2·rate·m the static values were built for
         std::array<double, kMaxControls> staticControl;
+        // What each device adds to the KCL rows (diodes, then three terminal
+        // currents per transistor), and the unknowns and fixed voltages the
+        // devices were last evaluated at. A circuit without a predictor
+        // starts each sample where the last one converged, so its first
+        // evaluation finds the devices as the last residual test left them.
+        std::array<double, kMaxJunctions * 3> devI;
+        std::array<double, kMaxUnknowns> devX;
+        std::array<double, kMaxFixed> devFixed;
+        int devValid = 0;
     } scratch{};
 };
 

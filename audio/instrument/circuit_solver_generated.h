@@ -2595,7 +2595,7 @@ inline void generatedStamps2(const double* jdef, const double* diodeG, const dou
     rhs[27] += bjtG[112] * jdef[36] + bjtG[113] * jdef[37];
 }
 
-inline void generatedEvaluate0(ostrel::circuit::CircuitEngine& en, double gcScale) {
+inline void generatedEvaluate0(ostrel::circuit::CircuitEngine& en, double gcScale, bool devices) {
     auto& w = en.scratch;
     double* volt = en.volt.data();
     const double* x = en.x.data();
@@ -2631,6 +2631,10 @@ inline void generatedEvaluate0(ostrel::circuit::CircuitEngine& en, double gcScal
     kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 0.00020000000000000001, 1, 16, 21, -1);
     kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 0.00020000000000000001, 2, 9, 22, 35);
     kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 1.0000000000000001e-05, 3, 12, 2, 36);
+    if (!devices) {
+        kernelReplayDevices(*en.topology, f, w.devI.data());
+        return;
+    }
     kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 0, 21, 3, 4);
     kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 1, 22, 3, 5);
     kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 2, 23, 16, 15);
@@ -2646,29 +2650,29 @@ inline void generatedEvaluate0(ostrel::circuit::CircuitEngine& en, double gcScal
     kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 12, 33, 12, 22);
     kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 13, -1, 21, 12);
     kernelJunctionExps(*en.topology, jw, je, jde, 14);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), 0, 12, 12, 22, 2.52e-09);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), 1, 13, 21, 12, 2.52e-09);
-    kernelBjt(f, jw, je, jde, &w.bjtG[0], 0, 1, 3, 5, 4, 1,
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 0, 12, 12, 22, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 1, 13, 21, 12, 2.52e-09);
+    kernelBjt(f, jw, je, jde, &w.bjtG[0], &w.devI[2], 0, 1, 3, 5, 4, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[6], 2, 3, 16, 17, 15, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[6], &w.devI[5], 2, 3, 16, 17, 15, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[12], 4, 5, 14, 18, 15, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[12], &w.devI[8], 4, 5, 14, 18, 15, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[18], 6, 7, 9, 20, 8, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[18], &w.devI[11], 6, 7, 9, 20, 8, -1,
               6.5449999999999997e-15, 0.0094786729857819912, 0.61728395061728392, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[24], 8, 9, 17, 10, 11, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[24], &w.devI[14], 8, 9, 17, 10, 11, -1,
               6.5449999999999997e-15, 0.0094786729857819912, 0.61728395061728392, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[30], 10, 11, 18, 12, 13, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[30], &w.devI[17], 10, 11, 18, 12, 13, -1,
               6.5449999999999997e-15, 0.0094786729857819912, 0.61728395061728392, 0,
               0, -1);
 }
 
-inline void generatedEvaluate1(ostrel::circuit::CircuitEngine& en, double gcScale) {
+inline void generatedEvaluate1(ostrel::circuit::CircuitEngine& en, double gcScale, bool devices) {
     auto& w = en.scratch;
     double* volt = en.volt.data();
     const double* x = en.x.data();
@@ -2720,6 +2724,10 @@ inline void generatedEvaluate1(ostrel::circuit::CircuitEngine& en, double gcScal
     kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 2.2000000000000001e-07, 9, 24, 10, 67);
     kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 2.2000000000000001e-07, 10, 25, 11, 68);
     kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 2.2000000000000001e-07, 11, 3, 2, 69);
+    if (!devices) {
+        kernelReplayDevices(*en.topology, f, w.devI.data());
+        return;
+    }
     kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 0, 37, 36, 23);
     kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 1, 38, 36, 33);
     kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 2, 39, 35, 23);
@@ -2758,57 +2766,57 @@ inline void generatedEvaluate1(ostrel::circuit::CircuitEngine& en, double gcScal
     jw[35] = jw[27];
     jw[36] = jw[29];
     kernelJunctionExps(*en.topology, jw, je, jde, 37);
-    kernelBjt(f, jw, je, jde, &w.bjtG[0], 0, 1, 36, 33, 23, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[0], &w.devI[0], 0, 1, 36, 33, 23, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[6], 2, 3, 35, 34, 23, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[6], &w.devI[3], 2, 3, 35, 34, 23, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[12], 4, 5, 32, 30, 33, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[12], &w.devI[6], 4, 5, 32, 30, 33, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[18], 6, 7, 32, 31, 34, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[18], &w.devI[9], 6, 7, 32, 31, 34, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[24], 8, 9, 29, 27, 30, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[24], &w.devI[12], 8, 9, 29, 27, 30, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[30], 10, 11, 29, 28, 31, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[30], &w.devI[15], 10, 11, 29, 28, 31, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[36], 12, 13, 26, 24, 27, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[36], &w.devI[18], 12, 13, 26, 24, 27, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[42], 14, 15, 26, 25, 28, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[42], &w.devI[21], 14, 15, 26, 25, 28, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[48], 17, 16, 17, 38, 24, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[48], &w.devI[24], 17, 16, 17, 38, 24, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[54], 18, 16, 17, 38, 25, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[54], &w.devI[27], 18, 16, 17, 38, 25, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[60], 19, 20, 9, 6, 37, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[60], &w.devI[30], 19, 20, 9, 6, 37, 1,
               2.3900000000000001e-14, 0.00020000000000000001, 0.20000000000000001, 0.01,
               1.1950000000000001e-14, 31);
-    kernelBjt(f, jw, je, jde, &w.bjtG[66], 21, 22, 8, 7, 9, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[66], &w.devI[33], 21, 22, 8, 7, 9, -1,
               7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0.0086956521739130436,
               6.1459999999999998e-14, 32);
-    kernelBjt(f, jw, je, jde, &w.bjtG[72], 23, 24, 18, 22, 20, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[72], &w.devI[36], 23, 24, 18, 22, 20, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0.01,
               1e-13, 33);
-    kernelBjt(f, jw, je, jde, &w.bjtG[78], 25, 26, 12, 38, 14, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[78], &w.devI[39], 25, 26, 12, 38, 14, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0.01,
               1e-13, 34);
-    kernelBjt(f, jw, je, jde, &w.bjtG[84], 27, 28, 19, 22, 21, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[84], &w.devI[42], 27, 28, 19, 22, 21, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0.01,
               1e-13, 35);
-    kernelBjt(f, jw, je, jde, &w.bjtG[90], 29, 30, 13, 38, 21, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[90], &w.devI[45], 29, 30, 13, 38, 21, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0.01,
               1e-13, 36);
 }
 
-inline void generatedEvaluate2(ostrel::circuit::CircuitEngine& en, double gcScale) {
+inline void generatedEvaluate2(ostrel::circuit::CircuitEngine& en, double gcScale, bool devices) {
     auto& w = en.scratch;
     double* volt = en.volt.data();
     const double* x = en.x.data();
@@ -2876,6 +2884,10 @@ inline void generatedEvaluate2(ostrel::circuit::CircuitEngine& en, double gcScal
     kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 1.4999999999999999e-08, 2, 34, 9, 95);
     kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 1.0000000000000001e-05, 3, 52, 54, -1);
     kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * 1.0000000000000001e-05, 4, 53, 54, -1);
+    if (!devices) {
+        kernelReplayDevices(*en.topology, f, w.devI.data());
+        return;
+    }
     kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 0, -1, 1, 54);
     kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 1, 54, 1, 32);
     kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 2, -1, 3, 54);
@@ -2923,78 +2935,78 @@ inline void generatedEvaluate2(ostrel::circuit::CircuitEngine& en, double gcScal
     kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 44, 92, 52, 35);
     kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 45, 93, 53, 35);
     kernelJunctionExps(*en.topology, jw, je, jde, 46);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), 0, 38, 4, 47, 2.52e-09);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), 1, 39, 5, 50, 2.52e-09);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), 2, 40, 37, 49, 2.52e-09);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), 3, 41, 44, 49, 2.52e-09);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), 4, 42, 17, 47, 2.52e-09);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), 5, 43, 31, 50, 2.52e-09);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), 6, 44, 52, 35, 2.52e-09);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), 7, 45, 53, 35, 2.52e-09);
-    kernelBjt(f, jw, je, jde, &w.bjtG[0], 0, 1, 1, 32, 54, 1,
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 0, 38, 4, 47, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 1, 39, 5, 50, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 2, 40, 37, 49, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 3, 41, 44, 49, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 4, 42, 17, 47, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 5, 43, 31, 50, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 6, 44, 52, 35, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 7, 45, 53, 35, 2.52e-09);
+    kernelBjt(f, jw, je, jde, &w.bjtG[0], &w.devI[8], 0, 1, 1, 32, 54, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[6], 2, 3, 3, 49, 54, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[6], &w.devI[11], 2, 3, 3, 49, 54, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[12], 4, 5, 47, 6, 54, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[12], &w.devI[14], 4, 5, 47, 6, 54, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[18], 6, 7, 33, 46, 54, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[18], &w.devI[17], 6, 7, 33, 46, 54, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[24], 8, 9, 50, 7, 54, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[24], &w.devI[20], 8, 9, 50, 7, 54, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[30], 10, 11, 34, 48, 54, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[30], &w.devI[23], 10, 11, 34, 48, 54, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[36], 12, 13, 11, 12, 55, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[36], &w.devI[26], 12, 13, 11, 12, 55, -1,
               7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[42], 14, 15, 46, 55, 14, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[42], &w.devI[29], 14, 15, 46, 55, 14, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[48], 16, 17, 36, 37, 38, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[48], &w.devI[32], 16, 17, 36, 37, 38, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[54], 18, 19, 15, 16, 37, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[54], &w.devI[35], 18, 19, 15, 16, 37, -1,
               7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[60], 20, 21, 39, 40, 41, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[60], &w.devI[38], 20, 21, 39, 40, 41, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[66], 22, 23, 41, 40, 42, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[66], &w.devI[41], 22, 23, 41, 40, 42, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[72], 24, 25, 20, 18, 19, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[72], &w.devI[44], 24, 25, 20, 18, 19, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[78], 26, 27, 21, 22, 55, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[78], &w.devI[47], 26, 27, 21, 22, 55, -1,
               7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[84], 28, 29, 48, 55, 24, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[84], &w.devI[50], 28, 29, 48, 55, 24, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[90], 30, 31, 43, 44, 45, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[90], &w.devI[53], 30, 31, 43, 44, 45, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[96], 32, 33, 25, 26, 44, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[96], &w.devI[56], 32, 33, 25, 26, 44, -1,
               7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[102], 34, 35, 29, 28, 30, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[102], &w.devI[59], 34, 35, 29, 28, 30, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[108], 36, 37, 28, 30, 27, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[108], &w.devI[62], 36, 37, 28, 30, 27, -1,
               7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0,
               0, -1);
 }
 
-inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale) {
+inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale, bool devices) {
     switch (index) {
-    case 0: generatedEvaluate0(en, gcScale); return true;
-    case 1: generatedEvaluate1(en, gcScale); return true;
-    case 2: generatedEvaluate2(en, gcScale); return true;
+    case 0: generatedEvaluate0(en, gcScale, devices); return true;
+    case 1: generatedEvaluate1(en, gcScale, devices); return true;
+    case 2: generatedEvaluate2(en, gcScale, devices); return true;
     default: return false;
     }
 }

@@ -211,16 +211,17 @@ inline void kernelJunctionVoltage(const double* volt, const double* x, double* j
     jdef[j] = def;
 }
 
-inline void kernelDiode(double* f, const double* jw, const double* je, const double* jde, double* diodeG, int k, int j,
-                        int anode, int cathode, double is) {
+inline void kernelDiode(double* f, const double* jw, const double* je, const double* jde, double* diodeG, double* devI,
+                        int k, int j, int anode, int cathode, double is) {
     const double v = jw[j];
     const double i = is * (je[j] - 1.0) + ostrel::circuit::kGmin * v;
     diodeG[k] = is * jde[j] + ostrel::circuit::kGmin;
+    devI[k] = i;
     f[anode] += i;
     f[cathode] -= i;
 }
 
-inline void kernelBjt(double* f, const double* jw, const double* je, const double* jde, double* g, int be, int bc,
+inline void kernelBjt(double* f, const double* jw, const double* je, const double* jde, double* g, double* cur, int be, int bc,
                       int base, int collector, int emitter, double sign, double is, double invBetaF, double invBetaR,
                       double invEarly, double leakIs, int leakSlot) {
     using ostrel::circuit::kGmin;
@@ -261,9 +262,12 @@ inline void kernelBjt(double* f, const double* jw, const double* je, const doubl
         ie -= il;
         die1 -= gl;
     }
-    f[base] += sign * ib;
-    f[collector] += sign * ic;
-    f[emitter] += sign * ie;
+    cur[0] = sign * ib;
+    cur[1] = sign * ic;
+    cur[2] = sign * ie;
+    f[base] += cur[0];
+    f[collector] += cur[1];
+    f[emitter] += cur[2];
     g[0] = sign * dib1;
     g[1] = sign * dib2;
     g[2] = sign * dic1;
@@ -272,9 +276,27 @@ inline void kernelBjt(double* f, const double* jw, const double* je, const doubl
     g[5] = sign * die2;
 }
 
+// Adds the device currents of the last evaluation to the KCL rows, in the
+// order the evaluation adds them, so the rows come out bit for bit the same.
+inline void kernelReplayDevices(const ostrel::circuit::Topology& t, double* f, const double* devI) {
+    const int nd = static_cast<int>(t.diodes.size());
+    for (int k = 0; k < nd; ++k) {
+        const auto& d = t.diodes[k];
+        f[d.anode] += devI[k];
+        f[d.cathode] -= devI[k];
+    }
+    const double* cur = devI + nd;
+    for (const auto& q : t.bjts) {
+        f[q.base] += cur[0];
+        f[q.collector] += cur[1];
+        f[q.emitter] += cur[2];
+        cur += 3;
+    }
+}
+
 #include "audio/instrument/circuit_solver_generated.h"
 
-inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en, double gcScale) {
+inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en, double gcScale, bool devices) {
     using namespace ostrel::circuit;
     const Topology& t = *en.topology;
     auto& w = en.scratch;
@@ -290,6 +312,10 @@ inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en, double gcSc
         const auto& c = t.capacitors[k];
         kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * c.farads, k, c.a, c.b, c.branch);
     }
+    if (!devices) {
+        kernelReplayDevices(t, f, w.devI.data());
+        return;
+    }
     const int nj = static_cast<int>(t.junctions.size());
     for (int j = 0; j < nj; ++j) {
         const auto& jn = t.junctions[j];
@@ -301,12 +327,14 @@ inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en, double gcSc
     const int nd = static_cast<int>(t.diodes.size());
     for (int k = 0; k < nd; ++k) {
         const auto& d = t.diodes[k];
-        kernelDiode(f, w.jw.data(), w.je.data(), w.jde.data(), w.diodeG.data(), k, d.junction, d.anode, d.cathode, d.is);
+        kernelDiode(f, w.jw.data(), w.je.data(), w.jde.data(), w.diodeG.data(), w.devI.data(), k, d.junction, d.anode,
+                    d.cathode, d.is);
     }
     const int nq = static_cast<int>(t.bjts.size());
     for (int k = 0; k < nq; ++k) {
         const auto& q = t.bjts[k];
-        kernelBjt(f, w.jw.data(), w.je.data(), w.jde.data(), &w.bjtG[static_cast<std::size_t>(k) * 6], q.be, q.bc,
+        kernelBjt(f, w.jw.data(), w.je.data(), w.jde.data(), &w.bjtG[static_cast<std::size_t>(k) * 6],
+                  &w.devI[static_cast<std::size_t>(nd + 3 * k)], q.be, q.bc,
                   q.base, q.collector, q.emitter, q.sign, q.is, q.invBetaF, q.invBetaR, q.invEarly, q.leakIs,
                   q.leakSlot);
     }
@@ -318,7 +346,22 @@ inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en, double gcSc
 inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale) {
     const auto& t = *en.topology;
     auto& w = en.scratch;
-    if (!generatedEvaluate(t.generatedLu, en, gcScale)) kernelEvaluateTables(en, gcScale);
+    // Devices are evaluated again unless a circuit without a predictor is
+    // still at the unknowns and fixed voltages of their last evaluation.
+    bool devices = true;
+    if (!en.options.predictor) {
+        const std::size_t xBytes = sizeof(double) * static_cast<std::size_t>(t.unknowns);
+        const std::size_t fixedBytes = sizeof(double) * static_cast<std::size_t>(t.fixedCount);
+        const double* fixed = en.volt.data() + t.nodes;
+        devices = !(w.devValid && std::memcmp(w.devX.data(), en.x.data(), xBytes) == 0 &&
+                    std::memcmp(w.devFixed.data(), fixed, fixedBytes) == 0);
+        if (devices) {
+            std::memcpy(w.devX.data(), en.x.data(), xBytes);
+            std::memcpy(w.devFixed.data(), fixed, fixedBytes);
+            w.devValid = 1;
+        }
+    }
+    if (!generatedEvaluate(t.generatedLu, en, gcScale, devices)) kernelEvaluateTables(en, gcScale, devices);
     // Classify the rows: all below the residual tolerance, or any
     // non-finite (or absurdly large).
     const int flags = kernelScanRows(w.f.data(), t.nodes) |
