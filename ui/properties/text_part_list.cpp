@@ -14,7 +14,11 @@ jx::StringView TextPart::text() const {
 }
 
 void TextPartList::appendCString(const char* text) {
-    if (text && *text) appendView(text, std::strlen(text));
+    if (!text || !*text) return;
+    TextPart& part = parts_.emplace_back();
+    part.kind = TextPart::kOwned;
+    part.owned.assign(text);
+    totalLength_ += part.owned.size();
 }
 
 void TextPartList::appendView(const char* text, size_t length) {
@@ -24,14 +28,6 @@ void TextPartList::appendView(const char* text, size_t length) {
     part.view = text;
     part.viewLength = length;
     totalLength_ += length;
-}
-
-void TextPartList::appendCopy(jx::StringView text) {
-    if (text.empty()) return;
-    TextPart& part = parts_.emplace_back();
-    part.kind = TextPart::kOwned;
-    part.owned.assign(text.data(), text.length());
-    totalLength_ += text.length();
 }
 
 void TextPartList::appendString(const jx::ImmutableString& text) {

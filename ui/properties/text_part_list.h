@@ -31,12 +31,11 @@ public:
     TextPartList(const TextPartList&) = delete;
     TextPartList& operator=(const TextPartList&) = delete;
 
-    // Borrowed text; null or empty adds nothing.
+    // A private copy of the text; null or empty adds nothing.
     void appendCString(const char* text);
+    // Borrowed text, alive until the join; empty adds nothing.
     void appendView(const char* text, size_t length);
     void appendView(jx::StringView text) { appendView(text.data(), text.length()); }
-    // A private copy of the text; empty adds nothing.
-    void appendCopy(jx::StringView text);
     // Shares the string; an empty string adds nothing.
     void appendString(const jx::ImmutableString& text);
 

@@ -10,7 +10,6 @@ TEST(TextPartList, EmptyPartsAddNothingAndJoinAllocatesNothing) {
     list.appendCString("");
     list.appendView("abc", 0);
     list.appendString(jx::ImmutableString());
-    list.appendCopy("");
     EXPECT_EQ(list.partCount(), 0u);
     EXPECT_EQ(list.totalLength(), 0u);
     const jx::ImmutableString joined = list.join();
@@ -23,7 +22,10 @@ TEST(TextPartList, JoinsEveryKindOnceAtTheFinalLength) {
     const jx::ImmutableString shared("shared");
     list.streamCString("a-").streamString(shared);
     list.appendView("-view-xx", 6);
-    list.appendCopy("copied");
+    char scratch[] = "copied";
+    list.appendCString(scratch);
+    scratch[0] = 'X'; // the list holds its own copy
+    EXPECT_EQ(list.part(3).kind, TextPart::kOwned);
     EXPECT_EQ(list.partCount(), 4u);
     EXPECT_EQ(shared.refCount(), 2);
     const jx::ImmutableString joined = list.join();
@@ -37,7 +39,7 @@ TEST(TextPartList, NinthPartMovesThePartsToTheHeapIntact) {
     {
         TextPartList list;
         for (int i = 0; i < 4; ++i) {
-            list.appendCopy("owned text longer than any inline buffer of a small string");
+            list.appendCString("owned text longer than any inline buffer of a small string");
             list.appendString(shared);
         }
         EXPECT_TRUE(list.partsInline());
