@@ -1,0 +1,177 @@
+#include "render/gl/egl_device.h"
+
+#include <EGL/egl.h>
+#include <EGL/eglext.h>
+
+#include <cstring>
+
+namespace qv::gl {
+
+namespace {
+
+bool hasExtension(const char* list, const char* name) {
+    if (!list) return false;
+    const size_t n = std::strlen(name);
+    for (const char* p = list; (p = std::strstr(p, name)) != nullptr; p += n)
+        if ((p == list || p[-1] == ' ') && (p[n] == ' ' || p[n] == 0)) return true;
+    return false;
+}
+
+EGLContext createContext(EGLDisplay display, EGLConfig config, int32_t major, int32_t minor) {
+    const EGLint attributes[] = {EGL_CONTEXT_MAJOR_VERSION,
+                                 major,
+                                 EGL_CONTEXT_MINOR_VERSION,
+                                 minor,
+                                 EGL_CONTEXT_OPENGL_PROFILE_MASK,
+                                 EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
+                                 EGL_NONE};
+    return eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
+}
+
+} // namespace
+
+void* EglDevice::procAddress(const char* name) {
+    return reinterpret_cast<void*>(eglGetProcAddress(name));
+}
+
+bool EglDevice::open(void* xDisplay) {
+    if (context_) return true;
+    const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
+    EGLDisplay display = EGL_NO_DISPLAY;
+    if (xDisplay) {
+        if (hasExtension(clientExtensions, "EGL_KHR_platform_x11") ||
+            hasExtension(clientExtensions, "EGL_EXT_platform_x11"))
+            display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, xDisplay, nullptr);
+    } else if (hasExtension(clientExtensions, "EGL_MESA_platform_surfaceless")) {
+        display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    }
+    if (display == EGL_NO_DISPLAY) return false;
+    EGLint major = 0, minor = 0;
+    if (!eglInitialize(display, &major, &minor)) return false;
+    if (!eglBindAPI(EGL_OPENGL_API)) {
+        eglTerminate(display);
+        return false;
+    }
+    const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
+    const bool surfaceless = hasExtension(extensions, "EGL_KHR_surfaceless_context");
+    noConfigContext_ = hasExtension(extensions, "EGL_KHR_no_config_context");
+    EGLConfig config = EGL_NO_CONFIG_KHR;
+    if (!noConfigContext_) {
+        const EGLint wanted[] = {EGL_SURFACE_TYPE,
+                                 xDisplay ? EGL_WINDOW_BIT : EGL_PBUFFER_BIT,
+                                 EGL_RENDERABLE_TYPE,
+                                 EGL_OPENGL_BIT,
+                                 EGL_RED_SIZE,
+                                 8,
+                                 EGL_GREEN_SIZE,
+                                 8,
+                                 EGL_BLUE_SIZE,
+                                 8,
+                                 EGL_NONE};
+        EGLint count = 0;
+        if (!eglChooseConfig(display, wanted, &config, 1, &count) || count < 1) {
+            eglTerminate(display);
+            return false;
+        }
+    }
+    EGLContext context = createContext(display, config, 4, 3);
+    int32_t version = 43;
+    if (context == EGL_NO_CONTEXT) {
+        context = createContext(display, config, 3, 3);
+        version = 33;
+    }
+    if (context == EGL_NO_CONTEXT || !surfaceless ||
+        !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
+        if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
+        eglTerminate(display);
+        return false;
+    }
+    display_ = display;
+    context_ = context;
+    contextConfig_ = config;
+    xDisplay_ = xDisplay;
+    major_ = version / 10;
+    minor_ = version % 10;
+    return true;
+}
+
+void EglDevice::close() {
+    if (!display_) return;
+    eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+    if (context_) eglDestroyContext(display_, context_);
+    // The display stays initialised for the process: terminating it unloads
+    // the driver, and a later device opens the same display again.
+    eglReleaseThread();
+    display_ = context_ = contextConfig_ = xDisplay_ = nullptr;
+    major_ = minor_ = 0;
+}
+
+void* EglDevice::chooseWindowConfig(bool alpha) const {
+    if (!display_ || !xDisplay_) return nullptr;
+    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
+                             EGL_RED_SIZE,     8,              EGL_GREEN_SIZE,      8,
+                             EGL_BLUE_SIZE,    8,              EGL_ALPHA_SIZE,      alpha ? 8 : 0,
+                             EGL_NONE};
+    EGLConfig configs[64];
+    EGLint count = 0;
+    if (!eglChooseConfig(display_, wanted, configs, 64, &count)) return nullptr;
+    // The first configuration with exactly the asked alpha depth: a window
+    // of a 24-bit visual must not get a surface with alpha and the reverse.
+    for (EGLint i = 0; i < count; ++i) {
+        EGLint a = 0;
+        eglGetConfigAttrib(display_, configs[i], EGL_ALPHA_SIZE, &a);
+        if ((a > 0) == alpha) {
+            return configs[i];
+        }
+    }
+    return nullptr;
+}
+
+uint32_t EglDevice::windowVisualId(bool alpha) const {
+    void* config = chooseWindowConfig(alpha);
+    if (!config) return 0;
+    EGLint visual = 0;
+    eglGetConfigAttrib(display_, config, EGL_NATIVE_VISUAL_ID, &visual);
+    return uint32_t(visual);
+}
+
+EglWindowSurface* EglDevice::createWindowSurface(unsigned long xWindow, bool alpha) {
+    void* config = chooseWindowConfig(alpha);
+    if (!config || !xWindow) return nullptr;
+    // The X platform takes a pointer to the Window.
+    unsigned long window = xWindow;
+    EGLSurface surface = eglCreatePlatformWindowSurface(display_, config, &window, nullptr);
+    if (surface == EGL_NO_SURFACE) return nullptr;
+    auto* s = new EglWindowSurface;
+    s->surface = surface;
+    s->config = config;
+    s->alpha = alpha;
+    return s;
+}
+
+void EglDevice::destroyWindowSurface(EglWindowSurface* s) {
+    if (!s) return;
+    if (display_) {
+        if (eglGetCurrentSurface(EGL_DRAW) == s->surface) makeCurrent(nullptr);
+        eglDestroySurface(display_, s->surface);
+    }
+    delete s;
+}
+
+bool EglDevice::makeCurrent(EglWindowSurface* s) {
+    if (!display_) return false;
+    EGLSurface surface = s ? s->surface : EGL_NO_SURFACE;
+    if (eglGetCurrentContext() == context_ && eglGetCurrentSurface(EGL_DRAW) == surface) return true;
+    return eglMakeCurrent(display_, surface, surface, context_) == EGL_TRUE;
+}
+
+bool EglDevice::swap(EglWindowSurface* s, int32_t interval) {
+    if (!display_ || !s || !makeCurrent(s)) return false;
+    if (s->swapInterval != interval) {
+        eglSwapInterval(display_, interval);
+        s->swapInterval = interval;
+    }
+    return eglSwapBuffers(display_, s->surface) == EGL_TRUE;
+}
+
+} // namespace qv::gl

@@ -1,0 +1,61 @@
+#pragma once
+// The EGL side of the GL renderer: one display and one context, made
+// current on the calling (UI) thread. Headless use opens the surfaceless
+// platform and renders into framebuffer objects only; with an X display the
+// same context also draws into window surfaces.
+#include <cstdint>
+
+namespace qv::gl {
+
+// A window surface of one X window.
+struct EglWindowSurface {
+    void* surface = nullptr; // EGLSurface
+    void* config = nullptr;  // EGLConfig
+    int32_t swapInterval = -1;
+    bool alpha = false;
+};
+
+class EglDevice {
+public:
+    EglDevice() = default;
+    EglDevice(const EglDevice&) = delete;
+    EglDevice& operator=(const EglDevice&) = delete;
+    ~EglDevice() { close(); }
+
+    // xDisplay: an X11 Display* (window surfaces), or null for headless.
+    // Asks for 4.3 core, then 3.3 core; the context is current on return.
+    bool open(void* xDisplay);
+    void close();
+    bool isOpen() const { return context_ != nullptr; }
+    int32_t majorVersion() const { return major_; }
+    int32_t minorVersion() const { return minor_; }
+    bool headless() const { return xDisplay_ == nullptr; }
+
+    // The X visual id a window must be created with to take a surface
+    // (alpha: a 32-bit visual for transparent windows); 0 headless or
+    // when no configuration fits.
+    uint32_t windowVisualId(bool alpha) const;
+    // A surface for an X Window (an XID); null on failure or headless.
+    EglWindowSurface* createWindowSurface(unsigned long xWindow, bool alpha);
+    // Must run before the X window goes.
+    void destroyWindowSurface(EglWindowSurface* surface);
+    // Makes the context current with the surface (null: no surface).
+    bool makeCurrent(EglWindowSurface* surface);
+    // Swaps the surface's buffers with the given interval (set when it
+    // changes); false when the swap failed.
+    bool swap(EglWindowSurface* surface, int32_t interval);
+
+    static void* procAddress(const char* name);
+
+private:
+    void* chooseWindowConfig(bool alpha) const;
+
+    void* display_ = nullptr; // EGLDisplay
+    void* context_ = nullptr; // EGLContext
+    void* contextConfig_ = nullptr;
+    void* xDisplay_ = nullptr;
+    bool noConfigContext_ = false;
+    int32_t major_ = 0, minor_ = 0;
+};
+
+} // namespace qv::gl

@@ -1,0 +1,442 @@
+// Drawing a frame of the draw context: vertex and index uploads, the
+// batches, the offscreen layers and their blur.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "render/draw_context.h"
+#include "render/gl/gl_shaders.h"
+#include "render/gl/renderer_gl.h"
+#include "render/texture_cache.h"
+
+namespace qv {
+
+namespace {
+
+// Orphans the buffer's storage and writes `bytes` at its start; false when
+// the mapping failed (the buffer then holds nothing usable).
+bool writeDiscard(const gl::Functions& gl, GLenum target, GLuint buffer, GLsizeiptr capacity, const void* data,
+                  GLsizeiptr bytes) {
+    gl.BindBuffer(target, buffer);
+    gl.BufferData(target, capacity, nullptr, GL_STREAM_DRAW);
+    if (bytes == 0) return true;
+    void* mapped = gl.MapBufferRange(target, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    if (!mapped) return false;
+    std::memcpy(mapped, data, size_t(bytes));
+    return gl.UnmapBuffer(target) == GL_TRUE;
+}
+
+int32_t roundAway(float t) {
+    return int32_t(t < 0 ? -std::floor(-t + 0.5f) : std::floor(t + 0.5f));
+}
+
+} // namespace
+
+void RendererGL::releaseFrameBuffers(DrawContext& context) {
+    if (!ready_ || !context.hasFrame()) return;
+    ViewportFrame& f = context.frame();
+    for (void*& set : f.pageBufferSets) {
+        auto* page = static_cast<gl::PageBuffers*>(set);
+        if (!page) continue;
+        const GLuint buffers[] = {page->position, page->texcoord, page->color, page->distance};
+        for (GLuint b : buffers)
+            if (b) gl_.DeleteBuffers(1, &b);
+        delete page;
+        set = nullptr;
+    }
+    for (gl::IndexRecord& r : indexRecords_)
+        if (r.buffer) gl_.DeleteBuffers(1, &r.buffer);
+    indexRecords_.clear();
+    boundPage_ = nullptr;
+    boundIndex_ = 0;
+}
+
+uint32_t RendererGL::pageCapacity(const DrawContext& context, uint32_t page) const {
+    const ViewportFrame& f = const_cast<DrawContext&>(context).frame();
+    if (page >= f.pageBufferSets.size() || !f.pageBufferSets[page]) return 0;
+    return static_cast<const gl::PageBuffers*>(f.pageBufferSets[page])->capacity;
+}
+
+void RendererGL::uploadFrame(DrawContext& context) {
+    ViewportFrame& f = context.frame();
+    const uint32_t maxVertices = context.config().maxBatchVertices;
+    std::vector<float> pairs;
+    for (uint32_t p = 0; p < f.pageCount; ++p) {
+        VertexPage& page = f.pages[p];
+        if (f.pageBufferSets.size() <= p) f.pageBufferSets.resize(p + 1, nullptr);
+        auto*& record = reinterpret_cast<gl::PageBuffers*&>(f.pageBufferSets[p]);
+        if (!record) record = new gl::PageBuffers;
+        const uint32_t n = page.positions && page.texcoords && page.colors ? page.used : 0;
+        if (n > 0) {
+            if (record->capacity < n) {
+                GLuint* buffers[] = {&record->position, &record->texcoord, &record->color, &record->distance};
+                for (GLuint* b : buffers)
+                    if (*b) {
+                        gl_.DeleteBuffers(1, b);
+                        *b = 0;
+                    }
+                record->capacity = std::min(n + 5000, maxVertices);
+                boundPage_ = nullptr;
+            }
+            if (!record->position) gl_.GenBuffers(1, &record->position);
+            if (!record->texcoord) gl_.GenBuffers(1, &record->texcoord);
+            if (!record->color) gl_.GenBuffers(1, &record->color);
+            if (page.extras && !record->distance) gl_.GenBuffers(1, &record->distance);
+            const GLsizeiptr cap = GLsizeiptr(record->capacity);
+            record->distanceValid = false;
+            if (page.extras) {
+                pairs.assign(size_t(n) * 2, 0.0f);
+                for (uint32_t i = 0; i < n; ++i) pairs[2 * i] = page.extras[i];
+                record->distanceValid =
+                    writeDiscard(gl_, GL_ARRAY_BUFFER, record->distance, cap * 8, pairs.data(), GLsizeiptr(n) * 8);
+                context.addCounter(kStatVertexUpload, int64_t(8) * n);
+            }
+            bool ok = writeDiscard(gl_, GL_ARRAY_BUFFER, record->position, cap * 8, page.positions, GLsizeiptr(n) * 8);
+            ok = writeDiscard(gl_, GL_ARRAY_BUFFER, record->texcoord, cap * 8, page.texcoords, GLsizeiptr(n) * 8) && ok;
+            ok = writeDiscard(gl_, GL_ARRAY_BUFFER, record->color, cap * 4, page.colors, GLsizeiptr(n) * 4) && ok;
+            record->valid = ok;
+            context.addCounter(kStatVertexUpload, int64_t(20) * n);
+            if (boundPage_ == record) boundPage_ = nullptr;
+        } else {
+            record->valid = false;
+        }
+        context.releasePageBlocks(p);
+    }
+    gl_.BindBuffer(GL_ARRAY_BUFFER, 0);
+
+    if (indexOwner_ != &context) {
+        indexRecords_.clear();
+        indexOwner_ = &context;
+    }
+    const uint32_t current = f.currentIndexBuffer;
+    if (indexRecords_.size() <= current) indexRecords_.resize(current + 1);
+    gl::IndexRecord& record = indexRecords_[current];
+    const IndexBuffer& ib = f.indexBuffers[current];
+    record.valid = false;
+    if (ib.used != 0) {
+        if (record.buffer && ib.capacity >= record.capacity) {
+            gl_.DeleteBuffers(1, &record.buffer);
+            record.buffer = 0;
+        }
+        if (!record.buffer) {
+            gl_.GenBuffers(1, &record.buffer);
+            record.capacity = ib.capacity + 5000;
+        }
+        gl_.BindVertexArray(vertexArray_);
+        record.valid = writeDiscard(gl_, GL_ELEMENT_ARRAY_BUFFER, record.buffer, GLsizeiptr(record.capacity) * 2,
+                                    ib.indices, GLsizeiptr(ib.used) * 2);
+        boundIndex_ = record.buffer;
+        context.addCounter(kStatIndexUpload, int64_t(2) * ib.used);
+    }
+    context.releaseIndexBuffer(current);
+}
+
+void RendererGL::renderFrame(DrawContext& context) {
+    if (!ready_) return;
+    uploadFrame(context);
+    ViewportFrame& f = context.frame();
+    if (!f.offscreenLayers.empty()) drawLayers(context, f.scale);
+    drawBatches(context, 0, f.batchCount, 255, f.scale);
+}
+
+void RendererGL::scissorRect(int32_t x, int32_t y, int32_t w, int32_t h, float scale, int32_t ox, int32_t oy,
+                             int32_t out[4]) {
+    const int32_t left = std::max(0, roundAway(float(x - ox) * scale));
+    const int32_t top = std::max(0, roundAway(float(y - oy) * scale));
+    const int32_t right = std::max(left, roundAway(float(x + w - ox) * scale));
+    const int32_t bottom = std::max(top, roundAway(float(y + h - oy) * scale));
+    out[0] = left;
+    out[1] = top;
+    out[2] = right - left;
+    out[3] = bottom - top;
+}
+
+void RendererGL::setScissor(int32_t x, int32_t y, int32_t w, int32_t h, float scale) {
+    int32_t r[4];
+    scissorRect(x, y, w, h, scale, scissorOriginX_, scissorOriginY_, r);
+    // Rows count from the top of the target (see the header).
+    gl_.Scissor(r[0], r[1], r[2], r[3]);
+}
+
+void RendererGL::installLayerTargets(DrawContextConfig& config) {
+    getRenderGlobals().setTargetFunctions(
+        [this](const RenderTargetDesc& desc, uint16_t) { return createRenderTarget(desc); },
+        [this](uint16_t target, uint32_t, uint32_t) { destroyRenderTarget(target); },
+        [this](uint16_t target) { return renderTargetTexture(target); });
+    config.offscreenLayerTarget = reinterpret_cast<void*>(&RendererGL::takeLayerTarget);
+    config.offscreenLayerUser = this;
+}
+
+bool RendererGL::takeLayerTarget(void*, uint32_t width, uint32_t height, uint32_t flags, uint64_t key,
+                                 uint16_t& cacheIndex, uint16_t& texture, bool& reused) {
+    return getRenderGlobals().findOrAcquire(width, height, flags, key, cacheIndex, texture, reused);
+}
+
+void RendererGL::bindPage(const gl::PageBuffers& page, bool dashed) {
+    if (boundPage_ == &page && boundDashed_ == dashed) return;
+    gl_.BindBuffer(GL_ARRAY_BUFFER, page.position);
+    gl_.VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, page.color);
+    gl_.VertexAttribPointer(1, 4, GL_UNSIGNED_BYTE, GL_TRUE, 4, nullptr);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, dashed ? page.distance : page.texcoord);
+    gl_.VertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, 8, nullptr);
+    gl_.BindBuffer(GL_ARRAY_BUFFER, 0);
+    boundPage_ = &page;
+    boundDashed_ = dashed;
+    ++counters_.bufferBinds;
+}
+
+void RendererGL::drawBatches(DrawContext& context, uint32_t first, uint32_t end, uint8_t layer, float scale) {
+    ViewportFrame& f = context.frame();
+    const uint32_t layerCount = uint32_t(f.offscreenLayers.size());
+    uint32_t cursor = 0;
+    for (uint32_t k = first; k < end && k < f.batchCount; ++k) {
+        bool skipped = false;
+        while (cursor < layerCount) {
+            const OffscreenLayer& e = f.offscreenLayers[cursor];
+            if (e.parent == layer && k < e.endBatch) {
+                if (k == e.firstBatch) {
+                    // The child's batches go into its own target only.
+                    k = e.endBatch - 1;
+                    ++cursor;
+                    skipped = true;
+                }
+                break;
+            }
+            ++cursor;
+        }
+        if (skipped) continue;
+        drawBatch(context, f.batches[k], scale);
+    }
+}
+
+void RendererGL::drawBatch(DrawContext& context, const GpuBatch& b, float scale) {
+    ViewportFrame& f = context.frame();
+    setScissor(b.scissor[0], b.scissor[1], b.scissor[2], b.scissor[3], scale);
+    bindBlend(b.blend);
+    uint32_t kind = b.kind;
+    int group = 0;
+    GLuint texture = 0;
+    switch (kind) {
+    case kBatchColorTexture:
+    case kBatchPattern: {
+        uint16_t handle = b.texture;
+        if (kind == kBatchPattern) {
+            if (b.texture == 0xFFFF || b.texture >= f.patternCount) return;
+            const ImagePatternRecord& pattern = f.patterns[b.texture];
+            handle = pattern.texture;
+            if (handle == 0xFFFF) return;
+            for (int r = 0; r < 3; ++r) {
+                std::memcpy(vertexConstants_ + 16 + 4 * r, pattern.matrix + 3 * r, 12);
+                vertexConstants_[16 + 4 * r + 3] = 0;
+            }
+            std::memset(vertexConstants_ + 28, 0, 16);
+            vertexDirty_ = true;
+        }
+        if (handle == 0xFFFF) return;
+        const TextureEntry* entry = context.textureEntry(handle);
+        if (!entry || !entry->gpuTexture) return;
+        const auto* t = static_cast<const gl::Texture*>(entry->gpuTexture);
+        uint32_t flags = entry->flags;
+        if (b.sampling & 0x0F) flags = (flags & ~0x0Fu) | (b.sampling & 0x0F);
+        if (b.sampling & 0xF0) flags = (flags & ~0xF0u) | (b.sampling & 0xF0);
+        const uint32_t key = samplerKey(flags);
+        if (key != boundSampler_) {
+            gl_.BindSampler(0, sampler(key));
+            boundSampler_ = key;
+            ++counters_.samplerChanges;
+        }
+        texture = t->name;
+        if (kind == kBatchColorTexture && entry->format == kTextureA8) group = 1;
+        break;
+    }
+    case kBatchGradient:
+    case kBatchBoxShadow: {
+        if (b.texture == 0xFFFF || b.texture >= f.paintCount) return;
+        const PaintRecord& paint = f.paints[b.texture];
+        for (int r = 0; r < 3; ++r) {
+            std::memcpy(vertexConstants_ + 16 + 4 * r, paint.matrix + 3 * r, 12);
+            vertexConstants_[16 + 4 * r + 3] = 0;
+        }
+        std::memset(vertexConstants_ + 28, 0, 16);
+        const float erf[4] = {paint.extent[0], paint.extent[1], paint.radius, paint.feather};
+        std::memcpy(pixelConstants_, erf, 16);
+        std::memcpy(pixelConstants_ + 4, paint.inner, 16);
+        std::memcpy(pixelConstants_ + 8, paint.outer, 16);
+        if (kind == kBatchBoxShadow) {
+            float offsets[2];
+            std::memcpy(offsets, b.kindData, 8);
+            const float dash[4] = {offsets[0], offsets[1], 0, 0};
+            std::memcpy(pixelConstants_ + 12, dash, 16);
+        }
+        vertexDirty_ = pixelDirty_ = true;
+        break;
+    }
+    case kBatchDashed: {
+        float p[3];
+        std::memcpy(p, b.kindData, 12);
+        const float dash[4] = {p[0], p[1], p[2] * p[0], 0};
+        std::memcpy(pixelConstants_ + 12, dash, 16);
+        pixelDirty_ = true;
+        break;
+    }
+    default:
+        return;
+    }
+    if (b.roundedClip != 0 && b.roundedClip <= f.roundedClips.size() && cells_[group + 2][kind].program) {
+        const RoundedClip& clip = f.roundedClips[b.roundedClip - 1];
+        const float extent[4] = {clip.cx, clip.cy, clip.hw, clip.hh};
+        std::memcpy(pixelConstants_ + 16, extent, 16);
+        std::memcpy(pixelConstants_ + 20, clip.radii, 16);
+        pixelDirty_ = true;
+        group += 2;
+    }
+    const GLuint program = cells_[group][kind].program;
+    if (!program) return;
+    // Batches of buffers whose upload failed are not drawn.
+    const auto* page = b.page < f.pageBufferSets.size() ? static_cast<const gl::PageBuffers*>(f.pageBufferSets[b.page])
+                                                        : nullptr;
+    const gl::IndexRecord* indices =
+        f.currentIndexBuffer < indexRecords_.size() ? &indexRecords_[f.currentIndexBuffer] : nullptr;
+    const bool dashed = kind == kBatchDashed;
+    if (!page || !page->valid || (dashed && !page->distanceValid) || !indices || !indices->valid) {
+        ++counters_.skippedDraws;
+        return;
+    }
+    bindPage(*page, dashed);
+    if (boundIndex_ != indices->buffer) {
+        gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices->buffer);
+        boundIndex_ = indices->buffer;
+    }
+    writeConstants();
+    if (program != boundProgram_) {
+        gl_.UseProgram(program);
+        boundProgram_ = program;
+        ++counters_.programChanges;
+    }
+    if (texture && texture != boundTexture_) {
+        gl_.BindTexture(GL_TEXTURE_2D, texture);
+        boundTexture_ = texture;
+        ++counters_.textureChanges;
+    }
+    gl_.DrawElementsBaseVertex(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_SHORT,
+                               reinterpret_cast<const void*>(uintptr_t(b.firstIndex) * 2), GLint(b.firstVertex));
+    context.addCounter(kStatTriangles, b.indexCount / 3);
+    ++counters_.draws;
+}
+
+void RendererGL::drawLayers(DrawContext& context, float scale) {
+    ViewportFrame& f = context.frame();
+    TextureCache& cache = getRenderGlobals();
+    const SavedState saved = saveState();
+    float projection[16];
+    std::memcpy(projection, vertexConstants_, sizeof projection);
+    for (uint8_t index : f.layerOrder) {
+        if (index >= f.offscreenLayers.size()) continue;
+        const OffscreenLayer& e = f.offscreenLayers[index];
+        if (e.reused) continue;
+        const uint16_t targetHandle = cache.targetOf(e.cacheIndex);
+        gl::RenderTargetRecord* target = targets_.find(targetHandle);
+        if (!target || !target->framebuffer) continue;
+        const GLuint framebuffer = target->framebuffer; // the blur may move the table
+        const int passes = (e.flags & 1) ? 2 : 1;
+        for (int pass = 0; pass < passes; ++pass) {
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+            gl_.Viewport(0, 0, e.width, e.height);
+            if (pass == 0) {
+                gl_.Disable(GL_SCISSOR_TEST);
+                gl_.ClearColor(0, 0, 0, 0);
+                gl_.Clear(GL_COLOR_BUFFER_BIT);
+                gl_.Enable(GL_SCISSOR_TEST);
+            }
+            resetBoundState();
+            gl_.BindVertexArray(vertexArray_);
+            gl_.BindSampler(0, sampler(2));
+            boundSampler_ = 2;
+            if (pass == 0 && passes == 2) {
+                setOrthoProjection(float(e.x), float(e.y), float(e.width), float(e.height));
+                scissorOriginX_ = e.x;
+                scissorOriginY_ = e.y;
+                backdropPass_ = true;
+                const uint8_t parent = e.parent;
+                const uint32_t parentFirst = e.backdropStart;
+                drawBatches(context, parentFirst, e.firstBatch, parent, scale);
+                scissorOriginX_ = scissorOriginY_ = 0;
+                backdropPass_ = false;
+            } else {
+                setOrthoProjection(0, 0, float(e.width), float(e.height));
+                drawBatches(context, e.firstBatch, e.endBatch, index, scale);
+            }
+            if (pass == 0 && e.blurRadius > 0.5f) drawLayerBlur(context, index);
+        }
+        const uint64_t key = ((e.flags & 2) && passes == 1) ? e.key : 0;
+        cache.setOwner(e.cacheIndex, key, uint16_t(e.width), uint16_t(e.height));
+    }
+    restoreState(saved);
+    std::memcpy(vertexConstants_, projection, sizeof projection);
+    vertexDirty_ = true;
+    resetBoundState();
+    gl_.BindVertexArray(vertexArray_);
+}
+
+void RendererGL::drawLayerBlur(DrawContext& context, uint32_t layerIndex) {
+    const OffscreenLayer& e = context.frame().offscreenLayers[layerIndex];
+    if (!ensureBlurPipeline()) return;
+    TextureCache& cache = getRenderGlobals();
+    const uint16_t aHandle = cache.targetOf(e.cacheIndex);
+    uint16_t aw = 0, ah = 0;
+    cache.sizeOf(e.cacheIndex, aw, ah);
+    if (!targets_.find(aHandle) || aw < 1 || ah < 1) return;
+    uint32_t sw = 0, sh = 0;
+    TextureCache::blurScratchSize(uint32_t(e.width), uint32_t(e.height), e.blurRadius, sw, sh);
+    const uint16_t scratch = cache.acquireScratch(sw, sh);
+    if (scratch == 0xFFFF) return;
+    // Records are looked up after the scratch target exists: making it may
+    // move the table.
+    gl::RenderTargetRecord* bTarget = targets_.find(cache.targetOf(scratch));
+    gl::RenderTargetRecord* a = targets_.find(aHandle);
+    if (!bTarget || !a) return;
+    uint16_t bw = 0, bh = 0;
+    cache.sizeOf(scratch, bw, bh);
+    const LayerBlurParams params{e.blurRadius, e.width, e.height, e.blur[0], e.blur[1], e.blur[2], e.blur[3]};
+    BlurPlan plan{};
+    if (!TextureCache::planBlur(params, aw, ah, bw, bh, plan)) return;
+    if (!a->framebuffer || !bTarget->framebuffer || !a->texture || !bTarget->texture) return;
+
+    gl_.BindVertexArray(emptyArray_);
+    gl_.UseProgram(blurProgram_);
+    gl_.BindBufferBase(GL_UNIFORM_BUFFER, gl::kBlurBlockBinding, blurBlock_);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindSampler(0, blurSampler_);
+    gl_.Disable(GL_BLEND);
+    for (uint32_t i = 0; i < plan.passCount; ++i) {
+        const BlurPass& pass = plan.passes[i];
+        gl_.BindTexture(GL_TEXTURE_2D, 0);
+        const gl::RenderTargetRecord* dest = pass.destInB ? bTarget : a;
+        const gl::RenderTargetRecord* source = pass.sourceInB ? bTarget : a;
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, dest->framebuffer);
+        if (pass.clearDest) {
+            gl_.Disable(GL_SCISSOR_TEST);
+            gl_.ClearColor(0, 0, 0, 0);
+            gl_.Clear(GL_COLOR_BUFFER_BIT);
+            gl_.Enable(GL_SCISSOR_TEST);
+        }
+        float x, y, w, h;
+        TextureCache::blurViewport(plan, i, false, x, y, w, h);
+        gl_.Viewport(GLint(x), GLint(y), GLsizei(w), GLsizei(h));
+        gl_.Scissor(GLint(x), GLint(y), GLsizei(w), GLsizei(h));
+        const BlurConstants constants = TextureCache::blurConstants(plan, i, false);
+        gl_.BindBuffer(GL_UNIFORM_BUFFER, blurBlock_);
+        gl_.BufferData(GL_UNIFORM_BUFFER, sizeof constants, &constants, GL_DYNAMIC_DRAW);
+        gl_.BindTexture(GL_TEXTURE_2D, source->texture->name);
+        gl_.DrawArrays(GL_TRIANGLES, 0, 3);
+        ++counters_.draws;
+    }
+    gl_.BindTexture(GL_TEXTURE_2D, 0);
+    gl_.BindBuffer(GL_UNIFORM_BUFFER, 0);
+    gl_.Enable(GL_BLEND);
+    gl_.BindVertexArray(vertexArray_);
+    resetBoundState();
+}
+
+} // namespace qv

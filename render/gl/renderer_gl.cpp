@@ -1,0 +1,312 @@
+// The GL renderer's device, viewports, capture and textures.
+#include "render/gl/renderer_gl.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "base/logger.h"
+#include "render/draw_context.h"
+#include "render/image_buffer.h"
+#include "render/layer_pool.h"
+
+namespace qv {
+
+namespace {
+
+bool hasGLExtension(const gl::Functions& gl, const char* name) {
+    GLint count = 0;
+    gl.GetIntegerv(GL_NUM_EXTENSIONS, &count);
+    for (GLint i = 0; i < count; ++i) {
+        const auto* e = reinterpret_cast<const char*>(gl.GetStringi(GL_EXTENSIONS, GLuint(i)));
+        if (e && std::strcmp(e, name) == 0) return true;
+    }
+    return false;
+}
+
+struct UploadFormat {
+    GLint internal;
+    GLenum layout;
+    uint32_t bytesPerPixel; // 0: block compressed
+};
+
+UploadFormat uploadFormat(uint32_t format) {
+    switch (format) {
+    case kTextureA8: return {GL_R8, GL_RED, 1};
+    case kTexture16B: return {GL_RG8, GL_RG, 2};
+    case kTextureBC7: return {GL_COMPRESSED_RGBA_BPTC_UNORM, GL_RGBA, 0};
+    default: return {GL_RGBA8, GL_RGBA, 4};
+    }
+}
+
+void clearTo(const gl::Functions& gl, uint32_t colour) {
+    gl.Disable(GL_SCISSOR_TEST);
+    gl.ClearColor(float(colour & 0xFF) / 255.0f, float(colour >> 8 & 0xFF) / 255.0f,
+                  float(colour >> 16 & 0xFF) / 255.0f, float(colour >> 24) / 255.0f);
+    gl.Clear(GL_COLOR_BUFFER_BIT);
+    gl.Enable(GL_SCISSOR_TEST);
+}
+
+} // namespace
+
+RendererGL::~RendererGL() {
+    if (!ready_) return;
+    egl_.makeCurrent(nullptr);
+    destroyPipeline();
+    releaseObjects();
+    for (gl::IndexRecord& r : indexRecords_)
+        if (r.buffer) gl_.DeleteBuffers(1, &r.buffer);
+    if (captureFramebuffer_) gl_.DeleteFramebuffers(1, &captureFramebuffer_);
+    egl_.close();
+}
+
+bool RendererGL::createDevice(void* xDisplay) {
+    if (ready_) return true;
+    if (!egl_.open(xDisplay)) return false;
+    if (!gl_.load(&gl::EglDevice::procAddress)) {
+        egl_.close();
+        return false;
+    }
+    GLint side = 0;
+    gl_.GetIntegerv(GL_MAX_TEXTURE_SIZE, &side);
+    maxTexture_ = std::min<GLint>(16384, side > 0 ? side : 16384);
+    compute_ = glVersion() >= 43 && gl_.DispatchCompute && gl_.MemoryBarrier;
+    if (compute_) {
+        gl_.GetIntegerv(GL_MAX_VERTEX_SHADER_STORAGE_BLOCKS, &maxVertexStorage_);
+        gl_.GetIntegerv(GL_MAX_FRAGMENT_SHADER_STORAGE_BLOCKS, &maxFragmentStorage_);
+        gl_.GetIntegerv(GL_MAX_COMPUTE_SHADER_STORAGE_BLOCKS, &maxComputeStorage_);
+    }
+    bptc_ = glVersion() >= 42 || hasGLExtension(gl_, "GL_ARB_texture_compression_bptc");
+    ready_ = true;
+    if (!createPipeline()) {
+        destroyPipeline();
+        ready_ = false;
+        egl_.close();
+        return false;
+    }
+    return true;
+}
+
+bool RendererGL::supportsFormat(uint32_t format) {
+    return format == kTextureBC7 ? ready_ && bptc_ : true;
+}
+
+int32_t RendererGL::maxTextureSize() {
+    return maxTexture_;
+}
+
+void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
+    if (!ready_) return nullptr;
+    const UploadFormat f = uploadFormat(entry.format);
+    if (entry.format == kTextureBC7 && !bptc_) return nullptr;
+    GLuint name = 0;
+    gl_.GenTextures(1, &name);
+    if (!name) {
+        std::printf("Error %08lX after %s\n", static_cast<unsigned long>(gl_.GetError()), "glGenTextures");
+        return nullptr;
+    }
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, name);
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    if (entry.format == kTextureA8) {
+        const GLint swizzle[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
+        gl_.TexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
+    }
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    while (gl_.GetError() != GL_NO_ERROR) {
+    }
+    if (f.bytesPerPixel == 0) {
+        const GLsizei bytes = GLsizei((entry.width / 4) * 16) * GLsizei((entry.height + 3) / 4);
+        if (pixels)
+            gl_.CompressedTexImage2D(GL_TEXTURE_2D, 0, GLenum(f.internal), entry.width, entry.height, 0, bytes,
+                                     pixels);
+        else
+            gl_.TexImage2D(GL_TEXTURE_2D, 0, f.internal, entry.width, entry.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                           nullptr);
+    } else {
+        gl_.TexImage2D(GL_TEXTURE_2D, 0, f.internal, entry.width, entry.height, 0, f.layout, GL_UNSIGNED_BYTE,
+                       pixels);
+    }
+    const GLenum error = gl_.GetError();
+    gl_.BindTexture(GL_TEXTURE_2D, 0);
+    boundTexture_ = 0;
+    if (error != GL_NO_ERROR) {
+        std::printf("Error %08lX after %s\n", static_cast<unsigned long>(error),
+                    f.bytesPerPixel ? "glTexImage2D" : "glCompressedTexImage2D");
+        gl_.DeleteTextures(1, &name);
+        return nullptr;
+    }
+    sampler(samplerKey(entry.flags));
+    return new gl::Texture{name, entry.format, entry.width, entry.height};
+}
+
+void RendererGL::deleteTexture(void* texture) {
+    if (!texture) return;
+    auto* t = static_cast<gl::Texture*>(texture);
+    if (ready_) {
+        if (boundTexture_ == t->name) boundTexture_ = 0;
+        gl_.DeleteTextures(1, &t->name);
+    }
+    delete t;
+}
+
+bool RendererGL::updateTexture(const TextureEntry& entry, int32_t x, int32_t y, int32_t width, int32_t height,
+                               uint32_t rowStride, const void* pixels) {
+    if (!ready_ || width <= 0 || height <= 0 || !entry.gpuTexture || !pixels) return false;
+    const auto* t = static_cast<const gl::Texture*>(entry.gpuTexture);
+    const UploadFormat f = uploadFormat(t->format);
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, t->name);
+    gl_.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    if (f.bytesPerPixel == 0) {
+        // Blocks of 4 x 4 texels, 16 bytes each, rows of blocks `rowStride` apart.
+        const GLsizei rowBytes = GLsizei((width + 3) / 4) * 16;
+        const GLsizei rows = (height + 3) / 4;
+        std::vector<uint8_t> packed;
+        const void* data = pixels;
+        if (rowStride != 0 && rowStride != uint32_t(rowBytes)) {
+            packed.resize(size_t(rowBytes) * rows);
+            for (GLsizei r = 0; r < rows; ++r)
+                std::memcpy(packed.data() + size_t(r) * rowBytes, static_cast<const uint8_t*>(pixels) + size_t(r) * rowStride,
+                            size_t(rowBytes));
+            data = packed.data();
+        }
+        gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        gl_.CompressedTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GLenum(f.internal), rowBytes * rows, data);
+    } else {
+        gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, GLint(rowStride / f.bytesPerPixel));
+        gl_.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, f.layout, GL_UNSIGNED_BYTE, pixels);
+        gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+    gl_.BindTexture(GL_TEXTURE_2D, 0);
+    boundTexture_ = 0;
+    return true;
+}
+
+void RendererGL::attachViewport(BackendViewport* viewport) {
+    if (!viewport || viewport->rendererRecord) return;
+    auto* record = new gl::ViewportRecord;
+    record->width = viewport->framebufferWidth;
+    record->height = viewport->framebufferHeight;
+    record->transparent = (viewport->flags & kViewportTransparency) != 0;
+    viewport->rendererRecord = record;
+    if (!ready_) return;
+    if (!egl_.headless() && viewport->nativeHandle)
+        record->surface = egl_.createWindowSurface(static_cast<unsigned long>(viewport->nativeHandle),
+                                                   record->transparent);
+    gl::Texture* texture = nullptr;
+    const uint16_t w = uint16_t(std::clamp(record->width, 1, maxTexture_));
+    const uint16_t h = uint16_t(std::clamp(record->height, 1, maxTexture_));
+    if (makeTargetTexture(w, h, kTextureRGBA8, texture, record->framebuffer)) {
+        record->color = texture->name;
+        delete texture;
+    }
+}
+
+void RendererGL::detachViewport(BackendViewport* viewport) {
+    if (!viewport || !viewport->rendererRecord) return;
+    auto* record = static_cast<gl::ViewportRecord*>(viewport->rendererRecord);
+    viewport->rendererRecord = nullptr;
+    if (ready_) {
+        egl_.destroyWindowSurface(record->surface);
+        egl_.makeCurrent(nullptr);
+        if (record->framebuffer) gl_.DeleteFramebuffers(1, &record->framebuffer);
+        if (record->color) gl_.DeleteTextures(1, &record->color);
+    }
+    delete record;
+}
+
+void RendererGL::platformSetWindowSize(BackendViewport* viewport, uint64_t packedSize) {
+    if (!viewport || !viewport->rendererRecord) return;
+    auto* record = static_cast<gl::ViewportRecord*>(viewport->rendererRecord);
+    const int32_t width = int32_t(uint32_t(packedSize)), height = int32_t(uint32_t(packedSize >> 32));
+    if (width == record->width && height == record->height) return;
+    record->width = width;
+    record->height = height;
+    if (!ready_ || !record->color) return;
+    gl_.Flush();
+    resetBoundState();
+    gl_.ActiveTexture(GL_TEXTURE0);
+    gl_.BindTexture(GL_TEXTURE_2D, record->color);
+    while (gl_.GetError() != GL_NO_ERROR) {
+    }
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::clamp(width, 1, maxTexture_), std::clamp(height, 1, maxTexture_),
+                   0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    const GLenum error = gl_.GetError();
+    gl_.BindTexture(GL_TEXTURE_2D, 0);
+    if (error != GL_NO_ERROR) {
+        debugLine("resize FAILED error=%08lX size=%dx%d\n", static_cast<unsigned long>(error), width, height);
+        jx::reportError("Error: RendererGL:platformSetWindowSize failed creating buffers.");
+    }
+}
+
+void RendererGL::renderViewport(BackendViewport* viewport) {
+    if (!ready_ || !viewport) return;
+    LayerPool* pool = LayerPool::current();
+    DrawContext* context = DrawContext::current();
+    const int32_t w = viewport->framebufferWidth, h = viewport->framebufferHeight;
+    if (!pool || !context || !pool->isLive(viewport->layer) || w <= 0 || h <= 0) return;
+    setViewportProjection(float(w), float(h));
+    const SavedState saved = saveState();
+    renderList(pool->slot(viewport->layer).listHandle, w, h, 1.0f);
+    restoreState(saved);
+}
+
+void RendererGL::drawViewport(BackendViewport* viewport, uint64_t) {
+    if (!ready_ || !viewport || !viewport->rendererRecord) return;
+    auto* record = static_cast<gl::ViewportRecord*>(viewport->rendererRecord);
+    if (!record->framebuffer) return;
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, record->framebuffer);
+    if (record->transparent)
+        clearTo(gl_, 0);
+    else if (viewport->clearColor >> 24)
+        clearTo(gl_, viewport->clearColor);
+    renderViewport(viewport);
+}
+
+void RendererGL::presentViewport(BackendViewport* viewport, uint64_t, bool sync) {
+    if (!ready_ || !viewport || !viewport->rendererRecord) return;
+    auto* record = static_cast<gl::ViewportRecord*>(viewport->rendererRecord);
+    if (!record->surface || !record->framebuffer || !egl_.makeCurrent(record->surface)) return;
+    const GLint w = record->width, h = record->height;
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, record->framebuffer);
+    gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    gl_.Disable(GL_SCISSOR_TEST);
+    // Memory row 0 is the top; the window's row 0 is the bottom.
+    gl_.BlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    gl_.Enable(GL_SCISSOR_TEST);
+    if (!egl_.swap(record->surface, sync ? 1 : 0)) debugLine("Present failed\n");
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void RendererGL::endFrame() {
+    if (DrawContext* context = DrawContext::current()) context->nextFrame();
+}
+
+bool RendererGL::captureViewport(BackendViewport* viewport, ImageBuffer& out) {
+    if (!ready_ || !viewport) return false;
+    const int32_t w = viewport->framebufferWidth, h = viewport->framebufferHeight;
+    if (w <= 0 || h <= 0 || w > maxTexture_ || h > maxTexture_) return false;
+    gl::Texture* texture = nullptr;
+    GLuint framebuffer = 0;
+    if (!makeTargetTexture(uint16_t(w), uint16_t(h), kTextureRGBA8, texture, framebuffer)) return false;
+    const SavedState saved = saveState();
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    clearTo(gl_, (viewport->clearColor >> 24) ? viewport->clearColor : 0xFF000000u);
+    renderViewport(viewport);
+    bool ok = out.resize(ImageBuffer::packSize(w, h), ImageBuffer::kFormatRGBA8);
+    if (ok) {
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+        gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+        gl_.ReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, out.pixels());
+    }
+    restoreState(saved);
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(saved.framebuffer));
+    gl_.DeleteFramebuffers(1, &framebuffer);
+    gl_.DeleteTextures(1, &texture->name);
+    delete texture;
+    return ok;
+}
+
+} // namespace qv

@@ -1,0 +1,313 @@
+#pragma once
+// RendererGL: the GPU renderer on OpenGL (4.3 core, or 3.3 core without
+// storage buffers and compute), through EGL.
+//
+// Every viewport and render target is drawn into a framebuffer object with
+// clip-space y negated, so memory row 0 is the top row: viewports,
+// scissors, texture coordinates, blur rectangles and captures all count
+// rows from the top, and a window is presented by a y-flipped blit.
+//
+// Using it from the X window layer:
+//   1. `createDevice(display)` with the UI thread's X `Display*` (null for
+//      headless use: the surfaceless platform, framebuffer objects only).
+//   2. Create each viewport window with the visual `windowVisualId(alpha)`
+//      names (alpha for a viewport flagged kViewportTransparency; it also
+//      needs a 32-bit ARGB colormap), and store the window's XID in the
+//      viewport's `nativeHandle`.
+//   3. `attachViewport(viewport)` makes the window's surface, and after it
+//      the back end's frame calls `platformSetWindowSize`, `drawViewport`
+//      and `presentViewport` (blit and eglSwapBuffers with the sync
+//      argument as swap interval).
+//   4. `detachViewport(viewport)` before the X window is destroyed.
+// All calls come from the UI thread that created the device.
+#include <cstdint>
+#include <vector>
+
+#include "platform/backend_framework.h"
+#include "render/gl/egl_device.h"
+#include "render/gl/gl_functions.h"
+#include "render/renderer.h"
+#include "render/renderer_objects.h"
+
+namespace qv {
+
+class DrawContext;
+struct DrawContextConfig;
+class ImageBuffer;
+struct GpuBatch;
+
+namespace gl {
+
+// The renderer's part of a draw-context texture.
+struct Texture {
+    GLuint name = 0;
+    uint32_t format = 1;
+    uint16_t width = 0, height = 0;
+};
+
+// One built-in program: a vertex stage of its kind and a pixel stage of
+// its kind and group.
+struct PipelineCell {
+    GLuint program = 0;
+};
+
+// The GPU buffers of one vertex page; `valid` is cleared for an array whose
+// upload failed, and batches of such a page are not drawn.
+struct PageBuffers {
+    GLuint position = 0, texcoord = 0, color = 0, distance = 0;
+    uint32_t capacity = 0;
+    bool valid = false, distanceValid = false;
+};
+struct IndexRecord {
+    GLuint buffer = 0;
+    uint32_t capacity = 0;
+    bool valid = false;
+};
+
+struct ViewportRecord {
+    GLuint framebuffer = 0, color = 0;
+    int32_t width = 0, height = 0;
+    bool transparent = false;
+    EglWindowSurface* surface = nullptr;
+};
+
+struct RenderTargetRecord {
+    Texture* texture = nullptr;
+    GLuint framebuffer = 0;
+    uint16_t width = 0, height = 0;
+    uint32_t format = 1;
+    uint8_t stencil = 0;
+    uint32_t sampling = 0;
+    uint16_t textureHandle = 0xFFFF;
+};
+struct ProgramRecord {
+    GLuint program = 0;
+    GLuint uniformBuffer = 0;
+    uint16_t uniformSize = 0;
+    uint8_t textureCount = 0, bufferCount = 0, blendMode = 0, vertexResources = 0;
+};
+struct StorageRecord {
+    GLuint buffer = 0;
+    uint32_t size = 0;
+};
+struct ComputeRecord {
+    GLuint program = 0;
+    uint8_t textureCount = 0, bufferCount = 0;
+};
+
+// Records addressed by 16-bit handles (index + 1), freed indices reused
+// most recent first.
+template <typename T>
+struct HandleTable {
+    std::vector<T> records;
+    std::vector<uint16_t> freeList;
+    uint16_t add(const T& record) {
+        if (!freeList.empty()) {
+            const uint16_t index = freeList.back();
+            freeList.pop_back();
+            records[index] = record;
+            return uint16_t(index + 1);
+        }
+        if (records.size() >= 0xFFFE) return 0xFFFF;
+        records.push_back(record);
+        return uint16_t(records.size());
+    }
+    T* find(uint16_t handle) {
+        if (handle == 0 || handle == 0xFFFF || handle > records.size()) return nullptr;
+        return &records[handle - 1];
+    }
+    void remove(uint16_t handle) {
+        records[handle - 1] = T{};
+        freeList.push_back(uint16_t(handle - 1));
+    }
+};
+
+} // namespace gl
+
+class RendererGL final : public RendererI, public RendererViewportI, public RendererObjectsI {
+public:
+    static constexpr int32_t kKindGLSL = 4;
+
+    RendererGL() = default;
+    ~RendererGL() override;
+    RendererGL(const RendererGL&) = delete;
+    RendererGL& operator=(const RendererGL&) = delete;
+
+    // Opens EGL (xDisplay: the X Display*, or null headless), loads the
+    // entry points and builds the pipeline; false leaves a renderer that
+    // does nothing and answers its failure values.
+    bool createDevice(void* xDisplay = nullptr);
+    bool hasDevice() const { return ready_; }
+    uint32_t windowVisualId(bool alpha) const { return egl_.windowVisualId(alpha); }
+    int32_t glVersion() const { return egl_.majorVersion() * 10 + egl_.minorVersion(); }
+    const gl::Functions& functions() const { return gl_; }
+
+    // RendererI.
+    void* createTexture(const TextureEntry& entry, const void* pixels) override;
+    void deleteTexture(void* texture) override;
+    bool updateTexture(const TextureEntry& entry, int32_t x, int32_t y, int32_t width, int32_t height,
+                       uint32_t rowStride, const void* pixels) override;
+    int32_t maxTextureSize() override;
+    void renderFrame(DrawContext& context) override;
+    void releaseFrameBuffers(DrawContext& context) override;
+    void* createCachedGeometry(const MeshRequest&, uint32_t, MeshPiece*) override { return nullptr; }
+    void releaseCachedGeometry(void*) override {}
+    uint32_t supportedFeatures() override { return 7; }
+    bool renderTargetsFlipY() override { return false; }
+    bool supportsFormat(uint32_t format) override;
+    int32_t rendererKind() override { return kKindGLSL; }
+
+    // The frame of a viewport: its root layer into the bound framebuffer;
+    // the off-screen capture of it into RGBA pixels, rows from the top.
+    void renderViewport(BackendViewport* viewport);
+    bool captureViewport(BackendViewport* viewport, ImageBuffer& out);
+
+    // RendererViewportI (the back end's frame).
+    void attachViewport(BackendViewport* viewport) override;
+    void detachViewport(BackendViewport* viewport) override;
+    void platformSetWindowSize(BackendViewport* viewport, uint64_t packedSize) override;
+    void drawViewport(BackendViewport* viewport, uint64_t nativeHandle) override;
+    void presentViewport(BackendViewport* viewport, uint64_t nativeHandle, bool sync) override;
+    void endFrame() override;
+
+    // RendererObjectsI.
+    uint16_t createRenderTarget(const RenderTargetDesc& desc) override;
+    bool destroyRenderTarget(uint16_t handle) override;
+    bool resizeRenderTarget(uint16_t handle, uint32_t width, uint32_t height) override;
+    uint16_t renderTargetTexture(uint16_t handle) override;
+    RenderTargetSize renderTargetSize(uint16_t handle) override;
+    void drawRenderTarget(DrawList* list, uint16_t handle, RenderTargetSize size, float x, float y) override;
+    void renderToTarget(DrawList* list, uint16_t handle, RenderTargetSize size, float scale,
+                        uint32_t clearColor, bool forceClear) override;
+    uint16_t createShaderProgram(const ShaderProgramDesc& desc) override;
+    bool destroyShaderProgram(uint16_t handle) override;
+    void runShaderPass(const ShaderPassDesc& desc) override;
+    uint16_t createUniformBuffer(uint32_t size) override;
+    void updateUniformBuffer(uint16_t handle, const void* data, uint32_t size, uint32_t offset) override;
+    bool destroyUniformBuffer(uint16_t handle) override;
+    uint16_t createComputeShader(const ComputeShaderDesc& desc) override;
+    void dispatchCompute(const ComputeDispatchDesc& desc) override;
+    bool destroyComputeShader(uint16_t handle) override;
+    // Reads a storage buffer back (tests and analysers); false for an
+    // invalid handle or a range past the end.
+    bool readStorageBuffer(uint16_t handle, uint32_t offset, void* out, uint32_t length);
+
+    // Pixels of a render target, RGBA rows from the top (tests).
+    bool readRenderTarget(uint16_t handle, std::vector<uint8_t>& rgba);
+
+    // Offscreen effect layers: points the process's texture cache at this
+    // renderer's render targets and the configuration's offscreen-layer
+    // entry at the cache (set before the draw context is created).
+    void installLayerTargets(DrawContextConfig& config);
+    static bool takeLayerTarget(void* user, uint32_t width, uint32_t height, uint32_t flags, uint64_t key,
+                                uint16_t& cacheIndex, uint16_t& texture, bool& reused);
+
+    // The scissor rectangle {left, top, width, height} of a batch scissor
+    // at a scale, relative to an origin (a backdrop pass's layer corner).
+    static void scissorRect(int32_t x, int32_t y, int32_t w, int32_t h, float scale, int32_t originX,
+                            int32_t originY, int32_t out[4]);
+
+    // Inspection for tests and benchmarks.
+    static uint32_t samplerKey(uint32_t flags);
+    // The four blend codes as one key; codes beyond 10 count as "one".
+    static uint32_t blendKey(const uint32_t codes[4]);
+    uint32_t pageCapacity(const DrawContext& context, uint32_t page) const;
+    GLuint renderTargetFramebuffer(uint16_t handle);
+    struct Counters {
+        uint32_t draws = 0, programChanges = 0, blendChanges = 0, samplerChanges = 0, textureChanges = 0,
+                 bufferBinds = 0, skippedDraws = 0;
+    };
+    const Counters& counters() const { return counters_; }
+    void resetCounters() { counters_ = Counters{}; }
+    // The last blend factors bound, as GL enums (src rgb, dst rgb, src a, dst a).
+    const GLenum* lastBlendFactors() const { return lastBlend_; }
+
+private:
+    // Pipeline (gl_pipeline.cpp).
+    bool createPipeline();
+    void destroyPipeline();
+    GLuint compileProgram(const char* vertex, const char* fragment, const char* what);
+    GLuint compileStage(GLenum stage, const char* const* parts, int32_t count);
+    void setDefaultState(int32_t width, int32_t height);
+    void setOrthoProjection(float x, float y, float w, float h);
+    void setViewportProjection(float w, float h);
+    GLuint sampler(uint32_t key);
+    void bindBlend(const uint32_t codes[4]);
+    void writeConstants();
+    bool ensureBlurPipeline();
+    void resetBoundState();
+    void debugLine(const char* format, ...);
+    void reportGLError(const char* what);
+
+    // Frame drawing (gl_frame.cpp).
+    void uploadFrame(DrawContext& context);
+    void drawBatches(DrawContext& context, uint32_t first, uint32_t end, uint8_t layer, float scale);
+    void drawBatch(DrawContext& context, const GpuBatch& batch, float scale);
+    void drawLayers(DrawContext& context, float scale);
+    void drawLayerBlur(DrawContext& context, uint32_t layerIndex);
+    void setScissor(int32_t x, int32_t y, int32_t w, int32_t h, float scale);
+    void bindPage(const gl::PageBuffers& page, bool dashed);
+    void renderList(uint16_t list, int32_t width, int32_t height, float scale);
+
+    // Objects (gl_objects.cpp).
+    void createProgramStates();
+    void releaseObjects();
+    bool makeTargetTexture(uint16_t width, uint16_t height, uint32_t format, gl::Texture*& texture,
+                           GLuint& framebuffer);
+    void bindTexture(GLuint unit, GLuint name);
+
+    struct SavedState {
+        GLint framebuffer = 0;
+        GLint viewport[4] = {};
+        GLint scissor[4] = {};
+    };
+    SavedState saveState();
+    void restoreState(const SavedState& s);
+
+    gl::EglDevice egl_;
+    gl::Functions gl_;
+    bool ready_ = false;
+    bool compute_ = false;
+    bool bptc_ = false;
+    GLint maxTexture_ = 16384;
+    GLint maxVertexStorage_ = 0, maxFragmentStorage_ = 0, maxComputeStorage_ = 0;
+
+    // Built-in pipeline: 4 groups x 8 kinds.
+    gl::PipelineCell cells_[4][8] = {};
+    GLuint vertexBlock_ = 0, pixelBlock_ = 0;
+    GLuint vertexArray_ = 0, emptyArray_ = 0;
+    float vertexConstants_[32] = {}; // projection, paint matrix
+    float pixelConstants_[24] = {};  // six float4
+    bool vertexDirty_ = true, pixelDirty_ = true;
+    GLuint samplers_[16] = {};
+    // Bound-state cache.
+    GLuint boundProgram_ = 0;
+    uint32_t boundBlend_ = 0xFFFFFFFF;
+    uint32_t boundSampler_ = 0xFFFFFFFF;
+    GLuint boundTexture_ = 0;
+    const gl::PageBuffers* boundPage_ = nullptr;
+    bool boundDashed_ = false;
+    GLuint boundIndex_ = 0;
+    GLenum lastBlend_[4] = {};
+
+    // Blur.
+    GLuint blurProgram_ = 0, blurBlock_ = 0, blurSampler_ = 0;
+    bool blurUnavailable_ = false;
+    int32_t scissorOriginX_ = 0, scissorOriginY_ = 0;
+    bool backdropPass_ = false;
+
+    // Frame buffers of the draw context's index buffers.
+    std::vector<gl::IndexRecord> indexRecords_;
+    const DrawContext* indexOwner_ = nullptr;
+
+    gl::HandleTable<gl::RenderTargetRecord> targets_;
+    gl::HandleTable<gl::ProgramRecord> programs_;
+    gl::HandleTable<gl::StorageRecord> storage_;
+    gl::HandleTable<gl::ComputeRecord> compute_shaders_;
+    GLuint programSamplers_[2] = {};
+    bool programStates_ = false;
+    GLuint captureFramebuffer_ = 0;
+    Counters counters_;
+};
+
+} // namespace qv

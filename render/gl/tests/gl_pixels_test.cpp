@@ -1,0 +1,183 @@
+// Frames read back and compared with pixels worked out from the geometry.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "render/gl/tests/gl_fixture.h"
+
+namespace qv {
+namespace {
+
+using test::GLTest;
+using test::near;
+
+float smoothUnit(float t) {
+    t = std::clamp(t, 0.0f, 1.0f);
+    return t * t * (3 - 2 * t);
+}
+
+// Coverage of a rounded rectangle clip at a pixel centre.
+float roundedCoverage(float px, float py, float cx, float cy, float hw, float hh, float r) {
+    const float kx = std::fabs(px - cx) - (hw - r), ky = std::fabs(py - cy) - (hh - r);
+    const float outside = std::hypot(std::max(kx, 0.0f), std::max(ky, 0.0f));
+    const float d = std::min(std::max(kx, ky), 0.0f) + outside - r;
+    return 1 - smoothUnit(d + 0.5f);
+}
+
+EffectLayerParams layer(float x, float y, float w, float h, float opacity, float blur, uint64_t key,
+                        uint8_t flags) {
+    EffectLayerParams p{};
+    const float f[10] = {x, y, w, h, 0, 0, 0, 0, opacity, blur};
+    std::memcpy(p.parameters, f, sizeof f);
+    std::memcpy(p.parameters + 40, &key, 8);
+    p.flag0 = flags;
+    return p;
+}
+
+TEST_F(GLTest, RoundedClipsCoverTheirShapeWithASmoothEdge) {
+    viewport.clearColor = 0xFF000000;
+    // Radius 0 with an edge through pixel centres: a rectangle whose edge
+    // pixels are half covered.
+    list().pushClipRoundedRect(4.5f, 4.5f, 10, 10, 0, 0, 0, 0);
+    list().fillRect(0, 0, 30, 30, 0xFFFFFFFF);
+    list().popClipRoundedRect();
+    // Radius 8.
+    list().pushClipRoundedRect(24, 8, 32, 32, 8, 8, 8, 8);
+    list().fillRect(20, 0, 44, 48, 0xFFFFFFFF);
+    list().popClipRoundedRect();
+    ASSERT_TRUE(capture());
+    EXPECT_TRUE(near(at(8, 8), {255, 255, 255, 255}));
+    EXPECT_TRUE(near(at(4, 8), {128, 128, 128, 255}, 3)) << "left edge through the pixel centre";
+    EXPECT_TRUE(near(at(14, 8), {128, 128, 128, 255}, 3)) << "right edge through the pixel centre";
+    EXPECT_TRUE(near(at(3, 8), {0, 0, 0, 255}));
+    EXPECT_TRUE(near(at(8, 16), {0, 0, 0, 255}));
+    for (const auto& [x, y] : {std::pair{24, 8}, {25, 9}, {26, 10}, {27, 11}, {30, 8}, {40, 24}, {55, 39}, {24, 24}}) {
+        const int want = int(std::lround(255 * roundedCoverage(x + 0.5f, y + 0.5f, 40, 24, 16, 16, 8)));
+        EXPECT_TRUE(near(at(x, y), {want, want, want, 255}, 3)) << "pixel " << x << ", " << y;
+    }
+}
+
+TEST_F(GLTest, AntiAliasedStrokeFadesOverItsFringe) {
+    viewport.clearColor = 0xFF000000;
+    // A 2-pixel line centred on the pixel centres of row 20: its edges run
+    // through the centres of rows 19 and 21, which the fringe half covers.
+    list().beginPath();
+    list().moveTo(8, 20.5f);
+    list().lineTo(56, 20.5f);
+    list().strokeColor(0xFFFFFFFF, 2, StrokeFlags::kAntiAlias);
+    ASSERT_TRUE(capture());
+    EXPECT_GE(at(30, 20).r, 250);
+    EXPECT_NEAR(at(30, 19).r, 128, 40);
+    EXPECT_NEAR(at(30, 21).r, 128, 40);
+    EXPECT_NEAR(at(30, 19).r, at(30, 21).r, 2) << "symmetric about the line";
+    EXPECT_LE(at(30, 17).r, 2);
+    EXPECT_LE(at(30, 23).r, 2);
+    // Without anti-aliasing the same line has hard edges.
+    list().clear();
+    list().beginPath();
+    list().moveTo(8, 20);
+    list().lineTo(56, 20);
+    list().strokeColor(0xFFFFFFFF, 2, 0);
+    ASSERT_TRUE(capture());
+    EXPECT_GE(at(30, 19).r, 250);
+    EXPECT_GE(at(30, 20).r, 250);
+    EXPECT_LE(at(30, 18).r + at(30, 21).r, 2);
+}
+
+TEST_F(GLTest, OneChannelGlyphQuadTakesTheTintTimesCoverage) {
+    viewport.clearColor = 0xFF000000;
+    const uint8_t coverage[16] = {0, 64, 128, 255, 255, 128, 64, 0, 0, 0, 255, 255, 32, 32, 32, 32};
+    const uint16_t glyph = context->createTexture(4, 4, 1 | 0x50, kTextureA8, coverage); // nearest, clamped
+    ASSERT_NE(glyph, 0xFFFF);
+    const float dst[4] = {8, 8, 8, 8}, src[4] = {0, 0, 4, 4};
+    list().drawImageRectTinted(dst, src, glyph, 0xFF00FF00); // green tint
+    ASSERT_TRUE(capture());
+    for (int ty = 0; ty < 4; ++ty)
+        for (int tx = 0; tx < 4; ++tx) {
+            const int want = coverage[ty * 4 + tx];
+            EXPECT_TRUE(near(at(8 + 2 * tx, 8 + 2 * ty), {0, want, 0, 255}, 3)) << tx << ", " << ty;
+        }
+    context->releaseTexture(glyph);
+}
+
+TEST_F(GLTest, BlockCompressedTextureDecodesToItsColour) {
+    viewport.clearColor = 0xFF000000;
+    // Four mode-6 blocks of one colour: endpoints (100, 50, 25, 127) with
+    // p-bit 1, every index 0: texels (201, 101, 51, 255).
+    uint8_t block[16] = {};
+    auto put = [&](uint32_t at, uint32_t bits, uint32_t value) {
+        for (uint32_t i = 0; i < bits; ++i)
+            if (value >> i & 1) block[(at + i) / 8] |= uint8_t(1u << ((at + i) % 8));
+    };
+    put(0, 7, 0x40);
+    put(7, 7, 100);
+    put(21, 7, 50);
+    put(35, 7, 25);
+    put(49, 7, 127);
+    put(63, 1, 1);
+    uint8_t blocks[64];
+    for (int i = 0; i < 4; ++i) std::memcpy(blocks + 16 * i, block, 16);
+    const uint16_t texture = context->createTexture(8, 8, 0x51, kTextureBC7, blocks);
+    ASSERT_NE(texture, 0xFFFF);
+    const float dst[4] = {10, 10, 8, 8}, src[4] = {0, 0, 8, 8};
+    list().drawImageRect(dst, src, texture);
+    ASSERT_TRUE(capture());
+    EXPECT_TRUE(near(at(12, 12), {201, 101, 51, 255}, 1));
+    EXPECT_TRUE(near(at(17, 17), {201, 101, 51, 255}, 1));
+    EXPECT_TRUE(near(at(20, 12), {0, 0, 0, 255}));
+    context->releaseTexture(texture);
+}
+
+TEST_F(GLTest, EffectLayerAtHalfOpacityComposites) {
+    viewport.clearColor = 0xFF000000;
+    list().fillRect(0, 0, 64, 48, 0xFF0000FF);
+    list().beginEffectLayer(layer(8, 8, 24, 16, 0.5f, 0, 0, 0));
+    list().fillRect(8, 8, 24, 16, 0xFFFF0000); // blue
+    list().endEffectLayer();
+    ASSERT_TRUE(capture());
+    EXPECT_TRUE(near(at(16, 12), {128, 0, 128, 255}, 3)) << "blue at half opacity over red";
+    EXPECT_TRUE(near(at(40, 30), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(at(8, 8), {128, 0, 128, 255}, 3));
+    EXPECT_TRUE(near(at(31, 23), {128, 0, 128, 255}, 3));
+    EXPECT_TRUE(near(at(32, 12), {255, 0, 0, 255}));
+}
+
+TEST_F(GLTest, KeyedLayerIsReusedWithoutRedrawing) {
+    viewport.clearColor = 0xFF000000;
+    auto record = [&] {
+        list().clear();
+        list().beginEffectLayer(layer(8, 8, 16, 16, 1.0f, 0, 42, 2));
+        for (int i = 0; i < 8; ++i) list().fillRect(8 + 2.0f * i, 8, 2, 16, 0xFF00FF00);
+        list().endEffectLayer();
+    };
+    record();
+    renderer.resetCounters();
+    ASSERT_TRUE(capture());
+    const uint32_t firstDraws = renderer.counters().draws;
+    EXPECT_TRUE(near(at(12, 12), {0, 255, 0, 255}));
+    record();
+    renderer.resetCounters();
+    ASSERT_TRUE(capture());
+    ASSERT_EQ(context->frame().offscreenLayers.size(), 1u);
+    EXPECT_TRUE(context->frame().offscreenLayers[0].reused);
+    EXPECT_LT(renderer.counters().draws, firstDraws) << "only the composite quad is drawn";
+    EXPECT_TRUE(near(at(12, 12), {0, 255, 0, 255})) << "the kept pixels show";
+}
+
+TEST_F(GLTest, BlurredLayerSpreadsAnEdgeSymmetrically) {
+    viewport.clearColor = 0xFF000000;
+    list().beginEffectLayer(layer(0, 0, 64, 48, 1.0f, 4, 0, 0));
+    list().fillRect(32, 0, 32, 48, 0xFFFFFFFF);
+    list().endEffectLayer();
+    ASSERT_TRUE(capture());
+    const int y = 24;
+    EXPECT_LE(at(20, y).r, 8) << "far left stays dark";
+    EXPECT_GE(at(44, y).r, 247) << "far right stays white";
+    for (int x = 24; x < 40; ++x) EXPECT_LE(at(x, y).r, at(x + 1, y).r + 1) << "rises across the edge at " << x;
+    EXPECT_GT(at(30, y).r, 8) << "light spreads left of the edge";
+    EXPECT_LT(at(33, y).r, 247) << "dark spreads right of the edge";
+    EXPECT_NEAR(at(31, y).r + at(32, y).r, 255, 40) << "half way at the edge";
+}
+
+} // namespace
+} // namespace qv
