@@ -70,6 +70,7 @@ X11WindowLayer::~X11WindowLayer() {
         for (Cursor& c : cursors_)
             if (c) XFreeCursor(display_, c);
         if (hiddenCursor_) XFreeCursor(display_, hiddenCursor_);
+        if (argbColormap_) XFreeColormap(display_, argbColormap_);
         for (auto& [w, rec] : windows_) XDestroyWindow(display_, w);
         XCloseDisplay(display_);
     }
@@ -109,6 +110,11 @@ bool X11WindowLayer::open(const char* displayName, std::string& error) {
             xiTouch_ = major > 2 || minor >= 2;
     } else {
         xiOpcode_ = -1;
+    }
+    XVisualInfo argb{};
+    if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &argb)) {
+        argbVisual_ = argb.visual;
+        argbColormap_ = XCreateColormap(display_, root_, argb.visual, AllocNone);
     }
     wmDelete_ = atom("WM_DELETE_WINDOW");
     wmProtocols_ = atom("WM_PROTOCOLS");
@@ -274,9 +280,21 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
     attrs.background_pixel = BlackPixel(display_, screen_);
     attrs.bit_gravity = NorthWestGravity;
     Window parent = rec.hosted ? Window(p.parent) : root_;
-    Window w = XCreateWindow(display_, parent, rec.x, rec.y, unsigned(rec.width), unsigned(rec.height), 0,
-                             CopyFromParent, InputOutput, CopyFromParent,
-                             CWEventMask | CWOverrideRedirect | CWBackPixel | CWBitGravity, &attrs);
+    unsigned long valueMask = CWEventMask | CWOverrideRedirect | CWBackPixel | CWBitGravity;
+    int depth = CopyFromParent;
+    Visual* visual = CopyFromParent;
+    if ((p.windowFlags & kWindowTransparency) && !rec.hosted && argbVisual_) {
+        // A translucent window draws with alpha: a 32-bit visual, cleared to
+        // transparent black.
+        visual = static_cast<Visual*>(argbVisual_);
+        depth = 32;
+        attrs.colormap = argbColormap_;
+        attrs.border_pixel = 0;
+        attrs.background_pixel = 0;
+        valueMask |= CWColormap | CWBorderPixel;
+    }
+    Window w = XCreateWindow(display_, parent, rec.x, rec.y, unsigned(rec.width), unsigned(rec.height), 0, depth,
+                             InputOutput, visual, valueMask, &attrs);
     if (!w) return 0;
     if (rec.hosted) {
         // Placed inside the host; the record keeps the screen position.

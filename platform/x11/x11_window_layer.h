@@ -222,6 +222,8 @@ private:
     int32_t dragDx_ = 0, dragDy_ = 0;
     int32_t dragRootX_ = 0, dragRootY_ = 0;
     int32_t dragX_ = 0, dragY_ = 0, dragW_ = 0, dragH_ = 0; // placement when a frame drag began
+    void* argbVisual_ = nullptr; // Visual* of depth 32, for translucent windows
+    XId argbColormap_ = 0;
     std::mutex surfaceMutex_;
     std::condition_variable surfaceReleased_;
     std::map<XId, int32_t> surfaces_; // tokens held per window

@@ -502,4 +502,13 @@ TEST_F(X11PointerTest, HostedChildPositionIsReadAgainAtAPress) {
     layer_.destroyWindow(child);
 }
 
+TEST_F(X11PointerTest, TranslucentWindowsDrawWithAlpha) {
+    NativeWindow plain = openWindow(11, 100, 80);
+    NativeWindow glass = openWindow(12, 100, 80, 96, kWindowTransparency);
+    EXPECT_EQ(attributes(plain).depth, DefaultDepth(layer_.display(), DefaultScreen(layer_.display())));
+    EXPECT_EQ(attributes(glass).depth, 32);
+    layer_.destroyWindow(plain);
+    layer_.destroyWindow(glass);
+}
+
 } // namespace
