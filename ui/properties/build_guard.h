@@ -48,8 +48,15 @@ private:
 // Marks a registration as running for its duration. enter() answers false
 // when the calling thread is already inside (the nested call skips its
 // work); another thread's enter() waits until the running one left.
+// runLocked serialises a registration with the others of the guard without
+// marking it as running, so nested registrations inside it still run once.
 class ReentryGuard {
 public:
+    template <class Work> void runLocked(Work&& work) {
+        std::lock_guard lock(mutex_);
+        work();
+    }
+
     bool enter();
     void leave();
     bool heldByThisThread() const { return owner_.load(std::memory_order_acquire) == std::this_thread::get_id(); }
@@ -66,7 +73,7 @@ public:
     }
 
 private:
-    std::mutex mutex_;
+    std::recursive_mutex mutex_;
     std::atomic<std::thread::id> owner_{};
 };
 

@@ -470,7 +470,8 @@ private:
             // An attribute always registers its value type's sub-properties; a
             // nested compound skips the registration while its own type's
             // registration runs on this thread (recursive item types).
-            if constexpr (!kRecord) SubPropertyRegistration<V>::run(*this);
+            // Registrations of one value type never run side by side on two threads.
+            if constexpr (!kRecord) registrationGuard<V>().runLocked([this] { SubPropertyRegistration<V>::run(*this); });
             else registrationGuard<V>().runOnce([this] { SubPropertyRegistration<V>::run(*this); });
         }
     }

@@ -598,3 +598,24 @@ TEST(PropertyContextNavigation, DescendClimbAndDetach) {
     EXPECT_EQ(sub.parent, nullptr);
     EXPECT_EQ(sub.subValue, nullptr) << "the span property gives no address for its value";
 }
+
+TEST(CompoundRegistration, RegistrationsOnTwoThreadsDoNotInterleave) {
+    using Root = PropertyDetailT<decltype(&Tree::setRoot), decltype(&Tree::getRoot)>;
+    std::unique_ptr<Root> roots[2];
+    std::thread threads[2];
+    for (int t = 0; t < 2; ++t)
+        threads[t] = std::thread([&roots, t] {
+            roots[t] = std::make_unique<Root>(jx::ImmutableString("root"), &Tree::setRoot, &Tree::getRoot);
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(madeItemProperties().size(), 8u);
+    for (auto& root : roots) {
+        ASSERT_EQ(root->ownSubProperties().size(), 2u);
+        const auto* child1 = static_cast<const ChildProperty*>(root->ownSubProperties().at(1));
+        ASSERT_EQ(child1->ownSubProperties().size(), 2u) << "each first nested list registers once";
+        const auto* child2 = static_cast<const ChildProperty*>(child1->ownSubProperties().at(1));
+        EXPECT_TRUE(child2->ownSubProperties().empty());
+        EXPECT_EQ(child2->parent(), child1);
+    }
+    madeItemProperties().clear();
+}
