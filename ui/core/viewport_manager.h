@@ -1,117 +1,179 @@
 #pragma once
-// Viewports of a UI context: a fixed pool of slots with 16-bit ids (1 and
-// up; 0xFFFF = none), iterated in id order.
-#include <cmath>
+// The viewports of a UI context: a fixed pool of 65 slots (slot 0 is the
+// root of the owner tree, so at most 64 viewports), an owner tree with a
+// stacking order, a QVViewportRoot per viewport, and the platform windows
+// behind them through the back end's viewport services.
 #include <cstdint>
 
-#include "ui/core/frame_widget.h"
+#include "base/rect.h"
+#include "platform/backend_detached.h"
+#include "platform/backend_framework.h"
+#include "ui/core/widget_types.h"
 
 namespace qv {
 
-struct Viewport {
-    static constexpr uint16_t kNone = 0xFFFF;
+class QVWidget;
+class QVViewportRoot;
+class WidgetContext;
 
-    FrameWidget* root = nullptr;
-    uint16_t id = kNone;
-    int32_t width = 0, height = 0;                 // logical size
-    int32_t platformWidth = 0, platformHeight = 0; // platform size
-    int16_t insetLeft = 0, insetTop = 0, insetRight = 0, insetBottom = 0;
-    float scale = 1.0f;
-    float zoom = 1.0f;
-    uint16_t layer = kNone;
-    uint32_t settledFrames = 0;
-    uint64_t lastPaintFrame = 0;
-    uint8_t flags = 0;
-    bool live = false;
-    bool dirty = false;
-    bool painted = false;
-    bool visible = false;
+constexpr int32_t kUnsetPosition = -5555;
+
+// One viewport. The back end reads the BackendViewport part (platform
+// position and size, frame size, id, slot); the rest is the widget core's.
+struct Viewport : public BackendViewport {
+    enum : uint32_t {
+        kNotifyMoveFinished = 0x1,
+        kNoPointLookup = 0x4,
+        kStayOnTop = 0x10,
+    };
+
+    int32_t lookupKey = 0;
+    WidgetContext* widgetContext = nullptr;
+    uint16_t layer = 0xFFFF;
+    int32_t frameWidth = kUnsetPosition, frameHeight = kUnsetPosition;
+    float monitorScale = 1.0f, contentScale = 1.0f;
+    uint32_t repaintTime = 0;
+    int32_t zStamp = -1;
+    QVViewportRoot* root = nullptr;
+    uint32_t clearColor = 0xff000000u;
+    int16_t insets[4] = {0, 0, 0, 0}; // left, top, right, bottom
+    uint8_t stateBits = 0;
+    uint8_t options = 0;
+    bool platformCreated = false;
+    bool needsRepaint = false;
+    uint8_t repaintBits = 0;
+    bool moving = false;
+    bool resizing = false;
     bool closing = false;
+    bool closeRequested = false;
+    bool visible = true;
 
-    // scale x zoom clamped to 1/128..128, times 96, rounded half away from
-    // zero and limited to 1..0x3000.
-    static uint16_t effectiveDpi(const Viewport& v) {
-        float s = v.scale * v.zoom;
-        if (!(s >= 1.0f / 128.0f)) s = 1.0f / 128.0f;
-        if (s > 128.0f) s = 128.0f;
-        double d = std::round(double(s) * 96.0);
-        if (d < 1) d = 1;
-        if (d > 0x3000) d = 0x3000;
-        return static_cast<uint16_t>(d);
-    }
-    WidgetRect clientRect() const {
-        return {insetLeft, insetTop, width - insetLeft - insetRight, height - insetTop - insetBottom};
-    }
+    Viewport();
+    // Back to the state after construction; the id stays.
+    void reset(WidgetContext* context);
+    // Logical (frame) pixels to platform pixels and back; the widths give the factor.
+    WidgetPoint unscalePoint(WidgetPoint p) const;
+    WidgetPoint scalePoint(WidgetPoint p) const;
+    // Copies the fields the back end reads into its part.
+    BackendViewport* forBackend();
 };
 
 class ViewportManager {
 public:
-    static constexpr uint16_t kCapacity = 32;
+    static constexpr uint16_t kCapacity = 65;
+    static constexpr uint16_t kNone = 0xFFFF;
 
-    void initialize() { destroyAll(); }
-    // A free slot, live and with its id set; null when all are used.
-    Viewport* allocateViewport() {
-        for (uint16_t i = 0; i < kCapacity; ++i)
-            if (!slots_[i].live) {
-                slots_[i] = Viewport();
-                slots_[i].live = true;
-                slots_[i].id = uint16_t(i + 1);
-                return &slots_[i];
-            }
-        return nullptr;
-    }
-    void setActiveViewport(uint16_t id) { active_ = id; }
-    uint16_t activeId() const { return active_; }
-    uint16_t announcedId() const { return announced_; }
-    void setAnnouncedId(uint16_t id) { announced_ = id; }
-    Viewport* getActiveViewport() { return getViewportById(active_); }
-    FrameWidget* getActiveRoot() {
-        Viewport* v = getActiveViewport();
-        return v ? v->root : nullptr;
-    }
-    Viewport* getViewportById(uint16_t id) {
-        if (id == 0 || id > kCapacity || !slots_[id - 1].live) return nullptr;
-        return &slots_[id - 1];
-    }
-    Viewport* getViewportOfWidget(const FrameWidget* widget) {
-        const FrameWidget* top = widget;
-        while (top && top->parent) top = top->parent;
-        for (Viewport& v : slots_)
-            if (v.live && v.root == top && top) return &v;
-        return nullptr;
-    }
-    void destroyViewport(Viewport* v) {
-        if (!v) return;
-        if (v->id == active_) active_ = Viewport::kNone;
-        *v = Viewport();
-    }
-    void destroyAll() {
-        for (Viewport& v : slots_) v = Viewport();
-        active_ = Viewport::kNone;
-    }
-    // The live slots in id order.
+    explicit ViewportManager(WidgetContext* context = nullptr);
+    ~ViewportManager();
+    ViewportManager(const ViewportManager&) = delete;
+    ViewportManager& operator=(const ViewportManager&) = delete;
+
+    void bindContext(WidgetContext* context);
+    WidgetContext* context() const { return context_; }
+    // The back end's viewport services; null: no platform windows.
+    void setBackend(BackendViewportI* backend) { backend_ = backend; }
+    BackendViewportI* backend() const { return backend_; }
+
+    // ---- records and pool ----
+    Viewport* allocateViewport();
+    Viewport* getViewportById(uint16_t id);
+    bool isLive(const Viewport* viewport) const;
+    Viewport* getActiveViewport() { return activeId_ == kNone ? nullptr : getViewportById(activeId_); }
+    QVViewportRoot* getActiveRoot();
+    void setActiveViewport(uint16_t id);
+    uint16_t activeId() const { return activeId_; }
+    Viewport* getOwnerViewport(Viewport* viewport);
+    Viewport* getViewportOfWidget(const QVWidget* widget);
+    Viewport* findViewportByWindow(int32_t key);
+    Viewport* findMovingViewport();
+    // Pre-order ids (owner before owned, siblings in stacking order); answers the count.
+    int32_t listInZOrder(uint16_t* out, bool includeStayOnTopInPlace);
+    uint16_t usedCount() const { return used_; }
     template <class F> void forEach(F&& f) {
-        for (Viewport& v : slots_)
-            if (v.live) f(v);
+        for (uint16_t i = 1; i < used_; ++i) f(records_[dense_[i]]);
     }
 
-private:
-    Viewport slots_[kCapacity];
-    uint16_t active_ = Viewport::kNone;
-    uint16_t announced_ = Viewport::kNone;
-};
+    // ---- creation and destruction ----
+    Viewport* createViewportForWindow(QVWidget* window, uint32_t flags, Viewport* owner, const jx::Rect* rect);
+    void markForClose(Viewport* viewport);
+    void destroyViewport(Viewport* viewport);
+    void destroyLinkedViewports(Viewport* viewport);
+    void unlinkViewport(Viewport* viewport);
+    void releaseViewportRecord(Viewport* viewport);
+    void destroyAll();
+    // The context's sweep: destroys every viewport with closeRequested.
+    void destroyRequested();
 
-// Widgets whose closing animations have ended are deleted here; the widget
-// core's version follows the context's widget signals.
-class WidgetAnimationManager {
-public:
-    void connectSignals() { connected_ = true; }
-    void processDeferredDeletes() {}
-    void teardown() { connected_ = false; }
-    bool connected() const { return connected_; }
+    // ---- stacking and focus ----
+    void bringToFront(Viewport* viewport);
+    void restack(uint16_t id);
+    bool stacksAbove(uint16_t a, uint16_t b) const;
+    void setFocusedViewport(Viewport* viewport, bool gained);
+    Viewport* focusedViewport() const { return focusedViewport_; }
+    Viewport* announcedFocusedViewport = nullptr;
+
+    // ---- repaint ----
+    void invalidateViewport(Viewport* viewport);
+    void invalidateAll();
+
+    // ---- point lookup ----
+    Viewport* viewportAtScreenPoint(WidgetPoint point);
+    Viewport* findViewportAtPoint(WidgetPoint point);
+    jx::Rect getScreenRectFor(Viewport* viewport);
+
+    // ---- platform window services ----
+    int32_t getPlatformWindowState(Viewport* viewport);
+    void setPlatformWindowState(Viewport* viewport, int32_t state);
+    void toggleMaximize(Viewport* viewport);
+    WidgetPoint getPlatformWindowPosition(Viewport* viewport);
+    WidgetSize getPlatformWindowSize(Viewport* viewport);
+    void setPlatformWindowPosition(Viewport* viewport, WidgetPoint p);
+    void setPlatformWindowSize(Viewport* viewport, WidgetSize s);
+    void movePlatformWindow(Viewport* viewport, WidgetPoint p, WidgetSize s);
+    void setPlatformWindowTitle(Viewport* viewport, const jx::ImmutableString& text);
+    void setPlatformWindowOpacity(Viewport* viewport, float opacity);
+    void setViewportOption(Viewport* viewport, bool on);
+    const platform::MonitorRecord* getMonitorForWindow(Viewport* viewport);
+    void notifyMoveFinished(Viewport* viewport);
+    void requestViewportClose(Viewport* viewport);
+    bool isPlatformWindowed() const { return platformWindowOption && backend_ != nullptr; }
+    bool hasBackend() const { return backend_ != nullptr; }
+    bool canUsePlatformWindows() const { return !noPlatformWindows && backend_ != nullptr; }
+
+    // ---- pointer-driven move and resize ----
+    void beginPlatformMove(Viewport* viewport, WidgetPoint pointerOffset);
+    void endPlatformMove(Viewport* viewport);
+    void beginPlatformResize(Viewport* viewport);
+    void endPlatformResize(Viewport* viewport);
+
+    bool noPlatformWindows = false;
+    bool platformWindowOption = true;
+    int32_t zCounter = 0;
 
 private:
-    bool connected_ = false;
+    struct Link {
+        uint16_t parent = kNone, firstChild = kNone, lastChild = kNone, next = kNone, prev = kNone;
+        uint16_t childCount = 0;
+    };
+    uint16_t takeSlot();
+    void freeSlot(uint16_t id);
+    void linkFirst(uint16_t id, uint16_t parent);
+    void linkLast(uint16_t id, uint16_t parent);
+    void unlinkSlot(uint16_t id);
+    bool isDescendant(uint16_t id, uint16_t ancestor) const;
+    void walk(uint16_t id, uint16_t* out, int32_t& n) const;
+    void loseInputState(Viewport* viewport);
+    void sizeRoot(Viewport* viewport);
+
+    uint16_t used_ = 0;
+    uint16_t dense_[kCapacity];
+    uint16_t position_[kCapacity];
+    Link links_[kCapacity];
+    Viewport records_[kCapacity];
+    WidgetContext* context_ = nullptr;
+    BackendViewportI* backend_ = nullptr;
+    uint16_t activeId_ = kNone;
+    Viewport* focusedViewport_ = nullptr;
 };
 
 } // namespace qv

@@ -67,7 +67,10 @@ QVWidget::~QVWidget() {
     flags |= kDying | kDestroyed;
     if (ctx) {
         if (ctx->liveWidgets) --ctx->liveWidgets;
-        if (flags & kTouchTarget) ctx->service().forgetTouchTarget(this);
+        if (flags & kTouchTarget) ctx->touchPoints.releaseWidget(this);
+        if (ctx->pointerState.leftPressRoot == this) ctx->pointerState.leftPressRoot = nullptr;
+        if (ctx->pointerState.rightPressRoot == this) ctx->pointerState.rightPressRoot = nullptr;
+        ctx->touchPoints.forgetRoot(this);
     }
     // Listeners hear of the deletion with or without a context, so no safe
     // pointer is left naming freed memory.
@@ -82,7 +85,7 @@ QVWidget::~QVWidget() {
         flags2 &= ~kHasKineticScroller;
     }
     if (flags2 & kHasTooltip) {
-        if (ctx) ctx->service().removeTooltip(this);
+        removeTooltip(this);
         flags2 &= ~kHasTooltip;
     }
     releaseHandle(layoutParamsPool(), layoutParamsHandle);
@@ -310,29 +313,8 @@ void QVWidget::onInflate(const ResourceNode*) {}
 void QVWidget::reservedOperation2() {}
 CursorInfo QVWidget::getCursor() { return {}; }
 ItemIndex QVWidget::getItemIndex() { return {}; }
-int32_t QVWidget::hitTest(WidgetPoint point, bool) {
-    if (flags & (kIgnoreInput | kDying)) return 0;
-    if (getVisibility() != kVisible) return 0;
-    const bool inside = point.x >= 0 && point.y >= 0 && point.x < rect.width && point.y < rect.height;
-    if (!inside) return 0;
-    return (flags & kIgnoreDirectInput) ? 2 : 1;
-}
 QVWidget* QVWidget::getContentRoot() { return this; }
 bool QVWidget::acceptScrollDelta(QVWidget*, int32_t, int32_t) { return false; }
-QVWidget* QVWidget::getWidgetAt(int32_t x, int32_t y, bool deep, QVWidget* excluded) {
-    if (flags & kHitSelfOnly) return nullptr;
-    const WidgetPoint t = getChildTranslation();
-    for (QVWidget* c = lastChild(); c; c = c->previousSibling()) {
-        if (c == excluded || (c->flags & (kDying | kIgnoreInput)) || c->getVisibility() != kVisible) continue;
-        const WidgetPoint local = c->inverseRenderTransformPoint({x - c->rect.x - t.x, y - c->rect.y - t.y});
-        const int32_t hit = c->hitTest(local, false);
-        if (!hit) continue;
-        if (deep)
-            if (QVWidget* inner = c->getWidgetAt(local.x, local.y, true, excluded)) return inner;
-        if (hit == 1) return c;
-    }
-    return nullptr;
-}
 QVWidget* QVWidget::getEventParent() const { return parent; }
 WidgetPoint QVWidget::getChildTranslation() const { return {0, 0}; }
 void QVWidget::scrollTo(WidgetPoint, bool) {}
@@ -360,15 +342,10 @@ jx::ImmutableString QVWidget::getText() const { return {}; }
 uint32_t QVWidget::getValueType(QVID) const { return 0; }
 void QVWidget::setTextAlign(int32_t) {}
 int32_t QVWidget::getTextAlign() const { return 0; }
-bool QVWidget::getTooltipText(jx::ImmutableString& out) {
-    if (!(flags2 & kHasTooltip)) return false;
-    WidgetContext* ctx = WidgetContext::current();
-    return ctx && ctx->service().tooltipText(this, out);
-}
 bool QVWidget::acceptsTextInput() const { return false; }
 bool QVWidget::wantsKeyboardInput() const { return acceptsTextInput(); }
 jx::Rect QVWidget::getTextInputRect() { return {}; }
-void QVWidget::onTextComposition(const jx::ImmutableString&) {}
+void QVWidget::onTextComposition(const jx::ImmutableString&, const jx::ImmutableString&) {}
 bool QVWidget::onComputedStyleChanged(const css::ComputedStyle*) { return false; }
 void QVWidget::paintBoxAndChildren(DrawList& painter, PaintProps& props) {
     onPaint(painter, props);

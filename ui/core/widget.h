@@ -5,6 +5,7 @@
 // connection record), and declares the 99 virtual operations that every
 // widget class overrides a part of, in their fixed order.
 #include <cstdint>
+#include <vector>
 
 #include "base/font_description.h"
 #include "base/immutable_string.h"
@@ -14,6 +15,7 @@
 #include "base/variant.h"
 #include "ui/core/attribute_pool.h"
 #include "ui/core/core.h"
+#include "ui/core/widget_event.h"
 #include "ui/core/widget_listener.h"
 #include "ui/core/widget_types.h"
 
@@ -21,6 +23,8 @@ namespace qv {
 
 class QVWidget;
 class PropertyTable;
+// The name of a cursor kind (0 "default" .. 35 "zoom-out"); null outside the table.
+const char* cursorKindName(int32_t kind);
 class StyleContext;
 class ResourceNode;
 class StyleVariantSet;
@@ -184,6 +188,16 @@ public:
     enum : uint32_t { kSkipExcludedWindows = 1, kSkipHidden = 2, kNoLeafEntry = 8 };
     // The Tab-order focus reason.
     static constexpr int32_t kFocusReasonTab = 44;
+    // widgetState bits the widget core reads and writes.
+    enum : uint32_t {
+        kStateDisabled = 0x1,
+        kStateFocusVisible = 0x2,
+        kStateFocused = 0x4,
+        kStatePressed = 0x20,
+        kStatePressedRight = 0x100,
+        kStatePressedOther = 0x200,
+        kStateHovered = 0x4000,
+    };
 
     QVWidget();
 
@@ -273,7 +287,7 @@ public:
     virtual bool acceptsTextInput() const;
     virtual bool wantsKeyboardInput() const;
     virtual jx::Rect getTextInputRect();
-    virtual void onTextComposition(const jx::ImmutableString& text);
+    virtual void onTextComposition(const jx::ImmutableString& oldSuffix, const jx::ImmutableString& newSuffix);
     virtual jx::Rect getContentRect() const;
     virtual void calculateContentPreferredSize(PreferredSize& out, AvailableSize available);
     virtual void calculatePreferredSize(PreferredSize& out, AvailableSize available);
@@ -285,6 +299,67 @@ public:
     virtual void paintBoxAndChildren(DrawList& painter, PaintProps& props);
     virtual bool isLayoutContainer(QVWidget* child);
     // ---- end of the 99 ----
+
+    // ---- events (widget_event.cpp) ----
+    static bool invokeEvent(QVWidget* target, WidgetEvent& event);
+    void addEventHandler(const EventHandler& handler, const void* owner);
+    void removeEventHandlers(const void* owner);
+    bool runEventHandlers(const WidgetEvent& event);
+
+    // ---- hit testing, cursors and tooltips (widget_hit.cpp) ----
+    static bool isEnabledInTree(const QVWidget* widget);
+    QVWidget* getWidgetAtPoint(WidgetPoint p, QVWidget* excluded);
+    static CursorInfo resolveCursor(QVWidget* widget);
+    static void setTooltip(QVWidget* widget, const jx::ImmutableString& text);
+    static void removeTooltip(QVWidget* widget);
+    static jx::ImmutableString getTooltip(QVWidget* widget);
+
+    // ---- pointer roles (pointer_state.cpp) ----
+    static QVWidget* getCapturedWidget();
+    static QVWidget* getHoveredWidget();
+    static QVWidget* getPointerTarget();
+    static void setCapturedWidget(QVWidget* widget, int32_t button, bool touch);
+    static void releaseCaptureIfHeld(QVWidget* widget);
+    static void setHoveredWidget(QVWidget* widget, bool touch);
+    static bool getCancelClick();
+    static void setCancelClick(bool on);
+    static WidgetPoint getDragOrigin();
+    static void setDragOrigin(WidgetPoint p);
+    static WidgetPoint getPressPosition();
+    static void setPressPosition(WidgetPoint p);
+    static WidgetPoint getPressPositionInRoot();
+    static void setPressPositionInRoot(WidgetPoint p);
+    static WidgetPoint getPointerPosition();
+    static void setPointerPosition(WidgetPoint p);
+    static WidgetPoint getPressTravel();
+    static int32_t getPressTravelSquared();
+    static bool isClickRelease(int32_t button, QVWidget* widget, WidgetPoint p, bool touch);
+    static void resetForReuse(QVWidget* widget);
+    // The root operations the input dispatcher calls.
+    bool invokePointerDown(WidgetPoint p, int32_t button, int32_t count, int32_t modifiers, bool touch);
+    bool handlePointerDown(WidgetPoint p, QVWidget* target, int32_t button, int32_t count, int32_t modifiers,
+                           bool touch);
+    bool handlePointerMove(WidgetPoint p, int32_t modifiers, bool touch);
+    bool handlePointerUp(WidgetPoint p, int32_t button, int32_t modifiers, bool touch);
+    bool handleWheel(WidgetPoint p, float dx, float dy, int32_t modifiers);
+    void releaseCaptureInRoot();
+
+    // ---- keyboard focus (focus.cpp) ----
+    static QVWidget* getFocusedWidget();
+    static bool setFocusedWidget(QVWidget* widget, int32_t reason, bool silent = false);
+    static bool getFocusVisible();
+    static bool setFocusVisible(bool on);
+    static void lockFocusChanges();
+    static void unlockFocusChanges();
+    static bool isFocusLocked();
+    static bool focusDefaultDescendant(QVWidget* widget, int32_t reason);
+    static bool focusSelfOrAncestor(QVWidget* widget, int32_t reason);
+    static void scrollIntoViewForFocus(QVWidget* widget);
+    bool handleKey(int32_t key, bool repeat, int32_t modifiers, bool pressed, int32_t raw, int32_t character,
+                   int32_t scanKey);
+    bool handleCharacter(int32_t codePoint, uint8_t flag, int32_t modifiers);
+    // Adds or removes state bits, repainting when they changed.
+    void changeState(uint32_t bits, bool on);
 
     // ---- lifecycle ----
     void removeAndDelete();
@@ -432,7 +507,10 @@ public:
     uint16_t animationHandle = kNoHandle;
     int16_t stylePaddingLeft = 0;
     jx::LinkListOf<WidgetListener> listeners;
-    // Event handlers (owned callables with owner tags) come with event routing.
+    // Event handlers, run in order by runEventHandlers.
+    std::vector<EventHandlerEntry> eventHandlers;
+    // Widget state bits (kStateDisabled ...).
+    uint32_t widgetState = 0;
     uint16_t extensionHandle = kNoHandle;
     int8_t tooltipPlacement = -1;
     jx::Variant data;

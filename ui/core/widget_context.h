@@ -9,7 +9,11 @@
 #include <vector>
 
 #include "base/font_description.h"
+#include "base/function.h"
+#include "base/immutable_string.h"
 #include "base/slot.h"
+#include "base/ui_config.h"
+#include "ui/core/pointer_state.h"
 #include "ui/core/widget_listener.h"
 #include "ui/core/widget_types.h"
 #include "ui/core/widget_value.h"
@@ -17,6 +21,43 @@
 namespace qv {
 
 class QVWidget;
+struct WidgetEvent;
+struct Viewport;
+class ViewportManager;
+struct Core;
+struct InputRecord;
+
+// The focus navigator's memory: the rectangle (root coordinates) that the
+// last directional move focused and its direction (0 none).
+struct FocusNavigator {
+    jx::Rect lastRect;
+    int32_t direction = 0;
+
+    // Moves focus from `from` for a key: a direction, or Tab order; true when focus moved.
+    static bool navigateByKey(QVWidget* from, int32_t key, int32_t modifiers);
+    // Directions: 1 left, 2 up, 3 right, 4 down.
+    static bool searchDirection(QVWidget* container, QVWidget* from, int32_t direction, QVWidget* root,
+                                const jx::Rect* reference, int32_t reason);
+    // The score of a candidate rectangle against the reference, both oriented
+    // so that the move goes toward larger x.
+    static int64_t measure(const jx::Rect& reference, const jx::Rect& candidate, int64_t* primaryDistance,
+                           double* primaryRatio, double* crossRatio);
+};
+
+// Tab-order navigation from a widget; true when focus moved.
+bool moveFocusSequential(QVWidget* from, bool forward, int32_t reason);
+// The focus direction of a key with these modifiers (0 none).
+int32_t focusDirectionForKey(int32_t key, int32_t modifiers);
+
+// Per key code: modifiers (low byte), pressed (bits 8..11) and repeat
+// (bits 12..15), and the values stored at the press.
+struct KeyState {
+    uint16_t word = 0;
+    int32_t raw = 0;
+    int32_t character = 0;
+    int32_t scanKey = 0;
+    bool isPressed() const { return (word & 0x0F00) != 0; }
+};
 
 // Services the widget core calls out to. The base answers as a context
 // without the service: nothing to forget, nothing to release.
@@ -34,12 +75,10 @@ struct ViewportMapping {
 class WidgetServices {
 public:
     virtual ~WidgetServices() = default;
-    // Moves the focus on from `from` in Tab order; false when no navigator exists.
-    virtual bool moveFocusSequential(QVWidget* /*from*/, bool /*forward*/, int32_t /*reason*/) { return false; }
-    // The pointer tracker lets go of the widget's touch captures.
-    virtual void forgetTouchTarget(QVWidget* /*widget*/) {}
-    // The tooltip table drops the widget's entry.
-    virtual void removeTooltip(QVWidget* /*widget*/) {}
+    // Moves the focus on from `from` in Tab order.
+    virtual bool moveFocusSequential(QVWidget* from, bool forward, int32_t reason) {
+        return qv::moveFocusSequential(from, forward, reason);
+    }
     // The kinetic scroll pool releases the widget's scroller.
     virtual void releaseKineticScroller(QVWidget* /*widget*/) {}
     // Every animation that targets the widget is aborted and deleted.
@@ -54,8 +93,26 @@ public:
     virtual int32_t viewportDpi(const QVWidget* /*root*/) { return 0; }
     // The stacking order of the viewport that shows a root's tree, -1 when it has none.
     virtual int32_t viewportOrder(const QVWidget* /*root*/) { return -1; }
-    // The tooltip table's text for the widget; false when it has none.
-    virtual bool tooltipText(const QVWidget* /*widget*/, jx::ImmutableString& /*out*/) { return false; }
+    // The tooltip manager closes its tooltip and cancels a pending show.
+    virtual void closeTooltip() {}
+    // Touch, touch-pad pan and pinch records of a viewport's root; false when not handled.
+    virtual bool touchInput(QVWidget* /*root*/, const InputRecord& /*record*/) { return false; }
+    // Drags from outside the program (enter, over, leave, drop); answers the drop effect.
+    virtual int32_t outsideDrag(QVWidget* /*root*/, const InputRecord& /*record*/,
+                                const std::vector<jx::ImmutableString>& /*paths*/) {
+        return 0;
+    }
+    // Kinetic scrolling: a press ends a drag; a lost capture flings it; drag-to-scroll.
+    virtual void endKineticDrag(QVWidget* /*widget*/) {}
+    virtual void flingKineticDrag(QVWidget* /*widget*/) {}
+    virtual void dragToScroll(QVWidget* /*widget*/, int32_t /*dx*/, int32_t /*dy*/, WidgetPoint /*travel*/) {}
+    // The long-click timer.
+    virtual void startLongClick(QVWidget* /*widget*/) {}
+    virtual void cancelLongClick(QVWidget* /*widget*/) {}
+    // Activates an activating widget (windows and pop-ups) with the given reason.
+    virtual void activate(QVWidget* /*widget*/, int32_t /*reason*/) {}
+    // Scrolls the ancestors so that the widget becomes visible.
+    virtual void scrollIntoView(QVWidget* /*widget*/) {}
 };
 
 class WidgetContext {
@@ -106,6 +163,66 @@ public:
     std::vector<WidgetSafePtrT<QVWidget>> deferredDeletes;
     // Deletes the widgets kept in deferredDeletes (each through removeAndDelete).
     void processDeferredDeletes();
+    // The widget core's share of the frame: hover and focus upkeep, the
+    // cursor of the pointer target and the sweep of closed viewports.
+    void frameUpdate();
+
+    // ---- pointer state ----
+    WidgetPoint dragOrigin;
+    WidgetPoint localPointerPosition;
+    WidgetPoint pressPositionInRoot;
+    WidgetPoint pointerPositionInRoot;
+    WidgetPoint deltaReference;
+    WidgetPoint pressTravel;
+    int32_t pressTravelSquared = 0;
+    // Second flags byte: bit 0 commit key released (initially set), bit 1 pressed by pointer.
+    enum : uint8_t { kCommitReleased = 0x1, kPressedByPointer = 0x2 };
+    uint8_t inputFlags2 = kCommitReleased;
+    PointerState pointerState;
+    PointerTracker touchPoints;
+    // The widget that may be activated by the current press.
+    WidgetSafePtrT<QVWidget> activationCandidate;
+
+    // ---- focus ----
+    int32_t focusLockCount = 0;
+    int32_t nestingCount = 0;
+    FocusNavigator focusNavigator;
+    KeyState keyStates[110];
+    WidgetSafePtrT<QVWidget> keyWidgets[110];
+    struct GamepadRepeat {
+        int32_t key;
+        double due;
+    };
+    // Ordered by due time.
+    std::vector<GamepadRepeat> gamepadRepeats;
+    void scheduleGamepadRepeat(int32_t key, double due);
+    void cancelGamepadRepeat(int32_t key);
+
+    // ---- window registry signals ----
+    jx::SlotList<QVWidget*, const WidgetEvent&, bool&> eventHook;
+    jx::SlotList<QVWidget*, bool&> hoverVeto;
+    jx::SlotList<QVWidget*, bool, int32_t> focusSignal;
+    jx::SlotList<Viewport*, bool> viewportVisibility;
+    jx::SlotList<> platformFrame;
+
+    // ---- context of the input ----
+    UIConfig config;
+    // The animation clock in seconds; the frame advances it, tests set it.
+    double clock = 0.0;
+    Core* core = nullptr;
+    ViewportManager* viewports = nullptr;
+    // The viewport that last received pointer input, and whether input came this frame.
+    Viewport* inputViewport = nullptr;
+    bool inputArrived = false;
+    bool quitRequested = false;
+    bool repaintRequested = false;
+    int32_t forcedFrames = 0;
+    // The previous input-method composition text.
+    jx::ImmutableString compositionText;
+    // The pending file dialog's callback (request id, outcome, paths).
+    jx::Function<void(int32_t, uint8_t, const std::vector<jx::ImmutableString>&)> pendingFileDialog;
+    // The close request of a viewport; without one the viewport manager closes it.
+    jx::Function<bool(Viewport*)> closeRequestVeto;
 
     WidgetServices* services = nullptr;
     WidgetServices& service() { return services ? *services : noServices_; }

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "input_fixture.h"
+
+namespace qv::test {
+namespace {
+
+// The trace switch is read once per process, so it is set before any test runs.
+const bool kTraceSwitch = (setenv("QV2_MENU_TRACE", "1", 1), true);
+
+class ViewportManagerTest : public InputFixture {
+protected:
+    // A window of that size opened in its own viewport, owned by `owner`.
+    Viewport* open(jx::Rect r, Viewport* owner = nullptr, uint32_t flags = 0) {
+        auto* w = new QVBaseWindow();
+        w->setRect(r);
+        if (owner) owner->root->insertChild(w, 0, nullptr, 0);
+        return vm.createViewportForWindow(w, flags, owner, nullptr);
+    }
+};
+
+TEST_F(ViewportManagerTest, PoolRefusesTheSixtyFifthAndReusesAFreedId) {
+    std::vector<Viewport*> made{main};
+    while (Viewport* v = vm.allocateViewport()) made.push_back(v);
+    EXPECT_EQ(made.size(), 64u);
+    EXPECT_EQ(vm.usedCount(), 65u);
+    // Full: a window gets no viewport and stays where it was.
+    QVBaseWindow window;
+    EXPECT_EQ(vm.createViewportForWindow(&window, 0, nullptr, nullptr), nullptr);
+    EXPECT_EQ(window.parent, nullptr);
+    EXPECT_EQ(backend.count("create vp0"), 0);
+    const uint16_t freed = made[10]->id;
+    vm.destroyViewport(made[10]);
+    Viewport* again = vm.allocateViewport();
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(again->id, freed);
+}
+
+TEST_F(ViewportManagerTest, StayOnTopSortsAboveAndListsLast) {
+    Viewport* a = vm.allocateViewport();
+    Viewport* b = vm.allocateViewport();
+    a->zStamp = 5;
+    b->zStamp = 7;
+    vm.setViewportOption(a, true);
+    EXPECT_TRUE(vm.stacksAbove(a->id, b->id));
+    EXPECT_TRUE(vm.stacksAbove(a->id, ViewportManager::kNone));
+    EXPECT_FALSE(vm.stacksAbove(ViewportManager::kNone, a->id));
+    vm.restack(a->id);
+    vm.restack(b->id);
+    uint16_t ids[64];
+    const int32_t n = vm.listInZOrder(ids, false);
+    ASSERT_EQ(n, 3);
+    EXPECT_EQ(ids[n - 2], b->id);
+    EXPECT_EQ(ids[n - 1], a->id);
+    vm.setViewportOption(a, true); // unchanged: nothing happens
+}
+
+TEST_F(ViewportManagerTest, AnOwnedPopupWinsThePointLookup) {
+    Viewport* popup = open({50, 50, 200, 100}, main);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(vm.getOwnerViewport(popup), main);
+    // The owner is raised later and so has the higher stamp; the popup still wins.
+    vm.bringToFront(main);
+    EXPECT_GT(main->zStamp, popup->zStamp);
+    const WidgetPoint inside{popup->x + 10, popup->y + 10};
+    EXPECT_EQ(vm.findViewportAtPoint(inside), popup);
+    EXPECT_EQ(vm.viewportAtScreenPoint(inside), popup);
+    EXPECT_EQ(vm.findViewportAtPoint({main->x + 700, main->y + 500}), main);
+    popup->flags |= Viewport::kNoPointLookup;
+    EXPECT_EQ(vm.findViewportAtPoint(inside), main);
+}
+
+TEST_F(ViewportManagerTest, APopupIsPlacedFromItsParentAndTracedBeforeShow) {
+    ASSERT_TRUE(kTraceSwitch && isMenuTraceEnabled());
+    testing::internal::CaptureStderr();
+    Viewport* popup = open({50, 60, 200, 100}, main);
+    const std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->x, 150);
+    EXPECT_EQ(popup->y, 110);
+    EXPECT_EQ(popup->frameWidth, 200);
+    const std::string line = "[menu-trace] viewport vp" + std::to_string(popup->id) +
+                             " settled before show: 150,110 200x100 (fb 200x100)\n";
+    EXPECT_NE(err.find(line), std::string::npos) << err;
+    // Created, titled and shown, in that order.
+    const std::string id = " vp" + std::to_string(popup->id);
+    std::vector<std::string> mine;
+    for (auto& c : backend.calls)
+        if (c.size() > id.size() && c.compare(c.size() - id.size(), id.size(), id) == 0) mine.push_back(c);
+    ASSERT_GE(mine.size(), 3u);
+    EXPECT_EQ(mine.front(), "create" + id);
+    EXPECT_EQ(mine.back(), "show" + id);
+    EXPECT_EQ(popup->root->getActiveWindow()->viewportId, popup->id);
+    EXPECT_TRUE(popup->root->getActiveWindow()->hasSetting(QVBaseWindow::kHostedByRoot));
+}
+
+TEST_F(ViewportManagerTest, DestroyingAnOwnerClosesItsPopupsAtTheNextSweep) {
+    Viewport* owner = open({0, 0, 300, 200}, main);
+    Viewport* p1 = open({10, 10, 50, 50}, owner);
+    Viewport* p2 = open({20, 20, 50, 50}, owner);
+    ASSERT_TRUE(owner && p1 && p2);
+    const int32_t s1 = p1->zStamp, s2 = p2->zStamp;
+    const uint16_t id1 = p1->id, id2 = p2->id;
+    vm.destroyViewport(owner);
+    EXPECT_EQ(backend.count("destroy vp" + std::to_string(id1)), 1);
+    EXPECT_EQ(backend.count("destroy vp" + std::to_string(id2)), 1);
+    // Moved under the owner's own owner with new stamps in their old order, marked for the sweep.
+    EXPECT_EQ(vm.getOwnerViewport(p1), main);
+    EXPECT_EQ(vm.getOwnerViewport(p2), main);
+    EXPECT_GT(p1->zStamp, s1);
+    EXPECT_GT(p2->zStamp, s2);
+    EXPECT_EQ(p1->zStamp < p2->zStamp, s1 < s2);
+    EXPECT_TRUE(p1->closeRequested && p2->closeRequested);
+    EXPECT_TRUE(vm.isLive(p1));
+    vm.destroyRequested();
+    EXPECT_FALSE(vm.isLive(p1));
+    EXPECT_FALSE(vm.isLive(p2));
+    // Their platform windows are not destroyed twice.
+    EXPECT_EQ(backend.count("destroy vp" + std::to_string(id1)), 1);
+    EXPECT_EQ(vm.usedCount(), 2u);
+}
+
+TEST_F(ViewportManagerTest, TheActiveViewportAsksToQuitInsteadOfClosing) {
+    vm.markForClose(main);
+    EXPECT_FALSE(main->closeRequested);
+    EXPECT_TRUE(ctx().quitRequested);
+    ctx().quitRequested = false;
+    vm.destroyViewport(main);
+    EXPECT_TRUE(vm.isLive(main));
+    EXPECT_TRUE(ctx().quitRequested);
+}
+
+TEST_F(ViewportManagerTest, RemovingTheOnlyWindowClosesItsViewport) {
+    Viewport* v = open({0, 0, 100, 100}, main);
+    ASSERT_NE(v, nullptr);
+    QVBaseWindow* w = v->root->getActiveWindow();
+    v->root->removeChild(w, 0);
+    delete w;
+    EXPECT_TRUE(v->closeRequested);
+    EXPECT_EQ(v->root->getContentRoot(), &v->root->panel);
+    ctx().frameUpdate();
+    EXPECT_FALSE(vm.isLive(v));
+}
+
+TEST_F(ViewportManagerTest, PlatformServicesGoToTheBackEnd) {
+    Viewport* v = open({0, 0, 100, 100}, main);
+    ASSERT_NE(v, nullptr);
+    vm.toggleMaximize(v);
+    EXPECT_EQ(vm.getPlatformWindowState(v), 2);
+    vm.toggleMaximize(v);
+    EXPECT_EQ(vm.getPlatformWindowState(v), 0);
+    vm.setPlatformWindowTitle(v, "Settings");
+    vm.setPlatformWindowOpacity(v, 0.5f);
+    vm.movePlatformWindow(v, {5, 6}, {70, 80});
+    const RecordingBackend::Slot& s = backend.slots[v->backendSlot];
+    EXPECT_EQ(s.title, "Settings");
+    EXPECT_FLOAT_EQ(s.opacity, 0.5f);
+    EXPECT_EQ(s.width, 70);
+    vm.setViewportOption(v, true);
+    EXPECT_TRUE(s.topMost);
+    vm.notifyMoveFinished(v);
+    EXPECT_EQ(backend.count("endPointerMove vp" + std::to_string(v->id)), 1);
+    // Without a back end nothing happens.
+    vm.setBackend(nullptr);
+    EXPECT_EQ(vm.getPlatformWindowState(v), 0);
+    EXPECT_EQ(vm.viewportAtScreenPoint({v->x, v->y}), nullptr);
+    vm.setBackend(&backend);
+}
+
+TEST_F(ViewportManagerTest, ScreenRectIsTheWorkAreaInRootCoordinates) {
+    EXPECT_EQ(vm.getScreenRectFor(main), jx::Rect());
+    platform::MonitorRecord m;
+    m.workX = 0, m.workY = 0, m.workWidth = 1000, m.workHeight = 700;
+    backend.monitors.push_back(m);
+    main->root->setRect({10, 20, 780, 560});
+    EXPECT_EQ(vm.getScreenRectFor(main), (jx::Rect{-10, -20, 1000, 700}));
+    main->frameWidth = 1600; // frame at twice the platform size
+    EXPECT_EQ(vm.getScreenRectFor(main), (jx::Rect{-10, -20, 2000, 1400}));
+}
+
+TEST_F(ViewportManagerTest, RootResizeKeepsWindowsReachable) {
+    root()->setRect({0, 0, 800, 600});
+    auto* far = place<QVBaseWindow>(root(), {700, 550, 50, 40});
+    auto* left = place<QVBaseWindow>(root(), {-90, 10, 100, 40});
+    auto* docked = place<QVBaseWindow>(root(), {700, 550, 50, 40});
+    docked->setSetting(QVBaseWindow::kDocked, true);
+    auto* centred = place<QVBaseWindow>(root(), {0, 0, 100, 50});
+    centred->setSetting(QVBaseWindow::kCentred, true);
+    root()->setRect({0, 0, 400, 300});
+    EXPECT_EQ(far->getRect().x, 380);
+    EXPECT_EQ(far->getRect().y, 280);
+    EXPECT_EQ(left->getRect().x, -80);
+    EXPECT_EQ(docked->getRect().x, 700);
+    EXPECT_EQ(centred->getRect().x, 150);
+    EXPECT_EQ(centred->getRect().y, 125);
+}
+
+TEST_F(ViewportManagerTest, CentringIgnoresTheRootOffset) {
+    // Insets put the root at (30, 40) inside the frame; the window still sits in the middle of the root.
+    root()->setRect({30, 40, 800, 600});
+    auto* centred = place<QVBaseWindow>(root(), {0, 0, 100, 50});
+    centred->setSetting(QVBaseWindow::kCentred, true);
+    root()->setRect({30, 40, 400, 300});
+    EXPECT_EQ(centred->getRect().x, 150);
+    EXPECT_EQ(centred->getRect().y, 125);
+}
+
+TEST_F(ViewportManagerTest, FocusOfAViewportComesBackWhenItRegainsPlatformFocus) {
+    auto* field = place<QVWidget>(root(), {0, 0, 10, 10});
+    field->flags |= QVWidget::kFocusable;
+    core.postFocusChanged(main, true);
+    core.drainInputQueue();
+    EXPECT_EQ(vm.focusedViewport(), main);
+    EXPECT_TRUE(QVWidget::setFocusedWidget(field, 0));
+    core.postFocusChanged(main, false);
+    core.drainInputQueue();
+    EXPECT_EQ(QVWidget::getFocusedWidget(), nullptr);
+    EXPECT_EQ(root()->lastFocusedWidget.get(), field);
+    core.postFocusChanged(main, true);
+    core.drainInputQueue();
+    EXPECT_EQ(QVWidget::getFocusedWidget(), field);
+}
+
+TEST_F(ViewportManagerTest, DoubleClickOnAMoverTogglesMaximise) {
+    Viewport* v = open({0, 0, 300, 200}, main);
+    ASSERT_NE(v, nullptr);
+    QVBaseWindow* w = v->root->getActiveWindow();
+    auto* mover = new QVMover();
+    w->insertChild(mover, 0, nullptr, 0);
+    mover->setRect({0, 0, 300, 20});
+    for (int i = 0; i < 2; ++i) {
+        core.postPointerButton(v, 10, 5, 1, true, 0);
+        core.postPointerButton(v, 10, 5, 1, false, 0);
+        core.drainInputQueue();
+    }
+    EXPECT_EQ(vm.getPlatformWindowState(v), 2);
+}
+
+TEST_F(ViewportManagerTest, DraggingAWindowMovesThePlatformWindowBeyondTheThreshold) {
+    Viewport* v = open({0, 0, 300, 200}, main);
+    ASSERT_NE(v, nullptr);
+    QVBaseWindow* w = v->root->getActiveWindow();
+    w->setSetting(QVBaseWindow::kDragMovesPlatformWindow, true);
+    auto* body = new QVWidget();
+    w->insertChild(body, 0, nullptr, 0);
+    body->setRect({0, 0, 300, 200});
+    core.postPointerButton(v, 50, 50, 1, true, 0);
+    core.postPointerMove(v, 53, 50, 0);
+    core.drainInputQueue();
+    EXPECT_FALSE(v->moving);
+    core.postPointerMove(v, 57, 50, 0);
+    core.drainInputQueue();
+    EXPECT_TRUE(v->moving);
+    EXPECT_EQ(backend.count("beginMove vp" + std::to_string(v->id)), 1);
+    core.postPointerButton(v, 57, 50, 1, false, 0);
+    core.drainInputQueue();
+    EXPECT_FALSE(v->moving);
+}
+
+} // namespace
+} // namespace qv::test

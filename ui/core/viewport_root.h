@@ -1,0 +1,58 @@
+#pragma once
+// QVViewportRoot: the root widget of a viewport. It hosts one window at a
+// time (a placeholder panel while it hosts none), keeps the other windows
+// reachable when it is resized, remembers the widget that last had focus in
+// it, and turns drags on the hosted window into platform moves and resizes.
+#include "ui/core/base_window.h"
+#include "ui/core/widget.h"
+#include "ui/core/widget_listener.h"
+
+namespace qv {
+
+struct Viewport;
+
+class QVViewportRoot : public QVWidget, public WidgetListener {
+    QVOBJECT(QVViewportRoot, QVWidget)
+public:
+    explicit QVViewportRoot(Viewport* viewport);
+    ~QVViewportRoot() override;
+
+    bool onEvent(WidgetEvent& event) override;
+    void onChildRemoving(QVWidget* child, InvokeInfo info) override;
+    void onResized(WidgetSize oldSize) override;
+    QVWidget* getContentRoot() override;
+    void onWidgetDelete(QVWidget* widget) override;
+    bool onWidgetDying(QVWidget* widget) override;
+
+    void setActiveWindow(QVBaseWindow* window);
+    QVBaseWindow* getActiveWindow() const { return activeWindow; }
+    QVWidget* coveringWindow();
+    bool needsRepaintFromCover();
+    void syncWindowSettings();
+    Viewport* getViewport() const { return viewport; }
+
+    QVWindowPanel panel;
+    WidgetSafePtrT<QVWidget> lastFocusedWidget;
+    Viewport* viewport = nullptr;
+    QVBaseWindow* activeWindow = nullptr;
+};
+
+// A QVMover: dragging it moves the platform window when both drag flags are set.
+class QVMover : public QVWidget {
+    QVOBJECT(QVMover, QVWidget)
+public:
+    bool dragMoves = true;
+    bool dragMovesPlatform = true;
+};
+
+// A window with a resize grip; dragging the grip resizes the platform window.
+class QVWindow : public QVBaseWindow {
+    QVOBJECT(QVWindow, QVBaseWindow)
+public:
+    enum : uint32_t { kDragFlag = 0x8000 };
+    QVWidget* resizer = nullptr;
+    uint32_t windowState = 0;
+    WidgetSize minimumSize;
+};
+
+} // namespace qv

@@ -1,0 +1,127 @@
+// The widget core's share of a UI context's frame, the gamepad repeat
+// schedule and the base window's owned-window list.
+#include <algorithm>
+
+#include "ui/core/base_window.h"
+#include "ui/core/core.h"
+#include "ui/core/viewport_manager.h"
+#include "ui/core/viewport_root.h"
+#include "ui/core/widget.h"
+#include "ui/core/widget_context.h"
+
+namespace qv {
+
+namespace {
+bool hiddenSelf(const QVWidget* w) { return w->getVisibility() != QVWidget::kVisible || !(w->opacity > 0.0f); }
+
+// Could the widget be hit: input on, enabled, alive, visible, not transparent.
+bool couldBeHit(const QVWidget* w) {
+    if ((w->flags & QVWidget::kIgnoreInput) || !QVWidget::isEnabledInTree(w) || QVWidget::isDyingInTree(w))
+        return false;
+    for (const QVWidget* a = w; a; a = a->parent)
+        if (hiddenSelf(a)) return false;
+    return true;
+}
+} // namespace
+
+void WidgetContext::scheduleGamepadRepeat(int32_t key, double due) {
+    cancelGamepadRepeat(key);
+    auto at = std::upper_bound(gamepadRepeats.begin(), gamepadRepeats.end(), due,
+                               [](double d, const GamepadRepeat& r) { return d < r.due; });
+    gamepadRepeats.insert(at, {key, due});
+}
+
+void WidgetContext::cancelGamepadRepeat(int32_t key) {
+    gamepadRepeats.erase(std::remove_if(gamepadRepeats.begin(), gamepadRepeats.end(),
+                                        [key](const GamepadRepeat& r) { return r.key == key; }),
+                         gamepadRepeats.end());
+}
+
+void WidgetContext::frameUpdate() {
+    // Gamepad repeats that are due.
+    if (core && viewports)
+        while (!gamepadRepeats.empty() && gamepadRepeats.front().due <= clock) {
+            const int32_t k = gamepadRepeats.front().key;
+            gamepadRepeats.erase(gamepadRepeats.begin());
+            scheduleGamepadRepeat(k, clock + config.gamepadRepeatInterval);
+            core->postKey(viewports->getActiveViewport(), k, true, 0, true, 0, 0, 0);
+        }
+    processDeferredDeletes();
+    // Hover upkeep.
+    if (hovered && !captured)
+        for (QVWidget* a = hovered; a; a = a->parent)
+            if (hiddenSelf(a)) {
+                QVWidget::setHoveredWidget(nullptr, false);
+                break;
+            }
+    if (!inputArrived && !captured && !(core && core->pointerLockViewport) && viewports &&
+        viewports->isLive(inputViewport) && inputViewport->root)
+        QVWidget::setHoveredWidget(inputViewport->root->getWidgetAt(pointerState.x, pointerState.y, true, nullptr),
+                                   true);
+    // Focus upkeep: away from a widget that is no longer shown.
+    if (focused) {
+        QVWidget* lowestShown = nullptr;
+        bool hidden = false;
+        for (QVWidget* a = focused; a; a = a->parent)
+            if (hiddenSelf(a)) {
+                hidden = true;
+                lowestShown = a->parent;
+            }
+        if (hidden) {
+            if (!lowestShown || (!lowestShown->parent && hiddenSelf(lowestShown)))
+                QVWidget::setFocusedWidget(nullptr, 0);
+            else if (!moveFocusSequential(lowestShown, false, 44) || (focused && hiddenSelf(focused)))
+                QVWidget::setFocusedWidget(nullptr, 0);
+        }
+    }
+    // The cursor of the pointer target.
+    if (core) {
+        QVWidget* start = captured ? captured : hovered;
+        QVWidget* shown = nullptr;
+        for (QVWidget* w = start; w && !shown; w = w->parent)
+            if (couldBeHit(w)) shown = w;
+        if (shown) {
+            const CursorInfo ci = QVWidget::resolveCursor(shown);
+            core->cursorKind = ci.kind;
+            core->cursorData = ci.cursor;
+            core->cursorViewport = viewports ? viewports->getViewportOfWidget(shown) : nullptr;
+        } else {
+            core->cursorKind = 0;
+            core->cursorData = nullptr;
+            core->cursorViewport = viewports ? viewports->getActiveViewport() : nullptr;
+        }
+    }
+    if (viewports) {
+        viewports->destroyRequested();
+        viewports->announcedFocusedViewport = viewports->focusedViewport();
+    }
+    inputArrived = false;
+}
+
+// ---- base window ----
+
+QVBaseWindow::~QVBaseWindow() {
+    if (ownerWindow) ownerWindow->removeOwnedWindow(this);
+    const std::vector<QVBaseWindow*> owned = ownedWindows;
+    ownedWindows.clear();
+    for (QVBaseWindow* w : owned) {
+        w->ownerWindow = nullptr;
+        if ((w->flags & kDying) || (w->parent && !isDyingInTree(w->parent) && w->parent != this)) continue;
+        if (!w->parent) delete w;
+    }
+}
+
+void QVBaseWindow::addOwnedWindow(QVBaseWindow* window) {
+    if (!window || window->ownerWindow == this) return;
+    if (window->ownerWindow) window->ownerWindow->removeOwnedWindow(window);
+    window->ownerWindow = this;
+    ownedWindows.push_back(window);
+}
+
+void QVBaseWindow::removeOwnedWindow(QVBaseWindow* window) {
+    auto it = std::find(ownedWindows.begin(), ownedWindows.end(), window);
+    if (it != ownedWindows.end()) ownedWindows.erase(it);
+    if (window && window->ownerWindow == this) window->ownerWindow = nullptr;
+}
+
+} // namespace qv
