@@ -16,7 +16,7 @@ packages=(
   libfmt-dev
   # windows, input, GL
   libx11-dev libxi-dev libxcursor-dev libxrandr-dev libxext-dev libxfixes-dev
-  libxft-dev libegl-dev libgl-dev libgl1-mesa-dri libdbus-1-dev libxtst-dev xclip
+  libxft-dev libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libdbus-1-dev libxtst-dev xclip
   # fonts
   libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core
   # audio and MIDI
