@@ -16,11 +16,11 @@ namespace {
 // Orphans the buffer's storage and writes `bytes` at its start; false when
 // the mapping failed (the buffer then holds nothing usable).
 bool writeDiscard(const gl::Functions& gl, GLenum target, GLuint buffer, GLsizeiptr capacity, const void* data,
-                  GLsizeiptr bytes) {
+                  GLsizeiptr bytes, bool fail) {
     gl.BindBuffer(target, buffer);
     gl.BufferData(target, capacity, nullptr, GL_STREAM_DRAW);
     if (bytes == 0) return true;
-    void* mapped = gl.MapBufferRange(target, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    void* mapped = fail ? nullptr : gl.MapBufferRange(target, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
     if (!mapped) return false;
     std::memcpy(mapped, data, size_t(bytes));
     return gl.UnmapBuffer(target) == GL_TRUE;
@@ -88,12 +88,12 @@ void RendererGL::uploadFrame(DrawContext& context) {
                 pairs.assign(size_t(n) * 2, 0.0f);
                 for (uint32_t i = 0; i < n; ++i) pairs[2 * i] = page.extras[i];
                 record->distanceValid =
-                    writeDiscard(gl_, GL_ARRAY_BUFFER, record->distance, cap * 8, pairs.data(), GLsizeiptr(n) * 8);
+                    writeDiscard(gl_, GL_ARRAY_BUFFER, record->distance, cap * 8, pairs.data(), GLsizeiptr(n) * 8, failMaps_);
                 context.addCounter(kStatVertexUpload, int64_t(8) * n);
             }
-            bool ok = writeDiscard(gl_, GL_ARRAY_BUFFER, record->position, cap * 8, page.positions, GLsizeiptr(n) * 8);
-            ok = writeDiscard(gl_, GL_ARRAY_BUFFER, record->texcoord, cap * 8, page.texcoords, GLsizeiptr(n) * 8) && ok;
-            ok = writeDiscard(gl_, GL_ARRAY_BUFFER, record->color, cap * 4, page.colors, GLsizeiptr(n) * 4) && ok;
+            bool ok = writeDiscard(gl_, GL_ARRAY_BUFFER, record->position, cap * 8, page.positions, GLsizeiptr(n) * 8, failMaps_);
+            ok = writeDiscard(gl_, GL_ARRAY_BUFFER, record->texcoord, cap * 8, page.texcoords, GLsizeiptr(n) * 8, failMaps_) && ok;
+            ok = writeDiscard(gl_, GL_ARRAY_BUFFER, record->color, cap * 4, page.colors, GLsizeiptr(n) * 4, failMaps_) && ok;
             record->valid = ok;
             context.addCounter(kStatVertexUpload, int64_t(20) * n);
             if (boundPage_ == record) boundPage_ = nullptr;
@@ -124,7 +124,7 @@ void RendererGL::uploadFrame(DrawContext& context) {
         }
         gl_.BindVertexArray(vertexArray_);
         record.valid = writeDiscard(gl_, GL_ELEMENT_ARRAY_BUFFER, record.buffer, GLsizeiptr(record.capacity) * 2,
-                                    ib.indices, GLsizeiptr(ib.used) * 2);
+                                    ib.indices, GLsizeiptr(ib.used) * 2, failMaps_);
         boundIndex_ = record.buffer;
         context.addCounter(kStatIndexUpload, int64_t(2) * ib.used);
     }

@@ -219,6 +219,8 @@ public:
     };
     const Counters& counters() const { return counters_; }
     void resetCounters() { counters_ = Counters{}; }
+    // Makes every vertex and index upload fail as a failed mapping would.
+    void simulateMapFailures(bool fail) { failMaps_ = fail; }
     // The last blend factors bound, as GL enums (src rgb, dst rgb, src a, dst a).
     const GLenum* lastBlendFactors() const { return lastBlend_; }
 
@@ -308,6 +310,7 @@ private:
     bool programStates_ = false;
     GLuint captureFramebuffer_ = 0;
     Counters counters_;
+    bool failMaps_ = false;
 };
 
 } // namespace qv

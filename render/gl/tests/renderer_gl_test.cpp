@@ -190,3 +190,28 @@ TEST_F(GLTest, PageBuffersKeepTheirCapacityForSmallerFrames) {
 
 } // namespace
 } // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(GLTest, FailedUploadSkipsTheDrawInsteadOfDrawingOldContents) {
+    viewport.clearColor = 0xFF000000;
+    list().fillRect(0, 0, 16, 16, 0xFFFFFFFF);
+    ASSERT_TRUE(capture());
+    EXPECT_TRUE(near(at(8, 8), {255, 255, 255, 255}));
+    // The same page buffers would still hold the white rectangle.
+    list().clear();
+    list().fillRect(0, 0, 16, 16, 0xFF0000FF);
+    renderer.simulateMapFailures(true);
+    renderer.resetCounters();
+    ASSERT_TRUE(capture());
+    renderer.simulateMapFailures(false);
+    EXPECT_EQ(renderer.counters().draws, 0u);
+    EXPECT_GT(renderer.counters().skippedDraws, 0u);
+    EXPECT_TRUE(near(at(8, 8), {0, 0, 0, 255})) << "nothing drawn, not the earlier white";
+    ASSERT_TRUE(capture());
+    EXPECT_TRUE(near(at(8, 8), {255, 0, 0, 255}));
+}
+
+} // namespace
+} // namespace qv

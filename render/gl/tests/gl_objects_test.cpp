@@ -1,0 +1,175 @@
+// Run-time programs, storage buffers and compute on the GL renderer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "render/gl/tests/gl_fixture.h"
+
+namespace qv {
+namespace {
+
+using test::GLTest;
+
+ShaderProgramDesc program(const char* source, uint8_t textures, uint8_t buffers, uint16_t uniforms) {
+    ShaderProgramDesc d;
+    d.source = source;
+    d.sourceLength = uint32_t(std::strlen(source));
+    d.vertexEntry = "vs_main";
+    d.pixelEntry = "ps_main";
+    d.textureCount = textures;
+    d.bufferCount = buffers;
+    d.uniformSize = uniforms;
+    return d;
+}
+
+// One triangle over the target; the colour from the uniform block or,
+// with FROM_BUFFER, from the storage buffer bound after the program's one
+// texture.
+constexpr const char* kFullTarget = R"(
+#ifdef VERTEX_STAGE
+void vs_main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+#endif
+#ifdef PIXEL_STAGE
+layout(std140, binding = 0) uniform Params { vec4 colour; };
+out vec4 o_color;
+void ps_main() { o_color = colour; }
+#endif
+)";
+
+constexpr const char* kFromBuffer = R"(
+#ifdef VERTEX_STAGE
+void vs_main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+#endif
+#ifdef PIXEL_STAGE
+layout(binding = 0) uniform sampler2D unused;
+layout(std430, binding = 1) buffer Colour { vec4 colour; };
+out vec4 o_color;
+void ps_main() { o_color = colour; }
+#endif
+)";
+
+TEST_F(GLTest, ShaderPassFillsItsTargetWithTheUniformColour) {
+    const uint16_t p = renderer.createShaderProgram(program(kFullTarget, 0, 0, 16));
+    ASSERT_NE(p, 0xFFFF);
+    const uint16_t target = renderer.createRenderTarget({8, 4, 1, 0, 86});
+    const float colour[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    ShaderPassDesc pass;
+    pass.program = p;
+    pass.target = target;
+    pass.uniforms = colour;
+    pass.uniformSize = sizeof colour;
+    pass.vertexCount = 3;
+    renderer.runShaderPass(pass);
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(renderer.readRenderTarget(target, rgba));
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        ASSERT_EQ(rgba[i], 0);
+        ASSERT_EQ(rgba[i + 1], 255);
+        ASSERT_EQ(rgba[i + 3], 255);
+    }
+    EXPECT_TRUE(renderer.destroyShaderProgram(p));
+    EXPECT_FALSE(renderer.destroyShaderProgram(p));
+}
+
+TEST_F(GLTest, StorageBuffersBindAfterTheProgramsTextures) {
+    const uint16_t p = renderer.createShaderProgram(program(kFromBuffer, 1, 1, 0));
+    ASSERT_NE(p, 0xFFFF);
+    const uint16_t buffer = renderer.createUniformBuffer(16);
+    ASSERT_NE(buffer, 0xFFFF);
+    const float colour[4] = {1.0f, 0.0f, 1.0f, 1.0f};
+    renderer.updateUniformBuffer(buffer, colour, sizeof colour, 0);
+    const uint16_t target = renderer.createRenderTarget({4, 4, 1, 0, 86});
+    ShaderPassDesc pass;
+    pass.program = p;
+    pass.target = target;
+    pass.buffers = &buffer;
+    pass.bufferCount = 1; // the pass gives no texture: the buffer still goes to slot 1
+    pass.vertexCount = 3;
+    renderer.runShaderPass(pass);
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(renderer.readRenderTarget(target, rgba));
+    EXPECT_EQ(rgba[0], 255);
+    EXPECT_EQ(rgba[1], 0);
+    EXPECT_EQ(rgba[2], 255);
+}
+
+TEST_F(GLTest, StorageUpdatesStayInsideTheBuffer) {
+    const uint16_t buffer = renderer.createUniformBuffer(14); // rounded up to 16
+    ASSERT_NE(buffer, 0xFFFF);
+    uint8_t bytes[16];
+    for (int i = 0; i < 16; ++i) bytes[i] = uint8_t(i);
+    renderer.updateUniformBuffer(buffer, bytes, 16, 0);
+    const uint8_t ones[8] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+    renderer.updateUniformBuffer(buffer, ones, 8, 16); // at the size: nothing
+    renderer.updateUniformBuffer(buffer, ones, 8, 12); // cut at the end
+    uint8_t back[16] = {};
+    ASSERT_TRUE(renderer.readStorageBuffer(buffer, 0, back, 16));
+    for (int i = 0; i < 12; ++i) EXPECT_EQ(back[i], i);
+    for (int i = 12; i < 16; ++i) EXPECT_EQ(back[i], 0xFF);
+    EXPECT_FALSE(renderer.readStorageBuffer(buffer, 8, back, 16));
+    EXPECT_EQ(renderer.createUniformBuffer(0), 0xFFFF);
+    EXPECT_TRUE(renderer.destroyUniformBuffer(buffer));
+    EXPECT_FALSE(renderer.destroyUniformBuffer(buffer));
+}
+
+TEST_F(GLTest, FailedCompilesAnswerNoHandleAndLeaveNoneInUse) {
+    const char* broken = "#ifdef VERTEX_STAGE\nvoid vs_main() { undefined_call(); }\n#endif\n";
+    EXPECT_EQ(renderer.createShaderProgram(program(broken, 0, 0, 0)), 0xFFFF);
+    ComputeShaderDesc c;
+    c.source = broken;
+    c.sourceLength = uint32_t(std::strlen(broken));
+    c.entry = "cs_main";
+    EXPECT_EQ(renderer.createComputeShader(c), 0xFFFF);
+    EXPECT_EQ(renderer.createShaderProgram(program(kFullTarget, 0, 0, 0)), 1) << "the first handle is still free";
+    ShaderProgramDesc empty;
+    EXPECT_EQ(renderer.createShaderProgram(empty), 0xFFFF);
+}
+
+TEST_F(GLTest, AtomicMaximumOverADispatch) {
+    const char* source = R"(
+layout(local_size_x = 64) in;
+layout(std430, binding = 0) buffer Values { uint values[]; };
+layout(std430, binding = 1) buffer Result { uint maximum; };
+void cs_main() { atomicMax(maximum, values[gl_GlobalInvocationID.x]); }
+)";
+    ComputeShaderDesc d;
+    d.source = source;
+    d.sourceLength = uint32_t(std::strlen(source));
+    d.entry = "cs_main";
+    d.bufferCount = 2;
+    const uint16_t shader = renderer.createComputeShader(d);
+    ASSERT_NE(shader, 0xFFFF);
+    std::vector<uint32_t> values(256);
+    std::mt19937 random(7);
+    for (uint32_t& v : values) v = random() % 1000000;
+    values[137] = 2000001;
+    const uint16_t input = renderer.createUniformBuffer(uint32_t(values.size() * 4));
+    const uint16_t result = renderer.createUniformBuffer(4);
+    renderer.updateUniformBuffer(input, values.data(), uint32_t(values.size() * 4), 0);
+    const uint32_t zero = 0;
+    renderer.updateUniformBuffer(result, &zero, 4, 0);
+    const uint16_t buffers[2] = {input, result};
+    ComputeDispatchDesc dispatch;
+    dispatch.shader = shader;
+    dispatch.buffers = buffers;
+    dispatch.bufferCount = 2;
+    dispatch.groupsX = 4;
+    renderer.dispatchCompute(dispatch);
+    uint32_t maximum = 0;
+    ASSERT_TRUE(renderer.readStorageBuffer(result, 0, &maximum, 4));
+    EXPECT_EQ(maximum, 2000001u);
+    EXPECT_TRUE(renderer.destroyComputeShader(shader));
+    EXPECT_FALSE(renderer.destroyComputeShader(shader));
+}
+
+} // namespace
+} // namespace qv
