@@ -6,8 +6,12 @@ namespace qv::platform {
 
 namespace {
 
-uint32_t u32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t u16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+uint32_t u32(const uint8_t* p) {
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+uint16_t u16(const uint8_t* p) {
+    return uint16_t(p[0] | p[1] << 8);
+}
 void put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = uint8_t(v >> (8 * i));
 }
@@ -20,7 +24,9 @@ constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3;
 constexpr int32_t kMaxSide = 1 << 15;
 
 // Everything before the pixels: header, masks and palette.
-uint64_t tableEnd(const BitmapLayout& l) { return uint64_t(l.headerSize) + l.maskBytes + l.paletteBytes; }
+uint64_t tableEnd(const BitmapLayout& l) {
+    return uint64_t(l.headerSize) + l.maskBytes + l.paletteBytes;
+}
 
 bool checkLayout(const uint8_t* dib, size_t size, BitmapLayout& l) {
     if (!dib || size < 40) return false;
@@ -41,11 +47,19 @@ bool checkLayout(const uint8_t* dib, size_t size, BitmapLayout& l) {
         l.height > kMaxSide)
         return false;
     switch (l.bitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: return false;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        return false;
     }
     switch (l.compression) {
-    case kRgb: break;
+    case kRgb:
+        break;
     case kRle8:
         if (l.bitCount != 8 || l.height < 0) return false;
         break;
@@ -57,7 +71,8 @@ bool checkLayout(const uint8_t* dib, size_t size, BitmapLayout& l) {
         // A plain header is followed by three masks; larger headers hold them.
         if (l.headerSize == 40) l.maskBytes = 12;
         break;
-    default: return false;
+    default:
+        return false;
     }
     if (l.bitCount <= 8) {
         uint32_t full = 1u << l.bitCount;

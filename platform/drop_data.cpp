@@ -86,8 +86,8 @@ std::string uriListFromPaths(const std::vector<std::string>& paths) {
         if (p.empty() || p[0] != '/') continue;
         out += "file://";
         for (unsigned char c : p) {
-            bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '/' ||
-                         c == '-' || c == '_' || c == '.' || c == '~';
+            bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                         c == '/' || c == '-' || c == '_' || c == '.' || c == '~';
             if (plain) {
                 out += char(c);
             } else {

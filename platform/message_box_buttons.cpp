@@ -7,12 +7,18 @@ std::vector<MessageBoxButton> messageBoxButtons(int32_t kind) {
         yes{1003, "Yes", kAnswerYes}, no{1004, "No", kAnswerNo}, save{1005, "Save", kAnswerSave},
         dontSave{1006, "Don't Save", kAnswerDontSave};
     switch (kind) {
-    case 0: return {ok};
-    case 1: return {ok, cancel};
-    case 2: return {yes, no};
-    case 3: return {yes, no, cancel};
-    case 4: return {save, dontSave, cancel};
-    default: return {};
+    case 0:
+        return {ok};
+    case 1:
+        return {ok, cancel};
+    case 2:
+        return {yes, no};
+    case 3:
+        return {yes, no, cancel};
+    case 4:
+        return {save, dontSave, cancel};
+    default:
+        return {};
     }
 }
 

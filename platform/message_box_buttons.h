@@ -9,7 +9,12 @@ namespace qv::platform {
 
 // Answers of a message box.
 enum MessageBoxAnswer : int32_t {
-    kAnswerNone = 0, kAnswerOk = 1, kAnswerCancel = 2, kAnswerYes = 3, kAnswerNo = 4, kAnswerSave = 5,
+    kAnswerNone = 0,
+    kAnswerOk = 1,
+    kAnswerCancel = 2,
+    kAnswerYes = 3,
+    kAnswerNo = 4,
+    kAnswerSave = 5,
     kAnswerDontSave = 6,
 };
 

@@ -26,7 +26,8 @@ uint32_t get32(const std::vector<uint8_t>& b, size_t at) {
 }
 
 // A device-independent bitmap: 40-byte header, palette, rows of pixels.
-std::vector<uint8_t> dib(int32_t w, int32_t h, uint16_t bits, uint32_t colorsUsed = 0, uint32_t compression = 0) {
+std::vector<uint8_t> dib(int32_t w, int32_t h, uint16_t bits, uint32_t colorsUsed = 0,
+                         uint32_t compression = 0) {
     uint32_t entries = bits <= 8 ? (colorsUsed ? colorsUsed : 1u << bits) : colorsUsed;
     uint32_t masks = compression == 3 ? 12 : 0;
     uint32_t stride = (uint32_t(w) * bits + 31) / 32 * 4;
@@ -154,7 +155,8 @@ TEST(DropData, FileUrisAreDecodedAndOthersRefused) {
     }
     // A list: comments, blank lines and refused entries skipped; no cap on length.
     std::string longName(10000, 'n');
-    std::string list = "# from a file manager\r\nfile:///a/1\r\n\r\nhttp://x/2\r\nfile:///" + longName + "\r\nfile:///b";
+    std::string list =
+        "# from a file manager\r\nfile:///a/1\r\n\r\nhttp://x/2\r\nfile:///" + longName + "\r\nfile:///b";
     std::vector<std::string> paths = pathsFromUriList(list);
     ASSERT_EQ(paths.size(), 3u);
     EXPECT_EQ(paths[0], "/a/1");
@@ -241,11 +243,17 @@ namespace {
 
 struct Recorder : GestureSinkI {
     std::vector<std::string> log;
-    void panBegin(int32_t x, int32_t y) override { log.push_back("begin " + std::to_string(x) + "," + std::to_string(y)); }
-    void pan(int32_t sx, int32_t sy) override { log.push_back("pan " + std::to_string(sx) + "," + std::to_string(sy)); }
+    void panBegin(int32_t x, int32_t y) override {
+        log.push_back("begin " + std::to_string(x) + "," + std::to_string(y));
+    }
+    void pan(int32_t sx, int32_t sy) override {
+        log.push_back("pan " + std::to_string(sx) + "," + std::to_string(sy));
+    }
     void panEnd() override { log.push_back("pan end"); }
     void zoomBegin(int32_t, int32_t) override { log.push_back("zoom begin"); }
-    void zoom(float f, float, float) override { log.push_back("zoom " + std::to_string(int(f * 100 + 0.5f))); }
+    void zoom(float f, float, float) override {
+        log.push_back("zoom " + std::to_string(int(f * 100 + 0.5f)));
+    }
     void zoomEnd() override { log.push_back("zoom end"); }
     void finished(int32_t, int32_t) override { log.push_back("finished"); }
 };
@@ -289,7 +297,7 @@ TEST(TouchPadGestures, PanTurnsIntoPinchAndEndsAsZoom) {
     g.updated(moved(3, 0, 3.0f), 0, 0);
     g.stopped(moved(3, 0, 3.0f), 5.0, 0, 0);
     EXPECT_EQ(r.log, (std::vector<std::string>{"begin 0,0", "pan 3,0", "zoom begin", "zoom 150", "zoom 200",
-                                                "zoom end"}));
+                                               "zoom end"}));
     // An interaction other than the end finishes the ended gesture at once.
     g.interaction(true, 0, 0);
     EXPECT_EQ(g.state(), TouchPadGestures::kEnded);
@@ -315,7 +323,8 @@ TEST(CompositionText, PreeditThenCommit) {
     c.start();
     c.change(0, 0, "\xD0\xB4\xD0\xBE\xD0\xBC");
     c.change(1, 1, "a");
-    EXPECT_EQ(c.text(), "\xD0\xB4" "a\xD0\xBC");
+    EXPECT_EQ(c.text(), "\xD0\xB4"
+                        "a\xD0\xBC");
     c.change(0, 9, "");
     c.done();
     ASSERT_EQ(got.size(), 3u);

@@ -20,7 +20,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Reads a whole property; deletes it when asked.
-bool readProperty(Display* d, Window w, Atom property, bool remove, std::string& data, Atom& type, int& format) {
+bool readProperty(Display* d, Window w, Atom property, bool remove, std::string& data, Atom& type,
+                  int& format) {
     data.clear();
     long offset = 0;
     for (;;) {
@@ -28,8 +29,8 @@ bool readProperty(Display* d, Window w, Atom property, bool remove, std::string&
         int actualFormat = 0;
         unsigned long items = 0, after = 0;
         unsigned char* bytes = nullptr;
-        if (XGetWindowProperty(d, w, property, offset, 1 << 20, False, AnyPropertyType, &actualType, &actualFormat,
-                               &items, &after, &bytes) != Success) {
+        if (XGetWindowProperty(d, w, property, offset, 1 << 20, False, AnyPropertyType, &actualType,
+                               &actualFormat, &items, &after, &bytes) != Success) {
             return false;
         }
         type = actualType;
@@ -66,8 +67,8 @@ bool X11Clipboard::start(const char* displayName, std::function<void()> screenCh
     Window root = DefaultRootWindow(d);
     XSetWindowAttributes attrs{};
     attrs.event_mask = PropertyChangeMask;
-    window_ = XCreateWindow(d, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent, CWEventMask,
-                            &attrs);
+    window_ = XCreateWindow(d, root, -10, -10, 1, 1, 0, CopyFromParent, InputOnly, CopyFromParent,
+                            CWEventMask, &attrs);
     clipboard_ = XInternAtom(d, "CLIPBOARD", False);
     targets_ = XInternAtom(d, "TARGETS", False);
     utf8_ = XInternAtom(d, "UTF8_STRING", False);
@@ -369,13 +370,16 @@ bool X11Clipboard::fetch(Atom target, std::string& data, Atom& type) {
 
 void X11Clipboard::handleEvent(XEvent& ev) {
     Display* d = display_;
-    if (randrBase_ >= 0 && (ev.type == randrBase_ + RRScreenChangeNotify || ev.type == randrBase_ + RRNotify)) {
+    if (randrBase_ >= 0 &&
+        (ev.type == randrBase_ + RRScreenChangeNotify || ev.type == randrBase_ + RRNotify)) {
         XRRUpdateConfiguration(&ev);
         if (screenChanged_) screenChanged_();
         return;
     }
     switch (ev.type) {
-    case SelectionRequest: serveRequest(ev); break;
+    case SelectionRequest:
+        serveRequest(ev);
+        break;
     case SelectionClear:
         if (ev.xselectionclear.selection == clipboard_) {
             owning_ = false;
@@ -390,7 +394,8 @@ void X11Clipboard::handleEvent(XEvent& ev) {
             continueOutgoing(ev.xproperty.window, ev.xproperty.atom);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -181,7 +181,8 @@ bool XdndTarget::handleClientMessage(const XEvent& event) {
         int32_t rootX = int32_t(uint64_t(m.data.l[2]) >> 16 & 0xFFFF), rootY = int32_t(m.data.l[2] & 0xFFFF);
         Window child;
         int cx = 0, cy = 0;
-        XTranslateCoordinates(display_, DefaultRootWindow(display_), drag_.target, rootX, rootY, &cx, &cy, &child);
+        XTranslateCoordinates(display_, DefaultRootWindow(display_), drag_.target, rootX, rootY, &cx, &cy,
+                              &child);
         drag_.x = cx;
         drag_.y = cy;
         drag_.time = Time(m.data.l[3]);
@@ -252,8 +253,8 @@ bool XdndTarget::handleSelectionNotify(const XEvent& event) {
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
         // No cap on the list: ask for all of it.
-        if (XGetWindowProperty(display_, drag_.target, data_, 0, 0x1FFFFFFF, True, AnyPropertyType, &type, &format,
-                               &items, &after, &data) == Success &&
+        if (XGetWindowProperty(display_, drag_.target, data_, 0, 0x1FFFFFFF, True, AnyPropertyType, &type,
+                               &format, &items, &after, &data) == Success &&
             data && format == 8)
             drag_.paths = pathsFromUriList(std::string_view(reinterpret_cast<const char*>(data), items),
                                            localHostName());
@@ -295,10 +296,10 @@ bool XdndSource::begin(unsigned long window, const std::vector<std::string>& pat
     XChangeProperty(display_, window_, actionList_, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(actions), 2);
     Atom types[] = {uriListAtom_};
-    XChangeProperty(display_, window_, typeList_, XA_ATOM, 32, PropModeReplace, reinterpret_cast<unsigned char*>(types),
-                    1);
-    XGrabPointer(display_, window_, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None,
-                 None, CurrentTime);
+    XChangeProperty(display_, window_, typeList_, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(types), 1);
+    XGrabPointer(display_, window_, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
+                 GrabModeAsync, None, None, CurrentTime);
     XGrabKeyboard(display_, window_, False, GrabModeAsync, GrabModeAsync, CurrentTime);
     XFlush(display_);
     return true;
@@ -428,13 +429,16 @@ bool XdndSource::handleEvent(XEvent& ev) {
         }
         return true;
     case KeyRelease:
-    case ButtonPress: return true;
+    case ButtonPress:
+        return true;
     case ClientMessage:
         if (ev.xclient.message_type == status_ && Window(ev.xclient.data.l[0]) == target_) {
             waitingStatus_ = false;
             accepted_ = (ev.xclient.data.l[1] & 1) != 0;
             Atom action = Atom(ev.xclient.data.l[4]);
-            result_ = !accepted_ ? uint32_t(kDropNone) : action == copy_ ? uint32_t(kDropCopy) : uint32_t(kDropMove);
+            result_ = !accepted_        ? uint32_t(kDropNone)
+                      : action == copy_ ? uint32_t(kDropCopy)
+                                        : uint32_t(kDropMove);
             if (pendingMove_ && !dropped_) {
                 pendingMove_ = false;
                 moveTo(pendingX_, pendingY_, CurrentTime);
@@ -447,7 +451,8 @@ bool XdndSource::handleEvent(XEvent& ev) {
             return true;
         }
         return false;
-    default: return false;
+    default:
+        return false;
     }
 }
 

@@ -100,8 +100,8 @@ private:
     double droppedAt_ = 0;
     uint32_t result_ = 0;
     std::string uriList_;
-    unsigned long xdndAware_, enter_, position_, status_, leave_, drop_, finished_, selection_, typeList_, copy_,
-        move_, uriListAtom_, actionList_;
+    unsigned long xdndAware_, enter_, position_, status_, leave_, drop_, finished_, selection_, typeList_,
+        copy_, move_, uriListAtom_, actionList_;
 };
 
 } // namespace qv::platform::x11

@@ -106,7 +106,8 @@ void addFilters(DBusMessageIter* dict, const std::vector<FileTypeEntry>& entries
 // The response code and the "uris" of a Response signal.
 bool readResponse(DBusMessage* signal, uint32_t& response, std::vector<std::string>& uris) {
     DBusMessageIter it;
-    if (!dbus_message_iter_init(signal, &it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_UINT32) return false;
+    if (!dbus_message_iter_init(signal, &it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_UINT32)
+        return false;
     dbus_uint32_t code = 2;
     dbus_message_iter_get_basic(&it, &code);
     response = code;
@@ -117,7 +118,8 @@ bool readResponse(DBusMessage* signal, uint32_t& response, std::vector<std::stri
         DBusMessageIter entry, variant;
         dbus_message_iter_recurse(&dict, &entry);
         const char* key = nullptr;
-        if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_STRING) dbus_message_iter_get_basic(&entry, &key);
+        if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_STRING)
+            dbus_message_iter_get_basic(&entry, &key);
         if (key && std::strcmp(key, "uris") == 0 && dbus_message_iter_next(&entry) &&
             dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_VARIANT) {
             dbus_message_iter_recurse(&entry, &variant);
@@ -168,13 +170,13 @@ std::string sessionBusAddress() {
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
     if (!runtime || !*runtime) return {};
     std::string socket = std::string(runtime) + "/bus";
-    struct stat st{};
+    struct stat st {};
     if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return {};
     return "unix:path=" + socket;
 }
 
-int32_t runPortalFileDialog(unsigned long parent, const FileDialogOptions& options, std::vector<std::string>& paths,
-                            const std::atomic<bool>* abort) {
+int32_t runPortalFileDialog(unsigned long parent, const FileDialogOptions& options,
+                            std::vector<std::string>& paths, const std::atomic<bool>* abort) {
     int32_t kind = options.kind;
     if (!presetDialogPaths(kind, paths)) return kDialogFailed;
     // An explicit connection: no autolaunch of a bus that is not there.
@@ -208,7 +210,8 @@ int32_t runPortalFileDialog(unsigned long parent, const FileDialogOptions& optio
     }
 
     bool save = kind == 2;
-    DBusMessage* call = dbus_message_new_method_call(kPortal, kPortalPath, kChooser, save ? "SaveFile" : "OpenFile");
+    DBusMessage* call =
+        dbus_message_new_method_call(kPortal, kPortalPath, kChooser, save ? "SaveFile" : "OpenFile");
     if (!call) return kDialogFailed;
     char parentText[32] = {};
     if (parent) std::snprintf(parentText, sizeof parentText, "x11:%lx", parent);
@@ -237,8 +240,8 @@ int32_t runPortalFileDialog(unsigned long parent, const FileDialogOptions& optio
         return kDialogFailed;
     }
     const char* returned = nullptr;
-    if (dbus_message_get_args(reply, &error, DBUS_TYPE_OBJECT_PATH, &returned, DBUS_TYPE_INVALID) && returned &&
-        handle != returned) {
+    if (dbus_message_get_args(reply, &error, DBUS_TYPE_OBJECT_PATH, &returned, DBUS_TYPE_INVALID) &&
+        returned && handle != returned) {
         // An older portal chose its own path.
         dbus_bus_remove_match(bus.c, matchRule(handle).c_str(), nullptr);
         handle = returned;

@@ -19,7 +19,7 @@ std::string sessionBusAddress();
 // and answers the result code (0 failed, 1 accepted, 2 cancelled) with the
 // paths. Blocks the calling thread until the user answers, the bus goes
 // away or abort becomes true (the dialog is then closed).
-int32_t runPortalFileDialog(unsigned long parent, const FileDialogOptions& options, std::vector<std::string>& paths,
-                            const std::atomic<bool>* abort = nullptr);
+int32_t runPortalFileDialog(unsigned long parent, const FileDialogOptions& options,
+                            std::vector<std::string>& paths, const std::atomic<bool>* abort = nullptr);
 
 } // namespace qv::platform::x11

@@ -15,8 +15,8 @@ namespace {
 // The platform's touch-pad callbacks for one window.
 class PlatformSink : public GestureSinkI {
 public:
-    PlatformSink(std::function<DetachedPlatform*()>& platform, std::function<uint16_t(unsigned long)>& windowIndex,
-                 unsigned long window)
+    PlatformSink(std::function<DetachedPlatform*()>& platform,
+                 std::function<uint16_t(unsigned long)>& windowIndex, unsigned long window)
         : platform_(platform), windowIndex_(windowIndex), window_(window) {}
     void panBegin(int32_t x, int32_t y) override {
         if (auto* p = at()) onManipulationBegin(p, index(p), x, y, 0);
@@ -42,7 +42,9 @@ public:
 
 private:
     DetachedPlatform* at() { return platform_ ? platform_() : nullptr; }
-    uint16_t index(DetachedPlatform* p) { return windowIndex_ ? windowIndex_(window_) : p->findWindowByHandle(window_); }
+    uint16_t index(DetachedPlatform* p) {
+        return windowIndex_ ? windowIndex_(window_) : p->findWindowByHandle(window_);
+    }
     std::function<DetachedPlatform*()>& platform_;
     std::function<uint16_t(unsigned long)>& windowIndex_;
     unsigned long window_;
@@ -107,8 +109,8 @@ void X11Gestures::detach(unsigned long window) {
 
 bool X11Gestures::handleEvent(XEvent& ev) {
     if (!available()) return false;
-    bool motion = ev.type == MotionNotify ||
-                  (ev.type == GenericEvent && ev.xcookie.extension == opcode_ && ev.xcookie.evtype == XI_Motion);
+    bool motion = ev.type == MotionNotify || (ev.type == GenericEvent && ev.xcookie.extension == opcode_ &&
+                                              ev.xcookie.evtype == XI_Motion);
     if (motion) {
         // Pointer input after a gesture tells that the fingers left; the
         // event itself stays the layer's.

@@ -99,11 +99,11 @@ void X11InputMethod::attach(unsigned long window) {
                })};
     c->caret = {ctx, static_cast<XIMProc>(+[](XIM, XPointer, XPointer) {})};
     XPoint spot{0, 0};
-    XVaNestedList preedit = XVaCreateNestedList(0, XNPreeditStartCallback, &c->start, XNPreeditDoneCallback, &c->done,
-                                                XNPreeditDrawCallback, &c->draw, XNPreeditCaretCallback, &c->caret,
-                                                XNSpotLocation, &spot, nullptr);
-    c->ic = XCreateIC(im_, XNInputStyle, XIMPreeditCallbacks | XIMStatusNothing, XNClientWindow, Window(window),
-                      XNFocusWindow, Window(window), XNPreeditAttributes, preedit, nullptr);
+    XVaNestedList preedit = XVaCreateNestedList(
+        0, XNPreeditStartCallback, &c->start, XNPreeditDoneCallback, &c->done, XNPreeditDrawCallback,
+        &c->draw, XNPreeditCaretCallback, &c->caret, XNSpotLocation, &spot, nullptr);
+    c->ic = XCreateIC(im_, XNInputStyle, XIMPreeditCallbacks | XIMStatusNothing, XNClientWindow,
+                      Window(window), XNFocusWindow, Window(window), XNPreeditAttributes, preedit, nullptr);
     XFree(preedit);
     if (c->ic) {
         long events = 0;
@@ -186,7 +186,8 @@ void X11InputMethod::preeditStart(unsigned long window) {
     if (Context* c = context(window, true)) c->text->start();
 }
 
-void X11InputMethod::preeditChange(unsigned long window, int32_t first, int32_t length, const std::string& text) {
+void X11InputMethod::preeditChange(unsigned long window, int32_t first, int32_t length,
+                                   const std::string& text) {
     if (Context* c = context(window, true)) c->text->change(first, length, text);
 }
 

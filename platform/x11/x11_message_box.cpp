@@ -34,7 +34,8 @@ X11MessageBox::~X11MessageBox() {
 int32_t X11MessageBox::textWidth(const std::string& text) {
     if (!font_ || text.empty()) return 0;
     XGlyphInfo extents{};
-    XftTextExtentsUtf8(display_, font_, reinterpret_cast<const FcChar8*>(text.data()), int(text.size()), &extents);
+    XftTextExtentsUtf8(display_, font_, reinterpret_cast<const FcChar8*>(text.data()), int(text.size()),
+                       &extents);
     return extents.xOff;
 }
 
@@ -49,7 +50,8 @@ std::vector<std::string> X11MessageBox::wrap(const std::string& text, int32_t wi
         size_t i = 0;
         while (i < paragraph.size()) {
             size_t space = paragraph.find(' ', i);
-            std::string word = paragraph.substr(i, space == std::string::npos ? std::string::npos : space - i);
+            std::string word =
+                paragraph.substr(i, space == std::string::npos ? std::string::npos : space - i);
             std::string candidate = line.empty() ? word : line + " " + word;
             if (!line.empty() && textWidth(candidate) > width) {
                 out.push_back(line);
@@ -83,8 +85,8 @@ bool X11MessageBox::open(unsigned long owner, const MessageBoxRequest& request) 
 
     XSetWindowAttributes attrs{};
     attrs.background_pixel = WhitePixel(d, screen);
-    attrs.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask |
-                       FocusChangeMask;
+    attrs.event_mask = ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
+                       StructureNotifyMask | FocusChangeMask;
     int32_t x = 0, y = 0;
     XWindowAttributes oa{};
     if (owner && XGetWindowAttributes(d, owner, &oa)) {
@@ -102,8 +104,9 @@ bool X11MessageBox::open(unsigned long owner, const MessageBoxRequest& request) 
     if (!window_) return false;
     std::string title = title_.empty() ? std::string(" ") : title_;
     Xutf8SetWMProperties(d, window_, title.c_str(), title.c_str(), nullptr, 0, nullptr, nullptr, nullptr);
-    XChangeProperty(d, window_, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()), int(title.size()));
+    XChangeProperty(d, window_, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False),
+                    8, PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
+                    int(title.size()));
     Atom type = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     XChangeProperty(d, window_, XInternAtom(d, "_NET_WM_WINDOW_TYPE", False), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&type), 1);
@@ -165,8 +168,8 @@ void X11MessageBox::paint() {
     int32_t lineHeight = font_->ascent + font_->descent + scaled(2);
     int32_t y = scaled(kPadding) + font_->ascent;
     for (const std::string& l : lines_) {
-        XftDrawStringUtf8(draw_, &text, font_, scaled(kPadding), y, reinterpret_cast<const FcChar8*>(l.data()),
-                          int(l.size()));
+        XftDrawStringUtf8(draw_, &text, font_, scaled(kPadding), y,
+                          reinterpret_cast<const FcChar8*>(l.data()), int(l.size()));
         y += lineHeight;
     }
     for (size_t i = 0; i < placed_.size(); ++i) {
@@ -179,7 +182,8 @@ void X11MessageBox::paint() {
         const char* label = buttons_[i].text;
         int32_t tw = textWidth(label);
         int32_t ty = p.y + (p.height + font_->ascent - font_->descent) / 2;
-        XftDrawStringUtf8(draw_, &text, font_, p.x + (p.width - tw) / 2, ty, reinterpret_cast<const FcChar8*>(label),
+        XftDrawStringUtf8(draw_, &text, font_, p.x + (p.width - tw) / 2, ty,
+                          reinterpret_cast<const FcChar8*>(label),
                           int(std::char_traits<char>::length(label)));
     }
     for (XftColor* c : {&text, &face, &edge, &focus, &white})
@@ -204,15 +208,19 @@ bool X11MessageBox::handleEvent(XEvent& ev) {
     case Expose:
         if (ev.xexpose.count == 0) paint();
         break;
-    case MapNotify: XSetInputFocus(display_, window_, RevertToParent, CurrentTime); break;
+    case MapNotify:
+        XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
+        break;
     case KeyPress: {
         KeySym sym = XLookupKeysym(&ev.xkey, 0);
         if (sym == XK_Return || sym == XK_KP_Enter || sym == XK_space) {
             finish(focus_ >= 0 ? buttons_[size_t(focus_)].answer : kAnswerNone);
         } else if (sym == XK_Escape) {
             cancel();
-        } else if (!buttons_.empty() && (sym == XK_Tab || sym == XK_Right || sym == XK_ISO_Left_Tab || sym == XK_Left)) {
-            bool back = sym == XK_Left || sym == XK_ISO_Left_Tab || (sym == XK_Tab && (ev.xkey.state & ShiftMask));
+        } else if (!buttons_.empty() &&
+                   (sym == XK_Tab || sym == XK_Right || sym == XK_ISO_Left_Tab || sym == XK_Left)) {
+            bool back =
+                sym == XK_Left || sym == XK_ISO_Left_Tab || (sym == XK_Tab && (ev.xkey.state & ShiftMask));
             int32_t n = int32_t(buttons_.size());
             focus_ = ((focus_ < 0 ? 0 : focus_) + (back ? n - 1 : 1)) % n;
             paint();
@@ -233,7 +241,8 @@ bool X11MessageBox::handleEvent(XEvent& ev) {
     case ClientMessage:
         if (ev.xclient.message_type == protocolsAtom_ && Atom(ev.xclient.data.l[0]) == deleteAtom_) cancel();
         break;
-    default: break;
+    default:
+        break;
     }
     return true;
 }

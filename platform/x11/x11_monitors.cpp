@@ -11,7 +11,8 @@
 namespace qv::platform::x11 {
 
 void orderPrimaryFirst(std::vector<MonitorRecord>& monitors) {
-    auto it = std::find_if(monitors.begin(), monitors.end(), [](const MonitorRecord& m) { return m.primary; });
+    auto it =
+        std::find_if(monitors.begin(), monitors.end(), [](const MonitorRecord& m) { return m.primary; });
     if (it == monitors.end()) {
         if (!monitors.empty()) monitors.front().primary = true;
         return;
@@ -63,8 +64,8 @@ bool readWorkArea(Display* d, Window root, WorkArea& out) {
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
         values.clear();
-        if (XGetWindowProperty(d, root, XInternAtom(d, name, False), 0, 1024, False, XA_CARDINAL, &type, &format,
-                               &items, &after, &data) == Success &&
+        if (XGetWindowProperty(d, root, XInternAtom(d, name, False), 0, 1024, False, XA_CARDINAL, &type,
+                               &format, &items, &after, &data) == Success &&
             data && format == 32) {
             const long* v = reinterpret_cast<const long*>(data);
             values.assign(v, v + items);

@@ -5,12 +5,12 @@
 #include <thread>
 
 #include "platform/detached_platform.h"
-#include "platform/x11/x11_window_layer.h"
 #include "platform/x11/x11_dnd.h"
 #include "platform/x11/x11_file_dialog.h"
 #include "platform/x11/x11_gestures.h"
 #include "platform/x11/x11_input_method.h"
 #include "platform/x11/x11_message_box.h"
+#include "platform/x11/x11_window_layer.h"
 
 namespace qv::platform::x11 {
 
@@ -34,11 +34,11 @@ void X11Services::open(WindowLayerI* layer, Display* display, int32_t screenDpi,
     clipboard_.start(name, [this] { monitors_.screenChanged(this->platform()); });
     monitors_.open(name, screenDpi);
     auto index = [this](unsigned long window) { return windowIndex(window); };
-    dropTarget_ = std::make_unique<XdndTarget>(
-        display, [this](unsigned long window, int32_t phase, int32_t x, int32_t y, std::vector<std::string> paths) {
-            DetachedPlatform* p = this->platform();
-            if (p) postDragDropEvent(p->eventQueue(), windowIndex(window), phase, x, y, std::move(paths));
-        });
+    dropTarget_ = std::make_unique<XdndTarget>(display, [this](unsigned long window, int32_t phase, int32_t x,
+                                                               int32_t y, std::vector<std::string> paths) {
+        DetachedPlatform* p = this->platform();
+        if (p) postDragDropEvent(p->eventQueue(), windowIndex(window), phase, x, y, std::move(paths));
+    });
     dragSource_ = std::make_unique<XdndSource>(display);
     inputMethod_ = std::make_unique<X11InputMethod>(display, platform_, index);
     inputMethod_->open();
@@ -68,7 +68,8 @@ bool X11Services::filterEvent(XEvent& ev) {
         if (!dragSource_->active()) wakeLoop();
         return true;
     }
-    if (dropTarget_ && (dropTarget_->handleClientMessage(ev) || dropTarget_->handleSelectionNotify(ev))) return true;
+    if (dropTarget_ && (dropTarget_->handleClientMessage(ev) || dropTarget_->handleSelectionNotify(ev)))
+        return true;
     if (inputMethod_ && inputMethod_->filterEvent(ev)) return true;
     if (gestures_ && gestures_->handleEvent(ev)) return true;
     return false;

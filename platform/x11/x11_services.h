@@ -74,7 +74,8 @@ public:
 private:
     // Runs the window loop until done(); false when a quit came meanwhile
     // (it is posted again for the outer loop).
-    bool runNested(const std::function<bool()>& done, const std::function<void(const WindowMessage&)>& tick = {});
+    bool runNested(const std::function<bool()>& done,
+                   const std::function<void(const WindowMessage&)>& tick = {});
     void wakeLoop();
     DetachedPlatform* platform() const { return platform_ ? platform_() : nullptr; }
     // The platform's window index of one of the layer's windows.

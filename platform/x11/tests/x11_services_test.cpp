@@ -194,7 +194,8 @@ TEST_F(X11ServicesTest, ClipboardTextCrossesToOtherClientsAndBack) {
     EXPECT_EQ(runWithDisplay("xclip -selection clipboard -o"), "abc");
     ASSERT_TRUE(layer_.writeClipboardText(big));
     EXPECT_TRUE(runWithDisplay("xclip -selection clipboard -o") == big);
-    runWithDisplay("printf 'from xclip' | timeout 5 xclip -selection clipboard -i -loops 1 -quiet >/dev/null 2>&1 &");
+    runWithDisplay(
+        "printf 'from xclip' | timeout 5 xclip -selection clipboard -i -loops 1 -quiet >/dev/null 2>&1 &");
     std::string got;
     for (int i = 0; i < 100 && got != "from xclip"; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -228,10 +229,13 @@ TEST_F(X11ServicesTest, ClipboardImagesBecomeCheckedBitmapFiles) {
     {
         const uint8_t px[16] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 128};
         std::string png;
-        stbi_write_png_to_func([](void* ctx, void* data, int size) {
-            static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), size_t(size));
-        }, &png, 2, 2, 4, px, 8);
-        SelectionOwner owner(std::map<std::string, std::string>{{"image/png", png}, {"text/plain", "not this"}});
+        stbi_write_png_to_func(
+            [](void* ctx, void* data, int size) {
+                static_cast<std::string*>(ctx)->append(static_cast<const char*>(data), size_t(size));
+            },
+            &png, 2, 2, 4, px, 8);
+        SelectionOwner owner(
+            std::map<std::string, std::string>{{"image/png", png}, {"text/plain", "not this"}});
         ClipboardImage image = layer_.services().readClipboardBitmap();
         ASSERT_EQ(image.format, 2);
         std::vector<uint8_t> rgba;
@@ -263,7 +267,8 @@ TEST_F(X11ServicesTest, MonitorsListThePrimaryFirstWithTheirWorkAreas) {
     XRRSetMonitor(d, root, right);
     long area[4] = {0, 40, 1280, 984};
     Atom workArea = XInternAtom(d, "_NET_WORKAREA", False);
-    XChangeProperty(d, root, workArea, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
+    XChangeProperty(d, root, workArea, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(area), 4);
     XSync(d, False);
     std::vector<MonitorRecord> list = layer_.monitors();
     ASSERT_GE(list.size(), 2u);
@@ -282,10 +287,12 @@ TEST_F(X11ServicesTest, MonitorsListThePrimaryFirstWithTheirWorkAreas) {
         return only<detached::Event>(events, detached::kMonitorChangedEvent).size();
     };
     area[1] = 30;
-    XChangeProperty(d, root, workArea, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
+    XChangeProperty(d, root, workArea, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(area), 4);
     XSync(d, False);
     area[1] = 20;
-    XChangeProperty(d, root, workArea, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(area), 4);
+    XChangeProperty(d, root, workArea, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(area), 4);
     XSync(d, False);
     EXPECT_EQ(changes(), 1u);
     EXPECT_EQ(layer_.monitors()[0].workY, 20);
@@ -340,17 +347,18 @@ TEST_F(X11ServicesTest, MessageBoxAnswersByEnterAndEsc) {
         std::vector<KeySym> keys;
         int32_t answer;
     } cases[] = {
-        {4, 6, {XK_Return}, 6},          // Don't Save is the default
-        {4, 6, {XK_Escape}, 2},          // Esc: Cancel
-        {2, 0, {XK_Escape}, 0},          // no Cancel button: none
-        {3, 3, {XK_Tab, XK_Return}, 4},  // Tab moves on to No
-        {1, 0, {XK_Return}, 1},          // no match: the first button
+        {4, 6, {XK_Return}, 6},         // Don't Save is the default
+        {4, 6, {XK_Escape}, 2},         // Esc: Cancel
+        {2, 0, {XK_Escape}, 0},         // no Cancel button: none
+        {3, 3, {XK_Tab, XK_Return}, 4}, // Tab moves on to No
+        {1, 0, {XK_Return}, 1},         // no match: the first button
     };
     int n = 0;
     for (const Case& c : cases) {
         MessageBoxRequest r;
         r.title = "Box " + std::to_string(++n);
-        r.text = "\xD0\xA1\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x82\xD1\x8C \xD0\xB1\xD0\xB0\xD0\xBD\xD0\xBA?";
+        r.text = "\xD0\xA1\xD0\xBE\xD1\x85\xD1\x80\xD0\xB0\xD0\xBD\xD0\xB8\xD1\x82\xD1\x8C "
+                 "\xD0\xB1\xD0\xB0\xD0\xBD\xD0\xBA?";
         r.kind = c.kind;
         r.defaultButton = c.defaultButton;
         std::thread keys = pressInDialog(r.title, c.keys);
@@ -473,7 +481,8 @@ TEST_F(X11ServicesTest, DropsFromAnotherProgramDeliverTheFileList) {
         bool withText;
         const char* action;
         bool accepted;
-    } cases[] = {{false, "XdndActionMove", true}, {true, "XdndActionCopy", true}, {true, "XdndActionLink", false}};
+    } cases[] = {
+        {false, "XdndActionMove", true}, {true, "XdndActionCopy", true}, {true, "XdndActionLink", false}};
     for (const Case& c : cases) {
         drain();
         std::string path = "/tmp/\xD0\xB1\xD0\xB0\xD0\xBD\xD0\xBA 1.kmob";
@@ -491,7 +500,8 @@ TEST_F(X11ServicesTest, DropsFromAnotherProgramDeliverTheFileList) {
             finishedPromise.set_value(finished);
         });
         auto finished = finishedPromise.get_future();
-        EXPECT_TRUE(pumpUntil([&] { return finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        EXPECT_TRUE(pumpUntil(
+            [&] { return finished.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
         source.join();
         XClientMessageEvent status = statusPromise.get_future().get();
         EXPECT_EQ(status.data.l[1] & 1, c.accepted ? 1 : 0) << c.action;
@@ -527,7 +537,8 @@ TEST_F(X11ServicesTest, DropsFromAnotherProgramDeliverTheFileList) {
         over.set_value(s.waitFor(s.finished, finished) && (status.data.l[1] & 1) && (finished.data.l[1] & 1));
     });
     auto result = over.get_future();
-    EXPECT_TRUE(pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_TRUE(
+        pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     source.join();
     EXPECT_TRUE(result.get());
     layer_.pumpEvents(20);
@@ -584,16 +595,6 @@ TEST_F(X11ServicesTest, FileDialogsWithoutAPortalFailAtOnce) {
         o.kind = 1;
         EXPECT_EQ(layer_.fileDialog(win, o, paths), 0);
         EXPECT_TRUE(paths.empty());
-        // Through the platform: exactly one answer per request.
-        drain();
-        auto* record = new WindowRequest;
-        record->fileDialog.kind = 2;
-        WindowMessage m;
-        m.code = kRequestFileDialog;
-        m.wParam = 1;
-        m.lParam = reinterpret_cast<intptr_t>(record);
-        // The slot of window 1 is not alive in this fixture; ask the layer directly.
-        delete record;
         o.kind = 7;
         EXPECT_EQ(layer_.fileDialog(win, o, paths), 0);
         EXPECT_TRUE(paths.empty());

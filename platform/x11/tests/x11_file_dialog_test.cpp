@@ -1,0 +1,311 @@
+// File dialogs through the file-chooser portal: a private bus daemon with a
+// small portal of the test's own that answers cancel or a choice and
+// records the filters it was given; a bus without a portal fails at once.
+#include <dbus/dbus.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/x11/tests/x11_test_support.h"
+#include "platform/x11/x11_file_dialog.h"
+
+using namespace qv::platform;
+using namespace qv::platform::x11;
+
+namespace {
+
+// A session bus of the test's own: no services to activate.
+class PrivateBus {
+public:
+    PrivateBus() {
+        if (access("/usr/bin/dbus-daemon", X_OK) != 0) return;
+        char dir[] = "/tmp/kmo-bus-XXXXXX";
+        if (!mkdtemp(dir)) return;
+        dir_ = dir;
+        std::string config = dir_ + "/bus.conf";
+        FILE* f = std::fopen(config.c_str(), "w");
+        if (!f) return;
+        std::fprintf(f,
+                     "<busconfig><type>session</type><listen>unix:dir=%s</listen><auth>EXTERNAL</auth>"
+                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n",
+                     dir_.c_str());
+        std::fclose(f);
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_t pid = fork();
+        if (pid == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(fds[0]);
+            int devnull = open("/dev/null", O_RDWR);
+            dup2(devnull, 2);
+            std::string fd = std::to_string(fds[1]);
+            std::string arg = "--config-file=" + config;
+            std::string print = "--print-address=" + fd;
+            execl("/usr/bin/dbus-daemon", "dbus-daemon", arg.c_str(), print.c_str(), "--nofork",
+                  static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        char c;
+        while (read(fds[0], &c, 1) == 1 && c != '\n') address_ += c;
+        close(fds[0]);
+        pid_ = pid;
+    }
+    ~PrivateBus() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+        if (!dir_.empty()) {
+            std::string rm = "rm -rf " + dir_;
+            int r = std::system(rm.c_str());
+            (void)r;
+        }
+    }
+    const std::string& address() const { return address_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string dir_, address_;
+};
+
+// What the portal of the test was asked.
+struct Asked {
+    std::string method, title;
+    std::vector<std::pair<std::string, std::vector<std::string>>> filters;
+    bool multiple = false, directory = false;
+};
+
+// Answers every OpenFile and SaveFile with the response and URIs given.
+class FakePortal {
+public:
+    FakePortal(const std::string& address, uint32_t response, std::vector<std::string> uris)
+        : response_(response), uris_(std::move(uris)) {
+        DBusError e;
+        dbus_error_init(&e);
+        c_ = dbus_connection_open_private(address.c_str(), &e);
+        if (c_ && dbus_bus_register(c_, &e))
+            dbus_bus_request_name(c_, "org.freedesktop.portal.Desktop", DBUS_NAME_FLAG_DO_NOT_QUEUE, &e);
+        dbus_error_free(&e);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~FakePortal() {
+        stop_ = true;
+        thread_.join();
+        if (c_) {
+            dbus_connection_close(c_);
+            dbus_connection_unref(c_);
+        }
+    }
+    Asked asked() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return asked_;
+    }
+
+private:
+    void run() {
+        while (c_ && !stop_) {
+            dbus_connection_read_write(c_, 20);
+            while (DBusMessage* m = dbus_connection_pop_message(c_)) {
+                if (dbus_message_is_method_call(m, "org.freedesktop.portal.FileChooser", "OpenFile") ||
+                    dbus_message_is_method_call(m, "org.freedesktop.portal.FileChooser", "SaveFile"))
+                    answer(m);
+                dbus_message_unref(m);
+            }
+        }
+    }
+    void answer(DBusMessage* m) {
+        Asked a;
+        a.method = dbus_message_get_member(m);
+        std::string token;
+        DBusMessageIter it, dict;
+        dbus_message_iter_init(m, &it);
+        const char* s = nullptr;
+        dbus_message_iter_next(&it); // parent window
+        dbus_message_iter_get_basic(&it, &s);
+        a.title = s ? s : "";
+        dbus_message_iter_next(&it);
+        dbus_message_iter_recurse(&it, &dict);
+        while (dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY) {
+            DBusMessageIter entry, v;
+            dbus_message_iter_recurse(&dict, &entry);
+            const char* key = nullptr;
+            dbus_message_iter_get_basic(&entry, &key);
+            dbus_message_iter_next(&entry);
+            dbus_message_iter_recurse(&entry, &v);
+            std::string k = key;
+            if (k == "handle_token") {
+                dbus_message_iter_get_basic(&v, &s);
+                token = s;
+            } else if (k == "multiple" || k == "directory") {
+                dbus_bool_t b = FALSE;
+                dbus_message_iter_get_basic(&v, &b);
+                (k == "multiple" ? a.multiple : a.directory) = b;
+            } else if (k == "filters") {
+                DBusMessageIter list, filter, patterns, pair;
+                dbus_message_iter_recurse(&v, &list);
+                while (dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_STRUCT) {
+                    dbus_message_iter_recurse(&list, &filter);
+                    dbus_message_iter_get_basic(&filter, &s);
+                    std::pair<std::string, std::vector<std::string>> f{s, {}};
+                    dbus_message_iter_next(&filter);
+                    dbus_message_iter_recurse(&filter, &patterns);
+                    while (dbus_message_iter_get_arg_type(&patterns) == DBUS_TYPE_STRUCT) {
+                        dbus_message_iter_recurse(&patterns, &pair);
+                        dbus_message_iter_next(&pair);
+                        dbus_message_iter_get_basic(&pair, &s);
+                        f.second.emplace_back(s);
+                        dbus_message_iter_next(&patterns);
+                    }
+                    a.filters.push_back(f);
+                    dbus_message_iter_next(&list);
+                }
+            }
+            dbus_message_iter_next(&dict);
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            asked_ = a;
+        }
+        std::string sender = dbus_message_get_sender(m);
+        std::string part;
+        for (char c : sender.substr(1)) part += c == '.' ? '_' : c;
+        std::string handle = "/org/freedesktop/portal/desktop/request/" + part + "/" + token;
+        DBusMessage* reply = dbus_message_new_method_return(m);
+        const char* h = handle.c_str();
+        dbus_message_append_args(reply, DBUS_TYPE_OBJECT_PATH, &h, DBUS_TYPE_INVALID);
+        dbus_connection_send(c_, reply, nullptr);
+        dbus_message_unref(reply);
+        DBusMessage* signal = dbus_message_new_signal(h, "org.freedesktop.portal.Request", "Response");
+        DBusMessageIter out, results, entry, variant, list;
+        dbus_message_iter_init_append(signal, &out);
+        dbus_uint32_t code = response_;
+        dbus_message_iter_append_basic(&out, DBUS_TYPE_UINT32, &code);
+        dbus_message_iter_open_container(&out, DBUS_TYPE_ARRAY, "{sv}", &results);
+        dbus_message_iter_open_container(&results, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
+        const char* key = "uris";
+        dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
+        dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "as", &variant);
+        dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "s", &list);
+        for (const std::string& u : uris_) {
+            const char* p = u.c_str();
+            dbus_message_iter_append_basic(&list, DBUS_TYPE_STRING, &p);
+        }
+        dbus_message_iter_close_container(&variant, &list);
+        dbus_message_iter_close_container(&entry, &variant);
+        dbus_message_iter_close_container(&results, &entry);
+        dbus_message_iter_close_container(&out, &results);
+        dbus_connection_send(c_, signal, nullptr);
+        dbus_connection_flush(c_);
+        dbus_message_unref(signal);
+    }
+
+    DBusConnection* c_ = nullptr;
+    uint32_t response_;
+    std::vector<std::string> uris_;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mutex_;
+    Asked asked_;
+};
+
+class BusAddress {
+public:
+    explicit BusAddress(const std::string& address) {
+        const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+        had_ = old != nullptr;
+        if (old) old_ = old;
+        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
+    }
+    ~BusAddress() {
+        if (had_)
+            setenv("DBUS_SESSION_BUS_ADDRESS", old_.c_str(), 1);
+        else
+            unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+
+private:
+    bool had_ = false;
+    std::string old_;
+};
+
+FileDialogOptions withFilters(int32_t kind) {
+    FileDialogOptions o;
+    o.kind = kind;
+    o.title = "Import bank";
+    o.filters.resize(2);
+    o.filters[0].name = "Images";
+    o.filters[0].patterns = {"png", "jpg"};
+    o.filters[1].name = "Presets";
+    return o;
+}
+
+} // namespace
+
+class X11PortalTest : public xtest::X11LayerTest {
+protected:
+    void SetUp() override {
+        X11LayerTest::SetUp();
+        if (IsSkipped()) return;
+        if (bus_.address().empty()) GTEST_SKIP() << "no dbus-daemon";
+        window_ = openWindow(0);
+    }
+    PrivateBus bus_;
+    NativeWindow window_ = 0;
+};
+
+TEST_F(X11PortalTest, CancelKeepsThePresetAndFiltersBecomeGlobs) {
+    BusAddress address(bus_.address());
+    FakePortal portal(bus_.address(), 1, {});
+    std::vector<std::string> paths;
+    EXPECT_EQ(layer_.fileDialog(window_, withFilters(0), paths), 2);
+    EXPECT_EQ(paths, std::vector<std::string>{""});
+    Asked a = portal.asked();
+    EXPECT_EQ(a.method, "OpenFile");
+    EXPECT_EQ(a.title, "Import bank");
+    ASSERT_EQ(a.filters.size(), 2u); // a filter without patterns cannot be offered
+    EXPECT_EQ(a.filters[0].first, "Images");
+    EXPECT_EQ(a.filters[0].second, (std::vector<std::string>{"*.png", "*.jpg"}));
+    EXPECT_EQ(a.filters[1].second, std::vector<std::string>{"*"});
+    EXPECT_EQ(layer_.fileDialog(window_, withFilters(1), paths), 2);
+    EXPECT_TRUE(paths.empty());
+    EXPECT_TRUE(portal.asked().multiple);
+}
+
+TEST_F(X11PortalTest, ChoicesGiveLocalPaths) {
+    BusAddress address(bus_.address());
+    {
+        FakePortal portal(bus_.address(), 0,
+                          {"file:///tmp/a%20b.kmob", "sftp://host/c", "file:///tmp/d.kmop"});
+        std::vector<std::string> paths;
+        EXPECT_EQ(layer_.fileDialog(window_, withFilters(1), paths), 1);
+        EXPECT_EQ(paths, (std::vector<std::string>{"/tmp/a b.kmob", "/tmp/d.kmop"}));
+        EXPECT_EQ(layer_.fileDialog(window_, withFilters(2), paths), 1);
+        EXPECT_EQ(paths, std::vector<std::string>{"/tmp/a b.kmob"});
+        EXPECT_EQ(portal.asked().method, "SaveFile");
+        EXPECT_EQ(layer_.fileDialog(window_, withFilters(3), paths), 1);
+        EXPECT_TRUE(portal.asked().directory);
+        EXPECT_EQ(layer_.fileDialog(window_, withFilters(7), paths), 0);
+        EXPECT_TRUE(paths.empty());
+    }
+    // The bus without a portal: failure at once.
+    auto start = std::chrono::steady_clock::now();
+    std::vector<std::string> paths;
+    EXPECT_EQ(layer_.fileDialog(window_, withFilters(0), paths), 0);
+    EXPECT_EQ(paths, std::vector<std::string>{""});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+}
