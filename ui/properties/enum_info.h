@@ -160,7 +160,10 @@ public:
     int64_t parseText(jx::StringView text, int64_t fallback) const override {
         return enum_rows::parseText(table(), text, fallback);
     }
-    VirtualEnumInfoI* copyInto(void* memory) const override { return new (memory) VirtualEnumInfoT(); }
+    VirtualEnumInfoI* copyInto(void* memory) const override {
+        static_assert(sizeof(VirtualEnumInfoT) == sizeof(VirtualEnumInfoI), "fits a holder's storage");
+        return new (memory) VirtualEnumInfoT();
+    }
     void destroyInPlace() override {}
     const char* extraText() const override { return ""; }
     jx::TypeId getEnumTypeId() const override { return staticEnumTypeId(); }

@@ -57,6 +57,35 @@ private:
     GetFuncT access_;
 };
 
+// The inner parts the framework's composite classes declare, per owner in
+// the order their table builders add them, with the part flag each carries.
+struct InflateTargetDecl {
+    const char* owner;
+    const char* name;
+    const char* partClass;
+    uint32_t flag;
+};
+inline constexpr InflateTargetDecl kInflateTargetDecls[] = {
+    {"QVButton", "layout", "ButtonLayout", 1},
+    {"QVButton", "textfield", "QVLabel", 0},
+    {"QVEditFieldCustom", "layout", "QVBoxLayout", 0},
+    {"QVEditableComboBox", "button", "QVEditableComboBoxButton", 0},
+    {"QVEditableComboBox", "arrow", "QVIcon", 0},
+    {"QVExpander", "header", "QVExpanderHeader", 1},
+    {"QVExpander", "container", "QVToggleContainer", 0},
+    {"QVExpander", "layout", "QVBoxLayout", 0},
+    {"QVLabeledControl", "layout", "QVBoxLayout", 1},
+    {"QVLabeledControl", "textfield", "QVLabel", 0},
+    {"QVListBox", "list-layout", "QVListBoxLayout", 0},
+    {"QVListBoxBase", "header", "QVListHeader", 0},
+    {"QVTabContainer", "tabs", "QVTabButtonLayout", 1},
+    {"QVTabContainer", "content", "QVWidget", 0},
+    {"QVTabContainer", "root", "QVBoxLayout", 0},
+    {"QVNumberEditSlider", "layout", "QVBoxLayout", 0},
+    {"QVNumberEditSlider", "slider", "QVSlider", 0},
+    {"QVNumberEditSlider", "editfield", "QVNumberEditFloat", 0},
+};
+
 // A target for a part reached by a member pointer or member function.
 template <class GetFuncT> InflateTargetT<GetFuncT> makeInflateTarget(const char* name, GetFuncT access, uint32_t flag) {
     return InflateTargetT<GetFuncT>(jx::ImmutableString(name), access, flag);
