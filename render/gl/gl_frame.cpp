@@ -105,6 +105,8 @@ void RendererGL::uploadFrame(DrawContext& context) {
     gl_.BindBuffer(GL_ARRAY_BUFFER, 0);
 
     if (indexOwner_ != &context) {
+        for (gl::IndexRecord& r : indexRecords_)
+            if (r.buffer) gl_.DeleteBuffers(1, &r.buffer);
         indexRecords_.clear();
         indexOwner_ = &context;
     }
@@ -344,10 +346,7 @@ void RendererGL::drawLayers(DrawContext& context, float scale) {
             gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
             gl_.Viewport(0, 0, e.width, e.height);
             if (pass == 0) {
-                gl_.Disable(GL_SCISSOR_TEST);
-                gl_.ClearColor(0, 0, 0, 0);
-                gl_.Clear(GL_COLOR_BUFFER_BIT);
-                gl_.Enable(GL_SCISSOR_TEST);
+                clearTarget(0);
             }
             resetBoundState();
             gl_.BindVertexArray(vertexArray_);
@@ -416,10 +415,7 @@ void RendererGL::drawLayerBlur(DrawContext& context, uint32_t layerIndex) {
         const gl::RenderTargetRecord* source = pass.sourceInB ? bTarget : a;
         gl_.BindFramebuffer(GL_FRAMEBUFFER, dest->framebuffer);
         if (pass.clearDest) {
-            gl_.Disable(GL_SCISSOR_TEST);
-            gl_.ClearColor(0, 0, 0, 0);
-            gl_.Clear(GL_COLOR_BUFFER_BIT);
-            gl_.Enable(GL_SCISSOR_TEST);
+            clearTarget(0);
         }
         float x, y, w, h;
         TextureCache::blurViewport(plan, i, false, x, y, w, h);

@@ -181,10 +181,7 @@ void RendererGL::renderToTarget(DrawList* list, uint16_t handle, RenderTargetSiz
     gl_.BindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
     gl_.Viewport(0, 0, GLsizei(size.width), GLsizei(size.height));
     if (forceClear || clearColor != 0) {
-        gl_.Disable(GL_SCISSOR_TEST);
-        gl_.ClearColor(float(clearColor & 0xFF) / 255.0f, float(clearColor >> 8 & 0xFF) / 255.0f,
-                       float(clearColor >> 16 & 0xFF) / 255.0f, float(clearColor >> 24) / 255.0f);
-        gl_.Clear(GL_COLOR_BUFFER_BIT);
+        clearTarget(clearColor);
     }
     setOrthoProjection(0, 0, float(size.width), float(size.height));
     pixelDirty_ = true;
@@ -300,13 +297,7 @@ void RendererGL::runShaderPass(const ShaderPassDesc& d) {
             gl_.BindFramebuffer(GL_FRAMEBUFFER, t->framebuffer);
             gl_.Viewport(0, 0, t->width, t->height);
             gl_.Scissor(0, 0, t->width, t->height);
-            if (d.clearColor != 0) {
-                gl_.Disable(GL_SCISSOR_TEST);
-                const uint32_t c = d.clearColor;
-                gl_.ClearColor(float(c & 0xFF) / 255.0f, float(c >> 8 & 0xFF) / 255.0f, float(c >> 16 & 0xFF) / 255.0f,
-                               float(c >> 24) / 255.0f);
-                gl_.Clear(GL_COLOR_BUFFER_BIT);
-            }
+            if (d.clearColor != 0) clearTarget(d.clearColor);
         }
     }
     if (draw) {
@@ -334,11 +325,7 @@ void RendererGL::runShaderPass(const ShaderPassDesc& d) {
         // buffers bind after the program's textures.
         const uint32_t textures = std::min<uint32_t>({d.textureCount, p->textureCount, 8});
         for (uint32_t i = 0; i < textures; ++i) {
-            GLuint name = 0;
-            if (d.textures && d.textures[i] != 0xFFFF)
-                if (DrawContext* context = DrawContext::current())
-                    if (const TextureEntry* e = context->textureEntry(d.textures[i]))
-                        if (e->gpuTexture) name = static_cast<const gl::Texture*>(e->gpuTexture)->name;
+            const GLuint name = d.textures ? textureName(d.textures[i]) : 0;
             bindTexture(i, name);
             gl_.BindSampler(i, programSamplers_[0]);
             bindTexture(8 + i, name);
@@ -464,12 +451,7 @@ void RendererGL::dispatchCompute(const ComputeDispatchDesc& d) {
     gl_.UseProgram(c->program);
     const uint32_t textures = std::min<uint32_t>({d.textureCount, c->textureCount, 8});
     for (uint32_t i = 0; i < textures; ++i) {
-        GLuint name = 0;
-        if (d.textures && d.textures[i] != 0xFFFF)
-            if (DrawContext* context = DrawContext::current())
-                if (const TextureEntry* e = context->textureEntry(d.textures[i]))
-                    if (e->gpuTexture) name = static_cast<const gl::Texture*>(e->gpuTexture)->name;
-        bindTexture(i, name);
+        bindTexture(i, d.textures ? textureName(d.textures[i]) : 0);
     }
     const uint32_t buffers = std::min<uint32_t>({d.bufferCount, c->bufferCount, 8});
     for (uint32_t i = 0; i < buffers; ++i) {

@@ -39,15 +39,21 @@ UploadFormat uploadFormat(uint32_t format) {
     }
 }
 
-void clearTo(const gl::Functions& gl, uint32_t colour) {
-    gl.Disable(GL_SCISSOR_TEST);
-    gl.ClearColor(float(colour & 0xFF) / 255.0f, float(colour >> 8 & 0xFF) / 255.0f,
-                  float(colour >> 16 & 0xFF) / 255.0f, float(colour >> 24) / 255.0f);
-    gl.Clear(GL_COLOR_BUFFER_BIT);
-    gl.Enable(GL_SCISSOR_TEST);
+} // namespace
+
+void RendererGL::clearTarget(uint32_t colour) {
+    gl_.Disable(GL_SCISSOR_TEST);
+    gl_.ClearColor(float(colour & 0xFF) / 255.0f, float(colour >> 8 & 0xFF) / 255.0f,
+                   float(colour >> 16 & 0xFF) / 255.0f, float(colour >> 24) / 255.0f);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
+    gl_.Enable(GL_SCISSOR_TEST);
 }
 
-} // namespace
+GLuint RendererGL::textureName(uint16_t handle) {
+    const DrawContext* context = DrawContext::current();
+    const TextureEntry* e = context && handle != 0xFFFF ? context->textureEntry(handle) : nullptr;
+    return e && e->gpuTexture ? static_cast<const gl::Texture*>(e->gpuTexture)->name : 0;
+}
 
 RendererGL::~RendererGL() {
     if (!ready_) return;
@@ -259,9 +265,9 @@ void RendererGL::drawViewport(BackendViewport* viewport, uint64_t) {
     if (!record->framebuffer) return;
     gl_.BindFramebuffer(GL_FRAMEBUFFER, record->framebuffer);
     if (record->transparent)
-        clearTo(gl_, 0);
+        clearTarget(0);
     else if (viewport->clearColor >> 24)
-        clearTo(gl_, viewport->clearColor);
+        clearTarget(viewport->clearColor);
     renderViewport(viewport);
 }
 
@@ -293,7 +299,7 @@ bool RendererGL::captureViewport(BackendViewport* viewport, ImageBuffer& out) {
     if (!makeTargetTexture(uint16_t(w), uint16_t(h), kTextureRGBA8, texture, framebuffer)) return false;
     const SavedState saved = saveState();
     gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    clearTo(gl_, (viewport->clearColor >> 24) ? viewport->clearColor : 0xFF000000u);
+    clearTarget((viewport->clearColor >> 24) ? viewport->clearColor : 0xFF000000u);
     renderViewport(viewport);
     bool ok = out.resize(ImageBuffer::packSize(w, h), ImageBuffer::kFormatRGBA8);
     if (ok) {

@@ -257,6 +257,10 @@ private:
     bool makeTargetTexture(uint16_t width, uint16_t height, uint32_t format, gl::Texture*& texture,
                            GLuint& framebuffer);
     void bindTexture(GLuint unit, GLuint name);
+    // The GL name of a draw-context texture handle, 0 for none.
+    static GLuint textureName(uint16_t handle);
+    // Clears the bound framebuffer, scissor aside, to a colour (red low byte).
+    void clearTarget(uint32_t colour);
 
     struct SavedState {
         GLint framebuffer = 0;
