@@ -3,6 +3,7 @@
 #include "css/style_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "ui/core/widget_context.h"
@@ -260,7 +261,14 @@ void WidgetBatchScope::endWidgetBatchUpdate() {
 
 // ---- base bodies of the virtual operations ----
 
-PropertyTable* QVWidget::getProperties() { return nullptr; }
+namespace {
+std::atomic<PropertyTableSource> widgetTableSource{nullptr};
+} // namespace
+void setWidgetPropertyTableSource(PropertyTableSource source) { widgetTableSource.store(source); }
+PropertyTable* QVWidget::getProperties() {
+    const PropertyTableSource source = widgetTableSource.load();
+    return source ? source() : nullptr;
+}
 QVID QVWidget::getCssTypeId(QVID& out) {
     out = QVID("QVWidget");
     return out;

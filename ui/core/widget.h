@@ -36,6 +36,11 @@ namespace css {
 struct ComputedStyle;
 }
 
+// Where QVWidget's own class table comes from: the property layer installs
+// its builder when it is linked in; until then getProperties answers null.
+using PropertyTableSource = PropertyTable* (*)();
+void setWidgetPropertyTableSource(PropertyTableSource source);
+
 // The widget's element record for CSS matching; its links mirror the widget tree.
 struct CssNode {
     QVWidget* owner = nullptr;
