@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/keysym.h>
 
 #include <unistd.h>
@@ -282,6 +283,8 @@ XdndSource::XdndSource(Display* d) : display_(d) {
     uriListAtom_ = a("text/uri-list");
     actionList_ = a("XdndActionList");
     root_ = DefaultRootWindow(d);
+    int event = 0, error = 0;
+    if (!XQueryExtension(d, "XInputExtension", &xiOpcode_, &event, &error)) xiOpcode_ = -1;
 }
 
 bool XdndSource::begin(unsigned long window, const std::vector<std::string>& paths) {
@@ -312,6 +315,20 @@ void XdndSource::end() {
     XFlush(display_);
     window_ = 0;
     target_ = 0;
+}
+
+void XdndSource::release(unsigned long time) {
+    if (dropped_) return;
+    dropped_ = true;
+    droppedAt_ = seconds();
+    if (target_ && accepted_) {
+        dropTime_ = time;
+        sendMessage(target_, drop_, 0, long(dropTime_), 0, 0);
+        XFlush(display_);
+    } else {
+        if (target_) sendMessage(target_, leave_, 0, 0, 0, 0);
+        end();
+    }
 }
 
 void XdndSource::tick() {
@@ -405,22 +422,26 @@ bool XdndSource::handleEvent(XEvent& ev) {
         return true;
     }
     if (!window_) return false;
+    if (ev.type == GenericEvent && ev.xcookie.extension == xiOpcode_) {
+        // Windows that select XInput pointer events get them during the grab too.
+        int type = ev.xcookie.evtype;
+        if (type != XI_Motion && type != XI_ButtonPress && type != XI_ButtonRelease) return false;
+        if (!XGetEventData(display_, &ev.xcookie)) return true;
+        const auto* e = static_cast<const XIDeviceEvent*>(ev.xcookie.data);
+        int32_t x = int32_t(e->root_x), y = int32_t(e->root_y);
+        Time time = e->time;
+        int button = e->detail;
+        XFreeEventData(display_, &ev.xcookie);
+        if (type == XI_Motion && !dropped_) moveTo(x, y, time);
+        if (type == XI_ButtonRelease && button == 1) release(time);
+        return true;
+    }
     switch (ev.type) {
     case MotionNotify:
         if (!dropped_) moveTo(ev.xmotion.x_root, ev.xmotion.y_root, ev.xmotion.time);
         return true;
     case ButtonRelease:
-        if (ev.xbutton.button != 1) return true;
-        dropped_ = true;
-        droppedAt_ = seconds();
-        if (target_ && accepted_) {
-            dropTime_ = ev.xbutton.time;
-            sendMessage(target_, drop_, 0, long(dropTime_), 0, 0);
-            XFlush(display_);
-        } else {
-            if (target_) sendMessage(target_, leave_, 0, 0, 0, 0);
-            end();
-        }
+        if (ev.xbutton.button == 1) release(ev.xbutton.time);
         return true;
     case KeyPress:
         if (XLookupKeysym(&ev.xkey, 0) == XK_Escape) {

@@ -86,6 +86,7 @@ public:
 
 private:
     void moveTo(int32_t rootX, int32_t rootY, unsigned long time);
+    void release(unsigned long time);
     unsigned long findTarget(int32_t rootX, int32_t rootY, int& version);
     void sendMessage(unsigned long to, unsigned long type, long a1, long a2, long a3, long a4);
     void serve(_XEvent& ev);
@@ -93,6 +94,7 @@ private:
     _XDisplay* display_;
     unsigned long window_ = 0, target_ = 0, root_ = 0;
     int targetVersion_ = 0;
+    int xiOpcode_ = -1;
     bool waitingStatus_ = false, accepted_ = false, dropped_ = false;
     int32_t pendingX_ = 0, pendingY_ = 0;
     bool pendingMove_ = false;

@@ -621,3 +621,125 @@ TEST_F(X11ServicesTest, CompositionBecomesMarkedTextThenInput) {
     EXPECT_EQ(got[1], std::make_pair(uint32_t(detached::kMarkedTextEvent), std::string()));
     EXPECT_EQ(got[2], std::make_pair(uint32_t(detached::kTextInputEvent), std::string("\xE4\xBD\xA0")));
 }
+
+namespace {
+
+// A drop target of another program: an XDND-aware window that accepts with
+// copy, reads the file list on the drop and reports the end.
+struct DropTargetClient {
+    Display* d;
+    Window w;
+    std::string received;
+    bool entered = false, dropped = false;
+    DropTargetClient(int x, int y) {
+        d = XOpenDisplay(XvfbServer::instance().display().c_str());
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        w = XCreateWindow(d, DefaultRootWindow(d), x, y, 200, 200, 0, CopyFromParent, InputOutput,
+                          CopyFromParent, CWOverrideRedirect, &a);
+        Atom version = 5;
+        XChangeProperty(d, w, XInternAtom(d, "XdndAware", False), XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(&version), 1);
+        XMapRaised(d, w);
+        XSync(d, False);
+    }
+    ~DropTargetClient() {
+        XDestroyWindow(d, w);
+        XCloseDisplay(d);
+    }
+    void reply(Window source, const char* type, long l1, long l4) {
+        XEvent ev{};
+        ev.xclient.type = ClientMessage;
+        ev.xclient.window = source;
+        ev.xclient.message_type = XInternAtom(d, type, False);
+        ev.xclient.format = 32;
+        ev.xclient.data.l[0] = long(w);
+        ev.xclient.data.l[1] = l1;
+        ev.xclient.data.l[2] = l4 && std::string(type) == "XdndFinished" ? l4 : 0;
+        ev.xclient.data.l[4] = l4;
+        XSendEvent(d, source, False, NoEventMask, &ev);
+        XFlush(d);
+    }
+    // Serves the protocol until the drop was read or the time is up.
+    void run(const std::atomic<bool>& stop) {
+        Atom copy = XInternAtom(d, "XdndActionCopy", False), data = XInternAtom(d, "KMO_TEST_DROP", False);
+        Window source = 0;
+        while (!stop) {
+            if (!XPending(d)) {
+                pollfd fd{ConnectionNumber(d), POLLIN, 0};
+                poll(&fd, 1, 20);
+                continue;
+            }
+            XEvent ev;
+            XNextEvent(d, &ev);
+            if (ev.type == ClientMessage) {
+                char* name = XGetAtomName(d, ev.xclient.message_type);
+                std::string n = name ? name : "";
+                if (name) XFree(name);
+                source = Window(ev.xclient.data.l[0]);
+                if (n == "XdndEnter") entered = true;
+                if (n == "XdndPosition") reply(source, "XdndStatus", 1, long(copy));
+                if (n == "XdndDrop")
+                    XConvertSelection(d, XInternAtom(d, "XdndSelection", False),
+                                      XInternAtom(d, "text/uri-list", False), data, w,
+                                      Time(ev.xclient.data.l[2]));
+            } else if (ev.type == SelectionNotify && ev.xselection.property == data) {
+                Atom type;
+                int format;
+                unsigned long items, after;
+                unsigned char* bytes = nullptr;
+                XGetWindowProperty(d, w, data, 0, 1 << 20, True, AnyPropertyType, &type, &format, &items,
+                                   &after, &bytes);
+                if (bytes) {
+                    received.assign(reinterpret_cast<char*>(bytes), items);
+                    XFree(bytes);
+                }
+                dropped = true;
+                reply(source, "XdndFinished", 1, long(copy));
+                return;
+            }
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(X11ServicesTest, FilesDragOutToAnotherProgram) {
+    NativeWindow win = openWindow(4);
+    DropTargetClient target(700, 500);
+    Display* d = layer_.display();
+    auto press = [&](int x, int y) {
+        XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XSync(d, False);
+        layer_.pumpEvents(30);
+    };
+    press(100, 100);
+    layer_.setCapture(win);
+    std::atomic<bool> stop{false};
+    std::thread client([&] { target.run(stop); });
+    // The pointer moves over the target and lets go, from another connection.
+    std::thread hand([&] {
+        Display* h = XOpenDisplay(XvfbServer::instance().display().c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (int i = 0; i <= 10; ++i) {
+            XTestFakeMotionEvent(h, -1, 100 + i * 70, 100 + i * 50, CurrentTime);
+            XSync(h, False);
+            std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XTestFakeButtonEvent(h, 1, False, CurrentTime);
+        XSync(h, False);
+        XCloseDisplay(h);
+    });
+    EXPECT_TRUE(layer_.startDrag({"/tmp/\xD0\xB1 1.kmop", "/tmp/b.kmob"}));
+    hand.join();
+    stop = true;
+    client.join();
+    layer_.releaseCapture();
+    EXPECT_TRUE(target.entered);
+    EXPECT_TRUE(target.dropped);
+    EXPECT_EQ(target.received, "file:///tmp/%D0%B1%201.kmop\r\nfile:///tmp/b.kmob\r\n");
+    // Nothing to drag: no drag.
+    EXPECT_FALSE(layer_.startDrag({}));
+}
