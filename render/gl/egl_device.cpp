@@ -34,7 +34,11 @@ void* EglDevice::procAddress(const char* name) {
     return reinterpret_cast<void*>(eglGetProcAddress(name));
 }
 
-bool EglDevice::open(void* xDisplay) {
+bool EglDevice::isContextLost(int32_t error) {
+    return error == EGL_CONTEXT_LOST;
+}
+
+bool EglDevice::open(void* xDisplay, bool only33) {
     if (context_) return true;
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     EGLDisplay display = EGL_NO_DISPLAY;
@@ -74,7 +78,7 @@ bool EglDevice::open(void* xDisplay) {
             return false;
         }
     }
-    EGLContext context = createContext(display, config, 4, 3);
+    EGLContext context = only33 ? EGL_NO_CONTEXT : createContext(display, config, 4, 3);
     int32_t version = 43;
     if (context == EGL_NO_CONTEXT) {
         context = createContext(display, config, 3, 3);
@@ -165,13 +169,13 @@ bool EglDevice::makeCurrent(EglWindowSurface* s) {
     return eglMakeCurrent(display_, surface, surface, context_) == EGL_TRUE;
 }
 
-bool EglDevice::swap(EglWindowSurface* s, int32_t interval) {
-    if (!display_ || !s || !makeCurrent(s)) return false;
+int32_t EglDevice::swap(EglWindowSurface* s, int32_t interval) {
+    if (!display_ || !s || !makeCurrent(s)) return EGL_BAD_SURFACE;
     if (s->swapInterval != interval) {
         eglSwapInterval(display_, interval);
         s->swapInterval = interval;
     }
-    return eglSwapBuffers(display_, s->surface) == EGL_TRUE;
+    return eglSwapBuffers(display_, s->surface) == EGL_TRUE ? 0 : eglGetError();
 }
 
 } // namespace qv::gl

@@ -23,8 +23,9 @@ public:
     ~EglDevice() { close(); }
 
     // xDisplay: an X11 Display* (window surfaces), or null for headless.
-    // Asks for 4.3 core, then 3.3 core; the context is current on return.
-    bool open(void* xDisplay);
+    // Asks for 4.3 core (unless only33), then 3.3 core; the context is
+    // current on return.
+    bool open(void* xDisplay, bool only33 = false);
     void close();
     bool isOpen() const { return context_ != nullptr; }
     int32_t majorVersion() const { return major_; }
@@ -42,10 +43,11 @@ public:
     // Makes the context current with the surface (null: no surface).
     bool makeCurrent(EglWindowSurface* surface);
     // Swaps the surface's buffers with the given interval (set when it
-    // changes); false when the swap failed.
-    bool swap(EglWindowSurface* surface, int32_t interval);
+    // changes); 0 when it worked, else the EGL error.
+    int32_t swap(EglWindowSurface* surface, int32_t interval);
 
     static void* procAddress(const char* name);
+    static bool isContextLost(int32_t error);
 
 private:
     void* chooseWindowConfig(bool alpha) const;

@@ -66,9 +66,9 @@ RendererGL::~RendererGL() {
     egl_.close();
 }
 
-bool RendererGL::createDevice(void* xDisplay) {
+bool RendererGL::createDevice(void* xDisplay, bool only33) {
     if (ready_) return true;
-    if (!egl_.open(xDisplay)) return false;
+    if (!egl_.open(xDisplay, only33)) return false;
     if (!gl_.load(&gl::EglDevice::procAddress)) {
         egl_.close();
         return false;
@@ -242,7 +242,8 @@ void RendererGL::platformSetWindowSize(BackendViewport* viewport, uint64_t packe
     const GLenum error = gl_.GetError();
     gl_.BindTexture(GL_TEXTURE_2D, 0);
     if (error != GL_NO_ERROR) {
-        debugLine("resize FAILED error=%08lX size=%dx%d\n", static_cast<unsigned long>(error), width, height);
+        debugLine("glTexImage2D FAILED hr=%08lX reason=%08lX size=%dx%d\n", static_cast<unsigned long>(error),
+                  static_cast<unsigned long>(error), width, height);
         jx::reportError("Error: RendererGL:platformSetWindowSize failed creating buffers.");
     }
 }
@@ -282,7 +283,11 @@ void RendererGL::presentViewport(BackendViewport* viewport, uint64_t, bool sync)
     // Memory row 0 is the top; the window's row 0 is the bottom.
     gl_.BlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl_.Enable(GL_SCISSOR_TEST);
-    if (!egl_.swap(record->surface, sync ? 1 : 0)) debugLine("Present failed\n");
+    // A lost context is reported every frame and nothing is rebuilt.
+    const int32_t error = egl_.swap(record->surface, sync ? 1 : 0);
+    if (gl::EglDevice::isContextLost(error))
+        debugLine("Present device lost hr=%08lX reason=%08lX\n", static_cast<unsigned long>(error),
+                  static_cast<unsigned long>(error));
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

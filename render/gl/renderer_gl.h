@@ -136,7 +136,8 @@ public:
     // Opens EGL (xDisplay: the X Display*, or null headless), loads the
     // entry points and builds the pipeline; false leaves a renderer that
     // does nothing and answers its failure values.
-    bool createDevice(void* xDisplay = nullptr);
+    // only33: a 3.3 context even where 4.3 exists (tests of the fallback).
+    bool createDevice(void* xDisplay = nullptr, bool only33 = false);
     bool hasDevice() const { return ready_; }
     uint32_t windowVisualId(bool alpha) const { return egl_.windowVisualId(alpha); }
     int32_t glVersion() const { return egl_.majorVersion() * 10 + egl_.minorVersion(); }

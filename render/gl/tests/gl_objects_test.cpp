@@ -173,3 +173,28 @@ void cs_main() { atomicMax(maximum, values[gl_GlobalInvocationID.x]); }
 
 } // namespace
 } // namespace qv
+
+namespace qv {
+namespace {
+
+// On a 3.3 context programs with storage buffers and compute shaders are
+// refused; plain programs still work.
+TEST(RendererGLFallback, ThreeThreeRefusesStorageAndCompute) {
+    RendererGL renderer;
+    if (!renderer.createDevice(nullptr, true)) {
+        if (test::runningInCI()) FAIL() << "EGL surfaceless OpenGL 3.3 is not available, and CI must run the GL tests";
+        GTEST_SKIP() << "no EGL surfaceless OpenGL 3.3 context";
+    }
+    EXPECT_EQ(renderer.glVersion(), 33);
+    EXPECT_EQ(renderer.createShaderProgram(program(kFromBuffer, 1, 1, 0)), 0xFFFF);
+    ComputeShaderDesc c;
+    c.source = "void cs_main() {}";
+    c.sourceLength = uint32_t(std::strlen(c.source));
+    c.entry = "cs_main";
+    EXPECT_EQ(renderer.createComputeShader(c), 0xFFFF);
+    EXPECT_NE(renderer.createShaderProgram(program(kFullTarget, 0, 0, 16)), 0xFFFF);
+    EXPECT_TRUE(renderer.supportsFormat(4)) << "BPTC by extension";
+}
+
+} // namespace
+} // namespace qv

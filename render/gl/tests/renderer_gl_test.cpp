@@ -182,8 +182,7 @@ TEST_F(GLTest, PageBuffersKeepTheirCapacityForSmallerFrames) {
     };
     frame(2500);
     const uint32_t first = renderer.pageCapacity(*context, 0);
-    EXPECT_GE(first, 10000u + 5000u);
-    EXPECT_LE(first, 32768u);
+    EXPECT_EQ(first, 10000u + 5000u) << "four vertices a rectangle, 5000 of headroom";
     frame(25);
     EXPECT_EQ(renderer.pageCapacity(*context, 0), first) << "100 vertices reuse the grown buffers";
 }
