@@ -39,9 +39,6 @@ jx::LogSinkMemory& debugLogSink() {
 FrameViewportTable& viewportManager() {
     return tCurrent->viewports();
 }
-PointerState& pointerState() {
-    return tCurrent->pointer();
-}
 uint64_t frameNumber() {
     return tCurrent ? tCurrent->frameNumber() : 0;
 }
@@ -250,7 +247,7 @@ bool UIContext::dropFiles(const std::vector<jx::ImmutableString>& files, FrameWi
     HostInterface* h = host();
     if (!(platformFeatures(env_) & PlatformDescription::kFileDrops) || !h) return false;
     if (!h->acceptFileDrop(files, widget, flags)) return false;
-    captured = nullptr;
+    if (inputRoles) inputRoles->releaseCapture();
     return true;
 }
 

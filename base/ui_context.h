@@ -19,7 +19,6 @@
 #include "ui/core/base_application.h"
 #include "ui/core/core.h"
 #include "ui/core/frame_viewports.h"
-#include "ui/core/pointer_state.h"
 #include "ui/widgets/context_managers.h"
 
 namespace qv {
@@ -123,7 +122,6 @@ public:
     jx::Logger& logger() { return logger_; }
     jx::LogSinkMemory& debugLogSink() { return debugLogSink_; }
     jx::LogSinkDebugOut& debugOutSink() { return debugOutSink_; }
-    PointerState& pointer() { return pointer_; }
     BaseApplication* application() const { return application_; }
     uint64_t backendData() const { return backendData_; }
     StyleContext* styleContext() const { return styleContext_; }
@@ -136,19 +134,8 @@ public:
     uint64_t frameNumber() const { return frameNumber_; }
     uint32_t settledMinimum() const { return settledMin_; }
 
-    // Input roles, kept valid by the widget core.
-    FrameWidget* focused = nullptr;
-    FrameWidget* hovered = nullptr;
-    FrameWidget* captured = nullptr;
-    void setHoveredWidget(FrameWidget* widget, int32_t /*flag*/) { hovered = widget; }
-    void setFocusedWidget(FrameWidget* widget) { focused = widget; }
-    // Moves keyboard focus into the widget (the widget core's navigator
-    // picks a focusable descendant; without it the widget itself).
-    void moveFocusInto(FrameWidget* widget) { focused = widget; }
-
-    // Set by the input core while it dispatches pointer events.
-    bool pointerEventHandled = false;
-    uint16_t pointerViewport = FrameViewport::kNone;
+    // The widget core's context owns hover, focus and capture; null: no roles.
+    InputRoleOwner* inputRoles = nullptr;
 
     // Callback lists, called in registration order.
     jx::SlotList<uint16_t, uint16_t> activeViewportChanged;
@@ -234,7 +221,6 @@ private:
     jx::Logger logger_;
     jx::LogSinkMemory debugLogSink_;
     jx::LogSinkDebugOut debugOutSink_;
-    PointerState pointer_;
     float uiScale_ = 1.0f;
     BaseApplication* application_ = nullptr;
     uint64_t backendData_ = 0;
@@ -273,7 +259,6 @@ UIConfig& uiConfig();
 jx::Logger& logger();
 jx::LogSinkMemory& debugLogSink();
 FrameViewportTable& viewportManager();
-PointerState& pointerState();
 // The current context's logger, or the process logger (which writes
 // nothing) when the thread has no context.
 jx::Logger& threadLogger();

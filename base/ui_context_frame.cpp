@@ -126,25 +126,8 @@ void UIContext::update(uint32_t processFrame, bool forceScale) {
     animations_.update();
     kinetic_.update();
     widgetAnimations_.processDeferredDeletes();
-    // Hover upkeep.
-    if (hovered && !captured && !hovered->isVisibleInTree()) setHoveredWidget(nullptr, 0);
-    // Focus upkeep: the nearest ancestor whose whole chain is shown.
-    if (focused && !focused->isVisibleInTree()) {
-        FrameWidget* target = nullptr;
-        for (FrameWidget* a = focused->parent; a && !target; a = a->parent) {
-            bool shown = true;
-            for (FrameWidget* w = a; w; w = w->parent)
-                if ((w->flags & FrameWidget::kHiddenBits) || w->opacity <= 0.0f) {
-                    shown = false;
-                    break;
-                }
-            if (shown) target = a;
-        }
-        if (target)
-            moveFocusInto(target);
-        else
-            setFocusedWidget(nullptr);
-    }
+    // Hover and focus upkeep belong to the owner of the roles.
+    if (inputRoles) inputRoles->upkeepRoles();
     // Style contexts: compaction once per process frame.
     if (env_ && env_->processFrame() != env_->lastHandledFrame()) {
         env_->lastHandledFrame() = env_->processFrame();
@@ -159,10 +142,6 @@ void UIContext::update(uint32_t processFrame, bool forceScale) {
         if (v.root && v.root != activeRoot) v.root->resolveStyle();
     });
     layoutViewports();
-    // Re-hover under a still pointer.
-    if (!pointerEventHandled && !captured && !(env_ && env_->core().pointerLockViewport))
-        if (FrameViewport* v = viewports_.getViewportById(pointerViewport))
-            if (v->root) setHoveredWidget(v->root->getWidgetAt(pointer_.x, pointer_.y, 1), 1);
     paintViewports();
     if (env_) {
         CursorRecord cursor;
@@ -172,24 +151,12 @@ void UIContext::update(uint32_t processFrame, bool forceScale) {
         env_->core().frameCursorViewport = viewport;
     }
     computeWakeTime();
-    pointerEventHandled = false;
     inUpdate_ = false;
 }
 
 void UIContext::findPointerTarget(CursorRecord& cursor, FrameViewport*& viewport) {
-    FrameWidget* start = captured ? captured : hovered;
-    for (FrameWidget* w = start; w; w = w->parent) {
-        if (w->flags & (FrameWidget::kNoPointer | FrameWidget::kDisabledTree)) continue;
-        if (w->flags2 & FrameWidget::kNoCursor) continue;
-        bool ancestorDisabled = false;
-        for (FrameWidget* a = w->parent; a; a = a->parent)
-            if (a->flags & FrameWidget::kDisabledTree) ancestorDisabled = true;
-        if (ancestorDisabled || (w->flags & FrameWidget::kHiddenBits) || !(w->opacity > 0.0f)) continue;
-        cursor = w->resolveCursor();
-        viewport = viewports_.getViewportOfWidget(w);
-        return;
-    }
     cursor = CursorRecord();
+    if (inputRoles) inputRoles->pointerCursor(cursor);
     viewport = viewports_.getActiveViewport();
 }
 

@@ -157,40 +157,45 @@ TEST(UIContextFrame, AnInvalidatedViewportIsPaintedForTheRepaintFrameCount) {
     EXPECT_EQ(f.run(), Core::kNoWakeTimeout);
 }
 
-TEST(UIContextFrame, HiddenFocusMovesToTheNearestShownAncestorAndHoverIsCleared) {
-    Frame f;
-    FrameWidget panel, group, field;
-    panel.parent = &f.root;
-    group.parent = &panel;
-    field.parent = &group;
-    f.context->focused = &field;
-    f.context->hovered = &field;
-    group.flags |= FrameWidget::kHiddenBits;
-    f.run();
-    EXPECT_EQ(f.context->focused, &panel);
-    EXPECT_EQ(f.context->hovered, nullptr);
+// Stands in for the widget core's context, which owns hover, focus and capture.
+class RoleOwner : public qv::InputRoleOwner {
+public:
+    void upkeepRoles() override { callLog().push_back("upkeepRoles"); }
+    bool pointerCursor(qv::CursorRecord& cursor) override {
+        if (!hasTarget) return false;
+        cursor = {7, 1, 2};
+        return true;
+    }
+    void releaseCapture() override { ++releases; }
+    bool hasTarget = false;
+    int releases = 0;
+};
 
-    // A chain hidden up to the root: focus is cleared.
-    f.context->focused = &field;
-    f.root.flags |= 0x8000;
+TEST(UIContextFrame, RoleUpkeepRunsBeforeStylesAreResolved) {
+    Frame f;
+    RoleOwner owner;
+    f.context->inputRoles = &owner;
+    callLog().clear();
     f.run();
-    EXPECT_EQ(f.context->focused, nullptr);
-    f.root.flags = 0;
+    const auto& log = callLog();
+    EXPECT_LT(at(log, "upkeepRoles"), at(log, "resolveStyle"));
+    f.context->inputRoles = nullptr;
 }
 
-TEST(UIContextFrame, CursorComesFromTheFirstWidgetThatTakesThePointer) {
+TEST(UIContextFrame, CursorComesFromTheRoleOwner) {
     Frame f;
     f.run();
     EXPECT_EQ(f.e.env.core().cursor, qv::CursorRecord());
     EXPECT_EQ(f.e.env.core().frameCursorViewport, f.viewport);
-    FrameWidget child;
-    child.parent = &f.root;
-    child.flags = FrameWidget::kNoPointer; // skipped: the root answers
-    f.context->hovered = &child;
-    f.context->pointerViewport = 0xFFFF;
+    RoleOwner owner;
+    f.context->inputRoles = &owner;
+    f.run();
+    EXPECT_EQ(f.e.env.core().cursor, qv::CursorRecord());
+    owner.hasTarget = true;
     f.run();
     EXPECT_EQ(f.e.env.core().cursor, (qv::CursorRecord{7, 1, 2}));
-    f.context->hovered = nullptr;
+    EXPECT_EQ(f.e.env.core().frameCursorViewport, f.viewport);
+    f.context->inputRoles = nullptr;
 }
 
 TEST(UIContextFrame, GamepadRepeatsFireInDueOrderAndRearmAheadOfEqualDueTimes) {

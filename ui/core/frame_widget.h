@@ -56,4 +56,19 @@ public:
     WidgetRect rect;
 };
 
+// The owner of a context's input roles (hover, focus and capture): the
+// widget core's context. The frame step hands it the role upkeep and asks
+// it for the cursor of the pointer target.
+class InputRoleOwner {
+public:
+    virtual ~InputRoleOwner() = default;
+    // Hover and focus leave widgets that are no longer shown; a still
+    // pointer hovers what moved under it.
+    virtual void upkeepRoles() {}
+    // The cursor of the pointer target; false when no widget takes the pointer.
+    virtual bool pointerCursor(CursorRecord& /*cursor*/) { return false; }
+    // Lets go of the pointer capture (a drop ended the drag).
+    virtual void releaseCapture() {}
+};
+
 } // namespace qv
