@@ -13,6 +13,7 @@
 #include "base/immutable_string.h"
 #include "base/slot.h"
 #include "base/ui_config.h"
+#include "ui/core/frame_widget.h"
 #include "ui/core/pointer_state.h"
 #include "ui/core/widget_listener.h"
 #include "ui/core/widget_types.h"
@@ -115,7 +116,7 @@ public:
     virtual void scrollIntoView(QVWidget* /*widget*/) {}
 };
 
-class WidgetContext {
+class WidgetContext : public InputRoleOwner {
 public:
     enum : uint8_t {
         kHoverChainRequest = 0x20,
@@ -124,7 +125,7 @@ public:
     };
 
     WidgetContext();
-    ~WidgetContext();
+    ~WidgetContext() override;
     WidgetContext(const WidgetContext&) = delete;
     WidgetContext& operator=(const WidgetContext&) = delete;
 
@@ -166,6 +167,12 @@ public:
     // The widget core's share of the frame: hover and focus upkeep, the
     // cursor of the pointer target and the sweep of closed viewports.
     void frameUpdate();
+    // InputRoleOwner: the role upkeep of the frame, the pointer target's cursor, a lost capture.
+    void upkeepRoles() override;
+    bool pointerCursor(CursorRecord& cursor) override;
+    void releaseCapture() override;
+    // The first widget from the captured (else hovered) widget up that could be hit.
+    QVWidget* pointerTargetShown() const;
 
     // ---- pointer state ----
     WidgetPoint dragOrigin;

@@ -37,16 +37,15 @@ void WidgetContext::cancelGamepadRepeat(int32_t key) {
                          gamepadRepeats.end());
 }
 
-void WidgetContext::frameUpdate() {
-    // Gamepad repeats that are due.
-    if (core && viewports)
-        while (!gamepadRepeats.empty() && gamepadRepeats.front().due <= clock) {
-            const int32_t k = gamepadRepeats.front().key;
-            gamepadRepeats.erase(gamepadRepeats.begin());
-            scheduleGamepadRepeat(k, clock + config.gamepadRepeatInterval);
-            core->postKey(viewports->getActiveViewport(), k, true, 0, true, 0, 0, 0);
-        }
-    processDeferredDeletes();
+QVWidget* WidgetContext::pointerTargetShown() const {
+    for (QVWidget* w = captured ? captured : hovered; w; w = w->parent)
+        if (couldBeHit(w)) return w;
+    return nullptr;
+}
+
+void WidgetContext::upkeepRoles() {
+    WidgetContext* previous = current();
+    setCurrent(this);
     // Hover upkeep.
     if (hovered && !captured)
         for (QVWidget* a = hovered; a; a = a->parent)
@@ -74,13 +73,38 @@ void WidgetContext::frameUpdate() {
                 QVWidget::setFocusedWidget(nullptr, 0);
         }
     }
+    setCurrent(previous);
+}
+
+bool WidgetContext::pointerCursor(CursorRecord& cursor) {
+    QVWidget* shown = pointerTargetShown();
+    if (!shown) return false;
+    cursor = CursorRecord();
+    cursor.shape = QVWidget::resolveCursor(shown).kind;
+    return true;
+}
+
+void WidgetContext::releaseCapture() {
+    WidgetContext* previous = current();
+    setCurrent(this);
+    QVWidget::setCapturedWidget(nullptr, 1, false);
+    setCurrent(previous);
+}
+
+void WidgetContext::frameUpdate() {
+    // Gamepad repeats that are due.
+    if (core && viewports)
+        while (!gamepadRepeats.empty() && gamepadRepeats.front().due <= clock) {
+            const int32_t k = gamepadRepeats.front().key;
+            gamepadRepeats.erase(gamepadRepeats.begin());
+            scheduleGamepadRepeat(k, clock + config.gamepadRepeatInterval);
+            core->postKey(viewports->getActiveViewport(), k, true, 0, true, 0, 0, 0);
+        }
+    processDeferredDeletes();
+    upkeepRoles();
     // The cursor of the pointer target.
     if (core) {
-        QVWidget* start = captured ? captured : hovered;
-        QVWidget* shown = nullptr;
-        for (QVWidget* w = start; w && !shown; w = w->parent)
-            if (couldBeHit(w)) shown = w;
-        if (shown) {
+        if (QVWidget* shown = pointerTargetShown()) {
             const CursorInfo ci = QVWidget::resolveCursor(shown);
             core->cursorKind = ci.kind;
             core->cursorData = ci.cursor;

@@ -210,9 +210,20 @@ TEST_F(FocusTest, HiddenFocusMovesAwayInTheFrame) {
     QVWidget* group = place(root(), {20, 0, 40, 40});
     FocusWidget* b = button({0, 0, 10, 10}, group);
     ASSERT_TRUE(QVWidget::setFocusedWidget(b, 0));
+    move(25, 5);
+    EXPECT_EQ(QVWidget::getHoveredWidget(), b);
+    CursorRecord cursor;
+    EXPECT_TRUE(ctx().pointerCursor(cursor));
     group->setVisibility(QVWidget::kInvisible);
-    ctx().frameUpdate();
+    // The UI context's frame hands the upkeep to the owner of the roles.
+    ctx().upkeepRoles();
     EXPECT_EQ(QVWidget::getFocusedWidget(), a);
+    EXPECT_EQ(QVWidget::getHoveredWidget(), nullptr);
+    EXPECT_FALSE(ctx().pointerCursor(cursor));
+    // The whole tree hidden: focus is cleared.
+    root()->setVisibility(QVWidget::kInvisible);
+    ctx().upkeepRoles();
+    EXPECT_EQ(QVWidget::getFocusedWidget(), nullptr);
 }
 
 } // namespace
