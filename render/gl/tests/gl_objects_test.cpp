@@ -102,6 +102,46 @@ TEST_F(GLTest, StorageBuffersBindAfterTheProgramsTextures) {
     EXPECT_EQ(rgba[2], 255);
 }
 
+TEST_F(GLTest, ProgramTexturesAreClampedOnTheirUnitAndWrappedEightUnitsUp) {
+    const char* source = R"(
+#ifdef VERTEX_STAGE
+void vs_main() {
+    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+#endif
+#ifdef PIXEL_STAGE
+layout(binding = 0) uniform sampler2D clamped;
+layout(binding = 8) uniform sampler2D wrapped;
+out vec4 o_color;
+void ps_main() {
+    vec2 uv = vec2(1.25, 0.5);
+    o_color = gl_FragCoord.x < 2.0 ? texture(clamped, uv) : texture(wrapped, uv);
+}
+#endif
+)";
+    const uint16_t p = renderer.createShaderProgram(program(source, 1, 0, 0));
+    ASSERT_NE(p, 0xFFFF);
+    const uint32_t texels[2] = {0xFF0000FF, 0xFFFF0000}; // red, blue
+    const uint16_t texture = context->createTexture(2, 1, 0, kTextureRGBA8, texels);
+    const uint16_t target = renderer.createRenderTarget({4, 1, 1, 0, 86});
+    const uint16_t textures[2] = {texture, texture}; // the program declares one: the second is not bound
+    ShaderPassDesc pass;
+    pass.program = p;
+    pass.target = target;
+    pass.textures = textures;
+    pass.textureCount = 2;
+    pass.vertexCount = 3;
+    renderer.runShaderPass(pass);
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(renderer.readRenderTarget(target, rgba));
+    EXPECT_EQ(rgba[2], 255) << "clamped past the right edge: blue";
+    EXPECT_EQ(rgba[0], 0);
+    EXPECT_EQ(rgba[2 * 4 + 0], 255) << "wrapped to a quarter: red";
+    EXPECT_EQ(rgba[2 * 4 + 2], 0);
+    context->releaseTexture(texture);
+}
+
 TEST_F(GLTest, StorageUpdatesStayInsideTheBuffer) {
     const uint16_t buffer = renderer.createUniformBuffer(14); // rounded up to 16
     ASSERT_NE(buffer, 0xFFFF);
