@@ -23,6 +23,14 @@ PropertyTable* widgetPropertyTable() {
     return &table;
 }
 
+void installWidgetPropertyTable() { setWidgetPropertyTableSource(&widgetPropertyTable); }
+
+namespace {
+// Any program that uses the class tables links this file, and from then on
+// QVWidget's getProperties answers the root table.
+const bool kWidgetTableInstalled = (installWidgetPropertyTable(), true);
+} // namespace
+
 QVWidget* findLayoutContainer(QVWidget* widget) {
     if (!widget || !widget->parent) return nullptr;
     QVWidget* const parent = widget->parent;

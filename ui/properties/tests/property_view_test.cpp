@@ -117,3 +117,12 @@ TEST(PropertyView, ValuePropertiesApplyByTheWidgetsValueType) {
     c.kind = 1;
     EXPECT_FALSE(appliesToIntValue(c));
 }
+
+TEST(PropertyView, PlainWidgetsAnswerTheRootTable) {
+    ScopedWidgetContext scoped;
+    QVWidget widget;
+    ASSERT_NE(widgetPropertyTable(), nullptr);
+    EXPECT_EQ(widget.getProperties(), widgetPropertyTable());
+    EXPECT_EQ(widgetPropertyTable()->category(), PropertyTable::kCategoryNone);
+    EXPECT_EQ(makePropertyView(&widget).ownProperties, &widgetPropertyTable()->ownProperties());
+}
