@@ -12,6 +12,7 @@
 #include <new>
 
 #include "platform/clipboard_png.h"
+#include "platform/x11/x11_selection.h"
 
 namespace qv::platform::x11 {
 
@@ -402,21 +403,14 @@ void X11Clipboard::handleEvent(XEvent& ev) {
 void X11Clipboard::serveRequest(XEvent& event) {
     Display* d = display_;
     XSelectionRequestEvent& req = event.xselectionrequest;
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.display = d;
-    reply.xselection.requestor = req.requestor;
-    reply.xselection.selection = req.selection;
-    reply.xselection.target = req.target;
-    reply.xselection.time = req.time;
-    reply.xselection.property = None;
+    Atom answer = None;
     Atom property = req.property != None ? req.property : req.target; // old clients name no property
     if (req.selection == clipboard_ && owning_) {
         if (req.target == targets_) {
             Atom list[] = {targets_, utf8_, textPlain_, XA_STRING, text_, timestamp_};
             XChangeProperty(d, req.requestor, property, XA_ATOM, 32, PropModeReplace,
                             reinterpret_cast<unsigned char*>(list), int(sizeof list / sizeof list[0]));
-            reply.xselection.property = property;
+            answer = property;
         } else if (req.target == utf8_ || req.target == textPlain_ || req.target == XA_STRING ||
                    req.target == text_) {
             Atom type = req.target == text_ ? utf8_ : req.target;
@@ -437,11 +431,10 @@ void X11Clipboard::serveRequest(XEvent& event) {
                 XChangeProperty(d, req.requestor, property, type, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(owned_.data()), int(owned_.size()));
             }
-            reply.xselection.property = property;
+            answer = property;
         }
     }
-    XSendEvent(d, req.requestor, False, NoEventMask, &reply);
-    XFlush(d);
+    answerSelectionRequest(d, event, answer);
 }
 
 void X11Clipboard::continueOutgoing(unsigned long requestor, unsigned long property) {

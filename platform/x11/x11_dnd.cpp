@@ -11,6 +11,7 @@
 #include <chrono>
 
 #include "platform/drop_data.h"
+#include "platform/x11/x11_selection.h"
 
 namespace qv::platform::x11 {
 
@@ -48,31 +49,34 @@ std::string localHostName() {
 
 } // namespace
 
+XdndAtoms::XdndAtoms(Display* d) {
+    auto a = [d](const char* n) { return XInternAtom(d, n, False); };
+    aware = a("XdndAware");
+    enter = a("XdndEnter");
+    position = a("XdndPosition");
+    status = a("XdndStatus");
+    leave = a("XdndLeave");
+    drop = a("XdndDrop");
+    finished = a("XdndFinished");
+    selection = a("XdndSelection");
+    typeList = a("XdndTypeList");
+    actionList = a("XdndActionList");
+    copy = a("XdndActionCopy");
+    move = a("XdndActionMove");
+    link = a("XdndActionLink");
+    ask = a("XdndActionAsk");
+    uriList = a("text/uri-list");
+}
+
 // --- Target ---------------------------------------------------------------
 
-XdndTarget::XdndTarget(Display* d, Post post) : display_(d), post_(std::move(post)) {
-    auto a = [d](const char* n) { return XInternAtom(d, n, False); };
-    xdndAware_ = a("XdndAware");
-    enter_ = a("XdndEnter");
-    position_ = a("XdndPosition");
-    status_ = a("XdndStatus");
-    leave_ = a("XdndLeave");
-    drop_ = a("XdndDrop");
-    finished_ = a("XdndFinished");
-    selection_ = a("XdndSelection");
-    typeList_ = a("XdndTypeList");
-    actionList_ = a("XdndActionList");
-    copy_ = a("XdndActionCopy");
-    move_ = a("XdndActionMove");
-    link_ = a("XdndActionLink");
-    ask_ = a("XdndActionAsk");
-    uriList_ = a("text/uri-list");
-    data_ = a("KMO_XDND_DATA");
+XdndTarget::XdndTarget(Display* d, Post post) : display_(d), post_(std::move(post)), atoms_(d) {
+    data_ = XInternAtom(d, "KMO_XDND_DATA", False);
 }
 
 void XdndTarget::makeAware(unsigned long window) {
     Atom version = kVersion;
-    XChangeProperty(display_, window, xdndAware_, XA_ATOM, 32, PropModeReplace,
+    XChangeProperty(display_, window, atoms_.aware, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&version), 1);
     aware_.insert(window);
 }
@@ -83,15 +87,15 @@ void XdndTarget::forget(unsigned long window) {
 }
 
 uint32_t XdndTarget::effectOfAction(unsigned long action) const {
-    if (action == copy_) return kDropCopy;
-    if (action == move_) return kDropMove;
-    if (action == link_) return kDropLink;
+    if (action == atoms_.copy) return kDropCopy;
+    if (action == atoms_.move) return kDropMove;
+    if (action == atoms_.link) return kDropLink;
     return kDropNone;
 }
 
 unsigned long XdndTarget::actionOfEffect(uint32_t effect) const {
-    if (effect == kDropCopy) return copy_;
-    if (effect == kDropMove) return move_;
+    if (effect == kDropCopy) return atoms_.copy;
+    if (effect == kDropMove) return atoms_.move;
     return None;
 }
 
@@ -109,7 +113,7 @@ uint32_t XdndTarget::keyState() {
 uint32_t XdndTarget::offeredEffects(unsigned long action) {
     // The action asked for, and with "ask" the source's list of actions.
     uint32_t offered = effectOfAction(action);
-    for (Atom a : atomList(display_, drag_.source, actionList_)) offered |= effectOfAction(a);
+    for (Atom a : atomList(display_, drag_.source, atoms_.actionList)) offered |= effectOfAction(a);
     return offered;
 }
 
@@ -117,7 +121,7 @@ void XdndTarget::sendStatus() {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = drag_.source;
-    ev.xclient.message_type = status_;
+    ev.xclient.message_type = atoms_.status;
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = long(drag_.target);
     bool accept = drag_.accepting && drag_.effect != kDropNone;
@@ -131,7 +135,7 @@ void XdndTarget::sendFinished(bool accepted) {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
     ev.xclient.window = drag_.source;
-    ev.xclient.message_type = finished_;
+    ev.xclient.message_type = atoms_.finished;
     ev.xclient.format = 32;
     ev.xclient.data.l[0] = long(drag_.target);
     ev.xclient.data.l[1] = accepted ? 1 : 0;
@@ -143,7 +147,7 @@ void XdndTarget::sendFinished(bool accepted) {
 void XdndTarget::askForFiles(unsigned long time) {
     drag_.asked = true;
     XDeleteProperty(display_, drag_.target, data_);
-    XConvertSelection(display_, selection_, uriList_, data_, drag_.target, time);
+    XConvertSelection(display_, atoms_.selection, atoms_.uriList, data_, drag_.target, time);
     XFlush(display_);
 }
 
@@ -151,22 +155,23 @@ bool XdndTarget::handleClientMessage(const XEvent& event) {
     if (event.type != ClientMessage) return false;
     const XClientMessageEvent& m = event.xclient;
     Atom type = m.message_type;
-    if (type != enter_ && type != position_ && type != leave_ && type != drop_) return false;
+    if (type != atoms_.enter && type != atoms_.position && type != atoms_.leave && type != atoms_.drop)
+        return false;
     if (!aware_.count(m.window)) return true;
     Window source = Window(m.data.l[0]);
-    if (type == enter_) {
+    if (type == atoms_.enter) {
         drag_ = Drag{};
         drag_.source = source;
         drag_.target = m.window;
         drag_.version = int(uint64_t(m.data.l[1]) >> 24);
         std::vector<Atom> types;
         if (m.data.l[1] & 1)
-            types = atomList(display_, source, typeList_);
+            types = atomList(display_, source, atoms_.typeList);
         else
             for (int i = 2; i < 5; ++i)
                 if (m.data.l[i]) types.push_back(Atom(m.data.l[i]));
         for (Atom t : types) {
-            if (t == uriList_) drag_.offersFiles = true;
+            if (t == atoms_.uriList) drag_.offersFiles = true;
             char* name = XGetAtomName(display_, t);
             if (!name) continue;
             std::string n = name;
@@ -178,7 +183,7 @@ bool XdndTarget::handleClientMessage(const XEvent& event) {
         return true;
     }
     if (source != drag_.source || m.window != drag_.target) return true;
-    if (type == position_) {
+    if (type == atoms_.position) {
         int32_t rootX = int32_t(uint64_t(m.data.l[2]) >> 16 & 0xFFFF), rootY = int32_t(m.data.l[2] & 0xFFFF);
         Window child;
         int cx = 0, cy = 0;
@@ -206,7 +211,7 @@ bool XdndTarget::handleClientMessage(const XEvent& event) {
         sendStatus();
         return true;
     }
-    if (type == leave_) {
+    if (type == atoms_.leave) {
         if (post_) post_(drag_.target, 2, 0, 0, {});
         drag_ = Drag{};
         return true;
@@ -245,7 +250,7 @@ void XdndTarget::pathsArrived() {
 }
 
 bool XdndTarget::handleSelectionNotify(const XEvent& event) {
-    if (event.type != SelectionNotify || event.xselection.selection != selection_) return false;
+    if (event.type != SelectionNotify || event.xselection.selection != atoms_.selection) return false;
     if (!drag_.asked || event.xselection.requestor != drag_.target) return true;
     drag_.paths.clear();
     if (event.xselection.property != None) {
@@ -267,21 +272,7 @@ bool XdndTarget::handleSelectionNotify(const XEvent& event) {
 
 // --- Source ---------------------------------------------------------------
 
-XdndSource::XdndSource(Display* d) : display_(d) {
-    auto a = [d](const char* n) { return XInternAtom(d, n, False); };
-    xdndAware_ = a("XdndAware");
-    enter_ = a("XdndEnter");
-    position_ = a("XdndPosition");
-    status_ = a("XdndStatus");
-    leave_ = a("XdndLeave");
-    drop_ = a("XdndDrop");
-    finished_ = a("XdndFinished");
-    selection_ = a("XdndSelection");
-    typeList_ = a("XdndTypeList");
-    copy_ = a("XdndActionCopy");
-    move_ = a("XdndActionMove");
-    uriListAtom_ = a("text/uri-list");
-    actionList_ = a("XdndActionList");
+XdndSource::XdndSource(Display* d) : display_(d), atoms_(d) {
     root_ = DefaultRootWindow(d);
     int event = 0, error = 0;
     if (!XQueryExtension(d, "XInputExtension", &xiOpcode_, &event, &error)) xiOpcode_ = -1;
@@ -294,12 +285,12 @@ bool XdndSource::begin(unsigned long window, const std::vector<std::string>& pat
     target_ = 0;
     result_ = 0;
     accepted_ = dropped_ = waitingStatus_ = pendingMove_ = false;
-    XSetSelectionOwner(display_, selection_, window_, CurrentTime);
-    Atom actions[] = {copy_, move_};
-    XChangeProperty(display_, window_, actionList_, XA_ATOM, 32, PropModeReplace,
+    XSetSelectionOwner(display_, atoms_.selection, window_, CurrentTime);
+    Atom actions[] = {atoms_.copy, atoms_.move};
+    XChangeProperty(display_, window_, atoms_.actionList, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(actions), 2);
-    Atom types[] = {uriListAtom_};
-    XChangeProperty(display_, window_, typeList_, XA_ATOM, 32, PropModeReplace,
+    Atom types[] = {atoms_.uriList};
+    XChangeProperty(display_, window_, atoms_.typeList, XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(types), 1);
     XGrabPointer(display_, window_, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
                  GrabModeAsync, None, None, CurrentTime);
@@ -323,10 +314,10 @@ void XdndSource::release(unsigned long time) {
     droppedAt_ = seconds();
     if (target_ && accepted_) {
         dropTime_ = time;
-        sendMessage(target_, drop_, 0, long(dropTime_), 0, 0);
+        sendMessage(target_, atoms_.drop, 0, long(dropTime_), 0, 0);
         XFlush(display_);
     } else {
-        if (target_) sendMessage(target_, leave_, 0, 0, 0, 0);
+        if (target_) sendMessage(target_, atoms_.leave, 0, 0, 0, 0);
         end();
     }
 }
@@ -360,8 +351,8 @@ unsigned long XdndSource::findTarget(int32_t rootX, int32_t rootY, int& version)
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, w, xdndAware_, 0, 1, False, XA_ATOM, &type, &format, &items, &after,
-                               &data) == Success &&
+        if (XGetWindowProperty(display_, w, atoms_.aware, 0, 1, False, XA_ATOM, &type, &format, &items,
+                               &after, &data) == Success &&
             data && items == 1) {
             version = int(std::min<long>(*reinterpret_cast<long*>(data), kVersion));
             XFree(data);
@@ -377,12 +368,13 @@ void XdndSource::moveTo(int32_t rootX, int32_t rootY, unsigned long time) {
     Window target = findTarget(rootX, rootY, version);
     if (target == window_) target = 0; // our own window is left to the window itself
     if (target != target_) {
-        if (target_) sendMessage(target_, leave_, 0, 0, 0, 0);
+        if (target_) sendMessage(target_, atoms_.leave, 0, 0, 0, 0);
         target_ = target;
         targetVersion_ = version;
         accepted_ = false;
         waitingStatus_ = false;
-        if (target_) sendMessage(target_, enter_, long(uint64_t(version) << 24), long(uriListAtom_), 0, 0);
+        if (target_)
+            sendMessage(target_, atoms_.enter, long(uint64_t(version) << 24), long(atoms_.uriList), 0, 0);
     }
     if (!target_) return;
     if (waitingStatus_) {
@@ -392,32 +384,25 @@ void XdndSource::moveTo(int32_t rootX, int32_t rootY, unsigned long time) {
         pendingY_ = rootY;
         return;
     }
-    sendMessage(target_, position_, 0, long(uint32_t(rootX) << 16 | uint32_t(rootY & 0xFFFF)), long(time),
-                long(move_));
+    sendMessage(target_, atoms_.position, 0, long(uint32_t(rootX) << 16 | uint32_t(rootY & 0xFFFF)),
+                long(time), long(atoms_.move));
     waitingStatus_ = true;
     XFlush(display_);
 }
 
 void XdndSource::serve(XEvent& event) {
     XSelectionRequestEvent& req = event.xselectionrequest;
-    XEvent reply{};
-    reply.xselection.type = SelectionNotify;
-    reply.xselection.requestor = req.requestor;
-    reply.xselection.selection = req.selection;
-    reply.xselection.target = req.target;
-    reply.xselection.time = req.time;
-    reply.xselection.property = None;
-    if (req.target == uriListAtom_ && req.property != None) {
-        XChangeProperty(display_, req.requestor, req.property, uriListAtom_, 8, PropModeReplace,
+    Atom answer = None;
+    if (req.target == atoms_.uriList && req.property != None) {
+        XChangeProperty(display_, req.requestor, req.property, atoms_.uriList, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(uriList_.data()), int(uriList_.size()));
-        reply.xselection.property = req.property;
+        answer = req.property;
     }
-    XSendEvent(display_, req.requestor, False, NoEventMask, &reply);
-    XFlush(display_);
+    answerSelectionRequest(display_, event, answer);
 }
 
 bool XdndSource::handleEvent(XEvent& ev) {
-    if (ev.type == SelectionRequest && ev.xselectionrequest.selection == selection_) {
+    if (ev.type == SelectionRequest && ev.xselectionrequest.selection == atoms_.selection) {
         serve(ev); // also after the drag, while the target still reads
         return true;
     }
@@ -445,7 +430,7 @@ bool XdndSource::handleEvent(XEvent& ev) {
         return true;
     case KeyPress:
         if (XLookupKeysym(&ev.xkey, 0) == XK_Escape) {
-            if (target_) sendMessage(target_, leave_, 0, 0, 0, 0);
+            if (target_) sendMessage(target_, atoms_.leave, 0, 0, 0, 0);
             end();
         }
         return true;
@@ -453,20 +438,20 @@ bool XdndSource::handleEvent(XEvent& ev) {
     case ButtonPress:
         return true;
     case ClientMessage:
-        if (ev.xclient.message_type == status_ && Window(ev.xclient.data.l[0]) == target_) {
+        if (ev.xclient.message_type == atoms_.status && Window(ev.xclient.data.l[0]) == target_) {
             waitingStatus_ = false;
             accepted_ = (ev.xclient.data.l[1] & 1) != 0;
             Atom action = Atom(ev.xclient.data.l[4]);
-            result_ = !accepted_        ? uint32_t(kDropNone)
-                      : action == copy_ ? uint32_t(kDropCopy)
-                                        : uint32_t(kDropMove);
+            result_ = !accepted_              ? uint32_t(kDropNone)
+                      : action == atoms_.copy ? uint32_t(kDropCopy)
+                                              : uint32_t(kDropMove);
             if (pendingMove_ && !dropped_) {
                 pendingMove_ = false;
                 moveTo(pendingX_, pendingY_, CurrentTime);
             }
             return true;
         }
-        if (ev.xclient.message_type == finished_ && Window(ev.xclient.data.l[0]) == target_) {
+        if (ev.xclient.message_type == atoms_.finished && Window(ev.xclient.data.l[0]) == target_) {
             if (targetVersion_ >= 5 && !(ev.xclient.data.l[1] & 1)) result_ = 0;
             end();
             return true;

@@ -21,6 +21,13 @@ class DetachedPlatform;
 
 namespace qv::platform::x11 {
 
+// The protocol's atoms.
+struct XdndAtoms {
+    explicit XdndAtoms(_XDisplay* display);
+    unsigned long aware, enter, position, status, leave, drop, finished, selection, typeList, actionList,
+        copy, move, link, ask, uriList;
+};
+
 class XdndTarget {
 public:
     // What a drag over one of our windows reports: phase 0 enter, 1 over,
@@ -63,8 +70,8 @@ private:
     Post post_;
     std::set<unsigned long> aware_;
     Drag drag_;
-    unsigned long xdndAware_, enter_, position_, status_, leave_, drop_, finished_, selection_, typeList_,
-        actionList_, copy_, move_, link_, ask_, uriList_, data_;
+    XdndAtoms atoms_;
+    unsigned long data_;
 };
 
 // The drag of files out of one of our windows: pointer and keyboard are
@@ -102,8 +109,7 @@ private:
     double droppedAt_ = 0;
     uint32_t result_ = 0;
     std::string uriList_;
-    unsigned long xdndAware_, enter_, position_, status_, leave_, drop_, finished_, selection_, typeList_,
-        copy_, move_, uriListAtom_, actionList_;
+    XdndAtoms atoms_;
 };
 
 } // namespace qv::platform::x11

@@ -21,6 +21,7 @@
 #include "platform/x11/tests/x11_test_support.h"
 #include "platform/x11/x11_file_dialog.h"
 #include "platform/x11/x11_input_method.h"
+#include "platform/x11/x11_selection.h"
 #include "platform/x11/x11_services.h"
 
 #pragma GCC diagnostic push
@@ -96,13 +97,7 @@ private:
             XNextEvent(display_, &ev);
             if (ev.type != SelectionRequest) continue;
             XSelectionRequestEvent& req = ev.xselectionrequest;
-            XEvent reply{};
-            reply.xselection.type = SelectionNotify;
-            reply.xselection.requestor = req.requestor;
-            reply.xselection.selection = req.selection;
-            reply.xselection.target = req.target;
-            reply.xselection.time = req.time;
-            reply.xselection.property = None;
+            Atom answer = None;
             char* name = XGetAtomName(display_, req.target);
             std::string target = name ? name : "";
             if (name) XFree(name);
@@ -111,15 +106,14 @@ private:
                 for (auto& [t, data] : targets_) list.push_back(XInternAtom(display_, t.c_str(), False));
                 XChangeProperty(display_, req.requestor, req.property, XA_ATOM, 32, PropModeReplace,
                                 reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
-                reply.xselection.property = req.property;
+                answer = req.property;
             } else if (targets_.count(target)) {
                 const std::string& data = targets_[target];
                 XChangeProperty(display_, req.requestor, req.property, req.target, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
-                reply.xselection.property = req.property;
+                answer = req.property;
             }
-            XSendEvent(display_, req.requestor, False, NoEventMask, &reply);
-            XFlush(display_);
+            answerSelectionRequest(display_, ev, answer);
         }
     }
 
@@ -441,17 +435,9 @@ struct DragSource {
             XNextEvent(d, &ev);
             if (ev.type == SelectionRequest) {
                 XSelectionRequestEvent& req = ev.xselectionrequest;
-                XEvent reply{};
-                reply.xselection.type = SelectionNotify;
-                reply.xselection.requestor = req.requestor;
-                reply.xselection.selection = req.selection;
-                reply.xselection.target = req.target;
-                reply.xselection.time = req.time;
-                reply.xselection.property = req.property;
                 XChangeProperty(d, req.requestor, req.property, uriList, 8, PropModeReplace,
                                 reinterpret_cast<const unsigned char*>(list.data()), int(list.size()));
-                XSendEvent(d, req.requestor, False, NoEventMask, &reply);
-                XFlush(d);
+                answerSelectionRequest(d, ev, req.property);
             } else if (ev.type == ClientMessage && ev.xclient.message_type == type) {
                 out = ev.xclient;
                 return true;
