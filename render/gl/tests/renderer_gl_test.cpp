@@ -214,3 +214,37 @@ TEST_F(GLTest, FailedUploadSkipsTheDrawInsteadOfDrawingOldContents) {
 
 } // namespace
 } // namespace qv
+
+namespace qv {
+namespace {
+
+Rgba readViewportPixel(RendererGL& renderer, BackendViewport& viewport, int x, int y) {
+    const auto* record = static_cast<const gl::ViewportRecord*>(viewport.rendererRecord);
+    uint8_t px[4] = {};
+    renderer.functions().BindFramebuffer(GL_READ_FRAMEBUFFER, record->framebuffer);
+    renderer.functions().ReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, px);
+    return {px[0], px[1], px[2], px[3]};
+}
+
+TEST_F(GLTest, ViewportClearsFollowTransparencyAndTheClearAlpha) {
+    renderer.attachViewport(&viewport);
+    viewport.clearColor = 0xFF00FF00;
+    renderer.drawViewport(&viewport, 0);
+    EXPECT_TRUE(near(readViewportPixel(renderer, viewport, 5, 5), {0, 255, 0, 255}));
+    // A clear colour with alpha 0 does not clear: the last frame stays.
+    viewport.clearColor = 0x000000FF;
+    renderer.drawViewport(&viewport, 0);
+    EXPECT_TRUE(near(readViewportPixel(renderer, viewport, 5, 5), {0, 255, 0, 255}));
+    renderer.detachViewport(&viewport);
+    // A transparent viewport is cleared to transparent black, whatever its colour.
+    viewport.flags |= kViewportTransparency;
+    viewport.clearColor = 0xFF0000FF;
+    renderer.attachViewport(&viewport);
+    list().fillRect(0, 0, 4, 4, 0xFFFFFFFF);
+    renderer.drawViewport(&viewport, 0);
+    EXPECT_TRUE(near(readViewportPixel(renderer, viewport, 5, 5), {0, 0, 0, 0}));
+    EXPECT_TRUE(near(readViewportPixel(renderer, viewport, 1, 1), {255, 255, 255, 255}));
+}
+
+} // namespace
+} // namespace qv
