@@ -22,6 +22,7 @@
 #include "base/font_registry.h"
 #include "base/logger.h"
 #include "base/open_hash_table.h"
+#include "base/shared_image_store.h"
 #include "base/string_table.h"
 #include "base/thread_pool.h"
 #include "base/virtual_file_system.h"
@@ -44,16 +45,11 @@ struct WidgetFactoryRegistry {
 struct WidgetsReader {
     virtual ~WidgetsReader() = default;
 };
-// Image representations and shared image fragments; without the image
-// library they hold nothing and have no textures to release.
+// Image representations; without the image library they hold nothing and
+// have no textures to release.
 struct ImageRepTable {
     size_t count = 0;
     void releaseTextures() {}
-};
-struct SharedImageStore {
-    uint32_t counter = 0;
-    uint8_t flag = 0;
-    void releaseAllTextures() {}
 };
 // Tooltip texts by widget: the texts sit in 16-bit handle slots (256 made
 // at start, more on demand), the index maps a widget's address to its slot.

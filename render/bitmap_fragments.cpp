@@ -133,52 +133,16 @@ void releaseImageValue(ImageId id) {
     if (imageIdTexture(id) != 0xFFFF) dc->releaseTexture(imageIdTexture(id));
 }
 
-// Shared store.
-
-SharedImageStore& SharedImageStore::process() {
-    static SharedImageStore store;
-    return store;
-}
-
-SharedImageStore::Entry* SharedImageStore::acquire(uint32_t key) {
-    Entry* e = table_.get(key);
-    if (e) ++e->refCount;
-    return e;
-}
-
-bool SharedImageStore::addEntry(uint32_t key, ImageId id, uint64_t size) {
-    auto* e = new (std::nothrow) Entry{id, size, 1};
-    if (!e) return false;
-    if (!table_.add(key, e)) {
-        delete e;
-        return false;
-    }
-    return true;
-}
-
-void SharedImageStore::release(uint32_t key) {
-    Entry* e = table_.get(key);
-    if (!e || --e->refCount > 0) return;
-    releaseImageValue(e->imageId);
-    delete table_.remove(key);
-}
-
-int32_t SharedImageStore::getRefCount(uint32_t key) const {
-    const Entry* e = table_.get(key);
-    return e ? e->refCount : 0;
-}
-
-void SharedImageStore::releaseAllTextures() {
-    jx::HashTableOf<Entry>::Iterator it(table_);
-    while (Entry* e = it.next()) releaseImageValue(e->imageId);
-    table_.clear();
+SharedImageStore& sharedImageStore() {
+    SharedImageStore::setReleaseImage(&releaseImageValue);
+    return SharedImageStore::process();
 }
 
 // Fragments.
 
 void BitmapFragment::releaseImage() {
     if (sharedKey) {
-        SharedImageStore::process().release(sharedKey);
+        sharedImageStore().release(sharedKey);
         return;
     }
     releaseImageValue(imageId);
@@ -195,7 +159,7 @@ BitmapFragment* ImageFragmentTable::find(uint32_t key) {
 
 bool ImageFragmentTable::acquireOrDecodeShared(uint32_t sharedKey, std::string_view path, uint16_t dpi,
                                                uint32_t mode, int32_t box, ImageId& id, uint64_t& size) {
-    SharedImageStore& store = SharedImageStore::process();
+    SharedImageStore& store = sharedImageStore();
     if (const SharedImageStore::Entry* e = store.acquire(sharedKey)) {
         id = e->imageId;
         size = e->size;
@@ -219,7 +183,7 @@ BitmapFragment* ImageFragmentTable::addFragment(uint32_t key, uint32_t sharedKey
     auto* f = new (std::nothrow) BitmapFragment(size, key, sharedKey, id);
     if (!f || !table_.add(key, f)) {
         delete f;
-        if (sharedKey) SharedImageStore::process().release(sharedKey);
+        if (sharedKey) sharedImageStore().release(sharedKey);
         return nullptr;
     }
     return f;
@@ -256,7 +220,7 @@ BitmapFragment* ImageFragmentTable::getOrAddDecoded(uint32_t key, std::string_vi
                                                     uint32_t mode, int32_t box, const ImageBuffer& decoded) {
     if (BitmapFragment* f = lookup(key)) return f;
     const uint32_t shared = makeImageFragmentKey(path, dpi, box, mode);
-    SharedImageStore& store = SharedImageStore::process();
+    SharedImageStore& store = sharedImageStore();
     if (const SharedImageStore::Entry* e = store.acquire(shared))
         return addFragment(key, shared, e->imageId, e->size);
     ImageId id = kNoImage;

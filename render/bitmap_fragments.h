@@ -15,6 +15,7 @@
 
 #include "base/hash_table.h"
 #include "base/ref_count_object.h"
+#include "base/shared_image_store.h"
 #include "render/image_buffer.h"
 
 namespace qv {
@@ -82,38 +83,8 @@ bool placeImage(uint64_t size, int32_t rowStride, const void* rgba, uint32_t mod
 bool placeDecodedImage(const ImageBuffer& buffer, uint32_t mode, ImageId& out);
 // Frees the atlas region and the texture of an image id.
 void releaseImageValue(ImageId id);
-
-class SharedImageStore {
-public:
-    struct Entry {
-        ImageId imageId;
-        uint64_t size;
-        int32_t refCount;
-    };
-
-    SharedImageStore() = default;
-    SharedImageStore(const SharedImageStore&) = delete;
-    SharedImageStore& operator=(const SharedImageStore&) = delete;
-    // Deletes the entries without releasing their images.
-    ~SharedImageStore() = default;
-
-    // The process's store.
-    static SharedImageStore& process();
-
-    // The entry with one more reference, or null.
-    Entry* acquire(uint32_t sharedKey);
-    // An entry with one reference; false when the table cannot take it.
-    bool addEntry(uint32_t sharedKey, ImageId id, uint64_t size);
-    // One reference less; the last one releases the image and the entry.
-    void release(uint32_t sharedKey);
-    int32_t getRefCount(uint32_t sharedKey) const;
-    uint32_t entryCount() const { return table_.count(); }
-    // Releases every image and deletes every entry (process shutdown).
-    void releaseAllTextures();
-
-private:
-    jx::HashTableAutoDeleteOf<Entry> table_;
-};
+// The process's shared store, freeing its images through releaseImageValue.
+SharedImageStore& sharedImageStore();
 
 class BitmapFragment : public jx::RefCountObjectT<BitmapFragment> {
 public:

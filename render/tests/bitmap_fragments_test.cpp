@@ -79,7 +79,7 @@ struct FragmentFixture : test::ContextFixture {
     ~FragmentFixture() {
         a.releaseAll();
         b.releaseAll();
-        SharedImageStore::process().releaseAllTextures();
+        sharedImageStore().releaseAllTextures();
         imageServices() = ImageServices{};
     }
     const TextureEntry& texture(ImageId id) { return *context->textureEntry(imageIdTexture(id)); }
@@ -177,15 +177,15 @@ TEST(BitmapFragments, SharedImageIsDecodedOnceAndFreedOnce) {
     EXPECT_EQ(x->imageId, y->imageId);
     EXPECT_EQ(FakeImages::decodes, 1);
     const uint32_t shared = makeImageFragmentKey("20x20.png", 96, 32, 0);
-    EXPECT_EQ(SharedImageStore::process().getRefCount(shared), 2);
+    EXPECT_EQ(sharedImageStore().getRefCount(shared), 2);
     EXPECT_EQ(f.a.getOrRender(7, "other.png", 96, 0, 0), x) << "the caller's key is looked up first";
     EXPECT_EQ(f.context->atlas().liveCount(), regionsBefore + 1);
     f.a.remove(x);
     EXPECT_EQ(f.context->atlas().liveCount(), regionsBefore + 1);
     f.b.releaseAll();
     EXPECT_EQ(f.context->atlas().liveCount(), regionsBefore) << "the region goes with the last reference";
-    EXPECT_EQ(SharedImageStore::process().getRefCount(shared), 0);
-    SharedImageStore::process().release(shared); // unknown keys are ignored
+    EXPECT_EQ(sharedImageStore().getRefCount(shared), 0);
+    sharedImageStore().release(shared); // unknown keys are ignored
 
     // The same for a texture: deleted once.
     x = f.a.getOrRender(1, "300x20.png", 96, 0, 0);
@@ -205,12 +205,12 @@ TEST(BitmapFragments, RerenderReplacesOnlyWhenTheKeyChanges) {
     EXPECT_EQ(f.a.getOrRerender(1, "icon.svg", 96, 0, 24), svg);
     const uint32_t oldKey = svg->sharedKey;
     f.b.getOrRender(1, "icon.svg", 96, 0, 24);
-    EXPECT_EQ(SharedImageStore::process().getRefCount(oldKey), 2);
+    EXPECT_EQ(sharedImageStore().getRefCount(oldKey), 2);
     BitmapFragment* bigger = f.a.getOrRerender(1, "icon.svg", 96, 0, 48);
     ASSERT_NE(bigger, nullptr);
     EXPECT_NE(bigger->sharedKey, oldKey);
     EXPECT_EQ(imageWidth(bigger->size), 48);
-    EXPECT_EQ(SharedImageStore::process().getRefCount(oldKey), 1) << "the old entry lost one reference";
+    EXPECT_EQ(sharedImageStore().getRefCount(oldKey), 1) << "the old entry lost one reference";
     EXPECT_EQ(f.a.count(), 1u);
 
     BitmapFragment* png = f.a.getOrRerender(2, "8x8.png", 96, 0, 24);
