@@ -47,8 +47,10 @@ struct Span {
 
 struct Holder {
     Span span;
+    bool hasSpan = true;
     Span getSpan() const { return span; }
     void setSpan(Span s) { span = s; }
+    const Span* findSpan() const { return hasSpan ? &span : nullptr; }
 };
 
 template <class P> PropertyContext contextFor(const P* property, void* owner) {
@@ -214,6 +216,13 @@ TEST(PropertyList, EffectiveSubPropertiesComeFromTheNearestCompoundWithSome) {
     nested.appendSubProperty(&extra);
     EXPECT_EQ(nested.getSubProperties(), &nested.ownSubProperties());
     EXPECT_EQ(levelProperty().getSubProperties(), nullptr);
+
+    // Sub-properties lose the in-place access their compound lacks.
+    Node readOnly("read-only"), field("field");
+    readOnly.setInPlaceWritable(false);
+    readOnly.appendSubProperty(&field);
+    EXPECT_TRUE(field.inPlaceReadable());
+    EXPECT_FALSE(field.inPlaceWritable());
 }
 
 TEST(PropertyTable, DerivedTablesStartWithTheBaseEntries) {
@@ -384,6 +393,15 @@ TEST(PropertyDetail, NullPointerGettersAndCompoundsByCopy) {
     EXPECT_TRUE(text.empty()) << "compounds have no text of their own";
     EXPECT_EQ(span.getElementCount(sc), 1);
     EXPECT_FALSE(span.appendListItem(sc));
+
+    // A compound whose pointer getter yields null reads as absent.
+    static PropertyDetailT<decltype(&Holder::setSpan), decltype(&Holder::findSpan)> found(
+        jx::ImmutableString("found-span"), &Holder::setSpan, &Holder::findSpan);
+    const PropertyContext fc = contextFor(&found, &h);
+    EXPECT_EQ(found.getValue(fc, false)->high, 9);
+    h.hasSpan = false;
+    EXPECT_FALSE(found.getValue(fc, false));
+    EXPECT_TRUE(found.isDefaultValue(fc));
 }
 
 namespace {
