@@ -11,6 +11,15 @@ namespace qv {
 
 namespace {
 constexpr uint32_t kMaxAtlasAttemptsPerFrame = 3;
+
+// A bitmap that holds the entry's width x height pixels in its format.
+bool bitmapFits(const GlyphBitmap& b, const GlyphCacheEntry& e) {
+    const size_t bpp = b.format == kAtlasCoverage ? 1 : b.format == kAtlasRGB ? 3 : 4;
+    if (b.format > kAtlasBGRA || e.width() == 0 || e.height() == 0 || b.rowStride < 0 ||
+        size_t(b.rowStride) < e.width() * bpp)
+        return false;
+    return b.pixels.size() >= size_t(b.rowStride) * (e.height() - 1u) + e.width() * bpp;
+}
 } // namespace
 
 bool DrawContext::makeAtlasRoom() {
@@ -84,7 +93,7 @@ void DrawContext::drawGlyphRun(Font* font, const GlyphRecord* glyphs, uint32_t c
             bool held = false;
             if (!entry->rasterised()) {
                 held = font->rasterizeGlyph(g.glyph, *entry, bitmap);
-                if (!held || entry->width() == 0 || entry->height() == 0) {
+                if (!held || !bitmapFits(bitmap, *entry)) {
                     entry->state |= GlyphCacheEntry::kNoBitmap;
                     entry->stamp = atlas_->generation();
                     continue;
@@ -102,7 +111,10 @@ void DrawContext::drawGlyphRun(Font* font, const GlyphRecord* glyphs, uint32_t c
                     gaveUp = true;
             }
             if (region == 0xFFFF) continue;
-            if (!held && !font->rasterizeGlyph(g.glyph, *entry, bitmap)) {
+            // The bitmap is no longer held: rasterise it again for the upload.
+            if (!held && (!font->rasterizeGlyph(g.glyph, *entry, bitmap) || !bitmapFits(bitmap, *entry) ||
+                          entry->width() != atlas_->record(region).width ||
+                          entry->height() != atlas_->record(region).height)) {
                 entry->state |= GlyphCacheEntry::kNoBitmap;
                 atlas_->releaseRegion(region);
                 continue;

@@ -205,13 +205,14 @@ struct FakeFont : Font {
             uint16_t(h | GlyphCacheEntry::kRasterised | (glyph == 9 ? GlyphCacheEntry::kColour : 0));
         e.offsetX = 1;
         e.offsetY = -6;
-        bitmap.pixels.assign(size_t(w) * h * 4, 0xFF);
+        bitmap.pixels.assign(size_t(w) * h * 4 - (glyph == shortGlyph ? 4 : 0), 0xFF);
         bitmap.rowStride = w * 4;
         bitmap.format = kAtlasRGBA;
         return true;
     }
     int rasterised = 0;
     uint16_t pendingBake = 0xFFFF;
+    uint16_t shortGlyph = 0xFFFF; // its bitmap misses its last pixel
 };
 
 std::vector<GlyphRecord> run(std::initializer_list<uint16_t> glyphs) {
@@ -247,6 +248,19 @@ TEST(GlyphRuns, GlyphsArePlacedOnceAndDrawnAtTheirOffsets) {
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].positions.size(), 8u);
     EXPECT_EQ(font.rasterised, 3) << "placed glyphs and glyphs without bitmaps are not rasterised again";
+}
+
+TEST(GlyphRuns, BitmapSmallerThanItsGlyphIsNotUploaded) {
+    QuadFixture f;
+    FakeFont font(nullptr, 12);
+    font.shortGlyph = 4;
+    const auto glyphs = run({4, 5});
+    f.list.drawGlyphs(0, 0, &font, glyphs.data(), 2, 0xFF000000);
+    const auto b = f.frame();
+    ASSERT_EQ(b.size(), 1u);
+    EXPECT_EQ(b[0].positions.size(), 4u);
+    EXPECT_TRUE(font.glyphEntry(4)->state & GlyphCacheEntry::kNoBitmap);
+    EXPECT_FALSE(font.glyphEntry(4)->hasRegion());
 }
 
 TEST(GlyphRuns, ColourGlyphIsWhiteAndSplitsTheRun) {
