@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 
 #include "platform/drop_data.h"
@@ -39,6 +40,18 @@ std::vector<Atom> atomList(Display* d, Window w, Atom property) {
     }
     if (data) XFree(data);
     return out;
+}
+
+// One protocol message of five values to window to.
+void sendXdnd(Display* d, Window to, Atom type, std::array<long, 5> values) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = to;
+    ev.xclient.message_type = type;
+    ev.xclient.format = 32;
+    for (size_t i = 0; i < values.size(); ++i) ev.xclient.data.l[i] = values[i];
+    XSendEvent(d, to, False, NoEventMask, &ev);
+    XFlush(d);
 }
 
 std::string localHostName() {
@@ -118,30 +131,16 @@ uint32_t XdndTarget::offeredEffects(unsigned long action) {
 }
 
 void XdndTarget::sendStatus() {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = drag_.source;
-    ev.xclient.message_type = atoms_.status;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = long(drag_.target);
     bool accept = drag_.accepting && drag_.effect != kDropNone;
-    ev.xclient.data.l[1] = (accept ? 1 : 0) | 2; // every move wanted
-    ev.xclient.data.l[4] = accept ? long(actionOfEffect(drag_.effect)) : 0;
-    XSendEvent(display_, drag_.source, False, NoEventMask, &ev);
-    XFlush(display_);
+    // Bit 1: every move wanted, not only those leaving a rectangle.
+    sendXdnd(
+        display_, drag_.source, atoms_.status,
+        {long(drag_.target), (accept ? 1 : 0) | 2, 0, 0, accept ? long(actionOfEffect(drag_.effect)) : 0});
 }
 
 void XdndTarget::sendFinished(bool accepted) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = drag_.source;
-    ev.xclient.message_type = atoms_.finished;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = long(drag_.target);
-    ev.xclient.data.l[1] = accepted ? 1 : 0;
-    ev.xclient.data.l[2] = accepted ? long(actionOfEffect(drag_.effect)) : 0;
-    XSendEvent(display_, drag_.source, False, NoEventMask, &ev);
-    XFlush(display_);
+    sendXdnd(display_, drag_.source, atoms_.finished,
+             {long(drag_.target), accepted ? 1 : 0, accepted ? long(actionOfEffect(drag_.effect)) : 0, 0, 0});
 }
 
 void XdndTarget::askForFiles(unsigned long time) {
@@ -327,17 +326,7 @@ void XdndSource::tick() {
 }
 
 void XdndSource::sendMessage(unsigned long to, unsigned long type, long a1, long a2, long a3, long a4) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = to;
-    ev.xclient.message_type = type;
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = long(window_);
-    ev.xclient.data.l[1] = a1;
-    ev.xclient.data.l[2] = a2;
-    ev.xclient.data.l[3] = a3;
-    ev.xclient.data.l[4] = a4;
-    XSendEvent(display_, to, False, NoEventMask, &ev);
+    sendXdnd(display_, to, type, {long(window_), a1, a2, a3, a4});
 }
 
 unsigned long XdndSource::findTarget(int32_t rootX, int32_t rootY, int& version) {

@@ -62,6 +62,17 @@ std::string runWithDisplay(const std::string& command) {
     return out;
 }
 
+// The next event of a test client's connection; false after 20 ms without one.
+bool nextEvent(Display* d, XEvent& ev) {
+    if (!XPending(d)) {
+        pollfd fd{ConnectionNumber(d), POLLIN, 0};
+        poll(&fd, 1, 20);
+        if (!XPending(d)) return false;
+    }
+    XNextEvent(d, &ev);
+    return true;
+}
+
 bool haveXclip() {
     return access("/usr/bin/xclip", X_OK) == 0;
 }
@@ -88,13 +99,8 @@ private:
     void run() {
         Atom targetsAtom = XInternAtom(display_, "TARGETS", False);
         while (!stop_) {
-            if (!XPending(display_)) {
-                pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-                poll(&fd, 1, 20);
-                continue;
-            }
             XEvent ev;
-            XNextEvent(display_, &ev);
+            if (!nextEvent(display_, ev)) continue;
             if (ev.type != SelectionRequest) continue;
             XSelectionRequestEvent& req = ev.xselectionrequest;
             Atom answer = None;
@@ -272,8 +278,11 @@ TEST_F(X11ServicesTest, MonitorsListThePrimaryFirstWithTheirWorkAreas) {
     EXPECT_EQ(list[0].workHeight, 984);
     EXPECT_EQ(list[0].workWidth, 640);
     for (size_t i = 1; i < list.size(); ++i) EXPECT_FALSE(list[i].primary);
-    // Changes: one event until the list is read again.
+    // Changes: one event until the list is read again. The set-up's own
+    // change may arrive after the first list: let it come, then read again.
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
     drain();
+    layer_.monitors();
     auto changes = [&] {
         XSync(layer_.display(), False);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -426,13 +435,8 @@ struct DragSource {
     bool waitFor(Atom type, XClientMessageEvent& out) {
         auto end = Clock::now() + std::chrono::seconds(5);
         while (Clock::now() < end) {
-            if (!XPending(d)) {
-                pollfd fd{ConnectionNumber(d), POLLIN, 0};
-                poll(&fd, 1, 20);
-                continue;
-            }
             XEvent ev;
-            XNextEvent(d, &ev);
+            if (!nextEvent(d, ev)) continue;
             if (ev.type == SelectionRequest) {
                 XSelectionRequestEvent& req = ev.xselectionrequest;
                 XChangeProperty(d, req.requestor, req.property, uriList, 8, PropModeReplace,
@@ -651,13 +655,8 @@ struct DropTargetClient {
         Atom copy = XInternAtom(d, "XdndActionCopy", False), data = XInternAtom(d, "KMO_TEST_DROP", False);
         Window source = 0;
         while (!stop) {
-            if (!XPending(d)) {
-                pollfd fd{ConnectionNumber(d), POLLIN, 0};
-                poll(&fd, 1, 20);
-                continue;
-            }
             XEvent ev;
-            XNextEvent(d, &ev);
+            if (!nextEvent(d, ev)) continue;
             if (ev.type == ClientMessage) {
                 char* name = XGetAtomName(d, ev.xclient.message_type);
                 std::string n = name ? name : "";
