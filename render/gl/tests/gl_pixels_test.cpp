@@ -84,6 +84,47 @@ TEST_F(GLTest, AntiAliasedStrokeFadesOverItsFringe) {
     EXPECT_LE(at(30, 18).r + at(30, 21).r, 2);
 }
 
+TEST_F(GLTest, GradientDashAndShadowPrograms) {
+    viewport.clearColor = 0xFF000000;
+    // A horizontal gradient from black to white over the first 32 columns.
+    list().beginPath();
+    list().rect(0, 0, 32, 8);
+    list().fillPaint(list().linearGradient(0, 0, 32, 0, 0xFF000000, 0xFFFFFFFF), 0);
+    // A dashed line: period 8, half on.
+    list().beginPath();
+    list().moveTo(0, 20.5f);
+    list().lineTo(64, 20.5f);
+    list().strokeColorDashed(0xFFFFFFFF, 3, 0, 8, 0.5f, 0);
+    // A blurred shadow box.
+    list().drawBoxShadow(40, 28, 16, 16, 0, 2, 0xFFFFFFFF, 0, 0, 0, 0, 0, 0);
+    ASSERT_TRUE(capture());
+    for (int x = 1; x < 32; ++x) EXPECT_GE(at(x, 4).r, at(x - 1, 4).r) << "gradient rises at " << x;
+    EXPECT_LE(at(0, 4).r, 16);
+    EXPECT_GE(at(31, 4).r, 239);
+    EXPECT_NEAR(at(16, 4).r, 128, 16);
+    EXPECT_TRUE(near(at(40, 4), {0, 0, 0, 255})) << "the gradient's fill stops at its rectangle";
+    // Dashes: on for the first half of each period, off for the second.
+    int on = 0, off = 0;
+    for (int period = 1; period < 7; ++period) {
+        on += at(period * 8 + 2, 20).r >= 200 ? 1 : 0;
+        off += at(period * 8 + 6, 20).r <= 40 ? 1 : 0;
+    }
+    EXPECT_EQ(on, 6);
+    EXPECT_EQ(off, 6);
+    // Shadow: full inside, nothing far out, half at the edges, alike on
+    // both sides. Paint coordinates are taken half a pixel on from the
+    // pixel centre, so the edges x = 40 and x = 56 fall on columns 39 and
+    // 55 and the profile mirrors about column 47.
+    EXPECT_GE(at(47, 36).r, 250);
+    EXPECT_LE(at(30, 36).r, 1);
+    EXPECT_NEAR(at(39, 36).r, 128, 2);
+    EXPECT_NEAR(at(55, 36).r, 128, 2);
+    for (int k = 1; k < 16; ++k) {
+        EXPECT_NEAR(at(47 - k, 36).r, at(47 + k, 36).r, 1) << k;
+        EXPECT_LE(at(47 - k, 36).r, at(48 - k, 36).r) << k;
+    }
+}
+
 TEST_F(GLTest, OneChannelGlyphQuadTakesTheTintTimesCoverage) {
     viewport.clearColor = 0xFF000000;
     const uint8_t coverage[16] = {0, 64, 128, 255, 255, 128, 64, 0, 0, 0, 255, 255, 32, 32, 32, 32};
