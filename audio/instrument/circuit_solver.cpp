@@ -173,6 +173,20 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
         }
         s += "}\n\n";
     }
+    for (std::size_t g = 0; g < topologies.size(); ++g) {
+        const Topology& t = *topologies[g];
+        put("inline void generatedSteps%zu(const double* rhs, const double* jdef, const double* brdef, double* d, "
+            "int& bad) {\n", g);
+        if (t.junctionSteps.empty()) s += "    (void)jdef;\n";
+        if (t.branchSteps.empty()) s += "    (void)brdef;\n    (void)bad;\n";
+        for (const auto& st : t.junctionSteps)
+            put("    d[%d] = rhs[%d] - rhs[%d] - jdef[%d];\n", st.unknown, st.a, st.b, st.def);
+        for (const auto& st : t.branchSteps) {
+            put("    d[%d] = rhs[%d] - rhs[%d] - brdef[%d];\n", st.unknown, st.a, st.b, st.def);
+            put("    bad |= !(kernelAbs(d[%d]) < 1e300);\n", st.unknown);
+        }
+        s += "}\n\n";
+    }
     s += "inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale, bool devices) {\n"
          "    switch (index) {\n";
     for (std::size_t g = 0; g < topologies.size(); ++g)
@@ -182,6 +196,11 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
          "double* v, double* rhs) {\n    switch (index) {\n";
     for (std::size_t g = 0; g < topologies.size(); ++g)
         put("    case %zu: generatedStamps%zu(jdef, diodeG, bjtG, v, rhs); return true;\n", g, g);
+    s += "    default: return false;\n    }\n}\n\n";
+    s += "inline bool generatedSteps(int index, const double* rhs, const double* jdef, const double* brdef, double* d, "
+         "int& bad) {\n    switch (index) {\n";
+    for (std::size_t g = 0; g < topologies.size(); ++g)
+        put("    case %zu: generatedSteps%zu(rhs, jdef, brdef, d, bad); return true;\n", g, g);
     s += "    default: return false;\n    }\n}\n\n";
     s += "inline bool generatedElimination(int index, double* v, double* rhs) {\n    switch (index) {\n";
     for (std::size_t g = 0; g < topologies.size(); ++g)

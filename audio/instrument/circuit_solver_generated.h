@@ -3002,6 +3002,120 @@ inline void generatedEvaluate2(ostrel::circuit::CircuitEngine& en, double gcScal
               0, -1);
 }
 
+inline void generatedSteps0(const double* rhs, const double* jdef, const double* brdef, double* d, int& bad) {
+    d[21] = rhs[3] - rhs[4] - jdef[0];
+    d[22] = rhs[3] - rhs[5] - jdef[1];
+    d[23] = rhs[16] - rhs[15] - jdef[2];
+    d[24] = rhs[16] - rhs[17] - jdef[3];
+    d[25] = rhs[14] - rhs[15] - jdef[4];
+    d[26] = rhs[14] - rhs[18] - jdef[5];
+    d[27] = rhs[8] - rhs[9] - jdef[6];
+    d[28] = rhs[20] - rhs[9] - jdef[7];
+    d[29] = rhs[11] - rhs[17] - jdef[8];
+    d[30] = rhs[10] - rhs[17] - jdef[9];
+    d[31] = rhs[13] - rhs[18] - jdef[10];
+    d[32] = rhs[12] - rhs[18] - jdef[11];
+    d[33] = rhs[12] - rhs[22] - jdef[12];
+    d[34] = rhs[14] - rhs[0] - brdef[0];
+    bad |= !(kernelAbs(d[34]) < 1e300);
+    d[35] = rhs[9] - rhs[22] - brdef[2];
+    bad |= !(kernelAbs(d[35]) < 1e300);
+    d[36] = rhs[12] - rhs[2] - brdef[3];
+    bad |= !(kernelAbs(d[36]) < 1e300);
+}
+
+inline void generatedSteps1(const double* rhs, const double* jdef, const double* brdef, double* d, int& bad) {
+    d[37] = rhs[36] - rhs[23] - jdef[0];
+    d[38] = rhs[36] - rhs[33] - jdef[1];
+    d[39] = rhs[35] - rhs[23] - jdef[2];
+    d[40] = rhs[35] - rhs[34] - jdef[3];
+    d[41] = rhs[32] - rhs[33] - jdef[4];
+    d[42] = rhs[32] - rhs[30] - jdef[5];
+    d[43] = rhs[32] - rhs[34] - jdef[6];
+    d[44] = rhs[32] - rhs[31] - jdef[7];
+    d[45] = rhs[29] - rhs[30] - jdef[8];
+    d[46] = rhs[29] - rhs[27] - jdef[9];
+    d[47] = rhs[29] - rhs[31] - jdef[10];
+    d[48] = rhs[29] - rhs[28] - jdef[11];
+    d[49] = rhs[26] - rhs[27] - jdef[12];
+    d[50] = rhs[26] - rhs[24] - jdef[13];
+    d[51] = rhs[26] - rhs[28] - jdef[14];
+    d[52] = rhs[26] - rhs[25] - jdef[15];
+    d[53] = rhs[17] - rhs[38] - jdef[16];
+    d[54] = rhs[17] - rhs[24] - jdef[17];
+    d[55] = rhs[17] - rhs[25] - jdef[18];
+    d[56] = rhs[9] - rhs[6] - jdef[20];
+    d[57] = rhs[9] - rhs[8] - jdef[21];
+    d[58] = rhs[7] - rhs[8] - jdef[22];
+    d[59] = rhs[18] - rhs[20] - jdef[23];
+    d[60] = rhs[12] - rhs[14] - jdef[25];
+    d[61] = rhs[33] - rhs[34] - brdef[0];
+    bad |= !(kernelAbs(d[61]) < 1e300);
+    d[62] = rhs[30] - rhs[31] - brdef[1];
+    bad |= !(kernelAbs(d[62]) < 1e300);
+    d[63] = rhs[27] - rhs[28] - brdef[2];
+    bad |= !(kernelAbs(d[63]) < 1e300);
+    d[64] = rhs[24] - rhs[25] - brdef[3];
+    bad |= !(kernelAbs(d[64]) < 1e300);
+    d[65] = rhs[0] - rhs[35] - brdef[7];
+    bad |= !(kernelAbs(d[65]) < 1e300);
+    d[66] = rhs[15] - rhs[5] - brdef[8];
+    bad |= !(kernelAbs(d[66]) < 1e300);
+    d[67] = rhs[24] - rhs[10] - brdef[9];
+    bad |= !(kernelAbs(d[67]) < 1e300);
+    d[68] = rhs[25] - rhs[11] - brdef[10];
+    bad |= !(kernelAbs(d[68]) < 1e300);
+    d[69] = rhs[3] - rhs[2] - brdef[11];
+    bad |= !(kernelAbs(d[69]) < 1e300);
+}
+
+inline void generatedSteps2(const double* rhs, const double* jdef, const double* brdef, double* d, int& bad) {
+    d[54] = rhs[1] - rhs[32] - jdef[1];
+    d[55] = rhs[3] - rhs[49] - jdef[3];
+    d[56] = rhs[47] - rhs[6] - jdef[5];
+    d[57] = rhs[33] - rhs[46] - jdef[7];
+    d[58] = rhs[50] - rhs[7] - jdef[9];
+    d[59] = rhs[34] - rhs[48] - jdef[11];
+    d[60] = rhs[55] - rhs[11] - jdef[12];
+    d[61] = rhs[12] - rhs[11] - jdef[13];
+    d[62] = rhs[46] - rhs[14] - jdef[14];
+    d[63] = rhs[46] - rhs[55] - jdef[15];
+    d[64] = rhs[36] - rhs[38] - jdef[16];
+    d[65] = rhs[36] - rhs[37] - jdef[17];
+    d[66] = rhs[37] - rhs[15] - jdef[18];
+    d[67] = rhs[16] - rhs[15] - jdef[19];
+    d[68] = rhs[39] - rhs[41] - jdef[20];
+    d[69] = rhs[39] - rhs[40] - jdef[21];
+    d[70] = rhs[41] - rhs[42] - jdef[22];
+    d[71] = rhs[41] - rhs[40] - jdef[23];
+    d[72] = rhs[20] - rhs[19] - jdef[24];
+    d[73] = rhs[20] - rhs[18] - jdef[25];
+    d[74] = rhs[55] - rhs[21] - jdef[26];
+    d[75] = rhs[22] - rhs[21] - jdef[27];
+    d[76] = rhs[48] - rhs[24] - jdef[28];
+    d[77] = rhs[48] - rhs[55] - jdef[29];
+    d[78] = rhs[43] - rhs[45] - jdef[30];
+    d[79] = rhs[43] - rhs[44] - jdef[31];
+    d[80] = rhs[44] - rhs[25] - jdef[32];
+    d[81] = rhs[26] - rhs[25] - jdef[33];
+    d[82] = rhs[29] - rhs[30] - jdef[34];
+    d[83] = rhs[29] - rhs[28] - jdef[35];
+    d[84] = rhs[27] - rhs[28] - jdef[36];
+    d[85] = rhs[30] - rhs[28] - jdef[37];
+    d[86] = rhs[4] - rhs[47] - jdef[38];
+    d[87] = rhs[5] - rhs[50] - jdef[39];
+    d[88] = rhs[37] - rhs[49] - jdef[40];
+    d[89] = rhs[44] - rhs[49] - jdef[41];
+    d[90] = rhs[17] - rhs[47] - jdef[42];
+    d[91] = rhs[31] - rhs[50] - jdef[43];
+    d[92] = rhs[52] - rhs[35] - jdef[44];
+    d[93] = rhs[53] - rhs[35] - jdef[45];
+    d[94] = rhs[33] - rhs[8] - brdef[1];
+    bad |= !(kernelAbs(d[94]) < 1e300);
+    d[95] = rhs[34] - rhs[9] - brdef[2];
+    bad |= !(kernelAbs(d[95]) < 1e300);
+}
+
 inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale, bool devices) {
     switch (index) {
     case 0: generatedEvaluate0(en, gcScale, devices); return true;
@@ -3016,6 +3130,15 @@ inline bool generatedStamps(int index, const double* jdef, const double* diodeG,
     case 0: generatedStamps0(jdef, diodeG, bjtG, v, rhs); return true;
     case 1: generatedStamps1(jdef, diodeG, bjtG, v, rhs); return true;
     case 2: generatedStamps2(jdef, diodeG, bjtG, v, rhs); return true;
+    default: return false;
+    }
+}
+
+inline bool generatedSteps(int index, const double* rhs, const double* jdef, const double* brdef, double* d, int& bad) {
+    switch (index) {
+    case 0: generatedSteps0(rhs, jdef, brdef, d, bad); return true;
+    case 1: generatedSteps1(rhs, jdef, brdef, d, bad); return true;
+    case 2: generatedSteps2(rhs, jdef, brdef, d, bad); return true;
     default: return false;
     }
 }

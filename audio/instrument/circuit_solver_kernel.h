@@ -486,17 +486,16 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
     for (int i = n, e = n + t.fixedCount; i < e; ++i) rhs[i] = 0.0;
 
     double* d = w.d.data();
-    int bad = 0;
-    for (int i = 0; i < n; ++i) {
-        d[i] = rhs[i];
-        bad |= !(kernelAbs(rhs[i]) < 1e300);
-    }
+    std::memcpy(d, rhs, sizeof(double) * static_cast<std::size_t>(n));
+    int bad = kernelScanRows(rhs, n) >> 1;
     const double* jdef = w.jdef.data();
-    for (const auto& st : t.junctionSteps) d[st.unknown] = rhs[st.a] - rhs[st.b] - jdef[st.def];
     const double* brdef = w.brdef.data();
-    for (const auto& st : t.branchSteps) {
-        d[st.unknown] = rhs[st.a] - rhs[st.b] - brdef[st.def];
-        bad |= !(kernelAbs(d[st.unknown]) < 1e300);
+    if (!generatedSteps(t.generatedLu, rhs, jdef, brdef, d, bad)) {
+        for (const auto& st : t.junctionSteps) d[st.unknown] = rhs[st.a] - rhs[st.b] - jdef[st.def];
+        for (const auto& st : t.branchSteps) {
+            d[st.unknown] = rhs[st.a] - rhs[st.b] - brdef[st.def];
+            bad |= !(kernelAbs(d[st.unknown]) < 1e300);
+        }
     }
     return !bad;  // false for NaN or an exploded step
 }

@@ -5,7 +5,9 @@ target_compile_options(circuit_operating_point PRIVATE -ffp-contract=off)
 target_link_libraries(circuit_operating_point PRIVATE kmo_instrument)
 
 # The solver kernel is the instrument's hottest code.
-set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/circuit_solver_avx2.cpp APPEND PROPERTY COMPILE_OPTIONS -O3)
+# Unrolling changes no result; it saves the loop overhead of the short
+# per-unknown loops.
+set_property(SOURCE ${CMAKE_CURRENT_SOURCE_DIR}/circuit_solver_avx2.cpp APPEND PROPERTY COMPILE_OPTIONS -O3 -funroll-loops)
 
 # The two builds of the kernel hold the generated straight-line eliminations:
 # functions of thousands of statements on which sanitizer instrumentation and
