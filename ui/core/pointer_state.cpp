@@ -442,4 +442,49 @@ int32_t PointerTracker::countTaps(WidgetPoint position, QVWidget* root) {
 
 PointerTracker::Slot* touchPointById(PointerTracker& set, uint16_t slot) { return set.slot(slot); }
 
+namespace {
+bool isTouchEvent(const WidgetEvent& e) { return e.type >= kEventTouchDown && e.type <= kEventTouchCancel; }
+} // namespace
+
+WidgetPoint InputEvent::getPointerDelta(const WidgetEvent& e) {
+    WidgetContext* c = ctx();
+    if (!c) return {};
+    if (isTouchEvent(e)) {
+        PointerTracker::Slot* s = c->touchPoints.slot(uint16_t(e.refId));
+        return s ? WidgetPoint{s->root.x - s->deltaReference.x, s->root.y - s->deltaReference.y} : WidgetPoint{};
+    }
+    return {c->pointerPositionInRoot.x - c->deltaReference.x, c->pointerPositionInRoot.y - c->deltaReference.y};
+}
+
+WidgetPoint InputEvent::rebasePointerDelta(const WidgetEvent& e) {
+    WidgetContext* c = ctx();
+    if (!c) return {};
+    if (isTouchEvent(e)) {
+        PointerTracker::Slot* s = c->touchPoints.slot(uint16_t(e.refId));
+        if (!s) return {};
+        s->deltaReference = s->root;
+        return s->root;
+    }
+    c->deltaReference = c->pointerPositionInRoot;
+    c->pressTravel = {};
+    c->pressTravelSquared = 0;
+    return {};
+}
+
+bool InputEvent::getPointerRecord(const QVWidget* widget, const WidgetEvent& e) {
+    WidgetContext* c = ctx();
+    if (!c || !widget) return false;
+    if (isTouchEvent(e)) {
+        PointerTracker::Slot* s = c->touchPoints.slot(uint16_t(e.refId));
+        return s && s->widget == widget;
+    }
+    return c->captured == widget;
+}
+
+const PointerTracker::Slot* WidgetEvent::getTouchPoint() const {
+    WidgetContext* c = ctx();
+    if (!c || !isTouchEvent(*this) || refId != c->touchPoints.primary()) return nullptr;
+    return c->touchPoints.slot(uint16_t(refId));
+}
+
 } // namespace qv

@@ -89,4 +89,17 @@ private:
 // The tracked record of a slot, or null when it is not in use.
 PointerTracker::Slot* touchPointById(PointerTracker& set, uint16_t slot);
 
+struct WidgetEvent;
+
+// Pointer movement as a widget measures it during a drag: for touch events
+// from the event's tracked point, otherwise from the context's pointer fields.
+struct InputEvent {
+    static WidgetPoint getPointerDelta(const WidgetEvent& event);
+    // Starts measuring again from the current position; touch events answer
+    // that position, others 0 (and clear the press travel).
+    static WidgetPoint rebasePointerDelta(const WidgetEvent& event);
+    // Whether the widget holds the pointer the event comes from.
+    static bool getPointerRecord(const QVWidget* widget, const WidgetEvent& event);
+};
+
 } // namespace qv

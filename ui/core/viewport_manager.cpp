@@ -653,6 +653,9 @@ void ViewportManager::setPlatformWindowTitle(Viewport* v, const jx::ImmutableStr
 void ViewportManager::setPlatformWindowOpacity(Viewport* v, float opacity) {
     if (v && backend_) backend_->setViewportOpacity(v->forBackend(), opacity);
 }
+void ViewportManager::setPlatformMessageHook(Viewport* v, void* userData, platform::SizingHook hook) {
+    if (v && backend_) backend_->setViewportMessageHook(v->forBackend(), userData, hook);
+}
 void ViewportManager::setViewportOption(Viewport* v, bool on) {
     if (!v || ((v->flags & Viewport::kStayOnTop) != 0) == on) return;
     v->flags = on ? (v->flags | Viewport::kStayOnTop) : (v->flags & ~uint32_t(Viewport::kStayOnTop));

@@ -132,6 +132,7 @@ public:
     void movePlatformWindow(Viewport* viewport, WidgetPoint p, WidgetSize s);
     void setPlatformWindowTitle(Viewport* viewport, const jx::ImmutableString& text);
     void setPlatformWindowOpacity(Viewport* viewport, float opacity);
+    void setPlatformMessageHook(Viewport* viewport, void* userData, platform::SizingHook hook);
     void setViewportOption(Viewport* viewport, bool on);
     const platform::MonitorRecord* getMonitorForWindow(Viewport* viewport);
     void notifyMoveFinished(Viewport* viewport);

@@ -8,6 +8,7 @@
 #include "base/function.h"
 #include "base/text_id.h"
 #include "base/typed_object.h"
+#include "ui/core/pointer_state.h"
 #include "ui/core/widget_types.h"
 
 namespace qv {
@@ -120,6 +121,9 @@ public:
     jx::TypedObject* data = nullptr;
     ItemIndex item;
 
+    // For touch events (5..8): the tracked point of slot refId when it is in
+    // use and is the primary point; null otherwise.
+    const PointerTracker::Slot* getTouchPoint() const;
     // A KeyDown of Tab, or of a key that gives a focus direction with these modifiers.
     bool isFocusNavigationKey() const;
     // A KeyDown asks the focus navigator to move focus from the target; when

@@ -182,6 +182,30 @@ TEST_F(CoreTest, ReleasingHeldKeysSendsTheirReleases) {
     EXPECT_FALSE(ctx().keyStates[key::kA].isPressed());
 }
 
+TEST_F(CoreTest, GamepadKeysRepeatWhileHeld) {
+    auto* w = place<KeyWidget>(root(), {0, 0, 10, 10});
+    w->flags |= QVWidget::kFocusable;
+    ASSERT_TRUE(QVWidget::setFocusedWidget(w, 0));
+    key(key::kGamepadLast, true);
+    ctx().clock = 0.2; // before the start delay of 0.25 s
+    core.processInputQueue();
+    EXPECT_EQ(w->count(kEventKeyDown), 1);
+    ctx().clock = 0.26;
+    core.processInputQueue(); // the repeat is posted by this frame, dispatched by the next
+    core.processInputQueue();
+    ASSERT_EQ(w->count(kEventKeyDown), 2);
+    EXPECT_EQ(w->last(kEventKeyDown)->repeat, 1);
+    ctx().clock = 0.32;
+    core.processInputQueue();
+    core.processInputQueue();
+    EXPECT_EQ(w->count(kEventKeyDown), 3);
+    key(key::kGamepadLast, false);
+    ctx().clock = 1.0;
+    core.processInputQueue();
+    core.processInputQueue();
+    EXPECT_EQ(w->count(kEventKeyDown), 3);
+}
+
 TEST_F(CoreTest, DriverKeysMapThroughTheHostCallback) {
     auto* w = place<KeyWidget>(root(), {0, 0, 10, 10});
     w->flags |= QVWidget::kFocusable;

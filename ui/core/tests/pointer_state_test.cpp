@@ -115,6 +115,20 @@ TEST_F(PointerStateTest, CaptureHoverAndMotion) {
     EXPECT_EQ(button->count(kEventClick), 0);
 }
 
+TEST_F(PointerStateTest, PointerDeltaIsMeasuredFromItsReference) {
+    press(110, 110);
+    move(130, 115);
+    WidgetEvent e(kEventMouseMove);
+    EXPECT_EQ(InputEvent::getPointerDelta(e), (WidgetPoint{20, 5}));
+    EXPECT_TRUE(InputEvent::getPointerRecord(button, e));
+    EXPECT_EQ(InputEvent::rebasePointerDelta(e), (WidgetPoint{}));
+    EXPECT_EQ(QVWidget::getPressTravel(), (WidgetPoint{}));
+    move(131, 115);
+    EXPECT_EQ(InputEvent::getPointerDelta(e), (WidgetPoint{1, 0}));
+    release(131, 115);
+    EXPECT_FALSE(InputEvent::getPointerRecord(button, e));
+}
+
 TEST_F(PointerStateTest, TouchEmulationMovesWithoutPressDoNotHover) {
     move(110, 110, kModCtrl | kModShift);
     EXPECT_EQ(QVWidget::getHoveredWidget(), nullptr);
