@@ -65,6 +65,15 @@ template <class T> struct NumberLimits {
 };
 template <class M> using MappedLimits = NumberLimits<M>;
 
+// Digit counts as property tables give them: empty when absent or negative,
+// else at most 255.
+struct OptionalU8 {
+    static std::optional<uint8_t> fromOptionalInt(std::optional<int32_t> v) {
+        if (!v || *v < 0) return std::nullopt;
+        return static_cast<uint8_t>(*v > 255 ? 255 : *v);
+    }
+};
+
 // ---- the layers ----
 
 template <class MappedT> class PropertyMappedT : public PropertyBase {
@@ -164,10 +173,7 @@ public:
     NumberLimits<V>& limits() { return limits_; }
     const NumberLimits<V>& limits() const { return limits_; }
     // Above 255 becomes 255; a negative or absent count leaves the digits absent.
-    void setDigits(std::optional<int32_t> digits) {
-        if (!digits || *digits < 0) limits_.digits.reset();
-        else limits_.digits = static_cast<uint8_t>(*digits > 255 ? 255 : *digits);
-    }
+    void setDigits(std::optional<int32_t> digits) { limits_.digits = OptionalU8::fromOptionalInt(digits); }
 
     // ---- the mapped layer ----
     std::optional<MappedT> getMappedValue(const PropertyContext& context, bool display) const override {
@@ -442,6 +448,16 @@ public:
 
     void setValueFrom(const PropertyContext& context, const void* value) const override {
         setValue(context, *static_cast<const V*>(value));
+    }
+
+    // A field of a record writes the enclosing value back through its parent.
+    void commitValue(const PropertyContext& context) const override {
+        if constexpr (kRecord) {
+            if (!context.parent) return;
+            const PropertyContext up = context.parentContext();
+            Owner copy{};
+            if (context.parent->getValueInto(up, &copy, false, false)) context.parent->setValueFrom(up, &copy);
+        }
     }
 
     void getValueVariant(const PropertyContext& context, jx::Variant& out, bool display) const override {

@@ -48,8 +48,12 @@ struct Span {
 struct Holder {
     Span span;
     bool hasSpan = true;
+    int sets = 0;
     Span getSpan() const { return span; }
-    void setSpan(Span s) { span = s; }
+    void setSpan(Span s) {
+        span = s;
+        ++sets;
+    }
     const Span* findSpan() const { return hasSpan ? &span : nullptr; }
 };
 
@@ -347,6 +351,9 @@ TEST(PropertyDetail, DigitsAndLimitsWidenToTheMappedType) {
     EXPECT_EQ(tabs.kind(), kPropertyInt);
     tabs.setDigits(300);
     EXPECT_EQ(tabs.getLimits().digits, 255);
+    EXPECT_EQ(OptionalU8::fromOptionalInt(256), 255);
+    EXPECT_EQ(OptionalU8::fromOptionalInt(3), 3);
+    EXPECT_FALSE(OptionalU8::fromOptionalInt(-5));
     tabs.setDigits(-1);
     EXPECT_FALSE(tabs.getLimits().digits);
     tabs.setDigits(2);
@@ -439,6 +446,14 @@ TEST(PropertyDetail, FieldsOfRecordsReadAndWriteThroughTheirParent) {
     refLow.setValue(inPlace, 30);
     EXPECT_EQ(direct.low, 30);
     EXPECT_EQ(refLow.getValue(inPlace, false), 30);
+
+    // Committing a field sets the enclosing value back through the parent.
+    const int before = h.sets;
+    low.commitValue(field);
+    EXPECT_EQ(h.sets, before + 1);
+    EXPECT_EQ(h.span.low, 11);
+    spanProperty().commitValue(top);
+    EXPECT_EQ(h.sets, before + 1) << "a top-level property commits nothing";
 }
 
 // ---- inflate targets ----
