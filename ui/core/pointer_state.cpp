@@ -179,6 +179,13 @@ void QVWidget::resetForReuse(QVWidget* widget) {
     widget->invalidate();
 }
 
+void QVWidget::settleBeforeShow(QVWidget* widget, const jx::Rect*, bool) {
+    if (!widget) return;
+    updateCapturedChain(false);
+    updateFocusedChain(false);
+    updateHoveredChain(false);
+}
+
 // ---- root operations ----
 
 bool QVWidget::invokePointerDown(WidgetPoint p, int32_t button, int32_t count, int32_t modifiers, bool touch) {

@@ -391,6 +391,7 @@ Viewport* ViewportManager::createViewportForWindow(QVWidget* window, uint32_t fl
     }
 
     // Settle before showing.
+    QVWidget::settleBeforeShow(v->root, nullptr, false);
     v->root->resolveStyle();
     v->root->layoutWindowTree();
     if (isMenuTraceEnabled())

@@ -2,6 +2,7 @@
 // resize, and platform moves, resizes and maximise toggles from drags.
 #include "ui/core/viewport_root.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -43,6 +44,26 @@ QVWidget* QVViewportRoot::getContentRoot() {
     if (activeWindow && activeWindow->parent == this) return activeWindow;
     if (panel.parent == this) return &panel;
     return this;
+}
+
+QVWidget* QVViewportRoot::coveringWindow() {
+    for (QVWidget* c = lastChild(); c; c = c->previousSibling()) {
+        if (c->getVisibility() != kVisible || c->opacity < 1.0f || !jx::typedObjectCast<QVBaseWindow>(c)) continue;
+        const jx::Rect& r = c->getRect();
+        const int32_t x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
+        const int32_t x1 = std::min(r.x + r.width, rect.width), y1 = std::min(r.y + r.height, rect.height);
+        if (x0 == r.x && y0 == r.y && x1 == r.x + r.width && y1 == r.y + r.height) return c;
+    }
+    return firstChild();
+}
+
+bool QVViewportRoot::needsRepaintFromCover() {
+    QVWidget* cover = coveringWindow();
+    for (QVWidget* c = cover; c; c = c->nextSibling()) {
+        if (c != cover && (c->getVisibility() != kVisible || !(c->opacity > 0.0f))) continue;
+        if (c->flags & (kDirty | kDirtyDescendant)) return true;
+    }
+    return false;
 }
 
 void QVViewportRoot::syncWindowSettings() {

@@ -340,6 +340,9 @@ public:
     static int32_t getPressTravelSquared();
     static bool isClickRelease(int32_t button, QVWidget* widget, WidgetPoint p, bool touch);
     static void resetForReuse(QVWidget* widget);
+    // Brings the three state chains up to date before a tree is shown (font
+    // resolution joins with the styling hooks).
+    static void settleBeforeShow(QVWidget* widget, const jx::Rect* rect, bool force);
     // The root operations the input dispatcher calls.
     bool invokePointerDown(WidgetPoint p, int32_t button, int32_t count, int32_t modifiers, bool touch);
     bool handlePointerDown(WidgetPoint p, QVWidget* target, int32_t button, int32_t count, int32_t modifiers,

@@ -197,6 +197,21 @@ TEST_F(ViewportManagerTest, RootResizeKeepsWindowsReachable) {
     EXPECT_EQ(centred->getRect().y, 125);
 }
 
+TEST_F(ViewportManagerTest, AFullSizeWindowCoversTheOnesBelow) {
+    root()->setRect({0, 0, 400, 300});
+    auto* below = place<QVBaseWindow>(root(), {10, 10, 100, 100});
+    auto* cover = place<QVBaseWindow>(root(), {0, 0, 400, 300});
+    auto* partial = place<QVBaseWindow>(root(), {300, 200, 200, 200}); // reaches past the root
+    EXPECT_EQ(root()->coveringWindow(), cover);
+    below->flags &= ~(QVWidget::kDirty | QVWidget::kDirtyDescendant);
+    cover->flags &= ~(QVWidget::kDirty | QVWidget::kDirtyDescendant);
+    partial->flags &= ~(QVWidget::kDirty | QVWidget::kDirtyDescendant);
+    below->flags |= QVWidget::kDirty; // hidden under the cover
+    EXPECT_FALSE(root()->needsRepaintFromCover());
+    partial->flags |= QVWidget::kDirtyDescendant;
+    EXPECT_TRUE(root()->needsRepaintFromCover());
+}
+
 TEST_F(ViewportManagerTest, CentringIgnoresTheRootOffset) {
     // Insets put the root at (30, 40) inside the frame; the window still sits in the middle of the root.
     root()->setRect({30, 40, 800, 600});
