@@ -19,7 +19,8 @@ BENCHMARK(BM_FlagSetWrite);
 
 static void BM_FlagSetParse(benchmark::State& state) {
     const VirtualEnumInfoI& info = enumInfo<WidgetState>();
-    for (auto _ : state) benchmark::DoNotOptimize(info.parseText("disabled pressed child-pressed key-edit", 0));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(info.parseText("disabled pressed child-pressed key-edit", 0));
 }
 BENCHMARK(BM_FlagSetParse);
 

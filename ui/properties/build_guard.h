@@ -59,7 +59,9 @@ public:
 
     bool enter();
     void leave();
-    bool heldByThisThread() const { return owner_.load(std::memory_order_acquire) == std::this_thread::get_id(); }
+    bool heldByThisThread() const {
+        return owner_.load(std::memory_order_acquire) == std::this_thread::get_id();
+    }
 
     // Runs work inside the guard; false (work not run) on a nested call.
     template <class Work> bool runOnce(Work&& work) {

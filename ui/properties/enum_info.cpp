@@ -9,7 +9,8 @@ namespace qv::enum_rows {
 namespace {
 
 template <class S> bool nameMatches(const EnumNameRow<S>& row, jx::StringView text) {
-    return row.length == text.length() && text.length() != 0 && std::memcmp(row.name, text.data(), text.length()) == 0;
+    return row.length == text.length() && text.length() != 0 &&
+           std::memcmp(row.name, text.data(), text.length()) == 0;
 }
 
 // The first row (in table order) that accepts the word, or null.
@@ -81,15 +82,18 @@ void writeText(const EnumTableView<S>& t, int64_t value, jx::ImmutableString& ou
         for (int32_t i = 0; i < t.count; ++i) {
             const EnumNameRow<S>& row = t.rows[i];
             const U bits = static_cast<U>(row.value);
-            if (rowPass(row.flags) != pass || bits == 0 || row.length == 0 || (remaining & bits) != bits) continue;
+            if (rowPass(row.flags) != pass || bits == 0 || row.length == 0 || (remaining & bits) != bits)
+                continue;
             if (parts.partCount()) parts.appendView(sep);
             parts.appendView(row.name, row.length);
             remaining = static_cast<U>(remaining & ~bits);
         }
     }
     jx::ImmutableString joined = parts.join();
-    if (joined.empty()) out.clearForReuse();
-    else out.moveAssign(joined);
+    if (joined.empty())
+        out.clearForReuse();
+    else
+        out.moveAssign(joined);
 }
 
 template <class S> int64_t parseText(const EnumTableView<S>& t, jx::StringView text, int64_t fallback) {
@@ -119,12 +123,12 @@ template <class S> int64_t parseText(const EnumTableView<S>& t, jx::StringView t
     return widen(matched ? static_cast<S>(result) : narrow<S>(fallback));
 }
 
-#define QV_ENUM_ROWS_INSTANTIATE(S)                                                                        \
-    template int32_t indexOfValue<S>(const EnumTableView<S>&, int64_t);                                     \
-    template int32_t indexOfName<S>(const EnumTableView<S>&, jx::StringView);                               \
-    template int64_t valueOfName<S>(const EnumTableView<S>&, jx::StringView, int64_t);                      \
-    template jx::ImmutableString nameOfValue<S>(const EnumTableView<S>&, int64_t);                          \
-    template void writeText<S>(const EnumTableView<S>&, int64_t, jx::ImmutableString&, jx::StringView);     \
+#define QV_ENUM_ROWS_INSTANTIATE(S)                                                                          \
+    template int32_t indexOfValue<S>(const EnumTableView<S>&, int64_t);                                      \
+    template int32_t indexOfName<S>(const EnumTableView<S>&, jx::StringView);                                \
+    template int64_t valueOfName<S>(const EnumTableView<S>&, jx::StringView, int64_t);                       \
+    template jx::ImmutableString nameOfValue<S>(const EnumTableView<S>&, int64_t);                           \
+    template void writeText<S>(const EnumTableView<S>&, int64_t, jx::ImmutableString&, jx::StringView);      \
     template int64_t parseText<S>(const EnumTableView<S>&, jx::StringView, int64_t);
 
 QV_ENUM_ROWS_INSTANTIATE(uint32_t)

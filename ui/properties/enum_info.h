@@ -53,10 +53,14 @@ template <class S> struct EnumNameRow {
 };
 
 template <class S> constexpr int32_t enumStorageCode() {
-    if constexpr (std::is_same_v<S, uint32_t>) return kEnumStorageU32;
-    else if constexpr (std::is_same_v<S, int32_t>) return kEnumStorageI32;
-    else if constexpr (std::is_same_v<S, uint8_t>) return kEnumStorageU8;
-    else return kEnumStorageI64;
+    if constexpr (std::is_same_v<S, uint32_t>)
+        return kEnumStorageU32;
+    else if constexpr (std::is_same_v<S, int32_t>)
+        return kEnumStorageI32;
+    else if constexpr (std::is_same_v<S, uint8_t>)
+        return kEnumStorageU8;
+    else
+        return kEnumStorageI64;
 }
 
 // One enumeration's constant rows with the constants derived from them.
@@ -75,13 +79,18 @@ template <class S, size_t N> constexpr int32_t countListedRows(const EnumNameRow
 
 // The table algorithms, one instance per storage type (see enum_info.cpp).
 namespace enum_rows {
-template <class S> int64_t widen(S v) { return static_cast<int64_t>(v); }
-template <class S> S narrow(int64_t v) { return static_cast<S>(v); }
+template <class S> int64_t widen(S v) {
+    return static_cast<int64_t>(v);
+}
+template <class S> S narrow(int64_t v) {
+    return static_cast<S>(v);
+}
 template <class S> int32_t indexOfValue(const EnumTableView<S>& t, int64_t value);
 template <class S> int32_t indexOfName(const EnumTableView<S>& t, jx::StringView text);
 template <class S> int64_t valueOfName(const EnumTableView<S>& t, jx::StringView text, int64_t fallback);
 template <class S> jx::ImmutableString nameOfValue(const EnumTableView<S>& t, int64_t value);
-template <class S> void writeText(const EnumTableView<S>& t, int64_t value, jx::ImmutableString& out, jx::StringView sep);
+template <class S>
+void writeText(const EnumTableView<S>& t, int64_t value, jx::ImmutableString& out, jx::StringView sep);
 template <class S> int64_t parseText(const EnumTableView<S>& t, jx::StringView text, int64_t fallback);
 // The name of a row as a string that refers to the static text.
 jx::ImmutableString staticName(const char* name, uint32_t length);
@@ -147,7 +156,9 @@ public:
     int64_t valueOfName(jx::StringView text, int64_t fallback) const override {
         return enum_rows::valueOfName(table(), text, fallback);
     }
-    jx::ImmutableString nameOfValue(int64_t value) const override { return enum_rows::nameOfValue(table(), value); }
+    jx::ImmutableString nameOfValue(int64_t value) const override {
+        return enum_rows::nameOfValue(table(), value);
+    }
     int32_t valueKind() const override { return enumStorageCode<Storage>(); }
     void writeText(int64_t value, jx::ImmutableString& out, jx::StringView sep) const override {
         enum_rows::writeText(table(), value, out, sep);

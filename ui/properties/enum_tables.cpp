@@ -18,7 +18,8 @@ template <class S, class... Names> constexpr auto sequential(Names... names) {
     return rows;
 }
 
-template <class S, size_t N> constexpr EnumTableView<S> viewOf(const std::array<EnumNameRow<S>, N>& rows, bool flags) {
+template <class S, size_t N>
+constexpr EnumTableView<S> viewOf(const std::array<EnumNameRow<S>, N>& rows, bool flags) {
     int32_t listed = 0;
     for (const auto& r : rows) listed += (r.flags & kEnumRowUnlisted) ? 0 : 1;
     return {rows.data(), static_cast<int32_t>(N), listed, flags};
@@ -28,26 +29,49 @@ template <class S, size_t N> using Rows = std::array<EnumNameRow<S>, N>;
 
 // ---- widget base ----
 constexpr Rows<uint32_t, 9> kGravity{{
-    {UA, 0, "none"}, {0, 1, "left"}, {0, 2, "right"}, {0, 4, "top"}, {0, 8, "bottom"},
-    {UA, 3, "left-right"}, {UA, 12, "top-bottom"}, {UF, 15, "all"}, {UA, 5, "default"},
+    {UA, 0, "none"},
+    {0, 1, "left"},
+    {0, 2, "right"},
+    {0, 4, "top"},
+    {0, 8, "bottom"},
+    {UA, 3, "left-right"},
+    {UA, 12, "top-bottom"},
+    {UF, 15, "all"},
+    {UA, 5, "default"},
 }};
 constexpr auto kVisibility = sequential<uint32_t>("visible", "invisible", "gone");
 constexpr Rows<uint32_t, 20> kWidgetState{{
-    {U, 0, "none"}, {0, 0x1, "disabled"}, {U, 0x2, "focus-visible"}, {U, 0x4, "focused"},
-    {U, 0x8, "parent-focused"}, {U, 0x10, "child-focused"}, {U, 0x20, "pressed"}, {U, 0x80, "child-pressed"},
-    {U, 0x40, "parent-pressed"}, {U, 0x100, "pressed-right"}, {U, 0x200, "pressed-other"}, {U, 0x400, "selected"},
-    {U, 0x800, "parent-selected"}, {U, 0x1000, "active"}, {U, 0x2000, "parent-active"}, {U, 0x4000, "hovered"},
-    {U, 0x8000, "parent-hovered"}, {U, 0x10000, "child-hovered"}, {U, 0x20000, "droptarget"},
+    {U, 0, "none"},
+    {0, 0x1, "disabled"},
+    {U, 0x2, "focus-visible"},
+    {U, 0x4, "focused"},
+    {U, 0x8, "parent-focused"},
+    {U, 0x10, "child-focused"},
+    {U, 0x20, "pressed"},
+    {U, 0x80, "child-pressed"},
+    {U, 0x40, "parent-pressed"},
+    {U, 0x100, "pressed-right"},
+    {U, 0x200, "pressed-other"},
+    {U, 0x400, "selected"},
+    {U, 0x800, "parent-selected"},
+    {U, 0x1000, "active"},
+    {U, 0x2000, "parent-active"},
+    {U, 0x4000, "hovered"},
+    {U, 0x8000, "parent-hovered"},
+    {U, 0x10000, "child-hovered"},
+    {U, 0x20000, "droptarget"},
     {U, 0x40000, "key-edit"},
 }};
-constexpr Rows<uint32_t, 4> kTextAlign{{{U, 0, "undefined"}, {0, 1, "left"}, {0, 2, "center"}, {0, 3, "right"}}};
+constexpr Rows<uint32_t, 4> kTextAlign{
+    {{U, 0, "undefined"}, {0, 1, "left"}, {0, 2, "center"}, {0, 3, "right"}}};
 constexpr auto kLayoutAxis = sequential<uint32_t>("x", "y");
 
 // ---- box layout ----
 constexpr auto kCrossAxisSize = sequential<uint32_t>("gravity", "preferred", "available");
 constexpr auto kCrossAxisAlign = sequential<uint32_t>("center", "start", "end", "gravity");
 constexpr auto kMainAxisAlign = sequential<uint32_t>("start", "center", "parent-center", "end");
-constexpr auto kLayoutDistribution = sequential<uint32_t>("preferred", "available", "gravity", "equal", "equal-available");
+constexpr auto kLayoutDistribution =
+    sequential<uint32_t>("preferred", "available", "gravity", "equal", "equal-available");
 constexpr auto kLayoutOverflow = sequential<uint32_t>("scroll", "scroll-end", "clip", "clip-end", "squeeze");
 constexpr auto kLayoutGapDrag = sequential<uint32_t>("off", "adaptive", "fixed");
 
@@ -64,8 +88,8 @@ constexpr auto kFlexAlignSelf = sequential<uint32_t>("auto", "stretch", "start",
 // ---- grid ----
 constexpr auto kGridAutoFlow = sequential<uint32_t>("row", "column", "row-dense", "column-dense");
 constexpr auto kGridAlignItems = sequential<uint32_t>("stretch", "start", "center", "end");
-constexpr auto kGridAlignContent =
-    sequential<uint32_t>("start", "center", "end", "stretch", "space-between", "space-around", "space-evenly");
+constexpr auto kGridAlignContent = sequential<uint32_t>("start", "center", "end", "stretch", "space-between",
+                                                        "space-around", "space-evenly");
 constexpr auto kGridAlignSelf = sequential<uint32_t>("auto", "stretch", "start", "center", "end");
 
 // ---- scrolling ----
@@ -83,11 +107,13 @@ constexpr auto kTextVertFit = sequential<int32_t>("full", "descent-ascent", "bas
 constexpr auto kTextEllipsisMode = sequential<uint8_t>("end", "start");
 constexpr auto kTextFormatType = sequential<int32_t>("none", "minecraft", "bbcode", "discord", "ansi");
 constexpr auto kWhiteSpaceVisibility = sequential<int32_t>("none", "boundary", "leading", "trailing", "all");
-constexpr auto kEditType = sequential<int32_t>("text", "search", "password", "email", "phone", "url", "number");
+constexpr auto kEditType =
+    sequential<int32_t>("text", "search", "password", "email", "phone", "url", "number");
 constexpr auto kCaretStyle = sequential<int32_t>("none", "line", "block", "block-outline");
 
 // ---- lists, trees and items ----
-constexpr auto kItemSelectMode = sequential<int32_t>("none", "no-interact", "single", "single-no-deselect", "multi");
+constexpr auto kItemSelectMode =
+    sequential<int32_t>("none", "no-interact", "single", "single-no-deselect", "multi");
 constexpr auto kListClickMode = sequential<int32_t>("click", "down", "content-down");
 constexpr auto kTreeClickMode = sequential<int32_t>("click", "down", "content-down");
 constexpr auto kColumnSizing =
@@ -97,20 +123,27 @@ constexpr auto kExpanderIndent = sequential<uint8_t>("all", "branch", "none");
 constexpr auto kRowAnimEffect = sequential<uint8_t>("collapse", "collapse-fade", "slide-fade", "zoom-fade");
 constexpr auto kItemCheckKind = sequential<uint32_t>("none", "checkmark", "radio");
 constexpr Rows<uint32_t, 8> kFileBrowserColumnVisibility{{
-    {U, 0, "none"}, {0, 1, "name"}, {0, 2, "ext"}, {0, 4, "size"}, {0, 8, "modified"}, {0, 16, "created"},
-    {U, 1, ""}, {U, 31, "all"},
+    {U, 0, "none"},
+    {0, 1, "name"},
+    {0, 2, "ext"},
+    {0, 4, "size"},
+    {0, 8, "modified"},
+    {0, 16, "created"},
+    {U, 1, ""},
+    {U, 31, "all"},
 }};
 
 // ---- containers and controls ----
 constexpr auto kAlign = sequential<uint32_t>("left", "top", "right", "bottom");
 constexpr auto kTabOverflowMode = sequential<uint8_t>("scroll", "dropdown", "shrink");
-constexpr auto kContainerToggle = sequential<int32_t>("nothing", "enabled", "opacity", "drawer-left", "drawer-top",
-                                                      "drawer-right", "drawer-bottom");
+constexpr auto kContainerToggle = sequential<int32_t>("nothing", "enabled", "opacity", "drawer-left",
+                                                      "drawer-top", "drawer-right", "drawer-bottom");
 constexpr auto kSpinButtonLayout = sequential<int32_t>("before", "both", "after", "gone");
 constexpr auto kComboSearchMode = sequential<int32_t>("none", "menu", "always");
 constexpr auto kEditPlacement = sequential<int32_t>("before", "after", "overlay");
 constexpr auto kTooltipSide = sequential<uint8_t>("auto", "above", "below");
-constexpr auto kTimeDisplayFormat = sequential<int32_t>("HM", "HMS", "HMSms", "M", "MS", "MSms", "S", "Sms", "ms");
+constexpr auto kTimeDisplayFormat =
+    sequential<int32_t>("HM", "HMS", "HMSms", "M", "MS", "MSms", "S", "Sms", "ms");
 
 // ---- images and shapes ----
 constexpr auto kImageFit = sequential<int32_t>("none", "stretch", "fit", "fill");
@@ -126,23 +159,24 @@ constexpr auto kShapeStrokeType = sequential<int32_t>("none", "solid", "dashed")
 // ---- animation ----
 constexpr Rows<uint32_t, 44> kEasing = [] {
     Rows<uint32_t, 44> rows = sequential<uint32_t>(
-        "Default", "Step", "Linear", "SmoothStep", "EaseInQuad", "EaseOutQuad", "EaseInOutQuad", "EaseOutInQuad",
-        "EaseInCubic", "EaseOutCubic", "EaseInOutCubic", "EaseOutInCubic", "EaseInQuart", "EaseOutQuart",
-        "EaseInOutQuart", "EaseOutInQuart", "EaseInQuint", "EaseOutQuint", "EaseInOutQuint", "EaseOutInQuint",
-        "EaseInSine", "EaseOutSine", "EaseInOutSine", "EaseOutInSine", "EaseInExpo", "EaseOutExpo", "EaseInOutExpo",
-        "EaseOutInExpo", "EaseInCirc", "EaseOutCirc", "EaseInOutCirc", "EaseOutInCirc", "EaseInElastic",
-        "EaseOutElastic", "EaseInOutElastic", "EaseOutInElastic", "EaseInBack", "EaseOutBack", "EaseInOutBack",
-        "EaseOutInBack", "EaseInBounce", "EaseOutBounce", "EaseInOutBounce", "EaseOutInBounce");
+        "Default", "Step", "Linear", "SmoothStep", "EaseInQuad", "EaseOutQuad", "EaseInOutQuad",
+        "EaseOutInQuad", "EaseInCubic", "EaseOutCubic", "EaseInOutCubic", "EaseOutInCubic", "EaseInQuart",
+        "EaseOutQuart", "EaseInOutQuart", "EaseOutInQuart", "EaseInQuint", "EaseOutQuint", "EaseInOutQuint",
+        "EaseOutInQuint", "EaseInSine", "EaseOutSine", "EaseInOutSine", "EaseOutInSine", "EaseInExpo",
+        "EaseOutExpo", "EaseInOutExpo", "EaseOutInExpo", "EaseInCirc", "EaseOutCirc", "EaseInOutCirc",
+        "EaseOutInCirc", "EaseInElastic", "EaseOutElastic", "EaseInOutElastic", "EaseOutInElastic",
+        "EaseInBack", "EaseOutBack", "EaseInOutBack", "EaseOutInBack", "EaseInBounce", "EaseOutBounce",
+        "EaseInOutBounce", "EaseOutInBounce");
     rows[0].flags = U;
     return rows;
 }();
 
 } // namespace
 
-#define QV_DEFINE_ENUM_NAMES(E, ROWS)                                                                    \
-    const EnumTableView<EnumNames<E>::Storage>& EnumNames<E>::table() {                                 \
-        static constexpr EnumTableView<Storage> view = viewOf(ROWS, kIsFlags);                           \
-        return view;                                                                                     \
+#define QV_DEFINE_ENUM_NAMES(E, ROWS)                                                                        \
+    const EnumTableView<EnumNames<E>::Storage>& EnumNames<E>::table() {                                      \
+        static constexpr EnumTableView<Storage> view = viewOf(ROWS, kIsFlags);                               \
+        return view;                                                                                         \
     }
 
 QV_DEFINE_ENUM_NAMES(Gravity, kGravity)
@@ -205,27 +239,67 @@ QV_DEFINE_ENUM_NAMES(ShapeStrokeType, kShapeStrokeType)
 QV_DEFINE_ENUM_NAMES(jx::Easing, kEasing)
 
 std::span<const EnumInfoEntry> allEnumInfos() {
-#define QV_ENUM_ENTRY(E) {#E, &enumInfo<E>()}
+#define QV_ENUM_ENTRY(E)                                                                                     \
+    { #E, &enumInfo < E>() }
     static const EnumInfoEntry entries[] = {
-        QV_ENUM_ENTRY(Gravity), QV_ENUM_ENTRY(Visibility), QV_ENUM_ENTRY(WidgetState), QV_ENUM_ENTRY(TextAlign),
-        QV_ENUM_ENTRY(LayoutAxis), QV_ENUM_ENTRY(CrossAxisSize), QV_ENUM_ENTRY(CrossAxisAlign),
-        QV_ENUM_ENTRY(MainAxisAlign), QV_ENUM_ENTRY(LayoutDistribution), QV_ENUM_ENTRY(LayoutOverflow),
-        QV_ENUM_ENTRY(LayoutGapDrag), QV_ENUM_ENTRY(FlexDirection), QV_ENUM_ENTRY(FlexWrap),
-        QV_ENUM_ENTRY(FlexJustify), QV_ENUM_ENTRY(FlexAlignItems), QV_ENUM_ENTRY(FlexAlignContent),
-        QV_ENUM_ENTRY(FlexAlignSelf), QV_ENUM_ENTRY(GridAutoFlow), QV_ENUM_ENTRY(GridAlignItems),
-        QV_ENUM_ENTRY(GridAlignContent), QV_ENUM_ENTRY(GridAlignSelf), QV_ENUM_ENTRY(WheelScrolling),
-        QV_ENUM_ENTRY(ScrollbarTrackClickMode), QV_ENUM_ENTRY(ScrollbarMode), QV_ENUM_ENTRY(AlignContent),
-        QV_ENUM_ENTRY(AdaptContent), QV_ENUM_ENTRY(AdaptToContent), QV_ENUM_ENTRY(TextDirection),
-        QV_ENUM_ENTRY(TextVertFit), QV_ENUM_ENTRY(TextEllipsisMode), QV_ENUM_ENTRY(TextFormatType),
-        QV_ENUM_ENTRY(WhiteSpaceVisibility), QV_ENUM_ENTRY(EditType), QV_ENUM_ENTRY(CaretStyle),
-        QV_ENUM_ENTRY(ItemSelectMode), QV_ENUM_ENTRY(ListClickMode), QV_ENUM_ENTRY(TreeClickMode),
-        QV_ENUM_ENTRY(ColumnSizing), QV_ENUM_ENTRY(ExpandRevealMode), QV_ENUM_ENTRY(ExpanderIndent),
-        QV_ENUM_ENTRY(RowAnimEffect), QV_ENUM_ENTRY(ItemCheckKind), QV_ENUM_ENTRY(FileBrowserColumnVisibility),
-        QV_ENUM_ENTRY(Align), QV_ENUM_ENTRY(TabOverflowMode), QV_ENUM_ENTRY(ContainerToggle),
-        QV_ENUM_ENTRY(SpinButtonLayout), QV_ENUM_ENTRY(ComboSearchMode), QV_ENUM_ENTRY(EditPlacement),
-        QV_ENUM_ENTRY(TooltipSide), QV_ENUM_ENTRY(TimeDisplayFormat), QV_ENUM_ENTRY(ImageFit),
-        QV_ENUM_ENTRY(BlendMode), QV_ENUM_ENTRY(ShapeType), QV_ENUM_ENTRY(ShapePaintOrder),
-        QV_ENUM_ENTRY(ShapeFillType), QV_ENUM_ENTRY(ShapeStrokeType), QV_ENUM_ENTRY(jx::Easing),
+        QV_ENUM_ENTRY(Gravity),
+        QV_ENUM_ENTRY(Visibility),
+        QV_ENUM_ENTRY(WidgetState),
+        QV_ENUM_ENTRY(TextAlign),
+        QV_ENUM_ENTRY(LayoutAxis),
+        QV_ENUM_ENTRY(CrossAxisSize),
+        QV_ENUM_ENTRY(CrossAxisAlign),
+        QV_ENUM_ENTRY(MainAxisAlign),
+        QV_ENUM_ENTRY(LayoutDistribution),
+        QV_ENUM_ENTRY(LayoutOverflow),
+        QV_ENUM_ENTRY(LayoutGapDrag),
+        QV_ENUM_ENTRY(FlexDirection),
+        QV_ENUM_ENTRY(FlexWrap),
+        QV_ENUM_ENTRY(FlexJustify),
+        QV_ENUM_ENTRY(FlexAlignItems),
+        QV_ENUM_ENTRY(FlexAlignContent),
+        QV_ENUM_ENTRY(FlexAlignSelf),
+        QV_ENUM_ENTRY(GridAutoFlow),
+        QV_ENUM_ENTRY(GridAlignItems),
+        QV_ENUM_ENTRY(GridAlignContent),
+        QV_ENUM_ENTRY(GridAlignSelf),
+        QV_ENUM_ENTRY(WheelScrolling),
+        QV_ENUM_ENTRY(ScrollbarTrackClickMode),
+        QV_ENUM_ENTRY(ScrollbarMode),
+        QV_ENUM_ENTRY(AlignContent),
+        QV_ENUM_ENTRY(AdaptContent),
+        QV_ENUM_ENTRY(AdaptToContent),
+        QV_ENUM_ENTRY(TextDirection),
+        QV_ENUM_ENTRY(TextVertFit),
+        QV_ENUM_ENTRY(TextEllipsisMode),
+        QV_ENUM_ENTRY(TextFormatType),
+        QV_ENUM_ENTRY(WhiteSpaceVisibility),
+        QV_ENUM_ENTRY(EditType),
+        QV_ENUM_ENTRY(CaretStyle),
+        QV_ENUM_ENTRY(ItemSelectMode),
+        QV_ENUM_ENTRY(ListClickMode),
+        QV_ENUM_ENTRY(TreeClickMode),
+        QV_ENUM_ENTRY(ColumnSizing),
+        QV_ENUM_ENTRY(ExpandRevealMode),
+        QV_ENUM_ENTRY(ExpanderIndent),
+        QV_ENUM_ENTRY(RowAnimEffect),
+        QV_ENUM_ENTRY(ItemCheckKind),
+        QV_ENUM_ENTRY(FileBrowserColumnVisibility),
+        QV_ENUM_ENTRY(Align),
+        QV_ENUM_ENTRY(TabOverflowMode),
+        QV_ENUM_ENTRY(ContainerToggle),
+        QV_ENUM_ENTRY(SpinButtonLayout),
+        QV_ENUM_ENTRY(ComboSearchMode),
+        QV_ENUM_ENTRY(EditPlacement),
+        QV_ENUM_ENTRY(TooltipSide),
+        QV_ENUM_ENTRY(TimeDisplayFormat),
+        QV_ENUM_ENTRY(ImageFit),
+        QV_ENUM_ENTRY(BlendMode),
+        QV_ENUM_ENTRY(ShapeType),
+        QV_ENUM_ENTRY(ShapePaintOrder),
+        QV_ENUM_ENTRY(ShapeFillType),
+        QV_ENUM_ENTRY(ShapeStrokeType),
+        QV_ENUM_ENTRY(jx::Easing),
     };
 #undef QV_ENUM_ENTRY
     return entries;

@@ -7,11 +7,11 @@
 #include "ui/properties/enum_info.h"
 #include "ui/properties/enum_types.h"
 
-#define QV_DECLARE_ENUM_NAMES(E, S, FLAGS)                                                               \
-    template <> struct EnumNames<E> {                                                                    \
-        using Storage = S;                                                                               \
-        static constexpr bool kIsFlags = FLAGS;                                                          \
-        static const EnumTableView<S>& table();                                                          \
+#define QV_DECLARE_ENUM_NAMES(E, S, FLAGS)                                                                   \
+    template <> struct EnumNames<E> {                                                                        \
+        using Storage = S;                                                                                   \
+        static constexpr bool kIsFlags = FLAGS;                                                              \
+        static const EnumTableView<S>& table();                                                              \
     };
 
 namespace qv {

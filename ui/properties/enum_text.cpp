@@ -15,7 +15,9 @@ void adaptToContentToText(uint32_t value, jx::ImmutableString& out, jx::StringVi
     enumInfo<AdaptToContent>().writeText(value, out, sep);
 }
 
-void boolToText(bool value, jx::ImmutableString& out) { out.assign(value ? "true" : "false"); }
+void boolToText(bool value, jx::ImmutableString& out) {
+    out.assign(value ? "true" : "false");
+}
 
 void enumTextToVariant(const VirtualEnumInfoI& info, int64_t value, jx::Variant& out) {
     jx::ImmutableString text = info.toText(value, " ");
@@ -23,7 +25,9 @@ void enumTextToVariant(const VirtualEnumInfoI& info, int64_t value, jx::Variant&
     out.takeString(text);
 }
 
-void stringToVariant(const jx::ImmutableString& value, jx::Variant& out) { out.setString(value); }
+void stringToVariant(const jx::ImmutableString& value, jx::Variant& out) {
+    out.setString(value);
+}
 
 void qvidToVariant(QVID id, jx::Variant& out) {
     if (!out.isNone()) out.clear();

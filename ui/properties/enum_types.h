@@ -10,7 +10,17 @@
 namespace qv {
 
 // ---- widget base ----
-enum class Gravity : uint32_t { None = 0, Left = 1, Right = 2, Top = 4, Bottom = 8, LeftRight = 3, TopBottom = 12, All = 15, Default = 5 };
+enum class Gravity : uint32_t {
+    None = 0,
+    Left = 1,
+    Right = 2,
+    Top = 4,
+    Bottom = 8,
+    LeftRight = 3,
+    TopBottom = 12,
+    All = 15,
+    Default = 5
+};
 enum class Visibility : uint32_t { Visible, Invisible, Gone };
 enum class WidgetState : uint32_t {
     None = 0,
@@ -56,7 +66,15 @@ enum class FlexAlignSelf : uint32_t { Auto, Stretch, Start, Center, End };
 // ---- grid ----
 enum class GridAutoFlow : uint32_t { Row, Column, RowDense, ColumnDense };
 enum class GridAlignItems : uint32_t { Stretch, Start, Center, End };
-enum class GridAlignContent : uint32_t { Start, Center, End, Stretch, SpaceBetween, SpaceAround, SpaceEvenly };
+enum class GridAlignContent : uint32_t {
+    Start,
+    Center,
+    End,
+    Stretch,
+    SpaceBetween,
+    SpaceAround,
+    SpaceEvenly
+};
 enum class GridAlignSelf : uint32_t { Auto, Stretch, Start, Center, End };
 
 // ---- scrolling ----
@@ -85,13 +103,29 @@ enum class ExpandRevealMode : uint8_t { TopFirst, Drawer };
 enum class ExpanderIndent : uint8_t { All, Branch, None };
 enum class RowAnimEffect : uint8_t { Collapse, CollapseFade, SlideFade, ZoomFade };
 enum class ItemCheckKind : uint32_t { None, Checkmark, Radio };
-enum class FileBrowserColumnVisibility : uint32_t { None = 0, Name = 1, Ext = 2, Size = 4, Modified = 8, Created = 16, All = 31 };
+enum class FileBrowserColumnVisibility : uint32_t {
+    None = 0,
+    Name = 1,
+    Ext = 2,
+    Size = 4,
+    Modified = 8,
+    Created = 16,
+    All = 31
+};
 
 // ---- containers and controls ----
 enum class Align : uint32_t { Left, Top, Right, Bottom };
 enum class TabOverflowMode : uint8_t { Scroll, Dropdown, Shrink };
 // The toggle container's "toggle".
-enum class ContainerToggle : int32_t { Nothing, Enabled, Opacity, DrawerLeft, DrawerTop, DrawerRight, DrawerBottom };
+enum class ContainerToggle : int32_t {
+    Nothing,
+    Enabled,
+    Opacity,
+    DrawerLeft,
+    DrawerTop,
+    DrawerRight,
+    DrawerBottom
+};
 // The spin box's "buttons".
 enum class SpinButtonLayout : int32_t { Before, Both, After, Gone };
 // The combo box's "search".

@@ -87,7 +87,8 @@ inline constexpr InflateTargetDecl kInflateTargetDecls[] = {
 };
 
 // A target for a part reached by a member pointer or member function.
-template <class GetFuncT> InflateTargetT<GetFuncT> makeInflateTarget(const char* name, GetFuncT access, uint32_t flag) {
+template <class GetFuncT>
+InflateTargetT<GetFuncT> makeInflateTarget(const char* name, GetFuncT access, uint32_t flag) {
     return InflateTargetT<GetFuncT>(jx::ImmutableString(name), access, flag);
 }
 

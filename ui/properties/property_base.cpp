@@ -6,7 +6,8 @@
 namespace qv {
 
 const char* propertyKindName(int32_t kind) {
-    static const char* const kNames[] = {"Void", "Id", "String", "Bool", "Float", "Int", "Color", "Enum", "Flags", "Multi"};
+    static const char* const kNames[] = {"Void", "Id",    "String", "Bool",  "Float",
+                                         "Int",  "Color", "Enum",   "Flags", "Multi"};
     return kind >= 0 && kind <= kPropertyMulti ? kNames[kind] : "";
 }
 
@@ -74,7 +75,9 @@ void PropertyContext::setIndex(int32_t i) {
         subValue = widget;
 }
 
-bool PropertyContext::isDetachedSubProperty() const { return property && property->parent() && !parent; }
+bool PropertyContext::isDetachedSubProperty() const {
+    return property && property->parent() && !parent;
+}
 
 // ---- PropertyList ----
 
@@ -119,10 +122,13 @@ int32_t PropertyList::findByName(jx::StringView name) const {
 
 // ---- PropertyBase ----
 
-PropertyBase::PropertyBase(const jx::ImmutableString& key, int32_t kind, bool childLayout, bool list, bool optional)
+PropertyBase::PropertyBase(const jx::ImmutableString& key, int32_t kind, bool childLayout, bool list,
+                           bool optional)
     : name_(key), key_(key), kind_(kind), isChildLayout_(childLayout), isList_(list), isOptional_(optional) {}
 
-PropertyBase::~PropertyBase() { destroyFields(); }
+PropertyBase::~PropertyBase() {
+    destroyFields();
+}
 
 void PropertyBase::destroyFields() {
     displayName_.clear();
@@ -136,7 +142,8 @@ void PropertyBase::destroyFields() {
 const PropertyList* PropertyBase::getSubProperties() const {
     const auto* self = jx::typedObjectCast<MultiPropertyBase>(this);
     if (!self) return nullptr;
-    if (const PropertyList* cached = self->effectiveSubProperties_.load(std::memory_order_acquire)) return cached;
+    if (const PropertyList* cached = self->effectiveSubProperties_.load(std::memory_order_acquire))
+        return cached;
     const PropertyList* found = &self->subProperties_;
     if (found->empty()) {
         for (const MultiPropertyBase* p = parent_; p; p = p->parent()) {

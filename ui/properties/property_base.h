@@ -121,17 +121,19 @@ public:
     PropertyBase& operator=(const PropertyBase&) = delete;
 
     // ---- value operations, in their fixed order ----
-    virtual void getValueText(const PropertyContext& context, jx::ImmutableString& out, bool display) const = 0;
+    virtual void getValueText(const PropertyContext& context, jx::ImmutableString& out,
+                              bool display) const = 0;
     virtual void getValueVariant(const PropertyContext& context, jx::Variant& out, bool display) const = 0;
     virtual bool setValueVariant(const PropertyContext& context, const jx::Variant& in) const = 0;
     virtual void commitValue(const PropertyContext& context) const = 0;
     virtual bool isDefaultValue(const PropertyContext& context) const = 0;
     virtual int32_t getElementCount(const PropertyContext& context) const = 0;
     virtual bool appendListItem(const PropertyContext& context) const = 0;
-    virtual bool getValueInto(const PropertyContext& context, void* storage, bool display, bool byReference) const = 0;
+    virtual bool getValueInto(const PropertyContext& context, void* storage, bool display,
+                              bool byReference) const = 0;
     virtual void setValueFrom(const PropertyContext& context, const void* value) const = 0;
-    virtual bool transferAlongPath(const PropertyContext& context, const PropertyContext* path, int32_t n, int32_t op,
-                                   void* argument) const = 0;
+    virtual bool transferAlongPath(const PropertyContext& context, const PropertyContext* path, int32_t n,
+                                   int32_t op, void* argument) const = 0;
     virtual bool transferInParentValue(void* enclosing, const PropertyContext* path, int32_t i, int32_t op,
                                        void* argument) const = 0;
     virtual void* getSubValueAddress(void* enclosing, int32_t index, int32_t elementIndex) const = 0;
@@ -210,7 +212,8 @@ class MultiPropertyBase : public PropertyBase {
 public:
     // The kind is always kPropertyMulti; the argument keeps one constructor
     // shape across the family.
-    MultiPropertyBase(const jx::ImmutableString& key, int32_t /*kind*/, bool childLayout, bool list, bool optional)
+    MultiPropertyBase(const jx::ImmutableString& key, int32_t /*kind*/, bool childLayout, bool list,
+                      bool optional)
         : PropertyBase(key, kPropertyMulti, childLayout, list, optional), subProperties_(this) {}
 
     // Appends a sub-property; it loses in-place access this compound lacks.
@@ -231,7 +234,13 @@ private:
 class PropertyTable {
 public:
     // category: 0 none, 1 on/off, 2 choice index, 3 continuous number, 4 text.
-    enum : int32_t { kCategoryNone = 0, kCategoryOnOff = 1, kCategoryChoice = 2, kCategoryNumber = 3, kCategoryText = 4 };
+    enum : int32_t {
+        kCategoryNone = 0,
+        kCategoryOnOff = 1,
+        kCategoryChoice = 2,
+        kCategoryNumber = 3,
+        kCategoryText = 4
+    };
 
     PropertyTable() = default;
     // A derived class's table starts as a copy of its base class's table.

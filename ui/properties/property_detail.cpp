@@ -4,19 +4,32 @@ namespace qv {
 
 namespace property_detail {
 
-void enumText(const VirtualEnumInfoI& info, int64_t value, jx::ImmutableString& out) { info.writeText(value, out, " "); }
-void scalarText(const bool& v, jx::ImmutableString& out) { boolToText(v, out); }
-void scalarText(const jx::ImmutableString& v, jx::ImmutableString& out) { out = v; }
-void scalarVariant(const bool& v, jx::Variant& out) { out.setBool(v); }
-void scalarVariant(const jx::ImmutableString& v, jx::Variant& out) { stringToVariant(v, out); }
+void enumText(const VirtualEnumInfoI& info, int64_t value, jx::ImmutableString& out) {
+    info.writeText(value, out, " ");
+}
+void scalarText(const bool& v, jx::ImmutableString& out) {
+    boolToText(v, out);
+}
+void scalarText(const jx::ImmutableString& v, jx::ImmutableString& out) {
+    out = v;
+}
+void scalarVariant(const bool& v, jx::Variant& out) {
+    out.setBool(v);
+}
+void scalarVariant(const jx::ImmutableString& v, jx::Variant& out) {
+    stringToVariant(v, out);
+}
 
 bool scalarFromVariant(const jx::Variant& in, bool& out) {
     switch (in.type()) {
     case jx::kVariantBool:
     case jx::kVariantInt:
     case jx::kVariantUInt64:
-    case jx::kVariantDouble: out = in.getBool(); return true;
-    default: return false;
+    case jx::kVariantDouble:
+        out = in.getBool();
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -28,9 +41,10 @@ bool scalarFromVariant(const jx::Variant& in, jx::ImmutableString& out) {
 
 } // namespace property_detail
 
-PropertyVirtualEnum::PropertyVirtualEnum(const jx::ImmutableString& key, const VirtualEnumInfoI* info, Setter setter,
-                                         Getter getter, void* user)
-    : EnumPropertyBase(key, kPropertyEnum, false, false, true), setter_(setter), getter_(getter), user_(user) {
+PropertyVirtualEnum::PropertyVirtualEnum(const jx::ImmutableString& key, const VirtualEnumInfoI* info,
+                                         Setter setter, Getter getter, void* user)
+    : EnumPropertyBase(key, kPropertyEnum, false, false, true), setter_(setter), getter_(getter),
+      user_(user) {
     enumInfo_ = info;
     setInPlaceReadable(false);
     setInPlaceWritable(false);
@@ -45,13 +59,15 @@ void PropertyVirtualEnum::setMappedValue(const PropertyContext& context, const i
     if (setter_) setter_(context, value, user_);
 }
 
-void PropertyVirtualEnum::getValueText(const PropertyContext& context, jx::ImmutableString& out, bool display) const {
+void PropertyVirtualEnum::getValueText(const PropertyContext& context, jx::ImmutableString& out,
+                                       bool display) const {
     out.clear();
     const std::optional<int64_t> v = getMappedValue(context, display);
     if (v && enumInfo_) property_detail::enumText(*enumInfo_, *v, out);
 }
 
-void PropertyVirtualEnum::getValueVariant(const PropertyContext& context, jx::Variant& out, bool display) const {
+void PropertyVirtualEnum::getValueVariant(const PropertyContext& context, jx::Variant& out,
+                                          bool display) const {
     out.clear();
     const std::optional<int64_t> v = getMappedValue(context, display);
     if (v && enumInfo_) enumTextToVariant(*enumInfo_, *v, out);
@@ -69,7 +85,8 @@ void PropertyVirtualEnum::commitValue(const PropertyContext& context) const {
     if (setter_) setter_(context, std::nullopt, user_);
 }
 
-bool PropertyVirtualEnum::getValueInto(const PropertyContext& context, void* storage, bool display, bool) const {
+bool PropertyVirtualEnum::getValueInto(const PropertyContext& context, void* storage, bool display,
+                                       bool) const {
     const std::optional<int64_t> v = getMappedValue(context, display);
     if (!v) return false;
     *static_cast<int64_t*>(storage) = *v;

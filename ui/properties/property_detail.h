@@ -16,8 +16,8 @@
 #include "base/text_id.h"
 #include "base/variant.h"
 #include "ui/core/widget.h"
-#include "ui/properties/enum_tables.h"
 #include "ui/properties/build_guard.h"
+#include "ui/properties/enum_tables.h"
 #include "ui/properties/enum_text.h"
 #include "ui/properties/property_base.h"
 
@@ -46,14 +46,22 @@ template <> struct MappedTypeOf<jx::Color> { using type = jx::Color; };
 template <class V> struct MappedTypeOf<V, std::enable_if_t<std::is_enum_v<V>>> { using type = int64_t; };
 
 template <class V> constexpr int32_t propertyKindOf() {
-    if constexpr (std::is_enum_v<V>) return EnumNames<V>::kIsFlags ? kPropertyFlags : kPropertyEnum;
-    else if constexpr (std::is_same_v<V, bool>) return kPropertyBool;
-    else if constexpr (std::is_floating_point_v<V>) return kPropertyFloat;
-    else if constexpr (std::is_integral_v<V>) return kPropertyInt;
-    else if constexpr (std::is_same_v<V, jx::ImmutableString>) return kPropertyString;
-    else if constexpr (std::is_same_v<V, QVID>) return kPropertyId;
-    else if constexpr (std::is_same_v<V, jx::Color>) return kPropertyColor;
-    else return kPropertyMulti;
+    if constexpr (std::is_enum_v<V>)
+        return EnumNames<V>::kIsFlags ? kPropertyFlags : kPropertyEnum;
+    else if constexpr (std::is_same_v<V, bool>)
+        return kPropertyBool;
+    else if constexpr (std::is_floating_point_v<V>)
+        return kPropertyFloat;
+    else if constexpr (std::is_integral_v<V>)
+        return kPropertyInt;
+    else if constexpr (std::is_same_v<V, jx::ImmutableString>)
+        return kPropertyString;
+    else if constexpr (std::is_same_v<V, QVID>)
+        return kPropertyId;
+    else if constexpr (std::is_same_v<V, jx::Color>)
+        return kPropertyColor;
+    else
+        return kPropertyMulti;
 }
 
 // Number limits of one value type; the mapped form widens each field.
@@ -106,11 +114,12 @@ public:
     using EnumPropertyBase::EnumPropertyBase;
 };
 
-template <class V> using PropertyLayerOf =
+template <class V>
+using PropertyLayerOf =
     std::conditional_t<PropertyValueTraits<V>::kIsCompound, MultiPropertyBase,
                        std::conditional_t<std::is_enum_v<V>,
-                                          std::conditional_t<propertyKindOf<V>() == kPropertyFlags, FlagsPropertyBase,
-                                                             EnumPropertyBase>,
+                                          std::conditional_t<propertyKindOf<V>() == kPropertyFlags,
+                                                             FlagsPropertyBase, EnumPropertyBase>,
                                           PropertyMappedT<typename MappedTypeOf<V>::type>>>;
 
 // Sub-properties a compound value type registers on each compound property
@@ -158,7 +167,8 @@ public:
     static constexpr bool kTextForm =
         std::is_enum_v<V> || std::is_same_v<V, bool> || std::is_same_v<V, jx::ImmutableString>;
 
-    PropertyValueLayer(const jx::ImmutableString& key, int32_t kind, bool childLayout, bool list, bool optional)
+    PropertyValueLayer(const jx::ImmutableString& key, int32_t kind, bool childLayout, bool list,
+                       bool optional)
         : Layer(key, kind, childLayout, list, optional) {
         if constexpr (std::is_enum_v<V>) this->enumInfo_ = &info_;
     }
@@ -194,7 +204,8 @@ public:
             if (limits_.min) out.min = widen(*limits_.min);
             if (limits_.max) out.max = widen(*limits_.max);
             if (limits_.dragRange)
-                out.dragRange = std::pair<MappedT, MappedT>{widen(limits_.dragRange->first), widen(limits_.dragRange->second)};
+                out.dragRange = std::pair<MappedT, MappedT>{widen(limits_.dragRange->first),
+                                                            widen(limits_.dragRange->second)};
             out.digits = limits_.digits;
         }
         return out;
@@ -206,8 +217,10 @@ public:
         if constexpr (kTextForm) {
             const std::optional<V> v = getValue(context, display);
             if (!v) return;
-            if constexpr (std::is_enum_v<V>) property_detail::enumText(info_, widen(*v), out);
-            else property_detail::scalarText(*v, out);
+            if constexpr (std::is_enum_v<V>)
+                property_detail::enumText(info_, widen(*v), out);
+            else
+                property_detail::scalarText(*v, out);
         }
     }
     void getValueVariant(const PropertyContext& context, jx::Variant& out, bool display) const override {
@@ -215,8 +228,10 @@ public:
         if constexpr (kTextForm) {
             const std::optional<V> v = getValue(context, display);
             if (!v) return;
-            if constexpr (std::is_enum_v<V>) enumTextToVariant(info_, widen(*v), out);
-            else property_detail::scalarVariant(*v, out);
+            if constexpr (std::is_enum_v<V>)
+                enumTextToVariant(info_, widen(*v), out);
+            else
+                property_detail::scalarVariant(*v, out);
         }
     }
     bool setValueVariant(const PropertyContext& context, const jx::Variant& in) const override {
@@ -248,12 +263,16 @@ protected:
     }
 
     static MappedT widen(const V& v) {
-        if constexpr (std::is_enum_v<V>) return static_cast<int64_t>(static_cast<typename EnumNames<V>::Storage>(v));
-        else return static_cast<MappedT>(v);
+        if constexpr (std::is_enum_v<V>)
+            return static_cast<int64_t>(static_cast<typename EnumNames<V>::Storage>(v));
+        else
+            return static_cast<MappedT>(v);
     }
     static V narrow(const MappedT& m) {
-        if constexpr (std::is_enum_v<V>) return static_cast<V>(static_cast<typename EnumNames<V>::Storage>(m));
-        else return static_cast<V>(m);
+        if constexpr (std::is_enum_v<V>)
+            return static_cast<V>(static_cast<typename EnumNames<V>::Storage>(m));
+        else
+            return static_cast<V>(m);
     }
 
 private:
@@ -274,14 +293,19 @@ public:
     PropertyT(const jx::ImmutableString& key, bool childLayout, bool list, bool optional)
         : PropertyValueLayer<V>(key, propertyKindOf<V>(), childLayout, list, optional) {}
 
-    bool isDefaultValue(const PropertyContext& context) const override { return !this->getValue(context, false); }
+    bool isDefaultValue(const PropertyContext& context) const override {
+        return !this->getValue(context, false);
+    }
     int32_t getElementCount(const PropertyContext&) const override { return 1; }
     bool appendListItem(const PropertyContext&) const override { return false; }
     void commitValue(const PropertyContext&) const override {}
-    bool transferAlongPath(const PropertyContext&, const PropertyContext*, int32_t, int32_t, void*) const override {
+    bool transferAlongPath(const PropertyContext&, const PropertyContext*, int32_t, int32_t,
+                           void*) const override {
         return false;
     }
-    bool transferInParentValue(void*, const PropertyContext*, int32_t, int32_t, void*) const override { return false; }
+    bool transferInParentValue(void*, const PropertyContext*, int32_t, int32_t, void*) const override {
+        return false;
+    }
     void* getSubValueAddress(void*, int32_t, int32_t) const override { return nullptr; }
 };
 
@@ -312,8 +336,7 @@ template <class R, class C, class L> struct Getter<R (*)(C*, L*)> {
     using Return = R;
 };
 template <class T, class C>
-    requires(!std::is_function_v<T>)
-struct Getter<T C::*> {
+requires(!std::is_function_v<T>) struct Getter<T C::*> {
     static constexpr Shape kShape = kDataMember;
     using Owner = C;
     using Layout = void;
@@ -334,8 +357,7 @@ template <class R, class C, class L, class A> struct Setter<R (*)(C*, L*, A)> {
     using Arg = A;
 };
 template <class T, class C>
-    requires(!std::is_function_v<T>)
-struct Setter<T C::*> {
+requires(!std::is_function_v<T>) struct Setter<T C::*> {
     static constexpr Shape kShape = kDataMember;
     using Arg = const T&;
 };
@@ -354,13 +376,17 @@ template <class R> struct ReturnOf {
 };
 
 template <class C> C* castOwner(void* p) {
-    if constexpr (std::is_base_of_v<QVWidget, C>) return static_cast<C*>(static_cast<QVWidget*>(p));
-    else return static_cast<C*>(p);
+    if constexpr (std::is_base_of_v<QVWidget, C>)
+        return static_cast<C*>(static_cast<QVWidget*>(p));
+    else
+        return static_cast<C*>(p);
 }
 
 template <class C> const char* ownerNameOf() {
-    if constexpr (requires { C::staticClassName(); }) return C::staticClassName();
-    else return "";
+    if constexpr (requires { C::staticClassName(); })
+        return C::staticClassName();
+    else
+        return "";
 }
 
 } // namespace property_access
@@ -370,20 +396,23 @@ template <class C> const char* ownerNameOf() {
 // how the enclosing property hands out the record: as a reference
 // (Record&), a constant reference (const Record&) or a copy (Record).
 template <class SetFuncT, class GetFuncT, class ParentReturnT = void>
-class PropertyDetailT : public PropertyT<typename property_access::ReturnOf<
-                            typename property_access::Getter<GetFuncT>::Return>::Value> {
-    QVOBJECT_NAMED("QVOBJECT_TEMPLATE(PropertyDetailT<SetFuncT, GetFuncT, ParentReturnT>)",
-                   PropertyT<typename property_access::ReturnOf<typename property_access::Getter<GetFuncT>::Return>::Value>)
+class PropertyDetailT
+    : public PropertyT<
+          typename property_access::ReturnOf<typename property_access::Getter<GetFuncT>::Return>::Value> {
+    QVOBJECT_NAMED(
+        "QVOBJECT_TEMPLATE(PropertyDetailT<SetFuncT, GetFuncT, ParentReturnT>)",
+        PropertyT<
+            typename property_access::ReturnOf<typename property_access::Getter<GetFuncT>::Return>::Value>)
 
     using G = property_access::Getter<GetFuncT>;
     using S = property_access::Setter<SetFuncT>;
     using Ret = property_access::ReturnOf<typename G::Return>;
     using Owner = typename G::Owner;
     static constexpr bool kRecord = !std::is_void_v<ParentReturnT>;
-    static constexpr bool kRecordByReference =
-        kRecord && std::is_lvalue_reference_v<ParentReturnT> && !std::is_const_v<std::remove_reference_t<ParentReturnT>>;
-    static constexpr bool kRecordConstReference =
-        kRecord && std::is_lvalue_reference_v<ParentReturnT> && std::is_const_v<std::remove_reference_t<ParentReturnT>>;
+    static constexpr bool kRecordByReference = kRecord && std::is_lvalue_reference_v<ParentReturnT> &&
+                                               !std::is_const_v<std::remove_reference_t<ParentReturnT>>;
+    static constexpr bool kRecordConstReference = kRecord && std::is_lvalue_reference_v<ParentReturnT> &&
+                                                  std::is_const_v<std::remove_reference_t<ParentReturnT>>;
 
 public:
     using V = typename Ret::Value;
@@ -392,15 +421,17 @@ public:
     using FromVariantHook = bool (*)(const PropertyContext&, const jx::Variant& in);
     using AppendItemHook = bool (*)(void* widget, const PropertyContext&);
 
-    PropertyDetailT(const jx::ImmutableString& key, SetFuncT setter, GetFuncT getter, const char* ownerClassName = nullptr)
-        : PropertyT<V>(key, G::kShape == property_access::kChildLayout, false, Ret::kOptional),
-          set_(setter),
+    PropertyDetailT(const jx::ImmutableString& key, SetFuncT setter, GetFuncT getter,
+                    const char* ownerClassName = nullptr)
+        : PropertyT<V>(key, G::kShape == property_access::kChildLayout, false, Ret::kOptional), set_(setter),
           get_(getter) {
         finishConstruction(key, ownerClassName);
     }
     // A data member, read and written in place.
-    PropertyDetailT(const jx::ImmutableString& key, GetFuncT member, const char* ownerClassName = nullptr)
-        requires(std::is_same_v<SetFuncT, GetFuncT> && G::kShape == property_access::kDataMember)
+    PropertyDetailT(
+        const jx::ImmutableString& key, GetFuncT member,
+        const char* ownerClassName = nullptr) requires(std::is_same_v<SetFuncT, GetFuncT>&& G::kShape ==
+                                                       property_access::kDataMember)
         : PropertyDetailT(key, member, member, ownerClassName) {}
 
     void setDisplayGetter(DisplayGetter f) { displayGetter_ = f; }
@@ -412,8 +443,10 @@ public:
     std::optional<V> getValue(const PropertyContext& context, bool display) const override {
         if (display && displayGetter_) return displayGetter_(context);
         std::optional<V> v = read(context, display);
-        if constexpr (PropertyT<V>::kCompound) return v;
-        else return this->omitDefault(std::move(v));
+        if constexpr (PropertyT<V>::kCompound)
+            return v;
+        else
+            return this->omitDefault(std::move(v));
     }
 
     void setValue(const PropertyContext& context, const V& value) const override {
@@ -431,7 +464,8 @@ public:
         }
     }
 
-    bool getValueInto(const PropertyContext& context, void* storage, bool display, bool byReference) const override {
+    bool getValueInto(const PropertyContext& context, void* storage, bool display,
+                      bool byReference) const override {
         if constexpr (!kRecord && (Ret::kPointer || Ret::kReference) && !Ret::kOptional) {
             if (byReference) {
                 Owner* o = property_access::castOwner<Owner>(context.widget);
@@ -440,7 +474,8 @@ public:
                 return address != nullptr;
             }
         }
-        std::optional<V> v = display && displayGetter_ ? std::optional<V>(displayGetter_(context)) : read(context, display);
+        std::optional<V> v =
+            display && displayGetter_ ? std::optional<V>(displayGetter_(context)) : read(context, display);
         if (!v) return false;
         *static_cast<V*>(storage) = std::move(*v);
         return true;
@@ -456,7 +491,8 @@ public:
             if (!context.parent) return;
             const PropertyContext up = context.parentContext();
             Owner copy{};
-            if (context.parent->getValueInto(up, &copy, false, false)) context.parent->setValueFrom(up, &copy);
+            if (context.parent->getValueInto(up, &copy, false, false))
+                context.parent->setValueFrom(up, &copy);
         }
     }
 
@@ -480,15 +516,18 @@ private:
             this->setInPlaceReadable(false);
             this->setInPlaceWritable(false);
         }
-        this->setOwnerClassName(jx::ImmutableString(ownerClassName ? ownerClassName : property_access::ownerNameOf<Owner>()));
+        this->setOwnerClassName(
+            jx::ImmutableString(ownerClassName ? ownerClassName : property_access::ownerNameOf<Owner>()));
         this->setDisplayName(key);
         if constexpr (PropertyT<V>::kCompound) {
             // An attribute always registers its value type's sub-properties; a
             // nested compound skips the registration while its own type's
             // registration runs on this thread (recursive item types).
             // Registrations of one value type never run side by side on two threads.
-            if constexpr (!kRecord) registrationGuard<V>().runLocked([this] { SubPropertyRegistration<V>::run(*this); });
-            else registrationGuard<V>().runOnce([this] { SubPropertyRegistration<V>::run(*this); });
+            if constexpr (!kRecord)
+                registrationGuard<V>().runLocked([this] { SubPropertyRegistration<V>::run(*this); });
+            else
+                registrationGuard<V>().runOnce([this] { SubPropertyRegistration<V>::run(*this); });
         }
     }
 
@@ -514,22 +553,29 @@ private:
                 return std::nullopt;
             }
             Owner copy{};
-            if (!context.parent->getValueInto(context.parentContext(), &copy, display, false)) return std::nullopt;
+            if (!context.parent->getValueInto(context.parentContext(), &copy, display, false))
+                return std::nullopt;
             return callGet(&copy, context);
         }
     }
 
     typename G::Layout* layoutOf(const PropertyContext& context) const {
-        if constexpr (std::is_void_v<typename G::Layout>) return nullptr;
-        else return static_cast<typename G::Layout*>(context.layoutContainer);
+        if constexpr (std::is_void_v<typename G::Layout>)
+            return nullptr;
+        else
+            return static_cast<typename G::Layout*>(context.layoutContainer);
     }
 
     std::optional<V> callGet(Owner* o, const PropertyContext& context) const {
         using namespace property_access;
-        if constexpr (G::kShape == kMember) return wrap((o->*get_)());
-        else if constexpr (G::kShape == kStatic) return wrap(get_(o));
-        else if constexpr (G::kShape == kChildLayout) return wrap(get_(o, layoutOf(context)));
-        else return std::optional<V>(o->*get_);
+        if constexpr (G::kShape == kMember)
+            return wrap((o->*get_)());
+        else if constexpr (G::kShape == kStatic)
+            return wrap(get_(o));
+        else if constexpr (G::kShape == kChildLayout)
+            return wrap(get_(o, layoutOf(context)));
+        else
+            return std::optional<V>(o->*get_);
     }
 
     // A getter's answer as an optional: a null pointer or an empty optional is no value.
@@ -545,14 +591,20 @@ private:
     const V* addressOf(Owner* o, const PropertyContext& context) const {
         using namespace property_access;
         if constexpr (G::kShape == kMember) {
-            if constexpr (Ret::kPointer) return (o->*get_)();
-            else return &(o->*get_)();
+            if constexpr (Ret::kPointer)
+                return (o->*get_)();
+            else
+                return &(o->*get_)();
         } else if constexpr (G::kShape == kStatic) {
-            if constexpr (Ret::kPointer) return get_(o);
-            else return &get_(o);
+            if constexpr (Ret::kPointer)
+                return get_(o);
+            else
+                return &get_(o);
         } else if constexpr (G::kShape == kChildLayout) {
-            if constexpr (Ret::kPointer) return get_(o, layoutOf(context));
-            else return &get_(o, layoutOf(context));
+            if constexpr (Ret::kPointer)
+                return get_(o, layoutOf(context));
+            else
+                return &get_(o, layoutOf(context));
         } else {
             return &(o->*get_);
         }
@@ -562,13 +614,19 @@ private:
         using namespace property_access;
         using Arg = std::remove_cvref_t<typename S::Arg>;
         auto arg = [&]() -> Arg {
-            if constexpr (Optional<Arg>::value) return Arg(value);
-            else return static_cast<Arg>(value);
+            if constexpr (Optional<Arg>::value)
+                return Arg(value);
+            else
+                return static_cast<Arg>(value);
         };
-        if constexpr (S::kShape == kMember) (o->*set_)(arg());
-        else if constexpr (S::kShape == kStatic) set_(o, arg());
-        else if constexpr (S::kShape == kChildLayout) set_(o, layoutOf(context), arg());
-        else o->*set_ = value;
+        if constexpr (S::kShape == kMember)
+            (o->*set_)(arg());
+        else if constexpr (S::kShape == kStatic)
+            set_(o, arg());
+        else if constexpr (S::kShape == kChildLayout)
+            set_(o, layoutOf(context), arg());
+        else
+            o->*set_ = value;
     }
 
     SetFuncT set_;
@@ -582,9 +640,10 @@ private:
 
 // Builds a detail property with its accessor types deduced.
 template <class ParentReturnT = void, class SetFuncT, class GetFuncT>
-PropertyDetailT<SetFuncT, GetFuncT, ParentReturnT>* newDetailProperty(const char* key, SetFuncT setter, GetFuncT getter,
-                                                                     const char* ownerClassName = nullptr) {
-    return new PropertyDetailT<SetFuncT, GetFuncT, ParentReturnT>(jx::ImmutableString(key), setter, getter, ownerClassName);
+PropertyDetailT<SetFuncT, GetFuncT, ParentReturnT>*
+newDetailProperty(const char* key, SetFuncT setter, GetFuncT getter, const char* ownerClassName = nullptr) {
+    return new PropertyDetailT<SetFuncT, GetFuncT, ParentReturnT>(jx::ImmutableString(key), setter, getter,
+                                                                  ownerClassName);
 }
 
 // An enumeration property whose choices come from a provider (for example
@@ -597,8 +656,8 @@ public:
     using Setter = void (*)(const PropertyContext&, std::optional<int64_t> value, void* user);
     using Getter = std::optional<int64_t> (*)(const PropertyContext&, void* user);
 
-    PropertyVirtualEnum(const jx::ImmutableString& key, const VirtualEnumInfoI* info, Setter setter, Getter getter,
-                        void* user);
+    PropertyVirtualEnum(const jx::ImmutableString& key, const VirtualEnumInfoI* info, Setter setter,
+                        Getter getter, void* user);
 
     std::optional<int64_t> getMappedValue(const PropertyContext& context, bool display) const override;
     void setMappedValue(const PropertyContext& context, const int64_t& value) const override;
@@ -610,15 +669,21 @@ public:
     bool setValueVariant(const PropertyContext& context, const jx::Variant& in) const override;
     // Sets the widget to the none value.
     void commitValue(const PropertyContext& context) const override;
-    bool isDefaultValue(const PropertyContext& context) const override { return !getMappedValue(context, false); }
+    bool isDefaultValue(const PropertyContext& context) const override {
+        return !getMappedValue(context, false);
+    }
     int32_t getElementCount(const PropertyContext&) const override { return 1; }
     bool appendListItem(const PropertyContext&) const override { return false; }
-    bool getValueInto(const PropertyContext& context, void* storage, bool display, bool byReference) const override;
+    bool getValueInto(const PropertyContext& context, void* storage, bool display,
+                      bool byReference) const override;
     void setValueFrom(const PropertyContext& context, const void* value) const override;
-    bool transferAlongPath(const PropertyContext&, const PropertyContext*, int32_t, int32_t, void*) const override {
+    bool transferAlongPath(const PropertyContext&, const PropertyContext*, int32_t, int32_t,
+                           void*) const override {
         return false;
     }
-    bool transferInParentValue(void*, const PropertyContext*, int32_t, int32_t, void*) const override { return false; }
+    bool transferInParentValue(void*, const PropertyContext*, int32_t, int32_t, void*) const override {
+        return false;
+    }
     void* getSubValueAddress(void*, int32_t, int32_t) const override { return nullptr; }
 
 private:

@@ -23,7 +23,9 @@ PropertyTable* widgetPropertyTable() {
     return &table;
 }
 
-void installWidgetPropertyTable() { setWidgetPropertyTableSource(&widgetPropertyTable); }
+void installWidgetPropertyTable() {
+    setWidgetPropertyTableSource(&widgetPropertyTable);
+}
 
 namespace {
 // Any program that uses the class tables links this file, and from then on
@@ -67,9 +69,15 @@ bool widgetValueTypeIs(const PropertyContext& context, uint32_t type) {
 }
 } // namespace
 
-bool appliesToIntValue(const PropertyContext& context) { return widgetValueTypeIs(context, jx::kVariantInt); }
-bool appliesToDoubleValue(const PropertyContext& context) { return widgetValueTypeIs(context, jx::kVariantDouble); }
-bool appliesToBoolValue(const PropertyContext& context) { return widgetValueTypeIs(context, jx::kVariantBool); }
+bool appliesToIntValue(const PropertyContext& context) {
+    return widgetValueTypeIs(context, jx::kVariantInt);
+}
+bool appliesToDoubleValue(const PropertyContext& context) {
+    return widgetValueTypeIs(context, jx::kVariantDouble);
+}
+bool appliesToBoolValue(const PropertyContext& context) {
+    return widgetValueTypeIs(context, jx::kVariantBool);
+}
 
 int32_t viewEntryIndex(const PropertyView& view, const PropertyBase* property) {
     if (!property) return -1;

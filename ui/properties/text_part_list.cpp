@@ -6,10 +6,14 @@ namespace qv {
 
 jx::StringView TextPart::text() const {
     switch (kind) {
-    case kOwned: return jx::StringView(owned.data(), owned.size());
-    case kView: return jx::StringView(view, viewLength);
-    case kShared: return shared.view();
-    default: return {};
+    case kOwned:
+        return jx::StringView(owned.data(), owned.size());
+    case kView:
+        return jx::StringView(view, viewLength);
+    case kShared:
+        return shared.view();
+    default:
+        return {};
     }
 }
 

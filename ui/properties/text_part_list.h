@@ -15,7 +15,7 @@ struct TextPart {
     enum Kind : int32_t { kOwned = 0, kView = 1, kShared = 2 };
 
     int32_t kind = kView;
-    std::string owned;         // kOwned: a private copy (short texts stay inline)
+    std::string owned;          // kOwned: a private copy (short texts stay inline)
     const char* view = nullptr; // kView: borrowed, alive until the join
     size_t viewLength = 0;
     jx::ImmutableString shared; // kShared: one reference held

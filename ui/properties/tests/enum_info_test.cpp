@@ -156,9 +156,21 @@ TEST(EnumTables, GravityParsesWordsAtSpacesOnly) {
         int64_t want;
     };
     const Case cases[] = {
-        {"left-right top", 7}, {"  left   top ", 5}, {"top left", 5}, {"Left", F}, {"wobble", F},
-        {"top wobble", 4},     {"left wobble", 1},  {"default", 5},  {"none", 0}, {"all left", 15},
-        {"", F},               {"left|top", F},     {"left,top", F}, {"lef", F},  {"left ", 1},
+        {"left-right top", 7},
+        {"  left   top ", 5},
+        {"top left", 5},
+        {"Left", F},
+        {"wobble", F},
+        {"top wobble", 4},
+        {"left wobble", 1},
+        {"default", 5},
+        {"none", 0},
+        {"all left", 15},
+        {"", F},
+        {"left|top", F},
+        {"left,top", F},
+        {"lef", F},
+        {"left ", 1},
     };
     for (const Case& c : cases) EXPECT_EQ(g.parseText(c.text, F), c.want) << '"' << c.text << '"';
     EXPECT_EQ(g.valueOfName("left top", F), F);

@@ -95,7 +95,8 @@ TEST(PropertyIdentity, ChainsAndDepthsOfTheFamily) {
     EXPECT_EQ(spanProperty().getTypeDepth(), 4);
     EXPECT_EQ(overflowProperty().getTypeDepth(), 5);
     EXPECT_EQ(gravityProperty().getTypeDepth(), 6);
-    PropertyVirtualEnum virtualEnum(jx::ImmutableString("param"), &enumInfo<Visibility>(), nullptr, nullptr, nullptr);
+    PropertyVirtualEnum virtualEnum(jx::ImmutableString("param"), &enumInfo<Visibility>(), nullptr, nullptr,
+                                    nullptr);
     EXPECT_EQ(virtualEnum.getTypeDepth(), 4);
 
     const std::vector<std::string> flags = [] {
@@ -103,9 +104,10 @@ TEST(PropertyIdentity, ChainsAndDepthsOfTheFamily) {
         for (const char* n : gravityProperty().typeNameChain()) names.push_back(n);
         return names;
     }();
-    EXPECT_EQ(flags, (std::vector<std::string>{"TypedObject", "PropertyBase", "QVOBJECT_TEMPLATE(PropertyMappedT<MappedT>)",
-                                               "EnumPropertyBase", "FlagsPropertyBase", "QVOBJECT_TEMPLATE(PropertyT<ValueT>)",
-                                               "QVOBJECT_TEMPLATE(PropertyDetailT<SetFuncT, GetFuncT, ParentReturnT>)"}));
+    EXPECT_EQ(flags, (std::vector<std::string>{
+                         "TypedObject", "PropertyBase", "QVOBJECT_TEMPLATE(PropertyMappedT<MappedT>)",
+                         "EnumPropertyBase", "FlagsPropertyBase", "QVOBJECT_TEMPLATE(PropertyT<ValueT>)",
+                         "QVOBJECT_TEMPLATE(PropertyDetailT<SetFuncT, GetFuncT, ParentReturnT>)"}));
     const auto compound = spanProperty().typeNameChain();
     EXPECT_STREQ(compound[2], "MultiPropertyBase");
     const auto chain = virtualEnum.typeNameChain();
@@ -151,7 +153,8 @@ TEST(PropertyRecord, ConstructionDefaults) {
 
 namespace {
 struct Node : MultiPropertyBase {
-    explicit Node(const char* key) : MultiPropertyBase(jx::ImmutableString(key), kPropertyMulti, false, false, false) {}
+    explicit Node(const char* key)
+        : MultiPropertyBase(jx::ImmutableString(key), kPropertyMulti, false, false, false) {}
     void getValueText(const PropertyContext&, jx::ImmutableString&, bool) const override {}
     void getValueVariant(const PropertyContext&, jx::Variant&, bool) const override {}
     bool setValueVariant(const PropertyContext&, const jx::Variant&) const override { return false; }
@@ -161,10 +164,13 @@ struct Node : MultiPropertyBase {
     bool appendListItem(const PropertyContext&) const override { return false; }
     bool getValueInto(const PropertyContext&, void*, bool, bool) const override { return false; }
     void setValueFrom(const PropertyContext&, const void*) const override {}
-    bool transferAlongPath(const PropertyContext&, const PropertyContext*, int32_t, int32_t, void*) const override {
+    bool transferAlongPath(const PropertyContext&, const PropertyContext*, int32_t, int32_t,
+                           void*) const override {
         return false;
     }
-    bool transferInParentValue(void*, const PropertyContext*, int32_t, int32_t, void*) const override { return false; }
+    bool transferInParentValue(void*, const PropertyContext*, int32_t, int32_t, void*) const override {
+        return false;
+    }
     void* getSubValueAddress(void*, int32_t, int32_t) const override { return nullptr; }
 };
 } // namespace
@@ -285,7 +291,8 @@ TEST(PropertyTable, ChildLayoutPropertiesGoToTheirOwnList) {
     struct Child {};
     auto get = +[](Child*, QVWidget*) { return 1; };
     auto set = +[](Child*, QVWidget*, int32_t) {};
-    PropertyDetailT<decltype(set), decltype(get)> grow(jx::ImmutableString("flex-grow"), set, get, "QVWidget");
+    PropertyDetailT<decltype(set), decltype(get)> grow(jx::ImmutableString("flex-grow"), set, get,
+                                                       "QVWidget");
     EXPECT_TRUE(grow.isChildLayout());
     PropertyTable table;
     table.addProperty(&grow);
@@ -558,24 +565,26 @@ std::vector<std::unique_ptr<PropertyBase>>& madeItemProperties() {
     static std::vector<std::unique_ptr<PropertyBase>> made;
     return made;
 }
-using ChildProperty = PropertyDetailT<decltype(&TreeItem::setChild), decltype(&TreeItem::getChild), TreeItem&>;
+using ChildProperty =
+    PropertyDetailT<decltype(&TreeItem::setChild), decltype(&TreeItem::getChild), TreeItem&>;
 } // namespace
 
 template <> struct qv::SubPropertyRegistration<TreeItem> {
     static void run(MultiPropertyBase& owner) {
-        auto* id = new PropertyDetailT<int32_t TreeItem::*, int32_t TreeItem::*, TreeItem&>(jx::ImmutableString("id"),
-                                                                                            &TreeItem::id);
+        auto* id = new PropertyDetailT<int32_t TreeItem::*, int32_t TreeItem::*, TreeItem&>(
+            jx::ImmutableString("id"), &TreeItem::id);
         madeItemProperties().emplace_back(id);
         owner.appendSubProperty(id);
-        auto* child = new ChildProperty(jx::ImmutableString("child"), &TreeItem::setChild, &TreeItem::getChild);
+        auto* child =
+            new ChildProperty(jx::ImmutableString("child"), &TreeItem::setChild, &TreeItem::getChild);
         madeItemProperties().emplace_back(child);
         owner.appendSubProperty(child);
     }
 };
 
 TEST(CompoundRegistration, NestedCompoundsOfTheTypeBeingRegisteredStayEmpty) {
-    PropertyDetailT<decltype(&Tree::setRoot), decltype(&Tree::getRoot)> root(jx::ImmutableString("root"), &Tree::setRoot,
-                                                                             &Tree::getRoot);
+    PropertyDetailT<decltype(&Tree::setRoot), decltype(&Tree::getRoot)> root(jx::ImmutableString("root"),
+                                                                             &Tree::setRoot, &Tree::getRoot);
     // root: id#1, child#1; child#1: id#2, child#2; child#2 registers nothing.
     ASSERT_EQ(madeItemProperties().size(), 4u);
     ASSERT_EQ(root.ownSubProperties().size(), 2u);

@@ -9,7 +9,9 @@ using namespace qv;
 
 namespace {
 
-jx::ImmutableString pageTitle(QVWidget*, QVWidget*) { return {}; }
+jx::ImmutableString pageTitle(QVWidget*, QVWidget*) {
+    return {};
+}
 void setPageTitle(QVWidget*, QVWidget*, const jx::ImmutableString&) {}
 
 // A container that places its children in an inner content widget and
@@ -105,7 +107,8 @@ TEST(PropertyView, ValuePropertiesApplyByTheWidgetsValueType) {
     const struct {
         uint32_t type;
         bool intValue, doubleValue, boolValue;
-    } cases[] = {{0, false, false, false}, {2, false, true, false}, {3, false, false, true}, {4, true, false, false}};
+    } cases[] = {
+        {0, false, false, false}, {2, false, true, false}, {3, false, false, true}, {4, true, false, false}};
     for (const auto& k : cases) {
         widget.type = k.type;
         EXPECT_EQ(appliesToIntValue(c), k.intValue) << k.type;
