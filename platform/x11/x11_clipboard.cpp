@@ -230,7 +230,16 @@ void X11Clipboard::perform(Job& job) {
         }
         std::string data;
         Atom type = None;
-        job.ok = fetch(utf8_, data, type) || fetch(textPlain_, data, type) || fetch(XA_STRING, data, type);
+        // The next form only when the owner refused one; an owner that does
+        // not answer is not asked again.
+        job.ok = false;
+        for (Atom target : {Atom(utf8_), Atom(textPlain_), Atom(XA_STRING)}) {
+            if (fetch(target, data, type)) {
+                job.ok = true;
+                break;
+            }
+            if (timedOut_) break;
+        }
         if (job.ok && type == XA_STRING) {
             // Latin-1 to UTF-8.
             std::string utf8;
@@ -325,6 +334,7 @@ bool X11Clipboard::waitEvent(XEvent& ev, int32_t timeoutMs) {
 bool X11Clipboard::fetch(Atom target, std::string& data, Atom& type) {
     Display* d = display_;
     data.clear();
+    timedOut_ = false;
     if (XGetSelectionOwner(d, clipboard_) == None) return false;
     XDeleteProperty(d, window_, property_);
     XConvertSelection(d, clipboard_, target, property_, window_, CurrentTime);
@@ -366,6 +376,7 @@ bool X11Clipboard::fetch(Atom target, std::string& data, Atom& type) {
         handleEvent(ev);
     }
     data.clear();
+    timedOut_ = true;
     return false;
 }
 

@@ -91,6 +91,7 @@ private:
     // Clipboard thread only.
     std::string owned_;
     bool owning_ = false;
+    bool timedOut_ = false; // the last fetch had no answer in time
     std::map<std::pair<unsigned long, unsigned long>, Outgoing> outgoing_;
     unsigned long clipboard_ = 0, targets_ = 0, utf8_ = 0, textPlain_ = 0, incr_ = 0, property_ = 0,
                   timestamp_ = 0, text_ = 0, stamp_ = 0, workArea_ = 0;

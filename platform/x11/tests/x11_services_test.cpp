@@ -13,6 +13,7 @@
 #include <functional>
 #include <future>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -317,9 +318,10 @@ TEST_F(X11ServicesTest, MonitorsListThePrimaryFirstWithTheirWorkAreas) {
 
 namespace {
 
-// Presses keys into the dialog titled title once it has the focus.
-std::thread pressInDialog(const std::string& title, std::vector<KeySym> keys) {
-    return std::thread([title, keys] {
+// Presses keys into the dialog titled title once it has the focus; a
+// message posted meanwhile must be handled while the dialog is up.
+std::thread pressInDialog(WindowLayerI& layer, const std::string& title, std::vector<KeySym> keys) {
+    return std::thread([&layer, title, keys] {
         Display* d = XOpenDisplay(XvfbServer::instance().display().c_str());
         for (int i = 0; i < 250; ++i) {
             Window focus = 0;
@@ -331,6 +333,12 @@ std::thread pressInDialog(const std::string& title, std::vector<KeySym> keys) {
             if (found) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+        auto handled = std::make_shared<std::atomic<bool>>(false);
+        WindowMessage m;
+        m.call = [handled] { *handled = true; };
+        layer.postMessage(std::move(m));
+        for (int i = 0; i < 250 && !*handled; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_TRUE(*handled) << "the platform stood still under the dialog";
         for (KeySym k : keys) {
             KeyCode code = XKeysymToKeycode(d, k);
             XTestFakeKeyEvent(d, code, True, CurrentTime);
@@ -364,7 +372,7 @@ TEST_F(X11ServicesTest, MessageBoxAnswersByEnterAndEsc) {
                  "\xD0\xB1\xD0\xB0\xD0\xBD\xD0\xBA?";
         r.kind = c.kind;
         r.defaultButton = c.defaultButton;
-        std::thread keys = pressInDialog(r.title, c.keys);
+        std::thread keys = pressInDialog(layer_, r.title, c.keys);
         int32_t answer = layer_.messageBox(win, r);
         keys.join();
         EXPECT_EQ(answer, c.answer) << "kind " << c.kind;
@@ -375,7 +383,7 @@ TEST_F(X11ServicesTest, MessageBoxAnswersByEnterAndEsc) {
     auto* record = new WindowRequest;
     record->messageBox.title = "No window";
     record->messageBox.kind = 0;
-    std::thread keys = pressInDialog("No window", {XK_Return});
+    std::thread keys = pressInDialog(layer_, "No window", {XK_Return});
     WindowMessage m;
     m.code = kRequestMessageBox;
     m.wParam = 0xFFFF;
