@@ -25,6 +25,7 @@ namespace qv::gl {
     X(PFNGLFLUSHPROC, Flush)                                                                                  \
     X(PFNGLPIXELSTOREIPROC, PixelStorei)                                                                      \
     X(PFNGLREADPIXELSPROC, ReadPixels)                                                                        \
+    X(PFNGLDRAWBUFFERPROC, DrawBuffer)                                                                        \
     X(PFNGLGENTEXTURESPROC, GenTextures)                                                                      \
     X(PFNGLDELETETEXTURESPROC, DeleteTextures)                                                                \
     X(PFNGLBINDTEXTUREPROC, BindTexture)                                                                      \

@@ -279,6 +279,9 @@ void RendererGL::presentViewport(BackendViewport* viewport, uint64_t, bool sync)
     const GLint w = record->width, h = record->height;
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, record->framebuffer);
     gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    // A context first made current without a surface draws to GL_NONE in
+    // the window's framebuffer until told otherwise.
+    gl_.DrawBuffer(GL_BACK);
     gl_.Disable(GL_SCISSOR_TEST);
     // Memory row 0 is the top; the window's row 0 is the bottom.
     gl_.BlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
