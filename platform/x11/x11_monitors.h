@@ -35,7 +35,7 @@ public:
     void close();
 
     std::vector<MonitorRecord> list();
-    // Any thread; platform null: nothing is posted.
+    // Window thread; platform null: nothing is posted.
     void screenChanged(DetachedPlatform* platform);
     bool changePending();
 

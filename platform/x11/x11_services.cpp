@@ -31,7 +31,13 @@ void X11Services::open(WindowLayerI* layer, Display* display, int32_t screenDpi,
     dpi_ = screenDpi;
     platform_ = std::move(platform);
     const char* name = DisplayString(display);
-    clipboard_.start(name, [this] { monitors_.screenChanged(this->platform()); });
+    // Screen changes are seen on the clipboard thread and posted from the
+    // window thread, which alone reaches the platform.
+    clipboard_.start(name, [this] {
+        WindowMessage changed;
+        changed.call = [this] { monitors_.screenChanged(this->platform()); };
+        layer_->postMessage(std::move(changed));
+    });
     monitors_.open(name, screenDpi);
     auto index = [this](unsigned long window) { return windowIndex(window); };
     dropTarget_ = std::make_unique<XdndTarget>(display, [this](unsigned long window, int32_t phase, int32_t x,

@@ -159,6 +159,15 @@ std::string eightBitBmp() {
 
 class X11ServicesTest : public X11LayerTest {
 protected:
+    // Runs what was posted to the window loop so far.
+    void runPosted() {
+        bool reached = false;
+        WindowMessage mark;
+        mark.call = [&] { reached = true; };
+        layer_.postMessage(std::move(mark));
+        WindowMessage m;
+        while (!reached && layer_.getMessage(m)) platform_->dispatch(m);
+    }
     // Pumps the layer until done() or a few seconds passed.
     bool pumpUntil(const std::function<bool()>& done, int32_t ms = 5000) {
         auto end = Clock::now() + std::chrono::milliseconds(ms);
@@ -282,11 +291,13 @@ TEST_F(X11ServicesTest, MonitorsListThePrimaryFirstWithTheirWorkAreas) {
     // Changes: one event until the list is read again. The set-up's own
     // change may arrive after the first list: let it come, then read again.
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    runPosted();
     drain();
     layer_.monitors();
     auto changes = [&] {
         XSync(layer_.display(), False);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        runPosted();
         auto events = drain();
         return only<detached::Event>(events, detached::kMonitorChangedEvent).size();
     };
