@@ -237,6 +237,15 @@ void Core::postFileDrop(Viewport* v, const std::vector<jx::ImmutableString>& pat
 }
 
 void Core::removeViewportEvents(Viewport* v) {
+    if (draining_) {
+        // Records before the one being dispatched shift the walk back; when
+        // that record goes too, the walk goes on at its place.
+        size_t before = 0;
+        for (size_t i = 0; i < drainIndex_ && i < inputQueue.size(); ++i)
+            if (inputQueue[i].viewport == v) ++before;
+        if (drainIndex_ < inputQueue.size() && inputQueue[drainIndex_].viewport == v) currentRemoved_ = true;
+        drainIndex_ -= before;
+    }
     inputQueue.erase(std::remove_if(inputQueue.begin(), inputQueue.end(),
                                     [v](const InputRecord& r) { return r.viewport == v; }),
                      inputQueue.end());
@@ -248,11 +257,16 @@ void Core::drainInputQueue() {
     if (inputQueue.empty()) return;
     queueing = false;
     // Dispatch may post (at once, queueing is off) and may remove records of
-    // viewports that go away, so the queue is walked by index.
-    for (size_t i = 0; i < inputQueue.size(); ++i) {
-        const InputRecord r = inputQueue[i];
+    // viewports that go away (removeViewportEvents keeps the index on the
+    // record being dispatched), so the queue is walked by index.
+    draining_ = true;
+    for (drainIndex_ = 0; drainIndex_ < inputQueue.size();) {
+        const InputRecord r = inputQueue[drainIndex_];
+        currentRemoved_ = false;
         dispatchInputEvent(r);
+        if (!currentRemoved_) ++drainIndex_;
     }
+    draining_ = false;
     inputQueue.clear();
     pendingPaths.clear();
     queueing = true;

@@ -201,6 +201,11 @@ struct Core {
     void resetOnShutdown();
 
 private:
+    // The drain's walk: the record being dispatched, and whether removing a
+    // viewport's records took that record out of the queue.
+    bool draining_ = false;
+    bool currentRemoved_ = false;
+    size_t drainIndex_ = 0;
     void post(InputRecord record);
     void takeFrameSample();
     void dispatchKey(WidgetContext* ctx, const InputRecord& r);

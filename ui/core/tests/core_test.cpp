@@ -128,6 +128,30 @@ public:
     bool takeShortcuts = true;
 };
 
+TEST_F(CoreTest, AViewportDestroyedDuringTheDrainLosesOnlyItsOwnRecords) {
+    Viewport* popup = vm.allocateViewport();
+    setFrame(popup, 0, 0, 100, 100);
+    auto* inPopup = place<RecordingWidget>(popup->root, {0, 0, 100, 100});
+    (void)inPopup;
+    auto* w = place<KeyWidget>(root(), {0, 0, 100, 100});
+    w->flags |= QVWidget::kFocusable;
+    w->addEventHandler([&](QVWidget*, const WidgetEvent& e) {
+        if (e.type == kEventClick) vm.destroyViewport(popup);
+        return false;
+    }, nullptr);
+    core.postPointerMove(popup, 5, 5, 0);
+    core.postPointerButton(main, 10, 10, 1, true, 0);
+    core.postPointerButton(main, 10, 10, 1, false, 0);
+    core.postPointerMove(popup, 6, 6, 0);
+    core.postKey(main, key::kA, false, 0, true, 0, 'a', key::kA);
+    core.postKey(main, key::kA, false, 0, false, 0, 'a', key::kA);
+    core.drainInputQueue();
+    EXPECT_FALSE(vm.isLive(popup));
+    EXPECT_EQ(w->count(kEventClick), 1);
+    EXPECT_EQ(w->count(kEventKeyDown), 1);
+    EXPECT_EQ(w->count(kEventKeyUp), 1);
+}
+
 TEST_F(CoreTest, KeyPathCharactersModifiersAndShortcuts) {
     auto* w = place<KeyWidget>(root(), {0, 0, 10, 10});
     w->flags |= QVWidget::kFocusable;
