@@ -205,6 +205,25 @@ TEST_F(GLTest, KeyedLayerIsReusedWithoutRedrawing) {
     EXPECT_TRUE(near(at(12, 12), {0, 255, 0, 255})) << "the kept pixels show";
 }
 
+TEST_F(GLTest, BackdropLayerBlursWhatItsParentDrewBehindIt) {
+    viewport.clearColor = 0xFF000000;
+    list().fillRect(0, 0, 32, 48, 0xFF0000FF);  // red left half
+    list().fillRect(32, 0, 32, 48, 0xFF00FF00); // green right half
+    list().beginEffectLayer(layer(16, 8, 32, 16, 1.0f, 3, 0, 1));
+    list().fillRect(20, 12, 4, 4, 0xFFFF0000); // blue, sharp on top of the blurred backdrop
+    list().endEffectLayer();
+    ASSERT_TRUE(capture());
+    // Inside the layer the split between red and green is blurred where the
+    // parent drew it; outside it stays sharp.
+    EXPECT_GT(at(31, 20).g, 30);
+    EXPECT_GT(at(32, 20).r, 30);
+    EXPECT_GE(at(26, 20).r, 240);
+    EXPECT_GE(at(38, 20).g, 240);
+    EXPECT_TRUE(near(at(31, 30), {255, 0, 0, 255}));
+    EXPECT_TRUE(near(at(32, 30), {0, 255, 0, 255}));
+    EXPECT_TRUE(near(at(21, 13), {0, 0, 255, 255}));
+}
+
 TEST_F(GLTest, BlurredLayerSpreadsAnEdgeSymmetrically) {
     viewport.clearColor = 0xFF000000;
     list().beginEffectLayer(layer(0, 0, 64, 48, 1.0f, 4, 0, 0));
