@@ -151,20 +151,17 @@ void X11InputMethod::applySpot(Context& c) {
 
 bool X11InputMethod::filterEvent(XEvent& ev) {
     if (!im_) return false;
+    if (ev.type == GenericEvent) return false; // XInput events are the layer's
     Context* c = context(ev.xany.window, false);
-    if (!c || !c->ic) return false;
-    if (ev.type == FocusIn) {
-        XSetICFocus(c->ic);
-        return false;
+    bool key = ev.type == KeyPress || ev.type == KeyRelease;
+    if (c && c->ic) {
+        if (ev.type == FocusIn) XSetICFocus(c->ic);
+        if (ev.type == FocusOut) XUnsetICFocus(c->ic);
+        if (key) applySpot(*c);
     }
-    if (ev.type == FocusOut) {
-        XUnsetICFocus(c->ic);
-        return false;
-    }
-    if (ev.type != KeyPress && ev.type != KeyRelease) return false;
-    applySpot(*c);
+    // Every event: the input method's own protocol travels in events too.
     if (XFilterEvent(&ev, None)) return true;
-    if (ev.type != KeyPress) return false;
+    if (!c || !c->ic || ev.type != KeyPress) return false;
     // A commit comes as a key press without a key code, or ends a composition.
     if (ev.xkey.keycode != 0 && !c->text->composing()) return false;
     std::vector<char> buffer(64);
