@@ -16,8 +16,14 @@ public:
     // Navigation stays inside a focus scope.
     virtual bool isFocusScope() const { return focusScope; }
     // Whether the widget takes activation (windows that accept focus).
-    virtual bool acceptsActivation() const { return false; }
+    virtual bool acceptsActivation() const { return activatable; }
+    // Becomes the context's active activating widget; the focus it remembers
+    // comes back (flags are those of the caller, reason 4 a pointer press).
+    virtual void activate(uint32_t flags);
+    // The active activating widget of the calling thread's context, or null.
+    static QVBaseActivatingWidget* getActive();
     bool focusScope = false;
+    bool activatable = false;
     // The widget that last had focus inside it.
     WidgetSafePtrT<QVWidget> rememberedFocus;
 };

@@ -218,7 +218,7 @@ bool QVWidget::handlePointerDown(WidgetPoint p, QVWidget* target, int32_t button
             if (setFocusedWidget(w, 2)) break;
     QVWidget* captured = c->captured;
     if (!captured) return false;
-    if (QVWidget* a = c->activationCandidate.get()) c->service().activate(a, 4);
+    if (auto* a = static_cast<QVBaseActivatingWidget*>(c->activationCandidate.get())) a->activate(4);
     captured = c->captured;
     if (!captured) return false;
     const WidgetPoint local = convertBetween(this, p, captured);

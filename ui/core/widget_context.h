@@ -110,8 +110,6 @@ public:
     // The long-click timer.
     virtual void startLongClick(QVWidget* /*widget*/) {}
     virtual void cancelLongClick(QVWidget* /*widget*/) {}
-    // Activates an activating widget (windows and pop-ups) with the given reason.
-    virtual void activate(QVWidget* /*widget*/, int32_t /*reason*/) {}
     // Scrolls the ancestors so that the widget becomes visible.
     virtual void scrollIntoView(QVWidget* /*widget*/) {}
 };
@@ -187,8 +185,9 @@ public:
     uint8_t inputFlags2 = kCommitReleased;
     PointerState pointerState;
     PointerTracker touchPoints;
-    // The widget that may be activated by the current press.
+    // The widget that may be activated by the current press, and the active activating widget.
     WidgetSafePtrT<QVWidget> activationCandidate;
+    WidgetSafePtrT<QVWidget> activeActivating;
 
     // ---- focus ----
     int32_t focusLockCount = 0;

@@ -122,7 +122,23 @@ void WidgetContext::frameUpdate() {
     inputArrived = false;
 }
 
-// ---- base window ----
+// ---- activating widgets and base windows ----
+
+QVBaseActivatingWidget* QVBaseActivatingWidget::getActive() {
+    WidgetContext* c = WidgetContext::current();
+    return c ? static_cast<QVBaseActivatingWidget*>(c->activeActivating.get()) : nullptr;
+}
+
+void QVBaseActivatingWidget::activate(uint32_t) {
+    WidgetContext* c = WidgetContext::current();
+    if (!c) return;
+    const bool wasActive = c->activeActivating.get() == this;
+    c->activeActivating.set(this);
+    if (wasActive) return;
+    if (QVWidget* w = rememberedFocus.get())
+        if (w != c->focused) QVWidget::setFocusedWidget(w, 1);
+}
+
 
 QVBaseWindow::~QVBaseWindow() {
     if (ownerWindow) ownerWindow->removeOwnedWindow(this);

@@ -205,6 +205,26 @@ TEST(FocusMeasure, OverlapOnTheCrossAxisGivesTheSmallerScore) {
     EXPECT_EQ(focusDirectionForKey(key::kGamepadUp, kModShift), 0);
 }
 
+TEST_F(FocusTest, FocusInAnInactiveWindowActivatesIt) {
+    auto* a = place<QVBaseWindow>(root(), {0, 0, 100, 100});
+    auto* b = place<QVBaseWindow>(root(), {200, 0, 100, 100});
+    a->activatable = b->activatable = true;
+    FocusWidget* inA = button({0, 0, 10, 10}, a);
+    FocusWidget* inB = button({0, 0, 10, 10}, b);
+    EXPECT_TRUE(QVWidget::setFocusedWidget(inA, 0));
+    EXPECT_EQ(QVBaseActivatingWidget::getActive(), a);
+    EXPECT_EQ(QVWidget::getFocusedWidget(), inA);
+    // A press in the other window activates it and focuses what it remembers.
+    press(205, 5);
+    release(205, 5);
+    EXPECT_EQ(QVBaseActivatingWidget::getActive(), b);
+    EXPECT_EQ(QVWidget::getFocusedWidget(), inB);
+    EXPECT_EQ(a->rememberedFocus.get(), inA);
+    // Activating the first again brings its focus back.
+    a->activate(0);
+    EXPECT_EQ(QVWidget::getFocusedWidget(), inA);
+}
+
 TEST_F(FocusTest, HiddenFocusMovesAwayInTheFrame) {
     FocusWidget* a = button({0, 0, 10, 10});
     QVWidget* group = place(root(), {20, 0, 40, 40});
