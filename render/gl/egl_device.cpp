@@ -3,6 +3,9 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
+#include <dlfcn.h>
+
+#include <cstdio>
 #include <cstring>
 
 namespace qv::gl {
@@ -26,6 +29,25 @@ EGLContext createContext(EGLDisplay display, EGLConfig config, int32_t major, in
                                  EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
                                  EGL_NONE};
     return eglCreateContext(display, config, EGL_NO_CONTEXT, attributes);
+}
+
+// Pins the GL driver's libraries for the life of the process. Mesa unloads
+// its driver when a display goes (X connections close, displays are
+// terminated), and whatever it left behind (leak reports, handlers) would
+// then point into code that is gone.
+void keepDriverLoaded() {
+    std::FILE* maps = std::fopen("/proc/self/maps", "r");
+    if (!maps) return;
+    char line[4096];
+    while (std::fgets(line, sizeof line, maps)) {
+        char* path = std::strchr(line, '/');
+        if (!path) continue;
+        path[std::strcspn(path, "\n")] = 0;
+        if (std::strstr(path, "libEGL_mesa") || std::strstr(path, "/dri/") || std::strstr(path, "libgallium") ||
+            std::strstr(path, "libglapi"))
+            dlopen(path, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+    }
+    std::fclose(maps);
 }
 
 } // namespace
@@ -90,6 +112,7 @@ bool EglDevice::open(void* xDisplay, bool only33) {
         eglTerminate(display);
         return false;
     }
+    keepDriverLoaded();
     display_ = display;
     context_ = context;
     contextConfig_ = config;
