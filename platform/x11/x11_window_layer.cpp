@@ -86,6 +86,7 @@ bool X11WindowLayer::open(const char* displayName, std::string& error) {
                               : std::string("Cannot open the X display: DISPLAY is not set.");
         return false;
     }
+    displayName_ = DisplayString(display_);
     XSetErrorHandler(nonFatalErrorHandler);
     screen_ = DefaultScreen(display_);
     root_ = RootWindow(display_, screen_);
@@ -111,11 +112,7 @@ bool X11WindowLayer::open(const char* displayName, std::string& error) {
     } else {
         xiOpcode_ = -1;
     }
-    XVisualInfo argb{};
-    if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &argb)) {
-        argbVisual_ = argb.visual;
-        argbColormap_ = XCreateColormap(display_, root_, argb.visual, AllocNone);
-    }
+    chooseVisuals();
     wmDelete_ = atom("WM_DELETE_WINDOW");
     wmProtocols_ = atom("WM_PROTOCOLS");
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -127,6 +124,16 @@ bool X11WindowLayer::open(const char* displayName, std::string& error) {
     }
     services_.open(this, display_, screenDpi_, [this] { return platform(); });
     return true;
+}
+
+// Opaque windows keep the screen's default visual, which the renderer's
+// EGL configurations are matched against; translucent ones need depth 32.
+void X11WindowLayer::chooseVisuals() {
+    XVisualInfo argb{};
+    if (XMatchVisualInfo(display_, screen_, 32, TrueColor, &argb)) {
+        argbVisual_ = argb.visual;
+        argbColormap_ = XCreateColormap(display_, root_, argb.visual, AllocNone);
+    }
 }
 
 XId X11WindowLayer::atom(const char* name) {

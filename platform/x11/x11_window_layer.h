@@ -66,6 +66,9 @@ public:
     // one-line reason.
     bool open(const char* displayName, std::string& error);
     _XDisplay* display() const { return display_; }
+    // The name the display was opened by, for the UI thread's own
+    // connection (the renderer's).
+    const std::string& displayName() const { return displayName_; }
     int32_t screenDpi() const { return screenDpi_; }
     void setPlatform(DetachedPlatform* platform) { platform_ = platform; }
 
@@ -183,6 +186,7 @@ private:
     void handleInput2(_XEvent& ev);
     bool applyScroll(const void* deviceEvent);
     void applyDecorations(XId window, bool decorated);
+    void chooseVisuals();
     void handleConfigure(_XEvent& ev, X11Window& w);
     void postSizeMove(X11Window& w);
     void refreshHostedPositions();
@@ -222,6 +226,7 @@ private:
     int32_t dragDx_ = 0, dragDy_ = 0;
     int32_t dragRootX_ = 0, dragRootY_ = 0;
     int32_t dragX_ = 0, dragY_ = 0, dragW_ = 0, dragH_ = 0; // placement when a frame drag began
+    std::string displayName_;
     void* argbVisual_ = nullptr; // Visual* of depth 32, for translucent windows
     XId argbColormap_ = 0;
     std::mutex surfaceMutex_;

@@ -1,0 +1,255 @@
+// Frames drawn by the GL renderer into X windows and presented there: the
+// window's pixels read back from the server match the renderer's own
+// capture of the same frame, and a window's surface is destroyed while the
+// X window still exists.
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "platform/x11/tests/x11_test_support.h"
+#include "platform/x11/x11_surfaces.h"
+#include "render/draw_context.h"
+#include "render/draw_list.h"
+#include "render/gl/renderer_gl.h"
+#include "render/image_buffer.h"
+#include "render/layer_pool.h"
+#include "render/texture_cache.h"
+
+#include <X11/Xutil.h>
+
+using namespace qv::platform;
+using namespace qv::platform::x11;
+using namespace qv::platform::x11::xtest;
+
+namespace {
+
+bool runningInCI() {
+    const char* ci = std::getenv("CI");
+    return ci && *ci && std::strcmp(ci, "false") != 0;
+}
+
+constexpr int32_t kW = 64, kH = 48;
+
+// The UI thread's side: its own X connection, the renderer on it, a draw
+// context and one viewport for an X window with a test picture.
+class GLScene {
+public:
+    ~GLScene() { close(); }
+
+    // Empty on success, else why not.
+    std::string open(const std::string& displayName) {
+        ui_ = XOpenDisplay(displayName.c_str());
+        if (!ui_) return "cannot open the UI connection";
+        renderer_ = std::make_unique<qv::RendererGL>();
+        if (!renderer_->createDevice(ui_)) return "no EGL OpenGL 3.3 context on the X display";
+        qv::DrawContextConfig config = qv::DrawContextConfig::processDefaults();
+        renderer_->installLayerTargets(config);
+        context_ = qv::DrawContext::create(nullptr, &config);
+        if (!context_) return "no draw context";
+        context_->setRendererCallbacks(qv::makeRendererCallbacks(renderer_.get(), nullptr, nullptr));
+        qv::DrawContext::setCurrent(context_);
+        pool_ = std::make_unique<qv::LayerPool>(nullptr);
+        pool_->attachContext(context_);
+        qv::LayerPool::setCurrent(pool_.get());
+        return {};
+    }
+
+    void close() {
+        if (context_) {
+            qv::getRenderGlobals().releaseAll();
+            pool_->releaseAll();
+            qv::LayerPool::setCurrent(nullptr);
+            context_->releaseAllTextures();
+            qv::DrawContext::setCurrent(nullptr);
+            context_->destroy();
+            qv::getRenderGlobals().setTargetFunctions(nullptr, nullptr, nullptr);
+            context_ = nullptr;
+        }
+        pool_.reset();
+        // The renderer's EGL display lives on the UI connection.
+        renderer_.reset();
+        if (ui_) XCloseDisplay(ui_);
+        ui_ = nullptr;
+    }
+
+    // Four coloured quarters and a white bar across the top: any flip or
+    // channel swap shows.
+    void paint(qv::BackendViewport& viewport, NativeWindow window) {
+        viewport.nativeHandle = window;
+        viewport.width = viewport.framebufferWidth = kW;
+        viewport.height = viewport.framebufferHeight = kH;
+        viewport.clearColor = 0xFF000000;
+        viewport.layer = pool_->allocate(0);
+        qv::DrawList& list = pool_->slot(viewport.layer);
+        list.fillRect(0, 0, 32, 24, 0xFF0000FFu);   // red
+        list.fillRect(32, 0, 32, 24, 0xFF00FF00u);  // green
+        list.fillRect(0, 24, 32, 24, 0xFFFF0000u);  // blue
+        list.fillRect(32, 24, 32, 24, 0xFF40C0E0u); // a mixed colour
+        list.fillRect(4, 2, 56, 4, 0xFFFFFFFFu);
+    }
+
+    // Draws and presents the viewport, then compares the window's pixels
+    // with the renderer's capture; answers the failures (empty when equal).
+    std::string presentAndCompare(qv::RendererViewportI& surfaces, qv::BackendViewport& viewport) {
+        NativeWindow w = viewport.nativeHandle;
+        surfaces.drawViewport(&viewport, w);
+        surfaces.presentViewport(&viewport, w, false);
+        renderer_->functions().Finish();
+        XSync(ui_, False);
+        qv::ImageBuffer image;
+        if (!renderer_->captureViewport(&viewport, image)) return "no capture";
+        if (image.width() != kW || image.height() != kH) return "capture of the wrong size";
+        const auto* captured = static_cast<const uint8_t*>(image.pixels());
+        XImage* shot = XGetImage(ui_, Window(w), 0, 0, kW, kH, AllPlanes, ZPixmap);
+        if (!shot) return "no screenshot";
+        std::string failures;
+        int mismatches = 0;
+        auto channel = [&](unsigned long p, unsigned long mask) { return int((p & mask) >> __builtin_ctzl(mask)); };
+        for (int y = 0; y < kH; ++y)
+            for (int x = 0; x < kW; ++x) {
+                unsigned long p = XGetPixel(shot, x, y);
+                int r = channel(p, shot->red_mask), g = channel(p, shot->green_mask), b = channel(p, shot->blue_mask);
+                const uint8_t* c = captured + (size_t(y) * kW + x) * 4;
+                if ((r != c[0] || g != c[1] || b != c[2]) && mismatches++ < 3)
+                    failures += "pixel " + std::to_string(x) + "," + std::to_string(y) + ": window " +
+                                std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b) +
+                                ", capture " + std::to_string(c[0]) + "," + std::to_string(c[1]) + "," +
+                                std::to_string(c[2]) + "; ";
+            }
+        // The frame is what was drawn, not just the same in both.
+        struct Probe {
+            int x, y;
+            unsigned long rgb;
+        } probes[] = {{10, 12, 0xFF0000}, {50, 12, 0x00FF00}, {10, 40, 0x0000FF}, {50, 40, 0xE0C040}, {20, 3, 0xFFFFFF}};
+        for (const Probe& pr : probes) {
+            unsigned long p = XGetPixel(shot, pr.x, pr.y);
+            unsigned long rgb = (channel(p, shot->red_mask) << 16) | (channel(p, shot->green_mask) << 8) |
+                                channel(p, shot->blue_mask);
+            if (rgb != pr.rgb) failures += "probe " + std::to_string(pr.x) + "," + std::to_string(pr.y) + " wrong; ";
+        }
+        XDestroyImage(shot);
+        if (mismatches) failures += std::to_string(mismatches) + " pixels differ";
+        return failures;
+    }
+
+    Display* ui() const { return ui_; }
+    qv::RendererGL& renderer() { return *renderer_; }
+
+private:
+    Display* ui_ = nullptr;
+    std::unique_ptr<qv::RendererGL> renderer_;
+    qv::DrawContext* context_ = nullptr;
+    std::unique_ptr<qv::LayerPool> pool_;
+};
+
+TEST_F(X11LayerTest, PresentedFrameMatchesTheRenderersCapture) {
+    GLScene scene;
+    std::string why = scene.open(layer_.displayName());
+    if (!why.empty()) {
+        if (runningInCI()) FAIL() << why << ", and CI must run this test";
+        GTEST_SKIP() << why << " (Mesa's libegl-mesa0 and libgl1-mesa-dri)";
+    }
+    NativeWindow w = openWindow(0, kW, kH);
+    qv::BackendViewport viewport;
+    scene.paint(viewport, w);
+    X11SurfaceViewports surfaces(layer_, scene.renderer());
+    surfaces.attachViewport(&viewport);
+    ASSERT_NE(viewport.rendererRecord, nullptr);
+    ASSERT_NE(static_cast<qv::gl::ViewportRecord*>(viewport.rendererRecord)->surface, nullptr)
+        << "no window surface for the X window";
+    EXPECT_TRUE(layer_.surfaceHeld(w));
+    EXPECT_EQ(scene.presentAndCompare(surfaces, viewport), "");
+    // The surface goes first, then the token, then the window may go.
+    surfaces.detachViewport(&viewport);
+    EXPECT_FALSE(layer_.surfaceHeld(w));
+    layer_.destroyWindow(w);
+    scene.renderer().endFrame();
+}
+
+// A whole run: the UI thread draws the main window, then destroys it; the
+// window thread waits for the surface before it destroys the X window.
+struct SurfaceProbe {
+    X11WindowLayer* layer = nullptr;
+    std::string skip, comparison = "not run";
+    bool windowAliveAtSurfaceDestroy = false, tokenHeldAtDestroyEvent = false;
+};
+
+// Looks at the X window just before the renderer destroys its surface.
+class DetachSpy : public qv::RendererViewportI {
+public:
+    DetachSpy(qv::RendererViewportI& inner, Display* ui, SurfaceProbe& probe) : inner_(inner), ui_(ui), probe_(probe) {}
+    void attachViewport(qv::BackendViewport* v) override { inner_.attachViewport(v); }
+    void detachViewport(qv::BackendViewport* v) override {
+        XWindowAttributes a;
+        probe_.windowAliveAtSurfaceDestroy = XGetWindowAttributes(ui_, Window(v->nativeHandle), &a) != 0;
+        inner_.detachViewport(v);
+    }
+    void drawViewport(qv::BackendViewport* v, uint64_t h) override { inner_.drawViewport(v, h); }
+    void presentViewport(qv::BackendViewport* v, uint64_t h, bool s) override { inner_.presentViewport(v, h, s); }
+
+private:
+    qv::RendererViewportI& inner_;
+    Display* ui_;
+    SurfaceProbe& probe_;
+};
+
+int32_t surfaceEntry(DetachedPlatform* p, int, char**, const detached::StartOptions& o, void* user) {
+    auto* probe = static_cast<SurfaceProbe*>(user);
+    GLScene scene;
+    probe->skip = scene.open(probe->layer->displayName());
+    qv::BackendViewport viewport;
+    std::unique_ptr<DetachSpy> spy;
+    std::unique_ptr<X11SurfaceViewports> surfaces;
+    if (probe->skip.empty()) {
+        scene.paint(viewport, o.nativeHandle);
+        spy = std::make_unique<DetachSpy>(scene.renderer(), scene.ui(), *probe);
+        surfaces = std::make_unique<X11SurfaceViewports>(*probe->layer, *spy);
+        surfaces->attachViewport(&viewport);
+        // Presenting waits for the window to be on the screen at the
+        // picture's size.
+        p->requestSetSize(0, kW, kH);
+        for (int i = 0; i < 200; ++i) {
+            XWindowAttributes a;
+            if (XGetWindowAttributes(scene.ui(), Window(o.nativeHandle), &a) && a.map_state == IsViewable &&
+                a.width == kW && a.height == kH)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        probe->comparison = scene.presentAndCompare(*surfaces, viewport);
+    }
+    p->requestDestroyWindow(0);
+    for (;;) {
+        detached::Event* e = p->takeEvent(kNoWindow, 5000);
+        if (!e) return -1;
+        uint32_t kind = e->kind;
+        if (kind == detached::kWindowDestroyEvent) {
+            // The window thread is waiting now: the surface goes first.
+            probe->tokenHeldAtDestroyEvent = probe->layer->surfaceHeld(o.nativeHandle);
+            if (surfaces) surfaces->detachViewport(&viewport);
+            p->postReleaseNotice(e->window, nullptr);
+        }
+        delete e;
+        if (kind == detached::kQuitEvent) return 5;
+    }
+}
+
+TEST(X11SurfaceRun, MainWindowPresentsAndLosesItsSurfaceBeforeTheWindow) {
+    XvfbServer& server = XvfbServer::instance();
+    if (!server.running()) GTEST_SKIP() << server.reason();
+    X11WindowLayer layer;
+    std::string error;
+    ASSERT_TRUE(layer.open(server.display().c_str(), error)) << error;
+    SurfaceProbe probe;
+    probe.layer = &layer;
+    EXPECT_EQ(runPlatformProgram(&layer, 0, nullptr, nullptr, surfaceEntry, &probe), 5);
+    if (!probe.skip.empty()) {
+        if (runningInCI()) FAIL() << probe.skip << ", and CI must run this test";
+        GTEST_SKIP() << probe.skip;
+    }
+    EXPECT_EQ(probe.comparison, "");
+    EXPECT_TRUE(probe.tokenHeldAtDestroyEvent);
+    EXPECT_TRUE(probe.windowAliveAtSurfaceDestroy);
+}
+
+} // namespace
