@@ -104,7 +104,7 @@ bool X11WindowLayer::open(const char* displayName, std::string& error) {
     }
     int event = 0, errorBase = 0;
     if (XQueryExtension(display_, "XInputExtension", &xiOpcode_, &event, &errorBase)) {
-        int major = 2, minor = 2;
+        int major = 2, minor = 4; // 2.4 brings the touch-pad gestures
         if (XIQueryVersion(display_, &major, &minor) != Success || major < 2)
             xiOpcode_ = -1;
         else
