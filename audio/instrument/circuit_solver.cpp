@@ -343,18 +343,23 @@ Topology NetlistBuilder::build() const {
     for (const auto& d : diodes_) addDevice({d.anode, d.cathode}, {d.junction});
     for (const auto& q : bjts_) addDevice({q.base, q.collector, q.emitter}, {q.be, q.bc});
 
-    // Minimum-degree ordering.
+    // Minimum-degree ordering; among nodes of equal degree the one lowest in
+    // the elimination tree so far goes first. That keeps the tree shallow, so
+    // the chain of dependent pivots (a division each) through the
+    // factorisation is short.
     std::vector<int> order;  // order[k] = provisional node eliminated k-th
     {
         std::vector<std::uint64_t> g = adj;
         std::uint64_t remaining = n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1);
+        std::vector<int> height(n, 0);
         for (int k = 0; k < n; ++k) {
-            int best = -1, bestDeg = 1 << 30;
+            int best = -1, bestDeg = 1 << 30, bestHeight = 1 << 30;
             for (int v = 0; v < n; ++v) {
                 if (!((remaining >> v) & 1)) continue;
                 const int deg = std::popcount(g[v] & remaining);
-                if (deg < bestDeg) {
+                if (deg < bestDeg || (deg == bestDeg && height[v] < bestHeight)) {
                     bestDeg = deg;
+                    bestHeight = height[v];
                     best = v;
                 }
             }
@@ -362,7 +367,10 @@ Topology NetlistBuilder::build() const {
             remaining &= ~(std::uint64_t{1} << best);
             const std::uint64_t nb = g[best] & remaining;
             for (int v = 0; v < n; ++v)
-                if ((nb >> v) & 1) g[v] |= nb & ~(std::uint64_t{1} << v);
+                if ((nb >> v) & 1) {
+                    g[v] |= nb & ~(std::uint64_t{1} << v);
+                    height[v] = std::max(height[v], height[best] + 1);
+                }
         }
     }
     std::vector<int> pos(n + nf);
