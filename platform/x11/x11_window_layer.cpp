@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
 #include <X11/Xresource.h>
+#include <X11/Xproto.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
@@ -28,8 +29,27 @@ namespace {
 
 constexpr int32_t kDefaultX = 100, kDefaultY = 100, kDefaultWidth = 800, kDefaultHeight = 600;
 
+// The last X error, so that a request whose failure matters (creating a
+// window) can be checked after a round trip.
+struct LastError {
+    Display* display = nullptr;
+    unsigned long serial = 0;
+    int request = 0;
+};
+std::mutex gErrorMutex;
+LastError gLastError;
+
+bool requestFailedSince(Display* display, unsigned long firstSerial, int request) {
+    std::lock_guard<std::mutex> lock(gErrorMutex);
+    return gLastError.display == display && gLastError.serial >= firstSerial && gLastError.request == request;
+}
+
 // X errors of a window that vanished meanwhile are not fatal here.
 int nonFatalErrorHandler(Display* display, XErrorEvent* error) {
+    {
+        std::lock_guard<std::mutex> lock(gErrorMutex);
+        gLastError = {display, error->serial, error->request_code};
+    }
     char text[256] = {};
     XGetErrorText(display, error->error_code, text, sizeof text);
     std::fprintf(stderr, "X error: %s (request %d.%d)\n", text, error->request_code, error->minor_code);
@@ -300,9 +320,13 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
         attrs.background_pixel = 0;
         valueMask |= CWColormap | CWBorderPixel;
     }
+    unsigned long firstSerial = NextRequest(display_);
     Window w = XCreateWindow(display_, parent, rec.x, rec.y, unsigned(rec.width), unsigned(rec.height), 0, depth,
                              InputOutput, visual, valueMask, &attrs);
-    if (!w) return 0;
+    // The id comes back at once; whether the server made the window only
+    // a round trip tells (a host window that is gone, a bad size).
+    XSync(display_, False);
+    if (!w || requestFailedSince(display_, firstSerial, X_CreateWindow)) return 0;
     if (rec.hosted) {
         // Placed inside the host; the record keeps the screen position.
         Window child;

@@ -511,4 +511,27 @@ TEST_F(X11PointerTest, TranslucentWindowsDrawWithAlpha) {
     layer_.destroyWindow(glass);
 }
 
+TEST_F(X11PointerTest, WindowThatTheServerRefusesIsNotCreated) {
+    // A hosted child of a host window that does not exist.
+    NativeWindowParams p;
+    p.index = 13;
+    p.width = 100;
+    p.height = 80;
+    p.windowFlags = kWindowChild;
+    p.parent = 0x3FFFFFF;
+    testing::internal::CaptureStderr();
+    NativeWindow w = layer_.createWindow(p);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(w, 0u);
+    EXPECT_NE(err.find("X error"), std::string::npos);
+    // The platform then frees the index and tells the UI.
+    ASSERT_FALSE(platform_->createWindow(13, 0x3FFFFFF, 0, 0, 100, 80, 96, 0x100, nullptr));
+    EXPECT_EQ(platform_->slot(13).window, 0u);
+    // A good window after it is made as usual.
+    NativeWindow good = openWindow(13, 100, 80);
+    EXPECT_NE(good, 0u);
+    EXPECT_TRUE(layer_.isWindow(good));
+    layer_.destroyWindow(good);
+}
+
 } // namespace
