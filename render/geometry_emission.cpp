@@ -166,6 +166,12 @@ void DrawContext::handOverBatches() {
     if (f.batchCount == 0) return;
     addCounter(kStatDraws, f.batchCount);
     if (callbacks_.renderBatches) callbacks_.renderBatches(callbacks_.user, *this);
+    // A renderer gives the drawn pages' blocks back at once: a hand-over in
+    // mid-frame (an atlas change) goes on drawing in a fresh page.
+    if (f.pageCount && !f.pages[f.pageCount - 1].positions) {
+        f.pageCount = 0;
+        startPage();
+    }
     f.handedOver = true;
     f.breakMain = f.breakStencil = true;
     f.batchCount = 0;
