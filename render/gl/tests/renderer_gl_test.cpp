@@ -248,3 +248,29 @@ TEST_F(GLTest, ViewportClearsFollowTransparencyAndTheClearAlpha) {
 
 } // namespace
 } // namespace qv
+
+namespace qv {
+namespace {
+
+// An atlas change hands the batches over in mid-frame; the renderer gives
+// the pages back at once, and drawing goes on in fresh ones.
+TEST_F(GLTest, MidFrameHandOverKeepsDrawing) {
+    DrawList a;
+    a.listHandle = context->allocateList(0);
+    a.fillRect(0, 0, 8, 8, 0xFFFFFFFF);
+    const uint16_t target = renderer.createRenderTarget({64, 48, 1, 0, 86});
+    renderer.functions().BindFramebuffer(GL_FRAMEBUFFER, renderer.renderTargetFramebuffer(target));
+    renderer.resetCounters();
+    context->beginViewportFrame(64, 48, 1);
+    context->replayList(a.listHandle);
+    context->flushForAtlasChange();
+    context->replayList(a.listHandle);
+    context->endViewportFrame();
+    EXPECT_EQ(renderer.counters().draws, 2u);
+    EXPECT_EQ(renderer.counters().skippedDraws, 0u);
+    renderer.functions().BindFramebuffer(GL_FRAMEBUFFER, 0);
+    context->releaseList(a.listHandle);
+}
+
+} // namespace
+} // namespace qv
