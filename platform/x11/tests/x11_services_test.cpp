@@ -33,6 +33,7 @@
 #pragma GCC diagnostic pop
 
 #include <X11/Xatom.h>
+#include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xrandr.h>
 
 using namespace qv::platform;
@@ -746,4 +747,25 @@ TEST_F(X11ServicesTest, FilesDragOutToAnotherProgram) {
     EXPECT_EQ(target.received, "file:///tmp/%D0%B1%201.kmop\r\nfile:///tmp/b.kmob\r\n");
     // Nothing to drag: no drag.
     EXPECT_FALSE(layer_.startDrag({}));
+}
+
+TEST_F(X11ServicesTest, GestureEventsJoinTheWindowsPointerSelection) {
+    NativeWindow win = openWindow(5);
+    int count = 0;
+    XIEventMask* masks = XIGetSelectedEvents(layer_.display(), Window(win), &count);
+    bool pinch = false, swipe = false, motion = false;
+    for (int i = 0; masks && i < count; ++i) {
+        if (masks[i].deviceid != XIAllMasterDevices) continue;
+        auto has = [&](int e) { return masks[i].mask_len * 8 > e && XIMaskIsSet(masks[i].mask, e); };
+        pinch = has(XI_GesturePinchUpdate);
+        swipe = has(XI_GestureSwipeEnd);
+        motion = has(XI_Motion);
+    }
+    if (masks) XFree(masks);
+    int major = 2, minor = 4;
+    XIQueryVersion(layer_.display(), &major, &minor);
+    if (major == 2 && minor < 4) GTEST_SKIP() << "the server has no touch-pad gestures";
+    EXPECT_TRUE(pinch);
+    EXPECT_TRUE(swipe);
+    EXPECT_TRUE(motion); // the layer's own pointer events are kept
 }
