@@ -58,7 +58,8 @@ bool readCursorFile(const uint8_t* data, size_t size, CursorImage& out, std::str
     uint16_t bits = u16(bmp + 14);
     uint32_t compression = u32(bmp + 16), colours = u32(bmp + 32);
     if (headerSize < 40 || headerSize > length) return fail(error, "bad bitmap header");
-    if (width <= 0 || width > 256 || height2 <= 0 || height2 > 512 || height2 % 2) return fail(error, "bad size");
+    if (width <= 0 || width > 256 || height2 <= 0 || height2 > 512 || height2 % 2)
+        return fail(error, "bad size");
     if (compression != 0) return fail(error, "compressed bitmaps are not supported");
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return fail(error, "bad bit depth");
     int32_t height = height2 / 2;

@@ -14,7 +14,8 @@ namespace qv::platform::x11 {
 class X11SurfaceViewports : public RendererViewportI {
 public:
     // renderer: the GL renderer's viewport side (UI thread).
-    X11SurfaceViewports(X11WindowLayer& layer, RendererViewportI& renderer) : layer_(layer), renderer_(renderer) {}
+    X11SurfaceViewports(X11WindowLayer& layer, RendererViewportI& renderer)
+        : layer_(layer), renderer_(renderer) {}
     ~X11SurfaceViewports() override;
 
     void attachViewport(BackendViewport* viewport) override;

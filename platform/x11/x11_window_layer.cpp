@@ -3,8 +3,8 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xcursor/Xcursor.h>
-#include <X11/Xresource.h>
 #include <X11/Xproto.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
@@ -281,7 +281,8 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
     rec.flags = p.windowFlags;
     rec.dpi = p.dpi > 0 ? p.dpi : 96;
     auto scaled = [&](int32_t v, int32_t fallback) {
-        return v == kDefaultPosition || v <= 0 ? fallback : std::max(1, toScreenPixels(v, rec.dpi, screenDpi_));
+        return v == kDefaultPosition || v <= 0 ? fallback
+                                               : std::max(1, toScreenPixels(v, rec.dpi, screenDpi_));
     };
     rec.width = scaled(p.width, kDefaultWidth);
     rec.height = scaled(p.height, kDefaultHeight);
@@ -300,9 +301,9 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
     }
 
     XSetWindowAttributes attrs{};
-    attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
-                       EnterWindowMask | LeaveWindowMask | ExposureMask | StructureNotifyMask |
-                       FocusChangeMask | PropertyChangeMask;
+    attrs.event_mask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
+                       PointerMotionMask | EnterWindowMask | LeaveWindowMask | ExposureMask |
+                       StructureNotifyMask | FocusChangeMask | PropertyChangeMask;
     attrs.override_redirect = popup ? True : False;
     attrs.background_pixel = BlackPixel(display_, screen_);
     attrs.bit_gravity = NorthWestGravity;
@@ -321,8 +322,8 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
         valueMask |= CWColormap | CWBorderPixel;
     }
     unsigned long firstSerial = NextRequest(display_);
-    Window w = XCreateWindow(display_, parent, rec.x, rec.y, unsigned(rec.width), unsigned(rec.height), 0, depth,
-                             InputOutput, visual, valueMask, &attrs);
+    Window w = XCreateWindow(display_, parent, rec.x, rec.y, unsigned(rec.width), unsigned(rec.height), 0,
+                             depth, InputOutput, visual, valueMask, &attrs);
     // The id comes back at once; whether the server made the window only
     // a round trip tells (a host window that is gone, a bad size).
     XSync(display_, False);
@@ -438,9 +439,13 @@ void X11WindowLayer::showState(NativeWindow window, int32_t state) {
         if (!rec) return;
     }
     switch (state) {
-    case 0: XUnmapWindow(display_, w); break;
+    case 0:
+        XUnmapWindow(display_, w);
+        break;
     case 1:
-    case 2: XMapRaised(display_, w); break;
+    case 2:
+        XMapRaised(display_, w);
+        break;
     case 3:
     case 4:
         XIconifyWindow(display_, w, screen_);
@@ -458,7 +463,8 @@ void X11WindowLayer::showState(NativeWindow window, int32_t state) {
         XMapRaised(display_, w);
         rec->mode = 0;
         break;
-    default: break;
+    default:
+        break;
     }
     XFlush(display_);
 }
@@ -525,7 +531,9 @@ bool X11WindowLayer::setFullscreen(NativeWindow window, bool on) {
         XMoveResizeWindow(display_, w, 0, 0, unsigned(DisplayWidth(display_, screen_)),
                           unsigned(DisplayHeight(display_, screen_)));
     }
-    if (!on) XMoveResizeWindow(display_, w, rec->savedX, rec->savedY, unsigned(rec->savedW), unsigned(rec->savedH));
+    if (!on)
+        XMoveResizeWindow(display_, w, rec->savedX, rec->savedY, unsigned(rec->savedW),
+                          unsigned(rec->savedH));
     XFlush(display_);
     return true;
 }
@@ -647,7 +655,8 @@ void X11WindowLayer::setFrameOption(NativeWindow window, bool on) {
     X11Window* rec = find(Window(window));
     // Only a decorated top-level window switches to the custom frame and
     // back; on X the client area keeps its size as the frame goes.
-    if (!rec || rec->hosted || (rec->flags & (kWindowPopup | kWindowNoDecoration)) || rec->customFrame == on) return;
+    if (!rec || rec->hosted || (rec->flags & (kWindowPopup | kWindowNoDecoration)) || rec->customFrame == on)
+        return;
     rec->customFrame = on;
     rec->frameWord = on ? 65536 : 0;
     if (!on && rec->edgeHit) showFrameCursor(*rec, Window(window), kHitClient);
@@ -692,8 +701,8 @@ void X11WindowLayer::setCapture(NativeWindow window) {
     // Losing the capture to another window ends a drag.
     if (dragWindow_ && dragWindow_ != Window(window)) endDrag();
     capture_ = Window(window);
-    XGrabPointer(display_, capture_, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask, GrabModeAsync,
-                 GrabModeAsync, None, None, CurrentTime);
+    XGrabPointer(display_, capture_, True, ButtonPressMask | ButtonReleaseMask | PointerMotionMask,
+                 GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
     XFlush(display_);
 }
 
@@ -720,7 +729,8 @@ bool X11WindowLayer::pointerPosition(NativeWindow window, int32_t& x, int32_t& y
     Window rootReturn, child;
     int rx, ry, wx, wy;
     unsigned mask;
-    if (!XQueryPointer(display_, Window(window), &rootReturn, &child, &rx, &ry, &wx, &wy, &mask)) return false;
+    if (!XQueryPointer(display_, Window(window), &rootReturn, &child, &rx, &ry, &wx, &wy, &mask))
+        return false;
     x = wx;
     y = wy;
     return true;
@@ -793,7 +803,8 @@ XId X11WindowLayer::cursorForKind(int32_t kind) {
     if (!c) {
         // Core font: the first kind of the chain that has a shape.
         int32_t k = kind;
-        for (int step = 0; step < kCursorKinds && !coreCursorShape(k) && k != 0; ++step) k = nextCursorKind(k);
+        for (int step = 0; step < kCursorKinds && !coreCursorShape(k) && k != 0; ++step)
+            k = nextCursorKind(k);
         uint32_t shape = coreCursorShape(k);
         c = XCreateFontCursor(display_, shape ? shape : coreCursorShape(0));
     }
@@ -946,8 +957,8 @@ void X11WindowLayer::postSizeMove(X11Window& w) {
     EventQueue* q = queue();
     if (!q) return;
     postSizeMoveEvent(*q, w.index, fromScreenPixels(w.width, w.dpi, screenDpi_),
-                      fromScreenPixels(w.height, w.dpi, screenDpi_), w.dpi, w.x, w.y, w.fullscreen ? 3 : w.mode,
-                      w.mapped ? 1 : 0);
+                      fromScreenPixels(w.height, w.dpi, screenDpi_), w.dpi, w.x, w.y,
+                      w.fullscreen ? 3 : w.mode, w.mapped ? 1 : 0);
 }
 
 // A hosted child hears nothing when its host moves: its screen position is
@@ -1039,8 +1050,9 @@ void X11WindowLayer::handleKey(XEvent& event, bool down) {
     int32_t mods = modifiers();
     uint32_t character = keySymToCodePoint(base);
     if (character >= 'A' && character <= 'Z') character += 'a' - 'A';
-    if (key) postKeyEvent(*q, w->index, key, mods, down ? 1 : 0, repeat, int32_t(character),
-                          scanCodeToKey(int32_t(ev.keycode) - 8));
+    if (key)
+        postKeyEvent(*q, w->index, key, mods, down ? 1 : 0, repeat, int32_t(character),
+                     scanCodeToKey(int32_t(ev.keycode) - 8));
     if (!down) return;
     // Ctrl+key also reports the key's virtual-key code as a character.
     bool ctrl = mods & (detached::kModLeftCtrl | detached::kModRightCtrl);
@@ -1075,12 +1087,14 @@ bool X11WindowLayer::followDrag(XId window, int32_t x, int32_t y, int32_t rootX,
         d->x = rootX - dragDx_;
         d->y = rootY - dragDy_;
         XMoveWindow(display_, dragWindow_, d->x, d->y);
-        if (EventQueue* q = queue()) postMouseMoveEvent(*q, d->index, dragDx_, dragDy_, wheelX_, wheelY_, modifiers());
+        if (EventQueue* q = queue())
+            postMouseMoveEvent(*q, d->index, dragDx_, dragDy_, wheelX_, wheelY_, modifiers());
         return true;
     }
     if (dragKind_ == kDragResize) {
         if (window == dragWindow_)
-            XResizeWindow(display_, dragWindow_, unsigned(std::max(1, dragDx_ + x)), unsigned(std::max(1, dragDy_ + y)));
+            XResizeWindow(display_, dragWindow_, unsigned(std::max(1, dragDx_ + x)),
+                          unsigned(std::max(1, dragDy_ + y)));
         return false;
     }
     // Frame drags keep the bottom edge, and the edge opposite a corner.
@@ -1098,7 +1112,8 @@ bool X11WindowLayer::followDrag(XId window, int32_t x, int32_t y, int32_t rootX,
     return true;
 }
 
-void X11WindowLayer::pointerMotion(X11Window& w, XId window, int32_t x, int32_t y, int32_t rootX, int32_t rootY) {
+void X11WindowLayer::pointerMotion(X11Window& w, XId window, int32_t x, int32_t y, int32_t rootX,
+                                   int32_t rootY) {
     if (dragKind_ && followDrag(window, x, y, rootX, rootY)) return;
     EventQueue* q = queue();
     if (w.relative) {
@@ -1114,7 +1129,8 @@ void X11WindowLayer::pointerMotion(X11Window& w, XId window, int32_t x, int32_t 
     if (w.customFrame && !capture_) {
         // The top band belongs to the frame: no moves there, and entering
         // it leaves the client area.
-        int32_t hit = w.fullscreen || w.mode == 2 ? kHitClient : customFrameHit(x, y, w.width, frameBorder(screenDpi_));
+        int32_t hit =
+            w.fullscreen || w.mode == 2 ? kHitClient : customFrameHit(x, y, w.width, frameBorder(screenDpi_));
         showFrameCursor(w, window, hit);
         if (hit != kHitClient) {
             if (w.leaveArmed && q) postSimpleEvent(*q, w.index, detached::kMouseLeaveEvent);
@@ -1256,7 +1272,8 @@ void X11WindowLayer::handleDeviceEvent(int evtype, const void* deviceEvent) {
         if (q) postTouchEvent(*q, w->index, phase, x, y, int32_t(d->detail), modifiers());
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -1270,8 +1287,12 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
     if (!w) return;
     EventQueue* q = queue();
     switch (ev.type) {
-    case KeyPress: handleKey(ev, true); break;
-    case KeyRelease: handleKey(ev, false); break;
+    case KeyPress:
+        handleKey(ev, true);
+        break;
+    case KeyRelease:
+        handleKey(ev, false);
+        break;
     case ButtonPress:
     case ButtonRelease:
         if (w->enabled)
@@ -1280,7 +1301,8 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
         break;
     case MotionNotify:
         if (w->enabled)
-            pointerMotion(*w, ev.xmotion.window, ev.xmotion.x, ev.xmotion.y, ev.xmotion.x_root, ev.xmotion.y_root);
+            pointerMotion(*w, ev.xmotion.window, ev.xmotion.x, ev.xmotion.y, ev.xmotion.x_root,
+                          ev.xmotion.y_root);
         break;
     case EnterNotify:
         // Scroll positions are measured afresh after the pointer was away.
@@ -1295,7 +1317,9 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
     case Expose:
         if (ev.xexpose.count == 0 && q) postSimpleEvent(*q, w->index, detached::kRepaintEvent);
         break;
-    case ConfigureNotify: handleConfigure(ev, *w); break;
+    case ConfigureNotify:
+        handleConfigure(ev, *w);
+        break;
     case MapNotify:
         w->mapped = true;
         if (DetachedPlatform* p = platform()) p->setWindowVisible(w->index, true);
@@ -1318,7 +1342,8 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
         if (ev.xclient.message_type == wmProtocols_ && Atom(ev.xclient.data.l[0]) == wmDelete_ && q)
             postSimpleEvent(*q, w->index, detached::kCloseEvent);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

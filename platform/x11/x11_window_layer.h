@@ -35,7 +35,7 @@ int32_t dpiFromResource(const char* value);
 struct X11Window {
     uint16_t index = 0xFFFF;
     uint32_t flags = 0;
-    int32_t dpi = 96; // the DPI the platform works in for this window
+    int32_t dpi = 96;                            // the DPI the platform works in for this window
     int32_t width = 0, height = 0, x = 0, y = 0; // screen pixels
     bool mapped = false, enabled = true, fullscreen = false, topMost = false;
     int32_t mode = 0;
@@ -52,8 +52,8 @@ struct X11Window {
     XId parent = 0;
     uint64_t frameWord = 0;
     uint32_t frameKind = 0;
-    XId cursor = 0;      // the cursor the UI asked for
-    int32_t edgeHit = 0; // the frame band under the pointer (FrameHit)
+    XId cursor = 0;           // the cursor the UI asked for
+    int32_t edgeHit = 0;      // the frame band under the pointer (FrameHit)
     uint8_t claimed[32] = {}; // keys a hosted child keeps, by X key code
 };
 

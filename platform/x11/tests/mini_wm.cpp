@@ -23,9 +23,17 @@ Display* dpy(void* d) {
 }
 
 const char* const kSupported[] = {
-    "_NET_SUPPORTED", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_STATE", "_NET_WM_STATE_FULLSCREEN",
-    "_NET_WM_STATE_MAXIMIZED_VERT", "_NET_WM_STATE_MAXIMIZED_HORZ", "_NET_WM_STATE_ABOVE",
-    "_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_MODAL", "_NET_ACTIVE_WINDOW", "_NET_WM_NAME",
+    "_NET_SUPPORTED",
+    "_NET_SUPPORTING_WM_CHECK",
+    "_NET_WM_STATE",
+    "_NET_WM_STATE_FULLSCREEN",
+    "_NET_WM_STATE_MAXIMIZED_VERT",
+    "_NET_WM_STATE_MAXIMIZED_HORZ",
+    "_NET_WM_STATE_ABOVE",
+    "_NET_WM_STATE_SKIP_TASKBAR",
+    "_NET_WM_STATE_MODAL",
+    "_NET_ACTIVE_WINDOW",
+    "_NET_WM_NAME",
 };
 
 } // namespace
@@ -48,8 +56,10 @@ bool MiniWindowManager::start(const std::string& displayName) {
     check_ = XCreateSimpleWindow(d, root_, -10, -10, 1, 1, 0, 0, 0);
     Window check = check_;
     Atom checkAtom = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
-    XChangeProperty(d, root_, checkAtom, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&check), 1);
-    XChangeProperty(d, check_, checkAtom, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<unsigned char*>(&check), 1);
+    XChangeProperty(d, root_, checkAtom, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&check), 1);
+    XChangeProperty(d, check_, checkAtom, XA_WINDOW, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&check), 1);
     const char name[] = "mini-wm";
     XChangeProperty(d, check_, XInternAtom(d, "_NET_WM_NAME", False), XInternAtom(d, "UTF8_STRING", False), 8,
                     PropModeReplace, reinterpret_cast<const unsigned char*>(name), int(sizeof name - 1));
@@ -129,8 +139,8 @@ void MiniWindowManager::changeState(unsigned long window, long action, unsigned 
     int format;
     unsigned long count = 0, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, window, netState, 0, 64, False, XA_ATOM, &type, &format, &count, &after, &data) ==
-            Success &&
+    if (XGetWindowProperty(d, window, netState, 0, 64, False, XA_ATOM, &type, &format, &count, &after,
+                           &data) == Success &&
         data)
         states.assign(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
     if (data) XFree(data);
@@ -167,8 +177,8 @@ void MiniWindowManager::handle(void* event) {
         int format;
         unsigned long count = 0, after;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type, &format,
-                               &count, &after, &data) == Success &&
+        if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type,
+                               &format, &count, &after, &data) == Success &&
             data) {
             std::vector<Atom> states(reinterpret_cast<Atom*>(data), reinterpret_cast<Atom*>(data) + count);
             for (Atom s : states) changeState(w, 1, s);
@@ -212,7 +222,8 @@ void MiniWindowManager::handle(void* event) {
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 

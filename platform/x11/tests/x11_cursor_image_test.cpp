@@ -27,8 +27,8 @@ void put32(std::vector<uint8_t>& v, uint32_t x) {
 // A one-image cursor file of a 2 x 2 bitmap: rows given top to bottom as
 // raw row bytes (already padded), the AND mask rows as bytes.
 std::vector<uint8_t> tinyCursor(uint16_t bits, const std::vector<uint32_t>& palette,
-                                const std::vector<std::vector<uint8_t>>& rows, const std::vector<uint8_t>& andRows,
-                                uint16_t hotX = 1, uint16_t hotY = 0) {
+                                const std::vector<std::vector<uint8_t>>& rows,
+                                const std::vector<uint8_t>& andRows, uint16_t hotX = 1, uint16_t hotY = 0) {
     std::vector<uint8_t> bmp;
     put32(bmp, 40);
     put32(bmp, 2);
@@ -70,17 +70,24 @@ TEST(X11CursorFile, SmallBitmapsOfEveryDepthRead) {
         std::vector<uint32_t> pixels; // top-left, top-right, bottom-left, bottom-right
     } cases[] = {
         // The second pixel of the top row is masked out.
-        {"1 bit", tinyCursor(1, {pal[0], pal[3]}, {{0x40, 0, 0, 0}, {0x80, 0, 0, 0}}, {0x40, 0x00}),
+        {"1 bit",
+         tinyCursor(1, {pal[0], pal[3]}, {{0x40, 0, 0, 0}, {0x80, 0, 0, 0}}, {0x40, 0x00}),
          {red, 0, white, red}},
-        {"4 bits", tinyCursor(4, pal, {{0x01, 0, 0, 0}, {0x23, 0, 0, 0}}, {0x00, 0x00}), {red, green, blue, white}},
+        {"4 bits",
+         tinyCursor(4, pal, {{0x01, 0, 0, 0}, {0x23, 0, 0, 0}}, {0x00, 0x00}),
+         {red, green, blue, white}},
         {"8 bits", tinyCursor(8, pal, {{3, 2, 0, 0}, {1, 0, 0, 0}}, {0x00, 0x80}), {white, blue, 0, red}},
-        {"24 bits", tinyCursor(24, {}, {{0, 0, 255, 0, 255, 0, 0, 0}, {255, 0, 0, 255, 255, 255, 0, 0}}, {0x00, 0x00}),
+        {"24 bits",
+         tinyCursor(24, {}, {{0, 0, 255, 0, 255, 0, 0, 0}, {255, 0, 0, 255, 255, 255, 0, 0}}, {0x00, 0x00}),
          {red, green, blue, white}},
         // With alpha the mask is not used; colours come premultiplied.
-        {"32 bits", tinyCursor(32, {}, {{0, 0, 255, 255, 0, 0, 255, 128}, {0, 0, 0, 0, 255, 255, 255, 255}}, {0xC0, 0xC0}),
+        {"32 bits",
+         tinyCursor(32, {}, {{0, 0, 255, 255, 0, 0, 255, 128}, {0, 0, 0, 0, 255, 255, 255, 255}},
+                    {0xC0, 0xC0}),
          {red, 0x80800000u, 0, white}},
         // 32 bits without any alpha: the mask decides.
-        {"32 bits, no alpha", tinyCursor(32, {}, {{0, 0, 255, 0, 0, 255, 0, 0}, {255, 0, 0, 0, 0, 0, 0, 0}}, {0x40, 0x00}),
+        {"32 bits, no alpha",
+         tinyCursor(32, {}, {{0, 0, 255, 0, 0, 255, 0, 0}, {255, 0, 0, 0, 0, 0, 0, 0}}, {0x40, 0x00}),
          {red, 0, blue, 0xFF000000u}},
     };
     for (const Case& c : cases) {
@@ -153,7 +160,8 @@ TEST_F(X11LayerTest, BuiltInCursorsShowWithTheHotSpotInTheMiddle) {
     NativeWindow w = openWindow(0, 200, 100);
     X11Window rec;
     ASSERT_TRUE(layer_.windowRecord(w, rec));
-    XTestFakeMotionEvent(layer_.display(), DefaultScreen(layer_.display()), rec.x + 50, rec.y + 50, CurrentTime);
+    XTestFakeMotionEvent(layer_.display(), DefaultScreen(layer_.display()), rec.x + 50, rec.y + 50,
+                         CurrentTime);
     layer_.setCursor(w, 18, 0, true); // grabbing
     settle();
     XFixesCursorImage* shown = XFixesGetCursorImage(layer_.display());

@@ -23,8 +23,8 @@ TEST(X11FrameHit, TopBandAndItsCorners) {
     struct Case {
         int32_t x, y, hit;
     } cases[] = {
-        {100, 0, kHitTop}, {100, 7, kHitTop},       {100, 8, kHitClient}, {0, 0, kHitTopLeft},
-        {7, 3, kHitTopLeft}, {8, 3, kHitTop},       {192, 3, kHitTopRight}, {199, 7, kHitTopRight},
+        {100, 0, kHitTop},    {100, 7, kHitTop},   {100, 8, kHitClient},   {0, 0, kHitTopLeft},
+        {7, 3, kHitTopLeft},  {8, 3, kHitTop},     {192, 3, kHitTopRight}, {199, 7, kHitTopRight},
         {200, 3, kHitClient}, {-1, 3, kHitClient}, {100, -1, kHitClient},
     };
     for (const Case& c : cases) EXPECT_EQ(customFrameHit(c.x, c.y, 200, 8), c.hit) << c.x << "," << c.y;
@@ -188,7 +188,8 @@ TEST_F(X11PointerTest, CustomFrameTopBandResizesAndTheUiNeverSeesIt) {
     button(1, false);
     auto events = settle();
     int presses = 0;
-    for (auto* m : only<detached::MouseEvent>(events, detached::kMouseEvent)) presses += !m->isMove && m->down;
+    for (auto* m : only<detached::MouseEvent>(events, detached::kMouseEvent))
+        presses += !m->isMove && m->down;
     EXPECT_EQ(presses, 1);
     layer_.destroyWindow(w);
 }

@@ -105,11 +105,14 @@ public:
         if (!shot) return "no screenshot";
         std::string failures;
         int mismatches = 0;
-        auto channel = [&](unsigned long p, unsigned long mask) { return int((p & mask) >> __builtin_ctzl(mask)); };
+        auto channel = [&](unsigned long p, unsigned long mask) {
+            return int((p & mask) >> __builtin_ctzl(mask));
+        };
         for (int y = 0; y < kH; ++y)
             for (int x = 0; x < kW; ++x) {
                 unsigned long p = XGetPixel(shot, x, y);
-                int r = channel(p, shot->red_mask), g = channel(p, shot->green_mask), b = channel(p, shot->blue_mask);
+                int r = channel(p, shot->red_mask), g = channel(p, shot->green_mask),
+                    b = channel(p, shot->blue_mask);
                 const uint8_t* c = captured + (size_t(y) * kW + x) * 4;
                 if ((r != c[0] || g != c[1] || b != c[2]) && mismatches++ < 3)
                     failures += "pixel " + std::to_string(x) + "," + std::to_string(y) + ": window " +
@@ -121,12 +124,17 @@ public:
         struct Probe {
             int x, y;
             unsigned long rgb;
-        } probes[] = {{10, 12, 0xFF0000}, {50, 12, 0x00FF00}, {10, 40, 0x0000FF}, {50, 40, 0xE0C040}, {20, 3, 0xFFFFFF}};
+        } probes[] = {{10, 12, 0xFF0000},
+                      {50, 12, 0x00FF00},
+                      {10, 40, 0x0000FF},
+                      {50, 40, 0xE0C040},
+                      {20, 3, 0xFFFFFF}};
         for (const Probe& pr : probes) {
             unsigned long p = XGetPixel(shot, pr.x, pr.y);
             unsigned long rgb = (channel(p, shot->red_mask) << 16) | (channel(p, shot->green_mask) << 8) |
                                 channel(p, shot->blue_mask);
-            if (rgb != pr.rgb) failures += "probe " + std::to_string(pr.x) + "," + std::to_string(pr.y) + " wrong; ";
+            if (rgb != pr.rgb)
+                failures += "probe " + std::to_string(pr.x) + "," + std::to_string(pr.y) + " wrong; ";
         }
         XDestroyImage(shot);
         if (mismatches) failures += std::to_string(mismatches) + " pixels differ";
@@ -178,7 +186,8 @@ struct SurfaceProbe {
 // Looks at the X window just before the renderer destroys its surface.
 class DetachSpy : public qv::RendererViewportI {
 public:
-    DetachSpy(qv::RendererViewportI& inner, Display* ui, SurfaceProbe& probe) : inner_(inner), ui_(ui), probe_(probe) {}
+    DetachSpy(qv::RendererViewportI& inner, Display* ui, SurfaceProbe& probe)
+        : inner_(inner), ui_(ui), probe_(probe) {}
     void attachViewport(qv::BackendViewport* v) override { inner_.attachViewport(v); }
     void detachViewport(qv::BackendViewport* v) override {
         XWindowAttributes a;
@@ -186,7 +195,9 @@ public:
         inner_.detachViewport(v);
     }
     void drawViewport(qv::BackendViewport* v, uint64_t h) override { inner_.drawViewport(v, h); }
-    void presentViewport(qv::BackendViewport* v, uint64_t h, bool s) override { inner_.presentViewport(v, h, s); }
+    void presentViewport(qv::BackendViewport* v, uint64_t h, bool s) override {
+        inner_.presentViewport(v, h, s);
+    }
 
 private:
     qv::RendererViewportI& inner_;

@@ -1,8 +1,8 @@
 #pragma once
 // What the X layer tests share: one private Xvfb server for the test
 // program and a fixture with a layer and a platform on it.
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -65,8 +65,8 @@ private:
             dup2(devnull, 1);
             dup2(devnull, 2);
             std::string fd = std::to_string(fds[1]);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                  "tcp", "-noreset", static_cast<char*>(nullptr));
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+                  "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
@@ -108,8 +108,8 @@ protected:
         if (platform_) drain();
     }
 
-    NativeWindow openWindow(uint16_t index, int32_t w = 300, int32_t h = 200, int32_t dpi = 96, uint32_t flags = 0,
-                            NativeWindow parent = 0) {
+    NativeWindow openWindow(uint16_t index, int32_t w = 300, int32_t h = 200, int32_t dpi = 96,
+                            uint32_t flags = 0, NativeWindow parent = 0) {
         NativeWindowParams p;
         p.windowFlags = flags;
         p.parent = parent;
@@ -136,7 +136,8 @@ protected:
         return out;
     }
 
-    template <typename T> std::vector<T*> only(std::vector<std::unique_ptr<detached::Event>>& events, uint32_t kind) {
+    template <typename T>
+    std::vector<T*> only(std::vector<std::unique_ptr<detached::Event>>& events, uint32_t kind) {
         std::vector<T*> out;
         for (auto& e : events)
             if (e->kind == kind) out.push_back(static_cast<T*>(e.get()));

@@ -2,8 +2,8 @@
 // requested DPI, input synthesised with XTEST, close requests, full screen,
 // the relative pointer mode and the cursor fallbacks.
 #include <chrono>
-#include <future>
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 #include "platform/x11/tests/x11_test_support.h"
@@ -20,8 +20,8 @@ TEST(X11Scaling, LengthsRoundTripThroughTheScreenDpi) {
     struct Case {
         int32_t length, dpi, screenDpi, screen, back;
     } cases[] = {
-        {600, 144, 96, 400, 600}, {400, 144, 96, 267, 401}, {300, 96, 96, 300, 300}, {100, 192, 96, 50, 100},
-        {100, 0, 96, 100, 100},
+        {600, 144, 96, 400, 600}, {400, 144, 96, 267, 401}, {300, 96, 96, 300, 300},
+        {100, 192, 96, 50, 100},  {100, 0, 96, 100, 100},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(toScreenPixels(c.length, c.dpi, c.screenDpi), c.screen) << c.length << "@" << c.dpi;
@@ -219,7 +219,8 @@ TEST_F(X11LayerTest, WheelNotchesAddUpAndButtonsArriveInPairs) {
     NativeWindow w = openWindow(4);
     X11Window rec;
     ASSERT_TRUE(layer_.windowRecord(w, rec));
-    XTestFakeMotionEvent(layer_.display(), DefaultScreen(layer_.display()), rec.x + 20, rec.y + 30, CurrentTime);
+    XTestFakeMotionEvent(layer_.display(), DefaultScreen(layer_.display()), rec.x + 20, rec.y + 30,
+                         CurrentTime);
     for (int i = 0; i < 2; ++i) {
         XTestFakeButtonEvent(layer_.display(), 4, True, CurrentTime);
         XTestFakeButtonEvent(layer_.display(), 4, False, CurrentTime);
@@ -247,7 +248,8 @@ TEST_F(X11LayerTest, WheelNotchesAddUpAndButtonsArriveInPairs) {
     layer_.setEnabled(w, false);
     XTestFakeButtonEvent(layer_.display(), 1, True, CurrentTime);
     XTestFakeButtonEvent(layer_.display(), 1, False, CurrentTime);
-    XTestFakeMotionEvent(layer_.display(), DefaultScreen(layer_.display()), rec.x + 25, rec.y + 35, CurrentTime);
+    XTestFakeMotionEvent(layer_.display(), DefaultScreen(layer_.display()), rec.x + 25, rec.y + 35,
+                         CurrentTime);
     auto dropped = settle();
     EXPECT_TRUE(only<detached::MouseEvent>(dropped, detached::kMouseEvent).empty());
     layer_.destroyWindow(w);

@@ -32,8 +32,8 @@ protected:
         int format;
         unsigned long count = 0, after;
         unsigned char* data = nullptr;
-        if (XGetWindowProperty(d, Window(w), XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM, &type,
-                               &format, &count, &after, &data) == Success &&
+        if (XGetWindowProperty(d, Window(w), XInternAtom(d, "_NET_WM_STATE", False), 0, 64, False, XA_ATOM,
+                               &type, &format, &count, &after, &data) == Success &&
             data)
             for (unsigned long i = 0; i < count; ++i) {
                 char* name = XGetAtomName(d, reinterpret_cast<Atom*>(data)[i]);
