@@ -12,7 +12,22 @@ namespace qv::platform::x11 {
 
 namespace {
 
-constexpr int32_t kTextWidth = 360, kPadding = 16, kButtonHeight = 28, kButtonGap = 8, kMinButton = 84;
+constexpr int32_t kTextWidth = 360, kPadding = 16, kButtonHeight = 28, kButtonGap = 8, kMinButton = 84,
+                  kIconSize = 32;
+
+// The badge of an icon kind: its colour and sign (information, warning,
+// error, question); none for 0 and unknown kinds.
+struct Badge {
+    uint16_t r, g, b;
+    const char* sign;
+};
+const Badge* badgeOf(int32_t icon) {
+    static const Badge badges[] = {{0x1A00, 0x6000, 0xC000, "i"},
+                                   {0xE000, 0x9000, 0x0000, "!"},
+                                   {0xC000, 0x2000, 0x2000, "\xC3\x97"},
+                                   {0x1A00, 0x6000, 0xC000, "?"}};
+    return icon >= 1 && icon <= 4 ? &badges[icon - 1] : nullptr;
+}
 
 XftColor makeColor(Display* d, uint16_t r, uint16_t g, uint16_t b) {
     XRenderColor rc{r, g, b, 0xFFFF};
@@ -75,6 +90,7 @@ bool X11MessageBox::open(unsigned long owner, const MessageBoxRequest& request) 
     font_ = XftFontOpenName(d, screen, ("sans-serif:pixelsize=" + std::to_string(scaled(13))).c_str());
     bold_ = XftFontOpenName(d, screen, ("sans-serif:bold:pixelsize=" + std::to_string(scaled(14))).c_str());
     kind_ = request.kind;
+    icon_ = request.icon;
     title_ = request.title;
     buttons_ = messageBoxButtons(request.kind);
     focus_ = defaultButtonPosition(buttons_, request.defaultButton);
@@ -144,8 +160,11 @@ void X11MessageBox::layout() {
         widths.push_back(w);
         buttonsW += w + (widths.size() > 1 ? scaled(kButtonGap) : 0);
     }
-    width_ = std::max({textW, buttonsW, scaled(200)}) + 2 * scaled(kPadding);
+    textLeft_ = scaled(kPadding) + (badgeOf(icon_) ? scaled(kIconSize) + scaled(kPadding) : 0);
+    width_ = std::max(textLeft_ + textW, buttonsW + scaled(kPadding)) + scaled(kPadding);
+    width_ = std::max(width_, scaled(200) + 2 * scaled(kPadding));
     int32_t textH = int32_t(lines_.size()) * lineHeight;
+    if (badgeOf(icon_)) textH = std::max(textH, scaled(kIconSize));
     height_ = scaled(kPadding) + titleH + textH + scaled(kPadding) + scaled(kButtonHeight) + scaled(kPadding);
     int32_t x = width_ - scaled(kPadding) - buttonsW;
     int32_t y = height_ - scaled(kPadding) - scaled(kButtonHeight);
@@ -167,9 +186,22 @@ void X11MessageBox::paint() {
     XftDrawRect(draw_, &white, 0, 0, unsigned(width_), unsigned(height_));
     int32_t lineHeight = font_->ascent + font_->descent + scaled(2);
     int32_t y = scaled(kPadding) + font_->ascent;
+    if (const Badge* b = badgeOf(icon_)) {
+        XftColor badge = makeColor(d, b->r, b->g, b->b);
+        int32_t size = scaled(kIconSize), x0 = scaled(kPadding), y0 = scaled(kPadding);
+        XftDrawRect(draw_, &badge, x0, y0, unsigned(size), unsigned(size));
+        XftFont* f = bold_ ? bold_ : font_;
+        XGlyphInfo extents{};
+        int len = int(std::char_traits<char>::length(b->sign));
+        XftTextExtentsUtf8(d, f, reinterpret_cast<const FcChar8*>(b->sign), len, &extents);
+        XftDrawStringUtf8(draw_, &white, f, x0 + (size - extents.xOff) / 2,
+                          y0 + (size + f->ascent - f->descent) / 2, reinterpret_cast<const FcChar8*>(b->sign),
+                          len);
+        XftColorFree(d, DefaultVisual(d, screen), DefaultColormap(d, screen), &badge);
+    }
     for (const std::string& l : lines_) {
-        XftDrawStringUtf8(draw_, &text, font_, scaled(kPadding), y,
-                          reinterpret_cast<const FcChar8*>(l.data()), int(l.size()));
+        XftDrawStringUtf8(draw_, &text, font_, textLeft_, y, reinterpret_cast<const FcChar8*>(l.data()),
+                          int(l.size()));
         y += lineHeight;
     }
     for (size_t i = 0; i < placed_.size(); ++i) {

@@ -56,6 +56,8 @@ private:
     _XftFont* bold_ = nullptr;
     _XftDraw* draw_ = nullptr;
     int32_t kind_ = 0;
+    int32_t icon_ = 0;
+    int32_t textLeft_ = 0;
     std::string title_;
     std::vector<std::string> lines_;
     std::vector<MessageBoxButton> buttons_;

@@ -384,6 +384,7 @@ TEST_F(X11ServicesTest, MessageBoxAnswersByEnterAndEsc) {
                  "\xD0\xB1\xD0\xB0\xD0\xBD\xD0\xBA?";
         r.kind = c.kind;
         r.defaultButton = c.defaultButton;
+        r.icon = n % 5;
         std::thread keys = pressInDialog(layer_, r.title, c.keys);
         int32_t answer = layer_.messageBox(win, r);
         keys.join();
