@@ -418,8 +418,9 @@ bool XdndSource::handleEvent(XEvent& ev) {
         if (ev.xbutton.button == 1) release(ev.xbutton.time);
         return true;
     case KeyPress:
-        if (XLookupKeysym(&ev.xkey, 0) == XK_Escape) {
+        if (XLookupKeysym(&ev.xkey, 0) == XK_Escape && !dropped_) {
             if (target_) sendMessage(target_, atoms_.leave, 0, 0, 0, 0);
+            result_ = kDropNone; // cancelled
             end();
         }
         return true;

@@ -746,6 +746,33 @@ TEST_F(X11ServicesTest, FilesDragOutToAnotherProgram) {
     EXPECT_TRUE(target.entered);
     EXPECT_TRUE(target.dropped);
     EXPECT_EQ(target.received, "file:///tmp/%D0%B1%201.kmop\r\nfile:///tmp/b.kmob\r\n");
+    // Esc over the target cancels: nothing is dropped.
+    DropTargetClient second(700, 500);
+    press(100, 100);
+    layer_.setCapture(win);
+    stop = false;
+    std::thread client2([&] { second.run(stop); });
+    std::thread escape([&] {
+        Display* h = XOpenDisplay(XvfbServer::instance().display().c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        XTestFakeMotionEvent(h, -1, 780, 580, CurrentTime);
+        XSync(h, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        KeyCode esc = XKeysymToKeycode(h, XK_Escape);
+        XTestFakeKeyEvent(h, esc, True, CurrentTime);
+        XTestFakeKeyEvent(h, esc, False, CurrentTime);
+        XTestFakeButtonEvent(h, 1, False, CurrentTime);
+        XSync(h, False);
+        XCloseDisplay(h);
+    });
+    EXPECT_FALSE(layer_.startDrag({"/tmp/c.kmop"}));
+    escape.join();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    stop = true;
+    client2.join();
+    layer_.releaseCapture();
+    EXPECT_TRUE(second.entered);
+    EXPECT_FALSE(second.dropped);
     // Nothing to drag: no drag.
     EXPECT_FALSE(layer_.startDrag({}));
 }
