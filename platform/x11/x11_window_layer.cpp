@@ -39,6 +39,13 @@ struct LastError {
 std::mutex gErrorMutex;
 LastError gLastError;
 
+// Forgets an earlier error of the display (a connection opened later may
+// reuse the address of a closed one, with serials counting from 0 again).
+void forgetLastError(Display* display) {
+    std::lock_guard<std::mutex> lock(gErrorMutex);
+    if (gLastError.display == display) gLastError = LastError{};
+}
+
 bool requestFailedSince(Display* display, unsigned long firstSerial, int request) {
     std::lock_guard<std::mutex> lock(gErrorMutex);
     return gLastError.display == display && gLastError.serial >= firstSerial && gLastError.request == request;
@@ -321,6 +328,7 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
         attrs.background_pixel = 0;
         valueMask |= CWColormap | CWBorderPixel;
     }
+    forgetLastError(display_);
     unsigned long firstSerial = NextRequest(display_);
     Window w = XCreateWindow(display_, parent, rec.x, rec.y, unsigned(rec.width), unsigned(rec.height), 0,
                              depth, InputOutput, visual, valueMask, &attrs);
@@ -1108,7 +1116,16 @@ bool X11WindowLayer::followDrag(XId window, int32_t x, int32_t y, int32_t rootX,
     } else if (hit == kHitTopRight) {
         width = std::max(1, dragW_ + dx);
     }
-    XMoveResizeWindow(display_, dragWindow_, left, top, unsigned(width), unsigned(dragY_ + dragH_ - top));
+    int32_t height = dragY_ + dragH_ - top;
+    if (d->hook) {
+        // The hook's size is placed against the edges that stay.
+        d->hook(d->hookData, dragWindow_, &width, &height);
+        width = std::max(1, width);
+        height = std::max(1, height);
+        top = dragY_ + dragH_ - height;
+        if (hit == kHitTopLeft) left = dragX_ + dragW_ - width;
+    }
+    XMoveResizeWindow(display_, dragWindow_, left, top, unsigned(width), unsigned(height));
     return true;
 }
 

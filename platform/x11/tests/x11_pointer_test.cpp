@@ -181,6 +181,28 @@ TEST_F(X11PointerTest, CustomFrameTopBandResizesAndTheUiNeverSeesIt) {
         XMoveResizeWindow(layer_.display(), Window(w), x0, y0, unsigned(w0), unsigned(h0));
         settle();
     }
+    // A sizing hook that keeps the width twice the height, dragged at the
+    // top-left corner: the right and bottom edges stay.
+    SizingHook twoToOne = [](void*, NativeWindow, int32_t* width, int32_t* height) { *width = *height * 2; };
+    layer_.setSizingHook(w, twoToOne, nullptr);
+    ASSERT_TRUE(layer_.windowRecord(w, rec));
+    {
+        int32_t right = rec.x + rec.width, bottom = rec.y + rec.height;
+        moveTo(rec.x + 2, rec.y + 2);
+        settle();
+        button(1, true);
+        settle();
+        moveTo(rec.x - 8, rec.y - 18);
+        settle();
+        button(1, false);
+        settle();
+        XWindowAttributes a = attributes(w);
+        EXPECT_EQ(a.height, 220);
+        EXPECT_EQ(a.width, 440);
+        EXPECT_EQ(a.x + a.width, right);
+        EXPECT_EQ(a.y + a.height, bottom);
+    }
+    layer_.setSizingHook(w, nullptr, nullptr);
     // Below the band the client gets its press as usual.
     ASSERT_TRUE(layer_.windowRecord(w, rec));
     moveTo(rec.x + 150, rec.y + 100);
