@@ -16,6 +16,7 @@ class QVWidget;
 class PropertyBase;
 class MultiPropertyBase;
 class InflateTargetBase;
+struct NumberLimitsRef;
 
 // Value kinds; kindName gives the words editors show.
 enum PropertyKind : int32_t {
@@ -72,6 +73,22 @@ struct PropertyContext {
 };
 
 using PropertyPredicate = bool (*)(const PropertyContext&);
+
+// Operations carried down a compound path (transferAlongPath). Get and Set
+// use the mapped type of the target's kind: Id a QVID, String an
+// ImmutableString, Bool a bool, Float a double, Int an int32_t, Color a
+// jx::Color, Enum and Flags an int64_t.
+enum PropertyTransferOp : int32_t {
+    kTransferCount = 0,       // argument: int32_t*
+    kTransferGet = 1,         // argument: PropertyTransferGet*
+    kTransferSet = 2,         // argument: the new value
+    kTransferToVariant = 3,   // argument: jx::Variant*
+    kTransferFromVariant = 4, // argument: const jx::Variant*
+};
+struct PropertyTransferGet {
+    void* destination = nullptr;
+    bool display = false;
+};
 
 // Entries of a property list. Limits belong to the entry: -1 means the
 // property's own limits, any other value indexes the process-wide limits list.
@@ -255,6 +272,10 @@ public:
 
     void addProperty(PropertyBase* property);
     void addInflateTarget(const InflateTargetBase* target) { inflateTargets_.push_back(target); }
+    // Gives the entry of that name (own list first, then the child-layout
+    // list) a new limits record that starts as a copy of its current limits;
+    // an unknown name gives a reference with index -1 (number_limits.h).
+    NumberLimitsRef editLimits(jx::StringView name);
 
     int32_t category() const { return category_; }
     void setCategory(int32_t category) { category_ = category; }

@@ -20,6 +20,7 @@
 #include "ui/properties/enum_tables.h"
 #include "ui/properties/enum_text.h"
 #include "ui/properties/property_base.h"
+#include "ui/properties/value_forms.h"
 
 namespace qv {
 
@@ -131,12 +132,9 @@ template <class V> struct SubPropertyRegistration {
 namespace property_detail {
 // Value text and Variant forms the family shares (property_detail.cpp).
 void enumText(const VirtualEnumInfoI& info, int64_t value, jx::ImmutableString& out);
-void scalarText(const bool& v, jx::ImmutableString& out);
-void scalarText(const jx::ImmutableString& v, jx::ImmutableString& out);
-void scalarVariant(const bool& v, jx::Variant& out);
-void scalarVariant(const jx::ImmutableString& v, jx::Variant& out);
-bool scalarFromVariant(const jx::Variant& in, bool& out);
-bool scalarFromVariant(const jx::Variant& in, jx::ImmutableString& out);
+// A string naming a row (flag sets: words, at least one naming a row, or
+// the empty text for the empty set); false for anything else.
+bool parseEnumVariant(const VirtualEnumInfoI& info, const jx::Variant& in, int64_t& out);
 } // namespace property_detail
 
 // What depends on the stored value type: the default, the number limits,
@@ -211,44 +209,45 @@ public:
         return out;
     }
 
-    // ---- text and Variant forms of the enumeration, bool and string kinds ----
+    // ---- text and Variant forms ----
     void getValueText(const PropertyContext& context, jx::ImmutableString& out, bool display) const override {
-        out.clear();
-        if constexpr (kTextForm) {
-            const std::optional<V> v = getValue(context, display);
-            if (!v) return;
-            if constexpr (std::is_enum_v<V>)
-                property_detail::enumText(info_, widen(*v), out);
-            else
-                property_detail::scalarText(*v, out);
+        const std::optional<V> v = getValue(context, display);
+        if (!v) {
+            out.clear();
+            return;
         }
+        if constexpr (std::is_enum_v<V>)
+            property_detail::enumText(info_, widen(*v), out);
+        else
+            valueToText(*v, out);
     }
     void getValueVariant(const PropertyContext& context, jx::Variant& out, bool display) const override {
         out.clear();
-        if constexpr (kTextForm) {
-            const std::optional<V> v = getValue(context, display);
-            if (!v) return;
-            if constexpr (std::is_enum_v<V>)
-                enumTextToVariant(info_, widen(*v), out);
-            else
-                property_detail::scalarVariant(*v, out);
-        }
+        const std::optional<V> v = getValue(context, display);
+        if (!v) return;
+        if constexpr (std::is_enum_v<V>)
+            enumTextToVariant(info_, widen(*v), out);
+        else
+            valueToVariant(*v, out);
     }
     bool setValueVariant(const PropertyContext& context, const jx::Variant& in) const override {
+        V v{};
+        if (!variantToStored(in, v)) return false;
+        setValue(context, v);
+        return true;
+    }
+
+    // The Variant converted to the stored type; false when it is refused.
+    // Enumerations take a name of a row, flag sets words of which at least
+    // one names a row (the empty text is the empty set).
+    bool variantToStored(const jx::Variant& in, V& out) const {
         if constexpr (std::is_enum_v<V>) {
-            if (in.type() != jx::kVariantString) return false;
-            // A text that names no row writes the current value back.
-            const std::optional<V> current = readRaw(context);
-            const int64_t fallback = current ? widen(*current) : 0;
-            setValue(context, narrow(info_.parseText(in.stringRef().view(), fallback)));
-            return true;
-        } else if constexpr (kTextForm) {
-            V v{};
-            if (!property_detail::scalarFromVariant(in, v)) return false;
-            setValue(context, v);
+            int64_t m = 0;
+            if (!property_detail::parseEnumVariant(info_, in, m)) return false;
+            out = narrow(m);
             return true;
         } else {
-            return false;
+            return variantToValue(in, out);
         }
     }
 
@@ -646,28 +645,33 @@ newDetailProperty(const char* key, SetFuncT setter, GetFuncT getter, const char*
                                                                   ownerClassName);
 }
 
-// An enumeration property whose choices come from a provider (for example
-// the value names of an instrument parameter). It is optional and never
-// addressed in place.
+// An enumeration property whose choices are whatever its enumeration
+// information answers at the time of the call (for example the parameters
+// of the instrument). The widget stores only a value; noneValue means that
+// nothing is chosen. Every operation goes through the accessors.
 class PropertyVirtualEnum : public EnumPropertyBase {
     QVOBJECT(PropertyVirtualEnum, EnumPropertyBase)
 
 public:
-    using Setter = void (*)(const PropertyContext&, std::optional<int64_t> value, void* user);
-    using Getter = std::optional<int64_t> (*)(const PropertyContext&, void* user);
+    using Setter = void (*)(void* widget, int64_t value);
+    using Getter = int64_t (*)(void* widget);
 
     PropertyVirtualEnum(const jx::ImmutableString& key, const VirtualEnumInfoI* info, Setter setter,
-                        Getter getter, void* user);
+                        Getter getter, int64_t noneValue);
+
+    int64_t noneValue() const { return noneValue_; }
 
     std::optional<int64_t> getMappedValue(const PropertyContext& context, bool display) const override;
     void setMappedValue(const PropertyContext& context, const int64_t& value) const override;
-    std::optional<int64_t> getDefaultValue() const override { return std::nullopt; }
+    std::optional<int64_t> getDefaultValue() const override { return noneValue_; }
     MappedLimits<int64_t> getLimits() const override { return {}; }
 
     void getValueText(const PropertyContext& context, jx::ImmutableString& out, bool display) const override;
     void getValueVariant(const PropertyContext& context, jx::Variant& out, bool display) const override;
+    // A name of a row, or a number equal to noneValue or to a row's value
+    // (compared at full width); anything else is refused.
     bool setValueVariant(const PropertyContext& context, const jx::Variant& in) const override;
-    // Sets the widget to the none value.
+    // Unbinds: sets the widget to noneValue.
     void commitValue(const PropertyContext& context) const override;
     bool isDefaultValue(const PropertyContext& context) const override {
         return !getMappedValue(context, false);
@@ -677,10 +681,9 @@ public:
     bool getValueInto(const PropertyContext& context, void* storage, bool display,
                       bool byReference) const override;
     void setValueFrom(const PropertyContext& context, const void* value) const override;
-    bool transferAlongPath(const PropertyContext&, const PropertyContext*, int32_t, int32_t,
-                           void*) const override {
-        return false;
-    }
+    // The path is ignored: the operation applies to the context itself.
+    bool transferAlongPath(const PropertyContext& context, const PropertyContext* path, int32_t n, int32_t op,
+                           void* argument) const override;
     bool transferInParentValue(void*, const PropertyContext*, int32_t, int32_t, void*) const override {
         return false;
     }
@@ -689,7 +692,7 @@ public:
 private:
     Setter setter_;
     Getter getter_;
-    void* user_;
+    int64_t noneValue_;
 };
 
 } // namespace qv

@@ -96,7 +96,7 @@ TEST(PropertyIdentity, ChainsAndDepthsOfTheFamily) {
     EXPECT_EQ(overflowProperty().getTypeDepth(), 5);
     EXPECT_EQ(gravityProperty().getTypeDepth(), 6);
     PropertyVirtualEnum virtualEnum(jx::ImmutableString("param"), &enumInfo<Visibility>(), nullptr, nullptr,
-                                    nullptr);
+                                    -1);
     EXPECT_EQ(virtualEnum.getTypeDepth(), 4);
 
     const std::vector<std::string> flags = [] {
@@ -343,7 +343,7 @@ TEST(PropertyDetail, ValueEqualToTheDefaultReadsAsAbsent) {
     EXPECT_TRUE(gravity.setValueVariant(gc, v));
     EXPECT_EQ(g.gravity, Gravity::TopBottom);
     v.setString(jx::ImmutableString("wobble"));
-    EXPECT_TRUE(gravity.setValueVariant(gc, v));
+    EXPECT_FALSE(gravity.setValueVariant(gc, v));
     EXPECT_EQ(g.gravity, Gravity::TopBottom) << "an unknown word keeps the value";
     v.setInt(5);
     EXPECT_FALSE(gravity.setValueVariant(gc, v));
