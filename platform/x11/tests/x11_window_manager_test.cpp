@@ -1,11 +1,12 @@
 // The X layer with a window manager on the display: window states go to
 // the manager as client messages and come back as placements.
-#include <X11/Xatom.h>
-
 #include <algorithm>
 
 #include "platform/x11/tests/mini_wm.h"
 #include "platform/x11/tests/x11_test_support.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
 
 using namespace qv::platform;
 using namespace qv::platform::x11;
@@ -153,6 +154,103 @@ TEST_F(X11ManagedTest, ActivationIsAskedOfTheManager) {
     EXPECT_EQ(layer_.activeWindow(), b);
     layer_.destroyWindow(a);
     layer_.destroyWindow(b);
+}
+
+// What a manager reads of the windows: hints and properties.
+class X11HintsTest : public X11LayerTest {
+protected:
+    std::vector<unsigned long> property(NativeWindow w, const char* name) {
+        Display* d = layer_.display();
+        std::vector<unsigned long> out;
+        Atom type;
+        int format;
+        unsigned long count = 0, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(d, Window(w), XInternAtom(d, name, False), 0, 64, False, AnyPropertyType,
+                               &type, &format, &count, &after, &data) == Success &&
+            data && format == 32)
+            // Xlib hands 32-bit items over as longs, sign-extended.
+            for (unsigned long i = 0; i < count; ++i)
+                out.push_back(reinterpret_cast<unsigned long*>(data)[i] & 0xFFFFFFFFul);
+        if (data) XFree(data);
+        return out;
+    }
+};
+
+TEST_F(X11HintsTest, WindowRequestsLandInTheirProperties) {
+    NativeWindow owner = openWindow(0, 200, 150);
+    NativeWindow w = openWindow(1, 200, 150, 96, kWindowNoDecoration);
+    NativeWindow popup = openWindow(2, 80, 60, 96, kWindowPopup | kWindowNoActivate);
+    // No decorations for the custom frame.
+    auto motif = property(w, "_MOTIF_WM_HINTS");
+    ASSERT_EQ(motif.size(), 5u);
+    EXPECT_EQ(motif[0], 2u);
+    EXPECT_EQ(motif[2], 0u);
+    EXPECT_TRUE(property(owner, "_MOTIF_WM_HINTS").empty());
+    // Opacity, and none at full opacity.
+    layer_.setOpacity(w, 128);
+    EXPECT_EQ(property(w, "_NET_WM_WINDOW_OPACITY"), std::vector<unsigned long>{0x80808080ul});
+    layer_.setOpacity(w, 255);
+    EXPECT_TRUE(property(w, "_NET_WM_WINDOW_OPACITY").empty());
+    // Owner.
+    layer_.setOwner(w, owner);
+    EXPECT_EQ(property(w, "WM_TRANSIENT_FOR"), std::vector<unsigned long>{owner});
+    EXPECT_EQ(layer_.owner(w), owner);
+    layer_.setOwner(w, 0);
+    EXPECT_TRUE(property(w, "WM_TRANSIENT_FOR").empty());
+    // Limits at the window's DPI, with the client origin placed exactly.
+    layer_.setLimits(w, 300, 0, 800, 600);
+    XSizeHints hints{};
+    long supplied = 0;
+    ASSERT_TRUE(XGetWMNormalHints(layer_.display(), Window(w), &hints, &supplied));
+    EXPECT_TRUE(hints.flags & PMinSize);
+    EXPECT_EQ(hints.min_width, 300);
+    EXPECT_TRUE(hints.flags & PMaxSize);
+    EXPECT_EQ(hints.max_height, 600);
+    EXPECT_TRUE(hints.flags & PWinGravity);
+    EXPECT_EQ(hints.win_gravity, StaticGravity);
+    // Popups bypass the manager and never take the focus.
+    XWindowAttributes a{};
+    XGetWindowAttributes(layer_.display(), Window(popup), &a);
+    EXPECT_TRUE(a.override_redirect);
+    XWMHints* wm = XGetWMHints(layer_.display(), Window(popup));
+    ASSERT_NE(wm, nullptr);
+    EXPECT_FALSE(wm->input);
+    XFree(wm);
+    layer_.setActivatable(popup, true);
+    wm = XGetWMHints(layer_.display(), Window(popup));
+    ASSERT_NE(wm, nullptr);
+    EXPECT_TRUE(wm->input);
+    XFree(wm);
+    layer_.destroyWindow(popup);
+    layer_.destroyWindow(w);
+    layer_.destroyWindow(owner);
+}
+
+TEST_F(X11HintsTest, ClickThroughWindowsLetThePointerPass) {
+    NativeWindow below = openWindow(3, 200, 150);
+    NativeWindow glass = openWindow(4, 200, 150);
+    X11Window rec;
+    ASSERT_TRUE(layer_.windowRecord(glass, rec));
+    int screen = DefaultScreen(layer_.display());
+    auto pressesOn = [&](int window) {
+        XTestFakeMotionEvent(layer_.display(), screen, rec.x + 40, rec.y + 40, CurrentTime);
+        XTestFakeButtonEvent(layer_.display(), 1, True, CurrentTime);
+        XTestFakeButtonEvent(layer_.display(), 1, False, CurrentTime);
+        auto events = settle();
+        int presses = 0;
+        for (auto* m : only<detached::MouseEvent>(events, detached::kMouseEvent))
+            presses += m->window == window && !m->isMove && m->down;
+        return presses;
+    };
+    EXPECT_EQ(pressesOn(4), 1);
+    layer_.setInputTransparent(glass, true);
+    EXPECT_EQ(pressesOn(4), 0);
+    EXPECT_EQ(pressesOn(3), 1);
+    layer_.setInputTransparent(glass, false);
+    EXPECT_EQ(pressesOn(4), 1);
+    layer_.destroyWindow(glass);
+    layer_.destroyWindow(below);
 }
 
 } // namespace
