@@ -24,6 +24,15 @@ InputRecord make(uint32_t kind, Viewport* v) {
     r.viewport = v;
     return r;
 }
+// A record at a position in viewport coordinates, kept relative to the root.
+InputRecord makeAt(uint32_t kind, Viewport* v, int32_t x, int32_t y, int32_t mods = 0) {
+    InputRecord r = make(kind, v);
+    const WidgetPoint p = toRoot(v, x, y);
+    r.x = p.x;
+    r.y = p.y;
+    r.modifiers = mods;
+    return r;
+}
 // Modifier keys come in left and right pairs: 1, 2 Alt; 3, 4 Ctrl; 5, 6 Shift; 7, 8 Win.
 // A press adds the pair's bit; a release drops it only when the other key is not held.
 int32_t applyModifierKey(const WidgetContext* ctx, int32_t keyCode, bool pressed, int32_t mods) {
@@ -89,21 +98,17 @@ void Core::post(InputRecord r) {
 }
 
 void Core::postPointerButton(Viewport* v, int32_t x, int32_t y, int32_t button, bool pressed, int32_t mods) {
-    InputRecord r = make(kPointerButton, v);
-    const WidgetPoint p = toRoot(v, x, y);
-    r.x = p.x, r.y = p.y, r.button = button, r.pressed = pressed, r.modifiers = mods;
+    InputRecord r = makeAt(kPointerButton, v, x, y);
+    r.button = button, r.pressed = pressed, r.modifiers = mods;
     post(r);
 }
 void Core::postWheel(Viewport* v, int32_t x, int32_t y, float dx, float dy, int32_t mods) {
-    InputRecord r = make(kWheel, v);
-    const WidgetPoint p = toRoot(v, x, y);
-    r.x = p.x, r.y = p.y, r.dx = dx, r.dy = dy, r.modifiers = mods;
+    InputRecord r = makeAt(kWheel, v, x, y);
+    r.dx = dx, r.dy = dy, r.modifiers = mods;
     post(r);
 }
 void Core::postPointerMove(Viewport* v, int32_t x, int32_t y, int32_t mods) {
-    InputRecord r = make(kPointerMove, v);
-    const WidgetPoint p = toRoot(v, x, y);
-    r.x = p.x, r.y = p.y, r.modifiers = mods;
+    InputRecord r = makeAt(kPointerMove, v, x, y, mods);
     post(r);
 }
 void Core::postMouseLeave(Viewport* v) { post(make(kMouseLeave, v)); }
@@ -133,21 +138,18 @@ void Core::postChar(Viewport* v, int32_t codePoint, uint8_t flag, int32_t mods) 
 }
 void Core::postReleaseHeldKeys(Viewport* v) { post(make(kReleaseHeldKeys, v)); }
 void Core::postTouchDown(Viewport* v, int32_t x, int32_t y, int32_t id, int32_t mods) {
-    InputRecord r = make(kTouchDown, v);
-    const WidgetPoint p = toRoot(v, x, y);
-    r.x = p.x, r.y = p.y, r.touchId = id, r.modifiers = mods;
+    InputRecord r = makeAt(kTouchDown, v, x, y);
+    r.touchId = id, r.modifiers = mods;
     post(r);
 }
 void Core::postTouchUp(Viewport* v, int32_t x, int32_t y, int32_t id, int32_t mods) {
-    InputRecord r = make(kTouchUp, v);
-    const WidgetPoint p = toRoot(v, x, y);
-    r.x = p.x, r.y = p.y, r.touchId = id, r.modifiers = mods;
+    InputRecord r = makeAt(kTouchUp, v, x, y);
+    r.touchId = id, r.modifiers = mods;
     post(r);
 }
 void Core::postTouchMove(Viewport* v, int32_t x, int32_t y, int32_t id, int32_t mods) {
-    InputRecord r = make(kTouchMove, v);
-    const WidgetPoint p = toRoot(v, x, y);
-    r.x = p.x, r.y = p.y, r.touchId = id, r.modifiers = mods;
+    InputRecord r = makeAt(kTouchMove, v, x, y);
+    r.touchId = id, r.modifiers = mods;
     post(r);
 }
 void Core::postViewportLeave(Viewport* v) { post(make(kViewportLeave, v)); }
@@ -157,9 +159,7 @@ void Core::postTouchCancel(Viewport* v, int32_t id) {
     post(r);
 }
 void Core::postPanBegin(Viewport* v, int32_t x, int32_t y, int32_t mods) {
-    InputRecord r = make(kPanBegin, v);
-    const WidgetPoint p = toRoot(v, x, y);
-    r.x = p.x, r.y = p.y, r.modifiers = mods;
+    InputRecord r = makeAt(kPanBegin, v, x, y, mods);
     post(r);
 }
 void Core::postPanUpdate(Viewport* v, int32_t dx, int32_t dy, int32_t mods) {
@@ -169,9 +169,7 @@ void Core::postPanUpdate(Viewport* v, int32_t dx, int32_t dy, int32_t mods) {
 }
 void Core::postPanEnd(Viewport* v) { post(make(kPanEnd, v)); }
 void Core::postPinchBegin(Viewport* v, int32_t x, int32_t y) {
-    InputRecord r = make(kPinchBegin, v);
-    const WidgetPoint p = toRoot(v, x, y);
-    r.x = p.x, r.y = p.y;
+    InputRecord r = makeAt(kPinchBegin, v, x, y);
     post(r);
 }
 void Core::postPinchZoom(Viewport* v, float scale, float px, float py) {
@@ -181,9 +179,7 @@ void Core::postPinchZoom(Viewport* v, float scale, float px, float py) {
 }
 void Core::postPinchEnd(Viewport* v) { post(make(kPinchEnd, v)); }
 void Core::postFlingStop(Viewport* v, int32_t x, int32_t y) {
-    InputRecord r = make(kFlingStop, v);
-    const WidgetPoint p = toRoot(v, x, y);
-    r.x = p.x, r.y = p.y;
+    InputRecord r = makeAt(kFlingStop, v, x, y);
     post(r);
 }
 void Core::postFocusChanged(Viewport* v, bool gained) {
@@ -213,24 +209,18 @@ void Core::postFileDialogResult(int32_t requestId, uint8_t outcome, const std::v
 }
 void Core::postDragEnter(Viewport* v, const std::vector<jx::ImmutableString>& paths, int32_t x, int32_t y,
                          int32_t mods) {
-    InputRecord r = make(kDragEnter, v);
-    const WidgetPoint p = toRoot(v, x, y);
-    r.x = p.x, r.y = p.y, r.modifiers = mods;
+    InputRecord r = makeAt(kDragEnter, v, x, y, mods);
     r.pathFirst = uint32_t(pendingPaths.size()), r.pathCount = uint32_t(paths.size());
     pendingPaths.insert(pendingPaths.end(), paths.begin(), paths.end());
     post(r);
 }
 void Core::postDragOver(Viewport* v, int32_t x, int32_t y, int32_t mods) {
-    InputRecord r = make(kDragOver, v);
-    const WidgetPoint p = toRoot(v, x, y);
-    r.x = p.x, r.y = p.y, r.modifiers = mods;
+    InputRecord r = makeAt(kDragOver, v, x, y, mods);
     post(r);
 }
 void Core::postDragLeave(Viewport* v) { post(make(kDragLeave, v)); }
 void Core::postFileDrop(Viewport* v, const std::vector<jx::ImmutableString>& paths, int32_t x, int32_t y) {
-    InputRecord r = make(kFileDrop, v);
-    const WidgetPoint p = toRoot(v, x, y);
-    r.x = p.x, r.y = p.y;
+    InputRecord r = makeAt(kFileDrop, v, x, y);
     r.pathFirst = uint32_t(pendingPaths.size()), r.pathCount = uint32_t(paths.size());
     pendingPaths.insert(pendingPaths.end(), paths.begin(), paths.end());
     post(r);

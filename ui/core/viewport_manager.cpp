@@ -478,8 +478,10 @@ void ViewportManager::unlinkViewport(Viewport* v) {
 }
 
 void ViewportManager::releaseViewportRecord(Viewport* v) {
+    if (context_) context_->service().forgetViewport(v);
     delete v->root;
     v->root = nullptr;
+    if (context_ && v->layer != 0xFFFF) context_->service().releaseLayer(v->layer);
     v->reset(context_);
     if (focusedViewport_ == v) focusedViewport_ = nullptr;
     if (announcedFocusedViewport == v) announcedFocusedViewport = focusedViewport_;

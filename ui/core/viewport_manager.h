@@ -19,7 +19,8 @@ class WidgetContext;
 constexpr int32_t kUnsetPosition = -5555;
 
 // One viewport. The back end reads the BackendViewport part (platform
-// position and size, frame size, id, slot); the rest is the widget core's.
+// position and size, frame size, id, slot, clear colour and layer); the
+// rest is the widget core's.
 struct Viewport : public BackendViewport {
     enum : uint32_t {
         kNotifyMoveFinished = 0x1,
@@ -29,13 +30,11 @@ struct Viewport : public BackendViewport {
 
     int32_t lookupKey = 0;
     WidgetContext* widgetContext = nullptr;
-    uint16_t layer = 0xFFFF;
     int32_t frameWidth = kUnsetPosition, frameHeight = kUnsetPosition;
     float monitorScale = 1.0f, contentScale = 1.0f;
     uint32_t repaintTime = 0;
     int32_t zStamp = -1;
     QVViewportRoot* root = nullptr;
-    uint32_t clearColor = 0xff000000u;
     int16_t insets[4] = {0, 0, 0, 0}; // left, top, right, bottom
     uint8_t stateBits = 0;
     uint8_t options = 0;

@@ -94,6 +94,8 @@ public:
     virtual int32_t viewportDpi(const QVWidget* /*root*/) { return 0; }
     // The stacking order of the viewport that shows a root's tree, -1 when it has none.
     virtual int32_t viewportOrder(const QVWidget* /*root*/) { return -1; }
+    // The window closer forgets a viewport whose record is released.
+    virtual void forgetViewport(Viewport* /*viewport*/) {}
     // The tooltip manager closes its tooltip and cancels a pending show.
     virtual void closeTooltip() {}
     // Touch, touch-pad pan and pinch records of a viewport's root; false when not handled.
