@@ -518,4 +518,82 @@ TEST(X11Program, ModalDisablesTheOthersAndKeepsDisabledOnesDisabled) {
     EXPECT_FALSE(layer.isWindow(probe.main));
 }
 
+// UI thread of a whole run: a second window, disabled, then a modal window
+// created over the main window (create flag 0x80 with an owner).
+struct ModalCreateProbe {
+    X11WindowLayer* layer = nullptr;
+    NativeWindow main = 0, second = 0, modal = 0;
+    bool mainEnabledDuring = true, secondEnabledDuring = true, modalEnabledDuring = false;
+    bool mainEnabledAfter = false, secondEnabledAfter = true;
+    NativeWindow modalOwner = 0;
+};
+
+// Waits for the create event of window index; its native handle or 0.
+NativeWindow waitForCreate(DetachedPlatform* p, uint16_t index) {
+    for (;;) {
+        detached::Event* e = p->takeEvent(kNoWindow, 5000);
+        if (!e) return 0;
+        NativeWindow handle = 0;
+        if (e->kind == detached::kWindowCreateEvent && e->window == index)
+            handle = static_cast<detached::WindowCreateEvent*>(e)->state.nativeHandle;
+        if (e->kind == detached::kWindowDestroyEvent) p->postReleaseNotice(e->window, nullptr);
+        delete e;
+        if (handle) return handle;
+    }
+}
+
+int32_t modalCreateEntry(DetachedPlatform* p, int, char**, const detached::StartOptions& o, void* user) {
+    auto* probe = static_cast<ModalCreateProbe*>(user);
+    X11WindowLayer& layer = *probe->layer;
+    probe->main = o.nativeHandle;
+    uint16_t b = p->requestCreateWindow(240, 20, 200, 100, 96, 0, nullptr, 0, "second");
+    probe->second = waitForCreate(p, b);
+    uint16_t m = kNoWindow;
+    if (probe->second) {
+        waitForWindowThread(layer);
+        layer.setEnabled(probe->second, false);
+        m = p->requestCreateWindow(60, 60, 160, 90, 96, 0, nullptr, 0x80, "modal");
+        probe->modal = waitForCreate(p, m);
+    }
+    if (probe->modal) {
+        // The window thread is inside the modal loop now and still serves calls.
+        waitForWindowThread(layer);
+        probe->mainEnabledDuring = layer.isEnabled(probe->main);
+        probe->secondEnabledDuring = layer.isEnabled(probe->second);
+        probe->modalEnabledDuring = layer.isEnabled(probe->modal);
+        probe->modalOwner = layer.owner(probe->modal);
+        p->requestDestroyWindow(m);
+        // Past the modal loop once the destroy is done.
+        for (int i = 0; i < 500 && layer.isWindow(probe->modal); ++i) {
+            detached::Event* e = p->takeEvent(kNoWindow, 10);
+            if (e && e->kind == detached::kWindowDestroyEvent) p->postReleaseNotice(e->window, nullptr);
+            delete e;
+        }
+        waitForWindowThread(layer);
+        probe->mainEnabledAfter = layer.isEnabled(probe->main);
+        probe->secondEnabledAfter = layer.isEnabled(probe->second);
+    }
+    if (b != kNoWindow) p->requestDestroyWindow(b);
+    p->requestDestroyWindow(0);
+    return drainToQuit(p) ? 6 : -2;
+}
+
+TEST(X11Program, ModalCreateDisablesTheOthersUntilItIsGone) {
+    XvfbServer& server = XvfbServer::instance();
+    if (!server.running()) GTEST_SKIP() << server.reason();
+    X11WindowLayer layer;
+    std::string error;
+    ASSERT_TRUE(layer.open(server.display().c_str(), error)) << error;
+    ModalCreateProbe probe;
+    probe.layer = &layer;
+    EXPECT_EQ(runPlatformProgram(&layer, 0, nullptr, nullptr, modalCreateEntry, &probe), 6);
+    ASSERT_NE(probe.modal, 0u);
+    EXPECT_EQ(probe.modalOwner, probe.main);
+    EXPECT_FALSE(probe.mainEnabledDuring);
+    EXPECT_FALSE(probe.secondEnabledDuring);
+    EXPECT_TRUE(probe.modalEnabledDuring);
+    EXPECT_TRUE(probe.mainEnabledAfter);
+    EXPECT_FALSE(probe.secondEnabledAfter) << "a window disabled before the modal stays disabled";
+}
+
 } // namespace
