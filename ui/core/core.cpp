@@ -291,6 +291,8 @@ void Core::processInputQueue() {
     takeFrameSample();
     if (queueing) drainInputQueue();
     ++frameCounter;
+    for (WidgetContext* ctx : contexts)
+        if (ctx->clockSource) ctx->clock = *ctx->clockSource;
     nextWaitMs = kNoWakeTimeout;
     quitContexts = 0;
     int32_t keptKind = 0;

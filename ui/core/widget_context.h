@@ -215,8 +215,11 @@ public:
 
     // ---- context of the input ----
     UIConfig config;
-    // The animation clock in seconds; the frame advances it, tests set it.
+    // The animation clock in seconds. Each frame of the Core copies it from
+    // clockSource when one is set (the UI context's animation time); tests
+    // set it by hand.
     double clock = 0.0;
+    const double* clockSource = nullptr;
     Core* core = nullptr;
     ViewportManager* viewports = nullptr;
     // The viewport that last received pointer input, and whether input came this frame.
