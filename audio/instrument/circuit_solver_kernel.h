@@ -88,14 +88,18 @@ inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double*
         const __m256i kbits = _mm256_slli_epi64(_mm256_castpd_si256(_mm256_add_pd(kf, magic)), 52);
         const __m256d en = _mm256_castsi256_pd(_mm256_add_epi64(_mm256_castpd_si256(q), kbits));
         const __m256d den = _mm256_div_pd(en, n);
-        // Above vc: tangent continuation.
-        const __m256d el = _mm256_mul_pd(ec, _mm256_add_pd(one, _mm256_div_pd(_mm256_sub_pd(vv, c), n)));
         // expVc / nvt and exp(-40) / nvt, divided once when the circuit was built.
         const __m256d del = _mm256_loadu_pd(slopeVc + j);
         const __m256d dfl = _mm256_loadu_pd(slopeFloor + j);
         const __m256d low = _mm256_cmp_pd(vv, _mm256_mul_pd(m40, n), _CMP_LT_OQ);
         const __m256d high = _mm256_cmp_pd(vv, c, _CMP_GE_OQ);
-        __m256d ev = _mm256_blendv_pd(en, el, high);
+        __m256d ev = en;
+        if (_mm256_movemask_pd(high) != 0) {
+            // Above vc: tangent continuation (rare; its division is skipped
+            // when no lane needs it).
+            const __m256d el = _mm256_mul_pd(ec, _mm256_add_pd(one, _mm256_div_pd(_mm256_sub_pd(vv, c), n)));
+            ev = _mm256_blendv_pd(en, el, high);
+        }
         __m256d dv = _mm256_blendv_pd(den, del, high);
         ev = _mm256_blendv_pd(ev, floorV, low);
         dv = _mm256_blendv_pd(dv, dfl, low);
