@@ -472,6 +472,14 @@ public:
                 *static_cast<const void**>(storage) = address;
                 return address != nullptr;
             }
+        } else if constexpr (kHasLastingAddress) {
+            // A field of a record held in place: its address inside the record.
+            if (byReference) {
+                Owner* o = recordAddress(context, nullptr);
+                if (!o) return false;
+                *static_cast<const void**>(storage) = addressOf(o, context);
+                return true;
+            }
         }
         std::optional<V> v =
             display && displayGetter_ ? std::optional<V>(displayGetter_(context)) : read(context, display);
@@ -482,6 +490,102 @@ public:
 
     void setValueFrom(const PropertyContext& context, const void* value) const override {
         setValue(context, *static_cast<const V*>(value));
+    }
+
+    // The address of this field inside the enclosing record, when it has one.
+    void* getSubValueAddress(void* enclosing, int32_t, int32_t) const override {
+        if constexpr (kRecord && kFieldAddressable) {
+            if (!enclosing) return nullptr;
+            PropertyContext none;
+            return const_cast<V*>(addressOf(static_cast<Owner*>(enclosing), none));
+        } else {
+            return nullptr;
+        }
+    }
+
+    // ---- compound paths ----
+    // Outermost level: the value is reached through the accessor (a local
+    // copy, written back through the setter after a successful write), or in
+    // place for a data member; a sub-property that starts a walk reaches its
+    // record through the parent property and commits a copied record back.
+    bool transferAlongPath(const PropertyContext& context, const PropertyContext* path, int32_t n, int32_t op,
+                           void* argument) const override {
+        if (n <= 0 || !path || !path[n - 1].property || !validOp(op)) return false;
+        const PropertyBase* next = path[n - 1].property;
+        const bool modifying = isModifying(op);
+        const bool display = op == kTransferGet && static_cast<PropertyTransferGet*>(argument)->display;
+        if constexpr (!kRecord) {
+            Owner* o = property_access::castOwner<Owner>(context.widget);
+            if (!o) return false;
+            if constexpr (G::kShape == property_access::kDataMember) {
+                return next->transferInParentValue(&(o->*get_), path, n, op, argument);
+            } else {
+                std::optional<V> v = display && displayGetter_ ? std::optional<V>(displayGetter_(context))
+                                                               : callGet(o, context);
+                if (!v) return false;
+                if (!next->transferInParentValue(&*v, path, n, op, argument)) return false;
+                if (modifying) callSet(o, context, *v);
+                return true;
+            }
+        } else {
+            if (!context.parent) return false;
+            const PropertyContext up = context.parentContext();
+            Owner copy{};
+            Owner* record = nullptr;
+            if (kRecordByReference || (kRecordConstReference && !modifying)) {
+                const void* address = nullptr;
+                if (context.parent->getValueInto(up, &address, display, true) && address)
+                    record = static_cast<Owner*>(const_cast<void*>(address));
+            }
+            const bool byCopy = record == nullptr;
+            if (byCopy) {
+                // A write starts from the record's initial value when the owner has none.
+                if (!context.parent->getValueInto(up, &copy, display, false) && !modifying) return false;
+                record = &copy;
+            }
+            bool done;
+            if constexpr (kFieldAddressable) {
+                done = next->transferInParentValue(const_cast<V*>(addressOf(record, context)), path, n, op,
+                                                   argument);
+            } else {
+                std::optional<V> v = callGet(record, context);
+                if (!v) return false;
+                done = next->transferInParentValue(&*v, path, n, op, argument);
+                if (done && modifying) callSet(record, context, *v);
+            }
+            if (done && modifying && byCopy) context.parent->setValueFrom(up, &copy);
+            return done;
+        }
+    }
+
+    // One level below the outermost: this field inside the enclosing record.
+    bool transferInParentValue(void* enclosing, const PropertyContext* path, int32_t i, int32_t op,
+                               void* argument) const override {
+        if constexpr (!kRecord) {
+            return false;
+        } else {
+            if (!enclosing || i <= 0 || !path || !validOp(op)) return false;
+            Owner* o = static_cast<Owner*>(enclosing);
+            if (i > 1) {
+                if constexpr (PropertyT<V>::kCompound) {
+                    const PropertyBase* next = path[i - 2].property;
+                    if (!next) return false;
+                    if constexpr (kFieldAddressable) {
+                        return next->transferInParentValue(const_cast<V*>(addressOf(o, path[i - 1])), path,
+                                                           i - 1, op, argument);
+                    } else {
+                        std::optional<V> v = callGet(o, path[i - 1]);
+                        if (!v) return false;
+                        if (!next->transferInParentValue(&*v, path, i - 1, op, argument)) return false;
+                        if (isModifying(op)) callSet(o, path[i - 1], *v);
+                        return true;
+                    }
+                } else {
+                    return false;
+                }
+            }
+            return transferTarget(o, path[0], op, argument);
+        }
     }
 
     // A field of a record writes the enclosing value back through its parent.
@@ -508,6 +612,77 @@ protected:
     std::optional<V> readRaw(const PropertyContext& context) const override { return read(context, false); }
 
 private:
+    // Fields whose value lives inside the record (data members and getters
+    // returning a mutable reference).
+    static constexpr bool kFieldAddressable =
+        G::kShape == property_access::kDataMember ||
+        (Ret::kReference && !Ret::kPointer && !std::is_const_v<std::remove_reference_t<typename G::Return>>);
+    static constexpr bool kHasLastingAddress =
+        kRecord && (kRecordByReference || kRecordConstReference) && kFieldAddressable;
+
+    static bool validOp(int32_t op) { return op >= kTransferCount && op <= kTransferFromVariant; }
+    static bool isModifying(int32_t op) { return op == kTransferSet || op == kTransferFromVariant; }
+
+    // The operation on this field of record o.
+    bool transferTarget(Owner* o, const PropertyContext& leaf, int32_t op, void* argument) const {
+        PropertyContext at = leaf;
+        at.subValue = o;
+        switch (op) {
+        case kTransferCount:
+            *static_cast<int32_t*>(argument) = 1;
+            return true;
+        case kTransferToVariant: {
+            auto& out = *static_cast<jx::Variant*>(argument);
+            if (toVariant_ && toVariant_(at, out, false)) return true;
+            if constexpr (PropertyT<V>::kCompound) {
+                return false;
+            } else {
+                const std::optional<V> v = callGet(o, at);
+                out.clear();
+                if (!v) return false;
+                if constexpr (std::is_enum_v<V>)
+                    enumTextToVariant(*this->enumInfo(), this->widen(*v), out);
+                else
+                    valueToVariant(*v, out);
+                return true;
+            }
+        }
+        case kTransferFromVariant: {
+            const auto& in = *static_cast<const jx::Variant*>(argument);
+            if (fromVariant_ && fromVariant_(at, in)) return true;
+            if constexpr (PropertyT<V>::kCompound) {
+                return false;
+            } else {
+                V v{};
+                if (!this->variantToStored(in, v)) return false;
+                callSet(o, at, v);
+                return true;
+            }
+        }
+        default:
+            break;
+        }
+        if constexpr (PropertyT<V>::kCompound) {
+            return false;
+        } else {
+            using M = typename PropertyT<V>::MappedT;
+            if (op == kTransferGet) {
+                auto* get = static_cast<PropertyTransferGet*>(argument);
+                const std::optional<V> v =
+                    get->display && displayGetter_ ? std::optional<V>(displayGetter_(at)) : callGet(o, at);
+                if (!v || !get->destination) return false;
+                *static_cast<M*>(get->destination) = this->widen(*v);
+                return true;
+            }
+            // Set
+            if constexpr (kFieldAddressable) {
+                if (static_cast<const void*>(addressOf(o, at)) == argument) return true;
+            }
+            callSet(o, at, this->narrow(*static_cast<const M*>(argument)));
+            return true;
+        }
+    }
+
     void finishConstruction(const jx::ImmutableString& key, const char* ownerClassName) {
         if constexpr (kRecordConstReference) {
             this->setInPlaceWritable(false);
