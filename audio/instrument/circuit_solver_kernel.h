@@ -225,9 +225,9 @@ inline void kernelDiode(double* f, const double* jw, const double* je, const dou
     f[cathode] -= i;
 }
 
-inline void kernelBjt(double* f, const double* jw, const double* je, const double* jde, double* g, double* cur, int be, int bc,
-                      int base, int collector, int emitter, double sign, double is, double invBetaF, double invBetaR,
-                      double invEarly, double leakIs, int leakSlot) {
+inline void kernelBjt(double* f, const double* jw, const double* je, const double* jde, double* g, double* cur,
+                      int be, int bc, int base, int collector, int emitter, double sign, double is, double invBetaF,
+                      double invBetaR, double invEarly, double leakIs, int leakSlot) {
     using ostrel::circuit::kGmin;
     const double w1 = jw[be];
     const double w2 = jw[bc];
