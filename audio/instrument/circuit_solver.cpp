@@ -132,7 +132,8 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     for (std::size_t g = 0; g < topologies.size(); ++g) {
         const Topology& t = *topologies[g];
         const int n = t.nodes;
-        put("inline void generatedEvaluate%zu(ostrel::circuit::CircuitEngine& en, double gcScale, bool devices) {\n", g);
+        put("inline void generatedEvaluate%zu(ostrel::circuit::CircuitEngine& en, double gcScale, "
+            "bool devices) {\n", g);
         s += "    auto& w = en.scratch;\n    double* volt = en.volt.data();\n    const double* x = en.x.data();\n"
              "    const double* ctl = en.control.data();\n    double* f = w.f.data();\n"
              "    double* jw = w.jw.data();\n    double* je = w.je.data();\n    double* jde = w.jde.data();\n";
@@ -151,7 +152,8 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
             put("    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * %.17g, %zu, %d, %d, %d);\n",
                 c.farads, k, c.a, c.b, c.branch);
         }
-        s += "    if (!devices) {\n        kernelReplayDevices(*en.topology, f, w.devI.data());\n        return;\n    }\n";
+        s += "    if (!devices) {\n        kernelReplayDevices(*en.topology, f, w.devI.data());\n"
+             "        return;\n    }\n";
         for (std::size_t j = 0; j < t.junctions.size(); ++j) {
             const auto& jn = t.junctions[j];
             put("    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), %zu, %d, %d, %d);\n", j, jn.unknown, jn.a, jn.b);
@@ -187,7 +189,8 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
         }
         s += "}\n\n";
     }
-    s += "inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale, bool devices) {\n"
+    s += "inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale, "
+         "bool devices) {\n"
          "    switch (index) {\n";
     for (std::size_t g = 0; g < topologies.size(); ++g)
         put("    case %zu: generatedEvaluate%zu(en, gcScale, devices); return true;\n", g, g);
