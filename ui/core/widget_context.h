@@ -6,6 +6,7 @@
 // tooltips, kinetic scrolling, animations, layers) are reached through
 // WidgetServices; without one each of them does nothing.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/font_description.h"
@@ -27,6 +28,10 @@ struct Viewport;
 class ViewportManager;
 struct Core;
 struct InputRecord;
+struct TouchDragState;
+struct TouchDragStateDeleter {
+    void operator()(TouchDragState* state) const;
+};
 
 // The focus navigator's memory: the rectangle (root coordinates) that the
 // last directional move focused and its direction (0 none).
@@ -98,20 +103,45 @@ public:
     virtual void forgetViewport(Viewport* /*viewport*/) {}
     // The tooltip manager closes its tooltip and cancels a pending show.
     virtual void closeTooltip() {}
-    // Touch, touch-pad pan and pinch records of a viewport's root; false when not handled.
-    virtual bool touchInput(QVWidget* /*root*/, const InputRecord& /*record*/) { return false; }
-    // Drags from outside the program (enter, over, leave, drop); answers the drop effect.
-    virtual int32_t outsideDrag(QVWidget* /*root*/, const InputRecord& /*record*/,
-                                const std::vector<jx::ImmutableString>& /*paths*/) {
-        return 0;
-    }
+    // Touch, touch-pad pan and pinch records of a viewport's root; false when
+    // not handled. The base runs the widget core's touch handling.
+    virtual bool touchInput(QVWidget* root, const InputRecord& record);
+    // Drags from outside the program (enter, over, leave, drop); answers the
+    // drop effect. The base carries them on a drag handler widget.
+    virtual int32_t outsideDrag(QVWidget* root, const InputRecord& record,
+                                const std::vector<jx::ImmutableString>& paths);
     // Kinetic scrolling: a press ends a drag; a lost capture flings it; drag-to-scroll.
     virtual void endKineticDrag(QVWidget* /*widget*/) {}
     virtual void flingKineticDrag(QVWidget* /*widget*/) {}
     virtual void dragToScroll(QVWidget* /*widget*/, int32_t /*dx*/, int32_t /*dy*/, WidgetPoint /*travel*/) {}
-    // The long-click timer.
-    virtual void startLongClick(QVWidget* /*widget*/) {}
-    virtual void cancelLongClick(QVWidget* /*widget*/) {}
+    // Touch scrolling and touch-pad gestures, on the kinetic scroller's side.
+    // Whether the widget's scroller is flinging.
+    virtual bool isKineticFlinging(QVWidget* /*widget*/) { return false; }
+    // Drag-to-scroll by a movement; mode 0 pointer, 1 touch, 2 immediate
+    // (touch-pad pans). True when it scrolled.
+    virtual bool scrollByDrag(QVWidget* /*widget*/, int32_t /*dx*/, int32_t /*dy*/, WidgetPoint /*travel*/,
+                              int32_t /*mode*/) {
+        return false;
+    }
+    // The widget's kinetic scroll stops where it is (settling).
+    virtual void stopKineticScroll(QVWidget* /*widget*/) {}
+    // A touch-pad drag begins on the scrollable ancestor of the widget that
+    // allows it; answers that container, or null.
+    virtual QVWidget* beginTouchPadDrag(QVWidget* /*widget*/) { return nullptr; }
+    // The container's scroller flings with a factor; false without a scroller.
+    virtual bool flingKinetic(QVWidget* /*container*/, double /*factor*/) { return false; }
+    // The container's scroller begins a pinch at a point of its scroll
+    // target (another container's scroller stops first); false without one.
+    virtual bool beginKineticPinch(QVWidget* /*container*/, WidgetPoint /*at*/) { return false; }
+    // The scroller applies a pinch: the scale, its ratios per axis, the
+    // centre now and where the pinch started; false without a scroller.
+    virtual bool applyKineticPinch(QVWidget* /*container*/, double /*scale*/, double /*ratioX*/, double /*ratioY*/,
+                                   WidgetPoint /*centre*/, WidgetPoint /*start*/) {
+        return false;
+    }
+    // The long-click timer (the base runs the context's own timer).
+    virtual void startLongClick(QVWidget* widget);
+    virtual void cancelLongClick(QVWidget* widget);
     // Scrolls the ancestors so that the widget becomes visible.
     virtual void scrollIntoView(QVWidget* /*widget*/) {}
 };
@@ -234,6 +264,11 @@ public:
     jx::Function<void(int32_t, uint8_t, const std::vector<jx::ImmutableString>&)> pendingFileDialog;
     // The close request of a viewport; without one the viewport manager closes it.
     jx::Function<bool(Viewport*)> closeRequestVeto;
+
+    // Touch gestures, the long-click timer and the drag records of this
+    // context, made on first use.
+    std::unique_ptr<TouchDragState, TouchDragStateDeleter> touchDrag;
+    TouchDragState& touchDragState();
 
     WidgetServices* services = nullptr;
     WidgetServices& service() { return services ? *services : noServices_; }
