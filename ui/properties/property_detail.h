@@ -125,8 +125,14 @@ using PropertyLayerOf =
 
 // Sub-properties a compound value type registers on each compound property
 // built over it; specialised next to the value type.
-template <class V> struct SubPropertyRegistration {
-    static void run(MultiPropertyBase&) {}
+// Within names the record that holds the compound (void for an attribute of
+// an object): a record type may give the compounds it holds their own
+// sub-properties; without such a specialisation the value type's own
+// registration serves.
+template <class V, class Within = void> struct SubPropertyRegistration {
+    static void run(MultiPropertyBase& owner) {
+        if constexpr (!std::is_void_v<Within>) SubPropertyRegistration<V, void>::run(owner);
+    }
 };
 
 namespace property_detail {
@@ -701,7 +707,7 @@ private:
             if constexpr (!kRecord)
                 registrationGuard<V>().runLocked([this] { SubPropertyRegistration<V>::run(*this); });
             else
-                registrationGuard<V>().runOnce([this] { SubPropertyRegistration<V>::run(*this); });
+                registrationGuard<V>().runOnce([this] { SubPropertyRegistration<V, Owner>::run(*this); });
         }
     }
 
