@@ -369,6 +369,51 @@ public:
     // Adds or removes state bits, repainting when they changed.
     void changeState(uint32_t bits, bool on);
 
+    // ---- scrolling requests (widget_scroll.cpp) ----
+    // ScrollOptions::options0 bit: keep only the dominant axis of a two-axis delta.
+    static constexpr uint16_t kScrollDominantAxisOnly = 1;
+    // Scrolls the container's offset by a delta, clamped to its range.
+    static void scrollBy(QVWidget* container, int32_t dx, int32_t dy);
+    // Scrolls by a delta; false when the range lets neither axis move.
+    static bool scrollByDelta(QVWidget* container, WidgetPoint delta, double animationA, double animationB);
+    // The pixel delta of wheel amounts in notches: pageScrollScale of the
+    // smallest visible size among the container's ancestors.
+    static WidgetPoint computeWheelScrollDelta(QVWidget* container, float ax, float ay, WidgetSize size);
+    // Chain scrolling: each widget up the tree takes what it can; the rest is left in delta.
+    static void scrollAncestorsBy(QVWidget* widget, WidgetPoint& delta);
+    // Drag-to-scroll with mode 0 mouse, 1 touch, 2 immediate.
+    static bool dragToScroll(QVWidget* widget, WidgetPoint movement, WidgetPoint travel, int32_t mode);
+    // Tunables of the UI configuration.
+    static inline bool scrollInstantMode = true;
+    static inline double pageScrollScale = 0.125;
+    static inline int32_t panMouseThreshold = 6;
+    static inline int32_t panTouchThreshold = 20;
+    // The offset step the last drag-to-scroll asked for.
+    static inline WidgetPoint lastDragStep{};
+
+    // ---- styling (widget_style.cpp) ----
+    // Classes added in code: up to four, a fifth is dropped.
+    void addClass(QVID id);
+    void removeClass(QVID id);
+    bool hasClass(QVID id) const;
+    // The "css-class" text: up to four distinct classes, the text cut after the fourth.
+    void setCssClass(const jx::ImmutableString& text);
+    // Marks the widget for restyling and its ancestors for the style pass.
+    void invalidateStyle();
+    // The computed style for the widget's current state, or for another
+    // state; null without a style context or variants.
+    const css::ComputedStyle* getComputedStyle() const;
+    const css::ComputedStyle* getComputedStyleForState(uint32_t state) const;
+    // Style gaps in device pixels (DPI-scaled, rounded), kUnsetLength when unset.
+    int32_t getStyleColumnGap() const;
+    int32_t getStyleRowGap() const;
+    struct StyleDefaults {
+        int32_t spacing = 5; // design pixels
+        float disabledOpacity = 0;
+        float focusBorder = 0;
+    };
+    const StyleDefaults& getStyleDefaults() const;
+
     // ---- lifecycle ----
     void removeAndDelete();
     static bool isDyingInTree(const QVWidget* widget);

@@ -4,6 +4,7 @@
 
 #include "css/style_context.h"
 #include "ui/core/widget.h"
+#include "ui/core/widget_array_based.h"
 #include "ui/core/widget_context.h"
 
 namespace qv {
@@ -34,7 +35,8 @@ void QVWidget::insertChild(QVWidget* child, int32_t relation, QVWidget* referenc
         ctx->childInserting.emit(this, child, follower, info);
         ctx->announcing = 0;
     }
-    if (reference && reference->parent == this && children.contains(reference)) {
+    const bool referenceLinked = reference && reference->parent == this && children.contains(reference);
+    if (referenceLinked) {
         if (relation == 0)
             children.addBefore(child, reference);
         else
@@ -44,6 +46,8 @@ void QVWidget::insertChild(QVWidget* child, int32_t relation, QVWidget* referenc
     } else {
         children.addFirst(child);
     }
+    if (QVWidgetArrayBased* mirror = QVWidgetArrayBased::mirrorOf(this))
+        mirror->insertIntoChildArray(child, relation, referenceLinked ? reference : nullptr);
 
     if (!(child->styleFlags & kNoCssTypeLookup)) {
         QVID type;
@@ -215,6 +219,7 @@ void QVWidget::removeChild(QVWidget* child, InvokeInfo info) {
 
     child->parentData.clear();
     children.remove(child);
+    if (QVWidgetArrayBased* mirror = QVWidgetArrayBased::mirrorOf(this)) mirror->removeFromChildArray(child);
     child->parent = nullptr;
     if (child->flags2 & kInheritsAncestorFont) child->setFontInheritanceRecursive(false);
     if (ctx) {
@@ -235,6 +240,7 @@ void QVWidget::replaceChild(QVWidget* newChild, QVWidget* oldChild, InvokeInfo i
 
 void QVWidget::deleteAllChildren() {
     if (!lastChild()) return;
+    if (QVWidgetArrayBased* mirror = QVWidgetArrayBased::mirrorOf(this)) mirror->clearChildArray();
     const uint32_t saved = flags2 & (kPropagationBoundary | kArrayBased);
     flags2 |= kPropagationBoundary;
     flags2 &= ~kArrayBased;
@@ -250,6 +256,7 @@ void QVWidget::deleteAllChildren() {
 
 void QVWidget::removeAllChildren() {
     if (!lastChild()) return;
+    if (QVWidgetArrayBased* mirror = QVWidgetArrayBased::mirrorOf(this)) mirror->clearChildArray();
     const uint32_t saved = flags2 & kArrayBased;
     flags2 &= ~kArrayBased;
     while (QVWidget* c = lastChild()) {
@@ -288,13 +295,17 @@ void QVWidget::setZOrder(int32_t z) {
 }
 
 int32_t QVWidget::getChildIndex(const QVWidget* child) const {
+    if (const QVWidgetArrayBased* mirror = QVWidgetArrayBased::mirrorOf(this)) return mirror->indexOfChild(child);
     int32_t i = 0;
     for (QVWidget* c = firstChild(); c; c = c->nextSibling(), ++i)
         if (c == child) return i;
     return -1;
 }
 
-QVWidget* QVWidget::getChildAt(int32_t index) const { return children.at(index); }
+QVWidget* QVWidget::getChildAt(int32_t index) const {
+    if (const QVWidgetArrayBased* mirror = QVWidgetArrayBased::mirrorOf(this)) return mirror->getChildAt(index);
+    return children.at(index);
+}
 
 QVWidget* QVWidget::getRoot() {
     QVWidget* w = this;

@@ -1,0 +1,17 @@
+#pragma once
+// A widget's style variants as the CSS engine keeps them: the computed
+// style for each combination of the state bits its rules look at.
+#include <cstdint>
+
+#include "css/computed_style.h"
+
+namespace qv {
+
+class StyleVariantSet {
+public:
+    virtual ~StyleVariantSet() = default;
+    // The computed style for a widget state; null when there is none.
+    virtual const css::ComputedStyle* computedStyleFor(uint32_t state) const = 0;
+};
+
+} // namespace qv

@@ -1,0 +1,364 @@
+// Measure and distribute passes of the box layout.
+#include "ui/core/box_distribution.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/core/box_layout.h"
+
+namespace qv {
+
+namespace {
+
+int32_t clampConstraint(int32_t v) {
+    return std::clamp(v, 0, kUnconstrained);
+}
+
+bool stretchesMain(uint32_t g) {
+    return (g & 3u) == 3u;
+}
+bool stretchesCross(uint32_t g) {
+    return (g & 12u) == 12u;
+}
+
+bool isEqualDistribution(const BoxLayoutContext& c) {
+    return c.distribution == QVBoxLayout::kDistributeEqual ||
+           c.distribution == QVBoxLayout::kDistributeEqualAvailable;
+}
+
+// One child's constraints for the context, in axis terms with the gap-drag adjustment.
+ChildAxisSizes askChild(QVWidget* child, const BoxLayoutContext& context, uint32_t g,
+                        AvailableSize constraint) {
+    PreferredSize ps;
+    child->calculateLayoutConstraints(ps, constraint);
+    ChildAxisSizes s;
+    deriveChildSizes(s, ps, context, g, childLayoutValue(child, context.gapDrag));
+    return s;
+}
+
+int32_t growAmount(int32_t size, int32_t availableMain, int32_t maximum) {
+    return std::max(std::min(std::max(size + 1, availableMain), maximum) - size, 0);
+}
+
+struct Remaining {
+    int32_t overflow, shrinkable, extra, growCapacity, squeezeAmount, squeezeBase;
+    explicit Remaining(const BoxLayoutTotals& t)
+        : overflow(t.overflow), shrinkable(t.shrinkable), extra(t.extra), growCapacity(t.growCapacity),
+          squeezeAmount(t.squeezeAmount), squeezeBase(t.squeezeBase) {}
+    void storeInto(BoxLayoutTotals& t) const {
+        t.overflow = overflow, t.shrinkable = shrinkable, t.extra = extra, t.growCapacity = growCapacity;
+        t.squeezeAmount = squeezeAmount, t.squeezeBase = squeezeBase;
+    }
+};
+
+// The main size of one child: its (or the equal) preferred size grown,
+// shrunk and squeezed by its shares of what remains.
+int32_t mainSizeOf(const ChildAxisSizes& s, const BoxLayoutContext& c, const BoxLayoutTotals& t, uint32_t g,
+                   Remaining& r) {
+    const bool equal = isEqualDistribution(c);
+    const int32_t tMin = equal ? t.maxMainMin : s.mainMin;
+    const int32_t tMax = equal ? t.maxMainMax : s.mainMax;
+    int32_t size = equal ? t.maxMainPref : s.mainPref;
+    const bool mayGrow = c.distribution == QVBoxLayout::kDistributeEqualAvailable || childMayGrow(c, g);
+    if (r.overflow >= 1 && r.shrinkable >= 1) {
+        size -= takeShare(std::max(size - tMin, 0), r.shrinkable, r.overflow);
+    } else if (r.extra > 0 && r.growCapacity > 0 && mayGrow) {
+        size += takeShare(growAmount(size, c.availableMain, tMax), r.growCapacity, r.extra);
+    }
+    if (r.squeezeAmount > 0 && r.squeezeBase > 0 && tMin > 0)
+        size -= takeShare(tMin, r.squeezeBase, r.squeezeAmount);
+    return size;
+}
+
+// Cross sizes raised to what the child answers for its final main size.
+void askDependentCross(QVWidget* child, ChildAxisSizes& s, int32_t mainSize, const BoxLayoutContext& c,
+                       uint32_t g) {
+    if (!(s.flags & 2u)) return;
+    AvailableSize constraint = c.childConstraint;
+    const uint16_t m = uint16_t(std::min(std::max(mainSize, 0), kUnconstrained));
+    if (c.axis == 0)
+        constraint.width = m;
+    else
+        constraint.height = m;
+    const ChildAxisSizes again = askChild(child, c, g, constraint);
+    s.crossMin = std::max(s.crossMin, again.crossMin);
+    s.crossPref = std::max(s.crossPref, again.crossPref);
+    s.crossMax = std::max(s.crossMax, again.crossMax);
+}
+
+// Cross size and position, then the rectangle in margins (static pass steps 6 to 8).
+void placeChild(QVWidget* child, const ChildAxisSizes& s, int32_t mainPos, int32_t mainSize,
+                const AxisRect& content, const BoxLayoutContext& c, uint32_t g) {
+    const int32_t C = content.crossSize;
+    const bool full = c.crossAxisSize == QVBoxLayout::kCrossAvailable ||
+                      (c.crossAxisSize == QVBoxLayout::kCrossGravity && stretchesCross(g));
+    const int32_t cross = std::min(C, full ? s.crossMax : s.crossPref);
+    int32_t align = c.crossAxisAlign;
+    if (align == QVBoxLayout::kAlignGravity) {
+        if (stretchesCross(g))
+            align = QVBoxLayout::kAlignCenter;
+        else if ((g & 12u) == 8u)
+            align = QVBoxLayout::kAlignEnd;
+        else
+            align = QVBoxLayout::kAlignStart;
+    }
+    int32_t crossPos = content.crossPos;
+    if (align == QVBoxLayout::kAlignEnd)
+        crossPos += C - cross;
+    else if (align == QVBoxLayout::kAlignCenter)
+        crossPos += (C - cross) / 2;
+    const jx::Rect r = c.axis == 0 ? jx::Rect{mainPos, crossPos, mainSize, cross}
+                                   : jx::Rect{crossPos, mainPos, cross, mainSize};
+    child->setRectInMargins(r);
+}
+
+} // namespace
+
+QVWidget* BoxChildWalk::next(QVWidget* w) const {
+    return reverse ? w->previousSibling() : w->nextSibling();
+}
+
+QVWidget* BoxChildWalk::visibleFrom(QVWidget* from) const {
+    QVWidget* w = from;
+    while (w && w->getVisibility() == QVWidget::kGone) w = next(w);
+    return w;
+}
+
+int32_t roundHalfAway(double v) {
+    const double r = std::round(v);
+    if (!(r > -2147483648.0)) return INT32_MIN;
+    if (!(r < 2147483647.0)) return INT32_MAX;
+    return int32_t(r);
+}
+
+int32_t takeShare(int32_t a, int32_t& total, int32_t& remaining) {
+    int32_t share = 0;
+    if (total > 0 && a > 0)
+        share = std::max(0, std::min(a, roundHalfAway(double(a) / double(total) * remaining)));
+    total -= a;
+    remaining -= share;
+    return share;
+}
+
+uint32_t rotateGravity(uint32_t g, int32_t axis) {
+    g &= 0xFu;
+    if (axis == 0) return g;
+    return ((g >> 2) & 3u) | ((g & 3u) << 2);
+}
+
+ChildAxisSizes toAxisSizes(const PreferredSize& p, int32_t axis) {
+    ChildAxisSizes s;
+    uint32_t dep = uint32_t(p.sizeDependency);
+    if (dep > 2) dep = 3;
+    if (axis == 0) {
+        s = {p.minWidth, p.prefWidth, p.maxWidth, p.minHeight, p.prefHeight, p.maxHeight, dep};
+    } else {
+        s = {p.minHeight, p.prefHeight, p.maxHeight, p.minWidth, p.prefWidth, p.maxWidth, 0};
+        s.flags = ((dep & 1u) << 1) | ((dep >> 1) & 1u);
+    }
+    return s;
+}
+
+bool childMayGrow(const BoxLayoutContext& c, uint32_t g) {
+    switch (c.distribution) {
+    case QVBoxLayout::kDistributeAvailable:
+    case QVBoxLayout::kDistributeEqualAvailable:
+        return true;
+    case QVBoxLayout::kDistributeGravity:
+        return stretchesMain(g);
+    default:
+        return false;
+    }
+}
+
+void applyGapDragAdjustment(ChildAxisSizes& s, const BoxLayoutContext& c, uint32_t g, double value) {
+    if (c.gapDrag == QVBoxLayout::kGapDragFixed) {
+        const int32_t v = roundHalfAway(value);
+        if (v <= 0) return;
+        const int32_t size = v > s.mainMax ? s.mainMax : std::max(v, s.mainMin);
+        s.mainMin = s.mainPref = s.mainMax = size;
+    } else if (c.gapDrag == QVBoxLayout::kGapDragAdaptive) {
+        if (childMayGrow(c, g)) return;
+        const double product = double(s.mainPref) * value;
+        // A product outside the 32-bit range counts as the minimum.
+        const int32_t p = std::fabs(product) < 2147483647.0 ? roundHalfAway(product) : s.mainMin;
+        s.mainPref = std::max(s.mainMin, std::min(p, s.mainMax));
+        if (value != 1.0) s.mainMin = s.mainPref;
+    }
+}
+
+double childLayoutValue(const QVWidget* child, int32_t gapDrag) {
+    double v = 0;
+    if (gapDrag == QVBoxLayout::kGapDragOff) return 0;
+    if (child->parentData.tryGetDouble(v)) return v;
+    return gapDrag == QVBoxLayout::kGapDragAdaptive ? 1.0 : 0.0;
+}
+
+void deriveChildSizes(ChildAxisSizes& out, const PreferredSize& constraints, const BoxLayoutContext& c,
+                      uint32_t g, double value) {
+    out = toAxisSizes(constraints, c.axis);
+    applyGapDragAdjustment(out, c, g, value);
+}
+
+void buildLayoutContext(BoxLayoutContext& c, QVBoxLayout* box) {
+    c = BoxLayoutContext{};
+    c.axis = box->getAxis();
+    c.crossAxisSize = box->getCrossAxisSize();
+    c.crossAxisAlign = box->getCrossAxisAlign();
+    c.distribution = box->getDistribution();
+    c.mainAxisAlign = box->getMainAxisAlign();
+    c.gapDrag = box->getDragResize();
+    c.spacing = box->getEffectiveSpacing();
+    c.squeeze = box->getOverflow() == QVBoxLayout::kOverflowSqueeze;
+    const jx::Rect content = box->getContentRect();
+    c.childConstraint = {uint16_t(clampConstraint(content.width)), uint16_t(clampConstraint(content.height))};
+    c.availableMain = c.axis == 0 ? content.width : content.height;
+}
+
+void measureChildren(const BoxChildWalk& walk, const BoxLayoutContext& c, BoxLayoutTotals& t) {
+    t = BoxLayoutTotals{};
+    const bool equal = isEqualDistribution(c);
+    int32_t n = 0;
+    for (QVWidget* w = walk.visibleFrom(walk.first); w; w = walk.visibleFrom(walk.next(w))) {
+        const uint32_t g = rotateGravity(w->getGravity(), c.axis);
+        const ChildAxisSizes s = askChild(w, c, g, c.childConstraint);
+        ++n;
+        t.dependencyFlags |= s.flags;
+        t.maxCrossMin = std::max(t.maxCrossMin, s.crossMin);
+        t.maxCrossPref = std::max(t.maxCrossPref, s.crossPref);
+        const bool crossFull = c.crossAxisSize == QVBoxLayout::kCrossAvailable ||
+                               (c.crossAxisSize == QVBoxLayout::kCrossGravity && stretchesCross(g)) ||
+                               s.crossMax < s.crossPref;
+        t.maxCrossReported = std::max(t.maxCrossReported, crossFull ? s.crossMax : s.crossPref);
+        if (equal) {
+            t.maxMainMin = std::max(t.maxMainMin, s.mainMin);
+            t.maxMainPref = std::max(t.maxMainPref, s.mainPref);
+            t.maxMainMax = std::max(t.maxMainMax, s.mainMax);
+            continue;
+        }
+        if (childMayGrow(c, g)) t.growCapacity += growAmount(s.mainPref, c.availableMain, s.mainMax);
+        t.shrinkable += std::max(s.mainPref - s.mainMin, 0);
+        t.sumMin += s.mainMin + c.spacing;
+        t.sumPref += s.mainPref + c.spacing;
+        t.sumMax += s.mainMax + c.spacing;
+        if (c.squeeze) t.squeezeBase += std::max(s.mainMin, 0);
+    }
+    if (equal) {
+        if (n > 0) {
+            if (c.distribution == QVBoxLayout::kDistributeEqualAvailable)
+                t.growCapacity = n * growAmount(t.maxMainPref, c.availableMain, t.maxMainMax);
+            t.shrinkable = n * std::max(t.maxMainPref - t.maxMainMin, 0);
+            t.sumMin = n * (t.maxMainMin + c.spacing) - c.spacing;
+            t.sumPref = n * (t.maxMainPref + c.spacing) - c.spacing;
+            t.sumMax = n * (t.maxMainMax + c.spacing) - c.spacing;
+        }
+    } else if (n > 0) {
+        t.sumMin -= c.spacing;
+        t.sumPref -= c.spacing;
+        t.sumMax -= c.spacing;
+    }
+    t.overflow = t.sumPref - c.availableMain >= 1 ? t.sumPref - c.availableMain : 0;
+    t.extra = c.availableMain - t.sumPref >= 1 ? c.availableMain - t.sumPref : 0;
+    t.used = t.sumPref;
+    if (c.distribution == QVBoxLayout::kDistributeAvailable ||
+        c.distribution == QVBoxLayout::kDistributeGravity ||
+        c.distribution == QVBoxLayout::kDistributeEqualAvailable)
+        t.used += std::min(t.extra, t.growCapacity);
+    if (c.squeeze && !equal)
+        t.squeezeAmount = std::min(t.squeezeBase, std::max(t.overflow - t.shrinkable, 0));
+}
+
+void remeasureDependentCross(const BoxChildWalk& walk, const BoxLayoutContext& c, BoxLayoutTotals& t) {
+    Remaining r(t);
+    for (QVWidget* w = walk.visibleFrom(walk.first); w; w = walk.visibleFrom(walk.next(w))) {
+        const uint32_t g = rotateGravity(w->getGravity(), c.axis);
+        ChildAxisSizes s = askChild(w, c, g, c.childConstraint);
+        const int32_t size = mainSizeOf(s, c, t, g, r);
+        if (!(s.flags & 2u)) continue;
+        askDependentCross(w, s, size, c, g);
+        t.maxCrossMin = std::max(t.maxCrossMin, s.crossMin);
+        t.maxCrossPref = std::max(t.maxCrossPref, s.crossPref);
+        const bool crossFull = c.crossAxisSize == QVBoxLayout::kCrossAvailable ||
+                               (c.crossAxisSize == QVBoxLayout::kCrossGravity && stretchesCross(g)) ||
+                               s.crossMax < s.crossPref;
+        t.maxCrossReported = std::max(t.maxCrossReported, crossFull ? s.crossMax : s.crossPref);
+    }
+}
+
+int32_t distributeChildren(const BoxChildWalk& walk, QVWidget* box, const AxisRect& content,
+                           const BoxLayoutContext& c, BoxLayoutTotals& t) {
+    const int32_t start =
+        mainAxisOffset(box, c.axis, c.mainAxisAlign, t.used, c.availableMain) + content.mainPos;
+    if (c.gapDrag != QVBoxLayout::kGapDragAdaptive) {
+        Remaining r(t);
+        int32_t pos = start, total = 0;
+        for (QVWidget* w = walk.visibleFrom(walk.first); w; w = walk.visibleFrom(walk.next(w))) {
+            const uint32_t g = rotateGravity(w->getGravity(), c.axis);
+            ChildAxisSizes s = askChild(w, c, g, c.childConstraint);
+            const int32_t size = mainSizeOf(s, c, t, g, r);
+            askDependentCross(w, s, size, c, g);
+            placeChild(w, s, pos, size, content, c, g);
+            pos += size + c.spacing;
+            total += size + c.spacing;
+        }
+        r.storeInto(t);
+        return total - c.spacing;
+    }
+    // Weights: growing children share their natural extents in proportion
+    // to weight x extent, the total staying the same.
+    double W = 0, S = 0;
+    int32_t total = 0;
+    {
+        Remaining r(t);
+        for (QVWidget* w = walk.visibleFrom(walk.first); w; w = walk.visibleFrom(walk.next(w))) {
+            const uint32_t g = rotateGravity(w->getGravity(), c.axis);
+            const ChildAxisSizes s = askChild(w, c, g, c.childConstraint);
+            const int32_t size = mainSizeOf(s, c, t, g, r);
+            if (childMayGrow(c, g)) {
+                W += childLayoutValue(w, c.gapDrag) * double(size + c.spacing);
+                S += double(size + c.spacing);
+            }
+            total += size + c.spacing;
+        }
+    }
+    const double factor = (W >= 0.001 && S > 0) ? S / W : 1.0;
+    Remaining r(t);
+    double p = start;
+    for (QVWidget* w = walk.visibleFrom(walk.first); w; w = walk.visibleFrom(walk.next(w))) {
+        const uint32_t g = rotateGravity(w->getGravity(), c.axis);
+        ChildAxisSizes s = askChild(w, c, g, c.childConstraint);
+        const int32_t size = mainSizeOf(s, c, t, g, r);
+        double extent = double(size + c.spacing);
+        if (childMayGrow(c, g)) extent *= childLayoutValue(w, c.gapDrag) * factor;
+        const int32_t mainPos = roundHalfAway(p);
+        const int32_t mainSize = roundHalfAway(p + extent) - mainPos - c.spacing;
+        askDependentCross(w, s, mainSize, c, g);
+        placeChild(w, s, mainPos, mainSize, content, c, g);
+        p += extent;
+    }
+    r.storeInto(t);
+    return total - c.spacing;
+}
+
+int32_t mainAxisOffset(const QVWidget* box, int32_t axis, int32_t align, int32_t used, int32_t available) {
+    if (used >= available) return 0;
+    switch (align) {
+    case QVBoxLayout::kMainCenter:
+        return (available - used) / 2;
+    case QVBoxLayout::kMainEnd:
+        return available - used;
+    case QVBoxLayout::kMainParentCenter: {
+        if (!box || !box->parent) return (available - used) / 2;
+        const jx::Rect pc = box->parent->getContentRect();
+        const int32_t start = axis == 0 ? pc.x : pc.y;
+        const int32_t size = axis == 0 ? pc.width : pc.height;
+        const int32_t own = axis == 0 ? box->rect.x : box->rect.y;
+        const int32_t offset = start + (size - used) / 2 - own;
+        return std::clamp(offset, 0, std::max(available, 0));
+    }
+    default:
+        return 0;
+    }
+}
+
+} // namespace qv
