@@ -60,6 +60,58 @@ jx::ImmutableString getFontFamilyName(FontStyleHelper* f) {
     return processFontRegistry().familyNameOf(f->family);
 }
 
+LayoutParams effectiveLayoutParams(QVWidget* widget) {
+    LayoutParams lp;
+    if (!widget) return lp;
+    if (const LayoutParams* own = widget->getLayoutParams()) lp = *own;
+    const bool widths =
+        lp.minWidth > kUnsetLength && lp.minWidth == lp.prefWidth && lp.prefWidth == lp.maxWidth;
+    const bool heights =
+        lp.minHeight > kUnsetLength && lp.minHeight == lp.prefHeight && lp.prefHeight == lp.maxHeight;
+    if (widths && heights) return lp;
+    PreferredSize computed;
+    widget->calculateLayoutConstraints(computed, AvailableSize{30000, 30000});
+    const DpiScale dpi = widget->getDpi();
+    auto fill = [&](int32_t& field, int32_t deviceLength) {
+        if (field <= kUnsetLength) field = dpi.unscaleLength(deviceLength);
+    };
+    fill(lp.minWidth, computed.minWidth);
+    fill(lp.prefWidth, computed.prefWidth);
+    fill(lp.maxWidth, computed.maxWidth);
+    fill(lp.minHeight, computed.minHeight);
+    fill(lp.prefHeight, computed.prefHeight);
+    fill(lp.maxHeight, computed.maxHeight);
+    return lp;
+}
+
+FontStyleHelper fontStyleFromDescription(const jx::FontDescription& font, uint32_t optionWord) {
+    FontStyleHelper f;
+    f.size = static_cast<float>(font.sizeQuarters() * 0.25);
+    f.family = font.familyId;
+    f.bold = (font.word & 0x18u) != 0;
+    f.italic = (font.word & 0x40u) != 0;
+    f.underline = (optionWord >> 24) & 1u;
+    f.overline = (optionWord >> 25) & 1u;
+    f.strikethrough = (optionWord >> 26) & 1u;
+    return f;
+}
+
+jx::FontDescription fontDescriptionFromStyle(const FontStyleHelper& style) {
+    double size = style.size;
+    if (!(size > 0)) size = 0;
+    if (size > jx::FontDescription::kMaxSize) size = jx::FontDescription::kMaxSize;
+    const uint32_t quarters = static_cast<uint16_t>(static_cast<uint32_t>(size * 4));
+    jx::FontDescription d;
+    d.familyId = style.family;
+    d.word = (quarters << jx::FontDescription::kSizeShift) | (style.bold ? 8u : 5u) |
+             (style.italic ? 0x60u : 0x20u);
+    return d;
+}
+
+uint32_t textDecorationBits(const FontStyleHelper& style) {
+    return ((style.underline ? 2u : 0u) | (style.overline ? 4u : 0u) | (style.strikethrough ? 8u : 0u)) << 23;
+}
+
 // ---- registrations ----
 // Each field has one descriptor in the process, made on first use and
 // listed by every compound of its record type; the first compound it is

@@ -8,6 +8,7 @@
 // is built, so that its registration is the one below.
 #include <cstdint>
 
+#include "base/font_description.h"
 #include "base/range.h"
 #include "base/rect.h"
 #include "ui/core/widget_types.h"
@@ -15,6 +16,8 @@
 #include "ui/properties/property_detail.h"
 
 namespace qv {
+
+class QVWidget;
 
 // A font as the "font" attribute shows it.
 struct FontStyleHelper {
@@ -73,6 +76,20 @@ jx::Vec2F getTransformRelativeCenter(RenderTransform* t);
 // empty name, 0xFFFE for a name it does not know), and back.
 void setFontFamilyName(FontStyleHelper* f, const jx::ImmutableString& name);
 jx::ImmutableString getFontFamilyName(FontStyleHelper* f);
+
+// ---- widget accessors ----
+// The layout parameters in effect: the widget's own, with the lengths it
+// leaves unset filled from its computed constraints (converted back to
+// design pixels); when both axes are set as one length each, its own.
+LayoutParams effectiveLayoutParams(QVWidget* widget);
+
+// A font description and the widget's text-decoration bits (underline
+// 1 << 24, overline 1 << 25, strikethrough 1 << 26 of its option word) as
+// the "font" attribute shows them, and back. Sizes clamp to 0..16383.75.
+FontStyleHelper fontStyleFromDescription(const jx::FontDescription& font, uint32_t optionWord);
+jx::FontDescription fontDescriptionFromStyle(const FontStyleHelper& style);
+uint32_t textDecorationBits(const FontStyleHelper& style);
+constexpr uint32_t kTextDecorationMask = 0xFu << 23;
 
 // ---- registrations ----
 #define QV_DECLARE_SUB_PROPERTIES(T)                                                                         \

@@ -608,3 +608,58 @@ TEST(WholeValues, PaddingForms) {
     EXPECT_FALSE(parseInsetsFromVariant(text, same, e));
     EXPECT_EQ(e, before);
 }
+
+TEST(WholeValues, FontConversionsRoundTrip) {
+    FontStyleHelper f;
+    f.size = 12.25f;
+    f.family = 3;
+    f.bold = true;
+    f.italic = true;
+    f.overline = true;
+    const jx::FontDescription d = fontDescriptionFromStyle(f);
+    EXPECT_EQ(d.sizeQuarters(), 49u);
+    EXPECT_EQ(d.familyId, 3);
+    const uint32_t decoration = textDecorationBits(f);
+    EXPECT_EQ(decoration, 1u << 25);
+    EXPECT_EQ(decoration & ~kTextDecorationMask, 0u);
+    EXPECT_EQ(fontStyleFromDescription(d, decoration), f);
+    f.bold = f.italic = false;
+    f.size = 99999;
+    f.underline = f.strikethrough = true;
+    const jx::FontDescription plain = fontDescriptionFromStyle(f);
+    EXPECT_DOUBLE_EQ(plain.size(), 16383.75);
+    EXPECT_EQ(plain.weightCode(), 5u);
+    const FontStyleHelper back = fontStyleFromDescription(plain, textDecorationBits(f));
+    EXPECT_FALSE(back.bold);
+    EXPECT_FALSE(back.italic);
+    EXPECT_TRUE(back.underline);
+    EXPECT_TRUE(back.strikethrough);
+}
+
+TEST(WholeValues, EffectiveLayoutParamsFillUnsetLengths) {
+    ScopedWidgetContext scoped;
+    struct Sized : QVWidget {
+        const PreferredSize& calculateLayoutConstraints(PreferredSize& out, AvailableSize) override {
+            out.minWidth = 30;
+            out.prefWidth = 60;
+            out.maxWidth = 90;
+            out.minHeight = 15;
+            out.prefHeight = 45;
+            out.maxHeight = 300;
+            return out;
+        }
+    } w;
+    w.scale = 1.5f;
+    LayoutParams own;
+    own.minWidth = own.prefWidth = own.maxWidth = 70;
+    w.setLayoutParams(own);
+    const LayoutParams lp = effectiveLayoutParams(&w);
+    EXPECT_EQ(lp.minWidth, 70);
+    EXPECT_EQ(lp.maxWidth, 70);
+    EXPECT_EQ(lp.minHeight, 10);
+    EXPECT_EQ(lp.prefHeight, 30);
+    EXPECT_EQ(lp.maxHeight, 200);
+    own.minHeight = own.prefHeight = own.maxHeight = 5;
+    w.setLayoutParams(own);
+    EXPECT_EQ(effectiveLayoutParams(&w), own);
+}
