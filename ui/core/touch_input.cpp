@@ -181,14 +181,15 @@ bool handleTouchCancel(QVWidget* root, int32_t id) {
     PointerTracker& t = c->touchPoints;
     const uint16_t slot = t.findById(uint64_t(id));
     if (slot == PointerTracker::kNone) return false;
+    // Releasing the capture also lets go of the primary slot's widget, which still hears the cancel.
+    WidgetSafePtrT<QVWidget> widget(t.slot(slot)->widget);
     if (slot == t.primary() && c->captured && topOf(c->captured) == topOf(root))
         QVWidget::setCapturedWidget(nullptr, 1, false);
-    PointerTracker::Slot* s = t.slot(slot);
-    if (s && s->id == uint64_t(id) && s->widget) {
+    if (widget) {
         WidgetEvent e(kEventTouchCancel);
         e.touch = 1;
         e.refId = slot;
-        QVWidget::invokeEvent(s->widget, e);
+        QVWidget::invokeEvent(widget.get(), e);
     }
     removeSlot(t, slot, uint64_t(id));
     return true;
