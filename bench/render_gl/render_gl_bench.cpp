@@ -12,6 +12,7 @@
 #include <cstring>
 #include <memory>
 
+#include "bench/common/knob_panel.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
 #include "render/gl/renderer_gl.h"
@@ -58,29 +59,7 @@ struct Panel {
     void record() {
         DrawList& list = pool->slot(viewport.layer);
         list.clear();
-        list.fillRect(0, 0, 1200, 500, 0xFF202020);
-        for (int w = 0; w < 48; ++w) {
-            const float x = float(w % 12) * 100.0f, y = float(w / 12) * 110.0f;
-            list.save();
-            list.translate(x, y);
-            list.beginPath();
-            list.roundedRect(4, 4, 92, 100, 6);
-            const PaintHandle plate = list.linearGradient(0, 4, 0, 104, 0xFF404040, 0xFF303030);
-            list.fillPaint(plate, 0x4);
-            list.beginPath();
-            list.arc(50, 50, 30, 2.4f, 7.0f, 1);
-            list.strokeColor(0xFF808080, 3, 0x10 | (1 << 2));
-            list.beginPath();
-            list.arc(50, 50, 30, 2.4f, 2.4f + float(w) * 0.1f, 1);
-            list.strokeColor(0xFF30A0FF, 3, 0x10 | (1 << 2));
-            for (int t = 0; t < 11; ++t) list.fillRect(8 + float(t) * 8, 92, 2, 6, 0xFFA0A0A0);
-            list.save();
-            list.translate(50, 50);
-            list.rotate(float(w) * 0.1f);
-            list.drawImage(imageRefForRegion(region), -16, -16, 32, 32, 0xFFFFFFFF, 0);
-            list.restore();
-            list.restore();
-        }
+        bench::recordKnobPanel(list, imageRefForRegion(region), true, [](int) {});
         list.drawImageNineSlice(imageRefForTexture(texture), 0, 440, 1200, 60, 8, 8, 8, 8, 0xFFFFFFFF, 0);
         if (layer) {
             // A frosted header: its backdrop blurred, a translucent fill on top.

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/common/knob_panel.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
 #include "text/font.h"
@@ -38,29 +39,9 @@ struct Panel {
     // One frame of the panel; returns the number of commands appended.
     void record() {
         list.clear();
-        list.fillRect(0, 0, 1200, 500, 0xFF202020);
-        for (int w = 0; w < 48; ++w) {
-            const float x = float(w % 12) * 100.0f, y = float(w / 12) * 110.0f;
-            list.save();
-            list.translate(x, y);
-            list.beginPath();
-            list.roundedRect(4, 4, 92, 100, 6);
-            const PaintHandle plate = list.linearGradient(0, 4, 0, 104, 0xFF404040, 0xFF303030);
-            list.fillPaint(plate, 0x4);
-            list.beginPath();
-            list.arc(50, 50, 30, 2.4f, 7.0f, 1);
-            list.strokeColor(0xFF808080, 3, 0x10 | (1 << 2));
-            list.beginPath();
-            list.arc(50, 50, 30, 2.4f, 2.4f + float(w) * 0.1f, 1);
-            list.strokeColor(0xFF30A0FF, 3, 0x10 | (1 << 2));
-            list.save();
-            list.translate(50, 50);
-            list.rotate(float(w) * 0.1f);
-            list.drawImage(imageRefForRegion(region), -16, -16, 32, 32, 0xFFFFFFFF, 0);
-            list.restore();
+        bench::recordKnobPanel(list, imageRefForRegion(region), false, [&](int) {
             list.drawGlyphs(12, 96, &font, glyphs.data(), uint32_t(glyphs.size()), 0xFFE0E0E0);
-            list.restore();
-        }
+        });
         list.drawImageNineSlice(imageRefForTexture(texture), 0, 440, 1200, 60, 8, 8, 8, 8, 0xFFFFFFFF, 0);
         list.fillColumnStrip(trace.data(), uint32_t(trace.size() / 2), 10, 4, 0xFF00FF00, 0x4000FF00, 1);
     }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/common/knob_panel.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
 #include "text/font.h"
@@ -74,34 +75,13 @@ struct Panel {
 
     void record() {
         list.clear();
-        list.fillRect(0, 0, 1200, 500, 0xFF202020);
-        for (int w = 0; w < 48; ++w) {
-            const float x = float(w % 12) * 100.0f, y = float(w / 12) * 110.0f;
-            list.save();
-            list.translate(x, y);
-            list.beginPath();
-            list.roundedRect(4, 4, 92, 100, 6);
-            const PaintHandle plate = list.linearGradient(0, 4, 0, 104, 0xFF404040, 0xFF303030);
-            list.fillPaint(plate, 0x4);
-            list.beginPath();
-            list.arc(50, 50, 30, 2.4f, 7.0f, 1);
-            list.strokeColor(0xFF808080, 3, 0x10 | (1 << 2));
-            list.beginPath();
-            list.arc(50, 50, 30, 2.4f, 2.4f + float(w) * 0.1f, 1);
-            list.strokeColor(0xFF30A0FF, 3, 0x10 | (1 << 2));
-            for (int t = 0; t < 11; ++t) list.fillRect(8 + float(t) * 8, 92, 2, 6, 0xFFA0A0A0);
-            list.save();
-            list.translate(50, 50);
-            list.rotate(float(w) * 0.1f);
-            list.drawImage(imageRefForRegion(region), -16, -16, 32, 32, 0xFFFFFFFF, 0);
-            list.restore();
+        bench::recordKnobPanel(list, imageRefForRegion(region), true, [&](int w) {
             if (labels) {
                 GlyphRecord glyphs[8];
                 for (int g = 0; g < 8; ++g) glyphs[g] = {float(g) * 8, uint16_t('A' + (w + g) % 26), 0};
                 list.drawGlyphs(18, 104, &font, glyphs, 8, 0xFFE0E0E0);
             }
-            list.restore();
-        }
+        });
         list.drawImageNineSlice(imageRefForTexture(texture), 0, 440, 1200, 60, 8, 8, 8, 8, 0xFFFFFFFF, 0);
     }
 
