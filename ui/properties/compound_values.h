@@ -38,6 +38,16 @@ struct WidgetConnectionInfo {
     friend bool operator==(const WidgetConnectionInfo&, const WidgetConnectionInfo&) = default;
 };
 
+// A connection takes a text as its name; the global mark stays.
+template <> struct CompoundFromVariant<WidgetConnectionInfo> {
+    static constexpr bool kDefined = true;
+    static bool convert(const jx::Variant& in, WidgetConnectionInfo& v) {
+        if (in.type() != jx::kVariantString) return false;
+        v.name = QVID(in.stringRef().view());
+        return true;
+    }
+};
+
 // The options of one scroll axis.
 struct ScrollAxisOptions {
     ScrollbarMode scrollbar = ScrollbarMode::On;

@@ -148,6 +148,14 @@ bool parseEnumVariant(const VirtualEnumInfoI& info, const jx::Variant& in, int64
 // (No identity of its own: the chain shows PropertyT next.)
 template <class V, bool Compound = PropertyValueTraits<V>::kIsCompound> class PropertyValueLayer;
 
+// A compound value type that takes a Variant as a whole specialises this:
+// convert changes the current value (or the default record) and answers
+// whether the Variant was taken.
+template <class V> struct CompoundFromVariant {
+    static constexpr bool kDefined = false;
+    static bool convert(const jx::Variant&, V&) { return false; }
+};
+
 template <class V> class PropertyValueLayer<V, true> : public MultiPropertyBase {
 public:
     using MultiPropertyBase::MultiPropertyBase;
@@ -157,7 +165,18 @@ public:
 
     void getValueText(const PropertyContext&, jx::ImmutableString& out, bool) const override { out.clear(); }
     void getValueVariant(const PropertyContext&, jx::Variant& out, bool) const override { out.clear(); }
-    bool setValueVariant(const PropertyContext&, const jx::Variant&) const override { return false; }
+    bool setValueVariant(const PropertyContext& context, const jx::Variant& in) const override {
+        if constexpr (CompoundFromVariant<V>::kDefined) {
+            V v = getValue(context, false).value_or(V{});
+            if (!CompoundFromVariant<V>::convert(in, v)) return false;
+            setValue(context, v);
+            return true;
+        } else {
+            (void)context;
+            (void)in;
+            return false;
+        }
+    }
 
 protected:
     virtual std::optional<V> readRaw(const PropertyContext& context) const = 0;

@@ -521,6 +521,15 @@ TEST(CompoundValues, FontNamesAndConnection) {
     EXPECT_TRUE(cname->setValueVariant(cc.withProperty(cname, 0), v));
     EXPECT_EQ(s.connection.name, QVID("level"));
     EXPECT_TRUE(s.connection.global) << "the name write keeps the global mark";
+    // The whole value takes a text as its name.
+    v.setString(jx::ImmutableString("abc"));
+    EXPECT_TRUE(connection->setValueVariant(cc, v));
+    EXPECT_EQ(s.connection.name, QVID("abc"));
+    EXPECT_TRUE(s.connection.global);
+    v.setInt(4);
+    EXPECT_FALSE(connection->setValueVariant(cc, v));
+    EXPECT_EQ(s.connection.name, QVID("abc"));
+    EXPECT_FALSE(font->setValueVariant(fc, v)) << "other compounds take Variants only through hooks";
     delete connection;
     delete font;
 }
