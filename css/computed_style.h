@@ -23,6 +23,8 @@ struct ComputedStyle {
     uint8_t textAlign = kTextAlignOther;
     // top, right, bottom, left
     float margins[4] = {0, 0, 0, 0};
+    // left, top, right, bottom
+    float borderWidths[4] = {0, 0, 0, 0};
     float opacity = 1.0f;
 };
 

@@ -408,11 +408,37 @@ public:
     int32_t getStyleColumnGap() const;
     int32_t getStyleRowGap() const;
     struct StyleDefaults {
+        jx::FontDescription defaultFont;
         int32_t spacing = 5; // design pixels
         float disabledOpacity = 0;
         float focusBorder = 0;
     };
     const StyleDefaults& getStyleDefaults() const;
+    // The block that stands in for a style context's defaults (the CSS engine fills it at start-up).
+    static StyleDefaults& builtInStyleDefaults();
+    // The defaults block's font with its size scaled to the widget.
+    jx::FontDescription getDefaultFontDescription() const;
+    // Margins and border widths of the current style in device pixels.
+    jx::EdgeInset getMargins() const;
+    jx::EdgeInset getBorderInsets() const;
+    jx::EdgeInset getStyleInsets() const;
+    // The rectangle grown by the style insets.
+    jx::Rect getOuterRect() const;
+    // A design length scaled to the widget, rounded half away from zero.
+    int32_t scaleStyleLength(float length) const;
+
+    // ---- style state ----
+    // Replaces the 22 stored state bits, or sets or clears some of them.
+    void setState(uint32_t bits);
+    void setStateBits(uint32_t mask, bool on);
+    // The effective state for style matching, ORed with extra bits.
+    uint32_t computeStyleState(uint32_t extraBits = 0) const;
+    // The variant key of an effective state: parent bits dropped, child-hovered counted as hovered.
+    static uint32_t styleStateKey(uint32_t effectiveState);
+    // The topmost widget at or above this one whose style must be resolved, or null.
+    QVWidget* findStyleCandidate();
+    // Presses do not show the pressed look while this is set.
+    static inline bool pressedLookSuppressed = false;
 
     // ---- lifecycle ----
     void removeAndDelete();

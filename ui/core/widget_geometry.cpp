@@ -1,4 +1,5 @@
 // Rectangles, coordinate conversion, DPI scale and render transforms of a widget.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -21,8 +22,13 @@ void QVWidget::setRect(const jx::Rect& r) {
 }
 
 void QVWidget::setRectInMargins(const jx::Rect& outer) {
-    // The style insets come with the computed style; a widget without one has none.
-    setRect(outer);
+    if (!(styleFlags & (kHasMargins | kHasBorderInsets))) {
+        setRect(outer);
+        return;
+    }
+    const jx::EdgeInset e = getStyleInsets();
+    setRect({outer.x + e.left, outer.y + e.top, std::max(outer.width - e.left - e.right, 0),
+             std::max(outer.height - e.top - e.bottom, 0)});
 }
 
 void QVWidget::setScaledSize(WidgetSize designSize) {

@@ -2,11 +2,13 @@
 // its computed style. Without a style context the widget has no computed
 // style: class changes only mark it for restyling and every style value
 // reads as unset.
+#include <algorithm>
 #include <cmath>
 
 #include "css/style_context.h"
 #include "css/style_variant_set.h"
 #include "ui/core/widget.h"
+#include "ui/core/widget_context.h"
 
 namespace qv {
 
@@ -30,12 +32,16 @@ int32_t scaledGap(const QVWidget* w, float value, bool set) {
 } // namespace
 
 void QVWidget::invalidateStyle() {
-    if (flags & kStyleDirty) return;
-    flags |= kStyleDirty;
     styleNode.resolvedGeneration = 0;
+    if (!styleNode.styleContext) return;
+    if ((flags & kStyleDirty) && (flags & kDirty)) return;
+    flags |= kStyleDirty | kDirty;
+    if (flags2 & kPropagationBoundary) return;
+    constexpr uint32_t both = kStyleDirtyDescendant | kDirtyDescendant;
     for (QVWidget* a = parent; a; a = a->parent) {
-        if (a->flags & kStyleDirtyDescendant) break;
-        a->flags |= kStyleDirtyDescendant;
+        if ((a->flags & both) == both) break;
+        a->flags |= both;
+        if (a->flags2 & kPropagationBoundary) break;
     }
 }
 
@@ -52,7 +58,8 @@ void QVWidget::addClass(QVID id) {
         }
     }
     invalidateStyle();
-    // Without a style context every class may be named in ancestor rules.
+    // Without a style context the class masks answer "may be used" for
+    // descendant rules and non-key rules.
     if (!styleNode.styleContext) {
         stateWord |= kClassInNonKeyRules;
         if (firstChild()) flags |= kRestyleChildren;
@@ -115,11 +122,11 @@ void QVWidget::setCssClass(const jx::ImmutableString& text) {
 
 const css::ComputedStyle* QVWidget::getComputedStyleForState(uint32_t state) const {
     if (!styleNode.styleContext || !styleNode.styleVariants) return nullptr;
-    return styleNode.styleVariants->computedStyleFor(state);
+    return styleNode.styleVariants->computedStyleFor(styleStateKey(state));
 }
 
 const css::ComputedStyle* QVWidget::getComputedStyle() const {
-    return getComputedStyleForState(widgetState);
+    return getComputedStyleForState(computeStyleState());
 }
 
 int32_t QVWidget::getStyleColumnGap() const {
@@ -132,9 +139,126 @@ int32_t QVWidget::getStyleRowGap() const {
     return s ? scaledGap(this, s->rowGap, s->rowGapSet) : kUnsetLength;
 }
 
+QVWidget::StyleDefaults& QVWidget::builtInStyleDefaults() {
+    static StyleDefaults block;
+    return block;
+}
+
 const QVWidget::StyleDefaults& QVWidget::getStyleDefaults() const {
-    static const StyleDefaults none;
-    return none;
+    return builtInStyleDefaults();
+}
+
+jx::FontDescription QVWidget::getDefaultFontDescription() const {
+    jx::FontDescription d = getStyleDefaults().defaultFont;
+    const uint32_t q = d.sizeQuarters();
+    if (q) {
+        const double px = std::clamp(double(q) * double(scale) * 0.25, 0.0, 16383.75);
+        d.setSizeQuarters(uint32_t(px * 4.0));
+    }
+    return d;
+}
+
+int32_t QVWidget::scaleStyleLength(float length) const {
+    const double v = double(length) * double(scale);
+    return int32_t(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
+}
+
+jx::EdgeInset QVWidget::getMargins() const {
+    const css::ComputedStyle* s = getComputedStyle();
+    if (!s || !(styleFlags & kHasMargins)) return {};
+    auto i16 = [this](float v) { return int16_t(std::clamp(scaleStyleLength(v), -32768, 32767)); };
+    // The style keeps top, right, bottom, left.
+    return {i16(s->margins[3]), i16(s->margins[0]), i16(s->margins[1]), i16(s->margins[2])};
+}
+
+jx::EdgeInset QVWidget::getBorderInsets() const {
+    const css::ComputedStyle* s = getComputedStyle();
+    if (!s || !(styleFlags & kHasBorderInsets)) return {};
+    auto i16 = [this](float v) {
+        const int32_t r = scaleStyleLength(v);
+        return int16_t(r < 0 ? 0 : std::min(r, 32767));
+    };
+    return {i16(s->borderWidths[0]), i16(s->borderWidths[1]), i16(s->borderWidths[2]),
+            i16(s->borderWidths[3])};
+}
+
+jx::EdgeInset QVWidget::getStyleInsets() const {
+    jx::EdgeInset m = getMargins();
+    const jx::EdgeInset b = getBorderInsets();
+    m.left = int16_t(m.left + b.left);
+    m.top = int16_t(m.top + b.top);
+    m.right = int16_t(m.right + b.right);
+    m.bottom = int16_t(m.bottom + b.bottom);
+    return m;
+}
+
+jx::Rect QVWidget::getOuterRect() const {
+    if (!(styleFlags & (kHasMargins | kHasBorderInsets))) return rect;
+    const jx::EdgeInset e = getStyleInsets();
+    return {rect.x - e.left, rect.y - e.top, rect.width + e.left + e.right, rect.height + e.top + e.bottom};
+}
+
+// ---- state ----
+
+namespace {
+
+constexpr uint32_t kStoredStateMask = 0x3FFFFFu;
+
+} // namespace
+
+void QVWidget::setState(uint32_t bits) {
+    bits &= kStoredStateMask;
+    if (bits == (widgetState & kStoredStateMask)) return;
+    widgetState = (widgetState & ~kStoredStateMask) | bits;
+    invalidate();
+}
+
+void QVWidget::setStateBits(uint32_t mask, bool on) {
+    setState(on ? (widgetState | mask) : (widgetState & ~mask));
+}
+
+uint32_t QVWidget::computeStyleState(uint32_t extraBits) const {
+    uint32_t s = widgetState & kStoredStateMask;
+    const WidgetContext* c = WidgetContext::current();
+    const bool suppressed = pressedLookSuppressed;
+    bool pressed = false;
+    if (c && c->captured == this && !suppressed) {
+        s |= c->capturedButton == 1 ? 0x20u : (c->capturedButton == 3 ? 0x100u : 0x200u);
+        pressed = true;
+    } else if ((flags & kTouchTarget) && !suppressed) {
+        s |= 0x20u;
+        pressed = true;
+    }
+    if (c && c->hovered == this && (!(flags & kHoverOnlyWhilePressed) || pressed)) s |= 0x4000u | 0x8000u;
+    if (c && c->focused == this) s |= (c->inputFlags & 0x2) ? 0x2u : 0x4u;
+    if ((flags & kFocusable) && (flags2 & kContainsFocused)) s |= 0x10u;
+    if (c && (flags2 & kContainsHovered) && c->hovered &&
+        (!(c->hovered->flags & kHoverOnlyWhilePressed) || (!suppressed && c->captured == c->hovered)))
+        s |= 0x10000u;
+    if (flags2 & kContainsCaptured) s |= 0x80u;
+    // Every own focus, pressed, selected, active and hovered bit also sets
+    // its parent bit; shown focus is focus too, so it sets parent-focused.
+    uint32_t parentBits = (s & 0x5424u) << 1;
+    if (s & 0x2u) parentBits |= 0x8u;
+    return s | parentBits | extraBits;
+}
+
+uint32_t QVWidget::styleStateKey(uint32_t e) {
+    return (e & ~0xA848u) | ((e & 0x10000u) ? 0x4000u : 0u);
+}
+
+QVWidget* QVWidget::findStyleCandidate() {
+    auto stale = [](const QVWidget* w) {
+        const StyleContext* c = w->styleNode.styleContext;
+        return c && w->styleNode.resolvedGeneration != c->generation;
+    };
+    QVWidget* candidate = ((flags & kStyleDirty) || stale(this)) ? this : nullptr;
+    if (flags2 & kPropagationBoundary) return candidate;
+    for (QVWidget* a = parent; a; a = a->parent) {
+        if ((a->flags & (kStyleDirty | kRestyleChildren)) || stale(a)) candidate = a;
+        if (a->flags2 & kPropagationBoundary) break;
+    }
+    return candidate;
 }
 
 } // namespace qv
