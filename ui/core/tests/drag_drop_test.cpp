@@ -1,0 +1,257 @@
+// Drags inside a window and from outside it, the drag image's feedback,
+// the capture check and windows opened from an options record.
+#include <gtest/gtest.h>
+
+#include "input_fixture.h"
+#include "ui/core/base_window.h"
+#include "ui/core/drag_drop.h"
+#include "ui/core/touch_input.h"
+
+namespace qv::test {
+namespace {
+
+// Accepts the effects it is given and records what the drag tells it.
+class DropTarget : public RecordingWidget {
+public:
+    bool onEvent(WidgetEvent& e) override {
+        RecordingWidget::onEvent(e);
+        DragSession* s = getDragFiles(e);
+        if (!s) return false;
+        if (e.type == kEventDragEnter || e.type == kEventDragOver) s->setDropEffect(accepts);
+        if (const auto* files = s->getDraggedFiles()) seenFiles = *files;
+        return true;
+    }
+    uint32_t accepts = kDropCopy | kDropMove;
+    std::vector<jx::ImmutableString> seenFiles;
+};
+
+class DragTest : public InputFixture {
+protected:
+    DragTest() { setCurrentMessageQueue(&queue); }
+    ~DragTest() override {
+        ctx().touchDrag.reset();
+        setCurrentMessageQueue(nullptr);
+    }
+    // Presses on the source and starts a drag of a plain object from there.
+    QVDragHandlerWidget* startFrom(QVWidget* source, int32_t x, int32_t y, QVWidget* image = nullptr) {
+        press(x, y);
+        return QVDragHandlerWidget::startDrag(source, new jx::TypedObject(), image, {4, 6});
+    }
+    QVDragHandlerWidget* handler() {
+        for (QVWidget* w = root()->lastChild(); w; w = w->previousSibling())
+            if (auto* h = jx::typedObjectCast<QVDragHandlerWidget>(w)) return h;
+        return nullptr;
+    }
+    Message* pendingCheck(QVDragHandlerWidget* h) { return h->findMessage(QVDragHandlerWidget::checkMessageId()); }
+
+    MessageQueue queue;
+};
+
+TEST_F(DragTest, DragCarriesEnterOverAndDropToTheWidgetBeneath) {
+    auto* source = place<RecordingWidget>(root(), {10, 10, 100, 100});
+    auto* target = place<DropTarget>(root(), {300, 10, 100, 100});
+    target->flags |= QVWidget::kFocusable;
+    QVDragHandlerWidget* h = startFrom(source, 50, 50);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(QVWidget::getCapturedWidget(), h);
+    EXPECT_EQ(QVWidget::getFocusedWidget(), h);
+    EXPECT_EQ(h->getRect(), (jx::Rect{54, 56, 1, 1}));
+    move(320, 40);
+    move(330, 40);
+    EXPECT_EQ(target->count(kEventDragEnter), 1);
+    EXPECT_EQ(target->count(kEventDragOver), 1);
+    EXPECT_EQ(target->last(kEventDragOver)->x, 30);
+    EXPECT_EQ(h->getRect().x, 334);
+    EXPECT_EQ(h->session.effectiveDropEffect(), kDropMove);
+    // Events the handler leaves go on to the drag's source.
+    EXPECT_EQ(h->getEventParent(), source);
+    release(330, 40);
+    EXPECT_EQ(target->count(kEventDragDrop), 1);
+    EXPECT_EQ(target->count(kEventDragLeave), 0);
+    EXPECT_EQ(handler(), nullptr);
+    EXPECT_EQ(QVWidget::getFocusedWidget(), target);
+}
+
+TEST_F(DragTest, LeavingATargetSendsDragLeaveAndTheNextTargetGetsEnter) {
+    auto* source = place<RecordingWidget>(root(), {10, 10, 100, 100});
+    auto* a = place<DropTarget>(root(), {300, 10, 100, 100});
+    auto* b = place<DropTarget>(root(), {300, 200, 100, 100});
+    startFrom(source, 50, 50);
+    move(320, 40);
+    move(320, 240);
+    EXPECT_EQ(a->count(kEventDragLeave), 1);
+    EXPECT_EQ(b->count(kEventDragEnter), 1);
+}
+
+TEST_F(DragTest, EscapeSendsDragLeaveAndNoDrop) {
+    auto* source = place<RecordingWidget>(root(), {10, 10, 100, 100});
+    auto* target = place<DropTarget>(root(), {300, 10, 100, 100});
+    startFrom(source, 50, 50);
+    move(320, 40);
+    key(key::kEsc, true);
+    EXPECT_EQ(handler(), nullptr);
+    EXPECT_EQ(target->count(kEventDragLeave), 1);
+    EXPECT_EQ(target->count(kEventDragDrop), 0);
+    release(320, 40);
+    EXPECT_EQ(target->count(kEventDragDrop), 0);
+}
+
+TEST_F(DragTest, HandlerIsAtLeastOneByOne) {
+    auto* source = place<RecordingWidget>(root(), {10, 10, 100, 100});
+    for (int32_t side : {0, 1, 30}) {
+        auto* image = place<QVWidget>(root(), {0, 0, 5, 5});
+        LayoutParams lp;
+        lp.prefWidth = lp.minWidth = side;
+        lp.prefHeight = lp.minHeight = side;
+        image->setLayoutParams(lp);
+        QVDragHandlerWidget* h = startFrom(source, 50, 50, image);
+        ASSERT_NE(h, nullptr);
+        EXPECT_EQ(image->parent, h);
+        const int32_t expected = std::max(side, 1);
+        EXPECT_EQ(h->getRect().width, expected) << side;
+        EXPECT_EQ(h->getRect().height, expected) << side;
+        key(key::kEsc, true);
+        release(50, 50);
+    }
+}
+
+TEST_F(DragTest, CaptureCheckEveryQuarterSecondEndsADragThatLostItsCapture) {
+    auto* source = place<RecordingWidget>(root(), {10, 10, 100, 100});
+    auto* target = place<DropTarget>(root(), {300, 10, 100, 100});
+    QVDragHandlerWidget* h = startFrom(source, 50, 50);
+    move(320, 40);
+    Message* m = pendingCheck(h);
+    ASSERT_NE(m, nullptr);
+    EXPECT_DOUBLE_EQ(m->due, 0.25);
+    // Still held: the check is posted again.
+    h->onMessageReceived(*m);
+    ASSERT_EQ(handler(), h);
+    ASSERT_NE(pendingCheck(h), nullptr);
+    // The button went up without a release reaching the handler.
+    ctx().pointerState.clearPressed();
+    h->onMessageReceived(*pendingCheck(h));
+    EXPECT_EQ(handler(), nullptr);
+    EXPECT_EQ(target->count(kEventDragLeave), 1);
+    EXPECT_EQ(target->count(kEventDragDrop), 0);
+}
+
+TEST_F(DragTest, ImageFeedbackFollowsWhatTheTargetAccepts) {
+    auto* source = place<RecordingWidget>(root(), {10, 10, 100, 100});
+    auto* copyOnly = place<DropTarget>(root(), {300, 10, 100, 100});
+    copyOnly->accepts = kDropCopy;
+    auto* nothing = place<DropTarget>(root(), {300, 200, 100, 100});
+    nothing->accepts = 0;
+    auto* image = new QVDragInfoTextWidget();
+    EXPECT_EQ(image->label->getText().sv(), "Move");
+    startFrom(source, 50, 50, image);
+    move(320, 40);
+    EXPECT_EQ(image->effect, kDropCopy);
+    EXPECT_EQ(image->label->getText().sv(), "Copy");
+    EXPECT_EQ(image->icon->cssClassText.sv(), "drag-icon drag-copy");
+    EXPECT_FLOAT_EQ(image->opacity, 0.8f);
+    move(320, 240);
+    EXPECT_EQ(image->effect, kDropNone);
+    EXPECT_EQ(image->label->getVisibility(), QVWidget::kGone);
+    EXPECT_EQ(image->icon->cssClassText.sv(), "drag-icon drag-forbidden");
+    EXPECT_FLOAT_EQ(image->opacity, 0.5f);
+}
+
+TEST(DragEffects, AgreedEffectAndFeedbackRule) {
+    struct Case {
+        uint32_t accepted, requested;
+        int32_t effect;
+    };
+    const Case cases[] = {
+        {kDropCopy, kDropMove, kDropCopy},   {kDropMove, kDropMove, kDropMove},
+        {kDropCopy | kDropMove, kDropMove, kDropMove}, {kDropCopy | kDropMove, 3, 3},
+        {0, kDropMove, kDropNone},           {kDropMove, kDropCopy, kDropMove},
+    };
+    for (const Case& c : cases) {
+        DragSession s;
+        s.acceptedEffects = c.accepted;
+        s.requestedEffects = c.requested;
+        EXPECT_EQ(s.effectiveDropEffect(), c.effect) << c.accepted << " " << c.requested;
+    }
+    EXPECT_EQ(dropEffectFromModifiers(kModCtrl | kModShift), kDropCopy);
+    EXPECT_EQ(dropEffectFromModifiers(kModShift), kDropMove);
+}
+
+TEST_F(DragTest, FilesDraggedFromOutsideArriveAsADragFileList) {
+    auto* target = place<DropTarget>(root(), {300, 10, 100, 100});
+    target->accepts = kDropCopy;
+    const std::vector<jx::ImmutableString> paths = {"/tmp/a.wav", "/tmp/b.wav"};
+    core.postDragEnter(main, paths, 320, 40, 0);
+    core.drainInputQueue();
+    EXPECT_EQ(target->count(kEventDragEnter), 1);
+    EXPECT_EQ(core.dropEffect, kDropCopy);
+    ASSERT_EQ(target->seenFiles.size(), 2u);
+    EXPECT_EQ(target->seenFiles[1].sv(), "/tmp/b.wav");
+    core.postDragOver(main, 330, 40, 0);
+    core.drainInputQueue();
+    EXPECT_EQ(target->count(kEventDragOver), 1);
+    core.postFileDrop(main, paths, 330, 40);
+    core.drainInputQueue();
+    EXPECT_EQ(target->count(kEventDragDrop), 1);
+    EXPECT_EQ(core.dropEffect, kDropCopy);
+    EXPECT_EQ(handler(), nullptr);
+}
+
+TEST_F(DragTest, OutsideDragThatLeavesDropsNothing) {
+    auto* target = place<DropTarget>(root(), {300, 10, 100, 100});
+    core.postDragEnter(main, {"/tmp/a.wav"}, 320, 40, 0);
+    core.postDragLeave(main);
+    core.drainInputQueue();
+    EXPECT_EQ(target->count(kEventDragLeave), 1);
+    EXPECT_EQ(target->count(kEventDragDrop), 0);
+    EXPECT_EQ(handler(), nullptr);
+    EXPECT_EQ(core.dropEffect, 0);
+}
+
+TEST(WindowOptions, KindCodesAndSettings) {
+    EXPECT_EQ(windowSettingsFor(4, 0x8), 0x2915u);
+    EXPECT_EQ(mapKindToCode(4, 0x8), 40u);
+    struct Case {
+        uint8_t type;
+        uint16_t flags;
+        uint32_t settings, code;
+    };
+    const Case cases[] = {
+        {0, 0, 0x211D, 0},        {1, 0x1, 0x2157, 8},      {1, 0x2, 0x2150, 9},
+        {2, 0x1, 0, 59},          {3, 0x20, 0, 65},         {5, 0x44, 0, 95 + 4 + 64},
+        {4, 0x10, 0x2515, 32},    {9, 0x8, 0x400, 16},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(windowSettingsFor(c.type, c.flags), c.settings) << int(c.type) << " " << c.flags;
+        EXPECT_EQ(mapKindToCode(c.type, c.flags), c.code) << int(c.type) << " " << c.flags;
+    }
+}
+
+TEST_F(DragTest, PlaceDragProxyOpensAPlatformWindowOrPlacesItInItsParent) {
+    auto* window = new QVBaseWindow();
+    auto* proxy = new QVWidget();
+    WindowOpenOptions o;
+    o.type = 5;
+    o.title = "Tab";
+    o.size = {200, 100};
+    o.position = {40, 30};
+    o.hasSize = o.hasPosition = true;
+    o.paintProxy = proxy;
+    Viewport* v = placeDragProxy(window, o);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(proxy->parent, window);
+    EXPECT_EQ(window->getText().sv(), "Tab");
+    EXPECT_EQ(window->cssClassText.sv(), "qv-overlay");
+    EXPECT_EQ(backend.count("setSize vp" + std::to_string(v->id)), 1);
+
+    auto* inPlace = new QVBaseWindow();
+    o.type = 2;
+    o.paintProxy = nullptr;
+    o.parent = root();
+    EXPECT_EQ(placeDragProxy(inPlace, o), nullptr);
+    EXPECT_EQ(inPlace->parent, root());
+    EXPECT_EQ(inPlace->getRect(), (jx::Rect{40, 30, 200, 100}));
+    EXPECT_EQ(placeDragProxy(nullptr, o), nullptr);
+}
+
+} // namespace
+} // namespace qv::test
