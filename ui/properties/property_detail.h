@@ -12,6 +12,7 @@
 #include <variant>
 
 #include "base/color.h"
+#include "base/file_path.h"
 #include "base/immutable_string.h"
 #include "base/text_id.h"
 #include "base/variant.h"
@@ -813,7 +814,9 @@ private:
         using namespace property_access;
         using Arg = std::remove_cvref_t<typename S::Arg>;
         auto arg = [&]() -> Arg {
-            if constexpr (Optional<Arg>::value)
+            if constexpr (std::is_same_v<Arg, jx::FilePath>)
+                return jx::FilePath::fromString(value);
+            else if constexpr (Optional<Arg>::value)
                 return Arg(value);
             else
                 return static_cast<Arg>(value);

@@ -672,3 +672,19 @@ TEST(WholeValues, EffectiveLayoutParamsFillUnsetLengths) {
     w.setLayoutParams(own);
     EXPECT_EQ(effectiveLayoutParams(&w), own);
 }
+
+TEST(ValueAccess, FilePathSettersTakeTheNormalisedPath) {
+    struct Image {
+        jx::FilePath path;
+        void setPath(const jx::FilePath& p) { path = p; }
+        jx::ImmutableString getPath() const { return path.text(); }
+    } image;
+    auto* p = newDetailProperty("filepath", &Image::setPath, &Image::getPath, "Image");
+    EXPECT_EQ(p->kind(), kPropertyString);
+    PropertyContext c;
+    c.init(p, &image, 1, 0);
+    p->setValue(c, jx::ImmutableString("/tmp//a/b/"));
+    EXPECT_EQ(image.path.text(), jx::FilePath::fromString(jx::ImmutableString("/tmp//a/b/")).text());
+    EXPECT_EQ(p->getValue(c, false), image.path.text());
+    delete p;
+}
