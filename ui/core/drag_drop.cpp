@@ -351,10 +351,10 @@ uint32_t mapKindToCode(uint8_t type, uint16_t flags) {
 uint32_t windowSettingsFor(uint8_t type, uint16_t flags) {
     uint32_t s = type == 0 ? 0x211D : type == 1 ? 0x2155 : type == 4 ? 0x2515 : 0;
     const bool plain = type == 2 || type == 3 || type == 5;
-    // The option bits add to the word (type 4 already has 0x400, so 0x8 gives 0x2915).
-    if ((flags & 0x1) && !plain) s += 0x2;
+    if ((flags & 0x1) && !plain) s |= 0x2;
     if (flags & 0x2) s &= ~uint32_t(0x1 | 0x4 | 0x8);
-    if (flags & 0x8) s += 0x400;
+    // Stay on top; type 4 windows have it already.
+    if (flags & 0x8) s |= 0x400;
     return s;
 }
 
