@@ -26,13 +26,22 @@ bool isEqualDistribution(const BoxLayoutContext& c) {
            c.distribution == QVBoxLayout::kDistributeEqualAvailable;
 }
 
+// A child's layout value, or the probe's override for it.
+double layoutValueOf(const QVWidget* child, int32_t gapDrag, const GapDragProbe* probe) {
+    if (probe && gapDrag != 0) {
+        if (child == probe->first && probe->firstWeight >= 0) return probe->firstWeight;
+        if (child == probe->second && probe->secondWeight >= 0) return probe->secondWeight;
+    }
+    return childLayoutValue(child, gapDrag);
+}
+
 // One child's constraints for the context, in axis terms with the gap-drag adjustment.
-ChildAxisSizes askChild(QVWidget* child, const BoxLayoutContext& context, uint32_t g,
-                        AvailableSize constraint) {
+ChildAxisSizes askChild(QVWidget* child, const BoxLayoutContext& context, uint32_t g, AvailableSize constraint,
+                        const GapDragProbe* probe = nullptr) {
     PreferredSize ps;
     child->calculateLayoutConstraints(ps, constraint);
     ChildAxisSizes s;
-    deriveChildSizes(s, ps, context, g, childLayoutValue(child, context.gapDrag));
+    deriveChildSizes(s, ps, context, g, layoutValueOf(child, context.gapDrag, probe));
     return s;
 }
 
@@ -72,7 +81,7 @@ int32_t mainSizeOf(const ChildAxisSizes& s, const BoxLayoutContext& c, const Box
 
 // Cross sizes raised to what the child answers for its final main size.
 void askDependentCross(QVWidget* child, ChildAxisSizes& s, int32_t mainSize, const BoxLayoutContext& c,
-                       uint32_t g) {
+                       uint32_t g, const GapDragProbe* probe) {
     if (!(s.flags & 2u)) return;
     AvailableSize constraint = c.childConstraint;
     const uint16_t m = uint16_t(std::min(std::max(mainSize, 0), kUnconstrained));
@@ -80,7 +89,7 @@ void askDependentCross(QVWidget* child, ChildAxisSizes& s, int32_t mainSize, con
         constraint.width = m;
     else
         constraint.height = m;
-    const ChildAxisSizes again = askChild(child, c, g, constraint);
+    const ChildAxisSizes again = askChild(child, c, g, constraint, probe);
     s.crossMin = std::max(s.crossMin, again.crossMin);
     s.crossPref = std::max(s.crossPref, again.crossPref);
     s.crossMax = std::max(s.crossMax, again.crossMax);
@@ -88,7 +97,7 @@ void askDependentCross(QVWidget* child, ChildAxisSizes& s, int32_t mainSize, con
 
 // Cross size and position, then the rectangle in margins (static pass steps 6 to 8).
 void placeChild(QVWidget* child, const ChildAxisSizes& s, int32_t mainPos, int32_t mainSize,
-                const AxisRect& content, const BoxLayoutContext& c, uint32_t g) {
+                const AxisRect& content, const BoxLayoutContext& c, uint32_t g, GapDragProbe* probe) {
     const int32_t C = content.crossSize;
     const bool full = c.crossAxisSize == QVBoxLayout::kCrossAvailable ||
                       (c.crossAxisSize == QVBoxLayout::kCrossGravity && stretchesCross(g));
@@ -107,6 +116,11 @@ void placeChild(QVWidget* child, const ChildAxisSizes& s, int32_t mainPos, int32
         crossPos += C - cross;
     else if (align == QVBoxLayout::kAlignCenter)
         crossPos += (C - cross) / 2;
+    if (probe) {
+        if (child == probe->first) probe->firstRect = {mainPos, crossPos, mainSize, cross};
+        if (child == probe->second) probe->secondRect = {mainPos, crossPos, mainSize, cross};
+        return;
+    }
     const jx::Rect r = c.axis == 0 ? jx::Rect{mainPos, crossPos, mainSize, cross}
                                    : jx::Rect{crossPos, mainPos, cross, mainSize};
     child->setRectInMargins(r);
@@ -215,13 +229,14 @@ void buildLayoutContext(BoxLayoutContext& c, QVBoxLayout* box) {
     c.availableMain = c.axis == 0 ? content.width : content.height;
 }
 
-void measureChildren(const BoxChildWalk& walk, const BoxLayoutContext& c, BoxLayoutTotals& t) {
+void measureChildren(const BoxChildWalk& walk, const BoxLayoutContext& c, BoxLayoutTotals& t,
+                     const GapDragProbe* probe) {
     t = BoxLayoutTotals{};
     const bool equal = isEqualDistribution(c);
     int32_t n = 0;
     for (QVWidget* w = walk.visibleFrom(walk.first); w; w = walk.visibleFrom(walk.next(w))) {
         const uint32_t g = rotateGravity(w->getGravity(), c.axis);
-        const ChildAxisSizes s = askChild(w, c, g, c.childConstraint);
+        const ChildAxisSizes s = askChild(w, c, g, c.childConstraint, probe);
         ++n;
         t.dependencyFlags |= s.flags;
         t.maxCrossMin = std::max(t.maxCrossMin, s.crossMin);
@@ -275,7 +290,7 @@ void remeasureDependentCross(const BoxChildWalk& walk, const BoxLayoutContext& c
         ChildAxisSizes s = askChild(w, c, g, c.childConstraint);
         const int32_t size = mainSizeOf(s, c, t, g, r);
         if (!(s.flags & 2u)) continue;
-        askDependentCross(w, s, size, c, g);
+        askDependentCross(w, s, size, c, g, nullptr);
         t.maxCrossMin = std::max(t.maxCrossMin, s.crossMin);
         t.maxCrossPref = std::max(t.maxCrossPref, s.crossPref);
         const bool crossFull = c.crossAxisSize == QVBoxLayout::kCrossAvailable ||
@@ -286,7 +301,7 @@ void remeasureDependentCross(const BoxChildWalk& walk, const BoxLayoutContext& c
 }
 
 int32_t distributeChildren(const BoxChildWalk& walk, QVWidget* box, const AxisRect& content,
-                           const BoxLayoutContext& c, BoxLayoutTotals& t) {
+                           const BoxLayoutContext& c, BoxLayoutTotals& t, GapDragProbe* probe) {
     const int32_t start =
         mainAxisOffset(box, c.axis, c.mainAxisAlign, t.used, c.availableMain) + content.mainPos;
     if (c.gapDrag != QVBoxLayout::kGapDragAdaptive) {
@@ -294,10 +309,12 @@ int32_t distributeChildren(const BoxChildWalk& walk, QVWidget* box, const AxisRe
         int32_t pos = start, total = 0;
         for (QVWidget* w = walk.visibleFrom(walk.first); w; w = walk.visibleFrom(walk.next(w))) {
             const uint32_t g = rotateGravity(w->getGravity(), c.axis);
-            ChildAxisSizes s = askChild(w, c, g, c.childConstraint);
+            ChildAxisSizes s = askChild(w, c, g, c.childConstraint, probe);
             const int32_t size = mainSizeOf(s, c, t, g, r);
-            askDependentCross(w, s, size, c, g);
-            placeChild(w, s, pos, size, content, c, g);
+            askDependentCross(w, s, size, c, g, probe);
+            placeChild(w, s, pos, size, content, c, g, probe);
+            if (probe && w == probe->first) probe->firstSize = size;
+            if (probe && w == probe->second) probe->secondSize = size;
             pos += size + c.spacing;
             total += size + c.spacing;
         }
@@ -312,10 +329,10 @@ int32_t distributeChildren(const BoxChildWalk& walk, QVWidget* box, const AxisRe
         Remaining r(t);
         for (QVWidget* w = walk.visibleFrom(walk.first); w; w = walk.visibleFrom(walk.next(w))) {
             const uint32_t g = rotateGravity(w->getGravity(), c.axis);
-            const ChildAxisSizes s = askChild(w, c, g, c.childConstraint);
+            const ChildAxisSizes s = askChild(w, c, g, c.childConstraint, probe);
             const int32_t size = mainSizeOf(s, c, t, g, r);
             if (childMayGrow(c, g)) {
-                W += childLayoutValue(w, c.gapDrag) * double(size + c.spacing);
+                W += layoutValueOf(w, c.gapDrag, probe) * double(size + c.spacing);
                 S += double(size + c.spacing);
             }
             total += size + c.spacing;
@@ -326,14 +343,16 @@ int32_t distributeChildren(const BoxChildWalk& walk, QVWidget* box, const AxisRe
     double p = start;
     for (QVWidget* w = walk.visibleFrom(walk.first); w; w = walk.visibleFrom(walk.next(w))) {
         const uint32_t g = rotateGravity(w->getGravity(), c.axis);
-        ChildAxisSizes s = askChild(w, c, g, c.childConstraint);
+        ChildAxisSizes s = askChild(w, c, g, c.childConstraint, probe);
         const int32_t size = mainSizeOf(s, c, t, g, r);
         double extent = double(size + c.spacing);
-        if (childMayGrow(c, g)) extent *= childLayoutValue(w, c.gapDrag) * factor;
+        if (childMayGrow(c, g)) extent *= layoutValueOf(w, c.gapDrag, probe) * factor;
         const int32_t mainPos = roundHalfAway(p);
         const int32_t mainSize = roundHalfAway(p + extent) - mainPos - c.spacing;
-        askDependentCross(w, s, mainSize, c, g);
-        placeChild(w, s, mainPos, mainSize, content, c, g);
+        askDependentCross(w, s, mainSize, c, g, probe);
+        placeChild(w, s, mainPos, mainSize, content, c, g, probe);
+        if (probe && w == probe->first) probe->firstSize = extent - c.spacing;
+        if (probe && w == probe->second) probe->secondSize = extent - c.spacing;
         p += extent;
     }
     r.storeInto(t);

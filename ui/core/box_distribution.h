@@ -63,6 +63,18 @@ struct AxisRect {
     int32_t mainPos = 0, crossPos = 0, mainSize = 0, crossSize = 0;
 };
 
+// A dry run of the passes for gap dragging: the two children around a gap,
+// with optional weight overrides (-1: the child's own). With a probe the
+// passes set no rectangles; they report the two children's rectangles (axis
+// terms) and main sizes instead.
+struct GapDragProbe {
+    QVWidget* first = nullptr;
+    QVWidget* second = nullptr;
+    AxisRect firstRect, secondRect;
+    double firstSize = 0, secondSize = 0;
+    double firstWeight = -1, secondWeight = -1;
+};
+
 // Rounds half away from zero.
 int32_t roundHalfAway(double v);
 // The share rule: min(a, round(a / total x remaining)); total and remaining shrink by a and the share.
@@ -80,11 +92,12 @@ void deriveChildSizes(ChildAxisSizes& out, const PreferredSize& constraints, con
                       uint32_t axisGravity, double layoutValue);
 
 void buildLayoutContext(BoxLayoutContext& context, QVBoxLayout* box);
-void measureChildren(const BoxChildWalk& walk, const BoxLayoutContext& context, BoxLayoutTotals& totals);
+void measureChildren(const BoxChildWalk& walk, const BoxLayoutContext& context, BoxLayoutTotals& totals,
+                     const GapDragProbe* probe = nullptr);
 void remeasureDependentCross(const BoxChildWalk& walk, const BoxLayoutContext& context,
                              BoxLayoutTotals& totals);
 int32_t distributeChildren(const BoxChildWalk& walk, QVWidget* box, const AxisRect& content,
-                           const BoxLayoutContext& context, BoxLayoutTotals& totals);
+                           const BoxLayoutContext& context, BoxLayoutTotals& totals, GapDragProbe* probe = nullptr);
 int32_t mainAxisOffset(const QVWidget* box, int32_t axis, int32_t mainAxisAlign, int32_t used,
                        int32_t available);
 
