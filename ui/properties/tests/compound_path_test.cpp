@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/font_registry.h"
+#include "ui/core/box_layout.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 #include "ui/properties/compound_values.h"
@@ -687,4 +688,24 @@ TEST(ValueAccess, FilePathSettersTakeTheNormalisedPath) {
     EXPECT_EQ(image.path.text(), jx::FilePath::fromString(jx::ImmutableString("/tmp//a/b/")).text());
     EXPECT_EQ(p->getValue(c, false), image.path.text());
     delete p;
+}
+
+TEST(ValueAccess, BoxLayoutSpacingReadsAsAbsentUntilSet) {
+    ScopedWidgetContext scoped;
+    auto* spacing =
+        newDetailProperty("spacing", &QVBoxLayout::setSpacing, &QVBoxLayout::getSpacing, "QVBoxLayout");
+    spacing->setDefaultValue(kUnsetLength);
+    spacing->setDisplayGetter([](const PropertyContext& c) {
+        return static_cast<QVBoxLayout*>(static_cast<QVWidget*>(c.widget))->getEffectiveSpacing();
+    });
+    QVBoxLayout box(QVBoxLayout::kAxisY);
+    PropertyContext c;
+    c.initForWidget(&box, nullptr, spacing, 0);
+    EXPECT_FALSE(spacing->getValue(c, false));
+    EXPECT_TRUE(spacing->isDefaultValue(c));
+    EXPECT_EQ(spacing->getValue(c, true), box.getEffectiveSpacing());
+    spacing->setMappedValue(c, 9);
+    EXPECT_EQ(spacing->getValue(c, false), 9);
+    EXPECT_EQ(spacing->getValue(c, true), 9);
+    delete spacing;
 }
