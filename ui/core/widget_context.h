@@ -88,7 +88,7 @@ public:
     // The kinetic scroll pool releases the widget's scroller.
     virtual void releaseKineticScroller(QVWidget* /*widget*/) {}
     // Every animation that targets the widget is aborted and deleted.
-    virtual void finishAnimationsOf(QVWidget* /*widget*/) {}
+    virtual void finishAnimationsOf(QVWidget* widget);
     // The layer pool takes a cached layer back.
     virtual void releaseLayer(uint16_t /*handle*/) {}
     // The platform window that shows a root's tree; false when viewports

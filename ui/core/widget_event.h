@@ -13,6 +13,8 @@
 
 namespace qv {
 
+class AnimationObject;
+
 class QVWidget;
 
 enum EventType : uint32_t {
@@ -137,6 +139,9 @@ struct WidgetEventAnimationStop : public WidgetEvent {
 public:
     WidgetEventAnimationStop() : WidgetEvent(kEventAnimationStop) {}
     ~WidgetEventAnimationStop() override = default;
+    // The animation that ended and whether it was aborted.
+    AnimationObject* animation = nullptr;
+    bool aborted = false;
 };
 
 // One row of the standard shortcut table: a key below 0x80000000 is a
