@@ -110,22 +110,14 @@ std::vector<double> buildStep() {
 }  // namespace
 
 const double* buildBandLimitedStep() {
-    static const std::vector<double> table = buildStep();
-    return table.data();
-}
-
-double bandLimitedStep(const double* s, double u) {
-    const double y = u * kStepPointsPerSample;
-    if (y <= 0.0) return 0.0;
-    if (y >= kStepLength - 1) return 1.0;
-    const int i0 = static_cast<int>(y);
-    const double t = y - i0;
-    const double s0 = i0 < 1 ? 0.0 : s[i0 - 1];
-    const double s1 = s[i0];
-    const double s2 = s[i0 + 1];
-    const double s3 = i0 + 2 > kStepLength - 1 ? 1.0 : s[i0 + 2];
-    return s1 + t * ((s2 - s0) * 0.5 +
-                     t * ((s0 - 2.5 * s1 + 2.0 * s2 - 0.5 * s3) + t * ((s3 - s0) * 0.5 + (s1 - s2) * 1.5)));
+    static const std::vector<double> table = [] {
+        const std::vector<double> s = buildStep();
+        std::vector<double> guarded(s.size() + 2, 0.0);
+        std::copy(s.begin(), s.end(), guarded.begin() + 1);
+        guarded.back() = 1.0;
+        return guarded;
+    }();
+    return table.data() + 1;
 }
 
 }  // namespace ostrel

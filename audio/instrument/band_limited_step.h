@@ -12,10 +12,25 @@ constexpr int kStepPointsPerSample = 64;
 constexpr int kStepLength = 4161;
 
 // The step table, built on first use (thread-safe) and kept for the process.
+// One guard point sits on either side of it: 0 before point 0 and 1 after
+// the last point, so that the interpolation reads past its ends unchecked.
 const double* buildBandLimitedStep();
 
 // The step at u samples after its start, by Catmull-Rom interpolation of the
-// table; 0 before the start, 1 after the end.
-double bandLimitedStep(const double* table, double u);
+// table; 0 before the start, 1 after the end. Inline: the tone generator
+// evaluates it 65 times for every edge.
+inline double bandLimitedStep(const double* s, double u) {
+    const double y = u * kStepPointsPerSample;
+    if (y <= 0.0) return 0.0;
+    if (y >= kStepLength - 1) return 1.0;
+    const int i0 = static_cast<int>(y);
+    const double t = y - i0;
+    const double s0 = s[i0 - 1];  // the guard point 0 when i0 is 0
+    const double s1 = s[i0];
+    const double s2 = s[i0 + 1];
+    const double s3 = s[i0 + 2];  // the guard point 1 past the end
+    return s1 + t * ((s2 - s0) * 0.5 +
+                     t * ((s0 - 2.5 * s1 + 2.0 * s2 - 0.5 * s3) + t * ((s3 - s0) * 0.5 + (s1 - s2) * 1.5)));
+}
 
 }  // namespace ostrel

@@ -37,12 +37,19 @@ double LfoNode::period(double rate, int wave) {
 void LfoNode::process(const ParamSignal& rate, int wave, double sampleRate, uint32_t start, uint32_t count, double* lfo,
                       double* ensembleA, double* ensembleB) {
     const double ensembleStep = kEnsembleHz / sampleRate;
-    for (uint32_t j = start; j < start + count; ++j) {
-        const Timing t = timing(rate.at(j), wave);
+    // A rate pot at rest gives one timing for the whole range.
+    double phaseStep = 0.0, duty = 0.0;
+    auto time = [&](double c) {
+        const Timing t = timing(c, wave);
         const double p = t.rise + t.fall;
-        phase += 1.0 / (p * sampleRate);
+        phaseStep = 1.0 / (p * sampleRate);
+        duty = t.rise / p;
+    };
+    if (!rate.active()) time(rate.value);
+    for (uint32_t j = start; j < start + count; ++j) {
+        if (rate.active()) time(rate.buffer[j]);
+        phase += phaseStep;
         if (phase >= 1.0) phase -= std::floor(phase);
-        const double duty = t.rise / p;
         double out;
         if (wave == 1) {
             out = phase < duty ? -1.0 : 1.0;

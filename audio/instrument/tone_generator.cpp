@@ -51,16 +51,20 @@ void OscillatorBank::reset() {
 }
 
 void OscillatorBank::addStep(Channel& ch, double delta, double a) {
+    // The 65 correction terms first, then added into the ring as its two
+    // contiguous runs: slots pos - 4 .. pos + 60, wrapped.
+    double c[kRing];
     for (int i = -4; i <= 60; ++i) {
         const double u = i + 5 - a;
         const double naiveStep = (i + 1 - a >= 0.0) ? 1.0 : 0.0;
-        int slot = ch.pos + i;
-        if (slot < 0)
-            slot += kRing;
-        else if (slot >= kRing)
-            slot -= kRing;
-        ch.correction[slot] += delta * (bandLimitedStep(step_, u) - naiveStep);
+        c[i + 4] = delta * (bandLimitedStep(step_, u) - naiveStep);
     }
+    int slot = ch.pos - 4;
+    if (slot < 0) slot += kRing;
+    const int run = kRing - slot;
+    double* corr = ch.correction;
+    for (int k = 0; k < run; ++k) corr[slot + k] += c[k];
+    for (int k = run; k < kRing; ++k) corr[k - run] += c[k];
 }
 
 void OscillatorBank::insertEdge(int voice, const ToneConfig& cfg, int shift, int from, int to, double a) {
@@ -81,13 +85,21 @@ void OscillatorBank::renderSample(int note, const ToneConfig& cfg, const double 
     const int semitone = q - 12 * octave;
     const int32_t divider = kDividers[semitone];
     const double f = octave < 6 ? 0.5 : 256.0 / divider;
-    const double unitsBase = kMasterClock / divider / rate_;
     double sums[4] = {0.0, 0.0, 0.0, 0.0};
 
     for (int v = 2; v >= 0; --v) {
         double g = pitch[v];
         if (v == 0 && cfg.mod1x3) g += kMod1x3Depth * modSource_;
-        double h = std::min(std::ldexp(std::exp2(g), octave - 6) * unitsBase, kMaxUnitsPerSample);
+        // The pitch of a voice mostly holds still from sample to sample.
+        if (g != lastPitch_[v] || divider != lastDivider_[v] || octave != lastOctave_[v] || rate_ != lastRate_[v]) {
+            lastPitch_[v] = g;
+            lastDivider_[v] = divider;
+            lastOctave_[v] = octave;
+            lastRate_[v] = rate_;
+            const double unitsBase = kMasterClock / divider / rate_;
+            lastUnits_[v] = std::min(std::ldexp(std::exp2(g), octave - 6) * unitsBase, kMaxUnitsPerSample);
+        }
+        double h = lastUnits_[v];
         // A non-finite pitch would never let the edge loop below finish;
         // the counter then holds still.
         if (!(h > 0.0)) h = 0.0;

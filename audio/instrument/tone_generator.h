@@ -59,6 +59,13 @@ private:
     int32_t counter_[3] = {};
     double modSource_ = 0.0;
     Channel channels_[7];
+    // Units per sample of each voice for the pitch, note and rate it was
+    // last computed for.
+    double lastPitch_[3] = {};
+    int32_t lastDivider_[3] = {};
+    int32_t lastOctave_[3] = {};
+    double lastRate_[3] = {};
+    double lastUnits_[3] = {};
 };
 
 }  // namespace ostrel

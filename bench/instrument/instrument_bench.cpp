@@ -1,7 +1,9 @@
 // Real-time factor of the instrument per factory program and oversampling
 // factor at 48 kHz: the "rtf" counter is audio seconds rendered per CPU
 // second. Each iteration renders one 512-frame block of a chord sequence
-// across the keyboard through the plug-in runtime.
+// across the keyboard through the plug-in runtime. env_iter, flt_iter and
+// amp_iter are the circuits' Newton iterations per solved sample over the
+// run (the warm-up included), to set beside the circuits' own benchmark.
 
 #include <benchmark/benchmark.h>
 
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "audio/instrument/ostrel_dsp.h"
+#include "audio/instrument/ostrel_dsp_impl.h"
 #include "audio/instrument_parameters.h"
 #include "audio/plugin_runtime.h"
 
@@ -57,6 +60,19 @@ void renderProgram(benchmark::State& state) {
     state.counters["rtf"] = benchmark::Counter(static_cast<double>(block) * kBlock / kRate, benchmark::Counter::kIsRate);
     const auto* dsp = dynamic_cast<const ostrel::OstrelDSP*>(runtime.processor());
     state.counters["guard"] = dsp ? static_cast<double>(dsp->nonFiniteBlocks()) : -1.0;
+    if (dsp) {
+        auto perSample = [](const ostrel::circuit::CircuitEngine& e) {
+            return e.stats.samples ? static_cast<double>(e.stats.iterations) / static_cast<double>(e.stats.samples)
+                                   : 0.0;
+        };
+        const ostrel::OstrelDSP::Impl& s = dsp->impl();
+        state.counters["env_iter"] = perSample(s.envelope.engine());
+        state.counters["flt_iter"] = perSample(s.filter.engine());
+        state.counters["amp_iter"] = perSample(s.amplifier.engine());
+        state.counters["flt_failed"] = static_cast<double>(s.filter.engine().stats.failedAttempts);
+        state.counters["amp_failed"] = static_cast<double>(s.amplifier.engine().stats.failedAttempts);
+        state.counters["env_failed"] = static_cast<double>(s.envelope.engine().stats.failedAttempts);
+    }
     state.SetLabel(ostrel::factoryPrograms()[program].name);
 }
 
