@@ -615,13 +615,15 @@ public:
     }
 
     // A field of a record writes the enclosing value back through its parent.
+    // Records edited in place (list items) have nothing to commit; a record
+    // the owner cannot give is committed as the record's initial value.
     void commitValue(const PropertyContext& context) const override {
-        if constexpr (kRecord) {
+        if constexpr (kRecord && !kRecordByReference) {
             if (!context.parent) return;
             const PropertyContext up = context.parentContext();
             Owner copy{};
-            if (context.parent->getValueInto(up, &copy, false, false))
-                context.parent->setValueFrom(up, &copy);
+            context.parent->getValueInto(up, &copy, false, false);
+            context.parent->setValueFrom(up, &copy);
         }
     }
 

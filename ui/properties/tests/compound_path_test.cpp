@@ -709,3 +709,23 @@ TEST(ValueAccess, BoxLayoutSpacingReadsAsAbsentUntilSet) {
     EXPECT_EQ(spacing->getValue(c, true), 9);
     delete spacing;
 }
+
+TEST(ValueAccess, CommitWritesTheRecordBackOrItsInitialValue) {
+    Board b;
+    const PropertyContext lp = top(lpP(), &b);
+    const PropertyBase* maxHeight = sub(lpP(), "max-height");
+    maxHeight->commitValue(below(lp, maxHeight));
+    EXPECT_EQ(b.lpSets, 1);
+    EXPECT_EQ(b.lp, LayoutParams{}) << "six unset lengths";
+    b.lp.maxHeight = 40;
+    maxHeight->commitValue(below(lp, maxHeight));
+    EXPECT_EQ(b.lpSets, 2);
+    EXPECT_EQ(b.lp.maxHeight, 40);
+
+    // Items are edited in place: nothing to write back.
+    b.items.resize(1);
+    b.items[0].text = jx::ImmutableString("kept");
+    itemsP();
+    ItemFields::text->commitValue(below(top(itemsP(), &b, 0), ItemFields::text));
+    EXPECT_EQ(b.items[0].text, "kept");
+}
