@@ -137,12 +137,35 @@ struct CursorInfo {
     const void* cursor = nullptr;
 };
 
-// The address of one item of an item source; the invalid index has no
-// source and row -1.
+class ItemSource;
+
+// The address of one item of an item source: the source's key of the item
+// (all bits set for the root), the source, the row among the parent's
+// children and a value of the source's own. The invalid index has no
+// source and row -1. The operations that walk the tree live with the item
+// sources.
 struct ItemIndex {
+    static constexpr uint64_t kRootKey = ~uint64_t(0);
+
+    uint64_t itemKey = 0;
+    ItemSource* source = nullptr;
     int32_t row = -1;
-    const void* source = nullptr;
+    int32_t tag = 0;
+
     bool isValid() const { return source != nullptr && row >= 0; }
+    bool isRoot() const { return itemKey == kRootKey; }
+    friend bool operator==(const ItemIndex&, const ItemIndex&) = default;
+
+    // Never all ones (that marks an empty slot in the viewers' tables).
+    uint64_t hash() const;
+    static const ItemIndex& invalid();
+    int32_t depth() const;
+    ItemIndex nextSibling() const;
+    ItemIndex previousSibling() const;
+    ItemIndex childOfAncestor(const ItemIndex& ancestor) const;
+    ItemIndex firstSelectableChild() const;
+    ItemIndex nextSelectableSibling() const;
+    ItemIndex previousSelectableSibling() const;
 };
 
 // What the layout pass hands each widget it enters.

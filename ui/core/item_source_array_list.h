@@ -1,0 +1,206 @@
+#pragma once
+// Tree-shaped item sources with item records: every record owns the list of
+// its children, the root record lives inside the source and an item's index
+// carries the address of its record. String lists and menus are made from
+// it; flat sources that address items by row alone share two navigation
+// bodies at the end.
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "ui/core/item_records.h"
+#include "ui/core/item_source.h"
+
+namespace qv {
+
+template <class ItemT> class ItemSourceArrayListBaseT : public ItemSource {
+    QVOBJECT(QVOBJECT_TEMPLATE(ItemSourceArrayListBaseT<ItemT>), ItemSource)
+
+public:
+    ItemSourceArrayListBaseT() = default;
+    ~ItemSourceArrayListBaseT() override {
+        // Viewers hear the reset while the source is still whole.
+        if (root_.childCount() > 0) {
+            beginReset();
+            root_.children.reset();
+            endReset();
+        }
+        detachViewers();
+    }
+
+    ItemT& rootItem() { return root_; }
+
+    ItemT* itemOf(const ItemIndex& index) {
+        if (!index.isValid() || index.source != this) return nullptr;
+        if (index.isRoot()) return &root_;
+        return reinterpret_cast<ItemT*>(uintptr_t(index.itemKey));
+    }
+
+    ItemIndex indexOfItem(const ItemT* item) {
+        if (!item) return {};
+        if (item == &root_) return rootIndex();
+        const ItemT* parent = item->parent;
+        if (!parent || !parent->children) return {};
+        const int32_t row = parent->children->indexOf(item);
+        if (row < 0) return {};
+        return {uint64_t(uintptr_t(item)), this, row, 0};
+    }
+
+    // ---- navigation ----
+    ItemIndex childAt(int32_t row, ItemIndex parent) override {
+        ItemT* p = itemOf(parent);
+        if (!p || row < 0 || row >= p->childCount()) return {};
+        return {keyOf(p->childAt(row)), this, row, 0};
+    }
+    ItemIndex firstChild(ItemIndex parent) override { return childAt(0, parent); }
+    ItemIndex lastChild(ItemIndex parent) override {
+        ItemT* p = itemOf(parent);
+        return p ? childAt(p->childCount() - 1, parent) : ItemIndex{};
+    }
+    ItemIndex nextSibling(ItemIndex index) override { return sibling(index, 1); }
+    ItemIndex previousSibling(ItemIndex index) override { return sibling(index, -1); }
+    ItemIndex parentOf(ItemIndex index) override {
+        ItemT* item = itemOf(index);
+        if (!item || item == &root_) return {};
+        return indexOfItem(item->parent);
+    }
+    int32_t childCount(ItemIndex parent) override {
+        ItemT* p = itemOf(parent);
+        return p ? p->childCount() : 0;
+    }
+    bool hasChildren(ItemIndex parent) override { return childCount(parent) > 0; }
+    bool isSortable() override { return true; }
+    bool sortByColumn(int32_t order, int32_t column) override {
+        if (column < 0) return true;
+        return sortItemChildren(&root_, order, column);
+    }
+
+    // ---- storage ----
+    virtual ItemIndex insertItemBefore(ItemIndex sibling, ItemT* item, bool silent) {
+        ItemT* s = itemOf(sibling);
+        const ItemIndex parent = parentOf(sibling);
+        ItemT* p = itemOf(parent);
+        if (!s || s == &root_ || !p) {
+            delete item;
+            return {};
+        }
+        if (!silent) beginInsert(parent, ItemRangeList{{sibling.row, 1}});
+        p->children->insertAt(item, sibling.row);
+        item->parent = p;
+        if (!silent) endInsert();
+        return {keyOf(item), this, sibling.row, 0};
+    }
+    virtual ItemIndex appendItem(ItemIndex parent, ItemT* item, bool silent) {
+        ItemT* p = itemOf(parent);
+        if (!p) {
+            delete item;
+            return {};
+        }
+        const int32_t n = p->childCount();
+        if (!silent) beginInsert(parent, ItemRangeList{{n, 1}});
+        if (!p->children) p->children = std::make_unique<jx::ListAutoDeleteOf<ItemT>>();
+        p->children->add(item);
+        item->parent = p;
+        if (!silent) endInsert();
+        return {keyOf(item), this, n, 0};
+    }
+    virtual void removeItem(ItemIndex index, bool silent) {
+        ItemT* item = itemOf(index);
+        if (!item || item == &root_) return;
+        const ItemIndex parent = parentOf(index);
+        ItemT* p = item->parent;
+        if (!p || !p->children) return;
+        if (!silent) beginRemove(parent, ItemRangeList{{index.row, index.row}});
+        p->children->deleteAt(index.row);
+        if (!silent) endRemove();
+    }
+    virtual void clearItems() {
+        if (root_.childCount() == 0) return;
+        beginReset();
+        root_.children.reset();
+        endReset();
+    }
+    // Stable insertion sort of the item's direct children.
+    virtual bool sortItemChildren(ItemT* item, int32_t order, int32_t column) {
+        if (!item || item->childCount() <= 1 || order == 0) return true;
+        ItemRefList refs;
+        if (item != &root_) refs.emplace_back(indexOfItem(item));
+        beginReorder(refs);
+        jx::ListAutoDeleteOf<ItemT>& list = *item->children;
+        for (int32_t i = 1; i < list.count(); ++i) {
+            ItemT* moving = list.get(i);
+            int32_t j = i;
+            while (j > 0) {
+                const int32_t c = compareItems(moving, list.get(j - 1), column);
+                if (order == 1 ? c >= 0 : c <= 0) break;
+                list.set(list.get(j - 1), j);
+                --j;
+            }
+            list.set(moving, j);
+        }
+        endReorder();
+        return true;
+    }
+    virtual int32_t compareItems(ItemT*, ItemT*, int32_t) { return 0; }
+
+protected:
+    static uint64_t keyOf(const ItemT* item) { return uint64_t(uintptr_t(item)); }
+
+    // Byte order over the shorter length, then the shorter first.
+    static int32_t compareTexts(std::string_view a, std::string_view b) {
+        const int c = a.compare(0, std::min(a.size(), b.size()), b.substr(0, std::min(a.size(), b.size())));
+        if (c != 0) return c < 0 ? -1 : 1;
+        return a.size() < b.size() ? -1 : (a.size() > b.size() ? 1 : 0);
+    }
+
+private:
+    ItemIndex sibling(ItemIndex index, int32_t step) {
+        ItemT* item = itemOf(index);
+        if (!item || item == &root_ || !item->parent) return {};
+        const int32_t row = index.row + step;
+        if (row < 0 || row >= item->parent->childCount()) return {};
+        return {keyOf(item->parent->childAt(row)), this, row, 0};
+    }
+
+    ItemT root_;
+};
+
+// A list of texts (combo boxes, completion lists).
+class StringItemSource : public ItemSourceArrayListBaseT<StringItem> {
+    QVOBJECT(StringItemSource, ItemSourceArrayListBaseT<StringItem>)
+
+public:
+    jx::Variant getItemValue(ItemIndex index, int32_t column) override;
+    uint32_t getItemFlags(ItemIndex index) override;
+    bool setItemFlags(ItemIndex index, uint32_t flags, bool on) override;
+    QVID getItemImage(ItemIndex index, int32_t column) override;
+    QVID getItemId(ItemIndex index) override;
+    jx::Variant getItemData(ItemIndex index) override;
+    int32_t compareItems(StringItem* a, StringItem* b, int32_t column) override;
+
+    // Appends an item with the text at the top level.
+    ItemIndex addString(const jx::ImmutableString& text, bool silent = false) {
+        return appendItem(rootIndex(), new StringItem(text), silent);
+    }
+};
+
+// The items of a menu; an item may carry a submenu source.
+class MenuItemSource : public ItemSourceArrayListBaseT<MenuItem> {
+    QVOBJECT(MenuItemSource, ItemSourceArrayListBaseT<MenuItem>)
+
+public:
+    jx::Variant getItemValue(ItemIndex index, int32_t column) override;
+    uint32_t getItemFlags(ItemIndex index) override;
+    bool setItemFlags(ItemIndex index, uint32_t flags, bool on) override;
+    ItemSource* getSubSource(ItemIndex index) override;
+    QVID getItemImage(ItemIndex index, int32_t column) override;
+    QVID getItemId(ItemIndex index) override;
+    jx::Variant getItemData(ItemIndex index) override;
+    int32_t compareItems(MenuItem* a, MenuItem* b, int32_t column) override;
+};
+
+// Navigation bodies of flat sources that address items by row with key 0.
+ItemIndex flatParentOf(ItemSource* source, const ItemIndex& index);
+ItemIndex flatPreviousSibling(ItemSource* source, const ItemIndex& index);
+
+} // namespace qv
