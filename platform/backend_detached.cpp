@@ -180,6 +180,7 @@ bool BackendDetached::start(int argc, char** argv, const detached::StartOptions&
     main.state.framebufferHeight = options.framebufferHeight;
     main.state.nativeHandle = options.nativeHandle;
     mainWindow_ = 0;
+    detached::setMainWindowIndex(0);
     started_ = true;
     installClipboardBackend(&clipboard_);
     if (!framework_) return true;
@@ -282,10 +283,17 @@ bool BackendDetached::frame() {
         if (now != kNoWindow && platform_) platform_->requestMouseLock(now, true);
         lockViewport_ = core.pointerLockViewport;
     }
-    for (UIContext* c : framework_->uiContexts()) {
-        makeCurrent(c);
-        // Key capture for hosted windows is the window layer's; nothing to
-        // hand over on this platform beyond the focus the core keeps.
+    if (platform_) {
+        platform_->setImeArea(core.imeEnabled, core.imeX, core.imeY, core.imeWidth, core.imeHeight);
+        // A window claims the keyboard while one of its widgets has focus;
+        // a hosted child hands every other key to its host.
+        for (UIContext* c : framework_->uiContexts()) {
+            makeCurrent(c);
+            for (BackendViewport* vp : framework_->viewports(c)) {
+                uint16_t w = windowOf(vp);
+                if (w != kNoWindow) platform_->setKeyCapture(w, framework_->viewportHasFocusedWidget(vp));
+            }
+        }
     }
     if (core.requestedWait < nextWait_) nextWait_ = core.requestedWait;
     if (core.presentSync != presentSync_) {
@@ -336,6 +344,7 @@ bool BackendDetached::pollPlatform() {
                 next = windowOf(vp);
             }
             mainWindow_ = next;
+            detached::setMainWindowIndex(next);
         }
     }
     nextWait_ = 0;

@@ -1,5 +1,6 @@
 #include "platform/detached_app.h"
 
+#include <atomic>
 #include <memory>
 
 namespace detached {
@@ -9,6 +10,7 @@ using qv::platform::DetachedPlatform;
 namespace {
 WindowStateRecord gStates[qv::platform::kMaxWindows];
 std::unique_ptr<HeldKeyTable> gHeldKeys;
+std::atomic<uint16_t> gMainWindow{0xFFFF};
 constexpr int32_t kLastPlatformKey = 108;
 } // namespace
 
@@ -33,6 +35,13 @@ WindowStateRecord& dispatchedState(uint16_t window) {
 
 void resetDispatchedStates() {
     for (WindowStateRecord& s : gStates) s = WindowStateRecord{};
+}
+
+uint16_t mainWindowIndex() {
+    return gMainWindow.load(std::memory_order_relaxed);
+}
+void setMainWindowIndex(uint16_t index) {
+    gMainWindow.store(index, std::memory_order_relaxed);
 }
 
 int32_t runDetachedApp(AppI& app, int argc, char** argv, const StartOptions& options) {

@@ -80,6 +80,10 @@ bool dispatchPlatformEvents(qv::platform::DetachedPlatform& platform, AppI& app,
 WindowStateRecord& dispatchedState(uint16_t window);
 void resetDispatchedStates();
 
+// The process-wide copy of the back end's main window index (0xFFFF: none).
+uint16_t mainWindowIndex();
+void setMainWindowIndex(uint16_t index);
+
 // Keys held down, so that a focus loss can release them.
 struct HeldKeyTable {
     struct Entry {

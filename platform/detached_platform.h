@@ -191,6 +191,20 @@ public:
     bool keyCapture(uint16_t index) const {
         return index < kMaxWindows && keyCapture_[index].load(std::memory_order_relaxed) != 0;
     }
+    // The focused text area of this frame in client pixels, where the input
+    // method places its windows. Set by the UI thread once per frame.
+    struct ImeArea {
+        bool enabled = false;
+        int32_t x = 0, y = 0, width = 0, height = 0;
+    };
+    void setImeArea(bool enabled, int32_t x, int32_t y, int32_t width, int32_t height) {
+        std::lock_guard<std::mutex> lock(imeMutex_);
+        imeArea_ = ImeArea{enabled, x, y, width, height};
+    }
+    ImeArea imeArea() const {
+        std::lock_guard<std::mutex> lock(imeMutex_);
+        return imeArea_;
+    }
 
     // State, for the window layer and for tests.
     WindowLayerI* layer() const { return layer_; }
@@ -251,6 +265,8 @@ private:
     bool started_ = false;
     bool quitRequested_ = false;
     std::atomic<uint8_t> keyCapture_[kMaxWindows] = {};
+    mutable std::mutex imeMutex_;
+    ImeArea imeArea_;
 };
 
 // The process's platform object (null when none exists).

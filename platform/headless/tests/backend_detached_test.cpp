@@ -10,6 +10,7 @@ namespace {
 
 using namespace qv;
 using namespace qv::platform;
+using kmo_test::FakeContext;
 using kmo_test::FakeFramework;
 using kmo_test::Harness;
 
@@ -500,6 +501,105 @@ TEST(BackendDetachedProgram, WindowModesAndModalShowPostTheirRequestsInOrder) {
                                              fmt::format("fullscreen {} 0", w), fmt::format("show {} 6", w),
                                              fmt::format("show {} 1", w), fmt::format("show {} 0", w)}));
     EXPECT_TRUE(mainDisabledWhileModal);
+}
+
+} // namespace
+
+namespace {
+
+// Each frame hands the window layer which windows claim the keyboard (those
+// whose viewport holds the focused widget) and the text-input area.
+TEST(BackendDetachedProgram, FramesHandOverKeyCaptureAndTheTextInputArea) {
+    Harness h;
+    FakeFramework fw;
+    bool popupFocused[2] = {}, mainFocused[2] = {};
+    DetachedPlatform::ImeArea area;
+    h.body = [&](int argc, char** argv, const detached::StartOptions& o) {
+        BackendDetached b("qv", &h.platform, &fw);
+        testing::internal::CaptureStderr();
+        b.start(argc, argv, o);
+        BackendViewport* popup = fw.newViewport(fw.current, 0);
+        b.createViewport(popup, nullptr);
+        EXPECT_TRUE(frameUntil(b, [&] { return popup->nativeHandle != 0; }));
+        uint16_t w = static_cast<uint16_t>(popup->backendSlot - 1);
+        fw.focusedWidgetIn = {popup};
+        CoreFrameState& core = fw.frameState();
+        core.imeEnabled = true;
+        core.imeX = 10;
+        core.imeY = 20;
+        core.imeWidth = 30;
+        core.imeHeight = 14;
+        h.platform.requestUpdate();
+        b.frame();
+        popupFocused[0] = h.platform.keyCapture(w);
+        mainFocused[0] = h.platform.keyCapture(0);
+        area = h.platform.imeArea();
+        fw.focusedWidgetIn = {&fw.contexts.front()->main};
+        h.platform.requestUpdate();
+        b.frame();
+        popupFocused[1] = h.platform.keyCapture(w);
+        mainFocused[1] = h.platform.keyCapture(0);
+        b.destroyViewport(popup);
+        int32_t r = closeAndStop(h, b);
+        testing::internal::GetCapturedStderr();
+        return r;
+    };
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_TRUE(popupFocused[0]);
+    EXPECT_FALSE(mainFocused[0]);
+    EXPECT_FALSE(popupFocused[1]);
+    EXPECT_TRUE(mainFocused[1]);
+    EXPECT_TRUE(area.enabled);
+    EXPECT_EQ(area.x, 10);
+    EXPECT_EQ(area.y, 20);
+    EXPECT_EQ(area.width, 30);
+    EXPECT_EQ(area.height, 14);
+}
+
+// The main window goes while a window of another context is open: the back
+// end's main window and its process-wide copy move to the window of the
+// current context's active viewport, and to none once that one goes too.
+TEST(BackendDetachedProgram, MainWindowIndexMovesWithItsCopy) {
+    Harness h;
+    FakeFramework fw;
+    uint16_t atStart[2] = {}, moved[2] = {}, none[2] = {};
+    uint16_t popupIndex = 0;
+    h.body = [&](int argc, char** argv, const detached::StartOptions& o) {
+        detached::setMainWindowIndex(0x1234);
+        BackendDetached b("qv", &h.platform, &fw);
+        testing::internal::CaptureStderr();
+        b.start(argc, argv, o);
+        atStart[0] = b.mainWindowIndex();
+        atStart[1] = detached::mainWindowIndex();
+        fw.releaseKeepsAnotherCurrent = true;
+        FakeContext* first = fw.current;
+        fw.allocateUIContext(nullptr);
+        BackendViewport* popup = &fw.contexts.back()->main;
+        fw.current = first;
+        b.createViewport(popup, nullptr);
+        EXPECT_TRUE(frameUntil(b, [&] { return popup->nativeHandle != 0; }));
+        popupIndex = static_cast<uint16_t>(popup->backendSlot - 1);
+        h.platform.requestDestroyWindow(0);
+        EXPECT_TRUE(frameUntil(b, [&] { return b.mainWindowIndex() != 0; }));
+        moved[0] = b.mainWindowIndex();
+        moved[1] = detached::mainWindowIndex();
+        b.destroyViewport(popup);
+        while (b.frame()) {
+        }
+        none[0] = b.mainWindowIndex();
+        none[1] = detached::mainWindowIndex();
+        int32_t r = b.stop();
+        testing::internal::GetCapturedStderr();
+        return r;
+    };
+    EXPECT_EQ(h.run(), 0);
+    EXPECT_EQ(atStart[0], 0);
+    EXPECT_EQ(atStart[1], 0);
+    EXPECT_EQ(moved[0], popupIndex);
+    EXPECT_EQ(moved[1], popupIndex);
+    EXPECT_EQ(none[0], kNoWindow);
+    EXPECT_EQ(none[1], kNoWindow);
+    EXPECT_EQ(h.layer.windowCount(), 0u);
 }
 
 } // namespace

@@ -311,3 +311,140 @@ TEST(DetachedPlatform, RequestFlagsSelectWindowFlags) {
 }
 
 } // namespace
+
+namespace {
+
+// Window thread round trip: a marker event posted behind every request so
+// far; answers once the UI thread has taken it.
+void syncWithWindowThread(Harness& h, uint16_t window) {
+    h.layer.inject([window](DetachedPlatform& p) { postFocusChangedEvent(p.eventQueue(), window, 1); });
+    takeUntil(h.platform, detached::kFocusChangedEvent, window);
+}
+
+std::vector<std::string> pointerLines(const std::vector<std::string>& log) {
+    std::vector<std::string> out;
+    for (const std::string& l : log)
+        if (l.rfind("warp", 0) == 0 || l.rfind("cursor", 0) == 0) out.push_back(l);
+    return out;
+}
+
+TEST(DetachedPlatform, TopmostAndFrameOptionFollowTheirRequests) {
+    Harness h;
+    HeadlessWindow on{}, off{};
+    h.body = [&](int, char**, const detached::StartOptions&) {
+        DetachedPlatform& p = h.platform;
+        uint16_t i = p.requestCreateWindow(5, 6, 70, 80, 96, -1, nullptr, 0, "w");
+        takeUntil(p, detached::kWindowCreateEvent, i);
+        NativeWindow handle = h.layer.windowOfIndex(i);
+        p.requestTopmost(i, true);
+        p.requestFrameOption(i, true);
+        syncWithWindowThread(h, i);
+        h.layer.window(handle, on);
+        p.requestTopmost(i, false);
+        p.requestFrameOption(i, false);
+        syncWithWindowThread(h, i);
+        h.layer.window(handle, off);
+        p.requestDestroyWindow(i);
+        p.requestDestroyWindow(0);
+        drainUntilQuit(p);
+        return 0;
+    };
+    h.run();
+    EXPECT_TRUE(on.topMost);
+    EXPECT_TRUE(on.frameOption);
+    EXPECT_FALSE(off.topMost);
+    EXPECT_FALSE(off.frameOption);
+}
+
+// Relative mouse mode: locking hides the cursor and centres the pointer;
+// unlocking puts the pointer back where it was (or at a restore position
+// asked for meanwhile) and shows the cursor again.
+TEST(DetachedPlatform, RelativeMouseSavesAndRestoresThePointer) {
+    Harness h;
+    std::vector<std::string> log;
+    uint16_t i = kNoWindow;
+    h.body = [&](int, char**, const detached::StartOptions&) {
+        DetachedPlatform& p = h.platform;
+        i = p.requestCreateWindow(5, 6, 200, 100, 96, -1, nullptr, 0, "w");
+        takeUntil(p, detached::kWindowCreateEvent, i);
+        NativeWindow handle = h.layer.windowOfIndex(i);
+        h.layer.warpPointer(handle, 30, 40);
+        syncWithWindowThread(h, i);
+        h.layer.takeLog();
+        p.requestMouseLock(i, true);
+        p.requestMouseLock(i, true); // already locked: nothing
+        p.requestMouseLock(i, false);
+        p.requestMouseLock(i, true);
+        p.requestMouseRestorePosition(i, -7, 8);
+        p.requestMouseLock(i, false);
+        p.requestMouseLock(i, false); // not locked: nothing
+        p.requestMouseLock(9, true);  // no such window: nothing
+        syncWithWindowThread(h, i);
+        log = pointerLines(h.layer.takeLog());
+        p.requestDestroyWindow(i);
+        p.requestDestroyWindow(0);
+        drainUntilQuit(p);
+        return 0;
+    };
+    h.run();
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       fmt::format("cursor {} kind 0 custom 0 visible 0", i), fmt::format("warp {} 100,50", i),
+                       fmt::format("warp {} 30,40", i), fmt::format("cursor {} kind 0 custom 0 visible 1", i),
+                       fmt::format("cursor {} kind 0 custom 0 visible 0", i), fmt::format("warp {} 100,50", i),
+                       fmt::format("warp {} -7,8", i), fmt::format("cursor {} kind 0 custom 0 visible 1", i)}));
+}
+
+// Takes events until a visibility event of window 0 or until none comes
+// within the timeout; answers its visible flag, or -1.
+int nextVisibility(DetachedPlatform& p, int64_t timeoutMs) {
+    for (;;) {
+        detached::Event* e = p.takeEvent(kNoWindow, timeoutMs);
+        if (!e) return -1;
+        int visible = e->kind == detached::kVisibilityEvent && e->window == 0
+                          ? static_cast<detached::VisibilityEvent*>(e)->visible
+                          : -2;
+        delete e;
+        if (visible != -2) return visible;
+    }
+}
+
+// A main window hosted in another window learns of its visibility only by
+// polling, and only while polling is on.
+TEST(DetachedPlatform, VisibilityPollingReportsChangesOfAHostedWindow) {
+    Harness h;
+    NativeWindowParams hostParams;
+    hostParams.width = 400;
+    hostParams.height = 300;
+    h.host = h.layer.createWindow(hostParams);
+    int shownAtStart = -3, hidden = -3, afterStop = -3, plainWindow = -3;
+    h.body = [&](int, char**, const detached::StartOptions&) {
+        DetachedPlatform& p = h.platform;
+        takeUntil(p, detached::kWindowCreateEvent, 0);
+        p.requestVisibilityPolling(0, true);
+        shownAtStart = nextVisibility(p, 0); // visible as before: nothing posted
+        p.requestShowState(0, 0);
+        hidden = nextVisibility(p, 10000);
+        p.requestVisibilityPolling(0, false);
+        p.requestShowState(0, 1);
+        afterStop = nextVisibility(p, 1500);
+        // A window of its own is not polled.
+        uint16_t i = p.requestCreateWindow(5, 6, 70, 80, 96, -1, nullptr, 0, "w");
+        takeUntil(p, detached::kWindowCreateEvent, i);
+        p.requestVisibilityPolling(i, true);
+        p.requestShowState(i, 0);
+        syncWithWindowThread(h, i);
+        plainWindow = h.platform.slot(i).visibilityPolling;
+        p.requestDestroyWindow(i);
+        p.requestDestroyWindow(0);
+        drainUntilQuit(p);
+        return 0;
+    };
+    h.run();
+    h.layer.destroyWindow(h.host);
+    EXPECT_EQ(shownAtStart, -1);
+    EXPECT_EQ(hidden, 0);
+    EXPECT_EQ(afterStop, -1);
+    EXPECT_EQ(plainWindow, 0);
+}
+
+} // namespace

@@ -3,6 +3,7 @@
 // main viewport each, a renderer that logs, and a log of everything posted
 // to the input core. A harness runs a platform over the headless layer
 // with the test's body on the UI thread.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -70,6 +71,10 @@ public:
     uint32_t featureFlags = 0;
     std::string backendName;
     std::vector<std::unique_ptr<qv::BackendViewport>> extraViewports;
+    // Releasing the current context makes the first one left current.
+    bool releaseKeepsAnotherCurrent = false;
+    // Viewports that hold the focused widget.
+    std::vector<qv::BackendViewport*> focusedWidgetIn;
 
     qv::BackendViewport* newViewport(FakeContext* owner, uint32_t flags) {
         auto vp = std::make_unique<qv::BackendViewport>();
@@ -106,6 +111,7 @@ public:
         log.push_back(fmt::format("release vp{}", fake(c)->main.id));
         if (current == fake(c)) current = nullptr;
         std::erase_if(contexts, [&](const std::unique_ptr<FakeContext>& p) { return p.get() == fake(c); });
+        if (!current && releaseKeepsAnotherCurrent && !contexts.empty()) current = contexts.front().get();
     }
     void setCurrentUIContext(qv::UIContext* c) override { current = fake(c); }
     qv::UIContext* currentUIContext() override { return ui(current); }
@@ -116,7 +122,12 @@ public:
     }
     void* backendUserData(qv::UIContext*) override { return contextUserData; }
     uint8_t* keyStates(qv::UIContext* c) override { return fake(c)->keyStates; }
-    qv::BackendViewport* activeViewport(qv::UIContext* c) override { return c ? &fake(c)->main : nullptr; }
+    qv::BackendViewport* activeViewport(qv::UIContext* c) override {
+        return c ? &fake(c)->main : nullptr;
+    }
+    bool viewportHasFocusedWidget(qv::BackendViewport* vp) override {
+        return std::find(focusedWidgetIn.begin(), focusedWidgetIn.end(), vp) != focusedWidgetIn.end();
+    }
     std::vector<qv::BackendViewport*> viewports(qv::UIContext* c) override {
         std::vector<qv::BackendViewport*> out{&fake(c)->main};
         for (auto& vp : extraViewports)
@@ -188,6 +199,8 @@ struct Harness {
     qv::platform::HeadlessWindowLayer layer;
     qv::platform::DetachedPlatform platform{&layer};
     std::function<int32_t(int argc, char** argv, const detached::StartOptions&)> body;
+    // The window the main window lives in (0: a window of its own).
+    qv::platform::NativeWindow host = 0;
 
     int32_t run(int argc = 0, char** argv = nullptr, void* userData = nullptr) {
         layer.setPlatform(&platform);
@@ -198,7 +211,7 @@ struct Harness {
                                   this);
         int32_t code = -1;
         std::thread windowThread([&] {
-            if (platform.start(0, argc, argv, 1280, 720, userData)) code = platform.runMessageLoop();
+            if (platform.start(host, argc, argv, 1280, 720, userData)) code = platform.runMessageLoop();
         });
         windowThread.join();
         qv::platform::setPlatformInstance(nullptr);
