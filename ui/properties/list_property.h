@@ -58,10 +58,16 @@ public:
     void setValue(const PropertyContext& context, const E& value) const override {
         if (E* e = elementAt(context); e && e != &value) *e = value;
     }
-    bool getValueInto(const PropertyContext& context, void* storage, bool, bool) const override {
+    // By reference the element's address, else a copy of the element, like
+    // every other compound, so a caller never finds an address where it
+    // expects a record.
+    bool getValueInto(const PropertyContext& context, void* storage, bool, bool byReference) const override {
         E* e = elementAt(context);
         if (!e) return false;
-        *static_cast<const void**>(storage) = e;
+        if (byReference)
+            *static_cast<const void**>(storage) = e;
+        else
+            *static_cast<E*>(storage) = *e;
         return true;
     }
     void setValueFrom(const PropertyContext& context, const void* value) const override {

@@ -312,6 +312,12 @@ TEST(ValueAccess, ListItemsAndTheirFields) {
     text->setValue(below(past, text), jx::ImmutableString("x"));
     EXPECT_EQ(b.items.size(), 3u);
     EXPECT_EQ(itemsP().getSubValueAddress(&b, 2, 0), &b.items[2]);
+    const void* address = nullptr;
+    ASSERT_TRUE(itemsP().getValueInto(second, &address, false, true));
+    EXPECT_EQ(address, &b.items[1]);
+    Item copy;
+    ASSERT_TRUE(itemsP().getValueInto(second, &copy, false, false));
+    EXPECT_EQ(copy.text, "--");
 }
 
 // ---- paths ----
