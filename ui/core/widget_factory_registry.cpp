@@ -1,0 +1,32 @@
+#include "ui/core/widget_factory_registry.h"
+
+#include "ui/core/box_layout.h"
+#include "ui/core/item_widget.h"
+#include "ui/core/widget.h"
+#include "ui/core/widget_array_based.h"
+
+namespace qv {
+
+std::pair<uint32_t, bool> WidgetFactoryRegistry::registerFactory(std::string_view name, QVWidget* (*create)(),
+                                                                  jx::TypeId typeId, int32_t valueType,
+                                                                  PropertyTable* properties) {
+    entries_.push_back({name, create, typeId, valueType, properties});
+    const auto position = uint32_t(entries_.size() - 1);
+    const auto [it, added] = index_.emplace(name, position);
+    return {it->second, added};
+}
+
+const WidgetFactoryEntry* WidgetFactoryRegistry::findFactory(std::string_view name) const {
+    auto it = index_.find(name);
+    return it == index_.end() ? nullptr : &entries_[it->second];
+}
+
+void registerWidgetFactories(WidgetFactoryRegistry& registry) {
+    if (registry.findFactory("QVWidget")) return;
+    registry.registerClass<QVWidget>("QVWidget", 0);
+    registry.registerClass<QVWidgetArrayBased>("QVWidgetArrayBased", 0);
+    registry.registerClass<QVBoxLayout>("QVBoxLayout", 0);
+    registry.registerClass<QVSimpleLayoutItemWidget>("QVSimpleLayoutItemWidget", 0);
+}
+
+} // namespace qv
