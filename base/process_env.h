@@ -31,17 +31,15 @@
 #include "render/drawing_layer.h"
 #include "ui/core/base_application.h"
 #include "ui/core/core.h"
+#include "ui/core/widget_factory_registry.h"
 
 namespace qv {
 
 class UIContext;
 struct NodeRefState;
 
-// Widget creation from resource text: factories by the 64-bit FNV-1a hash
-// of the widget type name, and the widget tree reader.
-struct WidgetFactoryRegistry {
-    std::unordered_map<uint64_t, void*>* map = nullptr;
-};
+// Widget creation from resource text: the factories by widget type name
+// (ui/core/widget_factory_registry.h), and the widget tree reader.
 struct WidgetsReader {
     virtual ~WidgetsReader() = default;
 };
@@ -126,7 +124,7 @@ public:
     jx::VirtualFileSystem virtualFileSystem() const { return jx::virtualFileSystem(); }
     FontRegistry& fontRegistry() { return fontRegistry_; }
     jx::StringTable& stringTable() { return stringTable_; }
-    WidgetFactoryRegistry widgetFactories() { return {&widgetFactoryMap_}; }
+    WidgetFactoryRegistry& widgetFactories() { return widgetFactories_; }
     WidgetsReader& widgetsReader() { return widgetsReader_; }
     async::ThreadPool& threadPool() { return threadPool_; }
     async::ThreadPool& threadPoolWithWorkers(uint32_t count) {
@@ -186,7 +184,7 @@ private:
     uint32_t lastHandledFrame_ = 0;
     int argc_ = 0;
     char** argv_ = nullptr;
-    std::unordered_map<uint64_t, void*> widgetFactoryMap_;
+    WidgetFactoryRegistry widgetFactories_;
     jx::StringTable stringTable_;
     FontRegistry fontRegistry_;
     ImageRepTable imageReps_;
