@@ -735,3 +735,46 @@ TEST(ValueAccess, CommitWritesTheRecordBackOrItsInitialValue) {
     ItemFields::text->commitValue(below(top(itemsP(), &b, 0), ItemFields::text));
     EXPECT_EQ(b.items[0].text, "kept");
 }
+
+TEST(ValueAccess, RecordMemberFunctionsInPlaceAndByCopy) {
+    struct Column {
+        jx::ImmutableString name;
+        bool hidden = false;
+        bool isHidden() const { return hidden; }
+        void setHidden(bool v) { hidden = v; }
+    };
+    struct Table {
+        Column column;
+        int sets = 0;
+        Column& editColumn() { return column; }
+        Column getColumn() const { return column; }
+        void setColumn(Column c) {
+            column = c;
+            ++sets;
+        }
+    } t;
+    // In place: the record comes by reference, the parent's setter is not called.
+    auto* byRef = newDetailProperty("column", &Table::setColumn, &Table::editColumn, "Table");
+    auto* hiddenRef = newDetailProperty<Column&>("hidden", &Column::setHidden, &Column::isHidden, "Column");
+    byRef->appendSubProperty(hiddenRef);
+    PropertyContext c;
+    c.init(byRef, &t, 1, 0);
+    hiddenRef->setMappedValue(c.withProperty(hiddenRef, 0), true);
+    EXPECT_TRUE(t.column.hidden);
+    EXPECT_EQ(t.sets, 0);
+    EXPECT_EQ(hiddenRef->getMappedValue(c.withProperty(hiddenRef, 0), false), true);
+    // By copy: read, modify, write back once.
+    auto* byCopy = newDetailProperty("column-copy", &Table::setColumn, &Table::getColumn, "Table");
+    auto* hiddenCopy = newDetailProperty<Column>("hidden", &Column::setHidden, &Column::isHidden, "Column");
+    byCopy->appendSubProperty(hiddenCopy);
+    PropertyContext cc;
+    cc.init(byCopy, &t, 1, 0);
+    hiddenCopy->setMappedValue(cc.withProperty(hiddenCopy, 0), false);
+    EXPECT_FALSE(t.column.hidden);
+    EXPECT_EQ(t.sets, 1);
+    EXPECT_FALSE(hiddenCopy->inPlaceReadable());
+    delete hiddenCopy;
+    delete byCopy;
+    delete hiddenRef;
+    delete byRef;
+}
