@@ -7,6 +7,7 @@
 
 #include "css/computed_style.h"
 #include "render/draw_list.h"
+#include "ui/core/gap_drag.h"
 
 namespace qv {
 
@@ -37,7 +38,18 @@ QVBoxLayout::QVBoxLayout(int32_t axis) {
     writeFlowDirection();
 }
 
-QVBoxLayout::~QVBoxLayout() = default;
+QVBoxLayout::~QVBoxLayout() { gapBoxDestroyed(this); }
+
+int32_t QVBoxLayout::hitTest(WidgetPoint point, bool touch) {
+    if (gapHitTest(this, point, touch)) return 2;
+    return QVWidgetArrayBased::hitTest(point, touch);
+}
+
+CursorInfo QVBoxLayout::getCursor() {
+    int32_t kind = 0;
+    if (gapCursor(this, kind)) return {kind, nullptr};
+    return QVWidgetArrayBased::getCursor();
+}
 
 QVID QVBoxLayout::getCssTypeId(QVID& out) {
     out = QVID("QVBoxLayout");
@@ -202,6 +214,7 @@ void QVBoxLayout::relayoutAtSize() {
 
 void QVBoxLayout::layoutChildren(LayoutPassContext&, bool, bool) {
     relayoutAtSize();
+    gapLayoutStep(this);
 }
 
 int32_t QVBoxLayout::onLayoutInvalidated(int32_t level) {
@@ -345,6 +358,7 @@ void QVBoxLayout::removeAllChildren() {
 // ---- wheel ----
 
 bool QVBoxLayout::onEvent(WidgetEvent& event) {
+    if (gapDragEvent(this, event)) return true;
     if (event.type != kEventWheel) return false;
     float ax = event.wheelX, ay = event.wheelY;
     if (event.modifiers == kModShift)
@@ -367,6 +381,7 @@ void QVBoxLayout::onPaintChildren(DrawList& painter, PaintProps& props) {
     if (scrollLimit == 0) {
         paintSpaces(painter, props, firstChild());
         paintChildren(painter, props);
+        paintGapHighlight(this, painter);
         return;
     }
     const int32_t e = int32_t(std::lround(96.0 * double(scale)));
@@ -384,6 +399,7 @@ void QVBoxLayout::onPaintChildren(DrawList& painter, PaintProps& props) {
     painter.clipRectInt(clip);
     paintSpaces(painter, props, firstChild());
     paintChildren(painter, props);
+    paintGapHighlight(this, painter);
     if (getOverflowFadeout()) {
         const css::ComputedStyle* style = getComputedStyle();
         if (style) {

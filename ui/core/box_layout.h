@@ -90,6 +90,9 @@ public:
     void calculateContentPreferredSize(PreferredSize& out, AvailableSize available) override;
     bool onComputedStyleChanged(const css::ComputedStyle* style) override;
     bool isLayoutContainer(QVWidget* child) override;
+    // With "drag-resize" on, a gap under the point makes the box itself the target.
+    int32_t hitTest(WidgetPoint point, bool touch) override;
+    CursorInfo getCursor() override;
 
     // ---- own virtual operations ----
     virtual void setSpacing(int32_t spacing);

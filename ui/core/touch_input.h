@@ -5,6 +5,7 @@
 // point also drives the ordinary pointer path, so widgets written for the
 // mouse work with touch.
 #include <cstdint>
+#include <memory>
 
 #include "base/function.h"
 #include "base/message_queue.h"
@@ -48,12 +49,18 @@ struct TouchGesture {
     WidgetPoint startInTarget;
 };
 
+struct LayoutGapDragState;
+struct LayoutGapDragStateDeleter {
+    void operator()(LayoutGapDragState* state) const;
+};
+
 // Per UI context: the gesture, the long-click timer, the handler of a drag
-// that comes from outside the program.
+// that comes from outside the program and the gap drag of box layouts.
 struct TouchDragState {
     TouchGesture gesture;
     LongClickTimer longClick{currentMessageQueue()};
     WidgetSafePtrT<QVWidget> outsideDragHandler;
+    std::unique_ptr<LayoutGapDragState, LayoutGapDragStateDeleter> gapDrag;
 };
 
 // The root touch operations; positions are in the root's coordinates.
