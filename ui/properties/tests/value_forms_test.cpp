@@ -505,3 +505,16 @@ TEST(VirtualEnum, BindsByNameAndNumberAtFullWidth) {
     EXPECT_TRUE(p.transferAlongPath(c, nullptr, 0, kTransferCount, &count));
     EXPECT_EQ(count, 1);
 }
+
+TEST(ValueText, NotANumberNeverEqualsItsDefault) {
+    auto* p = newDetailProperty("amount", &Knob::setAmount, &Knob::getAmount, "Knob");
+    p->setDefaultValue(1.5);
+    Knob k;
+    k.amount = 1.5;
+    EXPECT_FALSE(p->getValue(at(*p, k), false));
+    p->setDefaultValue(std::nan(""));
+    k.amount = std::nan("");
+    EXPECT_TRUE(p->getValue(at(*p, k), false));
+    EXPECT_EQ(textOf(*p, k), "nan");
+    delete p;
+}
