@@ -26,6 +26,23 @@ struct ComputedStyle {
     // left, top, right, bottom
     float borderWidths[4] = {0, 0, 0, 0};
     float opacity = 1.0f;
+    // Placement: width and height negative when unset; insets left, top, right, bottom.
+    float width = -1, height = -1;
+    bool widthPercent = false, heightPercent = false;
+    bool borderBox = false;
+    float insets[4] = {0, 0, 0, 0};
+    bool insetSet[4] = {false, false, false, false};
+    bool insetPercent[4] = {false, false, false, false};
+    float translateX = 0, translateY = 0;
+    float transformAngle = 0;
+    float textIndent = 0;
+    float filterBlur = 0;
+    uint16_t backdropBlur = 0;
+    bool willChange = false;
+    bool overflowHidden = false;
+    // Paint order of a pseudo-element's style against the content: negative
+    // under it, 0 between the content and the children, positive over the children.
+    int8_t pseudoOrder = 0;
 };
 
 } // namespace qv::css

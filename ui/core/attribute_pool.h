@@ -12,9 +12,11 @@
 #include <new>
 #include <type_traits>
 
+#include "render/handle_set.h"
+
 namespace qv {
 
-inline constexpr uint16_t kNoHandle = 0xFFFF;
+// kNoHandle (0xFFFF) comes with the handle sets of the renderer.
 
 // Record is default-constructible; a fresh record is Record{}. Release
 // destroys the record (so owned strings and tables let go of what they

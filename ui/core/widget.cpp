@@ -294,9 +294,6 @@ bool QVWidget::onEvent(WidgetEvent&) { return false; }
 void QVWidget::layoutChildren(LayoutPassContext&, bool, bool) {}
 void QVWidget::onLayoutUpdated() {}
 void QVWidget::reservedOperation1() {}
-void QVWidget::onPaint(DrawList&, PaintProps&) {}
-void QVWidget::onPaintChildren(DrawList& painter, PaintProps& props) { paintChildren(painter, props); }
-void QVWidget::paintChildren(DrawList&, PaintProps&) {}
 void QVWidget::onFontChanged() {}
 void QVWidget::onFocusChanged(bool, int32_t) {}
 void QVWidget::onVisibilityChanged() {}
@@ -355,10 +352,6 @@ bool QVWidget::wantsKeyboardInput() const { return acceptsTextInput(); }
 jx::Rect QVWidget::getTextInputRect() { return {}; }
 void QVWidget::onTextComposition(const jx::ImmutableString&, const jx::ImmutableString&) {}
 bool QVWidget::onComputedStyleChanged(const css::ComputedStyle*) { return false; }
-void QVWidget::paintBoxAndChildren(DrawList& painter, PaintProps& props) {
-    onPaint(painter, props);
-    onPaintChildren(painter, props);
-}
 bool QVWidget::isLayoutContainer(QVWidget*) { return false; }
 
 bool CssNode::inSelectorMasks(const CssNode& node, uint64_t typeMask, uint64_t idMask, uint64_t classMask) {

@@ -14,6 +14,7 @@
 #include "base/typed_object.h"
 #include "base/variant.h"
 #include "ui/core/attribute_pool.h"
+#include "ui/core/paint_props.h"
 #include "ui/core/core.h"
 #include "ui/core/widget_event.h"
 #include "ui/core/widget_listener.h"
@@ -29,7 +30,6 @@ class StyleContext;
 class ResourceNode;
 class StyleVariantSet;
 struct WidgetEvent;
-struct PaintProps;
 struct WidgetExtension;
 struct TextValues;
 namespace css {
@@ -426,6 +426,26 @@ public:
     jx::Rect getOuterRect() const;
     // A design length scaled to the widget, rounded half away from zero.
     int32_t scaleStyleLength(float length) const;
+
+    // ---- painting (widget_paint.cpp) ----
+    // Paints the tree under the widget with the clip {0, 0, width, height}.
+    void paintRoot(DrawList& painter, PaintProps& props);
+    // Paints one widget, through its cached layer when it has layerCached.
+    void paintWithLayerCache(DrawList& painter, PaintProps& props);
+    void setLayerCached(bool on);
+    void setOpacityAsLayer(bool on);
+    // Places an out-of-flow widget in its parent from its style's size and insets.
+    void placeOutOfFlow(const css::ComputedStyle& style);
+    WidgetPoint getPaintOffset(const css::ComputedStyle* style) const;
+    void paintFocusRing(DrawList& painter);
+    // How many times paintWithLayerCache re-recorded a layer (for the frame statistics).
+    static inline uint32_t layerRecordCount = 0;
+    // The focus ring's colour (the theme's focus border colour).
+    static inline uint32_t focusRingColor = 0xFF3D8EF0u;
+    // The state key the widget was last painted with: styleFlags bits 0-21, valid bit 22.
+    static constexpr uint32_t kLastPaintedKeyMask = 0x3FFFFFu, kLastPaintedKeyValid = 1u << 22;
+    uint32_t lastPaintedKey() const { return styleFlags & kLastPaintedKeyMask; }
+    bool lastPaintedKeyValid() const { return styleFlags & kLastPaintedKeyValid; }
 
     // ---- style state ----
     // Replaces the 22 stored state bits, or sets or clears some of them.
