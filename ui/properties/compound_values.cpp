@@ -176,7 +176,7 @@ void SubPropertyRegistration<LayoutParams>::run(MultiPropertyBase& owner) {
     for (PropertyBase* p : list) owner.appendSubProperty(p);
 }
 
-void SubPropertyRegistration<jx::Vec2F>::run(MultiPropertyBase& owner) {
+void SubPropertyRegistration<jx::Vec2F, RenderTransform>::run(MultiPropertyBase& owner) {
     static PropertyBase* const x = memberOfCopy("x", &jx::Vec2F::x, "jx::Vec2F");
     static PropertyBase* const y = memberOfCopy("y", &jx::Vec2F::y, "jx::Vec2F");
     appendAll(owner, {x, y});

@@ -106,7 +106,9 @@ constexpr uint32_t kTextDecorationMask = 0xFu << 23;
     template <> struct SubPropertyRegistration<T> { static void run(MultiPropertyBase& owner); };
 QV_DECLARE_SUB_PROPERTIES(LayoutParams)
 QV_DECLARE_SUB_PROPERTIES(RenderTransform)
-QV_DECLARE_SUB_PROPERTIES(jx::Vec2F)
+template <> struct SubPropertyRegistration<jx::Vec2F, RenderTransform> {
+    static void run(MultiPropertyBase& owner);
+};
 QV_DECLARE_SUB_PROPERTIES(ScrollAxisOptions)
 QV_DECLARE_SUB_PROPERTIES(FontStyleHelper)
 QV_DECLARE_SUB_PROPERTIES(WidgetConnectionInfo)
