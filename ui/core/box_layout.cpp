@@ -379,8 +379,8 @@ bool QVBoxLayout::onEvent(WidgetEvent& event) {
 
 void QVBoxLayout::onPaintChildren(DrawList& painter, PaintProps& props) {
     if (scrollLimit == 0) {
-        paintSpaces(painter, props, firstChild());
-        paintChildren(painter, props);
+        paintSpaces(painter, props, props.firstChild ? props.firstChild : firstChild());
+        QVWidget::onPaintChildren(painter, props);
         paintGapHighlight(this, painter);
         return;
     }
@@ -397,8 +397,8 @@ void QVBoxLayout::onPaintChildren(DrawList& painter, PaintProps& props) {
     if (clip.width <= 0 || clip.height <= 0) return;
     painter.save();
     painter.clipRectInt(clip);
-    paintSpaces(painter, props, firstChild());
-    paintChildren(painter, props);
+    paintSpaces(painter, props, props.firstChild ? props.firstChild : firstChild());
+    QVWidget::onPaintChildren(painter, props);
     paintGapHighlight(this, painter);
     if (getOverflowFadeout()) {
         const css::ComputedStyle* style = getComputedStyle();

@@ -11,6 +11,7 @@
 #include "render/layer_pool.h"
 #include "render/tests/recording_renderer.h"
 #include "test_widgets.h"
+#include "ui/core/box_layout.h"
 
 using namespace qv;
 using namespace qv::test;
@@ -209,4 +210,26 @@ TEST_F(WidgetPaintTest, CachedLayerIsReplayedWhileItsKeyHolds) {
     EXPECT_EQ(QVWidget::layerRecordCount, before + 3);
     w.setLayerCached(false);
     EXPECT_EQ(w.layerHandle, kNoHandle);
+}
+
+TEST_F(WidgetPaintTest, ScrolledBoxPaintsItsChildrenTranslated) {
+    QVBoxLayout box(QVBoxLayout::kAxisX);
+    box.setSpacing(0);
+    box.setDistribution(QVBoxLayout::kDistributePreferred);
+    for (const char* n : {"a", "b", "c"}) {
+        auto* c = new Painted(n);
+        LayoutParams lp;
+        lp.prefWidth = lp.minWidth = 200;
+        c->setLayoutParams(lp);
+        c->setGravity(15);
+        box.insertChild(c, 0, nullptr, 0);
+    }
+    box.setRect({0, 0, 300, 40});
+    box.relayoutAtSize();
+    ASSERT_EQ(box.getScrollLimit(), 300);
+    box.setScrollOffset(300, true);
+    paint(box);
+    // Child a lies 300 pixels out of view on the left: culled; b and c are shown.
+    EXPECT_EQ(log, (std::vector<std::string>{"b", "c"}));
+    EXPECT_TRUE(has(kOpTranslate));
 }
