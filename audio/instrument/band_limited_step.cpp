@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <vector>
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace ostrel {
 
@@ -118,6 +123,97 @@ const double* buildBandLimitedStep() {
         return guarded;
     }();
     return table.data() + 1;
+}
+
+namespace {
+
+inline double correctionTerm(const double* table, double delta, double a, int i) {
+    const double u = i + 5 - a;
+    const double naiveStep = (i + 1 - a >= 0.0) ? 1.0 : 0.0;
+    return delta * (bandLimitedStep(table, u) - naiveStep);
+}
+
+#if defined(__x86_64__)
+// Four terms at a time, with each lane doing the scalar operations in the
+// scalar order (no fused multiply-add), so the bits match.
+__attribute__((target("avx2"))) void stepCorrectionsAvx2(const double* s, double delta, double a, double* out) {
+    const __m256d va = _mm256_set1_pd(a);
+    const __m256d vdelta = _mm256_set1_pd(delta);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d points = _mm256_set1_pd(kStepPointsPerSample);
+    const __m256d last = _mm256_set1_pd(kStepLength - 1);
+    const __m256d half = _mm256_set1_pd(0.5);
+    const __m256d c25 = _mm256_set1_pd(2.5);
+    const __m256d c2 = _mm256_set1_pd(2.0);
+    const __m256d c15 = _mm256_set1_pd(1.5);
+    const __m128i lo = _mm_setzero_si128();
+    const __m128i hi = _mm_set1_epi32(kStepLength - 2);
+    __m256d plus5 = _mm256_set_pd(4.0, 3.0, 2.0, 1.0);   // i + 5 for i = -4 .. -1
+    __m256d plus1 = _mm256_set_pd(0.0, -1.0, -2.0, -3.0);  // i + 1
+    const __m256d four = _mm256_set1_pd(4.0);
+    constexpr int kVectorTerms = kStepCorrections / 4 * 4;
+    for (int k = 0; k < kVectorTerms; k += 4) {
+        const __m256d u = _mm256_sub_pd(plus5, va);
+        const __m256d naive = _mm256_and_pd(_mm256_cmp_pd(_mm256_sub_pd(plus1, va), zero, _CMP_GE_OQ), one);
+        const __m256d y = _mm256_mul_pd(u, points);
+        const __m128i i0 = _mm256_cvttpd_epi32(y);
+        const __m256d t = _mm256_sub_pd(y, _mm256_cvtepi32_pd(i0));
+        // Lanes outside the table read a safe point and are replaced below.
+        const __m128i at = _mm_min_epi32(_mm_max_epi32(i0, lo), hi);
+        // Each lane's four neighbouring points are one unaligned load; a
+        // transpose turns the four rows into the vectors of s0 .. s3.
+        alignas(16) int32_t idx[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(idx), at);
+        const __m256d r0 = _mm256_loadu_pd(s - 1 + idx[0]);
+        const __m256d r1 = _mm256_loadu_pd(s - 1 + idx[1]);
+        const __m256d r2 = _mm256_loadu_pd(s - 1 + idx[2]);
+        const __m256d r3 = _mm256_loadu_pd(s - 1 + idx[3]);
+        const __m256d t0 = _mm256_unpacklo_pd(r0, r1);
+        const __m256d t1 = _mm256_unpackhi_pd(r0, r1);
+        const __m256d t2 = _mm256_unpacklo_pd(r2, r3);
+        const __m256d t3 = _mm256_unpackhi_pd(r2, r3);
+        const __m256d s0 = _mm256_permute2f128_pd(t0, t2, 0x20);
+        const __m256d s1 = _mm256_permute2f128_pd(t1, t3, 0x20);
+        const __m256d s2 = _mm256_permute2f128_pd(t0, t2, 0x31);
+        const __m256d s3 = _mm256_permute2f128_pd(t1, t3, 0x31);
+        const __m256d inner = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(s3, s0), half),
+                                            _mm256_mul_pd(_mm256_sub_pd(s1, s2), c15));
+        const __m256d mid = _mm256_sub_pd(
+            _mm256_add_pd(_mm256_sub_pd(s0, _mm256_mul_pd(c25, s1)), _mm256_mul_pd(c2, s2)), _mm256_mul_pd(half, s3));
+        const __m256d outer =
+            _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(s2, s0), half), _mm256_mul_pd(t, _mm256_add_pd(mid, _mm256_mul_pd(t, inner))));
+        __m256d step = _mm256_add_pd(s1, _mm256_mul_pd(t, outer));
+        step = _mm256_blendv_pd(step, one, _mm256_cmp_pd(y, last, _CMP_GE_OQ));
+        step = _mm256_blendv_pd(step, zero, _mm256_cmp_pd(y, zero, _CMP_LE_OQ));
+        _mm256_storeu_pd(out + k, _mm256_mul_pd(vdelta, _mm256_sub_pd(step, naive)));
+        plus5 = _mm256_add_pd(plus5, four);
+        plus1 = _mm256_add_pd(plus1, four);
+    }
+    for (int k = kVectorTerms; k < kStepCorrections; ++k) out[k] = correctionTerm(s, delta, a, k - 4);
+}
+
+bool haveAvx2() {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2");
+}
+#endif
+
+}  // namespace
+
+void stepCorrectionsPortable(const double* table, double delta, double a, double* out) {
+    for (int i = -4; i <= 60; ++i) out[i + 4] = correctionTerm(table, delta, a, i);
+}
+
+void stepCorrections(const double* table, double delta, double a, double* out) {
+#if defined(__x86_64__)
+    static const bool avx2 = haveAvx2();
+    if (avx2) {
+        stepCorrectionsAvx2(table, delta, a, out);
+        return;
+    }
+#endif
+    stepCorrectionsPortable(table, delta, a, out);
 }
 
 }  // namespace ostrel

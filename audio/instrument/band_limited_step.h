@@ -33,4 +33,13 @@ inline double bandLimitedStep(const double* s, double u) {
                      t * ((s0 - 2.5 * s1 + 2.0 * s2 - 0.5 * s3) + t * ((s3 - s0) * 0.5 + (s1 - s2) * 1.5)));
 }
 
+// The correction an edge of height delta at fraction a of a sample adds to
+// the 65 output samples around it: out[i + 4] = delta·(step(i + 5 − a) −
+// [i + 1 − a ≥ 0]) for i = −4 .. 60. Uses AVX2 where the machine has it;
+// both builds give the same bits.
+constexpr int kStepCorrections = 65;
+void stepCorrections(const double* table, double delta, double a, double* out);
+// The same without vector instructions, whatever the machine.
+void stepCorrectionsPortable(const double* table, double delta, double a, double* out);
+
 }  // namespace ostrel

@@ -53,12 +53,9 @@ void OscillatorBank::reset() {
 void OscillatorBank::addStep(Channel& ch, double delta, double a) {
     // The 65 correction terms first, then added into the ring as its two
     // contiguous runs: slots pos - 4 .. pos + 60, wrapped.
+    static_assert(kStepCorrections == kRing);
     double c[kRing];
-    for (int i = -4; i <= 60; ++i) {
-        const double u = i + 5 - a;
-        const double naiveStep = (i + 1 - a >= 0.0) ? 1.0 : 0.0;
-        c[i + 4] = delta * (bandLimitedStep(step_, u) - naiveStep);
-    }
+    stepCorrections(step_, delta, a, c);
     int slot = ch.pos - 4;
     if (slot < 0) slot += kRing;
     const int run = kRing - slot;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "audio/instrument/band_limited_step.h"
@@ -55,6 +56,27 @@ TEST(BandLimitedStep, MeetsItsResponse) {
     EXPECT_NEAR(bandLimitedStep(s, 60.0), 1.0, 1e-5);
     EXPECT_EQ(bandLimitedStep(s, -1.0), 0.0);
     EXPECT_EQ(bandLimitedStep(s, 70.0), 1.0);
+}
+
+// The vector build of an edge's corrections against the scalar one, bit for
+// bit, over fractions across the sample including both ends, and against the
+// defining formula.
+TEST(BandLimitedStep, CorrectionBuildsAgree) {
+    const double* s = buildBandLimitedStep();
+    std::vector<double> fractions = {0.0, 1.0, 0.5, 1e-300, 1.0 - 1e-16, 0.015625, 0.984375};
+    for (int k = 1; k < 400; ++k) fractions.push_back(std::fmod(k * 0.6180339887498949, 1.0));
+    for (const double a : fractions) {
+        for (const double delta : {0.6086956521739131, -0.15217391304347827, 1.1666666666666667}) {
+            double fast[kStepCorrections], plain[kStepCorrections];
+            stepCorrections(s, delta, a, fast);
+            stepCorrectionsPortable(s, delta, a, plain);
+            for (int i = 0; i < kStepCorrections; ++i) {
+                ASSERT_EQ(std::memcmp(&fast[i], &plain[i], sizeof(double)), 0) << "a " << a << " term " << i;
+                const double naive = (i - 3 - a >= 0.0) ? 1.0 : 0.0;
+                ASSERT_EQ(plain[i], delta * (bandLimitedStep(s, i + 1 - a) - naive));
+            }
+        }
+    }
 }
 
 TEST(OscillatorBank, ResetStartsCountersApart) {
