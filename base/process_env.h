@@ -39,10 +39,8 @@ class UIContext;
 struct NodeRefState;
 
 // Widget creation from resource text: the factories by widget type name
-// (ui/core/widget_factory_registry.h), and the widget tree reader.
-struct WidgetsReader {
-    virtual ~WidgetsReader() = default;
-};
+// (ui/core/widget_factory_registry.h); the widgets reader that uses them is
+// in ui/creation (widgetsReader()).
 // Image representations; without the image library they hold nothing and
 // have no textures to release.
 struct ImageRepTable {
@@ -125,7 +123,6 @@ public:
     FontRegistry& fontRegistry() { return fontRegistry_; }
     jx::StringTable& stringTable() { return stringTable_; }
     WidgetFactoryRegistry& widgetFactories() { return widgetFactories_; }
-    WidgetsReader& widgetsReader() { return widgetsReader_; }
     async::ThreadPool& threadPool() { return threadPool_; }
     async::ThreadPool& threadPoolWithWorkers(uint32_t count) {
         threadPool_.grow(count);
@@ -189,7 +186,6 @@ private:
     FontRegistry fontRegistry_;
     ImageRepTable imageReps_;
     SharedImageStore bitmapFragments_;
-    WidgetsReader widgetsReader_;
     RenderStats renderStats_;
     jx::Logger processLogger_;
     std::unique_ptr<NodeRefState> nodeRefs_;
