@@ -49,6 +49,9 @@ public:
         return all;
     }
     void invalidateViewport(BackendViewport* v) override { v->needsPresentation = 1; }
+    bool viewportHasFocusedWidget(BackendViewport* v) override {
+        return context.focused && manager.getViewportOfWidget(context.focused) == v;
+    }
     void processInputQueue() override { core.processInputQueue(); }
 
     void postPointerMove(BackendViewport* v, uint64_t p, int32_t mods) override {
@@ -172,6 +175,7 @@ TEST(HeadlessInput, TwoWindowsClicksReachTheirOwnWidgetsAndTheProgramEnds) {
     ClickCounter onMain, onSecond;
     uint16_t secondWindow = 0xFFFF;
     size_t windowsWhileOpen = 0, windowsAfterClose = 99;
+    bool secondCaptures = false, mainCaptures = true;
     std::function<int32_t()> body = [&]() -> int32_t {
         BackendDetached b("qv", &platform, &fw);
         b.start(0, nullptr, detached::StartOptions{});
@@ -198,7 +202,7 @@ TEST(HeadlessInput, TwoWindowsClicksReachTheirOwnWidgetsAndTheProgramEnds) {
         second->frameWidth = second->width;
         second->frameHeight = second->height;
         second->root->setRect({0, 0, second->frameWidth, second->frameHeight});
-        onSecond.attach(second->root, {10, 10, 50, 20});
+        QVWidget* secondWidget = onSecond.attach(second->root, {10, 10, 50, 20});
         windowsWhileOpen = layer.windowCount();
 
         uint16_t w = secondWindow;
@@ -212,6 +216,14 @@ TEST(HeadlessInput, TwoWindowsClicksReachTheirOwnWidgetsAndTheProgramEnds) {
             platform::postMouseButtonEvent(p.eventQueue(), 0, 50, 40, 0, 0, 1, 0, 0);
         });
         EXPECT_TRUE(frameUntil([&] { return onMain.clicks > 0; }));
+
+        // The window whose viewport holds the focused widget claims the keyboard.
+        fw.context.focused = secondWidget;
+        platform.requestUpdate();
+        b.frame();
+        secondCaptures = platform.keyCapture(secondWindow);
+        mainCaptures = platform.keyCapture(0);
+        fw.context.focused = nullptr;
 
         b.destroyViewport(second);
         platform.requestDestroyWindow(0);
@@ -230,6 +242,8 @@ TEST(HeadlessInput, TwoWindowsClicksReachTheirOwnWidgetsAndTheProgramEnds) {
     EXPECT_EQ(onMain.at.x, 10);
     EXPECT_EQ(onMain.at.y, 10);
     EXPECT_NE(secondWindow, 0);
+    EXPECT_TRUE(secondCaptures);
+    EXPECT_FALSE(mainCaptures);
 }
 
 } // namespace
