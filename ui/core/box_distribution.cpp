@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "ui/core/box_layout.h"
+#include "ui/core/layout_animation.h"
 
 namespace qv {
 
@@ -36,8 +37,8 @@ double layoutValueOf(const QVWidget* child, int32_t gapDrag, const GapDragProbe*
 }
 
 // One child's constraints for the context, in axis terms with the gap-drag adjustment.
-ChildAxisSizes askChild(QVWidget* child, const BoxLayoutContext& context, uint32_t g, AvailableSize constraint,
-                        const GapDragProbe* probe = nullptr) {
+ChildAxisSizes askChild(QVWidget* child, const BoxLayoutContext& context, uint32_t g,
+                        AvailableSize constraint, const GapDragProbe* probe = nullptr) {
     PreferredSize ps;
     child->calculateLayoutConstraints(ps, constraint);
     ChildAxisSizes s;
@@ -377,6 +378,22 @@ int32_t mainAxisOffset(const QVWidget* box, int32_t axis, int32_t align, int32_t
     }
     default:
         return 0;
+    }
+}
+
+void distributeChildrenAnimated(QVBoxLayout* box, const AxisRect& content, const BoxLayoutContext& c,
+                                int32_t used, WidgetAnimationLayout& animation) {
+    const BoxChildWalk walk = box->childWalk();
+    double p = mainAxisOffset(box, c.axis, c.mainAxisAlign, used, c.availableMain) + content.mainPos;
+    for (QVWidget* w = walk.visibleFrom(walk.first); w; w = walk.visibleFrom(walk.next(w))) {
+        const uint32_t g = rotateGravity(w->getGravity(), c.axis);
+        ChildAxisSizes s = askChild(w, c, g, c.childConstraint);
+        const double extent = animation.extentOf(w);
+        const int32_t mainPos = roundHalfAway(p);
+        const int32_t mainSize = std::max(roundHalfAway(p + extent) - mainPos - c.spacing, 0);
+        askDependentCross(w, s, mainSize, c, g, nullptr);
+        placeChild(w, s, mainPos, mainSize, content, c, g, nullptr);
+        p += extent;
     }
 }
 

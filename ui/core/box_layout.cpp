@@ -8,6 +8,7 @@
 #include "css/computed_style.h"
 #include "render/draw_list.h"
 #include "ui/core/gap_drag.h"
+#include "ui/core/layout_animation.h"
 
 namespace qv {
 
@@ -38,7 +39,83 @@ QVBoxLayout::QVBoxLayout(int32_t axis) {
     writeFlowDirection();
 }
 
-QVBoxLayout::~QVBoxLayout() { gapBoxDestroyed(this); }
+QVBoxLayout::~QVBoxLayout() {
+    gapBoxDestroyed(this);
+    stopLayoutAnimation();
+}
+
+WidgetAnimationLayout* QVBoxLayout::ensureLayoutAnimation(AnimationManager* manager) {
+    if (layoutAnimation) return layoutAnimation;
+    if (!manager) manager = animationManagerIfAny();
+    if (!manager) return nullptr;
+    layoutAnimationManager_ = manager;
+    layoutAnimation = new WidgetAnimationLayout(this, *manager);
+    // It runs until its tracks have ended; the layout pass then stops it.
+    manager->startAnimation(layoutAnimation, 1, 3600.0);
+    return layoutAnimation;
+}
+
+void QVBoxLayout::stopLayoutAnimation() {
+    WidgetAnimationLayout* a = layoutAnimation;
+    if (!a) return;
+    layoutAnimation = nullptr;
+    if (layoutAnimationManager_)
+        layoutAnimationManager_->abort(a, true);
+    else
+        AnimationManager::abortAnywhere(a);
+}
+
+void QVBoxLayout::setLayoutAnimationRunning(bool paused) {
+    if (!layoutAnimation) return;
+    if (paused)
+        layoutAnimation->pause();
+    else
+        layoutAnimation->resume();
+}
+
+double QVBoxLayout::getChildAnimationProgress(const QVWidget* child) const {
+    bool removing = false;
+    double progress = 1.0;
+    if (layoutAnimation) layoutAnimation->getChildProgressAndRemoving(child, removing, progress);
+    return progress;
+}
+
+void QVBoxLayout::showChildAnimated(QVWidget* child, bool startCollapsed, int32_t easing, double duration) {
+    if (!child || child->parent != this) return;
+    AnimationManager* manager = layoutAnimationManager_ ? layoutAnimationManager_ : animationManagerIfAny();
+    if (!manager && !layoutAnimation) {
+        child->setVisibility(kVisible);
+        return;
+    }
+    const bool wasGone = child->getVisibility() == kGone;
+    const bool created = !layoutAnimation;
+    if (!ensureLayoutAnimation(manager)) return;
+    child->setVisibility(kVisible);
+    layoutAnimation->animateChild(child, duration, easing, false, wasGone || created || startCollapsed,
+                                  WidgetAnimationLayout::kEndNone);
+    invalidateLayout(3, true);
+}
+
+void QVBoxLayout::animateChildVisibility(QVWidget* child, int32_t endAction, int32_t easing,
+                                         double duration) {
+    if (!child || child->parent != this) return;
+    AnimationManager* manager = layoutAnimationManager_ ? layoutAnimationManager_ : animationManagerIfAny();
+    if (manager && child->getVisibility() != kGone && ensureLayoutAnimation(manager)) {
+        layoutAnimation->animateChild(child, duration, easing, true, false, endAction);
+        invalidateLayout(3, true);
+        return;
+    }
+    cancelChildAnimation(child);
+    if (endAction != WidgetAnimationLayout::kEndRemove) child->setVisibility(kGone);
+    if (endAction == WidgetAnimationLayout::kEndRemove) WidgetAnimations::removeAfterAnimations(child);
+    if (endAction == WidgetAnimationLayout::kEndDelete) WidgetAnimations::deleteAfterAnimations(child);
+}
+
+void QVBoxLayout::cancelChildAnimation(QVWidget* child) {
+    if (!layoutAnimation) return;
+    layoutAnimation->cancelChild(child);
+    if (layoutAnimation->getActiveTrackCount() == 0) stopLayoutAnimation();
+}
 
 int32_t QVBoxLayout::hitTest(WidgetPoint point, bool touch) {
     if (gapHitTest(this, point, touch)) return 2;
@@ -182,10 +259,17 @@ void QVBoxLayout::layoutWithSize(int32_t, int32_t) {
     const AxisRect content = toAxisRect(getContentRect(), axis);
     BoxLayoutContext context;
     buildLayoutContext(context, this);
-    BoxLayoutTotals totals;
-    const BoxChildWalk walk = childWalk();
-    measureChildren(walk, context, totals);
-    const int32_t used = distributeChildren(walk, this, content, context, totals);
+    if (layoutAnimation && layoutAnimation->getActiveTrackCount() == 0) stopLayoutAnimation();
+    int32_t used;
+    if (layoutAnimation) {
+        used = roundHalfAway(layoutAnimation->layoutStep(context));
+        distributeChildrenAnimated(this, content, context, used, *layoutAnimation);
+    } else {
+        BoxLayoutTotals totals;
+        const BoxChildWalk walk = childWalk();
+        measureChildren(walk, context, totals);
+        used = distributeChildren(walk, this, content, context, totals);
+    }
 
     const int32_t limit = std::max(used - content.mainSize, 0);
     int32_t offset = scrollOffset;
@@ -332,9 +416,11 @@ bool QVBoxLayout::onComputedStyleChanged(const css::ComputedStyle* style) {
 void QVBoxLayout::insertChild(QVWidget* child, int32_t relation, QVWidget* reference, InvokeInfo info) {
     if (child) seedLayoutValue(child);
     QVWidgetArrayBased::insertChild(child, relation, reference, info);
+    if (layoutAnimation && child && child->parent == this) layoutAnimation->onChildInserted(child);
 }
 
 void QVBoxLayout::removeChild(QVWidget* child, InvokeInfo info) {
+    if (layoutAnimation && child && child->parent == this) layoutAnimation->onChildRemoved(child);
     QVWidgetArrayBased::removeChild(child, info);
 }
 
@@ -349,9 +435,11 @@ void QVBoxLayout::replaceChild(QVWidget* newChild, QVWidget* oldChild, InvokeInf
 }
 
 void QVBoxLayout::deleteAllChildren() {
+    stopLayoutAnimation();
     QVWidgetArrayBased::deleteAllChildren();
 }
 void QVBoxLayout::removeAllChildren() {
+    stopLayoutAnimation();
     QVWidgetArrayBased::removeAllChildren();
 }
 

@@ -17,6 +17,7 @@ namespace qv {
 
 class QVNode;
 class WidgetAnimationLayout;
+class AnimationManager;
 
 class QVBoxLayout : public QVWidgetArrayBased {
     QVOBJECT(QVBoxLayout, QVWidgetArrayBased)
@@ -133,6 +134,21 @@ public:
     // ("px" for device pixels, anything that is not a number: the style's spacing).
     void inflateAttributes(QVNode& node, jx::Logger& logger);
 
+    // ---- animated child visibility ----
+    // Shows a child growing from nothing (from its current extent unless
+    // it was gone, the animation is new or startCollapsed is set).
+    void showChildAnimated(QVWidget* child, bool startCollapsed, int32_t easing, double duration);
+    // Hides a child by collapsing it; at the end 0 sets it gone, 1 removes
+    // it, 2 deletes it. Without a running manager this happens at once.
+    void animateChildVisibility(QVWidget* child, int32_t endAction, int32_t easing, double duration);
+    void cancelChildAnimation(QVWidget* child);
+    // Creates and starts the layout animation on the manager (the thread's when null).
+    WidgetAnimationLayout* ensureLayoutAnimation(AnimationManager* manager = nullptr);
+    void stopLayoutAnimation();
+    // True pauses the running animation, false resumes it.
+    void setLayoutAnimationRunning(bool paused);
+    double getChildAnimationProgress(const QVWidget* child) const;
+
     // Lays out at the current size (each side clamped to 0..30000).
     void relayoutAtSize();
     // A child's weight with gap dragging on, 0 with it off.
@@ -161,6 +177,7 @@ private:
     void setBit(uint32_t bit, bool on, int32_t level);
     void writeFlowDirection();
     void seedLayoutValue(QVWidget* child) const;
+    AnimationManager* layoutAnimationManager_ = nullptr;
 };
 
 // Names of the box layout's enumerated settings in value order, for

@@ -1,0 +1,271 @@
+#include "ui/core/layout_animation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "ui/core/box_layout.h"
+
+namespace qv {
+
+WidgetAnimationLayout::WidgetAnimationLayout(QVBoxLayout* box, AnimationManager& clock)
+    : WidgetAnimationObject(box), box_(box), clock_(clock) {
+    buildLayoutContext(context_, box);
+    const int32_t s = context_.spacing;
+    for (QVWidget* c = box->firstChild(); c; c = c->nextSibling()) {
+        Entry e;
+        e.child = c;
+        e.gone = c->getVisibility() == QVWidget::kGone;
+        e.extent = e.gone ? 0.0 : double((context_.axis == 0 ? c->rect.width : c->rect.height) + s);
+        entries_.push_back(e);
+    }
+}
+
+double WidgetAnimationLayout::now() const {
+    const double t = clock_.now() - startTime();
+    return (paused_ ? pausedAt_ : t) - pausedTotal_;
+}
+
+int32_t WidgetAnimationLayout::entryOf(const QVWidget* child) const {
+    for (size_t i = 0; i < entries_.size(); ++i)
+        if (entries_[i].child == child) return int32_t(i);
+    return -1;
+}
+
+double WidgetAnimationLayout::fractionOf(const Track& t, double time) const {
+    const double u = time - t.start;
+    if (u < 0) return 0.0;
+    if (u >= t.duration) return 1.0;
+    const double x = u / t.duration;
+    return t.easing ? t.easing(x) : x;
+}
+
+double WidgetAnimationLayout::progressOf(const Track& t, double time) const {
+    const double target = t.removing ? 0.0 : 1.0;
+    return t.startProgress + fractionOf(t, time) * (target - t.startProgress);
+}
+
+double WidgetAnimationLayout::extentAt(const Track& t, double f) const {
+    const double target = t.targetExtent == kNoTarget ? t.startExtent : t.targetExtent;
+    return t.startExtent + f * (target - t.startExtent);
+}
+
+double WidgetAnimationLayout::preferredExtent(QVWidget* child) const {
+    PreferredSize ps;
+    child->calculateLayoutConstraints(ps, context_.childConstraint);
+    ChildAxisSizes s;
+    deriveChildSizes(s, ps, context_, rotateGravity(child->getGravity(), context_.axis),
+                     childLayoutValue(child, context_.gapDrag));
+    return double(s.mainPref + context_.spacing);
+}
+
+void WidgetAnimationLayout::animateChild(QVWidget* child, double duration, int32_t easing, bool removing,
+                                         bool fromZero, int32_t endAction) {
+    if (!child) return;
+    if (clock_.instantDepth() > 0) duration = 0;
+    int32_t e = entryOf(child);
+    if (e < 0) {
+        onChildInserted(child);
+        e = entryOf(child);
+    }
+    const double t = now();
+    Entry& entry = entries_[size_t(e)];
+    double extent = entry.extent;
+    double startProgress = fromZero ? 0.0 : 1.0;
+    if (entry.track >= 0) {
+        Track& old = tracks_[size_t(entry.track)];
+        extent = extentAt(old, fractionOf(old, t));
+        startProgress = (fromZero && !removing) ? 0.0 : progressOf(old, t);
+        old.entry = -1;
+        --activeTracks_;
+    }
+    if (fromZero) extent = 0;
+    entry.extent = extent;
+    entry.gone = false;
+    Track track;
+    track.easing = jx::easingFunction(easing);
+    track.entry = e;
+    track.start = t;
+    track.duration = std::max(duration, 0.0);
+    track.removing = removing;
+    track.startProgress = startProgress;
+    track.endAction = endAction;
+    track.startExtent = extent;
+    track.targetExtent = removing ? 0.0 : kNoTarget;
+    tracks_.push_back(track);
+    entry.track = int32_t(tracks_.size() - 1);
+    ++activeTracks_;
+}
+
+void WidgetAnimationLayout::cancelChild(QVWidget* child) {
+    const int32_t e = entryOf(child);
+    if (e < 0 || entries_[size_t(e)].track < 0) return;
+    tracks_[size_t(entries_[size_t(e)].track)].entry = -1;
+    entries_[size_t(e)].track = -1;
+    --activeTracks_;
+}
+
+void WidgetAnimationLayout::onChildInserted(QVWidget* child) {
+    if (entryOf(child) >= 0) return;
+    Entry e;
+    e.child = child;
+    e.gone = child->getVisibility() == QVWidget::kGone;
+    for (Entry& free : entries_) {
+        if (!free.child) {
+            free = e;
+            return;
+        }
+    }
+    entries_.push_back(e);
+}
+
+bool WidgetAnimationLayout::onChildRemoved(QVWidget* child) {
+    const int32_t e = entryOf(child);
+    if (e < 0) return false;
+    cancelChild(child);
+    entries_[size_t(e)] = Entry{};
+    entries_[size_t(e)].gone = true;
+    return true;
+}
+
+bool WidgetAnimationLayout::hasTrack(const QVWidget* child) const {
+    const int32_t e = entryOf(child);
+    return e >= 0 && entries_[size_t(e)].track >= 0;
+}
+
+bool WidgetAnimationLayout::getChildProgressAndRemoving(const QVWidget* child, bool& removing,
+                                                        double& progress) const {
+    removing = false;
+    progress = 1.0;
+    const int32_t e = entryOf(child);
+    if (e < 0 || entries_[size_t(e)].track < 0) return false;
+    const Track& t = tracks_[size_t(entries_[size_t(e)].track)];
+    removing = t.removing;
+    progress = progressOf(t, now());
+    return true;
+}
+
+WidgetAnimationLayout::State WidgetAnimationLayout::getChildState(const QVWidget* child) const {
+    State s;
+    const int32_t e = entryOf(child);
+    if (e < 0) return s;
+    s.extent = entries_[size_t(e)].extent;
+    if (entries_[size_t(e)].track < 0) return s;
+    const Track& t = tracks_[size_t(entries_[size_t(e)].track)];
+    const double time = now();
+    s.elapsed = time - t.start;
+    s.duration = t.duration;
+    s.progress = progressOf(t, time);
+    s.startExtent = t.startExtent;
+    s.targetExtent = t.targetExtent;
+    s.hasTrack = true;
+    s.removing = t.removing;
+    return s;
+}
+
+double WidgetAnimationLayout::extentOf(const QVWidget* child) const {
+    const int32_t e = entryOf(child);
+    return e < 0 ? 0.0 : entries_[size_t(e)].extent;
+}
+
+void WidgetAnimationLayout::advance(double time) {
+    for (Track& t : tracks_) {
+        if (t.entry < 0 || time < t.start + t.duration) continue;
+        Entry& e = entries_[size_t(t.entry)];
+        e.extent = extentAt(t, 1.0);
+        e.track = -1;
+        t.entry = -1;
+        --activeTracks_;
+        if (!t.removing || !e.child) continue;
+        e.gone = true;
+        e.extent = 0;
+        QVWidget* child = e.child;
+        child->setVisibility(QVWidget::kGone);
+        if (t.endAction == kEndRemove) WidgetAnimations::removeAfterAnimations(child);
+        if (t.endAction == kEndDelete) WidgetAnimations::deleteAfterAnimations(child);
+    }
+    current_ = time;
+}
+
+double WidgetAnimationLayout::layoutStep(const BoxLayoutContext& context) {
+    context_ = context;
+    advance(now());
+    const double spacing = context.spacing;
+    const double total = double(context.availableMain) + spacing;
+    double animated = 0;
+    std::vector<size_t> still;
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        Entry& e = entries_[i];
+        e.gone = !e.child || (e.track < 0 && e.child->getVisibility() == QVWidget::kGone);
+        if (e.gone) {
+            e.extent = 0;
+            continue;
+        }
+        if (e.track >= 0) {
+            Track& t = tracks_[size_t(e.track)];
+            if (!t.removing) t.targetExtent = preferredExtent(e.child);
+            e.extent = extentAt(t, fractionOf(t, current_));
+            animated += e.extent;
+        } else {
+            e.extent = preferredExtent(e.child);
+            still.push_back(i);
+        }
+    }
+    // The children without a track share what the animated ones leave:
+    // shrunk when their preferred sizes do not fit, grown (those that may
+    // grow) when there is room.
+    double stillSum = 0, growable = 0;
+    for (size_t i : still) {
+        stillSum += entries_[i].extent;
+        if (childMayGrow(context, rotateGravity(entries_[i].child->getGravity(), context.axis)))
+            growable += entries_[i].extent;
+    }
+    const double remainder = total - animated;
+    if (!still.empty() && stillSum > remainder && stillSum > 0) {
+        const double k = std::max(remainder, 0.0) / stillSum;
+        for (size_t i : still) entries_[i].extent *= k;
+    } else if (!still.empty() && stillSum < remainder && growable > 0) {
+        const double k = (growable + remainder - stillSum) / growable;
+        for (size_t i : still)
+            if (childMayGrow(context, rotateGravity(entries_[i].child->getGravity(), context.axis)))
+                entries_[i].extent *= k;
+    }
+    double sum = 0;
+    for (const Entry& e : entries_) sum += e.extent;
+    bool allAnimate = still.empty();
+    for (const Entry& e : entries_) allAnimate &= e.gone || e.track >= 0;
+    if (allAnimate && std::fabs(sum - total) > 0.01 && sum > 0.01 && total > 0.01) {
+        for (Entry& e : entries_) e.extent *= total / sum;
+        sum = total;
+    }
+    return sum - spacing;
+}
+
+void WidgetAnimationLayout::pause() {
+    if (paused_) return;
+    pausedAt_ = clock_.now() - startTime();
+    paused_ = true;
+}
+
+void WidgetAnimationLayout::resume() {
+    if (!paused_) return;
+    pausedTotal_ += (clock_.now() - startTime()) - pausedAt_;
+    paused_ = false;
+}
+
+void WidgetAnimationLayout::onAnimationStart() {
+    if (box_) box_->invalidateLayout(3, true);
+}
+
+void WidgetAnimationLayout::onAnimationUpdate(double) {
+    if (paused_ || !box_) return;
+    advance(now());
+    box_->invalidateLayout(3, true);
+}
+
+void WidgetAnimationLayout::onAnimationStop(bool) {
+    if (!box_) return;
+    if (box_->layoutAnimation == this) box_->layoutAnimation = nullptr;
+    box_->invalidateLayout(3, true);
+}
+
+} // namespace qv

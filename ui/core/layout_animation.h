@@ -1,0 +1,94 @@
+#pragma once
+// The layout animation of a box: children grow from or shrink to nothing
+// along the main axis while their siblings move to make room. One per box
+// while anything animates; each animated child has a track with its own
+// duration and easing, and a retargeted track continues from where the
+// child is.
+#include <vector>
+
+#include "base/easing.h"
+#include "ui/core/box_distribution.h"
+#include "ui/core/widget_animation.h"
+
+namespace qv {
+
+class QVBoxLayout;
+
+class WidgetAnimationLayout : public WidgetAnimationObject {
+    QVOBJECT(WidgetAnimationLayout, WidgetAnimationObject)
+
+public:
+    enum : int32_t { kEndNone = 0, kEndRemove = 1, kEndDelete = 2 };
+    static constexpr double kNoTarget = -99999.0;
+
+    struct State {
+        double elapsed = 0, duration = 0, progress = 1.0, extent = 0;
+        double startExtent = kNoTarget, targetExtent = kNoTarget;
+        bool hasTrack = false, removing = false;
+    };
+
+    // `clock` is the animation manager that runs it (its time is read for the tracks).
+    WidgetAnimationLayout(QVBoxLayout* box, AnimationManager& clock);
+
+    void animateChild(QVWidget* child, double duration, int32_t easing, bool removing, bool fromZero,
+                      int32_t endAction);
+    void cancelChild(QVWidget* child);
+    void onChildInserted(QVWidget* child);
+    bool onChildRemoved(QVWidget* child);
+    bool hasTrack(const QVWidget* child) const;
+    int32_t getActiveTrackCount() const { return activeTracks_; }
+    bool getChildProgressAndRemoving(const QVWidget* child, bool& removing, double& progress) const;
+    State getChildState(const QVWidget* child) const;
+    // The extents for the current time under the box's new context; answers the total main extent.
+    double layoutStep(const BoxLayoutContext& context);
+    // The child's current extent (spacing included), 0 without an entry.
+    double extentOf(const QVWidget* child) const;
+    void pause();
+    void resume();
+    bool paused() const { return paused_; }
+
+    void onAnimationStart() override;
+    void onAnimationUpdate(double progress) override;
+    void onAnimationStop(bool aborted) override;
+
+private:
+    struct Entry {
+        QVWidget* child = nullptr;
+        int32_t track = -1;
+        bool gone = false;
+        double extent = 0;
+    };
+    struct Track {
+        jx::EasingFunction easing = nullptr;
+        int32_t entry = -1;
+        double start = 0, duration = 0;
+        bool removing = false;
+        double startProgress = 0;
+        int32_t endAction = kEndNone;
+        double startExtent = 0, targetExtent = kNoTarget;
+    };
+
+    int32_t entryOf(const QVWidget* child) const;
+    double fractionOf(const Track& t, double time) const;
+    double progressOf(const Track& t, double time) const;
+    double extentAt(const Track& t, double fraction) const;
+    double preferredExtent(QVWidget* child) const;
+    double now() const;
+    void advance(double time);
+
+    QVBoxLayout* box_;
+    AnimationManager& clock_;
+    BoxLayoutContext context_;
+    std::vector<Entry> entries_;
+    std::vector<Track> tracks_;
+    double current_ = 0;
+    double pausedAt_ = 0, pausedTotal_ = 0;
+    bool paused_ = false;
+    int32_t activeTracks_ = 0;
+};
+
+// The distribute pass while a layout animation runs: children at their animated extents.
+void distributeChildrenAnimated(QVBoxLayout* box, const AxisRect& content, const BoxLayoutContext& context,
+                                int32_t used, WidgetAnimationLayout& animation);
+
+} // namespace qv

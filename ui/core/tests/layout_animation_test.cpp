@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "test_widgets.h"
+#include "ui/core/box_layout.h"
+#include "ui/core/layout_animation.h"
+
+using namespace qv;
+using namespace qv::test;
+
+namespace {
+
+const int32_t kLinear = int32_t(jx::Easing::Linear);
+
+class LayoutAnimationTest : public WidgetTest {
+protected:
+    LayoutAnimationTest() {
+        box.setSpacing(0);
+        box.setDistribution(QVBoxLayout::kDistributePreferred);
+        for (QVWidget*& c : kids) {
+            c = new QVWidget;
+            LayoutParams lp;
+            lp.prefWidth = lp.minWidth = 100;
+            c->setLayoutParams(lp);
+            c->setGravity(15);
+            box.insertChild(c, 0, nullptr, 0);
+        }
+        box.setRect({0, 0, 200, 30});
+        box.relayoutAtSize();
+    }
+    void frame(double dt) {
+        clock += dt;
+        manager.update();
+        box.relayoutAtSize();
+    }
+    double clock = 0;
+    AnimationManager manager{&clock};
+    QVBoxLayout box{QVBoxLayout::kAxisX};
+    QVWidget* kids[2] = {};
+};
+
+} // namespace
+
+TEST_F(LayoutAnimationTest, ShownChildGrowsFromNothingAndRetargetsWithoutAJump) {
+    QVWidget* b = kids[1];
+    b->setVisibility(QVWidget::kGone);
+    box.relayoutAtSize();
+    ASSERT_NE(box.ensureLayoutAnimation(&manager), nullptr);
+    box.showChildAnimated(b, false, kLinear, 1.0);
+    box.relayoutAtSize();
+    EXPECT_EQ(b->rect.width, 0);
+    frame(0.5);
+    EXPECT_EQ(b->rect.width, 50);
+    EXPECT_EQ(b->rect.x, 100);
+    EXPECT_DOUBLE_EQ(box.getChildAnimationProgress(b), 0.5);
+    // Hiding it half-way collapses from where it is.
+    box.animateChildVisibility(b, WidgetAnimationLayout::kEndNone, kLinear, 1.0);
+    box.relayoutAtSize();
+    EXPECT_EQ(b->rect.width, 50);
+    frame(0.5);
+    EXPECT_EQ(b->rect.width, 25);
+    // Paused, nothing moves; resumed, it goes on from the same point.
+    box.setLayoutAnimationRunning(true);
+    frame(0.25);
+    EXPECT_EQ(b->rect.width, 25);
+    box.setLayoutAnimationRunning(false);
+    frame(0.25);
+    EXPECT_EQ(b->rect.width, 13); // 12.5: three quarters of the collapse
+    frame(0.25);
+    EXPECT_EQ(b->getVisibility(), QVWidget::kGone); // collapsed, then gone
+    EXPECT_EQ(kids[0]->rect.width, 100);
+    box.relayoutAtSize();
+    EXPECT_EQ(box.layoutAnimation, nullptr);
+}
+
+TEST_F(LayoutAnimationTest, ChildrenFillTheBoxWhenAllAnimate) {
+    QVWidget* a = kids[0];
+    QVWidget* b = kids[1];
+    b->setVisibility(QVWidget::kGone);
+    box.relayoutAtSize();
+    ASSERT_NE(box.ensureLayoutAnimation(&manager), nullptr);
+    box.animateChildVisibility(a, WidgetAnimationLayout::kEndRemove, kLinear, 1.0);
+    box.showChildAnimated(b, false, kLinear, 2.0);
+    for (int i = 0; i < 4; ++i) {
+        frame(0.2);
+        EXPECT_EQ(a->rect.width + b->rect.width, 200);
+    }
+    frame(1.0);
+    EXPECT_EQ(a->getVisibility(), QVWidget::kGone);
+    WidgetAnimations::processDeferredDeletes();
+    EXPECT_EQ(a->parent, nullptr);
+    delete a;
+    frame(1.0);
+    EXPECT_EQ(b->rect.width, 100);
+}
+
+TEST_F(LayoutAnimationTest, WithoutAManagerVisibilityChangesAtOnce) {
+    QVWidget* b = kids[1];
+    box.animateChildVisibility(b, WidgetAnimationLayout::kEndNone, kLinear, 1.0);
+    EXPECT_EQ(b->getVisibility(), QVWidget::kGone);
+    box.showChildAnimated(b, false, kLinear, 1.0);
+    EXPECT_EQ(b->getVisibility(), QVWidget::kVisible);
+    EXPECT_EQ(box.layoutAnimation, nullptr);
+}
