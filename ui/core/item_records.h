@@ -10,11 +10,9 @@
 #include "base/text_id.h"
 #include "base/variant.h"
 #include "ui/core/item_source.h"
+#include "ui/properties/enum_types.h" // ItemCheckKind (plain enumerations, no code)
 
 namespace qv {
-
-// How an item shows a check mark.
-enum class ItemCheckKind : int32_t { kNone = 0, kCheckmark = 1, kRadio = 2 };
 
 // Flag-word accessors shared by the item records.
 template <class Derived> struct ItemFlagAccess {
@@ -32,12 +30,12 @@ template <class Derived> struct ItemFlagAccess {
     bool isDisabled() const { return hasFlag(kItemDisabled); }
     void setCheckKind(ItemCheckKind kind) {
         setFlag(kItemCheckBox | kItemRadio, false);
-        if (kind == ItemCheckKind::kCheckmark) setFlag(kItemCheckBox, true);
-        if (kind == ItemCheckKind::kRadio) setFlag(kItemCheckBox | kItemRadio, true);
+        if (kind == ItemCheckKind::Checkmark) setFlag(kItemCheckBox, true);
+        if (kind == ItemCheckKind::Radio) setFlag(kItemCheckBox | kItemRadio, true);
     }
     ItemCheckKind getCheckKind() const {
-        if (!hasFlag(kItemCheckBox)) return ItemCheckKind::kNone;
-        return hasFlag(kItemRadio) ? ItemCheckKind::kRadio : ItemCheckKind::kCheckmark;
+        if (!hasFlag(kItemCheckBox)) return ItemCheckKind::None;
+        return hasFlag(kItemRadio) ? ItemCheckKind::Radio : ItemCheckKind::Checkmark;
     }
 
 protected:

@@ -1,0 +1,86 @@
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "base/process_env.h"
+#include "base/ui_context.h"
+#include "ui/creation/item_readers.h"
+
+namespace qv {
+namespace {
+
+class ItemReadersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        context = ProcessEnv::instance().allocateUIContextSlot();
+        setCurrentUIContext(context);
+        info.logger = &context->logger();
+        root.reset(QVNode::create("root"));
+    }
+    void TearDown() override {
+        root.reset();
+        ProcessEnv::instance().releaseUIContext(context);
+    }
+    UIContext* context = nullptr;
+    InflateInfo info;
+    std::unique_ptr<QVNode> root;
+};
+
+TEST_F(ItemReadersTest, StringItemsWithFlagsAndNesting) {
+    ASSERT_TRUE(root->readData("items\n"
+                               "\titem\n\t\ttext Open\n\t\tid open\n\t\tselectable 0\n"
+                               "\titem\n\t\ttext -\n"
+                               "\titem\n\t\ttext Mode\n\t\tid 42\n\t\tcheck-kind radio\n\t\tchecked 1\n"
+                               "\t\titem\n\t\t\ttext Sub\n\t\t\tcheck-kind bogus\n"
+                               "\t\titem\n\t\t\ttext Mark\n\t\t\tcheck-kind checkmark\n"
+                               "\tItem\n\t\ttext ignored\n"));
+    StringItemSource source;
+    readStringItems(info, root.get(), &source);
+    StringItem& top = source.rootItem();
+    ASSERT_EQ(top.childCount(), 3);
+    EXPECT_EQ(top.childAt(0)->text.sv(), "Open");
+    EXPECT_EQ(top.childAt(0)->id, QVID("open"));
+    EXPECT_EQ(top.childAt(0)->flags, kItemNotSelectable);
+    EXPECT_EQ(top.childAt(1)->flags, kItemSeparator);
+    StringItem* mode = top.childAt(2);
+    EXPECT_EQ(mode->id, QVID(42u));
+    EXPECT_EQ(mode->flags, kItemCheckBox | kItemRadio | kItemChecked);
+    ASSERT_EQ(mode->childCount(), 2);
+    EXPECT_EQ(mode->childAt(0)->parent, mode);
+    EXPECT_EQ(mode->childAt(0)->getCheckKind(), ItemCheckKind::None);
+    EXPECT_EQ(mode->childAt(1)->flags, kItemCheckBox);
+    EXPECT_EQ(source.childCount(source.childAt(2, source.rootIndex())), 2);
+}
+
+TEST_F(ItemReadersTest, MenuItemsNestUnderSubmenu) {
+    ASSERT_TRUE(root->readData("item\n\ttext File\n\tshortcut Ctrl+F\n"
+                               "\twidget\n\t\tQVWidget\n\t\t\tid w\n"
+                               "\titem\n\t\ttext direct\n"
+                               "\tsubmenu\n\t\titem\n\t\t\ttext Open\n\t\t\tsubmenu\n\t\t\t\titem\n\t\t\t\t\ttext Deep\n"));
+    MenuItemSource source;
+    MenuItem* file = readMenuItem(info, root->firstChild(), &source, nullptr);
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->shortcut.sv(), "Ctrl+F");
+    EXPECT_NE(std::string(file->widgetName.sv()).find("QVWidget"), std::string::npos);
+    ASSERT_EQ(file->childCount(), 1); // the direct "item" is not a sub-menu entry
+    EXPECT_EQ(file->childAt(0)->text.sv(), "Open");
+    ASSERT_EQ(file->childAt(0)->childCount(), 1);
+    EXPECT_EQ(file->childAt(0)->childAt(0)->parent, file->childAt(0));
+}
+
+TEST_F(ItemReadersTest, ScrollAxisOptions) {
+    ASSERT_TRUE(root->readData("scrollbar off\nadapt-content shrink grow\nalign center\nauto-hide 1\n"));
+    ScrollAxisOptions o;
+    o.overlay = true;
+    readScrollAxisOptions(info, root.get(), o);
+    EXPECT_EQ(o.scrollbar, ScrollbarMode::Off);
+    EXPECT_EQ(o.adaptContent, AdaptContent::All);
+    EXPECT_EQ(o.adaptToContent, AdaptToContent::None);
+    EXPECT_EQ(o.align, AlignContent::Center);
+    EXPECT_TRUE(o.overlay); // absent: kept
+    EXPECT_TRUE(o.autoHide);
+}
+
+} // namespace
+} // namespace qv
