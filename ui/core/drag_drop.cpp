@@ -15,7 +15,9 @@ namespace qv {
 
 namespace {
 
-WidgetContext* ctx() { return WidgetContext::current(); }
+WidgetContext* ctx() {
+    return WidgetContext::current();
+}
 
 QVWidget* topOf(QVWidget* w) {
     while (w->parent) w = w->parent;
@@ -33,8 +35,9 @@ int32_t feedbackEffect(uint32_t accepted, uint32_t requested) {
 }
 
 QVID feedbackId(int32_t effect) {
-    return effect == kDropCopy ? QVID("DropEffect-Copy")
-                               : effect == kDropMove ? QVID("DropEffect-Move") : QVID("DropEffect-None");
+    return effect == kDropCopy   ? QVID("DropEffect-Copy")
+           : effect == kDropMove ? QVID("DropEffect-Move")
+                                 : QVID("DropEffect-None");
 }
 
 void sendDragEvent(QVDragHandlerWidget* handler, QVWidget* target, uint32_t type, WidgetPoint rootPosition) {
@@ -68,7 +71,9 @@ int32_t DragSession::effectiveDropEffect() const {
     return kDropNone;
 }
 
-int32_t dropEffectFromModifiers(int32_t modifiers) { return (modifiers & kModCtrl) ? kDropCopy : kDropMove; }
+int32_t dropEffectFromModifiers(int32_t modifiers) {
+    return (modifiers & kModCtrl) ? kDropCopy : kDropMove;
+}
 
 DragSession* getDragFiles(const WidgetEvent& e) {
     if (e.type < kEventDragEnter || e.type > kEventDragDrop) return nullptr;
@@ -80,7 +85,9 @@ DragSession* getDragFiles(const WidgetEvent& e) {
 
 QVDragHandlerWidget::QVDragHandlerWidget() : MessageHandler(currentMessageQueue()) {}
 
-QVDragHandlerWidget::~QVDragHandlerWidget() { closeOwnViewport(); }
+QVDragHandlerWidget::~QVDragHandlerWidget() {
+    closeOwnViewport();
+}
 
 void QVDragHandlerWidget::closeOwnViewport() {
     if (!ownViewport) return;
@@ -90,8 +97,10 @@ void QVDragHandlerWidget::closeOwnViewport() {
 }
 
 void QVDragHandlerWidget::postCheck(double delay) {
-    if (delay > 0) postMessageDelayed(checkMessageId(), nullptr, delay);
-    else postMessage(checkMessageId());
+    if (delay > 0)
+        postMessageDelayed(checkMessageId(), nullptr, delay);
+    else
+        postMessage(checkMessageId());
 }
 
 QVDragHandlerWidget* QVDragHandlerWidget::startDrag(QVWidget* source, jx::TypedObject* data, QVWidget* image,
@@ -194,21 +203,27 @@ void QVDragHandlerWidget::dropAt(QVDragHandlerWidget* h, WidgetPoint p) {
 bool QVDragHandlerWidget::onEvent(WidgetEvent& e) {
     if (isDyingInTree(this)) return false;
     switch (e.type) {
-    case kEventMouseUp: dropAt(this, lastPointerPosition()); return true;
-    case kEventMouseMove: updateDragPosition(this, lastPointerPosition()); return true;
+    case kEventMouseUp:
+        dropAt(this, lastPointerPosition());
+        return true;
+    case kEventMouseMove:
+        updateDragPosition(this, lastPointerPosition());
+        return true;
     case kEventKeyDown:
         if (e.key != key::kEsc) return false;
         // The target hears DragLeave from onDie, and no drop.
         removeAndDelete();
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }
 
 void QVDragHandlerWidget::onMessageReceived(Message& message) {
     if (message.id != checkMessageId()) return;
     WidgetContext* c = ctx();
-    const bool lost = !c || c->captured != this || (session.startedWithButton && c->pointerState.pressedCount == 0);
+    const bool lost =
+        !c || c->captured != this || (session.startedWithButton && c->pointerState.pressedCount == 0);
     if (lost) {
         removeAndDelete();
         return;
@@ -320,9 +335,12 @@ void QVDragInfoTextWidget::calculatePreferredSize(PreferredSize& out, AvailableS
 bool QVDragInfoTextWidget::onEvent(WidgetEvent& e) {
     if (e.type == kEventCustom) {
         int32_t next = -1;
-        if (e.refId == QVID("DropEffect-Copy").value) next = kDropCopy;
-        else if (e.refId == QVID("DropEffect-Move").value) next = kDropMove;
-        else if (e.refId == QVID("DropEffect-None").value) next = kDropNone;
+        if (e.refId == QVID("DropEffect-Copy").value)
+            next = kDropCopy;
+        else if (e.refId == QVID("DropEffect-Move").value)
+            next = kDropMove;
+        else if (e.refId == QVID("DropEffect-None").value)
+            next = kDropNone;
         if (next >= 0) {
             if (next != effect) {
                 effect = next;
@@ -446,7 +464,8 @@ int32_t WidgetServices::outsideDrag(QVWidget* root, const InputRecord& r,
         [[fallthrough]];
     case Core::kDragOver: {
         if (!h) return 0;
-        if (r.kind == Core::kDragOver) h->session.requestedEffects = uint32_t(dropEffectFromModifiers(r.modifiers));
+        if (r.kind == Core::kDragOver)
+            h->session.requestedEffects = uint32_t(dropEffectFromModifiers(r.modifiers));
         // The pointer path has already moved a handler that holds the capture there.
         const jx::Rect& at = h->getRect();
         const bool placed = r.kind == Core::kDragOver && !h->ownViewport &&
@@ -460,7 +479,8 @@ int32_t WidgetServices::outsideDrag(QVWidget* root, const InputRecord& r,
             h->removeAndDelete();
         }
         return 0;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 

@@ -13,20 +13,30 @@ namespace qv {
 
 namespace {
 
-WidgetContext* ctx() { return WidgetContext::current(); }
+WidgetContext* ctx() {
+    return WidgetContext::current();
+}
 
 double now() {
     WidgetContext* c = ctx();
     return c ? c->clock : 0.0;
 }
 
-bool isX(const QVBoxLayout* box) { return box->getAxis() == QVBoxLayout::kAxisX; }
-int32_t mainOf(const QVBoxLayout* box, WidgetPoint p) { return isX(box) ? p.x : p.y; }
+bool isX(const QVBoxLayout* box) {
+    return box->getAxis() == QVBoxLayout::kAxisX;
+}
+int32_t mainOf(const QVBoxLayout* box, WidgetPoint p) {
+    return isX(box) ? p.x : p.y;
+}
 int32_t mainEnd(const QVBoxLayout* box, const QVWidget* child) {
     return isX(box) ? child->rect.x + child->rect.width : child->rect.y + child->rect.height;
 }
-int32_t spacingOf(const QVBoxLayout* box) { return std::max(box->getEffectiveSpacing(), 0); }
-bool dragEnabled(const QVBoxLayout* box) { return box && box->getDragResize() != QVBoxLayout::kGapDragOff; }
+int32_t spacingOf(const QVBoxLayout* box) {
+    return std::max(box->getEffectiveSpacing(), 0);
+}
+bool dragEnabled(const QVBoxLayout* box) {
+    return box && box->getDragResize() != QVBoxLayout::kGapDragOff;
+}
 
 QVBoxLayout* asDragBox(QVWidget* w) {
     auto* box = jx::typedObjectCast<QVBoxLayout>(w);
@@ -60,7 +70,9 @@ void repaint(QVBoxLayout* box) {
 }
 
 // The box that holds a crossing gap child, as a drag-enabled box.
-QVBoxLayout* crossingBox(QVWidget* crossing) { return crossing ? asDragBox(crossing->parent) : nullptr; }
+QVBoxLayout* crossingBox(QVWidget* crossing) {
+    return crossing ? asDragBox(crossing->parent) : nullptr;
+}
 
 // The pointer's coordinate along the crossing box's axis minus its gap's start.
 int32_t crossingOffset(QVBoxLayout* box, WidgetPoint point, QVWidget* crossing) {
@@ -73,14 +85,16 @@ int32_t crossingOffset(QVBoxLayout* box, WidgetPoint point, QVWidget* crossing) 
 void findCrossings(QVBoxLayout* box, QVWidget* child, WidgetPoint contentPt, bool touch, QVWidget*& first,
                    QVWidget*& second) {
     first = second = nullptr;
-    const WidgetPoint inBox{contentPt.x + box->getChildTranslation().x, contentPt.y + box->getChildTranslation().y};
+    const WidgetPoint inBox{contentPt.x + box->getChildTranslation().x,
+                            contentPt.y + box->getChildTranslation().y};
     first = findCrossingGap(box, child, QVWidget::convertBetween(box, inBox, child), touch);
     if (QVWidget* next = box->nextVisibleChild(child))
         second = findCrossingGap(box, next, QVWidget::convertBetween(box, inBox, next), touch);
 }
 
 // Climbs junctions to the outermost box whose gap meets this one.
-void climbJunctions(QVBoxLayout*& box, QVWidget*& gapChild, WidgetPoint& contentPt, bool touch, bool checked) {
+void climbJunctions(QVBoxLayout*& box, QVWidget*& gapChild, WidgetPoint& contentPt, bool touch,
+                    bool checked) {
     for (int guard = 0; guard < 64; ++guard) {
         WidgetPoint pa;
         QVWidget* g = nullptr;
@@ -123,7 +137,9 @@ ChildAxisSizes axisSizesOf(QVWidget* child, const BoxLayoutContext& context) {
 
 // ---- state ----
 
-void LayoutGapDragStateDeleter::operator()(LayoutGapDragState* state) const { delete state; }
+void LayoutGapDragStateDeleter::operator()(LayoutGapDragState* state) const {
+    delete state;
+}
 
 LayoutGapDragState* layoutGapDragState() {
     WidgetContext* c = ctx();
@@ -139,7 +155,8 @@ QVWidget* findGapAt(QVBoxLayout* box, WidgetPoint point, bool touch) {
     WidgetContext* c = ctx();
     if (!box || !c) return nullptr;
     const int32_t spacing = spacingOf(box);
-    const int64_t scaled = std::llround(double(c->config.layoutGapHitWidth[touch ? 1 : 0]) * box->getDpi().to / 96.0);
+    const int64_t scaled =
+        std::llround(double(c->config.layoutGapHitWidth[touch ? 1 : 0]) * box->getDpi().to / 96.0);
     const int32_t grab = int32_t(std::clamp<int64_t>(scaled, INT_MIN, INT_MAX));
     const int32_t half = std::max(grab - spacing, 0) / 2;
     const int32_t pm = mainOf(box, point);
@@ -237,7 +254,8 @@ void applyGapDrag(QVBoxLayout* box, QVWidget* gapChild, WidgetPoint point, int32
     const ChildAxisSizes a1 = axisSizesOf(gapChild, p.context);
     const int32_t min1 = std::max(a1.mainMin, 1);
     const int32_t max1 = std::max(a1.mainMax, min1);
-    const int32_t wanted = std::clamp(mainOf(box, point) - grabOffset - p.probe.firstRect.mainPos, min1, max1);
+    const int32_t wanted =
+        std::clamp(mainOf(box, point) - grabOffset - p.probe.firstRect.mainPos, min1, max1);
 
     if (box->getDragResize() == QVBoxLayout::kGapDragFixed) {
         if (double(wanted) != S1) setChildLayoutValue(box, gapChild, double(wanted));
@@ -253,8 +271,10 @@ void applyGapDrag(QVBoxLayout* box, QVWidget* gapChild, WidgetPoint point, int32
             // The upper limit wins when the two conflict.
             const double T = std::min(std::max(double(wanted), G - s - max2), G - s - min2);
             if (T != S1) {
-                const bool grows1 = childMayGrow(p.context, rotateGravity(gapChild->getGravity(), p.context.axis));
-                const bool grows2 = childMayGrow(p.context, rotateGravity(second->getGravity(), p.context.axis));
+                const bool grows1 =
+                    childMayGrow(p.context, rotateGravity(gapChild->getGravity(), p.context.axis));
+                const bool grows2 =
+                    childMayGrow(p.context, rotateGravity(second->getGravity(), p.context.axis));
                 // When exactly one grows, the other's weight moves and the growing one follows.
                 const bool move1 = !(grows1 != grows2) || !grows1;
                 const bool move2 = !(grows1 != grows2) || !grows2;
@@ -289,10 +309,12 @@ void applyGapDrag(QVBoxLayout* box, QVWidget* gapChild, WidgetPoint point, int32
         QVWidget* child;
         int32_t offset;
     };
-    const Crossing crossings[2] = {{st->dragCrossing1.get(), st->grabOffset1}, {st->dragCrossing2.get(), st->grabOffset2}};
+    const Crossing crossings[2] = {{st->dragCrossing1.get(), st->grabOffset1},
+                                   {st->dragCrossing2.get(), st->grabOffset2}};
     const WidgetPoint inBox{point.x + box->getChildTranslation().x, point.y + box->getChildTranslation().y};
     for (const Crossing& cr : crossings)
-        if (QVBoxLayout* cb = crossingBox(cr.child)) applyGapDrag(cb, cr.child, contentPoint(box, inBox, cb), cr.offset, touch);
+        if (QVBoxLayout* cb = crossingBox(cr.child))
+            applyGapDrag(cb, cr.child, contentPoint(box, inBox, cb), cr.offset, touch);
 }
 
 void endGapDrag(QVBoxLayout*) {
@@ -397,7 +419,8 @@ void paintGapHighlight(QVBoxLayout* box, DrawList& painter) {
         std::max(1, int32_t(std::lround(restRule.width + (activeRule.width - restRule.width) * h)));
     uint32_t colour = 0;
     for (int shift = 0; shift < 32; shift += 8) {
-        const double a = double((restRule.colour >> shift) & 0xFF), b = double((activeRule.colour >> shift) & 0xFF);
+        const double a = double((restRule.colour >> shift) & 0xFF),
+                     b = double((activeRule.colour >> shift) & 0xFF);
         colour |= uint32_t(a + (b - a) * h) << shift;
     }
     const int32_t spacing = spacingOf(box);
@@ -406,8 +429,10 @@ void paintGapHighlight(QVBoxLayout* box, DrawList& painter) {
     const int32_t visibleEnd = (x ? box->rect.width : box->rect.height) - (x ? tr.x : tr.y);
     auto highlighted = [&](QVWidget* child) {
         if (dragging)
-            return child == s->dragChild.get() || child == s->dragCrossing1.get() || child == s->dragCrossing2.get();
-        return child == s->hoverChild.get() || child == s->hoverCrossing1.get() || child == s->hoverCrossing2.get();
+            return child == s->dragChild.get() || child == s->dragCrossing1.get() ||
+                   child == s->dragCrossing2.get();
+        return child == s->hoverChild.get() || child == s->hoverCrossing1.get() ||
+               child == s->hoverCrossing2.get();
     };
     painter.save();
     painter.translateInt(tr.x, tr.y);
@@ -426,7 +451,8 @@ void paintGapHighlight(QVBoxLayout* box, DrawList& painter) {
 // ---- the box's hooks ----
 
 bool gapHitTest(QVBoxLayout* box, WidgetPoint p, bool touch) {
-    if (!dragEnabled(box) || p.x < 0 || p.y < 0 || p.x >= box->rect.width || p.y >= box->rect.height) return false;
+    if (!dragEnabled(box) || p.x < 0 || p.y < 0 || p.x >= box->rect.width || p.y >= box->rect.height)
+        return false;
     return findGapAt(box, toContent(box, p), touch) != nullptr;
 }
 
@@ -437,7 +463,9 @@ bool gapCursor(QVBoxLayout* box, int32_t& kind) {
     const int32_t resize = isX(box) ? kCursorColResize : kCursorRowResize;
     if (QVBoxLayout* holder = s->dragBox.get()) {
         if (holdsOrInside(box, holder)) {
-            kind = (s->dragCrossing1 || s->dragCrossing2) ? kCursorMove : (isX(holder) ? kCursorColResize : kCursorRowResize);
+            kind = (s->dragCrossing1 || s->dragCrossing2)
+                       ? kCursorMove
+                       : (isX(holder) ? kCursorColResize : kCursorRowResize);
             return true;
         }
     }
@@ -472,7 +500,8 @@ bool gapDragEvent(QVBoxLayout* box, const WidgetEvent& e) {
             if (dragBox && holdsOrInside(box, dragBox)) {
                 QVWidget* child = s->dragChild.get();
                 if (child && child->parent == dragBox) {
-                    applyGapDrag(dragBox, child, contentPoint(box, {e.x, e.y}, dragBox), s->grabOffset, e.touch != 0);
+                    applyGapDrag(dragBox, child, contentPoint(box, {e.x, e.y}, dragBox), s->grabOffset,
+                                 e.touch != 0);
                     return true;
                 }
                 endGapDrag(dragBox);
@@ -499,7 +528,8 @@ bool gapDragEvent(QVBoxLayout* box, const WidgetEvent& e) {
         if (on && e.target == box && e.entered == 0 && holdsOrInside(box, s->hoverBox.get()) && !s->dragBox)
             clearGapHover();
         return false;
-    default: return false;
+    default:
+        return false;
     }
 }
 

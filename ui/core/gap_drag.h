@@ -37,7 +37,8 @@ enum : int32_t { kCursorMove = 14, kCursorColResize = 31, kCursorRowResize = 32 
 
 // Points are in the box's content coordinates (children's translation taken off).
 QVWidget* findGapAt(QVBoxLayout* box, WidgetPoint point, bool touch);
-// The outermost gap child of a perpendicular drag-enabled box inside `child` at a point in the child's coordinates.
+// The outermost gap child of a perpendicular drag-enabled box inside `child` at a point in the child's
+// coordinates.
 QVWidget* findCrossingGap(QVBoxLayout* box, QVWidget* child, WidgetPoint pointInChild, bool touch);
 // An ancestor box whose gap meets a perpendicular gap at the point (box coordinates).
 QVBoxLayout* findJunctionAncestor(QVBoxLayout* box, WidgetPoint point, bool touch, WidgetPoint& outPoint,

@@ -14,7 +14,9 @@ namespace qv {
 
 namespace {
 
-WidgetContext* ctx() { return WidgetContext::current(); }
+WidgetContext* ctx() {
+    return WidgetContext::current();
+}
 
 QVWidget* topOf(QVWidget* w) {
     while (w->parent) w = w->parent;
@@ -59,7 +61,9 @@ void releaseCaptureKeepingCancel(WidgetContext* c) {
 
 // ---- context plumbing ----
 
-void TouchDragStateDeleter::operator()(TouchDragState* state) const { delete state; }
+void TouchDragStateDeleter::operator()(TouchDragState* state) const {
+    delete state;
+}
 
 TouchDragState& WidgetContext::touchDragState() {
     if (!touchDrag) touchDrag.reset(new TouchDragState());
@@ -91,8 +95,10 @@ bool handleTouchDown(QVWidget* root, WidgetPoint p, int32_t id, int32_t modifier
     const uint16_t slot = t.add(uint64_t(id), target);
     if (slot == PointerTracker::kNone) return false;
     const int32_t count = t.countTaps(p, root);
-    if (slot == t.primary()) root->handlePointerDown(p, target, 1, count, modifiers, true);
-    else QVWidget::refreshPressedLook(target);
+    if (slot == t.primary())
+        root->handlePointerDown(p, target, 1, count, modifiers, true);
+    else
+        QVWidget::refreshPressedLook(target);
 
     PointerTracker::Slot* s = t.slot(slot);
     if (!s || s->id != uint64_t(id)) return true;
@@ -308,8 +314,8 @@ bool handlePinchZoom(QVWidget* root, float scale, WidgetPoint point) {
     QVWidget::setCancelClick(true);
     QVWidget* target = g.target.get();
     if (!target ||
-        !c->service().applyKineticPinch(target, scale, scale, scale, QVWidget::convertBetween(root, point, target),
-                                         g.startInTarget))
+        !c->service().applyKineticPinch(target, scale, scale, scale,
+                                        QVWidget::convertBetween(root, point, target), g.startInTarget))
         handleFlingStop(root, g.start);
     return true;
 }
@@ -332,23 +338,35 @@ bool handlePinchEnd(QVWidget* root) {
 bool dispatchTouchRecord(QVWidget* root, const InputRecord& r) {
     const WidgetPoint p{r.x, r.y};
     switch (r.kind) {
-    case Core::kTouchDown: return handleTouchDown(root, p, r.touchId, r.modifiers);
-    case Core::kTouchMove: return handleTouchMove(root, p, r.touchId, r.modifiers);
-    case Core::kTouchUp: return handleTouchUp(root, p, r.touchId, r.modifiers);
-    case Core::kTouchCancel: return handleTouchCancel(root, r.touchId);
-    case Core::kPanBegin: return handlePanBegin(root, p, r.modifiers);
+    case Core::kTouchDown:
+        return handleTouchDown(root, p, r.touchId, r.modifiers);
+    case Core::kTouchMove:
+        return handleTouchMove(root, p, r.touchId, r.modifiers);
+    case Core::kTouchUp:
+        return handleTouchUp(root, p, r.touchId, r.modifiers);
+    case Core::kTouchCancel:
+        return handleTouchCancel(root, r.touchId);
+    case Core::kPanBegin:
+        return handlePanBegin(root, p, r.modifiers);
     case Core::kPanUpdate: {
         const int32_t w = r.viewport ? r.viewport->width : 0;
         const int32_t h = r.viewport ? r.viewport->height : 0;
         return handlePanUpdate(root, r.panX, r.panY, r.modifiers, w, h);
     }
-    case Core::kPanEnd: return handlePanEnd(root);
-    case Core::kPinchBegin: return handlePinchBegin(root, p);
+    case Core::kPanEnd:
+        return handlePanEnd(root);
+    case Core::kPinchBegin:
+        return handlePinchBegin(root, p);
     case Core::kPinchZoom:
-        return handlePinchZoom(root, r.scale, {int32_t(std::lround(r.pointX)), int32_t(std::lround(r.pointY))});
-    case Core::kPinchEnd: return handlePinchEnd(root);
-    case Core::kFlingStop: handleFlingStop(root, p); return true;
-    default: return false;
+        return handlePinchZoom(root, r.scale,
+                               {int32_t(std::lround(r.pointX)), int32_t(std::lround(r.pointY))});
+    case Core::kPinchEnd:
+        return handlePinchEnd(root);
+    case Core::kFlingStop:
+        handleFlingStop(root, p);
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -378,7 +396,8 @@ void fireLongClick(QVWidget* widget, bool touch) {
     WidgetContext* c = ctx();
     if (!c || !widget) return;
     if (c->touchDrag) c->touchDrag->longClick.cancel();
-    if (c->captured != widget || QVWidget::getCancelClick() || !widget->hitTest(c->localPointerPosition, touch))
+    if (c->captured != widget || QVWidget::getCancelClick() ||
+        !widget->hitTest(c->localPointerPosition, touch))
         return;
     WidgetSafePtrT<QVWidget> alive(widget);
     WidgetEvent e(kEventLongClick);
@@ -428,7 +447,8 @@ bool TouchGestureDecoder::onEvent(const WidgetEvent& e) {
     PointerTracker& t = c->touchPoints;
     switch (e.type) {
     case kEventTouchDown: {
-        if (!e.target || !(e.target == container || QVWidget::isAncestorOf(container, e.target))) return false;
+        if (!e.target || !(e.target == container || QVWidget::isAncestorOf(container, e.target)))
+            return false;
         if (active_ >= kMaxPoints || e.refId >= PointerTracker::kSlots) return false;
         Point* point = recordFor(e.refId);
         if (!point) {
@@ -477,7 +497,8 @@ bool TouchGestureDecoder::onEvent(const WidgetEvent& e) {
         if (PointerTracker::Slot* s = t.slot(point->slot)) point->root = s->root;
         return state_ != kIdle;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 

@@ -42,7 +42,9 @@ protected:
             if (auto* h = jx::typedObjectCast<QVDragHandlerWidget>(w)) return h;
         return nullptr;
     }
-    Message* pendingCheck(QVDragHandlerWidget* h) { return h->findMessage(QVDragHandlerWidget::checkMessageId()); }
+    Message* pendingCheck(QVDragHandlerWidget* h) {
+        return h->findMessage(QVDragHandlerWidget::checkMessageId());
+    }
 
     MessageQueue queue;
 };
@@ -162,9 +164,12 @@ TEST(DragEffects, AgreedEffectAndFeedbackRule) {
         int32_t effect;
     };
     const Case cases[] = {
-        {kDropCopy, kDropMove, kDropCopy},   {kDropMove, kDropMove, kDropMove},
-        {kDropCopy | kDropMove, kDropMove, kDropMove}, {kDropCopy | kDropMove, 3, 3},
-        {0, kDropMove, kDropNone},           {kDropMove, kDropCopy, kDropMove},
+        {kDropCopy, kDropMove, kDropCopy},
+        {kDropMove, kDropMove, kDropMove},
+        {kDropCopy | kDropMove, kDropMove, kDropMove},
+        {kDropCopy | kDropMove, 3, 3},
+        {0, kDropMove, kDropNone},
+        {kDropMove, kDropCopy, kDropMove},
     };
     for (const Case& c : cases) {
         DragSession s;
@@ -217,9 +222,8 @@ TEST(WindowOptions, KindCodesAndSettings) {
         uint32_t settings, code;
     };
     const Case cases[] = {
-        {0, 0, 0x211D, 0},        {1, 0x1, 0x2157, 8},      {1, 0x2, 0x2150, 9},
-        {2, 0x1, 0, 59},          {3, 0x20, 0, 65},         {5, 0x44, 0, 95 + 4 + 64},
-        {4, 0x10, 0x2515, 32},    {9, 0x8, 0x400, 16},
+        {0, 0, 0x211D, 0}, {1, 0x1, 0x2157, 8},       {1, 0x2, 0x2150, 9},   {2, 0x1, 0, 59},
+        {3, 0x20, 0, 65},  {5, 0x44, 0, 95 + 4 + 64}, {4, 0x10, 0x2515, 32}, {9, 0x8, 0x400, 16},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(windowSettingsFor(c.type, c.flags), c.settings) << int(c.type) << " " << c.flags;

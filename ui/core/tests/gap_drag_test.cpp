@@ -20,7 +20,8 @@ protected:
         b->setDragResize(mode);
         return b;
     }
-    template <class T = RecordingWidget> T* child(QVBoxLayout* b, int32_t pref, int32_t min = 10, int32_t max = 300) {
+    template <class T = RecordingWidget>
+    T* child(QVBoxLayout* b, int32_t pref, int32_t min = 10, int32_t max = 300) {
         auto* w = new T();
         b->insertChild(w, 0, nullptr, 0);
         LayoutParams lp;

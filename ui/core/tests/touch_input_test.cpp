@@ -17,6 +17,22 @@ struct ScriptedScroller : WidgetServices {
     int released = 0;
     int pinchBegins = 0;
     std::vector<double> pinchScales;
+    // Touch-pad drags: the container, whether it scrolls, and what it heard.
+    QVWidget* container = nullptr;
+    bool scrolls = true;
+    std::vector<WidgetPoint> dragDeltas;
+    std::vector<double> flings;
+    int stops = 0;
+    QVWidget* beginTouchPadDrag(QVWidget*) override { return container; }
+    bool scrollByDrag(QVWidget*, int32_t dx, int32_t dy, WidgetPoint, int32_t mode) override {
+        if (mode == 2) dragDeltas.push_back({dx, dy});
+        return scrolls;
+    }
+    bool flingKinetic(QVWidget*, double factor) override {
+        flings.push_back(factor);
+        return true;
+    }
+    void stopKineticScroll(QVWidget*) override { ++stops; }
     bool isKineticFlinging(QVWidget*) override { return flinging; }
     void releaseKineticScroller(QVWidget*) override { ++released; }
     bool beginKineticPinch(QVWidget*, WidgetPoint) override {
@@ -256,6 +272,64 @@ TEST_F(TouchTest, PanBeginReleasesTheCaptureAndSetsCancelClick) {
     core.postPanUpdate(main, -200, 0, 0);
     core.drainInputQueue();
     EXPECT_EQ(a->count(kEventWheel), 0);
+}
+
+TEST_F(TouchTest, PanOverScrollableContentDragsItAndFlingsAtTheEnd) {
+    auto* list = place<RecordingWidget>(root(), {0, 0, 800, 600});
+    scroller.container = list;
+    core.postPanBegin(main, 100, 100, 0);
+    core.postPanUpdate(main, -30, 10, 0);
+    core.drainInputQueue();
+    EXPECT_EQ(ctx().touchDragState().gesture.state, TouchGesture::kDragging);
+    ASSERT_EQ(scroller.dragDeltas.size(), 1u);
+    EXPECT_EQ(scroller.dragDeltas[0], (WidgetPoint{-30, 10}));
+    EXPECT_EQ(list->count(kEventWheel), 0);
+    core.postPanEnd(main);
+    core.drainInputQueue();
+    EXPECT_EQ(scroller.flings, (std::vector<double>{0.8}));
+    EXPECT_EQ(ctx().touchDragState().gesture.state, TouchGesture::kNone);
+    EXPECT_FALSE(QVWidget::getCancelClick());
+    // At its end the content no longer scrolls: the pan goes on as wheel notches.
+    scroller.scrolls = false;
+    core.postPanBegin(main, 100, 100, 0);
+    core.postPanUpdate(main, -80, 0, 0);
+    core.drainInputQueue();
+    EXPECT_EQ(ctx().touchDragState().gesture.state, TouchGesture::kWheelPan);
+    ASSERT_NE(list->last(kEventWheel), nullptr);
+    EXPECT_FLOAT_EQ(list->last(kEventWheel)->wheelX, 80.0f * 12 / 800);
+}
+
+// Zooms between 0.5 and 4.
+class Zoomable : public RecordingWidget {
+public:
+    ZoomInfo getZoomInfo() override {
+        ZoomInfo z;
+        z.xMin = z.yMin = 0.5;
+        z.xMax = z.yMax = 4;
+        return z;
+    }
+};
+
+TEST_F(TouchTest, TouchPadPinchZoomsTheNearestZoomableAncestor) {
+    auto* zoomable = place<Zoomable>(root(), {0, 0, 800, 600});
+    place<RecordingWidget>(zoomable, {10, 10, 200, 200});
+    core.postPinchBegin(main, 50, 50);
+    core.drainInputQueue();
+    EXPECT_EQ(ctx().touchDragState().gesture.state, TouchGesture::kPinching);
+    EXPECT_EQ(ctx().touchDragState().gesture.target.get(), zoomable);
+    EXPECT_EQ(QVWidget::getHoveredWidget(), zoomable);
+    core.postPinchZoom(main, 1.5f, 60, 60);
+    core.drainInputQueue();
+    EXPECT_EQ(scroller.pinchScales, (std::vector<double>{1.5}));
+    EXPECT_TRUE(QVWidget::getCancelClick());
+    core.postPinchEnd(main);
+    core.drainInputQueue();
+    EXPECT_EQ(scroller.flings, (std::vector<double>{1.4}));
+    EXPECT_EQ(ctx().touchDragState().gesture.state, TouchGesture::kNone);
+    // A zoom outside a pinch is ignored.
+    core.postPinchZoom(main, 2.0f, 60, 60);
+    core.drainInputQueue();
+    EXPECT_EQ(scroller.pinchScales.size(), 1u);
 }
 
 // ---- the gesture decoder ----
