@@ -1294,7 +1294,21 @@ void X11WindowLayer::handleDeviceEvent(int evtype, const void* deviceEvent) {
     }
 }
 
+void X11WindowLayer::updateTextArea(unsigned long window) {
+    DetachedPlatform* p = platform();
+    if (!p) return;
+    const DetachedPlatform::ImeArea a = p->imeArea();
+    const int32_t rect[4] = {a.x, a.y, a.width, a.height};
+    if (window == textAreaWindow_ && a.enabled == textAreaEnabled_ && std::equal(rect, rect + 4, textArea_)) return;
+    textAreaWindow_ = window;
+    textAreaEnabled_ = a.enabled;
+    std::copy(rect, rect + 4, textArea_);
+    services_.setTextArea(window, a.enabled, a.x, a.y, a.width, a.height);
+}
+
 void X11WindowLayer::handleEvent(XEvent& ev) {
+    // The composition window follows the text area the UI reported last.
+    if (ev.type == KeyPress) updateTextArea(ev.xany.window);
     if (services_.filterEvent(ev)) return;
     if (ev.type == GenericEvent) {
         handleInput2(ev);

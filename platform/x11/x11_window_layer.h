@@ -197,6 +197,9 @@ private:
     void resyncModifiers();
     // The platform that receives the events: the one set, else the process's.
     DetachedPlatform* platform() const;
+    // Hands the UI's focused text area to the input method of the window a
+    // key goes to, when it differs from what that method last got.
+    void updateTextArea(unsigned long window);
     EventQueue* queue();
 
     _XDisplay* display_ = nullptr;
@@ -233,6 +236,9 @@ private:
     std::condition_variable surfaceReleased_;
     std::map<XId, int32_t> surfaces_; // tokens held per window
     X11Services services_;
+    unsigned long textAreaWindow_ = 0;
+    bool textAreaEnabled_ = false;
+    int32_t textArea_[4] = {};
 };
 
 } // namespace qv::platform::x11
