@@ -98,6 +98,21 @@ TEST_F(DragTest, EscapeSendsDragLeaveAndNoDrop) {
     EXPECT_EQ(target->count(kEventDragDrop), 0);
 }
 
+TEST_F(DragTest, TargetOrSourceDeletedDuringTheDragIsForgotten) {
+    auto* source = place<RecordingWidget>(root(), {10, 10, 100, 100});
+    auto* target = place<DropTarget>(root(), {300, 10, 100, 100});
+    QVDragHandlerWidget* h = startFrom(source, 50, 50);
+    move(320, 40);
+    ASSERT_EQ(h->session.dropTarget.get(), target);
+    target->removeAndDelete();
+    source->removeAndDelete();
+    EXPECT_EQ(h->session.dropTarget.get(), nullptr);
+    EXPECT_EQ(h->session.getDragSource(), nullptr);
+    EXPECT_EQ(h->getEventParent(), root());
+    release(320, 40);
+    EXPECT_EQ(handler(), nullptr);
+}
+
 TEST_F(DragTest, HandlerIsAtLeastOneByOne) {
     auto* source = place<RecordingWidget>(root(), {10, 10, 100, 100});
     for (int32_t side : {0, 1, 30}) {
