@@ -12,6 +12,10 @@ public:
     virtual ~StyleVariantSet() = default;
     // The computed style for a widget state; null when there is none.
     virtual const css::ComputedStyle* computedStyleFor(uint32_t state) const = 0;
+    // The state bits the rules of the widget look at, and the bits of its
+    // states that rules of following siblings look at.
+    virtual uint32_t stateMask() const { return 0; }
+    virtual uint32_t siblingStateMask() const { return 0; }
     // The style of the ::before (part 1) or ::after (part 2) pseudo-element, or null.
     virtual const css::ComputedStyle* pseudoStyleFor(int32_t /*part*/, uint32_t /*state*/) const {
         return nullptr;

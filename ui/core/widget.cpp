@@ -210,9 +210,7 @@ void QVWidget::updateHoveredChain(bool force) {
 }
 
 void QVWidget::refreshPressedLook(QVWidget* widget) {
-    if (!widget) return;
-    // Without matched style variants only descendants' rules can depend on the pressed state.
-    if (widget->styleFlags & kStatesMatterToDescendants) widget->invalidate();
+    refreshPressedLookOf(widget);
 }
 
 WidgetPoint QVWidget::applyScrollDelta(QVWidget* widget, int32_t dx, int32_t dy) {

@@ -457,6 +457,11 @@ public:
     static uint32_t styleStateKey(uint32_t effectiveState);
     // The topmost widget at or above this one whose style must be resolved, or null.
     QVWidget* findStyleCandidate();
+    // Whether the widget's look can change with hovering (the hover upkeep asks before repainting).
+    bool isHoverSensitive() const;
+    // The style side of the pressed-look refresh: repaint when a rule looks
+    // at the pressed state, lay out again when the pressed variant differs.
+    static void refreshPressedLookOf(QVWidget* widget);
     // Presses do not show the pressed look while this is set.
     static inline bool pressedLookSuppressed = false;
 

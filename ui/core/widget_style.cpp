@@ -262,3 +262,28 @@ QVWidget* QVWidget::findStyleCandidate() {
 }
 
 } // namespace qv
+
+namespace qv {
+
+bool QVWidget::isHoverSensitive() const {
+    const StyleVariantSet* set = styleNode.styleContext ? styleNode.styleVariants : nullptr;
+    if (set && (set->stateMask() & kStateHovered)) return true;
+    if (styleFlags & kStatesMatterToDescendants) return true;
+    return set && (set->siblingStateMask() & kStateHovered);
+}
+
+void QVWidget::refreshPressedLookOf(QVWidget* widget) {
+    if (!widget) return;
+    const StyleVariantSet* set = widget->styleNode.styleContext ? widget->styleNode.styleVariants : nullptr;
+    const uint32_t masks = set ? (set->stateMask() | set->siblingStateMask()) : 0;
+    if ((masks & kStatePressed) || (widget->styleFlags & kStatesMatterToDescendants)) widget->invalidate();
+    if (set && (widget->flags & kStyleHasStateVariants)) {
+        // The look with and without the pressed bit: a different variant lays out again.
+        const uint32_t stored = widget->widgetState & ~kStatePressed;
+        if (set->computedStyleFor(styleStateKey(stored)) !=
+            set->computedStyleFor(styleStateKey(stored | kStatePressed)))
+            widget->invalidateLayout(3, true);
+    }
+}
+
+} // namespace qv

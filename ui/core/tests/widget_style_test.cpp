@@ -234,3 +234,42 @@ TEST_F(WidgetScrollTest, FirstDragStepHoldsBackTheThreshold) {
     EXPECT_EQ(s.range.x, 45);
     QVWidget::setCancelClick(false);
 }
+
+namespace {
+
+// Two looks: pressed and not; its rules look at the pressed and hovered bits.
+struct PressVariants : StyleVariantSet {
+    css::ComputedStyle rest, pressed;
+    uint32_t mask = 0x20u | 0x4000u;
+    const css::ComputedStyle* computedStyleFor(uint32_t key) const override {
+        return (key & 0x20u) ? &pressed : &rest;
+    }
+    uint32_t stateMask() const override { return mask; }
+};
+
+} // namespace
+
+TEST_F(WidgetStyleTest, PressedLookAndHoverSensitivityFollowTheRules) {
+    StyleContext context;
+    PressVariants variants;
+    QVWidget w;
+    EXPECT_FALSE(w.isHoverSensitive());
+    w.styleNode.styleContext = &context;
+    w.styleNode.styleVariants = &variants;
+    w.flags |= QVWidget::kStyleHasStateVariants;
+    EXPECT_TRUE(w.isHoverSensitive());
+    w.flags &= ~(QVWidget::kDirty | QVWidget::kSizeCacheValid);
+    w.flags2 &= ~QVWidget::kPendingLayoutMask;
+    QVWidget::refreshPressedLook(&w);
+    EXPECT_TRUE(w.flags & QVWidget::kDirty);
+    EXPECT_EQ(w.pendingLayoutLevel(), 3);
+    // Rules that do not look at presses leave the widget alone.
+    variants.mask = 0;
+    w.flags &= ~QVWidget::kDirty;
+    w.flags2 &= ~QVWidget::kPendingLayoutMask;
+    variants.pressed = variants.rest;
+    QVWidget::refreshPressedLook(&w);
+    EXPECT_FALSE(w.isHoverSensitive());
+    w.styleNode.styleContext = nullptr;
+    w.styleNode.styleVariants = nullptr;
+}
