@@ -312,7 +312,9 @@ void QVWidget::onMoved(WidgetPoint) {}
 void QVWidget::onScaleChanged(float) {}
 void QVWidget::onScrollChanged(WidgetPoint) {}
 void QVWidget::onInflated(const ResourceNode*) {}
-void QVWidget::onInflate(const ResourceNode*) {}
+void QVWidget::onInflate(const ResourceNode* info) {
+    if (info && inflateBaseAttributesHook) inflateBaseAttributesHook(*this, *info);
+}
 void QVWidget::reservedOperation2() {}
 CursorInfo QVWidget::getCursor() { return {}; }
 ItemIndex QVWidget::getItemIndex() { return {}; }

@@ -507,6 +507,9 @@ public:
     // Activating widgets (windows, popups) answer it from their own flag
     // word; their layer installs the test. Without one nothing is excluded.
     static inline bool (*excludedFromWalks)(const QVWidget* widget) = nullptr;
+    // What QVWidget::onInflate does: reads the base attributes every widget
+    // shares from resource text. Widget creation installs it.
+    static inline void (*inflateBaseAttributesHook)(QVWidget& widget, const ResourceNode& info) = nullptr;
 
     // ---- geometry ----
     void setRect(const jx::Rect& r);
