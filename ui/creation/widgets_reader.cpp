@@ -36,6 +36,14 @@ WidgetsReader& widgetsReader() {
     return reader;
 }
 
+namespace {
+// Every widget's onInflate starts from the base attributes.
+const bool kBaseAttributesInstalled = [] {
+    QVWidget::inflateBaseAttributesHook = &inflateBaseAttributes;
+    return true;
+}();
+} // namespace
+
 QVWidget* WidgetsReader::createWidget(QVWidget* parent, QVNode* node, const CreationObserver* observer) {
     if (!node) return nullptr;
     const WidgetFactoryEntry* entry = ProcessEnv::instance().widgetFactories().findFactory(node->nameView().sv());
@@ -51,7 +59,6 @@ QVWidget* WidgetsReader::createWidget(QVWidget* parent, QVNode* node, const Crea
 
     QVWidget* widget = entry->create();
     if (!widget) return nullptr;
-    inflateBaseAttributes(*widget, info);
     widget->onInflate(&info);
     widget->makeCreationScope();
     {

@@ -33,6 +33,7 @@ class TraceWidget : public QVWidget {
 
 public:
     void onInflate(const ResourceNode* info) override {
+        QVWidget::onInflate(info);
         trace("inflate:" + std::string(info->node->nameView().sv()) + (parent ? ":has-parent" : ""));
     }
     void onInflated(const ResourceNode*) override { trace("inflated:" + std::to_string(childCount())); }
