@@ -316,6 +316,11 @@ void QVBoxLayout::onContentRectChanged(const jx::Rect&) {
 
 void QVBoxLayout::placeChildByGravity(QVWidget*, const ResourceNode*) {}
 
+void QVBoxLayout::onInflate(const ResourceNode* info) {
+    if (info && boxAttributesHook) boxAttributesHook(*this, *info);
+    QVWidgetArrayBased::onInflate(info);
+}
+
 bool QVBoxLayout::isLayoutContainer(QVWidget*) {
     return true;
 }

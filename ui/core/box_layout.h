@@ -91,6 +91,11 @@ public:
     void calculateContentPreferredSize(PreferredSize& out, AvailableSize available) override;
     bool onComputedStyleChanged(const css::ComputedStyle* style) override;
     bool isLayoutContainer(QVWidget* child) override;
+    // Reads the box's own attributes (through boxAttributesHook), then the base ones.
+    void onInflate(const ResourceNode* info) override;
+    // Installed by widget creation: hands the node and logger of the
+    // information to inflateAttributes.
+    static inline void (*boxAttributesHook)(QVBoxLayout& box, const ResourceNode& info) = nullptr;
     // With "drag-resize" on, a gap under the point makes the box itself the target.
     int32_t hitTest(WidgetPoint point, bool touch) override;
     CursorInfo getCursor() override;

@@ -324,3 +324,20 @@ TEST_F(BoxLayoutTest, ResourceAttributesApplyThroughTheSetters) {
     EXPECT_EQ(x.getSpacing(), kUnsetLength);
     EXPECT_EQ(x.getEffectiveSpacing(), 10);
 }
+
+TEST_F(BoxLayoutTest, InflateReadsTheBoxAttributesBeforeTheBaseOnes) {
+    static std::vector<std::string> order;
+    order.clear();
+    QVBoxLayout::boxAttributesHook = [](QVBoxLayout& box, const ResourceNode&) {
+        order.push_back("box");
+        box.setSpacing(7);
+    };
+    auto* saved = QVWidget::inflateBaseAttributesHook;
+    QVWidget::inflateBaseAttributesHook = [](QVWidget&, const ResourceNode&) { order.push_back("base"); };
+    QVBoxLayout x(QVBoxLayout::kAxisX);
+    x.onInflate(reinterpret_cast<const ResourceNode*>(&x)); // any non-null information
+    EXPECT_EQ(order, (std::vector<std::string>{"box", "base"}));
+    EXPECT_EQ(x.getSpacing(), 7);
+    QVBoxLayout::boxAttributesHook = nullptr;
+    QVWidget::inflateBaseAttributesHook = saved;
+}
