@@ -18,6 +18,7 @@
 #include "base/text_id.h"
 #include "base/typed_object.h"
 #include "base/variant.h"
+#include "ui/core/item_flags.h"
 #include "ui/core/widget_types.h"
 
 namespace qv {
@@ -26,20 +27,6 @@ class QVWidget;
 class ItemSource;
 class ItemSourceIndex;
 class ItemSourceViewer;
-
-// Item flag word.
-enum : uint32_t {
-    kItemNotSelectable = 0x1,
-    kItemSeparator = 0x2,
-    kItemChecked = 0x4,
-    kItemCheckBox = 0x8,
-    kItemRadio = 0x10,
-    kItemDisabled = 0x20,
-    kItemHidden = 0x40,
-    kItemNoValueChange = 0x80,
-    kItemFixedBit = 0x100, // cannot be changed: setItemFlags refuses it
-    kItemSkipMask = 0x63,  // keyboard navigation passes over these
-};
 
 // Column flags (also the flag word of a list column).
 enum : uint32_t {

@@ -9,6 +9,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "ui/core/item_flags.h"
 #include "ui/properties/property_detail.h"
 
 namespace qv {
@@ -163,15 +164,7 @@ ListPropertyT<GetListFuncT, ParentReturnT>* newListProperty(const char* key, Get
 }
 
 // ---- item record accessors ----
-// Item flag bits of string and menu items.
-enum ItemFlag : uint32_t {
-    kItemNotSelectable = 1u << 0,
-    kItemSeparator = 1u << 1,
-    kItemChecked = 1u << 2,
-    kItemCheckBox = 1u << 3,
-    kItemRadio = 1u << 4,
-    kItemDisabled = 1u << 5,
-};
+// Item flag bits of string and menu items: ui/core/item_flags.h.
 
 // For records with `text` (jx::ImmutableString) and `flags` (an unsigned word).
 template <class Item> void setItemText(Item* item, const jx::ImmutableString& text) {
