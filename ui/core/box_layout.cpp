@@ -2,6 +2,7 @@
 #include "ui/core/box_layout.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -37,6 +38,15 @@ QVBoxLayout::QVBoxLayout(int32_t axis) {
                (uint32_t(axis) << kAxisShift) | kLayoutDirty;
     addClass(axis == kAxisX ? kClassAxisX : kClassAxisY);
     writeFlowDirection();
+}
+
+namespace {
+std::atomic<PropertyTableSource> boxTableSource{nullptr};
+} // namespace
+void setBoxLayoutPropertyTableSource(PropertyTableSource source) { boxTableSource.store(source); }
+PropertyTable* QVBoxLayout::getProperties() {
+    const PropertyTableSource source = boxTableSource.load();
+    return source ? source() : QVWidget::getProperties();
 }
 
 QVBoxLayout::~QVBoxLayout() {

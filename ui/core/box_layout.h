@@ -91,6 +91,9 @@ public:
     void calculateContentPreferredSize(PreferredSize& out, AvailableSize available) override;
     bool onComputedStyleChanged(const css::ComputedStyle* style) override;
     bool isLayoutContainer(QVWidget* child) override;
+    // The box's class table when the property layer has installed one
+    // (setBoxLayoutPropertyTableSource), else the widget base table.
+    PropertyTable* getProperties() override;
     // Reads the box's own attributes (through boxAttributesHook), then the base ones.
     void onInflate(const ResourceNode* info) override;
     // Installed by widget creation: hands the node and logger of the
@@ -184,6 +187,10 @@ private:
     void seedLayoutValue(QVWidget* child) const;
     AnimationManager* layoutAnimationManager_ = nullptr;
 };
+
+// Where QVBoxLayout's class table comes from (installed by the property
+// layer, like the widget base table).
+void setBoxLayoutPropertyTableSource(PropertyTableSource source);
 
 // Names of the box layout's enumerated settings in value order, for
 // readers of resource text: "axis", "cross-axis-size", "cross-axis-align",

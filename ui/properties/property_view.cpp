@@ -1,6 +1,7 @@
 #include "ui/properties/property_view.h"
 
 #include "ui/core/widget.h"
+#include "ui/properties/box_layout_properties.h"
 #include "ui/properties/build_guard.h"
 
 namespace qv {
@@ -29,8 +30,8 @@ void installWidgetPropertyTable() {
 
 namespace {
 // Any program that uses the class tables links this file, and from then on
-// QVWidget's getProperties answers the root table.
-const bool kWidgetTableInstalled = (installWidgetPropertyTable(), true);
+// QVWidget's getProperties answers the root table (and QVBoxLayout's its own).
+const bool kWidgetTableInstalled = (installWidgetPropertyTable(), installBoxLayoutPropertyTable(), true);
 } // namespace
 
 QVWidget* findLayoutContainer(QVWidget* widget) {

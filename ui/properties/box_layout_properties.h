@@ -1,0 +1,14 @@
+#pragma once
+// QVBoxLayout's class table: the widget base properties followed by the
+// box's own settings, spacing first.
+#include "ui/properties/property_base.h"
+
+namespace qv {
+
+// Built on first use (a call from inside the fill gets the partly filled table).
+PropertyTable* boxLayoutPropertyTable();
+// Makes QVBoxLayout::getProperties answer boxLayoutPropertyTable (done at
+// start-up whenever the property layer is linked in).
+void installBoxLayoutPropertyTable();
+
+} // namespace qv
