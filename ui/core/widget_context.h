@@ -183,6 +183,10 @@ public:
     jx::SlotList<QVWidget*, QVWidget*, int32_t> childAdded;
     jx::SlotList<QVWidget*, QVWidget*, int32_t> childRemoving;
     jx::SlotList<QVWidget*, QVWidget*, int32_t> childRemoved;
+    // The widget animations' hooks on widgetDying and childAdded (a closing
+    // animation may veto a deletion; an insertion may start an opening one).
+    jx::Slot<QVWidget*, uint8_t*> animationDyingSlot;
+    jx::Slot<QVWidget*, QVWidget*, int32_t> animationAddedSlot;
 
     std::vector<WidgetSafePtrT<QVWidget>> previousCaptureChain;
     std::vector<WidgetSafePtrT<QVWidget>> previousFocusChain;

@@ -2,6 +2,7 @@
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_value.h"
+#include "ui/core/widget_animation.h"
 
 namespace qv {
 
@@ -11,7 +12,13 @@ namespace {
 thread_local WidgetContext* tCurrentContext = nullptr;
 }
 
-WidgetContext::WidgetContext() = default;
+WidgetContext::WidgetContext() {
+    animationDyingSlot.setCallback([](QVWidget* w, uint8_t* veto) { WidgetAnimations::dyingHook(w, veto); });
+    animationAddedSlot.setCallback(
+        [](QVWidget* parent, QVWidget* child, int32_t info) { WidgetAnimations::addedHook(parent, child, info); });
+    widgetDying.connect(animationDyingSlot);
+    childAdded.connect(animationAddedSlot);
+}
 
 WidgetContext::~WidgetContext() {
     if (tCurrentContext == this) tCurrentContext = nullptr;

@@ -149,3 +149,26 @@ TEST_F(WidgetAnimationTest, CallbackSeesStartProgressAndEnd) {
     EXPECT_EQ(seen.back(), 1.0);
     EXPECT_EQ(WidgetAnimations::findAnimation(&w), nullptr);
 }
+
+TEST_F(WidgetAnimationTest, TheContextRoutesRealDeletionsAndInsertionsToTheHooks) {
+    QVWidget parent;
+    struct Opening : Target {
+        int shows = 0;
+        bool animateShow() override { return ++shows, false; }
+    };
+    auto* closing = new Opening;
+    parent.insertChild(closing, 0, nullptr, 0);
+    EXPECT_EQ(closing->shows, 1) << "an insertion may start the opening animation";
+    WidgetSafePtrT<QVWidget> alive(closing);
+    closing->closing = true;
+    closing->removeAndDelete();
+    ASSERT_TRUE(alive) << "a closing animation vetoes the deletion";
+    EXPECT_EQ(closing->parent, &parent);
+
+    auto* plain = new Target;
+    parent.insertChild(plain, 0, nullptr, 0);
+    WidgetSafePtrT<QVWidget> plainAlive(plain);
+    plain->removeAndDelete();
+    EXPECT_FALSE(plainAlive);
+    EXPECT_EQ(parent.childCount(), 1);
+}
