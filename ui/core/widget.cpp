@@ -160,8 +160,8 @@ void runChainUpkeep(QVWidget* top, std::vector<WidgetSafePtrT<QVWidget>>& previo
         if (!(w->flags2 & containsBit)) {
             w->flags2 |= containsBit;
             // The hovered widget's own look is handled by its state change;
-            // its ancestors have no style data here to name the hovered state.
-            if (!hoverChain || (w != top && (w->styleFlags & QVWidget::kStatesMatterToDescendants)))
+            // an ancestor is repainted only when its look depends on hovering.
+            if (!hoverChain || (w != top && w->isHoverSensitive()))
                 w->repaintForChain();
         }
     }

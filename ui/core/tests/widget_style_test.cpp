@@ -273,3 +273,36 @@ TEST_F(WidgetStyleTest, PressedLookAndHoverSensitivityFollowTheRules) {
     w.styleNode.styleContext = nullptr;
     w.styleNode.styleVariants = nullptr;
 }
+
+TEST_F(WidgetStyleTest, HoverChainRepaintsOnlyAncestorsWhoseLookDependsOnHover) {
+    struct Masked : RecordingVariants {
+        uint32_t mask = 0;
+        uint32_t stateMask() const override { return mask; }
+    };
+    struct Parent : QVWidget {
+        StyleContext context;
+        Masked variants;
+        Parent() {
+            styleNode.styleContext = &context;
+            styleNode.styleVariants = &variants;
+        }
+        ~Parent() override {
+            deleteAllChildren();
+            styleNode.styleContext = nullptr;
+            styleNode.styleVariants = nullptr;
+        }
+    };
+    for (const uint32_t mask : {0u, uint32_t(QVWidget::kStateHovered)}) {
+        Parent parent;
+        parent.variants.mask = mask;
+        auto* child = new QVWidget;
+        parent.insertChild(child, 0, nullptr, 0);
+        parent.setRect({0, 0, 100, 100});
+        child->setRect({0, 0, 50, 50});
+        EXPECT_EQ(parent.isHoverSensitive(), mask != 0);
+        parent.flags &= ~QVWidget::kDirty;
+        QVWidget::setHoveredWidget(child, false);
+        EXPECT_EQ((parent.flags & QVWidget::kDirty) != 0, mask != 0) << mask;
+        QVWidget::setHoveredWidget(nullptr, false);
+    }
+}
