@@ -4,29 +4,13 @@
 #include <vector>
 
 #include "ui/properties/item_data.h"
+#include "ui/properties/tests/inert_multi_property.h"
 
 namespace qv {
 namespace {
 
-struct Owner : MultiPropertyBase {
-    Owner() : MultiPropertyBase(jx::ImmutableString("items"), kPropertyMulti, false, true, false) {}
-    void getValueText(const PropertyContext&, jx::ImmutableString&, bool) const override {}
-    void getValueVariant(const PropertyContext&, jx::Variant&, bool) const override {}
-    bool setValueVariant(const PropertyContext&, const jx::Variant&) const override { return false; }
-    void commitValue(const PropertyContext&) const override {}
-    bool isDefaultValue(const PropertyContext&) const override { return true; }
-    int32_t getElementCount(const PropertyContext&) const override { return 0; }
-    bool appendListItem(const PropertyContext&) const override { return false; }
-    bool getValueInto(const PropertyContext&, void*, bool, bool) const override { return false; }
-    void setValueFrom(const PropertyContext&, const void*) const override {}
-    bool transferAlongPath(const PropertyContext&, const PropertyContext*, int32_t, int32_t,
-                           void*) const override {
-        return false;
-    }
-    bool transferInParentValue(void*, const PropertyContext*, int32_t, int32_t, void*) const override {
-        return false;
-    }
-    void* getSubValueAddress(void*, int32_t, int32_t) const override { return nullptr; }
+struct Owner : proptest::InertMultiProperty {
+    Owner() : InertMultiProperty("items", true, 0) {}
 };
 
 std::vector<std::string> keys(const Owner& o) {

@@ -8,6 +8,7 @@
 #include "ui/properties/build_guard.h"
 #include "ui/properties/inflate_target.h"
 #include "ui/properties/property_detail.h"
+#include "ui/properties/tests/inert_multi_property.h"
 
 using namespace qv;
 
@@ -152,26 +153,8 @@ TEST(PropertyRecord, ConstructionDefaults) {
 }
 
 namespace {
-struct Node : MultiPropertyBase {
-    explicit Node(const char* key)
-        : MultiPropertyBase(jx::ImmutableString(key), kPropertyMulti, false, false, false) {}
-    void getValueText(const PropertyContext&, jx::ImmutableString&, bool) const override {}
-    void getValueVariant(const PropertyContext&, jx::Variant&, bool) const override {}
-    bool setValueVariant(const PropertyContext&, const jx::Variant&) const override { return false; }
-    void commitValue(const PropertyContext&) const override {}
-    bool isDefaultValue(const PropertyContext&) const override { return true; }
-    int32_t getElementCount(const PropertyContext&) const override { return 1; }
-    bool appendListItem(const PropertyContext&) const override { return false; }
-    bool getValueInto(const PropertyContext&, void*, bool, bool) const override { return false; }
-    void setValueFrom(const PropertyContext&, const void*) const override {}
-    bool transferAlongPath(const PropertyContext&, const PropertyContext*, int32_t, int32_t,
-                           void*) const override {
-        return false;
-    }
-    bool transferInParentValue(void*, const PropertyContext*, int32_t, int32_t, void*) const override {
-        return false;
-    }
-    void* getSubValueAddress(void*, int32_t, int32_t) const override { return nullptr; }
+struct Node : proptest::InertMultiProperty {
+    explicit Node(const char* key) : InertMultiProperty(key, false, 1) {}
 };
 } // namespace
 
