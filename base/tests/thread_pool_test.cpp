@@ -187,6 +187,9 @@ TEST(SubPoolConcurrency, NeverRunsMoreThanItsLimitAndHandsOnInSubmissionOrder) {
     }
     EXPECT_EQ(sub.running(), 2u);
     EXPECT_EQ(sub.pendingCount(), 4u);
+    // Both handed-on jobs must have started before either may finish;
+    // otherwise the second could start after the first completed.
+    while (active.load() < 2) std::this_thread::yield();
     gate.release();
     ASSERT_TRUE(pumpUntil([&] { return finished == 6; }));
     EXPECT_LE(maxActive.load(), 2);
