@@ -82,17 +82,19 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
             int tgt = t.updateStart[k];
             for (int li = t.lowerStart[k]; li < t.lowerStart[k + 1]; ++li) {
                 put("    v[%d] *= inv[%d];\n", t.lowerSlot[li], k);
-                for (int ui = t.upperStart[k]; ui < t.upperStart[k + 1]; ++ui)
-                    put("    v[%d] -= v[%d] * v[%d];\n", t.updateSlot[tgt++], t.lowerSlot[li], t.upperSlot[ui]);
+                for (int ui = t.upperStart[k]; ui < t.upperStart[k + 1]; ++ui, ++tgt)
+                    put("    v[%d] = std::fma(-v[%d], v[%d], v[%d]);\n", t.updateSlot[tgt], t.lowerSlot[li],
+                        t.upperSlot[ui], t.updateSlot[tgt]);
             }
         }
         for (int k = 0; k < n; ++k)
             for (int li = t.lowerStart[k]; li < t.lowerStart[k + 1]; ++li)
-                put("    rhs[%d] -= v[%d] * rhs[%d];\n", t.lowerRow[li], t.lowerSlot[li], k);
+                put("    rhs[%d] = std::fma(-v[%d], rhs[%d], rhs[%d]);\n", t.lowerRow[li], t.lowerSlot[li], k,
+                    t.lowerRow[li]);
         for (int k = n - 1; k >= 0; --k) {
             put("    {\n        double r = rhs[%d];\n", k);
             for (int ui = t.upperStart[k]; ui < t.upperStart[k + 1]; ++ui)
-                put("        r -= v[%d] * rhs[%d];\n", t.upperSlot[ui], t.upperCol[ui]);
+                put("        r = std::fma(-v[%d], rhs[%d], r);\n", t.upperSlot[ui], t.upperCol[ui]);
             put("        rhs[%d] = r * inv[%d];\n    }\n", k, k);
         }
         s += "}\n\n";

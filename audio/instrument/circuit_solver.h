@@ -260,6 +260,10 @@ struct SolverStats {
     std::uint64_t failedAttempts = 0;
     std::uint64_t failedSamples = 0;
     std::uint64_t resets = 0;
+    std::uint64_t steps = 0;  // Newton steps solved (factorisations)
+    // Converged solves by the test that ended them (residual, tight step,
+    // loose step) and by iteration index (0, 1, 2, 3 or later).
+    std::uint64_t endings[3][4] = {};
 };
 
 // The solver state of one circuit and the scratch space of its solve.

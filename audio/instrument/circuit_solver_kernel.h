@@ -112,47 +112,71 @@ inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double*
 
 inline double kernelAbs(double v) { return __builtin_fabs(v); }
 
-// Residual rows r[0..count): bit 0 when some |r| is not below 1e-11, bit 1
-// when some |r| is not below 1e300 (a NaN sets both).
-inline int kernelScanRows(const double* r, int count) {
-    int notSmall = 0, huge = 0;
-    int i = 0;
 #if defined(__AVX2__) && defined(__FMA__)
+// Lane mask of the first count (0..3) lanes, for the masked loads that
+// finish a vector loop: masked lanes read as zero and touch no memory.
+inline __m256i kernelTailMask(int count) {
+    static const std::int64_t kLanes[8] = {-1, -1, -1, -1, 0, 0, 0, 0};
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kLanes + 4 - count));
+}
+
+// Accumulates the residual classes of r[0..count) into ns (some |r| not
+// below 1e-11) and hg (some |r| not below 1e300; a NaN sets both).
+inline void kernelScanRowsInto(const double* r, int count, __m256d& ns, __m256d& hg) {
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
     const __m256d small = _mm256_set1_pd(1e-11), big = _mm256_set1_pd(1e300);
-    __m256d ns = _mm256_setzero_pd(), hg = _mm256_setzero_pd();
+    int i = 0;
     for (; i + 4 <= count; i += 4) {
         const __m256d a = _mm256_and_pd(_mm256_loadu_pd(r + i), absMask);
         ns = _mm256_or_pd(ns, _mm256_cmp_pd(a, small, _CMP_NLT_UQ));
         hg = _mm256_or_pd(hg, _mm256_cmp_pd(a, big, _CMP_NLT_UQ));
     }
-    notSmall = _mm256_movemask_pd(ns) != 0;
-    huge = _mm256_movemask_pd(hg) != 0;
-#endif
-    for (; i < count; ++i) {
-        const double a = kernelAbs(r[i]);
-        notSmall |= !(a < 1e-11);
-        huge |= !(a < 1e300);
+    if (i < count) {
+        const __m256d a = _mm256_and_pd(_mm256_maskload_pd(r + i, kernelTailMask(count - i)), absMask);
+        ns = _mm256_or_pd(ns, _mm256_cmp_pd(a, small, _CMP_NLT_UQ));
+        hg = _mm256_or_pd(hg, _mm256_cmp_pd(a, big, _CMP_NLT_UQ));
     }
+}
+#endif
+
+// Residual rows of up to three arrays (a count may be 0): bit 0 when some
+// |r| is not below 1e-11, bit 1 when some |r| is not below 1e300 (a NaN
+// sets both).
+inline int kernelScanRows(const double* r0, int n0, const double* r1 = nullptr, int n1 = 0,
+                          const double* r2 = nullptr, int n2 = 0) {
+#if defined(__AVX2__) && defined(__FMA__)
+    __m256d ns = _mm256_setzero_pd(), hg = _mm256_setzero_pd();
+    kernelScanRowsInto(r0, n0, ns, hg);
+    kernelScanRowsInto(r1, n1, ns, hg);
+    kernelScanRowsInto(r2, n2, ns, hg);
+    return (_mm256_movemask_pd(ns) != 0) | ((_mm256_movemask_pd(hg) != 0) << 1);
+#else
+    int notSmall = 0, huge = 0;
+    const double* rows[3] = {r0, r1, r2};
+    const int counts[3] = {n0, n1, n2};
+    for (int a = 0; a < 3; ++a)
+        for (int i = 0; i < counts[a]; ++i) {
+            const double v = kernelAbs(rows[a][i]);
+            notSmall |= !(v < 1e-11);
+            huge |= !(v < 1e300);
+        }
     return notSmall | (huge << 1);
+#endif
 }
 
 // The plain step tests over all unknowns, on x before the update: bit 0 when
 // the tight test fails for a counted unknown, bit 1 when the loose test
 // does, bit 2 when some x + d leaves the divergence limit.
 inline int kernelStepTests(const double* x, const double* d, const std::uint64_t* mask, int nu) {
-    int tightFail = 0, looseFail = 0, unbounded = 0;
-    int k = 0;
 #if defined(__AVX2__) && defined(__FMA__)
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
     const __m256d rt = _mm256_set1_pd(1e-5), at = _mm256_set1_pd(1e-9);
     const __m256d rl = _mm256_set1_pd(5e-4), al = _mm256_set1_pd(5e-5);
     const __m256d lim = _mm256_set1_pd(ostrel::circuit::kDivergenceLimit);
     __m256d tf = _mm256_setzero_pd(), lf = _mm256_setzero_pd(), ub = _mm256_setzero_pd();
-    for (; k + 4 <= nu; k += 4) {
-        const __m256d xv = _mm256_loadu_pd(x + k);
-        const __m256d dv = _mm256_loadu_pd(d + k);
-        const __m256d counted = _mm256_castsi256_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + k)));
+    // Masked lanes of the last vector read x = d = 0 and an uncounted mask,
+    // which passes every test.
+    auto lanes = [&](__m256d xv, __m256d dv, __m256d counted) {
         const __m256d a = _mm256_and_pd(dv, absMask);
         const __m256d xa = _mm256_and_pd(xv, absMask);
         // Separate multiply and add, as the scalar loop rounds them.
@@ -161,12 +185,20 @@ inline int kernelStepTests(const double* x, const double* d, const std::uint64_t
         tf = _mm256_or_pd(tf, _mm256_and_pd(counted, _mm256_cmp_pd(a, tightBound, _CMP_NLT_UQ)));
         lf = _mm256_or_pd(lf, _mm256_and_pd(counted, _mm256_cmp_pd(a, looseBound, _CMP_NLT_UQ)));
         ub = _mm256_or_pd(ub, _mm256_cmp_pd(_mm256_and_pd(_mm256_add_pd(xv, dv), absMask), lim, _CMP_NLT_UQ));
+    };
+    int k = 0;
+    for (; k + 4 <= nu; k += 4)
+        lanes(_mm256_loadu_pd(x + k), _mm256_loadu_pd(d + k),
+              _mm256_castsi256_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + k))));
+    if (k < nu) {
+        const __m256i tail = kernelTailMask(nu - k);
+        lanes(_mm256_maskload_pd(x + k, tail), _mm256_maskload_pd(d + k, tail),
+              _mm256_castsi256_pd(_mm256_maskload_epi64(reinterpret_cast<const long long*>(mask + k), tail)));
     }
-    tightFail = _mm256_movemask_pd(tf) != 0;
-    looseFail = _mm256_movemask_pd(lf) != 0;
-    unbounded = _mm256_movemask_pd(ub) != 0;
-#endif
-    for (; k < nu; ++k) {
+    return (_mm256_movemask_pd(tf) != 0) | ((_mm256_movemask_pd(lf) != 0) << 1) | ((_mm256_movemask_pd(ub) != 0) << 2);
+#else
+    int tightFail = 0, looseFail = 0, unbounded = 0;
+    for (int k = 0; k < nu; ++k) {
         const double a = kernelAbs(d[k]);
         const double xa = kernelAbs(x[k]);
         const int counted = mask[k] != 0;
@@ -175,6 +207,7 @@ inline int kernelStepTests(const double* x, const double* d, const std::uint64_t
         looseFail |= counted & !(a < 5e-4 * xa + 5e-5);
     }
     return tightFail | (looseFail << 1) | (unbounded << 2);
+#endif
 }
 
 enum ResidualClass { kResidualSmall, kResidualLarge, kResidualBad };
@@ -368,9 +401,8 @@ inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale) {
     if (!generatedEvaluate(t.generatedLu, en, gcScale, devices)) kernelEvaluateTables(en, gcScale, devices);
     // Classify the rows: all below the residual tolerance, or any
     // non-finite (or absurdly large).
-    const int flags = kernelScanRows(w.f.data(), t.nodes) |
-                      kernelScanRows(w.jdef.data(), static_cast<int>(t.junctions.size())) |
-                      kernelScanRows(w.brdef.data(), static_cast<int>(t.capacitors.size()));
+    const int flags = kernelScanRows(w.f.data(), t.nodes, w.jdef.data(), static_cast<int>(t.junctions.size()),
+                                     w.brdef.data(), static_cast<int>(t.capacitors.size()));
     return (flags & 2) ? kResidualBad : (flags & 1) ? kResidualLarge : kResidualSmall;
 }
 
@@ -454,7 +486,10 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
     }
 
     // Factorisation in elimination order, then the two substitutions; the
-    // straight-line build when there is one for this structure.
+    // straight-line build when there is one for this structure. Every
+    // update is one fused multiply-add: half the operations of a separate
+    // multiply and subtraction, half the latency along the chains of
+    // dependent updates, and one rounding instead of two.
     if (!generatedElimination(t.generatedLu, val, rhs)) {
         double invDiag[ostrel::circuit::kMaxNodes];
         const int* lStart = t.lowerStart.data();
@@ -473,16 +508,17 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
             for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) {
                 const double l = val[lSlot[li]] * inv;
                 val[lSlot[li]] = l;
-                for (int ui = u0; ui < u1; ++ui) val[upd[tgt++]] -= l * val[uSlot[ui]];
+                for (int ui = u0; ui < u1; ++ui, ++tgt) val[upd[tgt]] = std::fma(-l, val[uSlot[ui]], val[upd[tgt]]);
             }
         }
         for (int k = 0; k < n; ++k) {
             const double r = rhs[k];
-            for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) rhs[lRow[li]] -= val[lSlot[li]] * r;
+            for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li)
+                rhs[lRow[li]] = std::fma(-val[lSlot[li]], r, rhs[lRow[li]]);
         }
         for (int k = n - 1; k >= 0; --k) {
             double r = rhs[k];
-            for (int ui = uStart[k], ue = uStart[k + 1]; ui < ue; ++ui) r -= val[uSlot[ui]] * rhs[uCol[ui]];
+            for (int ui = uStart[k], ue = uStart[k + 1]; ui < ue; ++ui) r = std::fma(-val[uSlot[ui]], rhs[uCol[ui]], r);
             rhs[k] = r * invDiag[k];
         }
     }
@@ -513,8 +549,12 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
     for (int l = 0; l < 100; ++l) {
         ++iterations;
         const int rows = kernelEvaluate(en, gcScale);
-        if (rows == kResidualSmall) return true;
+        if (rows == kResidualSmall) {
+            ++en.stats.endings[0][l < 3 ? l : 3];
+            return true;
+        }
         if (rows == kResidualBad) return false;
+        ++en.stats.steps;
         if (!kernelStep(en, gcScale)) return false;
         // Step tests, branch-free so the loop vectorises. Divergence guard:
         // the step tests are relative, so an iterate that has run off to
@@ -538,6 +578,7 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
         if ((tight || loose) && !bounded) return false;
         if (tight || loose) {
             for (int k = 0; k < nu; ++k) x[k] += d[k];
+            ++en.stats.endings[tight ? 1 : 2][l < 3 ? l : 3];
             return true;
         }
         if (l < 8) {

@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -72,6 +74,27 @@ void renderProgram(benchmark::State& state) {
         state.counters["flt_failed"] = static_cast<double>(s.filter.engine().stats.failedAttempts);
         state.counters["amp_failed"] = static_cast<double>(s.amplifier.engine().stats.failedAttempts);
         state.counters["env_failed"] = static_cast<double>(s.envelope.engine().stats.failedAttempts);
+        // Newton steps (factorisations) per solved sample.
+        auto stepsPerSample = [](const ostrel::circuit::CircuitEngine& e) {
+            return e.stats.samples ? static_cast<double>(e.stats.steps) / static_cast<double>(e.stats.samples) : 0.0;
+        };
+        state.counters["env_steps"] = stepsPerSample(s.envelope.engine());
+        state.counters["flt_steps"] = stepsPerSample(s.filter.engine());
+        state.counters["amp_steps"] = stepsPerSample(s.amplifier.engine());
+        if (std::getenv("KMO_SOLVER_ENDINGS")) {
+            // How the converged solves ended: residual, tight or loose test
+            // at iteration 0, 1, 2 or later.
+            const char* names[3] = {"env", "flt", "amp"};
+            const ostrel::circuit::CircuitEngine* engines[3] = {&s.envelope.engine(), &s.filter.engine(),
+                                                                &s.amplifier.engine()};
+            for (int c = 0; c < 3; ++c) {
+                std::fprintf(stderr, "program %u %s endings:", program, names[c]);
+                for (int r = 0; r < 3; ++r)
+                    for (int l = 0; l < 4; ++l)
+                        std::fprintf(stderr, " %llu", static_cast<unsigned long long>(engines[c]->stats.endings[r][l]));
+                std::fprintf(stderr, "\n");
+            }
+        }
     }
     state.SetLabel(ostrel::factoryPrograms()[program].name);
 }
