@@ -2,6 +2,7 @@
 
 #include "base/ui_context.h"
 #include "ui/properties/enum_tables.h"
+#include "ui/properties/item_data.h"
 
 namespace qv {
 
@@ -31,17 +32,7 @@ template <class ItemT, class SourceT> bool attach(ItemT* item, SourceT* source, 
         if (!source->appendItem(source->rootIndex(), item, false).isValid()) return false; // deleted there
         return true;
     }
-    if (!parent) {
-        delete item;
-        return false;
-    }
-    if (!parent->children) parent->children = std::make_unique<jx::ListAutoDeleteOf<ItemT>>();
-    if (!parent->children->add(item)) {
-        delete item;
-        return false;
-    }
-    item->parent = parent;
-    return true;
+    return adoptChildItem(parent, item);
 }
 
 } // namespace
@@ -53,13 +44,15 @@ void readStringItems(const InflateInfo& info, QVNode* node, StringItemSource* so
         if (c->nameView().sv() == "item") readStringItem(info, c, source, nullptr);
 }
 
-StringItem* readStringItem(const InflateInfo& info, QVNode* node, StringItemSource* source, StringItem* parent) {
+StringItem* readStringItem(const InflateInfo& info, QVNode* node, StringItemSource* source,
+                           StringItem* parent) {
     jx::Logger& logger = info.logger ? *info.logger : threadLogger();
     auto* item = new StringItem;
     item->setText(node->readString("text", logger));
     item->id = idOf(node);
     if (!attach(item, source, parent)) return nullptr;
-    if (QVNode* image = node->getNodeByPath("image")) item->image = WidgetsReader::setIdFromNode(item->image, image, nullptr);
+    if (QVNode* image = node->getNodeByPath("image"))
+        item->image = WidgetsReader::setIdFromNode(item->image, image, nullptr);
     setFlag(*item, kItemNoValueChange, node->readBool("no-value-change", false, logger));
     setFlag(*item, kItemNotSelectable, !node->readBool("selectable", true, logger));
     readCheckKind(*item, node, logger);
@@ -77,7 +70,8 @@ MenuItem* readMenuItem(const InflateInfo& info, QVNode* node, MenuItemSource* so
     item->id = idOf(node);
     item->setText(node->readString("text", logger));
     if (!attach(item, source, parent)) return nullptr;
-    if (QVNode* image = node->getNodeByPath("image")) item->image = WidgetsReader::setIdFromNode(item->image, image, nullptr);
+    if (QVNode* image = node->getNodeByPath("image"))
+        item->image = WidgetsReader::setIdFromNode(item->image, image, nullptr);
     if (QVNode* widget = node->getNodeByPath("widget")) {
         if (widget->value().type() == jx::kVariantString) {
             item->widgetName = widget->value().stringRef();
@@ -103,14 +97,14 @@ MenuItem* readMenuItem(const InflateInfo& info, QVNode* node, MenuItemSource* so
 void readScrollAxisOptions(const InflateInfo&, QVNode* node, ScrollAxisOptions& o) {
     if (!node) return;
     jx::Logger& logger = threadLogger();
-    o.scrollbar = ScrollbarMode(
-        readEnumAttribute<int32_t>(node, "scrollbar", int32_t(o.scrollbar), EnumNames<ScrollbarMode>::table(), logger));
-    o.adaptContent = AdaptContent(readFlagsAttribute<uint32_t>(node, "adapt-content", uint32_t(o.adaptContent),
-                                                               EnumNames<AdaptContent>::table(), logger));
+    o.scrollbar = ScrollbarMode(readEnumAttribute<int32_t>(node, "scrollbar", int32_t(o.scrollbar),
+                                                           EnumNames<ScrollbarMode>::table(), logger));
+    o.adaptContent = AdaptContent(readFlagsAttribute<uint32_t>(
+        node, "adapt-content", uint32_t(o.adaptContent), EnumNames<AdaptContent>::table(), logger));
     o.adaptToContent = AdaptToContent(readFlagsAttribute<uint32_t>(
         node, "adapt-to-content", uint32_t(o.adaptToContent), EnumNames<AdaptToContent>::table(), logger));
-    o.align = AlignContent(
-        readEnumAttribute<int32_t>(node, "align", int32_t(o.align), EnumNames<AlignContent>::table(), logger));
+    o.align = AlignContent(readEnumAttribute<int32_t>(node, "align", int32_t(o.align),
+                                                      EnumNames<AlignContent>::table(), logger));
     o.overlay = node->getBool("overlay", o.overlay);
     o.autoHide = node->getBool("auto-hide", o.autoHide);
 }
