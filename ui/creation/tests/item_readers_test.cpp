@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "base/process_env.h"
 #include "base/ui_context.h"
@@ -54,10 +55,11 @@ TEST_F(ItemReadersTest, StringItemsWithFlagsAndNesting) {
 }
 
 TEST_F(ItemReadersTest, MenuItemsNestUnderSubmenu) {
-    ASSERT_TRUE(root->readData("item\n\ttext File\n\tshortcut Ctrl+F\n"
-                               "\twidget\n\t\tQVWidget\n\t\t\tid w\n"
-                               "\titem\n\t\ttext direct\n"
-                               "\tsubmenu\n\t\titem\n\t\t\ttext Open\n\t\t\tsubmenu\n\t\t\t\titem\n\t\t\t\t\ttext Deep\n"));
+    ASSERT_TRUE(root->readData(
+        "item\n\ttext File\n\tshortcut Ctrl+F\n"
+        "\twidget\n\t\tQVWidget\n\t\t\tid w\n"
+        "\titem\n\t\ttext direct\n"
+        "\tsubmenu\n\t\titem\n\t\t\ttext Open\n\t\t\tsubmenu\n\t\t\t\titem\n\t\t\t\t\ttext Deep\n"));
     MenuItemSource source;
     MenuItem* file = readMenuItem(info, root->firstChild(), &source, nullptr);
     ASSERT_NE(file, nullptr);
@@ -80,6 +82,68 @@ TEST_F(ItemReadersTest, ScrollAxisOptions) {
     EXPECT_EQ(o.align, AlignContent::Center);
     EXPECT_TRUE(o.overlay); // absent: kept
     EXPECT_TRUE(o.autoHide);
+}
+
+// Every key is a reference to a node that does not exist, so each read logs
+// the key it asked for: the log gives the order in which keys are read.
+struct RequestOrder : jx::LogSink {
+    RequestOrder() : jx::LogSink(jx::kLogTrace) {}
+    void write(const jx::LogRecord& r) override {
+        const std::string text(r.text.sv());
+        const size_t at = text.find("@.>");
+        if (at == std::string::npos) return;
+        const std::string key = text.substr(at + 3, text.find('\'', at) - at - 3);
+        if (keys.empty() || keys.back() != key) keys.push_back(key); // a key may be resolved twice
+    }
+    std::vector<std::string> keys;
+};
+
+std::string referencingEveryKey(const std::vector<std::string>& keys, const std::string& indent) {
+    std::string text;
+    for (const std::string& k : keys) text += indent + k + " @.>" + k + "\n";
+    return text;
+}
+
+TEST_F(ItemReadersTest, KeysAreReadInTheirOrder) {
+    const std::vector<std::string> stringKeys{"text",    "no-value-change", "selectable", "check-kind",
+                                              "checked", "disabled",        "hidden"};
+    const std::vector<std::string> menuKeys{"text",       "no-value-change", "selectable", "checked",
+                                            "check-kind", "disabled",        "hidden",     "shortcut"};
+    const std::vector<std::string> scrollKeys{"scrollbar", "adapt-content", "adapt-to-content",
+                                              "align",     "overlay",       "auto-hide"};
+    struct Case {
+        const char* what;
+        std::vector<std::string> keys;
+        void (*read)(const InflateInfo&, QVNode*);
+    };
+    const Case cases[] = {
+        {"string item", stringKeys,
+         [](const InflateInfo& info, QVNode* item) {
+             StringItemSource source;
+             readStringItem(info, item, &source, nullptr);
+         }},
+        {"menu item", menuKeys,
+         [](const InflateInfo& info, QVNode* item) {
+             MenuItemSource source;
+             readMenuItem(info, item, &source, nullptr);
+         }},
+        {"scroll axis", scrollKeys,
+         [](const InflateInfo& info, QVNode* axis) {
+             ScrollAxisOptions o;
+             readScrollAxisOptions(info, axis, o);
+         }},
+    };
+    for (const Case& c : cases) {
+        // Written in reverse, so that the order of the text cannot pass for the order of reading.
+        const std::vector<std::string> reversed(c.keys.rbegin(), c.keys.rend());
+        std::unique_ptr<QVNode> tree(QVNode::create("root"));
+        ASSERT_TRUE(tree->readData(("node\n" + referencingEveryKey(reversed, "\t")).c_str())) << c.what;
+        RequestOrder order;
+        context->logger().addSink(&order, false);
+        c.read(info, tree->firstChild());
+        context->logger().removeSink(&order);
+        EXPECT_EQ(order.keys, c.keys) << c.what;
+    }
 }
 
 } // namespace
