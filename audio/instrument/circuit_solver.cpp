@@ -102,9 +102,20 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     for (std::size_t g = 0; g < topologies.size(); ++g) {
         const Topology& t = *topologies[g];
         const int n = t.nodes;
-        put("inline void generatedStamps%zu(const double* jdef, const double* diodeG, const double* bjtG, double* v, "
-            "double* rhs) {\n", g);
+        put("inline void generatedStamps%zu(const double* jdef, const double* diodeG, const double* bjtG, ", g);
+        s += "const double* brdef,\n                             double gcScale, double* v, double* rhs) {\n";
         if (t.diodes.empty()) s += "    (void)diodeG;\n";
+        bool branches = false;
+        for (std::size_t k = 0; k < t.capacitors.size(); ++k) {
+            const auto& c = t.capacitors[k];
+            if (c.branch < 0) continue;
+            branches = true;
+            put("    {\n        const double r = gcScale * %.17g * brdef[%zu];\n", c.farads, k);
+            if (c.a < n) put("        rhs[%d] -= r;\n", c.a);
+            if (c.b < n) put("        rhs[%d] += r;\n", c.b);
+            s += "    }\n";
+        }
+        if (!branches) s += "    (void)brdef;\n    (void)gcScale;\n";
         for (std::size_t k = 0; k < t.diodes.size(); ++k) {
             const auto& d = t.diodes[k];
             const char* sign[2][2] = {{"+=", "-="}, {"-=", "+="}};
@@ -112,8 +123,8 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
                 for (int ab = 0; ab < 2; ++ab)
                     if (d.slots[tt][ab] != t.nnz) put("    v[%d] %s diodeG[%zu];\n", d.slots[tt][ab], sign[tt][ab], k);
             put("    {\n        const double r = diodeG[%zu] * jdef[%d];\n", k, d.junction);
-            if (d.anode < n) put("        rhs[%d] += r;\n", d.anode);
-            if (d.cathode < n) put("        rhs[%d] -= r;\n", d.cathode);
+            if (d.anode < n) put("        rhs[%d] -= r;\n", d.anode);
+            if (d.cathode < n) put("        rhs[%d] += r;\n", d.cathode);
             s += "    }\n";
         }
         for (std::size_t k = 0; k < t.bjts.size(); ++k) {
@@ -126,7 +137,7 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
                 if (q.slots[tt][1][0] != t.nnz) put("    v[%d] += bjtG[%zu];\n", q.slots[tt][1][0], g2);
                 if (q.slots[tt][1][1] != t.nnz) put("    v[%d] -= bjtG[%zu];\n", q.slots[tt][1][1], g2);
                 if (term[tt] < n)
-                    put("    rhs[%d] += bjtG[%zu] * jdef[%d] + bjtG[%zu] * jdef[%d];\n", term[tt], g1, q.be, g2, q.bc);
+                    put("    rhs[%d] -= bjtG[%zu] * jdef[%d] + bjtG[%zu] * jdef[%d];\n", term[tt], g1, q.be, g2, q.bc);
             }
         }
         s += "}\n\n";
@@ -184,9 +195,9 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
         if (t.junctionSteps.empty()) s += "    (void)jdef;\n";
         if (t.branchSteps.empty()) s += "    (void)brdef;\n    (void)bad;\n";
         for (const auto& st : t.junctionSteps)
-            put("    d[%d] = rhs[%d] - rhs[%d] - jdef[%d];\n", st.unknown, st.a, st.b, st.def);
+            put("    d[%d] = -(rhs[%d] - rhs[%d]) - jdef[%d];\n", st.unknown, st.a, st.b, st.def);
         for (const auto& st : t.branchSteps) {
-            put("    d[%d] = rhs[%d] - rhs[%d] - brdef[%d];\n", st.unknown, st.a, st.b, st.def);
+            put("    d[%d] = -(rhs[%d] - rhs[%d]) - brdef[%d];\n", st.unknown, st.a, st.b, st.def);
             put("    bad |= !(kernelAbs(d[%d]) < 1e300);\n", st.unknown);
         }
         s += "}\n\n";
@@ -197,10 +208,11 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     for (std::size_t g = 0; g < topologies.size(); ++g)
         put("    case %zu: generatedEvaluate%zu(en, gcScale, devices); return true;\n", g, g);
     s += "    default: return false;\n    }\n}\n\n";
-    s += "inline bool generatedStamps(int index, const double* jdef, const double* diodeG, const double* bjtG, "
-         "double* v, double* rhs) {\n    switch (index) {\n";
+    s += "inline bool generatedStamps(int index, const double* jdef, const double* diodeG, const double* bjtG,\n"
+         "                            const double* brdef, double gcScale, double* v, double* rhs) {\n"
+         "    switch (index) {\n";
     for (std::size_t g = 0; g < topologies.size(); ++g)
-        put("    case %zu: generatedStamps%zu(jdef, diodeG, bjtG, v, rhs); return true;\n", g, g);
+        put("    case %zu: generatedStamps%zu(jdef, diodeG, bjtG, brdef, gcScale, v, rhs); return true;\n", g, g);
     s += "    default: return false;\n    }\n}\n\n";
     s += "inline bool generatedSteps(int index, const double* rhs, const double* jdef, const double* brdef, double* d, "
          "int& bad) {\n    switch (index) {\n";

@@ -301,7 +301,6 @@ struct CircuitEngine {
         std::array<double, kMaxJunctions> jw, jdef, je, jde;
         std::array<double, kMaxCapacitors> brdef;
         std::array<double, kMaxNnz + 1> staticValues, values;
-        std::array<double, kMaxNodes> rhs;
         std::array<double, kMaxUnknowns> d;
         // device linearisation: diode conductance, BJT current derivatives
         std::array<double, kMaxJunctions> diodeG;

@@ -441,19 +441,21 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
 
     double* val = w.values.data();
     std::memcpy(val, w.staticValues.data(), sizeof(double) * static_cast<std::size_t>(t.nnz + 1));
-    double* rhs = w.rhs.data();
-    const double* f = w.f.data();
-    for (int i = 0, e = n + t.fixedCount; i < e; ++i) rhs[i] = -f[i];
-
-    const int nc = static_cast<int>(t.capacitors.size());
-    for (int k = 0; k < nc; ++k) {
-        const auto& c = t.capacitors[k];
-        if (c.branch < 0) continue;
-        const double r = gcScale * c.farads * w.brdef[k];
-        rhs[c.a] += r;
-        rhs[c.b] -= r;
-    }
-    if (!generatedStamps(t.generatedLu, w.jdef.data(), w.diodeG.data(), w.bjtG.data(), val, rhs)) {
+    // The system is solved for y = -d in place of the KCL residuals: J·y = F
+    // takes the operations of J·d = -F with every sign flipped, which IEEE
+    // arithmetic rounds symmetrically, so d = -y comes out bit for bit the
+    // same, and F needs no negated copy.
+    double* rhs = w.f.data();
+    if (!generatedStamps(t.generatedLu, w.jdef.data(), w.diodeG.data(), w.bjtG.data(), w.brdef.data(), gcScale, val,
+                         rhs)) {
+        const int nc = static_cast<int>(t.capacitors.size());
+        for (int k = 0; k < nc; ++k) {
+            const auto& c = t.capacitors[k];
+            if (c.branch < 0) continue;
+            const double r = gcScale * c.farads * w.brdef[k];
+            rhs[c.a] -= r;
+            rhs[c.b] += r;
+        }
         const int nd = static_cast<int>(t.diodes.size());
         for (int k = 0; k < nd; ++k) {
             const auto& d = t.diodes[k];
@@ -463,8 +465,8 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
             val[d.slots[1][0]] -= g;
             val[d.slots[1][1]] += g;
             const double r = g * w.jdef[d.junction];
-            rhs[d.anode] += r;
-            rhs[d.cathode] -= r;
+            rhs[d.anode] -= r;
+            rhs[d.cathode] += r;
         }
         const int nq = static_cast<int>(t.bjts.size());
         for (int k = 0; k < nq; ++k) {
@@ -480,7 +482,7 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
                 val[q.slots[tt][0][1]] -= g1;
                 val[q.slots[tt][1][0]] += g2;
                 val[q.slots[tt][1][1]] -= g2;
-                rhs[term[tt]] += g1 * def1 + g2 * def2;
+                rhs[term[tt]] -= g1 * def1 + g2 * def2;
             }
         }
     }
@@ -526,14 +528,14 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
     for (int i = n, e = n + t.fixedCount; i < e; ++i) rhs[i] = 0.0;
 
     double* d = w.d.data();
-    std::memcpy(d, rhs, sizeof(double) * static_cast<std::size_t>(n));
+    for (int i = 0; i < n; ++i) d[i] = -rhs[i];
     int bad = kernelScanRows(rhs, n) >> 1;
     const double* jdef = w.jdef.data();
     const double* brdef = w.brdef.data();
     if (!generatedSteps(t.generatedLu, rhs, jdef, brdef, d, bad)) {
-        for (const auto& st : t.junctionSteps) d[st.unknown] = rhs[st.a] - rhs[st.b] - jdef[st.def];
+        for (const auto& st : t.junctionSteps) d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - jdef[st.def];
         for (const auto& st : t.branchSteps) {
-            d[st.unknown] = rhs[st.a] - rhs[st.b] - brdef[st.def];
+            d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - brdef[st.def];
             bad |= !(kernelAbs(d[st.unknown]) < 1e300);
         }
     }
