@@ -73,7 +73,11 @@ struct StringItem : StringItemData, ArraySourceItem<StringItem> {
     explicit StringItem(const jx::ImmutableString& t) { setText(t); }
     // Copies the item's fields; the copy has no children and no parent.
     StringItem(const StringItem& other) : StringItemData(other) {}
-    StringItem& operator=(const StringItem&) = delete;
+    // Copies the fields; the item keeps its children and its parent.
+    StringItem& operator=(const StringItem& other) {
+        StringItemData::operator=(other);
+        return *this;
+    }
 };
 
 struct MenuItem : ItemFlagAccess<MenuItem>, ArraySourceItem<MenuItem> {
@@ -93,7 +97,21 @@ struct MenuItem : ItemFlagAccess<MenuItem>, ArraySourceItem<MenuItem> {
         : ItemFlagAccess<MenuItem>(other), ArraySourceItem<MenuItem>(), text(other.text), id(other.id),
           image(other.image), shortcut(other.shortcut), widgetName(other.widgetName), flags(other.flags),
           userValue(other.userValue), value(other.value) {}
-    MenuItem& operator=(const MenuItem&) = delete;
+    // Copies the fields; the item keeps its children, its parent and its
+    // submenu source.
+    MenuItem& operator=(const MenuItem& other) {
+        if (this != &other) {
+            text = other.text;
+            id = other.id;
+            image = other.image;
+            shortcut = other.shortcut;
+            widgetName = other.widgetName;
+            flags = other.flags;
+            userValue = other.userValue;
+            value = other.value;
+        }
+        return *this;
+    }
 
     void setText(const jx::ImmutableString& t) {
         text = t;

@@ -91,25 +91,13 @@ template <class L, class C> struct ListGetter<L* (*)(C*)> {
     static L* get(L* (*f)(C*), Owner* o) { return o ? f(o) : nullptr; }
 };
 
-// Records whose copy assignment is deleted (item records own their children)
-// are copied into existing storage by rebuilding them from the copy
-// constructor, which leaves the children behind.
-template <class E> void copyRecordInto(E& to, const E& from) {
-    if constexpr (std::is_copy_assignable_v<E>) {
-        to = from;
-    } else {
-        std::destroy_at(&to);
-        std::construct_at(&to, from);
-    }
-}
-
 } // namespace property_access
 
 // ParentReturnT is void for a list of the context's object, or the record
 // type (by reference) for a list inside a record (the children of an item).
 // Elements are read as copies (item records copy without their children),
-// edited in place through their sub-properties, and written whole only when
-// the record can be assigned (list columns).
+// edited in place through their sub-properties, and written whole by copy
+// assignment (an item record keeps its place in the tree and its children).
 template <class GetListFuncT, class ParentReturnT = void>
 class ListPropertyT : public PropertyT<typename property_access::ListGetter<GetListFuncT>::Element> {
     using LG = property_access::ListGetter<GetListFuncT>;
@@ -154,12 +142,7 @@ public:
         return std::nullopt;
     }
     void setValue(const PropertyContext& context, const E& value) const override {
-        if constexpr (std::is_copy_assignable_v<E>) {
-            if (E* e = elementAt(context); e && e != &value) *e = value;
-        } else {
-            (void)context;
-            (void)value;
-        }
+        if (E* e = elementAt(context); e && e != &value) *e = value;
     }
     // By reference the element's address, else a copy of the element, like
     // every other compound, so a caller never finds an address where it
@@ -170,7 +153,7 @@ public:
         if (byReference)
             *static_cast<const void**>(storage) = e;
         else
-            property_access::copyRecordInto(*static_cast<E*>(storage), *e);
+            *static_cast<E*>(storage) = *e;
         return true;
     }
     void setValueFrom(const PropertyContext& context, const void* value) const override {

@@ -234,13 +234,25 @@ TEST(ItemListTest, ItemsThreeLevelsDeepAreReadEditedAndGrown) {
     EXPECT_EQ(copy->text, "File");
     EXPECT_EQ(copy->childCount(), 0);
     EXPECT_EQ(copy->parent, nullptr);
-    StringItem into(jx::ImmutableString("old"));
-    ASSERT_TRUE(adoptChildItem(&into, new StringItem));
+    StringItem into;
     ASSERT_TRUE(items->getValueInto(level1, &into, false, false));
     EXPECT_EQ(into.text, "File");
     EXPECT_EQ(into.childCount(), 0);
-    EXPECT_FALSE(items->getValue(top(comboItems(), &combo, 1), false)) << "no element at that index";
-    EXPECT_EQ(file->text, "File") << "reading changed nothing";
+    // Writing an element copies the fields; the item keeps its place and children.
+    StringItem given(jx::ImmutableString("Edit"));
+    given.id = QVID("edit");
+    items->setValue(level1, given);
+    EXPECT_EQ(file->text, "Edit");
+    EXPECT_EQ(file->id, QVID("edit"));
+    EXPECT_EQ(file->childAt(0), recent);
+    EXPECT_EQ(file->parent, &combo.source.rootItem());
+    items->setValue(level1, *file); // the item itself: nothing happens
+    EXPECT_EQ(file->text, "Edit");
+    const PropertyContext past = top(comboItems(), &combo, 1);
+    EXPECT_FALSE(items->getValue(past, false)) << "no element at that index";
+    EXPECT_TRUE(items->isDefaultValue(past));
+    items->setValue(past, given);
+    EXPECT_EQ(combo.source.rootItem().childCount(), 1);
 }
 
 // Adding to "items" goes through the owner's item source: its viewers hear
