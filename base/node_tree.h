@@ -20,7 +20,9 @@ namespace qv {
 class QVNode : public jx::TypedObject, public jx::LinkOf<QVNode> {
     QVOBJECT(QVNode, jx::TypedObject)
 public:
-    enum : uint32_t { kReadAppend = 1 };
+    // kReadStrict: a syntax error (an indentation jump) fails the read; by
+    // default the line is reported, skipped and reading goes on.
+    enum : uint32_t { kReadAppend = 1, kReadStrict = 2 };
 
     // A new node with a copy of the name; null when the copy cannot be made.
     static QVNode* create(jx::StringView name);
@@ -83,7 +85,7 @@ public:
     bool writeString(jx::ImmutableString& out);
     void writeChildren(jx::StringBuilder& out, int32_t depth, jx::StringView lineEnd);
 
-    // Reading text (node_tree_reader.cpp). flags bit 0: append.
+    // Reading text (node_tree_reader.cpp). flags: kReadAppend, kReadStrict.
     bool readFile(jx::StringView path, uint32_t flags = 0);
     bool readData(jx::StringView text, uint32_t flags = 0);
 

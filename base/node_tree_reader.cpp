@@ -1,7 +1,8 @@
 // Reading node-tree text into a QVNode tree, with the include directives:
 // "@file" reads the nodes of another file (relative to the including file's
 // folder), "@include" copies the children of a node already in the tree or
-// named by a reference. Problems are logged at level 5 and reading goes on.
+// named by a reference. Problems are logged at level 5 and reading goes on;
+// a strict read fails when the text (or a file it includes) had a syntax error.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -34,6 +35,7 @@ public:
         char text[512];
         int n = std::snprintf(text, sizeof text, "Parse Error: %.*s", int(message.length()), message.data());
         writeLine(logger_, position.line, jx::StringView(text, size_t(n < 0 ? 0 : std::min<int>(n, 511))));
+        ++errors_;
     }
     void onComment(const jx::TextPosition&, jx::StringView) override {}
     void onToken(const jx::TextPosition& position, jx::StringView name, jx::Variant& value) override {
@@ -59,20 +61,24 @@ public:
         if (current_) current_ = current_->parent_;
     }
 
-    // Parses a stream into the root and applies the conditionals.
-    static bool parseInto(jx::ParserStream& stream, QVNode* root, jx::Logger& logger, jx::StringView source) {
+    // Parses a stream into the root and applies the conditionals; errors
+    // (when given) receives the count of syntax errors, included files' too.
+    static bool parseInto(jx::ParserStream& stream, QVNode* root, jx::Logger& logger, jx::StringView source,
+                          int32_t* errors = nullptr) {
         QVNodeParserTarget target(logger, root, source);
         jx::NodeTextParser parser;
-        if (parser.parseStream(stream, target) != 0) return false;
+        const int status = parser.parseStream(stream, target);
+        if (errors) *errors = target.errors_;
+        if (status != 0) return false;
         root->processConditionals(logger);
         return true;
     }
 
-    static bool readFileInto(QVNode* root, jx::StringView path, jx::Logger& logger) {
+    static bool readFileInto(QVNode* root, jx::StringView path, jx::Logger& logger, int32_t* errors = nullptr) {
         jx::FileParserStream stream(jx::FilePath::fromView(path));
         if (!stream.isOpen()) return false;
         tIncludeChain.emplace_back(jx::FilePath::fromView(path).view().sv());
-        bool ok = parseInto(stream, root, logger, path);
+        bool ok = parseInto(stream, root, logger, path, errors);
         tIncludeChain.pop_back();
         return ok;
     }
@@ -101,7 +107,10 @@ private:
         }
         QVNode* temp = QVNode::create("");
         if (!temp) return;
-        if (readFileInto(temp, path, logger_)) {
+        int32_t included = 0;
+        const bool read = readFileInto(temp, path, logger_, &included);
+        errors_ += included;
+        if (read) {
             while (QVNode* moved = temp->children_.first()) {
                 temp->children_.remove(moved);
                 current_->appendChild(moved);
@@ -144,6 +153,7 @@ private:
     QVNode* root_;
     QVNode* current_;
     jx::StringView source_;
+    int32_t errors_ = 0;
 };
 
 bool QVNode::readFile(jx::StringView path, uint32_t flags) {
@@ -152,16 +162,19 @@ bool QVNode::readFile(jx::StringView path, uint32_t flags) {
     if (!(flags & kReadAppend)) clear();
     jx::Logger& logger = threadLogger();
     tIncludeChain.emplace_back(jx::FilePath::fromView(path).view().sv());
-    bool ok = QVNodeParserTarget::parseInto(stream, this, logger, path);
+    int32_t errors = 0;
+    bool ok = QVNodeParserTarget::parseInto(stream, this, logger, path, &errors);
     tIncludeChain.pop_back();
-    return ok;
+    return ok && !((flags & kReadStrict) && errors > 0);
 }
 
 bool QVNode::readData(jx::StringView text, uint32_t flags) {
     if (!(flags & kReadAppend)) clear();
     if (text.length() > size_t(INT32_MAX)) return false;
     jx::DataParserStream stream(text);
-    return QVNodeParserTarget::parseInto(stream, this, threadLogger(), "{data}");
+    int32_t errors = 0;
+    const bool ok = QVNodeParserTarget::parseInto(stream, this, threadLogger(), "{data}", &errors);
+    return ok && !((flags & kReadStrict) && errors > 0);
 }
 
 } // namespace qv

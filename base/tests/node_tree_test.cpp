@@ -198,6 +198,19 @@ TEST_F(NodeTree, ReadingReplacesOrAppendsAndAnIndentedFirstLineYieldsNothing) {
     EXPECT_EQ(log.lines.back(), 2);
 }
 
+TEST_F(NodeTree, AStrictReadFailsOnASyntaxErrorAlsoInAnIncludedFile) {
+    EXPECT_FALSE(root->readData("a\n\t\t\tjump\nb\n", QVNode::kReadStrict));
+    EXPECT_EQ(log.count("Parse Error: Indentation error. (Line skipped)"), 1u) << "still reported";
+    ASSERT_TRUE(root->readData("a\n\tb\n\t\tc\nd\n", QVNode::kReadStrict));
+    EXPECT_EQ(names(root), "a(b(c)),d");
+    // A missing file is no syntax error; a jump inside an included file is.
+    ASSERT_TRUE(root->readData("@file nowhere.txt\nx\n", QVNode::kReadStrict));
+    file("/strict/bad.txt", "p\n\t\tq\n");
+    file("/strict/main.txt", "top\n@file bad.txt\n");
+    EXPECT_TRUE(root->readFile("/strict/main.txt"));
+    EXPECT_FALSE(root->readFile("/strict/main.txt", QVNode::kReadStrict));
+}
+
 TEST_F(NodeTree, WrittenTreesReadBackEqual) {
     struct Value {
         const char* name;
