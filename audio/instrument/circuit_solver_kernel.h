@@ -166,8 +166,11 @@ inline int kernelScanRows(const double* r0, int n0, const double* r1 = nullptr, 
 
 // The plain step tests over all unknowns, on x before the update: bit 0 when
 // the tight test fails for a counted unknown, bit 1 when the loose test
-// does, bit 2 when some x + d leaves the divergence limit.
-inline int kernelStepTests(const double* x, const double* d, const std::uint64_t* mask, int nu) {
+// does (always set when wantLoose is false), bit 2 when some x + d leaves
+// the divergence limit. Once every wanted test has failed the rest of the
+// unknowns cannot change the outcome, and the scan may stop early (bit 2
+// then covers only the unknowns scanned; it matters only when a test holds).
+inline int kernelStepTests(const double* x, const double* d, const std::uint64_t* mask, int nu, bool wantLoose) {
 #if defined(__AVX2__) && defined(__FMA__)
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
     const __m256d rt = _mm256_set1_pd(1e-5), at = _mm256_set1_pd(1e-9);
@@ -186,17 +189,31 @@ inline int kernelStepTests(const double* x, const double* d, const std::uint64_t
         lf = _mm256_or_pd(lf, _mm256_and_pd(counted, _mm256_cmp_pd(a, looseBound, _CMP_NLT_UQ)));
         ub = _mm256_or_pd(ub, _mm256_cmp_pd(_mm256_and_pd(_mm256_add_pd(xv, dv), absMask), lim, _CMP_NLT_UQ));
     };
-    int k = 0;
-    for (; k + 4 <= nu; k += 4)
+    auto block = [&](int k) {
         lanes(_mm256_loadu_pd(x + k), _mm256_loadu_pd(d + k),
               _mm256_castsi256_pd(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(mask + k))));
+    };
+    const int looseWanted = wantLoose ? 0 : 2;
+    int k = 0;
+    // Sixteen unknowns between the checks for an early end.
+    for (; k + 16 <= nu; k += 16) {
+        block(k);
+        block(k + 4);
+        block(k + 8);
+        block(k + 12);
+        if (_mm256_movemask_pd(tf) != 0 && (wantLoose ? _mm256_movemask_pd(lf) != 0 : true))
+            return 1 | 2 | ((_mm256_movemask_pd(ub) != 0) << 2);
+    }
+    for (; k + 4 <= nu; k += 4) block(k);
     if (k < nu) {
         const __m256i tail = kernelTailMask(nu - k);
         lanes(_mm256_maskload_pd(x + k, tail), _mm256_maskload_pd(d + k, tail),
               _mm256_castsi256_pd(_mm256_maskload_epi64(reinterpret_cast<const long long*>(mask + k), tail)));
     }
-    return (_mm256_movemask_pd(tf) != 0) | ((_mm256_movemask_pd(lf) != 0) << 1) | ((_mm256_movemask_pd(ub) != 0) << 2);
+    return (_mm256_movemask_pd(tf) != 0) | ((_mm256_movemask_pd(lf) != 0) << 1) | looseWanted |
+           ((_mm256_movemask_pd(ub) != 0) << 2);
 #else
+    (void)wantLoose;
     int tightFail = 0, looseFail = 0, unbounded = 0;
     for (int k = 0; k < nu; ++k) {
         const double a = kernelAbs(d[k]);
@@ -206,7 +223,7 @@ inline int kernelStepTests(const double* x, const double* d, const std::uint64_t
         tightFail |= counted & !(a < 1e-5 * xa + 1e-9);
         looseFail |= counted & !(a < 5e-4 * xa + 5e-5);
     }
-    return tightFail | (looseFail << 1) | (unbounded << 2);
+    return tightFail | (looseFail << 1) | (wantLoose ? 0 : 2) | (unbounded << 2);
 #endif
 }
 
@@ -562,10 +579,12 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
         // the step tests are relative, so an iterate that has run off to
         // kilovolts would pass them without being a solution. No voltage of
         // these circuits comes near the limit in operation.
-        const int tests = kernelStepTests(x, d, mask, nu);
+        const bool wantLoose = allowLoose && l == 0;
+        const int tests = kernelStepTests(x, d, mask, nu, wantLoose);
         int tightFail = tests & 1, looseFail = (tests >> 1) & 1;
         const int unbounded = (tests >> 2) & 1;
-        for (const auto& o : t.testOverrides) {
+        for (std::size_t i = 0, e = (tightFail && looseFail) ? 0 : t.testOverrides.size(); i < e; ++i) {
+            const auto& o = t.testOverrides[i];
             // The slot subtracted is a node (its step is d of that node) or a
             // fixed voltage (no step).
             const double dm = o.minus < t.nodes ? d[o.minus] : 0.0;
@@ -575,7 +594,7 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
             looseFail |= !(a < 5e-4 * xa + 5e-5);
         }
         const bool tight = !tightFail;
-        const bool loose = allowLoose && l == 0 && !looseFail;
+        const bool loose = wantLoose && !looseFail;
         const bool bounded = !unbounded;
         if ((tight || loose) && !bounded) return false;
         if (tight || loose) {
