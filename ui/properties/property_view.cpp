@@ -3,6 +3,7 @@
 #include "ui/core/widget.h"
 #include "ui/properties/box_layout_properties.h"
 #include "ui/properties/build_guard.h"
+#include "ui/properties/widget_properties.h"
 
 namespace qv {
 
@@ -18,9 +19,7 @@ const PropertyTable& emptyTable() {
 PropertyTable* widgetPropertyTable() {
     static PropertyTable table;
     static TableFillOnce filled;
-    // The widget attributes themselves are declared by the widget creation
-    // layer, which fills this table through its own builder.
-    filled.run([] {});
+    filled.run([] { fillWidgetPropertyTable(table); });
     return &table;
 }
 

@@ -50,7 +50,7 @@ public:
                 jx::ImmutableString("value"), &QVWidget::setValue, &QVWidget::getValue);
             table.addProperty(&value);
             // A builder that reaches its own table while filling gets it partly filled.
-            EXPECT_EQ(Page().getProperties()->ownProperties().size(), 1u);
+            EXPECT_EQ(Page().getProperties()->ownProperties().size(), widgetPropertyTable()->ownProperties().size() + 1);
         });
         return &table;
     }
@@ -70,18 +70,19 @@ TEST(PropertyView, ChildLayoutPropertiesComeFromTheFarthestContainerOfTheParent)
     const PropertyView view = makePropertyView(page);
     EXPECT_EQ(view.layoutContainer, container);
     EXPECT_EQ(view.childLayoutProperties, &container->getProperties()->childLayoutProperties());
-    ASSERT_EQ(view.ownProperties->size(), 1u);
-    EXPECT_EQ(view.ownProperties->at(0)->name(), "value");
+    const uint32_t base = widgetPropertyTable()->ownProperties().size();
+    ASSERT_EQ(view.ownProperties->size(), base + 1);
+    EXPECT_EQ(view.ownProperties->at(base)->name(), "value");
     EXPECT_EQ(view.category, 0);
     EXPECT_EQ(view.context.kind, PropertyContext::kWidgetContext);
     EXPECT_EQ(view.context.widget, static_cast<void*>(page));
     EXPECT_EQ(view.context.layoutContainer, container);
     EXPECT_EQ(viewEntryIndex(view, view.childLayoutProperties->at(0)), 0);
-    EXPECT_EQ(viewEntryIndex(view, view.ownProperties->at(0)), 0);
+    EXPECT_EQ(viewEntryIndex(view, view.ownProperties->at(base)), int32_t(base));
 
     // The value property reaches the widget's virtual accessors through the view's context.
     page->setValue(7);
-    auto* value = static_cast<const PropertyMappedT<int32_t>*>(view.ownProperties->at(0));
+    auto* value = static_cast<const PropertyMappedT<int32_t>*>(view.ownProperties->at(base));
     EXPECT_EQ(value->getMappedValue(view.context, false), 7);
 
     // The container's own parent places its children in itself: no container for it.
