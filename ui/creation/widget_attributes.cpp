@@ -5,6 +5,7 @@
 #include "ui/core/widget_event.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/properties/enum_tables.h"
+#include "ui/properties/widget_properties.h"
 
 namespace qv {
 
@@ -32,7 +33,9 @@ const FlagKey kFlagKeys[] = {
     {"inherit-mouse-cursor", &QVWidget::flags2, QVWidget::kInheritCursor},
 };
 
-bool isNumber(const jx::Variant& v) { return v.type() == jx::kVariantDouble || v.type() == jx::kVariantInt; }
+bool isNumber(const jx::Variant& v) {
+    return v.type() == jx::kVariantDouble || v.type() == jx::kVariantInt;
+}
 
 // Whole blank-separated words only: "not-disabled" is not "disabled".
 bool hasWord(std::string_view text, std::string_view word) {
@@ -73,9 +76,10 @@ void readLayoutParams(QVWidget& w, QVNode* lp, jx::Logger& logger) {
         const char* key;
         int32_t LayoutParams::*field;
     };
-    for (One o : {One{"min-width", &LayoutParams::minWidth}, One{"max-width", &LayoutParams::maxWidth},
-                  One{"pref-width", &LayoutParams::prefWidth}, One{"min-height", &LayoutParams::minHeight},
-                  One{"max-height", &LayoutParams::maxHeight}, One{"pref-height", &LayoutParams::prefHeight}}) {
+    for (One o :
+         {One{"min-width", &LayoutParams::minWidth}, One{"max-width", &LayoutParams::maxWidth},
+          One{"pref-width", &LayoutParams::prefWidth}, One{"min-height", &LayoutParams::minHeight},
+          One{"max-height", &LayoutParams::maxHeight}, One{"pref-height", &LayoutParams::prefHeight}}) {
         v = length(o.key, present);
         if (present) p.*o.field = v;
     }
@@ -139,8 +143,11 @@ void readFont(QVWidget& w, QVNode* node, jx::Logger& logger) {
     }
     const jx::ImmutableString name = node->readString("name", logger);
     if (!name.empty()) font.setFamilies(name);
-    if (QVNode* b = node->findNodeResolved("bold", logger)) font.setWeightCode(b->resolvedValue(logger).getBool() ? 8 : 5);
-    if (QVNode* i = node->findNodeResolved("italic", logger)) font.setStyle(i->resolvedValue(logger).getBool() ? jx::FontDescription::kStyleItalic : jx::FontDescription::kStyleNormal);
+    if (QVNode* b = node->findNodeResolved("bold", logger))
+        font.setWeightCode(b->resolvedValue(logger).getBool() ? 8 : 5);
+    if (QVNode* i = node->findNodeResolved("italic", logger))
+        font.setStyle(i->resolvedValue(logger).getBool() ? jx::FontDescription::kStyleItalic
+                                                         : jx::FontDescription::kStyleNormal);
     uint32_t deco = w.stateWord;
     struct Deco {
         const char* key;
@@ -152,8 +159,7 @@ void readFont(QVWidget& w, QVNode* node, jx::Logger& logger) {
             deco = n->resolvedValue(logger).getBool() ? (deco | d.bit) : (deco & ~d.bit);
     }
     w.stateWord = deco;
-    w.fontDescription = font;
-    w.invalidateStyle();
+    setWidgetFontDescription(&w, font);
 }
 
 void addToTarget(QVWidget& w, const InflateInfo& info) {
@@ -176,10 +182,7 @@ void inflateBaseAttributes(QVWidget& w, const InflateInfo& info) {
     jx::Logger& logger = *info.logger;
 
     const QVID id = WidgetsReader::setIdFromNode(w.id, node->getNodeByPath("id"), &logger);
-    if (id != w.id) {
-        w.id = id;
-        w.invalidateStyle();
-    }
+    if (id != w.id) setWidgetId(&w, id);
     w.groupId = WidgetsReader::setIdFromNode(w.groupId, node->getNodeByPath("group-id"), &logger);
     QVNode* valueNode = node->findNodeResolved("value", logger);
     if (valueNode) applyValue(w, info, valueNode);
@@ -189,21 +192,22 @@ void inflateBaseAttributes(QVWidget& w, const InflateInfo& info) {
         const bool on = node->readBool(f.key, (w.*f.word & f.bit) != 0, logger);
         w.*f.word = on ? (w.*f.word | f.bit) : (w.*f.word & ~f.bit);
     }
-    const bool inherits = node->readBool("inherit-font", !(w.flags2 & QVWidget::kNoInheritFont), logger);
-    w.flags2 = inherits ? (w.flags2 & ~QVWidget::kNoInheritFont) : (w.flags2 | QVWidget::kNoInheritFont);
+    setWidgetInheritsFont(&w, node->readBool("inherit-font", getWidgetInheritsFont(&w), logger));
     const jx::ImmutableString css = node->readString("css-class", logger);
     if (!css.empty()) w.setCssClass(css);
     w.setOpacity(node->readFloat("opacity", w.opacity, logger));
     w.setTextAlign(int32_t(readEnumAttribute<uint32_t>(node, "text-align", uint32_t(w.getTextAlign()),
                                                        EnumNames<TextAlign>::table(), logger)));
-    w.setAxis(int32_t(
-        readEnumAttribute<uint32_t>(node, "axis", uint32_t(w.getAxis()), EnumNames<LayoutAxis>::table(), logger)));
-    w.setGravity(readFlagsAttribute<uint32_t>(node, "gravity", w.getGravity(), EnumNames<Gravity>::table(), logger));
+    w.setAxis(int32_t(readEnumAttribute<uint32_t>(node, "axis", uint32_t(w.getAxis()),
+                                                  EnumNames<LayoutAxis>::table(), logger)));
+    w.setGravity(
+        readFlagsAttribute<uint32_t>(node, "gravity", w.getGravity(), EnumNames<Gravity>::table(), logger));
     w.setVisibility(int32_t(readEnumAttribute<uint32_t>(node, "visibility", uint32_t(w.getVisibility()),
                                                         EnumNames<Visibility>::table(), logger)));
     const jx::ImmutableString text = node->readString("text", logger);
     if (!text.empty()) w.setText(text);
-    if (hasWord(node->readString("state", logger).sv(), "disabled")) w.changeState(QVWidget::kStateDisabled, true);
+    if (hasWord(node->readString("state", logger).sv(), "disabled"))
+        w.changeState(QVWidget::kStateDisabled, true);
     if (QVNode* lp = node->findNodeResolved("lp", logger)) readLayoutParams(w, lp, logger);
     if (QVNode* padding = node->findNodeResolved("padding", logger)) readPadding(w, padding, logger);
     if (QVNode* rt = node->findNodeResolved("render-transform", logger)) readRenderTransform(w, rt, logger);

@@ -23,6 +23,14 @@ QVWidget* contentRootOf(QVWidget* w) {
     return root ? root : w;
 }
 
+void writeReaderLog(jx::Logger& logger, jx::LogLevel level, const std::string& text) {
+    jx::LogRecord record;
+    record.loggerName = logger.name();
+    record.level = level;
+    record.text = jx::ImmutableString(text.c_str());
+    logger.write(record);
+}
+
 bool isTwoValueArray(QVNode* node) {
     if (!node) return false;
     const jx::VariantArray* a = node->value().getArray();
@@ -46,7 +54,8 @@ const bool kBaseAttributesInstalled = [] {
 
 QVWidget* WidgetsReader::createWidget(QVWidget* parent, QVNode* node, const CreationObserver* observer) {
     if (!node) return nullptr;
-    const WidgetFactoryEntry* entry = ProcessEnv::instance().widgetFactories().findFactory(node->nameView().sv());
+    const WidgetFactoryEntry* entry =
+        ProcessEnv::instance().widgetFactories().findFactory(node->nameView().sv());
     if (!entry || !entry->create) return nullptr;
     InflateInfo info;
     info.reader = this;
@@ -91,10 +100,16 @@ QVWidget* WidgetsReader::inflateChildren(QVWidget* widget, QVNode* node, const C
 bool WidgetsReader::loadResourceText(QVWidget* widget, std::string_view text) {
     if (!widget) return false;
     std::unique_ptr<QVNode> root(QVNode::create(jx::StringView("")));
-    if (!root->readData(jx::StringView(text.data(), text.size()))) return false;
+    if (!root || !root->readData(jx::StringView(text.data(), text.size()), QVNode::kReadStrict)) {
+        // The parser has reported the line; a partly read tree creates nothing.
+        writeReaderLog(threadLogger(), jx::kLogError,
+                       "Resource text did not parse (see the error above); no widgets were created.");
+        return false;
+    }
     contentRootOf(widget)->makeCreationScope();
     BatchFlag batch(widget);
-    for (QVNode* child = root->firstChild(); child; child = child->nextSibling()) createWidget(widget, child, nullptr);
+    for (QVNode* child = root->firstChild(); child; child = child->nextSibling())
+        createWidget(widget, child, nullptr);
     if (auto* window = jx::typedObjectCast<QVBaseWindow>(widget)) readWindowInfo(window, root.get());
     return true;
 }
@@ -155,15 +170,11 @@ QVID WidgetsReader::setIdFromNode(QVID current, QVNode* node, jx::Logger* logger
         return QVID(uint32_t(v.getInt()));
     }
     const std::string name(node->nameView().sv());
-    jx::LogRecord record;
-    record.loggerName = logger->name();
-    record.level = 4;
-    const std::string text = "`" + name +
-                             "` in a resource carries no value. A bare word after a colon is a child, not a value: "
-                             "write `" +
-                             name + " name` or `" + name + ": \"name\"`.";
-    record.text = jx::ImmutableString(text.c_str());
-    logger->write(record);
+    writeReaderLog(*logger, jx::LogLevel(4),
+                   "`" + name +
+                       "` in a resource carries no value. A bare word after a colon is a child, not a value: "
+                       "write `" +
+                       name + " name` or `" + name + ": \"name\"`.");
     return current;
 }
 

@@ -45,7 +45,8 @@ public:
     virtual void readWindowInfo(QVBaseWindow* window, QVNode* node);
 
     QVWidget* inflateChildren(QVWidget* widget, QVNode* node, const CreationObserver* observer);
-    // False (and nothing created) when the text does not parse.
+    // False, with an error logged and nothing created, when the text does
+    // not parse (a syntax error anywhere in it).
     bool loadResourceText(QVWidget* widget, std::string_view text);
 
     static QVID setIdFromNode(QVID current, QVNode* node, jx::Logger* logger);
@@ -60,10 +61,12 @@ void inflateBaseAttributes(QVWidget& widget, const InflateInfo& info);
 
 // One name of the table: the whole text must equal a parseable row's name.
 template <class S>
-S readEnumAttribute(QVNode* node, std::string_view key, S def, const EnumTableView<S>& table, jx::Logger& logger);
+S readEnumAttribute(QVNode* node, std::string_view key, S def, const EnumTableView<S>& table,
+                    jx::Logger& logger);
 // Names separated by single blanks, OR-ed; the default when none matched.
 template <class S>
-S readFlagsAttribute(QVNode* node, std::string_view key, S def, const EnumTableView<S>& table, jx::Logger& logger);
+S readFlagsAttribute(QVNode* node, std::string_view key, S def, const EnumTableView<S>& table,
+                     jx::Logger& logger);
 
 namespace reader_detail {
 bool nameValue(jx::StringView word, const EnumNameRow<uint32_t>* rows, int32_t count, uint32_t& out);
@@ -72,7 +75,8 @@ jx::ImmutableString attributeText(QVNode* node, std::string_view key, jx::Logger
 } // namespace reader_detail
 
 template <class S>
-S readEnumAttribute(QVNode* node, std::string_view key, S def, const EnumTableView<S>& table, jx::Logger& logger) {
+S readEnumAttribute(QVNode* node, std::string_view key, S def, const EnumTableView<S>& table,
+                    jx::Logger& logger) {
     bool present = false;
     const jx::ImmutableString text = reader_detail::attributeText(node, key, logger, present);
     if (!present || text.empty()) return def;
@@ -81,7 +85,8 @@ S readEnumAttribute(QVNode* node, std::string_view key, S def, const EnumTableVi
 }
 
 template <class S>
-S readFlagsAttribute(QVNode* node, std::string_view key, S def, const EnumTableView<S>& table, jx::Logger& logger) {
+S readFlagsAttribute(QVNode* node, std::string_view key, S def, const EnumTableView<S>& table,
+                     jx::Logger& logger) {
     bool present = false;
     const jx::ImmutableString text = reader_detail::attributeText(node, key, logger, present);
     if (!present || text.empty()) return def;
@@ -92,8 +97,8 @@ S readFlagsAttribute(QVNode* node, std::string_view key, S def, const EnumTableV
         const size_t blank = rest.find(' ');
         const std::string_view word = rest.substr(0, blank);
         S v{};
-        if (!word.empty() && reader_detail::nameValue(jx::StringView(word.data(), word.size()), table.rows,
-                                                      table.count, v)) {
+        if (!word.empty() &&
+            reader_detail::nameValue(jx::StringView(word.data(), word.size()), table.rows, table.count, v)) {
             result = S(result | v);
             any = true;
         }

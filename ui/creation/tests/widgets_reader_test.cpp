@@ -11,6 +11,7 @@
 #include "ui/core/widget_event.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/properties/widget_properties.h"
 
 namespace qv {
 namespace {
@@ -55,6 +56,42 @@ private:
     }
 };
 
+// Keeps what the base class ignores; its value type is double.
+class ProbeWidget : public QVWidget {
+    QVOBJECT(ProbeWidget, QVWidget)
+
+public:
+    void setValue(int32_t v) override { value = v; }
+    int32_t getValue() const override { return value; }
+    void setValueDouble(double v) override { valueDouble = v; }
+    double getValueDouble() const override { return valueDouble; }
+    void setText(const jx::ImmutableString& t) override {
+        text = t;
+        ++textSets;
+    }
+    jx::ImmutableString getText() const override { return text; }
+    void setTextAlign(int32_t a) override {
+        align = a;
+        ++alignSets;
+    }
+    int32_t getTextAlign() const override { return align; }
+    void setAxis(int32_t a) override { axis = a; }
+    int32_t getAxis() const override { return axis; }
+    uint32_t getValueType(QVID) const override { return jx::kVariantDouble; }
+    int32_t value = 0;
+    double valueDouble = 0;
+    jx::ImmutableString text;
+    int32_t align = 0, axis = 0, textSets = 0, alignSets = 0;
+};
+
+// A container whose children live in an inner widget.
+class Framed : public QVWidget {
+public:
+    Framed() : inner(new QVWidget()) { insertChild(inner, 0, nullptr, 0); }
+    QVWidget* getContentRoot() override { return inner; }
+    QVWidget* inner;
+};
+
 class WidgetsReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -62,6 +99,8 @@ protected:
         registerWidgetFactories(env.widgetFactories());
         if (!env.widgetFactories().findFactory("TraceWidget"))
             env.widgetFactories().registerClass<TraceWidget>("TraceWidget", 4);
+        if (!env.widgetFactories().findFactory("ProbeWidget"))
+            env.widgetFactories().registerClass<ProbeWidget>("ProbeWidget", 2);
         if (!env.widgetFactories().findFactory("QVBaseWindow"))
             env.widgetFactories().registerClass<QVBaseWindow>("QVBaseWindow", 0);
         context = env.allocateUIContextSlot();
@@ -80,6 +119,21 @@ protected:
         EXPECT_TRUE(widgetsReader().loadResourceText(&root, text));
         return root.firstChild();
     }
+    // A fresh ProbeWidget read from its attribute lines.
+    ProbeWidget* probe(const std::string& attributes) {
+        root.deleteAllChildren();
+        return jx::typedObjectCast<ProbeWidget>(load("ProbeWidget\n" + attributes));
+    }
+    // The base attributes read into an existing widget already in the tree.
+    void inflate(QVWidget& w, const std::string& attributes) {
+        std::unique_ptr<QVNode> doc(QVNode::create(""));
+        ASSERT_TRUE(doc->readData("QVWidget\n" + attributes, QVNode::kReadStrict));
+        InflateInfo info;
+        info.target = &root;
+        info.node = doc->firstChild();
+        info.logger = &context->logger();
+        inflateBaseAttributes(w, info);
+    }
 
     ScopedWidgetContext scoped;
     UIContext* context = nullptr;
@@ -91,13 +145,16 @@ protected:
 TEST_F(WidgetsReaderTest, CreateRunsTheStepsInOrder) {
     std::unique_ptr<QVNode> node(QVNode::create("doc"));
     ASSERT_TRUE(node->readData("TraceWidget\n\tTraceWidget\n\tnot-a-widget 3\n"));
-    CreationObserver observer = [&](QVWidget* w, QVNode*) { trace.push_back("observed:" + std::to_string(w->childCount())); };
+    CreationObserver observer = [&](QVWidget* w, QVNode*) {
+        trace.push_back("observed:" + std::to_string(w->childCount()));
+    };
     QVWidget* w = widgetsReader().createWidget(&root, node->firstChild(), &observer);
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->parent, &root);
     EXPECT_EQ(w->childCount(), 1);
     EXPECT_EQ(trace, (std::vector<std::string>{"inflate:TraceWidget:has-parent", "child",
-                                               "inflate:TraceWidget:has-parent", "inflated:0", "observed:0", "inflated:1", "observed:1"}));
+                                               "inflate:TraceWidget:has-parent", "inflated:0", "observed:0",
+                                               "inflated:1", "observed:1"}));
     EXPECT_FALSE(w->flags & QVWidget::kWidgetEventBarrier); // the batch flag is back
 }
 
@@ -112,8 +169,9 @@ TEST_F(WidgetsReaderTest, UnknownNamesAreSkippedSilently) {
 TEST_F(WidgetsReaderTest, IdWithoutValueWarns) {
     QVWidget* w = load("QVWidget\n\tid\n\tgroup-id 7\nQVWidget\n\tid: \"name\"\nQVWidget\n\tid 0\n");
     ASSERT_EQ(log.texts.size(), 1u);
-    EXPECT_EQ(log.texts[0], "`id` in a resource carries no value. A bare word after a colon is a child, not a "
-                            "value: write `id name` or `id: \"name\"`.");
+    EXPECT_EQ(log.texts[0],
+              "`id` in a resource carries no value. A bare word after a colon is a child, not a "
+              "value: write `id name` or `id: \"name\"`.");
     EXPECT_EQ(log.levels[0], 4);
     EXPECT_EQ(w->id, QVID());
     EXPECT_EQ(w->groupId, QVID(7u));
@@ -127,7 +185,8 @@ TEST_F(WidgetsReaderTest, WindowIsCentredAndClipped) {
     root.insertChild(window, 0, nullptr, 0);
     EXPECT_TRUE(widgetsReader().loadResourceText(window, "WindowInfo\n\tsize 200, 100\n"));
     EXPECT_EQ(window->getRect(), (jx::Rect{300, 250, 200, 100}));
-    EXPECT_TRUE(widgetsReader().loadResourceText(window, "WindowInfo\n\tsize 200, 100\n\tposition -20, 10\n"));
+    EXPECT_TRUE(
+        widgetsReader().loadResourceText(window, "WindowInfo\n\tsize 200, 100\n\tposition -20, 10\n"));
     EXPECT_EQ(window->getRect(), (jx::Rect{0, 10, 200, 100}));
     EXPECT_TRUE(widgetsReader().loadResourceText(window, "WindowInfo\n\tsize 1000, 100\n"));
     EXPECT_EQ(window->getRect(), (jx::Rect{0, 250, 800, 100}));
@@ -177,6 +236,208 @@ TEST_F(WidgetsReaderTest, StateMatchesWholeWordsAndZPlacesAtBack) {
     EXPECT_EQ(back->padding[0], 5);
     EXPECT_EQ(back->padding[3], 5);
     EXPECT_TRUE(root.lastChild()->widgetState & QVWidget::kStateDisabled);
+}
+
+TEST_F(WidgetsReaderTest, AParseErrorCreatesNothing) {
+    EXPECT_FALSE(
+        widgetsReader().loadResourceText(&root, "QVWidget\n\tid a\nQVWidget\n\t\t\tid b\nQVWidget\n"));
+    EXPECT_EQ(root.childCount(), 0);
+    ASSERT_EQ(log.texts.size(), 2u);
+    EXPECT_EQ(log.texts[0], "Parse Error: Indentation error. (Line skipped)");
+    EXPECT_EQ(log.texts[1], "Resource text did not parse (see the error above); no widgets were created.");
+    EXPECT_EQ(log.levels[1], jx::kLogError);
+    EXPECT_TRUE(widgetsReader().loadResourceText(&root, "QVWidget\n\tid a\n"));
+    EXPECT_EQ(root.childCount(), 1);
+}
+
+TEST_F(WidgetsReaderTest, APlainWidgetKeepsTheFreshStateAndComesLast) {
+    root.insertChild(new QVWidget(), 0, nullptr, 0);
+    ASSERT_TRUE(widgetsReader().loadResourceText(&root, "QVWidget\n"));
+    ASSERT_EQ(root.childCount(), 2);
+    const QVWidget& w = *root.lastChild();
+    const QVWidget fresh;
+    EXPECT_EQ(w.id, QVID());
+    EXPECT_EQ(w.groupId, QVID());
+    EXPECT_EQ(w.getConnectionName(), QVID());
+    EXPECT_EQ(w.opacity, 1.0f);
+    EXPECT_EQ(w.getGravity(), QVWidget::kGravityLeft | QVWidget::kGravityTop);
+    EXPECT_EQ(w.getVisibility(), QVWidget::kVisible);
+    EXPECT_EQ(w.widgetState, 0u);
+    EXPECT_EQ(w.stateWord & (QVWidget::kUnderline | QVWidget::kOverline | QVWidget::kStrikethrough), 0u);
+    EXPECT_TRUE(w.fontDescription.isUnset());
+    EXPECT_EQ(w.getLayoutParams(), nullptr);
+    EXPECT_FALSE(w.flags2 & QVWidget::kCustomPadding);
+    EXPECT_EQ(w.getRenderTransform(), nullptr);
+    EXPECT_EQ(w.getRect(), jx::Rect{});
+    EXPECT_TRUE(w.cssClassText.empty());
+    const uint32_t attributeFlags = QVWidget::kIsGroupRoot | QVWidget::kFocusable |
+                                    QVWidget::kClickOnCommitKey | QVWidget::kWantLongClick |
+                                    QVWidget::kIgnoreInput | QVWidget::kIgnoreDirectInput |
+                                    QVWidget::kHitSelfOnly | QVWidget::kNoBackground;
+    const uint32_t attributeFlags2 = QVWidget::kNoDefaultFocus | QVWidget::kNavigationLeaf |
+                                     QVWidget::kSkipInNavigation | QVWidget::kParentBackground |
+                                     QVWidget::kInheritCursor | QVWidget::kNoInheritFont;
+    EXPECT_EQ(w.flags & attributeFlags, fresh.flags & attributeFlags);
+    EXPECT_EQ(w.flags2 & attributeFlags2, 0u);
+}
+
+TEST_F(WidgetsReaderTest, EachFlagKeyWritesItsOwnBit) {
+    struct Case {
+        const char* key;
+        uint32_t flags, flags2;
+    };
+    const Case cases[] = {
+        {"is-group-root", QVWidget::kIsGroupRoot, 0},
+        {"focusable", QVWidget::kFocusable, 0},
+        {"key-click", QVWidget::kClickOnCommitKey, 0},
+        {"want-long-click", QVWidget::kWantLongClick, 0},
+        {"ignore-input", QVWidget::kIgnoreInput, 0},
+        {"ignore-direct-input", QVWidget::kIgnoreDirectInput, 0},
+        {"no-child-input", QVWidget::kHitSelfOnly, 0},
+        {"no-background", QVWidget::kNoBackground, 0},
+        {"no-default-focus", 0, QVWidget::kNoDefaultFocus},
+        {"no-key-focus-children", 0, QVWidget::kNavigationLeaf},
+        {"no-key-focus", 0, QVWidget::kSkipInNavigation},
+        {"parent-background", 0, QVWidget::kParentBackground},
+        {"inherit-mouse-cursor", 0, QVWidget::kInheritCursor},
+        {"inherit-font", 0, QVWidget::kNoInheritFont},
+    };
+    const ProbeWidget* plain = probe("");
+    ASSERT_NE(plain, nullptr);
+    const uint32_t flags = plain->flags, flags2 = plain->flags2;
+    for (const Case& c : cases) {
+        const bool inverted = std::string(c.key) == "inherit-font";
+        const ProbeWidget* w = probe(std::string("\t") + c.key + (inverted ? " 0\n" : " 1\n"));
+        ASSERT_NE(w, nullptr) << c.key;
+        EXPECT_EQ(w->flags ^ flags, c.flags) << c.key;
+        EXPECT_EQ(w->flags2 ^ flags2, c.flags2) << c.key;
+    }
+    // A later "0" clears the bit again, read over an existing widget.
+    QVWidget w;
+    root.insertChild(&w, 0, nullptr, 0);
+    inflate(w, "\tfocusable 1\n\tno-key-focus 1\n");
+    inflate(w, "\tfocusable 0\n");
+    EXPECT_FALSE(w.flags & QVWidget::kFocusable);
+    EXPECT_TRUE(w.flags2 & QVWidget::kSkipInNavigation) << "an absent key leaves its bit";
+    root.removeChild(&w, 0);
+}
+
+TEST_F(WidgetsReaderTest, ScalarAttributesReachTheirSetters) {
+    struct Case {
+        const char* lines;
+        bool (*check)(const ProbeWidget&);
+    };
+    const Case cases[] = {
+        {"\tid okButton\n",
+         [](const ProbeWidget& w) { return w.id == QVID("okButton") && w.styleNode.cssId == w.id; }},
+        {"\tgroup-id radio\n", [](const ProbeWidget& w) { return w.groupId == QVID("radio"); }},
+        {"\tvalue 2.5\n", [](const ProbeWidget& w) { return w.valueDouble == 2.5 && w.value == 0; }},
+        {"\tvalue many\n", [](const ProbeWidget& w) { return w.valueDouble == 0; }},
+        {"\tdata 42\n", [](const ProbeWidget& w) { return w.data.getInt() == 42; }},
+        {"\tcss-class a b\n",
+         [](const ProbeWidget& w) { return w.cssClassText == "a b" && w.hasClass(QVID("b")); }},
+        {"\topacity 0.5\n", [](const ProbeWidget& w) { return w.opacity == 0.5f; }},
+        {"\ttext-align center\n", [](const ProbeWidget& w) { return w.align == 2; }},
+        {"\ttext-align middle\n", [](const ProbeWidget& w) { return w.align == 0 && w.alignSets == 1; }},
+        {"\taxis y\n", [](const ProbeWidget& w) { return w.axis == 1; }},
+        {"\tgravity right bottom\n", [](const ProbeWidget& w) { return w.getGravity() == 10u; }},
+        {"\tgravity sideways\n", [](const ProbeWidget& w) { return w.getGravity() == 5u; }},
+        {"\tvisibility invisible\n",
+         [](const ProbeWidget& w) { return w.getVisibility() == QVWidget::kInvisible; }},
+        {"\tvisibility Gone\n", [](const ProbeWidget& w) { return w.getVisibility() == QVWidget::kVisible; }},
+        {"\ttext Hello\n", [](const ProbeWidget& w) { return w.text == "Hello" && w.textSets == 1; }},
+        {"\ttext: \"\"\n", [](const ProbeWidget& w) { return w.textSets == 0; }},
+        {"\ttooltip Tip\n",
+         [](const ProbeWidget& w) { return QVWidget::getTooltip(const_cast<ProbeWidget*>(&w)) == "Tip"; }},
+        {"\tlp\n\t\twidth many\n",
+         [](const ProbeWidget& w) {
+             const LayoutParams* lp = w.getLayoutParams();
+             return lp && lp->minWidth == kUnsetLength && lp->prefWidth == kUnsetLength &&
+                    lp->maxWidth == kUnsetLength;
+         }},
+        {"\tlp\n\t\theight 30\n\t\tmax-height 40\n",
+         [](const ProbeWidget& w) {
+             const LayoutParams* lp = w.getLayoutParams();
+             return lp && lp->minHeight == 30 && lp->prefHeight == 30 && lp->maxHeight == 40;
+         }},
+        {"\tpadding 6, 8\n",
+         [](const ProbeWidget& w) {
+             return w.padding[1] == 6 && w.padding[3] == 6 && w.padding[0] == 8 && w.padding[2] == 8;
+         }},
+        {"\tconnection level\n\t\tglobal 1\n",
+         [](const ProbeWidget& w) {
+             bool global = false;
+             return w.getConnectionName(&global) == QVID("level") && global;
+         }},
+        {"\tfont\n\t\tsize 13.3\n\t\titalic 1\n\t\tstrikethrough 1\n",
+         [](const ProbeWidget& w) {
+             return w.fontDescription.sizeQuarters() == 53u &&
+                    w.fontDescription.style() == jx::FontDescription::kStyleItalic &&
+                    (w.stateWord & QVWidget::kStrikethrough) && !(w.stateWord & QVWidget::kUnderline);
+         }},
+    };
+    for (const Case& c : cases) {
+        const ProbeWidget* w = probe(c.lines);
+        ASSERT_NE(w, nullptr) << c.lines;
+        EXPECT_TRUE(c.check(*w)) << c.lines;
+    }
+}
+
+TEST_F(WidgetsReaderTest, ReadingOverAWidgetStartsWhereEachStepSays) {
+    QVWidget w;
+    root.insertChild(&w, 0, nullptr, 0);
+    // Padding starts from zero: a nested "left" alone clears the other sides.
+    w.setPadding(3, 3, 3, 3);
+    inflate(w, "\tpadding\n\t\tleft 7\n");
+    EXPECT_EQ(w.padding[0], 7);
+    EXPECT_EQ(w.padding[1] + w.padding[2] + w.padding[3], 0);
+    // The render transform starts from the current one; a translation that is
+    // not two values resets it, a rotation that is not a number is ignored.
+    RenderTransform t;
+    t.translateX = 4;
+    t.rotation = 30;
+    t.scale = 2;
+    w.setRenderTransform(t);
+    inflate(w, "\trender-transform\n\t\ttranslate 5\n\t\trotate many\n");
+    ASSERT_NE(w.getRenderTransform(), nullptr);
+    EXPECT_EQ(w.getRenderTransform()->translateX, 0.0f);
+    EXPECT_EQ(w.getRenderTransform()->rotation, 30.0f);
+    EXPECT_EQ(w.getRenderTransform()->scale, 2.0f);
+    // The font is built from unset: only "bold" leaves size and family inherited.
+    jx::FontDescription own;
+    own.setSizeQuarters(48);
+    own.familyId = 2;
+    setWidgetFontDescription(&w, own);
+    inflate(w, "\tfont\n\t\tbold 1\n");
+    EXPECT_EQ(w.fontDescription.sizeQuarters(), 0u);
+    EXPECT_EQ(w.fontDescription.familyId, jx::FontDescription::kFamilyUnset);
+    EXPECT_EQ(w.fontDescription.weightCode(), 8u);
+    // A disabled widget is never enabled again by resource text.
+    w.changeState(QVWidget::kStateDisabled, true);
+    inflate(w, "\tstate focused\n");
+    EXPECT_TRUE(w.widgetState & QVWidget::kStateDisabled);
+    EXPECT_FALSE(w.widgetState & QVWidget::kStateFocused);
+    // The id changes only when it differs, and then the CSS id follows.
+    inflate(w, "\tid first\n");
+    EXPECT_EQ(w.styleNode.cssId, QVID("first"));
+    root.removeChild(&w, 0);
+}
+
+TEST_F(WidgetsReaderTest, NewWidgetsGoToTheContentRootAndAreThenPlacedByGravity) {
+    auto* frame = new Framed();
+    root.insertChild(frame, 0, nullptr, 0);
+    frame->setRect({0, 0, 200, 100});
+    frame->inner->setRect({0, 0, 200, 100});
+    ASSERT_TRUE(widgetsReader().loadResourceText(frame,
+                                                 "QVWidget\n\tid a\nQVWidget\n\tid b\n\tz back\n\tgravity "
+                                                 "right bottom\n\tlp\n\t\twidth 50\n\t\theight 20\n"
+                                                 "QVWidget\n\tid c\n\tz front\n"));
+    ASSERT_EQ(frame->childCount(), 1) << "only the inner widget";
+    QVWidget* inner = frame->inner;
+    ASSERT_EQ(inner->childCount(), 3);
+    EXPECT_EQ(inner->firstChild()->id, QVID("b")) << "at the back";
+    EXPECT_EQ(inner->lastChild()->id, QVID("c"));
+    EXPECT_EQ(inner->firstChild()->getRect(), (jx::Rect{150, 80, 50, 20})) << "placed by the parent's hook";
 }
 
 TEST_F(WidgetsReaderTest, GoldenPanel) {
