@@ -372,8 +372,9 @@ ScrollInfo QVBoxLayout::getScrollInfo() {
     return info;
 }
 
-void QVBoxLayout::scrollTo(WidgetPoint offset, bool) {
-    setScrollOffset(getAxis() == kAxisX ? offset.x : offset.y, true);
+void QVBoxLayout::scrollTo(WidgetPoint offset, bool clamp) {
+    // Without clamping a kinetic scroller may pull the content past its ends.
+    setScrollOffset(getAxis() == kAxisX ? offset.x : offset.y, clamp);
 }
 
 void QVBoxLayout::calculateContentPreferredSize(PreferredSize& out, AvailableSize available) {
@@ -487,6 +488,13 @@ void QVBoxLayout::onPaintChildren(DrawList& painter, PaintProps& props) {
         paintGapHighlight(this, painter);
         return;
     }
+    const int32_t overflow = getOverflow();
+    if (overflow == kOverflowScroll || overflow == kOverflowScrollEnd) {
+        const jx::Rect band =
+            computeOverscrollBand({0, 0, rect.width, rect.height}, getAxis(), scrollOffset, scrollLimit);
+        if (band.width > 0 && band.height > 0 && (props.backgroundColor >> 24) != 0 && !props.backgroundPainted)
+            painter.fillRectInt(band, props.backgroundColor);
+    }
     const int32_t e = int32_t(std::lround(96.0 * double(scale)));
     const bool x = getAxis() == kAxisX;
     jx::Rect clip{0, 0, rect.width, rect.height};
@@ -562,6 +570,20 @@ void QVBoxLayout::paintSpaces(DrawList& painter, PaintProps&, QVWidget* firstToP
         painter.fillRectInt(r, colour);
     }
     painter.restore();
+}
+
+jx::Rect QVBoxLayout::computeOverscrollBand(const jx::Rect& box, int32_t axis, int32_t offset, int32_t limit) {
+    const bool x = axis == kAxisX;
+    const int32_t extent = x ? box.width : box.height;
+    int32_t from = 0, width = 0;
+    if (offset < 0) {
+        width = std::min(-offset, extent);
+    } else if (offset > limit) {
+        width = std::min(offset - limit, extent);
+        from = extent - width;
+    }
+    if (width <= 0) return {};
+    return x ? jx::Rect{box.x + from, box.y, width, box.height} : jx::Rect{box.x, box.y + from, box.width, width};
 }
 
 void QVBoxLayout::computeEdgeShadowRects(const jx::Rect& box, const ScrollInfo& range, int32_t size,

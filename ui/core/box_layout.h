@@ -84,7 +84,7 @@ public:
     int32_t onLayoutInvalidated(int32_t level) override;
     void placeChildByGravity(QVWidget* child, const ResourceNode* node) override;
     WidgetPoint getChildTranslation() const override;
-    void scrollTo(WidgetPoint offset, bool animated) override;
+    void scrollTo(WidgetPoint offset, bool clamp) override;
     ScrollInfo getScrollInfo() override;
     void setAxis(int32_t axis) override;
     int32_t getAxis() const override { return int32_t((boxFlags >> kAxisShift) & 3u); }
@@ -171,6 +171,10 @@ public:
     // scrolled as the range says, for a shadow of `size` pixels.
     static void computeEdgeShadowRects(const jx::Rect& box, const ScrollInfo& range, int32_t size,
                                        jx::Rect out[4]);
+    // The band an overscroll uncovers in a box (an offset below 0 or above
+    // the limit on the main axis): between the content's end and the box's
+    // edge, as wide as the overscroll, across the whole box; empty otherwise.
+    static jx::Rect computeOverscrollBand(const jx::Rect& box, int32_t axis, int32_t offset, int32_t limit);
 
     // ---- fields ----
     WidgetAnimationLayout* layoutAnimation = nullptr;

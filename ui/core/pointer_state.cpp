@@ -402,7 +402,7 @@ void PointerTracker::setCapture(uint16_t s, QVWidget* widget) {
     if (old == widget) return;
     WidgetContext* c = WidgetContext::current();
     if (old) {
-        if (r.panStarted && c) c->service().endKineticDrag(old);
+        if (r.panStarted && c) QVWidget::endKineticDrag(old);
         int32_t holders = 0;
         for (uint16_t i = 0; i < used_; ++i)
             if (slots_[dense_[i]].widget == old) ++holders;

@@ -23,6 +23,7 @@
 namespace qv {
 
 class QVWidget;
+class KineticScroller;
 class PropertyTable;
 // The name of a cursor kind (0 "default" .. 35 "zoom-out"); null outside the table.
 const char* cursorKindName(int32_t kind);
@@ -383,8 +384,44 @@ public:
     static void scrollAncestorsBy(QVWidget* widget, WidgetPoint& delta);
     // Drag-to-scroll with mode 0 mouse, 1 touch, 2 immediate.
     static bool dragToScroll(QVWidget* widget, WidgetPoint movement, WidgetPoint travel, int32_t mode);
+    // ScrollOptions::options0 bit: touch-pad pans do not drag the container.
+    static constexpr uint16_t kScrollNoTouchPadDrag = 4;
+    // The first widget at or above `widget` that can scroll and is the widget
+    // itself, scrolls it through its scroll target, or (with `boundary`)
+    // carries kScrollBoundary or lies above a widget that does.
+    static QVWidget* findScrollableAncestor(QVWidget* widget, bool boundary);
+    // Kinetic scrollers of the context's pool (widget_kinetic.cpp). From the
+    // widget up, the first pooled scroller; the container's own, acquired
+    // when it has none (null when the pool is full or has no records); the
+    // found one, else the acquired one of the scrollable ancestor.
+    static KineticScroller* findKineticScroller(QVWidget* widget);
+    static KineticScroller* getKineticScroller(QVWidget* container);
+    static KineticScroller* getScrollerFor(QVWidget* widget);
+    // The widget's own pool entry, or null; returning it to the pool.
+    static KineticScroller* getScrollPoolEntry(QVWidget* widget);
+    static void releaseScrollPoolEntry(QVWidget* widget);
+    // Stops the scroller found for the widget and answers its previous state
+    // (0 without one). Settling ends a drag as a fling first and leaves a
+    // scroller that still moves running.
+    static int32_t stopKineticScroll(QVWidget* widget, bool settle);
+    // The drag-to-scroll the widget started ends: a dragging scroller flings.
+    static void endKineticDrag(QVWidget* widget);
+    // Whether scrolling requests jump instead of animating: instant mode or
+    // an instant-animation scope on the thread's animation manager.
+    static bool isScrollInstant();
+    // Brings a child into view by the reveal kinds (see computeScrollToRevealDelta):
+    // through the container's pooled scroller when it has one, else at once.
+    static void revealChild(QVWidget* container, QVWidget* child, int32_t xKind, int32_t yKind);
+    static void revealChildNow(QVWidget* container, QVWidget* child, int32_t xKind, int32_t yKind);
+    // Animates the container to an offset; false when it is already there.
+    static bool scrollToAnimated(QVWidget* container, WidgetPoint offset);
+    // Scrolls a rectangle of the container's content into its visible part.
+    static void scrollRectIntoView(QVWidget* container, const jx::Rect& rect, bool animate);
+    // The widget's size placed at minus its child translation, in other's
+    // coordinates (clipped to other when `clip` is set and other is an ancestor).
+    static jx::Rect getScrolledRectIn(const QVWidget* widget, const QVWidget* other, bool clip);
     // Tunables of the UI configuration.
-    static inline bool scrollInstantMode = true;
+    static inline bool scrollInstantMode = false;
     static inline double pageScrollScale = 0.125;
     static inline int32_t panMouseThreshold = 6;
     static inline int32_t panTouchThreshold = 20;
@@ -636,5 +673,11 @@ private:
     WidgetPoint stepToParent(WidgetPoint p) const;
     WidgetPoint stepFromParent(WidgetPoint p) const;
 };
+
+// The scroll delta that brings a widget into the visible part of the
+// container's scroll target, with a margin of 15 design pixels, per axis by
+// a reveal kind: 0 none, 1 the start wins, 2 the end wins, 3 the smaller of
+// 1 and 2 (none when the widget covers the target), 4 centred.
+WidgetPoint computeScrollToRevealDelta(QVWidget* container, QVWidget* widget, int32_t xKind, int32_t yKind);
 
 } // namespace qv

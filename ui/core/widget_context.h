@@ -23,6 +23,7 @@
 namespace qv {
 
 class QVWidget;
+class KineticScrollPool;
 struct WidgetEvent;
 struct Viewport;
 class ViewportManager;
@@ -86,7 +87,7 @@ public:
         return qv::moveFocusSequential(from, forward, reason);
     }
     // The kinetic scroll pool releases the widget's scroller.
-    virtual void releaseKineticScroller(QVWidget* /*widget*/) {}
+    virtual void releaseKineticScroller(QVWidget* widget);
     // Every animation that targets the widget is aborted and deleted.
     virtual void finishAnimationsOf(QVWidget* widget);
     // The layer pool takes a cached layer back.
@@ -110,40 +111,36 @@ public:
     // drop effect. The base carries them on a drag handler widget.
     virtual int32_t outsideDrag(QVWidget* root, const InputRecord& record,
                                 const std::vector<jx::ImmutableString>& paths);
-    // Kinetic scrolling: a press ends a drag; a lost capture flings it; drag-to-scroll.
-    virtual void endKineticDrag(QVWidget* /*widget*/) {}
-    virtual void flingKineticDrag(QVWidget* /*widget*/) {}
-    virtual void dragToScroll(QVWidget* /*widget*/, int32_t /*dx*/, int32_t /*dy*/, WidgetPoint /*travel*/) {}
+    // Kinetic scrolling (the base goes through the context's kinetic scroll
+    // pool): a press ends a drag; a lost capture flings it; drag-to-scroll.
+    virtual void endKineticDrag(QVWidget* widget);
+    virtual void flingKineticDrag(QVWidget* widget);
+    virtual void dragToScroll(QVWidget* widget, int32_t dx, int32_t dy, WidgetPoint travel);
     // Touch scrolling and touch-pad gestures, on the kinetic scroller's side.
     // Whether the widget's scroller is flinging.
-    virtual bool isKineticFlinging(QVWidget* /*widget*/) { return false; }
+    virtual bool isKineticFlinging(QVWidget* widget);
     // Drag-to-scroll by a movement; mode 0 pointer, 1 touch, 2 immediate
     // (touch-pad pans). True when it scrolled.
-    virtual bool scrollByDrag(QVWidget* /*widget*/, int32_t /*dx*/, int32_t /*dy*/, WidgetPoint /*travel*/,
-                              int32_t /*mode*/) {
-        return false;
-    }
+    virtual bool scrollByDrag(QVWidget* widget, int32_t dx, int32_t dy, WidgetPoint travel, int32_t mode);
     // The widget's kinetic scroll stops where it is (settling).
-    virtual void stopKineticScroll(QVWidget* /*widget*/) {}
+    virtual void stopKineticScroll(QVWidget* widget);
     // A touch-pad drag begins on the scrollable ancestor of the widget that
     // allows it; answers that container, or null.
-    virtual QVWidget* beginTouchPadDrag(QVWidget* /*widget*/) { return nullptr; }
+    virtual QVWidget* beginTouchPadDrag(QVWidget* widget);
     // The container's scroller flings with a factor; false without a scroller.
-    virtual bool flingKinetic(QVWidget* /*container*/, double /*factor*/) { return false; }
+    virtual bool flingKinetic(QVWidget* container, double factor);
     // The container's scroller begins a pinch at a point of its scroll
-    // target (another container's scroller stops first); false without one.
-    virtual bool beginKineticPinch(QVWidget* /*container*/, WidgetPoint /*at*/) { return false; }
+    // target; false without one.
+    virtual bool beginKineticPinch(QVWidget* container, WidgetPoint at);
     // The scroller applies a pinch: the scale, its ratios per axis, the
     // centre now and where the pinch started; false without a scroller.
-    virtual bool applyKineticPinch(QVWidget* /*container*/, double /*scale*/, double /*ratioX*/, double /*ratioY*/,
-                                   WidgetPoint /*centre*/, WidgetPoint /*start*/) {
-        return false;
-    }
+    virtual bool applyKineticPinch(QVWidget* container, double scale, double ratioX, double ratioY,
+                                   WidgetPoint centre, WidgetPoint start);
     // The long-click timer (the base runs the context's own timer).
     virtual void startLongClick(QVWidget* widget);
     virtual void cancelLongClick(QVWidget* widget);
     // Scrolls the ancestors so that the widget becomes visible.
-    virtual void scrollIntoView(QVWidget* /*widget*/) {}
+    virtual void scrollIntoView(QVWidget* widget);
 };
 
 class WidgetContext : public InputRoleOwner {
@@ -273,6 +270,10 @@ public:
     // context, made on first use.
     std::unique_ptr<TouchDragState, TouchDragStateDeleter> touchDrag;
     TouchDragState& touchDragState();
+
+    // The UI context's kinetic scroll pool; without one (or without
+    // scroller records in it) every scrolling request moves at once.
+    KineticScrollPool* kineticScrollPool = nullptr;
 
     WidgetServices* services = nullptr;
     WidgetServices& service() { return services ? *services : noServices_; }

@@ -2,8 +2,10 @@
 // Per-context managers of the standard widgets that the UI context owns and
 // drives from its frame step: tooltips, kinetic scrolling and the window
 // closer. Without the standard widgets there is no tooltip to show, no
-// scroller to move and no window to close.
+// scroller record installed in the pool and no window to close.
 #include <cstdint>
+
+#include "ui/widgets/kinetic_scroller.h"
 
 namespace qv {
 
@@ -15,13 +17,6 @@ public:
 
 private:
     bool attached_ = false;
-};
-
-class KineticScrollPool {
-public:
-    static constexpr int kScrollers = 16;
-    void update() {}
-    bool isAnyActive() const { return false; }
 };
 
 class WindowCloser {
