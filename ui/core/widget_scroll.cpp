@@ -253,7 +253,8 @@ WidgetPoint QVWidget::computeWheelScrollDelta(QVWidget* container, float ax, flo
     }
     if (w <= 0) w = 1;
     if (h <= 0) h = 1;
-    const double k = pageScrollScale;
+    const WidgetContext* c = WidgetContext::current();
+    const double k = c ? c->config.pageSizeScrollScale : pageScrollScale;
     return {int32_t(std::lround(double(w) * k * ax)), int32_t(std::lround(double(h) * k * ay))};
 }
 
@@ -280,13 +281,17 @@ void QVWidget::scrollAncestorsBy(QVWidget* widget, WidgetPoint& delta) {
 
 bool QVWidget::dragToScroll(QVWidget* widget, WidgetPoint movement, WidgetPoint travel, int32_t mode) {
     if (!widget) return false;
+    WidgetContext* c = WidgetContext::current();
     int32_t threshold = 0;
-    if (mode == 0 || mode == 1)
-        threshold = (mode == 0 ? panMouseThreshold : panTouchThreshold) * widget->getDpi().to / 96;
+    if (mode == 0)
+        threshold = c ? c->config.panMouseThreshold : panMouseThreshold;
+    else if (mode == 1)
+        threshold = c ? c->config.panTouchThreshold : panTouchThreshold;
+    threshold = threshold * widget->getDpi().to / 96;
     const bool dragging = (widget->flags & kKineticDrag) != 0;
     if (!dragging && std::abs(travel.x) < threshold && std::abs(travel.y) < threshold) return false;
     if (movement.x == 0 && movement.y == 0) return true;
-    if (WidgetContext* c = WidgetContext::current()) c->service().cancelLongClick(widget);
+    if (c) c->service().cancelLongClick(widget);
     int32_t ox = 0, oy = 0;
     QVWidget* container = findScrollableAncestor(widget, false);
     if (!dragging) {

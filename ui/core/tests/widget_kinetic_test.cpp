@@ -291,6 +291,71 @@ TEST_F(KineticTest, DragToScrollHoldsBackTheThresholdThenDragsTheScroller) {
     EXPECT_FALSE(child->flags & QVWidget::kKineticDrag);
 }
 
+TEST_F(KineticTest, DragThresholdFollowsTheConfigurationAndTheDpi) {
+    struct LongClicks : WidgetServices {
+        int cancelled = 0;
+        void cancelLongClick(QVWidget*) override { ++cancelled; }
+    } services;
+    ctx().services = &services;
+    ctx().config.panTouchThreshold = 16;
+    struct Case {
+        int32_t mode;
+        float scale;
+        int32_t travel;
+        bool scrolls;
+    } cases[] = {
+        {0, 1.0f, 5, false}, {0, 1.0f, 6, true},   {0, 1.5f, 8, false}, {0, 1.5f, 9, true},
+        {1, 1.0f, 15, false}, {1, 1.0f, 16, true}, {1, 2.0f, 31, false}, {2, 1.0f, 0, true},
+    };
+    for (const Case& c : cases) {
+        Scroller s;
+        s.range = {0, 100, 50, 0, 0, 0};
+        s.scale = c.scale;
+        const int before = services.cancelled;
+        EXPECT_EQ(QVWidget::dragToScroll(&s, {3, 0}, {c.travel, 0}, c.mode), c.scrolls)
+            << c.mode << " " << c.scale << " " << c.travel;
+        // Once it counts as a drag, the long click is off.
+        EXPECT_EQ(services.cancelled - before, c.scrolls ? 1 : 0);
+    }
+    ctx().services = nullptr;
+}
+
+TEST_F(KineticTest, ScrollableAncestorStopsAtTheBoundaryOnlyWhenAsked) {
+    // A scrolling outer widget whose scroll target is an unrelated widget,
+    // so it scrolls the inner ones only past a boundary.
+    struct Elsewhere : Scroller {
+        QVWidget other;
+        QVWidget* getScrollTarget() override { return &other; }
+    } outer;
+    outer.range = {0, 0, 0, 0, 100, 0};
+    auto* middle = new QVWidget;
+    outer.insertChild(middle, 0, nullptr, 0);
+    auto* leaf = new QVWidget;
+    middle->insertChild(leaf, 0, nullptr, 0);
+    EXPECT_EQ(QVWidget::findScrollableAncestor(leaf, true), nullptr);
+    EXPECT_EQ(QVWidget::findScrollableAncestor(&outer, false), &outer);
+    middle->styleFlags |= QVWidget::kScrollBoundary;
+    EXPECT_EQ(QVWidget::findScrollableAncestor(leaf, false), nullptr);
+    EXPECT_EQ(QVWidget::findScrollableAncestor(leaf, true), &outer);
+    // A container that scrolls through its own content is found without the boundary.
+    Scroller plain;
+    plain.range = outer.range;
+    auto* child = new QVWidget;
+    plain.insertChild(child, 0, nullptr, 0);
+    EXPECT_EQ(QVWidget::findScrollableAncestor(child, false), &plain);
+}
+
+TEST_F(KineticTest, ScrolledRectIsTheVisibleWindowOfTheContent) {
+    Scroller outer;
+    outer.setRect({0, 0, 300, 300});
+    auto* inner = new Scroller;
+    inner->setRect({10, 20, 100, 50});
+    inner->range = {0, 200, 40, 0, 200, 30};
+    outer.insertChild(inner, 0, nullptr, 0);
+    EXPECT_EQ(QVWidget::getScrolledRectIn(inner, inner, false), (jx::Rect{40, 30, 100, 50}));
+    EXPECT_EQ(QVWidget::getScrolledRectIn(inner, &outer, false), (jx::Rect{50, 50, 100, 50}));
+}
+
 TEST_F(KineticTest, WidgetDeletedDuringADragStepEndsTheStep) {
     Scroller s;
     s.range = {0, 0, 0, 0, 100, 50};
