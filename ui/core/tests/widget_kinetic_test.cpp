@@ -356,6 +356,25 @@ TEST_F(KineticTest, ScrolledRectIsTheVisibleWindowOfTheContent) {
     EXPECT_EQ(QVWidget::getScrolledRectIn(inner, &outer, false), (jx::Rect{50, 50, 100, 50}));
 }
 
+TEST_F(KineticTest, TouchCaptureMovedAwayFromAPanFlingsItsDrag) {
+    Scroller s;
+    s.range = {0, 0, 0, 0, 100, 50};
+    auto* child = new QVWidget;
+    s.insertChild(child, 0, nullptr, 0);
+    auto* other = new QVWidget;
+    s.insertChild(other, 0, nullptr, 0);
+    PointerTracker& t = ctx().touchPoints;
+    const uint16_t slot = t.add(7, child);
+    ASSERT_NE(t.slot(slot), nullptr);
+    ASSERT_TRUE(QVWidget::dragToScroll(child, {0, 25}, {0, 25}, 1));
+    t.slot(slot)->panStarted = true;
+    t.setCapture(slot, other);
+    EXPECT_EQ(log.back(), "fling 0.8");
+    EXPECT_FALSE(child->flags & QVWidget::kKineticDrag);
+    EXPECT_EQ(scrollerOf(&s)->state(), KineticScroller::kFlinging);
+    t.remove(slot);
+}
+
 TEST_F(KineticTest, WidgetDeletedDuringADragStepEndsTheStep) {
     Scroller s;
     s.range = {0, 0, 0, 0, 100, 50};
