@@ -1,9 +1,9 @@
 #include "ui/core/widget_factory_registry.h"
 
+#include "ui/core/base_window.h"
 #include "ui/core/box_layout.h"
-#include "ui/core/item_widget.h"
+#include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
-#include "ui/core/widget_array_based.h"
 
 namespace qv {
 
@@ -23,10 +23,14 @@ const WidgetFactoryEntry* WidgetFactoryRegistry::findFactory(std::string_view na
 
 void registerWidgetFactories(WidgetFactoryRegistry& registry) {
     if (registry.findFactory("QVWidget")) return;
+    // The standard types built so far, in their registration order; helper
+    // bases (QVWidgetArrayBased) and the item rows (QVSimpleLayoutItemWidget)
+    // are not resource types.
     registry.registerClass<QVWidget>("QVWidget", 0);
-    registry.registerClass<QVWidgetArrayBased>("QVWidgetArrayBased", 0);
+    registry.registerClass<QVWindowPanel>("QVWindowPanel", 0);
+    registry.registerClass<QVWindow>("QVWindow", 0);
     registry.registerClass<QVBoxLayout>("QVBoxLayout", 0);
-    registry.registerClass<QVSimpleLayoutItemWidget>("QVSimpleLayoutItemWidget", 0);
+    registry.registerClass<QVMover>("QVMover", 0);
 }
 
 } // namespace qv

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <memory>
+
 #include "ui/core/box_layout.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
@@ -35,8 +38,15 @@ TEST(WidgetFactoryRegistryTest, FrameworkBatchRunsOnce) {
     WidgetFactoryRegistry r;
     registerWidgetFactories(r);
     const size_t n = r.entryCount();
-    EXPECT_GE(n, 3u);
-    EXPECT_EQ(r.entryAt(0).name, "QVWidget");
+    const char* const names[] = {"QVWidget", "QVWindowPanel", "QVWindow", "QVBoxLayout", "QVMover"};
+    ASSERT_EQ(n, std::size(names));
+    for (size_t i = 0; i < n; ++i) {
+        EXPECT_EQ(r.entryAt(i).name, names[i]);
+        std::unique_ptr<QVWidget> made(r.entryAt(i).create());
+        ASSERT_NE(made, nullptr) << names[i];
+        EXPECT_EQ(made->getTypeId(), r.entryAt(i).typeId) << names[i];
+        EXPECT_EQ(r.entryAt(i).valueType, 0) << names[i];
+    }
     registerWidgetFactories(r);
     EXPECT_EQ(r.entryCount(), n);
     const WidgetFactoryEntry* box = r.findFactory("QVBoxLayout");
