@@ -11,6 +11,8 @@
 #include "ui/core/widget_event.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/properties/box_layout_properties.h"
+#include "ui/properties/property_view.h"
 #include "ui/properties/widget_properties.h"
 
 namespace qv {
@@ -438,6 +440,24 @@ TEST_F(WidgetsReaderTest, NewWidgetsGoToTheContentRootAndAreThenPlacedByGravity)
     EXPECT_EQ(inner->firstChild()->id, QVID("b")) << "at the back";
     EXPECT_EQ(inner->lastChild()->id, QVID("c"));
     EXPECT_EQ(inner->firstChild()->getRect(), (jx::Rect{150, 80, 50, 20})) << "placed by the parent's hook";
+}
+
+TEST_F(WidgetsReaderTest, RegisteredTypesCarryTheirClassTables) {
+    const WidgetFactoryRegistry& registry = ProcessEnv::instance().widgetFactories();
+    struct Case {
+        const char* name;
+        PropertyTable* table;
+    };
+    const Case cases[] = {{"QVWidget", widgetPropertyTable()},
+                          {"QVWindowPanel", widgetPropertyTable()},
+                          {"QVWindow", widgetPropertyTable()},
+                          {"QVBoxLayout", boxLayoutPropertyTable()},
+                          {"QVMover", widgetPropertyTable()}};
+    for (const Case& c : cases) {
+        const WidgetFactoryEntry* entry = registry.findFactory(c.name);
+        ASSERT_NE(entry, nullptr) << c.name;
+        EXPECT_EQ(entry->properties, c.table) << c.name;
+    }
 }
 
 TEST_F(WidgetsReaderTest, GoldenPanel) {
