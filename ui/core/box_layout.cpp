@@ -492,7 +492,8 @@ void QVBoxLayout::onPaintChildren(DrawList& painter, PaintProps& props) {
     if (overflow == kOverflowScroll || overflow == kOverflowScrollEnd) {
         const jx::Rect band =
             computeOverscrollBand({0, 0, rect.width, rect.height}, getAxis(), scrollOffset, scrollLimit);
-        if (band.width > 0 && band.height > 0 && (props.backgroundColor >> 24) != 0 && !props.backgroundPainted)
+        if (band.width > 0 && band.height > 0 && (props.backgroundColor >> 24) != 0 &&
+            !props.backgroundPainted)
             painter.fillRectInt(band, props.backgroundColor);
     }
     const int32_t e = int32_t(std::lround(96.0 * double(scale)));
@@ -572,7 +573,8 @@ void QVBoxLayout::paintSpaces(DrawList& painter, PaintProps&, QVWidget* firstToP
     painter.restore();
 }
 
-jx::Rect QVBoxLayout::computeOverscrollBand(const jx::Rect& box, int32_t axis, int32_t offset, int32_t limit) {
+jx::Rect QVBoxLayout::computeOverscrollBand(const jx::Rect& box, int32_t axis, int32_t offset,
+                                            int32_t limit) {
     const bool x = axis == kAxisX;
     const int32_t extent = x ? box.width : box.height;
     int32_t from = 0, width = 0;
@@ -583,7 +585,8 @@ jx::Rect QVBoxLayout::computeOverscrollBand(const jx::Rect& box, int32_t axis, i
         from = extent - width;
     }
     if (width <= 0) return {};
-    return x ? jx::Rect{box.x + from, box.y, width, box.height} : jx::Rect{box.x, box.y + from, box.width, width};
+    return x ? jx::Rect{box.x + from, box.y, width, box.height}
+             : jx::Rect{box.x, box.y + from, box.width, width};
 }
 
 void QVBoxLayout::computeEdgeShadowRects(const jx::Rect& box, const ScrollInfo& range, int32_t size,

@@ -115,7 +115,8 @@ bool WidgetServices::isKineticFlinging(QVWidget* widget) {
     return k && k->state() == KineticScroller::kFlinging;
 }
 
-bool WidgetServices::scrollByDrag(QVWidget* widget, int32_t dx, int32_t dy, WidgetPoint travel, int32_t mode) {
+bool WidgetServices::scrollByDrag(QVWidget* widget, int32_t dx, int32_t dy, WidgetPoint travel,
+                                  int32_t mode) {
     return QVWidget::dragToScroll(widget, {dx, dy}, travel, mode);
 }
 
@@ -125,7 +126,8 @@ void WidgetServices::stopKineticScroll(QVWidget* widget) {
 
 QVWidget* WidgetServices::beginTouchPadDrag(QVWidget* widget) {
     QVWidget* container = QVWidget::findScrollableAncestor(widget, false);
-    if (!container || (container->getScrollOptions().options0 & QVWidget::kScrollNoTouchPadDrag)) return nullptr;
+    if (!container || (container->getScrollOptions().options0 & QVWidget::kScrollNoTouchPadDrag))
+        return nullptr;
     KineticScroller* k = QVWidget::getScrollerFor(widget);
     if (!k) return nullptr;
     k->beginDrag();

@@ -46,7 +46,8 @@ KineticScroller* scrollerForRequest(QVWidget* container, bool movesX, bool moves
     for (QVWidget* a = container; a; a = a->parent) {
         const ScrollInfo s = a->getScrollInfo();
         const bool axis = (movesX && s.xMin < s.xMax) || (movesY && s.yMin < s.yMax);
-        if (axis && (a == container || scrollsThroughTarget(a, container))) return QVWidget::getKineticScroller(a);
+        if (axis && (a == container || scrollsThroughTarget(a, container)))
+            return QVWidget::getKineticScroller(a);
     }
     return nullptr;
 }

@@ -125,8 +125,12 @@ protected:
         QVWidget::scrollInstantMode = savedInstant;
         QVWidget::setCancelClick(false);
     }
-    FakeScroller* scrollerOf(QVWidget* w) { return static_cast<FakeScroller*>(QVWidget::getScrollPoolEntry(w)); }
-    bool logged(const std::string& entry) const { return std::find(log.begin(), log.end(), entry) != log.end(); }
+    FakeScroller* scrollerOf(QVWidget* w) {
+        return static_cast<FakeScroller*>(QVWidget::getScrollPoolEntry(w));
+    }
+    bool logged(const std::string& entry) const {
+        return std::find(log.begin(), log.end(), entry) != log.end();
+    }
 
     KineticScrollPool pool;
     std::vector<std::string> log;
@@ -206,7 +210,8 @@ TEST_F(KineticTest, PoolHasSixteenSlotsAndTheUpdateReturnsIdleScrollers) {
         containers.push_back(std::make_unique<Scroller>());
         containers.back()->range = {0, 100, 0, 0, 0, 0};
     }
-    for (int i = 0; i < 16; ++i) ASSERT_NE(QVWidget::getKineticScroller(containers[size_t(i)].get()), nullptr);
+    for (int i = 0; i < 16; ++i)
+        ASSERT_NE(QVWidget::getKineticScroller(containers[size_t(i)].get()), nullptr);
     EXPECT_EQ(pool.acquire(containers[16].get()), nullptr);
     // A full pool drops an animated scroll but reports it handled.
     EXPECT_TRUE(QVWidget::scrollByDelta(containers[16].get(), {10, 0}, 1.0, 1.0));
@@ -304,7 +309,7 @@ TEST_F(KineticTest, DragThresholdFollowsTheConfigurationAndTheDpi) {
         int32_t travel;
         bool scrolls;
     } cases[] = {
-        {0, 1.0f, 5, false}, {0, 1.0f, 6, true},   {0, 1.5f, 8, false}, {0, 1.5f, 9, true},
+        {0, 1.0f, 5, false},  {0, 1.0f, 6, true},  {0, 1.5f, 8, false},  {0, 1.5f, 9, true},
         {1, 1.0f, 15, false}, {1, 1.0f, 16, true}, {1, 2.0f, 31, false}, {2, 1.0f, 0, true},
     };
     for (const Case& c : cases) {
@@ -392,12 +397,12 @@ TEST_F(KineticTest, ScrollRectIntoViewMovesTheNearestEdge) {
         jx::Rect rect;
         int64_t offset;
     } cases[] = {
-        {{0, 250, 10, 20}, 170}, // below: its far edge to the visible far edge
-        {{0, 40, 10, 20}, 40},   // above: its near edge to the visible near edge
-        {{0, 190, 10, 20}, 110}, // partly below
-        {{0, 120, 10, 20}, 100}, // visible: no move
+        {{0, 250, 10, 20}, 170},  // below: its far edge to the visible far edge
+        {{0, 40, 10, 20}, 40},    // above: its near edge to the visible near edge
+        {{0, 190, 10, 20}, 110},  // partly below
+        {{0, 120, 10, 20}, 100},  // visible: no move
         {{0, 300, 10, 150}, 100}, // larger than the visible part: kept
-        {{0, 480, 10, 20}, 400}, // clamped to the range
+        {{0, 480, 10, 20}, 400},  // clamped to the range
     };
     for (const Case& c : cases) {
         Scroller s;
@@ -422,8 +427,8 @@ TEST_F(KineticTest, RevealChildUsesThePooledScrollerElseMovesAtOnce) {
         int32_t kind;
         int32_t delta;
     } cases[] = {
-        {150, 0, 1, 85}, {150, 0, 2, 85}, {150, 0, 3, 85}, {150, 0, 4, 110},
-        {10, 100, 1, -105}, {10, 100, 2, -105}, {50, 0, 3, 0}, {150, 0, 0, 0},
+        {150, 0, 1, 85},    {150, 0, 2, 85},    {150, 0, 3, 85}, {150, 0, 4, 110},
+        {10, 100, 1, -105}, {10, 100, 2, -105}, {50, 0, 3, 0},   {150, 0, 0, 0},
     };
     for (const Case& c : cases) {
         Scroller s;
