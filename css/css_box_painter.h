@@ -1,12 +1,14 @@
 #pragma once
 // The CSS box painter as the widget core calls it: background, borders,
 // shadows, outline and images of a box (part 0) or of its ::before (1) and
-// ::after (2) pseudo-elements. Until the CSS engine installs its painter
-// nothing is drawn.
+// ::after (2) pseudo-elements, and the text values a style hands to the
+// paint props. Until the CSS engine installs its painter nothing is drawn,
+// and a style hands on only its colour.
 #include <cstdint>
 
 #include "base/rect.h"
 #include "css/computed_style.h"
+#include "ui/core/paint_props.h"
 
 namespace qv {
 class DrawList;
@@ -21,6 +23,22 @@ inline PaintCSSBoxFunction installedBoxPainter = nullptr;
 inline void paintCSSBox(DrawList& list, const jx::Rect& box, const ComputedStyle& style, int32_t part,
                         float scale) {
     if (installedBoxPainter) installedBoxPainter(list, box, style, part, scale);
+}
+
+// The box painter's cache generation; it grows whenever the painter's
+// caches are dropped and is mixed into the keys of cached effect layers.
+inline uint32_t boxPainterCacheGeneration = 0;
+
+using FillPaintPropsFunction = void (*)(const ComputedStyle& style, PaintProps& props, float scale);
+inline FillPaintPropsFunction installedPaintPropsFiller = nullptr;
+
+// Writes text colour, second colour, decoration, alignment and text shadow of a style into the props.
+inline void fillPaintProps(const ComputedStyle& style, PaintProps& props, float scale) {
+    if (installedPaintPropsFiller) {
+        installedPaintPropsFiller(style, props, scale);
+        return;
+    }
+    if (style.colorSet) props.textColor = style.color;
 }
 
 } // namespace qv::css

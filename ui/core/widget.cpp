@@ -92,10 +92,9 @@ QVWidget::~QVWidget() {
     releaseHandle(layoutParamsPool(), layoutParamsHandle);
     releaseHandle(renderTransformPool(), renderTransformHandle);
     releaseHandle(extensionPool(), extensionHandle);
-    // CSS transition and animation states belong to the style engine; a
-    // widget without one has none to release.
-    transitionHandle = kNoHandle;
-    animationHandle = kNoHandle;
+    releaseTransitionState();
+    releaseAnimationState();
+    if (styleNode.styleContext && styleNode.styleVariants) styleNode.styleContext->releaseWidgetStyle(styleNode);
     styleNode.styleVariants = nullptr;
     if (holdsStyleContextRef_ && styleNode.styleContext) styleNode.styleContext->release();
     holdsStyleContextRef_ = false;
@@ -149,6 +148,9 @@ bool hiddenWithSize(const QVWidget* w) {
     return w->getVisibility() != QVWidget::kVisible && w->rect.width > 0 && w->rect.height > 0;
 }
 
+// Hovered and child-hovered: what sibling rules may read of a widget on the hover chain.
+constexpr uint32_t kHoverBits = QVWidget::kStateHovered | 0x10000u;
+
 void runChainUpkeep(QVWidget* top, std::vector<WidgetSafePtrT<QVWidget>>& previous, uint32_t containsBit,
                     bool logicalParents, bool hoverChain) {
     for (auto& p : previous)
@@ -161,8 +163,10 @@ void runChainUpkeep(QVWidget* top, std::vector<WidgetSafePtrT<QVWidget>>& previo
             w->flags2 |= containsBit;
             // The hovered widget's own look is handled by its state change;
             // an ancestor is repainted only when its look depends on hovering.
-            if (!hoverChain || (w != top && w->isHoverSensitive()))
+            if (!hoverChain || (w != top && w->isHoverSensitive())) {
                 w->repaintForChain();
+                if (hoverChain) QVWidget::restyleSiblingsOnStateChange(w, kHoverBits);
+            }
         }
     }
     for (auto& p : previous) {
@@ -171,6 +175,7 @@ void runChainUpkeep(QVWidget* top, std::vector<WidgetSafePtrT<QVWidget>>& previo
         if (p->flags2 & containsBit) {
             p->flags2 &= ~containsBit;
             p->repaintForChain();
+            if (hoverChain && p) QVWidget::restyleSiblingsOnStateChange(p.get(), kHoverBits);
         }
     }
     previous = std::move(chain);
@@ -276,18 +281,10 @@ jx::ImmutableString& QVWidget::getCssTypeName(jx::ImmutableString& out) {
     return out;
 }
 float QVWidget::getScale() const { return scale; }
-void QVWidget::resolveStyle(const css::ComputedStyle*, const jx::FontDescription*, const TextValues*) {
-    // Without a style engine there is nothing to match: the style is current.
-    flags &= ~(kStyleDirty | kStyleDirtyDescendant | kRestyleChildren);
-    for (QVWidget* c = firstChild(); c; c = c->nextSibling())
-        if (c->flags & (kStyleDirty | kStyleDirtyDescendant)) c->resolveStyle();
-    onStyleResolved();
-}
 void QVWidget::setLetterSpacing(float) {}
 void QVWidget::setWordSpacing(float) {}
 void QVWidget::setLineHeight(float) {}
 void QVWidget::setTextTransform(int32_t, uint32_t) {}
-void QVWidget::onStyleResolved() {}
 bool QVWidget::onEvent(WidgetEvent&) { return false; }
 void QVWidget::layoutChildren(LayoutPassContext&, bool, bool) {}
 void QVWidget::onLayoutUpdated() {}

@@ -14,6 +14,8 @@
 #include "base/typed_object.h"
 #include "base/variant.h"
 #include "ui/core/attribute_pool.h"
+#include "ui/core/css_node.h"
+#include "css/style_defaults.h"
 #include "ui/core/paint_props.h"
 #include "ui/core/core.h"
 #include "ui/core/widget_event.h"
@@ -30,9 +32,12 @@ const char* cursorKindName(int32_t kind);
 class StyleContext;
 class ResourceNode;
 class StyleVariantSet;
+class CSSTransitionState;
+class CSSAnimationState;
+class Font;
+class FontRegistry;
 struct WidgetEvent;
 struct WidgetExtension;
-struct TextValues;
 namespace css {
 struct ComputedStyle;
 }
@@ -41,37 +46,6 @@ struct ComputedStyle;
 // its builder when it is linked in; until then getProperties answers null.
 using PropertyTableSource = PropertyTable* (*)();
 void setWidgetPropertyTableSource(PropertyTableSource source);
-
-// The widget's element record for CSS matching; its links mirror the widget tree.
-struct CssNode {
-    QVWidget* owner = nullptr;
-    QVID cssTypeId;
-    QVID cssId;
-    QVID codeClassIds[4] = {};
-    QVID textClassIds[4] = {};
-    StyleVariantSet* styleVariants = nullptr;
-    StyleContext* styleContext = nullptr;
-    CssNode* parentNode = nullptr;
-    CssNode* firstChild = nullptr;
-    CssNode* lastChild = nullptr;
-    CssNode* nextNode = nullptr;
-    CssNode* previousNode = nullptr;
-    uint32_t resolvedGeneration = 0;
-    uint32_t matchedGeneration = 0;
-    uint16_t childCount = 0;
-    uint16_t indexInParent = 0;
-    uint16_t attributeHandle = kNoHandle;
-    uint16_t textStyleId = 0;
-
-    // No operation creates attribute records, so every query answers none.
-    bool hasAttribute(QVID) const { return false; }
-    uint32_t getAttributeValue(QVID) const { return 0; }
-    jx::ImmutableString getAttributeText(QVID) const { return {}; }
-    uint32_t attributeSum() const { return 0; }
-
-    // The type, id or one of the classes has its bit (value mod 64) in the matching mask.
-    static bool inSelectorMasks(const CssNode& node, uint64_t typeMask, uint64_t idMask, uint64_t classMask);
-};
 
 // Kept by a reader while it fills a widget with children: events are held
 // back from the widget (kWidgetEventBarrier) and the previous state comes
@@ -221,7 +195,7 @@ public:
     virtual QVID getCssTypeId(QVID& out);
     virtual jx::ImmutableString& getCssTypeName(jx::ImmutableString& out);
     virtual float getScale() const;
-    virtual void resolveStyle(const css::ComputedStyle* parentStyle = nullptr,
+    virtual bool resolveStyle(const css::ComputedStyle* inheritedStyle = nullptr,
                               const jx::FontDescription* inheritedFont = nullptr,
                               const TextValues* inheritedText = nullptr);
     virtual void setLetterSpacing(float spacing);
@@ -444,12 +418,7 @@ public:
     // Style gaps in device pixels (DPI-scaled, rounded), kUnsetLength when unset.
     int32_t getStyleColumnGap() const;
     int32_t getStyleRowGap() const;
-    struct StyleDefaults {
-        jx::FontDescription defaultFont;
-        int32_t spacing = 5; // design pixels
-        float disabledOpacity = 0;
-        float focusBorder = 0;
-    };
+    using StyleDefaults = css::StyleDefaults;
     const StyleDefaults& getStyleDefaults() const;
     // The block that stands in for a style context's defaults (the CSS engine fills it at start-up).
     static StyleDefaults& builtInStyleDefaults();
@@ -464,6 +433,79 @@ public:
     // A design length scaled to the widget, rounded half away from zero.
     int32_t scaleStyleLength(float length) const;
 
+    // ---- classes, id and the style pass (widget_style.cpp) ----
+    // The id setter: also the CSS id.
+    void setId(QVID newId);
+    // Bit (id & 63) of the style context's id mask and class masks; without
+    // a context the id mask, descendant rules and set D answer true, B and C false.
+    bool styleContextFlag(QVID id) const;
+    bool classInDescendantRules(QVID id) const;
+    bool classInRuleSetB(QVID id) const;
+    bool classInRuleSetC(QVID id) const;
+    bool classInRuleSetD(QVID id) const;
+    // Stores the style context's sensitivity marks of the widget's node.
+    void updateStyleFlags();
+    // Restyles the following siblings, from `from` on, that sibling rules
+    // may select; the flag form only marks them dirty.
+    static void restyleFollowingSiblings(QVWidget* from, bool flagForm);
+    // Resolves the topmost widget at or above this one whose style is stale, at once.
+    void updateStylesNow();
+    // Applies the paddings of the base variant (unless customPadding).
+    void applyBaseStyle();
+    // A style's paddings at the widget's scale; the ::before in-flow width
+    // of the base variant is added on the left (stylePaddingLeft keeps it without).
+    void applyStylePadding(const css::ComputedStyle& style);
+    // The own re-match: answers whether something changed and gives the new base variant.
+    bool updateMatchedStyle(const css::ComputedStyle* inheritedStyle, const css::ComputedStyle*& baseVariant);
+    // What a change of state bits does to the look: padding, layout request.
+    void checkStateChange(const StyleVariantSet& set, uint32_t oldBits, uint32_t newBits, bool applyPadding);
+    // The variant set when it is current (matched at the context's generation), else null.
+    const StyleVariantSet* currentVariantSet() const;
+    const css::ComputedStyle* getComputedStyleFor(const StyleVariantSet* set, bool useState) const;
+    const css::ComputedStyle* getComputedStyleAlias() const { return getComputedStyle(); }
+    static uint32_t computeStyleStateOf(const QVWidget* widget) { return widget ? widget->computeStyleState() : 0; }
+    // Where a root widget without a style context takes one (the UI
+    // context's default), and who hears that a root was resolved.
+    static inline StyleContext* (*defaultStyleContextSource)() = nullptr;
+    static inline void (*styleResolvedHook)(QVWidget* root) = nullptr;
+
+    // ---- fonts (widget_style.cpp) ----
+    // The setter of "font"; always true.
+    bool setFontDescription(const jx::FontDescription& description);
+    void updateFontInheritance();
+    void invalidateFont();
+    // Invalidates the widget's font when the style sets a font.
+    static void invalidateFontForStyle(QVWidget* widget, const css::ComputedStyle* style);
+    void resolveFont();
+    void resolveFontTree(const jx::FontDescription& inherited, bool force);
+    // The Font of resolvedFont with one reference for the caller; null without a registry.
+    Font* getFont();
+    static inline FontRegistry* (*fontRegistrySource)() = nullptr;
+    // The image entry the style of the current state names, or null.
+    const void* getComputedFont();
+
+    // ---- style context values (widget_style.cpp) ----
+    // A colour custom property by its full name ("--name") or its id; the default otherwise.
+    uint32_t getStyleLength(const char* name, uint32_t defaultValue) const;
+    uint32_t getStyleLengthById(QVID name, uint32_t defaultValue) const;
+    // A number (or integer) custom property; the default otherwise.
+    float getStyleNumberByName(const char* name, float defaultValue) const;
+    float getStyleNumber(QVID name, float defaultValue) const;
+    // The first visible "caret-color" (79) or "placeholder-color" (any
+    // other id) of the base variants from this widget up; 0 when none.
+    uint32_t findInheritedStyleColor(uint8_t propertyId) const;
+
+    // ---- CSS transition and animation states (widget_style.cpp) ----
+    CSSTransitionState* getTransitionState() const;
+    CSSAnimationState* getAnimationState() const;
+    CSSTransitionState* getOrCreateTransitionState();
+    CSSAnimationState* getOrCreateAnimationState();
+    void releaseTransitionState();
+    void releaseAnimationState();
+    // The widget's and every descendant's.
+    void releaseTransitionStates();
+    void releaseAnimationStates();
+
     // ---- painting (widget_paint.cpp) ----
     // Paints the tree under the widget with the clip {0, 0, width, height}.
     void paintRoot(DrawList& painter, PaintProps& props);
@@ -474,6 +516,11 @@ public:
     // Places an out-of-flow widget in its parent from its style's size and insets.
     void placeOutOfFlow(const css::ComputedStyle& style);
     WidgetPoint getPaintOffset(const css::ComputedStyle* style) const;
+    // The state key of a paint: own state, ancestor states through the
+    // props, and the states of preceding siblings that sibling rules read.
+    uint32_t computePaintStateKey(uint32_t effectiveState, const PaintProps& props, const StyleVariantSet& set) const;
+    // The states of this widget that sibling rules with the selector key read.
+    uint32_t getStateForSiblingRules(uint64_t selectorKey) const;
     void paintFocusRing(DrawList& painter);
     // How many times paintWithLayerCache re-recorded a layer (for the frame statistics).
     static inline uint32_t layerRecordCount = 0;
@@ -499,6 +546,10 @@ public:
     // The style side of the pressed-look refresh: repaint when a rule looks
     // at the pressed state, lay out again when the pressed variant differs.
     static void refreshPressedLookOf(QVWidget* widget);
+    // The sibling step of a state change: following siblings whose rules
+    // read the changed states of a preceding sibling repaint, and lay out
+    // again when they have state variants.
+    static void restyleSiblingsOnStateChange(QVWidget* widget, uint32_t changedBits);
     // Presses do not show the pressed look while this is set.
     static inline bool pressedLookSuppressed = false;
 

@@ -327,7 +327,7 @@ const PreferredSize& QVWidget::calculateLayoutConstraints(PreferredSize& out, Av
         }
     }
     if (!useCache) {
-        if (flags & kStyleDirty) resolveStyle();
+        if (flags & kStyleDirty) updateStylesNow();
         flags |= kSizeCacheValid;
         PreferredSize measured;
         calculatePreferredSize(measured, available);

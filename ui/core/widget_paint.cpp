@@ -6,6 +6,10 @@
 #include <cmath>
 #include <cstring>
 
+#include <memory>
+#include <vector>
+
+#include "css/css_animation_state.h"
 #include "css/css_box_painter.h"
 #include "css/style_context.h"
 #include "css/style_variant_set.h"
@@ -38,6 +42,66 @@ void putFloat(EffectLayerParams& p, uint32_t offset, float v) {
     std::memcpy(p.parameters + offset, &v, sizeof v);
 }
 
+// Scratch styles: reused copies that running transitions and animations
+// write their current values into while a widget paints. The painter that
+// takes one gives it back when its widget is done.
+struct ComputedStyleScratch {
+    std::vector<std::unique_ptr<css::ComputedStyle>> records;
+    size_t index = 0;
+
+    css::ComputedStyle* copyOf(const css::ComputedStyle& source) {
+        while (records.size() <= index) records.push_back(std::make_unique<css::ComputedStyle>());
+        css::ComputedStyle* r = records[index++].get();
+        *r = source;
+        return r;
+    }
+};
+
+ComputedStyleScratch& scratchStyles() {
+    static ComputedStyleScratch scratch;
+    return scratch;
+}
+
+// Steps the scratch index back to its value at construction.
+class ScratchScope {
+public:
+    ScratchScope() : saved_(scratchStyles().index) {}
+    ~ScratchScope() { scratchStyles().index = saved_; }
+    ScratchScope(const ScratchScope&) = delete;
+    ScratchScope& operator=(const ScratchScope&) = delete;
+
+private:
+    size_t saved_;
+};
+
+// The running transitions and animations of the widget applied to a
+// scratch copy of a style, or the style itself when none applies.
+struct RunningStates {
+    CSSTransitionState* transitions = nullptr;
+    CSSAnimationState* animations = nullptr;
+    bool fetched = false;
+
+    void fetch(QVWidget* w) {
+        if (fetched) return;
+        fetched = true;
+        if (w->flags & QVWidget::kHasTransitionState) transitions = w->getTransitionState();
+        if (w->flags & QVWidget::kHasAnimationState) {
+            animations = w->getAnimationState();
+            if (animations) animations->restartPending();
+        }
+    }
+    const css::ComputedStyle* apply(const css::ComputedStyle* style, uint8_t part) const {
+        if (!style) return nullptr;
+        const bool animated = animations && animations->hasRunning() && animations->isStyleCurrent(*style, part);
+        const bool transitioned = transitions && transitions->hasStateVariant(part);
+        if (!animated && !transitioned) return style;
+        css::ComputedStyle* copy = scratchStyles().copyOf(*style);
+        if (animated) animations->applyTo(*copy, part);
+        if (transitioned) transitions->applyTo(*copy, part);
+        return copy;
+    }
+};
+
 // The pseudo-elements of one pass, in paint order (smaller order first, ::before on a tie).
 void paintPseudoPass(QVWidget* w, DrawList& L, const css::ComputedStyle* before,
                      const css::ComputedStyle* after, int sign) {
@@ -52,13 +116,34 @@ void paintPseudoPass(QVWidget* w, DrawList& L, const css::ComputedStyle* before,
         const css::ComputedStyle* s = parts[i];
         if (!inPass(s)) continue;
         jx::Rect r{0, 0, w->rect.width, w->rect.height};
-        if (i == 0) {
+        const bool placed = s->position == css::kPositionAbsolute || s->position == css::kPositionFixed;
+        if (i == 0 && !placed) {
             const float width = s->width >= 0 ? s->width : 12.0f;
             r = {w->stylePaddingLeft, 0, roundAway(double(width) * w->scale), w->rect.height};
         }
         css::paintCSSBox(L, r, *s, i + 1, w->scale);
     }
 }
+
+uint64_t splitmix(uint64_t z) {
+    z ^= z >> 30;
+    z *= 0xBF58476D1CE4E5B9ull;
+    z ^= z >> 27;
+    z *= 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    return z;
+}
+
+// The one-entry cache of the walk over preceding siblings: the widget last
+// computed, its context and sibling key, and the union of the states of
+// the siblings before it. Each paint of a root starts it afresh.
+struct SiblingStateCache {
+    const QVWidget* widget = nullptr;
+    const void* context = nullptr;
+    uint64_t key = 0;
+    uint32_t precedingUnion = 0;
+};
+SiblingStateCache siblingCache;
 
 } // namespace
 
@@ -88,6 +173,7 @@ uint32_t paintCacheKey(const PaintProps& p, const jx::Rect& clip, bool intoLayer
 }
 
 void QVWidget::paintRoot(DrawList& painter, PaintProps& props) {
+    siblingCache = {};
     PaintProps p = props;
     p.clip = {0, 0, rect.width, rect.height};
     p.firstChild = nullptr;
@@ -140,6 +226,38 @@ void QVWidget::paintWithLayerCache(DrawList& L, PaintProps& P) {
     L.drawLayer(layerHandle);
 }
 
+uint32_t QVWidget::getStateForSiblingRules(uint64_t selectorKey) const {
+    const StyleVariantSet* set = currentVariantSet();
+    if (!set || !set->siblingStateMask()) return 0;
+    if (selectorKey && !CssNode::inSelectorMasks(styleNode, selectorKey, selectorKey, selectorKey)) return 0;
+    const uint32_t e = computeStyleState();
+    return set->siblingStateMask() & (e | ((e & 0x10000u) ? uint32_t(kStateHovered) : 0u));
+}
+
+uint32_t QVWidget::computePaintStateKey(uint32_t v, const PaintProps& P, const StyleVariantSet& S) const {
+    const uint32_t b = P.ancestorStateBits;
+    uint32_t key = (v & ~0xA848u) | ((v & 0x10000u) ? uint32_t(kStateHovered) : 0u) |
+                   (((b | ((b & 0x5424u) << 1)) & S.parentStateMask) & ~0x5424u);
+    const bool all = S.has(StyleVariantSet::kDependsOnAllPreceding);
+    if (!all && !S.has(StyleVariantSet::kDependsOnPreviousSibling)) return key;
+    QVWidget* previous = previousSibling();
+    uint32_t bits = 0;
+    if (all) {
+        const void* context = WidgetContext::current();
+        const SiblingStateCache& c = siblingCache;
+        if (previous && c.widget == previous && c.context == context && c.key == S.siblingSelectorKey) {
+            bits = previous->getStateForSiblingRules(S.siblingSelectorKey) | c.precedingUnion;
+        } else {
+            for (QVWidget* w = previous; w; w = w->previousSibling())
+                bits |= w->getStateForSiblingRules(S.siblingSelectorKey);
+        }
+        siblingCache = {this, context, S.siblingSelectorKey, bits};
+    } else if (previous) {
+        bits = previous->getStateForSiblingRules(S.siblingSelectorKey);
+    }
+    return bits | (key & ~S.siblingTakenMask);
+}
+
 void QVWidget::placeOutOfFlow(const css::ComputedStyle& s) {
     if (!parent) return;
     const double pw = parent->rect.width, ph = parent->rect.height, sc = scale;
@@ -189,17 +307,58 @@ WidgetPoint QVWidget::getPaintOffset(const css::ComputedStyle* s) const {
     return p;
 }
 
+namespace {
+
+// The box of the widget grown by its rounded margins when it has any.
+jx::Rect marginBox(const QVWidget* w, jx::EdgeInset& m) {
+    m = (w->styleFlags & QVWidget::kHasMargins) ? w->getMargins() : jx::EdgeInset{};
+    return {-m.left, -m.top, w->rect.width + m.horizontal(), w->rect.height + m.vertical()};
+}
+
+// The style's four corner radii resolved against the margin box and clamped to it.
+void cornerRadii(const QVWidget* w, const css::ComputedStyle& s, const jx::Rect& box, float r[4]) {
+    const float reference = float(std::min(box.width, box.height));
+    for (int i = 0; i < 4; ++i) r[i] = css::resolveLength(s.cornerRadii[i], s.cornerUnits[i], reference, w->scale);
+    css::clampCornerRadii(float(box.width), float(box.height), r[0], r[1], r[2], r[3]);
+}
+
+bool drawsOwnOutline(const css::ComputedStyle& s) {
+    return s.outlineSet && s.outlineWidth > 0 && s.outlineStyle != css::kOutlineNone &&
+           s.outlineStyle != css::kOutlineHidden && s.outlineStyle != css::kOutlineUnset;
+}
+
+} // namespace
+
 void QVWidget::paintFocusRing(DrawList& L) {
+    ScratchScope scratch;
+    const StyleVariantSet* set = currentVariantSet();
+    const css::ComputedStyle* style = nullptr;
+    if (set) {
+        style = lastPaintedKeyValid() ? set->computedStyleFor(lastPaintedKey())
+                                      : set->computedStyleFor(styleStateKey(computeStyleState()));
+        if (!style) style = set->baseVariant();
+        RunningStates running;
+        running.fetch(this);
+        style = running.apply(style, 0);
+    }
+    const css::ComputedStyle defaults;
+    const css::ComputedStyle& s = style ? *style : defaults;
     const StyleDefaults& d = getStyleDefaults();
-    if (d.focusBorder <= 0) return;
-    const WidgetPoint p = getPaintOffset(getComputedStyle());
-    const jx::Rect box = (styleFlags & kHasMargins) ? jx::Rect{-getMargins().left, -getMargins().top,
-                                                               rect.width + getMargins().horizontal(),
-                                                               rect.height + getMargins().vertical()}
-                                                    : jx::Rect{0, 0, rect.width, rect.height};
+    if (drawsOwnOutline(s) || d.focusBorder <= 0 || !d.focusRingOn) return;
+    const WidgetPoint p = getPaintOffset(style);
+    jx::EdgeInset m;
+    const jx::Rect box = marginBox(this, m);
+    float r[4];
+    cornerRadii(this, s, box, r);
     L.save();
     L.translateInt(p.x, p.y);
-    L.strokeRectInt(box, focusRingColor, d.focusBorder * scale);
+    if (r[0] > 0 || r[1] > 0 || r[2] > 0 || r[3] > 0) {
+        L.beginPath();
+        L.roundedRectVarying(float(box.x), float(box.y), float(box.width), float(box.height), r[0], r[1], r[2], r[3]);
+        L.strokeColor(focusRingColor, d.focusBorder * scale, 0);
+    } else {
+        L.strokeRectInt(box, focusRingColor, d.focusBorder * scale);
+    }
     L.restore();
 }
 
@@ -239,21 +398,51 @@ void QVWidget::onPaint(DrawList&, PaintProps&) {}
 
 void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
     flags &= ~(kDirty | kDirtyDescendant);
-    const StyleContext* context = styleNode.styleContext;
-    const StyleVariantSet* set = context ? styleNode.styleVariants : nullptr;
+    ScratchScope scratch;
+    const StyleVariantSet* set = currentVariantSet();
     const uint32_t v = computeStyleState(P.stateBits);
-    const uint32_t key =
-        set ? styleStateKey(
-                  v | ((P.ancestorStateBits | ((P.ancestorStateBits & 0x5424u) << 1)) & ~0x5424u & 0xA848u))
-            : 0;
+    const uint32_t key = set ? computePaintStateKey(v, P, *set) : 0;
     const css::ComputedStyle* style = set ? set->computedStyleFor(key) : nullptr;
     if ((styleFlags & kOutOfFlow) && parent && style) placeOutOfFlow(*style);
     if (getVisibility() != kVisible || !(opacity > 0) || rect.width < 1 || rect.height < 1) return;
     QVWidget* K = P.firstChild ? P.firstChild : firstChild();
-    if (set && style) {
-        const bool changed = lastPaintedKeyValid() && (key & kLastPaintedKeyMask) != lastPaintedKey();
+
+    // Transitions, animations and the state bookkeeping of the look.
+    RunningStates running;
+    const css::ComputedStyle* const matched = style;
+    bool changed = false, styleChanged = false;
+    const css::ComputedStyle* lastPainted = nullptr;
+    if (set) {
+        changed = lastPaintedKeyValid() && (key & kLastPaintedKeyMask) != lastPaintedKey();
+        styleChanged = (flags2 & kStyleChangedSincePaint) != 0;
         flags2 &= ~kStyleChangedSincePaint;
-        if (changed) onComputedStyleChanged(style);
+        if (changed) lastPainted = set->computedStyleFor(lastPaintedKey());
+        const bool transitions = set->has(StyleVariantSet::kHasTransitions);
+        const bool animations = set->has(StyleVariantSet::kHasAnimations);
+        if ((flags & kHasAnimationState) && !animations) releaseAnimationState();
+        if (transitions || animations) {
+            if (changed && transitions)
+                css::startCSSTransitions(this, lastPainted, style, 0, P.textColor, P.secondColor, P.decorationColor);
+            if (animations && (!(flags & kHasAnimationState) || changed || styleChanged)) {
+                const css::ComputedStyle* previous =
+                    !(flags & kHasAnimationState) ? nullptr : (changed ? lastPainted : style);
+                css::startCSSAnimations(this, previous, style, 0);
+            }
+            running.fetch(this);
+            style = running.apply(style, 0);
+        }
+        const bool applied = style != matched;
+        if (style && !(flags2 & kCustomPadding) &&
+            (set->has(StyleVariantSet::kStateDependent) || (flags & kHasTransitionState) || applied)) {
+            const int16_t old[4] = {padding[0], padding[1], padding[2], padding[3]};
+            const int16_t oldLeft = stylePaddingLeft;
+            applyStylePadding(*style);
+            if (std::memcmp(old, padding, sizeof old) != 0 || oldLeft != stylePaddingLeft) invalidateLayout(3, true);
+        }
+        if (style && changed && set->has(StyleVariantSet::kStateDependent)) {
+            onComputedStyleChanged(style);
+            checkStateChange(*set, lastPaintedKey(), key, false);
+        }
     }
 
     const WidgetPoint p = getPaintOffset(style);
@@ -274,9 +463,17 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
                   (style->willChange && ((b > 0 && b < 1) || transform))))
         layer = true;
     if ((flags2 & kOpacityAsLayer) && b > 0 && b < 1) layer = true;
+    jx::EdgeInset margins;
+    const jx::Rect box = marginBox(this, margins);
     if (layer) {
+        // How far shadows, the outline and blurs reach past the box.
         float e = 0;
         if (style) {
+            for (uint8_t i = 0; i < style->boxShadowCount && style->boxShadows; ++i) {
+                const css::ShadowValue& sh = style->boxShadows[i];
+                if (!sh.inset) e = std::max(e, float(sh.blur + std::max(std::abs(sh.x), std::abs(sh.y)) + sh.spread));
+            }
+            if (style->outlineWidth > 0) e = std::max(e, style->outlineWidth + style->outlineOffset);
             if (style->filterBlur > 0) e = std::max(e, 1.5f * style->filterBlur);
             if (style->backdropBlur) e = std::max(e, 0.375f * style->backdropBlur);
         }
@@ -291,8 +488,21 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
         if (style && style->backdropBlur) {
             blur = style->backdropBlur * 0.125f * scale;
             params.flag0 = 1;
-        } else if (style && style->filterBlur > 0) {
-            blur = 0.5f * style->filterBlur * scale;
+            putFloat(params, 16, float(-margins.left - 1));
+            putFloat(params, 20, float(-margins.top - 1));
+            putFloat(params, 24, float(rect.width + margins.horizontal() + 2));
+            putFloat(params, 28, float(rect.height + margins.vertical() + 2));
+        } else {
+            if (style && style->filterBlur > 0) blur = 0.5f * style->filterBlur * scale;
+            LayerPool* pool = LayerPool::current();
+            if ((flags2 & kLayerCached) && layerHandle != kNoHandle && pool && pool->isLive(layerHandle) &&
+                &pool->slot(layerHandle) == &L) {
+                const uint64_t identity = uint64_t(reinterpret_cast<uintptr_t>(this));
+                const uint64_t z = (identity ^ (uint64_t(css::boxPainterCacheGeneration) << 40)) ^ 0x9E3779B97F4A7C15ull;
+                const uint64_t cacheKey = splitmix(z) | 1u;
+                std::memcpy(params.parameters + 40, &cacheKey, sizeof cacheKey);
+                params.flag0 |= 2;
+            }
         }
         putFloat(params, 36, blur);
         L.beginEffectLayer(params);
@@ -301,6 +511,7 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
     cp.firstChild = nullptr;
     cp.stateBits |= v & 0xA848u;
     if (transform) cp.scale *= transform->scale;
+    if ((styleFlags & kStatesMatterToDescendants) && set) cp.ancestorStateBits |= set->descendantStateMask & key;
     if (!cp.backgroundPainted && (flags2 & kParentBackground) && (P.backgroundColor >> 24)) {
         L.fillRectInt(P.clip, P.backgroundColor);
         cp.backgroundPainted = 1;
@@ -312,32 +523,56 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
     }
     const css::ComputedStyle* before = nullptr;
     const css::ComputedStyle* after = nullptr;
-    bool overflowClip = false;
+    bool overflowClip = false, roundedClip = false;
     if (style) {
         if (style->opacity < 1 && !layer) {
             if (!saved) L.save();
             saved = true;
             L.multiplyAlpha(style->opacity);
         }
-        jx::Rect box{0, 0, rect.width, rect.height};
-        if (styleFlags & kHasMargins) {
-            const jx::EdgeInset m = getMargins();
-            box = {-m.left, -m.top, rect.width + m.horizontal(), rect.height + m.vertical()};
-        }
         if (!(flags & kNoBackground)) css::paintCSSBox(L, box, *style, 0, scale);
-        if (style->overflowHidden) {
-            L.save();
-            L.clipRect(0, 0, float(rect.width), float(rect.height));
-            overflowClip = true;
-        }
-        before = set->pseudoStyleFor(1, key);
-        after = set->pseudoStyleFor(2, key);
+        if (style->hasPaintProps) css::fillPaintProps(*style, cp, scale);
     }
     cp.backgroundPainted = 1;
     if (stateWord & (kUnderline | kOverline | kStrikethrough | (1u << 23))) {
         cp.decorationBits = (stateWord >> 23) & 0x7Fu;
         cp.decorationColor = 0;
         cp.decorationThickness = 0;
+    }
+    if (style && style->overflowHidden) {
+        L.save();
+        L.clipRect(0, 0, float(rect.width), float(rect.height));
+        overflowClip = true;
+        float r[4];
+        cornerRadii(this, *style, box, r);
+        // Inner radii: less the larger of the two margins beside each corner.
+        const float inner[4] = {std::max(0.0f, r[0] - float(std::max(margins.left, margins.top))),
+                                std::max(0.0f, r[1] - float(std::max(margins.right, margins.top))),
+                                std::max(0.0f, r[2] - float(std::max(margins.bottom, margins.right))),
+                                std::max(0.0f, r[3] - float(std::max(margins.left, margins.bottom)))};
+        if (inner[0] > 0 || inner[1] > 0 || inner[2] > 0 || inner[3] > 0) {
+            L.pushClipRoundedRect(0, 0, float(rect.width), float(rect.height), inner[0], inner[1], inner[2], inner[3]);
+            roundedClip = true;
+        }
+    }
+    if (set) {
+        const css::ComputedStyle* pseudo[2] = {set->pseudoStyleFor(1, key), set->pseudoStyleFor(2, key)};
+        for (int i = 0; i < 2; ++i) {
+            if (!pseudo[i]) continue;
+            const uint8_t part = uint8_t(i + 1);
+            const StyleVariantSet* pset = set->pseudoSet(part);
+            const css::ComputedStyle* previous = changed ? set->pseudoStyleFor(part, lastPaintedKey()) : nullptr;
+            if (changed)
+                css::startCSSTransitions(this, previous, pseudo[i], part, P.textColor, P.secondColor, P.decorationColor);
+            if (pset && pset->has(StyleVariantSet::kHasAnimations) &&
+                (!(flags & kHasAnimationState) || changed || styleChanged))
+                css::startCSSAnimations(this, (flags & kHasAnimationState) ? (changed ? previous : pseudo[i]) : nullptr,
+                                        pseudo[i], part);
+            running.fetch(this);
+            pseudo[i] = running.apply(pseudo[i], part);
+        }
+        before = pseudo[0];
+        after = pseudo[1];
     }
     const float angle = style ? style->transformAngle : 0.0f;
     auto rotate = [&](bool on) {
@@ -354,6 +589,12 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
     paintPseudoPass(this, L, before, after, 0);
     if (set) {
         styleFlags = (styleFlags & ~kLastPaintedKeyMask) | (key & kLastPaintedKeyMask) | kLastPaintedKeyValid;
+        if (running.transitions && !running.transitions->hasRunning()) releaseTransitionState();
+        const bool pseudoAnimations = (set->pseudoSet(1) && set->pseudoSet(1)->has(StyleVariantSet::kHasAnimations)) ||
+                                      (set->pseudoSet(2) && set->pseudoSet(2)->has(StyleVariantSet::kHasAnimations));
+        if (running.animations && !running.animations->hasRunning() && style && !style->namesAnimation &&
+            !pseudoAnimations)
+            releaseAnimationState();
     }
     if (K) {
         rotate(angle != 0);
@@ -365,6 +606,7 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
         if (angle != 0) L.restore();
     }
     paintPseudoPass(this, L, before, after, 1);
+    if (roundedClip) L.popClipRoundedRect();
     if (overflowClip) L.restore();
     if (layer) L.endEffectLayer();
     if (saved) L.restore();

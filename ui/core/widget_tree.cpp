@@ -266,14 +266,6 @@ void QVWidget::removeAllChildren() {
     flags2 = (flags2 & ~kArrayBased) | saved;
 }
 
-void QVWidget::setStyleContextRecursive(StyleContext* context) {
-    styleNode.styleContext = context;
-    styleNode.resolvedGeneration = 0;
-    flags |= kStyleDirty;
-    for (QVWidget* c = firstChild(); c; c = c->nextSibling())
-        if (!(c->flags2 & kOwnStyleContext)) c->setStyleContextRecursive(context);
-}
-
 void QVWidget::setFontInheritanceRecursive(bool inherits) {
     if (inherits)
         flags2 |= kInheritsAncestorFont;

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
+
+#include "css/css_animation_state.h"
 
 #include "css/css_box_painter.h"
 #include "css/style_context.h"
@@ -10,6 +13,7 @@
 #include "render/draw_context.h"
 #include "render/layer_pool.h"
 #include "render/tests/recording_renderer.h"
+#include "style_fakes.h"
 #include "test_widgets.h"
 #include "ui/core/box_layout.h"
 
@@ -77,6 +81,22 @@ protected:
         const uint8_t* payload;
         while (reader.next(op, payload, size)) out.push_back(op);
         return out;
+    }
+    // The payload of the first command with the opcode, or null.
+    const uint8_t* payloadOf(uint32_t wanted) {
+        const DrawListRecord* r = draw.context->listRecord(list.listHandle);
+        if (!r) return nullptr;
+        CommandReader reader(*r);
+        uint32_t op, size;
+        const uint8_t* payload;
+        while (reader.next(op, payload, size))
+            if (op == wanted) return payload;
+        return nullptr;
+    }
+    float floatAt(const uint8_t* payload, uint32_t offset) {
+        float f;
+        std::memcpy(&f, payload + offset, sizeof f);
+        return f;
     }
     bool has(uint32_t op) {
         const auto v = ops(list);
@@ -232,4 +252,226 @@ TEST_F(WidgetPaintTest, ScrolledBoxPaintsItsChildrenTranslated) {
     // Child a lies 300 pixels out of view on the left: culled; b and c are shown.
     EXPECT_EQ(log, (std::vector<std::string>{"b", "c"}));
     EXPECT_TRUE(has(kOpTranslate));
+}
+
+namespace {
+
+// A style context of its own per widget, and a variant set that logs the keys asked for.
+struct KeyLog : StyleVariantSet {
+    css::ComputedStyle style;
+    mutable std::vector<uint32_t> keys;
+    KeyLog() { variants[0] = &style; }
+    const css::ComputedStyle* computedStyleFor(uint32_t key) const override {
+        keys.push_back(key);
+        return &style;
+    }
+};
+
+struct KeyWidget : QVWidget {
+    KeyLog set;
+    explicit KeyWidget(StyleContext& c) {
+        styleNode.styleContext = &c;
+        styleNode.styleVariants = &set;
+        setRect({0, 0, 20, 20});
+    }
+};
+
+} // namespace
+
+TEST_F(WidgetPaintTest, PaintKeyTakesAncestorAndPrecedingSiblingStates) {
+    StyleContext context;
+    KeyWidget parent(context);
+    parent.setRect({0, 0, 100, 100});
+    parent.styleFlags |= QVWidget::kStatesMatterToDescendants;
+    parent.set.descendantStateMask = 0x400; // children's rules read "selected"
+    parent.setState(0x400);
+    auto* first = new KeyWidget(context);
+    auto* second = new KeyWidget(context);
+    auto* third = new KeyWidget(context);
+    for (QVWidget* w : {first, second, third}) {
+        parent.insertChild(w, 0, nullptr, 0);
+        w->styleNode.styleContext = &context;
+        w->styleNode.styleVariants = &static_cast<KeyWidget*>(w)->set;
+    }
+    first->set.parentStateMask = 0x800; // reads parent-selected
+    first->set.siblingStateBits = 0x1000;
+    first->setState(0x1000);
+    third->set.marks = StyleVariantSet::kDependsOnAllPreceding;
+    third->set.siblingTakenMask = 0x1000;
+    second->set.marks = StyleVariantSet::kDependsOnPreviousSibling;
+    second->set.siblingTakenMask = 0x1000;
+    paint(parent);
+    ASSERT_FALSE(first->set.keys.empty());
+    EXPECT_EQ(first->set.keys[0] & 0x800u, 0x800u); // the parent's state, through the props
+    EXPECT_EQ(second->set.keys[0] & 0x800u, 0u);    // not read by its rules
+    EXPECT_EQ(second->set.keys[0] & 0x1000u, 0x1000u);
+    EXPECT_EQ(third->set.keys[0] & 0x1000u, 0x1000u); // all preceding: reaches past the second
+    // With the previous sibling only, the first's state does not reach the third.
+    third->set.marks = StyleVariantSet::kDependsOnPreviousSibling;
+    third->set.keys.clear();
+    third->invalidate();
+    paint(parent);
+    ASSERT_FALSE(third->set.keys.empty());
+    EXPECT_EQ(third->set.keys[0] & 0x1000u, 0u);
+    unstyle(parent);
+}
+
+namespace {
+
+std::vector<std::string>* gStarts = nullptr;
+const css::ComputedStyle* gPaintedBox = nullptr;
+
+void logTransitions(QVWidget*, const css::ComputedStyle* from, const css::ComputedStyle* to, uint8_t part, uint32_t,
+                    uint32_t, uint32_t) {
+    if (gStarts) gStarts->push_back("transition " + std::to_string(part) + (from && to && from != to ? " moved" : ""));
+}
+void logAnimations(QVWidget*, const css::ComputedStyle*, const css::ComputedStyle*, uint8_t part) {
+    if (gStarts) gStarts->push_back("animation " + std::to_string(part));
+}
+void keepBox(DrawList&, const jx::Rect&, const css::ComputedStyle& style, int32_t part, float) {
+    if (part == 0) gPaintedBox = &style;
+}
+
+// Fades the box to half while it runs.
+struct Fading : CSSTransitionState {
+    bool running = true;
+    bool hasStateVariant(uint8_t part) const override { return running && part == 0; }
+    void applyTo(css::ComputedStyle& style, uint8_t) const override { style.opacity = 0.5f; }
+    bool hasRunning() const override { return running; }
+};
+
+struct OneStateStore : CSSTransitionStateStore {
+    Fading state;
+    int releases = 0;
+    uint16_t allocateFor(QVWidget*) override { return 0; }
+    CSSTransitionState* stateOf(uint16_t h) override { return h == 0 ? &state : nullptr; }
+    void releaseHandle(uint16_t) override { ++releases; }
+};
+
+} // namespace
+
+TEST_F(WidgetPaintTest, TransitionsStartAtThePaintAfterAStateChangeAndPaintThroughACopy) {
+    std::vector<std::string> starts;
+    gStarts = &starts;
+    css::installedTransitionStarter = &logTransitions;
+    css::installedAnimationStarter = &logAnimations;
+    css::installedBoxPainter = &keepBox;
+    OneStateStore store;
+    CSSTransitionStateStore::installed() = &store;
+
+    StyleContext context;
+    QVWidget w;
+    w.setRect({0, 0, 30, 30});
+    TwoLooks looks(0x400);
+    looks.marks = StyleVariantSet::kHasTransitions | StyleVariantSet::kStateDependent;
+    w.styleNode.styleContext = &context;
+    w.styleNode.styleVariants = &looks;
+    w.flags |= QVWidget::kStyleHasStateVariants;
+    paint(w);
+    EXPECT_TRUE(starts.empty()); // nothing painted before: nothing to move from
+    w.setState(0x400);
+    EXPECT_TRUE(starts.empty()); // not at the change
+    paint(w);
+    EXPECT_EQ(starts, (std::vector<std::string>{"transition 0 moved"}));
+    // The starter would allocate the state; the paint then draws a copy with the current values.
+    w.getOrCreateTransitionState();
+    list.clear();
+    w.invalidate();
+    paint(w);
+    ASSERT_NE(gPaintedBox, nullptr);
+    EXPECT_NE(gPaintedBox, &looks.on);
+    EXPECT_EQ(gPaintedBox->opacity, 0.5f);
+    EXPECT_TRUE(has(kOpMultiplyAlpha));
+    const css::ComputedStyle* copy = gPaintedBox;
+    w.invalidate();
+    paint(w);
+    EXPECT_EQ(gPaintedBox, copy); // the scratch record is reused
+    // Once nothing runs, the state is given back.
+    store.state.running = false;
+    w.invalidate();
+    paint(w);
+    EXPECT_EQ(gPaintedBox, &looks.on);
+    EXPECT_EQ(store.releases, 1);
+    EXPECT_FALSE(w.flags & QVWidget::kHasTransitionState);
+
+    CSSTransitionStateStore::installed() = nullptr;
+    css::installedTransitionStarter = nullptr;
+    css::installedAnimationStarter = nullptr;
+    gStarts = nullptr;
+    unstyle(w);
+}
+
+TEST_F(WidgetPaintTest, OverflowClipIsRoundedInsideTheMargins) {
+    struct Case {
+        float radius, margin;
+        bool rounded;
+        float inner;
+    } cases[] = {{8, 0, true, 8}, {8, 3, true, 5}, {8, 10, false, 0}, {0, 0, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.radius + c.margin);
+        Painted w("w");
+        w.setRect({0, 0, 60, 40});
+        w.styled();
+        css::ComputedStyle& s = w.variants.style;
+        s.overflowHidden = true;
+        for (float& r : s.cornerRadii) r = c.radius;
+        for (float& m : s.margins) m = c.margin;
+        if (c.margin > 0) w.styleFlags |= QVWidget::kHasMargins;
+        list.clear();
+        paint(w);
+        EXPECT_TRUE(has(kOpClipRect));
+        EXPECT_EQ(has(kOpPushClipRoundedRect), c.rounded);
+        EXPECT_EQ(has(kOpPopClipRoundedRect), c.rounded);
+        if (const uint8_t* p = payloadOf(kOpPushClipRoundedRect)) {
+            EXPECT_EQ(floatAt(p, 16), c.inner);
+        }
+    }
+}
+
+TEST_F(WidgetPaintTest, EffectLayerBoundsReachShadowsAndOutline) {
+    Painted w("w");
+    w.setRect({0, 0, 50, 40});
+    w.scale = 2.0f;
+    w.styled();
+    w.setOpacityAsLayer(true);
+    w.setOpacity(0.5f);
+    const css::ShadowValue shadows[2] = {{3, -5, 4, 1, 0xFF000000u, 0}, {0, 0, 30, 0, 0xFF000000u, 1}};
+    css::ComputedStyle& s = w.variants.style;
+    s.boxShadows = shadows;
+    s.boxShadowCount = 2; // the inset one does not reach out
+    paint(w);
+    const uint8_t* p = payloadOf(kOpBeginEffectLayer);
+    ASSERT_NE(p, nullptr);
+    // e = 4 + max(3, 5) + 1 = 10 design pixels, 20 at scale 2.
+    EXPECT_EQ(floatAt(p, 0), -21.0f);
+    EXPECT_EQ(floatAt(p, 8), 50.0f + 40 + 2);
+    EXPECT_EQ(floatAt(p, 32), 0.5f);
+    s.outlineWidth = 9;
+    s.outlineOffset = 3; // 12 > 10
+    list.clear();
+    w.invalidate();
+    paint(w);
+    p = payloadOf(kOpBeginEffectLayer);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(floatAt(p, 0), -25.0f);
+}
+
+TEST_F(WidgetPaintTest, FocusRingFollowsTheCornersAndYieldsToAnOwnOutline) {
+    QVWidget::StyleDefaults& d = QVWidget::builtInStyleDefaults();
+    const QVWidget::StyleDefaults saved = d;
+    d.focusBorder = 2;
+    Painted w("w");
+    w.setRect({0, 0, 40, 20});
+    w.styled();
+    for (float& r : w.variants.style.cornerRadii) r = 4;
+    w.paintFocusRing(list);
+    EXPECT_TRUE(has(kOpRoundedRectVarying));
+    EXPECT_TRUE(has(kOpStrokeColor));
+    list.clear();
+    w.variants.style.outlineSet = true;
+    w.variants.style.outlineWidth = 1;
+    w.variants.style.outlineStyle = css::kOutlineSolid;
+    w.paintFocusRing(list);
+    EXPECT_TRUE(ops(list).empty());
+    d = saved;
 }

@@ -27,6 +27,7 @@ struct Styled : QVWidget {
     Styled() {
         styleNode.styleContext = &context;
         styleNode.styleVariants = &variants;
+        flags |= kStyleHasStateVariants;
     }
     ~Styled() override {
         styleNode.styleContext = nullptr;
@@ -72,6 +73,7 @@ TEST_F(WidgetStyleTest, StateKeyDropsParentBitsAndCountsChildHoverAsHover) {
     auto* child = new Styled;
     parent.insertChild(child, 0, nullptr, 0);
     child->styleNode.styleContext = &child->context; // the parent passed on none
+    child->styleNode.styleVariants = &child->variants;
     child->flags2 |= QVWidget::kContainsHovered;
     QVWidget inner;
     ctx().hovered = &inner;
@@ -241,6 +243,7 @@ namespace {
 struct PressVariants : StyleVariantSet {
     css::ComputedStyle rest, pressed;
     uint32_t mask = 0x20u | 0x4000u;
+    PressVariants() { pressed.padding[0] = 3; } // the pressed look lays out differently
     const css::ComputedStyle* computedStyleFor(uint32_t key) const override {
         return (key & 0x20u) ? &pressed : &rest;
     }

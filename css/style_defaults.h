@@ -1,0 +1,20 @@
+#pragma once
+// A style context's defaults block: the default font, the default spacing
+// of layouts, the disabled opacity and the focus ring. A widget without a
+// style context (or a context without a block) reads the built-in block.
+#include <cstdint>
+
+#include "base/font_description.h"
+
+namespace qv::css {
+
+struct StyleDefaults {
+    jx::FontDescription defaultFont;
+    int32_t spacing = 5; // design pixels
+    float disabledOpacity = 0;
+    // The focus ring: width in design pixels, 0 for none, and its switch.
+    float focusBorder = 0;
+    bool focusRingOn = true;
+};
+
+} // namespace qv::css
