@@ -406,3 +406,48 @@ TEST_F(WidgetTable, RectTravelsAsItsAnchors) {
     EXPECT_EQ(back.getArray()->get(2)->getInt(), 20) << "the right anchor, not the width";
     EXPECT_EQ(back.getArray()->get(3)->getInt(), 30);
 }
+
+TEST_F(WidgetTable, FieldsOfTheCompoundRowsWriteThroughTheWidgetSetters) {
+    QVWidget parent;
+    parent.setRect({0, 0, 200, 100});
+    auto* w = new QVWidget();
+    parent.insertChild(w, 0, nullptr, 0);
+    auto field = [&](const char* compound, const char* name) {
+        const PropertyBase& c = row(compound);
+        const PropertyList* list = c.getSubProperties();
+        const int32_t i = list ? list->findByName(jx::StringView(name)) : -1;
+        EXPECT_GE(i, 0) << compound << "." << name;
+        return std::pair<const PropertyBase*, PropertyContext>(
+            list->at(uint32_t(i)), at(w, c).withProperty(list->at(uint32_t(i)), 0));
+    };
+    jx::Variant five;
+    five.setInt(5);
+    // A field of a padding the widget does not have yet starts from zero.
+    auto [left, leftAt] = field("padding", "left");
+    ASSERT_TRUE(left->setValueVariant(leftAt, five));
+    EXPECT_TRUE(w->flags2 & QVWidget::kCustomPadding);
+    EXPECT_EQ(w->padding[0], 5);
+    EXPECT_EQ(w->padding[1] + w->padding[2] + w->padding[3], 0);
+
+    jx::Variant size;
+    size.setDouble(18.5);
+    auto [fontSize, sizeAt] = field("font", "size");
+    ASSERT_TRUE(fontSize->setValueVariant(sizeAt, size));
+    EXPECT_EQ(w->fontDescription.sizeQuarters(), 74u);
+    jx::Variant on;
+    on.setBool(true);
+    auto [overline, overlineAt] = field("font", "overline");
+    ASSERT_TRUE(overline->setValueVariant(overlineAt, on));
+    EXPECT_TRUE(w->stateWord & QVWidget::kOverline);
+    EXPECT_EQ(w->fontDescription.sizeQuarters(), 74u) << "the other fields stay";
+
+    auto [x, xAt] = field("rect", "x");
+    ASSERT_TRUE(x->setValueVariant(xAt, five));
+    EXPECT_EQ(w->getRect().x, 5);
+
+    auto [name, nameAt] = field("connection", "name");
+    jx::Variant level;
+    level.setString(jx::ImmutableString("level"));
+    ASSERT_TRUE(name->setValueVariant(nameAt, level));
+    EXPECT_EQ(w->getConnectionName(), QVID("level"));
+}
