@@ -25,6 +25,15 @@ inline void paintCSSBox(DrawList& list, const jx::Rect& box, const ComputedStyle
     if (installedBoxPainter) installedBoxPainter(list, box, style, part, scale);
 }
 
+// The content of a ::before or ::after pseudo-element (a literal or the
+// element attribute its style names), drawn in its rectangle.
+using PaintCSSIconFunction = void (*)(DrawList& list, const jx::Rect& rect, const ComputedStyle& style);
+inline PaintCSSIconFunction installedIconPainter = nullptr;
+
+inline void paintCSSIcon(DrawList& list, const jx::Rect& rect, const ComputedStyle& style) {
+    if (installedIconPainter) installedIconPainter(list, rect, style);
+}
+
 // The box painter's cache generation; it grows whenever the painter's
 // caches are dropped and is mixed into the keys of cached effect layers.
 inline uint32_t boxPainterCacheGeneration = 0;

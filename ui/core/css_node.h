@@ -49,6 +49,11 @@ struct CssNode {
     jx::ImmutableString getAttributeText(QVID) const { return {}; }
     uint32_t attributeSum() const { return 0; }
 
+    // Re-reads the owner's style flags and marks its style stale; nothing without an owner.
+    static void restyleOwner(CssNode& node);
+    // The node has no parent node, or its widget roots its own style context (":root").
+    static bool isStyleRoot(const CssNode& node);
+
     // The type, id or one of the classes has its bit (value mod 64) in the matching mask.
     static bool inSelectorMasks(const CssNode& node, uint64_t typeMask, uint64_t idMask, uint64_t classMask);
 };

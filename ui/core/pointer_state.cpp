@@ -179,11 +179,19 @@ void QVWidget::resetForReuse(QVWidget* widget) {
     widget->invalidate();
 }
 
-void QVWidget::settleBeforeShow(QVWidget* widget, const jx::Rect*, bool) {
+void QVWidget::settleBeforeShow(QVWidget* widget, const jx::Rect*, bool force) {
     if (!widget) return;
     updateCapturedChain(false);
     updateFocusedChain(false);
     updateHoveredChain(false);
+    // Stale fonts are resolved before the tree is measured for showing.
+    if (force || !(widget->flags & kFontResolved) || (widget->flags & kFontDirtyDescendant)) {
+        WidgetContext* c = WidgetContext::current();
+        const jx::FontDescription inherited = widget->parent ? widget->parent->resolvedFont
+                                                             : (c ? c->scopeFont : jx::FontDescription{});
+        widget->makeCreationScope();
+        widget->resolveFontTree(inherited, force);
+    }
 }
 
 // ---- root operations ----

@@ -102,9 +102,11 @@ struct RunningStates {
     }
 };
 
-// The pseudo-elements of one pass, in paint order (smaller order first, ::before on a tie).
+// The pseudo-elements of one pass, in paint order (smaller order first,
+// ::before on a tie): the box, then the content in the style's colour, the
+// text colour of the props when it sets none.
 void paintPseudoPass(QVWidget* w, DrawList& L, const css::ComputedStyle* before,
-                     const css::ComputedStyle* after, int sign) {
+                     const css::ComputedStyle* after, int sign, uint32_t textColor) {
     const css::ComputedStyle* parts[2] = {before, after};
     auto inPass = [sign](const css::ComputedStyle* s) {
         return s && (sign < 0 ? s->pseudoOrder < 0 : sign == 0 ? s->pseudoOrder == 0 : s->pseudoOrder > 0);
@@ -122,6 +124,13 @@ void paintPseudoPass(QVWidget* w, DrawList& L, const css::ComputedStyle* before,
             r = {w->stylePaddingLeft, 0, roundAway(double(width) * w->scale), w->rect.height};
         }
         css::paintCSSBox(L, r, *s, i + 1, w->scale);
+        if (!s->colorSet) {
+            css::ComputedStyle* coloured = scratchStyles().copyOf(*s);
+            coloured->color = textColor;
+            coloured->colorSet = true;
+            s = coloured;
+        }
+        css::paintCSSIcon(L, r, *s);
     }
 }
 
@@ -582,11 +591,11 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
         L.rotateDegrees(angle);
         L.translate(-rect.width * 0.5f, -rect.height * 0.5f);
     };
-    paintPseudoPass(this, L, before, after, -1);
+    paintPseudoPass(this, L, before, after, -1, cp.textColor);
     rotate(angle != 0);
     onPaint(L, cp);
     if (angle != 0) L.restore();
-    paintPseudoPass(this, L, before, after, 0);
+    paintPseudoPass(this, L, before, after, 0, cp.textColor);
     if (set) {
         styleFlags = (styleFlags & ~kLastPaintedKeyMask) | (key & kLastPaintedKeyMask) | kLastPaintedKeyValid;
         if (running.transitions && !running.transitions->hasRunning()) releaseTransitionState();
@@ -605,7 +614,7 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
         if (indent) L.translateInt(-indent, 0);
         if (angle != 0) L.restore();
     }
-    paintPseudoPass(this, L, before, after, 1);
+    paintPseudoPass(this, L, before, after, 1, cp.textColor);
     if (roundedClip) L.popClipRoundedRect();
     if (overflowClip) L.restore();
     if (layer) L.endEffectLayer();

@@ -687,6 +687,17 @@ void QVWidget::setStyleContextRecursive(StyleContext* context) {
         if (!(c->flags2 & kOwnStyleContext)) c->setStyleContextRecursive(context);
 }
 
+void CssNode::restyleOwner(CssNode& node) {
+    if (!node.owner) return;
+    node.owner->updateStyleFlags();
+    node.owner->invalidateStyle();
+}
+
+bool CssNode::isStyleRoot(const CssNode& node) {
+    if (!node.parentNode) return true;
+    return node.owner && (node.owner->flags2 & QVWidget::kOwnStyleContext);
+}
+
 void QVWidget::onStyleResolved() {
     if (styleResolvedHook) styleResolvedHook(this);
 }

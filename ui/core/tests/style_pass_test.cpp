@@ -440,3 +440,43 @@ TEST_F(StylePassTest, TransitionHandlesLiveFromFirstUseToRelease) {
     }
     CSSTransitionStateStore::installed() = nullptr;
 }
+
+TEST_F(StylePassTest, AnotherContextReleasesTheSubtreesStylesButNotAnOwnContext) {
+    OneLook look;
+    context.give(*a, &look);
+    context.give(*b, &look);
+    root.resolveStyle();
+    ASSERT_EQ(a->getComputedStyle(), &look.style);
+    FakeStyleContext other;
+    Probe owner;
+    b->flags2 |= QVWidget::kOwnStyleContext;
+    root.removeChild(a, 0);
+    owner.styleNode.styleContext = &other;
+    owner.insertChild(a, 0, nullptr, 0);
+    EXPECT_EQ(context.released, 1); // a's; b roots its own context
+    EXPECT_EQ(a->styleNode.styleContext, &other);
+    EXPECT_EQ(a->styleNode.styleVariants, nullptr);
+    EXPECT_TRUE(a->flags & QVWidget::kStyleDirty);
+    EXPECT_EQ(b->styleNode.styleContext, &context);
+    EXPECT_TRUE(CssNode::isStyleRoot(b->styleNode));
+    EXPECT_FALSE(CssNode::isStyleRoot(a->styleNode));
+    EXPECT_TRUE(CssNode::isStyleRoot(owner.styleNode));
+    owner.removeChild(a, 0);
+    root.insertChild(a, 0, nullptr, 0);
+    unstyle(owner);
+}
+
+TEST_F(StylePassTest, ShowingATreeResolvesItsStaleFonts) {
+    jx::FontDescription font;
+    font.setSizeQuarters(60);
+    font.familyId = 1;
+    root.setFontDescription(font);
+    EXPECT_FALSE(b->flags & QVWidget::kFontResolved);
+    QVWidget::settleBeforeShow(&root, nullptr, false);
+    EXPECT_TRUE(b->flags & QVWidget::kFontResolved);
+    EXPECT_EQ(b->resolvedFont.sizeQuarters(), 60u);
+    // A class change through the node re-reads the flags and restyles.
+    root.resolveStyle();
+    CssNode::restyleOwner(b->styleNode);
+    EXPECT_TRUE(b->flags & QVWidget::kStyleDirty);
+}

@@ -475,3 +475,27 @@ TEST_F(WidgetPaintTest, FocusRingFollowsTheCornersAndYieldsToAnOwnOutline) {
     EXPECT_TRUE(ops(list).empty());
     d = saved;
 }
+
+namespace {
+
+uint32_t gIconColor = 0;
+void keepIconColor(DrawList&, const jx::Rect&, const css::ComputedStyle& style) { gIconColor = style.color; }
+
+} // namespace
+
+TEST_F(WidgetPaintTest, PseudoContentTakesTheTextColourWhenItsStyleSetsNone) {
+    css::installedIconPainter = &keepIconColor;
+    Painted w("w");
+    w.setRect({0, 0, 40, 20});
+    w.styled();
+    w.variants.hasBefore = true;
+    PaintProps props;
+    props.textColor = 0xFF445566u;
+    w.paintRoot(list, props);
+    EXPECT_EQ(gIconColor, 0xFF445566u);
+    w.variants.before.color = 0xFF000011u;
+    w.variants.before.colorSet = true;
+    w.paintRoot(list, props);
+    EXPECT_EQ(gIconColor, 0xFF000011u);
+    css::installedIconPainter = nullptr;
+}
