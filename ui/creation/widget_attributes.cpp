@@ -159,7 +159,7 @@ void readFont(QVWidget& w, QVNode* node, jx::Logger& logger) {
             deco = n->resolvedValue(logger).getBool() ? (deco | d.bit) : (deco & ~d.bit);
     }
     w.stateWord = deco;
-    setWidgetFontDescription(&w, font);
+    w.setFontDescription(font);
 }
 
 void addToTarget(QVWidget& w, const InflateInfo& info) {
@@ -182,7 +182,7 @@ void inflateBaseAttributes(QVWidget& w, const InflateInfo& info) {
     jx::Logger& logger = *info.logger;
 
     const QVID id = WidgetsReader::setIdFromNode(w.id, node->getNodeByPath("id"), &logger);
-    if (id != w.id) setWidgetId(&w, id);
+    if (id != w.id) w.setId(id);
     w.groupId = WidgetsReader::setIdFromNode(w.groupId, node->getNodeByPath("group-id"), &logger);
     QVNode* valueNode = node->findNodeResolved("value", logger);
     if (valueNode) applyValue(w, info, valueNode);

@@ -12,52 +12,11 @@ namespace qv {
 
 // ---- shared setters ----
 
-void setWidgetId(QVWidget* w, QVID id) {
-    if (!w || (w->id == id && w->styleNode.cssId == id)) return;
-    w->id = id;
-    w->styleNode.cssId = id;
-    w->invalidateStyle();
-}
-
-namespace {
-
-// Marks the widget's resolved font stale and leads the next resolution down to it.
-void markFontStale(QVWidget* w) {
-    if (!(w->flags & QVWidget::kFontResolved)) return;
-    w->flags &= ~QVWidget::kFontResolved;
-    if (w->flags2 & QVWidget::kPropagationBoundary) return;
-    for (QVWidget* a = w->parent; a; a = a->parent) a->flags |= QVWidget::kFontDirtyDescendant;
-}
-
-// Re-derives which descendants inherit a font from an ancestor: a child
-// does when the widget has a description of its own, or inherits one and
-// passes it on. Children that already agree are not visited.
-void passFontInheritanceDown(QVWidget* w) {
-    const bool mark = !w->fontDescription.isUnset() || ((w->flags2 & QVWidget::kInheritsAncestorFont) &&
-                                                        !(w->flags2 & QVWidget::kNoInheritFont));
-    for (QVWidget* c = w->firstChild(); c; c = c->nextSibling()) {
-        if (((c->flags2 & QVWidget::kInheritsAncestorFont) != 0) == mark) continue;
-        c->flags2 ^= QVWidget::kInheritsAncestorFont;
-        c->flags &= ~QVWidget::kFontResolved;
-        passFontInheritanceDown(c);
-    }
-}
-
-} // namespace
-
-void setWidgetFontDescription(QVWidget* w, const jx::FontDescription& d) {
-    if (!w || d == w->fontDescription) return;
-    const bool had = !w->fontDescription.isUnset();
-    w->fontDescription = d;
-    if (had != !d.isUnset()) passFontInheritanceDown(w);
-    markFontStale(w);
-}
-
 void setWidgetInheritsFont(QVWidget* w, bool inherits) {
     if (!w || getWidgetInheritsFont(w) == inherits) return;
     w->flags2 ^= QVWidget::kNoInheritFont;
-    passFontInheritanceDown(w);
-    markFontStale(w);
+    w->updateFontInheritance();
+    w->invalidateFont();
 }
 
 bool getWidgetInheritsFont(const QVWidget* w) {
@@ -66,7 +25,7 @@ bool getWidgetInheritsFont(const QVWidget* w) {
 
 void setWidgetFontStyle(QVWidget* w, const FontStyleHelper& style) {
     if (!w) return;
-    setWidgetFontDescription(w, fontDescriptionFromStyle(style));
+    w->setFontDescription(fontDescriptionFromStyle(style));
     w->stateWord = (w->stateWord & ~kTextDecorationMask) | textDecorationBits(style);
 }
 
@@ -218,7 +177,7 @@ template <class SetFuncT, class GetFuncT> using WidgetProperty = PropertyDetailT
 void fillWidgetPropertyTable(PropertyTable& table) {
     table.setCategory(PropertyTable::kCategoryNone);
 
-    WIDGET_PROPERTY(id, "id", &setWidgetId, &getId);
+    WIDGET_PROPERTY(id, "id", &QVWidget::setId, &getId);
     id.setDefaultValue(QVID());
     table.addProperty(&describe(
         id, "ID",

@@ -2,8 +2,6 @@
 // QVWidget's class table: the attributes every widget class starts from, in
 // the order editors list them, and the widget setters the table and the
 // resource reader share.
-#include "base/font_description.h"
-#include "base/text_id.h"
 #include "ui/properties/property_base.h"
 
 namespace qv {
@@ -15,12 +13,6 @@ struct FontStyleHelper;
 void fillWidgetPropertyTable(PropertyTable& table);
 
 // ---- setters shared by the table and the resource reader ----
-// The id, kept as the widget's CSS id too; a change restyles the widget.
-void setWidgetId(QVWidget* widget, QVID id);
-// The widget's own font description. A widget that gains or loses its own
-// description passes the change of inheritance down to its children; the
-// resolved font is marked stale.
-void setWidgetFontDescription(QVWidget* widget, const jx::FontDescription& description);
 // Whether the widget inherits its font from its parent; a change passes
 // the inheritance down to the children and marks the resolved font stale.
 void setWidgetInheritsFont(QVWidget* widget, bool inherits);

@@ -409,7 +409,7 @@ TEST_F(WidgetsReaderTest, ReadingOverAWidgetStartsWhereEachStepSays) {
     jx::FontDescription own;
     own.setSizeQuarters(48);
     own.familyId = 2;
-    setWidgetFontDescription(&w, own);
+    w.setFontDescription(own);
     inflate(w, "\tfont\n\t\tbold 1\n");
     EXPECT_EQ(w.fontDescription.sizeQuarters(), 0u);
     EXPECT_EQ(w.fontDescription.familyId, jx::FontDescription::kFamilyUnset);

@@ -353,7 +353,7 @@ TEST_F(WidgetTable, FontWritesTheDescriptionAndDecorationAndShowsTheFontInUse) {
     EXPECT_TRUE(grandchild->flags2 & QVWidget::kInheritsAncestorFont);
 
     // Clearing the parent's own font withdraws the inheritance again.
-    setWidgetFontDescription(&parent, jx::FontDescription{});
+    parent.setFontDescription(jx::FontDescription{});
     EXPECT_FALSE(child->flags2 & QVWidget::kInheritsAncestorFont);
     EXPECT_FALSE(grandchild->flags2 & QVWidget::kInheritsAncestorFont);
 }
