@@ -176,6 +176,14 @@ void QVWidget::resetForReuse(QVWidget* widget) {
         removeTooltip(widget);
         widget->flags2 &= ~kHasTooltip;
     }
+    // A recycled widget starts without transitions, animations or classes, and is restyled.
+    widget->releaseTransitionState();
+    widget->releaseAnimationState();
+    for (QVID& id : widget->styleNode.codeClassIds) id = QVID();
+    for (QVID& id : widget->styleNode.textClassIds) id = QVID();
+    widget->cssClassText = jx::ImmutableString();
+    widget->invalidateStyle();
+    widget->updateStyleFlags();
     widget->invalidate();
 }
 

@@ -480,3 +480,21 @@ TEST_F(StylePassTest, ShowingATreeResolvesItsStaleFonts) {
     CssNode::restyleOwner(b->styleNode);
     EXPECT_TRUE(b->flags & QVWidget::kStyleDirty);
 }
+
+TEST_F(StylePassTest, ARecycledWidgetLosesItsClassesAndTransitionsAndIsRestyled) {
+    TwoSlotStore store;
+    CSSTransitionStateStore::installed() = &store;
+    root.resolveStyle();
+    b->setCssClass(jx::ImmutableString("row odd"));
+    b->addClass("picked");
+    b->getOrCreateTransitionState();
+    root.resolveStyle();
+    QVWidget::resetForReuse(b);
+    EXPECT_FALSE(b->hasClass("odd"));
+    EXPECT_FALSE(b->hasClass("picked"));
+    EXPECT_TRUE(b->cssClassText.sv().empty());
+    EXPECT_EQ(b->transitionHandle, kNoHandle);
+    EXPECT_EQ(store.releases, 1);
+    EXPECT_TRUE(b->flags & QVWidget::kStyleDirty);
+    CSSTransitionStateStore::installed() = nullptr;
+}
