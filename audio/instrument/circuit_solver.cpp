@@ -67,7 +67,7 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     };
     s += "// Straight-line builds of the circuits' sparse eliminations, written by\n"
          "// circuit_operating_point --elimination. Each function performs exactly the\n"
-         "// operations of the table-driven elimination, in the same order.\n"
+         "// operations of the table-driven solver, in the same order.\n"
          "// Included inside an anonymous namespace by the solver kernel.\n\n";
     s += "inline constexpr std::uint64_t kGeneratedHashes[] = {";
     for (const Topology* t : topologies) put("0x%016llxull, ", static_cast<unsigned long long>(t->structureHash));
@@ -83,18 +83,16 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
             for (int li = t.lowerStart[k]; li < t.lowerStart[k + 1]; ++li) {
                 put("    v[%d] *= inv[%d];\n", t.lowerSlot[li], k);
                 for (int ui = t.upperStart[k]; ui < t.upperStart[k + 1]; ++ui, ++tgt)
-                    put("    v[%d] = std::fma(-v[%d], v[%d], v[%d]);\n", t.updateSlot[tgt], t.lowerSlot[li],
-                        t.upperSlot[ui], t.updateSlot[tgt]);
+                    put("    v[%d] -= v[%d] * v[%d];\n", t.updateSlot[tgt], t.lowerSlot[li], t.upperSlot[ui]);
             }
         }
         for (int k = 0; k < n; ++k)
             for (int li = t.lowerStart[k]; li < t.lowerStart[k + 1]; ++li)
-                put("    rhs[%d] = std::fma(-v[%d], rhs[%d], rhs[%d]);\n", t.lowerRow[li], t.lowerSlot[li], k,
-                    t.lowerRow[li]);
+                put("    rhs[%d] -= v[%d] * rhs[%d];\n", t.lowerRow[li], t.lowerSlot[li], k);
         for (int k = n - 1; k >= 0; --k) {
             put("    {\n        double r = rhs[%d];\n", k);
             for (int ui = t.upperStart[k]; ui < t.upperStart[k + 1]; ++ui)
-                put("        r = std::fma(-v[%d], rhs[%d], r);\n", t.upperSlot[ui], t.upperCol[ui]);
+                put("        r -= v[%d] * rhs[%d];\n", t.upperSlot[ui], t.upperCol[ui]);
             put("        rhs[%d] = r * inv[%d];\n    }\n", k, k);
         }
         s += "}\n\n";
@@ -145,27 +143,29 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     for (std::size_t g = 0; g < topologies.size(); ++g) {
         const Topology& t = *topologies[g];
         const int n = t.nodes;
-        put("inline void generatedEvaluate%zu(ostrel::circuit::CircuitEngine& en, double gcScale, "
-            "bool devices) {\n", g);
+        put("inline void generatedEvaluate%zu(ostrel::circuit::CircuitEngine& en, double gcScale, int mode, "
+            "bool save) {\n", g);
         s += "    auto& w = en.scratch;\n    double* volt = en.volt.data();\n    const double* x = en.x.data();\n"
              "    const double* ctl = en.control.data();\n    double* f = w.f.data();\n"
              "    double* jw = w.jw.data();\n    double* je = w.je.data();\n    double* jde = w.jde.data();\n";
         if (t.controls == 0) s += "    (void)ctl;\n";
         if (t.capacitors.empty()) s += "    (void)gcScale;\n";
         put("    for (int i = 0; i < %d; ++i) volt[i] = x[i];\n", n);
-        put("    for (int i = 0; i < %d; ++i) f[i] = 0.0;\n", n + t.fixedCount);
+        s += "    if (mode == kEvaluateReuse) {\n        kernelRestoreRows(en);\n    } else {\n";
+        put("        for (int i = 0; i < %d; ++i) f[i] = 0.0;\n", n + t.fixedCount);
         for (const auto& c : t.conductors) {
             if (c.control < 0)
-                put("    kernelConductor(f, volt, %.17g, %d, %d);\n", c.g, c.a, c.b);
+                put("        kernelConductor(f, volt, %.17g, %d, %d);\n", c.g, c.a, c.b);
             else
-                put("    kernelConductor(f, volt, ctl[%d], %d, %d);\n", c.control, c.a, c.b);
+                put("        kernelConductor(f, volt, ctl[%d], %d, %d);\n", c.control, c.a, c.b);
         }
+        s += "        if (save) kernelSaveRows(en);\n    }\n";
         for (std::size_t k = 0; k < t.capacitors.size(); ++k) {
             const auto& c = t.capacitors[k];
             put("    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * %.17g, %zu, %d, %d, %d);\n",
                 c.farads, k, c.a, c.b, c.branch);
         }
-        s += "    if (!devices) {\n        kernelReplayDevices(*en.topology, f, w.devI.data());\n"
+        s += "    if (mode != kEvaluateFull) {\n        kernelReplayDevices(*en.topology, f, w.devI.data());\n"
              "        return;\n    }\n";
         for (std::size_t j = 0; j < t.junctions.size(); ++j) {
             const auto& jn = t.junctions[j];
@@ -203,10 +203,10 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
         s += "}\n\n";
     }
     s += "inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale, "
-         "bool devices) {\n"
+         "int mode, bool save) {\n"
          "    switch (index) {\n";
     for (std::size_t g = 0; g < topologies.size(); ++g)
-        put("    case %zu: generatedEvaluate%zu(en, gcScale, devices); return true;\n", g, g);
+        put("    case %zu: generatedEvaluate%zu(en, gcScale, mode, save); return true;\n", g, g);
     s += "    default: return false;\n    }\n}\n\n";
     s += "inline bool generatedStamps(int index, const double* jdef, const double* diodeG, const double* bjtG,\n"
          "                            const double* brdef, double gcScale, double* v, double* rhs) {\n"

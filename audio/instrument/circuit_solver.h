@@ -316,6 +316,11 @@ struct CircuitEngine {
         std::array<double, kMaxUnknowns> devX;
         std::array<double, kMaxFixed> devFixed;
         int devValid = 0;
+        // The KCL rows of the last evaluation with only the conductor
+        // currents summed, and the controls they were computed with.
+        std::array<double, kMaxNodes + kMaxFixed> rowsConductors;
+        std::array<double, kMaxControls> rowsControl;
+        int rowsValid = 0;
     } scratch{};
 };
 

@@ -348,9 +348,34 @@ inline void kernelReplayDevices(const ostrel::circuit::Topology& t, double* f, c
     }
 }
 
+// How an evaluation finds the conductor and device currents: all evaluated
+// at x; the device currents replayed from the last evaluation (x and the
+// fixed voltages unchanged); or, when the controls are unchanged too, the
+// conductor currents' sums reused as well. The rows are summed in the same
+// order in every mode (conductors, capacitors, devices), so all three give
+// the same bits.
+enum EvaluateMode { kEvaluateFull, kEvaluateReplay, kEvaluateReuse };
+
+// The KCL rows after the conductor currents, kept for kEvaluateReuse.
+inline void kernelSaveRows(ostrel::circuit::CircuitEngine& en) {
+    const auto& t = *en.topology;
+    auto& w = en.scratch;
+    std::memcpy(w.rowsConductors.data(), w.f.data(),
+                sizeof(double) * static_cast<std::size_t>(t.nodes + t.fixedCount));
+    std::memcpy(w.rowsControl.data(), en.control.data(), sizeof(double) * static_cast<std::size_t>(t.controls));
+    w.rowsValid = 1;
+}
+
+inline void kernelRestoreRows(ostrel::circuit::CircuitEngine& en) {
+    const auto& t = *en.topology;
+    auto& w = en.scratch;
+    std::memcpy(w.f.data(), w.rowsConductors.data(),
+                sizeof(double) * static_cast<std::size_t>(t.nodes + t.fixedCount));
+}
+
 #include "audio/instrument/circuit_solver_generated.h"
 
-inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en, double gcScale, bool devices) {
+inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en, double gcScale, int mode, bool save) {
     using namespace ostrel::circuit;
     const Topology& t = *en.topology;
     auto& w = en.scratch;
@@ -359,14 +384,20 @@ inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en, double gcSc
     const int n = t.nodes;
     for (int i = 0; i < n; ++i) volt[i] = x[i];
     double* f = w.f.data();
-    for (int i = 0, e = n + t.fixedCount; i < e; ++i) f[i] = 0.0;
-    for (const auto& c : t.conductors) kernelConductor(f, volt, c.control < 0 ? c.g : en.control[c.control], c.a, c.b);
+    if (mode == kEvaluateReuse) {
+        kernelRestoreRows(en);
+    } else {
+        for (int i = 0, e = n + t.fixedCount; i < e; ++i) f[i] = 0.0;
+        for (const auto& c : t.conductors)
+            kernelConductor(f, volt, c.control < 0 ? c.g : en.control[c.control], c.a, c.b);
+        if (save) kernelSaveRows(en);
+    }
     const int nc = static_cast<int>(t.capacitors.size());
     for (int k = 0; k < nc; ++k) {
         const auto& c = t.capacitors[k];
         kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * c.farads, k, c.a, c.b, c.branch);
     }
-    if (!devices) {
+    if (mode != kEvaluateFull) {
         kernelReplayDevices(t, f, w.devI.data());
         return;
     }
@@ -403,6 +434,7 @@ inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale) {
     // Devices are evaluated again unless a circuit without a predictor is
     // still at the unknowns and fixed voltages of their last evaluation.
     bool devices = true;
+    int mode = kEvaluateFull;
     if (!en.options.predictor) {
         const std::size_t xBytes = sizeof(double) * static_cast<std::size_t>(t.unknowns);
         const std::size_t fixedBytes = sizeof(double) * static_cast<std::size_t>(t.fixedCount);
@@ -415,7 +447,14 @@ inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale) {
             w.devValid = 1;
         }
     }
-    if (!generatedEvaluate(t.generatedLu, en, gcScale, devices)) kernelEvaluateTables(en, gcScale, devices);
+    if (!devices) {
+        mode = kEvaluateReplay;
+        const std::size_t controlBytes = sizeof(double) * static_cast<std::size_t>(t.controls);
+        if (w.rowsValid && std::memcmp(w.rowsControl.data(), en.control.data(), controlBytes) == 0)
+            mode = kEvaluateReuse;
+    }
+    const bool save = !en.options.predictor;
+    if (!generatedEvaluate(t.generatedLu, en, gcScale, mode, save)) kernelEvaluateTables(en, gcScale, mode, save);
     // Classify the rows: all below the residual tolerance, or any
     // non-finite (or absurdly large).
     const int flags = kernelScanRows(w.f.data(), t.nodes, w.jdef.data(), static_cast<int>(t.junctions.size()),
@@ -505,10 +544,11 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
     }
 
     // Factorisation in elimination order, then the two substitutions; the
-    // straight-line build when there is one for this structure. Every
-    // update is one fused multiply-add: half the operations of a separate
-    // multiply and subtraction, half the latency along the chains of
-    // dependent updates, and one rounding instead of two.
+    // straight-line build when there is one for this structure. The updates
+    // stay separate multiplications and subtractions: a fused update rounds
+    // differently, and the envelope's gate edges, where a first attempt may
+    // or may not converge within its 100 iterations, turn a last-bit
+    // difference into a different attempt and an audibly different attack.
     if (!generatedElimination(t.generatedLu, val, rhs)) {
         double invDiag[ostrel::circuit::kMaxNodes];
         const int* lStart = t.lowerStart.data();
@@ -527,17 +567,16 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
             for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) {
                 const double l = val[lSlot[li]] * inv;
                 val[lSlot[li]] = l;
-                for (int ui = u0; ui < u1; ++ui, ++tgt) val[upd[tgt]] = std::fma(-l, val[uSlot[ui]], val[upd[tgt]]);
+                for (int ui = u0; ui < u1; ++ui) val[upd[tgt++]] -= l * val[uSlot[ui]];
             }
         }
         for (int k = 0; k < n; ++k) {
             const double r = rhs[k];
-            for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li)
-                rhs[lRow[li]] = std::fma(-val[lSlot[li]], r, rhs[lRow[li]]);
+            for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) rhs[lRow[li]] -= val[lSlot[li]] * r;
         }
         for (int k = n - 1; k >= 0; --k) {
             double r = rhs[k];
-            for (int ui = uStart[k], ue = uStart[k + 1]; ui < ue; ++ui) r = std::fma(-val[uSlot[ui]], rhs[uCol[ui]], r);
+            for (int ui = uStart[k], ue = uStart[k + 1]; ui < ue; ++ui) r -= val[uSlot[ui]] * rhs[uCol[ui]];
             rhs[k] = r * invDiag[k];
         }
     }

@@ -135,6 +135,13 @@ void runCircuit(benchmark::State& state, Which which, double rate) {
     auto perSample = [](const ostrel::circuit::CircuitEngine& e) {
         return e.stats.samples ? static_cast<double>(e.stats.iterations) / static_cast<double>(e.stats.samples) : 0.0;
     };
+    // Newton steps (factorisations) per solved sample.
+    auto stepsPerSample = [](const ostrel::circuit::CircuitEngine& e) {
+        return e.stats.samples ? static_cast<double>(e.stats.steps) / static_cast<double>(e.stats.samples) : 0.0;
+    };
+    state.counters["env_steps"] = stepsPerSample(rig.env.engine());
+    state.counters["flt_steps"] = stepsPerSample(rig.filter.engine());
+    state.counters["amp_steps"] = stepsPerSample(rig.amp.engine());
     state.counters["env_iter"] = perSample(rig.env.engine());
     state.counters["flt_iter"] = perSample(rig.filter.engine());
     state.counters["amp_iter"] = perSample(rig.amp.engine());
