@@ -498,3 +498,39 @@ TEST_F(StylePassTest, ARecycledWidgetLosesItsClassesAndTransitionsAndIsRestyled)
     EXPECT_TRUE(b->flags & QVWidget::kStyleDirty);
     CSSTransitionStateStore::installed() = nullptr;
 }
+
+namespace {
+
+struct ImageContext : FakeStyleContext {
+    int entry = 0;
+    uint32_t asked = 0;
+    const void* imageEntryFor(uint32_t key) override {
+        asked = key;
+        return &entry;
+    }
+};
+
+} // namespace
+
+TEST_F(StylePassTest, StyleImageAndGapsComeFromTheRightVariant) {
+    ImageContext images;
+    Probe w;
+    TwoLooks looks(QVWidget::kStateFocused);
+    looks.on.imageKey = 77;
+    looks.rest.columnGapSet = looks.on.columnGapSet = true;
+    looks.rest.columnGap = 4;
+    looks.on.columnGap = 9;
+    images.give(w, &looks);
+    w.styleNode.styleContext = &images;
+    w.resolveStyle();
+    EXPECT_EQ(w.getComputedFont(), nullptr); // the base look names no image
+    ctx().focused = &w;
+    EXPECT_EQ(w.getComputedFont(), &images.entry);
+    EXPECT_EQ(images.asked, 77u);
+    // Gaps read the base look unless the set says layout values follow the state.
+    EXPECT_EQ(w.getStyleColumnGap(), 4);
+    looks.marks |= StyleVariantSet::kLayoutStateDependent;
+    EXPECT_EQ(w.getStyleColumnGap(), 9);
+    ctx().focused = nullptr;
+    unstyle(w);
+}

@@ -499,3 +499,63 @@ TEST_F(WidgetPaintTest, PseudoContentTakesTheTextColourWhenItsStyleSetsNone) {
     EXPECT_EQ(gIconColor, 0xFF000011u);
     css::installedIconPainter = nullptr;
 }
+
+namespace {
+
+struct Idle : CSSAnimationState {
+    void applyTo(css::ComputedStyle&, uint8_t) const override {}
+    void restartPending() override { ++restarts; }
+    bool hasRunning() const override { return false; }
+    bool isStyleCurrent(const css::ComputedStyle&, uint8_t) const override { return false; }
+    int restarts = 0;
+};
+
+struct IdleStore : CSSAnimationStateStore {
+    Idle state;
+    int releases = 0;
+    uint16_t allocateFor(QVWidget*) override { return 0; }
+    CSSAnimationState* stateOf(uint16_t h) override { return h == 0 ? &state : nullptr; }
+    void releaseHandle(uint16_t) override { ++releases; }
+};
+
+} // namespace
+
+TEST_F(WidgetPaintTest, AnimationsStartWithoutStateOnAStateChangeOrANewStyle) {
+    std::vector<std::string> starts;
+    gStarts = &starts;
+    css::installedAnimationStarter = &logAnimations;
+    IdleStore store;
+    CSSAnimationStateStore::installed() = &store;
+    StyleContext context;
+    QVWidget w;
+    w.setRect({0, 0, 30, 30});
+    TwoLooks looks(0x400);
+    looks.marks = StyleVariantSet::kHasAnimations;
+    looks.on.namesAnimation = true;
+    w.styleNode.styleContext = &context;
+    w.styleNode.styleVariants = &looks;
+    paint(w);
+    EXPECT_EQ(starts.size(), 1u); // no animation state yet
+    w.getOrCreateAnimationState();
+    paint(w);
+    EXPECT_EQ(starts.size(), 1u); // nothing changed
+    EXPECT_EQ(store.state.restarts, 1); // pending instances restart when the state is fetched
+    EXPECT_EQ(store.releases, 1);       // nothing runs and the style names no animation
+    w.setState(0x400);
+    w.getOrCreateAnimationState();
+    paint(w);
+    EXPECT_EQ(starts.size(), 2u);
+    EXPECT_EQ(store.releases, 1); // the new style names an animation: kept
+    w.flags2 |= QVWidget::kStyleChangedSincePaint;
+    paint(w);
+    EXPECT_EQ(starts.size(), 3u);
+    // A set without animations gives the state back.
+    looks.marks = 0;
+    paint(w);
+    EXPECT_EQ(store.releases, 2);
+    EXPECT_FALSE(w.flags & QVWidget::kHasAnimationState);
+    CSSAnimationStateStore::installed() = nullptr;
+    css::installedAnimationStarter = nullptr;
+    gStarts = nullptr;
+    unstyle(w);
+}
