@@ -197,8 +197,16 @@ void QVWidget::settleBeforeShow(QVWidget* widget, const jx::Rect*, bool force) {
         WidgetContext* c = WidgetContext::current();
         const jx::FontDescription inherited = widget->parent ? widget->parent->resolvedFont
                                                              : (c ? c->scopeFont : jx::FontDescription{});
+        // Widgets made while resolving take the widget's font and scale;
+        // the scope of the caller comes back afterwards.
+        const jx::FontDescription savedFont = c ? c->scopeFont : jx::FontDescription{};
+        const float savedScale = c ? c->scopeScale : 1.0f;
         widget->makeCreationScope();
         widget->resolveFontTree(inherited, force);
+        if (c) {
+            c->scopeFont = savedFont;
+            c->scopeScale = savedScale;
+        }
     }
 }
 

@@ -289,10 +289,11 @@ jx::EdgeInset QVWidget::getBorderInsets() const {
 jx::EdgeInset QVWidget::getStyleInsets() const {
     jx::EdgeInset m = getMargins();
     const jx::EdgeInset b = getBorderInsets();
-    m.left = int16_t(m.left + b.left);
-    m.top = int16_t(m.top + b.top);
-    m.right = int16_t(m.right + b.right);
-    m.bottom = int16_t(m.bottom + b.bottom);
+    auto add = [](int16_t x, int16_t y) { return int16_t(std::clamp(int32_t(x) + y, -32768, 32767)); };
+    m.left = add(m.left, b.left);
+    m.top = add(m.top, b.top);
+    m.right = add(m.right, b.right);
+    m.bottom = add(m.bottom, b.bottom);
     return m;
 }
 
@@ -743,6 +744,8 @@ void QVWidget::resolveFont() {
     const jx::FontDescription inherited = parent ? parent->resolvedFont : c->scopeFont;
     const jx::FontDescription savedFont = c->scopeFont;
     const float savedScale = c->scopeScale;
+    // Widgets made while resolving take this widget's font and scale; the
+    // caller's scope comes back afterwards.
     makeCreationScope();
     resolveFontTree(inherited, false);
     c->scopeFont = savedFont;

@@ -472,9 +472,16 @@ TEST_F(StylePassTest, ShowingATreeResolvesItsStaleFonts) {
     font.familyId = 1;
     root.setFontDescription(font);
     EXPECT_FALSE(b->flags & QVWidget::kFontResolved);
+    ctx().scopeScale = 1.25f;
     QVWidget::settleBeforeShow(&root, nullptr, false);
     EXPECT_TRUE(b->flags & QVWidget::kFontResolved);
     EXPECT_EQ(b->resolvedFont.sizeQuarters(), 60u);
+    // The creation scope is the caller's again afterwards.
+    EXPECT_EQ(ctx().scopeScale, 1.25f);
+    EXPECT_TRUE(ctx().scopeFont.isUnset());
+    root.setFontDescription(jx::FontDescription{});
+    root.resolveFont();
+    EXPECT_EQ(ctx().scopeScale, 1.25f);
     // A class change through the node re-reads the flags and restyles.
     root.resolveStyle();
     CssNode::restyleOwner(b->styleNode);
