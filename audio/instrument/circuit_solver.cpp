@@ -11,9 +11,11 @@
 #include <string>
 
 namespace ostrel::circuit::detail {
-// The portable build of the solver kernel (circuit_solver_portable.cpp) and
-// the AVX2 build (circuit_solver_avx2.cpp).
+// The portable build of the solver kernel (circuit_solver_portable.cpp), the
+// AVX2 build (circuit_solver_avx2.cpp) and the AVX-512 build
+// (circuit_solver_avx512.cpp).
 bool solveSampleAvx2(CircuitEngine& engine);
+bool solveSampleAvx512(CircuitEngine& engine);
 bool solveSampleBaseline(CircuitEngine& engine);
 int generatedEliminationIndex(std::uint64_t hash);
 double fastExpBaseline(double x);
@@ -40,23 +42,63 @@ bool detectAvx2() {
 #endif
 }
 
+bool detectAvx512() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return detectAvx2() && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl") &&
+           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512bw");
+#else
+    return false;
+#endif
+}
+
 using SampleFn = bool (*)(CircuitEngine&);
 
-SampleFn chooseKernel() {
-    // KMO_CIRCUIT_KERNEL=baseline forces the portable kernel (for comparing).
+SampleFn kernelFunction(KernelBuild build) {
+    switch (build) {
+    case KernelBuild::Avx512: return &detail::solveSampleAvx512;
+    case KernelBuild::Avx2: return &detail::solveSampleAvx2;
+    case KernelBuild::Portable: break;
+    }
+    return &detail::solveSampleBaseline;
+}
+
+KernelBuild chooseKernel() {
+    // KMO_CIRCUIT_KERNEL=baseline or avx2 caps the build used (for comparing).
     const char* force = std::getenv("KMO_CIRCUIT_KERNEL");
-    if (force && std::strcmp(force, "baseline") == 0) return &detail::solveSampleBaseline;
-    return detectAvx2() ? &detail::solveSampleAvx2 : &detail::solveSampleBaseline;
+    if (force && std::strcmp(force, "baseline") == 0) return KernelBuild::Portable;
+    if (detectAvx512() && !(force && std::strcmp(force, "avx2") == 0)) return KernelBuild::Avx512;
+    return detectAvx2() ? KernelBuild::Avx2 : KernelBuild::Portable;
+}
+
+KernelBuild activeBuild() {
+    static const KernelBuild build = chooseKernel();
+    return build;
 }
 
 SampleFn sampleKernel() {
-    static const SampleFn kernel = chooseKernel();
+    static const SampleFn kernel = kernelFunction(activeBuild());
     return kernel;
 }
 
 }  // namespace
 
-bool usingAvx2Kernel() { return sampleKernel() == &detail::solveSampleAvx2; }
+KernelBuild activeKernel() { return activeBuild(); }
+
+bool kernelAvailable(KernelBuild build) {
+    switch (build) {
+    case KernelBuild::Avx512: return detectAvx512();
+    case KernelBuild::Avx2: return detectAvx2();
+    case KernelBuild::Portable: break;
+    }
+    return true;
+}
+
+bool solveSampleWith(KernelBuild build, CircuitEngine& engine) {
+    return kernelAvailable(build) ? kernelFunction(build)(engine) : kernelFunction(KernelBuild::Portable)(engine);
+}
+
+bool usingAvx2Kernel() { return activeBuild() != KernelBuild::Portable; }
 
 std::string generateEliminationCode(const std::vector<const Topology*>& topologies) {
     std::string s;

@@ -373,8 +373,17 @@ bool solveDcBySourceStepping(CircuitEngine& engine, int steps = 200);
 // what the table-driven elimination computes.
 std::string generateEliminationCode(const std::vector<const Topology*>& topologies);
 
-// Whether solveSample uses the AVX2/FMA build of the kernel.
+// Whether solveSample uses an AVX2/FMA build of the kernel (AVX2 or AVX-512).
 bool usingAvx2Kernel();
+
+// The builds of the per-sample kernel; all compute the same bits.
+enum class KernelBuild { Portable, Avx2, Avx512 };
+// The build solveSample uses: the widest this machine runs.
+KernelBuild activeKernel();
+bool kernelAvailable(KernelBuild build);
+// solveSample with the given build (the portable one when the machine
+// cannot run it).
+bool solveSampleWith(KernelBuild build, CircuitEngine& engine);
 // solveSample with the portable build of the kernel, whatever the machine.
 bool solveSamplePortable(CircuitEngine& engine);
 

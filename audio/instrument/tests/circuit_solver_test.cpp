@@ -313,6 +313,50 @@ TEST(SolveSample, PortableAndAvx2KernelsAgreeBitForBit) {
     }
 }
 
+// Every kernel build the machine runs gives the portable build's bits, for a
+// predicting circuit (the filter under a square wave) and for the envelope,
+// whose gate edges take failed attempts and whose quiet stretches replay and
+// reuse the last evaluation.
+TEST(SolveSample, EveryKernelBuildAgreesBitForBit) {
+    struct Case {
+        const char* name;
+        const CircuitEngine& start;
+        const char* drive;  // the fixed voltage that is driven
+        double high, low;
+        int period;
+    };
+    EnvelopeCircuit envelope;
+    FilterCircuit filter;
+    filter.inputs().sharpness = 1.0 / 2000.0;
+    const Case cases[] = {
+        {"filter", filter.engine(), "IN", 0.6, -0.6, 100},
+        {"envelope", envelope.engine(), "GATE", 3.5, 0.0, 1500},
+    };
+    for (KernelBuild build : {KernelBuild::Avx2, KernelBuild::Avx512}) {
+        if (!kernelAvailable(build)) continue;
+        for (const Case& c : cases) {
+            const Topology& t = *c.start.topology;
+            CircuitEngine a = c.start, b = c.start;
+            const int drive = t.nodes + t.fixedIndex(c.drive);
+            ASSERT_GE(drive, t.nodes);
+            for (int i = 0; i < 4 * c.period; ++i) {
+                const double u = (i % c.period < c.period / 2 ? c.high : c.low) + 0.01 * std::sin(i * 0.37);
+                a.volt[drive] = u;
+                b.volt[drive] = u;
+                const bool okA = solveSampleWith(build, a);
+                const bool okB = solveSamplePortable(b);
+                ASSERT_EQ(okA, okB) << c.name << " " << i;
+                for (int k = 0; k < t.unknowns; ++k)
+                    ASSERT_EQ(a.x[k], b.x[k]) << c.name << " build " << static_cast<int>(build) << " sample " << i
+                                              << " unknown " << k;
+            }
+            EXPECT_EQ(a.stats.iterations, b.stats.iterations) << c.name;
+            EXPECT_EQ(a.stats.failedAttempts, b.stats.failedAttempts) << c.name;
+            EXPECT_GT(a.stats.samples, 0u);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace ostrel::circuit
 
