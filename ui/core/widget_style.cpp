@@ -7,8 +7,6 @@
 #include <cmath>
 
 #include "base/font_registry.h"
-#include "base/process_env.h"
-#include "base/ui_context.h"
 #include "css/css_animation_state.h"
 #include "css/font_face_table.h"
 #include "css/style_context.h"
@@ -495,12 +493,6 @@ void QVWidget::updateStylesNow() {
     }
 }
 
-StyleContext* QVWidget::defaultStyleContext() {
-    if (defaultStyleContextSource) return defaultStyleContextSource();
-    UIContext* ui = currentUIContext();
-    return ui ? ui->styleContext() : nullptr;
-}
-
 bool QVWidget::resolveStyle(const css::ComputedStyle* inherited, const jx::FontDescription* inheritedFont,
                             const TextValues* inheritedText) {
     StyleContext* context = styleNode.styleContext;
@@ -508,7 +500,7 @@ bool QVWidget::resolveStyle(const css::ComputedStyle* inherited, const jx::FontD
         styleNode.resolvedGeneration == context->generation)
         return false;
     if (!context) {
-        context = parent ? parent->styleNode.styleContext : defaultStyleContext();
+        context = parent ? parent->styleNode.styleContext : (defaultStyleContextSource ? defaultStyleContextSource() : nullptr);
         if (!context) return false;
         styleNode.styleContext = context;
         if (!parent || (flags2 & kOwnStyleContext)) {
@@ -801,12 +793,7 @@ void QVWidget::resolveFontTree(const jx::FontDescription& inherited, bool force)
 
 Font* QVWidget::getFont() {
     if (!(flags & kFontResolved)) resolveFont();
-    FontRegistry* registry = nullptr;
-    if (fontRegistrySource) {
-        registry = fontRegistrySource();
-    } else if (UIContext* ui = currentUIContext()) {
-        if (ProcessEnv* env = ui->environment()) registry = &env->fontRegistry();
-    }
+    FontRegistry* registry = fontRegistrySource ? fontRegistrySource() : nullptr;
     return registry ? registry->getFont(resolvedFont, 7) : nullptr;
 }
 
