@@ -467,6 +467,8 @@ public:
     // Where a root widget without a style context takes one (the UI
     // context's default), and who hears that a root was resolved.
     static inline StyleContext* (*defaultStyleContextSource)() = nullptr;
+    // The source's answer, else the calling thread's UI context's default context.
+    static StyleContext* defaultStyleContext();
     static inline void (*styleResolvedHook)(QVWidget* root) = nullptr;
 
     // ---- fonts (widget_style.cpp) ----
@@ -478,7 +480,8 @@ public:
     static void invalidateFontForStyle(QVWidget* widget, const css::ComputedStyle* style);
     void resolveFont();
     void resolveFontTree(const jx::FontDescription& inherited, bool force);
-    // The Font of resolvedFont with one reference for the caller; null without a registry.
+    // The Font of resolvedFont with one reference for the caller, from the
+    // source's registry, else the process environment's; null without one.
     Font* getFont();
     static inline FontRegistry* (*fontRegistrySource)() = nullptr;
     // The image entry the style of the current state names, or null.

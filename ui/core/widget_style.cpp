@@ -7,6 +7,8 @@
 #include <cmath>
 
 #include "base/font_registry.h"
+#include "base/process_env.h"
+#include "base/ui_context.h"
 #include "css/css_animation_state.h"
 #include "css/font_face_table.h"
 #include "css/style_context.h"
@@ -493,6 +495,12 @@ void QVWidget::updateStylesNow() {
     }
 }
 
+StyleContext* QVWidget::defaultStyleContext() {
+    if (defaultStyleContextSource) return defaultStyleContextSource();
+    UIContext* ui = currentUIContext();
+    return ui ? ui->styleContext() : nullptr;
+}
+
 bool QVWidget::resolveStyle(const css::ComputedStyle* inherited, const jx::FontDescription* inheritedFont,
                             const TextValues* inheritedText) {
     StyleContext* context = styleNode.styleContext;
@@ -500,7 +508,7 @@ bool QVWidget::resolveStyle(const css::ComputedStyle* inherited, const jx::FontD
         styleNode.resolvedGeneration == context->generation)
         return false;
     if (!context) {
-        context = parent ? parent->styleNode.styleContext : (defaultStyleContextSource ? defaultStyleContextSource() : nullptr);
+        context = parent ? parent->styleNode.styleContext : defaultStyleContext();
         if (!context) return false;
         styleNode.styleContext = context;
         if (!parent || (flags2 & kOwnStyleContext)) {
@@ -793,7 +801,12 @@ void QVWidget::resolveFontTree(const jx::FontDescription& inherited, bool force)
 
 Font* QVWidget::getFont() {
     if (!(flags & kFontResolved)) resolveFont();
-    FontRegistry* registry = fontRegistrySource ? fontRegistrySource() : nullptr;
+    FontRegistry* registry = nullptr;
+    if (fontRegistrySource) {
+        registry = fontRegistrySource();
+    } else if (UIContext* ui = currentUIContext()) {
+        if (ProcessEnv* env = ui->environment()) registry = &env->fontRegistry();
+    }
     return registry ? registry->getFont(resolvedFont, 7) : nullptr;
 }
 
