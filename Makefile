@@ -40,7 +40,7 @@ bench: deps
 	@bash scripts/run-benchmarks.sh build/release
 
 format:
-	git ls-files '*.h' '*.cpp' | xargs clang-format -i
+	@bash scripts/format.sh
 
 clean:
 	rm -rf build

@@ -38,8 +38,7 @@ void AudioTap::write(const float* const* channels, uint32_t count, uint32_t fram
         }
         ring.total.store(total + frames, std::memory_order_release);
     }
-    if (watcher_.load(std::memory_order_acquire) != nullptr)
-        feedWatcher(channels, count, frames);
+    if (watcher_.load(std::memory_order_acquire) != nullptr) feedWatcher(channels, count, frames);
 }
 
 void AudioTap::feedWatcher(const float* const* channels, uint32_t count, uint32_t frames) {
@@ -72,8 +71,7 @@ bool AudioTap::feedConsumer(float* const* channels, uint32_t count, uint32_t fra
     return c != nullptr;
 }
 
-void AudioTap::readSamples(uint32_t channel, float* destination, uint64_t start,
-                           uint64_t count) const {
+void AudioTap::readSamples(uint32_t channel, float* destination, uint64_t start, uint64_t count) const {
     if (destination == nullptr || count == 0) return;
     const Ring& ring = channels_[channel & 1];
     const uint64_t total = ring.total.load(std::memory_order_acquire);
@@ -104,4 +102,4 @@ bool AudioTap::setConsumer(TapConsumer* consumer) {
     return true;
 }
 
-}  // namespace qva
+} // namespace qva

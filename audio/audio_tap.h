@@ -10,7 +10,7 @@ namespace qva {
 // One block handed to a watcher or a live consumer.
 struct TapBlock {
     const float* channels[2] = {nullptr, nullptr};
-    uint32_t channelCount = 0;  // 1 or 2
+    uint32_t channelCount = 0; // 1 or 2
     uint32_t frames = 0;
     uint8_t flag = 1;
 };
@@ -20,8 +20,7 @@ class TapWatcher {
 public:
     virtual ~TapWatcher() = default;
     // Answers how many channels it wants.
-    virtual int32_t wantedChannels(const float* const* channels, uint32_t count,
-                                   uint32_t frames) = 0;
+    virtual int32_t wantedChannels(const float* const* channels, uint32_t count, uint32_t frames) = 0;
     virtual void block(const TapBlock& block) = 0;
 };
 
@@ -40,8 +39,7 @@ public:
     virtual double sampleRate() const = 0;
     virtual uint32_t channelCount() const = 0;
     virtual uint64_t writePosition() const = 0;
-    virtual void readSamples(uint32_t channel, float* destination, uint64_t start,
-                             uint64_t count) const = 0;
+    virtual void readSamples(uint32_t channel, float* destination, uint64_t start, uint64_t count) const = 0;
     virtual void acquire() {}
     virtual void releaseReader() {}
     virtual bool setWatcher(TapWatcher* watcher) { return watcher == nullptr; }
@@ -57,14 +55,9 @@ public:
     AudioTap();
 
     double sampleRate() const override { return sampleRate_.load(std::memory_order_relaxed); }
-    uint32_t channelCount() const override {
-        return channelCount_.load(std::memory_order_relaxed);
-    }
-    uint64_t writePosition() const override {
-        return channels_[0].total.load(std::memory_order_acquire);
-    }
-    void readSamples(uint32_t channel, float* destination, uint64_t start,
-                     uint64_t count) const override;
+    uint32_t channelCount() const override { return channelCount_.load(std::memory_order_relaxed); }
+    uint64_t writePosition() const override { return channels_[0].total.load(std::memory_order_acquire); }
+    void readSamples(uint32_t channel, float* destination, uint64_t start, uint64_t count) const override;
     void acquire() override { readers_.fetch_add(1, std::memory_order_relaxed); }
     void releaseReader() override { readers_.fetch_sub(1, std::memory_order_relaxed); }
     bool setWatcher(TapWatcher* watcher) override;
@@ -100,4 +93,4 @@ private:
     uint32_t blockSize_ = 0;
 };
 
-}  // namespace qva
+} // namespace qva

@@ -8,7 +8,7 @@ namespace qva {
 
 namespace {
 
-constexpr uint8_t A = 19;  // ambisonic component
+constexpr uint8_t A = 19; // ambisonic component
 
 const ChannelLayout kLayouts[kLayoutCount] = {
     {"None", 0, {}},
@@ -35,7 +35,7 @@ uint32_t channelsOf(uint8_t code, uint16_t declared) {
     return code == kLayoutDiscrete ? declared : channelLayoutInfo(code).channels;
 }
 
-}  // namespace
+} // namespace
 
 const ChannelLayout& channelLayoutInfo(uint32_t code) {
     return kLayouts[code < kLayoutCount ? code : 0];
@@ -43,10 +43,14 @@ const ChannelLayout& channelLayoutInfo(uint32_t code) {
 
 uint8_t busLayoutCode(uint16_t channels) {
     switch (channels) {
-        case 0: return kLayoutNone;
-        case 1: return kLayoutMono;
-        case 2: return kLayoutStereo;
-        default: return kLayoutDiscrete;
+    case 0:
+        return kLayoutNone;
+    case 1:
+        return kLayoutMono;
+    case 2:
+        return kLayoutStereo;
+    default:
+        return kLayoutDiscrete;
     }
 }
 
@@ -104,4 +108,4 @@ uint16_t PluginDescriptor::savedParameterCount() const {
     return n;
 }
 
-}  // namespace qva
+} // namespace qva

@@ -8,7 +8,7 @@ namespace qva {
 struct ChannelLayout {
     const char* name;
     uint8_t channels;
-    uint8_t speakers[23];  // speaker position codes; 19 marks an ambisonic component
+    uint8_t speakers[23]; // speaker position codes; 19 marks an ambisonic component
 };
 
 constexpr uint8_t kLayoutCount = 18;
@@ -22,4 +22,4 @@ const ChannelLayout& channelLayoutInfo(uint32_t code);
 // 0 -> 0, 1 -> Mono, 2 -> Stereo, any other count -> Discrete.
 uint8_t busLayoutCode(uint16_t channels);
 
-}  // namespace qva
+} // namespace qva

@@ -66,4 +66,4 @@ uint32_t factoryProgramCount();
 // The 16 programs: "Init" and the 15 factory programs (built on first call).
 const qva::FactoryProgram* factoryPrograms();
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -13,4 +13,4 @@ bool parseMidiMessage(const uint8_t* bytes, uint32_t length, EventRecord& out);
 // Writes 0, 2 or 3 bytes.
 uint32_t eventToMidi(const EventRecord& event, uint8_t out[3]);
 
-}  // namespace qva
+} // namespace qva

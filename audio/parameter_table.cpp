@@ -8,11 +8,15 @@ namespace qva {
 
 namespace {
 
-float clampf(float x, float lo, float hi) { return x < lo ? lo : (x > hi ? hi : x); }
+float clampf(float x, float lo, float hi) {
+    return x < lo ? lo : (x > hi ? hi : x);
+}
 
-float signf(float x) { return x > 0.0f ? 1.0f : (x < 0.0f ? -1.0f : 0.0f); }
+float signf(float x) {
+    return x > 0.0f ? 1.0f : (x < 0.0f ? -1.0f : 0.0f);
+}
 
-}  // namespace
+} // namespace
 
 float quantizeRow(const ParameterRow& row, float v) {
     if (std::isnan(v)) return row.defaultValue;
@@ -29,13 +33,11 @@ float toNormalizedRow(const ParameterRow& row, float x) {
     const CurveKind kind = row.curve;
     if (kind == CurveKind::LogBelowOne && mn > 0.0f && mn < 1.0f && mx > 1.0f) {
         x = clampf(x, mn, mx);
-        const float n = x <= 1.0f ? (std::log2(x) - std::log2(mn)) / (mx + 1.0f)
-                                  : (x + 1.0f) / (mx + 1.0f);
+        const float n = x <= 1.0f ? (std::log2(x) - std::log2(mn)) / (mx + 1.0f) : (x + 1.0f) / (mx + 1.0f);
         return clampf(n, 0.0f, 1.0f);
     }
     if (kind == CurveKind::OffsetLog && s > 0.0f && mn < mx) {
-        const float n =
-            std::log((clampf(x, mn, mx) - mn) / s + 1.0f) / std::log((mx - mn) / s + 1.0f);
+        const float n = std::log((clampf(x, mn, mx) - mn) / s + 1.0f) / std::log((mx - mn) / s + 1.0f);
         return clampf(n, 0.0f, 1.0f);
     }
     if (kind == CurveKind::BipolarPower && s > 0.0f && mn < mx) {
@@ -43,18 +45,21 @@ float toNormalizedRow(const ParameterRow& row, float x) {
         return (signf(e) * std::pow(std::fabs(e), 1.0f / s) + 1.0f) / 2.0f;
     }
     if (kind == CurveKind::Logarithmic && mn > 0.0f && mx > 0.0f) {
-        const float n = std::log(clampf(x, std::min(mn, mx), std::max(mn, mx)) / mn) /
-                        std::log(mx / mn);
+        const float n = std::log(clampf(x, std::min(mn, mx), std::max(mn, mx)) / mn) / std::log(mx / mn);
         return std::isnan(n) ? 0.0f : clampf(n, 0.0f, 1.0f);
     }
     if (mx - mn == 0.0f) return 0.0f;
     float c = (x - mn) / (mx - mn);
     c = std::isnan(c) ? 0.0f : clampf(c, 0.0f, 1.0f);
     switch (kind) {
-        case CurveKind::SquareRoot: return std::sqrt(c);
-        case CurveKind::Square: return c * c;
-        case CurveKind::Power: return std::pow(c, 1.0f / (s > 0.0f ? s : 1.0f));
-        default: return c;
+    case CurveKind::SquareRoot:
+        return std::sqrt(c);
+    case CurveKind::Square:
+        return c * c;
+    case CurveKind::Power:
+        return std::pow(c, 1.0f / (s > 0.0f ? s : 1.0f));
+    default:
+        return c;
     }
 }
 
@@ -70,21 +75,27 @@ float fromNormalizedRow(const ParameterRow& row, float n) {
         return quantizeRow(row, mn + s * (std::pow((mx - mn) / s + 1.0f, n) - 1.0f));
     if (kind == CurveKind::BipolarPower && s > 0.0f && mn < mx) {
         const float f = 2.0f * n - 1.0f;
-        return quantizeRow(row, (mn + mx) / 2.0f +
-                                    (mx - mn) / 2.0f * signf(f) * std::pow(std::fabs(f), s));
+        return quantizeRow(row, (mn + mx) / 2.0f + (mx - mn) / 2.0f * signf(f) * std::pow(std::fabs(f), s));
     }
     if (kind == CurveKind::Logarithmic && mn > 0.0f && mx > 0.0f)
         return quantizeRow(row, mn * std::pow(mx / mn, n));
     switch (kind) {
-        case CurveKind::SquareRoot: n = n * n; break;
-        case CurveKind::Square: n = std::sqrt(n); break;
-        case CurveKind::Power: n = std::pow(n, s > 0.0f ? s : 1.0f); break;
-        default: break;
+    case CurveKind::SquareRoot:
+        n = n * n;
+        break;
+    case CurveKind::Square:
+        n = std::sqrt(n);
+        break;
+    case CurveKind::Power:
+        n = std::pow(n, s > 0.0f ? s : 1.0f);
+        break;
+    default:
+        break;
     }
     const uint32_t k = row.steps;
     if (k > 0) {
-        const float scaled = (row.flags & kParamRoundSteps) ? std::floor(n * k + 0.5f)
-                                                            : std::floor(n * (k + 1));
+        const float scaled =
+            (row.flags & kParamRoundSteps) ? std::floor(n * k + 0.5f) : std::floor(n * (k + 1));
         const int64_t i = std::clamp<int64_t>(static_cast<int64_t>(scaled), 0, k);
         return mn + static_cast<float>(i) * (mx - mn) / static_cast<float>(k);
     }
@@ -104,8 +115,7 @@ bool ParameterTable::build(const PluginDescriptor& descriptor) {
         setNormalized(i, toNormalizedRow(r, r.defaultValue));
         ids_[i] = {r.id, i};
     }
-    std::sort(ids_.get(), ids_.get() + count_,
-              [](const IdPair& a, const IdPair& b) { return a.id < b.id; });
+    std::sort(ids_.get(), ids_.get() + count_, [](const IdPair& a, const IdPair& b) { return a.id < b.id; });
     return true;
 }
 
@@ -156,8 +166,7 @@ void ParameterTable::formatValue(uint32_t index, float value, char* buffer, size
     } else if (r.valueText != nullptr) {
         r.valueText(value, buffer, size);
     } else if ((r.flags & kParamSwitch) || ((r.flags & kParamStepped) && r.steps == 1)) {
-        std::snprintf(buffer, size, "%s",
-                      value >= (r.minimum + r.maximum) * 0.5f ? "On" : "Off");
+        std::snprintf(buffer, size, "%s", value >= (r.minimum + r.maximum) * 0.5f ? "On" : "Off");
     } else if (r.unit != nullptr && r.unit[0] != '\0') {
         std::snprintf(buffer, size, "%.2f %s", static_cast<double>(value), r.unit);
     } else {
@@ -165,4 +174,4 @@ void ParameterTable::formatValue(uint32_t index, float value, char* buffer, size
     }
 }
 
-}  // namespace qva
+} // namespace qva

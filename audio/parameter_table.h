@@ -28,13 +28,9 @@ public:
 
     // Values cross threads as whole f32 stores.
     float plain(uint32_t index) const { return plain_[index].load(std::memory_order_relaxed); }
-    float normalized(uint32_t index) const {
-        return normalized_[index].load(std::memory_order_relaxed);
-    }
+    float normalized(uint32_t index) const { return normalized_[index].load(std::memory_order_relaxed); }
     void setPlain(uint32_t index, float v) { plain_[index].store(v, std::memory_order_relaxed); }
-    void setNormalized(uint32_t index, float v) {
-        normalized_[index].store(v, std::memory_order_relaxed);
-    }
+    void setNormalized(uint32_t index, float v) { normalized_[index].store(v, std::memory_order_relaxed); }
     // Stores quantize(v) and its normalised value.
     void store(uint32_t index, float v);
 
@@ -63,4 +59,4 @@ float quantizeRow(const ParameterRow& row, float value);
 float toNormalizedRow(const ParameterRow& row, float plain);
 float fromNormalizedRow(const ParameterRow& row, float normalized);
 
-}  // namespace qva
+} // namespace qva

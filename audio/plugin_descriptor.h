@@ -16,7 +16,7 @@ enum class CurveKind : uint8_t {
     Square = 2,
     Logarithmic = 3,
     Power = 4,
-    LogBelowOne = 5,  // logarithmic below 1, linear above
+    LogBelowOne = 5, // logarithmic below 1, linear above
     OffsetLog = 6,
     BipolarPower = 7,
 };
@@ -27,14 +27,13 @@ enum ParameterFlags : uint32_t {
     kParamSwitch = 0x04,
     kParamBypass = 0x08,
     kParamHidden = 0x10,
-    kParamNotSaved = 0x20,  // not saved in states, not changed by programs
+    kParamNotSaved = 0x20, // not saved in states, not changed by programs
     kParamRoundSteps = 0x40,
 };
 
 using ValueTextFn = void (*)(float value, char* buffer, size_t size);
 using TextToValueFn = bool (*)(const char* text, float* out);
-using ValueTextWithTableFn = void (*)(const ParameterTable& table, float value, char* buffer,
-                                      size_t size);
+using ValueTextWithTableFn = void (*)(const ParameterTable& table, float value, char* buffer, size_t size);
 using SnapFn = float (*)(float normalized);
 
 struct ParameterRow {
@@ -46,7 +45,7 @@ struct ParameterRow {
     float defaultValue = 0.0f;
     CurveKind curve = CurveKind::Linear;
     uint32_t flags = 0;
-    uint16_t steps = 0;  // 0 continuous, n > 0: n + 1 values
+    uint16_t steps = 0; // 0 continuous, n > 0: n + 1 values
     float smoothingMs = 0.0f;
     ValueTextFn valueText = nullptr;
     TextToValueFn textToValue = nullptr;
@@ -57,7 +56,7 @@ struct ParameterRow {
 
 struct FactoryProgram {
     const char* name = "";
-    const float* values = nullptr;  // one plain value per parameter row
+    const float* values = nullptr; // one plain value per parameter row
     const uint8_t* extraData = nullptr;
     uint32_t extraSize = 0;
 };
@@ -65,22 +64,22 @@ struct FactoryProgram {
 struct ParameterGroup {
     int32_t id = 0;
     const char* name = "";
-    int16_t parent = -1;  // -1 = top level
+    int16_t parent = -1; // -1 = top level
 };
 
 struct SelectorTable {
-    uint32_t selector = 0;   // parameter index of the selector
-    int32_t lock = -1;       // parameter index that locks it, -1 none
+    uint32_t selector = 0; // parameter index of the selector
+    int32_t lock = -1;     // parameter index that locks it, -1 none
     uint32_t targetCount = 0;
     const uint32_t* targets = nullptr;
-    const float* values = nullptr;  // (selector steps + 1) rows of targetCount values
+    const float* values = nullptr; // (selector steps + 1) rows of targetCount values
 };
 
 struct PluginDescriptor {
     const char* name = "";
     const char* vendor = "";
     const char* vendorUrl = "";
-    uint32_t version = 0;  // bits 16-23 major, 8-15 minor, 0-7 patch
+    uint32_t version = 0; // bits 16-23 major, 8-15 minor, 0-7 patch
     uint32_t classId[4] = {0, 0, 0, 0};
     uint32_t typeCode = 0;
     uint32_t subtypeCode = 0;
@@ -102,7 +101,7 @@ struct PluginDescriptor {
     uint16_t minHeight = 0;
     uint16_t maxWidth = 0;
     uint16_t maxHeight = 0;
-    uint8_t tapSource = 0;  // 0 no tap, 1 main inputs, otherwise main outputs
+    uint8_t tapSource = 0; // 0 no tap, 1 main inputs, otherwise main outputs
     uint8_t acceptsMidiInput = 0;
     uint16_t auxInputs = 0;
     uint16_t midiPacketLists = 0;
@@ -113,9 +112,9 @@ struct PluginDescriptor {
     uint16_t extraInputBuses = 0;
     uint16_t groupCount = 0;
     const ParameterGroup* groups = nullptr;
-    const uint16_t* parameterGroups = nullptr;  // 0 = no group, g = group g - 1
+    const uint16_t* parameterGroups = nullptr; // 0 = no group, g = group g - 1
     uint16_t busConfigCount = 0;
-    const uint16_t* busConfigs = nullptr;  // low byte input code, high byte output code
+    const uint16_t* busConfigs = nullptr; // low byte input code, high byte output code
     float editorValues[3] = {0.0f, 0.0f, 0.0f};
 
     // Bus configuration i as {input code | output code << 8}.
@@ -134,4 +133,4 @@ struct PluginEntryPoints {
     Processor* (*createProcessor)() = nullptr;
 };
 
-}  // namespace qva
+} // namespace qva

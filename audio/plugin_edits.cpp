@@ -9,7 +9,9 @@
 
 namespace qva {
 
-void PluginRuntime::storeValue(uint32_t index, float plain) { table_.store(index, plain); }
+void PluginRuntime::storeValue(uint32_t index, float plain) {
+    table_.store(index, plain);
+}
 
 void PluginRuntime::beginParameterEdit(uint32_t i) {
     if (i >= count_) return;
@@ -54,14 +56,14 @@ bool PluginRuntime::setParameterFromHost(uint32_t i, float v) {
     const float a = table_.toNormalized(i, table_.quantize(i, v));
     if (touch_) {
         const uint8_t state = touch_[i].load(std::memory_order_relaxed);
-        if (state == 1) return false;  // the editor holds a gesture on it
+        if (state == 1) return false; // the editor holds a gesture on it
         if (state == 2) {
             if (std::fabs(a - lastSent_[i]) >= 1e-6f) {
                 const uint32_t sent = std::min(sentCount_[i], kEditHistory);
                 const float* h = &history_[size_t(i) * kEditHistory];
                 for (uint32_t k = 0; k < sent; ++k) {
                     if (std::fabs(a - h[k]) <= 1e-6f) {
-                        if (now() < holdDeadline_[i]) return false;  // an echo of our own
+                        if (now() < holdDeadline_[i]) return false; // an echo of our own
                         break;
                     }
                 }
@@ -90,7 +92,7 @@ void PluginRuntime::moveOverflowIntoRing() {
 }
 
 void PluginRuntime::pushHostEdit(const HostEditRecord& record) {
-    if (!hostReader_) return;  // nobody will read it
+    if (!hostReader_) return; // nobody will read it
     moveOverflowIntoRing();
     const uint64_t w = hostWrite_.load(std::memory_order_relaxed);
     if (overflow_.empty() && w - hostRead_.load(std::memory_order_acquire) < kHostRingSize) {
@@ -166,8 +168,7 @@ bool PluginRuntime::applySelectorTable(uint32_t i, float previous, bool notify) 
 }
 
 bool PluginRuntime::applyProgram(uint32_t program, bool notify) {
-    if (descriptor_ == nullptr || descriptor_->programs == nullptr ||
-        program >= descriptor_->programCount)
+    if (descriptor_ == nullptr || descriptor_->programs == nullptr || program >= descriptor_->programCount)
         return false;
     const FactoryProgram& p = descriptor_->programs[program];
     for (uint32_t i = 0; i < count_; ++i) {
@@ -211,11 +212,10 @@ void PluginRuntime::handleControllerChange(uint32_t c, float x) {
 void PluginRuntime::assignController(uint32_t i, int32_t c) {
     if (i >= count_ || !controllerOfParam_) return;
     const uint8_t old = controllerOfParam_[i].load(std::memory_order_relaxed);
-    if (old < 128 && paramOfController_[old].load(std::memory_order_relaxed) ==
-                         static_cast<int16_t>(i))
+    if (old < 128 && paramOfController_[old].load(std::memory_order_relaxed) == static_cast<int16_t>(i))
         paramOfController_[old].store(-1, std::memory_order_relaxed);
     controllerOfParam_[i].store(255, std::memory_order_relaxed);
-    if (c < 0 || c > 127) return;  // no controller
+    if (c < 0 || c > 127) return; // no controller
     const int16_t owner = paramOfController_[c].load(std::memory_order_relaxed);
     if (owner >= 0 && static_cast<uint32_t>(owner) < count_)
         controllerOfParam_[owner].store(255, std::memory_order_relaxed);
@@ -273,4 +273,4 @@ bool PluginRuntime::takeMenuCommand(int32_t& index, int32_t& code) {
     return true;
 }
 
-}  // namespace qva
+} // namespace qva

@@ -66,7 +66,9 @@ void sanitize(EventRecord& e, uint32_t last) {
         e.value = std::clamp(e.value, 0.0f, 1.0f);
 }
 
-bool bit(const uint64_t mask[2], uint32_t i) { return (mask[i >> 6] >> (i & 63)) & 1u; }
+bool bit(const uint64_t mask[2], uint32_t i) {
+    return (mask[i >> 6] >> (i & 63)) & 1u;
+}
 
 bool foldedEquals(const char* a, const char* b) {
     if (a == nullptr) return false;
@@ -78,7 +80,7 @@ bool foldedEquals(const char* a, const char* b) {
     return *a == *b;
 }
 
-}  // namespace
+} // namespace
 
 PluginRuntime::PluginRuntime() {
     for (auto& p : paramOfController_) p.store(-1, std::memory_order_relaxed);
@@ -86,9 +88,13 @@ PluginRuntime::PluginRuntime() {
     context_.transport.tempo = 120.0;
 }
 
-PluginRuntime::~PluginRuntime() { release(); }
+PluginRuntime::~PluginRuntime() {
+    release();
+}
 
-int64_t PluginRuntime::now() const { return clock_ ? clock_() : steadyNow(); }
+int64_t PluginRuntime::now() const {
+    return clock_ ? clock_() : steadyNow();
+}
 
 bool PluginRuntime::initialize(const PluginEntryPoints& entryPoints) {
     release();
@@ -191,7 +197,7 @@ void PluginRuntime::prepareStream(const StreamSetup& setup) {
     setup_.mainOutputs = std::min<uint16_t>(setup_.mainOutputs, 16);
     setup_.mainInputs = std::min<uint16_t>(setup_.mainInputs, 16);
     setup_.extraOutputBuses = std::min<uint16_t>(setup_.extraOutputBuses, 16);
-    setupKnown_ = true;  // even unprepared, blocks know how many outputs to silence
+    setupKnown_ = true; // even unprepared, blocks know how many outputs to silence
     if (!processor_ || count_ == 0 || descriptor_ == nullptr) return;
     const PluginDescriptor& d = *descriptor_;
 
@@ -216,9 +222,8 @@ void PluginRuntime::prepareStream(const StreamSetup& setup) {
     if (setup_.doublePrecision) {
         if (d.auxInputs > 0 || d.extraInputBuses > 0) zero64_.assign(block, 0.0);
         if (tap_)
-            tapConversion_.assign(size_t(block) * std::max<uint32_t>(
-                                                      {setup_.mainInputs, setup_.mainOutputs, 1}),
-                                  0.0f);
+            tapConversion_.assign(
+                size_t(block) * std::max<uint32_t>({setup_.mainInputs, setup_.mainOutputs, 1}), 0.0f);
     }
     clearAuxInputs();
     clearExtraBuses();
@@ -305,8 +310,7 @@ bool PluginRuntime::setAuxInputs(const float* const* pointers, uint32_t count) {
 }
 
 void PluginRuntime::setExtraBus(uint16_t bus, const float* const* pair) {
-    if (descriptor_ == nullptr || bus >= std::min<uint16_t>(descriptor_->extraInputBuses, 4))
-        return;
+    if (descriptor_ == nullptr || bus >= std::min<uint16_t>(descriptor_->extraInputBuses, 4)) return;
     const float* zero = zero_.empty() ? nullptr : zero_.data();
     bool taken = false;
     for (uint32_t c = 0; c < 2; ++c) {
@@ -427,8 +431,7 @@ bool PluginRuntime::transportChanged(const TransportInfo& t) const {
         t.cycleEndQuarters != p.cycleEndQuarters)
         return true;
     if (t.playing && t.valid && setup_.sampleRate > 0.0) {
-        const double expected =
-            p.positionQuarters + prevFrames_ * p.tempo / (setup_.sampleRate * 60.0);
+        const double expected = p.positionQuarters + prevFrames_ * p.tempo / (setup_.sampleRate * 60.0);
         return std::fabs(t.positionQuarters - expected) > 1e-7;
     }
     return false;
@@ -451,8 +454,7 @@ void PluginRuntime::constrainEditorSize(int32_t& w, int32_t& h, float scale) con
     const int32_t ew = sc(extraWidth_), eh = sc(extraHeight_);
     const float a = aspect_;
     if (a > 0.0f) {
-        if (minH > 0)
-            minW = std::max(minW, ew + static_cast<int32_t>(std::lround(a * (minH - eh))));
+        if (minH > 0) minW = std::max(minW, ew + static_cast<int32_t>(std::lround(a * (minH - eh))));
         if (maxH > 0) {
             const int32_t limit = ew + static_cast<int32_t>(std::lround(a * (maxH - eh)));
             maxW = maxW == 0 ? limit : std::min(maxW, limit);
@@ -470,8 +472,7 @@ void PluginRuntime::constrainEditorSize(int32_t& w, int32_t& h, float scale) con
 
 void PluginRuntime::setOutputGainDb(float db) {
     if (!std::isfinite(db)) return;
-    outputGainDb_.store(std::clamp(db, kMinOutputGainDb, kMaxOutputGainDb),
-                        std::memory_order_relaxed);
+    outputGainDb_.store(std::clamp(db, kMinOutputGainDb, kMaxOutputGainDb), std::memory_order_relaxed);
 }
 
 void PluginRuntime::setParameterLocked(uint32_t index, bool locked) {
@@ -530,8 +531,7 @@ void PluginRuntime::silenceOutputs(float* const* outputs, uint32_t frames) const
 
 void PluginRuntime::process(const float* const* inputs, float* const* outputs, uint32_t n,
                             const TransportInfo& transport, const EventRecord* hostEvents,
-                            uint32_t hostEventCount, const MidiMessage* packets,
-                            uint32_t packetCount) {
+                            uint32_t hostEventCount, const MidiMessage* packets, uint32_t packetCount) {
     DenormalGuard denormals;
     if (!prepared_) {
         clearAuxInputs();
@@ -586,16 +586,14 @@ void PluginRuntime::process(const float* const* inputs, float* const* outputs, u
         }
         for (uint32_t p = 0; p < packetCount; ++p)
             if (packets[p].length > 0 && packets[p].bytes != nullptr)
-                midiIn_->append(std::min(packets[p].offset, last), packets[p].bytes,
-                                packets[p].length);
+                midiIn_->append(std::min(packets[p].offset, last), packets[p].bytes, packets[p].length);
         midiIn_->sort();
     }
     if (midiOut_) midiOut_->clear();
     insertionSort(events, count);
 
     for (uint32_t i = 0; i < count; ++i)
-        if (events[i].type == kEventControlChange)
-            handleControllerChange(events[i].data, events[i].value);
+        if (events[i].type == kEventControlChange) handleControllerChange(events[i].data, events[i].value);
 
     bool changed = false;
     for (uint32_t i = 0; i < count_; ++i) {
@@ -642,8 +640,7 @@ void PluginRuntime::process(const float* const* inputs, float* const* outputs, u
     if (quiet && extraMask_ != 0)
         for (uint32_t ch = 0; quiet && ch < 2u * c.extraInputBusCount; ++ch)
             if (extraPtrs_[ch] != nullptr && !allZero(extraPtrs_[ch], n)) quiet = false;
-    if (quiet && (monitorActive_[0] | monitorActive_[1]) != 0 && monitorsChanged(n))
-        quiet = false;
+    if (quiet && (monitorActive_[0] | monitorActive_[1]) != 0 && monitorsChanged(n)) quiet = false;
 
     prevTransport_ = transport;
     prevFrames_ = n;
@@ -655,8 +652,7 @@ void PluginRuntime::process(const float* const* inputs, float* const* outputs, u
     } else {
         silenceOutputs(outputs, n);
         for (uint32_t m = 0; m < c.monitorChannelCount; ++m)
-            if (monitorChannels_[m] != nullptr)
-                std::memset(monitorChannels_[m], 0, sizeof(float) * n);
+            if (monitorChannels_[m] != nullptr) std::memset(monitorChannels_[m], 0, sizeof(float) * n);
         skipped_.fetch_add(1, std::memory_order_relaxed);
     }
 
@@ -681,8 +677,7 @@ void PluginRuntime::process(const float* const* inputs, float* const* outputs, u
     const float gainDb = outputGainDb_.load(std::memory_order_relaxed);
     const bool meter = metering_.load(std::memory_order_relaxed);
     if ((gainDb != 0.0f || meter) && outputs != nullptr) {
-        const float factor =
-            gainDb == 0.0f ? 1.0f : static_cast<float>(std::pow(10.0, 0.05 * gainDb));
+        const float factor = gainDb == 0.0f ? 1.0f : static_cast<float>(std::pow(10.0, 0.05 * gainDb));
         float peak = 0.0f;
         double sum = 0.0;
         uint64_t samples = 0;
@@ -722,4 +717,4 @@ void PluginRuntime::process(const float* const* inputs, float* const* outputs, u
     resetMonitors();
 }
 
-}  // namespace qva
+} // namespace qva

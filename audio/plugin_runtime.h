@@ -28,9 +28,9 @@ enum HostEditKind : uint8_t {
 // The unit of the UI-to-host ring.
 struct HostEditRecord {
     uint16_t index = 0;
-    uint8_t kind = 0;  // HostEditKind
+    uint8_t kind = 0; // HostEditKind
     uint8_t zero = 0;
-    float value = 0.0f;  // plain value
+    float value = 0.0f; // plain value
 };
 static_assert(sizeof(HostEditRecord) == 8);
 
@@ -52,7 +52,7 @@ public:
     static constexpr float kMaxOutputGainDb = 24.0f;
     static constexpr uint32_t kMaxMonitors = 128;
 
-    using ClockFn = int64_t (*)();  // steady-clock nanoseconds
+    using ClockFn = int64_t (*)(); // steady-clock nanoseconds
 
     PluginRuntime();
     ~PluginRuntime();
@@ -65,14 +65,12 @@ public:
     // Audio thread. Output pointers list the main outputs, then two per extra
     // output bus. An unprepared runtime writes silence.
     void process(const float* const* inputs, float* const* outputs, uint32_t frames,
-                 const TransportInfo& transport, const EventRecord* hostEvents,
-                 uint32_t hostEventCount, const MidiMessage* packets, uint32_t packetCount);
+                 const TransportInfo& transport, const EventRecord* hostEvents, uint32_t hostEventCount,
+                 const MidiMessage* packets, uint32_t packetCount);
     void processAudio(const float* const* inputs, float* const* outputs, uint32_t frames,
-                      const TransportInfo& transport, const EventRecord* hostEvents,
-                      uint32_t hostEventCount, const MidiMessage* packets,
-                      uint32_t packetCount) {
-        process(inputs, outputs, frames, transport, hostEvents, hostEventCount, packets,
-                packetCount);
+                      const TransportInfo& transport, const EventRecord* hostEvents, uint32_t hostEventCount,
+                      const MidiMessage* packets, uint32_t packetCount) {
+        process(inputs, outputs, frames, transport, hostEvents, hostEventCount, packets, packetCount);
     }
     void release();
     void resetStream();
@@ -209,7 +207,7 @@ private:
     // Wiring.
     PluginEntryPoints entry_{};
     const PluginDescriptor* descriptor_ = nullptr;
-    bool descriptorAccepted_ = false;  // passed the channel and layout checks
+    bool descriptorAccepted_ = false; // passed the channel and layout checks
     std::unique_ptr<Processor> processor_;
     void* nativeContext_ = nullptr;
     bool nativePending_ = false;
@@ -227,7 +225,7 @@ private:
     // Edit tracking.
     std::unique_ptr<std::atomic<uint8_t>[]> touch_;
     std::unique_ptr<float[]> lastSent_;
-    std::unique_ptr<float[]> history_;  // kEditHistory per parameter
+    std::unique_ptr<float[]> history_; // kEditHistory per parameter
     std::unique_ptr<uint32_t[]> sentCount_;
     std::unique_ptr<int64_t[]> holdDeadline_;
     ClockFn clock_ = nullptr;
@@ -271,7 +269,7 @@ private:
     const float* extraPtrs_[8] = {};
     uint32_t extraMask_ = 0;
     std::vector<float> zero_;
-    uint32_t scratchFrames_ = 1;  // samples in each zero and monitor buffer
+    uint32_t scratchFrames_ = 1; // samples in each zero and monitor buffer
     const double* auxPtrs64_[16] = {};
     const double* extraPtrs64_[8] = {};
     std::vector<double> zero64_;
@@ -311,4 +309,4 @@ private:
     std::atomic<uint32_t> meterCount_{0};
 };
 
-}  // namespace qva
+} // namespace qva

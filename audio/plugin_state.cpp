@@ -15,7 +15,7 @@ namespace qva {
 
 namespace {
 
-constexpr uint32_t kTag = 0x51564153;  // "SAVQ"
+constexpr uint32_t kTag = 0x51564153; // "SAVQ"
 constexpr uint32_t kFormatVersion = 1;
 
 uint32_t readU32(const uint8_t* p) {
@@ -53,7 +53,7 @@ struct ParsedState {
     float gainDb = 0.0f;
     bool hasAssignments = false;
     const uint8_t* assignments = nullptr;
-    uint64_t assignmentCount = 0;  // entries actually present
+    uint64_t assignmentCount = 0; // entries actually present
     int32_t program = -1;
     const uint8_t* extra = nullptr;
     uint64_t extraSize = 0;
@@ -105,7 +105,7 @@ bool parseState(const uint8_t* b, uint64_t size, ParsedState& s) {
     return true;
 }
 
-}  // namespace
+} // namespace
 
 uint64_t PluginRuntime::stateSize() {
     if (descriptor_ == nullptr || !processor_) return 0;
@@ -135,8 +135,7 @@ uint64_t PluginRuntime::writeState(uint8_t* buffer, uint64_t capacity) {
     std::vector<uint8_t> extra;
     takeExtraData(extra);
     const uint64_t fixed = 36 + 8 * n + 8 * m;
-    if (capacity < fixed || capacity - fixed < sectionSize ||
-        capacity - fixed - sectionSize < extra.size())
+    if (capacity < fixed || capacity - fixed < sectionSize || capacity - fixed - sectionSize < extra.size())
         return 0;
 
     writeU32(buffer, kTag);
@@ -206,8 +205,7 @@ bool PluginRuntime::readState(const uint8_t* bytes, uint64_t size) {
         for (uint64_t k = 0; k < s.assignmentCount; ++k) {
             const uint8_t* a = s.assignments + 8 * k;
             const int32_t row = table_.indexOfId(readU32(a));
-            if (row >= 0)
-                assignController(static_cast<uint32_t>(row), static_cast<int32_t>(readU32(a + 4)));
+            if (row >= 0) assignController(static_cast<uint32_t>(row), static_cast<int32_t>(readU32(a + 4)));
         }
     }
     currentProgram_ = s.program;
@@ -248,4 +246,4 @@ bool PluginRuntime::loadStateFile(const std::string& path) {
     return readState(blob.data(), blob.size());
 }
 
-}  // namespace qva
+} // namespace qva

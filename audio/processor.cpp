@@ -35,4 +35,4 @@ uint64_t hostTailSamples(float tailSeconds, double sampleRate) {
     return samples >= 1.8e19 ? UINT64_MAX : static_cast<uint64_t>(samples);
 }
 
-}  // namespace qva
+} // namespace qva

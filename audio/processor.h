@@ -17,10 +17,10 @@ struct StreamSetup {
     uint32_t maxBlock = 0;
     uint16_t mainInputs = 0;
     uint16_t mainOutputs = 0;
-    uint16_t extraOutputBuses = 0;  // stereo pairs after the main outputs
+    uint16_t extraOutputBuses = 0; // stereo pairs after the main outputs
     uint16_t auxInputs = 0;
-    uint8_t doublePrecision = 0;    // 1 when the host processes 64-bit samples
-    uint8_t inputLayout = 0;        // channel layout codes; 0 = derived from the count
+    uint8_t doublePrecision = 0; // 1 when the host processes 64-bit samples
+    uint8_t inputLayout = 0;     // channel layout codes; 0 = derived from the count
     uint8_t outputLayout = 0;
     uint8_t spare = 0;
 };
@@ -39,7 +39,7 @@ struct TransportInfo {
     uint8_t playing = 0;
     uint8_t recording = 0;
     uint8_t cycleActive = 0;
-    uint8_t valid = 0;  // the host supplied transport at all
+    uint8_t valid = 0; // the host supplied transport at all
     uint8_t barValid = 0;
     uint8_t cycleValid = 0;
     uint8_t samplePositionValid = 0;
@@ -61,10 +61,10 @@ enum EventType : uint8_t {
 //   value: velocity / 127 for note on (0 for note off), controller value / 127,
 //   pressure / 127, pitch bend -1 .. +1 (0 at the centre), 0 for program change.
 struct EventRecord {
-    uint32_t offset = 0;  // sample offset within the block
-    uint8_t type = 0;     // EventType
-    uint8_t data = 0;     // note, controller or program number
-    uint8_t channel = 0;  // 0-15
+    uint32_t offset = 0; // sample offset within the block
+    uint8_t type = 0;    // EventType
+    uint8_t data = 0;    // note, controller or program number
+    uint8_t channel = 0; // 0-15
     uint8_t zero = 0;
     float value = 0.0f;
 };
@@ -86,11 +86,14 @@ struct MidiMessageBatch {
     uint8_t bytes[kMaxBytes];
     uint32_t count = 0;
     uint32_t used = 0;
-    uint64_t dropped = 0;  // never reset
+    uint64_t dropped = 0; // never reset
 
     // Copies the bytes; a full list counts the packet as dropped and answers false.
     bool append(uint32_t offset, const uint8_t* data, uint32_t length);
-    void clear() { count = 0; used = 0; }
+    void clear() {
+        count = 0;
+        used = 0;
+    }
     // Stable insertion sort by sample offset.
     void sort();
 };
@@ -100,8 +103,8 @@ struct MidiMessageBatch {
 struct SmoothingRecord {
     float current = 0.0f;
     float target = 0.0f;
-    float rate = 0.0f;     // 1 / (smoothing ms * 0.001 * sample rate), 0 = jump
-    float epsilon = 0.0f;  // |max - min| * 1e-6
+    float rate = 0.0f;    // 1 / (smoothing ms * 0.001 * sample rate), 0 = jump
+    float epsilon = 0.0f; // |max - min| * 1e-6
     uint32_t cachedLength = 0;
     float decay = 1.0f;
     uint8_t snap = 0;
@@ -110,18 +113,18 @@ struct SmoothingRecord {
 // Everything a processor sees of one block.
 struct BlockContext {
     const float* const* inputs = nullptr;
-    float* const* outputs = nullptr;  // main outputs, then two per extra output bus
+    float* const* outputs = nullptr; // main outputs, then two per extra output bus
     const double* const* inputs64 = nullptr;
     double* const* outputs64 = nullptr;
     uint32_t frames = 0;
     TransportInfo transport;
     const EventRecord* events = nullptr;
-    uint32_t eventCount = 0;  // at most 2048
+    uint32_t eventCount = 0; // at most 2048
     const MidiMessageBatch* midiInput = nullptr;
     uint32_t midiInputCount = 0;
-    uint8_t silentOutput = 0;  // the processor sets 1 when its output is and stays silent
+    uint8_t silentOutput = 0; // the processor sets 1 when its output is and stays silent
     const ParameterTable* table = nullptr;
-    const float* values = nullptr;  // plain values as of this block
+    const float* values = nullptr; // plain values as of this block
     SmoothingRecord* smoothing = nullptr;
     uint32_t parameterCount = 0;
     int32_t bypassIndex = -1;
@@ -140,7 +143,7 @@ struct BlockContext {
     const double* const* auxInputs64 = nullptr;
     uint16_t auxInputCount = 0;
     uint8_t auxInputsBound = 0;
-    const float* const* extraInputs = nullptr;  // two per extra input bus
+    const float* const* extraInputs = nullptr; // two per extra input bus
     const double* const* extraInputs64 = nullptr;
     uint16_t extraInputBusCount = 0;
     uint32_t extraInputMask = 0;
@@ -189,4 +192,4 @@ public:
 // The host's tail length in samples for a processor's tail in seconds.
 uint64_t hostTailSamples(float tailSeconds, double sampleRate);
 
-}  // namespace qva
+} // namespace qva

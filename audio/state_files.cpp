@@ -44,8 +44,8 @@ bool posixReadWhole(const std::string& path, std::vector<uint8_t>& out) {
 
 bool posixWriteAtomic(const std::string& path, const uint8_t* bytes, size_t size) {
     static std::atomic<uint32_t> serial{0};
-    const std::string temp = path + ".tmp" + std::to_string(::getpid()) + "-" +
-                             std::to_string(serial.fetch_add(1));
+    const std::string temp =
+        path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     size_t done = 0;
@@ -72,8 +72,7 @@ bool posixCreateDirectory(const std::string& path) {
 bool posixListFolder(const std::string& folder, std::vector<std::string>& out) {
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr) return false;
-    const std::string prefix =
-        folder.empty() || folder.back() == '/' ? folder : folder + "/";
+    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
     while (const dirent* e = ::readdir(dir)) {
         if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
         out.push_back(prefix + e->d_name);
@@ -82,20 +81,17 @@ bool posixListFolder(const std::string& folder, std::vector<std::string>& out) {
     return true;
 }
 
-const FileAccess kPlatform = {posixReadWhole, posixWriteAtomic, posixCreateDirectory,
-                              posixListFolder};
+const FileAccess kPlatform = {posixReadWhole, posixWriteAtomic, posixCreateDirectory, posixListFolder};
 std::atomic<const FileAccess*> gAccess{&kPlatform};
 
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
-    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr)
-        return pw->pw_dir;
+    if (const passwd* pw = ::getpwuid(::getuid()); pw != nullptr && pw->pw_dir != nullptr) return pw->pw_dir;
     return ".";
 }
 
 std::string configHome() {
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/')
-        return xdg;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') return xdg;
     return homeFolder() + "/.config";
 }
 
@@ -123,10 +119,14 @@ std::string xdgMusicFolder() {
     return {};
 }
 
-}  // namespace
+} // namespace
 
-const FileAccess& platformFileAccess() { return kPlatform; }
-const FileAccess& fileAccess() { return *gAccess.load(std::memory_order_acquire); }
+const FileAccess& platformFileAccess() {
+    return kPlatform;
+}
+const FileAccess& fileAccess() {
+    return *gAccess.load(std::memory_order_acquire);
+}
 void setFileAccess(const FileAccess* access) {
     gAccess.store(access != nullptr ? access : &kPlatform, std::memory_order_release);
 }
@@ -166,15 +166,16 @@ uint32_t listFilesWithExtension(const std::string& folder, const std::string& su
     if (!fileAccess().listFolder(folder, entries)) return 0;
     const size_t first = list.size();
     for (std::string& e : entries)
-        if (e.size() >= suffix.size() &&
-            e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0)
+        if (e.size() >= suffix.size() && e.compare(e.size() - suffix.size(), suffix.size(), suffix) == 0)
             list.push_back(std::move(e));
     // Byte order; std::string's comparison puts a prefix first.
     std::stable_sort(list.begin() + static_cast<std::ptrdiff_t>(first), list.end());
     return static_cast<uint32_t>(list.size() - first);
 }
 
-std::string userDataFolder(const std::string& name) { return configHome() + "/" + name; }
+std::string userDataFolder(const std::string& name) {
+    return configHome() + "/" + name;
+}
 
 std::string userPresetFolder(const std::string& name) {
     return userDataFolder(name) + "/presets";
@@ -186,4 +187,4 @@ std::string userMusicFolder(const std::string& name) {
     return music + "/" + name;
 }
 
-}  // namespace qva
+} // namespace qva

@@ -51,4 +51,4 @@ std::string userPresetFolder(const std::string& name);
 // The XDG music folder (user-dirs.dirs), else ~/Music, then /<name>.
 std::string userMusicFolder(const std::string& name);
 
-}  // namespace qva
+} // namespace qva

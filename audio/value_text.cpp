@@ -39,7 +39,9 @@ void formatScaled(double x, const char* unit, const char* bigUnit, char* buffer,
         std::snprintf(buffer, size, "%.1f %s", x * 0.001, bigUnit);
 }
 
-double octavesPerVolt() { return std::log2(183.8235294117647) / 0.15315577460323485; }
+double octavesPerVolt() {
+    return std::log2(183.8235294117647) / 0.15315577460323485;
+}
 
 // Geometric interpolation between neighbouring table points, p in 0 .. last.
 double interpolateTable(const double* table, int last, double p) {
@@ -57,7 +59,7 @@ void formatChoice(const char* const* names, int count, float v, char* buffer, si
     long i = 0;
     if (v > static_cast<float>(count - 1))
         i = count - 1;
-    else if (v > 0.0f)  // NaN and negative values give the first name
+    else if (v > 0.0f) // NaN and negative values give the first name
         i = std::lroundf(v);
     putText(buffer, size, names[i]);
 }
@@ -86,14 +88,12 @@ const char* const kPower[2] = {"OFF", "ON"};
 const char* const kOversample[3] = {"1x", "2x", "4x"};
 
 const double kAmpAttackMs[9] = {1.4, 51.2, 137.3, 286.5, 544.9, 992.8, 1769.2, 3115.8, 5453.9};
-const double kFilterAttackMs[9] = {1.1,   36.9,   98.8,   206.1, 392.0,
-                                   714.2, 1272.9, 2242.4, 3927.3};
+const double kFilterAttackMs[9] = {1.1, 36.9, 98.8, 206.1, 392.0, 714.2, 1272.9, 2242.4, 3927.3};
 const double kAmpDecayMs[9] = {25.8, 39.7, 107.1, 223.8, 426.1, 776.2, 1382.0, 2429.5, 4238.5};
-const double kFilterDecayMs[9] = {215.4, 215.4,  215.5,  252.7, 448.8,
-                                  815.2, 1449.1, 2543.5, 4424.4};
+const double kFilterDecayMs[9] = {215.4, 215.4, 215.5, 252.7, 448.8, 815.2, 1449.1, 2543.5, 4424.4};
 const double kFilterRangeHz[11] = {12500, 8700, 5600, 3400, 2000, 1200, 700, 410, 230, 130, 68};
 
-}  // namespace
+} // namespace
 
 void formatHertz(double hz, char* buffer, size_t size) {
     formatScaled(hz, "Hz", "kHz", buffer, size);
@@ -129,8 +129,7 @@ void formatSemitones(float v, char* buffer, size_t size) {
     const double st = b * 12.0;
     const double r = std::round(st);
     if (std::fabs(st - r) < 0.005 && std::fabs(r) < 1e6) {
-        if (buffer != nullptr && size > 0)
-            std::snprintf(buffer, size, "%+d st", static_cast<int>(r));
+        if (buffer != nullptr && size > 0) std::snprintf(buffer, size, "%+d st", static_cast<int>(r));
     } else {
         put(buffer, size, "%+.2f st", st);
     }
@@ -142,8 +141,7 @@ float parameterSemitoneSnap(float normalized) {
 }
 
 void formatCentsSigned(float v, char* buffer, size_t size) {
-    put(buffer, size, "%+.1f ct",
-        (static_cast<double>(v) - 0.5) * 2.0 * 0.10638297872340426 * 1200.0);
+    put(buffer, size, "%+.1f ct", (static_cast<double>(v) - 0.5) * 2.0 * 0.10638297872340426 * 1200.0);
 }
 
 void formatVibratoDepth(float v, char* buffer, size_t size) {
@@ -168,8 +166,7 @@ void formatUnisonLevel(float v, char* buffer, size_t size) {
 void formatFilterDepth(float v, char* buffer, size_t size) {
     const double x = v;
     const double r = 47000.0 + 10000.0 * x * (1.0 - x);
-    const double u =
-        5.29 * (x / r) / (1.0 / r + 0.0005600499375780274 + 1.2195121951219513e-05);
+    const double u = 5.29 * (x / r) / (1.0 / r + 0.0005600499375780274 + 1.2195121951219513e-05);
     put(buffer, size, "%+.2f oct", octavesPerVolt() * u);
 }
 
@@ -181,8 +178,7 @@ void formatTremoloDepth(float v, char* buffer, size_t size) {
 }
 
 void formatFilterRange(float v, char* buffer, size_t size) {
-    formatHertz(interpolateTable(kFilterRangeHz, 10, static_cast<double>(v) * 10.0), buffer,
-                size);
+    formatHertz(interpolateTable(kFilterRangeHz, 10, static_cast<double>(v) * 10.0), buffer, size);
 }
 
 void formatAmpAttack(float v, char* buffer, size_t size) {
@@ -206,7 +202,9 @@ void formatVolts(float v, char* buffer, size_t size) {
     put(buffer, size, "%.2f V", static_cast<double>(v) * 10.0);
 }
 
-void formatVolume(float v, char* buffer, size_t size) { formatDecibels(v, buffer, size); }
+void formatVolume(float v, char* buffer, size_t size) {
+    formatDecibels(v, buffer, size);
+}
 
 bool parseChoice2(const char* const names[2], const char* text, float* out) {
     return parseChoice(names, 2, text, out);
@@ -218,27 +216,39 @@ bool parseChoice3(const char* const names[3], const char* text, float* out) {
 void formatFootage(float v, char* buffer, size_t size) {
     formatChoice(kFootage, 5, v, buffer, size);
 }
-bool parseFootage(const char* text, float* out) { return parseChoice(kFootage, 5, text, out); }
+bool parseFootage(const char* text, float* out) {
+    return parseChoice(kFootage, 5, text, out);
+}
 void formatWaveform(float v, char* buffer, size_t size) {
     formatChoice(kWaveforms, 3, v, buffer, size);
 }
-bool parseWaveform(const char* text, float* out) { return parseChoice3(kWaveforms, text, out); }
+bool parseWaveform(const char* text, float* out) {
+    return parseChoice3(kWaveforms, text, out);
+}
 void formatLfoWave(float v, char* buffer, size_t size) {
     formatChoice(kLfoWaves, 4, v, buffer, size);
 }
-bool parseLfoWave(const char* text, float* out) { return parseChoice(kLfoWaves, 4, text, out); }
+bool parseLfoWave(const char* text, float* out) {
+    return parseChoice(kLfoWaves, 4, text, out);
+}
 void formatSwitch(float v, char* buffer, size_t size) {
     formatChoice(kSwitch, 2, v, buffer, size);
 }
-bool parseSwitch(const char* text, float* out) { return parseChoice2(kSwitch, text, out); }
+bool parseSwitch(const char* text, float* out) {
+    return parseChoice2(kSwitch, text, out);
+}
 void formatUnisonMode(float v, char* buffer, size_t size) {
     formatChoice(kUnisonModes, 2, v, buffer, size);
 }
 bool parseUnisonMode(const char* text, float* out) {
     return parseChoice2(kUnisonModes, text, out);
 }
-void formatPower(float v, char* buffer, size_t size) { formatChoice(kPower, 2, v, buffer, size); }
-bool parsePower(const char* text, float* out) { return parseChoice2(kPower, text, out); }
+void formatPower(float v, char* buffer, size_t size) {
+    formatChoice(kPower, 2, v, buffer, size);
+}
+bool parsePower(const char* text, float* out) {
+    return parseChoice2(kPower, text, out);
+}
 void formatOversample(float v, char* buffer, size_t size) {
     formatChoice(kOversample, 3, v, buffer, size);
 }
@@ -246,4 +256,4 @@ bool parseOversample(const char* text, float* out) {
     return parseChoice3(kOversample, text, out);
 }
 
-}  // namespace ostrel
+} // namespace ostrel

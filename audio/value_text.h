@@ -54,4 +54,4 @@ bool parseChoice3(const char* const names[3], const char* text, float* out);
 // Snaps a normalised tune position to whole semitones around the centre.
 float parameterSemitoneSnap(float normalized);
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -13,9 +13,13 @@ namespace {
 
 constexpr float kByteToFloat = 1.0f / 255.0f;
 
-float clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+float clamp01(float v) {
+    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+}
 
-uint8_t floatToByte(float v) { return static_cast<uint8_t>(clamp01(v) * 255.0f + 0.5f); }
+uint8_t floatToByte(float v) {
+    return static_cast<uint8_t>(clamp01(v) * 255.0f + 0.5f);
+}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -62,7 +66,8 @@ bool Color::tryParseHex(StringView text, Color& out) {
     }
     uint8_t v[4] = {0, 0, 0, 255};
     if (n == 9 || n == 7) {
-        for (size_t k = 0; k < (n - 1) / 2; ++k) v[k] = static_cast<uint8_t>(digits[2 * k] * 16 + digits[2 * k + 1]);
+        for (size_t k = 0; k < (n - 1) / 2; ++k)
+            v[k] = static_cast<uint8_t>(digits[2 * k] * 16 + digits[2 * k + 1]);
     } else {
         for (size_t k = 0; k < n - 1; ++k) v[k] = static_cast<uint8_t>(digits[k] * 17);
     }
@@ -195,7 +200,9 @@ Color hslToRgbComponents(float h, float s, float l, float a) {
                              clamp01(hslChannel(p, q, h - 1.0f / 3.0f)), a);
 }
 
-Color hslToColor(const HueColor& hsl) { return hslToRgbComponents(hsl.h, hsl.s, hsl.l, hsl.a); }
+Color hslToColor(const HueColor& hsl) {
+    return hslToRgbComponents(hsl.h, hsl.s, hsl.l, hsl.a);
+}
 
 HueColor colorToHsv(Color c) {
     float r = c.r * kByteToFloat, g = c.g * kByteToFloat, b = c.b * kByteToFloat;
@@ -224,16 +231,24 @@ Color hsvToRgb(float h, float s, float v, float a) {
     const float f = 6.0f * h - static_cast<float>(i);
     const float p = v * (1.0f - s), q = v * (1.0f - s * f), t = v * (1.0f - s * (1.0f - f));
     switch (i) {
-    case 0: return Color::fromFloats(v, t, p, a);
-    case 1: return Color::fromFloats(q, v, p, a);
-    case 2: return Color::fromFloats(p, v, t, a);
-    case 3: return Color::fromFloats(p, q, v, a);
-    case 4: return Color::fromFloats(t, p, v, a);
-    default: return Color::fromFloats(v, p, q, a);
+    case 0:
+        return Color::fromFloats(v, t, p, a);
+    case 1:
+        return Color::fromFloats(q, v, p, a);
+    case 2:
+        return Color::fromFloats(p, v, t, a);
+    case 3:
+        return Color::fromFloats(p, q, v, a);
+    case 4:
+        return Color::fromFloats(t, p, v, a);
+    default:
+        return Color::fromFloats(v, p, q, a);
     }
 }
 
-Color colorFromHsv(const HueColor& hsv) { return hsvToRgb(hsv.h, hsv.s, hsv.l, hsv.a); }
+Color colorFromHsv(const HueColor& hsv) {
+    return hsvToRgb(hsv.h, hsv.s, hsv.l, hsv.a);
+}
 
 CmykColor colorToCmyk(Color c) {
     const float r = c.r * kByteToFloat, g = c.g * kByteToFloat, b = c.b * kByteToFloat;

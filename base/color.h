@@ -35,7 +35,8 @@ struct Color {
     uint8_t r = 0, g = 0, b = 0, a = 0;
 
     constexpr Color() = default;
-    constexpr Color(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha = 255) : r(red), g(green), b(blue), a(alpha) {}
+    constexpr Color(uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha = 255)
+        : r(red), g(green), b(blue), a(alpha) {}
 
     static constexpr Color fromPacked(uint32_t v) {
         return Color(static_cast<uint8_t>(v), static_cast<uint8_t>(v >> 8), static_cast<uint8_t>(v >> 16),

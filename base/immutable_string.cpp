@@ -47,7 +47,8 @@ bool StringView::equals(StringView a, StringView b) {
 bool StringView::endsWithIgnoreCase(StringView text, StringView suffix) {
     if (suffix.empty()) return true;
     if (suffix.length() > text.length()) return false;
-    return equalsIgnoreCase(StringView(text.data() + text.length() - suffix.length(), suffix.length()), suffix);
+    return equalsIgnoreCase(StringView(text.data() + text.length() - suffix.length(), suffix.length()),
+                            suffix);
 }
 
 int64_t StringView::findFirstOf(StringView set, size_t start) const {
@@ -266,8 +267,12 @@ ImmutableString convertCase(const ImmutableString& source, bool upper) {
 
 } // namespace
 
-ImmutableString ImmutableString::toLower() const { return convertCase(*this, false); }
-ImmutableString ImmutableString::toUpper() const { return convertCase(*this, true); }
+ImmutableString ImmutableString::toLower() const {
+    return convertCase(*this, false);
+}
+ImmutableString ImmutableString::toUpper() const {
+    return convertCase(*this, true);
+}
 
 // ---------------------------------------------------------------------------
 // printf-style formatting
@@ -330,17 +335,16 @@ ImmutableString formatString(const char* format, ...) {
 
 namespace {
 
-constexpr char kDigitPairs[201] =
-    "00010203040506070809"
-    "10111213141516171819"
-    "20212223242526272829"
-    "30313233343536373839"
-    "40414243444546474849"
-    "50515253545556575859"
-    "60616263646566676869"
-    "70717273747576777879"
-    "80818283848586878889"
-    "90919293949596979899";
+constexpr char kDigitPairs[201] = "00010203040506070809"
+                                  "10111213141516171819"
+                                  "20212223242526272829"
+                                  "30313233343536373839"
+                                  "40414243444546474849"
+                                  "50515253545556575859"
+                                  "60616263646566676869"
+                                  "70717273747576777879"
+                                  "80818283848586878889"
+                                  "90919293949596979899";
 
 // Writes value's digits ending at end; returns the first digit.
 char* writeDigits(uint64_t value, char* end) {
@@ -372,12 +376,17 @@ ImmutableString fromDigits(uint64_t magnitude, bool negative) {
 } // namespace
 
 ImmutableString ImmutableString::fromInt(int32_t value) {
-    uint64_t magnitude = value < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(value)) : static_cast<uint64_t>(value);
+    uint64_t magnitude =
+        value < 0 ? static_cast<uint64_t>(-static_cast<int64_t>(value)) : static_cast<uint64_t>(value);
     return fromDigits(magnitude, value < 0);
 }
 
-ImmutableString ImmutableString::fromUInt(uint32_t value) { return fromDigits(value, false); }
-ImmutableString ImmutableString::fromUInt64(uint64_t value) { return fromDigits(value, false); }
+ImmutableString ImmutableString::fromUInt(uint32_t value) {
+    return fromDigits(value, false);
+}
+ImmutableString ImmutableString::fromUInt64(uint64_t value) {
+    return fromDigits(value, false);
+}
 
 ImmutableString ImmutableString::fromDouble(double value) {
     const uint64_t bits = std::bit_cast<uint64_t>(value);

@@ -46,7 +46,8 @@ public:
     constexpr StringView() = default;
     constexpr StringView(const char* text, size_t length)
         : data_(text && length ? text : kEmptyText), length_(text ? length : 0) {}
-    constexpr StringView(const char* text) : StringView(text, text ? std::char_traits<char>::length(text) : 0) {}
+    constexpr StringView(const char* text)
+        : StringView(text, text ? std::char_traits<char>::length(text) : 0) {}
     constexpr StringView(std::string_view v) : StringView(v.data(), v.size()) {}
     StringView(const std::string& s) : StringView(s.data(), s.size()) {}
 
@@ -87,10 +88,12 @@ public:
     // Copies of the text (the empty form for null or empty input).
     ImmutableString(const char* text) { initCopy(text, text ? std::char_traits<char>::length(text) : 0); }
     explicit ImmutableString(StringView v) { initCopy(v.data(), v.length()); }
-    ImmutableString(const ImmutableString& other) noexcept : block_(other.block_), data_(other.data_), length_(other.length_) {
+    ImmutableString(const ImmutableString& other) noexcept
+        : block_(other.block_), data_(other.data_), length_(other.length_) {
         retain();
     }
-    ImmutableString(ImmutableString&& other) noexcept : block_(other.block_), data_(other.data_), length_(other.length_) {
+    ImmutableString(ImmutableString&& other) noexcept
+        : block_(other.block_), data_(other.data_), length_(other.length_) {
         other.setEmpty();
     }
     ~ImmutableString() { release(); }
@@ -98,11 +101,19 @@ public:
     ImmutableString& operator=(const ImmutableString& other) noexcept;
     ImmutableString& operator=(ImmutableString&& other) noexcept { return moveAssign(other); }
     ImmutableString& moveAssign(ImmutableString& other) noexcept;
-    ImmutableString& operator=(StringView v) { assign(v); return *this; }
-    ImmutableString& operator=(const char* text) { assign(StringView(text)); return *this; }
+    ImmutableString& operator=(StringView v) {
+        assign(v);
+        return *this;
+    }
+    ImmutableString& operator=(const char* text) {
+        assign(StringView(text));
+        return *this;
+    }
 
     static ImmutableString fromView(StringView v) { return ImmutableString(v); }
-    static ImmutableString fromView(const char* text, size_t length) { return ImmutableString(StringView(text, length)); }
+    static ImmutableString fromView(const char* text, size_t length) {
+        return ImmutableString(StringView(text, length));
+    }
     static ImmutableString fromCString(const char* text) { return ImmutableString(text); }
     // A literal string: no block, no count; the text must live for the whole process.
     static ImmutableString fromStaticCString(const char* text) noexcept;
@@ -115,7 +126,9 @@ public:
     static StringBlock* allocateBlock(size_t n) { return allocateStringBlock(n); }
     // Copy into uninitialised storage.
     static void copyConstruct(void* storage, const ImmutableString& source) noexcept;
-    static void copyInto(void* storage, const ImmutableString& source) noexcept { copyConstruct(storage, source); }
+    static void copyInto(void* storage, const ImmutableString& source) noexcept {
+        copyConstruct(storage, source);
+    }
 
     // Replaces the text; reuses an unshared block that is large enough, and
     // allows the view to point into this string's own text.
@@ -140,15 +153,21 @@ public:
     // Introspection: the shared block (null for the empty form and literals),
     // its count (0 without a block) and its capacity field.
     const StringBlock* block() const noexcept { return block_; }
-    int32_t refCount() const noexcept { return block_ ? block_->refCount.load(std::memory_order_relaxed) : 0; }
+    int32_t refCount() const noexcept {
+        return block_ ? block_->refCount.load(std::memory_order_relaxed) : 0;
+    }
     uint64_t blockCapacity() const noexcept { return block_ ? block_->capacity : 0; }
 
     // -1, 0 or 1: unsigned bytes of the common prefix, then the shorter first.
     int compare(StringView other) const noexcept;
     // First occurrence of needle at or after start, or -1.
     int64_t find(StringView needle, size_t start = 0) const noexcept;
-    int64_t findFirstOf(StringView set, size_t start = 0) const noexcept { return view().findFirstOf(set, start); }
-    int64_t findLastChar(char c, int64_t pos = INT64_MAX) const noexcept { return view().findLastChar(c, pos); }
+    int64_t findFirstOf(StringView set, size_t start = 0) const noexcept {
+        return view().findFirstOf(set, start);
+    }
+    int64_t findLastChar(char c, int64_t pos = INT64_MAX) const noexcept {
+        return view().findLastChar(c, pos);
+    }
     // count -1 means to the end.
     ImmutableString substring(size_t pos, int64_t count = -1) const;
 
@@ -178,8 +197,12 @@ public:
     friend bool operator==(const ImmutableString& a, StringView b) noexcept {
         return a.length_ == b.length() && a.compare(b) == 0;
     }
-    friend bool operator==(const ImmutableString& a, const char* b) noexcept { return a == StringView(b); }
-    friend bool operator<(const ImmutableString& a, const ImmutableString& b) noexcept { return a.compare(b) < 0; }
+    friend bool operator==(const ImmutableString& a, const char* b) noexcept {
+        return a == StringView(b);
+    }
+    friend bool operator<(const ImmutableString& a, const ImmutableString& b) noexcept {
+        return a.compare(b) < 0;
+    }
 
 private:
     void initCopy(const char* text, size_t length);
@@ -215,7 +238,8 @@ ImmutableString formatString(const char* format, ...)
 
 } // namespace jx
 
-template <>
-struct std::hash<jx::ImmutableString> {
-    size_t operator()(const jx::ImmutableString& s) const noexcept { return std::hash<std::string_view>()(s.sv()); }
+template <> struct std::hash<jx::ImmutableString> {
+    size_t operator()(const jx::ImmutableString& s) const noexcept {
+        return std::hash<std::string_view>()(s.sv());
+    }
 };

@@ -74,7 +74,8 @@ public:
         return true;
     }
 
-    static bool readFileInto(QVNode* root, jx::StringView path, jx::Logger& logger, int32_t* errors = nullptr) {
+    static bool readFileInto(QVNode* root, jx::StringView path, jx::Logger& logger,
+                             int32_t* errors = nullptr) {
         jx::FileParserStream stream(jx::FilePath::fromView(path));
         if (!stream.isOpen()) return false;
         tIncludeChain.emplace_back(jx::FilePath::fromView(path).view().sv());

@@ -9,7 +9,9 @@ namespace jx {
 
 namespace {
 
-bool isTrimmed(char c) { return c == ' ' || (c >= 9 && c <= 13); }
+bool isTrimmed(char c) {
+    return c == ' ' || (c >= 9 && c <= 13);
+}
 
 // A private copy of a view that points into the builder's own block, taken
 // before the block is moved or freed.
@@ -39,7 +41,9 @@ StringBuilder::StringBuilder(StringBuilder&& other) noexcept
     other.capacity_ = 0;
 }
 
-StringBuilder::~StringBuilder() { freeBlock(); }
+StringBuilder::~StringBuilder() {
+    freeBlock();
+}
 
 StringBuilder& StringBuilder::operator=(StringBuilder&& other) noexcept {
     if (this == &other) return *this;
@@ -82,7 +86,9 @@ void StringBuilder::assignSpan(const char* text, size_t length) {
     setLength(length);
 }
 
-void StringBuilder::assignCString(const char* text) { assignSpan(text, text ? std::strlen(text) : 0); }
+void StringBuilder::assignCString(const char* text) {
+    assignSpan(text, text ? std::strlen(text) : 0);
+}
 
 void StringBuilder::reallocate(size_t newCapacity) {
     StringBlock* fresh = allocateStringBlock(newCapacity);

@@ -81,18 +81,40 @@ public:
     // Hands the block over as a string (count 1) and leaves the builder empty.
     ImmutableString take() noexcept;
     // A copy of the text; the builder keeps its block.
-    ImmutableString toString() const { return ImmutableString(view()); }
+    ImmutableString toString() const {
+        return ImmutableString(view());
+    }
 
-    size_t length() const noexcept { return length_; }
-    size_t size() const noexcept { return length_; }
-    size_t capacity() const noexcept { return capacity_; }
-    bool empty() const noexcept { return length_ == 0; }
-    const char* data() const noexcept { return block_ ? block_->chars() : kEmptyText; }
-    char* data() noexcept { return block_ ? block_->chars() : nullptr; }
-    StringView view() const noexcept { return StringView(data(), length_); }
-    operator StringView() const noexcept { return view(); }
-    char operator[](size_t i) const noexcept { return data()[i]; }
-    const StringBlock* block() const noexcept { return block_; }
+    size_t length() const noexcept {
+        return length_;
+    }
+    size_t size() const noexcept {
+        return length_;
+    }
+    size_t capacity() const noexcept {
+        return capacity_;
+    }
+    bool empty() const noexcept {
+        return length_ == 0;
+    }
+    const char* data() const noexcept {
+        return block_ ? block_->chars() : kEmptyText;
+    }
+    char* data() noexcept {
+        return block_ ? block_->chars() : nullptr;
+    }
+    StringView view() const noexcept {
+        return StringView(data(), length_);
+    }
+    operator StringView() const noexcept {
+        return view();
+    }
+    char operator[](size_t i) const noexcept {
+        return data()[i];
+    }
+    const StringBlock* block() const noexcept {
+        return block_;
+    }
 
 private:
     void grow(size_t needed);

@@ -11,18 +11,14 @@
 #include "base/immutable_string.h"
 #include "base/string_builder.h"
 
-template <>
-struct fmt::formatter<jx::StringView> : fmt::formatter<fmt::string_view> {
-    template <typename FormatContext>
-    auto format(jx::StringView v, FormatContext& ctx) const {
+template <> struct fmt::formatter<jx::StringView> : fmt::formatter<fmt::string_view> {
+    template <typename FormatContext> auto format(jx::StringView v, FormatContext& ctx) const {
         return fmt::formatter<fmt::string_view>::format(fmt::string_view(v.data(), v.length()), ctx);
     }
 };
 
-template <>
-struct fmt::formatter<jx::ImmutableString> : fmt::formatter<fmt::string_view> {
-    template <typename FormatContext>
-    auto format(const jx::ImmutableString& s, FormatContext& ctx) const {
+template <> struct fmt::formatter<jx::ImmutableString> : fmt::formatter<fmt::string_view> {
+    template <typename FormatContext> auto format(const jx::ImmutableString& s, FormatContext& ctx) const {
         return fmt::formatter<fmt::string_view>::format(fmt::string_view(s.data(), s.length()), ctx);
     }
 };

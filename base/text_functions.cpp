@@ -26,9 +26,13 @@ const char* findIgnoreCase(const char* text, const char* needle) noexcept {
     return nullptr;
 }
 
-size_t cStringLength(const char* text) noexcept { return text ? std::strlen(text) : 0; }
+size_t cStringLength(const char* text) noexcept {
+    return text ? std::strlen(text) : 0;
+}
 
-int cStringCompareN(const char* a, const char* b, size_t n) noexcept { return std::strncmp(a, b, n); }
+int cStringCompareN(const char* a, const char* b, size_t n) noexcept {
+    return std::strncmp(a, b, n);
+}
 
 // Upper-case code points and their lower-case partners (upper + 32 in
 // Latin-1). A-tilde, I-grave, Eth, O-grave, O-tilde, Y-acute and Thorn
@@ -153,7 +157,9 @@ int utf8Encode(uint32_t cp, char* out) noexcept {
 }
 
 namespace {
-bool isContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+bool isContinuation(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
 } // namespace
 
 void utf8StepBack(const char* text, int32_t& position) noexcept {

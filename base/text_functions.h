@@ -15,8 +15,12 @@ namespace jx {
 // The code point an invalid UTF-8 sequence decodes to.
 constexpr uint32_t kInvalidCodepoint = 0xFFFFu;
 
-constexpr char asciiToLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
-constexpr char asciiToUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c; }
+constexpr char asciiToLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
+}
+constexpr char asciiToUpper(char c) {
+    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - ('a' - 'A')) : c;
+}
 
 // Same length and every byte equal after ASCII lower-casing.
 bool equalsIgnoreCase(StringView a, StringView b) noexcept;

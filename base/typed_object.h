@@ -85,31 +85,47 @@ template <class T> const T* typedObjectCast(const TypedObject* object) {
 
 } // namespace jx
 
-#define QVOBJECT_NAMED(NameText, ...)                                                                    \
-public:                                                                                                  \
-    using QvTypeParent = __VA_ARGS__;                                                                    \
-    static ::jx::TypeId staticTypeId() { return &qvTypeMarker_; }                                       \
-    static const char* staticClassName() { return NameText; }                                           \
-    static constexpr int32_t kTypeDepth = QvTypeParent::kTypeDepth + 1;                                  \
-    static void fillTypeIdChain(::jx::TypeId* out) {                                                     \
-        QvTypeParent::fillTypeIdChain(out);                                                              \
-        out[kTypeDepth] = staticTypeId();                                                                \
-    }                                                                                                    \
-    static void fillTypeNameChain(const char** out) {                                                    \
-        QvTypeParent::fillTypeNameChain(out);                                                            \
-        out[kTypeDepth] = staticClassName();                                                             \
-    }                                                                                                    \
-    static bool chainHasTypeId(::jx::TypeId id) {                                                        \
-        return id == staticTypeId() || QvTypeParent::chainHasTypeId(id);                                 \
-    }                                                                                                    \
-    ::jx::TypeId getTypeId() const override { return staticTypeId(); }                                  \
-    bool isOfTypeId(::jx::TypeId id) const override { return chainHasTypeId(id); }                       \
-    const char* getClassName() const override { return staticClassName(); }                             \
-    int32_t getTypeDepth() const override { return kTypeDepth; }                                         \
-    void getTypeNameChain(const char** out) const override { fillTypeNameChain(out); }                   \
-    void getTypeIdChain(::jx::TypeId* out) const override { fillTypeIdChain(out); }                      \
-                                                                                                         \
-private:                                                                                                 \
+#define QVOBJECT_NAMED(NameText, ...)                                                                        \
+public:                                                                                                      \
+    using QvTypeParent = __VA_ARGS__;                                                                        \
+    static ::jx::TypeId staticTypeId() {                                                                     \
+        return &qvTypeMarker_;                                                                               \
+    }                                                                                                        \
+    static const char* staticClassName() {                                                                   \
+        return NameText;                                                                                     \
+    }                                                                                                        \
+    static constexpr int32_t kTypeDepth = QvTypeParent::kTypeDepth + 1;                                      \
+    static void fillTypeIdChain(::jx::TypeId* out) {                                                         \
+        QvTypeParent::fillTypeIdChain(out);                                                                  \
+        out[kTypeDepth] = staticTypeId();                                                                    \
+    }                                                                                                        \
+    static void fillTypeNameChain(const char** out) {                                                        \
+        QvTypeParent::fillTypeNameChain(out);                                                                \
+        out[kTypeDepth] = staticClassName();                                                                 \
+    }                                                                                                        \
+    static bool chainHasTypeId(::jx::TypeId id) {                                                            \
+        return id == staticTypeId() || QvTypeParent::chainHasTypeId(id);                                     \
+    }                                                                                                        \
+    ::jx::TypeId getTypeId() const override {                                                                \
+        return staticTypeId();                                                                               \
+    }                                                                                                        \
+    bool isOfTypeId(::jx::TypeId id) const override {                                                        \
+        return chainHasTypeId(id);                                                                           \
+    }                                                                                                        \
+    const char* getClassName() const override {                                                              \
+        return staticClassName();                                                                            \
+    }                                                                                                        \
+    int32_t getTypeDepth() const override {                                                                  \
+        return kTypeDepth;                                                                                   \
+    }                                                                                                        \
+    void getTypeNameChain(const char** out) const override {                                                 \
+        fillTypeNameChain(out);                                                                              \
+    }                                                                                                        \
+    void getTypeIdChain(::jx::TypeId* out) const override {                                                  \
+        fillTypeIdChain(out);                                                                                \
+    }                                                                                                        \
+                                                                                                             \
+private:                                                                                                     \
     static inline char qvTypeMarker_ = 0;
 
 // Name is turned into text as written (QVOBJECT_TEMPLATE(...) included);

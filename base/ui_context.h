@@ -72,7 +72,6 @@ private:
     uint16_t live_ = 0;
 };
 
-
 class UIContext {
 public:
     static constexpr int kGamepadButtons = 15;

@@ -59,8 +59,9 @@ void UIContext::fireGamepadRepeats() {
 
 void UIContext::updateDpiScales(uint32_t /*processFrame*/, bool force) {
     float largest = 0.0f;
-    viewports_.forEach(
-        [&](FrameViewport& v) { largest = std::max(largest, float(FrameViewport::effectiveDpi(v)) * (1.0f / 96.0f)); });
+    viewports_.forEach([&](FrameViewport& v) {
+        largest = std::max(largest, float(FrameViewport::effectiveDpi(v)) * (1.0f / 96.0f));
+    });
     largestScale_ = largest;
     float d = largest;
     if (env_) {

@@ -7,8 +7,7 @@ namespace jx {
 namespace {
 
 // Calls emit(unit) for each UTF-16 unit of the UTF-8 text.
-template <typename Emit>
-void decodeUtf8(StringView text, Emit&& emit) {
+template <typename Emit> void decodeUtf8(StringView text, Emit&& emit) {
     const char* cursor = text.data();
     const char* end = cursor + text.length();
     while (cursor < end) {
@@ -32,11 +31,11 @@ void decodeUtf8(StringView text, Emit&& emit) {
 }
 
 // Calls emit(code point) for each code point of the UTF-16 text.
-template <typename Emit>
-void decodeUtf16(std::u16string_view text, Emit&& emit) {
+template <typename Emit> void decodeUtf16(std::u16string_view text, Emit&& emit) {
     for (size_t i = 0; i < text.size(); ++i) {
         uint32_t unit = text[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
             emit(0x10000 + ((unit - 0xD800) << 10) + (static_cast<uint32_t>(text[i + 1]) - 0xDC00));
             ++i;
         } else if (unit >= 0xD800 && unit <= 0xDFFF) {
@@ -47,7 +46,9 @@ void decodeUtf16(std::u16string_view text, Emit&& emit) {
     }
 }
 
-size_t utf8Size(uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+size_t utf8Size(uint32_t cp) {
+    return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4;
+}
 
 } // namespace
 

@@ -22,9 +22,13 @@ int32_t textToInt32(const char* text) {
     return static_cast<int32_t>(v);
 }
 
-double textToDouble(const char* text) { return std::strtod(text, nullptr); }
+double textToDouble(const char* text) {
+    return std::strtod(text, nullptr);
+}
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 // An optional sign, digits, optionally "." and digits (at least one digit
 // in all), then only spaces to the end.
@@ -54,7 +58,9 @@ bool hasSpaceSeparatedRest(StringView t) {
     return i < t.length();
 }
 
-bool isSeparator(char c) { return c == ',' || c == ' '; }
+bool isSeparator(char c) {
+    return c == ',' || c == ' ';
+}
 
 // Truncation toward zero that saturates instead of being undefined; NaN gives 0.
 int32_t doubleToInt32(double d) {
@@ -78,7 +84,9 @@ uint64_t doubleToUInt64(double d) {
 // ---------------------------------------------------------------------------
 // VariantArray
 
-VariantArray::~VariantArray() { deleteItems(); }
+VariantArray::~VariantArray() {
+    deleteItems();
+}
 
 void VariantArray::deleteItems() {
     for (Variant* item : *this) delete item;
@@ -104,19 +112,34 @@ Variant::Variant(VariantType tag) {
         new (&storage_.string) ImmutableString();
         typeAndFlags_ = kVariantString;
         break;
-    case kVariantDouble: setRaw(kVariantDouble, 0); break;
+    case kVariantDouble:
+        setRaw(kVariantDouble, 0);
+        break;
     case kVariantBool:
-    case kVariantInt: setRaw(kVariantInt, 0); break;
-    case kVariantUInt64: setRaw(kVariantUInt64, 0); break;
-    case kVariantColor: setRaw(kVariantColor, 0); break;
-    case kVariantUInt: setRaw(kVariantUInt, 0); break;
-    case kVariantObject: setRaw(kVariantObject | kVariantOwnedFlag, 0); break;
-    case kVariantPointer: setRaw(kVariantPointer, 0); break;
+    case kVariantInt:
+        setRaw(kVariantInt, 0);
+        break;
+    case kVariantUInt64:
+        setRaw(kVariantUInt64, 0);
+        break;
+    case kVariantColor:
+        setRaw(kVariantColor, 0);
+        break;
+    case kVariantUInt:
+        setRaw(kVariantUInt, 0);
+        break;
+    case kVariantObject:
+        setRaw(kVariantObject | kVariantOwnedFlag, 0);
+        break;
+    case kVariantPointer:
+        setRaw(kVariantPointer, 0);
+        break;
     case kVariantArray:
         setRaw(kVariantArray | kVariantOwnedFlag, 0);
         raw().pointer = new VariantArray;
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -128,14 +151,17 @@ Variant Variant::fromString(ImmutableString&& s) {
 
 void Variant::clear() noexcept {
     switch (type()) {
-    case kVariantString: storage_.string.~ImmutableString(); break;
+    case kVariantString:
+        storage_.string.~ImmutableString();
+        break;
     case kVariantObject:
         if (isOwned()) delete static_cast<TypedObject*>(raw().pointer);
         break;
     case kVariantArray:
         if (isOwned()) delete static_cast<VariantArray*>(raw().pointer);
         break;
-    default: break;
+    default:
+        break;
     }
     storage_.raw = Raw{};
     typeAndFlags_ = kVariantNone;
@@ -190,11 +216,21 @@ void Variant::setDouble(double v) {
     std::memcpy(&bits, &v, sizeof bits);
     setRaw(kVariantDouble, bits);
 }
-void Variant::setBool(bool v) { setRaw(kVariantBool, v ? 1 : 0); }
-void Variant::setInt(int32_t v) { setRaw(kVariantInt, static_cast<uint32_t>(v)); }
-void Variant::setInt64(uint64_t v) { setRaw(kVariantUInt64, v); }
-void Variant::setColor(Color c) { setRaw(kVariantColor, c.packed()); }
-void Variant::setUInt(uint32_t v) { setRaw(kVariantUInt, v); }
+void Variant::setBool(bool v) {
+    setRaw(kVariantBool, v ? 1 : 0);
+}
+void Variant::setInt(int32_t v) {
+    setRaw(kVariantInt, static_cast<uint32_t>(v));
+}
+void Variant::setInt64(uint64_t v) {
+    setRaw(kVariantUInt64, v);
+}
+void Variant::setColor(Color c) {
+    setRaw(kVariantColor, c.packed());
+}
+void Variant::setUInt(uint32_t v) {
+    setRaw(kVariantUInt, v);
+}
 
 void Variant::setPointer(void* p) {
     setRaw(kVariantPointer, 0);
@@ -262,7 +298,9 @@ void Variant::setArray(VariantArray* array, int mode) {
 void Variant::copy(const Variant& other) {
     if (&other == this) return;
     switch (other.type()) {
-    case kVariantString: setString(other.storage_.string); break;
+    case kVariantString:
+        setString(other.storage_.string);
+        break;
     case kVariantDouble:
     case kVariantInt:
     case kVariantUInt64:
@@ -275,10 +313,18 @@ void Variant::copy(const Variant& other) {
         raw() = r;
         break;
     }
-    case kVariantBool: setBool(other.raw().bits != 0); break;
-    case kVariantObject: setRaw(kVariantObject | kVariantOwnedFlag, 0); break;
-    case kVariantArray: setArray(static_cast<VariantArray*>(other.raw().pointer), 0); break;
-    default: clear(); break;
+    case kVariantBool:
+        setBool(other.raw().bits != 0);
+        break;
+    case kVariantObject:
+        setRaw(kVariantObject | kVariantOwnedFlag, 0);
+        break;
+    case kVariantArray:
+        setArray(static_cast<VariantArray*>(other.raw().pointer), 0);
+        break;
+    default:
+        clear();
+        break;
     }
 }
 
@@ -300,7 +346,9 @@ void Variant::takeFrom(Variant& other) {
     if (&other == this) return;
     switch (other.type()) {
     case kVariantString:
-    case kVariantObject: moveAssign(other); return;
+    case kVariantObject:
+        moveAssign(other);
+        return;
     case kVariantArray:
         if (other.isOwned()) {
             moveAssign(other);
@@ -321,18 +369,26 @@ void Variant::takeFrom(Variant& other) {
 
 ImmutableString Variant::getString() const {
     switch (type()) {
-    case kVariantString: return storage_.string;
-    case kVariantDouble: return ImmutableString::fromDouble(raw().real);
-    case kVariantBool: return ImmutableString::fromStaticCString(raw().bits ? "true" : "false");
-    case kVariantInt: return ImmutableString::fromInt(static_cast<int32_t>(low32()));
-    case kVariantUInt64: return ImmutableString::fromUInt64(raw().bits);
-    case kVariantColor: return Color::fromPacked(low32()).toHexString();
-    case kVariantUInt: return ImmutableString::fromUInt(low32());
+    case kVariantString:
+        return storage_.string;
+    case kVariantDouble:
+        return ImmutableString::fromDouble(raw().real);
+    case kVariantBool:
+        return ImmutableString::fromStaticCString(raw().bits ? "true" : "false");
+    case kVariantInt:
+        return ImmutableString::fromInt(static_cast<int32_t>(low32()));
+    case kVariantUInt64:
+        return ImmutableString::fromUInt64(raw().bits);
+    case kVariantColor:
+        return Color::fromPacked(low32()).toHexString();
+    case kVariantUInt:
+        return ImmutableString::fromUInt(low32());
     case kVariantObject: {
         auto* object = static_cast<const TypedObject*>(raw().pointer);
         return object ? ImmutableString::fromStaticCString(object->getClassName()) : ImmutableString();
     }
-    default: return ImmutableString();
+    default:
+        return ImmutableString();
     }
 }
 
@@ -355,58 +411,80 @@ bool Variant::getBool() const {
         if (equalsIgnoreCase(s, "false") || equalsIgnoreCase(s, "no")) return false;
         return textToInt32(s.c_str()) != 0;
     }
-    case kVariantDouble: return raw().real < 0.0 || raw().real > 0.0;
+    case kVariantDouble:
+        return raw().real < 0.0 || raw().real > 0.0;
     case kVariantBool:
-    case kVariantInt: return low32() != 0;
-    case kVariantUInt64: return raw().bits != 0;
-    default: return false;
+    case kVariantInt:
+        return low32() != 0;
+    case kVariantUInt64:
+        return raw().bits != 0;
+    default:
+        return false;
     }
 }
 
 int32_t Variant::getInt() const {
     switch (type()) {
-    case kVariantString: return textToInt32(storage_.string.c_str());
-    case kVariantDouble: return doubleToInt32(raw().real);
+    case kVariantString:
+        return textToInt32(storage_.string.c_str());
+    case kVariantDouble:
+        return doubleToInt32(raw().real);
     case kVariantBool:
     case kVariantInt:
     case kVariantUInt64:
     case kVariantColor:
-    case kVariantUInt: return static_cast<int32_t>(low32());
-    default: return 0;
+    case kVariantUInt:
+        return static_cast<int32_t>(low32());
+    default:
+        return 0;
     }
 }
 
 double Variant::getDouble() const {
     switch (type()) {
-    case kVariantString: return textToDouble(storage_.string.c_str());
-    case kVariantDouble: return raw().real;
+    case kVariantString:
+        return textToDouble(storage_.string.c_str());
+    case kVariantDouble:
+        return raw().real;
     case kVariantBool:
-    case kVariantInt: return static_cast<int32_t>(low32());
-    case kVariantUInt64: return static_cast<double>(raw().bits);
-    default: return 0.0;
+    case kVariantInt:
+        return static_cast<int32_t>(low32());
+    case kVariantUInt64:
+        return static_cast<double>(raw().bits);
+    default:
+        return 0.0;
     }
 }
 
 uint64_t Variant::getUInt64() const {
     switch (type()) {
-    case kVariantString: return std::strtoull(storage_.string.c_str(), nullptr, 10);
-    case kVariantDouble: return doubleToUInt64(raw().real);
+    case kVariantString:
+        return std::strtoull(storage_.string.c_str(), nullptr, 10);
+    case kVariantDouble:
+        return doubleToUInt64(raw().real);
     case kVariantBool:
-    case kVariantInt: return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(low32())));
-    case kVariantUInt64: return raw().bits;
+    case kVariantInt:
+        return static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(low32())));
+    case kVariantUInt64:
+        return raw().bits;
     case kVariantColor:
-    case kVariantUInt: return low32();
-    default: return 0;
+    case kVariantUInt:
+        return low32();
+    default:
+        return 0;
     }
 }
 
 Color Variant::getColor() const {
     switch (type()) {
-    case kVariantString: return Color::parseHex(storage_.string);
+    case kVariantString:
+        return Color::parseHex(storage_.string);
     case kVariantInt:
     case kVariantUInt64:
-    case kVariantColor: return Color::fromPacked(low32());
-    default: return Color();
+    case kVariantColor:
+        return Color::fromPacked(low32());
+    default:
+        return Color();
     }
 }
 
@@ -424,17 +502,23 @@ bool operator<(const Variant& a, const Variant& b) {
     const uint32_t ta = a.type(), tb = b.type();
     if (ta != tb) return ta < tb;
     switch (ta) {
-    case kVariantString: return a.storage_.string.compare(b.storage_.string) < 0;
-    case kVariantDouble: return !(a.raw().real >= b.raw().real);
+    case kVariantString:
+        return a.storage_.string.compare(b.storage_.string) < 0;
+    case kVariantDouble:
+        return !(a.raw().real >= b.raw().real);
     case kVariantBool:
-    case kVariantInt: return static_cast<int32_t>(a.low32()) < static_cast<int32_t>(b.low32());
+    case kVariantInt:
+        return static_cast<int32_t>(a.low32()) < static_cast<int32_t>(b.low32());
     case kVariantColor:
-    case kVariantUInt: return a.low32() < b.low32();
+    case kVariantUInt:
+        return a.low32() < b.low32();
     case kVariantUInt64:
     case kVariantObject:
     case kVariantPointer:
-    case kVariantArray: return a.raw().bits < b.raw().bits;
-    default: return false;
+    case kVariantArray:
+        return a.raw().bits < b.raw().bits;
+    default:
+        return false;
     }
 }
 

@@ -117,9 +117,13 @@ public:
     // Tags 2, 4 and 5 only.
     bool tryGetDouble(double& out) const;
 
-    TypedObject* getObject() const noexcept { return type() == kVariantObject ? static_cast<TypedObject*>(raw().pointer) : nullptr; }
+    TypedObject* getObject() const noexcept {
+        return type() == kVariantObject ? static_cast<TypedObject*>(raw().pointer) : nullptr;
+    }
     void* getPointer() const noexcept { return type() == kVariantPointer ? raw().pointer : nullptr; }
-    VariantArray* getArray() const noexcept { return type() == kVariantArray ? static_cast<VariantArray*>(raw().pointer) : nullptr; }
+    VariantArray* getArray() const noexcept {
+        return type() == kVariantArray ? static_cast<VariantArray*>(raw().pointer) : nullptr;
+    }
     // The string of tag 1 (the empty string for other tags).
     const ImmutableString& stringRef() const noexcept;
 

@@ -119,14 +119,17 @@ struct ComputedStyle {
 // Whether two styles differ in what lays a widget out: paddings, border
 // widths, margins, box sizing, gaps, sizes, position and font.
 inline bool layoutValuesDiffer(const ComputedStyle& a, const ComputedStyle& b) {
-    auto differ = [](const float* x, const float* y, int n) { return std::memcmp(x, y, sizeof(float) * n) != 0; };
+    auto differ = [](const float* x, const float* y, int n) {
+        return std::memcmp(x, y, sizeof(float) * n) != 0;
+    };
     return differ(a.padding, b.padding, 4) || differ(a.borderWidths, b.borderWidths, 4) ||
            differ(a.margins, b.margins, 4) || a.boxSizing != b.boxSizing || a.columnGap != b.columnGap ||
            a.rowGap != b.rowGap || a.columnGapSet != b.columnGapSet || a.rowGapSet != b.rowGapSet ||
            a.width != b.width || a.height != b.height || a.widthPercent != b.widthPercent ||
            a.heightPercent != b.heightPercent || a.position != b.position || differ(a.insets, b.insets, 4) ||
            a.font.word != b.font.word || a.font.familyId != b.font.familyId ||
-           a.letterSpacing != b.letterSpacing || a.wordSpacing != b.wordSpacing || a.lineHeight != b.lineHeight;
+           a.letterSpacing != b.letterSpacing || a.wordSpacing != b.wordSpacing ||
+           a.lineHeight != b.lineHeight;
 }
 
 // The in-flow width of a ::before style in design pixels: its width when

@@ -79,8 +79,9 @@ using StartAnimationsFunction = void (*)(QVWidget* widget, const ComputedStyle* 
 inline StartTransitionsFunction installedTransitionStarter = nullptr;
 inline StartAnimationsFunction installedAnimationStarter = nullptr;
 
-inline void startCSSTransitions(QVWidget* widget, const ComputedStyle* oldStyle, const ComputedStyle* newStyle,
-                                uint8_t part, uint32_t textColor, uint32_t secondColor, uint32_t decorationColor) {
+inline void startCSSTransitions(QVWidget* widget, const ComputedStyle* oldStyle,
+                                const ComputedStyle* newStyle, uint8_t part, uint32_t textColor,
+                                uint32_t secondColor, uint32_t decorationColor) {
     if (installedTransitionStarter)
         installedTransitionStarter(widget, oldStyle, newStyle, part, textColor, secondColor, decorationColor);
 }

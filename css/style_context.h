@@ -109,7 +109,8 @@ public:
     // variant set and records the generation in both. Without sheets there
     // is nothing to match: the node gets no variants.
     virtual void updateWidgetStyle(CssNode& node, const css::ComputedStyle* /*inheritedStyle*/) {
-        if (node.resolvedGeneration == generation && node.matchedGeneration == generation && node.styleVariants)
+        if (node.resolvedGeneration == generation && node.matchedGeneration == generation &&
+            node.styleVariants)
             return;
         node.styleVariants = nullptr;
         node.resolvedGeneration = generation;
@@ -145,7 +146,8 @@ public:
     // ---- text values ----
     // The id of an equal record of the four values (appended when new);
     // id 0 is the all-zero record.
-    uint16_t internStyleScalars(float letterSpacing, float wordSpacing, float lineHeight, uint8_t textTransform) {
+    uint16_t internStyleScalars(float letterSpacing, float wordSpacing, float lineHeight,
+                                uint8_t textTransform) {
         const TextValues v{letterSpacing, wordSpacing, lineHeight, textTransform};
         if (v == TextValues{}) return 0;
         for (size_t i = 1; i < textValues_.size(); ++i)
@@ -155,7 +157,9 @@ public:
         return uint16_t(textValues_.size() - 1);
     }
     // The record of an id; id 0 and ids out of range read as all zero.
-    TextValues textValuesOf(uint16_t id) const { return id < textValues_.size() ? textValues_[id] : TextValues{}; }
+    TextValues textValuesOf(uint16_t id) const {
+        return id < textValues_.size() ? textValues_[id] : TextValues{};
+    }
 
     // ---- custom properties ----
     css::CustomPropertyMap variables;

@@ -47,7 +47,9 @@ public:
         const StyleVariantSet* set = pseudoSet(part);
         return set ? set->computedStyleFor(state) : nullptr;
     }
-    const StyleVariantSet* pseudoSet(int32_t part) const { return part == 1 ? before : part == 2 ? after : nullptr; }
+    const StyleVariantSet* pseudoSet(int32_t part) const {
+        return part == 1 ? before : part == 2 ? after : nullptr;
+    }
 
     // The lookup by relevant bits; null for a missing entry.
     const css::ComputedStyle* findForState(uint32_t bits) const {

@@ -58,7 +58,9 @@ public:
     virtual void endPointerMove(BackendViewport* /*viewport*/) {}
     // The work area of the viewport's monitor (x, y, width, height); this
     // back end reports an empty one.
-    virtual void getWorkArea(BackendViewport* /*viewport*/, int32_t out[4]) { out[0] = out[1] = out[2] = out[3] = 0; }
+    virtual void getWorkArea(BackendViewport* /*viewport*/, int32_t out[4]) {
+        out[0] = out[1] = out[2] = out[3] = 0;
+    }
 };
 
 struct BackendWindowRecord {

@@ -18,6 +18,8 @@ inline ClipboardBackendI*& clipboardBackendSlot() {
     static ClipboardBackendI* backend = nullptr;
     return backend;
 }
-inline void installClipboardBackend(ClipboardBackendI* backend) { clipboardBackendSlot() = backend; }
+inline void installClipboardBackend(ClipboardBackendI* backend) {
+    clipboardBackendSlot() = backend;
+}
 
 } // namespace qv

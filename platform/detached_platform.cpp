@@ -777,10 +777,9 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
         if (slotAlive(index)) {
             NativeWindow w = slots_[index].window;
             if (layer_->captureWindow() != w) layer_->setCapture(w);
-            layer_->beginPointerDrag(w,
-                                     m.code == kRequestBeginMove ? WindowLayerI::kDragMove
-                                                                 : WindowLayerI::kDragResize,
-                                     lowSigned(m.lParam), highSigned(m.lParam));
+            layer_->beginPointerDrag(
+                w, m.code == kRequestBeginMove ? WindowLayerI::kDragMove : WindowLayerI::kDragResize,
+                lowSigned(m.lParam), highSigned(m.lParam));
         }
         break;
     case kRequestUpdate:

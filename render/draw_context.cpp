@@ -537,8 +537,10 @@ void DrawContext::recycleWorkerTessellators() {
     std::lock_guard<std::mutex> lock(tessellatorMutex_);
     auto kept = workerTessellators_.begin();
     for (WorkerTessellator& w : workerTessellators_) {
-        if (w.idle && frame_ - w.lastUse + 1 >= 120) w.tessellator->destroy();
-        else *kept++ = w;
+        if (w.idle && frame_ - w.lastUse + 1 >= 120)
+            w.tessellator->destroy();
+        else
+            *kept++ = w;
     }
     workerTessellators_.erase(kept, workerTessellators_.end());
 }

@@ -9,12 +9,12 @@
 #include <mutex>
 #include <vector>
 
+#include "base/vgu_allocator.h"
 #include "render/draw_commands.h"
 #include "render/gpu_batches.h"
 #include "render/handle_set.h"
 #include "render/renderer.h"
 #include "render/texture_atlas.h"
-#include "base/vgu_allocator.h"
 
 namespace qv {
 
@@ -212,7 +212,8 @@ public:
     void emitDashed(const MeshPoint* positions, uint32_t n, const uint32_t* colors, uint32_t colorCount,
                     const uint16_t* indices, uint32_t indexCount, const float* distances, float p0, float p1,
                     float p2);
-    void writeVertexColors(uint32_t* destination, const uint32_t* colors, uint32_t colorCount, uint32_t n) const;
+    void writeVertexColors(uint32_t* destination, const uint32_t* colors, uint32_t colorCount,
+                           uint32_t n) const;
     MeshPoint* pointScratch(uint32_t n);
     void reserveQuads(uint32_t count);
     // Replaces a page texture smaller than the atlas page (after a growth).
@@ -230,7 +231,8 @@ public:
     // Replay (draw_list_replay.cpp).
     void replayList(uint16_t list);
     void fillPath(const FillStyle& style, uint32_t flags, bool allowCapture);
-    void strokePath(const FillStyle& style, float width, uint32_t flags, const float* dash, bool allowCapture);
+    void strokePath(const FillStyle& style, float width, uint32_t flags, const float* dash,
+                    bool allowCapture);
     void fillRect(float x, float y, float w, float h, uint32_t colour);
     void strokeRect(float x, float y, float w, float h, uint32_t colour, float lineWidth);
     void drawMesh(const float* positions, const float* uvs, uint32_t vertexCount, const uint32_t* colors,
@@ -269,23 +271,26 @@ public:
     void flushQuads(uint32_t count, uint32_t colour, uint16_t texture);
     void drawAtlasImage(uint16_t region, float x, float y, float w, float h, uint32_t colour, uint16_t flags,
                         bool flush);
-    void drawAtlasImageRegion(uint16_t region, float x, float y, float w, float h, float sx, float sy, float sw,
-                              float sh, uint32_t colour, uint16_t flags, bool flush);
+    void drawAtlasImageRegion(uint16_t region, float x, float y, float w, float h, float sx, float sy,
+                              float sw, float sh, uint32_t colour, uint16_t flags, bool flush);
     void drawAtlasNineSlice(uint16_t region, float x, float y, float w, float h, uint16_t l, uint16_t t,
-                            uint16_t r, uint16_t b, uint32_t colour, bool frameOnly, uint16_t flags, bool flush);
+                            uint16_t r, uint16_t b, uint32_t colour, bool frameOnly, uint16_t flags,
+                            bool flush);
     void drawTexture(uint16_t texture, float x, float y, float w, float h, uint32_t colour, uint16_t flags,
                      bool flush);
     void drawTextureRegion(uint16_t texture, float x, float y, float w, float h, float sx, float sy, float sw,
                            float sh, uint32_t colour, uint16_t flags, bool flush);
     void drawTextureNineSlice(uint16_t texture, float x, float y, float w, float h, uint16_t l, uint16_t t,
-                              uint16_t r, uint16_t b, uint32_t colour, bool frameOnly, uint16_t flags, bool flush);
-    void drawTextureNineSliceInsets(uint16_t texture, float x, float y, float w, float h, const uint16_t source[4],
-                                    const uint16_t border[4], uint32_t colour, bool frameOnly, uint16_t flags,
-                                    bool flush);
+                              uint16_t r, uint16_t b, uint32_t colour, bool frameOnly, uint16_t flags,
+                              bool flush);
+    void drawTextureNineSliceInsets(uint16_t texture, float x, float y, float w, float h,
+                                    const uint16_t source[4], const uint16_t border[4], uint32_t colour,
+                                    bool frameOnly, uint16_t flags, bool flush);
 
     // Glyph runs (glyph_runs.cpp, opcode 73): glyphs at pen positions
     // relative to (x, y), from the atlas, placed there on demand.
-    void drawGlyphRun(Font* font, const GlyphRecord* glyphs, uint32_t count, float x, float y, uint32_t colour);
+    void drawGlyphRun(Font* font, const GlyphRecord* glyphs, uint32_t count, float x, float y,
+                      uint32_t colour);
 
 private:
     DrawContext() = default;

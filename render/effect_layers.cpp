@@ -37,11 +37,13 @@ LayerParams readParams(const uint8_t* p) {
 
 // Device-space bounds of a rectangle under the state's transform.
 void bounds(const ReplayState& s, const float r[4], float& x0, float& y0, float& x1, float& y1) {
-    const float xs[4] = {r[0], r[0] + r[2], r[0] + r[2], r[0]}, ys[4] = {r[1], r[1], r[1] + r[3], r[1] + r[3]};
+    const float xs[4] = {r[0], r[0] + r[2], r[0] + r[2], r[0]},
+                ys[4] = {r[1], r[1], r[1] + r[3], r[1] + r[3]};
     x0 = y0 = INFINITY;
     x1 = y1 = -INFINITY;
     for (int k = 0; k < 4; ++k) {
-        const float x = s.m[0] * xs[k] + s.m[2] * ys[k] + s.m[4], y = s.m[1] * xs[k] + s.m[3] * ys[k] + s.m[5];
+        const float x = s.m[0] * xs[k] + s.m[2] * ys[k] + s.m[4],
+                    y = s.m[1] * xs[k] + s.m[3] * ys[k] + s.m[5];
         x0 = std::min(x0, x);
         x1 = std::max(x1, x);
         y0 = std::min(y0, y);
@@ -87,7 +89,8 @@ bool DrawContext::beginEffectLayer(const uint8_t* payload, uint32_t size) {
     uint16_t cacheIndex = 0xFFFF, texture = 0xFFFF;
     bool reused = false;
     if (target && f.offscreenLayers.size() < config_.maxOffscreenLayers && W <= 8192 && H <= 8192 &&
-        target(config_.offscreenLayerUser, uint32_t(W), uint32_t(H), flags, l.key, cacheIndex, texture, reused)) {
+        target(config_.offscreenLayerUser, uint32_t(W), uint32_t(H), flags, l.key, cacheIndex, texture,
+               reused)) {
         OffscreenLayer e{};
         e.key = l.key;
         e.firstBatch = e.endBatch = f.batchCount;

@@ -49,7 +49,8 @@ void GeometryCache::clear() {
 
 size_t GeometryCache::meshBytes() const {
     size_t bytes = 0;
-    for (const CachedMesh& m : meshes) bytes += m.positions.size() * 8 + m.colors.size() * 4 + m.indices.size() * 2;
+    for (const CachedMesh& m : meshes)
+        bytes += m.positions.size() * 8 + m.colors.size() * 4 + m.indices.size() * 2;
     return bytes;
 }
 

@@ -233,7 +233,8 @@ GpuBatch* DrawContext::reserveBatch(uint32_t v, uint32_t i, uint32_t kind, uint1
     p.used += v;
     if (!f.breakMain && f.batchCount) {
         GpuBatch& last = f.batches[f.batchCount - 1];
-        if (last.kind == kind && last.texture == texture && last.roundedClip == f.roundedCurrent) return &last;
+        if (last.kind == kind && last.texture == texture && last.roundedClip == f.roundedCurrent)
+            return &last;
     }
     if (f.batchCount == f.batches.size()) f.batches.resize(std::max<size_t>(32, f.batches.size() * 2));
     GpuBatch& b = f.batches[f.batchCount++];
@@ -306,7 +307,8 @@ uint32_t DrawContext::atlasPageHandle() const {
 // Copies positions, indices and (when asked) colours and white-texel
 // coordinates at the end of the batch; the batch's counts advance.
 void DrawContext::emitInto(GpuBatch& b, const MeshPoint* positions, uint32_t n, const uint16_t* indices,
-                           uint32_t indexCount, bool whiteTexel, const uint32_t* colors, uint32_t colorCount) {
+                           uint32_t indexCount, bool whiteTexel, const uint32_t* colors,
+                           uint32_t colorCount) {
     ViewportFrame& f = *vframe_;
     VertexPage& p = f.pages[b.page];
     const uint32_t at = b.firstVertex + b.vertexCount;
@@ -318,7 +320,8 @@ void DrawContext::emitInto(GpuBatch& b, const MeshPoint* positions, uint32_t n, 
             uv[2 * k + 1] = halfTexelY_;
         }
     }
-    if (colors != reinterpret_cast<const uint32_t*>(-1)) writeVertexColors(p.colors + at, colors, colorCount, n);
+    if (colors != reinterpret_cast<const uint32_t*>(-1))
+        writeVertexColors(p.colors + at, colors, colorCount, n);
     IndexBuffer& ib = f.indexBuffers[f.currentIndexBuffer];
     uint16_t* dst = ib.indices + b.firstIndex + b.indexCount;
     for (uint32_t k = 0; k < indexCount; ++k) dst[k] = uint16_t(indices[k] + b.vertexCount);
@@ -365,18 +368,22 @@ void DrawContext::emitDashed(const MeshPoint* positions, uint32_t n, const uint3
     const float dash[3] = {p0, p1, p2};
     if (!f.breakMain && f.batchCount) {
         const GpuBatch& last = f.batches[f.batchCount - 1];
-        if (last.kind == kBatchDashed && std::memcmp(last.kindData, dash, sizeof dash) != 0) f.breakMain = true;
+        if (last.kind == kBatchDashed && std::memcmp(last.kindData, dash, sizeof dash) != 0)
+            f.breakMain = true;
     }
     const uint16_t texture = atlasTexture_ == kNoHandle ? 0xFFFF : atlasTexture_;
     GpuBatch* b = reserveBatch(n, indexCount, kBatchDashed, texture);
     if (!b) return;
     std::memcpy(b->kindData, dash, sizeof dash);
     VertexPage& p = f.pages[b->page];
-    if (!p.extras) p.extras = static_cast<float*>(takeBlock(f.poolExtra, size_t(config_.maxBatchVertices) * 4));
+    if (!p.extras)
+        p.extras = static_cast<float*>(takeBlock(f.poolExtra, size_t(config_.maxBatchVertices) * 4));
     if (p.extras) {
         float* d = p.extras + b->firstVertex + b->vertexCount;
-        if (distances) std::memcpy(d, distances, size_t(n) * 4);
-        else std::fill(d, d + n, 0.0f);
+        if (distances)
+            std::memcpy(d, distances, size_t(n) * 4);
+        else
+            std::fill(d, d + n, 0.0f);
     }
     emitInto(*b, positions, n, indices, indexCount, true, colors, colorCount);
 }
@@ -399,9 +406,9 @@ void DrawContext::updateAtlasTextures() {
     if (tw >= atlas_->width() && th >= atlas_->height()) return;
     // The new texture starts with the whole page; nothing is left to upload.
     releaseTexture(atlasTexture_);
-    atlasTexture_ = createTexture(uint16_t(atlas_->width()), uint16_t(atlas_->height()),
-                                  config_.atlasTextureFlags, atlas_->fourBytes() ? kTextureRGBA8 : kTextureA8,
-                                  atlas_->pageBuffer());
+    atlasTexture_ =
+        createTexture(uint16_t(atlas_->width()), uint16_t(atlas_->height()), config_.atlasTextureFlags,
+                      atlas_->fourBytes() ? kTextureRGBA8 : kTextureA8, atlas_->pageBuffer());
     updateHalfTexel();
     atlas_->clearDirty();
 }

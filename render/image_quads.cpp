@@ -98,15 +98,16 @@ void DrawContext::drawAtlasImage(uint16_t region, float X, float Y, float W, flo
     finishImage(*this, colour, 0xFFFF, flush);
 }
 
-void DrawContext::drawAtlasImageRegion(uint16_t region, float X, float Y, float W, float H, float sx, float sy,
-                                       float sw, float sh, uint32_t colour, uint16_t flags, bool flush) {
+void DrawContext::drawAtlasImageRegion(uint16_t region, float X, float Y, float W, float H, float sx,
+                                       float sy, float sw, float sh, uint32_t colour, uint16_t flags,
+                                       bool flush) {
     if ((region & 0x8000) || !atlas_->isLive(region)) return;
     const AtlasRegion& r = atlas_->record(region);
     const float p = float(r.padding());
     reserveQuads(1);
     ImageQuad q;
-    auto axis = [&](float pos, float size, float rx, float extent, float src, float srcSize, float inv, float& q0,
-                    float& q1, float& t0, float& t1) {
+    auto axis = [&](float pos, float size, float rx, float extent, float src, float srcSize, float inv,
+                    float& q0, float& q1, float& t0, float& t1) {
         if (srcSize >= extent && size <= extent) {
             const float grow = extent > 0 ? p * size / extent : 0;
             q0 = pos - p;
@@ -138,7 +139,8 @@ static void appendNineSlice(ViewportFrame& f, const SliceAxis& ax, const SliceAx
             if (i == 1 && !edgesX) continue;
             if (i == 1 && j == 1 && !centre) continue;
             // Without edge pieces the clamped insets make the corners meet.
-            ImageQuad q{ax.p[i], ay.p[j], ax.p[i + 1], ay.p[j + 1], ax.t[i], ay.t[j], ax.t[i + 1], ay.t[j + 1]};
+            ImageQuad q{ax.p[i], ay.p[j], ax.p[i + 1], ay.p[j + 1],
+                        ax.t[i], ay.t[j], ax.t[i + 1], ay.t[j + 1]};
             f.quads[f.quadCount++] = q;
         }
     }
@@ -163,9 +165,9 @@ static SliceAxis sliceAxis(float o0, float o1, float a, float b, float u0, float
     return s;
 }
 
-void DrawContext::drawAtlasNineSlice(uint16_t region, float X, float Y, float W, float H, uint16_t L, uint16_t T,
-                                     uint16_t R, uint16_t B, uint32_t colour, bool frameOnly, uint16_t flags,
-                                     bool flush) {
+void DrawContext::drawAtlasNineSlice(uint16_t region, float X, float Y, float W, float H, uint16_t L,
+                                     uint16_t T, uint16_t R, uint16_t B, uint32_t colour, bool frameOnly,
+                                     uint16_t flags, bool flush) {
     if ((region & 0x8000) || !atlas_->isLive(region)) return;
     const AtlasRegion& r = atlas_->record(region);
     const float p = float(r.padding());
@@ -221,8 +223,8 @@ void DrawContext::drawTextureNineSlice(uint16_t texture, float X, float Y, float
 }
 
 void DrawContext::drawTextureNineSliceInsets(uint16_t texture, float X, float Y, float W, float H,
-                                             const uint16_t source[4], const uint16_t border[4], uint32_t colour,
-                                             bool frameOnly, uint16_t flags, bool flush) {
+                                             const uint16_t source[4], const uint16_t border[4],
+                                             uint32_t colour, bool frameOnly, uint16_t flags, bool flush) {
     const TextureEntry* e = texture == 0xFFFF ? nullptr : textureEntry(texture);
     if (!e || e->width == 0 || e->height == 0) return;
     const float tw = e->width, th = e->height;
@@ -263,7 +265,8 @@ void DrawContext::replayImage(uint32_t op, const uint8_t* p, uint32_t size, bool
         break;
     case kOpTextureImageRegion:
         if (size >= 40)
-            drawTextureRegion(H(4), F(6), F(10), F(14), F(18), F(22), F(26), F(30), F(34), colour, H(38), flush);
+            drawTextureRegion(H(4), F(6), F(10), F(14), F(18), F(22), F(26), F(30), F(34), colour, H(38),
+                              flush);
         break;
     case kOpTextureNineSlice:
     case kOpTextureNineSliceFrame:
@@ -279,7 +282,8 @@ void DrawContext::replayImage(uint32_t op, const uint8_t* p, uint32_t size, bool
                                        H(40), flush);
         }
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

@@ -69,14 +69,16 @@ void Stroker::addContour(const MeshPoint* points, uint32_t count) {
     if (uint64_t(in->pointCount) + count > 0x7FFFFFFFu) return;
     if (in->pointCount + count > in->pointCapacity) {
         uint32_t cap = std::max(in->pointCapacity * 2, in->pointCount + count);
-        auto* p = static_cast<MeshPoint*>(allocator->reallocate(in->points, size_t(cap) * sizeof(MeshPoint), 16));
+        auto* p =
+            static_cast<MeshPoint*>(allocator->reallocate(in->points, size_t(cap) * sizeof(MeshPoint), 16));
         if (!p) return;
         in->points = p;
         in->pointCapacity = cap;
     }
     if (in->contourCount == in->countCapacity) {
         uint32_t cap = std::max(in->countCapacity * 2, 16u);
-        auto* c = static_cast<uint32_t*>(allocator->reallocate(in->counts, size_t(cap) * sizeof(uint32_t), 16));
+        auto* c =
+            static_cast<uint32_t*>(allocator->reallocate(in->counts, size_t(cap) * sizeof(uint32_t), 16));
         if (!c) return;
         in->counts = c;
         in->countCapacity = cap;
@@ -118,7 +120,8 @@ PolygonTessellator* runConcave(Stroker& s, ArenaContext& ctx, int32_t rule, uint
         if (!ctx.failed) return nullptr;
         if (s.arenaSize_ >= kArenaLimit) {
             if (!arenaLimitLogged.exchange(true))
-                std::fprintf(stderr, "concave fill: tessellation needs more than %u MiB of arena; not drawn\n",
+                std::fprintf(stderr,
+                             "concave fill: tessellation needs more than %u MiB of arena; not drawn\n",
                              kArenaLimit >> 20);
             return nullptr;
         }
@@ -149,7 +152,8 @@ bool Stroker::finishConcaveFill(bool evenOdd, MeshCallback callback) {
     vertexCount = 0;
     indexCount = 0;
     ArenaContext ctx{};
-    PolygonTessellator* t = runConcave(*this, ctx, evenOdd ? 0 : 1, PolygonTessellator::kPolygons, 3, nullptr);
+    PolygonTessellator* t =
+        runConcave(*this, ctx, evenOdd ? 0 : 1, PolygonTessellator::kPolygons, 3, nullptr);
     if (!t) return false;
     emitTriangles(*t, nullptr, callback);
     polygonTessellator = nullptr;

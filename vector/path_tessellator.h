@@ -5,10 +5,10 @@
 // triangle meshes by a fill or a stroke, handed to the caller's MeshSink.
 #include <cstdint>
 
+#include "base/vgu_allocator.h"
 #include "vector/mesh.h"
 #include "vector/stroker.h"
 #include "vector/vector_path.h"
-#include "base/vgu_allocator.h"
 
 namespace qv {
 

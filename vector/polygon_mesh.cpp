@@ -75,12 +75,12 @@ PolyMesh* PolyMesh::create(PolyAllocator* allocator) {
     if (!m) return nullptr;
     std::memset(static_cast<void*>(m), 0, sizeof(PolyMesh));
     m->allocator = allocator;
-    m->edgePool =
-        MemoryPool::create(allocator, sizeof(EdgePair), clampBlock(allocator->edgeBlockSize, 512), "Mesh Edges");
-    m->vertexPool = MemoryPool::create(allocator, sizeof(MeshVertex), clampBlock(allocator->vertexBlockSize, 512),
-                                       "Mesh Vertices");
-    m->facePool =
-        MemoryPool::create(allocator, sizeof(MeshFace), clampBlock(allocator->faceBlockSize, 256), "Mesh Faces");
+    m->edgePool = MemoryPool::create(allocator, sizeof(EdgePair), clampBlock(allocator->edgeBlockSize, 512),
+                                     "Mesh Edges");
+    m->vertexPool = MemoryPool::create(allocator, sizeof(MeshVertex),
+                                       clampBlock(allocator->vertexBlockSize, 512), "Mesh Vertices");
+    m->facePool = MemoryPool::create(allocator, sizeof(MeshFace), clampBlock(allocator->faceBlockSize, 256),
+                                     "Mesh Faces");
     if (!m->edgePool || !m->vertexPool || !m->facePool) {
         if (m->edgePool) m->edgePool->destroy();
         if (m->vertexPool) m->vertexPool->destroy();

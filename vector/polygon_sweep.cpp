@@ -46,7 +46,7 @@ struct EventQueue {
     struct Handle {
         MeshVertex* vertex;
         uint32_t position;
-    }* handles;
+    } * handles;
     uint32_t size;
     uint32_t heapCapacity;
     uint32_t freeHandle;
@@ -183,8 +183,8 @@ struct Sweep {
         uint32_t hCurr = q.positions[curr];
         for (;;) {
             uint32_t child = curr << 1;
-            if (child < q.size && vertLeq(q.handles[q.positions[child + 1]].vertex,
-                                          q.handles[q.positions[child]].vertex))
+            if (child < q.size &&
+                vertLeq(q.handles[q.positions[child + 1]].vertex, q.handles[q.positions[child]].vertex))
                 ++child;
             if (child > q.size || vertLeq(q.handles[hCurr].vertex, q.handles[q.positions[child]].vertex)) {
                 q.positions[curr] = hCurr;
@@ -213,8 +213,7 @@ struct Sweep {
         }
     }
 
-    template <class T>
-    T* growArray(T* old, uint32_t oldCount, uint32_t newCount) {
+    template <class T> T* growArray(T* old, uint32_t oldCount, uint32_t newCount) {
         const uint64_t bytes = uint64_t(newCount) * sizeof(T);
         if (newCount < oldCount || bytes > 0xFFFFFFF0u) fail();
         auto* p = static_cast<T*>(allocate(uint32_t(bytes)));
@@ -268,7 +267,8 @@ struct Sweep {
         q.positions[curr] = q.positions[q.size];
         q.handles[q.positions[curr]].position = curr;
         if (curr <= --q.size) {
-            if (curr <= 1 || vertLeq(q.handles[q.positions[curr >> 1]].vertex, q.handles[q.positions[curr]].vertex))
+            if (curr <= 1 ||
+                vertLeq(q.handles[q.positions[curr >> 1]].vertex, q.handles[q.positions[curr]].vertex))
                 floatDown(curr);
             else
                 floatUp(curr);
@@ -321,7 +321,8 @@ struct Sweep {
         q.capacity = vertexCount;
         q.heapCapacity = cap;
         q.positions = static_cast<uint32_t*>(allocate(uint32_t(sizeof(uint32_t) * (cap + 1))));
-        q.handles = static_cast<EventQueue::Handle*>(allocate(uint32_t(sizeof(EventQueue::Handle) * (cap + 1))));
+        q.handles =
+            static_cast<EventQueue::Handle*>(allocate(uint32_t(sizeof(EventQueue::Handle) * (cap + 1))));
         q.size = 0;
         q.freeHandle = 0;
         q.positions[1] = 1;
@@ -923,8 +924,10 @@ struct Sweep {
 
         std::memset(&dict.head, 0, sizeof(dict.head));
         dict.head.next = dict.head.prev = &dict.head;
-        dict.pool = MemoryPool::create(&t.allocator, sizeof(DictNode),
-                                       t.allocator.dictBlockSize == 0 ? 512u : uint32_t(std::clamp(t.allocator.dictBlockSize, 16, 4096)), "Dict");
+        dict.pool = MemoryPool::create(
+            &t.allocator, sizeof(DictNode),
+            t.allocator.dictBlockSize == 0 ? 512u : uint32_t(std::clamp(t.allocator.dictBlockSize, 16, 4096)),
+            "Dict");
         if (!dict.pool) fail();
 
         const float w = (t.bounds[2] - t.bounds[0]) + 0.01f;
@@ -955,13 +958,20 @@ struct Sweep {
 
 bool windingIsInside(int32_t rule, int32_t n) {
     switch (rule) {
-    case 0: return (n & 1) != 0;
-    case 1: return n != 0;
-    case 2: return n > 0;
-    case 3: return n < 0;
-    case 4: return n >= 2 || n <= -2;
-    case 5: return n > 1;
-    default: return false;
+    case 0:
+        return (n & 1) != 0;
+    case 1:
+        return n != 0;
+    case 2:
+        return n > 0;
+    case 3:
+        return n < 0;
+    case 4:
+        return n >= 2 || n <= -2;
+    case 5:
+        return n > 1;
+    default:
+        return false;
     }
 }
 

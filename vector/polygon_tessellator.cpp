@@ -28,8 +28,8 @@ PolygonTessellator* PolygonTessellator::create(const PolyAllocator& desc) {
     t->allocator.dictBlockSize = int32_t(blockSize(a.dictBlockSize, 512));
     t->allocator.regionBlockSize = int32_t(blockSize(a.regionBlockSize, 256));
     if (t->allocator.spareEventSlots < 9) t->allocator.spareEventSlots = 8;
-    t->regionPool = MemoryPool::create(&t->allocator, sweepRegionSize(), uint32_t(t->allocator.regionBlockSize),
-                                       "Regions");
+    t->regionPool = MemoryPool::create(&t->allocator, sweepRegionSize(),
+                                       uint32_t(t->allocator.regionBlockSize), "Regions");
     if (!t->regionPool) {
         t->~PolygonTessellator();
         poly::release(a, mem);
@@ -335,7 +335,8 @@ bool PolygonTessellator::writePolygons(uint32_t outputKind, uint32_t maxPoly, ui
             do {
                 if (k < maxPoly) out[k] = e->origin->outputIndex;
                 if (outputKind != kPolygons && k < maxPoly)
-                    out[maxPoly + k] = e->rightFace()->filled ? uint16_t(e->rightFace()->outputIndex) : 0xFFFF;
+                    out[maxPoly + k] =
+                        e->rightFace()->filled ? uint16_t(e->rightFace()->outputIndex) : 0xFFFF;
                 ++k;
                 e = e->nextAroundLeft;
             } while (e != f->firstEdge);
@@ -435,7 +436,8 @@ bool PolygonTessellator::writePolygonBatches(uint32_t maxPoly, uint32_t cpv, uin
             totalVertices = firstVertex;
             batchCount = batch;
             if (totalVertices > 0xFFFFFFFu) return false;
-            outElements_ = static_cast<uint16_t*>(outputArray(uint64_t(faceCount) * maxPoly * sizeof(uint16_t)));
+            outElements_ =
+                static_cast<uint16_t*>(outputArray(uint64_t(faceCount) * maxPoly * sizeof(uint16_t)));
             outVertices_ = static_cast<float*>(outputArray(totalVertices * cpv * sizeof(float)));
             outInputIndices_ = static_cast<uint16_t*>(outputArray(totalVertices * sizeof(uint16_t)));
             outBatches_ = static_cast<uint32_t*>(outputArray(uint64_t(batchCount) * 4 * sizeof(uint32_t)));

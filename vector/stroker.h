@@ -11,8 +11,8 @@
 // flushes its last batch and leaves both counts at 0.
 #include <cstdint>
 
-#include "vector/mesh.h"
 #include "base/vgu_allocator.h"
+#include "vector/mesh.h"
 
 namespace qv {
 

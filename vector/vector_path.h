@@ -9,8 +9,8 @@
 // nothing, and every segment count is bounded.
 #include <cstdint>
 
-#include "vector/mesh.h"
 #include "base/vgu_allocator.h"
+#include "vector/mesh.h"
 
 namespace qv {
 

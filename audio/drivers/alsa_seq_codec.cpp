@@ -25,14 +25,14 @@ void AlsaSeqCodec::resetInput() {
 void AlsaSeqCodec::deliver(const snd_seq_event_t& event, MidiRing& ring) {
     if (event.type == SND_SEQ_EVENT_SYSEX) {
         if ((event.flags & SND_SEQ_EVENT_LENGTH_MASK) != SND_SEQ_EVENT_LENGTH_VARIABLE) return;
-        MidiStreamParser::parse(parser_, static_cast<const uint8_t*>(event.data.ext.ptr),
-                                event.data.ext.len, ring);
+        MidiStreamParser::parse(parser_, static_cast<const uint8_t*>(event.data.ext.ptr), event.data.ext.len,
+                                ring);
         return;
     }
     if (!decoder_) return;
     uint8_t bytes[16];
     const long n = snd_midi_event_decode(decoder_, bytes, sizeof bytes, &event);
-    if (n <= 0) return;  // port and client notices, queue control and the like
+    if (n <= 0) return; // port and client notices, queue control and the like
     writeShortMidiMessage(ring, bytes, uint32_t(n));
 }
 
@@ -48,10 +48,10 @@ bool AlsaSeqCodec::encode(const uint8_t* bytes, uint32_t length, EventSink outpu
         if (used <= 0) return false;
         p += used;
         left -= used;
-        if (event.type == SND_SEQ_EVENT_NONE) continue;  // the message goes on
+        if (event.type == SND_SEQ_EVENT_NONE) continue; // the message goes on
         if (!output(argument, event)) return false;
     }
     return true;
 }
 
-}  // namespace qva
+} // namespace qva

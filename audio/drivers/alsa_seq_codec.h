@@ -44,4 +44,4 @@ private:
     MidiBuffer parser_;
 };
 
-}  // namespace qva
+} // namespace qva

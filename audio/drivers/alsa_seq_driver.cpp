@@ -18,8 +18,8 @@ namespace qva {
 
 namespace {
 
-constexpr int kReaderPollMs = 100;     // how long the reader waits before checking its flag
-constexpr int kSendTimeoutMs = 100;    // longest wait for room for one outgoing message
+constexpr int kReaderPollMs = 100;  // how long the reader waits before checking its flag
+constexpr int kSendTimeoutMs = 100; // longest wait for room for one outgoing message
 
 bool skippedClient(const char* name, int client, int self) {
     return client == SND_SEQ_CLIENT_SYSTEM || client == self || name == nullptr ||
@@ -52,7 +52,7 @@ private:
     int outPort_ = -1;
     MidiRing* ring_ = nullptr;
     AlsaSeqCodec codec_;
-    std::chrono::steady_clock::time_point sendDeadline_;  // of the message being sent
+    std::chrono::steady_clock::time_point sendDeadline_; // of the message being sent
     std::thread reader_;
     std::atomic<bool> reading_{false};
 };
@@ -82,9 +82,8 @@ bool AlsaSeqDriver::findHardwarePort(unsigned caps, int& client, int& port) cons
 bool AlsaSeqDriver::openInput(const char* portName, MidiManager& owner) {
     if (inPort_ >= 0 || owner.inputRing() == nullptr || !codec_.valid()) return false;
     snd_seq_set_client_name(seq_, portName);
-    inPort_ = snd_seq_create_simple_port(
-        seq_, portName, SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
-        SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    inPort_ = snd_seq_create_simple_port(seq_, portName, SND_SEQ_PORT_CAP_WRITE | SND_SEQ_PORT_CAP_SUBS_WRITE,
+                                         SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
     if (inPort_ < 0) {
         jx::reportError("MIDI: could not create the ALSA input port (%s)\n", snd_strerror(inPort_));
         inPort_ = -1;
@@ -116,7 +115,7 @@ void AlsaSeqDriver::readerLoop() {
             snd_seq_event_t* ev = nullptr;
             const int r = snd_seq_event_input(seq_, &ev);
             if (r == -EAGAIN) break;
-            if (r == -ENOSPC) continue;  // the kernel's queue overran; events were lost
+            if (r == -ENOSPC) continue; // the kernel's queue overran; events were lost
             if (r < 0 || ev == nullptr) break;
             if (ev->dest.port == inPort_) codec_.deliver(*ev, *ring_);
             if (snd_seq_event_input_pending(seq_, 0) <= 0) break;
@@ -127,9 +126,8 @@ void AlsaSeqDriver::readerLoop() {
 bool AlsaSeqDriver::openOutput(const char* portName) {
     if (outPort_ >= 0 || !codec_.valid()) return false;
     snd_seq_set_client_name(seq_, portName);
-    outPort_ = snd_seq_create_simple_port(
-        seq_, portName, SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
-        SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
+    outPort_ = snd_seq_create_simple_port(seq_, portName, SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ,
+                                          SND_SEQ_PORT_TYPE_MIDI_GENERIC | SND_SEQ_PORT_TYPE_APPLICATION);
     if (outPort_ < 0) {
         jx::reportError("MIDI: could not create the ALSA output port (%s)\n", snd_strerror(outPort_));
         outPort_ = -1;
@@ -185,9 +183,11 @@ void AlsaSeqDriver::close() {
     ring_ = nullptr;
 }
 
-}  // namespace
+} // namespace
 
-bool alsaSequencerPresent() { return access("/dev/snd/seq", F_OK) == 0; }
+bool alsaSequencerPresent() {
+    return access("/dev/snd/seq", F_OK) == 0;
+}
 
 std::unique_ptr<MidiDriver> createAlsaSeqDriver() {
     if (!alsaSequencerPresent()) {
@@ -205,4 +205,4 @@ std::unique_ptr<MidiDriver> createAlsaSeqDriver() {
     return driver;
 }
 
-}  // namespace qva
+} // namespace qva

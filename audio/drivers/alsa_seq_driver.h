@@ -16,4 +16,4 @@ std::unique_ptr<MidiDriver> createAlsaSeqDriver();
 // True when /dev/snd/seq exists.
 bool alsaSequencerPresent();
 
-}  // namespace qva
+} // namespace qva

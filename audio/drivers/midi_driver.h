@@ -88,4 +88,4 @@ private:
     std::string portName_;
 };
 
-}  // namespace qva
+} // namespace qva

@@ -10,22 +10,21 @@ namespace qva {
 
 namespace {
 
-template <typename T>
-std::unique_ptr<T> allocate() {
+template <typename T> std::unique_ptr<T> allocate() {
     return std::unique_ptr<T>(new (std::nothrow) T());
 }
 
-}  // namespace
+} // namespace
 
 MidiManager::MidiManager() : MidiManager(DriverFactory(&createAlsaSeqDriver)) {}
 
 MidiManager::MidiManager(DriverFactory factory)
-    : input_(allocate<MidiRing>()),
-      output_(allocate<MidiRing>()),
-      senderBatch_(allocate<MidiMessageBatch>()),
+    : input_(allocate<MidiRing>()), output_(allocate<MidiRing>()), senderBatch_(allocate<MidiMessageBatch>()),
       factory_(std::move(factory)) {}
 
-MidiManager::~MidiManager() { close(); }
+MidiManager::~MidiManager() {
+    close();
+}
 
 bool MidiManager::open(const char* portName, bool input, bool output) {
     close();
@@ -79,8 +78,7 @@ void MidiManager::senderLoop() {
         senderBatch_->clear();
         output_->read(*senderBatch_);
         // Each send is bounded by the driver; a close stops between messages.
-        for (uint32_t i = 0; i < senderBatch_->count && senderRunning_.load(std::memory_order_acquire);
-             ++i)
+        for (uint32_t i = 0; i < senderBatch_->count && senderRunning_.load(std::memory_order_acquire); ++i)
             driver_->send(senderBatch_->packets[i].bytes, senderBatch_->packets[i].length);
         // The message times are not waited for; an empty pass sleeps about
         // a millisecond.
@@ -88,4 +86,4 @@ void MidiManager::senderLoop() {
     }
 }
 
-}  // namespace qva
+} // namespace qva

@@ -28,7 +28,9 @@ public:
     void process(qva::BlockContext&) override {}
 };
 
-qva::Processor* createPlain() { return new PlainProcessor; }
+qva::Processor* createPlain() {
+    return new PlainProcessor;
+}
 
 std::vector<uint8_t> snapshot(qva::PluginRuntime& rt) {
     std::vector<uint8_t> blob(rt.stateSize());
@@ -50,7 +52,7 @@ qva::PluginRuntime& runtime() {
     return *rt;
 }
 
-}  // namespace
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qva::PluginRuntime& rt = runtime();
@@ -62,19 +64,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!rt.readState(data, size)) {
         std::vector<uint8_t> extraAfter;
         rt.takeExtraData(extraAfter);
-        if (snapshot(rt) != before || extraAfter != extraBefore)
-            fail("a rejected blob changed the state");
+        if (snapshot(rt) != before || extraAfter != extraBefore) fail("a rejected blob changed the state");
         return 0;
     }
     const qva::ParameterTable& table = rt.parameters();
     for (uint32_t i = 0; i < table.count(); ++i) {
         const float v = table.plain(i);
-        if (!(v >= table.row(i).minimum && v <= table.row(i).maximum))
-            fail("a value outside its range");
+        if (!(v >= table.row(i).minimum && v <= table.row(i).maximum)) fail("a value outside its range");
     }
     const float gain = rt.outputGainDb();
-    if (!(gain >= qva::PluginRuntime::kMinOutputGainDb &&
-          gain <= qva::PluginRuntime::kMaxOutputGainDb))
+    if (!(gain >= qva::PluginRuntime::kMinOutputGainDb && gain <= qva::PluginRuntime::kMaxOutputGainDb))
         fail("an output gain outside its limits");
     for (uint32_t i = 0; i < table.count(); ++i)
         if (rt.controllerOf(i) > 127) fail("a controller outside 0..127");
@@ -98,8 +97,7 @@ int replayFile(const std::string& path) {
         std::fprintf(stderr, "cannot read %s\n", path.c_str());
         return 1;
     }
-    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
     // Every prefix too: truncation is the commonest damage.
     for (size_t n = 0; n < bytes.size(); ++n) LLVMFuzzerTestOneInput(bytes.data(), n);
@@ -137,7 +135,7 @@ int replay(const std::string& path, int& files) {
     return failures;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     int failures = 0, files = 0;

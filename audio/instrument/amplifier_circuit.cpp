@@ -77,7 +77,7 @@ Amplifier buildAmplifier() {
     q(p1, c3, c6, e6);
     const double vcd = circuit::diodeCriticalVoltage(dd);
     nb.diode(c6, v98, dd, vcd, JunctionForm::Unknown);
-    nb.diode(gnd, c6, dd, vcd, JunctionForm::Derived);  // junction voltage -C6
+    nb.diode(gnd, c6, dd, vcd, JunctionForm::Derived); // junction voltage -C6
 
     nb.resistor(ctl, b1, 68e3);
     // 3 kOhm to ground and 270 kOhm to -10 V, seen as one Thevenin branch.
@@ -127,9 +127,11 @@ const Amplifier& amplifier() {
     return a;
 }
 
-}  // namespace
+} // namespace
 
-const circuit::Topology& AmplifierCircuit::topology() { return amplifier().topology; }
+const circuit::Topology& AmplifierCircuit::topology() {
+    return amplifier().topology;
+}
 
 void AmplifierCircuit::applyInputs(circuit::CircuitEngine& engine, const Inputs& inputs, double in) {
     const auto& t = *engine.topology;
@@ -141,7 +143,9 @@ void AmplifierCircuit::applyInputs(circuit::CircuitEngine& engine, const Inputs&
     v[4] = in;
 }
 
-AmplifierCircuit::AmplifierCircuit() { reset(); }
+AmplifierCircuit::AmplifierCircuit() {
+    reset();
+}
 
 void AmplifierCircuit::reset() {
     const Amplifier& a = amplifier();
@@ -172,4 +176,4 @@ void AmplifierCircuit::process(double* audio, int count, const Controls* control
     }
 }
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -10,10 +10,10 @@ namespace ostrel {
 class AmplifierCircuit {
 public:
     struct Inputs {
-        double controlVoltage = 6.0;  // V
+        double controlVoltage = 6.0; // V
     };
     struct Controls {
-        const double* controlVoltage = nullptr;  // count control voltages
+        const double* controlVoltage = nullptr; // count control voltages
     };
 
     AmplifierCircuit();
@@ -46,4 +46,4 @@ private:
     double lastOutput_ = 0.0;
 };
 
-}  // namespace ostrel
+} // namespace ostrel

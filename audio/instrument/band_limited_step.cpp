@@ -31,7 +31,8 @@ void fftInPlace(std::vector<Complex>& a, bool inverse) {
         const size_t half = len / 2;
         std::vector<Complex> w(half);
         for (size_t k = 0; k < half; ++k)
-            w[k] = Complex(std::cos(angle * static_cast<double>(k)), std::sin(angle * static_cast<double>(k)));
+            w[k] =
+                Complex(std::cos(angle * static_cast<double>(k)), std::sin(angle * static_cast<double>(k)));
         for (size_t i = 0; i < n; i += len) {
             for (size_t k = 0; k < half; ++k) {
                 const Complex u = a[i + k];
@@ -82,7 +83,7 @@ std::vector<double> buildKernel() {
     }
     fftInPlace(spec, false);
     for (auto& v : spec) v = std::log(std::max(std::abs(v), 1e-14));
-    fftInPlace(spec, true);  // real cepstrum
+    fftInPlace(spec, true); // real cepstrum
     for (size_t n = 1; n < kFft / 2; ++n) spec[n] *= 2.0;
     for (size_t n = kFft / 2 + 1; n < kFft; ++n) spec[n] = 0.0;
     fftInPlace(spec, false);
@@ -112,7 +113,7 @@ std::vector<double> buildStep() {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 const double* buildBandLimitedStep() {
     static const std::vector<double> table = [] {
@@ -136,7 +137,8 @@ inline double correctionTerm(const double* table, double delta, double a, int i)
 #if defined(__x86_64__)
 // Four terms at a time, with each lane doing the scalar operations in the
 // scalar order (no fused multiply-add), so the bits match.
-__attribute__((target("avx2"))) void stepCorrectionsAvx2(const double* s, double delta, double a, double* out) {
+__attribute__((target("avx2"))) void stepCorrectionsAvx2(const double* s, double delta, double a,
+                                                         double* out) {
     const __m256d va = _mm256_set1_pd(a);
     const __m256d vdelta = _mm256_set1_pd(delta);
     const __m256d zero = _mm256_setzero_pd();
@@ -149,8 +151,8 @@ __attribute__((target("avx2"))) void stepCorrectionsAvx2(const double* s, double
     const __m256d c15 = _mm256_set1_pd(1.5);
     const __m128i lo = _mm_setzero_si128();
     const __m128i hi = _mm_set1_epi32(kStepLength - 2);
-    __m256d plus5 = _mm256_set_pd(4.0, 3.0, 2.0, 1.0);   // i + 5 for i = -4 .. -1
-    __m256d plus1 = _mm256_set_pd(0.0, -1.0, -2.0, -3.0);  // i + 1
+    __m256d plus5 = _mm256_set_pd(4.0, 3.0, 2.0, 1.0);    // i + 5 for i = -4 .. -1
+    __m256d plus1 = _mm256_set_pd(0.0, -1.0, -2.0, -3.0); // i + 1
     const __m256d four = _mm256_set1_pd(4.0);
     constexpr int kVectorTerms = kStepCorrections / 4 * 4;
     for (int k = 0; k < kVectorTerms; k += 4) {
@@ -179,10 +181,11 @@ __attribute__((target("avx2"))) void stepCorrectionsAvx2(const double* s, double
         const __m256d s3 = _mm256_permute2f128_pd(t1, t3, 0x31);
         const __m256d inner = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(s3, s0), half),
                                             _mm256_mul_pd(_mm256_sub_pd(s1, s2), c15));
-        const __m256d mid = _mm256_sub_pd(
-            _mm256_add_pd(_mm256_sub_pd(s0, _mm256_mul_pd(c25, s1)), _mm256_mul_pd(c2, s2)), _mm256_mul_pd(half, s3));
-        const __m256d outer =
-            _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(s2, s0), half), _mm256_mul_pd(t, _mm256_add_pd(mid, _mm256_mul_pd(t, inner))));
+        const __m256d mid =
+            _mm256_sub_pd(_mm256_add_pd(_mm256_sub_pd(s0, _mm256_mul_pd(c25, s1)), _mm256_mul_pd(c2, s2)),
+                          _mm256_mul_pd(half, s3));
+        const __m256d outer = _mm256_add_pd(_mm256_mul_pd(_mm256_sub_pd(s2, s0), half),
+                                            _mm256_mul_pd(t, _mm256_add_pd(mid, _mm256_mul_pd(t, inner))));
         __m256d step = _mm256_add_pd(s1, _mm256_mul_pd(t, outer));
         step = _mm256_blendv_pd(step, one, _mm256_cmp_pd(y, last, _CMP_GE_OQ));
         step = _mm256_blendv_pd(step, zero, _mm256_cmp_pd(y, zero, _CMP_LE_OQ));
@@ -199,7 +202,7 @@ bool haveAvx2() {
 }
 #endif
 
-}  // namespace
+} // namespace
 
 void stepCorrectionsPortable(const double* table, double delta, double a, double* out) {
     for (int i = -4; i <= 60; ++i) out[i + 4] = correctionTerm(table, delta, a, i);
@@ -216,4 +219,4 @@ void stepCorrections(const double* table, double delta, double a, double* out) {
     stepCorrectionsPortable(table, delta, a, out);
 }
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -25,10 +25,10 @@ inline double bandLimitedStep(const double* s, double u) {
     if (y >= kStepLength - 1) return 1.0;
     const int i0 = static_cast<int>(y);
     const double t = y - i0;
-    const double s0 = s[i0 - 1];  // the guard point 0 when i0 is 0
+    const double s0 = s[i0 - 1]; // the guard point 0 when i0 is 0
     const double s1 = s[i0];
     const double s2 = s[i0 + 1];
-    const double s3 = s[i0 + 2];  // the guard point 1 past the end
+    const double s3 = s[i0 + 2]; // the guard point 1 past the end
     return s1 + t * ((s2 - s0) * 0.5 +
                      t * ((s0 - 2.5 * s1 + 2.0 * s2 - 0.5 * s3) + t * ((s3 - s0) * 0.5 + (s1 - s2) * 1.5)));
 }
@@ -42,4 +42,4 @@ void stepCorrections(const double* table, double delta, double a, double* out);
 // The same without vector instructions, whatever the machine.
 void stepCorrectionsPortable(const double* table, double delta, double a, double* out);
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -23,11 +23,13 @@ LimitedExp limitedExpBaseline(double v, double nvt, double vc, double expVc);
 double evaluateBaseline(CircuitEngine& engine, double gcScale);
 bool stepBaseline(CircuitEngine& engine, double gcScale);
 bool newtonBaseline(CircuitEngine& engine, double gcScale, bool loose, int& iterations);
-}  // namespace ostrel::circuit::detail
+} // namespace ostrel::circuit::detail
 
 namespace ostrel {
 
-double fastExp(double x) { return circuit::detail::fastExpBaseline(x); }
+double fastExp(double x) {
+    return circuit::detail::fastExpBaseline(x);
+}
 
 namespace circuit {
 
@@ -56,9 +58,12 @@ using SampleFn = bool (*)(CircuitEngine&);
 
 SampleFn kernelFunction(KernelBuild build) {
     switch (build) {
-    case KernelBuild::Avx512: return &detail::solveSampleAvx512;
-    case KernelBuild::Avx2: return &detail::solveSampleAvx2;
-    case KernelBuild::Portable: break;
+    case KernelBuild::Avx512:
+        return &detail::solveSampleAvx512;
+    case KernelBuild::Avx2:
+        return &detail::solveSampleAvx2;
+    case KernelBuild::Portable:
+        break;
     }
     return &detail::solveSampleBaseline;
 }
@@ -81,24 +86,32 @@ SampleFn sampleKernel() {
     return kernel;
 }
 
-}  // namespace
+} // namespace
 
-KernelBuild activeKernel() { return activeBuild(); }
+KernelBuild activeKernel() {
+    return activeBuild();
+}
 
 bool kernelAvailable(KernelBuild build) {
     switch (build) {
-    case KernelBuild::Avx512: return detectAvx512();
-    case KernelBuild::Avx2: return detectAvx2();
-    case KernelBuild::Portable: break;
+    case KernelBuild::Avx512:
+        return detectAvx512();
+    case KernelBuild::Avx2:
+        return detectAvx2();
+    case KernelBuild::Portable:
+        break;
     }
     return true;
 }
 
 bool solveSampleWith(KernelBuild build, CircuitEngine& engine) {
-    return kernelAvailable(build) ? kernelFunction(build)(engine) : kernelFunction(KernelBuild::Portable)(engine);
+    return kernelAvailable(build) ? kernelFunction(build)(engine)
+                                  : kernelFunction(KernelBuild::Portable)(engine);
 }
 
-bool usingAvx2Kernel() { return activeBuild() != KernelBuild::Portable; }
+bool usingAvx2Kernel() {
+    return activeBuild() != KernelBuild::Portable;
+}
 
 std::string generateEliminationCode(const std::vector<const Topology*>& topologies) {
     std::string s;
@@ -112,7 +125,8 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
          "// operations of the table-driven solver, in the same order.\n"
          "// Included inside an anonymous namespace by the solver kernel.\n\n";
     s += "inline constexpr std::uint64_t kGeneratedHashes[] = {";
-    for (const Topology* t : topologies) put("0x%016llxull, ", static_cast<unsigned long long>(t->structureHash));
+    for (const Topology* t : topologies)
+        put("0x%016llxull, ", static_cast<unsigned long long>(t->structureHash));
     s += "0};\n\n";
     for (std::size_t g = 0; g < topologies.size(); ++g) {
         const Topology& t = *topologies[g];
@@ -142,7 +156,8 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     for (std::size_t g = 0; g < topologies.size(); ++g) {
         const Topology& t = *topologies[g];
         const int n = t.nodes;
-        put("inline void generatedStamps%zu(const double* jdef, const double* diodeG, const double* bjtG, ", g);
+        put("inline void generatedStamps%zu(const double* jdef, const double* diodeG, const double* bjtG, ",
+            g);
         s += "const double* brdef,\n                             double gcScale, double* v, double* rhs) {\n";
         if (t.diodes.empty()) s += "    (void)diodeG;\n";
         bool branches = false;
@@ -161,7 +176,8 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
             const char* sign[2][2] = {{"+=", "-="}, {"-=", "+="}};
             for (int tt = 0; tt < 2; ++tt)
                 for (int ab = 0; ab < 2; ++ab)
-                    if (d.slots[tt][ab] != t.nnz) put("    v[%d] %s diodeG[%zu];\n", d.slots[tt][ab], sign[tt][ab], k);
+                    if (d.slots[tt][ab] != t.nnz)
+                        put("    v[%d] %s diodeG[%zu];\n", d.slots[tt][ab], sign[tt][ab], k);
             put("    {\n        const double r = diodeG[%zu] * jdef[%d];\n", k, d.junction);
             if (d.anode < n) put("        rhs[%d] -= r;\n", d.anode);
             if (d.cathode < n) put("        rhs[%d] += r;\n", d.cathode);
@@ -177,7 +193,8 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
                 if (q.slots[tt][1][0] != t.nnz) put("    v[%d] += bjtG[%zu];\n", q.slots[tt][1][0], g2);
                 if (q.slots[tt][1][1] != t.nnz) put("    v[%d] -= bjtG[%zu];\n", q.slots[tt][1][1], g2);
                 if (term[tt] < n)
-                    put("    rhs[%d] -= bjtG[%zu] * jdef[%d] + bjtG[%zu] * jdef[%d];\n", term[tt], g1, q.be, g2, q.bc);
+                    put("    rhs[%d] -= bjtG[%zu] * jdef[%d] + bjtG[%zu] * jdef[%d];\n", term[tt], g1, q.be,
+                        g2, q.bc);
             }
         }
         s += "}\n\n";
@@ -186,10 +203,13 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
         const Topology& t = *topologies[g];
         const int n = t.nodes;
         put("inline void generatedEvaluate%zu(ostrel::circuit::CircuitEngine& en, double gcScale, int mode, "
-            "bool save) {\n", g);
-        s += "    auto& w = en.scratch;\n    double* volt = en.volt.data();\n    const double* x = en.x.data();\n"
-             "    const double* ctl = en.control.data();\n    double* f = w.f.data();\n"
-             "    double* jw = w.jw.data();\n    double* je = w.je.data();\n    double* jde = w.jde.data();\n";
+            "bool save) {\n",
+            g);
+        s +=
+            "    auto& w = en.scratch;\n    double* volt = en.volt.data();\n    const double* x = "
+            "en.x.data();\n"
+            "    const double* ctl = en.control.data();\n    double* f = w.f.data();\n"
+            "    double* jw = w.jw.data();\n    double* je = w.je.data();\n    double* jde = w.jde.data();\n";
         if (t.controls == 0) s += "    (void)ctl;\n";
         if (t.capacitors.empty()) s += "    (void)gcScale;\n";
         put("    for (int i = 0; i < %d; ++i) volt[i] = x[i];\n", n);
@@ -204,27 +224,31 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
         s += "        if (save) kernelSaveRows(en);\n    }\n";
         for (std::size_t k = 0; k < t.capacitors.size(); ++k) {
             const auto& c = t.capacitors[k];
-            put("    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * %.17g, %zu, %d, %d, %d);\n",
+            put("    kernelCapacitor(f, volt, x, en.s.data(), w.brdef.data(), gcScale * %.17g, %zu, %d, %d, "
+                "%d);\n",
                 c.farads, k, c.a, c.b, c.branch);
         }
-        s += "    if (mode != kEvaluateFull) {\n        kernelReplayDevices(*en.topology, f, w.devI.data());\n"
-             "        return;\n    }\n";
+        s +=
+            "    if (mode != kEvaluateFull) {\n        kernelReplayDevices(*en.topology, f, w.devI.data());\n"
+            "        return;\n    }\n";
         for (std::size_t j = 0; j < t.junctions.size(); ++j) {
             const auto& jn = t.junctions[j];
-            put("    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), %zu, %d, %d, %d);\n", j, jn.unknown, jn.a, jn.b);
+            put("    kernelJunctionVoltage(volt, x, jw, w.jdef.data(), %zu, %d, %d, %d);\n", j, jn.unknown,
+                jn.a, jn.b);
         }
         for (std::size_t m = 0; m < t.leakSource.size(); ++m)
             put("    jw[%zu] = jw[%d];\n", t.junctions.size() + m, t.leakSource[m]);
-        put("    kernelJunctionExps(*en.topology, jw, je, jde, %zu);\n", t.junctions.size() + t.leakSource.size());
+        put("    kernelJunctionExps(*en.topology, jw, je, jde, %zu);\n",
+            t.junctions.size() + t.leakSource.size());
         for (std::size_t k = 0; k < t.diodes.size(); ++k) {
             const auto& d = t.diodes[k];
-            put("    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), %zu, %d, %d, %d, %.17g);\n", k,
-                d.junction, d.anode, d.cathode, d.is);
+            put("    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), %zu, %d, %d, %d, %.17g);\n",
+                k, d.junction, d.anode, d.cathode, d.is);
         }
         for (std::size_t k = 0; k < t.bjts.size(); ++k) {
             const auto& q = t.bjts[k];
-            put("    kernelBjt(f, jw, je, jde, &w.bjtG[%zu], &w.devI[%zu], %d, %d, %d, %d, %d, %.17g,\n", 6 * k,
-                t.diodes.size() + 3 * k, q.be, q.bc, q.base, q.collector, q.emitter, q.sign);
+            put("    kernelBjt(f, jw, je, jde, &w.bjtG[%zu], &w.devI[%zu], %d, %d, %d, %d, %d, %.17g,\n",
+                6 * k, t.diodes.size() + 3 * k, q.be, q.bc, q.base, q.collector, q.emitter, q.sign);
             put("              %.17g, %.17g, %.17g, %.17g,\n", q.is, q.invBetaF, q.invBetaR, q.invEarly);
             put("              %.17g, %d);\n", q.leakIs, q.leakSlot);
         }
@@ -232,8 +256,10 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     }
     for (std::size_t g = 0; g < topologies.size(); ++g) {
         const Topology& t = *topologies[g];
-        put("inline void generatedSteps%zu(const double* rhs, const double* jdef, const double* brdef, double* d, "
-            "int& bad) {\n", g);
+        put("inline void generatedSteps%zu(const double* rhs, const double* jdef, const double* brdef, "
+            "double* d, "
+            "int& bad) {\n",
+            g);
         if (t.junctionSteps.empty()) s += "    (void)jdef;\n";
         if (t.branchSteps.empty()) s += "    (void)brdef;\n    (void)bad;\n";
         for (const auto& st : t.junctionSteps)
@@ -250,13 +276,16 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     for (std::size_t g = 0; g < topologies.size(); ++g)
         put("    case %zu: generatedEvaluate%zu(en, gcScale, mode, save); return true;\n", g, g);
     s += "    default: return false;\n    }\n}\n\n";
-    s += "inline bool generatedStamps(int index, const double* jdef, const double* diodeG, const double* bjtG,\n"
+    s += "inline bool generatedStamps(int index, const double* jdef, const double* diodeG, const double* "
+         "bjtG,\n"
          "                            const double* brdef, double gcScale, double* v, double* rhs) {\n"
          "    switch (index) {\n";
     for (std::size_t g = 0; g < topologies.size(); ++g)
-        put("    case %zu: generatedStamps%zu(jdef, diodeG, bjtG, brdef, gcScale, v, rhs); return true;\n", g, g);
+        put("    case %zu: generatedStamps%zu(jdef, diodeG, bjtG, brdef, gcScale, v, rhs); return true;\n", g,
+            g);
     s += "    default: return false;\n    }\n}\n\n";
-    s += "inline bool generatedSteps(int index, const double* rhs, const double* jdef, const double* brdef, double* d, "
+    s += "inline bool generatedSteps(int index, const double* rhs, const double* jdef, const double* brdef, "
+         "double* d, "
          "int& bad) {\n    switch (index) {\n";
     for (std::size_t g = 0; g < topologies.size(); ++g)
         put("    case %zu: generatedSteps%zu(rhs, jdef, brdef, d, bad); return true;\n", g, g);
@@ -268,7 +297,9 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     return s;
 }
 
-double criticalVoltage(double nvt, double ij) { return nvt * std::log(nvt / (std::sqrt(2.0) * ij)); }
+double criticalVoltage(double nvt, double ij) {
+    return nvt * std::log(nvt / (std::sqrt(2.0) * ij));
+}
 
 double diodeCriticalVoltage(const DiodeModel& model) {
     return criticalVoltage(model.n * kThermalVoltage, model.is);
@@ -280,7 +311,8 @@ double bjtCriticalVoltageBE(const BjtModel& model) {
 }
 
 double bjtCriticalVoltageBC(const BjtModel& model) {
-    const double ij = model.earlyVoltage > 0.0 ? model.is / model.betaR : model.is * (1.0 + 1.0 / model.betaR);
+    const double ij =
+        model.earlyVoltage > 0.0 ? model.is / model.betaR : model.is * (1.0 + 1.0 / model.betaR);
     return criticalVoltage(kThermalVoltage, ij);
 }
 
@@ -303,9 +335,13 @@ int NetlistBuilder::fixed(const std::string& name) {
     return static_cast<int>(refs_.size()) - 1;
 }
 
-void NetlistBuilder::resistor(int a, int b, double ohms) { elems_.push_back({0, a, b, 1.0 / ohms, -1, false}); }
+void NetlistBuilder::resistor(int a, int b, double ohms) {
+    elems_.push_back({0, a, b, 1.0 / ohms, -1, false});
+}
 
-void NetlistBuilder::conductance(int a, int b, double siemens) { elems_.push_back({0, a, b, siemens, -1, false}); }
+void NetlistBuilder::conductance(int a, int b, double siemens) {
+    elems_.push_back({0, a, b, siemens, -1, false});
+}
 
 void NetlistBuilder::controlledConductance(int a, int b, int control) {
     elems_.push_back({0, a, b, 0.0, control, false});
@@ -327,8 +363,8 @@ int NetlistBuilder::diode(int anode, int cathode, const DiodeModel& model, doubl
     return j;
 }
 
-void NetlistBuilder::bjt(const BjtModel& model, int base, int collector, int emitter, double vcBE, double vcBC,
-                         JunctionChoice be, JunctionChoice bc) {
+void NetlistBuilder::bjt(const BjtModel& model, int base, int collector, int emitter, double vcBE,
+                         double vcBC, JunctionChoice be, JunctionChoice bc) {
     // NPN: vBE = VB - VE, vBC = VB - VC; PNP: vEB = VE - VB, vCB = VC - VB.
     auto make = [&](JunctionChoice ch, int other, double vc) {
         if (ch.shared >= 0) return ch.shared;
@@ -340,7 +376,9 @@ void NetlistBuilder::bjt(const BjtModel& model, int base, int collector, int emi
     bjts_.push_back({model, base, collector, emitter, jbe, jbc, vcBE});
 }
 
-void NetlistBuilder::testNodeAs(int n, int minus) { testAs_.push_back({n, minus}); }
+void NetlistBuilder::testNodeAs(int n, int minus) {
+    testAs_.push_back({n, minus});
+}
 
 int Topology::nodeIndex(const std::string& name) const {
     for (std::size_t i = 0; i < nodeNames.size(); ++i)
@@ -374,7 +412,7 @@ Topology NetlistBuilder::build() const {
 
     // Symmetric adjacency of the nodal pattern, for the ordering.
     std::vector<std::uint64_t> adj(n, 0);
-    std::vector<std::pair<int, int>> entries;  // (row, col) in provisional numbering
+    std::vector<std::pair<int, int>> entries; // (row, col) in provisional numbering
     auto addEntry = [&](int r, int c) {
         if (r < n && c < n) {
             entries.push_back({r, c});
@@ -406,7 +444,7 @@ Topology NetlistBuilder::build() const {
     // the elimination tree so far goes first. That keeps the tree shallow, so
     // the chain of dependent pivots (a division each) through the
     // factorisation is short.
-    std::vector<int> order;  // order[k] = provisional node eliminated k-th
+    std::vector<int> order; // order[k] = provisional node eliminated k-th
     {
         std::vector<std::uint64_t> g = adj;
         std::uint64_t remaining = n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1);
@@ -461,7 +499,7 @@ Topology NetlistBuilder::build() const {
     }
     t.nnz = nnz;
     auto mslot = [&](int r, int c) {
-        if (r >= n || c >= n) return nnz;  // scratch cell
+        if (r >= n || c >= n) return nnz; // scratch cell
         const int s = slotOf[static_cast<std::size_t>(r) * n + c];
         assert(s >= 0);
         return s;
@@ -512,10 +550,11 @@ Topology NetlistBuilder::build() const {
     for (const auto& e : elems_) {
         const int a = slot(e.a), b = slot(e.b);
         if (e.kind == 0) {
-            Topology::Conductor c{a, b, e.value, e.control, mslot(a, a), mslot(a, b), mslot(b, a), mslot(b, b)};
+            Topology::Conductor c{a,           b,           e.value,     e.control,
+                                  mslot(a, a), mslot(a, b), mslot(b, a), mslot(b, b)};
             t.conductors.push_back(c);
         } else {
-            Topology::Capacitor c{a, b, e.value, e.ownBranch ? next++ : -1,
+            Topology::Capacitor c{a,           b,           e.value,     e.ownBranch ? next++ : -1,
                                   mslot(a, a), mslot(a, b), mslot(b, a), mslot(b, b)};
             t.capacitors.push_back(c);
         }
@@ -587,11 +626,12 @@ Topology NetlistBuilder::build() const {
         };
         mix(n);
         mix(nnz);
-        for (const auto* a : {&t.diagSlot, &t.lowerStart, &t.lowerRow, &t.lowerSlot, &t.upperStart, &t.upperCol,
-                              &t.upperSlot, &t.updateStart, &t.updateSlot})
+        for (const auto* a : {&t.diagSlot, &t.lowerStart, &t.lowerRow, &t.lowerSlot, &t.upperStart,
+                              &t.upperCol, &t.upperSlot, &t.updateStart, &t.updateSlot})
             mixAll(*a);
         for (const auto& d : t.diodes) {
-            for (int v : {d.junction, d.anode, d.cathode, d.slots[0][0], d.slots[0][1], d.slots[1][0], d.slots[1][1]})
+            for (int v :
+                 {d.junction, d.anode, d.cathode, d.slots[0][0], d.slots[0][1], d.slots[1][0], d.slots[1][1]})
                 mix(v);
         }
         for (const auto& q : t.bjts) {
@@ -617,7 +657,8 @@ Topology NetlistBuilder::build() const {
         for (const auto& jn : t.junctions) mix(jn.unknown), mix(jn.a), mix(jn.b);
         for (const auto& d : t.diodes) mixD(d.is);
         for (const auto& q : t.bjts)
-            for (double v : {q.sign, q.is, q.invBetaF, q.invBetaR, q.invEarly, q.leakIs, q.leakNvt, q.leakVc, q.leakExpVc})
+            for (double v : {q.sign, q.is, q.invBetaF, q.invBetaR, q.invEarly, q.leakIs, q.leakNvt, q.leakVc,
+                             q.leakExpVc})
                 mixD(v);
         for (const auto& q : t.bjts) mix(q.leakSlot);
         for (int src : t.leakSource) mix(src);
@@ -696,9 +737,13 @@ void installOperatingPoint(CircuitEngine& engine, const double* point, bool rese
     engine.scratch.staticGcScale = -1.0;
 }
 
-bool solveSample(CircuitEngine& engine) { return sampleKernel()(engine); }
+bool solveSample(CircuitEngine& engine) {
+    return sampleKernel()(engine);
+}
 
-bool solveSamplePortable(CircuitEngine& engine) { return detail::solveSampleBaseline(engine); }
+bool solveSamplePortable(CircuitEngine& engine) {
+    return detail::solveSampleBaseline(engine);
+}
 
 bool newtonStep(CircuitEngine& engine, double gcScale, double* d) {
     if (!detail::stepBaseline(engine, gcScale)) return false;
@@ -754,10 +799,10 @@ bool solveDcBySourceStepping(CircuitEngine& engine, int steps) {
     for (int i = 0; i < 8; ++i) {
         int it = 0;
         if (!detail::newtonBaseline(engine, 0.0, false, it)) return false;
-        if (it == 1) break;  // residual already below the threshold
+        if (it == 1) break; // residual already below the threshold
     }
     return true;
 }
 
-}  // namespace circuit
-}  // namespace ostrel
+} // namespace circuit
+} // namespace ostrel

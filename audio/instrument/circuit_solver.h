@@ -32,7 +32,7 @@ namespace circuit {
 
 inline constexpr double kThermalVoltage = 1.0 / 38.66350114911384;
 inline constexpr double kGmin = 1e-12;
-inline constexpr double kExpFloor = 4.248354255291589e-18;  // exp(-40)
+inline constexpr double kExpFloor = 4.248354255291589e-18; // exp(-40)
 // A Newton solve whose iterate leaves +-kDivergenceLimit volts has failed.
 inline constexpr double kDivergenceLimit = 1e4;
 
@@ -44,8 +44,8 @@ struct DiodeModel;
 struct BjtModel;
 
 struct LimitedExp {
-    double value;  // E(v)
-    double slope;  // dE/dv, taken at the clamped voltage
+    double value; // E(v)
+    double slope; // dE/dv, taken at the clamped voltage
 };
 // The limited junction exponential of a junction with product nvt, critical
 // voltage vc and expVc = exp(vc / nvt).
@@ -61,9 +61,9 @@ struct BjtModel {
     double is = 0.0;
     double betaF = 1.0;
     double betaR = 1.0;
-    double earlyVoltage = 0.0;  // 0: none
-    double leakageIs = 0.0;     // ISE; 0: no base leakage
-    double leakageN = 1.0;      // NE
+    double earlyVoltage = 0.0; // 0: none
+    double leakageIs = 0.0;    // ISE; 0: no base leakage
+    double leakageN = 1.0;     // NE
 };
 
 // Critical voltages of a device's junctions. Without an Early voltage Ij is
@@ -75,8 +75,8 @@ double bjtCriticalVoltageBC(const BjtModel& model);
 
 // How a junction voltage is represented.
 enum class JunctionForm : std::uint8_t {
-    Unknown,  // its own unknown with a definition row
-    Derived,  // computed from the two node voltages, no unknown
+    Unknown, // its own unknown with a definition row
+    Derived, // computed from the two node voltages, no unknown
 };
 
 class NetlistBuilder;
@@ -91,49 +91,49 @@ struct JunctionChoice {
 // The compiled form of a netlist. Node indices are elimination positions.
 struct Topology {
     struct Conductor {
-        int a, b;      // voltage slots
-        double g;      // constant conductance (control < 0)
-        int control;   // index of an input-controlled conductance, or -1
-        int saa, sab, sba, sbb;  // matrix slots
+        int a, b;               // voltage slots
+        double g;               // constant conductance (control < 0)
+        int control;            // index of an input-controlled conductance, or -1
+        int saa, sab, sba, sbb; // matrix slots
     };
     struct Capacitor {
         int a, b;
         double farads;
-        int branch;  // branch unknown, or -1 when the branch voltage is V(a) - V(b)
+        int branch; // branch unknown, or -1 when the branch voltage is V(a) - V(b)
         int saa, sab, sba, sbb;
     };
     struct Junction {
-        int unknown;  // -1 when derived
-        int a, b;     // junction voltage = V(a) - V(b)
+        int unknown; // -1 when derived
+        int a, b;    // junction voltage = V(a) - V(b)
         double nvt, vc, expVc;
     };
     struct Diode {
         int junction;
         int anode, cathode;
         double is;
-        int slots[2][2];  // [terminal][a/b of the junction]
+        int slots[2][2]; // [terminal][a/b of the junction]
     };
     struct Bjt {
-        int be, bc;           // junctions (EB and CB for a PNP)
+        int be, bc; // junctions (EB and CB for a PNP)
         int base, collector, emitter;
-        double sign;          // +1 NPN, -1 PNP
+        double sign; // +1 NPN, -1 PNP
         double is, invBetaF, invBetaR, invEarly;
-        double leakIs, leakNvt, leakVc, leakExpVc;  // leakIs 0: none
-        int leakSlot;  // exponential slot of the leakage term, or -1
-        int slots[3][2][2];   // [terminal b/c/e][junction be/bc][a/b]
+        double leakIs, leakNvt, leakVc, leakExpVc; // leakIs 0: none
+        int leakSlot;                              // exponential slot of the leakage term, or -1
+        int slots[3][2][2];                        // [terminal b/c/e][junction be/bc][a/b]
     };
     // The step test of unknown k uses y[k] - (minus >= 0 ? slot value : 0)
     // when an entry overrides it (an unknown that stands for another one).
     struct TestOverride {
         int unknown;
-        int minus;  // voltage slot subtracted (solved or fixed)
+        int minus; // voltage slot subtracted (solved or fixed)
     };
 
-    int nodes = 0;       // solved nodes = KCL rows = reduced system size
-    int fixedCount = 0;  // fixed voltages; voltage slots nodes .. nodes+fixedCount-1
+    int nodes = 0;      // solved nodes = KCL rows = reduced system size
+    int fixedCount = 0; // fixed voltages; voltage slots nodes .. nodes+fixedCount-1
     int junctionUnknowns = 0;
     int branchUnknowns = 0;
-    int unknowns = 0;    // nodes + junctionUnknowns + branchUnknowns
+    int unknowns = 0; // nodes + junctionUnknowns + branchUnknowns
     int controls = 0;
 
     std::vector<Conductor> conductors;
@@ -143,12 +143,12 @@ struct Topology {
     // base leakage term (a mirror of its transistor's base-emitter voltage
     // with the leakage's own emission coefficient).
     std::vector<double> junctionNvt, junctionVc, junctionExpVc;
-    std::vector<double> junctionSlopeVc, junctionSlopeFloor;  // expVc / nvt, exp(-40) / nvt
-    std::vector<int> leakSource;  // [m]: junction mirrored by slot junctions.size() + m
+    std::vector<double> junctionSlopeVc, junctionSlopeFloor; // expVc / nvt, exp(-40) / nvt
+    std::vector<int> leakSource; // [m]: junction mirrored by slot junctions.size() + m
     std::vector<Diode> diodes;
     std::vector<Bjt> bjts;
     std::vector<TestOverride> testOverrides;
-    std::vector<std::int8_t> overridden;  // per unknown: 1 when in testOverrides
+    std::vector<std::int8_t> overridden; // per unknown: 1 when in testOverrides
     // Per unknown: all bits set when the plain step test counts it, 0 when
     // an override measures it instead (a lane mask for the vector loops).
     std::vector<std::uint64_t> testMask;
@@ -157,26 +157,26 @@ struct Topology {
     struct DefinedStep {
         int unknown, a, b, def;
     };
-    std::vector<DefinedStep> junctionSteps;  // def indexes the junction residuals
-    std::vector<DefinedStep> branchSteps;    // def indexes the capacitor residuals
+    std::vector<DefinedStep> junctionSteps; // def indexes the junction residuals
+    std::vector<DefinedStep> branchSteps;   // def indexes the capacitor residuals
 
-    std::vector<std::string> nodeNames;   // by node index
-    std::vector<std::string> fixedNames;  // by fixed index
+    std::vector<std::string> nodeNames;  // by node index
+    std::vector<std::string> fixedNames; // by fixed index
 
     // Sparse LU without pivoting, in elimination order (node i is the i-th
     // pivot). Value slot nnz is a scratch cell that absorbs stamps into
     // rows or columns of fixed voltages.
     int nnz = 0;
-    std::vector<int> diagSlot;                 // [node]
-    std::vector<int> lowerStart, lowerRow, lowerSlot;   // column k below the pivot
-    std::vector<int> upperStart, upperCol, upperSlot;   // row k right of the pivot
-    std::vector<int> updateSlot;  // flattened targets of the rank-one updates
-    std::vector<int> updateStart;  // [k]: first target of pivot k
-    std::uint64_t structureHash = 0;  // of the elimination structure above
-    int generatedLu = -1;  // index of a straight-line build of this elimination, or -1
+    std::vector<int> diagSlot;                        // [node]
+    std::vector<int> lowerStart, lowerRow, lowerSlot; // column k below the pivot
+    std::vector<int> upperStart, upperCol, upperSlot; // row k right of the pivot
+    std::vector<int> updateSlot;                      // flattened targets of the rank-one updates
+    std::vector<int> updateStart;                     // [k]: first target of pivot k
+    std::uint64_t structureHash = 0;                  // of the elimination structure above
+    int generatedLu = -1; // index of a straight-line build of this elimination, or -1
 
-    int nodeIndex(const std::string& name) const;   // -1 when unknown
-    int fixedIndex(const std::string& name) const;  // -1 when unknown
+    int nodeIndex(const std::string& name) const;  // -1 when unknown
+    int fixedIndex(const std::string& name) const; // -1 when unknown
 };
 
 class NetlistBuilder {
@@ -209,7 +209,7 @@ private:
         int index;
     };
     struct Elem {
-        int kind;  // 0 conductor, 1 capacitor
+        int kind; // 0 conductor, 1 capacitor
         int a, b;
         double value;
         int control;
@@ -260,7 +260,7 @@ struct SolverStats {
     std::uint64_t failedAttempts = 0;
     std::uint64_t failedSamples = 0;
     std::uint64_t resets = 0;
-    std::uint64_t steps = 0;  // Newton steps solved (factorisations)
+    std::uint64_t steps = 0; // Newton steps solved (factorisations)
     // Converged solves by the test that ended them (residual, tight step,
     // loose step) and by iteration index (0, 1, 2, 3 or later).
     std::uint64_t endings[3][4] = {};
@@ -274,12 +274,12 @@ struct CircuitEngine {
     double rate = 44100.0;
     double ratio = 1.0;
 
-    std::array<double, kMaxUnknowns> x{};          // unknowns
-    std::array<double, kMaxCapacitors> s{};        // capacitor histories
-    std::array<double, kMaxUnknowns> p{};          // previous unknowns (predictor)
-    std::array<double, kMaxUnknowns> fallback{};   // fallback point
-    std::array<double, kMaxCapacitors> fallbackS{};  // capacitor voltages at the fallback point
-    std::array<double, kMaxUnknowns> resetX{};     // reset point
+    std::array<double, kMaxUnknowns> x{};           // unknowns
+    std::array<double, kMaxCapacitors> s{};         // capacitor histories
+    std::array<double, kMaxUnknowns> p{};           // previous unknowns (predictor)
+    std::array<double, kMaxUnknowns> fallback{};    // fallback point
+    std::array<double, kMaxCapacitors> fallbackS{}; // capacitor voltages at the fallback point
+    std::array<double, kMaxUnknowns> resetX{};      // reset point
     std::array<double, kMaxCapacitors> resetS{};
     int failures = 0;
     int converged = 1;
@@ -297,7 +297,7 @@ struct CircuitEngine {
     struct Scratch {
         std::array<double, kMaxUnknowns> snapX;
         std::array<double, kMaxCapacitors> snapS;
-        std::array<double, kMaxNodes + kMaxFixed> f;  // KCL residuals (fixed rows absorb)
+        std::array<double, kMaxNodes + kMaxFixed> f; // KCL residuals (fixed rows absorb)
         std::array<double, kMaxJunctions> jw, jdef, je, jde;
         std::array<double, kMaxCapacitors> brdef;
         std::array<double, kMaxNnz + 1> staticValues, values;
@@ -305,7 +305,7 @@ struct CircuitEngine {
         // device linearisation: diode conductance, BJT current derivatives
         std::array<double, kMaxJunctions> diodeG;
         std::array<double, kMaxJunctions * 6> bjtG;
-        double staticGcScale = -1.0;  // 2·rate·m the static values were built for
+        double staticGcScale = -1.0; // 2·rate·m the static values were built for
         std::array<double, kMaxControls> staticControl;
         // What each device adds to the KCL rows (diodes, then three terminal
         // currents per transistor), and the unknowns and fixed voltages the
@@ -391,5 +391,5 @@ bool solveSamplePortable(CircuitEngine& engine);
 // unknown. Returns false when the linear solve breaks down.
 bool newtonStep(CircuitEngine& engine, double gcScale, double* d);
 
-}  // namespace circuit
-}  // namespace ostrel
+} // namespace circuit
+} // namespace ostrel

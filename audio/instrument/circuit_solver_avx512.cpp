@@ -13,8 +13,10 @@
 namespace ostrel::circuit::detail {
 namespace {
 #include "audio/instrument/circuit_solver_kernel.h"
-}  // namespace
+} // namespace
 
-bool solveSampleAvx512(CircuitEngine& engine) { return kernelSolveSample(engine); }
+bool solveSampleAvx512(CircuitEngine& engine) {
+    return kernelSolveSample(engine);
+}
 
-}  // namespace ostrel::circuit::detail
+} // namespace ostrel::circuit::detail

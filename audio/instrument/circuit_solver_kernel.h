@@ -47,7 +47,8 @@ inline void kernelLimitedExp(double v, double nvt, double vc, double expVc, doub
 // Limited exponentials of all junctions. The AVX2 build works on four
 // junctions at a time with the same operations per lane, so both builds
 // give identical values.
-inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double* v, double* e, double* de, int nj) {
+inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double* v, double* e, double* de,
+                               int nj) {
     const double* nvt = t.junctionNvt.data();
     const double* vc = t.junctionVc.data();
     const double* expVc = t.junctionExpVc.data();
@@ -61,7 +62,7 @@ inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double*
     const __m256d m40 = _mm256_set1_pd(-40.0);
     const __m256d one = _mm256_set1_pd(1.0);
     const __m256d log2e = _mm256_set1_pd(1.4426950408889634);
-    const __m256d magic = _mm256_set1_pd(6755399441055744.0);  // 2^52 + 2^51
+    const __m256d magic = _mm256_set1_pd(6755399441055744.0); // 2^52 + 2^51
     const __m256d c8 = _mm256_set1_pd(1.8751971559402026e-06), c7 = _mm256_set1_pd(1.4159959063044145e-05),
                   c6 = _mm256_set1_pd(0.0001551512513777938), c5 = _mm256_set1_pd(0.001332710794729864),
                   c4 = _mm256_set1_pd(0.009618340748125816), c3 = _mm256_set1_pd(0.05550407167452827),
@@ -110,7 +111,9 @@ inline void kernelJunctionExps(const ostrel::circuit::Topology& t, const double*
     for (; j < nj; ++j) kernelLimitedExp(v[j], nvt[j], vc[j], expVc[j], e[j], de[j]);
 }
 
-inline double kernelAbs(double v) { return __builtin_fabs(v); }
+inline double kernelAbs(double v) {
+    return __builtin_fabs(v);
+}
 
 #if defined(__AVX2__) && defined(__FMA__)
 // Lane mask of the first count (0..3) lanes, for the masked loads that
@@ -170,7 +173,8 @@ inline int kernelScanRows(const double* r0, int n0, const double* r1 = nullptr, 
 // the divergence limit. Once every wanted test has failed the rest of the
 // unknowns cannot change the outcome, and the scan may stop early (bit 2
 // then covers only the unknowns scanned; it matters only when a test holds).
-inline int kernelStepTests(const double* x, const double* d, const std::uint64_t* mask, int nu, bool wantLoose) {
+inline int kernelStepTests(const double* x, const double* d, const std::uint64_t* mask, int nu,
+                           bool wantLoose) {
 #if defined(__AVX2__) && defined(__FMA__)
     const __m256d absMask = _mm256_castsi256_pd(_mm256_set1_epi64x(0x7fffffffffffffff));
     const __m256d rt = _mm256_set1_pd(1e-5), at = _mm256_set1_pd(1e-9);
@@ -237,8 +241,8 @@ inline void kernelConductor(double* f, const double* volt, double g, int a, int 
     f[b] -= i;
 }
 
-inline void kernelCapacitor(double* f, const double* volt, const double* x, const double* s, double* brdef, double gc,
-                            int k, int a, int b, int branch) {
+inline void kernelCapacitor(double* f, const double* volt, const double* x, const double* s, double* brdef,
+                            double gc, int k, int a, int b, int branch) {
     const double vd = volt[a] - volt[b];
     double v = vd;
     double def = 0.0;
@@ -252,8 +256,8 @@ inline void kernelCapacitor(double* f, const double* volt, const double* x, cons
     f[b] -= i;
 }
 
-inline void kernelJunctionVoltage(const double* volt, const double* x, double* jw, double* jdef, int j, int unknown,
-                                  int a, int b) {
+inline void kernelJunctionVoltage(const double* volt, const double* x, double* jw, double* jdef, int j,
+                                  int unknown, int a, int b) {
     const double vd = volt[a] - volt[b];
     double v = vd;
     double def = 0.0;
@@ -265,8 +269,8 @@ inline void kernelJunctionVoltage(const double* volt, const double* x, double* j
     jdef[j] = def;
 }
 
-inline void kernelDiode(double* f, const double* jw, const double* je, const double* jde, double* diodeG, double* devI,
-                        int k, int j, int anode, int cathode, double is) {
+inline void kernelDiode(double* f, const double* jw, const double* je, const double* jde, double* diodeG,
+                        double* devI, int k, int j, int anode, int cathode, double is) {
     const double v = jw[j];
     const double i = is * (je[j] - 1.0) + ostrel::circuit::kGmin * v;
     diodeG[k] = is * jde[j] + ostrel::circuit::kGmin;
@@ -275,9 +279,10 @@ inline void kernelDiode(double* f, const double* jw, const double* je, const dou
     f[cathode] -= i;
 }
 
-inline void kernelBjt(double* f, const double* jw, const double* je, const double* jde, double* g, double* cur,
-                      int be, int bc, int base, int collector, int emitter, double sign, double is, double invBetaF,
-                      double invBetaR, double invEarly, double leakIs, int leakSlot) {
+inline void kernelBjt(double* f, const double* jw, const double* je, const double* jde, double* g,
+                      double* cur, int be, int bc, int base, int collector, int emitter, double sign,
+                      double is, double invBetaF, double invBetaR, double invEarly, double leakIs,
+                      int leakSlot) {
     using ostrel::circuit::kGmin;
     const double w1 = jw[be];
     const double w2 = jw[bc];
@@ -362,7 +367,8 @@ inline void kernelSaveRows(ostrel::circuit::CircuitEngine& en) {
     auto& w = en.scratch;
     std::memcpy(w.rowsConductors.data(), w.f.data(),
                 sizeof(double) * static_cast<std::size_t>(t.nodes + t.fixedCount));
-    std::memcpy(w.rowsControl.data(), en.control.data(), sizeof(double) * static_cast<std::size_t>(t.controls));
+    std::memcpy(w.rowsControl.data(), en.control.data(),
+                sizeof(double) * static_cast<std::size_t>(t.controls));
     w.rowsValid = 1;
 }
 
@@ -412,16 +418,15 @@ inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en, double gcSc
     const int nd = static_cast<int>(t.diodes.size());
     for (int k = 0; k < nd; ++k) {
         const auto& d = t.diodes[k];
-        kernelDiode(f, w.jw.data(), w.je.data(), w.jde.data(), w.diodeG.data(), w.devI.data(), k, d.junction, d.anode,
-                    d.cathode, d.is);
+        kernelDiode(f, w.jw.data(), w.je.data(), w.jde.data(), w.diodeG.data(), w.devI.data(), k, d.junction,
+                    d.anode, d.cathode, d.is);
     }
     const int nq = static_cast<int>(t.bjts.size());
     for (int k = 0; k < nq; ++k) {
         const auto& q = t.bjts[k];
         kernelBjt(f, w.jw.data(), w.je.data(), w.jde.data(), &w.bjtG[static_cast<std::size_t>(k) * 6],
-                  &w.devI[static_cast<std::size_t>(nd + 3 * k)], q.be, q.bc,
-                  q.base, q.collector, q.emitter, q.sign, q.is, q.invBetaF, q.invBetaR, q.invEarly, q.leakIs,
-                  q.leakSlot);
+                  &w.devI[static_cast<std::size_t>(nd + 3 * k)], q.be, q.bc, q.base, q.collector, q.emitter,
+                  q.sign, q.is, q.invBetaF, q.invBetaR, q.invEarly, q.leakIs, q.leakSlot);
     }
 }
 
@@ -454,7 +459,8 @@ inline int kernelEvaluate(ostrel::circuit::CircuitEngine& en, double gcScale) {
             mode = kEvaluateReuse;
     }
     const bool save = !en.options.predictor;
-    if (!generatedEvaluate(t.generatedLu, en, gcScale, mode, save)) kernelEvaluateTables(en, gcScale, mode, save);
+    if (!generatedEvaluate(t.generatedLu, en, gcScale, mode, save))
+        kernelEvaluateTables(en, gcScale, mode, save);
     // Classify the rows: all below the residual tolerance, or any
     // non-finite (or absurdly large).
     const int flags = kernelScanRows(w.f.data(), t.nodes, w.jdef.data(), static_cast<int>(t.junctions.size()),
@@ -502,8 +508,8 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
     // arithmetic rounds symmetrically, so d = -y comes out bit for bit the
     // same, and F needs no negated copy.
     double* rhs = w.f.data();
-    if (!generatedStamps(t.generatedLu, w.jdef.data(), w.diodeG.data(), w.bjtG.data(), w.brdef.data(), gcScale, val,
-                         rhs)) {
+    if (!generatedStamps(t.generatedLu, w.jdef.data(), w.diodeG.data(), w.bjtG.data(), w.brdef.data(),
+                         gcScale, val, rhs)) {
         const int nc = static_cast<int>(t.capacitors.size());
         for (int k = 0; k < nc; ++k) {
             const auto& c = t.capacitors[k];
@@ -595,10 +601,11 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
             bad |= !(kernelAbs(d[st.unknown]) < 1e300);
         }
     }
-    return !bad;  // false for NaN or an exploded step
+    return !bad; // false for NaN or an exploded step
 }
 
-inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, bool allowLoose, int& iterations) {
+inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, bool allowLoose,
+                         int& iterations) {
     const auto& t = *en.topology;
     const int nu = t.unknowns;
     double* x = en.x.data();

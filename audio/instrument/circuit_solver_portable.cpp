@@ -9,15 +9,19 @@
 namespace ostrel::circuit::detail {
 namespace {
 #include "audio/instrument/circuit_solver_kernel.h"
-}  // namespace
+} // namespace
 
 int generatedEliminationIndex(std::uint64_t hash) {
     for (int i = 0; i < static_cast<int>(sizeof kGeneratedHashes / sizeof kGeneratedHashes[0]); ++i)
         if (kGeneratedHashes[i] == hash && hash != 0) return i;
     return -1;
 }
-bool solveSampleBaseline(CircuitEngine& engine) { return kernelSolveSample(engine); }
-double fastExpBaseline(double x) { return kernelFastExp(x); }
+bool solveSampleBaseline(CircuitEngine& engine) {
+    return kernelSolveSample(engine);
+}
+double fastExpBaseline(double x) {
+    return kernelFastExp(x);
+}
 LimitedExp limitedExpBaseline(double v, double nvt, double vc, double expVc) {
     LimitedExp r{};
     kernelLimitedExp(v, nvt, vc, expVc, r.value, r.slope);
@@ -46,4 +50,4 @@ bool newtonBaseline(CircuitEngine& engine, double gcScale, bool loose, int& iter
     return kernelNewton(engine, gcScale, loose, iterations);
 }
 
-}  // namespace ostrel::circuit::detail
+} // namespace ostrel::circuit::detail

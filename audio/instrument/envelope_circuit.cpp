@@ -17,60 +17,24 @@ using circuit::NamedVoltage;
 // BEGIN OPERATING POINT
 // envelope: 54 nodes, 96 unknowns, 292 matrix entries, 301 update operations; DC residual 1.78e-15
 constexpr NamedVoltage kOperatingPoint[] = {
-    {"G1", 9.8116508077697783e-08},
-    {"B1", 1.4717476211654668e-07},
-    {"X2", 7.6898203909833471},
-    {"B2", 0.67441321381953312},
-    {"K3", 1.1752044468156559},
-    {"K5", 1.1752240778810388},
-    {"C3", 0.03736576657011776},
-    {"C5", 0.03734337903356378},
-    {"Y4", 0.066227681228392135},
-    {"Y6", 0.066227681228392135},
-    {"X3", 0.066228558528437717},
-    {"B7", 9.8621642009904544},
-    {"C7", 0.67657921562963785},
-    {"AL", 0.67657921414204203},
-    {"E8", 8.3030267138019695},
-    {"B10", 4.9999999869948768},
-    {"C10", 2.8549118654385865e-10},
-    {"FL", -3.2946953093190978},
-    {"C13", 5.4399999932331182},
-    {"E13", -0.10989009342371915},
-    {"B13", -0.44495789592376206},
-    {"B14", 9.8541766309691869},
-    {"C14", 0.61757810839203653},
-    {"AF", 0.61757810684003944},
-    {"E15", 8.3496369301598143},
-    {"B17", 4.3129770861169465},
-    {"C17", 2.4973871657119005e-10},
-    {"E19", 9.7187705299302252},
-    {"C18", 9.0744026519527239},
-    {"B18", 0.61723940340541006},
-    {"OUTF", 0.11305915379606024},
-    {"FF", -2.6361116862136362},
-    {"C1", 3.256210418276305},
-    {"B4", 0.037365856035953424},
-    {"B6", 0.037343468745377841},
-    {"S", 0.65109525558949388},
-    {"B9", 1.3334803927212577},
-    {"C9", 0.67772013237217155},
-    {"E9", 0.67792737339320286},
-    {"B11", 0.67631039693661321},
-    {"C11", 9.7653307645335747},
-    {"E11", 0.17811648635049321},
-    {"OUTL", -0.44495797868646625},
-    {"B16", 1.215709711180142},
-    {"C16", 0.61890104167154936},
-    {"E16", 0.61910321165351156},
-    {"C4", 8.9702855146602314},
-    {"B3", 0.66218001489594569},
-    {"C6", 8.9948603623811199},
-    {"X", 0.066227681228392135},
-    {"B5", 0.66220007342602849},
-    {"Y", 0.066227681228392135},
-    {"TL", 0.67657851497198718},
-    {"TF", 0.61757737740137741},
+    {"G1", 9.8116508077697783e-08}, {"B1", 1.4717476211654668e-07},  {"X2", 7.6898203909833471},
+    {"B2", 0.67441321381953312},    {"K3", 1.1752044468156559},      {"K5", 1.1752240778810388},
+    {"C3", 0.03736576657011776},    {"C5", 0.03734337903356378},     {"Y4", 0.066227681228392135},
+    {"Y6", 0.066227681228392135},   {"X3", 0.066228558528437717},    {"B7", 9.8621642009904544},
+    {"C7", 0.67657921562963785},    {"AL", 0.67657921414204203},     {"E8", 8.3030267138019695},
+    {"B10", 4.9999999869948768},    {"C10", 2.8549118654385865e-10}, {"FL", -3.2946953093190978},
+    {"C13", 5.4399999932331182},    {"E13", -0.10989009342371915},   {"B13", -0.44495789592376206},
+    {"B14", 9.8541766309691869},    {"C14", 0.61757810839203653},    {"AF", 0.61757810684003944},
+    {"E15", 8.3496369301598143},    {"B17", 4.3129770861169465},     {"C17", 2.4973871657119005e-10},
+    {"E19", 9.7187705299302252},    {"C18", 9.0744026519527239},     {"B18", 0.61723940340541006},
+    {"OUTF", 0.11305915379606024},  {"FF", -2.6361116862136362},     {"C1", 3.256210418276305},
+    {"B4", 0.037365856035953424},   {"B6", 0.037343468745377841},    {"S", 0.65109525558949388},
+    {"B9", 1.3334803927212577},     {"C9", 0.67772013237217155},     {"E9", 0.67792737339320286},
+    {"B11", 0.67631039693661321},   {"C11", 9.7653307645335747},     {"E11", 0.17811648635049321},
+    {"OUTL", -0.44495797868646625}, {"B16", 1.215709711180142},      {"C16", 0.61890104167154936},
+    {"E16", 0.61910321165351156},   {"C4", 8.9702855146602314},      {"B3", 0.66218001489594569},
+    {"C6", 8.9948603623811199},     {"X", 0.066227681228392135},     {"B5", 0.66220007342602849},
+    {"Y", 0.066227681228392135},    {"TL", 0.67657851497198718},     {"TF", 0.61757737740137741},
 };
 // END OPERATING POINT
 
@@ -108,17 +72,18 @@ Envelope buildEnvelope() {
     const int se13 = nb.fixed("E13SRC");
 
     // Gate and trigger stage.
-    const int g1 = nb.node("G1"), b1 = nb.node("B1"), c1 = nb.node("C1"), b2 = nb.node("B2"), x = nb.node("X"),
-              k3 = nb.node("K3"), k5 = nb.node("K5"), b3 = nb.node("B3"), c3 = nb.node("C3"), b4 = nb.node("B4"),
-              c4 = nb.node("C4"), b5 = nb.node("B5"), c5 = nb.node("C5"), b6 = nb.node("B6"), c6 = nb.node("C6"),
-              y = nb.node("Y"), y4 = nb.node("Y4"), y6 = nb.node("Y6"), x2 = nb.node("X2"), x3 = nb.node("X3"),
+    const int g1 = nb.node("G1"), b1 = nb.node("B1"), c1 = nb.node("C1"), b2 = nb.node("B2"),
+              x = nb.node("X"), k3 = nb.node("K3"), k5 = nb.node("K5"), b3 = nb.node("B3"),
+              c3 = nb.node("C3"), b4 = nb.node("B4"), c4 = nb.node("C4"), b5 = nb.node("B5"),
+              c5 = nb.node("C5"), b6 = nb.node("B6"), c6 = nb.node("C6"), y = nb.node("Y"),
+              y4 = nb.node("Y4"), y6 = nb.node("Y6"), x2 = nb.node("X2"), x3 = nb.node("X3"),
               s = nb.node("S");
     // Loudness channel.
-    const int b7 = nb.node("B7"), c7 = nb.node("C7"), al = nb.node("AL"), tl = nb.node("TL"), e8 = nb.node("E8"),
-              b9 = nb.node("B9"), c9 = nb.node("C9"), e9 = nb.node("E9"), b10 = nb.node("B10"),
-              c10 = nb.node("C10"), b11 = nb.node("B11"), c11 = nb.node("C11"), e11 = nb.node("E11"),
-              outl = nb.node("OUTL"), fl = nb.node("FL"), b13 = nb.node("B13"), c13 = nb.node("C13"),
-              e13 = nb.node("E13");
+    const int b7 = nb.node("B7"), c7 = nb.node("C7"), al = nb.node("AL"), tl = nb.node("TL"),
+              e8 = nb.node("E8"), b9 = nb.node("B9"), c9 = nb.node("C9"), e9 = nb.node("E9"),
+              b10 = nb.node("B10"), c10 = nb.node("C10"), b11 = nb.node("B11"), c11 = nb.node("C11"),
+              e11 = nb.node("E11"), outl = nb.node("OUTL"), fl = nb.node("FL"), b13 = nb.node("B13"),
+              c13 = nb.node("C13"), e13 = nb.node("E13");
     // Filter channel.
     const int b14 = nb.node("B14"), c14 = nb.node("C14"), af = nb.node("AF"), tf = nb.node("TF"),
               e15 = nb.node("E15"), b16 = nb.node("B16"), c16 = nb.node("C16"), e16 = nb.node("E16"),
@@ -245,9 +210,11 @@ const Envelope& envelope() {
     return env;
 }
 
-}  // namespace
+} // namespace
 
-const circuit::Topology& EnvelopeCircuit::topology() { return envelope().topology; }
+const circuit::Topology& EnvelopeCircuit::topology() {
+    return envelope().topology;
+}
 
 void EnvelopeCircuit::applyInputs(circuit::CircuitEngine& engine, const Inputs& in, double gate) {
     const auto& t = *engine.topology;
@@ -269,7 +236,9 @@ void EnvelopeCircuit::applyInputs(circuit::CircuitEngine& engine, const Inputs& 
     engine.control[kDecaySwitch] = in.decaySwitch;
 }
 
-EnvelopeCircuit::EnvelopeCircuit() { reset(); }
+EnvelopeCircuit::EnvelopeCircuit() {
+    reset();
+}
 
 void EnvelopeCircuit::reset() {
     const Envelope& env = envelope();
@@ -324,4 +293,4 @@ void EnvelopeCircuit::process(const double* gate, double* loudness, double* filt
     }
 }
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -75,4 +75,4 @@ private:
     double lastFilter_ = 0.0;
 };
 
-}  // namespace ostrel
+} // namespace ostrel

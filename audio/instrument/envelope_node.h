@@ -6,7 +6,9 @@ namespace ostrel {
 // 1 Ohm, for the knob position c (1 S at 0, 1/470001 S at 1).
 double envelopeTimeConductance(double c);
 // Thevenin voltage of a level pot across the 10 V reference.
-inline double envelopeLevelVoltage(double c) { return 10.0 * c; }
+inline double envelopeLevelVoltage(double c) {
+    return 10.0 * c;
+}
 // Thevenin conductance of the 4.7 kOhm loudness level pot plus 4.7 kOhm.
 double loudnessLevelConductance(double c);
 // Thevenin conductance of the 10 kOhm filter level pot plus 4.7 kOhm.
@@ -16,4 +18,4 @@ double filterLevelConductance(double c);
 constexpr double kAmplifierControlOffset = -0.432;
 constexpr double kFilterEnvelopeOffset = 0.095;
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -186,9 +186,11 @@ const Filter& filter() {
     return f;
 }
 
-}  // namespace
+} // namespace
 
-const circuit::Topology& FilterCircuit::topology() { return filter().topology; }
+const circuit::Topology& FilterCircuit::topology() {
+    return filter().topology;
+}
 
 void FilterCircuit::applyInputs(circuit::CircuitEngine& engine, const Inputs& inputs, double in) {
     const auto& t = *engine.topology;
@@ -205,7 +207,9 @@ void FilterCircuit::applyInputs(circuit::CircuitEngine& engine, const Inputs& in
     engine.control[kBusConductance] = inputs.busConductance;
 }
 
-FilterCircuit::FilterCircuit() { reset(); }
+FilterCircuit::FilterCircuit() {
+    reset();
+}
 
 void FilterCircuit::reset() {
     const Filter& f = filter();
@@ -247,4 +251,4 @@ void FilterCircuit::process(double* audio, int count, const InputArrays* arrays)
     }
 }
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -11,12 +11,12 @@ namespace ostrel {
 class FilterCircuit {
 public:
     struct Inputs {
-        double sharpness = 2.105263157894737e-05;        // S
-        double cutoffVoltage = 0.0;                      // V
-        double cutoffConductance = 0.0005813265333227083;  // S
-        double biasVoltage = 0.85;                       // V
-        double biasConductance = 1.319609395618897e-4;   // S
-        double busConductance = 0.0004;                  // S
+        double sharpness = 2.105263157894737e-05;         // S
+        double cutoffVoltage = 0.0;                       // V
+        double cutoffConductance = 0.0005813265333227083; // S
+        double biasVoltage = 0.85;                        // V
+        double biasConductance = 1.319609395618897e-4;    // S
+        double busConductance = 0.0004;                   // S
     };
     struct InputArrays {
         const double* sharpness = nullptr;
@@ -57,4 +57,4 @@ private:
     double lastOutput_ = 0.0;
 };
 
-}  // namespace ostrel
+} // namespace ostrel

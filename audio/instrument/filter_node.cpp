@@ -14,33 +14,45 @@ struct CutoffPoint {
     double hz;
     double volts;
 };
-constexpr CutoffPoint kCutoffTable[] = {{118, -0.077},  {556, -0.03},   {1572, 0.0},    {4414, 0.03},
-                                        {7586, 0.046},  {12434, 0.061}, {20444, 0.077}, {25410, 0.12}};
+constexpr CutoffPoint kCutoffTable[] = {{118, -0.077}, {556, -0.03},   {1572, 0.0},    {4414, 0.03},
+                                        {7586, 0.046}, {12434, 0.061}, {20444, 0.077}, {25410, 0.12}};
 
 constexpr double kFixedLoad = 1.0 / 1800.0;
 
 double octaveVoltage(int k) {
     switch (k) {
-    case 3: return 0.0;
-    case 4: return 0.1008;
-    case 5: return 0.2128;
-    case 6: return 0.3271;
-    default: return k < 3 ? (k - 3) * 0.1008 : (k - 6) * 0.1143 + 0.3271;
+    case 3:
+        return 0.0;
+    case 4:
+        return 0.1008;
+    case 5:
+        return 0.2128;
+    case 6:
+        return 0.3271;
+    default:
+        return k < 3 ? (k - 3) * 0.1008 : (k - 6) * 0.1143 + 0.3271;
     }
 }
 
-inline double rangeConductance(double m) { return 1.0 / (220000.0 + (1.0 - m) * m * 10000.0); }
-inline double depthConductance(double d) { return 1.0 / (47000.0 + (1.0 - d) * d * 10000.0); }
-inline double tremoloConductance(double b) { return 1.0 / (82000.0 + (1.0 - b) * b * 10000.0); }
+inline double rangeConductance(double m) {
+    return 1.0 / (220000.0 + (1.0 - m) * m * 10000.0);
+}
+inline double depthConductance(double d) {
+    return 1.0 / (47000.0 + (1.0 - d) * d * 10000.0);
+}
+inline double tremoloConductance(double b) {
+    return 1.0 / (82000.0 + (1.0 - b) * b * 10000.0);
+}
 
-}  // namespace
+} // namespace
 
 double cutoffVoltageForFrequency(double hz) {
     if (hz >= 25410.0) return 1e9;
     if (hz <= 118.0) return -0.077;
     for (size_t i = 1; i < std::size(kCutoffTable); ++i) {
         const CutoffPoint a = kCutoffTable[i - 1], b = kCutoffTable[i];
-        if (hz > a.hz && hz <= b.hz) return a.volts + (b.volts - a.volts) * std::log(hz / a.hz) / std::log(b.hz / a.hz);
+        if (hz > a.hz && hz <= b.hz)
+            return a.volts + (b.volts - a.volts) * std::log(hz / a.hz) / std::log(b.hz / a.hz);
     }
     return 1e9;
 }
@@ -82,7 +94,8 @@ void vcfNode(OstrelDSP::Impl& s, uint32_t start, uint32_t count) {
             const double m = range.at(j), d = depth.at(j), b = trem.at(j);
             const double gr = rangeConductance(m), gd = depthConductance(d), gt = tremoloConductance(b);
             double g = gr + kFixedLoad + gd + gt;
-            double sum = (1.0 - 2.0 * m) * 10.0 * gr + d * env[j] * gd + (tremoloOn ? b * 4.84 * lfo[j] : 0.0) * gt;
+            double sum =
+                (1.0 - 2.0 * m) * 10.0 * gr + d * env[j] * gd + (tremoloOn ? b * 4.84 * lfo[j] : 0.0) * gt;
             if (keyTracks > 0) {
                 g += keyG;
                 sum += keyTrackVoltage(s.note[j]) * keyG;
@@ -130,4 +143,4 @@ void vcfNode(OstrelDSP::Impl& s, uint32_t start, uint32_t count) {
     s.filter.process(s.audio.data() + start, static_cast<int>(count), &arrays);
 }
 
-}  // namespace ostrel
+} // namespace ostrel

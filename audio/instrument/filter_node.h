@@ -12,6 +12,8 @@ double cutoffVoltageForFrequency(double hz);
 double keyTrackVoltage(int note);
 
 // Conductance of the resonance path for a "Filter Sharpness" position.
-inline double sharpnessConductance(double u) { return 1.0 / ((1.0 - u) * 47000.0 + 500.0); }
+inline double sharpnessConductance(double u) {
+    return 1.0 / ((1.0 - u) * 47000.0 + 500.0);
+}
 
-}  // namespace ostrel
+} // namespace ostrel

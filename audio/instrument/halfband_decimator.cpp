@@ -9,14 +9,16 @@ namespace {
 
 // Steep set for the final stage, 9 allpass coefficients.
 constexpr double kFinalStage[9] = {
-    0.030056471440868836, 0.11361863769336279, 0.23391209152677755,
-    0.3709574055630915,   0.5080922671877239,  0.6352778911517134,
-    0.7492580196861427,   0.8521612309081639,  0.9500794549889766,
+    0.030056471440868836, 0.11361863769336279, 0.23391209152677755, 0.3709574055630915, 0.5080922671877239,
+    0.6352778911517134,   0.7492580196861427,  0.8521612309081639,  0.9500794549889766,
 };
 
 // Lighter set for the earlier, higher-rate stages.
 constexpr double kEarlyStage[4] = {
-    0.042454439555322805, 0.17073896638055033, 0.39331856747028787, 0.7457127173448399,
+    0.042454439555322805,
+    0.17073896638055033,
+    0.39331856747028787,
+    0.7457127173448399,
 };
 
 inline double runBranch(HalfbandDecimator::AllpassSection* s, int count, double v) {
@@ -29,7 +31,7 @@ inline double runBranch(HalfbandDecimator::AllpassSection* s, int count, double 
     return v;
 }
 
-}  // namespace
+} // namespace
 
 void HalfbandDecimator::clearStage(Stage& st) {
     for (auto& s : st.branchA) {
@@ -103,4 +105,4 @@ void HalfbandDecimator::resetStages() {
     for (int s = 0; s < allocated_; ++s) clearStage(stages_[s]);
 }
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -53,4 +53,4 @@ private:
     double scratchB_[16] = {};
 };
 
-}  // namespace ostrel
+} // namespace ostrel

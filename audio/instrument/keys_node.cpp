@@ -49,8 +49,8 @@ void KeysNode::apply(const qva::EventRecord& e) {
     }
 }
 
-void KeysNode::process(const qva::EventRecord* events, uint32_t eventCount, uint32_t blockLength, uint32_t factor,
-                       uint32_t start, uint32_t count, double* gateOut, int32_t* noteOut) {
+void KeysNode::process(const qva::EventRecord* events, uint32_t eventCount, uint32_t blockLength,
+                       uint32_t factor, uint32_t start, uint32_t count, double* gateOut, int32_t* noteOut) {
     const uint32_t last = blockLength > 0 ? blockLength - 1 : 0;
     uint32_t i = 0;
     for (uint32_t j = start; j < start + count; ++j) {
@@ -85,4 +85,4 @@ void KeysNode::process(const qva::EventRecord* events, uint32_t eventCount, uint
     }
 }
 
-}  // namespace ostrel
+} // namespace ostrel

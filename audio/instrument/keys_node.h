@@ -46,4 +46,4 @@ private:
     uint32_t counter_ = 144;
 };
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -25,17 +25,19 @@ inline Timing timing(double c, int wave) {
     return {wave == 3 ? kRampReturn : e, wave == 2 ? kRampReturn : e};
 }
 
-inline double triangle(double m) { return m < 0.5 ? 4.0 * m - 1.0 : 3.0 - 4.0 * m; }
+inline double triangle(double m) {
+    return m < 0.5 ? 4.0 * m - 1.0 : 3.0 - 4.0 * m;
+}
 
-}  // namespace
+} // namespace
 
 double LfoNode::period(double rate, int wave) {
     const Timing t = timing(rate, wave);
     return t.rise + t.fall;
 }
 
-void LfoNode::process(const ParamSignal& rate, int wave, double sampleRate, uint32_t start, uint32_t count, double* lfo,
-                      double* ensembleA, double* ensembleB) {
+void LfoNode::process(const ParamSignal& rate, int wave, double sampleRate, uint32_t start, uint32_t count,
+                      double* lfo, double* ensembleA, double* ensembleB) {
     const double ensembleStep = kEnsembleHz / sampleRate;
     // A rate pot at rest gives one timing for the whole range.
     double phaseStep = 0.0, duty = 0.0;
@@ -54,7 +56,8 @@ void LfoNode::process(const ParamSignal& rate, int wave, double sampleRate, uint
         if (wave == 1) {
             out = phase < duty ? -1.0 : 1.0;
         } else {
-            const double y = phase < duty ? 2.0 * phase / duty - 1.0 : 1.0 - 2.0 * (phase - duty) / (1.0 - duty);
+            const double y =
+                phase < duty ? 2.0 * phase / duty - 1.0 : 1.0 - 2.0 * (phase - duty) / (1.0 - duty);
             out = (wave == 2 || wave == 3) ? 0.857 * y : 0.499 * y;
         }
         lfo[j] = out;
@@ -69,4 +72,4 @@ void LfoNode::process(const ParamSignal& rate, int wave, double sampleRate, uint
     }
 }
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -18,8 +18,8 @@ public:
     }
 
     // wave: 0 triangle, 1 square, 2 ramp up, 3 ramp down.
-    void process(const ParamSignal& rate, int wave, double sampleRate, uint32_t start, uint32_t count, double* lfo,
-                 double* ensembleA, double* ensembleB);
+    void process(const ParamSignal& rate, int wave, double sampleRate, uint32_t start, uint32_t count,
+                 double* lfo, double* ensembleA, double* ensembleB);
 
     // The period in seconds of the main LFO for a rate pot position and wave.
     static double period(double rate, int wave);
@@ -28,4 +28,4 @@ public:
     double ensemblePhase = 0.0;
 };
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -8,7 +8,7 @@ constexpr double kPot[4] = {47000.0, 47000.0, 47000.0, 10000.0};
 constexpr double kSource[4] = {1304.3478260869565, 1304.3478260869565, 1304.3478260869565, 2500.0};
 constexpr double kSeries = 10000.0;
 
-}  // namespace
+} // namespace
 
 MixingBus::Input MixingBus::input(int k, double a, bool on) {
     const double p = kPot[k];
@@ -20,8 +20,8 @@ MixingBus::Input MixingBus::input(int k, double a, bool on) {
     return {1.0 / r, (lower / sum) / r};
 }
 
-bool MixingBus::process(const ParamSignal levels[4], const bool on[3], const double* const tones[4], uint32_t start,
-                        uint32_t count, double* audio, double* conductance, double& lastG) {
+bool MixingBus::process(const ParamSignal levels[4], const bool on[3], const double* const tones[4],
+                        uint32_t start, uint32_t count, double* audio, double* conductance, double& lastG) {
     const bool varies = levels[0].active() || levels[1].active() || levels[2].active() || levels[3].active();
     Input in[4];
     auto compute = [&](uint32_t j) {
@@ -43,4 +43,4 @@ bool MixingBus::process(const ParamSignal levels[4], const bool on[3], const dou
     return varies;
 }
 
-}  // namespace ostrel
+} // namespace ostrel

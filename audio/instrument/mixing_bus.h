@@ -12,7 +12,7 @@ namespace ostrel {
 struct MixingBus {
     struct Input {
         double conductance;
-        double weight;  // weighted gain W = (lower / sum) / R
+        double weight; // weighted gain W = (lower / sum) / R
     };
 
     // Input k (0..3) at level a; inputs 0..2 have 47 kOhm pots behind
@@ -23,8 +23,8 @@ struct MixingBus {
     // Writes audio and the bus conductance for samples start .. start+count-1
     // and answers whether the conductance varied within the range; lastG
     // receives the conductance of the last sample.
-    static bool process(const ParamSignal levels[4], const bool on[3], const double* const tones[4], uint32_t start,
-                        uint32_t count, double* audio, double* conductance, double& lastG);
+    static bool process(const ParamSignal levels[4], const bool on[3], const double* const tones[4],
+                        uint32_t start, uint32_t count, double* audio, double* conductance, double& lastG);
 };
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -17,7 +17,9 @@ constexpr int kFactors[3] = {1, 2, 4};
 constexpr int32_t kUnknownStep = -1000;
 constexpr double kOutputScale = 2.044;
 
-inline bool isStepped(const qva::ParameterRow& row) { return (row.flags & qva::kParamStepped) != 0; }
+inline bool isStepped(const qva::ParameterRow& row) {
+    return (row.flags & qva::kParamStepped) != 0;
+}
 
 // The warm-up settles the circuits from their initial records under the
 // default parameters only, so its result depends on the internal rate alone.
@@ -45,15 +47,15 @@ constexpr double kVoiceSpan = 0.49999999999999994;
 constexpr double kVibratoScale = 0.010638297872340425;
 constexpr double kEnsembleDepth = 0.01425531914893617;
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------
 // Node bodies that drive the self-contained node classes.
 
 void keysNode(OstrelDSP::Impl& s, uint32_t start, uint32_t count) {
     const qva::BlockContext* ctx = s.context;
-    s.keys.process(ctx ? ctx->events : nullptr, ctx ? ctx->eventCount : 0, s.blockLength, s.keysFactor, start, count,
-                   s.gate.data(), s.note.data());
+    s.keys.process(ctx ? ctx->events : nullptr, ctx ? ctx->eventCount : 0, s.blockLength, s.keysFactor, start,
+                   count, s.gate.data(), s.note.data());
 }
 
 void lfoNode(OstrelDSP::Impl& s, uint32_t start, uint32_t count) {
@@ -103,7 +105,8 @@ void busNode(OstrelDSP::Impl& s, uint32_t start, uint32_t count) {
     const bool on[3] = {s.stepped[kVoice1On] != 0, s.stepped[kVoice2On] != 0, s.stepped[kVoice3On] != 0};
     const double* tones[4] = {s.tone[0].data(), s.tone[1].data(), s.tone[2].data(), s.tone[3].data()};
     double lastG = 0.0;
-    s.busVaries = MixingBus::process(levels, on, tones, start, count, s.audio.data(), s.busConductance.data(), lastG);
+    s.busVaries =
+        MixingBus::process(levels, on, tones, start, count, s.audio.data(), s.busConductance.data(), lastG);
     if (!s.busVaries) s.filter.inputs().busConductance = lastG;
 }
 
@@ -114,7 +117,7 @@ OstrelDSP::Impl::Impl() {
     std::fill(std::begin(stepped), std::end(stepped), kUnknownStep);
     smoother.buildList(parameterTable(), static_cast<int>(kParameterCount));
     smoother.initialised = false;
-    resetCircuits();  // circuit rates match the 48 kHz default until prepare
+    resetCircuits(); // circuit rates match the 48 kHz default until prepare
     buildGraph();
 }
 
@@ -143,10 +146,18 @@ void OstrelDSP::Impl::resizeBuffers(uint32_t block) {
     maxBlock = block;
     const size_t n = static_cast<size_t>(block) * 4;
     note.assign(n, 60);
-    for (std::vector<double>* b :
-         {&gate, &lfoOut, &ensembleA, &ensembleB, &tone[0], &tone[1], &tone[2], &tone[3], &audio, &loudnessEnv,
-          &filterEnv, &ampControl, &cutoffVoltage, &cutoffConductance, &busConductance, &loudAttack, &loudDecay,
-          &loudLevelV, &loudLevelG, &filtAttack, &filtDecay, &filtLevelV, &filtLevelG, &sharpness})
+    for (std::vector<double>* b : {&gate,           &lfoOut,
+                                   &ensembleA,      &ensembleB,
+                                   &tone[0],        &tone[1],
+                                   &tone[2],        &tone[3],
+                                   &audio,          &loudnessEnv,
+                                   &filterEnv,      &ampControl,
+                                   &cutoffVoltage,  &cutoffConductance,
+                                   &busConductance, &loudAttack,
+                                   &loudDecay,      &loudLevelV,
+                                   &loudLevelG,     &filtAttack,
+                                   &filtDecay,      &filtLevelV,
+                                   &filtLevelG,     &sharpness})
         b->resize(n, 0.0);
     smoother.updateCoefficients(internalRate, static_cast<uint32_t>(n));
 }
@@ -258,7 +269,9 @@ OstrelDSP::OstrelDSP() : impl_(std::make_unique<Impl>()) {}
 
 OstrelDSP::~OstrelDSP() = default;
 
-uint64_t OstrelDSP::nonFiniteBlocks() const { return impl_->nonFiniteBlocks; }
+uint64_t OstrelDSP::nonFiniteBlocks() const {
+    return impl_->nonFiniteBlocks;
+}
 
 void OstrelDSP::prepare(const qva::StreamSetup& setup) {
     Impl& s = *impl_;
@@ -290,7 +303,7 @@ void writeSilence(float* const* outputs, uint32_t frames) {
         if (outputs[c]) std::fill(outputs[c], outputs[c] + frames, 0.0f);
 }
 
-}  // namespace
+} // namespace
 
 void OstrelDSP::process(qva::BlockContext& ctx) {
     Impl& s = *impl_;
@@ -351,7 +364,8 @@ void OstrelDSP::process(qva::BlockContext& ctx) {
     bool bad = false;
     for (uint32_t j = 0; j < frames; ++j) {
         s.powerFade = powerOn ? std::min(s.powerFade + fadeStep, 1.0) : std::max(s.powerFade - fadeStep, 0.0);
-        const double x = f == 1 ? s.audio[j] : s.decimator.decimate(s.audio.data() + static_cast<size_t>(f) * j);
+        const double x =
+            f == 1 ? s.audio[j] : s.decimator.decimate(s.audio.data() + static_cast<size_t>(f) * j);
         const double vol = volume.at(static_cast<uint32_t>(f) * j);
         double y = vol * x * s.powerFade / kOutputScale;
         if (!std::isfinite(y)) {
@@ -395,11 +409,13 @@ void OstrelDSP::process(qva::BlockContext& ctx) {
     s.context = nullptr;
 }
 
-qva::Processor* createOstrelDSP() { return new OstrelDSP(); }
+qva::Processor* createOstrelDSP() {
+    return new OstrelDSP();
+}
 
 const qva::PluginEntryPoints& pluginEntryPoints() {
     static const qva::PluginEntryPoints entries{&pluginDescriptor, &createOstrelDSP};
     return entries;
 }
 
-}  // namespace ostrel
+} // namespace ostrel

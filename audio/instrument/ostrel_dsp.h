@@ -41,4 +41,4 @@ qva::Processor* createOstrelDSP();
 // The instrument's entry functions: its descriptor and processor factory.
 const qva::PluginEntryPoints& pluginEntryPoints();
 
-}  // namespace ostrel
+} // namespace ostrel

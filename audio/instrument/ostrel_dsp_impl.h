@@ -20,10 +20,12 @@ namespace ostrel {
 constexpr int kStepped = 43;
 
 // Gate delay of the keys node: 3 ms of internal-rate samples, rounded.
-inline uint32_t gateDelayFor(double internalRate) { return static_cast<uint32_t>(internalRate * 0.003 + 0.5); }
+inline uint32_t gateDelayFor(double internalRate) {
+    return static_cast<uint32_t>(internalRate * 0.003 + 0.5);
+}
 
 struct SilenceDetector {
-    double threshold = 1.5848931924611136e-05;  // 10^-4.8
+    double threshold = 1.5848931924611136e-05; // 10^-4.8
     uint64_t holdLength = 240000;
     uint64_t silentRun = 0;
     bool silent = false;
@@ -96,4 +98,4 @@ void envNode(OstrelDSP::Impl& s, uint32_t start, uint32_t count);
 void vcfNode(OstrelDSP::Impl& s, uint32_t start, uint32_t count);
 void vcaNode(OstrelDSP::Impl& s, uint32_t start, uint32_t count);
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -80,8 +80,9 @@ void ParamSmoother::rebuildActive() {
         // A value that became non-finite (a non-finite target reached the
         // filter) would never settle again; it restarts from its target.
         if (!std::isfinite(current_[p])) current_[p] = target_[p];
-        const bool rest = coefficient_[p] >= 1.0 ||
-                          (step_[p] == 0.0 && std::fabs(target_[p] - current_[p]) <= (std::fabs(target_[p]) + 1.0) * 1e-9);
+        const bool rest =
+            coefficient_[p] >= 1.0 ||
+            (step_[p] == 0.0 && std::fabs(target_[p] - current_[p]) <= (std::fabs(target_[p]) + 1.0) * 1e-9);
         if (rest) {
             active_[p] = false;
             current_[p] = target_[p];
@@ -124,4 +125,4 @@ void ParamSmoother::snap() {
     activeCount_ = 0;
 }
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -7,7 +7,7 @@ namespace qva {
 struct BlockContext;
 struct ParameterRow;
 struct SmoothingRecord;
-}  // namespace qva
+} // namespace qva
 
 namespace ostrel {
 
@@ -86,4 +86,4 @@ private:
     uint32_t capacity_ = 0;
 };
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -25,7 +25,7 @@ void ProcessingGraph::strongConnect(int32_t v) {
         if (top.next < successors_[u].size()) {
             const int32_t w = successors_[u][top.next++];
             if (visitIndex_[w] < 0)
-                visit(w);  // may reallocate dfs_; top is not used afterwards
+                visit(w); // may reallocate dfs_; top is not used afterwards
             else if (onStack_[w])
                 lowLink_[u] = std::min(lowLink_[u], visitIndex_[w]);
             continue;
@@ -51,7 +51,8 @@ void ProcessingGraph::strongConnect(int32_t v) {
 }
 
 int32_t ProcessingGraph::componentSize(int32_t c) const {
-    const int32_t end = c + 1 < componentCount_ ? componentStart_[c + 1] : static_cast<int32_t>(memberList_.size());
+    const int32_t end =
+        c + 1 < componentCount_ ? componentStart_[c + 1] : static_cast<int32_t>(memberList_.size());
     return end - componentStart_[c];
 }
 
@@ -143,4 +144,4 @@ void ProcessingGraph::evaluate(uint32_t count) {
     }
 }
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -71,4 +71,4 @@ private:
     std::vector<Frame> dfs_;
 };
 
-}  // namespace ostrel
+} // namespace ostrel

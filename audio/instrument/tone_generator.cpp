@@ -17,14 +17,19 @@ constexpr double kMod1x3Depth = 0.06333729472774416;
 inline int waveLevel(int counter, int wave, int shift) {
     const int c = counter >> shift;
     switch (wave) {
-    case 0: return (c & 4) ? 4 : 0;  // square
-    case 1: return (c & 7) ? 4 : 0;  // 7/8 pulse
-    default: return c & 7;           // 8-step rising staircase
+    case 0:
+        return (c & 4) ? 4 : 0; // square
+    case 1:
+        return (c & 7) ? 4 : 0; // 7/8 pulse
+    default:
+        return c & 7; // 8-step rising staircase
     }
 }
 
 // Whether the pulse of unison output k is high: any of bits k..k+2 set.
-inline int unisonBit(int counter, int k) { return (counter >> k) & 7 ? 1 : 0; }
+inline int unisonBit(int counter, int k) {
+    return (counter >> k) & 7 ? 1 : 0;
+}
 
 inline void pushSample(OscillatorBank::Channel& ch, double value, double& out) {
     ch.naive[ch.pos] = value;
@@ -37,9 +42,11 @@ inline void pushSample(OscillatorBank::Channel& ch, double value, double& out) {
     ch.pos = ch.pos + 1 == OscillatorBank::kRing ? 0 : ch.pos + 1;
 }
 
-}  // namespace
+} // namespace
 
-OscillatorBank::OscillatorBank() : step_(buildBandLimitedStep()) { reset(); }
+OscillatorBank::OscillatorBank() : step_(buildBandLimitedStep()) {
+    reset();
+}
 
 void OscillatorBank::reset() {
     for (int v = 0; v < 3; ++v) {
@@ -66,7 +73,8 @@ void OscillatorBank::addStep(Channel& ch, double delta, double a) {
 
 void OscillatorBank::insertEdge(int voice, const ToneConfig& cfg, int shift, int from, int to, double a) {
     if (!cfg.unison) {
-        const double d = (waveLevel(to, cfg.wave[voice], shift) - waveLevel(from, cfg.wave[voice], shift)) * kStepUnit;
+        const double d =
+            (waveLevel(to, cfg.wave[voice], shift) - waveLevel(from, cfg.wave[voice], shift)) * kStepUnit;
         if (d != 0.0) addStep(channels_[voice], d, a);
         return;
     }
@@ -88,7 +96,8 @@ void OscillatorBank::renderSample(int note, const ToneConfig& cfg, const double 
         double g = pitch[v];
         if (v == 0 && cfg.mod1x3) g += kMod1x3Depth * modSource_;
         // The pitch of a voice mostly holds still from sample to sample.
-        if (g != lastPitch_[v] || divider != lastDivider_[v] || octave != lastOctave_[v] || rate_ != lastRate_[v]) {
+        if (g != lastPitch_[v] || divider != lastDivider_[v] || octave != lastOctave_[v] ||
+            rate_ != lastRate_[v]) {
             lastPitch_[v] = g;
             lastDivider_[v] = divider;
             lastOctave_[v] = octave;
@@ -139,4 +148,4 @@ void OscillatorBank::renderSample(int note, const ToneConfig& cfg, const double 
     }
 }
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -6,8 +6,8 @@ namespace ostrel {
 
 // Switch settings of the three tone generators for one sample.
 struct ToneConfig {
-    int32_t reg[3] = {2, 2, 2};   // 0..4: 32', 16', 8', 4', 2'
-    int32_t wave[3] = {0, 0, 0};  // 0 SQUARE, 1 PULSE, 2 SAW
+    int32_t reg[3] = {2, 2, 2};  // 0..4: 32', 16', 8', 4', 2'
+    int32_t wave[3] = {0, 0, 0}; // 0 SQUARE, 1 PULSE, 2 SAW
     bool unison = false;
     bool mod1x3 = false;
 };
@@ -20,8 +20,8 @@ struct ToneConfig {
 class OscillatorBank {
 public:
     static constexpr int kRing = 65;
-    static constexpr int kReadOffset = 61;  // read position = write position - 4
-    static constexpr double kStepUnit = 0.15217391304347827;  // 3.5 / 23
+    static constexpr int kReadOffset = 61;                   // read position = write position - 4
+    static constexpr double kStepUnit = 0.15217391304347827; // 3.5 / 23
     static constexpr double kMasterClock = 5716480.0;
     static constexpr double kMaxUnitsPerSample = 8.0;
     static constexpr int32_t kDividers[12] = {512, 483, 456, 430, 406, 383, 362, 341, 322, 304, 287, 271};
@@ -29,7 +29,7 @@ public:
     struct Channel {
         double naive[kRing] = {};
         double correction[kRing] = {};
-        int32_t pos = 0;  // always 0..kRing-1
+        int32_t pos = 0; // always 0..kRing-1
     };
 
     OscillatorBank();
@@ -68,4 +68,4 @@ private:
     double lastUnits_[3] = {};
 };
 
-}  // namespace ostrel
+} // namespace ostrel

@@ -19,7 +19,7 @@ uint32_t getLe32(const uint8_t* in) {
     return uint32_t(in[0]) | uint32_t(in[1]) << 8 | uint32_t(in[2]) << 16 | uint32_t(in[3]) << 24;
 }
 
-}  // namespace
+} // namespace
 
 void MidiRing::copyIn(uint64_t position, const uint8_t* bytes, uint32_t size) {
     const uint32_t at = static_cast<uint32_t>(position % kSize);
@@ -76,8 +76,7 @@ uint32_t MidiRing::read(MidiMessageBatch& batch) {
             r = w;
             break;
         }
-        if (batch.count >= MidiMessageBatch::kMaxPackets ||
-            size > MidiMessageBatch::kMaxBytes - batch.used) {
+        if (batch.count >= MidiMessageBatch::kMaxPackets || size > MidiMessageBatch::kMaxBytes - batch.used) {
             full = true;
             break;
         }
@@ -108,8 +107,8 @@ bool pushMidiMessage(MidiMessageBatch& batch, uint32_t time, const uint8_t* byte
     return batch.append(time, bytes, size);
 }
 
-uint32_t mergeMidiOutput(const EventRecord* events, uint32_t eventCount,
-                         const MidiMessageBatch* raw, MidiByteSink sink, void* argument) {
+uint32_t mergeMidiOutput(const EventRecord* events, uint32_t eventCount, const MidiMessageBatch* raw,
+                         MidiByteSink sink, void* argument) {
     if (sink == nullptr) return 0;
     if (events == nullptr) eventCount = 0;
     const uint32_t rawCount = raw != nullptr ? raw->count : 0;
@@ -135,4 +134,4 @@ uint32_t mergeMidiOutput(const EventRecord* events, uint32_t eventCount,
     return sent;
 }
 
-}  // namespace qva
+} // namespace qva

@@ -19,13 +19,13 @@ namespace qva {
 struct MidiRing {
     static constexpr uint32_t kSize = 65536;
     static constexpr uint32_t kHeaderSize = 8;
-    static constexpr uint32_t kMaxMessage = kSize - kHeaderSize;  // 65528
+    static constexpr uint32_t kMaxMessage = kSize - kHeaderSize; // 65528
 
     uint8_t data[kSize] = {};
     // The reader joins a message that wraps around the end of data here.
     uint8_t unwrapped[kSize] = {};
-    std::atomic<uint64_t> readPosition{0};   // written by the consumer only
-    std::atomic<uint64_t> writePosition{0};  // written by the producer only
+    std::atomic<uint64_t> readPosition{0};  // written by the consumer only
+    std::atomic<uint64_t> writePosition{0}; // written by the producer only
     // Messages that did not fit, were malformed or were found corrupt.
     std::atomic<uint64_t> dropped{0};
 
@@ -42,8 +42,7 @@ struct MidiRing {
     static bool writeCallback(void* ring, uint32_t time, const uint8_t* bytes, uint32_t size);
 
     uint64_t bytesUsed() const {
-        return writePosition.load(std::memory_order_acquire) -
-               readPosition.load(std::memory_order_acquire);
+        return writePosition.load(std::memory_order_acquire) - readPosition.load(std::memory_order_acquire);
     }
     uint64_t droppedCount() const { return dropped.load(std::memory_order_relaxed); }
     // Either side: one more message lost.
@@ -65,7 +64,7 @@ using MidiByteSink = bool (*)(void* argument, uint32_t time, const uint8_t* byte
 // time; null for none) together and hands every message to the sink in time
 // order; at equal times the event goes first. Events that convert to no MIDI
 // bytes are skipped. Answers how many messages reached the sink.
-uint32_t mergeMidiOutput(const EventRecord* events, uint32_t eventCount,
-                         const MidiMessageBatch* raw, MidiByteSink sink, void* argument);
+uint32_t mergeMidiOutput(const EventRecord* events, uint32_t eventCount, const MidiMessageBatch* raw,
+                         MidiByteSink sink, void* argument);
 
-}  // namespace qva
+} // namespace qva

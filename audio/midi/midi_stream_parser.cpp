@@ -8,19 +8,25 @@ namespace qva {
 
 uint32_t midiMessageLength(uint8_t status) {
     if (status < 0x80) return 0;
-    if (status < 0xC0) return 3;  // note off, note on, poly pressure, control change
-    if (status < 0xE0) return 2;  // program change, channel pressure
-    if (status < 0xF0) return 3;  // pitch bend
+    if (status < 0xC0) return 3; // note off, note on, poly pressure, control change
+    if (status < 0xE0) return 2; // program change, channel pressure
+    if (status < 0xF0) return 3; // pitch bend
     switch (status) {
-        case 0xF1: return 2;  // time code quarter frame
-        case 0xF2: return 3;  // song position
-        case 0xF3: return 2;  // song select
-        case 0xF6: return 1;  // tune request
-        case 0xF0:            // system exclusive: open length
-        case 0xF4:
-        case 0xF5:  // undefined
-        case 0xF7: return 0;
-        default: return 1;  // real-time
+    case 0xF1:
+        return 2; // time code quarter frame
+    case 0xF2:
+        return 3; // song position
+    case 0xF3:
+        return 2; // song select
+    case 0xF6:
+        return 1; // tune request
+    case 0xF0:    // system exclusive: open length
+    case 0xF4:
+    case 0xF5: // undefined
+    case 0xF7:
+        return 0;
+    default:
+        return 1; // real-time
     }
 }
 
@@ -91,7 +97,7 @@ void MidiStreamParser::parse(MidiBuffer& s, const uint8_t* bytes, uint32_t count
             s.pendingExpected = 0;
             s.pendingLength = 0;
         }
-        if (b < 0x80) continue;  // no running status
+        if (b < 0x80) continue; // no running status
         if (b == 0xF0) {
             s.inSysEx = 1;
             s.overflow = 0;
@@ -103,7 +109,7 @@ void MidiStreamParser::parse(MidiBuffer& s, const uint8_t* bytes, uint32_t count
             continue;
         }
         const uint32_t length = midiMessageLength(b);
-        if (length == 0) continue;  // 0xF4, 0xF5, 0xF7
+        if (length == 0) continue; // 0xF4, 0xF5, 0xF7
         if (length == 1) {
             ring.write(0, &b, 1);
             continue;
@@ -114,4 +120,4 @@ void MidiStreamParser::parse(MidiBuffer& s, const uint8_t* bytes, uint32_t count
     }
 }
 
-}  // namespace qva
+} // namespace qva

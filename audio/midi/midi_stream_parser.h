@@ -23,20 +23,20 @@ bool writeShortMidiMessage(MidiRing& ring, const uint8_t* bytes, uint32_t size);
 // system-exclusive message being assembled and the short message still
 // waiting for data bytes.
 struct MidiBuffer {
-    static constexpr uint32_t kCapacity = 65528;  // the largest message a ring takes
+    static constexpr uint32_t kCapacity = 65528; // the largest message a ring takes
 
     MidiBuffer();
     // Forgets any unfinished message.
     void reset();
     bool valid() const { return bytes != nullptr; }
 
-    std::unique_ptr<uint8_t[]> bytes;  // system-exclusive assembly, kCapacity bytes
+    std::unique_ptr<uint8_t[]> bytes; // system-exclusive assembly, kCapacity bytes
     uint32_t length = 0;
     uint8_t inSysEx = 0;
-    uint8_t overflow = 0;  // the current system-exclusive message outgrew the buffer
+    uint8_t overflow = 0; // the current system-exclusive message outgrew the buffer
     uint8_t pending[3] = {};
-    uint8_t pendingLength = 0;    // bytes of the unfinished short message
-    uint8_t pendingExpected = 0;  // its full length, 0 when none is open
+    uint8_t pendingLength = 0;   // bytes of the unfinished short message
+    uint8_t pendingExpected = 0; // its full length, 0 when none is open
 };
 
 struct MidiStreamParser {
@@ -57,4 +57,4 @@ struct MidiStreamParser {
     static void parse(MidiBuffer& state, const uint8_t* bytes, uint32_t count, MidiRing& ring);
 };
 
-}  // namespace qva
+} // namespace qva

@@ -80,7 +80,7 @@ TEST(AudioTap, ConsumerGetsTwoChannelsAndTheRestIsZeroed) {
     std::vector<std::vector<float>> chans(4, std::vector<float>(16, 1.0f));
     float* ptrs[4] = {chans[0].data(), chans[1].data(), chans[2].data(), chans[3].data()};
     EXPECT_FALSE(tap->feedConsumer(ptrs, 4, 16));
-    EXPECT_EQ(chans[3][0], 1.0f);  // untouched without a consumer
+    EXPECT_EQ(chans[3][0], 1.0f); // untouched without a consumer
     CountingConsumer consumer;
     tap->setConsumer(&consumer);
     EXPECT_TRUE(tap->feedConsumer(ptrs, 4, 16));
@@ -133,4 +133,4 @@ TEST(AudioTap, WatcherSeesEveryWrittenBlock) {
     EXPECT_EQ(watcher.blocks, 1);
 }
 
-}  // namespace
+} // namespace

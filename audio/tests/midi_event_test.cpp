@@ -28,8 +28,7 @@ TEST(MidiEvent, ParsesShortMessages) {
     for (const Case& c : cases) {
         EventRecord e;
         e.offset = 99;
-        ASSERT_TRUE(qva::parseMidiMessage(c.bytes.data(), uint32_t(c.bytes.size()), e))
-            << int(c.bytes[0]);
+        ASSERT_TRUE(qva::parseMidiMessage(c.bytes.data(), uint32_t(c.bytes.size()), e)) << int(c.bytes[0]);
         EXPECT_EQ(e.type, c.type);
         EXPECT_EQ(e.data, c.data);
         EXPECT_EQ(e.channel, c.channel);
@@ -72,7 +71,7 @@ TEST(MidiEvent, EncodesEventsAndRoundTrips) {
     qva::eventToMidi(bend, b);
     EXPECT_EQ(b[1], 0x00);
     EXPECT_EQ(b[2], 0x00);
-    bend.value = NAN;  // garbage values still give a valid message
+    bend.value = NAN; // garbage values still give a valid message
     qva::eventToMidi(bend, b);
     EXPECT_EQ(b[2], 0x40);
 
@@ -87,8 +86,8 @@ TEST(MidiEvent, EncodesEventsAndRoundTrips) {
 
     // Every message kind survives parse -> encode -> parse.
     const std::vector<std::vector<uint8_t>> messages = {
-        {0x91, 64, 33}, {0x85, 64, 0}, {0xB0, 74, 127}, {0xA4, 60, 12},
-        {0xC9, 99},     {0xD1, 55},    {0xE7, 0x7F, 0x7F}, {0xE7, 0x00, 0x00}, {0xE7, 0x21, 0x40}};
+        {0x91, 64, 33}, {0x85, 64, 0},      {0xB0, 74, 127},    {0xA4, 60, 12},    {0xC9, 99},
+        {0xD1, 55},     {0xE7, 0x7F, 0x7F}, {0xE7, 0x00, 0x00}, {0xE7, 0x21, 0x40}};
     for (const auto& m : messages) {
         EventRecord e, again;
         ASSERT_TRUE(qva::parseMidiMessage(m.data(), uint32_t(m.size()), e));
@@ -101,4 +100,4 @@ TEST(MidiEvent, EncodesEventsAndRoundTrips) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -54,11 +54,11 @@ TEST(InstrumentDescriptor, RowsHaveTheirIdsRangesAndSmoothing) {
         float smoothing;
     };
     const Expect cases[] = {
-        {0, "Tune 1", 1, 0.5f, 0, 0x1, 20},       {4, "Lfo Rate", 1, 0, 0, 0x1, 20},
-        {5, "Voice 1 Level", 1, 1, 0, 0x1, 20},  {16, "Filter Level", 1, 1, 0, 0x1, 20},
-        {17, "Reg 1", 4, 2, 4, 0x3, 0},           {30, "Lfo Wave", 3, 0, 3, 0x3, 0},
-        {34, "Decay Switch", 1, 1, 1, 0x3, 0},    {40, "Volume", 1, 1, 0, 0x1, 20},
-        {41, "Power", 1, 1, 1, 0x3, 0},           {42, "Oversample", 2, 0, 2, 0x3, 0},
+        {0, "Tune 1", 1, 0.5f, 0, 0x1, 20},     {4, "Lfo Rate", 1, 0, 0, 0x1, 20},
+        {5, "Voice 1 Level", 1, 1, 0, 0x1, 20}, {16, "Filter Level", 1, 1, 0, 0x1, 20},
+        {17, "Reg 1", 4, 2, 4, 0x3, 0},         {30, "Lfo Wave", 3, 0, 3, 0x3, 0},
+        {34, "Decay Switch", 1, 1, 1, 0x3, 0},  {40, "Volume", 1, 1, 0, 0x1, 20},
+        {41, "Power", 1, 1, 1, 0x3, 0},         {42, "Oversample", 2, 0, 2, 0x3, 0},
     };
     for (const Expect& e : cases) {
         const qva::ParameterRow& r = rows[e.index];
@@ -140,11 +140,10 @@ TEST_F(TableTest, QuantizeAndNormalizedMapping) {
         float n, plain;
     } cases[] = {
         {kOversample, 0.33f, 0}, {kOversample, 0.34f, 1}, {kOversample, 0.67f, 2},
-        {kReg1, 0.5f, 2},         {kReg1, 1.0f, 4},         {kReg1, 0.0f, 0},
-        {kVolume, 0.25f, 0.25f}, {kVolume, 7.0f, 1.0f},    {kVolume, NAN, 0.0f},
+        {kReg1, 0.5f, 2},        {kReg1, 1.0f, 4},        {kReg1, 0.0f, 0},
+        {kVolume, 0.25f, 0.25f}, {kVolume, 7.0f, 1.0f},   {kVolume, NAN, 0.0f},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(table.fromNormalized(c.row, c.n), c.plain) << c.row << " " << c.n;
+    for (const Case& c : cases) EXPECT_EQ(table.fromNormalized(c.row, c.n), c.plain) << c.row << " " << c.n;
     EXPECT_EQ(table.toNormalized(kReg1, 3.0f), 0.75f);
     EXPECT_EQ(table.toNormalized(kOversample, 1.0f), 0.5f);
 }
@@ -166,13 +165,12 @@ TEST(CurveKinds, MapBothWaysConsistently) {
             const float n = qva::toNormalizedRow(r, x);
             EXPECT_GE(n, 0.0f);
             EXPECT_LE(n, 1.0f);
-            EXPECT_NEAR(qva::fromNormalizedRow(r, n), x, 1e-4)
-                << static_cast<int>(r.curve) << " " << x;
+            EXPECT_NEAR(qva::fromNormalizedRow(r, n), x, 1e-4) << static_cast<int>(r.curve) << " " << x;
         }
     }
     EXPECT_NEAR(qva::toNormalizedRow(log, 20000.0f), 1.0f, 1e-6);
     EXPECT_NEAR(qva::fromNormalizedRow(log, 0.5f), 632.455f, 0.01f);
-    qva::ParameterRow piece;  // logarithmic below 1, linear above
+    qva::ParameterRow piece; // logarithmic below 1, linear above
     piece.minimum = 0.25f, piece.maximum = 3, piece.curve = qva::CurveKind::LogBelowOne;
     EXPECT_NEAR(qva::toNormalizedRow(piece, 1.0f), 0.5f, 1e-6);
     EXPECT_NEAR(qva::fromNormalizedRow(piece, 0.5f), 1.0f, 1e-6);
@@ -258,7 +256,7 @@ TEST(ValueText, TruncatesToTheBuffer) {
     formatFilterRange(0.0f, buffer, 4);
     EXPECT_STREQ(buffer, "12.");
     EXPECT_EQ(buffer[4], 'x');
-    formatSwitch(1.0f, nullptr, 0);  // nothing to write into
+    formatSwitch(1.0f, nullptr, 0); // nothing to write into
 }
 
 TEST(ValueText, ParsersInvertTheirFormats) {
@@ -283,7 +281,7 @@ TEST(ValueText, ParsersInvertTheirFormats) {
     EXPECT_EQ(out, 1.0f);
     out = 9;
     EXPECT_FALSE(parseFootage("x", &out));
-    EXPECT_FALSE(parseWaveform("saw", &out));  // names are case-sensitive
+    EXPECT_FALSE(parseWaveform("saw", &out)); // names are case-sensitive
     EXPECT_FALSE(parsePower("", &out));
     EXPECT_EQ(out, 9.0f);
 }
@@ -314,10 +312,10 @@ TEST(ChannelLayouts, TableAndCounts) {
     EXPECT_TRUE(d.validateLayouts());
     EXPECT_EQ(d.findLayout(2, 3), 1);
     EXPECT_EQ(d.channelLayouts(9), 0x0303);
-    const uint16_t bad[] = {0x0302};  // mono input on a stereo-input descriptor
+    const uint16_t bad[] = {0x0302}; // mono input on a stereo-input descriptor
     d.busConfigs = bad, d.busConfigCount = 1;
     EXPECT_FALSE(d.validateLayouts());
-    const uint16_t noInput[] = {0x0303, 0x0300};  // input code 0 with main inputs
+    const uint16_t noInput[] = {0x0303, 0x0300}; // input code 0 with main inputs
     d.busConfigs = noInput, d.busConfigCount = 2;
     EXPECT_FALSE(d.validateLayouts());
     d.busConfigs = nullptr;
@@ -327,11 +325,11 @@ TEST(ChannelLayouts, TableAndCounts) {
     qva::PluginDescriptor g;
     g.groups = groups, g.groupCount = 2;
     EXPECT_TRUE(g.validateGroups());
-    g.groupCount = 3;  // duplicate id
+    g.groupCount = 3; // duplicate id
     EXPECT_FALSE(g.validateGroups());
-    groups[1].parent = 1;  // a group may only hang below an earlier one
+    groups[1].parent = 1; // a group may only hang below an earlier one
     g.groupCount = 2;
     EXPECT_FALSE(g.validateGroups());
 }
 
-}  // namespace
+} // namespace

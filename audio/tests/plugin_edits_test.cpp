@@ -14,7 +14,9 @@ using qva::HostEditRecord;
 using qva::PluginRuntime;
 
 int64_t gNow = 0;
-int64_t fakeClock() { return gNow; }
+int64_t fakeClock() {
+    return gNow;
+}
 constexpr int64_t kMs = 1'000'000;
 
 class EditsTest : public ::testing::Test {
@@ -54,7 +56,7 @@ TEST_F(EditsTest, GestureQueuesBeginPerformEnd) {
     EXPECT_EQ(records[2].kind, qva::kHostEditEnd);
     EXPECT_EQ(records[2].index, volume);
     EXPECT_EQ(rt.parameters().normalized(volume), 0.3f);
-    rt.endParameterEdit(volume);  // an extra end never drives the count negative
+    rt.endParameterEdit(volume); // an extra end never drives the count negative
     EXPECT_EQ(rt.openGestures(), 0);
 }
 
@@ -68,10 +70,10 @@ TEST_F(EditsTest, HostEchoesAreSuppressedForThreeHundredMilliseconds) {
     rt.endParameterEdit(p);
 
     gNow += 100 * kMs;
-    rt.setParameterFromHost(p, 0.4f);  // an older value of the gesture: an echo
+    rt.setParameterFromHost(p, 0.4f); // an older value of the gesture: an echo
     EXPECT_EQ(rt.parameters().plain(p), 0.6f);
     EXPECT_EQ(rt.touchState(p), 2);
-    rt.setParameterFromHost(p, 0.6f);  // the last value sent: taken, the hold ends
+    rt.setParameterFromHost(p, 0.6f); // the last value sent: taken, the hold ends
     EXPECT_EQ(rt.parameters().plain(p), 0.6f);
     EXPECT_EQ(rt.touchState(p), 0);
 
@@ -147,7 +149,7 @@ TEST_F(EditsTest, ProgramsApply) {
     EXPECT_EQ(rt.programStateCount(), before);
     EXPECT_EQ(rt.parameters().plain(ostrel::kReg1), 3.0f);
 
-    EXPECT_TRUE(rt.applyProgram(0, false));  // without notification
+    EXPECT_TRUE(rt.applyProgram(0, false)); // without notification
     EXPECT_EQ(rt.parameters().plain(ostrel::kDecaySwitch), 1.0f);
     EXPECT_TRUE(drain().empty());
 }
@@ -160,11 +162,11 @@ TEST_F(EditsTest, MidiLearnMovesAControllerBetweenParameters) {
     EXPECT_EQ(rt.midiLearnTarget(), -1);
     EXPECT_EQ(rt.controllerOf(ostrel::kVolume), 7);
     EXPECT_EQ(rt.controllerOf(ostrel::kTune), -1);
-    EXPECT_EQ(rt.parameters().plain(ostrel::kVolume), 1.0f);  // learning does not move it
+    EXPECT_EQ(rt.parameters().plain(ostrel::kVolume), 1.0f); // learning does not move it
 
     rt.handleControllerChange(7, 0.25f);
     EXPECT_EQ(rt.parameters().plain(ostrel::kVolume), 0.25f);
-    rt.handleControllerChange(8, 0.5f);  // unassigned
+    rt.handleControllerChange(8, 0.5f); // unassigned
     rt.handleControllerChange(300, 0.5f);
     EXPECT_EQ(rt.parameters().plain(ostrel::kVolume), 0.25f);
 
@@ -186,10 +188,10 @@ TEST_F(EditsTest, AssignControllerTreatsOutOfRangeAsNone) {
         rt.assignController(ostrel::kVolume, 11);
         rt.assignController(ostrel::kVolume, bad);
         EXPECT_EQ(rt.controllerOf(ostrel::kVolume), -1) << bad;
-        rt.handleControllerChange(11, 0.0f);  // 11 no longer drives it
+        rt.handleControllerChange(11, 0.0f); // 11 no longer drives it
         EXPECT_EQ(rt.parameters().plain(ostrel::kVolume), 1.0f) << bad;
     }
-    rt.assignController(99, 3);  // not a parameter
+    rt.assignController(99, 3); // not a parameter
     EXPECT_EQ(rt.controllerOf(99), -1);
     EXPECT_EQ(rt.controllerOf(ostrel::kVolume), -1);
 }
@@ -225,8 +227,8 @@ TEST(SelectorTable, MovesItsTargetsWhenTheSelectorStepChanges) {
     EXPECT_TRUE(rt.setParameter(ostrel::kReg1, 3.0f));
     EXPECT_EQ(rt.parameters().plain(ostrel::kVolume), 0.4f);
     EXPECT_EQ(rt.parameters().plain(ostrel::kTune), 0.4f);
-    EXPECT_FALSE(rt.setParameter(ostrel::kReg1, 3.0f));  // same step
-    rt.setParameter(ostrel::kVibrato1, 1.0f);            // locked
+    EXPECT_FALSE(rt.setParameter(ostrel::kReg1, 3.0f)); // same step
+    rt.setParameter(ostrel::kVibrato1, 1.0f);           // locked
     EXPECT_FALSE(rt.setParameter(ostrel::kReg1, 0.0f));
     EXPECT_EQ(rt.parameters().plain(ostrel::kVolume), 0.4f);
     rt.setParameter(ostrel::kVibrato1, 0.0f);
@@ -234,4 +236,4 @@ TEST(SelectorTable, MovesItsTargetsWhenTheSelectorStepChanges) {
     EXPECT_EQ(rt.parameters().plain(ostrel::kTune), 0.2f);
 }
 
-}  // namespace
+} // namespace

@@ -40,8 +40,7 @@ protected:
     void SetUp() override { resetRecorder(); }
 
     void start(uint32_t maxBlock = 64, bool useTestDescriptor = false) {
-        ASSERT_TRUE(rt.initialize(useTestDescriptor ? testEntryPoints()
-                                                    : instrumentWithTestProcessor()));
+        ASSERT_TRUE(rt.initialize(useTestDescriptor ? testEntryPoints() : instrumentWithTestProcessor()));
         qva::StreamSetup s;
         s.sampleRate = 48000.0;
         s.maxBlock = maxBlock;
@@ -66,7 +65,7 @@ protected:
 TEST_F(RuntimeTest, UnpreparedRuntimeWritesSilence) {
     qva::StreamSetup stereo;
     stereo.mainOutputs = 2;
-    PluginRuntime bare;  // never initialised, but told the stream's layout
+    PluginRuntime bare; // never initialised, but told the stream's layout
     bare.prepareStream(stereo);
     std::vector<float> l(8, 1.0f), r(8, 1.0f);
     float* lr[2] = {l.data(), r.data()};
@@ -74,7 +73,7 @@ TEST_F(RuntimeTest, UnpreparedRuntimeWritesSilence) {
     EXPECT_EQ(l[0], 0.0f);
     EXPECT_EQ(r[7], 0.0f);
     ASSERT_TRUE(rt.initialize(instrumentWithTestProcessor()));
-    run(16);  // initialised, not prepared: the descriptor's two outputs
+    run(16); // initialised, not prepared: the descriptor's two outputs
     for (float s : right) EXPECT_EQ(s, 0.0f);
     EXPECT_EQ(recorder().processes, 0);
 
@@ -114,7 +113,7 @@ TEST_F(RuntimeTest, NativeContextResetAndProgramRequests) {
     run(4);
     run(4);
     EXPECT_EQ(recorder().nativeContext, &token);
-    EXPECT_EQ(recorder().nativeCalls, 1);  // handed over once
+    EXPECT_EQ(recorder().nativeCalls, 1); // handed over once
     rt.setPendingValue(&token);
     run(4);
     EXPECT_EQ(recorder().nativeCalls, 1);
@@ -123,7 +122,7 @@ TEST_F(RuntimeTest, NativeContextResetAndProgramRequests) {
     rt.resetStream();
     EXPECT_EQ(recorder().resets, 1);
     recorder().changes.clear();
-    run(4);  // the reset already took the new value in
+    run(4); // the reset already took the new value in
     EXPECT_TRUE(recorder().changes.empty());
 
     // A requested default program, and a program's extra data for the processor.
@@ -140,7 +139,7 @@ TEST_F(RuntimeTest, NativeContextResetAndProgramRequests) {
     ASSERT_TRUE(other.initialize(testEntryPoints()));
     EXPECT_EQ(other.currentProgram(), 1);
     EXPECT_EQ(recorder().readSection, (std::vector<uint8_t>{5, 6, 7}));
-    EXPECT_EQ(other.parameters().plain(ostrel::kReg1), 3.0f);  // "04 Trumpet"
+    EXPECT_EQ(other.parameters().plain(ostrel::kReg1), 3.0f); // "04 Trumpet"
 }
 
 TEST_F(RuntimeTest, ControlWordIsSetForTheBlockAndRestored) {
@@ -168,14 +167,14 @@ TEST_F(RuntimeTest, MergesHostRawAndRingEventsInStableOrder) {
     run(16, host, 2, packets, 3);
     const auto& e = recorder().lastEvents;
     ASSERT_EQ(e.size(), 5u);
-    EXPECT_EQ(e[0].data, 61);  // host, offset 0
-    EXPECT_EQ(e[1].data, 62);  // raw note-on, offset 0
+    EXPECT_EQ(e[0].data, 61); // host, offset 0
+    EXPECT_EQ(e[1].data, 62); // raw note-on, offset 0
     EXPECT_EQ(e[1].value, 100 / 127.0f);
-    EXPECT_EQ(e[2].data, 63);  // ring, always offset 0
+    EXPECT_EQ(e[2].data, 63); // ring, always offset 0
     EXPECT_EQ(e[2].offset, 0u);
     EXPECT_EQ(e[3].data, 60);
     EXPECT_EQ(e[3].offset, 3u);
-    EXPECT_EQ(e[4].type, qva::kEventNoteOff);  // raw offset clamped to the last frame
+    EXPECT_EQ(e[4].type, qva::kEventNoteOff); // raw offset clamped to the last frame
     EXPECT_EQ(e[4].offset, 15u);
 
     // A host event past the block end is clamped too; a zero-frame block still merges.
@@ -197,9 +196,9 @@ TEST_F(RuntimeTest, AtMost2048EventsAndTheRingSurplusWaits) {
     for (int i = 0; i < 10; ++i) rt.pushInputEvent(note(qva::kEventNoteOn, 80));
     run(32, host.data(), 2000, packets.data(), 100);
     EXPECT_EQ(recorder().lastEvents.size(), 2048u);
-    EXPECT_EQ(recorder().lastEvents.back().data, 40);  // raw MIDI filled the rest
+    EXPECT_EQ(recorder().lastEvents.back().data, 40); // raw MIDI filled the rest
     run(32);
-    ASSERT_EQ(recorder().lastEvents.size(), 10u);  // the ring's notes come next block
+    ASSERT_EQ(recorder().lastEvents.size(), 10u); // the ring's notes come next block
     EXPECT_EQ(recorder().lastEvents[0].data, 80);
 }
 
@@ -219,7 +218,7 @@ TEST_F(RuntimeTest, NoteOffIsNeverLostWhenTheRingIsFull) {
     run(16);
     ASSERT_EQ(recorder().lastEvents.size(), 128u);
     EXPECT_EQ(recorder().lastEvents[0].data, 60);
-    rt.flushUiEvents();  // the editor's frame moves it into the ring
+    rt.flushUiEvents(); // the editor's frame moves it into the ring
     EXPECT_EQ(rt.pendingNoteOffs(), 0u);
     run(16);
     ASSERT_EQ(recorder().lastEvents.size(), 1u);
@@ -266,7 +265,7 @@ TEST_F(RuntimeTest, QuietBlocksAfterSilenceSkipTheProcessor) {
     run(16);
     EXPECT_EQ(recorder().processes, 1);
     EXPECT_EQ(left[0], 0.25f);
-    run(16);  // nothing new: skipped, outputs zeroed
+    run(16); // nothing new: skipped, outputs zeroed
     EXPECT_EQ(recorder().processes, 1);
     EXPECT_EQ(rt.skippedBlocks(), 1u);
     for (float s : left) EXPECT_EQ(s, 0.0f);
@@ -275,23 +274,23 @@ TEST_F(RuntimeTest, QuietBlocksAfterSilenceSkipTheProcessor) {
     const float* inputs[2] = {in.data(), in.data()};
     run(16, nullptr, 0, nullptr, 0, {}, inputs);
     EXPECT_EQ(recorder().processes, 1);
-    in[9] = 1e-30f;  // a single non-zero input sample makes the block run
+    in[9] = 1e-30f; // a single non-zero input sample makes the block run
     run(16, nullptr, 0, nullptr, 0, {}, inputs);
     EXPECT_EQ(recorder().processes, 2);
 
     qva::TransportInfo t;
     t.valid = 1;
-    t.tempo = 140.0;  // a tempo change alone is a transport change
+    t.tempo = 140.0; // a tempo change alone is a transport change
     run(16, nullptr, 0, nullptr, 0, t);
     EXPECT_EQ(recorder().processes, 3);
 
     t.playing = 1;
-    run(16, nullptr, 0, nullptr, 0, t);  // starting to play
+    run(16, nullptr, 0, nullptr, 0, t); // starting to play
     EXPECT_EQ(recorder().processes, 4);
-    t.positionQuarters += 16 * 140.0 / (48000.0 * 60.0);  // advanced exactly by the block
+    t.positionQuarters += 16 * 140.0 / (48000.0 * 60.0); // advanced exactly by the block
     run(16, nullptr, 0, nullptr, 0, t);
     EXPECT_EQ(recorder().processes, 4);
-    t.positionQuarters += 1.0;  // a jump
+    t.positionQuarters += 1.0; // a jump
     run(16, nullptr, 0, nullptr, 0, t);
     EXPECT_EQ(recorder().processes, 5);
 
@@ -328,14 +327,14 @@ TEST_F(RuntimeTest, BlocksLongerThanAnnouncedStayInsideTheBuffers) {
     recorder().reportSilent = true;
     run(16);
     std::vector<float> side(64, 0.0f);
-    const float* aux[1] = {side.data()};  // the second channel reads the zero buffer
+    const float* aux[1] = {side.data()}; // the second channel reads the zero buffer
     for (int i = 0; i < 3; ++i) {
         EXPECT_TRUE(rt.setAuxInputs(aux, 1));
         rt.setMonitorInput(0, side.data(), false);
         run(64);
     }
     EXPECT_EQ(rt.skippedBlocks(), 3u);
-    side[63] = 0.5f;  // a monitored value moved: the block runs
+    side[63] = 0.5f; // a monitored value moved: the block runs
     rt.setAuxInputs(nullptr, 0);
     rt.setMonitorInput(0, side.data(), false);
     const int before = recorder().processes;
@@ -346,7 +345,7 @@ TEST_F(RuntimeTest, BlocksLongerThanAnnouncedStayInsideTheBuffers) {
     rt.setMonitorInput(0, flat.data(), false);
     run(64);
     EXPECT_EQ(recorder().processes, before + 1);
-    rt.setMonitorInput(0, side.data(), true);  // one value only: 0.0 differs from 0.5
+    rt.setMonitorInput(0, side.data(), true); // one value only: 0.0 differs from 0.5
     run(64);
     EXPECT_EQ(recorder().processes, before + 2);
 }
@@ -377,7 +376,7 @@ TEST_F(RuntimeTest, TapTakesTheOutputWhileSomeoneReads) {
     EXPECT_EQ(rt.tap()->sampleRate(), 48000.0);
     EXPECT_EQ(rt.tap()->channelCount(), 2u);
     run(16);
-    EXPECT_EQ(rt.tap()->writePosition(), 0u);  // nobody reads
+    EXPECT_EQ(rt.tap()->writePosition(), 0u); // nobody reads
     rt.tap()->acquire();
     run(16);
     EXPECT_EQ(rt.tap()->writePosition(), 16u);
@@ -391,7 +390,7 @@ TEST_F(RuntimeTest, ControllerChangesApplyInTheirBlock) {
     start();
     rt.assignController(ostrel::kVolume, 7);
     recorder().changes.clear();
-    const EventRecord cc = controller(7, 1.5f);  // beyond the top: the maximum
+    const EventRecord cc = controller(7, 1.5f); // beyond the top: the maximum
     run(8, &cc, 1);
     EXPECT_EQ(rt.parameters().plain(ostrel::kVolume), 1.0f);
     const EventRecord half = controller(7, 0.5f);
@@ -470,7 +469,7 @@ TEST(MidiBatch, AppendsUntilFullAndSortsStably) {
     EXPECT_EQ(batch->dropped, 2u);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
@@ -523,4 +522,4 @@ TEST(RuntimeThreads, NoNoteIsLeftSoundingUnderLoad) {
     for (int k = 0; k < 128; ++k) EXPECT_EQ(sounding[k], 0) << k;
 }
 
-}  // namespace
+} // namespace

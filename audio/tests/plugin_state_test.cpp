@@ -34,8 +34,7 @@ struct Blob {
 };
 
 uint32_t u32At(const Bytes& b, size_t at) {
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 |
-           uint32_t(b[at + 3]) << 24;
+    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8 | uint32_t(b[at + 2]) << 16 | uint32_t(b[at + 3]) << 24;
 }
 
 Bytes save(PluginRuntime& rt) {
@@ -67,11 +66,11 @@ TEST_F(StateTest, FreshStateIs380BytesAndReadsBack) {
         std::memcpy(&v, &blob[20 + 8 * i], 4);
         EXPECT_EQ(v, ostrel::parameterTable()[i].defaultValue);
     }
-    EXPECT_EQ(u32At(blob, 360), 0u);  // processor section
-    EXPECT_EQ(u32At(blob, 364), 0u);  // gain 0.0
-    EXPECT_EQ(u32At(blob, 368), 0u);  // no assignments
-    EXPECT_EQ(u32At(blob, 372), 0u);  // program 0
-    EXPECT_EQ(u32At(blob, 376), 0u);  // no extra data
+    EXPECT_EQ(u32At(blob, 360), 0u); // processor section
+    EXPECT_EQ(u32At(blob, 364), 0u); // gain 0.0
+    EXPECT_EQ(u32At(blob, 368), 0u); // no assignments
+    EXPECT_EQ(u32At(blob, 372), 0u); // program 0
+    EXPECT_EQ(u32At(blob, 376), 0u); // no extra data
 
     PluginRuntime other;
     ASSERT_TRUE(other.initialize(instrumentWithTestProcessor()));
@@ -128,14 +127,14 @@ TEST_F(StateTest, AProcessorThatOverrunsItsSizeCostsOnlyTheExtraData) {
     const Bytes extra(8, 0x42);
     rt.setExtraData(extra.data(), extra.size());
     recorder().section = {1, 2};
-    recorder().overwrite = 6;  // writes 8 bytes after announcing 2
+    recorder().overwrite = 6; // writes 8 bytes after announcing 2
     Bytes exact(rt.stateSize());
     const uint64_t written = rt.writeState(exact.data(), exact.size());
     ASSERT_GT(written, 0u);
     ASSERT_LE(written, exact.size());
     exact.resize(written);
     EXPECT_EQ(u32At(exact, 360), 8u);
-    EXPECT_EQ(u32At(exact, exact.size() - 4), 0u);  // extra data dropped
+    EXPECT_EQ(u32At(exact, exact.size() - 4), 0u); // extra data dropped
     PluginRuntime other;
     ASSERT_TRUE(other.initialize(instrumentWithTestProcessor()));
     EXPECT_TRUE(other.readState(exact.data(), exact.size()));
@@ -167,12 +166,12 @@ TEST_F(StateTest, RejectedBlobsChangeNothing) {
     version[4] = 2;
     bad.emplace_back("version", version);
     Bytes count = good;
-    count[12] = 200;  // more entries than the blob holds
+    count[12] = 200; // more entries than the blob holds
     bad.emplace_back("count", count);
     bad.emplace_back("cut in the entries", Bytes(good.begin(), good.begin() + 100));
     bad.emplace_back("cut in the section", Bytes(good.begin(), good.begin() + 366));
     Bytes section = good;
-    section[360] = 0xFF;  // section size beyond the blob
+    section[360] = 0xFF; // section size beyond the blob
     bad.emplace_back("section size", section);
     for (float gain : {NAN, INFINITY, -INFINITY}) {
         Bytes g = good;
@@ -201,7 +200,7 @@ TEST_F(StateTest, ABlobCutAfterTheProcessorSectionLeavesTheRestAtDefaults) {
     const Bytes extra = {7};
     rt.setExtraData(extra.data(), extra.size());
     Blob blob;
-    blob.header(1).u32(41).f32(0.5f).u32(0);  // volume 0.5, empty section
+    blob.header(1).u32(41).f32(0.5f).u32(0); // volume 0.5, empty section
     ASSERT_TRUE(rt.readState(blob.b.data(), blob.b.size()));
     EXPECT_EQ(rt.parameters().plain(ostrel::kVolume), 0.5f);
     EXPECT_EQ(rt.outputGainDb(), -2.0f);
@@ -231,19 +230,28 @@ TEST_F(StateTest, ABlobCutAfterTheProcessorSectionLeavesTheRestAtDefaults) {
 TEST_F(StateTest, StoredValuesAreCheckedLikeOutsideInput) {
     Blob blob;
     blob.header(4)
-        .u32(41).f32(7.0f)        // volume beyond its range
-        .u32(18).f32(NAN)         // register: NaN takes the default
-        .u32(999).f32(0.5f)       // unknown id
-        .u32(19).f32(1.6f)        // waveform quantised
-        .u32(0)                   // no section
-        .f32(1000.0f)             // gain far too high
+        .u32(41)
+        .f32(7.0f) // volume beyond its range
+        .u32(18)
+        .f32(NAN) // register: NaN takes the default
+        .u32(999)
+        .f32(0.5f) // unknown id
+        .u32(19)
+        .f32(1.6f)    // waveform quantised
+        .u32(0)       // no section
+        .f32(1000.0f) // gain far too high
         .u32(4)
-        .u32(41).u32(7)
-        .u32(4).u32(7)            // controller 7 again: the later entry keeps it
-        .u32(5).u32(0xFFFFFFFB)   // -5: no controller
-        .u32(6).u32(500)          // beyond 127: no controller
-        .u32(static_cast<uint32_t>(-9))  // program below -1
-        .u32(1000).u32(1);         // extra size beyond the blob: empty
+        .u32(41)
+        .u32(7)
+        .u32(4)
+        .u32(7) // controller 7 again: the later entry keeps it
+        .u32(5)
+        .u32(0xFFFFFFFB) // -5: no controller
+        .u32(6)
+        .u32(500)                       // beyond 127: no controller
+        .u32(static_cast<uint32_t>(-9)) // program below -1
+        .u32(1000)
+        .u32(1); // extra size beyond the blob: empty
     ASSERT_TRUE(rt.readState(blob.b.data(), blob.b.size()));
     EXPECT_EQ(rt.parameters().plain(ostrel::kVolume), 1.0f);
     EXPECT_EQ(rt.parameters().plain(ostrel::kReg1), 2.0f);
@@ -288,4 +296,4 @@ TEST_F(StateTest, StateFilesSaveAndLoad) {
     std::system((std::string("rm -rf ") + folder).c_str());
 }
 
-}  // namespace
+} // namespace

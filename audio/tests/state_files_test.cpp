@@ -90,7 +90,7 @@ TEST(StateFiles, WritesAtomicallyAndReadsWholeFiles) {
     EXPECT_TRUE(back.empty());
     { std::ofstream(tmp.path() + "/empty"); }
     EXPECT_FALSE(qva::readFileToVector(tmp.path() + "/empty", back));
-    EXPECT_FALSE(qva::readFileToVector(tmp.path(), back));  // a folder is no file
+    EXPECT_FALSE(qva::readFileToVector(tmp.path(), back)); // a folder is no file
     // A file where a folder should be: the write fails and reports it.
     EXPECT_FALSE(qva::writeFileCreatingFolders(file + "/below", bytes.data(), bytes.size()));
     ASSERT_TRUE(qva::readFileToVector(file, back));
@@ -117,18 +117,16 @@ TEST(StateFiles, UserFoldersFollowXdg) {
     {
         EnvVar xdg("XDG_CONFIG_HOME", nullptr);
         EXPECT_EQ(qva::userDataFolder("KM-Ostrel"), tmp.path() + "/.config/KM-Ostrel");
-        EXPECT_EQ(qva::userPresetFolder("KM-Ostrel"),
-                  tmp.path() + "/.config/KM-Ostrel/presets");
+        EXPECT_EQ(qva::userPresetFolder("KM-Ostrel"), tmp.path() + "/.config/KM-Ostrel/presets");
         EXPECT_EQ(qva::userMusicFolder("KM-Ostrel"), tmp.path() + "/Music/KM-Ostrel");
     }
     const std::string config = tmp.path() + "/cfg";
     mkdir(config.c_str(), 0700);
     EnvVar xdg("XDG_CONFIG_HOME", config.c_str());
     EXPECT_EQ(qva::userDataFolder("KM-Ostrel"), config + "/KM-Ostrel");
-    std::ofstream(config + "/user-dirs.dirs")
-        << "# written by xdg-user-dirs-update\n"
-        << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
-        << "XDG_MUSIC_DIR=\"$HOME/Musik/\"\n";
+    std::ofstream(config + "/user-dirs.dirs") << "# written by xdg-user-dirs-update\n"
+                                              << "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n"
+                                              << "XDG_MUSIC_DIR=\"$HOME/Musik/\"\n";
     EXPECT_EQ(qva::userMusicFolder("KM-Ostrel"), tmp.path() + "/Musik/KM-Ostrel");
     std::ofstream(config + "/user-dirs.dirs") << "XDG_MUSIC_DIR=\"/srv/sound\"\n";
     EXPECT_EQ(qva::userMusicFolder("X"), "/srv/sound/X");
@@ -136,4 +134,4 @@ TEST(StateFiles, UserFoldersFollowXdg) {
     EXPECT_EQ(qva::userMusicFolder("X"), tmp.path() + "/Music/X");
 }
 
-}  // namespace
+} // namespace

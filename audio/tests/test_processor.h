@@ -23,7 +23,7 @@ struct Recorder {
     std::vector<std::pair<uint32_t, float>> changes;
     std::vector<qva::EventRecord> lastEvents;
     std::vector<std::vector<qva::EventRecord>> blocks;
-    std::vector<uint8_t> lastMidiInput;  // status bytes of the MIDI input list
+    std::vector<uint8_t> lastMidiInput; // status bytes of the MIDI input list
     uint32_t lastFrames = 0;
     std::vector<qva::SmoothingRecord> smoothing;
     unsigned csrInside = 0;
@@ -31,10 +31,10 @@ struct Recorder {
     float outputValue = 0.25f;
     bool reportSilent = false;
     bool acceptState = true;
-    std::vector<uint8_t> section;      // what writeState writes
-    std::vector<uint8_t> readSection;  // what readState was given
-    uint32_t overwrite = 0;            // extra bytes written beyond the announced size
-    std::vector<qva::EventRecord> emit;  // output events to append
+    std::vector<uint8_t> section;       // what writeState writes
+    std::vector<uint8_t> readSection;   // what readState was given
+    uint32_t overwrite = 0;             // extra bytes written beyond the announced size
+    std::vector<qva::EventRecord> emit; // output events to append
 };
 
 inline Recorder& recorder() {
@@ -90,23 +90,29 @@ public:
     void stateLoaded() override { ++recorder().stateLoads; }
 };
 
-inline qva::Processor* createTestProcessor() { return new TestProcessor; }
+inline qva::Processor* createTestProcessor() {
+    return new TestProcessor;
+}
 
 // A descriptor the tests may change; it starts as the instrument's.
 inline qva::PluginDescriptor& testDescriptor() {
     static qva::PluginDescriptor d = ostrel::pluginDescriptor();
     return d;
 }
-inline const qva::PluginDescriptor& testDescriptorFn() { return testDescriptor(); }
+inline const qva::PluginDescriptor& testDescriptorFn() {
+    return testDescriptor();
+}
 
 inline qva::PluginEntryPoints instrumentWithTestProcessor() {
     return {&ostrel::pluginDescriptor, &createTestProcessor};
 }
-inline qva::PluginEntryPoints testEntryPoints() { return {&testDescriptorFn, &createTestProcessor}; }
+inline qva::PluginEntryPoints testEntryPoints() {
+    return {&testDescriptorFn, &createTestProcessor};
+}
 
 inline void resetRecorder() {
     recorder() = Recorder{};
     testDescriptor() = ostrel::pluginDescriptor();
 }
 
-}  // namespace testing_runtime
+} // namespace testing_runtime

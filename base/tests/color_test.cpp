@@ -31,9 +31,9 @@ TEST(Color, ParseHex) {
         {"123456", false, Color()},
         {"", false, Color()},
         {"#12345g", false, Color()},
-        {"# 1 2 3", false, Color()},  // scanf would skip the spaces
-        {"#-1-1-1", false, Color()},  // or take a sign
-        {"#0x1234", false, Color()},  // or a base prefix
+        {"# 1 2 3", false, Color()}, // scanf would skip the spaces
+        {"#-1-1-1", false, Color()}, // or take a sign
+        {"#0x1234", false, Color()}, // or a base prefix
         {"#12 456", false, Color()},
     };
     for (const auto& c : cases) {

@@ -177,8 +177,8 @@ TEST(ImmutableString, Compare) {
         const char* b;
         int result;
     } cases[] = {
-        {"ab", "abc", -1}, {"b", "abc", 1}, {"abc", "abc", 0}, {"", "", 0}, {"", "a", -1},
-        {"\xC3\xA9", "z", 1}, // bytes compare unsigned
+        {"ab", "abc", -1}, {"b", "abc", 1}, {"abc", "abc", 0},
+        {"", "", 0},       {"", "a", -1},   {"\xC3\xA9", "z", 1}, // bytes compare unsigned
         {"a", "", 1},
     };
     for (const auto& c : cases) {
@@ -309,7 +309,8 @@ TEST(ImmutableString, DoublesToText) {
     // Finite values follow %g.
     std::mt19937_64 rng(11);
     for (int i = 0; i < 2000; ++i) {
-        double v = std::ldexp(static_cast<double>(rng() % 2000000) - 1000000.0, static_cast<int>(rng() % 120) - 60);
+        double v =
+            std::ldexp(static_cast<double>(rng() % 2000000) - 1000000.0, static_cast<int>(rng() % 120) - 60);
         char buf[64];
         std::snprintf(buf, sizeof buf, "%g", v);
         ASSERT_EQ(ImmutableString::fromDouble(v), buf) << v;

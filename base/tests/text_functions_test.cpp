@@ -61,7 +61,8 @@ TEST(TextFunctions, CodepointCaseTable) {
         }
     }
     EXPECT_EQ(mapped, 23);
-    for (uint32_t cp : {195u, 204u, 208u, 210u, 213u, 221u, 222u, 215u}) EXPECT_EQ(jx::codepointToLower(cp), cp);
+    for (uint32_t cp : {195u, 204u, 208u, 210u, 213u, 221u, 222u, 215u})
+        EXPECT_EQ(jx::codepointToLower(cp), cp);
     EXPECT_EQ(jx::codepointToUpper(247u), 247u); // division sign
     EXPECT_EQ(jx::codepointToLower(338u), 339u);
     EXPECT_EQ(jx::codepointToUpper(255u), 376u);
@@ -95,7 +96,8 @@ TEST(Utf8, Decode) {
     };
     for (const auto& c : cases) {
         const char* cursor = c.bytes;
-        EXPECT_EQ(jx::utf8Decode(cursor, c.bytes + c.length), c.value) << int(static_cast<unsigned char>(c.bytes[0]));
+        EXPECT_EQ(jx::utf8Decode(cursor, c.bytes + c.length), c.value)
+            << int(static_cast<unsigned char>(c.bytes[0]));
         EXPECT_EQ(static_cast<size_t>(cursor - c.bytes), c.consumed);
     }
 }
@@ -115,8 +117,12 @@ TEST(Utf8, LengthStepAndEncode) {
     struct EncodeCase {
         uint32_t cp;
         const char* bytes;
-    } enc[] = {{0x24, "\x24"},         {0xE9, "\xC3\xA9"},         {0x20AC, "\xE2\x82\xAC"},
-               {0xD800, "\xED\xA0\x80"}, {0x1F3B9, "\xF0\x9F\x8E\xB9"}, {0x110000, "\xEF\xBF\xBF"}};
+    } enc[] = {{0x24, "\x24"},
+               {0xE9, "\xC3\xA9"},
+               {0x20AC, "\xE2\x82\xAC"},
+               {0xD800, "\xED\xA0\x80"},
+               {0x1F3B9, "\xF0\x9F\x8E\xB9"},
+               {0x110000, "\xEF\xBF\xBF"}};
     for (const auto& e : enc) {
         char out[4];
         int n = jx::utf8Encode(e.cp, out);
@@ -135,7 +141,8 @@ TEST(Utf8, LengthStepAndEncode) {
 
 TEST(Utf8, Boundaries) {
     // a, e-acute, euro, note, b
-    const char text[] = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB9" "b";
+    const char text[] = "a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x8E\xB9"
+                        "b";
     const int32_t length = 11;
     std::vector<int32_t> forward;
     for (int32_t pos = 0; pos < length;) {
@@ -191,7 +198,9 @@ TEST(Utf16, RoundTrips) {
 }
 
 TEST(Utf16, MalformedInputIsReplaced) {
-    EXPECT_EQ(jx::utf8ToWide("a\xFF" "b"), u"a\uFFFDb");
+    EXPECT_EQ(jx::utf8ToWide("a\xFF"
+                             "b"),
+              u"a\uFFFDb");
     EXPECT_EQ(jx::utf8ToWide("\xE2\x82"), u"\uFFFD\uFFFD");
     EXPECT_EQ(jx::utf8ToWide("\xED\xA0\x80"), u"\uFFFD\uFFFD\uFFFD");
     EXPECT_EQ(jx::utf8ToWide(StringView("a\0b", 3)), std::u16string(u"a\0b", 3)); // explicit length

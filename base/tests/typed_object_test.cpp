@@ -73,9 +73,13 @@ TEST(TypedObject, ChainDepthAndNames) {
         {std::make_unique<Shape>(), "Shape", 1, {"TypedObject", "Shape"}},
         {std::make_unique<Square>(), "Square", 3, {"TypedObject", "Shape", "Polygon", "Square"}},
         {std::make_unique<PlainSquare>(), "Square", 3, {"TypedObject", "Shape", "Polygon", "Square"}},
-        {std::make_unique<BoxT<float, char>>(), "QVOBJECT_TEMPLATE(BoxT<ValueT, TagT>)", 2,
+        {std::make_unique<BoxT<float, char>>(),
+         "QVOBJECT_TEMPLATE(BoxT<ValueT, TagT>)",
+         2,
          {"TypedObject", "Shape", "QVOBJECT_TEMPLATE(BoxT<ValueT, TagT>)"}},
-        {std::make_unique<LabelledBoxT<double>>(), "LabelledBoxT<ValueT>", 3,
+        {std::make_unique<LabelledBoxT<double>>(),
+         "LabelledBoxT<ValueT>",
+         3,
          {"TypedObject", "Shape", "QVOBJECT_TEMPLATE(BoxT<ValueT, TagT>)", "LabelledBoxT<ValueT>"}},
     };
     for (const auto& c : cases) {
@@ -113,11 +117,16 @@ TEST(TypedObject, IsOfTypeFollowsTheChainOnly) {
 }
 
 TEST(TypedObject, EveryClassAndInstanceHasItsOwnId) {
-    std::set<jx::TypeId> ids = {jx::TypedObject::staticTypeId(),  Shape::staticTypeId(),
-                                Polygon::staticTypeId(),          Square::staticTypeId(),
-                                BoxT<int, int>::staticTypeId(),   BoxT<float, int>::staticTypeId(),
-                                BoxT<int, char>::staticTypeId(),  LabelledBoxT<int>::staticTypeId(),
-                                LabelledBoxT<float>::staticTypeId(), Sprite::staticTypeId()};
+    std::set<jx::TypeId> ids = {jx::TypedObject::staticTypeId(),
+                                Shape::staticTypeId(),
+                                Polygon::staticTypeId(),
+                                Square::staticTypeId(),
+                                BoxT<int, int>::staticTypeId(),
+                                BoxT<float, int>::staticTypeId(),
+                                BoxT<int, char>::staticTypeId(),
+                                LabelledBoxT<int>::staticTypeId(),
+                                LabelledBoxT<float>::staticTypeId(),
+                                Sprite::staticTypeId()};
     EXPECT_EQ(ids.size(), 10u);
     // Instances of one template share the name text but not the identity.
     BoxT<int, int> a;

@@ -29,11 +29,16 @@ private:
 // "a[i:1,i:2]", "none".
 std::string describe(const Variant& v) {
     switch (v.type()) {
-    case jx::kVariantNone: return "none";
-    case jx::kVariantString: return "s:" + std::string(v.stringRef().sv());
-    case jx::kVariantDouble: return "d:" + std::string(ImmutableString::fromDouble(v.getDouble()).sv());
-    case jx::kVariantBool: return std::string("b:") + (v.getBool() ? "1" : "0");
-    case jx::kVariantInt: return "i:" + std::to_string(v.getInt());
+    case jx::kVariantNone:
+        return "none";
+    case jx::kVariantString:
+        return "s:" + std::string(v.stringRef().sv());
+    case jx::kVariantDouble:
+        return "d:" + std::string(ImmutableString::fromDouble(v.getDouble()).sv());
+    case jx::kVariantBool:
+        return std::string("b:") + (v.getBool() ? "1" : "0");
+    case jx::kVariantInt:
+        return "i:" + std::to_string(v.getInt());
     case jx::kVariantArray: {
         std::string out = "a[";
         bool first = true;
@@ -44,7 +49,8 @@ std::string describe(const Variant& v) {
         }
         return out + "]";
     }
-    default: return "tag" + std::to_string(v.type());
+    default:
+        return "tag" + std::to_string(v.type());
     }
 }
 
@@ -73,7 +79,7 @@ TEST(Variant, ParseTable) {
         {"+", "s:+"},
         {"+-1", "s:+-1"},
         {"1.2.3", "s:1.2.3"},
-        {"99999999999", "i:2147483647"},  // saturates as a 32-bit long
+        {"99999999999", "i:2147483647"}, // saturates as a 32-bit long
         {"-99999999999", "i:-2147483648"},
         {"1 2 3", "a[i:1,i:2,i:3]"},
         {"1, 2, 3", "a[i:1,i:2,i:3]"},
@@ -110,12 +116,18 @@ TEST(Variant, ConstructionByTag) {
         jx::VariantType tag;
         uint32_t typeAndFlags;
     } cases[] = {
-        {jx::kVariantNone, 0},          {jx::kVariantString, 1},
-        {jx::kVariantDouble, 2},        {jx::kVariantBool, 4}, // a bool cannot be made this way
-        {jx::kVariantInt, 4},           {jx::kVariantUInt64, 5},
-        {jx::kVariantColor, 6},         {jx::kVariantUInt, 7},
-        {jx::kVariantObject, 8 | 0x100}, {jx::kVariantPointer, 9},
-        {jx::kVariantArray, 10 | 0x100}, {jx::VariantType(77), 0},
+        {jx::kVariantNone, 0},
+        {jx::kVariantString, 1},
+        {jx::kVariantDouble, 2},
+        {jx::kVariantBool, 4}, // a bool cannot be made this way
+        {jx::kVariantInt, 4},
+        {jx::kVariantUInt64, 5},
+        {jx::kVariantColor, 6},
+        {jx::kVariantUInt, 7},
+        {jx::kVariantObject, 8 | 0x100},
+        {jx::kVariantPointer, 9},
+        {jx::kVariantArray, 10 | 0x100},
+        {jx::VariantType(77), 0},
     };
     for (const auto& c : cases) {
         Variant v(c.tag);
@@ -385,22 +397,22 @@ TEST(Variant, Ordering) {
     Variant d, i, none, none2, neg, pos;
     d.setDouble(-1e300);
     i.setInt(INT32_MIN);
-    EXPECT_TRUE(str("zzz") < d);  // every string before every double
+    EXPECT_TRUE(str("zzz") < d); // every string before every double
     EXPECT_FALSE(d < str("zzz"));
-    EXPECT_TRUE(d < i);           // tag 2 before tag 4
+    EXPECT_TRUE(d < i); // tag 2 before tag 4
     EXPECT_FALSE(none < none2);
     EXPECT_TRUE(none < str(""));
     neg.setInt(-1);
     pos.setInt(1);
-    EXPECT_TRUE(neg < pos);       // signed
+    EXPECT_TRUE(neg < pos); // signed
     Variant u1, u2;
     u1.setUInt(1);
     u2.setUInt(0xFFFFFFFFu);
-    EXPECT_TRUE(u1 < u2);         // unsigned
+    EXPECT_TRUE(u1 < u2); // unsigned
     Variant nan, one;
     nan.setDouble(std::nan(""));
     one.setDouble(1.0);
-    EXPECT_TRUE(nan < one);       // a NaN on the left is less
+    EXPECT_TRUE(nan < one); // a NaN on the left is less
     EXPECT_TRUE(one < nan);
     EXPECT_FALSE(one < one);
 }

@@ -21,7 +21,7 @@ constexpr int kBlock = 64;
 
 struct Drive {
     double rate = 0.0;
-    int length = 0;  // one gate cycle
+    int length = 0; // one gate cycle
     std::vector<double> gate, saw, cutoff, control, filterOut;
     double cutoffConductance = 0.0;
     double sharpness = 0.0;
@@ -86,9 +86,7 @@ struct Rig {
         filter.inputs().cutoffConductance = d.cutoffConductance;
         filter.inputs().sharpness = d.sharpness;
     }
-    void envelopeBlock(int at) {
-        env.process(drive.gate.data() + at, loud, filt, kBlock);
-    }
+    void envelopeBlock(int at) { env.process(drive.gate.data() + at, loud, filt, kBlock); }
     void filterBlock(int at) {
         for (int i = 0; i < kBlock; ++i) audio[i] = drive.saw[at + i];
         ostrel::FilterCircuit::InputArrays fa;
@@ -117,9 +115,15 @@ void runCircuit(benchmark::State& state, Which which, double rate) {
     int at = 0;
     for (auto _ : state) {
         switch (which) {
-        case kEnvelope: rig.envelopeBlock(at); break;
-        case kFilter: rig.filterBlock(at); break;
-        case kAmplifier: rig.amplifierBlock(at, false); break;
+        case kEnvelope:
+            rig.envelopeBlock(at);
+            break;
+        case kFilter:
+            rig.filterBlock(at);
+            break;
+        case kAmplifier:
+            rig.amplifierBlock(at, false);
+            break;
         case kAll:
             rig.envelopeBlock(at);
             rig.filterBlock(at);
@@ -133,11 +137,14 @@ void runCircuit(benchmark::State& state, Which which, double rate) {
     state.SetItemsProcessed(state.iterations() * kBlock);
     // Newton iterations per solved sample, per circuit (0 when not run).
     auto perSample = [](const ostrel::circuit::CircuitEngine& e) {
-        return e.stats.samples ? static_cast<double>(e.stats.iterations) / static_cast<double>(e.stats.samples) : 0.0;
+        return e.stats.samples
+                   ? static_cast<double>(e.stats.iterations) / static_cast<double>(e.stats.samples)
+                   : 0.0;
     };
     // Newton steps (factorisations) per solved sample.
     auto stepsPerSample = [](const ostrel::circuit::CircuitEngine& e) {
-        return e.stats.samples ? static_cast<double>(e.stats.steps) / static_cast<double>(e.stats.samples) : 0.0;
+        return e.stats.samples ? static_cast<double>(e.stats.steps) / static_cast<double>(e.stats.samples)
+                               : 0.0;
     };
     state.counters["env_steps"] = stepsPerSample(rig.env.engine());
     state.counters["flt_steps"] = stepsPerSample(rig.filter.engine());
@@ -145,14 +152,22 @@ void runCircuit(benchmark::State& state, Which which, double rate) {
     state.counters["env_iter"] = perSample(rig.env.engine());
     state.counters["flt_iter"] = perSample(rig.filter.engine());
     state.counters["amp_iter"] = perSample(rig.amp.engine());
-    state.counters["realtime_at_rate"] = benchmark::Counter(static_cast<double>(kBlock) / rate,
-                                                            benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["realtime_at_rate"] =
+        benchmark::Counter(static_cast<double>(kBlock) / rate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_Envelope(benchmark::State& s) { runCircuit(s, kEnvelope, static_cast<double>(s.range(0))); }
-void BM_Filter(benchmark::State& s) { runCircuit(s, kFilter, static_cast<double>(s.range(0))); }
-void BM_Amplifier(benchmark::State& s) { runCircuit(s, kAmplifier, static_cast<double>(s.range(0))); }
-void BM_AllThree(benchmark::State& s) { runCircuit(s, kAll, static_cast<double>(s.range(0))); }
+void BM_Envelope(benchmark::State& s) {
+    runCircuit(s, kEnvelope, static_cast<double>(s.range(0)));
+}
+void BM_Filter(benchmark::State& s) {
+    runCircuit(s, kFilter, static_cast<double>(s.range(0)));
+}
+void BM_Amplifier(benchmark::State& s) {
+    runCircuit(s, kAmplifier, static_cast<double>(s.range(0)));
+}
+void BM_AllThree(benchmark::State& s) {
+    runCircuit(s, kAll, static_cast<double>(s.range(0)));
+}
 
 // The three circuits at 48 kHz output with oversampling 1x, 2x and 4x.
 void BM_RealTime48k(benchmark::State& s) {
@@ -166,6 +181,6 @@ BENCHMARK(BM_Amplifier)->Arg(48000)->Arg(96000)->Arg(192000)->Unit(benchmark::kM
 BENCHMARK(BM_AllThree)->Arg(48000)->Arg(96000)->Arg(192000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RealTime48k)->ArgName("oversample")->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -7,8 +7,7 @@
 
 namespace qv::bench {
 
-template <class PerKnob>
-void recordKnobPanel(DrawList& list, ImageRef cap, bool ticks, PerKnob&& perKnob) {
+template <class PerKnob> void recordKnobPanel(DrawList& list, ImageRef cap, bool ticks, PerKnob&& perKnob) {
     list.fillRect(0, 0, 1200, 500, 0xFF202020);
     for (int w = 0; w < 48; ++w) {
         const float x = float(w % 12) * 100.0f, y = float(w / 12) * 110.0f;

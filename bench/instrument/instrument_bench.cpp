@@ -51,21 +51,26 @@ void renderProgram(benchmark::State& state) {
         const uint64_t phase = block % 24;
         if (phase == 0) {
             held = kRoots[(block / 24) % 8];
-            for (int k : {0, 4, 7}) ev.push_back({0, qva::kEventNoteOn, static_cast<uint8_t>(held + k), 0, 0, 0.8f});
+            for (int k : {0, 4, 7})
+                ev.push_back({0, qva::kEventNoteOn, static_cast<uint8_t>(held + k), 0, 0, 0.8f});
         } else if (phase == 20 && held >= 0) {
-            for (int k : {0, 4, 7}) ev.push_back({0, qva::kEventNoteOff, static_cast<uint8_t>(held + k), 0, 0, 0.0f});
+            for (int k : {0, 4, 7})
+                ev.push_back({0, qva::kEventNoteOff, static_cast<uint8_t>(held + k), 0, 0, 0.0f});
         }
-        runtime.process(nullptr, outs, kBlock, transport, ev.data(), static_cast<uint32_t>(ev.size()), nullptr, 0);
+        runtime.process(nullptr, outs, kBlock, transport, ev.data(), static_cast<uint32_t>(ev.size()),
+                        nullptr, 0);
         benchmark::DoNotOptimize(left.data());
         ++block;
     }
-    state.counters["rtf"] = benchmark::Counter(static_cast<double>(block) * kBlock / kRate, benchmark::Counter::kIsRate);
+    state.counters["rtf"] =
+        benchmark::Counter(static_cast<double>(block) * kBlock / kRate, benchmark::Counter::kIsRate);
     const auto* dsp = dynamic_cast<const ostrel::OstrelDSP*>(runtime.processor());
     state.counters["guard"] = dsp ? static_cast<double>(dsp->nonFiniteBlocks()) : -1.0;
     if (dsp) {
         auto perSample = [](const ostrel::circuit::CircuitEngine& e) {
-            return e.stats.samples ? static_cast<double>(e.stats.iterations) / static_cast<double>(e.stats.samples)
-                                   : 0.0;
+            return e.stats.samples
+                       ? static_cast<double>(e.stats.iterations) / static_cast<double>(e.stats.samples)
+                       : 0.0;
         };
         const ostrel::OstrelDSP::Impl& s = dsp->impl();
         state.counters["env_iter"] = perSample(s.envelope.engine());
@@ -76,7 +81,8 @@ void renderProgram(benchmark::State& state) {
         state.counters["env_failed"] = static_cast<double>(s.envelope.engine().stats.failedAttempts);
         // Newton steps (factorisations) per solved sample.
         auto stepsPerSample = [](const ostrel::circuit::CircuitEngine& e) {
-            return e.stats.samples ? static_cast<double>(e.stats.steps) / static_cast<double>(e.stats.samples) : 0.0;
+            return e.stats.samples ? static_cast<double>(e.stats.steps) / static_cast<double>(e.stats.samples)
+                                   : 0.0;
         };
         state.counters["env_steps"] = stepsPerSample(s.envelope.engine());
         state.counters["flt_steps"] = stepsPerSample(s.filter.engine());
@@ -91,7 +97,8 @@ void renderProgram(benchmark::State& state) {
                 std::fprintf(stderr, "program %u %s endings:", program, names[c]);
                 for (int r = 0; r < 3; ++r)
                     for (int l = 0; l < 4; ++l)
-                        std::fprintf(stderr, " %llu", static_cast<unsigned long long>(engines[c]->stats.endings[r][l]));
+                        std::fprintf(stderr, " %llu",
+                                     static_cast<unsigned long long>(engines[c]->stats.endings[r][l]));
                 std::fprintf(stderr, "\n");
             }
         }
@@ -108,6 +115,6 @@ void programArgs(benchmark::internal::Benchmark* b) {
 
 BENCHMARK(renderProgram)->Apply(programArgs);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

@@ -31,13 +31,19 @@ void BM_ParseStream(benchmark::State& state) {
     std::vector<uint8_t> stream;
     while (stream.size() < 4096) {
         switch (random() % 4) {
-            case 0: stream.insert(stream.end(), {0x90, uint8_t(random() % 128), 0x40}); break;
-            case 1: stream.insert(stream.end(), {0xB0, 0x07, uint8_t(random() % 128)}); break;
-            case 2: stream.push_back(0xF8); break;
-            default:
-                stream.push_back(0xF0);
-                for (int k = 0; k < 32; ++k) stream.push_back(uint8_t(random() % 128));
-                stream.push_back(0xF7);
+        case 0:
+            stream.insert(stream.end(), {0x90, uint8_t(random() % 128), 0x40});
+            break;
+        case 1:
+            stream.insert(stream.end(), {0xB0, 0x07, uint8_t(random() % 128)});
+            break;
+        case 2:
+            stream.push_back(0xF8);
+            break;
+        default:
+            stream.push_back(0xF0);
+            for (int k = 0; k < 32; ++k) stream.push_back(uint8_t(random() % 128));
+            stream.push_back(0xF7);
         }
     }
     auto ring = std::make_unique<qva::MidiRing>();
@@ -66,13 +72,13 @@ void BM_MergeOutput(benchmark::State& state) {
     }
     auto ring = std::make_unique<qva::MidiRing>();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(qva::mergeMidiOutput(events.data(), 512, raw.get(),
-                                                      &qva::MidiRing::writeCallback, ring.get()));
-        ring->readPosition.store(ring->writePosition.load());  // the sender took everything
+        benchmark::DoNotOptimize(
+            qva::mergeMidiOutput(events.data(), 512, raw.get(), &qva::MidiRing::writeCallback, ring.get()));
+        ring->readPosition.store(ring->writePosition.load()); // the sender took everything
     }
     state.SetItemsProcessed(int64_t(state.iterations()) * 1024);
 }
 BENCHMARK(BM_MergeOutput);
 
-}  // namespace
+} // namespace
 BENCHMARK_MAIN();

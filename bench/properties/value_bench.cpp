@@ -23,7 +23,6 @@ struct Owner {
     void setRect(const jx::Rect& r) { rect = r; }
 };
 
-
 auto* ratioP = newDetailProperty("ratio", &Owner::setRatio, &Owner::getRatio, "Owner");
 auto* idP = newDetailProperty("id", &Owner::setId, &Owner::getId, "Owner");
 auto* fillP = newDetailProperty("fill", &Owner::fill, &Owner::fill, "Owner");
@@ -83,7 +82,8 @@ static void BM_PathFromVariant(benchmark::State& state) {
     const PropertyContext c = at(fillP, o);
     jx::Variant v;
     v.setString(jx::ImmutableString("#ff800080"));
-    for (auto _ : state) benchmark::DoNotOptimize(fillP->transferAlongPath(c, path, 2, kTransferFromVariant, &v));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(fillP->transferAlongPath(c, path, 2, kTransferFromVariant, &v));
 }
 BENCHMARK(BM_PathFromVariant);
 

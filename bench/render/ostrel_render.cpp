@@ -99,8 +99,8 @@ Setting parseSetting(const std::string& text) {
             v = parsed;
         }
         if (v < rows[i].minimum || v > rows[i].maximum)
-            fail("value " + value + " for \"" + name + "\" is outside " + std::to_string(rows[i].minimum) + ".." +
-                 std::to_string(rows[i].maximum));
+            fail("value " + value + " for \"" + name + "\" is outside " + std::to_string(rows[i].minimum) +
+                 ".." + std::to_string(rows[i].maximum));
         return {i, static_cast<float>(v)};
     }
     fail("unknown parameter \"" + name + "\"");
@@ -149,7 +149,8 @@ Options parseArguments(int argc, char** argv) {
             const std::string v = value();
             long n = 0;
             if (!parseInt(v, 0, static_cast<long>(ostrel::factoryProgramCount()) - 1, n))
-                fail("bad program \"" + v + "\" (0.." + std::to_string(ostrel::factoryProgramCount() - 1) + ")");
+                fail("bad program \"" + v + "\" (0.." + std::to_string(ostrel::factoryProgramCount() - 1) +
+                     ")");
             o.program = static_cast<int>(n);
         } else if (arg == "--set") {
             o.settings.push_back(parseSetting(value()));
@@ -178,7 +179,9 @@ void put16(std::vector<uint8_t>& b, uint16_t v) {
 void put32(std::vector<uint8_t>& b, uint32_t v) {
     for (int i = 0; i < 4; ++i) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-void putTag(std::vector<uint8_t>& b, const char* tag) { b.insert(b.end(), tag, tag + 4); }
+void putTag(std::vector<uint8_t>& b, const char* tag) {
+    b.insert(b.end(), tag, tag + 4);
+}
 
 // RIFF/WAVE, IEEE float (format 3), two channels, interleaved.
 bool writeWav(const std::string& path, const std::vector<float>& interleaved, uint32_t rate) {
@@ -190,7 +193,7 @@ bool writeWav(const std::string& path, const std::vector<float>& interleaved, ui
     putTag(h, "WAVE");
     putTag(h, "fmt ");
     put32(h, 18);
-    put16(h, 3);  // IEEE float
+    put16(h, 3); // IEEE float
     put16(h, 2);
     put32(h, rate);
     put32(h, rate * 8);
@@ -220,7 +223,7 @@ struct TimedEvent {
     qva::EventRecord record;
 };
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     const Options opt = parseArguments(argc, argv);
@@ -272,8 +275,8 @@ int main(int argc, char** argv) {
             ++next;
         }
         const double t0 = threadCpuSeconds();
-        runtime.process(nullptr, outs, n, transport, blockEvents.data(), static_cast<uint32_t>(blockEvents.size()),
-                        nullptr, 0);
+        runtime.process(nullptr, outs, n, transport, blockEvents.data(),
+                        static_cast<uint32_t>(blockEvents.size()), nullptr, 0);
         cpu += threadCpuSeconds() - t0;
         for (uint32_t j = 0; j < n; ++j) {
             finite = finite && std::isfinite(left[j]) && std::isfinite(right[j]);
@@ -291,9 +294,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     const auto* dsp = dynamic_cast<const ostrel::OstrelDSP*>(runtime.processor());
-    std::printf("frames %llu rate %.0f peak %.6f finite %s guard %llu\n", static_cast<unsigned long long>(total),
-                opt.rate, static_cast<double>(peak), finite ? "yes" : "no",
-                static_cast<unsigned long long>(dsp ? dsp->nonFiniteBlocks() : 0));
+    std::printf("frames %llu rate %.0f peak %.6f finite %s guard %llu\n",
+                static_cast<unsigned long long>(total), opt.rate, static_cast<double>(peak),
+                finite ? "yes" : "no", static_cast<unsigned long long>(dsp ? dsp->nonFiniteBlocks() : 0));
     const double audio = static_cast<double>(total) / opt.rate;
     std::printf("rtf %.2f\n", cpu > 0.0 ? audio / cpu : 0.0);
     return 0;

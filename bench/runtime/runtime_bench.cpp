@@ -18,7 +18,9 @@ public:
     static inline bool silent = false;
 };
 
-qva::Processor* create() { return new Passthrough; }
+qva::Processor* create() {
+    return new Passthrough;
+}
 
 struct Rig {
     qva::PluginRuntime rt;
@@ -55,8 +57,8 @@ void BM_ProcessBlock(benchmark::State& state) {
     for (auto _ : state) {
         rig.rt.setParameter(ostrel::kVolume, v);
         v = v > 0.9f ? 0.0f : v + 0.01f;
-        rig.rt.process(nullptr, rig.outs, block, {}, events.data(),
-                       static_cast<uint32_t>(events.size()), nullptr, 0);
+        rig.rt.process(nullptr, rig.outs, block, {}, events.data(), static_cast<uint32_t>(events.size()),
+                       nullptr, 0);
         rig.rt.readHostEdits(edits, 64);
         benchmark::DoNotOptimize(rig.l.data());
     }
@@ -91,6 +93,6 @@ void BM_WriteAndReadState(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteAndReadState);
 
-}  // namespace
+} // namespace
 
 BENCHMARK_MAIN();

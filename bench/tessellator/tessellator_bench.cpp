@@ -87,7 +87,9 @@ size_t runOurs(const Polygon& p) {
 // The concave fill as drawing uses it: the Stroker's arena.
 struct Counter {
     size_t triangles = 0;
-    static void onBatch(void* u, const qv::MeshBatch& b) { static_cast<Counter*>(u)->triangles += b.indexCount / 3; }
+    static void onBatch(void* u, const qv::MeshBatch& b) {
+        static_cast<Counter*>(u)->triangles += b.indexCount / 3;
+    }
 };
 
 size_t runStroker(qv::Stroker* s, const Polygon& p) {
@@ -113,7 +115,7 @@ void gluEdgeFlagCb(GLboolean, void*) {}
 void gluVertexCb(void*, void* data) {
     ++static_cast<GluState*>(data)->vertices;
 }
-void gluCombineCb(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data) {
+void gluCombineCb(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data) {
     auto* s = static_cast<GluState*>(data);
     s->store.push_back({coords[0], coords[1], coords[2]});
     *out = s->store.back().data();
@@ -142,7 +144,8 @@ size_t runGlu(GluState* s, const Polygon& p) {
     size_t k = 0;
     for (const Contour& c : p) {
         gluTessBeginContour(s->tess);
-        for (size_t i = 0; i < c.size(); ++i, ++k) gluTessVertex(s->tess, s->input[k].data(), s->input[k].data());
+        for (size_t i = 0; i < c.size(); ++i, ++k)
+            gluTessVertex(s->tess, s->input[k].data(), s->input[k].data());
         gluTessEndContour(s->tess);
     }
     gluTessEndPolygon(s->tess);
@@ -191,8 +194,7 @@ BENCHMARK(BM_OursInArena)->DenseRange(0, 4);
 BENCHMARK(BM_Glu)->DenseRange(0, 4);
 
 // Best of several batches of about 20 ms each: seconds per run.
-template <class F>
-double timePerRun(F&& f) {
+template <class F> double timePerRun(F&& f) {
     using Clock = std::chrono::steady_clock;
     size_t reps = 1;
     for (;;) {

@@ -14,60 +14,145 @@ int32_t keySymToKey(uint64_t ks) {
     if (ks >= XK_KP_0 && ks <= XK_KP_9) return kKeyNumPad0 + int32_t(ks - XK_KP_0);
     if (ks >= XK_F1 && ks <= XK_F12) return kKeyF1 + int32_t(ks - XK_F1);
     switch (ks) {
-    case XK_BackSpace: return kKeyBackspace;
-    case XK_Tab: case XK_ISO_Left_Tab: return kKeyTab;
-    case XK_Return: case XK_KP_Enter: return kKeyReturn;
-    case XK_Escape: return kKeyEsc;
-    case XK_space: return kKeySpace;
-    case XK_Prior: return kKeyPageUp;
-    case XK_Next: return kKeyPageDown;
-    case XK_End: return kKeyEnd;
-    case XK_Home: return kKeyHome;
-    case XK_Left: return kKeyLeft;
-    case XK_Up: return kKeyUp;
-    case XK_Right: return kKeyRight;
-    case XK_Down: return kKeyDown;
-    case XK_Print: return kKeyPrint;
-    case XK_Insert: return kKeyInsert;
-    case XK_Delete: return kKeyDelete;
-    case XK_KP_Decimal: case XK_period: return kKeyPeriod;
-    case XK_Shift_L: return kKeyLeftShift;
-    case XK_Shift_R: return kKeyRightShift;
-    case XK_Control_L: return kKeyLeftCtrl;
-    case XK_Control_R: return kKeyRightCtrl;
-    case XK_Alt_L: case XK_Meta_L: return kKeyLeftAlt;
-    case XK_Alt_R: case XK_Meta_R: case XK_ISO_Level3_Shift: return kKeyRightAlt;
-    case XK_Super_L: return kKeyLeftSuper;
-    case XK_Super_R: return kKeyRightSuper;
-    case XK_semicolon: return kKeySemicolon;
-    case XK_equal: case XK_plus: return kKeyPlus;
-    case XK_comma: return kKeyComma;
-    case XK_minus: return kKeyMinus;
-    case XK_slash: return kKeySlash;
-    case XK_grave: return kKeyTilde;
-    case XK_bracketleft: return kKeyLeftBracket;
-    case XK_backslash: return kKeyBackslash;
-    case XK_bracketright: return kKeyRightBracket;
-    case XK_apostrophe: return kKeyQuote;
-    default: return 0;
+    case XK_BackSpace:
+        return kKeyBackspace;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+        return kKeyTab;
+    case XK_Return:
+    case XK_KP_Enter:
+        return kKeyReturn;
+    case XK_Escape:
+        return kKeyEsc;
+    case XK_space:
+        return kKeySpace;
+    case XK_Prior:
+        return kKeyPageUp;
+    case XK_Next:
+        return kKeyPageDown;
+    case XK_End:
+        return kKeyEnd;
+    case XK_Home:
+        return kKeyHome;
+    case XK_Left:
+        return kKeyLeft;
+    case XK_Up:
+        return kKeyUp;
+    case XK_Right:
+        return kKeyRight;
+    case XK_Down:
+        return kKeyDown;
+    case XK_Print:
+        return kKeyPrint;
+    case XK_Insert:
+        return kKeyInsert;
+    case XK_Delete:
+        return kKeyDelete;
+    case XK_KP_Decimal:
+    case XK_period:
+        return kKeyPeriod;
+    case XK_Shift_L:
+        return kKeyLeftShift;
+    case XK_Shift_R:
+        return kKeyRightShift;
+    case XK_Control_L:
+        return kKeyLeftCtrl;
+    case XK_Control_R:
+        return kKeyRightCtrl;
+    case XK_Alt_L:
+    case XK_Meta_L:
+        return kKeyLeftAlt;
+    case XK_Alt_R:
+    case XK_Meta_R:
+    case XK_ISO_Level3_Shift:
+        return kKeyRightAlt;
+    case XK_Super_L:
+        return kKeyLeftSuper;
+    case XK_Super_R:
+        return kKeyRightSuper;
+    case XK_semicolon:
+        return kKeySemicolon;
+    case XK_equal:
+    case XK_plus:
+        return kKeyPlus;
+    case XK_comma:
+        return kKeyComma;
+    case XK_minus:
+        return kKeyMinus;
+    case XK_slash:
+        return kKeySlash;
+    case XK_grave:
+        return kKeyTilde;
+    case XK_bracketleft:
+        return kKeyLeftBracket;
+    case XK_backslash:
+        return kKeyBackslash;
+    case XK_bracketright:
+        return kKeyRightBracket;
+    case XK_apostrophe:
+        return kKeyQuote;
+    default:
+        return 0;
     }
 }
 
 namespace {
 // Physical keys of a US layout by scan code 0..53.
 constexpr int32_t kScanKeys[54] = {
-    0, 0,
-    kKey0 + 1, kKey0 + 2, kKey0 + 3, kKey0 + 4, kKey0 + 5, kKey0 + 6, kKey0 + 7, kKey0 + 8, kKey0 + 9, kKey0,
-    kKeyMinus, kKeyPlus, 0, 0,
-    kKeyA + 'Q' - 'A', kKeyA + 'W' - 'A', kKeyA + 'E' - 'A', kKeyA + 'R' - 'A', kKeyA + 'T' - 'A',
-    kKeyA + 'Y' - 'A', kKeyA + 'U' - 'A', kKeyA + 'I' - 'A', kKeyA + 'O' - 'A', kKeyA + 'P' - 'A',
-    kKeyLeftBracket, kKeyRightBracket, 0, 0,
-    kKeyA + 'A' - 'A', kKeyA + 'S' - 'A', kKeyA + 'D' - 'A', kKeyA + 'F' - 'A', kKeyA + 'G' - 'A',
-    kKeyA + 'H' - 'A', kKeyA + 'J' - 'A', kKeyA + 'K' - 'A', kKeyA + 'L' - 'A',
-    kKeySemicolon, kKeyQuote, kKeyTilde, 0, kKeyBackslash,
-    kKeyA + 'Z' - 'A', kKeyA + 'X' - 'A', kKeyA + 'C' - 'A', kKeyA + 'V' - 'A', kKeyA + 'B' - 'A',
-    kKeyA + 'N' - 'A', kKeyA + 'M' - 'A',
-    kKeyComma, kKeyPeriod, kKeySlash,
+    0,
+    0,
+    kKey0 + 1,
+    kKey0 + 2,
+    kKey0 + 3,
+    kKey0 + 4,
+    kKey0 + 5,
+    kKey0 + 6,
+    kKey0 + 7,
+    kKey0 + 8,
+    kKey0 + 9,
+    kKey0,
+    kKeyMinus,
+    kKeyPlus,
+    0,
+    0,
+    kKeyA + 'Q' - 'A',
+    kKeyA + 'W' - 'A',
+    kKeyA + 'E' - 'A',
+    kKeyA + 'R' - 'A',
+    kKeyA + 'T' - 'A',
+    kKeyA + 'Y' - 'A',
+    kKeyA + 'U' - 'A',
+    kKeyA + 'I' - 'A',
+    kKeyA + 'O' - 'A',
+    kKeyA + 'P' - 'A',
+    kKeyLeftBracket,
+    kKeyRightBracket,
+    0,
+    0,
+    kKeyA + 'A' - 'A',
+    kKeyA + 'S' - 'A',
+    kKeyA + 'D' - 'A',
+    kKeyA + 'F' - 'A',
+    kKeyA + 'G' - 'A',
+    kKeyA + 'H' - 'A',
+    kKeyA + 'J' - 'A',
+    kKeyA + 'K' - 'A',
+    kKeyA + 'L' - 'A',
+    kKeySemicolon,
+    kKeyQuote,
+    kKeyTilde,
+    0,
+    kKeyBackslash,
+    kKeyA + 'Z' - 'A',
+    kKeyA + 'X' - 'A',
+    kKeyA + 'C' - 'A',
+    kKeyA + 'V' - 'A',
+    kKeyA + 'B' - 'A',
+    kKeyA + 'N' - 'A',
+    kKeyA + 'M' - 'A',
+    kKeyComma,
+    kKeyPeriod,
+    kKeySlash,
 };
 } // namespace
 
@@ -89,34 +174,62 @@ uint32_t keyToVirtualKeyCharacter(int32_t key) {
     if (key >= kKeyNumPad0 && key < kKeyNumPad0 + 10) return uint32_t(0x60 + key - kKeyNumPad0);
     if (key >= kKeyF1 && key < kKeyF1 + 12) return uint32_t(0x70 + key - kKeyF1);
     switch (key) {
-    case kKeyBackspace: return 0x08;
-    case kKeyTab: return 0x09;
-    case kKeyReturn: return 0x0D;
-    case kKeyEsc: return 0x1B;
-    case kKeySpace: return 0x20;
-    case kKeyPageUp: return 0x21;
-    case kKeyPageDown: return 0x22;
-    case kKeyEnd: return 0x23;
-    case kKeyHome: return 0x24;
-    case kKeyLeft: return 0x25;
-    case kKeyUp: return 0x26;
-    case kKeyRight: return 0x27;
-    case kKeyDown: return 0x28;
-    case kKeyPrint: return 0x2C;
-    case kKeyInsert: return 0x2D;
-    case kKeyDelete: return 0x2E;
-    case kKeySemicolon: return 0xBA;
-    case kKeyPlus: return 0xBB;
-    case kKeyComma: return 0xBC;
-    case kKeyMinus: return 0xBD;
-    case kKeyPeriod: return 0xBE;
-    case kKeySlash: return 0xBF;
-    case kKeyTilde: return 0xC0;
-    case kKeyLeftBracket: return 0xDB;
-    case kKeyBackslash: return 0xDC;
-    case kKeyRightBracket: return 0xDD;
-    case kKeyQuote: return 0xDE;
-    default: return 0;
+    case kKeyBackspace:
+        return 0x08;
+    case kKeyTab:
+        return 0x09;
+    case kKeyReturn:
+        return 0x0D;
+    case kKeyEsc:
+        return 0x1B;
+    case kKeySpace:
+        return 0x20;
+    case kKeyPageUp:
+        return 0x21;
+    case kKeyPageDown:
+        return 0x22;
+    case kKeyEnd:
+        return 0x23;
+    case kKeyHome:
+        return 0x24;
+    case kKeyLeft:
+        return 0x25;
+    case kKeyUp:
+        return 0x26;
+    case kKeyRight:
+        return 0x27;
+    case kKeyDown:
+        return 0x28;
+    case kKeyPrint:
+        return 0x2C;
+    case kKeyInsert:
+        return 0x2D;
+    case kKeyDelete:
+        return 0x2E;
+    case kKeySemicolon:
+        return 0xBA;
+    case kKeyPlus:
+        return 0xBB;
+    case kKeyComma:
+        return 0xBC;
+    case kKeyMinus:
+        return 0xBD;
+    case kKeyPeriod:
+        return 0xBE;
+    case kKeySlash:
+        return 0xBF;
+    case kKeyTilde:
+        return 0xC0;
+    case kKeyLeftBracket:
+        return 0xDB;
+    case kKeyBackslash:
+        return 0xDC;
+    case kKeyRightBracket:
+        return 0xDD;
+    case kKeyQuote:
+        return 0xDE;
+    default:
+        return 0;
     }
 }
 
@@ -124,12 +237,20 @@ uint32_t keySymToCodePoint(uint64_t ks) {
     if ((ks >= 0x20 && ks <= 0x7E) || (ks >= 0xA0 && ks <= 0xFF)) return uint32_t(ks);
     if ((ks & 0xFF000000u) == 0x01000000u) return uint32_t(ks & 0x00FFFFFFu);
     switch (ks) {
-    case XK_BackSpace: return 0x08;
-    case XK_Tab: case XK_ISO_Left_Tab: return 0x09;
-    case XK_Return: case XK_KP_Enter: return 0x0D;
-    case XK_Escape: return 0x1B;
-    case XK_KP_Space: return 0x20;
-    default: break;
+    case XK_BackSpace:
+        return 0x08;
+    case XK_Tab:
+    case XK_ISO_Left_Tab:
+        return 0x09;
+    case XK_Return:
+    case XK_KP_Enter:
+        return 0x0D;
+    case XK_Escape:
+        return 0x1B;
+    case XK_KP_Space:
+        return 0x20;
+    default:
+        break;
     }
     if (ks >= XK_KP_0 && ks <= XK_KP_9) return uint32_t('0' + ks - XK_KP_0);
     return 0;
@@ -137,15 +258,24 @@ uint32_t keySymToCodePoint(uint64_t ks) {
 
 int32_t modifierBitOfKey(int32_t key) {
     switch (key) {
-    case kKeyLeftAlt: return detached::kModLeftAlt;
-    case kKeyRightAlt: return detached::kModRightAlt;
-    case kKeyLeftCtrl: return detached::kModLeftCtrl;
-    case kKeyRightCtrl: return detached::kModRightCtrl;
-    case kKeyLeftShift: return detached::kModLeftShift;
-    case kKeyRightShift: return detached::kModRightShift;
-    case kKeyLeftSuper: return detached::kModLeftSuper;
-    case kKeyRightSuper: return detached::kModRightSuper;
-    default: return 0;
+    case kKeyLeftAlt:
+        return detached::kModLeftAlt;
+    case kKeyRightAlt:
+        return detached::kModRightAlt;
+    case kKeyLeftCtrl:
+        return detached::kModLeftCtrl;
+    case kKeyRightCtrl:
+        return detached::kModRightCtrl;
+    case kKeyLeftShift:
+        return detached::kModLeftShift;
+    case kKeyRightShift:
+        return detached::kModRightShift;
+    case kKeyLeftSuper:
+        return detached::kModLeftSuper;
+    case kKeyRightSuper:
+        return detached::kModRightSuper;
+    default:
+        return 0;
     }
 }
 

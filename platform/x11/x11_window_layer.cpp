@@ -1299,7 +1299,8 @@ void X11WindowLayer::updateTextArea(unsigned long window) {
     if (!p) return;
     const DetachedPlatform::ImeArea a = p->imeArea();
     const int32_t rect[4] = {a.x, a.y, a.width, a.height};
-    if (window == textAreaWindow_ && a.enabled == textAreaEnabled_ && std::equal(rect, rect + 4, textArea_)) return;
+    if (window == textAreaWindow_ && a.enabled == textAreaEnabled_ && std::equal(rect, rect + 4, textArea_))
+        return;
     textAreaWindow_ = window;
     textAreaEnabled_ = a.enabled;
     std::copy(rect, rect + 4, textArea_);

@@ -43,8 +43,8 @@ void keepDriverLoaded() {
         char* path = std::strchr(line, '/');
         if (!path) continue;
         path[std::strcspn(path, "\n")] = 0;
-        if (std::strstr(path, "libEGL_mesa") || std::strstr(path, "/dri/") || std::strstr(path, "libgallium") ||
-            std::strstr(path, "libglapi"))
+        if (std::strstr(path, "libEGL_mesa") || std::strstr(path, "/dri/") ||
+            std::strstr(path, "libgallium") || std::strstr(path, "libglapi"))
             dlopen(path, RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
     }
     std::fclose(maps);
@@ -135,9 +135,18 @@ void EglDevice::close() {
 
 void* EglDevice::chooseWindowConfig(bool alpha) const {
     if (!display_ || !xDisplay_) return nullptr;
-    const EGLint wanted[] = {EGL_SURFACE_TYPE, EGL_WINDOW_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT,
-                             EGL_RED_SIZE,     8,              EGL_GREEN_SIZE,      8,
-                             EGL_BLUE_SIZE,    8,              EGL_ALPHA_SIZE,      alpha ? 8 : 0,
+    const EGLint wanted[] = {EGL_SURFACE_TYPE,
+                             EGL_WINDOW_BIT,
+                             EGL_RENDERABLE_TYPE,
+                             EGL_OPENGL_BIT,
+                             EGL_RED_SIZE,
+                             8,
+                             EGL_GREEN_SIZE,
+                             8,
+                             EGL_BLUE_SIZE,
+                             8,
+                             EGL_ALPHA_SIZE,
+                             alpha ? 8 : 0,
                              EGL_NONE};
     EGLConfig configs[64];
     EGLint count = 0;

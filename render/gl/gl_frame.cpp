@@ -15,12 +15,13 @@ namespace {
 
 // Orphans the buffer's storage and writes `bytes` at its start; false when
 // the mapping failed (the buffer then holds nothing usable).
-bool writeDiscard(const gl::Functions& gl, GLenum target, GLuint buffer, GLsizeiptr capacity, const void* data,
-                  GLsizeiptr bytes, bool fail) {
+bool writeDiscard(const gl::Functions& gl, GLenum target, GLuint buffer, GLsizeiptr capacity,
+                  const void* data, GLsizeiptr bytes, bool fail) {
     gl.BindBuffer(target, buffer);
     gl.BufferData(target, capacity, nullptr, GL_STREAM_DRAW);
     if (bytes == 0) return true;
-    void* mapped = fail ? nullptr : gl.MapBufferRange(target, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    void* mapped =
+        fail ? nullptr : gl.MapBufferRange(target, 0, bytes, GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
     if (!mapped) return false;
     std::memcpy(mapped, data, size_t(bytes));
     return gl.UnmapBuffer(target) == GL_TRUE;
@@ -87,13 +88,18 @@ void RendererGL::uploadFrame(DrawContext& context) {
             if (page.extras) {
                 pairs.assign(size_t(n) * 2, 0.0f);
                 for (uint32_t i = 0; i < n; ++i) pairs[2 * i] = page.extras[i];
-                record->distanceValid =
-                    writeDiscard(gl_, GL_ARRAY_BUFFER, record->distance, cap * 8, pairs.data(), GLsizeiptr(n) * 8, failMaps_);
+                record->distanceValid = writeDiscard(gl_, GL_ARRAY_BUFFER, record->distance, cap * 8,
+                                                     pairs.data(), GLsizeiptr(n) * 8, failMaps_);
                 context.addCounter(kStatVertexUpload, int64_t(8) * n);
             }
-            bool ok = writeDiscard(gl_, GL_ARRAY_BUFFER, record->position, cap * 8, page.positions, GLsizeiptr(n) * 8, failMaps_);
-            ok = writeDiscard(gl_, GL_ARRAY_BUFFER, record->texcoord, cap * 8, page.texcoords, GLsizeiptr(n) * 8, failMaps_) && ok;
-            ok = writeDiscard(gl_, GL_ARRAY_BUFFER, record->color, cap * 4, page.colors, GLsizeiptr(n) * 4, failMaps_) && ok;
+            bool ok = writeDiscard(gl_, GL_ARRAY_BUFFER, record->position, cap * 8, page.positions,
+                                   GLsizeiptr(n) * 8, failMaps_);
+            ok = writeDiscard(gl_, GL_ARRAY_BUFFER, record->texcoord, cap * 8, page.texcoords,
+                              GLsizeiptr(n) * 8, failMaps_) &&
+                 ok;
+            ok = writeDiscard(gl_, GL_ARRAY_BUFFER, record->color, cap * 4, page.colors, GLsizeiptr(n) * 4,
+                              failMaps_) &&
+                 ok;
             record->valid = ok;
             context.addCounter(kStatVertexUpload, int64_t(20) * n);
             if (boundPage_ == record) boundPage_ = nullptr;
@@ -125,8 +131,9 @@ void RendererGL::uploadFrame(DrawContext& context) {
             record.capacity = ib.capacity + 5000;
         }
         gl_.BindVertexArray(vertexArray_);
-        record.valid = writeDiscard(gl_, GL_ELEMENT_ARRAY_BUFFER, record.buffer, GLsizeiptr(record.capacity) * 2,
-                                    ib.indices, GLsizeiptr(ib.used) * 2, failMaps_);
+        record.valid =
+            writeDiscard(gl_, GL_ELEMENT_ARRAY_BUFFER, record.buffer, GLsizeiptr(record.capacity) * 2,
+                         ib.indices, GLsizeiptr(ib.used) * 2, failMaps_);
         boundIndex_ = record.buffer;
         context.addCounter(kStatIndexUpload, int64_t(2) * ib.used);
     }
@@ -296,8 +303,9 @@ void RendererGL::drawBatch(DrawContext& context, const GpuBatch& b, float scale)
     const GLuint program = cells_[group][kind].program;
     if (!program) return;
     // Batches of buffers whose upload failed are not drawn.
-    const auto* page = b.page < f.pageBufferSets.size() ? static_cast<const gl::PageBuffers*>(f.pageBufferSets[b.page])
-                                                        : nullptr;
+    const auto* page = b.page < f.pageBufferSets.size()
+                           ? static_cast<const gl::PageBuffers*>(f.pageBufferSets[b.page])
+                           : nullptr;
     const gl::IndexRecord* indices =
         f.currentIndexBuffer < indexRecords_.size() ? &indexRecords_[f.currentIndexBuffer] : nullptr;
     const bool dashed = kind == kBatchDashed;
@@ -322,7 +330,8 @@ void RendererGL::drawBatch(DrawContext& context, const GpuBatch& b, float scale)
         ++counters_.textureChanges;
     }
     gl_.DrawElementsBaseVertex(GL_TRIANGLES, GLsizei(b.indexCount), GL_UNSIGNED_SHORT,
-                               reinterpret_cast<const void*>(uintptr_t(b.firstIndex) * 2), GLint(b.firstVertex));
+                               reinterpret_cast<const void*>(uintptr_t(b.firstIndex) * 2),
+                               GLint(b.firstVertex));
     context.addCounter(kStatTriangles, b.indexCount / 3);
     ++counters_.draws;
 }

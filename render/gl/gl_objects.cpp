@@ -213,9 +213,11 @@ namespace {
 
 // The text of one stage: the version, the stage's define, the entry renamed
 // to main, then the caller's source.
-std::string stageText(int32_t version, const char* stage, const char* entry, const char* source, uint32_t length) {
-    std::string text = version >= 43 ? "#version 430 core\n"
-                                     : "#version 330 core\n#extension GL_ARB_shading_language_420pack : enable\n";
+std::string stageText(int32_t version, const char* stage, const char* entry, const char* source,
+                      uint32_t length) {
+    std::string text = version >= 43
+                           ? "#version 430 core\n"
+                           : "#version 330 core\n#extension GL_ARB_shading_language_420pack : enable\n";
     text += "#define ";
     text += stage;
     text += " 1\n";
@@ -331,8 +333,8 @@ void RendererGL::runShaderPass(const ShaderPassDesc& d) {
             bindTexture(8 + i, name);
             gl_.BindSampler(8 + i, programSamplers_[1]);
         }
-        const uint32_t buffers =
-            std::min<uint32_t>({d.bufferCount, p->bufferCount, uint32_t(8 - std::min<uint32_t>(p->textureCount, 8))});
+        const uint32_t buffers = std::min<uint32_t>(
+            {d.bufferCount, p->bufferCount, uint32_t(8 - std::min<uint32_t>(p->textureCount, 8))});
         for (uint32_t i = 0; i < buffers; ++i) {
             gl::StorageRecord* s = d.buffers ? storage_.find(d.buffers[i]) : nullptr;
             gl_.BindBufferBase(GL_SHADER_STORAGE_BUFFER, p->textureCount + i, s ? s->buffer : 0);
@@ -341,7 +343,8 @@ void RendererGL::runShaderPass(const ShaderPassDesc& d) {
             gl_.BindBuffer(GL_UNIFORM_BUFFER, p->uniformBuffer);
             const GLsizeiptr capacity = (p->uniformSize + 15) & ~15;
             gl_.BufferData(GL_UNIFORM_BUFFER, capacity, nullptr, GL_DYNAMIC_DRAW);
-            gl_.BufferSubData(GL_UNIFORM_BUFFER, 0, std::min<GLsizeiptr>(d.uniformSize, capacity), d.uniforms);
+            gl_.BufferSubData(GL_UNIFORM_BUFFER, 0, std::min<GLsizeiptr>(d.uniformSize, capacity),
+                              d.uniforms);
             gl_.BindBufferBase(GL_UNIFORM_BUFFER, 0, p->uniformBuffer);
         }
         gl_.DrawArrays(d.strip == 1 ? GL_TRIANGLE_STRIP : GL_TRIANGLES, 0, GLsizei(d.vertexCount));
@@ -351,7 +354,8 @@ void RendererGL::runShaderPass(const ShaderPassDesc& d) {
             bindTexture(8 + i, 0);
             gl_.BindSampler(8 + i, 0);
         }
-        for (uint32_t i = 0; i < buffers; ++i) gl_.BindBufferBase(GL_SHADER_STORAGE_BUFFER, p->textureCount + i, 0);
+        for (uint32_t i = 0; i < buffers; ++i)
+            gl_.BindBufferBase(GL_SHADER_STORAGE_BUFFER, p->textureCount + i, 0);
         gl_.ActiveTexture(GL_TEXTURE0);
         gl_.Enable(GL_SCISSOR_TEST);
         gl_.Enable(GL_BLEND);

@@ -15,18 +15,30 @@ namespace {
 
 GLenum blendFactor(uint32_t code) {
     switch (code) {
-    case 0: return GL_ZERO;
-    case 1: return GL_ONE;
-    case 2: return GL_SRC_COLOR;
-    case 3: return GL_ONE_MINUS_SRC_COLOR;
-    case 4: return GL_DST_COLOR;
-    case 5: return GL_ONE_MINUS_DST_COLOR;
-    case 6: return GL_SRC_ALPHA;
-    case 7: return GL_ONE_MINUS_SRC_ALPHA;
-    case 8: return GL_DST_ALPHA;
-    case 9: return GL_ONE_MINUS_DST_ALPHA;
-    case 10: return GL_SRC_ALPHA_SATURATE;
-    default: return GL_ONE;
+    case 0:
+        return GL_ZERO;
+    case 1:
+        return GL_ONE;
+    case 2:
+        return GL_SRC_COLOR;
+    case 3:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case 4:
+        return GL_DST_COLOR;
+    case 5:
+        return GL_ONE_MINUS_DST_COLOR;
+    case 6:
+        return GL_SRC_ALPHA;
+    case 7:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case 8:
+        return GL_DST_ALPHA;
+    case 9:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case 10:
+        return GL_SRC_ALPHA_SATURATE;
+    default:
+        return GL_ONE;
     }
 }
 
@@ -110,8 +122,10 @@ bool RendererGL::createPipeline() {
     for (const CellKind& k : kinds)
         for (int rounded = 0; rounded < 2; ++rounded) {
             char header[160];
-            std::snprintf(header, sizeof header, "#version 330 core\n#define KIND %u\n#define ONE_CHANNEL %d\n"
-                          "#define ROUNDED %d\n", k.kind, k.oneChannel ? 1 : 0, rounded);
+            std::snprintf(header, sizeof header,
+                          "#version 330 core\n#define KIND %u\n#define ONE_CHANNEL %d\n"
+                          "#define ROUNDED %d\n",
+                          k.kind, k.oneChannel ? 1 : 0, rounded);
             const std::string vs = std::string(header) + gl::kBuiltinVertexSource;
             const std::string fs = std::string(header) + gl::kBuiltinPixelSource;
             const GLuint program = compileProgram(vs.c_str(), fs.c_str(), "built-in");
@@ -251,7 +265,8 @@ void RendererGL::setDefaultState(int32_t width, int32_t height) {
 }
 
 void RendererGL::setOrthoProjection(float x, float y, float w, float h) {
-    const float m[16] = {2 / w, 0, 0, 0, 0, -2 / h, 0, 0, 0, 0, -1, 0, -(2 * x + w) / w, (2 * y + h) / h, 0, 1};
+    const float m[16] = {2 / w,           0, 0, 0, 0, -2 / h, 0, 0, 0, 0, -1, 0, -(2 * x + w) / w,
+                         (2 * y + h) / h, 0, 1};
     std::memcpy(vertexConstants_, m, sizeof m);
     vertexDirty_ = true;
 }

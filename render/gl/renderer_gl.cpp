@@ -32,10 +32,14 @@ struct UploadFormat {
 
 UploadFormat uploadFormat(uint32_t format) {
     switch (format) {
-    case kTextureA8: return {GL_R8, GL_RED, 1};
-    case kTexture16B: return {GL_RG8, GL_RG, 2};
-    case kTextureBC7: return {GL_COMPRESSED_RGBA_BPTC_UNORM, GL_RGBA, 0};
-    default: return {GL_RGBA8, GL_RGBA, 4};
+    case kTextureA8:
+        return {GL_R8, GL_RED, 1};
+    case kTexture16B:
+        return {GL_RG8, GL_RG, 2};
+    case kTextureBC7:
+        return {GL_COMPRESSED_RGBA_BPTC_UNORM, GL_RGBA, 0};
+    default:
+        return {GL_RGBA8, GL_RGBA, 4};
     }
 }
 
@@ -125,11 +129,11 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
     if (f.bytesPerPixel == 0) {
         const GLsizei bytes = GLsizei((entry.width / 4) * 16) * GLsizei((entry.height + 3) / 4);
         if (pixels)
-            gl_.CompressedTexImage2D(GL_TEXTURE_2D, 0, GLenum(f.internal), entry.width, entry.height, 0, bytes,
-                                     pixels);
+            gl_.CompressedTexImage2D(GL_TEXTURE_2D, 0, GLenum(f.internal), entry.width, entry.height, 0,
+                                     bytes, pixels);
         else
-            gl_.TexImage2D(GL_TEXTURE_2D, 0, f.internal, entry.width, entry.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                           nullptr);
+            gl_.TexImage2D(GL_TEXTURE_2D, 0, f.internal, entry.width, entry.height, 0, GL_RGBA,
+                           GL_UNSIGNED_BYTE, nullptr);
     } else {
         gl_.TexImage2D(GL_TEXTURE_2D, 0, f.internal, entry.width, entry.height, 0, f.layout, GL_UNSIGNED_BYTE,
                        pixels);
@@ -174,12 +178,13 @@ bool RendererGL::updateTexture(const TextureEntry& entry, int32_t x, int32_t y, 
         if (rowStride != 0 && rowStride != uint32_t(rowBytes)) {
             packed.resize(size_t(rowBytes) * rows);
             for (GLsizei r = 0; r < rows; ++r)
-                std::memcpy(packed.data() + size_t(r) * rowBytes, static_cast<const uint8_t*>(pixels) + size_t(r) * rowStride,
-                            size_t(rowBytes));
+                std::memcpy(packed.data() + size_t(r) * rowBytes,
+                            static_cast<const uint8_t*>(pixels) + size_t(r) * rowStride, size_t(rowBytes));
             data = packed.data();
         }
         gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        gl_.CompressedTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GLenum(f.internal), rowBytes * rows, data);
+        gl_.CompressedTexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, GLenum(f.internal),
+                                    rowBytes * rows, data);
     } else {
         gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, GLint(rowStride / f.bytesPerPixel));
         gl_.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, f.layout, GL_UNSIGNED_BYTE, pixels);
@@ -199,8 +204,8 @@ void RendererGL::attachViewport(BackendViewport* viewport) {
     viewport->rendererRecord = record;
     if (!ready_) return;
     if (!egl_.headless() && viewport->nativeHandle)
-        record->surface = egl_.createWindowSurface(static_cast<unsigned long>(viewport->nativeHandle),
-                                                   record->transparent);
+        record->surface =
+            egl_.createWindowSurface(static_cast<unsigned long>(viewport->nativeHandle), record->transparent);
     gl::Texture* texture = nullptr;
     const uint16_t w = uint16_t(std::clamp(record->width, 1, maxTexture_));
     const uint16_t h = uint16_t(std::clamp(record->height, 1, maxTexture_));
@@ -237,8 +242,8 @@ void RendererGL::platformSetWindowSize(BackendViewport* viewport, uint64_t packe
     gl_.BindTexture(GL_TEXTURE_2D, record->color);
     while (gl_.GetError() != GL_NO_ERROR) {
     }
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::clamp(width, 1, maxTexture_), std::clamp(height, 1, maxTexture_),
-                   0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, std::clamp(width, 1, maxTexture_),
+                   std::clamp(height, 1, maxTexture_), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     const GLenum error = gl_.GetError();
     gl_.BindTexture(GL_TEXTURE_2D, 0);
     if (error != GL_NO_ERROR) {

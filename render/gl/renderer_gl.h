@@ -97,8 +97,7 @@ struct ComputeRecord {
 
 // Records addressed by 16-bit handles (index + 1), freed indices reused
 // most recent first.
-template <typename T>
-struct HandleTable {
+template <typename T> struct HandleTable {
     std::vector<T> records;
     std::vector<uint16_t> freeList;
     uint16_t add(const T& record) {

@@ -69,8 +69,8 @@ TEST(CachedLists, ScaleToleranceDecidesReuseOrRebuild) {
     f.panel.beginPath();
     f.panel.circle(50, 50, 40);
     f.panel.fillColor(0xFF00FF00, 0);
-    f.panel.drawImage(imageRefForTexture(f.context->createTexture(16, 16, 0, kTextureRGBA8, nullptr)), 0, 0, 16,
-                      16, 0xFFFFFFFF, 0);
+    f.panel.drawImage(imageRefForTexture(f.context->createTexture(16, 16, 0, kTextureRGBA8, nullptr)), 0, 0,
+                      16, 16, 0xFFFFFFFF, 0);
     ViewportFrame& first = f.replay(0, 1);
     ASSERT_EQ(first.batchCount, 2u);
     const std::vector<MeshPoint> built = f.positions(first.batches[0]);

@@ -97,7 +97,8 @@ void measureChildren(const BoxChildWalk& walk, const BoxLayoutContext& context, 
 void remeasureDependentCross(const BoxChildWalk& walk, const BoxLayoutContext& context,
                              BoxLayoutTotals& totals);
 int32_t distributeChildren(const BoxChildWalk& walk, QVWidget* box, const AxisRect& content,
-                           const BoxLayoutContext& context, BoxLayoutTotals& totals, GapDragProbe* probe = nullptr);
+                           const BoxLayoutContext& context, BoxLayoutTotals& totals,
+                           GapDragProbe* probe = nullptr);
 int32_t mainAxisOffset(const QVWidget* box, int32_t axis, int32_t mainAxisAlign, int32_t used,
                        int32_t available);
 

@@ -43,7 +43,9 @@ QVBoxLayout::QVBoxLayout(int32_t axis) {
 namespace {
 std::atomic<PropertyTableSource> boxTableSource{nullptr};
 } // namespace
-void setBoxLayoutPropertyTableSource(PropertyTableSource source) { boxTableSource.store(source); }
+void setBoxLayoutPropertyTableSource(PropertyTableSource source) {
+    boxTableSource.store(source);
+}
 PropertyTable* QVBoxLayout::getProperties() {
     const PropertyTableSource source = boxTableSource.load();
     return source ? source() : QVWidget::getProperties();

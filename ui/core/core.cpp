@@ -45,7 +45,9 @@ int32_t applyModifierKey(const WidgetContext* ctx, int32_t keyCode, bool pressed
 }
 
 // Records that carry no viewport by design.
-bool hasNoViewport(uint32_t kind) { return kind == Core::kFileDialogResult || kind == Core::kPlatformFrame; }
+bool hasNoViewport(uint32_t kind) {
+    return kind == Core::kFileDialogResult || kind == Core::kPlatformFrame;
+}
 } // namespace
 
 // ---- posting ----
@@ -81,7 +83,8 @@ void Core::post(InputRecord r) {
                 last.pointX = r.pointX;
                 last.pointY = r.pointY;
                 return;
-            default: break;
+            default:
+                break;
             }
         }
         if (r.kind == kTouchMove)
@@ -111,12 +114,17 @@ void Core::postPointerMove(Viewport* v, int32_t x, int32_t y, int32_t mods) {
     InputRecord r = makeAt(kPointerMove, v, x, y, mods);
     post(r);
 }
-void Core::postMouseLeave(Viewport* v) { post(make(kMouseLeave, v)); }
-void Core::postViewportDeactivated(Viewport* v) { post(make(kViewportDeactivated, v)); }
-void Core::postKey(Viewport* v, int32_t key, bool repeat, int32_t mods, bool pressed, int32_t raw, int32_t character,
-                   int32_t scanKey) {
+void Core::postMouseLeave(Viewport* v) {
+    post(make(kMouseLeave, v));
+}
+void Core::postViewportDeactivated(Viewport* v) {
+    post(make(kViewportDeactivated, v));
+}
+void Core::postKey(Viewport* v, int32_t key, bool repeat, int32_t mods, bool pressed, int32_t raw,
+                   int32_t character, int32_t scanKey) {
     InputRecord r = make(kKey, v);
-    r.key = key, r.modifiers = mods, r.pressed = pressed, r.repeat = repeat, r.raw = raw, r.character = character;
+    r.key = key, r.modifiers = mods, r.pressed = pressed, r.repeat = repeat, r.raw = raw,
+    r.character = character;
     r.scanKey = scanKey;
     post(r);
 }
@@ -136,7 +144,9 @@ void Core::postChar(Viewport* v, int32_t codePoint, uint8_t flag, int32_t mods) 
     r.character = codePoint, r.repeat = flag, r.modifiers = mods;
     post(r);
 }
-void Core::postReleaseHeldKeys(Viewport* v) { post(make(kReleaseHeldKeys, v)); }
+void Core::postReleaseHeldKeys(Viewport* v) {
+    post(make(kReleaseHeldKeys, v));
+}
 void Core::postTouchDown(Viewport* v, int32_t x, int32_t y, int32_t id, int32_t mods) {
     InputRecord r = makeAt(kTouchDown, v, x, y);
     r.touchId = id, r.modifiers = mods;
@@ -152,7 +162,9 @@ void Core::postTouchMove(Viewport* v, int32_t x, int32_t y, int32_t id, int32_t 
     r.touchId = id, r.modifiers = mods;
     post(r);
 }
-void Core::postViewportLeave(Viewport* v) { post(make(kViewportLeave, v)); }
+void Core::postViewportLeave(Viewport* v) {
+    post(make(kViewportLeave, v));
+}
 void Core::postTouchCancel(Viewport* v, int32_t id) {
     InputRecord r = make(kTouchCancel, v);
     r.touchId = id;
@@ -167,7 +179,9 @@ void Core::postPanUpdate(Viewport* v, int32_t dx, int32_t dy, int32_t mods) {
     r.panX = dx, r.panY = dy, r.modifiers = mods;
     post(r);
 }
-void Core::postPanEnd(Viewport* v) { post(make(kPanEnd, v)); }
+void Core::postPanEnd(Viewport* v) {
+    post(make(kPanEnd, v));
+}
 void Core::postPinchBegin(Viewport* v, int32_t x, int32_t y) {
     InputRecord r = makeAt(kPinchBegin, v, x, y);
     post(r);
@@ -177,7 +191,9 @@ void Core::postPinchZoom(Viewport* v, float scale, float px, float py) {
     r.scale = scale, r.pointX = px, r.pointY = py;
     post(r);
 }
-void Core::postPinchEnd(Viewport* v) { post(make(kPinchEnd, v)); }
+void Core::postPinchEnd(Viewport* v) {
+    post(make(kPinchEnd, v));
+}
 void Core::postFlingStop(Viewport* v, int32_t x, int32_t y) {
     InputRecord r = makeAt(kFlingStop, v, x, y);
     post(r);
@@ -197,10 +213,17 @@ void Core::postVisibilityChanged(Viewport* v, bool visible) {
     r.pressed = visible;
     post(r);
 }
-void Core::postWindowMoved(Viewport* v) { post(make(kWindowMoved, v)); }
-void Core::postCloseRequest(Viewport* v) { post(make(kCloseRequest, v)); }
-void Core::postPlatformFrame() { post(make(kPlatformFrame, nullptr)); }
-void Core::postFileDialogResult(int32_t requestId, uint8_t outcome, const std::vector<jx::ImmutableString>& paths) {
+void Core::postWindowMoved(Viewport* v) {
+    post(make(kWindowMoved, v));
+}
+void Core::postCloseRequest(Viewport* v) {
+    post(make(kCloseRequest, v));
+}
+void Core::postPlatformFrame() {
+    post(make(kPlatformFrame, nullptr));
+}
+void Core::postFileDialogResult(int32_t requestId, uint8_t outcome,
+                                const std::vector<jx::ImmutableString>& paths) {
     InputRecord r = make(kFileDialogResult, nullptr);
     r.requestId = requestId, r.pressed = outcome;
     r.pathFirst = uint32_t(pendingPaths.size()), r.pathCount = uint32_t(paths.size());
@@ -218,7 +241,9 @@ void Core::postDragOver(Viewport* v, int32_t x, int32_t y, int32_t mods) {
     InputRecord r = makeAt(kDragOver, v, x, y, mods);
     post(r);
 }
-void Core::postDragLeave(Viewport* v) { post(make(kDragLeave, v)); }
+void Core::postDragLeave(Viewport* v) {
+    post(make(kDragLeave, v));
+}
 void Core::postFileDrop(Viewport* v, const std::vector<jx::ImmutableString>& paths, int32_t x, int32_t y) {
     InputRecord r = makeAt(kFileDrop, v, x, y);
     r.pathFirst = uint32_t(pendingPaths.size()), r.pathCount = uint32_t(paths.size());
@@ -351,7 +376,8 @@ void Core::recordInputContext(WidgetContext* ctx, Viewport* v) {
     uint16_t index = 0xFFFF;
     for (size_t i = 0; i < contexts.size(); ++i)
         if (contexts[i] == ctx) index = uint16_t(i);
-    if (activeContext != index && activeContext < contexts.size()) contexts[activeContext]->inputViewport = nullptr;
+    if (activeContext != index && activeContext < contexts.size())
+        contexts[activeContext]->inputViewport = nullptr;
     activeContext = index;
 }
 
@@ -382,7 +408,8 @@ void Core::dispatchInputEvent(const InputRecord& r) {
             if (r.button == 1) {
                 const int32_t limit = root->getDpi().scaleLength(ctx->config.doubleClickMaxDistance);
                 const int32_t ddx = p.x - ps.leftPressPosition.x, ddy = p.y - ps.leftPressPosition.y;
-                const bool fresh = ps.leftPressRoot != root || ctx->clock - ps.leftPressTime >= ctx->config.doubleClickTime ||
+                const bool fresh = ps.leftPressRoot != root ||
+                                   ctx->clock - ps.leftPressTime >= ctx->config.doubleClickTime ||
                                    int64_t(ddx) * ddx + int64_t(ddy) * ddy > int64_t(limit) * limit;
                 ps.clickCount = fresh ? 1 : ps.clickCount + 1;
                 ps.leftPressTime = ctx->clock;
@@ -437,7 +464,8 @@ void Core::dispatchInputEvent(const InputRecord& r) {
         ctx->inputArrived = true;
         if (ctx->inputViewport == v) ctx->inputViewport = nullptr;
         if (root && !ctx->captured) {
-            if (ctx->hovered && QVWidget::isAncestorOf(root, ctx->hovered)) QVWidget::setHoveredWidget(nullptr, false);
+            if (ctx->hovered && QVWidget::isAncestorOf(root, ctx->hovered))
+                QVWidget::setHoveredWidget(nullptr, false);
             ctx->service().closeTooltip();
             lastPointerX = lastPointerY = 0;
         }
@@ -451,7 +479,9 @@ void Core::dispatchInputEvent(const InputRecord& r) {
             if (top == root) QVWidget::setCapturedWidget(nullptr, 1, false);
         }
         break;
-    case kKey: dispatchKey(ctx, r); break;
+    case kKey:
+        dispatchKey(ctx, r);
+        break;
     case kChar: {
         modifiers = r.modifiers;
         if (!root) break;
@@ -477,7 +507,8 @@ void Core::dispatchInputEvent(const InputRecord& r) {
             if (k >= key::kGamepadFirst) ctx->cancelGamepadRepeat(k);
             modifiers = applyModifierKey(ctx, k, false, modifiers);
             if (root)
-                root->handleKey(k, false, stored.word & 0xFF, false, stored.raw, stored.character, stored.scanKey);
+                root->handleKey(k, false, stored.word & 0xFF, false, stored.raw, stored.character,
+                                stored.scanKey);
         }
         break;
     case kTouchDown:
@@ -565,7 +596,8 @@ void Core::dispatchInputEvent(const InputRecord& r) {
         if (r.kind == kFileDrop && dropEffect == 0) ctx->pointerState.clearPressed();
         break;
     }
-    default: break;
+    default:
+        break;
     }
     WidgetContext::setCurrent(previous);
 }
@@ -594,11 +626,14 @@ void Core::dispatchKey(WidgetContext* ctx, const InputRecord& r) {
         !ctx->config.alwaysShowFocusVisible)
         QVWidget::setFocusVisible(false);
     if (r.key >= key::kGamepadFirst && r.key <= key::kGamepadLast && !r.repeat) {
-        if (r.pressed) ctx->scheduleGamepadRepeat(r.key, ctx->clock + ctx->config.gamepadRepeatStartDelay);
-        else ctx->cancelGamepadRepeat(r.key);
+        if (r.pressed)
+            ctx->scheduleGamepadRepeat(r.key, ctx->clock + ctx->config.gamepadRepeatStartDelay);
+        else
+            ctx->cancelGamepadRepeat(r.key);
     }
     if (r.pressed && ctx->focused) {
-        const uint32_t command = findStandardShortcut(shortcutKeyFor(r.key, character), uint32_t(r.modifiers));
+        const uint32_t command =
+            findStandardShortcut(shortcutKeyFor(r.key, character), uint32_t(r.modifiers));
         if (command) {
             WidgetEvent e(kEventShortcut);
             e.key = r.key;
@@ -608,7 +643,8 @@ void Core::dispatchKey(WidgetContext* ctx, const InputRecord& r) {
         }
     }
     if (r.viewport && r.viewport->root)
-        r.viewport->root->handleKey(r.key, r.repeat != 0, r.modifiers, r.pressed != 0, raw, character, scanKey);
+        r.viewport->root->handleKey(r.key, r.repeat != 0, r.modifiers, r.pressed != 0, raw, character,
+                                    scanKey);
 }
 
 QVWidget* Core::getKeyboardTarget(Viewport* v) {
@@ -625,7 +661,8 @@ bool Core::viewportWantsKeyboard(Viewport* v) {
     WidgetContext* ctx = v ? v->widgetContext : nullptr;
     if (!ctx || !v->root) return false;
     QVWidget* start = v->root;
-    if (ctx->focused && QVWidget::isAncestorOf(v->root, ctx->focused) && !QVWidget::isDyingInTree(ctx->focused))
+    if (ctx->focused && QVWidget::isAncestorOf(v->root, ctx->focused) &&
+        !QVWidget::isDyingInTree(ctx->focused))
         start = ctx->focused;
     for (QVWidget* w = start; w; w = w->parent)
         if (w->wantsKeyboardInput()) return true;

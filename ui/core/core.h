@@ -85,12 +85,36 @@ struct Core {
         kFlagMoverDrag = 0x8,
     };
     enum : uint32_t {
-        kPointerButton = 0, kWheel = 1, kPointerMove = 2, kMouseLeave = 3, kViewportDeactivated = 4,
-        kKey = 5, kChar = 6, kReleaseHeldKeys = 7, kTouchDown = 8, kTouchUp = 9, kTouchMove = 10,
-        kViewportLeave = 11, kTouchCancel = 12, kPanBegin = 13, kPanUpdate = 14, kPanEnd = 15,
-        kPinchBegin = 16, kPinchZoom = 17, kPinchEnd = 18, kFlingStop = 19, kFocusChanged = 20,
-        kWindowState = 21, kVisibilityChanged = 22, kWindowMoved = 23, kCloseRequest = 25,
-        kPlatformFrame = 27, kFileDialogResult = 29, kDragEnter = 30, kDragOver = 31, kDragLeave = 32,
+        kPointerButton = 0,
+        kWheel = 1,
+        kPointerMove = 2,
+        kMouseLeave = 3,
+        kViewportDeactivated = 4,
+        kKey = 5,
+        kChar = 6,
+        kReleaseHeldKeys = 7,
+        kTouchDown = 8,
+        kTouchUp = 9,
+        kTouchMove = 10,
+        kViewportLeave = 11,
+        kTouchCancel = 12,
+        kPanBegin = 13,
+        kPanUpdate = 14,
+        kPanEnd = 15,
+        kPinchBegin = 16,
+        kPinchZoom = 17,
+        kPinchEnd = 18,
+        kFlingStop = 19,
+        kFocusChanged = 20,
+        kWindowState = 21,
+        kVisibilityChanged = 22,
+        kWindowMoved = 23,
+        kCloseRequest = 25,
+        kPlatformFrame = 27,
+        kFileDialogResult = 29,
+        kDragEnter = 30,
+        kDragOver = 31,
+        kDragLeave = 32,
         kFileDrop = 33,
     };
 
@@ -152,7 +176,8 @@ struct Core {
     void reset() { *this = Core(); }
 
     // ---- post operations (core.cpp) ----
-    void postPointerButton(Viewport* v, int32_t x, int32_t y, int32_t button, bool pressed, int32_t modifiers);
+    void postPointerButton(Viewport* v, int32_t x, int32_t y, int32_t button, bool pressed,
+                           int32_t modifiers);
     void postWheel(Viewport* v, int32_t x, int32_t y, float dx, float dy, int32_t modifiers);
     void postPointerMove(Viewport* v, int32_t x, int32_t y, int32_t modifiers);
     void postMouseLeave(Viewport* v);
@@ -180,7 +205,8 @@ struct Core {
     void postWindowMoved(Viewport* v);
     void postCloseRequest(Viewport* v);
     void postPlatformFrame();
-    void postFileDialogResult(int32_t requestId, uint8_t outcome, const std::vector<jx::ImmutableString>& paths);
+    void postFileDialogResult(int32_t requestId, uint8_t outcome,
+                              const std::vector<jx::ImmutableString>& paths);
     void postDragEnter(Viewport* v, const std::vector<jx::ImmutableString>& paths, int32_t x, int32_t y,
                        int32_t modifiers);
     void postDragOver(Viewport* v, int32_t x, int32_t y, int32_t modifiers);

@@ -13,9 +13,13 @@
 namespace qv {
 
 namespace {
-WidgetContext* ctx() { return WidgetContext::current(); }
+WidgetContext* ctx() {
+    return WidgetContext::current();
+}
 
-bool hiddenSelf(const QVWidget* w) { return w->getVisibility() != QVWidget::kVisible || !(w->opacity > 0.0f); }
+bool hiddenSelf(const QVWidget* w) {
+    return w->getVisibility() != QVWidget::kVisible || !(w->opacity > 0.0f);
+}
 
 bool hiddenInTree(const QVWidget* w) {
     for (; w; w = w->parent)
@@ -47,11 +51,16 @@ bool insideScopeBelow(const QVWidget* w, const QVWidget* root) {
     return false;
 }
 
-constexpr uint32_t kWalkFilter = QVWidget::kSkipExcludedWindows | QVWidget::kSkipHidden | QVWidget::kNoLeafEntry;
+constexpr uint32_t kWalkFilter =
+    QVWidget::kSkipExcludedWindows | QVWidget::kSkipHidden | QVWidget::kNoLeafEntry;
 } // namespace
 
-QVWidget* QVWidget::getFocusedWidget() { return ctx() ? ctx()->focused : nullptr; }
-bool QVWidget::getFocusVisible() { return ctx() && (ctx()->inputFlags & 0x2); }
+QVWidget* QVWidget::getFocusedWidget() {
+    return ctx() ? ctx()->focused : nullptr;
+}
+bool QVWidget::getFocusVisible() {
+    return ctx() && (ctx()->inputFlags & 0x2);
+}
 
 bool QVWidget::setFocusVisible(bool on) {
     WidgetContext* c = ctx();
@@ -75,7 +84,9 @@ void QVWidget::unlockFocusChanges() {
     if (WidgetContext* c = ctx())
         if (c->focusLockCount > 0) --c->focusLockCount;
 }
-bool QVWidget::isFocusLocked() { return ctx() && ctx()->focusLockCount > 0; }
+bool QVWidget::isFocusLocked() {
+    return ctx() && ctx()->focusLockCount > 0;
+}
 
 void QVWidget::scrollIntoViewForFocus(QVWidget* widget) {
     if (WidgetContext* c = ctx()) c->service().scrollIntoView(widget);
@@ -182,8 +193,9 @@ bool QVWidget::handleKey(int32_t keyCode, bool repeat, int32_t modifiers, bool p
             setCancelClick(false);
             if (c->inputFlags2 & WidgetContext::kCommitReleased) {
                 const bool byPointer = target->widgetState & kStatePressed;
-                c->inputFlags2 = uint8_t((c->inputFlags2 & ~(WidgetContext::kCommitReleased | WidgetContext::kPressedByPointer)) |
-                                         (byPointer ? WidgetContext::kPressedByPointer : 0));
+                c->inputFlags2 = uint8_t(
+                    (c->inputFlags2 & ~(WidgetContext::kCommitReleased | WidgetContext::kPressedByPointer)) |
+                    (byPointer ? WidgetContext::kPressedByPointer : 0));
             }
         } else {
             c->inputFlags2 |= WidgetContext::kCommitReleased;
@@ -265,18 +277,28 @@ int32_t focusDirectionForKey(int32_t keyCode, int32_t modifiers) {
     const bool gamepadTab = c && c->config.gamepadChangesTabFocus;
     const bool arrows = c && c->config.arrowKeysChangeFocus;
     if (!gamepadTab) switch (keyCode) {
-        case key::kGamepadUp: return 2;
-        case key::kGamepadDown: return 4;
-        case key::kGamepadLeft: return 1;
-        case key::kGamepadRight: return 3;
-        default: break;
+        case key::kGamepadUp:
+            return 2;
+        case key::kGamepadDown:
+            return 4;
+        case key::kGamepadLeft:
+            return 1;
+        case key::kGamepadRight:
+            return 3;
+        default:
+            break;
         }
     if (arrows) switch (keyCode) {
-        case key::kUp: return 2;
-        case key::kDown: return 4;
-        case key::kLeft: return 1;
-        case key::kRight: return 3;
-        default: break;
+        case key::kUp:
+            return 2;
+        case key::kDown:
+            return 4;
+        case key::kLeft:
+            return 1;
+        case key::kRight:
+            return 3;
+        default:
+            break;
         }
     return 0;
 }
@@ -285,17 +307,22 @@ bool FocusNavigator::navigateByKey(QVWidget* from, int32_t keyCode, int32_t modi
     WidgetContext* c = ctx();
     if (!c || QVWidget::isFocusLocked()) return false;
     int32_t reason = 0;
-    if (keyCode == key::kTab) reason = 44;
-    else if (keyCode >= key::kUp && keyCode <= key::kRight) reason = 148;
-    else if (keyCode >= key::kGamepadUp && keyCode <= key::kGamepadRight) reason = 84;
+    if (keyCode == key::kTab)
+        reason = 44;
+    else if (keyCode >= key::kUp && keyCode <= key::kRight)
+        reason = 148;
+    else if (keyCode >= key::kGamepadUp && keyCode <= key::kGamepadRight)
+        reason = 84;
     const int32_t direction = focusDirectionForKey(keyCode, modifiers);
     if (direction && from) {
         QVWidget* root = navigationRoot(from);
         c->focusNavigator.direction = direction;
         const jx::Rect reference = from->getRectInRoot();
         const bool moved = searchDirection(from->parent, from, direction, root, &reference, reason);
-        if (c->focused) c->focusNavigator.lastRect = c->focused->getRectInRoot();
-        else c->focusNavigator.direction = 0;
+        if (c->focused)
+            c->focusNavigator.lastRect = c->focused->getRectInRoot();
+        else
+            c->focusNavigator.direction = 0;
         if (moved) return true;
     }
     if ((modifiers & ~kModShift) != 0) return false;
@@ -330,7 +357,8 @@ bool moveFocusSequential(QVWidget* from, bool forward, int32_t reason) {
         QVWidget* d = r;
         while (QVWidget* l = d->lastChild()) {
             d = l;
-            if (!d->firstChild() || (d->flags2 & QVWidget::kNavigationLeaf) || isScope(d) || hiddenSelf(d)) break;
+            if (!d->firstChild() || (d->flags2 & QVWidget::kNavigationLeaf) || isScope(d) || hiddenSelf(d))
+                break;
         }
         return d;
     };
@@ -338,7 +366,8 @@ bool moveFocusSequential(QVWidget* from, bool forward, int32_t reason) {
     bool wrapped = false;
     QVWidget* w = start;
     for (int guard = 0; guard < 100000; ++guard) {
-        QVWidget* next = forward ? QVWidget::nextInTree(w, root, kWalkFilter) : QVWidget::previousInTree(w, kWalkFilter);
+        QVWidget* next =
+            forward ? QVWidget::nextInTree(w, root, kWalkFilter) : QVWidget::previousInTree(w, kWalkFilter);
         if (next && !forward && next != root && !QVWidget::isAncestorOf(root, next)) next = nullptr;
         if (!forward && w == root) next = nullptr;
         if (!next) {
@@ -385,8 +414,8 @@ bool candidateWidget(QVWidget* w) {
 }
 } // namespace
 
-int64_t FocusNavigator::measure(const jx::Rect& R, const jx::Rect& C, int64_t* primaryDistance, double* primaryRatio,
-                                double* crossRatio) {
+int64_t FocusNavigator::measure(const jx::Rect& R, const jx::Rect& C, int64_t* primaryDistance,
+                                double* primaryRatio, double* crossRatio) {
     const int64_t h = R.x, e = R.y, l = R.width, d = R.height;
     const int64_t f = C.x, c = C.y, g = C.width, b = C.height;
     const int64_t r = std::min(f + g, h + l) - std::max(h, f);
@@ -396,7 +425,8 @@ int64_t FocusNavigator::measure(const jx::Rect& R, const jx::Rect& C, int64_t* p
     int64_t v = f - h;
     const int64_t A = std::max<int64_t>({l, d, 10});
     if (v > 0) v = r <= 0 ? A + (f - l - h) : int64_t(std::llround(double(A) - double(A) * t));
-    const int64_t a = m <= 0 ? A + (e < c ? c - e - d : e - b - c) : int64_t(std::llround(double(A) - double(A) * w));
+    const int64_t a =
+        m <= 0 ? A + (e < c ? c - e - d : e - b - c) : int64_t(std::llround(double(A) - double(A) * w));
     if (primaryDistance) *primaryDistance = v;
     if (primaryRatio) *primaryRatio = t;
     if (crossRatio) *crossRatio = w;
@@ -417,11 +447,14 @@ bool FocusNavigator::searchDirection(QVWidget* container, QVWidget* from, int32_
         jx::Rect T = st ? st->getRectInRoot() : own;
         const ScrollInfo s = container->getScrollInfo();
         jx::Rect content = T;
-        if (direction == 1 || direction == 3) content = {int32_t(T.x - s.x), T.y, int32_t(s.xMax + T.width), T.height};
-        else content = {T.x, int32_t(T.y - s.y), T.width, int32_t(s.yMax + T.height)};
+        if (direction == 1 || direction == 3)
+            content = {int32_t(T.x - s.x), T.y, int32_t(s.xMax + T.width), T.height};
+        else
+            content = {T.x, int32_t(T.y - s.y), T.width, int32_t(s.yMax + T.height)};
         jx::Rect merged = own;
         if (content.width > 0 && content.height > 0) {
-            if (own.width <= 0 || own.height <= 0) merged = content;
+            if (own.width <= 0 || own.height <= 0)
+                merged = content;
             else {
                 const int32_t x0 = std::min(own.x, content.x), y0 = std::min(own.y, content.y);
                 const int32_t x1 = std::max(own.x + own.width, content.x + content.width);
@@ -430,14 +463,24 @@ bool FocusNavigator::searchDirection(QVWidget* container, QVWidget* from, int32_
             }
         }
         switch (direction) {
-        case 1: R = {merged.x + merged.width, merged.y, 1, merged.height}; break;
-        case 2: R = {merged.x, merged.y + merged.height, merged.width, 1}; break;
-        case 3: R = {merged.x - 1, merged.y, 1, merged.height}; break;
-        default: R = {merged.x, merged.y - 1, merged.width, 1}; break;
+        case 1:
+            R = {merged.x + merged.width, merged.y, 1, merged.height};
+            break;
+        case 2:
+            R = {merged.x, merged.y + merged.height, merged.width, 1};
+            break;
+        case 3:
+            R = {merged.x - 1, merged.y, 1, merged.height};
+            break;
+        default:
+            R = {merged.x, merged.y - 1, merged.width, 1};
+            break;
         }
         if (reference) {
-            if (direction == 1 || direction == 3) R.y = reference->y, R.height = reference->height;
-            else R.x = reference->x, R.width = reference->width;
+            if (direction == 1 || direction == 3)
+                R.y = reference->y, R.height = reference->height;
+            else
+                R.x = reference->x, R.width = reference->width;
         }
     }
     const jx::Rect oR = orient(R, direction);
@@ -452,7 +495,8 @@ bool FocusNavigator::searchDirection(QVWidget* container, QVWidget* from, int32_
         double t = 0, cw = 0;
         const int64_t score = measure(oR, C, &v, &t, &cw);
         if (from) {
-            const bool focusable = (w->flags & QVWidget::kFocusable) && !(w->flags2 & QVWidget::kSkipInNavigation);
+            const bool focusable =
+                (w->flags & QVWidget::kFocusable) && !(w->flags2 & QVWidget::kSkipInNavigation);
             if (focusable || canScrollAlong(w, direction)) {
                 if (v < 0) return;
                 if (t > 0 && cw == 0) return;
@@ -472,7 +516,8 @@ bool FocusNavigator::searchDirection(QVWidget* container, QVWidget* from, int32_
     auto better = [&](const Candidate& a, const Candidate& b) {
         if (a.score != b.score) return a.score < b.score;
         if (a.v != b.v) return a.v < b.v;
-        if (a.rect.width != b.rect.width) return towardLarger ? a.rect.width < b.rect.width : a.rect.width > b.rect.width;
+        if (a.rect.width != b.rect.width)
+            return towardLarger ? a.rect.width < b.rect.width : a.rect.width > b.rect.width;
         const bool ab = QVWidget::compareTreeOrder(a.widget, b.widget);
         return towardLarger ? ab : !ab;
     };
@@ -487,7 +532,8 @@ bool FocusNavigator::searchDirection(QVWidget* container, QVWidget* from, int32_
             Candidate cand = *best;
             list.erase(best);
             QVWidget* w = cand.widget;
-            const bool focusable = (w->flags & QVWidget::kFocusable) && !(w->flags2 & QVWidget::kSkipInNavigation);
+            const bool focusable =
+                (w->flags & QVWidget::kFocusable) && !(w->flags2 & QVWidget::kSkipInNavigation);
             if (focusable && QVWidget::setFocusedWidget(w, reason)) return true;
             if (!w->firstChild() || (w->flags2 & QVWidget::kNavigationLeaf)) continue;
             if (!canScrollAlong(w, direction)) {
@@ -496,7 +542,8 @@ bool FocusNavigator::searchDirection(QVWidget* container, QVWidget* from, int32_
                 return true;
             }
         }
-        if (level == root || !level->parent || (from == nullptr && level == container && container == root)) break;
+        if (level == root || !level->parent || (from == nullptr && level == container && container == root))
+            break;
         if (from && level != container && canScrollAlong(level, direction)) break;
         leftChild = level;
         level = level->parent;

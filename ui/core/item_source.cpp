@@ -32,7 +32,9 @@ uint64_t fnv1a(const void* data, size_t n) {
     return h;
 }
 
-void combine(uint64_t& seed, uint64_t h) { seed ^= h + 0x9e3779b9ull + (seed << 6) + (seed >> 2); }
+void combine(uint64_t& seed, uint64_t h) {
+    seed ^= h + 0x9e3779b9ull + (seed << 6) + (seed >> 2);
+}
 
 // Little-endian bytes of a value, whatever the host order.
 template <class T> uint64_t fnvOfValue(T v) {
@@ -42,7 +44,9 @@ template <class T> uint64_t fnvOfValue(T v) {
     return fnv1a(bytes, sizeof(T));
 }
 
-char foldAscii(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char foldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool variantsEqual(const jx::Variant& a, const jx::Variant& b) {
     const uint32_t t = a.type();
@@ -81,12 +85,20 @@ uint64_t ItemIndex::hash() const {
     return h == ~uint64_t(0) ? ~uint64_t(0) - 1 : h;
 }
 
-const ItemIndex& ItemIndex::invalid() { return kInvalidIndex; }
+const ItemIndex& ItemIndex::invalid() {
+    return kInvalidIndex;
+}
 
-int32_t ItemIndex::depth() const { return isValid() ? source->getItemDepth(*this) : 0; }
+int32_t ItemIndex::depth() const {
+    return isValid() ? source->getItemDepth(*this) : 0;
+}
 
-ItemIndex ItemIndex::nextSibling() const { return isValid() ? source->nextSibling(*this) : ItemIndex{}; }
-ItemIndex ItemIndex::previousSibling() const { return isValid() ? source->previousSibling(*this) : ItemIndex{}; }
+ItemIndex ItemIndex::nextSibling() const {
+    return isValid() ? source->nextSibling(*this) : ItemIndex{};
+}
+ItemIndex ItemIndex::previousSibling() const {
+    return isValid() ? source->previousSibling(*this) : ItemIndex{};
+}
 
 ItemIndex ItemIndex::childOfAncestor(const ItemIndex& ancestor) const {
     ItemIndex i = *this;
@@ -148,7 +160,9 @@ ItemRef& ItemRef::operator=(const ItemIndex& index) {
     return *this;
 }
 
-const ItemIndex& ItemRef::index() const { return node_ ? node_->index : kInvalidIndex; }
+const ItemIndex& ItemRef::index() const {
+    return node_ ? node_->index : kInvalidIndex;
+}
 
 void ItemRef::release() {
     ItemRefNode* n = node_;
@@ -310,8 +324,7 @@ void ItemSourceIndex::freeNode(ItemRefNode* node) {
     unlinkFromParent(node);
     detachChildren(node);
     eraseEntry(node);
-    for (auto& list : pendingShifts_)
-        std::erase_if(list, [node](const Shift& s) { return s.node == node; });
+    for (auto& list : pendingShifts_) std::erase_if(list, [node](const Shift& s) { return s.node == node; });
     for (auto& list : pendingRemovals_) std::erase(list, node);
     delete node;
 }
@@ -494,35 +507,81 @@ ItemSource::~ItemSource() {
     batches_.clear();
 }
 
-int32_t ItemSource::getColumnCount() { return 1; }
+int32_t ItemSource::getColumnCount() {
+    return 1;
+}
 void ItemSource::describeColumn(int32_t column, ColumnInfo& out) {
     out.name = jx::ImmutableString();
     out.flags = column == 0 ? uint32_t(kColumnExpand) : 0u;
 }
-uint32_t ItemSource::getItemFlags(ItemIndex) { return 0; }
-ItemSource* ItemSource::getSubSource(ItemIndex) { return nullptr; }
-QVID ItemSource::getItemImage(ItemIndex, int32_t) { return QVID(); }
-QVID ItemSource::getItemId(ItemIndex) { return QVID(); }
-jx::Variant ItemSource::getItemData(ItemIndex) { return {}; }
-ItemIndex ItemSource::mapToSource(ItemIndex index) { return index; }
-bool ItemSource::setItemFlags(ItemIndex, uint32_t, bool) { return false; }
+uint32_t ItemSource::getItemFlags(ItemIndex) {
+    return 0;
+}
+ItemSource* ItemSource::getSubSource(ItemIndex) {
+    return nullptr;
+}
+QVID ItemSource::getItemImage(ItemIndex, int32_t) {
+    return QVID();
+}
+QVID ItemSource::getItemId(ItemIndex) {
+    return QVID();
+}
+jx::Variant ItemSource::getItemData(ItemIndex) {
+    return {};
+}
+ItemIndex ItemSource::mapToSource(ItemIndex index) {
+    return index;
+}
+bool ItemSource::setItemFlags(ItemIndex, uint32_t, bool) {
+    return false;
+}
 void ItemSource::fetchChildren(ItemIndex) {}
 void ItemSource::updateItemWidget(uint32_t, ItemIndex, QVWidget*, ItemSourceViewer*) {}
-uint32_t ItemSource::getAdornmentMask(ItemIndex, ItemSourceViewer*) { return 0; }
-QVWidget* ItemSource::createAdornment(ItemIndex, uint32_t, QVWidget*, ItemSourceViewer*) { return nullptr; }
-bool ItemSource::activateItem(ItemIndex) { return false; }
-uint32_t ItemSource::getItemCapabilities(ItemIndex, int32_t) { return 0; }
-bool ItemSource::setItemValue(ItemIndex, int32_t, const jx::Variant&) { return false; }
-bool ItemSource::isSortable() { return false; }
-bool ItemSource::sortByColumn(int32_t, int32_t) { return false; }
-ItemIndex ItemSource::childAt(int32_t, ItemIndex) { return {}; }
-ItemIndex ItemSource::nextSibling(ItemIndex) { return {}; }
-ItemIndex ItemSource::previousSibling(ItemIndex) { return {}; }
-ItemIndex ItemSource::parentOf(ItemIndex) { return {}; }
-ItemIndex ItemSource::firstChild(ItemIndex) { return {}; }
-ItemIndex ItemSource::lastChild(ItemIndex) { return {}; }
-int32_t ItemSource::childCount(ItemIndex) { return 0; }
-bool ItemSource::hasChildren(ItemIndex) { return false; }
+uint32_t ItemSource::getAdornmentMask(ItemIndex, ItemSourceViewer*) {
+    return 0;
+}
+QVWidget* ItemSource::createAdornment(ItemIndex, uint32_t, QVWidget*, ItemSourceViewer*) {
+    return nullptr;
+}
+bool ItemSource::activateItem(ItemIndex) {
+    return false;
+}
+uint32_t ItemSource::getItemCapabilities(ItemIndex, int32_t) {
+    return 0;
+}
+bool ItemSource::setItemValue(ItemIndex, int32_t, const jx::Variant&) {
+    return false;
+}
+bool ItemSource::isSortable() {
+    return false;
+}
+bool ItemSource::sortByColumn(int32_t, int32_t) {
+    return false;
+}
+ItemIndex ItemSource::childAt(int32_t, ItemIndex) {
+    return {};
+}
+ItemIndex ItemSource::nextSibling(ItemIndex) {
+    return {};
+}
+ItemIndex ItemSource::previousSibling(ItemIndex) {
+    return {};
+}
+ItemIndex ItemSource::parentOf(ItemIndex) {
+    return {};
+}
+ItemIndex ItemSource::firstChild(ItemIndex) {
+    return {};
+}
+ItemIndex ItemSource::lastChild(ItemIndex) {
+    return {};
+}
+int32_t ItemSource::childCount(ItemIndex) {
+    return 0;
+}
+bool ItemSource::hasChildren(ItemIndex) {
+    return false;
+}
 
 QVWidget* ItemSource::createInlineEditor(ItemIndex index, int32_t column) {
     if (!(getItemCapabilities(index, column) & 1)) return nullptr;
@@ -585,7 +644,9 @@ ItemIndex ItemSource::findItemById(QVID id) {
     return {};
 }
 
-ItemIndex ItemSource::findItemByData(const jx::Variant& value) { return findChildByData(value, rootIndex()); }
+ItemIndex ItemSource::findItemByData(const jx::Variant& value) {
+    return findChildByData(value, rootIndex());
+}
 
 ItemIndex ItemSource::findChildByData(const jx::Variant& value, ItemIndex parent) {
     if (value.isNone()) return {};
@@ -774,7 +835,8 @@ void ItemSourceViewer::setSource(ItemSource* source, ItemViewerDelegate* delegat
     setSourceAndDelegate(source, delegate, true);
 }
 
-QVWidget* ItemSourceViewer::createItemWidget(ItemIndex index, int32_t column, QVWidget* reuse, int32_t& extra) {
+QVWidget* ItemSourceViewer::createItemWidget(ItemIndex index, int32_t column, QVWidget* reuse,
+                                             int32_t& extra) {
     if (delegate_) return delegate_->createItemWidget(source_, this, index, column, reuse, extra);
     return source_ ? source_->createItemWidget(index, column, reuse, this, extra) : nullptr;
 }

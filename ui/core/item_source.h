@@ -216,14 +216,16 @@ public:
     virtual QVID getItemImage(ItemIndex index, int32_t column);
     virtual QVID getItemId(ItemIndex index);
     virtual jx::Variant getItemData(ItemIndex index);
-    virtual QVWidget* createItemWidget(ItemIndex index, int32_t column, QVWidget* reuse, ItemSourceViewer* viewer,
-                                       int32_t& extra);
+    virtual QVWidget* createItemWidget(ItemIndex index, int32_t column, QVWidget* reuse,
+                                       ItemSourceViewer* viewer, int32_t& extra);
     virtual ItemIndex mapToSource(ItemIndex index);
     virtual bool setItemFlags(ItemIndex index, uint32_t flags, bool on);
     virtual void fetchChildren(ItemIndex index);
-    virtual void updateItemWidget(uint32_t changeFlags, ItemIndex index, QVWidget* widget, ItemSourceViewer* viewer);
+    virtual void updateItemWidget(uint32_t changeFlags, ItemIndex index, QVWidget* widget,
+                                  ItemSourceViewer* viewer);
     virtual uint32_t getAdornmentMask(ItemIndex index, ItemSourceViewer* viewer);
-    virtual QVWidget* createAdornment(ItemIndex index, uint32_t bit, QVWidget* reuse, ItemSourceViewer* viewer);
+    virtual QVWidget* createAdornment(ItemIndex index, uint32_t bit, QVWidget* reuse,
+                                      ItemSourceViewer* viewer);
     virtual bool activateItem(ItemIndex index);
     virtual uint32_t getItemCapabilities(ItemIndex index, int32_t column);
     virtual QVWidget* createInlineEditor(ItemIndex index, int32_t column);

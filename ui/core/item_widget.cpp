@@ -9,7 +9,9 @@ constexpr uint32_t kItemWidgetFlag19 = 0x80000;
 constexpr int32_t kAlignStartText = 1;
 } // namespace
 
-ItemSeparatorCell::ItemSeparatorCell() { setGravity(kGravityLeft | kGravityRight); }
+ItemSeparatorCell::ItemSeparatorCell() {
+    setGravity(kGravityLeft | kGravityRight);
+}
 
 QVSimpleLayoutItemWidget::QVSimpleLayoutItemWidget() : QVBoxLayout(kAxisX) {
     setDistribution(kDistributeAvailable);
@@ -23,8 +25,8 @@ QVSimpleLayoutItemWidget::QVSimpleLayoutItemWidget() : QVBoxLayout(kAxisX) {
 
 QVSimpleLayoutItemWidget::~QVSimpleLayoutItemWidget() {
     // The cells are members: take them out before they go (arrow, icon, label).
-    for (QVWidget* cell : {static_cast<QVWidget*>(&arrow), static_cast<QVWidget*>(&icon),
-                           static_cast<QVWidget*>(&label)})
+    for (QVWidget* cell :
+         {static_cast<QVWidget*>(&arrow), static_cast<QVWidget*>(&icon), static_cast<QVWidget*>(&label)})
         if (cell->parent == this) removeChild(cell, 0);
 }
 

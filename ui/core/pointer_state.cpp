@@ -13,7 +13,9 @@
 namespace qv {
 
 namespace {
-WidgetContext* ctx() { return WidgetContext::current(); }
+WidgetContext* ctx() {
+    return WidgetContext::current();
+}
 
 // The click distance of a widget: 1 pixel for the mouse, the configured touch distance for touch.
 int32_t clickDistance(const WidgetContext* c, const QVWidget* w, bool touch) {
@@ -28,26 +30,52 @@ bool withinClickDistance(const WidgetContext* c, const QVWidget* w, WidgetPoint 
 }
 } // namespace
 
-QVWidget* QVWidget::getCapturedWidget() { return ctx() ? ctx()->captured : nullptr; }
-QVWidget* QVWidget::getHoveredWidget() { return ctx() ? ctx()->hovered : nullptr; }
+QVWidget* QVWidget::getCapturedWidget() {
+    return ctx() ? ctx()->captured : nullptr;
+}
+QVWidget* QVWidget::getHoveredWidget() {
+    return ctx() ? ctx()->hovered : nullptr;
+}
 QVWidget* QVWidget::getPointerTarget() {
     WidgetContext* c = ctx();
     return c ? (c->captured ? c->captured : c->hovered) : nullptr;
 }
-bool QVWidget::getCancelClick() { return ctx() && (ctx()->inputFlags & 0x4); }
+bool QVWidget::getCancelClick() {
+    return ctx() && (ctx()->inputFlags & 0x4);
+}
 void QVWidget::setCancelClick(bool on) {
     if (WidgetContext* c = ctx()) c->inputFlags = on ? (c->inputFlags | 0x4) : (c->inputFlags & ~0x4);
 }
-WidgetPoint QVWidget::getDragOrigin() { return ctx()->dragOrigin; }
-void QVWidget::setDragOrigin(WidgetPoint p) { ctx()->dragOrigin = p; }
-WidgetPoint QVWidget::getPressPosition() { return ctx()->localPointerPosition; }
-void QVWidget::setPressPosition(WidgetPoint p) { ctx()->localPointerPosition = p; }
-WidgetPoint QVWidget::getPressPositionInRoot() { return ctx()->pressPositionInRoot; }
-void QVWidget::setPressPositionInRoot(WidgetPoint p) { ctx()->pressPositionInRoot = p; }
-WidgetPoint QVWidget::getPointerPosition() { return ctx()->pointerPositionInRoot; }
-void QVWidget::setPointerPosition(WidgetPoint p) { ctx()->pointerPositionInRoot = p; }
-WidgetPoint QVWidget::getPressTravel() { return ctx()->pressTravel; }
-int32_t QVWidget::getPressTravelSquared() { return ctx()->pressTravelSquared; }
+WidgetPoint QVWidget::getDragOrigin() {
+    return ctx()->dragOrigin;
+}
+void QVWidget::setDragOrigin(WidgetPoint p) {
+    ctx()->dragOrigin = p;
+}
+WidgetPoint QVWidget::getPressPosition() {
+    return ctx()->localPointerPosition;
+}
+void QVWidget::setPressPosition(WidgetPoint p) {
+    ctx()->localPointerPosition = p;
+}
+WidgetPoint QVWidget::getPressPositionInRoot() {
+    return ctx()->pressPositionInRoot;
+}
+void QVWidget::setPressPositionInRoot(WidgetPoint p) {
+    ctx()->pressPositionInRoot = p;
+}
+WidgetPoint QVWidget::getPointerPosition() {
+    return ctx()->pointerPositionInRoot;
+}
+void QVWidget::setPointerPosition(WidgetPoint p) {
+    ctx()->pointerPositionInRoot = p;
+}
+WidgetPoint QVWidget::getPressTravel() {
+    return ctx()->pressTravel;
+}
+int32_t QVWidget::getPressTravelSquared() {
+    return ctx()->pressTravelSquared;
+}
 
 void QVWidget::changeState(uint32_t bits, bool on) {
     const uint32_t before = widgetState;
@@ -94,7 +122,8 @@ void QVWidget::setCapturedWidget(QVWidget* widget, int32_t button, bool touch) {
     QVWidget* source = oldAlive ? oldAlive.get() : c->hovered;
     if (widget && c->captured == widget) {
         if (source) {
-            const WidgetPoint k{c->localPointerPosition.x - c->dragOrigin.x, c->localPointerPosition.y - c->dragOrigin.y};
+            const WidgetPoint k{c->localPointerPosition.x - c->dragOrigin.x,
+                                c->localPointerPosition.y - c->dragOrigin.y};
             c->dragOrigin = convertBetween(source, c->dragOrigin, widget);
             c->pressPositionInRoot = widget->convertToRoot(c->dragOrigin);
             c->localPointerPosition = {c->dragOrigin.x + k.x, c->dragOrigin.y + k.y};
@@ -124,7 +153,8 @@ void QVWidget::setHoveredWidget(QVWidget* widget, bool touch) {
         if (veto) widget = nullptr;
     }
     if (widget == c->hovered) {
-        if (widget && !touch && (!c->captured || c->captured == widget) && (widget->flags & kHoverOnlyWhilePressed)) {
+        if (widget && !touch && (!c->captured || c->captured == widget) &&
+            (widget->flags & kHoverOnlyWhilePressed)) {
             widget->flags &= ~kHoverOnlyWhilePressed;
             widget->changeState(kStateHovered, true);
             c->inputFlags |= WidgetContext::kHoverChainRequest;
@@ -140,8 +170,10 @@ void QVWidget::setHoveredWidget(QVWidget* widget, bool touch) {
     if (old) old->onHoverChanged(false, touch);
     if (widget && newAlive) {
         const bool otherCapture = c->captured && c->captured != widget;
-        if (touch || otherCapture) widget->flags |= kHoverOnlyWhilePressed;
-        else widget->flags &= ~kHoverOnlyWhilePressed;
+        if (touch || otherCapture)
+            widget->flags |= kHoverOnlyWhilePressed;
+        else
+            widget->flags &= ~kHoverOnlyWhilePressed;
         widget->onHoverChanged(true, touch);
         if (newAlive && !(widget->flags & kHoverOnlyWhilePressed)) widget->changeState(kStateHovered, true);
     }
@@ -195,8 +227,8 @@ void QVWidget::settleBeforeShow(QVWidget* widget, const jx::Rect*, bool force) {
     // Stale fonts are resolved before the tree is measured for showing.
     if (force || !(widget->flags & kFontResolved) || (widget->flags & kFontDirtyDescendant)) {
         WidgetContext* c = WidgetContext::current();
-        const jx::FontDescription inherited = widget->parent ? widget->parent->resolvedFont
-                                                             : (c ? c->scopeFont : jx::FontDescription{});
+        const jx::FontDescription inherited =
+            widget->parent ? widget->parent->resolvedFont : (c ? c->scopeFont : jx::FontDescription{});
         // Widgets made while resolving take the widget's font and scale;
         // the scope of the caller comes back afterwards.
         const jx::FontDescription savedFont = c ? c->scopeFont : jx::FontDescription{};
@@ -212,13 +244,14 @@ void QVWidget::settleBeforeShow(QVWidget* widget, const jx::Rect*, bool force) {
 
 // ---- root operations ----
 
-bool QVWidget::invokePointerDown(WidgetPoint p, int32_t button, int32_t count, int32_t modifiers, bool touch) {
+bool QVWidget::invokePointerDown(WidgetPoint p, int32_t button, int32_t count, int32_t modifiers,
+                                 bool touch) {
     QVWidget* target = getWidgetAt(p.x, p.y, true, nullptr);
     return handlePointerDown(p, target, button, count, modifiers, touch);
 }
 
-bool QVWidget::handlePointerDown(WidgetPoint p, QVWidget* target, int32_t button, int32_t count, int32_t modifiers,
-                                 bool touch) {
+bool QVWidget::handlePointerDown(WidgetPoint p, QVWidget* target, int32_t button, int32_t count,
+                                 int32_t modifiers, bool touch) {
     WidgetContext* c = ctx();
     if (!c) return false;
     if (!c->captured) {
@@ -471,10 +504,14 @@ int32_t PointerTracker::countTaps(WidgetPoint position, QVWidget* root) {
     return tapCount_;
 }
 
-PointerTracker::Slot* touchPointById(PointerTracker& set, uint16_t slot) { return set.slot(slot); }
+PointerTracker::Slot* touchPointById(PointerTracker& set, uint16_t slot) {
+    return set.slot(slot);
+}
 
 namespace {
-bool isTouchEvent(const WidgetEvent& e) { return e.type >= kEventTouchDown && e.type <= kEventTouchCancel; }
+bool isTouchEvent(const WidgetEvent& e) {
+    return e.type >= kEventTouchDown && e.type <= kEventTouchCancel;
+}
 } // namespace
 
 WidgetPoint InputEvent::getPointerDelta(const WidgetEvent& e) {
@@ -482,9 +519,11 @@ WidgetPoint InputEvent::getPointerDelta(const WidgetEvent& e) {
     if (!c) return {};
     if (isTouchEvent(e)) {
         PointerTracker::Slot* s = c->touchPoints.slot(uint16_t(e.refId));
-        return s ? WidgetPoint{s->root.x - s->deltaReference.x, s->root.y - s->deltaReference.y} : WidgetPoint{};
+        return s ? WidgetPoint{s->root.x - s->deltaReference.x, s->root.y - s->deltaReference.y}
+                 : WidgetPoint{};
     }
-    return {c->pointerPositionInRoot.x - c->deltaReference.x, c->pointerPositionInRoot.y - c->deltaReference.y};
+    return {c->pointerPositionInRoot.x - c->deltaReference.x,
+            c->pointerPositionInRoot.y - c->deltaReference.y};
 }
 
 WidgetPoint InputEvent::rebasePointerDelta(const WidgetEvent& e) {

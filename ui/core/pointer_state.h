@@ -72,7 +72,9 @@ public:
     void forgetRoot(const QVWidget* root) {
         if (lastTapRoot_ == root) lastTapRoot_ = nullptr;
     }
-    Slot* slot(uint16_t index) { return index < kSlots && position_[index] < used_ ? &slots_[index] : nullptr; }
+    Slot* slot(uint16_t index) {
+        return index < kSlots && position_[index] < used_ ? &slots_[index] : nullptr;
+    }
 
 private:
     Slot slots_[kSlots];

@@ -13,7 +13,9 @@
 namespace qv {
 
 namespace {
-int32_t roundHalfAway(double v) { return int32_t(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+int32_t roundHalfAway(double v) {
+    return int32_t(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
+}
 
 // Frame pixels per platform pixel: 1 unless both sizes are at least 1.
 double frameRatio(const Viewport& v) {
@@ -34,7 +36,9 @@ struct NestingGuard {
 
 // ---- Viewport ----
 
-Viewport::Viewport() { reset(nullptr); }
+Viewport::Viewport() {
+    reset(nullptr);
+}
 
 void Viewport::reset(WidgetContext* context) {
     const uint16_t keepId = id;
@@ -137,8 +141,10 @@ void ViewportManager::linkFirst(uint16_t id, uint16_t parent) {
     l.parent = parent;
     l.prev = kNone;
     l.next = p.firstChild;
-    if (p.firstChild != kNone) links_[p.firstChild].prev = id;
-    else p.lastChild = id;
+    if (p.firstChild != kNone)
+        links_[p.firstChild].prev = id;
+    else
+        p.lastChild = id;
     p.firstChild = id;
     ++p.childCount;
 }
@@ -149,8 +155,10 @@ void ViewportManager::linkLast(uint16_t id, uint16_t parent) {
     l.parent = parent;
     l.next = kNone;
     l.prev = p.lastChild;
-    if (p.lastChild != kNone) links_[p.lastChild].next = id;
-    else p.firstChild = id;
+    if (p.lastChild != kNone)
+        links_[p.lastChild].next = id;
+    else
+        p.firstChild = id;
     p.lastChild = id;
     ++p.childCount;
 }
@@ -159,10 +167,14 @@ void ViewportManager::unlinkSlot(uint16_t id) {
     Link& l = links_[id];
     if (l.parent == kNone) return;
     Link& p = links_[l.parent];
-    if (l.prev != kNone) links_[l.prev].next = l.next;
-    else p.firstChild = l.next;
-    if (l.next != kNone) links_[l.next].prev = l.prev;
-    else p.lastChild = l.prev;
+    if (l.prev != kNone)
+        links_[l.prev].next = l.next;
+    else
+        p.firstChild = l.next;
+    if (l.next != kNone)
+        links_[l.next].prev = l.prev;
+    else
+        p.lastChild = l.prev;
     --p.childCount;
     l.parent = l.next = l.prev = kNone;
 }
@@ -254,8 +266,10 @@ int32_t ViewportManager::listInZOrder(uint16_t* out, bool includeStayOnTopInPlac
     }
     int32_t head = 0, tail = n;
     for (int32_t i = 0; i < n; ++i) {
-        if (records_[order[i]].flags & Viewport::kStayOnTop) out[--tail] = order[i];
-        else out[head++] = order[i];
+        if (records_[order[i]].flags & Viewport::kStayOnTop)
+            out[--tail] = order[i];
+        else
+            out[head++] = order[i];
     }
     std::stable_sort(out + tail, out + n,
                      [&](uint16_t a, uint16_t b) { return records_[a].zStamp < records_[b].zStamp; });
@@ -290,8 +304,10 @@ void ViewportManager::restack(uint16_t id) {
     l.parent = parent;
     l.prev = after;
     l.next = links_[after].next;
-    if (l.next != kNone) links_[l.next].prev = id;
-    else p.lastChild = id;
+    if (l.next != kNone)
+        links_[l.next].prev = id;
+    else
+        p.lastChild = id;
     links_[after].next = id;
     ++p.childCount;
 }
@@ -378,7 +394,9 @@ Viewport* ViewportManager::createViewportForWindow(QVWidget* window, uint32_t fl
     if (isLive(owner)) bringToFront(owner);
     v->zStamp = ++zCounter;
     restack(id);
-    v->flags = flags | ((baseWindow && baseWindow->hasSetting(QVBaseWindow::kStayOnTop)) ? uint32_t(Viewport::kStayOnTop) : 0u);
+    v->flags = flags | ((baseWindow && baseWindow->hasSetting(QVBaseWindow::kStayOnTop))
+                            ? uint32_t(Viewport::kStayOnTop)
+                            : 0u);
 
     if (backend_) {
         backend_->createViewport(v->forBackend(), isLive(owner) ? owner->forBackend() : nullptr);
@@ -395,16 +413,15 @@ Viewport* ViewportManager::createViewportForWindow(QVWidget* window, uint32_t fl
     v->root->resolveStyle();
     v->root->layoutWindowTree();
     if (isMenuTraceEnabled())
-        std::fprintf(stderr, "[menu-trace] viewport vp%d settled before show: %d,%d %dx%d (fb %dx%d)\n", v->id,
-                     v->x, v->y, v->width, v->height, v->frameWidth, v->frameHeight);
+        std::fprintf(stderr, "[menu-trace] viewport vp%d settled before show: %d,%d %dx%d (fb %dx%d)\n",
+                     v->id, v->x, v->y, v->width, v->height, v->frameWidth, v->frameHeight);
     if (backend_) backend_->showViewport(v->forBackend(), true);
 
     if (baseWindow) {
         if (follow && context_) {
             v->moving = true;
-            const WidgetPoint p =
-                v->unscalePoint({context_->pointerPositionInRoot.x + v->root->getRect().x,
-                                 context_->pointerPositionInRoot.y + v->root->getRect().y});
+            const WidgetPoint p = v->unscalePoint({context_->pointerPositionInRoot.x + v->root->getRect().x,
+                                                   context_->pointerPositionInRoot.y + v->root->getRect().y});
             if (backend_) backend_->beginWindowMove(v->forBackend(), p.x, p.y);
             v->root->invalidate();
         } else if (baseWindow->hasSetting(QVBaseWindow::kMaximised)) {
@@ -414,7 +431,8 @@ Viewport* ViewportManager::createViewportForWindow(QVWidget* window, uint32_t fl
         const std::vector<QVBaseWindow*> owned = baseWindow->ownedWindows;
         for (QVBaseWindow* w : owned) {
             if (w->viewportId != QVBaseWindow::kNoViewport) continue;
-            if (!w->hasSetting(QVBaseWindow::kOwnPlatformWindow) || w->hasSetting(QVBaseWindow::kDocked)) continue;
+            if (!w->hasSetting(QVBaseWindow::kOwnPlatformWindow) || w->hasSetting(QVBaseWindow::kDocked))
+                continue;
             if (QVWidget::isAncestorOf(baseWindow, w) || QVWidget::isDyingInTree(w)) continue;
             createViewportForWindow(w, w->hasSetting(QVBaseWindow::kStayOnTop) ? 19 : 3, v, nullptr);
         }
@@ -449,7 +467,8 @@ void ViewportManager::destroyViewport(Viewport* v) {
 
 void ViewportManager::destroyLinkedViewports(Viewport* v) {
     if (!backend_ || !isLive(v)) return;
-    for (uint16_t c = links_[v->id].firstChild; c != kNone; c = links_[c].next) destroyLinkedViewports(&records_[c]);
+    for (uint16_t c = links_[v->id].firstChild; c != kNone; c = links_[c].next)
+        destroyLinkedViewports(&records_[c]);
     if (v->platformCreated) {
         backend_->destroyViewport(v->forBackend());
         v->platformCreated = false;

@@ -93,7 +93,8 @@ public:
     }
 
     // ---- creation and destruction ----
-    Viewport* createViewportForWindow(QVWidget* window, uint32_t flags, Viewport* owner, const jx::Rect* rect);
+    Viewport* createViewportForWindow(QVWidget* window, uint32_t flags, Viewport* owner,
+                                      const jx::Rect* rect);
     void markForClose(Viewport* viewport);
     void destroyViewport(Viewport* viewport);
     void destroyLinkedViewports(Viewport* viewport);

@@ -48,7 +48,8 @@ QVWidget* QVViewportRoot::getContentRoot() {
 
 QVWidget* QVViewportRoot::coveringWindow() {
     for (QVWidget* c = lastChild(); c; c = c->previousSibling()) {
-        if (c->getVisibility() != kVisible || c->opacity < 1.0f || !jx::typedObjectCast<QVBaseWindow>(c)) continue;
+        if (c->getVisibility() != kVisible || c->opacity < 1.0f || !jx::typedObjectCast<QVBaseWindow>(c))
+            continue;
         const jx::Rect& r = c->getRect();
         const int32_t x0 = std::max(r.x, 0), y0 = std::max(r.y, 0);
         const int32_t x1 = std::min(r.x + r.width, rect.width), y1 = std::min(r.y + r.height, rect.height);
@@ -140,8 +141,10 @@ void QVViewportRoot::onWidgetDelete(QVWidget* widget) {
 bool QVViewportRoot::onWidgetDying(QVWidget* widget) {
     if (widget != activeWindow) return false;
     ViewportManager* vm = managerOf();
-    if (viewport && vm) vm->markForClose(viewport);
-    else setActiveWindow(nullptr);
+    if (viewport && vm)
+        vm->markForClose(viewport);
+    else
+        setActiveWindow(nullptr);
     return true;
 }
 
@@ -152,7 +155,8 @@ void QVViewportRoot::onResized(WidgetSize oldSize) {
     const int32_t m = int32_t(dpi) * 20 / 96;
     for (QVWidget* c = firstChild(); c; c = c->nextSibling()) {
         auto* w = jx::typedObjectCast<QVBaseWindow>(c);
-        if (!w || w->hasSetting(QVBaseWindow::kHostedByRoot) || w->hasSetting(QVBaseWindow::kDocked)) continue;
+        if (!w || w->hasSetting(QVBaseWindow::kHostedByRoot) || w->hasSetting(QVBaseWindow::kDocked))
+            continue;
         jx::Rect r = w->getRect();
         if (w->hasSetting(QVBaseWindow::kCentred)) {
             // Centred within the root, in the root's own coordinates.
@@ -206,17 +210,20 @@ bool QVViewportRoot::onEvent(WidgetEvent& event) {
         if (!c->captured || !c->pointerState.pressed[1]) return false;
         if (viewport->moving || viewport->resizing) return true;
         auto* win = jx::typedObjectCast<QVWindow>(activeWindow);
-        const bool proceeds = moverDrag || (activeWindow && activeWindow->hasSetting(QVBaseWindow::kDragMovesPlatformWindow)) ||
-                              (win && (win->windowState & QVWindow::kDragFlag));
+        const bool proceeds =
+            moverDrag || (activeWindow && activeWindow->hasSetting(QVBaseWindow::kDragMovesPlatformWindow)) ||
+            (win && (win->windowState & QVWindow::kDragFlag));
         if (!proceeds) return false;
-        const int32_t threshold = event.touch ? c->config.touchViewportDragThreshold : c->config.mouseViewportDragThreshold;
+        const int32_t threshold =
+            event.touch ? c->config.touchViewportDragThreshold : c->config.mouseViewportDragThreshold;
         const int32_t dpi = int32_t(std::lround(double(scale) * 96.0));
         double t = std::round(double(threshold) * threshold * dpi / 96.0);
         t = std::min(t, double(std::numeric_limits<int32_t>::max()));
         if (c->pressTravelSquared >= int32_t(t)) vm->beginPlatformMove(viewport, c->pressPositionInRoot);
         return true;
     }
-    default: return false;
+    default:
+        return false;
     }
 }
 

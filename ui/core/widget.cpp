@@ -94,7 +94,8 @@ QVWidget::~QVWidget() {
     releaseHandle(extensionPool(), extensionHandle);
     releaseTransitionState();
     releaseAnimationState();
-    if (styleNode.styleContext && styleNode.styleVariants) styleNode.styleContext->releaseWidgetStyle(styleNode);
+    if (styleNode.styleContext && styleNode.styleVariants)
+        styleNode.styleContext->releaseWidgetStyle(styleNode);
     styleNode.styleVariants = nullptr;
     if (holdsStyleContextRef_ && styleNode.styleContext) styleNode.styleContext->release();
     holdsStyleContextRef_ = false;
@@ -267,7 +268,9 @@ void WidgetBatchScope::endWidgetBatchUpdate() {
 namespace {
 std::atomic<PropertyTableSource> widgetTableSource{nullptr};
 } // namespace
-void setWidgetPropertyTableSource(PropertyTableSource source) { widgetTableSource.store(source); }
+void setWidgetPropertyTableSource(PropertyTableSource source) {
+    widgetTableSource.store(source);
+}
 PropertyTable* QVWidget::getProperties() {
     const PropertyTableSource source = widgetTableSource.load();
     return source ? source() : nullptr;
@@ -280,12 +283,16 @@ jx::ImmutableString& QVWidget::getCssTypeName(jx::ImmutableString& out) {
     out = jx::ImmutableString("QVWidget");
     return out;
 }
-float QVWidget::getScale() const { return scale; }
+float QVWidget::getScale() const {
+    return scale;
+}
 void QVWidget::setLetterSpacing(float) {}
 void QVWidget::setWordSpacing(float) {}
 void QVWidget::setLineHeight(float) {}
 void QVWidget::setTextTransform(int32_t, uint32_t) {}
-bool QVWidget::onEvent(WidgetEvent&) { return false; }
+bool QVWidget::onEvent(WidgetEvent&) {
+    return false;
+}
 void QVWidget::layoutChildren(LayoutPassContext&, bool, bool) {}
 void QVWidget::onLayoutUpdated() {}
 void QVWidget::reservedOperation1() {}
@@ -293,8 +300,12 @@ void QVWidget::onFontChanged() {}
 void QVWidget::onFocusChanged(bool, int32_t) {}
 void QVWidget::onVisibilityChanged() {}
 void QVWidget::onCaptureChanged(bool) {}
-QVWidget* QVWidget::getFocusRedirect() { return nullptr; }
-QVWidget* QVWidget::getFocusTarget(uint32_t) { return this; }
+QVWidget* QVWidget::getFocusRedirect() {
+    return nullptr;
+}
+QVWidget* QVWidget::getFocusTarget(uint32_t) {
+    return this;
+}
 void QVWidget::onHoverChanged(bool, bool) {}
 void QVWidget::onChildAdded(QVWidget*, InvokeInfo) {}
 void QVWidget::onChildRemoving(QVWidget*, InvokeInfo) {}
@@ -313,24 +324,52 @@ void QVWidget::onInflate(const ResourceNode* info) {
     if (info && inflateBaseAttributesHook) inflateBaseAttributesHook(*this, *info);
 }
 void QVWidget::reservedOperation2() {}
-CursorInfo QVWidget::getCursor() { return {}; }
-ItemIndex QVWidget::getItemIndex() { return {}; }
-QVWidget* QVWidget::getContentRoot() { return this; }
-bool QVWidget::acceptScrollDelta(QVWidget*, int32_t, int32_t) { return false; }
-QVWidget* QVWidget::getEventParent() const { return parent; }
-WidgetPoint QVWidget::getChildTranslation() const { return {0, 0}; }
+CursorInfo QVWidget::getCursor() {
+    return {};
+}
+ItemIndex QVWidget::getItemIndex() {
+    return {};
+}
+QVWidget* QVWidget::getContentRoot() {
+    return this;
+}
+bool QVWidget::acceptScrollDelta(QVWidget*, int32_t, int32_t) {
+    return false;
+}
+QVWidget* QVWidget::getEventParent() const {
+    return parent;
+}
+WidgetPoint QVWidget::getChildTranslation() const {
+    return {0, 0};
+}
 void QVWidget::scrollTo(WidgetPoint, bool) {}
-ScrollInfo QVWidget::getScrollInfo() { return {}; }
-ScrollOptions QVWidget::getScrollOptions() { return {}; }
-ZoomInfo QVWidget::getZoomInfo() { return {}; }
+ScrollInfo QVWidget::getScrollInfo() {
+    return {};
+}
+ScrollOptions QVWidget::getScrollOptions() {
+    return {};
+}
+ZoomInfo QVWidget::getZoomInfo() {
+    return {};
+}
 void QVWidget::zoomAt(double, double, WidgetPoint, bool) {}
-QVWidget* QVWidget::getScrollTarget() { return this; }
-bool QVWidget::animateShow() { return false; }
-bool QVWidget::animateHide() { return false; }
+QVWidget* QVWidget::getScrollTarget() {
+    return this;
+}
+bool QVWidget::animateShow() {
+    return false;
+}
+bool QVWidget::animateHide() {
+    return false;
+}
 void QVWidget::setAxis(int32_t) {}
-int32_t QVWidget::getAxis() const { return 0; }
+int32_t QVWidget::getAxis() const {
+    return 0;
+}
 void QVWidget::setValue(int32_t) {}
-int32_t QVWidget::getValue() const { return 0; }
+int32_t QVWidget::getValue() const {
+    return 0;
+}
 void QVWidget::setValueDouble(double value) {
     // Truncation toward zero; values outside the i32 range saturate.
     if (!(value == value)) value = 0;
@@ -338,18 +377,36 @@ void QVWidget::setValueDouble(double value) {
     if (value <= -2147483648.0) value = -2147483648.0;
     setValue(static_cast<int32_t>(value));
 }
-double QVWidget::getValueDouble() const { return static_cast<double>(getValue()); }
+double QVWidget::getValueDouble() const {
+    return static_cast<double>(getValue());
+}
 void QVWidget::setText(const jx::ImmutableString&) {}
-jx::ImmutableString QVWidget::getText() const { return {}; }
-uint32_t QVWidget::getValueType(QVID) const { return 0; }
+jx::ImmutableString QVWidget::getText() const {
+    return {};
+}
+uint32_t QVWidget::getValueType(QVID) const {
+    return 0;
+}
 void QVWidget::setTextAlign(int32_t) {}
-int32_t QVWidget::getTextAlign() const { return 0; }
-bool QVWidget::acceptsTextInput() const { return false; }
-bool QVWidget::wantsKeyboardInput() const { return acceptsTextInput(); }
-jx::Rect QVWidget::getTextInputRect() { return {}; }
+int32_t QVWidget::getTextAlign() const {
+    return 0;
+}
+bool QVWidget::acceptsTextInput() const {
+    return false;
+}
+bool QVWidget::wantsKeyboardInput() const {
+    return acceptsTextInput();
+}
+jx::Rect QVWidget::getTextInputRect() {
+    return {};
+}
 void QVWidget::onTextComposition(const jx::ImmutableString&, const jx::ImmutableString&) {}
-bool QVWidget::onComputedStyleChanged(const css::ComputedStyle*) { return false; }
-bool QVWidget::isLayoutContainer(QVWidget*) { return false; }
+bool QVWidget::onComputedStyleChanged(const css::ComputedStyle*) {
+    return false;
+}
+bool QVWidget::isLayoutContainer(QVWidget*) {
+    return false;
+}
 
 bool CssNode::inSelectorMasks(const CssNode& node, uint64_t typeMask, uint64_t idMask, uint64_t classMask) {
     auto test = [](uint32_t v, uint64_t mask) { return v != 0 && (mask >> (v % 64)) & 1; };

@@ -13,11 +13,11 @@
 #include "base/text_id.h"
 #include "base/typed_object.h"
 #include "base/variant.h"
-#include "ui/core/attribute_pool.h"
-#include "ui/core/css_node.h"
 #include "css/style_defaults.h"
-#include "ui/core/paint_props.h"
+#include "ui/core/attribute_pool.h"
 #include "ui/core/core.h"
+#include "ui/core/css_node.h"
+#include "ui/core/paint_props.h"
 #include "ui/core/widget_event.h"
 #include "ui/core/widget_listener.h"
 #include "ui/core/widget_types.h"
@@ -267,7 +267,8 @@ public:
     virtual bool acceptsTextInput() const;
     virtual bool wantsKeyboardInput() const;
     virtual jx::Rect getTextInputRect();
-    virtual void onTextComposition(const jx::ImmutableString& oldSuffix, const jx::ImmutableString& newSuffix);
+    virtual void onTextComposition(const jx::ImmutableString& oldSuffix,
+                                   const jx::ImmutableString& newSuffix);
     virtual jx::Rect getContentRect() const;
     virtual void calculateContentPreferredSize(PreferredSize& out, AvailableSize available);
     virtual void calculatePreferredSize(PreferredSize& out, AvailableSize available);
@@ -463,7 +464,9 @@ public:
     const StyleVariantSet* currentVariantSet() const;
     const css::ComputedStyle* getComputedStyleFor(const StyleVariantSet* set, bool useState) const;
     const css::ComputedStyle* getComputedStyleAlias() const { return getComputedStyle(); }
-    static uint32_t computeStyleStateOf(const QVWidget* widget) { return widget ? widget->computeStyleState() : 0; }
+    static uint32_t computeStyleStateOf(const QVWidget* widget) {
+        return widget ? widget->computeStyleState() : 0;
+    }
     // Where a root widget without a style context takes one (the UI
     // context's default), and who hears that a root was resolved.
     static inline StyleContext* (*defaultStyleContextSource)() = nullptr;
@@ -521,7 +524,8 @@ public:
     WidgetPoint getPaintOffset(const css::ComputedStyle* style) const;
     // The state key of a paint: own state, ancestor states through the
     // props, and the states of preceding siblings that sibling rules read.
-    uint32_t computePaintStateKey(uint32_t effectiveState, const PaintProps& props, const StyleVariantSet& set) const;
+    uint32_t computePaintStateKey(uint32_t effectiveState, const PaintProps& props,
+                                  const StyleVariantSet& set) const;
     // The states of this widget that sibling rules with the selector key read.
     uint32_t getStateForSiblingRules(uint64_t selectorKey) const;
     void paintFocusRing(DrawList& painter);
@@ -651,7 +655,9 @@ public:
     int32_t getVisibility() const { return int32_t((flags & kVisibilityMask) >> kVisibilityShift); }
     void setVisibility(int32_t visibility);
     void setOpacity(float opacity);
-    int32_t pendingLayoutLevel() const { return int32_t((flags2 & kPendingLayoutMask) >> kPendingLayoutShift); }
+    int32_t pendingLayoutLevel() const {
+        return int32_t((flags2 & kPendingLayoutMask) >> kPendingLayoutShift);
+    }
 
     // ---- listeners, values, groups ----
     bool addListener(WidgetListener* listener);

@@ -12,7 +12,9 @@
 namespace qv {
 
 namespace {
-bool hiddenSelf(const QVWidget* w) { return w->getVisibility() != QVWidget::kVisible || !(w->opacity > 0.0f); }
+bool hiddenSelf(const QVWidget* w) {
+    return w->getVisibility() != QVWidget::kVisible || !(w->opacity > 0.0f);
+}
 
 // Could the widget be hit: input on, enabled, alive, visible, not transparent.
 bool couldBeHit(const QVWidget* w) {
@@ -55,8 +57,8 @@ void WidgetContext::upkeepRoles() {
             }
     if (!inputArrived && !captured && !(core && core->pointerLockViewport) && viewports &&
         viewports->isLive(inputViewport) && inputViewport->root)
-        QVWidget::setHoveredWidget(inputViewport->root->getWidgetAt(pointerState.x, pointerState.y, true, nullptr),
-                                   true);
+        QVWidget::setHoveredWidget(
+            inputViewport->root->getWidgetAt(pointerState.x, pointerState.y, true, nullptr), true);
     // Focus upkeep: away from a widget that is no longer shown.
     if (focused) {
         QVWidget* lowestShown = nullptr;
@@ -138,7 +140,6 @@ void QVBaseActivatingWidget::activate(uint32_t) {
     if (QVWidget* w = rememberedFocus.get())
         if (w != c->focused) QVWidget::setFocusedWidget(w, 1);
 }
-
 
 QVBaseWindow::~QVBaseWindow() {
     if (ownerWindow) ownerWindow->removeOwnedWindow(this);

@@ -10,14 +10,16 @@ namespace qv {
 
 namespace {
 const char* const kEventNames[kEventTypeCount] = {
-    "Click",      "LongClick", "MouseDown",   "MouseUp",   "MouseMove",   "TouchDown",   "TouchUp",
-    "TouchMove",  "TouchCancel", "Wheel",     "Changed",   "Edit",        "KeyDown",     "KeyUp",
-    "KeyPressed", "KeyChar",   "HoverChanged", "Shortcut", "ContextMenu", "Menu",        "DragEnter",
-    "DragOver",   "DragLeave", "DragDrop",    "AnimationStop", "Custom",
+    "Click",      "LongClick",   "MouseDown",    "MouseUp",       "MouseMove",   "TouchDown", "TouchUp",
+    "TouchMove",  "TouchCancel", "Wheel",        "Changed",       "Edit",        "KeyDown",   "KeyUp",
+    "KeyPressed", "KeyChar",     "HoverChanged", "Shortcut",      "ContextMenu", "Menu",      "DragEnter",
+    "DragOver",   "DragLeave",   "DragDrop",     "AnimationStop", "Custom",
 };
 } // namespace
 
-const char* eventTypeName(uint32_t type) { return type < kEventTypeCount ? kEventNames[type] : nullptr; }
+const char* eventTypeName(uint32_t type) {
+    return type < kEventTypeCount ? kEventNames[type] : nullptr;
+}
 
 const StandardShortcut kStandardShortcuts[18] = {
     {QVID("delete"), kShortcutKeyCode + key::kDel, kModNone},

@@ -8,8 +8,8 @@
 namespace qv {
 
 std::pair<uint32_t, bool> WidgetFactoryRegistry::registerFactory(std::string_view name, QVWidget* (*create)(),
-                                                                  jx::TypeId typeId, int32_t valueType,
-                                                                  PropertyTable* properties) {
+                                                                 jx::TypeId typeId, int32_t valueType,
+                                                                 PropertyTable* properties) {
     entries_.push_back({name, create, typeId, valueType, properties});
     const auto position = uint32_t(entries_.size() - 1);
     const auto [it, added] = index_.emplace(name, position);

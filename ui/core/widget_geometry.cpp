@@ -37,7 +37,8 @@ void QVWidget::setScaledSize(WidgetSize designSize) {
 }
 
 jx::Rect QVWidget::getContentRect() const {
-    return {padding[0], padding[1], rect.width - padding[2] - padding[0], rect.height - padding[3] - padding[1]};
+    return {padding[0], padding[1], rect.width - padding[2] - padding[0],
+            rect.height - padding[3] - padding[1]};
 }
 
 WidgetPoint QVWidget::stepToParent(WidgetPoint p) const {
@@ -84,11 +85,15 @@ namespace {
 jx::Rect aroundCentre(const jx::Rect& r, WidgetPoint c) {
     return {c.x - r.width / 2, c.y - r.height / 2, r.width, r.height};
 }
-WidgetPoint centreOf(const jx::Rect& r) { return {r.x + r.width / 2, r.y + r.height / 2}; }
+WidgetPoint centreOf(const jx::Rect& r) {
+    return {r.x + r.width / 2, r.y + r.height / 2};
+}
 
 } // namespace
 
-jx::Rect QVWidget::convertRectToRoot(const jx::Rect& r) const { return aroundCentre(r, convertToRoot(centreOf(r))); }
+jx::Rect QVWidget::convertRectToRoot(const jx::Rect& r) const {
+    return aroundCentre(r, convertToRoot(centreOf(r)));
+}
 jx::Rect QVWidget::convertRectFromRoot(const jx::Rect& r) const {
     return aroundCentre(r, convertFromRoot(centreOf(r)));
 }
@@ -108,7 +113,8 @@ jx::Rect QVWidget::getContentRectInRoot() const {
 jx::Rect QVWidget::convertRectToAncestor(const jx::Rect& r, const QVWidget* ancestor, bool clip) const {
     if (ancestor == this) return r;
     if (!clip) {
-        const WidgetPoint c = ancestor ? convertToAncestor(centreOf(r), ancestor) : convertToRoot(centreOf(r));
+        const WidgetPoint c =
+            ancestor ? convertToAncestor(centreOf(r), ancestor) : convertToRoot(centreOf(r));
         return aroundCentre(r, c);
     }
     jx::Rect cur = r;
@@ -139,7 +145,8 @@ bool QVWidget::isVisibleWithin(const QVWidget* ancestor) const {
     for (const QVWidget* v = this; v != ancestor; v = v->parent) {
         const QVWidget* p = v->parent;
         if (!p) return false;
-        if (p->rect.width <= 0 || p->rect.height <= 0 || v->rect.width <= 0 || v->rect.height <= 0) return false;
+        if (p->rect.width <= 0 || p->rect.height <= 0 || v->rect.width <= 0 || v->rect.height <= 0)
+            return false;
         const WidgetPoint t = p->getChildTranslation();
         if (!(v->rect.x < p->rect.width - t.x && -t.x < v->rect.x + v->rect.width)) return false;
         if (!(v->rect.y < p->rect.height - t.y && -t.y < v->rect.y + v->rect.height)) return false;
@@ -149,7 +156,9 @@ bool QVWidget::isVisibleWithin(const QVWidget* ancestor) const {
 
 namespace {
 
-int32_t roundAway(double v) { return int32_t(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5)); }
+int32_t roundAway(double v) {
+    return int32_t(v < 0 ? -std::floor(-v + 0.5) : std::floor(v + 0.5));
+}
 
 double widthFactor(const ViewportMapping& m) {
     if (m.logicalWidth <= 0 || m.platformWidth <= 0) return 1.0;

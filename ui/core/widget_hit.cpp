@@ -12,18 +12,22 @@ namespace qv {
 
 namespace {
 const char* const kCursorNames[36] = {
-    "default",   "auto",      "none",      "context-menu", "help",        "pointer",     "progress",
-    "wait",      "cell",      "crosshair", "text",         "vertical-text", "alias",     "copy",
-    "move",      "no-drop",   "not-allowed", "grab",       "grabbing",    "e-resize",    "n-resize",
-    "ne-resize", "nw-resize", "s-resize",  "se-resize",    "sw-resize",   "w-resize",    "ew-resize",
-    "ns-resize", "nesw-resize", "nwse-resize", "col-resize", "row-resize", "all-scroll",  "zoom-in",
-    "zoom-out",
+    "default",     "auto",       "none",       "context-menu", "help",        "pointer",
+    "progress",    "wait",       "cell",       "crosshair",    "text",        "vertical-text",
+    "alias",       "copy",       "move",       "no-drop",      "not-allowed", "grab",
+    "grabbing",    "e-resize",   "n-resize",   "ne-resize",    "nw-resize",   "s-resize",
+    "se-resize",   "sw-resize",  "w-resize",   "ew-resize",    "ns-resize",   "nesw-resize",
+    "nwse-resize", "col-resize", "row-resize", "all-scroll",   "zoom-in",     "zoom-out",
 };
 
-bool parentDying(const QVWidget* w) { return w->parent && QVWidget::isDyingInTree(w->parent); }
+bool parentDying(const QVWidget* w) {
+    return w->parent && QVWidget::isDyingInTree(w->parent);
+}
 } // namespace
 
-const char* cursorKindName(int32_t kind) { return kind >= 0 && kind < 36 ? kCursorNames[kind] : nullptr; }
+const char* cursorKindName(int32_t kind) {
+    return kind >= 0 && kind < 36 ? kCursorNames[kind] : nullptr;
+}
 
 bool QVWidget::isEnabledInTree(const QVWidget* widget) {
     for (const QVWidget* w = widget; w; w = w->parent)
@@ -104,7 +108,9 @@ void QVWidget::setTooltip(QVWidget* w, const jx::ImmutableString& text) {
     if (store.handleOf(w) != TooltipStore::kNone) w->flags2 |= kHasTooltip;
 }
 
-void QVWidget::removeTooltip(QVWidget* w) { ProcessEnv::instance().tooltips().set(w, jx::ImmutableString()); }
+void QVWidget::removeTooltip(QVWidget* w) {
+    ProcessEnv::instance().tooltips().set(w, jx::ImmutableString());
+}
 
 jx::ImmutableString QVWidget::getTooltip(QVWidget* w) {
     return w ? ProcessEnv::instance().tooltips().get(w) : jx::ImmutableString();

@@ -14,10 +14,16 @@ bool hiddenWithSize(const QVWidget* w) {
     return w->getVisibility() != QVWidget::kVisible && w->rect.width > 0 && w->rect.height > 0;
 }
 
-int32_t clampAvailable(int32_t v) { return v < 0 ? 0 : (v > kUnconstrained ? kUnconstrained : v); }
+int32_t clampAvailable(int32_t v) {
+    return v < 0 ? 0 : (v > kUnconstrained ? kUnconstrained : v);
+}
 
-bool stretchesX(uint32_t g) { return (g & 3u) == 3u; }
-bool stretchesY(uint32_t g) { return (g & 12u) == 12u; }
+bool stretchesX(uint32_t g) {
+    return (g & 3u) == 3u;
+}
+bool stretchesY(uint32_t g) {
+    return (g & 12u) == 12u;
+}
 
 } // namespace
 
@@ -69,7 +75,9 @@ void QVWidget::setLayoutParams(const LayoutParams& params) {
     climbLayoutInvalidation(3);
 }
 
-const LayoutParams* QVWidget::getLayoutParams() const { return layoutParamsPool().record(layoutParamsHandle); }
+const LayoutParams* QVWidget::getLayoutParams() const {
+    return layoutParamsPool().record(layoutParamsHandle);
+}
 
 void QVWidget::clearLayoutParams() {
     if (layoutParamsHandle == kNoHandle) return;
@@ -308,8 +316,7 @@ const PreferredSize& QVWidget::calculateLayoutConstraints(PreferredSize& out, Av
     LayoutParams lp;
     if (stored) {
         lp = scale != 1.0f ? stored->scaled(getDpi()) : *stored;
-        available.width =
-            uint16_t(clampAvailable(limitAvailable(available.width, lp.minWidth, lp.maxWidth)));
+        available.width = uint16_t(clampAvailable(limitAvailable(available.width, lp.minWidth, lp.maxWidth)));
         available.height =
             uint16_t(clampAvailable(limitAvailable(available.height, lp.minHeight, lp.maxHeight)));
     }
@@ -319,10 +326,17 @@ const PreferredSize& QVWidget::calculateLayoutConstraints(PreferredSize& out, Av
             useCache = true;
         } else {
             switch (cachedSize.sizeDependency) {
-            case 0: useCache = true; break;
-            case 1: useCache = available.height == cachedAvailable.height; break;
-            case 2: useCache = available.width == cachedAvailable.width; break;
-            default: break;
+            case 0:
+                useCache = true;
+                break;
+            case 1:
+                useCache = available.height == cachedAvailable.height;
+                break;
+            case 2:
+                useCache = available.width == cachedAvailable.width;
+                break;
+            default:
+                break;
             }
         }
     }
@@ -332,8 +346,8 @@ const PreferredSize& QVWidget::calculateLayoutConstraints(PreferredSize& out, Av
         PreferredSize measured;
         calculatePreferredSize(measured, available);
         if (stored) {
-            applyParamsAxis(measured.minWidth, measured.prefWidth, measured.maxWidth, lp.minWidth, lp.prefWidth,
-                            lp.maxWidth);
+            applyParamsAxis(measured.minWidth, measured.prefWidth, measured.maxWidth, lp.minWidth,
+                            lp.prefWidth, lp.maxWidth);
             applyParamsAxis(measured.minHeight, measured.prefHeight, measured.maxHeight, lp.minHeight,
                             lp.prefHeight, lp.maxHeight);
         }
@@ -406,13 +420,14 @@ void processLayout(QVWidget* w, LayoutPassContext& context, bool force, bool und
     const WidgetPoint t = w->getChildTranslation();
     const int32_t f = int32_t(std::lround(w->scale * 96.0f));
     const jx::Rect widened{context.clip.x - f, context.clip.y - f, context.clip.width + 2 * f,
-                             context.clip.height + 2 * f};
+                           context.clip.height + 2 * f};
     int32_t childLevel = 0;
     bool paintNote = false, fontNote = false, styleNote = false;
     jx::LinkListOf<QVWidget>::Iterator it(w->children);
     while (QVWidget* c = it.next()) {
         if (c->getVisibility() == QVWidget::kGone) continue;
-        const bool pending = (c->flags & (QVWidget::kDirty | QVWidget::kDirtyDescendant)) || c->pendingLayoutLevel();
+        const bool pending =
+            (c->flags & (QVWidget::kDirty | QVWidget::kDirtyDescendant)) || c->pendingLayoutLevel();
         bool process;
         const jx::Rect moved{c->rect.x + t.x, c->rect.y + t.y, c->rect.width, c->rect.height};
         if (transformed)
@@ -452,7 +467,8 @@ void processLayout(QVWidget* w, LayoutPassContext& context, bool force, bool und
     if (w->pendingLayoutLevel() < childLevel) {
         const int32_t r = w->onLayoutInvalidated(childLevel);
         const int32_t lvl = std::max(w->pendingLayoutLevel(), std::min(r, 3));
-        w->flags2 = (w->flags2 & ~QVWidget::kPendingLayoutMask) | (uint32_t(lvl) << QVWidget::kPendingLayoutShift);
+        w->flags2 =
+            (w->flags2 & ~QVWidget::kPendingLayoutMask) | (uint32_t(lvl) << QVWidget::kPendingLayoutShift);
     }
     w->stateWord = (w->stateWord & ~QVWidget::kInLayoutPass) | savedPass;
 }

@@ -1,8 +1,8 @@
 // Widget listeners, safe pointers, connections to shared values and groups.
 #include "ui/core/widget.h"
+#include "ui/core/widget_animation.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_value.h"
-#include "ui/core/widget_animation.h"
 
 namespace qv {
 
@@ -14,8 +14,9 @@ thread_local WidgetContext* tCurrentContext = nullptr;
 
 WidgetContext::WidgetContext() {
     animationDyingSlot.setCallback([](QVWidget* w, uint8_t* veto) { WidgetAnimations::dyingHook(w, veto); });
-    animationAddedSlot.setCallback(
-        [](QVWidget* parent, QVWidget* child, int32_t info) { WidgetAnimations::addedHook(parent, child, info); });
+    animationAddedSlot.setCallback([](QVWidget* parent, QVWidget* child, int32_t info) {
+        WidgetAnimations::addedHook(parent, child, info);
+    });
     widgetDying.connect(animationDyingSlot);
     childAdded.connect(animationAddedSlot);
 }
@@ -24,8 +25,12 @@ WidgetContext::~WidgetContext() {
     if (tCurrentContext == this) tCurrentContext = nullptr;
 }
 
-WidgetContext* WidgetContext::current() { return tCurrentContext; }
-void WidgetContext::setCurrent(WidgetContext* context) { tCurrentContext = context; }
+WidgetContext* WidgetContext::current() {
+    return tCurrentContext;
+}
+void WidgetContext::setCurrent(WidgetContext* context) {
+    tCurrentContext = context;
+}
 
 void WidgetContext::processDeferredDeletes() {
     std::vector<WidgetSafePtrT<QVWidget>> pending;
@@ -51,7 +56,9 @@ WidgetSafePtrBase::WidgetSafePtrBase(WidgetSafePtrBase&& other) noexcept : Widge
     set(w);
 }
 
-WidgetSafePtrBase::~WidgetSafePtrBase() { set(nullptr); }
+WidgetSafePtrBase::~WidgetSafePtrBase() {
+    set(nullptr);
+}
 
 void WidgetSafePtrBase::set(QVWidget* widget) {
     if (widget == widget_ && (widget == nullptr || isLinked())) return;
@@ -119,11 +126,20 @@ bool QVWidget::notifyListenersInvokeEvent(const WidgetEvent& event) {
 
 WidgetValue::WidgetValue(QVID n, uint32_t k, WidgetValueTable* t) : name(n), kind(k), table(t) {
     switch (kind) {
-    case kText: value.setString(jx::ImmutableString()); break;
-    case kDouble: value.setDouble(0); break;
-    case kBool: value.setBool(false); break;
-    case kInt: value.setInt(0); break;
-    default: break;
+    case kText:
+        value.setString(jx::ImmutableString());
+        break;
+    case kDouble:
+        value.setDouble(0);
+        break;
+    case kBool:
+        value.setBool(false);
+        break;
+    case kInt:
+        value.setInt(0);
+        break;
+    default:
+        break;
     }
 }
 
@@ -149,11 +165,20 @@ WidgetValue* WidgetValue::getOrCreate(WidgetValueTable& table, QVID name, uint32
 void WidgetValue::setFromWidget(QVWidget* w) {
     if (busy || !w) return;
     switch (kind) {
-    case kText: value.setString(w->getText()); break;
-    case kDouble: value.setDouble(w->getValueDouble()); break;
-    case kBool: value.setBool(w->getValue() != 0); break;
-    case kInt: value.setInt(w->getValue()); break;
-    default: break;
+    case kText:
+        value.setString(w->getText());
+        break;
+    case kDouble:
+        value.setDouble(w->getValueDouble());
+        break;
+    case kBool:
+        value.setBool(w->getValue() != 0);
+        break;
+    case kInt:
+        value.setInt(w->getValue());
+        break;
+    default:
+        break;
     }
     notify(w);
 }
@@ -163,12 +188,21 @@ bool WidgetValue::applyToWidget(QVWidget* w) {
     if (!w) return false;
     busy = 1;
     switch (kind) {
-    case kText: w->setText(value.getString()); break;
-    case kNone: break;
-    case kDouble: w->setValueDouble(value.getDouble()); break;
+    case kText:
+        w->setText(value.getString());
+        break;
+    case kNone:
+        break;
+    case kDouble:
+        w->setValueDouble(value.getDouble());
+        break;
     case kBool:
-    case kInt: w->setValue(value.getInt()); break;
-    default: busy = 0; return false;
+    case kInt:
+        w->setValue(value.getInt());
+        break;
+    default:
+        busy = 0;
+        return false;
     }
     busy = 0;
     return true;
@@ -191,7 +225,9 @@ WidgetValueTable::~WidgetValueTable() {
     removeAll(true);
 }
 
-void WidgetValueTable::clearValues() { removeAll(true); }
+void WidgetValueTable::clearValues() {
+    removeAll(true);
+}
 
 WidgetExtension::~WidgetExtension() {
     disconnect();
@@ -225,7 +261,9 @@ WidgetValueTable& WidgetExtension::table() {
     return *groupTable;
 }
 
-WidgetExtension* QVWidget::getExtension() const { return extensionPool().record(extensionHandle); }
+WidgetExtension* QVWidget::getExtension() const {
+    return extensionPool().record(extensionHandle);
+}
 
 QVWidget* QVWidget::getGroupScope() const {
     // Ungrouped widgets have no scope (and so all count as one group).

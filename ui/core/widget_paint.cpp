@@ -92,7 +92,8 @@ struct RunningStates {
     }
     const css::ComputedStyle* apply(const css::ComputedStyle* style, uint8_t part) const {
         if (!style) return nullptr;
-        const bool animated = animations && animations->hasRunning() && animations->isStyleCurrent(*style, part);
+        const bool animated =
+            animations && animations->hasRunning() && animations->isStyleCurrent(*style, part);
         const bool transitioned = transitions && transitions->hasStateVariant(part);
         if (!animated && !transitioned) return style;
         css::ComputedStyle* copy = scratchStyles().copyOf(*style);
@@ -327,7 +328,8 @@ jx::Rect marginBox(const QVWidget* w, jx::EdgeInset& m) {
 // The style's four corner radii resolved against the margin box and clamped to it.
 void cornerRadii(const QVWidget* w, const css::ComputedStyle& s, const jx::Rect& box, float r[4]) {
     const float reference = float(std::min(box.width, box.height));
-    for (int i = 0; i < 4; ++i) r[i] = css::resolveLength(s.cornerRadii[i], s.cornerUnits[i], reference, w->scale);
+    for (int i = 0; i < 4; ++i)
+        r[i] = css::resolveLength(s.cornerRadii[i], s.cornerUnits[i], reference, w->scale);
     css::clampCornerRadii(float(box.width), float(box.height), r[0], r[1], r[2], r[3]);
 }
 
@@ -363,7 +365,8 @@ void QVWidget::paintFocusRing(DrawList& L) {
     L.translateInt(p.x, p.y);
     if (r[0] > 0 || r[1] > 0 || r[2] > 0 || r[3] > 0) {
         L.beginPath();
-        L.roundedRectVarying(float(box.x), float(box.y), float(box.width), float(box.height), r[0], r[1], r[2], r[3]);
+        L.roundedRectVarying(float(box.x), float(box.y), float(box.width), float(box.height), r[0], r[1],
+                             r[2], r[3]);
         L.strokeColor(focusRingColor, d.focusBorder * scale, 0);
     } else {
         L.strokeRectInt(box, focusRingColor, d.focusBorder * scale);
@@ -431,7 +434,8 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
         if ((flags & kHasAnimationState) && !animations) releaseAnimationState();
         if (transitions || animations) {
             if (changed && transitions)
-                css::startCSSTransitions(this, lastPainted, style, 0, P.textColor, P.secondColor, P.decorationColor);
+                css::startCSSTransitions(this, lastPainted, style, 0, P.textColor, P.secondColor,
+                                         P.decorationColor);
             if (animations && (!(flags & kHasAnimationState) || changed || styleChanged)) {
                 const css::ComputedStyle* previous =
                     !(flags & kHasAnimationState) ? nullptr : (changed ? lastPainted : style);
@@ -446,7 +450,8 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
             const int16_t old[4] = {padding[0], padding[1], padding[2], padding[3]};
             const int16_t oldLeft = stylePaddingLeft;
             applyStylePadding(*style);
-            if (std::memcmp(old, padding, sizeof old) != 0 || oldLeft != stylePaddingLeft) invalidateLayout(3, true);
+            if (std::memcmp(old, padding, sizeof old) != 0 || oldLeft != stylePaddingLeft)
+                invalidateLayout(3, true);
         }
         if (style && changed && set->has(StyleVariantSet::kStateDependent)) {
             onComputedStyleChanged(style);
@@ -480,7 +485,8 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
         if (style) {
             for (uint8_t i = 0; i < style->boxShadowCount && style->boxShadows; ++i) {
                 const css::ShadowValue& sh = style->boxShadows[i];
-                if (!sh.inset) e = std::max(e, float(sh.blur + std::max(std::abs(sh.x), std::abs(sh.y)) + sh.spread));
+                if (!sh.inset)
+                    e = std::max(e, float(sh.blur + std::max(std::abs(sh.x), std::abs(sh.y)) + sh.spread));
             }
             if (style->outlineWidth > 0) e = std::max(e, style->outlineWidth + style->outlineOffset);
             if (style->filterBlur > 0) e = std::max(e, 1.5f * style->filterBlur);
@@ -507,7 +513,8 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
             if ((flags2 & kLayerCached) && layerHandle != kNoHandle && pool && pool->isLive(layerHandle) &&
                 &pool->slot(layerHandle) == &L) {
                 const uint64_t identity = uint64_t(reinterpret_cast<uintptr_t>(this));
-                const uint64_t z = (identity ^ (uint64_t(css::boxPainterCacheGeneration) << 40)) ^ 0x9E3779B97F4A7C15ull;
+                const uint64_t z =
+                    (identity ^ (uint64_t(css::boxPainterCacheGeneration) << 40)) ^ 0x9E3779B97F4A7C15ull;
                 const uint64_t cacheKey = splitmix(z) | 1u;
                 std::memcpy(params.parameters + 40, &cacheKey, sizeof cacheKey);
                 params.flag0 |= 2;
@@ -520,7 +527,8 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
     cp.firstChild = nullptr;
     cp.stateBits |= v & 0xA848u;
     if (transform) cp.scale *= transform->scale;
-    if ((styleFlags & kStatesMatterToDescendants) && set) cp.ancestorStateBits |= set->descendantStateMask & key;
+    if ((styleFlags & kStatesMatterToDescendants) && set)
+        cp.ancestorStateBits |= set->descendantStateMask & key;
     if (!cp.backgroundPainted && (flags2 & kParentBackground) && (P.backgroundColor >> 24)) {
         L.fillRectInt(P.clip, P.backgroundColor);
         cp.backgroundPainted = 1;
@@ -560,7 +568,8 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
                                 std::max(0.0f, r[2] - float(std::max(margins.bottom, margins.right))),
                                 std::max(0.0f, r[3] - float(std::max(margins.left, margins.bottom)))};
         if (inner[0] > 0 || inner[1] > 0 || inner[2] > 0 || inner[3] > 0) {
-            L.pushClipRoundedRect(0, 0, float(rect.width), float(rect.height), inner[0], inner[1], inner[2], inner[3]);
+            L.pushClipRoundedRect(0, 0, float(rect.width), float(rect.height), inner[0], inner[1], inner[2],
+                                  inner[3]);
             roundedClip = true;
         }
     }
@@ -570,13 +579,16 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
             if (!pseudo[i]) continue;
             const uint8_t part = uint8_t(i + 1);
             const StyleVariantSet* pset = set->pseudoSet(part);
-            const css::ComputedStyle* previous = changed ? set->pseudoStyleFor(part, lastPaintedKey()) : nullptr;
+            const css::ComputedStyle* previous =
+                changed ? set->pseudoStyleFor(part, lastPaintedKey()) : nullptr;
             if (changed)
-                css::startCSSTransitions(this, previous, pseudo[i], part, P.textColor, P.secondColor, P.decorationColor);
+                css::startCSSTransitions(this, previous, pseudo[i], part, P.textColor, P.secondColor,
+                                         P.decorationColor);
             if (pset && pset->has(StyleVariantSet::kHasAnimations) &&
                 (!(flags & kHasAnimationState) || changed || styleChanged))
-                css::startCSSAnimations(this, (flags & kHasAnimationState) ? (changed ? previous : pseudo[i]) : nullptr,
-                                        pseudo[i], part);
+                css::startCSSAnimations(
+                    this, (flags & kHasAnimationState) ? (changed ? previous : pseudo[i]) : nullptr,
+                    pseudo[i], part);
             running.fetch(this);
             pseudo[i] = running.apply(pseudo[i], part);
         }
@@ -599,8 +611,9 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
     if (set) {
         styleFlags = (styleFlags & ~kLastPaintedKeyMask) | (key & kLastPaintedKeyMask) | kLastPaintedKeyValid;
         if (running.transitions && !running.transitions->hasRunning()) releaseTransitionState();
-        const bool pseudoAnimations = (set->pseudoSet(1) && set->pseudoSet(1)->has(StyleVariantSet::kHasAnimations)) ||
-                                      (set->pseudoSet(2) && set->pseudoSet(2)->has(StyleVariantSet::kHasAnimations));
+        const bool pseudoAnimations =
+            (set->pseudoSet(1) && set->pseudoSet(1)->has(StyleVariantSet::kHasAnimations)) ||
+            (set->pseudoSet(2) && set->pseudoSet(2)->has(StyleVariantSet::kHasAnimations));
         if (running.animations && !running.animations->hasRunning() && style && !style->namesAnimation &&
             !pseudoAnimations)
             releaseAnimationState();

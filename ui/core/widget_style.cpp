@@ -98,7 +98,8 @@ void QVWidget::restyleFollowingSiblings(QVWidget* from, bool flagForm) {
     c->resetMatchCache();
     if (!c->hasSiblingRules) return;
     for (QVWidget* w = from; w; w = w->nextSibling()) {
-        if (CssNode::inSelectorMasks(w->styleNode, c->siblingTypeMask, c->siblingIdMask, c->siblingClassMask)) {
+        if (CssNode::inSelectorMasks(w->styleNode, c->siblingTypeMask, c->siblingIdMask,
+                                     c->siblingClassMask)) {
             if (flagForm) {
                 w->flags |= kStyleDirty;
                 w->styleNode.resolvedGeneration = 0;
@@ -209,7 +210,8 @@ const StyleVariantSet* QVWidget::currentVariantSet() const {
 const css::ComputedStyle* QVWidget::getComputedStyleFor(const StyleVariantSet* set, bool useState) const {
     if (!set || !styleNode.styleContext) return nullptr;
     if (set == styleNode.styleVariants && !currentVariantSet()) return nullptr;
-    if (!useState || !(flags & kStyleHasStateVariants) || !WidgetContext::current()) return set->baseVariant();
+    if (!useState || !(flags & kStyleHasStateVariants) || !WidgetContext::current())
+        return set->baseVariant();
     return set->computedStyleFor(styleStateKey(computeStyleState()));
 }
 
@@ -323,7 +325,8 @@ void QVWidget::setState(uint32_t bits) {
     if (!set) return;
     if (flags & kStyleHasStateVariants) checkStateChange(*set, old, bits, true);
     const uint32_t changed = old ^ bits;
-    if ((set->has(StyleVariantSet::kRestyleOnStateChange) || set->has(StyleVariantSet::kRestyleOnExtraStateChange)) &&
+    if ((set->has(StyleVariantSet::kRestyleOnStateChange) ||
+         set->has(StyleVariantSet::kRestyleOnExtraStateChange)) &&
         (changed & (set->stateMask() | set->extraStateMask)))
         invalidateStyle();
     restyleSiblingsOnStateChange(this, changed);
@@ -337,7 +340,8 @@ void QVWidget::restyleSiblingsOnStateChange(QVWidget* widget, uint32_t changedBi
     const StyleVariantSet* set = widget ? widget->currentVariantSet() : nullptr;
     if (!set || !(set->siblingStateMask() & changedBits)) return;
     const bool all = set->has(StyleVariantSet::kGeneralSiblingRules);
-    constexpr uint32_t readsSiblings = StyleVariantSet::kDependsOnPreviousSibling | StyleVariantSet::kDependsOnAllPreceding;
+    constexpr uint32_t readsSiblings =
+        StyleVariantSet::kDependsOnPreviousSibling | StyleVariantSet::kDependsOnAllPreceding;
     for (QVWidget* s = widget->nextSibling(); s; s = s->nextSibling()) {
         const StyleVariantSet* ss = s->currentVariantSet();
         if (ss && (ss->marks & readsSiblings)) {
@@ -348,7 +352,8 @@ void QVWidget::restyleSiblingsOnStateChange(QVWidget* widget, uint32_t changedBi
     }
 }
 
-void QVWidget::checkStateChange(const StyleVariantSet& set, uint32_t oldBits, uint32_t newBits, bool applyPadding) {
+void QVWidget::checkStateChange(const StyleVariantSet& set, uint32_t oldBits, uint32_t newBits,
+                                bool applyPadding) {
     const uint32_t changed = oldBits ^ newBits;
     if (!(changed & (set.stateMask() | set.extraStateMask))) return;
     const css::ComputedStyle* a = set.computedStyleFor(styleStateKey(oldBits));
@@ -365,7 +370,8 @@ void QVWidget::checkStateChange(const StyleVariantSet& set, uint32_t oldBits, ui
     } else if (applyPadding && b && !(flags2 & kCustomPadding)) {
         bool transitioned = false;
         for (uint8_t i = 0; i < b->transitionCount && b->transitions; ++i)
-            transitioned |= b->transitions[i].property == css::kPropAll || b->transitions[i].property <= css::kPropPaddingLeft;
+            transitioned |= b->transitions[i].property == css::kPropAll ||
+                            b->transitions[i].property <= css::kPropPaddingLeft;
         if (!transitioned) applyStylePadding(*b);
     }
     invalidateLayout(3, true);
@@ -450,8 +456,10 @@ void QVWidget::refreshPressedLookOf(QVWidget* widget) {
     if ((masks & kStatePressed) || (widget->styleFlags & kStatesMatterToDescendants)) widget->invalidate();
     if (!set) return;
     const uint32_t stored = widget->widgetState & ~kStatePressed;
-    if (widget->flags & kStyleHasStateVariants) widget->checkStateChange(*set, stored, stored | kStatePressed, true);
-    if ((set->has(StyleVariantSet::kRestyleOnStateChange) || set->has(StyleVariantSet::kRestyleOnExtraStateChange)) &&
+    if (widget->flags & kStyleHasStateVariants)
+        widget->checkStateChange(*set, stored, stored | kStatePressed, true);
+    if ((set->has(StyleVariantSet::kRestyleOnStateChange) ||
+         set->has(StyleVariantSet::kRestyleOnExtraStateChange)) &&
         ((set->stateMask() | set->extraStateMask) & kStatePressed))
         widget->invalidateStyle();
     restyleSiblingsOnStateChange(widget, kStatePressed);
@@ -467,7 +475,8 @@ namespace {
 
 void setPendingLevel(QVWidget* w, int32_t level) {
     const int32_t pending = std::max(w->pendingLayoutLevel(), std::min(level, 3));
-    w->flags2 = (w->flags2 & ~QVWidget::kPendingLayoutMask) | (uint32_t(pending) << QVWidget::kPendingLayoutShift);
+    w->flags2 =
+        (w->flags2 & ~QVWidget::kPendingLayoutMask) | (uint32_t(pending) << QVWidget::kPendingLayoutShift);
 }
 
 TextValues textValuesOf(const QVWidget* w) {
@@ -539,7 +548,8 @@ bool QVWidget::resolveStyle(const css::ComputedStyle* inherited, const jx::FontD
     }
     const StyleVariantSet* set = currentVariantSet();
     if (set && WidgetContext::current())
-        if (const css::ComputedStyle* s = set->computedStyleFor(styleStateKey(computeStyleState()))) chosen = s;
+        if (const css::ComputedStyle* s = set->computedStyleFor(styleStateKey(computeStyleState())))
+            chosen = s;
 
     // Text values: the style's where it sets them, else the inherited ones.
     TextValues text = parentText;
@@ -556,9 +566,10 @@ bool QVWidget::resolveStyle(const css::ComputedStyle* inherited, const jx::FontD
     if (parent && parent->styleNode.styleContext == context && setsNone)
         styleNode.textStyleId = parent->styleNode.textStyleId;
     else
-        styleNode.textStyleId =
-            context->internStyleScalars(text.letterSpacing, text.wordSpacing, text.lineHeight, text.textTransform);
-    setTextTransform(text.textTransform, chosen ? FontFaceTable::intern(chosen->fontFamilyKey, chosen->fontStyleByte) : 0);
+        styleNode.textStyleId = context->internStyleScalars(text.letterSpacing, text.wordSpacing,
+                                                            text.lineHeight, text.textTransform);
+    setTextTransform(text.textTransform,
+                     chosen ? FontFaceTable::intern(chosen->fontFamilyKey, chosen->fontStyleByte) : 0);
 
     // Font: the chosen style's, with running animations and transitions applied.
     jx::FontDescription font = chosen ? chosen->font : jx::FontDescription{};
@@ -613,7 +624,8 @@ bool QVWidget::resolveStyle(const css::ComputedStyle* inherited, const jx::FontD
     return (flags & kDirty) != 0;
 }
 
-bool QVWidget::updateMatchedStyle(const css::ComputedStyle* inherited, const css::ComputedStyle*& baseVariant) {
+bool QVWidget::updateMatchedStyle(const css::ComputedStyle* inherited,
+                                  const css::ComputedStyle*& baseVariant) {
     StyleContext* context = styleNode.styleContext;
     auto done = [this] {
         flags &= ~(kStyleDirty | kRestyleChildren);
@@ -663,8 +675,10 @@ bool QVWidget::updateMatchedStyle(const css::ComputedStyle* inherited, const css
             applyStylePadding(*base);
             onComputedStyleChanged(base);
         }
-        const bool margins = (set && set->has(StyleVariantSet::kHasMargins)) || (base && anyNonZero(base->margins, 4, true));
-        const bool borders = (set && set->has(StyleVariantSet::kHasBorderWidths)) || (base && anyNonZero(base->borderWidths, 4, false));
+        const bool margins =
+            (set && set->has(StyleVariantSet::kHasMargins)) || (base && anyNonZero(base->margins, 4, true));
+        const bool borders = (set && set->has(StyleVariantSet::kHasBorderWidths)) ||
+                             (base && anyNonZero(base->borderWidths, 4, false));
         styleFlags &= ~uint32_t(kHasMargins | kHasBorderInsets);
         if (margins) styleFlags |= kHasMargins;
         if (borders) styleFlags |= kHasBorderInsets;
@@ -686,7 +700,8 @@ bool QVWidget::updateMatchedStyle(const css::ComputedStyle* inherited, const css
 
 void QVWidget::setStyleContextRecursive(StyleContext* context) {
     if (styleNode.styleContext == context) return;
-    if (styleNode.styleContext && styleNode.styleVariants) styleNode.styleContext->releaseWidgetStyle(styleNode);
+    if (styleNode.styleContext && styleNode.styleVariants)
+        styleNode.styleContext->releaseWidgetStyle(styleNode);
     styleNode.styleContext = context;
     styleNode.styleVariants = nullptr;
     styleNode.resolvedGeneration = 0;
@@ -723,7 +738,8 @@ bool QVWidget::setFontDescription(const jx::FontDescription& description) {
 }
 
 void QVWidget::updateFontInheritance() {
-    const bool mark = !fontDescription.isUnset() || ((flags2 & kInheritsAncestorFont) && !(flags2 & kNoInheritFont));
+    const bool mark =
+        !fontDescription.isUnset() || ((flags2 & kInheritsAncestorFont) && !(flags2 & kNoInheritFont));
     for (QVWidget* c = firstChild(); c; c = c->nextSibling()) {
         if (((c->flags2 & kInheritsAncestorFont) != 0) == mark) continue;
         c->flags2 = mark ? (c->flags2 | kInheritsAncestorFont) : (c->flags2 & ~kInheritsAncestorFont);
@@ -849,9 +865,13 @@ uint32_t QVWidget::findInheritedStyleColor(uint8_t propertyId) const {
 
 // ---- CSS transition and animation states ----
 
-CSSTransitionState* QVWidget::getTransitionState() const { return CSSTransitionStateStore::get(transitionHandle); }
+CSSTransitionState* QVWidget::getTransitionState() const {
+    return CSSTransitionStateStore::get(transitionHandle);
+}
 
-CSSAnimationState* QVWidget::getAnimationState() const { return CSSAnimationStateStore::get(animationHandle); }
+CSSAnimationState* QVWidget::getAnimationState() const {
+    return CSSAnimationStateStore::get(animationHandle);
+}
 
 CSSTransitionState* QVWidget::getOrCreateTransitionState() {
     if (transitionHandle == kNoHandle) transitionHandle = CSSTransitionStateStore::allocate(this);

@@ -102,9 +102,10 @@ void QVWidget::insertChild(QVWidget* child, int32_t relation, QVWidget* referenc
     requestChains(child, ctx);
     child->setScale(getScale(), false);
 
-    const bool inherits = !fontDescription.isUnset() ||
-                          ((flags2 & kInheritsAncestorFont) && !(flags2 & kNoInheritFont));
-    if (inherits != ((child->flags2 & kInheritsAncestorFont) != 0)) child->setFontInheritanceRecursive(inherits);
+    const bool inherits =
+        !fontDescription.isUnset() || ((flags2 & kInheritsAncestorFont) && !(flags2 & kNoInheritFont));
+    if (inherits != ((child->flags2 & kInheritsAncestorFont) != 0))
+        child->setFontInheritanceRecursive(inherits);
     const bool childHadFontDirty = (child->flags & kFontDirtyDescendant) != 0;
     if (child->flags & kFontResolved) {
         child->flags &= ~kFontResolved;
@@ -196,7 +197,8 @@ void QVWidget::removeChild(QVWidget* child, InvokeInfo info) {
         }
     }
 
-    if (!(child->flags2 & kOwnStyleContext) && child->styleNode.styleContext && !child->holdsStyleContextRef_) {
+    if (!(child->flags2 & kOwnStyleContext) && child->styleNode.styleContext &&
+        !child->holdsStyleContextRef_) {
         child->styleNode.styleContext->addRef();
         child->holdsStyleContextRef_ = true;
     }
@@ -287,7 +289,8 @@ void QVWidget::setZOrder(int32_t z) {
 }
 
 int32_t QVWidget::getChildIndex(const QVWidget* child) const {
-    if (const QVWidgetArrayBased* mirror = QVWidgetArrayBased::mirrorOf(this)) return mirror->indexOfChild(child);
+    if (const QVWidgetArrayBased* mirror = QVWidgetArrayBased::mirrorOf(this))
+        return mirror->indexOfChild(child);
     int32_t i = 0;
     for (QVWidget* c = firstChild(); c; c = c->nextSibling(), ++i)
         if (c == child) return i;
@@ -295,7 +298,8 @@ int32_t QVWidget::getChildIndex(const QVWidget* child) const {
 }
 
 QVWidget* QVWidget::getChildAt(int32_t index) const {
-    if (const QVWidgetArrayBased* mirror = QVWidgetArrayBased::mirrorOf(this)) return mirror->getChildAt(index);
+    if (const QVWidgetArrayBased* mirror = QVWidgetArrayBased::mirrorOf(this))
+        return mirror->getChildAt(index);
     return children.at(index);
 }
 
@@ -393,7 +397,9 @@ namespace {
 bool passesVisibility(const QVWidget* w, uint32_t filter) {
     if ((filter & QVWidget::kSkipHidden) && (w->getVisibility() != QVWidget::kVisible || !(w->opacity > 0)))
         return false;
-    if ((filter & QVWidget::kSkipExcludedWindows) && QVWidget::excludedFromWalks && QVWidget::excludedFromWalks(w)) return false;
+    if ((filter & QVWidget::kSkipExcludedWindows) && QVWidget::excludedFromWalks &&
+        QVWidget::excludedFromWalks(w))
+        return false;
     return true;
 }
 

@@ -24,7 +24,9 @@ int32_t roundHalfAway(double v) {
     return int32_t(r);
 }
 
-bool passesUnchanged(int64_t v) { return v <= kUnsetLength || v == 0; }
+bool passesUnchanged(int64_t v) {
+    return v <= kUnsetLength || v == 0;
+}
 
 // The leading number characters of a text (at most 63), and whether the text ends in "px".
 bool numberPrefix(std::string_view text, char* out, bool& pixels) {
@@ -193,7 +195,9 @@ namespace {
 
 constexpr float kDegToRad = 0.017453292f;
 
-int32_t roundF(float v) { return roundHalfAway(double(v)); }
+int32_t roundF(float v) {
+    return roundHalfAway(double(v));
+}
 
 } // namespace
 

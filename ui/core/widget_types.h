@@ -5,8 +5,8 @@
 // widget's virtual operations answer.
 #include <cstdint>
 
-#include "base/rect.h"
 #include "base/immutable_string.h"
+#include "base/rect.h"
 
 namespace jx {
 class Variant;
@@ -115,9 +115,7 @@ struct ZoomInfo {
     uint8_t uniform = 1;
 
     // The ranges are open: both axes with uniform set, either without.
-    bool canZoom() const {
-        return uniform ? (xMin < xMax && yMin < yMax) : (xMin < xMax || yMin < yMax);
-    }
+    bool canZoom() const { return uniform ? (xMin < xMax && yMin < yMax) : (xMin < xMax || yMin < yMax); }
 };
 
 // Minimum, maximum and current offset per axis.
@@ -170,8 +168,8 @@ struct ItemIndex {
 
 // What the layout pass hands each widget it enters.
 struct LayoutPassContext {
-    jx::Rect clip;          // in the widget's coordinates
-    WidgetPoint origin;       // in root coordinates, child translations not included
+    jx::Rect clip;      // in the widget's coordinates
+    WidgetPoint origin; // in root coordinates, child translations not included
     int32_t level = 0;
 };
 

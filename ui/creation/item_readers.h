@@ -12,7 +12,8 @@ namespace qv {
 void readStringItems(const InflateInfo& info, QVNode* node, StringItemSource* source);
 // One item and its nested "item" children. Exactly one of source and
 // parent is given; null when the item could not be attached.
-StringItem* readStringItem(const InflateInfo& info, QVNode* node, StringItemSource* source, StringItem* parent);
+StringItem* readStringItem(const InflateInfo& info, QVNode* node, StringItemSource* source,
+                           StringItem* parent);
 // As readStringItem; sub-items sit under "submenu".
 MenuItem* readMenuItem(const InflateInfo& info, QVNode* node, MenuItemSource* source, MenuItem* parent);
 // Updates the options in place; absent keys keep their values.

@@ -14,9 +14,13 @@ constexpr const char* kOwner = "QVBoxLayout";
 
 // The box keeps its enumerated settings as plain integers in the order of
 // the enumerations; these accessors give the properties their enum types.
-#define BOX_ENUM_ACCESSORS(Name, Enum)                                                                 \
-    Enum get##Name(const QVBoxLayout* box) { return static_cast<Enum>(uint32_t(box->get##Name())); } \
-    void set##Name(QVBoxLayout* box, Enum value) { box->set##Name(int32_t(value)); }
+#define BOX_ENUM_ACCESSORS(Name, Enum)                                                                       \
+    Enum get##Name(const QVBoxLayout* box) {                                                                 \
+        return static_cast<Enum>(uint32_t(box->get##Name()));                                                \
+    }                                                                                                        \
+    void set##Name(QVBoxLayout* box, Enum value) {                                                           \
+        box->set##Name(int32_t(value));                                                                      \
+    }
 BOX_ENUM_ACCESSORS(CrossAxisSize, CrossAxisSize)
 BOX_ENUM_ACCESSORS(CrossAxisAlign, CrossAxisAlign)
 BOX_ENUM_ACCESSORS(Overflow, LayoutOverflow)
@@ -36,11 +40,11 @@ template <class P> P& describe(P& property, const char* displayName, const char*
     return property;
 }
 
-template <class SetFuncT, class GetFuncT>
-using BoxProperty = PropertyDetailT<SetFuncT, GetFuncT>;
+template <class SetFuncT, class GetFuncT> using BoxProperty = PropertyDetailT<SetFuncT, GetFuncT>;
 
-#define BOX_PROPERTY(var, key, setter, getter)                                    \
-    static BoxProperty<decltype(setter), decltype(getter)> var(jx::ImmutableString(key), setter, getter, kOwner)
+#define BOX_PROPERTY(var, key, setter, getter)                                                               \
+    static BoxProperty<decltype(setter), decltype(getter)> var(jx::ImmutableString(key), setter, getter,     \
+                                                               kOwner)
 
 } // namespace
 
@@ -61,7 +65,8 @@ PropertyTable* boxLayoutPropertyTable() {
         table.addProperty(&describe(crossSize, "Cross-Axis Size", "Cross-axis sizing of child widgets."));
 
         BOX_PROPERTY(crossAlign, "cross-axis-align", &setCrossAxisAlign, &getCrossAxisAlign);
-        table.addProperty(&describe(crossAlign, "Cross-Axis Align", "Cross-axis alignment of child widgets."));
+        table.addProperty(
+            &describe(crossAlign, "Cross-Axis Align", "Cross-axis alignment of child widgets."));
 
         BOX_PROPERTY(overflow, "overflow", &setOverflow, &getOverflow);
         table.addProperty(
@@ -107,6 +112,8 @@ PropertyTable* boxLayoutPropertyTable() {
 
 #undef BOX_PROPERTY
 
-void installBoxLayoutPropertyTable() { setBoxLayoutPropertyTableSource(&boxLayoutPropertyTable); }
+void installBoxLayoutPropertyTable() {
+    setBoxLayoutPropertyTableSource(&boxLayoutPropertyTable);
+}
 
 } // namespace qv

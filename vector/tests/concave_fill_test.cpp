@@ -134,7 +134,8 @@ TEST(ConcaveFill, FillBeyondTheFirstArenaStillDraws) {
     ASSERT_TRUE(test::wellFormed(aa, 65535));
     Recorder fringe, interior;
     for (const test::RecordedBatch& b : aa.batches) {
-        const bool isFringe = std::any_of(b.colors.begin(), b.colors.end(), [](uint32_t c) { return c >> 24 == 0; });
+        const bool isFringe =
+            std::any_of(b.colors.begin(), b.colors.end(), [](uint32_t c) { return c >> 24 == 0; });
         if (isFringe) {
             ASSERT_TRUE(interior.batches.empty()) << "fringe batches come first";
         }

@@ -34,7 +34,7 @@ void gluEndCb(void*) {}
 void gluErrorCb(GLenum, void* data) {
     static_cast<GluRun*>(data)->error = true;
 }
-void gluCombineCb(GLdouble coords[3], void*[4], GLfloat[4], void** out, void* data) {
+void gluCombineCb(GLdouble coords[3], void* [4], GLfloat[4], void** out, void* data) {
     auto* r = static_cast<GluRun*>(data);
     r->store.push_back({coords[0], coords[1], coords[2]});
     *out = r->store.back().data();

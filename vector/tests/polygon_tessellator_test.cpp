@@ -22,8 +22,8 @@ struct Output {
     std::vector<float> vertices;
     std::vector<uint16_t> inputIndices;
     std::vector<uint16_t> elements;
-    std::vector<uint32_t> batches;   // 4 per batch
-    std::vector<uint32_t> contours;  // 2 per contour
+    std::vector<uint32_t> batches;  // 4 per batch
+    std::vector<uint32_t> contours; // 2 per contour
     uint32_t elementCount = 0;
 
     MeshPoint v(uint32_t i) const { return {vertices[2 * i], vertices[2 * i + 1]}; }
@@ -179,7 +179,8 @@ TEST(PolygonTessellator, StarFigureEightAndCommonPoints) {
     }
 
     // Three triangles through one point are merged there: 7 vertices.
-    const Output three = run({{{0, 0}, {5, -2}, {5, 2}}, {{0, 0}, {-5, 2}, {-5, -2}}, {{0, 0}, {1, 5}, {-1, 5}}}, 1);
+    const Output three =
+        run({{{0, 0}, {5, -2}, {5, 2}}, {{0, 0}, {-5, 2}, {-5, -2}}, {{0, 0}, {1, 5}, {-1, 5}}}, 1);
     ASSERT_TRUE(three.ok);
     EXPECT_EQ(three.vertices.size() / 2, 7u);
     EXPECT_EQ(three.elementCount, 3u);
@@ -203,7 +204,8 @@ TEST(PolygonTessellator, StarFigureEightAndCommonPoints) {
 TEST(PolygonTessellator, EqualXVerticesAndCollinearOverlaps) {
     // A comb whose teeth share x coordinates and whose edges overlap along
     // the base; with equal x the vertices must be taken in increasing y.
-    const Contour comb = {{0, 0}, {9, 0}, {9, 3}, {7, 3}, {7, 1}, {5, 1}, {5, 3}, {3, 3}, {3, 1}, {1, 1}, {1, 3}, {0, 3}};
+    const Contour comb = {{0, 0}, {9, 0}, {9, 3}, {7, 3}, {7, 1}, {5, 1},
+                          {5, 3}, {3, 3}, {3, 1}, {1, 1}, {1, 3}, {0, 3}};
     const Output o = run({comb}, 1);
     ASSERT_TRUE(o.ok);
     EXPECT_NEAR(o.area(), 19, 1e-4);
@@ -298,7 +300,8 @@ TEST(PolygonTessellator, FailedAllocationsAnywhereLeaveNothingBehind) {
     for (uint32_t failAt = 1; !succeeded && failAt < 5000; ++failAt) {
         for (uint32_t kind : {0u, 2u}) {
             FailingHeap heap{failAt, 0, {}};
-            PolyAllocator a{&FailingHeap::allocate, nullptr, &FailingHeap::release, &heap, 16, 16, 16, 16, 16, 8};
+            PolyAllocator a{
+                &FailingHeap::allocate, nullptr, &FailingHeap::release, &heap, 16, 16, 16, 16, 16, 8};
             PolygonTessellator* t = PolygonTessellator::create(a);
             if (!t) {
                 EXPECT_TRUE(heap.live.empty());

@@ -24,8 +24,7 @@ struct CodecFixture : ::testing::Test {
         batch->clear();
         ring->read(*batch);
         for (uint32_t i = 0; i < batch->count; ++i)
-            out.emplace_back(batch->packets[i].bytes,
-                             batch->packets[i].bytes + batch->packets[i].length);
+            out.emplace_back(batch->packets[i].bytes, batch->packets[i].bytes + batch->packets[i].length);
         return out;
     }
     static snd_seq_event_t sysex(Bytes& chunk) {
@@ -40,15 +39,16 @@ TEST_F(CodecFixture, EventsBecomeWholeMessagesWithTheirStatusBytes) {
     std::vector<snd_seq_event_t> events(7);
     for (snd_seq_event_t& ev : events) snd_seq_ev_clear(&ev);
     snd_seq_ev_set_noteon(&events[0], 3, 64, 90);
-    snd_seq_ev_set_noteon(&events[1], 3, 65, 91);  // same status: still carries it
+    snd_seq_ev_set_noteon(&events[1], 3, 65, 91); // same status: still carries it
     snd_seq_ev_set_controller(&events[2], 0, 7, 100);
     snd_seq_ev_set_pgmchange(&events[3], 9, 5);
     snd_seq_ev_set_pitchbend(&events[4], 1, 0);
     events[5].type = SND_SEQ_EVENT_CLOCK;
-    events[6].type = SND_SEQ_EVENT_PORT_SUBSCRIBED;  // not a MIDI message
+    events[6].type = SND_SEQ_EVENT_PORT_SUBSCRIBED; // not a MIDI message
     for (const snd_seq_event_t& ev : events) codec.deliver(ev, *ring);
-    EXPECT_EQ(take(), (Messages{{0x93, 64, 90}, {0x93, 65, 91}, {0xB0, 7, 100}, {0xC9, 5},
-                                {0xE1, 0x00, 0x40}, {0xF8}}));
+    EXPECT_EQ(
+        take(),
+        (Messages{{0x93, 64, 90}, {0x93, 65, 91}, {0xB0, 7, 100}, {0xC9, 5}, {0xE1, 0x00, 0x40}, {0xF8}}));
     EXPECT_EQ(ring->droppedCount(), 0u);
 }
 
@@ -86,10 +86,10 @@ TEST_F(CodecFixture, MessagesSurviveEncodingAndDecoding) {
     longSysEx.front() = 0xF0;
     longSysEx.back() = 0xF7;
     const Messages messages = {{0x90, 60, 127}, {0xC2, 7}, {0xD1, 33}, {0xA0, 60, 5},
-                               {0xF8},          {0xFA},    longSysEx, {0x80, 60, 0}};
+                               {0xF8},          {0xFA},    longSysEx,  {0x80, 60, 0}};
     for (const Bytes& m : messages) EXPECT_TRUE(codec.encode(m.data(), uint32_t(m.size()), out, &sink));
     EXPECT_EQ(take(), messages);
-    EXPECT_LE(sink.largest, AlsaSeqCodec::kSysExChunk);  // went out in pieces
+    EXPECT_LE(sink.largest, AlsaSeqCodec::kSysExChunk); // went out in pieces
     EXPECT_GT(sink.types.size(), messages.size());
 
     // A sink that refuses stops the message.
@@ -103,5 +103,5 @@ TEST_F(CodecFixture, MessagesSurviveEncodingAndDecoding) {
     EXPECT_FALSE(codec.encode(longSysEx.data(), 0, out, &sink));
 }
 
-}  // namespace
-}  // namespace qva
+} // namespace
+} // namespace qva

@@ -29,7 +29,7 @@ struct DriverLog {
     bool acceptOutput = true;
     int closes = 0;
     int destroyed = 0;
-    int sendMs = 0;  // a slow device
+    int sendMs = 0; // a slow device
 
     size_t sentCount() {
         std::lock_guard<std::mutex> lock(mutex);
@@ -108,7 +108,7 @@ TEST(MidiManager, OpeningFollowsWhatTheDriverAccepts) {
         EXPECT_EQ(manager.inputOpen(), c.inputOpen);
         EXPECT_EQ(manager.outputOpen(), c.outputOpen);
         EXPECT_EQ(manager.senderRunning(), c.outputOpen);
-        EXPECT_EQ(log.destroyed, c.opened ? 0 : 1);  // a manager without ports keeps no driver
+        EXPECT_EQ(log.destroyed, c.opened ? 0 : 1); // a manager without ports keeps no driver
         manager.close();
         EXPECT_FALSE(manager.inputOpen());
         EXPECT_FALSE(manager.outputOpen());
@@ -121,7 +121,7 @@ TEST(MidiManager, PortNamesAndReopening) {
     DriverLog log;
     MidiManager manager(fakeFactory(log));
     ASSERT_TRUE(manager.open("", true, true));
-    ASSERT_TRUE(manager.open(nullptr, true, false));  // closes the first driver
+    ASSERT_TRUE(manager.open(nullptr, true, false)); // closes the first driver
     ASSERT_TRUE(manager.open("KMOstrel", true, false));
     EXPECT_EQ(log.inputNames, (std::vector<std::string>{"MIDI", "MIDI", "KMOstrel"}));
     EXPECT_EQ(log.outputNames, (std::vector<std::string>{"MIDI"}));
@@ -139,7 +139,7 @@ TEST(MidiManager, InputBeyondOneBatchArrivesInTheNextBlockInOrder) {
     for (uint32_t i = 0; i < 1500; ++i) receive(log, {0xB0, uint8_t(i % 128), uint8_t(i / 128)});
     auto batch = std::make_unique<MidiMessageBatch>();
     ASSERT_EQ(manager.drainInput(*batch), 1024u);
-    ASSERT_EQ(manager.drainInput(*batch), 476u);  // the batch is emptied first
+    ASSERT_EQ(manager.drainInput(*batch), 476u); // the batch is emptied first
     for (uint32_t k = 0; k < batch->count; ++k) {
         const uint32_t i = 1024 + k;
         ASSERT_EQ(Bytes(batch->packets[k].bytes, batch->packets[k].bytes + 3),
@@ -157,7 +157,7 @@ TEST(MidiManager, CloseDoesNotWaitForTheWholeOutputQueue) {
     const uint8_t clock[1] = {0xF8};
     for (int i = 0; i < 200; ++i) ASSERT_TRUE(manager.outputRing()->write(0, clock, 1));
     ASSERT_TRUE(waitForSent(log, 1));
-    manager.close();  // stops between messages
+    manager.close(); // stops between messages
     EXPECT_FALSE(manager.senderRunning());
     EXPECT_LT(log.sentCount(), 200u);
     EXPECT_EQ(log.destroyed, 1);
@@ -185,8 +185,7 @@ public:
             if (c.outputEvents != nullptr && c.outputEventCount < c.outputEventCapacity)
                 c.outputEvents[c.outputEventCount++] = e;
         for (const auto& [time, bytes] : b.emitRaw)
-            if (c.midiOutput != nullptr)
-                c.midiOutput->append(time, bytes.data(), uint32_t(bytes.size()));
+            if (c.midiOutput != nullptr) c.midiOutput->append(time, bytes.data(), uint32_t(bytes.size()));
         for (uint32_t ch = 0; ch < 2; ++ch)
             for (uint32_t j = 0; j < c.frames; ++j) c.outputs[ch][j] = 0.0f;
     }
@@ -201,7 +200,9 @@ const PluginDescriptor& descriptorWithMidiOutput() {
     }();
     return d;
 }
-Processor* createRecordingProcessor() { return new RecordingProcessor; }
+Processor* createRecordingProcessor() {
+    return new RecordingProcessor;
+}
 
 struct MidiRuntimeFixture : ::testing::Test {
     void SetUp() override {
@@ -218,8 +219,7 @@ struct MidiRuntimeFixture : ::testing::Test {
     void runBlock() {
         manager.drainInput(*input);
         float* outs[2] = {left, right};
-        runtime.process(nullptr, outs, 64, TransportInfo{}, nullptr, 0, input->packets,
-                        input->count);
+        runtime.process(nullptr, outs, 64, TransportInfo{}, nullptr, 0, input->packets, input->count);
         manager.sendEvents(runtime);
     }
 
@@ -244,7 +244,7 @@ TEST_F(MidiRuntimeFixture, ANoteOnFromThePortReachesTheNextBlock) {
     EXPECT_EQ(e.data, 0x3C);
     EXPECT_FLOAT_EQ(e.value, 100.0f / 127.0f);
 
-    runBlock();  // delivered once
+    runBlock(); // delivered once
     EXPECT_TRUE(Block::current().seen.empty());
 }
 
@@ -266,7 +266,7 @@ TEST_F(MidiRuntimeFixture, OutputGoesOutInTimeOrderEventsFirstAndSpillsOverBatch
     // No allocation on the audio thread for MIDI.
     kmo_test::setThreadCounting(true);
     const uint64_t before = kmo_test::gCountedAllocations.load();
-    manager.sendEvents(runtime);  // nothing processed yet: nothing to send
+    manager.sendEvents(runtime); // nothing processed yet: nothing to send
     runBlock();
     const uint64_t after = kmo_test::gCountedAllocations.load();
     kmo_test::setThreadCounting(false);
@@ -276,9 +276,9 @@ TEST_F(MidiRuntimeFixture, OutputGoesOutInTimeOrderEventsFirstAndSpillsOverBatch
     std::vector<Bytes> expected;
     for (uint32_t i = 0; i < 1500; ++i) {
         const EventRecord& e = b.emitEvents[i];
-        if (i == 30)  // after the events at 0
+        if (i == 30) // after the events at 0
             expected.push_back({0xF8});
-        if (i == 330)  // after the events at 10
+        if (i == 330) // after the events at 10
             expected.push_back({0xF0, 0x7D, 0x01, 0xF7});
         expected.push_back({uint8_t(e.type == kEventNoteOn ? 0x90 : 0x80), e.data,
                             uint8_t(e.type == kEventNoteOn ? 127 : 0)});
@@ -317,8 +317,8 @@ TEST(AlsaSequencer, ANoteFromAnotherClientArrivesInTheInputRing) {
 
     snd_seq_t* other = nullptr;
     ASSERT_GE(snd_seq_open(&other, "default", SND_SEQ_OPEN_DUPLEX, 0), 0);
-    const int port = snd_seq_create_simple_port(other, "player", SND_SEQ_PORT_CAP_READ,
-                                                SND_SEQ_PORT_TYPE_APPLICATION);
+    const int port =
+        snd_seq_create_simple_port(other, "player", SND_SEQ_PORT_CAP_READ, SND_SEQ_PORT_TYPE_APPLICATION);
     ASSERT_GE(port, 0);
     snd_seq_addr_t ours;
     ASSERT_GE(snd_seq_parse_address(other, &ours, "KMOstrel seq test"), 0);
@@ -341,5 +341,5 @@ TEST(AlsaSequencer, ANoteFromAnotherClientArrivesInTheInputRing) {
               (Bytes{0x93, 64, 90}));
 }
 
-}  // namespace
-}  // namespace qva
+} // namespace
+} // namespace qva

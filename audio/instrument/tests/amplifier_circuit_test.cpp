@@ -21,10 +21,10 @@ TEST(AmplifierCircuit, StoredOperatingPointIsTheDcSolution) {
     const struct {
         const char* node;
         double volts;
-    } table[] = {{"B1", 4.0955},  {"E1", 3.5099}, {"C1", 3.5690}, {"TAIL", 4.7610}, {"B2", 5.3252},
-                 {"B3", 5.3251},  {"C2", 6.3932}, {"C3", 6.3939}, {"L2", 6.4484},   {"L3", 6.4489},
-                 {"BIAS", 6.5783}, {"B4", 8.4254}, {"E4", 9.1496}, {"PT", 7.4217},  {"E5", 7.0993},
-                 {"E6", 7.0999},  {"C5", 3.1944}, {"C6", 3.1877}, {"INC", 0.0},     {"OUTC", 0.0},
+    } table[] = {{"B1", 4.0955},   {"E1", 3.5099}, {"C1", 3.5690}, {"TAIL", 4.7610}, {"B2", 5.3252},
+                 {"B3", 5.3251},   {"C2", 6.3932}, {"C3", 6.3939}, {"L2", 6.4484},   {"L3", 6.4489},
+                 {"BIAS", 6.5783}, {"B4", 8.4254}, {"E4", 9.1496}, {"PT", 7.4217},   {"E5", 7.0993},
+                 {"E6", 7.0999},   {"C5", 3.1944}, {"C6", 3.1877}, {"INC", 0.0},     {"OUTC", 0.0},
                  {"OUT", 0.0}};
     for (const auto& row : table) EXPECT_NEAR(nodeVoltage(a, row.node), row.volts, 1e-4) << row.node;
     // The embedded point solves the DC equations (capacitors open).
@@ -56,11 +56,11 @@ double sineGain(double control, double amplitude) {
 TEST(AmplifierCircuit, ControlVoltageOpensAndClosesTheAmplifier) {
     const double open = sineGain(6.0, 0.1);
     const double half = sineGain(3.0, 0.1);
-    const double closed = sineGain(-0.432, 0.1);  // the envelope at rest
+    const double closed = sineGain(-0.432, 0.1); // the envelope at rest
     EXPECT_GT(open, 0.05);
     EXPECT_LT(half, open);
     EXPECT_GT(half, 0.1 * open);
-    EXPECT_LT(closed, 1e-3 * open);  // practically silent
+    EXPECT_LT(closed, 1e-3 * open); // practically silent
 }
 
 TEST(AmplifierCircuit, ConstantInputLeavesNoOutputOffset) {
@@ -102,9 +102,10 @@ TEST(AmplifierCircuit, DiodesClampC6) {
     const int c6 = t.nodeIndex("C6");
     int cap = -1;
     for (std::size_t k = 0; k < t.capacitors.size(); ++k)
-        if (t.capacitors[k].branch >= 0 && (t.capacitors[k].a == c6 || t.capacitors[k].b == c6)) cap = static_cast<int>(k);
+        if (t.capacitors[k].branch >= 0 && (t.capacitors[k].a == c6 || t.capacitors[k].b == c6))
+            cap = static_cast<int>(k);
     ASSERT_GE(cap, 0);
-    const double sign = t.capacitors[cap].a == c6 ? 1.0 : -1.0;  // branch voltage is V(a) - V(b)
+    const double sign = t.capacitors[cap].a == c6 ? 1.0 : -1.0; // branch voltage is V(a) - V(b)
     for (double charge : {100.0, -100.0}) {
         AmplifierCircuit a;
         a.engine().s[cap] = sign * charge;
@@ -142,9 +143,9 @@ TEST(AmplifierCircuit, FailedSamplesRepeatTheLastOutputAndResetAfter64) {
     const AmplifierCircuit fresh;
     for (int k = 0; k < 37; ++k) EXPECT_EQ(a.engine().x[k], fresh.engine().x[k]);
     audio[0] = 0.0;
-    a.process(audio, 0);  // a count of 0 does nothing
+    a.process(audio, 0); // a count of 0 does nothing
     EXPECT_EQ(audio[0], 0.0);
 }
 
-}  // namespace
-}  // namespace ostrel
+} // namespace
+} // namespace ostrel

@@ -47,7 +47,8 @@ double maxDifference(const std::vector<double>& a, const std::vector<double>& b)
 // span of silence and then the tones; the disturbed one must stop failing
 // within the settling span and then match the reference.
 template <typename Run>
-void expectRecovery(Run run, circuit::CircuitEngine& disturbed, int settle, double tolerance, double rate = kRate) {
+void expectRecovery(Run run, circuit::CircuitEngine& disturbed, int settle, double tolerance,
+                    double rate = kRate) {
     std::vector<double> a(settle, 0.0), b(settle, 0.0);
     run(true, a);
     run(false, b);
@@ -144,5 +145,5 @@ TEST(Recovery, EnvelopeFindsItsRestAfterTheFailureResetAndFollowsTheGate) {
     expectRecovery(run, env.engine(), 4800, 1e-9);
 }
 
-}  // namespace
-}  // namespace ostrel
+} // namespace
+} // namespace ostrel

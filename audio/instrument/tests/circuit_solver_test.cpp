@@ -33,13 +33,13 @@ TEST(JunctionModel, CriticalVoltagesOfTheDeviceTypes) {
         double be, bc;
     };
     const Case cases[] = {
-        {{false, 1.434e-14, 124, 1, 0, 0, 1}, 0.720944899162201, 0.7030172112922721},          // EN
-        {{true, 7.541e-15, 118.8, 2.3, 0, 0, 1}, 0.7375677609530219, 0.7282304444967338},      // EP
-        {{false, 2e-13, 5000, 5, 0, 0, 1}, 0.6527859261500799, 0.6480703274232394},            // N1, L
-        {{true, 6.545e-15, 105.5, 1.62, 0, 0, 1}, 0.7412315108889712, 0.7287973506541128},     // P1
-        {{false, 2e-13, 5000, 5, 100, 1e-13, 1.35}, 0.8730761983261021, 0.6944127282916388},   // O
-        {{false, 2.39e-14, 5000, 5, 100, 1.195e-14, 1.35}, 0.9280230821951349, 0.7493596121606715},  // X
-        {{true, 7.541e-15, 118.8, 2.3, 115, 6.146e-14, 1.382}, 0.8611323959430954, 0.7591102777500086},  // F
+        {{false, 1.434e-14, 124, 1, 0, 0, 1}, 0.720944899162201, 0.7030172112922721},               // EN
+        {{true, 7.541e-15, 118.8, 2.3, 0, 0, 1}, 0.7375677609530219, 0.7282304444967338},           // EP
+        {{false, 2e-13, 5000, 5, 0, 0, 1}, 0.6527859261500799, 0.6480703274232394},                 // N1, L
+        {{true, 6.545e-15, 105.5, 1.62, 0, 0, 1}, 0.7412315108889712, 0.7287973506541128},          // P1
+        {{false, 2e-13, 5000, 5, 100, 1e-13, 1.35}, 0.8730761983261021, 0.6944127282916388},        // O
+        {{false, 2.39e-14, 5000, 5, 100, 1.195e-14, 1.35}, 0.9280230821951349, 0.7493596121606715}, // X
+        {{true, 7.541e-15, 118.8, 2.3, 115, 6.146e-14, 1.382}, 0.8611323959430954, 0.7591102777500086}, // F
     };
     for (const auto& c : cases) {
         EXPECT_NEAR(bjtCriticalVoltageBE(c.model), c.be, 1e-14) << c.model.is;
@@ -124,7 +124,7 @@ TEST(NewtonSolve, ConvergedPointIsAcceptedAtTheFirstEvaluationUnchanged) {
 TEST(NewtonSolve, LooseTestEndsAfterOneStepOnlyWhenAllowed) {
     const Clipper c;
     CircuitEngine e = settledClipper(c);
-    e.volt[c.source] = 1.001;  // small move: first step passes the loose test only
+    e.volt[c.source] = 1.001; // small move: first step passes the loose test only
     CircuitEngine tight = e;
     double d[kMaxUnknowns];
     CircuitEngine probe = e;
@@ -149,7 +149,7 @@ TEST(SolveSample, EighthAttemptRestartsFromTheFallbackPoint) {
     const double solution = e.x[c.node];
     for (int k = 0; k < c.topology.unknowns; ++k) e.x[k] = std::numeric_limits<double>::quiet_NaN();
     EXPECT_TRUE(solveSample(e));
-    EXPECT_EQ(e.stats.failedAttempts, 7u);  // attempts 1..7 fail, the 8th starts from the fallback
+    EXPECT_EQ(e.stats.failedAttempts, 7u); // attempts 1..7 fail, the 8th starts from the fallback
     EXPECT_NEAR(e.x[c.node], solution, 1e-9);
     EXPECT_EQ(e.failures, 0);
 }
@@ -168,7 +168,7 @@ TEST(SolveSample, RestartOfADischargedCircuitTakesTheFallbackCapacitors) {
     ASSERT_EQ(e.resetS[0], 0.0);
     struct Case {
         double history;  // at the sample start
-        double stepFrom;  // history the converged step started from
+        double stepFrom; // history the converged step started from
     };
     for (const Case& k : {Case{0.0, v}, Case{0.25, 0.25}}) {
         CircuitEngine r = e;
@@ -221,17 +221,17 @@ TEST(SolveSample, PredictorExtrapolatesAndIsSkippedAfterAFailure) {
     const Clipper c;
     CircuitEngine e = settledClipper(c, {true, true});
     e.p = e.x;
-    e.x[c.node] += 1e-3;  // pretend the last two samples were solved 1 mV apart
+    e.x[c.node] += 1e-3; // pretend the last two samples were solved 1 mV apart
     e.previousSolved = 1;
     const double last = e.x[c.node];
     e.volt[c.source] = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(solveSample(e));
-    EXPECT_EQ(e.p[c.node], last);                 // p := old x
-    EXPECT_DOUBLE_EQ(e.x[c.node], last + 1e-3);   // restored snapshot: the extrapolated guess
+    EXPECT_EQ(e.p[c.node], last);               // p := old x
+    EXPECT_DOUBLE_EQ(e.x[c.node], last + 1e-3); // restored snapshot: the extrapolated guess
     EXPECT_EQ(e.converged, 0);
     const double held = e.x[c.node];
     EXPECT_FALSE(solveSample(e));
-    EXPECT_EQ(e.p[c.node], held);  // no extrapolation after a failed sample
+    EXPECT_EQ(e.p[c.node], held); // no extrapolation after a failed sample
     EXPECT_EQ(e.x[c.node], held);
 
     // A sample that fails at its first evaluation keeps its prediction as
@@ -249,7 +249,7 @@ TEST(SolveSample, PredictorExtrapolatesAndIsSkippedAfterAFailure) {
 
     // The same after installing an operating point.
     e = settledClipper(c, {true, true});
-    e.x[c.node] += 1e-3;  // not the installed point any more
+    e.x[c.node] += 1e-3; // not the installed point any more
     const double start = e.x[c.node];
     e.volt[c.source] = std::numeric_limits<double>::quiet_NaN();
     EXPECT_FALSE(solveSample(e));
@@ -259,8 +259,7 @@ TEST(SolveSample, PredictorExtrapolatesAndIsSkippedAfterAFailure) {
 // The Newton step uses the exact Jacobian: from a point perturbed by eps the
 // residual after one step shrinks with eps squared. A wrong derivative
 // anywhere leaves a residual linear in eps.
-template <typename Circuit>
-void expectQuadraticConvergence(Circuit& circuit, double substepScale) {
+template <typename Circuit> void expectQuadraticConvergence(Circuit& circuit, double substepScale) {
     // Start from the solution of this substep's equations.
     CircuitEngine base = circuit.engine();
     const Topology& t = *base.topology;
@@ -321,7 +320,7 @@ TEST(SolveSample, EveryKernelBuildAgreesBitForBit) {
     struct Case {
         const char* name;
         const CircuitEngine& start;
-        const char* drive;  // the fixed voltage that is driven
+        const char* drive; // the fixed voltage that is driven
         double high, low;
         int period;
     };
@@ -347,8 +346,8 @@ TEST(SolveSample, EveryKernelBuildAgreesBitForBit) {
                 const bool okB = solveSamplePortable(b);
                 ASSERT_EQ(okA, okB) << c.name << " " << i;
                 for (int k = 0; k < t.unknowns; ++k)
-                    ASSERT_EQ(a.x[k], b.x[k]) << c.name << " build " << static_cast<int>(build) << " sample " << i
-                                              << " unknown " << k;
+                    ASSERT_EQ(a.x[k], b.x[k]) << c.name << " build " << static_cast<int>(build) << " sample "
+                                              << i << " unknown " << k;
             }
             EXPECT_EQ(a.stats.iterations, b.stats.iterations) << c.name;
             EXPECT_EQ(a.stats.failedAttempts, b.stats.failedAttempts) << c.name;
@@ -357,16 +356,15 @@ TEST(SolveSample, EveryKernelBuildAgreesBitForBit) {
     }
 }
 
-}  // namespace
-}  // namespace ostrel::circuit
+} // namespace
+} // namespace ostrel::circuit
 
 namespace ostrel::circuit {
 namespace {
 
 // The straight-line eliminations match the circuits' current structure and
 // compute exactly what the table-driven elimination computes.
-template <typename Circuit>
-void expectGeneratedEliminationMatches() {
+template <typename Circuit> void expectGeneratedEliminationMatches() {
     const Topology& t = Circuit::topology();
     ASSERT_GE(t.generatedLu, 0) << "circuit_solver_generated.h is out of date";
     Topology tableDriven = t;
@@ -391,5 +389,5 @@ TEST(NewtonStep, GeneratedEliminationsMatchTheTables) {
     expectGeneratedEliminationMatches<EnvelopeCircuit>();
 }
 
-}  // namespace
-}  // namespace ostrel::circuit
+} // namespace
+} // namespace ostrel::circuit

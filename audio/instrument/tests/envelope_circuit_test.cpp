@@ -22,9 +22,9 @@ TEST(EnvelopeCircuit, StoredOperatingPointIsTheDcSolution) {
     const struct {
         const char* node;
         double volts;
-    } table[] = {{"TL", 0.6766},  {"TF", 0.6176}, {"OUTL", -0.4450}, {"OUTF", 0.1131}, {"X", 0.0662},
-                 {"Y", 0.0662},   {"S", 0.6511},  {"C9", 0.6777},    {"C16", 0.6189}, {"C1", 3.2562},
-                 {"C4", 8.9703},  {"C6", 8.9949}, {"B2", 0.6744},    {"G1", 0.0},     {"B1", 0.0}};
+    } table[] = {{"TL", 0.6766}, {"TF", 0.6176}, {"OUTL", -0.4450}, {"OUTF", 0.1131}, {"X", 0.0662},
+                 {"Y", 0.0662},  {"S", 0.6511},  {"C9", 0.6777},    {"C16", 0.6189},  {"C1", 3.2562},
+                 {"C4", 8.9703}, {"C6", 8.9949}, {"B2", 0.6744},    {"G1", 0.0},      {"B1", 0.0}};
     for (const auto& row : table) EXPECT_NEAR(nodeVoltage(env, row.node), row.volts, 1e-4) << row.node;
     EXPECT_NEAR(nodeVoltage(env, "OUTL"), EnvelopeCircuit::kLoudnessRest, 1e-12);
     EXPECT_NEAR(nodeVoltage(env, "OUTF"), EnvelopeCircuit::kFilterRest, 1e-12);
@@ -67,7 +67,7 @@ int timeTo(const std::vector<double>& v, double level) {
 TEST(EnvelopeCircuit, GateStartsTheAttackOfBothEnvelopes) {
     EnvelopeCircuit slow;
     slow.setInternalRate(kRate);
-    const Trace s = play(slow, 3.5, 441);  // 10 ms
+    const Trace s = play(slow, 3.5, 441); // 10 ms
     EXPECT_GT(s.loud.back(), 0.05);
     EXPECT_GT(s.filt.back(), 0.05);
     for (int i = 10; i < 441; ++i) {
@@ -150,5 +150,5 @@ TEST(EnvelopeCircuit, PerSampleInputsAndFailedSamples) {
     EXPECT_EQ(env.consecutiveFailures(), 3);
 }
 
-}  // namespace
-}  // namespace ostrel
+} // namespace
+} // namespace ostrel

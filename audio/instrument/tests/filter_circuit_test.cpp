@@ -23,12 +23,12 @@ TEST(FilterCircuit, StoredOperatingPointIsTheDcSolution) {
     const struct {
         const char* node;
         double volts;
-    } table[] = {{"LB4", 7.6863}, {"LB3", 6.2451}, {"LB2", 4.8039}, {"LB1", 3.3627},  {"LB0", 1.9216},
-                 {"TAIL", 1.4191}, {"A4", 7.1838}, {"B4", 7.1838},  {"A3", 5.7426},   {"B3", 5.7426},
-                 {"A2", 4.3014},  {"B2", 4.3014}, {"A1", 2.8603},  {"B1", 2.8603},    {"INB", 1.9216},
-                 {"FB", 1.9215},  {"XB", 0.5752}, {"XC", 1.3446},  {"XV", 0.0015},    {"XN", -9.9863},
-                 {"OA", -0.0129}, {"OB", -0.0081}, {"OE1", -0.5080}, {"OE2", -0.5285}, {"OT", -1.1397},
-                 {"OUT", 1.1745}, {"SUP1", 9.5328}, {"SUP2", 6.8604}, {"LD1", 1.1745}, {"LD2", 0.0},
+    } table[] = {{"LB4", 7.6863},  {"LB3", 6.2451},  {"LB2", 4.8039},  {"LB1", 3.3627},  {"LB0", 1.9216},
+                 {"TAIL", 1.4191}, {"A4", 7.1838},   {"B4", 7.1838},   {"A3", 5.7426},   {"B3", 5.7426},
+                 {"A2", 4.3014},   {"B2", 4.3014},   {"A1", 2.8603},   {"B1", 2.8603},   {"INB", 1.9216},
+                 {"FB", 1.9215},   {"XB", 0.5752},   {"XC", 1.3446},   {"XV", 0.0015},   {"XN", -9.9863},
+                 {"OA", -0.0129},  {"OB", -0.0081},  {"OE1", -0.5080}, {"OE2", -0.5285}, {"OT", -1.1397},
+                 {"OUT", 1.1745},  {"SUP1", 9.5328}, {"SUP2", 6.8604}, {"LD1", 1.1745},  {"LD2", 0.0},
                  {"BUS", 0.0}};
     for (const auto& row : table) EXPECT_NEAR(nodeVoltage(f, row.node), row.volts, 1e-4) << row.node;
     circuit::CircuitEngine e = f.engine();
@@ -63,7 +63,7 @@ struct Response {
             if (hz[i] > 300.0) p = std::max(p, gain[i]);
         return p;
     }
-    double cutoff() const {  // first -3 dB crossing above 300 Hz, log-interpolated
+    double cutoff() const { // first -3 dB crossing above 300 Hz, log-interpolated
         const double target = lowGain() / std::sqrt(2.0);
         for (std::size_t i = 1; i < gain.size(); ++i)
             if (hz[i] > 300.0 && gain[i] < target) {
@@ -149,5 +149,5 @@ TEST(FilterCircuit, PerSampleInputsOverwriteTheStoredOnes) {
     EXPECT_EQ(f.inputs().sharpness, FilterCircuit::Inputs{}.sharpness);
 }
 
-}  // namespace
-}  // namespace ostrel
+} // namespace
+} // namespace ostrel

@@ -13,7 +13,8 @@ TEST(HalfbandDecimator, StageCountPerFactor) {
         int factor;
         int stages;
     };
-    for (const Case c : {Case{1, 0}, Case{2, 1}, Case{3, 1}, Case{4, 2}, Case{8, 3}, Case{16, 4}, Case{64, 4}}) {
+    for (const Case c :
+         {Case{1, 0}, Case{2, 1}, Case{3, 1}, Case{4, 2}, Case{8, 3}, Case{16, 4}, Case{64, 4}}) {
         HalfbandDecimator d;
         d.configure(c.factor);
         EXPECT_EQ(d.stageCount(), c.stages) << "factor " << c.factor;
@@ -61,7 +62,7 @@ TEST(HalfbandDecimator, UnitGainAtDc) {
 TEST(HalfbandDecimator, RejectsAliasesAtFactorTwoAndFour) {
     struct Case {
         int factor;
-        double hz;  // in units of the base rate
+        double hz; // in units of the base rate
         double minGain, maxGain;
     };
     for (const Case c : {Case{2, 0.05, 0.99, 1.01}, Case{2, 0.3, 0.98, 1.02}, Case{2, 0.75, 0.0, 1e-4},
@@ -108,8 +109,8 @@ TEST(HalfbandDecimator, ReenabledStageStartsCleared) {
     EXPECT_EQ(st.delayedOdd, 0.0);
     for (int k = 0; k < st.countA; ++k) EXPECT_EQ(st.branchA[k].y1, 0.0);
     for (int k = 0; k < st.countB; ++k) EXPECT_EQ(st.branchB[k].x1, 0.0);
-    EXPECT_NE(d.stage(0).delayedOdd, 0.0);  // the stage that stayed in use keeps running
+    EXPECT_NE(d.stage(0).delayedOdd, 0.0); // the stage that stayed in use keeps running
 }
 
-}  // namespace
-}  // namespace ostrel
+} // namespace
+} // namespace ostrel

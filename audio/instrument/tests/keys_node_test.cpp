@@ -22,26 +22,30 @@ struct KeysRun {
     void block(uint32_t n, std::vector<qva::EventRecord> events, uint32_t factor = 1) {
         gate.assign(n * factor, -1.0);
         note.assign(n * factor, -1);
-        keys.process(events.data(), static_cast<uint32_t>(events.size()), n, factor, 0, n * factor, gate.data(),
-                     note.data());
+        keys.process(events.data(), static_cast<uint32_t>(events.size()), n, factor, 0, n * factor,
+                     gate.data(), note.data());
     }
 };
 
-qva::EventRecord on(uint32_t at, uint8_t n, float v = 0.8f) { return {at, qva::kEventNoteOn, n, 0, 0, v}; }
-qva::EventRecord off(uint32_t at, uint8_t n) { return {at, qva::kEventNoteOff, n, 0, 0, 0.0f}; }
+qva::EventRecord on(uint32_t at, uint8_t n, float v = 0.8f) {
+    return {at, qva::kEventNoteOn, n, 0, 0, v};
+}
+qva::EventRecord off(uint32_t at, uint8_t n) {
+    return {at, qva::kEventNoteOff, n, 0, 0, 0.0f};
+}
 
 TEST(KeysNode, LegatoWithHighestNotePriority) {
     KeysRun r;
     r.block(100, {on(0, 60), on(30, 64), on(40, 55), off(50, 64), off(70, 60), off(80, 55)});
-    EXPECT_EQ(r.gate[0], 3.5);  // counter starts at the delay: opens on the key's sample
+    EXPECT_EQ(r.gate[0], 3.5); // counter starts at the delay: opens on the key's sample
     EXPECT_EQ(r.note[29], 60);
     EXPECT_EQ(r.note[30], 64);
-    EXPECT_EQ(r.note[45], 64);  // a lower key does not take over
-    EXPECT_EQ(r.note[50], 60);  // releasing the top key returns to the highest held one
+    EXPECT_EQ(r.note[45], 64); // a lower key does not take over
+    EXPECT_EQ(r.note[50], 60); // releasing the top key returns to the highest held one
     for (int j = 0; j < 80; ++j) ASSERT_EQ(r.gate[j], 3.5) << j;
-    EXPECT_EQ(r.note[75], 55);  // the only key still held
+    EXPECT_EQ(r.note[75], 55); // the only key still held
     EXPECT_EQ(r.gate[80], 0.0);
-    EXPECT_EQ(r.note[99], 55);  // the last note is kept after release
+    EXPECT_EQ(r.note[99], 55); // the last note is kept after release
 }
 
 TEST(KeysNode, GateStaysClosedForTheDelayAfterRelease) {
@@ -116,5 +120,5 @@ TEST(KeysNode, ProcessingInPiecesMatchesOneRun) {
     EXPECT_EQ(note, whole.note);
 }
 
-}  // namespace
-}  // namespace ostrel
+} // namespace
+} // namespace ostrel

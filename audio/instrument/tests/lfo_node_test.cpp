@@ -82,7 +82,8 @@ TEST(LfoNode, EnsembleTrianglesAThirdApart) {
         // B at time t equals A one third of a period earlier.
         const size_t lag = static_cast<size_t>(std::lround(kRate / 5.6 / 3));
         double worst = 0.0;
-        for (size_t j = lag; j < run.a.size(); ++j) worst = std::max(worst, std::fabs(run.b[j] - run.a[j - lag]));
+        for (size_t j = lag; j < run.a.size(); ++j)
+            worst = std::max(worst, std::fabs(run.b[j] - run.a[j - lag]));
         EXPECT_LT(worst, 0.002);
         double hi = -2, lo = 2;
         for (double v : run.a) {
@@ -94,5 +95,5 @@ TEST(LfoNode, EnsembleTrianglesAThirdApart) {
     }
 }
 
-}  // namespace
-}  // namespace ostrel
+} // namespace
+} // namespace ostrel

@@ -94,7 +94,7 @@ TEST(FilterNode, LimitsFollowTheInternalRate) {
 
 // Runs one block and answers the filter and envelope inputs the nodes chose.
 TEST(FilterNode, RangeAtHalfGivesZeroCutoffAndScalarConductance) {
-    test::Rig rig(96000.0, 64);  // 96 kHz: the resonance limit starts high
+    test::Rig rig(96000.0, 64); // 96 kHz: the resonance limit starts high
     rig.set(kFilterRange, 0.5f);
     rig.set(kFilterDepth, 0.0f);
     rig.run();
@@ -136,5 +136,5 @@ TEST(EnvelopeNode, DecaySwitchAndLevels) {
     EXPECT_DOUBLE_EQ(s.ampControl[5], s.loudnessEnv[5] - 0.432);
 }
 
-}  // namespace
-}  // namespace ostrel
+} // namespace
+} // namespace ostrel

@@ -43,7 +43,8 @@ TEST(OstrelDSP, GateDelayFollowsTheInternalRate) {
         float oversample;
         uint32_t delay;
     };
-    for (const Case c : {Case{44100, 0, 132}, Case{48000, 0, 144}, Case{48000, 2, 576}, Case{96000, 1, 576}}) {
+    for (const Case c :
+         {Case{44100, 0, 132}, Case{48000, 0, 144}, Case{48000, 2, 576}, Case{96000, 1, 576}}) {
         Rig rig(c.rate, 64);
         rig.set(kOversample, c.oversample);
         rig.run();
@@ -178,7 +179,7 @@ TEST(OstrelDSP, IdleInstrumentSkipsAfterTheHold) {
 
 TEST(OstrelDSP, HeldNoteNeverSkips) {
     Rig rig(48000.0, 480);
-    rig.set(kVoice1Level, 0.0f);  // silent, but the gate is open
+    rig.set(kVoice1Level, 0.0f); // silent, but the gate is open
     rig.noteOn(0, 60);
     rig.runSeconds(7.0);
     EXPECT_FALSE(rig.dsp.impl().silence.silent);
@@ -243,7 +244,8 @@ TEST(OstrelDSP, OversampleSwitchKeepsCircuitState) {
     EXPECT_NE(before, fresh.engine().x);
     // The filter carried on from its state rather than from its initial record.
     double diff = 0.0;
-    for (size_t i = 0; i < before.size(); ++i) diff += std::fabs(s.filter.engine().x[i] - fresh.engine().x[i]);
+    for (size_t i = 0; i < before.size(); ++i)
+        diff += std::fabs(s.filter.engine().x[i] - fresh.engine().x[i]);
     EXPECT_GT(diff, 0.0);
     EXPECT_EQ(rig.dsp.nonFiniteBlocks(), 0u);
 }
@@ -396,5 +398,5 @@ TEST_P(FactoryProgram, PlaysChordsCleanly) {
 
 INSTANTIATE_TEST_SUITE_P(Bank, FactoryProgram, ::testing::Range(0u, 16u));
 
-}  // namespace
-}  // namespace ostrel
+} // namespace
+} // namespace ostrel

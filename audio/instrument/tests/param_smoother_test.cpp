@@ -54,7 +54,7 @@ TEST_F(SmootherFixture, ParameterAtRestIsInactiveAndExact) {
 }
 
 TEST_F(SmootherFixture, MovingTargetGlidesPerSample) {
-    sm.beginBlock(rec, 64);  // initialises at 0.5
+    sm.beginBlock(rec, 64); // initialises at 0.5
     rec[0].target = 1.0f;
     sm.beginBlock(rec, 64);
     ASSERT_TRUE(sm.isActive(0));
@@ -127,5 +127,5 @@ TEST_F(SmootherFixture, BuffersOnlyGrow) {
     EXPECT_DOUBLE_EQ(sm.coefficient(2), 1.0 - std::exp(-1.0 / (0.01 * 96000.0)));
 }
 
-}  // namespace
-}  // namespace ostrel
+} // namespace
+} // namespace ostrel

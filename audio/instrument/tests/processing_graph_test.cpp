@@ -22,7 +22,7 @@ struct Recorder {
 TEST(ProcessingGraph, AcyclicNodesRunOnceInReadyOrder) {
     Recorder r;
     const int a = r.add("a"), b = r.add("b"), c = r.add("c"), d = r.add("d");
-    r.g.addEdge(c, a);  // c must run before a although its index is higher
+    r.g.addEdge(c, a); // c must run before a although its index is higher
     r.g.addEdge(a, d);
     r.g.addEdge(b, d);
     r.g.compile();
@@ -62,8 +62,8 @@ TEST(ProcessingGraph, LongChainAndRecompile) {
     std::vector<std::string> names;
     for (int i = 0; i < 200; ++i) names.push_back("n" + std::to_string(i));
     for (int i = 0; i < 200; ++i) r.add(names[i].c_str());
-    for (int i = 199; i > 0; --i) r.g.addEdge(i, i - 1);  // reverse chain
-    r.g.addEdge(0, 199);                                  // closes one big cycle
+    for (int i = 199; i > 0; --i) r.g.addEdge(i, i - 1); // reverse chain
+    r.g.addEdge(0, 199);                                 // closes one big cycle
     r.g.compile();
     EXPECT_EQ(r.g.componentCount(), 1);
     r.g.setEdgeEnabled(r.g.edges().size() - 1, false);
@@ -75,5 +75,5 @@ TEST(ProcessingGraph, LongChainAndRecompile) {
     EXPECT_EQ(r.calls.back(), "n0:0+1");
 }
 
-}  // namespace
-}  // namespace ostrel
+} // namespace
+} // namespace ostrel

@@ -18,7 +18,8 @@ struct Rig {
             values[p] = rows[p].defaultValue;
             smoothing[p].current = smoothing[p].target = values[p];
             smoothing[p].epsilon = (rows[p].maximum - rows[p].minimum) * 1e-6f;
-            smoothing[p].rate = rows[p].smoothingMs > 0 ? 1.0f / (rows[p].smoothingMs * 0.001f * float(rate)) : 0.0f;
+            smoothing[p].rate =
+                rows[p].smoothingMs > 0 ? 1.0f / (rows[p].smoothingMs * 0.001f * float(rate)) : 0.0f;
         }
         qva::StreamSetup setup;
         setup.sampleRate = rate;
@@ -44,7 +45,9 @@ struct Rig {
     void noteOn(uint32_t offset, uint8_t note, float velocity = 0.8f) {
         pending.push_back({offset, qva::kEventNoteOn, note, 0, 0, velocity});
     }
-    void noteOff(uint32_t offset, uint8_t note) { pending.push_back({offset, qva::kEventNoteOff, note, 0, 0, 0.0f}); }
+    void noteOff(uint32_t offset, uint8_t note) {
+        pending.push_back({offset, qva::kEventNoteOff, note, 0, 0, 0.0f});
+    }
 
     // Renders one block of n frames (block size when 0) into left/right and
     // appends it to the recordings.
@@ -84,4 +87,4 @@ struct Rig {
     std::vector<float> recorded;
 };
 
-}  // namespace ostrel::test
+} // namespace ostrel::test

@@ -45,4 +45,4 @@ inline double toneLevel(const std::vector<double>& x, double hz, double rate, si
     return 2.0 * std::sqrt(re * re + im * im) / wsum;
 }
 
-}  // namespace ostrel::test
+} // namespace ostrel::test

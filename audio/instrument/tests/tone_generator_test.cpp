@@ -38,7 +38,7 @@ std::vector<std::vector<double>> render(int note, const ToneConfig& cfg, int sam
 
 TEST(BandLimitedStep, MeetsItsResponse) {
     const double* s = buildBandLimitedStep();
-    EXPECT_EQ(s, buildBandLimitedStep());  // built once
+    EXPECT_EQ(s, buildBandLimitedStep()); // built once
     EXPECT_EQ(s[0], 0.0);
     EXPECT_EQ(s[kStepLength - 1], 1.0);
     double cross = -1.0, peak = 0.0, peakAt = 0.0;
@@ -100,7 +100,7 @@ TEST(OscillatorBank, PitchFollowsTheDividerChain) {
     };
     // Note 69 over every register, and notes across the keyboard including
     // the octaves from 6 up with their asymmetric first edge.
-    const Case cases[] = {{69, 0}, {69, 1}, {69, 2}, {69, 3}, {69, 4}, {36, 2}, {48, 1},
+    const Case cases[] = {{69, 0}, {69, 1}, {69, 2}, {69, 3}, {69, 4}, {36, 2},  {48, 1},
                           {60, 2}, {77, 2}, {83, 3}, {90, 0}, {96, 2}, {101, 1}, {24, 4}};
     for (const Case c : cases) {
         ToneConfig cfg;
@@ -121,7 +121,8 @@ TEST(OscillatorBank, WaveLevels) {
         double top, mean;
     };
     const double unit = 3.5 / 23.0;
-    for (const Case c : {Case{0, 4 * unit, 2 * unit}, Case{1, 4 * unit, 3.5 * unit}, Case{2, 7 * unit, 3.5 * unit}}) {
+    for (const Case c :
+         {Case{0, 4 * unit, 2 * unit}, Case{1, 4 * unit, 3.5 * unit}, Case{2, 7 * unit, 3.5 * unit}}) {
         OscillatorBank bank;
         ToneConfig cfg;
         cfg.wave[0] = c.wave;
@@ -239,7 +240,7 @@ TEST(OscillatorBank, PitchOffsetIsInOctaves) {
 TEST(OscillatorBank, Mod1x3BendsOnlyVoiceOneWithVoiceThreesSquare) {
     ToneConfig plain, mod;
     mod.mod1x3 = true;
-    const double pitch[3] = {0.0, 0.0, -2.0};  // voice 3 two octaves down
+    const double pitch[3] = {0.0, 0.0, -2.0}; // voice 3 two octaves down
     const auto a = render(69, plain, 24000, kRate, pitch);
     const auto b = render(69, mod, 24000, kRate, pitch);
     EXPECT_EQ(a[1], b[1]);
@@ -293,5 +294,5 @@ TEST(OscillatorBank, VeryHighPitchIsLimitedToEightUnits) {
     }
 }
 
-}  // namespace
-}  // namespace ostrel
+} // namespace
+} // namespace ostrel

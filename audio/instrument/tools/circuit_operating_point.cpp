@@ -18,8 +18,7 @@ namespace {
 using ostrel::circuit::CircuitEngine;
 using ostrel::circuit::Topology;
 
-template <typename Apply>
-int solveAndPrint(const char* name, const Topology& t, Apply apply) {
+template <typename Apply> int solveAndPrint(const char* name, const Topology& t, Apply apply) {
     CircuitEngine e;
     ostrel::circuit::initEngine(e, t, {});
     apply(e);
@@ -36,7 +35,7 @@ int solveAndPrint(const char* name, const Topology& t, Apply apply) {
     return 0;
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     const std::string which = argc > 1 ? argv[1] : "all";

@@ -33,7 +33,7 @@ TEST_F(RingFixture, FreeSpaceIsTheRingLessOneHeader) {
     EXPECT_TRUE(ring->write(3, big.data(), 65528));
     EXPECT_EQ(ring->bytesUsed(), 65536u);
     EXPECT_EQ(ring->droppedCount(), 0u);
-    EXPECT_FALSE(ring->write(0, big.data(), 1));  // a full ring takes nothing
+    EXPECT_FALSE(ring->write(0, big.data(), 1)); // a full ring takes nothing
     EXPECT_EQ(ring->droppedCount(), 1u);
 
     ASSERT_EQ(ring->read(*batch), 1u);
@@ -66,9 +66,9 @@ TEST_F(RingFixture, HeaderAndBytesWrapIndependently) {
     // Header starting 4 bytes before the end: split 4 + 4, bytes at offset 4.
     startAt(3 * 65536ull + 65532);
     ASSERT_TRUE(ring->write(0x01020304, note, 3));
-    EXPECT_EQ(ring->data[65532], 3);  // size, little-endian
+    EXPECT_EQ(ring->data[65532], 3); // size, little-endian
     EXPECT_EQ(ring->data[65535], 0);
-    EXPECT_EQ(ring->data[0], 0x04);  // time
+    EXPECT_EQ(ring->data[0], 0x04); // time
     EXPECT_EQ(ring->data[3], 0x01);
     EXPECT_EQ(Bytes(ring->data + 4, ring->data + 7), Bytes(note, note + 3));
     ASSERT_EQ(ring->read(*batch), 1u);
@@ -107,7 +107,7 @@ TEST_F(RingFixture, AFullBatchLeavesTheRestInTheRing) {
     EXPECT_EQ(ring->read(*batch), 1024u);
     EXPECT_EQ(batch->dropped, 0u);
     EXPECT_EQ(ring->bytesUsed(), 6u * 10);
-    EXPECT_EQ(ring->read(*batch), 0u);  // still full: nothing moves, nothing is lost
+    EXPECT_EQ(ring->read(*batch), 0u); // still full: nothing moves, nothing is lost
     EXPECT_EQ(ring->bytesUsed(), 6u * 10);
 
     batch->clear();
@@ -133,7 +133,7 @@ TEST_F(RingFixture, DirectPushPastTheLimitsCountsADrop) {
     EXPECT_FALSE(qva::pushMidiMessage(*batch, 0, b, 1));
     EXPECT_EQ(batch->dropped, 1u);
 
-    batch->clear();  // the dropped count stays
+    batch->clear(); // the dropped count stays
     Bytes big(65536, 3);
     ASSERT_TRUE(qva::pushMidiMessage(*batch, 0, big.data(), 65535));
     EXPECT_TRUE(qva::pushMidiMessage(*batch, 0, b, 1));
@@ -159,9 +159,8 @@ TEST_F(RingFixture, ACorruptHeaderNeverLetsTheReaderPassTheWriter) {
         ASSERT_TRUE(ring->write(1, note, 3));
         ASSERT_TRUE(ring->write(2, note, 3));
         const uint64_t second = ring->writePosition.load() - 11;
-        for (int k = 0; k < 4; ++k)
-            ring->data[(second + k) % MidiRing::kSize] = uint8_t(badSize >> (8 * k));
-        EXPECT_EQ(ring->read(*batch), 1u);  // the good message before it still arrives
+        for (int k = 0; k < 4; ++k) ring->data[(second + k) % MidiRing::kSize] = uint8_t(badSize >> (8 * k));
+        EXPECT_EQ(ring->read(*batch), 1u); // the good message before it still arrives
         EXPECT_EQ(batch->packets[0].offset, 1u);
         EXPECT_EQ(ring->droppedCount(), 1u);
         EXPECT_EQ(ring->readPosition.load(), ring->writePosition.load());
@@ -193,8 +192,7 @@ TEST(MidiRingThreads, OneProducerOneConsumerLoseAndReorderNothing) {
         for (uint32_t m = 0; m < batch->count; ++m, ++next) {
             const qva::MidiMessage& msg = batch->packets[m];
             intact = intact && msg.offset == next && msg.length == 1 + next % 37;
-            for (uint32_t k = 0; intact && k < msg.length; ++k)
-                intact = msg.bytes[k] == uint8_t(next + k);
+            for (uint32_t k = 0; intact && k < msg.length; ++k) intact = msg.bytes[k] == uint8_t(next + k);
         }
         if (batch->count == 0) std::this_thread::yield();
     }
@@ -221,20 +219,20 @@ TEST(MidiOutputMerge, EventsGoFirstAtEqualTimesAndNothingIsReordered) {
     events[1].data = 7;
     events[1].channel = 2;
     events[2].offset = 6;
-    events[2].type = 0x7F;  // no MIDI form: skipped
+    events[2].type = 0x7F; // no MIDI form: skipped
     events[3].offset = 12;
     events[3].type = qva::kEventNoteOff;
     events[3].data = 60;
 
     std::vector<std::pair<uint32_t, Bytes>> out;
     auto sink = [](void* arg, uint32_t time, const uint8_t* bytes, uint32_t size) {
-        static_cast<std::vector<std::pair<uint32_t, Bytes>>*>(arg)->emplace_back(
-            time, Bytes(bytes, bytes + size));
+        static_cast<std::vector<std::pair<uint32_t, Bytes>>*>(arg)->emplace_back(time,
+                                                                                 Bytes(bytes, bytes + size));
         return true;
     };
     EXPECT_EQ(qva::mergeMidiOutput(events, 4, raw.get(), sink, &out), 6u);
     const std::vector<std::pair<uint32_t, Bytes>> expected = {
-        {0, {0x90, 60, 127}}, {0, {0xF8}}, {5, {0xC2, 7}},
+        {0, {0x90, 60, 127}},    {0, {0xF8}}, {5, {0xC2, 7}},
         {5, {0xF0, 0x01, 0xF7}}, {9, {0xF8}}, {12, {0x80, 60, 0}},
     };
     EXPECT_EQ(out, expected);
@@ -246,4 +244,4 @@ TEST(MidiOutputMerge, EventsGoFirstAtEqualTimesAndNothingIsReordered) {
     EXPECT_EQ(qva::mergeMidiOutput(events, 2, nullptr, sink, &out), 2u);
 }
 
-}  // namespace
+} // namespace

@@ -30,8 +30,7 @@ struct Parsed {
         ring->read(*batch);
         for (uint32_t i = 0; i < batch->count; ++i) {
             EXPECT_EQ(batch->packets[i].offset, 0u);
-            out.emplace_back(batch->packets[i].bytes,
-                             batch->packets[i].bytes + batch->packets[i].length);
+            out.emplace_back(batch->packets[i].bytes, batch->packets[i].bytes + batch->packets[i].length);
         }
         return out;
     }
@@ -41,26 +40,32 @@ struct StreamCase {
     const char* name;
     Bytes stream;
     Messages expected;
-    uint64_t dropped;  // unfinished messages cut off by a status byte
+    uint64_t dropped; // unfinished messages cut off by a status byte
 };
 
 TEST(MidiStreamParser, SplitsStreamsIntoWholeMessages) {
     const StreamCase cases[] = {
-        {"sysex with real-time inside", {0xF0, 0x01, 0xF8, 0x02, 0xF7},
-         {{0xF8}, {0xF0, 0x01, 0x02, 0xF7}}, 0},
+        {"sysex with real-time inside",
+         {0xF0, 0x01, 0xF8, 0x02, 0xF7},
+         {{0xF8}, {0xF0, 0x01, 0x02, 0xF7}},
+         0},
         {"sysex cut by a note", {0xF0, 0x01, 0x90, 0x3C, 0x40}, {{0x90, 0x3C, 0x40}}, 1},
-        {"two note-ons", {0x90, 0x3C, 0x40, 0x90, 0x3E, 0x40},
-         {{0x90, 0x3C, 0x40}, {0x90, 0x3E, 0x40}}, 0},
+        {"two note-ons", {0x90, 0x3C, 0x40, 0x90, 0x3E, 0x40}, {{0x90, 0x3C, 0x40}, {0x90, 0x3E, 0x40}}, 0},
         {"data without status", {0x3C, 0x40}, {}, 0},
         {"status inside a note", {0x90, 0x3C, 0x90, 0x40}, {}, 1},
-        {"real-time inside a note", {0x90, 0xF8, 0x3C, 0xFE, 0x40},
-         {{0xF8}, {0xFE}, {0x90, 0x3C, 0x40}}, 0},
-        {"no running status", {0x90, 0x3C, 0x40, 0x3E, 0x40, 0xB1, 0x07, 0x64},
-         {{0x90, 0x3C, 0x40}, {0xB1, 0x07, 0x64}}, 0},
-        {"two- and one-byte kinds", {0xC3, 0x05, 0xD0, 0x7F, 0xF6, 0xF1, 0x10, 0xF3, 0x02},
-         {{0xC3, 0x05}, {0xD0, 0x7F}, {0xF6}, {0xF1, 0x10}, {0xF3, 0x02}}, 0},
-        {"song position and pitch bend", {0xF2, 0x01, 0x02, 0xE5, 0x00, 0x40},
-         {{0xF2, 0x01, 0x02}, {0xE5, 0x00, 0x40}}, 0},
+        {"real-time inside a note", {0x90, 0xF8, 0x3C, 0xFE, 0x40}, {{0xF8}, {0xFE}, {0x90, 0x3C, 0x40}}, 0},
+        {"no running status",
+         {0x90, 0x3C, 0x40, 0x3E, 0x40, 0xB1, 0x07, 0x64},
+         {{0x90, 0x3C, 0x40}, {0xB1, 0x07, 0x64}},
+         0},
+        {"two- and one-byte kinds",
+         {0xC3, 0x05, 0xD0, 0x7F, 0xF6, 0xF1, 0x10, 0xF3, 0x02},
+         {{0xC3, 0x05}, {0xD0, 0x7F}, {0xF6}, {0xF1, 0x10}, {0xF3, 0x02}},
+         0},
+        {"song position and pitch bend",
+         {0xF2, 0x01, 0x02, 0xE5, 0x00, 0x40},
+         {{0xF2, 0x01, 0x02}, {0xE5, 0x00, 0x40}},
+         0},
         {"undefined and lone end", {0xF4, 0xF5, 0xF7, 0x10, 0xFF}, {{0xFF}}, 0},
         {"sysex restarted", {0xF0, 0x01, 0xF0, 0x02, 0xF7}, {{0xF0, 0x02, 0xF7}}, 1},
         {"note cut by sysex", {0xE0, 0x00, 0xF0, 0x7F, 0xF7}, {{0xF0, 0x7F, 0xF7}}, 1},
@@ -77,7 +82,7 @@ TEST(MidiStreamParser, SplitsStreamsIntoWholeMessages) {
 
 TEST(MidiStreamParser, UnfinishedMessagesWaitForTheNextChunk) {
     Parsed p;
-    p.feed({0x90, 0x3C});  // cut off: nothing yet
+    p.feed({0x90, 0x3C}); // cut off: nothing yet
     EXPECT_TRUE(p.take().empty());
     p.feed({0x40, 0xF0, 0x01});
     EXPECT_EQ(p.take(), (Messages{{0x90, 0x3C, 0x40}}));
@@ -85,12 +90,12 @@ TEST(MidiStreamParser, UnfinishedMessagesWaitForTheNextChunk) {
     EXPECT_EQ(p.take(), (Messages{{0xF8}}));
     p.feed({0x03, 0xF7, 0x90, 0x3C, 0x90, 0x40});
     EXPECT_EQ(p.take(), (Messages{{0xF0, 0x01, 0x02, 0x03, 0xF7}}));
-    p.feed({0x7F});  // the second note-on of the previous chunk ends here
+    p.feed({0x7F}); // the second note-on of the previous chunk ends here
     EXPECT_EQ(p.take(), (Messages{{0x90, 0x40, 0x7F}}));
     EXPECT_EQ(p.ring->droppedCount(), 1u);
 
     p.feed({0x80, 0x3C});
-    p.state.reset();  // forgets the open note-off
+    p.state.reset(); // forgets the open note-off
     p.feed({0x00});
     EXPECT_TRUE(p.take().empty());
 }
@@ -154,9 +159,8 @@ TEST(MidiMessageLength, AnswersEveryStatusByte) {
         unsigned first, last, length;
     };
     const Range table[] = {
-        {0x00, 0x7F, 0}, {0x80, 0xBF, 3}, {0xC0, 0xDF, 2}, {0xE0, 0xEF, 3},
-        {0xF0, 0xF0, 0}, {0xF1, 0xF1, 2}, {0xF2, 0xF2, 3}, {0xF3, 0xF3, 2},
-        {0xF4, 0xF5, 0}, {0xF6, 0xF6, 1}, {0xF7, 0xF7, 0}, {0xF8, 0xFF, 1},
+        {0x00, 0x7F, 0}, {0x80, 0xBF, 3}, {0xC0, 0xDF, 2}, {0xE0, 0xEF, 3}, {0xF0, 0xF0, 0}, {0xF1, 0xF1, 2},
+        {0xF2, 0xF2, 3}, {0xF3, 0xF3, 2}, {0xF4, 0xF5, 0}, {0xF6, 0xF6, 1}, {0xF7, 0xF7, 0}, {0xF8, 0xFF, 1},
     };
     unsigned covered = 0;
     for (const Range& r : table)
@@ -165,33 +169,32 @@ TEST(MidiMessageLength, AnswersEveryStatusByte) {
     EXPECT_EQ(covered, 256u);
 }
 
-}  // namespace
+} // namespace
 
 namespace {
 
 TEST(ShortMidiMessage, OnlyCompleteWellFormedMessagesAreWritten) {
     struct Case {
         Bytes in;
-        Bytes out;  // empty: refused and counted
+        Bytes out; // empty: refused and counted
     };
     const Case cases[] = {
         {{0x90, 0x3C, 0x40}, {0x90, 0x3C, 0x40}},
-        {{0xC1, 0x05, 0x00}, {0xC1, 0x05}},  // bytes past the length are ignored
+        {{0xC1, 0x05, 0x00}, {0xC1, 0x05}}, // bytes past the length are ignored
         {{0xF8}, {0xF8}},
-        {{0x90, 0x3C}, {}},                  // short
-        {{0x90, 0x3C, 0x90}, {}},            // a status byte as data
-        {{0x3C, 0x40, 0x00}, {}},            // no status
-        {{0xF0, 0x01, 0xF7}, {}},            // system exclusive is not short
+        {{0x90, 0x3C}, {}},       // short
+        {{0x90, 0x3C, 0x90}, {}}, // a status byte as data
+        {{0x3C, 0x40, 0x00}, {}}, // no status
+        {{0xF0, 0x01, 0xF7}, {}}, // system exclusive is not short
         {{0xF5}, {}},
     };
     for (const Case& c : cases) {
         Parsed p;
-        EXPECT_EQ(qva::writeShortMidiMessage(*p.ring, c.in.data(), uint32_t(c.in.size())),
-                  !c.out.empty());
+        EXPECT_EQ(qva::writeShortMidiMessage(*p.ring, c.in.data(), uint32_t(c.in.size())), !c.out.empty());
         const Messages got = p.take();
         EXPECT_EQ(got, c.out.empty() ? Messages{} : Messages{c.out});
         EXPECT_EQ(p.ring->droppedCount(), c.out.empty() ? 1u : 0u);
     }
 }
 
-}  // namespace
+} // namespace

@@ -387,11 +387,12 @@ TEST(DetachedPlatform, RelativeMouseSavesAndRestoresThePointer) {
         return 0;
     };
     h.run();
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       fmt::format("cursor {} kind 0 custom 0 visible 0", i), fmt::format("warp {} 100,50", i),
-                       fmt::format("warp {} 30,40", i), fmt::format("cursor {} kind 0 custom 0 visible 1", i),
-                       fmt::format("cursor {} kind 0 custom 0 visible 0", i), fmt::format("warp {} 100,50", i),
-                       fmt::format("warp {} -7,8", i), fmt::format("cursor {} kind 0 custom 0 visible 1", i)}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{
+                  fmt::format("cursor {} kind 0 custom 0 visible 0", i), fmt::format("warp {} 100,50", i),
+                  fmt::format("warp {} 30,40", i), fmt::format("cursor {} kind 0 custom 0 visible 1", i),
+                  fmt::format("cursor {} kind 0 custom 0 visible 0", i), fmt::format("warp {} 100,50", i),
+                  fmt::format("warp {} -7,8", i), fmt::format("cursor {} kind 0 custom 0 visible 1", i)}));
 }
 
 // Takes events until a visibility event of window 0 or until none comes

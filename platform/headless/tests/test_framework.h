@@ -122,9 +122,7 @@ public:
     }
     void* backendUserData(qv::UIContext*) override { return contextUserData; }
     uint8_t* keyStates(qv::UIContext* c) override { return fake(c)->keyStates; }
-    qv::BackendViewport* activeViewport(qv::UIContext* c) override {
-        return c ? &fake(c)->main : nullptr;
-    }
+    qv::BackendViewport* activeViewport(qv::UIContext* c) override { return c ? &fake(c)->main : nullptr; }
     bool viewportHasFocusedWidget(qv::BackendViewport* vp) override {
         return std::find(focusedWidgetIn.begin(), focusedWidgetIn.end(), vp) != focusedWidgetIn.end();
     }

@@ -32,7 +32,8 @@ class GLTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!renderer.createDevice(nullptr)) {
-            if (runningInCI()) FAIL() << "EGL surfaceless OpenGL 3.3 is not available, and CI must run the GL tests";
+            if (runningInCI())
+                FAIL() << "EGL surfaceless OpenGL 3.3 is not available, and CI must run the GL tests";
             GTEST_SKIP() << "no EGL surfaceless OpenGL 3.3 context (Mesa's libegl-mesa0 and libgl1-mesa-dri)";
         }
         DrawContextConfig config = DrawContextConfig::processDefaults();
@@ -95,9 +96,9 @@ inline ::testing::AssertionResult near(Rgba got, Rgba want, int tolerance = 2) {
     if (std::abs(got.r - want.r) <= tolerance && std::abs(got.g - want.g) <= tolerance &&
         std::abs(got.b - want.b) <= tolerance && std::abs(got.a - want.a) <= tolerance)
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << got.r << ", " << got.g << ", " << got.b << ", " << got.a
-                                         << "), want (" << want.r << ", " << want.g << ", " << want.b << ", "
-                                         << want.a << ") within " << tolerance;
+    return ::testing::AssertionFailure()
+           << "got (" << got.r << ", " << got.g << ", " << got.b << ", " << got.a << "), want (" << want.r
+           << ", " << want.g << ", " << want.b << ", " << want.a << ") within " << tolerance;
 }
 
 } // namespace qv::test

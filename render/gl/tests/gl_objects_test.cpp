@@ -169,7 +169,8 @@ TEST_F(GLTest, FailedCompilesAnswerNoHandleAndLeaveNoneInUse) {
     c.sourceLength = uint32_t(std::strlen(broken));
     c.entry = "cs_main";
     EXPECT_EQ(renderer.createComputeShader(c), 0xFFFF);
-    EXPECT_EQ(renderer.createShaderProgram(program(kFullTarget, 0, 0, 0)), 1) << "the first handle is still free";
+    EXPECT_EQ(renderer.createShaderProgram(program(kFullTarget, 0, 0, 0)), 1)
+        << "the first handle is still free";
     ShaderProgramDesc empty;
     EXPECT_EQ(renderer.createShaderProgram(empty), 0xFFFF);
 }
@@ -222,7 +223,8 @@ namespace {
 TEST(RendererGLFallback, ThreeThreeRefusesStorageAndCompute) {
     RendererGL renderer;
     if (!renderer.createDevice(nullptr, true)) {
-        if (test::runningInCI()) FAIL() << "EGL surfaceless OpenGL 3.3 is not available, and CI must run the GL tests";
+        if (test::runningInCI())
+            FAIL() << "EGL surfaceless OpenGL 3.3 is not available, and CI must run the GL tests";
         GTEST_SKIP() << "no EGL surfaceless OpenGL 3.3 context";
     }
     EXPECT_EQ(renderer.glVersion(), 33);

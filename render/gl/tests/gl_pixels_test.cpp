@@ -51,7 +51,8 @@ TEST_F(GLTest, RoundedClipsCoverTheirShapeWithASmoothEdge) {
     EXPECT_TRUE(near(at(14, 8), {128, 128, 128, 255}, 3)) << "right edge through the pixel centre";
     EXPECT_TRUE(near(at(3, 8), {0, 0, 0, 255}));
     EXPECT_TRUE(near(at(8, 16), {0, 0, 0, 255}));
-    for (const auto& [x, y] : {std::pair{24, 8}, {25, 9}, {26, 10}, {27, 11}, {30, 8}, {40, 24}, {55, 39}, {24, 24}}) {
+    for (const auto& [x, y] :
+         {std::pair{24, 8}, {25, 9}, {26, 10}, {27, 11}, {30, 8}, {40, 24}, {55, 39}, {24, 24}}) {
         const int want = int(std::lround(255 * roundedCoverage(x + 0.5f, y + 0.5f, 40, 24, 16, 16, 8)));
         EXPECT_TRUE(near(at(x, y), {want, want, want, 255}, 3)) << "pixel " << x << ", " << y;
     }
@@ -233,7 +234,8 @@ TEST_F(GLTest, BlurredLayerSpreadsAnEdgeSymmetrically) {
     const int y = 24;
     EXPECT_LE(at(20, y).r, 8) << "far left stays dark";
     EXPECT_GE(at(44, y).r, 247) << "far right stays white";
-    for (int x = 24; x < 40; ++x) EXPECT_LE(at(x, y).r, at(x + 1, y).r + 1) << "rises across the edge at " << x;
+    for (int x = 24; x < 40; ++x)
+        EXPECT_LE(at(x, y).r, at(x + 1, y).r + 1) << "rises across the edge at " << x;
     EXPECT_GT(at(30, y).r, 8) << "light spreads left of the edge";
     EXPECT_LT(at(33, y).r, 247) << "dark spreads right of the edge";
     EXPECT_NEAR(at(31, y).r + at(32, y).r, 255, 40) << "half way at the edge";

@@ -65,7 +65,7 @@ TEST_F(GLTest, FilledRectangleLandsOnItsPixelsRowsFromTheTop) {
 }
 
 TEST_F(GLTest, CaptureOfATransparentClearColourIsOverOpaqueBlack) {
-    viewport.clearColor = 0x00FFFFFF; // alpha 0
+    viewport.clearColor = 0x00FFFFFF;        // alpha 0
     list().fillRect(0, 0, 8, 8, 0x800000FF); // half-transparent red
     ASSERT_TRUE(capture());
     EXPECT_TRUE(near(at(30, 30), {0, 0, 0, 255}));
@@ -126,7 +126,8 @@ TEST_F(GLTest, BlendModeOneUsesItsOwnAlphaFactors) {
     std::vector<uint8_t> rgba;
     ASSERT_TRUE(renderer.readRenderTarget(target, rgba));
     EXPECT_NEAR(rgba[(2 * 16 + 2) * 4 + 3], 128, 2);
-    EXPECT_NEAR(rgba[(2 * 16 + 12) * 4 + 3], 64, 2) << "alpha factors source alpha and one minus source alpha";
+    EXPECT_NEAR(rgba[(2 * 16 + 12) * 4 + 3], 64, 2)
+        << "alpha factors source alpha and one minus source alpha";
     EXPECT_NEAR(rgba[(2 * 16 + 12) * 4 + 0], 128, 2) << "colour factors are the same in both";
     EXPECT_EQ(renderer.lastBlendFactors()[2], GLenum(GL_SRC_ALPHA));
     EXPECT_EQ(renderer.lastBlendFactors()[3], GLenum(GL_ONE_MINUS_SRC_ALPHA));

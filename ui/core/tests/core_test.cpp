@@ -98,7 +98,8 @@ TEST_F(CoreTest, RecordsOfDeadViewportsAreDroppedButViewportlessOnesAreNot) {
     stale.kind = Core::kPointerMove;
     stale.viewport = other;
     int dialogCalls = 0;
-    ctx().pendingFileDialog = [&](int32_t id, uint8_t outcome, const std::vector<jx::ImmutableString>& paths) {
+    ctx().pendingFileDialog = [&](int32_t id, uint8_t outcome,
+                                  const std::vector<jx::ImmutableString>& paths) {
         ++dialogCalls;
         EXPECT_EQ(id, 7);
         EXPECT_EQ(outcome, 1);
@@ -135,10 +136,12 @@ TEST_F(CoreTest, AViewportDestroyedDuringTheDrainLosesOnlyItsOwnRecords) {
     (void)inPopup;
     auto* w = place<KeyWidget>(root(), {0, 0, 100, 100});
     w->flags |= QVWidget::kFocusable;
-    w->addEventHandler([&](QVWidget*, const WidgetEvent& e) {
-        if (e.type == kEventClick) vm.destroyViewport(popup);
-        return false;
-    }, nullptr);
+    w->addEventHandler(
+        [&](QVWidget*, const WidgetEvent& e) {
+            if (e.type == kEventClick) vm.destroyViewport(popup);
+            return false;
+        },
+        nullptr);
     core.postPointerMove(popup, 5, 5, 0);
     core.postPointerButton(main, 10, 10, 1, true, 0);
     core.postPointerButton(main, 10, 10, 1, false, 0);
@@ -254,7 +257,9 @@ TEST_F(CoreTest, DriverKeysMapThroughTheHostCallback) {
 }
 
 int64_t gFakeCpu = 0;
-int64_t fakeCpu() { return gFakeCpu; }
+int64_t fakeCpu() {
+    return gFakeCpu;
+}
 
 TEST_F(CoreTest, FrameStatisticsCountFramesAboveTheBuckets) {
     core.cpuClock = fakeCpu;
@@ -304,7 +309,8 @@ public:
         lastRoot = r;
         return true;
     }
-    int32_t outsideDrag(QVWidget*, const InputRecord& record, const std::vector<jx::ImmutableString>& paths) override {
+    int32_t outsideDrag(QVWidget*, const InputRecord& record,
+                        const std::vector<jx::ImmutableString>& paths) override {
         kinds.push_back(record.kind);
         pathCount += paths.size();
         return 1;

@@ -57,8 +57,10 @@ public:
     void postPointerMove(BackendViewport* v, uint64_t p, int32_t mods) override {
         core.postPointerMove(static_cast<Viewport*>(v), int32_t(p), int32_t(p >> 32), mods);
     }
-    void postPointerButton(BackendViewport* v, uint64_t p, int32_t button, bool pressed, int32_t mods) override {
-        core.postPointerButton(static_cast<Viewport*>(v), int32_t(p), int32_t(p >> 32), button, pressed, mods);
+    void postPointerButton(BackendViewport* v, uint64_t p, int32_t button, bool pressed,
+                           int32_t mods) override {
+        core.postPointerButton(static_cast<Viewport*>(v), int32_t(p), int32_t(p >> 32), button, pressed,
+                               mods);
     }
 
     Core core;
@@ -105,11 +107,9 @@ TEST(HeadlessInput, APlatformClickReachesAWidgetsHandler) {
         }
         return b.stop();
     };
-    platform.setUIThreadEntry(
-        [](platform::DetachedPlatform*, int, char**, const detached::StartOptions&, void* user) {
-            return (*static_cast<std::function<int32_t()>*>(user))();
-        },
-        &body);
+    platform.setUIThreadEntry([](platform::DetachedPlatform*, int, char**, const detached::StartOptions&,
+                                 void* user) { return (*static_cast<std::function<int32_t()>*>(user))(); },
+                              &body);
     layer.setPlatform(&platform);
     platform::setPlatformInstance(&platform);
     std::thread windowThread([&] {
@@ -128,11 +128,9 @@ TEST(HeadlessInput, APlatformClickReachesAWidgetsHandler) {
 // window thread being this one; answers the message loop's result.
 int32_t runHeadlessProgram(platform::HeadlessWindowLayer& layer, platform::DetachedPlatform& platform,
                            std::function<int32_t()>& body) {
-    platform.setUIThreadEntry(
-        [](platform::DetachedPlatform*, int, char**, const detached::StartOptions&, void* user) {
-            return (*static_cast<std::function<int32_t()>*>(user))();
-        },
-        &body);
+    platform.setUIThreadEntry([](platform::DetachedPlatform*, int, char**, const detached::StartOptions&,
+                                 void* user) { return (*static_cast<std::function<int32_t()>*>(user))(); },
+                              &body);
     layer.setPlatform(&platform);
     platform::setPlatformInstance(&platform);
     int32_t code = -1;

@@ -31,7 +31,9 @@ public:
     uint16_t nextSlot = 1;
     std::vector<platform::MonitorRecord> monitors;
 
-    void note(const std::string& what, BackendViewport* v) { calls.push_back(what + " vp" + std::to_string(v->id)); }
+    void note(const std::string& what, BackendViewport* v) {
+        calls.push_back(what + " vp" + std::to_string(v->id));
+    }
     Slot* slotOf(BackendViewport* v) { return v->backendSlot ? &slots[v->backendSlot] : nullptr; }
     void createViewport(BackendViewport* v, BackendViewport*) override {
         note("create", v);

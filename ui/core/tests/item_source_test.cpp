@@ -226,11 +226,14 @@ TEST(ItemViewerTest, BatchesNestAcrossViewers) {
     // Same source, new delegate: told, not relinked.
     log.clear();
     struct NullDelegate : ItemViewerDelegate {
-        QVWidget* createItemWidget(ItemSource*, ItemSourceViewer*, ItemIndex, int32_t, QVWidget*, int32_t&) override {
+        QVWidget* createItemWidget(ItemSource*, ItemSourceViewer*, ItemIndex, int32_t, QVWidget*,
+                                   int32_t&) override {
             return nullptr;
         }
         void updateItemWidget(ItemSource*, ItemSourceViewer*, uint32_t, ItemIndex, QVWidget*) override {}
-        QVWidget* createInlineEditor(ItemSource*, ItemSourceViewer*, ItemIndex, int32_t) override { return nullptr; }
+        QVWidget* createInlineEditor(ItemSource*, ItemSourceViewer*, ItemIndex, int32_t) override {
+            return nullptr;
+        }
         bool applyInlineEditor(ItemSource*, ItemSourceViewer*, ItemIndex, int32_t, QVWidget*) override {
             return false;
         }

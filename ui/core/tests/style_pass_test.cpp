@@ -43,7 +43,8 @@ protected:
         unstyle(root);
     }
     void clearMarks() {
-        for (QVWidget* w : {static_cast<QVWidget*>(&root), static_cast<QVWidget*>(a), static_cast<QVWidget*>(b)}) {
+        for (QVWidget* w :
+             {static_cast<QVWidget*>(&root), static_cast<QVWidget*>(a), static_cast<QVWidget*>(b)}) {
             w->flags &= ~(QVWidget::kDirty | QVWidget::kDirtyDescendant | QVWidget::kSizeCacheValid);
             w->flags2 &= ~QVWidget::kPendingLayoutMask;
         }
@@ -165,10 +166,10 @@ namespace {
 
 struct StateCase {
     const char* name;
-    uint32_t relevant;   // the bit the set's rules look at
-    uint32_t change;     // the bit set on the widget
+    uint32_t relevant; // the bit the set's rules look at
+    uint32_t change;   // the bit set on the widget
     float pressedPadding;
-    uint8_t transition;  // property of a transition on the pressed look, 0xFF none
+    uint8_t transition; // property of a transition on the pressed look, 0xFF none
     uint32_t marks;
     bool dirty, layout, restyled;
     int16_t padding;
@@ -254,7 +255,8 @@ TEST_F(StylePassTest, LeavingTheHoverChainRestylesTheSiblingsThatReadHover) {
     context.give(*next, &reader);
     root.resolveStyle();
     root.setRect({0, 0, 100, 100});
-    for (QVWidget* w : {static_cast<QVWidget*>(a), static_cast<QVWidget*>(b), next}) w->setRect({0, 0, 50, 50});
+    for (QVWidget* w : {static_cast<QVWidget*>(a), static_cast<QVWidget*>(b), next})
+        w->setRect({0, 0, 50, 50});
     QVWidget::setHoveredWidget(b, false);
     EXPECT_TRUE(next->flags & QVWidget::kDirty);
     next->flags &= ~QVWidget::kDirty;
@@ -434,7 +436,8 @@ TEST_F(StylePassTest, TransitionHandlesLiveFromFirstUseToRelease) {
     EXPECT_EQ(b->transitionHandle, kNoHandle);
     root.releaseTransitionStates();
     EXPECT_EQ(store.releases, 2);
-    for (QVWidget* w : {static_cast<QVWidget*>(&root), static_cast<QVWidget*>(a), static_cast<QVWidget*>(b)}) {
+    for (QVWidget* w :
+         {static_cast<QVWidget*>(&root), static_cast<QVWidget*>(a), static_cast<QVWidget*>(b)}) {
         EXPECT_EQ(w->transitionHandle, kNoHandle);
         EXPECT_FALSE(w->flags & QVWidget::kHasTransitionState);
     }

@@ -59,8 +59,8 @@ TEST_F(WidgetEventTest, DeliveryOrderAndBubbling) {
 
     WidgetEvent e(kEventCustom);
     EXPECT_FALSE(QVWidget::invokeEvent(&child, e));
-    EXPECT_EQ(log, (std::vector<std::string>{"listener", "hook", "childHandler", "child.onEvent", "parentHandler",
-                                             "parent.onEvent"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"listener", "hook", "childHandler", "child.onEvent",
+                                             "parentHandler", "parent.onEvent"}));
     EXPECT_EQ(e.target, &child);
     parent.removeChild(&child, 0);
     child.removeListener(&listener);
@@ -123,10 +123,12 @@ TEST_F(WidgetEventTest, DeletionDuringDeliveryAnswersTrue) {
     auto* parent = new EventWidget("parent", &log);
     auto* child = new EventWidget("child", &log);
     parent->insertChild(child, 0, nullptr, 0);
-    child->addEventHandler([&](QVWidget*, const WidgetEvent&) {
-        delete parent; // takes the child with it
-        return false;
-    }, nullptr);
+    child->addEventHandler(
+        [&](QVWidget*, const WidgetEvent&) {
+            delete parent; // takes the child with it
+            return false;
+        },
+        nullptr);
     WidgetEvent e(kEventCustom);
     EXPECT_TRUE(QVWidget::invokeEvent(child, e));
     EXPECT_TRUE(log.empty());
@@ -147,11 +149,13 @@ TEST_F(WidgetEventTest, RemovingHandlersByTagMovesTheLastIntoPlace) {
 
 TEST_F(WidgetEventTest, AHandlerAppendedDuringThePassRunsInIt) {
     QVWidget w;
-    w.addEventHandler([&](QVWidget* self, const WidgetEvent&) {
-        log.push_back("first");
-        if (log.size() == 1) self->addEventHandler(logHandler(&log, "appended", false), nullptr);
-        return false;
-    }, nullptr);
+    w.addEventHandler(
+        [&](QVWidget* self, const WidgetEvent&) {
+            log.push_back("first");
+            if (log.size() == 1) self->addEventHandler(logHandler(&log, "appended", false), nullptr);
+            return false;
+        },
+        nullptr);
     WidgetEvent e(kEventCustom);
     w.runEventHandlers(e);
     EXPECT_EQ(log, (std::vector<std::string>{"first", "appended"}));
@@ -166,10 +170,12 @@ TEST_F(WidgetEventTest, ChangedUpdatesTheBoundValueBeforeHandlers) {
     a.setConnection(QVID("level"), true);
     b.setConnection(QVID("level"), true);
     int seenByHandler = -1;
-    a.addEventHandler([&](QVWidget*, const WidgetEvent&) {
-        seenByHandler = b.value;
-        return false;
-    }, nullptr);
+    a.addEventHandler(
+        [&](QVWidget*, const WidgetEvent&) {
+            seenByHandler = b.value;
+            return false;
+        },
+        nullptr);
     a.value = 7;
     WidgetEvent e(kEventChanged);
     QVWidget::invokeEvent(&a, e);

@@ -10,8 +10,12 @@
 namespace qv {
 namespace {
 
-QVWidget* makeWidget() { return new QVWidget; }
-QVWidget* makeBox() { return new QVBoxLayout; }
+QVWidget* makeWidget() {
+    return new QVWidget;
+}
+QVWidget* makeBox() {
+    return new QVBoxLayout;
+}
 
 TEST(WidgetFactoryRegistryTest, NameHash) {
     EXPECT_EQ(typeNameHash64(""), 0xcbf29ce484222325ull);

@@ -16,9 +16,15 @@ TEST(DpiScale, ScaleLengthKeepsSentinelsAndSaturates) {
         DpiScale dpi;
         int32_t in, out;
     } cases[] = {
-        {{96, 144}, -5555, -5555}, {{96, 144}, -6000, -6000}, {{96, 144}, 0, 0},
-        {{96, 144}, -1, -1},       {{96, 144}, 10, 15},       {{96, 144}, 1, 2},
-        {{96, 96}, 7, 7},          {{96, 192}, -100, -199},   {{96, 12288}, INT_MAX / 2, 2147483647},
+        {{96, 144}, -5555, -5555},
+        {{96, 144}, -6000, -6000},
+        {{96, 144}, 0, 0},
+        {{96, 144}, -1, -1},
+        {{96, 144}, 10, 15},
+        {{96, 144}, 1, 2},
+        {{96, 96}, 7, 7},
+        {{96, 192}, -100, -199},
+        {{96, 12288}, INT_MAX / 2, 2147483647},
         {{1, 65535}, -1000000, -1000000},
     };
     for (const Case& c : cases) EXPECT_EQ(c.dpi.scaleLength(c.in), c.out) << c.in << " at " << c.dpi.to;
@@ -244,9 +250,7 @@ TEST_F(WidgetGeometryTest, BatchScopeRestoresEventBarrier) {
     {
         WidgetBatchScope scope(&w);
         EXPECT_TRUE(w.flags & QVWidget::kWidgetEventBarrier);
-        {
-            WidgetBatchScope nested(&w);
-        }
+        { WidgetBatchScope nested(&w); }
         EXPECT_TRUE(w.flags & QVWidget::kWidgetEventBarrier);
     }
     EXPECT_FALSE(w.flags & QVWidget::kWidgetEventBarrier);

@@ -35,7 +35,9 @@ TEST_F(WidgetHitTest, AnswersFollowTheFlags) {
         {QVWidget::kIgnoreInput, {5, 5}, 0},
     };
     for (const Case& c : cases) {
-        w.flags = (w.flags & ~(QVWidget::kIgnoreDirectInput | QVWidget::kHitSelfOnly | QVWidget::kIgnoreInput)) | c.flags;
+        w.flags =
+            (w.flags & ~(QVWidget::kIgnoreDirectInput | QVWidget::kHitSelfOnly | QVWidget::kIgnoreInput)) |
+            c.flags;
         EXPECT_EQ(w.hitTest(c.p, false), c.answer) << c.flags;
     }
     w.flags &= ~(QVWidget::kIgnoreDirectInput | QVWidget::kHitSelfOnly | QVWidget::kIgnoreInput);
@@ -114,12 +116,12 @@ TEST_F(WidgetHitTest, CursorsResolveThroughInheritingWidgetsAndHaveTheirNames) {
     parent.removeChild(&child, 0);
 
     const char* expected[36] = {
-        "default",     "auto",        "none",       "context-menu", "help",       "pointer",   "progress",
-        "wait",        "cell",        "crosshair",  "text",         "vertical-text", "alias", "copy",
-        "move",        "no-drop",     "not-allowed", "grab",        "grabbing",   "e-resize",  "n-resize",
-        "ne-resize",   "nw-resize",   "s-resize",   "se-resize",    "sw-resize",  "w-resize",  "ew-resize",
-        "ns-resize",   "nesw-resize", "nwse-resize", "col-resize",  "row-resize", "all-scroll", "zoom-in",
-        "zoom-out"};
+        "default",     "auto",       "none",       "context-menu", "help",        "pointer",
+        "progress",    "wait",       "cell",       "crosshair",    "text",        "vertical-text",
+        "alias",       "copy",       "move",       "no-drop",      "not-allowed", "grab",
+        "grabbing",    "e-resize",   "n-resize",   "ne-resize",    "nw-resize",   "s-resize",
+        "se-resize",   "sw-resize",  "w-resize",   "ew-resize",    "ns-resize",   "nesw-resize",
+        "nwse-resize", "col-resize", "row-resize", "all-scroll",   "zoom-in",     "zoom-out"};
     for (int i = 0; i < 36; ++i) EXPECT_STREQ(cursorKindName(i), expected[i]) << i;
     EXPECT_EQ(cursorKindName(36), nullptr);
     EXPECT_EQ(cursorKindName(-1), nullptr);

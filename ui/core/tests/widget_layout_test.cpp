@@ -167,7 +167,8 @@ TEST_F(WidgetLayoutTest, InvalidationClimbsToBoundaries) {
     mid->insertChild(leaf, 0, nullptr, 0);
     auto clear = [&] {
         for (QVWidget* w : {&root, mid, leaf}) {
-            w->flags = (w->flags & ~(QVWidget::kDirty | QVWidget::kDirtyDescendant)) | QVWidget::kSizeCacheValid;
+            w->flags =
+                (w->flags & ~(QVWidget::kDirty | QVWidget::kDirtyDescendant)) | QVWidget::kSizeCacheValid;
             w->flags2 &= ~QVWidget::kPendingLayoutMask;
         }
     };

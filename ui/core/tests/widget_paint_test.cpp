@@ -321,9 +321,10 @@ namespace {
 std::vector<std::string>* gStarts = nullptr;
 const css::ComputedStyle* gPaintedBox = nullptr;
 
-void logTransitions(QVWidget*, const css::ComputedStyle* from, const css::ComputedStyle* to, uint8_t part, uint32_t,
-                    uint32_t, uint32_t) {
-    if (gStarts) gStarts->push_back("transition " + std::to_string(part) + (from && to && from != to ? " moved" : ""));
+void logTransitions(QVWidget*, const css::ComputedStyle* from, const css::ComputedStyle* to, uint8_t part,
+                    uint32_t, uint32_t, uint32_t) {
+    if (gStarts)
+        gStarts->push_back("transition " + std::to_string(part) + (from && to && from != to ? " moved" : ""));
 }
 void logAnimations(QVWidget*, const css::ComputedStyle*, const css::ComputedStyle*, uint8_t part) {
     if (gStarts) gStarts->push_back("animation " + std::to_string(part));
@@ -479,7 +480,9 @@ TEST_F(WidgetPaintTest, FocusRingFollowsTheCornersAndYieldsToAnOwnOutline) {
 namespace {
 
 uint32_t gIconColor = 0;
-void keepIconColor(DrawList&, const jx::Rect&, const css::ComputedStyle& style) { gIconColor = style.color; }
+void keepIconColor(DrawList&, const jx::Rect&, const css::ComputedStyle& style) {
+    gIconColor = style.color;
+}
 
 } // namespace
 
@@ -538,7 +541,7 @@ TEST_F(WidgetPaintTest, AnimationsStartWithoutStateOnAStateChangeOrANewStyle) {
     EXPECT_EQ(starts.size(), 1u); // no animation state yet
     w.getOrCreateAnimationState();
     paint(w);
-    EXPECT_EQ(starts.size(), 1u); // nothing changed
+    EXPECT_EQ(starts.size(), 1u);       // nothing changed
     EXPECT_EQ(store.state.restarts, 1); // pending instances restart when the state is fetched
     EXPECT_EQ(store.releases, 1);       // nothing runs and the style names no animation
     w.setState(0x400);

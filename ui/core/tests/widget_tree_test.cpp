@@ -14,7 +14,8 @@ namespace {
 
 std::string order(QVWidget* parent) {
     std::string s;
-    for (QVWidget* c = parent->firstChild(); c; c = c->nextSibling()) s += static_cast<LoggingWidget*>(c)->name;
+    for (QVWidget* c = parent->firstChild(); c; c = c->nextSibling())
+        s += static_cast<LoggingWidget*>(c)->name;
     return s;
 }
 
@@ -186,7 +187,9 @@ TEST_F(WidgetTreeTest, WalksHonourFilters) {
     };
     struct ExclusionTest {
         ExclusionTest() {
-            QVWidget::excludedFromWalks = [](const QVWidget* w) { return dynamic_cast<const Window*>(w) != nullptr; };
+            QVWidget::excludedFromWalks = [](const QVWidget* w) {
+                return dynamic_cast<const Window*>(w) != nullptr;
+            };
         }
         ~ExclusionTest() { QVWidget::excludedFromWalks = nullptr; }
     } exclusion;
@@ -221,7 +224,8 @@ TEST_F(WidgetTreeTest, WalksHonourFilters) {
 
     auto forward = [&](uint32_t filter) {
         std::string s;
-        for (QVWidget* x = QVWidget::nextInTree(&root, &root, filter); x; x = QVWidget::nextInTree(x, &root, filter))
+        for (QVWidget* x = QVWidget::nextInTree(&root, &root, filter); x;
+             x = QVWidget::nextInTree(x, &root, filter))
             s += static_cast<LoggingWidget*>(x)->name + " ";
         return s;
     };
@@ -343,18 +347,21 @@ TEST_F(WidgetTreeTest, HookOrderOfInsertionAndRemoval) {
     HookLog log;
     LoggingWidget root("p", &log);
     Child child("c", &log);
-    jx::Slot<QVWidget*, QVWidget*, int32_t> added([&](QVWidget*, QVWidget*, int32_t) { log.add("signal added"); });
-    jx::Slot<QVWidget*, QVWidget*, int32_t> removed([&](QVWidget*, QVWidget*, int32_t) { log.add("signal removed"); });
+    jx::Slot<QVWidget*, QVWidget*, int32_t> added(
+        [&](QVWidget*, QVWidget*, int32_t) { log.add("signal added"); });
+    jx::Slot<QVWidget*, QVWidget*, int32_t> removed(
+        [&](QVWidget*, QVWidget*, int32_t) { log.add("signal removed"); });
     ctx().childAdded.connect(added);
     ctx().childRemoved.connect(removed);
     root.insertChild(&child, 0, nullptr, 0);
     root.removeChild(&child, 0);
     root.insertChild(&child, 0, nullptr, 1);
     root.removeChild(&child, 1);
-    std::vector<std::string> want = {"signal added", "p childAdded", "c first", "c added", "p layout3",
-                                     "c removing", "signal removed", "p layout3", "p childRemoved", "c detached",
-                                     "signal added", "p childAdded", "c added", "p layout3",
-                                     "c removing", "signal removed", "p layout3", "p childRemoved", "c detached"};
+    std::vector<std::string> want = {"signal added",   "p childAdded",   "c first",        "c added",
+                                     "p layout3",      "c removing",     "signal removed", "p layout3",
+                                     "p childRemoved", "c detached",     "signal added",   "p childAdded",
+                                     "c added",        "p layout3",      "c removing",     "signal removed",
+                                     "p layout3",      "p childRemoved", "c detached"};
     EXPECT_EQ(log.entries, want);
 }
 

@@ -49,9 +49,9 @@ TEST_F(BoxTable, BaseRowsThenTheBoxSettingsInOrder) {
     EXPECT_EQ(table->category(), PropertyTable::kCategoryNone);
     const PropertyList& base = widgetPropertyTable()->ownProperties();
     const PropertyList& own = table->ownProperties();
-    const char* const keys[] = {"spacing",      "cross-axis-size", "cross-axis-align", "overflow",
-                                "overflow-fadeout", "paint-spaces", "distribution",  "main-axis-align",
-                                "reverse-order", "ignore-max-main", "ignore-max-cross", "drag-resize"};
+    const char* const keys[] = {"spacing",          "cross-axis-size", "cross-axis-align", "overflow",
+                                "overflow-fadeout", "paint-spaces",    "distribution",     "main-axis-align",
+                                "reverse-order",    "ignore-max-main", "ignore-max-cross", "drag-resize"};
     ASSERT_EQ(own.size(), base.size() + 12u);
     for (uint32_t i = 0; i < base.size(); ++i) EXPECT_EQ(own.at(i), base.at(i));
     for (uint32_t i = 0; i < 12; ++i) {

@@ -7,7 +7,8 @@ namespace qv::proptest {
 
 struct InertMultiProperty : MultiPropertyBase {
     InertMultiProperty(const char* key, bool list, int32_t elements)
-        : MultiPropertyBase(jx::ImmutableString(key), kPropertyMulti, false, list, false), elements_(elements) {}
+        : MultiPropertyBase(jx::ImmutableString(key), kPropertyMulti, false, list, false),
+          elements_(elements) {}
     void getValueText(const PropertyContext&, jx::ImmutableString&, bool) const override {}
     void getValueVariant(const PropertyContext&, jx::Variant&, bool) const override {}
     bool setValueVariant(const PropertyContext&, const jx::Variant&) const override { return false; }

@@ -50,7 +50,8 @@ public:
                 jx::ImmutableString("value"), &QVWidget::setValue, &QVWidget::getValue);
             table.addProperty(&value);
             // A builder that reaches its own table while filling gets it partly filled.
-            EXPECT_EQ(Page().getProperties()->ownProperties().size(), widgetPropertyTable()->ownProperties().size() + 1);
+            EXPECT_EQ(Page().getProperties()->ownProperties().size(),
+                      widgetPropertyTable()->ownProperties().size() + 1);
         });
         return &table;
     }
