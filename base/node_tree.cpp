@@ -5,9 +5,9 @@
 #include <cstring>
 #include <string>
 
-#include "base/process_env.h"
+#include "base/process_services.h"
 #include "base/string_format.h"
-#include "base/ui_context.h"
+#include "base/string_table.h"
 
 namespace qv {
 
@@ -121,7 +121,7 @@ void QVNode::logAtValuePosition(jx::Logger& logger, jx::LogLevel level, jx::Stri
 
 QVNode* QVNodeRefTree::ResolveNode(QVNode* node, jx::Logger& logger) {
     if (!node) return nullptr;
-    NodeRefState& state = ProcessEnv::instance().nodeRefState();
+    NodeRefState& state = processNodeRefState();
     uint32_t run = ++state.runCounter;
     QVNode* first = node;
     QVNode* n = node;
@@ -242,8 +242,7 @@ jx::ImmutableString QVNode::readStringInto(jx::StringView path, const jx::Immuta
     jx::ImmutableString s = n->value_.stringRef();
     if (!s.empty() && s[0] == '@') {
         if (s.find(">") >= 0) return s;
-        return ProcessEnv::instance().stringTable().getString(
-            ::QVID(jx::StringView(s.data() + 1, s.length() - 1)));
+        return processStringTable().getString(::QVID(jx::StringView(s.data() + 1, s.length() - 1)));
     }
     return s;
 }

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "base/clipboard.h"
 #include "base/text_id.h"
 #include "css/css_bitmap_cache.h"
 #include "render/draw_context.h"
+#include "render/renderer_access.h"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 // viewports), cursor resolution and the tooltip texts.
 #include <algorithm>
 
-#include "base/process_env.h"
+#include "ui/core/tooltip_store.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
@@ -96,7 +96,7 @@ CursorInfo QVWidget::resolveCursor(QVWidget* widget) {
 
 void QVWidget::setTooltip(QVWidget* w, const jx::ImmutableString& text) {
     if (!w) return;
-    TooltipStore& store = ProcessEnv::instance().tooltips();
+    TooltipStore& store = TooltipStore::process();
     if (text.empty()) {
         if (w->flags2 & kHasTooltip) {
             removeTooltip(w);
@@ -109,11 +109,11 @@ void QVWidget::setTooltip(QVWidget* w, const jx::ImmutableString& text) {
 }
 
 void QVWidget::removeTooltip(QVWidget* w) {
-    ProcessEnv::instance().tooltips().set(w, jx::ImmutableString());
+    TooltipStore::process().set(w, jx::ImmutableString());
 }
 
 jx::ImmutableString QVWidget::getTooltip(QVWidget* w) {
-    return w ? ProcessEnv::instance().tooltips().get(w) : jx::ImmutableString();
+    return w ? TooltipStore::process().get(w) : jx::ImmutableString();
 }
 
 bool QVWidget::getTooltipText(jx::ImmutableString& out) {

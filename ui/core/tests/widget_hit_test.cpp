@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/open_hash_table.h"
-#include "base/process_env.h"
 #include "test_widgets.h"
+#include "ui/core/tooltip_store.h"
 
 namespace qv::test {
 namespace {
@@ -128,7 +128,7 @@ TEST_F(WidgetHitTest, CursorsResolveThroughInheritingWidgetsAndHaveTheirNames) {
 }
 
 TEST_F(WidgetHitTest, TooltipsAreKeptOutsideTheWidget) {
-    TooltipStore& store = ProcessEnv::instance().tooltips();
+    TooltipStore& store = TooltipStore::process();
     const size_t before = store.count();
     QVWidget plain;
     QVWidget::setTooltip(&plain, jx::ImmutableString()); // nothing to remove

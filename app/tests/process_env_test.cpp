@@ -1,13 +1,13 @@
-#include "base/process_env.h"
+#include "app/process_env.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 
-#include "base/clipboard.h"
-#include "base/static_registration.h"
-#include "base/ui_context.h"
+#include "app/clipboard.h"
+#include "app/static_registration.h"
+#include "app/ui_context.h"
 #include "base/wake_up.h"
 #include "platform/clipboard_backend.h"
 #include "process_test_support.h"

@@ -19,18 +19,20 @@
 #include <utility>
 #include <vector>
 
+#include "base/backend_interface.h"
 #include "base/font_registry.h"
 #include "base/logger.h"
-#include "base/open_hash_table.h"
+#include "base/process_services.h"
 #include "base/shared_image_store.h"
 #include "base/string_table.h"
 #include "base/thread_pool.h"
 #include "base/virtual_file_system.h"
 #include "css/style_context.h"
-#include "platform/backend.h"
 #include "render/drawing_layer.h"
+#include "render/renderer_access.h"
 #include "ui/core/base_application.h"
 #include "ui/core/core.h"
+#include "ui/core/tooltip_store.h"
 #include "ui/core/widget_factory_registry.h"
 
 namespace qv {
@@ -38,36 +40,12 @@ namespace qv {
 class UIContext;
 struct NodeRefState;
 
-// Widget creation from resource text: the factories by widget type name
-// (ui/core/widget_factory_registry.h); the widgets reader that uses them is
-// in ui/creation (widgetsReader()).
 // Image representations; without the image library they hold nothing and
 // have no textures to release.
 struct ImageRepTable {
     size_t count = 0;
     void releaseTextures() {}
 };
-// Tooltip texts by widget: the texts sit in 16-bit handle slots (256 made
-// at start, more on demand), the index maps a widget's address to its slot.
-class TooltipStore {
-public:
-    static constexpr uint16_t kNone = 0xFFFF;
-    TooltipStore() { texts_.reserve(256); }
-    // Sets, replaces or (with an empty text) removes the widget's text.
-    void set(const void* widget, const jx::ImmutableString& text);
-    // The widget's text; empty when it has none.
-    jx::ImmutableString get(const void* widget) const;
-    uint16_t handleOf(const void* widget) const;
-    size_t count() const { return size_t(index_.count()); }
-    const jx::OpenHashTableT<uint16_t>& index() const { return index_; }
-    void clear();
-
-private:
-    std::vector<jx::ImmutableString> texts_;
-    std::vector<uint16_t> free_;
-    jx::OpenHashTableT<uint16_t> index_{256};
-};
-
 struct RenderStats {
     uint64_t values[16] = {};
 };
@@ -120,20 +98,21 @@ public:
     // Services.
     Core& core() { return core_; }
     jx::VirtualFileSystem virtualFileSystem() const { return jx::virtualFileSystem(); }
-    FontRegistry& fontRegistry() { return fontRegistry_; }
-    jx::StringTable& stringTable() { return stringTable_; }
-    WidgetFactoryRegistry& widgetFactories() { return widgetFactories_; }
+    // The foundation's and the widget core's process-wide objects.
+    FontRegistry& fontRegistry() { return processFontRegistry(); }
+    jx::StringTable& stringTable() { return processStringTable(); }
+    WidgetFactoryRegistry& widgetFactories() { return processWidgetFactories(); }
     async::ThreadPool& threadPool() { return threadPool_; }
     async::ThreadPool& threadPoolWithWorkers(uint32_t count) {
         threadPool_.grow(count);
         return threadPool_;
     }
     ImageRepTable& imageRepTable() { return imageReps_; }
-    SharedImageStore& bitmapFragments() { return bitmapFragments_; }
+    SharedImageStore& bitmapFragments() { return SharedImageStore::process(); }
     RenderStats& renderStats() { return renderStats_; }
-    jx::Logger& processLogger() { return processLogger_; }
-    TooltipStore& tooltips() { return tooltips_; }
-    NodeRefState& nodeRefState() { return *nodeRefs_; }
+    jx::Logger& processLogger() { return qv::processLogger(); }
+    TooltipStore& tooltips() { return TooltipStore::process(); }
+    NodeRefState& nodeRefState() { return processNodeRefState(); }
     BackendI* backend() const { return backend_; }
     RendererI* renderer() const { return renderer_; }
     // The drawing layer while a drawing context exists, else null.
@@ -181,15 +160,8 @@ private:
     uint32_t lastHandledFrame_ = 0;
     int argc_ = 0;
     char** argv_ = nullptr;
-    WidgetFactoryRegistry widgetFactories_;
-    jx::StringTable stringTable_;
-    FontRegistry fontRegistry_;
     ImageRepTable imageReps_;
-    SharedImageStore bitmapFragments_;
     RenderStats renderStats_;
-    jx::Logger processLogger_;
-    std::unique_ptr<NodeRefState> nodeRefs_;
-    TooltipStore tooltips_;
     async::ThreadPool threadPool_;
     // UI context slots: the dense order lists the live handles first.
     uint16_t contextCount_ = 0;
@@ -209,9 +181,6 @@ private:
     std::vector<StyleContext*> styleContexts_;
 };
 
-// The calling thread's drawing layer (set by ProcessEnv::initialize on the
-// UI thread), or null.
-DrawingLayerI* threadDrawingLayer();
 // The calling thread's UI thread marker word (0 when not marked).
 uint32_t threadMarkerWord();
 

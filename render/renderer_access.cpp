@@ -1,37 +1,28 @@
-#include "base/clipboard.h"
-
-#include "base/process_env.h"
-#include "platform/clipboard_backend.h"
+#include "render/renderer_access.h"
 
 namespace qv {
 
-jx::ImmutableString getClipboardText() {
-    const PlatformDescription& p = ProcessEnv::instance().core().platform;
-    jx::ImmutableString text;
-    if (p.getClipboardText) {
-        p.getClipboardText(text);
-        return text;
-    }
-    ClipboardBackendI* backend = clipboardBackendSlot();
-    if (!backend || !backend->getText(text)) return {};
-    return text;
-}
-
-void setClipboardText(jx::StringView text) {
-    const PlatformDescription& p = ProcessEnv::instance().core().platform;
-    if (p.setClipboardText) {
-        p.setClipboardText(text);
-        return;
-    }
-    if (ClipboardBackendI* backend = clipboardBackendSlot()) backend->setText(text);
-}
-
 namespace {
+thread_local DrawingLayerI* tDrawing = nullptr;
+DrawingLayerI* gRendererLayer = nullptr;
+
 DrawingLayerI* rendererLayer() {
-    ProcessEnv& env = ProcessEnv::instance();
-    return env.renderer() ? env.drawingLayer() : nullptr;
+    return gRendererLayer;
 }
 } // namespace
+
+DrawingLayerI* threadDrawingLayer() {
+    return tDrawing;
+}
+void setThreadDrawingLayer(DrawingLayerI* layer) {
+    tDrawing = layer;
+}
+DrawingLayerI* boundRendererLayer() {
+    return gRendererLayer;
+}
+void bindRendererLayer(DrawingLayerI* layer) {
+    gRendererLayer = layer;
+}
 
 uint16_t createTexture(uint16_t width, uint16_t height, const void* pixels, uint32_t format, uint32_t flags) {
     if (format == kTextureFormatBC7) {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "base/process_env.h"
+#include "app/process_env.h"
 #include "ui/core/base_application.h"
 
 namespace kmo_test {

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/glyph_cache.h"
 #include "base/immutable_string.h"
 #include "base/link_list.h"
-#include "text/glyph_cache.h"
 
 namespace qv {
 

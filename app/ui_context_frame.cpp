@@ -6,9 +6,9 @@
 #include <cmath>
 #include <vector>
 
-#include "base/process_env.h"
+#include "app/process_env.h"
+#include "app/ui_context.h"
 #include "base/run_loop.h"
-#include "base/ui_context.h"
 #include "base/wake_up.h"
 #include "devtools/render_stats_window.h"
 

@@ -1,18 +1,17 @@
-#include "base/process_env.h"
+#include "app/process_env.h"
 
 #include <algorithm>
 
+#include "app/static_registration.h"
+#include "app/ui_context.h"
 #include "base/block_allocator.h"
 #include "base/node_tree.h"
 #include "base/run_loop.h"
-#include "base/static_registration.h"
-#include "base/ui_context.h"
 #include "base/wake_up.h"
 
 namespace qv {
 
 namespace {
-thread_local DrawingLayerI* tDrawing = nullptr;
 thread_local uint32_t tMarker = 0;
 
 void deleteOwnedStyleContext(StyleContext* context) {
@@ -25,57 +24,8 @@ bool submitDrawingJob(void* user, void (*function)(void*), void* argument) {
 }
 } // namespace
 
-DrawingLayerI* threadDrawingLayer() {
-    return tDrawing;
-}
 uint32_t threadMarkerWord() {
     return tMarker;
-}
-
-void TooltipStore::set(const void* widget, const jx::ImmutableString& text) {
-    const uint64_t key = reinterpret_cast<uintptr_t>(widget);
-    const int64_t slot = index_.findSlot(key);
-    if (text.empty()) {
-        if (slot < 0) return;
-        const uint16_t h = index_.valueAt(uint64_t(slot));
-        texts_[h].clear();
-        free_.push_back(h);
-        index_.remove(uint64_t(slot));
-        return;
-    }
-    if (slot >= 0) {
-        texts_[index_.valueAt(uint64_t(slot))] = text;
-        return;
-    }
-    uint16_t handle;
-    if (!free_.empty()) {
-        handle = free_.back();
-        free_.pop_back();
-    } else {
-        if (texts_.size() >= kNone) return; // every handle in use
-        handle = uint16_t(texts_.size());
-        texts_.emplace_back();
-    }
-    if (!index_.insert(key, handle)) {
-        free_.push_back(handle);
-        return;
-    }
-    texts_[handle] = text;
-}
-
-jx::ImmutableString TooltipStore::get(const void* widget) const {
-    uint16_t h = handleOf(widget);
-    return h == kNone ? jx::ImmutableString() : texts_[h];
-}
-
-uint16_t TooltipStore::handleOf(const void* widget) const {
-    return index_.findValue(reinterpret_cast<uintptr_t>(widget));
-}
-
-void TooltipStore::clear() {
-    texts_.clear();
-    free_.clear();
-    index_.clear();
 }
 
 ProcessEnv& ProcessEnv::instance() {
@@ -85,13 +35,7 @@ ProcessEnv& ProcessEnv::instance() {
     return env;
 }
 
-FontRegistry& processFontRegistry() {
-    return ProcessEnv::instance().fontRegistry();
-}
-
-ProcessEnv::ProcessEnv()
-    : processLogger_(jx::ImmutableString::fromStaticCString("Null"), jx::kLogNever),
-      nodeRefs_(std::make_unique<NodeRefState>()) {
+ProcessEnv::ProcessEnv() {
     for (uint16_t i = 0; i < kMaxUIContexts; ++i) {
         dense_[i] = i;
         sparse_[i] = 0xFFFF;
@@ -162,14 +106,15 @@ void ProcessEnv::initialize(BackendI* backend, RendererI* renderer, const Render
     // 9. File systems.
     virtualFileSystem().mountDefaults();
     // 10. Fonts.
-    fontRegistry_.initialize();
+    fontRegistry().initialize();
     // 11-16. Drawing context.
     drawing_ = nullptr;
     if (layer && layer->create(rendererConfig_.drawContextConfig, renderer, &submitDrawingJob, this)) {
         drawing_ = layer;
         if (!renderer || !(layer->rendererCapabilities() & 4)) layer->clearOptionalCapabilities();
         layer->setFlipY(renderer ? layer->renderTargetsFlipY() : false);
-        tDrawing = layer;
+        setThreadDrawingLayer(layer);
+        if (renderer) bindRendererLayer(layer);
         layer->recycleTessellators();
     }
     // 17. Built-in widget types: none are known without widget creation.
@@ -188,21 +133,23 @@ void ProcessEnv::shutdown() {
     threadPool_.shutdown();
     // 4-6. Style contexts and sheets.
     if (defaultStyle_) defaultStyle_->shutdown();
-    bitmapFragments_.flag = 0;
+    bitmapFragments().flag = 0;
     // 7. Image textures.
     imageReps_.releaseTextures();
-    bitmapFragments_.releaseAllTextures();
+    bitmapFragments().releaseAllTextures();
     // 8. Drawing context.
     if (drawing_) {
         drawing_->releaseAllTextures();
-        tDrawing = nullptr;
+        setThreadDrawingLayer(nullptr);
+        bindRendererLayer(nullptr);
         drawing_->destroy();
     }
-    tDrawing = nullptr;
+    setThreadDrawingLayer(nullptr);
+    bindRendererLayer(nullptr);
     // 9. Fonts.
-    fontRegistry_.shutdown();
+    fontRegistry().shutdown();
     // 10. Localised texts.
-    stringTable_.clear();
+    stringTable().clear();
     // 11. File systems.
     virtualFileSystem().unmountAll();
     // 12. Input core.

@@ -1,18 +1,22 @@
 #pragma once
-// Clipboard text, text output and texture access through the process
-// environment. They hide whether a back end and a drawing context are
-// bound and whether a host application replaced the clipboard.
+// Texture and renderer-object access on the calling thread's drawing layer.
+// They hide whether a drawing context and a renderer are bound: the process
+// environment binds the drawing layer to its UI thread at start-up
+// (setThreadDrawingLayer) and, while a renderer exists, as the renderer's
+// layer (bindRendererLayer); both are cleared at shutdown.
 #include <cstdint>
 
-#include "base/immutable_string.h"
+#include "render/drawing_layer.h"
 #include "render/renderer_objects.h"
 
 namespace qv {
 
-// The clipboard's text, empty when there is none. A host hook installed in
-// the platform description answers alone; otherwise the platform clipboard.
-jx::ImmutableString getClipboardText();
-void setClipboardText(jx::StringView text);
+// The calling thread's drawing layer, or null.
+DrawingLayerI* threadDrawingLayer();
+void setThreadDrawingLayer(DrawingLayerI* layer);
+// The drawing layer of the bound renderer (null: no renderer).
+DrawingLayerI* boundRendererLayer();
+void bindRendererLayer(DrawingLayerI* layer);
 
 constexpr uint16_t kInvalidTexture = 0xFFFF;
 // Block-compressed format: width and height must be multiples of 4.

@@ -1,4 +1,4 @@
-#include "base/static_registration.h"
+#include "app/static_registration.h"
 
 namespace qv {
 

@@ -1,11 +1,11 @@
-#include "base/ui_context.h"
+#include "app/ui_context.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "base/process_env.h"
+#include "app/process_env.h"
 #include "base/run_loop.h"
 #include "process_test_support.h"
 

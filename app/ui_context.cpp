@@ -1,6 +1,6 @@
-#include "base/ui_context.h"
+#include "app/ui_context.h"
 
-#include "base/process_env.h"
+#include "app/process_env.h"
 #include "devtools/render_stats_window.h"
 
 namespace qv {
@@ -16,22 +16,16 @@ UIContext* currentUIContext() {
 void setCurrentUIContext(UIContext* context) {
     tCurrent = context;
     setCurrentMessageQueue(context ? &context->messageQueue() : nullptr);
+    setThreadLogger(context ? &context->logger() : nullptr);
+    setThreadUIConfig(context ? &context->config() : nullptr);
+    setCurrentAnimationManager(context ? &context->animations() : nullptr);
 }
 
-AnimationManager& animationManager() {
-    return tCurrent->animations();
-}
-AnimationManager* animationManagerIfAny() {
-    return tCurrent ? &tCurrent->animations() : nullptr;
-}
 UIConfig& uiConfig() {
     return tCurrent->config();
 }
 jx::Logger& logger() {
     return tCurrent->logger();
-}
-jx::Logger& threadLogger() {
-    return tCurrent ? tCurrent->logger() : ProcessEnv::instance().processLogger();
 }
 jx::LogSinkMemory& debugLogSink() {
     return tCurrent->debugLogSink();
@@ -82,16 +76,8 @@ int32_t textRenderMode() {
 }
 
 int32_t textRenderModeForSize(int32_t size) {
-    switch (tCurrent ? tCurrent->config().textRenderMode : 0) {
-    case 1:
-        return 0;
-    case 2:
-        return 1;
-    case 3:
-        return 2;
-    default:
-        return size < 144 ? 2 : 1;
-    }
+    static const UIConfig kDefaults;
+    return qv::textRenderModeForSize(tCurrent ? tCurrent->config() : kDefaults, size);
 }
 
 UIContext::UIContext(ProcessEnv* env)

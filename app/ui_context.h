@@ -12,6 +12,7 @@
 #include "base/animation_manager.h"
 #include "base/logger.h"
 #include "base/message_queue.h"
+#include "base/process_services.h"
 #include "base/slot.h"
 #include "base/ui_config.h"
 #include "css/style_context.h"
@@ -258,9 +259,6 @@ UIConfig& uiConfig();
 jx::Logger& logger();
 jx::LogSinkMemory& debugLogSink();
 FrameViewportTable& viewportManager();
-// The current context's logger, or the process logger (which writes
-// nothing) when the thread has no context.
-jx::Logger& threadLogger();
 uint64_t frameNumber();
 double animationTime();
 double animationDeltaTime();
