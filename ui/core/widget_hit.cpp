@@ -38,8 +38,10 @@ bool QVWidget::isEnabledInTree(const QVWidget* widget) {
 int32_t QVWidget::hitTest(WidgetPoint p, bool) {
     if ((flags & (kIgnoreInput | kDying)) || (widgetState & kStateDisabled) || parentDying(this)) return 0;
     if (getVisibility() != kVisible || !(opacity > 0.0f)) return 0;
-    // Style margins (which would widen the area with hasMargins) are not kept by the widget core.
-    if (p.x < 0 || p.y < 0 || p.x >= rect.width || p.y >= rect.height) return 0;
+    // The hit area is the rectangle grown by the style margins.
+    const jx::EdgeInset m = (styleFlags & kHasMargins) ? getMargins() : jx::EdgeInset{};
+    if (p.x < -m.left || p.y < -m.top || p.x >= rect.width + m.right || p.y >= rect.height + m.bottom)
+        return 0;
     const bool direct = flags & kIgnoreDirectInput, self = flags & kHitSelfOnly;
     if (direct && self) return 0;
     if (direct) return 3;
