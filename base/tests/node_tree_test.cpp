@@ -186,6 +186,31 @@ TEST_F(NodeTree, FileIncludesAreRelativeAndAFileCannotIncludeItself) {
     EXPECT_EQ(log.count("Referenced file './nowhere.txt' not found"), 1u);
 }
 
+TEST_F(NodeTree, FileIncludesNeverLeaveTheIncludingFolder) {
+    file("/jail/outside.txt", "secret\n");
+    file("/jail/in/inner.txt", "inner\n");
+    file("/jail/in/sub/leaf.txt", "leaf\n");
+    file("/jail/in/main.txt", "top\n"
+                              "@file ../outside.txt\n"
+                              "@file sub/../../outside.txt\n"
+                              "@file ..\\outside.txt\n"
+                              "@file ../../../../../../proc/self/environ\n"
+                              "@file /../outside.txt\n"
+                              "@file sub/../inner.txt\n"
+                              "@file ./sub//leaf.txt\n"
+                              "@file /sub/leaf.txt\n"
+                              "end\n");
+    ASSERT_TRUE(root->readFile("/jail/in/main.txt"));
+    EXPECT_EQ(names(root), "top,inner,leaf,leaf,end");
+    EXPECT_EQ(log.count("lies outside the including folder"), 5u);
+    // An included file is held to its own folder in turn.
+    file("/jail/in/sub/climb.txt", "climb\n@file ../inner.txt\n");
+    file("/jail/in/nested.txt", "@file sub/climb.txt\n");
+    ASSERT_TRUE(root->readFile("/jail/in/nested.txt"));
+    EXPECT_EQ(names(root), "climb");
+    EXPECT_EQ(log.count("lies outside the including folder"), 6u);
+}
+
 TEST_F(NodeTree, ReadingReplacesOrAppendsAndAnIndentedFirstLineYieldsNothing) {
     ASSERT_TRUE(root->readData("a\nb\n"));
     ASSERT_TRUE(root->readData("c\n", QVNode::kReadAppend));
