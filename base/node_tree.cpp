@@ -9,6 +9,7 @@
 #include "base/process_env.h"
 #include "base/string_format.h"
 #include "base/ui_context.h"
+#include "base/virtual_file_system.h"
 
 namespace qv {
 
@@ -464,14 +465,14 @@ bool QVNode::writeString(jx::ImmutableString& out) {
     return true;
 }
 
-bool QVNode::writeFile(jx::StringView path) {
+bool QVNode::writeFile(jx::StringView path, jx::ImmutableString* error) {
     jx::StringBuilder text;
-    if (!writeChildren(text, 0, "\r\n")) return false;
-    jx::FileHandle handle;
-    if (!handle.openWrite(jx::FilePath::fromView(path))) return false;
-    size_t length = std::strlen(text.cString());
-    handle.write(text.data(), length);
-    return true;
+    if (!writeChildren(text, 0, "\r\n")) {
+        if (error) *error = jx::ImmutableString("A node name cannot be written as text");
+        return false;
+    }
+    const size_t length = std::strlen(text.cString());
+    return jx::virtualFileSystem().writeWholeFile(path, text.data(), length, error);
 }
 
 } // namespace qv

@@ -85,7 +85,9 @@ public:
     // a blank or a line break, starting with "#" or a byte-order mark, or a
     // directive: "@file", "@include", "@if", "@else") fails the write with
     // an error in the thread's log, and nothing is written.
-    bool writeFile(jx::StringView path);
+    // writeFile replaces the file whole (VirtualFileSystem::writeWholeFile):
+    // on any failure the old file is unchanged and error says why.
+    bool writeFile(jx::StringView path, jx::ImmutableString* error = nullptr);
     bool writeString(jx::ImmutableString& out);
     bool writeChildren(jx::StringBuilder& out, int32_t depth, jx::StringView lineEnd);
 
