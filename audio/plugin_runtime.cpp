@@ -9,6 +9,8 @@
 
 #include "audio/channel_layout.h"
 #include "audio/midi_event.h"
+#include "base/platform_file_system.h"
+#include "base/virtual_file_system.h"
 
 namespace qva {
 
@@ -98,6 +100,10 @@ int64_t PluginRuntime::now() const {
 
 bool PluginRuntime::initialize(const PluginEntryPoints& entryPoints) {
     release();
+    // A plug-in loaded into a host starts with nothing mounted: its state
+    // files need the disk.
+    jx::VirtualFileSystem files = jx::virtualFileSystem();
+    if (files.state()->mounts.empty()) files.mount(new jx::PlatformFileSystem("./"), QVID("platform"));
     if (entryPoints.descriptor == nullptr) return false;
     entry_ = entryPoints;
     descriptor_ = &entryPoints.descriptor();

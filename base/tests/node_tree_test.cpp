@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,31 @@ TEST_F(NodeTree, FileIncludesAreRelativeAndAFileCannotIncludeItself) {
     EXPECT_EQ(log.count("Referenced file './nowhere.txt' not found"), 1u);
 }
 
+TEST_F(NodeTree, FileIncludesNeverLeaveTheIncludingFolder) {
+    file("/jail/outside.txt", "secret\n");
+    file("/jail/in/inner.txt", "inner\n");
+    file("/jail/in/sub/leaf.txt", "leaf\n");
+    file("/jail/in/main.txt", "top\n"
+                              "@file ../outside.txt\n"
+                              "@file sub/../../outside.txt\n"
+                              "@file ..\\outside.txt\n"
+                              "@file ../../../../../../proc/self/environ\n"
+                              "@file /../outside.txt\n"
+                              "@file sub/../inner.txt\n"
+                              "@file ./sub//leaf.txt\n"
+                              "@file /sub/leaf.txt\n"
+                              "end\n");
+    ASSERT_TRUE(root->readFile("/jail/in/main.txt"));
+    EXPECT_EQ(names(root), "top,inner,leaf,leaf,end");
+    EXPECT_EQ(log.count("lies outside the including folder"), 5u);
+    // An included file is held to its own folder in turn.
+    file("/jail/in/sub/climb.txt", "climb\n@file ../inner.txt\n");
+    file("/jail/in/nested.txt", "@file sub/climb.txt\n");
+    ASSERT_TRUE(root->readFile("/jail/in/nested.txt"));
+    EXPECT_EQ(names(root), "climb");
+    EXPECT_EQ(log.count("lies outside the including folder"), 6u);
+}
+
 TEST_F(NodeTree, ReadingReplacesOrAppendsAndAnIndentedFirstLineYieldsNothing) {
     ASSERT_TRUE(root->readData("a\nb\n"));
     ASSERT_TRUE(root->readData("c\n", QVNode::kReadAppend));
@@ -264,6 +290,73 @@ TEST_F(NodeTree, WrittenTreesReadBackEqual) {
     EXPECT_EQ(log.texts.size(), 0u);
     delete back;
     delete tree;
+}
+
+// Names, value types and values of a tree, depth first.
+std::string dump(QVNode* n, int depth = 0) {
+    std::string out;
+    for (QVNode* c = n->firstChild(); c; c = c->nextSibling()) {
+        out += std::to_string(depth) + "[" + c->name() + "]";
+        if (c->value().type() == jx::kVariantInt) out += "i" + std::to_string(c->value().getInt());
+        if (c->value().type() == jx::kVariantString) out += "s" + std::string(c->value().stringRef().sv());
+        out += "\n" + dump(c, depth + 1);
+    }
+    return out;
+}
+
+TEST_F(NodeTree, NamesThatWouldNotReadBackFailTheWrite) {
+    for (const char* name : {"a b", "#c", "  lead", "tail ", "tab\tbed", "line\nbreak", "cr\r", "", "@file",
+                             "@include", "@if", "@else",
+                             "\xEF\xBB\xBF"
+                             "bom"}) {
+        QVNode* tree = QVNode::create("");
+        tree->addChild("fine")->addChild(name)->value().setInt(3);
+        jx::ImmutableString text("kept");
+        const size_t errors = log.count("cannot be written");
+        EXPECT_FALSE(tree->writeString(text)) << name;
+        EXPECT_EQ(std::string(text.sv()), "kept") << name;
+        EXPECT_EQ(log.count("cannot be written"), errors + 1) << name;
+        delete tree;
+    }
+}
+
+TEST_F(NodeTree, EveryWrittenTreeReadsBackEqual) {
+    // Random trees whose names are drawn from bytes the reader treats
+    // specially: a write either fails or reads back as the same tree.
+    static const char kBytes[] = {'a', 'b', '1', ' ',  '\t', '#',    ':',    '@',    '"', '\\',
+                                  '.', '-', '>', '\n', '\r', '\xEF', '\xBB', '\xBF', '[', '\''};
+    static const char* const kWords[] = {"@file", "@include", "@if", "@else", "x:", ":", "::", "a"};
+    std::mt19937 random(1172);
+    int written = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QVNode* tree = QVNode::create("");
+        std::vector<QVNode*> nodes = {tree};
+        const int count = 1 + int(random() % 5);
+        for (int i = 0; i < count; ++i) {
+            std::string name;
+            if (random() % 6 == 0) {
+                name = kWords[random() % 8];
+            } else {
+                for (int k = int(random() % 5); k >= 0; --k) name += kBytes[random() % sizeof kBytes];
+            }
+            QVNode* n = nodes[random() % nodes.size()]->addChild(name);
+            if (random() % 3 == 0) n->value().setInt(int32_t(random() % 200) - 100);
+            if (random() % 3 == 1) n->value().setString(jx::ImmutableString(name));
+            nodes.push_back(n);
+        }
+        // Taken before the write, which turns number values into their text.
+        const std::string expected = dump(tree);
+        jx::ImmutableString text;
+        if (tree->writeString(text)) {
+            ++written;
+            QVNode* back = QVNode::create("");
+            ASSERT_TRUE(back->readData(text.view()));
+            ASSERT_EQ(dump(back), expected) << text.sv();
+            delete back;
+        }
+        delete tree;
+    }
+    EXPECT_GT(written, 300);
 }
 
 TEST_F(NodeTree, PlainStringsAreWrittenBareAndArraysNotAtAll) {

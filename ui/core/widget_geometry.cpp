@@ -8,7 +8,9 @@
 
 namespace qv {
 
-void QVWidget::setRect(const jx::Rect& r) {
+void QVWidget::setRect(const jx::Rect& wanted) {
+    const jx::Rect r{clampLayoutLength(wanted.x), clampLayoutLength(wanted.y),
+                     clampLayoutLength(wanted.width), clampLayoutLength(wanted.height)};
     if (r == rect) return;
     const jx::Rect old = rect;
     rect = r;
