@@ -29,6 +29,7 @@
 #include "css/style_context.h"
 #include "platform/backend.h"
 #include "render/drawing_layer.h"
+#include "render/image_rep.h"
 #include "ui/core/base_application.h"
 #include "ui/core/core.h"
 #include "ui/core/widget_factory_registry.h"
@@ -41,12 +42,6 @@ struct NodeRefState;
 // Widget creation from resource text: the factories by widget type name
 // (ui/core/widget_factory_registry.h); the widgets reader that uses them is
 // in ui/creation (widgetsReader()).
-// Image representations; without the image library they hold nothing and
-// have no textures to release.
-struct ImageRepTable {
-    size_t count = 0;
-    void releaseTextures() {}
-};
 // Tooltip texts by widget: the texts sit in 16-bit handle slots (256 made
 // at start, more on demand), the index maps a widget's address to its slot.
 class TooltipStore {
