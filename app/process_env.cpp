@@ -45,6 +45,8 @@ ProcessEnv::ProcessEnv() {
 }
 
 ProcessEnv::~ProcessEnv() {
+    // Handles that outlive the table still release and delete their entries.
+    imageReps_.destroy();
     StyleContext* def = defaultStyle_;
     defaultStyle_ = nullptr;
     if (def) def->release(); // deletes it through deleteStyleContext

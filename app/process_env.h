@@ -29,6 +29,7 @@
 #include "base/virtual_file_system.h"
 #include "css/style_context.h"
 #include "render/drawing_layer.h"
+#include "render/image_rep.h"
 #include "render/renderer_access.h"
 #include "ui/core/base_application.h"
 #include "ui/core/core.h"
@@ -40,12 +41,6 @@ namespace qv {
 class UIContext;
 struct NodeRefState;
 
-// Image representations; without the image library they hold nothing and
-// have no textures to release.
-struct ImageRepTable {
-    size_t count = 0;
-    void releaseTextures() {}
-};
 struct RenderStats {
     uint64_t values[16] = {};
 };

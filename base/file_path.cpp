@@ -319,3 +319,12 @@ StringView FilePath::parentPath() const {
 }
 
 } // namespace jx
+
+namespace qv {
+
+bool isSvgPath(std::string_view path) {
+    const size_t dot = path.rfind('.');
+    return dot != std::string_view::npos && path.substr(dot) == ".svg";
+}
+
+} // namespace qv

@@ -37,11 +37,6 @@ ImageServices& imageServices() {
     return services;
 }
 
-bool isSvgPath(std::string_view path) {
-    const size_t dot = path.rfind('.');
-    return dot != std::string_view::npos && path.substr(dot) == ".svg";
-}
-
 uint32_t makeImageFragmentKey(std::string_view path, uint16_t dpi, int32_t box, uint32_t mode) {
     const bool svg = isSvgPath(path);
     char text[1100];
