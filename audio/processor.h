@@ -169,6 +169,12 @@ public:
     virtual float tailSeconds() const { return 0.0f; }
     virtual void setNativeContext(void* context) { (void)context; }
     virtual void idle(PluginRuntime& runtime) { (void)runtime; }
+    // Names of MIDI pitches (drum maps); getPitchName writes a terminated text.
+    virtual bool hasPitchNames() const { return false; }
+    virtual bool getPitchName(int32_t pitch, char* buffer, size_t size) {
+        (void)pitch, (void)buffer, (void)size;
+        return false;
+    }
     // True when the processor applied the program's value of this parameter itself.
     virtual bool ownsProgramParameter(uint32_t index, const ParameterTable& table,
                                       const PluginDescriptor& descriptor) {
