@@ -60,9 +60,13 @@ void sanitize(EventRecord& e, uint32_t last) {
     e.data &= 0x7F;
     e.zero = 0;
     if (!std::isfinite(e.value))
-        e.value = 0.0f;
-    else if (e.type == kEventPitchBend)
+        e.value = e.type == kEventNoteVolume ? 1.0f : 0.0f;
+    else if (e.type == kEventPitchBend || e.type == kEventNotePan)
         e.value = std::clamp(e.value, -1.0f, 1.0f);
+    else if (e.type == kEventNoteTuning)
+        e.value = std::clamp(e.value, -120.0f, 120.0f);
+    else if (e.type == kEventNoteVolume)
+        e.value = std::clamp(e.value, 0.0f, 4.0f);
     else
         e.value = std::clamp(e.value, 0.0f, 1.0f);
 }

@@ -55,6 +55,11 @@ enum EventType : uint8_t {
     kEventChannelPressure = 4,
     kEventPolyPressure = 5,
     kEventProgramChange = 6,
+    // Per-note expression, only from hosts that offer it.
+    kEventNoteTuning = 7,     // semitones
+    kEventNoteBrightness = 8, // 0 .. 1
+    kEventNoteVolume = 9,     // linear gain, 1 unchanged
+    kEventNotePan = 10,       // -1 .. 1
 };
 
 // The 12-byte unit of every event list.
