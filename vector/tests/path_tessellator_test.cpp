@@ -233,6 +233,52 @@ TEST_F(TessellatorTest, SinkNeverSeesAnEmptyBatch) {
     EXPECT_TRUE(test::wellFormed(r, 65535));
 }
 
+// Every batch a fill or a stroke hands out holds at most the limit the
+// tessellator was created with, for every limit, width, join, cap and path.
+TEST(TessellatorBatches, NoBatchExceedsTheLimit) {
+    for (uint32_t limit : {2u, 5u, 16u, 23u, 28u, 40u, 100u, 1000u}) {
+        PathTessellator* t = PathTessellator::create(&vgu::DefaultAllocator::instance(), limit);
+        auto build = [&](bool closed) {
+            t->setScale(1.0f, 0.25f, 1.0f);
+            VectorPath* p = t->getPath();
+            p->moveTo(0, 0);
+            for (int i = 1; i < 700; ++i) p->lineTo(float(i * 3), (i & 1) ? 40.0f : 0.0f);
+            if (closed) p->close();
+            p->circle(500, 500, 300);
+        };
+        for (bool closed : {false, true})
+            for (float width : {0.5f, 3.0f, 40.0f, 900.0f})
+                for (uint32_t join : {kJoinMiter, kJoinRound, kJoinBevel})
+                    for (uint32_t cap : {kCapButt, kCapRound, kCapSquare})
+                        for (uint8_t aa : {0, 1})
+                            for (int dash : {0, 1}) {
+                                SCOPED_TRACE(testing::Message()
+                                             << limit << " " << closed << " " << width << " " << join << " "
+                                             << cap << " " << int(aa) << dash);
+                                build(closed);
+                                Recorder r;
+                                t->stroke(kIdentity, width, join | (cap << StrokeFlags::kCapShift), aa,
+                                          0xFFFFFFFF, dash ? &dash : nullptr, r.sink());
+                                ASSERT_TRUE(test::wellFormed(r, limit));
+                                // Above every builder's smallest step all is drawn.
+                                if (limit >= Stroker::kMinAABatch) {
+                                    EXPECT_FALSE(r.batches.empty());
+                                }
+                            }
+        for (uint32_t flags : {0u, FillFlags::kConcave, FillFlags::kConcave | FillFlags::kEvenOdd})
+            for (uint8_t aa : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << limit << " fill " << flags << int(aa));
+                build(true);
+                Recorder r;
+                t->fill(kIdentity, flags, aa, 0xFFFFFFFF, r.sink());
+                ASSERT_TRUE(test::wellFormed(r, limit));
+                EXPECT_EQ(r.batches.empty(),
+                          limit < (aa ? Stroker::kMinAAFillBatch : Stroker::kMinFillBatch));
+            }
+        t->destroy();
+    }
+}
+
 TEST(VertexUtils, InverseIndicesAndQuads) {
     float inv[6];
     const float tiny[6] = {0.001f, 0, 0, 0.0005f, 0, 0};
