@@ -7,7 +7,7 @@
 namespace qv {
 
 class DrawList;
-struct FrameViewport;
+struct Viewport;
 
 // The 16-byte renderer configuration handed to ProcessEnv::initialize:
 // a drawing-context configuration (null for the built-in defaults) and a flag.
@@ -30,7 +30,7 @@ public:
     // Once per frame before the run loop is pumped.
     virtual void onFrame() {}
     // After a viewport's root was painted into its layer.
-    virtual void onViewportPainted(uint16_t /*layer*/, FrameViewport& /*viewport*/) {}
+    virtual void onViewportPainted(uint16_t /*layer*/, Viewport& /*viewport*/) {}
 
     class Factory;
     // The factory registered last, or null.
