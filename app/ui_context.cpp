@@ -109,6 +109,13 @@ UIContext::UIContext(ProcessEnv* env)
     widgets_.viewports = &viewports_;
     widgets_.clockSource = &animationTime_;
     widgets_.kineticScrollPool = &kinetic_;
+    // A platform close request of the active viewport asks the application first.
+    widgets_.closeRequestVeto = [this](Viewport* v) {
+        if (!v || v->id != viewports_.activeId() || !application_) return false;
+        uint8_t veto = 0;
+        application_->onCloseRequest(0, veto);
+        return veto != 0;
+    };
     if (env_) {
         widgets_.core = &env_->core();
         widgets_.fontRegistry = &env_->fontRegistry();

@@ -25,6 +25,8 @@ public:
     virtual void initialize() {}
     // When it detaches.
     virtual void stop() {}
+    // Saves what the application keeps between runs (its state files).
+    virtual void save() {}
     // A close request of the active viewport; set veto to 1 to keep it open.
     virtual void onCloseRequest(int32_t /*reason*/, uint8_t& /*veto*/) {}
     // Once per frame before the run loop is pumped.

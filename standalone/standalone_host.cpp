@@ -1,0 +1,150 @@
+#include "standalone/standalone_host.h"
+
+#include <cstring>
+#include <vector>
+
+#include "audio/drivers/null_audio_driver.h"
+#include "audio/state_files.h"
+#include "standalone/audio_settings.h"
+
+namespace ostrel {
+
+namespace {
+std::string descriptorName(const qva::PluginEntryPoints& entries) {
+    return entries.descriptor ? entries.descriptor().name : "";
+}
+} // namespace
+
+StandaloneHost::StandaloneHost(const qva::PluginEntryPoints& entries, const StandaloneOptions& options)
+    : entries_(entries), options_(options), host_(std::make_unique<qva::AudioHost>()) {}
+
+StandaloneHost::~StandaloneHost() = default;
+
+void StandaloneHost::report(const std::string& line) {
+    std::fprintf(report_, "%s\n", line.c_str());
+    std::fflush(report_);
+}
+
+bool StandaloneHost::start(qva::PluginApp& app) {
+    if (!runtime_.initialize(entries_)) {
+        report("KMOstrel: the instrument did not initialise; no audio, no MIDI, no files");
+        return false;
+    }
+    runtimeReady_ = true;
+    app.runtime = &runtime_;
+    // No host reads edit records in the standalone program.
+    runtime_.setHostEditReader(false);
+    folder_ = qva::userDataFolder(descriptorName(entries_));
+    restoreState();
+    if (options_.program >= 0) runtime_.selectProgram(options_.program);
+    openStream();
+    return true;
+}
+
+void StandaloneHost::restoreState() {
+    const std::string path = folder_ + "/state.qva";
+    std::vector<uint8_t> blob;
+    if (!qva::readFileToVector(path, blob) || blob.empty()) return;
+    if (blob.size() <= kMaxStateFileBytes && runtime_.readState(blob.data(), blob.size())) return;
+    // A state the runtime refuses is kept aside before anything writes a new one.
+    const std::string aside = path + ".bad";
+    if (qva::writeFileCreatingFolders(aside, blob.data(), blob.size()))
+        report("KMOstrel: the saved state " + path + " was not accepted; kept as " + aside);
+    else
+        report("KMOstrel: the saved state " + path + " was not accepted");
+}
+
+void StandaloneHost::openStream() {
+    qva::AudioHost& host = *host_;
+    host.initialize(qva::kOpenDefaultOutput,
+                    options_.nullAudio ? std::make_unique<qva::NullAudioDriver>() : nullptr);
+    if (options_.nullAudio) report("audio: playing through the null driver (no sound), as --null-audio asks");
+    qva::AudioStreamParameters p = host.streamParameters();
+    const qva::PluginDescriptor* d = runtime_.descriptor();
+    readAudioSettings(folder_ + "/audio.qva", host, p, d && d->mainInputs > 0);
+    if (!options_.device.empty()) {
+        bool found = false;
+        for (const qva::AudioDeviceInfo& dev : host.deviceList())
+            if (!found && dev.outputChannels > 0 && dev.name == options_.device) {
+                p.outputDevice = dev.id;
+                p.outputFollowsDefault = 0;
+                p.outputChannels = 0;
+                found = true;
+            }
+        if (!found) report("KMOstrel: no output device named \"" + options_.device + "\"; using the default");
+    }
+    if (options_.rate) p.sampleRate = options_.rate;
+    if (options_.block) p.blockSize = options_.block;
+    host.setStreamConfigCallback([this](const qva::AudioStreamParameters& s) {
+        qva::StreamSetup setup;
+        setup.sampleRate = double(s.sampleRate);
+        setup.maxBlock = s.blockSize;
+        setup.mainOutputs = 2;
+        setup.outputLayout = 3;
+        runtime_.prepareStream(setup);
+        configuredBlock_.store(s.blockSize, std::memory_order_release);
+        qva::AudioDeviceInfo dev;
+        const std::string name = host_->deviceById(s.outputDevice, dev) ? dev.name : std::string("(none)");
+        report("audio: " + host_->currentDriver().name + ", \"" + name + "\", " +
+               std::to_string(s.sampleRate) + " Hz, " + std::to_string(s.blockSize) + " frames");
+        audioSettingsDirty_.store(true, std::memory_order_release);
+    });
+    host.setAudioCallback([this](const qva::BufferView& in, qva::BufferView& out, double,
+                                 qva::AudioStreamStatus) { onAudioBlock(in, out); });
+    host.setEventCallback([this](int32_t code, const std::string& text) {
+        report("audio event " + std::to_string(code) + ": " + text);
+    });
+    if (!host.setStreamParameters(p)) report("audio: the stream did not open");
+}
+
+void StandaloneHost::onAudioBlock(const qva::BufferView&, qva::BufferView& out) {
+    const uint32_t frames = out.frameCount();
+    float* outs[2] = {out.channel(0), out.channel(1)};
+    if (!outs[0] || !outs[1] || frames == 0) return;
+    if (frames > configuredBlock_.load(std::memory_order_acquire)) {
+        std::memset(outs[0], 0, frames * sizeof(float));
+        std::memset(outs[1], 0, frames * sizeof(float));
+        return;
+    }
+    const qva::TransportInfo transport;
+    runtime_.process(nullptr, outs, frames, transport, nullptr, 0, nullptr, 0);
+}
+
+void StandaloneHost::frame(qva::PluginApp&) {
+    host_->service();
+    host_->pollDeviceState();
+}
+
+void StandaloneHost::writeAudioSettingsFile() {
+    const std::string path = folder_ + "/audio.qva";
+    // A run on the null driver keeps a real driver's device choice.
+    if (host_->currentDriver().typeId == qva::kNullDriverTypeId) {
+        std::vector<uint8_t> old;
+        if (qva::readFileToVector(path, old)) {
+            const int32_t type = storedDriverType(old.data(), old.size());
+            if (type >= 0 && uint32_t(type) != qva::kNullDriverTypeId) return;
+        }
+    }
+    if (!writeAudioSettings(path, *host_)) report("KMOstrel: cannot write " + path);
+}
+
+void StandaloneHost::writeStateFile() {
+    const std::string path = folder_ + "/state.qva";
+    if (!runtime_.saveStateFile(path)) report("KMOstrel: cannot write " + path);
+}
+
+void StandaloneHost::save(qva::PluginApp&) {
+    if (!runtimeReady_) return;
+    writeAudioSettingsFile();
+    writeStateFile();
+}
+
+void StandaloneHost::stop(qva::PluginApp& app) {
+    if (!runtimeReady_) return;
+    writeAudioSettingsFile();
+    host_->stop();
+    writeStateFile();
+    app.runtime = nullptr;
+}
+
+} // namespace ostrel

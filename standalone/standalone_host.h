@@ -1,0 +1,59 @@
+#pragma once
+// The standalone program's side of the instrument's application: the
+// runtime, the audio host and its stream, and the state and audio settings
+// files in the user data folder. The start hook restores the state, opens
+// the stream and plays; the stop hook saves the audio settings, stops the
+// host and saves the state.
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "audio/drivers/audio_host.h"
+#include "audio/plugin_runtime.h"
+#include "instrument_ui/plugin_app.h"
+#include "standalone/command_line.h"
+
+namespace ostrel {
+
+class StandaloneHost : public qva::PluginAppHost {
+public:
+    static constexpr uint64_t kMaxStateFileBytes = 64ull << 20;
+
+    StandaloneHost(const qva::PluginEntryPoints& entries, const StandaloneOptions& options);
+    ~StandaloneHost() override;
+
+    bool start(qva::PluginApp& app) override;
+    void frame(qva::PluginApp& app) override;
+    void save(qva::PluginApp& app) override;
+    void stop(qva::PluginApp& app) override;
+
+    qva::PluginRuntime& runtime() { return runtime_; }
+    qva::AudioHost& audioHost() { return *host_; }
+    const std::string& folder() const { return folder_; }
+    // Where report lines go (standard error by default).
+    void setReport(std::FILE* out) { report_ = out; }
+
+    // The audio-block callback (the host's stream thread).
+    void onAudioBlock(const qva::BufferView& input, qva::BufferView& output);
+
+private:
+    void restoreState();
+    void openStream();
+    void writeAudioSettingsFile();
+    void writeStateFile();
+    void report(const std::string& line);
+
+    const qva::PluginEntryPoints& entries_;
+    StandaloneOptions options_;
+    qva::PluginRuntime runtime_;
+    std::unique_ptr<qva::AudioHost> host_;
+    std::string folder_;
+    std::FILE* report_ = stderr;
+    std::atomic<uint32_t> configuredBlock_{0};
+    std::atomic<bool> audioSettingsDirty_{false};
+    bool runtimeReady_ = false;
+};
+
+} // namespace ostrel
