@@ -15,8 +15,12 @@ std::string descriptorName(const qva::PluginEntryPoints& entries) {
 }
 } // namespace
 
-StandaloneHost::StandaloneHost(const qva::PluginEntryPoints& entries, const StandaloneOptions& options)
-    : entries_(entries), options_(options), host_(std::make_unique<qva::AudioHost>()) {}
+StandaloneHost::StandaloneHost(const qva::PluginEntryPoints& entries, const StandaloneOptions& options,
+                               std::unique_ptr<qva::AudioDriver> driver)
+    : entries_(entries), options_(options), host_(std::make_unique<qva::AudioHost>()),
+      driver_(std::move(driver)) {
+    if (!driver_ && options_.nullAudio) driver_ = std::make_unique<qva::NullAudioDriver>();
+}
 
 StandaloneHost::~StandaloneHost() = default;
 
@@ -56,8 +60,7 @@ void StandaloneHost::restoreState() {
 
 void StandaloneHost::openStream() {
     qva::AudioHost& host = *host_;
-    host.initialize(qva::kOpenDefaultOutput,
-                    options_.nullAudio ? std::make_unique<qva::NullAudioDriver>() : nullptr);
+    host.initialize(qva::kOpenDefaultOutput, std::move(driver_));
     if (options_.nullAudio) report("audio: playing through the null driver (no sound), as --null-audio asks");
     qva::AudioStreamParameters p = host.streamParameters();
     const qva::PluginDescriptor* d = runtime_.descriptor();

@@ -21,7 +21,10 @@ class StandaloneHost : public qva::PluginAppHost {
 public:
     static constexpr uint64_t kMaxStateFileBytes = 64ull << 20;
 
-    StandaloneHost(const qva::PluginEntryPoints& entries, const StandaloneOptions& options);
+    // driver: the audio driver to play through (null: the null driver with
+    // --null-audio, else the system's).
+    StandaloneHost(const qva::PluginEntryPoints& entries, const StandaloneOptions& options,
+                   std::unique_ptr<qva::AudioDriver> driver = nullptr);
     ~StandaloneHost() override;
 
     bool start(qva::PluginApp& app) override;
@@ -49,6 +52,7 @@ private:
     StandaloneOptions options_;
     qva::PluginRuntime runtime_;
     std::unique_ptr<qva::AudioHost> host_;
+    std::unique_ptr<qva::AudioDriver> driver_;
     std::string folder_;
     std::FILE* report_ = stderr;
     std::atomic<uint32_t> configuredBlock_{0};
