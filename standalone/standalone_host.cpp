@@ -3,6 +3,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/drivers/alsa_seq_driver.h"
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/state_files.h"
 #include "standalone/audio_settings.h"
@@ -41,6 +42,7 @@ bool StandaloneHost::start(qva::PluginApp& app) {
     folder_ = qva::userDataFolder(descriptorName(entries_));
     restoreState();
     if (options_.program >= 0) runtime_.selectProgram(options_.program);
+    openMidi();
     openStream();
     return true;
 }
@@ -56,6 +58,15 @@ void StandaloneHost::restoreState() {
         report("KMOstrel: the saved state " + path + " was not accepted; kept as " + aside);
     else
         report("KMOstrel: the saved state " + path + " was not accepted");
+}
+
+void StandaloneHost::openMidi() {
+    if (options_.noMidi) return;
+    midiBatch_ = std::make_unique<qva::MidiMessageBatch>();
+    const std::vector<std::string> named = options_.midiIn;
+    midi_ = std::make_unique<qva::MidiManager>([named] { return qva::createAlsaSeqDriver(named); });
+    // The instrument asks for no MIDI output.
+    if (!midi_->open(descriptorName(entries_).c_str(), true, false)) midi_.reset();
 }
 
 void StandaloneHost::openStream() {
@@ -110,7 +121,14 @@ void StandaloneHost::onAudioBlock(const qva::BufferView&, qva::BufferView& out) 
         return;
     }
     const qva::TransportInfo transport;
-    runtime_.process(nullptr, outs, frames, transport, nullptr, 0, nullptr, 0);
+    const qva::MidiMessage* packets = nullptr;
+    uint32_t packetCount = 0;
+    if (midi_ && midiBatch_) {
+        midi_->drainInput(*midiBatch_);
+        packets = midiBatch_->packets;
+        packetCount = midiBatch_->count;
+    }
+    runtime_.process(nullptr, outs, frames, transport, nullptr, 0, packets, packetCount);
 }
 
 void StandaloneHost::frame(qva::PluginApp&) {
@@ -147,6 +165,9 @@ void StandaloneHost::stop(qva::PluginApp& app) {
     writeAudioSettingsFile();
     host_->stop();
     writeStateFile();
+    if (midi_) midi_->close();
+    midi_.reset();
+    midiBatch_.reset();
     app.runtime = nullptr;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "audio/drivers/audio_host.h"
+#include "audio/drivers/midi_driver.h"
 #include "audio/plugin_runtime.h"
 #include "instrument_ui/plugin_app.h"
 #include "standalone/command_line.h"
@@ -35,6 +36,8 @@ public:
     qva::PluginRuntime& runtime() { return runtime_; }
     qva::AudioHost& audioHost() { return *host_; }
     const std::string& folder() const { return folder_; }
+    // The MIDI port manager (null with --no-midi or before the start).
+    qva::MidiManager* midi() { return midi_.get(); }
     // Where report lines go (standard error by default).
     void setReport(std::FILE* out) { report_ = out; }
 
@@ -44,6 +47,7 @@ public:
 private:
     void restoreState();
     void openStream();
+    void openMidi();
     void writeAudioSettingsFile();
     void writeStateFile();
     void report(const std::string& line);
@@ -53,6 +57,9 @@ private:
     qva::PluginRuntime runtime_;
     std::unique_ptr<qva::AudioHost> host_;
     std::unique_ptr<qva::AudioDriver> driver_;
+    // The sequencer port and the batch the audio thread drains it into.
+    std::unique_ptr<qva::MidiManager> midi_;
+    std::unique_ptr<qva::MidiMessageBatch> midiBatch_;
     std::string folder_;
     std::FILE* report_ = stderr;
     std::atomic<uint32_t> configuredBlock_{0};

@@ -12,6 +12,7 @@
 #include "app/framework_backend.h"
 #include "app/process_env.h"
 #include "app/static_registration.h"
+#include "audio/drivers/alsa_seq_driver.h"
 #include "audio/drivers/audio_host.h"
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/instrument/ostrel_dsp.h"
@@ -34,6 +35,17 @@ int listDevices(bool useNull) {
         std::printf("%3u  %-50s out %2u  in %2u  rate %6u%s%s\n", d.id, d.name.c_str(), d.outputChannels,
                     d.inputChannels, d.defaultRate, d.isDefaultOutput ? "  [default output]" : "",
                     d.isDefaultInput ? "  [default input]" : "");
+    return 0;
+}
+
+int listMidi() {
+    std::vector<qva::SeqPortInfo> ports;
+    if (!qva::listSequencerPorts(ports)) {
+        std::printf("MIDI: no ALSA sequencer (/dev/snd/seq is absent); running without MIDI ports\n");
+        return 0;
+    }
+    for (const qva::SeqPortInfo& p : ports)
+        std::printf("%3d:%-3d  %-32s %s\n", p.client, p.port, p.clientName.c_str(), p.portName.c_str());
     return 0;
 }
 
@@ -82,6 +94,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (options.listDevices) return listDevices(options.nullAudio);
+    if (options.listMidi) return listMidi();
 
     startSignalThread();
     qv::installFrameworkLibraries();

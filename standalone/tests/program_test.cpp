@@ -13,6 +13,9 @@
 #include <thread>
 #include <vector>
 
+#include "audio/instrument/ostrel_dsp.h"
+#include "audio/plugin_runtime.h"
+
 namespace {
 
 std::string readFile(const std::string& path) {
@@ -82,6 +85,18 @@ TEST(Program, HeadlessOnTheNullDriverEndsBySigtermAndWritesItsFiles) {
     const ProgramRun again = runProgram({"--headless", "--null-audio"}, config, " Hz, ");
     EXPECT_EQ(WEXITSTATUS(again.status), 0) << again.output;
     EXPECT_EQ(readFile(config + "/KM-Ostrel/state.qva"), state);
+}
+
+TEST(Program, AProgramChosenOnTheCommandLineIsSavedWithTheState) {
+    const std::string config = tempFolder();
+    const ProgramRun r =
+        runProgram({"--headless", "--null-audio", "--no-midi", "--program", "5"}, config, " Hz, ");
+    ASSERT_EQ(WEXITSTATUS(r.status), 0) << r.output;
+    const std::string state = readFile(config + "/KM-Ostrel/state.qva");
+    qva::PluginRuntime runtime;
+    ASSERT_TRUE(runtime.initialize(ostrel::pluginEntryPoints()));
+    ASSERT_TRUE(runtime.readState(reinterpret_cast<const uint8_t*>(state.data()), state.size()));
+    EXPECT_EQ(runtime.currentProgram(), 5);
 }
 
 TEST(Program, ABadOptionPrintsTheUsageAndExitsWith2) {
