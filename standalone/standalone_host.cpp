@@ -1,12 +1,17 @@
 #include "standalone/standalone_host.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "app/process_env.h"
+#include "app/ui_context.h"
 #include "audio/drivers/alsa_seq_driver.h"
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/state_files.h"
 #include "standalone/audio_settings.h"
+#include "standalone/window_state.h"
+#include "ui/core/viewport_manager.h"
 
 namespace ostrel {
 
@@ -41,6 +46,7 @@ bool StandaloneHost::start(qva::PluginApp& app) {
     runtime_.setHostEditReader(false);
     folder_ = qva::userDataFolder(descriptorName(entries_));
     restoreState();
+    setupWindow();
     if (options_.program >= 0) runtime_.selectProgram(options_.program);
     openMidi();
     openStream();
@@ -58,6 +64,56 @@ void StandaloneHost::restoreState() {
         report("KMOstrel: the saved state " + path + " was not accepted; kept as " + aside);
     else
         report("KMOstrel: the saved state " + path + " was not accepted");
+}
+
+void StandaloneHost::setupWindow() {
+    qv::UIContext* ui = qv::currentUIContext();
+    qv::ViewportManager* vm = ui ? &ui->viewports() : nullptr;
+    qv::Viewport* v = vm ? vm->getActiveViewport() : nullptr;
+    if (!v || !vm->isLive(v)) return;
+    windowed_ = vm->hasBackend();
+    const qva::PluginDescriptor* d = runtime_.descriptor();
+    if (windowed_) {
+        vm->setPlatformWindowTitle(v, jx::ImmutableString(descriptorName(entries_).c_str()));
+        std::vector<uint8_t> bytes;
+        bool maximised = false;
+        if (qva::readFileToVector(folder_ + "/window.qva", bytes) &&
+            decodeWindowState(bytes.data(), bytes.size(), maximised))
+            vm->setPlatformWindowState(v, maximised ? 2 : 0);
+    }
+    windowMaximised_ = windowed_ && vm->getPlatformWindowState(v) == 2;
+    if (!windowed_ || !d) return;
+    if (d->editorResizable) {
+        qv::ViewportOptions limits;
+        limits.minWidth = d->minWidth;
+        limits.minHeight = d->minHeight;
+        limits.maxWidth = d->maxWidth;
+        limits.maxHeight = d->maxHeight;
+        vm->forwardToBackend(v, limits);
+        vm->setPlatformMessageHook(v, &runtime_, &constrainWindowSize);
+    }
+    const WindowFit fit =
+        fitMainWindow(d->editorWidth, d->editorHeight, vm->getMonitorForWindow(v), runtime_);
+    if (fit.width <= 0) return;
+    vm->setPlatformWindowSize(v, {fit.width, fit.height});
+    if (fit.hasPosition) vm->setPlatformWindowPosition(v, {fit.x, fit.y});
+}
+
+void StandaloneHost::saveWindowStateIfChanged() {
+    qv::UIContext* ui = qv::currentUIContext();
+    qv::Viewport* v = ui && windowed_ ? ui->viewports().getActiveViewport() : nullptr;
+    if (!v || !ui->viewports().isLive(v)) return;
+    const bool maximised = ui->viewports().getPlatformWindowState(v) == 2;
+    if (maximised == windowMaximised_) return;
+    // A file that cannot be written is written again at the next change.
+    windowMaximised_ = maximised;
+    const WindowStateBytes b = encodeWindowState(maximised);
+    if (!qva::writeFileCreatingFolders(folder_ + "/window.qva", b.data(), b.size()))
+        report("KMOstrel: cannot write " + folder_ + "/window.qva");
+}
+
+void StandaloneHost::saveAudioSettingsIfChanged() {
+    if (audioSettingsDirty_.exchange(false, std::memory_order_acq_rel)) writeAudioSettingsFile();
 }
 
 void StandaloneHost::openMidi() {
@@ -132,8 +188,14 @@ void StandaloneHost::onAudioBlock(const qva::BufferView&, qva::BufferView& out) 
 }
 
 void StandaloneHost::frame(qva::PluginApp&) {
+    if (!runtimeReady_) return;
+    // The UI thread wakes at least every 16 ms while the instrument runs.
+    qv::Core& core = qv::ProcessEnv::instance().core();
+    core.wakeTimeout = std::min(core.wakeTimeout, 16);
     host_->service();
     host_->pollDeviceState();
+    saveAudioSettingsIfChanged();
+    saveWindowStateIfChanged();
 }
 
 void StandaloneHost::writeAudioSettingsFile() {

@@ -48,6 +48,11 @@ private:
     void restoreState();
     void openStream();
     void openMidi();
+    // Title, maximised state, size limits, sizing hook, size and position
+    // of the main window, when a platform back end serves the viewports.
+    void setupWindow();
+    void saveWindowStateIfChanged();
+    void saveAudioSettingsIfChanged();
     void writeAudioSettingsFile();
     void writeStateFile();
     void report(const std::string& line);
@@ -65,6 +70,8 @@ private:
     std::atomic<uint32_t> configuredBlock_{0};
     std::atomic<bool> audioSettingsDirty_{false};
     bool runtimeReady_ = false;
+    bool windowMaximised_ = false;
+    bool windowed_ = false;
 };
 
 } // namespace ostrel
