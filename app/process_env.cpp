@@ -119,7 +119,8 @@ void ProcessEnv::initialize(BackendI* backend, RendererI* renderer, const Render
         if (renderer) bindRendererLayer(layer);
         layer->recycleTessellators();
     }
-    // 17. Built-in widget types: none are known without widget creation.
+    // 17. The widget types of the installed libraries.
+    runStartupWidgetBatches(widgetFactories());
     // 18.
     initialized_ = true;
 }

@@ -1,5 +1,8 @@
 #include "app/static_registration.h"
 
+#include "render/draw_context_layer.h"
+#include "ui/core/widget_factory_registry.h"
+
 namespace qv {
 
 namespace {
@@ -47,6 +50,11 @@ void unregisterApplicationFactory(ApplicationFactory* factory) {
 
 BaseApplication::Factory* BaseApplication::getFactory() {
     return gFactoryHead;
+}
+
+void installFrameworkLibraries() {
+    installDrawContextLayer();
+    installWidgetCoreTypes();
 }
 
 const PresetFieldStyle& presetFieldStyle() {

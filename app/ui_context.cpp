@@ -1,7 +1,11 @@
 #include "app/ui_context.h"
 
+#include <algorithm>
+
 #include "app/process_env.h"
 #include "devtools/render_stats_window.h"
+#include "ui/core/viewport_root.h"
+#include "ui/core/widget_animation.h"
 
 namespace qv {
 
@@ -19,6 +23,8 @@ void setCurrentUIContext(UIContext* context) {
     setThreadLogger(context ? &context->logger() : nullptr);
     setThreadUIConfig(context ? &context->config() : nullptr);
     setCurrentAnimationManager(context ? &context->animations() : nullptr);
+    WidgetContext::setCurrent(context ? &context->widgets() : nullptr);
+    LayerPool::setCurrent(context ? &context->layers().pool() : nullptr);
 }
 
 UIConfig& uiConfig() {
@@ -30,8 +36,23 @@ jx::Logger& logger() {
 jx::LogSinkMemory& debugLogSink() {
     return tCurrent->debugLogSink();
 }
-FrameViewportTable& viewportManager() {
+ViewportManager& viewportManager() {
     return tCurrent->viewports();
+}
+PointerState& pointerState() {
+    return tCurrent->pointer();
+}
+KeyState* keyStates() {
+    return tCurrent->keyStates();
+}
+PointerTracker& touchPoints() {
+    return tCurrent->touchPoints();
+}
+KineticScrollPool& kineticScrollManager() {
+    return tCurrent->kineticScrollManager();
+}
+uint64_t backendUserData() {
+    return tCurrent->backendData();
 }
 uint64_t frameNumber() {
     return tCurrent ? tCurrent->frameNumber() : 0;
@@ -42,17 +63,17 @@ double animationTime() {
 double animationDeltaTime() {
     return tCurrent->animationDeltaTime();
 }
-FrameViewport* activeViewport() {
+Viewport* activeViewport() {
     return tCurrent->viewports().getActiveViewport();
 }
-FrameWidget* activeViewportRoot() {
+QVWidget* activeViewportRoot() {
     return tCurrent->viewports().getActiveRoot();
 }
 
 namespace {
 int32_t contextDpi() {
-    FrameViewport* v = tCurrent ? tCurrent->viewports().getActiveViewport() : nullptr;
-    return v ? FrameViewport::effectiveDpi(*v) : 96;
+    Viewport* v = tCurrent ? tCurrent->viewports().getActiveViewport() : nullptr;
+    return v ? Viewport::effectiveDpi(*v) : 96;
 }
 } // namespace
 
@@ -82,9 +103,37 @@ int32_t textRenderModeForSize(int32_t size) {
 
 UIContext::UIContext(ProcessEnv* env)
     : env_(env), logger_(jx::ImmutableString::fromStaticCString("Debug"), jx::kLogDebug),
-      debugLogSink_(&messageQueue_, jx::kLogTrace), debugOutSink_(jx::kLogTrace) {}
+      debugLogSink_(&messageQueue_, jx::kLogTrace), debugOutSink_(jx::kLogTrace) {
+    // The join: the widget core's context works on this context's viewports,
+    // clock, input core, style context, fonts and kinetic scroll pool.
+    widgets_.viewports = &viewports_;
+    widgets_.clockSource = &animationTime_;
+    widgets_.kineticScrollPool = &kinetic_;
+    // A platform close request of the active viewport asks the application first.
+    widgets_.closeRequestVeto = [this](Viewport* v) {
+        if (!v || v->id != viewports_.activeId() || !application_) return false;
+        uint8_t veto = 0;
+        application_->onCloseRequest(0, veto);
+        return veto != 0;
+    };
+    if (env_) {
+        widgets_.core = &env_->core();
+        widgets_.fontRegistry = &env_->fontRegistry();
+        env_->core().contexts.push_back(&widgets_);
+    }
+}
 
-UIContext::~UIContext() = default;
+UIContext::~UIContext() {
+    // The trees go before the widget context they were made in.
+    WidgetContext* previous = WidgetContext::current();
+    WidgetContext::setCurrent(&widgets_);
+    viewports_.destroyAll();
+    WidgetContext::setCurrent(previous == &widgets_ ? nullptr : previous);
+    if (env_) {
+        std::vector<WidgetContext*>& list = env_->core().contexts;
+        list.erase(std::remove(list.begin(), list.end(), &widgets_), list.end());
+    }
+}
 
 UIContext* createUIContext(ProcessEnv* env, uint16_t slotId, uint64_t backendData) {
     UIContext* c = new (std::nothrow) UIContext(env);
@@ -94,16 +143,17 @@ UIContext* createUIContext(ProcessEnv* env, uint16_t slotId, uint64_t backendDat
     UIContext* previous = currentUIContext();
     setCurrentUIContext(c);
     beginInstantAnimations(true);
-    c->widgetAnimations_.connectSignals();
     if (env && env->defaultStyleContext()) {
         c->styleContext_ = env->defaultStyleContext();
         c->styleContext_->addRef();
     }
-    c->viewports_.initialize();
-    if (FrameViewport* v = c->viewports_.allocateViewport()) {
-        v->width = v->platformWidth = 1200;
-        v->height = v->platformHeight = 680;
+    c->widgets_.styleContext = c->styleContext_;
+    c->viewports_.destroyAll();
+    if (Viewport* v = c->viewports_.allocateViewport()) {
+        v->frameWidth = v->width = 1200;
+        v->frameHeight = v->height = 680;
         v->flags = 0;
+        if (v->root) v->root->setRect(v->clientRect());
         c->viewports_.setActiveViewport(v->id);
     }
     endInstantAnimations();
@@ -125,13 +175,15 @@ void destroyUIContext(UIContext* c) {
     c->layers_.clearAllLists();
     c->windowCloser_.deletePendingMessages();
     c->tooltips_.detach();
-    c->widgetAnimations_.teardown();
+    c->viewports_.destroyAll();
+    WidgetAnimations::processDeferredDeletes();
     c->animations_.abortAll();
     c->layers_.releaseAll();
     c->debugLogSink_.clear();
     if (c->styleContext_) {
         StyleContext* s = c->styleContext_;
         c->styleContext_ = nullptr;
+        c->widgets_.styleContext = nullptr;
         s->release();
     }
     setCurrentUIContext(previous == c ? nullptr : previous);
@@ -145,11 +197,11 @@ void UIContext::attach() {
     for (int i = 0; i < 4; ++i) hosts_[i] = hostInterfaceSlots()[i];
     logger_.addSink(&debugOutSink_, false);
     logger_.setLevel(jx::kLogInfo);
-    FrameViewport* active = viewports_.getActiveViewport();
-    uiScale_ = active ? float(FrameViewport::effectiveDpi(*active)) * (1.0f / 96.0f) : 1.0f;
+    Viewport* active = viewports_.getActiveViewport();
+    uiScale_ = active ? float(Viewport::effectiveDpi(*active)) * (1.0f / 96.0f) : 1.0f;
     if (active) {
         if (active->root) active->root->setRect(active->clientRect());
-        active->dirty = true;
+        active->needsRepaint = true;
     }
     repaintAll_ = true;
     tooltips_.attach();
@@ -178,14 +230,16 @@ uint32_t platformFeatures(ProcessEnv* env) {
 bool UIContext::showFileDialog(const HostFileDialogRequest& request) {
     HostInterface* h = host();
     if (!(platformFeatures(env_) & PlatformDescription::kFileDialogs) || !h) return false;
-    FrameViewport* v = request.requester ? viewports_.getViewportOfWidget(request.requester) : nullptr;
+    Viewport* v = request.requester
+                      ? viewports_.getViewportOfWidget(static_cast<QVWidget*>(request.requester))
+                      : nullptr;
     if (!v) v = viewports_.getActiveViewport();
     pendingDialog_ = request;
     // Without windows there is nothing for the window closer to close on refusal.
     return h->showFileDialog(v, pendingDialog_);
 }
 
-void UIContext::showInOwnViewport(const void* requestData, FrameWidget* widget, ViewportRequest request) {
+void UIContext::showInOwnViewport(const void* requestData, QVWidget* widget, ViewportRequest request) {
     bool feature = platformFeatures(env_) & PlatformDescription::kPlatformViewports;
     HostInterface* h = host();
     if (!feature) {
@@ -197,7 +251,7 @@ void UIContext::showInOwnViewport(const void* requestData, FrameWidget* widget, 
         if (request) request(0, 0, 0);
         return;
     }
-    FrameViewport* v = widget ? viewports_.getViewportOfWidget(widget) : nullptr;
+    Viewport* v = widget ? viewports_.getViewportOfWidget(widget) : nullptr;
     if (!v) v = viewports_.getActiveViewport();
     pendingViewport_ = std::move(request);
     if (!h->openOwnViewport(v, requestData)) {
@@ -228,16 +282,15 @@ bool UIContext::readResourceFile(jx::StringView name, const void*& out) {
     return out != nullptr;
 }
 
-bool UIContext::dropFiles(const std::vector<jx::ImmutableString>& files, FrameWidget* widget,
-                          uint32_t flags) {
+bool UIContext::dropFiles(const std::vector<jx::ImmutableString>& files, QVWidget* widget, uint32_t flags) {
     HostInterface* h = host();
     if (!(platformFeatures(env_) & PlatformDescription::kFileDrops) || !h) return false;
     if (!h->acceptFileDrop(files, widget, flags)) return false;
-    if (inputRoles) inputRoles->releaseCapture();
+    widgets_.releaseCapture();
     return true;
 }
 
-void UIContext::syncStyleGeneration(FrameWidget* widget, const uint32_t* background) {
+void UIContext::syncStyleGeneration(QVWidget* widget, const uint32_t* background) {
     if (!widget || widget != viewports_.getActiveRoot() || !styleContext_) return;
     if (styleContext_->counter == styleCounterSeen_) return;
     styleCounterSeen_ = styleContext_->counter;
@@ -259,7 +312,7 @@ bool UIContext::setAllStyleContextsFlag(uint32_t value) {
 }
 
 void UIContext::invalidateAllViewports() {
-    viewports_.forEach([](FrameViewport& v) { v.dirty = true; });
+    viewports_.forEach([](Viewport& v) { v.needsRepaint = true; });
     repaintAll_ = true;
 }
 
@@ -268,7 +321,7 @@ void UIContext::requestViewportClose(uint16_t viewportId) {
     handleViewportCloseRequest(viewports_.getViewportById(viewportId));
 }
 
-void UIContext::handleViewportCloseRequest(FrameViewport* viewport) {
+void UIContext::handleViewportCloseRequest(Viewport* viewport) {
     if (!viewport) return;
     if (viewport->id == viewports_.activeId() && application_) {
         uint8_t veto = 0;
@@ -276,7 +329,7 @@ void UIContext::handleViewportCloseRequest(FrameViewport* viewport) {
         if (veto) return;
     }
     // No windows without the standard widgets: the viewport itself closes.
-    viewport->closing = true;
+    viewport->closeRequested = true;
 }
 
 void UIContext::linkRepeat(int index, double due) {
@@ -312,7 +365,7 @@ void UIContext::unlinkRepeat(int index) {
 void UIContext::armGamepadRepeat(int index, double now) {
     if (index < 0 || index >= kGamepadButtons) return;
     unlinkRepeat(index);
-    linkRepeat(index, now + config_.gamepadRepeatStartDelay);
+    linkRepeat(index, now + config().gamepadRepeatStartDelay);
 }
 
 void UIContext::disarmGamepadRepeat(int index) {

@@ -11,36 +11,40 @@
 #include "base/run_loop.h"
 #include "base/wake_up.h"
 #include "devtools/render_stats_window.h"
+#include "ui/core/viewport_root.h"
+#include "ui/core/widget.h"
+#include "ui/core/widget_animation.h"
 
 namespace qv {
 
 void UIContext::advanceTime(uint32_t /*processFrame*/) {
     if (inUpdate_) return;
     double envDelta = env_ ? env_->frameDelta() : 1.0 / 60.0;
-    double delta = config_.animationDurationScale * envDelta;
-    frameDelta_ = delta;
-    animationTime_ = std::fma(config_.animationDurationScale, envDelta, animationTime_);
+    const double scale = config().animationDurationScale;
+    frameDelta_ = scale * envDelta;
+    animationTime_ = std::fma(scale, envDelta, animationTime_);
+    widgets_.clock = animationTime_;
     syncViewports();
     fireGamepadRepeats();
-    if (viewports_.activeId() != viewports_.announcedId()) {
-        uint16_t previous = viewports_.announcedId();
+    if (viewports_.activeId() != announcedViewport_) {
+        uint16_t previous = announcedViewport_;
         activeViewportChanged.emit(viewports_.activeId(), previous);
-        viewports_.setAnnouncedId(viewports_.activeId());
+        announcedViewport_ = viewports_.activeId();
     }
 }
 
 void UIContext::syncViewports() {
     std::vector<uint16_t> closing;
-    viewports_.forEach([&](FrameViewport& v) {
-        if (v.closing) {
+    viewports_.forEach([&](Viewport& v) {
+        if (v.closeRequested) {
             closing.push_back(v.id);
             return;
         }
         if (!v.root) return;
-        WidgetRect r = v.clientRect();
-        if (!(r == v.root->rect)) {
+        const jx::Rect r = v.clientRect();
+        if (!(r == v.root->getRect())) {
             v.root->setRect(r);
-            v.dirty = true;
+            v.needsRepaint = true;
         }
     });
     std::sort(closing.begin(), closing.end());
@@ -51,17 +55,18 @@ void UIContext::fireGamepadRepeats() {
     double now = currentTime();
     while (repeatHead_ != kNoEntry && now > repeats_[repeatHead_].due) {
         int index = repeatHead_;
-        queuedKeys_.push_back({viewports_.activeId(), uint16_t(kFirstGamepadKey + index)});
+        if (env_)
+            env_->core().postKey(viewports_.getActiveViewport(), kFirstGamepadKey + index, true, 0, true, 0,
+                                 0, 0);
         unlinkRepeat(index);
-        linkRepeat(index, now + config_.gamepadRepeatInterval);
+        linkRepeat(index, now + config().gamepadRepeatInterval);
     }
 }
 
 void UIContext::updateDpiScales(uint32_t /*processFrame*/, bool force) {
     float largest = 0.0f;
-    viewports_.forEach([&](FrameViewport& v) {
-        largest = std::max(largest, float(FrameViewport::effectiveDpi(v)) * (1.0f / 96.0f));
-    });
+    viewports_.forEach(
+        [&](Viewport& v) { largest = std::max(largest, float(Viewport::effectiveDpi(v)) * (1.0f / 96.0f)); });
     largestScale_ = largest;
     float d = largest;
     if (env_) {
@@ -75,8 +80,8 @@ void UIContext::updateDpiScales(uint32_t /*processFrame*/, bool force) {
             }
         }
     }
-    viewports_.forEach([&](FrameViewport& v) {
-        if (v.root) v.root->setScale(float(FrameViewport::effectiveDpi(v)) * (1.0f / 96.0f), force);
+    viewports_.forEach([&](Viewport& v) {
+        if (v.root) v.root->setScale(float(Viewport::effectiveDpi(v)) * (1.0f / 96.0f), force);
     });
 }
 
@@ -96,39 +101,46 @@ void UIContext::syncStyleScale() {
     styleCounterRepaired_ = s->counter;
 }
 
+void UIContext::upkeepRenderStats() {
+    Viewport* active = viewports_.getActiveViewport();
+    if (config().showRenderStats && !renderStats_ && active && active->root) {
+        renderStats_ = new RenderStatsWindow();
+        active->root->insertChild(renderStats_, 0, nullptr, 0);
+        renderStats_->setRect(active->clientRect());
+    } else if (!config().showRenderStats && renderStats_) {
+        RenderStatsWindow* window = renderStats_;
+        renderStats_ = nullptr;
+        window->close();
+    }
+}
+
 void UIContext::layoutViewports() {
     perFrame.emit();
-    FrameViewport* active = viewports_.getActiveViewport();
-    if (config_.showRenderStats && !renderStats_ && active && active->root) {
-        renderStats_ = new RenderStatsWindow();
-        renderStats_->parent = active->root;
-        renderStats_->setRect(active->clientRect());
-    } else if (!config_.showRenderStats && renderStats_) {
-        renderStats_->close();
-        delete renderStats_;
-        renderStats_ = nullptr;
-    }
+    upkeepRenderStats();
     layoutAnimating_ = false;
-    viewports_.forEach([&](FrameViewport& v) {
+    viewports_.forEach([&](Viewport& v) {
         if (!v.root || !v.visible) return;
         v.root->layoutWindowTree();
-        if (v.root->flags & FrameWidget::kRepaintBits) v.dirty = true;
-        if (v.root->flags2 & FrameWidget::kLayoutAnimating) layoutAnimating_ = true;
+        if (v.root->flags & QVWidget::kRepaintBits) v.needsRepaint = true;
+        if (v.root->flags2 & QVWidget::kLayoutAnimating) layoutAnimating_ = true;
     });
 }
 
 void UIContext::update(uint32_t processFrame, bool forceScale) {
     if (inUpdate_) return;
     inUpdate_ = true;
+    WidgetContext* previous = WidgetContext::current();
+    WidgetContext::setCurrent(&widgets_);
     updateDpiScales(processFrame, forceScale);
     if (application_) application_->onFrame();
     async::RunLoop::current().pump();
     messageQueue_.processMessages();
     animations_.update();
     kinetic_.update();
-    widgetAnimations_.processDeferredDeletes();
-    // Hover and focus upkeep belong to the owner of the roles.
-    if (inputRoles) inputRoles->upkeepRoles();
+    WidgetAnimations::processDeferredDeletes();
+    widgets_.processDeferredDeletes();
+    widgets_.upkeepHover();
+    widgets_.upkeepFocus();
     // Style contexts: compaction once per process frame.
     if (env_ && env_->processFrame() != env_->lastHandledFrame()) {
         env_->lastHandledFrame() = env_->processFrame();
@@ -137,28 +149,42 @@ void UIContext::update(uint32_t processFrame, bool forceScale) {
     }
     syncStyleScale();
     // Resolve styles: the active root first.
-    FrameWidget* activeRoot = viewports_.getActiveRoot();
+    QVWidget* activeRoot = viewports_.getActiveRoot();
     if (activeRoot) activeRoot->resolveStyle();
-    viewports_.forEach([&](FrameViewport& v) {
+    viewports_.forEach([&](Viewport& v) {
         if (v.root && v.root != activeRoot) v.root->resolveStyle();
     });
     layoutViewports();
+    // Hover follows widgets that the layout moved under a still pointer.
+    widgets_.rehoverUnderStillPointer();
     paintViewports();
-    if (env_) {
-        CursorRecord cursor;
-        FrameViewport* viewport = nullptr;
-        findPointerTarget(cursor, viewport);
-        env_->core().cursor = cursor;
-        env_->core().frameCursorViewport = viewport;
-    }
+    updateCursor();
     computeWakeTime();
+    widgets_.inputArrived = false;
+    WidgetContext::setCurrent(previous);
     inUpdate_ = false;
 }
 
-void UIContext::findPointerTarget(CursorRecord& cursor, FrameViewport*& viewport) {
+void UIContext::updateCursor() {
+    CursorRecord cursor;
+    Viewport* viewport = nullptr;
+    findPointerTarget(cursor, viewport);
+    if (!env_) return;
+    Core& core = env_->core();
+    core.cursor = cursor;
+    core.cursorViewport = viewport;
+}
+
+void UIContext::findPointerTarget(CursorRecord& cursor, Viewport*& viewport) {
     cursor = CursorRecord();
-    if (inputRoles) inputRoles->pointerCursor(cursor);
     viewport = viewports_.getActiveViewport();
+    QVWidget* shown = widgets_.pointerTargetShown();
+    if (!shown) return;
+    WidgetContext* previous = WidgetContext::current();
+    WidgetContext::setCurrent(&widgets_);
+    widgets_.pointerCursor(cursor);
+    WidgetContext::setCurrent(previous);
+    viewport = viewports_.getViewportOfWidget(shown);
 }
 
 void UIContext::paintViewports() {
@@ -168,12 +194,12 @@ void UIContext::paintViewports() {
     painted_ = false;
     bool force = (env_ && env_->core().continuousRepaint) || requestedRepaintFrames_ > 0;
     bool frameNeeded = false;
-    viewports_.forEach([&](FrameViewport& v) {
+    viewports_.forEach([&](Viewport& v) {
         if (!v.root || !v.visible || v.width <= 0 || v.height <= 0) return;
-        bool needs = force || v.dirty || v.layer == LayerTable::kNone || !layers_.isValid(v.layer) ||
-                     v.root->anyWindowNeedsRepaint();
+        bool needs = force || v.needsRepaint || v.layer == LayerTable::kNone || !layers_.isValid(v.layer) ||
+                     v.root->needsRepaintFromCover();
         if (needs) {
-            v.dirty = true;
+            v.needsRepaint = true;
             v.settledFrames = 0;
             frameNeeded = true;
         } else if (v.settledFrames < repaintFrames) {
@@ -183,38 +209,48 @@ void UIContext::paintViewports() {
     });
     if (!frameNeeded) return;
     ++frameNumber_;
-    viewports_.forEach([&](FrameViewport& v) {
-        if ((v.dirty || v.settledFrames < repaintFrames) && v.root && v.visible && v.width > 0 &&
+    viewports_.forEach([&](Viewport& v) {
+        if ((v.needsRepaint || v.settledFrames < repaintFrames) && v.root && v.visible && v.width > 0 &&
             v.height > 0) {
             paintViewport(v);
             painted_ = painted_ || v.painted;
         } else {
-            v.dirty = false;
+            v.needsRepaint = false;
             v.painted = false;
         }
     });
 }
 
-void UIContext::paintViewport(FrameViewport& v) {
+void UIContext::paintViewport(Viewport& v) {
     if (!layers_.isLive(v.layer)) v.layer = layers_.allocate();
     layers_.clearList(v.layer);
     layers_.stamp(v.layer, frameNumber_);
-    uint16_t dpi = FrameViewport::effectiveDpi(v);
+    DrawList* list = layers_.list(v.layer);
+    const uint16_t dpi = Viewport::effectiveDpi(v);
+    const UIConfig& c = config();
     lastPaint_.background = styleContext_ ? styleContext_->theme.background : kDefaultBackground;
-    lastPaint_.noCache = !config_.cacheDrawLists;
-    lastPaint_.textRenderMode = qv::textRenderModeForSize(dpi);
+    lastPaint_.noCache = !c.cacheDrawLists;
+    lastPaint_.textRenderMode = qv::textRenderModeForSize(c, dpi);
+    v.clearColor = lastPaint_.background;
     if (env_) env_->fontRegistry().setScale(std::max(float(dpi) / 96.0f, 1.0f));
     v.lastPaintFrame = frameNumber_;
-    v.dirty = false;
+    v.needsRepaint = false;
     v.painted = true;
-    v.root->paintRoot(v.layer);
+    // Without a drawing context the pass still runs (the trees settle),
+    // into a list that records nothing.
+    DrawList unrecorded;
+    DrawList& target = list ? *list : unrecorded;
+    PaintProps props;
+    props.scale = float(dpi) / 96.0f;
+    props.textRenderMode = lastPaint_.textRenderMode;
+    props.noLayerCaching = lastPaint_.noCache;
+    v.root->paintRoot(target, props);
     afterPaint.emit(v.layer, &v);
     if (application_) application_->onViewportPainted(v.layer, v);
-    if (config_.showFrameRate)
-        paintFrameCounterOverlay(v.layer, v, config_.frameRatePosition, config_.frameRateInsetX,
-                                 config_.frameRateInsetY);
-    if (v.root->flags & FrameWidget::kRepaintBits) {
-        v.dirty = true;
+    if (c.showFrameRate)
+        paintFrameCounterOverlay(target, v, c.frameRatePosition, c.frameRateInsetX, c.frameRateInsetY);
+    if (v.root->flags & QVWidget::kRepaintBits) {
+        v.needsRepaint = true;
         repaintAll_ = true;
     }
     layers_.setValid(v.layer, true);
@@ -227,7 +263,7 @@ void UIContext::computeWakeTime() {
     Core& core = env_->core();
     int32_t& timeout = core.wakeTimeout;
     bool anyVisible = false;
-    viewports_.forEach([&](FrameViewport& v) { anyVisible = anyVisible || v.visible; });
+    viewports_.forEach([&](Viewport& v) { anyVisible = anyVisible || v.visible; });
     if (anyVisible && (core.continuousRepaint || settledMin_ < core.repaintFrames || repaintAll_ ||
                        layoutAnimating_ || animations_.hasRunning() || kinetic_.isAnyActive())) {
         timeout = 0;
@@ -256,7 +292,8 @@ void processInputQueue(ProcessEnv& env) {
             setCurrentUIContext(c);
             c->advanceTime(frame);
         }
-    // Queued input events are dispatched here by the widget core.
+    // The queued input goes to the widget trees.
+    env.core().drainInputQueue();
     for (uint16_t i = 0; i < env.uiContextCount(); ++i)
         if (UIContext* c = env.uiContextAt(i)) c->lowerRepaintFrames();
     env.core().wakeTimeout = Core::kNoWakeTimeout;

@@ -8,24 +8,38 @@
 #include "app/process_env.h"
 #include "base/run_loop.h"
 #include "process_test_support.h"
+#include "ui/core/viewport_root.h"
+#include "ui/core/widget.h"
 
 namespace {
 
 using kmo_test::callLog;
 using qv::Core;
-using qv::FrameWidget;
+using qv::QVWidget;
 using qv::UIContext;
 
-class LoggingRoot : public FrameWidget {
+// A widget in the active viewport's tree that logs the frame steps that reach it.
+class Probe : public QVWidget {
 public:
-    void resolveStyle() override { callLog().push_back("resolveStyle"); }
-    void setScale(float, bool) override { callLog().push_back("setScale"); }
-    void layoutWindowTree() override { callLog().push_back("layout"); }
-    void paintRoot(uint16_t) override {
+    bool resolveStyle(const qv::css::ComputedStyle* inherited, const jx::FontDescription* font,
+                      const qv::TextValues* text) override {
+        callLog().push_back("resolveStyle");
+        return QVWidget::resolveStyle(inherited, font, text);
+    }
+    bool setScale(float scale, bool force) override {
+        callLog().push_back("setScale");
+        return QVWidget::setScale(scale, force);
+    }
+    void layoutChildren(qv::LayoutPassContext& context, bool force, bool underTransform) override {
+        callLog().push_back("layout");
+        QVWidget::layoutChildren(context, force, underTransform);
+    }
+    void onPaint(qv::DrawList& list, qv::PaintProps& props) override {
         callLog().push_back("paint");
         ++paints;
+        QVWidget::onPaint(list, props);
     }
-    qv::CursorRecord resolveCursor() override { return {7, 1, 2}; }
+    qv::CursorInfo getCursor() override { return {7, nullptr}; }
     int paints = 0;
 };
 
@@ -40,20 +54,27 @@ public:
     void onAnimationUpdate(double) override { callLog().push_back("animation"); }
 };
 
-// An environment with one attached context whose first viewport shows a root.
+// An environment with one attached context whose first viewport shows a
+// probe widget in its root.
 struct Frame {
-    Frame() {
+    // host: published in the host slot while the context attaches.
+    explicit Frame(qv::HostInterface* host = nullptr) {
+        qv::hostInterfaceSlots()[0] = host;
         context = e.env.allocateUIContextSlot();
         qv::setCurrentUIContext(context);
         viewport = context->viewports().getActiveViewport();
-        viewport->root = &root;
         viewport->visible = true;
+        probe = new Probe();
+        root()->getContentRoot()->insertChild(probe, 0, nullptr, 0);
+        probe->setRect({10, 10, 100, 40});
         context->attach();
+        qv::hostInterfaceSlots()[0] = nullptr;
     }
     ~Frame() {
         context->detach();
         qv::setCurrentUIContext(nullptr);
     }
+    QVWidget* root() { return viewport->root; }
     // One frame of the input core; answers the wake timeout it leaves.
     int32_t run() {
         qv::processInputQueue(e.env);
@@ -65,9 +86,9 @@ struct Frame {
     }
 
     kmo_test::InitializedEnv e;
-    LoggingRoot root;
     UIContext* context = nullptr;
-    qv::FrameViewport* viewport = nullptr;
+    qv::Viewport* viewport = nullptr;
+    Probe* probe = nullptr;
 };
 
 size_t at(const std::vector<std::string>& log, const std::string& entry) {
@@ -85,10 +106,13 @@ TEST(UIContextFrame, UpdateRunsItsStepsInOrder) {
     f.context->animations().startAnimation(new LoggingAnimation(), 0, 1.0);
     jx::Slot<> perFrame([] { callLog().push_back("perFrame"); });
     f.context->perFrame.connect(perFrame);
-    jx::Slot<uint16_t, qv::FrameViewport*> afterPaint(
-        [](uint16_t, qv::FrameViewport*) { callLog().push_back("afterPaint"); });
+    jx::Slot<uint16_t, qv::Viewport*> afterPaint(
+        [](uint16_t, qv::Viewport*) { callLog().push_back("afterPaint"); });
     f.context->afterPaint.connect(afterPaint);
     f.context->invalidateAllViewports();
+    f.probe->invalidateStyle();
+    f.probe->invalidateLayout(1, true);
+    f.viewport->contentScale = 1.5f; // a new scale reaches the trees
     callLog().clear();
     f.run();
     const char* order[] = {"setScale",     "app.onFrame", "runloop", "message", "animation",
@@ -104,10 +128,10 @@ TEST(UIContextFrame, AnIdleContextLeavesTheWakeTimeoutAndTheFrameNumber) {
     Frame f;
     f.settle();
     uint64_t frame = f.context->frameNumber();
-    int paints = f.root.paints;
+    int paints = f.probe->paints;
     EXPECT_EQ(f.run(), Core::kNoWakeTimeout);
     EXPECT_EQ(f.context->frameNumber(), frame);
-    EXPECT_EQ(f.root.paints, paints);
+    EXPECT_EQ(f.probe->paints, paints);
 }
 
 TEST(UIContextFrame, WakeTimeoutFollowsMessagesTimersRepeatsAndAnimations) {
@@ -146,56 +170,58 @@ TEST(UIContextFrame, AnInvalidatedViewportIsPaintedForTheRepaintFrameCount) {
     Frame f;
     f.e.env.core().repaintFrames = 3;
     f.settle();
-    int paints = f.root.paints;
+    int paints = f.probe->paints;
     f.context->invalidateAllViewports();
     EXPECT_EQ(f.run(), 0);
     EXPECT_EQ(f.run(), 0);
     f.run();
     f.run();
     f.run();
-    EXPECT_EQ(f.root.paints - paints, 3);
+    EXPECT_EQ(f.probe->paints - paints, 3);
     EXPECT_EQ(f.run(), Core::kNoWakeTimeout);
 }
 
-// Stands in for the widget core's context, which owns hover, focus and capture.
-class RoleOwner : public qv::InputRoleOwner {
-public:
-    void upkeepRoles() override { callLog().push_back("upkeepRoles"); }
-    bool pointerCursor(qv::CursorRecord& cursor) override {
-        if (!hasTarget) return false;
-        cursor = {7, 1, 2};
-        return true;
-    }
-    void releaseCapture() override { ++releases; }
-    bool hasTarget = false;
-    int releases = 0;
-};
-
-TEST(UIContextFrame, RoleUpkeepRunsBeforeStylesAreResolved) {
+TEST(UIContextFrame, HoverAndFocusLeaveHiddenWidgetsBeforeStylesAreResolved) {
     Frame f;
-    RoleOwner owner;
-    f.context->inputRoles = &owner;
-    callLog().clear();
+    f.settle();
+    qv::QVWidget::setHoveredWidget(f.probe, false);
+    qv::QVWidget::setFocusedWidget(f.probe, 1);
+    ASSERT_EQ(f.context->widgets().hovered, f.probe);
+    f.probe->setVisibility(qv::QVWidget::kInvisible);
     f.run();
-    const auto& log = callLog();
-    EXPECT_LT(at(log, "upkeepRoles"), at(log, "resolveStyle"));
-    f.context->inputRoles = nullptr;
+    EXPECT_NE(f.context->widgets().hovered, f.probe);
+    EXPECT_NE(f.context->widgets().focused, f.probe);
 }
 
-TEST(UIContextFrame, CursorComesFromTheRoleOwner) {
+TEST(UIContextFrame, AStillPointerHoversTheWidgetThatLayoutMovedUnderIt) {
+    Frame f;
+    f.settle();
+    // The pointer rests at (200, 30), beside the probe.
+    f.e.env.core().postPointerMove(f.viewport, 200, 30, 0);
+    f.run();
+    EXPECT_NE(f.context->widgets().hovered, f.probe);
+    // The probe moves under the still pointer: hovered in the frame of the move.
+    f.probe->setRect({150, 10, 100, 40});
+    f.run();
+    EXPECT_EQ(f.context->widgets().hovered, f.probe);
+    // With the pointer captured the hover stays where it is.
+    qv::QVWidget::setCapturedWidget(f.root(), 1, false);
+    f.probe->setRect({10, 10, 100, 40});
+    f.run();
+    EXPECT_EQ(f.context->widgets().hovered, f.probe);
+    qv::QVWidget::setCapturedWidget(nullptr, 1, false);
+}
+
+TEST(UIContextFrame, CursorComesFromThePointerTarget) {
     Frame f;
     f.run();
     EXPECT_EQ(f.e.env.core().cursor, qv::CursorRecord());
-    EXPECT_EQ(f.e.env.core().frameCursorViewport, f.viewport);
-    RoleOwner owner;
-    f.context->inputRoles = &owner;
+    EXPECT_EQ(f.e.env.core().cursorViewport, f.viewport);
+    f.e.env.core().postPointerMove(f.viewport, 20, 20, 0);
     f.run();
-    EXPECT_EQ(f.e.env.core().cursor, qv::CursorRecord());
-    owner.hasTarget = true;
-    f.run();
-    EXPECT_EQ(f.e.env.core().cursor, (qv::CursorRecord{7, 1, 2}));
-    EXPECT_EQ(f.e.env.core().frameCursorViewport, f.viewport);
-    f.context->inputRoles = nullptr;
+    EXPECT_EQ(f.context->widgets().hovered, f.probe);
+    EXPECT_EQ(f.e.env.core().cursor.shape, 7);
+    EXPECT_EQ(f.e.env.core().cursorViewport, f.viewport);
 }
 
 TEST(UIContextFrame, GamepadRepeatsFireInDueOrderAndRearmAheadOfEqualDueTimes) {
@@ -205,11 +231,15 @@ TEST(UIContextFrame, GamepadRepeatsFireInDueOrderAndRearmAheadOfEqualDueTimes) {
     f.context->armGamepadRepeat(1, 0.0); // same due time: linked ahead of 4
     EXPECT_EQ(f.context->gamepadRepeatHead(), 1);
     f.e.backend.now = 0.3;
-    f.context->clearQueuedKeys();
-    f.run();
-    ASSERT_EQ(f.context->queuedKeys().size(), 2u);
-    EXPECT_EQ(f.context->queuedKeys()[0].key, 95 + 1); // list order
-    EXPECT_EQ(f.context->queuedKeys()[1].key, 95 + 4);
+    std::vector<qv::InputRecord>& queue = f.e.env.core().inputQueue;
+    queue.clear();
+    f.context->advanceTime(0); // the clock step queues the repeats for the input core
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue[0].key, 95 + 1); // list order
+    EXPECT_EQ(queue[1].key, 95 + 4);
+    EXPECT_EQ(queue[0].repeat, 1);
+    EXPECT_EQ(queue[0].viewport, f.viewport);
+    queue.clear();
     // Both re-armed at 0.8; the one re-armed last goes first.
     EXPECT_EQ(f.context->gamepadRepeatHead(), 4);
     EXPECT_DOUBLE_EQ(f.context->gamepadRepeat(1).due, 0.8);
@@ -227,16 +257,22 @@ TEST(UIContext, CreationKeepsTheCurrentContextAndSizesTheFirstViewport) {
     EXPECT_EQ(qv::currentUIContext(), first);
     UIContext* second = e.env.allocateUIContextSlot();
     EXPECT_EQ(qv::currentUIContext(), first);
-    qv::FrameViewport* v = second->viewports().getActiveViewport();
+    qv::Viewport* v = second->viewports().getActiveViewport();
     ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->frameWidth, 1200);
+    EXPECT_EQ(v->frameHeight, 680);
     EXPECT_EQ(v->width, 1200);
-    EXPECT_EQ(v->height, 680);
-    EXPECT_EQ(v->platformWidth, 1200);
-    EXPECT_EQ(qv::FrameViewport::effectiveDpi(*v), 96);
-    v->scale = 200;
-    EXPECT_EQ(qv::FrameViewport::effectiveDpi(*v), 0x3000);
-    v->scale = 0.001f;
-    EXPECT_EQ(qv::FrameViewport::effectiveDpi(*v), 1);
+    ASSERT_NE(v->root, nullptr);
+    EXPECT_EQ(v->root->getRect().width, 1200);
+    EXPECT_EQ(qv::Viewport::effectiveDpi(*v), 96);
+    v->zoom = 200;
+    EXPECT_EQ(qv::Viewport::effectiveDpi(*v), 0x3000);
+    v->zoom = 0.001f;
+    EXPECT_EQ(qv::Viewport::effectiveDpi(*v), 1);
+    // The join: each context's widget context works on its own viewports and pool.
+    EXPECT_EQ(second->widgets().viewports, &second->viewports());
+    EXPECT_EQ(second->widgets().kineticScrollPool, &second->kineticScrollers());
+    EXPECT_EQ(second->widgets().styleContext, e.env.defaultStyleContext());
     EXPECT_EQ(&qv::animationManager(), &first->animations());
     // Each context holds a reference on the default style context.
     EXPECT_EQ(e.env.defaultStyleContext()->refCount(), 3);
@@ -248,14 +284,14 @@ TEST(UIContext, CloseRequestOfTheActiveViewportAsksTheApplication) {
     ASSERT_NE(app, nullptr);
     app->vetoClose = 1;
     f.e.env.requestCloseOrQuit();
-    EXPECT_FALSE(f.viewport->closing);
+    EXPECT_FALSE(f.viewport->closeRequested);
     app->vetoClose = 0;
     f.e.env.requestCloseOrQuit();
-    EXPECT_TRUE(f.viewport->closing);
-    f.run(); // closing viewports are destroyed by the clock step
-    EXPECT_EQ(f.context->viewports().getActiveViewport(), nullptr);
-    f.e.env.requestCloseOrQuit(); // no active viewport: quit
+    EXPECT_TRUE(f.viewport->closeRequested);
+    EXPECT_FALSE(f.context->quitRequested());
+    f.run(); // the clock step closes it; closing the main viewport ends the context
     EXPECT_TRUE(f.context->quitRequested());
+    f.e.env.requestQuit();
     EXPECT_GE(f.e.backend.wakes, 1);
 }
 
@@ -265,12 +301,12 @@ namespace {
 
 class RecordingHost : public qv::HostInterface {
 public:
-    bool showFileDialog(qv::FrameViewport*, qv::HostFileDialogRequest& r) override {
+    bool showFileDialog(qv::BackendViewport*, qv::HostFileDialogRequest& r) override {
         title = std::string(r.title.sv());
         return accept;
     }
-    bool openOwnViewport(qv::FrameViewport*, const void*) override { return accept; }
-    bool acceptFileDrop(const std::vector<jx::ImmutableString>& files, qv::FrameWidget*, uint32_t) override {
+    bool openOwnViewport(qv::BackendViewport*, const void*) override { return accept; }
+    bool acceptFileDrop(const std::vector<jx::ImmutableString>& files, void*, uint32_t) override {
         dropped = files.size();
         return accept;
     }
@@ -286,7 +322,7 @@ public:
     size_t dropped = 0;
 };
 
-TEST(UIContextHost, ServicesRefuseWithoutAHostOrTheFeatureAndUseTheHostOtherwise) {
+TEST(UIContextHost, ServicesRefuseWithoutAHostOrTheFeature) {
     Frame f;
     qv::HostFileDialogRequest dialog;
     dialog.title = "Open";
@@ -295,15 +331,18 @@ TEST(UIContextHost, ServicesRefuseWithoutAHostOrTheFeatureAndUseTheHostOtherwise
     EXPECT_FALSE(f.context->readResourceFile("logo", data));
     EXPECT_FALSE(f.context->dropFiles({jx::ImmutableString("a")}, nullptr, 0));
     std::vector<uint64_t> answers;
-    f.context->showInOwnViewport(nullptr, &f.root,
+    f.context->showInOwnViewport(nullptr, f.probe,
                                  [&](uint64_t a, uint64_t, uint64_t) { answers.push_back(a); });
     EXPECT_EQ(answers, (std::vector<uint64_t>{0})); // without the feature: called at once
+}
 
+TEST(UIContextHost, ServicesUseTheHostTheContextAttachedTo) {
     RecordingHost host;
-    qv::hostInterfaceSlots()[0] = &host;
-    f.context->detach();
-    f.context->attach();
-    qv::hostInterfaceSlots()[0] = nullptr;
+    Frame f(&host);
+    qv::HostFileDialogRequest dialog;
+    dialog.title = "Open";
+    const void* data = nullptr;
+    std::vector<uint64_t> answers;
     EXPECT_FALSE(f.context->showFileDialog(dialog)); // the back end offers no file dialogs
     f.e.env.core().platform.features = qv::PlatformDescription::kFileDialogs |
                                        qv::PlatformDescription::kFileDrops |
@@ -313,22 +352,23 @@ TEST(UIContextHost, ServicesRefuseWithoutAHostOrTheFeatureAndUseTheHostOtherwise
     EXPECT_TRUE(f.context->readResourceFile("logo", data));
     EXPECT_TRUE(f.context->readResourceFile("pack|icon", data));
     EXPECT_EQ(host.parts, "pack/icon");
-    EXPECT_TRUE(f.context->dropFiles({jx::ImmutableString("a"), jx::ImmutableString("b")}, &f.root, 0));
+    EXPECT_TRUE(f.context->dropFiles({jx::ImmutableString("a"), jx::ImmutableString("b")}, f.probe, 0));
     EXPECT_EQ(host.dropped, 2u);
     // An accepted viewport request waits for the platform's answer.
-    f.context->showInOwnViewport(nullptr, &f.root,
+    f.context->showInOwnViewport(nullptr, f.probe,
                                  [&](uint64_t a, uint64_t, uint64_t) { answers.push_back(a); });
-    EXPECT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(answers.empty());
     f.context->takePendingPopup(9, 0, 0);
+    ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers.back(), 9u);
     host.accept = false;
-    f.context->showInOwnViewport(nullptr, &f.root,
+    f.context->showInOwnViewport(nullptr, f.probe,
                                  [&](uint64_t a, uint64_t, uint64_t) { answers.push_back(a + 100); });
     EXPECT_EQ(answers.back(), 100u); // refused: called with 0
+    f.e.env.core().platform.features = 0;
     f.context->detach();
     EXPECT_EQ(f.context->host(), nullptr);
     f.context->attach();
-    f.e.env.core().platform.features = 0;
 }
 
 TEST(UIContextFrame, TheRequestedStyleScaleIsAppliedWithAtMostFourAttempts) {
@@ -336,7 +376,7 @@ TEST(UIContextFrame, TheRequestedStyleScaleIsAppliedWithAtMostFourAttempts) {
     qv::StyleContext* style = f.context->styleContext();
     ASSERT_NE(style, nullptr);
     style->counter = 5;
-    f.context->syncStyleGeneration(&f.root, nullptr);
+    f.context->syncStyleGeneration(f.root(), nullptr);
     style->scaleWord = 6u << 11; // 1.5
     f.run();
     EXPECT_FLOAT_EQ(style->currentScale, 1.5f);

@@ -75,4 +75,20 @@ WidgetFactoryRegistry& processWidgetFactories();
 // first. Runs once however often it is called.
 void registerWidgetFactories(WidgetFactoryRegistry& registry);
 
+// Start-up registration. Every library that owns widget types exports an
+// install function that adds its batch to the process's start-up list; the
+// programs (and test mains) call the install functions, through the
+// composition root's installFrameworkLibraries, before the process
+// environment initialises, and its last initialisation step runs the
+// batches in the order they were added. Nothing registers itself from a
+// static initialiser (the linker drops those from static libraries).
+using WidgetTypeBatch = void (*)(WidgetFactoryRegistry& registry);
+// Adds a batch once; a batch added again keeps its first place.
+void addStartupWidgetBatch(WidgetTypeBatch batch);
+// Runs every batch added so far into the registry, in order.
+void runStartupWidgetBatches(WidgetFactoryRegistry& registry);
+size_t startupWidgetBatchCount();
+// The widget core's install function: adds registerWidgetFactories.
+void installWidgetCoreTypes();
+
 } // namespace qv

@@ -2,6 +2,7 @@
 // the capture check and windows opened from an options record.
 #include <gtest/gtest.h>
 
+#include "base/animation_manager.h"
 #include "input_fixture.h"
 #include "ui/core/base_window.h"
 #include "ui/core/drag_drop.h"
@@ -249,6 +250,35 @@ TEST(WindowOptions, KindCodesAndSettings) {
     }
 }
 
+TEST_F(DragTest, TheHandlerFadesInOverAFifthOfASecondUnlessAnimationsAreSuppressed) {
+    double clock = 0;
+    AnimationManager manager(&clock);
+    setCurrentAnimationManager(&manager);
+    QVWidget* source = place(root(), {0, 0, 50, 50});
+    QVDragHandlerWidget* h = startFrom(source, 10, 10);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(manager.hasRunning());
+    manager.update();
+    EXPECT_LT(h->opacity, 0.01f);
+    clock = 0.1;
+    manager.update();
+    EXPECT_GT(h->opacity, 0.01f);
+    EXPECT_LT(h->opacity, 1.0f);
+    clock = 0.2;
+    manager.update();
+    EXPECT_FLOAT_EQ(h->opacity, 1.0f);
+    EXPECT_FALSE(manager.hasRunning());
+    // While the context suppresses animations neither fade runs.
+    manager.beginInstant();
+    EXPECT_FALSE(h->animateShow());
+    EXPECT_FALSE(h->animateHide());
+    manager.endInstant();
+    EXPECT_TRUE(h->animateHide());
+    EXPECT_TRUE(manager.hasRunning());
+    manager.abortAll();
+    setCurrentAnimationManager(nullptr);
+}
+
 TEST_F(DragTest, PlaceDragProxyOpensAPlatformWindowOrPlacesItInItsParent) {
     auto* window = new QVBaseWindow();
     auto* proxy = new QVWidget();
@@ -265,6 +295,39 @@ TEST_F(DragTest, PlaceDragProxyOpensAPlatformWindowOrPlacesItInItsParent) {
     EXPECT_EQ(window->getText().sv(), "Tab");
     EXPECT_EQ(window->cssClassText.sv(), "qv-overlay");
     EXPECT_EQ(backend.count("setSize vp" + std::to_string(v->id)), 1);
+    EXPECT_EQ(backend.count("options vp" + std::to_string(v->id)), 1);
+
+    // The placement record: size limits, activation and click-through from
+    // the kind code, and the owner window's viewport.
+    auto* owned = new QVBaseWindow();
+    auto* owner = new QVBaseWindow();
+    owner->viewportId = main->id;
+    o.type = 1;
+    o.flags = 0x20 | 0x40; // kind code 8 + 2 + 4: no activation, no inputs
+    o.minimumSize = {120, 80};
+    o.maximumSize = {900, 700};
+    o.owner = owner;
+    o.paintProxy = nullptr;
+    Viewport* placed = placeDragProxy(owned, o);
+    ASSERT_NE(placed, nullptr);
+    const ViewportOptions& p = backend.lastOptions;
+    EXPECT_EQ(p.minWidth, 120);
+    EXPECT_EQ(p.minHeight, 80);
+    EXPECT_EQ(p.maxWidth, 900);
+    EXPECT_EQ(p.maxHeight, 700);
+    EXPECT_EQ(p.acceptsActivation, 0);
+    EXPECT_EQ(p.clickThrough, 1);
+    EXPECT_EQ(p.owner, static_cast<BackendViewport*>(main));
+    o.flags = 0;
+    o.owner = nullptr;
+    ASSERT_NE(placeDragProxy(new QVBaseWindow(), o), nullptr);
+    EXPECT_EQ(backend.lastOptions.acceptsActivation, 1);
+    EXPECT_EQ(backend.lastOptions.clickThrough, 0);
+    EXPECT_EQ(backend.lastOptions.owner, nullptr);
+    delete owner;
+    o.type = 5;
+    o.flags = 0;
+    o.minimumSize = o.maximumSize = {};
 
     auto* inPlace = new QVBaseWindow();
     o.type = 2;

@@ -6,6 +6,8 @@
 #include "testing/process_env/least_process_env.h"
 #include "ui/core/base_window.h"
 #include "ui/core/box_layout.h"
+#include "ui/core/tests/input_fixture.h"
+#include "ui/core/viewport_manager.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 #include "ui/core/widget_factory_registry.h"
@@ -185,6 +187,62 @@ TEST_F(WidgetsReaderTest, WindowIsCentredAndClipped) {
     EXPECT_EQ(window->getRect(), (jx::Rect{0, 10, 200, 100}));
     EXPECT_TRUE(widgetsReader().loadResourceText(window, "WindowInfo\n\tsize 1000, 100\n"));
     EXPECT_EQ(window->getRect(), (jx::Rect{0, 250, 800, 100}));
+}
+
+// Records the widget context's nesting count when it gains focus.
+class FocusProbe : public QVWidget {
+    QVOBJECT(FocusProbe, QVWidget)
+public:
+    void onFocusChanged(bool focused, int32_t reason) override {
+        if (focused) nestingSeen = WidgetContext::current()->nestingCount;
+        QVWidget::onFocusChanged(focused, reason);
+    }
+    int32_t nestingSeen = -1;
+};
+
+TEST_F(WidgetsReaderTest, WindowSizeLimitsGoToItsPlatformWindowAndFocusMovesIn) {
+    if (!processWidgetFactories().findFactory("FocusProbe"))
+        processWidgetFactories().registerClass<FocusProbe>("FocusProbe", 0);
+    qv::test::RecordingBackend backend;
+    ViewportManager viewports(&scoped.context);
+    scoped.context.viewports = &viewports;
+    viewports.setBackend(&backend);
+    root.setRect({0, 0, 800, 600});
+    auto* window = new QVBaseWindow;
+    root.insertChild(window, 0, nullptr, 0);
+    Viewport* v = viewports.allocateViewport();
+    ASSERT_NE(v, nullptr);
+    window->viewportId = v->id;
+    const std::string options = "options vp" + std::to_string(v->id);
+
+    ASSERT_TRUE(widgetsReader().loadResourceText(window, "FocusProbe\n"
+                                                         "\tfocusable 1\n"
+                                                         "WindowInfo\n"
+                                                         "\tsize 200, 100\n"
+                                                         "\tmin-size 100, 50\n"
+                                                         "\tmax-size 400, 300\n"));
+    EXPECT_EQ(backend.count(options), 1);
+    EXPECT_EQ(backend.lastOptions.minWidth, 100);
+    EXPECT_EQ(backend.lastOptions.minHeight, 50);
+    EXPECT_EQ(backend.lastOptions.maxWidth, 400);
+    EXPECT_EQ(backend.lastOptions.maxHeight, 300);
+    auto* probe = jx::typedObjectCast<FocusProbe>(window->firstChild());
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(QVWidget::getFocusedWidget(), probe); // restoreFocus moved focus in
+    EXPECT_EQ(probe->nestingSeen, 1);               // inside the reader's nesting guard
+    EXPECT_EQ(scoped.context.nestingCount, 0);
+
+    // Only a maximum: the minimum stays 0, 0. No limits: nothing is sent.
+    ASSERT_TRUE(widgetsReader().loadResourceText(window, "WindowInfo\n\tmax-size 640, 480\n"));
+    EXPECT_EQ(backend.count(options), 2);
+    EXPECT_EQ(backend.lastOptions.minWidth, 0);
+    EXPECT_EQ(backend.lastOptions.maxHeight, 480);
+    ASSERT_TRUE(widgetsReader().loadResourceText(window, "WindowInfo\n\tmin-size 1\n"));
+    EXPECT_EQ(backend.count(options), 2);
+    QVWidget::setFocusedWidget(nullptr, 0);
+    root.deleteAllChildren();
+    viewports.destroyAll();
+    scoped.context.viewports = nullptr;
 }
 
 TEST_F(WidgetsReaderTest, BaseAttributes) {
