@@ -20,10 +20,28 @@ namespace qv::css {
 
 // What a parse used of its surroundings: the url texts it met and whether
 // a var() looked into the style context's variables.
+struct ImportRecord {
+    jx::ImmutableString name; // as written, without quotes
+    jx::ImmutableString text; // what the resolver answered
+    bool resolved = false;
+};
 struct SheetDependencies {
     std::vector<jx::ImmutableString> urls;
+    std::vector<ImportRecord> imports;
     bool readsContextVariables = false;
 };
+
+// Answers the text of an @import target (as written, quotes removed);
+// false when the name cannot be resolved.
+using ImportResolver = bool (*)(void* userData, std::string_view name, jx::ImmutableString& text);
+
+constexpr int kMaxImportDepth = 16;
+
+// Parses a whole style sheet into `sheet` and finalizes its rules; true
+// when no message was reported. The context may be null (the debug sheet).
+bool parseStyleSheetText(const char* text, size_t length, StyleSheet& sheet, StyleContext* context,
+                         ImportResolver resolver, void* userData, bool deferImageWork,
+                         SheetDependencies* deps);
 
 constexpr int kMaxCalcDepth = 64;
 constexpr int kMaxColorMixDepth = 64;
@@ -106,6 +124,30 @@ public:
     StyleValue parseMixFunction();
     StyleValue parseShadeFunction(float factor, bool readFactor);
 
+    // Statements, rules and at-rules.
+    void parseRuleList(bool insideBlock = false);
+    void parseStyleRule();
+    void parseAtRule();
+    void parseDefineColor();
+    void parseImport();
+    bool parseMediaRule();
+    bool parseKeyframes();
+    void parseMediaQueryList(std::vector<uint16_t>& codes);
+    bool parseMediaFeature(uint8_t& code, bool& parenConsumed);
+    bool enterMediaCondition(const std::vector<uint16_t>& codes);
+    uint16_t mediaTag() const { return mediaList ? mediaList : uint16_t(mediaSecond << 8 | mediaFirst); }
+    bool skipBlock(bool inside);
+    void readDeclarationBlock(uint16_t& first, uint16_t& count);
+    int parseDeclaration();
+    // Reports once per sheet that a table or pool refused records.
+    void noteDroppedRecords();
+
+    // Selectors.
+    bool parseSelector(uint16_t& id);
+    bool parseCompoundSelector();
+    bool parseNotArgument();
+    bool parsePseudoClassName(uint32_t& bits);
+
     // Relative colours.
     bool parseRelativeColorOrigin(uint32_t& color, bool& failedThroughVariable);
     float parseChannelValue(const ChannelTable& table, float fallback, bool& percent);
@@ -124,8 +166,31 @@ public:
     int colorMixDepth = 0;
     int calcDepth = 0;
     uint8_t lineWidthKeywords = 0;
+    // Media condition in force: two feature codes, or a list offset | 0x8000.
+    uint8_t mediaFirst = 0, mediaSecond = 0;
+    uint16_t mediaList = 0;
+    uint16_t ruleOrder = 0;
+    int importDepth = 0;
+    ImportResolver resolver = nullptr;
+    void* resolverData = nullptr;
+    std::vector<jx::ImmutableString>* importedNames = nullptr;
+    jx::ImmutableString sourceName; // the import name of a nested text
+    // The selector being read.
+    uint16_t selectorFirstCompound = 0;
+    uint16_t compoundFirstSimple = 0;
+    uint8_t pseudoElement = 0;
+    uint8_t selectorInvalid = 0;
 
 private:
+    bool attachPseudoBits(uint32_t bits, bool storedAny);
+    bool storeSimple(uint32_t flags, uint32_t value);
+    bool parseAttributeSelector();
+    bool parseFunctionalPseudo(bool storedAny);
+    void selectorError(const char* message);
+    bool parseGap();
+    bool parseSingleValue(uint8_t property);
+    bool parsePositionLonghand(uint8_t property);
+    int recover(const char* message);
     bool compileCalcBody(const CSSToken& function, CalcNodeList& nodes);
     StyleValue readVarReference();
     StyleValue readRotate();

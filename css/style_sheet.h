@@ -106,8 +106,9 @@ struct Declaration {
 };
 
 struct SheetDiagnostic {
-    uint64_t offset = 0;
+    uint64_t offset = 0; // into the text named by `source`
     jx::ImmutableString message;
+    jx::ImmutableString source; // the @import name; empty for the sheet's own text
 };
 
 struct KeyframeRecord {
@@ -137,11 +138,14 @@ struct RuleKeyEntry {
 template <class T> struct ValuePool {
     std::vector<T> items;
     std::vector<uint16_t> starts;
+    uint8_t refused = 0; // a non-empty list did not fit
 
     uint16_t add(std::span<const T> list) {
-        if (list.empty() || starts.size() >= kMaxTableEntries ||
-            items.size() + list.size() > kMaxTableEntries)
+        if (list.empty()) return kNoId;
+        if (starts.size() >= kMaxTableEntries || items.size() + list.size() > kMaxTableEntries) {
+            refused = 1;
             return kNoId;
+        }
         starts.push_back(uint16_t(items.size()));
         items.insert(items.end(), list.begin(), list.end());
         return uint16_t(starts.size() - 1);
@@ -209,7 +213,9 @@ public:
     bool addSimpleSelector(const SimpleSelector& simple);
     uint32_t addAttributeSelector(const AttributeSelector& attribute);
     uint16_t addDeclaration(const Declaration& declaration);
-    void addDiagnostic(uint64_t offset, jx::ImmutableString message);
+    void addDiagnostic(uint64_t offset, jx::ImmutableString message, jx::ImmutableString source = {});
+    // Whether any table or pool refused a record since the sheet was made.
+    bool droppedAnything() const;
 
     uint16_t addAnimations(std::span<const AnimationEntry> list) { return animationPool.add(list); }
     uint16_t addTransitions(std::span<const TransitionEntry> list) { return transitionPool.add(list); }
@@ -263,6 +269,8 @@ public:
     std::vector<SimpleSelector> simpleSelectors;
     uint8_t overflowed = 0;
     uint8_t rulesDirty = 0;
+    uint8_t dropped = 0; // a selector, declaration, keyframe set or record was refused
+    uint8_t dropReported = 0;
     std::vector<AttributeSelector> attributeSelectors;
     std::vector<SheetDiagnostic> diagnostics;
     CustomPropertyMap customProperties;

@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include "base/text_id.h"
+#include "sheet_text_support.h"
+
+using namespace qv::css;
+using qv::css::testing::SheetParse;
+
+TEST(SheetText, RulesShareTheirDeclarations) {
+    SheetParse p;
+    p.parse("a, b { color: red; padding-top: 2px }");
+    EXPECT_TRUE(p.ok) << p.messages();
+    ASSERT_EQ(p.sheet.rules.size(), 2u);
+    EXPECT_EQ(p.ruleInOrder(0)->firstDeclaration, p.ruleInOrder(1)->firstDeclaration);
+    EXPECT_EQ(p.ruleInOrder(1)->declarationCount, 2);
+    const auto d = p.declarationsOf(0);
+    EXPECT_EQ(d[0].property, 50);
+    EXPECT_EQ(d[0].value, StyleValue::color(0xFF0000FFu));
+
+    SheetParse bad;
+    bad.parse("a, $ { color: red } b { color: blue }");
+    ASSERT_EQ(bad.sheet.rules.size(), 1u);
+    EXPECT_EQ(bad.declarationsOf(0)[0].value, StyleValue::color(0xFFFF0000u));
+    SheetParse brace;
+    brace.parse("div, .x! { color: red } p {}");
+    EXPECT_TRUE(brace.reported("Expected '{' after selector"));
+    EXPECT_EQ(brace.sheet.rules.size(), 1u);
+    EXPECT_FALSE(brace.ok);
+}
+
+TEST(SheetText, MediaConditions) {
+    const struct {
+        const char* query;
+        uint16_t tag;
+    } cases[] = {
+        {"(prefers-color-scheme: dark)", 2},
+        {"screen and (prefers-color-scheme: dark) and (prefers-contrast: more)", 770},
+        {"(prefers-color-scheme: dark) and (prefers-reduced-motion: reduce)", 0x0502},
+        {"not (prefers-reduced-motion: reduce)", 0x45},
+        {"not print", 0},
+        {"only screen", 0},
+    };
+    for (const auto& c : cases) {
+        SheetParse p;
+        p.parse(std::string("@media ") + c.query + " { a { color: red } }");
+        ASSERT_EQ(p.sheet.rules.size(), 1u) << c.query;
+        EXPECT_EQ(p.sheet.rules[0].mediaTag, c.tag) << c.query;
+        EXPECT_TRUE(p.ok) << c.query << p.messages();
+    }
+    SheetParse print;
+    print.parse("@media print { a { color: red } } b { color: red }");
+    ASSERT_EQ(print.sheet.rules.size(), 1u);
+    EXPECT_EQ(print.sheet.rules[0].mediaTag, 0);
+    EXPECT_TRUE(print.ok);
+
+    SheetParse list;
+    list.parse("@media (prefers-color-scheme: dark), (prefers-contrast: less) { a { color: red } }");
+    ASSERT_EQ(list.sheet.rules.size(), 1u);
+    const uint16_t tag = list.sheet.rules[0].mediaTag;
+    ASSERT_TRUE(tag & 0x8000);
+    const auto codes = list.sheet.mediaConditionList(tag & 0x7FFF);
+    ASSERT_EQ(codes.size(), 2u);
+    EXPECT_EQ(codes[0], 2);
+    EXPECT_EQ(codes[1], 4);
+
+    SheetParse nested;
+    nested.parse("@media (prefers-color-scheme: dark) { @media (prefers-contrast: more) { a { color: red }"
+                 " @media (prefers-reduced-motion: reduce) { b { color: red } } } c { color: red } }");
+    ASSERT_EQ(nested.sheet.rules.size(), 2u);
+    EXPECT_EQ(nested.ruleInOrder(0)->mediaTag, 0x0302);
+    EXPECT_EQ(nested.ruleInOrder(1)->mediaTag, 2);
+}
+
+TEST(SheetText, Imports) {
+    SheetParse p;
+    p.files["a.css"] = "a { color: red }";
+    p.parse("@import \"a.css\"; @import url(a.css); b { color: blue }");
+    EXPECT_EQ(p.resolverCalls, 1);
+    EXPECT_EQ(p.sheet.rules.size(), 2u);
+    EXPECT_EQ(p.ruleInOrder(0)->declarationCount, 1);
+    ASSERT_EQ(p.deps.imports.size(), 1u);
+    EXPECT_EQ(p.deps.imports[0].name.sv(), "a.css");
+    EXPECT_TRUE(p.ok);
+
+    SheetParse cycle;
+    cycle.files["x.css"] = "@import 'y.css'; x { color: red }";
+    cycle.files["y.css"] = "@import 'x.css'; y { color: red }";
+    cycle.parse("@import 'x.css';");
+    EXPECT_TRUE(cycle.ok) << cycle.messages();
+    EXPECT_EQ(cycle.sheet.rules.size(), 2u);
+
+    SheetParse chain;
+    for (int i = 0; i < 17; ++i)
+        chain.files["f" + std::to_string(i)] = "@import 'f" + std::to_string(i + 1) + "'; r { color: red }";
+    chain.parse("@import 'f0';");
+    EXPECT_TRUE(chain.reported("@import nesting too deep (cycle?)"));
+    EXPECT_EQ(chain.resolverCalls, 16);
+    EXPECT_FALSE(chain.ok);
+
+    SheetParse missing;
+    missing.parse("@import 'nowhere.css'; a { color: red }");
+    EXPECT_TRUE(missing.reported("@import target could not be resolved"));
+    EXPECT_EQ(missing.sheet.rules.size(), 1u);
+
+    SheetParse named;
+    named.files["n.css"] = "a { colour: red }";
+    named.parse("@import 'n.css';");
+    ASSERT_EQ(named.sheet.diagnostics.size(), 1u);
+    EXPECT_EQ(named.sheet.diagnostics[0].source.sv(), "n.css");
+    EXPECT_EQ(named.sheet.diagnostics[0].message.sv(), "Unknown property");
+    EXPECT_LE(named.sheet.diagnostics[0].offset, named.files["n.css"].size());
+
+    SheetParse media;
+    media.files["m.css"] = "a { color: red }";
+    media.parse("@import 'm.css' (prefers-color-scheme: dark);");
+    ASSERT_EQ(media.sheet.rules.size(), 1u);
+    EXPECT_EQ(media.sheet.rules[0].mediaTag, 2);
+}
+
+TEST(SheetText, Keyframes) {
+    SheetParse p;
+    p.parse("@keyframes k { to { opacity: 1 } 0% { } 50%, 50% { } } @keyframes j { 50%, to { opacity: 0 } }");
+    const KeyframesEntry* k = p.sheet.findKeyframes(QVID("k"));
+    ASSERT_NE(k, nullptr);
+    ASSERT_EQ(k->keyframeCount, 4);
+    const float expected[4] = {0, 0.5f, 0.5f, 1};
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(p.sheet.keyframes[k->firstKeyframe + i].offset, expected[i]);
+    EXPECT_EQ(p.sheet.keyframes[k->firstKeyframe + 3].declarationCount, 1);
+    const KeyframesEntry* j = p.sheet.findKeyframes(QVID("j"));
+    ASSERT_EQ(j->keyframeCount, 2);
+    EXPECT_EQ(p.sheet.keyframes[j->firstKeyframe].firstDeclaration,
+              p.sheet.keyframes[j->firstKeyframe + 1].firstDeclaration);
+    EXPECT_TRUE(p.ok);
+
+    SheetParse bad;
+    bad.parse("@keyframes k { 10 { } }");
+    EXPECT_TRUE(bad.reported("Expected keyframe selector or '{'"));
+    SheetParse unnamed;
+    unnamed.parse("@keyframes { } a { color: red }");
+    EXPECT_TRUE(unnamed.reported("Expected animation name after @keyframes"));
+    EXPECT_EQ(unnamed.sheet.rules.size(), 1u);
+}
+
+TEST(SheetText, DefineColorAndUnknownAtRules) {
+    SheetParse p;
+    p.parse(
+        "@define-color x; @define-color accent #00f; a { color: @accent; border-top-color: var(accent) }");
+    const CustomPropertyEntry* x = p.sheet.customProperties.find(QVID("x"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->value, StyleValue::none());
+    EXPECT_EQ(p.sheet.customProperties.find(QVID("accent"))->value, StyleValue::color(0xFFFF0000u));
+    EXPECT_EQ(p.declarationsOf(0)[0].value.type, kValueVarRef);
+    EXPECT_TRUE(p.ok) << p.messages();
+
+    SheetParse bad;
+    bad.parse("@define-color 5 red; a { color: red }");
+    EXPECT_TRUE(bad.reported("@define-color expects a name"));
+    EXPECT_EQ(bad.sheet.rules.size(), 1u);
+
+    SheetParse other;
+    other.parse("@foo bar; @foo { a { b: c } } a { color: red }");
+    EXPECT_TRUE(other.ok) << other.messages();
+    EXPECT_EQ(other.sheet.rules.size(), 1u);
+}
+
+TEST(SheetText, Declarations) {
+    const struct {
+        const char* block;
+        const char* message; // null: no message
+    } messages[] = {
+        {";;", nullptr},
+        {": red", "Expected property name"},
+        {"color red; padding-top: 1px", "Expected ':' after property name"},
+        {"colour: red", "Unknown property"},
+        {"--accent: 1px solid", "Unsupported: multi-token custom property value"},
+        {"--x: 1px 2px;", "Unsupported: multi-token custom property value"},
+        {"padding-top: thick", "Expected value"},
+        {"color: red !importent", "Expected 'important' after '!'"},
+        {"color: red !importantx", "Expected 'important' after '!'"},
+        {"margin-top: 1px 2px;", "Expected property name"},
+        {"gap: ;", "Expected 1-2 values for gap"},
+        {"background-position-x: auto", "background-position expects a length, percentage or keyword"},
+        {"content: \"broken\n; color: red", "Bad string/url token in declaration"},
+    };
+    for (const auto& c : messages) {
+        SheetParse p;
+        p.parse(std::string("a { ") + c.block + " }");
+        if (c.message) {
+            EXPECT_TRUE(p.reported(c.message)) << c.block << ": " << p.messages();
+        } else {
+            EXPECT_TRUE(p.sheet.diagnostics.empty()) << c.block << ": " << p.messages();
+        }
+    }
+}
+
+TEST(SheetText, DeclarationValues) {
+    SheetParse p;
+    p.parse("a { COLOR: red; --pref-width: 4px; margin: 1px 2px 3px; border-top-width: thick;"
+            " font-size: inherit; background-image: none; gap: 2px 3px; color: blue !important;"
+            " margin-top: 1px 2px; font-weight: semibold; background-position-y: 12 }");
+    const auto d = p.declarationsOf(0);
+    std::vector<std::pair<uint8_t, StyleValue>> got;
+    for (const Declaration& x : d) got.emplace_back(x.property, x.value);
+    const StyleValue px1 = StyleValue::integer(1, kUnitPx), px2 = StyleValue::integer(2, kUnitPx);
+    const std::vector<std::pair<uint8_t, StyleValue>> want = {
+        {50, StyleValue::color(0xFF0000FFu)},
+        {75, StyleValue::integer(4, kUnitPx)},
+        {4, px1},
+        {5, px2},
+        {6, StyleValue::integer(3, kUnitPx)},
+        {7, px2},
+        {14, StyleValue::integer(5, kUnitPx)},
+        {52, StyleValue::inherit()},
+        {41, StyleValue::keyword(kKeywordNone)},
+        {49, StyleValue::keyword(kKeywordNone)},
+        {47, StyleValue::integer(65535)},
+        {12, px2},
+        {13, StyleValue::integer(3, kUnitPx)},
+        {50, StyleValue::color(0xFFFF0000u)},
+        {4, px1},
+        {53, StyleValue::integer(600)},
+        {66, StyleValue::integer(12, kUnitPx)},
+    };
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(d.size(), want.size());
+    EXPECT_EQ(d[13].important, 1);
+    EXPECT_EQ(d[12].important, 0);
+}
+
+TEST(SheetText, CustomPropertiesAreSheetWide) {
+    SheetParse p;
+    p.parse(":root { --ink: #fff } .x { --ink: #000; --gap: var(--ink) !important }"
+            " @media (prefers-color-scheme: dark) { .y { --ink: red } }");
+    EXPECT_TRUE(p.ok) << p.messages();
+    for (const RuleRecord& r : p.sheet.rules) EXPECT_EQ(r.declarationCount, 0);
+    const auto& entries = p.sheet.customProperties;
+    const CustomPropertyEntry* gap = p.sheet.customProperties.find(QVID("--gap"));
+    ASSERT_NE(gap, nullptr);
+    EXPECT_EQ(gap->value.type, kValueVarRef);
+    size_t inks = 0;
+    for (const CustomPropertyEntry& e : entries.entries())
+        if (e.id == QVID("--ink").value) ++inks;
+    EXPECT_EQ(inks, 2u) << "one without condition (the later wins), one under the dark scheme";
+}
+
+TEST(SheetText, TooLargeSheetsSayTheyDroppedRecords) {
+    std::string decl = "a {";
+    for (int i = 0; i < 70000; ++i) decl += "color:red;";
+    decl += "}";
+    SheetParse p;
+    p.parse(decl);
+    EXPECT_FALSE(p.ok);
+    EXPECT_TRUE(p.reported("Style sheet too large: rules or values were dropped"));
+    EXPECT_EQ(p.sheet.declarations.size(), 65535u);
+    EXPECT_EQ(p.sheet.rules.size(), 1u);
+
+    SheetParse fine;
+    fine.parse("a { color: red }");
+    EXPECT_TRUE(fine.ok);
+    EXPECT_TRUE(fine.sheet.diagnostics.empty());
+}
