@@ -55,17 +55,6 @@ bool hasPendingGrammar(uint8_t id) {
 // grammars are still to come.
 constexpr std::string_view kPendingNames[] = {
     "font",
-    "border",
-    "border-top",
-    "border-right",
-    "border-bottom",
-    "border-left",
-    "outline",
-    "column-rule",
-    "row-rule",
-    "gap-rule",
-    "scroll-fade",
-    "text-decoration",
     "background",
     "border-image",
     "transform-origin",
@@ -118,6 +107,7 @@ int CSSParser::parseDeclaration() {
                 lineWidthKeywords = b.lineWidths;
                 return parseBoxShorthand(b.sides, b.slash) ? 1 : 0;
             }
+        if (const int r = parseNamedShorthand(text); r >= 0) return r;
         for (std::string_view pending : kPendingNames)
             if (equalsLower(text, pending)) return recover(nullptr);
         return recover("Unknown property");
@@ -135,6 +125,19 @@ int CSSParser::parseDeclaration() {
     }
     if (hasPendingGrammar(id)) return recover(nullptr);
     return parseSingleValue(id) ? 1 : 0;
+}
+
+int CSSParser::parseNamedShorthand(std::string_view name) {
+    static constexpr std::string_view kSides[6] = {"border-top",  "border-right", "border-bottom",
+                                                   "border-left", "border",       "outline"};
+    for (uint8_t side = 0; side < 6; ++side)
+        if (equalsLower(name, kSides[side])) return parseBorderShorthand(side) ? 1 : 0;
+    if (equalsLower(name, "column-rule")) return parseRuleShorthand(true, false) ? 1 : 0;
+    if (equalsLower(name, "row-rule")) return parseRuleShorthand(false, true) ? 1 : 0;
+    if (equalsLower(name, "gap-rule")) return parseRuleShorthand(true, true) ? 1 : 0;
+    if (equalsLower(name, "scroll-fade")) return parseScrollFade() ? 1 : 0;
+    if (equalsLower(name, "text-decoration")) return parseTextDecoration() ? 1 : 0;
+    return -1;
 }
 
 bool CSSParser::parseSingleValue(uint8_t property) {

@@ -3,6 +3,7 @@
 // primitives, reports, component values and parse-time variables, calc(),
 // the box shorthands and background position and size, and colours.
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -188,9 +189,22 @@ private:
     bool parseFunctionalPseudo(bool storedAny);
     void selectorError(const char* message);
     bool parseGap();
+    // The border, outline, rule, scroll-fade and text-decoration
+    // shorthands by name; -1 for another name.
+    int parseNamedShorthand(std::string_view name);
     bool parseSingleValue(uint8_t property);
     bool parsePositionLonghand(uint8_t property);
     int recover(const char* message);
+    // Shorthand components with variables resolved: 0 read, 1 a variable
+    // was missing (rest skipped), 2 a component failed after consuming.
+    int readShorthandComponents(StyleValue* out, int& count, int maximum);
+    // "inherit", a missing variable and a failed component end the
+    // shorthand here (false); true with the components read.
+    bool startShorthand(std::span<const uint8_t> ids, int maximum, StyleValue* out, int& count);
+    bool parseBorderShorthand(uint8_t side);
+    bool parseRuleShorthand(bool column, bool row);
+    bool parseScrollFade();
+    bool parseTextDecoration();
     bool compileCalcBody(const CSSToken& function, CalcNodeList& nodes);
     StyleValue readVarReference();
     StyleValue readRotate();

@@ -259,3 +259,71 @@ TEST(SheetText, TooLargeSheetsSayTheyDroppedRecords) {
     EXPECT_TRUE(fine.ok);
     EXPECT_TRUE(fine.sheet.diagnostics.empty());
 }
+
+namespace {
+
+using Pushed = std::vector<std::pair<uint8_t, StyleValue>>;
+
+Pushed pushed(const std::string& declaration, std::string* messages = nullptr) {
+    SheetParse p;
+    p.parse("a { " + declaration + " }");
+    if (messages) *messages = p.messages();
+    Pushed out;
+    for (const Declaration& d : p.declarationsOf(0)) out.emplace_back(d.property, d.value);
+    return out;
+}
+
+Pushed sameFor(std::initializer_list<uint8_t> ids, StyleValue v) {
+    Pushed out;
+    for (uint8_t id : ids) out.emplace_back(id, v);
+    return out;
+}
+
+Pushed operator+(Pushed a, const Pushed& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
+TEST(Shorthands, BorderFamily) {
+    const StyleValue red = StyleValue::color(0xFF0000FFu), solid = StyleValue::keyword(2);
+    const StyleValue current = StyleValue::keyword(kKeywordCurrentColor);
+    auto px = [](int v) { return StyleValue::integer(v, kUnitPx); };
+    EXPECT_EQ(pushed("border: 2px solid red"), sameFor({14, 15, 16, 17}, px(2)) +
+                                                   sameFor({22, 23, 24, 25}, solid) +
+                                                   sameFor({18, 19, 20, 21}, red));
+    EXPECT_EQ(pushed("border: solid"), sameFor({14, 15, 16, 17}, px(3)) + sameFor({22, 23, 24, 25}, solid) +
+                                           sameFor({18, 19, 20, 21}, current));
+    EXPECT_EQ(pushed("border: red"), sameFor({14, 15, 16, 17}, px(0)) + sameFor({18, 19, 20, 21}, red));
+    EXPECT_EQ(pushed("border: 4px none"), sameFor({14, 15, 16, 17}, px(0)) +
+                                              sameFor({22, 23, 24, 25}, StyleValue::keyword(kKeywordNone)) +
+                                              sameFor({18, 19, 20, 21}, current));
+    EXPECT_EQ(pushed("border-left: thick dashed"),
+              (Pushed{{17, px(5)}, {25, StyleValue::keyword(3)}, {21, current}}));
+    EXPECT_EQ(pushed("outline: inherit"), sameFor({30, 32, 31}, StyleValue::inherit()));
+    EXPECT_EQ(pushed("border: var(--missing)").size(), 12u);
+    EXPECT_EQ(pushed("border: var(--missing)")[11],
+              (std::pair<uint8_t, StyleValue>{21, StyleValue::keyword(31)}));
+    std::string messages;
+    EXPECT_EQ(pushed("border: 1px solid red blue", &messages).size(), 12u);
+    // The stray word starts the next declaration, which lacks its colon.
+    EXPECT_NE(messages.find("Expected ':' after property name"), std::string::npos);
+}
+
+TEST(Shorthands, RulesFadeAndDecoration) {
+    const StyleValue current = StyleValue::keyword(kKeywordCurrentColor),
+                     none = StyleValue::keyword(kKeywordNone);
+    const StyleValue blue = StyleValue::color(0xFFFF0000u), dotted = StyleValue::keyword(4);
+    const StyleValue px2 = StyleValue::integer(2, kUnitPx), px3 = StyleValue::integer(3, kUnitPx);
+    EXPECT_EQ(pushed("column-rule: 2px"), (Pushed{{34, px2}, {36, none}, {35, current}}));
+    EXPECT_EQ(pushed("gap-rule: dotted blue"),
+              (Pushed{{34, px3}, {36, dotted}, {35, blue}, {37, px3}, {39, dotted}, {38, blue}}));
+    EXPECT_EQ(pushed("scroll-fade: none"), (Pushed{{80, StyleValue::number(0)}}));
+    EXPECT_EQ(pushed("scroll-fade: 12px red"),
+              (Pushed{{80, StyleValue::integer(12, kUnitPx)}, {81, StyleValue::color(0xFF0000FFu)}}));
+    EXPECT_EQ(pushed("text-decoration: underline wavy"), (Pushed{{67, StyleValue::keyword(11)},
+                                                                 {68, StyleValue::keyword(2)},
+                                                                 {69, current},
+                                                                 {70, StyleValue::number(0)}}));
+}
