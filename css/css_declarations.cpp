@@ -58,11 +58,6 @@ constexpr std::string_view kPendingNames[] = {
     "background",
     "border-image",
     "transform-origin",
-    "transition",
-    "transition-property",
-    "transition-duration",
-    "transition-timing-function",
-    "transition-delay",
     "animation",
     "animation-name",
     "animation-duration",
@@ -108,6 +103,12 @@ int CSSParser::parseDeclaration() {
                 return parseBoxShorthand(b.sides, b.slash) ? 1 : 0;
             }
         if (const int r = parseNamedShorthand(text); r >= 0) return r;
+        if (equalsLower(text, "transition")) return parseTransitionShorthand() ? 1 : 0;
+        static constexpr std::string_view kTransitionLonghands[4] = {
+            "transition-property", "transition-duration", "transition-timing-function", "transition-delay"};
+        for (uint8_t i = 0; i < 4; ++i)
+            if (equalsLower(text, kTransitionLonghands[i]))
+                return parseTransitionLonghand(uint8_t(106 + i)) ? 1 : 0;
         for (std::string_view pending : kPendingNames)
             if (equalsLower(text, pending)) return recover(nullptr);
         return recover("Unknown property");

@@ -149,6 +149,15 @@ public:
     bool parseNotArgument();
     bool parsePseudoClassName(uint32_t& bits);
 
+    // Timing functions and transition lists.
+    bool parseCubicBezierArgs(TimingFunction& timing);
+    bool parseStepsArgs(TimingFunction& timing);
+    // cubic-bezier() or steps() after its function token; any other
+    // function, or failed arguments, skipped through ')'.
+    bool readTimingFunction(const CSSToken& function, TimingFunction& timing);
+    bool parseTransitionLonghand(uint8_t property);
+    bool parseTransitionShorthand();
+
     // Relative colours.
     bool parseRelativeColorOrigin(uint32_t& color, bool& failedThroughVariable);
     float parseChannelValue(const ChannelTable& table, float fallback, bool& percent);
@@ -212,6 +221,19 @@ private:
     float readRelativeAlpha(const ChannelTable& table, float originAlpha);
     bool readVerticalRadii(StyleValue* out, int& count, int& result);
 };
+
+// Timing keywords: linear, ease, ease-in, ease-out, ease-in-out,
+// step-start, step-end; any other word writes what linear writes (false).
+bool setEasingKeyword(TimingFunction& timing, std::string_view word);
+bool isEasingKeyword(std::string_view word);
+// jump-start/start 0, jump-end/end and other words 1, jump-none 2, jump-both 3.
+uint8_t parseStepPosition(std::string_view word);
+// A dimension in ms or s as milliseconds; false for any other token.
+bool parseTimeMilliseconds(const CSSToken& token, int32_t& ms);
+// Appends a default item unless the list holds 255; the list's last item.
+TransitionEntry& appendDefaultTransition(std::vector<TransitionEntry>& list);
+// The property or shorthand name (or "all") an identifier value names.
+std::string_view propertyNameOfValue(const StyleValue& value);
 
 // The function names the calc reader takes.
 bool isCalcFunctionName(std::string_view name);

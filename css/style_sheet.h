@@ -115,12 +115,9 @@ struct KeyframeRecord {
     float offset = 0; // 0..1
     uint16_t firstDeclaration = 0;
     uint16_t declarationCount = 0;
-    uint8_t timingKind = kTimingEasing;
-    uint8_t stepPosition = 1;
-    uint16_t stepCount = 0;
-    uint8_t timingFamily = 0;
+    // Without a timing function of its own: linear, jump term 1, zeros.
+    TimingFunction timing{0, kTimingEasing, kJumpEnd, 0, 0, 0, 0, 0};
     uint8_t hasTiming = 0;
-    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
 struct KeyframesEntry {

@@ -327,3 +327,97 @@ TEST(Shorthands, RulesFadeAndDecoration) {
                                                                  {69, current},
                                                                  {70, StyleValue::number(0)}}));
 }
+
+namespace {
+
+// The transition list a declaration stored under `property`.
+std::vector<TransitionEntry> transitionsOf(SheetParse& p, const std::string& declaration, uint8_t property,
+                                           bool* stored = nullptr) {
+    p.parse("a { " + declaration + " }");
+    if (stored) *stored = false;
+    for (const Declaration& d : p.declarationsOf(0))
+        if (d.property == property) {
+            if (stored) *stored = true;
+            const auto span = p.sheet.transitions(uint16_t(d.value.payload));
+            return std::vector<TransitionEntry>(span.begin(), span.end());
+        }
+    return {};
+}
+
+} // namespace
+
+TEST(Transitions, Shorthand) {
+    SheetParse p;
+    auto list = transitionsOf(p, "transition: opacity 200ms ease-in, transform 0.3s 100ms", 106);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].property, 71);
+    EXPECT_EQ(list[0].duration, 200);
+    EXPECT_EQ(list[0].delay, 0);
+    EXPECT_FLOAT_EQ(list[0].timing.x1, 0.42f);
+    EXPECT_FLOAT_EQ(list[0].timing.x2, 1.0f);
+    EXPECT_EQ(list[1].property, 74);
+    EXPECT_EQ(list[1].duration, 300);
+    EXPECT_EQ(list[1].delay, 100);
+    EXPECT_FLOAT_EQ(list[1].timing.y1, 0.1f);
+    const auto d = p.declarationsOf(0);
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[3].property, 109);
+    EXPECT_EQ(d[3].value, d[0].value);
+
+    SheetParse border;
+    list = transitionsOf(border, "transition: border 1s", 106);
+    ASSERT_EQ(list.size(), 8u);
+    for (const TransitionEntry& e : list) EXPECT_EQ(e.duration, 1000);
+    EXPECT_EQ(list[7].property, 17);
+    SheetParse easing;
+    EXPECT_TRUE(transitionsOf(easing, "transition: ease-in", 106).empty());
+    SheetParse none;
+    bool stored = false;
+    EXPECT_TRUE(transitionsOf(none, "transition: none", 107, &stored).empty());
+    EXPECT_TRUE(stored);
+}
+
+TEST(Transitions, Longhands) {
+    SheetParse a;
+    auto list = transitionsOf(a, "transition-duration: 2", 107);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].duration, 2);
+    SheetParse b;
+    list = transitionsOf(b, "transition-duration: 2s, 500ms", 107);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].duration, 2000);
+    EXPECT_EQ(list[1].duration, 500);
+    SheetParse c;
+    list = transitionsOf(
+        c, "transition-timing-function: steps(4, jump-both), steps(0), cubic-bezier(1.5, 2, -1, 0)", 108);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].timing.kind, kTimingSteps);
+    EXPECT_EQ(list[0].timing.stepCount, 4);
+    EXPECT_EQ(list[0].timing.jumpTerm, kJumpBoth);
+    EXPECT_EQ(list[1].timing.stepCount, 1);
+    EXPECT_EQ(list[1].timing.jumpTerm, kJumpEnd);
+    EXPECT_FLOAT_EQ(list[2].timing.x1, 1.0f);
+    EXPECT_FLOAT_EQ(list[2].timing.y1, 2.0f);
+    EXPECT_FLOAT_EQ(list[2].timing.x2, 0.0f);
+    SheetParse d;
+    bool stored = true;
+    transitionsOf(d, "transition-timing-function: bounce", 108, &stored);
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(d.reported("Unknown transition-timing-function keyword"));
+    SheetParse e;
+    list = transitionsOf(e, "transition-property: foo, opacity", 106);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].property, 71);
+    SheetParse f;
+    std::string many = "transition-duration: 1ms";
+    for (int i = 0; i < 300; ++i) many += ", 1ms";
+    EXPECT_EQ(transitionsOf(f, many, 107).size(), 255u);
+    SheetParse g;
+    g.sheet.customProperties.add(QVID("--what"), StyleValue::ident(QVID("opacity")));
+    g.sheet.customProperties.add(QVID("--ease"), StyleValue::ident(QVID("ease-out")));
+    list = transitionsOf(g, "transition: var(--what) 1s var(--ease)", 106);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].property, 71);
+    EXPECT_FLOAT_EQ(list[0].timing.x1, 0.0f);
+    EXPECT_FLOAT_EQ(list[0].timing.x2, 0.58f);
+}
