@@ -18,7 +18,8 @@ void CSSParser::init(const char* text, size_t length, StyleSheet* target, StyleC
 void CSSParser::reportError(const char* message) {
     hadError = 1;
     if (sheet)
-        sheet->addDiagnostic(uint64_t(cursor - bufferStart), jx::ImmutableString::fromStaticCString(message));
+        sheet->addDiagnostic(uint64_t(cursor - bufferStart), jx::ImmutableString::fromStaticCString(message),
+                             sourceName);
 }
 
 bool CSSParser::peekIdent(std::string_view lowerName) {

@@ -3,6 +3,7 @@
 // primitives, reports, component values and parse-time variables, calc(),
 // the box shorthands and background position and size, and colours.
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -20,10 +21,28 @@ namespace qv::css {
 
 // What a parse used of its surroundings: the url texts it met and whether
 // a var() looked into the style context's variables.
+struct ImportRecord {
+    jx::ImmutableString name; // as written, without quotes
+    jx::ImmutableString text; // what the resolver answered
+    bool resolved = false;
+};
 struct SheetDependencies {
     std::vector<jx::ImmutableString> urls;
+    std::vector<ImportRecord> imports;
     bool readsContextVariables = false;
 };
+
+// Answers the text of an @import target (as written, quotes removed);
+// false when the name cannot be resolved.
+using ImportResolver = bool (*)(void* userData, std::string_view name, jx::ImmutableString& text);
+
+constexpr int kMaxImportDepth = 16;
+
+// Parses a whole style sheet into `sheet` and finalizes its rules; true
+// when no message was reported. The context may be null (the debug sheet).
+bool parseStyleSheetText(const char* text, size_t length, StyleSheet& sheet, StyleContext* context,
+                         ImportResolver resolver, void* userData, bool deferImageWork,
+                         SheetDependencies* deps);
 
 constexpr int kMaxCalcDepth = 64;
 constexpr int kMaxColorMixDepth = 64;
@@ -106,6 +125,39 @@ public:
     StyleValue parseMixFunction();
     StyleValue parseShadeFunction(float factor, bool readFactor);
 
+    // Statements, rules and at-rules.
+    void parseRuleList(bool insideBlock = false);
+    void parseStyleRule();
+    void parseAtRule();
+    void parseDefineColor();
+    void parseImport();
+    bool parseMediaRule();
+    bool parseKeyframes();
+    void parseMediaQueryList(std::vector<uint16_t>& codes);
+    bool parseMediaFeature(uint8_t& code, bool& parenConsumed);
+    bool enterMediaCondition(const std::vector<uint16_t>& codes);
+    uint16_t mediaTag() const { return mediaList ? mediaList : uint16_t(mediaSecond << 8 | mediaFirst); }
+    bool skipBlock(bool inside);
+    void readDeclarationBlock(uint16_t& first, uint16_t& count);
+    int parseDeclaration();
+    // Reports once per sheet that a table or pool refused records.
+    void noteDroppedRecords();
+
+    // Selectors.
+    bool parseSelector(uint16_t& id);
+    bool parseCompoundSelector();
+    bool parseNotArgument();
+    bool parsePseudoClassName(uint32_t& bits);
+
+    // Timing functions and transition lists.
+    bool parseCubicBezierArgs(TimingFunction& timing);
+    bool parseStepsArgs(TimingFunction& timing);
+    // cubic-bezier() or steps() after its function token; any other
+    // function, or failed arguments, skipped through ')'.
+    bool readTimingFunction(const CSSToken& function, TimingFunction& timing);
+    bool parseTransitionLonghand(uint8_t property);
+    bool parseTransitionShorthand();
+
     // Relative colours.
     bool parseRelativeColorOrigin(uint32_t& color, bool& failedThroughVariable);
     float parseChannelValue(const ChannelTable& table, float fallback, bool& percent);
@@ -124,8 +176,44 @@ public:
     int colorMixDepth = 0;
     int calcDepth = 0;
     uint8_t lineWidthKeywords = 0;
+    // Media condition in force: two feature codes, or a list offset | 0x8000.
+    uint8_t mediaFirst = 0, mediaSecond = 0;
+    uint16_t mediaList = 0;
+    uint16_t ruleOrder = 0;
+    int importDepth = 0;
+    ImportResolver resolver = nullptr;
+    void* resolverData = nullptr;
+    std::vector<jx::ImmutableString>* importedNames = nullptr;
+    jx::ImmutableString sourceName; // the import name of a nested text
+    // The selector being read.
+    uint16_t selectorFirstCompound = 0;
+    uint16_t compoundFirstSimple = 0;
+    uint8_t pseudoElement = 0;
+    uint8_t selectorInvalid = 0;
 
 private:
+    bool attachPseudoBits(uint32_t bits, bool storedAny);
+    bool storeSimple(uint32_t flags, uint32_t value);
+    bool parseAttributeSelector();
+    bool parseFunctionalPseudo(bool storedAny);
+    void selectorError(const char* message);
+    bool parseGap();
+    // The border, outline, rule, scroll-fade and text-decoration
+    // shorthands by name; -1 for another name.
+    int parseNamedShorthand(std::string_view name);
+    bool parseSingleValue(uint8_t property);
+    bool parsePositionLonghand(uint8_t property);
+    int recover(const char* message);
+    // Shorthand components with variables resolved: 0 read, 1 a variable
+    // was missing (rest skipped), 2 a component failed after consuming.
+    int readShorthandComponents(StyleValue* out, int& count, int maximum);
+    // "inherit", a missing variable and a failed component end the
+    // shorthand here (false); true with the components read.
+    bool startShorthand(std::span<const uint8_t> ids, int maximum, StyleValue* out, int& count);
+    bool parseBorderShorthand(uint8_t side);
+    bool parseRuleShorthand(bool column, bool row);
+    bool parseScrollFade();
+    bool parseTextDecoration();
     bool compileCalcBody(const CSSToken& function, CalcNodeList& nodes);
     StyleValue readVarReference();
     StyleValue readRotate();
@@ -133,6 +221,19 @@ private:
     float readRelativeAlpha(const ChannelTable& table, float originAlpha);
     bool readVerticalRadii(StyleValue* out, int& count, int& result);
 };
+
+// Timing keywords: linear, ease, ease-in, ease-out, ease-in-out,
+// step-start, step-end; any other word writes what linear writes (false).
+bool setEasingKeyword(TimingFunction& timing, std::string_view word);
+bool isEasingKeyword(std::string_view word);
+// jump-start/start 0, jump-end/end and other words 1, jump-none 2, jump-both 3.
+uint8_t parseStepPosition(std::string_view word);
+// A dimension in ms or s as milliseconds; false for any other token.
+bool parseTimeMilliseconds(const CSSToken& token, int32_t& ms);
+// Appends a default item unless the list holds 255; the list's last item.
+TransitionEntry& appendDefaultTransition(std::vector<TransitionEntry>& list);
+// The property or shorthand name (or "all") an identifier value names.
+std::string_view propertyNameOfValue(const StyleValue& value);
 
 // The function names the calc reader takes.
 bool isCalcFunctionName(std::string_view name);

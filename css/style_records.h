@@ -10,9 +10,9 @@ namespace qv::css {
 constexpr uint8_t kPropertyAll = 104;
 constexpr uint32_t kIterationInfinite = 0xFFFFFFFFu;
 
-// The timing fields of transitions, animations and keyframes: kind 0 the
-// jx::Easing curve of `timingFamily`, 1 cubic-bezier(x1, y1, x2, y2),
-// 2 step-start, 3 step-end, 4 steps(stepCount, stepPosition).
+// How a transition or an animation runs over time: kind 0 the jx::Easing
+// curve of `timingVariant`, 1 cubic-bezier(x1, y1, x2, y2), 2 step-start,
+// 3 step-end, 4 steps(stepCount, jumpTerm).
 enum : uint8_t {
     kTimingEasing = 0,
     kTimingCubicBezier = 1,
@@ -20,18 +20,24 @@ enum : uint8_t {
     kTimingStepEnd = 3,
     kTimingSteps = 4
 };
-constexpr uint8_t kTimingFamilyLinear = 2;
+// jumpTerm of steps().
+enum : uint8_t { kJumpStart = 0, kJumpEnd = 1, kJumpNone = 2, kJumpBoth = 3 };
+constexpr uint8_t kTimingVariantLinear = 2;
+
+struct TimingFunction {
+    uint8_t timingVariant = kTimingVariantLinear;
+    uint8_t kind = kTimingCubicBezier;
+    uint8_t jumpTerm = kJumpEnd;
+    uint16_t stepCount = 0;
+    float x1 = 0.25f, y1 = 0.1f, x2 = 0.25f, y2 = 1.0f; // ease
+};
 
 // One item of a transition list.
 struct TransitionEntry {
     uint8_t property = kPropertyAll;
-    uint8_t timingFamily = kTimingFamilyLinear;
-    uint8_t timingKind = kTimingCubicBezier;
-    uint8_t stepPosition = 1;
     int32_t duration = 0; // ms
     int32_t delay = 0;    // ms, may be negative
-    uint16_t stepCount = 0;
-    float x1 = 0.25f, y1 = 0.1f, x2 = 0.25f, y2 = 1.0f; // ease
+    TimingFunction timing;
 };
 
 // One item of an animation list.
@@ -43,11 +49,7 @@ struct AnimationEntry {
     uint8_t direction = 0;     // normal, reverse, alternate, alternate-reverse
     uint8_t fillMode = 0;      // none, forwards, backwards, both
     uint8_t playState = 0;     // 0 running, 1 paused
-    uint8_t timingFamily = kTimingFamilyLinear;
-    uint8_t timingKind = kTimingCubicBezier;
-    uint8_t stepPosition = 1;
-    uint16_t stepCount = 0;
-    float x1 = 0.25f, y1 = 0.1f, x2 = 0.25f, y2 = 1.0f;
+    TimingFunction timing;
 };
 
 // One box-shadow, text-shadow or drop-shadow layer (16 bytes).

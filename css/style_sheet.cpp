@@ -40,7 +40,10 @@ bool StyleSheet::addRule(const RuleRecord& rule) {
 }
 
 uint16_t StyleSheet::addSelector(const SelectorRecord& selector) {
-    if (selectors.size() >= kMaxTableEntries) return kNoId;
+    if (selectors.size() >= kMaxTableEntries) {
+        dropped = 1;
+        return kNoId;
+    }
     selectors.push_back(selector);
     return uint16_t(selectors.size() - 1);
 }
@@ -69,24 +72,39 @@ uint32_t StyleSheet::addAttributeSelector(const AttributeSelector& attribute) {
 }
 
 uint16_t StyleSheet::addDeclaration(const Declaration& declaration) {
-    if (declarations.size() >= kMaxTableEntries) return kNoId;
+    if (declarations.size() >= kMaxTableEntries) {
+        dropped = 1;
+        return kNoId;
+    }
     declarations.push_back(declaration);
     return uint16_t(declarations.size() - 1);
 }
 
-void StyleSheet::addDiagnostic(uint64_t offset, jx::ImmutableString message) {
-    diagnostics.push_back({offset, std::move(message)});
+void StyleSheet::addDiagnostic(uint64_t offset, jx::ImmutableString message, jx::ImmutableString source) {
+    diagnostics.push_back({offset, std::move(message), std::move(source)});
+}
+
+bool StyleSheet::droppedAnything() const {
+    return overflowed || dropped || transitionPool.refused || shadowPool.refused || filterPool.refused ||
+           fontFeaturePool.refused || backgroundLayerPool.refused || animationPool.refused ||
+           calcNodePool.refused;
 }
 
 uint16_t StyleSheet::addBorderImage(const BorderImageValue& record) {
-    if (borderImages.size() >= kMaxTableEntries) return kNoId;
+    if (borderImages.size() >= kMaxTableEntries) {
+        dropped = 1;
+        return kNoId;
+    }
     borderImages.push_back(record);
     return uint16_t(borderImages.size() - 1);
 }
 
 uint16_t StyleSheet::addGradient(GradientValue record, std::span<const GradientStop> stops) {
     const size_t count = std::min<size_t>(stops.size(), 255);
-    if (gradients.size() >= kMaxTableEntries || gradientStops.size() + count > kMaxTableEntries) return kNoId;
+    if (gradients.size() >= kMaxTableEntries || gradientStops.size() + count > kMaxTableEntries) {
+        dropped = 1;
+        return kNoId;
+    }
     record.firstStop = uint16_t(gradientStops.size());
     record.stopCount = uint8_t(count);
     gradientStops.insert(gradientStops.end(), stops.begin(), stops.begin() + std::ptrdiff_t(count));
@@ -95,8 +113,10 @@ uint16_t StyleSheet::addGradient(GradientValue record, std::span<const GradientS
 }
 
 uint16_t StyleSheet::addKeyframes(uint32_t nameHash, std::span<const KeyframeRecord> frames) {
-    if (keyframesIndex.size() >= kMaxTableEntries || keyframes.size() + frames.size() > kMaxTableEntries)
+    if (keyframesIndex.size() >= kMaxTableEntries || keyframes.size() + frames.size() > kMaxTableEntries) {
+        dropped = 1;
         return kNoId;
+    }
     keyframesIndex.push_back({nameHash, uint16_t(keyframes.size()), uint16_t(frames.size())});
     keyframes.insert(keyframes.end(), frames.begin(), frames.end());
     return uint16_t(keyframesIndex.size() - 1);
@@ -113,7 +133,10 @@ uint16_t StyleSheet::addMediaConditionList(std::span<const uint16_t> codes) {
 }
 
 uint16_t StyleSheet::addNestedValue(const StyleValue& value) {
-    if (nestedValues.size() >= 65534) return 0;
+    if (nestedValues.size() >= 65534) {
+        dropped = 1;
+        return 0;
+    }
     nestedValues.push_back(value);
     return uint16_t(nestedValues.size());
 }

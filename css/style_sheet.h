@@ -106,20 +106,18 @@ struct Declaration {
 };
 
 struct SheetDiagnostic {
-    uint64_t offset = 0;
+    uint64_t offset = 0; // into the text named by `source`
     jx::ImmutableString message;
+    jx::ImmutableString source; // the @import name; empty for the sheet's own text
 };
 
 struct KeyframeRecord {
     float offset = 0; // 0..1
     uint16_t firstDeclaration = 0;
     uint16_t declarationCount = 0;
-    uint8_t timingKind = kTimingEasing;
-    uint8_t stepPosition = 1;
-    uint16_t stepCount = 0;
-    uint8_t timingFamily = 0;
+    // Without a timing function of its own: linear, jump term 1, zeros.
+    TimingFunction timing{0, kTimingEasing, kJumpEnd, 0, 0, 0, 0, 0};
     uint8_t hasTiming = 0;
-    float x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
 
 struct KeyframesEntry {
@@ -137,11 +135,14 @@ struct RuleKeyEntry {
 template <class T> struct ValuePool {
     std::vector<T> items;
     std::vector<uint16_t> starts;
+    uint8_t refused = 0; // a non-empty list did not fit
 
     uint16_t add(std::span<const T> list) {
-        if (list.empty() || starts.size() >= kMaxTableEntries ||
-            items.size() + list.size() > kMaxTableEntries)
+        if (list.empty()) return kNoId;
+        if (starts.size() >= kMaxTableEntries || items.size() + list.size() > kMaxTableEntries) {
+            refused = 1;
             return kNoId;
+        }
         starts.push_back(uint16_t(items.size()));
         items.insert(items.end(), list.begin(), list.end());
         return uint16_t(starts.size() - 1);
@@ -209,7 +210,9 @@ public:
     bool addSimpleSelector(const SimpleSelector& simple);
     uint32_t addAttributeSelector(const AttributeSelector& attribute);
     uint16_t addDeclaration(const Declaration& declaration);
-    void addDiagnostic(uint64_t offset, jx::ImmutableString message);
+    void addDiagnostic(uint64_t offset, jx::ImmutableString message, jx::ImmutableString source = {});
+    // Whether any table or pool refused a record since the sheet was made.
+    bool droppedAnything() const;
 
     uint16_t addAnimations(std::span<const AnimationEntry> list) { return animationPool.add(list); }
     uint16_t addTransitions(std::span<const TransitionEntry> list) { return transitionPool.add(list); }
@@ -263,6 +266,8 @@ public:
     std::vector<SimpleSelector> simpleSelectors;
     uint8_t overflowed = 0;
     uint8_t rulesDirty = 0;
+    uint8_t dropped = 0; // a selector, declaration, keyframe set or record was refused
+    uint8_t dropReported = 0;
     std::vector<AttributeSelector> attributeSelectors;
     std::vector<SheetDiagnostic> diagnostics;
     CustomPropertyMap customProperties;

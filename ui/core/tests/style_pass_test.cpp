@@ -193,7 +193,8 @@ TEST_F(StylePassTest, StateChangesRepaintLayOutAndRestyleAsTheVariantsSay) {
         TwoLooks looks(c.relevant);
         looks.on.padding[0] = c.pressedPadding;
         looks.on.color = 0xFF00FF00u;
-        const css::TransitionEntry transition{c.transition};
+        css::TransitionEntry transition;
+        transition.property = c.transition;
         if (c.transition != none) {
             looks.on.transitions = &transition;
             looks.on.transitionCount = 1;
