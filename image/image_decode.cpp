@@ -1,6 +1,7 @@
 #include "image/image_decode.h"
 
 #include <climits>
+#include <cstring>
 #include <memory>
 
 #include "base/byte_buffer.h"
@@ -13,6 +14,35 @@
 namespace qv {
 
 namespace {
+
+constexpr uint64_t kMaxPixelsPerByte = 16384;
+
+uint32_t readBigEndian(const uint8_t* p) {
+    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+}
+
+// stb_image grows its compressed-data buffer to a chunk's claimed length
+// before reading the chunk, so a PNG whose chunk claims more bytes than
+// the file holds is refused here (a truncated file, or a 2 GiB claim in a
+// few bytes). It also copies from a null buffer when the first image data
+// chunk is empty, which no encoder writes. Other formats pass unchanged.
+bool pngChunksFit(const uint8_t* bytes, uint64_t length) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (length < 8 || std::memcmp(bytes, kSignature, 8) != 0) return true;
+    bool sawData = false;
+    for (uint64_t at = 8; at + 12 <= length;) {
+        const uint64_t chunk = readBigEndian(bytes + at);
+        if (chunk > length - at - 12) return false;
+        const uint8_t* type = bytes + at + 4;
+        if (std::memcmp(type, "IDAT", 4) == 0) {
+            if (!sawData && chunk == 0) return false;
+            sawData = true;
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) break;
+        at += 12 + chunk;
+    }
+    return true;
+}
 
 void deleteOpenFile(void* file) {
     delete static_cast<jx::FileSystemFileI*>(file);
@@ -42,6 +72,13 @@ int32_t adoptMappedContainer(jx::StringView path, ImageBuffer& image) {
 int32_t decodeRgbaImage(const uint8_t* bytes, uint64_t length, ImageBuffer& image) {
     if (!bytes || length == 0 || length > uint64_t(INT_MAX)) return kImageUndecodable;
     int w = 0, h = 0;
+    // stb_image allocates the whole picture (16-bit PNGs at twice the size)
+    // before it knows the data is there. No supported format packs more
+    // than 16384 pixels into a byte (deflate stops near 1032:1, at 8 pixels
+    // a byte), so a larger claim is refused unread.
+    if (!pngChunksFit(bytes, length) || !stb::imageInfo(bytes, int(length), w, h) || w <= 0 || h <= 0 ||
+        uint64_t(w) * uint64_t(h) > length * kMaxPixelsPerByte)
+        return kImageUndecodable;
     uint8_t* pixels = stb::loadRgba(bytes, int(length), w, h);
     if (!pixels || w <= 0 || h <= 0) {
         stb::freeImage(pixels);

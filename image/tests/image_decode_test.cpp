@@ -148,6 +148,20 @@ TEST(ImageDecode, HugeClaimedSizesAreRefusedBeforeAllocating) {
     qv::test::putU32(png, 20, 0x204E0000);
     ImageBuffer image;
     EXPECT_EQ(decodeRgbaImage(png.data(), png.size(), image), kImageUndecodable);
+    // 16384 x 16384 in 16-bit RGBA is within the side limit, but stb_image
+    // would allocate 2 GiB for it before finding a few bytes of data.
+    qv::test::putU32(png, 16, 0x00400000); // big-endian 16384
+    qv::test::putU32(png, 20, 0x00400000);
+    png[24] = 16;
+    png[25] = PNG_COLOR_TYPE_RGB_ALPHA;
+    EXPECT_EQ(decodeRgbaImage(png.data(), png.size(), image), kImageUndecodable);
+
+    // A data chunk claiming 2 GiB in a small file.
+    std::vector<uint8_t> claim = qv::test::writeReferencePng({4, 4, PNG_COLOR_TYPE_RGB, 8});
+    const size_t idat = 8 + 25 + 4; // signature, IHDR chunk, then the IDAT type
+    ASSERT_EQ(std::string(claim.begin() + long(idat), claim.begin() + long(idat) + 4), "IDAT");
+    qv::test::putU32(claim, idat - 4, 0x0000F07F); // big-endian 0x7FF00000
+    EXPECT_EQ(decodeRgbaImage(claim.data(), claim.size(), image), kImageUndecodable);
 }
 
 } // namespace
