@@ -30,9 +30,9 @@ bool pngChunksFit(const uint8_t* bytes, uint64_t length) {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (length < 8 || std::memcmp(bytes, kSignature, 8) != 0) return true;
     bool sawData = false;
-    for (uint64_t at = 8; at + 12 <= length;) {
+    for (uint64_t at = 8; at + 8 <= length;) {
         const uint64_t chunk = readBigEndian(bytes + at);
-        if (chunk > length - at - 12) return false;
+        if (chunk + 12 > length - at) return false;
         const uint8_t* type = bytes + at + 4;
         if (std::memcmp(type, "IDAT", 4) == 0) {
             if (!sawData && chunk == 0) return false;

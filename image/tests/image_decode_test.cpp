@@ -162,6 +162,12 @@ TEST(ImageDecode, HugeClaimedSizesAreRefusedBeforeAllocating) {
     ASSERT_EQ(std::string(claim.begin() + long(idat), claim.begin() + long(idat) + 4), "IDAT");
     qv::test::putU32(claim, idat - 4, 0x0000F07F); // big-endian 0x7FF00000
     EXPECT_EQ(decodeRgbaImage(claim.data(), claim.size(), image), kImageUndecodable);
+    // The same claim in a chunk header that ends the file.
+    std::vector<uint8_t> tail = qv::test::writeReferencePng({4, 4, PNG_COLOR_TYPE_RGB, 8});
+    tail.resize(tail.size() - 12); // without IEND
+    const uint8_t header[8] = {0x7F, 0xF0, 0x00, 0x00, 'I', 'D', 'A', 'T'};
+    tail.insert(tail.end(), header, header + 8);
+    EXPECT_EQ(decodeRgbaImage(tail.data(), tail.size(), image), kImageUndecodable);
 }
 
 } // namespace
