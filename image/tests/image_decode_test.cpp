@@ -8,6 +8,15 @@
 #include "image/tests/image_test_support.h"
 #include "render/image_buffer.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h> // JPEG and BMP fixtures only
+#pragma GCC diagnostic pop
+
 namespace {
 
 using namespace qv;
@@ -125,6 +134,36 @@ TEST(ImageDecode, RgbaDecodingMatchesLibpngInEveryColourTypeAndDepth) {
         ASSERT_EQ(image.width(), w);
         ASSERT_EQ(image.height(), h);
         EXPECT_EQ(std::memcmp(image.pixels(), want.data(), want.size()), 0);
+    }
+}
+
+TEST(ImageDecode, RedPixelJpegAndBmp) {
+    const std::vector<uint8_t> red = qv::test::writeReferencePng({1, 1, PNG_COLOR_TYPE_RGB, 8}, {255, 0, 0});
+    ImageBuffer image;
+    ASSERT_EQ(decodeRgbaImage(red.data(), red.size(), image), kImageDecoded);
+    const auto* p = static_cast<const uint8_t*>(image.pixels());
+    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{255, 0, 0, 255}));
+
+    // 24 x 16 of one colour, through stb_image_write's JPEG and BMP writers.
+    std::vector<uint8_t> px(24 * 16 * 3);
+    for (size_t i = 0; i < px.size(); i += 3) px[i] = 200, px[i + 1] = 90, px[i + 2] = 30;
+    auto sink = [](void* out, void* data, int n) {
+        auto* v = static_cast<std::vector<uint8_t>*>(out);
+        v->insert(v->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+    };
+    std::vector<uint8_t> jpg, bmp;
+    ASSERT_TRUE(stbi_write_jpg_to_func(sink, &jpg, 24, 16, 3, px.data(), 95));
+    ASSERT_TRUE(stbi_write_bmp_to_func(sink, &bmp, 24, 16, 3, px.data()));
+    for (const auto* file : {&jpg, &bmp}) {
+        ImageBuffer decoded;
+        ASSERT_EQ(decodeRgbaImage(file->data(), file->size(), decoded), kImageDecoded);
+        EXPECT_EQ(decoded.width(), 24);
+        EXPECT_EQ(decoded.height(), 16);
+        const auto* q = static_cast<const uint8_t*>(decoded.pixels()) + (8 * 24 + 12) * 4;
+        EXPECT_NEAR(q[0], 200, 4);
+        EXPECT_NEAR(q[1], 90, 4);
+        EXPECT_NEAR(q[2], 30, 4);
+        EXPECT_EQ(q[3], 255);
     }
 }
 
