@@ -1,5 +1,6 @@
 #include "image/image_decode.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -44,6 +45,44 @@ bool pngChunksFit(const uint8_t* bytes, uint64_t length) {
     return true;
 }
 
+// stb_image adds up a JPEG Huffman table's 16 code counts without a bound
+// and writes that many entries into tables of 256 (memory past them is
+// overwritten). Every table definition, also those between the scans of a
+// progressive file, must hold at most 256 codes.
+bool jpegHuffmanTablesFit(const uint8_t* bytes, uint64_t length) {
+    if (length < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return true;
+    uint64_t at = 2;
+    while (at + 4 <= length) {
+        if (bytes[at] != 0xFF) return true; // stb_image refuses what follows
+        const uint8_t marker = bytes[at + 1];
+        if (marker == 0xFF) {
+            ++at; // fill byte
+            continue;
+        }
+        if (marker == 0xD9) return true;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
+            at += 2;
+            continue;
+        }
+        const uint64_t segment = uint64_t(bytes[at + 2]) << 8 | bytes[at + 3];
+        const uint64_t end = std::min(length, at + 2 + segment);
+        if (marker == 0xC4) {
+            for (uint64_t t = at + 4; t + 17 <= end;) {
+                uint32_t codes = 0;
+                for (int i = 1; i <= 16; ++i) codes += bytes[t + i];
+                if (codes > 256) return false;
+                t += 17 + codes;
+            }
+        }
+        at = end;
+        if (marker == 0xDA) // entropy-coded data up to the next marker
+            while (at + 1 < length && !(bytes[at] == 0xFF && bytes[at + 1] != 0 &&
+                                        !(bytes[at + 1] >= 0xD0 && bytes[at + 1] <= 0xD7)))
+                ++at;
+    }
+    return true;
+}
+
 void deleteOpenFile(void* file) {
     delete static_cast<jx::FileSystemFileI*>(file);
 }
@@ -76,7 +115,8 @@ int32_t decodeRgbaImage(const uint8_t* bytes, uint64_t length, ImageBuffer& imag
     // before it knows the data is there. No supported format packs more
     // than 16384 pixels into a byte (deflate stops near 1032:1, at 8 pixels
     // a byte), so a larger claim is refused unread.
-    if (!pngChunksFit(bytes, length) || !stb::imageInfo(bytes, int(length), w, h) || w <= 0 || h <= 0 ||
+    if (!pngChunksFit(bytes, length) || !jpegHuffmanTablesFit(bytes, length) ||
+        !stb::imageInfo(bytes, int(length), w, h) || w <= 0 || h <= 0 ||
         uint64_t(w) * uint64_t(h) > length * kMaxPixelsPerByte)
         return kImageUndecodable;
     uint8_t* pixels = stb::loadRgba(bytes, int(length), w, h);

@@ -167,6 +167,24 @@ TEST(ImageDecode, RedPixelJpegAndBmp) {
     }
 }
 
+TEST(ImageDecode, JpegHuffmanTablesOfMoreThan256CodesAreRefused) {
+    std::vector<uint8_t> px(16 * 16 * 3, 77);
+    std::vector<uint8_t> jpg;
+    auto sink = [](void* out, void* data, int n) {
+        auto* v = static_cast<std::vector<uint8_t>*>(out);
+        v->insert(v->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+    };
+    ASSERT_TRUE(stbi_write_jpg_to_func(sink, &jpg, 16, 16, 3, px.data(), 90));
+    size_t dht = 0;
+    for (size_t i = 2; i + 1 < jpg.size() && !dht; ++i)
+        if (jpg[i] == 0xFF && jpg[i + 1] == 0xC4) dht = i;
+    ASSERT_NE(dht, 0u);
+    // The first table's counts now add up to 16 x 255 codes.
+    for (size_t i = 0; i < 16; ++i) jpg[dht + 5 + i] = 255;
+    ImageBuffer image;
+    EXPECT_EQ(decodeRgbaImage(jpg.data(), jpg.size(), image), kImageUndecodable);
+}
+
 TEST(ImageDecode, RejectedBytesLeaveTheImageAlone) {
     ImageBuffer image;
     image.adoptPixels(ImageBuffer::packSize(2, 2), std::calloc(16, 1), 0);
