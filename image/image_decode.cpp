@@ -47,35 +47,39 @@ bool pngChunksFit(const uint8_t* bytes, uint64_t length) {
 
 // stb_image adds up a JPEG Huffman table's 16 code counts without a bound
 // and writes that many entries into tables of 256 (memory past them is
-// overwritten). Every table definition, also those between the scans of a
-// progressive file, must hold at most 256 codes.
+// overwritten). This walks the markers as stb_image reads them (padding
+// and fill bytes skipped, a table segment read table by table while its
+// length lasts, zeros past the end) and refuses a table of more than 256
+// codes, also one between the scans of a progressive file.
 bool jpegHuffmanTablesFit(const uint8_t* bytes, uint64_t length) {
-    if (length < 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return true;
-    uint64_t at = 2;
-    while (at + 4 <= length) {
-        if (bytes[at] != 0xFF) return true; // stb_image refuses what follows
-        const uint8_t marker = bytes[at + 1];
-        if (marker == 0xFF) {
-            ++at; // fill byte
-            continue;
-        }
-        if (marker == 0xD9) return true;
-        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) {
-            at += 2;
-            continue;
-        }
-        const uint64_t segment = uint64_t(bytes[at + 2]) << 8 | bytes[at + 3];
-        const uint64_t end = std::min(length, at + 2 + segment);
-        if (marker == 0xC4) {
-            for (uint64_t t = at + 4; t + 17 <= end;) {
+    uint64_t at = 0;
+    auto next = [&]() -> uint32_t { return at < length ? bytes[at++] : (++at, 0u); };
+    auto marker = [&]() -> int {
+        if (next() != 0xFF) return -1;
+        uint32_t m = 0xFF;
+        while (m == 0xFF && at < length) m = next();
+        return m == 0xFF ? -1 : int(m);
+    };
+    if (marker() != 0xD8) return true; // not a JPEG
+    while (at < length) {
+        const int m = marker();
+        if (m < 0) continue; // stb_image looks on for a marker
+        if (m == 0xD9) return true;
+        if (m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;
+        int64_t left = int64_t(next() << 8 | next()) - 2;
+        if (m != 0xC4) {
+            at += uint64_t(left > 0 ? left : 0);
+        } else {
+            while (left > 0) {
+                next(); // table class and number
                 uint32_t codes = 0;
-                for (int i = 1; i <= 16; ++i) codes += bytes[t + i];
+                for (int i = 0; i < 16; ++i) codes += next();
                 if (codes > 256) return false;
-                t += 17 + codes;
+                at += codes;
+                left -= 17 + int64_t(codes);
             }
         }
-        at = end;
-        if (marker == 0xDA) // entropy-coded data up to the next marker
+        if (m == 0xDA) // entropy-coded data up to the next marker
             while (at + 1 < length && !(bytes[at] == 0xFF && bytes[at + 1] != 0 &&
                                         !(bytes[at + 1] >= 0xD0 && bytes[at + 1] <= 0xD7)))
                 ++at;

@@ -183,6 +183,11 @@ TEST(ImageDecode, JpegHuffmanTablesOfMoreThan256CodesAreRefused) {
     for (size_t i = 0; i < 16; ++i) jpg[dht + 5 + i] = 255;
     ImageBuffer image;
     EXPECT_EQ(decodeRgbaImage(jpg.data(), jpg.size(), image), kImageUndecodable);
+    // The same table behind padding that stb_image skips while it looks for
+    // the next marker.
+    const uint8_t padding[3] = {0x08, 0x0A, 0x13};
+    jpg.insert(jpg.begin() + long(dht), padding, padding + 3);
+    EXPECT_EQ(decodeRgbaImage(jpg.data(), jpg.size(), image), kImageUndecodable);
 }
 
 TEST(ImageDecode, RejectedBytesLeaveTheImageAlone) {
