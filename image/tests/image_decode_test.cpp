@@ -43,7 +43,13 @@ TEST(ImageDecode, ContainersGoByTheirMagicWhateverTheName) {
     std::vector<uint8_t> bad = makeContainer(5, 3);
     bad[4] = 2; // version 2
     files.add("/bad.png", bad);
+    std::vector<uint8_t> cut = makeContainer(5, 3);
+    ASSERT_EQ(cut.size(), 56u);
+    cut.pop_back();
+    files.add("/cut.png", cut);
     ImageBuffer image;
+    EXPECT_EQ(decodeImageFile("/cut.png", 96, image, 0, false), kImageUndecodable);
+    EXPECT_EQ(decodeImageFile("/cut.png", 96, image, 0, true), kImageUndecodable);
     ASSERT_EQ(decodeImageFile("/controls.png", 96, image, 0, false), kImageDecoded);
     EXPECT_EQ(image.format(), ImageBuffer::kFormatRGBA8);
     EXPECT_EQ(image.width(), 5);
