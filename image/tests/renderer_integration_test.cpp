@@ -8,6 +8,7 @@
 #include "image/tests/image_test_support.h"
 #include "image/texcomp/bc7_decode.h"
 #include "render/bitmap_fragments.h"
+#include "render/gl/egl_device.h"
 #include "render/gl/tests/gl_fixture.h"
 
 namespace {
@@ -64,6 +65,21 @@ TEST_F(ImageServicesOnGL, ContainersBecomeBc7TexturesWhereTheRendererTakesThem) 
     EXPECT_EQ(entry->format, uint32_t(kTextureBC7));
     EXPECT_EQ(entry->width, 20);
     EXPECT_EQ(entry->height, 12);
+
+    // The texture read back equals this library's decoding of the blocks.
+    auto* texture = static_cast<const gl::Texture*>(entry->gpuTexture);
+    ASSERT_NE(texture, nullptr);
+    auto bind = reinterpret_cast<PFNGLBINDTEXTUREPROC>(gl::EglDevice::procAddress("glBindTexture"));
+    auto pixelStore = reinterpret_cast<PFNGLPIXELSTOREIPROC>(gl::EglDevice::procAddress("glPixelStorei"));
+    auto getImage = reinterpret_cast<PFNGLGETTEXIMAGEPROC>(gl::EglDevice::procAddress("glGetTexImage"));
+    ASSERT_TRUE(bind && pixelStore && getImage);
+    std::vector<uint8_t> gpu(20 * 12 * 4), ours(20 * 12 * 4);
+    bind(GL_TEXTURE_2D, texture->name);
+    pixelStore(GL_PACK_ALIGNMENT, 1);
+    getImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, gpu.data());
+    bind(GL_TEXTURE_2D, 0);
+    texcomp::decodeBc7Blocks(files.fs->files["/plate.png"].bytes.data() + 24, 20, 12, ours.data());
+    EXPECT_EQ(gpu, ours);
 }
 
 TEST_F(ImageServicesOnGL, WithoutBc7ContainersAreDecodedAndPlacedAsRgba) {
