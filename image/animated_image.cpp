@@ -1,5 +1,6 @@
 #include "image/animated_image.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -13,6 +14,10 @@ namespace qv {
 namespace {
 
 constexpr uint64_t kMaxGifPixels = 0x1FFFFFFF;
+// stb_image composes every frame at the full screen size. A GIF holding
+// fewer than one byte per 65536 pixels of its frames is a size claim, not
+// a picture: refused before the frames are allocated.
+constexpr uint64_t kGifPixelsPerByte = 65536;
 
 // Walks a GIF's blocks without decoding them: the logical screen size
 // (every frame stb_image gives has it) and the number of images. False for
@@ -61,10 +66,14 @@ int32_t decodeGifFrames(const uint8_t* bytes, uint64_t length, GifFrames& frames
     uint32_t screenW = 0, screenH = 0;
     uint64_t images = 0;
     if (!scanGif(bytes, length, screenW, screenH, images)) return 2;
-    if (!withinLimits(screenW, screenH, images, pixelLimit)) return 2;
+    if (!withinLimits(screenW, screenH, images, pixelLimit) ||
+        uint64_t(screenW) * screenH * (images ? images : 1) > length * kGifPixelsPerByte)
+        return 2;
+    uint64_t maxPixels = std::min(kMaxGifPixels, length * kGifPixelsPerByte);
+    if (pixelLimit > 0) maxPixels = std::min(maxPixels, uint64_t(pixelLimit));
     int w = 0, h = 0, count = 0;
     int* delays = nullptr;
-    uint8_t* pixels = stb::loadGifFrames(bytes, int(length), delays, w, h, count);
+    uint8_t* pixels = stb::loadGifFrames(bytes, int(length), delays, w, h, count, maxPixels);
     const uint64_t total =
         uint64_t(w > 0 ? w : 0) * uint64_t(h > 0 ? h : 0) * uint64_t(count > 0 ? count : 0);
     if (!pixels || w <= 0 || h <= 0 || count <= 0 || total > kMaxGifPixels ||

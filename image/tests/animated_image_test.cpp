@@ -46,6 +46,22 @@ TEST(GifFrames, MatchGiflibsOwnReading) {
     EXPECT_EQ(std::memcmp(image.pixels(), want.data(), 13 * 9 * 4), 0);
 }
 
+TEST(GifFrames, RestoringThePreviousPictureReadsTheFramesAlreadyDecoded) {
+    // Disposal 3 makes stb_image read the picture two frames back; its own
+    // loop pointed that before its buffer and kept it across reallocs.
+    std::vector<GifFrameSpec> specs;
+    for (int i = 0; i < 6; ++i) specs.push_back({frameIndices(8, 8, i), 2, DISPOSE_PREVIOUS});
+    const std::vector<uint8_t> file = qv::test::writeGif(8, 8, specs);
+    std::vector<uint8_t> want;
+    std::vector<int> delays;
+    int count = 0;
+    ASSERT_TRUE(qv::test::readGif(file, want, delays, count));
+    GifFrames frames;
+    ASSERT_EQ(decodeGifFrames(file.data(), file.size(), frames, 0), 0);
+    EXPECT_EQ(frames.frameCount, 6);
+    EXPECT_EQ(frames.pixels, want) << "opaque whole-screen frames: disposal changes nothing";
+}
+
 TEST(GifFrames, LimitsAreCheckedBeforeDecoding) {
     const std::vector<uint8_t> file = gif(10, 10, {1, 1, 1});
     GifFrames frames;

@@ -10,6 +10,7 @@ namespace qv::test {
 struct GifFrameSpec {
     std::vector<uint8_t> indices; // one palette index a pixel
     int delayCentiseconds;
+    int disposal = DISPOSAL_UNSPECIFIED;
 };
 
 // A GIF whose frames all cover the whole screen, opaque, with a 16-entry
@@ -33,7 +34,7 @@ inline std::vector<uint8_t> writeGif(int w, int h, const std::vector<GifFrameSpe
     EGifSetGifVersion(gif, true);
     EGifPutScreenDesc(gif, w, h, 4, 0, map);
     for (const GifFrameSpec& f : frames) {
-        GraphicsControlBlock gcb{DISPOSAL_UNSPECIFIED, false, f.delayCentiseconds, NO_TRANSPARENT_COLOR};
+        GraphicsControlBlock gcb{f.disposal, false, f.delayCentiseconds, NO_TRANSPARENT_COLOR};
         GifByteType ext[4];
         const size_t n = EGifGCBToExtension(&gcb, ext);
         EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, int(n), ext);

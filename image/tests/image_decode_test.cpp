@@ -8,6 +8,15 @@
 #include "image/tests/image_test_support.h"
 #include "render/image_buffer.h"
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#define STB_IMAGE_WRITE_STATIC
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO
+#include <stb/stb_image_write.h> // JPEG and BMP fixtures only
+#pragma GCC diagnostic pop
+
 namespace {
 
 using namespace qv;
@@ -34,7 +43,13 @@ TEST(ImageDecode, ContainersGoByTheirMagicWhateverTheName) {
     std::vector<uint8_t> bad = makeContainer(5, 3);
     bad[4] = 2; // version 2
     files.add("/bad.png", bad);
+    std::vector<uint8_t> cut = makeContainer(5, 3);
+    ASSERT_EQ(cut.size(), 56u);
+    cut.pop_back();
+    files.add("/cut.png", cut);
     ImageBuffer image;
+    EXPECT_EQ(decodeImageFile("/cut.png", 96, image, 0, false), kImageUndecodable);
+    EXPECT_EQ(decodeImageFile("/cut.png", 96, image, 0, true), kImageUndecodable);
     ASSERT_EQ(decodeImageFile("/controls.png", 96, image, 0, false), kImageDecoded);
     EXPECT_EQ(image.format(), ImageBuffer::kFormatRGBA8);
     EXPECT_EQ(image.width(), 5);
@@ -128,6 +143,59 @@ TEST(ImageDecode, RgbaDecodingMatchesLibpngInEveryColourTypeAndDepth) {
     }
 }
 
+TEST(ImageDecode, RedPixelJpegAndBmp) {
+    const std::vector<uint8_t> red = qv::test::writeReferencePng({1, 1, PNG_COLOR_TYPE_RGB, 8}, {255, 0, 0});
+    ImageBuffer image;
+    ASSERT_EQ(decodeRgbaImage(red.data(), red.size(), image), kImageDecoded);
+    const auto* p = static_cast<const uint8_t*>(image.pixels());
+    EXPECT_EQ((std::vector<int>{p[0], p[1], p[2], p[3]}), (std::vector<int>{255, 0, 0, 255}));
+
+    // 24 x 16 of one colour, through stb_image_write's JPEG and BMP writers.
+    std::vector<uint8_t> px(24 * 16 * 3);
+    for (size_t i = 0; i < px.size(); i += 3) px[i] = 200, px[i + 1] = 90, px[i + 2] = 30;
+    auto sink = [](void* out, void* data, int n) {
+        auto* v = static_cast<std::vector<uint8_t>*>(out);
+        v->insert(v->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+    };
+    std::vector<uint8_t> jpg, bmp;
+    ASSERT_TRUE(stbi_write_jpg_to_func(sink, &jpg, 24, 16, 3, px.data(), 95));
+    ASSERT_TRUE(stbi_write_bmp_to_func(sink, &bmp, 24, 16, 3, px.data()));
+    for (const auto* file : {&jpg, &bmp}) {
+        ImageBuffer decoded;
+        ASSERT_EQ(decodeRgbaImage(file->data(), file->size(), decoded), kImageDecoded);
+        EXPECT_EQ(decoded.width(), 24);
+        EXPECT_EQ(decoded.height(), 16);
+        const auto* q = static_cast<const uint8_t*>(decoded.pixels()) + (8 * 24 + 12) * 4;
+        EXPECT_NEAR(q[0], 200, 4);
+        EXPECT_NEAR(q[1], 90, 4);
+        EXPECT_NEAR(q[2], 30, 4);
+        EXPECT_EQ(q[3], 255);
+    }
+}
+
+TEST(ImageDecode, JpegHuffmanTablesOfMoreThan256CodesAreRefused) {
+    std::vector<uint8_t> px(16 * 16 * 3, 77);
+    std::vector<uint8_t> jpg;
+    auto sink = [](void* out, void* data, int n) {
+        auto* v = static_cast<std::vector<uint8_t>*>(out);
+        v->insert(v->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+    };
+    ASSERT_TRUE(stbi_write_jpg_to_func(sink, &jpg, 16, 16, 3, px.data(), 90));
+    size_t dht = 0;
+    for (size_t i = 2; i + 1 < jpg.size() && !dht; ++i)
+        if (jpg[i] == 0xFF && jpg[i + 1] == 0xC4) dht = i;
+    ASSERT_NE(dht, 0u);
+    // The first table's counts now add up to 16 x 255 codes.
+    for (size_t i = 0; i < 16; ++i) jpg[dht + 5 + i] = 255;
+    ImageBuffer image;
+    EXPECT_EQ(decodeRgbaImage(jpg.data(), jpg.size(), image), kImageUndecodable);
+    // The same table behind padding that stb_image skips while it looks for
+    // the next marker.
+    const uint8_t padding[3] = {0x08, 0x0A, 0x13};
+    jpg.insert(jpg.begin() + long(dht), padding, padding + 3);
+    EXPECT_EQ(decodeRgbaImage(jpg.data(), jpg.size(), image), kImageUndecodable);
+}
+
 TEST(ImageDecode, RejectedBytesLeaveTheImageAlone) {
     ImageBuffer image;
     image.adoptPixels(ImageBuffer::packSize(2, 2), std::calloc(16, 1), 0);
@@ -148,6 +216,26 @@ TEST(ImageDecode, HugeClaimedSizesAreRefusedBeforeAllocating) {
     qv::test::putU32(png, 20, 0x204E0000);
     ImageBuffer image;
     EXPECT_EQ(decodeRgbaImage(png.data(), png.size(), image), kImageUndecodable);
+    // 16384 x 16384 in 16-bit RGBA is within the side limit, but stb_image
+    // would allocate 2 GiB for it before finding a few bytes of data.
+    qv::test::putU32(png, 16, 0x00400000); // big-endian 16384
+    qv::test::putU32(png, 20, 0x00400000);
+    png[24] = 16;
+    png[25] = PNG_COLOR_TYPE_RGB_ALPHA;
+    EXPECT_EQ(decodeRgbaImage(png.data(), png.size(), image), kImageUndecodable);
+
+    // A data chunk claiming 2 GiB in a small file.
+    std::vector<uint8_t> claim = qv::test::writeReferencePng({4, 4, PNG_COLOR_TYPE_RGB, 8});
+    const size_t idat = 8 + 25 + 4; // signature, IHDR chunk, then the IDAT type
+    ASSERT_EQ(std::string(claim.begin() + long(idat), claim.begin() + long(idat) + 4), "IDAT");
+    qv::test::putU32(claim, idat - 4, 0x0000F07F); // big-endian 0x7FF00000
+    EXPECT_EQ(decodeRgbaImage(claim.data(), claim.size(), image), kImageUndecodable);
+    // The same claim in a chunk header that ends the file.
+    std::vector<uint8_t> tail = qv::test::writeReferencePng({4, 4, PNG_COLOR_TYPE_RGB, 8});
+    tail.resize(tail.size() - 12); // without IEND
+    const uint8_t header[8] = {0x7F, 0xF0, 0x00, 0x00, 'I', 'D', 'A', 'T'};
+    tail.insert(tail.end(), header, header + 8);
+    EXPECT_EQ(decodeRgbaImage(tail.data(), tail.size(), image), kImageUndecodable);
 }
 
 } // namespace

@@ -20,8 +20,9 @@ struct PngSpec {
     bool trns = false; // palette: alpha for the entries; grey/RGB: one transparent colour
 };
 
-// A PNG from libpng whose raw sample bytes come from a fixed pattern.
-inline std::vector<uint8_t> writeReferencePng(const PngSpec& s) {
+// A PNG from libpng whose raw sample bytes come from a fixed pattern, or
+// from `samples` (rows packed as the colour type and depth store them).
+inline std::vector<uint8_t> writeReferencePng(const PngSpec& s, const std::vector<uint8_t>& samples = {}) {
     std::vector<uint8_t> out;
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png_create_info_struct(png);
@@ -61,6 +62,9 @@ inline std::vector<uint8_t> writeReferencePng(const PngSpec& s) {
     for (int y = 0; y < s.height; ++y)
         for (size_t i = 0; i < rowBytes; ++i)
             rows[size_t(y)][i] = png_byte((y * 131 + int(i) * 29 + 7) ^ (y << 2));
+    if (!samples.empty())
+        for (int y = 0; y < s.height; ++y)
+            std::memcpy(rows[size_t(y)].data(), &samples[size_t(y) * rowBytes], rowBytes);
     if (s.colorType == PNG_COLOR_TYPE_PALETTE && s.bitDepth == 8)
         for (auto& row : rows)
             for (png_byte& b : row) b = png_byte(b % entries);

@@ -75,29 +75,26 @@ constexpr const uint8_t* weightsFor(unsigned bits) {
     return bits == 2 ? kWeights2 : bits == 3 ? kWeights3 : kWeights4;
 }
 
-// The block's 128 bits as two words, read from the lowest bit up.
+// The block's 128 bits, read from the lowest bit up.
 class BitReader {
 public:
     explicit BitReader(const uint8_t* block) {
-        std::memcpy(&lo_, block, 8);
-        std::memcpy(&hi_, block + 8, 8);
+        uint64_t lo, hi;
+        std::memcpy(&lo, block, 8);
+        std::memcpy(&hi, block + 8, 8);
+        bits_ = static_cast<unsigned __int128>(hi) << 64 | lo;
     }
     void skip(unsigned n) { pos_ += n; }
-    uint32_t read(unsigned n) {
-        if (n == 0) return 0;
-        uint64_t window;
-        if (pos_ >= 64)
-            window = hi_ >> (pos_ - 64);
-        else if (pos_ == 0)
-            window = lo_;
-        else
-            window = (lo_ >> pos_) | (hi_ << (64 - pos_));
+    // The next n bits (n < 64).
+    uint64_t readWide(unsigned n) {
+        const uint64_t v = uint64_t(bits_ >> pos_) & ((uint64_t(1) << n) - 1);
         pos_ += n;
-        return uint32_t(window & ((uint64_t(1) << n) - 1));
+        return v;
     }
+    uint32_t read(unsigned n) { return uint32_t(readWide(n)); }
 
 private:
-    uint64_t lo_ = 0, hi_ = 0;
+    unsigned __int128 bits_ = 0;
     unsigned pos_ = 0;
 };
 
@@ -117,11 +114,42 @@ inline unsigned subsetOf(const ModeInfo& m, uint32_t partition, unsigned pixel) 
     return 0;
 }
 
-inline bool isAnchor(const ModeInfo& m, uint32_t partition, unsigned pixel) {
-    if (pixel == 0) return true;
-    if (m.subsets == 2) return pixel == kAnchor2[partition];
-    if (m.subsets == 3) return pixel == kAnchor3a[partition] || pixel == kAnchor3b[partition];
-    return false;
+// Bit i set when pixel i is an anchor (its index is one bit shorter).
+inline uint32_t anchorMask(const ModeInfo& m, uint32_t partition) {
+    if (m.subsets == 2) return 1u | 1u << kAnchor2[partition];
+    if (m.subsets == 3) return 1u | 1u << kAnchor3a[partition] | 1u << kAnchor3b[partition];
+    return 1u;
+}
+
+// Unpacks 16 indices of `bits` bits (anchors one shorter) from a field.
+inline void unpackIndices(uint64_t field, unsigned bits, uint32_t anchors, uint8_t out[16]) {
+    for (unsigned i = 0; i < 16; ++i) {
+        const unsigned n = bits - ((anchors >> i) & 1);
+        out[i] = uint8_t(field & ((1u << n) - 1));
+        field >>= n;
+    }
+}
+
+// The pixels each index of one subset gives, as little-endian RGBA words:
+// colour in the three colour bytes and the alpha byte empty, alpha alone in
+// its byte, so a pixel is one colour entry OR one alpha entry. Rotation r
+// swaps alpha with channel r - 1 after interpolation, so it only changes
+// which byte each value lands in.
+void buildPalettes(const uint8_t (&ep)[2][4], unsigned colorBits, unsigned alphaBits, uint32_t rotation,
+                   uint32_t colors[16], uint32_t alphas[16]) {
+    const uint8_t* colorW = weightsFor(colorBits);
+    const unsigned swapped = rotation ? rotation - 1 : 3; // the byte alpha goes to
+    for (unsigned i = 0; i < (1u << colorBits); ++i) {
+        uint32_t c[4] = {interpolate(ep[0][0], ep[1][0], colorW[i]),
+                         interpolate(ep[0][1], ep[1][1], colorW[i]),
+                         interpolate(ep[0][2], ep[1][2], colorW[i]), 0};
+        c[3] = c[swapped];
+        c[swapped] = 0;
+        colors[i] = c[0] | c[1] << 8 | c[2] << 16 | c[3] << 24;
+    }
+    const uint8_t* alphaW = weightsFor(alphaBits);
+    for (unsigned i = 0; i < (1u << alphaBits); ++i)
+        alphas[i] = uint32_t(interpolate(ep[0][3], ep[1][3], alphaW[i])) << (8 * swapped);
 }
 
 void writeTransparentBlack(uint8_t* out, int32_t stride) {
@@ -180,31 +208,29 @@ void decodeBc7Block(const uint8_t* block, uint8_t* out, int32_t stride) {
     uint8_t endpoints[3][2][4];
     readEndpoints(bits, m, endpoints);
 
+    // The index fields fill the rest of the block; each is below 64 bits.
     uint8_t primary[16], secondary[16] = {};
-    for (unsigned i = 0; i < 16; ++i)
-        primary[i] = uint8_t(bits.read(m.indexBits - isAnchor(m, partition, i)));
+    const uint32_t anchors = anchorMask(m, partition);
+    const unsigned primaryBits = 16 * m.indexBits - unsigned(std::popcount(anchors));
+    unpackIndices(bits.readWide(primaryBits), m.indexBits, anchors, primary);
     if (m.secondaryIndexBits)
-        for (unsigned i = 0; i < 16; ++i) secondary[i] = uint8_t(bits.read(m.secondaryIndexBits - (i == 0)));
+        unpackIndices(bits.readWide(16 * m.secondaryIndexBits - 1), m.secondaryIndexBits, 1u, secondary);
 
     // Which index list and weights serve colour and alpha.
     const bool swapIndices = m.secondaryIndexBits && selection;
     const uint8_t* colorIdx = swapIndices ? secondary : primary;
-    const uint8_t* colorW = weightsFor(swapIndices ? m.secondaryIndexBits : m.indexBits);
+    const unsigned colorBits = swapIndices ? m.secondaryIndexBits : m.indexBits;
     const bool alphaSecondary = m.secondaryIndexBits && !selection;
     const uint8_t* alphaIdx = alphaSecondary ? secondary : primary;
-    const uint8_t* alphaW = weightsFor(alphaSecondary ? m.secondaryIndexBits : m.indexBits);
+    const unsigned alphaBits = alphaSecondary ? m.secondaryIndexBits : m.indexBits;
 
+    uint32_t colors[3][16], alphas[3][16];
+    for (unsigned s = 0; s < m.subsets; ++s)
+        buildPalettes(endpoints[s], colorBits, alphaBits, rotation, colors[s], alphas[s]);
     for (unsigned i = 0; i < 16; ++i) {
-        const uint8_t(&ep)[2][4] = endpoints[subsetOf(m, partition, i)];
-        const unsigned wc = colorW[colorIdx[i]], wa = alphaW[alphaIdx[i]];
-        uint8_t px[4] = {interpolate(ep[0][0], ep[1][0], wc), interpolate(ep[0][1], ep[1][1], wc),
-                         interpolate(ep[0][2], ep[1][2], wc), interpolate(ep[0][3], ep[1][3], wa)};
-        if (rotation) {
-            const uint8_t t = px[3];
-            px[3] = px[rotation - 1];
-            px[rotation - 1] = t;
-        }
-        std::memcpy(out + int32_t(i >> 2) * stride + (i & 3) * 4, px, 4);
+        const unsigned s = subsetOf(m, partition, i);
+        const uint32_t px = colors[s][colorIdx[i]] | alphas[s][alphaIdx[i]];
+        std::memcpy(out + int32_t(i >> 2) * stride + (i & 3) * 4, &px, 4);
     }
 }
 
