@@ -55,4 +55,11 @@ if(KMO_BUILD_TESTS)
            COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/scanner_test.sh ${KMO_VST3_HOST_BUNDLE}
                    ${CMAKE_CURRENT_SOURCE_DIR}/module/install_bundle.cmake)
   set_tests_properties(vst3_host.scanner PROPERTIES LABELS vst3-host SKIP_RETURN_CODE 77 TIMEOUT 300)
+  # The offline reference of the session test is the runtime's renderer.
+  add_test(NAME vst3_host.session
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/session_test.sh ${KMO_VST3_HOST_BUNDLE}
+                   ${CMAKE_CURRENT_SOURCE_DIR}/module/install_bundle.cmake
+                   "$<$<TARGET_EXISTS:ostrel_render>:$<TARGET_FILE:ostrel_render>>")
+  set_tests_properties(vst3_host.session PROPERTIES LABELS vst3-host SKIP_RETURN_CODE 77 TIMEOUT 600
+                       RESOURCE_LOCK vst3_host)
 endif()
