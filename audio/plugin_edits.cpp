@@ -198,20 +198,20 @@ bool PluginRuntime::applyProgram(uint32_t program, bool notify) {
     }
     if (p.extraData != nullptr && p.extraSize > 0 && processor_)
         processor_->readState(p.extraData, p.extraSize, descriptor_->stateVersion);
-    currentProgram_ = static_cast<int32_t>(program);
+    currentProgram_.store(static_cast<int32_t>(program), std::memory_order_relaxed);
     return true;
 }
 
 bool PluginRuntime::selectProgram(int32_t program) {
     if (program < 0 || !applyProgram(static_cast<uint32_t>(program), true)) return false;
-    ++programStateChanges_;
+    programStateChanges_.fetch_add(1, std::memory_order_relaxed);
     if (processor_) processor_->stateLoaded();
     return true;
 }
 
 bool PluginRuntime::selectProgramFromHost(int32_t program) {
     if (program < 0 || !applyProgram(static_cast<uint32_t>(program), false)) return false;
-    ++programStateChanges_;
+    programStateChanges_.fetch_add(1, std::memory_order_relaxed);
     if (processor_) processor_->stateLoaded();
     return true;
 }

@@ -176,12 +176,12 @@ public:
     const ParameterTable& parameters() const { return table_; }
     const StreamSetup& streamSetup() const { return setup_; }
     bool prepared() const { return prepared_; }
-    int32_t currentProgram() const { return currentProgram_; }
-    void setCurrentProgram(int32_t program) { currentProgram_ = program; }
+    int32_t currentProgram() const { return currentProgram_.load(std::memory_order_relaxed); }
+    void setCurrentProgram(int32_t program) { currentProgram_.store(program, std::memory_order_relaxed); }
     float outputGainDb() const { return outputGainDb_.load(std::memory_order_relaxed); }
     void setOutputGainDb(float db);
     uint32_t valueEditCount() const { return valueEdits_; }
-    uint32_t programStateCount() const { return programStateChanges_; }
+    uint32_t programStateCount() const { return programStateChanges_.load(std::memory_order_relaxed); }
     int32_t openGestures() const { return openGestures_; }
     uint8_t touchState(uint32_t index) const {
         return touch_ ? touch_[index].load(std::memory_order_relaxed) : 0;
@@ -229,7 +229,9 @@ private:
     uint32_t lockSwitch_ = 0;
     std::atomic<int16_t> paramOfController_[128];
     uint32_t valueEdits_ = 0;
-    uint32_t programStateChanges_ = 0;
+    // The host may choose a program on its audio thread (a program
+    // parameter) while its main thread restores a state.
+    std::atomic<uint32_t> programStateChanges_{0};
     int32_t openGestures_ = 0;
     int32_t defaultProgramRequest_ = -2;
 
@@ -316,7 +318,7 @@ private:
     std::unique_ptr<AudioTap> tap_;
 
     std::atomic<float> outputGainDb_{0.0f};
-    int32_t currentProgram_ = -1;
+    std::atomic<int32_t> currentProgram_{-1};
     bool hostContextMenu_ = false;
 
     std::mutex menuMutex_;

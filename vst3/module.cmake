@@ -33,3 +33,33 @@ if(KMO_BUILD_TESTS)
   add_dependencies(kmo_vst3_module_tests KMOstrel-vst3)
   gtest_discover_tests(kmo_vst3_module_tests DISCOVERY_TIMEOUT 60 PROPERTIES LABELS vst3)
 endif()
+
+# make install-vst3 / uninstall-vst3 run these ($VST3_DIR overrides ~/.vst3).
+add_custom_target(install-vst3
+  COMMAND ${CMAKE_COMMAND} -DBUNDLE=${KMO_VST3_BUNDLE} -P ${CMAKE_CURRENT_SOURCE_DIR}/module/install_bundle.cmake
+  DEPENDS KMOstrel-vst3 VERBATIM)
+add_custom_target(uninstall-vst3
+  COMMAND ${CMAKE_COMMAND} -DACTION=uninstall -P ${CMAKE_CURRENT_SOURCE_DIR}/module/install_bundle.cmake
+  VERBATIM)
+
+# Tests with a real host. A host process has no sanitizer runtime, so a
+# sanitized build tests the release build's bundle instead of its own.
+if(KMO_SANITIZE)
+  set(KMO_VST3_HOST_BUNDLE ${PROJECT_SOURCE_DIR}/build/release/KMOstrel.vst3 CACHE PATH
+      "A bundle built without sanitizers, for the host tests")
+else()
+  set(KMO_VST3_HOST_BUNDLE ${KMO_VST3_BUNDLE} CACHE PATH "A bundle built without sanitizers, for the host tests")
+endif()
+if(KMO_BUILD_TESTS)
+  add_test(NAME vst3_host.scanner
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/scanner_test.sh ${KMO_VST3_HOST_BUNDLE}
+                   ${CMAKE_CURRENT_SOURCE_DIR}/module/install_bundle.cmake)
+  set_tests_properties(vst3_host.scanner PROPERTIES LABELS vst3-host SKIP_RETURN_CODE 77 TIMEOUT 300)
+  # The offline reference of the session test is the runtime's renderer.
+  add_test(NAME vst3_host.session
+           COMMAND bash ${CMAKE_CURRENT_SOURCE_DIR}/tests/host/session_test.sh ${KMO_VST3_HOST_BUNDLE}
+                   ${CMAKE_CURRENT_SOURCE_DIR}/module/install_bundle.cmake
+                   "$<$<TARGET_EXISTS:ostrel_render>:$<TARGET_FILE:ostrel_render>>")
+  set_tests_properties(vst3_host.session PROPERTIES LABELS vst3-host SKIP_RETURN_CODE 77 TIMEOUT 600
+                       RESOURCE_LOCK vst3_host)
+endif()

@@ -1,5 +1,6 @@
 // State exchange: the runtime's state blob through the host's byte streams.
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -38,7 +39,9 @@ ReadResult readChunks(IBStream* stream, Buffer& buffer, int64_t& total) {
         total += got;
         if (total > Vst3Plugin::kMaxStateBytes) return ReadResult::TooLarge;
         if (total + Vst3Plugin::kChunk > capacity) {
-            capacity = total + Vst3Plugin::kChunk;
+            // Doubling keeps a large stream linear; it is read in the same
+            // 4096-byte chunks.
+            capacity = std::max(total + Vst3Plugin::kChunk, capacity * 2);
             auto* grown = static_cast<uint8_t*>(std::realloc(buffer.get(), static_cast<size_t>(capacity)));
             if (grown == nullptr) return ReadResult::NoMemory;
             buffer.release();

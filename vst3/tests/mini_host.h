@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "audio/instrument/ostrel_dsp.h"
+#include "audio/instrument_parameters.h"
 #include "vst3/abi/controller.h"
 #include "vst3/abi/events.h"
 #include "vst3/abi/parameter_changes.h"
