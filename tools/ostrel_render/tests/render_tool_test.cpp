@@ -4,11 +4,13 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "audio/instrument_parameters.h"
+#include "tools/ostrel_render/tests/instrument_rows.h"
 #include "tools/ostrel_render/value_reading.h"
 
 namespace {
@@ -40,14 +42,6 @@ std::vector<float> renderWith(const std::string& setting) {
     std::vector<float> both = r.left;
     both.insert(both.end(), r.right.begin(), r.right.end());
     return both;
-}
-
-const qva::ParameterRow& rowNamed(const std::string& name) {
-    const qva::ParameterRow* rows = ostrel::parameterTable();
-    for (uint32_t i = 0; i < ostrel::kParameterCount; ++i)
-        if (name == rows[i].name) return rows[i];
-    ADD_FAILURE() << "no parameter " << name;
-    return rows[0];
 }
 
 // A value given as its text renders exactly as the plain value the text reads

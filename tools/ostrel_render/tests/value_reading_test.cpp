@@ -5,20 +5,13 @@
 #include <cstring>
 
 #include "audio/instrument_parameters.h"
+#include "tools/ostrel_render/tests/instrument_rows.h"
 
 namespace {
 
 using ostrel_render::describeAcceptedValues;
 using ostrel_render::formatRowValue;
 using ostrel_render::readRowValue;
-
-const qva::ParameterRow& rowNamed(const char* name) {
-    const qva::ParameterRow* rows = ostrel::parameterTable();
-    for (uint32_t i = 0; i < ostrel::kParameterCount; ++i)
-        if (std::strcmp(rows[i].name, name) == 0) return rows[i];
-    ADD_FAILURE() << "no parameter " << name;
-    return rows[0];
-}
 
 struct Reading {
     const char* parameter;
