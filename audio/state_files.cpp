@@ -1,88 +1,43 @@
 #include "audio/state_files.h"
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
+
+#include "base/virtual_file_system.h"
 
 namespace qva {
 
 namespace {
 
-bool posixReadWhole(const std::string& path, std::vector<uint8_t>& out) {
-    out.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        ::close(fd);
-        return false;
-    }
-    out.resize(static_cast<size_t>(st.st_size));
-    size_t done = 0;
-    while (done < out.size()) {
-        const ssize_t got = ::read(fd, out.data() + done, out.size() - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<size_t>(got);
-    }
-    ::close(fd);
-    if (done != out.size()) {
-        out.clear();
-        return false;
-    }
+// Whole files through the process's virtual file system: reads capped at
+// jx::kMaxWholeFileSize, writes by temporary file and rename
+// (jx::writeFileAtomically, the one implementation for every whole file).
+bool vfsReadWhole(const std::string& path, std::vector<uint8_t>& out) {
+    return jx::virtualFileSystem().readWholeFile(jx::StringView(path), out);
+}
+
+bool vfsWriteAtomic(const std::string& path, const uint8_t* bytes, size_t size) {
+    return jx::virtualFileSystem().writeWholeFile(jx::StringView(path), bytes, size);
+}
+
+bool vfsCreateDirectory(const std::string& path) {
+    return jx::virtualFileSystem().createDirectory(jx::StringView(path));
+}
+
+bool vfsListFolder(const std::string& folder, std::vector<std::string>& out) {
+    if (!jx::virtualFileSystem().stat(jx::StringView(folder)).isDirectory()) return false;
+    jx::DirectoryIterator it = jx::virtualFileSystem().openDirectory(jx::StringView(folder));
+    for (; it.isValid(); it.next()) out.emplace_back(it.path().view().sv());
     return true;
 }
 
-bool posixWriteAtomic(const std::string& path, const uint8_t* bytes, size_t size) {
-    static std::atomic<uint32_t> serial{0};
-    const std::string temp =
-        path + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t put = ::write(fd, bytes + done, size - done);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) break;
-        done += static_cast<size_t>(put);
-    }
-    const bool ok = done == size && ::fsync(fd) == 0;
-    if (::close(fd) != 0 || !ok || ::rename(temp.c_str(), path.c_str()) != 0) {
-        ::unlink(temp.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool posixCreateDirectory(const std::string& path) {
-    if (::mkdir(path.c_str(), 0755) == 0) return true;
-    struct stat st;
-    return errno == EEXIST && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool posixListFolder(const std::string& folder, std::vector<std::string>& out) {
-    DIR* dir = ::opendir(folder.c_str());
-    if (dir == nullptr) return false;
-    const std::string prefix = folder.empty() || folder.back() == '/' ? folder : folder + "/";
-    while (const dirent* e = ::readdir(dir)) {
-        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-        out.push_back(prefix + e->d_name);
-    }
-    ::closedir(dir);
-    return true;
-}
-
-const FileAccess kPlatform = {posixReadWhole, posixWriteAtomic, posixCreateDirectory, posixListFolder};
-std::atomic<const FileAccess*> gAccess{&kPlatform};
+const FileAccess kVirtual = {vfsReadWhole, vfsWriteAtomic, vfsCreateDirectory, vfsListFolder};
+std::atomic<const FileAccess*> gAccess{&kVirtual};
 
 std::string homeFolder() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') return home;
@@ -121,14 +76,14 @@ std::string xdgMusicFolder() {
 
 } // namespace
 
-const FileAccess& platformFileAccess() {
-    return kPlatform;
+const FileAccess& virtualFileAccess() {
+    return kVirtual;
 }
 const FileAccess& fileAccess() {
     return *gAccess.load(std::memory_order_acquire);
 }
 void setFileAccess(const FileAccess* access) {
-    gAccess.store(access != nullptr ? access : &kPlatform, std::memory_order_release);
+    gAccess.store(access != nullptr ? access : &kVirtual, std::memory_order_release);
 }
 
 bool readFileToVector(const std::string& path, std::vector<uint8_t>& out) {

@@ -3,9 +3,9 @@
 // creation, listings by suffix and the application's user folders.
 //
 // Every file access goes through one small seam (FileAccess) so the
-// functions can be pointed at another file system; the default one works on
-// the platform's files, and writes a file atomically (a temporary name in the
-// same folder, then a rename).
+// functions can be pointed at another implementation; the default one goes
+// through the process's virtual file system, whose whole-file writes go to a
+// temporary file in the same folder, every step checked, then a rename.
 
 #include <cstddef>
 #include <cstdint>
@@ -25,10 +25,11 @@ struct FileAccess {
     bool (*listFolder)(const std::string& folder, std::vector<std::string>& out) = nullptr;
 };
 
-// The platform's files.
-const FileAccess& platformFileAccess();
+// The process's virtual file system.
+const FileAccess& virtualFileAccess();
 const FileAccess& fileAccess();
-// Points every function below at another implementation (null: the platform's).
+// Points every function below at another implementation (null: the virtual
+// file system's).
 void setFileAccess(const FileAccess* access);
 
 // False for a missing or empty file and on a short read (the vector is then empty).

@@ -64,6 +64,27 @@ void formatChoice(const char* const* names, int count, float v, char* buffer, si
     putText(buffer, size, names[i]);
 }
 
+// A value text that is not a name must be one whole decimal number: digits
+// with an optional sign, point and exponent, surrounded by nothing but
+// spaces, finite as an f32. "nan", "inf", hexadecimal and trailing junk
+// are refused.
+bool parseDecimal(const char* text, float* out) {
+    for (const char* c = text; *c != 0; ++c) {
+        const bool allowed = (*c >= '0' && *c <= '9') || *c == '+' || *c == '-' || *c == '.' || *c == 'e' ||
+                             *c == 'E' || *c == ' ';
+        if (!allowed) return false;
+    }
+    char* end = nullptr;
+    const double number = std::strtod(text, &end);
+    if (end == text) return false;
+    while (*end == ' ') ++end;
+    if (*end != 0) return false;
+    const float value = static_cast<float>(number);
+    if (!std::isfinite(number) || !std::isfinite(value)) return false;
+    *out = value;
+    return true;
+}
+
 bool parseChoice(const char* const* names, int count, const char* text, float* out) {
     if (text == nullptr || out == nullptr) return false;
     for (int i = 0; i < count; ++i) {
@@ -72,11 +93,7 @@ bool parseChoice(const char* const* names, int count, const char* text, float* o
             return true;
         }
     }
-    char* end = nullptr;
-    const double number = std::strtod(text, &end);
-    if (end == text) return false;
-    *out = static_cast<float>(number);
-    return true;
+    return parseDecimal(text, out);
 }
 
 const char* const kFootage[5] = {"32'", "16'", "8'", "4'", "2'"};

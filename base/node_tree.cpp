@@ -1,13 +1,15 @@
 #include "base/node_tree.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "base/process_env.h"
+#include "base/process_services.h"
 #include "base/string_format.h"
-#include "base/ui_context.h"
+#include "base/string_table.h"
+#include "base/virtual_file_system.h"
 
 namespace qv {
 
@@ -121,7 +123,7 @@ void QVNode::logAtValuePosition(jx::Logger& logger, jx::LogLevel level, jx::Stri
 
 QVNode* QVNodeRefTree::ResolveNode(QVNode* node, jx::Logger& logger) {
     if (!node) return nullptr;
-    NodeRefState& state = ProcessEnv::instance().nodeRefState();
+    NodeRefState& state = processNodeRefState();
     uint32_t run = ++state.runCounter;
     QVNode* first = node;
     QVNode* n = node;
@@ -242,8 +244,7 @@ jx::ImmutableString QVNode::readStringInto(jx::StringView path, const jx::Immuta
     jx::ImmutableString s = n->value_.stringRef();
     if (!s.empty() && s[0] == '@') {
         if (s.find(">") >= 0) return s;
-        return ProcessEnv::instance().stringTable().getString(
-            ::QVID(jx::StringView(s.data() + 1, s.length() - 1)));
+        return processStringTable().getString(::QVID(jx::StringView(s.data() + 1, s.length() - 1)));
     }
     return s;
 }
@@ -395,12 +396,36 @@ void appendDoubleText(jx::StringBuilder& out, const jx::ImmutableString& text) {
     out.appendView(t);
 }
 
+// Whether a name written at the start of a line reads back as itself: the
+// reader takes a name up to the first blank, takes "#" for a comment, drops
+// a byte-order mark and an empty line, and carries out directives.
+bool nameReadsBack(jx::StringView name) {
+    if (name.empty() || name[0] == '#') return false;
+    for (char ch : name)
+        if (isBlank(ch) || ch == '\n' || ch == '\r' || ch == 0) return false;
+    if (name.length() >= 3 && uint8_t(name[0]) == 0xEF && uint8_t(name[1]) == 0xBB &&
+        uint8_t(name[2]) == 0xBF)
+        return false;
+    for (const char* directive : {"@file", "@include", "@if", "@else"})
+        if (name == jx::StringView(directive)) return false;
+    return true;
+}
+
 } // namespace
 
-void QVNode::writeChildren(jx::StringBuilder& out, int32_t depth, jx::StringView lineEnd) {
+bool QVNode::writeChildren(jx::StringBuilder& out, int32_t depth, jx::StringView lineEnd) {
     for (QVNode* c = children_.first(); c; c = c->nextSibling()) {
-        for (int32_t i = 0; i < depth; ++i) out.appendChar('\t');
         jx::StringView name = c->nameView();
+        if (!nameReadsBack(name)) {
+            char text[600];
+            int n =
+                std::snprintf(text, sizeof text, "QVNode::writeChildren: Node name '%.*s' cannot be written",
+                              int(std::min<size_t>(name.length(), 512)), name.data());
+            c->logAtNamePosition(threadLogger(), jx::kLogError,
+                                 jx::StringView(text, size_t(std::min<int>(std::max(n, 0), 599))));
+            return false;
+        }
+        for (int32_t i = 0; i < depth; ++i) out.appendChar('\t');
         // A name ending in ":" would turn the plain form into the colon form;
         // the colon form removes one colon again.
         bool nameNeedsColon = !name.empty() && name[name.length() - 1] == ':';
@@ -426,26 +451,27 @@ void QVNode::writeChildren(jx::StringBuilder& out, int32_t depth, jx::StringView
             out.appendChar(':');
         }
         out.appendView(lineEnd);
-        c->writeChildren(out, depth + 1, lineEnd);
+        if (!c->writeChildren(out, depth + 1, lineEnd)) return false;
     }
+    return true;
 }
 
 bool QVNode::writeString(jx::ImmutableString& out) {
     jx::StringBuilder text;
-    writeChildren(text, 0, "\r\n");
+    if (!writeChildren(text, 0, "\r\n")) return false;
     size_t length = std::strlen(text.cString());
     out = jx::ImmutableString(jx::StringView(text.data(), length));
     return true;
 }
 
-bool QVNode::writeFile(jx::StringView path) {
-    jx::FileHandle handle;
-    if (!handle.openWrite(jx::FilePath::fromView(path))) return false;
+bool QVNode::writeFile(jx::StringView path, jx::ImmutableString* error) {
     jx::StringBuilder text;
-    writeChildren(text, 0, "\r\n");
-    size_t length = std::strlen(text.cString());
-    handle.write(text.data(), length);
-    return true;
+    if (!writeChildren(text, 0, "\r\n")) {
+        if (error) *error = jx::ImmutableString("A node name cannot be written as text");
+        return false;
+    }
+    const size_t length = std::strlen(text.cString());
+    return jx::virtualFileSystem().writeWholeFile(path, text.data(), length, error);
 }
 
 } // namespace qv

@@ -80,10 +80,16 @@ public:
     void logAtNamePosition(jx::Logger& logger, jx::LogLevel level, jx::StringView message) const;
     void logAtValuePosition(jx::Logger& logger, jx::LogLevel level, jx::StringView message) const;
 
-    // Writing text: one line per node, tabs for depth.
-    bool writeFile(jx::StringView path);
+    // Writing text: one line per node, tabs for depth. Every tree written
+    // reads back equal: a name the reader would not give back (empty, with
+    // a blank or a line break, starting with "#" or a byte-order mark, or a
+    // directive: "@file", "@include", "@if", "@else") fails the write with
+    // an error in the thread's log, and nothing is written.
+    // writeFile replaces the file whole (VirtualFileSystem::writeWholeFile):
+    // on any failure the old file is unchanged and error says why.
+    bool writeFile(jx::StringView path, jx::ImmutableString* error = nullptr);
     bool writeString(jx::ImmutableString& out);
-    void writeChildren(jx::StringBuilder& out, int32_t depth, jx::StringView lineEnd);
+    bool writeChildren(jx::StringBuilder& out, int32_t depth, jx::StringView lineEnd);
 
     // Reading text (node_tree_reader.cpp). flags: kReadAppend, kReadStrict.
     bool readFile(jx::StringView path, uint32_t flags = 0);

@@ -1,6 +1,6 @@
 // Reading node-tree text into a QVNode tree, with the include directives:
 // "@file" reads the nodes of another file (relative to the including file's
-// folder), "@include" copies the children of a node already in the tree or
+// folder, never above it), "@include" copies the children of a node already in the tree or
 // named by a reference. Problems are logged at level 5 and reading goes on;
 // a strict read fails when the text (or a file it includes) had a syntax error.
 #include <algorithm>
@@ -11,7 +11,7 @@
 
 #include "base/file_path.h"
 #include "base/node_tree.h"
-#include "base/ui_context.h"
+#include "base/process_services.h"
 
 namespace qv {
 
@@ -23,6 +23,34 @@ constexpr size_t kMaxIncludeDepth = 16;
 
 void writeLine(jx::Logger& logger, int32_t line, jx::StringView message) {
     if (logger.level() >= 1 && logger.level() <= 5) writeAt(logger, jx::kLogError, line, -1, -1, message);
+}
+
+// The components of an include's value, "." and empty ones dropped and
+// each ".." taking back the one before it, joined by "/": false when a ".."
+// would climb above the including file's folder. An absolute value is read
+// below that folder too.
+bool includeInsideFolder(jx::StringView value, std::string& out) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    const std::string_view v = value.sv();
+    for (size_t i = 0; i <= v.size(); ++i) {
+        if (i < v.size() && v[i] != '/' && v[i] != '\\') continue;
+        const std::string_view part = v.substr(start, i - start);
+        start = i + 1;
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (parts.empty()) return false;
+            parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    out.clear();
+    for (std::string_view part : parts) {
+        if (!out.empty()) out.push_back('/');
+        out.append(part);
+    }
+    return true;
 }
 } // namespace
 
@@ -91,7 +119,16 @@ private:
         for (size_t i = 0; i < src.length(); ++i)
             if (src[i] == '/' || src[i] == '\\') slash = int64_t(i);
         std::string path = slash >= 0 ? std::string(src.data(), size_t(slash + 1)) : std::string("./");
-        path.append(value.data(), value.length());
+        std::string inside;
+        if (!includeInsideFolder(value.view(), inside)) {
+            char text[600];
+            int n =
+                std::snprintf(text, sizeof text, "File '%.*s' lies outside the including folder (skipped)",
+                              int(value.length()), value.data());
+            writeLine(logger_, line, jx::StringView(text, size_t(std::min<int>(std::max(n, 0), 599))));
+            return;
+        }
+        path += inside;
         std::string normal(jx::FilePath::fromView(path).view().sv());
         for (const std::string& open : tIncludeChain)
             if (open == normal) {

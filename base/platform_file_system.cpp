@@ -1,7 +1,9 @@
 #include "base/platform_file_system.h"
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -169,7 +171,15 @@ std::string percentEncode(StringView text) {
 } // namespace
 
 WinFile::~WinFile() {
-    if (stream_) std::fclose(stream_);
+    close();
+}
+
+bool WinFile::close() {
+    if (!stream_) return true;
+    bool ok = std::fflush(stream_) == 0 && !std::ferror(stream_);
+    if (std::fclose(stream_) != 0) ok = false;
+    stream_ = nullptr;
+    return ok;
 }
 
 int64_t WinFile::size() {
@@ -202,6 +212,127 @@ int64_t WinFile::tell() {
 
 bool WinFile::eof() {
     return std::feof(stream_) != 0;
+}
+
+namespace {
+
+ImmutableString failure(const std::string& path, const char* what, int code) {
+    std::string text = "Could not save '" + path + "': " + what;
+    if (code != 0) text += std::string(" (") + std::strerror(code) + ")";
+    return ImmutableString(StringView(text));
+}
+
+// Every byte of the source into the descriptor.
+bool writeAll(int fd, ByteSource& source, const std::string& path, ImmutableString& error) {
+    for (;;) {
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        ImmutableString why;
+        const int got = source.next(data, size, why);
+        if (got == 0) return true;
+        if (got < 0) {
+            error = failure(path, why.empty() ? "the bytes could not be made" : why.data(), 0);
+            return false;
+        }
+        while (size > 0) {
+            const ssize_t put = ::write(fd, data, size);
+            if (put < 0 && errno == EINTR) continue;
+            if (put <= 0) {
+                error = failure(path, "writing failed", put < 0 ? errno : ENOSPC);
+                return false;
+            }
+            data += put;
+            size -= size_t(put);
+        }
+    }
+}
+
+// The folder part of a path ("." when it has none).
+std::string folderOf(const std::string& path) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Puts the finished file in place: rename, or without overwrite a rename
+// that refuses an existing target.
+int putInPlace(const std::string& temp, const std::string& target, bool overwrite) {
+    if (overwrite) return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
+    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    // No such rename here: a hard link refuses an existing target too.
+    if (::link(temp.c_str(), target.c_str()) != 0) return errno;
+    ::unlink(temp.c_str());
+    return 0;
+}
+
+} // namespace
+
+bool writeFileAtomically(StringView path, ByteSource& source, bool overwrite, ImmutableString& error) {
+    std::string target;
+    if (!toSystemPath(path, target)) {
+        error = ImmutableString("Could not save: the path is empty or holds a NUL byte");
+        return false;
+    }
+    struct stat st;
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        if (char* real = ::realpath(target.c_str(), nullptr)) {
+            target = real;
+            std::free(real);
+        }
+    }
+    const bool existed = ::stat(target.c_str(), &st) == 0;
+    if (existed && !S_ISREG(st.st_mode)) {
+        error = failure(target, "it is not a regular file", 0);
+        return false;
+    }
+    if (existed && !overwrite) {
+        error = failure(target, "the file exists", EEXIST);
+        return false;
+    }
+    static std::atomic<uint32_t> serial{0};
+    const std::string temp =
+        target + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(serial.fetch_add(1));
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd < 0) {
+        error = failure(target, "the folder cannot take a new file", errno);
+        return false;
+    }
+    bool ok = writeAll(fd, source, target, error);
+    auto check = [&](bool done, const char* what) {
+        if (ok && !done) {
+            ok = false;
+            error = failure(target, what, errno);
+        }
+    };
+    check(!existed || ::fchmod(fd, st.st_mode & 07777) == 0, "its permissions cannot be kept");
+    check(::fsync(fd) == 0, "the bytes did not reach the disk");
+    check(::close(fd) == 0, "closing failed");
+    if (ok) {
+        const int code = putInPlace(temp, target, overwrite);
+        errno = code;
+        check(code == 0, code == EEXIST ? "the file exists" : "renaming failed");
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return false;
+    }
+    const int folder = ::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        const bool synced = ::fsync(folder) == 0 || errno == EINVAL;
+        const int code = errno;
+        ::close(folder);
+        if (!synced) {
+            error = failure(target, "the folder did not reach the disk", code);
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PlatformFileSystem::writeWhole(StringView path, ByteSource& source, bool overwrite,
+                                    ImmutableString& error) {
+    return writeFileAtomically(path, source, overwrite, error);
 }
 
 PlatformFileSystem::PlatformFileSystem(StringView root) {

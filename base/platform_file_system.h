@@ -20,6 +20,8 @@ class WinFile : public FileSystemFileI {
 public:
     explicit WinFile(FILE* stream) : stream_(stream) {}
     ~WinFile() override;
+    // Flushes and closes: false when a write, the flush or the close failed.
+    bool close() override;
 
     int64_t size() override;
     size_t read(void* buffer, size_t elementSize, size_t count) override;
@@ -57,10 +59,20 @@ public:
     bool firstEntry(ListingHandle& handle, StringView folder, FilePath& entry) override;
     bool nextEntry(ListingHandle& handle, StringView folder, FilePath& entry) override;
     bool closeListing(ListingHandle& handle) override;
+    // writeFileAtomically.
+    bool writeWhole(StringView path, ByteSource& source, bool overwrite, ImmutableString& error) override;
 
 private:
     ImmutableString root_;
 };
+
+// Replaces a file on disk so that it either holds every byte of the source
+// or keeps its old content: the bytes go to a new file in the same folder,
+// every write, the fsync and the close are checked, the new file takes the
+// old one's permissions and is renamed over it, and the folder is synced.
+// A path that is a symbolic link writes the file it points to. On failure
+// the new file is removed and error says why, for the user.
+bool writeFileAtomically(StringView path, ByteSource& source, bool overwrite, ImmutableString& error);
 
 // Moves a file or folder into the user's Trash ($XDG_DATA_HOME/Trash, else
 // ~/.local/share/Trash) with its .trashinfo record. False, with nothing

@@ -163,31 +163,119 @@ bool VirtualFileSystem::moveFile(StringView source, StringView target, bool over
     return result;
 }
 
-bool VirtualFileSystem::copyFile(StringView source, StringView target, bool overwrite) const {
+namespace {
+
+// One block of memory as a byte source.
+class BlockSource : public ByteSource {
+public:
+    BlockSource(const void* bytes, size_t size) : bytes_(static_cast<const uint8_t*>(bytes)), size_(size) {}
+    int next(const uint8_t*& data, size_t& size, ImmutableString&) override {
+        if (done_) return 0;
+        done_ = true;
+        data = bytes_;
+        size = size_;
+        return 1;
+    }
+
+private:
+    const uint8_t* bytes_;
+    size_t size_;
+    bool done_ = false;
+};
+
+// An open file read in chunks as a byte source; a short read is a failure.
+class FileSource : public ByteSource {
+public:
+    explicit FileSource(FileSystemFileI* file) : file_(file), left_(file->size()) {}
+    int next(const uint8_t*& data, size_t& size, ImmutableString& error) override {
+        if (left_ <= 0) return 0;
+        const size_t wanted = size_t(std::min<int64_t>(left_, int64_t(kChunk)));
+        if (file_->read(buffer_.get(), 1, wanted) != wanted) {
+            error = ImmutableString("the source file read short");
+            return -1;
+        }
+        left_ -= int64_t(wanted);
+        data = buffer_.get();
+        size = wanted;
+        return 1;
+    }
+
+private:
+    static constexpr size_t kChunk = 65536;
+    FileSystemFileI* file_;
+    int64_t left_;
+    std::unique_ptr<uint8_t[]> buffer_ = std::make_unique<uint8_t[]>(kChunk);
+};
+
+void setError(ImmutableString* error, const char* text) {
+    if (error) *error = ImmutableString(text);
+}
+
+} // namespace
+
+bool VirtualFileSystem::copyFile(StringView source, StringView target, bool overwrite,
+                                 ImmutableString* error) const {
     if (source == target) return true;
-    if (!overwrite && exists(target)) return false;
-    FileSystemFileI* in = openRead(source);
-    if (!in) return false;
-    FileSystemFileI* out = openWrite(target);
-    if (!out) {
-        delete in;
+    if (!overwrite && exists(target)) {
+        setError(error, "the target exists");
         return false;
     }
-    static constexpr size_t kChunk = 16384;
-    auto buffer = std::make_unique<uint8_t[]>(kChunk);
-    bool ok = true;
-    for (;;) {
-        size_t got = in->read(buffer.get(), 1, kChunk);
-        if (got == 0) break;
-        if (out->write(buffer.get(), 1, got) != got) {
-            ok = false;
-            break;
-        }
+    std::unique_ptr<FileSystemFileI> in(openRead(source));
+    if (!in) {
+        setError(error, "the source file cannot be opened");
+        return false;
     }
-    if (ok) ok = in->eof();
-    delete in;
-    delete out;
-    return ok;
+    FileSource bytes(in.get());
+    return writeWholeFile(target, bytes, error, overwrite);
+}
+
+bool VirtualFileSystem::writeWholeFile(StringView path, const void* bytes, size_t size,
+                                       ImmutableString* error, bool overwrite) const {
+    if (!bytes && size > 0) {
+        setError(error, "no bytes to write");
+        return false;
+    }
+    BlockSource source(bytes, size);
+    return writeWholeFile(path, source, error, overwrite);
+}
+
+bool VirtualFileSystem::writeWholeFile(StringView path, ByteSource& source, ImmutableString* error,
+                                       bool overwrite) const {
+    ImmutableString why("no file system can write the path");
+    // The first file system (last mounted first) that writes files answers;
+    // the others pass. A failed write is not tried again elsewhere: its
+    // source may be spent.
+    bool written = false;
+    lastMountedFirst(state_, [&](FileSystemFileSystemI* fs) {
+        ImmutableString message;
+        written = fs->writeWhole(path, source, overwrite, message);
+        if (!written && !message.empty()) why = message;
+        return written || !message.empty();
+    });
+    if (!written && error) *error = why;
+    return written;
+}
+
+bool VirtualFileSystem::readWholeFile(StringView path, std::vector<uint8_t>& out, ImmutableString* error,
+                                      uint64_t limit) const {
+    out.clear();
+    std::unique_ptr<FileSystemFileI> in(openRead(path));
+    if (!in) {
+        setError(error, "the file cannot be opened");
+        return false;
+    }
+    const int64_t size = in->size();
+    if (size < 0 || uint64_t(size) > limit) {
+        setError(error, "the file is larger than the limit for whole-file reads");
+        return false;
+    }
+    out.resize(size_t(size));
+    if (size > 0 && in->read(out.data(), 1, size_t(size)) != size_t(size)) {
+        out.clear();
+        setError(error, "the file read short");
+        return false;
+    }
+    return true;
 }
 
 void VirtualFileSystem::addMemoryFile(StringView path, const void* data, int64_t size) const {
@@ -308,10 +396,12 @@ bool FileHandle::openWrite(const FilePath& path) {
     return file_ != nullptr;
 }
 
-void FileHandle::close() {
+bool FileHandle::close() {
+    const bool ok = file_ ? file_->close() : true;
     delete file_;
     file_ = nullptr;
     mode_ = Closed;
+    return ok;
 }
 
 size_t FileHandle::read(void* buffer, size_t elementSize, size_t count) {

@@ -84,7 +84,22 @@ public:
     virtual FileStorage storage() = 0;
     // Null and 0 for a file on disk.
     virtual ByteView data() = 0;
+    // Closes the file: false when something written did not all reach it.
+    // Deleting a file that is still open closes it and drops the answer.
+    virtual bool close() { return true; }
 };
+
+// The bytes of a whole-file write, handed out piece by piece.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // 1: the next piece is in data and size; 0: no more; -1: failed (error
+    // says why).
+    virtual int next(const uint8_t*& data, size_t& size, ImmutableString& error) = 0;
+};
+
+// Whole files read into memory are capped at this size.
+constexpr uint64_t kMaxWholeFileSize = uint64_t(256) << 20;
 
 // A mounted file system. Every path is a view passed on unchanged by the
 // registry; each implementation interprets it itself. A listing handle is
@@ -116,6 +131,13 @@ public:
         return true;
     }
     virtual bool entryDisplayName(ImmutableString&, ListingHandle) { return false; }
+    // Writes a whole file so that it either holds all of the source or is
+    // left as it was. False when the write failed (error says why) or when
+    // the file system writes no files (error left empty). Without
+    // overwrite an existing file fails the write.
+    virtual bool writeWhole(StringView, ByteSource&, bool /*overwrite*/, ImmutableString& /*error*/) {
+        return false;
+    }
 };
 
 class PlatformFileSystem;
@@ -167,7 +189,20 @@ public:
     bool removeDirectory(StringView path) const;
     bool deleteFile(StringView path) const;
     bool moveFile(StringView source, StringView target, bool overwrite) const;
-    bool copyFile(StringView source, StringView target, bool overwrite) const;
+    // The target is written whole through writeWhole: on any failure an
+    // existing target is unchanged.
+    bool copyFile(StringView source, StringView target, bool overwrite,
+                  ImmutableString* error = nullptr) const;
+    // Replaces (or creates) a whole file: every byte reaches it or it keeps
+    // its old content; error (when given) says why it failed.
+    bool writeWholeFile(StringView path, const void* bytes, size_t size, ImmutableString* error = nullptr,
+                        bool overwrite = true) const;
+    bool writeWholeFile(StringView path, ByteSource& source, ImmutableString* error = nullptr,
+                        bool overwrite = true) const;
+    // The whole content of a file, at most limit bytes; false (error set,
+    // out empty) when it cannot be opened, is larger or reads short.
+    bool readWholeFile(StringView path, std::vector<uint8_t>& out, ImmutableString* error = nullptr,
+                       uint64_t limit = kMaxWholeFileSize) const;
     // The block is neither copied nor owned; it must outlive the registry.
     void addMemoryFile(StringView path, const void* data, int64_t size) const;
     void registerStaticFiles() const;
@@ -255,7 +290,8 @@ public:
 
     bool open(const FilePath& path);
     bool openWrite(const FilePath& path);
-    void close();
+    // False when something written did not all reach the file.
+    bool close();
 
     bool isOpen() const { return file_ != nullptr; }
     Mode mode() const { return mode_; }

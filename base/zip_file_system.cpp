@@ -77,15 +77,15 @@ size_t ZipFileSystem::lowerBound(std::string_view path) const {
     return lo;
 }
 
-void ZipFileSystem::addRecord(const ImmutableString& path, uint64_t size, uint32_t entryIndex,
-                              int32_t archive, bool folder) {
+void ZipFileSystem::addRecord(const ImmutableString& path, uint64_t size, uint64_t compressedSize,
+                              uint32_t entryIndex, int32_t archive, bool folder) {
     auto found = index_.find(path.sv());
     if (found != index_.end()) {
         // An explicit folder entry may come after a file that implied it.
         if (folder) found->second->folder = true;
         return;
     }
-    auto* r = new IndexRecord{path, size, entryIndex, archive, folder};
+    auto* r = new IndexRecord{path, size, compressedSize, entryIndex, archive, folder};
     index_.emplace(r->path.sv(), r);
     sorted_.insert(sorted_.begin() + std::ptrdiff_t(lowerBound(r->path.sv())), r);
 }
@@ -123,17 +123,23 @@ bool ZipFileSystem::addArchive(StringView name, const void* data, size_t size) {
         bool folder = nameLength > 0 && st.name[nameLength - 1] == '/';
         ImmutableString path = keyOf(StringView(st.name, nameLength));
         if (path == "/") continue;
-        addRecord(path, folder ? 0 : st.size, uint32_t(i), archiveIndex, folder);
+        const uint64_t compressed = (st.valid & ZIP_STAT_COMP_SIZE) ? st.comp_size : 0;
+        addRecord(path, folder ? 0 : st.size, folder ? 0 : compressed, uint32_t(i), archiveIndex, folder);
         // Parent folders, whether or not the archive lists them.
         FilePath p = FilePath::fromString(path);
         for (;;) {
             StringView parent = p.parentPath();
             if (parent.length() <= 1) break;
             p = FilePath::fromView(StringView(parent.data(), parent.length() - 1));
-            addRecord(p.text(), 0, 0, archiveIndex, true);
+            addRecord(p.text(), 0, 0, 0, archiveIndex, true);
         }
     }
     return true;
+}
+
+bool ZipFileSystem::plausibleSize(const IndexRecord& r) {
+    if (r.size > kMaxEntrySize) return false;
+    return r.size <= kRatioCheckedSize || r.size / kMaxEntryRatio <= r.compressedSize;
 }
 
 FileSystemFileI* ZipFileSystem::openRead(StringView path) {
@@ -148,7 +154,7 @@ FileSystemFileI* ZipFileSystem::openRead(StringView path) {
     if (found == index_.end()) return nullptr;
     const IndexRecord* r = found->second;
     if (r->archiveIndex < 0 || r->archiveIndex >= int32_t(archives_.size()) || r->folder ||
-        r->size > kMaxEntrySize)
+        !plausibleSize(*r))
         return nullptr;
     auto* bytes = static_cast<uint8_t*>(std::malloc(r->size ? size_t(r->size) : 1));
     if (!bytes) return nullptr;

@@ -64,8 +64,13 @@ private:
 
 class ZipFileSystem : public FileSystemFileSystemI {
 public:
-    // Entries above this size are refused.
-    static constexpr uint64_t kMaxEntrySize = 0x80000000ull;
+    // Entries whose declared size passes this are refused without being
+    // inflated; so are entries above kRatioCheckedSize whose declared size
+    // is more than kMaxEntryRatio times their compressed size (real files
+    // never shrink that far; zip bombs do).
+    static constexpr uint64_t kMaxEntrySize = uint64_t(256) << 20;
+    static constexpr uint64_t kRatioCheckedSize = uint64_t(1) << 20;
+    static constexpr uint64_t kMaxEntryRatio = 100;
 
     ZipFileSystem() = default;
     ~ZipFileSystem() override;
@@ -97,6 +102,7 @@ private:
     struct IndexRecord {
         ImmutableString path;
         uint64_t size = 0;
+        uint64_t compressedSize = 0;
         uint32_t entryIndex = 0;
         int32_t archiveIndex = -1;
         bool folder = false;
@@ -113,8 +119,9 @@ private:
     };
 
     static ImmutableString keyOf(StringView path);
-    void addRecord(const ImmutableString& path, uint64_t size, uint32_t entryIndex, int32_t archive,
-                   bool folder);
+    void addRecord(const ImmutableString& path, uint64_t size, uint64_t compressedSize, uint32_t entryIndex,
+                   int32_t archive, bool folder);
+    static bool plausibleSize(const IndexRecord& r);
     size_t lowerBound(std::string_view path) const;
 
     std::mutex mutex_;

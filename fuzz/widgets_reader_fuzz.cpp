@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "base/process_env.h"
+#include "base/process_services.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_factory_registry.h"
@@ -11,7 +11,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
-    qv::registerWidgetFactories(qv::ProcessEnv::instance().widgetFactories());
+    qv::registerWidgetFactories(qv::processWidgetFactories());
     qv::ScopedWidgetContext scoped;
     qv::QVWidget root;
     root.setRect({0, 0, 640, 480});

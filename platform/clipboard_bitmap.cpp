@@ -21,7 +21,7 @@ void put16(uint8_t* p, uint16_t v) {
 }
 
 constexpr uint32_t kRgb = 0, kRle8 = 1, kRle4 = 2, kBitfields = 3;
-constexpr int32_t kMaxSide = 1 << 15;
+constexpr int32_t kMaxSide = kMaxClipboardImageSide;
 
 // Everything before the pixels: header, masks and palette.
 uint64_t tableEnd(const BitmapLayout& l) {

@@ -10,6 +10,11 @@
 
 namespace qv::platform {
 
+// The largest side and the largest pixel area (as 32-bit pixels) of an
+// image taken from the clipboard; larger ones are refused before decoding.
+constexpr int32_t kMaxClipboardImageSide = 1 << 15;
+constexpr uint64_t kMaxClipboardImageBytes = uint64_t(256) << 20;
+
 // The image the clipboard holds: format 0 nothing, 2 a bitmap file.
 struct ClipboardImage {
     int32_t format = 0;

@@ -35,6 +35,10 @@ bool iequalsPrefix(std::string_view s, std::string_view prefix) {
 bool pathFromFileUri(std::string_view uri, std::string& path, std::string_view localHost) {
     path.clear();
     if (!iequalsPrefix(uri, "file:")) return false;
+    // A URI never holds a raw control byte; a raw NUL would cut the path
+    // short for the system while a suffix check still saw the rest.
+    for (char c : uri)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return false;
     std::string_view rest = uri.substr(5);
     if (rest.substr(0, 2) == "//") {
         rest.remove_prefix(2);

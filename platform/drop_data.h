@@ -18,7 +18,8 @@ uint32_t chooseDropEffect(uint32_t keyState, uint32_t offered, uint32_t accepted
 
 // The local path of a file URI: "file:///p", "file:/p" or a host of
 // "localhost" or localHost; percent escapes decoded. Other schemes, other
-// hosts, an encoded NUL, a bad escape or a relative path give false.
+// hosts, a raw control byte, an encoded NUL, a bad escape or a relative
+// path give false.
 bool pathFromFileUri(std::string_view uri, std::string& path, std::string_view localHost = {});
 // The local paths of a text/uri-list (comments and refused URIs skipped).
 std::vector<std::string> pathsFromUriList(std::string_view list, std::string_view localHost = {});

@@ -277,13 +277,29 @@ TEST(ValueText, ParsersInvertTheirFormats) {
     EXPECT_EQ(out, 2.0f);
     EXPECT_TRUE(parseFootage("3.6", &out));
     EXPECT_FLOAT_EQ(out, 3.6f);
-    EXPECT_TRUE(parseSwitch("1 and more", &out));
+    EXPECT_TRUE(parseSwitch(" 1 ", &out));
     EXPECT_EQ(out, 1.0f);
+    EXPECT_TRUE(parseFootage("-2.5e-1", &out));
+    EXPECT_EQ(out, -0.25f);
     out = 9;
     EXPECT_FALSE(parseFootage("x", &out));
     EXPECT_FALSE(parseWaveform("saw", &out)); // names are case-sensitive
     EXPECT_FALSE(parsePower("", &out));
     EXPECT_EQ(out, 9.0f);
+}
+
+TEST(ValueText, ParsersRefuseJunkNumbers) {
+    // Only a listed name or one whole, finite decimal number is a value.
+    const char* const junk[] = {"nan", "NAN",        "-nan", "inf",    "-infinity", "1x", "2.5junk",
+                                "0x3", "1 and more", "1e39", "-1e400", "1..2",      " ",  "+",
+                                ".",   "e5",         "1e",   "3\t",    "1 2"};
+    for (const char* text : junk) {
+        float out = 7;
+        EXPECT_FALSE(parseFootage(text, &out)) << text;
+        EXPECT_FALSE(parseSwitch(text, &out)) << text;
+        EXPECT_FALSE(parseLfoWave(text, &out)) << text;
+        EXPECT_EQ(out, 7.0f) << text;
+    }
 }
 
 TEST(ValueText, SemitoneSnapLandsOnWholeSemitones) {

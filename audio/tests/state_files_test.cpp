@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
+#include "base/memory_file_system.h"
+#include "base/platform_file_system.h"
+#include "base/virtual_file_system.h"
 
 namespace {
 
@@ -49,14 +55,24 @@ private:
     bool had_ = false;
 };
 
+// The state files go through the process's virtual file system; the
+// disk is mounted as a plug-in runtime mounts it.
+class StateFiles : public ::testing::Test {
+protected:
+    void SetUp() override {
+        jx::VirtualFileSystem files = jx::virtualFileSystem();
+        if (files.state()->mounts.empty()) files.mount(new jx::PlatformFileSystem("./"), QVID("platform"));
+    }
+};
+
 std::vector<std::string> gCreated;
 bool recordDirectory(const std::string& path) {
     gCreated.push_back(path);
     return true;
 }
 
-TEST(StateFiles, CreatesEveryParentPrefix) {
-    qva::FileAccess recording = qva::platformFileAccess();
+TEST_F(StateFiles, CreatesEveryParentPrefix) {
+    qva::FileAccess recording = qva::virtualFileAccess();
     recording.createDirectory = recordDirectory;
     qva::setFileAccess(&recording);
     gCreated.clear();
@@ -69,7 +85,7 @@ TEST(StateFiles, CreatesEveryParentPrefix) {
     EXPECT_EQ(qva::parentPath("state.qva"), "");
 }
 
-TEST(StateFiles, WritesAtomicallyAndReadsWholeFiles) {
+TEST_F(StateFiles, WritesAtomicallyAndReadsWholeFiles) {
     TempFolder tmp;
     ASSERT_FALSE(tmp.path().empty());
     const std::string file = tmp.path() + "/one/two/blob.bin";
@@ -97,7 +113,60 @@ TEST(StateFiles, WritesAtomicallyAndReadsWholeFiles) {
     EXPECT_EQ(back, second);
 }
 
-TEST(StateFiles, ListsBySuffixInByteOrder) {
+TEST(StateFilesMount, APluginRuntimeMountsTheDiskWhenNothingIsMounted) {
+    jx::VirtualFileSystem files = jx::virtualFileSystem();
+    files.unmountAll();
+    qva::PluginRuntime runtime;
+    EXPECT_FALSE(runtime.initialize(qva::PluginEntryPoints{})); // no descriptor
+    ASSERT_EQ(files.state()->mounts.size(), 1u);
+    EXPECT_EQ(files.state()->mounts[0].name, QVID("platform"));
+    EXPECT_TRUE(files.state()->mounts[0].fileSystem->isOfType<jx::PlatformFileSystem>());
+    runtime.initialize(qva::PluginEntryPoints{});
+    EXPECT_EQ(files.state()->mounts.size(), 1u) << "mounted once";
+    files.unmountAll();
+}
+
+TEST_F(StateFiles, GoThroughTheVirtualFileSystem) {
+    // A file only the memory file system holds is read like any other.
+    auto* memory = new jx::MemoryFileSystem();
+    static const uint8_t kBlob[] = {7, 8, 9};
+    memory->addBlock("/memory/state.qva", kBlob, 3);
+    jx::virtualFileSystem().mount(memory, QVID("memory"));
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(qva::readFileToVector("/memory/state.qva", back));
+    EXPECT_EQ(back, (std::vector<uint8_t>{7, 8, 9}));
+    jx::virtualFileSystem().unmountAll();
+}
+
+TEST_F(StateFiles, AFailedWriteKeepsTheOldFile) {
+    TempFolder tmp;
+    const std::string file = tmp.path() + "/state.qva";
+    const std::vector<uint8_t> good(500, 1), big(100000, 2);
+    ASSERT_TRUE(qva::writeFileCreatingFolders(file, good.data(), good.size()));
+    ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    void (*previous)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit = old;
+    limit.rlim_cur = 65536; // writes past it fail as on a full disk
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const bool written = qva::writeFileCreatingFolders(file, big.data(), big.size());
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_FALSE(written);
+    std::vector<uint8_t> back;
+    ASSERT_TRUE(qva::readFileToVector(file, back));
+    EXPECT_EQ(back, good);
+    std::vector<std::string> entries;
+    EXPECT_EQ(qva::listFilesWithExtension(tmp.path(), "", entries), 1u) << "no temporary file left";
+    // A write that lands keeps the file's permissions.
+    ASSERT_TRUE(qva::writeFileCreatingFolders(file, big.data(), big.size()));
+    struct stat st;
+    ASSERT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+TEST_F(StateFiles, ListsBySuffixInByteOrder) {
     TempFolder tmp;
     for (const char* name : {"b.qva", "a.qva", "c.txt", "ab.qva", "a.qvax"})
         std::ofstream(tmp.path() + "/" + name) << "x";
@@ -111,7 +180,7 @@ TEST(StateFiles, ListsBySuffixInByteOrder) {
     EXPECT_EQ(qva::listFilesWithExtension(tmp.path() + "/nowhere", ".qva", list), 0u);
 }
 
-TEST(StateFiles, UserFoldersFollowXdg) {
+TEST_F(StateFiles, UserFoldersFollowXdg) {
     TempFolder tmp;
     EnvVar home("HOME", tmp.path().c_str());
     {

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "base/memory_file_system.h"
-#include "base/process_env.h"
-#include "base/ui_context.h"
+#include "base/process_services.h"
+#include "base/string_table.h"
+#include "testing/process_env/least_process_env.h"
 
 namespace {
 
@@ -31,21 +33,17 @@ struct Collect : jx::LogSink {
     std::vector<int32_t> lines;
 };
 
-// A UI context on this thread whose logger the tests listen to, and the
-// default file systems for "@file".
+// The thread's logger, which the tests listen to, and the default file
+// systems for "@file".
 class NodeTree : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!jx::virtualFileSystem().memoryFileSystem()) jx::virtualFileSystem().mountDefaults();
-        context = env.allocateUIContextSlot();
-        qv::setCurrentUIContext(context);
-        context->logger().addSink(&log, false);
+        env.logger().addSink(&log, false);
         root = QVNode::create("root");
     }
     void TearDown() override {
         delete root;
-        context->logger().removeSink(&log);
-        env.releaseUIContext(context);
+        env.logger().removeSink(&log);
     }
     // The memory file system serves the bytes in place: keep them alive.
     void file(const char* path, const std::string& text) {
@@ -63,8 +61,7 @@ protected:
         return out;
     }
 
-    qv::ProcessEnv env;
-    qv::UIContext* context = nullptr;
+    kmo_test::LeastProcessEnv env;
     Collect log;
     QVNode* root = nullptr;
 };
@@ -80,12 +77,12 @@ TEST_F(NodeTree, ReferencesResolveAlongTheirPaths) {
                                "\tup @..>..>x\n"
                                "named @panel>width\n"
                                "missing @.>nothing\n"));
-    EXPECT_EQ(root->readInt("holder", -1, context->logger()), 2);
-    EXPECT_EQ(root->readInt("group>top", -1, context->logger()), 1);
-    EXPECT_EQ(root->readInt("group>up", -1, context->logger()), 1);
-    EXPECT_EQ(root->readInt("named", -1, context->logger()), 0); // stays the unresolved text
+    EXPECT_EQ(root->readInt("holder", -1, env.logger()), 2);
+    EXPECT_EQ(root->readInt("group>top", -1, env.logger()), 1);
+    EXPECT_EQ(root->readInt("group>up", -1, env.logger()), 1);
+    EXPECT_EQ(root->readInt("named", -1, env.logger()), 0); // stays the unresolved text
     EXPECT_EQ(log.count("No tree found for request '@panel>width'"), 1u);
-    EXPECT_EQ(root->readInt("missing", -1, context->logger()), 0);
+    EXPECT_EQ(root->readInt("missing", -1, env.logger()), 0);
     EXPECT_EQ(log.count("Node not found on request '@.>nothing'"), 1u);
 
     // A named tree answers "@name>path".
@@ -94,9 +91,9 @@ TEST_F(NodeTree, ReferencesResolveAlongTheirPaths) {
     qv::QVNodeRefTree tree;
     tree.name = "panel";
     tree.root = panel;
-    qv::ProcessEnv::instance().nodeRefState().trees.addLast(&tree);
-    EXPECT_EQ(root->readInt("named", -1, context->logger()), 20);
-    qv::ProcessEnv::instance().nodeRefState().trees.remove(&tree);
+    qv::processNodeRefState().trees.addLast(&tree);
+    EXPECT_EQ(root->readInt("named", -1, env.logger()), 20);
+    qv::processNodeRefState().trees.remove(&tree);
     delete panel;
     for (jx::LogLevel l : log.levels) EXPECT_EQ(l, jx::kLogError);
 }
@@ -104,24 +101,24 @@ TEST_F(NodeTree, ReferencesResolveAlongTheirPaths) {
 TEST_F(NodeTree, AReferenceLoopIsReportedOnceAndGivesTheNodeAskedFor) {
     ASSERT_TRUE(root->readData("a @..>b\nb @..>a\n"));
     QVNode* a = root->getNodeByPath("a");
-    EXPECT_EQ(root->findNodeResolved("a", context->logger()), a);
+    EXPECT_EQ(root->findNodeResolved("a", env.logger()), a);
     EXPECT_EQ(log.count("Reference loop detected"), 1u);
 }
 
 TEST_F(NodeTree, TypedReadsAndLocalisedStrings) {
     ASSERT_TRUE(root->readData("n 5\nempty\nok @OK\nflag yes\nd 2.5\n"));
-    EXPECT_EQ(root->readInt("missing", 42, context->logger()), 42);
-    EXPECT_EQ(root->readInt("empty", 42, context->logger()), 0);
-    EXPECT_EQ(root->readIntOptional("empty", {9, false}, context->logger()), std::make_pair(9, false));
-    EXPECT_EQ(root->readIntOptional("n", {9, false}, context->logger()), std::make_pair(5, true));
+    EXPECT_EQ(root->readInt("missing", 42, env.logger()), 42);
+    EXPECT_EQ(root->readInt("empty", 42, env.logger()), 0);
+    EXPECT_EQ(root->readIntOptional("empty", {9, false}, env.logger()), std::make_pair(9, false));
+    EXPECT_EQ(root->readIntOptional("n", {9, false}, env.logger()), std::make_pair(5, true));
     EXPECT_TRUE(root->getBool("flag", false));
-    EXPECT_DOUBLE_EQ(root->readDouble("d", 0, context->logger()), 2.5);
+    EXPECT_DOUBLE_EQ(root->readDouble("d", 0, env.logger()), 2.5);
     EXPECT_EQ(std::string(root->getString("n").sv()), "5");
     EXPECT_EQ(root->getNodeByPath("n")->value().type(), jx::kVariantString); // converted in place
     EXPECT_EQ(std::string(root->getString("ok").sv()), "<TRANSLATE!>");
-    qv::ProcessEnv::instance().stringTable().setString(::QVID("OK"), jx::ImmutableString("Fine"));
+    qv::processStringTable().setString(::QVID("OK"), jx::ImmutableString("Fine"));
     EXPECT_EQ(std::string(root->getString("ok").sv()), "Fine");
-    qv::ProcessEnv::instance().stringTable().clear();
+    qv::processStringTable().clear();
     // Paths create on request and walk "." and "..".
     QVNode* b = root->getNodeByPath("x>y", true);
     ASSERT_NE(b, nullptr);
@@ -147,7 +144,7 @@ TEST_F(NodeTree, IncludeCopiesAnEarlierNodeAndRefusesAnAncestor) {
     ASSERT_TRUE(root->readData("style\n\tcolor red\n\tsize 3\n"
                                "button\n\t@include style\n"
                                "loop\n\tinner\n\t\t@include loop\n"));
-    EXPECT_EQ(root->readString("button>color", context->logger()), jx::ImmutableString("red"));
+    EXPECT_EQ(root->readString("button>color", env.logger()), jx::ImmutableString("red"));
     EXPECT_TRUE(root->getNodeByPath("button>size")->isCloned());
     EXPECT_EQ(names(root->getNodeByPath("loop")), "inner");
     EXPECT_EQ(log.count("Include 'loop' not found"), 1u);
@@ -184,6 +181,31 @@ TEST_F(NodeTree, FileIncludesAreRelativeAndAFileCannotIncludeItself) {
     EXPECT_FALSE(root->readFile("/tree/none.txt"));
     ASSERT_TRUE(root->readData("@file nowhere.txt\n"));
     EXPECT_EQ(log.count("Referenced file './nowhere.txt' not found"), 1u);
+}
+
+TEST_F(NodeTree, FileIncludesNeverLeaveTheIncludingFolder) {
+    file("/jail/outside.txt", "secret\n");
+    file("/jail/in/inner.txt", "inner\n");
+    file("/jail/in/sub/leaf.txt", "leaf\n");
+    file("/jail/in/main.txt", "top\n"
+                              "@file ../outside.txt\n"
+                              "@file sub/../../outside.txt\n"
+                              "@file ..\\outside.txt\n"
+                              "@file ../../../../../../proc/self/environ\n"
+                              "@file /../outside.txt\n"
+                              "@file sub/../inner.txt\n"
+                              "@file ./sub//leaf.txt\n"
+                              "@file /sub/leaf.txt\n"
+                              "end\n");
+    ASSERT_TRUE(root->readFile("/jail/in/main.txt"));
+    EXPECT_EQ(names(root), "top,inner,leaf,leaf,end");
+    EXPECT_EQ(log.count("lies outside the including folder"), 5u);
+    // An included file is held to its own folder in turn.
+    file("/jail/in/sub/climb.txt", "climb\n@file ../inner.txt\n");
+    file("/jail/in/nested.txt", "@file sub/climb.txt\n");
+    ASSERT_TRUE(root->readFile("/jail/in/nested.txt"));
+    EXPECT_EQ(names(root), "climb");
+    EXPECT_EQ(log.count("lies outside the including folder"), 6u);
 }
 
 TEST_F(NodeTree, ReadingReplacesOrAppendsAndAnIndentedFirstLineYieldsNothing) {
@@ -268,6 +290,73 @@ TEST_F(NodeTree, WrittenTreesReadBackEqual) {
     EXPECT_EQ(log.texts.size(), 0u);
     delete back;
     delete tree;
+}
+
+// Names, value types and values of a tree, depth first.
+std::string dump(QVNode* n, int depth = 0) {
+    std::string out;
+    for (QVNode* c = n->firstChild(); c; c = c->nextSibling()) {
+        out += std::to_string(depth) + "[" + c->name() + "]";
+        if (c->value().type() == jx::kVariantInt) out += "i" + std::to_string(c->value().getInt());
+        if (c->value().type() == jx::kVariantString) out += "s" + std::string(c->value().stringRef().sv());
+        out += "\n" + dump(c, depth + 1);
+    }
+    return out;
+}
+
+TEST_F(NodeTree, NamesThatWouldNotReadBackFailTheWrite) {
+    for (const char* name : {"a b", "#c", "  lead", "tail ", "tab\tbed", "line\nbreak", "cr\r", "", "@file",
+                             "@include", "@if", "@else",
+                             "\xEF\xBB\xBF"
+                             "bom"}) {
+        QVNode* tree = QVNode::create("");
+        tree->addChild("fine")->addChild(name)->value().setInt(3);
+        jx::ImmutableString text("kept");
+        const size_t errors = log.count("cannot be written");
+        EXPECT_FALSE(tree->writeString(text)) << name;
+        EXPECT_EQ(std::string(text.sv()), "kept") << name;
+        EXPECT_EQ(log.count("cannot be written"), errors + 1) << name;
+        delete tree;
+    }
+}
+
+TEST_F(NodeTree, EveryWrittenTreeReadsBackEqual) {
+    // Random trees whose names are drawn from bytes the reader treats
+    // specially: a write either fails or reads back as the same tree.
+    static const char kBytes[] = {'a', 'b', '1', ' ',  '\t', '#',    ':',    '@',    '"', '\\',
+                                  '.', '-', '>', '\n', '\r', '\xEF', '\xBB', '\xBF', '[', '\''};
+    static const char* const kWords[] = {"@file", "@include", "@if", "@else", "x:", ":", "::", "a"};
+    std::mt19937 random(1172);
+    int written = 0;
+    for (int round = 0; round < 3000; ++round) {
+        QVNode* tree = QVNode::create("");
+        std::vector<QVNode*> nodes = {tree};
+        const int count = 1 + int(random() % 5);
+        for (int i = 0; i < count; ++i) {
+            std::string name;
+            if (random() % 6 == 0) {
+                name = kWords[random() % 8];
+            } else {
+                for (int k = int(random() % 5); k >= 0; --k) name += kBytes[random() % sizeof kBytes];
+            }
+            QVNode* n = nodes[random() % nodes.size()]->addChild(name);
+            if (random() % 3 == 0) n->value().setInt(int32_t(random() % 200) - 100);
+            if (random() % 3 == 1) n->value().setString(jx::ImmutableString(name));
+            nodes.push_back(n);
+        }
+        // Taken before the write, which turns number values into their text.
+        const std::string expected = dump(tree);
+        jx::ImmutableString text;
+        if (tree->writeString(text)) {
+            ++written;
+            QVNode* back = QVNode::create("");
+            ASSERT_TRUE(back->readData(text.view()));
+            ASSERT_EQ(dump(back), expected) << text.sv();
+            delete back;
+        }
+        delete tree;
+    }
+    EXPECT_GT(written, 300);
 }
 
 TEST_F(NodeTree, PlainStringsAreWrittenBareAndArraysNotAtAll) {

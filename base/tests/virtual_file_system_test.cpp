@@ -3,14 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "base/byte_buffer.h"
 #include "base/memory_file_system.h"
 #include "base/node_text_parser.h"
+#include "base/node_tree.h"
 #include "base/platform_file_system.h"
 #include "base/resource_container.h"
 #include "base/tests/file_test_support.h"
@@ -139,6 +144,111 @@ TEST_F(VirtualFileSystemTest, MissingPathsAndActions) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "made"));
     // An embedded folder cannot be removed.
     EXPECT_FALSE(vfs_.removeDirectory("/resources/kmo"));
+}
+
+// Files of this process cannot grow past a size: writes past it fail as
+// on a full disk.
+class ScopedFileSizeLimit {
+public:
+    explicit ScopedFileSizeLimit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        signal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = old_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~ScopedFileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        std::signal(SIGXFSZ, signal_);
+    }
+
+private:
+    rlimit old_{};
+    void (*signal_)(int) = nullptr;
+};
+
+std::vector<std::string> folderNames(const std::string& folder) {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+TEST_F(VirtualFileSystemTest, FailedWritesLeaveTheOldFile) {
+    const std::string good(500, 'g');
+    filetest::writeText(dir_ / "tree.txt", good);
+    filetest::writeText(dir_ / "copy.bin", good);
+    filetest::writeText(dir_ / "big.bin", std::string(20000, 'b'));
+    qv::QVNode* tree = qv::QVNode::create("");
+    for (int i = 0; i < 10000; ++i) tree->addChild("node")->value().setInt(i);
+    {
+        ScopedFileSizeLimit limit(16384);
+        jx::ImmutableString error;
+        EXPECT_FALSE(tree->writeFile("tree.txt", &error));
+        EXPECT_NE(std::string(error.sv()).find("tree.txt"), std::string::npos) << error.sv();
+        error = jx::ImmutableString();
+        EXPECT_FALSE(vfs_.copyFile("big.bin", "copy.bin", true, &error));
+        EXPECT_FALSE(error.empty());
+        const std::vector<uint8_t> bytes(100000, 7);
+        EXPECT_FALSE(vfs_.writeWholeFile("new.bin", bytes.data(), bytes.size()));
+        // A stream opened for writing tells at its close what was lost.
+        jx::FileHandle handle;
+        ASSERT_TRUE(handle.openWrite(FilePath::fromCString("stream.bin")));
+        const size_t put = handle.write(bytes.data(), bytes.size());
+        const bool closed = handle.close();
+        EXPECT_FALSE(put == bytes.size() && closed);
+    }
+    EXPECT_EQ(filetest::readText(dir_ / "tree.txt"), good);
+    EXPECT_EQ(filetest::readText(dir_ / "copy.bin"), good);
+    // No temporary file is left behind, and no half-written new file.
+    EXPECT_EQ(folderNames(dir_.path()),
+              (std::vector<std::string>{"big.bin", "copy.bin", "stream.bin", "tree.txt"}));
+    // Unlimited again, the same writes land whole.
+    ASSERT_TRUE(tree->writeFile("tree.txt"));
+    EXPECT_GT(filetest::readText(dir_ / "tree.txt").size(), 50000u);
+    ASSERT_TRUE(vfs_.copyFile("big.bin", "copy.bin", true));
+    EXPECT_EQ(filetest::readText(dir_ / "copy.bin"), std::string(20000, 'b'));
+    delete tree;
+}
+
+TEST_F(VirtualFileSystemTest, WholeFileWritesKeepModeAndLinks) {
+    filetest::writeText(dir_ / "private.txt", "old");
+    ASSERT_EQ(chmod((dir_ / "private.txt").c_str(), 0600), 0);
+    ASSERT_TRUE(vfs_.writeWholeFile("private.txt", "new", 3));
+    struct stat st;
+    ASSERT_EQ(stat((dir_ / "private.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(filetest::readText(dir_ / "private.txt"), "new");
+    // A link stays a link; the file it names gets the bytes.
+    std::filesystem::create_symlink("private.txt", dir_ / "link.txt");
+    ASSERT_TRUE(vfs_.writeWholeFile("link.txt", "via link", 8));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir_ / "link.txt"));
+    EXPECT_EQ(filetest::readText(dir_ / "private.txt"), "via link");
+    // Without overwrite an existing file stays.
+    jx::ImmutableString error;
+    EXPECT_FALSE(vfs_.writeWholeFile("private.txt", "x", 1, &error, false));
+    EXPECT_FALSE(error.empty());
+    EXPECT_TRUE(vfs_.writeWholeFile("fresh.txt", "x", 1, nullptr, false));
+    EXPECT_EQ(filetest::readText(dir_ / "fresh.txt"), "x");
+    // A folder is never replaced by a file.
+    std::filesystem::create_directory(dir_ / "folder");
+    EXPECT_FALSE(vfs_.writeWholeFile("folder", "x", 1));
+    EXPECT_TRUE(std::filesystem::is_directory(dir_ / "folder"));
+}
+
+TEST_F(VirtualFileSystemTest, WholeFileReadsAreCapped) {
+    filetest::writeText(dir_ / "ten.bin", "0123456789");
+    std::vector<uint8_t> out;
+    jx::ImmutableString error;
+    ASSERT_TRUE(vfs_.readWholeFile("ten.bin", out, &error, 10));
+    EXPECT_EQ(out.size(), 10u);
+    EXPECT_FALSE(vfs_.readWholeFile("ten.bin", out, &error, 9));
+    EXPECT_TRUE(out.empty());
+    EXPECT_NE(std::string(error.sv()).find("limit"), std::string::npos);
+    EXPECT_FALSE(vfs_.readWholeFile("missing.bin", out, &error));
+    EXPECT_TRUE(vfs_.readWholeFile("/resources/kmo/bytes.bin", out));
+    EXPECT_FALSE(out.empty());
 }
 
 TEST_F(VirtualFileSystemTest, ListingsFollowMountOrder) {

@@ -244,6 +244,35 @@ TEST(ZipFileSystem, LyingHeadersFailTheOpen) {
     }
 }
 
+TEST(ZipFileSystem, BombsAreRefusedBeforeInflating) {
+    // zip_bomb_ratio.zip: 8 MiB of zeros in 8 KiB; zip_declared_huge.zip:
+    // an entry that declares 1 GiB and holds 33 bytes.
+    struct Case {
+        const char* archive;
+        const char* entry;
+    } cases[] = {{"zip_bomb_ratio.zip", "zeros.bin"}, {"zip_declared_huge.zip", "huge.bin"}};
+    for (const Case& c : cases) {
+        std::string bytes =
+            filetest::readText(std::string(KMO_TEST_SOURCE_DIR) + "/tests/fixtures/" + c.archive);
+        ZipFileSystem zfs;
+        ASSERT_TRUE(zfs.addArchive(c.archive, bytes.data(), bytes.size())) << c.archive;
+        EXPECT_EQ(zfs.openRead(c.entry), nullptr) << c.archive;
+        EXPECT_EQ(zfs.cachedEntryCount(), 0u) << c.archive;
+        // The archive's other entries are still served.
+        std::unique_ptr<jx::FileSystemFileI> ok(zfs.openRead("ok.txt"));
+        ASSERT_NE(ok, nullptr) << c.archive;
+        EXPECT_EQ(ok->size(), 4);
+    }
+    // Below the ratio check's size, well-compressed files are fine.
+    std::string zeros(ZipFileSystem::kRatioCheckedSize, '\0');
+    std::string archive = buildZip({{"zeros.bin", zeros, true}});
+    ZipFileSystem zfs;
+    ASSERT_TRUE(zfs.addArchive("small.zip", archive.data(), archive.size()));
+    std::unique_ptr<jx::FileSystemFileI> file(zfs.openRead("zeros.bin"));
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(file->size(), int64_t(zeros.size()));
+}
+
 TEST(ZipFileSystem, CorruptAndTruncatedArchives) {
     ZipFileSystem zfs;
     EXPECT_FALSE(zfs.addArchive("none", nullptr, 10));

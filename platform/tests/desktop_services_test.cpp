@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/clipboard_bitmap.h"
+#include "platform/clipboard_png.h"
 #include "platform/composition_text.h"
 #include "platform/drop_data.h"
 #include "platform/file_dialog_portal_data.h"
@@ -167,6 +170,49 @@ TEST(DropData, FileUrisAreDecodedAndOthersRefused) {
     std::string made = uriListFromPaths(out);
     EXPECT_EQ(made, "file:///tmp/a%20b%25c.kmob\r\nfile:///tmp/%D0%91\r\n");
     EXPECT_EQ(pathsFromUriList(made), out);
+}
+
+TEST(DropData, RawControlBytesRefuseTheirUri) {
+    // A raw NUL would make "/etc/passwd\0.wav" pass a suffix check and open
+    // "/etc/passwd"; every raw control byte refuses its URI, an escaped
+    // newline is still a file name's own byte.
+    std::ifstream in(std::string(KMO_TEST_SOURCE_DIR) + "/tests/fixtures/control_bytes.uri-list",
+                     std::ios::binary);
+    std::string list((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(list.size(), 100u);
+    std::vector<std::string> expected = {"/tmp/ok.wav", "/tmp/\n.wav"};
+    EXPECT_EQ(pathsFromUriList(list), expected);
+    std::string path = "stale";
+    EXPECT_FALSE(pathFromFileUri(std::string_view("file:///etc/passwd\0.wav", 24), path));
+    EXPECT_TRUE(path.empty());
+}
+
+static std::vector<uint8_t> readFixture(const char* name) {
+    std::ifstream in(std::string(KMO_TEST_SOURCE_DIR) + "/tests/fixtures/" + name, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(ClipboardPng, HeadersAndStreamsAreCheckedBeforeDecoding) {
+    std::vector<uint8_t> file;
+    std::vector<uint8_t> good = readFixture("png_good_2x2.png");
+    ASSERT_TRUE(bitmapFileFromPng(good.data(), good.size(), file));
+    std::vector<uint8_t> rgba;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(decodeBitmapFile(file, rgba, w, h));
+    EXPECT_EQ(w, 2);
+    EXPECT_EQ(h, 2);
+    EXPECT_EQ(rgba[4 * 2 + 0], 0x40);
+    // Each refused before the decoder allocates for it or copies from null.
+    for (const char* name : {"png_area_past_limit.png", "png_huge_header.png", "png_empty_first_idat.png",
+                             "png_lying_stream.png", "png_chunk_past_end.png"}) {
+        std::vector<uint8_t> png = readFixture(name);
+        ASSERT_FALSE(png.empty()) << name;
+        file.clear();
+        EXPECT_FALSE(bitmapFileFromPng(png.data(), png.size(), file)) << name;
+        EXPECT_TRUE(file.empty()) << name;
+        for (size_t cut : {size_t(8), size_t(33), png.size() - 12})
+            EXPECT_FALSE(bitmapFileFromPng(png.data(), cut, file)) << name << " cut at " << cut;
+    }
 }
 
 TEST(DropData, EffectFollowsKeysAndNeverLinks) {

@@ -20,9 +20,12 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Reads a whole property; deletes it when asked.
+// The largest list of targets taken from another program.
+constexpr size_t kMaxTargetBytes = size_t(1) << 20;
+
+// Reads a whole property of at most limit bytes; deletes it when asked.
 bool readProperty(Display* d, Window w, Atom property, bool remove, std::string& data, Atom& type,
-                  int& format) {
+                  int& format, size_t limit) {
     data.clear();
     long offset = 0;
     for (;;) {
@@ -42,8 +45,14 @@ bool readProperty(Display* d, Window w, Atom property, bool remove, std::string&
         }
         // Xlib hands 32-bit items as longs.
         size_t unit = actualFormat == 32 ? sizeof(long) : size_t(actualFormat / 8);
-        if (bytes && items) data.append(reinterpret_cast<const char*>(bytes), items * unit);
+        const bool tooLarge = items * unit > limit - std::min(limit, data.size()) || after > limit;
+        if (bytes && items && !tooLarge) data.append(reinterpret_cast<const char*>(bytes), items * unit);
         if (bytes) XFree(bytes);
+        if (tooLarge) {
+            data.clear();
+            if (remove) XDeleteProperty(d, w, property);
+            return false;
+        }
         if (after == 0) break;
         offset += long(items * size_t(actualFormat) / 32);
     }
@@ -131,6 +140,8 @@ bool X11Clipboard::submit(const std::shared_ptr<Job>& job) {
     // this bound only guards against a thread that stopped answering.
     bool done = cv_.wait_for(lock, std::chrono::milliseconds(kTimeoutMs * 4), [&] { return job->done; });
     if (!done) {
+        // A transfer of this job still running stops at its next step.
+        job->abandoned.store(true, std::memory_order_relaxed);
         jobs_.erase(std::remove(jobs_.begin(), jobs_.end(), job), jobs_.end());
         return false;
     }
@@ -166,6 +177,11 @@ bool X11Clipboard::hasImage() {
     return false;
 }
 
+void X11Clipboard::setTransferLimits(size_t textBytes, size_t imageBytes) {
+    textLimit_ = std::min(textBytes, kMaxTextBytes);
+    imageLimit_ = std::min(imageBytes, kMaxImageBytes);
+}
+
 ClipboardImage X11Clipboard::readImage() {
     auto job = std::make_shared<Job>();
     job->op = Op::ReadImage;
@@ -189,7 +205,9 @@ void X11Clipboard::run() {
             }
         }
         if (job) {
+            current_ = job.get();
             perform(*job);
+            current_ = nullptr;
             std::lock_guard<std::mutex> lock(mutex_);
             job->done = true;
             cv_.notify_all();
@@ -234,7 +252,7 @@ void X11Clipboard::perform(Job& job) {
         // not answer is not asked again.
         job.ok = false;
         for (Atom target : {Atom(utf8_), Atom(textPlain_), Atom(XA_STRING)}) {
-            if (fetch(target, data, type)) {
+            if (fetch(target, data, type, textLimit_)) {
                 job.ok = true;
                 break;
             }
@@ -270,11 +288,11 @@ void X11Clipboard::perform(Job& job) {
         Atom type = None;
         std::vector<uint8_t> file;
         auto bytes = [&] { return reinterpret_cast<const uint8_t*>(data.data()); };
-        if (has("image/png") && fetch(XInternAtom(d, "image/png", False), data, type) &&
+        if (has("image/png") && fetch(XInternAtom(d, "image/png", False), data, type, imageLimit_) &&
             bitmapFileFromPng(bytes(), data.size(), file)) {
             job.image.format = 2;
             job.image.bytes = std::move(file);
-        } else if (has("image/bmp") && fetch(XInternAtom(d, "image/bmp", False), data, type) &&
+        } else if (has("image/bmp") && fetch(XInternAtom(d, "image/bmp", False), data, type, imageLimit_) &&
                    bitmapFileFromBmp(bytes(), data.size(), file)) {
             job.image.format = 2;
             job.image.bytes = std::move(file);
@@ -289,7 +307,7 @@ std::vector<std::string> X11Clipboard::targetNames() {
     if (owning_ && XGetSelectionOwner(display_, clipboard_) == window_) return {"UTF8_STRING"};
     std::string data;
     Atom type = None;
-    if (!fetch(targets_, data, type) || type != XA_ATOM) return out;
+    if (!fetch(targets_, data, type, kMaxTargetBytes) || type != XA_ATOM) return out;
     size_t n = data.size() / sizeof(long);
     const auto* atoms = reinterpret_cast<const Atom*>(data.data());
     for (size_t i = 0; i < n; ++i) {
@@ -331,7 +349,7 @@ bool X11Clipboard::waitEvent(XEvent& ev, int32_t timeoutMs) {
     return true;
 }
 
-bool X11Clipboard::fetch(Atom target, std::string& data, Atom& type) {
+bool X11Clipboard::fetch(Atom target, std::string& data, Atom& type, size_t limit) {
     Display* d = display_;
     data.clear();
     timedOut_ = false;
@@ -341,14 +359,33 @@ bool X11Clipboard::fetch(Atom target, std::string& data, Atom& type) {
     auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
     bool incremental = false;
     XEvent ev;
+    // Past the limit, or once the caller gave up, the transfer is dropped:
+    // nothing more is asked for and what came is let go.
+    auto drop = [&] {
+        data.clear();
+        data.shrink_to_fit();
+        timedOut_ = true;
+        return false;
+    };
     while (Clock::now() < deadline) {
+        if (abandoned()) return drop();
         if (!waitEvent(ev, 50)) continue;
         if (!incremental && ev.type == SelectionNotify && ev.xselection.requestor == window_ &&
             ev.xselection.selection == clipboard_) {
             if (ev.xselection.property == None) return false;
             int format = 0;
-            if (!readProperty(d, window_, property_, false, data, type, format)) return false;
+            if (!readProperty(d, window_, property_, false, data, type, format, limit)) {
+                if (type == None) return false;
+                XDeleteProperty(d, window_, property_);
+                return drop();
+            }
             if (type == incr_) {
+                // The owner announces a lower bound of the size.
+                if (data.size() >= sizeof(long) &&
+                    size_t(*reinterpret_cast<const long*>(data.data())) > limit) {
+                    XDeleteProperty(d, window_, property_);
+                    return drop();
+                }
                 // Deleting the property asks for the first piece.
                 incremental = true;
                 data.clear();
@@ -365,19 +402,27 @@ bool X11Clipboard::fetch(Atom target, std::string& data, Atom& type) {
             std::string piece;
             int format = 0;
             Atom pieceType = None;
-            if (!readProperty(d, window_, property_, true, piece, pieceType, format)) continue;
-            XFlush(d);
-            if (piece.empty()) return true;
+            const size_t room = limit - std::min(limit, data.size());
+            if (!readProperty(d, window_, property_, false, piece, pieceType, format, room)) {
+                if (pieceType == None) continue; // already gone
+                return drop();
+            }
+            if (piece.empty()) {
+                XDeleteProperty(d, window_, property_);
+                XFlush(d);
+                return true;
+            }
             type = pieceType;
             data += piece;
+            // Deleting the property asks for the next piece.
+            XDeleteProperty(d, window_, property_);
+            XFlush(d);
             deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
             continue;
         }
         handleEvent(ev);
     }
-    data.clear();
-    timedOut_ = true;
-    return false;
+    return drop();
 }
 
 void X11Clipboard::handleEvent(XEvent& ev) {

@@ -4,6 +4,7 @@
 // UTF8_STRING, text/plain;charset=utf-8, large texts by INCR); reading asks
 // the owner and waits on this thread, never on the window thread. The same
 // connection watches the screen configuration for monitor changes.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -29,6 +30,12 @@ public:
     static constexpr int32_t kTimeoutMs = 2000;
     // Largest property written at once; longer texts go by INCR.
     static constexpr size_t kChunkBytes = 64 * 1024;
+    // The most a transfer from another program may bring: a text, and an
+    // image file (the checked image limit and room for its headers). A
+    // transfer past its limit is dropped, and so is one whose caller gave
+    // up waiting.
+    static constexpr size_t kMaxTextBytes = size_t(64) << 20;
+    static constexpr size_t kMaxImageBytes = size_t(kMaxClipboardImageBytes) + (size_t(1) << 20);
 
     X11Clipboard();
     ~X11Clipboard();
@@ -49,6 +56,8 @@ public:
     // The clipboard image as a bitmap file (image/png decoded, image/bmp
     // checked); format 0 when there is none or it is malformed.
     ClipboardImage readImage();
+    // Lowers (or restores) the transfer limits above.
+    void setTransferLimits(size_t textBytes, size_t imageBytes);
 
 private:
     enum class Op { Write, ReadText, Targets, ReadImage };
@@ -58,6 +67,7 @@ private:
         std::vector<std::string> targets;
         ClipboardImage image;
         bool ok = false, done = false;
+        std::atomic<bool> abandoned{false}; // the caller stopped waiting
     };
     struct Outgoing {
         unsigned long requestor = 0, property = 0, type = 0;
@@ -72,8 +82,10 @@ private:
     void handleEvent(_XEvent& ev);
     void serveRequest(_XEvent& ev);
     void continueOutgoing(unsigned long requestor, unsigned long property);
-    // Converts the selection to target on this thread; INCR transfers included.
-    bool fetch(unsigned long target, std::string& data, unsigned long& type);
+    // Converts the selection to target on this thread; INCR transfers
+    // included, at most limit bytes.
+    bool fetch(unsigned long target, std::string& data, unsigned long& type, size_t limit);
+    bool abandoned() const { return current_ && current_->abandoned.load(std::memory_order_relaxed); }
     bool waitEvent(_XEvent& ev, int32_t timeoutMs);
     unsigned long serverTime();
     std::vector<std::string> targetNames();
@@ -91,7 +103,9 @@ private:
     // Clipboard thread only.
     std::string owned_;
     bool owning_ = false;
-    bool timedOut_ = false; // the last fetch had no answer in time
+    bool timedOut_ = false;  // the last fetch had no answer in time, or was dropped
+    Job* current_ = nullptr; // the job being performed
+    std::atomic<size_t> textLimit_{kMaxTextBytes}, imageLimit_{kMaxImageBytes};
     std::map<std::pair<unsigned long, unsigned long>, Outgoing> outgoing_;
     unsigned long clipboard_ = 0, targets_ = 0, utf8_ = 0, textPlain_ = 0, incr_ = 0, property_ = 0,
                   timestamp_ = 0, text_ = 0, stamp_ = 0, workArea_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/x11/x11_file_dialog.h"
 
 #include <dbus/dbus.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 
 #include <cstdio>
@@ -149,8 +150,69 @@ struct Connection {
     }
 };
 
-std::string matchRule(const std::string& handle) {
-    return "type='signal',interface='" + std::string(kRequest) + "',member='Response',path='" + handle + "'";
+// Only the portal's own connection may answer, on the request's path.
+std::string matchRule(const std::string& owner, const std::string& handle) {
+    return "type='signal',sender='" + owner + "',interface='" + std::string(kRequest) +
+           "',member='Response',path='" + handle + "'";
+}
+
+// The bus's answer to GetNameOwner for the portal's name (empty on error).
+std::string nameOwner(DBusConnection* c) {
+    DBusMessage* m = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "GetNameOwner");
+    if (!m) return {};
+    const char* name = kPortal;
+    dbus_message_append_args(m, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(c, m, kCallTimeoutMs, &error);
+    dbus_message_unref(m);
+    std::string out;
+    const char* text = nullptr;
+    if (reply && dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) && text)
+        out = text;
+    if (reply) dbus_message_unref(reply);
+    dbus_error_free(&error);
+    return out;
+}
+
+// The unique name of the connection that owns the portal's name now,
+// starting the portal when the bus can; empty when there is none.
+std::string portalOwner(DBusConnection* c) {
+    std::string owner = nameOwner(c);
+    if (!owner.empty()) return owner;
+    DBusMessage* m = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                  "org.freedesktop.DBus", "StartServiceByName");
+    if (!m) return {};
+    const char* name = kPortal;
+    dbus_uint32_t flags = 0;
+    dbus_message_append_args(m, DBUS_TYPE_STRING, &name, DBUS_TYPE_UINT32, &flags, DBUS_TYPE_INVALID);
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(c, m, kCallTimeoutMs, &error);
+    dbus_message_unref(m);
+    dbus_error_free(&error);
+    if (!reply) return {};
+    dbus_message_unref(reply);
+    return nameOwner(c);
+}
+
+// A handle token nobody else on the bus can guess.
+std::string randomToken() {
+    uint8_t bytes[16] = {};
+    size_t got = 0;
+    while (got < sizeof bytes) {
+        const ssize_t n = getrandom(bytes + got, sizeof bytes - got, 0);
+        if (n <= 0) return {};
+        got += size_t(n);
+    }
+    static const char kHex[] = "0123456789abcdef";
+    std::string token = "kmo";
+    for (uint8_t b : bytes) {
+        token += kHex[b >> 4];
+        token += kHex[b & 15];
+    }
+    return token;
 }
 
 void closeRequest(DBusConnection* c, const std::string& handle) {
@@ -195,15 +257,19 @@ int32_t runPortalFileDialog(unsigned long parent, const FileDialogOptions& optio
         dbus_error_free(&error);
         return kDialogFailed;
     }
+    // Any client of the session bus can send a Response signal: only the
+    // connection that owns the portal's name now may answer, on the path
+    // the portal uses, which an unpredictable token keeps from others.
+    const std::string owner = portalOwner(bus.c);
+    const std::string token = randomToken();
+    if (owner.empty() || token.empty()) return kDialogFailed;
     // The request object's path is known before the call, so the answer
     // cannot come before we listen for it.
     std::string sender = dbus_bus_get_unique_name(bus.c);
     std::string senderPart;
     for (char c : sender.substr(sender.empty() || sender[0] != ':' ? 0 : 1)) senderPart += c == '.' ? '_' : c;
-    static std::atomic<uint32_t> counter{0};
-    std::string token = "kmo" + std::to_string(++counter);
     std::string handle = std::string(kPortalPath) + "/request/" + senderPart + "/" + token;
-    dbus_bus_add_match(bus.c, matchRule(handle).c_str(), &error);
+    dbus_bus_add_match(bus.c, matchRule(owner, handle).c_str(), &error);
     if (dbus_error_is_set(&error)) {
         dbus_error_free(&error);
         return kDialogFailed;
@@ -243,9 +309,9 @@ int32_t runPortalFileDialog(unsigned long parent, const FileDialogOptions& optio
     if (dbus_message_get_args(reply, &error, DBUS_TYPE_OBJECT_PATH, &returned, DBUS_TYPE_INVALID) &&
         returned && handle != returned) {
         // An older portal chose its own path.
-        dbus_bus_remove_match(bus.c, matchRule(handle).c_str(), nullptr);
+        dbus_bus_remove_match(bus.c, matchRule(owner, handle).c_str(), nullptr);
         handle = returned;
-        dbus_bus_add_match(bus.c, matchRule(handle).c_str(), nullptr);
+        dbus_bus_add_match(bus.c, matchRule(owner, handle).c_str(), nullptr);
     }
     dbus_error_free(&error);
     dbus_message_unref(reply);
@@ -257,8 +323,9 @@ int32_t runPortalFileDialog(unsigned long parent, const FileDialogOptions& optio
         }
         if (!dbus_connection_read_write(bus.c, 200)) return kDialogFailed; // the bus went away
         while (DBusMessage* m = dbus_connection_pop_message(bus.c)) {
+            const char* from = dbus_message_get_sender(m);
             bool ours = dbus_message_is_signal(m, kRequest, "Response") && dbus_message_get_path(m) &&
-                        handle == dbus_message_get_path(m);
+                        handle == dbus_message_get_path(m) && from && owner == from;
             if (!ours) {
                 dbus_message_unref(m);
                 continue;

@@ -355,14 +355,16 @@ bool QVDragInfoTextWidget::onEvent(WidgetEvent& e) {
 // ---- windows from options ----
 
 uint32_t mapKindToCode(uint8_t type, uint16_t flags) {
+    // The code is a bit set read bit by bit (0x4: never found by point lookup,
+    // 0x10: stay on top), so a flag whose bit the type has already is a no-op.
     static constexpr uint32_t kByType[6] = {0, 8, 59, 63, 24, 95};
     uint32_t code = type < 6 ? kByType[type] : 0;
-    if (flags & 0x2) code += 1;
-    if (flags & 0x8) code += 16;
-    if (flags & 0x10) code += 8;
-    if (flags & 0x20) code += 2;
-    if (flags & 0x40) code += 4;
-    if (flags & 0x4) code += 64;
+    if (flags & 0x2) code |= 1;
+    if (flags & 0x8) code |= 16;
+    if (flags & 0x10) code |= 8;
+    if (flags & 0x20) code |= 2;
+    if (flags & 0x40) code |= 4;
+    if (flags & 0x4) code |= 64;
     return code;
 }
 

@@ -24,6 +24,8 @@ namespace qv {
 
 class QVWidget;
 class KineticScrollPool;
+class StyleContext;
+class FontRegistry;
 struct WidgetEvent;
 struct Viewport;
 class ViewportManager;
@@ -270,6 +272,11 @@ public:
     // context, made on first use.
     std::unique_ptr<TouchDragState, TouchDragStateDeleter> touchDrag;
     TouchDragState& touchDragState();
+
+    // Set when the context is joined to a UI context: its style context
+    // (the default of roots without one) and the process's font registry.
+    StyleContext* styleContext = nullptr;
+    FontRegistry* fontRegistry = nullptr;
 
     // The UI context's kinetic scroll pool; without one (or without
     // scroller records in it) every scrolling request moves at once.

@@ -21,6 +21,11 @@ const WidgetFactoryEntry* WidgetFactoryRegistry::findFactory(std::string_view na
     return it == index_.end() ? nullptr : &entries_[it->second];
 }
 
+WidgetFactoryRegistry& processWidgetFactories() {
+    static WidgetFactoryRegistry registry;
+    return registry;
+}
+
 void registerWidgetFactories(WidgetFactoryRegistry& registry) {
     if (registry.findFactory("QVWidget")) return;
     // The standard types built so far, in their registration order; helper

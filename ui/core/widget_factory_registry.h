@@ -67,6 +67,10 @@ std::pair<uint32_t, bool> WidgetFactoryRegistry::registerClass(std::string_view 
         name, []() -> QVWidget* { return new T; }, T::staticTypeId(), valueType, probe.getProperties());
 }
 
+// The process's registry, made on first use; the process environment hands
+// out the same one.
+WidgetFactoryRegistry& processWidgetFactories();
+
 // The framework batch: the widget classes that exist so far, "QVWidget"
 // first. Runs once however often it is called.
 void registerWidgetFactories(WidgetFactoryRegistry& registry);

@@ -105,16 +105,29 @@ void QVWidget::setGravity(uint32_t gravity) {
     climbLayoutInvalidation(3);
 }
 
+namespace {
+// A rectangle in 64 bits, so moving and growing by gravity cannot overflow;
+// setRect clamps it back into the layout's range.
+struct WideRect {
+    int64_t x, y, width, height;
+    explicit WideRect(const jx::Rect& r) : x(r.x), y(r.y), width(r.width), height(r.height) {}
+    jx::Rect clamped() const {
+        return {clampLayoutLength(x), clampLayoutLength(y), clampLayoutLength(width),
+                clampLayoutLength(height)};
+    }
+};
+} // namespace
+
 void QVWidget::adjustRectByGravity(int32_t dx, int32_t dy, int32_t dw, int32_t dh) {
     const uint32_t g = getGravity();
-    jx::Rect r = rect;
+    WideRect r(rect);
     if (stretchesX(g)) {
         r.x += dx;
         r.width += dw;
     } else if (g & kGravityLeft) {
         r.x += dx;
     } else if (g & kGravityRight) {
-        r.x += dx + dw;
+        r.x += int64_t(dx) + dw;
     }
     if (stretchesY(g)) {
         r.y += dy;
@@ -122,24 +135,27 @@ void QVWidget::adjustRectByGravity(int32_t dx, int32_t dy, int32_t dw, int32_t d
     } else if (g & kGravityTop) {
         r.y += dy;
     } else if (g & kGravityBottom) {
-        r.y += dy + dh;
+        r.y += int64_t(dy) + dh;
     }
-    setRect(r);
+    setRect(r.clamped());
 }
 
 void QVWidget::onContentRectChanged(const jx::Rect& old) {
     const jx::Rect now = getContentRect();
     if (now == old) return;
     for (QVWidget* c = firstChild(); c; c = c->nextSibling())
-        c->adjustRectByGravity(now.x - old.x, now.y - old.y, now.width - old.width, now.height - old.height);
+        c->adjustRectByGravity(clampLayoutLength(int64_t(now.x) - old.x),
+                               clampLayoutLength(int64_t(now.y) - old.y),
+                               clampLayoutLength(int64_t(now.width) - old.width),
+                               clampLayoutLength(int64_t(now.height) - old.height));
 }
 
 void QVWidget::onResized(WidgetSize old) {
-    const int32_t dw = rect.width - old.width, dh = rect.height - old.height;
+    const int64_t dw = int64_t(rect.width) - old.width, dh = int64_t(rect.height) - old.height;
     if (dw == 0 && dh == 0) return;
     for (QVWidget* c = firstChild(); c; c = c->nextSibling()) {
         const uint32_t g = c->getGravity();
-        jx::Rect r = c->rect;
+        WideRect r(c->rect);
         if (stretchesX(g))
             r.width += dw;
         else if ((g & 3u) == kGravityRight)
@@ -148,7 +164,7 @@ void QVWidget::onResized(WidgetSize old) {
             r.height += dh;
         else if ((g & 12u) == kGravityBottom)
             r.y += dh;
-        c->setRect(r);
+        c->setRect(r.clamped());
     }
 }
 
@@ -160,11 +176,11 @@ void QVWidget::placeChildByGravity(QVWidget* child, const ResourceNode*) {
         PreferredSize ps;
         child->calculateLayoutConstraints(ps, AvailableSize{});
         if (!stretchesX(g)) {
-            if ((g & 3u) == kGravityRight) r.x = r.x + r.width - ps.prefWidth;
+            if ((g & 3u) == kGravityRight) r.x = clampLayoutLength(int64_t(r.x) + r.width - ps.prefWidth);
             r.width = ps.prefWidth;
         }
         if (!stretchesY(g)) {
-            if ((g & 12u) == kGravityBottom) r.y = r.y + r.height - ps.prefHeight;
+            if ((g & 12u) == kGravityBottom) r.y = clampLayoutLength(int64_t(r.y) + r.height - ps.prefHeight);
             r.height = ps.prefHeight;
         }
     }

@@ -97,8 +97,8 @@ int32_t DpiScale::parseLengthText(jx::StringView text, int32_t defaultValue) con
     bool pixels = false;
     if (!numberPrefix(text.sv(), buf, pixels)) return defaultValue;
     const int64_t v = std::strtoll(buf, nullptr, 10);
-    const int32_t len = saturate32(v);
-    return pixels ? len : scaleLength(len);
+    const int32_t len = clampLayoutLength(v);
+    return clampLayoutLength(pixels ? len : scaleLength(len));
 }
 
 float DpiScale::floatFromText(jx::StringView text, float defaultValue) const {
@@ -113,11 +113,11 @@ float DpiScale::floatFromText(jx::StringView text, float defaultValue) const {
 int32_t DpiScale::lengthFromValue(const jx::Variant& value, int32_t defaultValue) const {
     switch (value.type()) {
     case jx::kVariantInt:
-        return scaleLength(value.getInt());
+        return clampLayoutLength(scaleLength(clampLayoutLength(value.getInt())));
     case jx::kVariantDouble: {
         const double d = value.getDouble();
-        if (d > kUnsetLength && d != 0 && from != 0) return roundHalfAway(d * to / from);
-        return roundHalfAway(d);
+        if (d > kUnsetLength && d != 0 && from != 0) return clampLayoutLength(roundHalfAway(d * to / from));
+        return clampLayoutLength(roundHalfAway(d));
     }
     case jx::kVariantString:
         return parseLengthText(jx::StringView(value.stringRef().sv()), defaultValue);

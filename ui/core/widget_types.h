@@ -32,6 +32,15 @@ constexpr int32_t kUnsetLength = -5555;
 constexpr int32_t kUnconstrained = 30000;
 // A maximum size without a limit.
 constexpr int32_t kUnlimitedSize = 10000;
+// The range of a layout's lengths and coordinates: lengths read from
+// resource text and the parts of a widget's rectangle are clamped to
+// -kMaxLayoutLength .. kMaxLayoutLength, so sums of a few of them never
+// leave 32 bits.
+constexpr int32_t kMaxLayoutLength = 1 << 24;
+// A 64-bit length or coordinate clamped to the layout's range.
+constexpr int32_t clampLayoutLength(int64_t v) {
+    return v > kMaxLayoutLength ? kMaxLayoutLength : v < -kMaxLayoutLength ? -kMaxLayoutLength : int32_t(v);
+}
 
 // 0 plain insertion or removal, 1 a move (z-order change, re-parenting, destructor).
 using InvokeInfo = int32_t;

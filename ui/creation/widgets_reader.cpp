@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "base/process_env.h"
-#include "base/ui_context.h"
+#include "base/process_services.h"
 #include "ui/core/base_window.h"
 #include "ui/core/widget_factory_registry.h"
 
@@ -54,8 +53,7 @@ const bool kBaseAttributesInstalled = [] {
 
 QVWidget* WidgetsReader::createWidget(QVWidget* parent, QVNode* node, const CreationObserver* observer) {
     if (!node) return nullptr;
-    const WidgetFactoryEntry* entry =
-        ProcessEnv::instance().widgetFactories().findFactory(node->nameView().sv());
+    const WidgetFactoryEntry* entry = processWidgetFactories().findFactory(node->nameView().sv());
     if (!entry || !entry->create) return nullptr;
     InflateInfo info;
     info.reader = this;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -153,12 +154,12 @@ TEST_F(TessellatorTest, FillsAreIndependentFansOverTheTransformedPoints) {
 
 TEST_F(TessellatorTest, NonFinitePointsAfterTheTransformAreLeftOut) {
     VectorPath* p = tess->getPath();
-    const MeshPoint poly[] = {{0, 0}, {1, 0}, {1e3f, 0.5f}, {1, 1}, {0, 1}};
+    const MeshPoint poly[] = {{0, 0}, {1, 0}, {1e30f, 0.5f}, {1, 1}, {0, 1}};
     p->moveTo(0, 0);
     p->polygon(poly + 1, 4);
     p->close();
-    // 1e3 * 1e36 overflows; the other points stay finite.
-    const DrawState huge{{1e36f, 0, 0, 1e36f, 0, 0}, 1e36f, 4.0f};
+    // 1e30 * 1e10 overflows; the other points stay finite.
+    const DrawState huge{{1e10f, 0, 0, 1e10f, 0, 0}, 1e10f, 4.0f};
     Recorder r;
     tess->fill(huge, 0, 1, 0xFFFFFFFF, r.sink());
     ASSERT_TRUE(test::wellFormed(r, 65535));
@@ -178,6 +179,43 @@ TEST_F(TessellatorTest, NonFinitePointsAfterTheTransformAreLeftOut) {
     tess->fill(broken, 0, 0, 0xFFFFFFFF, none.sink());
     tess->stroke(broken, 2, 0, 1, 0xFFFFFFFF, nullptr, none.sink());
     EXPECT_TRUE(none.batches.empty());
+}
+
+// A concave fill with points far beyond any drawable size, given as they
+// are or as a tiny path under a huge matrix: the points beyond the largest
+// magnitude are left out, under either rule, with and without anti-aliasing,
+// in either direction, and what is drawn stays well formed and in range.
+TEST_F(TessellatorTest, ConcaveFillOfHugeCoordinatesLeavesThemOut) {
+    const std::vector<MeshPoint> contour = {{1e21f, 1e21f}, {1e20f, 1e20f}, {0, 30}, {10, 0}};
+    const DrawState magnify{{1e21f, 0, 0, 1e21f, 0, 0}, 1e21f, 4.0f};
+    for (bool scaled : {false, true})
+        for (bool reversed : {false, true})
+            for (uint32_t rule : {0u, FillFlags::kEvenOdd})
+                for (uint8_t aa : {0, 1}) {
+                    SCOPED_TRACE(testing::Message() << scaled << reversed << rule << int(aa));
+                    std::vector<MeshPoint> c = contour;
+                    if (reversed) std::reverse(c.begin(), c.end());
+                    if (scaled)
+                        for (MeshPoint& q : c) q = {q.x * 1e-21f, q.y * 1e-21f};
+                    tess->setScale(1.0f, 0.25f, 1.0f);
+                    VectorPath* p = tess->getPath();
+                    p->moveTo(c[0].x, c[0].y);
+                    p->polygon(c.data() + 1, 3);
+                    p->close();
+                    p->rect(100, 100, 10, 10); // a sub-path that is drawn
+                    Recorder r;
+                    tess->fill(scaled ? magnify : kIdentity, FillFlags::kConcave | rule, aa, 0xFFFFFFFF,
+                               r.sink());
+                    ASSERT_TRUE(test::wellFormed(r, 65535));
+                    for (const auto& b : r.batches)
+                        for (const MeshPoint& q : b.pos) {
+                            EXPECT_LE(std::fabs(q.x), kMaxMeshCoordinate);
+                            EXPECT_LE(std::fabs(q.y), kMaxMeshCoordinate);
+                        }
+                    if (!scaled) {
+                        EXPECT_FALSE(r.batches.empty()) << "the square is still drawn";
+                    }
+                }
 }
 
 TEST_F(TessellatorTest, SinkNeverSeesAnEmptyBatch) {

@@ -461,6 +461,23 @@ std::vector<std::string> waitLog(HeadlessWindowLayer& layer, std::vector<std::st
     return acc;
 }
 
+// Waits until a line of the layer's log starts with the prefix: the lines
+// up to that one go to before, those after it to after.
+void waitForLine(HeadlessWindowLayer& layer, const std::string& prefix, std::vector<std::string>& before,
+                 std::vector<std::string>& after) {
+    for (int i = 0; i < 5000; ++i) {
+        std::vector<std::string> lines = layer.takeLog();
+        for (size_t k = 0; k < lines.size(); ++k) {
+            if (lines[k].compare(0, prefix.size(), prefix) != 0) continue;
+            before.insert(before.end(), lines.begin(), lines.begin() + std::ptrdiff_t(k + 1));
+            after.insert(after.end(), lines.begin() + std::ptrdiff_t(k + 1), lines.end());
+            return;
+        }
+        before.insert(before.end(), lines.begin(), lines.end());
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
 TEST(BackendDetachedProgram, WindowModesAndModalShowPostTheirRequestsInOrder) {
     Harness h;
     FakeFramework fw;
@@ -475,8 +492,10 @@ TEST(BackendDetachedProgram, WindowModesAndModalShowPostTheirRequestsInOrder) {
         b.createViewport(vp, nullptr);
         EXPECT_TRUE(frameUntil(b, [&] { return vp->nativeHandle != 0; }));
         w = static_cast<uint16_t>(vp->backendSlot - 1);
+        // Everything up to the window's first show (the main window's
+        // lines may come before or among the modal's own).
         std::vector<std::string> ignored;
-        waitLog(h.layer, ignored, 2); // create and first show
+        waitForLine(h.layer, fmt::format("show {} ", w), ignored, log);
         b.setWindowMode(vp, 3);
         b.setWindowMode(vp, 3); // already full screen: nothing
         b.setWindowMode(vp, 0);

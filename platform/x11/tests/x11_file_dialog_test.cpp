@@ -85,7 +85,7 @@ private:
 
 // What the portal of the test was asked.
 struct Asked {
-    std::string method, title;
+    std::string method, title, token;
     std::vector<std::pair<std::string, std::vector<std::string>>> filters;
     bool multiple = false, directory = false;
 };
@@ -93,22 +93,30 @@ struct Asked {
 // Answers every OpenFile and SaveFile with the response and URIs given.
 class FakePortal {
 public:
-    FakePortal(const std::string& address, uint32_t response, std::vector<std::string> uris)
+    // With a spoofer, another client of the bus sends its own Response
+    // (an accepted choice of /etc/passwd) on the request's path first.
+    FakePortal(const std::string& address, uint32_t response, std::vector<std::string> uris,
+               bool spoofer = false)
         : response_(response), uris_(std::move(uris)) {
         DBusError e;
         dbus_error_init(&e);
         c_ = dbus_connection_open_private(address.c_str(), &e);
         if (c_ && dbus_bus_register(c_, &e))
             dbus_bus_request_name(c_, "org.freedesktop.portal.Desktop", DBUS_NAME_FLAG_DO_NOT_QUEUE, &e);
+        if (spoofer) {
+            spoofer_ = dbus_connection_open_private(address.c_str(), &e);
+            if (spoofer_) dbus_bus_register(spoofer_, &e);
+        }
         dbus_error_free(&e);
         thread_ = std::thread([this] { run(); });
     }
     ~FakePortal() {
         stop_ = true;
         thread_.join();
-        if (c_) {
-            dbus_connection_close(c_);
-            dbus_connection_unref(c_);
+        for (DBusConnection* c : {c_, spoofer_}) {
+            if (!c) continue;
+            dbus_connection_close(c);
+            dbus_connection_unref(c);
         }
     }
     Asked asked() {
@@ -151,6 +159,7 @@ private:
             if (k == "handle_token") {
                 dbus_message_iter_get_basic(&v, &s);
                 token = s;
+                a.token = s;
             } else if (k == "multiple" || k == "directory") {
                 dbus_bool_t b = FALSE;
                 dbus_message_iter_get_basic(&v, &b);
@@ -185,15 +194,29 @@ private:
         std::string part;
         for (char c : sender.substr(1)) part += c == '.' ? '_' : c;
         std::string handle = "/org/freedesktop/portal/desktop/request/" + part + "/" + token;
-        DBusMessage* reply = dbus_message_new_method_return(m);
         const char* h = handle.c_str();
+        if (spoofer_) {
+            DBusMessage* fake = response(h, 0, {"file:///etc/passwd"});
+            dbus_connection_send(spoofer_, fake, nullptr);
+            dbus_connection_flush(spoofer_);
+            dbus_message_unref(fake);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100)); // lets it arrive first
+        }
+        DBusMessage* reply = dbus_message_new_method_return(m);
         dbus_message_append_args(reply, DBUS_TYPE_OBJECT_PATH, &h, DBUS_TYPE_INVALID);
         dbus_connection_send(c_, reply, nullptr);
         dbus_message_unref(reply);
+        DBusMessage* signal = response(h, response_, uris_);
+        dbus_connection_send(c_, signal, nullptr);
+        dbus_connection_flush(c_);
+        dbus_message_unref(signal);
+    }
+
+    static DBusMessage* response(const char* h, uint32_t response, const std::vector<std::string>& uris) {
         DBusMessage* signal = dbus_message_new_signal(h, "org.freedesktop.portal.Request", "Response");
         DBusMessageIter out, results, entry, variant, list;
         dbus_message_iter_init_append(signal, &out);
-        dbus_uint32_t code = response_;
+        dbus_uint32_t code = response;
         dbus_message_iter_append_basic(&out, DBUS_TYPE_UINT32, &code);
         dbus_message_iter_open_container(&out, DBUS_TYPE_ARRAY, "{sv}", &results);
         dbus_message_iter_open_container(&results, DBUS_TYPE_DICT_ENTRY, nullptr, &entry);
@@ -201,7 +224,7 @@ private:
         dbus_message_iter_append_basic(&entry, DBUS_TYPE_STRING, &key);
         dbus_message_iter_open_container(&entry, DBUS_TYPE_VARIANT, "as", &variant);
         dbus_message_iter_open_container(&variant, DBUS_TYPE_ARRAY, "s", &list);
-        for (const std::string& u : uris_) {
+        for (const std::string& u : uris) {
             const char* p = u.c_str();
             dbus_message_iter_append_basic(&list, DBUS_TYPE_STRING, &p);
         }
@@ -209,12 +232,11 @@ private:
         dbus_message_iter_close_container(&entry, &variant);
         dbus_message_iter_close_container(&results, &entry);
         dbus_message_iter_close_container(&out, &results);
-        dbus_connection_send(c_, signal, nullptr);
-        dbus_connection_flush(c_);
-        dbus_message_unref(signal);
+        return signal;
     }
 
     DBusConnection* c_ = nullptr;
+    DBusConnection* spoofer_ = nullptr;
     uint32_t response_;
     std::vector<std::string> uris_;
     std::atomic<bool> stop_{false};
@@ -284,6 +306,24 @@ TEST_F(X11PortalTest, CancelKeepsThePresetAndFiltersBecomeGlobs) {
     EXPECT_EQ(layer_.fileDialog(window_, withFilters(1), paths), 2);
     EXPECT_TRUE(paths.empty());
     EXPECT_TRUE(portal.asked().multiple);
+}
+
+TEST_F(X11PortalTest, OnlyThePortalAnswersAndTokensCannotBeGuessed) {
+    BusAddress address(bus_.address());
+    // The spoofed answer would pick /etc/passwd for a Save; the portal's
+    // own answer is a cancel, and that is the one taken.
+    FakePortal portal(bus_.address(), 1, {}, true);
+    FileDialogOptions save = withFilters(2);
+    save.fileName = "bank.kmob";
+    std::vector<std::string> paths;
+    EXPECT_EQ(layer_.fileDialog(window_, save, paths), 2);
+    EXPECT_NE(paths, std::vector<std::string>{"/etc/passwd"});
+    const std::string first = portal.asked().token;
+    EXPECT_EQ(layer_.fileDialog(window_, withFilters(0), paths), 2);
+    const std::string second = portal.asked().token;
+    EXPECT_NE(first, second);
+    EXPECT_GE(first.size(), 32u);
+    EXPECT_EQ(first.find_first_not_of("kmo0123456789abcdef"), std::string::npos) << first;
 }
 
 TEST_F(X11PortalTest, ChoicesGiveLocalPaths) {

@@ -133,6 +133,74 @@ private:
     std::thread thread_;
 };
 
+// Another program owning CLIPBOARD that answers every text or image target
+// by INCR and never ends: each deleted piece is followed by another, at
+// once or after a pause. The size it announces is its own choice.
+class EndlessIncrOwner {
+public:
+    EndlessIncrOwner(long announced, int32_t pauseMs) : announced_(announced), pauseMs_(pauseMs) {
+        display_ = XOpenDisplay(XvfbServer::instance().display().c_str());
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False), window_, CurrentTime);
+        XSync(display_, False);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~EndlessIncrOwner() {
+        stop_ = true;
+        thread_.join();
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+    size_t pieces() const { return pieces_; }
+
+private:
+    void run() {
+        Atom targets = XInternAtom(display_, "TARGETS", False), incr = XInternAtom(display_, "INCR", False);
+        Atom png = XInternAtom(display_, "image/png", False);
+        const std::string piece(X11Clipboard::kChunkBytes, 'z');
+        Window requestor = 0;
+        Atom property = 0, type = 0;
+        while (!stop_) {
+            XEvent ev;
+            if (!nextEvent(display_, ev)) continue;
+            if (ev.type == SelectionRequest) {
+                XSelectionRequestEvent& req = ev.xselectionrequest;
+                if (req.target == targets) {
+                    Atom list[] = {targets, png};
+                    XChangeProperty(display_, req.requestor, req.property, XA_ATOM, 32, PropModeReplace,
+                                    reinterpret_cast<unsigned char*>(list), 2);
+                } else {
+                    XSelectInput(display_, req.requestor, PropertyChangeMask);
+                    requestor = req.requestor;
+                    property = req.property;
+                    type = req.target;
+                    XChangeProperty(display_, requestor, property, incr, 32, PropModeReplace,
+                                    reinterpret_cast<unsigned char*>(&announced_), 1);
+                }
+                answerSelectionRequest(display_, ev, req.property);
+            } else if (ev.type == PropertyNotify && ev.xproperty.state == PropertyDelete &&
+                       ev.xproperty.window == requestor && ev.xproperty.atom == property) {
+                if (pauseMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
+                XChangeProperty(display_, requestor, property, type, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(piece.data()),
+                                pauseMs_ > 0 ? 16 : int(piece.size()));
+                XFlush(display_);
+                ++pieces_;
+            } else if (ev.type == SelectionClear) {
+                requestor = 0;
+            }
+        }
+    }
+
+    long announced_;
+    int32_t pauseMs_;
+    Display* display_ = nullptr;
+    Window window_ = 0;
+    std::atomic<bool> stop_{false};
+    std::atomic<size_t> pieces_{0};
+    std::thread thread_;
+};
+
 void put32(std::string& b, size_t at, uint32_t v) {
     for (int i = 0; i < 4; ++i) b[at + i] = char(v >> (8 * i));
 }
@@ -213,6 +281,40 @@ TEST_F(X11ServicesTest, ClipboardTextCrossesToOtherClientsAndBack) {
         got = layer_.readClipboardText();
     }
     EXPECT_TRUE(got == "from xclip") << got.size() << " bytes";
+}
+
+TEST_F(X11ServicesTest, EndlessIncrTransfersStopAtTheirLimitOrWhenTheCallerGivesUp) {
+    X11Clipboard clipboard;
+    ASSERT_TRUE(clipboard.start(XvfbServer::instance().display().c_str(), {}));
+    clipboard.setTransferLimits(1 << 20, 1 << 20);
+    const size_t limitPieces = (1 << 20) / X11Clipboard::kChunkBytes;
+    {
+        // Pieces as fast as they are asked for: dropped at the limit.
+        EndlessIncrOwner owner(1, 0);
+        EXPECT_EQ(clipboard.readText(), "");
+        EXPECT_EQ(clipboard.readImage().format, 0);
+        const size_t sent = owner.pieces();
+        EXPECT_LE(sent, 3 * (limitPieces + 1)); // two transfers of 16 pieces and a few strays
+        // Nothing more is asked for, and our own writes go through at once.
+        ASSERT_TRUE(clipboard.writeText("mine"));
+        EXPECT_EQ(clipboard.readText(), "mine");
+        EXPECT_LE(owner.pieces(), sent + 2);
+    }
+    {
+        // An announced size past the limit is refused before any piece.
+        EndlessIncrOwner owner(long(4) << 20, 0);
+        EXPECT_EQ(clipboard.readText(), "");
+        EXPECT_EQ(owner.pieces(), 0u);
+    }
+    {
+        // Small pieces that never end and never reach the limit: the
+        // transfer stops when the reader stops waiting for it.
+        EndlessIncrOwner owner(1, 20);
+        EXPECT_EQ(clipboard.readText(), "");
+        ASSERT_TRUE(clipboard.writeText("mine again"));
+        EXPECT_EQ(clipboard.readText(), "mine again");
+    }
+    clipboard.stop();
 }
 
 TEST_F(X11ServicesTest, ClipboardImagesBecomeCheckedBitmapFiles) {

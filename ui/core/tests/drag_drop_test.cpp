@@ -230,15 +230,18 @@ TEST_F(DragTest, OutsideDragThatLeavesDropsNothing) {
 TEST(WindowOptions, KindCodesAndSettings) {
     // 0x400 (stay on top) is part of type 4's word already.
     EXPECT_EQ(windowSettingsFor(4, 0x8), 0x2515u | 0x400u);
-    EXPECT_EQ(mapKindToCode(4, 0x8), 40u);
+    // The kind code is a bit set: a flag whose bit the type has already
+    // changes nothing and carries into no other bit.
+    EXPECT_EQ(mapKindToCode(4, 0x8), 24u | 16u);
     struct Case {
         uint8_t type;
         uint16_t flags;
         uint32_t settings, code;
     };
     const Case cases[] = {
-        {0, 0, 0x211D, 0}, {1, 0x1, 0x2157, 8},       {1, 0x2, 0x2150, 9},   {2, 0x1, 0, 59},
-        {3, 0x20, 0, 65},  {5, 0x44, 0, 95 + 4 + 64}, {4, 0x10, 0x2515, 32}, {9, 0x8, 0x400, 16},
+        {0, 0, 0x211D, 0},     {1, 0x1, 0x2157, 8}, {1, 0x2, 0x2150, 9},   {2, 0x1, 0, 59},
+        {2, 0x2, 0, 59},       {3, 0x20, 0, 63},    {5, 0x44, 0, 95},      {5, 0x8, 0x400, 95},
+        {4, 0x10, 0x2515, 24}, {9, 0x8, 0x400, 16}, {0, 0x7E, 0x2510, 95}, {1, 0x4, 0x2155, 72},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(windowSettingsFor(c.type, c.flags), c.settings) << int(c.type) << " " << c.flags;

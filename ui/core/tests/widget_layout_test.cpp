@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/variant.h"
 #include "test_widgets.h"
 
 using namespace qv;
@@ -157,6 +158,46 @@ TEST_F(WidgetLayoutTest, ResizeAndPaddingMoveChildrenByGravity) {
     EXPECT_EQ(right->rect, (jx::Rect{60, 40, 20, 20}));
     EXPECT_EQ(plain->rect, (jx::Rect{15, 10, 20, 20}));
     EXPECT_TRUE(parent.flags2 & QVWidget::kCustomPadding);
+}
+
+TEST_F(WidgetLayoutTest, LengthsAndResizesStayInTheLayoutRange) {
+    // Lengths from resource text ("lp width 20000000011") are clamped.
+    const DpiScale design = DpiScale::fromScale(1.0f), doubled = DpiScale::fromScale(2.0f);
+    EXPECT_EQ(design.parseLengthText("20000000011", kUnsetLength), kMaxLayoutLength);
+    EXPECT_EQ(doubled.parseLengthText("9000000", kUnsetLength), kMaxLayoutLength);
+    EXPECT_EQ(design.parseLengthText("-20000000011px", kUnsetLength), -kMaxLayoutLength);
+    EXPECT_EQ(design.parseLengthText("-5555", 0), kUnsetLength);
+    jx::Variant huge;
+    huge.setDouble(1e300);
+    EXPECT_EQ(doubled.lengthFromValue(huge, 0), kMaxLayoutLength);
+    huge.setInt(2147483647);
+    EXPECT_EQ(doubled.lengthFromValue(huge, 0), kMaxLayoutLength);
+
+    // Resizing a parent moves and grows its children without overflow.
+    QVWidget parent;
+    parent.setRect({0, 0, 10, 10});
+    auto* stretch = new QVWidget;
+    auto* right = new QVWidget;
+    for (QVWidget* c : {stretch, right}) parent.insertChild(c, 0, nullptr, 0);
+    stretch->setGravity(QVWidget::kGravityLeft | QVWidget::kGravityRight | QVWidget::kGravityTop |
+                        QVWidget::kGravityBottom);
+    right->setGravity(QVWidget::kGravityRight | QVWidget::kGravityBottom);
+    stretch->setRect({2, 1, 2147483000, 2147483000});
+    EXPECT_EQ(stretch->rect, (jx::Rect{2, 1, kMaxLayoutLength, kMaxLayoutLength}));
+    right->setRect({2147483000, -2147483000, 1, 1});
+    parent.setRect({0, 0, 2000000000, 2000000000});
+    parent.setRect({0, 0, -2000000000, 10});
+    parent.setRect({0, 0, 2000000000, 2000000000});
+    for (QVWidget* c : {stretch, right}) {
+        for (int32_t v : {c->rect.x, c->rect.y, c->rect.width, c->rect.height}) {
+            EXPECT_LE(v, kMaxLayoutLength);
+            EXPECT_GE(v, -kMaxLayoutLength);
+        }
+    }
+    EXPECT_EQ(stretch->rect.width, kMaxLayoutLength);
+    EXPECT_EQ(right->rect.x, kMaxLayoutLength);
+    parent.setPadding(30000, 0, 30000, 0);
+    EXPECT_GE(stretch->rect.width, -kMaxLayoutLength);
 }
 
 TEST_F(WidgetLayoutTest, InvalidationClimbsToBoundaries) {

@@ -3,8 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "base/process_env.h"
-#include "base/ui_context.h"
+#include "testing/process_env/least_process_env.h"
 #include "ui/core/base_window.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/widget_context.h"
@@ -97,25 +96,19 @@ public:
 class WidgetsReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ProcessEnv& env = ProcessEnv::instance();
-        registerWidgetFactories(env.widgetFactories());
-        if (!env.widgetFactories().findFactory("TraceWidget"))
-            env.widgetFactories().registerClass<TraceWidget>("TraceWidget", 4);
-        if (!env.widgetFactories().findFactory("ProbeWidget"))
-            env.widgetFactories().registerClass<ProbeWidget>("ProbeWidget", 2);
-        if (!env.widgetFactories().findFactory("QVBaseWindow"))
-            env.widgetFactories().registerClass<QVBaseWindow>("QVBaseWindow", 0);
-        context = env.allocateUIContextSlot();
-        setCurrentUIContext(context);
-        context->logger().addSink(&log, false);
+        WidgetFactoryRegistry& factories = processWidgetFactories();
+        registerWidgetFactories(factories);
+        if (!factories.findFactory("TraceWidget")) factories.registerClass<TraceWidget>("TraceWidget", 4);
+        if (!factories.findFactory("ProbeWidget")) factories.registerClass<ProbeWidget>("ProbeWidget", 2);
+        if (!factories.findFactory("QVBaseWindow")) factories.registerClass<QVBaseWindow>("QVBaseWindow", 0);
+        env.logger().addSink(&log, false);
         gTrace = &trace;
         root.setRect({0, 0, 200, 100});
     }
     void TearDown() override {
         gTrace = nullptr;
         root.deleteAllChildren();
-        context->logger().removeSink(&log);
-        ProcessEnv::instance().releaseUIContext(context);
+        env.logger().removeSink(&log);
     }
     QVWidget* load(const std::string& text) {
         EXPECT_TRUE(widgetsReader().loadResourceText(&root, text));
@@ -133,12 +126,12 @@ protected:
         InflateInfo info;
         info.target = &root;
         info.node = doc->firstChild();
-        info.logger = &context->logger();
+        info.logger = &env.logger();
         inflateBaseAttributes(w, info);
     }
 
+    kmo_test::LeastProcessEnv env;
     ScopedWidgetContext scoped;
-    UIContext* context = nullptr;
     Collect log;
     std::vector<std::string> trace;
     QVWidget root;
@@ -443,7 +436,7 @@ TEST_F(WidgetsReaderTest, NewWidgetsGoToTheContentRootAndAreThenPlacedByGravity)
 }
 
 TEST_F(WidgetsReaderTest, RegisteredTypesCarryTheirClassTables) {
-    const WidgetFactoryRegistry& registry = ProcessEnv::instance().widgetFactories();
+    const WidgetFactoryRegistry& registry = processWidgetFactories();
     struct Case {
         const char* name;
         PropertyTable* table;

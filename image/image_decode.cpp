@@ -1,0 +1,71 @@
+#include "image/image_decode.h"
+
+#include <climits>
+#include <memory>
+
+#include "base/byte_buffer.h"
+#include "base/virtual_file_system.h"
+#include "image/stb_codecs.h"
+#include "image/svg/svg_rasterizer.h"
+#include "image/texcomp/compressed_texture.h"
+#include "render/image_buffer.h"
+
+namespace qv {
+
+namespace {
+
+void deleteOpenFile(void* file) {
+    delete static_cast<jx::FileSystemFileI*>(file);
+}
+
+// Step 1 of the keep-compressed road: 1 when nothing opens the path, 0 when
+// the file's own memory holds a valid container (adopted without a copy),
+// -1 to go on reading the file.
+int32_t adoptMappedContainer(jx::StringView path, ImageBuffer& image) {
+    jx::FileSystemFileI* file = jx::virtualFileSystem().openRead(path);
+    if (!file) return kImageUnreadable;
+    const jx::ByteView view = file->data();
+    uint32_t w = 0, h = 0;
+    const uint8_t* blocks =
+        view.data ? texcomp::compressedTextureBlocks(view.data, uint64_t(view.size), w, h) : nullptr;
+    if (!blocks) {
+        delete file;
+        return -1;
+    }
+    image.adoptExternal(ImageBuffer::packSize(int32_t(w), int32_t(h)), const_cast<uint8_t*>(blocks),
+                        ImageBuffer::kFormatBC7, file, &deleteOpenFile);
+    return kImageDecoded;
+}
+
+} // namespace
+
+int32_t decodeRgbaImage(const uint8_t* bytes, uint64_t length, ImageBuffer& image) {
+    if (!bytes || length == 0 || length > uint64_t(INT_MAX)) return kImageUndecodable;
+    int w = 0, h = 0;
+    uint8_t* pixels = stb::loadRgba(bytes, int(length), w, h);
+    if (!pixels || w <= 0 || h <= 0) {
+        stb::freeImage(pixels);
+        return kImageUndecodable;
+    }
+    image.adoptPixels(ImageBuffer::packSize(w, h), pixels, ImageBuffer::kFormatRGBA8);
+    return kImageDecoded;
+}
+
+int32_t decodeImageFile(jx::StringView path, uint16_t dpi, ImageBuffer& image, uint64_t maxSize,
+                        bool keepCompressed) {
+    if (keepCompressed) {
+        const int32_t mapped = adoptMappedContainer(path, image);
+        if (mapped >= 0) return mapped;
+    }
+    jx::ByteBuffer bytes;
+    if (!bytes.appendFromFile(path)) return kImageUnreadable;
+    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
+    const uint64_t length = uint64_t(bytes.length());
+    if (texcomp::isCompressedTexture(data, length))
+        return texcomp::loadCompressedTexture(data, length, keepCompressed, image) ? kImageDecoded
+                                                                                   : kImageUndecodable;
+    if (isSvgPath(path)) return rasterizeSvgToBuffer(data, length, dpi, image, maxSize);
+    return decodeRgbaImage(data, length, image);
+}
+
+} // namespace qv
