@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "base/tests/process_test_support.h"
+#include "app/tests/process_test_support.h"
 #include "image/animated_image.h"
 #include "image/image_decode.h"
 #include "image/tests/gif_test_support.h"

@@ -2,7 +2,7 @@
 // layer (textures) and a counting file system (opens).
 #include <gtest/gtest.h>
 
-#include "base/tests/process_test_support.h"
+#include "app/tests/process_test_support.h"
 #include "image/image_library.h"
 #include "image/tests/container_test_support.h"
 #include "image/tests/image_test_support.h"
