@@ -22,6 +22,9 @@ programs=(
   kmo_render_gl_tests       # GL renderer (Mesa llvmpipe threads)
   kmo_ui_core_tests         # headless input from other threads
   kmo_ui_properties_tests   # property tables read across threads
+  kmo_image_tests           # image encoders run on several threads at once
+  kmo_app_tests             # process environment, its thread pool and loggers
+  kmo_realtime_probe_tests  # the audio-thread probe's watched threads
 )
 [ $# -gt 0 ] && programs=("$@")
 supp="$PWD/scripts/tsan.supp"
