@@ -1,7 +1,7 @@
-// Clipboard image bytes of any kind, as another program offers them: a
-// device-independent bitmap, an image/bmp file or a PNG. Whatever is accepted
-// is a bitmap file that passes the check again; when it decodes, the pixels
-// fill the image exactly.
+// Clipboard images of any bytes, taken as a PNG, a device-independent
+// bitmap and a bitmap file: what is accepted becomes a bitmap file that
+// decodes to as many pixels as its sides say, within the image limits (a
+// decoded PNG always does).
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -11,37 +11,36 @@
 
 namespace {
 
-void checkFile(const std::vector<uint8_t>& file) {
-    if (file.size() < 14) std::abort();
-    qv::platform::BitmapLayout layout;
-    if (!qv::platform::checkBitmapHeader(file.data() + 14, file.size() - 14, layout)) std::abort();
+// A bitmap file made from accepted bytes: a run-length encoded one is
+// handed on as it is and may not decode here; one that decodes has the
+// pixels its sides say.
+void checkFile(const std::vector<uint8_t>& file, bool mustDecode) {
     std::vector<uint8_t> rgba;
-    int32_t width = 0, height = 0;
-    if (qv::platform::decodeBitmapFile(file, rgba, width, height) &&
-        rgba.size() != size_t(width) * size_t(height) * 4)
+    int32_t w = 0, h = 0;
+    if (!qv::platform::decodeBitmapFile(file, rgba, w, h)) {
+        if (mustDecode) std::abort();
+        return;
+    }
+    if (w <= 0 || h <= 0 || w > qv::platform::kMaxClipboardImageSide ||
+        h > qv::platform::kMaxClipboardImageSide)
         std::abort();
+    if (rgba.size() != size_t(w) * size_t(h) * 4) std::abort();
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size == 0 || size > (1u << 20)) return 0;
-    // The first byte picks the form, so one corpus reaches all three.
-    const uint8_t* bytes = data + 1;
-    const size_t n = size - 1;
+    if (size > (1u << 20)) return 0;
     std::vector<uint8_t> file;
-    bool ok = false;
-    switch (data[0] % 3) {
-    case 0:
-        ok = qv::platform::bitmapFileFromDib(bytes, n, file);
-        break;
-    case 1:
-        ok = qv::platform::bitmapFileFromBmp(bytes, n, file);
-        break;
-    default:
-        ok = qv::platform::bitmapFileFromPng(bytes, n, file);
-        break;
-    }
-    if (ok) checkFile(file);
+    if (qv::platform::bitmapFileFromPng(data, size, file)) checkFile(file, true);
+    file.clear();
+    if (qv::platform::bitmapFileFromDib(data, size, file)) checkFile(file, false);
+    file.clear();
+    if (qv::platform::bitmapFileFromBmp(data, size, file)) checkFile(file, false);
+    // Any bytes as a bitmap file of our own: decoded or refused, never more.
+    std::vector<uint8_t> asFile(data, data + size), rgba;
+    int32_t w = 0, h = 0;
+    if (qv::platform::decodeBitmapFile(asFile, rgba, w, h) && rgba.size() != size_t(w) * size_t(h) * 4)
+        std::abort();
     return 0;
 }

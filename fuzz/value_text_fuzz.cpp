@@ -1,7 +1,9 @@
-// Value texts of any bytes, as a user types them for a parameter: reading
-// gives a value inside the row's range or fails, for every row of the
-// instrument; and every row's formatter writes a terminated text within any
-// buffer for any value, NaN and infinities included.
+// Value texts of any bytes, as a user types them for a parameter or a host
+// sends them: every row's text-to-value function refuses the text or gives a
+// finite value, and a stepped row's text of that value reads back; the
+// render tool's reading gives a value inside the row's range or fails; and
+// every row's formatter writes a terminated text within any buffer for any
+// value, NaN and infinities included.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +11,30 @@
 #include <string>
 
 #include "audio/instrument_parameters.h"
+#include "audio/parameter_table.h"
 #include "tools/ostrel_render/value_reading.h"
+
+namespace {
+
+void checkTextToValue(const qva::ParameterRow& row, const std::string& text) {
+    if (row.textToValue == nullptr) return;
+    float value = 0.25f;
+    if (!row.textToValue(text.c_str(), &value)) return;
+    if (!std::isfinite(value)) std::abort();
+    char shown[64];
+    row.valueText(value, shown, sizeof shown);
+    float again = 0;
+    if (row.steps > 0 && !row.textToValue(shown, &again)) std::abort();
+}
+
+void checkFormatter(const qva::ParameterRow& row, float value, size_t bufferSize) {
+    char buffer[64];
+    std::memset(buffer, 'x', sizeof buffer);
+    row.valueText(value, buffer, bufferSize);
+    if (std::memchr(buffer, '\0', bufferSize) == nullptr || buffer[bufferSize] != 'x') std::abort();
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 5 || size > 256) return 0;
@@ -23,11 +48,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         float plain = 0.0f;
         if (ostrel_render::readRowValue(row, text, plain) && !(plain >= row.minimum && plain <= row.maximum))
             std::abort();
-        if (row.textToValue != nullptr) row.textToValue(text.c_str(), &plain);
-        char buffer[64];
-        std::memset(buffer, 'x', sizeof buffer);
-        row.valueText(value, buffer, bufferSize);
-        if (std::memchr(buffer, '\0', bufferSize) == nullptr || buffer[bufferSize] != 'x') std::abort();
+        checkTextToValue(row, text);
+        checkFormatter(row, value, bufferSize);
     }
     return 0;
 }

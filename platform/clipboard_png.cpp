@@ -51,14 +51,17 @@ struct PngLayout {
 };
 
 // Walks the chunks: a header first, with sides and area inside the
-// clipboard's image limits, every chunk inside the bytes, image data that
-// does not start with an empty chunk.
+// clipboard's image limits, every chunk up to the end chunk whole inside
+// the bytes, image data that does not start with an empty chunk.
 bool scanPng(const uint8_t* png, size_t size, PngLayout& out) {
     static const uint8_t kSignature[8] = {137, 80, 78, 71, 13, 10, 26, 10};
     if (size < 8 + 25 || std::memcmp(png, kSignature, 8) != 0) return false;
     size_t at = 8;
-    bool header = false;
-    while (size - at >= 12) {
+    bool header = false, end = false;
+    while (!end) {
+        // Bytes that do not make a whole chunk before the end chunk would
+        // have the decoder allocate for the length they claim.
+        if (size - at < 12) return false;
         const uint32_t length = be32(png + at), type = be32(png + at + 4);
         if (length > uint32_t(INT_MAX) || length > size - at - 12) return false;
         const uint8_t* data = png + at + 8;
@@ -76,7 +79,7 @@ bool scanPng(const uint8_t* png, size_t size, PngLayout& out) {
             if (length == 0 && out.idat.empty()) return false;
             out.idat.insert(out.idat.end(), data, data + length);
         } else if (type == chunkType("IEND")) {
-            break;
+            end = true;
         }
         at += 12 + size_t(length);
     }

@@ -203,8 +203,9 @@ TEST(ClipboardPng, HeadersAndStreamsAreCheckedBeforeDecoding) {
     EXPECT_EQ(h, 2);
     EXPECT_EQ(rgba[4 * 2 + 0], 0x40);
     // Each refused before the decoder allocates for it or copies from null.
-    for (const char* name : {"png_area_past_limit.png", "png_huge_header.png", "png_empty_first_idat.png",
-                             "png_lying_stream.png", "png_chunk_past_end.png"}) {
+    for (const char* name :
+         {"png_area_past_limit.png", "png_huge_header.png", "png_empty_first_idat.png",
+          "png_lying_stream.png", "png_chunk_past_end.png", "png_chunk_cut_before_end.png"}) {
         std::vector<uint8_t> png = readFixture(name);
         ASSERT_FALSE(png.empty()) << name;
         file.clear();

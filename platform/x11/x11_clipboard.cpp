@@ -381,11 +381,10 @@ bool X11Clipboard::fetch(Atom target, std::string& data, Atom& type, size_t limi
             }
             if (type == incr_) {
                 // The owner announces a lower bound of the size.
+                // The property stays: deleting it would ask for a piece.
                 if (data.size() >= sizeof(long) &&
-                    size_t(*reinterpret_cast<const long*>(data.data())) > limit) {
-                    XDeleteProperty(d, window_, property_);
+                    size_t(*reinterpret_cast<const long*>(data.data())) > limit)
                     return drop();
-                }
                 // Deleting the property asks for the first piece.
                 incremental = true;
                 data.clear();
