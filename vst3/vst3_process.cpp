@@ -8,6 +8,7 @@
 #include <type_traits>
 
 #include "audio/midi_event.h"
+#include "vst3/host_args.h"
 #include "vst3/vst3_plugin.h"
 
 namespace qva {
@@ -358,6 +359,7 @@ void Vst3Plugin::sendOutputEvents(IEventList* out) {
 }
 
 tresult Vst3Plugin::process(ProcessData& data) {
+    if (absent(data)) return kInvalidArgument;
     if (!initialized_ || descriptor_ == nullptr) return kResultOk;
     // Records carried from zero-length blocks stay at the list's start.
     eventCount_ = carried_;

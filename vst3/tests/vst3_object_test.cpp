@@ -254,3 +254,54 @@ TEST_F(Vst3Object, TailSamplesFollowTheSampleRate) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace mini_host;
+
+// A C host calls through the tables with plain pointers, and a null out
+// pointer must not be followed. Slots count from the table's start.
+template <typename... Args> tresult callSlot(void* table, int slot, Args... args) {
+    void** vtable = *static_cast<void***>(table);
+    return reinterpret_cast<tresult (*)(void*, Args...)>(vtable[slot])(table, args...);
+}
+
+TEST(Vst3HostArguments, NullOutPointersAreRefused) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    void* component = i.component();
+    void* processor = i.processor();
+    void* controller = i.controller();
+    void* units = i.as<IUnitInfo>(kIUnitInfoIid);
+    void* mapping = i.as<IMidiMapping>(kIMidiMappingIid);
+    // IComponent: FUnknown 0-2, IPluginBase 3-4, then getControllerClassId 5,
+    // setIoMode 6, getBusCount 7, getBusInfo 8.
+    EXPECT_EQ(callSlot(component, 8, kAudio, kOutput, int32_t(0), static_cast<BusInfo*>(nullptr)),
+              kInvalidArgument);
+    // IAudioProcessor: setBusArrangements 3, getBusArrangement 4, ...,
+    // setupProcessing 7, setProcessing 8, process 9.
+    EXPECT_EQ(callSlot(processor, 4, kOutput, int32_t(0), static_cast<SpeakerArrangement*>(nullptr)),
+              kInvalidArgument);
+    EXPECT_EQ(callSlot(processor, 7, static_cast<ProcessSetup*>(nullptr)), kInvalidArgument);
+    EXPECT_EQ(callSlot(processor, 9, static_cast<ProcessData*>(nullptr)), kInvalidArgument);
+    // IEditController: setComponentState 5 ... getParameterInfo 9,
+    // getParamStringByValue 10, getParamValueByString 11.
+    EXPECT_EQ(callSlot(controller, 9, int32_t(0), static_cast<ParameterInfo*>(nullptr)), kInvalidArgument);
+    char16_t text[] = u"Init";
+    EXPECT_EQ(callSlot(controller, 11, qva::kProgramParamId, static_cast<char16_t*>(text),
+                       static_cast<ParamValue*>(nullptr)),
+              kInvalidArgument);
+    // IUnitInfo: getUnitCount 3, getUnitInfo 4, getProgramListCount 5,
+    // getProgramListInfo 6.
+    EXPECT_EQ(callSlot(units, 4, int32_t(0), static_cast<UnitInfo*>(nullptr)), kInvalidArgument);
+    EXPECT_EQ(callSlot(units, 6, int32_t(0), static_cast<ProgramListInfo*>(nullptr)), kInvalidArgument);
+    // IMidiMapping: getMidiControllerAssignment 3.
+    EXPECT_EQ(callSlot(mapping, 3, int32_t(0), int16_t(0), int16_t(7), static_cast<ParamID*>(nullptr)),
+              kInvalidArgument);
+    // The same slots answer normally with real records.
+    ParameterInfo info;
+    EXPECT_EQ(callSlot(controller, 9, int32_t(173), &info), kResultOk);
+    EXPECT_EQ(info.id, qva::kProgramParamId);
+}
+
+} // namespace

@@ -422,3 +422,98 @@ TEST_F(Vst3Process, TheProbeSeesAnAllocationInTheArmedSpan) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace mini_host;
+
+struct BusLog {
+    uint8_t sidechainBound = 0;
+    const float* sidechain = nullptr;
+    uint32_t extraMask = 0;
+    const float* extra = nullptr;
+};
+BusLog& busLog() {
+    static BusLog log;
+    return log;
+}
+
+// Writes its auxiliary output pair and records the inputs it was given.
+class BusProcessor final : public qva::Processor {
+public:
+    void prepare(const qva::StreamSetup&) override {}
+    void process(qva::BlockContext& c) override {
+        busLog() = BusLog{c.auxInputsBound, c.auxInputs[0], c.extraInputMask, c.extraInputs[0]};
+        for (uint32_t ch = 0; ch < 4; ++ch)
+            for (uint32_t j = 0; j < c.frames; ++j) c.outputs[ch][j] = 0.5f;
+    }
+};
+
+TEST(Vst3ProcessBuses, SidechainExtraInputsAndAuxiliaryOutputs) {
+    testing_runtime::resetRecorder();
+    qva::PluginDescriptor& d = testing_runtime::testDescriptor();
+    d.auxInputs = 2;
+    d.extraInputBuses = 1;
+    d.extraOutputBuses = 1;
+    {
+        Instance i({&testing_runtime::testDescriptorFn,
+                    [] { return static_cast<qva::Processor*>(new BusProcessor); }});
+        ASSERT_TRUE(i.start(64));
+        ASSERT_EQ(i.component()->getBusCount(kAudio, kOutput), 2);
+        BusInfo bus;
+        ASSERT_EQ(i.component()->getBusInfo(kAudio, kOutput, 1, bus), kResultOk);
+        EXPECT_EQ(utf8(bus.name), "Out 2");
+        ASSERT_EQ(i.component()->getBusInfo(kAudio, kInput, 0, bus), kResultOk);
+        EXPECT_EQ(utf8(bus.name), "Audio In");
+        ASSERT_EQ(i.component()->getBusInfo(kAudio, kInput, 1, bus), kResultOk);
+        EXPECT_EQ(utf8(bus.name), "Audio In 2");
+
+        std::vector<float> sideL(64, 0.1f), sideR(64, 0.1f), extraL(64, 0.2f), extraR(64, 0.2f);
+        float* side[2] = {sideL.data(), sideR.data()};
+        float* extra[2] = {extraL.data(), extraR.data()};
+        AudioBusBuffers inputs[2] = {};
+        inputs[0].numChannels = 2;
+        inputs[0].channelBuffers32 = side;
+        inputs[1].numChannels = 2;
+        inputs[1].channelBuffers32 = extra;
+        StereoOut<float> main(64), aux(64);
+        AudioBusBuffers outputs[2] = {main.bus, aux.bus};
+        ProcessData data{};
+        data.symbolicSampleSize = kSample32;
+        data.numSamples = 64;
+        data.numInputs = 2;
+        data.inputs = inputs;
+        data.outputs = outputs;
+        EventList events;
+        events.noteOn(0, 60);
+        data.inputEvents = &events;
+
+        // Buses the host has not activated read silence; the omitted
+        // auxiliary output goes to the scratch channels.
+        data.numOutputs = 1;
+        ASSERT_EQ(i.processor()->process(data), kResultOk);
+        EXPECT_EQ(busLog().sidechainBound, 0);
+        EXPECT_NE(busLog().sidechain, sideL.data());
+        EXPECT_EQ(busLog().extraMask, 0u);
+        EXPECT_EQ(main.left[10], 0.5f);
+
+        ASSERT_EQ(i.component()->activateBus(kAudio, kInput, 0, 1), kResultOk);
+        ASSERT_EQ(i.component()->activateBus(kAudio, kInput, 1, 1), kResultOk);
+        ASSERT_EQ(i.component()->activateBus(kAudio, kInput, 2, 1), kResultOk); // no such bus
+        data.numOutputs = 2;
+        ASSERT_EQ(i.processor()->process(data), kResultOk);
+        EXPECT_EQ(busLog().sidechainBound, 1);
+        EXPECT_EQ(busLog().sidechain, sideL.data());
+        EXPECT_EQ(busLog().extraMask, 1u);
+        EXPECT_EQ(busLog().extra, extraL.data());
+        EXPECT_EQ(aux.left[63], 0.5f);
+        EXPECT_EQ(aux.right[0], 0.5f);
+
+        ASSERT_EQ(i.component()->activateBus(kAudio, kInput, 1, 0), kResultOk);
+        ASSERT_EQ(i.processor()->process(data), kResultOk);
+        EXPECT_EQ(busLog().extraMask, 0u);
+    }
+    testing_runtime::resetRecorder();
+}
+
+} // namespace
