@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 export CCACHE_BASEDIR := $(CURDIR)
 
-.PHONY: all deps run test fuzz tsan bench format clean
+.PHONY: all deps run test fuzz tsan bench format clean install-vst3 uninstall-vst3
 
 all: test
 
@@ -42,6 +42,14 @@ bench: deps
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	@bash scripts/run-benchmarks.sh build/release
+
+# The VST3 bundle into ~/.vst3 (or $VST3_DIR), from the release build.
+install-vst3: deps
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS) --target install-vst3
+
+uninstall-vst3:
+	cmake -DACTION=uninstall -P vst3/module/install_bundle.cmake
 
 format:
 	@bash scripts/format.sh

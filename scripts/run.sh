@@ -4,7 +4,8 @@
 # with ostrel_render. Only the ninja targets of what it starts are built.
 #   scripts/run.sh [build/release] [arguments for the program...]
 # With KMO_RUN_CHECK=1 (CI) it builds the same targets plus ostrel_render and
-# renders the demo instead of starting a program that waits for a user.
+# the VST3 bundle (which the real-host tests load) and renders the demo
+# instead of starting a program that waits for a user.
 set -euo pipefail
 dir=${1:-build/release}
 jobs=${JOBS:-$(nproc)}
@@ -19,7 +20,9 @@ if has_target KMOstrel; then
     cmake --build "$dir" -j "$jobs" --target KMOstrel
     exec "$dir/bin/KMOstrel" "${@:2}"
   fi
-  cmake --build "$dir" -j "$jobs" --target KMOstrel ostrel_render
+  extra=()
+  has_target KMOstrel-vst3 && extra+=(KMOstrel-vst3)
+  cmake --build "$dir" -j "$jobs" --target KMOstrel ostrel_render "${extra[@]}"
 else
   cmake --build "$dir" -j "$jobs" --target ostrel_render
   echo "run: the standalone program is not built yet; rendering a demo with ostrel_render"
