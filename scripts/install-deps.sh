@@ -25,6 +25,9 @@ packages=(
   libglu1-mesa-dev libfftw3-dev
   # PNG and GIF reference codecs of the image tests
   libpng-dev libgif-dev
+  # a real VST3 host for the plug-in's host tests (its scanner and Lua
+  # session tool, on JACK's dummy driver)
+  ardour jackd2
   # clang with its libFuzzer runtime for the fuzz targets; the formatter
   clang libclang-rt-14-dev clang-format
 )
@@ -41,5 +44,7 @@ echo "install-deps: installing ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
+# jackd2 asks whether to raise real-time limits; the tests need no such change.
+echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections
 $sudo apt-get update
 $sudo apt-get install -y --no-install-recommends "${missing[@]}"
