@@ -2,8 +2,9 @@
 # Runs every test suite that starts threads (or drives code that does) under
 # ThreadSanitizer: the whole test program of each library whose code or tests
 # start threads. The programs run side by side; each one's log is kept in
-# the build folder and shown when it fails.
-#   scripts/run-tsan.sh [build/tsan] [program...]
+# the build folder and shown when it fails. An entry "program:filter" runs
+# only the tests its GoogleTest filter names.
+#   scripts/run-tsan.sh [build/tsan] [program[:filter]...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build/tsan}
@@ -25,6 +26,7 @@ programs=(
   kmo_image_tests           # image encoders run on several threads at once
   kmo_app_tests             # process environment, its thread pool and loggers
   kmo_realtime_probe_tests  # the audio-thread probe's watched threads
+  "kmo_vst3_tests:*Concurrency*" # host threads against the plug-in's audio thread
 )
 [ $# -gt 0 ] && programs=("$@")
 supp="$PWD/scripts/tsan.supp"
@@ -34,24 +36,27 @@ logs="$dir/tsan-logs"
 mkdir -p "$logs"
 
 run() {
-  local exe="$dir/bin/$1" log="$logs/$1.log" rc=0
+  local name=${1%%:*} filter='*'
+  [ "$name" != "$1" ] && filter=${1#*:}
+  local exe="$dir/bin/$name" log="$logs/$name.log" rc=0
   if [ -x "$exe" ]; then
-    "$exe" --gtest_brief=1 >"$log" 2>&1 || rc=$?
+    "$exe" --gtest_brief=1 --gtest_filter="$filter" >"$log" 2>&1 || rc=$?
   else
     echo "$1: not built" >"$log" && rc=1
   fi
-  echo $rc >"$logs/$1.rc"
+  echo $rc >"$logs/$name.rc"
 }
 
 start=$SECONDS
 for p in "${programs[@]}"; do
-  rm -f "$logs/$p.rc"
+  rm -f "$logs/${p%%:*}.rc"
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
   run "$p" &
 done
 wait
 status=0
 for p in "${programs[@]}"; do
+  p=${p%%:*}
   if [ "$(cat "$logs/$p.rc" 2>/dev/null)" = 0 ]; then
     echo "tsan: $p passed ($(grep -o 'PASSED  \] [0-9]*' "$logs/$p.log" | grep -o '[0-9]*$' || echo 0) tests)"
   else
