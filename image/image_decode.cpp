@@ -30,6 +30,14 @@ uint32_t readBigEndian(const uint8_t* p) {
 bool pngChunksFit(const uint8_t* bytes, uint64_t length) {
     static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     if (length < 8 || std::memcmp(bytes, kSignature, 8) != 0) return true;
+    if (length >= 26 && std::memcmp(bytes + 12, "IHDR", 4) == 0) {
+        // Deflate never inflates a byte to more than 1032: image data
+        // larger than that times the whole file is a size claim.
+        static const uint8_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
+        const uint64_t w = readBigEndian(bytes + 16), h = readBigEndian(bytes + 20);
+        const uint64_t bits = uint64_t(bytes[24]) * (bytes[25] < 7 ? kChannels[bytes[25]] : 4);
+        if (w <= 0xFFFFFFu && h <= 0xFFFFFFu && h * ((w * bits + 7) / 8 + 1) > length * 1032) return false;
+    }
     bool sawData = false;
     for (uint64_t at = 8; at + 8 <= length;) {
         const uint64_t chunk = readBigEndian(bytes + at);

@@ -13,8 +13,12 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
-#define STBI_NO_HDR
-#define STBI_NO_LINEAR
+// The formats the image loader takes, and no others (no TGA, PSD, PIC,
+// PNM or HDR parsers reachable from outside input).
+#define STBI_ONLY_PNG
+#define STBI_ONLY_JPEG
+#define STBI_ONLY_BMP
+#define STBI_ONLY_GIF
 #define STBI_MAX_DIMENSIONS 16384
 #include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_STATIC

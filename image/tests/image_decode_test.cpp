@@ -224,6 +224,16 @@ TEST(ImageDecode, HugeClaimedSizesAreRefusedBeforeAllocating) {
     png[25] = PNG_COLOR_TYPE_RGB_ALPHA;
     EXPECT_EQ(decodeRgbaImage(png.data(), png.size(), image), kImageUndecodable);
 
+    // The same claim padded to 17 KB with a text chunk: within 16384 pixels
+    // a byte, but 2 GiB of 16-bit data cannot inflate from 17 KB.
+    std::vector<uint8_t> padded(png.begin(), png.begin() + 33);
+    std::vector<uint8_t> text(12 + 17000, 'x');
+    text[0] = 0, text[1] = 0, text[2] = 0x42, text[3] = 0x68; // length 17000
+    std::memcpy(&text[4], "tEXt", 4);
+    padded.insert(padded.end(), text.begin(), text.end());
+    padded.insert(padded.end(), png.begin() + 33, png.end());
+    EXPECT_EQ(decodeRgbaImage(padded.data(), padded.size(), image), kImageUndecodable);
+
     // A data chunk claiming 2 GiB in a small file.
     std::vector<uint8_t> claim = qv::test::writeReferencePng({4, 4, PNG_COLOR_TYPE_RGB, 8});
     const size_t idat = 8 + 25 + 4; // signature, IHDR chunk, then the IDAT type
