@@ -1,5 +1,6 @@
 #include "app/static_registration.h"
 
+#include "image/image_library.h"
 #include "render/draw_context_layer.h"
 #include "ui/core/widget_factory_registry.h"
 
@@ -54,6 +55,7 @@ BaseApplication::Factory* BaseApplication::getFactory() {
 
 void installFrameworkLibraries() {
     installDrawContextLayer();
+    installImageLibrary();
     installWidgetCoreTypes();
 }
 

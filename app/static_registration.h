@@ -33,7 +33,8 @@ private:
 
 // The start-up registration hook of the composition root: calls the install
 // function of every library the programs link: the render library's drawing
-// layer (installDrawContextLayer), then the widget types in the
+// layer (installDrawContextLayer), the image library's decoders and
+// renderer services (installImageLibrary), then the widget types in the
 // framework's registration order (today the widget core's
 // installWidgetCoreTypes; each later library adds its own here). Programs
 // and test mains call it once, before ProcessEnv::initialize, whose last

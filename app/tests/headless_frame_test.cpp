@@ -3,12 +3,17 @@
 // context, a tree read from resource text, and frames of the input core.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "app/process_env.h"
 #include "app/static_registration.h"
 #include "app/ui_context.h"
+#include "image/png_encode.h"
+#include "render/bitmap_fragments.h"
+#include "render/image_buffer.h"
 #include "process_test_support.h"
 #include "render/draw_commands.h"
 #include "render/draw_context.h"
@@ -105,6 +110,19 @@ TEST_F(HeadlessFrame, EveryInstalledTypeIsCreatedByNameAfterStartUpRegistration)
         EXPECT_NE(entry->properties, nullptr) << name;
         delete w;
     }
+}
+
+TEST_F(HeadlessFrame, StartUpRegistrationInstallsTheImageDecoders) {
+    const uint8_t pixels[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 8, 7, 6};
+    const std::string path = ::testing::TempDir() + "start_up_image.png";
+    ASSERT_TRUE(qv::writePngFile(path.c_str(), pixels, 2, 2, 0));
+    ASSERT_NE(qv::imageServices().decodeImageFile, nullptr);
+    qv::ImageBuffer image;
+    ASSERT_EQ(qv::imageServices().decodeImageFile(path, 96, image, 0, false), 0);
+    EXPECT_EQ(image.width(), 2);
+    EXPECT_EQ(image.height(), 2);
+    EXPECT_EQ(std::memcmp(image.pixels(), pixels, sizeof pixels), 0);
+    std::remove(path.c_str());
 }
 
 TEST_F(HeadlessFrame, ATreeFromResourceTextIsStyledLaidOutPaintedHoveredAndAnimated) {
