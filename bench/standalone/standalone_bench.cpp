@@ -11,24 +11,9 @@
 #include "audio/instrument/ostrel_dsp.h"
 #include "instrument_ui/plugin_app.h"
 #include "standalone/standalone_host.h"
+#include "standalone/tests/ring_driver.h"
 
 namespace {
-
-// Hands the benchmark the manager's input ring.
-class RingDriver : public qva::MidiDriver {
-public:
-    explicit RingDriver(qva::MidiRing** ring) : ring_(ring) {}
-    bool openInput(const char*, qva::MidiManager& owner) override {
-        *ring_ = owner.inputRing();
-        return true;
-    }
-    bool openOutput(const char*) override { return false; }
-    void send(const uint8_t*, uint32_t) override {}
-    void close() override { *ring_ = nullptr; }
-
-private:
-    qva::MidiRing** ring_;
-};
 
 // 64 note-ons and note-offs of the lowest keys.
 void play64(qva::MidiRing* ring) {
@@ -55,7 +40,7 @@ void BM_Callback(benchmark::State& state) {
         ostrel::pluginEntryPoints(), options,
         std::make_unique<qva::NullAudioDriver>(std::vector{device}, qva::NullAudioDriver::Pacing::Manual));
     qva::MidiRing* ring = nullptr;
-    host.setMidiDriverFactory([&ring] { return std::make_unique<RingDriver>(&ring); });
+    host.setMidiDriverFactory([&ring] { return std::make_unique<ostrel::test::RingDriver>(&ring); });
     qva::PluginApp app(&host);
     if (!host.start(app)) return;
     qva::BufferView in, out;

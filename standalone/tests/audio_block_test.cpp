@@ -10,25 +10,10 @@
 #include "audio/instrument/ostrel_dsp.h"
 #include "instrument_ui/plugin_app.h"
 #include "standalone/standalone_host.h"
+#include "standalone/tests/ring_driver.h"
 
 namespace ostrel {
 namespace {
-
-// Keeps the manager's input ring so the test can play into it.
-class RingDriver : public qva::MidiDriver {
-public:
-    explicit RingDriver(qva::MidiRing** ring) : ring_(ring) {}
-    bool openInput(const char*, qva::MidiManager& owner) override {
-        *ring_ = owner.inputRing();
-        return true;
-    }
-    bool openOutput(const char*) override { return false; }
-    void send(const uint8_t*, uint32_t) override {}
-    void close() override { *ring_ = nullptr; }
-
-private:
-    qva::MidiRing** ring_;
-};
 
 class AudioBlock : public ::testing::Test {
 protected:
@@ -45,7 +30,7 @@ protected:
             pluginEntryPoints(), options,
             std::make_unique<qva::NullAudioDriver>(std::vector<qva::NullAudioDriver::Device>{device},
                                                    qva::NullAudioDriver::Pacing::Manual));
-        host->setMidiDriverFactory([this] { return std::make_unique<RingDriver>(&ring); });
+        host->setMidiDriverFactory([this] { return std::make_unique<ostrel::test::RingDriver>(&ring); });
         app = std::make_unique<qva::PluginApp>(host.get());
         ASSERT_TRUE(host->start(*app));
     }
