@@ -24,6 +24,7 @@
 #include "platform/platform_events.h"
 #include "platform/x11/x11_program.h"
 #include "standalone/command_line.h"
+#include "standalone/display_probe.h"
 #include "standalone/standalone_host.h"
 
 namespace {
@@ -108,6 +109,13 @@ int main(int argc, char** argv) {
     if (!headless && (!display || !*display)) {
         std::fprintf(stderr, "KMOstrel: no X display ($DISPLAY is not set); running headless\n");
         headless = true;
+    } else if (!headless) {
+        // A display that does not answer is no display either.
+        if (!ostrel::xDisplayAnswers()) {
+            std::fprintf(stderr, "KMOstrel: the X display \"%s\" cannot be opened; running headless\n",
+                         display);
+            headless = true;
+        }
     }
     int32_t result = 0;
     if (headless) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -28,15 +29,20 @@ struct ProgramRun {
     std::string output;
 };
 
-// Runs the program with the arguments and XDG_CONFIG_HOME; with waitFor it
-// waits until that text was printed, then sends SIGTERM.
+// Runs the program with the arguments and XDG_CONFIG_HOME (and DISPLAY when
+// given, else none); with waitFor it waits until that text was printed, then
+// sends SIGTERM.
 ProgramRun runProgram(const std::vector<std::string>& args, const std::string& config,
-                      const std::string& waitFor) {
+                      const std::string& waitFor, const char* display = nullptr) {
     const std::string out = config + "/output.txt";
+    std::remove(out.c_str()); // no earlier run's text is taken for this one's
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        unsetenv("DISPLAY");
+        if (display)
+            setenv("DISPLAY", display, 1);
+        else
+            unsetenv("DISPLAY");
         FILE* f = std::freopen(out.c_str(), "w", stderr);
         if (!f || !std::freopen(out.c_str(), "a", stdout)) _exit(127);
         std::vector<char*> argv;
@@ -97,6 +103,17 @@ TEST(Program, AProgramChosenOnTheCommandLineIsSavedWithTheState) {
     ASSERT_TRUE(runtime.initialize(ostrel::pluginEntryPoints()));
     ASSERT_TRUE(runtime.readState(reinterpret_cast<const uint8_t*>(state.data()), state.size()));
     EXPECT_EQ(runtime.currentProgram(), 5);
+}
+
+TEST(Program, WithoutAUsableDisplayItSaysSoAndRunsHeadless) {
+    const std::string config = tempFolder();
+    const ProgramRun unset = runProgram({"--null-audio", "--no-midi"}, config, " Hz, ");
+    EXPECT_EQ(WEXITSTATUS(unset.status), 0) << unset.output;
+    EXPECT_NE(unset.output.find("no X display"), std::string::npos) << unset.output;
+    // A display number with no server behind it.
+    const ProgramRun dead = runProgram({"--null-audio", "--no-midi"}, tempFolder(), " Hz, ", ":4711");
+    EXPECT_EQ(WEXITSTATUS(dead.status), 0) << dead.output;
+    EXPECT_NE(dead.output.find("cannot be opened; running headless"), std::string::npos) << dead.output;
 }
 
 TEST(Program, ABadOptionPrintsTheUsageAndExitsWith2) {
