@@ -477,9 +477,24 @@ bool PluginRuntime::transportChanged(const TransportInfo& t) const {
 }
 
 void PluginRuntime::setEditorGeometry(int32_t extraWidth, int32_t extraHeight, float aspect) {
-    extraWidth_ = extraWidth;
-    extraHeight_ = extraHeight;
-    aspect_ = aspect;
+    const uint32_t s = geometrySequence_.load(std::memory_order_relaxed);
+    geometrySequence_.store(s + 1, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_release);
+    extraWidth_.store(extraWidth, std::memory_order_relaxed);
+    extraHeight_.store(extraHeight, std::memory_order_relaxed);
+    aspect_.store(aspect, std::memory_order_relaxed);
+    geometrySequence_.store(s + 2, std::memory_order_release);
+}
+
+PluginRuntime::EditorGeometry PluginRuntime::editorGeometry() const {
+    for (;;) {
+        const uint32_t before = geometrySequence_.load(std::memory_order_acquire);
+        const EditorGeometry g{extraWidth_.load(std::memory_order_relaxed),
+                               extraHeight_.load(std::memory_order_relaxed),
+                               aspect_.load(std::memory_order_relaxed)};
+        std::atomic_thread_fence(std::memory_order_acquire);
+        if (!(before & 1) && geometrySequence_.load(std::memory_order_relaxed) == before) return g;
+    }
 }
 
 void PluginRuntime::constrainEditorSize(int32_t& w, int32_t& h, float scale) const {
@@ -490,8 +505,9 @@ void PluginRuntime::constrainEditorSize(int32_t& w, int32_t& h, float scale) con
     };
     int32_t minW = sc(descriptor_->minWidth), minH = sc(descriptor_->minHeight);
     int32_t maxW = sc(descriptor_->maxWidth), maxH = sc(descriptor_->maxHeight);
-    const int32_t ew = sc(extraWidth_), eh = sc(extraHeight_);
-    const float a = aspect_;
+    const EditorGeometry g = editorGeometry();
+    const int32_t ew = sc(g.extraWidth), eh = sc(g.extraHeight);
+    const float a = g.aspect;
     if (a > 0.0f) {
         if (minH > 0) minW = std::max(minW, ew + static_cast<int32_t>(std::lround(a * (minH - eh))));
         if (maxH > 0) {

@@ -110,6 +110,8 @@ public:
     uint32_t pendingNoteOffs() const { return static_cast<uint32_t>(pendingOffs_.size()); }
 
     // --- editor geometry -------------------------------------------------
+    // The editor (UI thread) sets the size rules; the window thread's sizing
+    // hook reads them: a sequence-locked record, read whole or retried.
     void setEditorGeometry(int32_t extraWidth, int32_t extraHeight, float aspect);
     void constrainEditorSize(int32_t& width, int32_t& height, float scale) const;
 
@@ -266,9 +268,15 @@ private:
     std::unique_ptr<float[]> blockValues_;
     int32_t bypassIndex_ = -1;
 
-    int32_t extraWidth_ = 0;
-    int32_t extraHeight_ = 0;
-    float aspect_ = 0.0f;
+    struct EditorGeometry {
+        int32_t extraWidth, extraHeight;
+        float aspect;
+    };
+    EditorGeometry editorGeometry() const;
+    std::atomic<uint32_t> geometrySequence_{0};
+    std::atomic<int32_t> extraWidth_{0};
+    std::atomic<int32_t> extraHeight_{0};
+    std::atomic<float> aspect_{0.0f};
 
     StreamSetup setup_;
     bool setupKnown_ = false;

@@ -120,7 +120,9 @@ void StandaloneHost::openMidi() {
     if (options_.noMidi) return;
     midiBatch_ = std::make_unique<qva::MidiMessageBatch>();
     const std::vector<std::string> named = options_.midiIn;
-    midi_ = std::make_unique<qva::MidiManager>([named] { return qva::createAlsaSeqDriver(named); });
+    qva::MidiManager::DriverFactory factory = midiFactory_;
+    if (!factory) factory = [named] { return qva::createAlsaSeqDriver(named); };
+    midi_ = std::make_unique<qva::MidiManager>(std::move(factory));
     // The instrument asks for no MIDI output.
     if (!midi_->open(descriptorName(entries_).c_str(), true, false)) midi_.reset();
 }
@@ -172,8 +174,12 @@ void StandaloneHost::onAudioBlock(const qva::BufferView&, qva::BufferView& out) 
     float* outs[2] = {out.channel(0), out.channel(1)};
     if (!outs[0] || !outs[1] || frames == 0) return;
     if (frames > configuredBlock_.load(std::memory_order_acquire)) {
-        std::memset(outs[0], 0, frames * sizeof(float));
-        std::memset(outs[1], 0, frames * sizeof(float));
+        // Larger than the stream was prepared for: nothing is processed;
+        // stale contents become silence, anything else stays.
+        if (out.dirty()) {
+            std::memset(outs[0], 0, frames * sizeof(float));
+            std::memset(outs[1], 0, frames * sizeof(float));
+        }
         return;
     }
     const qva::TransportInfo transport;

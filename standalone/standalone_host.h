@@ -36,6 +36,9 @@ public:
     qva::PluginRuntime& runtime() { return runtime_; }
     qva::AudioHost& audioHost() { return *host_; }
     const std::string& folder() const { return folder_; }
+    // Where the MIDI port manager takes its driver (default: the ALSA
+    // sequencer with the named inputs); set before the start.
+    void setMidiDriverFactory(qva::MidiManager::DriverFactory factory) { midiFactory_ = std::move(factory); }
     // The MIDI port manager (null with --no-midi or before the start).
     qva::MidiManager* midi() { return midi_.get(); }
     // Where report lines go (standard error by default).
@@ -65,6 +68,7 @@ private:
     // The sequencer port and the batch the audio thread drains it into.
     std::unique_ptr<qva::MidiManager> midi_;
     std::unique_ptr<qva::MidiMessageBatch> midiBatch_;
+    qva::MidiManager::DriverFactory midiFactory_;
     std::string folder_;
     std::FILE* report_ = stderr;
     std::atomic<uint32_t> configuredBlock_{0};

@@ -14,6 +14,7 @@
 #include "app/static_registration.h"
 #include "audio/drivers/alsa_seq_driver.h"
 #include "audio/drivers/audio_host.h"
+#include "audio/drivers/device_list.h"
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/instrument/ostrel_dsp.h"
 #include "instrument_ui/ostrel_app.h"
@@ -23,6 +24,7 @@
 #include "platform/platform_events.h"
 #include "platform/x11/x11_program.h"
 #include "standalone/command_line.h"
+#include "standalone/display_probe.h"
 #include "standalone/standalone_host.h"
 
 namespace {
@@ -30,11 +32,7 @@ namespace {
 int listDevices(bool useNull) {
     qva::AudioHost host;
     host.initialize(qva::kOpenDefaultOutput, useNull ? std::make_unique<qva::NullAudioDriver>() : nullptr);
-    std::printf("driver: %s (type %u)\n", host.currentDriver().name.c_str(), host.currentDriver().typeId);
-    for (const qva::AudioDeviceInfo& d : host.deviceList())
-        std::printf("%3u  %-50s out %2u  in %2u  rate %6u%s%s\n", d.id, d.name.c_str(), d.outputChannels,
-                    d.inputChannels, d.defaultRate, d.isDefaultOutput ? "  [default output]" : "",
-                    d.isDefaultInput ? "  [default input]" : "");
+    qva::printDeviceList(stdout, host);
     return 0;
 }
 
@@ -111,6 +109,13 @@ int main(int argc, char** argv) {
     if (!headless && (!display || !*display)) {
         std::fprintf(stderr, "KMOstrel: no X display ($DISPLAY is not set); running headless\n");
         headless = true;
+    } else if (!headless) {
+        // A display that does not answer is no display either.
+        if (!ostrel::xDisplayAnswers()) {
+            std::fprintf(stderr, "KMOstrel: the X display \"%s\" cannot be opened; running headless\n",
+                         display);
+            headless = true;
+        }
     }
     int32_t result = 0;
     if (headless) {

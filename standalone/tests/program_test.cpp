@@ -6,8 +6,10 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <thread>
@@ -15,6 +17,8 @@
 
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/plugin_runtime.h"
+// Xlib last (its macros clash with other names).
+#include "platform/x11/tests/x11_test_support.h"
 
 namespace {
 
@@ -28,15 +32,26 @@ struct ProgramRun {
     std::string output;
 };
 
-// Runs the program with the arguments and XDG_CONFIG_HOME; with waitFor it
-// waits until that text was printed, then sends SIGTERM.
+// Runs the program with the arguments and XDG_CONFIG_HOME (and DISPLAY when
+// given, else none); with waitFor it waits until that text was printed, then
+// sends SIGTERM.
+using Ending = std::function<void(pid_t)>;
+void sigterm(pid_t pid) {
+    kill(pid, SIGTERM);
+}
+
 ProgramRun runProgram(const std::vector<std::string>& args, const std::string& config,
-                      const std::string& waitFor) {
+                      const std::string& waitFor, const char* display = nullptr,
+                      const Ending& end = &sigterm) {
     const std::string out = config + "/output.txt";
+    std::remove(out.c_str()); // no earlier run's text is taken for this one's
     const pid_t pid = fork();
     if (pid == 0) {
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
-        unsetenv("DISPLAY");
+        if (display)
+            setenv("DISPLAY", display, 1);
+        else
+            unsetenv("DISPLAY");
         FILE* f = std::freopen(out.c_str(), "w", stderr);
         if (!f || !std::freopen(out.c_str(), "a", stdout)) _exit(127);
         std::vector<char*> argv;
@@ -53,7 +68,7 @@ ProgramRun runProgram(const std::vector<std::string>& args, const std::string& c
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (readFile(out).find(waitFor) == std::string::npos && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        kill(pid, SIGTERM);
+        end(pid);
     }
     waitpid(pid, &r.status, 0);
     r.output = readFile(out);
@@ -97,6 +112,70 @@ TEST(Program, AProgramChosenOnTheCommandLineIsSavedWithTheState) {
     ASSERT_TRUE(runtime.initialize(ostrel::pluginEntryPoints()));
     ASSERT_TRUE(runtime.readState(reinterpret_cast<const uint8_t*>(state.data()), state.size()));
     EXPECT_EQ(runtime.currentProgram(), 5);
+}
+
+TEST(Program, WithoutAUsableDisplayItSaysSoAndRunsHeadless) {
+    const std::string config = tempFolder();
+    const ProgramRun unset = runProgram({"--null-audio", "--no-midi"}, config, " Hz, ");
+    EXPECT_EQ(WEXITSTATUS(unset.status), 0) << unset.output;
+    EXPECT_NE(unset.output.find("no X display"), std::string::npos) << unset.output;
+    // A display number with no server behind it.
+    const ProgramRun dead = runProgram({"--null-audio", "--no-midi"}, tempFolder(), " Hz, ", ":4711");
+    EXPECT_EQ(WEXITSTATUS(dead.status), 0) << dead.output;
+    EXPECT_NE(dead.output.find("cannot be opened; running headless"), std::string::npos) << dead.output;
+}
+
+// The top-level windows of the display titled so.
+std::vector<Window> windowsTitled(Display* d, const char* title) {
+    std::vector<Window> out;
+    Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &count)) return out;
+    for (unsigned i = 0; i < count; ++i) {
+        char* name = nullptr;
+        if (XFetchName(d, children[i], &name) && name) {
+            if (std::string(name) == title) out.push_back(children[i]);
+            XFree(name);
+        }
+    }
+    if (children) XFree(children);
+    return out;
+}
+
+TEST(Program, OnADisplayItOpensOneWindowAndEndsWhenTheWindowManagerClosesIt) {
+    qv::platform::x11::xtest::XvfbServer& server = qv::platform::x11::xtest::XvfbServer::instance();
+    if (!server.running()) GTEST_SKIP() << server.reason();
+    const std::string display = server.display();
+    size_t windows = 0;
+    const ProgramRun r =
+        runProgram({"--null-audio", "--no-midi"}, tempFolder(), " Hz, ", display.c_str(), [&](pid_t pid) {
+            Display* d = XOpenDisplay(display.c_str());
+            if (!d) return sigterm(pid);
+            std::vector<Window> found;
+            for (int i = 0; i < 250 && found.empty(); ++i) {
+                found = windowsTitled(d, "KM-Ostrel");
+                if (found.empty()) usleep(20000);
+            }
+            windows = found.size();
+            if (found.empty()) {
+                XCloseDisplay(d);
+                return sigterm(pid);
+            }
+            // What a window manager sends when the user closes it.
+            XEvent e{};
+            e.xclient.type = ClientMessage;
+            e.xclient.window = found[0];
+            e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+            e.xclient.format = 32;
+            e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+            e.xclient.data.l[1] = CurrentTime;
+            XSendEvent(d, found[0], False, NoEventMask, &e);
+            XFlush(d);
+            XCloseDisplay(d);
+        });
+    EXPECT_EQ(windows, 1u) << r.output;
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.output;
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.output;
 }
 
 TEST(Program, ABadOptionPrintsTheUsageAndExitsWith2) {

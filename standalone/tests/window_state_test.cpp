@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/plugin_runtime.h"
 
@@ -68,6 +71,32 @@ TEST_F(WindowFitTest, TheSizingHookKeepsTheEditorsLimits) {
     constrainWindowSize(&runtime, 0, &w, &h);
     EXPECT_EQ(w, 4000);
     EXPECT_EQ(h, 1284);
+}
+
+TEST_F(WindowFitTest, TheSizingHookReadsTheSizeRulesWholeWhileTheEditorChangesThem) {
+    auto constrained = [&](int32_t ew, int32_t eh, float aspect) {
+        runtime.setEditorGeometry(ew, eh, aspect);
+        int32_t w = 1000, h = 300;
+        constrainWindowSize(&runtime, 0, &w, &h);
+        return std::pair<int32_t, int32_t>(w, h);
+    };
+    const auto a = constrained(0, 0, 0.0f);
+    const auto b = constrained(120, 40, 3.0f);
+    std::atomic<bool> done{false};
+    std::thread editor([&] {
+        for (int i = 0; i < 20000; ++i)
+            runtime.setEditorGeometry(i & 1 ? 120 : 0, i & 1 ? 40 : 0, i & 1 ? 3.0f : 0.0f);
+        done = true;
+    });
+    int torn = 0;
+    while (!done) {
+        int32_t w = 1000, h = 300;
+        constrainWindowSize(&runtime, 0, &w, &h);
+        const auto got = std::pair<int32_t, int32_t>(w, h);
+        if (got != a && got != b) ++torn;
+    }
+    editor.join();
+    EXPECT_EQ(torn, 0);
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/drivers/alsa_seq_driver.h"
+
 namespace qva {
 namespace {
 
@@ -37,6 +39,19 @@ TEST(SeqPortMatch, NumbersClientNamesAndClientPortNames) {
         for (const SeqPortInfo& p : matchSequencerPorts(ports, c.name))
             got.push_back(p.client * 1000 + p.port);
         EXPECT_EQ(got, c.clientPorts) << c.name;
+    }
+}
+
+TEST(SeqPortMatch, EveryPortOfTheRealSequencerIsFoundByItsNumbers) {
+    if (!alsaSequencerPresent()) GTEST_SKIP() << "no ALSA sequencer (/dev/snd/seq) on this machine: skipped";
+    std::vector<SeqPortInfo> ports;
+    ASSERT_TRUE(listSequencerPorts(ports));
+    for (const SeqPortInfo& p : ports) {
+        const auto found =
+            matchSequencerPorts(ports, std::to_string(p.client) + ":" + std::to_string(p.port));
+        ASSERT_EQ(found.size(), 1u) << p.clientName;
+        EXPECT_EQ(found[0].portName, p.portName);
+        EXPECT_FALSE(matchSequencerPorts(ports, p.clientName + ":" + p.portName).empty()) << p.clientName;
     }
 }
 

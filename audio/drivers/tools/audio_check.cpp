@@ -8,6 +8,7 @@
 // unplugging the device moves the stream to the default device.
 
 #include "audio/drivers/audio_host.h"
+#include "audio/drivers/device_list.h"
 #include "audio/drivers/null_audio_driver.h"
 
 #include <atomic>
@@ -52,16 +53,12 @@ int main(int argc, char** argv) {
 
     AudioHost host;
     host.initialize(kOpenDefaultOutput, useNull ? std::make_unique<NullAudioDriver>() : nullptr);
-    std::printf("driver: %s (type %u)\n", host.currentDriver().name.c_str(), host.currentDriver().typeId);
-    const std::vector<AudioDeviceInfo> devices = host.deviceList();
     if (list) {
-        for (const AudioDeviceInfo& d : devices) {
-            std::printf("%3u  %-50s out %2u  in %2u  rate %6u%s%s\n", d.id, d.name.c_str(), d.outputChannels,
-                        d.inputChannels, d.defaultRate, d.isDefaultOutput ? "  [default output]" : "",
-                        d.isDefaultInput ? "  [default input]" : "");
-        }
+        printDeviceList(stdout, host);
         return 0;
     }
+    std::printf("driver: %s (type %u)\n", host.currentDriver().name.c_str(), host.currentDriver().typeId);
+    const std::vector<AudioDeviceInfo> devices = host.deviceList();
 
     AudioStreamParameters p = host.streamParameters();
     if (!device.empty()) {

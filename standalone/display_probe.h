@@ -1,0 +1,7 @@
+#pragma once
+// Whether the X display named by $DISPLAY answers (a connection opens).
+namespace ostrel {
+
+bool xDisplayAnswers();
+
+} // namespace ostrel
