@@ -4,7 +4,9 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
-#include <vector>
+#include <cstdio>
+
+#include "audio/instrument/band_limited_step_table.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -115,15 +117,32 @@ std::vector<double> buildStep() {
 
 } // namespace
 
+std::vector<double> computeBandLimitedStep() {
+    const std::vector<double> s = buildStep();
+    std::vector<double> guarded(s.size() + 2, 0.0);
+    std::copy(s.begin(), s.end(), guarded.begin() + 1);
+    guarded.back() = 1.0;
+    return guarded;
+}
+
+std::string bandLimitedStepTableSource() {
+    const std::vector<double> t = computeBandLimitedStep();
+    std::string out = "// The band-limited step with its two guard points, written by\n"
+                      "// circuit_operating_point --step-table from computeBandLimitedStep().\n"
+                      "#pragma once\n\nnamespace ostrel {\n\n// clang-format off\n"
+                      "inline constexpr double kBandLimitedStepTable[] = {\n";
+    char buf[64];
+    for (double v : t) {
+        std::snprintf(buf, sizeof buf, "    %a,\n", v);
+        out += buf;
+    }
+    out += "};\n// clang-format on\n\n} // namespace ostrel\n";
+    return out;
+}
+
 const double* buildBandLimitedStep() {
-    static const std::vector<double> table = [] {
-        const std::vector<double> s = buildStep();
-        std::vector<double> guarded(s.size() + 2, 0.0);
-        std::copy(s.begin(), s.end(), guarded.begin() + 1);
-        guarded.back() = 1.0;
-        return guarded;
-    }();
-    return table.data() + 1;
+    static_assert(sizeof(kBandLimitedStepTable) / sizeof(double) == kStepLength + 2);
+    return kBandLimitedStepTable + 1;
 }
 
 namespace {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace ostrel {
 
 // Band-limited unit step used to correct the edges of the divider counters.
@@ -11,10 +14,16 @@ namespace ostrel {
 constexpr int kStepPointsPerSample = 64;
 constexpr int kStepLength = 4161;
 
-// The step table, built on first use (thread-safe) and kept for the process.
+// The step table, embedded in the program (band_limited_step_table.h).
 // One guard point sits on either side of it: 0 before point 0 and 1 after
 // the last point, so that the interpolation reads past its ends unchecked.
 const double* buildBandLimitedStep();
+
+// The table with its guard points as the embedded one was made: the kernel
+// designed and integrated through transforms of 65536 points (slow).
+std::vector<double> computeBandLimitedStep();
+// C++ source of band_limited_step_table.h from computeBandLimitedStep().
+std::string bandLimitedStepTableSource();
 
 // The step at u samples after its start, by Catmull-Rom interpolation of the
 // table; 0 before the start, 1 after the end. Inline: the tone generator

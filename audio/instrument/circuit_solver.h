@@ -259,6 +259,7 @@ struct SolverStats {
     std::uint64_t iterations = 0;
     std::uint64_t failedAttempts = 0;
     std::uint64_t failedSamples = 0;
+    std::uint64_t rescued = 0; // samples only the damped rescue attempts converged
     std::uint64_t resets = 0;
     std::uint64_t steps = 0; // Newton steps solved (factorisations)
     // Converged solves by the test that ended them (residual, tight step,

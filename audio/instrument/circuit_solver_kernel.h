@@ -604,6 +604,23 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
     return !bad; // false for NaN or an exploded step
 }
 
+// The largest junction voltage change of one rescue iteration (see
+// kernelSolveSample): four thermal voltages.
+inline constexpr double kRescueJunctionStep = 4.0 / 38.66350114911384;
+
+// The factor that scales a step so that no junction unknown moves by more
+// than kRescueJunctionStep.
+inline double kernelRescueScale(const ostrel::circuit::Topology& t, const double* d) {
+    double largest = 0.0;
+    for (int k = t.nodes, e = t.nodes + t.junctionUnknowns; k < e; ++k)
+        largest = std::max(largest, kernelAbs(d[k]));
+    return largest > kRescueJunctionStep ? kRescueJunctionStep / largest : 1.0;
+}
+
+// One Newton solve (the rules' iteration). Rescue solves scale every step
+// that does not end the solve down by kernelRescueScale: a damped Newton
+// that cannot jump between the far sides of a junction's exponential.
+template <bool Rescue = false>
 inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, bool allowLoose,
                          int& iterations) {
     const auto& t = *en.topology;
@@ -648,7 +665,10 @@ inline bool kernelNewton(ostrel::circuit::CircuitEngine& en, double gcScale, boo
             ++en.stats.endings[tight ? 1 : 2][l < 3 ? l : 3];
             return true;
         }
-        if (l < 8) {
+        if constexpr (Rescue) {
+            const double f = (l < 8 ? 1.0 : 0.5) * kernelRescueScale(t, d);
+            for (int k = 0; k < nu; ++k) x[k] += f * d[k];
+        } else if (l < 8) {
             for (int k = 0; k < nu; ++k) x[k] += d[k];
         } else {
             for (int k = 0; k < nu; ++k) x[k] += 0.5 * d[k];
@@ -666,6 +686,56 @@ inline void kernelUpdateHistories(ostrel::circuit::CircuitEngine& en) {
         const double v = c.branch >= 0 ? en.x[c.branch] : en.volt[c.a] - en.volt[c.b];
         en.s[k] = 2.0 * v - en.s[k];
     }
+}
+
+// The attempts of one sample: j = 0 .. 13, stopping at the first that
+// succeeds. The rules' attempts take the snapshot before attempt 1; rescue
+// attempts start from it (the caller restored it) and keep it.
+template <bool Rescue> inline bool kernelAttempts(ostrel::circuit::CircuitEngine& en, int& iterations) {
+    const auto& t = *en.topology;
+    const int nu = t.unknowns;
+    const int nc = static_cast<int>(t.capacitors.size());
+    auto& w = en.scratch;
+    const double base = 2.0 * en.rate;
+    const bool loose = en.options.looseFirstTest;
+    bool ok = false;
+    int m = 1;
+    // Whether the restart from the fallback point also takes the capacitor
+    // voltages of that point (see below).
+    bool wholeRestart = false;
+    for (int j = 0; j < 14 && !ok; ++j) {
+        if (j == 1 && !Rescue) {
+            for (int k = 0; k < nu; ++k) w.snapX[k] = en.x[k];
+            for (int k = 0; k < nc; ++k) w.snapS[k] = en.s[k];
+        } else if (j >= 1) {
+            if (j == 7) {
+                for (int k = 0; k < nu; ++k) en.x[k] = en.fallback[k];
+                // A circuit whose capacitors are still those of a discharged
+                // reset point (the filter's all-zero reset) restarts from the
+                // fallback point as a whole. The stored point with empty
+                // capacitors is no consistent start: from it the iteration
+                // runs off at most rates, every sample fails, and the
+                // 64-failure reset brings the same state back for ever.
+                bool discharged = false;
+                for (int k = 0; k < nc; ++k) discharged |= en.resetS[k] != en.fallbackS[k];
+                for (int k = 0; k < nc; ++k) discharged &= w.snapS[k] == en.resetS[k];
+                wholeRestart = discharged;
+            }
+            const double* from = wholeRestart ? en.fallbackS.data() : w.snapS.data();
+            for (int k = 0; k < nc; ++k) en.s[k] = from[k];
+        }
+        m = (j == 0 || j == 7) ? 1 : 2 * m;
+        ok = true;
+        for (int sub = 0; sub < m; ++sub) {
+            if (!kernelNewton<Rescue>(en, base * m, loose, iterations)) {
+                ok = false;
+                break;
+            }
+            kernelUpdateHistories(en);
+        }
+        if (!ok && !Rescue) ++en.stats.failedAttempts;
+    }
+    return ok;
 }
 
 inline bool kernelSolveSample(ostrel::circuit::CircuitEngine& en) {
@@ -690,45 +760,18 @@ inline bool kernelSolveSample(ostrel::circuit::CircuitEngine& en) {
         }
         en.previousSolved = en.converged;
     }
-    const double base = 2.0 * en.rate;
-    const bool loose = en.options.looseFirstTest;
-    bool ok = false;
-    int m = 1;
     int iterations = 0;
-    // Whether the restart from the fallback point also takes the capacitor
-    // voltages of that point (see below).
-    bool wholeRestart = false;
-    for (int j = 0; j < 14 && !ok; ++j) {
-        if (j == 1) {
-            for (int k = 0; k < nu; ++k) w.snapX[k] = en.x[k];
-            for (int k = 0; k < nc; ++k) w.snapS[k] = en.s[k];
-        } else if (j >= 2) {
-            if (j == 7) {
-                for (int k = 0; k < nu; ++k) en.x[k] = en.fallback[k];
-                // A circuit whose capacitors are still those of a discharged
-                // reset point (the filter's all-zero reset) restarts from the
-                // fallback point as a whole. The stored point with empty
-                // capacitors is no consistent start: from it the iteration
-                // runs off at most rates, every sample fails, and the
-                // 64-failure reset brings the same state back for ever.
-                bool discharged = false;
-                for (int k = 0; k < nc; ++k) discharged |= en.resetS[k] != en.fallbackS[k];
-                for (int k = 0; k < nc; ++k) discharged &= w.snapS[k] == en.resetS[k];
-                wholeRestart = discharged;
-            }
-            const double* from = wholeRestart ? en.fallbackS.data() : w.snapS.data();
-            for (int k = 0; k < nc; ++k) en.s[k] = from[k];
-        }
-        m = (j == 0 || j == 7) ? 1 : 2 * m;
-        ok = true;
-        for (int sub = 0; sub < m; ++sub) {
-            if (!kernelNewton(en, base * m, loose, iterations)) {
-                ok = false;
-                break;
-            }
-            kernelUpdateHistories(en);
-        }
-        if (!ok) ++en.stats.failedAttempts;
+    bool ok = kernelAttempts<false>(en, iterations);
+    if (!ok) {
+        // Every attempt failed: the iteration circles (a junction walks down
+        // its exponential by a thermal voltage a step, then jumps volts past
+        // the solution). Only then the attempts run once more from the
+        // snapshot with damped steps, so every sample the rules converge
+        // keeps its bits.
+        for (int k = 0; k < nu; ++k) en.x[k] = w.snapX[k];
+        for (int k = 0; k < nc; ++k) en.s[k] = w.snapS[k];
+        ok = kernelAttempts<true>(en, iterations);
+        if (ok) ++en.stats.rescued;
     }
     en.stats.iterations += static_cast<std::uint64_t>(iterations);
     if (ok) {

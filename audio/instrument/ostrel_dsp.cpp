@@ -273,6 +273,10 @@ uint64_t OstrelDSP::nonFiniteBlocks() const {
     return impl_->nonFiniteBlocks;
 }
 
+OstrelDSP::FailedSamples OstrelDSP::failedSamples() const {
+    return impl_->failed;
+}
+
 void OstrelDSP::prepare(const qva::StreamSetup& setup) {
     Impl& s = *impl_;
     s.baseRate = setup.sampleRate > 0.0 ? setup.sampleRate : 48000.0;
@@ -354,7 +358,15 @@ void OstrelDSP::process(qva::BlockContext& ctx) {
     s.context = &ctx;
     s.blockLength = frames;
     s.keysFactor = static_cast<uint32_t>(s.factor);
+    // The engines' counters restart with every circuit reset; the block's
+    // share is taken before the guard below may reset them.
+    const uint64_t failedBefore[3] = {s.envelope.engine().stats.failedSamples,
+                                      s.filter.engine().stats.failedSamples,
+                                      s.amplifier.engine().stats.failedSamples};
     s.graph.evaluate(frames * static_cast<uint32_t>(s.factor));
+    s.failed.envelope += s.envelope.engine().stats.failedSamples - failedBefore[0];
+    s.failed.filter += s.filter.engine().stats.failedSamples - failedBefore[1];
+    s.failed.amplifier += s.amplifier.engine().stats.failedSamples - failedBefore[2];
 
     const double fadeStep = 1.0 / (s.baseRate * 0.005);
     const ParamSignal volume = s.param(kVolume);

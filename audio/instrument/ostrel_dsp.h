@@ -28,6 +28,14 @@ public:
     int32_t soundingNote() const { return soundingNote_; }
     // Blocks silenced because a non-finite sample reached the output stage.
     uint64_t nonFiniteBlocks() const;
+    // Samples of processed blocks (not the warm-up) whose every solve attempt
+    // failed, per circuit, since the processor was made.
+    struct FailedSamples {
+        uint64_t envelope = 0;
+        uint64_t filter = 0;
+        uint64_t amplifier = 0;
+    };
+    FailedSamples failedSamples() const;
 
     const Impl& impl() const { return *impl_; }
 

@@ -72,6 +72,7 @@ struct OstrelDSP::Impl {
     const qva::BlockContext* context = nullptr;
     uint32_t blockLength = 0;
     uint64_t nonFiniteBlocks = 0;
+    OstrelDSP::FailedSamples failed;
     // Reuse the settled circuits of an earlier warm-up at the same rate.
     bool useSettledCache = true;
 

@@ -79,6 +79,12 @@ void renderProgram(benchmark::State& state) {
         state.counters["flt_failed"] = static_cast<double>(s.filter.engine().stats.failedAttempts);
         state.counters["amp_failed"] = static_cast<double>(s.amplifier.engine().stats.failedAttempts);
         state.counters["env_failed"] = static_cast<double>(s.envelope.engine().stats.failedAttempts);
+        // Samples whose every solve attempt failed (each repeats the last
+        // output), over the processed blocks.
+        const ostrel::OstrelDSP::FailedSamples failed = dsp->failedSamples();
+        state.counters["env_failed_samples"] = static_cast<double>(failed.envelope);
+        state.counters["flt_failed_samples"] = static_cast<double>(failed.filter);
+        state.counters["amp_failed_samples"] = static_cast<double>(failed.amplifier);
         // Newton steps (factorisations) per solved sample.
         auto stepsPerSample = [](const ostrel::circuit::CircuitEngine& e) {
             return e.stats.samples ? static_cast<double>(e.stats.steps) / static_cast<double>(e.stats.samples)

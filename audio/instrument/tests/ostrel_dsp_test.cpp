@@ -396,6 +396,34 @@ TEST_P(FactoryProgram, PlaysChordsCleanly) {
     }
 }
 
+// Every factory program at 1x, 2x and 4x and at 44.1, 48 and 96 kHz, over
+// chords with note-ons, a legato change and releases: no circuit ever fails
+// a whole sample (a failed sample repeats the last output, a step the
+// player hears).
+TEST_P(FactoryProgram, NoCircuitFailsASample) {
+    const qva::FactoryProgram& program = factoryPrograms()[GetParam()];
+    for (double rate : {44100.0, 48000.0, 96000.0})
+        for (float os : {0.0f, 1.0f, 2.0f}) {
+            Rig rig(rate, 512);
+            rig.applyProgram(program);
+            rig.set(kOversample, os);
+            for (int root : {36, 60, 79}) {
+                for (int k : {0, 4, 7}) rig.noteOn(0, static_cast<uint8_t>(root + k));
+                rig.runSeconds(0.06, rate);
+                // Legato: the next chord's notes come before the old ones go.
+                for (int k : {0, 5, 9}) rig.noteOn(0, static_cast<uint8_t>(root + 2 + k));
+                for (int k : {0, 4, 7}) rig.noteOff(0, static_cast<uint8_t>(root + k));
+                rig.runSeconds(0.06, rate);
+                for (int k : {0, 5, 9}) rig.noteOff(0, static_cast<uint8_t>(root + 2 + k));
+                rig.runSeconds(0.03, rate);
+            }
+            const OstrelDSP::FailedSamples failed = rig.dsp.failedSamples();
+            EXPECT_EQ(failed.envelope, 0u) << program.name << " " << rate << " Hz, oversample " << os;
+            EXPECT_EQ(failed.filter, 0u) << program.name << " " << rate << " Hz, oversample " << os;
+            EXPECT_EQ(failed.amplifier, 0u) << program.name << " " << rate << " Hz, oversample " << os;
+        }
+}
+
 INSTANTIATE_TEST_SUITE_P(Bank, FactoryProgram, ::testing::Range(0u, 16u));
 
 } // namespace

@@ -58,6 +58,18 @@ TEST(BandLimitedStep, MeetsItsResponse) {
     EXPECT_EQ(bandLimitedStep(s, 70.0), 1.0);
 }
 
+// The embedded table is the one its design computes, guard points included.
+// (Bits may differ where another maths library rounds the transforms'
+// sines and logarithms otherwise; the tolerance is far below audibility.)
+TEST(BandLimitedStep, EmbeddedTableMatchesItsDesign) {
+    const std::vector<double> computed = computeBandLimitedStep();
+    ASSERT_EQ(computed.size(), static_cast<size_t>(kStepLength + 2));
+    const double* embedded = buildBandLimitedStep() - 1;
+    for (size_t i = 0; i < computed.size(); ++i) ASSERT_NEAR(embedded[i], computed[i], 1e-13) << i;
+    EXPECT_EQ(embedded[0], 0.0);
+    EXPECT_EQ(embedded[kStepLength + 1], 1.0);
+}
+
 // The vector build of an edge's corrections against the scalar one, bit for
 // bit, over fractions across the sample including both ends, and against the
 // defining formula.

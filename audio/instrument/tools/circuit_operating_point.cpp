@@ -5,11 +5,13 @@
 //
 //   circuit_operating_point [amplifier|filter|envelope]
 //   circuit_operating_point --elimination   (writes circuit_solver_generated.h)
+//   circuit_operating_point --step-table    (writes band_limited_step_table.h)
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "audio/instrument/amplifier_circuit.h"
+#include "audio/instrument/band_limited_step.h"
 #include "audio/instrument/envelope_circuit.h"
 #include "audio/instrument/filter_circuit.h"
 
@@ -44,6 +46,10 @@ int main(int argc, char** argv) {
             {&ostrel::AmplifierCircuit::topology(), &ostrel::FilterCircuit::topology(),
              &ostrel::EnvelopeCircuit::topology()});
         std::fputs(code.c_str(), stdout);
+        return 0;
+    }
+    if (which == "--step-table") {
+        std::fputs(ostrel::bandLimitedStepTableSource().c_str(), stdout);
         return 0;
     }
     int rc = 0;
