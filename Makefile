@@ -9,10 +9,10 @@ all: test
 deps:
 	@bash scripts/install-deps.sh
 
+# Builds only the program it starts (scripts/run.sh picks it).
 run: deps
 	cmake --preset release
-	cmake --build --preset release -j $(JOBS)
-	@bash scripts/run.sh build/release
+	@JOBS=$(JOBS) bash scripts/run.sh build/release
 
 test: deps
 	cmake --preset debug
@@ -27,12 +27,16 @@ fuzz: deps
 	cmake --build --preset fuzz --target fuzzers -j $(JOBS)
 	ctest --preset fuzz -j $(JOBS) --no-tests=ignore
 
-# The cross-thread suites again under ThreadSanitizer.
-TSAN_TARGETS := kmo_base_tests
+# Every suite that starts threads, again under ThreadSanitizer (the list of
+# programs in scripts/run-tsan.sh).
+TSAN_TARGETS := kmo_base_tests kmo_fft_tests kmo_audio_tests kmo_audio_midi_tests \
+	kmo_audio_drivers_tests kmo_platform_tests kmo_platform_headless_tests \
+	kmo_platform_x11_tests kmo_render_tests kmo_render_gl_tests kmo_ui_core_tests \
+	kmo_ui_properties_tests kmo_image_tests kmo_app_tests kmo_realtime_probe_tests
 tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TARGETS)
-	@bash scripts/run-tsan.sh build/tsan
+	@JOBS=$(JOBS) bash scripts/run-tsan.sh build/tsan
 
 bench: deps
 	cmake --preset release

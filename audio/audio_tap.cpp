@@ -19,25 +19,21 @@ void AudioTap::configure(double sampleRate, uint32_t blockSize, uint32_t channel
     sampleRate_.store(sampleRate, std::memory_order_relaxed);
     blockSize_ = blockSize;
     channelCount_.store(std::clamp<uint32_t>(channels, 1, 2), std::memory_order_relaxed);
-    for (Ring& r : channels_) r.total.store(0, std::memory_order_release);
+    total_.store(0, std::memory_order_release);
 }
 
 void AudioTap::write(const float* const* channels, uint32_t count, uint32_t frames) {
     if (channels == nullptr || count == 0 || frames == 0) return;
+    const uint64_t total = total_.load(std::memory_order_relaxed);
     for (uint32_t c = 0; c < 2; ++c) {
         const float* src = channels[c < count ? c : 0];
         if (src == nullptr) src = channels[0];
         Ring& ring = channels_[c];
-        const uint64_t total = ring.total.load(std::memory_order_relaxed);
-        if (src != nullptr) {
-            for (uint32_t j = 0; j < frames; ++j)
-                ring.samples[(total + j) & kRingMask].store(src[j], std::memory_order_relaxed);
-        } else {
-            for (uint32_t j = 0; j < frames; ++j)
-                ring.samples[(total + j) & kRingMask].store(0.0f, std::memory_order_relaxed);
-        }
-        ring.total.store(total + frames, std::memory_order_release);
+        for (uint32_t j = 0; j < frames; ++j)
+            ring.samples[(total + j) & kRingMask].store(src != nullptr ? src[j] : 0.0f,
+                                                        std::memory_order_relaxed);
     }
+    total_.store(total + frames, std::memory_order_release);
     if (watcher_.load(std::memory_order_acquire) != nullptr) feedWatcher(channels, count, frames);
 }
 
@@ -74,7 +70,7 @@ bool AudioTap::feedConsumer(float* const* channels, uint32_t count, uint32_t fra
 void AudioTap::readSamples(uint32_t channel, float* destination, uint64_t start, uint64_t count) const {
     if (destination == nullptr || count == 0) return;
     const Ring& ring = channels_[channel & 1];
-    const uint64_t total = ring.total.load(std::memory_order_acquire);
+    const uint64_t total = total_.load(std::memory_order_acquire);
     if (start >= total) {
         std::fill(destination, destination + count, 0.0f);
         return;

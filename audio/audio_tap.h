@@ -56,7 +56,7 @@ public:
 
     double sampleRate() const override { return sampleRate_.load(std::memory_order_relaxed); }
     uint32_t channelCount() const override { return channelCount_.load(std::memory_order_relaxed); }
-    uint64_t writePosition() const override { return channels_[0].total.load(std::memory_order_acquire); }
+    uint64_t writePosition() const override { return total_.load(std::memory_order_acquire); }
     void readSamples(uint32_t channel, float* destination, uint64_t start, uint64_t count) const override;
     void acquire() override { readers_.fetch_add(1, std::memory_order_relaxed); }
     void releaseReader() override { readers_.fetch_sub(1, std::memory_order_relaxed); }
@@ -68,7 +68,7 @@ public:
     bool hasWatcher() const { return watcher_.load(std::memory_order_acquire) != nullptr; }
     bool hasConsumer() const { return consumer_.load(std::memory_order_acquire) != nullptr; }
 
-    // Stream preparation: rate, block size, channels (clamped to 1..2), both totals 0.
+    // Stream preparation: rate, block size, channels (clamped to 1..2), write position 0.
     void configure(double sampleRate, uint32_t blockSize, uint32_t channels);
 
     // Audio thread. Mono sources fill both tap channels.
@@ -80,9 +80,12 @@ public:
 private:
     struct Ring {
         std::atomic<float> samples[kRingSize];
-        std::atomic<uint64_t> total{0};
     };
     Ring channels_[2];
+    // Frames written to every channel; published (release) only after all
+    // channels of a block are stored, so a reader that takes it (acquire)
+    // sees both channels up to it.
+    std::atomic<uint64_t> total_{0};
     std::atomic<double> sampleRate_{44100.0};
     std::atomic<uint32_t> channelCount_{2};
     std::atomic<int32_t> readers_{0};

@@ -1,5 +1,8 @@
 #include "audio/parameter_table.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -172,6 +175,67 @@ void ParameterTable::formatValue(uint32_t index, float value, char* buffer, size
     } else {
         std::snprintf(buffer, size, "%.2f", static_cast<double>(value));
     }
+}
+
+namespace {
+
+bool equalsIgnoringCase(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        char x = *a, y = *b;
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+} // namespace
+
+bool ParameterTable::parseValue(uint32_t index, const char* text, float& plain) const {
+    if (index >= count_) return false;
+    const ParameterRow& r = row(index);
+    if (r.textToValue != nullptr) return text != nullptr && r.textToValue(text, &plain);
+    if (text == nullptr) return false;
+    const bool isSwitch = (r.flags & kParamSwitch) || ((r.flags & kParamStepped) && r.steps == 1);
+    if ((r.valueText != nullptr || r.valueTextWithTable != nullptr) && (r.flags & kParamStepped) &&
+        r.steps != 0) {
+        // The step whose text this is: an exact match wins, else the first
+        // that differs only in letter case.
+        bool folded = false;
+        float foldedValue = 0.0f;
+        for (uint32_t s = 0; s <= r.steps; ++s) {
+            const float v = r.minimum + (r.maximum - r.minimum) * (static_cast<float>(s) / r.steps);
+            char step[64];
+            formatValue(index, v, step, sizeof step);
+            if (std::strcmp(step, text) == 0) {
+                plain = v;
+                return true;
+            }
+            if (!folded && equalsIgnoringCase(step, text)) {
+                folded = true;
+                foldedValue = v;
+            }
+        }
+        if (folded) {
+            plain = foldedValue;
+            return true;
+        }
+    }
+    if (isSwitch) {
+        if (equalsIgnoringCase(text, "on") || equalsIgnoringCase(text, "true")) {
+            plain = r.maximum;
+            return true;
+        }
+        if (equalsIgnoringCase(text, "off") || equalsIgnoringCase(text, "false")) {
+            plain = r.minimum;
+            return true;
+        }
+    }
+    char* end = nullptr;
+    const float number = std::strtof(text, &end);
+    if (end == text) return false;
+    plain = quantize(index, number);
+    return true;
 }
 
 } // namespace qva

@@ -41,6 +41,9 @@ public:
     float toNormalized(uint32_t index, float plain) const;
     float fromNormalized(uint32_t index, float normalized) const;
     void formatValue(uint32_t index, float value, char* buffer, size_t size) const;
+    // A text typed for a parameter: the row's own parser, a step's name, a
+    // switch word ("on", "true", "off", "false") or a number, quantised.
+    bool parseValue(uint32_t index, const char* text, float& plain) const;
 
 private:
     struct IdPair {

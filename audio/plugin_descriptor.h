@@ -67,6 +67,11 @@ struct ParameterGroup {
     int16_t parent = -1; // -1 = top level
 };
 
+struct PitchName {
+    uint8_t pitch = 0;
+    const char* name = nullptr;
+};
+
 struct SelectorTable {
     uint32_t selector = 0; // parameter index of the selector
     int32_t lock = -1;     // parameter index that locks it, -1 none
@@ -116,6 +121,10 @@ struct PluginDescriptor {
     uint16_t busConfigCount = 0;
     const uint16_t* busConfigs = nullptr; // low byte input code, high byte output code
     float editorValues[3] = {0.0f, 0.0f, 0.0f};
+    uint8_t eventsWithAudioInput = 0; // an event input beside a main audio input
+    uint8_t noteExpression = 0;       // per-note tuning, brightness, volume and pan
+    uint16_t pitchNameCount = 0;
+    const PitchName* pitchNames = nullptr;
 
     // Bus configuration i as {input code | output code << 8}.
     uint16_t channelLayouts(uint16_t configuration) const;

@@ -51,29 +51,45 @@ void PluginRuntime::endParameterEdit(uint32_t i) {
     pushHostEdit({static_cast<uint16_t>(i), kHostEditEnd, 0, table_.plain(i)});
 }
 
-bool PluginRuntime::setParameterFromHost(uint32_t i, float v) {
-    if (i >= count_) return false;
-    const float a = table_.toNormalized(i, table_.quantize(i, v));
-    if (touch_) {
-        const uint8_t state = touch_[i].load(std::memory_order_relaxed);
-        if (state == 1) return false; // the editor holds a gesture on it
-        if (state == 2) {
-            if (std::fabs(a - lastSent_[i]) >= 1e-6f) {
-                const uint32_t sent = std::min(sentCount_[i], kEditHistory);
-                const float* h = &history_[size_t(i) * kEditHistory];
-                for (uint32_t k = 0; k < sent; ++k) {
-                    if (std::fabs(a - h[k]) <= 1e-6f) {
-                        if (now() < holdDeadline_[i]) return false; // an echo of our own
-                        break;
-                    }
+// The editor owns a parameter during its gesture; for 300 ms after it, a
+// host value that repeats one of the gesture's own values (but not its last)
+// is an echo and is ignored. Anything else ends the hold.
+bool PluginRuntime::hostValueAccepted(uint32_t i, float a) {
+    if (!touch_) return true;
+    const uint8_t state = touch_[i].load(std::memory_order_relaxed);
+    if (state == 1) return false;
+    if (state == 2) {
+        if (std::fabs(a - lastSent_[i]) >= 1e-6f) {
+            const uint32_t sent = std::min(sentCount_[i], kEditHistory);
+            const float* h = &history_[size_t(i) * kEditHistory];
+            for (uint32_t k = 0; k < sent; ++k) {
+                if (std::fabs(a - h[k]) <= 1e-6f) {
+                    if (now() < holdDeadline_[i]) return false;
+                    break;
                 }
             }
-            uint8_t expected = 2;
-            touch_[i].compare_exchange_strong(expected, 0, std::memory_order_relaxed);
         }
+        uint8_t expected = 2;
+        touch_[i].compare_exchange_strong(expected, 0, std::memory_order_relaxed);
     }
+    return true;
+}
+
+bool PluginRuntime::setParameterFromHost(uint32_t i, float v) {
+    if (i >= count_) return false;
+    if (!hostValueAccepted(i, table_.toNormalized(i, table_.quantize(i, v)))) return false;
     const float previous = table_.plain(i);
     storeValue(i, v);
+    return applySelectorTable(i, previous, false);
+}
+
+bool PluginRuntime::applyHostValue(uint32_t i, float normalized) {
+    if (i >= count_) return false;
+    const float n = std::isnan(normalized) ? 0.0f : std::clamp(normalized, 0.0f, 1.0f);
+    if (!hostValueAccepted(i, n)) return false;
+    const float previous = table_.plain(i);
+    table_.setNormalized(i, n);
+    table_.setPlain(i, table_.quantize(i, table_.fromNormalized(i, n)));
     return applySelectorTable(i, previous, false);
 }
 
@@ -182,15 +198,27 @@ bool PluginRuntime::applyProgram(uint32_t program, bool notify) {
     }
     if (p.extraData != nullptr && p.extraSize > 0 && processor_)
         processor_->readState(p.extraData, p.extraSize, descriptor_->stateVersion);
-    currentProgram_ = static_cast<int32_t>(program);
+    currentProgram_.store(static_cast<int32_t>(program), std::memory_order_relaxed);
     return true;
 }
 
 bool PluginRuntime::selectProgram(int32_t program) {
     if (program < 0 || !applyProgram(static_cast<uint32_t>(program), true)) return false;
-    ++programStateChanges_;
+    programStateChanges_.fetch_add(1, std::memory_order_relaxed);
     if (processor_) processor_->stateLoaded();
     return true;
+}
+
+bool PluginRuntime::selectProgramFromHost(int32_t program) {
+    if (program < 0 || !applyProgram(static_cast<uint32_t>(program), false)) return false;
+    programStateChanges_.fetch_add(1, std::memory_order_relaxed);
+    if (processor_) processor_->stateLoaded();
+    return true;
+}
+
+bool PluginRuntime::hasPitchNames() const {
+    if (processor_ && processor_->hasPitchNames()) return true;
+    return descriptor_ != nullptr && descriptor_->pitchNameCount > 0 && descriptor_->pitchNames != nullptr;
 }
 
 void PluginRuntime::handleControllerChange(uint32_t c, float x) {

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "audio/channel_layout.h"
 #include "audio/midi_event.h"
@@ -47,9 +48,9 @@ void insertionSort(EventRecord* events, uint32_t count) {
     }
 }
 
-bool allZero(const float* samples, uint32_t frames) {
+template <typename T> bool allZero(const T* samples, uint32_t frames) {
     for (uint32_t j = 0; j < frames; ++j)
-        if (samples[j] != 0.0f) return false;
+        if (samples[j] != T(0)) return false;
     return true;
 }
 
@@ -61,9 +62,13 @@ void sanitize(EventRecord& e, uint32_t last) {
     e.data &= 0x7F;
     e.zero = 0;
     if (!std::isfinite(e.value))
-        e.value = 0.0f;
-    else if (e.type == kEventPitchBend)
+        e.value = e.type == kEventNoteVolume ? 1.0f : 0.0f;
+    else if (e.type == kEventPitchBend || e.type == kEventNotePan)
         e.value = std::clamp(e.value, -1.0f, 1.0f);
+    else if (e.type == kEventNoteTuning)
+        e.value = std::clamp(e.value, -120.0f, 120.0f);
+    else if (e.type == kEventNoteVolume)
+        e.value = std::clamp(e.value, 0.0f, 4.0f);
     else
         e.value = std::clamp(e.value, 0.0f, 1.0f);
 }
@@ -330,6 +335,34 @@ void PluginRuntime::setExtraBus(uint16_t bus, const float* const* pair) {
         extraMask_ &= ~(1u << bus);
 }
 
+bool PluginRuntime::setAuxInputs64(const double* const* pointers, uint32_t count) {
+    const uint32_t declared = descriptor_ ? std::min<uint32_t>(descriptor_->auxInputs, 16) : 0;
+    const double* zero64 = zero64_.empty() ? nullptr : zero64_.data();
+    bool bound = false;
+    for (uint32_t i = 0; i < declared; ++i) {
+        const double* p = pointers != nullptr && i < count ? pointers[i] : nullptr;
+        auxPtrs64_[i] = p != nullptr ? p : zero64;
+        bound = bound || p != nullptr;
+    }
+    auxBound_ = bound ? 1 : 0;
+    return bound;
+}
+
+void PluginRuntime::setExtraBus64(uint16_t bus, const double* const* pair) {
+    if (descriptor_ == nullptr || bus >= std::min<uint16_t>(descriptor_->extraInputBuses, 4)) return;
+    const double* zero64 = zero64_.empty() ? nullptr : zero64_.data();
+    bool taken = false;
+    for (uint32_t c = 0; c < 2; ++c) {
+        const double* p = pair != nullptr ? pair[c] : nullptr;
+        extraPtrs64_[bus * 2 + c] = p != nullptr ? p : zero64;
+        taken = taken || p != nullptr;
+    }
+    if (taken)
+        extraMask_ |= 1u << bus;
+    else
+        extraMask_ &= ~(1u << bus);
+}
+
 void PluginRuntime::clearAuxInputs() {
     const float* zero = zero_.empty() ? nullptr : zero_.data();
     const double* zero64 = zero64_.empty() ? nullptr : zero64_.data();
@@ -520,7 +553,7 @@ uint64_t PluginRuntime::pushInputEvent(const EventRecord& event) {
     return kInputRingSize;
 }
 
-void PluginRuntime::silenceOutputs(float* const* outputs, uint32_t frames) const {
+template <typename T> void PluginRuntime::silenceOutputs(T* const* outputs, uint32_t frames) const {
     if (outputs == nullptr || frames == 0) return;
     // The host lays out its channel pointers after the stream it configured;
     // before any configuration the descriptor's channels are all we know.
@@ -530,14 +563,95 @@ void PluginRuntime::silenceOutputs(float* const* outputs, uint32_t frames) const
     else if (descriptor_ != nullptr && descriptorAccepted_)
         channels = descriptor_->mainOutputs + 2u * descriptor_->extraOutputBuses;
     for (uint32_t c = 0; c < channels; ++c)
-        if (outputs[c] != nullptr) std::memset(outputs[c], 0, sizeof(float) * frames);
+        if (outputs[c] != nullptr) std::memset(outputs[c], 0, sizeof(T) * frames);
 }
 
 // --- block processing --------------------------------------------------------
 
-void PluginRuntime::process(const float* const* inputs, float* const* outputs, uint32_t n,
-                            const TransportInfo& transport, const EventRecord* hostEvents,
-                            uint32_t hostEventCount, const MidiMessage* packets, uint32_t packetCount) {
+template <typename T> bool PluginRuntime::feedTap(T* const* outputs, uint32_t n) {
+    const uint32_t mainOut = setup_.mainOutputs;
+    if (!tap_ || !tap_->hasConsumer() || outputs == nullptr || mainOut == 0 || n == 0) return false;
+    if constexpr (std::is_same_v<T, float>) {
+        return tap_->feedConsumer(outputs, mainOut, n);
+    } else {
+        // The consumer works in 32 bits: it gets the staging channels and
+        // what it writes there is widened into the outputs.
+        const size_t stride = tapConversion_.size() / std::max<uint32_t>({setup_.mainInputs, mainOut, 1});
+        if (stride < n) return false;
+        float* staging[16];
+        for (uint32_t ch = 0; ch < mainOut; ++ch) {
+            staging[ch] = tapConversion_.data() + ch * stride;
+            for (uint32_t j = 0; j < n; ++j)
+                staging[ch][j] = outputs[ch] != nullptr ? static_cast<float>(outputs[ch][j]) : 0.0f;
+        }
+        if (!tap_->feedConsumer(staging, mainOut, n)) return false;
+        for (uint32_t ch = 0; ch < mainOut; ++ch)
+            if (outputs[ch] != nullptr)
+                for (uint32_t j = 0; j < n; ++j) outputs[ch][j] = staging[ch][j];
+        return true;
+    }
+}
+
+template <typename T> void PluginRuntime::applyGainAndMeters(T* const* outputs, uint32_t n) {
+    const uint32_t mainOut = setup_.mainOutputs;
+    const float gainDb = outputGainDb_.load(std::memory_order_relaxed);
+    const bool meter = metering_.load(std::memory_order_relaxed);
+    if ((gainDb == 0.0f && !meter) || outputs == nullptr) return;
+    // The 32-bit path scales in single precision, the 64-bit one in double.
+    const T factor = gainDb == 0.0f ? T(1) : static_cast<T>(std::pow(10.0, 0.05 * gainDb));
+    T peak = T(0);
+    double sum = 0.0;
+    uint64_t samples = 0;
+    for (uint32_t ch = 0; ch < mainOut; ++ch) {
+        T* out = outputs[ch];
+        if (out == nullptr) continue;
+        for (uint32_t j = 0; j < n; ++j) {
+            if (factor != T(1)) out[j] *= factor;
+            peak = std::max(peak, std::fabs(out[j]));
+            sum += double(out[j]) * out[j];
+        }
+        samples += n;
+    }
+    if (meter) {
+        const float p = static_cast<float>(peak);
+        if (p > meterPeak_.load(std::memory_order_relaxed)) meterPeak_.store(p, std::memory_order_relaxed);
+        meterRms_.store(samples ? static_cast<float>(std::sqrt(sum / samples)) : 0.0f,
+                        std::memory_order_relaxed);
+        meterCount_.fetch_add(1, std::memory_order_relaxed);
+    }
+}
+
+template <typename T>
+void PluginRuntime::writeTap(const T* const* inputs, T* const* outputs, uint32_t n, bool fed) {
+    if (!tap_ || !(fed || tap_->readerCount() >= 1 || tap_->hasWatcher())) return;
+    const bool fromInputs = descriptor_->tapSource == 1 && !fed;
+    if constexpr (std::is_same_v<T, float>) {
+        if (fromInputs)
+            tap_->write(inputs, setup_.mainInputs, n);
+        else
+            tap_->write(outputs, setup_.mainOutputs, n);
+    } else {
+        const uint32_t channels = fromInputs ? setup_.mainInputs : setup_.mainOutputs;
+        const T* const* source = fromInputs ? inputs : outputs;
+        const size_t stride =
+            tapConversion_.size() / std::max<uint32_t>({setup_.mainInputs, setup_.mainOutputs, 1});
+        if (stride < n || stride == 0) return; // no staging buffer: the tap is not fed
+        const float* staging[16];
+        for (uint32_t ch = 0; ch < channels; ++ch) {
+            float* to = tapConversion_.data() + ch * stride;
+            const T* from = source != nullptr ? source[ch] : nullptr;
+            for (uint32_t j = 0; j < n; ++j) to[j] = from != nullptr ? static_cast<float>(from[j]) : 0.0f;
+            staging[ch] = to;
+        }
+        tap_->write(staging, channels, n);
+    }
+}
+
+template <typename T>
+void PluginRuntime::runBlock(const T* const* inputs, T* const* outputs, uint32_t n,
+                             const TransportInfo& transport, const EventRecord* hostEvents,
+                             uint32_t hostEventCount, const MidiMessage* packets, uint32_t packetCount) {
+    constexpr bool wide = std::is_same_v<T, double>;
     DenormalGuard denormals;
     if (!prepared_) {
         clearAuxInputs();
@@ -621,10 +735,17 @@ void PluginRuntime::process(const float* const* inputs, float* const* outputs, u
     std::copy(std::begin(monitorActive_), std::end(monitorActive_), c.monitorActive);
     std::copy(std::begin(monitorReserved_), std::end(monitorReserved_), c.monitorReserved);
     std::copy(std::begin(monitorSingle_), std::end(monitorSingle_), c.monitorSingleValue);
-    c.inputs = inputs;
-    c.outputs = outputs;
-    c.inputs64 = nullptr;
-    c.outputs64 = nullptr;
+    if constexpr (wide) {
+        c.inputs = nullptr;
+        c.outputs = nullptr;
+        c.inputs64 = inputs;
+        c.outputs64 = outputs;
+    } else {
+        c.inputs = inputs;
+        c.outputs = outputs;
+        c.inputs64 = nullptr;
+        c.outputs64 = nullptr;
+    }
     c.frames = n;
     c.transport = transport;
     c.events = events;
@@ -640,12 +761,21 @@ void PluginRuntime::process(const float* const* inputs, float* const* outputs, u
     if (quiet && inputs != nullptr)
         for (uint32_t ch = 0; quiet && ch < setup_.mainInputs; ++ch)
             if (inputs[ch] != nullptr && !allZero(inputs[ch], n)) quiet = false;
+    const T* const* aux;
+    const T* const* extra;
+    if constexpr (wide) {
+        aux = auxPtrs64_;
+        extra = extraPtrs64_;
+    } else {
+        aux = auxPtrs_;
+        extra = extraPtrs_;
+    }
     if (quiet && auxBound_)
         for (uint32_t ch = 0; quiet && ch < c.auxInputCount; ++ch)
-            if (auxPtrs_[ch] != nullptr && !allZero(auxPtrs_[ch], n)) quiet = false;
+            if (aux[ch] != nullptr && !allZero(aux[ch], n)) quiet = false;
     if (quiet && extraMask_ != 0)
         for (uint32_t ch = 0; quiet && ch < 2u * c.extraInputBusCount; ++ch)
-            if (extraPtrs_[ch] != nullptr && !allZero(extraPtrs_[ch], n)) quiet = false;
+            if (extra[ch] != nullptr && !allZero(extra[ch], n)) quiet = false;
     if (quiet && (monitorActive_[0] | monitorActive_[1]) != 0 && monitorsChanged(n)) quiet = false;
 
     prevTransport_ = transport;
@@ -653,7 +783,10 @@ void PluginRuntime::process(const float* const* inputs, float* const* outputs, u
 
     if (!prevSilent_ || !quiet) {
         c.silentOutput = 0;
-        processor_->process(c);
+        if constexpr (wide)
+            processor_->processDouble(c);
+        else
+            processor_->process(c);
         prevSilent_ = c.silentOutput;
     } else {
         silenceOutputs(outputs, n);
@@ -662,11 +795,7 @@ void PluginRuntime::process(const float* const* inputs, float* const* outputs, u
         skipped_.fetch_add(1, std::memory_order_relaxed);
     }
 
-    const uint32_t mainOut = setup_.mainOutputs;
-    bool fed = false;
-    if (tap_ && tap_->hasConsumer() && outputs != nullptr && mainOut > 0 && n > 0)
-        fed = tap_->feedConsumer(outputs, mainOut, n);
-
+    const bool fed = feedTap(outputs, n);
     if (measuring) {
         const double elapsed = std::max<double>(0.0, (steadyNow() - t0) * 1e-9);
         const float load = static_cast<float>(elapsed / (n / setup_.sampleRate));
@@ -680,39 +809,8 @@ void PluginRuntime::process(const float* const* inputs, float* const* outputs, u
     if (c.outputEvents != nullptr) insertionSort(c.outputEvents, c.outputEventCount);
     if (midiOut_) midiOut_->sort();
 
-    const float gainDb = outputGainDb_.load(std::memory_order_relaxed);
-    const bool meter = metering_.load(std::memory_order_relaxed);
-    if ((gainDb != 0.0f || meter) && outputs != nullptr) {
-        const float factor = gainDb == 0.0f ? 1.0f : static_cast<float>(std::pow(10.0, 0.05 * gainDb));
-        float peak = 0.0f;
-        double sum = 0.0;
-        uint64_t samples = 0;
-        for (uint32_t ch = 0; ch < mainOut; ++ch) {
-            float* out = outputs[ch];
-            if (out == nullptr) continue;
-            for (uint32_t j = 0; j < n; ++j) {
-                if (factor != 1.0f) out[j] *= factor;
-                const float a = std::fabs(out[j]);
-                peak = std::max(peak, a);
-                sum += double(out[j]) * out[j];
-            }
-            samples += n;
-        }
-        if (meter) {
-            if (peak > meterPeak_.load(std::memory_order_relaxed))
-                meterPeak_.store(peak, std::memory_order_relaxed);
-            meterRms_.store(samples ? static_cast<float>(std::sqrt(sum / samples)) : 0.0f,
-                            std::memory_order_relaxed);
-            meterCount_.fetch_add(1, std::memory_order_relaxed);
-        }
-    }
-
-    if (tap_ && (fed || tap_->readerCount() >= 1 || tap_->hasWatcher())) {
-        if (descriptor_->tapSource == 1 && !fed)
-            tap_->write(inputs, setup_.mainInputs, n);
-        else
-            tap_->write(outputs, mainOut, n);
-    }
+    applyGainAndMeters(outputs, n);
+    writeTap(inputs, outputs, n, fed);
 
     clearAuxInputs();
     clearExtraBuses();
@@ -720,6 +818,33 @@ void PluginRuntime::process(const float* const* inputs, float* const* outputs, u
         lastMonitorSample_[m] = n > 0 && bit(monitorActive_, m) && monitorInputs_[m] != nullptr
                                     ? monitorInputs_[m][bit(monitorSingle_, m) ? 0 : n - 1]
                                     : 0.0f;
+    resetMonitors();
+}
+
+void PluginRuntime::process(const float* const* inputs, float* const* outputs, uint32_t frames,
+                            const TransportInfo& transport, const EventRecord* hostEvents,
+                            uint32_t hostEventCount, const MidiMessage* packets, uint32_t packetCount) {
+    runBlock(inputs, outputs, frames, transport, hostEvents, hostEventCount, packets, packetCount);
+}
+
+void PluginRuntime::process64(const double* const* inputs, double* const* outputs, uint32_t frames,
+                              const TransportInfo& transport, const EventRecord* hostEvents,
+                              uint32_t hostEventCount, const MidiMessage* packets, uint32_t packetCount) {
+    runBlock(inputs, outputs, frames, transport, hostEvents, hostEventCount, packets, packetCount);
+}
+
+void PluginRuntime::processAudio64(const double* const* inputs, double* const* outputs, uint32_t frames,
+                                   const TransportInfo& transport, const EventRecord* hostEvents,
+                                   uint32_t hostEventCount, const MidiMessage* packets,
+                                   uint32_t packetCount) {
+    if (setup_.doublePrecision) {
+        process64(inputs, outputs, frames, transport, hostEvents, hostEventCount, packets, packetCount);
+        return;
+    }
+    // Prepared for 32-bit samples: nothing is processed.
+    silenceOutputs(outputs, frames);
+    clearAuxInputs();
+    clearExtraBuses();
     resetMonitors();
 }
 

@@ -72,12 +72,25 @@ public:
                       const MidiMessage* packets, uint32_t packetCount) {
         process(inputs, outputs, frames, transport, hostEvents, hostEventCount, packets, packetCount);
     }
+    // The same block processing on 64-bit channels. A runtime prepared for
+    // 32-bit samples writes silence and drops the block's events.
+    void process64(const double* const* inputs, double* const* outputs, uint32_t frames,
+                   const TransportInfo& transport, const EventRecord* hostEvents, uint32_t hostEventCount,
+                   const MidiMessage* packets, uint32_t packetCount);
+    void processAudio64(const double* const* inputs, double* const* outputs, uint32_t frames,
+                        const TransportInfo& transport, const EventRecord* hostEvents,
+                        uint32_t hostEventCount, const MidiMessage* packets, uint32_t packetCount);
     void release();
+    // The reset for activation: every parameter's block and smoothing values
+    // jump to its current value, the processor resets, the output counts as
+    // sounding again.
     void resetStream();
 
     // --- block bindings (audio thread, before a block) -------------------
     bool setAuxInputs(const float* const* pointers, uint32_t count);
     void setExtraBus(uint16_t bus, const float* const* pair);
+    bool setAuxInputs64(const double* const* pointers, uint32_t count);
+    void setExtraBus64(uint16_t bus, const double* const* pair);
     void clearAuxInputs();
     void clearExtraBuses();
     // Binds a monitored input for the next block and marks it active.
@@ -105,6 +118,9 @@ public:
     bool setParameter(uint32_t index, float plain);
     void endParameterEdit(uint32_t index);
     bool setParameterFromHost(uint32_t index, float plain);
+    // A normalised value from the host, under the same gesture-and-echo rule
+    // as setParameterFromHost. True when the selector table moved others.
+    bool applyHostValue(uint32_t index, float normalized);
     void pushHostEdit(const HostEditRecord& record);
     // Moves queued edit records into the ring (and the pending note-offs into
     // the input ring); without a host reader it discards them.
@@ -119,6 +135,11 @@ public:
     bool applySelectorTable(uint32_t index, float previous, bool notify);
     bool applyProgram(uint32_t program, bool notify);
     bool selectProgram(int32_t program);
+    // A program chosen by the host: applied without edit records (they would
+    // echo the host's own change back to it), counted, and the processor told.
+    bool selectProgramFromHost(int32_t program);
+    // The processor names pitches, or the descriptor has a pitch-name table.
+    bool hasPitchNames() const;
     void handleControllerChange(uint32_t controller, float value);
     // Controllers outside 0..127 leave the parameter without a controller.
     void assignController(uint32_t index, int32_t controller);
@@ -155,12 +176,12 @@ public:
     const ParameterTable& parameters() const { return table_; }
     const StreamSetup& streamSetup() const { return setup_; }
     bool prepared() const { return prepared_; }
-    int32_t currentProgram() const { return currentProgram_; }
-    void setCurrentProgram(int32_t program) { currentProgram_ = program; }
+    int32_t currentProgram() const { return currentProgram_.load(std::memory_order_relaxed); }
+    void setCurrentProgram(int32_t program) { currentProgram_.store(program, std::memory_order_relaxed); }
     float outputGainDb() const { return outputGainDb_.load(std::memory_order_relaxed); }
     void setOutputGainDb(float db);
     uint32_t valueEditCount() const { return valueEdits_; }
-    uint32_t programStateCount() const { return programStateChanges_; }
+    uint32_t programStateCount() const { return programStateChanges_.load(std::memory_order_relaxed); }
     int32_t openGestures() const { return openGestures_; }
     uint8_t touchState(uint32_t index) const {
         return touch_ ? touch_[index].load(std::memory_order_relaxed) : 0;
@@ -187,7 +208,15 @@ public:
 
 private:
     int64_t now() const;
-    void silenceOutputs(float* const* outputs, uint32_t frames) const;
+    bool hostValueAccepted(uint32_t index, float normalized);
+    template <typename T> void silenceOutputs(T* const* outputs, uint32_t frames) const;
+    template <typename T>
+    void runBlock(const T* const* inputs, T* const* outputs, uint32_t frames, const TransportInfo& transport,
+                  const EventRecord* hostEvents, uint32_t hostEventCount, const MidiMessage* packets,
+                  uint32_t packetCount);
+    template <typename T> bool feedTap(T* const* outputs, uint32_t frames);
+    template <typename T> void applyGainAndMeters(T* const* outputs, uint32_t frames);
+    template <typename T> void writeTap(const T* const* inputs, T* const* outputs, uint32_t frames, bool fed);
     bool tryPushToRing(const EventRecord& event);
     void moveOverflowIntoRing();
     void storeValue(uint32_t index, float plain);
@@ -200,7 +229,9 @@ private:
     uint32_t lockSwitch_ = 0;
     std::atomic<int16_t> paramOfController_[128];
     uint32_t valueEdits_ = 0;
-    uint32_t programStateChanges_ = 0;
+    // The host may choose a program on its audio thread (a program
+    // parameter) while its main thread restores a state.
+    std::atomic<uint32_t> programStateChanges_{0};
     int32_t openGestures_ = 0;
     int32_t defaultProgramRequest_ = -2;
 
@@ -287,7 +318,7 @@ private:
     std::unique_ptr<AudioTap> tap_;
 
     std::atomic<float> outputGainDb_{0.0f};
-    int32_t currentProgram_ = -1;
+    std::atomic<int32_t> currentProgram_{-1};
     bool hostContextMenu_ = false;
 
     std::mutex menuMutex_;

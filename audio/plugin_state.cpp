@@ -170,7 +170,7 @@ uint64_t PluginRuntime::writeState(uint8_t* buffer, uint64_t capacity) {
         ++assignments;
     }
     writeU32(buffer + countAt, assignments);
-    writeU32(buffer + used, static_cast<uint32_t>(currentProgram_));
+    writeU32(buffer + used, static_cast<uint32_t>(currentProgram_.load(std::memory_order_relaxed)));
     used += 4;
 
     // The extra data needs its size field and its bytes; a processor that
@@ -208,9 +208,9 @@ bool PluginRuntime::readState(const uint8_t* bytes, uint64_t size) {
             if (row >= 0) assignController(static_cast<uint32_t>(row), static_cast<int32_t>(readU32(a + 4)));
         }
     }
-    currentProgram_ = s.program;
+    currentProgram_.store(s.program, std::memory_order_relaxed);
     setExtraData(s.extra, static_cast<size_t>(s.extraSize));
-    ++programStateChanges_;
+    programStateChanges_.fetch_add(1, std::memory_order_relaxed);
     processor_->stateLoaded();
     return true;
 }

@@ -55,6 +55,11 @@ enum EventType : uint8_t {
     kEventChannelPressure = 4,
     kEventPolyPressure = 5,
     kEventProgramChange = 6,
+    // Per-note expression, only from hosts that offer it.
+    kEventNoteTuning = 7,     // semitones
+    kEventNoteBrightness = 8, // 0 .. 1
+    kEventNoteVolume = 9,     // linear gain, 1 unchanged
+    kEventNotePan = 10,       // -1 .. 1
 };
 
 // The 12-byte unit of every event list.
@@ -169,6 +174,12 @@ public:
     virtual float tailSeconds() const { return 0.0f; }
     virtual void setNativeContext(void* context) { (void)context; }
     virtual void idle(PluginRuntime& runtime) { (void)runtime; }
+    // Names of MIDI pitches (drum maps); getPitchName writes a terminated text.
+    virtual bool hasPitchNames() const { return false; }
+    virtual bool getPitchName(int32_t pitch, char* buffer, size_t size) {
+        (void)pitch, (void)buffer, (void)size;
+        return false;
+    }
     // True when the processor applied the program's value of this parameter itself.
     virtual bool ownsProgramParameter(uint32_t index, const ParameterTable& table,
                                       const PluginDescriptor& descriptor) {

@@ -133,6 +133,22 @@ void AnimationManager::abortAnywhere(AnimationObject* a) {
     destroy(a);
 }
 
+namespace {
+thread_local AnimationManager* tCurrentManager = nullptr;
+} // namespace
+
+AnimationManager& animationManager() {
+    return *tCurrentManager;
+}
+
+AnimationManager* animationManagerIfAny() {
+    return tCurrentManager;
+}
+
+void setCurrentAnimationManager(AnimationManager* manager) {
+    tCurrentManager = manager;
+}
+
 void beginInstantAnimations(bool armed) {
     tInstantScopes.push_back(armed);
     if (armed)

@@ -110,10 +110,12 @@ private:
     AnimationManager* next_ = nullptr;
 };
 
-// The calling thread's current UI context's manager (the context must
-// exist), or null for animationManagerIfAny.
+// The calling thread's manager: the one its current UI context installed
+// (setCurrentAnimationManager). animationManager needs one; the other
+// answers null without.
 AnimationManager& animationManager();
 AnimationManager* animationManagerIfAny();
+void setCurrentAnimationManager(AnimationManager* manager);
 
 // A scope on the calling thread's manager; armed scopes make animations
 // started inside them instant.

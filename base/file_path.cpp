@@ -16,8 +16,11 @@ constexpr bool isSeparator(char c) {
     return c == '/' || c == '\\';
 }
 
+// A drive is a letter and a colon that end the text or come before a
+// separator: "C:", "C:/x", "C:\\x". On this system "C:a" is a file name like
+// any other, so it is not read as a drive with the relative path "a".
 bool hasDrivePrefix(StringView s) {
-    return s.length() > 1 && isAsciiLetter(s[0]) && s[1] == ':';
+    return s.length() > 1 && isAsciiLetter(s[0]) && s[1] == ':' && (s.length() == 2 || isSeparator(s[2]));
 }
 
 ImmutableString concatWithSlash(StringView a, StringView b) {
@@ -80,6 +83,8 @@ ImmutableString normalizePathText(StringView s) {
                     }
                 }
                 out.resize(cut);
+                // Only the "." kept before a drive-like name is left: nothing.
+                if (out.size() == 1 && out[0] == '.') out.clear();
             } else if (!rooted) {
                 if (!out.empty()) out.push_back('/');
                 out.push_back('.');
@@ -89,11 +94,14 @@ ImmutableString normalizePathText(StringView s) {
             i += 2;
             continue;
         }
+        // A relative path whose first component looks like a drive ("./C:/a")
+        // keeps a "." before it, so that it does not become a drive path.
+        if (out.empty() && hasDrivePrefix(StringView(s.data() + i, n - i))) out.push_back('.');
         if (!(out.empty() || (rooted && out.size() == rootEnd))) out.push_back('/');
         while (i < n && !isSeparator(s[i])) out.push_back(s[i++]);
     }
     if (out.empty()) out.push_back('.');
-    if (trailingSeparator && out.back() != '/') out.push_back('/');
+    if (trailingSeparator && !isSeparator(out.back())) out.push_back('/');
     if (out.size() > 2 && isAsciiLetter(out[0]) && out[1] == ':' && out[2] == '\\') out[2] = '/';
     return ImmutableString(StringView(out));
 }
@@ -219,7 +227,7 @@ void FilePath::join(const ImmutableString* components, int32_t count) {
         return;
     }
     const ImmutableString& first = components[0];
-    bool drive = first.length() >= 2 && isAsciiLetter(first[0]) && first[1] == ':';
+    const bool drive = hasDrivePrefix(first.view());
     std::string t;
     for (int32_t k = 0; k < count; ++k) {
         if (!(k == 0 && drive)) t.push_back('/');
@@ -311,3 +319,12 @@ StringView FilePath::parentPath() const {
 }
 
 } // namespace jx
+
+namespace qv {
+
+bool isSvgPath(std::string_view path) {
+    const size_t dot = path.rfind('.');
+    return dot != std::string_view::npos && path.substr(dot) == ".svg";
+}
+
+} // namespace qv

@@ -1,4 +1,5 @@
 #pragma once
+#include <string_view>
 // FilePath: the framework's path value, one shared jx::ImmutableString kept
 // in a normal form. "/" is the only separator inside the path, a drive
 // prefix (a letter and a colon) is recognised, and the text never holds
@@ -111,3 +112,11 @@ bool isNormalizedAbsolute(StringView text);
 int comparePathText(StringView a, StringView b);
 
 } // namespace jx
+
+namespace qv {
+
+// True when the text from the last "." on is exactly ".svg" (case
+// sensitive): "x.svg" but not "picture.SVG", "a.svgz" or "a.b/picture".
+bool isSvgPath(std::string_view path);
+
+} // namespace qv

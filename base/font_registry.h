@@ -15,10 +15,10 @@
 
 #include "base/file_path.h"
 #include "base/font_description.h"
+#include "base/font_renderer.h"
 #include "base/immutable_string.h"
 #include "base/link_list.h"
 #include "base/text_id.h"
-#include "text/font_renderer.h"
 
 namespace qv {
 

@@ -95,6 +95,28 @@ void* HashTable::remove(uint64_t key) {
     return nullptr;
 }
 
+void* HashTable::findMatching(uint64_t key, bool (*match)(const void* value, const void* context),
+                              const void* context) const {
+    if (!buckets_) return nullptr;
+    for (const Node* n = buckets_[indexOf(key)]; n; n = n->next)
+        if (n->key == key && match(n->value, context)) return n->value;
+    return nullptr;
+}
+
+bool HashTable::removeValue(uint64_t key, const void* value) {
+    if (!buckets_) return false;
+    for (Node** link = &buckets_[indexOf(key)]; *link; link = &(*link)->next) {
+        Node* n = *link;
+        if (n->key == key && n->value == value) {
+            *link = n->next;
+            delete n;
+            --nodeCount_;
+            return true;
+        }
+    }
+    return false;
+}
+
 void HashTable::removeAll(bool deleteValues) {
     // Empty the table before any value is deleted, so a value's destructor
     // that reaches back into the table finds it consistent.

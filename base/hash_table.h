@@ -23,9 +23,15 @@ public:
     // The value of the newest node with the key, or null.
     void* get(uint64_t key) const;
     bool contains(uint64_t key) const;
+    // The newest value of the key that `match` accepts, or null.
+    void* findMatching(uint64_t key, bool (*match)(const void* value, const void* context),
+                       const void* context) const;
     // Unlinks the newest node with the key and returns its value (not
     // deleted), or null.
     void* remove(uint64_t key);
+    // Unlinks the node with both this key and this value (not deleted);
+    // false when there is none. Other nodes of the key stay.
+    bool removeValue(uint64_t key, const void* value);
     // Frees every node, first handing each value to deleteValue when
     // `deleteValues` is set, then frees the buckets.
     void removeAll(bool deleteValues);

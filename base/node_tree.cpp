@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "base/process_env.h"
+#include "base/process_services.h"
 #include "base/string_format.h"
-#include "base/ui_context.h"
+#include "base/string_table.h"
 #include "base/virtual_file_system.h"
 
 namespace qv {
@@ -123,7 +123,7 @@ void QVNode::logAtValuePosition(jx::Logger& logger, jx::LogLevel level, jx::Stri
 
 QVNode* QVNodeRefTree::ResolveNode(QVNode* node, jx::Logger& logger) {
     if (!node) return nullptr;
-    NodeRefState& state = ProcessEnv::instance().nodeRefState();
+    NodeRefState& state = processNodeRefState();
     uint32_t run = ++state.runCounter;
     QVNode* first = node;
     QVNode* n = node;
@@ -244,8 +244,7 @@ jx::ImmutableString QVNode::readStringInto(jx::StringView path, const jx::Immuta
     jx::ImmutableString s = n->value_.stringRef();
     if (!s.empty() && s[0] == '@') {
         if (s.find(">") >= 0) return s;
-        return ProcessEnv::instance().stringTable().getString(
-            ::QVID(jx::StringView(s.data() + 1, s.length() - 1)));
+        return processStringTable().getString(::QVID(jx::StringView(s.data() + 1, s.length() - 1)));
     }
     return s;
 }

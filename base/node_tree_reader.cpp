@@ -11,7 +11,7 @@
 
 #include "base/file_path.h"
 #include "base/node_tree.h"
-#include "base/ui_context.h"
+#include "base/process_services.h"
 
 namespace qv {
 

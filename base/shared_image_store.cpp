@@ -2,8 +2,6 @@
 
 #include <new>
 
-#include "base/process_env.h"
-
 namespace qv {
 
 namespace {
@@ -13,10 +11,6 @@ void releaseImage(uint32_t id) {
     if (gReleaseImage) gReleaseImage(id);
 }
 } // namespace
-
-SharedImageStore& SharedImageStore::process() {
-    return ProcessEnv::instance().bitmapFragments();
-}
 
 void SharedImageStore::setReleaseImage(ReleaseImageFn release) {
     gReleaseImage = release;

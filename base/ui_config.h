@@ -118,4 +118,26 @@ struct UIConfig {
     double tooltipAnimDuration = 0.1;
 };
 
+// The calling thread's configuration: the one its current UI context
+// installed (null when the thread has none). Libraries below the UI context
+// read their tunables here.
+const UIConfig* threadUIConfig();
+void setThreadUIConfig(const UIConfig* config);
+
+// The text rendering mode for a DPI or font size under the configuration's
+// setting: settings 1, 2, 3 give 0, 1, 2; without one, 2 below 144 and 1
+// from 144 up.
+inline int32_t textRenderModeForSize(const UIConfig& config, int32_t size) {
+    switch (config.textRenderMode) {
+    case 1:
+        return 0;
+    case 2:
+        return 1;
+    case 3:
+        return 2;
+    default:
+        return size < 144 ? 2 : 1;
+    }
+}
+
 } // namespace qv

@@ -19,7 +19,7 @@
 // UI thread enters its wait still ends that wait at once.
 #include <cstdint>
 
-#include "platform/backend.h"
+#include "base/backend_interface.h"
 
 namespace qv {
 

@@ -25,6 +25,11 @@ function(kmo_apply_common target)
     target_compile_options(${target} PRIVATE -fsanitize=${KMO_SANITIZE} -fno-omit-frame-pointer)
     target_link_options(${target} PUBLIC -fsanitize=${KMO_SANITIZE})
   endif()
+  if(KMO_FUZZ_COVERAGE)
+    # Coverage counters in every library, so libFuzzer sees the code a fuzz
+    # target reaches and not only the target itself.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
 endfunction()
 
 function(kmo_library name)
@@ -116,10 +121,15 @@ endfunction()
 #   kmo_fuzz(NAME SOURCES f.cpp ... DEPS lib ... CORPUS dir)
 #       A fuzz target defining LLVMFuzzerTestOneInput. With clang and
 #       KMO_LIBFUZZER on it is a libFuzzer binary (a bounded run becomes a
-#       test); otherwise it is linked with a replay driver and the test feeds
-#       it every file of the corpus folder once.
+#       test) and every target of the build carries coverage counters;
+#       otherwise it is linked with a replay driver and the test feeds it
+#       every file of the corpus folder, whole, truncated and damaged.
 option(KMO_LIBFUZZER "Build fuzz targets with libFuzzer (clang only)" OFF)
 set(KMO_FUZZ_SECONDS 20 CACHE STRING "Length of each bounded libFuzzer run")
+set(KMO_FUZZ_COVERAGE OFF)
+if(KMO_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  set(KMO_FUZZ_COVERAGE ON)
+endif()
 function(kmo_fuzz name)
   cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY KMO_FUZZERS ${name})
@@ -134,7 +144,11 @@ function(kmo_fuzz name)
                COMMAND ${name} -max_total_time=${KMO_FUZZ_SECONDS} -rss_limit_mb=2048
                        ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus ${A_CORPUS})
       file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
-      set_tests_properties(${name}.fuzz PROPERTIES LABELS fuzz)
+      # A run passes when it ends normally and saw at least a hundred edges:
+      # a crash leaves no closing line, a build without coverage in the
+      # libraries sees a handful.
+      set_tests_properties(${name}.fuzz PROPERTIES LABELS fuzz
+                           PASS_REGULAR_EXPRESSION "DONE +cov: [1-9][0-9][0-9]+ ")
     endif()
   else()
     add_executable(${name} ${A_SOURCES} ${PROJECT_SOURCE_DIR}/fuzz/replay_main.cpp)

@@ -7,6 +7,8 @@
 #include <cstring>
 
 #include "base/font_description.h"
+#include "css/style_records.h"
+#include "css/style_value.h"
 
 namespace qv::css {
 
@@ -18,8 +20,6 @@ enum : uint8_t { kPositionStatic = 32, kPositionRelative = 33, kPositionAbsolute
 enum : uint8_t { kContentBox = 28, kBorderBox = 29, kPaddingBox = 45 };
 // Outline styles the widget core tells apart.
 enum : uint8_t { kOutlineUnset = 0, kOutlineNone = 1, kOutlineHidden = 2, kOutlineSolid = 3 };
-// Length units of corner radii.
-enum : uint8_t { kUnitPx = 1, kUnitPercent = 6 };
 // Property ids the widget core names: "caret-color", "placeholder-color",
 // the four paddings and "all".
 enum : uint8_t {
@@ -33,18 +33,6 @@ enum : uint8_t {
 };
 // Which of the four text values a style sets.
 enum : uint8_t { kSetsLetterSpacing = 1, kSetsWordSpacing = 2, kSetsLineHeight = 4, kSetsTextTransform = 8 };
-
-// One "box-shadow" entry.
-struct ShadowValue {
-    int16_t x = 0, y = 0, blur = 0, spread = 0;
-    uint32_t color = 0;
-    uint8_t inset = 0;
-};
-
-// One "transition" entry: the property it animates (kPropAll for "all").
-struct TransitionEntry {
-    uint8_t property = kPropAll;
-};
 
 // "text-align" keywords as the widget core tells them apart.
 enum : uint8_t { kTextAlignOther = 0, kTextAlignLeft = 1, kTextAlignCenter = 2, kTextAlignRight = 3 };

@@ -12,62 +12,12 @@
 #include <vector>
 
 #include "css/computed_style.h"
+#include "css/custom_property_map.h"
 #include "css/style_defaults.h"
 #include "css/style_variant_set.h"
 #include "ui/core/css_node.h"
 
 namespace qv {
-
-namespace css {
-
-// A style context's custom properties, found by the FNV-1a hash of their
-// full names ("--" included), kept sorted by hash for the lookup.
-class CustomPropertyMap {
-public:
-    enum : uint8_t { kNone = 0, kInteger = 2, kNumber = 3, kColor = 4 };
-    struct Entry {
-        uint32_t name = 0;
-        uint8_t type = kNone;
-        uint32_t payload = 0; // integer, colour or the bits of a number
-    };
-
-    // A later definition of a name replaces the earlier one.
-    void add(uint32_t name, uint8_t type, uint32_t payload) {
-        entries_.push_back({name, type, payload});
-        sorted_ = false;
-    }
-    void clear() {
-        entries_.clear();
-        sorted_ = true;
-    }
-    void ensureSorted() {
-        if (sorted_) return;
-        std::stable_sort(entries_.begin(), entries_.end(),
-                         [](const Entry& a, const Entry& b) { return a.name < b.name; });
-        std::vector<Entry> unique;
-        for (const Entry& e : entries_) {
-            if (!unique.empty() && unique.back().name == e.name)
-                unique.back() = e;
-            else
-                unique.push_back(e);
-        }
-        entries_.swap(unique);
-        sorted_ = true;
-    }
-    const Entry* find(uint32_t name) {
-        ensureSorted();
-        auto it = std::lower_bound(entries_.begin(), entries_.end(), name,
-                                   [](const Entry& e, uint32_t n) { return e.name < n; });
-        return (it != entries_.end() && it->name == name) ? &*it : nullptr;
-    }
-    size_t size() const { return entries_.size(); }
-
-private:
-    std::vector<Entry> entries_;
-    bool sorted_ = true;
-};
-
-} // namespace css
 
 class StyleContext {
 public:
@@ -166,20 +116,16 @@ public:
     // The colour of a custom property, else the fallback.
     static uint32_t lookupVariableColor(StyleContext* context, uint32_t id, uint32_t fallback) {
         if (!context) return fallback;
-        const css::CustomPropertyMap::Entry* e = context->variables.find(id);
-        return (e && e->type == css::CustomPropertyMap::kColor) ? e->payload : fallback;
+        const css::CustomPropertyEntry* e = context->variables.find(id);
+        return (e && e->value.type == css::kValueColor) ? e->value.payload : fallback;
     }
     // A number, or an integer as a number, else the fallback.
     static float lookupVariableNumber(StyleContext* context, uint32_t id, float fallback) {
         if (!context) return fallback;
-        const css::CustomPropertyMap::Entry* e = context->variables.find(id);
+        const css::CustomPropertyEntry* e = context->variables.find(id);
         if (!e) return fallback;
-        if (e->type == css::CustomPropertyMap::kInteger) return float(int32_t(e->payload));
-        if (e->type == css::CustomPropertyMap::kNumber) {
-            float f;
-            std::memcpy(&f, &e->payload, sizeof f);
-            return f;
-        }
+        if (e->value.type == css::kValueInt) return float(e->value.asInt());
+        if (e->value.type == css::kValueFloat) return e->value.asFloat();
         return fallback;
     }
     // Empties the context (environment shutdown).

@@ -4,19 +4,20 @@
 // developer tools the window has no content and the overlay draws nothing.
 #include <cstdint>
 
-#include "ui/core/frame_widget.h"
+#include "ui/core/widget.h"
 
 namespace qv {
 
-struct FrameViewport;
+class DrawList;
+struct Viewport;
 
-class RenderStatsWindow : public FrameWidget {
+class RenderStatsWindow : public QVWidget {
 public:
-    void close() { closed = true; }
-    bool closed = false;
+    // Leaves the tree and is deleted.
+    void close() { removeAndDelete(); }
 };
 
-inline void paintFrameCounterOverlay(uint16_t /*layer*/, FrameViewport& /*viewport*/, int32_t /*position*/,
+inline void paintFrameCounterOverlay(DrawList& /*list*/, Viewport& /*viewport*/, int32_t /*position*/,
                                      int32_t /*insetX*/, int32_t /*insetY*/) {}
 
 } // namespace qv

@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "base/node_tree.h"
-#include "base/process_env.h"
+#include "base/process_services.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;
@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!root->readData(text)) std::abort();
     // Every node's references resolve to some node.
     for (qv::QVNode* n = root->firstChild(); n; n = n->nextSibling())
-        if (!qv::QVNodeRefTree::ResolveNode(n, qv::ProcessEnv::instance().processLogger())) std::abort();
+        if (!qv::QVNodeRefTree::ResolveNode(n, qv::processLogger())) std::abort();
     // A tree is written unless a name would not read back (inline pairs
     // can make names with blanks); what is written reads back as the same
     // tree, so writing it again gives the same text.

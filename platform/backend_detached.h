@@ -5,7 +5,7 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/backend.h"
+#include "base/backend_interface.h"
 #include "platform/backend_framework.h"
 #include "platform/detached_app.h"
 #include "platform/layer_clipboard.h"

@@ -12,8 +12,7 @@
 
 namespace qv {
 
-class FrameWidget;
-struct FrameViewport;
+struct BackendViewport;
 
 // A file dialog asked of the host application; the platform layer's own
 // dialogs go through qv::FileDialogRequest.
@@ -23,16 +22,18 @@ struct HostFileDialogRequest {
     jx::ImmutableString fileName;
     uint32_t flags = 0;
     std::vector<jx::ImmutableString> filters;
-    FrameWidget* requester = nullptr;
+    // The widget that asked (the framework's; opaque here), or null.
+    void* requester = nullptr;
     jx::Function<void(bool, const std::vector<jx::ImmutableString>&)> completion;
 };
 
 class HostInterface {
 public:
     virtual ~HostInterface() = default;
-    virtual bool showFileDialog(FrameViewport* viewport, HostFileDialogRequest& request) = 0;
-    virtual bool openOwnViewport(FrameViewport* viewport, const void* requestData) = 0;
-    virtual bool acceptFileDrop(const std::vector<jx::ImmutableString>& files, FrameWidget* widget,
+    virtual bool showFileDialog(BackendViewport* viewport, HostFileDialogRequest& request) = 0;
+    virtual bool openOwnViewport(BackendViewport* viewport, const void* requestData) = 0;
+    // widget: the framework widget the files were dropped on (opaque here).
+    virtual bool acceptFileDrop(const std::vector<jx::ImmutableString>& files, void* widget,
                                 uint32_t flags) = 0;
     // Resource data by name or by two path parts; null when there is none.
     virtual const void* readResource(jx::StringView name) = 0;

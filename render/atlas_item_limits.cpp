@@ -1,14 +1,12 @@
-// Kept apart from the drawing code: the UI context's headers bring the
-// framework's own frame statistics.
-#include "base/ui_context.h"
+#include "base/ui_config.h"
 #include "render/bitmap_fragments.h"
 
 namespace qv {
 
 void atlasItemLimits(uint32_t& maxWidth, uint32_t& maxHeight) {
-    if (UIContext* ui = currentUIContext()) {
-        maxWidth = ui->config().maxAtlasItemWidth;
-        maxHeight = ui->config().maxAtlasItemHeight;
+    if (const UIConfig* config = threadUIConfig()) {
+        maxWidth = config->maxAtlasItemWidth;
+        maxHeight = config->maxAtlasItemHeight;
     }
 }
 

@@ -4,10 +4,10 @@
 #include <cstring>
 #include <new>
 
-#include "base/clipboard.h"
 #include "base/text_id.h"
 #include "css/css_bitmap_cache.h"
 #include "render/draw_context.h"
+#include "render/renderer_access.h"
 
 namespace qv {
 
@@ -35,11 +35,6 @@ bool toAtlas(uint32_t mode, int32_t w, int32_t h) {
 ImageServices& imageServices() {
     static ImageServices services;
     return services;
-}
-
-bool isSvgPath(std::string_view path) {
-    const size_t dot = path.rfind('.');
-    return dot != std::string_view::npos && path.substr(dot) == ".svg";
 }
 
 uint32_t makeImageFragmentKey(std::string_view path, uint16_t dpi, int32_t box, uint32_t mode) {

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/file_path.h" // isSvgPath
 #include "base/hash_table.h"
 #include "base/ref_count_object.h"
 #include "base/shared_image_store.h"
@@ -76,7 +77,6 @@ ImageServices& imageServices();
 // configuration (0: no limit on that axis); unchanged without a UI context.
 void atlasItemLimits(uint32_t& maxWidth, uint32_t& maxHeight);
 
-bool isSvgPath(std::string_view path);
 uint32_t makeImageFragmentKey(std::string_view path, uint16_t dpi, int32_t box, uint32_t mode);
 
 bool placeImage(uint64_t size, int32_t rowStride, const void* rgba, uint32_t mode, ImageId& out);

@@ -4,10 +4,10 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "base/font_renderer.h"
 #include "css/css_bitmap_cache.h"
 #include "render/draw_context.h"
 #include "render/layer_pool.h"
-#include "text/font.h"
 
 namespace qv {
 

@@ -4,8 +4,8 @@
 // atlas is reorganised in mid-frame, at most three times per frame.
 #include <algorithm>
 
+#include "base/font_renderer.h"
 #include "render/draw_context.h"
-#include "text/font.h"
 
 namespace qv {
 

@@ -52,7 +52,13 @@ int32_t ImageBuffer::adoptPixels(uint64_t size, void* pixels, uint64_t format) {
     pixels_ = pixels;
     format_ = format;
     const int64_t w = width(), h = height();
-    byteSize_ = (w > 0 && h > 0) ? uint64_t(w) * uint64_t(h) * 4 : 0;
+    if (w <= 0 || h <= 0)
+        byteSize_ = 0;
+    else if (format == kFormatBC7)
+        // Whole 4 x 4 blocks of 16 bytes: what a compressed block copy holds.
+        byteSize_ = uint64_t((w + 3) / 4) * uint64_t((h + 3) / 4) * 16;
+    else
+        byteSize_ = uint64_t(w) * uint64_t(h) * 4;
     return width();
 }
 

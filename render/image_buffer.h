@@ -29,6 +29,8 @@ public:
     void release();
     void moveAssign(ImageBuffer& other);
     void* detachPixels(uint64_t& outByteSize);
+    // Takes a C-allocator block: w x h x 4 bytes for RGBA8, whole blocks of
+    // 16 bytes (ceil(w / 4) x ceil(h / 4) x 16) for BC7. Never fails.
     int32_t adoptPixels(uint64_t size, void* pixels, uint64_t format);
     void adoptExternal(uint64_t size, void* pixels, uint64_t format, void* userData, ReleaseFn release);
     bool resize(uint64_t size, uint64_t format);

@@ -3,7 +3,7 @@
 // uniform buffers and compute shaders, addressed by 16-bit handles (index
 // + 1; 0 and 0xFFFF are invalid). Creation answers a handle, destruction
 // whether a live object was released. The renderer implements them; the
-// free functions of base/clipboard.h forward to it unchanged.
+// free functions of render/renderer_access.h forward to it unchanged.
 #include <cstdint>
 
 namespace qv {

@@ -13,10 +13,11 @@ while IFS= read -r f; do
   [ $skip -eq 0 ] && [ -f "$f" ] && files+=("$f")
 done < <(git ls-files '*.h' '*.cpp')
 if [ "${1:-}" = "--check" ]; then
-  bad=()
-  for f in "${files[@]}"; do
-    if ! clang-format --dry-run --Werror "$f" >/dev/null 2>&1; then bad+=("$f"); fi
-  done
+  # Batches of files in parallel; clang-format names each line that differs,
+  # so the files that differ are read from its messages.
+  mapfile -t bad < <(printf '%s\0' "${files[@]}" |
+    { xargs -0 -P "$(nproc)" -n 16 clang-format --dry-run --Werror 2>&1 || true; } |
+    sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' | sort -u)
   if [ ${#bad[@]} -gt 0 ]; then
     echo "format: ${#bad[@]} file(s) differ from .clang-format (run make format):"
     printf '  %s\n' "${bad[@]}"

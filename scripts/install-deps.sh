@@ -23,8 +23,10 @@ packages=(
   libasound2-dev
   # reference implementations used by tests and benchmarks only
   libglu1-mesa-dev libfftw3-dev
-  # libFuzzer runtime for the fuzz targets when clang is present
-  libclang-rt-14-dev
+  # PNG and GIF reference codecs of the image tests
+  libpng-dev libgif-dev
+  # clang with its libFuzzer runtime for the fuzz targets; the formatter
+  clang libclang-rt-14-dev clang-format
 )
 
 missing=()

@@ -1,15 +1,64 @@
 #!/usr/bin/env bash
-# Runs the cross-thread tests of the tsan build. Only the suites that start
-# threads are run here; everything else is covered by the debug build.
+# Runs every test suite that starts threads (or drives code that does) under
+# ThreadSanitizer: the whole test program of each library whose code or tests
+# start threads. The programs run side by side; each one's log is kept in
+# the build folder and shown when it fails.
+#   scripts/run-tsan.sh [build/tsan] [program...]
 set -euo pipefail
+cd "$(dirname "$0")/.."
 dir=${1:-build/tsan}
-export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
-status=0
+shift || true
+# Keep in step with TSAN_TARGETS in the Makefile.
+programs=(
+  kmo_base_tests            # thread pool, run loops, promises, watchers, logger
+  kmo_fft_tests             # plans shared between threads
+  kmo_audio_tests           # audio tap, plug-in runtime's audio and edit threads
+  kmo_audio_midi_tests      # lock-free MIDI rings
+  kmo_audio_drivers_tests   # audio host and the drivers' render threads
+  kmo_platform_tests        # blocking queues, desktop services
+  kmo_platform_headless_tests # detached platform's event queues
+  kmo_platform_x11_tests    # X11 event thread, window manager, services
+  kmo_render_tests          # tessellation jobs on worker threads
+  kmo_render_gl_tests       # GL renderer (Mesa llvmpipe threads)
+  kmo_ui_core_tests         # headless input from other threads
+  kmo_ui_properties_tests   # property tables read across threads
+  kmo_image_tests           # image encoders run on several threads at once
+  kmo_app_tests             # process environment, its thread pool and loggers
+  kmo_realtime_probe_tests  # the audio-thread probe's watched threads
+)
+[ $# -gt 0 ] && programs=("$@")
+supp="$PWD/scripts/tsan.supp"
+export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1:suppressions=$supp}
+jobs=${JOBS:-$(nproc)}
+logs="$dir/tsan-logs"
+mkdir -p "$logs"
+
 run() {
-  local exe="$dir/bin/$1" filter=$2
-  if [ ! -x "$exe" ]; then echo "tsan: $1 not built"; status=1; return; fi
-  echo "== tsan: $1 ($filter)"
-  "$exe" --gtest_filter="$filter" --gtest_brief=1 || status=1
+  local exe="$dir/bin/$1" log="$logs/$1.log" rc=0
+  if [ -x "$exe" ]; then
+    "$exe" --gtest_brief=1 >"$log" 2>&1 || rc=$?
+  else
+    echo "$1: not built" >"$log" && rc=1
+  fi
+  echo $rc >"$logs/$1.rc"
 }
-run kmo_base_tests '*Concurrency*:ThreadPool.*:SubPool.*:Promise.*:RunLoop.*:Thread.*:InotifyWatcherTest.*:FileSystemWatcher.*'
+
+start=$SECONDS
+for p in "${programs[@]}"; do
+  rm -f "$logs/$p.rc"
+  while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do sleep 0.2; done
+  run "$p" &
+done
+wait
+status=0
+for p in "${programs[@]}"; do
+  if [ "$(cat "$logs/$p.rc" 2>/dev/null)" = 0 ]; then
+    echo "tsan: $p passed ($(grep -o 'PASSED  \] [0-9]*' "$logs/$p.log" | grep -o '[0-9]*$' || echo 0) tests)"
+  else
+    status=1
+    echo "tsan: $p FAILED, log $logs/$p.log:"
+    tail -n 60 "$logs/$p.log"
+  fi
+done
+echo "tsan: ${#programs[@]} programs in $((SECONDS - start)) s"
 exit $status

@@ -1,13 +1,27 @@
 #!/usr/bin/env bash
-# Starts the most complete program the tree builds so far.
+# Builds and starts the most complete program the tree has so far: the
+# standalone program KMOstrel when the build defines it, else a demo render
+# with ostrel_render. Only the ninja targets of what it starts are built.
+#   scripts/run.sh [build/release] [arguments for the program...]
+# With KMO_RUN_CHECK=1 (CI) it builds the same targets plus ostrel_render and
+# renders the demo instead of starting a program that waits for a user.
 set -euo pipefail
 dir=${1:-build/release}
-if [ -x "$dir/bin/KMOstrel" ]; then
-  exec "$dir/bin/KMOstrel" "${@:2}"
+jobs=${JOBS:-$(nproc)}
+check=${KMO_RUN_CHECK:-0}
+has_target() { ninja -C "$dir" -t query "$1" >/dev/null 2>&1; }
+if ! has_target ostrel_render; then
+  echo "run: $dir defines no program to start" >&2
+  exit 1
 fi
-if [ -x "$dir/bin/ostrel_render" ]; then
+if has_target KMOstrel; then
+  if [ "$check" != 1 ]; then
+    cmake --build "$dir" -j "$jobs" --target KMOstrel
+    exec "$dir/bin/KMOstrel" "${@:2}"
+  fi
+  cmake --build "$dir" -j "$jobs" --target KMOstrel ostrel_render
+else
+  cmake --build "$dir" -j "$jobs" --target ostrel_render
   echo "run: the standalone program is not built yet; rendering a demo with ostrel_render"
-  exec "$dir/bin/ostrel_render" --seconds 4 --note 60:0:1 --note 64:1:1 --note 67:2:1.5 --out "$dir/demo.wav"
 fi
-echo "run: no program to start yet; running the release build's test suites instead"
-cd "$dir" && exec ctest --output-on-failure -j "$(nproc)"
+exec "$dir/bin/ostrel_render" --seconds 4 --note 60:0:1 --note 64:1:1 --note 67:2:1.5 --out "$dir/demo.wav"

@@ -3,4 +3,4 @@
 // lists that draw glyphs of a font hold one use of it from their first glyph
 // run until they are cleared; they never free it (the font registry ages and
 // deletes unused sized fonts).
-#include "text/font_renderer.h"
+#include "base/font_renderer.h"

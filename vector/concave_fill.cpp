@@ -151,6 +151,7 @@ void emitTriangles(const PolygonTessellator& t, const uint32_t* colours, MeshCal
 bool Stroker::finishConcaveFill(bool evenOdd, MeshCallback callback) {
     vertexCount = 0;
     indexCount = 0;
+    if (refusesLimit(kMinFillBatch)) return false;
     ArenaContext ctx{};
     PolygonTessellator* t =
         runConcave(*this, ctx, evenOdd ? 0 : 1, PolygonTessellator::kPolygons, 3, nullptr);
@@ -163,6 +164,7 @@ bool Stroker::finishConcaveFill(bool evenOdd, MeshCallback callback) {
 bool Stroker::finishConcaveFillAA(uint32_t colour, bool evenOdd, MeshCallback callback) {
     vertexCount = 0;
     indexCount = 0;
+    if (refusesLimit(kMinAAFillBatch)) return false;
     const float normal[3] = {0.0f, 0.0f, 1.0f};
     const int32_t rule = evenOdd ? 0 : 1;
     ArenaContext ctx{};

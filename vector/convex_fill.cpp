@@ -37,8 +37,8 @@ inline V2 direction(const MeshPoint& a, const MeshPoint& b) {
 void Stroker::convexFill(const MeshPoint* pts, uint32_t n, MeshCallback cb) {
     vertexCount = 0;
     indexCount = 0;
-    if (n < 3 || !pts) return;
-    const uint32_t M = std::max(maxBatchVertices, 3u);
+    if (n < 3 || !pts || refusesLimit(kMinFillBatch)) return;
+    const uint32_t M = maxBatchVertices;
     if (n <= M) {
         // One batch over the caller's points: only the indices are written.
         ensureIndices(3 * (n - 2));
@@ -68,7 +68,7 @@ void Stroker::convexFill(const MeshPoint* pts, uint32_t n, MeshCallback cb) {
 void Stroker::convexFillAA(const MeshPoint* pts, uint32_t n, uint32_t colour, MeshCallback cb) {
     vertexCount = 0;
     indexCount = 0;
-    if (n < 3 || !pts) return;
+    if (n < 3 || !pts || refusesLimit(kMinAAFillBatch)) return;
     const uint32_t M = maxBatchVertices;
     const uint32_t clear = colour & 0x00FFFFFFu;
     const V2 p0 = toV2(pts[0]);
@@ -130,7 +130,7 @@ void Stroker::lineStrip(const float* samples, uint32_t count, float x0, float st
                         uint32_t firstColour, MeshCallback cb) {
     vertexCount = 0;
     indexCount = 0;
-    if (count < 2 || !samples) return;
+    if (count < 2 || !samples || refusesLimit(kMinAAFillBatch)) return;
     const uint32_t M = maxBatchVertices;
     for (uint32_t i = 0; i < count; ++i) {
         if (vertexCount + 2 > M && vertexCount > 2) {
@@ -185,7 +185,7 @@ void Stroker::lineStripAA(const float* samples, uint32_t count, float x0, float 
                           uint32_t firstColour, MeshCallback cb) {
     vertexCount = 0;
     indexCount = 0;
-    if (count < 2 || !samples) return;
+    if (count < 2 || !samples || refusesLimit(kMinAAFillBatch)) return;
     const uint32_t M = maxBatchVertices;
     const float e = std::max(fringeWidth, 1.0f);
     const uint32_t secondClear = secondColour & 0x00FFFFFFu, firstClear = firstColour & 0x00FFFFFFu;

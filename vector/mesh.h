@@ -38,6 +38,15 @@ struct MeshSink {
                uint32_t colorCount, const uint16_t* indices, uint32_t indexCount, const float* distances);
 };
 
+// The largest magnitude a fill or stroke point may have after the transform.
+// Points beyond it are left out as non-finite ones are (and reported once):
+// the tessellator's sweep multiplies coordinate differences, and products of
+// such magnitudes would overflow and break its ordering.
+constexpr float kMaxMeshCoordinate = 1e15f;
+
+// Whether both coordinates are finite and within kMaxMeshCoordinate.
+bool meshCoordinatesUsable(float x, float y);
+
 // The replay's drawing state as fills and strokes read it: the 2x3 matrix
 // (x' = m0 x + m2 y + m4, y' = m1 x + m3 y + m5), the mean row length of its
 // linear part and the miter limit.

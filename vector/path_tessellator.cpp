@@ -79,12 +79,12 @@ const MeshPoint* PathTessellator::transformedPoints(const DrawState& state) {
     transformedSubPathsPtr = path->subPaths();
     transformedSubPathCount_ = path->subPathCount();
 
-    bool allFinite = true;
-    for (uint32_t i = 0; i < count && allFinite; ++i)
-        allFinite = std::isfinite(transformed[i].x) && std::isfinite(transformed[i].y);
-    if (!allFinite) {
-        // A finite path under a huge or broken matrix: compact the points
-        // that survived into records of our own.
+    bool allUsable = true;
+    for (uint32_t i = 0; i < count && allUsable; ++i)
+        allUsable = meshCoordinatesUsable(transformed[i].x, transformed[i].y);
+    if (!allUsable) {
+        // A huge path, or a finite one under a huge or broken matrix: compact
+        // the points that survived into records of our own.
         const uint32_t n = path->subPathCount();
         if (ownSubPathCapacity < n) {
             ownSubPaths =
@@ -97,7 +97,7 @@ const MeshPoint* PathTessellator::transformedPoints(const DrawState& state) {
             SubPath sp{w, 0, src[k].closed};
             for (uint32_t i = src[k].firstPoint; i < src[k].firstPoint + src[k].pointCount; ++i) {
                 const MeshPoint p = transformed[i];
-                if (!std::isfinite(p.x) || !std::isfinite(p.y)) continue;
+                if (!meshCoordinatesUsable(p.x, p.y)) continue;
                 transformed[w++] = p;
                 ++sp.pointCount;
             }

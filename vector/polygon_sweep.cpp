@@ -396,8 +396,19 @@ struct Sweep {
     }
 
     // ---- dictionary and regions ----
-    static SweepRegion* regionAbove(SweepRegion* r) { return r->dictNode->next->key; }
-    static SweepRegion* regionBelow(SweepRegion* r) { return r->dictNode->prev->key; }
+    // The two bounding regions hold every other region between them, so a
+    // region with no neighbour where one must be means the order of the
+    // dictionary broke down: the sweep ends as a failed fill.
+    SweepRegion* regionAbove(SweepRegion* r) { return present(r->dictNode->next->key); }
+    SweepRegion* regionBelow(SweepRegion* r) { return present(r->dictNode->prev->key); }
+    SweepRegion* present(SweepRegion* r) {
+        if (!r) broken();
+        return r;
+    }
+    [[noreturn]] void broken() {
+        t.sweepFailed = 1;
+        fail();
+    }
 
     bool compareRegions(SweepRegion* a, SweepRegion* b) const {
         MeshVertex* v = t.currentVertex;
@@ -712,7 +723,7 @@ struct Sweep {
             }
             if (!up->needsCheck) {
                 lo = up;
-                up = regionAbove(up);
+                up = up->dictNode->next->key;
                 if (up == nullptr || !up->needsCheck) return;
             }
             up->needsCheck = 0;
@@ -836,10 +847,8 @@ struct Sweep {
     void processStartVertex(MeshVertex* v) {
         SweepRegion key;
         key.upperEdge = v->firstEdge->twin;
-        SweepRegion* up = search(&key)->key;
-        if (!up) return;
+        SweepRegion* up = present(search(&key)->key);
         SweepRegion* lo = regionBelow(up);
-        if (!lo) return;
         HalfEdge* eUp = up->upperEdge;
         HalfEdge* eLo = lo->upperEdge;
         if (edgeSide(eUp->destination(), v, eUp->origin) == 0) {
@@ -948,7 +957,7 @@ struct Sweep {
         }
 
         mesh.balancedFaces = false;
-        t.currentVertex = dict.head.next->key->upperEdge->origin;
+        t.currentVertex = present(dict.head.next->key)->upperEdge->origin;
         while (SweepRegion* r = dict.head.next->key) removeRegion(r);
         removeDegenerateFaces();
     }

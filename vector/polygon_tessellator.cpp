@@ -1,5 +1,7 @@
 #include "vector/polygon_tessellator.h"
 
+#include "vector/mesh.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -87,8 +89,8 @@ void PolygonTessellator::addContourPoints(const void* points, uint32_t stride, u
     for (uint32_t i = 0; i < count; ++i) {
         float xy[2];
         std::memcpy(xy, bytes + size_t(i) * stride, sizeof(xy));
-        // A point that is not finite cannot be ordered by the sweep.
-        if (!std::isfinite(xy[0]) || !std::isfinite(xy[1])) continue;
+        // A point that is not finite, or too far out, cannot be ordered by the sweep.
+        if (!meshCoordinatesUsable(xy[0], xy[1])) continue;
         if (!e) {
             e = mesh->addLoneEdge();
             mesh->spliceRings(e, e->twin);
@@ -125,12 +127,13 @@ bool PolygonTessellator::tessellate(int32_t rule, uint32_t outputKind, uint32_t 
 bool PolygonTessellator::guardedRun(uint32_t outputKind, uint32_t maxPolygonVertices,
                                     uint32_t coordinatesPerVertex) {
     mesh->failure = &errorReturn;
+    sweepFailed = 0;
     if (setjmp(errorReturn) != 0) {
         releaseSweep(*this);
         freeOutputs();
         mesh->destroy();
         mesh = nullptr;
-        allocationFailed_ = 1;
+        allocationFailed_ = sweepFailed ? 0 : 1;
         return false;
     }
     const bool ok = runTessellation(outputKind, maxPolygonVertices, coordinatesPerVertex);

@@ -67,6 +67,8 @@ public:
     poly::EventQueue* eventQueue = nullptr;
     poly::MeshVertex* currentVertex = nullptr;
     poly::MemoryPool* regionPool = nullptr;
+    // Set when the sweep found its region order broken (it then fails).
+    uint8_t sweepFailed = 0;
     PolyAllocator allocator{};
     std::jmp_buf errorReturn;
 

@@ -88,7 +88,9 @@ void strokePolylineAA(Stroker& s, const MeshPoint* pts, uint32_t count, float wi
     const float limit2 = limit * limit;
     const uint32_t full = colour, clear = colour & 0x00FFFFFFu;
     float a;
-    const uint32_t n = roundSegments(s, hc, a);
+    // A step: 4 vertices per segment and 16 more, after the quad carried over.
+    const uint32_t n = roundSegments(s, hc, a, 4, 16 + 4);
+    if (n == 0) return;
     const uint32_t reserveV = 4 * n + 16;
     const uint32_t reserveI = 21 + 9 * n + 9 * n + 6 + 18;
     s.vertexCount = 0;

@@ -93,7 +93,7 @@ inline Joint analyseJoint(V2 d0, V2 d1) {
 
 // Round segment count of a half turn for half width h, and the angular step
 // a of one segment, both from the Stroker's scale and tolerance.
-inline uint32_t roundSegments(const Stroker& s, float h, float& a) {
+inline uint32_t roundSegmentsUnbounded(const Stroker& s, float h, float& a) {
     float hh = std::max(h, 1e-5f) * s.scale;
     float t = std::max(s.tolerance, 1e-5f);
     a = std::acos(hh / (hh + t));
@@ -103,6 +103,17 @@ inline uint32_t roundSegments(const Stroker& s, float h, float& a) {
     float c = std::ceil(n);
     if (!(c > 2.0f)) return 2;
     return static_cast<uint32_t>(c);
+}
+
+// The segment count of round joins and caps, lowered so that a step of
+// perSegment vertices per segment and `fixed` more (the vertices carried
+// into a new batch included) fits the batch limit. 0 when not even two
+// segments fit: the stroke is not drawn.
+inline uint32_t roundSegments(const Stroker& s, float h, float& a, uint32_t perSegment, uint32_t fixed) {
+    const uint32_t n = roundSegmentsUnbounded(s, h, a);
+    const uint32_t fit = s.maxBatchVertices > fixed ? (s.maxBatchVertices - fixed) / perSegment : 0;
+    if (fit < 2) return 0;
+    return std::min(n, fit);
 }
 
 // Arc sweep from the outer normal angles of a round joint; the result is the

@@ -40,7 +40,9 @@ void strokePolyline(Stroker& s, const MeshPoint* pts, uint32_t count, float widt
     const float limit = std::max(miterLimit, 1.01f);
     const float limit2 = limit * limit;
     float a;
-    const uint32_t n = roundSegments(s, h, a);
+    // A step: 2 vertices per segment and 10 more, after the pair carried over.
+    const uint32_t n = roundSegments(s, h, a, 2, 10 + 2);
+    if (n == 0) return;
     const uint32_t reserveV = 2 * n + 10;
     // Largest index need of one step: quad, a full round fan and a round end cap.
     const uint32_t reserveI = 6 + 3 * n + 3 + 3 * n + 6;

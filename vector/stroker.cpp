@@ -1,7 +1,10 @@
 #include "vector/stroker.h"
 
 #include <algorithm>
+#include <atomic>
 #include <new>
+
+#include "base/logger.h"
 
 #include "vector/stroke_common.h"
 
@@ -77,6 +80,15 @@ void Stroker::flush(const MeshCallback& cb, bool withColours, bool withDistances
     indexCount = 0;
 }
 
+bool Stroker::refusesLimit(uint32_t minimum) const {
+    if (maxBatchVertices >= minimum) return false;
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true))
+        jx::reportError("vector: a batch limit of %u vertices is below the %u a step needs; not drawn\n",
+                        maxBatchVertices, minimum);
+    return true;
+}
+
 namespace {
 
 // A lone point with a cap is drawn as a very short segment along +x.
@@ -91,7 +103,7 @@ bool lonePoint(const MeshPoint* points, uint32_t count, uint32_t cap, float leng
 
 void Stroker::stroke(const MeshPoint* points, uint32_t count, uint8_t closed, float width, uint32_t cap,
                      uint32_t join, float miterLimit, uint8_t pathDistance, MeshCallback callback) {
-    if (cap > 2 || join > 2 || count == 0 || !points) return;
+    if (cap > 2 || join > 2 || count == 0 || !points || refusesLimit(kMinPlainBatch)) return;
     MeshPoint pair[2];
     if (count == 1) {
         if (!lonePoint(points, count, cap, width * 0.001f, pair)) return;
@@ -106,7 +118,7 @@ void Stroker::stroke(const MeshPoint* points, uint32_t count, uint8_t closed, fl
 void Stroker::strokeAA(const MeshPoint* points, uint32_t count, uint8_t closed, uint32_t colour, float width,
                        uint32_t cap, uint32_t join, float miterLimit, uint8_t pathDistance,
                        MeshCallback callback) {
-    if (cap > 2 || join > 2 || count == 0 || !points) return;
+    if (cap > 2 || join > 2 || count == 0 || !points || refusesLimit(kMinAABatch)) return;
     MeshPoint pair[2];
     if (count == 1) {
         if (!lonePoint(points, count, cap, width * 0.001f, pair)) return;
@@ -121,7 +133,7 @@ void Stroker::strokeAA(const MeshPoint* points, uint32_t count, uint8_t closed, 
 void Stroker::strokeThinAA(const MeshPoint* points, uint32_t count, uint8_t closed, uint32_t colour,
                            uint32_t cap, uint32_t join, float miterLimit, uint8_t pathDistance,
                            MeshCallback callback) {
-    if (cap > 2 || join > 2 || count == 0 || !points) return;
+    if (cap > 2 || join > 2 || count == 0 || !points || refusesLimit(kMinThinBatch)) return;
     MeshPoint pair[2];
     if (count == 1) {
         if (!lonePoint(points, count, cap, fringeWidth * 0.001f, pair)) return;

@@ -9,6 +9,13 @@
 // batch would overflow, writing the vertices the next step connects to again
 // at the start of the new batch (so no batch refers to an earlier one); it
 // flushes its last batch and leaves both counts at 0.
+//
+// "At most" holds for every limit. Round joins and caps take fewer segments
+// where a step with the full count would not fit one batch. A builder whose
+// smallest step cannot fit the limit refuses it and draws nothing (reported
+// once): plain strokes need a limit of at least kMinPlainBatch vertices,
+// anti-aliased strokes kMinAABatch, thin ones kMinThinBatch, fills
+// kMinFillBatch and anti-aliased fills kMinAAFillBatch.
 #include <cstdint>
 
 #include "base/vgu_allocator.h"
@@ -29,6 +36,13 @@ struct StrokerArena {
 class Stroker {
 public:
     static constexpr uint32_t kArenaBytes = 0x1000000;
+    // The smallest limit each builder draws with (see above): a step of two
+    // round segments plus the vertices carried into a new batch.
+    static constexpr uint32_t kMinPlainBatch = 2 * 2 + 10 + 2;
+    static constexpr uint32_t kMinAABatch = 4 * 2 + 16 + 4;
+    static constexpr uint32_t kMinThinBatch = 20 + 3;
+    static constexpr uint32_t kMinFillBatch = 3;
+    static constexpr uint32_t kMinAAFillBatch = 8 + 2;
 
     static Stroker* create(vgu::AllocatorI* allocator, uint32_t maxBatchVertices);
     void destroy();
@@ -125,6 +139,8 @@ public:
     // Hands the current batch to the callback when it holds vertices and
     // zeroes both counts.
     void flush(const MeshCallback& cb, bool withColours, bool withDistances);
+    // Whether the batch limit is below a builder's smallest step (reported once).
+    bool refusesLimit(uint32_t minimum) const;
 
     vgu::AllocatorI* allocator = nullptr;
     MeshPoint* positions = nullptr;

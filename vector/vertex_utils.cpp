@@ -1,8 +1,22 @@
 #include "vector/vertex_utils.h"
 
+#include <atomic>
+#include <cmath>
 #include <cstring>
 
+#include "base/logger.h"
+
 namespace qv {
+
+bool meshCoordinatesUsable(float x, float y) {
+    if (!std::isfinite(x) || !std::isfinite(y)) return false;
+    if (std::fabs(x) <= kMaxMeshCoordinate && std::fabs(y) <= kMaxMeshCoordinate) return true;
+    static std::atomic<bool> reported{false};
+    if (!reported.exchange(true))
+        jx::reportError("vector: points beyond %g after the transform are left out of fills and strokes\n",
+                        double(kMaxMeshCoordinate));
+    return false;
+}
 
 void transformPoints(const MeshPoint* in, uint32_t count, MeshPoint* out, const float m[6]) {
     const float a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5];

@@ -570,7 +570,8 @@ int AlsaAudioDriver::writeRender() {
     if (avail < 0) return recoverOrFail(render_.pcm, static_cast<int>(avail), false);
     const uint32_t block = request_.blockSize;
     const uint32_t channels = render_.channels;
-    while (avail > 0) {
+    // A stop ends the loop: after a block cut short by it nothing follows.
+    while (avail > 0 && running_.load(std::memory_order_acquire)) {
         const uint32_t n = static_cast<uint32_t>(std::min<snd_pcm_sframes_t>(avail, block));
         float* input = nullptr;
         int32_t status = 0;
@@ -587,9 +588,31 @@ int AlsaAudioDriver::writeRender() {
             for (uint32_t i = 0; i < n; ++i) render_.interleaved[size_t(i) * channels + c] = src[i];
         }
         position_ += n;
-        const snd_pcm_sframes_t put = snd_pcm_writei(render_.pcm, render_.interleaved, n);
-        if (put < 0) return recoverOrFail(render_.pcm, static_cast<int>(put), false);
+        if (const int error = writeAll(n)) return error;
         avail -= n;
+    }
+    return 0;
+}
+
+// Writes the first frames of the interleaved block, all of them: a short
+// write is continued where it stopped, and an under-run or a suspend is
+// recovered and the rest written after it. The answer is 0, or the error
+// that ends the stream.
+int AlsaAudioDriver::writeAll(uint32_t frames) {
+    const float* at = render_.interleaved;
+    uint32_t left = frames;
+    while (left > 0) {
+        const snd_pcm_sframes_t put = snd_pcm_writei(render_.pcm, at, left);
+        if (put > 0) {
+            const uint32_t n = static_cast<uint32_t>(std::min<snd_pcm_sframes_t>(put, left));
+            at += size_t(n) * render_.channels;
+            left -= n;
+            continue;
+        }
+        if (put < 0)
+            if (const int error = recoverOrFail(render_.pcm, static_cast<int>(put), false)) return error;
+        if (!running_.load(std::memory_order_acquire)) return 0;
+        if (put == 0 || put == -EAGAIN) snd_pcm_wait(render_.pcm, kStreamPollTimeoutMs);
     }
     return 0;
 }
@@ -606,15 +629,10 @@ void AlsaAudioDriver::streamThread() {
         // One buffer of silence first, so the device starts with a full
         // buffer and the first callback has a period of slack.
         std::memset(render_.interleaved, 0, sizeof(float) * request_.blockSize * render_.channels);
-        uint32_t left = render_.bufferFrames;
-        while (left > 0 && error == 0) {
+        for (uint32_t left = render_.bufferFrames; left > 0 && error == 0;) {
             const uint32_t n = std::min(left, request_.blockSize);
-            const snd_pcm_sframes_t put = snd_pcm_writei(render_.pcm, render_.interleaved, n);
-            if (put < 0)
-                error = recoverOrFail(render_.pcm, static_cast<int>(put), false);
-            else
-                left -= static_cast<uint32_t>(put);
-            if (put == 0) break;
+            error = writeAll(n);
+            left -= n;
         }
     }
     if (capture_.pcm && error == 0) {

@@ -72,6 +72,7 @@ private:
     void streamThread();
     int readCapture();
     int writeRender();
+    int writeAll(uint32_t frames);
     int recoverOrFail(snd_pcm_t* pcm, int error, bool capture);
     void fail(int error);
 

@@ -28,7 +28,9 @@ bool skippedClient(const char* name, int client, int self) {
 
 class AlsaSeqDriver final : public MidiDriver {
 public:
-    explicit AlsaSeqDriver(snd_seq_t* seq) : seq_(seq), self_(snd_seq_client_id(seq)) {}
+    AlsaSeqDriver(snd_seq_t* seq, std::vector<std::string> named)
+        : seq_(seq), self_(snd_seq_client_id(seq)), named_(std::move(named)),
+          connected_(named_.size(), false) {}
     ~AlsaSeqDriver() override {
         close();
         snd_seq_close(seq_);
@@ -43,6 +45,8 @@ private:
     // The first port of another client with the given capabilities that is
     // hardware; false when there is none.
     bool findHardwarePort(unsigned caps, int& client, int& port) const;
+    // Connects the ports the named input names; false when it names none.
+    bool connectNamed(size_t index);
     void readerLoop();
     static bool outputEvent(void* self, snd_seq_event_t& ev);
 
@@ -55,7 +59,43 @@ private:
     std::chrono::steady_clock::time_point sendDeadline_; // of the message being sent
     std::thread reader_;
     std::atomic<bool> reading_{false};
+    std::vector<std::string> named_;
+    std::vector<bool> connected_;
 };
+
+void collectPorts(snd_seq_t* seq, int self, std::vector<SeqPortInfo>& out) {
+    snd_seq_client_info_t* cinfo;
+    snd_seq_port_info_t* pinfo;
+    snd_seq_client_info_alloca(&cinfo);
+    snd_seq_port_info_alloca(&pinfo);
+    snd_seq_client_info_set_client(cinfo, -1);
+    const unsigned caps = SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ;
+    while (snd_seq_query_next_client(seq, cinfo) >= 0) {
+        const int c = snd_seq_client_info_get_client(cinfo);
+        if (c == SND_SEQ_CLIENT_SYSTEM || c == self) continue;
+        snd_seq_port_info_set_client(pinfo, c);
+        snd_seq_port_info_set_port(pinfo, -1);
+        while (snd_seq_query_next_port(seq, pinfo) >= 0) {
+            if ((snd_seq_port_info_get_capability(pinfo) & caps) != caps) continue;
+            SeqPortInfo p;
+            p.client = c;
+            p.port = snd_seq_port_info_get_port(pinfo);
+            p.clientName = snd_seq_client_info_get_name(cinfo);
+            p.portName = snd_seq_port_info_get_name(pinfo);
+            out.push_back(std::move(p));
+        }
+    }
+}
+
+bool AlsaSeqDriver::connectNamed(size_t index) {
+    std::vector<SeqPortInfo> ports;
+    collectPorts(seq_, self_, ports);
+    const std::vector<SeqPortInfo> matched = matchSequencerPorts(ports, named_[index]);
+    for (const SeqPortInfo& p : matched)
+        if (snd_seq_connect_from(seq_, inPort_, p.client, p.port) < 0)
+            jx::reportError("MIDI: could not connect from %d:%d\n", p.client, p.port);
+    return !matched.empty();
+}
 
 bool AlsaSeqDriver::findHardwarePort(unsigned caps, int& client, int& port) const {
     snd_seq_client_info_t* cinfo;
@@ -90,9 +130,21 @@ bool AlsaSeqDriver::openInput(const char* portName, MidiManager& owner) {
         return false;
     }
     int client = 0, port = 0;
-    if (findHardwarePort(SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ, client, port)) {
-        if (snd_seq_connect_from(seq_, inPort_, client, port) < 0)
-            jx::reportError("MIDI: could not connect from %d:%d\n", client, port);
+    if (named_.empty()) {
+        if (findHardwarePort(SND_SEQ_PORT_CAP_READ | SND_SEQ_PORT_CAP_SUBS_READ, client, port)) {
+            if (snd_seq_connect_from(seq_, inPort_, client, port) < 0)
+                jx::reportError("MIDI: could not connect from %d:%d\n", client, port);
+        }
+    } else {
+        // Named ports replace the automatic connection; the announcements
+        // tell of ports that appear later.
+        snd_seq_connect_from(seq_, inPort_, SND_SEQ_CLIENT_SYSTEM, SND_SEQ_PORT_SYSTEM_ANNOUNCE);
+        for (size_t i = 0; i < named_.size(); ++i) {
+            connected_[i] = connectNamed(i);
+            if (!connected_[i])
+                jx::reportError("MIDI: no sequencer port matches \"%s\"; it is connected when it appears\n",
+                                named_[i].c_str());
+        }
     }
     ring_ = owner.inputRing();
     codec_.resetInput();
@@ -117,7 +169,12 @@ void AlsaSeqDriver::readerLoop() {
             if (r == -EAGAIN) break;
             if (r == -ENOSPC) continue; // the kernel's queue overran; events were lost
             if (r < 0 || ev == nullptr) break;
-            if (ev->dest.port == inPort_) codec_.deliver(*ev, *ring_);
+            if (ev->type == SND_SEQ_EVENT_PORT_START) {
+                for (size_t i = 0; i < named_.size(); ++i)
+                    if (!connected_[i]) connected_[i] = connectNamed(i);
+            } else if (ev->dest.port == inPort_ && ev->source.client != SND_SEQ_CLIENT_SYSTEM) {
+                codec_.deliver(*ev, *ring_);
+            }
             if (snd_seq_event_input_pending(seq_, 0) <= 0) break;
         }
     }
@@ -189,7 +246,16 @@ bool alsaSequencerPresent() {
     return access("/dev/snd/seq", F_OK) == 0;
 }
 
-std::unique_ptr<MidiDriver> createAlsaSeqDriver() {
+bool listSequencerPorts(std::vector<SeqPortInfo>& out) {
+    if (!alsaSequencerPresent()) return false;
+    snd_seq_t* seq = nullptr;
+    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) return false;
+    collectPorts(seq, snd_seq_client_id(seq), out);
+    snd_seq_close(seq);
+    return true;
+}
+
+std::unique_ptr<MidiDriver> createAlsaSeqDriver(const std::vector<std::string>& namedInputs) {
     if (!alsaSequencerPresent()) {
         jx::reportError("MIDI: no ALSA sequencer (/dev/snd/seq is absent); running without MIDI ports\n");
         return nullptr;
@@ -201,7 +267,7 @@ std::unique_ptr<MidiDriver> createAlsaSeqDriver() {
                         snd_strerror(err));
         return nullptr;
     }
-    auto driver = std::make_unique<AlsaSeqDriver>(seq);
+    auto driver = std::make_unique<AlsaSeqDriver>(seq, namedInputs);
     return driver;
 }
 

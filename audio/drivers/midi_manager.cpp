@@ -16,7 +16,7 @@ template <typename T> std::unique_ptr<T> allocate() {
 
 } // namespace
 
-MidiManager::MidiManager() : MidiManager(DriverFactory(&createAlsaSeqDriver)) {}
+MidiManager::MidiManager() : MidiManager(DriverFactory([] { return createAlsaSeqDriver(); })) {}
 
 MidiManager::MidiManager(DriverFactory factory)
     : input_(allocate<MidiRing>()), output_(allocate<MidiRing>()), senderBatch_(allocate<MidiMessageBatch>()),

@@ -61,6 +61,39 @@ TEST(AudioTap, DuplicatesMonoAndConfigures) {
     EXPECT_EQ(tap->writePosition(), 0u);
 }
 
+// A reader on another thread that takes the write position and reads the
+// frames just before it must find both channels of them written.
+TEST(AudioTap, BothChannelsAreWrittenBeforeThePositionMoves) {
+    auto tap = std::make_unique<AudioTap>();
+    constexpr uint32_t kBlock = 4096, kRead = 256;
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<float> left(kBlock), right(kBlock);
+        for (uint64_t at = 0; !done.load(std::memory_order_relaxed); at += kBlock) {
+            for (uint32_t j = 0; j < kBlock; ++j) left[j] = right[j] = float((at + j) & 0xFFFF);
+            const float* ch[2] = {left.data(), right.data()};
+            tap->write(ch, 2, kBlock);
+        }
+    });
+    std::vector<float> l(kRead), r(kRead);
+    int checked = 0, wrong = 0;
+    while (checked < 2000) {
+        const uint64_t end = tap->writePosition();
+        if (end < kRead) continue;
+        const uint64_t start = end - kRead;
+        tap->readSamples(0, l.data(), start, kRead);
+        tap->readSamples(1, r.data(), start, kRead);
+        // The writer lapped the ring while we read: the frames are gone.
+        if (tap->writePosition() - start > AudioTap::kRingSize) continue;
+        ++checked;
+        for (uint32_t i = 0; i < kRead; ++i)
+            if (l[i] != float((start + i) & 0xFFFF) || r[i] != l[i]) ++wrong;
+    }
+    done = true;
+    audio.join();
+    EXPECT_EQ(wrong, 0);
+}
+
 struct CountingConsumer final : qva::TapConsumer {
     std::atomic<int> calls{0};
     std::atomic<bool> inside{false};

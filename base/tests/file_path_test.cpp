@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,14 @@ TEST(FilePath, NormalFormTable) {
         {"/a/b/../../..", "/"},
         {"C:\\x\\y", "C:/x/y"},
         {"C:", "C:"},
-        {"C:name", "C:/name"},
+        {"C:name", "C:name"}, // a file name with a colon, not a drive
+        {"./C:a", "C:a"},
+        {"./C:/a", "./C:/a"}, // the relative folder "C:" stays relative
+        {"x/../C:", "./C:"},
+        {"./C:/../..", ".."},
+        {"b:.././\\C C", "b:../C C"},
+        {"C:\\\\", "C:/"},
+        {"\\\\", "\\"},
         {"C:/..", "C:/"},
         {"./", "./"},
         {"", "."},
@@ -50,6 +59,26 @@ TEST(FilePath, NormalFormTable) {
     }
     EXPECT_EQ(str(FilePath::fromCString(nullptr).view()), ".");
     EXPECT_EQ(str(FilePath().view()), ".");
+}
+
+// Over random texts of separators, dots, colons and letters: the normal
+// form is a fixed point, and a relative text never becomes absolute.
+TEST(FilePath, NormalFormIsIdempotentOverRandomPaths) {
+    static constexpr char kAlphabet[] = {'a', 'b', 'C', ':', '.', '.', '/', '/', '\\', ' '};
+    std::mt19937 random(1135);
+    std::uniform_int_distribution<size_t> length(0, 14), pick(0, sizeof kAlphabet - 1);
+    for (int k = 0; k < 50000; ++k) {
+        std::string in(length(random), ' ');
+        for (char& c : in) c = kAlphabet[pick(random)];
+        const FilePath once = FilePath::fromView(StringView(in));
+        const std::string first = str(once.view());
+        ASSERT_EQ(str(FilePath::fromView(once.view()).view()), first) << "input \"" << in << '"';
+        const bool drive = in.size() > 1 && std::isalpha(static_cast<unsigned char>(in[0])) && in[1] == ':' &&
+                           (in.size() == 2 || in[2] == '/' || in[2] == '\\');
+        if (!drive && (in.empty() || (in[0] != '/' && in[0] != '\\'))) {
+            ASSERT_FALSE(once.isAbsolute()) << "input \"" << in << "\" gives \"" << first << '"';
+        }
+    }
 }
 
 TEST(FilePath, FromStringKeepsSharedBlockWhenAlreadyNormal) {

@@ -5,8 +5,6 @@
 #include <set>
 #include <string>
 
-#include "base/process_env.h"
-
 namespace {
 
 using qv::Face;
@@ -191,7 +189,7 @@ TEST(FontRegistry, AnUnusedFontLivesFor239FramesAndGoesOnThe240th) {
 }
 
 TEST(FontDescription, FamilySettingAndDefaultsAskTheProcessRegistry) {
-    FontRegistry& r = qv::ProcessEnv::instance().fontRegistry();
+    FontRegistry& r = qv::processFontRegistry();
     r.addFont("Registry Test Face", kRegular, "/fonts/x.ttf", 0);
     r.setDefaultFont("Registry Test Face", 13);
     uint16_t id = r.familyIdOf("Registry Test Face");

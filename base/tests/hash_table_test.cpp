@@ -62,6 +62,37 @@ TEST(HashTable, DuplicateKeysAreStackedNewestFirstAcrossGrowth) {
     }
 }
 
+TEST(HashTable, RemoveValueTakesOnlyItsOwnNodeOfASharedKey) {
+    HashTable table;
+    ASSERT_TRUE(table.add(42, value(1)));
+    ASSERT_TRUE(table.add(42, value(2)));
+    ASSERT_TRUE(table.add(42 + 16, value(3))); // same bucket, other key
+    EXPECT_FALSE(table.removeValue(42, value(3))) << "the value sits under another key";
+    EXPECT_TRUE(table.removeValue(42, value(1))) << "the older node, behind the newer one";
+    EXPECT_EQ(table.get(42), value(2));
+    EXPECT_EQ(table.count(), 2u);
+    EXPECT_FALSE(table.removeValue(42, value(1)));
+    EXPECT_TRUE(table.removeValue(42, value(2)));
+    EXPECT_FALSE(table.contains(42));
+    EXPECT_EQ(table.get(42 + 16), value(3));
+    HashTable empty;
+    EXPECT_FALSE(empty.removeValue(1, value(1)));
+    EXPECT_EQ(empty.findMatching(
+                  1, [](const void*, const void*) { return true; }, nullptr),
+              nullptr);
+}
+
+TEST(HashTable, FindMatchingWalksEveryNodeOfTheKeyNewestFirst) {
+    HashTable table;
+    for (uint64_t i = 1; i <= 3; ++i) table.add(7, value(i));
+    table.add(7 + 16, value(9));
+    auto atMost = [](const void* v, const void* limit) { return v <= limit; };
+    EXPECT_EQ(table.findMatching(7, atMost, value(2)), value(2));
+    EXPECT_EQ(table.findMatching(7, atMost, value(3)), value(3));
+    EXPECT_EQ(table.findMatching(7, atMost, value(0)), nullptr);
+    EXPECT_EQ(table.findMatching(7 + 16, atMost, value(1)), nullptr);
+}
+
 TEST(HashTable, FullSixtyFourBitKeysAreCompared) {
     HashTable table;
     // Same low 32 bits: one bucket, different keys.

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "base/memory_file_system.h"
-#include "base/process_env.h"
-#include "base/ui_context.h"
+#include "base/process_services.h"
+#include "base/string_table.h"
+#include "testing/process_env/least_process_env.h"
 
 namespace {
 
@@ -32,21 +33,17 @@ struct Collect : jx::LogSink {
     std::vector<int32_t> lines;
 };
 
-// A UI context on this thread whose logger the tests listen to, and the
-// default file systems for "@file".
+// The thread's logger, which the tests listen to, and the default file
+// systems for "@file".
 class NodeTree : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!jx::virtualFileSystem().memoryFileSystem()) jx::virtualFileSystem().mountDefaults();
-        context = env.allocateUIContextSlot();
-        qv::setCurrentUIContext(context);
-        context->logger().addSink(&log, false);
+        env.logger().addSink(&log, false);
         root = QVNode::create("root");
     }
     void TearDown() override {
         delete root;
-        context->logger().removeSink(&log);
-        env.releaseUIContext(context);
+        env.logger().removeSink(&log);
     }
     // The memory file system serves the bytes in place: keep them alive.
     void file(const char* path, const std::string& text) {
@@ -64,8 +61,7 @@ protected:
         return out;
     }
 
-    qv::ProcessEnv env;
-    qv::UIContext* context = nullptr;
+    kmo_test::LeastProcessEnv env;
     Collect log;
     QVNode* root = nullptr;
 };
@@ -81,12 +77,12 @@ TEST_F(NodeTree, ReferencesResolveAlongTheirPaths) {
                                "\tup @..>..>x\n"
                                "named @panel>width\n"
                                "missing @.>nothing\n"));
-    EXPECT_EQ(root->readInt("holder", -1, context->logger()), 2);
-    EXPECT_EQ(root->readInt("group>top", -1, context->logger()), 1);
-    EXPECT_EQ(root->readInt("group>up", -1, context->logger()), 1);
-    EXPECT_EQ(root->readInt("named", -1, context->logger()), 0); // stays the unresolved text
+    EXPECT_EQ(root->readInt("holder", -1, env.logger()), 2);
+    EXPECT_EQ(root->readInt("group>top", -1, env.logger()), 1);
+    EXPECT_EQ(root->readInt("group>up", -1, env.logger()), 1);
+    EXPECT_EQ(root->readInt("named", -1, env.logger()), 0); // stays the unresolved text
     EXPECT_EQ(log.count("No tree found for request '@panel>width'"), 1u);
-    EXPECT_EQ(root->readInt("missing", -1, context->logger()), 0);
+    EXPECT_EQ(root->readInt("missing", -1, env.logger()), 0);
     EXPECT_EQ(log.count("Node not found on request '@.>nothing'"), 1u);
 
     // A named tree answers "@name>path".
@@ -95,9 +91,9 @@ TEST_F(NodeTree, ReferencesResolveAlongTheirPaths) {
     qv::QVNodeRefTree tree;
     tree.name = "panel";
     tree.root = panel;
-    qv::ProcessEnv::instance().nodeRefState().trees.addLast(&tree);
-    EXPECT_EQ(root->readInt("named", -1, context->logger()), 20);
-    qv::ProcessEnv::instance().nodeRefState().trees.remove(&tree);
+    qv::processNodeRefState().trees.addLast(&tree);
+    EXPECT_EQ(root->readInt("named", -1, env.logger()), 20);
+    qv::processNodeRefState().trees.remove(&tree);
     delete panel;
     for (jx::LogLevel l : log.levels) EXPECT_EQ(l, jx::kLogError);
 }
@@ -105,24 +101,24 @@ TEST_F(NodeTree, ReferencesResolveAlongTheirPaths) {
 TEST_F(NodeTree, AReferenceLoopIsReportedOnceAndGivesTheNodeAskedFor) {
     ASSERT_TRUE(root->readData("a @..>b\nb @..>a\n"));
     QVNode* a = root->getNodeByPath("a");
-    EXPECT_EQ(root->findNodeResolved("a", context->logger()), a);
+    EXPECT_EQ(root->findNodeResolved("a", env.logger()), a);
     EXPECT_EQ(log.count("Reference loop detected"), 1u);
 }
 
 TEST_F(NodeTree, TypedReadsAndLocalisedStrings) {
     ASSERT_TRUE(root->readData("n 5\nempty\nok @OK\nflag yes\nd 2.5\n"));
-    EXPECT_EQ(root->readInt("missing", 42, context->logger()), 42);
-    EXPECT_EQ(root->readInt("empty", 42, context->logger()), 0);
-    EXPECT_EQ(root->readIntOptional("empty", {9, false}, context->logger()), std::make_pair(9, false));
-    EXPECT_EQ(root->readIntOptional("n", {9, false}, context->logger()), std::make_pair(5, true));
+    EXPECT_EQ(root->readInt("missing", 42, env.logger()), 42);
+    EXPECT_EQ(root->readInt("empty", 42, env.logger()), 0);
+    EXPECT_EQ(root->readIntOptional("empty", {9, false}, env.logger()), std::make_pair(9, false));
+    EXPECT_EQ(root->readIntOptional("n", {9, false}, env.logger()), std::make_pair(5, true));
     EXPECT_TRUE(root->getBool("flag", false));
-    EXPECT_DOUBLE_EQ(root->readDouble("d", 0, context->logger()), 2.5);
+    EXPECT_DOUBLE_EQ(root->readDouble("d", 0, env.logger()), 2.5);
     EXPECT_EQ(std::string(root->getString("n").sv()), "5");
     EXPECT_EQ(root->getNodeByPath("n")->value().type(), jx::kVariantString); // converted in place
     EXPECT_EQ(std::string(root->getString("ok").sv()), "<TRANSLATE!>");
-    qv::ProcessEnv::instance().stringTable().setString(::QVID("OK"), jx::ImmutableString("Fine"));
+    qv::processStringTable().setString(::QVID("OK"), jx::ImmutableString("Fine"));
     EXPECT_EQ(std::string(root->getString("ok").sv()), "Fine");
-    qv::ProcessEnv::instance().stringTable().clear();
+    qv::processStringTable().clear();
     // Paths create on request and walk "." and "..".
     QVNode* b = root->getNodeByPath("x>y", true);
     ASSERT_NE(b, nullptr);
@@ -148,7 +144,7 @@ TEST_F(NodeTree, IncludeCopiesAnEarlierNodeAndRefusesAnAncestor) {
     ASSERT_TRUE(root->readData("style\n\tcolor red\n\tsize 3\n"
                                "button\n\t@include style\n"
                                "loop\n\tinner\n\t\t@include loop\n"));
-    EXPECT_EQ(root->readString("button>color", context->logger()), jx::ImmutableString("red"));
+    EXPECT_EQ(root->readString("button>color", env.logger()), jx::ImmutableString("red"));
     EXPECT_TRUE(root->getNodeByPath("button>size")->isCloned());
     EXPECT_EQ(names(root->getNodeByPath("loop")), "inner");
     EXPECT_EQ(log.count("Include 'loop' not found"), 1u);

@@ -9,10 +9,10 @@
 #include <cmath>
 #include <vector>
 
+#include "base/font_renderer.h"
 #include "bench/common/knob_panel.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
-#include "text/font.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#include "base/font_renderer.h"
 #include "css/css_bitmap_cache.h"
 #include "render/draw_context.h"
 #include "render/tests/recording_renderer.h"
-#include "text/font.h"
 
 namespace qv {
 namespace {

@@ -186,7 +186,7 @@ TEST(ImageQuads, AlphaAndTransformApplyAtFlush) {
 } // namespace
 } // namespace qv
 
-#include "text/font.h"
+#include "base/font_renderer.h"
 
 namespace qv {
 namespace {

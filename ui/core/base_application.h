@@ -7,7 +7,7 @@
 namespace qv {
 
 class DrawList;
-struct FrameViewport;
+struct Viewport;
 
 // The 16-byte renderer configuration handed to ProcessEnv::initialize:
 // a drawing-context configuration (null for the built-in defaults) and a flag.
@@ -25,12 +25,14 @@ public:
     virtual void initialize() {}
     // When it detaches.
     virtual void stop() {}
+    // Saves what the application keeps between runs (its state files).
+    virtual void save() {}
     // A close request of the active viewport; set veto to 1 to keep it open.
     virtual void onCloseRequest(int32_t /*reason*/, uint8_t& /*veto*/) {}
     // Once per frame before the run loop is pumped.
     virtual void onFrame() {}
     // After a viewport's root was painted into its layer.
-    virtual void onViewportPainted(uint16_t /*layer*/, FrameViewport& /*viewport*/) {}
+    virtual void onViewportPainted(uint16_t /*layer*/, Viewport& /*viewport*/) {}
 
     class Factory;
     // The factory registered last, or null.

@@ -48,6 +48,11 @@ public:
     bool hasSetting(uint32_t bits) const { return (settings & bits) == bits; }
     void setSettings(uint32_t bits) { settings = bits; }
     void addOwnedWindow(QVBaseWindow* window);
+    // Focus moves into the window: to the widget it remembers when that is
+    // still inside and shown, else to its first focusable widget in Tab order.
+    void restoreFocus();
+    // The window's platform viewport in the calling thread's context, or null.
+    Viewport* getViewport() const;
     void removeOwnedWindow(QVBaseWindow* window);
     jx::ImmutableString getText() const override { return title; }
     void setText(const jx::ImmutableString& text) override { title = text; }

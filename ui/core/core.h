@@ -16,7 +16,6 @@ namespace qv {
 
 struct Viewport;
 class QVWidget;
-struct FrameViewport;
 
 // What the back end shows as the pointer's cursor (as QVWidget::resolveCursor answers it).
 struct CursorRecord {
@@ -129,8 +128,6 @@ struct Core {
     bool pointerRestorePending = false;
     CursorRecord cursor;
     Viewport* cursorViewport = nullptr;
-    // The stand-in viewport of the UI context's frame step that shows the cursor.
-    FrameViewport* frameCursorViewport = nullptr;
     // Features the renderer was asked for and supports.
     uint32_t rendererFeatures = 0;
     uint32_t flagWord = kFlagRendererFeatures | kFlagPointLookup | kFlagMoverDrag;

@@ -9,6 +9,7 @@
 #include "ui/core/touch_input.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
+#include "ui/core/widget_animation.h"
 #include "ui/core/widget_context.h"
 
 namespace qv {
@@ -269,6 +270,27 @@ void QVDragHandlerWidget::onDie() {
     QVWidget::onDie();
 }
 
+namespace {
+// The handler's fade: a smooth-step opacity animation of 0.2 s, from the
+// first frame after it starts, on the context's
+// manager, none while the context suppresses animations.
+bool fadeHandler(QVWidget* handler, float from, float to, bool deleteAfter) {
+    AnimationManager* m = animationManagerIfAny();
+    if (!m || m->instantDepth() > 0) return false;
+    m->startAnimation(new WidgetAnimationOpacity(handler, from, to, deleteAfter), 3, 0.2,
+                      AnimationManager::kStartOnFirstUpdate);
+    return true;
+}
+} // namespace
+
+bool QVDragHandlerWidget::animateShow() {
+    return fadeHandler(this, 0.001f, 1.0f, false);
+}
+
+bool QVDragHandlerWidget::animateHide() {
+    return fadeHandler(this, opacity, 0.001f, true);
+}
+
 QVWidget* QVDragHandlerWidget::getEventParent() const {
     if (QVWidget* source = session.source.get()) return source;
     return parent;
@@ -355,14 +377,16 @@ bool QVDragInfoTextWidget::onEvent(WidgetEvent& e) {
 // ---- windows from options ----
 
 uint32_t mapKindToCode(uint8_t type, uint16_t flags) {
+    // The code is a bit set read bit by bit (0x4: never found by point lookup,
+    // 0x10: stay on top), so a flag whose bit the type has already is a no-op.
     static constexpr uint32_t kByType[6] = {0, 8, 59, 63, 24, 95};
     uint32_t code = type < 6 ? kByType[type] : 0;
-    if (flags & 0x2) code += 1;
-    if (flags & 0x8) code += 16;
-    if (flags & 0x10) code += 8;
-    if (flags & 0x20) code += 2;
-    if (flags & 0x40) code += 4;
-    if (flags & 0x4) code += 64;
+    if (flags & 0x2) code |= 1;
+    if (flags & 0x8) code |= 16;
+    if (flags & 0x10) code |= 8;
+    if (flags & 0x20) code |= 2;
+    if (flags & 0x40) code |= 4;
+    if (flags & 0x4) code |= 64;
     return code;
 }
 
@@ -408,10 +432,26 @@ Viewport* placeDragProxy(QVBaseWindow* window, const WindowOpenOptions& o) {
         if (o.owner && o.owner->viewportId != QVBaseWindow::kNoViewport)
             owner = vm->getViewportById(o.owner->viewportId);
         if (!owner && parent) owner = vm->getViewportOfWidget(parent);
-        viewport = vm->createViewportForWindow(window, mapKindToCode(o.type, o.flags), owner, nullptr);
+        const uint32_t code = mapKindToCode(o.type, o.flags);
+        viewport = vm->createViewportForWindow(window, code, owner, nullptr);
         if (viewport) {
             if (o.hasSize) vm->setPlatformWindowSize(viewport, o.size);
             if (o.hasPosition) vm->setPlatformWindowPosition(viewport, o.position);
+            // The placement: size limits, activation unless the kind says
+            // no-activate, click-through for kinds without inputs, and the
+            // owner window's viewport.
+            ViewportOptions placement;
+            placement.minWidth = o.minimumSize.width;
+            placement.minHeight = o.minimumSize.height;
+            placement.maxWidth = o.maximumSize.width;
+            placement.maxHeight = o.maximumSize.height;
+            placement.acceptsActivation = (code & 0x2) ? 0 : 1;
+            placement.clickThrough = (code & 0x4) ? 1 : 0;
+            Viewport* ownerViewport = nullptr;
+            if (o.owner && o.owner->viewportId != QVBaseWindow::kNoViewport)
+                ownerViewport = vm->getViewportById(o.owner->viewportId);
+            placement.owner = ownerViewport ? ownerViewport->forBackend() : nullptr;
+            vm->applyPlatformPlacement(viewport, placement);
         }
     } else {
         if (o.parent) o.parent->insertChild(window, 0, nullptr, 0);

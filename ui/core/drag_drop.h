@@ -89,6 +89,9 @@ public:
     void onRemovedFromParent(InvokeInfo info) override;
     void onDie() override;
     QVWidget* getEventParent() const override;
+    // Fades in from 0.001 and out to 0.001 (then deleted) over 0.2 s.
+    bool animateShow() override;
+    bool animateHide() override;
     void onMessageReceived(Message& message) override;
 
     DragSession session;

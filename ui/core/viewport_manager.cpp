@@ -60,6 +60,26 @@ void Viewport::reset(WidgetContext* context) {
     repaintBits = 0;
     moving = resizing = closing = closeRequested = false;
     visible = true;
+    zoom = 1.0f;
+    painted = false;
+    settledFrames = 0;
+    lastPaintFrame = 0;
+}
+
+uint16_t Viewport::effectiveDpi(const Viewport& v) {
+    float s = v.monitorScale * v.contentScale * v.zoom;
+    if (!(s >= 1.0f / 128.0f)) s = 1.0f / 128.0f;
+    if (s > 128.0f) s = 128.0f;
+    double d = std::round(double(s) * 96.0);
+    if (d < 1) d = 1;
+    if (d > 0x3000) d = 0x3000;
+    return static_cast<uint16_t>(d);
+}
+
+jx::Rect Viewport::clientRect() const {
+    const int32_t fw = std::max(frameWidth, 0), fh = std::max(frameHeight, 0);
+    return {insets[0], insets[1], std::max(fw - insets[2] - insets[0], 0),
+            std::max(fh - insets[3] - insets[1], 0)};
 }
 
 WidgetPoint Viewport::unscalePoint(WidgetPoint p) const {
@@ -186,10 +206,7 @@ bool ViewportManager::isDescendant(uint16_t id, uint16_t ancestor) const {
 }
 
 void ViewportManager::sizeRoot(Viewport* v) {
-    if (!v->root) return;
-    const int32_t fw = std::max(v->frameWidth, 0), fh = std::max(v->frameHeight, 0);
-    v->root->setRect({v->insets[0], v->insets[1], std::max(fw - v->insets[2] - v->insets[0], 0),
-                      std::max(fh - v->insets[3] - v->insets[1], 0)});
+    if (v->root) v->root->setRect(v->clientRect());
 }
 
 Viewport* ViewportManager::allocateViewport() {
@@ -674,6 +691,12 @@ void ViewportManager::setPlatformWindowTitle(Viewport* v, const jx::ImmutableStr
 }
 void ViewportManager::setPlatformWindowOpacity(Viewport* v, float opacity) {
     if (v && backend_) backend_->setViewportOpacity(v->forBackend(), opacity);
+}
+void ViewportManager::applyPlatformPlacement(Viewport* v, const ViewportOptions& placement) {
+    if (v && backend_) backend_->setViewportOptions(v->forBackend(), placement);
+}
+void ViewportManager::forwardToBackend(Viewport* v, const ViewportOptions& request) {
+    if (v && backend_) backend_->setViewportOptions(v->forBackend(), request);
 }
 void ViewportManager::setPlatformMessageHook(Viewport* v, void* userData, platform::SizingHook hook) {
     if (v && backend_) backend_->setViewportMessageHook(v->forBackend(), userData, hook);

@@ -46,8 +46,21 @@ struct Viewport : public BackendViewport {
     bool closing = false;
     bool closeRequested = false;
     bool visible = true;
+    // The UI context's frame step: the zoom on top of the monitor scale,
+    // whether the last frame painted the viewport, how many frames it has
+    // been painted since it last changed, and the frame number of that paint.
+    // needsRepaint is the step's dirty flag.
+    float zoom = 1.0f;
+    bool painted = false;
+    uint32_t settledFrames = 0;
+    uint64_t lastPaintFrame = 0;
 
     Viewport();
+    // monitor scale x content scale x zoom, clamped to 1/128..128, times 96,
+    // rounded half away from zero and limited to 1..0x3000.
+    static uint16_t effectiveDpi(const Viewport& viewport);
+    // The root's rectangle: the frame size less the insets.
+    jx::Rect clientRect() const;
     // Back to the state after construction; the id stays.
     void reset(WidgetContext* context);
     // Logical (frame) pixels to platform pixels and back; the widths give the factor.
@@ -132,6 +145,13 @@ public:
     void movePlatformWindow(Viewport* viewport, WidgetPoint p, WidgetSize s);
     void setPlatformWindowTitle(Viewport* viewport, const jx::ImmutableString& text);
     void setPlatformWindowOpacity(Viewport* viewport, float opacity);
+    // The placement record of a window opened on the viewport: size limits,
+    // activation, click-through, owner viewport, title and opacity (a title
+    // of null and an opacity below 0 leave those unchanged).
+    void applyPlatformPlacement(Viewport* viewport, const ViewportOptions& placement);
+    // A request for the viewport's platform window (its size limits; the
+    // other fields at their defaults) handed to the back end.
+    void forwardToBackend(Viewport* viewport, const ViewportOptions& request);
     void setPlatformMessageHook(Viewport* viewport, void* userData, platform::SizingHook hook);
     void setViewportOption(Viewport* viewport, bool on);
     const platform::MonitorRecord* getMonitorForWindow(Viewport* viewport);

@@ -14,7 +14,7 @@
 #include "base/immutable_string.h"
 #include "base/slot.h"
 #include "base/ui_config.h"
-#include "ui/core/frame_widget.h"
+#include "ui/core/core.h"
 #include "ui/core/pointer_state.h"
 #include "ui/core/widget_listener.h"
 #include "ui/core/widget_types.h"
@@ -24,6 +24,8 @@ namespace qv {
 
 class QVWidget;
 class KineticScrollPool;
+class StyleContext;
+class FontRegistry;
 struct WidgetEvent;
 struct Viewport;
 class ViewportManager;
@@ -143,7 +145,7 @@ public:
     virtual void scrollIntoView(QVWidget* widget);
 };
 
-class WidgetContext : public InputRoleOwner {
+class WidgetContext {
 public:
     enum : uint8_t {
         kHoverChainRequest = 0x20,
@@ -152,7 +154,7 @@ public:
     };
 
     WidgetContext();
-    ~WidgetContext() override;
+    ~WidgetContext();
     WidgetContext(const WidgetContext&) = delete;
     WidgetContext& operator=(const WidgetContext&) = delete;
 
@@ -195,13 +197,24 @@ public:
     std::vector<WidgetSafePtrT<QVWidget>> deferredDeletes;
     // Deletes the widgets kept in deferredDeletes (each through removeAndDelete).
     void processDeferredDeletes();
-    // The widget core's share of the frame: hover and focus upkeep, the
-    // cursor of the pointer target and the sweep of closed viewports.
+    // The widget core's share of the frame when the input core drives it
+    // alone: hover and focus upkeep, the re-hover under a still pointer, the
+    // cursor of the pointer target and the sweep of closed viewports. A UI
+    // context runs the same steps in its own frame order.
     void frameUpdate();
-    // InputRoleOwner: the role upkeep of the frame, the pointer target's cursor, a lost capture.
-    void upkeepRoles() override;
-    bool pointerCursor(CursorRecord& cursor) override;
-    void releaseCapture() override;
+    // Hover leaves a widget that is no longer shown (unless the pointer is captured).
+    void upkeepHover();
+    // Focus leaves a widget that is no longer shown for the nearest shown
+    // ancestor chain, or is cleared.
+    void upkeepFocus();
+    // When no pointer input came this frame and nothing holds the pointer,
+    // hovers the widget now under the last pointer position: hover follows
+    // widgets that moved under a still pointer. Runs after layout.
+    void rehoverUnderStillPointer();
+    // The cursor of the pointer target; false when no widget takes the pointer.
+    bool pointerCursor(CursorRecord& cursor);
+    // Lets go of the pointer capture (a drop ended the drag).
+    void releaseCapture();
     // The first widget from the captured (else hovered) widget up that could be hit.
     QVWidget* pointerTargetShown() const;
 
@@ -270,6 +283,11 @@ public:
     // context, made on first use.
     std::unique_ptr<TouchDragState, TouchDragStateDeleter> touchDrag;
     TouchDragState& touchDragState();
+
+    // Set when the context is joined to a UI context: its style context
+    // (the default of roots without one) and the process's font registry.
+    StyleContext* styleContext = nullptr;
+    FontRegistry* fontRegistry = nullptr;
 
     // The UI context's kinetic scroll pool; without one (or without
     // scroller records in it) every scrolling request moves at once.

@@ -45,22 +45,40 @@ QVWidget* WidgetContext::pointerTargetShown() const {
     return nullptr;
 }
 
-void WidgetContext::upkeepRoles() {
-    WidgetContext* previous = current();
-    setCurrent(this);
-    // Hover upkeep.
-    if (hovered && !captured)
+namespace {
+// Runs f with the context current.
+template <class F> void asCurrent(WidgetContext* ctx, F&& f) {
+    WidgetContext* previous = WidgetContext::current();
+    WidgetContext::setCurrent(ctx);
+    f();
+    WidgetContext::setCurrent(previous);
+}
+} // namespace
+
+void WidgetContext::upkeepHover() {
+    if (!hovered || captured) return;
+    asCurrent(this, [&] {
         for (QVWidget* a = hovered; a; a = a->parent)
             if (hiddenSelf(a)) {
                 QVWidget::setHoveredWidget(nullptr, false);
                 break;
             }
-    if (!inputArrived && !captured && !(core && core->pointerLockViewport) && viewports &&
-        viewports->isLive(inputViewport) && inputViewport->root)
+    });
+}
+
+void WidgetContext::rehoverUnderStillPointer() {
+    if (inputArrived || captured || (core && core->pointerLockViewport) || !viewports ||
+        !viewports->isLive(inputViewport) || !inputViewport->root)
+        return;
+    asCurrent(this, [&] {
         QVWidget::setHoveredWidget(
             inputViewport->root->getWidgetAt(pointerState.x, pointerState.y, true, nullptr), true);
-    // Focus upkeep: away from a widget that is no longer shown.
-    if (focused) {
+    });
+}
+
+void WidgetContext::upkeepFocus() {
+    if (!focused) return;
+    asCurrent(this, [&] {
         QVWidget* lowestShown = nullptr;
         bool hidden = false;
         for (QVWidget* a = focused; a; a = a->parent)
@@ -68,14 +86,12 @@ void WidgetContext::upkeepRoles() {
                 hidden = true;
                 lowestShown = a->parent;
             }
-        if (hidden) {
-            if (!lowestShown || (!lowestShown->parent && hiddenSelf(lowestShown)))
-                QVWidget::setFocusedWidget(nullptr, 0);
-            else if (!moveFocusSequential(lowestShown, false, 44) || (focused && hiddenSelf(focused)))
-                QVWidget::setFocusedWidget(nullptr, 0);
-        }
-    }
-    setCurrent(previous);
+        if (!hidden) return;
+        if (!lowestShown || (!lowestShown->parent && hiddenSelf(lowestShown)))
+            QVWidget::setFocusedWidget(nullptr, 0);
+        else if (!moveFocusSequential(lowestShown, false, 44) || (focused && hiddenSelf(focused)))
+            QVWidget::setFocusedWidget(nullptr, 0);
+    });
 }
 
 bool WidgetContext::pointerCursor(CursorRecord& cursor) {
@@ -103,7 +119,9 @@ void WidgetContext::frameUpdate() {
             core->postKey(viewports->getActiveViewport(), k, true, 0, true, 0, 0, 0);
         }
     processDeferredDeletes();
-    upkeepRoles();
+    upkeepHover();
+    upkeepFocus();
+    rehoverUnderStillPointer();
     // The cursor of the pointer target.
     if (core) {
         if (QVWidget* shown = pointerTargetShown()) {
@@ -150,6 +168,21 @@ QVBaseWindow::~QVBaseWindow() {
         if ((w->flags & kDying) || (w->parent && !isDyingInTree(w->parent) && w->parent != this)) continue;
         if (!w->parent) delete w;
     }
+}
+
+void QVBaseWindow::restoreFocus() {
+    QVWidget* remembered = rememberedFocus.get();
+    if (remembered && remembered != this && isAncestorOf(this, remembered) && couldBeHit(remembered) &&
+        QVWidget::setFocusedWidget(remembered, 0))
+        return;
+    moveFocusSequential(this, true, 0);
+}
+
+Viewport* QVBaseWindow::getViewport() const {
+    WidgetContext* c = WidgetContext::current();
+    if (viewportId == kNoViewport || !c || !c->viewports) return nullptr;
+    Viewport* v = c->viewports->getViewportById(viewportId);
+    return c->viewports->isLive(v) ? v : nullptr;
 }
 
 void QVBaseWindow::addOwnedWindow(QVBaseWindow* window) {

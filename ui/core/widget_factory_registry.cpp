@@ -1,5 +1,7 @@
 #include "ui/core/widget_factory_registry.h"
 
+#include <algorithm>
+
 #include "ui/core/base_window.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/viewport_root.h"
@@ -19,6 +21,35 @@ std::pair<uint32_t, bool> WidgetFactoryRegistry::registerFactory(std::string_vie
 const WidgetFactoryEntry* WidgetFactoryRegistry::findFactory(std::string_view name) const {
     auto it = index_.find(name);
     return it == index_.end() ? nullptr : &entries_[it->second];
+}
+
+namespace {
+std::vector<WidgetTypeBatch>& startupBatches() {
+    static std::vector<WidgetTypeBatch> batches;
+    return batches;
+}
+} // namespace
+
+void addStartupWidgetBatch(WidgetTypeBatch batch) {
+    std::vector<WidgetTypeBatch>& list = startupBatches();
+    if (batch && std::find(list.begin(), list.end(), batch) == list.end()) list.push_back(batch);
+}
+
+void runStartupWidgetBatches(WidgetFactoryRegistry& registry) {
+    for (WidgetTypeBatch batch : startupBatches()) batch(registry);
+}
+
+size_t startupWidgetBatchCount() {
+    return startupBatches().size();
+}
+
+void installWidgetCoreTypes() {
+    addStartupWidgetBatch(&registerWidgetFactories);
+}
+
+WidgetFactoryRegistry& processWidgetFactories() {
+    static WidgetFactoryRegistry registry;
+    return registry;
 }
 
 void registerWidgetFactories(WidgetFactoryRegistry& registry) {

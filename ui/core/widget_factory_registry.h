@@ -67,8 +67,28 @@ std::pair<uint32_t, bool> WidgetFactoryRegistry::registerClass(std::string_view 
         name, []() -> QVWidget* { return new T; }, T::staticTypeId(), valueType, probe.getProperties());
 }
 
+// The process's registry, made on first use; the process environment hands
+// out the same one.
+WidgetFactoryRegistry& processWidgetFactories();
+
 // The framework batch: the widget classes that exist so far, "QVWidget"
 // first. Runs once however often it is called.
 void registerWidgetFactories(WidgetFactoryRegistry& registry);
+
+// Start-up registration. Every library that owns widget types exports an
+// install function that adds its batch to the process's start-up list; the
+// programs (and test mains) call the install functions, through the
+// composition root's installFrameworkLibraries, before the process
+// environment initialises, and its last initialisation step runs the
+// batches in the order they were added. Nothing registers itself from a
+// static initialiser (the linker drops those from static libraries).
+using WidgetTypeBatch = void (*)(WidgetFactoryRegistry& registry);
+// Adds a batch once; a batch added again keeps its first place.
+void addStartupWidgetBatch(WidgetTypeBatch batch);
+// Runs every batch added so far into the registry, in order.
+void runStartupWidgetBatches(WidgetFactoryRegistry& registry);
+size_t startupWidgetBatchCount();
+// The widget core's install function: adds registerWidgetFactories.
+void installWidgetCoreTypes();
 
 } // namespace qv

@@ -3,7 +3,6 @@
 #include <cmath>
 #include <vector>
 
-#include "base/ui_context.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 
@@ -211,13 +210,15 @@ WidgetPoint QVWidget::convertBetween(const QVWidget* from, WidgetPoint p, const 
 
 int32_t QVWidget::getTextRenderMode() const {
     int32_t dpi = 0;
-    if (WidgetContext* ctx = WidgetContext::current()) {
+    WidgetContext* ctx = WidgetContext::current();
+    if (ctx) {
         const QVWidget* root = this;
         while (root->parent) root = root->parent;
         dpi = ctx->service().viewportDpi(root);
     }
     if (dpi <= 0) dpi = getDpi().to;
-    return textRenderModeForSize(dpi);
+    static const UIConfig kDefaults;
+    return textRenderModeForSize(ctx ? ctx->config : kDefaults, dpi);
 }
 
 bool QVWidget::setScale(float s, bool force) {

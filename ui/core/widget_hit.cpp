@@ -2,7 +2,7 @@
 // viewports), cursor resolution and the tooltip texts.
 #include <algorithm>
 
-#include "base/process_env.h"
+#include "ui/core/tooltip_store.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
@@ -38,8 +38,10 @@ bool QVWidget::isEnabledInTree(const QVWidget* widget) {
 int32_t QVWidget::hitTest(WidgetPoint p, bool) {
     if ((flags & (kIgnoreInput | kDying)) || (widgetState & kStateDisabled) || parentDying(this)) return 0;
     if (getVisibility() != kVisible || !(opacity > 0.0f)) return 0;
-    // Style margins (which would widen the area with hasMargins) are not kept by the widget core.
-    if (p.x < 0 || p.y < 0 || p.x >= rect.width || p.y >= rect.height) return 0;
+    // The hit area is the rectangle grown by the style margins.
+    const jx::EdgeInset m = (styleFlags & kHasMargins) ? getMargins() : jx::EdgeInset{};
+    if (p.x < -m.left || p.y < -m.top || p.x >= rect.width + m.right || p.y >= rect.height + m.bottom)
+        return 0;
     const bool direct = flags & kIgnoreDirectInput, self = flags & kHitSelfOnly;
     if (direct && self) return 0;
     if (direct) return 3;
@@ -96,7 +98,7 @@ CursorInfo QVWidget::resolveCursor(QVWidget* widget) {
 
 void QVWidget::setTooltip(QVWidget* w, const jx::ImmutableString& text) {
     if (!w) return;
-    TooltipStore& store = ProcessEnv::instance().tooltips();
+    TooltipStore& store = TooltipStore::process();
     if (text.empty()) {
         if (w->flags2 & kHasTooltip) {
             removeTooltip(w);
@@ -109,11 +111,11 @@ void QVWidget::setTooltip(QVWidget* w, const jx::ImmutableString& text) {
 }
 
 void QVWidget::removeTooltip(QVWidget* w) {
-    ProcessEnv::instance().tooltips().set(w, jx::ImmutableString());
+    TooltipStore::process().set(w, jx::ImmutableString());
 }
 
 jx::ImmutableString QVWidget::getTooltip(QVWidget* w) {
-    return w ? ProcessEnv::instance().tooltips().get(w) : jx::ImmutableString();
+    return w ? TooltipStore::process().get(w) : jx::ImmutableString();
 }
 
 bool QVWidget::getTooltipText(jx::ImmutableString& out) {

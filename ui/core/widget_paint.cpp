@@ -486,7 +486,8 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
             for (uint8_t i = 0; i < style->boxShadowCount && style->boxShadows; ++i) {
                 const css::ShadowValue& sh = style->boxShadows[i];
                 if (!sh.inset)
-                    e = std::max(e, float(sh.blur + std::max(std::abs(sh.x), std::abs(sh.y)) + sh.spread));
+                    e = std::max(
+                        e, float(sh.blur + std::max(std::abs(sh.offsetX), std::abs(sh.offsetY)) + sh.spread));
             }
             if (style->outlineWidth > 0) e = std::max(e, style->outlineWidth + style->outlineOffset);
             if (style->filterBlur > 0) e = std::max(e, 1.5f * style->filterBlur);

@@ -7,8 +7,6 @@
 #include <cmath>
 
 #include "base/font_registry.h"
-#include "base/process_env.h"
-#include "base/ui_context.h"
 #include "css/css_animation_state.h"
 #include "css/font_face_table.h"
 #include "css/style_context.h"
@@ -506,8 +504,8 @@ void QVWidget::updateStylesNow() {
 
 StyleContext* QVWidget::defaultStyleContext() {
     if (defaultStyleContextSource) return defaultStyleContextSource();
-    UIContext* ui = currentUIContext();
-    return ui ? ui->styleContext() : nullptr;
+    WidgetContext* c = WidgetContext::current();
+    return c ? c->styleContext : nullptr;
 }
 
 bool QVWidget::resolveStyle(const css::ComputedStyle* inherited, const jx::FontDescription* inheritedFont,
@@ -820,8 +818,8 @@ Font* QVWidget::getFont() {
     FontRegistry* registry = nullptr;
     if (fontRegistrySource) {
         registry = fontRegistrySource();
-    } else if (UIContext* ui = currentUIContext()) {
-        if (ProcessEnv* env = ui->environment()) registry = &env->fontRegistry();
+    } else if (WidgetContext* c = WidgetContext::current()) {
+        registry = c->fontRegistry;
     }
     return registry ? registry->getFont(resolvedFont, 7) : nullptr;
 }

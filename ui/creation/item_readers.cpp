@@ -1,6 +1,6 @@
 #include "ui/creation/item_readers.h"
 
-#include "base/ui_context.h"
+#include "base/process_services.h"
 #include "ui/properties/enum_tables.h"
 #include "ui/properties/item_data.h"
 

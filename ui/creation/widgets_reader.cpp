@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <string>
 
-#include "base/process_env.h"
-#include "base/ui_context.h"
+#include "base/process_services.h"
 #include "ui/core/base_window.h"
+#include "ui/core/viewport_manager.h"
+#include "ui/core/widget_context.h"
 #include "ui/core/widget_factory_registry.h"
 
 namespace qv {
@@ -54,8 +55,7 @@ const bool kBaseAttributesInstalled = [] {
 
 QVWidget* WidgetsReader::createWidget(QVWidget* parent, QVNode* node, const CreationObserver* observer) {
     if (!node) return nullptr;
-    const WidgetFactoryEntry* entry =
-        ProcessEnv::instance().widgetFactories().findFactory(node->nameView().sv());
+    const WidgetFactoryEntry* entry = processWidgetFactories().findFactory(node->nameView().sv());
     if (!entry || !entry->create) return nullptr;
     InflateInfo info;
     info.reader = this;
@@ -114,8 +114,38 @@ bool WidgetsReader::loadResourceText(QVWidget* widget, std::string_view text) {
     return true;
 }
 
+namespace {
+// Keeps the widget context's nesting count raised while the window
+// information is read, so that the viewport and focus calls it makes know
+// they run inside a reader.
+class NestingGuard {
+public:
+    NestingGuard() : context_(WidgetContext::current()) {
+        if (context_) ++context_->nestingCount;
+    }
+    ~NestingGuard() {
+        if (context_) --context_->nestingCount;
+    }
+    NestingGuard(const NestingGuard&) = delete;
+    NestingGuard& operator=(const NestingGuard&) = delete;
+
+private:
+    WidgetContext* context_;
+};
+
+// A "WindowInfo" size pair as lengths; false when the node is not two values.
+bool readLengthPair(QVNode* node, const DpiScale& dpi, int32_t& a, int32_t& b) {
+    if (!isTwoValueArray(node)) return false;
+    const jx::VariantArray* values = node->value().getArray();
+    a = dpi.parseLengthText(values->get(0)->getString().view(), 0);
+    b = dpi.parseLengthText(values->get(1)->getString().view(), 0);
+    return true;
+}
+} // namespace
+
 void WidgetsReader::readWindowInfo(QVBaseWindow* window, QVNode* node) {
     if (!window || !node) return;
+    NestingGuard guard;
     const DpiScale dpi = window->getDpi();
     const jx::ImmutableString title = node->getString("WindowInfo>title");
     if (!title.empty()) window->setText(title);
@@ -160,6 +190,17 @@ void WidgetsReader::readWindowInfo(QVBaseWindow* window, QVNode* node) {
         r.height = 0;
     }
     window->setRectInMargins(r);
+
+    // Size limits go to the platform window when the window has one.
+    ViewportOptions limits;
+    const bool hasMin =
+        readLengthPair(node->getNodeByPath("WindowInfo>min-size"), dpi, limits.minWidth, limits.minHeight);
+    const bool hasMax =
+        readLengthPair(node->getNodeByPath("WindowInfo>max-size"), dpi, limits.maxWidth, limits.maxHeight);
+    WidgetContext* context = WidgetContext::current();
+    if ((hasMin || hasMax) && context && context->viewports)
+        if (Viewport* v = window->getViewport()) context->viewports->forwardToBackend(v, limits);
+    window->restoreFocus();
 }
 
 QVID WidgetsReader::setIdFromNode(QVID current, QVNode* node, jx::Logger* logger) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -153,12 +154,12 @@ TEST_F(TessellatorTest, FillsAreIndependentFansOverTheTransformedPoints) {
 
 TEST_F(TessellatorTest, NonFinitePointsAfterTheTransformAreLeftOut) {
     VectorPath* p = tess->getPath();
-    const MeshPoint poly[] = {{0, 0}, {1, 0}, {1e3f, 0.5f}, {1, 1}, {0, 1}};
+    const MeshPoint poly[] = {{0, 0}, {1, 0}, {1e30f, 0.5f}, {1, 1}, {0, 1}};
     p->moveTo(0, 0);
     p->polygon(poly + 1, 4);
     p->close();
-    // 1e3 * 1e36 overflows; the other points stay finite.
-    const DrawState huge{{1e36f, 0, 0, 1e36f, 0, 0}, 1e36f, 4.0f};
+    // 1e30 * 1e10 overflows; the other points stay finite.
+    const DrawState huge{{1e10f, 0, 0, 1e10f, 0, 0}, 1e10f, 4.0f};
     Recorder r;
     tess->fill(huge, 0, 1, 0xFFFFFFFF, r.sink());
     ASSERT_TRUE(test::wellFormed(r, 65535));
@@ -180,6 +181,43 @@ TEST_F(TessellatorTest, NonFinitePointsAfterTheTransformAreLeftOut) {
     EXPECT_TRUE(none.batches.empty());
 }
 
+// A concave fill with points far beyond any drawable size, given as they
+// are or as a tiny path under a huge matrix: the points beyond the largest
+// magnitude are left out, under either rule, with and without anti-aliasing,
+// in either direction, and what is drawn stays well formed and in range.
+TEST_F(TessellatorTest, ConcaveFillOfHugeCoordinatesLeavesThemOut) {
+    const std::vector<MeshPoint> contour = {{1e21f, 1e21f}, {1e20f, 1e20f}, {0, 30}, {10, 0}};
+    const DrawState magnify{{1e21f, 0, 0, 1e21f, 0, 0}, 1e21f, 4.0f};
+    for (bool scaled : {false, true})
+        for (bool reversed : {false, true})
+            for (uint32_t rule : {0u, FillFlags::kEvenOdd})
+                for (uint8_t aa : {0, 1}) {
+                    SCOPED_TRACE(testing::Message() << scaled << reversed << rule << int(aa));
+                    std::vector<MeshPoint> c = contour;
+                    if (reversed) std::reverse(c.begin(), c.end());
+                    if (scaled)
+                        for (MeshPoint& q : c) q = {q.x * 1e-21f, q.y * 1e-21f};
+                    tess->setScale(1.0f, 0.25f, 1.0f);
+                    VectorPath* p = tess->getPath();
+                    p->moveTo(c[0].x, c[0].y);
+                    p->polygon(c.data() + 1, 3);
+                    p->close();
+                    p->rect(100, 100, 10, 10); // a sub-path that is drawn
+                    Recorder r;
+                    tess->fill(scaled ? magnify : kIdentity, FillFlags::kConcave | rule, aa, 0xFFFFFFFF,
+                               r.sink());
+                    ASSERT_TRUE(test::wellFormed(r, 65535));
+                    for (const auto& b : r.batches)
+                        for (const MeshPoint& q : b.pos) {
+                            EXPECT_LE(std::fabs(q.x), kMaxMeshCoordinate);
+                            EXPECT_LE(std::fabs(q.y), kMaxMeshCoordinate);
+                        }
+                    if (!scaled) {
+                        EXPECT_FALSE(r.batches.empty()) << "the square is still drawn";
+                    }
+                }
+}
+
 TEST_F(TessellatorTest, SinkNeverSeesAnEmptyBatch) {
     VectorPath* p = tess->getPath();
     p->moveTo(3, 3);
@@ -193,6 +231,52 @@ TEST_F(TessellatorTest, SinkNeverSeesAnEmptyBatch) {
             tess->fill(kIdentity, 0, aa, 0xFFFFFFFF, r.sink());
         }
     EXPECT_TRUE(test::wellFormed(r, 65535));
+}
+
+// Every batch a fill or a stroke hands out holds at most the limit the
+// tessellator was created with, for every limit, width, join, cap and path.
+TEST(TessellatorBatches, NoBatchExceedsTheLimit) {
+    for (uint32_t limit : {2u, 5u, 16u, 23u, 28u, 40u, 100u, 1000u}) {
+        PathTessellator* t = PathTessellator::create(&vgu::DefaultAllocator::instance(), limit);
+        auto build = [&](bool closed) {
+            t->setScale(1.0f, 0.25f, 1.0f);
+            VectorPath* p = t->getPath();
+            p->moveTo(0, 0);
+            for (int i = 1; i < 700; ++i) p->lineTo(float(i * 3), (i & 1) ? 40.0f : 0.0f);
+            if (closed) p->close();
+            p->circle(500, 500, 300);
+        };
+        for (bool closed : {false, true})
+            for (float width : {0.5f, 3.0f, 40.0f, 900.0f})
+                for (uint32_t join : {kJoinMiter, kJoinRound, kJoinBevel})
+                    for (uint32_t cap : {kCapButt, kCapRound, kCapSquare})
+                        for (uint8_t aa : {0, 1})
+                            for (int dash : {0, 1}) {
+                                SCOPED_TRACE(testing::Message()
+                                             << limit << " " << closed << " " << width << " " << join << " "
+                                             << cap << " " << int(aa) << dash);
+                                build(closed);
+                                Recorder r;
+                                t->stroke(kIdentity, width, join | (cap << StrokeFlags::kCapShift), aa,
+                                          0xFFFFFFFF, dash ? &dash : nullptr, r.sink());
+                                ASSERT_TRUE(test::wellFormed(r, limit));
+                                // Above every builder's smallest step all is drawn.
+                                if (limit >= Stroker::kMinAABatch) {
+                                    EXPECT_FALSE(r.batches.empty());
+                                }
+                            }
+        for (uint32_t flags : {0u, FillFlags::kConcave, FillFlags::kConcave | FillFlags::kEvenOdd})
+            for (uint8_t aa : {0, 1}) {
+                SCOPED_TRACE(testing::Message() << limit << " fill " << flags << int(aa));
+                build(true);
+                Recorder r;
+                t->fill(kIdentity, flags, aa, 0xFFFFFFFF, r.sink());
+                ASSERT_TRUE(test::wellFormed(r, limit));
+                EXPECT_EQ(r.batches.empty(),
+                          limit < (aa ? Stroker::kMinAAFillBatch : Stroker::kMinFillBatch));
+            }
+        t->destroy();
+    }
 }
 
 TEST(VertexUtils, InverseIndicesAndQuads) {

@@ -270,6 +270,26 @@ TEST(PolygonTessellator, BoundaryContours) {
     EXPECT_EQ(u.contours[1], 8u);
 }
 
+// Points whose products overflow a float are left out of the contour, so the
+// sweep never sees them: under every rule, in both directions and for both
+// kinds of output the tessellation ends (here with too little left to fill).
+TEST(PolygonTessellator, HugeCoordinatesAreLeftOutUnderEveryRule) {
+    const Contour huge = {{1e21f, 1e21f}, {1e20f, 1e20f}, {0, 30}, {10, 0}};
+    const Contour reversed(huge.rbegin(), huge.rend());
+    for (int rule = 0; rule <= 5; ++rule)
+        for (const Contour* c : {&huge, &reversed})
+            for (uint32_t kind : {0u, 2u}) {
+                const Output o = run({*c}, rule, kind);
+                for (float v : o.vertices) EXPECT_LE(std::fabs(v), kMaxMeshCoordinate) << rule;
+                // With a square beside them the square is still filled.
+                const Output s = run({*c, square(0, 0, 10)}, rule, kind);
+                if (poly::windingIsInside(rule, 1)) {
+                    ASSERT_TRUE(s.ok) << rule;
+                    for (float v : s.vertices) EXPECT_LE(std::fabs(v), 10.0f) << rule;
+                }
+            }
+}
+
 // A heap allocator that fails from its n-th allocation on and tracks what is
 // still allocated.
 struct FailingHeap {

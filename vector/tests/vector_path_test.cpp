@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -22,9 +23,12 @@ protected:
     void TearDown() override { path->destroy(); }
 
     std::vector<MeshPoint> sub(uint32_t k) const {
+        // Sized, then copied: the range constructor over two raw pointers
+        // draws a false -Wfree-nonheap-object from g++ 12 at -O2.
         const SubPath& sp = path->subPaths()[k];
-        return std::vector<MeshPoint>(path->points() + sp.firstPoint,
-                                      path->points() + sp.firstPoint + sp.pointCount);
+        std::vector<MeshPoint> out(sp.pointCount);
+        std::copy_n(path->points() + sp.firstPoint, sp.pointCount, out.begin());
+        return out;
     }
     bool allFinite() const {
         for (uint32_t i = 0; i < path->pointCount(); ++i)

@@ -1,6 +1,7 @@
 #include "audio/drivers/alsa_audio_driver.h"
 #include "audio/drivers/audio_host.h"
 #include "audio/drivers/tests/allocation_counter.h"
+#include "audio/drivers/tests/alsa_write_fake.h"
 
 #include <gtest/gtest.h>
 
@@ -91,6 +92,19 @@ TEST(AlsaAudioDriver, ListsTheConfiguredPcmsWithNativeRates) {
     EXPECT_EQ(byName(again, "File sink")->id, sink->id);
 }
 
+// The file holds one buffer of silence, then at least `atLeast` frames of
+// the callbacks' ramp, interleaved, with no frame missing.
+void expectSilenceThenRamp(const std::vector<float>& played, uint32_t preroll, uint32_t atLeast) {
+    ASSERT_GE(played.size(), size_t(2) * (preroll + atLeast));
+    for (uint32_t i = 0; i < 2 * preroll; ++i) ASSERT_EQ(played[i], 0.0f) << i;
+    const size_t frames = played.size() / 2 - preroll;
+    for (size_t i = 0; i < frames; ++i) {
+        const float expect = float(i % 1000 + 1) / 1000.0f;
+        ASSERT_EQ(played[2 * (preroll + i)], expect) << i;
+        ASSERT_EQ(played[2 * (preroll + i) + 1], -expect) << i;
+    }
+}
+
 TEST(AlsaAudioDriver, PlaysTheCallbackBlocksIntoTheFileAtTheRequestedRate) {
     AlsaFixture f;
     AudioHost host;
@@ -150,17 +164,50 @@ TEST(AlsaAudioDriver, PlaysTheCallbackBlocksIntoTheFileAtTheRequestedRate) {
     EXPECT_TRUE(timeOrdered.load());
     EXPECT_EQ(atLast.load(), baseline); // the stream thread's blocks allocate nothing
 
-    // The file holds one buffer of silence, then the callback's samples,
-    // interleaved.
-    const std::vector<float> played = f.readPlayed();
-    ASSERT_GE(played.size(), size_t(2) * (preroll + kBlock * (kBlocks / 2)));
-    for (uint32_t i = 0; i < 2 * preroll; ++i) ASSERT_EQ(played[i], 0.0f) << i;
-    const size_t frames = played.size() / 2 - preroll;
-    for (size_t i = 0; i < frames; ++i) {
-        const float expect = float(i % 1000 + 1) / 1000.0f;
-        ASSERT_EQ(played[2 * (preroll + i)], expect) << i;
-        ASSERT_EQ(played[2 * (preroll + i) + 1], -expect) << i;
-    }
+    expectSilenceThenRamp(f.readPlayed(), preroll, kBlock * (kBlocks / 2));
+}
+
+// The callback's frames all reach the device, in order, though the device
+// takes only part of each write and under-runs or suspends now and then.
+TEST(AlsaAudioDriver, ShortWritesAndUnderRunsLoseNoFrames) {
+    AlsaFixture f;
+    AudioHost host;
+    auto owned = std::make_unique<AlsaAudioDriver>(f.config);
+    AlsaAudioDriver* driver = owned.get();
+    host.initialize(kOpenDefaultOutput, std::move(owned));
+    constexpr uint32_t kBlock = 256;
+    constexpr int kBlocks = 40;
+    std::atomic<int> blocks{0};
+    uint64_t frame = 0;
+    host.setAudioCallback([&](const BufferView&, BufferView& out, double, AudioStreamStatus) {
+        for (uint32_t i = 0; i < out.frameCount(); ++i, ++frame) {
+            out.channel(0)[i] = float(frame % 1000 + 1) / 1000.0f;
+            out.channel(1)[i] = -float(frame % 1000 + 1) / 1000.0f;
+        }
+        if (blocks.fetch_add(1) + 1 >= kBlocks) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    });
+    kmo_test::AlsaWriteFake& fake = kmo_test::gAlsaWrites;
+    fake.pipeEvery = 7;
+    fake.suspendEvery = 11;
+    fake.on = true;
+    AudioStreamParameters p = host.streamParameters();
+    p.outputChannels = 2;
+    p.sampleRate = 44100;
+    p.blockSize = kBlock;
+    ASSERT_TRUE(host.setStreamParameters(p));
+    const uint32_t preroll = driver->renderBufferFrames();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (blocks.load() < kBlocks && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    host.stop();
+    fake.on = false;
+    EXPECT_FALSE(driver->hasFailed());
+    driver->close();
+    ASSERT_GE(blocks.load(), kBlocks);
+    EXPECT_GT(fake.shortened.load(), 0u);
+    EXPECT_GT(fake.errors.load(), 0u);
+    EXPECT_EQ(fake.recovered.load(), fake.errors.load());
+    expectSilenceThenRamp(f.readPlayed(), preroll, kBlock * (kBlocks / 2));
 }
 
 TEST(AlsaAudioDriver, CaptureDeliversTheInputFileDeinterleaved) {

@@ -2,6 +2,7 @@
 // the capture check and windows opened from an options record.
 #include <gtest/gtest.h>
 
+#include "base/animation_manager.h"
 #include "input_fixture.h"
 #include "ui/core/base_window.h"
 #include "ui/core/drag_drop.h"
@@ -230,20 +231,52 @@ TEST_F(DragTest, OutsideDragThatLeavesDropsNothing) {
 TEST(WindowOptions, KindCodesAndSettings) {
     // 0x400 (stay on top) is part of type 4's word already.
     EXPECT_EQ(windowSettingsFor(4, 0x8), 0x2515u | 0x400u);
-    EXPECT_EQ(mapKindToCode(4, 0x8), 40u);
+    // The kind code is a bit set: a flag whose bit the type has already
+    // changes nothing and carries into no other bit.
+    EXPECT_EQ(mapKindToCode(4, 0x8), 24u | 16u);
     struct Case {
         uint8_t type;
         uint16_t flags;
         uint32_t settings, code;
     };
     const Case cases[] = {
-        {0, 0, 0x211D, 0}, {1, 0x1, 0x2157, 8},       {1, 0x2, 0x2150, 9},   {2, 0x1, 0, 59},
-        {3, 0x20, 0, 65},  {5, 0x44, 0, 95 + 4 + 64}, {4, 0x10, 0x2515, 32}, {9, 0x8, 0x400, 16},
+        {0, 0, 0x211D, 0},     {1, 0x1, 0x2157, 8}, {1, 0x2, 0x2150, 9},   {2, 0x1, 0, 59},
+        {2, 0x2, 0, 59},       {3, 0x20, 0, 63},    {5, 0x44, 0, 95},      {5, 0x8, 0x400, 95},
+        {4, 0x10, 0x2515, 24}, {9, 0x8, 0x400, 16}, {0, 0x7E, 0x2510, 95}, {1, 0x4, 0x2155, 72},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(windowSettingsFor(c.type, c.flags), c.settings) << int(c.type) << " " << c.flags;
         EXPECT_EQ(mapKindToCode(c.type, c.flags), c.code) << int(c.type) << " " << c.flags;
     }
+}
+
+TEST_F(DragTest, TheHandlerFadesInOverAFifthOfASecondUnlessAnimationsAreSuppressed) {
+    double clock = 0;
+    AnimationManager manager(&clock);
+    setCurrentAnimationManager(&manager);
+    QVWidget* source = place(root(), {0, 0, 50, 50});
+    QVDragHandlerWidget* h = startFrom(source, 10, 10);
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(manager.hasRunning());
+    manager.update();
+    EXPECT_LT(h->opacity, 0.01f);
+    clock = 0.1;
+    manager.update();
+    EXPECT_GT(h->opacity, 0.01f);
+    EXPECT_LT(h->opacity, 1.0f);
+    clock = 0.2;
+    manager.update();
+    EXPECT_FLOAT_EQ(h->opacity, 1.0f);
+    EXPECT_FALSE(manager.hasRunning());
+    // While the context suppresses animations neither fade runs.
+    manager.beginInstant();
+    EXPECT_FALSE(h->animateShow());
+    EXPECT_FALSE(h->animateHide());
+    manager.endInstant();
+    EXPECT_TRUE(h->animateHide());
+    EXPECT_TRUE(manager.hasRunning());
+    manager.abortAll();
+    setCurrentAnimationManager(nullptr);
 }
 
 TEST_F(DragTest, PlaceDragProxyOpensAPlatformWindowOrPlacesItInItsParent) {
@@ -262,6 +295,39 @@ TEST_F(DragTest, PlaceDragProxyOpensAPlatformWindowOrPlacesItInItsParent) {
     EXPECT_EQ(window->getText().sv(), "Tab");
     EXPECT_EQ(window->cssClassText.sv(), "qv-overlay");
     EXPECT_EQ(backend.count("setSize vp" + std::to_string(v->id)), 1);
+    EXPECT_EQ(backend.count("options vp" + std::to_string(v->id)), 1);
+
+    // The placement record: size limits, activation and click-through from
+    // the kind code, and the owner window's viewport.
+    auto* owned = new QVBaseWindow();
+    auto* owner = new QVBaseWindow();
+    owner->viewportId = main->id;
+    o.type = 1;
+    o.flags = 0x20 | 0x40; // kind code 8 + 2 + 4: no activation, no inputs
+    o.minimumSize = {120, 80};
+    o.maximumSize = {900, 700};
+    o.owner = owner;
+    o.paintProxy = nullptr;
+    Viewport* placed = placeDragProxy(owned, o);
+    ASSERT_NE(placed, nullptr);
+    const ViewportOptions& p = backend.lastOptions;
+    EXPECT_EQ(p.minWidth, 120);
+    EXPECT_EQ(p.minHeight, 80);
+    EXPECT_EQ(p.maxWidth, 900);
+    EXPECT_EQ(p.maxHeight, 700);
+    EXPECT_EQ(p.acceptsActivation, 0);
+    EXPECT_EQ(p.clickThrough, 1);
+    EXPECT_EQ(p.owner, static_cast<BackendViewport*>(main));
+    o.flags = 0;
+    o.owner = nullptr;
+    ASSERT_NE(placeDragProxy(new QVBaseWindow(), o), nullptr);
+    EXPECT_EQ(backend.lastOptions.acceptsActivation, 1);
+    EXPECT_EQ(backend.lastOptions.clickThrough, 0);
+    EXPECT_EQ(backend.lastOptions.owner, nullptr);
+    delete owner;
+    o.type = 5;
+    o.flags = 0;
+    o.minimumSize = o.maximumSize = {};
 
     auto* inPlace = new QVBaseWindow();
     o.type = 2;

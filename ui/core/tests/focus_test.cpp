@@ -235,14 +235,15 @@ TEST_F(FocusTest, HiddenFocusMovesAwayInTheFrame) {
     CursorRecord cursor;
     EXPECT_TRUE(ctx().pointerCursor(cursor));
     group->setVisibility(QVWidget::kInvisible);
-    // The UI context's frame hands the upkeep to the owner of the roles.
-    ctx().upkeepRoles();
+    // The UI context's frame runs the hover and focus upkeep.
+    ctx().upkeepHover();
+    ctx().upkeepFocus();
     EXPECT_EQ(QVWidget::getFocusedWidget(), a);
     EXPECT_EQ(QVWidget::getHoveredWidget(), nullptr);
     EXPECT_FALSE(ctx().pointerCursor(cursor));
     // The whole tree hidden: focus is cleared.
     root()->setVisibility(QVWidget::kInvisible);
-    ctx().upkeepRoles();
+    ctx().upkeepFocus();
     EXPECT_EQ(QVWidget::getFocusedWidget(), nullptr);
 }
 

@@ -98,7 +98,11 @@ public:
         note("beginResize", v);
         return true;
     }
-    void setViewportOptions(BackendViewport* v, const ViewportOptions&) override { note("options", v); }
+    void setViewportOptions(BackendViewport* v, const ViewportOptions& o) override {
+        note("options", v);
+        lastOptions = o;
+    }
+    ViewportOptions lastOptions;
     void setViewportTopMost(BackendViewport* v, bool on) override {
         note(on ? "topMost on" : "topMost off", v);
         if (Slot* s = slotOf(v)) s->topMost = on;

@@ -193,7 +193,8 @@ TEST_F(StylePassTest, StateChangesRepaintLayOutAndRestyleAsTheVariantsSay) {
         TwoLooks looks(c.relevant);
         looks.on.padding[0] = c.pressedPadding;
         looks.on.color = 0xFF00FF00u;
-        const css::TransitionEntry transition{c.transition};
+        css::TransitionEntry transition;
+        transition.property = c.transition;
         if (c.transition != none) {
             looks.on.transitions = &transition;
             looks.on.transitionCount = 1;
@@ -365,9 +366,9 @@ TEST_F(StylePassTest, CustomPropertiesAndInheritedColours) {
     float half = 0.5f;
     uint32_t bits;
     std::memcpy(&bits, &half, sizeof bits);
-    context.variables.add(QVID("--edit-selection-bg").value, css::CustomPropertyMap::kColor, 0xFF112233u);
-    context.variables.add(QVID("--ratio").value, css::CustomPropertyMap::kNumber, bits);
-    context.variables.add(QVID("--count").value, css::CustomPropertyMap::kInteger, uint32_t(-3));
+    context.variables.add(QVID("--edit-selection-bg").value, css::StyleValue::color(0xFF112233u));
+    context.variables.add(QVID("--ratio").value, {css::kValueFloat, 0, 0, bits});
+    context.variables.add(QVID("--count").value, css::StyleValue::integer(-3));
     EXPECT_EQ(b->getStyleLength("--edit-selection-bg", 7u), 0xFF112233u);
     EXPECT_EQ(b->getStyleLength("--ratio", 7u), 7u); // not a colour
     EXPECT_EQ(b->getStyleNumberByName("--ratio", 1), 0.5f);

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <climits>
 
-#include "base/ui_context.h"
 #include "test_widgets.h"
 
 using namespace qv;
@@ -169,7 +168,7 @@ TEST_F(WidgetGeometryTest, RenderTransformMapping) {
 }
 
 TEST_F(WidgetGeometryTest, TextRenderModeFollowsTheDpi) {
-    ASSERT_EQ(currentUIContext(), nullptr) << "no text render setting is in force";
+    ASSERT_EQ(ctx().config.textRenderMode, 0) << "no text render setting is in force";
     QVWidget w;
     EXPECT_EQ(w.getTextRenderMode(), 2); // 96 DPI
     w.setScale(1.5f, false);

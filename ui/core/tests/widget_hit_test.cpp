@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "base/open_hash_table.h"
-#include "base/process_env.h"
+#include "style_fakes.h"
 #include "test_widgets.h"
+#include "ui/core/tooltip_store.h"
 
 namespace qv::test {
 namespace {
@@ -49,6 +50,35 @@ TEST_F(WidgetHitTest, AnswersFollowTheFlags) {
     w.setOpacity(1.0f);
     w.setVisibility(QVWidget::kInvisible);
     EXPECT_EQ(w.hitTest({5, 5}, false), 0);
+}
+
+TEST_F(WidgetHitTest, StyleMarginsGrowTheHitArea) {
+    StyleContext context;
+    OneLook look;
+    QVWidget w;
+    w.styleNode.styleContext = &context;
+    w.styleNode.styleVariants = &look;
+    w.setRect({0, 0, 40, 20});
+    // top, right, bottom, left; a negative margin shrinks the area.
+    look.style.margins[0] = 2;
+    look.style.margins[1] = 5;
+    look.style.margins[2] = -3;
+    look.style.margins[3] = 5;
+    struct Case {
+        WidgetPoint p;
+        int32_t plain, withMargins;
+    };
+    const Case cases[] = {
+        {{-3, 10}, 0, 1}, {{42, 10}, 0, 1}, {{-5, 10}, 0, 1}, {{44, 10}, 0, 1}, {{-6, 10}, 0, 0},
+        {{45, 10}, 0, 0}, {{10, -2}, 0, 1}, {{10, -3}, 0, 0}, {{10, 16}, 1, 1}, {{10, 17}, 1, 0},
+    };
+    for (const Case& c : cases) {
+        w.styleFlags &= ~QVWidget::kHasMargins;
+        EXPECT_EQ(w.hitTest(c.p, false), c.plain) << c.p.x << "," << c.p.y;
+        w.styleFlags |= QVWidget::kHasMargins;
+        EXPECT_EQ(w.hitTest(c.p, false), c.withMargins) << c.p.x << "," << c.p.y;
+    }
+    unstyle(w);
 }
 
 TEST_F(WidgetHitTest, SearchHonoursPassThroughSelfOnlyAndClamping) {
@@ -128,7 +158,7 @@ TEST_F(WidgetHitTest, CursorsResolveThroughInheritingWidgetsAndHaveTheirNames) {
 }
 
 TEST_F(WidgetHitTest, TooltipsAreKeptOutsideTheWidget) {
-    TooltipStore& store = ProcessEnv::instance().tooltips();
+    TooltipStore& store = TooltipStore::process();
     const size_t before = store.count();
     QVWidget plain;
     QVWidget::setTooltip(&plain, jx::ImmutableString()); // nothing to remove

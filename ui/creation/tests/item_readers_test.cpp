@@ -4,8 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "base/process_env.h"
-#include "base/ui_context.h"
+#include "testing/process_env/least_process_env.h"
 #include "ui/creation/item_readers.h"
 
 namespace qv {
@@ -14,16 +13,11 @@ namespace {
 class ItemReadersTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        context = ProcessEnv::instance().allocateUIContextSlot();
-        setCurrentUIContext(context);
-        info.logger = &context->logger();
+        info.logger = &env.logger();
         root.reset(QVNode::create("root"));
     }
-    void TearDown() override {
-        root.reset();
-        ProcessEnv::instance().releaseUIContext(context);
-    }
-    UIContext* context = nullptr;
+    void TearDown() override { root.reset(); }
+    kmo_test::LeastProcessEnv env;
     InflateInfo info;
     std::unique_ptr<QVNode> root;
 };
@@ -139,9 +133,9 @@ TEST_F(ItemReadersTest, KeysAreReadInTheirOrder) {
         std::unique_ptr<QVNode> tree(QVNode::create("root"));
         ASSERT_TRUE(tree->readData(("node\n" + referencingEveryKey(reversed, "\t")).c_str())) << c.what;
         RequestOrder order;
-        context->logger().addSink(&order, false);
+        env.logger().addSink(&order, false);
         c.read(info, tree->firstChild());
-        context->logger().removeSink(&order);
+        env.logger().removeSink(&order);
         EXPECT_EQ(order.keys, c.keys) << c.what;
     }
 }

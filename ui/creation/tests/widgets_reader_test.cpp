@@ -5,10 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "base/process_env.h"
-#include "base/ui_context.h"
+#include "testing/process_env/least_process_env.h"
 #include "ui/core/base_window.h"
 #include "ui/core/box_layout.h"
+#include "ui/core/tests/input_fixture.h"
+#include "ui/core/viewport_manager.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 #include "ui/core/widget_factory_registry.h"
@@ -99,25 +100,19 @@ public:
 class WidgetsReaderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ProcessEnv& env = ProcessEnv::instance();
-        registerWidgetFactories(env.widgetFactories());
-        if (!env.widgetFactories().findFactory("TraceWidget"))
-            env.widgetFactories().registerClass<TraceWidget>("TraceWidget", 4);
-        if (!env.widgetFactories().findFactory("ProbeWidget"))
-            env.widgetFactories().registerClass<ProbeWidget>("ProbeWidget", 2);
-        if (!env.widgetFactories().findFactory("QVBaseWindow"))
-            env.widgetFactories().registerClass<QVBaseWindow>("QVBaseWindow", 0);
-        context = env.allocateUIContextSlot();
-        setCurrentUIContext(context);
-        context->logger().addSink(&log, false);
+        WidgetFactoryRegistry& factories = processWidgetFactories();
+        registerWidgetFactories(factories);
+        if (!factories.findFactory("TraceWidget")) factories.registerClass<TraceWidget>("TraceWidget", 4);
+        if (!factories.findFactory("ProbeWidget")) factories.registerClass<ProbeWidget>("ProbeWidget", 2);
+        if (!factories.findFactory("QVBaseWindow")) factories.registerClass<QVBaseWindow>("QVBaseWindow", 0);
+        env.logger().addSink(&log, false);
         gTrace = &trace;
         root.setRect({0, 0, 200, 100});
     }
     void TearDown() override {
         gTrace = nullptr;
         root.deleteAllChildren();
-        context->logger().removeSink(&log);
-        ProcessEnv::instance().releaseUIContext(context);
+        env.logger().removeSink(&log);
     }
     QVWidget* load(const std::string& text) {
         EXPECT_TRUE(widgetsReader().loadResourceText(&root, text));
@@ -135,12 +130,12 @@ protected:
         InflateInfo info;
         info.target = &root;
         info.node = doc->firstChild();
-        info.logger = &context->logger();
+        info.logger = &env.logger();
         inflateBaseAttributes(w, info);
     }
 
+    kmo_test::LeastProcessEnv env;
     ScopedWidgetContext scoped;
-    UIContext* context = nullptr;
     Collect log;
     std::vector<std::string> trace;
     QVWidget root;
@@ -194,6 +189,62 @@ TEST_F(WidgetsReaderTest, WindowIsCentredAndClipped) {
     EXPECT_EQ(window->getRect(), (jx::Rect{0, 10, 200, 100}));
     EXPECT_TRUE(widgetsReader().loadResourceText(window, "WindowInfo\n\tsize 1000, 100\n"));
     EXPECT_EQ(window->getRect(), (jx::Rect{0, 250, 800, 100}));
+}
+
+// Records the widget context's nesting count when it gains focus.
+class FocusProbe : public QVWidget {
+    QVOBJECT(FocusProbe, QVWidget)
+public:
+    void onFocusChanged(bool focused, int32_t reason) override {
+        if (focused) nestingSeen = WidgetContext::current()->nestingCount;
+        QVWidget::onFocusChanged(focused, reason);
+    }
+    int32_t nestingSeen = -1;
+};
+
+TEST_F(WidgetsReaderTest, WindowSizeLimitsGoToItsPlatformWindowAndFocusMovesIn) {
+    if (!processWidgetFactories().findFactory("FocusProbe"))
+        processWidgetFactories().registerClass<FocusProbe>("FocusProbe", 0);
+    qv::test::RecordingBackend backend;
+    ViewportManager viewports(&scoped.context);
+    scoped.context.viewports = &viewports;
+    viewports.setBackend(&backend);
+    root.setRect({0, 0, 800, 600});
+    auto* window = new QVBaseWindow;
+    root.insertChild(window, 0, nullptr, 0);
+    Viewport* v = viewports.allocateViewport();
+    ASSERT_NE(v, nullptr);
+    window->viewportId = v->id;
+    const std::string options = "options vp" + std::to_string(v->id);
+
+    ASSERT_TRUE(widgetsReader().loadResourceText(window, "FocusProbe\n"
+                                                         "\tfocusable 1\n"
+                                                         "WindowInfo\n"
+                                                         "\tsize 200, 100\n"
+                                                         "\tmin-size 100, 50\n"
+                                                         "\tmax-size 400, 300\n"));
+    EXPECT_EQ(backend.count(options), 1);
+    EXPECT_EQ(backend.lastOptions.minWidth, 100);
+    EXPECT_EQ(backend.lastOptions.minHeight, 50);
+    EXPECT_EQ(backend.lastOptions.maxWidth, 400);
+    EXPECT_EQ(backend.lastOptions.maxHeight, 300);
+    auto* probe = jx::typedObjectCast<FocusProbe>(window->firstChild());
+    ASSERT_NE(probe, nullptr);
+    EXPECT_EQ(QVWidget::getFocusedWidget(), probe); // restoreFocus moved focus in
+    EXPECT_EQ(probe->nestingSeen, 1);               // inside the reader's nesting guard
+    EXPECT_EQ(scoped.context.nestingCount, 0);
+
+    // Only a maximum: the minimum stays 0, 0. No limits: nothing is sent.
+    ASSERT_TRUE(widgetsReader().loadResourceText(window, "WindowInfo\n\tmax-size 640, 480\n"));
+    EXPECT_EQ(backend.count(options), 2);
+    EXPECT_EQ(backend.lastOptions.minWidth, 0);
+    EXPECT_EQ(backend.lastOptions.maxHeight, 480);
+    ASSERT_TRUE(widgetsReader().loadResourceText(window, "WindowInfo\n\tmin-size 1\n"));
+    EXPECT_EQ(backend.count(options), 2);
+    QVWidget::setFocusedWidget(nullptr, 0);
+    root.deleteAllChildren();
+    viewports.destroyAll();
+    scoped.context.viewports = nullptr;
 }
 
 TEST_F(WidgetsReaderTest, BaseAttributes) {
@@ -473,7 +524,7 @@ TEST_F(WidgetsReaderTest, NewWidgetsGoToTheContentRootAndAreThenPlacedByGravity)
 }
 
 TEST_F(WidgetsReaderTest, RegisteredTypesCarryTheirClassTables) {
-    const WidgetFactoryRegistry& registry = ProcessEnv::instance().widgetFactories();
+    const WidgetFactoryRegistry& registry = processWidgetFactories();
     struct Case {
         const char* name;
         PropertyTable* table;

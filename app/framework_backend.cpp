@@ -1,0 +1,197 @@
+#include "app/framework_backend.h"
+
+#include <algorithm>
+
+#include "app/process_env.h"
+#include "app/ui_context.h"
+#include "ui/core/viewport_manager.h"
+#include "ui/core/widget.h"
+
+namespace qv {
+
+namespace {
+int32_t packedX(uint64_t p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p & 0xFFFFFFFFu));
+}
+int32_t packedY(uint64_t p) {
+    return static_cast<int32_t>(static_cast<uint32_t>(p >> 32));
+}
+} // namespace
+
+FrameworkBackend::FrameworkBackend(ProcessEnv& env) : env_(env) {}
+
+void FrameworkBackend::setCommandLine(int argc, char** argv) {
+    env_.setCommandLine(argc, argv);
+}
+
+void FrameworkBackend::setBackendInfo(const char* name, uint16_t, uint32_t featureFlags) {
+    PlatformDescription& p = env_.core().platform;
+    p.backendName = name;
+    p.backendShortName = "detached";
+    p.features = featureFlags;
+}
+
+void FrameworkBackend::setRendererName(const char* name) {
+    env_.core().platform.rendererName = name;
+}
+
+void FrameworkBackend::initialize(void* backend, RendererViewportI*) {
+    BackendI* b = static_cast<BackendI*>(backend);
+    viewportBackend_ = dynamic_cast<BackendViewportI*>(b);
+    env_.initialize(b, nullptr, {});
+    for (UIContext* c : uiContexts()) c->viewports().setBackend(viewportBackend_);
+}
+
+void FrameworkBackend::shutdown() {
+    env_.shutdown();
+    viewportBackend_ = nullptr;
+}
+
+UIContext* FrameworkBackend::allocateUIContext(void* userData) {
+    UIContext* c = env_.allocateUIContextSlot(reinterpret_cast<uintptr_t>(userData));
+    if (!c) return nullptr;
+    if (viewportBackend_) c->viewports().setBackend(viewportBackend_);
+    if (Viewport* v = c->viewports().getActiveViewport()) v->visible = true;
+    return c;
+}
+
+void FrameworkBackend::releaseUIContext(UIContext* context) {
+    finished_.erase(std::remove(finished_.begin(), finished_.end(), context), finished_.end());
+    reported_.erase(std::remove(reported_.begin(), reported_.end(), context), reported_.end());
+    env_.releaseUIContext(context);
+}
+
+void FrameworkBackend::setCurrentUIContext(UIContext* context) {
+    qv::setCurrentUIContext(context);
+}
+
+UIContext* FrameworkBackend::currentUIContext() {
+    return qv::currentUIContext();
+}
+
+std::vector<UIContext*> FrameworkBackend::uiContexts() {
+    std::vector<UIContext*> out;
+    for (uint16_t i = 0; i < env_.uiContextCount(); ++i)
+        if (UIContext* c = env_.uiContextAt(i)) out.push_back(c);
+    return out;
+}
+
+void FrameworkBackend::attachUIContext(UIContext* context) {
+    if (context) context->attach();
+}
+
+void FrameworkBackend::detachUIContext(UIContext* context) {
+    if (context && context->isAttached()) context->detach();
+}
+
+void* FrameworkBackend::backendUserData(UIContext* context) {
+    return context ? reinterpret_cast<void*>(static_cast<uintptr_t>(context->backendData())) : nullptr;
+}
+
+BackendViewport* FrameworkBackend::activeViewport(UIContext* context) {
+    if (!context) return nullptr;
+    Viewport* v = context->viewports().getActiveViewport();
+    return context->viewports().isLive(v) ? v : nullptr;
+}
+
+std::vector<BackendViewport*> FrameworkBackend::viewports(UIContext* context) {
+    std::vector<BackendViewport*> out;
+    if (context) context->viewports().forEach([&](Viewport& v) { out.push_back(&v); });
+    return out;
+}
+
+UIContext* FrameworkBackend::contextOf(BackendViewport* v) {
+    if (!v) return nullptr;
+    for (UIContext* c : uiContexts()) {
+        bool found = false;
+        c->viewports().forEach([&](Viewport& r) { found = found || &r == v; });
+        if (found) return c;
+    }
+    return nullptr;
+}
+
+Viewport* FrameworkBackend::viewportOf(BackendViewport* v) {
+    return contextOf(v) ? static_cast<Viewport*>(v) : nullptr;
+}
+
+void FrameworkBackend::invalidateViewport(BackendViewport* v) {
+    if (UIContext* c = contextOf(v)) c->viewports().invalidateViewport(static_cast<Viewport*>(v));
+}
+
+BackendViewport* FrameworkBackend::focusedViewport() {
+    UIContext* c = qv::currentUIContext();
+    return c ? c->viewports().focusedViewport() : nullptr;
+}
+
+bool FrameworkBackend::viewportHasFocusedWidget(BackendViewport* v) {
+    UIContext* c = contextOf(v);
+    QVWidget* focused = c ? c->widgets().focused : nullptr;
+    return focused && c->viewports().getViewportOfWidget(focused) == v;
+}
+
+void FrameworkBackend::processInputQueue() {
+    env_.updateFrameTiming();
+    qv::processInputQueue(env_);
+    Core& core = env_.core();
+    CoreFrameState& state = frameState();
+    state.cursorKind = core.cursor.shape;
+    state.cursorViewport = core.cursorViewport;
+    state.pointerLockViewport = core.pointerLockViewport;
+    state.requestedWait = core.wakeTimeout;
+    for (UIContext* c : uiContexts())
+        if (c->quitRequested() && std::find(reported_.begin(), reported_.end(), c) == reported_.end()) {
+            finished_.push_back(c);
+            reported_.push_back(c);
+        }
+}
+
+std::vector<UIContext*> FrameworkBackend::takeFinishedContexts() {
+    std::vector<UIContext*> out;
+    out.swap(finished_);
+    return out;
+}
+
+bool FrameworkBackend::allContextsFinished() {
+    const std::vector<UIContext*> all = uiContexts();
+    if (all.empty()) return false;
+    for (UIContext* c : all)
+        if (!c->quitRequested()) return false;
+    return true;
+}
+
+void FrameworkBackend::postKey(BackendViewport* v, int32_t key, bool repeat, int32_t mods, bool pressed,
+                               int32_t reserved, int32_t character, int32_t physical) {
+    env_.core().postKey(viewportOf(v), key, repeat, mods, pressed, reserved, character, physical);
+}
+
+void FrameworkBackend::postChar(BackendViewport* v, uint32_t codePoint, bool repeat, int32_t mods) {
+    env_.core().postChar(viewportOf(v), int32_t(codePoint), repeat ? 1 : 0, mods);
+}
+
+void FrameworkBackend::postWheel(BackendViewport* v, uint64_t p, float dx, float dy, int32_t mods) {
+    if (Viewport* r = viewportOf(v)) env_.core().postWheel(r, packedX(p), packedY(p), dx, dy, mods);
+}
+
+void FrameworkBackend::postPointerMove(BackendViewport* v, uint64_t p, int32_t mods) {
+    if (Viewport* r = viewportOf(v)) env_.core().postPointerMove(r, packedX(p), packedY(p), mods);
+}
+
+void FrameworkBackend::postPointerButton(BackendViewport* v, uint64_t p, int32_t button, bool pressed,
+                                         int32_t mods) {
+    if (Viewport* r = viewportOf(v))
+        env_.core().postPointerButton(r, packedX(p), packedY(p), button, pressed, mods);
+}
+
+void FrameworkBackend::postMouseLeave(BackendViewport* v) {
+    if (Viewport* r = viewportOf(v)) env_.core().postMouseLeave(r);
+}
+
+void FrameworkBackend::postCloseRequest(BackendViewport* v) {
+    if (Viewport* r = viewportOf(v)) env_.core().postCloseRequest(r);
+}
+
+void FrameworkBackend::postFocusChanged(BackendViewport* v, bool gained) {
+    if (Viewport* r = viewportOf(v)) env_.core().postFocusChanged(r, gained);
+}
+
+} // namespace qv

@@ -1,0 +1,73 @@
+#pragma once
+// The framework side of the detached back end: BackendFrameworkI over the
+// process environment, its UI contexts (each joined to its widget context),
+// their viewport managers and the input core. The back end's UI thread
+// drives it: command line, first UI context, initialisation, attachment,
+// one input-core frame per platform frame, detachment and shutdown.
+#include <vector>
+
+#include "platform/backend_detached.h"
+#include "platform/backend_framework.h"
+
+namespace qv {
+
+class ProcessEnv;
+struct Viewport;
+
+class FrameworkBackend : public BackendFrameworkI {
+public:
+    explicit FrameworkBackend(ProcessEnv& env);
+
+    void setCommandLine(int argc, char** argv) override;
+    void setBackendInfo(const char* name, uint16_t word, uint32_t featureFlags) override;
+    void setRendererName(const char* name) override;
+    void setPlatformCallbacks(const PlatformCallbacks& callbacks) override { callbacks_ = callbacks; }
+    void initialize(void* backend, RendererViewportI* renderer) override;
+    void shutdown() override;
+
+    UIContext* allocateUIContext(void* userData) override;
+    void releaseUIContext(UIContext* context) override;
+    void setCurrentUIContext(UIContext* context) override;
+    UIContext* currentUIContext() override;
+    std::vector<UIContext*> uiContexts() override;
+    void attachUIContext(UIContext* context) override;
+    void detachUIContext(UIContext* context) override;
+    void* backendUserData(UIContext* context) override;
+
+    BackendViewport* activeViewport(UIContext* context) override;
+    std::vector<BackendViewport*> viewports(UIContext* context) override;
+    void invalidateViewport(BackendViewport* viewport) override;
+    BackendViewport* focusedViewport() override;
+    bool viewportHasFocusedWidget(BackendViewport* viewport) override;
+
+    void processInputQueue() override;
+    std::vector<UIContext*> takeFinishedContexts() override;
+    bool allContextsFinished() override;
+
+    void postKey(BackendViewport* v, int32_t key, bool repeat, int32_t mods, bool pressed, int32_t reserved,
+                 int32_t character, int32_t physical) override;
+    void postChar(BackendViewport* v, uint32_t codePoint, bool repeat, int32_t mods) override;
+    void postWheel(BackendViewport* v, uint64_t packedPos, float dx, float dy, int32_t mods) override;
+    void postPointerMove(BackendViewport* v, uint64_t packedPos, int32_t mods) override;
+    void postPointerButton(BackendViewport* v, uint64_t packedPos, int32_t button, bool pressed,
+                           int32_t mods) override;
+    void postMouseLeave(BackendViewport* v) override;
+    void postCloseRequest(BackendViewport* v) override;
+    void postFocusChanged(BackendViewport* v, bool gained) override;
+
+    const PlatformCallbacks& platformCallbacks() const { return callbacks_; }
+
+private:
+    // The live viewport record behind a back-end viewport, or null.
+    Viewport* viewportOf(BackendViewport* v);
+    UIContext* contextOf(BackendViewport* v);
+
+    ProcessEnv& env_;
+    BackendViewportI* viewportBackend_ = nullptr;
+    PlatformCallbacks callbacks_;
+    // Contexts that finished since the last take, and every one reported.
+    std::vector<UIContext*> finished_;
+    std::vector<UIContext*> reported_;
+};
+
+} // namespace qv

@@ -1,0 +1,255 @@
+#include "app/process_env.h"
+
+#include <algorithm>
+
+#include "app/static_registration.h"
+#include "app/ui_context.h"
+#include "base/block_allocator.h"
+#include "base/node_tree.h"
+#include "base/run_loop.h"
+#include "base/wake_up.h"
+
+namespace qv {
+
+namespace {
+thread_local uint32_t tMarker = 0;
+
+void deleteOwnedStyleContext(StyleContext* context) {
+    ProcessEnv::instance().deleteStyleContext(context);
+}
+
+bool submitDrawingJob(void* user, void (*function)(void*), void* argument) {
+    ProcessEnv::vgRunAsync(static_cast<ProcessEnv*>(user), function, argument);
+    return true;
+}
+} // namespace
+
+uint32_t threadMarkerWord() {
+    return tMarker;
+}
+
+ProcessEnv& ProcessEnv::instance() {
+    // Made during static initialisation by the first user at the latest and
+    // destroyed with the other statics at exit.
+    static ProcessEnv env;
+    return env;
+}
+
+ProcessEnv::ProcessEnv() {
+    for (uint16_t i = 0; i < kMaxUIContexts; ++i) {
+        dense_[i] = i;
+        sparse_[i] = 0xFFFF;
+    }
+    defaultStyle_ = createOwnedStyleContext();
+    defaultStyle_->addRef();
+}
+
+ProcessEnv::~ProcessEnv() {
+    // Handles that outlive the table still release and delete their entries.
+    imageReps_.destroy();
+    StyleContext* def = defaultStyle_;
+    defaultStyle_ = nullptr;
+    if (def) def->release(); // deletes it through deleteStyleContext
+    for (StyleContext* c : styleContexts_) delete c;
+    styleContexts_.clear();
+    delete spareApp_;
+    spareApp_ = nullptr;
+}
+
+StyleContext* ProcessEnv::createOwnedStyleContext() {
+    StyleContext* context = new StyleContext();
+    context->ownedByEnvironment = true;
+    context->deleter = &deleteOwnedStyleContext;
+    styleContexts_.push_back(context);
+    return context;
+}
+
+void ProcessEnv::deleteStyleContext(StyleContext* context) {
+    auto it = std::find(styleContexts_.begin(), styleContexts_.end(), context);
+    if (it == styleContexts_.end()) return;
+    *it = styleContexts_.back();
+    styleContexts_.pop_back();
+    if (context == defaultStyle_) defaultStyle_ = nullptr;
+    delete context;
+}
+
+void ProcessEnv::initialize(BackendI* backend, RendererI* renderer, const RendererConfig& config) {
+    // 1. Mark the UI thread.
+    if (tMarker == 0) tMarker = kUIThreadMarker;
+    marker_ = tMarker;
+    // 2, 3. Block allocators of this thread.
+    jx::setThreadAllocatorBlockSize(0x80000);
+    if (!jx::allocatorSlotActive()) jx::allocateAllocatorSlot();
+    // 4. Back end, renderer, configuration.
+    backend_ = backend;
+    renderer_ = renderer;
+    rendererConfig_ = config;
+    bindBackend(backend);
+    // 5. Renderer features the input core keeps.
+    DrawingLayerI* layer = installedDrawingLayer();
+    uint32_t features = backend ? backend->features() : 0;
+    core_.queryRendererFeatures(features, renderer && layer ? layer->rendererCapabilities() : 0);
+    // 6. Native data of the back end.
+    backendExtra_ = 0;
+    if ((core_.platform.features & PlatformDescription::kKeepNativeData) && backend)
+        backendExtra_ = reinterpret_cast<uintptr_t>(backend->nativeData());
+    // 7. The first application.
+    if (ApplicationFactory* factory = BaseApplication::getFactory()) {
+        if (!spareApp_) {
+            BaseApplication* app = factory->create(0);
+            spareApp_ = app;
+            firstApp_ = app;
+        }
+        if (spareApp_) spareApp_->configureRenderer(rendererConfig_);
+    }
+    // 8. Run loop and UI thread mark.
+    (void)async::RunLoop::current();
+    async::markUIThread();
+    // 9. File systems.
+    virtualFileSystem().mountDefaults();
+    // 10. Fonts.
+    fontRegistry().initialize();
+    // 11-16. Drawing context.
+    drawing_ = nullptr;
+    if (layer && layer->create(rendererConfig_.drawContextConfig, renderer, &submitDrawingJob, this)) {
+        drawing_ = layer;
+        if (!renderer || !(layer->rendererCapabilities() & 4)) layer->clearOptionalCapabilities();
+        layer->setFlipY(renderer ? layer->renderTargetsFlipY() : false);
+        setThreadDrawingLayer(layer);
+        if (renderer) bindRendererLayer(layer);
+        layer->recycleTessellators();
+    }
+    // 17. The widget types of the installed libraries.
+    runStartupWidgetBatches(widgetFactories());
+    // 18.
+    initialized_ = true;
+}
+
+void ProcessEnv::shutdown() {
+    // 1. Texture cache.
+    if (drawing_) drawing_->releaseTextureCache();
+    // 2. Applications.
+    delete spareApp_;
+    spareApp_ = nullptr;
+    firstApp_ = nullptr;
+    // 3. Thread pool: queued jobs still run, later ones are refused.
+    threadPool_.shutdown();
+    // 4-6. Style contexts and sheets.
+    if (defaultStyle_) defaultStyle_->shutdown();
+    bitmapFragments().flag = 0;
+    // 7. Image textures.
+    imageReps_.releaseTextures();
+    bitmapFragments().releaseAllTextures();
+    // 8. Drawing context.
+    if (drawing_) {
+        drawing_->releaseAllTextures();
+        setThreadDrawingLayer(nullptr);
+        bindRendererLayer(nullptr);
+        drawing_->destroy();
+    }
+    setThreadDrawingLayer(nullptr);
+    bindRendererLayer(nullptr);
+    // 9. Fonts.
+    fontRegistry().shutdown();
+    // 10. Localised texts.
+    stringTable().clear();
+    // 11. File systems.
+    virtualFileSystem().unmountAll();
+    // 12. Input core.
+    core_.reset();
+    resetWakeFlags();
+    // 13. Block allocator of this thread.
+    jx::releaseThreadAllocator();
+    jx::freeAllocatorSlot();
+    // 14.
+    drawing_ = nullptr;
+    backend_ = nullptr;
+    renderer_ = nullptr;
+    backendExtra_ = 0;
+    initialized_ = false;
+    marker_ = 0;
+    bindBackend(nullptr);
+}
+
+void ProcessEnv::vgRunAsync(ProcessEnv* env, void (*function)(void*), void* data) {
+    if (!function) return;
+    ProcessEnv& e = env ? *env : instance();
+    if (!e.threadPool_.isShutDown()) {
+        e.threadPool_.grow(1);
+        if (e.threadPool_.enqueue([function, data] { function(data); })) return;
+    }
+    function(data);
+}
+
+void ProcessEnv::updateFrameTiming() {
+    double now = backend_ ? backend_->clock() : 0.0;
+    double delta = previousTime_ > 0.0 ? now - previousTime_ : frameDelta_;
+    frameDelta_ = delta;
+    previousTime_ = now;
+    historySum_ += delta - history_[historyPos_];
+    history_[historyPos_] = delta;
+    historyPos_ = (historyPos_ + 1) % kFrameHistory;
+    historyCount_ = std::min(historyCount_ + 1, kFrameHistory);
+    averageDelta_ = historyCount_ > 0 ? historySum_ / historyCount_ : 1.0 / 60.0;
+}
+
+UIContext* ProcessEnv::allocateUIContextSlot(uint64_t backendData) {
+    if (contextCount_ >= kMaxUIContexts) return nullptr;
+    uint16_t handle = dense_[contextCount_];
+    sparse_[handle] = contextCount_;
+    ++contextCount_;
+    UIContext* context = createUIContext(this, handle, backendData);
+    if (!context) {
+        --contextCount_;
+        sparse_[handle] = 0xFFFF;
+        return nullptr;
+    }
+    contexts_[handle] = context;
+    return context;
+}
+
+void ProcessEnv::releaseUIContext(UIContext* context) {
+    if (!context) return;
+    uint16_t handle = context->slotId();
+    if (handle >= kMaxUIContexts || contexts_[handle] != context) return;
+    if (currentUIContext() == context) setCurrentUIContext(nullptr);
+    destroyUIContext(context);
+    contexts_[handle] = nullptr;
+    // Swap the handle behind the live range.
+    uint16_t index = sparse_[handle];
+    uint16_t last = uint16_t(contextCount_ - 1);
+    uint16_t lastHandle = dense_[last];
+    dense_[index] = lastHandle;
+    sparse_[lastHandle] = index;
+    dense_[last] = handle;
+    sparse_[handle] = 0xFFFF;
+    --contextCount_;
+    setCurrentUIContext(contextCount_ > 0 ? contexts_[dense_[0]] : nullptr);
+}
+
+double ProcessEnv::currentTime() {
+    return qv::currentTime();
+}
+
+void ProcessEnv::requestQuit() {
+    if (UIContext* c = currentUIContext()) c->requestQuit();
+    if (backend_) backend_->wake();
+}
+
+void ProcessEnv::requestCloseOrQuit() {
+    UIContext* c = currentUIContext();
+    if (c && c->viewports().getActiveViewport()) {
+        c->requestViewportClose(c->viewports().activeId());
+        return;
+    }
+    requestQuit();
+}
+
+uint32_t ProcessEnv::requestRepaintFrames(uint32_t frames) {
+    uint32_t previous = core_.repaintFrames;
+    if (UIContext* c = currentUIContext()) c->raiseRepaintFrames(int32_t(frames));
+    if (frames > core_.repaintFrames) core_.repaintFrames = uint16_t(std::min<uint32_t>(frames, 0xFFFF));
+    return previous;
+}
+
+} // namespace qv

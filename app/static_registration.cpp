@@ -1,0 +1,64 @@
+#include "app/static_registration.h"
+
+#include "render/draw_context_layer.h"
+#include "ui/core/widget_factory_registry.h"
+
+namespace qv {
+
+namespace {
+constinit ApplicationFactory* gFactoryHead = nullptr;
+
+constexpr PresetFieldStyle kPresetFieldStyle = {
+    kEmbeddedFontFamily,
+    0,
+    0.6842105f,
+    nullptr,
+    0xFFC8D4D8u,
+    0.25f,
+    0.25f,
+    0,
+    nullptr,
+    0,
+    1.0f,
+    0.0f,
+    0.12f,
+    -1.0f,
+    0,
+    0,
+    0.42f,
+    0.18f,
+    0.58f,
+    0.40f,
+    0.0f,
+};
+} // namespace
+
+void registerApplicationFactory(ApplicationFactory* factory) {
+    if (!factory) return;
+    factory->nextFactory = gFactoryHead;
+    gFactoryHead = factory;
+}
+
+void unregisterApplicationFactory(ApplicationFactory* factory) {
+    for (ApplicationFactory** at = &gFactoryHead; *at; at = &(*at)->nextFactory)
+        if (*at == factory) {
+            *at = factory->nextFactory;
+            factory->nextFactory = nullptr;
+            return;
+        }
+}
+
+BaseApplication::Factory* BaseApplication::getFactory() {
+    return gFactoryHead;
+}
+
+void installFrameworkLibraries() {
+    installDrawContextLayer();
+    installWidgetCoreTypes();
+}
+
+const PresetFieldStyle& presetFieldStyle() {
+    return kPresetFieldStyle;
+}
+
+} // namespace qv

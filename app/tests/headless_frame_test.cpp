@@ -1,0 +1,173 @@
+// The framework end to end without a window system: a process environment
+// started the way the programs start it, a widget context joined to its UI
+// context, a tree read from resource text, and frames of the input core.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/process_env.h"
+#include "app/static_registration.h"
+#include "app/ui_context.h"
+#include "process_test_support.h"
+#include "render/draw_commands.h"
+#include "render/draw_context.h"
+#include "render/draw_context_layer.h"
+#include "ui/core/box_layout.h"
+#include "ui/core/viewport_root.h"
+#include "ui/core/widget.h"
+#include "ui/core/widget_animation.h"
+#include "ui/core/widget_factory_registry.h"
+#include "ui/creation/widgets_reader.h"
+
+namespace {
+
+using qv::QVWidget;
+
+// A widget that paints its box in one colour.
+class Swatch : public QVWidget {
+    QVOBJECT(Swatch, QVWidget)
+public:
+    void onPaint(qv::DrawList& list, qv::PaintProps& props) override {
+        list.fillRectCornerColors(0, 0, float(rect.width), float(rect.height), 0xff336699u, 0xff336699u,
+                                  0xff336699u, 0xff336699u);
+        QVWidget::onPaint(list, props);
+    }
+};
+
+void registerSwatch(qv::WidgetFactoryRegistry& registry) {
+    if (!registry.findFactory("Swatch")) registry.registerClass<Swatch>("Swatch", 0);
+}
+
+class HeadlessFrame : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // As a program: install the libraries, then the back end's order of
+        // command line, first UI context, initialisation and attachment.
+        qv::installFrameworkLibraries();
+        qv::addStartupWidgetBatch(&registerSwatch);
+        env.setCommandLine(0, nullptr);
+        context = env.allocateUIContextSlot();
+        ASSERT_NE(context, nullptr);
+        qv::setCurrentUIContext(context);
+        env.initialize(&backend, nullptr, {});
+        context->attach();
+        viewport = context->viewports().getActiveViewport();
+        ASSERT_NE(viewport, nullptr);
+        viewport->visible = true;
+    }
+    void TearDown() override {
+        context->detach();
+        while (env.uiContextCount() > 0) env.releaseUIContext(env.uiContextAt(0));
+        env.shutdown();
+        qv::installDrawingLayer(nullptr);
+    }
+    // One frame as the back end runs it.
+    int32_t frame(double dt = 1.0 / 60.0) {
+        backend.now += dt;
+        env.updateFrameTiming();
+        qv::processInputQueue(env);
+        return env.core().wakeTimeout;
+    }
+    QVWidget* load(const std::string& text) {
+        QVWidget* content = viewport->root->getContentRoot();
+        EXPECT_TRUE(qv::widgetsReader().loadResourceText(content, text));
+        return content->firstChild();
+    }
+    std::vector<uint32_t> paintedOps() {
+        std::vector<uint32_t> ops;
+        qv::DrawList* list = context->layers().list(viewport->layer);
+        auto* layer = static_cast<qv::DrawContextLayer*>(qv::installedDrawingLayer());
+        if (!list || !layer || !layer->context()) return ops;
+        const qv::DrawListRecord* r = layer->context()->listRecord(list->listHandle);
+        if (!r) return ops;
+        qv::CommandReader reader(*r);
+        uint32_t op, size;
+        const uint8_t* payload;
+        while (reader.next(op, payload, size)) ops.push_back(op);
+        return ops;
+    }
+
+    kmo_test::RecordingBackend backend;
+    qv::ProcessEnv env;
+    qv::UIContext* context = nullptr;
+    qv::Viewport* viewport = nullptr;
+};
+
+TEST_F(HeadlessFrame, EveryInstalledTypeIsCreatedByNameAfterStartUpRegistration) {
+    const char* names[] = {"QVWidget", "QVWindowPanel", "QVWindow", "QVBoxLayout", "QVMover", "Swatch"};
+    for (const char* name : names) {
+        const qv::WidgetFactoryEntry* entry = env.widgetFactories().findFactory(name);
+        ASSERT_NE(entry, nullptr) << name;
+        QVWidget* w = entry->create();
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_EQ(w->getTypeId(), entry->typeId) << name;
+        EXPECT_NE(entry->properties, nullptr) << name;
+        delete w;
+    }
+}
+
+TEST_F(HeadlessFrame, ATreeFromResourceTextIsStyledLaidOutPaintedHoveredAndAnimated) {
+    QVWidget* column = load("QVBoxLayout\n"
+                            "\tid column\n"
+                            "\tSwatch\n"
+                            "\t\tid left\n"
+                            "\t\tlp\n"
+                            "\t\t\twidth 40\n"
+                            "\t\t\theight 40\n"
+                            "\tSwatch\n"
+                            "\t\tid right\n"
+                            "\t\tlp\n"
+                            "\t\t\twidth 40\n"
+                            "\t\t\theight 40\n");
+    ASSERT_NE(column, nullptr);
+    QVWidget* top = column->firstChild();
+    ASSERT_NE(top, nullptr);
+    QVWidget* bottom = top->nextSibling();
+    ASSERT_NE(bottom, nullptr);
+
+    frame();
+    // Styled through the no-style path: the default style context is the UI context's.
+    EXPECT_EQ(top->styleNode.styleContext, context->styleContext());
+    // Laid out: the row fills the root, the swatches follow each other in it.
+    EXPECT_GT(column->getRect().width, 0);
+    EXPECT_EQ(top->getRect().width, 40);
+    EXPECT_EQ(top->getRect().height, 40);
+    const int32_t gap = bottom->getRect().x - top->getRect().x - 40;
+    EXPECT_GE(gap, 0);
+    EXPECT_LT(gap, 20);
+    // Painted into the viewport's draw list.
+    EXPECT_FALSE(paintedOps().empty());
+
+    // A pointer move over the right swatch hovers it in that frame.
+    const int32_t x = bottom->getRectInRoot().x + 60; // 20 right of the right swatch
+    const int32_t y = bottom->getRectInRoot().y + 5;
+    env.core().postPointerMove(viewport, x - 40, y, 0);
+    frame();
+    EXPECT_EQ(context->widgets().hovered, bottom);
+    // The pointer moves beyond it, then the layout moves the swatch under the
+    // still pointer: hovered in the frame of that layout.
+    env.core().postPointerMove(viewport, x, y, 0);
+    frame();
+    EXPECT_NE(context->widgets().hovered, bottom);
+    qv::LayoutParams lp = *top->getLayoutParams();
+    lp.minWidth = lp.prefWidth = lp.maxWidth = 80;
+    top->setLayoutParams(lp);
+    frame();
+    EXPECT_EQ(bottom->getRect().x, top->getRect().x + 80 + gap);
+    EXPECT_EQ(context->widgets().hovered, bottom);
+
+    // An animation runs across frames and keeps the UI thread awake.
+    context->animations().startAnimation(new qv::WidgetAnimationOpacity(top, 1.0f, 0.0f, false), 0, 0.1);
+    EXPECT_EQ(frame(), 0);
+    const float early = top->opacity;
+    EXPECT_LT(early, 1.0f);
+    EXPECT_GT(early, 0.0f);
+    frame();
+    EXPECT_LT(top->opacity, early);
+    for (int i = 0; i < 10; ++i) frame();
+    EXPECT_FLOAT_EQ(top->opacity, 0.0f);
+    EXPECT_FALSE(context->animations().hasRunning());
+}
+
+} // namespace

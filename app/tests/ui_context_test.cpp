@@ -1,0 +1,401 @@
+#include "app/ui_context.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/process_env.h"
+#include "base/run_loop.h"
+#include "process_test_support.h"
+#include "ui/core/viewport_root.h"
+#include "ui/core/widget.h"
+
+namespace {
+
+using kmo_test::callLog;
+using qv::Core;
+using qv::QVWidget;
+using qv::UIContext;
+
+// A widget in the active viewport's tree that logs the frame steps that reach it.
+class Probe : public QVWidget {
+public:
+    bool resolveStyle(const qv::css::ComputedStyle* inherited, const jx::FontDescription* font,
+                      const qv::TextValues* text) override {
+        callLog().push_back("resolveStyle");
+        return QVWidget::resolveStyle(inherited, font, text);
+    }
+    bool setScale(float scale, bool force) override {
+        callLog().push_back("setScale");
+        return QVWidget::setScale(scale, force);
+    }
+    void layoutChildren(qv::LayoutPassContext& context, bool force, bool underTransform) override {
+        callLog().push_back("layout");
+        QVWidget::layoutChildren(context, force, underTransform);
+    }
+    void onPaint(qv::DrawList& list, qv::PaintProps& props) override {
+        callLog().push_back("paint");
+        ++paints;
+        QVWidget::onPaint(list, props);
+    }
+    qv::CursorInfo getCursor() override { return {7, nullptr}; }
+    int paints = 0;
+};
+
+class Handler : public qv::MessageHandler {
+public:
+    explicit Handler(qv::MessageQueue* q) : qv::MessageHandler(q) {}
+    void onMessageReceived(qv::Message&) override { callLog().push_back("message"); }
+};
+
+class LoggingAnimation : public qv::AnimationObject {
+public:
+    void onAnimationUpdate(double) override { callLog().push_back("animation"); }
+};
+
+// An environment with one attached context whose first viewport shows a
+// probe widget in its root.
+struct Frame {
+    // host: published in the host slot while the context attaches.
+    explicit Frame(qv::HostInterface* host = nullptr) {
+        qv::hostInterfaceSlots()[0] = host;
+        context = e.env.allocateUIContextSlot();
+        qv::setCurrentUIContext(context);
+        viewport = context->viewports().getActiveViewport();
+        viewport->visible = true;
+        probe = new Probe();
+        root()->getContentRoot()->insertChild(probe, 0, nullptr, 0);
+        probe->setRect({10, 10, 100, 40});
+        context->attach();
+        qv::hostInterfaceSlots()[0] = nullptr;
+    }
+    ~Frame() {
+        context->detach();
+        qv::setCurrentUIContext(nullptr);
+    }
+    QVWidget* root() { return viewport->root; }
+    // One frame of the input core; answers the wake timeout it leaves.
+    int32_t run() {
+        qv::processInputQueue(e.env);
+        return e.env.core().wakeTimeout;
+    }
+    // Frames until nothing more is painted.
+    void settle() {
+        for (int i = 0; i < 10; ++i) run();
+    }
+
+    kmo_test::InitializedEnv e;
+    UIContext* context = nullptr;
+    qv::Viewport* viewport = nullptr;
+    Probe* probe = nullptr;
+};
+
+size_t at(const std::vector<std::string>& log, const std::string& entry) {
+    for (size_t i = 0; i < log.size(); ++i)
+        if (log[i] == entry) return i;
+    return log.size();
+}
+
+TEST(UIContextFrame, UpdateRunsItsStepsInOrder) {
+    Frame f;
+    f.settle();
+    Handler handler(&f.context->messageQueue());
+    handler.postMessage(::QVID("m"));
+    qv::async::RunLoop::current().post([] { callLog().push_back("runloop"); });
+    f.context->animations().startAnimation(new LoggingAnimation(), 0, 1.0);
+    jx::Slot<> perFrame([] { callLog().push_back("perFrame"); });
+    f.context->perFrame.connect(perFrame);
+    jx::Slot<uint16_t, qv::Viewport*> afterPaint(
+        [](uint16_t, qv::Viewport*) { callLog().push_back("afterPaint"); });
+    f.context->afterPaint.connect(afterPaint);
+    f.context->invalidateAllViewports();
+    f.probe->invalidateStyle();
+    f.probe->invalidateLayout(1, true);
+    f.viewport->contentScale = 1.5f; // a new scale reaches the trees
+    callLog().clear();
+    f.run();
+    const char* order[] = {"setScale",     "app.onFrame", "runloop", "message", "animation",
+                           "resolveStyle", "perFrame",    "layout",  "paint",   "afterPaint"};
+    const auto& log = callLog();
+    for (const char* step : order) EXPECT_LT(at(log, step), log.size()) << step;
+    for (size_t i = 1; i < std::size(order); ++i)
+        EXPECT_LT(at(log, order[i - 1]), at(log, order[i])) << order[i - 1] << " before " << order[i];
+    EXPECT_EQ(f.e.env.core().wakeTimeout, 0); // the animation still runs
+}
+
+TEST(UIContextFrame, AnIdleContextLeavesTheWakeTimeoutAndTheFrameNumber) {
+    Frame f;
+    f.settle();
+    uint64_t frame = f.context->frameNumber();
+    int paints = f.probe->paints;
+    EXPECT_EQ(f.run(), Core::kNoWakeTimeout);
+    EXPECT_EQ(f.context->frameNumber(), frame);
+    EXPECT_EQ(f.probe->paints, paints);
+}
+
+TEST(UIContextFrame, WakeTimeoutFollowsMessagesTimersRepeatsAndAnimations) {
+    Frame f;
+    f.settle();
+    Handler handler(&f.context->messageQueue());
+    handler.postMessageDelayed(::QVID("later"), nullptr, 0.25);
+    f.run(); // the post itself asked for a wake-up
+    EXPECT_EQ(f.run(), 250);
+    f.e.backend.now = 0.1;
+    EXPECT_EQ(f.run(), 150);
+    f.e.backend.now = 0.3;
+    f.run(); // delivered
+    EXPECT_EQ(f.run(), Core::kNoWakeTimeout);
+
+    f.context->armGamepadRepeat(2, f.e.backend.now); // due in 0.25 s
+    EXPECT_EQ(f.run(), 250);
+    f.context->disarmGamepadRepeat(2);
+
+    f.context->animations().startAnimation(new LoggingAnimation(), 0, 1.0);
+    EXPECT_EQ(f.run(), 0);
+    for (int i = 0; i < 70; ++i) f.run();
+    EXPECT_EQ(f.run(), Core::kNoWakeTimeout);
+}
+
+TEST(UIContextFrame, AnimationClockRunsAtTheDurationScale) {
+    Frame f;
+    f.context->config().animationDurationScale = 2.0;
+    double before = f.context->animationTime();
+    f.run();
+    EXPECT_NEAR(f.context->animationTime() - before, 1.0 / 30.0, 1e-12);
+    EXPECT_NEAR(f.context->animationDeltaTime(), 1.0 / 30.0, 1e-12);
+}
+
+TEST(UIContextFrame, AnInvalidatedViewportIsPaintedForTheRepaintFrameCount) {
+    Frame f;
+    f.e.env.core().repaintFrames = 3;
+    f.settle();
+    int paints = f.probe->paints;
+    f.context->invalidateAllViewports();
+    EXPECT_EQ(f.run(), 0);
+    EXPECT_EQ(f.run(), 0);
+    f.run();
+    f.run();
+    f.run();
+    EXPECT_EQ(f.probe->paints - paints, 3);
+    EXPECT_EQ(f.run(), Core::kNoWakeTimeout);
+}
+
+TEST(UIContextFrame, HoverAndFocusLeaveHiddenWidgetsBeforeStylesAreResolved) {
+    Frame f;
+    f.settle();
+    qv::QVWidget::setHoveredWidget(f.probe, false);
+    qv::QVWidget::setFocusedWidget(f.probe, 1);
+    ASSERT_EQ(f.context->widgets().hovered, f.probe);
+    f.probe->setVisibility(qv::QVWidget::kInvisible);
+    f.run();
+    EXPECT_NE(f.context->widgets().hovered, f.probe);
+    EXPECT_NE(f.context->widgets().focused, f.probe);
+}
+
+TEST(UIContextFrame, AStillPointerHoversTheWidgetThatLayoutMovedUnderIt) {
+    Frame f;
+    f.settle();
+    // The pointer rests at (200, 30), beside the probe.
+    f.e.env.core().postPointerMove(f.viewport, 200, 30, 0);
+    f.run();
+    EXPECT_NE(f.context->widgets().hovered, f.probe);
+    // The probe moves under the still pointer: hovered in the frame of the move.
+    f.probe->setRect({150, 10, 100, 40});
+    f.run();
+    EXPECT_EQ(f.context->widgets().hovered, f.probe);
+    // With the pointer captured the hover stays where it is.
+    qv::QVWidget::setCapturedWidget(f.root(), 1, false);
+    f.probe->setRect({10, 10, 100, 40});
+    f.run();
+    EXPECT_EQ(f.context->widgets().hovered, f.probe);
+    qv::QVWidget::setCapturedWidget(nullptr, 1, false);
+}
+
+TEST(UIContextFrame, CursorComesFromThePointerTarget) {
+    Frame f;
+    f.run();
+    EXPECT_EQ(f.e.env.core().cursor, qv::CursorRecord());
+    EXPECT_EQ(f.e.env.core().cursorViewport, f.viewport);
+    f.e.env.core().postPointerMove(f.viewport, 20, 20, 0);
+    f.run();
+    EXPECT_EQ(f.context->widgets().hovered, f.probe);
+    EXPECT_EQ(f.e.env.core().cursor.shape, 7);
+    EXPECT_EQ(f.e.env.core().cursorViewport, f.viewport);
+}
+
+TEST(UIContextFrame, GamepadRepeatsFireInDueOrderAndRearmAheadOfEqualDueTimes) {
+    Frame f;
+    f.context->config().gamepadRepeatInterval = 0.5;
+    f.context->armGamepadRepeat(4, 0.0);
+    f.context->armGamepadRepeat(1, 0.0); // same due time: linked ahead of 4
+    EXPECT_EQ(f.context->gamepadRepeatHead(), 1);
+    f.e.backend.now = 0.3;
+    std::vector<qv::InputRecord>& queue = f.e.env.core().inputQueue;
+    queue.clear();
+    f.context->advanceTime(0); // the clock step queues the repeats for the input core
+    ASSERT_EQ(queue.size(), 2u);
+    EXPECT_EQ(queue[0].key, 95 + 1); // list order
+    EXPECT_EQ(queue[1].key, 95 + 4);
+    EXPECT_EQ(queue[0].repeat, 1);
+    EXPECT_EQ(queue[0].viewport, f.viewport);
+    queue.clear();
+    // Both re-armed at 0.8; the one re-armed last goes first.
+    EXPECT_EQ(f.context->gamepadRepeatHead(), 4);
+    EXPECT_DOUBLE_EQ(f.context->gamepadRepeat(1).due, 0.8);
+    EXPECT_EQ(f.context->gamepadRepeat(4).next, 1);
+    f.context->disarmGamepadRepeat(1);
+    f.context->disarmGamepadRepeat(4);
+    EXPECT_EQ(f.context->gamepadRepeatHead(), UIContext::kNoEntry);
+}
+
+TEST(UIContext, CreationKeepsTheCurrentContextAndSizesTheFirstViewport) {
+    kmo_test::InitializedEnv e;
+    qv::setCurrentUIContext(nullptr);
+    EXPECT_EQ(qv::animationManagerIfAny(), nullptr);
+    UIContext* first = e.env.allocateUIContextSlot();
+    EXPECT_EQ(qv::currentUIContext(), first);
+    UIContext* second = e.env.allocateUIContextSlot();
+    EXPECT_EQ(qv::currentUIContext(), first);
+    qv::Viewport* v = second->viewports().getActiveViewport();
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->frameWidth, 1200);
+    EXPECT_EQ(v->frameHeight, 680);
+    EXPECT_EQ(v->width, 1200);
+    ASSERT_NE(v->root, nullptr);
+    EXPECT_EQ(v->root->getRect().width, 1200);
+    EXPECT_EQ(qv::Viewport::effectiveDpi(*v), 96);
+    v->zoom = 200;
+    EXPECT_EQ(qv::Viewport::effectiveDpi(*v), 0x3000);
+    v->zoom = 0.001f;
+    EXPECT_EQ(qv::Viewport::effectiveDpi(*v), 1);
+    // The join: each context's widget context works on its own viewports and pool.
+    EXPECT_EQ(second->widgets().viewports, &second->viewports());
+    EXPECT_EQ(second->widgets().kineticScrollPool, &second->kineticScrollers());
+    EXPECT_EQ(second->widgets().styleContext, e.env.defaultStyleContext());
+    EXPECT_EQ(&qv::animationManager(), &first->animations());
+    // Each context holds a reference on the default style context.
+    EXPECT_EQ(e.env.defaultStyleContext()->refCount(), 3);
+}
+
+TEST(UIContext, CloseRequestOfTheActiveViewportAsksTheApplication) {
+    Frame f;
+    auto* app = static_cast<kmo_test::RecordingApp*>(f.context->application());
+    ASSERT_NE(app, nullptr);
+    app->vetoClose = 1;
+    f.e.env.requestCloseOrQuit();
+    EXPECT_FALSE(f.viewport->closeRequested);
+    app->vetoClose = 0;
+    f.e.env.requestCloseOrQuit();
+    EXPECT_TRUE(f.viewport->closeRequested);
+    EXPECT_FALSE(f.context->quitRequested());
+    f.run(); // the clock step closes it; closing the main viewport ends the context
+    EXPECT_TRUE(f.context->quitRequested());
+    f.e.env.requestQuit();
+    EXPECT_GE(f.e.backend.wakes, 1);
+}
+
+} // namespace
+
+namespace {
+
+class RecordingHost : public qv::HostInterface {
+public:
+    bool showFileDialog(qv::BackendViewport*, qv::HostFileDialogRequest& r) override {
+        title = std::string(r.title.sv());
+        return accept;
+    }
+    bool openOwnViewport(qv::BackendViewport*, const void*) override { return accept; }
+    bool acceptFileDrop(const std::vector<jx::ImmutableString>& files, void*, uint32_t) override {
+        dropped = files.size();
+        return accept;
+    }
+    const void* readResource(jx::StringView name) override {
+        return name == jx::StringView("logo") ? this : nullptr;
+    }
+    const void* readResourceAt(jx::StringView a, jx::StringView b) override {
+        parts = std::string(a.sv()) + "/" + std::string(b.sv());
+        return this;
+    }
+    bool accept = true;
+    std::string title, parts;
+    size_t dropped = 0;
+};
+
+TEST(UIContextHost, ServicesRefuseWithoutAHostOrTheFeature) {
+    Frame f;
+    qv::HostFileDialogRequest dialog;
+    dialog.title = "Open";
+    const void* data = nullptr;
+    EXPECT_FALSE(f.context->showFileDialog(dialog));
+    EXPECT_FALSE(f.context->readResourceFile("logo", data));
+    EXPECT_FALSE(f.context->dropFiles({jx::ImmutableString("a")}, nullptr, 0));
+    std::vector<uint64_t> answers;
+    f.context->showInOwnViewport(nullptr, f.probe,
+                                 [&](uint64_t a, uint64_t, uint64_t) { answers.push_back(a); });
+    EXPECT_EQ(answers, (std::vector<uint64_t>{0})); // without the feature: called at once
+}
+
+TEST(UIContextHost, ServicesUseTheHostTheContextAttachedTo) {
+    RecordingHost host;
+    Frame f(&host);
+    qv::HostFileDialogRequest dialog;
+    dialog.title = "Open";
+    const void* data = nullptr;
+    std::vector<uint64_t> answers;
+    EXPECT_FALSE(f.context->showFileDialog(dialog)); // the back end offers no file dialogs
+    f.e.env.core().platform.features = qv::PlatformDescription::kFileDialogs |
+                                       qv::PlatformDescription::kFileDrops |
+                                       qv::PlatformDescription::kPlatformViewports;
+    EXPECT_TRUE(f.context->showFileDialog(dialog));
+    EXPECT_EQ(host.title, "Open");
+    EXPECT_TRUE(f.context->readResourceFile("logo", data));
+    EXPECT_TRUE(f.context->readResourceFile("pack|icon", data));
+    EXPECT_EQ(host.parts, "pack/icon");
+    EXPECT_TRUE(f.context->dropFiles({jx::ImmutableString("a"), jx::ImmutableString("b")}, f.probe, 0));
+    EXPECT_EQ(host.dropped, 2u);
+    // An accepted viewport request waits for the platform's answer.
+    f.context->showInOwnViewport(nullptr, f.probe,
+                                 [&](uint64_t a, uint64_t, uint64_t) { answers.push_back(a); });
+    EXPECT_TRUE(answers.empty());
+    f.context->takePendingPopup(9, 0, 0);
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers.back(), 9u);
+    host.accept = false;
+    f.context->showInOwnViewport(nullptr, f.probe,
+                                 [&](uint64_t a, uint64_t, uint64_t) { answers.push_back(a + 100); });
+    EXPECT_EQ(answers.back(), 100u); // refused: called with 0
+    f.e.env.core().platform.features = 0;
+    f.context->detach();
+    EXPECT_EQ(f.context->host(), nullptr);
+    f.context->attach();
+}
+
+TEST(UIContextFrame, TheRequestedStyleScaleIsAppliedWithAtMostFourAttempts) {
+    Frame f;
+    qv::StyleContext* style = f.context->styleContext();
+    ASSERT_NE(style, nullptr);
+    style->counter = 5;
+    f.context->syncStyleGeneration(f.root(), nullptr);
+    style->scaleWord = 6u << 11; // 1.5
+    f.run();
+    EXPECT_FLOAT_EQ(style->currentScale, 1.5f);
+    EXPECT_EQ(style->variableRefreshes, 1u);
+    // A scale that will not stay is retried four times, then left alone.
+    for (int i = 0; i < 8; ++i) {
+        style->currentScale = 1.0f;
+        f.run();
+    }
+    EXPECT_EQ(style->variableRefreshes, 4u);
+    style->scaleWord = 0;
+    style->currentScale = 1.0f;
+    // Compaction runs once per process frame.
+    style->compactionWanted = true;
+    uint32_t generation = style->generation;
+    f.run();
+    EXPECT_EQ(style->generation, generation + 1);
+    EXPECT_TRUE(f.context->setAllStyleContextsFlag(3));
+    EXPECT_FALSE(f.context->setAllStyleContextsFlag(3));
+}
+
+} // namespace

@@ -1,0 +1,376 @@
+#include "app/ui_context.h"
+
+#include <algorithm>
+
+#include "app/process_env.h"
+#include "devtools/render_stats_window.h"
+#include "ui/core/viewport_root.h"
+#include "ui/core/widget_animation.h"
+
+namespace qv {
+
+namespace {
+thread_local UIContext* tCurrent = nullptr;
+} // namespace
+
+UIContext* currentUIContext() {
+    return tCurrent;
+}
+
+void setCurrentUIContext(UIContext* context) {
+    tCurrent = context;
+    setCurrentMessageQueue(context ? &context->messageQueue() : nullptr);
+    setThreadLogger(context ? &context->logger() : nullptr);
+    setThreadUIConfig(context ? &context->config() : nullptr);
+    setCurrentAnimationManager(context ? &context->animations() : nullptr);
+    WidgetContext::setCurrent(context ? &context->widgets() : nullptr);
+    LayerPool::setCurrent(context ? &context->layers().pool() : nullptr);
+}
+
+UIConfig& uiConfig() {
+    return tCurrent->config();
+}
+jx::Logger& logger() {
+    return tCurrent->logger();
+}
+jx::LogSinkMemory& debugLogSink() {
+    return tCurrent->debugLogSink();
+}
+ViewportManager& viewportManager() {
+    return tCurrent->viewports();
+}
+PointerState& pointerState() {
+    return tCurrent->pointer();
+}
+KeyState* keyStates() {
+    return tCurrent->keyStates();
+}
+PointerTracker& touchPoints() {
+    return tCurrent->touchPoints();
+}
+KineticScrollPool& kineticScrollManager() {
+    return tCurrent->kineticScrollManager();
+}
+uint64_t backendUserData() {
+    return tCurrent->backendData();
+}
+uint64_t frameNumber() {
+    return tCurrent ? tCurrent->frameNumber() : 0;
+}
+double animationTime() {
+    return tCurrent->animationTime();
+}
+double animationDeltaTime() {
+    return tCurrent->animationDeltaTime();
+}
+Viewport* activeViewport() {
+    return tCurrent->viewports().getActiveViewport();
+}
+QVWidget* activeViewportRoot() {
+    return tCurrent->viewports().getActiveRoot();
+}
+
+namespace {
+int32_t contextDpi() {
+    Viewport* v = tCurrent ? tCurrent->viewports().getActiveViewport() : nullptr;
+    return v ? Viewport::effectiveDpi(*v) : 96;
+}
+} // namespace
+
+int32_t scaleByDpi(int axis, int16_t value) {
+    if (axis != 0 && axis != 1) return 0;
+    return int32_t(value) * contextDpi() / 96;
+}
+int32_t scaleByDpiUniform(int16_t value) {
+    return int32_t(value) * contextDpi() / 96;
+}
+
+int32_t textRenderMode() {
+    switch (tCurrent->config().textRenderMode) {
+    case 1:
+        return 0;
+    case 2:
+        return 1;
+    default:
+        return 2;
+    }
+}
+
+int32_t textRenderModeForSize(int32_t size) {
+    static const UIConfig kDefaults;
+    return qv::textRenderModeForSize(tCurrent ? tCurrent->config() : kDefaults, size);
+}
+
+UIContext::UIContext(ProcessEnv* env)
+    : env_(env), logger_(jx::ImmutableString::fromStaticCString("Debug"), jx::kLogDebug),
+      debugLogSink_(&messageQueue_, jx::kLogTrace), debugOutSink_(jx::kLogTrace) {
+    // The join: the widget core's context works on this context's viewports,
+    // clock, input core, style context, fonts and kinetic scroll pool.
+    widgets_.viewports = &viewports_;
+    widgets_.clockSource = &animationTime_;
+    widgets_.kineticScrollPool = &kinetic_;
+    // A platform close request of the active viewport asks the application first.
+    widgets_.closeRequestVeto = [this](Viewport* v) {
+        if (!v || v->id != viewports_.activeId() || !application_) return false;
+        uint8_t veto = 0;
+        application_->onCloseRequest(0, veto);
+        return veto != 0;
+    };
+    if (env_) {
+        widgets_.core = &env_->core();
+        widgets_.fontRegistry = &env_->fontRegistry();
+        env_->core().contexts.push_back(&widgets_);
+    }
+}
+
+UIContext::~UIContext() {
+    // The trees go before the widget context they were made in.
+    WidgetContext* previous = WidgetContext::current();
+    WidgetContext::setCurrent(&widgets_);
+    viewports_.destroyAll();
+    WidgetContext::setCurrent(previous == &widgets_ ? nullptr : previous);
+    if (env_) {
+        std::vector<WidgetContext*>& list = env_->core().contexts;
+        list.erase(std::remove(list.begin(), list.end(), &widgets_), list.end());
+    }
+}
+
+UIContext* createUIContext(ProcessEnv* env, uint16_t slotId, uint64_t backendData) {
+    UIContext* c = new (std::nothrow) UIContext(env);
+    if (!c) return nullptr;
+    c->slotId_ = slotId;
+    c->backendData_ = backendData;
+    UIContext* previous = currentUIContext();
+    setCurrentUIContext(c);
+    beginInstantAnimations(true);
+    if (env && env->defaultStyleContext()) {
+        c->styleContext_ = env->defaultStyleContext();
+        c->styleContext_->addRef();
+    }
+    c->widgets_.styleContext = c->styleContext_;
+    c->viewports_.destroyAll();
+    if (Viewport* v = c->viewports_.allocateViewport()) {
+        v->frameWidth = v->width = 1200;
+        v->frameHeight = v->height = 680;
+        v->flags = 0;
+        if (v->root) v->root->setRect(v->clientRect());
+        c->viewports_.setActiveViewport(v->id);
+    }
+    endInstantAnimations();
+    if (env && env->spareApplication())
+        c->application_ = env->takeSpareApplication();
+    else if (ApplicationFactory* f = BaseApplication::getFactory())
+        c->application_ = f->create(0);
+    if (previous) setCurrentUIContext(previous);
+    return c;
+}
+
+void destroyUIContext(UIContext* c) {
+    if (!c) return;
+    UIContext* previous = currentUIContext();
+    setCurrentUIContext(c);
+    c->contextDestroyed.emit(c);
+    delete c->application_;
+    c->application_ = nullptr;
+    c->layers_.clearAllLists();
+    c->windowCloser_.deletePendingMessages();
+    c->tooltips_.detach();
+    c->viewports_.destroyAll();
+    WidgetAnimations::processDeferredDeletes();
+    c->animations_.abortAll();
+    c->layers_.releaseAll();
+    c->debugLogSink_.clear();
+    if (c->styleContext_) {
+        StyleContext* s = c->styleContext_;
+        c->styleContext_ = nullptr;
+        c->widgets_.styleContext = nullptr;
+        s->release();
+    }
+    setCurrentUIContext(previous == c ? nullptr : previous);
+    // Members that post to the current queue must not see this context.
+    UIContext* restore = currentUIContext();
+    delete c;
+    setCurrentUIContext(restore);
+}
+
+void UIContext::attach() {
+    for (int i = 0; i < 4; ++i) hosts_[i] = hostInterfaceSlots()[i];
+    logger_.addSink(&debugOutSink_, false);
+    logger_.setLevel(jx::kLogInfo);
+    Viewport* active = viewports_.getActiveViewport();
+    uiScale_ = active ? float(Viewport::effectiveDpi(*active)) * (1.0f / 96.0f) : 1.0f;
+    if (active) {
+        if (active->root) active->root->setRect(active->clientRect());
+        active->needsRepaint = true;
+    }
+    repaintAll_ = true;
+    tooltips_.attach();
+    if (application_) application_->initialize();
+    if (env_) env_->fontRegistry().ensureDefaults();
+    updateDpiScales(env_ ? env_->processFrame() : 0, false);
+    attached_ = true;
+}
+
+void UIContext::detach() {
+    if (application_) application_->stop();
+    tooltips_.detach();
+    viewports_.destroyAll();
+    layers_.releaseAll();
+    for (int i = 0; i < 3; ++i) hosts_[i] = nullptr;
+    attached_ = false;
+    logger_.removeSink(&debugOutSink_);
+}
+
+namespace {
+uint32_t platformFeatures(ProcessEnv* env) {
+    return env ? env->core().platform.features : 0;
+}
+} // namespace
+
+bool UIContext::showFileDialog(const HostFileDialogRequest& request) {
+    HostInterface* h = host();
+    if (!(platformFeatures(env_) & PlatformDescription::kFileDialogs) || !h) return false;
+    Viewport* v = request.requester
+                      ? viewports_.getViewportOfWidget(static_cast<QVWidget*>(request.requester))
+                      : nullptr;
+    if (!v) v = viewports_.getActiveViewport();
+    pendingDialog_ = request;
+    // Without windows there is nothing for the window closer to close on refusal.
+    return h->showFileDialog(v, pendingDialog_);
+}
+
+void UIContext::showInOwnViewport(const void* requestData, QVWidget* widget, ViewportRequest request) {
+    bool feature = platformFeatures(env_) & PlatformDescription::kPlatformViewports;
+    HostInterface* h = host();
+    if (!feature) {
+        if (request)
+            request(0, reinterpret_cast<uintptr_t>(widget), reinterpret_cast<uintptr_t>(requestData));
+        return;
+    }
+    if (!h) {
+        if (request) request(0, 0, 0);
+        return;
+    }
+    Viewport* v = widget ? viewports_.getViewportOfWidget(widget) : nullptr;
+    if (!v) v = viewports_.getActiveViewport();
+    pendingViewport_ = std::move(request);
+    if (!h->openOwnViewport(v, requestData)) {
+        ViewportRequest refused = std::move(pendingViewport_);
+        pendingViewport_ = nullptr;
+        if (refused) refused(0, 0, 0);
+    }
+}
+
+void UIContext::takePendingPopup(uint64_t a, uint64_t b, uint64_t c) {
+    ViewportRequest pending = std::move(pendingViewport_);
+    pendingViewport_ = nullptr;
+    if (pending) pending(a, b, c);
+}
+
+bool UIContext::readResourceFile(jx::StringView name, const void*& out) {
+    out = nullptr;
+    HostInterface* h = host();
+    if (!h) return false;
+    // "part1|part2" names a resource by two path parts.
+    for (size_t i = 0; i < name.length(); ++i)
+        if (name[i] == '|') {
+            out = h->readResourceAt(jx::StringView(name.data(), i),
+                                    jx::StringView(name.data() + i + 1, name.length() - i - 1));
+            return out != nullptr;
+        }
+    out = h->readResource(name);
+    return out != nullptr;
+}
+
+bool UIContext::dropFiles(const std::vector<jx::ImmutableString>& files, QVWidget* widget, uint32_t flags) {
+    HostInterface* h = host();
+    if (!(platformFeatures(env_) & PlatformDescription::kFileDrops) || !h) return false;
+    if (!h->acceptFileDrop(files, widget, flags)) return false;
+    widgets_.releaseCapture();
+    return true;
+}
+
+void UIContext::syncStyleGeneration(QVWidget* widget, const uint32_t* background) {
+    if (!widget || widget != viewports_.getActiveRoot() || !styleContext_) return;
+    if (styleContext_->counter == styleCounterSeen_) return;
+    styleCounterSeen_ = styleContext_->counter;
+    if (background) styleContext_->theme.background = *background;
+    styleContext_->readThemeVariables();
+}
+
+bool UIContext::setAllStyleContextsFlag(uint32_t value) {
+    bool changed = false;
+    if (!env_) return false;
+    for (StyleContext* s : env_->styleContexts())
+        if (s->globalStateFlag != value) {
+            s->setGlobalStateFlag(value);
+            changed = true;
+        }
+    // The widget core restyles every widget of every viewport when one changed.
+    if (changed) invalidateAllViewports();
+    return changed;
+}
+
+void UIContext::invalidateAllViewports() {
+    viewports_.forEach([](Viewport& v) { v.needsRepaint = true; });
+    repaintAll_ = true;
+}
+
+void UIContext::requestViewportClose(uint16_t viewportId) {
+    // Without queued input the close request is handled at once.
+    handleViewportCloseRequest(viewports_.getViewportById(viewportId));
+}
+
+void UIContext::handleViewportCloseRequest(Viewport* viewport) {
+    if (!viewport) return;
+    if (viewport->id == viewports_.activeId() && application_) {
+        uint8_t veto = 0;
+        application_->onCloseRequest(0, veto);
+        if (veto) return;
+    }
+    // No windows without the standard widgets: the viewport itself closes.
+    viewport->closeRequested = true;
+}
+
+void UIContext::linkRepeat(int index, double due) {
+    GamepadRepeat& e = repeats_[index];
+    e.due = due;
+    e.linked = true;
+    // Before the first entry whose due time is not smaller.
+    uint16_t at = repeatHead_, before = kNoEntry;
+    while (at != kNoEntry && repeats_[at].due < due) {
+        before = at;
+        at = repeats_[at].next;
+    }
+    e.prev = before;
+    e.next = at;
+    if (before == kNoEntry)
+        repeatHead_ = uint16_t(index);
+    else
+        repeats_[before].next = uint16_t(index);
+    if (at != kNoEntry) repeats_[at].prev = uint16_t(index);
+}
+
+void UIContext::unlinkRepeat(int index) {
+    GamepadRepeat& e = repeats_[index];
+    if (!e.linked) return;
+    if (e.prev == kNoEntry)
+        repeatHead_ = e.next;
+    else
+        repeats_[e.prev].next = e.next;
+    if (e.next != kNoEntry) repeats_[e.next].prev = e.prev;
+    e = GamepadRepeat();
+}
+
+void UIContext::armGamepadRepeat(int index, double now) {
+    if (index < 0 || index >= kGamepadButtons) return;
+    unlinkRepeat(index);
+    linkRepeat(index, now + config().gamepadRepeatStartDelay);
+}
+
+void UIContext::disarmGamepadRepeat(int index) {
+    if (index < 0 || index >= kGamepadButtons) return;
+    unlinkRepeat(index);
+}
+
+} // namespace qv

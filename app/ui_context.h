@@ -1,0 +1,315 @@
+#pragma once
+// UIContext: the per-thread state of the framework's user interface. A
+// process holds at most 16, one per UI context slot of the ProcessEnv;
+// normally one lives on the framework UI thread. Framework code does not
+// pass the context around: each thread has a current UI context (null on a
+// new thread) and the accessors read the member they need from it.
+//
+// The context is joined to the widget core's context of its thread
+// (WidgetContext): that holds the hover, focus and capture roles, the
+// viewport manager's records and the input state, and takes the UI
+// context's configuration, animation clock, style context and kinetic
+// scroll pool. The frame step drives the real widget trees of its
+// viewports.
+//
+// Created (createUIContext) -> attached (attach) -> updated once per frame
+// (advanceTime, update) -> detached (detach) -> destroyed (destroyUIContext).
+#include <cstdint>
+#include <memory>
+
+#include "base/animation_manager.h"
+#include "base/logger.h"
+#include "base/message_queue.h"
+#include "base/process_services.h"
+#include "base/slot.h"
+#include "base/ui_config.h"
+#include "css/style_context.h"
+#include "platform/host_interface.h"
+#include "render/draw_context.h"
+#include "render/draw_list.h"
+#include "render/layer_pool.h"
+#include "ui/core/base_application.h"
+#include "ui/core/core.h"
+#include "ui/core/viewport_manager.h"
+#include "ui/core/widget_context.h"
+#include "ui/widgets/context_managers.h"
+
+namespace qv {
+
+class ProcessEnv;
+class RenderStatsWindow;
+
+// The context's layer pool (the render library's 512 draw lists, which
+// the renderer reads through the viewports' layer ids) with the frame
+// step's bookkeeping: a valid bit and the frame stamp of each layer's last
+// paint. The pool takes the thread's drawing context when it first needs a
+// list.
+class LayerTable {
+public:
+    static constexpr uint16_t kCapacity = LayerPool::kCapacity;
+    static constexpr uint16_t kNone = 0xFFFF;
+
+    explicit LayerTable(void* owner) : pool_(owner) {}
+
+    LayerPool& pool() { return pool_; }
+    // A new layer: a list of the pool when the thread has a drawing
+    // context (the id is the pool's handle, which the renderer reads), else
+    // a layer without a list. kNone when all are used.
+    uint16_t allocate() {
+        if (!pool_.drawContext()) pool_.attachContext(DrawContext::current());
+        uint16_t id = pool_.drawContext() ? pool_.allocate(0) : kNone;
+        if (id >= kCapacity) {
+            id = kNone;
+            for (uint16_t i = 0; i < kCapacity && id == kNone; ++i)
+                if (!entries_[i].live && !pool_.isLive(i)) id = i;
+        }
+        if (id == kNone) return kNone;
+        entries_[id] = {true, false, 0};
+        ++live_;
+        return id;
+    }
+    // The layer's draw list; null for a layer without one.
+    DrawList* list(uint16_t id) { return isLive(id) && pool_.isLive(id) ? &pool_.slot(id) : nullptr; }
+    bool isLive(uint16_t id) const { return id < kCapacity && entries_[id].live; }
+    bool isValid(uint16_t id) const { return isLive(id) && entries_[id].valid; }
+    void setValid(uint16_t id, bool valid) {
+        if (isLive(id)) entries_[id].valid = valid;
+    }
+    void stamp(uint16_t id, uint64_t frame) {
+        if (isLive(id)) entries_[id].frame = frame;
+    }
+    uint64_t frameOf(uint16_t id) const { return isLive(id) ? entries_[id].frame : 0; }
+    void clearList(uint16_t id) {
+        setValid(id, false);
+        if (isLive(id) && pool_.isLive(id)) pool_.invalidate(id);
+    }
+    void clearAllLists() {
+        for (Entry& e : entries_) e.valid = false;
+        pool_.clearAllLists();
+    }
+    void releaseAll() {
+        for (Entry& e : entries_) e = {};
+        live_ = 0;
+        pool_.releaseAll();
+        pool_.detachContext();
+    }
+    uint16_t liveCount() const { return live_; }
+
+private:
+    struct Entry {
+        bool live = false;
+        bool valid = false;
+        uint64_t frame = 0;
+    };
+    LayerPool pool_;
+    Entry entries_[kCapacity];
+    uint16_t live_ = 0;
+};
+
+class UIContext {
+public:
+    static constexpr int kGamepadButtons = 15;
+    static constexpr uint16_t kFirstGamepadKey = 95;
+    static constexpr uint16_t kNoEntry = 0xFFFF;
+    static constexpr uint32_t kDefaultBackground = 0xff838383u;
+
+    struct GamepadRepeat {
+        uint16_t prev = kNoEntry;
+        uint16_t next = kNoEntry;
+        double due = 0.0;
+        bool linked = false;
+    };
+
+    // Records of the frame step's work that the input core or a test reads.
+    struct PaintProperties {
+        uint32_t background = kDefaultBackground;
+        bool noCache = false;
+        int32_t textRenderMode = 2;
+    };
+
+    explicit UIContext(ProcessEnv* env);
+    ~UIContext();
+    UIContext(const UIContext&) = delete;
+    UIContext& operator=(const UIContext&) = delete;
+
+    void attach();
+    void detach();
+    bool isAttached() const { return attached_; }
+
+    // The frame step (ui_context_frame.cpp).
+    void advanceTime(uint32_t processFrame);
+    void update(uint32_t processFrame, bool forceScale);
+    void updateDpiScales(uint32_t processFrame, bool force);
+    void findPointerTarget(CursorRecord& cursor, Viewport*& viewport);
+
+    // Members.
+    ProcessEnv* environment() const { return env_; }
+    MessageQueue& messageQueue() { return messageQueue_; }
+    AnimationManager& animations() { return animations_; }
+    // The widget core's share of the context and its viewports.
+    WidgetContext& widgets() { return widgets_; }
+    UIConfig& config() { return widgets_.config; }
+    ViewportManager& viewports() { return viewports_; }
+    LayerTable& layers() { return layers_; }
+    TooltipManager& tooltips() { return tooltips_; }
+    KineticScrollPool& kineticScrollers() { return kinetic_; }
+    KineticScrollPool& kineticScrollManager() { return kinetic_; }
+    // Input state the widget core keeps for the context.
+    PointerState& pointer() { return widgets_.pointerState; }
+    KeyState* keyStates() { return widgets_.keyStates; }
+    PointerTracker& touchPoints() { return widgets_.touchPoints; }
+    FocusNavigator& focusNavigator() { return widgets_.focusNavigator; }
+    jx::Logger& logger() { return logger_; }
+    jx::LogSinkMemory& debugLogSink() { return debugLogSink_; }
+    jx::LogSinkDebugOut& debugOutSink() { return debugOutSink_; }
+    BaseApplication* application() const { return application_; }
+    uint64_t backendData() const { return backendData_; }
+    StyleContext* styleContext() const { return styleContext_; }
+    uint16_t slotId() const { return slotId_; }
+    float uiScale() const { return uiScale_; }
+
+    // Clock.
+    double animationTime() const { return animationTime_; }
+    double animationDeltaTime() const { return frameDelta_; }
+    uint64_t frameNumber() const { return frameNumber_; }
+    uint32_t settledMinimum() const { return settledMin_; }
+
+    // Callback lists, called in registration order.
+    jx::SlotList<uint16_t, uint16_t> activeViewportChanged;
+    jx::SlotList<> perFrame;
+    jx::SlotList<uint16_t, Viewport*> afterPaint;
+    jx::SlotList<UIContext*> contextDestroyed;
+
+    // Gamepad repeats: key codes 95..109.
+    void armGamepadRepeat(int index, double now);
+    void disarmGamepadRepeat(int index);
+    const GamepadRepeat& gamepadRepeat(int index) const { return repeats_[index]; }
+    uint16_t gamepadRepeatHead() const { return repeatHead_; }
+
+    // Services.
+    void invalidateAllViewports();
+    void requestQuit() { quitRequested_ = true; }
+    // Asked for, or the main viewport was closed (the widget core's quit).
+    bool quitRequested() const { return quitRequested_ || widgets_.quitRequested; }
+    void requestViewportClose(uint16_t viewportId);
+    void handleViewportCloseRequest(Viewport* viewport);
+    int32_t requestedRepaintFrames() const { return requestedRepaintFrames_; }
+    void raiseRepaintFrames(int32_t frames) {
+        if (frames > requestedRepaintFrames_) requestedRepaintFrames_ = frames;
+    }
+    void lowerRepaintFrames() {
+        if (requestedRepaintFrames_ > 0) --requestedRepaintFrames_;
+    }
+    const PaintProperties& lastPaintProperties() const { return lastPaint_; }
+    bool repaintAll() const { return repaintAll_; }
+    RenderStatsWindow* renderStatsWindow() const { return renderStats_; }
+
+    // Host services; each refuses without the back-end feature or a host.
+    using ViewportRequest = jx::Function<void(uint64_t, uint64_t, uint64_t)>;
+    bool showFileDialog(const HostFileDialogRequest& request);
+    void showInOwnViewport(const void* requestData, QVWidget* widget, ViewportRequest request);
+    // Answers the platform's reply to a pending own-viewport request.
+    void takePendingPopup(uint64_t a, uint64_t b, uint64_t c);
+    bool readResourceFile(jx::StringView name, const void*& out);
+    bool dropFiles(const std::vector<jx::ImmutableString>& files, QVWidget* widget, uint32_t flags);
+    HostInterface* host() const { return static_cast<HostInterface*>(hosts_[0]); }
+
+    // Style bookkeeping: called when a widget's style was resolved.
+    void syncStyleGeneration(QVWidget* widget, const uint32_t* background);
+    // Sets the global state flag of every style context; true when one changed.
+    bool setAllStyleContextsFlag(uint32_t value);
+
+private:
+    friend UIContext* createUIContext(ProcessEnv* env, uint16_t slotId, uint64_t backendData);
+    friend void destroyUIContext(UIContext* context);
+
+    void syncViewports();
+    void fireGamepadRepeats();
+    void linkRepeat(int index, double due);
+    void unlinkRepeat(int index);
+    void syncStyleScale();
+    void layoutViewports();
+    void paintViewports();
+    void paintViewport(Viewport& v);
+    void upkeepRenderStats();
+    void updateCursor();
+    void computeWakeTime();
+    int32_t textRenderModeForSize(int32_t size) const;
+
+    ProcessEnv* env_;
+    MessageQueue messageQueue_;
+    double animationTime_ = 0.0;
+    double frameDelta_ = 1.0 / 60.0;
+    AnimationManager animations_{&animationTime_};
+    WidgetContext widgets_;
+    ViewportManager viewports_{&widgets_};
+    // The active viewport id last announced to activeViewportChanged.
+    uint16_t announcedViewport_ = ViewportManager::kNone;
+    GamepadRepeat repeats_[kGamepadButtons];
+    uint16_t repeatHead_ = kNoEntry;
+    WindowCloser windowCloser_;
+    KineticScrollPool kinetic_;
+    TooltipManager tooltips_;
+    LayerTable layers_{this};
+    jx::Logger logger_;
+    jx::LogSinkMemory debugLogSink_;
+    jx::LogSinkDebugOut debugOutSink_;
+    float uiScale_ = 1.0f;
+    BaseApplication* application_ = nullptr;
+    uint64_t backendData_ = 0;
+    StyleContext* styleContext_ = nullptr;
+    float largestScale_ = 0.0f;
+    float pushedRasterScale_ = 0.0f;
+    uint32_t styleCounterSeen_ = 0xFFFFFFFFu;
+    uint32_t styleCounterRepaired_ = 0xFFFFFFFFu;
+    uint8_t scaleRepairAttempts_ = 0;
+    uint64_t frameNumber_ = 0;
+    uint32_t settledMin_ = 0;
+    bool repaintAll_ = false;
+    bool layoutAnimating_ = false;
+    bool painted_ = false;
+    bool attached_ = false;
+    bool inUpdate_ = false;
+    bool quitRequested_ = false;
+    int32_t requestedRepaintFrames_ = 0;
+    uint16_t slotId_ = 0xFFFF;
+    RenderStatsWindow* renderStats_ = nullptr;
+    PaintProperties lastPaint_;
+    void* hosts_[4] = {};
+    HostFileDialogRequest pendingDialog_;
+    ViewportRequest pendingViewport_;
+};
+
+UIContext* createUIContext(ProcessEnv* env, uint16_t slotId, uint64_t backendData);
+void destroyUIContext(UIContext* context);
+
+// The calling thread's current context (null on a new thread).
+UIContext* currentUIContext();
+void setCurrentUIContext(UIContext* context);
+
+// Accessors of the current context; the context must exist.
+UIConfig& uiConfig();
+jx::Logger& logger();
+jx::LogSinkMemory& debugLogSink();
+ViewportManager& viewportManager();
+PointerState& pointerState();
+KeyState* keyStates();
+PointerTracker& touchPoints();
+KineticScrollPool& kineticScrollManager();
+uint64_t backendUserData();
+uint64_t frameNumber();
+double animationTime();
+double animationDeltaTime();
+Viewport* activeViewport();
+QVWidget* activeViewportRoot();
+int32_t scaleByDpi(int axis, int16_t value);
+int32_t scaleByDpiUniform(int16_t value);
+int32_t textRenderMode();
+int32_t textRenderModeForSize(int32_t size);
+
+// The input core's frame step over every UI context of the environment:
+// advance time, dispatch the queued input to the widget trees, lower the
+// repaint requests, update, and set the wake timeout and flags.
+void processInputQueue(ProcessEnv& env);
+
+} // namespace qv

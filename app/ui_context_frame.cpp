@@ -1,0 +1,309 @@
+// The frame step of a UI context: the clock step before input is
+// dispatched, and the update after it, which runs the posted work,
+// messages and animations, keeps hover and focus valid, restyles, lays out
+// and paints the viewports, picks the cursor and lowers the wake timeout.
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "app/process_env.h"
+#include "app/ui_context.h"
+#include "base/run_loop.h"
+#include "base/wake_up.h"
+#include "devtools/render_stats_window.h"
+#include "ui/core/viewport_root.h"
+#include "ui/core/widget.h"
+#include "ui/core/widget_animation.h"
+
+namespace qv {
+
+void UIContext::advanceTime(uint32_t /*processFrame*/) {
+    if (inUpdate_) return;
+    double envDelta = env_ ? env_->frameDelta() : 1.0 / 60.0;
+    const double scale = config().animationDurationScale;
+    frameDelta_ = scale * envDelta;
+    animationTime_ = std::fma(scale, envDelta, animationTime_);
+    widgets_.clock = animationTime_;
+    syncViewports();
+    fireGamepadRepeats();
+    if (viewports_.activeId() != announcedViewport_) {
+        uint16_t previous = announcedViewport_;
+        activeViewportChanged.emit(viewports_.activeId(), previous);
+        announcedViewport_ = viewports_.activeId();
+    }
+}
+
+void UIContext::syncViewports() {
+    std::vector<uint16_t> closing;
+    viewports_.forEach([&](Viewport& v) {
+        if (v.closeRequested) {
+            closing.push_back(v.id);
+            return;
+        }
+        if (!v.root) return;
+        const jx::Rect r = v.clientRect();
+        if (!(r == v.root->getRect())) {
+            v.root->setRect(r);
+            v.needsRepaint = true;
+        }
+    });
+    std::sort(closing.begin(), closing.end());
+    for (uint16_t id : closing) viewports_.destroyViewport(viewports_.getViewportById(id));
+}
+
+void UIContext::fireGamepadRepeats() {
+    double now = currentTime();
+    while (repeatHead_ != kNoEntry && now > repeats_[repeatHead_].due) {
+        int index = repeatHead_;
+        if (env_)
+            env_->core().postKey(viewports_.getActiveViewport(), kFirstGamepadKey + index, true, 0, true, 0,
+                                 0, 0);
+        unlinkRepeat(index);
+        linkRepeat(index, now + config().gamepadRepeatInterval);
+    }
+}
+
+void UIContext::updateDpiScales(uint32_t /*processFrame*/, bool force) {
+    float largest = 0.0f;
+    viewports_.forEach(
+        [&](Viewport& v) { largest = std::max(largest, float(Viewport::effectiveDpi(v)) * (1.0f / 96.0f)); });
+    largestScale_ = largest;
+    float d = largest;
+    if (env_) {
+        for (uint16_t i = 0; i < env_->uiContextCount(); ++i)
+            if (UIContext* c = env_->uiContextAt(i)) d = std::max(d, c->largestScale_);
+        if (d > 0.0f) {
+            for (StyleContext* s : env_->styleContexts()) s->setRasterScale(d);
+            if (d != pushedRasterScale_) {
+                pushedRasterScale_ = d;
+                force = true;
+            }
+        }
+    }
+    viewports_.forEach([&](Viewport& v) {
+        if (v.root) v.root->setScale(float(Viewport::effectiveDpi(v)) * (1.0f / 96.0f), force);
+    });
+}
+
+void UIContext::syncStyleScale() {
+    StyleContext* s = styleContext_;
+    if (!s || s->counter != styleCounterSeen_) return;
+    if (s->counter != styleCounterRepaired_) scaleRepairAttempts_ = 0;
+    float requested = s->requestedScale();
+    if (requested == 0.0f || requested == s->currentScale) {
+        scaleRepairAttempts_ = 0;
+        return;
+    }
+    if (scaleRepairAttempts_ >= 4) return;
+    s->currentScale = requested;
+    s->refreshVariables();
+    ++scaleRepairAttempts_;
+    styleCounterRepaired_ = s->counter;
+}
+
+void UIContext::upkeepRenderStats() {
+    Viewport* active = viewports_.getActiveViewport();
+    if (config().showRenderStats && !renderStats_ && active && active->root) {
+        renderStats_ = new RenderStatsWindow();
+        active->root->insertChild(renderStats_, 0, nullptr, 0);
+        renderStats_->setRect(active->clientRect());
+    } else if (!config().showRenderStats && renderStats_) {
+        RenderStatsWindow* window = renderStats_;
+        renderStats_ = nullptr;
+        window->close();
+    }
+}
+
+void UIContext::layoutViewports() {
+    perFrame.emit();
+    upkeepRenderStats();
+    layoutAnimating_ = false;
+    viewports_.forEach([&](Viewport& v) {
+        if (!v.root || !v.visible) return;
+        v.root->layoutWindowTree();
+        if (v.root->flags & QVWidget::kRepaintBits) v.needsRepaint = true;
+        if (v.root->flags2 & QVWidget::kLayoutAnimating) layoutAnimating_ = true;
+    });
+}
+
+void UIContext::update(uint32_t processFrame, bool forceScale) {
+    if (inUpdate_) return;
+    inUpdate_ = true;
+    WidgetContext* previous = WidgetContext::current();
+    WidgetContext::setCurrent(&widgets_);
+    updateDpiScales(processFrame, forceScale);
+    if (application_) application_->onFrame();
+    async::RunLoop::current().pump();
+    messageQueue_.processMessages();
+    animations_.update();
+    kinetic_.update();
+    WidgetAnimations::processDeferredDeletes();
+    widgets_.processDeferredDeletes();
+    widgets_.upkeepHover();
+    widgets_.upkeepFocus();
+    // Style contexts: compaction once per process frame.
+    if (env_ && env_->processFrame() != env_->lastHandledFrame()) {
+        env_->lastHandledFrame() = env_->processFrame();
+        for (StyleContext* s : env_->styleContexts())
+            if (s->needsCompaction()) s->bumpGeneration();
+    }
+    syncStyleScale();
+    // Resolve styles: the active root first.
+    QVWidget* activeRoot = viewports_.getActiveRoot();
+    if (activeRoot) activeRoot->resolveStyle();
+    viewports_.forEach([&](Viewport& v) {
+        if (v.root && v.root != activeRoot) v.root->resolveStyle();
+    });
+    layoutViewports();
+    // Hover follows widgets that the layout moved under a still pointer.
+    widgets_.rehoverUnderStillPointer();
+    paintViewports();
+    updateCursor();
+    computeWakeTime();
+    widgets_.inputArrived = false;
+    WidgetContext::setCurrent(previous);
+    inUpdate_ = false;
+}
+
+void UIContext::updateCursor() {
+    CursorRecord cursor;
+    Viewport* viewport = nullptr;
+    findPointerTarget(cursor, viewport);
+    if (!env_) return;
+    Core& core = env_->core();
+    core.cursor = cursor;
+    core.cursorViewport = viewport;
+}
+
+void UIContext::findPointerTarget(CursorRecord& cursor, Viewport*& viewport) {
+    cursor = CursorRecord();
+    viewport = viewports_.getActiveViewport();
+    QVWidget* shown = widgets_.pointerTargetShown();
+    if (!shown) return;
+    WidgetContext* previous = WidgetContext::current();
+    WidgetContext::setCurrent(&widgets_);
+    widgets_.pointerCursor(cursor);
+    WidgetContext::setCurrent(previous);
+    viewport = viewports_.getViewportOfWidget(shown);
+}
+
+void UIContext::paintViewports() {
+    uint32_t repaintFrames = env_ ? env_->core().repaintFrames : 1;
+    settledMin_ = repaintFrames;
+    repaintAll_ = false;
+    painted_ = false;
+    bool force = (env_ && env_->core().continuousRepaint) || requestedRepaintFrames_ > 0;
+    bool frameNeeded = false;
+    viewports_.forEach([&](Viewport& v) {
+        if (!v.root || !v.visible || v.width <= 0 || v.height <= 0) return;
+        bool needs = force || v.needsRepaint || v.layer == LayerTable::kNone || !layers_.isValid(v.layer) ||
+                     v.root->needsRepaintFromCover();
+        if (needs) {
+            v.needsRepaint = true;
+            v.settledFrames = 0;
+            frameNeeded = true;
+        } else if (v.settledFrames < repaintFrames) {
+            frameNeeded = true;
+        }
+        settledMin_ = std::min(settledMin_, v.settledFrames);
+    });
+    if (!frameNeeded) return;
+    ++frameNumber_;
+    viewports_.forEach([&](Viewport& v) {
+        if ((v.needsRepaint || v.settledFrames < repaintFrames) && v.root && v.visible && v.width > 0 &&
+            v.height > 0) {
+            paintViewport(v);
+            painted_ = painted_ || v.painted;
+        } else {
+            v.needsRepaint = false;
+            v.painted = false;
+        }
+    });
+}
+
+void UIContext::paintViewport(Viewport& v) {
+    if (!layers_.isLive(v.layer)) v.layer = layers_.allocate();
+    layers_.clearList(v.layer);
+    layers_.stamp(v.layer, frameNumber_);
+    DrawList* list = layers_.list(v.layer);
+    const uint16_t dpi = Viewport::effectiveDpi(v);
+    const UIConfig& c = config();
+    lastPaint_.background = styleContext_ ? styleContext_->theme.background : kDefaultBackground;
+    lastPaint_.noCache = !c.cacheDrawLists;
+    lastPaint_.textRenderMode = qv::textRenderModeForSize(c, dpi);
+    v.clearColor = lastPaint_.background;
+    if (env_) env_->fontRegistry().setScale(std::max(float(dpi) / 96.0f, 1.0f));
+    v.lastPaintFrame = frameNumber_;
+    v.needsRepaint = false;
+    v.painted = true;
+    // Without a drawing context the pass still runs (the trees settle),
+    // into a list that records nothing.
+    DrawList unrecorded;
+    DrawList& target = list ? *list : unrecorded;
+    PaintProps props;
+    props.scale = float(dpi) / 96.0f;
+    props.textRenderMode = lastPaint_.textRenderMode;
+    props.noLayerCaching = lastPaint_.noCache;
+    v.root->paintRoot(target, props);
+    afterPaint.emit(v.layer, &v);
+    if (application_) application_->onViewportPainted(v.layer, v);
+    if (c.showFrameRate)
+        paintFrameCounterOverlay(target, v, c.frameRatePosition, c.frameRateInsetX, c.frameRateInsetY);
+    if (v.root->flags & QVWidget::kRepaintBits) {
+        v.needsRepaint = true;
+        repaintAll_ = true;
+    }
+    layers_.setValid(v.layer, true);
+    uint32_t repaintFrames = env_ ? env_->core().repaintFrames : 1;
+    if (v.settledFrames < repaintFrames) ++v.settledFrames;
+}
+
+void UIContext::computeWakeTime() {
+    if (!env_) return;
+    Core& core = env_->core();
+    int32_t& timeout = core.wakeTimeout;
+    bool anyVisible = false;
+    viewports_.forEach([&](Viewport& v) { anyVisible = anyVisible || v.visible; });
+    if (anyVisible && (core.continuousRepaint || settledMin_ < core.repaintFrames || repaintAll_ ||
+                       layoutAnimating_ || animations_.hasRunning() || kinetic_.isAnyActive())) {
+        timeout = 0;
+        return;
+    }
+    int64_t timer = async::RunLoop::current().msUntilNextTimer();
+    if (timer >= 0) timeout = int32_t(std::min<int64_t>(timeout, timer));
+    double now = currentTime();
+    if (repeatHead_ != kNoEntry) {
+        int64_t d = int64_t(std::trunc(std::max(repeats_[repeatHead_].due - now, 0.0) * 1000.0));
+        if (d >= 0) timeout = int32_t(std::min<int64_t>(timeout, d));
+    }
+    double t = messageQueue_.nextDueTime();
+    if (std::fabs(t - 2147483647.0) > 2147483647.0 * 0x1p-52) {
+        int64_t d = int64_t(std::trunc(std::max(t - now, 0.0) * 1000.0));
+        timeout = int32_t(std::min<int64_t>(timeout, d));
+    }
+}
+
+void processInputQueue(ProcessEnv& env) {
+    beginWakeFrame();
+    uint32_t frame = ++env.processFrameCounter();
+    UIContext* previous = currentUIContext();
+    for (uint16_t i = 0; i < env.uiContextCount(); ++i)
+        if (UIContext* c = env.uiContextAt(i)) {
+            setCurrentUIContext(c);
+            c->advanceTime(frame);
+        }
+    // The queued input goes to the widget trees.
+    env.core().drainInputQueue();
+    for (uint16_t i = 0; i < env.uiContextCount(); ++i)
+        if (UIContext* c = env.uiContextAt(i)) c->lowerRepaintFrames();
+    env.core().wakeTimeout = Core::kNoWakeTimeout;
+    for (uint16_t i = 0; i < env.uiContextCount(); ++i)
+        if (UIContext* c = env.uiContextAt(i)) {
+            setCurrentUIContext(c);
+            c->update(frame, frame < 2);
+        }
+    endWakeFrame(env.core().wakeTimeout);
+    setCurrentUIContext(previous);
+}
+
+} // namespace qv

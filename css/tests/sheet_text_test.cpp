@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include "base/text_id.h"
+#include "sheet_text_support.h"
+
+using namespace qv::css;
+using qv::css::testing::SheetParse;
+
+TEST(SheetText, RulesShareTheirDeclarations) {
+    SheetParse p;
+    p.parse("a, b { color: red; padding-top: 2px }");
+    EXPECT_TRUE(p.ok) << p.messages();
+    ASSERT_EQ(p.sheet.rules.size(), 2u);
+    EXPECT_EQ(p.ruleInOrder(0)->firstDeclaration, p.ruleInOrder(1)->firstDeclaration);
+    EXPECT_EQ(p.ruleInOrder(1)->declarationCount, 2);
+    const auto d = p.declarationsOf(0);
+    EXPECT_EQ(d[0].property, 50);
+    EXPECT_EQ(d[0].value, StyleValue::color(0xFF0000FFu));
+
+    SheetParse bad;
+    bad.parse("a, $ { color: red } b { color: blue }");
+    ASSERT_EQ(bad.sheet.rules.size(), 1u);
+    EXPECT_EQ(bad.declarationsOf(0)[0].value, StyleValue::color(0xFFFF0000u));
+    SheetParse brace;
+    brace.parse("div, .x! { color: red } p {}");
+    EXPECT_TRUE(brace.reported("Expected '{' after selector"));
+    EXPECT_EQ(brace.sheet.rules.size(), 1u);
+    EXPECT_FALSE(brace.ok);
+}
+
+TEST(SheetText, MediaConditions) {
+    const struct {
+        const char* query;
+        uint16_t tag;
+    } cases[] = {
+        {"(prefers-color-scheme: dark)", 2},
+        {"screen and (prefers-color-scheme: dark) and (prefers-contrast: more)", 770},
+        {"(prefers-color-scheme: dark) and (prefers-reduced-motion: reduce)", 0x0502},
+        {"not (prefers-reduced-motion: reduce)", 0x45},
+        {"not print", 0},
+        {"only screen", 0},
+    };
+    for (const auto& c : cases) {
+        SheetParse p;
+        p.parse(std::string("@media ") + c.query + " { a { color: red } }");
+        ASSERT_EQ(p.sheet.rules.size(), 1u) << c.query;
+        EXPECT_EQ(p.sheet.rules[0].mediaTag, c.tag) << c.query;
+        EXPECT_TRUE(p.ok) << c.query << p.messages();
+    }
+    SheetParse print;
+    print.parse("@media print { a { color: red } } b { color: red }");
+    ASSERT_EQ(print.sheet.rules.size(), 1u);
+    EXPECT_EQ(print.sheet.rules[0].mediaTag, 0);
+    EXPECT_TRUE(print.ok);
+
+    SheetParse list;
+    list.parse("@media (prefers-color-scheme: dark), (prefers-contrast: less) { a { color: red } }");
+    ASSERT_EQ(list.sheet.rules.size(), 1u);
+    const uint16_t tag = list.sheet.rules[0].mediaTag;
+    ASSERT_TRUE(tag & 0x8000);
+    const auto codes = list.sheet.mediaConditionList(tag & 0x7FFF);
+    ASSERT_EQ(codes.size(), 2u);
+    EXPECT_EQ(codes[0], 2);
+    EXPECT_EQ(codes[1], 4);
+
+    SheetParse nested;
+    nested.parse("@media (prefers-color-scheme: dark) { @media (prefers-contrast: more) { a { color: red }"
+                 " @media (prefers-reduced-motion: reduce) { b { color: red } } } c { color: red } }");
+    ASSERT_EQ(nested.sheet.rules.size(), 2u);
+    EXPECT_EQ(nested.ruleInOrder(0)->mediaTag, 0x0302);
+    EXPECT_EQ(nested.ruleInOrder(1)->mediaTag, 2);
+}
+
+TEST(SheetText, Imports) {
+    SheetParse p;
+    p.files["a.css"] = "a { color: red }";
+    p.parse("@import \"a.css\"; @import url(a.css); b { color: blue }");
+    EXPECT_EQ(p.resolverCalls, 1);
+    EXPECT_EQ(p.sheet.rules.size(), 2u);
+    EXPECT_EQ(p.ruleInOrder(0)->declarationCount, 1);
+    ASSERT_EQ(p.deps.imports.size(), 1u);
+    EXPECT_EQ(p.deps.imports[0].name.sv(), "a.css");
+    EXPECT_TRUE(p.ok);
+
+    SheetParse cycle;
+    cycle.files["x.css"] = "@import 'y.css'; x { color: red }";
+    cycle.files["y.css"] = "@import 'x.css'; y { color: red }";
+    cycle.parse("@import 'x.css';");
+    EXPECT_TRUE(cycle.ok) << cycle.messages();
+    EXPECT_EQ(cycle.sheet.rules.size(), 2u);
+
+    SheetParse chain;
+    for (int i = 0; i < 17; ++i)
+        chain.files["f" + std::to_string(i)] = "@import 'f" + std::to_string(i + 1) + "'; r { color: red }";
+    chain.parse("@import 'f0';");
+    EXPECT_TRUE(chain.reported("@import nesting too deep (cycle?)"));
+    EXPECT_EQ(chain.resolverCalls, 16);
+    EXPECT_FALSE(chain.ok);
+
+    SheetParse missing;
+    missing.parse("@import 'nowhere.css'; a { color: red }");
+    EXPECT_TRUE(missing.reported("@import target could not be resolved"));
+    EXPECT_EQ(missing.sheet.rules.size(), 1u);
+
+    SheetParse named;
+    named.files["n.css"] = "a { colour: red }";
+    named.parse("@import 'n.css';");
+    ASSERT_EQ(named.sheet.diagnostics.size(), 1u);
+    EXPECT_EQ(named.sheet.diagnostics[0].source.sv(), "n.css");
+    EXPECT_EQ(named.sheet.diagnostics[0].message.sv(), "Unknown property");
+    EXPECT_LE(named.sheet.diagnostics[0].offset, named.files["n.css"].size());
+
+    SheetParse media;
+    media.files["m.css"] = "a { color: red }";
+    media.parse("@import 'm.css' (prefers-color-scheme: dark);");
+    ASSERT_EQ(media.sheet.rules.size(), 1u);
+    EXPECT_EQ(media.sheet.rules[0].mediaTag, 2);
+}
+
+TEST(SheetText, Keyframes) {
+    SheetParse p;
+    p.parse("@keyframes k { to { opacity: 1 } 0% { } 50%, 50% { } } @keyframes j { 50%, to { opacity: 0 } }");
+    const KeyframesEntry* k = p.sheet.findKeyframes(QVID("k"));
+    ASSERT_NE(k, nullptr);
+    ASSERT_EQ(k->keyframeCount, 4);
+    const float expected[4] = {0, 0.5f, 0.5f, 1};
+    for (int i = 0; i < 4; ++i) EXPECT_FLOAT_EQ(p.sheet.keyframes[k->firstKeyframe + i].offset, expected[i]);
+    EXPECT_EQ(p.sheet.keyframes[k->firstKeyframe + 3].declarationCount, 1);
+    const KeyframesEntry* j = p.sheet.findKeyframes(QVID("j"));
+    ASSERT_EQ(j->keyframeCount, 2);
+    EXPECT_EQ(p.sheet.keyframes[j->firstKeyframe].firstDeclaration,
+              p.sheet.keyframes[j->firstKeyframe + 1].firstDeclaration);
+    EXPECT_TRUE(p.ok);
+
+    SheetParse bad;
+    bad.parse("@keyframes k { 10 { } }");
+    EXPECT_TRUE(bad.reported("Expected keyframe selector or '{'"));
+    SheetParse unnamed;
+    unnamed.parse("@keyframes { } a { color: red }");
+    EXPECT_TRUE(unnamed.reported("Expected animation name after @keyframes"));
+    EXPECT_EQ(unnamed.sheet.rules.size(), 1u);
+}
+
+TEST(SheetText, DefineColorAndUnknownAtRules) {
+    SheetParse p;
+    p.parse(
+        "@define-color x; @define-color accent #00f; a { color: @accent; border-top-color: var(accent) }");
+    const CustomPropertyEntry* x = p.sheet.customProperties.find(QVID("x"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->value, StyleValue::none());
+    EXPECT_EQ(p.sheet.customProperties.find(QVID("accent"))->value, StyleValue::color(0xFFFF0000u));
+    EXPECT_EQ(p.declarationsOf(0)[0].value.type, kValueVarRef);
+    EXPECT_TRUE(p.ok) << p.messages();
+
+    SheetParse bad;
+    bad.parse("@define-color 5 red; a { color: red }");
+    EXPECT_TRUE(bad.reported("@define-color expects a name"));
+    EXPECT_EQ(bad.sheet.rules.size(), 1u);
+
+    SheetParse other;
+    other.parse("@foo bar; @foo { a { b: c } } a { color: red }");
+    EXPECT_TRUE(other.ok) << other.messages();
+    EXPECT_EQ(other.sheet.rules.size(), 1u);
+}
+
+TEST(SheetText, Declarations) {
+    const struct {
+        const char* block;
+        const char* message; // null: no message
+    } messages[] = {
+        {";;", nullptr},
+        {": red", "Expected property name"},
+        {"color red; padding-top: 1px", "Expected ':' after property name"},
+        {"colour: red", "Unknown property"},
+        {"--accent: 1px solid", "Unsupported: multi-token custom property value"},
+        {"--x: 1px 2px;", "Unsupported: multi-token custom property value"},
+        {"padding-top: thick", "Expected value"},
+        {"color: red !importent", "Expected 'important' after '!'"},
+        {"color: red !importantx", "Expected 'important' after '!'"},
+        {"margin-top: 1px 2px;", "Expected property name"},
+        {"gap: ;", "Expected 1-2 values for gap"},
+        {"background-position-x: auto", "background-position expects a length, percentage or keyword"},
+        {"content: \"broken\n; color: red", "Bad string/url token in declaration"},
+    };
+    for (const auto& c : messages) {
+        SheetParse p;
+        p.parse(std::string("a { ") + c.block + " }");
+        if (c.message) {
+            EXPECT_TRUE(p.reported(c.message)) << c.block << ": " << p.messages();
+        } else {
+            EXPECT_TRUE(p.sheet.diagnostics.empty()) << c.block << ": " << p.messages();
+        }
+    }
+}
+
+TEST(SheetText, DeclarationValues) {
+    SheetParse p;
+    p.parse("a { COLOR: red; --pref-width: 4px; margin: 1px 2px 3px; border-top-width: thick;"
+            " font-size: inherit; background-image: none; gap: 2px 3px; color: blue !important;"
+            " margin-top: 1px 2px; font-weight: semibold; background-position-y: 12 }");
+    const auto d = p.declarationsOf(0);
+    std::vector<std::pair<uint8_t, StyleValue>> got;
+    for (const Declaration& x : d) got.emplace_back(x.property, x.value);
+    const StyleValue px1 = StyleValue::integer(1, kUnitPx), px2 = StyleValue::integer(2, kUnitPx);
+    const std::vector<std::pair<uint8_t, StyleValue>> want = {
+        {50, StyleValue::color(0xFF0000FFu)},
+        {75, StyleValue::integer(4, kUnitPx)},
+        {4, px1},
+        {5, px2},
+        {6, StyleValue::integer(3, kUnitPx)},
+        {7, px2},
+        {14, StyleValue::integer(5, kUnitPx)},
+        {52, StyleValue::inherit()},
+        {41, StyleValue::keyword(kKeywordNone)},
+        {49, StyleValue::keyword(kKeywordNone)},
+        {47, StyleValue::integer(65535)},
+        {12, px2},
+        {13, StyleValue::integer(3, kUnitPx)},
+        {50, StyleValue::color(0xFFFF0000u)},
+        {4, px1},
+        {53, StyleValue::integer(600)},
+        {66, StyleValue::integer(12, kUnitPx)},
+    };
+    EXPECT_EQ(got, want);
+    ASSERT_EQ(d.size(), want.size());
+    EXPECT_EQ(d[13].important, 1);
+    EXPECT_EQ(d[12].important, 0);
+}
+
+TEST(SheetText, CustomPropertiesAreSheetWide) {
+    SheetParse p;
+    p.parse(":root { --ink: #fff } .x { --ink: #000; --gap: var(--ink) !important }"
+            " @media (prefers-color-scheme: dark) { .y { --ink: red } }");
+    EXPECT_TRUE(p.ok) << p.messages();
+    for (const RuleRecord& r : p.sheet.rules) EXPECT_EQ(r.declarationCount, 0);
+    const auto& entries = p.sheet.customProperties;
+    const CustomPropertyEntry* gap = p.sheet.customProperties.find(QVID("--gap"));
+    ASSERT_NE(gap, nullptr);
+    EXPECT_EQ(gap->value.type, kValueVarRef);
+    size_t inks = 0;
+    for (const CustomPropertyEntry& e : entries.entries())
+        if (e.id == QVID("--ink").value) ++inks;
+    EXPECT_EQ(inks, 2u) << "one without condition (the later wins), one under the dark scheme";
+}
+
+TEST(SheetText, TooLargeSheetsSayTheyDroppedRecords) {
+    std::string decl = "a {";
+    for (int i = 0; i < 70000; ++i) decl += "color:red;";
+    decl += "}";
+    SheetParse p;
+    p.parse(decl);
+    EXPECT_FALSE(p.ok);
+    EXPECT_TRUE(p.reported("Style sheet too large: rules or values were dropped"));
+    EXPECT_EQ(p.sheet.declarations.size(), 65535u);
+    EXPECT_EQ(p.sheet.rules.size(), 1u);
+
+    SheetParse fine;
+    fine.parse("a { color: red }");
+    EXPECT_TRUE(fine.ok);
+    EXPECT_TRUE(fine.sheet.diagnostics.empty());
+}
+
+namespace {
+
+using Pushed = std::vector<std::pair<uint8_t, StyleValue>>;
+
+Pushed pushed(const std::string& declaration, std::string* messages = nullptr) {
+    SheetParse p;
+    p.parse("a { " + declaration + " }");
+    if (messages) *messages = p.messages();
+    Pushed out;
+    for (const Declaration& d : p.declarationsOf(0)) out.emplace_back(d.property, d.value);
+    return out;
+}
+
+Pushed sameFor(std::initializer_list<uint8_t> ids, StyleValue v) {
+    Pushed out;
+    for (uint8_t id : ids) out.emplace_back(id, v);
+    return out;
+}
+
+Pushed operator+(Pushed a, const Pushed& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+} // namespace
+
+TEST(Shorthands, BorderFamily) {
+    const StyleValue red = StyleValue::color(0xFF0000FFu), solid = StyleValue::keyword(2);
+    const StyleValue current = StyleValue::keyword(kKeywordCurrentColor);
+    auto px = [](int v) { return StyleValue::integer(v, kUnitPx); };
+    EXPECT_EQ(pushed("border: 2px solid red"), sameFor({14, 15, 16, 17}, px(2)) +
+                                                   sameFor({22, 23, 24, 25}, solid) +
+                                                   sameFor({18, 19, 20, 21}, red));
+    EXPECT_EQ(pushed("border: solid"), sameFor({14, 15, 16, 17}, px(3)) + sameFor({22, 23, 24, 25}, solid) +
+                                           sameFor({18, 19, 20, 21}, current));
+    EXPECT_EQ(pushed("border: red"), sameFor({14, 15, 16, 17}, px(0)) + sameFor({18, 19, 20, 21}, red));
+    EXPECT_EQ(pushed("border: 4px none"), sameFor({14, 15, 16, 17}, px(0)) +
+                                              sameFor({22, 23, 24, 25}, StyleValue::keyword(kKeywordNone)) +
+                                              sameFor({18, 19, 20, 21}, current));
+    EXPECT_EQ(pushed("border-left: thick dashed"),
+              (Pushed{{17, px(5)}, {25, StyleValue::keyword(3)}, {21, current}}));
+    EXPECT_EQ(pushed("outline: inherit"), sameFor({30, 32, 31}, StyleValue::inherit()));
+    EXPECT_EQ(pushed("border: var(--missing)").size(), 12u);
+    EXPECT_EQ(pushed("border: var(--missing)")[11],
+              (std::pair<uint8_t, StyleValue>{21, StyleValue::keyword(31)}));
+    std::string messages;
+    EXPECT_EQ(pushed("border: 1px solid red blue", &messages).size(), 12u);
+    // The stray word starts the next declaration, which lacks its colon.
+    EXPECT_NE(messages.find("Expected ':' after property name"), std::string::npos);
+}
+
+TEST(Shorthands, RulesFadeAndDecoration) {
+    const StyleValue current = StyleValue::keyword(kKeywordCurrentColor),
+                     none = StyleValue::keyword(kKeywordNone);
+    const StyleValue blue = StyleValue::color(0xFFFF0000u), dotted = StyleValue::keyword(4);
+    const StyleValue px2 = StyleValue::integer(2, kUnitPx), px3 = StyleValue::integer(3, kUnitPx);
+    EXPECT_EQ(pushed("column-rule: 2px"), (Pushed{{34, px2}, {36, none}, {35, current}}));
+    EXPECT_EQ(pushed("gap-rule: dotted blue"),
+              (Pushed{{34, px3}, {36, dotted}, {35, blue}, {37, px3}, {39, dotted}, {38, blue}}));
+    EXPECT_EQ(pushed("scroll-fade: none"), (Pushed{{80, StyleValue::number(0)}}));
+    EXPECT_EQ(pushed("scroll-fade: 12px red"),
+              (Pushed{{80, StyleValue::integer(12, kUnitPx)}, {81, StyleValue::color(0xFF0000FFu)}}));
+    EXPECT_EQ(pushed("text-decoration: underline wavy"), (Pushed{{67, StyleValue::keyword(11)},
+                                                                 {68, StyleValue::keyword(2)},
+                                                                 {69, current},
+                                                                 {70, StyleValue::number(0)}}));
+}
+
+namespace {
+
+// The transition list a declaration stored under `property`.
+std::vector<TransitionEntry> transitionsOf(SheetParse& p, const std::string& declaration, uint8_t property,
+                                           bool* stored = nullptr) {
+    p.parse("a { " + declaration + " }");
+    if (stored) *stored = false;
+    for (const Declaration& d : p.declarationsOf(0))
+        if (d.property == property) {
+            if (stored) *stored = true;
+            const auto span = p.sheet.transitions(uint16_t(d.value.payload));
+            return std::vector<TransitionEntry>(span.begin(), span.end());
+        }
+    return {};
+}
+
+} // namespace
+
+TEST(Transitions, Shorthand) {
+    SheetParse p;
+    auto list = transitionsOf(p, "transition: opacity 200ms ease-in, transform 0.3s 100ms", 106);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].property, 71);
+    EXPECT_EQ(list[0].duration, 200);
+    EXPECT_EQ(list[0].delay, 0);
+    EXPECT_FLOAT_EQ(list[0].timing.x1, 0.42f);
+    EXPECT_FLOAT_EQ(list[0].timing.x2, 1.0f);
+    EXPECT_EQ(list[1].property, 74);
+    EXPECT_EQ(list[1].duration, 300);
+    EXPECT_EQ(list[1].delay, 100);
+    EXPECT_FLOAT_EQ(list[1].timing.y1, 0.1f);
+    const auto d = p.declarationsOf(0);
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[3].property, 109);
+    EXPECT_EQ(d[3].value, d[0].value);
+
+    SheetParse border;
+    list = transitionsOf(border, "transition: border 1s", 106);
+    ASSERT_EQ(list.size(), 8u);
+    for (const TransitionEntry& e : list) EXPECT_EQ(e.duration, 1000);
+    EXPECT_EQ(list[7].property, 17);
+    SheetParse easing;
+    EXPECT_TRUE(transitionsOf(easing, "transition: ease-in", 106).empty());
+    SheetParse none;
+    bool stored = false;
+    EXPECT_TRUE(transitionsOf(none, "transition: none", 107, &stored).empty());
+    EXPECT_TRUE(stored);
+}
+
+TEST(Transitions, Longhands) {
+    SheetParse a;
+    auto list = transitionsOf(a, "transition-duration: 2", 107);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].duration, 2);
+    SheetParse b;
+    list = transitionsOf(b, "transition-duration: 2s, 500ms", 107);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].duration, 2000);
+    EXPECT_EQ(list[1].duration, 500);
+    SheetParse c;
+    list = transitionsOf(
+        c, "transition-timing-function: steps(4, jump-both), steps(0), cubic-bezier(1.5, 2, -1, 0)", 108);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].timing.kind, kTimingSteps);
+    EXPECT_EQ(list[0].timing.stepCount, 4);
+    EXPECT_EQ(list[0].timing.jumpTerm, kJumpBoth);
+    EXPECT_EQ(list[1].timing.stepCount, 1);
+    EXPECT_EQ(list[1].timing.jumpTerm, kJumpEnd);
+    EXPECT_FLOAT_EQ(list[2].timing.x1, 1.0f);
+    EXPECT_FLOAT_EQ(list[2].timing.y1, 2.0f);
+    EXPECT_FLOAT_EQ(list[2].timing.x2, 0.0f);
+    SheetParse d;
+    bool stored = true;
+    transitionsOf(d, "transition-timing-function: bounce", 108, &stored);
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(d.reported("Unknown transition-timing-function keyword"));
+    SheetParse e;
+    list = transitionsOf(e, "transition-property: foo, opacity", 106);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].property, 71);
+    SheetParse f;
+    std::string many = "transition-duration: 1ms";
+    for (int i = 0; i < 300; ++i) many += ", 1ms";
+    EXPECT_EQ(transitionsOf(f, many, 107).size(), 255u);
+    SheetParse g;
+    g.sheet.customProperties.add(QVID("--what"), StyleValue::ident(QVID("opacity")));
+    g.sheet.customProperties.add(QVID("--ease"), StyleValue::ident(QVID("ease-out")));
+    list = transitionsOf(g, "transition: var(--what) 1s var(--ease)", 106);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].property, 71);
+    EXPECT_FLOAT_EQ(list[0].timing.x1, 0.0f);
+    EXPECT_FLOAT_EQ(list[0].timing.x2, 0.58f);
+}

@@ -1,0 +1,79 @@
+// Feeds arbitrary bytes to PluginRuntime::readState. A rejected blob must
+// leave the state exactly as it was; an accepted one must leave every value
+// inside its row's range and write back a blob that reads to the same state.
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "audio/instrument_parameters.h"
+#include "audio/plugin_runtime.h"
+
+namespace {
+
+class PlainProcessor final : public qva::Processor {
+public:
+    void prepare(const qva::StreamSetup&) override {}
+    void process(qva::BlockContext&) override {}
+};
+
+qva::Processor* createPlain() {
+    return new PlainProcessor;
+}
+
+std::vector<uint8_t> snapshot(qva::PluginRuntime& rt) {
+    std::vector<uint8_t> blob(rt.stateSize());
+    blob.resize(rt.writeState(blob.data(), blob.size()));
+    return blob;
+}
+
+void fail(const char* what) {
+    std::fprintf(stderr, "state blob fuzz: %s\n", what);
+    std::abort();
+}
+
+qva::PluginRuntime& runtime() {
+    static qva::PluginRuntime* rt = [] {
+        auto* r = new qva::PluginRuntime;
+        if (!r->initialize({&ostrel::pluginDescriptor, &createPlain})) fail("initialize");
+        return r;
+    }();
+    return *rt;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    qva::PluginRuntime& rt = runtime();
+    const std::vector<uint8_t> before = snapshot(rt);
+    if (before.empty()) fail("state not writable");
+    std::vector<uint8_t> extraBefore;
+    rt.takeExtraData(extraBefore);
+
+    if (!rt.readState(data, size)) {
+        std::vector<uint8_t> extraAfter;
+        rt.takeExtraData(extraAfter);
+        if (snapshot(rt) != before || extraAfter != extraBefore) fail("a rejected blob changed the state");
+        return 0;
+    }
+    const qva::ParameterTable& table = rt.parameters();
+    for (uint32_t i = 0; i < table.count(); ++i) {
+        const float v = table.plain(i);
+        if (!(v >= table.row(i).minimum && v <= table.row(i).maximum)) fail("a value outside its range");
+    }
+    const float gain = rt.outputGainDb();
+    if (!(gain >= qva::PluginRuntime::kMinOutputGainDb && gain <= qva::PluginRuntime::kMaxOutputGainDb))
+        fail("an output gain outside its limits");
+    for (uint32_t i = 0; i < table.count(); ++i)
+        if (rt.controllerOf(i) > 127) fail("a controller outside 0..127");
+    std::vector<uint8_t> extra, extraAgain;
+    rt.takeExtraData(extra);
+    const std::vector<uint8_t> written = snapshot(rt);
+    if (written.empty() || !rt.readState(written.data(), written.size()))
+        fail("the written state does not read back");
+    rt.takeExtraData(extraAgain);
+    if (extraAgain != extra) fail("the editor data did not survive a save");
+    if (snapshot(rt) != written) fail("reading the written state changed it");
+    return 0;
+}

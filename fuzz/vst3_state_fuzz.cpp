@@ -1,0 +1,44 @@
+// A host's stream handed to setState: its behaviour (seekable or not, with
+// a length or not, short reads, a failing read) and its bytes come from the
+// input. A refused state must leave the saved state as it was; an accepted
+// one must write back out.
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+#include "vst3/tests/mini_host.h"
+
+namespace {
+
+mini_host::Instance& instance() {
+    static mini_host::Instance* i = [] {
+        auto* created = new mini_host::Instance;
+        if (!created->start(256, 48000.0)) std::abort();
+        return created;
+    }();
+    return *i;
+}
+
+std::vector<uint8_t> saved() {
+    mini_host::MemoryStream s;
+    if (instance().component()->getState(&s) != vst3::kResultOk) std::abort();
+    return s.bytes;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size < 3) return 0;
+    const uint8_t mode = data[0];
+    mini_host::MemoryStream stream(std::vector<uint8_t>(data + 3, data + size));
+    stream.noSeek = mode & 1;
+    stream.noLength = mode & 2;
+    stream.maxRead = (mode & 4) ? 1 + data[1] * 16 : 0;
+    stream.failAt = (mode & 8) ? int64_t(data[2]) * 8 : -1;
+    stream.pos = (mode & 16) ? stream.bytes.size() / 2 : 0;
+    const std::vector<uint8_t> before = saved();
+    const vst3::tresult r = instance().component()->setState(&stream);
+    const std::vector<uint8_t> after = saved();
+    if (r != vst3::kResultOk && after != before) std::abort();
+    return 0;
+}

@@ -1,0 +1,21 @@
+// Resource text of any bytes inflated into a widget tree: no crash, no
+// leak, and the tree comes down cleanly.
+#include <cstdint>
+#include <cstdlib>
+
+#include "base/process_services.h"
+#include "ui/core/widget.h"
+#include "ui/core/widget_context.h"
+#include "ui/core/widget_factory_registry.h"
+#include "ui/creation/widgets_reader.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > (1u << 16)) return 0;
+    qv::registerWidgetFactories(qv::processWidgetFactories());
+    qv::ScopedWidgetContext scoped;
+    qv::QVWidget root;
+    root.setRect({0, 0, 640, 480});
+    qv::widgetsReader().loadResourceText(&root, std::string_view(reinterpret_cast<const char*>(data), size));
+    root.deleteAllChildren();
+    return 0;
+}

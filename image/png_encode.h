@@ -1,0 +1,36 @@
+#pragma once
+// PNG encoding of RGBA8 pixels (rows of width x 4 bytes, top row first) and
+// Base64 text. Safe on any thread: stb_image_write's PNG settings are
+// process-wide, so every encode holds one lock from setting them to
+// restoring them.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace qv {
+
+// Mode 1: the fast mode (compression level 5, filter None on every row);
+// any other value keeps the current settings.
+constexpr int32_t kPngFastMode = 1;
+
+// The output holds exactly the PNG file; false (output empty) without
+// pixels, for a size below 1 or too large to encode, or when encoding fails.
+bool encodePngToMemory(const uint8_t* pixels, int32_t width, int32_t height, std::vector<uint8_t>& output,
+                       int32_t mode);
+// Writes the PNG straight to the path with the C runtime (not through the
+// virtual file system); false when it cannot be encoded, opened, written
+// completely or closed.
+bool writePngFile(const char* path, const uint8_t* pixels, int32_t width, int32_t height, int32_t mode);
+
+// Appends RFC 4648 Base64 ("+", "/", "=" padding, no line breaks), first
+// growing the capacity by exactly ceil(length / 3) x 4 bytes.
+void appendBase64(std::vector<uint8_t>& output, const uint8_t* bytes, size_t length);
+
+// The PNG settings outside any encode (for tests and tools).
+struct PngSettings {
+    int compressionLevel;
+    int forcedFilter;
+};
+PngSettings currentPngSettings();
+
+} // namespace qv

@@ -1,0 +1,33 @@
+#pragma once
+// The audio settings file "audio.qva" (408 bytes, "DAVQ", version 2): the
+// sample rate, the block size and, per side, how the device was chosen
+// (none, the system default, the loopback entry, or a named device) with
+// the device's name.
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "audio/drivers/audio_host.h"
+
+namespace ostrel {
+
+constexpr size_t kAudioSettingsSize = 408;
+using AudioSettingsBytes = std::array<uint8_t, kAudioSettingsSize>;
+
+// The file's bytes for a settings record; the host gives the device names.
+AudioSettingsBytes encodeAudioSettings(const qva::AudioStreamParameters& p, const qva::AudioHost& host);
+// Applies a file's bytes to the record; nothing changes unless the size,
+// magic and version are right. The input side only with main inputs.
+void decodeAudioSettings(const uint8_t* bytes, size_t size, const qva::AudioHost& host,
+                         qva::AudioStreamParameters& p, bool hasMainInputs);
+// The driver type stored at offset 8, or -1 for no valid file.
+int32_t storedDriverType(const uint8_t* bytes, size_t size);
+
+// "<user data folder>/audio.qva" (the folder is created).
+std::string audioSettingsPath(const std::string& instrumentName);
+// Written through a temporary file and a rename; false on any failure.
+bool writeAudioSettings(const std::string& path, const qva::AudioHost& host);
+void readAudioSettings(const std::string& path, const qva::AudioHost& host, qva::AudioStreamParameters& p,
+                       bool hasMainInputs);
+
+} // namespace ostrel

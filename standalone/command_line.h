@@ -1,0 +1,28 @@
+#pragma once
+// The standalone program's command line.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ostrel {
+
+struct StandaloneOptions {
+    bool headless = false;
+    bool nullAudio = false;
+    bool listDevices = false;
+    bool listMidi = false;
+    bool noMidi = false;
+    bool help = false;
+    std::string device;
+    uint32_t rate = 0;  // 0: from the settings file or the device
+    uint32_t block = 0; // 0: from the settings file or 512
+    int32_t program = -1;
+    std::vector<std::string> midiIn;
+};
+
+// False with a message for an unknown option or a bad value. Options the
+// framework reads itself (the GUI driver's "--gui-driver...") are skipped.
+bool parseCommandLine(int argc, char** argv, StandaloneOptions& out, std::string& error);
+const char* usageText();
+
+} // namespace ostrel

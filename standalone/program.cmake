@@ -1,0 +1,9 @@
+# The standalone program.
+add_executable(KMOstrel ${CMAKE_CURRENT_SOURCE_DIR}/program/main.cpp)
+kmo_apply_common(KMOstrel)
+target_link_libraries(KMOstrel PRIVATE kmo_standalone)
+# The program test starts the built program.
+if(TARGET kmo_standalone_tests)
+  add_dependencies(kmo_standalone_tests KMOstrel)
+  target_compile_definitions(kmo_standalone_tests PRIVATE KMO_STANDALONE_PROGRAM="$<TARGET_FILE:KMOstrel>")
+endif()

@@ -1,0 +1,125 @@
+// KMOstrel: the standalone instrument. The main thread runs the platform's
+// window loop (the X display, or the headless layer); the framework UI
+// thread runs the detached back end over the framework, whose application
+// plays the instrument through the audio host.
+#include <pthread.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/framework_backend.h"
+#include "app/process_env.h"
+#include "app/static_registration.h"
+#include "audio/drivers/alsa_seq_driver.h"
+#include "audio/drivers/audio_host.h"
+#include "audio/drivers/null_audio_driver.h"
+#include "audio/instrument/ostrel_dsp.h"
+#include "instrument_ui/ostrel_app.h"
+#include "platform/backend_detached.h"
+#include "platform/detached_platform.h"
+#include "platform/headless/headless_window_layer.h"
+#include "platform/platform_events.h"
+#include "platform/x11/x11_program.h"
+#include "standalone/command_line.h"
+#include "standalone/standalone_host.h"
+
+namespace {
+
+int listDevices(bool useNull) {
+    qva::AudioHost host;
+    host.initialize(qva::kOpenDefaultOutput, useNull ? std::make_unique<qva::NullAudioDriver>() : nullptr);
+    std::printf("driver: %s (type %u)\n", host.currentDriver().name.c_str(), host.currentDriver().typeId);
+    for (const qva::AudioDeviceInfo& d : host.deviceList())
+        std::printf("%3u  %-50s out %2u  in %2u  rate %6u%s%s\n", d.id, d.name.c_str(), d.outputChannels,
+                    d.inputChannels, d.defaultRate, d.isDefaultOutput ? "  [default output]" : "",
+                    d.isDefaultInput ? "  [default input]" : "");
+    return 0;
+}
+
+int listMidi() {
+    std::vector<qva::SeqPortInfo> ports;
+    if (!qva::listSequencerPorts(ports)) {
+        std::printf("MIDI: no ALSA sequencer (/dev/snd/seq is absent); running without MIDI ports\n");
+        return 0;
+    }
+    for (const qva::SeqPortInfo& p : ports)
+        std::printf("%3d:%-3d  %-32s %s\n", p.client, p.port, p.clientName.c_str(), p.portName.c_str());
+    return 0;
+}
+
+// SIGINT, SIGTERM and SIGHUP end the program as closing the window does:
+// a thread of its own waits for them and posts a close request of the main
+// window to the platform; nothing runs inside a signal handler.
+sigset_t endSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    sigaddset(&set, SIGHUP);
+    return set;
+}
+
+void* signalThread(void*) {
+    const sigset_t set = endSignals();
+    for (;;) {
+        int signal = 0;
+        if (sigwait(&set, &signal) != 0) continue;
+        if (qv::platform::DetachedPlatform* p = qv::platform::platformInstance())
+            qv::platform::postSimpleEvent(p->eventQueue(), 0, detached::kCloseEvent);
+    }
+    return nullptr;
+}
+
+void startSignalThread() {
+    const sigset_t set = endSignals();
+    // Every thread made from here on inherits the mask; only the waiter takes them.
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, &signalThread, nullptr) == 0) pthread_detach(thread);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    ostrel::StandaloneOptions options;
+    std::string error;
+    if (!ostrel::parseCommandLine(argc, argv, options, error)) {
+        std::fprintf(stderr, "KMOstrel: %s\n%s", error.c_str(), ostrel::usageText());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(ostrel::usageText(), stdout);
+        return 0;
+    }
+    if (options.listDevices) return listDevices(options.nullAudio);
+    if (options.listMidi) return listMidi();
+
+    startSignalThread();
+    qv::installFrameworkLibraries();
+    ostrel::StandaloneHost host(ostrel::pluginEntryPoints(), options);
+    qva::PluginAppFactory factory(&ostrel::OstrelApp::create, &host);
+    qv::registerApplicationFactory(&factory);
+    qv::FrameworkBackend framework(qv::ProcessEnv::instance());
+    qv::setBackendFramework(&framework);
+    // The descriptor's editor size.
+    qv::setInitialWindowSize(1400, 449);
+
+    bool headless = options.headless;
+    const char* display = std::getenv("DISPLAY");
+    if (!headless && (!display || !*display)) {
+        std::fprintf(stderr, "KMOstrel: no X display ($DISPLAY is not set); running headless\n");
+        headless = true;
+    }
+    int32_t result = 0;
+    if (headless) {
+        qv::platform::HeadlessWindowLayer layer;
+        result = qv::platform::runPlatformProgram(&layer, argc, argv, nullptr);
+    } else {
+        result = qv::platform::x11::runX11Program(argc, argv, nullptr);
+    }
+    qv::setBackendFramework(nullptr);
+    qv::unregisterApplicationFactory(&factory);
+    return result;
+}

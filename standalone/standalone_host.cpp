@@ -1,0 +1,236 @@
+#include "standalone/standalone_host.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "app/process_env.h"
+#include "app/ui_context.h"
+#include "audio/drivers/alsa_seq_driver.h"
+#include "audio/drivers/null_audio_driver.h"
+#include "audio/state_files.h"
+#include "standalone/audio_settings.h"
+#include "standalone/window_state.h"
+#include "ui/core/viewport_manager.h"
+
+namespace ostrel {
+
+namespace {
+std::string descriptorName(const qva::PluginEntryPoints& entries) {
+    return entries.descriptor ? entries.descriptor().name : "";
+}
+} // namespace
+
+StandaloneHost::StandaloneHost(const qva::PluginEntryPoints& entries, const StandaloneOptions& options,
+                               std::unique_ptr<qva::AudioDriver> driver)
+    : entries_(entries), options_(options), host_(std::make_unique<qva::AudioHost>()),
+      driver_(std::move(driver)) {
+    if (!driver_ && options_.nullAudio) driver_ = std::make_unique<qva::NullAudioDriver>();
+}
+
+StandaloneHost::~StandaloneHost() = default;
+
+void StandaloneHost::report(const std::string& line) {
+    std::fprintf(report_, "%s\n", line.c_str());
+    std::fflush(report_);
+}
+
+bool StandaloneHost::start(qva::PluginApp& app) {
+    if (!runtime_.initialize(entries_)) {
+        report("KMOstrel: the instrument did not initialise; no audio, no MIDI, no files");
+        return false;
+    }
+    runtimeReady_ = true;
+    app.runtime = &runtime_;
+    // No host reads edit records in the standalone program.
+    runtime_.setHostEditReader(false);
+    folder_ = qva::userDataFolder(descriptorName(entries_));
+    restoreState();
+    setupWindow();
+    if (options_.program >= 0) runtime_.selectProgram(options_.program);
+    openMidi();
+    openStream();
+    return true;
+}
+
+void StandaloneHost::restoreState() {
+    const std::string path = folder_ + "/state.qva";
+    std::vector<uint8_t> blob;
+    if (!qva::readFileToVector(path, blob) || blob.empty()) return;
+    if (blob.size() <= kMaxStateFileBytes && runtime_.readState(blob.data(), blob.size())) return;
+    // A state the runtime refuses is kept aside before anything writes a new one.
+    const std::string aside = path + ".bad";
+    if (qva::writeFileCreatingFolders(aside, blob.data(), blob.size()))
+        report("KMOstrel: the saved state " + path + " was not accepted; kept as " + aside);
+    else
+        report("KMOstrel: the saved state " + path + " was not accepted");
+}
+
+void StandaloneHost::setupWindow() {
+    qv::UIContext* ui = qv::currentUIContext();
+    qv::ViewportManager* vm = ui ? &ui->viewports() : nullptr;
+    qv::Viewport* v = vm ? vm->getActiveViewport() : nullptr;
+    if (!v || !vm->isLive(v)) return;
+    windowed_ = vm->hasBackend();
+    const qva::PluginDescriptor* d = runtime_.descriptor();
+    if (windowed_) {
+        vm->setPlatformWindowTitle(v, jx::ImmutableString(descriptorName(entries_).c_str()));
+        std::vector<uint8_t> bytes;
+        bool maximised = false;
+        if (qva::readFileToVector(folder_ + "/window.qva", bytes) &&
+            decodeWindowState(bytes.data(), bytes.size(), maximised))
+            vm->setPlatformWindowState(v, maximised ? 2 : 0);
+    }
+    windowMaximised_ = windowed_ && vm->getPlatformWindowState(v) == 2;
+    if (!windowed_ || !d) return;
+    if (d->editorResizable) {
+        qv::ViewportOptions limits;
+        limits.minWidth = d->minWidth;
+        limits.minHeight = d->minHeight;
+        limits.maxWidth = d->maxWidth;
+        limits.maxHeight = d->maxHeight;
+        vm->forwardToBackend(v, limits);
+        vm->setPlatformMessageHook(v, &runtime_, &constrainWindowSize);
+    }
+    const WindowFit fit =
+        fitMainWindow(d->editorWidth, d->editorHeight, vm->getMonitorForWindow(v), runtime_);
+    if (fit.width <= 0) return;
+    vm->setPlatformWindowSize(v, {fit.width, fit.height});
+    if (fit.hasPosition) vm->setPlatformWindowPosition(v, {fit.x, fit.y});
+}
+
+void StandaloneHost::saveWindowStateIfChanged() {
+    qv::UIContext* ui = qv::currentUIContext();
+    qv::Viewport* v = ui && windowed_ ? ui->viewports().getActiveViewport() : nullptr;
+    if (!v || !ui->viewports().isLive(v)) return;
+    const bool maximised = ui->viewports().getPlatformWindowState(v) == 2;
+    if (maximised == windowMaximised_) return;
+    // A file that cannot be written is written again at the next change.
+    windowMaximised_ = maximised;
+    const WindowStateBytes b = encodeWindowState(maximised);
+    if (!qva::writeFileCreatingFolders(folder_ + "/window.qva", b.data(), b.size()))
+        report("KMOstrel: cannot write " + folder_ + "/window.qva");
+}
+
+void StandaloneHost::saveAudioSettingsIfChanged() {
+    if (audioSettingsDirty_.exchange(false, std::memory_order_acq_rel)) writeAudioSettingsFile();
+}
+
+void StandaloneHost::openMidi() {
+    if (options_.noMidi) return;
+    midiBatch_ = std::make_unique<qva::MidiMessageBatch>();
+    const std::vector<std::string> named = options_.midiIn;
+    midi_ = std::make_unique<qva::MidiManager>([named] { return qva::createAlsaSeqDriver(named); });
+    // The instrument asks for no MIDI output.
+    if (!midi_->open(descriptorName(entries_).c_str(), true, false)) midi_.reset();
+}
+
+void StandaloneHost::openStream() {
+    qva::AudioHost& host = *host_;
+    host.initialize(qva::kOpenDefaultOutput, std::move(driver_));
+    if (options_.nullAudio) report("audio: playing through the null driver (no sound), as --null-audio asks");
+    qva::AudioStreamParameters p = host.streamParameters();
+    const qva::PluginDescriptor* d = runtime_.descriptor();
+    readAudioSettings(folder_ + "/audio.qva", host, p, d && d->mainInputs > 0);
+    if (!options_.device.empty()) {
+        bool found = false;
+        for (const qva::AudioDeviceInfo& dev : host.deviceList())
+            if (!found && dev.outputChannels > 0 && dev.name == options_.device) {
+                p.outputDevice = dev.id;
+                p.outputFollowsDefault = 0;
+                p.outputChannels = 0;
+                found = true;
+            }
+        if (!found) report("KMOstrel: no output device named \"" + options_.device + "\"; using the default");
+    }
+    if (options_.rate) p.sampleRate = options_.rate;
+    if (options_.block) p.blockSize = options_.block;
+    host.setStreamConfigCallback([this](const qva::AudioStreamParameters& s) {
+        qva::StreamSetup setup;
+        setup.sampleRate = double(s.sampleRate);
+        setup.maxBlock = s.blockSize;
+        setup.mainOutputs = 2;
+        setup.outputLayout = 3;
+        runtime_.prepareStream(setup);
+        configuredBlock_.store(s.blockSize, std::memory_order_release);
+        qva::AudioDeviceInfo dev;
+        const std::string name = host_->deviceById(s.outputDevice, dev) ? dev.name : std::string("(none)");
+        report("audio: " + host_->currentDriver().name + ", \"" + name + "\", " +
+               std::to_string(s.sampleRate) + " Hz, " + std::to_string(s.blockSize) + " frames");
+        audioSettingsDirty_.store(true, std::memory_order_release);
+    });
+    host.setAudioCallback([this](const qva::BufferView& in, qva::BufferView& out, double,
+                                 qva::AudioStreamStatus) { onAudioBlock(in, out); });
+    host.setEventCallback([this](int32_t code, const std::string& text) {
+        report("audio event " + std::to_string(code) + ": " + text);
+    });
+    if (!host.setStreamParameters(p)) report("audio: the stream did not open");
+}
+
+void StandaloneHost::onAudioBlock(const qva::BufferView&, qva::BufferView& out) {
+    const uint32_t frames = out.frameCount();
+    float* outs[2] = {out.channel(0), out.channel(1)};
+    if (!outs[0] || !outs[1] || frames == 0) return;
+    if (frames > configuredBlock_.load(std::memory_order_acquire)) {
+        std::memset(outs[0], 0, frames * sizeof(float));
+        std::memset(outs[1], 0, frames * sizeof(float));
+        return;
+    }
+    const qva::TransportInfo transport;
+    const qva::MidiMessage* packets = nullptr;
+    uint32_t packetCount = 0;
+    if (midi_ && midiBatch_) {
+        midi_->drainInput(*midiBatch_);
+        packets = midiBatch_->packets;
+        packetCount = midiBatch_->count;
+    }
+    runtime_.process(nullptr, outs, frames, transport, nullptr, 0, packets, packetCount);
+}
+
+void StandaloneHost::frame(qva::PluginApp&) {
+    if (!runtimeReady_) return;
+    // The UI thread wakes at least every 16 ms while the instrument runs.
+    qv::Core& core = qv::ProcessEnv::instance().core();
+    core.wakeTimeout = std::min(core.wakeTimeout, 16);
+    host_->service();
+    host_->pollDeviceState();
+    saveAudioSettingsIfChanged();
+    saveWindowStateIfChanged();
+}
+
+void StandaloneHost::writeAudioSettingsFile() {
+    const std::string path = folder_ + "/audio.qva";
+    // A run on the null driver keeps a real driver's device choice.
+    if (host_->currentDriver().typeId == qva::kNullDriverTypeId) {
+        std::vector<uint8_t> old;
+        if (qva::readFileToVector(path, old)) {
+            const int32_t type = storedDriverType(old.data(), old.size());
+            if (type >= 0 && uint32_t(type) != qva::kNullDriverTypeId) return;
+        }
+    }
+    if (!writeAudioSettings(path, *host_)) report("KMOstrel: cannot write " + path);
+}
+
+void StandaloneHost::writeStateFile() {
+    const std::string path = folder_ + "/state.qva";
+    if (!runtime_.saveStateFile(path)) report("KMOstrel: cannot write " + path);
+}
+
+void StandaloneHost::save(qva::PluginApp&) {
+    if (!runtimeReady_) return;
+    writeAudioSettingsFile();
+    writeStateFile();
+}
+
+void StandaloneHost::stop(qva::PluginApp& app) {
+    if (!runtimeReady_) return;
+    writeAudioSettingsFile();
+    host_->stop();
+    writeStateFile();
+    if (midi_) midi_->close();
+    midi_.reset();
+    midiBatch_.reset();
+    app.runtime = nullptr;
+}
+
+} // namespace ostrel

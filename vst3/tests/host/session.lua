@@ -1,0 +1,50 @@
+-- A headless host session with the instrument on a MIDI track.
+--   session.lua FOLDER create   new session: the note generator holds a
+--                               note, exported to FOLDER/out/held.wav;
+--                               two parameters changed, saved, closed
+--   session.lua FOLDER reopen   the saved session opened again; prints the
+--                               parameters and saves a snapshot "reopened"
+local folder, mode = arg[1], arg[2]
+local function say (...)
+	local t = {}
+	for _, v in ipairs ({...}) do t[#t + 1] = tostring (v) end
+	io.stderr:write (table.concat (t, " ") .. "\n")
+	io.stderr:flush ()
+end
+local kChanged = { [4] = 0.7, [5] = 0.25 }
+
+AudioEngine:set_backend ("JACK", "", "")
+local synth
+if mode == "create" then
+	assert (create_session (folder, "kmo", 48000), "no session")
+	local tracks = Session:new_midi_track (ARDOUR.ChanCount (ARDOUR.DataType ("midi"), 1),
+		ARDOUR.ChanCount (ARDOUR.DataType ("audio"), 2), true, ARDOUR.PluginInfo (), nil, nil, 1, "Synth",
+		ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true, false)
+	local route = tracks:front ()
+	local note = ARDOUR.LuaAPI.new_luaproc (Session, "KMO Held Note")
+	assert (not note:isnil (), "no note generator")
+	assert (route:add_processor_by_index (note, 0, nil, true) == 0)
+	synth = ARDOUR.LuaAPI.new_plugin (Session, "KM-Ostrel", ARDOUR.PluginType.VST3, "")
+	assert (not synth:isnil (), "the host did not find KM-Ostrel")
+	assert (route:add_processor_by_index (synth, 1, nil, true) == 0)
+	local e = Session:simple_export ()
+	e:set_folder (folder .. "/out")
+	e:set_name ("held")
+	e:set_range (0, 96000)
+	assert (e:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348"), "no WAV export preset")
+	assert (e:check_outputs (), "no export outputs")
+	assert (e:run_export (), "export failed")
+	for index, value in pairs (kChanged) do ARDOUR.LuaAPI.set_processor_param (synth, index, value) end
+	ARDOUR.LuaAPI.usleep (200000)
+	Session:save_state ("", false, false, false, false, false)
+else
+	assert (load_session (folder, "kmo"), "no saved session")
+	synth = Session:route_by_name ("Synth"):nth_plugin (1)
+	assert (not synth:isnil (), "the plug-in is gone")
+	Session:save_state ("reopened", false, false, false, false, false)
+end
+for index, _ in pairs (kChanged) do
+	local value = ARDOUR.LuaAPI.get_processor_param (synth, index, true)
+	say ("VALUE", index, value)
+end
+close_session ()

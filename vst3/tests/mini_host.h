@@ -1,0 +1,312 @@
+#pragma once
+// The in-tree mini host: the host-side objects a VST3 host hands to a
+// plug-in (streams, parameter changes, event lists, component handlers),
+// and helpers that drive a Vst3Plugin through its interfaces.
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "audio/instrument/ostrel_dsp.h"
+#include "audio/instrument_parameters.h"
+#include "vst3/abi/controller.h"
+#include "vst3/abi/events.h"
+#include "vst3/abi/parameter_changes.h"
+#include "vst3/abi/processing.h"
+#include "vst3/text16.h"
+#include "vst3/vst3_plugin.h"
+
+namespace mini_host {
+
+using namespace vst3;
+
+inline const char* iid(const Uid& u) {
+    return reinterpret_cast<const char*>(u.bytes);
+}
+
+// Host objects live on the test's stack: counting is not needed.
+template <typename Interface> class HostObject : public Interface {
+public:
+    tresult queryInterface(const TUID id, void** obj) override {
+        if (sameUid(id, kFUnknownIid)) {
+            *obj = this;
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+};
+
+// A memory stream with switches for the ways host streams misbehave.
+class MemoryStream final : public HostObject<IBStream> {
+public:
+    MemoryStream() = default;
+    explicit MemoryStream(std::vector<uint8_t> b) : bytes(std::move(b)) {}
+
+    tresult read(void* buffer, int32_t n, int32_t* got) override {
+        ++reads;
+        if (n < 0) return kInvalidArgument;
+        size_t take = std::min<size_t>(static_cast<size_t>(n), bytes.size() - std::min(pos, bytes.size()));
+        if (maxRead > 0) take = std::min<size_t>(take, maxRead);
+        if (failAt >= 0 && pos + take > static_cast<size_t>(failAt)) {
+            if (got) *got = 0;
+            return kResultFalse;
+        }
+        if (take > 0) std::memcpy(buffer, bytes.data() + pos, take);
+        pos += take;
+        if (got) *got = static_cast<int32_t>(take);
+        return kResultOk;
+    }
+    tresult write(void* buffer, int32_t n, int32_t* written) override {
+        const auto* b = static_cast<const uint8_t*>(buffer);
+        bytes.insert(bytes.end(), b, b + n);
+        if (written) *written = n;
+        return kResultOk;
+    }
+    tresult seek(int64_t p, int32_t mode, int64_t* result) override {
+        if (noSeek || (noLength && mode == kIBSeekEnd)) return kResultFalse;
+        const int64_t base = mode == kIBSeekSet   ? 0
+                             : mode == kIBSeekCur ? int64_t(pos)
+                                                  : int64_t(reportedSize());
+        pos = static_cast<size_t>(std::clamp<int64_t>(base + p, 0, int64_t(reportedSize())));
+        if (result) *result = int64_t(pos);
+        return kResultOk;
+    }
+    tresult tell(int64_t* p) override {
+        if (p) *p = int64_t(pos);
+        return kResultOk;
+    }
+    size_t reportedSize() const { return fakeSize > 0 ? fakeSize : bytes.size(); }
+
+    std::vector<uint8_t> bytes;
+    size_t pos = 0;
+    bool noSeek = false;
+    bool noLength = false;
+    int64_t failAt = -1; // a read reaching this byte fails
+    size_t maxRead = 0;  // short reads: at most this many bytes each
+    size_t fakeSize = 0; // a length larger than the bytes held
+    int reads = 0;
+};
+
+class ParamQueue final : public HostObject<IParamValueQueue> {
+public:
+    explicit ParamQueue(ParamID id) : id_(id) {}
+    ParamID getParameterId() override { return id_; }
+    int32_t getPointCount() override { return static_cast<int32_t>(points.size()); }
+    tresult getPoint(int32_t index, int32_t& offset, ParamValue& value) override {
+        if (index < 0 || index >= getPointCount()) return kInvalidArgument;
+        offset = points[index].first;
+        value = points[index].second;
+        return kResultOk;
+    }
+    tresult addPoint(int32_t offset, ParamValue value, int32_t& index) override {
+        index = static_cast<int32_t>(points.size());
+        points.emplace_back(offset, value);
+        return kResultOk;
+    }
+    std::vector<std::pair<int32_t, ParamValue>> points;
+
+private:
+    ParamID id_;
+};
+
+class ParamChanges final : public HostObject<IParameterChanges> {
+public:
+    ParamChanges() { queues.reserve(256); }
+    int32_t getParameterCount() override { return static_cast<int32_t>(queues.size()); }
+    IParamValueQueue* getParameterData(int32_t index) override {
+        return index >= 0 && index < getParameterCount() ? &queues[index] : nullptr;
+    }
+    IParamValueQueue* addParameterData(const ParamID& id, int32_t& index) override {
+        for (size_t i = 0; i < queues.size(); ++i)
+            if (queues[i].getParameterId() == id) {
+                index = static_cast<int32_t>(i);
+                return &queues[i];
+            }
+        if (queues.size() == queues.capacity()) return nullptr;
+        index = static_cast<int32_t>(queues.size());
+        queues.emplace_back(id);
+        return &queues.back();
+    }
+    void add(ParamID id, int32_t offset, ParamValue v) {
+        int32_t i = 0, k = 0;
+        addParameterData(id, i)->addPoint(offset, v, k);
+    }
+    void clear() { queues.clear(); }
+    std::vector<ParamQueue> queues;
+};
+
+class EventList final : public HostObject<IEventList> {
+public:
+    EventList() { events.reserve(4096); }
+    int32_t getEventCount() override { return static_cast<int32_t>(events.size()); }
+    tresult getEvent(int32_t index, Event& e) override {
+        if (index < 0 || index >= getEventCount()) return kInvalidArgument;
+        e = events[index];
+        return kResultOk;
+    }
+    tresult addEvent(Event& e) override {
+        if (events.size() == events.capacity()) return kResultFalse;
+        events.push_back(e);
+        return kResultOk;
+    }
+    static Event note(bool on, int32_t offset, int16_t pitch, float velocity = 0.8f, int32_t noteId = -1,
+                      float tuning = 0.0f) {
+        Event e;
+        std::memset(&e, 0, sizeof e);
+        e.sampleOffset = offset;
+        if (on) {
+            e.type = Event::kNoteOnEvent;
+            e.noteOn = NoteOnEvent{0, pitch, tuning, velocity, 0, noteId};
+        } else {
+            e.type = Event::kNoteOffEvent;
+            e.noteOff = NoteOffEvent{0, pitch, velocity, noteId, 0.0f};
+        }
+        return e;
+    }
+    void noteOn(int32_t offset, int16_t pitch, float velocity = 0.8f) {
+        events.push_back(note(true, offset, pitch, velocity));
+    }
+    void noteOff(int32_t offset, int16_t pitch) { events.push_back(note(false, offset, pitch, 0.0f)); }
+    void sysex(int32_t offset, const std::vector<uint8_t>& bytes) {
+        storage.push_back(bytes);
+        Event e;
+        std::memset(&e, 0, sizeof e);
+        e.sampleOffset = offset;
+        e.type = Event::kDataEvent;
+        e.data = DataEvent{static_cast<uint32_t>(storage.back().size()), DataEvent::kMidiSysEx,
+                           storage.back().data()};
+        events.push_back(e);
+    }
+    std::vector<Event> events;
+    std::vector<std::vector<uint8_t>> storage;
+};
+
+struct HandlerCall {
+    char kind; // 'b' begin, 'p' perform, 'e' end, 'r' restart
+    ParamID id;
+    double value;
+};
+
+class RecordingHandler : public IComponentHandler {
+public:
+    tresult queryInterface(const TUID id, void** obj) override {
+        if (sameUid(id, kFUnknownIid) || sameUid(id, kIComponentHandlerIid)) {
+            *obj = static_cast<IComponentHandler*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return static_cast<uint32_t>(++refs); }
+    uint32_t release() override { return static_cast<uint32_t>(--refs); }
+    tresult beginEdit(ParamID id) override { return record('b', id, 0.0); }
+    tresult performEdit(ParamID id, ParamValue v) override { return record('p', id, v); }
+    tresult endEdit(ParamID id) override { return record('e', id, 0.0); }
+    tresult restartComponent(int32_t flags) override { return record('r', 0, flags); }
+    std::vector<HandlerCall> calls;
+    int refs = 1;
+
+private:
+    tresult record(char kind, ParamID id, double v) {
+        calls.push_back({kind, id, v});
+        return kResultOk;
+    }
+};
+
+// A handler that also offers the context-menu interface.
+class RecordingHandler3 final : public RecordingHandler, public IComponentHandler3 {
+public:
+    tresult queryInterface(const TUID id, void** obj) override {
+        if (sameUid(id, kIComponentHandler3Iid)) {
+            *obj = static_cast<IComponentHandler3*>(this);
+            addRef();
+            return kResultOk;
+        }
+        return RecordingHandler::queryInterface(id, obj);
+    }
+    uint32_t addRef() override { return RecordingHandler::addRef(); }
+    uint32_t release() override { return RecordingHandler::release(); }
+    IContextMenu* createContextMenu(IPlugView*, const ParamID*) override { return nullptr; }
+};
+
+// Stereo output buffers of one block, 32 or 64 bits.
+template <typename T> struct StereoOut {
+    explicit StereoOut(uint32_t frames, T fill = T(0)) : left(frames, fill), right(frames, fill) {
+        channels[0] = left.data();
+        channels[1] = right.data();
+        bus.numChannels = 2;
+        bus.silenceFlags = 0;
+        if constexpr (sizeof(T) == 8)
+            bus.channelBuffers64 = channels;
+        else
+            bus.channelBuffers32 = channels;
+    }
+    std::vector<T> left, right;
+    T* channels[2];
+    AudioBusBuffers bus{};
+};
+
+// One instance, created and released as a host would.
+class Instance {
+public:
+    explicit Instance(const qva::PluginEntryPoints& entry = ostrel::pluginEntryPoints())
+        : plugin_(new qva::Vst3Plugin(entry)) {}
+    ~Instance() {
+        component()->terminate();
+        plugin_->release();
+    }
+    Instance(const Instance&) = delete;
+    Instance& operator=(const Instance&) = delete;
+
+    template <typename I> I* as(const Uid& id) {
+        void* obj = nullptr;
+        if (plugin_->queryInterface(iid(id), &obj) != kResultOk) return nullptr;
+        plugin_->release(); // the instance keeps its own reference
+        return static_cast<I*>(obj);
+    }
+    IComponent* component() { return as<IComponent>(kIComponentIid); }
+    IAudioProcessor* processor() { return as<IAudioProcessor>(kIAudioProcessorIid); }
+    IEditController* controller() { return as<IEditController>(kIEditControllerIid); }
+    qva::Vst3Plugin& plugin() { return *plugin_; }
+    qva::PluginRuntime& runtime() { return plugin_->runtime(); }
+
+    // initialize, setupProcessing and setActive (true).
+    bool start(int32_t maxBlock = 512, double rate = 48000.0, int32_t sampleSize = kSample32) {
+        if (component()->initialize(nullptr) != kResultOk) return false;
+        ProcessSetup setup{kRealtime, sampleSize, maxBlock, rate};
+        if (processor()->setupProcessing(setup) != kResultOk) return false;
+        return component()->setActive(1) == kResultOk;
+    }
+
+    template <typename T>
+    tresult run(StereoOut<T>& out, int32_t frames, ParamChanges* changes = nullptr,
+                EventList* events = nullptr, EventList* outEvents = nullptr,
+                ProcessContext* context = nullptr) {
+        ProcessData data{};
+        data.processMode = kRealtime;
+        data.symbolicSampleSize = sizeof(T) == 8 ? kSample64 : kSample32;
+        data.numSamples = frames;
+        data.numOutputs = 1;
+        data.outputs = &out.bus;
+        data.inputParameterChanges = changes;
+        data.inputEvents = events;
+        data.outputEvents = outEvents;
+        data.processContext = context;
+        return processor()->process(data);
+    }
+
+private:
+    qva::Vst3Plugin* plugin_;
+};
+
+inline std::string utf8(const char16_t* s) {
+    char out[qva::kString128Utf8Size];
+    qva::fromString128(s, out, sizeof out);
+    return out;
+}
+
+} // namespace mini_host

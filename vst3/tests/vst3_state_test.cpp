@@ -1,0 +1,123 @@
+// State exchange through the host's streams.
+
+#include <gtest/gtest.h>
+
+#include "mini_host.h"
+
+namespace {
+
+using namespace mini_host;
+
+class Vst3State : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(instance.start()); }
+
+    std::vector<uint8_t> state() {
+        MemoryStream s;
+        EXPECT_EQ(instance.component()->getState(&s), kResultOk);
+        return s.bytes;
+    }
+    void changeSomething() {
+        IEditController* c = instance.controller();
+        c->setParamNormalized(qva::kProgramParamId, 4.0 / 15.0);
+        c->setParamNormalized(instance.runtime().parameters().row(ostrel::kVolume).id, 0.123);
+    }
+
+    Instance instance;
+};
+
+TEST_F(Vst3State, ARoundTripRestoresEveryParameterAndTheProgram) {
+    changeSomething();
+    const std::vector<uint8_t> saved = state();
+    const int32_t program = instance.runtime().currentProgram();
+    ASSERT_EQ(program, 4);
+    instance.controller()->setParamNormalized(qva::kProgramParamId, 1.0);
+    instance.controller()->setParamNormalized(instance.runtime().parameters().row(ostrel::kVolume).id, 0.9);
+    MemoryStream in(saved);
+    ASSERT_EQ(instance.component()->setState(&in), kResultOk);
+    EXPECT_EQ(instance.runtime().currentProgram(), program);
+    EXPECT_EQ(state(), saved);
+    MemoryStream viaController;
+    ASSERT_EQ(instance.controller()->getState(&viaController), kResultOk);
+    EXPECT_EQ(viaController.bytes, saved);
+    MemoryStream again(saved);
+    EXPECT_EQ(instance.controller()->setState(&again), kResultOk);
+    EXPECT_EQ(instance.controller()->setComponentState(&again), kResultOk);
+}
+
+TEST_F(Vst3State, StreamsWithoutALengthAreReadInChunksFromTheirStart) {
+    changeSomething();
+    std::vector<uint8_t> saved = state();
+    const size_t blob = saved.size();
+    instance.controller()->setParamNormalized(qva::kProgramParamId, 0.0);
+    {
+        MemoryStream s(saved);
+        s.noSeek = true;
+        ASSERT_EQ(instance.component()->setState(&s), kResultOk);
+        EXPECT_EQ(s.reads, static_cast<int>((blob + 4095) / 4096) + 1); // the last read gives 0 bytes
+        EXPECT_EQ(instance.runtime().currentProgram(), 4);
+    }
+    for (bool noLength : {false, true}) {
+        instance.controller()->setParamNormalized(qva::kProgramParamId, 0.0);
+        MemoryStream s(saved);
+        s.noLength = noLength;
+        s.pos = blob / 2; // the host left the stream in the middle
+        s.maxRead = noLength ? 100 : 0;
+        EXPECT_EQ(instance.component()->setState(&s), kResultOk);
+        EXPECT_EQ(instance.runtime().currentProgram(), 4) << noLength;
+    }
+}
+
+TEST_F(Vst3State, TheSizeBoundHoldsForBothPaths) {
+    // A length-known stream of exactly 64 MiB is read whole (and rejected as
+    // a blob); one byte more is read in chunks until the bound.
+    MemoryStream exact;
+    exact.bytes.assign(size_t(64) << 20, 0);
+    EXPECT_EQ(instance.component()->setState(&exact), kResultFalse);
+    EXPECT_EQ(exact.reads, 1);
+    MemoryStream over;
+    over.bytes.assign((size_t(64) << 20) + 1, 0);
+    EXPECT_EQ(instance.component()->setState(&over), kResultFalse);
+    EXPECT_EQ(over.reads, (64 << 20) / 4096 + 1);
+}
+
+TEST_F(Vst3State, BadStreamsAndBadBlobsChangeNothing) {
+    changeSomething();
+    const std::vector<uint8_t> before = state();
+    std::vector<uint8_t> other = before;
+    other[0] = 'X';
+    std::vector<uint8_t> cut(before.begin(), before.begin() + 24);
+    std::vector<uint8_t> oversize = before;
+    oversize[12] = 0xFF, oversize[13] = 0xFF; // parameter count beyond the blob
+    // A blob that would change the program if it were applied.
+    instance.controller()->setParamNormalized(qva::kProgramParamId, 1.0);
+    const std::vector<uint8_t> program15 = state();
+    MemoryStream restore(before);
+    ASSERT_EQ(instance.component()->setState(&restore), kResultOk);
+
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int64_t failAt;
+        bool noSeek;
+    } cases[] = {
+        {"another tag", other, -1, false},
+        {"cut inside the values", cut, -1, false},
+        {"oversize count", oversize, -1, false},
+        {"failing known-length read", program15, 10, false},
+        {"failing chunked read", program15, int64_t(program15.size()) - 3, true},
+        {"empty", {}, -1, false},
+        {"empty unseekable", {}, -1, true},
+    };
+    for (const Case& c : cases) {
+        MemoryStream s(c.bytes);
+        s.failAt = c.failAt;
+        s.noSeek = c.noSeek;
+        EXPECT_EQ(instance.component()->setState(&s), kResultFalse) << c.what;
+        EXPECT_EQ(state(), before) << c.what;
+    }
+    EXPECT_EQ(instance.component()->setState(nullptr), kInvalidArgument);
+    EXPECT_EQ(instance.component()->getState(nullptr), kInvalidArgument);
+}
+
+} // namespace

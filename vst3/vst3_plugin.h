@@ -1,0 +1,193 @@
+#pragma once
+// The one object a VST3 host gets for each instance: component, audio
+// processor and edit controller at once, with process-context requirements,
+// MIDI mapping, unit information and note expression. The embedded runtime
+// does the instrument's work; this object translates.
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "audio/plugin_runtime.h"
+#include "vst3/abi/controller.h"
+#include "vst3/abi/events.h"
+#include "vst3/abi/midi_mapping.h"
+#include "vst3/abi/note_expression.h"
+#include "vst3/abi/parameter_changes.h"
+#include "vst3/abi/processing.h"
+#include "vst3/abi/units.h"
+#include "vst3/note_id_table.h"
+
+namespace qva {
+
+inline constexpr uint32_t kProgramParamId = 0x3FFFFFFF;
+inline constexpr uint32_t kMidiProxyParamBase = 0x40000000;
+inline constexpr uint32_t kMidiProxyCount = 130;
+
+// The process-wide count of initialised objects (host main thread only).
+int32_t initializedPluginInstances();
+
+class Vst3Plugin final : public vst3::IComponent,
+                         public vst3::IAudioProcessor,
+                         public vst3::IProcessContextRequirements,
+                         public vst3::IEditController,
+                         public vst3::IMidiMapping,
+                         public vst3::IUnitInfo,
+                         public vst3::INoteExpressionController {
+public:
+    static constexpr uint32_t kMaxEvents = 2048;
+    static constexpr uint32_t kChunk = 4096;
+    static constexpr int64_t kMaxStateBytes = 64 * 1024 * 1024;
+
+    explicit Vst3Plugin(const PluginEntryPoints& entryPoints);
+    Vst3Plugin(const Vst3Plugin&) = delete;
+    Vst3Plugin& operator=(const Vst3Plugin&) = delete;
+
+    // FUnknown
+    vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+    uint32_t addRef() override;
+    uint32_t release() override;
+    // IPluginBase (component and controller alike)
+    vst3::tresult initialize(vst3::FUnknown* context) override;
+    vst3::tresult terminate() override;
+    // IComponent
+    vst3::tresult getControllerClassId(vst3::TUID classId) override;
+    vst3::tresult setIoMode(int32_t mode) override;
+    int32_t getBusCount(vst3::MediaType type, vst3::BusDirection dir) override;
+    vst3::tresult getBusInfo(vst3::MediaType type, vst3::BusDirection dir, int32_t index,
+                             vst3::BusInfo& bus) override;
+    vst3::tresult getRoutingInfo(vst3::RoutingInfo& inInfo, vst3::RoutingInfo& outInfo) override;
+    vst3::tresult activateBus(vst3::MediaType type, vst3::BusDirection dir, int32_t index,
+                              vst3::TBool state) override;
+    vst3::tresult setActive(vst3::TBool state) override;
+    vst3::tresult setState(vst3::IBStream* state) override;
+    vst3::tresult getState(vst3::IBStream* state) override;
+    // IAudioProcessor
+    vst3::tresult setBusArrangements(vst3::SpeakerArrangement* inputs, int32_t numIns,
+                                     vst3::SpeakerArrangement* outputs, int32_t numOuts) override;
+    vst3::tresult getBusArrangement(vst3::BusDirection dir, int32_t index,
+                                    vst3::SpeakerArrangement& arr) override;
+    vst3::tresult canProcessSampleSize(int32_t symbolicSampleSize) override;
+    uint32_t getLatencySamples() override;
+    vst3::tresult setupProcessing(vst3::ProcessSetup& setup) override;
+    vst3::tresult setProcessing(vst3::TBool state) override;
+    vst3::tresult process(vst3::ProcessData& data) override;
+    uint32_t getTailSamples() override;
+    // IProcessContextRequirements
+    uint32_t getProcessContextRequirements() override;
+    // IEditController
+    vst3::tresult setComponentState(vst3::IBStream* state) override;
+    int32_t getParameterCount() override;
+    vst3::tresult getParameterInfo(int32_t paramIndex, vst3::ParameterInfo& info) override;
+    vst3::tresult getParamStringByValue(vst3::ParamID id, vst3::ParamValue valueNormalized,
+                                        vst3::String128 string) override;
+    vst3::tresult getParamValueByString(vst3::ParamID id, vst3::TChar* string,
+                                        vst3::ParamValue& valueNormalized) override;
+    vst3::ParamValue normalizedParamToPlain(vst3::ParamID id, vst3::ParamValue valueNormalized) override;
+    vst3::ParamValue plainParamToNormalized(vst3::ParamID id, vst3::ParamValue plainValue) override;
+    vst3::ParamValue getParamNormalized(vst3::ParamID id) override;
+    vst3::tresult setParamNormalized(vst3::ParamID id, vst3::ParamValue value) override;
+    vst3::tresult setComponentHandler(vst3::IComponentHandler* handler) override;
+    vst3::IPlugView* createView(vst3::FIDString name) override;
+    // IMidiMapping
+    vst3::tresult getMidiControllerAssignment(int32_t busIndex, int16_t channel, vst3::CtrlNumber number,
+                                              vst3::ParamID& id) override;
+    // IUnitInfo
+    int32_t getUnitCount() override;
+    vst3::tresult getUnitInfo(int32_t unitIndex, vst3::UnitInfo& info) override;
+    int32_t getProgramListCount() override;
+    vst3::tresult getProgramListInfo(int32_t listIndex, vst3::ProgramListInfo& info) override;
+    vst3::tresult getProgramName(vst3::ProgramListID listId, int32_t programIndex,
+                                 vst3::String128 name) override;
+    vst3::tresult getProgramInfo(vst3::ProgramListID listId, int32_t programIndex, vst3::CString attributeId,
+                                 vst3::String128 attributeValue) override;
+    vst3::tresult hasProgramPitchNames(vst3::ProgramListID listId, int32_t programIndex) override;
+    vst3::tresult getProgramPitchName(vst3::ProgramListID listId, int32_t programIndex, int16_t midiPitch,
+                                      vst3::String128 name) override;
+    vst3::UnitID getSelectedUnit() override;
+    vst3::tresult selectUnit(vst3::UnitID unitId) override;
+    vst3::tresult getUnitByBus(vst3::MediaType type, vst3::BusDirection dir, int32_t busIndex,
+                               int32_t channel, vst3::UnitID& unitId) override;
+    vst3::tresult setUnitProgramData(int32_t listOrUnitId, int32_t programIndex,
+                                     vst3::IBStream* data) override;
+    // INoteExpressionController
+    int32_t getNoteExpressionCount(int32_t busIndex, int16_t channel) override;
+    vst3::tresult getNoteExpressionInfo(int32_t busIndex, int16_t channel, int32_t index,
+                                        vst3::NoteExpressionTypeInfo& info) override;
+    vst3::tresult getNoteExpressionStringByValue(int32_t busIndex, int16_t channel,
+                                                 vst3::NoteExpressionTypeID id,
+                                                 vst3::NoteExpressionValue valueNormalized,
+                                                 vst3::String128 string) override;
+    vst3::tresult getNoteExpressionValueByString(int32_t busIndex, int16_t channel,
+                                                 vst3::NoteExpressionTypeID id, const vst3::TChar* string,
+                                                 vst3::NoteExpressionValue& valueNormalized) override;
+
+    // Delivers the editor's gestures from the runtime's ring to the host's
+    // handler, in record order; without a handler nothing is consumed.
+    void flushHostNotifications();
+
+    PluginRuntime& runtime() { return runtime_; }
+    bool initialized() const { return initialized_; }
+    uint16_t programListSize() const;
+    float midiProxyValue(uint32_t k) const { return midiProxyValues_[k].load(std::memory_order_relaxed); }
+    const uint8_t* outputChannelMap() const { return outputMap_; }
+    const uint8_t* inputChannelMap() const { return inputMap_; }
+    uint16_t busConfig() const { return busConfig_; }
+    uint32_t carriedEventCount() const { return carried_; }
+
+private:
+    ~Vst3Plugin();
+
+    // Bus model.
+    uint16_t mainIn() const;
+    uint16_t mainOut() const;
+    uint16_t sidechain() const;
+    uint16_t extraIns() const;
+    uint16_t auxOuts() const;
+    bool hasEventInput() const;
+    bool hasMidiOutput() const;
+    uint32_t inputChannelCount(uint16_t config) const;
+    uint32_t outputChannelCount(uint16_t config) const;
+    void selectBusConfig(uint16_t index, bool inputVariant, bool outputVariant);
+    bool prepareStreamFromSetup();
+
+    // Block processing.
+    void applyParameterChanges(vst3::ProcessData& data);
+    void collectEvents(vst3::IEventList* list);
+    void appendSysEx(uint32_t offset, const uint8_t* bytes, uint32_t length);
+    bool appendRecord(const EventRecord& record);
+    void carryEvents();
+    template <typename T> bool processBlock(vst3::ProcessData& data, const TransportInfo& transport);
+    void sendOutputEvents(vst3::IEventList* out);
+
+    // Controller helpers.
+    int32_t programIndexOf(double normalized) const;
+    bool isProxy(vst3::ParamID id) const;
+
+    std::atomic<int32_t> refCount_{1};
+    PluginRuntime runtime_;
+    PluginEntryPoints entry_;
+    const PluginDescriptor* descriptor_ = nullptr;
+    vst3::IComponentHandler* handler_ = nullptr;
+    vst3::IComponentHandler3* handler3_ = nullptr;
+    bool initialized_ = false;
+    std::atomic<float> midiProxyValues_[kMidiProxyCount];
+    std::unique_ptr<double[]> auxScratch_;
+    std::unique_ptr<MidiMessageBatch> midiInput_;
+    NoteIdTable noteIds_;
+    EventRecord events_[kMaxEvents];
+    uint32_t eventCount_ = 0;
+    uint32_t carried_ = 0; // records of zero-length blocks waiting at the list's start
+    bool sidechainActive_ = false;
+    std::atomic<uint32_t> extraInputsActive_{0};
+    uint16_t busConfig_ = 0;
+    uint16_t preparedBusConfig_ = 0;
+    vst3::ProcessSetup setup_{};
+    bool setupReceived_ = false;
+    bool inputVariant_ = false;
+    bool outputVariant_ = false;
+    uint8_t inputMap_[16] = {};
+    uint8_t outputMap_[16] = {};
+};
+
+} // namespace qva

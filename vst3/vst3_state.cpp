@@ -1,0 +1,98 @@
+// State exchange: the runtime's state blob through the host's byte streams.
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "vst3/vst3_plugin.h"
+
+namespace qva {
+
+using namespace vst3;
+
+namespace {
+
+struct FreeDeleter {
+    void operator()(uint8_t* p) const { std::free(p); }
+};
+using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
+
+enum class ReadResult { Ok, Failed, TooLarge, NoMemory };
+
+// Reads the stream from its start in 4096-byte chunks until a read of 0
+// bytes. A read that fails is a failure: the bytes before it are not a
+// complete state.
+ReadResult readChunks(IBStream* stream, Buffer& buffer, int64_t& total) {
+    int64_t ignored = 0;
+    stream->seek(0, IBStream::kIBSeekSet, &ignored);
+    total = 0;
+    int64_t capacity = Vst3Plugin::kChunk;
+    buffer.reset(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(capacity))));
+    if (!buffer) return ReadResult::NoMemory;
+    for (;;) {
+        int32_t got = 0;
+        if (stream->read(buffer.get() + total, Vst3Plugin::kChunk, &got) != kResultOk)
+            return ReadResult::Failed;
+        if (got <= 0) return ReadResult::Ok;
+        if (got > static_cast<int32_t>(Vst3Plugin::kChunk)) return ReadResult::Failed; // a lying stream
+        total += got;
+        if (total > Vst3Plugin::kMaxStateBytes) return ReadResult::TooLarge;
+        if (total + Vst3Plugin::kChunk > capacity) {
+            // Doubling keeps a large stream linear; it is read in the same
+            // 4096-byte chunks.
+            capacity = std::max(total + Vst3Plugin::kChunk, capacity * 2);
+            auto* grown = static_cast<uint8_t*>(std::realloc(buffer.get(), static_cast<size_t>(capacity)));
+            if (grown == nullptr) return ReadResult::NoMemory;
+            buffer.release();
+            buffer.reset(grown);
+        }
+    }
+}
+
+} // namespace
+
+tresult Vst3Plugin::getState(IBStream* stream) {
+    if (stream == nullptr) return kInvalidArgument;
+    if (!initialized_) return kNotInitialized;
+    const uint64_t size = runtime_.stateSize();
+    if (size == 0 || size > static_cast<uint64_t>(kMaxStateBytes)) return kResultFalse;
+    Buffer buffer(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(size))));
+    if (!buffer) return kOutOfMemory;
+    const uint64_t written = runtime_.writeState(buffer.get(), size);
+    if (written == 0 || written > size) return kResultFalse;
+    int32_t count = 0;
+    const tresult r = stream->write(buffer.get(), static_cast<int32_t>(written), &count);
+    if (r != kResultOk) return r;
+    return count == static_cast<int32_t>(written) ? kResultOk : kResultFalse;
+}
+
+tresult Vst3Plugin::setState(IBStream* stream) {
+    if (stream == nullptr) return kInvalidArgument;
+    if (!initialized_) return kNotInitialized;
+    Buffer buffer;
+    int64_t total = 0;
+    int64_t length = 0, start = 0;
+    if (stream->seek(0, IBStream::kIBSeekEnd, &length) == kResultOk && length > 0 &&
+        length <= kMaxStateBytes && stream->seek(0, IBStream::kIBSeekSet, &start) == kResultOk) {
+        buffer.reset(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length))));
+        if (!buffer) return kOutOfMemory;
+        int32_t got = 0;
+        if (stream->read(buffer.get(), static_cast<int32_t>(length), &got) != kResultOk || got != length)
+            return kResultFalse;
+        total = length;
+    } else {
+        switch (readChunks(stream, buffer, total)) {
+        case ReadResult::Ok:
+            break;
+        case ReadResult::NoMemory:
+            return kOutOfMemory;
+        default:
+            return kResultFalse;
+        }
+    }
+    if (total == 0) return kResultFalse;
+    return runtime_.readState(buffer.get(), static_cast<uint64_t>(total)) ? kResultOk : kResultFalse;
+}
+
+} // namespace qva
