@@ -231,7 +231,9 @@ bool writeAll(int fd, ByteSource& source, const std::string& path, ImmutableStri
         const int got = source.next(data, size, why);
         if (got == 0) return true;
         if (got < 0) {
-            error = failure(path, why.empty() ? "the bytes could not be made" : why.data(), 0);
+            const std::string reason =
+                why.empty() ? std::string("the bytes could not be made") : std::string(why.sv());
+            error = failure(path, reason.c_str(), 0);
             return false;
         }
         while (size > 0) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -281,6 +283,34 @@ TEST_F(WidgetsReaderTest, BaseAttributes) {
     EXPECT_EQ(std::count(trace.begin(), trace.end(), "changed"), 1);
     EXPECT_EQ(w->getRect().x, 10);
     EXPECT_EQ(w->getRect().width, 170);
+}
+
+TEST_F(WidgetsReaderTest, HugeLengthsStayInTheLayoutRange) {
+    // Lengths past 32 bits in lp and rect, then resizes that would overflow
+    // the gravity arithmetic.
+    std::ifstream in(std::string(KMO_TEST_SOURCE_DIR) + "/tests/fixtures/huge_lengths.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    root.setRect({0, 0, 100, 100});
+    QVWidget* top = load(text);
+    ASSERT_NE(top, nullptr);
+    QVWidget* stretch = top->firstChild();
+    ASSERT_NE(stretch, nullptr);
+    ASSERT_NE(stretch->nextSibling(), nullptr);
+    ASSERT_NE(stretch->getLayoutParams(), nullptr);
+    EXPECT_EQ(stretch->getLayoutParams()->prefWidth, kMaxLayoutLength);
+    EXPECT_EQ(stretch->getLayoutParams()->prefHeight, -kMaxLayoutLength);
+    auto inRange = [](const QVWidget* w) {
+        const jx::Rect r = w->getRect();
+        for (int32_t v : {r.x, r.y, r.width, r.height})
+            if (v > kMaxLayoutLength || v < -kMaxLayoutLength) return false;
+        return true;
+    };
+    for (const jx::Rect& size : {jx::Rect{0, 0, 2000000000, 2000000000}, jx::Rect{0, 0, -2000000000, 5},
+                                 jx::Rect{0, 0, 2000000000, -2000000000}}) {
+        top->setRect(size);
+        for (QVWidget* c = top->firstChild(); c; c = c->nextSibling()) EXPECT_TRUE(inRange(c));
+    }
 }
 
 TEST_F(WidgetsReaderTest, StateMatchesWholeWordsAndZPlacesAtBack) {
