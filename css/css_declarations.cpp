@@ -58,15 +58,6 @@ constexpr std::string_view kPendingNames[] = {
     "background",
     "border-image",
     "transform-origin",
-    "animation",
-    "animation-name",
-    "animation-duration",
-    "animation-timing-function",
-    "animation-delay",
-    "animation-iteration-count",
-    "animation-direction",
-    "animation-fill-mode",
-    "animation-play-state",
 };
 
 } // namespace
@@ -104,6 +95,14 @@ int CSSParser::parseDeclaration() {
             }
         if (const int r = parseNamedShorthand(text); r >= 0) return r;
         if (equalsLower(text, "transition")) return parseTransitionShorthand() ? 1 : 0;
+        if (equalsLower(text, "animation")) return parseAnimationShorthand() ? 1 : 0;
+        static constexpr std::string_view kAnimationLonghands[8] = {
+            "animation-name",      "animation-duration",        "animation-timing-function",
+            "animation-delay",     "animation-iteration-count", "animation-direction",
+            "animation-fill-mode", "animation-play-state"};
+        for (uint8_t i = 0; i < 8; ++i)
+            if (equalsLower(text, kAnimationLonghands[i]))
+                return parseAnimationLonghand(uint8_t(112 + i)) ? 1 : 0;
         static constexpr std::string_view kTransitionLonghands[4] = {
             "transition-property", "transition-duration", "transition-timing-function", "transition-delay"};
         for (uint8_t i = 0; i < 4; ++i)

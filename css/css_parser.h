@@ -157,6 +157,8 @@ public:
     bool readTimingFunction(const CSSToken& function, TimingFunction& timing);
     bool parseTransitionLonghand(uint8_t property);
     bool parseTransitionShorthand();
+    bool parseAnimationShorthand();
+    bool parseAnimationLonghand(uint8_t property);
 
     // Relative colours.
     bool parseRelativeColorOrigin(uint32_t& color, bool& failedThroughVariable);
@@ -204,6 +206,10 @@ private:
     bool parseSingleValue(uint8_t property);
     bool parsePositionLonghand(uint8_t property);
     int recover(const char* message);
+    // One comma-separated item of an animation value (property 0: the
+    // shorthand); false when a var() value fits no field.
+    bool readAnimationItem(AnimationEntry& item, uint8_t property, bool& timingError);
+    bool readAnimationList(uint8_t property, uint16_t& id, bool& timingError);
     // Shorthand components with variables resolved: 0 read, 1 a variable
     // was missing (rest skipped), 2 a component failed after consuming.
     int readShorthandComponents(StyleValue* out, int& count, int maximum);
@@ -234,6 +240,11 @@ bool parseTimeMilliseconds(const CSSToken& token, int32_t& ms);
 TransitionEntry& appendDefaultTransition(std::vector<TransitionEntry>& list);
 // The property or shorthand name (or "all") an identifier value names.
 std::string_view propertyNameOfValue(const StyleValue& value);
+
+// An iteration count in 1/256 units.
+uint32_t iterationCountFixed(double count);
+// Puts a var() value into an animation item; false when it fits no field.
+bool applyAnimationValue(AnimationEntry& item, const StyleValue& value);
 
 // The function names the calc reader takes.
 bool isCalcFunctionName(std::string_view name);

@@ -421,3 +421,110 @@ TEST(Transitions, Longhands) {
     EXPECT_FLOAT_EQ(list[0].timing.x1, 0.0f);
     EXPECT_FLOAT_EQ(list[0].timing.x2, 0.58f);
 }
+
+namespace {
+
+std::vector<AnimationEntry> animationsOf(SheetParse& p, const std::string& declaration, uint8_t property,
+                                         bool* stored = nullptr) {
+    p.parse("a { " + declaration + " }");
+    if (stored) *stored = false;
+    for (const Declaration& d : p.declarationsOf(0))
+        if (d.property == property) {
+            if (stored) *stored = true;
+            const auto span = p.sheet.animations(uint16_t(d.value.payload));
+            return std::vector<AnimationEntry>(span.begin(), span.end());
+        }
+    return {};
+}
+
+} // namespace
+
+TEST(Animations, Shorthand) {
+    SheetParse a;
+    auto list = animationsOf(a, "animation: spin 2s", 112);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, QVID("spin").value);
+    EXPECT_EQ(list[0].duration, 2000);
+    EXPECT_EQ(list[0].delay, 0);
+    EXPECT_EQ(list[0].iterations, 256u);
+    EXPECT_FLOAT_EQ(list[0].timing.y1, 0.1f);
+    EXPECT_EQ(a.declarationsOf(0).size(), 8u);
+    SheetParse b;
+    list = animationsOf(b, "animation: 1s 2s 3", 119);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].duration, 1000);
+    EXPECT_EQ(list[0].delay, 2000);
+    EXPECT_EQ(list[0].iterations, 768u);
+    SheetParse c;
+    EXPECT_EQ(animationsOf(c, "animation: 2px", 112).at(0).iterations, 512u);
+    SheetParse d;
+    list = animationsOf(d, "animation: slide 1s, fade 2s infinite", 112);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].iterations, kIterationInfinite);
+    EXPECT_EQ(list[1].name, QVID("fade").value);
+    SheetParse e;
+    bool stored = false;
+    EXPECT_TRUE(animationsOf(e, "animation: none", 112, &stored).empty());
+    EXPECT_TRUE(stored);
+    SheetParse f;
+    f.parse("a { animation: INHERIT }");
+    ASSERT_EQ(f.declarationsOf(0).size(), 8u);
+    EXPECT_EQ(f.declarationsOf(0)[7].value, StyleValue::inherit());
+    SheetParse g;
+    list = animationsOf(g, "animation: ease", 112);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, 0u);
+    SheetParse h;
+    EXPECT_EQ(animationsOf(h, "animation: Reverse", 112).at(0).name, QVID("Reverse").value);
+    SheetParse i;
+    list = animationsOf(i, "animation: pulse 1s reverse both paused steps(100000, start)", 112);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].direction, 1);
+    EXPECT_EQ(list[0].fillMode, 3);
+    EXPECT_EQ(list[0].playState, 1);
+    EXPECT_EQ(list[0].timing.stepCount, 65535);
+    EXPECT_EQ(list[0].timing.jumpTerm, kJumpStart);
+}
+
+TEST(Animations, Longhands) {
+    SheetParse a;
+    bool stored = true;
+    animationsOf(a, "animation-timing-function: bounce", 114, &stored);
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(a.reported("Unknown animation-timing-function keyword"));
+    SheetParse b;
+    EXPECT_EQ(animationsOf(b, "animation-duration: -1s", 113).at(0).duration, 0);
+    SheetParse c;
+    EXPECT_EQ(animationsOf(c, "animation-delay: -1s", 115).at(0).delay, -1000);
+    SheetParse d;
+    auto t = animationsOf(d, "animation-timing-function: cubic-bezier(2, 3, -1, 4)", 114).at(0).timing;
+    EXPECT_FLOAT_EQ(t.x1, 1);
+    EXPECT_FLOAT_EQ(t.y1, 3);
+    EXPECT_FLOAT_EQ(t.x2, 0);
+    EXPECT_FLOAT_EQ(t.y2, 4);
+    SheetParse e;
+    auto list = animationsOf(e, "animation-name: none, spin, ease", 112);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].name, 0u);
+    EXPECT_EQ(list[1].name, QVID("spin").value);
+    EXPECT_EQ(list[2].name, 0u);
+    SheetParse f;
+    EXPECT_EQ(animationsOf(f, "animation-iteration-count: infinite", 116).at(0).iterations,
+              kIterationInfinite);
+}
+
+TEST(Animations, KeyframeBlocksTakeTheirTiming) {
+    SheetParse p;
+    p.parse("@keyframes k { from { animation-timing-function: ease-in; animation-timing-function: steps(3) }"
+            " to { opacity: 1 } }");
+    const KeyframesEntry* k = p.sheet.findKeyframes(QVID("k"));
+    ASSERT_NE(k, nullptr);
+    const KeyframeRecord& from = p.sheet.keyframes[k->firstKeyframe];
+    EXPECT_EQ(from.hasTiming, 1);
+    EXPECT_EQ(from.timing.kind, kTimingSteps);
+    EXPECT_EQ(from.timing.stepCount, 3);
+    const KeyframeRecord& to = p.sheet.keyframes[k->firstKeyframe + 1];
+    EXPECT_EQ(to.hasTiming, 0);
+    EXPECT_EQ(to.timing.kind, kTimingEasing);
+    EXPECT_EQ(to.timing.jumpTerm, kJumpEnd);
+}
