@@ -12,7 +12,7 @@ namespace {
 constexpr uint8_t kPropRowGap = 12, kPropColumnGap = 13;
 constexpr uint8_t kPropBackgroundImage = 41, kPropBackgroundSize = 43, kPropExtraLayers = 47;
 constexpr uint8_t kPropGradient = 49, kPropFontWeight = 53, kPropBackgroundPosition = 64;
-constexpr uint8_t kPropPositionX = 65, kPropPositionY = 66;
+constexpr uint8_t kPropPositionX = 65, kPropPositionY = 66, kPropBoxShadow = 110;
 
 bool isLineWidthProperty(uint8_t id) {
     return (id >= 14 && id <= 17) || id == 30 || id == 34 || id == 37;
@@ -34,17 +34,16 @@ constexpr BoxShorthand kBoxShorthands[] = {
 // declaration is passed over and nothing is stored.
 bool hasPendingGrammar(uint8_t id) {
     switch (id) {
-    case 48:  // background-blend-mode
-    case 51:  // font-family
-    case 55:  // font-stretch
-    case 56:  // font-feature-settings, font-variant*
-    case 63:  // text-shadow
-    case 72:  // content
-    case 74:  // transform
-    case 90:  // filter
-    case 93:  // backdrop-filter
-    case 94:  // will-change
-    case 110: // box-shadow
+    case 48: // background-blend-mode
+    case 51: // font-family
+    case 55: // font-stretch
+    case 56: // font-feature-settings, font-variant*
+    case 63: // text-shadow
+    case 72: // content
+    case 74: // transform
+    case 90: // filter
+    case 93: // backdrop-filter
+    case 94: // will-change
         return true;
     default:
         return false;
@@ -56,7 +55,6 @@ bool hasPendingGrammar(uint8_t id) {
 constexpr std::string_view kPendingNames[] = {
     "font",
     "background",
-    "border-image",
     "transform-origin",
 };
 
@@ -96,6 +94,7 @@ int CSSParser::parseDeclaration() {
         if (const int r = parseNamedShorthand(text); r >= 0) return r;
         if (equalsLower(text, "transition")) return parseTransitionShorthand() ? 1 : 0;
         if (equalsLower(text, "animation")) return parseAnimationShorthand() ? 1 : 0;
+        if (equalsLower(text, "border-image")) return parseBorderImage() ? 1 : recover(nullptr);
         static constexpr std::string_view kAnimationLonghands[8] = {
             "animation-name",      "animation-duration",        "animation-timing-function",
             "animation-delay",     "animation-iteration-count", "animation-direction",
@@ -115,6 +114,8 @@ int CSSParser::parseDeclaration() {
     switch (id) {
     case kPropBackgroundSize:
         return parseBackgroundSize() ? 1 : 0;
+    case kPropBoxShadow:
+        return parseBoxShadow() ? 1 : 0;
     case kPropBackgroundPosition:
         return parseBackgroundPosition() ? 1 : 0;
     case kPropPositionX:

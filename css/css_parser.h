@@ -158,6 +158,9 @@ public:
     bool parseTransitionLonghand(uint8_t property);
     bool parseTransitionShorthand();
     bool parseAnimationShorthand();
+    bool parseBoxShadow();
+    // False when a width or outset had no absolute unit: nothing stored.
+    bool parseBorderImage();
     bool parseAnimationLonghand(uint8_t property);
 
     // Relative colours.

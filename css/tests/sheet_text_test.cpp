@@ -528,3 +528,104 @@ TEST(Animations, KeyframeBlocksTakeTheirTiming) {
     EXPECT_EQ(to.timing.kind, kTimingEasing);
     EXPECT_EQ(to.timing.jumpTerm, kJumpEnd);
 }
+
+namespace {
+
+std::vector<ShadowValue> shadowsOf(SheetParse& p, const std::string& value, StyleValue* stored = nullptr) {
+    p.parse("a { box-shadow: " + value + " }");
+    for (const Declaration& d : p.declarationsOf(0))
+        if (d.property == 110) {
+            if (stored) *stored = d.value;
+            const auto span = p.sheet.shadows(uint16_t(d.value.payload));
+            return std::vector<ShadowValue>(span.begin(), span.end());
+        }
+    return {};
+}
+
+} // namespace
+
+TEST(BoxShadows, Lists) {
+    StyleValue v;
+    SheetParse a;
+    EXPECT_TRUE(shadowsOf(a, "none", &v).empty());
+    EXPECT_EQ(v, StyleValue::integer(0xFFFF));
+    SheetParse b;
+    EXPECT_TRUE(shadowsOf(b, ";", &v).empty());
+    EXPECT_EQ(v, StyleValue::integer(0xFFFF));
+    SheetParse c;
+    auto s = shadowsOf(c, "2px 3px");
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].offsetX, 2);
+    EXPECT_EQ(s[0].offsetY, 3);
+    EXPECT_EQ(s[0].color, 0xFF000000u);
+    EXPECT_EQ(s[0].inset, 0);
+    SheetParse d;
+    EXPECT_TRUE(shadowsOf(d, "2px").empty());
+    SheetParse e;
+    s = shadowsOf(e, "inset 0 1px 2px -1px rgba(0,0,0,0.5), 0 0 4px red");
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].inset, 1);
+    EXPECT_EQ(s[0].spread, -1);
+    EXPECT_EQ(s[0].color >> 24, 128u);
+    EXPECT_EQ(s[1].blur, 4);
+    EXPECT_EQ(s[1].color, 0xFF0000FFu);
+    SheetParse f;
+    s = shadowsOf(f, "1.5px -1.5px 4px");
+    EXPECT_EQ(s.at(0).offsetX, 2);
+    EXPECT_EQ(s.at(0).offsetY, -2);
+    SheetParse g;
+    EXPECT_EQ(shadowsOf(g, "0 0 -3px red").at(0).blur, 0);
+    SheetParse h;
+    EXPECT_EQ(shadowsOf(h, "1em 2em").at(0).offsetY, 2);
+    SheetParse i;
+    s = shadowsOf(i, "calc(2px) 3px 4px");
+    EXPECT_TRUE(i.reported("calc() is not supported in a box-shadow length"));
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].offsetX, 0);
+    EXPECT_EQ(s[0].offsetY, 3);
+    EXPECT_EQ(s[0].blur, 4);
+    SheetParse j;
+    shadowsOf(j, "0 0 4px var(--shadow-colour)", &v);
+    EXPECT_EQ(v, StyleValue::keyword(kKeywordUnset));
+}
+
+TEST(BorderImages, Records) {
+    auto imageOf = [](SheetParse& p, const std::string& value) -> const BorderImageValue* {
+        p.parse("a { border-image: " + value + " }");
+        for (const Declaration& d : p.declarationsOf(0))
+            if (d.property == 111) return p.sheet.borderImage(uint16_t(d.value.payload));
+        return nullptr;
+    };
+    SheetParse a;
+    const BorderImageValue* r = imageOf(a, "url(frame.png) 30 / 10px / 2px round");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->imageKey, QVID("frame.png").value);
+    EXPECT_FLOAT_EQ(r->slice[3], 30);
+    EXPECT_EQ(r->slicePercentBits, 0);
+    EXPECT_FLOAT_EQ(r->widths[2], 10);
+    EXPECT_EQ(r->widthUnits, 0);
+    EXPECT_FLOAT_EQ(r->outsets[1], 2);
+    EXPECT_EQ(r->repeatMode, 48);
+    SheetParse b;
+    r = imageOf(b, "url(frame.png) 25% 10 fill");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->slicePercentBits, 0b0101);
+    EXPECT_FLOAT_EQ(r->slice[1], 10);
+    EXPECT_EQ(r->fill, 1);
+    SheetParse c;
+    EXPECT_EQ(imageOf(c, "url(frame.png) 30 / 2em"), nullptr);
+    EXPECT_TRUE(c.reported("border-image-width needs an absolute length unit"));
+    EXPECT_TRUE(c.declarationsOf(0).empty());
+    SheetParse d;
+    d.parse("a { border-image: 30 round }");
+    ASSERT_EQ(d.declarationsOf(0).size(), 1u);
+    EXPECT_EQ(d.declarationsOf(0)[0].value, StyleValue::integer(0xFFFF));
+    SheetParse e;
+    r = imageOf(e, "url(a.png) 10 / 1 2");
+    ASSERT_NE(r, nullptr);
+    EXPECT_FLOAT_EQ(r->widths[0], 1);
+    EXPECT_FLOAT_EQ(r->widths[1], 2);
+    EXPECT_FLOAT_EQ(r->widths[2], 1);
+    EXPECT_EQ(r->widthUnits, 0b01010101);
+    EXPECT_EQ(r->hasWidths, 1);
+}
