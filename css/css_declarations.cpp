@@ -40,10 +40,6 @@ bool hasPendingGrammar(uint8_t id) {
     case 56: // font-feature-settings, font-variant*
     case 63: // text-shadow
     case 72: // content
-    case 74: // transform
-    case 90: // filter
-    case 93: // backdrop-filter
-    case 94: // will-change
         return true;
     default:
         return false;
@@ -55,7 +51,6 @@ bool hasPendingGrammar(uint8_t id) {
 constexpr std::string_view kPendingNames[] = {
     "font",
     "background",
-    "transform-origin",
 };
 
 } // namespace
@@ -95,6 +90,7 @@ int CSSParser::parseDeclaration() {
         if (equalsLower(text, "transition")) return parseTransitionShorthand() ? 1 : 0;
         if (equalsLower(text, "animation")) return parseAnimationShorthand() ? 1 : 0;
         if (equalsLower(text, "border-image")) return parseBorderImage() ? 1 : recover(nullptr);
+        if (equalsLower(text, "transform-origin")) return parseTransformOrigin() ? 1 : 0;
         static constexpr std::string_view kAnimationLonghands[8] = {
             "animation-name",      "animation-duration",        "animation-timing-function",
             "animation-delay",     "animation-iteration-count", "animation-direction",
@@ -116,6 +112,14 @@ int CSSParser::parseDeclaration() {
         return parseBackgroundSize() ? 1 : 0;
     case kPropBoxShadow:
         return parseBoxShadow() ? 1 : 0;
+    case 74:
+        return parseTransform() ? 1 : 0;
+    case 90:
+        return parseFilter() ? 1 : 0;
+    case 93:
+        return parseBackdropFilter() ? 1 : 0;
+    case 94:
+        return parseWillChange() ? 1 : 0;
     case kPropBackgroundPosition:
         return parseBackgroundPosition() ? 1 : 0;
     case kPropPositionX:

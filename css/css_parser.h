@@ -159,6 +159,11 @@ public:
     bool parseTransitionShorthand();
     bool parseAnimationShorthand();
     bool parseBoxShadow();
+    bool parseTransform();
+    bool parseTransformOrigin();
+    bool parseFilter();
+    bool parseBackdropFilter();
+    bool parseWillChange();
     // False when a width or outset had no absolute unit: nothing stored.
     bool parseBorderImage();
     bool parseAnimationLonghand(uint8_t property);
@@ -209,6 +214,9 @@ private:
     bool parseSingleValue(uint8_t property);
     bool parsePositionLonghand(uint8_t property);
     int recover(const char* message);
+    float readAngleArgument();
+    float readNumberArgument(float fallback);
+    bool readMatrix(StyleValue channels[7]);
     // One comma-separated item of an animation value (property 0: the
     // shorthand); false when a var() value fits no field.
     bool readAnimationItem(AnimationEntry& item, uint8_t property, bool& timingError);

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <map>
 
 #include "base/text_id.h"
 #include "sheet_text_support.h"
@@ -628,4 +629,76 @@ TEST(BorderImages, Records) {
     EXPECT_FLOAT_EQ(r->widths[2], 1);
     EXPECT_EQ(r->widthUnits, 0b01010101);
     EXPECT_EQ(r->hasWidths, 1);
+}
+
+TEST(Transforms, Channels) {
+    auto channels = [](const std::string& value, std::string* messages = nullptr) {
+        std::map<uint8_t, StyleValue> out;
+        for (const auto& [id, v] : pushed("transform: " + value, messages)) out[id] = v;
+        return out;
+    };
+    auto none = channels("none");
+    EXPECT_EQ(none[74], StyleValue::number(0));
+    EXPECT_EQ(none[82], StyleValue::number(0, kUnitPercent));
+    EXPECT_EQ(none[84], StyleValue::number(1));
+    EXPECT_EQ(none[89], StyleValue::number(0));
+    auto t = channels("translate(10px) rotate(90deg)");
+    EXPECT_EQ(t[82], StyleValue::integer(10, kUnitPx));
+    EXPECT_EQ(t[83], StyleValue::integer(0, kUnitPx));
+    EXPECT_EQ(t[74], StyleValue::number(90));
+    EXPECT_EQ(channels("scale(2)")[85], StyleValue::number(2));
+    EXPECT_EQ(channels("scale(2) scaley(3)")[85], StyleValue::number(3));
+    EXPECT_EQ(channels("scalex(2)")[85], StyleValue::number(1));
+    EXPECT_EQ(channels("rotate(0.25turn)")[74], StyleValue::number(90));
+    EXPECT_NEAR(channels("rotate(3.14159rad)")[74].asFloat(), 180, 0.01);
+    auto m = channels("matrix(0, 1, -1, 0, 5, 6)");
+    EXPECT_NEAR(m[74].asFloat(), 90, 1e-3);
+    EXPECT_NEAR(m[84].asFloat(), 1, 1e-6);
+    EXPECT_NEAR(m[85].asFloat(), 1, 1e-6);
+    EXPECT_NEAR(m[88].asFloat(), 0, 1e-4);
+    EXPECT_EQ(m[82], StyleValue::number(5, kUnitPx));
+    EXPECT_EQ(m[83], StyleValue::number(6, kUnitPx));
+    std::string messages;
+    auto singular = channels("matrix(1, 2, 2, 4, 0, 0)", &messages);
+    EXPECT_NE(messages.find("matrix() is singular (determinant 0)"), std::string::npos);
+    EXPECT_EQ(singular[84], StyleValue::number(1));
+    EXPECT_EQ(channels("45deg")[74], StyleValue::number(45));
+    EXPECT_EQ(channels("inherit")[74], StyleValue::inherit());
+
+    EXPECT_EQ(pushed("transform-origin: right"), (Pushed{{86, StyleValue::number(100, kUnitPercent)},
+                                                         {87, StyleValue::number(50, kUnitPercent)}}));
+    EXPECT_TRUE(pushed("transform-origin: auto", &messages).empty());
+    EXPECT_NE(messages.find("transform-origin expects a length, percentage or keyword"), std::string::npos);
+}
+
+TEST(Transforms, FiltersAndFlags) {
+    SheetParse p;
+    p.parse("a { filter: blur(4px) grayscale(50%) drop-shadow(2px 3px 4px red) }");
+    const auto d = p.declarationsOf(0);
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].value, StyleValue::number(4));
+    const auto f = p.sheet.filters(uint16_t(d[1].value.payload));
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].function, kFilterGrayscale);
+    EXPECT_FLOAT_EQ(f[0].amount, 0.5f);
+    const auto s = p.sheet.shadows(uint16_t(d[2].value.payload));
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].offsetX, 2);
+    EXPECT_EQ(s[0].offsetY, 3);
+    EXPECT_EQ(s[0].blur, 4);
+    EXPECT_EQ(s[0].color, 0xFF0000FFu);
+    SheetParse o;
+    o.parse("a { filter: opacity() }");
+    const auto of = o.sheet.filters(uint16_t(o.declarationsOf(0)[1].value.payload));
+    ASSERT_EQ(of.size(), 1u);
+    EXPECT_EQ(of[0].function, kFilterOpacity);
+    EXPECT_FLOAT_EQ(of[0].amount, 1.0f);
+    EXPECT_EQ(pushed("filter: url(#f)"), (Pushed{{90, StyleValue::number(0)},
+                                                 {91, StyleValue::integer(0xFFFF)},
+                                                 {92, StyleValue::integer(0xFFFF)}}));
+    EXPECT_EQ(pushed("filter: drop-shadow(1px 1px var(--nope))")[0],
+              (std::pair<uint8_t, StyleValue>{90, StyleValue::keyword(kKeywordUnset)}));
+    EXPECT_EQ(pushed("backdrop-filter: blur(-3px)"), (Pushed{{93, StyleValue::number(0)}}));
+    EXPECT_EQ(pushed("will-change: scroll-position, transform"), (Pushed{{94, StyleValue::number(1)}}));
+    EXPECT_EQ(pushed("will-change: auto"), (Pushed{{94, StyleValue::number(0)}}));
 }
