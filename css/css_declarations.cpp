@@ -34,12 +34,9 @@ constexpr BoxShorthand kBoxShorthands[] = {
 // declaration is passed over and nothing is stored.
 bool hasPendingGrammar(uint8_t id) {
     switch (id) {
-    case 48: // background-blend-mode
     case 51: // font-family
     case 55: // font-stretch
     case 56: // font-feature-settings, font-variant*
-    case 63: // text-shadow
-    case 72: // content
         return true;
     default:
         return false;
@@ -50,7 +47,6 @@ bool hasPendingGrammar(uint8_t id) {
 // grammars are still to come.
 constexpr std::string_view kPendingNames[] = {
     "font",
-    "background",
 };
 
 } // namespace
@@ -91,6 +87,7 @@ int CSSParser::parseDeclaration() {
         if (equalsLower(text, "animation")) return parseAnimationShorthand() ? 1 : 0;
         if (equalsLower(text, "border-image")) return parseBorderImage() ? 1 : recover(nullptr);
         if (equalsLower(text, "transform-origin")) return parseTransformOrigin() ? 1 : 0;
+        if (equalsLower(text, "background")) return parseBackgroundShorthand() ? 1 : 0;
         static constexpr std::string_view kAnimationLonghands[8] = {
             "animation-name",      "animation-duration",        "animation-timing-function",
             "animation-delay",     "animation-iteration-count", "animation-direction",
@@ -112,6 +109,14 @@ int CSSParser::parseDeclaration() {
         return parseBackgroundSize() ? 1 : 0;
     case kPropBoxShadow:
         return parseBoxShadow() ? 1 : 0;
+    case kPropBackgroundImage:
+        return parseBackgroundImage() ? 1 : 0;
+    case 48:
+        return parseBlendMode() ? 1 : 0;
+    case 63:
+        return parseTextShadow() ? 1 : 0;
+    case 72:
+        return parseContent() ? 1 : 0;
     case 74:
         return parseTransform() ? 1 : 0;
     case 90:
@@ -182,22 +187,6 @@ bool CSSParser::parseGap() {
     const StyleValue unset = StyleValue::keyword(kKeywordUnset);
     addDeclaration(kPropRowGap, result == 1 ? unset : values[0]);
     addDeclaration(kPropColumnGap, result == 1 ? unset : count == 2 ? values[1] : values[0]);
-    return finishDeclaration();
-}
-
-bool CSSParser::parsePositionLonghand(uint8_t property) {
-    bool needsVariable = false, matched = false;
-    const PositionComponent c = readPositionComponent(needsVariable, matched);
-    if (needsVariable) {
-        skipValue();
-        addDeclaration(property, StyleValue::keyword(kKeywordUnset));
-        return finishDeclaration();
-    }
-    if (!matched) {
-        recover("background-position expects a length, percentage or keyword");
-        return false;
-    }
-    addDeclaration(property, c.value);
     return finishDeclaration();
 }
 

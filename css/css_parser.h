@@ -12,6 +12,7 @@
 #include "css/css_tokenizer.h"
 #include "css/style_sheet.h"
 #include "css/style_value.h"
+#include "css/value_helpers.h"
 
 namespace qv {
 class StyleContext;
@@ -159,6 +160,18 @@ public:
     bool parseTransitionShorthand();
     bool parseAnimationShorthand();
     bool parseBoxShadow();
+    // A gradient function at the cursor: 1 stored (its declaration
+    // pushed), 0 read without stops, -1 not a gradient (nothing consumed).
+    int parseGradientFunction();
+    bool parseLinearGradient(bool repeating);
+    bool parseRadialGradient(bool repeating);
+    bool parseConicGradient(bool repeating);
+    bool parseColorStops(std::vector<ParsedStop>& stops, std::vector<ColorHint>& hints, bool conic);
+    bool parseTextShadow();
+    bool parseBackgroundShorthand();
+    bool parseBackgroundImage();
+    bool parseBlendMode();
+    bool parseContent();
     bool parseTransform();
     bool parseTransformOrigin();
     bool parseFilter();
@@ -215,6 +228,10 @@ private:
     bool parsePositionLonghand(uint8_t property);
     int recover(const char* message);
     float readAngleArgument();
+    // A keyword, number, percentage or dimension position in percent; -1 when absent.
+    float readGradientPosition(bool horizontal);
+    bool storeGradient(GradientValue gradient, std::vector<ParsedStop>& stops,
+                       const std::vector<ColorHint>& hints);
     float readNumberArgument(float fallback);
     bool readMatrix(StyleValue channels[7]);
     // One comma-separated item of an animation value (property 0: the

@@ -702,3 +702,169 @@ TEST(Transforms, FiltersAndFlags) {
     EXPECT_EQ(pushed("will-change: scroll-position, transform"), (Pushed{{94, StyleValue::number(1)}}));
     EXPECT_EQ(pushed("will-change: auto"), (Pushed{{94, StyleValue::number(0)}}));
 }
+
+TEST(Backgrounds, Shorthand) {
+    const StyleValue none = StyleValue::keyword(kKeywordNone), autoValue = StyleValue::keyword(kKeywordAuto);
+    const Pushed tail = {
+        {43, autoValue}, {44, autoValue}, {45, StyleValue::keyword(29)}, {46, StyleValue::keyword(45)}};
+    EXPECT_EQ(pushed("background: #fff url(a.png) no-repeat right top"),
+              (Pushed{{40, StyleValue::color(0xFFFFFFFFu)},
+                      {41, StyleValue::ident(QVID("a.png").value)},
+                      {42, StyleValue::keyword(26)},
+                      {65, StyleValue::number(100, kUnitPercent)},
+                      {66, StyleValue::number(0, kUnitPercent)},
+                      {49, none},
+                      {47, StyleValue::integer(65535)}} +
+               tail));
+    EXPECT_EQ(pushed("background: red"), (Pushed{{40, StyleValue::color(0xFF0000FFu)},
+                                                 {41, none},
+                                                 {42, StyleValue::keyword(23)},
+                                                 {65, StyleValue::number(0, kUnitPx)},
+                                                 {66, StyleValue::number(0, kUnitPx)},
+                                                 {49, none},
+                                                 {47, StyleValue::integer(65535)}} +
+                                          tail));
+    auto positions = [](const std::string& v) {
+        std::pair<StyleValue, StyleValue> xy;
+        for (const auto& [id, value] : pushed("background: " + v)) {
+            if (id == 65) xy.first = value;
+            if (id == 66) xy.second = value;
+        }
+        return xy;
+    };
+    EXPECT_EQ(positions("center"),
+              std::make_pair(StyleValue::number(50, kUnitPercent), StyleValue::number(50, kUnitPercent)));
+    EXPECT_EQ(positions("10px"),
+              std::make_pair(StyleValue::integer(10, kUnitPx), StyleValue::number(50, kUnitPercent)));
+    const auto g = pushed("background: linear-gradient(red, blue) white");
+    ASSERT_FALSE(g.empty());
+    EXPECT_EQ(g[0].first, 49) << "the gradient reader records its declaration first";
+    for (size_t i = 1; i < g.size(); ++i) EXPECT_NE(g[i].first, 49);
+}
+
+TEST(Backgrounds, ImagesPositionsBlendAndContent) {
+    SheetParse p;
+    p.parse("a { background-image: url(a.png), url(b.png), url(c.png) }");
+    const auto d = p.declarationsOf(0);
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].value, StyleValue::ident(QVID("a.png").value));
+    EXPECT_EQ(d[1].property, 49);
+    const auto layers = p.sheet.backgroundLayers(uint16_t(d[2].value.payload));
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[1].imageKey, QVID("c.png").value);
+    EXPECT_EQ(pushed("background-position-x: right"), (Pushed{{65, StyleValue::number(100, kUnitPercent)}}));
+    EXPECT_EQ(pushed("background-position-y: 12"), (Pushed{{66, StyleValue::integer(12, kUnitPx)}}));
+    EXPECT_EQ(pushed("background-blend-mode: multiply, screen"), (Pushed{{48, StyleValue::integer(0x21)}}));
+    EXPECT_EQ(pushed("background-blend-mode: foo, multiply"), (Pushed{{48, StyleValue::integer(0x10)}}));
+    const struct {
+        std::string text;
+        uint8_t id;
+        int32_t value;
+    } content[] = {
+        {"content: \"\\f0da\"", 72, 0xF0DA},
+        {"content: \"\"", 72, 1},
+        {"content: \"\\110000\"", 72, 0xFFFD},
+        {"content: \"\\D800\"", 72, 0xFFFD},
+        {"content: \"\xC3\"", 72, 0xFFFD},
+        {"content: \"\xE2\x82\"", 72, 0xFFFD},
+        {"content: \"\xE2\x82\xAC!\"", 72, 0x20AC},
+        {"content: \"x\"", 72, 'x'},
+        {"content: none", 72, 0},
+        {"content: attr(title)", 73, int32_t(QVID("title").value)},
+    };
+    for (const auto& c : content)
+        EXPECT_EQ(pushed(c.text), (Pushed{{c.id, StyleValue::integer(c.value)}})) << c.text;
+}
+
+TEST(Gradients, LinearRadialConic) {
+    auto gradientOf = [](SheetParse& p, const std::string& value) -> const GradientValue* {
+        p.parse("a { background-image: " + value + " }");
+        for (const Declaration& d : p.declarationsOf(0))
+            if (d.property == 49 && d.value.type == kValueInt)
+                return p.sheet.gradient(uint16_t(d.value.payload));
+        return nullptr;
+    };
+    auto stops = [](SheetParse& p, const GradientValue* g) {
+        std::vector<float> out;
+        for (const GradientStop& s : p.sheet.stopsOf(g->firstStop, g->stopCount)) out.push_back(s.position);
+        return out;
+    };
+    SheetParse a;
+    const GradientValue* g = gradientOf(a, "linear-gradient(red, blue)");
+    ASSERT_NE(g, nullptr);
+    EXPECT_FLOAT_EQ(g->angle, 180);
+    EXPECT_EQ(stops(a, g), (std::vector<float>{0, 100}));
+    const struct {
+        const char* text;
+        float angle;
+    } angles[] = {{"linear-gradient(to top right, red, blue)", 45},
+                  {"linear-gradient(0.5turn, red, blue)", 180},
+                  {"linear-gradient(90, red, blue)", 90},
+                  {"linear-gradient(to left, red, blue)", 270}};
+    for (const auto& c : angles) {
+        SheetParse p;
+        const GradientValue* r = gradientOf(p, c.text);
+        ASSERT_NE(r, nullptr) << c.text;
+        EXPECT_FLOAT_EQ(r->angle, c.angle) << c.text;
+    }
+    SheetParse b;
+    g = gradientOf(b, "linear-gradient(red 0.5, blue 80%)");
+    EXPECT_EQ(stops(b, g), (std::vector<float>{50, 80}));
+    SheetParse c;
+    g = gradientOf(c, "linear-gradient(red 20px, blue)");
+    EXPECT_EQ(stops(c, g), (std::vector<float>{20, 100}));
+    SheetParse h;
+    g = gradientOf(h, "linear-gradient(red, 30%, blue)");
+    EXPECT_EQ(stops(h, g), (std::vector<float>{0, 30, 100}));
+    SheetParse r;
+    g = gradientOf(r, "radial-gradient(circle closest-side at 20% 30%, red, blue)");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->kind, kGradientRadial);
+    EXPECT_FLOAT_EQ(g->centerX, 20);
+    EXPECT_FLOAT_EQ(g->centerY, 30);
+    EXPECT_FLOAT_EQ(g->sizeX, 50);
+    EXPECT_EQ(g->ellipse, 0);
+    SheetParse rr;
+    EXPECT_EQ(gradientOf(rr, "repeating-radial-gradient(red, blue)")->repeating, 1);
+    SheetParse none;
+    EXPECT_EQ(gradientOf(none, "linear-gradient(to left)"), nullptr);
+    EXPECT_TRUE(none.declarationsOf(0).empty());
+    SheetParse k;
+    g = gradientOf(k, "conic-gradient(from 90deg at 25% 75%, red, blue)");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->kind, kGradientConic);
+    EXPECT_FLOAT_EQ(g->angle, 90);
+    EXPECT_FLOAT_EQ(g->centerX, 25);
+    EXPECT_FLOAT_EQ(g->centerY, 75);
+    SheetParse k2;
+    g = gradientOf(k2, "conic-gradient(from 0.25turn, red 0deg, blue 180deg)");
+    EXPECT_FLOAT_EQ(g->angle, 90);
+    const auto ks = stops(k2, g);
+    ASSERT_EQ(ks.size(), 2u);
+    EXPECT_NEAR(ks[1], 50, 1e-3);
+    SheetParse k3;
+    EXPECT_EQ(gradientOf(k3, "repeating-conic-gradient(red, blue 10%)")->repeating, 1);
+}
+
+TEST(TextShadows, Lists) {
+    SheetParse p;
+    p.parse("a { text-shadow: 1px 2px red, 3px 4px 5px }");
+    const auto d = p.declarationsOf(0);
+    ASSERT_EQ(d.size(), 1u);
+    const auto s = p.sheet.shadows(uint16_t(d[0].value.payload));
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].color, 0xFF0000FFu);
+    EXPECT_EQ(s[0].blur, 0);
+    EXPECT_EQ(s[1].blur, 5);
+    EXPECT_EQ(s[1].color, 0xFF000000u);
+    SheetParse r;
+    r.parse("a { text-shadow: 1.5px 2.5px }");
+    const auto rs = r.sheet.shadows(uint16_t(r.declarationsOf(0)[0].value.payload));
+    ASSERT_EQ(rs.size(), 1u);
+    EXPECT_EQ(rs[0].offsetX, 2);
+    EXPECT_EQ(rs[0].offsetY, 3);
+    EXPECT_EQ(pushed("text-shadow: 1px"), (Pushed{{63, StyleValue::integer(0xFFFF)}}));
+    std::string messages;
+    pushed("text-shadow: calc(1px) 2px", &messages);
+    EXPECT_NE(messages.find("calc() is not supported in a text-shadow length"), std::string::npos);
+}
