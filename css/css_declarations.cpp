@@ -12,7 +12,7 @@ namespace {
 constexpr uint8_t kPropRowGap = 12, kPropColumnGap = 13;
 constexpr uint8_t kPropBackgroundImage = 41, kPropBackgroundSize = 43, kPropExtraLayers = 47;
 constexpr uint8_t kPropGradient = 49, kPropFontWeight = 53, kPropBackgroundPosition = 64;
-constexpr uint8_t kPropPositionX = 65, kPropPositionY = 66;
+constexpr uint8_t kPropPositionX = 65, kPropPositionY = 66, kPropBoxShadow = 110;
 
 bool isLineWidthProperty(uint8_t id) {
     return (id >= 14 && id <= 17) || id == 30 || id == 34 || id == 37;
@@ -34,17 +34,9 @@ constexpr BoxShorthand kBoxShorthands[] = {
 // declaration is passed over and nothing is stored.
 bool hasPendingGrammar(uint8_t id) {
     switch (id) {
-    case 48:  // background-blend-mode
-    case 51:  // font-family
-    case 55:  // font-stretch
-    case 56:  // font-feature-settings, font-variant*
-    case 63:  // text-shadow
-    case 72:  // content
-    case 74:  // transform
-    case 90:  // filter
-    case 93:  // backdrop-filter
-    case 94:  // will-change
-    case 110: // box-shadow
+    case 51: // font-family
+    case 55: // font-stretch
+    case 56: // font-feature-settings, font-variant*
         return true;
     default:
         return false;
@@ -55,18 +47,6 @@ bool hasPendingGrammar(uint8_t id) {
 // grammars are still to come.
 constexpr std::string_view kPendingNames[] = {
     "font",
-    "background",
-    "border-image",
-    "transform-origin",
-    "animation",
-    "animation-name",
-    "animation-duration",
-    "animation-timing-function",
-    "animation-delay",
-    "animation-iteration-count",
-    "animation-direction",
-    "animation-fill-mode",
-    "animation-play-state",
 };
 
 } // namespace
@@ -104,6 +84,17 @@ int CSSParser::parseDeclaration() {
             }
         if (const int r = parseNamedShorthand(text); r >= 0) return r;
         if (equalsLower(text, "transition")) return parseTransitionShorthand() ? 1 : 0;
+        if (equalsLower(text, "animation")) return parseAnimationShorthand() ? 1 : 0;
+        if (equalsLower(text, "border-image")) return parseBorderImage() ? 1 : recover(nullptr);
+        if (equalsLower(text, "transform-origin")) return parseTransformOrigin() ? 1 : 0;
+        if (equalsLower(text, "background")) return parseBackgroundShorthand() ? 1 : 0;
+        static constexpr std::string_view kAnimationLonghands[8] = {
+            "animation-name",      "animation-duration",        "animation-timing-function",
+            "animation-delay",     "animation-iteration-count", "animation-direction",
+            "animation-fill-mode", "animation-play-state"};
+        for (uint8_t i = 0; i < 8; ++i)
+            if (equalsLower(text, kAnimationLonghands[i]))
+                return parseAnimationLonghand(uint8_t(112 + i)) ? 1 : 0;
         static constexpr std::string_view kTransitionLonghands[4] = {
             "transition-property", "transition-duration", "transition-timing-function", "transition-delay"};
         for (uint8_t i = 0; i < 4; ++i)
@@ -116,6 +107,24 @@ int CSSParser::parseDeclaration() {
     switch (id) {
     case kPropBackgroundSize:
         return parseBackgroundSize() ? 1 : 0;
+    case kPropBoxShadow:
+        return parseBoxShadow() ? 1 : 0;
+    case kPropBackgroundImage:
+        return parseBackgroundImage() ? 1 : 0;
+    case 48:
+        return parseBlendMode() ? 1 : 0;
+    case 63:
+        return parseTextShadow() ? 1 : 0;
+    case 72:
+        return parseContent() ? 1 : 0;
+    case 74:
+        return parseTransform() ? 1 : 0;
+    case 90:
+        return parseFilter() ? 1 : 0;
+    case 93:
+        return parseBackdropFilter() ? 1 : 0;
+    case 94:
+        return parseWillChange() ? 1 : 0;
     case kPropBackgroundPosition:
         return parseBackgroundPosition() ? 1 : 0;
     case kPropPositionX:
@@ -178,22 +187,6 @@ bool CSSParser::parseGap() {
     const StyleValue unset = StyleValue::keyword(kKeywordUnset);
     addDeclaration(kPropRowGap, result == 1 ? unset : values[0]);
     addDeclaration(kPropColumnGap, result == 1 ? unset : count == 2 ? values[1] : values[0]);
-    return finishDeclaration();
-}
-
-bool CSSParser::parsePositionLonghand(uint8_t property) {
-    bool needsVariable = false, matched = false;
-    const PositionComponent c = readPositionComponent(needsVariable, matched);
-    if (needsVariable) {
-        skipValue();
-        addDeclaration(property, StyleValue::keyword(kKeywordUnset));
-        return finishDeclaration();
-    }
-    if (!matched) {
-        recover("background-position expects a length, percentage or keyword");
-        return false;
-    }
-    addDeclaration(property, c.value);
     return finishDeclaration();
 }
 

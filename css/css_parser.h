@@ -12,6 +12,7 @@
 #include "css/css_tokenizer.h"
 #include "css/style_sheet.h"
 #include "css/style_value.h"
+#include "css/value_helpers.h"
 
 namespace qv {
 class StyleContext;
@@ -157,6 +158,28 @@ public:
     bool readTimingFunction(const CSSToken& function, TimingFunction& timing);
     bool parseTransitionLonghand(uint8_t property);
     bool parseTransitionShorthand();
+    bool parseAnimationShorthand();
+    bool parseBoxShadow();
+    // A gradient function at the cursor: 1 stored (its declaration
+    // pushed), 0 read without stops, -1 not a gradient (nothing consumed).
+    int parseGradientFunction();
+    bool parseLinearGradient(bool repeating);
+    bool parseRadialGradient(bool repeating);
+    bool parseConicGradient(bool repeating);
+    bool parseColorStops(std::vector<ParsedStop>& stops, std::vector<ColorHint>& hints, bool conic);
+    bool parseTextShadow();
+    bool parseBackgroundShorthand();
+    bool parseBackgroundImage();
+    bool parseBlendMode();
+    bool parseContent();
+    bool parseTransform();
+    bool parseTransformOrigin();
+    bool parseFilter();
+    bool parseBackdropFilter();
+    bool parseWillChange();
+    // False when a width or outset had no absolute unit: nothing stored.
+    bool parseBorderImage();
+    bool parseAnimationLonghand(uint8_t property);
 
     // Relative colours.
     bool parseRelativeColorOrigin(uint32_t& color, bool& failedThroughVariable);
@@ -204,6 +227,17 @@ private:
     bool parseSingleValue(uint8_t property);
     bool parsePositionLonghand(uint8_t property);
     int recover(const char* message);
+    float readAngleArgument();
+    // A keyword, number, percentage or dimension position in percent; -1 when absent.
+    float readGradientPosition(bool horizontal);
+    bool storeGradient(GradientValue gradient, std::vector<ParsedStop>& stops,
+                       const std::vector<ColorHint>& hints);
+    float readNumberArgument(float fallback);
+    bool readMatrix(StyleValue channels[7]);
+    // One comma-separated item of an animation value (property 0: the
+    // shorthand); false when a var() value fits no field.
+    bool readAnimationItem(AnimationEntry& item, uint8_t property, bool& timingError);
+    bool readAnimationList(uint8_t property, uint16_t& id, bool& timingError);
     // Shorthand components with variables resolved: 0 read, 1 a variable
     // was missing (rest skipped), 2 a component failed after consuming.
     int readShorthandComponents(StyleValue* out, int& count, int maximum);
@@ -234,6 +268,11 @@ bool parseTimeMilliseconds(const CSSToken& token, int32_t& ms);
 TransitionEntry& appendDefaultTransition(std::vector<TransitionEntry>& list);
 // The property or shorthand name (or "all") an identifier value names.
 std::string_view propertyNameOfValue(const StyleValue& value);
+
+// An iteration count in 1/256 units.
+uint32_t iterationCountFixed(double count);
+// Puts a var() value into an animation item; false when it fits no field.
+bool applyAnimationValue(AnimationEntry& item, const StyleValue& value);
 
 // The function names the calc reader takes.
 bool isCalcFunctionName(std::string_view name);

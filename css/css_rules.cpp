@@ -299,11 +299,20 @@ bool CSSParser::parseKeyframes() {
         consume();
         uint16_t first = 0, count = 0;
         readDeclarationBlock(first, count);
+        KeyframeRecord k;
+        k.firstDeclaration = first;
+        k.declarationCount = count;
+        // The block's last animation-timing-function with a list gives its timing.
+        for (size_t i = first; i < size_t(first) + count && i < sheet->declarations.size(); ++i) {
+            const Declaration& d = sheet->declarations[i];
+            if (d.property != 114 || d.value.type != kValueInt) continue;
+            const auto list = sheet->animations(uint16_t(d.value.payload));
+            if (list.empty()) continue;
+            k.timing = list[0].timing;
+            k.hasTiming = 1;
+        }
         for (float offset : offsets) {
-            KeyframeRecord k;
             k.offset = offset;
-            k.firstDeclaration = first;
-            k.declarationCount = count;
             frames.push_back(k);
         }
     }

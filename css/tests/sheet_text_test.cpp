@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <map>
 
 #include "base/text_id.h"
 #include "sheet_text_support.h"
@@ -420,4 +421,450 @@ TEST(Transitions, Longhands) {
     EXPECT_EQ(list[0].property, 71);
     EXPECT_FLOAT_EQ(list[0].timing.x1, 0.0f);
     EXPECT_FLOAT_EQ(list[0].timing.x2, 0.58f);
+}
+
+namespace {
+
+std::vector<AnimationEntry> animationsOf(SheetParse& p, const std::string& declaration, uint8_t property,
+                                         bool* stored = nullptr) {
+    p.parse("a { " + declaration + " }");
+    if (stored) *stored = false;
+    for (const Declaration& d : p.declarationsOf(0))
+        if (d.property == property) {
+            if (stored) *stored = true;
+            const auto span = p.sheet.animations(uint16_t(d.value.payload));
+            return std::vector<AnimationEntry>(span.begin(), span.end());
+        }
+    return {};
+}
+
+} // namespace
+
+TEST(Animations, Shorthand) {
+    SheetParse a;
+    auto list = animationsOf(a, "animation: spin 2s", 112);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, QVID("spin").value);
+    EXPECT_EQ(list[0].duration, 2000);
+    EXPECT_EQ(list[0].delay, 0);
+    EXPECT_EQ(list[0].iterations, 256u);
+    EXPECT_FLOAT_EQ(list[0].timing.y1, 0.1f);
+    EXPECT_EQ(a.declarationsOf(0).size(), 8u);
+    SheetParse b;
+    list = animationsOf(b, "animation: 1s 2s 3", 119);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].duration, 1000);
+    EXPECT_EQ(list[0].delay, 2000);
+    EXPECT_EQ(list[0].iterations, 768u);
+    SheetParse c;
+    EXPECT_EQ(animationsOf(c, "animation: 2px", 112).at(0).iterations, 512u);
+    SheetParse d;
+    list = animationsOf(d, "animation: slide 1s, fade 2s infinite", 112);
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[1].iterations, kIterationInfinite);
+    EXPECT_EQ(list[1].name, QVID("fade").value);
+    SheetParse e;
+    bool stored = false;
+    EXPECT_TRUE(animationsOf(e, "animation: none", 112, &stored).empty());
+    EXPECT_TRUE(stored);
+    SheetParse f;
+    f.parse("a { animation: INHERIT }");
+    ASSERT_EQ(f.declarationsOf(0).size(), 8u);
+    EXPECT_EQ(f.declarationsOf(0)[7].value, StyleValue::inherit());
+    SheetParse g;
+    list = animationsOf(g, "animation: ease", 112);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].name, 0u);
+    SheetParse h;
+    EXPECT_EQ(animationsOf(h, "animation: Reverse", 112).at(0).name, QVID("Reverse").value);
+    SheetParse i;
+    list = animationsOf(i, "animation: pulse 1s reverse both paused steps(100000, start)", 112);
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].direction, 1);
+    EXPECT_EQ(list[0].fillMode, 3);
+    EXPECT_EQ(list[0].playState, 1);
+    EXPECT_EQ(list[0].timing.stepCount, 65535);
+    EXPECT_EQ(list[0].timing.jumpTerm, kJumpStart);
+}
+
+TEST(Animations, Longhands) {
+    SheetParse a;
+    bool stored = true;
+    animationsOf(a, "animation-timing-function: bounce", 114, &stored);
+    EXPECT_FALSE(stored);
+    EXPECT_TRUE(a.reported("Unknown animation-timing-function keyword"));
+    SheetParse b;
+    EXPECT_EQ(animationsOf(b, "animation-duration: -1s", 113).at(0).duration, 0);
+    SheetParse c;
+    EXPECT_EQ(animationsOf(c, "animation-delay: -1s", 115).at(0).delay, -1000);
+    SheetParse d;
+    auto t = animationsOf(d, "animation-timing-function: cubic-bezier(2, 3, -1, 4)", 114).at(0).timing;
+    EXPECT_FLOAT_EQ(t.x1, 1);
+    EXPECT_FLOAT_EQ(t.y1, 3);
+    EXPECT_FLOAT_EQ(t.x2, 0);
+    EXPECT_FLOAT_EQ(t.y2, 4);
+    SheetParse e;
+    auto list = animationsOf(e, "animation-name: none, spin, ease", 112);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0].name, 0u);
+    EXPECT_EQ(list[1].name, QVID("spin").value);
+    EXPECT_EQ(list[2].name, 0u);
+    SheetParse f;
+    EXPECT_EQ(animationsOf(f, "animation-iteration-count: infinite", 116).at(0).iterations,
+              kIterationInfinite);
+}
+
+TEST(Animations, KeyframeBlocksTakeTheirTiming) {
+    SheetParse p;
+    p.parse("@keyframes k { from { animation-timing-function: ease-in; animation-timing-function: steps(3) }"
+            " to { opacity: 1 } }");
+    const KeyframesEntry* k = p.sheet.findKeyframes(QVID("k"));
+    ASSERT_NE(k, nullptr);
+    const KeyframeRecord& from = p.sheet.keyframes[k->firstKeyframe];
+    EXPECT_EQ(from.hasTiming, 1);
+    EXPECT_EQ(from.timing.kind, kTimingSteps);
+    EXPECT_EQ(from.timing.stepCount, 3);
+    const KeyframeRecord& to = p.sheet.keyframes[k->firstKeyframe + 1];
+    EXPECT_EQ(to.hasTiming, 0);
+    EXPECT_EQ(to.timing.kind, kTimingEasing);
+    EXPECT_EQ(to.timing.jumpTerm, kJumpEnd);
+}
+
+namespace {
+
+std::vector<ShadowValue> shadowsOf(SheetParse& p, const std::string& value, StyleValue* stored = nullptr) {
+    p.parse("a { box-shadow: " + value + " }");
+    for (const Declaration& d : p.declarationsOf(0))
+        if (d.property == 110) {
+            if (stored) *stored = d.value;
+            const auto span = p.sheet.shadows(uint16_t(d.value.payload));
+            return std::vector<ShadowValue>(span.begin(), span.end());
+        }
+    return {};
+}
+
+} // namespace
+
+TEST(BoxShadows, Lists) {
+    StyleValue v;
+    SheetParse a;
+    EXPECT_TRUE(shadowsOf(a, "none", &v).empty());
+    EXPECT_EQ(v, StyleValue::integer(0xFFFF));
+    SheetParse b;
+    EXPECT_TRUE(shadowsOf(b, ";", &v).empty());
+    EXPECT_EQ(v, StyleValue::integer(0xFFFF));
+    SheetParse c;
+    auto s = shadowsOf(c, "2px 3px");
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].offsetX, 2);
+    EXPECT_EQ(s[0].offsetY, 3);
+    EXPECT_EQ(s[0].color, 0xFF000000u);
+    EXPECT_EQ(s[0].inset, 0);
+    SheetParse d;
+    EXPECT_TRUE(shadowsOf(d, "2px").empty());
+    SheetParse e;
+    s = shadowsOf(e, "inset 0 1px 2px -1px rgba(0,0,0,0.5), 0 0 4px red");
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].inset, 1);
+    EXPECT_EQ(s[0].spread, -1);
+    EXPECT_EQ(s[0].color >> 24, 128u);
+    EXPECT_EQ(s[1].blur, 4);
+    EXPECT_EQ(s[1].color, 0xFF0000FFu);
+    SheetParse f;
+    s = shadowsOf(f, "1.5px -1.5px 4px");
+    EXPECT_EQ(s.at(0).offsetX, 2);
+    EXPECT_EQ(s.at(0).offsetY, -2);
+    SheetParse g;
+    EXPECT_EQ(shadowsOf(g, "0 0 -3px red").at(0).blur, 0);
+    SheetParse h;
+    EXPECT_EQ(shadowsOf(h, "1em 2em").at(0).offsetY, 2);
+    SheetParse i;
+    s = shadowsOf(i, "calc(2px) 3px 4px");
+    EXPECT_TRUE(i.reported("calc() is not supported in a box-shadow length"));
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].offsetX, 0);
+    EXPECT_EQ(s[0].offsetY, 3);
+    EXPECT_EQ(s[0].blur, 4);
+    SheetParse j;
+    shadowsOf(j, "0 0 4px var(--shadow-colour)", &v);
+    EXPECT_EQ(v, StyleValue::keyword(kKeywordUnset));
+}
+
+TEST(BorderImages, Records) {
+    auto imageOf = [](SheetParse& p, const std::string& value) -> const BorderImageValue* {
+        p.parse("a { border-image: " + value + " }");
+        for (const Declaration& d : p.declarationsOf(0))
+            if (d.property == 111) return p.sheet.borderImage(uint16_t(d.value.payload));
+        return nullptr;
+    };
+    SheetParse a;
+    const BorderImageValue* r = imageOf(a, "url(frame.png) 30 / 10px / 2px round");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->imageKey, QVID("frame.png").value);
+    EXPECT_FLOAT_EQ(r->slice[3], 30);
+    EXPECT_EQ(r->slicePercentBits, 0);
+    EXPECT_FLOAT_EQ(r->widths[2], 10);
+    EXPECT_EQ(r->widthUnits, 0);
+    EXPECT_FLOAT_EQ(r->outsets[1], 2);
+    EXPECT_EQ(r->repeatMode, 48);
+    SheetParse b;
+    r = imageOf(b, "url(frame.png) 25% 10 fill");
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->slicePercentBits, 0b0101);
+    EXPECT_FLOAT_EQ(r->slice[1], 10);
+    EXPECT_EQ(r->fill, 1);
+    SheetParse c;
+    EXPECT_EQ(imageOf(c, "url(frame.png) 30 / 2em"), nullptr);
+    EXPECT_TRUE(c.reported("border-image-width needs an absolute length unit"));
+    EXPECT_TRUE(c.declarationsOf(0).empty());
+    SheetParse d;
+    d.parse("a { border-image: 30 round }");
+    ASSERT_EQ(d.declarationsOf(0).size(), 1u);
+    EXPECT_EQ(d.declarationsOf(0)[0].value, StyleValue::integer(0xFFFF));
+    SheetParse e;
+    r = imageOf(e, "url(a.png) 10 / 1 2");
+    ASSERT_NE(r, nullptr);
+    EXPECT_FLOAT_EQ(r->widths[0], 1);
+    EXPECT_FLOAT_EQ(r->widths[1], 2);
+    EXPECT_FLOAT_EQ(r->widths[2], 1);
+    EXPECT_EQ(r->widthUnits, 0b01010101);
+    EXPECT_EQ(r->hasWidths, 1);
+}
+
+TEST(Transforms, Channels) {
+    auto channels = [](const std::string& value, std::string* messages = nullptr) {
+        std::map<uint8_t, StyleValue> out;
+        for (const auto& [id, v] : pushed("transform: " + value, messages)) out[id] = v;
+        return out;
+    };
+    auto none = channels("none");
+    EXPECT_EQ(none[74], StyleValue::number(0));
+    EXPECT_EQ(none[82], StyleValue::number(0, kUnitPercent));
+    EXPECT_EQ(none[84], StyleValue::number(1));
+    EXPECT_EQ(none[89], StyleValue::number(0));
+    auto t = channels("translate(10px) rotate(90deg)");
+    EXPECT_EQ(t[82], StyleValue::integer(10, kUnitPx));
+    EXPECT_EQ(t[83], StyleValue::integer(0, kUnitPx));
+    EXPECT_EQ(t[74], StyleValue::number(90));
+    EXPECT_EQ(channels("scale(2)")[85], StyleValue::number(2));
+    EXPECT_EQ(channels("scale(2) scaley(3)")[85], StyleValue::number(3));
+    EXPECT_EQ(channels("scalex(2)")[85], StyleValue::number(1));
+    EXPECT_EQ(channels("rotate(0.25turn)")[74], StyleValue::number(90));
+    EXPECT_NEAR(channels("rotate(3.14159rad)")[74].asFloat(), 180, 0.01);
+    auto m = channels("matrix(0, 1, -1, 0, 5, 6)");
+    EXPECT_NEAR(m[74].asFloat(), 90, 1e-3);
+    EXPECT_NEAR(m[84].asFloat(), 1, 1e-6);
+    EXPECT_NEAR(m[85].asFloat(), 1, 1e-6);
+    EXPECT_NEAR(m[88].asFloat(), 0, 1e-4);
+    EXPECT_EQ(m[82], StyleValue::number(5, kUnitPx));
+    EXPECT_EQ(m[83], StyleValue::number(6, kUnitPx));
+    std::string messages;
+    auto singular = channels("matrix(1, 2, 2, 4, 0, 0)", &messages);
+    EXPECT_NE(messages.find("matrix() is singular (determinant 0)"), std::string::npos);
+    EXPECT_EQ(singular[84], StyleValue::number(1));
+    EXPECT_EQ(channels("45deg")[74], StyleValue::number(45));
+    EXPECT_EQ(channels("inherit")[74], StyleValue::inherit());
+
+    EXPECT_EQ(pushed("transform-origin: right"), (Pushed{{86, StyleValue::number(100, kUnitPercent)},
+                                                         {87, StyleValue::number(50, kUnitPercent)}}));
+    EXPECT_TRUE(pushed("transform-origin: auto", &messages).empty());
+    EXPECT_NE(messages.find("transform-origin expects a length, percentage or keyword"), std::string::npos);
+}
+
+TEST(Transforms, FiltersAndFlags) {
+    SheetParse p;
+    p.parse("a { filter: blur(4px) grayscale(50%) drop-shadow(2px 3px 4px red) }");
+    const auto d = p.declarationsOf(0);
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].value, StyleValue::number(4));
+    const auto f = p.sheet.filters(uint16_t(d[1].value.payload));
+    ASSERT_EQ(f.size(), 1u);
+    EXPECT_EQ(f[0].function, kFilterGrayscale);
+    EXPECT_FLOAT_EQ(f[0].amount, 0.5f);
+    const auto s = p.sheet.shadows(uint16_t(d[2].value.payload));
+    ASSERT_EQ(s.size(), 1u);
+    EXPECT_EQ(s[0].offsetX, 2);
+    EXPECT_EQ(s[0].offsetY, 3);
+    EXPECT_EQ(s[0].blur, 4);
+    EXPECT_EQ(s[0].color, 0xFF0000FFu);
+    SheetParse o;
+    o.parse("a { filter: opacity() }");
+    const auto of = o.sheet.filters(uint16_t(o.declarationsOf(0)[1].value.payload));
+    ASSERT_EQ(of.size(), 1u);
+    EXPECT_EQ(of[0].function, kFilterOpacity);
+    EXPECT_FLOAT_EQ(of[0].amount, 1.0f);
+    EXPECT_EQ(pushed("filter: url(#f)"), (Pushed{{90, StyleValue::number(0)},
+                                                 {91, StyleValue::integer(0xFFFF)},
+                                                 {92, StyleValue::integer(0xFFFF)}}));
+    EXPECT_EQ(pushed("filter: drop-shadow(1px 1px var(--nope))")[0],
+              (std::pair<uint8_t, StyleValue>{90, StyleValue::keyword(kKeywordUnset)}));
+    EXPECT_EQ(pushed("backdrop-filter: blur(-3px)"), (Pushed{{93, StyleValue::number(0)}}));
+    EXPECT_EQ(pushed("will-change: scroll-position, transform"), (Pushed{{94, StyleValue::number(1)}}));
+    EXPECT_EQ(pushed("will-change: auto"), (Pushed{{94, StyleValue::number(0)}}));
+}
+
+TEST(Backgrounds, Shorthand) {
+    const StyleValue none = StyleValue::keyword(kKeywordNone), autoValue = StyleValue::keyword(kKeywordAuto);
+    const Pushed tail = {
+        {43, autoValue}, {44, autoValue}, {45, StyleValue::keyword(29)}, {46, StyleValue::keyword(45)}};
+    EXPECT_EQ(pushed("background: #fff url(a.png) no-repeat right top"),
+              (Pushed{{40, StyleValue::color(0xFFFFFFFFu)},
+                      {41, StyleValue::ident(QVID("a.png").value)},
+                      {42, StyleValue::keyword(26)},
+                      {65, StyleValue::number(100, kUnitPercent)},
+                      {66, StyleValue::number(0, kUnitPercent)},
+                      {49, none},
+                      {47, StyleValue::integer(65535)}} +
+               tail));
+    EXPECT_EQ(pushed("background: red"), (Pushed{{40, StyleValue::color(0xFF0000FFu)},
+                                                 {41, none},
+                                                 {42, StyleValue::keyword(23)},
+                                                 {65, StyleValue::number(0, kUnitPx)},
+                                                 {66, StyleValue::number(0, kUnitPx)},
+                                                 {49, none},
+                                                 {47, StyleValue::integer(65535)}} +
+                                          tail));
+    auto positions = [](const std::string& v) {
+        std::pair<StyleValue, StyleValue> xy;
+        for (const auto& [id, value] : pushed("background: " + v)) {
+            if (id == 65) xy.first = value;
+            if (id == 66) xy.second = value;
+        }
+        return xy;
+    };
+    EXPECT_EQ(positions("center"),
+              std::make_pair(StyleValue::number(50, kUnitPercent), StyleValue::number(50, kUnitPercent)));
+    EXPECT_EQ(positions("10px"),
+              std::make_pair(StyleValue::integer(10, kUnitPx), StyleValue::number(50, kUnitPercent)));
+    const auto g = pushed("background: linear-gradient(red, blue) white");
+    ASSERT_FALSE(g.empty());
+    EXPECT_EQ(g[0].first, 49) << "the gradient reader records its declaration first";
+    for (size_t i = 1; i < g.size(); ++i) EXPECT_NE(g[i].first, 49);
+}
+
+TEST(Backgrounds, ImagesPositionsBlendAndContent) {
+    SheetParse p;
+    p.parse("a { background-image: url(a.png), url(b.png), url(c.png) }");
+    const auto d = p.declarationsOf(0);
+    ASSERT_EQ(d.size(), 3u);
+    EXPECT_EQ(d[0].value, StyleValue::ident(QVID("a.png").value));
+    EXPECT_EQ(d[1].property, 49);
+    const auto layers = p.sheet.backgroundLayers(uint16_t(d[2].value.payload));
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[1].imageKey, QVID("c.png").value);
+    EXPECT_EQ(pushed("background-position-x: right"), (Pushed{{65, StyleValue::number(100, kUnitPercent)}}));
+    EXPECT_EQ(pushed("background-position-y: 12"), (Pushed{{66, StyleValue::integer(12, kUnitPx)}}));
+    EXPECT_EQ(pushed("background-blend-mode: multiply, screen"), (Pushed{{48, StyleValue::integer(0x21)}}));
+    EXPECT_EQ(pushed("background-blend-mode: foo, multiply"), (Pushed{{48, StyleValue::integer(0x10)}}));
+    const struct {
+        std::string text;
+        uint8_t id;
+        int32_t value;
+    } content[] = {
+        {"content: \"\\f0da\"", 72, 0xF0DA},
+        {"content: \"\"", 72, 1},
+        {"content: \"\\110000\"", 72, 0xFFFD},
+        {"content: \"\\D800\"", 72, 0xFFFD},
+        {"content: \"\xC3\"", 72, 0xFFFD},
+        {"content: \"\xE2\x82\"", 72, 0xFFFD},
+        {"content: \"\xE2\x82\xAC!\"", 72, 0x20AC},
+        {"content: \"x\"", 72, 'x'},
+        {"content: none", 72, 0},
+        {"content: attr(title)", 73, int32_t(QVID("title").value)},
+    };
+    for (const auto& c : content)
+        EXPECT_EQ(pushed(c.text), (Pushed{{c.id, StyleValue::integer(c.value)}})) << c.text;
+}
+
+TEST(Gradients, LinearRadialConic) {
+    auto gradientOf = [](SheetParse& p, const std::string& value) -> const GradientValue* {
+        p.parse("a { background-image: " + value + " }");
+        for (const Declaration& d : p.declarationsOf(0))
+            if (d.property == 49 && d.value.type == kValueInt)
+                return p.sheet.gradient(uint16_t(d.value.payload));
+        return nullptr;
+    };
+    auto stops = [](SheetParse& p, const GradientValue* g) {
+        std::vector<float> out;
+        for (const GradientStop& s : p.sheet.stopsOf(g->firstStop, g->stopCount)) out.push_back(s.position);
+        return out;
+    };
+    SheetParse a;
+    const GradientValue* g = gradientOf(a, "linear-gradient(red, blue)");
+    ASSERT_NE(g, nullptr);
+    EXPECT_FLOAT_EQ(g->angle, 180);
+    EXPECT_EQ(stops(a, g), (std::vector<float>{0, 100}));
+    const struct {
+        const char* text;
+        float angle;
+    } angles[] = {{"linear-gradient(to top right, red, blue)", 45},
+                  {"linear-gradient(0.5turn, red, blue)", 180},
+                  {"linear-gradient(90, red, blue)", 90},
+                  {"linear-gradient(to left, red, blue)", 270}};
+    for (const auto& c : angles) {
+        SheetParse p;
+        const GradientValue* r = gradientOf(p, c.text);
+        ASSERT_NE(r, nullptr) << c.text;
+        EXPECT_FLOAT_EQ(r->angle, c.angle) << c.text;
+    }
+    SheetParse b;
+    g = gradientOf(b, "linear-gradient(red 0.5, blue 80%)");
+    EXPECT_EQ(stops(b, g), (std::vector<float>{50, 80}));
+    SheetParse c;
+    g = gradientOf(c, "linear-gradient(red 20px, blue)");
+    EXPECT_EQ(stops(c, g), (std::vector<float>{20, 100}));
+    SheetParse h;
+    g = gradientOf(h, "linear-gradient(red, 30%, blue)");
+    EXPECT_EQ(stops(h, g), (std::vector<float>{0, 30, 100}));
+    SheetParse r;
+    g = gradientOf(r, "radial-gradient(circle closest-side at 20% 30%, red, blue)");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->kind, kGradientRadial);
+    EXPECT_FLOAT_EQ(g->centerX, 20);
+    EXPECT_FLOAT_EQ(g->centerY, 30);
+    EXPECT_FLOAT_EQ(g->sizeX, 50);
+    EXPECT_EQ(g->ellipse, 0);
+    SheetParse rr;
+    EXPECT_EQ(gradientOf(rr, "repeating-radial-gradient(red, blue)")->repeating, 1);
+    SheetParse none;
+    EXPECT_EQ(gradientOf(none, "linear-gradient(to left)"), nullptr);
+    EXPECT_TRUE(none.declarationsOf(0).empty());
+    SheetParse k;
+    g = gradientOf(k, "conic-gradient(from 90deg at 25% 75%, red, blue)");
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->kind, kGradientConic);
+    EXPECT_FLOAT_EQ(g->angle, 90);
+    EXPECT_FLOAT_EQ(g->centerX, 25);
+    EXPECT_FLOAT_EQ(g->centerY, 75);
+    SheetParse k2;
+    g = gradientOf(k2, "conic-gradient(from 0.25turn, red 0deg, blue 180deg)");
+    EXPECT_FLOAT_EQ(g->angle, 90);
+    const auto ks = stops(k2, g);
+    ASSERT_EQ(ks.size(), 2u);
+    EXPECT_NEAR(ks[1], 50, 1e-3);
+    SheetParse k3;
+    EXPECT_EQ(gradientOf(k3, "repeating-conic-gradient(red, blue 10%)")->repeating, 1);
+}
+
+TEST(TextShadows, Lists) {
+    SheetParse p;
+    p.parse("a { text-shadow: 1px 2px red, 3px 4px 5px }");
+    const auto d = p.declarationsOf(0);
+    ASSERT_EQ(d.size(), 1u);
+    const auto s = p.sheet.shadows(uint16_t(d[0].value.payload));
+    ASSERT_EQ(s.size(), 2u);
+    EXPECT_EQ(s[0].color, 0xFF0000FFu);
+    EXPECT_EQ(s[0].blur, 0);
+    EXPECT_EQ(s[1].blur, 5);
+    EXPECT_EQ(s[1].color, 0xFF000000u);
+    SheetParse r;
+    r.parse("a { text-shadow: 1.5px 2.5px }");
+    const auto rs = r.sheet.shadows(uint16_t(r.declarationsOf(0)[0].value.payload));
+    ASSERT_EQ(rs.size(), 1u);
+    EXPECT_EQ(rs[0].offsetX, 2);
+    EXPECT_EQ(rs[0].offsetY, 3);
+    EXPECT_EQ(pushed("text-shadow: 1px"), (Pushed{{63, StyleValue::integer(0xFFFF)}}));
+    std::string messages;
+    pushed("text-shadow: calc(1px) 2px", &messages);
+    EXPECT_NE(messages.find("calc() is not supported in a text-shadow length"), std::string::npos);
 }
