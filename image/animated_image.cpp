@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "base/byte_buffer.h"
-#include "render/renderer_access.h"
 #include "image/stb_codecs.h"
+#include "render/renderer_access.h"
 #include "ui/core/widget.h"
 
 namespace qv {

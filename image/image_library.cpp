@@ -1,10 +1,10 @@
 #include "image/image_library.h"
 
-#include "render/renderer_access.h"
 #include "image/image_decode.h"
 #include "image/texcomp/bc7_decode.h"
 #include "render/bitmap_fragments.h"
 #include "render/image_rep.h"
+#include "render/renderer_access.h"
 
 namespace qv {
 

@@ -12,9 +12,9 @@
 // every load fails like a missing file.
 #include <cstdint>
 
-#include "render/renderer_access.h"
 #include "base/hash_table.h"
 #include "base/immutable_string.h"
+#include "render/renderer_access.h"
 
 namespace qv {
 

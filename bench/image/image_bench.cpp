@@ -16,7 +16,6 @@
 #include "image/texcomp/bc7_decode.h"
 #include "render/image_buffer.h"
 
-
 namespace {
 
 // A photo-like 2048 x 2048 picture: gradients with some texture.
