@@ -476,23 +476,26 @@ bool PluginRuntime::transportChanged(const TransportInfo& t) const {
     return false;
 }
 
+// A sequence-locked record without fences (ThreadSanitizer does not model
+// them): the fields are stored with release order after the odd sequence,
+// so a reader that acquires a field of a write in progress also sees the
+// odd sequence, and its second sequence load (ordered after the field loads
+// by their acquire) differs from the first.
 void PluginRuntime::setEditorGeometry(int32_t extraWidth, int32_t extraHeight, float aspect) {
     const uint32_t s = geometrySequence_.load(std::memory_order_relaxed);
     geometrySequence_.store(s + 1, std::memory_order_relaxed);
-    std::atomic_thread_fence(std::memory_order_release);
-    extraWidth_.store(extraWidth, std::memory_order_relaxed);
-    extraHeight_.store(extraHeight, std::memory_order_relaxed);
-    aspect_.store(aspect, std::memory_order_relaxed);
+    extraWidth_.store(extraWidth, std::memory_order_release);
+    extraHeight_.store(extraHeight, std::memory_order_release);
+    aspect_.store(aspect, std::memory_order_release);
     geometrySequence_.store(s + 2, std::memory_order_release);
 }
 
 PluginRuntime::EditorGeometry PluginRuntime::editorGeometry() const {
     for (;;) {
         const uint32_t before = geometrySequence_.load(std::memory_order_acquire);
-        const EditorGeometry g{extraWidth_.load(std::memory_order_relaxed),
-                               extraHeight_.load(std::memory_order_relaxed),
-                               aspect_.load(std::memory_order_relaxed)};
-        std::atomic_thread_fence(std::memory_order_acquire);
+        const EditorGeometry g{extraWidth_.load(std::memory_order_acquire),
+                               extraHeight_.load(std::memory_order_acquire),
+                               aspect_.load(std::memory_order_acquire)};
         if (!(before & 1) && geometrySequence_.load(std::memory_order_relaxed) == before) return g;
     }
 }
