@@ -27,6 +27,8 @@ programs=(
   kmo_app_tests             # process environment, its thread pool and loggers
   kmo_realtime_probe_tests  # the audio-thread probe's watched threads
   "kmo_vst3_tests:*Concurrency*" # host threads against the plug-in's audio thread
+  # the standalone's stream thread and the window thread's sizing hook
+  "kmo_standalone_tests:StandaloneConcurrency.*:WindowFitTest.TheSizingHook*"
 )
 [ $# -gt 0 ] && programs=("$@")
 supp="$PWD/scripts/tsan.supp"
