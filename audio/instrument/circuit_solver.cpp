@@ -160,43 +160,74 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
             g);
         s += "const double* brdef,\n                             double gcScale, double* v, double* rhs) {\n";
         if (t.diodes.empty()) s += "    (void)diodeG;\n";
+        // Every matrix slot and right-hand-side row collects its terms in
+        // the order the table-driven stamps add them, and is written once:
+        // ((v + a) - b) + c rounds exactly like three separate updates.
+        using Terms = std::vector<std::pair<int, std::vector<std::string>>>;
+        Terms matrix, rows;
+        auto term = [&](Terms& list, int at, const std::string& t) {
+            for (auto& e : list)
+                if (e.first == at) {
+                    e.second.push_back(t);
+                    return;
+                }
+            list.push_back({at, {t}});
+        };
+        auto text = [&](const char* fmt, auto... a) {
+            std::snprintf(buf, sizeof buf, fmt, a...);
+            return std::string(buf);
+        };
         bool branches = false;
         for (std::size_t k = 0; k < t.capacitors.size(); ++k) {
             const auto& c = t.capacitors[k];
             if (c.branch < 0) continue;
             branches = true;
-            put("    {\n        const double r = gcScale * %.17g * brdef[%zu];\n", c.farads, k);
-            if (c.a < n) put("        rhs[%d] -= r;\n", c.a);
-            if (c.b < n) put("        rhs[%d] += r;\n", c.b);
-            s += "    }\n";
+            const std::string r = text("gcScale * %.17g * brdef[%zu]", c.farads, k);
+            if (c.a < n) term(rows, c.a, " - " + r);
+            if (c.b < n) term(rows, c.b, " + " + r);
         }
         if (!branches) s += "    (void)brdef;\n    (void)gcScale;\n";
         for (std::size_t k = 0; k < t.diodes.size(); ++k) {
             const auto& d = t.diodes[k];
-            const char* sign[2][2] = {{"+=", "-="}, {"-=", "+="}};
+            const char* sign[2][2] = {{" + ", " - "}, {" - ", " + "}};
             for (int tt = 0; tt < 2; ++tt)
                 for (int ab = 0; ab < 2; ++ab)
                     if (d.slots[tt][ab] != t.nnz)
-                        put("    v[%d] %s diodeG[%zu];\n", d.slots[tt][ab], sign[tt][ab], k);
-            put("    {\n        const double r = diodeG[%zu] * jdef[%d];\n", k, d.junction);
-            if (d.anode < n) put("        rhs[%d] -= r;\n", d.anode);
-            if (d.cathode < n) put("        rhs[%d] += r;\n", d.cathode);
-            s += "    }\n";
+                        term(matrix, d.slots[tt][ab], text("%sdiodeG[%zu]", sign[tt][ab], k));
+            const std::string r = text("diodeG[%zu] * jdef[%d]", k, d.junction);
+            if (d.anode < n) term(rows, d.anode, " - " + r);
+            if (d.cathode < n) term(rows, d.cathode, " + " + r);
         }
         for (std::size_t k = 0; k < t.bjts.size(); ++k) {
             const auto& q = t.bjts[k];
-            const int term[3] = {q.base, q.collector, q.emitter};
+            const int terminal[3] = {q.base, q.collector, q.emitter};
             for (int tt = 0; tt < 3; ++tt) {
                 const std::size_t g1 = 6 * k + 2 * tt, g2 = g1 + 1;
-                if (q.slots[tt][0][0] != t.nnz) put("    v[%d] += bjtG[%zu];\n", q.slots[tt][0][0], g1);
-                if (q.slots[tt][0][1] != t.nnz) put("    v[%d] -= bjtG[%zu];\n", q.slots[tt][0][1], g1);
-                if (q.slots[tt][1][0] != t.nnz) put("    v[%d] += bjtG[%zu];\n", q.slots[tt][1][0], g2);
-                if (q.slots[tt][1][1] != t.nnz) put("    v[%d] -= bjtG[%zu];\n", q.slots[tt][1][1], g2);
-                if (term[tt] < n)
-                    put("    rhs[%d] -= bjtG[%zu] * jdef[%d] + bjtG[%zu] * jdef[%d];\n", term[tt], g1, q.be,
-                        g2, q.bc);
+                if (q.slots[tt][0][0] != t.nnz) term(matrix, q.slots[tt][0][0], text(" + bjtG[%zu]", g1));
+                if (q.slots[tt][0][1] != t.nnz) term(matrix, q.slots[tt][0][1], text(" - bjtG[%zu]", g1));
+                if (q.slots[tt][1][0] != t.nnz) term(matrix, q.slots[tt][1][0], text(" + bjtG[%zu]", g2));
+                if (q.slots[tt][1][1] != t.nnz) term(matrix, q.slots[tt][1][1], text(" - bjtG[%zu]", g2));
+                if (terminal[tt] < n)
+                    term(rows, terminal[tt],
+                         text(" - (bjtG[%zu] * jdef[%d] + bjtG[%zu] * jdef[%d])", g1, q.be, g2, q.bc));
             }
         }
+        // Long sums are wrapped between terms.
+        auto emit = [&](const char* array, const Terms& list) {
+            for (const auto& e : list) {
+                std::string line = text("    %s[%d] = %s[%d]", array, e.first, array, e.first);
+                for (const std::string& piece : e.second) {
+                    if (line.size() + piece.size() > 116) {
+                        s += line + "\n";
+                        line = "       ";
+                    }
+                    line += piece;
+                }
+                s += line + ";\n";
+            }
+        };
+        emit("v", matrix);
+        emit("rhs", rows);
         s += "}\n\n";
     }
     for (std::size_t g = 0; g < topologies.size(); ++g) {

@@ -424,6 +424,51 @@ TEST_P(FactoryProgram, NoCircuitFailsASample) {
         }
 }
 
+// FNV-1a over the bits of every rendered sample.
+uint64_t digestOf(const std::vector<float>& samples) {
+    uint64_t h = 0xcbf29ce484222325ull;
+    for (float v : samples) {
+        uint32_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        for (int b = 0; b < 4; ++b) {
+            h ^= (bits >> (8 * b)) & 0xFF;
+            h *= 0x100000001b3ull;
+        }
+    }
+    return h;
+}
+
+// The renders of every program at 1x and 4x keep their bits: a speed-up of
+// the circuits or the oscillators that changes any sample shows here (the
+// digests were taken from the renders as they stand; a change that is meant
+// to move the last bits must prove itself against a reference and then
+// store new digests).
+TEST_P(FactoryProgram, RendersKeepTheirBits) {
+    static constexpr uint64_t kDigests[16][2] = {
+        {0x5b8a026a7bd51560ull, 0xd27966c465062ff2ull}, {0xab203210ee01e769ull, 0x7e511ad917bdd282ull},
+        {0x8c9cc20fcb217b85ull, 0x51bb770ce801b0d4ull}, {0x4a1fc58a02a6cbf0ull, 0x690aeeec64ff01afull},
+        {0x0657a90cdede2399ull, 0xaaeb9e805067c88bull}, {0xf4a2ca468b75789cull, 0xaa491572ef0a66afull},
+        {0x8937f890e2432a27ull, 0x3d91296cd017b661ull}, {0xedc661d51171975full, 0x17bc5b0ecaeaba28ull},
+        {0x9bf5d1d4db06c045ull, 0x3d24acb0da6f9380ull}, {0x3842133ffacf9a30ull, 0x1cd0cef70d0bf952ull},
+        {0xe3f67499c1ed10d0ull, 0xe042273fbe4195dcull}, {0x15e6fcfa324b4dfaull, 0x0c4cde45c860d653ull},
+        {0xddaa2d44dae2a1e1ull, 0xe8cde35b04277f34ull}, {0xaddb17cd1fbe56b3ull, 0xd4f6fc49f4ca1764ull},
+        {0x57033cccda8dfbb5ull, 0x606cabc89d4b0bb4ull}, {0xdfc42c058bd75639ull, 0xc106e70c8d183acbull},
+    };
+    const uint32_t p = GetParam();
+    for (int k = 0; k < 2; ++k) {
+        Rig rig(48000.0, 512);
+        rig.applyProgram(factoryPrograms()[p]);
+        rig.set(kOversample, k == 0 ? 0.0f : 2.0f);
+        for (int root : {36, 60, 84}) {
+            for (int n : {0, 4, 7}) rig.noteOn(0, static_cast<uint8_t>(root + n));
+            rig.runSeconds(0.1);
+            for (int n : {0, 4, 7}) rig.noteOff(0, static_cast<uint8_t>(root + n));
+            rig.runSeconds(0.05);
+        }
+        EXPECT_EQ(digestOf(rig.recorded), kDigests[p][k]) << "program " << p << " x" << (k ? 4 : 1);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Bank, FactoryProgram, ::testing::Range(0u, 16u));
 
 } // namespace
