@@ -172,6 +172,11 @@ public:
     bool parseBackgroundImage();
     bool parseBlendMode();
     bool parseContent();
+    bool parseFontShorthand();
+    bool parseFontFamily();
+    bool parseFontStretch();
+    bool parseFontFeatureSettings();
+    bool parseFontVariant();
     bool parseTransform();
     bool parseTransformOrigin();
     bool parseFilter();
@@ -228,6 +233,9 @@ private:
     bool parsePositionLonghand(uint8_t property);
     int recover(const char* message);
     float readAngleArgument();
+    // Family names up to the value end; the first the registry knows.
+    // True when a name (string, identifier or var()) was met.
+    bool readFamilyTokens(uint16_t& family);
     // A keyword, number, percentage or dimension position in percent; -1 when absent.
     float readGradientPosition(bool horizontal);
     bool storeGradient(GradientValue gradient, std::vector<ParsedStop>& stops,
