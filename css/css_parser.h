@@ -261,6 +261,12 @@ private:
     StyleValue readRotate();
     // The alpha after '/' of a relative colour; the origin's alpha without one.
     float readRelativeAlpha(const ChannelTable& table, float originAlpha);
+    // 0 not the relative form; 1 the origin was read; 2 it needed a
+    // missing variable (the arguments are skipped).
+    int readRelativeOrigin(uint32_t& origin);
+    // Three channels (percentages times 0.01 and the channel's scale when
+    // asked) and the alpha, then past ')'; false when a var() failed.
+    bool readRelativeChannels(const ChannelTable& table, bool scalePercent, float channels[3], float& alpha);
     bool readVerticalRadii(StyleValue* out, int& count, int& result);
 };
 
