@@ -8,30 +8,24 @@
 #include "base/logger.h"
 #include "base/node_tree.h"
 #include "base/string_builder.h"
+#include "css/value_helpers.h"
 
 namespace qv::css {
 
 namespace {
-
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
 
 // "#rgb", "#rgba", "#rrggbb" or "#rrggbbaa".
 bool parseHex(std::string_view text, uint32_t& out) {
     const std::string_view d = text.substr(1);
     if (d.size() != 3 && d.size() != 4 && d.size() != 6 && d.size() != 8) return false;
     for (char c : d)
-        if (hexValue(c) < 0) return false;
+        if (hexDigitValue(c) < 0) return false;
     uint32_t ch[4] = {0, 0, 0, 255};
     if (d.size() <= 4)
-        for (size_t i = 0; i < d.size(); ++i) ch[i] = uint32_t(hexValue(d[i]) * 17);
+        for (size_t i = 0; i < d.size(); ++i) ch[i] = uint32_t(hexDigitValue(d[i]) * 17);
     else
         for (size_t i = 0; i < d.size() / 2; ++i)
-            ch[i] = uint32_t(hexValue(d[2 * i]) * 16 + hexValue(d[2 * i + 1]));
+            ch[i] = uint32_t(hexDigitValue(d[2 * i]) * 16 + hexDigitValue(d[2 * i + 1]));
     out = ch[0] | ch[1] << 8 | ch[2] << 16 | ch[3] << 24;
     return true;
 }

@@ -3,6 +3,7 @@
 
 #include "base/text_id.h"
 #include "css/css_parser.h"
+#include "css/value_helpers.h"
 
 namespace qv::css {
 
@@ -14,12 +15,6 @@ constexpr uint8_t kPropAnimationFillMode = 118, kPropAnimationPlayState = 119;
 
 constexpr std::string_view kDirections[4] = {"normal", "reverse", "alternate", "alternate-reverse"};
 constexpr std::string_view kFillModes[4] = {"none", "forwards", "backwards", "both"};
-
-int32_t clampToInt32(double v) {
-    if (v >= 2147483648.0) return 2147483647;
-    if (v <= -2147483648.0) return int32_t(-2147483647 - 1);
-    return v != v ? 0 : int32_t(v);
-}
 
 // Exact, lower-case words: 1 + index, or 0.
 int wordIndex(std::string_view word, const std::string_view (&words)[4]) {

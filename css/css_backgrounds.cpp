@@ -30,10 +30,7 @@ uint32_t contentCodePoint(std::string_view s) {
         size_t i = 1;
         for (; i < s.size() && i <= 6; ++i) {
             const char c = s[i];
-            const int d = c >= '0' && c <= '9'   ? c - '0'
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                 : -1;
+            const int d = hexDigitValue(c);
             if (d < 0) break;
             v = v * 16 + uint32_t(d);
         }
@@ -262,10 +259,8 @@ bool CSSParser::parseTextShadow() {
             }
         }
         if (count >= 2) {
-            s.offsetX = int16_t(roundToInt16(lengths[0]));
-            s.offsetY = int16_t(roundToInt16(lengths[1]));
-            s.blur = int16_t(roundToInt16(std::max(lengths[2], 0.0f)));
-            shadows.push_back(s);
+            const float four[4] = {lengths[0], lengths[1], lengths[2], 0};
+            shadows.push_back(roundedShadow(four, s.color, 0));
         }
         if (!peekIs(CSSTokenType::Comma)) break;
         consume();

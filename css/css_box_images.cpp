@@ -65,13 +65,7 @@ bool CSSParser::parseBoxShadow() {
                 consume();
             }
         }
-        if (count >= 2) {
-            shadow.offsetX = int16_t(roundToInt16(lengths[0]));
-            shadow.offsetY = int16_t(roundToInt16(lengths[1]));
-            shadow.blur = int16_t(roundToInt16(std::max(lengths[2], 0.0f)));
-            shadow.spread = int16_t(roundToInt16(lengths[3]));
-            shadows.push_back(shadow);
-        }
+        if (count >= 2) shadows.push_back(roundedShadow(lengths, shadow.color, shadow.inset));
         if (!peekIs(CSSTokenType::Comma)) break;
         consume();
     }

@@ -12,13 +12,6 @@ namespace {
 
 constexpr float kPi = 3.14159265358979f;
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 float hueTurns(float degrees) {
     float h = std::fmod(degrees, 360.0f);
     if (h < 0) h += 360.0f;
@@ -51,16 +44,17 @@ StyleValue CSSParser::parseHexColor(const CSSToken& hash) {
     const std::string_view t = hash.view();
     const size_t n = t.size();
     bool ok = n == 3 || n == 4 || n == 6 || n == 8;
-    for (char c : t) ok = ok && hexDigit(c) >= 0;
+    for (char c : t) ok = ok && hexDigitValue(c) >= 0;
     if (!ok) {
         reportError("invalid hex color");
         return StyleValue::none();
     }
     uint32_t ch[4] = {0, 0, 0, 255};
     if (n <= 4) {
-        for (size_t i = 0; i < n; ++i) ch[i] = uint32_t(hexDigit(t[i]) * 17);
+        for (size_t i = 0; i < n; ++i) ch[i] = uint32_t(hexDigitValue(t[i]) * 17);
     } else {
-        for (size_t i = 0; i < n / 2; ++i) ch[i] = uint32_t(hexDigit(t[2 * i]) * 16 + hexDigit(t[2 * i + 1]));
+        for (size_t i = 0; i < n / 2; ++i)
+            ch[i] = uint32_t(hexDigitValue(t[2 * i]) * 16 + hexDigitValue(t[2 * i + 1]));
     }
     return StyleValue::color(packColor(ch[0], ch[1], ch[2], ch[3]));
 }
@@ -113,24 +107,14 @@ int CSSParser::readColorChannels(float values[4], bool percent[4], int maximum, 
 
 StyleValue CSSParser::parseRgbFunction() {
     uint32_t origin = 0;
-    bool originNeedsVariable = false;
-    if (parseRelativeColorOrigin(origin, originNeedsVariable)) {
-        if (originNeedsVariable) {
-            skipToCloseParen();
-            return needsVariableValue();
-        }
+    if (const int relative = readRelativeOrigin(origin); relative != 0) {
+        if (relative == 2) return needsVariableValue();
         ChannelTable table{{"r", "g", "b", "alpha"},
                            {float(origin & 0xFF), float((origin >> 8) & 0xFF), float((origin >> 16) & 0xFF),
                             float(origin >> 24) / 255.0f},
                            {255, 255, 255, 1}};
-        float rgb[3];
-        bool pct[3] = {false, false, false};
-        for (int i = 0; i < 3; ++i) rgb[i] = parseChannelValue(table, table.values[i], pct[i]);
-        const float alpha = readRelativeAlpha(table, table.values[3]);
-        skipToCloseParen();
-        if (relativeChannelFailed) return needsVariableValue();
-        for (int i = 0; i < 3; ++i)
-            if (pct[i]) rgb[i] *= 2.55f;
+        float rgb[3], alpha = 0;
+        if (!readRelativeChannels(table, true, rgb, alpha)) return needsVariableValue();
         return StyleValue::color(packColor(byteFromChannel(rgb[0]), byteFromChannel(rgb[1]),
                                            byteFromChannel(rgb[2]), byteFromFraction(alpha)));
     }
@@ -155,21 +139,13 @@ StyleValue CSSParser::parseRgbFunction() {
 
 StyleValue CSSParser::parseHslFunction() {
     uint32_t origin = 0;
-    bool originNeedsVariable = false;
-    if (parseRelativeColorOrigin(origin, originNeedsVariable)) {
-        if (originNeedsVariable) {
-            skipToCloseParen();
-            return needsVariableValue();
-        }
+    if (const int relative = readRelativeOrigin(origin); relative != 0) {
+        if (relative == 2) return needsVariableValue();
         const jx::HueColor hsl = jx::colorToHsl(jx::Color::fromPacked(origin));
         ChannelTable table{
             {"h", "s", "l", "alpha"}, {hsl.h * 360.0f, hsl.s * 100.0f, hsl.l * 100.0f, hsl.a}, {}};
-        float c[3];
-        bool pct[3] = {false, false, false};
-        for (int i = 0; i < 3; ++i) c[i] = parseChannelValue(table, table.values[i], pct[i]);
-        const float alpha = readRelativeAlpha(table, table.values[3]);
-        skipToCloseParen();
-        if (relativeChannelFailed) return needsVariableValue();
+        float c[3], alpha = 0;
+        if (!readRelativeChannels(table, false, c, alpha)) return needsVariableValue();
         return StyleValue::color(
             packed(jx::hslToRgbComponents(hueTurns(c[0]), c[1] * 0.01f, c[2] * 0.01f, clampf(alpha, 0, 1))));
     }
@@ -206,24 +182,13 @@ StyleValue CSSParser::parseHwbFunction() {
 
 StyleValue CSSParser::parseOklabFunction() {
     uint32_t origin = 0;
-    bool originNeedsVariable = false;
-    if (parseRelativeColorOrigin(origin, originNeedsVariable)) {
-        if (originNeedsVariable) {
-            skipToCloseParen();
-            return needsVariableValue();
-        }
+    if (const int relative = readRelativeOrigin(origin); relative != 0) {
+        if (relative == 2) return needsVariableValue();
         ChannelTable table{
             {"l", "a", "b", "alpha"}, {0, 0, 0, float(origin >> 24) / 255.0f}, {1, 0.4f, 0.4f, 1}};
         srgbToOklab(origin, table.values[0], table.values[1], table.values[2]);
-        float c[3];
-        bool pct[3] = {false, false, false};
-        for (int i = 0; i < 3; ++i) {
-            c[i] = parseChannelValue(table, table.values[i], pct[i]);
-            if (pct[i]) c[i] *= 0.01f * table.scales[i];
-        }
-        const float alpha = readRelativeAlpha(table, table.values[3]);
-        skipToCloseParen();
-        if (relativeChannelFailed) return needsVariableValue();
+        float c[3], alpha = 0;
+        if (!readRelativeChannels(table, true, c, alpha)) return needsVariableValue();
         return oklabToColor(c[0], c[1], c[2], alpha);
     }
     float v[4] = {0, 0, 0, 1};
@@ -239,12 +204,8 @@ StyleValue CSSParser::parseOklabFunction() {
 
 StyleValue CSSParser::parseOklchFunction() {
     uint32_t origin = 0;
-    bool originNeedsVariable = false;
-    if (parseRelativeColorOrigin(origin, originNeedsVariable)) {
-        if (originNeedsVariable) {
-            skipToCloseParen();
-            return needsVariableValue();
-        }
+    if (const int relative = readRelativeOrigin(origin); relative != 0) {
+        if (relative == 2) return needsVariableValue();
         float L = 0, a = 0, b = 0;
         srgbToOklab(origin, L, a, b);
         float hue = std::atan2(b, a) * 180.0f / kPi;
@@ -252,15 +213,8 @@ StyleValue CSSParser::parseOklchFunction() {
         ChannelTable table{{"l", "c", "h", "alpha"},
                            {L, std::sqrt(a * a + b * b), hue, float(origin >> 24) / 255.0f},
                            {1, 0.4f, 360, 1}};
-        float c[3];
-        bool pct[3] = {false, false, false};
-        for (int i = 0; i < 3; ++i) {
-            c[i] = parseChannelValue(table, table.values[i], pct[i]);
-            if (pct[i]) c[i] *= 0.01f * table.scales[i];
-        }
-        const float alpha = readRelativeAlpha(table, table.values[3]);
-        skipToCloseParen();
-        if (relativeChannelFailed) return needsVariableValue();
+        float c[3], alpha = 0;
+        if (!readRelativeChannels(table, true, c, alpha)) return needsVariableValue();
         return oklabToColor(c[0], c[1] * std::cos(c[2] * kPi / 180.0f), c[1] * std::sin(c[2] * kPi / 180.0f),
                             alpha);
     }

@@ -30,25 +30,6 @@ constexpr BoxShorthand kBoxShorthands[] = {
     {"border-style", {22, 23, 24, 25}, false, false}, {"border-radius", {26, 27, 28, 29}, false, true},
 };
 
-// Properties whose grammars of their own are still to come: the
-// declaration is passed over and nothing is stored.
-bool hasPendingGrammar(uint8_t id) {
-    switch (id) {
-    case 51: // font-family
-    case 55: // font-stretch
-    case 56: // font-feature-settings, font-variant*
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Shorthand and longhand names without a row in the property table whose
-// grammars are still to come.
-constexpr std::string_view kPendingNames[] = {
-    "font",
-};
-
 } // namespace
 
 int CSSParser::recover(const char* message) {
@@ -100,8 +81,7 @@ int CSSParser::parseDeclaration() {
         for (uint8_t i = 0; i < 4; ++i)
             if (equalsLower(text, kTransitionLonghands[i]))
                 return parseTransitionLonghand(uint8_t(106 + i)) ? 1 : 0;
-        for (std::string_view pending : kPendingNames)
-            if (equalsLower(text, pending)) return recover(nullptr);
+        if (equalsLower(text, "font")) return parseFontShorthand() ? 1 : 0;
         return recover("Unknown property");
     }
     switch (id) {
@@ -117,6 +97,13 @@ int CSSParser::parseDeclaration() {
         return parseTextShadow() ? 1 : 0;
     case 72:
         return parseContent() ? 1 : 0;
+    case 51:
+        return parseFontFamily() ? 1 : 0;
+    case 55:
+        return parseFontStretch() ? 1 : 0;
+    case 56:
+        return equalsLower(text, "font-feature-settings") ? (parseFontFeatureSettings() ? 1 : 0)
+                                                          : (parseFontVariant() ? 1 : 0);
     case 74:
         return parseTransform() ? 1 : 0;
     case 90:
@@ -133,7 +120,6 @@ int CSSParser::parseDeclaration() {
     default:
         break;
     }
-    if (hasPendingGrammar(id)) return recover(nullptr);
     return parseSingleValue(id) ? 1 : 0;
 }
 

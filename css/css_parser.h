@@ -172,6 +172,11 @@ public:
     bool parseBackgroundImage();
     bool parseBlendMode();
     bool parseContent();
+    bool parseFontShorthand();
+    bool parseFontFamily();
+    bool parseFontStretch();
+    bool parseFontFeatureSettings();
+    bool parseFontVariant();
     bool parseTransform();
     bool parseTransformOrigin();
     bool parseFilter();
@@ -228,6 +233,9 @@ private:
     bool parsePositionLonghand(uint8_t property);
     int recover(const char* message);
     float readAngleArgument();
+    // Family names up to the value end; the first the registry knows.
+    // True when a name (string, identifier or var()) was met.
+    bool readFamilyTokens(uint16_t& family);
     // A keyword, number, percentage or dimension position in percent; -1 when absent.
     float readGradientPosition(bool horizontal);
     bool storeGradient(GradientValue gradient, std::vector<ParsedStop>& stops,
@@ -253,6 +261,12 @@ private:
     StyleValue readRotate();
     // The alpha after '/' of a relative colour; the origin's alpha without one.
     float readRelativeAlpha(const ChannelTable& table, float originAlpha);
+    // 0 not the relative form; 1 the origin was read; 2 it needed a
+    // missing variable (the arguments are skipped).
+    int readRelativeOrigin(uint32_t& origin);
+    // Three channels (percentages times 0.01 and the channel's scale when
+    // asked) and the alpha, then past ')'; false when a var() failed.
+    bool readRelativeChannels(const ChannelTable& table, bool scalePercent, float channels[3], float& alpha);
     bool readVerticalRadii(StyleValue* out, int& count, int& result);
 };
 

@@ -23,6 +23,26 @@ bool CSSParser::parseRelativeColorOrigin(uint32_t& color, bool& failedThroughVar
     return true;
 }
 
+int CSSParser::readRelativeOrigin(uint32_t& origin) {
+    bool failedThroughVariable = false;
+    if (!parseRelativeColorOrigin(origin, failedThroughVariable)) return 0;
+    if (!failedThroughVariable) return 1;
+    skipToCloseParen();
+    return 2;
+}
+
+bool CSSParser::readRelativeChannels(const ChannelTable& table, bool scalePercent, float channels[3],
+                                     float& alpha) {
+    for (int i = 0; i < 3; ++i) {
+        bool percent = false;
+        channels[i] = parseChannelValue(table, table.values[i], percent);
+        if (percent && scalePercent) channels[i] *= 0.01f * table.scales[i];
+    }
+    alpha = readRelativeAlpha(table, table.values[3]);
+    skipToCloseParen();
+    return !relativeChannelFailed;
+}
+
 float CSSParser::parseChannelValue(const ChannelTable& table, float fallback, bool& percent) {
     const CSSTokenType t = peek().type;
     if (t == CSSTokenType::Eof || t == CSSTokenType::RightParen || t == CSSTokenType::Slash) return fallback;

@@ -4,6 +4,7 @@
 #include "base/text_id.h"
 #include "css/css_parser.h"
 #include "css/css_tables.h"
+#include "css/value_helpers.h"
 
 namespace qv::css {
 
@@ -12,12 +13,6 @@ namespace {
 constexpr uint8_t kPropTransitionProperty = 106, kPropTransitionDuration = 107;
 constexpr uint8_t kPropTransitionTiming = 108, kPropTransitionDelay = 109;
 constexpr size_t kMaxTransitionItems = 255;
-
-int32_t clampToInt32(double v) {
-    if (v >= 2147483648.0) return 2147483647;
-    if (v <= -2147483648.0) return int32_t(-2147483647 - 1);
-    return v != v ? 0 : int32_t(v);
-}
 
 // The property ids a transition-property name stands for: one id, a
 // shorthand's longhands, or none.

@@ -212,10 +212,8 @@ bool CSSParser::parseFilter() {
                     consume();
                 }
             }
-            s.offsetX = int16_t(roundToInt16(lengths[0]));
-            s.offsetY = int16_t(roundToInt16(lengths[1]));
-            s.blur = int16_t(roundToInt16(std::max(lengths[2], 0.0f)));
-            if (shadows.size() < kMaxFilterEntries) shadows.push_back(s);
+            const float four[4] = {lengths[0], lengths[1], lengths[2], 0};
+            if (shadows.size() < kMaxFilterEntries) shadows.push_back(roundedShadow(four, s.color, 0));
         }
         skipFunctionArguments();
     }

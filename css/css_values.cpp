@@ -11,13 +11,6 @@ namespace qv::css {
 
 namespace {
 
-int32_t clampToInt32(double v) {
-    if (v >= 2147483648.0) return 2147483647;
-    if (v <= -2147483648.0) return int32_t(-2147483647 - 1);
-    if (v != v) return 0;
-    return int32_t(v); // toward zero
-}
-
 uint32_t hashOf(std::string_view text) {
     return QVID(text).value;
 }

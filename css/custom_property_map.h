@@ -12,6 +12,23 @@
 
 namespace qv::css {
 
+class StyleSheet;
+
+// A style context's media state: colour scheme (1 light, 2 dark), contrast
+// (1 more, 2 less) and reduced motion (non-zero on).
+struct MediaState {
+    uint8_t colorScheme = 0;
+    uint8_t contrast = 0;
+    uint8_t reducedMotion = 0;
+};
+
+// Whether a media code holds: bit 0x40 negates; 1 light, 2 dark, 3 more
+// contrast, 4 less contrast, 5 reduced motion; any other code holds.
+bool mediaCodeHolds(uint8_t code, const MediaState& media);
+// Whether a rule's or definition's condition holds: 0 always, two codes,
+// or (bit 15) a list of the defining sheet of which any term may hold.
+bool mediaConditionHolds(uint16_t condition, const StyleSheet* sheet, const MediaState& media);
+
 struct CustomPropertyEntry {
     uint32_t id = 0;
     StyleValue value;
@@ -31,6 +48,15 @@ public:
     const CustomPropertyEntry* find(uint32_t id);
     void clear();
 
+    // A context's map: appends the definitions of one sheet whose condition
+    // holds and whose id the map does not define yet; the new entry count.
+    size_t mergeSheet(CustomPropertyMap& sheetMap, const StyleSheet* sheet, const MediaState& media);
+    // Replaces every var() entry by what its chain resolves to (no value
+    // for a cycle, a chain of more than 16 lookups or a missing name
+    // without a fallback in its defining sheet).
+    void resolveReferences();
+    const std::vector<const StyleSheet*>& sheets() const { return sheets_; }
+
     const std::vector<CustomPropertyEntry>& entries() const { return entries_; }
     size_t size() const { return entries_.size(); }
     bool hasReferences() const { return hasReferences_; }
@@ -38,6 +64,7 @@ public:
 
 private:
     std::vector<CustomPropertyEntry> entries_;
+    std::vector<const StyleSheet*> sheets_;
     size_t sortedCount_ = 0;
     bool hasReferences_ = false;
     bool sorted_ = true;
@@ -51,6 +78,7 @@ inline void CustomPropertyMap::add(uint32_t id, StyleValue value, uint16_t condi
 
 inline void CustomPropertyMap::clear() {
     entries_.clear();
+    sheets_.clear();
     sortedCount_ = 0;
     hasReferences_ = false;
     sorted_ = true;

@@ -121,6 +121,30 @@ void normalizeGradientStops(std::vector<ParsedStop>& stops, const std::vector<Co
     }
 }
 
+int32_t clampToInt32(double v) {
+    if (v >= 2147483648.0) return 2147483647;
+    if (v <= -2147483648.0) return int32_t(-2147483647 - 1);
+    return v != v ? 0 : int32_t(v);
+}
+
+int hexDigitValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+ShadowValue roundedShadow(const float lengths[4], uint32_t color, uint8_t inset) {
+    ShadowValue s;
+    s.offsetX = int16_t(roundToInt16(lengths[0]));
+    s.offsetY = int16_t(roundToInt16(lengths[1]));
+    s.blur = int16_t(roundToInt16(std::max(lengths[2], 0.0f)));
+    s.spread = int16_t(roundToInt16(lengths[3]));
+    s.color = color;
+    s.inset = inset;
+    return s;
+}
+
 uint8_t byteFromFraction(float f) {
     f = std::clamp(f, 0.0f, 1.0f);
     if (f != f) f = 0;

@@ -48,6 +48,14 @@ StyleValue oklabToColor(float L, float a, float b, float alpha);
 // An sRGB colour (alpha ignored) in OKLab.
 void srgbToOklab(uint32_t color, float& L, float& a, float& b);
 
+// Truncated toward zero and clamped to the i32 range (NaN gives 0).
+int32_t clampToInt32(double v);
+// 0-15 for a hexadecimal digit, else -1.
+int hexDigitValue(char c);
+// A shadow layer from its lengths: offsets, blur (at least 0) and spread,
+// each rounded half away from zero into 16 bits.
+ShadowValue roundedShadow(const float lengths[4], uint32_t color, uint8_t inset);
+
 // A byte from a fraction (clamped to 0..1) and from a 0..255 value.
 uint8_t byteFromFraction(float f);
 uint8_t byteFromChannel(float v);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <map>
 
+#include "base/font_registry.h"
 #include "base/text_id.h"
 #include "sheet_text_support.h"
 
@@ -867,4 +868,71 @@ TEST(TextShadows, Lists) {
     std::string messages;
     pushed("text-shadow: calc(1px) 2px", &messages);
     EXPECT_NE(messages.find("calc() is not supported in a text-shadow length"), std::string::npos);
+}
+
+TEST(Fonts, Shorthand) {
+    // Two families in the process's registry; the generic names answer the default one.
+    qv::FontRegistry& registry = qv::processFontRegistry();
+    registry.addFont("Test Sans", 0, "/nonexistent/test-sans.ttf", 0);
+    registry.addFont("Test Mono", 0, "/nonexistent/test-mono.ttf", 0);
+    registry.setDefaultFont("Test Sans", 12);
+    const uint16_t sans = registry.familyIdOf("Test Sans"), mono = registry.familyIdOf("Test Mono");
+    ASSERT_LT(sans, 0xFFFE);
+    ASSERT_NE(sans, mono);
+    const uint16_t serif = sans;
+    EXPECT_EQ(pushed("font: italic bold 12px/1.5 \"No Such Face\", sans-serif"),
+              (Pushed{{52, StyleValue::integer(12, kUnitPx)},
+                      {54, StyleValue::keyword(10)},
+                      {53, StyleValue::keyword(9)},
+                      {61, StyleValue::number(1.5f)},
+                      {51, StyleValue::integer(sans)}}));
+    EXPECT_EQ(pushed("font: 600 14px serif")[2],
+              (std::pair<uint8_t, StyleValue>{53, StyleValue::integer(600)}));
+    EXPECT_EQ(pushed("font: semibold 10px Arial")[2],
+              (std::pair<uint8_t, StyleValue>{53, StyleValue::integer(600)}));
+    EXPECT_TRUE(pushed("font: 12px").empty());
+    EXPECT_TRUE(pushed("font: bold serif").empty());
+    EXPECT_EQ(pushed("font: inherit").size(), 5u);
+    EXPECT_EQ(pushed("font-family: NoSuchFont, serif"), (Pushed{{51, StyleValue::integer(serif)}}));
+    EXPECT_EQ(pushed("font-family: NoSuchFont, \"Test Mono\", serif"),
+              (Pushed{{51, StyleValue::integer(mono)}}));
+    EXPECT_TRUE(pushed("font-family: NoSuchFont").empty());
+    EXPECT_EQ(pushed("font: 10px NoSuchFont")[4],
+              (std::pair<uint8_t, StyleValue>{51, StyleValue::integer(sans)}))
+        << "an unknown family takes the default font's";
+    EXPECT_EQ(pushed("font-weight: bolder"), (Pushed{{53, StyleValue::integer(700)}}));
+}
+
+TEST(Fonts, StretchFeaturesAndVariants) {
+    const struct {
+        const char* value;
+        int code;
+    } stretch[] = {{"100%", 5}, {"106.25%", 5}, {"175%", 8}, {"176%", 9}, {"50%", 1}, {"expanded", 7}};
+    for (const auto& c : stretch)
+        EXPECT_EQ(pushed(std::string("font-stretch: ") + c.value),
+                  (Pushed{{55, StyleValue::integer(c.code)}}))
+            << c.value;
+    EXPECT_TRUE(pushed("font-stretch: wide").empty());
+
+    auto features = [](const std::string& declaration) {
+        SheetParse p;
+        p.parse("a { " + declaration + " }");
+        std::vector<std::pair<uint32_t, int32_t>> out;
+        const auto d = p.declarationsOf(0);
+        if (d.size() != 1 || d[0].property != 56) return out;
+        for (const FontFeatureRecord& f : p.sheet.fontFeatures(uint16_t(d[0].value.payload)))
+            out.emplace_back(f.tag, f.value);
+        return out;
+    };
+    constexpr uint32_t liga = 0x6c696761, tnum = 0x746e756d, zero = 0x7a65726f, kern = 0x6b65726e;
+    EXPECT_EQ(features("font-feature-settings: \"liga\" 0, \"tnum\""),
+              (std::vector<std::pair<uint32_t, int32_t>>{{liga, 0}, {tnum, 1}}));
+    EXPECT_EQ(features("font-feature-settings: \"kern\" on, \"ab\" 1"),
+              (std::vector<std::pair<uint32_t, int32_t>>{{kern, 1}}));
+    EXPECT_EQ(features("font-variant-numeric: tabular-nums slashed-zero"),
+              (std::vector<std::pair<uint32_t, int32_t>>{{tnum, 1}, {zero, 1}}));
+    EXPECT_TRUE(features("font-variant: normal").empty());
+    std::string many = "font-feature-settings: ";
+    for (int i = 0; i < 300; ++i) many += "\"liga\" 1, ";
+    EXPECT_EQ(features(many).size(), 255u);
 }
