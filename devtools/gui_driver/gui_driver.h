@@ -1,0 +1,135 @@
+#pragma once
+// GUIDriver: lets a client program drive and inspect the running
+// application through files in the private folder (private_folder.h). The
+// client writes "qv2_pid_<pid>_cmd.txt" (to a .tmp name, then renamed); the
+// driver reads it on the UI thread once per frame, runs its command lines
+// and answers each in "qv2_pid_<pid>_resp.txt". The record
+// "qv2_apps/<pid>.json" lets clients find running programs.
+//
+// The driver sits below the composition root: the program reaches it
+// through GUIDriverHost, which the root installs at start-up.
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "base/byte_buffer.h"
+#include "base/slot.h"
+#include "devtools/gui_driver/private_folder.h"
+
+namespace qv {
+
+class QVWidget;
+class WidgetContext;
+struct Viewport;
+struct WidgetEvent;
+
+// What the driver needs of the program; installed with setGUIDriverHost.
+class GUIDriverHost {
+public:
+    virtual ~GUIDriverHost() = default;
+    // The process's command line, program name first.
+    virtual std::pair<int, char**> commandLine() = 0;
+    // The calling thread's widget context, or null.
+    virtual WidgetContext* widgetContext() = 0;
+    // The calling thread's per-frame signal, or null.
+    virtual jx::SlotList<>* perFrameSignal() = 0;
+    // The application's quit question: true when it vetoes.
+    virtual bool queryQuitVetoed() = 0;
+    virtual void requestQuit() = 0;
+    // Closes the active viewport, or quits when there is none; true when
+    // the program is going to end.
+    virtual bool requestCloseOrQuit() = 0;
+    // Wakes the UI thread and asks for `frames` painted frames.
+    virtual void requestFrames(int32_t frames) = 0;
+    // The time in whole seconds since 1970 and the thread's CPU clock (ns).
+    virtual int64_t wallSeconds();
+    virtual int64_t threadCpuNanoseconds();
+    // The process log (and standard error for `alsoStderr`).
+    virtual void logLine(const char* line, bool alsoStderr);
+};
+
+void setGUIDriverHost(GUIDriverHost* host);
+GUIDriverHost* guiDriverHost();
+
+// True when an argument after the program name equals "--gui-driver".
+bool isGuiDriverRequested(int argc, char** argv);
+
+class GUIDriver {
+public:
+    static constexpr int kEventRingSize = 1024;
+
+    // The process's driver, made on the first call when "--gui-driver" was
+    // given and the private folder passes its checks; null otherwise. Later
+    // calls attach the same driver to the calling thread's UI context.
+    static GUIDriver* createIfRequested();
+    // The process's driver, or null.
+    static GUIDriver* instance();
+    // Deletes the process's driver after stop (tests and the end of the program).
+    static void destroyInstance();
+
+    void connectSignals();
+    void onFrame();
+    void readCommandFile();
+    void dispatchCommand(jx::StringView line);
+    void writeResponse(const char* text);
+    void writeResponseBytes(const char* bytes, int32_t length, int64_t request);
+    // Removes the registry record and disconnects; the driver is then off.
+    void stop();
+
+    bool isActive() const { return active_; }
+    int32_t waitFrames() const { return waitFrames_; }
+    const PrivateFolder& folder() const { return folder_; }
+    const std::string& commandName() const { return commandName_; }
+    const std::string& responseName() const { return responseName_; }
+    const std::string& recordName() const { return recordName_; }
+    // Incomplete command files are taken as they stand after resting this long.
+    static constexpr int64_t kRestNs = 250000000;
+    // The monotonic clock of that rest (ns); tests replace it.
+    int64_t (*monotonicClock)() = nullptr;
+
+private:
+    GUIDriver() = default;
+    bool start(GUIDriverHost& host);
+    void removeDeadRecords();
+    void registerApp();
+    void runKeptLines();
+    // Runs one line; false when the rest of the file must wait or be dropped.
+    bool runLine(jx::StringView line);
+    void reply(const jx::ByteBuffer& text);
+    void replyLine(jx::StringView text);
+    void chargeDriverTime(int64_t start);
+    void requestQuitAfter(const char* word);
+
+    // Commands of this library's table.
+    void commandWait(jx::StringView args);
+    void commandClose(jx::StringView args);
+    void commandQuit(jx::StringView args);
+    void commandRequestQuit(jx::StringView args);
+    void commandQueryFocused(jx::StringView args);
+
+    GUIDriverHost* host_ = nullptr;
+    PrivateFolder folder_;
+    PrivateFolder apps_;
+    std::string commandName_, responseName_, recordName_;
+    jx::Slot<> frameSlot_;
+    int32_t waitFrames_ = 0;
+    bool active_ = false;
+    bool ending_ = false;
+    // The command asked for the rest of the file to run in the next frame.
+    bool yieldFrame_ = false;
+    int64_t request_ = -1;
+    // The rest of a command file held back by WAIT or CLOSE, and where it resumes.
+    std::string kept_;
+    size_t keptAt_ = 0;
+    // The size and time of an incomplete command file, and since when they held.
+    int64_t restSize_ = -1, restMtime_ = 0, restSince_ = 0;
+    jx::ByteBuffer readBuffer_;
+
+    struct Command {
+        const char* word;
+        void (GUIDriver::*run)(jx::StringView args);
+    };
+    static const Command kCommands[];
+};
+
+} // namespace qv

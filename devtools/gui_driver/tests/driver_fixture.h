@@ -1,0 +1,107 @@
+#pragma once
+// A fake program for the GUI driver: a command line, a widget context with
+// its Core, a per-frame signal, a test CPU clock and a fresh private folder
+// named by QV2_GUI_DRIVER_DIR.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+#include "devtools/gui_driver/gui_driver.h"
+#include "ui/core/core.h"
+#include "ui/core/widget_context.h"
+
+namespace qv::test {
+
+class FakeDriverHost : public GUIDriverHost {
+public:
+    std::vector<std::string> args{"/usr/bin/kmo_gui_shell", "--gui-driver"};
+    std::vector<char*> argv;
+    WidgetContext* context = nullptr;
+    jx::SlotList<> perFrame;
+    // The per-frame signal of the calling thread's UI context.
+    jx::SlotList<>* frames = &perFrame;
+    bool veto = false;
+    bool closeQuits = true;
+    int quits = 0, closes = 0, frameRequests = 0;
+    int64_t cpu = 0;
+    std::vector<std::string> log;
+
+    std::pair<int, char**> commandLine() override {
+        argv.clear();
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        return {int(args.size()), argv.data()};
+    }
+    WidgetContext* widgetContext() override { return context; }
+    jx::SlotList<>* perFrameSignal() override { return frames; }
+    bool queryQuitVetoed() override { return veto; }
+    void requestQuit() override { ++quits; }
+    bool requestCloseOrQuit() override {
+        ++closes;
+        if (closeQuits) ++quits;
+        return closeQuits;
+    }
+    void requestFrames(int32_t) override { ++frameRequests; }
+    int64_t wallSeconds() override { return 1700000000; }
+    int64_t threadCpuNanoseconds() override { return cpu += 10; }
+    void logLine(const char* line, bool) override { log.push_back(line); }
+};
+
+inline std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+inline bool exists(const std::string& path) {
+    struct stat st {};
+    return lstat(path.c_str(), &st) == 0;
+}
+
+class DriverFixture : public ::testing::Test {
+protected:
+    DriverFixture() {
+        char pattern[] = "/tmp/qv2-test-XXXXXX";
+        dir = mkdtemp(pattern);
+        setenv("QV2_GUI_DRIVER_DIR", dir.c_str(), 1);
+        unsetenv("QV2_GUI_DRIVER_REAL_FRAMES");
+        context.core = &core;
+        host.context = &context;
+        setGUIDriverHost(&host);
+        const std::string pid = std::to_string(getpid());
+        cmd = dir + "/qv2_pid_" + pid + "_cmd.txt";
+        resp = dir + "/qv2_pid_" + pid + "_resp.txt";
+        record = dir + "/qv2_apps/" + pid + ".json";
+    }
+    ~DriverFixture() override {
+        GUIDriver::destroyInstance();
+        setGUIDriverHost(nullptr);
+        unsetenv("QV2_GUI_DRIVER_DIR");
+        std::string command = "rm -rf '" + dir + "'";
+        if (system(command.c_str()) != 0) ADD_FAILURE() << "could not remove " << dir;
+    }
+    // Writes the command file as a client does (a .tmp name, then a rename).
+    void send(const std::string& text) {
+        const std::string tmp = cmd + ".tmp";
+        {
+            std::ofstream out(tmp, std::ios::binary);
+            out << text;
+        }
+        ASSERT_EQ(rename(tmp.c_str(), cmd.c_str()), 0);
+    }
+    void frame() { host.perFrame.emit(); }
+    std::string response() { return readWhole(resp); }
+
+    FakeDriverHost host;
+    Core core;
+    WidgetContext context;
+    std::string dir, cmd, resp, record;
+};
+
+} // namespace qv::test
