@@ -77,6 +77,8 @@ public:
     void stop();
 
     bool isActive() const { return active_; }
+    // A command has ended the program; nothing more is read.
+    bool isEnding() const { return ending_; }
     int32_t waitFrames() const { return waitFrames_; }
     const PrivateFolder& folder() const { return folder_; }
     const std::string& commandName() const { return commandName_; }
