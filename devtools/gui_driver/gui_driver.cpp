@@ -11,7 +11,6 @@
 #include "base/process_services.h"
 #include "base/thread.h"
 #include "devtools/gui_driver/command_language.h"
-#include "devtools/gui_driver/widget_description.h"
 #include "ui/core/core.h"
 #include "ui/core/widget_context.h"
 
@@ -111,6 +110,8 @@ bool GUIDriver::start(GUIDriverHost& host) {
     commandName_ = "qv2_pid_" + std::to_string(pid) + "_cmd.txt";
     responseName_ = "qv2_pid_" + std::to_string(pid) + "_resp.txt";
     frameSlot_.setCallback(this, &GUIDriver::onFrame);
+    eventSlot_.setCallback(this, &GUIDriver::onWidgetEvent);
+    focusSlot_.setCallback(this, &GUIDriver::onFocusChanged);
     waitFrames_ = 0;
     active_ = true;
     connectSignals();
@@ -139,6 +140,10 @@ void GUIDriver::connectSignals() {
     if (!host_) return;
     jx::SlotList<>* frames = host_->perFrameSignal();
     if (frames && frameSlot_.list() != frames) frames->connect(frameSlot_);
+    if (WidgetContext* context = host_->widgetContext()) {
+        if (eventSlot_.list() != &context->eventHook) context->eventHook.connect(eventSlot_);
+        if (focusSlot_.list() != &context->focusSignal) context->focusSignal.connect(focusSlot_);
+    }
 }
 
 void GUIDriver::removeDeadRecords() {
@@ -188,6 +193,8 @@ void GUIDriver::registerApp() {
 void GUIDriver::stop() {
     if (!active_) return;
     frameSlot_.disconnect();
+    eventSlot_.disconnect();
+    focusSlot_.disconnect();
     if (!recordName_.empty()) {
         apps_.removeFile(recordName_);
         recordName_.clear();
@@ -290,7 +297,16 @@ bool GUIDriver::runLine(jx::StringView line) {
 }
 
 const GUIDriver::Command GUIDriver::kCommands[] = {
+    {"QUERY_WIDGET", &GUIDriver::commandQueryWidget},
+    {"QUERY_WIDGET_AT", &GUIDriver::commandQueryWidgetAt},
+    {"QUERY_TREE", &GUIDriver::commandQueryTree},
     {"QUERY_FOCUSED", &GUIDriver::commandQueryFocused},
+    {"QUERY_TEXT", &GUIDriver::commandQueryText},
+    {"QUERY_VALUE", &GUIDriver::commandQueryValue},
+    {"QUERY_RECT", &GUIDriver::commandQueryRect},
+    {"PICK", &GUIDriver::commandPick},
+    {"INSPECT", &GUIDriver::commandInspect},
+    {"EVENTS", &GUIDriver::commandEvents},
     {"WAIT", &GUIDriver::commandWait},
     {"CLOSE", &GUIDriver::commandClose},
     {"QUIT", &GUIDriver::commandQuit},
@@ -389,19 +405,6 @@ void GUIDriver::commandRequestQuit(jx::StringView /*args*/) {
     replyLine("OK quit");
     requestQuitAfter("REQUEST_QUIT");
     host_->requestQuit();
-}
-
-void GUIDriver::commandQueryFocused(jx::StringView /*args*/) {
-    WidgetContext* context = host_->widgetContext();
-    QVWidget* focused = context ? context->focused : nullptr;
-    if (!focused) {
-        replyLine("OK none");
-        return;
-    }
-    jx::ByteBuffer text;
-    appendText(text, "OK ");
-    appendWidgetLine(text, focused);
-    reply(text);
 }
 
 } // namespace qv

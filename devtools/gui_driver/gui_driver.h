@@ -84,6 +84,19 @@ public:
     const std::string& commandName() const { return commandName_; }
     const std::string& responseName() const { return responseName_; }
     const std::string& recordName() const { return recordName_; }
+    // The widget named by id=, id_hash= or by=/val=/nth= under the search
+    // root; null after writing the error reply.
+    QVWidget* resolveWidget(jx::StringView args, const char* command);
+    // The nth (from 0) widget of the subtree in pre-order that matches the
+    // predicate by= ("type", "text", "class", "id" or "window") and val=.
+    static QVWidget* pickWidget(QVWidget* root, jx::StringView by, jx::StringView val, int32_t n);
+    // The root of the target viewport, or null.
+    QVWidget* searchRoot();
+    void recordEvent(uint8_t kind, uint16_t value, const QVWidget* widget);
+    uint64_t eventCount() const { return eventCount_; }
+    // Tests start the count near its 32-bit wrap.
+    void setEventCountForTest(uint64_t count) { eventCount_ = count; }
+
     // Incomplete command files are taken as they stand after resting this long.
     static constexpr int64_t kRestNs = 250000000;
     // The monotonic clock of that rest (ns); tests replace it.
@@ -108,12 +121,30 @@ private:
     void commandQuit(jx::StringView args);
     void commandRequestQuit(jx::StringView args);
     void commandQueryFocused(jx::StringView args);
+    void commandQueryWidget(jx::StringView args);
+    void commandQueryWidgetAt(jx::StringView args);
+    void commandQueryTree(jx::StringView args);
+    void commandQueryText(jx::StringView args);
+    void commandQueryValue(jx::StringView args);
+    void commandQueryRect(jx::StringView args);
+    void commandInspect(jx::StringView args);
+    void commandPick(jx::StringView args);
+    void commandEvents(jx::StringView args);
+    // The widget of a plain id word, or null after the error reply.
+    QVWidget* widgetOfIdWord(jx::StringView args);
+    void replyWithJson(const QVWidget* widget);
+    void onWidgetEvent(QVWidget* widget, const WidgetEvent& event, bool& handled);
+    void onFocusChanged(QVWidget* widget, bool gained, int32_t reason);
 
     GUIDriverHost* host_ = nullptr;
     PrivateFolder folder_;
     PrivateFolder apps_;
     std::string commandName_, responseName_, recordName_;
     jx::Slot<> frameSlot_;
+    jx::Slot<QVWidget*, const WidgetEvent&, bool&> eventSlot_;
+    jx::Slot<QVWidget*, bool, int32_t> focusSlot_;
+    // The viewport chosen for input and queries; 0 is the active one.
+    uint16_t targetViewport_ = 0;
     int32_t waitFrames_ = 0;
     bool active_ = false;
     bool ending_ = false;
@@ -126,6 +157,20 @@ private:
     // The size and time of an incomplete command file, and since when they held.
     int64_t restSize_ = -1, restMtime_ = 0, restSince_ = 0;
     jx::ByteBuffer readBuffer_;
+
+    // Recent widget events and focus changes; the record of sequence s is at
+    // (s - 1) mod 1024. The count is 64-bit, replies show its low 32 bits.
+    struct Event {
+        uint64_t sequence = 0;
+        bool written = false;
+        uint8_t kind = 0;
+        uint16_t value = 0;
+        uint32_t widgetId = 0;
+        const char* className = nullptr;
+        const char* idText = nullptr;
+    };
+    Event events_[kEventRingSize];
+    uint64_t eventCount_ = 0;
 
     struct Command {
         const char* word;

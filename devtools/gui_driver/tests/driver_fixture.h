@@ -64,22 +64,21 @@ inline bool exists(const std::string& path) {
     return lstat(path.c_str(), &st) == 0;
 }
 
-class DriverFixture : public ::testing::Test {
+// The folder, the paths and the fake program over any test base.
+template <class Base> class DriverFixtureT : public Base {
 protected:
-    DriverFixture() {
+    DriverFixtureT() {
         char pattern[] = "/tmp/qv2-test-XXXXXX";
         dir = mkdtemp(pattern);
         setenv("QV2_GUI_DRIVER_DIR", dir.c_str(), 1);
         unsetenv("QV2_GUI_DRIVER_REAL_FRAMES");
-        context.core = &core;
-        host.context = &context;
         setGUIDriverHost(&host);
         const std::string pid = std::to_string(getpid());
         cmd = dir + "/qv2_pid_" + pid + "_cmd.txt";
         resp = dir + "/qv2_pid_" + pid + "_resp.txt";
         record = dir + "/qv2_apps/" + pid + ".json";
     }
-    ~DriverFixture() override {
+    ~DriverFixtureT() override {
         GUIDriver::destroyInstance();
         setGUIDriverHost(nullptr);
         unsetenv("QV2_GUI_DRIVER_DIR");
@@ -99,9 +98,17 @@ protected:
     std::string response() { return readWhole(resp); }
 
     FakeDriverHost host;
+    std::string dir, cmd, resp, record;
+};
+
+class DriverFixture : public DriverFixtureT<::testing::Test> {
+protected:
+    DriverFixture() {
+        context.core = &core;
+        host.context = &context;
+    }
     Core core;
     WidgetContext context;
-    std::string dir, cmd, resp, record;
 };
 
 } // namespace qv::test
