@@ -1,5 +1,7 @@
 #include "app/static_registration.h"
 
+#include "app/gui_driver_host.h"
+
 #include "render/draw_context_layer.h"
 #include "ui/core/widget_factory_registry.h"
 
@@ -55,6 +57,7 @@ BaseApplication::Factory* BaseApplication::getFactory() {
 void installFrameworkLibraries() {
     installDrawContextLayer();
     installWidgetCoreTypes();
+    installGUIDriverHost();
 }
 
 const PresetFieldStyle& presetFieldStyle() {
