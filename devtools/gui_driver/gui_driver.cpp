@@ -7,6 +7,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "base/file_system_watcher.h"
 #include "base/logger.h"
 #include "base/process_services.h"
 #include "base/thread.h"
@@ -125,6 +126,7 @@ bool GUIDriver::start(GUIDriverHost& host) {
     }
     folder_.removeFile(commandName_);
     folder_.removeFile(responseName_);
+    if (getenv("QV2_GUI_DRIVER_REAL_FRAMES")) watchFolder();
     if (!apps_.openSubfolder(folder_, "qv2_apps")) {
         char line[1200];
         snprintf(line, sizeof line, "GUI driver: %s is not a private folder of this user",
@@ -134,6 +136,18 @@ bool GUIDriver::start(GUIDriverHost& host) {
     removeDeadRecords();
     registerApp();
     return true;
+}
+
+void GUIDriver::watchFolder() {
+    // Nothing repaints on its own: a command file arriving wakes the UI thread.
+    FileSystemWatcher& watcher = FileSystemWatcher::instance();
+    watcherListener_ = watcher.addListener(
+        [](void* user, ChangedDirectories) {
+            auto* driver = static_cast<GUIDriver*>(user);
+            if (driver->active_) driver->host_->requestFrames(1);
+        },
+        this);
+    watcher.watch(jx::StringView(folder_.path()), false);
 }
 
 void GUIDriver::connectSignals() {
@@ -192,6 +206,11 @@ void GUIDriver::registerApp() {
 
 void GUIDriver::stop() {
     if (!active_) return;
+    if (watcherListener_) {
+        FileSystemWatcher::instance().removeListener(watcherListener_);
+        FileSystemWatcher::instance().unwatch(jx::StringView(folder_.path()), false);
+        watcherListener_ = 0;
+    }
     frameSlot_.disconnect();
     eventSlot_.disconnect();
     focusSlot_.disconnect();

@@ -77,6 +77,7 @@ public:
     void stop();
 
     bool isActive() const { return active_; }
+    bool isWatchingFolder() const { return watcherListener_ != 0; }
     // A command has ended the program; nothing more is read.
     bool isEnding() const { return ending_; }
     int32_t waitFrames() const { return waitFrames_; }
@@ -106,6 +107,7 @@ private:
     GUIDriver() = default;
     bool start(GUIDriverHost& host);
     void removeDeadRecords();
+    void watchFolder();
     void registerApp();
     void runKeptLines();
     // Runs one line; false when the rest of the file must wait or be dropped.
@@ -157,6 +159,8 @@ private:
     // The size and time of an incomplete command file, and since when they held.
     int64_t restSize_ = -1, restMtime_ = 0, restSince_ = 0;
     jx::ByteBuffer readBuffer_;
+    // The folder watcher's listener while QV2_GUI_DRIVER_REAL_FRAMES is set.
+    int32_t watcherListener_ = 0;
 
     // Recent widget events and focus changes; the record of sequence s is at
     // (s - 1) mod 1024. The count is 64-bit, replies show its low 32 bits.

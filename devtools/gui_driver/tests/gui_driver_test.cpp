@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/file_system_watcher.h"
 #include "driver_fixture.h"
 
 namespace qv::test {
@@ -49,8 +50,19 @@ TEST_F(GUIDriverTest, ActivationSetsTheOverlayAndContinuousFrames) {
 
 TEST_F(GUIDriverTest, RealFramesKeepsRepaintAndCaching) {
     setenv("QV2_GUI_DRIVER_REAL_FRAMES", "", 1);
-    ASSERT_NE(GUIDriver::createIfRequested(), nullptr);
+    GUIDriver* driver = GUIDriver::createIfRequested();
+    ASSERT_NE(driver, nullptr);
     unsetenv("QV2_GUI_DRIVER_REAL_FRAMES");
+    // The folder is watched so that a command wakes the idle program.
+    EXPECT_TRUE(driver->isWatchingFolder());
+    auto watched = [&] {
+        for (const auto& r : FileSystemWatcher::instance().records())
+            if (r.path.view().sv() == dir && r.uses > 0) return true;
+        return false;
+    };
+    EXPECT_TRUE(watched());
+    driver->stop();
+    EXPECT_FALSE(watched());
     EXPECT_FALSE(core.continuousRepaint);
     EXPECT_EQ(context.config.cacheDrawLists, 1);
     EXPECT_EQ(context.config.frameRatePosition, 3);
