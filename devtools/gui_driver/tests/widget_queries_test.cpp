@@ -2,6 +2,8 @@
 // context with a recording back end and a main viewport.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "driver_fixture.h"
 #include "ui/core/tests/input_fixture.h"
 #include "ui/core/viewport_root.h"
@@ -210,6 +212,31 @@ TEST_F(WidgetQueryTest, EventsSinceBeforeTheWrapListAcrossIt) {
     EXPECT_EQ(ask("EVENTS since=1"), "OK {\"next_seq\":2,\"first_seq\":2,\"events\":["
                                      "{\"seq\":2,\"kind\":\"event\",\"type\":\"Click\","
                                      "\"widget_id_hash\":0}]}\n");
+}
+
+TEST_F(WidgetQueryTest, EveryJsonReplyParses) {
+    probe->text = jx::ImmutableString(std::string("q\"\\\n\t\x01\x7f\xc3\x28 \xc3\xa9", 12));
+    for (int i = 0; i < 3; ++i) driver->recordEvent(uint8_t(i), 3, i ? probe : nullptr);
+    for (const char* line : {"INSPECT probe", "PICK by=id val=probe", "EVENTS", "INSPECT nosuch"}) {
+        const std::string reply = ask(line);
+        ASSERT_EQ(reply.rfind("OK ", 0), 0u) << line;
+        const auto parsed = nlohmann::json::parse(reply.substr(3), nullptr, false);
+        EXPECT_FALSE(parsed.is_discarded()) << reply;
+    }
+    const auto widget = nlohmann::json::parse(ask("INSPECT probe").substr(3));
+    EXPECT_EQ(widget["text"].get<std::string>(), "q\"\\\n\t\x01\x7f\xef\xbf\xbd( \xc3\xa9");
+    std::vector<std::string> keys;
+    const std::string raw = ask("INSPECT probe");
+    for (const char* key : {"type", "id", "id_hash", "value", "text", "rect", "visible", "enabled",
+                            "state_bits", "state", "css_classes"})
+        keys.push_back(std::string("\"") + key + "\":");
+    size_t at = 0;
+    for (const std::string& key : keys) {
+        const size_t found = raw.find(key, at);
+        ASSERT_NE(found, std::string::npos) << key;
+        at = found;
+    }
+    EXPECT_TRUE(nlohmann::json::parse(readWhole(record)).is_object());
 }
 
 } // namespace
