@@ -63,4 +63,15 @@ TEST(GUIDriverHost, TheDriverRunsInTheUIContextsFramesAndQuitsIt) {
     EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
+TEST(GUIDriverHost, WithoutACommandLineTheProcessArgumentsCount) {
+    qv::ProcessEnv::instance().setCommandLine(0, nullptr);
+    qv::installGUIDriverHost();
+    const auto [argc, argv] = qv::guiDriverHost()->commandLine();
+    ASSERT_GE(argc, 1);
+    ASSERT_NE(argv, nullptr);
+    EXPECT_NE(std::string(argv[0]).find("kmo_app_tests"), std::string::npos);
+    EXPECT_EQ(argv[argc], nullptr);
+    qv::setGUIDriverHost(nullptr);
+}
+
 } // namespace
