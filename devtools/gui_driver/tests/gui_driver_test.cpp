@@ -103,6 +103,21 @@ TEST_F(GUIDriverTest, TitleIsTheTextAfterTheLastSeparator) {
               std::string::npos);
 }
 
+TEST_F(GUIDriverTest, ACwdLongerThan1023BytesIsLeftEmpty) {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    std::string deep = dir;
+    while (deep.size() < 1100) {
+        deep += "/" + std::string(100, 'd');
+        ASSERT_EQ(mkdir(deep.c_str(), 0700), 0);
+    }
+    ASSERT_EQ(chdir(deep.c_str()), 0);
+    GUIDriver* driver = GUIDriver::createIfRequested();
+    ASSERT_EQ(chdir(here), 0);
+    ASSERT_NE(driver, nullptr);
+    EXPECT_NE(readWhole(record).find(",\"cwd\":\"\",\"cmd\":"), std::string::npos);
+}
+
 TEST_F(GUIDriverTest, StartRemovesStaleFilesAndRecordsOfDeadPrograms) {
     // A pid that is not alive: the largest the kernel never hands out here.
     const std::string dead = "4194304";
