@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "devtools/gui_driver/client/gui_client.h"
 #include "ui/core/widget.h"
@@ -68,6 +69,31 @@ TEST_F(ShellE2E, QueriesAnswerFromTheRunningProgram) {
     EXPECT_NE(pick.find("\"id_hash\":" + std::to_string(QVID("window2").value) + ","), std::string::npos)
         << pick;
     EXPECT_EQ(ask("frobnicate"), "ERROR unknown command: frobnicate\n");
+}
+
+} // namespace
+} // namespace qv
+
+namespace qv {
+namespace {
+
+// With real frames nothing repaints on its own: the folder watcher must
+// wake the idle program for each command.
+TEST(ShellE2ERealFrames, AnIdleProgramAnswersEachCommand) {
+    char pattern[] = "/tmp/qv2-e2e-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    GUIClient client;
+    ASSERT_TRUE(client.openFolder(dir));
+    ASSERT_TRUE(
+        client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir, "QV2_GUI_DRIVER_REAL_FRAMES=1"}));
+    std::string reply;
+    for (int i = 0; i < 3; ++i) {
+        usleep(200000); // let the program fall idle
+        ASSERT_TRUE(client.send("QUERY_VALUE probe", reply)) << i;
+        EXPECT_EQ(reply, "OK value=0\n");
+    }
+    EXPECT_EQ(client.quit(), 0);
+    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 } // namespace
