@@ -10,26 +10,13 @@
 
 #include "devtools/gui_driver/command_language.h"
 #include "devtools/gui_driver/gui_driver.h"
+#include "devtools/gui_driver/tests/fake_driver_host.h"
 
 namespace {
 
 using namespace qv;
 
-class FuzzHost : public GUIDriverHost {
-public:
-    char program[16] = "fuzz";
-    char flag[16] = "--gui-driver";
-    char* argv[3] = {program, flag, nullptr};
-    jx::SlotList<> perFrame;
-    std::pair<int, char**> commandLine() override { return {2, argv}; }
-    WidgetContext* widgetContext() override { return nullptr; }
-    jx::SlotList<>* perFrameSignal() override { return &perFrame; }
-    bool queryQuitVetoed() override { return false; }
-    void requestQuit() override {}
-    bool requestCloseOrQuit() override { return false; }
-    void requestFrames(int32_t) override {}
-    void logLine(const char*, bool) override {}
-};
+using FuzzHost = qv::test::FakeDriverHost;
 
 void checkJson(jx::StringView text) {
     jx::ByteBuffer out;
@@ -61,6 +48,7 @@ FuzzHost& host() {
         static std::string dir = "/tmp/qv2-fuzz-" + std::to_string(getpid());
         setenv("QV2_GUI_DRIVER_DIR", dir.c_str(), 1);
         auto* made = new FuzzHost();
+        made->closeQuits = false;
         setGUIDriverHost(made);
         atexit([] {
             if (GUIDriver* driver = GUIDriver::instance()) {
@@ -93,6 +81,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     driver->folder().writeFile(driver->commandName(), data, int64_t(size));
     for (int frame = 0; frame < 4; ++frame) h.perFrame.emit();
+    h.log.clear();
     driver->folder().removeFile(driver->commandName());
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "devtools/gui_driver/gui_driver.h"
+#include "devtools/gui_driver/tests/fake_driver_host.h"
 #include "ui/core/core.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
@@ -17,23 +18,6 @@
 namespace {
 
 using namespace qv;
-
-class BenchHost : public GUIDriverHost {
-public:
-    char program[16] = "bench";
-    char flag[16] = "--gui-driver";
-    char* argv[3] = {program, flag, nullptr};
-    WidgetContext* context = nullptr;
-    jx::SlotList<> perFrame;
-    std::pair<int, char**> commandLine() override { return {2, argv}; }
-    WidgetContext* widgetContext() override { return context; }
-    jx::SlotList<>* perFrameSignal() override { return &perFrame; }
-    bool queryQuitVetoed() override { return false; }
-    void requestQuit() override {}
-    bool requestCloseOrQuit() override { return false; }
-    void requestFrames(int32_t) override {}
-    void logLine(const char*, bool) override {}
-};
 
 struct Program {
     Program() : viewports(&scoped.context) {
@@ -46,6 +30,7 @@ struct Program {
         viewports.setActiveViewport(main->id);
         root = main->root;
         host.context = &scoped.context;
+        host.fakeClock = false;
         setGUIDriverHost(&host);
         driver = GUIDriver::createIfRequested();
     }
@@ -59,7 +44,7 @@ struct Program {
     Core core;
     ScopedWidgetContext scoped;
     ViewportManager viewports;
-    BenchHost host;
+    test::FakeDriverHost host;
     QVWidget* root = nullptr;
     GUIDriver* driver = nullptr;
     std::string dir;
