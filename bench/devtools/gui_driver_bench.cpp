@@ -21,8 +21,10 @@ using namespace qv;
 
 struct Program {
     Program() : viewports(&scoped.context) {
-        char pattern[] = "/tmp/qv2-bench-XXXXXX";
-        dir = mkdtemp(pattern);
+        // The private folder lives in the runtime folder (a tmpfs) when there is one.
+        const char* runtime = getenv("XDG_RUNTIME_DIR");
+        std::string pattern = std::string(runtime && *runtime ? runtime : "/tmp") + "/qv2-bench-XXXXXX";
+        dir = mkdtemp(pattern.data());
         setenv("QV2_GUI_DRIVER_DIR", dir.c_str(), 1);
         scoped.context.core = &core;
         scoped.context.viewports = &viewports;
@@ -77,7 +79,10 @@ void BM_QueryTree1000(benchmark::State& state) {
     }
     const char command[] = "#req 1\nQUERY_TREE\n";
     for (auto _ : state) {
+        // The client's write is not the driver's cost.
+        state.PauseTiming();
         program.driver->folder().writeFile(program.driver->commandName(), command, sizeof command - 1);
+        state.ResumeTiming();
         program.host.perFrame.emit();
     }
 }
