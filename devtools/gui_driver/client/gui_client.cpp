@@ -98,7 +98,13 @@ bool parseGUIAppRecord(const std::string& text, GUIAppRecord& out) {
     return stringMember(text, "cmd", out.cmd) && stringMember(text, "resp", out.resp);
 }
 
-GUIClient::~GUIClient() = default;
+GUIClient::~GUIClient() {
+    // A launched program still running (a test that stopped early) ends too.
+    if (child_ && pid_ > 0) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+    }
+}
 
 bool GUIClient::openFolder(const std::string& path) {
     return folder_.open(path) && apps_.openSubfolder(folder_, "qv2_apps");

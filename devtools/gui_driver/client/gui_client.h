@@ -26,6 +26,7 @@ bool parseGUIAppRecord(const std::string& text, GUIAppRecord& out);
 class GUIClient {
 public:
     GUIClient() = default;
+    // Kills a launched program that is still running.
     ~GUIClient();
     GUIClient(const GUIClient&) = delete;
     GUIClient& operator=(const GUIClient&) = delete;

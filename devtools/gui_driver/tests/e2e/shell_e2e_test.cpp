@@ -82,6 +82,12 @@ namespace {
 TEST(ShellE2ERealFrames, AnIdleProgramAnswersEachCommand) {
     char pattern[] = "/tmp/qv2-e2e-XXXXXX";
     const std::string dir = mkdtemp(pattern);
+    struct RemoveFolder {
+        const std::string& dir;
+        ~RemoveFolder() {
+            if (system(("rm -rf '" + dir + "'").c_str()) != 0) ADD_FAILURE() << dir;
+        }
+    } removeFolder{dir};
     GUIClient client;
     ASSERT_TRUE(client.openFolder(dir));
     ASSERT_TRUE(
@@ -93,7 +99,6 @@ TEST(ShellE2ERealFrames, AnIdleProgramAnswersEachCommand) {
         EXPECT_EQ(reply, "OK value=0\n");
     }
     EXPECT_EQ(client.quit(), 0);
-    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 } // namespace
