@@ -1,5 +1,6 @@
 #include "app/static_registration.h"
 
+#include "app/gui_driver_host.h"
 #include "image/image_library.h"
 #include "render/draw_context_layer.h"
 #include "ui/core/widget_factory_registry.h"
@@ -57,6 +58,7 @@ void installFrameworkLibraries() {
     installDrawContextLayer();
     installImageLibrary();
     installWidgetCoreTypes();
+    installGUIDriverHost();
 }
 
 const PresetFieldStyle& presetFieldStyle() {

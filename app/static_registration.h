@@ -36,7 +36,8 @@ private:
 // layer (installDrawContextLayer), the image library's decoders and
 // renderer services (installImageLibrary), then the widget types in the
 // framework's registration order (today the widget core's
-// installWidgetCoreTypes; each later library adds its own here). Programs
+// installWidgetCoreTypes; each later library adds its own here), and the
+// GUI driver's host (installGUIDriverHost). Programs
 // and test mains call it once, before ProcessEnv::initialize, whose last
 // step runs the installed batches.
 void installFrameworkLibraries();

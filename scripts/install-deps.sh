@@ -7,7 +7,7 @@ packages=(
   # build
   cmake ninja-build g++ pkg-config ccache
   # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+  libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth nlohmann-json3-dev
   # stb_truetype, stb_image, stb_image_write
   libstb-dev
   # zip archives read from memory, CRC-32

@@ -1,0 +1,102 @@
+#include "app/gui_driver_host.h"
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/process_env.h"
+#include "app/ui_context.h"
+#include "devtools/gui_driver/gui_driver.h"
+#include "ui/core/viewport_manager.h"
+
+namespace qv {
+
+namespace {
+
+// The NUL-separated arguments of the process (a plug-in's host program).
+class ProcessArguments {
+public:
+    bool read(const char* path) {
+        FILE* file = std::fopen(path, "rb");
+        if (!file) return false;
+        char chunk[4096];
+        size_t n = 0;
+        while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes_.size() < (1u << 20))
+            bytes_.append(chunk, n);
+        std::fclose(file);
+        if (bytes_.empty()) return false;
+        if (bytes_.back() != '\0') bytes_ += '\0';
+        for (size_t at = 0; at < bytes_.size(); at = bytes_.find('\0', at) + 1)
+            pointers_.push_back(bytes_.data() + at);
+        pointers_.push_back(nullptr);
+        return true;
+    }
+    std::pair<int, char**> commandLine() {
+        return {int(pointers_.size()) - 1, pointers_.empty() ? nullptr : pointers_.data()};
+    }
+
+private:
+    std::string bytes_;
+    std::vector<char*> pointers_;
+};
+
+class ProcessGUIDriverHost : public GUIDriverHost {
+public:
+    // The arguments the program received; without any (a plug-in whose
+    // entry was given none) those of the host process.
+    std::pair<int, char**> commandLine() override {
+        const auto line = ProcessEnv::instance().commandLine();
+        if (line.first > 0 && line.second) return line;
+        if (!procRead_) {
+            procRead_ = true;
+            procArgs_.read("/proc/self/cmdline");
+        }
+        return procArgs_.commandLine();
+    }
+    WidgetContext* widgetContext() override {
+        UIContext* context = currentUIContext();
+        return context ? &context->widgets() : nullptr;
+    }
+    jx::SlotList<>* perFrameSignal() override {
+        UIContext* context = currentUIContext();
+        return context ? &context->perFrame : nullptr;
+    }
+    bool queryQuitVetoed() override {
+        UIContext* context = currentUIContext();
+        BaseApplication* application = context ? context->application() : nullptr;
+        uint8_t veto = 0;
+        if (application) application->onCloseRequest(1, veto);
+        return veto != 0;
+    }
+    void requestQuit() override { ProcessEnv::instance().requestQuit(); }
+    bool requestCloseOrQuit() override {
+        UIContext* context = currentUIContext();
+        int live = 0;
+        if (context) context->viewports().forEach([&](Viewport&) { ++live; });
+        const bool quits = !context || !context->viewports().getActiveViewport() || live <= 1;
+        ProcessEnv::instance().requestCloseOrQuit();
+        return quits;
+    }
+    void requestFrames(int32_t frames) override {
+        ProcessEnv& env = ProcessEnv::instance();
+        env.requestRepaintFrames(uint32_t(frames > 0 ? frames : 1));
+        if (env.backend()) env.backend()->wake();
+    }
+
+private:
+    bool procRead_ = false;
+    ProcessArguments procArgs_;
+};
+
+} // namespace
+
+void installGUIDriverHost() {
+    static ProcessGUIDriverHost host;
+    setGUIDriverHost(&host);
+}
+
+void stopGUIDriver() {
+    if (GUIDriver* driver = GUIDriver::instance()) driver->stop();
+}
+
+} // namespace qv

@@ -1,0 +1,186 @@
+#pragma once
+// GUIDriver: lets a client program drive and inspect the running
+// application through files in the private folder (private_folder.h). The
+// client writes "qv2_pid_<pid>_cmd.txt" (to a .tmp name, then renamed); the
+// driver reads it on the UI thread once per frame, runs its command lines
+// and answers each in "qv2_pid_<pid>_resp.txt". The record
+// "qv2_apps/<pid>.json" lets clients find running programs.
+//
+// The driver sits below the composition root: the program reaches it
+// through GUIDriverHost, which the root installs at start-up.
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "base/byte_buffer.h"
+#include "base/slot.h"
+#include "devtools/gui_driver/private_folder.h"
+
+namespace qv {
+
+class QVWidget;
+class WidgetContext;
+struct Viewport;
+struct WidgetEvent;
+
+// What the driver needs of the program; installed with setGUIDriverHost.
+class GUIDriverHost {
+public:
+    virtual ~GUIDriverHost() = default;
+    // The process's command line, program name first.
+    virtual std::pair<int, char**> commandLine() = 0;
+    // The calling thread's widget context, or null.
+    virtual WidgetContext* widgetContext() = 0;
+    // The calling thread's per-frame signal, or null.
+    virtual jx::SlotList<>* perFrameSignal() = 0;
+    // The application's quit question: true when it vetoes.
+    virtual bool queryQuitVetoed() = 0;
+    virtual void requestQuit() = 0;
+    // Closes the active viewport, or quits when there is none; true when
+    // the program is going to end.
+    virtual bool requestCloseOrQuit() = 0;
+    // Wakes the UI thread and asks for `frames` painted frames.
+    virtual void requestFrames(int32_t frames) = 0;
+    // The time in whole seconds since 1970 and the thread's CPU clock (ns).
+    virtual int64_t wallSeconds();
+    virtual int64_t threadCpuNanoseconds();
+    // The process log (and standard error for `alsoStderr`).
+    virtual void logLine(const char* line, bool alsoStderr);
+};
+
+void setGUIDriverHost(GUIDriverHost* host);
+GUIDriverHost* guiDriverHost();
+
+// True when an argument after the program name equals "--gui-driver".
+bool isGuiDriverRequested(int argc, char** argv);
+
+class GUIDriver {
+public:
+    static constexpr int kEventRingSize = 1024;
+
+    // The process's driver, made on the first call when "--gui-driver" was
+    // given and the private folder passes its checks; null otherwise. Later
+    // calls attach the same driver to the calling thread's UI context.
+    static GUIDriver* createIfRequested();
+    // The process's driver, or null.
+    static GUIDriver* instance();
+    // Deletes the process's driver after stop (tests and the end of the program).
+    static void destroyInstance();
+
+    void connectSignals();
+    void onFrame();
+    void readCommandFile();
+    void dispatchCommand(jx::StringView line);
+    void writeResponse(const char* text);
+    void writeResponseBytes(const char* bytes, int32_t length, int64_t request);
+    // Removes the registry record and disconnects; the driver is then off.
+    void stop();
+
+    bool isActive() const { return active_; }
+    bool isWatchingFolder() const { return watcherListener_ != 0; }
+    // A command has ended the program; nothing more is read.
+    bool isEnding() const { return ending_; }
+    int32_t waitFrames() const { return waitFrames_; }
+    const PrivateFolder& folder() const { return folder_; }
+    const std::string& commandName() const { return commandName_; }
+    const std::string& responseName() const { return responseName_; }
+    const std::string& recordName() const { return recordName_; }
+    // The widget named by id=, id_hash= or by=/val=/nth= under the search
+    // root; null after writing the error reply.
+    QVWidget* resolveWidget(jx::StringView args, const char* command);
+    // The nth (from 0) widget of the subtree in pre-order that matches the
+    // predicate by= ("type", "text", "class", "id" or "window") and val=.
+    static QVWidget* pickWidget(QVWidget* root, jx::StringView by, jx::StringView val, int32_t n);
+    // The root of the target viewport, or null.
+    QVWidget* searchRoot();
+    void recordEvent(uint8_t kind, uint16_t value, const QVWidget* widget);
+    uint64_t eventCount() const { return eventCount_; }
+    // Tests start the count near its 32-bit wrap.
+    void setEventCountForTest(uint64_t count) { eventCount_ = count; }
+
+    // Incomplete command files are taken as they stand after resting this long.
+    static constexpr int64_t kRestNs = 250000000;
+    // The monotonic clock of that rest (ns); tests replace it.
+    int64_t (*monotonicClock)() = nullptr;
+
+private:
+    GUIDriver() = default;
+    bool start(GUIDriverHost& host);
+    void removeDeadRecords();
+    void watchFolder();
+    void registerApp();
+    void runKeptLines();
+    // Runs one line; false when the rest of the file must wait or be dropped.
+    bool runLine(jx::StringView line);
+    void reply(const jx::ByteBuffer& text);
+    void replyLine(jx::StringView text);
+    void chargeDriverTime(int64_t start);
+    void requestQuitAfter(const char* word);
+
+    // Commands of this library's table.
+    void commandWait(jx::StringView args);
+    void commandClose(jx::StringView args);
+    void commandQuit(jx::StringView args);
+    void commandRequestQuit(jx::StringView args);
+    void commandQueryFocused(jx::StringView args);
+    void commandQueryWidget(jx::StringView args);
+    void commandQueryWidgetAt(jx::StringView args);
+    void commandQueryTree(jx::StringView args);
+    void commandQueryText(jx::StringView args);
+    void commandQueryValue(jx::StringView args);
+    void commandQueryRect(jx::StringView args);
+    void commandInspect(jx::StringView args);
+    void commandPick(jx::StringView args);
+    void commandEvents(jx::StringView args);
+    // The widget of a plain id word, or null after the error reply.
+    QVWidget* widgetOfIdWord(jx::StringView args);
+    void replyWithJson(const QVWidget* widget);
+    void onWidgetEvent(QVWidget* widget, const WidgetEvent& event, bool& handled);
+    void onFocusChanged(QVWidget* widget, bool gained, int32_t reason);
+
+    GUIDriverHost* host_ = nullptr;
+    PrivateFolder folder_;
+    PrivateFolder apps_;
+    std::string commandName_, responseName_, recordName_;
+    jx::Slot<> frameSlot_;
+    jx::Slot<QVWidget*, const WidgetEvent&, bool&> eventSlot_;
+    jx::Slot<QVWidget*, bool, int32_t> focusSlot_;
+    // The viewport chosen for input and queries; 0 is the active one.
+    uint16_t targetViewport_ = 0;
+    int32_t waitFrames_ = 0;
+    bool active_ = false;
+    bool ending_ = false;
+    // The command asked for the rest of the file to run in the next frame.
+    bool yieldFrame_ = false;
+    int64_t request_ = -1;
+    // The rest of a command file held back by WAIT or CLOSE, and where it resumes.
+    std::string kept_;
+    size_t keptAt_ = 0;
+    // The size and time of an incomplete command file, and since when they held.
+    int64_t restSize_ = -1, restMtime_ = 0, restSince_ = 0;
+    jx::ByteBuffer readBuffer_;
+    // The folder watcher's listener while QV2_GUI_DRIVER_REAL_FRAMES is set.
+    int32_t watcherListener_ = 0;
+
+    // Recent widget events and focus changes; the record of sequence s is at
+    // (s - 1) mod 1024. The count is 64-bit, replies show its low 32 bits.
+    struct Event {
+        uint64_t sequence = 0;
+        bool written = false;
+        uint8_t kind = 0;
+        uint16_t value = 0;
+        uint32_t widgetId = 0;
+        const char* className = nullptr;
+        const char* idText = nullptr;
+    };
+    Event events_[kEventRingSize];
+    uint64_t eventCount_ = 0;
+
+    struct Command {
+        const char* word;
+        void (GUIDriver::*run)(jx::StringView args);
+    };
+    static const Command kCommands[];
+};
+
+} // namespace qv

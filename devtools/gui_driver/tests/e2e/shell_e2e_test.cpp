@@ -1,0 +1,105 @@
+// The GUI driver through a real program: kmo_gui_shell under Xvfb, driven
+// by the client library over a fresh private folder.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "devtools/gui_driver/client/gui_client.h"
+#include "ui/core/widget.h"
+
+namespace qv {
+namespace {
+
+class ShellE2E : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char pattern[] = "/tmp/qv2-e2e-XXXXXX";
+        dir = mkdtemp(pattern);
+        setenv("QV2_GUI_DRIVER_DIR", dir.c_str(), 1);
+        client = new GUIClient();
+        ASSERT_TRUE(client->openFolder(dir));
+        ASSERT_TRUE(client->launch(KMO_GUI_SHELL,
+                                   {"--layout", KMO_TEST_SOURCE_DIR "/tests/fixtures/shell_layout.txt"},
+                                   {"QV2_GUI_DRIVER_DIR=" + dir}));
+    }
+    static void TearDownTestSuite() {
+        const int32_t pid = client->pid();
+        if (pid > 0) {
+            EXPECT_EQ(client->quit(), 0);
+            struct stat st {};
+            EXPECT_NE(stat((dir + "/qv2_apps/" + std::to_string(pid) + ".json").c_str(), &st), 0);
+        }
+        delete client;
+        client = nullptr;
+        EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
+    }
+    static std::string ask(const std::string& command) {
+        std::string reply;
+        EXPECT_TRUE(client->send(command, reply)) << command;
+        return reply;
+    }
+    static inline std::string dir;
+    static inline GUIClient* client = nullptr;
+};
+
+TEST_F(ShellE2E, TheTreeListsTheLayoutsWidgets) {
+    ASSERT_GT(client->pid(), 0);
+    const std::string tree = ask("QUERY_TREE");
+    EXPECT_EQ(tree.rfind("OK\nQVViewportRoot ", 0), 0u);
+    for (const char* id : {"main", "probe", "probe2", "scroller", "window1", "window2"})
+        EXPECT_NE(tree.find("id=(unavailable) id_hash=" + std::to_string(QVID(id).value) + " "),
+                  std::string::npos)
+            << id;
+    EXPECT_NE(tree.find("ShellProbe id=(unavailable)"), std::string::npos);
+    EXPECT_NE(tree.find("QVWindow id=(unavailable)"), std::string::npos);
+}
+
+TEST_F(ShellE2E, QueriesAnswerFromTheRunningProgram) {
+    ASSERT_GT(client->pid(), 0);
+    const std::string rect = ask("QUERY_RECT probe");
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_EQ(sscanf(rect.c_str(), "OK rect=%d,%d,%d,%d", &x, &y, &w, &h), 4) << rect;
+    EXPECT_EQ(w, 200);
+    EXPECT_EQ(h, 30);
+    EXPECT_EQ(ask("QUERY_TEXT probe2"), "OK text=\"a\\\"b\"\n");
+    const std::string pick = ask("PICK by=window nth=1");
+    EXPECT_NE(pick.find("\"id_hash\":" + std::to_string(QVID("window2").value) + ","), std::string::npos)
+        << pick;
+    EXPECT_EQ(ask("frobnicate"), "ERROR unknown command: frobnicate\n");
+}
+
+} // namespace
+} // namespace qv
+
+namespace qv {
+namespace {
+
+// With real frames nothing repaints on its own: the folder watcher must
+// wake the idle program for each command.
+TEST(ShellE2ERealFrames, AnIdleProgramAnswersEachCommand) {
+    char pattern[] = "/tmp/qv2-e2e-XXXXXX";
+    const std::string dir = mkdtemp(pattern);
+    struct RemoveFolder {
+        const std::string& dir;
+        ~RemoveFolder() {
+            if (system(("rm -rf '" + dir + "'").c_str()) != 0) ADD_FAILURE() << dir;
+        }
+    } removeFolder{dir};
+    GUIClient client;
+    ASSERT_TRUE(client.openFolder(dir));
+    ASSERT_TRUE(
+        client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir, "QV2_GUI_DRIVER_REAL_FRAMES=1"}));
+    std::string reply;
+    for (int i = 0; i < 3; ++i) {
+        usleep(200000); // let the program fall idle
+        ASSERT_TRUE(client.send("QUERY_VALUE probe", reply)) << i;
+        EXPECT_EQ(reply, "OK value=0\n");
+    }
+    EXPECT_EQ(client.quit(), 0);
+}
+
+} // namespace
+} // namespace qv
