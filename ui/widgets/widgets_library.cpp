@@ -1,0 +1,22 @@
+#include "ui/widgets/widgets_library.h"
+
+#include "ui/core/widget_factory_registry.h"
+#include "ui/widgets/button.h"
+
+namespace qv {
+
+void registerStandardWidgets(WidgetFactoryRegistry& registry) {
+    if (registry.findFactory("QVButton")) return;
+    // In the framework's registration order; the value types say how the
+    // reader takes "value" (0 none, 1 text, 2 double, 3 bool, 4 int).
+    registry.registerClass<QVGridWidget>("QVGridWidget", 0);
+    registry.registerClass<QVButton>("QVButton", 3);
+    registry.registerClass<QVLinkButton>("QVLinkButton", 3);
+    registry.registerClass<QVIcon>("QVIcon", 0);
+}
+
+void installStandardWidgetTypes() {
+    addStartupWidgetBatch(&registerStandardWidgets);
+}
+
+} // namespace qv
