@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/ui_config.h"
+#include "ui/widgets/check_box.h"
 
 namespace qv {
 
@@ -42,6 +43,7 @@ std::vector<WidgetSafePtrT<QVWidget>> groupMembersOf(QVWidget* widget) {
 
 // Whether a group member is switched off when another one turns on.
 bool switchesOff(QVWidget* member, bool grouped) {
+    if (jx::typedObjectCast<QVRadioButton>(member)) return true;
     if (auto* t = jx::typedObjectCast<QVToggleButton>(member)) return t->clickOnOnly != 0;
     if (auto* b = jx::typedObjectCast<QVButton>(member)) return grouped && b->getToggleMode();
     return false;
@@ -54,17 +56,6 @@ void fixToPreferred(PreferredSize& out) {
 }
 
 } // namespace
-
-// The CSS type name of these classes is their class name.
-#define QV_CSS_TYPE_NAMED(Class)                                                                             \
-    QVID Class::getCssTypeId(QVID& out) {                                                                    \
-        out = QVID(#Class);                                                                                  \
-        return out;                                                                                          \
-    }                                                                                                        \
-    jx::ImmutableString& Class::getCssTypeName(jx::ImmutableString& out) {                                   \
-        out = jx::ImmutableString(#Class);                                                                   \
-        return out;                                                                                          \
-    }
 
 // ---- QVButton::ButtonLayout ----
 
@@ -162,12 +153,16 @@ void QVButton::updateLabelVisibility(const QVWidget* leaving) {
 
 bool QVButton::getTooltipText(jx::ImmutableString& out) {
     if (QVWidget::getTooltipText(out)) return true;
-    if (!getOverflowTooltip()) return false;
+    return getOverflowTooltip() && labelOverflowText(label, out);
+}
+
+bool labelOverflowText(ButtonLabel& label, jx::ImmutableString& out) {
     const jx::ImmutableString text = label.getText();
     if (text.empty()) return false;
     PreferredSize wanted;
     label.calculatePreferredSize(wanted, AvailableSize{});
-    if (label.getVisibility() != kGone && wanted.prefWidth <= label.getContentRect().width) return false;
+    if (label.getVisibility() != QVWidget::kGone && wanted.prefWidth <= label.getContentRect().width)
+        return false;
     out = text;
     return true;
 }

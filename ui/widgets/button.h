@@ -184,8 +184,23 @@ private:
     QVID icon_;
 };
 
+// The label's text when the label is gone or its text is wider than its
+// content rectangle (the overflow tooltip); false otherwise.
+bool labelOverflowText(ButtonLabel& label, jx::ImmutableString& out);
+
 // Switches the other members of the widget's value group off (see the
 // definition for who counts as a member).
+// The CSS type name of a class that is its class name (in its .cpp file).
+#define QV_CSS_TYPE_NAMED(Class)                                                                             \
+    QVID Class::getCssTypeId(QVID& out) {                                                                    \
+        out = QVID(#Class);                                                                                  \
+        return out;                                                                                          \
+    }                                                                                                        \
+    jx::ImmutableString& Class::getCssTypeName(jx::ImmutableString& out) {                                   \
+        out = jx::ImmutableString(#Class);                                                                   \
+        return out;                                                                                          \
+    }
+
 void switchOffGroupMembers(QVWidget* widget);
 
 } // namespace qv

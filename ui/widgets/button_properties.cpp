@@ -7,6 +7,7 @@
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/check_box.h"
 
 namespace qv {
 
@@ -113,7 +114,63 @@ PropertyTable* toggleButtonPropertyTable() {
     return &table;
 }
 
+PropertyTable* labeledControlPropertyTable() {
+    static PropertyTable table(widgetPropertyTable());
+    static TableFillOnce filled;
+    filled.run([] {
+        constexpr const char* kOwner = "QVLabeledControl";
+        table.setCategory(PropertyTable::kCategoryOnOff);
+        BUTTON_PROPERTY(squeezable, kOwner, "squeezable", &QVLabeledControl::setSqueezable,
+                        &QVLabeledControl::getSqueezable);
+        table.addProperty(
+            &describe(squeezable, "Squeezable", "Allow squeezing below preferred size, down to width 0."));
+        BUTTON_PROPERTY(reverse, kOwner, "reverse-order", &QVLabeledControl::setReverseOrder,
+                        &QVLabeledControl::getReverseOrder);
+        table.addProperty(&describe(reverse, "Reverse Order", "Reverse the layout order."));
+        BUTTON_PROPERTY(overflow, kOwner, "overflow-tooltip", &QVLabeledControl::setOverflowTooltip,
+                        &QVLabeledControl::getOverflowTooltip);
+        table.addProperty(
+            &describe(overflow, "Overflow Tooltip",
+                      "Show text in a tooltip when content overflows. Ignored if a custom tooltip is set."));
+        static auto layoutTarget = makeInflateTarget("layout", &QVLabeledControl::layout, 1);
+        static auto labelTarget = makeInflateTarget("textfield", &QVLabeledControl::label, 0);
+        table.addInflateTarget(&layoutTarget);
+        table.addInflateTarget(&labelTarget);
+    });
+    return &table;
+}
+
 #undef BUTTON_PROPERTY
+
+PropertyTable* QVLabeledControl::getProperties() {
+    return labeledControlPropertyTable();
+}
+
+PropertyTable* QVCheckmark::getProperties() {
+    return toggleButtonPropertyTable();
+}
+
+void QVLabeledControl::onInflate(const ResourceNode* info) {
+    if (!info || !info->node || !info->logger) return QVWidget::onInflate(info);
+    QVNode& node = *info->node;
+    jx::Logger& logger = *info->logger;
+    setSqueezable(node.readBool("squeezable", getSqueezable(), logger));
+    setReverseOrder(node.readBool("reverse-order", getReverseOrder(), logger));
+    setOverflowTooltip(node.readBool("overflow-tooltip", getOverflowTooltip(), logger));
+    QVWidget::onInflate(info);
+    if (QVNode* layoutNode = node.getNodeByPath("layout")) {
+        // The node's widgets go into the inner layout, then it reads its own attributes.
+        if (info->reader) info->reader->inflateChildren(&layout, layoutNode, info->observer);
+        inflatePart(layout, layoutNode, *info);
+    }
+    inflatePart(label, node.getNodeByPath("textfield"), *info);
+}
+
+void QVCheckmark::onInflate(const ResourceNode* info) {
+    if (info && info->node && info->logger)
+        setClickOnOnly(info->node->readBool("click-on-only", getClickOnOnly(), *info->logger));
+    QVToggleButton::onInflate(info);
+}
 
 PropertyTable* QVButton::getProperties() {
     return buttonPropertyTable();

@@ -9,5 +9,6 @@ PropertyTable* linkButtonPropertyTable();
 // The toggle button's table; check marks report it (a bare toggle button
 // reports the widget table).
 PropertyTable* toggleButtonPropertyTable();
+PropertyTable* labeledControlPropertyTable();
 
 } // namespace qv

@@ -2,6 +2,7 @@
 
 #include "ui/core/widget_factory_registry.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/check_box.h"
 
 namespace qv {
 
@@ -11,7 +12,11 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     // reader takes "value" (0 none, 1 text, 2 double, 3 bool, 4 int).
     registry.registerClass<QVGridWidget>("QVGridWidget", 0);
     registry.registerClass<QVButton>("QVButton", 3);
+    registry.registerClass<QVLabeledControl>("QVLabeledControl", 1);
     registry.registerClass<QVLinkButton>("QVLinkButton", 3);
+    registry.registerClass<QVCheckBox>("QVCheckBox", 3);
+    registry.registerClass<QVRadioButton>("QVRadioButton", 3);
+    registry.registerClass<QVCheckmark>("QVCheckmark", 3);
     registry.registerClass<QVIcon>("QVIcon", 0);
 }
 
