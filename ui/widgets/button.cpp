@@ -49,12 +49,6 @@ bool switchesOff(QVWidget* member, bool grouped) {
     return false;
 }
 
-// Minimum and maximum made equal to the preferred size in both directions.
-void fixToPreferred(PreferredSize& out) {
-    out.minWidth = out.maxWidth = out.prefWidth;
-    out.minHeight = out.maxHeight = out.prefHeight;
-}
-
 } // namespace
 
 // ---- QVButton::ButtonLayout ----
@@ -302,7 +296,7 @@ bool QVToggleButton::onEvent(WidgetEvent& event) {
 
 void QVToggleButton::calculatePreferredSize(PreferredSize& out, AvailableSize available) {
     QVWidget::calculatePreferredSize(out, available);
-    fixToPreferred(out);
+    fixToPreferredSize(out);
 }
 
 // ---- QVIcon ----
@@ -318,7 +312,7 @@ void QVIcon::setIcon(QVID icon) {
 
 void QVIcon::calculatePreferredSize(PreferredSize& out, AvailableSize available) {
     QVWidget::calculatePreferredSize(out, available);
-    fixToPreferred(out);
+    fixToPreferredSize(out);
 }
 
 // ---- groups ----

@@ -184,6 +184,12 @@ private:
     QVID icon_;
 };
 
+// Minimum and maximum made equal to the preferred size in both directions.
+inline void fixToPreferredSize(PreferredSize& out) {
+    out.minWidth = out.maxWidth = out.prefWidth;
+    out.minHeight = out.maxHeight = out.prefHeight;
+}
+
 // The label's text when the label is gone or its text is wider than its
 // content rectangle (the overflow tooltip); false otherwise.
 bool labelOverflowText(ButtonLabel& label, jx::ImmutableString& out);

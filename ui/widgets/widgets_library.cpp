@@ -3,6 +3,7 @@
 #include "ui/core/widget_factory_registry.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/check_box.h"
+#include "ui/widgets/switch.h"
 
 namespace qv {
 
@@ -16,6 +17,7 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVLinkButton>("QVLinkButton", 3);
     registry.registerClass<QVCheckBox>("QVCheckBox", 3);
     registry.registerClass<QVRadioButton>("QVRadioButton", 3);
+    registry.registerClass<QVSwitch>("QVSwitch", 3);
     registry.registerClass<QVCheckmark>("QVCheckmark", 3);
     registry.registerClass<QVIcon>("QVIcon", 0);
 }
