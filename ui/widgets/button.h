@@ -197,13 +197,14 @@ bool labelOverflowText(ButtonLabel& label, jx::ImmutableString& out);
 // Switches the other members of the widget's value group off (see the
 // definition for who counts as a member).
 // The CSS type name of a class that is its class name (in its .cpp file).
-#define QV_CSS_TYPE_NAMED(Class)                                                                             \
+#define QV_CSS_TYPE_NAMED(Class) QV_CSS_TYPE(Class, #Class)
+#define QV_CSS_TYPE(Class, name)                                                                             \
     QVID Class::getCssTypeId(QVID& out) {                                                                    \
-        out = QVID(#Class);                                                                                  \
+        out = QVID(name);                                                                                    \
         return out;                                                                                          \
     }                                                                                                        \
     jx::ImmutableString& Class::getCssTypeName(jx::ImmutableString& out) {                                   \
-        out = jx::ImmutableString(#Class);                                                                   \
+        out = jx::ImmutableString(name);                                                                     \
         return out;                                                                                          \
     }
 

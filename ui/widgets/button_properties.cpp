@@ -20,12 +20,6 @@ void setTextDirection(QVButton* b, TextDirection d) {
     b->setTextDirection(int32_t(d));
 }
 
-template <class P> P& describe(P& property, const char* displayName, const char* description) {
-    property.setDisplayName(jx::ImmutableString(displayName));
-    property.setDescription(jx::ImmutableString(description));
-    return property;
-}
-
 #define BUTTON_PROPERTY(var, owner, key, setter, getter)                                                     \
     static PropertyDetailT<decltype(setter), decltype(getter)> var(jx::ImmutableString(key), setter, getter, \
                                                                    owner)
@@ -50,35 +44,35 @@ PropertyTable* buttonPropertyTable() {
         constexpr const char* kOwner = "QVButton";
         table.setCategory(PropertyTable::kCategoryOnOff);
         BUTTON_PROPERTY(squeezable, kOwner, "squeezable", &QVButton::setSqueezable, &QVButton::getSqueezable);
-        table.addProperty(
-            &describe(squeezable, "Squeezable", "Allow squeezing below preferred size, down to width 0."));
+        table.addProperty(&describeProperty(squeezable, "Squeezable",
+                                            "Allow squeezing below preferred size, down to width 0."));
         BUTTON_PROPERTY(repeat, kOwner, "auto-repeat", &QVButton::setAutoRepeat, &QVButton::getAutoRepeat);
-        table.addProperty(&describe(repeat, "Auto Repeat", "Fire repeatedly while pressed."));
+        table.addProperty(&describeProperty(repeat, "Auto Repeat", "Fire repeatedly while pressed."));
         BUTTON_PROPERTY(toggle, kOwner, "toggle-mode", &QVButton::setToggleMode, &QVButton::getToggleMode);
         table.addProperty(
-            &describe(toggle, "Toggle Mode", "Toggle on and off instead of firing click events."));
+            &describeProperty(toggle, "Toggle Mode", "Toggle on and off instead of firing click events."));
         BUTTON_PROPERTY(onDown, kOwner, "toggle-on-down", &QVButton::setToggleOnDown,
                         &QVButton::getToggleOnDown);
-        table.addProperty(&describe(onDown, "Toggle on Down",
-                                    "Toggle value on mouse down instead of click, when in toggle mode."));
+        table.addProperty(&describeProperty(
+            onDown, "Toggle on Down", "Toggle value on mouse down instead of click, when in toggle mode."));
         BUTTON_PROPERTY(direction, kOwner, "text-direction", &setTextDirection, &getTextDirection);
-        table.addProperty(&describe(direction, "Text Direction", "Direction of the text."));
+        table.addProperty(&describeProperty(direction, "Text Direction", "Direction of the text."));
         BUTTON_PROPERTY(toggleText, kOwner, "toggle-text", &QVButton::setToggleText,
                         &QVButton::getToggleText);
-        table.addProperty(
-            &describe(toggleText, "Toggle Text Lines", "Display the second line of text when pressed."));
+        table.addProperty(&describeProperty(toggleText, "Toggle Text Lines",
+                                            "Display the second line of text when pressed."));
         BUTTON_PROPERTY(consume, kOwner, "consume-move", &QVButton::setConsumeMove,
                         &QVButton::getConsumeMove);
-        table.addProperty(&describe(consume, "Consume Mouse Move",
-                                    "Prevent mouse move events from propagating to the parent."));
+        table.addProperty(&describeProperty(consume, "Consume Mouse Move",
+                                            "Prevent mouse move events from propagating to the parent."));
         BUTTON_PROPERTY(onOnly, kOwner, "click-on-only", &QVButton::setClickOnOnly,
                         &QVButton::getClickOnOnly);
-        table.addProperty(&describe(onOnly, "Click On Only", kClickOnOnlyText));
+        table.addProperty(&describeProperty(onOnly, "Click On Only", kClickOnOnlyText));
         BUTTON_PROPERTY(overflow, kOwner, "overflow-tooltip", &QVButton::setOverflowTooltip,
                         &QVButton::getOverflowTooltip);
-        table.addProperty(
-            &describe(overflow, "Overflow Tooltip",
-                      "Show text in a tooltip when content overflows. Ignored if a custom tooltip is set."));
+        table.addProperty(&describeProperty(
+            overflow, "Overflow Tooltip",
+            "Show text in a tooltip when content overflows. Ignored if a custom tooltip is set."));
         static auto layoutTarget = makeInflateTarget("layout", &QVButton::layout, 1);
         static auto labelTarget = makeInflateTarget("textfield", &QVButton::label, 0);
         table.addInflateTarget(&layoutTarget);
@@ -93,11 +87,11 @@ PropertyTable* linkButtonPropertyTable() {
     filled.run([] {
         constexpr const char* kOwner = "QVLinkButton";
         BUTTON_PROPERTY(uri, kOwner, "uri", &QVLinkButton::setUri, &QVLinkButton::getUri);
-        table.addProperty(
-            &describe(uri, "URI", "The target this link points at. The application opens it on click."));
+        table.addProperty(&describeProperty(
+            uri, "URI", "The target this link points at. The application opens it on click."));
         BUTTON_PROPERTY(visited, kOwner, "visited", &QVLinkButton::setVisited, &QVLinkButton::getVisited);
-        table.addProperty(&describe(visited, "Visited",
-                                    "Whether the link has been followed (CSS :visited instead of :link)."));
+        table.addProperty(&describeProperty(
+            visited, "Visited", "Whether the link has been followed (CSS :visited instead of :link)."));
     });
     return &table;
 }
@@ -109,7 +103,7 @@ PropertyTable* toggleButtonPropertyTable() {
         table.setCategory(PropertyTable::kCategoryOnOff);
         BUTTON_PROPERTY(onOnly, "QVToggleButton", "click-on-only", &QVToggleButton::setClickOnOnly,
                         &QVToggleButton::getClickOnOnly);
-        table.addProperty(&describe(onOnly, "Click On Only", kClickOnOnlyText));
+        table.addProperty(&describeProperty(onOnly, "Click On Only", kClickOnOnlyText));
     });
     return &table;
 }
@@ -122,16 +116,16 @@ PropertyTable* labeledControlPropertyTable() {
         table.setCategory(PropertyTable::kCategoryOnOff);
         BUTTON_PROPERTY(squeezable, kOwner, "squeezable", &QVLabeledControl::setSqueezable,
                         &QVLabeledControl::getSqueezable);
-        table.addProperty(
-            &describe(squeezable, "Squeezable", "Allow squeezing below preferred size, down to width 0."));
+        table.addProperty(&describeProperty(squeezable, "Squeezable",
+                                            "Allow squeezing below preferred size, down to width 0."));
         BUTTON_PROPERTY(reverse, kOwner, "reverse-order", &QVLabeledControl::setReverseOrder,
                         &QVLabeledControl::getReverseOrder);
-        table.addProperty(&describe(reverse, "Reverse Order", "Reverse the layout order."));
+        table.addProperty(&describeProperty(reverse, "Reverse Order", "Reverse the layout order."));
         BUTTON_PROPERTY(overflow, kOwner, "overflow-tooltip", &QVLabeledControl::setOverflowTooltip,
                         &QVLabeledControl::getOverflowTooltip);
-        table.addProperty(
-            &describe(overflow, "Overflow Tooltip",
-                      "Show text in a tooltip when content overflows. Ignored if a custom tooltip is set."));
+        table.addProperty(&describeProperty(
+            overflow, "Overflow Tooltip",
+            "Show text in a tooltip when content overflows. Ignored if a custom tooltip is set."));
         static auto layoutTarget = makeInflateTarget("layout", &QVLabeledControl::layout, 1);
         static auto labelTarget = makeInflateTarget("textfield", &QVLabeledControl::label, 0);
         table.addInflateTarget(&layoutTarget);

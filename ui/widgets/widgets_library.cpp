@@ -3,6 +3,7 @@
 #include "ui/core/widget_factory_registry.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/check_box.h"
+#include "ui/widgets/slider.h"
 #include "ui/widgets/switch.h"
 
 namespace qv {
@@ -14,6 +15,7 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVGridWidget>("QVGridWidget", 0);
     registry.registerClass<QVButton>("QVButton", 3);
     registry.registerClass<QVLabeledControl>("QVLabeledControl", 1);
+    registry.registerClass<QVSlider>("QVSlider", 2);
     registry.registerClass<QVLinkButton>("QVLinkButton", 3);
     registry.registerClass<QVCheckBox>("QVCheckBox", 3);
     registry.registerClass<QVRadioButton>("QVRadioButton", 3);
