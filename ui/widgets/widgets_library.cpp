@@ -4,6 +4,7 @@
 #include "ui/widgets/button.h"
 #include "ui/widgets/check_box.h"
 #include "ui/widgets/slider.h"
+#include "ui/widgets/small_widgets.h"
 #include "ui/widgets/switch.h"
 
 namespace qv {
@@ -16,12 +17,15 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVButton>("QVButton", 3);
     registry.registerClass<QVLabeledControl>("QVLabeledControl", 1);
     registry.registerClass<QVSlider>("QVSlider", 2);
+    registry.registerClass<QVStack>("QVStack", 0);
     registry.registerClass<QVLinkButton>("QVLinkButton", 3);
     registry.registerClass<QVCheckBox>("QVCheckBox", 3);
     registry.registerClass<QVRadioButton>("QVRadioButton", 3);
     registry.registerClass<QVSwitch>("QVSwitch", 3);
     registry.registerClass<QVCheckmark>("QVCheckmark", 3);
     registry.registerClass<QVIcon>("QVIcon", 0);
+    registry.registerClass<QVSeparator>("QVSeparator", 0);
+    registry.registerClass<QVBox>("QVBox", 0);
 }
 
 void installStandardWidgetTypes() {
