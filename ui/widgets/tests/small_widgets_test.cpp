@@ -10,20 +10,7 @@
 namespace qv::test {
 namespace {
 
-class SmallWidgetsTest : public StandardWidgetsTest {
-protected:
-    SmallWidgetsTest() { setCurrentAnimationManager(&manager); }
-    ~SmallWidgetsTest() override { setCurrentAnimationManager(nullptr); }
-    void frames(double seconds, int count) {
-        for (int i = 0; i < count; ++i) {
-            animationClock += seconds / count;
-            manager.update();
-            WidgetAnimations::processDeferredDeletes();
-        }
-    }
-    double animationClock = 0;
-    AnimationManager manager{&animationClock};
-};
+using SmallWidgetsTest = AnimatedWidgetsTest;
 
 TEST_F(SmallWidgetsTest, StackPrefersFiftyDesignPixelsEmptyAndCoversItsChildren) {
     QVStack stack;

@@ -8,10 +8,8 @@
 namespace qv::test {
 namespace {
 
-class SwitchTest : public StandardWidgetsTest {
+class SwitchTest : public AnimatedWidgetsTest {
 protected:
-    SwitchTest() { setCurrentAnimationManager(&manager); }
-    ~SwitchTest() override { setCurrentAnimationManager(nullptr); }
     // A 100 x 20 switch at (10, 100) whose thumb prefers 16 x 16 (travel 84).
     QVSwitch* makeSwitch(int32_t width = 100) {
         auto* s = place<QVSwitch>(panel, {10, 100, width, 20});
@@ -19,14 +17,6 @@ protected:
         s->placeParts();
         return s;
     }
-    void frames(double seconds, int count) {
-        for (int i = 0; i < count; ++i) {
-            animationClock += seconds / count;
-            manager.update();
-        }
-    }
-    double animationClock = 0;
-    AnimationManager manager{&animationClock};
 };
 
 TEST_F(SwitchTest, ClickSlidesTheThumbOverAFifthOfASecond) {

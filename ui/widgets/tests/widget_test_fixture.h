@@ -8,11 +8,13 @@
 
 #include <string>
 
+#include "base/animation_manager.h"
 #include "base/backend_interface.h"
 #include "base/message_queue.h"
 #include "base/wake_up.h"
 #include "testing/process_env/least_process_env.h"
 #include "ui/core/tests/input_fixture.h"
+#include "ui/core/widget_animation.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/widgets/widgets_library.h"
@@ -72,6 +74,23 @@ protected:
     MessageQueue queue;
     ManualClock clock;
     EventPanel* panel = nullptr;
+};
+
+// With an animation manager of its own clock made current; frames step it.
+class AnimatedWidgetsTest : public StandardWidgetsTest {
+protected:
+    AnimatedWidgetsTest() { setCurrentAnimationManager(&manager); }
+    ~AnimatedWidgetsTest() override { setCurrentAnimationManager(nullptr); }
+    // Runs `count` frames over `seconds`, with the deferred deletions of each.
+    void frames(double seconds, int count) {
+        for (int i = 0; i < count; ++i) {
+            animationClock += seconds / count;
+            manager.update();
+            WidgetAnimations::processDeferredDeletes();
+        }
+    }
+    double animationClock = 0;
+    AnimationManager manager{&animationClock};
 };
 
 } // namespace qv::test
