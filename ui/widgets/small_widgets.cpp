@@ -4,8 +4,16 @@
 
 #include "base/animation_manager.h"
 #include "base/easing.h"
+#include "base/ui_config.h"
+#include "base/wake_up.h"
+#include "render/draw_list.h"
 #include "ui/core/widget_animation.h"
+#include "ui/creation/widgets_reader.h"
+#include "ui/properties/build_guard.h"
+#include "ui/properties/property_detail.h"
+#include "ui/properties/property_view.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/button_properties.h"
 
 namespace qv {
 
@@ -104,6 +112,65 @@ bool QVBackdrop::animateShow() {
 bool QVBackdrop::animateHide() {
     fade(this, 1.0f, 0.001f, true);
     return true;
+}
+
+// ---- QVProgressSpinner ----
+
+QV_CSS_TYPE_NAMED(QVProgressSpinner)
+
+PropertyTable* progressSpinnerPropertyTable() {
+    static PropertyTable table(widgetPropertyTable());
+    static TableFillOnce filled;
+    filled.run([] {
+        static PropertyDetailT<decltype(&QVProgressSpinner::setSpeed), decltype(&QVProgressSpinner::getSpeed)>
+            speed(jx::ImmutableString("speed"), &QVProgressSpinner::setSpeed, &QVProgressSpinner::getSpeed,
+                  "QVProgressSpinner");
+        table.addProperty(&describeProperty(speed, "Speed", "Speed multiplier for the spinner animation."));
+    });
+    return &table;
+}
+
+PropertyTable* QVProgressSpinner::getProperties() {
+    return progressSpinnerPropertyTable();
+}
+
+void QVProgressSpinner::onInflate(const ResourceNode* info) {
+    if (info && info->node && info->logger) setSpeed(info->node->readFloat("speed", speed_, *info->logger));
+    QVWidget::onInflate(info);
+}
+
+void QVProgressSpinner::setValue(int32_t value) {
+    const bool on = value > 0;
+    if (on == spinning_) return;
+    spinning_ = on;
+    lastStep_ = -1.0;
+    if (on) invalidate();
+}
+
+void QVProgressSpinner::advance(double now) {
+    if (!spinning_) return;
+    const double delta = lastStep_ < 0 ? 0.0 : now - lastStep_;
+    lastStep_ = now;
+    const UIConfig* config = threadUIConfig();
+    const double turns = config ? config->progressSpinnerSpeed : 0.75;
+    constexpr double kTurn = 6.283185307179586;
+    angle_ = float(std::fmod(double(angle_) + delta * double(speed_) * turns * kTurn, kTurn));
+}
+
+void QVProgressSpinner::paintBoxAndChildren(DrawList& painter, PaintProps& props) {
+    advance(currentTime());
+    if (angle_ == 0.0f) {
+        QVWidget::paintBoxAndChildren(painter, props);
+    } else {
+        const float cx = float(rect.width) / 2, cy = float(rect.height) / 2;
+        painter.save();
+        painter.translate(cx, cy);
+        painter.rotate(angle_);
+        painter.translate(-cx, -cy);
+        QVWidget::paintBoxAndChildren(painter, props);
+        painter.restore();
+    }
+    if (spinning_) invalidate();
 }
 
 } // namespace qv

@@ -60,4 +60,33 @@ public:
     bool animateHide() override;
 };
 
+// A turning progress indicator: while spinning its box and children are
+// painted rotated about its centre; its style's image is what turns.
+class QVProgressSpinner : public QVWidget {
+    QVOBJECT(QVProgressSpinner, QVWidget)
+
+public:
+    PropertyTable* getProperties() override;
+    QVID getCssTypeId(QVID& out) override;
+    jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
+    void onInflate(const ResourceNode* node) override;
+    void setValue(int32_t value) override;
+    int32_t getValue() const override { return spinning_ ? 1 : 0; }
+    void paintBoxAndChildren(DrawList& painter, PaintProps& props) override;
+
+    void setSpeed(float speed) { speed_ = speed; }
+    float getSpeed() const { return speed_; }
+    float getAngle() const { return angle_; }
+    // Turns the angle by the time since the last step (radians, modulo 2 pi).
+    void advance(double now);
+
+private:
+    float angle_ = 0.0f;
+    float speed_ = 1.0f;
+    bool spinning_ = false;
+    double lastStep_ = -1.0;
+};
+
+PropertyTable* progressSpinnerPropertyTable();
+
 } // namespace qv

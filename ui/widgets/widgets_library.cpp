@@ -25,6 +25,7 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVCheckmark>("QVCheckmark", 3);
     registry.registerClass<QVIcon>("QVIcon", 0);
     registry.registerClass<QVSeparator>("QVSeparator", 0);
+    registry.registerClass<QVProgressSpinner>("QVProgressSpinner", 3);
     registry.registerClass<QVBox>("QVBox", 0);
 }
 

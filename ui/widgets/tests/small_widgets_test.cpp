@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "base/animation_manager.h"
+#include "render/draw_list.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/widget_animation.h"
 #include "ui/widgets/small_widgets.h"
@@ -61,6 +62,44 @@ TEST_F(SmallWidgetsTest, BackdropCoversItsParentAndFadesInAndOut) {
     EXPECT_TRUE(alive);
     frames(0.15, 3);
     EXPECT_FALSE(alive) << "deleted after its closing fade";
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(SmallWidgetsTest, SpinnerTurnsBySpeedAndStopsWhereItIs) {
+    QVProgressSpinner spinner;
+    spinner.setSpeed(2);
+    spinner.setValue(1);
+    EXPECT_EQ(spinner.getValue(), 1);
+    spinner.advance(10.0);
+    EXPECT_EQ(spinner.getAngle(), 0.0f) << "the first step only starts the clock";
+    spinner.advance(10.5);
+    // 2 x 0.75 turns a second: three quarters of a turn in half a second.
+    EXPECT_NEAR(spinner.getAngle(), 0.75 * 6.283185307179586, 1e-4);
+    spinner.setValue(0);
+    spinner.advance(11.0);
+    EXPECT_NEAR(spinner.getAngle(), 0.75 * 6.283185307179586, 1e-4) << "stopped at its last angle";
+
+    spinner.setValue(1);
+    clock.now = 1.0;
+    DrawList list;
+    PaintProps props;
+    spinner.setRect({0, 0, 20, 20});
+    spinner.paintRoot(list, props);
+    clock.now = 1.5;
+    spinner.paintRoot(list, props);
+    EXPECT_NEAR(spinner.getAngle(), 3.14159265, 1e-4) << "painting turns it (1.5 turns, modulo one)";
+}
+
+TEST_F(SmallWidgetsTest, SpinnerReadsItsSpeedUnclamped) {
+    auto* spinner = jx::typedObjectCast<QVProgressSpinner>(load("QVProgressSpinner\n\tspeed 20\n"));
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(spinner->getSpeed(), 20.0f);
+    EXPECT_EQ(spinner->getProperties(), progressSpinnerPropertyTable());
 }
 
 } // namespace
