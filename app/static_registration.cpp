@@ -4,6 +4,7 @@
 #include "image/image_library.h"
 #include "render/draw_context_layer.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/widgets/widgets_library.h"
 
 namespace qv {
 
@@ -58,6 +59,7 @@ void installFrameworkLibraries() {
     installDrawContextLayer();
     installImageLibrary();
     installWidgetCoreTypes();
+    installStandardWidgetTypes();
     installGUIDriverHost();
 }
 

@@ -1,0 +1,172 @@
+// The slider: its power curve, placement, drags, the wheel, keys and its
+// reading from resource text.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "ui/widgets/slider.h"
+#include "widget_test_fixture.h"
+
+namespace qv::test {
+namespace {
+
+class SliderTest : public StandardWidgetsTest {
+protected:
+    // A 216 x 20 slider at (10, 300) with a 16 x 16 thumb: a travel of 200.
+    QVSlider* slider(double min, double max, double power) {
+        auto* s = place<QVSlider>(panel, {10, 300, 216, 20});
+        s->thumb.setPadding(8, 8, 8, 8);
+        s->setRange({min, max});
+        s->setPower(power);
+        s->placeParts();
+        return s;
+    }
+    // The in-progress bytes of the Changed events the slider sent.
+    std::vector<int> changes(const QVSlider* s) const {
+        std::vector<int> out;
+        for (const auto& e : panel->events)
+            if (e.type == kEventChanged && e.target == s) out.push_back(isChangeInProgress(e) ? 1 : 0);
+        return out;
+    }
+    void wheel(int32_t x, int32_t y, float dy) {
+        core.postWheel(main, x, y, 0, dy, 0);
+        core.drainInputQueue();
+    }
+};
+
+TEST_F(SliderTest, PowerCurveMapsBothWays) {
+    struct Case {
+        double min, max, power, position, value;
+    };
+    const Case cases[] = {
+        {0, 1, 1, 0.25, 0.25}, {-10, 10, 2, 0.75, 2.5}, {-10, 10, 2, 0.5, 0},
+        {0, 100, 2, 0.5, 25},  {-1, 0, 2, 1.0, 0},      {-1, 0, 2, 0.0, -1},
+    };
+    for (const Case& c : cases) {
+        QVSlider s;
+        s.setRange({c.min, c.max});
+        s.setPower(c.power);
+        EXPECT_NEAR(s.positionToValue(c.position), c.value, 1e-9) << c.min << ".." << c.max;
+        EXPECT_NEAR(s.valueToPosition(c.value), c.position, 1e-9) << c.min << ".." << c.max;
+    }
+}
+
+TEST_F(SliderTest, RangeEndingAtZeroPlacesTheThumbAtTheEnds) {
+    QVSlider* s = slider(-1, 0, 2);
+    s->setValue(0.0, false);
+    EXPECT_EQ(s->thumb.getRect().x, 200) << "no NaN offset for the value 0";
+    s->setValue(-1.0, false);
+    EXPECT_EQ(s->thumb.getRect().x, 0);
+}
+
+TEST_F(SliderTest, BadPowerRangeAndValuesAreRefused) {
+    QVSlider s;
+    s.setPower(3);
+    for (double bad : {0.0, -2.0, std::numeric_limits<double>::infinity(), std::nan("")}) {
+        s.setPower(bad);
+        EXPECT_EQ(s.getPower(), 3) << bad;
+    }
+    s.setRange({0, 10});
+    s.setValue(5.0, false);
+    s.setValue(std::nan(""), false);
+    EXPECT_EQ(s.getValueDouble(), 5);
+    s.setRange({std::nan(""), 3});
+    EXPECT_EQ(s.getRange().max, 10);
+    s.setRange({10, 0});
+    EXPECT_EQ(s.getRange().min, 0);
+    EXPECT_EQ(s.getRange().max, 0);
+    EXPECT_EQ(s.getValueDouble(), 0);
+    EXPECT_EQ(s.valueToPosition(0), 0);
+}
+
+TEST_F(SliderTest, ValuePlacesTheThumbAndADirectPressJumps) {
+    QVSlider* s = slider(0, 1, 1);
+    s->setValue(0.25, false);
+    EXPECT_EQ(s->thumb.getRect().x, 50);
+    EXPECT_EQ(s->range.getRect().width, 58);
+    click(10 + 215, 310);
+    EXPECT_EQ(s->getValueDouble(), 1);
+    EXPECT_EQ(changes(s), (std::vector<int>{0, 1, 0})) << "the jump is in progress until release";
+}
+
+TEST_F(SliderTest, DragMovesByTravelAndCtrlIsTwentyTimesSlower) {
+    for (int32_t mods : {0, int32_t(kModCtrl)}) {
+        QVSlider* s = slider(0, 100, 2);
+        s->setValue(25.0, false);
+        ASSERT_EQ(s->thumb.getRect().x, 100);
+        panel->events.clear();
+        press(10 + 108, 310, 1, mods);
+        move(10 + 158, 310, mods);
+        EXPECT_NEAR(s->getValueDouble(), mods ? 26.265625 : 56.25, 1e-9);
+        release(10 + 158, 310, 1, mods);
+        EXPECT_EQ(changes(s), (std::vector<int>{1, 0}));
+        panel->removeChild(s, 0);
+        delete s;
+    }
+}
+
+TEST_F(SliderTest, WheelAndKeysReportTheirGestures) {
+    QVSlider* s = slider(0, 1, 1);
+    wheel(100, 310, 1.0f);
+    EXPECT_NEAR(s->getValueDouble(), 0.01, 1e-12);
+    EXPECT_EQ(changes(s), (std::vector<int>{0}));
+    EXPECT_EQ(panel->count(kEventWheel), 0) << "consumed";
+    s->setValue(1.0, false);
+    wheel(100, 310, 1.0f);
+    EXPECT_EQ(panel->count(kEventWheel), 1) << "at the maximum the parent may scroll";
+
+    panel->events.clear();
+    s->setValue(0.5, false);
+    QVWidget::setFocusedWidget(s, 0);
+    key(key::kRight, true);
+    key(key::kRight, true);
+    key(key::kRight, false);
+    EXPECT_NEAR(s->getValueDouble(), 0.52, 1e-12);
+    EXPECT_EQ(changes(s), (std::vector<int>{0, 1, 1, 0}));
+}
+
+TEST_F(SliderTest, RangeClampsTheValueAndVerticalGrowsUpwards) {
+    QVSlider* s = slider(0, 100, 1);
+    s->setValue(80.0, false);
+    panel->events.clear();
+    s->setRange({0, 50});
+    EXPECT_EQ(s->getValueDouble(), 50);
+    EXPECT_EQ(changes(s), (std::vector<int>{0}));
+
+    s->setRect({10, 300, 20, 216});
+    s->setAxis(1);
+    EXPECT_TRUE(s->hasClass(QVID("axis-y")));
+    EXPECT_FALSE(s->hasClass(QVID("axis-x")));
+    s->setValue(0.0, false);
+    EXPECT_EQ(s->thumb.getRect().y, 200) << "the minimum sits at the bottom";
+    s->setValue(50.0, false);
+    EXPECT_EQ(s->thumb.getRect().y, 0);
+}
+
+TEST_F(SliderTest, ReaderAxisGravityRangeAndPower) {
+    const uint32_t lr = QVWidget::kGravityLeft | QVWidget::kGravityRight;
+    const uint32_t tb = QVWidget::kGravityTop | QVWidget::kGravityBottom;
+    auto read = [&](const std::string& attrs) {
+        return jx::typedObjectCast<QVSlider>(load("QVSlider\n" + attrs));
+    };
+    QVSlider* plain = read("");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->getAxis(), 0);
+    EXPECT_EQ(plain->getGravity(), lr);
+    EXPECT_EQ(read("\taxis y\n")->getGravity(), tb);
+    EXPECT_EQ(read("\taxis y\n")->getAxis(), 1);
+    EXPECT_EQ(read("\taxis y\n\tgravity left\n")->getGravity(), uint32_t(QVWidget::kGravityLeft));
+    QVSlider* swapped = read("\trange\n\t\tmin 10\n\t\tmax 0\n");
+    EXPECT_EQ(swapped->getRange().min, 0);
+    EXPECT_EQ(swapped->getRange().max, 0);
+    QVSlider* onlyMax = read("\trange\n\t\tmax 5\n\tpower 2\n");
+    EXPECT_EQ(onlyMax->getRange().min, 0);
+    EXPECT_EQ(onlyMax->getRange().max, 5);
+    EXPECT_EQ(onlyMax->getPower(), 2);
+    EXPECT_EQ(read("\trange\n\t\tmin 0.1\n")->getRange().min, double(0.1f));
+    EXPECT_EQ(read("\tpower 0\n")->getPower(), 1) << "a power of 0 keeps the old one";
+}
+
+} // namespace
+} // namespace qv::test

@@ -1,0 +1,106 @@
+// Stacks, separators and backdrops.
+#include <gtest/gtest.h>
+
+#include "base/animation_manager.h"
+#include "render/draw_list.h"
+#include "ui/core/box_layout.h"
+#include "ui/core/widget_animation.h"
+#include "ui/widgets/small_widgets.h"
+#include "widget_test_fixture.h"
+
+namespace qv::test {
+namespace {
+
+using SmallWidgetsTest = AnimatedWidgetsTest;
+
+TEST_F(SmallWidgetsTest, StackPrefersFiftyDesignPixelsEmptyAndCoversItsChildren) {
+    QVStack stack;
+    stack.scale = 1.5f;
+    PreferredSize size;
+    stack.calculateContentPreferredSize(size, AvailableSize{});
+    EXPECT_EQ(size.prefWidth, 75);
+    EXPECT_EQ(size.prefHeight, 75);
+    EXPECT_EQ(size.maxWidth, 10000);
+    EXPECT_EQ(size.minWidth, 0);
+
+    auto* s = place<QVStack>(panel, {0, 0, 10, 10});
+    auto* a = place(s, {1, 1, 2, 2});
+    auto* b = place(s, {3, 3, 2, 2});
+    s->setRect({0, 0, 120, 80});
+    EXPECT_EQ(a->getRect(), (jx::Rect{0, 0, 120, 80}));
+    EXPECT_EQ(b->getRect(), (jx::Rect{0, 0, 120, 80}));
+}
+
+TEST_F(SmallWidgetsTest, SeparatorFollowsItsParentsAxisUntilToldNot) {
+    QVBoxLayout column(QVBoxLayout::kAxisY);
+    auto* sep = new QVSeparator;
+    column.insertChild(sep, 0, nullptr, 0);
+    EXPECT_TRUE(sep->hasClass(QVID("y")));
+    EXPECT_FALSE(sep->hasClass(QVID("x")));
+    EXPECT_EQ(sep->getAxis(), 1);
+    sep->setFollowParentAxis(false);
+    EXPECT_EQ(sep->getAxis(), 0);
+    sep->setAxis(0);
+    EXPECT_TRUE(sep->hasClass(QVID("x")));
+    EXPECT_FALSE(sep->hasClass(QVID("y")));
+    column.deleteAllChildren();
+}
+
+TEST_F(SmallWidgetsTest, BackdropCoversItsParentAndFadesInAndOut) {
+    auto* window = place(panel, {0, 0, 800, 600});
+    auto* backdrop = new QVBackdrop;
+    window->insertChild(backdrop, 0, nullptr, 0);
+    EXPECT_EQ(backdrop->getRect(), (jx::Rect{0, 0, 800, 600}));
+    ASSERT_TRUE(backdrop->animateShow());
+    frames(0.1, 1);
+    EXPECT_NEAR(backdrop->opacity, 0.5f, 0.01f) << "smooth step is half way at half time";
+    frames(0.1, 1);
+    EXPECT_EQ(backdrop->opacity, 1.0f);
+    WidgetSafePtrT<QVWidget> alive(backdrop);
+    ASSERT_TRUE(backdrop->animateHide());
+    frames(0.1, 1);
+    EXPECT_TRUE(alive);
+    frames(0.15, 3);
+    EXPECT_FALSE(alive) << "deleted after its closing fade";
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(SmallWidgetsTest, SpinnerTurnsBySpeedAndStopsWhereItIs) {
+    QVProgressSpinner spinner;
+    spinner.setSpeed(2);
+    spinner.setValue(1);
+    EXPECT_EQ(spinner.getValue(), 1);
+    spinner.advance(10.0);
+    EXPECT_EQ(spinner.getAngle(), 0.0f) << "the first step only starts the clock";
+    spinner.advance(10.5);
+    // 2 x 0.75 turns a second: three quarters of a turn in half a second.
+    EXPECT_NEAR(spinner.getAngle(), 0.75 * 6.283185307179586, 1e-4);
+    spinner.setValue(0);
+    spinner.advance(11.0);
+    EXPECT_NEAR(spinner.getAngle(), 0.75 * 6.283185307179586, 1e-4) << "stopped at its last angle";
+
+    spinner.setValue(1);
+    clock.now = 1.0;
+    DrawList list;
+    PaintProps props;
+    spinner.setRect({0, 0, 20, 20});
+    spinner.paintRoot(list, props);
+    clock.now = 1.5;
+    spinner.paintRoot(list, props);
+    EXPECT_NEAR(spinner.getAngle(), 3.14159265, 1e-4) << "painting turns it (1.5 turns, modulo one)";
+}
+
+TEST_F(SmallWidgetsTest, SpinnerReadsItsSpeedUnclamped) {
+    auto* spinner = jx::typedObjectCast<QVProgressSpinner>(load("QVProgressSpinner\n\tspeed 20\n"));
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(spinner->getSpeed(), 20.0f);
+    EXPECT_EQ(spinner->getProperties(), progressSpinnerPropertyTable());
+}
+
+} // namespace
+} // namespace qv::test

@@ -1,0 +1,36 @@
+#include "ui/widgets/widgets_library.h"
+
+#include "ui/core/widget_factory_registry.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/check_box.h"
+#include "ui/widgets/slider.h"
+#include "ui/widgets/small_widgets.h"
+#include "ui/widgets/switch.h"
+
+namespace qv {
+
+void registerStandardWidgets(WidgetFactoryRegistry& registry) {
+    if (registry.findFactory("QVButton")) return;
+    // In the framework's registration order; the value types say how the
+    // reader takes "value" (0 none, 1 text, 2 double, 3 bool, 4 int).
+    registry.registerClass<QVGridWidget>("QVGridWidget", 0);
+    registry.registerClass<QVButton>("QVButton", 3);
+    registry.registerClass<QVLabeledControl>("QVLabeledControl", 1);
+    registry.registerClass<QVSlider>("QVSlider", 2);
+    registry.registerClass<QVStack>("QVStack", 0);
+    registry.registerClass<QVLinkButton>("QVLinkButton", 3);
+    registry.registerClass<QVCheckBox>("QVCheckBox", 3);
+    registry.registerClass<QVRadioButton>("QVRadioButton", 3);
+    registry.registerClass<QVSwitch>("QVSwitch", 3);
+    registry.registerClass<QVCheckmark>("QVCheckmark", 3);
+    registry.registerClass<QVIcon>("QVIcon", 0);
+    registry.registerClass<QVSeparator>("QVSeparator", 0);
+    registry.registerClass<QVProgressSpinner>("QVProgressSpinner", 3);
+    registry.registerClass<QVBox>("QVBox", 0);
+}
+
+void installStandardWidgetTypes() {
+    addStartupWidgetBatch(&registerStandardWidgets);
+}
+
+} // namespace qv
