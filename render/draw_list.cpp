@@ -7,7 +7,7 @@
 #include "css/css_bitmap_cache.h"
 #include "render/draw_context.h"
 #include "render/layer_pool.h"
-#include "text/font.h"
+#include "text/fonts/face.h"
 
 namespace qv {
 

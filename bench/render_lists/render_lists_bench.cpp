@@ -11,7 +11,7 @@
 #include "bench/common/knob_panel.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
-#include "text/font.h"
+#include "text/fonts/face.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ struct Panel {
 
     DrawContext* context;
     DrawList list;
-    Font font;
+    Font font{nullptr, 12};
     uint16_t texture;
     uint16_t region;
     std::vector<GlyphRecord> glyphs;

@@ -1,0 +1,109 @@
+#!/usr/bin/env python3
+"""Writes the small TrueType fixtures of the text tests and the font fuzz
+corpus: a four-glyph font of our own (an empty .notdef, a triangle 'A', a
+composite 'B' made of 'A', and a space), with a format 4 character map, a
+horizontal metrics table shorter than the glyph count and a kern table; and
+a collection of two such fonts. Run by hand; the outputs are committed.
+
+    python3 scripts/make_font_fixtures.py
+"""
+import os
+import struct
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+UNITS = 1000
+
+
+def glyph_triangle():
+    # One contour of three on-curve points, coordinates as words.
+    contours = struct.pack(">h4h", 1, 50, 0, 550, 700)
+    end_points = struct.pack(">H", 2)
+    instructions = struct.pack(">H", 0)
+    flags = bytes([0x01, 0x01, 0x01])
+    xs = struct.pack(">3h", 50, 500, -250)
+    ys = struct.pack(">3h", 0, 0, 700)
+    return contours + end_points + instructions + flags + xs + ys
+
+
+def glyph_composite(component):
+    header = struct.pack(">h4h", -1, 100, 0, 600, 700)
+    # ARG_1_AND_2_ARE_WORDS | ARGS_ARE_XY_VALUES, one component.
+    return header + struct.pack(">HHhh", 0x0003, component, 50, 0)
+
+
+def pad4(b):
+    return b + b"\0" * (-len(b) % 4)
+
+
+def make_font(family_weight=400):
+    glyphs = [b"", glyph_triangle(), glyph_composite(1), b""]
+    glyf = b""
+    loca = []
+    for g in glyphs:
+        loca.append(len(glyf))
+        glyf += pad4(g)
+    loca.append(len(glyf))
+    num_glyphs = len(glyphs)
+    head = struct.pack(">IIIIHHqqhhhhHHhhh", 0x00010000, 0x00010000, 0, 0x5F0F3CF5, 0x000B, UNITS,
+                       0, 0, 0, 0, 600, 700, 0, 8, 2, 0, 0)
+    hhea = struct.pack(">I3hH3h3h4hhH", 0x00010000, 800, -200, 90, 650, 0, 0, 600, 1, 0, 0,
+                       0, 0, 0, 0, 0, 3)
+    maxp = struct.pack(">IH", 0x00005000, num_glyphs)
+    # Three long metrics for four glyphs: the space takes the last advance.
+    hmtx = struct.pack(">HhHhHhh", 500, 0, 600, 50, 650 if family_weight == 400 else 700, 100, 0)
+    # Format 4: ' ' -> 3, 'A'..'B' -> 1..2, and the closing 0xFFFF segment.
+    segs = [(0x20, 0x20, 3 - 0x20), (0x41, 0x42, 1 - 0x41), (0xFFFF, 0xFFFF, 1)]
+    n = len(segs)
+    sub = struct.pack(">HHHHHHH", 4, 16 + 8 * n, 0, 2 * n, 4, 1, 2 * n - 4)
+    sub += b"".join(struct.pack(">H", s[1]) for s in segs) + b"\0\0"
+    sub += b"".join(struct.pack(">H", s[0]) for s in segs)
+    sub += b"".join(struct.pack(">h", (s[2] + 0x8000) % 0x10000 - 0x8000) for s in segs)
+    sub += b"".join(struct.pack(">H", 0) for _ in segs)
+    cmap = struct.pack(">HHHHI", 0, 1, 3, 1, 12) + sub
+    kern = struct.pack(">HHHHHHHHHHHh", 0, 1, 0, 14 + 6, 1, 1, 6, 0, 0, 1, 2, -50)
+    tables = {b"cmap": cmap, b"glyf": glyf, b"head": head, b"hhea": hhea, b"hmtx": hmtx,
+              b"kern": kern, b"loca": b"".join(struct.pack(">H", o // 2) for o in loca),
+              b"maxp": maxp}
+    tags = sorted(tables)
+    directory = struct.pack(">IHHHH", 0x00010000, len(tags), 128, 3, len(tags) * 16 - 128)
+    offset = 12 + 16 * len(tags)
+    body = b""
+    for tag in tags:
+        data = tables[tag]
+        directory += tag + struct.pack(">III", 0, offset + len(body), len(data))
+        body += pad4(data)
+    return directory + body
+
+
+def make_collection(fonts):
+    out = bytearray(b"ttcf" + struct.pack(">II", 0x00010000, len(fonts)) + b"\0" * (4 * len(fonts)))
+    for i, f in enumerate(fonts):
+        while len(out) % 4:
+            out += b"\0"
+        base = len(out)
+        struct.pack_into(">I", out, 12 + 4 * i, base)
+        f = bytearray(f)
+        count = struct.unpack_from(">H", f, 4)[0]
+        for t in range(count):
+            at = 12 + 16 * t + 8
+            struct.pack_into(">I", f, at, struct.unpack_from(">I", f, at)[0] + base)
+        out += f
+    return bytes(out)
+
+
+def write(path, data):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def main():
+    tiny = make_font()
+    pair = make_collection([tiny, make_font(700)])
+    for folder in ("text/tests/fixtures", "fuzz/corpus/font"):
+        write(os.path.join(ROOT, folder, "tiny.ttf"), tiny)
+        write(os.path.join(ROOT, folder, "tiny_pair.ttc"), pair)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,13 @@
+#include "text/text_library.h"
+
+#include "text/fonts/font_renderer_stb.h"
+#include "text/fonts/glyph_baking.h"
+
+namespace qv {
+
+void installTextLibrary() {
+    fontBackendMakers().portable = &makeFontRendererSTB;
+    installGlyphBaking();
+}
+
+} // namespace qv
