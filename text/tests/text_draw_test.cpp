@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "draw_record.h"
 #include "font_test_support.h"
 #include "text/fonts/font_renderer_stb.h"
 #include "text/fonts/run_shaping.h"
@@ -262,6 +263,85 @@ TEST_F(TextLayout16, WidthsEqualHarfBuzzAdvances) {
     hb_font_destroy(hbFont);
     hb_face_destroy(hbFace);
     hb_blob_destroy(blob);
+}
+
+} // namespace
+} // namespace qv
+
+namespace qv {
+namespace {
+
+TEST_F(TextLayout16, DrawingRecordsOneRunAndItsDecorations) {
+    test::RecordingList rec;
+    TextDrawParams p = params();
+    p.colour = 0xFF00FF00u;
+    drawText(rec.list, p, 5, 0, jx::StringView("AV"));
+    drawText(rec.list, p, 5, 0, jx::StringView(""));
+    TextDrawParams right = params(0, 17 | kTextRight);
+    drawText(rec.list, right, 100, 0, jx::StringView("AV"));
+    const auto runs = rec.glyphs();
+    ASSERT_EQ(runs.size(), 2u) << "an empty string draws nothing";
+    EXPECT_FLOAT_EQ(runs[0].y, 14.8515625f) << "top anchor: y is the line box's top";
+    EXPECT_EQ(runs[0].x, 0.0f) << "records carry absolute x; the shift is the origin";
+    ASSERT_EQ(runs[0].glyphs.size(), 2u);
+    EXPECT_FLOAT_EQ(runs[0].glyphs[1].pen, 5 + 10.9453125f - 1.0234375f);
+    EXPECT_EQ(runs[0].colour, 0xFF00FF00u);
+    EXPECT_EQ(runs[1].x, -21.0f);
+
+    // Clipped out vertically: nothing.
+    TextDrawParams clipped = params();
+    clipped.setClip({0, 100, 50, 50});
+    drawText(rec.list, clipped, 0, 0, jx::StringView("AV"));
+    EXPECT_EQ(rec.glyphs().size(), 2u);
+}
+
+TEST_F(TextLayout16, DecorationLinesPositionsAndStyles) {
+    test::RecordingList rec;
+    TextDrawParams p = params();
+    p.decorationFlags = kDecorationUnderline | kDecorationLineThrough | kDecorationOverline;
+    p.decorationColour = 0x00FF0000u; // alpha 0: the text colour
+    GlyphRun run;
+    layoutGlyphRun(run, p, 0, jx::StringView("AV"));
+    drawTextDecorations(rec.list, 0, 0, p, run);
+    const auto rects = rec.rects();
+    ASSERT_EQ(rects.size(), 3u);
+    EXPECT_EQ(rects[0].y, 18.0f);
+    EXPECT_EQ(rects[1].y, 7.0f);
+    EXPECT_EQ(rects[2].y, 0.0f);
+    for (const auto& r : rects) {
+        EXPECT_EQ(r.h, 1.0f);
+        EXPECT_EQ(r.colour, p.colour);
+        EXPECT_FLOAT_EQ(r.w, run.endX) << "from the first glyph to the last one's advance";
+    }
+    p.decorationFlags = 0x1;
+    drawTextDecorations(rec.list, 0, 0, p, run);
+    EXPECT_EQ(rec.rects().size(), 3u) << "low bits 0 or 1 draw nothing";
+
+    test::RecordingList styles;
+    const float t = 2;
+    drawTextDecorationLine(styles.list, 0, 10, 50, t, 0xFF000000u, kDecorDotted);
+    drawTextDecorationLine(styles.list, 0, 10, 50, t, 0xFF000000u, kDecorDashed);
+    drawTextDecorationLine(styles.list, 0, 10, 50, t, 0xFF000000u, kDecorDouble);
+    drawTextDecorationLine(styles.list, 0, 10, 50, t, 0xFF000000u, kDecorWavy);
+    const auto dashes = styles.floatsOf(kOpStrokeColorDashed, 6);
+    ASSERT_EQ(dashes.size(), 2u);
+    EXPECT_EQ(dashes[0][0], t);
+    uint32_t flags = 0;
+    std::memcpy(&flags, &dashes[0][1], 4);
+    EXPECT_EQ(flags, 0x15u);
+    EXPECT_EQ(dashes[0][3], 2 * t);
+    EXPECT_FLOAT_EQ(dashes[0][4], 0.4f);
+    std::memcpy(&flags, &dashes[1][1], 4);
+    EXPECT_EQ(flags, 0x10u);
+    EXPECT_EQ(dashes[1][3], 6 * t);
+    EXPECT_FLOAT_EQ(dashes[1][4], 0.5f);
+    const auto bars = styles.rects();
+    ASSERT_EQ(bars.size(), 2u);
+    EXPECT_FLOAT_EQ(bars[0].h, 1.0f) << "max(0.4t, 1)";
+    EXPECT_FLOAT_EQ(bars[1].y, 10 + 1 + 1);
+    const auto strokes = styles.floatsOf(kOpStrokeColor, 1);
+    ASSERT_EQ(strokes.size(), 1u);
+    EXPECT_EQ(strokes[0][0], t / 2) << "wavy strokes at half the thickness";
 }
 
 } // namespace
