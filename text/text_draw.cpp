@@ -248,8 +248,8 @@ void layoutShapedRuns(GlyphRun& run, const TextDrawParams& p, float startX, jx::
         if (caretMap)
             for (int32_t i = from; i < to; ++i) caretMap[i] = int32_t(before) + local[size_t(i - from)];
     };
-    for (auto [s, e] : ranges) {
-        s = std::max(s, 0), e = std::min(e, n);
+    for (const auto& range : ranges) {
+        const int32_t s = std::max(range.first, 0), e = std::min(range.second, n);
         if (e - s < 2 || s < done) continue;
         if (std::any_of(stops.begin(), stops.end(), [&](int32_t o) { return o > s && o < e; })) continue;
         plain(done, s);

@@ -278,3 +278,36 @@ TEST_F(Labels, ResourceTextReadsTheLabelsAttributes) {
 
 } // namespace
 } // namespace qv
+
+namespace qv {
+namespace {
+
+FontRegistry* gEmptyRegistry = nullptr;
+
+TEST(LabelPlaceholder, WithoutFontsALabelDrawsThePlaceholderBoxes) {
+    FontRegistry empty;
+    gEmptyRegistry = &empty;
+    QVWidget::fontRegistrySource = [] { return gEmptyRegistry; };
+    test::RecordingList rec;
+    {
+        QVLabel l;
+        l.rect = {0, 0, 200, 30};
+        l.setText(jx::ImmutableString("Ab c"));
+        PaintProps props;
+        l.onPaint(rec.list, props);
+        ASSERT_NE(l.label.font, nullptr);
+        EXPECT_EQ(l.label.font->face(), &empty.dummyRenderer().face());
+        const auto runs = rec.glyphs();
+        ASSERT_EQ(runs.size(), 1u);
+        ASSERT_EQ(runs[0].glyphs.size(), 4u);
+        EXPECT_EQ(runs[0].glyphs[0].glyph, 0) << "every character is the box";
+        EXPECT_EQ(runs[0].glyphs[2].glyph, kNoGlyph) << "the space takes room, draws nothing";
+        const float advance = 1300.0f / 2048 * l.label.font->size();
+        EXPECT_NEAR(runs[0].glyphs[3].pen - runs[0].glyphs[0].pen, 3 * advance, 2.0f);
+        rec.list.clear();
+    }
+    QVWidget::fontRegistrySource = nullptr;
+}
+
+} // namespace
+} // namespace qv
