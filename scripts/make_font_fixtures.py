@@ -35,7 +35,30 @@ def pad4(b):
     return b + b"\0" * (-len(b) % 4)
 
 
-def make_font(family_weight=400):
+def name_table(family):
+    strings = [(1, family), (2, "Regular"), (4, family + " Regular")]
+    data = b""
+    records = b""
+    for name_id, text in strings:
+        raw = text.encode("utf-16-be")
+        records += struct.pack(">HHHHHH", 3, 1, 0x409, name_id, len(raw), len(data))
+        data += raw
+    return struct.pack(">HHH", 0, len(strings), 6 + 12 * len(strings)) + records + data
+
+
+def cmap_format4(segs):
+    n = len(segs)
+    search = 2 * (1 << (n.bit_length() - 1))
+    selector = n.bit_length() - 1
+    sub = struct.pack(">HHHHHHH", 4, 16 + 8 * n, 0, 2 * n, search, selector, 2 * n - search)
+    sub += b"".join(struct.pack(">H", s[1]) for s in segs) + b"\0\0"
+    sub += b"".join(struct.pack(">H", s[0]) for s in segs)
+    sub += b"".join(struct.pack(">h", (s[2] + 0x8000) % 0x10000 - 0x8000) for s in segs)
+    sub += b"".join(struct.pack(">H", 0) for _ in segs)
+    return struct.pack(">HHHHI", 0, 1, 3, 1, 12) + sub
+
+
+def make_font(family_weight=400, family=None, extra_code_point=None):
     glyphs = [b"", glyph_triangle(), glyph_composite(1), b""]
     glyf = b""
     loca = []
@@ -51,19 +74,19 @@ def make_font(family_weight=400):
     maxp = struct.pack(">IH", 0x00005000, num_glyphs)
     # Three long metrics for four glyphs: the space takes the last advance.
     hmtx = struct.pack(">HhHhHhh", 500, 0, 600, 50, 650 if family_weight == 400 else 700, 100, 0)
-    # Format 4: ' ' -> 3, 'A'..'B' -> 1..2, and the closing 0xFFFF segment.
-    segs = [(0x20, 0x20, 3 - 0x20), (0x41, 0x42, 1 - 0x41), (0xFFFF, 0xFFFF, 1)]
-    n = len(segs)
-    sub = struct.pack(">HHHHHHH", 4, 16 + 8 * n, 0, 2 * n, 4, 1, 2 * n - 4)
-    sub += b"".join(struct.pack(">H", s[1]) for s in segs) + b"\0\0"
-    sub += b"".join(struct.pack(">H", s[0]) for s in segs)
-    sub += b"".join(struct.pack(">h", (s[2] + 0x8000) % 0x10000 - 0x8000) for s in segs)
-    sub += b"".join(struct.pack(">H", 0) for _ in segs)
-    cmap = struct.pack(">HHHHI", 0, 1, 3, 1, 12) + sub
+    # Format 4: ' ' -> 3, 'A'..'B' -> 1..2, an extra code point -> 1, and
+    # the closing 0xFFFF segment.
+    segs = [(0x20, 0x20, 3 - 0x20), (0x41, 0x42, 1 - 0x41)]
+    if extra_code_point is not None:
+        segs.append((extra_code_point, extra_code_point, 1 - extra_code_point))
+    segs.append((0xFFFF, 0xFFFF, 1))
+    cmap = cmap_format4(segs)
     kern = struct.pack(">HHHHHHHHHHHh", 0, 1, 0, 14 + 6, 1, 1, 6, 0, 0, 1, 2, -50)
     tables = {b"cmap": cmap, b"glyf": glyf, b"head": head, b"hhea": hhea, b"hmtx": hmtx,
               b"kern": kern, b"loca": b"".join(struct.pack(">H", o // 2) for o in loca),
               b"maxp": maxp}
+    if family is not None:
+        tables[b"name"] = name_table(family)
     tags = sorted(tables)
     directory = struct.pack(">IHHHH", 0x00010000, len(tags), 128, 3, len(tags) * 16 - 128)
     offset = 12 + 16 * len(tags)
@@ -103,6 +126,10 @@ def main():
     for folder in ("text/tests/fixtures", "fuzz/corpus/font"):
         write(os.path.join(ROOT, folder, "tiny.ttf"), tiny)
         write(os.path.join(ROOT, folder, "tiny_pair.ttc"), pair)
+    # 33 one-character fonts for the fallback slots: U+E000 .. U+E020.
+    for i in range(33):
+        font = make_font(family="KMO Fallback %02d" % i, extra_code_point=0xE000 + i)
+        write(os.path.join(ROOT, "text/tests/fixtures/fallback", "fallback_%02d.ttf" % i), font)
 
 
 if __name__ == "__main__":

@@ -3,8 +3,9 @@
 // call installTextLibrary once, before the font registry is initialised.
 namespace qv {
 
-// Installs the portable TrueType back end's maker into the font registry's
-// back-end slots and the glyph-baking services of the font objects.
+// Installs the makers of the system (FreeType and fontconfig) and the
+// portable TrueType back ends into the font registry's back-end slots, and
+// the glyph-baking services of the font objects.
 void installTextLibrary();
 
 } // namespace qv

@@ -9,6 +9,7 @@
 #include "base/file_path.h"
 #include "base/text_id.h"
 #include "base/virtual_file_system.h"
+#include "text/fonts/font_file.h"
 #include "text/fonts/truetype_check.h"
 
 // The one translation unit that holds stb_truetype. Its asserts stay out:
@@ -43,8 +44,7 @@ constexpr double kMaxGlyphPixels = 4096.0 * 4096.0;
 } // namespace
 
 struct FontRendererSTB::FileEntry : jx::RefCountObjectT<FileEntry> {
-    jx::FileHandle file;              // kept open when its bytes lie in memory
-    std::unique_ptr<uint8_t[]> owned; // the bytes read from disk
+    FontFileBytes bytes; // in place for memory files, else read once
     const uint8_t* data = nullptr;
     uint64_t size = 0;
     uint32_t key = 0;
@@ -135,22 +135,9 @@ FontRendererSTB::FileEntry* FontRendererSTB::acquireFile(jx::StringView path) {
             return it->second;
         }
     auto entry = std::make_unique<FileEntry>();
-    if (!entry->file.open(filePath)) return nullptr;
-    const int64_t size = entry->file.size();
-    if (size <= 0) return nullptr;
-    const jx::ByteView bytes = entry->file.data();
-    if (bytes.data && bytes.size == size) {
-        entry->data = bytes.data;
-    } else {
-        entry->file.close();
-        if (!entry->file.open(filePath)) return nullptr;
-        entry->owned.reset(new (std::nothrow) uint8_t[size_t(size)]);
-        if (!entry->owned || entry->file.read(entry->owned.get(), 1, size_t(size)) != size_t(size))
-            return nullptr;
-        entry->file.close();
-        entry->data = entry->owned.get();
-    }
-    entry->size = uint64_t(size);
+    if (!openFontFile(filePath.view(), entry->bytes)) return nullptr;
+    entry->data = entry->bytes.data;
+    entry->size = entry->bytes.size;
     entry->key = key;
     entry->path = std::string(filePath.view().sv());
     entry->addRef();

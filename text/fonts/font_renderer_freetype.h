@@ -1,0 +1,58 @@
+#pragma once
+// FontRendererFreeType: the system font back end on FreeType and
+// fontconfig. Faces come from installed families by exact family name
+// (fontconfig's match counts only when it has the asked family) and from
+// font files of the virtual file system (bytes in memory are read in place);
+// characters a face lacks come from fallback faces fontconfig finds by
+// character set, attached to the face in slots 1 to 32. Grey-scale glyphs
+// rasterise synchronously. A back end whose configuration or FreeType
+// library failed gives no faces and calls neither library.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "text/fonts/face.h"
+
+typedef struct _FcConfig FcConfig;
+typedef struct FT_LibraryRec_* FT_Library;
+
+namespace qv {
+
+class FontRendererFreeType : public FontRendererI {
+public:
+    // With a configuration the back end takes a reference on it; without one
+    // it loads the system configuration and fonts.
+    explicit FontRendererFreeType(FcConfig* config = nullptr);
+    ~FontRendererFreeType() override;
+    FontRendererFreeType(const FontRendererFreeType&) = delete;
+    FontRendererFreeType& operator=(const FontRendererFreeType&) = delete;
+
+    bool usable() const { return config_ && library_; }
+
+    Face* createFaceFromFile(jx::StringView path, int32_t faceIndex, uint32_t keyWord) override;
+    Face* createFaceByName(jx::StringView name, uint32_t keyWord) override;
+    Font* createFont(Face& face, float size) override;
+    bool rasterizeGlyph(Font& font, AsyncGlyphResult& result, FontGlyph& glyph,
+                        const FaceGlyph& record) override;
+    uint32_t mapCodePoint(uint32_t& key, Face& face, uint32_t codePoint) override;
+    bool glyphOutline(Font& font, const FaceGlyph& record, GlyphOutlineSink& sink) override;
+    bool fontTable(Face& face, uint32_t tag, std::vector<uint8_t>& out) override;
+    bool loadGlyphMetrics(Face& face, FaceGlyph& record) override;
+    int32_t kerning(Face& face, uint32_t leftKey, uint32_t rightKey) override;
+    TextLayout* createTextLayout(Font& font, jx::StringView text) override;
+    jx::ImmutableString genericFamilyName(jx::StringView generic) override;
+
+    // Fallback faces a face has attached (slots 1 .. count).
+    static int32_t fallbackCount(const Face& face);
+    // The address FreeType reads a face's own bytes from; for tests.
+    static const uint8_t* faceData(const Face& face);
+
+private:
+    FcConfig* config_ = nullptr;
+    FT_Library library_ = nullptr;
+    std::vector<uint8_t> scratch_;
+};
+
+FontRendererI* makeFontRendererFreeType();
+
+} // namespace qv
