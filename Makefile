@@ -28,7 +28,7 @@ fuzz: deps
 	ctest --preset fuzz -j $(JOBS) --no-tests=ignore
 
 # The cross-thread suites again under ThreadSanitizer.
-TSAN_TARGETS := kmo_base_tests
+TSAN_TARGETS := kmo_base_tests kmo_text_tests
 tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TARGETS)

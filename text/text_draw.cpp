@@ -120,8 +120,7 @@ TextDrawParams::~TextDrawParams() {
 }
 
 void TextDrawParams::reset() {
-    Font::releaseRef(font);
-    *this = TextDrawParams();
+    *this = TextDrawParams(); // gives the held font's reference back
 }
 
 void TextDrawParams::initWithFont(Font* f, int32_t flagBits) {

@@ -354,6 +354,38 @@ TEST_F(PortableBackEnd, TruncatedAndOverwrittenFontsReadOnlyTheirData) {
     }
 }
 
+TEST_F(PortableBackEnd, EveryTruncationOfTheFixturesReadsOnlyItsData) {
+    for (const char* name : {"tiny.ttf", "tiny_pair.ttc"}) {
+        const std::vector<uint8_t> whole = test::readBytes(std::string(KMO_TEXT_FIXTURES) + "/" + name);
+        ASSERT_GT(whole.size(), 100u) << name;
+        int faces = 0;
+        for (size_t cut = 0; cut <= whole.size(); ++cut) {
+            const std::vector<uint8_t>& bytes =
+                test::keptBytes(std::vector<uint8_t>(whole.begin(), whole.begin() + long(cut)));
+            const std::string path = std::string("/test-fonts/") + name + "-" + std::to_string(cut);
+            test::addMemoryFont(path, bytes);
+            for (int32_t index = 0; index < 2; ++index)
+                if (FacePtr f = open(path, index)) {
+                    ++faces;
+                    exercise(backEnd, *f);
+                }
+        }
+        EXPECT_GT(faces, 0) << name << ": the whole file opens";
+    }
+    // The whole fixture: its triangle, composite and kerning pair.
+    FacePtr tiny = open(std::string(KMO_TEXT_FIXTURES) + "/tiny.ttf");
+    ASSERT_TRUE(tiny);
+    const GlyphHandle a = tiny->glyphForCodePoint('A'), b = tiny->glyphForCodePoint('B');
+    EXPECT_EQ(backEnd.kerning(*tiny, tiny->glyph(a)->key, tiny->glyph(b)->key), -50);
+    Font* font = backEnd.createFont(*tiny, 20);
+    AsyncGlyphResult r;
+    FontGlyph g;
+    EXPECT_TRUE(backEnd.rasterizeGlyph(*font, r, g, *tiny->glyph(b))) << "the composite draws its component";
+    FaceGlyph space{3, 0, 0};
+    backEnd.loadGlyphMetrics(*tiny, space);
+    EXPECT_EQ(space.advanceUnits(), 650u) << "past the long metrics: the last one's advance";
+}
+
 TEST_F(PortableBackEnd, SelfReferencingCompositeHasNoBitmap) {
     std::vector<uint8_t>& bytes = test::keptBytes(test::readBytes(sans));
     uint32_t g = 0;

@@ -70,6 +70,24 @@ TEST_F(TextLayout16, MeasuresKerningAndRenderModes) {
     EXPECT_FLOAT_EQ(box[3], font->lineHeight());
 }
 
+TEST_F(TextLayout16, ParamsHoldOneReferenceOnTheirFont) {
+    const uint32_t before = font->refCount();
+    {
+        TextDrawParams p = params();
+        EXPECT_EQ(font->refCount(), before + 1);
+        TextDrawParams copy = p;
+        EXPECT_EQ(font->refCount(), before + 2);
+        font->addRef();
+        copy.initWithFontColorFlags(font, 0xFF0000FFu, 17); // the old reference goes, the new one moves in
+        EXPECT_EQ(font->refCount(), before + 2);
+        copy.initWithFont2(font);
+        EXPECT_EQ(font->refCount(), before + 2);
+        copy = TextDrawParams();
+        EXPECT_EQ(font->refCount(), before + 1);
+    }
+    EXPECT_EQ(font->refCount(), before);
+}
+
 TEST_F(TextLayout16, BaselineOffsetsOfTheAnchors) {
     const struct {
         int32_t flags;
