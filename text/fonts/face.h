@@ -13,6 +13,7 @@
 // virtual. What needs the text library (bake jobs, the pending bake list and
 // the atlas of the current thread) is reached through FontServices, which
 // the text library installs at start-up.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -310,6 +311,8 @@ public:
 
     // The draw list's hold on the font.
     void release() { decrementRef(); }
+    // Never reused, unlike the font's address: caches of shaped runs key by it.
+    uint64_t serial() const { return serial_; }
 
     Face* face() const { return face_; }
     const jx::FontDescription& description() const { return description_; }
@@ -359,12 +362,18 @@ public:
     }
 
 private:
+    static uint64_t nextSerial() {
+        static std::atomic<uint64_t> next{1};
+        return next.fetch_add(1, std::memory_order_relaxed);
+    }
+
     Face* face_;
     std::vector<FontGlyph> glyphs_;
     jx::FontDescription description_;
     float ascent_ = 0, descent_ = 0, lineHeight_ = 0;
     float scale_ = 1.0f;
     uint8_t hasKerning_ = 0;
+    uint64_t serial_ = nextSerial();
 };
 
 Face::~Face() {

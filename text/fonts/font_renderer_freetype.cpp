@@ -11,6 +11,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
+#include <hb.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
 #include FT_OUTLINE_H
@@ -22,6 +23,7 @@
 #include "base/virtual_file_system.h"
 #include "text/fonts/font_file.h"
 #include "text/fonts/run_shaping.h"
+#include "text/text_draw.h"
 
 namespace qv {
 
@@ -127,6 +129,8 @@ public:
             delete e.font;
             e.font = nullptr;
         }
+        for (hb_font_t* h : shapers)
+            if (h) hb_font_destroy(h);
         for (int s = 0; s < fallbackCount; ++s) FT_Done_Face(fallbacks[s].face);
         FT_Done_Face(own);
     }
@@ -171,6 +175,28 @@ public:
     int16_t fallbackCount = 0;
     uint64_t colourMask = 0;
     uint16_t cache[4096];
+    hb_font_t* shapers[kFallbackSlots + 1] = {};
+
+    // The HarfBuzz font over a slot's own bytes, made on first use; its
+    // scale is the slot's units per em.
+    hb_font_t* shaper(uint32_t slot) {
+        if (slot > uint32_t(fallbackCount)) return nullptr;
+        if (!shapers[slot]) {
+            const FontBytes& b = slot == 0 ? *bytes : *fallbacks[slot - 1].bytes;
+            const int faceIndex = slot == 0 ? index : fallbacks[slot - 1].index;
+            hb_blob_t* blob = hb_blob_create(reinterpret_cast<const char*>(b.data), unsigned(b.size),
+                                             HB_MEMORY_MODE_READONLY, nullptr, nullptr);
+            hb_face_t* face = hb_face_create(blob, unsigned(faceIndex));
+            shapers[slot] = hb_font_create(face);
+            hb_face_destroy(face);
+            hb_blob_destroy(blob);
+        }
+        return shapers[slot];
+    }
+    uint32_t unitsOfSlot(uint32_t slot) const {
+        FT_Face f = faceOfSlot(slot);
+        return f && f->units_per_EM ? f->units_per_EM : unitsPerEm;
+    }
 };
 
 // A font with a FreeType size of its own, so fonts of one face never share one.
@@ -487,6 +513,86 @@ jx::ImmutableString FontRendererFreeType::genericFamilyName(jx::StringView gener
         family = jx::ImmutableString(reinterpret_cast<const char*>(s));
     if (match) FcPatternDestroy(match);
     return family;
+}
+
+float FontRendererFreeType::shapeRange(Font& font, const char* text, int32_t length, GlyphRun& run,
+                                       int32_t* clusterMap) {
+    if (!font.face() || length <= 0) return 0;
+    Face& face = *font.face();
+    FaceFreeType& f = ftFace(face);
+    // Groups of consecutive code points shaped by one face: a cluster goes
+    // to the face that maps its first code point; marks and joined code
+    // points stay with the cluster before them.
+    struct Group {
+        int32_t start, end;
+        uint32_t slot;
+    };
+    std::vector<Group> groups;
+    uint32_t previous = 0;
+    for (int32_t pos = 0; pos < length;) {
+        const int32_t start = pos;
+        const uint32_t cp = decodeCodePointAt(text, pos, length);
+        const bool joined = !groups.empty() && (isCombiningMark(cp) || previous == 0x200D);
+        previous = cp;
+        if (joined) {
+            groups.back().end = pos;
+            continue;
+        }
+        uint32_t key = 0;
+        if (cp != 0xFFFFFFFFu) mapCodePoint(key, face, cp);
+        const uint32_t slot = key ? key >> 16 : 0;
+        if (!groups.empty() && groups.back().slot == slot)
+            groups.back().end = pos;
+        else
+            groups.push_back({start, pos, slot});
+    }
+    hb_buffer_t* buffer = hb_buffer_create();
+    const size_t first = run.glyphs.size();
+    std::vector<int32_t> clusters;
+    float pen = 0;
+    for (const Group& g : groups) {
+        hb_font_t* shaper = f.shaper(g.slot);
+        if (!shaper) continue;
+        hb_buffer_clear_contents(buffer);
+        hb_buffer_add_utf8(buffer, text, length, unsigned(g.start), g.end - g.start);
+        hb_buffer_set_language(buffer, hb_language_from_string("en-us", -1));
+        hb_buffer_guess_segment_properties(buffer);
+        hb_shape(shaper, buffer, nullptr, 0);
+        unsigned count = 0;
+        const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+        const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, &count);
+        const float scale = font.size() / float(f.unitsOfSlot(g.slot));
+        for (unsigned i = 0; i < count; ++i) {
+            const uint32_t id = info[i].codepoint;
+            GlyphHandle h = 0; // glyph 0 of any face is the own face's record 0
+            if (id != 0) {
+                const uint32_t key = (id & 0xFFFF) | g.slot << 16;
+                h = font.glyphOfKey(key);
+                if (h == kNoGlyph) {
+                    h = face.addGlyphForKey(key);
+                    if (FaceGlyph* record = face.glyph(h)) loadGlyphMetrics(face, *record);
+                    font.growGlyphs();
+                }
+            }
+            run.glyphs.push_back({pen + float(position[i].x_offset) * scale, h, 0});
+            clusters.push_back(int32_t(info[i].cluster));
+            pen += float(position[i].x_advance) * scale;
+        }
+    }
+    hb_buffer_destroy(buffer);
+    font.growGlyphs();
+    run.endX = pen;
+    if (clusterMap) {
+        // Bytes from a glyph's cluster start up to the next glyph's belong to it.
+        const int32_t n = int32_t(run.glyphs.size() - first);
+        for (int32_t b = 0; b <= length; ++b) clusterMap[b] = 0;
+        for (int32_t i = 0; i < n; ++i) {
+            const int32_t to = i + 1 < n ? clusters[size_t(i + 1)] : length;
+            for (int32_t b = std::max(clusters[size_t(i)], 0); b < to && b < length; ++b) clusterMap[b] = i;
+        }
+        clusterMap[length] = n;
+    }
+    return pen;
 }
 
 int32_t FontRendererFreeType::fallbackCount(const Face& face) {

@@ -18,6 +18,8 @@ typedef struct FT_LibraryRec_* FT_Library;
 
 namespace qv {
 
+struct GlyphRun;
+
 class FontRendererFreeType : public FontRendererI {
 public:
     // With a configuration the back end takes a reference on it; without one
@@ -41,6 +43,13 @@ public:
     int32_t kerning(Face& face, uint32_t leftKey, uint32_t rightKey) override;
     TextLayout* createTextLayout(Font& font, jx::StringView text) override;
     jx::ImmutableString genericFamilyName(jx::StringView generic) override;
+
+    // Shapes bytes [0, length) of text with HarfBuzz over the face's own data
+    // and its fallback faces (each cluster in the face that maps its first
+    // code point). Appends records with x relative to the range's start,
+    // fills clusterMap (length + 1 entries, may be null) and answers the
+    // total advance in pixels; no records on failure.
+    float shapeRange(Font& font, const char* text, int32_t length, GlyphRun& run, int32_t* clusterMap);
 
     // Fallback faces a face has attached (slots 1 .. count).
     static int32_t fallbackCount(const Face& face);

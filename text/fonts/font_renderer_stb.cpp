@@ -88,11 +88,22 @@ uint32_t glyphIdOf(const FaceSTB& face, uint32_t key) {
     return id < face.checked.numGlyphs ? id : 0;
 }
 
-// stb sizes its CFF buffer as 512 MB from the table's start; bound it, and
-// every buffer taken from it, by the table's real length.
-void boundCffBuffers(stbtt_fontinfo& info, const uint8_t* data, const truetype::CheckedFont& f) {
-    stbtt__buf b = stbtt__new_buf(data + f.cff.offset, f.cff.length);
-    info.cff = b;
+// stb's own initialisation reads a CFF font through a buffer it sizes as
+// 512 MB from the table's start; CFF fonts are initialised here instead, the
+// same way, with every buffer bounded by the table's real length. The
+// other tables were checked already.
+bool initCffFont(stbtt_fontinfo& info, const uint8_t* data, uint32_t start, const truetype::CheckedFont& f) {
+    info = stbtt_fontinfo{};
+    info.data = const_cast<unsigned char*>(data);
+    info.fontstart = int(start);
+    info.loca = int(f.loca.offset), info.head = int(f.head.offset), info.glyf = 0;
+    info.hhea = int(f.hhea.offset), info.hmtx = int(f.hmtx.offset);
+    info.kern = f.kern.found ? int(f.kern.offset) : 0;
+    info.gpos = f.gpos.found ? int(f.gpos.offset) : 0;
+    info.fontdicts = stbtt__new_buf(nullptr, 0);
+    info.fdselect = stbtt__new_buf(nullptr, 0);
+    info.cff = stbtt__new_buf(data + f.cff.offset, f.cff.length);
+    stbtt__buf b = info.cff;
     stbtt_uint32 charstrings = 0, fdarrayoff = 0, fdselectoff = 0, cstype = 2;
     stbtt__buf_skip(&b, 2);
     stbtt__buf_seek(&b, stbtt__buf_get8(&b));
@@ -106,15 +117,20 @@ void boundCffBuffers(stbtt_fontinfo& info, const uint8_t* data, const truetype::
     stbtt__dict_get_ints(&topdict, 0x100 | 36, 1, &fdarrayoff);
     stbtt__dict_get_ints(&topdict, 0x100 | 37, 1, &fdselectoff);
     info.subrs = stbtt__get_subrs(b, topdict);
-    info.fontdicts = stbtt__new_buf(nullptr, 0);
-    info.fdselect = stbtt__new_buf(nullptr, 0);
-    if (fdarrayoff && fdselectoff) {
+    if (cstype != 2 || charstrings == 0) return false;
+    if (fdarrayoff) {
+        if (!fdselectoff) return false;
         stbtt__buf_seek(&b, int(fdarrayoff));
         info.fontdicts = stbtt__cff_get_index(&b);
         info.fdselect = stbtt__buf_range(&b, int(fdselectoff), b.size - int(fdselectoff));
     }
     stbtt__buf_seek(&b, int(charstrings));
     info.charstrings = stbtt__cff_get_index(&b);
+    info.numGlyphs = f.numGlyphs;
+    info.svg = -1;
+    info.index_map = int(f.indexMap);
+    info.indexToLocFormat = f.indexToLocFormat;
+    return true;
 }
 
 } // namespace
@@ -167,11 +183,12 @@ Face* FontRendererSTB::createFaceFromFile(jx::StringView path, int32_t faceIndex
         return nullptr;
     }
     stbtt_fontinfo info{};
-    if (!stbtt_InitFont(&info, entry->data, int(offset))) {
+    const bool initialised = checked.cff.found ? initCffFont(info, entry->data, uint32_t(offset), checked)
+                                               : stbtt_InitFont(&info, entry->data, int(offset)) != 0;
+    if (!initialised) {
         releaseFile(entry);
         return nullptr;
     }
-    if (checked.cff.found) boundCffBuffers(info, entry->data, checked);
     if (!checked.kernUsable) info.kern = 0;
     if (!checked.gposUsable) info.gpos = 0;
     info.numGlyphs = checked.numGlyphs;

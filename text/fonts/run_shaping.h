@@ -3,9 +3,11 @@
 // several code points: combining marks, regional-indicator flags, emoji
 // joined by U+200D) and the shaper itself.
 //
-// This build has no shaper yet: shapeRun answers no glyphs and
-// collectLigatureRanges no ranges, so the shaped layout lays every such
-// range out plainly. The system back end brings both.
+// Ranges are shaped by the system back end (HarfBuzz over the face's own
+// font data and its fallback faces); runs of up to 40 bytes and 32 glyphs
+// are cached by the font's serial. Faces of other back ends do not shape,
+// and there are no contextual-alternates ranges yet: the shaped layout lays
+// those ranges out plainly.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -30,6 +32,8 @@ void findComplexClusters(jx::StringView text, std::vector<std::pair<int32_t, int
 // glyph. Answers the glyphs appended; the pen moves by the shaped advance.
 int32_t shapeRun(Font& font, jx::StringView text, int32_t start, int32_t end, int32_t renderMode, float& pen,
                  GlyphRun& run, int32_t* clusterMap);
+// Shaper calls that missed the cache so far (for tests).
+uint32_t shapedRunMisses();
 // The ranges where the face's contextual alternates apply.
 void collectLigatureRanges(Face& face, jx::StringView text, std::vector<std::pair<int32_t, int32_t>>& ranges);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace qv::truetype {
 
@@ -241,6 +242,7 @@ bool checkSimpleGlyph(const Span& g, int16_t contours) {
     uint64_t xBytes = 0, yBytes = 0;
     uint8_t flags = 0;
     uint32_t repeat = 0;
+    std::vector<uint8_t> pointFlags(points);
     for (uint64_t i = 0; i < points; ++i) {
         if (repeat == 0) {
             if (!g.fits(at, 1)) return false;
@@ -252,10 +254,26 @@ bool checkSimpleGlyph(const Span& g, int16_t contours) {
         } else {
             --repeat;
         }
+        pointFlags[i] = flags;
         xBytes += (flags & 2) ? 1 : (flags & 16) ? 0 : 2;
         yBytes += (flags & 4) ? 1 : (flags & 32) ? 0 : 2;
     }
-    return g.fits(at, xBytes + yBytes);
+    if (!g.fits(at, xBytes + yBytes)) return false;
+    // The contour starts as stb walks them: a start reads the next contour
+    // end (at most one per contour, or its vertex array overflows), and an
+    // off-curve start reads the point after it, which must exist.
+    uint64_t next = 0, starts = 0;
+    for (uint64_t i = 0; i < points; ++i) {
+        if (i != next) continue;
+        if (!(pointFlags[i] & 1)) {
+            if (i + 1 >= points) return false;
+            if (pointFlags[i + 1] & 1) ++i;
+        }
+        if (starts >= uint64_t(contours)) return false;
+        next = uint64_t(g.at16(endPts + 2 * starts)) + 1;
+        ++starts;
+    }
+    return true;
 }
 
 bool checkGlyfGlyph(const uint8_t* data, const CheckedFont& f, uint32_t glyph, int depth, int& components);

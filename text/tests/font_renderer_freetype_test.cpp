@@ -6,6 +6,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_ADVANCES_H
+#include <hb.h>
 
 #include <cmath>
 #include <memory>
@@ -13,6 +14,7 @@
 
 #include "font_test_support.h"
 #include "text/fonts/font_renderer_stb.h"
+#include "text/fonts/run_shaping.h"
 #include "text/text_draw.h"
 
 namespace qv {
@@ -40,9 +42,9 @@ protected:
         for (const std::string& f : {sans, bold, mono})
             FcConfigAppFontAddFile(config, (const FcChar8*)f.c_str());
         for (int i = 0; i < 33; ++i) {
-            char name[64];
-            std::snprintf(name, sizeof name, "%s/fallback/fallback_%02d.ttf", KMO_TEXT_FIXTURES, i);
-            FcConfigAppFontAddFile(config, (const FcChar8*)name);
+            const std::string name = std::string(KMO_TEXT_FIXTURES) + "/fallback/fallback_" +
+                                     (i < 10 ? "0" : "") + std::to_string(i) + ".ttf";
+            FcConfigAppFontAddFile(config, (const FcChar8*)name.c_str());
         }
         backEnd = std::make_unique<FontRendererFreeType>(config);
         FcConfigDestroy(config); // the back end holds its own reference
@@ -180,6 +182,133 @@ TEST_F(SystemBackEnd, FallbackFacesTakeSlotsUpTo32) {
     EXPECT_EQ(g.advanceUnits(), uint32_t(std::floor(2048.0 / 1000 * 600 + 0.5)));
     backEnd->mapCodePoint(key, *face, 0x110000);
     EXPECT_EQ(key, 0u);
+}
+
+// HarfBuzz's own shaping of a string over a font file at units-per-em scale.
+struct HbGlyph {
+    uint32_t id;
+    double x;
+    uint32_t cluster;
+};
+std::vector<HbGlyph> harfBuzz(const std::string& path, const std::string& text, double& advance) {
+    hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
+    hb_buffer_set_language(buffer, hb_language_from_string("en-us", -1));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+    std::vector<HbGlyph> out;
+    advance = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        out.push_back({info[i].codepoint, advance + pos[i].x_offset, info[i].cluster});
+        advance += pos[i].x_advance;
+    }
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return out;
+}
+
+TEST_F(SystemBackEnd, ShapedRunsEqualHarfBuzzAndAreCached) {
+    FacePtr face = byName("DejaVu Sans");
+    ASSERT_TRUE(face);
+    Font* font = backEnd->createFont(*face, 16);
+    const float scale = 16.0f / 2048;
+    for (const std::string& text :
+         {std::string("q\xCC\x81"), std::string("office"), std::string("\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85")}) {
+        double advance = 0;
+        const auto expected = harfBuzz(sans, text, advance);
+        GlyphRun run;
+        std::vector<int32_t> caret(text.size() + 1, -1);
+        float pen = 0;
+        const int32_t n =
+            shapeRun(*font, jx::StringView(text), 0, int32_t(text.size()), 0, pen, run, caret.data());
+        ASSERT_EQ(size_t(n), expected.size()) << text;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(face->glyph(run.glyphs[i].glyph)->key & 0xFFFF, expected[i].id) << text << " " << i;
+            EXPECT_NEAR(run.glyphs[i].pen, expected[i].x * scale, 1e-4) << text << " " << i;
+        }
+        EXPECT_NEAR(pen, advance * scale, 1e-4);
+        if (text == "office") {
+            EXPECT_EQ(caret, (std::vector<int32_t>{0, 1, 1, 1, 2, 3, 4}));
+        }
+        if (text.size() == 3) {
+            EXPECT_FLOAT_EQ(run.glyphs[1].pen, 8.8671875f) << "the mark's offset";
+            EXPECT_FLOAT_EQ(pen, 10.15625f);
+        }
+    }
+    // Snapped in mode 2: the pen moves by a whole pixel and the mark sits
+    // at round(x + pen) - pen.
+    GlyphRun run;
+    float pen = 0.25f;
+    const std::string qAcute = "q\xCC\x81";
+    shapeRun(*font, jx::StringView(qAcute), 0, 3, 2, pen, run, nullptr);
+    EXPECT_FLOAT_EQ(pen, 10.0f);
+    EXPECT_FLOAT_EQ(run.glyphs[1].pen, std::round(8.8671875f + 0.25f) - 0.25f);
+
+    // The cache: a second call does not shape; one that wants a caret map
+    // after an entry stored without one shapes again.
+    const std::string ten = "abcdefghij";
+    const uint32_t misses = shapedRunMisses();
+    pen = 0;
+    shapeRun(*font, jx::StringView(ten), 0, 10, 0, pen, run, nullptr);
+    shapeRun(*font, jx::StringView(ten), 0, 10, 0, pen, run, nullptr);
+    EXPECT_EQ(shapedRunMisses(), misses + 1);
+    std::vector<int32_t> caret(11);
+    shapeRun(*font, jx::StringView(ten), 0, 10, 0, pen, run, caret.data());
+    EXPECT_EQ(shapedRunMisses(), misses + 2);
+    shapeRun(*font, jx::StringView(ten), 0, 10, 0, pen, run, caret.data());
+    EXPECT_EQ(shapedRunMisses(), misses + 2) << "rewritten with caret data";
+    EXPECT_EQ(caret[10], 10);
+
+    // More than 48 UTF-16 units: nothing; 36 glyphs come back whole, uncached.
+    const std::string long49(49, 'x');
+    EXPECT_EQ(shapeRun(*font, jx::StringView(long49), 0, 49, 0, pen, run, nullptr), 0);
+    const std::string s36(36, 'y');
+    EXPECT_EQ(shapeRun(*font, jx::StringView(s36), 0, 36, 0, pen, run, nullptr), 36);
+    const uint32_t before36 = shapedRunMisses();
+    shapeRun(*font, jx::StringView(s36), 0, 36, 0, pen, run, nullptr);
+    EXPECT_EQ(shapedRunMisses(), before36 + 1) << "not cached";
+}
+
+TEST_F(SystemBackEnd, FontAtAFreedAddressMissesTheOldEntries) {
+    FacePtr face = byName("DejaVu Sans");
+    ASSERT_TRUE(face);
+    Font* first = backEnd->createFont(*face, 16);
+    const std::string text = "xyz";
+    GlyphRun run;
+    float pen = 0;
+    shapeRun(*first, jx::StringView(text), 0, 3, 0, pen, run, nullptr);
+    const uint64_t oldSerial = first->serial();
+    face->fonts()[0].font = nullptr;
+    delete first;
+    Font* second = backEnd->createFont(*face, 24);
+    EXPECT_NE(second->serial(), oldSerial);
+    const uint32_t misses = shapedRunMisses();
+    pen = 0;
+    shapeRun(*second, jx::StringView(text), 0, 3, 0, pen, run, nullptr);
+    EXPECT_EQ(shapedRunMisses(), misses + 1) << "shaped for the new font";
+    EXPECT_GT(pen, 20.0f) << "at the new font's size";
+}
+
+TEST_F(SystemBackEnd, ShapedLayoutUsesTheShaper) {
+    FacePtr face = byName("DejaVu Sans");
+    ASSERT_TRUE(face);
+    Font* font = backEnd->createFont(*face, 16);
+    TextDrawParams p;
+    font->addRef();
+    p.initWithFont(font, 17);
+    p.renderMode = 0;
+    p.shapingMode = 1;
+    // "e" U+0301 shapes to the precomposed glyph (1260 units), "x" follows
+    // without kerning across the range.
+    EXPECT_FLOAT_EQ(measureText(p, jx::StringView("e\xCC\x81x")), 19.3125f);
 }
 
 } // namespace
