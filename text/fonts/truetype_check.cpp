@@ -1,6 +1,7 @@
 #include "text/fonts/truetype_check.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -232,8 +233,39 @@ bool glyphRange(const uint8_t* data, const CheckedFont& f, uint32_t glyph, uint6
     return g1 <= g2 && g2 <= f.glyf.length;
 }
 
+// The extent of a glyph's vertex coordinates as stb computes them (the
+// control points included); empty for a glyph without vertices.
+struct VertexBox {
+    double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    bool empty = true;
+    void add(double x, double y) {
+        if (empty) {
+            x0 = x1 = x, y0 = y1 = y, empty = false;
+            return;
+        }
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+};
+
+// One axis of a simple glyph's points as stb decodes them: short or word
+// deltas summed in 32 bits, each stored as a 16-bit value.
+void pointValues(const Span& g, uint64_t& at, const std::vector<uint8_t>& flags, uint8_t shortBit,
+                 uint8_t sameBit, std::vector<int16_t>& out) {
+    int32_t v = 0;
+    for (size_t i = 0; i < flags.size(); ++i) {
+        if (flags[i] & shortBit) {
+            const int32_t d = g.p[at++];
+            v += (flags[i] & sameBit) ? d : -d;
+        } else if (!(flags[i] & sameBit)) {
+            v += int16_t(g.at16(at));
+            at += 2;
+        }
+        out[i] = int16_t(uint16_t(uint32_t(v)));
+    }
+}
+
 // The bytes of a simple glyph's contours, instructions, flags and points.
-bool checkSimpleGlyph(const Span& g, int16_t contours) {
+bool checkSimpleGlyph(const Span& g, int16_t contours, VertexBox& box) {
     const uint64_t endPts = 10;
     if (!g.fits(endPts, uint64_t(contours) * 2 + 2)) return false;
     const uint64_t points = uint64_t(g.at16(endPts + uint64_t(contours) * 2 - 2)) + 1;
@@ -259,6 +291,11 @@ bool checkSimpleGlyph(const Span& g, int16_t contours) {
         yBytes += (flags & 4) ? 1 : (flags & 32) ? 0 : 2;
     }
     if (!g.fits(at, xBytes + yBytes)) return false;
+    std::vector<int16_t> xs(points), ys(points);
+    pointValues(g, at, pointFlags, 2, 16, xs);
+    pointValues(g, at, pointFlags, 4, 32, ys);
+    box.add(0, 0); // moves and lines carry a control point of 0
+    for (uint64_t i = 0; i < points; ++i) box.add(xs[i], ys[i]);
     // The contour starts as stb walks them: a start reads the next contour
     // end (at most one per contour, or its vertex array overflows), and an
     // off-curve start reads the point after it, which must exist.
@@ -276,41 +313,70 @@ bool checkSimpleGlyph(const Span& g, int16_t contours) {
     return true;
 }
 
-bool checkGlyfGlyph(const uint8_t* data, const CheckedFont& f, uint32_t glyph, int depth, int& components);
+bool checkGlyfGlyph(const uint8_t* data, const CheckedFont& f, uint32_t glyph, int depth, int& components,
+                    VertexBox& box);
 
-// Composite records as stb reads them, and each component glyph.
-bool checkCompositeGlyph(const uint8_t* data, const CheckedFont& f, const Span& g, int depth,
-                         int& components) {
+// Composite records as stb reads them, and each component glyph. stb moves
+// a component's vertices through its matrix into 16-bit values; every
+// corner of the component's extent must land inside that range.
+bool checkCompositeGlyph(const uint8_t* data, const CheckedFont& f, const Span& g, int depth, int& components,
+                         VertexBox& box) {
     uint64_t at = 10;
     for (bool more = true; more;) {
         if (!g.fits(at, 4)) return false;
         const uint16_t flags = g.at16(at);
         const uint16_t component = g.at16(at + 2);
         at += 4;
-        if (flags & 2) at += (flags & 1) ? 4 : 2;
-        if (flags & (1 << 3))
-            at += 2;
-        else if (flags & (1 << 6))
-            at += 4;
-        else if (flags & (1 << 7))
-            at += 8;
-        if (!g.fits(at, 0)) return false;
+        double mtx[6] = {1, 0, 0, 1, 0, 0};
+        auto word = [&](uint64_t o) { return double(int16_t(g.at16(o))); };
+        if (flags & 2) {
+            if (!g.fits(at, (flags & 1) ? 4 : 2)) return false;
+            mtx[4] = (flags & 1) ? word(at) : double(int8_t(g.p[at]));
+            mtx[5] = (flags & 1) ? word(at + 2) : double(int8_t(g.p[at + 1]));
+            at += (flags & 1) ? 4 : 2;
+        }
+        const uint64_t scaleBytes = (flags & (1 << 3))   ? 2
+                                    : (flags & (1 << 6)) ? 4
+                                    : (flags & (1 << 7)) ? 8
+                                                         : 0;
+        if (!g.fits(at, scaleBytes)) return false;
+        if (flags & (1 << 3)) {
+            mtx[0] = mtx[3] = word(at) / 16384.0, mtx[1] = mtx[2] = 0;
+        } else if (flags & (1 << 6)) {
+            mtx[0] = word(at) / 16384.0, mtx[1] = mtx[2] = 0, mtx[3] = word(at + 2) / 16384.0;
+        } else if (flags & (1 << 7)) {
+            for (int k = 0; k < 4; ++k) mtx[k] = word(at + 2 * uint64_t(k)) / 16384.0;
+        }
+        at += scaleBytes;
         if (++components > kMaxComponents || depth >= kMaxComponentDepth) return false;
-        if (!checkGlyfGlyph(data, f, component, depth + 1, components)) return false;
+        VertexBox part;
+        if (!checkGlyfGlyph(data, f, component, depth + 1, components, part)) return false;
+        if (!part.empty) {
+            const double m = std::sqrt(mtx[0] * mtx[0] + mtx[1] * mtx[1]);
+            const double n = std::sqrt(mtx[2] * mtx[2] + mtx[3] * mtx[3]);
+            for (double x : {part.x0, part.x1})
+                for (double y : {part.y0, part.y1}) {
+                    const double tx = m * (mtx[0] * x + mtx[2] * y + mtx[4]);
+                    const double ty = n * (mtx[1] * x + mtx[3] * y + mtx[5]);
+                    if (!(tx > -32767 && tx < 32766 && ty > -32767 && ty < 32766)) return false;
+                    box.add(std::trunc(tx), std::trunc(ty));
+                }
+        }
         more = (flags & (1 << 5)) != 0;
     }
     return true;
 }
 
-bool checkGlyfGlyph(const uint8_t* data, const CheckedFont& f, uint32_t glyph, int depth, int& components) {
+bool checkGlyfGlyph(const uint8_t* data, const CheckedFont& f, uint32_t glyph, int depth, int& components,
+                    VertexBox& box) {
     uint64_t g1 = 0, g2 = 0;
     if (!glyphRange(data, f, glyph, g1, g2)) return false;
     if (g1 == g2) return true;
     const Span g{data + f.glyf.offset + g1, g2 - g1};
     if (!g.fits(0, 10)) return false;
     const int16_t contours = s16(g.p);
-    if (contours > 0) return checkSimpleGlyph(g, contours);
-    if (contours < 0) return checkCompositeGlyph(data, f, g, depth, components);
+    if (contours > 0) return checkSimpleGlyph(g, contours, box);
+    if (contours < 0) return checkCompositeGlyph(data, f, g, depth, components, box);
     return true;
 }
 
@@ -369,7 +435,8 @@ bool checkGlyph(const uint8_t* data, uint64_t size, const CheckedFont& f, uint32
     if (!data || glyph >= f.numGlyphs) return false;
     if (!f.glyf.found) return f.cff.found && uint64_t(f.cff.offset) + f.cff.length <= size;
     int components = 0;
-    return checkGlyfGlyph(data, f, glyph, 0, components);
+    VertexBox box;
+    return checkGlyfGlyph(data, f, glyph, 0, components, box);
 }
 
 bool glyphHeaderBox(const uint8_t* data, uint64_t size, const CheckedFont& f, uint32_t glyph,
