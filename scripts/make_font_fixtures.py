@@ -58,8 +58,38 @@ def cmap_format4(segs):
     return struct.pack(">HHHHI", 0, 1, 3, 1, 12) + sub
 
 
-def make_font(family_weight=400, family=None, extra_code_point=None):
+def colr_tables():
+    # Glyph 4 (U+1F680) and glyph 5 (U+1F6F8): two layers each, the
+    # triangle (glyph 1) in palette colour 0 and the composite (glyph 2)
+    # in palette colour 1.
+    bases = [(4, 0, 2), (5, 2, 2)]
+    layers = [(1, 0), (2, 1), (2, 0), (1, 1)]
+    colr = struct.pack(">HHIIH", 0, len(bases), 14, 14 + 6 * len(bases), len(layers))
+    colr += b"".join(struct.pack(">HHH", *b) for b in bases)
+    colr += b"".join(struct.pack(">HH", *l) for l in layers)
+    # CPAL: one palette of two colours, blue-green-red-alpha: opaque red
+    # and half-transparent blue.
+    colours = [(0, 0, 255, 255), (255, 0, 0, 128)]
+    cpal = struct.pack(">HHHHIH", 0, len(colours), 1, len(colours), 14, 0)
+    cpal += b"".join(struct.pack(">BBBB", *c) for c in colours)
+    return colr, cpal
+
+
+def cmap_with_format12(segs, groups):
+    # A Unicode BMP format 4 subtable and a full-repertoire format 12 one.
+    fmt4 = cmap_format4(segs)[12:]
+    all_groups = [(s[0], s[1], (s[0] + s[2]) % 0x10000) for s in segs if s[0] != 0xFFFF] + groups
+    all_groups.sort()
+    fmt12 = struct.pack(">HHIII", 12, 0, 16 + 12 * len(all_groups), 0, len(all_groups))
+    fmt12 += b"".join(struct.pack(">III", *g) for g in all_groups)
+    header = struct.pack(">HH", 0, 2) + struct.pack(">HHI", 3, 1, 20) + struct.pack(">HHI", 3, 10, 20 + len(fmt4))
+    return header + fmt4 + fmt12
+
+
+def make_font(family_weight=400, family=None, extra_code_point=None, colour=False):
     glyphs = [b"", glyph_triangle(), glyph_composite(1), b""]
+    if colour:
+        glyphs += [b"", b""]  # the colour glyphs draw through their layers
     glyf = b""
     loca = []
     for g in glyphs:
@@ -74,6 +104,8 @@ def make_font(family_weight=400, family=None, extra_code_point=None):
     maxp = struct.pack(">IH", 0x00005000, num_glyphs)
     # Three long metrics for four glyphs: the space takes the last advance.
     hmtx = struct.pack(">HhHhHhh", 500, 0, 600, 50, 650 if family_weight == 400 else 700, 100, 0)
+    if colour:
+        hmtx += struct.pack(">hh", 0, 0)
     # Format 4: ' ' -> 3, 'A'..'B' -> 1..2, an extra code point -> 1, and
     # the closing 0xFFFF segment.
     segs = [(0x20, 0x20, 3 - 0x20), (0x41, 0x42, 1 - 0x41)]
@@ -81,12 +113,16 @@ def make_font(family_weight=400, family=None, extra_code_point=None):
         segs.append((extra_code_point, extra_code_point, 1 - extra_code_point))
     segs.append((0xFFFF, 0xFFFF, 1))
     cmap = cmap_format4(segs)
+    if colour:
+        cmap = cmap_with_format12(segs, [(0x1F680, 0x1F680, 4), (0x1F6F8, 0x1F6F8, 5)])
     kern = struct.pack(">HHHHHHHHHHHh", 0, 1, 0, 14 + 6, 1, 1, 6, 0, 0, 1, 2, -50)
     tables = {b"cmap": cmap, b"glyf": glyf, b"head": head, b"hhea": hhea, b"hmtx": hmtx,
               b"kern": kern, b"loca": b"".join(struct.pack(">H", o // 2) for o in loca),
               b"maxp": maxp}
     if family is not None:
         tables[b"name"] = name_table(family)
+    if colour:
+        tables[b"COLR"], tables[b"CPAL"] = colr_tables()
     tags = sorted(tables)
     directory = struct.pack(">IHHHH", 0x00010000, len(tags), 128, 3, len(tags) * 16 - 128)
     offset = 12 + 16 * len(tags)
@@ -126,6 +162,8 @@ def main():
     for folder in ("text/tests/fixtures", "fuzz/corpus/font"):
         write(os.path.join(ROOT, folder, "tiny.ttf"), tiny)
         write(os.path.join(ROOT, folder, "tiny_pair.ttc"), pair)
+    write(os.path.join(ROOT, "text/tests/fixtures/colour.ttf"),
+          make_font(family="KMO Colour", colour=True))
     # 33 one-character fonts for the fallback slots: U+E000 .. U+E020.
     for i in range(33):
         font = make_font(family="KMO Fallback %02d" % i, extra_code_point=0xE000 + i)

@@ -12,5 +12,5 @@ run() {
   "$exe" --gtest_filter="$filter" --gtest_brief=1 || status=1
 }
 run kmo_base_tests '*Concurrency*:ThreadPool.*:SubPool.*:Promise.*:RunLoop.*:Thread.*:InotifyWatcherTest.*:FileSystemWatcher.*'
-run kmo_text_tests 'GlyphBaking.*'
+run kmo_text_tests 'GlyphBaking.*:SystemBackEnd.Colour*'
 exit $status

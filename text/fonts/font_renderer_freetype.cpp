@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -489,6 +491,87 @@ bool FontRendererFreeType::rasterizeGlyph(Font& font, AsyncGlyphResult& result, 
     result.bearingY = int16_t(-ft->glyph->bitmap_top);
     glyph.bearingX = result.bearingX;
     glyph.bearingY = result.bearingY;
+    return true;
+}
+
+const uint16_t* unpremultiplyTable() {
+    static const auto* table = [] {
+        auto* t = new uint16_t[256];
+        t[0] = 0;
+        for (int a = 1; a < 256; ++a) t[a] = uint16_t(255 * 256 / a);
+        return t;
+    }();
+    return table;
+}
+
+void unpremultiplyToRgba(const uint8_t* in, uint8_t* out, size_t pixels) {
+    const uint16_t* table = unpremultiplyTable();
+    for (size_t i = 0; i < pixels; ++i, in += 4, out += 4) {
+        const uint8_t b = in[0], g = in[1], r = in[2], a = in[3];
+        if (a == 0 || a == 255) {
+            out[0] = r, out[1] = g, out[2] = b, out[3] = a;
+            continue;
+        }
+        const uint32_t f = table[a];
+        auto scaled = [&](uint8_t v) { return uint8_t(std::min<uint32_t>(255, (v * f + 128) >> 8)); };
+        out[0] = scaled(r), out[1] = scaled(g), out[2] = scaled(b), out[3] = a;
+    }
+}
+
+namespace {
+
+// Runs on a pool worker: FreeType objects are never shared between
+// threads, so the job opens its own library and face over the bytes.
+AsyncGlyphResult renderColourGlyph(const FontBytesPtr& bytes, int faceIndex, float size, uint32_t glyphId) {
+    AsyncGlyphResult result;
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0) return result;
+    FT_Face face = nullptr;
+    if (FT_New_Memory_Face(library, bytes->data, FT_Long(bytes->size), faceIndex, &face) == 0) {
+        if (FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64)), 72, 72) == 0 &&
+            FT_Load_Glyph(face, glyphId, FT_LOAD_COLOR | FT_LOAD_NO_HINTING) == 0 &&
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) == 0) {
+            const FT_Bitmap& b = face->glyph->bitmap;
+            const bool colour = b.pixel_mode == FT_PIXEL_MODE_BGRA;
+            const size_t bpp = colour ? 4 : 1;
+            if (b.width && b.rows && b.buffer && (colour || b.pixel_mode == FT_PIXEL_MODE_GRAY)) {
+                result.pixels = static_cast<uint8_t*>(std::malloc(size_t(b.width) * b.rows * bpp));
+            }
+            if (result.pixels) {
+                for (unsigned y = 0; y < b.rows; ++y) {
+                    const uint8_t* row = b.buffer + ptrdiff_t(y) * b.pitch;
+                    uint8_t* dst = result.pixels + size_t(y) * b.width * bpp;
+                    if (colour)
+                        unpremultiplyToRgba(row, dst, b.width);
+                    else
+                        std::memcpy(dst, row, b.width);
+                }
+                result.width = b.width, result.height = b.rows, result.stride = uint32_t(b.width * bpp);
+                result.format = colour ? AsyncGlyphResult::kRGBA : AsyncGlyphResult::kCoverage;
+                result.colour = colour;
+                result.bearingX = int16_t(face->glyph->bitmap_left);
+                result.bearingY = int16_t(-face->glyph->bitmap_top);
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return result;
+}
+
+} // namespace
+
+bool FontRendererFreeType::createAsyncGlyphJob(AsyncGlyphJob& job, Font& font, const FaceGlyph& record) {
+    if (!font.face()) return false;
+    FaceFreeType& f = ftFace(*font.face());
+    const uint32_t slot = record.key >> 16;
+    FT_Face face = f.faceOfSlot(slot);
+    if (!face || !FT_HAS_COLOR(face)) return false;
+    FontBytesPtr bytes = slot == 0 ? f.bytes : f.fallbacks[slot - 1].bytes;
+    const int index = slot == 0 ? f.index : f.fallbacks[slot - 1].index;
+    const float size = font.size();
+    const uint32_t glyphId = record.key & 0xFFFF;
+    job = [bytes, index, size, glyphId]() { return renderColourGlyph(bytes, index, size, glyphId); };
     return true;
 }
 

@@ -36,6 +36,10 @@ public:
     Font* createFont(Face& face, float size) override;
     bool rasterizeGlyph(Font& font, AsyncGlyphResult& result, FontGlyph& glyph,
                         const FaceGlyph& record) override;
+    // A job for every glyph of a face (or fallback face) with colour: it
+    // opens FreeType of its own on the worker over the shared font bytes and
+    // renders the colour layers (COLR), or coverage for a plain glyph.
+    bool createAsyncGlyphJob(AsyncGlyphJob& job, Font& font, const FaceGlyph& record) override;
     uint32_t mapCodePoint(uint32_t& key, Face& face, uint32_t codePoint) override;
     bool glyphOutline(Font& font, const FaceGlyph& record, GlyphOutlineSink& sink) override;
     bool fontTable(Face& face, uint32_t tag, std::vector<uint8_t>& out) override;
@@ -63,5 +67,11 @@ private:
 };
 
 FontRendererI* makeFontRendererFreeType();
+
+// Premultiplied blue-green-red-alpha pixels to straight red-green-blue-alpha
+// (pixels of alpha 0 or 255 keep their bytes, red and blue swapped).
+void unpremultiplyToRgba(const uint8_t* bgra, uint8_t* rgba, size_t pixels);
+// The factor table behind it: entry a is 255 x 256 / a.
+const uint16_t* unpremultiplyTable();
 
 } // namespace qv

@@ -9,13 +9,20 @@
 #include <hb.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
+#include "base/run_loop.h"
+#include "base/thread_pool.h"
+#include "draw_record.h"
 #include "font_test_support.h"
 #include "text/fonts/font_renderer_stb.h"
+#include "text/fonts/glyph_baking.h"
 #include "text/fonts/run_shaping.h"
 #include "text/text_draw.h"
+#include "text/text_library.h"
 
 namespace qv {
 namespace {
@@ -295,6 +302,84 @@ TEST_F(SystemBackEnd, FontAtAFreedAddressMissesTheOldEntries) {
     shapeRun(*second, jx::StringView(text), 0, 3, 0, pen, run, nullptr);
     EXPECT_EQ(shapedRunMisses(), misses + 1) << "shaped for the new font";
     EXPECT_GT(pen, 20.0f) << "at the new font's size";
+}
+
+TEST(ColourGlyphs, UnpremultiplyingSwapsRedAndBlue) {
+    EXPECT_EQ(unpremultiplyTable()[128], 510);
+    const uint8_t bgra[12] = {64, 64, 128, 128, 10, 20, 30, 255, 7, 8, 9, 0};
+    uint8_t rgba[12];
+    unpremultiplyToRgba(bgra, rgba, 3);
+    EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 4), (std::vector<uint8_t>{255, 128, 128, 128}));
+    EXPECT_EQ(std::vector<uint8_t>(rgba + 4, rgba + 8), (std::vector<uint8_t>{30, 20, 10, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(rgba + 8, rgba + 12), (std::vector<uint8_t>{9, 8, 7, 0}));
+}
+
+TEST_F(SystemBackEnd, ColourGlyphsBakeOnAWorkerInTheirLayersColours) {
+    const std::string path = std::string(KMO_TEXT_FIXTURES) + "/colour.ttf";
+    FacePtr face(backEnd->createFaceFromFile(jx::StringView(path), 0, kRegular));
+    ASSERT_TRUE(face);
+    // Large enough that the second layer (shifted by 50 units) leaves some
+    // pixels of the first uncovered.
+    Font* font = backEnd->createFont(*face, 100);
+    const FaceGlyph rocket = *face->glyph(face->glyphForCodePoint(0x1F680));
+    const FaceGlyph plain = *face->glyph(face->glyphForCodePoint('A'));
+    AsyncGlyphJob rocketJob, plainJob;
+    ASSERT_TRUE(backEnd->createAsyncGlyphJob(rocketJob, *font, rocket));
+    ASSERT_TRUE(backEnd->createAsyncGlyphJob(plainJob, *font, plain)) << "every glyph of a colour face";
+    AsyncGlyphResult colour, coverage;
+    std::thread worker([&] {
+        colour = rocketJob();
+        coverage = plainJob();
+    });
+    worker.join();
+    ASSERT_NE(colour.pixels, nullptr);
+    EXPECT_EQ(colour.format, uint32_t(AsyncGlyphResult::kRGBA));
+    EXPECT_EQ(colour.colour, 1);
+    // Somewhere only the red layer lies, somewhere red under half blue.
+    bool red = false, both = false;
+    for (uint32_t i = 0; i < colour.width * colour.height; ++i) {
+        const uint8_t* p = colour.pixels + 4 * i;
+        red |= p[3] == 255 && p[0] >= 254 && p[2] <= 1;
+        both |= p[3] == 255 && std::abs(int(p[0]) - 127) <= 1 && std::abs(int(p[2]) - 128) <= 1;
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(both);
+    ASSERT_NE(coverage.pixels, nullptr);
+    EXPECT_EQ(coverage.format, uint32_t(AsyncGlyphResult::kCoverage));
+    EXPECT_EQ(coverage.colour, 0);
+    std::free(colour.pixels);
+    std::free(coverage.pixels);
+
+    FacePtr plainFace = byName("DejaVu Sans");
+    Font* plainFont = backEnd->createFont(*plainFace, 20);
+    AsyncGlyphJob none;
+    EXPECT_FALSE(
+        backEnd->createAsyncGlyphJob(none, *plainFont, *plainFace->glyph(plainFace->glyphForCodePoint('A'))));
+}
+
+TEST_F(SystemBackEnd, ColourGlyphBakesThroughThePoolIntoTheAtlas) {
+    async::markUIThread();
+    installTextLibrary();
+    async::ThreadPool pool(2);
+    setGlyphBakePool(&pool);
+    test::RecordingList rec; // a draw context with its atlas, current on this thread
+    const std::string path = std::string(KMO_TEXT_FIXTURES) + "/colour.ttf";
+    {
+        FacePtr face(backEnd->createFaceFromFile(jx::StringView(path), 0, kRegular));
+        ASSERT_TRUE(face);
+        Font* font = backEnd->createFont(*face, 24);
+        const GlyphHandle h = face->glyphForCodePoint(0x1F6F8);
+        font->growGlyphs();
+        ASSERT_TRUE(font->bakeGlyphAsync(h, rec.context->atlas().generation()));
+        pool.shutdown(); // the job has run and posted its completion
+        while (async::postedToUIThreadCount() > 0) async::RunLoop::current().pump();
+        const FontGlyph& g = font->glyphs()[h];
+        EXPECT_TRUE(g.rasterised());
+        EXPECT_TRUE(g.colour());
+        EXPECT_TRUE(g.hasRegion());
+        EXPECT_GT(g.pixelWidth(), 0);
+    }
+    setGlyphBakePool(nullptr);
 }
 
 TEST_F(SystemBackEnd, ShapedLayoutUsesTheShaper) {
