@@ -682,6 +682,14 @@ int32_t FontRendererFreeType::fallbackCount(const Face& face) {
     return static_cast<const FaceFreeType&>(face).fallbackCount;
 }
 
+uint16_t FontRendererFreeType::fallbackCacheEntry(const Face& face, uint32_t block) {
+    return block < 4096 ? static_cast<const FaceFreeType&>(face).cache[block] : kNoSlot;
+}
+
+bool FontRendererFreeType::fallbackHasColour(const Face& face, uint32_t slot) {
+    return slot < 64 && ((static_cast<const FaceFreeType&>(face).colourMask >> slot) & 1);
+}
+
 const uint8_t* FontRendererFreeType::faceData(const Face& face) {
     const FaceFreeType& f = static_cast<const FaceFreeType&>(face);
     return f.own && f.own->stream ? f.own->stream->base : nullptr;

@@ -57,6 +57,11 @@ public:
 
     // Fallback faces a face has attached (slots 1 .. count).
     static int32_t fallbackCount(const Face& face);
+    // The fallback slot the supplementary-plane cache holds for a block of
+    // 256 code points from U+10000 up (0xFFFF none), and whether a slot's
+    // face has colour; for tests.
+    static uint16_t fallbackCacheEntry(const Face& face, uint32_t block);
+    static bool fallbackHasColour(const Face& face, uint32_t slot);
     // The address FreeType reads a face's own bytes from; for tests.
     static const uint8_t* faceData(const Face& face);
 

@@ -53,6 +53,8 @@ protected:
                                      (i < 10 ? "0" : "") + std::to_string(i) + ".ttf";
             FcConfigAppFontAddFile(config, (const FcChar8*)name.c_str());
         }
+        const std::string colour = std::string(KMO_TEXT_FIXTURES) + "/colour.ttf";
+        FcConfigAppFontAddFile(config, (const FcChar8*)colour.c_str());
         backEnd = std::make_unique<FontRendererFreeType>(config);
         FcConfigDestroy(config); // the back end holds its own reference
     }
@@ -302,6 +304,24 @@ TEST_F(SystemBackEnd, FontAtAFreedAddressMissesTheOldEntries) {
     shapeRun(*second, jx::StringView(text), 0, 3, 0, pen, run, nullptr);
     EXPECT_EQ(shapedRunMisses(), misses + 1) << "shaped for the new font";
     EXPECT_GT(pen, 20.0f) << "at the new font's size";
+}
+
+TEST_F(SystemBackEnd, ColourFallbackIsCachedForItsBlock) {
+    FacePtr face = byName("DejaVu Sans");
+    ASSERT_TRUE(face);
+    uint32_t key = 0;
+    backEnd->mapCodePoint(key, *face, 0x1F680);
+    EXPECT_EQ(key >> 16, 1u) << "the colour fixture in slot 1";
+    EXPECT_EQ(key & 0xFFFF, 4u);
+    EXPECT_TRUE(FontRendererFreeType::fallbackHasColour(*face, 1));
+    EXPECT_EQ(FontRendererFreeType::fallbackCacheEntry(*face, 246), 1) << "the block U+1F600 to U+1F6FF";
+    backEnd->mapCodePoint(key, *face, 0x1F6F8);
+    EXPECT_EQ(key, 5u | 1u << 16) << "found through the block's entry";
+    EXPECT_EQ(FontRendererFreeType::fallbackCount(*face), 1);
+    // The fallback glyph's advance converted into DejaVu's units.
+    FaceGlyph g{key, 0, 0};
+    ASSERT_TRUE(backEnd->loadGlyphMetrics(*face, g));
+    EXPECT_EQ(g.advanceUnits(), uint32_t(std::floor(2048.0 / 1000 * 650 + 0.5)));
 }
 
 TEST(ColourGlyphs, UnpremultiplyingSwapsRedAndBlue) {
