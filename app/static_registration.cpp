@@ -1,8 +1,12 @@
 #include "app/static_registration.h"
 
 #include "app/gui_driver_host.h"
+#include "app/process_env.h"
 #include "image/image_library.h"
 #include "render/draw_context_layer.h"
+#include "text/fonts/glyph_baking.h"
+#include "text/label.h"
+#include "text/text_library.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/widgets/widgets_library.h"
 
@@ -58,7 +62,11 @@ BaseApplication::Factory* BaseApplication::getFactory() {
 void installFrameworkLibraries() {
     installDrawContextLayer();
     installImageLibrary();
+    installTextLibrary();
+    setGlyphBakeHost({[]() { return &ProcessEnv::instance().threadPoolWithWorkers(1); },
+                      []() { ProcessEnv::instance().requestRepaintFrames(1); }});
     installWidgetCoreTypes();
+    addStartupWidgetBatch(&registerTextWidgetClasses);
     installStandardWidgetTypes();
     installGUIDriverHost();
 }

@@ -34,12 +34,14 @@ private:
 // The start-up registration hook of the composition root: calls the install
 // function of every library the programs link: the render library's drawing
 // layer (installDrawContextLayer), the image library's decoders and
-// renderer services (installImageLibrary), then the widget types in the
-// framework's registration order (the widget core's installWidgetCoreTypes,
-// then the standard widgets' installStandardWidgetTypes; each later library
-// adds its own here), and the GUI driver's host (installGUIDriverHost).
-// Programs and test mains call it once, before ProcessEnv::initialize,
-// whose last step runs the installed batches.
+// renderer services (installImageLibrary), the font back ends and glyph
+// baking (installTextLibrary, with the environment's pool), then the
+// widget types in the framework's registration order (the widget core's
+// installWidgetCoreTypes, the text library's labels, the standard widgets'
+// installStandardWidgetTypes; each later library adds its own here), and
+// the GUI driver's host (installGUIDriverHost). Programs and test mains call
+// it once, before ProcessEnv::initialize, whose last step runs the
+// installed batches.
 void installFrameworkLibraries();
 
 // The columns of the developer tools' property tree.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 
 #include "base/logger.h"
 #include "base/text_functions.h"
@@ -39,6 +40,29 @@ bool isBlank(char c) {
 std::atomic<bool> gDummyWarningWritten{false};
 
 } // namespace
+
+int32_t FontRegistry::Family::matchScore(uint32_t a, uint32_t c) {
+    const jx::FontDescription ra{a, kUnset, 0}, rc{c, kUnset, 0};
+    auto differ = [](uint32_t x, uint32_t y) { return x && y && x != y; };
+    auto gap = [](uint32_t x, uint32_t y) { return float(x > y ? x - y : y - x); };
+    float distance = 0;
+    if (differ(ra.weightCode(), rc.weightCode()))
+        distance += gap(ra.weightCode(), rc.weightCode()) * 0.14285715f;
+    if (differ(ra.style(), rc.style())) distance += gap(ra.style(), rc.style());
+    if (differ(ra.stretch(), rc.stretch())) distance += gap(ra.stretch(), rc.stretch()) * 0.125f;
+    return int32_t(std::round(distance * 100.0f));
+}
+
+const FontRegistry::Source* FontRegistry::Family::matchFace(uint32_t style) const {
+    const Source* best = nullptr;
+    int32_t bestScore = 0;
+    for (const Source& s : sources) {
+        const int32_t score = matchScore(style, s.style);
+        if (score == 0) return &s;
+        if (!best || score < bestScore) best = &s, bestScore = score;
+    }
+    return best;
+}
 
 FontRegistry::~FontRegistry() {
     shutdown();
@@ -118,7 +142,7 @@ uint16_t FontRegistry::familyOfRenderers(jx::StringView name) {
             return kUnset;
         }
         face->setKey(withFamily(face->key(), id));
-        face->setFlags(families_[id].faceFlags);
+        face->setFamilyFlag(families_[id].faceFlags);
         storeFace(face);
         return id;
     }
@@ -250,17 +274,12 @@ Face* FontRegistry::createFace(uint32_t key) {
     uint32_t bits = familyBits(key);
     if (bits == 0 || bits - 1 >= kUnknown || bits - 1 >= families_.size()) return nullptr;
     const Family& family = families_[bits - 1];
-    const Source* source = nullptr;
-    for (const Source& s : family.sources)
-        if (s.style == (key & kFaceBits)) {
-            source = &s;
-            break;
-        }
+    const Source* source = family.matchFace(key & kFaceBits);
     for (FontRendererI* r = renderers_.first(); r; r = jx::LinkOf<FontRendererI>::elementOf(r->next)) {
         Face* face = r->createFaceByName(family.name, key);
         if (!face && source) face = r->createFaceFromFile(source->path.view(), source->faceIndex, key);
         if (!face) continue;
-        face->setFlags(family.faceFlags);
+        face->setFamilyFlag(family.faceFlags);
         storeFace(face);
         face->addRef();
         return face;
@@ -312,14 +331,12 @@ Font* FontRegistry::getFont(jx::FontDescription d, uint32_t flags) {
     if (d.sizeQuarters() == 0) d.setSize(12.0);
     Face* face = findFace(d.key(), flags);
     if (!face) return nullptr;
-    double size = d.size();
-    Font* font = face->findFont(size);
-    if (!font && (flags & kCreate) && face->renderer()) {
-        font = face->renderer()->createFont(*face, size);
-        if (font) face->addFont(font);
-    }
+    // Back ends store the fonts they make in the face.
+    const float size = float(d.size());
+    Font* font = face->findFontOfSize(size);
+    if (!font && (flags & kCreate) && face->renderer()) font = face->renderer()->createFont(*face, size);
     if (font) font->addRef();
-    face->release();
+    Face::releaseRef(face);
     return font;
 }
 
@@ -349,7 +366,7 @@ bool FontRegistry::updateGlyphCaches(int64_t frame) {
     for (auto& entry : faces_) {
         Face* face = entry.second;
         if (!face) continue;
-        for (Face::SizedFont& s : face->fonts()) {
+        for (Face::FontEntry& s : face->fonts()) {
             if (!s.font) continue;
             if (s.font->refCount() > 0) {
                 s.idleSince = -1;

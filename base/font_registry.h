@@ -15,7 +15,8 @@
 
 #include "base/file_path.h"
 #include "base/font_description.h"
-#include "base/font_renderer.h"
+#include "base/font_face.h"
+#include "base/font_renderer_dummy.h"
 #include "base/immutable_string.h"
 #include "base/link_list.h"
 #include "base/text_id.h"
@@ -48,6 +49,15 @@ public:
         uint16_t id = 0;
         uint8_t reserved = 0;
         uint8_t faceFlags = 1;
+
+        // The source nearest to a style word (weight, style and stretch in
+        // bits 0-10), or null without sources: weight codes count one
+        // seventh per step, style codes one per step, stretch codes one
+        // eighth; unset fields on either side count nothing. The first
+        // source of score 0 is taken at once, ties keep the earlier source.
+        const Source* matchFace(uint32_t style) const;
+        // The distance score of one source's style to a requested style.
+        static int32_t matchScore(uint32_t requested, uint32_t candidate);
     };
 
     FontRegistry() = default;
@@ -91,6 +101,7 @@ public:
     void ensureDefaults();
 
     // Each answer carries one added reference (null when nothing is found).
+    // Font sizes are pixels (quarter pixels in descriptions).
     Face* findFace(uint32_t key, uint32_t flags);
     Font* getFont(jx::FontDescription description, uint32_t flags);
     Font* getFontOfFamily(uint32_t key, double size, uint32_t flags);
@@ -131,6 +142,9 @@ private:
     bool initialized_ = false;
     uint32_t addedCount_ = 0;
 };
+
+// The registry's family entry: its name and the files of its styles.
+using FontFamily = FontRegistry::Family;
 
 // The process environment's registry.
 FontRegistry& processFontRegistry();

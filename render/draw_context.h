@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -20,6 +21,7 @@ namespace qv {
 
 class PathTessellator;
 class Font;
+struct FontGlyph;
 
 struct DrawContextConfig {
     uint16_t maxPaints;
@@ -294,6 +296,8 @@ public:
 
 private:
     DrawContext() = default;
+    bool rasterizeAndPlace(Font& font, uint16_t handle, FontGlyph& glyph, bool& gaveUp,
+                           const std::function<void()>& flushGathered);
     // Reorganises the atlas for a glyph that does not fit (within the
     // frame's attempts); false when the run must give up.
     bool makeAtlasRoom();

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <initializer_list>
 
-#include "base/font_renderer.h"
+#include "base/font_face.h"
 #include "css/css_bitmap_cache.h"
 #include "render/draw_context.h"
 #include "render/layer_pool.h"

@@ -4,24 +4,37 @@
 // atlas is reorganised in mid-frame, at most three times per frame.
 #include <algorithm>
 
-#include "base/font_renderer.h"
+#include "base/font_face.h"
 #include "render/draw_context.h"
+#include "render/glyph_bitmaps.h"
 
 namespace qv {
 
 namespace {
 constexpr uint32_t kMaxAtlasAttemptsPerFrame = 3;
+constexpr uint32_t kGlyphRegionKind = 2;
 
-// A bitmap that holds the entry's width x height pixels in its format.
-bool bitmapFits(const GlyphBitmap& b, const GlyphCacheEntry& e) {
-    const size_t bpp = b.format == kAtlasCoverage ? 1 : b.format == kAtlasRGB ? 3 : 4;
-    if (b.format > kAtlasBGRA || e.width() == 0 || e.height() == 0 || b.rowStride < 0 ||
-        size_t(b.rowStride) < e.width() * bpp)
-        return false;
-    return b.pixels.size() >= size_t(b.rowStride) * (e.height() - 1u) + e.width() * bpp;
+// A bitmap that holds width x height pixels of its format.
+bool bitmapUsable(const AsyncGlyphResult& b) {
+    const uint64_t bpp = b.format == kAtlasCoverage ? 1 : b.format == kAtlasRGB ? 3 : 4;
+    return b.pixels && b.format <= kAtlasBGRA && b.width > 0 && b.height > 0 &&
+           b.width <= FontGlyph::kSizeMask && b.height <= FontGlyph::kSizeMask &&
+           uint64_t(b.stride) >= b.width * bpp;
 }
 } // namespace
 
+bool placeGlyphBitmap(TextureAtlas& atlas, FontGlyph& glyph, uint32_t width, uint32_t height, uint32_t stride,
+                      const uint8_t* pixels, uint32_t format) {
+    if (!pixels || width == 0 || height == 0 || width > FontGlyph::kSizeMask || height > FontGlyph::kSizeMask)
+        return false;
+    int32_t ax = 0, ay = 0;
+    const uint16_t region =
+        atlas.allocateRegion(int32_t(width), int32_t(height), 1, kGlyphRegionKind, kAtlasGrowNone, ax, ay);
+    if (region == 0xFFFF) return false;
+    atlas.uploadRegion(region, int32_t(stride), pixels, format, false);
+    glyph.region = region;
+    return true;
+}
 bool DrawContext::makeAtlasRoom() {
     if (atlasAttempts_ >= kMaxAtlasAttemptsPerFrame) return false;
     const bool firstAttempt = atlasAttempts_ == 0;
@@ -50,6 +63,42 @@ bool DrawContext::makeAtlasRoom() {
     return true;
 }
 
+// Rasterises a glyph on the spot and places it in the atlas; false when it
+// is not drawn this frame (empty glyphs are marked so).
+bool DrawContext::rasterizeAndPlace(Font& font, GlyphHandle handle, FontGlyph& glyph, bool& gaveUp,
+                                    const std::function<void()>& flushGathered) {
+    const FaceGlyph* record = font.face() ? font.face()->glyph(handle) : nullptr;
+    AsyncGlyphResult bitmap;
+    const bool wasRasterised = glyph.rasterised();
+    const bool ok = record && font.rasterizeGlyph(bitmap, glyph, *record);
+    if (glyph.empty()) return false; // whitespace
+    // A glyph rasterised before keeps its size and is rasterised only for its pixels.
+    if (!ok || !bitmapUsable(bitmap) ||
+        (wasRasterised && (bitmap.width != glyph.pixelWidth() || bitmap.height != glyph.pixelHeight()))) {
+        glyph.flags |= FontGlyph::kEmpty;
+        glyph.height |= FontGlyph::kRasterised;
+        glyph.atlasGeneration = atlas_->generation();
+        return false;
+    }
+    if (!wasRasterised) {
+        glyph.width = uint16_t(bitmap.width);
+        glyph.height =
+            uint16_t(bitmap.height | FontGlyph::kRasterised | (bitmap.colour ? FontGlyph::kColour : 0));
+    }
+    bool placed = placeGlyphBitmap(*atlas_, glyph, bitmap.width, bitmap.height, bitmap.stride, bitmap.pixels,
+                                   bitmap.format);
+    if (!placed) {
+        flushGathered();
+        if (makeAtlasRoom())
+            placed = placeGlyphBitmap(*atlas_, glyph, bitmap.width, bitmap.height, bitmap.stride,
+                                      bitmap.pixels, bitmap.format);
+        else
+            gaveUp = true;
+    }
+    if (placed) glyph.atlasGeneration = atlas_->generation();
+    return placed;
+}
+
 void DrawContext::drawGlyphRun(Font* font, const GlyphRecord* glyphs, uint32_t count, float X, float Y,
                                uint32_t colour) {
     if (!font || !glyphs || count == 0) return;
@@ -57,71 +106,39 @@ void DrawContext::drawGlyphRun(Font* font, const GlyphRecord* glyphs, uint32_t c
     reserveQuads(count);
     uint32_t current = colour;
     bool gaveUp = false;
-    const uint32_t unit = font->sizeUnit();
-    auto flushGathered = [&] {
+    const uint32_t unit = font->sizeQuarters();
+    const std::function<void()> flushGathered = [&] {
         flushQuads(f.quadCount, current, 0xFFFF);
         f.quadCount = 0;
     };
+    const auto isCurrent = [&](const FontGlyph& e) {
+        return e.hasRegion() && e.atlasGeneration == atlas_->generation() && atlas_->isLive(e.region) &&
+               !atlas_->isRegionLost(e.region);
+    };
+    font->growGlyphs();
     for (uint32_t i = 0; i < count; ++i) {
         const GlyphRecord& g = glyphs[i];
-        if (g.glyph == 0xFFFF) continue;
-        GlyphCacheEntry* entry = font->glyphEntry(g.glyph);
-        if (!entry || (entry->state & GlyphCacheEntry::kNoBitmap)) continue;
-        const GlyphCacheEntry* drawn = nullptr;
+        if (g.glyph == kNoGlyph) continue;
+        FontGlyph* entry = font->glyph(g.glyph);
+        if (!entry || entry->empty()) continue;
+        const FontGlyph* drawn = nullptr;
         float scale = 1;
-        const auto isCurrent = [&](const GlyphCacheEntry& e) {
-            return e.hasRegion() && e.stamp == atlas_->generation() && atlas_->isLive(e.region) &&
-                   !atlas_->isRegionLost(e.region);
-        };
         if (isCurrent(*entry)) {
             drawn = entry;
         } else if (entry->hasRegion() && atlas_->hasOldPage() &&
-                   atlas_->restoreFromOldPage(entry->region, entry->stamp)) {
+                   atlas_->restoreFromOldPage(entry->region, entry->atlasGeneration)) {
             drawn = entry;
         } else if (!gaveUp && font->bakeGlyphAsync(g.glyph, atlas_->generation())) {
             // A bake is on its way: a nearby size of the same face stands in.
             Font* other = font->face()
-                              ? font->face()->nearestBakedFont(g.glyph, unit * 0.25, atlas_->generation())
+                              ? font->face()->nearestBakedFont(g.glyph, font->size(), atlas_->generation())
                               : nullptr;
-            const GlyphCacheEntry* e = other ? other->glyphEntry(g.glyph) : nullptr;
-            if (e && other->sizeUnit() && isCurrent(*e)) {
+            const FontGlyph* e = other ? other->glyph(g.glyph) : nullptr;
+            if (e && other->sizeQuarters() && isCurrent(*e)) {
                 drawn = e;
-                scale = float(unit) / float(other->sizeUnit());
+                scale = float(unit) / float(other->sizeQuarters());
             }
-        } else if (!gaveUp) {
-            GlyphBitmap bitmap;
-            bool held = false;
-            if (!entry->rasterised()) {
-                held = font->rasterizeGlyph(g.glyph, *entry, bitmap);
-                if (!held || !bitmapFits(bitmap, *entry)) {
-                    entry->state |= GlyphCacheEntry::kNoBitmap;
-                    entry->stamp = atlas_->generation();
-                    continue;
-                }
-            }
-            int32_t ax = 0, ay = 0;
-            uint16_t region =
-                atlas_->allocateRegion(entry->width(), entry->height(), 1, 2, kAtlasGrowNone, ax, ay);
-            if (region == 0xFFFF) {
-                flushGathered();
-                if (makeAtlasRoom())
-                    region =
-                        atlas_->allocateRegion(entry->width(), entry->height(), 1, 2, kAtlasGrowNone, ax, ay);
-                else
-                    gaveUp = true;
-            }
-            if (region == 0xFFFF) continue;
-            // The bitmap is no longer held: rasterise it again for the upload.
-            if (!held && (!font->rasterizeGlyph(g.glyph, *entry, bitmap) || !bitmapFits(bitmap, *entry) ||
-                          entry->width() != atlas_->record(region).width ||
-                          entry->height() != atlas_->record(region).height)) {
-                entry->state |= GlyphCacheEntry::kNoBitmap;
-                atlas_->releaseRegion(region);
-                continue;
-            }
-            atlas_->uploadRegion(region, bitmap.rowStride, bitmap.pixels.data(), bitmap.format, false);
-            entry->region = region;
-            entry->stamp = atlas_->generation();
+        } else if (!gaveUp && rasterizeAndPlace(*font, g.glyph, *entry, gaveUp, flushGathered)) {
             drawn = entry;
         }
         if (!drawn) continue;
@@ -133,8 +150,8 @@ void DrawContext::drawGlyphRun(Font* font, const GlyphRecord* glyphs, uint32_t c
         const AtlasRegion& r = atlas_->record(drawn->region);
         reserveQuads(1);
         ImageQuad& q = f.quads[f.quadCount++];
-        q.x0 = X + g.pen + scale * float(drawn->offsetX);
-        q.y0 = Y + scale * float(drawn->offsetY);
+        q.x0 = X + g.pen + scale * float(drawn->bearingX);
+        q.y0 = Y + scale * float(drawn->bearingY);
         q.x1 = q.x0 + scale * float(r.width);
         q.y1 = q.y0 + scale * float(r.height);
         q.s0 = float(r.x) * atlas_->inverseWidth();

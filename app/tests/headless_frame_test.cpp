@@ -100,7 +100,8 @@ protected:
 };
 
 TEST_F(HeadlessFrame, EveryInstalledTypeIsCreatedByNameAfterStartUpRegistration) {
-    const char* names[] = {"QVWidget", "QVWindowPanel", "QVWindow", "QVBoxLayout", "QVMover", "Swatch"};
+    const char* names[] = {"QVWidget", "QVWindowPanel", "QVWindow", "QVBoxLayout",
+                           "QVMover",  "QVLabel",       "Swatch"};
     for (const char* name : names) {
         const qv::WidgetFactoryEntry* entry = env.widgetFactories().findFactory(name);
         ASSERT_NE(entry, nullptr) << name;

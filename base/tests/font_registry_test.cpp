@@ -5,6 +5,8 @@
 #include <set>
 #include <string>
 
+#include "base/tests/font_fakes.h"
+
 namespace {
 
 using qv::Face;
@@ -13,7 +15,7 @@ using qv::FontRegistry;
 
 // A back end that knows a fixed set of installed family names and answers
 // generic names with a chosen family.
-class KnownFamilies : public qv::FontRendererI {
+class KnownFamilies : public qv::test::FakeFontBackEnd {
 public:
     KnownFamilies(std::set<std::string> names, std::string sans = "", std::string mono = "")
         : names_(std::move(names)), sans_(std::move(sans)), mono_(std::move(mono)) {}
@@ -26,7 +28,6 @@ public:
         ++nameRequests;
         return names_.count(std::string(name.sv())) ? new Face(this, key) : nullptr;
     }
-    Font* createFont(Face& face, double size) override { return new Font(&face, size); }
     jx::ImmutableString genericFamilyName(jx::StringView generic) override {
         if (generic == jx::StringView("sans-serif")) return jx::ImmutableString(jx::StringView(sans_));
         if (generic == jx::StringView("monospace")) return jx::ImmutableString(jx::StringView(mono_));
@@ -130,7 +131,7 @@ TEST(FontRegistry, FontsComeFromFilesAndFallBackToTheDefaultFamilyAndTheDummy) {
     ASSERT_NE(font, nullptr);
     EXPECT_EQ(backend->lastPath, "/fonts/panel.ttf");
     EXPECT_DOUBLE_EQ(font->size(), 14.0);
-    EXPECT_EQ(font->refCount(), 1);
+    EXPECT_EQ(font->refCount(), 1u);
     EXPECT_EQ(r.getFont(d, 0), font); // cached now
     font->release();
     font->release();
@@ -169,9 +170,9 @@ TEST(FontRegistry, AnUnusedFontLivesFor239FramesAndGoesOnThe240th) {
     EXPECT_FALSE(r.updateGlyphCaches(10)); // marked idle at frame 10
     EXPECT_FALSE(r.updateGlyphCaches(249));
     Face* face = r.faceList().begin()->second;
-    EXPECT_NE(face->findFont(12), nullptr);
+    EXPECT_NE(face->findFontOfSize(12), nullptr);
     EXPECT_TRUE(r.updateGlyphCaches(250));
-    EXPECT_EQ(face->findFont(12), nullptr);
+    EXPECT_EQ(face->findFontOfSize(12), nullptr);
 
     // Taken again before the limit: the idle mark is cleared.
     Font* again = r.getFont(d, FontRegistry::kCreate);
@@ -220,6 +221,58 @@ TEST(FontDescription, FamilySettingAndDefaultsAskTheProcessRegistry) {
     EXPECT_EQ(inherit.style(), 3u);
     EXPECT_DOUBLE_EQ(inherit.size(), 20.0);
     EXPECT_EQ(inherit.familyId, id); // from the registry's default
+}
+
+} // namespace
+
+namespace {
+
+uint32_t styleWord(uint32_t weight, uint32_t style, uint32_t stretch) {
+    return weight | (style << 5) | (stretch << 7);
+}
+
+TEST(FontFamily, MatchFaceScoresWeightStyleAndStretchDistances) {
+    qv::FontFamily family;
+    for (uint32_t s : {styleWord(5, 1, 5), styleWord(8, 1, 5), styleWord(5, 3, 5)})
+        family.sources.push_back({{}, s, {}, 0});
+    const uint32_t boldItalic = styleWord(8, 3, 5);
+    EXPECT_EQ(qv::FontFamily::matchScore(boldItalic, family.sources[0].style), 243);
+    EXPECT_EQ(qv::FontFamily::matchScore(boldItalic, family.sources[1].style), 200);
+    EXPECT_EQ(qv::FontFamily::matchScore(boldItalic, family.sources[2].style), 43);
+    EXPECT_EQ(family.matchFace(boldItalic), &family.sources[2]);
+    // Stretch counts one eighth per step; unset fields count nothing.
+    EXPECT_EQ(qv::FontFamily::matchScore(styleWord(5, 1, 9), styleWord(5, 1, 5)), 50);
+    EXPECT_EQ(qv::FontFamily::matchScore(boldItalic, 0), 0);
+    EXPECT_EQ(qv::FontFamily::matchScore(0, boldItalic), 0);
+
+    // Equal scores keep the earlier entry; an exact match is taken at once.
+    qv::FontFamily tie;
+    for (uint32_t s : {styleWord(4, 1, 5), styleWord(6, 1, 5), styleWord(5, 1, 5)})
+        tie.sources.push_back({{}, s, {}, 0});
+    EXPECT_EQ(tie.matchFace(styleWord(5, 1, 5)), &tie.sources[2]);
+    EXPECT_EQ(tie.matchFace(styleWord(5, 1, 4)), &tie.sources[2]);
+    tie.sources.pop_back();
+    EXPECT_EQ(tie.matchFace(styleWord(5, 1, 5)), &tie.sources[0]);
+    EXPECT_EQ(qv::FontFamily().matchFace(styleWord(5, 1, 5)), nullptr);
+}
+
+TEST(FontRegistry, FacesComeFromTheNearestSourceAndFontsAreStoredOnce) {
+    FontRegistry r;
+    auto* backend = new KnownFamilies({});
+    r.addRenderer(backend);
+    r.addFont("Panel", styleWord(5, 1, 5), "/fonts/regular.ttf", 0);
+    r.addFont("Panel", styleWord(8, 1, 5), "/fonts/bold.ttf", 0);
+    r.addFont("Panel", styleWord(5, 3, 5), "/fonts/italic.ttf", 0);
+    jx::FontDescription d;
+    d.familyId = r.familyIdOf("Panel");
+    d.word = styleWord(8, 3, 5);
+    d.setSize(13.5);
+    Font* font = r.getFont(d, FontRegistry::kCreate);
+    ASSERT_NE(font, nullptr);
+    EXPECT_EQ(backend->lastPath, "/fonts/italic.ttf");
+    EXPECT_EQ(font->face()->fonts().size(), 1u) << "the back end stored the font; the registry adds nothing";
+    EXPECT_FLOAT_EQ(font->size(), 13.5f);
+    font->release();
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <vector>
 
-#include "base/font_renderer.h"
+#include "base/font_face.h"
 #include "bench/common/knob_panel.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
@@ -48,7 +48,7 @@ struct Panel {
 
     DrawContext* context;
     DrawList list;
-    Font font;
+    Font font{nullptr, 12};
     uint16_t texture;
     uint16_t region;
     std::vector<GlyphRecord> glyphs;

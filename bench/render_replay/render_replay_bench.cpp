@@ -5,11 +5,13 @@
 // optionally a label of 8 glyphs under each knob. The renderer side only
 // counts what it receives and gives the pages back.
 #include <benchmark/benchmark.h>
+#include <cstring>
 
 #include <cmath>
 #include <vector>
 
-#include "base/font_renderer.h"
+#include "base/font_face.h"
+#include "base/tests/font_fakes.h"
 #include "bench/common/knob_panel.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
@@ -23,17 +25,29 @@ struct Counts {
 };
 
 // Glyphs as a font back end would hand them over: opaque 7 x 10 boxes.
-struct BoxFont : Font {
-    BoxFont() : Font(nullptr, 11) { glyphCache().resize(128); }
-    bool rasterizeGlyph(uint16_t, GlyphCacheEntry& e, GlyphBitmap& bitmap) override {
-        e.widthWord = 7;
-        e.heightWord = 10 | GlyphCacheEntry::kRasterised;
-        e.offsetY = -10;
-        bitmap.pixels.assign(7 * 10 * 4, 0xFF);
-        bitmap.rowStride = 7 * 4;
-        bitmap.format = kAtlasRGBA;
+struct BoxBackEnd : test::FakeFontBackEnd {
+    bool rasterizeGlyph(Font&, AsyncGlyphResult& r, FontGlyph& g, const FaceGlyph&) override {
+        r = AsyncGlyphResult{};
+        r.pixels = box;
+        r.width = 7;
+        r.height = 10;
+        r.stride = 7 * 4;
+        r.format = kAtlasRGBA;
+        g.bearingY = -10;
         return true;
     }
+    uint8_t box[7 * 10 * 4];
+};
+
+struct BoxFont {
+    BoxFont() {
+        std::memset(backEnd.box, 0xFF, sizeof backEnd.box);
+        for (uint32_t k = 1; k < 128; ++k) face.addGlyphForKey(k);
+        font = backEnd.createFont(face, 11);
+    }
+    BoxBackEnd backEnd;
+    Face face{&backEnd, 0};
+    Font* font;
 };
 
 struct Panel {
@@ -79,7 +93,7 @@ struct Panel {
             if (labels) {
                 GlyphRecord glyphs[8];
                 for (int g = 0; g < 8; ++g) glyphs[g] = {float(g) * 8, uint16_t('A' + (w + g) % 26), 0};
-                list.drawGlyphs(18, 104, &font, glyphs, 8, 0xFFE0E0E0);
+                list.drawGlyphs(18, 104, font.font, glyphs, 8, 0xFFE0E0E0);
             }
         });
         list.drawImageNineSlice(imageRefForTexture(texture), 0, 440, 1200, 60, 8, 8, 8, 8, 0xFFFFFFFF, 0);

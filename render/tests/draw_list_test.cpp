@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "base/font_renderer.h"
+#include "base/font_face.h"
 #include "css/css_bitmap_cache.h"
 #include "render/draw_context.h"
 #include "render/tests/recording_renderer.h"
@@ -288,7 +288,7 @@ TEST(DrawList, UnmatchedRestoresAndDeepSavesAreNotRecorded) {
 
 TEST(DrawList, FontsAreRetainedOnceAndClearGivesUsesBack) {
     ListFixture f;
-    Font a, b;
+    Font a(nullptr, 12), b(nullptr, 12);
     const GlyphRecord glyphs[3] = {{0, 1, 0}, {5, 2, 0}, {9, 0xFFFF, 0}};
     f.list.drawGlyphs(1, 2, &a, glyphs, 3, 0xFF000000);
     f.list.drawGlyphs(1, 2, &b, glyphs, 2, 0xFF000000);

@@ -186,33 +186,46 @@ TEST(ImageQuads, AlphaAndTransformApplyAtFlush) {
 } // namespace
 } // namespace qv
 
-#include "base/font_renderer.h"
+#include "base/font_face.h"
+#include "base/tests/font_fakes.h"
 
 namespace qv {
 namespace {
 
-// A font whose glyph k (1..9) is a (4 + k) x 6 RGBA bitmap, glyph 0 is
-// whitespace and glyph 9 is a colour glyph; bakes can be made to pend.
-struct FakeFont : Font {
-    FakeFont(Face* face, double size) : Font(face, size) { glyphCache().resize(10); }
-    bool bakeGlyphAsync(uint16_t glyph, uint16_t) override { return glyph == pendingBake; }
-    bool rasterizeGlyph(uint16_t glyph, GlyphCacheEntry& e, GlyphBitmap& bitmap) override {
+// A back end whose glyph k (1..9) is a (4 + k) x 6 RGBA bitmap, glyph 0 has
+// no bitmap and glyph 9 is a colour glyph.
+struct FakeBackEnd : test::FakeFontBackEnd {
+    bool rasterizeGlyph(Font&, AsyncGlyphResult& r, FontGlyph& g, const FaceGlyph& record) override {
         ++rasterised;
-        if (glyph == 0) return false;
-        const uint16_t w = uint16_t(4 + glyph), h = 6;
-        e.widthWord = w;
-        e.heightWord =
-            uint16_t(h | GlyphCacheEntry::kRasterised | (glyph == 9 ? GlyphCacheEntry::kColour : 0));
-        e.offsetX = 1;
-        e.offsetY = -6;
-        bitmap.pixels.assign(size_t(w) * h * 4 - (glyph == shortGlyph ? 4 : 0), 0xFF);
-        bitmap.rowStride = w * 4;
-        bitmap.format = kAtlasRGBA;
+        const uint16_t id = uint16_t(record.key);
+        if (id == 0) return false;
+        const uint32_t w = 4u + id, h = 6;
+        pixels.assign(size_t(w) * h * 4, 0xFF);
+        r = AsyncGlyphResult{};
+        r.pixels = pixels.data();
+        r.width = w;
+        r.height = h;
+        r.stride = w * 4 - (id == shortGlyph ? 1 : 0);
+        r.format = kAtlasRGBA;
+        r.colour = id == 9;
+        g.bearingX = 1;
+        g.bearingY = -6;
         return true;
     }
+
+    std::vector<uint8_t> pixels;
     int rasterised = 0;
-    uint16_t pendingBake = 0xFFFF;
-    uint16_t shortGlyph = 0xFFFF; // its bitmap misses its last pixel
+    uint16_t shortGlyph = 0xFFFF; // its rows are one byte short
+};
+
+// A face with the records 1..9 for glyph keys 1..9 and its fonts.
+struct FakeFace {
+    FakeFace() {
+        for (uint32_t k = 1; k <= 9; ++k) face.addGlyphForKey(k);
+    }
+    Font* font(float size) { return backEnd.createFont(face, size); }
+    FakeBackEnd backEnd;
+    Face face{&backEnd, 0};
 };
 
 std::vector<GlyphRecord> run(std::initializer_list<uint16_t> glyphs) {
@@ -224,7 +237,8 @@ std::vector<GlyphRecord> run(std::initializer_list<uint16_t> glyphs) {
 
 TEST(GlyphRuns, GlyphsArePlacedOnceAndDrawnAtTheirOffsets) {
     QuadFixture f;
-    FakeFont font(nullptr, 12);
+    FakeFace fake;
+    Font& font = *fake.font(12);
     const auto glyphs = run({1, 2, 0xFFFF, 0});
     f.list.drawGlyphs(10, 20, &font, glyphs.data(), uint32_t(glyphs.size()), 0xFF0000FF);
     auto b = f.frame();
@@ -235,37 +249,42 @@ TEST(GlyphRuns, GlyphsArePlacedOnceAndDrawnAtTheirOffsets) {
     EXPECT_FLOAT_EQ(b[0].positions[0].y, 14.0f);
     EXPECT_FLOAT_EQ(b[0].positions[2].x, 16.0f) << "the padding is not drawn";
     EXPECT_FLOAT_EQ(b[0].positions[4].x, 19.0f);
-    const GlyphCacheEntry& e = *font.glyphEntry(1);
+    const FontGlyph& e = *font.glyph(1);
     ASSERT_TRUE(e.hasRegion());
-    EXPECT_EQ(e.stamp, f.context->atlas().generation());
+    EXPECT_EQ(e.atlasGeneration, f.context->atlas().generation());
+    EXPECT_EQ(e.pixelWidth(), 5);
+    EXPECT_TRUE(e.rasterised());
     const AtlasRegion& r = f.context->atlas().record(e.region);
     EXPECT_FLOAT_EQ(b[0].uvs[0].x, r.x * f.context->atlas().inverseWidth());
-    EXPECT_TRUE(font.glyphEntry(0)->state & GlyphCacheEntry::kNoBitmap);
-    EXPECT_EQ(font.rasterised, 3);
+    EXPECT_TRUE(font.glyph(0)->empty());
+    EXPECT_EQ(fake.backEnd.rasterised, 3);
 
     f.list.drawGlyphs(10, 20, &font, glyphs.data(), uint32_t(glyphs.size()), 0xFF0000FF);
     b = f.frame();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].positions.size(), 8u);
-    EXPECT_EQ(font.rasterised, 3) << "placed glyphs and glyphs without bitmaps are not rasterised again";
+    EXPECT_EQ(fake.backEnd.rasterised, 3)
+        << "placed glyphs and glyphs without bitmaps are not rasterised again";
 }
 
 TEST(GlyphRuns, BitmapSmallerThanItsGlyphIsNotUploaded) {
     QuadFixture f;
-    FakeFont font(nullptr, 12);
-    font.shortGlyph = 4;
+    FakeFace fake;
+    Font& font = *fake.font(12);
+    fake.backEnd.shortGlyph = 4;
     const auto glyphs = run({4, 5});
     f.list.drawGlyphs(0, 0, &font, glyphs.data(), 2, 0xFF000000);
     const auto b = f.frame();
     ASSERT_EQ(b.size(), 1u);
     EXPECT_EQ(b[0].positions.size(), 4u);
-    EXPECT_TRUE(font.glyphEntry(4)->state & GlyphCacheEntry::kNoBitmap);
-    EXPECT_FALSE(font.glyphEntry(4)->hasRegion());
+    EXPECT_TRUE(font.glyph(4)->empty());
+    EXPECT_FALSE(font.glyph(4)->hasRegion());
 }
 
 TEST(GlyphRuns, ColourGlyphIsWhiteAndSplitsTheRun) {
     QuadFixture f;
-    FakeFont font(nullptr, 12);
+    FakeFace fake;
+    Font& font = *fake.font(12);
     const auto glyphs = run({1, 9, 2});
     f.list.drawGlyphs(0, 0, &font, glyphs.data(), 3, 0xFF0000FF);
     const auto b = f.frame();
@@ -278,29 +297,30 @@ TEST(GlyphRuns, ColourGlyphIsWhiteAndSplitsTheRun) {
 
 TEST(GlyphRuns, PendingBakeDrawsFromTheNearestBakedSize) {
     QuadFixture f;
-    Face face(nullptr, 0);
-    auto* large = new FakeFont(&face, 24);
-    auto* small = new FakeFont(&face, 12);
-    face.addFont(large);
-    face.addFont(small);
+    FakeFace fake;
+    Font* large = fake.font(24);
+    Font* small = fake.font(12);
     const auto glyphs = run({3});
     f.list.drawGlyphs(0, 0, large, glyphs.data(), 1, 0xFF000000);
     f.frame();
-    ASSERT_TRUE(large->glyphEntry(3)->hasRegion());
-    small->pendingBake = 3;
+    ASSERT_TRUE(large->glyph(3)->hasRegion());
+    const int rasterisedBefore = fake.backEnd.rasterised;
+    small->growGlyphs();
+    small->glyph(3)->flags |= FontGlyph::kQueued; // a bake job runs
     f.list.drawGlyphs(100, 50, small, glyphs.data(), 1, 0xFF000000);
     const auto b = f.frame();
     ASSERT_EQ(b.size(), 1u);
     ASSERT_EQ(b[0].positions.size(), 4u);
-    EXPECT_EQ(small->rasterised, 0) << "no second rasterisation while the bake runs";
+    EXPECT_EQ(fake.backEnd.rasterised, rasterisedBefore) << "no second rasterisation while the bake runs";
     EXPECT_FLOAT_EQ(b[0].positions[0].x, 100.5f);
     EXPECT_FLOAT_EQ(b[0].positions[0].y, 47.0f);
-    EXPECT_FLOAT_EQ(b[0].positions[1].x - b[0].positions[0].x, 3.5f) << "half the 24-point glyph's width";
+    EXPECT_FLOAT_EQ(b[0].positions[1].x - b[0].positions[0].x, 3.5f) << "half the 24-pixel glyph's width";
 }
 
 TEST(GlyphRuns, FullAtlasThatCannotGrowSkipsOnlyUnplacedGlyphs) {
     QuadFixture f;
-    FakeFont font(nullptr, 12);
+    FakeFace fake;
+    Font& font = *fake.font(12);
     const auto placed = run({1, 2});
     f.list.drawGlyphs(0, 0, &font, placed.data(), 2, 0xFF000000);
     f.frame();
@@ -318,13 +338,13 @@ TEST(GlyphRuns, FullAtlasThatCannotGrowSkipsOnlyUnplacedGlyphs) {
     ASSERT_FALSE(b.empty());
     EXPECT_EQ(b[0].positions.size(), 8u) << "the placed glyphs were drawn before the atlas was reorganised";
     EXPECT_LE(uint16_t(atlas.generation() - generation), 3) << "at most three reorganisations per frame";
-    for (uint16_t g = 3; g <= 8; ++g)
-        EXPECT_FALSE(font.glyphEntry(g)->state & GlyphCacheEntry::kNoBitmap) << "tried again next frame";
+    for (uint16_t g = 3; g <= 8; ++g) EXPECT_FALSE(font.glyph(g)->empty()) << "tried again next frame";
 }
 
 TEST(GlyphRuns, FullGrowableAtlasGrowsInMidFrameWithANewPageTexture) {
     QuadFixture f;
-    FakeFont font(nullptr, 12);
+    FakeFace fake;
+    Font& font = *fake.font(12);
     TextureAtlas& atlas = f.context->atlas();
     const int32_t side = atlas.width();
     int32_t x = 0, y = 0;

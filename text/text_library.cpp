@@ -1,0 +1,15 @@
+#include "text/text_library.h"
+
+#include "text/fonts/font_renderer_freetype.h"
+#include "text/fonts/font_renderer_stb.h"
+#include "text/fonts/glyph_baking.h"
+
+namespace qv {
+
+void installTextLibrary() {
+    fontBackendMakers().system = &makeFontRendererFreeType;
+    fontBackendMakers().portable = &makeFontRendererSTB;
+    installGlyphBaking();
+}
+
+} // namespace qv

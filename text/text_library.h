@@ -1,0 +1,11 @@
+#pragma once
+// Start-up of the text library: the programs (and the tests that need it)
+// call installTextLibrary once, before the font registry is initialised.
+namespace qv {
+
+// Installs the makers of the system (FreeType and fontconfig) and the
+// portable TrueType back ends into the font registry's back-end slots, and
+// the glyph-baking services of the font objects.
+void installTextLibrary();
+
+} // namespace qv
