@@ -137,6 +137,12 @@ RenderResult render(const Options& o) {
     }
     const auto* dsp = dynamic_cast<const ostrel::OstrelDSP*>(runtime.processor());
     result.nonFiniteBlocks = dsp ? dsp->nonFiniteBlocks() : 0;
+    if (dsp) {
+        const ostrel::OstrelDSP::FailedSamples failed = dsp->failedSamples();
+        result.failedEnvelope = failed.envelope;
+        result.failedFilter = failed.filter;
+        result.failedAmplifier = failed.amplifier;
+    }
     return result;
 }
 
@@ -193,7 +199,13 @@ std::string summaryText(const Options& o, const RenderResult& r) {
                       static_cast<unsigned long long>(r.nonFiniteBlocks));
         text += line;
     }
-    // The solver's failed-sample counts go here, once the processor keeps them.
+    if (r.failedEnvelope != 0 || r.failedFilter != 0 || r.failedAmplifier != 0) {
+        std::snprintf(line, sizeof line, "failed samples: envelope %llu, filter %llu, amplifier %llu\n",
+                      static_cast<unsigned long long>(r.failedEnvelope),
+                      static_cast<unsigned long long>(r.failedFilter),
+                      static_cast<unsigned long long>(r.failedAmplifier));
+        text += line;
+    }
     const double rtf = r.cpuSeconds > 0.0 ? seconds / r.cpuSeconds : 0.0;
     if (rtf >= 1.0)
         std::snprintf(line, sizeof line, "the render ran %.1f\u00d7 faster than real time\nrtf %.2f\n", rtf,

@@ -45,6 +45,8 @@ struct RenderResult {
     std::vector<float> left, right;
     double cpuSeconds = 0.0;      // processing thread time spent in the runtime
     uint64_t nonFiniteBlocks = 0; // blocks the instrument silenced
+    // Samples whose every solve attempt failed, per circuit.
+    uint64_t failedEnvelope = 0, failedFilter = 0, failedAmplifier = 0;
     bool initialised = false;
 };
 

@@ -126,12 +126,20 @@ TEST(RenderTool, ClosingLinesSayWhatWasDoneAndEndWithTheRealTimeFactor) {
         << clean;
     EXPECT_NE(clean.find("2.0\u00d7 faster than real time\nrtf 2.00\n"), std::string::npos) << clean;
     EXPECT_EQ(clean.find("warning"), std::string::npos);
+    EXPECT_EQ(clean.find("failed samples"), std::string::npos);
     EXPECT_EQ(clean.substr(clean.rfind('\n', clean.size() - 2) + 1), "rtf 2.00\n");
 
     r.nonFiniteBlocks = 3;
     const std::string warned = ostrel_render::summaryText(o, r);
     EXPECT_NE(warned.find("warning: 3 block(s) went non-finite"), std::string::npos) << warned;
     EXPECT_EQ(warned.substr(warned.rfind('\n', warned.size() - 2) + 1), "rtf 2.00\n");
+
+    r.failedFilter = 2;
+    const std::string failed = ostrel_render::summaryText(o, r);
+    EXPECT_NE(failed.find("failed samples: envelope 0, filter 2, amplifier 0\n"), std::string::npos)
+        << failed;
+    EXPECT_LT(failed.find("failed samples"), failed.find("faster than real time"));
+    EXPECT_EQ(failed.substr(failed.rfind('\n', failed.size() - 2) + 1), "rtf 2.00\n");
 }
 
 TEST(RenderTool, WavIsWrittenWholeOrNotAtAll) {
