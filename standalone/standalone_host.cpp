@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "app/process_env.h"
 #include "app/ui_context.h"
+#include "audio/channel_layout.h"
 #include "audio/drivers/alsa_seq_driver.h"
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/state_files.h"
@@ -147,20 +149,7 @@ void StandaloneHost::openStream() {
     }
     if (options_.rate) p.sampleRate = options_.rate;
     if (options_.block) p.blockSize = options_.block;
-    host.setStreamConfigCallback([this](const qva::AudioStreamParameters& s) {
-        qva::StreamSetup setup;
-        setup.sampleRate = double(s.sampleRate);
-        setup.maxBlock = s.blockSize;
-        setup.mainOutputs = 2;
-        setup.outputLayout = 3;
-        runtime_.prepareStream(setup);
-        configuredBlock_.store(s.blockSize, std::memory_order_release);
-        qva::AudioDeviceInfo dev;
-        const std::string name = host_->deviceById(s.outputDevice, dev) ? dev.name : std::string("(none)");
-        report("audio: " + host_->currentDriver().name + ", \"" + name + "\", " +
-               std::to_string(s.sampleRate) + " Hz, " + std::to_string(s.blockSize) + " frames");
-        audioSettingsDirty_.store(true, std::memory_order_release);
-    });
+    host.setStreamConfigCallback([this](const qva::AudioStreamParameters& s) { onStreamParameters(s); });
     host.setAudioCallback([this](const qva::BufferView& in, qva::BufferView& out, double,
                                  qva::AudioStreamStatus) { onAudioBlock(in, out); });
     host.setEventCallback([this](int32_t code, const std::string& text) {
@@ -169,28 +158,128 @@ void StandaloneHost::openStream() {
     if (!host.setStreamParameters(p)) report("audio: the stream did not open");
 }
 
-void StandaloneHost::onAudioBlock(const qva::BufferView&, qva::BufferView& out) {
+namespace {
+// Channel counts of the configuration the standalone program plays: stereo
+// out, and stereo in when the instrument takes audio input, else the first.
+struct StreamLayout {
+    uint16_t inputs = 0;
+    uint16_t outputs = 0;
+    uint8_t inputCode = 0;
+    uint8_t outputCode = 0;
+};
+
+uint16_t layoutChannels(uint8_t code, uint16_t declared) {
+    return code == qva::kLayoutDiscrete ? declared : qva::channelLayoutInfo(code).channels;
+}
+
+StreamLayout standaloneLayout(const qva::PluginDescriptor& d) {
+    const uint8_t wantIn = d.mainInputs > 0 ? qva::kLayoutStereo : qva::kLayoutNone;
+    const int32_t found = d.findLayout(wantIn, qva::kLayoutStereo);
+    const uint16_t codes = d.channelLayouts(uint16_t(found < 0 ? 0 : found));
+    StreamLayout l;
+    l.inputCode = uint8_t(codes & 0xFF);
+    l.outputCode = uint8_t(codes >> 8);
+    l.inputs = layoutChannels(l.inputCode, d.mainInputs);
+    l.outputs = layoutChannels(l.outputCode, d.mainOutputs);
+    return l;
+}
+
+constexpr uint32_t kMaxBlockInputs = 16;
+constexpr uint32_t kMaxSideChain = 16;
+constexpr uint32_t kMaxDeviceOutputs = 16;
+constexpr uint32_t kMaxBlockOutputs = 48;
+} // namespace
+
+void StandaloneHost::onStreamParameters(const qva::AudioStreamParameters& s) {
+    audioSettingsDirty_.store(true, std::memory_order_release);
+    const qva::PluginDescriptor* d = runtime_.descriptor();
+    const StreamLayout layout = d ? standaloneLayout(*d) : StreamLayout{0, 2, 0, qva::kLayoutStereo};
+    qva::StreamSetup setup;
+    setup.sampleRate = double(s.sampleRate);
+    setup.maxBlock = s.blockSize;
+    setup.mainInputs = layout.inputs;
+    setup.mainOutputs = layout.outputs;
+    setup.extraOutputBuses = d ? d->extraOutputBuses : 0;
+    setup.auxInputs = d ? d->auxInputs : 0;
+    setup.doublePrecision = 0;
+    setup.inputLayout = layout.inputCode;
+    setup.outputLayout = layout.outputCode;
+    runtime_.prepareStream(setup);
+
+    // The stream is stopped here: the block reads none of these meanwhile.
+    const uint32_t capacity = s.blockSize;
+    const qva::StreamSetup& prepared = runtime_.streamSetup();
+    const size_t extra = size_t(prepared.mainOutputs > 2 ? prepared.mainOutputs - 2 : 0) +
+                         2u * size_t(prepared.extraOutputBuses);
+    silence_.reset(new (std::nothrow) float[std::max<uint32_t>(capacity, 1)]());
+    scratch_.reset();
+    if (extra > 0) scratch_.reset(new (std::nothrow) float[extra * std::max<uint32_t>(capacity, 1)]);
+    const bool buffers = silence_ && (extra == 0 || scratch_);
+    // Without its buffers no block is processed (every block counts as too large).
+    blockCapacity_.store(buffers ? capacity : 0, std::memory_order_release);
+    if (!buffers) report("audio: no memory for the stream's buffers; playing silence");
+
+    qva::AudioDeviceInfo dev;
+    const std::string name = host_->deviceById(s.outputDevice, dev) ? dev.name : std::string("(none)");
+    report("audio: " + host_->currentDriver().name + ", \"" + name + "\", " + std::to_string(s.sampleRate) +
+           " Hz, " + std::to_string(s.blockSize) + " frames");
+}
+
+void StandaloneHost::onAudioBlock(const qva::BufferView& in, qva::BufferView& out) {
     const uint32_t frames = out.frameCount();
-    float* outs[2] = {out.channel(0), out.channel(1)};
-    if (!outs[0] || !outs[1] || frames == 0) return;
-    if (frames > configuredBlock_.load(std::memory_order_acquire)) {
+    if (frames > blockCapacity_.load(std::memory_order_acquire)) {
         // Larger than the stream was prepared for: nothing is processed;
         // stale contents become silence, anything else stays.
-        if (out.dirty()) {
-            std::memset(outs[0], 0, frames * sizeof(float));
-            std::memset(outs[1], 0, frames * sizeof(float));
-        }
+        if (out.dirty())
+            for (uint32_t c = 0; c < out.channelCount(); ++c)
+                if (float* ch = out.channel(c)) std::memset(ch, 0, frames * sizeof(float));
         return;
     }
-    const qva::TransportInfo transport;
+    const uint32_t device = std::min<uint32_t>(out.channelCount(), kMaxDeviceOutputs);
+    if (device == 0 || frames == 0) return;
+    runtime_.setPendingValue(nullptr); // the sound server hands no driver context
+    const qva::StreamSetup& s = runtime_.streamSetup();
+    const qva::PluginDescriptor* d = runtime_.descriptor();
+    const uint32_t mainIn = std::min<uint32_t>(s.mainInputs, kMaxBlockInputs);
+    const uint32_t deviceIn = in.channelCount();
+
+    const float* inputs[kMaxBlockInputs];
+    for (uint32_t i = 0; i < mainIn; ++i) inputs[i] = i < deviceIn ? in.channel(i) : silence_.get();
+
+    const uint32_t side = d ? std::min<uint32_t>(d->auxInputs, kMaxSideChain) : 0;
+    const float* sideChain[kMaxSideChain];
+    const bool sidePresent = side > 0 && deviceIn >= mainIn + side;
+    for (uint32_t k = 0; sidePresent && k < side; ++k) sideChain[k] = in.channel(mainIn + k);
+    runtime_.setAuxInputs(sidePresent ? sideChain : nullptr, sidePresent ? side : 0);
+    const uint32_t buses = d ? d->extraInputBuses : 0;
+    for (uint32_t b = 0; b < buses; ++b) {
+        const uint32_t first = mainIn + side + 2 * b;
+        const float* pair[2] = {in.channel(first), in.channel(first + 1)};
+        runtime_.setExtraBus(uint16_t(b), deviceIn >= first + 2 ? pair : nullptr);
+    }
+
+    // Main outputs beyond the device's, then the auxiliary buses, go to scratch.
+    float* outputs[kMaxBlockOutputs];
+    const uint32_t mainOut = s.mainOutputs;
+    for (uint32_t j = 0; j < mainOut; ++j)
+        outputs[j] = j < device ? out.channel(j)
+                     : j < 2    ? out.channel(0)
+                                : scratch_.get() + size_t(j - 2) * frames;
+    const uint32_t scratchMain = mainOut > 2 ? mainOut - 2 : 0;
+    const uint32_t auxOut = std::min<uint32_t>(2u * s.extraOutputBuses, kMaxBlockOutputs - mainOut);
+    for (uint32_t m = 0; m < auxOut; ++m)
+        outputs[mainOut + m] = scratch_.get() + size_t(m + scratchMain) * frames;
+
+    const qva::TransportInfo transport; // no transport: 120 BPM, 4/4, all positions zero
     const qva::MidiMessage* packets = nullptr;
     uint32_t packetCount = 0;
     if (midi_ && midiBatch_) {
-        midi_->drainInput(*midiBatch_);
-        packets = midiBatch_->packets;
-        packetCount = midiBatch_->count;
+        packetCount = midi_->drainInput(*midiBatch_);
+        packets = packetCount > 0 ? midiBatch_->packets : nullptr;
     }
-    runtime_.process(nullptr, outs, frames, transport, nullptr, 0, packets, packetCount);
+    runtime_.processAudio(mainIn > 0 ? inputs : nullptr, outputs, frames, transport, nullptr, 0, packets,
+                          packetCount);
+    if (midi_) midi_->sendEvents(runtime_);
 }
 
 void StandaloneHost::frame(qva::PluginApp&) {

@@ -44,8 +44,21 @@ public:
     // Where report lines go (standard error by default).
     void setReport(std::FILE* out) { report_ = out; }
 
-    // The audio-block callback (the host's stream thread).
+    // The stream-configuration callback (the thread that configured the
+    // stream, before the stream starts): prepares the runtime and sizes the
+    // silence and scratch buffers for the stream's block size.
+    void onStreamParameters(const qva::AudioStreamParameters& parameters);
+    // The audio-block callback (the host's stream thread): binds the device's
+    // channels to the runtime's, drains the MIDI input and runs one block.
+    // It allocates nothing and takes no lock.
     void onAudioBlock(const qva::BufferView& input, qva::BufferView& output);
+
+    // The buffers the configuration sized: zeros for inputs the device lacks,
+    // and room for outputs it lacks (main outputs beyond its two, then the
+    // auxiliary buses), one block each; null for an instrument without them.
+    uint32_t blockCapacity() const { return blockCapacity_.load(std::memory_order_acquire); }
+    const float* silence() const { return silence_.get(); }
+    const float* scratch() const { return scratch_.get(); }
 
 private:
     void restoreState();
@@ -71,7 +84,11 @@ private:
     qva::MidiManager::DriverFactory midiFactory_;
     std::string folder_;
     std::FILE* report_ = stderr;
-    std::atomic<uint32_t> configuredBlock_{0};
+    // Replaced by the configuration only while the stream is stopped; the
+    // block reads them after blockCapacity_.
+    std::unique_ptr<float[]> silence_;
+    std::unique_ptr<float[]> scratch_;
+    std::atomic<uint32_t> blockCapacity_{0};
     std::atomic<bool> audioSettingsDirty_{false};
     bool runtimeReady_ = false;
     bool windowMaximised_ = false;
