@@ -25,7 +25,7 @@ programs=(
   kmo_ui_properties_tests   # property tables read across threads
   kmo_image_tests           # image encoders run on several threads at once
   kmo_app_tests             # process environment, its thread pool and loggers
-  kmo_realtime_probe_tests  # the audio-thread probe's watched threads
+   # the audio-thread probe's watched threads
   kmo_text_tests            # glyph bake and colour-glyph jobs on the pool
   "kmo_vst3_tests:*Concurrency*" # host threads against the plug-in's audio thread
   # the standalone's stream thread and the window thread's sizing hook

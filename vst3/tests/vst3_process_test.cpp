@@ -7,7 +7,7 @@
 
 #include "audio/tests/test_processor.h"
 #include "mini_host.h"
-#include "testing/realtime_probe/realtime_probe.h"
+#include "testing/rt_guard/rt_guard.h"
 
 namespace {
 
@@ -403,22 +403,27 @@ TEST_F(Vst3Process, ProcessNeitherAllocatesNorLocks) {
     data.symbolicSampleSize = kSample32;
     data.numOutputs = 1;
     data.outputs = &out.bus;
-    kmo_test::RealtimeScope scope;
-    for (auto& b : blocks) {
-        data.numSamples = b->frames;
-        data.inputParameterChanges = &b->changes;
-        data.inputEvents = &b->events;
-        processor->process(data);
+    {
+        kmo_test::rt::ArmedScope armed;
+        for (auto& b : blocks) {
+            data.numSamples = b->frames;
+            data.inputParameterChanges = &b->changes;
+            data.inputEvents = &b->events;
+            processor->process(data);
+        }
     }
-    const kmo_test::RealtimeReport report = scope.finish();
+    const kmo_test::rt::Counts report = kmo_test::rt::counts();
     EXPECT_EQ(report.allocations, 0u);
     EXPECT_EQ(report.locks, 0u);
 }
 
-TEST_F(Vst3Process, TheProbeSeesAnAllocationInTheArmedSpan) {
-    kmo_test::RealtimeScope scope;
-    auto leakCheck = std::make_unique<std::vector<int>>(8);
-    EXPECT_FALSE(scope.finish().clean());
+TEST_F(Vst3Process, TheGuardSeesAnAllocationInTheArmedSpan) {
+    std::unique_ptr<std::vector<int>> made;
+    {
+        kmo_test::rt::ArmedScope armed;
+        made = std::make_unique<std::vector<int>>(8);
+    }
+    EXPECT_GT(kmo_test::rt::counts().allocations, 0u);
 }
 
 } // namespace
