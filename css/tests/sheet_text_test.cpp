@@ -332,18 +332,26 @@ TEST(Shorthands, RulesFadeAndDecoration) {
 
 namespace {
 
-// The transition list a declaration stored under `property`.
-std::vector<TransitionEntry> transitionsOf(SheetParse& p, const std::string& declaration, uint8_t property,
-                                           bool* stored = nullptr) {
+// The list (transitions, animations) a declaration stored under `property`,
+// read from the sheet by `read`.
+template <typename Entry, typename Read>
+std::vector<Entry> storedListOf(SheetParse& p, const std::string& declaration, uint8_t property, Read read,
+                                bool* stored) {
     p.parse("a { " + declaration + " }");
     if (stored) *stored = false;
     for (const Declaration& d : p.declarationsOf(0))
         if (d.property == property) {
             if (stored) *stored = true;
-            const auto span = p.sheet.transitions(uint16_t(d.value.payload));
-            return std::vector<TransitionEntry>(span.begin(), span.end());
+            const auto span = read(p.sheet, uint16_t(d.value.payload));
+            return std::vector<Entry>(span.begin(), span.end());
         }
     return {};
+}
+
+std::vector<TransitionEntry> transitionsOf(SheetParse& p, const std::string& declaration, uint8_t property,
+                                           bool* stored = nullptr) {
+    return storedListOf<TransitionEntry>(
+        p, declaration, property, [](auto& sheet, uint16_t i) { return sheet.transitions(i); }, stored);
 }
 
 } // namespace
@@ -428,15 +436,8 @@ namespace {
 
 std::vector<AnimationEntry> animationsOf(SheetParse& p, const std::string& declaration, uint8_t property,
                                          bool* stored = nullptr) {
-    p.parse("a { " + declaration + " }");
-    if (stored) *stored = false;
-    for (const Declaration& d : p.declarationsOf(0))
-        if (d.property == property) {
-            if (stored) *stored = true;
-            const auto span = p.sheet.animations(uint16_t(d.value.payload));
-            return std::vector<AnimationEntry>(span.begin(), span.end());
-        }
-    return {};
+    return storedListOf<AnimationEntry>(
+        p, declaration, property, [](auto& sheet, uint16_t i) { return sheet.animations(i); }, stored);
 }
 
 } // namespace
