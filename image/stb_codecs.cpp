@@ -20,6 +20,10 @@
 #define STBI_ONLY_BMP
 #define STBI_ONLY_GIF
 #define STBI_MAX_DIMENSIONS 16384
+// stb_image asserts on some damaged input (a JPEG Huffman code that does not
+// match its table): a damaged file must be refused or decoded, never end the
+// program, so its asserts are off in every build, as in release builds.
+#define STBI_ASSERT(x) ((void)0)
 #include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_STATIC
 #define STB_IMAGE_WRITE_IMPLEMENTATION
