@@ -51,8 +51,9 @@ struct AnimatedFields {
     uint8_t* percentUnit = nullptr;   // or a unit byte (kUnitPercent / kUnitPx)
     uint8_t* ownFlag = nullptr;       // own-colour flag of color and icon-color; insets' set flag
     uint8_t* textStyleSet = nullptr;
-    const uint8_t* borderStyle = nullptr; // a border width's side style
-    float* pref = nullptr;                // width, height: pref-width, pref-height
+    const uint8_t* borderStyle = nullptr;     // a border width's side style
+    float* pref = nullptr;                    // width, height: pref-width, pref-height
+    const uint32_t* decorationLine = nullptr; // text-decoration-color: the line bits
 };
 
 // Where the computed style record keeps property `id`.
