@@ -125,7 +125,9 @@ struct Core {
     bool continuousRepaint = false;
     // The viewport whose pointer is locked for a relative drag, or null.
     Viewport* pointerLockViewport = nullptr;
+    // Where the pointer goes back to (root coordinates) when the lock ends.
     bool pointerRestorePending = false;
+    int32_t pointerRestoreX = 0, pointerRestoreY = 0;
     CursorRecord cursor;
     Viewport* cursorViewport = nullptr;
     // Features the renderer was asked for and supports.
@@ -219,6 +221,12 @@ struct Core {
     bool viewportWantsKeyboard(Viewport* v);
     uint32_t getHostKeyCallback(uint32_t key) const { return hostKeyCallback ? hostKeyCallback(key) : 0; }
     void setPointerLockViewport(Viewport* v, bool locked);
+    // Moves the pointer back to a root position when the current lock ends.
+    void requestPointerRestore(int32_t x, int32_t y) {
+        pointerRestorePending = true;
+        pointerRestoreX = x;
+        pointerRestoreY = y;
+    }
     void deliverTextInput(Viewport* v, const jx::ImmutableString& text);
     void resetFrameStats();
     void resetOnShutdown();

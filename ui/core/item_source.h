@@ -34,6 +34,7 @@ enum : uint32_t {
     kColumnHidden = 0x2,
     kColumnNoTextSelect = 0x4,
     kColumnReadOnly = 0x8,
+    kColumnEmpty = 0x10, // no row of the source uses the column
 };
 
 struct ColumnInfo {
@@ -45,6 +46,8 @@ struct ColumnInfo {
     void setReadOnly(bool on) { flags = on ? (flags | kColumnReadOnly) : (flags & ~kColumnReadOnly); }
     bool isHidden() const { return flags & kColumnHidden; }
     bool isReadOnly() const { return flags & kColumnReadOnly; }
+    void setEmpty(bool on) { flags = on ? (flags | kColumnEmpty) : (flags & ~kColumnEmpty); }
+    bool isEmpty() const { return flags & kColumnEmpty; }
 };
 
 // ---- the private index ----
