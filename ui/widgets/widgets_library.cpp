@@ -7,6 +7,7 @@
 #include "ui/widgets/button.h"
 #include "ui/widgets/check_box.h"
 #include "ui/widgets/menu_cells.h"
+#include "ui/widgets/scroll_bar.h"
 #include "ui/widgets/slider.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/switch.h"
@@ -20,6 +21,7 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVGridWidget>("QVGridWidget", 0);
     registry.registerClass<QVButton>("QVButton", 3);
     registry.registerClass<QVLabeledControl>("QVLabeledControl", 1);
+    registry.registerClass<QVScrollBar>("QVScrollBar", 2);
     registry.registerClass<QVSlider>("QVSlider", 2);
     registry.registerClass<QVStack>("QVStack", 0);
     registry.registerClass<QVLinkButton>("QVLinkButton", 3);
