@@ -23,6 +23,8 @@ packages=(
   libasound2-dev
   # reference implementations used by tests and benchmarks only
   libglu1-mesa-dev libfftw3-dev
+  # interval sets: the reference of the selection range tests and benchmarks
+  libboost-dev
   # PNG and GIF reference codecs of the image tests
   libpng-dev libgif-dev
   # a real VST3 host for the plug-in's host tests (its scanner and Lua
