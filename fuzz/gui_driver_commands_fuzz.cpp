@@ -74,6 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (driver && driver->isEnding()) {
         GUIDriver::destroyInstance();
         driver = nullptr;
+        h.ending = false;
     }
     if (!driver) driver = GUIDriver::createIfRequested();
     if (!driver) std::abort();

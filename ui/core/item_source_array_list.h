@@ -184,20 +184,73 @@ public:
     }
 };
 
-// The items of a menu; an item may carry a submenu source.
+// The cell widgets of menu rows. The widgets library installs its makers;
+// each is given the item and a widget offered for reuse and answers the
+// cell (the offered one when it is of the right class).
+struct MenuCellMakers {
+    QVWidget* (*checkCell)(const MenuItem& item, QVWidget* reuse) = nullptr;
+    QVWidget* (*textCell)(const MenuItem& item, QVWidget* reuse) = nullptr;
+    QVWidget* (*shortcutCell)(const MenuItem& item, QVWidget* reuse) = nullptr;
+    QVWidget* (*arrowCell)(const MenuItem& item, QVWidget* reuse) = nullptr;
+    QVWidget* (*separatorRow)(QVWidget* reuse) = nullptr;
+    QVWidget* (*customRow)(const MenuItem& item, QVWidget* reuse) = nullptr;
+};
+
+// The items of a menu: a tree of MenuItem records under the root item.
+// Columns: 0 the check mark or icon, 1 the text, 2 the shortcut, 3 the
+// submenu arrow; the unused ones of 0, 2 and 3 are described as empty.
 class MenuItemSource : public ItemSourceArrayListBaseT<MenuItem> {
     QVOBJECT(MenuItemSource, ItemSourceArrayListBaseT<MenuItem>)
 
 public:
+    // column bits
+    enum : uint8_t { kUsesCheckColumn = 1, kUsesShortcutColumn = 2, kUsesArrowColumn = 4 };
+    // Root flags of a submenu source whose items may still come.
+    static constexpr uint32_t kRootChildrenPending = 0x100 | 0x800;
+
     jx::Variant getItemValue(ItemIndex index, int32_t column) override;
+    int32_t getColumnCount() override { return 4; }
+    void describeColumn(int32_t column, ColumnInfo& out) override;
+    // An item whose submenu source is empty is reported disabled.
     uint32_t getItemFlags(ItemIndex index) override;
     bool setItemFlags(ItemIndex index, uint32_t flags, bool on) override;
     ItemSource* getSubSource(ItemIndex index) override;
     QVID getItemImage(ItemIndex index, int32_t column) override;
     QVID getItemId(ItemIndex index) override;
     jx::Variant getItemData(ItemIndex index) override;
+    QVWidget* createItemWidget(ItemIndex index, int32_t column, QVWidget* reuse, ItemSourceViewer* viewer,
+                               int32_t& extra) override;
+    void updateItemWidget(uint32_t changeFlags, ItemIndex index, QVWidget* widget,
+                          ItemSourceViewer* viewer) override;
+    // Runs the action of a leaf item unless it is a separator or disabled;
+    // true whenever the item has an action.
+    bool activateItem(ItemIndex index) override;
     int32_t compareItems(MenuItem* a, MenuItem* b, int32_t column) override;
+    ItemIndex insertItemBefore(ItemIndex sibling, MenuItem* item, bool silent) override;
+    ItemIndex appendItem(ItemIndex parent, MenuItem* item, bool silent) override;
+    // At the end of the top level.
+    ItemIndex appendItem(MenuItem* item) { return appendItem(rootIndex(), item, false); }
+    void removeItem(ItemIndex index, bool silent) override;
+    void clearItems() override;
+
+    // The column bits over the whole tree, recomputed after a change.
+    uint8_t columnBits();
+    void markColumnsDirty() { columnsDirty_ = 1; }
+
+    // The row cells; null without installed makers.
+    static QVWidget* makeCheckCell(const MenuItem& item, QVWidget* reuse);
+    static QVWidget* makeTextCell(const MenuItem& item, QVWidget* reuse);
+    static QVWidget* makeShortcutCell(const MenuItem& item, QVWidget* reuse);
+    static QVWidget* makeArrowCell(const MenuItem& item, QVWidget* reuse);
+    static inline const MenuCellMakers* cellMakers = nullptr;
+
+private:
+    uint8_t columnBits_ = 0;
+    uint8_t columnsDirty_ = 1;
 };
+
+// Sets or clears an item record's flag bits; refuses the fixed bit.
+template <class ItemT> bool changeItemFlags(ItemT* item, uint32_t flags, bool on);
 
 // Navigation bodies of flat sources that address items by row with key 0.
 ItemIndex flatParentOf(ItemSource* source, const ItemIndex& index);
