@@ -87,19 +87,22 @@ void UIContext::updateDpiScales(uint32_t /*processFrame*/, bool force) {
 }
 
 void UIContext::syncStyleScale() {
+    // The root context's base font size follows the theme's default font.
     StyleContext* s = styleContext_;
-    if (!s || s->counter != styleCounterSeen_) return;
-    if (s->counter != styleCounterRepaired_) scaleRepairAttempts_ = 0;
-    float requested = s->requestedScale();
-    if (requested == 0.0f || requested == s->currentScale) {
+    if (!s || s->generation != styleCounterSeen_) return;
+    if (s->generation != styleCounterRepaired_) scaleRepairAttempts_ = 0;
+    jx::FontDescription font;
+    font.word = s->theme.defaultFont;
+    const float requested = float(font.size());
+    if (requested == 0.0f || requested == s->lengthBasis.baseFontSize) {
         scaleRepairAttempts_ = 0;
         return;
     }
     if (scaleRepairAttempts_ >= 4) return;
-    s->currentScale = requested;
+    s->lengthBasis.baseFontSize = requested;
     s->refreshVariables();
     ++scaleRepairAttempts_;
-    styleCounterRepaired_ = s->counter;
+    styleCounterRepaired_ = s->generation;
 }
 
 void UIContext::upkeepRenderStats() {
@@ -156,6 +159,8 @@ void UIContext::update(uint32_t processFrame, bool forceScale) {
         if (v.root && v.root != activeRoot) v.root->resolveStyle();
     });
     layoutViewports();
+    // Contexts whose last reference went during the frame.
+    if (env_) env_->destroyReleasedStyleContexts();
     // Hover follows widgets that the layout moved under a still pointer.
     widgets_.rehoverUnderStillPointer();
     paintViewports();
@@ -229,7 +234,7 @@ void UIContext::paintViewport(Viewport& v) {
     DrawList* list = layers_.list(v.layer);
     const uint16_t dpi = Viewport::effectiveDpi(v);
     const UIConfig& c = config();
-    lastPaint_.background = styleContext_ ? styleContext_->theme.background : kDefaultBackground;
+    lastPaint_.background = styleContext_ ? styleContext_->theme.defaultTextColor : kDefaultBackground;
     lastPaint_.noCache = !c.cacheDrawLists;
     lastPaint_.textRenderMode = qv::textRenderModeForSize(c, dpi);
     v.clearColor = lastPaint_.background;

@@ -252,11 +252,17 @@ void deleteParser(Parser* p) {
     std::free(p);
 }
 
-// "xMin" / "xMid" / "xMax" (first match in that order) and the same for y.
-int32_t alignment(const char* s, const char* min, const char* mid, const char* max) {
-    if (std::strstr(s, min)) return 0;
-    if (std::strstr(s, mid)) return 1;
-    if (std::strstr(s, max)) return 2;
+// "xMin" / "xMid" / "xMax" (first match in that order), and the same for y
+// written "yMin" or, as in "xMidYMax", "YMin".
+int32_t alignment(const char* s, char axis) {
+    static const char* const kWhere[] = {"Min", "Mid", "Max"};
+    for (int32_t i = 0; i < 3; ++i) {
+        char name[5] = {axis, 0};
+        std::strcat(name, kWhere[i]);
+        if (std::strstr(s, name)) return i;
+        name[0] = char(axis - 'a' + 'A');
+        if (axis == 'y' && std::strstr(s, name)) return i;
+    }
     return -1;
 }
 
@@ -284,8 +290,8 @@ void parseRoot(Parser& p, const char** attr) {
                 p.alignType = 0;
                 continue;
             }
-            const int32_t ax = alignment(v, "xMin", "xMid", "xMax");
-            const int32_t ay = alignment(v, "yMin", "yMid", "yMax");
+            const int32_t ax = alignment(v, 'x');
+            const int32_t ay = alignment(v, 'y');
             if (ax >= 0) p.alignX = ax;
             if (ay >= 0) p.alignY = ay;
             p.alignType = std::strstr(v, "slice") ? 2 : 1;

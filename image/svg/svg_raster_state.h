@@ -42,7 +42,9 @@ struct PointList {
 } // namespace svg
 
 struct SvgRasterizer {
-    float tessTol = 0.25f;
+    // Curve flattening tolerance: chords keep within about a tenth of a
+    // pixel, so small icons lose no visible area to the flattening.
+    float tessTol = 0.05f;
     float distTol = 0.01f;
     svg::Edge* edges = nullptr;
     int32_t nedges = 0, cedges = 0;

@@ -241,13 +241,16 @@ void dashPolyline(SvgRasterizer& r, const SvgShape& shape, float scale, float li
     if (count & 1) total *= 2;
     float offset = std::fmod(shape.strokeDashOffset, total);
     if (offset < 0) offset += total;
+    // Walking the offset through the pattern flips between dash and gap
+    // as the walk along the path does, so an offset may start in a gap.
     int32_t idash = 0;
+    bool drawn = true;
     while (offset > dashes[idash] && spendWork(r)) {
         offset -= dashes[idash];
         idash = (idash + 1) % count;
+        drawn = !drawn;
     }
     float dashLen = (dashes[idash] - offset) * scale;
-    bool drawn = true;
     float covered = 0;
     V cur{src[0].x, src[0].y};
     for (int32_t j = 1; j < nsrc && !r.full;) {

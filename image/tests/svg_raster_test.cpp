@@ -197,16 +197,17 @@ TEST(SvgStroke, Caps) {
     EXPECT_EQ(line("butt").alpha(4, 1), 0);
     EXPECT_EQ(line("butt").alpha(4, 2), 255);
     const Bitmap round = line("round");
-    // Half discs of ncap points: w = 2 gives 4 points over the half turn.
-    const int ncap = int(std::ceil(M_PI / (2 * std::acos(2.0 / 2.25))));
-    ASSERT_EQ(ncap, 4);
+    // Half discs of ncap points over the half turn (8 for w = 2).
+    const double tol = SvgRasterizer{}.tessTol;
+    const int ncap = int(std::ceil(M_PI / (2 * std::acos(2.0 / (2.0 + tol)))));
+    ASSERT_EQ(ncap, 8);
     const double capArea = (ncap - 1) * 0.5 * 4 * std::sin(M_PI / (ncap - 1));
     double left = 0, right = 0;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 4; ++x)
             left += round.alpha(x, y) / 255.0, right += round.alpha(20 + x, y) / 255.0;
-    EXPECT_NEAR(left, capArea, 0.1);
-    EXPECT_NEAR(right, capArea, 0.1);
+    EXPECT_NEAR(left, capArea, 0.05);
+    EXPECT_NEAR(right, capArea, 0.05);
     EXPECT_EQ(round.alpha(3, 3), 255);
     EXPECT_GT(round.alpha(2, 3), 100);
     EXPECT_EQ(round.alpha(2, 1), 0);
@@ -260,6 +261,9 @@ TEST(SvgStroke, Dashes) {
     EXPECT_EQ(dashed("5", "0"), "#####.....#####.........");
     EXPECT_EQ(dashed("5, 5", "2"), "###.....#####.....##....");
     EXPECT_EQ(dashed("5 5", "-8"), "###.....#####.....##....");
+    // An offset that ends in a gap starts with that gap.
+    EXPECT_EQ(dashed("5 5", "7"), "...#####.....#####......");
+    EXPECT_EQ(dashed("4 2 2", "11"), ".##..####..##....##.....");
 }
 
 TEST(SvgStroke, DashedClosedSquareHasNoJoinAtItsStart) {

@@ -3,6 +3,12 @@
 // merged recursively, and of competing matches the earlier subtable (then
 // the earlier rule) wins. A transition split into parts gets a deep copy of
 // its target per part, so later merges into one part leave the others be.
+//
+// The receiving side is never shared: what the giver brings in is copied,
+// and a state that several glyphs of the receiving node lead to (a rule's
+// lookahead or backtrack coverage reaches one state) is copied for the one
+// glyph merged into. A merge into a shared state would hand one glyph's
+// new rules to all of them.
 #include <algorithm>
 
 #include "text/gsub/match_graph.h"
@@ -28,24 +34,49 @@ void addCopies(MatchGraph& graph, uint32_t node, const std::vector<GlyphItem>& p
     }
 }
 
+// How many transitions of the receiving node lead to each of its states,
+// as it was when the merge began (states added since are its own).
+using InDegrees = std::unordered_map<uint32_t, uint32_t>;
+
+InDegrees inDegrees(const MatchNode& node) {
+    InDegrees counts;
+    for (const SingleTransition& t : node.singles) ++counts[t.target];
+    for (const RangeTransition& r : node.ranges) ++counts[r.target];
+    return counts;
+}
+
+// The target of a's single transition on g, made its own first when other
+// transitions share it.
+uint32_t ownTarget(MatchGraph& graph, uint32_t a, uint16_t g, uint32_t target, InDegrees& counts) {
+    auto it = counts.find(target);
+    if (it == counts.end() || it->second <= 1) return target;
+    --it->second;
+    const uint32_t copy = freshCopy(graph, target);
+    graph.node(a).setSingle(g, copy);
+    return copy;
+}
+
 // Step 1 of a node merge: one single transition of b (g -> sB).
-void mergeSingle(MatchGraph& graph, uint32_t a, uint16_t g, uint32_t sB, MergeVisited& visited) {
+void mergeSingle(MatchGraph& graph, uint32_t a, uint16_t g, uint32_t sB, MergeVisited& visited,
+                 InDegrees& counts) {
     MatchNode& node = graph.node(a);
     const int64_t sA = node.singleTarget(g);
     if (sA >= 0) {
-        mergeStates(graph, uint32_t(sA), sB, visited);
+        mergeStates(graph, ownTarget(graph, a, g, uint32_t(sA), counts), sB, visited);
         return;
     }
     for (size_t i = 0; i < node.ranges.size(); ++i) {
         const RangeTransition r = node.ranges[i];
         if (g < r.first || g >= r.end) continue;
         node.ranges.erase(node.ranges.begin() + ptrdiff_t(i));
-        node.setSingle(g, sB);
-        mergeStates(graph, sB, freshCopy(graph, r.target), visited);
+        const uint32_t v = freshCopy(graph, sB);
+        node.setSingle(g, v);
+        mergeStates(graph, v, freshCopy(graph, r.target), visited);
         addCopies(graph, a, splitItemByGlyph(g, GlyphItem::span(r.first, r.end)).onlySecond, r.target);
         return;
     }
-    node.setSingle(g, sB);
+    const uint32_t v = freshCopy(graph, sB);
+    graph.node(a).setSingle(g, v);
 }
 
 // Step 2.2: the ranges of a against the pieces of one range of b.
@@ -89,7 +120,8 @@ void mergeRangePieces(MatchGraph& graph, uint32_t a, uint32_t sB, std::vector<Gl
 }
 
 // Step 2 of a node merge: one range transition of b (rB -> sB).
-void mergeRange(MatchGraph& graph, uint32_t a, const RangeTransition& rB, MergeVisited& visited) {
+void mergeRange(MatchGraph& graph, uint32_t a, const RangeTransition& rB, MergeVisited& visited,
+                InDegrees& counts) {
     std::vector<GlyphItem> pieces{GlyphItem::span(rB.first, rB.end)};
     mergeRangePieces(graph, a, rB.target, pieces, visited);
     std::vector<uint16_t> glyphs;
@@ -107,7 +139,9 @@ void mergeRange(MatchGraph& graph, uint32_t a, const RangeTransition& rB, MergeV
             pieces.erase(piece);
         }
         const int64_t target = graph.node(a).singleTarget(w);
-        if (target >= 0) mergeStates(graph, uint32_t(target), freshCopy(graph, rB.target), visited);
+        if (target >= 0)
+            mergeStates(graph, ownTarget(graph, a, w, uint32_t(target), counts), freshCopy(graph, rB.target),
+                        visited);
     }
     addCopies(graph, a, pieces, rB.target);
 }
@@ -189,9 +223,12 @@ void mergeStates(MatchGraph& graph, uint32_t a, uint32_t b, MergeVisited& visite
         const int32_t from = forward ? graph.state(b).forwardNode : graph.state(b).backwardNode;
         int32_t& to = forward ? graph.state(a).forwardNode : graph.state(a).backwardNode;
         if (from < 0) continue;
-        if (to < 0)
-            to = from;
-        else
+        if (to < 0) {
+            CloneMemo& memo = threadCloneMemo();
+            memo.clear();
+            const int32_t copy = int32_t(cloneNode(graph, uint32_t(from), memo));
+            (forward ? graph.state(a).forwardNode : graph.state(a).backwardNode) = copy;
+        } else
             mergeNodes(graph, uint32_t(to), uint32_t(from), visited);
     }
 }
@@ -201,8 +238,9 @@ void mergeNodes(MatchGraph& graph, uint32_t a, uint32_t b, MergeVisited& visited
     ++graph.depth;
     const jx::SmallVector<SingleTransition, 8> singles = graph.node(b).singles;
     const std::vector<RangeTransition> ranges = graph.node(b).ranges;
-    for (const SingleTransition& t : singles) mergeSingle(graph, a, t.glyph, t.target, visited);
-    for (const RangeTransition& r : ranges) mergeRange(graph, a, r, visited);
+    InDegrees counts = inDegrees(graph.node(a));
+    for (const SingleTransition& t : singles) mergeSingle(graph, a, t.glyph, t.target, visited, counts);
+    for (const RangeTransition& r : ranges) mergeRange(graph, a, r, visited, counts);
     --graph.depth;
 }
 

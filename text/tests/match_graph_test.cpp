@@ -222,8 +222,10 @@ TEST_F(Union, SingleInsideARange) {
     MergeVisited visited;
     mergeNodes(g, a, b, visited);
     const MatchNode& n = g.node(a);
-    EXPECT_EQ(n.singleTarget(15), int64_t(U));
-    EXPECT_EQ(g.state(U).match->subtableOrdinal, 1) << "U merged with a copy of T keeps its better match";
+    ASSERT_GE(n.singleTarget(15), 0);
+    EXPECT_NE(n.singleTarget(15), int64_t(U)) << "the giver's state is copied in";
+    EXPECT_EQ(matchOf(a, 15)->subtableOrdinal, 1)
+        << "U's copy merged with a copy of T keeps its better match";
     ASSERT_EQ(n.ranges.size(), 2u);
     EXPECT_EQ(n.ranges[0].first, 10);
     EXPECT_EQ(n.ranges[0].end, 15);
@@ -294,6 +296,28 @@ TEST_F(Union, SharedStatesCopiedOnceAndPairsMergedOnce) {
     g.state(y).match->subtableOrdinal = 0;
     mergeStates(g, x, y, visited);
     EXPECT_EQ(g.state(x).match->subtableOrdinal, 2) << "a pair is merged only once";
+}
+
+// Two glyphs of the receiving node lead to one state (one rule's context
+// coverage); a rule merged in on one of them must not reach the other.
+TEST_F(Union, AStateSharedByTwoGlyphsIsCopiedForTheOneMergedInto) {
+    const uint32_t a = g.newNode(), b = g.newNode();
+    const uint32_t S = stateWith(3);
+    g.node(a).setSingle('x', S);
+    g.node(a).setSingle('y', S);
+    const uint32_t T = g.newState(), ahead = g.newNode();
+    g.state(T).forwardNode = int32_t(ahead);
+    g.node(ahead).setSingle('q', stateWith(0));
+    g.node(b).setSingle('x', T);
+    MergeVisited visited;
+    mergeNodes(g, a, b, visited);
+    EXPECT_EQ(target(a, 'y'), int64_t(S));
+    EXPECT_EQ(g.state(S).forwardNode, -1) << "y does not continue with q";
+    const int64_t x = target(a, 'x');
+    ASSERT_NE(x, int64_t(S));
+    ASSERT_GE(g.state(uint32_t(x)).forwardNode, 0);
+    EXPECT_EQ(g.state(uint32_t(x)).match->subtableOrdinal, 3);
+    EXPECT_NE(g.state(uint32_t(x)).forwardNode, int32_t(ahead)) << "the giver's node is copied, not shared";
 }
 
 TEST_F(Union, DepthLimit) {

@@ -412,13 +412,13 @@ bool QVBoxLayout::onComputedStyleChanged(const css::ComputedStyle* style) {
     if (!style) return false;
     int32_t align;
     switch (style->textAlign) {
-    case css::kTextAlignLeft:
+    case css::kKwLeft:
         align = kMainStart;
         break;
-    case css::kTextAlignCenter:
+    case css::kKwCenter:
         align = kMainCenter;
         break;
-    case css::kTextAlignRight:
+    case css::kKwRight:
         align = kMainEnd;
         break;
     default:
@@ -548,12 +548,11 @@ void QVBoxLayout::paintSpaces(DrawList& painter, PaintProps&, QVWidget* firstToP
                                           ? getComputedStyleForState(widgetState & ~restMask)
                                           : getComputedStyle();
     if (!style) return;
-    const uint8_t ruleStyle = x ? style->columnRuleStyle : style->rowRuleStyle;
+    const uint32_t ruleStyle = x ? style->columnRuleStyle : style->rowRuleStyle;
     const uint32_t colour = x ? style->columnRuleColor : style->rowRuleColor;
     const int32_t width =
         int32_t(std::lround(double(x ? style->columnRuleWidth : style->rowRuleWidth) * scale));
-    if (ruleStyle == css::kRuleUnset || ruleStyle == css::kRuleNone || width <= 0 || (colour >> 24) == 0)
-        return;
+    if (ruleStyle == css::kKwNone || ruleStyle == css::kKwHidden || width <= 0 || (colour >> 24) == 0) return;
     const int32_t t = std::min(width, spacing);
     const jx::Rect content = getContentRect();
     const WidgetPoint tr = getChildTranslation();

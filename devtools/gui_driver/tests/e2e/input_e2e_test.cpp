@@ -167,3 +167,42 @@ TEST(StandaloneE2E, TheProgramAnswersAndQuits) {
 
 } // namespace
 } // namespace qv
+
+#include "platform/x11/tests/mini_wm.h"
+
+namespace qv {
+namespace {
+
+// The platform window's states change only under a window manager: the
+// tests' small one takes the display for this test.
+TEST(ShellWindowE2E, ThePlatformWindowIsMaximizedAndRestored) {
+    const char* display = getenv("DISPLAY");
+    ASSERT_NE(display, nullptr);
+    platform::x11::xtest::MiniWindowManager manager;
+    ASSERT_TRUE(manager.start(display));
+    TempFolder dir;
+    GUIClient client;
+    ASSERT_TRUE(client.openFolder(dir.path));
+    ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
+    // The manager's answer arrives a few frames later.
+    auto settlesAt = [&](const std::string& mode) {
+        for (int i = 0; i < 200; ++i) {
+            if (ask(client, "OS_WINDOW state=query") ==
+                "OK {\"mode\":\"" + mode + "\",\"was\":\"" + mode + "\"}\n")
+                return true;
+            usleep(10000);
+        }
+        return false;
+    };
+    ASSERT_TRUE(settlesAt("normal"));
+    EXPECT_EQ(ask(client, "OS_WINDOW"), "OK {\"mode\":\"maximized\",\"was\":\"normal\"}\n");
+    EXPECT_TRUE(settlesAt("maximized"));
+    EXPECT_EQ(ask(client, "OS_WINDOW state=toggle"), "OK {\"mode\":\"normal\",\"was\":\"maximized\"}\n");
+    EXPECT_TRUE(settlesAt("normal"));
+    EXPECT_EQ(ask(client, "OS_WINDOW state=bogus"), "ERROR unknown state: bogus\n");
+    EXPECT_GT(manager.stateMessages(), 0);
+    EXPECT_EQ(client.quit(), 0);
+}
+
+} // namespace
+} // namespace qv
