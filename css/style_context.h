@@ -29,7 +29,11 @@ public:
     };
 
     StyleContext() = default;
-    virtual ~StyleContext() = default;
+    virtual ~StyleContext() {
+        if (destroyedHook) destroyedHook(this);
+    }
+    // Told when a context goes (its keyframe animations stop).
+    static inline void (*destroyedHook)(const StyleContext* context) = nullptr;
     StyleContext(const StyleContext&) = delete;
     StyleContext& operator=(const StyleContext&) = delete;
 
