@@ -537,6 +537,7 @@ void CSSAnimationInstance::interpolate(double eased, int from, int to) {
 // ---- starting and stopping ----
 
 AnimationStateStore& animationStateStore() {
+    keyframeAllocator(); // made first so that it outlives the store, which frees frames into it
     static AnimationStateStore store;
     return store;
 }
