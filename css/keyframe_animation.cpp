@@ -361,7 +361,11 @@ void CSSAnimationStateRecord::unlink(CSSAnimationInstance* inst) {
 }
 
 void CSSAnimationStateRecord::stopAll() {
-    while (CSSAnimationInstance* i = first) takeOutAndStop(i);
+    // The widget may be going away: its instances no longer touch it.
+    while (CSSAnimationInstance* i = first) {
+        i->widget = nullptr;
+        takeOutAndStop(i);
+    }
 }
 
 // ---- the instance ----

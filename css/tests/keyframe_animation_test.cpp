@@ -16,7 +16,7 @@
 namespace qv::css {
 namespace {
 
-constexpr uint8_t kOutline = 30, kOpacity = 71, kRuleColor = 35;
+constexpr uint8_t kRuleColor = 35;
 
 struct Capture : jx::LogSink {
     Capture() : jx::LogSink(1) {}
