@@ -2,6 +2,7 @@
 
 #include "app/gui_driver_host.h"
 #include "app/process_env.h"
+#include "css/keyframe_animation.h"
 #include "image/image_library.h"
 #include "render/draw_context_layer.h"
 #include "text/fonts/glyph_baking.h"
@@ -66,6 +67,7 @@ void installFrameworkLibraries() {
     setGlyphBakeHost({[]() { return &ProcessEnv::instance().threadPoolWithWorkers(1); },
                       []() { ProcessEnv::instance().requestRepaintFrames(1); }});
     installWidgetCoreTypes();
+    css::installCSSAnimations();
     addStartupWidgetBatch(&registerTextWidgetClasses);
     installStandardWidgetTypes();
     installGUIDriverHost();

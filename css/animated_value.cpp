@@ -308,6 +308,20 @@ void setPercentFlag(ComputedStyle& s, uint8_t id, bool percent) {
     if (animationValueKind(id) == kAnimatedNumber) setPercentField(animatedFieldsOf(s, id), percent);
 }
 
+bool animatedValuesDiffer(uint8_t id, uint8_t kind, const ComputedStyle& a, const ComputedStyle& b) {
+    switch (kind) {
+    case kAnimatedColor:
+        return getColorProperty(a, id) != getColorProperty(b, id);
+    case kAnimatedNumber:
+        return numbersDiffer(getNumberProperty(a, id), getNumberProperty(b, id)) ||
+               getPercentFlag(a, id) != getPercentFlag(b, id);
+    case kAnimatedShadows:
+        return !sameBoxShadows(a, b);
+    default:
+        return false;
+    }
+}
+
 void interpolateColor(uint32_t& out, uint32_t from, uint32_t to, double t) {
     out = jx::mixColors(jx::Color::fromPacked(from), jx::Color::fromPacked(to), t).packed();
 }

@@ -84,6 +84,10 @@ inline bool numbersDiffer(double a, double b) {
     return a < b || a > b;
 }
 
+// Whether two styles give a property of that kind different values (an
+// unordered pair of numbers counting as equal, percent flags compared).
+bool animatedValuesDiffer(uint8_t id, uint8_t kind, const ComputedStyle& a, const ComputedStyle& b);
+
 void interpolateColor(uint32_t& out, uint32_t from, uint32_t to, double t);
 
 // ---- box shadows ----

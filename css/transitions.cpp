@@ -82,17 +82,8 @@ uint32_t shownColor(const ComputedStyle& s, uint8_t id, const FallbackColors& fb
 
 bool transitionValuesDiffer(uint8_t id, uint8_t kind, const ComputedStyle& a, const ComputedStyle& b,
                             const FallbackColors& fb) {
-    switch (kind) {
-    case kAnimatedColor:
-        return shownColor(a, id, fb) != shownColor(b, id, fb);
-    case kAnimatedNumber:
-        return numbersDiffer(getNumberProperty(a, id), getNumberProperty(b, id)) ||
-               getPercentFlag(a, id) != getPercentFlag(b, id);
-    case kAnimatedShadows:
-        return !sameBoxShadows(a, b);
-    default:
-        return false;
-    }
+    if (kind == kAnimatedColor) return shownColor(a, id, fb) != shownColor(b, id, fb);
+    return animatedValuesDiffer(id, kind, a, b);
 }
 
 // The properties that differ between two styles, for "all" entries; kept
@@ -130,18 +121,6 @@ std::span<const uint8_t> changedProperties(const ComputedStyle& a, const Compute
 
 bool stylesEqual(const ComputedStyle& a, const ComputedStyle& b) {
     return std::memcmp(&a, &b, sizeof a) == 0;
-}
-
-bool basePositionRelative(const QVWidget* w) {
-    const ComputedStyle* base = w->getComputedStyleForState(0);
-    return base && base->position == kPositionRelative;
-}
-
-// Layout-driven properties of the widget's own box never transition.
-bool skippedForOwnBox(const QVWidget* w, uint8_t pseudo, uint8_t id) {
-    if (pseudo != 0) return false;
-    if ((id >= kPropMinWidth && id <= kPropMaxHeight) || id == kPropWidth || id == kPropHeight) return true;
-    return id >= kPropTop && id <= kPropBottom && !basePositionRelative(w);
 }
 
 struct StartContext {
@@ -226,7 +205,7 @@ void startTransition(const StartContext& c, CSSTransitionAnimation& t, const Tra
 
 void startOrRetarget(const StartContext& c, uint8_t id, const TransitionEntry& entry) {
     const uint8_t kind = animationValueKind(id);
-    if (skippedForOwnBox(c.widget, c.pseudo, id)) return;
+    if (layoutDrivenForOwnBox(c.widget, c.pseudo, id)) return;
     if (!transitionValuesDiffer(id, kind, c.oldStyle, c.newStyle, c.fallbacks)) return;
     const int32_t duration = std::max(entry.duration, 0);
     if (int64_t(duration) + entry.delay < 1) return c.state.cancel(c.pseudo, id);
@@ -285,6 +264,14 @@ bool entriesKeep(const ComputedStyle& s, uint8_t id) {
 } // namespace
 
 // ---- helpers ----
+
+bool layoutDrivenForOwnBox(const QVWidget* w, uint8_t pseudo, uint8_t id) {
+    if (pseudo != 0) return false;
+    if ((id >= kPropMinWidth && id <= kPropMaxHeight) || id == kPropWidth || id == kPropHeight) return true;
+    if (id < kPropTop || id > kPropBottom) return false;
+    const ComputedStyle* base = w ? w->getComputedStyleForState(0) : nullptr;
+    return !base || base->position != kPositionRelative;
+}
 
 AnimationManager* animationManagerForWidget(const QVWidget* widget) {
     if (widgetAnimationManagerSource)

@@ -34,6 +34,11 @@ AnimationManager* animationManagerForWidget(const QVWidget* widget);
 // Unlinks an animation from the manager that runs it without telling it.
 void unlinkFromManager(AnimationObject* animation);
 
+// Whether the layout owns the property of the widget's own box (pseudo 0):
+// min and max sizes, width and height always, insets unless the widget's
+// base style is placed relative. Such properties never animate there.
+bool layoutDrivenForOwnBox(const QVWidget* widget, uint8_t pseudo, uint8_t property);
+
 // The reference length a percentage of the property resolves against in
 // design pixels, or -1 when there is none.
 float percentBasisFor(const QVWidget* widget, uint8_t pseudo, uint8_t property, const ComputedStyle& style);

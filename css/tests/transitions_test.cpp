@@ -195,6 +195,21 @@ TEST_F(TransitionsTest, TransformEntriesAnimateTheTransformButNotItsOrigin) {
     EXPECT_EQ(count, 3);
 }
 
+TEST_F(TransitionsTest, ARetargetedRotationContinuesFromWhereItIs) {
+    withTransition(entry(kPropTransform, 1000));
+    b.transformAngle = 90;
+    change(a, b);
+    CSSTransitionAnimation* t = running(74);
+    advance(0.5);
+    ComputedStyle c = b;
+    c.transformAngle = 0;
+    c.translateX = 1;
+    change(b, c); // keeps the rotation running: it turns back from 45
+    ASSERT_EQ(running(74), t);
+    EXPECT_FLOAT_EQ(t->fromNumber, 45.0f);
+    EXPECT_FLOAT_EQ(t->toNumber, 0.0f);
+}
+
 TEST_F(TransitionsTest, AllScansEveryChangedProperty) {
     withTransition(entry(kPropertyAll, 100));
     b.outlineWidth = 2, b.columnRuleColor = 0xFF0000FFu, b.opacity = 0.5f;
