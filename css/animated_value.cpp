@@ -42,9 +42,6 @@ constexpr std::array<bool, kPropertyCountTable> makeAnimatable() {
 }
 constexpr std::array<bool, kPropertyCountTable> kIsAnimatable = makeAnimatable();
 
-uint8_t* flagByte(bool& b) {
-    return reinterpret_cast<uint8_t*>(&b);
-}
 bool isSet(const uint8_t* flag) {
     return !flag || *flag != 0;
 }
@@ -77,59 +74,20 @@ bool borderSuppressed(const AnimatedFields& f, uint8_t id) {
            (*f.borderStyle == kStyleNone || *f.borderStyle == kStyleHidden);
 }
 
-} // namespace
-
-bool isAnimatableProperty(uint8_t id) {
-    return id < kPropertyCountTable && kIsAnimatable[id];
-}
-uint8_t animationValueKind(uint8_t id) {
-    return id < kPropertyCountTable ? kKinds[id] : uint8_t(kAnimatedNone);
-}
-std::span<const uint8_t> allAnimatableProperties() {
-    return kAnimatable;
-}
-
-// ---- the record's layout ----
-
-AnimatedFields animatedFieldsOf(ComputedStyle& s, uint8_t id) {
-    AnimatedFields f;
-    // Sides as the record keeps them: left, top, right, bottom; the
-    // property ids name top, right, bottom, left.
-    static constexpr int kSideOf[4] = {1, 2, 3, 0};
+// The properties that live in one field of their own (and its flags).
+void locateSingleField(ComputedStyle& s, uint8_t id, AnimatedFields& f) {
     switch (id) {
-    case 0:
-    case 1:
-    case 2:
-    case 3:
-        f.number = &s.padding[kSideOf[id]];
-        break;
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-        f.number = &s.margins[id - 4];
-        break;
     case 12:
         f.number = &s.rowGap;
         break;
     case 13:
         f.number = &s.columnGap;
         break;
-    case 14:
-    case 15:
-    case 16:
-    case 17:
-        f.number = &s.borderWidths[kSideOf[id - 14]];
-        break;
-    case 26:
-    case 27:
-    case 28:
-    case 29:
-        f.number = &s.cornerRadii[id - 26];
-        f.percentUnit = &s.cornerUnits[id - 26];
-        break;
     case 30:
         f.number = &s.outlineWidth;
+        break;
+    case 31:
+        f.color = &s.outlineColor;
         break;
     case 33:
         f.number = &s.outlineOffset;
@@ -146,29 +104,45 @@ AnimatedFields animatedFieldsOf(ComputedStyle& s, uint8_t id) {
     case 38:
         f.color = &s.rowRuleColor;
         break;
+    case 40:
+        f.color = &s.backgroundColor;
+        break;
     case kPropColor:
-        f.color = &s.color;
-        f.ownFlag = flagByte(s.colorSet);
-        f.textStyleSet = flagByte(s.hasPaintProps);
+        f.color = &s.color, f.ownFlag = &s.colorSet, f.textStyleSet = &s.textStyleSet;
         break;
     case kPropFontSize:
-        f.fontWord = &s.font.word;
+        f.fontWord = &s.fontBits;
         break;
     case kPropTextIndent:
-        f.number = &s.textIndent;
-        f.textStyleSet = flagByte(s.hasPaintProps);
+        f.number = &s.textIndent, f.textStyleSet = &s.textStyleSet;
+        break;
+    case 65:
+        f.number = &s.backgroundPositionX, f.percent = &s.backgroundPositionXIsPercent;
+        break;
+    case 66:
+        f.number = &s.backgroundPositionY, f.percent = &s.backgroundPositionYIsPercent;
+        break;
+    case kPropTextDecorationColor:
+        f.color = &s.textDecorationColor, f.textStyleSet = &s.textStyleSet,
+        f.decorationLine = &s.textDecoration;
+        break;
+    case kPropDecorationThickness:
+        f.number = &s.textDecorationThickness, f.textStyleSet = &s.textStyleSet;
         break;
     case kPropOpacity:
         f.number = &s.opacity;
         break;
     case kPropTransform:
-        f.number = &s.transformAngle;
+        f.number = &s.rotate;
         break;
-    case 82:
-        f.number = &s.translateX;
+    case 75:
+        f.number = &s.prefWidth;
         break;
-    case 83:
-        f.number = &s.translateY;
+    case 76:
+        f.number = &s.prefHeight;
+        break;
+    case kPropIconColor:
+        f.color = &s.iconColor, f.ownFlag = &s.iconColorSet, f.textStyleSet = &s.textStyleSet;
         break;
     case 90:
         f.number = &s.filterBlur;
@@ -176,25 +150,83 @@ AnimatedFields animatedFieldsOf(ComputedStyle& s, uint8_t id) {
     case kPropBackdropBlur:
         f.quarterUnits = &s.backdropBlur;
         break;
-    case 96:
-    case 97:
-    case 98:
-    case 99: {
-        static constexpr int kInsetOf[4] = {1, 0, 2, 3}; // top, left, right, bottom
-        const int side = kInsetOf[id - kPropTop];
-        f.number = &s.insets[side];
-        f.percent = flagByte(s.insetPercent[side]);
-        f.ownFlag = flagByte(s.insetSet[side]);
-        break;
-    }
     case kPropWidth:
-        f.number = &s.width, f.percent = flagByte(s.widthPercent);
+        f.number = &s.width, f.percent = &s.widthIsPercent, f.pref = &s.prefWidth;
         break;
     case kPropHeight:
-        f.number = &s.height, f.percent = flagByte(s.heightPercent);
+        f.number = &s.height, f.percent = &s.heightIsPercent, f.pref = &s.prefHeight;
         break;
     default:
         break;
+    }
+}
+
+} // namespace
+
+bool isAnimatableProperty(uint8_t id) {
+    return id < kPropertyCountTable && kIsAnimatable[id];
+}
+uint8_t animationValueKind(uint8_t id) {
+    return id < kPropertyCountTable ? kKinds[id] : uint8_t(kAnimatedNone);
+}
+std::span<const uint8_t> allAnimatableProperties() {
+    return kAnimatable;
+}
+
+// ---- the record's layout ----
+
+AnimatedFields animatedFieldsOf(ComputedStyle& s, uint8_t id) {
+    AnimatedFields f;
+    // Sides in property order: top, right, bottom, left.
+    float* const paddings[4] = {&s.paddingTop, &s.paddingRight, &s.paddingBottom, &s.paddingLeft};
+    float* const margins[4] = {&s.marginTop, &s.marginRight, &s.marginBottom, &s.marginLeft};
+    float* const sizes[4] = {&s.minWidth, &s.minHeight, &s.maxWidth, &s.maxHeight};
+    float* const borderWidths[4] = {&s.borderTopWidth, &s.borderRightWidth, &s.borderBottomWidth,
+                                    &s.borderLeftWidth};
+    const uint8_t* const borderStyles[4] = {&s.borderTopStyle, &s.borderRightStyle, &s.borderBottomStyle,
+                                            &s.borderLeftStyle};
+    uint32_t* const borderColors[4] = {&s.borderTopColor, &s.borderRightColor, &s.borderBottomColor,
+                                       &s.borderLeftColor};
+    // Corners: top-left, top-right, bottom-right, bottom-left.
+    float* const radii[4] = {&s.borderTopLeftRadius, &s.borderTopRightRadius, &s.borderBottomRightRadius,
+                             &s.borderBottomLeftRadius};
+    uint8_t* const radiusPercent[4] = {&s.borderTopLeftRadiusIsPercent, &s.borderTopRightRadiusIsPercent,
+                                       &s.borderBottomRightRadiusIsPercent,
+                                       &s.borderBottomLeftRadiusIsPercent};
+    // Insets in property order: top, left, right, bottom.
+    float* const insets[4] = {&s.top, &s.left, &s.right, &s.bottom};
+    uint8_t* const insetPercent[4] = {&s.topIsPercent, &s.leftIsPercent, &s.rightIsPercent,
+                                      &s.bottomIsPercent};
+    uint8_t* const insetSet[4] = {&s.topSet, &s.leftSet, &s.rightSet, &s.bottomSet};
+    // The transform channels: translate x/y, scale x/y, origin x/y, skew x/y.
+    float* const channels[8] = {&s.translateX,       &s.translateY,       &s.scaleX, &s.scaleY,
+                                &s.transformOriginX, &s.transformOriginY, &s.skewX,  &s.skewY};
+    uint8_t* const channelPercent[8] = {
+        &s.translateXIsPercent,       &s.translateYIsPercent,       nullptr, nullptr,
+        &s.transformOriginXIsPercent, &s.transformOriginYIsPercent, nullptr, nullptr};
+    if (id <= 3) {
+        f.number = paddings[id];
+    } else if (id <= 7) {
+        f.number = margins[id - 4];
+    } else if (id <= 11) {
+        f.number = sizes[id - 8];
+    } else if (borderWidthId(id)) {
+        f.number = borderWidths[id - kPropBorderTopWidth];
+        f.borderStyle = borderStyles[id - kPropBorderTopWidth];
+    } else if (id >= 18 && id <= 21) {
+        f.color = borderColors[id - 18];
+    } else if (id >= 26 && id <= 29) {
+        f.number = radii[id - 26];
+        f.percent = radiusPercent[id - 26];
+    } else if (id >= 82 && id <= 89) {
+        f.number = channels[id - 82];
+        f.percent = channelPercent[id - 82];
+    } else if (insetId(id)) {
+        f.number = insets[id - kPropTop];
+        f.percent = insetPercent[id - kPropTop];
+        f.ownFlag = insetSet[id - kPropTop];
+    } else {
+        locateSingleField(s, id, f);
     }
     return f;
 }
@@ -264,13 +296,11 @@ bool numberFieldDiffers(const AnimatedFields& f, uint8_t id, float value, bool p
 }
 
 bool getPercentField(const AnimatedFields& f) {
-    if (f.percent) return *f.percent != 0;
-    return f.percentUnit && *f.percentUnit == kUnitPercent;
+    return f.percent && *f.percent != 0;
 }
 
 void setPercentField(const AnimatedFields& f, bool percent) {
     if (f.percent) *f.percent = percent ? 1 : 0;
-    if (f.percentUnit) *f.percentUnit = percent ? kUnitPercent : kUnitPx;
 }
 
 // ---- by property id ----

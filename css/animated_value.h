@@ -48,7 +48,6 @@ struct AnimatedFields {
     uint32_t* fontWord = nullptr;     // font-size: 16-bit quarter size in bits 11-26
     uint16_t* quarterUnits = nullptr; // backdrop blur in quarter pixels
     uint8_t* percent = nullptr;       // percent flag
-    uint8_t* percentUnit = nullptr;   // or a unit byte (kUnitPercent / kUnitPx)
     uint8_t* ownFlag = nullptr;       // own-colour flag of color and icon-color; insets' set flag
     uint8_t* textStyleSet = nullptr;
     const uint8_t* borderStyle = nullptr;     // a border width's side style

@@ -32,8 +32,10 @@ bool fillsForwardsMode(uint8_t mode) {
 }
 
 std::span<const AnimationEntry> animationsOf(const ComputedStyle* s) {
-    if (!s || !keyframeStyleAccess.animationsOf) return {};
-    return keyframeStyleAccess.animationsOf(*s);
+    if (!s) return {};
+    if (keyframeStyleAccess.animationsOf) return keyframeStyleAccess.animationsOf(*s);
+    if (!s->animations) return {};
+    return {s->animations, s->animationCount};
 }
 
 bool hasName(std::span<const AnimationEntry> entries, uint32_t name) {
@@ -215,8 +217,9 @@ void createInstance(QVWidget* widget, CSSAnimationStateRecord& state, uint8_t ps
     if (e.name == 0 || (e.duration <= 0 && !fillsForwardsMode(e.fillMode))) return;
     const StyleContext* context = widget->styleNode.styleContext;
     if (!context) return;
-    const StyleSheet* sheet =
-        keyframeStyleAccess.animationSheetOf ? keyframeStyleAccess.animationSheetOf(base) : nullptr;
+    const StyleSheet* sheet = keyframeStyleAccess.animationSheetOf
+                                  ? keyframeStyleAccess.animationSheetOf(base)
+                                  : base.animationSheet;
     const StyleSheet* where = nullptr;
     const KeyframesEntry* block = findBlock(sheet, context, e.name, where);
     if (!block || block->keyframeCount == 0) return;

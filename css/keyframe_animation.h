@@ -25,9 +25,10 @@ class StyleContext;
 
 namespace qv::css {
 
-// What keyframe animations read of a computed style and its style context
-// that the record does not hold itself; the cascade installs the readers.
-// Without them a style names no animation.
+// Readers of what keyframe animations take from a computed style and its
+// style context. Unset, the entries and their sheet come from the record's
+// own `animations` and `animationSheet`, and names are looked up in that
+// sheet only.
 struct KeyframeStyleAccess {
     // The animation entries of a style, and the sheet their names refer to.
     std::span<const AnimationEntry> (*animationsOf)(const ComputedStyle& style) = nullptr;
@@ -134,7 +135,7 @@ jx::BlockAllocator& keyframeAllocator();
 // Starts, keeps, restarts, pauses or stops the keyframe animations of one
 // part of a widget for its new style (the old one may be null).
 void startKeyframeAnimations(QVWidget* widget, const ComputedStyle* oldStyle, const ComputedStyle* newStyle,
-                        uint8_t pseudo);
+                             uint8_t pseudo);
 // A sheet or a style context goes away: its instances stop at once.
 void stopCSSAnimationsOfSheet(const StyleSheet* sheet);
 void stopCSSAnimationsOfContext(const StyleContext* context);

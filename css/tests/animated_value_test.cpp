@@ -118,7 +118,7 @@ struct Fields {
     uint32_t color = 0, fontWord = 0;
     uint16_t quarters = 0;
     AnimatedFields numberFields() {
-        return {nullptr, &number, nullptr, nullptr, &percent, nullptr, &own, &text, &borderStyle, &pref};
+        return {nullptr, &number, nullptr, nullptr, &percent, &own, &text, &borderStyle, &pref};
     }
 };
 
@@ -190,7 +190,7 @@ TEST(NumberEncodings, NotANumberPairsCountAsEqual) {
 
 TEST(RecordAccessors, RoundTripEveryNumberAndColourTheRecordKeeps) {
     ComputedStyle s;
-    s.borderWidths[1] = 0;
+    s.borderTopStyle = s.borderRightStyle = s.borderBottomStyle = s.borderLeftStyle = kKwSolid;
     for (uint8_t id : allAnimatableProperties()) {
         ComputedStyle copy = s;
         const uint8_t kind = animationValueKind(id);
@@ -207,17 +207,17 @@ TEST(RecordAccessors, RoundTripEveryNumberAndColourTheRecordKeeps) {
         }
     }
     // Distinct ids land in distinct fields.
-    ComputedStyle t;
+    ComputedStyle t = s;
     setNumberProperty(t, 0, 1), setNumberProperty(t, 3, 2), setNumberProperty(t, 97, 3);
     setNumberProperty(t, 14, 4), setNumberProperty(t, 17, 5);
-    EXPECT_EQ(t.padding[1], 1);
-    EXPECT_EQ(t.padding[0], 2);
-    EXPECT_EQ(t.insets[0], 3);
-    EXPECT_TRUE(t.insetSet[0]);
-    EXPECT_EQ(t.borderWidths[1], 4);
-    EXPECT_EQ(t.borderWidths[0], 5);
+    EXPECT_EQ(t.paddingTop, 1);
+    EXPECT_EQ(t.paddingLeft, 2);
+    EXPECT_EQ(t.left, 3);
+    EXPECT_TRUE(t.leftSet);
+    EXPECT_EQ(t.borderTopWidth, 4);
+    EXPECT_EQ(t.borderLeftWidth, 5);
     setPercentFlag(t, 27, true);
-    EXPECT_EQ(t.cornerUnits[1], kUnitPercent);
+    EXPECT_EQ(t.borderTopRightRadiusIsPercent, 1);
     EXPECT_TRUE(getPercentFlag(t, 27));
     EXPECT_FALSE(getPercentFlag(t, 0));
 }
@@ -228,7 +228,7 @@ TEST(RecordAccessors, TextColourNeedsItsOwnAndTextStylingFlags) {
     EXPECT_TRUE(colorPropertyDiffers(s, 50, 0xFF00FF00u)); // own flag clear
     setColorProperty(s, 50, 0xFF00FF00u);
     EXPECT_TRUE(s.colorSet);
-    EXPECT_TRUE(s.hasPaintProps);
+    EXPECT_TRUE(s.textStyleSet);
     EXPECT_FALSE(colorPropertyDiffers(s, 50, 0xFF00FF00u));
     EXPECT_FALSE(colorPropertyDiffers(s, 22, 1)); // not a colour id
 }

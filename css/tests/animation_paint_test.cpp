@@ -122,7 +122,6 @@ TEST_F(AnimationPaintTest, PulseAlternatesAndStopsWhileHidden) {
         return std::span<const AnimationEntry>(gPulse);
     };
     keyframeStyleAccess.animationSheetOf = [](const ComputedStyle&) { return sheetOf; };
-    looks.rest.namesAnimation = true;
     looks.marks = StyleVariantSet::kHasAnimations;
     paintAfter(0);
     EXPECT_NEAR(paintAfter(0.5), 0.75f, 1e-5);

@@ -204,7 +204,7 @@ TEST_F(KeyframesTest, HiddenWidgetsStopAdvancingAndResumeWhenPainted) {
 }
 
 TEST_F(KeyframesTest, SeventeenChangingPropertiesDropTheLast) {
-    std::string text = "@keyframes k { to { color: #fff; background-color: #fff; ";
+    std::string text = "@keyframes k { to { color: #fff; ";
     const char* names[] = {"column-rule-color",
                            "row-rule-color",
                            "padding-top",
@@ -226,6 +226,9 @@ TEST_F(KeyframesTest, SeventeenChangingPropertiesDropTheLast) {
     for (int n = 2; n < 16; ++n) text += std::string(names[n]) + ": 3px; ";
     text += "} }";
     sheetText(text);
+    // Border widths change only on sides whose style draws a border.
+    style.borderTopStyle = style.borderRightStyle = style.borderBottomStyle = style.borderLeftStyle =
+        kKwSolid;
     start(named("k", 1000));
     CSSAnimationInstance* i = instance();
     ASSERT_NE(i, nullptr);

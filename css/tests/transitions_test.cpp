@@ -142,8 +142,8 @@ TEST_F(TransitionsTest, DurationsAndDelays) {
 TEST_F(TransitionsTest, PercentagesResolveAgainstTheParentContentBox) {
     base.position = kPositionRelative;
     withTransition(entry(kLeft, 1000));
-    a.insets[0] = 50, a.insetPercent[0] = true;
-    b.insets[0] = 20;
+    a.left = 50, a.leftIsPercent = 1;
+    b.left = 20;
     change(a, b);
     CSSTransitionAnimation* t = running(kLeft);
     ASSERT_NE(t, nullptr);
@@ -151,8 +151,8 @@ TEST_F(TransitionsTest, PercentagesResolveAgainstTheParentContentBox) {
     EXPECT_FLOAT_EQ(t->toNumber, 20.0f);
     advance(0.5);
     const ComputedStyle half = shown(b);
-    EXPECT_FLOAT_EQ(half.insets[0], 60.0f);
-    EXPECT_FALSE(half.insetPercent[0]);
+    EXPECT_FLOAT_EQ(half.left, 60.0f);
+    EXPECT_FALSE(half.leftIsPercent);
     state()->cancel(0, kLeft);
 
     parent.children.remove(&widget);
@@ -168,7 +168,7 @@ TEST_F(TransitionsTest, PercentagesResolveAgainstTheParentContentBox) {
 
 TEST_F(TransitionsTest, InsetsNeedARelativeBaseAndSizesRunOnlyForPseudoElements) {
     withTransition(entry(kLeft, 100));
-    b.insets[0] = 20;
+    b.left = 20;
     change(a, b); // base style is static
     EXPECT_EQ(running(kLeft), nullptr);
 
@@ -185,7 +185,7 @@ TEST_F(TransitionsTest, InsetsNeedARelativeBaseAndSizesRunOnlyForPseudoElements)
 
 TEST_F(TransitionsTest, TransformEntriesAnimateTheTransformButNotItsOrigin) {
     withTransition(entry(kPropTransform, 100));
-    b.transformAngle = 45, b.translateX = 3, b.translateY = 4;
+    b.rotate = 45, b.translateX = 3, b.translateY = 4;
     change(a, b);
     EXPECT_NE(running(74), nullptr);
     EXPECT_NE(running(82), nullptr);
@@ -197,12 +197,12 @@ TEST_F(TransitionsTest, TransformEntriesAnimateTheTransformButNotItsOrigin) {
 
 TEST_F(TransitionsTest, ARetargetedRotationContinuesFromWhereItIs) {
     withTransition(entry(kPropTransform, 1000));
-    b.transformAngle = 90;
+    b.rotate = 90;
     change(a, b);
     CSSTransitionAnimation* t = running(74);
     advance(0.5);
     ComputedStyle c = b;
-    c.transformAngle = 0;
+    c.rotate = 0;
     c.translateX = 1;
     change(b, c); // keeps the rotation running: it turns back from 45
     ASSERT_EQ(running(74), t);
@@ -252,8 +252,8 @@ TEST_F(TransitionsTest, FontSizeStepsRestyleAndOtherStepsRepaint) {
     list[0] = entry(kPropFontSize, 100), list[1] = entry(kOutlineWidth, 100);
     a.transitions = b.transitions = list;
     a.transitionCount = b.transitionCount = 2;
-    a.font.word = 12u * 4 << jx::FontDescription::kSizeShift;
-    b.font.word = 20u * 4 << jx::FontDescription::kSizeShift;
+    a.fontBits = 12u * 4 << jx::FontDescription::kSizeShift;
+    b.fontBits = 20u * 4 << jx::FontDescription::kSizeShift;
     b.outlineWidth = 3;
     change(a, b);
     widget.flags &= ~(QVWidget::kStyleDirty | QVWidget::kDirty);
