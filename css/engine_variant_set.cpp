@@ -14,6 +14,9 @@ namespace qv::css {
 namespace {
 
 std::atomic<bool> gTooManyStatesWarned{false};
+// parent-focused, visible focus, parent-pressed, parent-selected,
+// parent-active and parent-hovered.
+constexpr uint32_t kParentStateBits = 0xA848u;
 
 bool transitionsTouchFont(const ComputedStyle& s) {
     for (uint8_t i = 0; i < s.transitionCount; ++i)
@@ -184,6 +187,8 @@ void EngineVariantSet::analyzeVariants(EngineStyleContext* owner, bool isPseudo)
     if (diffFlags & kDiffMargins) marks |= kHasMargins;
     if (diffFlags & kDiffBorderWidths) marks |= kHasBorderWidths;
     if (relevantMask || pseudoStateBits) marks |= kStateDependent;
+    // Parent-state bits come from the ancestors' states at paint time.
+    parentStateMask = (relevantMask | pseudoStateBits) & kParentStateBits;
     before = beforeSet;
     after = afterSet;
 }
