@@ -114,18 +114,37 @@ void EngineStyleContext::resetMatchCache() {
 void EngineStyleContext::collectMatchingRules(const CssNode& node, std::vector<MatchedRule>& out) {
     out.clear();
     SelectorMatchCache cache;
+    uint32_t classes[8];
+    size_t classCount = 0;
+    for (const QVID* list : {node.textClassIds, node.codeClassIds})
+        for (int i = 0; i < 4; ++i) {
+            const QVID c = list[i];
+            if (c.value == 0) break;
+            if (std::find(classes, classes + classCount, c.value) == classes + classCount)
+                classes[classCount++] = c.value;
+        }
     for (size_t slot = 0; slot < sheets.size(); ++slot) {
         const StyleSheet* sheet = sheets[slot].sheet;
         if (!sheet) continue;
-        for (size_t r = 0; r < sheet->rules.size(); ++r) {
+        auto consider = [&](uint16_t r) {
+            if (r >= sheet->rules.size()) return;
             const RuleRecord& rule = sheet->rules[r];
-            if (rule.declarationCount == 0 || rule.selector >= sheet->selectors.size()) continue;
-            if (rule.mediaTag && !mediaConditionHolds(rule.mediaTag, sheet, media)) continue;
+            if (rule.declarationCount == 0 || rule.selector >= sheet->selectors.size()) return;
+            if (rule.mediaTag && !mediaConditionHolds(rule.mediaTag, sheet, media)) return;
             const SelectorRecord& sel = sheet->selectors[rule.selector];
-            if (!matchSelector(node, sel, *sheet, &cache)) continue;
-            out.push_back({sheet, uint16_t(slot), sheets[slot].origin, sel.specificity, rule.sourceOrder,
-                           uint16_t(r), selectorStateRequirement(sel), sel.pseudoElement});
-        }
+            if (!matchSelector(node, sel, *sheet, &cache)) return;
+            out.push_back({sheet, uint16_t(slot), sheets[slot].origin, sel.specificity, rule.sourceOrder, r,
+                           selectorStateRequirement(sel), sel.pseudoElement});
+        };
+        // Every rule is indexed under one key of its subject: its id, else
+        // a class, else its type; the rest are unkeyed.
+        if (node.cssId.value)
+            for (const RuleKeyEntry& e : sheet->rulesWithId(node.cssId.value)) consider(e.rule);
+        for (size_t i = 0; i < classCount; ++i)
+            for (const RuleKeyEntry& e : sheet->rulesWithClass(classes[i])) consider(e.rule);
+        if (node.cssTypeId.value)
+            for (const RuleKeyEntry& e : sheet->rulesWithType(node.cssTypeId.value)) consider(e.rule);
+        for (uint16_t r : sheet->unkeyedRules) consider(r);
     }
     std::stable_sort(out.begin(), out.end(), [](const MatchedRule& a, const MatchedRule& b) {
         if (a.origin != b.origin) return a.origin < b.origin;
@@ -298,9 +317,6 @@ EngineVariantSet* EngineStyleContext::buildVariantSet(const std::vector<const Ma
     uint32_t relevant = 0;
     for (const MatchedRule* r : rules) relevant |= r->requirement; // every record, not the first 64
     set->setRelevantStateBits(relevant);
-    std::vector<MatchedRule> flat;
-    flat.reserve(rules.size());
-    for (const MatchedRule* r : rules) flat.push_back(*r);
     const bool masks = rules.size() <= 64;
     uint64_t seen[16] = {};
     for (uint32_t k = 0; k < set->variantCount; ++k) {
@@ -310,7 +326,7 @@ EngineVariantSet* EngineStyleContext::buildVariantSet(const std::vector<const Ma
         for (uint32_t j = 0; j < k && masks && !reuse; ++j)
             if (seen[j] == applied) reuse = set->variantAt(j);
         ComputedStyle* style = reuse ? const_cast<ComputedStyle*>(reuse)
-                                     : cascadeVariant(flat.data(), flat.size(), bits, parent, element);
+                                     : cascadeVariant(rules.data(), rules.size(), bits, parent, element);
         if (!style) {
             releaseStyleNode(set);
             return nullptr;
@@ -357,9 +373,10 @@ void EngineStyleContext::updateWidgetStyle(CssNode& node, const ComputedStyle* i
             return;
         }
     }
-    std::vector<MatchedRule> matched;
+    std::vector<MatchedRule>& matched = st.matched;
     collectMatchingRules(node, matched);
-    std::vector<const MatchedRule*> own, before, after;
+    std::vector<const MatchedRule*>&own = st.own, &before = st.before, &after = st.after;
+    own.clear(), before.clear(), after.clear();
     for (const MatchedRule& m : matched) (m.pseudo == 1 ? before : m.pseudo == 2 ? after : own).push_back(&m);
     EngineVariantSet* set = buildVariantSet(own, inheritedStyle, &node);
     if (set) {

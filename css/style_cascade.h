@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "css/computed_style.h"
+#include "css/style_engine.h"
 
 namespace qv::css {
 
@@ -34,6 +35,9 @@ struct CascadeState {
     std::unordered_map<SharingKey, EngineVariantSet*, SharingKeyHash> sharing;
     std::unique_ptr<ComputedStyle> fallbackRecord;
     std::unique_ptr<EngineVariantSet> fallbackNode;
+    // Scratch of the element update.
+    std::vector<MatchedRule> matched;
+    std::vector<const MatchedRule*> own, before, after;
     ~CascadeState();
 };
 

@@ -187,8 +187,9 @@ bool sideDrawn(uint8_t style, float width) {
 
 } // namespace
 
-ComputedStyle* EngineStyleContext::cascadeVariant(const MatchedRule* rules, size_t count, uint32_t stateBits,
-                                                  const ComputedStyle* parent, const CssNode* element) {
+ComputedStyle* EngineStyleContext::cascadeVariant(const MatchedRule* const* rules, size_t count,
+                                                  uint32_t stateBits, const ComputedStyle* parent,
+                                                  const CssNode* element) {
     ComputedStyle* s = allocCascadeRecord();
     if (!s) return nullptr;
     ListSlot transitionSlots[4], animationSlots[8];
@@ -196,7 +197,7 @@ ComputedStyle* EngineStyleContext::cascadeVariant(const MatchedRule* rules, size
     for (uint8_t id : {31, 18, 19, 20, 21}) current.set(id);
     bool colorGiven = false;
     for (size_t m = 0; m < count; ++m) {
-        const MatchedRule& r = rules[m];
+        const MatchedRule& r = *rules[m];
         if (r.requirement & ~stateBits) continue;
         const StyleSheet& sheet = *r.sheet;
         const RuleRecord& rule = sheet.rules[r.rule];

@@ -88,7 +88,7 @@ public:
     void collectMatchingRules(const CssNode& node, std::vector<MatchedRule>& out);
     // The record of one state combination (reference count 0), or null
     // when the record store is full.
-    ComputedStyle* cascadeVariant(const MatchedRule* rules, size_t count, uint32_t stateBits,
+    ComputedStyle* cascadeVariant(const MatchedRule* const* rules, size_t count, uint32_t stateBits,
                                   const ComputedStyle* parent, const CssNode* element);
     // var(), calc() and units other than px and percent; `valueSheet`
     // receives the sheet whose pools a list id of the result refers to.
