@@ -3,6 +3,7 @@
 #include "app/gui_driver_host.h"
 #include "app/process_env.h"
 #include "css/keyframe_animation.h"
+#include "css/style_engine.h"
 #include "image/image_library.h"
 #include "render/draw_context_layer.h"
 #include "text/fonts/glyph_baking.h"
@@ -61,6 +62,7 @@ BaseApplication::Factory* BaseApplication::getFactory() {
 }
 
 void installFrameworkLibraries() {
+    css::installStyleEngine();
     installDrawContextLayer();
     installImageLibrary();
     installTextLibrary();

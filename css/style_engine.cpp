@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/text_id.h"
+#include "css/style_cascade.h"
 #include "css/style_loading.h"
 #include "css/style_sheet.h"
 
@@ -16,12 +17,13 @@ constexpr uint16_t kMinCompactionThreshold = 40000;
 constexpr uint16_t kMaxCompactionThreshold = 61440;
 } // namespace
 
-EngineStyleContext::EngineStyleContext() {
+EngineStyleContext::EngineStyleContext() : cascade_(makeCascadeState()) {
     defaults = &defaultsBlock_;
     syncDefaults();
 }
 
 EngineStyleContext::~EngineStyleContext() {
+    dropSharedNodes(*this, *cascade_);
     setParent(nullptr);
     detachChildrenBorrowedSheets();
     for (EngineStyleContext* child : children) child->parent = nullptr;
@@ -112,11 +114,12 @@ void EngineStyleContext::setParent(EngineStyleContext* newParent) {
 
 // ---- generations ----
 
-void EngineStyleContext::clearStyleCaches(bool /*releaseNodes*/) {
-    // The sharing table, the sensitivity cache and the colour-dependent
-    // key set are empty until the cascade fills them.
-    variantAllocator.trim();
-    recordListAllocator.trim();
+void EngineStyleContext::clearStyleCaches(bool releaseNodes) {
+    dropSharedNodes(*this, *cascade_);
+    if (!releaseNodes) {
+        variantAllocator.trim();
+        recordListAllocator.trim();
+    }
     ++generation;
 }
 
@@ -225,6 +228,14 @@ const ComputedStyle** EngineStyleContext::allocVariantSlots(size_t n) {
 
 void EngineStyleContext::freeVariantSlots(const ComputedStyle** slots) {
     if (slots) variantAllocator.free(slots);
+}
+
+void* EngineStyleContext::allocRecordList(size_t bytes, size_t alignment) {
+    return bytes ? recordListAllocator.allocate(bytes, alignment, true) : nullptr;
+}
+
+void EngineStyleContext::recordListAllocatorFree(void* list) {
+    if (list) recordListAllocator.free(list);
 }
 
 uint32_t EngineStyleContext::resolveInheritedColor(const ComputedStyle* style, const CssNode* element) const {

@@ -5,6 +5,7 @@
 // stores, the variant-slot allocator and the selector masks built from the
 // sheets. `installStyleEngine` makes the process environment create these.
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "base/block_allocator.h"
@@ -14,6 +15,20 @@
 namespace qv::css {
 
 class StyleSheet;
+class EngineVariantSet;
+struct CascadeState;
+
+// One rule an element matched, in the order the cascade applies them.
+struct MatchedRule {
+    const StyleSheet* sheet = nullptr;
+    uint16_t slot = 0; // position of the sheet in the context's list
+    uint16_t origin = 0;
+    uint32_t specificity = 0;
+    uint16_t order = 0;
+    uint16_t rule = 0;
+    uint32_t requirement = 0; // widget state bits the rule needs
+    uint8_t pseudo = 0;
+};
 
 // One attached sheet: its origin, and whether it was borrowed from the parent.
 struct SheetEntry {
@@ -64,10 +79,38 @@ public:
     // The selector unions of the attached sheets' summaries.
     void rebuildSheetIndexes();
 
+    // ---- the cascade ----
+    void updateWidgetStyle(CssNode& node, const ComputedStyle* inheritedStyle) override;
+    void releaseWidgetStyle(CssNode& node) override;
+    void resetMatchCache() override;
+    // Every rule of every attached sheet whose media condition holds and
+    // whose selector matches the element, in cascade order.
+    void collectMatchingRules(const CssNode& node, std::vector<MatchedRule>& out);
+    // The record of one state combination (reference count 0), or null
+    // when the record store is full.
+    ComputedStyle* cascadeVariant(const MatchedRule* const* rules, size_t count, uint32_t stateBits,
+                                  const ComputedStyle* parent, const CssNode* element);
+    // var(), calc() and units other than px and percent; `valueSheet`
+    // receives the sheet whose pools a list id of the result refers to.
+    StyleValue resolveValue(const StyleSheet* sheet, StyleValue value,
+                            const StyleSheet** valueSheet = nullptr);
+    StyleValue evaluateCalc(uint16_t id, const StyleSheet* sheet);
+    float convertLength(float n, uint8_t unit) const;
+    void releaseStyleNode(EngineVariantSet* set);
+    ComputedStyle* allocCascadeRecord();
+    void releaseRecordOf(ComputedStyle* record);
+    EngineVariantSet* buildVariantSet(const std::vector<const MatchedRule*>& rules,
+                                      const ComputedStyle* parent, const CssNode* element);
+    // The permanent node of initial values, used when a store is full.
+    EngineVariantSet* fallbackNode();
+
     // ---- services ----
     // Room for n extra variant pointers (zeroed), null for 0.
     const ComputedStyle** allocVariantSlots(size_t n);
     void freeVariantSlots(const ComputedStyle** slots);
+    // Transition and animation records of computed styles.
+    void* allocRecordList(size_t bytes, size_t alignment);
+    void recordListAllocatorFree(void* list);
     // The style's colour when it specifies one, else the nearest current
     // ancestor's that does, else the theme's default text colour.
     uint32_t resolveInheritedColor(const ComputedStyle* style, const CssNode* element) const;
@@ -107,6 +150,7 @@ private:
     jx::BlockAllocator variantAllocator{8192};
     jx::BlockAllocator recordListAllocator{16384};
     css::StyleDefaults defaultsBlock_;
+    std::unique_ptr<CascadeState> cascade_;
 };
 
 // Makes the process environment create engine contexts; called once at

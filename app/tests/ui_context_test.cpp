@@ -389,6 +389,7 @@ TEST(UIContextFrame, TheThemeFontSizeReachesTheLengthBasisWithAtMostFourAttempts
     int attempts = 1;
     for (int i = 0; i < 8; ++i) {
         style->lengthBasis.baseFontSize = 14;
+        style->theme.defaultFont = font.word; // a merge resets the theme; the owner copies it again
         f.context->syncStyleGeneration(f.root(), nullptr);
         f.run();
         if (style->lengthBasis.baseFontSize == 16.0f) ++attempts;
