@@ -76,11 +76,11 @@ public:
         if (application) application->queryQuit(1, veto);
         return veto != 0;
     }
-    void requestQuit() override { ProcessEnv::instance().requestQuit(); }
+    void requestQuit() override { environment().requestQuit(); }
     // A close request of the active viewport goes through the input queue
     // as the platform's own does; without one the program quits.
     void requestCloseOrQuit() override {
-        ProcessEnv& env = ProcessEnv::instance();
+        ProcessEnv& env = environment();
         UIContext* context = currentUIContext();
         Viewport* active = context ? context->viewports().getActiveViewport() : nullptr;
         if (!active) {
@@ -95,12 +95,17 @@ public:
         return !context || context->quitRequested();
     }
     void requestFrames(int32_t frames) override {
-        ProcessEnv& env = ProcessEnv::instance();
+        ProcessEnv& env = environment();
         env.requestRepaintFrames(uint32_t(frames > 0 ? frames : 1));
         if (env.backend()) env.backend()->wake();
     }
 
 private:
+    // The calling thread's UI context's environment (the process's one).
+    static ProcessEnv& environment() {
+        UIContext* context = currentUIContext();
+        return context && context->environment() ? *context->environment() : ProcessEnv::instance();
+    }
     bool procRead_ = false;
     ProcessArguments procArgs_;
 };
@@ -114,7 +119,9 @@ void installGUIDriverHost() {
 
 void stopGUIDriver() {
     // Only the last UI context's end stops it (a plug-in may open another).
-    if (ProcessEnv::instance().uiContextCount() > 1) return;
+    UIContext* context = currentUIContext();
+    ProcessEnv* env = context ? context->environment() : nullptr;
+    if ((env ? env : &ProcessEnv::instance())->uiContextCount() > 1) return;
     if (GUIDriver* driver = GUIDriver::instance()) driver->stop();
 }
 

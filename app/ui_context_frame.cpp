@@ -297,8 +297,9 @@ RendererFrameFigures lastFrameFigures(ProcessEnv& env) {
         const FrameStats& published = draw->getFrameStats();
         std::copy(std::begin(published.counters), std::end(published.counters), f.counters);
     }
+    // A viewport keeps its painted mark through updates that paint nothing.
     for (uint16_t i = 0; i < env.uiContextCount(); ++i)
-        if (UIContext* c = env.uiContextAt(i))
+        if (UIContext* c = env.uiContextAt(i); c && c->paintedLastUpdate())
             c->viewports().forEach([&](Viewport& v) { f.lists += v.painted ? 1 : 0; });
     f.waitMs = env.core().wakeTimeout;
     return f;
