@@ -115,7 +115,7 @@ std::vector<uint32_t> compileLookup(const GsubLookup& lookup, const std::vector<
 }
 
 struct StartIndex {
-    std::vector<std::vector<uint32_t>> glyphs = std::vector<std::vector<uint32_t>>(0x10000);
+    StartGlyphs glyphs;
     std::bitset<0x10000> seen;
     uint32_t rangeSteps = 0;
 
@@ -163,23 +163,19 @@ LigatureTables& compileLigatureTables(LigatureTables& tables, const uint8_t* byt
 }
 
 void writeLigatureTables(LigatureTables& tables, const std::vector<LigatureStart>& starts, MatchGraph& graph,
-                         const std::vector<std::vector<uint32_t>>& startGlyphs) {
+                         const StartGlyphs& startGlyphs) {
     TableWriter writer{tables, graph, {}, 0, false};
     tables.lookups.reserve(starts.size());
     for (const LigatureStart& s : starts) {
         const auto span = writer.writeNode(s.node);
         tables.lookups.push_back({span.first, span.second, s.isForward});
     }
-    size_t low = startGlyphs.size(), high = 0;
-    for (size_t g = 0; g < startGlyphs.size(); ++g)
-        if (!startGlyphs[g].empty()) low = std::min(low, g), high = g;
-    if (low == startGlyphs.size()) return;
-    tables.firstGlyph = uint16_t(low);
-    tables.glyphTable.assign(high - low + 1, {});
-    for (size_t g = low; g <= high; ++g) {
-        const std::vector<uint32_t>& list = startGlyphs[g];
-        if (list.empty()) continue;
-        GlyphLookups& e = tables.glyphTable[g - low];
+    if (startGlyphs.empty()) return;
+    const uint16_t low = startGlyphs.begin()->first, high = startGlyphs.rbegin()->first;
+    tables.firstGlyph = low;
+    tables.glyphTable.assign(size_t(high - low) + 1, {});
+    for (const auto& [glyph, list] : startGlyphs) {
+        GlyphLookups& e = tables.glyphTable[size_t(glyph - low)];
         e.offset = uint32_t(tables.glyphLookupOrdinals.size());
         e.count = uint16_t(std::min<size_t>(list.size(), 0xFFFF));
         tables.glyphLookupOrdinals.insert(tables.glyphLookupOrdinals.end(), list.begin(),

@@ -7,6 +7,7 @@
 // 'calt' lookup into one start node, index which lookups can start at
 // which glyph, and write the graph out.
 #include <cstdint>
+#include <map>
 #include <utility>
 #include <vector>
 
@@ -85,10 +86,12 @@ struct LigatureStart {
     uint32_t node;
     uint8_t isForward;
 };
-// The table writer's entry: the lookups' start nodes, the graph, and per
-// glyph the (ascending) lookup ordinals that can start there.
+// Per glyph the (ascending) ordinals of the lookups that can start there.
+using StartGlyphs = std::map<uint16_t, std::vector<uint32_t>>;
+// The table writer's entry: the lookups' start nodes, the graph and the
+// start glyphs.
 void writeLigatureTables(LigatureTables& tables, const std::vector<LigatureStart>& starts, MatchGraph& graph,
-                         const std::vector<std::vector<uint32_t>>& startGlyphs);
+                         const StartGlyphs& startGlyphs);
 
 // Inserts [start, end) into disjoint ranges sorted by start, joining what
 // it overlaps.

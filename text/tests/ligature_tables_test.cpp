@@ -196,7 +196,7 @@ TEST(LigatureTables, WriterSharesStatesAndWritesOutputs) {
     g.node(start).setSingle(5, shared);
     g.node(start).ranges.push_back({6, 10, shared});
     LigatureTables t;
-    std::vector<std::vector<uint32_t>> starts(0x10000);
+    StartGlyphs starts;
     writeLigatureTables(t, {{start, 1}}, g, starts);
     ASSERT_EQ(t.lookups.size(), 1u);
     EXPECT_EQ(t.lookups[0].startCount, 5);
@@ -217,7 +217,7 @@ TEST(LigatureTables, SpanAndTransitionLimits) {
     g.node(all).ranges.push_back({0, 0xFFFF, s});
     g.node(all).setSingle(0xFFFF, s);
     LigatureTables t;
-    std::vector<std::vector<uint32_t>> starts(0x10000);
+    StartGlyphs starts;
     // Seventeen more nodes of 65535 glyphs: the sixteenth fills the
     // transitions to their bound.
     std::vector<LigatureStart> entries{{all, 1}};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fontconfig/fontconfig.h>
+
 #include <memory>
 
 #include "base/run_loop.h"
@@ -107,6 +109,25 @@ TEST_F(Ligatures, OneCompilePerFaceAndItsTablesReady) {
         << "a two-byte character shifts by one";
     collectLigatureRanges(face, "a=c a=b", ranges);
     EXPECT_EQ(ranges, (std::vector<std::pair<int32_t, int32_t>>{{4, 7}}));
+}
+
+// Our own fixture font through the system back end: its 'calt' turns "AB"
+// into "BA".
+TEST_F(Ligatures, AFontFileWithAlternatesThroughTheSystemBackEnd) {
+    test::ensureFileSystems();
+    FcConfig* config = FcConfigCreate();
+    FontRendererFreeType system(config);
+    FcConfigDestroy(config);
+    const std::string path = std::string(KMO_TEXT_FIXTURES) + "/tiny_calt.ttf";
+    std::unique_ptr<Face> face(system.createFaceFromFile(jx::StringView(path.c_str()), 0, 0));
+    ASSERT_TRUE(face);
+    face->requestLigatures();
+    ASSERT_EQ(face->ligatureState(), Face::kLigaturesCompiling);
+    settle();
+    ASSERT_EQ(face->ligatureState(), Face::kLigaturesReady);
+    std::vector<std::pair<int32_t, int32_t>> ranges;
+    collectLigatureRanges(*face, "AB BA AAB", ranges);
+    EXPECT_EQ(ranges, (std::vector<std::pair<int32_t, int32_t>>{{0, 2}, {7, 9}}));
 }
 
 TEST_F(Ligatures, TablesWithoutLookupsEndUnavailable) {
