@@ -8,10 +8,10 @@ namespace qv {
 
 namespace svg {
 
-// Edges one fill or one stroke may add, and pieces (points and dash cuts)
-// it may visit; past either, the shape draws what it has.
+// Edges one fill or one stroke may add, and pieces (points, edges and dash
+// cuts) it may make; past either, the shape draws what it has.
 constexpr int32_t kMaxShapeEdges = 4 << 20;
-constexpr int64_t kMaxShapeWork = int64_t(16) << 20;
+constexpr int64_t kMaxShapeWork = int64_t(2) << 20;
 // Edge x stays within this many pixels of the origin.
 constexpr double kEdgeBand = double(1 << 20);
 

@@ -27,6 +27,7 @@ template <typename T> bool grow(T*& items, int32_t& capacity, int32_t needed, in
 
 void pushEdge(SvgRasterizer& r, double x0, double y0, double x1, double y1, int32_t dir) {
     if (y0 == y1) return;
+    if (!spendWork(r)) return;
     if (r.nedges >= kMaxShapeEdges || !grow(r.edges, r.cedges, r.nedges + 1, 64)) {
         r.full = true;
         return;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -390,6 +392,20 @@ TEST(SvgRaster, SpreadAndFocusAreNotUsed) {
     EXPECT_EQ(rasterizeText(doc("spreadMethod='repeat'", " fx='30' fy='5'"), 64, 8).rgba, pad.rgba);
     EXPECT_EQ(pad.at(60, 1)[2], 255);
     EXPECT_EQ(pad.at(2, 1)[0], 255);
+}
+
+TEST(SvgRaster, WhatIsLeftOutStaysOut) {
+    std::ifstream in(std::string(KMO_SVG_FIXTURES) + "/own_left_out.svg", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    const Bitmap b = rasterizeText(text, 64, 32);
+    EXPECT_EQ(b.at(3, 3)[0], 255) << "the symbol's rect, red, where it stands";
+    EXPECT_EQ(b.alpha(24, 24), 0) << "use draws nothing";
+    EXPECT_EQ(b.alpha(12, 29), 0) << "text draws nothing";
+    EXPECT_EQ(b.at(60, 2)[2], 255) << "reflect continues the last colour";
+    EXPECT_EQ(b.at(20, 2)[1], 0) << "selectors other than classes do nothing";
+    EXPECT_EQ(b.at(34, 17)[2], 255) << "repeat continues the last colour";
+    EXPECT_NEAR(b.at(52, 24)[0], b.at(44, 24)[0], 3) << "the focus leaves the ramp centred";
 }
 
 } // namespace
