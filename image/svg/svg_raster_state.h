@@ -51,7 +51,8 @@ struct SvgRasterizer {
     svg::PointList points, points2;
     svg::ActiveEdge* active = nullptr;
     int32_t cactive = 0;
-    uint8_t* scanline = nullptr;
+    uint8_t* scanline = nullptr; // coverage of one row, then the run marks (one byte more)
+    uint8_t* runs = nullptr; // +51 where a run of full cells starts, -51 past its end
     int32_t cscanline = 0;
     uint8_t* bitmap = nullptr;
     int32_t width = 0, height = 0, stride = 0;
