@@ -8,10 +8,10 @@ namespace qv {
 
 namespace svg {
 
-// Edges one fill or one stroke may add, and pieces (points and dash cuts)
-// it may visit; past either, the shape draws what it has.
+// Edges one fill or one stroke may add, and pieces (points, edges and dash
+// cuts) it may make; past either, the shape draws what it has.
 constexpr int32_t kMaxShapeEdges = 4 << 20;
-constexpr int64_t kMaxShapeWork = int64_t(16) << 20;
+constexpr int64_t kMaxShapeWork = int64_t(2) << 20;
 // Edge x stays within this many pixels of the origin.
 constexpr double kEdgeBand = double(1 << 20);
 
@@ -51,7 +51,8 @@ struct SvgRasterizer {
     svg::PointList points, points2;
     svg::ActiveEdge* active = nullptr;
     int32_t cactive = 0;
-    uint8_t* scanline = nullptr;
+    uint8_t* scanline = nullptr; // coverage of one row, then the run marks (one byte more)
+    uint8_t* runs = nullptr; // +51 where a run of full cells starts, -51 past its end
     int32_t cscanline = 0;
     uint8_t* bitmap = nullptr;
     int32_t width = 0, height = 0, stride = 0;

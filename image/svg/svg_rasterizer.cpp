@@ -27,6 +27,7 @@ template <typename T> bool grow(T*& items, int32_t& capacity, int32_t needed, in
 
 void pushEdge(SvgRasterizer& r, double x0, double y0, double x1, double y1, int32_t dir) {
     if (y0 == y1) return;
+    if (!spendWork(r)) return;
     if (r.nedges >= kMaxShapeEdges || !grow(r.edges, r.cedges, r.nedges + 1, 64)) {
         r.full = true;
         return;
@@ -65,7 +66,8 @@ void addEdge(SvgRasterizer& r, float fx0, float fy0, float fx1, float fy1) {
         if (x1 != x0 && t > 0 && t < 1) ts[n++] = t;
     }
     ts[n++] = 1;
-    std::sort(ts, ts + n);
+    for (int i = 1; i < n; ++i)
+        for (int k = i; k > 0 && ts[k] < ts[k - 1]; --k) std::swap(ts[k], ts[k - 1]);
     auto at = [&](double t, double& x, double& y) {
         x = std::clamp(x0 + (x1 - x0) * t, -kEdgeBand, kEdgeBand);
         y = t >= 1 ? y1 : y0 + (y1 - y0) * t;
@@ -98,6 +100,9 @@ void addPoint(SvgRasterizer& r, float x, float y, uint8_t flags) {
 void flattenCubic(SvgRasterizer& r, const float* c, int level, uint8_t flags) {
     if (level > 10 || r.full) return;
     const float x1 = c[0], y1 = c[1], x2 = c[2], y2 = c[3], x3 = c[4], y3 = c[5], x4 = c[6], y4 = c[7];
+    // A curve that is a single point never meets the flatness test: its
+    // halves down to the last level add nothing, so it is passed over now.
+    if (x1 == x2 && x1 == x3 && x1 == x4 && y1 == y2 && y1 == y3 && y1 == y4) return;
     const float dx = x4 - x1, dy = y4 - y1;
     const float d2 = std::fabs((x2 - x4) * dy - (y2 - y4) * dx);
     const float d3 = std::fabs((x3 - x4) * dy - (y3 - y4) * dx);
@@ -206,8 +211,12 @@ uint32_t div255(uint32_t v) {
     return ((v + 1) * 257) >> 16;
 }
 
-void blend(uint8_t* dst, uint32_t color, uint32_t coverage) {
+[[gnu::always_inline]] inline void blend(uint8_t* dst, uint32_t color, uint32_t coverage) {
     const uint32_t a = div255(coverage * (color >> 24)), ia = 255 - a;
+    if (a == 255) { // what the general form gives for an opaque source
+        dst[0] = uint8_t(color), dst[1] = uint8_t(color >> 8), dst[2] = uint8_t(color >> 16), dst[3] = 255;
+        return;
+    }
     dst[0] = uint8_t(div255((color & 255) * a) + div255(ia * dst[0]));
     dst[1] = uint8_t(div255(((color >> 8) & 255) * a) + div255(ia * dst[1]));
     dst[2] = uint8_t(div255(((color >> 16) & 255) * a) + div255(ia * dst[2]));
@@ -220,18 +229,34 @@ int32_t gradientEntry(float v) {
     return e >= 255.0f ? 255 : int32_t(e);
 }
 
+void paintColorSpan(uint8_t* dst, const uint8_t* cover, int32_t n, uint32_t color) {
+    const bool opaque = color >> 24 == 255;
+    for (int32_t i = 0; i < n;) {
+        uint64_t eight;
+        if (i + 8 <= n && (std::memcpy(&eight, cover + i, 8), eight == 0 || (opaque && eight == ~0ull))) {
+            if (eight) // fully covered and opaque: the general form's result, stored at once
+                for (int k = 0; k < 8; ++k) std::memcpy(dst + (i + k) * 4, &color, 4);
+            i += 8;
+            continue;
+        }
+        if (opaque && cover[i] == 255)
+            std::memcpy(dst + i * 4, &color, 4);
+        else if (cover[i])
+            blend(dst + i * 4, color, cover[i]);
+        ++i;
+    }
+}
+
 void paintSpan(SvgRasterizer& r, const Paint& paint, int32_t y, int32_t x0, int32_t x1, float scale) {
     uint8_t* dst = r.bitmap + int64_t(y) * r.stride + int64_t(x0) * 4;
     const uint8_t* cover = r.scanline + x0;
-    if (paint.type == kSvgPaintColor) {
-        for (int32_t x = x0; x <= x1; ++x, dst += 4, ++cover)
-            if (*cover) blend(dst, paint.colors[0], *cover);
-        return;
-    }
+    if (paint.type == kSvgPaintColor) return paintColorSpan(dst, cover, x1 - x0 + 1, paint.colors[0]);
     const float* t = paint.xform;
     const float step = 1.0f / scale;
     float fx = (float(x0) - r.offsetX) / scale;
     const float fy = (float(y) - r.offsetY) / scale;
+    if (paint.type == kSvgPaintLinear && t[1] == 0) // along y only: one colour a row
+        return paintColorSpan(dst, cover, x1 - x0 + 1, paint.colors[gradientEntry(fy * t[3] + t[5])]);
     for (int32_t x = x0; x <= x1; ++x, dst += 4, ++cover, fx += step) {
         if (!*cover) continue;
         const float gy = fx * t[1] + fy * t[3] + t[5];
@@ -264,7 +289,36 @@ void fillSpan(SvgRasterizer& r, int64_t x0, int64_t x1, int64_t& xmin, int64_t& 
         cells[j] = uint8_t(cells[j] + (((x1 & 1023) * kWeight) >> 10));
     else
         j = width;
-    for (int64_t k = i + 1; k < j; ++k) cells[k] = uint8_t(cells[k] + kWeight);
+    // The full cells between are added once per row (resolveRuns); bytes
+    // wrap alike in either order.
+    if (i + 1 < j) {
+        r.runs[i + 1] = uint8_t(r.runs[i + 1] + kWeight);
+        r.runs[j] = uint8_t(r.runs[j] - kWeight);
+    }
+}
+
+// Adds the runs of full cells of this row's subsamples to the coverage of
+// columns x0..x1 and clears the marks.
+void resolveRuns(SvgRasterizer& r, int32_t x0, int32_t x1) {
+    uint8_t run = 0;
+    uint8_t* cells = r.scanline;
+    uint8_t* marks = r.runs;
+    int32_t x = x0;
+    while (x <= x1) {
+        uint64_t word;
+        if (x + 8 <= x1 + 1 && (std::memcpy(&word, marks + x, 8), word == 0)) {
+            // Most marks are zero: eight cells take the same run at once.
+            if (run)
+                for (int k = 0; k < 8; ++k) cells[x + k] = uint8_t(cells[x + k] + run);
+            x += 8;
+            continue;
+        }
+        run = uint8_t(run + marks[x]);
+        marks[x] = 0;
+        cells[x] = uint8_t(cells[x] + run);
+        ++x;
+    }
+    marks[x1 + 1] = 0;
 }
 
 void sortActive(ActiveEdge* a, int32_t n) {
@@ -344,6 +398,7 @@ void scanEdges(SvgRasterizer& r, const Paint& paint, uint8_t fillRule, float sca
         xmin = std::max<int64_t>(xmin, 0);
         xmax = std::min<int64_t>(xmax, r.width - 1);
         if (xmin <= xmax) {
+            resolveRuns(r, int32_t(xmin), int32_t(xmax));
             paintSpan(r, paint, y, int32_t(xmin), int32_t(xmax), scale);
             clearFrom = int32_t(xmin);
             clearTo = int32_t(xmax);
@@ -353,34 +408,64 @@ void scanEdges(SvgRasterizer& r, const Paint& paint, uint8_t fillRule, float sca
     if (clearTo >= clearFrom) std::memset(r.scanline + clearFrom, 0, size_t(clearTo - clearFrom + 1));
 }
 
-void unpremultiply(uint8_t* image, int32_t w, int32_t h, int32_t stride) {
-    for (int32_t y = 0; y < h; ++y) {
-        uint8_t* row = image + int64_t(y) * stride;
-        for (int32_t x = 0; x < w; ++x) {
-            uint8_t* px = row + x * 4;
-            const uint32_t a = px[3];
-            if (a == 0) continue;
-            for (int c = 0; c < 3; ++c) px[c] = uint8_t(std::min<uint32_t>(255, px[c] * 255u / a));
+// Four pixels of a row are all opaque, or all not transparent.
+bool allOpaque4(const uint8_t* px) {
+    uint64_t w[2];
+    std::memcpy(w, px, 16);
+    constexpr uint64_t kAlpha = 0xFF000000FF000000ull;
+    return (w[0] & w[1] & kAlpha) == kAlpha;
+}
+
+bool noneTransparent4(const uint8_t* px) {
+    return px[3] && px[7] && px[11] && px[15];
+}
+
+void unpremultiplyRow(uint8_t* row, int32_t w) {
+    for (int32_t x = 0; x < w; ++x) {
+        uint8_t* px = row + x * 4;
+        if (x + 3 < w && allOpaque4(px)) {
+            x += 3;
+            continue;
         }
+        const uint32_t a = px[3];
+        if (a == 0 || a == 255) continue;
+        for (int c = 0; c < 3; ++c) px[c] = uint8_t(std::min<uint32_t>(255, px[c] * 255u / a));
     }
-    for (int32_t y = 0; y < h; ++y) {
-        uint8_t* row = image + int64_t(y) * stride;
-        for (int32_t x = 0; x < w; ++x) {
-            uint8_t* px = row + x * 4;
-            if (px[3] != 0) continue;
-            uint32_t sum[3] = {0, 0, 0}, n = 0;
-            auto take = [&](const uint8_t* q) {
-                if (q[3] == 0) return;
-                for (int c = 0; c < 3; ++c) sum[c] += q[c];
-                ++n;
-            };
-            if (x > 0) take(px - 4);
-            if (x + 1 < w) take(px + 4);
-            if (y > 0) take(px - stride);
-            if (y + 1 < h) take(px + stride);
-            if (n == 0) continue;
-            for (int c = 0; c < 3; ++c) px[c] = uint8_t(sum[c] / n);
+}
+
+// Transparent pixels take the mean colour of their non-transparent
+// neighbours; the rows above and below are already unpremultiplied.
+void defringeRow(uint8_t* image, int32_t y, int32_t w, int32_t h, int32_t stride) {
+    uint8_t* row = image + int64_t(y) * stride;
+    for (int32_t x = 0; x < w; ++x) {
+        uint8_t* px = row + x * 4;
+        if (x + 3 < w && noneTransparent4(px)) {
+            x += 3;
+            continue;
         }
+        if (px[3] != 0) continue;
+        uint32_t sum[3] = {0, 0, 0}, n = 0;
+        auto take = [&](const uint8_t* q) {
+            if (q[3] == 0) return;
+            for (int c = 0; c < 3; ++c) sum[c] += q[c];
+            ++n;
+        };
+        if (x > 0) take(px - 4);
+        if (x + 1 < w) take(px + 4);
+        if (y > 0) take(px - stride);
+        if (y + 1 < h) take(px + stride);
+        if (n == 0) continue;
+        for (int c = 0; c < 3; ++c) px[c] = uint8_t(sum[c] / n);
+    }
+}
+
+// Un-premultiplies every row, then defringes it once its neighbours are
+// un-premultiplied (one row behind); defringing changes only transparent
+// pixels, which no neighbour reads.
+void unpremultiply(uint8_t* image, int32_t w, int32_t h, int32_t stride) {
+    for (int32_t y = 0; y <= h; ++y) {
+        if (y < h) unpremultiplyRow(image + int64_t(y) * stride, w);
+        if (y > 0) defringeRow(image, y - 1, w, h, stride);
     }
 }
 
@@ -417,10 +502,12 @@ void rasterizeSvg(SvgRasterizer* r, const SvgImage* image, float offsetX, float 
                   uint8_t* bitmap, int32_t width, int32_t height, int32_t stride) {
     if (!r || !image || !bitmap || width <= 0 || height <= 0) return;
     if (width > r->cscanline) {
-        auto* row = static_cast<uint8_t*>(std::realloc(r->scanline, size_t(width)));
+        const size_t bytes = size_t(width) * 2 + 1;
+        auto* row = static_cast<uint8_t*>(std::realloc(r->scanline, bytes));
         if (!row) return;
-        std::memset(row, 0, size_t(width));
+        std::memset(row, 0, bytes);
         r->scanline = row;
+        r->runs = row + width;
         r->cscanline = width;
     }
     r->bitmap = bitmap, r->width = width, r->height = height, r->stride = stride;

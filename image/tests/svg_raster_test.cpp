@@ -5,15 +5,20 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/tests/process_test_support.h"
 #include "image/image_decode.h"
+#include "image/image_library.h"
 #include "image/svg/svg_raster_state.h"
 #include "image/tests/image_test_support.h"
 #include "image/tests/svg_test_support.h"
 #include "render/image_buffer.h"
+#include "render/image_rep.h"
 
 namespace {
 
@@ -350,6 +355,57 @@ TEST(SvgLoader, SvgFilesThroughTheImageLoader) {
     EXPECT_EQ(image.width(), 16);
     EXPECT_EQ(image.height(), 16);
     EXPECT_EQ(decodeImageFile("/broken.svg", 96, image, 0, false), kImageUndecodable);
+}
+
+TEST(SvgLoader, ImageTableMakesTexturesPerScale) {
+    kmo_test::InitializedEnv env;
+    qv::test::MountedFiles files;
+    installImageLibrary();
+    files.add("/icons/icon.svg", std::vector<uint8_t>(kIcon24.begin(), kIcon24.end()));
+    ImageRepTable table;
+    ImageRepPtr one = table.getOrLoad(jx::ImmutableString("/icons/icon.svg"), 96);
+    ImageRepPtr two = table.getOrLoad(jx::ImmutableString("/icons/icon.svg"), 192);
+    ASSERT_NE(one.texture(), kInvalidTexture);
+    ASSERT_NE(two.texture(), kInvalidTexture);
+    EXPECT_EQ(one.size().width, 24);
+    EXPECT_EQ(one.size().height, 24);
+    EXPECT_EQ(two.size().width, 48);
+    EXPECT_EQ(two.size().height, 48);
+    EXPECT_EQ(env.layer.textureCalls, 2);
+}
+
+TEST(SvgRaster, SpreadAndFocusAreNotUsed) {
+    // Reflect and repeat continue the end colours like pad, and the focal
+    // point leaves the radial ramp centred.
+    auto doc = [](const std::string& extra, const std::string& focus = "") {
+        return svgDoc(64, 8,
+                      "<linearGradient id='g' gradientUnits='userSpaceOnUse' x1='16' x2='32' " + extra +
+                          "><stop stop-color='#f00'/><stop offset='1' stop-color='#00f'/></linearGradient>"
+                          "<radialGradient id='r' gradientUnits='userSpaceOnUse' cx='32' cy='6' r='8' " +
+                          extra + focus +
+                          "><stop stop-color='#f00'/><stop offset='1' stop-color='#00f'/></radialGradient>"
+                          "<rect width='64' height='4' fill='url(#g)'/><rect y='4' width='64' height='4'"
+                          " fill='url(#r)'/>");
+    };
+    const Bitmap pad = rasterizeText(doc(""), 64, 8);
+    EXPECT_EQ(rasterizeText(doc("spreadMethod='reflect'"), 64, 8).rgba, pad.rgba);
+    EXPECT_EQ(rasterizeText(doc("spreadMethod='repeat'", " fx='30' fy='5'"), 64, 8).rgba, pad.rgba);
+    EXPECT_EQ(pad.at(60, 1)[2], 255);
+    EXPECT_EQ(pad.at(2, 1)[0], 255);
+}
+
+TEST(SvgRaster, WhatIsLeftOutStaysOut) {
+    std::ifstream in(std::string(KMO_SVG_FIXTURES) + "/own_left_out.svg", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    const Bitmap b = rasterizeText(text, 64, 32);
+    EXPECT_EQ(b.at(3, 3)[0], 255) << "the symbol's rect, red, where it stands";
+    EXPECT_EQ(b.alpha(24, 24), 0) << "use draws nothing";
+    EXPECT_EQ(b.alpha(12, 29), 0) << "text draws nothing";
+    EXPECT_EQ(b.at(60, 2)[2], 255) << "reflect continues the last colour";
+    EXPECT_EQ(b.at(20, 2)[1], 0) << "selectors other than classes do nothing";
+    EXPECT_EQ(b.at(34, 17)[2], 255) << "repeat continues the last colour";
+    EXPECT_NEAR(b.at(52, 24)[0], b.at(44, 24)[0], 3) << "the focus leaves the ramp centred";
 }
 
 } // namespace
