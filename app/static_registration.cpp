@@ -8,6 +8,7 @@
 #include "text/label.h"
 #include "text/text_library.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/creation/widgets_reader.h"
 #include "ui/widgets/widgets_library.h"
 
 namespace qv {
@@ -66,6 +67,7 @@ void installFrameworkLibraries() {
     setGlyphBakeHost({[]() { return &ProcessEnv::instance().threadPoolWithWorkers(1); },
                       []() { ProcessEnv::instance().requestRepaintFrames(1); }});
     installWidgetCoreTypes();
+    installWidgetCreation();
     addStartupWidgetBatch(&registerTextWidgetClasses);
     installStandardWidgetTypes();
     installGUIDriverHost();
