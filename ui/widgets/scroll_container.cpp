@@ -216,7 +216,7 @@ void QVScrollContainerBase::setScrollAxisY(const ScrollAxisOptions& options) {
 }
 
 void QVScrollContainerBase::applyOverlayStyling() {
-    auto apply = [this](const ScrollAxisOptions& o, QVScrollBar& bar, QVBoxLayout& box) {
+    auto apply = [](const ScrollAxisOptions& o, QVScrollBar& bar, QVBoxLayout& box) {
         if (o.overlay) {
             bar.addClass(kOverlayClass);
             box.setZOrder(0);
