@@ -10,6 +10,7 @@
 #include "text/label.h"
 #include "text/text_library.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/creation/widgets_reader.h"
 #include "ui/widgets/widgets_library.h"
 
 namespace qv {
@@ -70,6 +71,7 @@ void installFrameworkLibraries() {
                       []() { ProcessEnv::instance().requestRepaintFrames(1); }});
     installWidgetCoreTypes();
     css::installCSSAnimations();
+    installWidgetCreation();
     addStartupWidgetBatch(&registerTextWidgetClasses);
     installStandardWidgetTypes();
     installGUIDriverHost();
