@@ -69,13 +69,24 @@ struct StringItemData : ItemFlagAccess<StringItemData> {
 };
 
 struct StringItem : StringItemData, ArraySourceItem<StringItem> {
+    // A child source (a submenu); not owned.
+    ItemSource* subSource = nullptr;
+
     StringItem() = default;
     explicit StringItem(const jx::ImmutableString& t) { setText(t); }
+    // Only the text is set; every other field is empty, zero or null.
+    void initFromText(const jx::ImmutableString& t) {
+        static_cast<StringItemData&>(*this) = StringItemData{};
+        subSource = nullptr;
+        text = t;
+    }
+    ItemSource* childSource() const { return subSource; }
     // Copies the item's fields; the copy has no children and no parent.
-    StringItem(const StringItem& other) : StringItemData(other) {}
+    StringItem(const StringItem& other) : StringItemData(other), subSource(other.subSource) {}
     // Copies the fields; the item keeps its children and its parent.
     StringItem& operator=(const StringItem& other) {
         StringItemData::operator=(other);
+        subSource = other.subSource;
         return *this;
     }
 };
@@ -118,6 +129,7 @@ struct MenuItem : ItemFlagAccess<MenuItem>, ArraySourceItem<MenuItem> {
         markSeparatorFor(t);
     }
     jx::ImmutableString getText() const { return text; }
+    ItemSource* childSource() const { return submenuSource.get(); }
 };
 
 } // namespace qv
