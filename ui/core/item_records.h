@@ -70,13 +70,24 @@ struct StringItemData : ItemFlagAccess<StringItemData> {
 };
 
 struct StringItem : StringItemData, ArraySourceItem<StringItem> {
+    // A child source (a submenu); not owned.
+    ItemSource* subSource = nullptr;
+
     StringItem() = default;
     explicit StringItem(const jx::ImmutableString& t) { setText(t); }
+    // Only the text is set; every other field is empty, zero or null.
+    void initFromText(const jx::ImmutableString& t) {
+        static_cast<StringItemData&>(*this) = StringItemData{};
+        subSource = nullptr;
+        text = t;
+    }
+    ItemSource* childSource() const { return subSource; }
     // Copies the item's fields; the copy has no children and no parent.
-    StringItem(const StringItem& other) : StringItemData(other) {}
+    StringItem(const StringItem& other) : StringItemData(other), subSource(other.subSource) {}
     // Copies the fields; the item keeps its children and its parent.
     StringItem& operator=(const StringItem& other) {
         StringItemData::operator=(other);
+        subSource = other.subSource;
         return *this;
     }
 };
@@ -158,6 +169,8 @@ struct MenuItem : ItemFlagAccess<MenuItem>, ArraySourceItem<MenuItem> {
     jx::ImmutableString getText() const { return text; }
     uint32_t shortcutKeyCode() const { return uint32_t(userValue & 0xFFFFFFFFu); }
     uint32_t shortcutModifiers() const { return uint32_t((userValue >> 32) & 0xFFu); }
+    // The submenu's source (defined where MenuItemSource is complete).
+    ItemSource* childSource() const;
 };
 
 } // namespace qv

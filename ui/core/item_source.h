@@ -162,6 +162,10 @@ public:
     void detachSource() { source_ = nullptr; }
     size_t nodeCount() const { return map_.size(); }
     ItemRefNode* find(const ItemIndex& index) const;
+    // Appends every node that holds a valid index.
+    void collectNodes(std::vector<ItemRefNode*>& out) const {
+        for (const auto& [key, node] : map_) out.push_back(node);
+    }
 
     ItemRefNode* acquire(const ItemIndex& index);
     void release(ItemRefNode* node);

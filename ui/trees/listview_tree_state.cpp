@@ -137,15 +137,16 @@ ListviewTreeState::RowLocation ListviewTreeState::itemAtRow(int32_t row) {
         sortChildren(n);
         int32_t s = 0;
         bool descended = false;
-        for (Node c = n.firstChild(); c; c = c.nextSibling()) {
-            const int32_t r = c.data().item.row;
+        for (uint16_t c = n.links().firstChild; c != kNone; c = tree.links(c).nextSibling) {
+            const NodeData& cd = tree.data(c);
+            const int32_t r = cd.item.row;
             const int32_t d = row - s;
-            if (d == r) return {c.data().item, n, c};
+            if (d == r) return {cd.item, n, cursor(c)};
             if (d < r) return {n.data().item.childAt(d), n, {}};
-            const int32_t u = contribution(c);
+            const int32_t u = cd.data.expanded ? cd.data.itemChildCount + cd.data.expandedRows : 0;
             if (r + u >= d) {
                 row -= r + s + 1;
-                n = c;
+                n = cursor(c);
                 descended = true;
                 break;
             }
@@ -172,8 +173,11 @@ ListviewTreeState::RowLocation ListviewTreeState::parentLocation(const RowLocati
 int32_t ListviewTreeState::contributionsBefore(Node parent, int32_t row) {
     sortChildren(parent);
     int32_t sum = 0;
-    for (Node c = parent.firstChild(); c && c.data().item.row < row; c = c.nextSibling())
-        sum += contribution(c);
+    for (uint16_t c = parent.links().firstChild; c != kNone; c = tree.links(c).nextSibling) {
+        const NodeData& d = tree.data(c);
+        if (d.item.row >= row) break;
+        if (d.data.expanded) sum += d.data.itemChildCount + d.data.expandedRows;
+    }
     return sum;
 }
 

@@ -20,6 +20,7 @@ public:
         std::vector<std::unique_ptr<Node>> kids;
         uint32_t flags = 0;
         int32_t value = 0;
+        int32_t row = 0; // position in the parent's list
     };
 
     TestTreeSource() { root_.id = 0; }
@@ -33,9 +34,7 @@ public:
     ItemIndex indexOf(const Node* n) {
         if (!n) return {};
         if (n == &root_) return rootIndex();
-        const auto& sib = n->parent->kids;
-        const auto it = std::find_if(sib.begin(), sib.end(), [n](const auto& k) { return k.get() == n; });
-        return {uint64_t(uintptr_t(n)), this, int32_t(it - sib.begin()), 0};
+        return {uint64_t(uintptr_t(n)), this, n->row, 0};
     }
     ItemIndex childIndex(Node* parent, int32_t row) {
         if (!parent || row < 0 || row >= int32_t(parent->kids.size())) return {};
@@ -78,6 +77,7 @@ public:
     // Fills a parent with `count` children, silently (before viewers attach).
     void fill(Node* parent, int32_t count) {
         for (int32_t i = 0; i < count; ++i) parent->kids.push_back(make(parent));
+        renumber(parent);
     }
 
     // {position, count} pairs in ascending position order, positions before
@@ -92,6 +92,7 @@ public:
                 added.push_back(n.get());
                 p->kids.insert(p->kids.begin() + ranges[r].first, std::move(n));
             }
+        renumber(p);
         endInsert();
         return added;
     }
@@ -101,6 +102,7 @@ public:
         beginRemove(parent, ranges);
         for (size_t r = ranges.size(); r-- > 0;)
             p->kids.erase(p->kids.begin() + ranges[r].first, p->kids.begin() + ranges[r].second + 1);
+        renumber(p);
         endRemove();
     }
     // order[newRow] = oldRow.
@@ -112,6 +114,7 @@ public:
         std::vector<std::unique_ptr<Node>> next;
         for (int32_t o : order) next.push_back(std::move(p->kids[o]));
         p->kids = std::move(next);
+        renumber(p);
         endReorder();
     }
     void resetAll(int32_t topLevel) {
@@ -122,6 +125,9 @@ public:
     }
 
 private:
+    static void renumber(Node* parent) {
+        for (size_t i = 0; i < parent->kids.size(); ++i) parent->kids[i]->row = int32_t(i);
+    }
     std::unique_ptr<Node> make(Node* parent) {
         auto n = std::make_unique<Node>();
         n->id = ++lastId_;
