@@ -343,6 +343,25 @@ std::string scheduledStatements(const std::string& body) {
     return out;
 }
 
+// The steps of the junction and branch unknowns from the nodes' locals
+// (a fixed voltage does not move: 0.0), as the table-driven loop computes
+// them, with the branch steps' finiteness test.
+std::string definedStepsCode(const Topology& t, StepLocals& loc) {
+    auto node = [&](int slot) { return slot < t.nodes ? loc.row(slot) : std::string("0.0"); };
+    std::string s;
+    if (t.junctionSteps.empty()) s += "    (void)jdef;\n";
+    if (t.branchSteps.empty()) s += "    (void)bad;\n";
+    for (const auto& st : t.junctionSteps)
+        s += formatted("    d[%d] = -(", st.unknown) + node(st.a) + " - " + node(st.b) +
+             formatted(") - jdef[%d];\n", st.def);
+    for (const auto& st : t.branchSteps) {
+        s += formatted("    d[%d] = -(", st.unknown) + node(st.a) + " - " + node(st.b) +
+             formatted(") - brdef[%d];\n", st.def);
+        s += formatted("    bad |= !(kernelAbs(d[%d]) < 1e300);\n", st.unknown);
+    }
+    return s;
+}
+
 // One function per circuit that does the work of a Newton step's linear
 // solve: the static matrix values plus the device and branch stamps, the
 // factorisation in elimination order and both substitutions, on locals, so
@@ -352,7 +371,9 @@ std::string generatedStepCode(const Topology& t, std::size_t g) {
     const int n = t.nodes;
     std::string s = formatted("inline void generatedStep%zu(const double* sv, const double* jdef, ", g);
     s += "const double* diodeG, const double* bjtG,\n"
-         "                          const double* brdef, double gcScale, double* rhs) {\n";
+         "                          const double* brdef, double gcScale, const double* rhs, double* d, int& "
+         "bad) "
+         "{\n";
     if (t.diodes.empty()) s += "    (void)diodeG;\n";
     if (std::none_of(t.capacitors.begin(), t.capacitors.end(), [](const auto& c) { return c.branch >= 0; }))
         s += "    (void)brdef;\n    (void)gcScale;\n";
@@ -391,8 +412,9 @@ std::string generatedStepCode(const Topology& t, std::size_t g) {
         const std::string target = loc.row(k);
         statement(loc.setRow(k), target + formatted(" * i%d;\n", k));
     }
-    for (int k = 0; k < n; ++k) body += formatted("    rhs[%d] = r%d;\n", k, k);
+    for (int k = 0; k < n; ++k) body += formatted("    d[%d] = -r%d;\n", k, k);
     s += scheduledStatements(body);
+    s += definedStepsCode(t, loc);
     s += "}\n\n";
     return s;
 }
@@ -470,22 +492,6 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
         }
         s += "}\n\n";
     }
-    for (std::size_t g = 0; g < topologies.size(); ++g) {
-        const Topology& t = *topologies[g];
-        put("inline void generatedSteps%zu(const double* rhs, const double* jdef, const double* brdef, "
-            "double* d, "
-            "int& bad) {\n",
-            g);
-        if (t.junctionSteps.empty()) s += "    (void)jdef;\n";
-        if (t.branchSteps.empty()) s += "    (void)brdef;\n    (void)bad;\n";
-        for (const auto& st : t.junctionSteps)
-            put("    d[%d] = -(rhs[%d] - rhs[%d]) - jdef[%d];\n", st.unknown, st.a, st.b, st.def);
-        for (const auto& st : t.branchSteps) {
-            put("    d[%d] = -(rhs[%d] - rhs[%d]) - brdef[%d];\n", st.unknown, st.a, st.b, st.def);
-            put("    bad |= !(kernelAbs(d[%d]) < 1e300);\n", st.unknown);
-        }
-        s += "}\n\n";
-    }
     s += "inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale, "
          "int mode, bool save) {\n"
          "    switch (index) {\n";
@@ -493,17 +499,14 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
         put("    case %zu: generatedEvaluate%zu(en, gcScale, mode, save); return true;\n", g, g);
     s += "    default: return false;\n    }\n}\n\n";
     s += "inline bool generatedStep(int index, const double* sv, const double* jdef, const double* diodeG,\n"
-         "                          const double* bjtG, const double* brdef, double gcScale, double* rhs) {\n"
+         "                          const double* bjtG, const double* brdef, double gcScale, const double* "
+         "rhs,\n"
+         "                          double* d, int& bad) {\n"
          "    switch (index) {\n";
     for (std::size_t g = 0; g < topologies.size(); ++g)
-        put("    case %zu: generatedStep%zu(sv, jdef, diodeG, bjtG, brdef, gcScale, rhs); return true;\n", g,
-            g);
-    s += "    default: return false;\n    }\n}\n\n";
-    s += "inline bool generatedSteps(int index, const double* rhs, const double* jdef, const double* brdef, "
-         "double* d, "
-         "int& bad) {\n    switch (index) {\n";
-    for (std::size_t g = 0; g < topologies.size(); ++g)
-        put("    case %zu: generatedSteps%zu(rhs, jdef, brdef, d, bad); return true;\n", g, g);
+        put("    case %zu: generatedStep%zu(sv, jdef, diodeG, bjtG, brdef, gcScale, rhs, d, bad); return "
+            "true;\n",
+            g, g);
     s += "    default: return false;\n    }\n}\n";
     return s;
 }
