@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace ostrel::circuit::detail {
 // The portable build of the solver kernel (circuit_solver_portable.cpp), the
@@ -223,6 +225,143 @@ private:
     std::vector<std::vector<std::string>> slotStamps_, rowStamps_;
 };
 
+// A statement of a straight-line step: "    [const ][double ]name = expression;"
+// over locals named a<slot>, r<row> and i<pivot>.
+struct StepStatement {
+    std::string text; // without a declaration
+    std::string def;  // the local assigned, empty for a store
+    std::string decl; // "double " or "const double " when it declared def
+    std::vector<std::string> uses;
+};
+
+bool isLocalName(const std::string& s, std::size_t at, std::size_t& end) {
+    if (at > 0 && (std::isalnum(static_cast<unsigned char>(s[at - 1])) || s[at - 1] == '_')) return false;
+    if (s[at] != 'a' && s[at] != 'r' && s[at] != 'i') return false;
+    end = at + 1;
+    while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
+    return end > at + 1 && (end == s.size() || !(std::isalnum(static_cast<unsigned char>(s[end])) ||
+                                                 s[end] == '_' || s[end] == '.'));
+}
+
+std::vector<StepStatement> parseStatements(const std::string& body) {
+    std::vector<StepStatement> list;
+    std::size_t pos = 0;
+    while (pos < body.size()) {
+        const std::size_t end = body.find(";\n", pos) + 2;
+        StepStatement st;
+        std::string text = body.substr(pos, end - pos);
+        pos = end;
+        for (const char* d : {"    const double ", "    double "})
+            if (text.rfind(d, 0) == 0) {
+                st.decl = d + 4;
+                text = "    " + text.substr(std::strlen(d));
+            }
+        const std::size_t eq = text.find(" = ");
+        std::size_t e = 0;
+        if (isLocalName(text, 4, e) && e == eq) st.def = text.substr(4, e - 4);
+        for (std::size_t i = eq + 3; i < text.size(); ++i)
+            if (isLocalName(text, i, e)) {
+                st.uses.push_back(text.substr(i, e - i));
+                i = e;
+            }
+        st.text = std::move(text);
+        list.push_back(std::move(st));
+    }
+    return list;
+}
+
+// The statements in an order that keeps few values live at a time (so
+// the compiler spills less): a ready statement that ends the lives of
+// the most values goes first, ties in the order given. Every statement
+// still follows those it reads from and those whose value it replaces,
+// so the order computes the same values.
+std::string scheduledStatements(const std::string& body) {
+    std::vector<StepStatement> list = parseStatements(body);
+    const std::size_t count = list.size();
+    // Versions: the value statement k assigns is version k.
+    std::vector<std::vector<int>> after(count);
+    std::vector<int> waiting(count, 0), usesLeft(count, 0);
+    std::vector<std::vector<int>> reads(count); // versions statement k reads
+    std::unordered_map<std::string, int> lastDef;
+    std::unordered_map<std::string, std::vector<int>> readers;
+    auto edge = [&](int from, int to) {
+        after[from].push_back(to);
+        ++waiting[to];
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        const int at = static_cast<int>(k);
+        for (const std::string& u : list[k].uses) {
+            const auto d = lastDef.find(u);
+            if (d == lastDef.end()) continue;
+            if (std::find(reads[k].begin(), reads[k].end(), d->second) == reads[k].end()) {
+                reads[k].push_back(d->second);
+                ++usesLeft[d->second];
+                edge(d->second, at);
+            }
+            readers[u].push_back(at);
+        }
+        if (list[k].def.empty()) continue;
+        for (int r : readers[list[k].def])
+            if (r != at) edge(r, at);
+        readers[list[k].def].clear();
+        const auto d = lastDef.find(list[k].def);
+        if (d != lastDef.end() && std::find(reads[k].begin(), reads[k].end(), d->second) == reads[k].end())
+            edge(d->second, at);
+        lastDef[list[k].def] = at;
+    }
+    std::vector<int> ready;
+    for (std::size_t k = 0; k < count; ++k)
+        if (waiting[k] == 0) ready.push_back(static_cast<int>(k));
+    std::string out;
+    std::unordered_map<std::string, bool> declared;
+    while (!ready.empty()) {
+        std::size_t best = 0;
+        int bestScore = -1000;
+        for (std::size_t c = 0; c < ready.size(); ++c) {
+            const int k = ready[c];
+            int score = 0;
+            for (int v : reads[k]) score += usesLeft[v] == 1;
+            if (!list[k].def.empty() && usesLeft[k] > 0) --score;
+            if (score > bestScore || (score == bestScore && k < ready[best])) {
+                best = c;
+                bestScore = score;
+            }
+        }
+        const int k = ready[best];
+        ready.erase(ready.begin() + static_cast<std::ptrdiff_t>(best));
+        for (int v : reads[k]) --usesLeft[v];
+        const StepStatement& st = list[k];
+        if (!st.def.empty() && !declared[st.def]) {
+            declared[st.def] = true;
+            out += "    " + (st.decl.empty() ? std::string("double ") : st.decl) + st.text.substr(4);
+        } else {
+            out += st.text;
+        }
+        for (int next : after[k])
+            if (--waiting[next] == 0) ready.push_back(next);
+    }
+    return out;
+}
+
+// The steps of the junction and branch unknowns from the nodes' locals
+// (a fixed voltage does not move: 0.0), as the table-driven loop computes
+// them, with the branch steps' finiteness test.
+std::string definedStepsCode(const Topology& t, StepLocals& loc) {
+    auto node = [&](int slot) { return slot < t.nodes ? loc.row(slot) : std::string("0.0"); };
+    std::string s;
+    if (t.junctionSteps.empty()) s += "    (void)jdef;\n";
+    if (t.branchSteps.empty()) s += "    (void)bad;\n";
+    for (const auto& st : t.junctionSteps)
+        s += formatted("    d[%d] = -(", st.unknown) + node(st.a) + " - " + node(st.b) +
+             formatted(") - jdef[%d];\n", st.def);
+    for (const auto& st : t.branchSteps) {
+        s += formatted("    d[%d] = -(", st.unknown) + node(st.a) + " - " + node(st.b) +
+             formatted(") - brdef[%d];\n", st.def);
+        s += formatted("    bad |= !(kernelAbs(d[%d]) < 1e300);\n", st.unknown);
+    }
+    return s;
+}
+
 // One function per circuit that does the work of a Newton step's linear
 // solve: the static matrix values plus the device and branch stamps, the
 // factorisation in elimination order and both substitutions, on locals, so
@@ -232,15 +371,18 @@ std::string generatedStepCode(const Topology& t, std::size_t g) {
     const int n = t.nodes;
     std::string s = formatted("inline void generatedStep%zu(const double* sv, const double* jdef, ", g);
     s += "const double* diodeG, const double* bjtG,\n"
-         "                          const double* brdef, double gcScale, double* rhs) {\n";
+         "                          const double* brdef, double gcScale, const double* rhs, double* d, int& "
+         "bad) "
+         "{\n";
     if (t.diodes.empty()) s += "    (void)diodeG;\n";
     if (std::none_of(t.capacitors.begin(), t.capacitors.end(), [](const auto& c) { return c.branch >= 0; }))
         s += "    (void)brdef;\n    (void)gcScale;\n";
-    StepLocals loc(t, s);
-    auto statement = [&](const std::string& target, const std::string& value) { s += target + value; };
+    std::string body;
+    StepLocals loc(t, body);
+    auto statement = [&](const std::string& target, const std::string& value) { body += target + value; };
     for (int k = 0; k < n; ++k) {
         const std::string pivot = loc.slot(t.diagSlot[k]);
-        s += formatted("    const double i%d = 1.0 / ", k) + pivot + ";\n";
+        body += formatted("    const double i%d = 1.0 / ", k) + pivot + ";\n";
         int tgt = t.updateStart[k];
         for (int li = t.lowerStart[k]; li < t.lowerStart[k + 1]; ++li) {
             const int l = t.lowerSlot[li];
@@ -270,7 +412,9 @@ std::string generatedStepCode(const Topology& t, std::size_t g) {
         const std::string target = loc.row(k);
         statement(loc.setRow(k), target + formatted(" * i%d;\n", k));
     }
-    for (int k = 0; k < n; ++k) s += formatted("    rhs[%d] = r%d;\n", k, k);
+    for (int k = 0; k < n; ++k) body += formatted("    d[%d] = -r%d;\n", k, k);
+    s += scheduledStatements(body);
+    s += definedStepsCode(t, loc);
     s += "}\n\n";
     return s;
 }
@@ -348,22 +492,6 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
         }
         s += "}\n\n";
     }
-    for (std::size_t g = 0; g < topologies.size(); ++g) {
-        const Topology& t = *topologies[g];
-        put("inline void generatedSteps%zu(const double* rhs, const double* jdef, const double* brdef, "
-            "double* d, "
-            "int& bad) {\n",
-            g);
-        if (t.junctionSteps.empty()) s += "    (void)jdef;\n";
-        if (t.branchSteps.empty()) s += "    (void)brdef;\n    (void)bad;\n";
-        for (const auto& st : t.junctionSteps)
-            put("    d[%d] = -(rhs[%d] - rhs[%d]) - jdef[%d];\n", st.unknown, st.a, st.b, st.def);
-        for (const auto& st : t.branchSteps) {
-            put("    d[%d] = -(rhs[%d] - rhs[%d]) - brdef[%d];\n", st.unknown, st.a, st.b, st.def);
-            put("    bad |= !(kernelAbs(d[%d]) < 1e300);\n", st.unknown);
-        }
-        s += "}\n\n";
-    }
     s += "inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale, "
          "int mode, bool save) {\n"
          "    switch (index) {\n";
@@ -371,17 +499,14 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
         put("    case %zu: generatedEvaluate%zu(en, gcScale, mode, save); return true;\n", g, g);
     s += "    default: return false;\n    }\n}\n\n";
     s += "inline bool generatedStep(int index, const double* sv, const double* jdef, const double* diodeG,\n"
-         "                          const double* bjtG, const double* brdef, double gcScale, double* rhs) {\n"
+         "                          const double* bjtG, const double* brdef, double gcScale, const double* "
+         "rhs,\n"
+         "                          double* d, int& bad) {\n"
          "    switch (index) {\n";
     for (std::size_t g = 0; g < topologies.size(); ++g)
-        put("    case %zu: generatedStep%zu(sv, jdef, diodeG, bjtG, brdef, gcScale, rhs); return true;\n", g,
-            g);
-    s += "    default: return false;\n    }\n}\n\n";
-    s += "inline bool generatedSteps(int index, const double* rhs, const double* jdef, const double* brdef, "
-         "double* d, "
-         "int& bad) {\n    switch (index) {\n";
-    for (std::size_t g = 0; g < topologies.size(); ++g)
-        put("    case %zu: generatedSteps%zu(rhs, jdef, brdef, d, bad); return true;\n", g, g);
+        put("    case %zu: generatedStep%zu(sv, jdef, diodeG, bjtG, brdef, gcScale, rhs, d, bad); return "
+            "true;\n",
+            g, g);
     s += "    default: return false;\n    }\n}\n";
     return s;
 }

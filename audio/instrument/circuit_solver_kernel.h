@@ -591,28 +591,26 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
     // takes the operations of J·d = -F with every sign flipped, which IEEE
     // arithmetic rounds symmetrically, so d = -y comes out bit for bit the
     // same, and F needs no negated copy. The straight-line build for this
-    // structure, when there is one, does the stamps, the factorisation and
-    // the substitutions in one pass on local values.
+    // structure, when there is one, does the stamps, the factorisation, the
+    // substitutions and the steps in one pass on local values.
     double* rhs = w.f.data();
-    if (!generatedStep(t.generatedLu, w.staticValues.data(), w.jdef.data(), w.diodeG.data(), w.bjtG.data(),
-                       w.brdef.data(), gcScale, rhs)) {
-        kernelTableStamps(en, gcScale, w.values.data(), rhs);
-        kernelTableElimination(t, w.values.data(), rhs);
-    }
+    double* d = w.d.data();
+    int bad = 0;
+    if (generatedStep(t.generatedLu, w.staticValues.data(), w.jdef.data(), w.diodeG.data(), w.bjtG.data(),
+                      w.brdef.data(), gcScale, rhs, d, bad))
+        return !(bad | (kernelScanRows(d, n) >> 1)); // false for NaN or an exploded step
+    kernelTableStamps(en, gcScale, w.values.data(), rhs);
+    kernelTableElimination(t, w.values.data(), rhs);
     // Fixed voltages do not move.
     for (int i = n, e = n + t.fixedCount; i < e; ++i) rhs[i] = 0.0;
-
-    double* d = w.d.data();
     for (int i = 0; i < n; ++i) d[i] = -rhs[i];
-    int bad = kernelScanRows(rhs, n) >> 1;
+    bad = kernelScanRows(rhs, n) >> 1;
     const double* jdef = w.jdef.data();
     const double* brdef = w.brdef.data();
-    if (!generatedSteps(t.generatedLu, rhs, jdef, brdef, d, bad)) {
-        for (const auto& st : t.junctionSteps) d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - jdef[st.def];
-        for (const auto& st : t.branchSteps) {
-            d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - brdef[st.def];
-            bad |= !(kernelAbs(d[st.unknown]) < 1e300);
-        }
+    for (const auto& st : t.junctionSteps) d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - jdef[st.def];
+    for (const auto& st : t.branchSteps) {
+        d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - brdef[st.def];
+        bad |= !(kernelAbs(d[st.unknown]) < 1e300);
     }
     return !bad; // false for NaN or an exploded step
 }
