@@ -392,8 +392,12 @@ bool sameBoxShadows(const ComputedStyle& a, const ComputedStyle& b) {
     if (a.boxShadowCount != b.boxShadowCount) return false;
     if (a.boxShadows == b.boxShadows) return true;
     if (!a.boxShadows || !b.boxShadows) return a.boxShadowCount == 0;
-    for (uint8_t i = 0; i < a.boxShadowCount; ++i)
-        if (!sameLayer(a.boxShadows[i], b.boxShadows[i])) return false;
+    return sameShadowLayers(a.boxShadows, b.boxShadows, a.boxShadowCount);
+}
+
+bool sameShadowLayers(const ShadowValue* a, const ShadowValue* b, uint8_t count) {
+    for (uint8_t i = 0; i < count; ++i)
+        if (!sameLayer(a[i], b[i])) return false;
     return true;
 }
 

@@ -106,6 +106,8 @@ struct ShadowBlend {
     void interpolate(double t);
 };
 
+// Whether two runs of layers hold the same offsets, blur, spread, colour and inset flag.
+bool sameShadowLayers(const ShadowValue* a, const ShadowValue* b, uint8_t count);
 // Same layer pointer and count, or equal counts and byte-identical layers.
 bool sameBoxShadows(const ComputedStyle& a, const ComputedStyle& b);
 bool boxShadowAnimatable(const ComputedStyle& style);

@@ -310,8 +310,7 @@ bool CSSAnimationStateRecord::differsFrom(const ComputedStyle& style, uint8_t pa
             if (a.kind == kAnimatedShadows && i->shadowBlend) {
                 const ShadowBlend& b = *i->shadowBlend;
                 if (b.currentCount != style.boxShadowCount || !style.boxShadows) return true;
-                if (std::memcmp(b.current, style.boxShadows, sizeof(ShadowValue) * b.currentCount) != 0)
-                    return true;
+                if (!sameShadowLayers(b.current, style.boxShadows, b.currentCount)) return true;
             }
         }
     }

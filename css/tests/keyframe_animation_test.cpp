@@ -256,6 +256,18 @@ TEST_F(KeyframesTest, FiveShadowLayersAreNotAnimatedButColoursAre) {
               std::string::npos);
 }
 
+TEST_F(KeyframesTest, ShadowLayersBlendBetweenFrames) {
+    sheetText("@keyframes k { from { box-shadow: 0 0 red } to { box-shadow: 4px 2px red, 8px 8px blue } }");
+    start(named("k", 1000));
+    advance(0.5);
+    const ComputedStyle s = shown();
+    ASSERT_EQ(s.boxShadowCount, 2);
+    EXPECT_EQ(s.boxShadows[0].offsetX, 2);
+    EXPECT_EQ(s.boxShadows[0].offsetY, 1);
+    EXPECT_EQ(s.boxShadows[1].offsetX, 4);
+    EXPECT_FALSE(state()->differsFrom(s, 0));
+}
+
 TEST_F(KeyframesTest, FinishedAnimationsRestartOnlyWhenTheirNameComesBack) {
     sheetText("@keyframes k { to { opacity: 0 } }");
     const AnimationEntry e = named("k", 100);

@@ -210,6 +210,27 @@ TEST_F(TransitionsTest, ARetargetedRotationContinuesFromWhereItIs) {
     EXPECT_FLOAT_EQ(t->toNumber, 0.0f);
 }
 
+TEST_F(TransitionsTest, BoxShadowsBlendLayerByLayerUpToFour) {
+    withTransition(entry(kPropBoxShadow, 100));
+    ShadowValue one[1], five[5];
+    one[0].offsetX = 4, one[0].color = 0xFF0000FFu;
+    for (ShadowValue& v : five) v.offsetX = 8;
+    b.boxShadows = one, b.boxShadowCount = 1;
+    change(a, b);
+    ASSERT_NE(running(kPropBoxShadow), nullptr);
+    advance(0.05);
+    const ComputedStyle half = shown(b);
+    ASSERT_EQ(half.boxShadowCount, 1);
+    EXPECT_EQ(half.boxShadows[0].offsetX, 2);
+    EXPECT_NE(half.boxShadows, one); // the blend's own layers
+
+    ComputedStyle many = b;
+    many.boxShadows = five, many.boxShadowCount = 5;
+    change(b, many); // more than four layers: changes at once
+    EXPECT_EQ(running(kPropBoxShadow), nullptr);
+    EXPECT_EQ(shown(many).boxShadows, five);
+}
+
 TEST_F(TransitionsTest, AllScansEveryChangedProperty) {
     withTransition(entry(kPropertyAll, 100));
     b.outlineWidth = 2, b.columnRuleColor = 0xFF0000FFu, b.opacity = 0.5f;
