@@ -34,7 +34,7 @@ namespace {
 std::atomic<bool> gStoreFullWarned{false};
 
 ComputedStyle* allocRecord(CascadeState& st) {
-    if (st.liveRecords >= CascadeState::kMaxHandles) return nullptr;
+    if (st.liveRecords >= st.handleLimit) return nullptr;
     std::unique_ptr<ComputedStyle> r;
     if (!st.freeRecords.empty()) {
         r = std::move(st.freeRecords.back());
@@ -103,6 +103,10 @@ void EngineStyleContext::releaseWidgetStyle(CssNode& node) {
     auto* set = dynamic_cast<EngineVariantSet*>(node.styleVariants);
     node.styleVariants = nullptr;
     if (set && set->context == this) releaseStyleNode(set);
+}
+
+void EngineStyleContext::limitStoresForTesting(uint32_t handles) {
+    cascade_->handleLimit = std::min(handles, CascadeState::kMaxHandles);
 }
 
 void EngineStyleContext::resetMatchCache() {
@@ -308,7 +312,7 @@ uint64_t appliedMask(const std::vector<const MatchedRule*>& rules, uint32_t bits
 EngineVariantSet* EngineStyleContext::buildVariantSet(const std::vector<const MatchedRule*>& rules,
                                                       const ComputedStyle* parent, const CssNode* element) {
     CascadeState& st = *cascade_;
-    if (st.liveNodes >= CascadeState::kMaxHandles) return nullptr;
+    if (st.liveNodes >= st.handleLimit) return nullptr;
     auto* set = new EngineVariantSet(this);
     ++st.liveNodes;
     styleNodeCount = st.liveNodes;

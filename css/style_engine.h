@@ -103,6 +103,8 @@ public:
                                       const ComputedStyle* parent, const CssNode* element);
     // The permanent node of initial values, used when a store is full.
     EngineVariantSet* fallbackNode();
+    // Lowers the handles the record and node stores hand out.
+    void limitStoresForTesting(uint32_t handles);
 
     // ---- services ----
     // Room for n extra variant pointers (zeroed), null for 0.
