@@ -137,8 +137,12 @@ void EngineStyleContext::collectMatchingRules(const CssNode& node, std::vector<M
             if (rule.mediaTag && !mediaConditionHolds(rule.mediaTag, sheet, media)) return;
             const SelectorRecord& sel = sheet->selectors[rule.selector];
             if (!matchSelector(node, sel, *sheet, &cache)) return;
+            const uint16_t subject = uint16_t(sel.firstCompound + sel.compoundCount - 1);
+            const uint8_t combinator =
+                subject < sheet->compounds.size() ? sheet->compounds[subject].combinator : 0;
             out.push_back({sheet, uint16_t(slot), sheets[slot].origin, sel.specificity, rule.sourceOrder, r,
-                           selectorStateRequirement(sel), sel.pseudoElement});
+                           selectorStateRequirement(sel), sel.pseudoElement, combinator,
+                           mapStateBits(sel.siblingStates)});
         };
         // Every rule is indexed under one key of its subject: its id, else
         // a class, else its type; the rest are unkeyed.
@@ -156,6 +160,59 @@ void EngineStyleContext::collectMatchingRules(const CssNode& node, std::vector<M
         if (a.slot != b.slot) return a.slot < b.slot;
         return a.order < b.order;
     });
+}
+
+// ---- state bits that restyle others ----
+
+namespace {
+
+// The states recorded for a name in one of a summary's key vectors.
+uint32_t statesOf(const std::vector<uint32_t>& keys, const std::vector<uint32_t>& states, uint32_t name) {
+    for (size_t i = 0; i < keys.size() && i < states.size(); ++i)
+        if (keys[i] == name) return states[i];
+    return 0;
+}
+
+template <class F> void forEachName(const CssNode& node, F f) {
+    f(0, node.cssTypeId.value);
+    if (node.cssId.value) f(1, node.cssId.value);
+    for (const QVID* list : {node.textClassIds, node.codeClassIds})
+        for (int i = 0; i < 4 && list[i].value; ++i) f(2, list[i].value);
+}
+
+} // namespace
+
+uint32_t EngineStyleContext::descendantStateBits(const CssNode& node) const {
+    uint32_t bits = 0;
+    for (const SheetEntry& e : sheets) {
+        if (!e.sheet) continue;
+        const SelectorSummary& m = e.sheet->summary;
+        bits |= m.keylessAncestorStates;
+        forEachName(node, [&](int kind, uint32_t name) {
+            if (kind == 0) bits |= statesOf(m.stateAncestorTypeKeys, m.stateAncestorTypeStates, name);
+            if (kind == 1) bits |= statesOf(m.stateAncestorIdKeys, m.stateAncestorIdStates, name);
+            if (kind == 2) bits |= statesOf(m.stateAncestorClassKeys, m.stateAncestorClassStates, name);
+        });
+    }
+    return mapStateBits(bits);
+}
+
+uint32_t EngineStyleContext::siblingStateBits(const CssNode& node, bool& later) const {
+    uint32_t bits = 0;
+    later = false;
+    for (const SheetEntry& e : sheets) {
+        if (!e.sheet) continue;
+        const SelectorSummary& m = e.sheet->summary;
+        forEachName(node, [&](int kind, uint32_t name) {
+            const uint32_t s = kind == 0 ? statesOf(m.stateSiblingTypeKeys, m.stateSiblingTypeStates, name)
+                               : kind == 1
+                                   ? statesOf(m.stateSiblingIdKeys, m.stateSiblingIdStates, name)
+                                   : statesOf(m.stateSiblingClassKeys, m.stateSiblingClassStates, name);
+            bits |= s;
+            if (s && (m.laterSiblingStateKeys & bloomBit(name))) later = true;
+        });
+    }
+    return mapStateBits(bits);
 }
 
 // ---- values ----
@@ -351,6 +408,24 @@ void EngineStyleContext::releaseRecordOf(ComputedStyle* record) {
     releaseRecord(*cascade_, *this, record);
 }
 
+void EngineStyleContext::noteStateDependents(EngineVariantSet& set, const CssNode& node,
+                                             const std::vector<const MatchedRule*>& own) {
+    set.descendantStateMask = descendantStateBits(node);
+    bool later = false;
+    set.siblingStateBits = siblingStateBits(node, later);
+    if (later) set.marks |= StyleVariantSet::kGeneralSiblingRules;
+    bool previous = false, all = false;
+    for (const MatchedRule* r : own) {
+        if (!r->siblingStates) continue;
+        set.siblingTakenMask |= r->siblingStates;
+        (r->subjectCombinator == kCombinatorLater ? all : previous) = true;
+    }
+    if (all)
+        set.marks |= StyleVariantSet::kDependsOnAllPreceding;
+    else if (previous)
+        set.marks |= StyleVariantSet::kDependsOnPreviousSibling;
+}
+
 void EngineStyleContext::updateWidgetStyle(CssNode& node, const ComputedStyle* inheritedStyle) {
     if (node.resolvedGeneration == generation && node.matchedGeneration == generation && node.styleVariants)
         return;
@@ -388,6 +463,7 @@ void EngineStyleContext::updateWidgetStyle(CssNode& node, const ComputedStyle* i
         if (!before.empty()) set->beforeSet = buildVariantSet(before, base, &node);
         if (!after.empty()) set->afterSet = buildVariantSet(after, base, &node);
         set->analyzeVariants(this, false);
+        noteStateDependents(*set, node, own);
     }
     if (!set) {
         // A full store: initial values until the next generation.

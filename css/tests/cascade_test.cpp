@@ -153,6 +153,22 @@ TEST(Cascade, StateRulesBecomeVariants) {
     EXPECT_TRUE(set->has(qv::StyleVariantSet::kHasBorderWidths));
 }
 
+TEST(Cascade, SiblingStatesMarkSourceAndTarget) {
+    Styled s;
+    s.sheet(".a:hover + .b { color: red } .c:focus ~ .d { color: blue }");
+    CssNode& p = s.add(nullptr, "p");
+    CssNode& a = s.add(&p, "w", {"a", "c"});
+    CssNode& b = s.add(&p, "w", {"b", "d"});
+    s.context.updateWidgetStyle(a, nullptr);
+    s.context.updateWidgetStyle(b, nullptr);
+    EXPECT_EQ(a.styleVariants->siblingStateMask(), 0x4000u | 0x4u);
+    EXPECT_TRUE(a.styleVariants->has(qv::StyleVariantSet::kGeneralSiblingRules));
+    EXPECT_EQ(b.styleVariants->siblingTakenMask, 0x4000u | 0x4u);
+    EXPECT_TRUE(b.styleVariants->has(qv::StyleVariantSet::kDependsOnAllPreceding));
+    EXPECT_EQ(b.styleVariants->computedStyleFor(0x4000)->color, 0xFF0000FFu);
+    EXPECT_EQ(b.styleVariants->computedStyleFor(0)->color, 0xFF000000u);
+}
+
 TEST(Cascade, AHoverRuleMatchedSixtyFifthStillApplies) {
     std::string text;
     for (int i = 0; i < 64; ++i) text += "w { padding-left: " + std::to_string(i) + "px } ";
