@@ -310,6 +310,33 @@ StyleValue EngineStyleContext::evaluateCalc(uint16_t id, const StyleSheet* sheet
     return out;
 }
 
+void EngineStyleContext::resetValueCache() {
+    valueCacheBases.clear();
+    uint32_t total = 0;
+    for (const SheetEntry& e : sheets) {
+        valueCacheBases.push_back(total);
+        total += e.sheet ? uint32_t(e.sheet->declarations.size()) : 0;
+    }
+    valueCache.assign(total, StyleValue());
+    valueCacheValid.assign((size_t(total) + 63) / 64, 0);
+    valueCacheGeneration = generation;
+}
+
+StyleValue EngineStyleContext::cachedValue(uint16_t slot, size_t declaration, const StyleSheet* sheet,
+                                           StyleValue value) {
+    if (valueCacheGeneration != int64_t(generation)) resetValueCache();
+    if (slot >= valueCacheBases.size()) return resolveValue(sheet, value);
+    const size_t at = size_t(valueCacheBases[slot]) + declaration;
+    if (at >= valueCache.size()) return resolveValue(sheet, value);
+    uint64_t& word = valueCacheValid[at / 64];
+    const uint64_t bit = uint64_t(1) << (at % 64);
+    if (!(word & bit)) {
+        valueCache[at] = resolveValue(sheet, value);
+        word |= bit;
+    }
+    return valueCache[at];
+}
+
 StyleValue EngineStyleContext::resolveValue(const StyleSheet* sheet, StyleValue v,
                                             const StyleSheet** valueSheet) {
     const StyleSheet* from = sheet;

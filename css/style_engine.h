@@ -97,6 +97,9 @@ public:
     StyleValue resolveValue(const StyleSheet* sheet, StyleValue value,
                             const StyleSheet** valueSheet = nullptr);
     StyleValue evaluateCalc(uint16_t id, const StyleSheet* sheet);
+    // The resolved value of one declaration, kept for the generation.
+    StyleValue cachedValue(uint16_t slot, size_t declaration, const StyleSheet* sheet, StyleValue value);
+    void resetValueCache();
     float convertLength(float n, uint8_t unit) const;
     void releaseStyleNode(EngineVariantSet* set);
     ComputedStyle* allocCascadeRecord();
@@ -153,6 +156,10 @@ private:
     void releaseSheets();
 
     std::vector<SheetEntry> sheets;
+    std::vector<uint32_t> valueCacheBases;
+    std::vector<StyleValue> valueCache;
+    std::vector<uint64_t> valueCacheValid;
+    int64_t valueCacheGeneration = -1;
     std::vector<StyleSheet*> ownedSheets;
     std::vector<StyleSheet*> sharedSheets;
     EngineStyleContext* parent = nullptr;
