@@ -2,6 +2,7 @@
 
 #include "app/gui_driver_host.h"
 #include "app/process_env.h"
+#include "css/keyframe_animation.h"
 #include "css/style_engine.h"
 #include "image/image_library.h"
 #include "render/draw_context_layer.h"
@@ -9,6 +10,7 @@
 #include "text/label.h"
 #include "text/text_library.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/creation/widgets_reader.h"
 #include "ui/widgets/widgets_library.h"
 
 namespace qv {
@@ -68,6 +70,8 @@ void installFrameworkLibraries() {
     setGlyphBakeHost({[]() { return &ProcessEnv::instance().threadPoolWithWorkers(1); },
                       []() { ProcessEnv::instance().requestRepaintFrames(1); }});
     installWidgetCoreTypes();
+    css::installCSSAnimations();
+    installWidgetCreation();
     addStartupWidgetBatch(&registerTextWidgetClasses);
     installStandardWidgetTypes();
     installGUIDriverHost();

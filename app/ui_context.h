@@ -202,6 +202,8 @@ public:
     }
     const PaintProperties& lastPaintProperties() const { return lastPaint_; }
     bool repaintAll() const { return repaintAll_; }
+    // The last update painted at least one viewport.
+    bool paintedLastUpdate() const { return painted_; }
     RenderStatsWindow* renderStatsWindow() const { return renderStats_; }
 
     // Host services; each refuses without the back-end feature or a host.

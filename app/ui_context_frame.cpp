@@ -4,6 +4,7 @@
 // and paints the viewports, picks the cursor and lowers the wake timeout.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "app/process_env.h"
@@ -288,7 +289,26 @@ void UIContext::computeWakeTime() {
     }
 }
 
+namespace {
+// The frame statistics' figures of the frame that just ended.
+RendererFrameFigures lastFrameFigures(ProcessEnv& env) {
+    RendererFrameFigures f;
+    if (DrawContext* draw = DrawContext::current()) {
+        const FrameStats& published = draw->getFrameStats();
+        std::copy(std::begin(published.counters), std::end(published.counters), f.counters);
+    }
+    // A viewport keeps its painted mark through updates that paint nothing.
+    for (uint16_t i = 0; i < env.uiContextCount(); ++i)
+        if (UIContext* c = env.uiContextAt(i); c && c->paintedLastUpdate())
+            c->viewports().forEach([&](Viewport& v) { f.lists += v.painted ? 1 : 0; });
+    f.waitMs = env.core().wakeTimeout;
+    return f;
+}
+} // namespace
+
 void processInputQueue(ProcessEnv& env) {
+    const RendererFrameFigures figures = lastFrameFigures(env);
+    env.core().takeFrameSample(&figures);
     beginWakeFrame();
     uint32_t frame = ++env.processFrameCounter();
     UIContext* previous = currentUIContext();

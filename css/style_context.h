@@ -52,7 +52,11 @@ public:
     using Theme = StyleContextTheme;
 
     StyleContext() = default;
-    virtual ~StyleContext() = default;
+    virtual ~StyleContext() {
+        if (destroyedHook) destroyedHook(this);
+    }
+    // Told when a context goes (its keyframe animations stop).
+    static inline void (*destroyedHook)(const StyleContext* context) = nullptr;
     StyleContext(const StyleContext&) = delete;
     StyleContext& operator=(const StyleContext&) = delete;
 

@@ -522,17 +522,7 @@ void QVBoxLayout::onPaintChildren(DrawList& painter, PaintProps& props) {
             const uint32_t colour = style->scrollFadeColorSet ? style->scrollFadeColor : 0x96000000u;
             jx::Rect bands[4];
             computeEdgeShadowRects({0, 0, rect.width, rect.height}, getScrollInfo(), size, bands);
-            const uint32_t clear = colour & 0x00FFFFFFu;
-            if ((colour >> 24) != 0) {
-                if (bands[0].width > 0)
-                    painter.fillRectCornerColorsInt(bands[0], colour, clear, clear, colour);
-                if (bands[1].width > 0)
-                    painter.fillRectCornerColorsInt(bands[1], clear, colour, colour, clear);
-                if (bands[2].height > 0)
-                    painter.fillRectCornerColorsInt(bands[2], colour, colour, clear, clear);
-                if (bands[3].height > 0)
-                    painter.fillRectCornerColorsInt(bands[3], clear, clear, colour, colour);
-            }
+            paintEdgeShadowBands(painter, bands, colour);
         }
     }
     painter.restore();
@@ -572,6 +562,15 @@ void QVBoxLayout::paintSpaces(DrawList& painter, PaintProps&, QVWidget* firstToP
         painter.fillRectInt(r, colour);
     }
     painter.restore();
+}
+
+void QVBoxLayout::paintEdgeShadowBands(DrawList& painter, const jx::Rect bands[4], uint32_t colour) {
+    if ((colour >> 24) == 0) return;
+    const uint32_t clear = colour & 0x00FFFFFFu;
+    if (bands[0].width > 0) painter.fillRectCornerColorsInt(bands[0], colour, clear, clear, colour);
+    if (bands[1].width > 0) painter.fillRectCornerColorsInt(bands[1], clear, colour, colour, clear);
+    if (bands[2].height > 0) painter.fillRectCornerColorsInt(bands[2], colour, colour, clear, clear);
+    if (bands[3].height > 0) painter.fillRectCornerColorsInt(bands[3], clear, clear, colour, colour);
 }
 
 jx::Rect QVBoxLayout::computeOverscrollBand(const jx::Rect& box, int32_t axis, int32_t offset,

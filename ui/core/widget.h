@@ -428,6 +428,9 @@ public:
     // Margins and border widths of the current style in device pixels.
     jx::EdgeInset getMargins() const;
     jx::EdgeInset getBorderInsets() const;
+    // The style's four border widths at the widget's scale, rounded half
+    // away from zero, while the widget has border insets; zeros otherwise.
+    jx::EdgeInset getScaledBorderWidths() const { return getBorderInsets(); }
     jx::EdgeInset getStyleInsets() const;
     // The rectangle grown by the style insets.
     jx::Rect getOuterRect() const;

@@ -103,8 +103,7 @@ struct RunningStates {
     }
     const css::ComputedStyle* apply(const css::ComputedStyle* style, uint8_t part) const {
         if (!style) return nullptr;
-        const bool animated =
-            animations && animations->hasRunning() && animations->isStyleCurrent(*style, part);
+        const bool animated = animations && animations->hasRunning() && animations->differsFrom(*style, part);
         const bool transitioned = transitions && transitions->hasStateVariant(part);
         if (!animated && !transitioned) return style;
         css::ComputedStyle* copy = scratchStyles().copyOf(*style);

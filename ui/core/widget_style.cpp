@@ -578,7 +578,7 @@ bool QVWidget::resolveStyle(const css::ComputedStyle* inherited, const jx::FontD
         (set->has(StyleVariantSet::kHasTransitions) || set->has(StyleVariantSet::kHasAnimations))) {
         const CSSAnimationState* a = getAnimationState();
         const CSSTransitionState* t = getTransitionState();
-        const bool animated = a && a->hasRunning() && a->isStyleCurrent(*chosen, 0);
+        const bool animated = a && a->hasRunning() && a->differsFrom(*chosen, 0);
         const bool transitioned = t && t->hasStateVariant(0);
         if (animated || transitioned) {
             css::ComputedStyle copy = *chosen;

@@ -511,7 +511,7 @@ struct Idle : CSSAnimationState {
     void applyTo(css::ComputedStyle&, uint8_t) const override {}
     void restartPending() override { ++restarts; }
     bool hasRunning() const override { return false; }
-    bool isStyleCurrent(const css::ComputedStyle&, uint8_t) const override { return false; }
+    bool differsFrom(const css::ComputedStyle&, uint8_t) const override { return false; }
     int restarts = 0;
 };
 
