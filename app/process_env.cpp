@@ -170,6 +170,10 @@ void ProcessEnv::shutdown() {
     threadPool_.shutdown();
     // 4-6. Style contexts and sheets.
     if (defaultStyle_) defaultStyle_->shutdown();
+    // The other registered contexts give their shared sheets back too, so
+    // none keeps a sheet of the list destroyed next.
+    for (StyleContext* c : styleContexts_)
+        if (c != defaultStyle_) c->shutdown();
     css::destroySharedStyleSheets(css::sharedStyleSheets());
     destroyReleasedStyleContexts();
     bitmapFragments().flag = 0;

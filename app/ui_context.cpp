@@ -310,8 +310,13 @@ bool UIContext::setAllStyleContextsColorScheme(uint8_t scheme) {
             s->setColorScheme(scheme);
             changed = true;
         }
-    // The widget core restyles every widget of every viewport when one changed.
-    if (changed) invalidateAllViewports();
+    // Every viewport root restyles its tree, and every viewport repaints.
+    if (changed) {
+        viewports_.forEach([](Viewport& v) {
+            if (v.root) v.root->invalidateStyle();
+        });
+        invalidateAllViewports();
+    }
     return changed;
 }
 

@@ -34,7 +34,7 @@ namespace {
 std::atomic<bool> gStoreFullWarned{false};
 
 ComputedStyle* allocRecord(CascadeState& st) {
-    if (st.liveRecords >= CascadeState::kMaxHandles) return nullptr;
+    if (st.liveRecords >= st.handleLimit) return nullptr;
     std::unique_ptr<ComputedStyle> r;
     if (!st.freeRecords.empty()) {
         r = std::move(st.freeRecords.back());
@@ -105,6 +105,10 @@ void EngineStyleContext::releaseWidgetStyle(CssNode& node) {
     if (set && set->context == this) releaseStyleNode(set);
 }
 
+void EngineStyleContext::limitStoresForTesting(uint32_t handles) {
+    cascade_->handleLimit = std::min(handles, CascadeState::kMaxHandles);
+}
+
 void EngineStyleContext::resetMatchCache() {
     ++matchCacheResets;
 }
@@ -133,8 +137,12 @@ void EngineStyleContext::collectMatchingRules(const CssNode& node, std::vector<M
             if (rule.mediaTag && !mediaConditionHolds(rule.mediaTag, sheet, media)) return;
             const SelectorRecord& sel = sheet->selectors[rule.selector];
             if (!matchSelector(node, sel, *sheet, &cache)) return;
+            const uint16_t subject = uint16_t(sel.firstCompound + sel.compoundCount - 1);
+            const uint8_t combinator =
+                subject < sheet->compounds.size() ? sheet->compounds[subject].combinator : 0;
             out.push_back({sheet, uint16_t(slot), sheets[slot].origin, sel.specificity, rule.sourceOrder, r,
-                           selectorStateRequirement(sel), sel.pseudoElement});
+                           selectorStateRequirement(sel), sel.pseudoElement, combinator,
+                           mapStateBits(sel.siblingStates)});
         };
         // Every rule is indexed under one key of its subject: its id, else
         // a class, else its type; the rest are unkeyed.
@@ -152,6 +160,59 @@ void EngineStyleContext::collectMatchingRules(const CssNode& node, std::vector<M
         if (a.slot != b.slot) return a.slot < b.slot;
         return a.order < b.order;
     });
+}
+
+// ---- state bits that restyle others ----
+
+namespace {
+
+// The states recorded for a name in one of a summary's key vectors.
+uint32_t statesOf(const std::vector<uint32_t>& keys, const std::vector<uint32_t>& states, uint32_t name) {
+    for (size_t i = 0; i < keys.size() && i < states.size(); ++i)
+        if (keys[i] == name) return states[i];
+    return 0;
+}
+
+template <class F> void forEachName(const CssNode& node, F f) {
+    f(0, node.cssTypeId.value);
+    if (node.cssId.value) f(1, node.cssId.value);
+    for (const QVID* list : {node.textClassIds, node.codeClassIds})
+        for (int i = 0; i < 4 && list[i].value; ++i) f(2, list[i].value);
+}
+
+} // namespace
+
+uint32_t EngineStyleContext::descendantStateBits(const CssNode& node) const {
+    uint32_t bits = 0;
+    for (const SheetEntry& e : sheets) {
+        if (!e.sheet) continue;
+        const SelectorSummary& m = e.sheet->summary;
+        bits |= m.keylessAncestorStates;
+        forEachName(node, [&](int kind, uint32_t name) {
+            if (kind == 0) bits |= statesOf(m.stateAncestorTypeKeys, m.stateAncestorTypeStates, name);
+            if (kind == 1) bits |= statesOf(m.stateAncestorIdKeys, m.stateAncestorIdStates, name);
+            if (kind == 2) bits |= statesOf(m.stateAncestorClassKeys, m.stateAncestorClassStates, name);
+        });
+    }
+    return mapStateBits(bits);
+}
+
+uint32_t EngineStyleContext::siblingStateBits(const CssNode& node, bool& later) const {
+    uint32_t bits = 0;
+    later = false;
+    for (const SheetEntry& e : sheets) {
+        if (!e.sheet) continue;
+        const SelectorSummary& m = e.sheet->summary;
+        forEachName(node, [&](int kind, uint32_t name) {
+            const uint32_t s = kind == 0 ? statesOf(m.stateSiblingTypeKeys, m.stateSiblingTypeStates, name)
+                               : kind == 1
+                                   ? statesOf(m.stateSiblingIdKeys, m.stateSiblingIdStates, name)
+                                   : statesOf(m.stateSiblingClassKeys, m.stateSiblingClassStates, name);
+            bits |= s;
+            if (s && (m.laterSiblingStateKeys & bloomBit(name))) later = true;
+        });
+    }
+    return mapStateBits(bits);
 }
 
 // ---- values ----
@@ -249,6 +310,33 @@ StyleValue EngineStyleContext::evaluateCalc(uint16_t id, const StyleSheet* sheet
     return out;
 }
 
+void EngineStyleContext::resetValueCache() {
+    valueCacheBases.clear();
+    uint32_t total = 0;
+    for (const SheetEntry& e : sheets) {
+        valueCacheBases.push_back(total);
+        total += e.sheet ? uint32_t(e.sheet->declarations.size()) : 0;
+    }
+    valueCache.assign(total, StyleValue());
+    valueCacheValid.assign((size_t(total) + 63) / 64, 0);
+    valueCacheGeneration = generation;
+}
+
+StyleValue EngineStyleContext::cachedValue(uint16_t slot, size_t declaration, const StyleSheet* sheet,
+                                           StyleValue value) {
+    if (valueCacheGeneration != int64_t(generation)) resetValueCache();
+    if (slot >= valueCacheBases.size()) return resolveValue(sheet, value);
+    const size_t at = size_t(valueCacheBases[slot]) + declaration;
+    if (at >= valueCache.size()) return resolveValue(sheet, value);
+    uint64_t& word = valueCacheValid[at / 64];
+    const uint64_t bit = uint64_t(1) << (at % 64);
+    if (!(word & bit)) {
+        valueCache[at] = resolveValue(sheet, value);
+        word |= bit;
+    }
+    return valueCache[at];
+}
+
 StyleValue EngineStyleContext::resolveValue(const StyleSheet* sheet, StyleValue v,
                                             const StyleSheet** valueSheet) {
     const StyleSheet* from = sheet;
@@ -308,7 +396,7 @@ uint64_t appliedMask(const std::vector<const MatchedRule*>& rules, uint32_t bits
 EngineVariantSet* EngineStyleContext::buildVariantSet(const std::vector<const MatchedRule*>& rules,
                                                       const ComputedStyle* parent, const CssNode* element) {
     CascadeState& st = *cascade_;
-    if (st.liveNodes >= CascadeState::kMaxHandles) return nullptr;
+    if (st.liveNodes >= st.handleLimit) return nullptr;
     auto* set = new EngineVariantSet(this);
     ++st.liveNodes;
     styleNodeCount = st.liveNodes;
@@ -345,6 +433,24 @@ EngineVariantSet* EngineStyleContext::buildVariantSet(const std::vector<const Ma
 void EngineStyleContext::releaseRecordOf(ComputedStyle* record) {
     ++record->refCount;
     releaseRecord(*cascade_, *this, record);
+}
+
+void EngineStyleContext::noteStateDependents(EngineVariantSet& set, const CssNode& node,
+                                             const std::vector<const MatchedRule*>& own) {
+    set.descendantStateMask = descendantStateBits(node);
+    bool later = false;
+    set.siblingStateBits = siblingStateBits(node, later);
+    if (later) set.marks |= StyleVariantSet::kGeneralSiblingRules;
+    bool previous = false, all = false;
+    for (const MatchedRule* r : own) {
+        if (!r->siblingStates) continue;
+        set.siblingTakenMask |= r->siblingStates;
+        (r->subjectCombinator == kCombinatorLater ? all : previous) = true;
+    }
+    if (all)
+        set.marks |= StyleVariantSet::kDependsOnAllPreceding;
+    else if (previous)
+        set.marks |= StyleVariantSet::kDependsOnPreviousSibling;
 }
 
 void EngineStyleContext::updateWidgetStyle(CssNode& node, const ComputedStyle* inheritedStyle) {
@@ -384,6 +490,7 @@ void EngineStyleContext::updateWidgetStyle(CssNode& node, const ComputedStyle* i
         if (!before.empty()) set->beforeSet = buildVariantSet(before, base, &node);
         if (!after.empty()) set->afterSet = buildVariantSet(after, base, &node);
         set->analyzeVariants(this, false);
+        noteStateDependents(*set, node, own);
     }
     if (!set) {
         // A full store: initial values until the next generation.

@@ -29,6 +29,8 @@ struct SharingKeyHash {
 
 struct CascadeState {
     static constexpr uint32_t kMaxHandles = 65535;
+    // Handles each store hands out (kMaxHandles; tests lower it).
+    uint32_t handleLimit = kMaxHandles;
     std::vector<std::unique_ptr<ComputedStyle>> freeRecords;
     std::vector<std::unique_ptr<EngineVariantSet>> freeNodes;
     uint32_t liveRecords = 0, liveNodes = 0;

@@ -216,7 +216,8 @@ ComputedStyle* EngineStyleContext::cascadeVariant(const MatchedRule* const* rule
             const bool list = isListProperty(id);
             if (v.type == kValueVarRef || v.type == kValueCalc ||
                 (v.unit != kUnitNone && v.unit != kUnitPercent && !(v.aux & kValueInPixels)))
-                v = list && v.type == kValueInt ? v : resolveValue(&sheet, v, &valueSheet);
+                v = list ? (v.type == kValueInt ? v : resolveValue(&sheet, v, &valueSheet))
+                         : cachedValue(r.slot, at, &sheet, v);
             if (v.type == kValueInherit) {
                 current.reset(id);
                 if (id >= 106 && id <= 109)

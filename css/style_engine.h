@@ -28,6 +28,8 @@ struct MatchedRule {
     uint16_t rule = 0;
     uint32_t requirement = 0; // widget state bits the rule needs
     uint8_t pseudo = 0;
+    uint8_t subjectCombinator = 0; // "+" or "~" when a sibling's states count
+    uint32_t siblingStates = 0;    // widget state bits of the sibling source
 };
 
 // One attached sheet: its origin, and whether it was borrowed from the parent.
@@ -95,14 +97,25 @@ public:
     StyleValue resolveValue(const StyleSheet* sheet, StyleValue value,
                             const StyleSheet** valueSheet = nullptr);
     StyleValue evaluateCalc(uint16_t id, const StyleSheet* sheet);
+    // The resolved value of one declaration, kept for the generation.
+    StyleValue cachedValue(uint16_t slot, size_t declaration, const StyleSheet* sheet, StyleValue value);
+    void resetValueCache();
     float convertLength(float n, uint8_t unit) const;
     void releaseStyleNode(EngineVariantSet* set);
     ComputedStyle* allocCascadeRecord();
     void releaseRecordOf(ComputedStyle* record);
+    void noteStateDependents(EngineVariantSet& set, const CssNode& node,
+                             const std::vector<const MatchedRule*>& own);
     EngineVariantSet* buildVariantSet(const std::vector<const MatchedRule*>& rules,
                                       const ComputedStyle* parent, const CssNode* element);
     // The permanent node of initial values, used when a store is full.
     EngineVariantSet* fallbackNode();
+    // The element's own state bits that rules of its descendants, and of
+    // its following siblings, look at (`later`: some through "~").
+    uint32_t descendantStateBits(const CssNode& node) const;
+    uint32_t siblingStateBits(const CssNode& node, bool& later) const;
+    // Lowers the handles the record and node stores hand out.
+    void limitStoresForTesting(uint32_t handles);
 
     // ---- services ----
     // Room for n extra variant pointers (zeroed), null for 0.
@@ -143,6 +156,10 @@ private:
     void releaseSheets();
 
     std::vector<SheetEntry> sheets;
+    std::vector<uint32_t> valueCacheBases;
+    std::vector<StyleValue> valueCache;
+    std::vector<uint64_t> valueCacheValid;
+    int64_t valueCacheGeneration = -1;
     std::vector<StyleSheet*> ownedSheets;
     std::vector<StyleSheet*> sharedSheets;
     EngineStyleContext* parent = nullptr;

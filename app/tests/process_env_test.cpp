@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "css/style_engine.h"
+#include "css/style_loading.h"
+
 #include <algorithm>
 #include <atomic>
 
@@ -165,6 +170,33 @@ TEST(ProcessEnv, StyleContextsOwnedByTheEnvironmentGoWithTheirLastReference) {
     EXPECT_EQ(env.styleContexts().size(), 2u);
     env.deleteStyleContext(extra);
     EXPECT_EQ(env.styleContexts().size(), 1u);
+}
+
+TEST(ProcessEnv, WithTheEngineEveryContextIsTheEnginesAndShutdownEmptiesThem) {
+    qv::css::installStyleEngine();
+    {
+        InitializedEnv e;
+        auto* def = dynamic_cast<qv::css::EngineStyleContext*>(e.env.defaultStyleContext());
+        ASSERT_NE(def, nullptr);
+        auto* other = dynamic_cast<qv::css::EngineStyleContext*>(e.env.createOwnedStyleContext());
+        ASSERT_NE(other, nullptr);
+        other->addRef();
+        const std::string text = ":root { --a: red } .x { color: var(--a) }";
+        ASSERT_TRUE(qv::css::loadStyleSheetText(def, text, 400));
+        ASSERT_TRUE(qv::css::loadStyleSheetText(other, text, 400));
+        EXPECT_EQ(qv::css::sharedStyleSheets().size(), 1u);
+        const int32_t refs = def->refCount();
+        const uint32_t generation = def->generation;
+        e.env.shutdown();
+        EXPECT_TRUE(qv::css::sharedStyleSheets().empty());
+        EXPECT_TRUE(def->sheetList().empty());
+        EXPECT_TRUE(other->sheetList().empty());
+        EXPECT_GT(def->generation, generation);
+        EXPECT_EQ(def->refCount(), refs);
+        EXPECT_EQ(e.env.defaultStyleContext(), def);
+        other->release();
+    }
+    qv::StyleContext::factory = nullptr;
 }
 
 TEST(ProcessEnv, RepaintRequestsKeepTheLargerCount) {

@@ -407,7 +407,10 @@ TEST(UIContextFrame, ColourSchemeAndCompactionReachEveryRegisteredContext) {
     ASSERT_TRUE(qv::css::loadStyleSheetText(c, text, 1));
     EXPECT_EQ(qv::StyleContext::lookupVariableColor(c, QVID("--tone").value, 0), 0u);
     uint32_t g = c->generation;
+    f.run();
+    f.root()->flags &= ~QVWidget::kStyleDirty;
     EXPECT_TRUE(f.context->setAllStyleContextsColorScheme(2));
+    EXPECT_TRUE(f.root()->flags & QVWidget::kStyleDirty);
     EXPECT_EQ(c->generation, g + 2);
     EXPECT_EQ(qv::StyleContext::lookupVariableColor(c, QVID("--tone").value, 0), 0xFFFFFFFFu);
     EXPECT_FALSE(f.context->setAllStyleContextsColorScheme(2));

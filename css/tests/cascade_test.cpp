@@ -2,9 +2,13 @@
 // calc() resolution, units, list merges, rule order, sharing and states.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <string>
+#include <vector>
 
+#include "base/logger.h"
+#include "base/process_services.h"
 #include "base/text_id.h"
 #include "css/css_parser.h"
 #include "css/engine_variant_set.h"
@@ -149,6 +153,22 @@ TEST(Cascade, StateRulesBecomeVariants) {
     EXPECT_TRUE(set->has(qv::StyleVariantSet::kHasBorderWidths));
 }
 
+TEST(Cascade, SiblingStatesMarkSourceAndTarget) {
+    Styled s;
+    s.sheet(".a:hover + .b { color: red } .c:focus ~ .d { color: blue }");
+    CssNode& p = s.add(nullptr, "p");
+    CssNode& a = s.add(&p, "w", {"a", "c"});
+    CssNode& b = s.add(&p, "w", {"b", "d"});
+    s.context.updateWidgetStyle(a, nullptr);
+    s.context.updateWidgetStyle(b, nullptr);
+    EXPECT_EQ(a.styleVariants->siblingStateMask(), 0x4000u | 0x4u);
+    EXPECT_TRUE(a.styleVariants->has(qv::StyleVariantSet::kGeneralSiblingRules));
+    EXPECT_EQ(b.styleVariants->siblingTakenMask, 0x4000u | 0x4u);
+    EXPECT_TRUE(b.styleVariants->has(qv::StyleVariantSet::kDependsOnAllPreceding));
+    EXPECT_EQ(b.styleVariants->computedStyleFor(0x4000)->color, 0xFF0000FFu);
+    EXPECT_EQ(b.styleVariants->computedStyleFor(0)->color, 0xFF000000u);
+}
+
 TEST(Cascade, AHoverRuleMatchedSixtyFifthStillApplies) {
     std::string text;
     for (int i = 0; i < 64; ++i) text += "w { padding-left: " + std::to_string(i) + "px } ";
@@ -159,6 +179,36 @@ TEST(Cascade, AHoverRuleMatchedSixtyFifthStillApplies) {
     EXPECT_EQ(s.style(w).paddingLeft, 63.0f);
     EXPECT_EQ(s.style(w, 0x4000).color, 0xFF0000FFu);
     EXPECT_EQ(s.style(w, 0).color, 0xFF000000u);
+}
+
+struct WarningSink : jx::LogSink {
+    WarningSink() : jx::LogSink(jx::kLogTrace) {}
+    std::vector<std::string> lines;
+    void write(const jx::LogRecord& r) override { lines.emplace_back(r.text.sv()); }
+};
+
+TEST(Cascade, AFullStoreFallsBackToInitialValuesAndAsksForCompaction) {
+    WarningSink sink;
+    jx::Logger logger(jx::ImmutableString("test"), jx::kLogTrace);
+    logger.addSink(&sink, false);
+    qv::setThreadLogger(&logger);
+    Styled s;
+    s.sheet(".a { color: red } .b { color: blue }");
+    s.context.limitStoresForTesting(1);
+    CssNode& a = s.add(nullptr, "w", {"a"});
+    EXPECT_EQ(s.style(a).color, 0xFF0000FFu);
+    CssNode& b = s.add(nullptr, "w", {"b"});
+    EXPECT_TRUE(s.style(b).equals(qv::css::kInitialComputedStyle));
+    EXPECT_EQ(b.styleVariants, s.context.fallbackNode());
+    EXPECT_TRUE(s.context.needsCompaction());
+    const std::string warning =
+        "CSS: style store full; styles fall back to initial values until the next generation";
+    EXPECT_EQ(std::count(sink.lines.begin(), sink.lines.end(), warning), 1);
+    CssNode& c = s.add(nullptr, "w", {"b"});
+    s.style(c);
+    EXPECT_EQ(std::count(sink.lines.begin(), sink.lines.end(), warning), 1); // once per process
+    qv::setThreadLogger(nullptr);
+    logger.removeSink(&sink);
 }
 
 TEST(Cascade, TheDarkSchemeRestylesAtTheNextPass) {

@@ -70,8 +70,11 @@ void checkPanel(Panel& p) {
     p.scoped.context.hovered = p.row;
     p.pass();
     EXPECT_EQ(p.cells[1]->styleNode.styleVariants, before);
+    // The row hands its hover down: its rules' descendants look at it.
+    const qv::StyleVariantSet& rowSet = *p.row->styleNode.styleVariants;
+    EXPECT_EQ(rowSet.descendantStateMask, 0x4000u);
     qv::PaintProps props;
-    props.ancestorStateBits = p.row->computeStyleState();
+    props.ancestorStateBits = rowSet.descendantStateMask & p.row->computeStyleState();
     for (QVWidget* c : p.cells) {
         const qv::StyleVariantSet& set = *c->styleNode.styleVariants;
         const uint32_t key = c->computePaintStateKey(c->computeStyleState(), props, set);
