@@ -40,10 +40,10 @@ void describeViewportJson(jx::ByteBuffer& out, Viewport* v, ViewportManager& vie
         return;
     }
     const bool isMain = v == viewports.getActiveViewport();
-    char piece[256];
-    snprintf(piece, sizeof piece, "{\"handle\":%u,\"id_hash\":%u,\"id\":", unsigned(v->id),
+    char member[256];
+    snprintf(member, sizeof member, "{\"handle\":%u,\"id_hash\":%u,\"id\":", unsigned(v->id),
              uint32_t(v->lookupKey));
-    appendText(out, piece);
+    appendText(out, member);
     appendJsonString(out, v->lookupKey != 0 ? "(unavailable)" : "");
     appendText(out, ",\"title\":");
     const QVWidget* window = findFirstWindow(v->root);
@@ -51,19 +51,19 @@ void describeViewportJson(jx::ByteBuffer& out, Viewport* v, ViewportManager& vie
     appendJsonString(out, jx::StringView(title.data(), title.length()));
     const uint16_t dpi = Viewport::effectiveDpi(*v);
     const double dpr = v->width > 0 && v->frameWidth > 0 ? double(v->frameWidth) / v->width : 1.0;
-    snprintf(piece, sizeof piece,
+    snprintf(member, sizeof member,
              ",\"pos\":{\"x\":%d,\"y\":%d},\"logical_width\":%d,\"logical_height\":%d"
              ",\"width\":%d,\"height\":%d,\"dpr\":%.3f",
              v->x, v->y, v->width, v->height, v->frameWidth, v->frameHeight, dpr);
-    appendText(out, piece);
-    snprintf(piece, sizeof piece,
+    appendText(out, member);
+    snprintf(member, sizeof member,
              ",\"ui_scale\":%.5f,\"ui_scale_steps\":%d,\"os_scale\":%.5f,\"user_scale\":%.5f", dpi / 96.0,
              int(dpi), double(v->monitorScale), double(v->contentScale));
-    appendText(out, piece);
-    snprintf(piece, sizeof piece,
+    appendText(out, member);
+    snprintf(member, sizeof member,
              ",\"is_main\":%s,\"is_target\":%s,\"owns_window\":%s,\"os_mode\":", boolText(isMain),
              boolText(isTarget), boolText(v->ownsWindow != 0));
-    appendText(out, piece);
+    appendText(out, member);
     int32_t mode = 0;
     if (v->backendSlot != 0 && (isMain || v->ownsWindow)) mode = viewports.getPlatformWindowState(v);
     appendJsonString(out, kWindowModes[mode >= 0 && mode <= 3 ? mode : 0]);
