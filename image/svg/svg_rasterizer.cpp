@@ -258,6 +258,12 @@ void paintSpan(SvgRasterizer& r, const Paint& paint, int32_t y, int32_t x0, int3
     if (paint.type == kSvgPaintLinear && t[1] == 0) // along y only: one colour a row
         return paintColorSpan(dst, cover, x1 - x0 + 1, paint.colors[gradientEntry(fy * t[3] + t[5])]);
     for (int32_t x = x0; x <= x1; ++x, dst += 4, ++cover, fx += step) {
+        uint64_t eight;
+        if (x + 8 <= x1 + 1 && (std::memcpy(&eight, cover, 8), eight == 0)) {
+            for (int k = 0; k < 7; ++k) fx += step; // fx grows pixel by pixel, as painted
+            x += 7, dst += 28, cover += 7;
+            continue;
+        }
         if (!*cover) continue;
         const float gy = fx * t[1] + fy * t[3] + t[5];
         float v = gy;
