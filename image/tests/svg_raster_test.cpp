@@ -316,6 +316,13 @@ TEST(SvgRaster, UnboundedWorkStopsAtItsBounds) {
                                              " stroke-linecap='round' stroke-linejoin='round'/>"),
                                       16, 16);
     EXPECT_EQ(wide.alpha(8, 8), 255);
+    // Tiny dashes of a huge width: each a band over the whole bitmap.
+    const Bitmap bands =
+        rasterizeText(svgDoc(256, 171,
+                             "<line x2='1e4' stroke='#000' stroke-dasharray='1e-2'"
+                             " stroke-width='1e30'/><rect width='2' height='2' fill='#f00'/>"),
+                      256, 171);
+    EXPECT_EQ(bands.at(0, 0)[0], 255) << "later shapes still draw";
     const Bitmap curves =
         rasterizeText(svgDoc(16, 16, "<path d='M0 0 C 1e9 1e9 -1e9 1e9 16 16' stroke='#000'/>"), 16, 16);
     (void)curves;
