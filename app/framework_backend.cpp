@@ -137,6 +137,9 @@ void FrameworkBackend::processInputQueue() {
     state.cursorKind = core.cursor.shape;
     state.cursorViewport = core.cursorViewport;
     state.pointerLockViewport = core.pointerLockViewport;
+    state.restorePending = core.pointerRestorePending;
+    state.restoreX = core.pointerRestoreX;
+    state.restoreY = core.pointerRestoreY;
     state.requestedWait = core.wakeTimeout;
     for (UIContext* c : uiContexts())
         if (c->quitRequested() && std::find(reported_.begin(), reported_.end(), c) == reported_.end()) {

@@ -61,29 +61,51 @@ public:
         UIContext* context = currentUIContext();
         return context ? &context->perFrame : nullptr;
     }
+    jx::SlotList<uint16_t, Viewport*>* paintSignal() override {
+        UIContext* context = currentUIContext();
+        return context ? &context->afterPaint : nullptr;
+    }
+    DrawList* layerDrawList(uint16_t layer) override {
+        UIContext* context = currentUIContext();
+        return context ? context->layers().list(layer) : nullptr;
+    }
     bool queryQuitVetoed() override {
         UIContext* context = currentUIContext();
         BaseApplication* application = context ? context->application() : nullptr;
         uint8_t veto = 0;
-        if (application) application->onCloseRequest(1, veto);
+        if (application) application->queryQuit(1, veto);
         return veto != 0;
     }
-    void requestQuit() override { ProcessEnv::instance().requestQuit(); }
-    bool requestCloseOrQuit() override {
+    void requestQuit() override { environment().requestQuit(); }
+    // A close request of the active viewport goes through the input queue
+    // as the platform's own does; without one the program quits.
+    void requestCloseOrQuit() override {
+        ProcessEnv& env = environment();
         UIContext* context = currentUIContext();
-        int live = 0;
-        if (context) context->viewports().forEach([&](Viewport&) { ++live; });
-        const bool quits = !context || !context->viewports().getActiveViewport() || live <= 1;
-        ProcessEnv::instance().requestCloseOrQuit();
-        return quits;
+        Viewport* active = context ? context->viewports().getActiveViewport() : nullptr;
+        if (!active) {
+            env.requestQuit();
+            return;
+        }
+        env.core().postCloseRequest(active);
+        if (env.backend()) env.backend()->wake();
+    }
+    bool isEnding() override {
+        UIContext* context = currentUIContext();
+        return !context || context->quitRequested();
     }
     void requestFrames(int32_t frames) override {
-        ProcessEnv& env = ProcessEnv::instance();
+        ProcessEnv& env = environment();
         env.requestRepaintFrames(uint32_t(frames > 0 ? frames : 1));
         if (env.backend()) env.backend()->wake();
     }
 
 private:
+    // The calling thread's UI context's environment (the process's one).
+    static ProcessEnv& environment() {
+        UIContext* context = currentUIContext();
+        return context && context->environment() ? *context->environment() : ProcessEnv::instance();
+    }
     bool procRead_ = false;
     ProcessArguments procArgs_;
 };
@@ -96,6 +118,10 @@ void installGUIDriverHost() {
 }
 
 void stopGUIDriver() {
+    // Only the last UI context's end stops it (a plug-in may open another).
+    UIContext* context = currentUIContext();
+    ProcessEnv* env = context ? context->environment() : nullptr;
+    if ((env ? env : &ProcessEnv::instance())->uiContextCount() > 1) return;
     if (GUIDriver* driver = GUIDriver::instance()) driver->stop();
 }
 

@@ -6,8 +6,10 @@
 namespace qv {
 
 void installGUIDriverHost();
-// Ends the driver (removing its registry record) when it runs: the program
-// calls this when its last UI context stops, before ProcessEnv::shutdown.
+// Ends the driver (removing its registry record) when it runs and the
+// calling UI context is the last one: the application's stop hook calls
+// it, before ProcessEnv::shutdown. A UI context started later starts the
+// driver again (GUIDriver::createIfRequested).
 void stopGUIDriver();
 
 } // namespace qv

@@ -8,14 +8,15 @@
 #include "base/node_tree.h"
 #include "base/run_loop.h"
 #include "base/wake_up.h"
+#include "css/style_loading.h"
 
 namespace qv {
 
 namespace {
 thread_local uint32_t tMarker = 0;
 
-void deleteOwnedStyleContext(StyleContext* context) {
-    ProcessEnv::instance().deleteStyleContext(context);
+void deferOwnedStyleContext(void* env, StyleContext* context) {
+    static_cast<ProcessEnv*>(env)->deferStyleContextRelease(context);
 }
 
 bool submitDrawingJob(void* user, void (*function)(void*), void* argument) {
@@ -36,32 +37,64 @@ ProcessEnv& ProcessEnv::instance() {
 }
 
 ProcessEnv::ProcessEnv() {
+    if (!StyleContext::registrar) {
+        StyleContext::registrar = this;
+        StyleContext::registerNew = [](void* env) {
+            return static_cast<ProcessEnv*>(env)->createOwnedStyleContext();
+        };
+    }
     for (uint16_t i = 0; i < kMaxUIContexts; ++i) {
         dense_[i] = i;
         sparse_[i] = 0xFFFF;
     }
-    defaultStyle_ = createOwnedStyleContext();
-    defaultStyle_->addRef();
 }
 
 ProcessEnv::~ProcessEnv() {
     // Handles that outlive the table still release and delete their entries.
     imageReps_.destroy();
-    StyleContext* def = defaultStyle_;
+    if (StyleContext::registrar == this) {
+        StyleContext::registrar = nullptr;
+        StyleContext::registerNew = nullptr;
+    }
     defaultStyle_ = nullptr;
-    if (def) def->release(); // deletes it through deleteStyleContext
+    releasedStyleContexts_.clear();
     for (StyleContext* c : styleContexts_) delete c;
     styleContexts_.clear();
     delete spareApp_;
     spareApp_ = nullptr;
 }
 
+StyleContext* ProcessEnv::defaultStyleContext() const {
+    if (!defaultStyle_) {
+        defaultStyle_ = const_cast<ProcessEnv*>(this)->createOwnedStyleContext();
+        defaultStyle_->addRef();
+    }
+    return defaultStyle_;
+}
+
 StyleContext* ProcessEnv::createOwnedStyleContext() {
-    StyleContext* context = new StyleContext();
-    context->ownedByEnvironment = true;
-    context->deleter = &deleteOwnedStyleContext;
+    StyleContext* context = StyleContext::create();
+    context->registered = true;
+    context->releaseHook = &deferOwnedStyleContext;
+    context->releaseOwner = this;
     styleContexts_.push_back(context);
     return context;
+}
+
+void ProcessEnv::deferStyleContextRelease(StyleContext* context) {
+    if (std::find(releasedStyleContexts_.begin(), releasedStyleContexts_.end(), context) ==
+        releasedStyleContexts_.end())
+        releasedStyleContexts_.push_back(context);
+}
+
+void ProcessEnv::destroyReleasedStyleContexts() {
+    // Destroying one context may release its parent: repeat until none is left.
+    while (!releasedStyleContexts_.empty()) {
+        std::vector<StyleContext*> queued;
+        queued.swap(releasedStyleContexts_);
+        for (StyleContext* c : queued)
+            if (c->refCount() <= 0) deleteStyleContext(c);
+    }
 }
 
 void ProcessEnv::deleteStyleContext(StyleContext* context) {
@@ -70,6 +103,7 @@ void ProcessEnv::deleteStyleContext(StyleContext* context) {
     *it = styleContexts_.back();
     styleContexts_.pop_back();
     if (context == defaultStyle_) defaultStyle_ = nullptr;
+    std::erase(releasedStyleContexts_, context);
     delete context;
 }
 
@@ -136,6 +170,8 @@ void ProcessEnv::shutdown() {
     threadPool_.shutdown();
     // 4-6. Style contexts and sheets.
     if (defaultStyle_) defaultStyle_->shutdown();
+    css::destroySharedStyleSheets(css::sharedStyleSheets());
+    destroyReleasedStyleContexts();
     bitmapFragments().flag = 0;
     // 7. Image textures.
     imageReps_.releaseTextures();

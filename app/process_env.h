@@ -126,9 +126,17 @@ public:
     BaseApplication* firstApplication() const { return firstApp_; }
 
     // Style contexts.
-    StyleContext* defaultStyleContext() const { return defaultStyle_; }
+    // The default context, made on first use (by the style engine's
+    // factory when it is installed by then); the environment holds one reference.
+    StyleContext* defaultStyleContext() const;
+    // A registered context with no references (createRegisteredStyleContext).
     StyleContext* createOwnedStyleContext();
+    // Removes a registered context from the list and destroys it.
     void deleteStyleContext(StyleContext* context);
+    // Queues a registered context whose last reference went; the frame step
+    // and shutdown destroy the queued ones that still have none.
+    void deferStyleContextRelease(StyleContext* context);
+    void destroyReleasedStyleContexts();
     const std::vector<StyleContext*>& styleContexts() const { return styleContexts_; }
 
     // Clock and wake-up.
@@ -172,8 +180,9 @@ private:
     RendererConfig rendererConfig_;
     BaseApplication* spareApp_ = nullptr;
     BaseApplication* firstApp_ = nullptr;
-    StyleContext* defaultStyle_ = nullptr;
+    mutable StyleContext* defaultStyle_ = nullptr;
     std::vector<StyleContext*> styleContexts_;
+    std::vector<StyleContext*> releasedStyleContexts_;
 };
 
 // The calling thread's UI thread marker word (0 when not marked).

@@ -2,12 +2,15 @@
 
 #include "app/gui_driver_host.h"
 #include "app/process_env.h"
+#include "css/keyframe_animation.h"
+#include "css/style_engine.h"
 #include "image/image_library.h"
 #include "render/draw_context_layer.h"
 #include "text/fonts/glyph_baking.h"
 #include "text/label.h"
 #include "text/text_library.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/creation/widgets_reader.h"
 #include "ui/widgets/widgets_library.h"
 
 namespace qv {
@@ -60,12 +63,15 @@ BaseApplication::Factory* BaseApplication::getFactory() {
 }
 
 void installFrameworkLibraries() {
+    css::installStyleEngine();
     installDrawContextLayer();
     installImageLibrary();
     installTextLibrary();
     setGlyphBakeHost({[]() { return &ProcessEnv::instance().threadPoolWithWorkers(1); },
                       []() { ProcessEnv::instance().requestRepaintFrames(1); }});
     installWidgetCoreTypes();
+    css::installCSSAnimations();
+    installWidgetCreation();
     addStartupWidgetBatch(&registerTextWidgetClasses);
     installStandardWidgetTypes();
     installGUIDriverHost();

@@ -37,7 +37,8 @@ private:
 // renderer services (installImageLibrary), the font back ends and glyph
 // baking (installTextLibrary, with the environment's pool), then the
 // widget types in the framework's registration order (the widget core's
-// installWidgetCoreTypes, the text library's labels, the standard widgets'
+// installWidgetCoreTypes, the creation library's base-attribute reader
+// (installWidgetCreation), the text library's labels, the standard widgets'
 // installStandardWidgetTypes; each later library adds its own here), and
 // the GUI driver's host (installGUIDriverHost). Programs and test mains call
 // it once, before ProcessEnv::initialize, whose last step runs the

@@ -290,20 +290,24 @@ bool UIContext::dropFiles(const std::vector<jx::ImmutableString>& files, QVWidge
     return true;
 }
 
-void UIContext::syncStyleGeneration(QVWidget* widget, const uint32_t* background) {
+void UIContext::syncStyleGeneration(QVWidget* widget, const css::ComputedStyle* style) {
     if (!widget || widget != viewports_.getActiveRoot() || !styleContext_) return;
-    if (styleContext_->counter == styleCounterSeen_) return;
-    styleCounterSeen_ = styleContext_->counter;
-    if (background) styleContext_->theme.background = *background;
+    if (styleContext_->generation == styleCounterSeen_) return;
+    styleCounterSeen_ = styleContext_->generation;
+    if (style) {
+        if (style->colorSpecified) styleContext_->theme.defaultTextColor = style->color;
+        styleContext_->theme.defaultFont = style->fontBits;
+        styleContext_->theme.defaultFontFamily = style->fontFamily;
+    }
     styleContext_->readThemeVariables();
 }
 
-bool UIContext::setAllStyleContextsFlag(uint32_t value) {
+bool UIContext::setAllStyleContextsColorScheme(uint8_t scheme) {
     bool changed = false;
     if (!env_) return false;
     for (StyleContext* s : env_->styleContexts())
-        if (s->globalStateFlag != value) {
-            s->setGlobalStateFlag(value);
+        if (s->media.colorScheme != scheme) {
+            s->setColorScheme(scheme);
             changed = true;
         }
     // The widget core restyles every widget of every viewport when one changed.

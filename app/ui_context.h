@@ -202,6 +202,8 @@ public:
     }
     const PaintProperties& lastPaintProperties() const { return lastPaint_; }
     bool repaintAll() const { return repaintAll_; }
+    // The last update painted at least one viewport.
+    bool paintedLastUpdate() const { return painted_; }
     RenderStatsWindow* renderStatsWindow() const { return renderStats_; }
 
     // Host services; each refuses without the back-end feature or a host.
@@ -215,9 +217,10 @@ public:
     HostInterface* host() const { return static_cast<HostInterface*>(hosts_[0]); }
 
     // Style bookkeeping: called when a widget's style was resolved.
-    void syncStyleGeneration(QVWidget* widget, const uint32_t* background);
-    // Sets the global state flag of every style context; true when one changed.
-    bool setAllStyleContextsFlag(uint32_t value);
+    void syncStyleGeneration(QVWidget* widget, const css::ComputedStyle* style);
+    // Sets the colour scheme (0 none, 1 light, 2 dark) of every registered
+    // style context; true when one changed.
+    bool setAllStyleContextsColorScheme(uint8_t scheme);
 
 private:
     friend UIContext* createUIContext(ProcessEnv* env, uint16_t slotId, uint64_t backendData);

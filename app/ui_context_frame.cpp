@@ -4,6 +4,7 @@
 // and paints the viewports, picks the cursor and lowers the wake timeout.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <vector>
 
 #include "app/process_env.h"
@@ -86,19 +87,22 @@ void UIContext::updateDpiScales(uint32_t /*processFrame*/, bool force) {
 }
 
 void UIContext::syncStyleScale() {
+    // The root context's base font size follows the theme's default font.
     StyleContext* s = styleContext_;
-    if (!s || s->counter != styleCounterSeen_) return;
-    if (s->counter != styleCounterRepaired_) scaleRepairAttempts_ = 0;
-    float requested = s->requestedScale();
-    if (requested == 0.0f || requested == s->currentScale) {
+    if (!s || s->generation != styleCounterSeen_) return;
+    if (s->generation != styleCounterRepaired_) scaleRepairAttempts_ = 0;
+    jx::FontDescription font;
+    font.word = s->theme.defaultFont;
+    const float requested = float(font.size());
+    if (requested == 0.0f || requested == s->lengthBasis.baseFontSize) {
         scaleRepairAttempts_ = 0;
         return;
     }
     if (scaleRepairAttempts_ >= 4) return;
-    s->currentScale = requested;
+    s->lengthBasis.baseFontSize = requested;
     s->refreshVariables();
     ++scaleRepairAttempts_;
-    styleCounterRepaired_ = s->counter;
+    styleCounterRepaired_ = s->generation;
 }
 
 void UIContext::upkeepRenderStats() {
@@ -155,6 +159,8 @@ void UIContext::update(uint32_t processFrame, bool forceScale) {
         if (v.root && v.root != activeRoot) v.root->resolveStyle();
     });
     layoutViewports();
+    // Contexts whose last reference went during the frame.
+    if (env_) env_->destroyReleasedStyleContexts();
     // Hover follows widgets that the layout moved under a still pointer.
     widgets_.rehoverUnderStillPointer();
     paintViewports();
@@ -228,7 +234,7 @@ void UIContext::paintViewport(Viewport& v) {
     DrawList* list = layers_.list(v.layer);
     const uint16_t dpi = Viewport::effectiveDpi(v);
     const UIConfig& c = config();
-    lastPaint_.background = styleContext_ ? styleContext_->theme.background : kDefaultBackground;
+    lastPaint_.background = styleContext_ ? styleContext_->theme.defaultTextColor : kDefaultBackground;
     lastPaint_.noCache = !c.cacheDrawLists;
     lastPaint_.textRenderMode = qv::textRenderModeForSize(c, dpi);
     v.clearColor = lastPaint_.background;
@@ -283,7 +289,26 @@ void UIContext::computeWakeTime() {
     }
 }
 
+namespace {
+// The frame statistics' figures of the frame that just ended.
+RendererFrameFigures lastFrameFigures(ProcessEnv& env) {
+    RendererFrameFigures f;
+    if (DrawContext* draw = DrawContext::current()) {
+        const FrameStats& published = draw->getFrameStats();
+        std::copy(std::begin(published.counters), std::end(published.counters), f.counters);
+    }
+    // A viewport keeps its painted mark through updates that paint nothing.
+    for (uint16_t i = 0; i < env.uiContextCount(); ++i)
+        if (UIContext* c = env.uiContextAt(i); c && c->paintedLastUpdate())
+            c->viewports().forEach([&](Viewport& v) { f.lists += v.painted ? 1 : 0; });
+    f.waitMs = env.core().wakeTimeout;
+    return f;
+}
+} // namespace
+
 void processInputQueue(ProcessEnv& env) {
+    const RendererFrameFigures figures = lastFrameFigures(env);
+    env.core().takeFrameSample(&figures);
     beginWakeFrame();
     uint32_t frame = ++env.processFrameCounter();
     UIContext* previous = currentUIContext();

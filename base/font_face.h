@@ -30,6 +30,7 @@ namespace qv {
 class Face;
 class Font;
 class FontRendererI;
+class LigatureTables;
 
 // Index of a FaceGlyph in its face's table, and of the FontGlyph in every
 // font of the face; 0xFFFF means no glyph.
@@ -129,6 +130,12 @@ struct FontServices {
     void (*dropAtlasGlyphs)(Font& font) = nullptr;
     // A font is being destroyed: it leaves the pending bake list.
     void (*fontDestroyed)(Font& font) = nullptr;
+    // Starts the background compile of a face's contextual alternates (the
+    // face's state is 0).
+    void (*requestLigatures)(Face& face) = nullptr;
+    // A face is being destroyed: it leaves the pending compile list and its
+    // compiled alternates are freed.
+    void (*faceDestroyed)(Face& face) = nullptr;
 };
 inline FontServices& fontServices() {
     static FontServices services;
@@ -216,7 +223,28 @@ public:
     void setMetrics(float ascent, float descent, float lineHeight, bool kerning) {
         ascent_ = ascent, descent_ = descent, lineHeight_ = lineHeight, hasKerning_ = kerning;
     }
+    // Contextual alternates: state 0 not requested, 1 compiling, 2 ready,
+    // 255 unavailable; the compiled tables are owned by the face and freed
+    // through the text library's services.
+    static constexpr uint8_t kLigaturesNone = 0, kLigaturesCompiling = 1, kLigaturesReady = 2,
+                             kLigaturesUnavailable = 255;
     uint8_t ligatureState() const { return ligatureState_; }
+    uint32_t ligatureRequestId() const { return ligatureRequestId_; }
+    LigatureTables* ligatureTables() const { return ligatureTables_; }
+    void setLigatureState(uint8_t state, uint32_t requestId) {
+        ligatureState_ = state, ligatureRequestId_ = requestId;
+    }
+    // Takes the compiled tables (the previous ones are the caller's to free).
+    void setLigatureTables(LigatureTables* tables) { ligatureTables_ = tables; }
+    // Starts the compile once per face (UI thread); without the text
+    // library the alternates are unavailable.
+    void requestLigatures() {
+        if (ligatureState_ != kLigaturesNone) return;
+        if (FontServices& s = fontServices(); s.requestLigatures)
+            s.requestLigatures(*this);
+        else
+            ligatureState_ = kLigaturesUnavailable;
+    }
 
     // Glyph table.
     size_t glyphCount() const { return glyphs_.size(); }
@@ -283,7 +311,9 @@ private:
     FontRendererI* renderer_;
     float spaceAdvance_ = 0;
     uint8_t spaceState_ = kSpaceUnknown;
-    uint8_t ligatureState_ = 0;
+    uint8_t ligatureState_ = kLigaturesNone;
+    uint32_t ligatureRequestId_ = 0;
+    LigatureTables* ligatureTables_ = nullptr;
     bool tableFullLogged_ = false;
 };
 
@@ -377,6 +407,7 @@ private:
 };
 
 Face::~Face() {
+    if (FontServices& s = fontServices(); s.faceDestroyed) s.faceDestroyed(*this);
     for (FontEntry& e : fonts_) delete e.font;
     fonts_.clear();
     codePointMap_.release();

@@ -113,6 +113,40 @@ public:
         return true;
     }
 
+    // A walk over the used slots in slot order: `handle` is the slot's
+    // value (kEmptyValue at the end), `remaining` the entries not yet passed,
+    // the current one included.
+    struct IndexIterator {
+        Value handle = kEmptyValue;
+        uint64_t slot = 0;
+        uint64_t remaining = 0;
+    };
+    IndexIterator firstEntry() const {
+        IndexIterator it;
+        it.remaining = used_;
+        if (used_ == 0) return it;
+        for (uint64_t i = 0; i < capacity_; ++i)
+            if (keys_[i] != kFreeKey) {
+                it.slot = i;
+                it.handle = values_[i];
+                break;
+            }
+        return it;
+    }
+    bool nextEntry(IndexIterator& it) const {
+        if (it.remaining == 0) return false;
+        for (uint64_t i = it.slot + 1; i < capacity_; ++i)
+            if (keys_[i] != kFreeKey) {
+                it.slot = i;
+                it.handle = values_[i];
+                --it.remaining;
+                return true;
+            }
+        it.handle = kEmptyValue;
+        it.remaining = 0;
+        return false;
+    }
+
     // Frees every slot; the capacity stays.
     void clear() {
         for (uint64_t i = 0; i < capacity_; ++i) {

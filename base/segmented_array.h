@@ -12,6 +12,7 @@
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <type_traits>
 
 namespace jx {
@@ -115,7 +116,7 @@ public:
             reverse_.resize(capacity);
         else
             reverse_.growFill(capacity, kNoHandle);
-        records_.growFill(capacity, Record{});
+        records_.growFill(capacity, zeroRecord());
     }
 
     // A new handle with its record initialised, or kNoHandle when all
@@ -134,8 +135,10 @@ public:
     }
 
     // Returns a handle in use to the store; it is the next one handed out.
+    // Its record is zeroed.
     bool release(uint16_t handle) {
         if (!isValid(handle)) return false;
+        records_[handle] = zeroRecord();
         const uint16_t position = reverse_[handle];
         const uint16_t last = dense_[count_ - 1];
         dense_[position] = last;
@@ -144,6 +147,24 @@ public:
         reverse_[handle] = kNoHandle;
         --count_;
         return true;
+    }
+
+    // Frees every handle at once: the next handles are 0, 1, 2, ... again.
+    // Nothing happens while no handle is in use (the free order stays).
+    void reset() {
+        if (count_ == 0) return;
+        clearRecords();
+        count_ = 0;
+        const uint64_t n = capacity_();
+        for (uint64_t i = 0; i < n; ++i) {
+            dense_[i] = static_cast<uint16_t>(i);
+            reverse_[i] = kNoHandle;
+        }
+    }
+    // Zeroes every record; nothing while no handle is in use.
+    void clearRecords() {
+        if (count_ == 0) return;
+        for (uint64_t i = 0; i < records_.size(); ++i) records_[i] = zeroRecord();
     }
 
     bool isValid(uint16_t handle) const { return handle < reverse_.size() && reverse_[handle] != kNoHandle; }
@@ -156,8 +177,17 @@ public:
     }
     uint16_t positionOf(uint16_t handle) const { return isValid(handle) ? reverse_[handle] : kNoHandle; }
 
+    // The record of a handle whether or not it is in use (no range check).
+    Record& recordAt(uint16_t handle) { return records_[handle]; }
+    const Record& recordAt(uint16_t handle) const { return records_[handle]; }
+
 private:
     uint64_t capacity_() const { return dense_.size() > kMaxHandles ? kMaxHandles : dense_.size(); }
+    static Record zeroRecord() {
+        Record r;
+        std::memset(static_cast<void*>(&r), 0, sizeof r);
+        return r;
+    }
 
     uint16_t count_ = 0;
     SegmentedArray<uint16_t, 9> dense_;

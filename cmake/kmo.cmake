@@ -76,16 +76,34 @@ function(kmo_bench name)
   set_property(GLOBAL APPEND PROPERTY KMO_BENCHMARKS ${name})
 endfunction()
 
-#   kmo_folder(NAME [DEPS lib ...] [PUBLIC_LIBS ...] [STRICT_FP] [LABELS ...])
+#   kmo_folder(NAME [DEPS lib ...] [PUBLIC_LIBS ...] [STRICT_FP] [LABELS ...]
+#              [WITH_FOLDERS dir ...])
 #       The library of one folder: every *.cpp of the folder itself (files
 #       ending in _avx2.cpp get the AVX2 flags), and one test executable
 #       NAME_tests from tests/*.cpp. Dependencies that are not targets yet
 #       (folders not built so far) are skipped. Extra targets of the folder
 #       (tools, benchmarks of its own) go in *.cmake files beside it.
+#       WITH_FOLDERS names further folders (relative to this one, without a
+#       CMakeLists.txt of their own) whose *.cpp and tests/*.cpp join the
+#       same library and test executable: two folders that call each other.
 function(kmo_folder name)
-  cmake_parse_arguments(A "STRICT_FP" "" "DEPS;PUBLIC_LIBS;LABELS;TEST_LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  file(GLOB avx2 CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_avx2.cpp)
+  cmake_parse_arguments(A "STRICT_FP" "" "DEPS;PUBLIC_LIBS;LABELS;TEST_LIBS;WITH_FOLDERS" ${ARGN})
+  set(dirs ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(d IN LISTS A_WITH_FOLDERS)
+    get_filename_component(d ${d} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    list(APPEND dirs ${d})
+  endforeach()
+  set(srcs "")
+  set(avx2 "")
+  set(tests "")
+  foreach(d IN LISTS dirs)
+    file(GLOB s CONFIGURE_DEPENDS ${d}/*.cpp)
+    file(GLOB a CONFIGURE_DEPENDS ${d}/*_avx2.cpp)
+    file(GLOB t CONFIGURE_DEPENDS ${d}/tests/*.cpp)
+    list(APPEND srcs ${s})
+    list(APPEND avx2 ${a})
+    list(APPEND tests ${t})
+  endforeach()
   if(avx2)
     list(REMOVE_ITEM srcs ${avx2})
   endif()
@@ -107,7 +125,6 @@ function(kmo_folder name)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${deps} ${A_PUBLIC_LIBS})
   endif()
-  file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   if(tests)
     kmo_test(${name}_tests SOURCES ${tests} DEPS ${name} ${A_TEST_LIBS} LABELS ${A_LABELS} ${fp})
   endif()

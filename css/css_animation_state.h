@@ -31,8 +31,9 @@ public:
     // Resumes instances suspended while the widget was not shown.
     virtual void restartPending() = 0;
     virtual bool hasRunning() const = 0;
-    // Whether the running animations concern that style.
-    virtual bool isStyleCurrent(const css::ComputedStyle& style, uint8_t part) const = 0;
+    // Whether a value of a running animation differs from the style, so
+    // that the style needs the animated values written into a copy.
+    virtual bool differsFrom(const css::ComputedStyle& style, uint8_t part) const = 0;
 };
 
 // A process-wide store of states addressed by 16-bit handles (0xFFFF none).

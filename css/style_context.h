@@ -1,11 +1,11 @@
 #pragma once
 // A style context as the process environment, the UI context's frame step
-// and the widget core use it: a plain reference count, the generation, the
-// raster scale, the requested scale word, the theme record, the defaults
-// block, the selector masks that decide which changes restyle whom, the
-// interned text values and the custom properties. The CSS engine fills it
-// with sheets and rules and overrides the matching; without them a context
-// matches nothing, so every widget on it has no variants.
+// and the widget core use it: the reference count, the generation, the
+// media state, the length basis and theme record, the defaults block, the
+// selector masks that decide which changes restyle whom, the interned
+// style scalars and the merged custom properties. The CSS engine's context
+// (css/style_engine.h) derives from it and overrides the matching; a plain
+// context matches nothing, so every widget on it has no variants.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -19,45 +19,76 @@
 
 namespace qv {
 
+// Theme defaults of a context: text colour, font word and family, disabled
+// opacity, two further opacity and spacing values, the focus border.
+struct StyleContextTheme {
+    uint32_t defaultTextColor = 0xff838383u;
+    uint32_t defaultFont = 0;
+    uint32_t defaultFontFamily = 0xffffu;
+    float disabledOpacity = 0.3f;
+    float secondaryOpacity = 0.3f;
+    int32_t spacing = 5;
+    int32_t padding = 5;
+    uint32_t focusBorderColor = 0xff3139f8u;
+    float focusBorderWidth = 2.0f;
+    float focusBorderOffset = 1.0f;
+};
+
+// What em, rem, ex, ch and pt are measured against.
+struct LengthBasis {
+    float baseFontSize = 14;
+    uint16_t dpi = 96;
+    uint16_t reserved = 0;
+    float exRatio = 0.5f;
+    float chRatio = 0.5f;
+    // Equal in the four values holders compare.
+    bool sameMetrics(const LengthBasis& o) const {
+        return baseFontSize == o.baseFontSize && dpi == o.dpi && exRatio == o.exRatio && chRatio == o.chRatio;
+    }
+};
+
 class StyleContext {
 public:
-    struct Theme {
-        uint32_t background = 0xff838383u;
-        uint32_t accent = 0;
-        float focusBorder = 0;
-        float disabledOpacity = 0;
-    };
+    using Theme = StyleContextTheme;
 
     StyleContext() = default;
-    virtual ~StyleContext() = default;
+    virtual ~StyleContext() {
+        if (destroyedHook) destroyedHook(this);
+    }
+    // Told when a context goes (its keyframe animations stop).
+    static inline void (*destroyedHook)(const StyleContext* context) = nullptr;
     StyleContext(const StyleContext&) = delete;
     StyleContext& operator=(const StyleContext&) = delete;
 
     void addRef() { ++refCount_; }
-    // Drops one reference; an environment-owned context is handed to its
-    // deleter when the last one goes.
+    // Drops one reference; a registered context whose last reference goes
+    // is handed to the release hook (the process environment queues it and
+    // destroys it at the end of the frame unless it was taken again).
     void release() {
-        if (--refCount_ == 0 && ownedByEnvironment && deleter) deleter(this);
+        if (--refCount_ == 0 && registered && releaseHook) releaseHook(releaseOwner, this);
     }
     int32_t refCount() const { return refCount_; }
 
-    bool needsCompaction() const { return compactionWanted; }
-    void bumpGeneration() {
-        ++generation;
-        compactionWanted = false;
-    }
+    // ---- generations, media state and compaction ----
+    // A new generation: every style made before is stale.
+    virtual void bumpGeneration() { generation += 2; }
+    // Whether the stores are full enough to start a fresh generation.
+    virtual bool needsCompaction() { return false; }
     void setRasterScale(float scale) { rasterScale = scale; }
-    void refreshVariables() { ++variableRefreshes; }
-    void setGlobalStateFlag(uint32_t value) { globalStateFlag = value; }
-    // Requested scale: a 16-bit value in bits 11 and up, unit 0.25.
-    float requestedScale() const { return float((scaleWord >> 11) & 0xFFFF) * 0.25f; }
-    void readThemeVariables() {}
+    // Re-merges the variables after a change of the length basis.
+    virtual void refreshVariables() { generation += 2; }
+    // Media state setters; an equal value changes nothing.
+    virtual void setColorScheme(uint8_t scheme) { media.colorScheme = scheme; }
+    virtual void setContrast(uint8_t contrast) { media.contrast = contrast; }
+    virtual void setReducedMotion(uint8_t on) { media.reducedMotion = on; }
+    // Re-reads "--focus-border" and "--disabled-opacity" into the theme.
+    virtual void readThemeVariables() {}
+    // Empties the context (environment shutdown); the object stays.
+    virtual void shutdown() { theme = Theme(); }
 
     // ---- matching (the CSS engine overrides) ----
-    // Brings the node's variants up to date: re-matches unless both its
-    // resolved and matched generations equal the context's, replaces the
-    // variant set and records the generation in both. Without sheets there
-    // is nothing to match: the node gets no variants.
+    // Brings the node's variants up to date. Without sheets there is
+    // nothing to match: the node gets no variants.
     virtual void updateWidgetStyle(CssNode& node, const css::ComputedStyle* /*inheritedStyle*/) {
         if (node.resolvedGeneration == generation && node.matchedGeneration == generation &&
             node.styleVariants)
@@ -75,52 +106,60 @@ public:
 
     // The node's four sensitivity marks from the selector masks.
     enum : uint8_t {
-        kSensitiveToSiblings = 1,  // set B
-        kSensitiveToAncestors = 2, // set C
+        kSensitiveToSiblings = 1,
+        kSensitiveToAncestors = 2,
         kStatesMatterToDescendants = 4,
-        kClassInNonKeyRules = 8, // set D
+        kClassInNonKeyRules = 8,
     };
     uint8_t computeStateSensitivity(const CssNode& node) const {
         auto any = [&node](uint64_t typeMask, uint64_t idMask, uint64_t classMask) {
             return CssNode::inSelectorMasks(node, typeMask, idMask, classMask);
         };
         uint8_t out = 0;
-        if (any(structuralTypeMask, structuralIdMask, classMasks[1])) out |= kSensitiveToSiblings;
-        if (any(combinatorTypeMask, combinatorIdMask, classMasks[2])) out |= kSensitiveToAncestors;
-        if (any(statefulTypeMask, statefulIdMask, statefulClassMask)) out |= kStatesMatterToDescendants;
-        if (any(0, 0, classMasks[3])) out |= kClassInNonKeyRules;
+        if (any(structuralSubjectTypes, structuralSubjectIds, structuralSubjectClasses))
+            out |= kSensitiveToSiblings;
+        if (any(combinedSubjectTypes, combinedSubjectIds, combinedSubjectClasses))
+            out |= kSensitiveToAncestors;
+        if (any(stateAncestorTypes, stateAncestorIds, stateAncestorClasses))
+            out |= kStatesMatterToDescendants;
+        if (any(0, 0, keylessSubjectContextClasses)) out |= kClassInNonKeyRules;
         return out;
     }
     static bool maskHas(uint64_t mask, uint32_t id) { return (mask >> (id & 63)) & 1; }
 
-    // ---- text values ----
+    // ---- style scalars ----
     // The id of an equal record of the four values (appended when new);
     // id 0 is the all-zero record.
     uint16_t internStyleScalars(float letterSpacing, float wordSpacing, float lineHeight,
                                 uint8_t textTransform) {
         const TextValues v{letterSpacing, wordSpacing, lineHeight, textTransform};
         if (v == TextValues{}) return 0;
-        for (size_t i = 1; i < textValues_.size(); ++i)
-            if (textValues_[i] == v) return uint16_t(i);
-        if (textValues_.size() >= 0xFFFF) return 0;
-        textValues_.push_back(v);
-        return uint16_t(textValues_.size() - 1);
+        for (size_t i = 1; i < styleScalars_.size(); ++i)
+            if (styleScalars_[i] == v) return uint16_t(i);
+        if (styleScalars_.size() >= 0xFFFF) return 0;
+        styleScalars_.push_back(v);
+        return uint16_t(styleScalars_.size() - 1);
     }
     // The record of an id; id 0 and ids out of range read as all zero.
     TextValues textValuesOf(uint16_t id) const {
-        return id < textValues_.size() ? textValues_[id] : TextValues{};
+        return id < styleScalars_.size() ? styleScalars_[id] : TextValues{};
     }
 
     // ---- custom properties ----
     css::CustomPropertyMap variables;
-    // The colour of a custom property, else the fallback.
+    // The context the process environment uses where none is given.
+    static inline StyleContext* (*defaultContextSource)() = nullptr;
+    // The colour of a custom property, else the fallback; a null context
+    // reads the default context.
     static uint32_t lookupVariableColor(StyleContext* context, uint32_t id, uint32_t fallback) {
+        if (!context && defaultContextSource) context = defaultContextSource();
         if (!context) return fallback;
         const css::CustomPropertyEntry* e = context->variables.find(id);
         return (e && e->value.type == css::kValueColor) ? e->value.payload : fallback;
     }
     // A number, or an integer as a number, else the fallback.
     static float lookupVariableNumber(StyleContext* context, uint32_t id, float fallback) {
+        if (!context && defaultContextSource) context = defaultContextSource();
         if (!context) return fallback;
         const css::CustomPropertyEntry* e = context->variables.find(id);
         if (!e) return fallback;
@@ -128,49 +167,43 @@ public:
         if (e->value.type == css::kValueFloat) return e->value.asFloat();
         return fallback;
     }
-    // Empties the context (environment shutdown).
-    void shutdown() {
-        compactionWanted = false;
-        theme = Theme();
-    }
 
-    bool ownedByEnvironment = false;
-    void (*deleter)(StyleContext*) = nullptr;
-    bool compactionWanted = false;
+    // ---- creation ----
+    // Makes the contexts of the process environment; the CSS engine installs
+    // its own (css::installStyleEngine), else plain contexts are made.
+    static inline StyleContext* (*factory)() = nullptr;
+    static StyleContext* create() { return factory ? factory() : new StyleContext(); }
+    // The process environment that registers new contexts (it sets itself
+    // here while it lives); null: none.
+    static inline void* registrar = nullptr;
+    static inline StyleContext* (*registerNew)(void* registrar) = nullptr;
+
+    // In the process environment's list; dies there when the count returns to 0.
+    bool registered = false;
+    void (*releaseHook)(void* owner, StyleContext*) = nullptr;
+    void* releaseOwner = nullptr;
     uint32_t generation = 0;
     float rasterScale = 1.0f;
-    uint32_t variableRefreshes = 0;
-    uint32_t globalStateFlag = 0;
-    uint32_t counter = 0;
-    uint32_t scaleWord = 0;
-    float currentScale = 1.0f;
+    css::MediaState media;
+    LengthBasis lengthBasis;
     Theme theme;
     // The defaults block; null: the widget core's built-in block.
     css::StyleDefaults* defaults = nullptr;
 
-    // Selector masks, each 64 bits indexed by id & 63 (a set bit: may be used).
-    // Classes: [0] in the ancestor or sibling part of selectors; [1] in the
-    // key compound of selectors with a structural pseudo-class; [2] in the
-    // key compound of selectors with combinators; [3] in the ancestor part
-    // of selectors whose key names no class, id or type.
-    uint64_t classMasks[4] = {0, 0, 0, 0};
-    // Ids in the ancestor or sibling part of selectors.
-    uint64_t ancestorIdMask = 0;
-    // Types and ids of the structural and combinator keys, and the names
-    // whose states rules of descendants look at.
-    uint64_t structuralTypeMask = 0, structuralIdMask = 0;
-    uint64_t combinatorTypeMask = 0, combinatorIdMask = 0;
-    uint64_t statefulTypeMask = 0, statefulIdMask = 0, statefulClassMask = 0;
-    // Sibling rules: whether they exist, whether "~" is used, and the
-    // types, ids and classes their keys name.
-    bool hasSiblingRules = false;
-    bool hasGeneralSiblingRules = false;
-    uint64_t siblingTypeMask = 0, siblingIdMask = 0, siblingClassMask = 0;
+    // Selector masks, each 64 bits indexed by hash & 63 (a set bit: may be
+    // used), the unions the engine builds from its sheets' summaries.
+    uint64_t ancestorClassBloom = 0, ancestorIdBloom = 0, ancestorTypeBloom = 0;
+    uint64_t structuralSubjectClasses = 0, structuralSubjectIds = 0, structuralSubjectTypes = 0;
+    uint64_t combinedSubjectClasses = 0, combinedSubjectIds = 0, combinedSubjectTypes = 0;
+    uint64_t keylessSubjectContextClasses = 0, keylessSubjectContextIds = 0, keylessSubjectContextTypes = 0;
+    uint64_t stateAncestorClasses = 0, stateAncestorIds = 0, stateAncestorTypes = 0;
+    uint64_t siblingSubjectClasses = 0, siblingSubjectIds = 0, siblingSubjectTypes = 0;
+    uint8_t subjectAfterSibling = 0, subjectAfterLaterSibling = 0;
     uint32_t matchCacheResets = 0;
 
 private:
     int32_t refCount_ = 0;
-    std::vector<TextValues> textValues_{TextValues{}};
+    std::vector<TextValues> styleScalars_{TextValues{}};
 };
 
 } // namespace qv

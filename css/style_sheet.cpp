@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "css/keyframe_animation.h"
+
 namespace qv::css {
 
 void StyleSheet::destroy() {
+    stopCSSAnimationsOfSheet(this);
     rules = {}, selectors = {}, declarations = {}, compounds = {}, simpleSelectors = {};
     attributeSelectors = {}, diagnostics = {};
     customProperties.clear();

@@ -37,7 +37,8 @@ class PluginApp : public qv::BaseApplication {
 public:
     explicit PluginApp(PluginAppHost* host) : host_(host) {}
 
-    // Start, stop, per-frame and save hooks; each goes to the host.
+    // Start, stop, per-frame and save hooks; each goes to the host. The
+    // start and stop hooks also start and stop the GUI driver.
     void initialize() override;
     void stop() override;
     void onFrame() override;

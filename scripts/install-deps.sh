@@ -19,10 +19,15 @@ packages=(
   libxft-dev libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libdbus-1-dev libxtst-dev xclip
   # fonts
   libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core
+  # programming fonts whose contextual alternates the text tests and
+  # benchmarks hold against HarfBuzz (references only, never shipped)
+  fonts-firacode fonts-jetbrains-mono
   # audio and MIDI
   libasound2-dev
   # reference implementations used by tests and benchmarks only
   libglu1-mesa-dev libfftw3-dev
+  # interval sets: the reference of the selection range tests and benchmarks
+  libboost-dev
   # PNG and GIF reference codecs of the image tests
   libpng-dev libgif-dev
   # the SVG rasteriser's reference renderer (tests and benchmark), and

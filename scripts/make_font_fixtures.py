@@ -2,8 +2,11 @@
 """Writes the small TrueType fixtures of the text tests and the font fuzz
 corpus: a four-glyph font of our own (an empty .notdef, a triangle 'A', a
 composite 'B' made of 'A', and a space), with a format 4 character map, a
-horizontal metrics table shorter than the glyph count and a kern table; and
-a collection of two such fonts. Run by hand; the outputs are committed.
+horizontal metrics table shorter than the glyph count and a kern table; a
+collection of two such fonts; the same font with a GSUB table whose 'calt'
+lookups turn "AB" into "BA"; and GSUB tables of every subtable kind that
+contextual alternates read, as the seed corpus of the GSUB fuzz target.
+Run by hand; the outputs are committed.
 
     python3 scripts/make_font_fixtures.py
 """
@@ -86,7 +89,160 @@ def cmap_with_format12(segs, groups):
     return header + fmt4 + fmt12
 
 
-def make_font(family_weight=400, family=None, extra_code_point=None, colour=False):
+class Blob:
+    """A table with links to its sub-tables; children are placed after
+    their parent, offsets relative to the parent's start."""
+
+    def __init__(self):
+        self.data = bytearray()
+        self.links = []
+
+    def u16(self, *values):
+        for v in values:
+            self.data += struct.pack(">H", v & 0xFFFF)
+        return self
+
+    def tag(self, t):
+        self.data += t.encode("ascii")
+        return self
+
+    def off16(self, child):
+        if child is not None:
+            self.links.append((len(self.data), child, False))
+        return self.u16(0)
+
+    def off32(self, child):
+        self.links.append((len(self.data), child, True))
+        self.data += b"\0\0\0\0"
+        return self
+
+    def counted(self, values):
+        return self.u16(len(values), *values)
+
+
+def place(blob, out):
+    start = len(out)
+    out += blob.data
+    for at, child, wide in blob.links:
+        offset = place(child, out) - start
+        struct.pack_into(">I" if wide else ">H", out, start + at, offset)
+    return start
+
+
+def coverage(glyphs):
+    return Blob().u16(1).counted(glyphs)
+
+
+def coverage_ranges(ranges):
+    b = Blob().u16(2, len(ranges))
+    for first, last, index in ranges:
+        b.u16(first, last, index)
+    return b
+
+
+def class_def(start, classes):
+    return Blob().u16(1, start).counted(classes)
+
+
+def chain_rule(backtrack, inputs, lookahead, records):
+    b = Blob().counted(backtrack).u16(len(inputs) + 1, *inputs).counted(lookahead).u16(len(records))
+    for seq, index in records:
+        b.u16(seq, index)
+    return b
+
+
+def rule_sets(b, sets):
+    b.u16(len(sets))
+    for rules in sets:
+        if rules is None:
+            b.off16(None)
+            continue
+        s = Blob().u16(len(rules))
+        for r in rules:
+            s.off16(chain_rule(*r))
+        b.off16(s)
+    return b
+
+
+def chain3(backtrack, inputs, lookahead, records):
+    b = Blob().u16(3)
+    for coverages in (backtrack, inputs, lookahead):
+        b.u16(len(coverages))
+        for c in coverages:
+            b.off16(c)
+    b.u16(len(records))
+    for seq, index in records:
+        b.u16(seq, index)
+    return b
+
+
+def reverse_chain(cov, backtrack, lookahead, substitutes):
+    b = Blob().u16(1).off16(cov)
+    for coverages in (backtrack, lookahead):
+        b.u16(len(coverages))
+        for c in coverages:
+            b.off16(c)
+    return b.counted(substitutes)
+
+
+def lookup(kind, subtables):
+    b = Blob().u16(kind, 0, len(subtables))
+    for s in subtables:
+        b.off16(s)
+    return b
+
+
+def extension(kind, subtables):
+    return lookup(7, [Blob().u16(1, kind).off32(s) for s in subtables])
+
+
+def gsub(features, lookups):
+    features_blob = Blob().u16(len(features))
+    for t, indices in features:
+        features_blob.tag(t).off16(Blob().u16(0).counted(indices))
+    lookup_list = Blob().u16(len(lookups))
+    for l in lookups:
+        lookup_list.off16(l)
+    root = Blob().u16(1, 0).off16(Blob().u16(0)).off16(features_blob).off16(lookup_list)
+    out = bytearray()
+    place(root, out)
+    return bytes(out)
+
+
+def gsub_seeds():
+    """GSUB tables of every subtable kind, over glyph ids 1 to 40."""
+    single = lookup(1, [Blob().u16(1).off16(coverage([1, 2, 3])).u16(10)])
+    listed = lookup(1, [Blob().u16(2).off16(coverage_ranges([(4, 6, 0)])).counted([24, 25, 26])])
+    format1 = Blob().u16(1).off16(coverage([1, 2]))
+    rule_sets(format1, [[([3], [2], [4], [(1, 1)])], None])
+    format2 = Blob().u16(2).off16(coverage([1, 4])).off16(class_def(1, [1, 2, 3])).off16(
+        class_def(1, [1, 1, 2, 2])).off16(coverage_ranges([(1, 9, 1), (10, 12, 2)]))
+    rule_sets(format2, [None, [([1], [2], [1], [(0, 1)])], [([], [1, 1], [], [(2, 2)])]])
+    format3 = chain3([coverage([5])], [coverage([1]), coverage_ranges([(2, 4, 0)])], [coverage([6])],
+                     [(0, 1), (1, 2)])
+    reverse = reverse_chain(coverage([7, 8, 9]), [coverage([1])], [coverage([2, 7])], [17, 18])
+    return {
+        "chain_format1.bin": gsub([("calt", [0])], [lookup(6, [format1]), single]),
+        "chain_format2.bin": gsub([("calt", [0])], [lookup(6, [format2]), single, listed]),
+        "chain_format3.bin": gsub([("calt", [0]), ("liga", [1])], [lookup(6, [format3]), single, listed]),
+        "reverse_chain.bin": gsub([("calt", [0])], [lookup(8, [reverse])]),
+        "extension.bin": gsub([("calt", [1, 0])], [extension(6, [format3, format1]), single, listed]),
+        "every_kind.bin": gsub([("calt", [0, 3, 4]), ("calt", [0])],
+                               [lookup(6, [format1, format2, format3]), single, listed,
+                                lookup(8, [reverse]), extension(6, [format3])]),
+    }
+
+
+def calt_gsub():
+    """'calt' of the tiny font: an A (glyph 1) before B (glyph 2) becomes B
+    and that B becomes A, so "AB" draws as "BA"."""
+    to_b = lookup(1, [Blob().u16(2).off16(coverage([1])).counted([2])])
+    to_a = lookup(1, [Blob().u16(2).off16(coverage([2])).counted([1])])
+    rule = chain3([], [coverage([1]), coverage([2])], [], [(0, 1), (1, 2)])
+    return gsub([("calt", [0])], [lookup(6, [rule]), to_b, to_a])
+
+
+def make_font(family_weight=400, family=None, extra_code_point=None, colour=False, gsub_table=None):
     glyphs = [b"", glyph_triangle(), glyph_composite(1), b""]
     if colour:
         glyphs += [b"", b""]  # the colour glyphs draw through their layers
@@ -123,6 +279,8 @@ def make_font(family_weight=400, family=None, extra_code_point=None, colour=Fals
         tables[b"name"] = name_table(family)
     if colour:
         tables[b"COLR"], tables[b"CPAL"] = colr_tables()
+    if gsub_table is not None:
+        tables[b"GSUB"] = gsub_table
     tags = sorted(tables)
     directory = struct.pack(">IHHHH", 0x00010000, len(tags), 128, 3, len(tags) * 16 - 128)
     offset = 12 + 16 * len(tags)
@@ -164,6 +322,12 @@ def main():
         write(os.path.join(ROOT, folder, "tiny_pair.ttc"), pair)
     write(os.path.join(ROOT, "text/tests/fixtures/colour.ttf"),
           make_font(family="KMO Colour", colour=True))
+    calt = make_font(family="KMO Calt", gsub_table=calt_gsub())
+    for folder in ("text/tests/fixtures", "fuzz/corpus/font"):
+        write(os.path.join(ROOT, folder, "tiny_calt.ttf"), calt)
+    for name, table in gsub_seeds().items():
+        write(os.path.join(ROOT, "fuzz/corpus/gsub", name), table)
+    write(os.path.join(ROOT, "fuzz/corpus/gsub", "tiny_calt.bin"), calt_gsub())
     # 33 one-character fonts for the fallback slots: U+E000 .. U+E020.
     for i in range(33):
         font = make_font(family="KMO Fallback %02d" % i, extra_code_point=0xE000 + i)

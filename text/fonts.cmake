@@ -1,5 +1,7 @@
-# The font back ends and glyph baking live in fonts/ inside the text library.
-file(GLOB KMO_TEXT_FONT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fonts/*.cpp)
+# The font back ends and glyph baking live in fonts/ inside the text library,
+# the GSUB reader and the contextual-alternates compiler in gsub/.
+file(GLOB KMO_TEXT_FONT_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fonts/*.cpp
+     ${CMAKE_CURRENT_SOURCE_DIR}/gsub/*.cpp)
 target_sources(kmo_text PRIVATE ${KMO_TEXT_FONT_SOURCES})
 
 # The tests hold the portable back end against FreeType and HarfBuzz.

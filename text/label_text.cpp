@@ -122,6 +122,7 @@ bool LabelText::replaceFont(Font* f) {
     Font::releaseRef(font);
     font = f;
     alternatesSeen = 0;
+    if (shapingMode == 2 && font && font->face()) font->face()->requestLigatures();
     return true;
 }
 
@@ -139,6 +140,8 @@ void LabelText::measureParams(TextDrawParams& p, int32_t flags) const {
 }
 
 void LabelText::updateLayout() {
+    // A shaping mode set after the font still asks for the alternates.
+    if (shapingMode == 2 && font && font->face()) font->face()->requestLigatures();
     if (shapingMode == 2 && !alternatesSeen && font && font->face() && font->face()->ligatureState() == 2) {
         alternatesSeen = 1;
         dropCache();

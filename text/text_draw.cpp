@@ -7,6 +7,7 @@
 #include "base/text_functions.h"
 #include "base/ui_config.h"
 #include "render/draw_list.h"
+#include "text/fonts/ligatures.h"
 #include "text/fonts/run_shaping.h"
 
 namespace qv {

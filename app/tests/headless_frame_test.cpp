@@ -190,3 +190,29 @@ TEST_F(HeadlessFrame, ATreeFromResourceTextIsStyledLaidOutPaintedHoveredAndAnima
 }
 
 } // namespace
+
+namespace {
+
+// The frame statistics count the draw lists each frame painted: none while
+// the viewport is settled, one in the frame after it changed.
+TEST_F(HeadlessFrame, FrameStatisticsCountThePaintedLists) {
+    ASSERT_NE(load("Swatch\n"
+                   "\tlp\n"
+                   "\t\twidth 40\n"
+                   "\t\theight 40\n"),
+              nullptr);
+    for (int i = 0; i < 10; ++i) frame();
+    qv::Core& core = env.core();
+    core.resetFrameStats();
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(core.frameStats.frames, 3u);
+    EXPECT_EQ(core.frameStats.listsTotal, 0u);
+    viewport->root->invalidate();
+    frame();
+    frame();
+    EXPECT_EQ(core.frameStats.frames, 5u);
+    EXPECT_EQ(core.frameStats.listsTotal, 1u);
+    EXPECT_EQ(core.frameStats.listsMax, 1u);
+}
+
+} // namespace

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text_id.h"
+#include "css/style_engine.h"
+#include "css/style_loading.h"
+
 #include <string>
 #include <vector>
 
@@ -371,31 +375,57 @@ TEST(UIContextHost, ServicesUseTheHostTheContextAttachedTo) {
     f.context->attach();
 }
 
-TEST(UIContextFrame, TheRequestedStyleScaleIsAppliedWithAtMostFourAttempts) {
+TEST(UIContextFrame, TheThemeFontSizeReachesTheLengthBasisWithAtMostFourAttempts) {
     Frame f;
     qv::StyleContext* style = f.context->styleContext();
     ASSERT_NE(style, nullptr);
-    style->counter = 5;
+    jx::FontDescription font;
+    font.setSizeQuarters(64); // 16 px
+    style->theme.defaultFont = font.word;
     f.context->syncStyleGeneration(f.root(), nullptr);
-    style->scaleWord = 6u << 11; // 1.5
     f.run();
-    EXPECT_FLOAT_EQ(style->currentScale, 1.5f);
-    EXPECT_EQ(style->variableRefreshes, 1u);
-    // A scale that will not stay is retried four times, then left alone.
+    EXPECT_EQ(style->lengthBasis.baseFontSize, 16.0f);
+    // A size that will not stay is set again four times in a row, then left alone.
+    int attempts = 1;
     for (int i = 0; i < 8; ++i) {
-        style->currentScale = 1.0f;
+        style->lengthBasis.baseFontSize = 14;
+        style->theme.defaultFont = font.word; // a merge resets the theme; the owner copies it again
+        f.context->syncStyleGeneration(f.root(), nullptr);
         f.run();
+        if (style->lengthBasis.baseFontSize == 16.0f) ++attempts;
     }
-    EXPECT_EQ(style->variableRefreshes, 4u);
-    style->scaleWord = 0;
-    style->currentScale = 1.0f;
-    // Compaction runs once per process frame.
-    style->compactionWanted = true;
-    uint32_t generation = style->generation;
+    EXPECT_EQ(attempts, 4);
+    style->theme.defaultFont = 0;
+}
+
+TEST(UIContextFrame, ColourSchemeAndCompactionReachEveryRegisteredContext) {
+    qv::css::installStyleEngine();
+    Frame f;
+    auto* c = static_cast<qv::css::EngineStyleContext*>(f.e.env.createOwnedStyleContext());
+    c->addRef();
+    std::string text = ".a{} @media (prefers-color-scheme: dark) { :root { --tone: #fff } }";
+    ASSERT_TRUE(qv::css::loadStyleSheetText(c, text, 1));
+    EXPECT_EQ(qv::StyleContext::lookupVariableColor(c, QVID("--tone").value, 0), 0u);
+    uint32_t g = c->generation;
+    EXPECT_TRUE(f.context->setAllStyleContextsColorScheme(2));
+    EXPECT_EQ(c->generation, g + 2);
+    EXPECT_EQ(qv::StyleContext::lookupVariableColor(c, QVID("--tone").value, 0), 0xFFFFFFFFu);
+    EXPECT_FALSE(f.context->setAllStyleContextsColorScheme(2));
+    // A store at its threshold is compacted by the next frame of the process.
+    c->styleNodeCount = 45000;
+    g = c->generation;
+    ++f.e.env.processFrameCounter();
     f.run();
-    EXPECT_EQ(style->generation, generation + 1);
-    EXPECT_TRUE(f.context->setAllStyleContextsFlag(3));
-    EXPECT_FALSE(f.context->setAllStyleContextsFlag(3));
+    EXPECT_EQ(c->generation, g + 2);
+    c->styleNodeCount = 0;
+    // The last reference queues the context; the frame destroys it.
+    const size_t count = f.e.env.styleContexts().size();
+    c->release();
+    EXPECT_EQ(f.e.env.styleContexts().size(), count);
+    f.run();
+    EXPECT_EQ(f.e.env.styleContexts().size(), count - 1);
+    f.context->setAllStyleContextsColorScheme(0);
+    qv::StyleContext::factory = nullptr;
 }
 
 } // namespace

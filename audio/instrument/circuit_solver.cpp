@@ -3,12 +3,14 @@
 #include <algorithm>
 #include <bit>
 #include <cassert>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace ostrel::circuit::detail {
 // The portable build of the solver kernel (circuit_solver_portable.cpp), the
@@ -113,6 +115,312 @@ bool usingAvx2Kernel() {
     return activeBuild() != KernelBuild::Portable;
 }
 
+namespace {
+
+template <typename... Args> std::string formatted(const char* fmt, Args... a) {
+    char buf[160];
+    std::snprintf(buf, sizeof buf, fmt, a...);
+    return buf;
+}
+
+// The terms the device and branch stamps add to each matrix slot and
+// right-hand-side row, in the order the table-driven stamps add them.
+using StampTerms = std::vector<std::pair<int, std::vector<std::string>>>;
+
+void addTerm(StampTerms& list, int at, const std::string& term) {
+    for (auto& e : list)
+        if (e.first == at) {
+            e.second.push_back(term);
+            return;
+        }
+    list.push_back({at, {term}});
+}
+
+void collectStampTerms(const Topology& t, StampTerms& matrix, StampTerms& rows) {
+    const int n = t.nodes;
+    for (std::size_t k = 0; k < t.capacitors.size(); ++k) {
+        const auto& c = t.capacitors[k];
+        if (c.branch < 0) continue;
+        const std::string r = formatted("gcScale * %.17g * brdef[%zu]", c.farads, k);
+        if (c.a < n) addTerm(rows, c.a, " - " + r);
+        if (c.b < n) addTerm(rows, c.b, " + " + r);
+    }
+    for (std::size_t k = 0; k < t.diodes.size(); ++k) {
+        const auto& d = t.diodes[k];
+        const char* sign[2][2] = {{" + ", " - "}, {" - ", " + "}};
+        for (int tt = 0; tt < 2; ++tt)
+            for (int ab = 0; ab < 2; ++ab)
+                if (d.slots[tt][ab] != t.nnz)
+                    addTerm(matrix, d.slots[tt][ab], formatted("%sdiodeG[%zu]", sign[tt][ab], k));
+        const std::string r = formatted("diodeG[%zu] * jdef[%d]", k, d.junction);
+        if (d.anode < n) addTerm(rows, d.anode, " - " + r);
+        if (d.cathode < n) addTerm(rows, d.cathode, " + " + r);
+    }
+    for (std::size_t k = 0; k < t.bjts.size(); ++k) {
+        const auto& q = t.bjts[k];
+        const int terminal[3] = {q.base, q.collector, q.emitter};
+        for (int tt = 0; tt < 3; ++tt) {
+            const std::size_t g1 = 6 * k + 2 * tt, g2 = g1 + 1;
+            const char* signs[4] = {" + ", " - ", " + ", " - "};
+            const int slots[4] = {q.slots[tt][0][0], q.slots[tt][0][1], q.slots[tt][1][0], q.slots[tt][1][1]};
+            for (int i = 0; i < 4; ++i)
+                if (slots[i] != t.nnz)
+                    addTerm(matrix, slots[i], formatted("%sbjtG[%zu]", signs[i], i < 2 ? g1 : g2));
+            if (terminal[tt] < n)
+                addTerm(rows, terminal[tt],
+                        formatted(" - (bjtG[%zu] * jdef[%d] + bjtG[%zu] * jdef[%d])", g1, q.be, g2, q.bc));
+        }
+    }
+}
+
+// Statement target = value, wrapped between terms.
+void appendSum(std::string& s, std::string line, const std::vector<std::string>& terms) {
+    for (const std::string& piece : terms) {
+        if (line.size() + piece.size() > 116) {
+            s += line + "\n";
+            line = "       ";
+        }
+        line += piece;
+    }
+    s += line + ";\n";
+}
+
+// The locals of a straight-line Newton step: matrix slot k is aK, row r of
+// the right-hand side rR. A slot or row without stamps is read from the
+// static values (sv) or from rhs until its first assignment declares its
+// local; one with stamps is declared, static value plus stamps, where it is
+// first used, which keeps the locals' lives short.
+class StepLocals {
+public:
+    StepLocals(const Topology& t, std::string& out) : out_(out) {
+        slotLive_.assign(static_cast<std::size_t>(t.nnz) + 1, 0);
+        rowLive_.assign(static_cast<std::size_t>(t.nodes), 0);
+        slotStamps_.resize(slotLive_.size());
+        rowStamps_.resize(rowLive_.size());
+        StampTerms matrix, rows;
+        collectStampTerms(t, matrix, rows);
+        for (auto& e : matrix) slotStamps_[e.first] = std::move(e.second);
+        for (auto& e : rows) rowStamps_[e.first] = std::move(e.second);
+    }
+    std::string slot(int k) { return use(slotLive_[k], slotStamps_[k], "a", "sv", k); }
+    std::string row(int r) { return use(rowLive_[r], rowStamps_[r], "r", "rhs", r); }
+    // "aK = " or "double aK = " at the first assignment.
+    std::string setSlot(int k) { return declare(slotLive_[k], "a", k); }
+    std::string setRow(int r) { return declare(rowLive_[r], "r", r); }
+
+private:
+    std::string use(char& live, const std::vector<std::string>& stamps, const char* prefix, const char* array,
+                    int k) {
+        if (!live && !stamps.empty())
+            appendSum(out_, declare(live, prefix, k) + formatted("%s[%d]", array, k), stamps);
+        return live ? formatted("%s%d", prefix, k) : formatted("%s[%d]", array, k);
+    }
+    static std::string declare(char& live, const char* prefix, int k) {
+        const std::string s = formatted(live ? "    %s%d = " : "    double %s%d = ", prefix, k);
+        live = 1;
+        return s;
+    }
+    std::string& out_;
+    std::vector<char> slotLive_, rowLive_;
+    std::vector<std::vector<std::string>> slotStamps_, rowStamps_;
+};
+
+// A statement of a straight-line step: "    [const ][double ]name = expression;"
+// over locals named a<slot>, r<row> and i<pivot>.
+struct StepStatement {
+    std::string text; // without a declaration
+    std::string def;  // the local assigned, empty for a store
+    std::string decl; // "double " or "const double " when it declared def
+    std::vector<std::string> uses;
+};
+
+bool isLocalName(const std::string& s, std::size_t at, std::size_t& end) {
+    if (at > 0 && (std::isalnum(static_cast<unsigned char>(s[at - 1])) || s[at - 1] == '_')) return false;
+    if (s[at] != 'a' && s[at] != 'r' && s[at] != 'i') return false;
+    end = at + 1;
+    while (end < s.size() && std::isdigit(static_cast<unsigned char>(s[end]))) ++end;
+    return end > at + 1 && (end == s.size() || !(std::isalnum(static_cast<unsigned char>(s[end])) ||
+                                                 s[end] == '_' || s[end] == '.'));
+}
+
+std::vector<StepStatement> parseStatements(const std::string& body) {
+    std::vector<StepStatement> list;
+    std::size_t pos = 0;
+    while (pos < body.size()) {
+        const std::size_t end = body.find(";\n", pos) + 2;
+        StepStatement st;
+        std::string text = body.substr(pos, end - pos);
+        pos = end;
+        for (const char* d : {"    const double ", "    double "})
+            if (text.rfind(d, 0) == 0) {
+                st.decl = d + 4;
+                text = "    " + text.substr(std::strlen(d));
+            }
+        const std::size_t eq = text.find(" = ");
+        std::size_t e = 0;
+        if (isLocalName(text, 4, e) && e == eq) st.def = text.substr(4, e - 4);
+        for (std::size_t i = eq + 3; i < text.size(); ++i)
+            if (isLocalName(text, i, e)) {
+                st.uses.push_back(text.substr(i, e - i));
+                i = e;
+            }
+        st.text = std::move(text);
+        list.push_back(std::move(st));
+    }
+    return list;
+}
+
+// The statements in an order that keeps few values live at a time (so
+// the compiler spills less): a ready statement that ends the lives of
+// the most values goes first, ties in the order given. Every statement
+// still follows those it reads from and those whose value it replaces,
+// so the order computes the same values.
+std::string scheduledStatements(const std::string& body) {
+    std::vector<StepStatement> list = parseStatements(body);
+    const std::size_t count = list.size();
+    // Versions: the value statement k assigns is version k.
+    std::vector<std::vector<int>> after(count);
+    std::vector<int> waiting(count, 0), usesLeft(count, 0);
+    std::vector<std::vector<int>> reads(count); // versions statement k reads
+    std::unordered_map<std::string, int> lastDef;
+    std::unordered_map<std::string, std::vector<int>> readers;
+    auto edge = [&](int from, int to) {
+        after[from].push_back(to);
+        ++waiting[to];
+    };
+    for (std::size_t k = 0; k < count; ++k) {
+        const int at = static_cast<int>(k);
+        for (const std::string& u : list[k].uses) {
+            const auto d = lastDef.find(u);
+            if (d == lastDef.end()) continue;
+            if (std::find(reads[k].begin(), reads[k].end(), d->second) == reads[k].end()) {
+                reads[k].push_back(d->second);
+                ++usesLeft[d->second];
+                edge(d->second, at);
+            }
+            readers[u].push_back(at);
+        }
+        if (list[k].def.empty()) continue;
+        for (int r : readers[list[k].def])
+            if (r != at) edge(r, at);
+        readers[list[k].def].clear();
+        const auto d = lastDef.find(list[k].def);
+        if (d != lastDef.end() && std::find(reads[k].begin(), reads[k].end(), d->second) == reads[k].end())
+            edge(d->second, at);
+        lastDef[list[k].def] = at;
+    }
+    std::vector<int> ready;
+    for (std::size_t k = 0; k < count; ++k)
+        if (waiting[k] == 0) ready.push_back(static_cast<int>(k));
+    std::string out;
+    std::unordered_map<std::string, bool> declared;
+    while (!ready.empty()) {
+        std::size_t best = 0;
+        int bestScore = -1000;
+        for (std::size_t c = 0; c < ready.size(); ++c) {
+            const int k = ready[c];
+            int score = 0;
+            for (int v : reads[k]) score += usesLeft[v] == 1;
+            if (!list[k].def.empty() && usesLeft[k] > 0) --score;
+            if (score > bestScore || (score == bestScore && k < ready[best])) {
+                best = c;
+                bestScore = score;
+            }
+        }
+        const int k = ready[best];
+        ready.erase(ready.begin() + static_cast<std::ptrdiff_t>(best));
+        for (int v : reads[k]) --usesLeft[v];
+        const StepStatement& st = list[k];
+        if (!st.def.empty() && !declared[st.def]) {
+            declared[st.def] = true;
+            out += "    " + (st.decl.empty() ? std::string("double ") : st.decl) + st.text.substr(4);
+        } else {
+            out += st.text;
+        }
+        for (int next : after[k])
+            if (--waiting[next] == 0) ready.push_back(next);
+    }
+    return out;
+}
+
+// The steps of the junction and branch unknowns from the nodes' locals
+// (a fixed voltage does not move: 0.0), as the table-driven loop computes
+// them, with the branch steps' finiteness test.
+std::string definedStepsCode(const Topology& t, StepLocals& loc) {
+    auto node = [&](int slot) { return slot < t.nodes ? loc.row(slot) : std::string("0.0"); };
+    std::string s;
+    if (t.junctionSteps.empty()) s += "    (void)jdef;\n";
+    if (t.branchSteps.empty()) s += "    (void)bad;\n";
+    for (const auto& st : t.junctionSteps)
+        s += formatted("    d[%d] = -(", st.unknown) + node(st.a) + " - " + node(st.b) +
+             formatted(") - jdef[%d];\n", st.def);
+    for (const auto& st : t.branchSteps) {
+        s += formatted("    d[%d] = -(", st.unknown) + node(st.a) + " - " + node(st.b) +
+             formatted(") - brdef[%d];\n", st.def);
+        s += formatted("    bad |= !(kernelAbs(d[%d]) < 1e300);\n", st.unknown);
+    }
+    return s;
+}
+
+// One function per circuit that does the work of a Newton step's linear
+// solve: the static matrix values plus the device and branch stamps, the
+// factorisation in elimination order and both substitutions, on locals, so
+// that only the solution is stored. Every value goes through exactly the
+// operations of the table-driven solver, in the same order.
+std::string generatedStepCode(const Topology& t, std::size_t g) {
+    const int n = t.nodes;
+    std::string s = formatted("inline void generatedStep%zu(const double* sv, const double* jdef, ", g);
+    s += "const double* diodeG, const double* bjtG,\n"
+         "                          const double* brdef, double gcScale, const double* rhs, double* d, int& "
+         "bad) "
+         "{\n";
+    if (t.diodes.empty()) s += "    (void)diodeG;\n";
+    if (std::none_of(t.capacitors.begin(), t.capacitors.end(), [](const auto& c) { return c.branch >= 0; }))
+        s += "    (void)brdef;\n    (void)gcScale;\n";
+    std::string body;
+    StepLocals loc(t, body);
+    auto statement = [&](const std::string& target, const std::string& value) { body += target + value; };
+    for (int k = 0; k < n; ++k) {
+        const std::string pivot = loc.slot(t.diagSlot[k]);
+        body += formatted("    const double i%d = 1.0 / ", k) + pivot + ";\n";
+        int tgt = t.updateStart[k];
+        for (int li = t.lowerStart[k]; li < t.lowerStart[k + 1]; ++li) {
+            const int l = t.lowerSlot[li];
+            const std::string lv = loc.slot(l);
+            statement(loc.setSlot(l), lv + formatted(" * i%d;\n", k));
+            for (int ui = t.upperStart[k]; ui < t.upperStart[k + 1]; ++ui, ++tgt) {
+                const int u = t.updateSlot[tgt];
+                const std::string target = loc.slot(u), factor = loc.slot(t.upperSlot[ui]);
+                statement(loc.setSlot(u), target + " - " + loc.slot(l) + " * " + factor + ";\n");
+            }
+        }
+        // The forward substitution of column k right away: row k of the
+        // right-hand side is final (its updates come from earlier columns),
+        // every row still takes its updates in column order, and the
+        // column's factors need not be kept for a later pass.
+        for (int li = t.lowerStart[k]; li < t.lowerStart[k + 1]; ++li) {
+            const int r = t.lowerRow[li];
+            const std::string target = loc.row(r), known = loc.row(k);
+            statement(loc.setRow(r), target + " - " + loc.slot(t.lowerSlot[li]) + " * " + known + ";\n");
+        }
+    }
+    for (int k = n - 1; k >= 0; --k) {
+        for (int ui = t.upperStart[k]; ui < t.upperStart[k + 1]; ++ui) {
+            const std::string target = loc.row(k), known = loc.row(t.upperCol[ui]);
+            statement(loc.setRow(k), target + " - " + loc.slot(t.upperSlot[ui]) + " * " + known + ";\n");
+        }
+        const std::string target = loc.row(k);
+        statement(loc.setRow(k), target + formatted(" * i%d;\n", k));
+    }
+    for (int k = 0; k < n; ++k) body += formatted("    d[%d] = -r%d;\n", k, k);
+    s += scheduledStatements(body);
+    s += definedStepsCode(t, loc);
+    s += "}\n\n";
+    return s;
+}
+
+} // namespace
+
 std::string generateEliminationCode(const std::vector<const Topology*>& topologies) {
     std::string s;
     char buf[160];
@@ -128,108 +436,7 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     for (const Topology* t : topologies)
         put("0x%016llxull, ", static_cast<unsigned long long>(t->structureHash));
     s += "0};\n\n";
-    for (std::size_t g = 0; g < topologies.size(); ++g) {
-        const Topology& t = *topologies[g];
-        const int n = t.nodes;
-        put("inline void generatedElimination%zu(double* v, double* rhs) {\n", g);
-        put("    double inv[%d];\n", n);
-        for (int k = 0; k < n; ++k) {
-            put("    inv[%d] = 1.0 / v[%d];\n", k, t.diagSlot[k]);
-            int tgt = t.updateStart[k];
-            for (int li = t.lowerStart[k]; li < t.lowerStart[k + 1]; ++li) {
-                put("    v[%d] *= inv[%d];\n", t.lowerSlot[li], k);
-                for (int ui = t.upperStart[k]; ui < t.upperStart[k + 1]; ++ui, ++tgt)
-                    put("    v[%d] -= v[%d] * v[%d];\n", t.updateSlot[tgt], t.lowerSlot[li], t.upperSlot[ui]);
-            }
-        }
-        for (int k = 0; k < n; ++k)
-            for (int li = t.lowerStart[k]; li < t.lowerStart[k + 1]; ++li)
-                put("    rhs[%d] -= v[%d] * rhs[%d];\n", t.lowerRow[li], t.lowerSlot[li], k);
-        for (int k = n - 1; k >= 0; --k) {
-            put("    {\n        double r = rhs[%d];\n", k);
-            for (int ui = t.upperStart[k]; ui < t.upperStart[k + 1]; ++ui)
-                put("        r -= v[%d] * rhs[%d];\n", t.upperSlot[ui], t.upperCol[ui]);
-            put("        rhs[%d] = r * inv[%d];\n    }\n", k, k);
-        }
-        s += "}\n\n";
-    }
-    for (std::size_t g = 0; g < topologies.size(); ++g) {
-        const Topology& t = *topologies[g];
-        const int n = t.nodes;
-        put("inline void generatedStamps%zu(const double* jdef, const double* diodeG, const double* bjtG, ",
-            g);
-        s += "const double* brdef,\n                             double gcScale, double* v, double* rhs) {\n";
-        if (t.diodes.empty()) s += "    (void)diodeG;\n";
-        // Every matrix slot and right-hand-side row collects its terms in
-        // the order the table-driven stamps add them, and is written once:
-        // ((v + a) - b) + c rounds exactly like three separate updates.
-        using Terms = std::vector<std::pair<int, std::vector<std::string>>>;
-        Terms matrix, rows;
-        auto term = [&](Terms& list, int at, const std::string& t) {
-            for (auto& e : list)
-                if (e.first == at) {
-                    e.second.push_back(t);
-                    return;
-                }
-            list.push_back({at, {t}});
-        };
-        auto text = [&](const char* fmt, auto... a) {
-            std::snprintf(buf, sizeof buf, fmt, a...);
-            return std::string(buf);
-        };
-        bool branches = false;
-        for (std::size_t k = 0; k < t.capacitors.size(); ++k) {
-            const auto& c = t.capacitors[k];
-            if (c.branch < 0) continue;
-            branches = true;
-            const std::string r = text("gcScale * %.17g * brdef[%zu]", c.farads, k);
-            if (c.a < n) term(rows, c.a, " - " + r);
-            if (c.b < n) term(rows, c.b, " + " + r);
-        }
-        if (!branches) s += "    (void)brdef;\n    (void)gcScale;\n";
-        for (std::size_t k = 0; k < t.diodes.size(); ++k) {
-            const auto& d = t.diodes[k];
-            const char* sign[2][2] = {{" + ", " - "}, {" - ", " + "}};
-            for (int tt = 0; tt < 2; ++tt)
-                for (int ab = 0; ab < 2; ++ab)
-                    if (d.slots[tt][ab] != t.nnz)
-                        term(matrix, d.slots[tt][ab], text("%sdiodeG[%zu]", sign[tt][ab], k));
-            const std::string r = text("diodeG[%zu] * jdef[%d]", k, d.junction);
-            if (d.anode < n) term(rows, d.anode, " - " + r);
-            if (d.cathode < n) term(rows, d.cathode, " + " + r);
-        }
-        for (std::size_t k = 0; k < t.bjts.size(); ++k) {
-            const auto& q = t.bjts[k];
-            const int terminal[3] = {q.base, q.collector, q.emitter};
-            for (int tt = 0; tt < 3; ++tt) {
-                const std::size_t g1 = 6 * k + 2 * tt, g2 = g1 + 1;
-                if (q.slots[tt][0][0] != t.nnz) term(matrix, q.slots[tt][0][0], text(" + bjtG[%zu]", g1));
-                if (q.slots[tt][0][1] != t.nnz) term(matrix, q.slots[tt][0][1], text(" - bjtG[%zu]", g1));
-                if (q.slots[tt][1][0] != t.nnz) term(matrix, q.slots[tt][1][0], text(" + bjtG[%zu]", g2));
-                if (q.slots[tt][1][1] != t.nnz) term(matrix, q.slots[tt][1][1], text(" - bjtG[%zu]", g2));
-                if (terminal[tt] < n)
-                    term(rows, terminal[tt],
-                         text(" - (bjtG[%zu] * jdef[%d] + bjtG[%zu] * jdef[%d])", g1, q.be, g2, q.bc));
-            }
-        }
-        // Long sums are wrapped between terms.
-        auto emit = [&](const char* array, const Terms& list) {
-            for (const auto& e : list) {
-                std::string line = text("    %s[%d] = %s[%d]", array, e.first, array, e.first);
-                for (const std::string& piece : e.second) {
-                    if (line.size() + piece.size() > 116) {
-                        s += line + "\n";
-                        line = "       ";
-                    }
-                    line += piece;
-                }
-                s += line + ";\n";
-            }
-        };
-        emit("v", matrix);
-        emit("rhs", rows);
-        s += "}\n\n";
-    }
+    for (std::size_t g = 0; g < topologies.size(); ++g) s += generatedStepCode(*topologies[g], g);
     for (std::size_t g = 0; g < topologies.size(); ++g) {
         const Topology& t = *topologies[g];
         const int n = t.nodes;
@@ -285,45 +492,21 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
         }
         s += "}\n\n";
     }
-    for (std::size_t g = 0; g < topologies.size(); ++g) {
-        const Topology& t = *topologies[g];
-        put("inline void generatedSteps%zu(const double* rhs, const double* jdef, const double* brdef, "
-            "double* d, "
-            "int& bad) {\n",
-            g);
-        if (t.junctionSteps.empty()) s += "    (void)jdef;\n";
-        if (t.branchSteps.empty()) s += "    (void)brdef;\n    (void)bad;\n";
-        for (const auto& st : t.junctionSteps)
-            put("    d[%d] = -(rhs[%d] - rhs[%d]) - jdef[%d];\n", st.unknown, st.a, st.b, st.def);
-        for (const auto& st : t.branchSteps) {
-            put("    d[%d] = -(rhs[%d] - rhs[%d]) - brdef[%d];\n", st.unknown, st.a, st.b, st.def);
-            put("    bad |= !(kernelAbs(d[%d]) < 1e300);\n", st.unknown);
-        }
-        s += "}\n\n";
-    }
     s += "inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale, "
          "int mode, bool save) {\n"
          "    switch (index) {\n";
     for (std::size_t g = 0; g < topologies.size(); ++g)
         put("    case %zu: generatedEvaluate%zu(en, gcScale, mode, save); return true;\n", g, g);
     s += "    default: return false;\n    }\n}\n\n";
-    s += "inline bool generatedStamps(int index, const double* jdef, const double* diodeG, const double* "
-         "bjtG,\n"
-         "                            const double* brdef, double gcScale, double* v, double* rhs) {\n"
+    s += "inline bool generatedStep(int index, const double* sv, const double* jdef, const double* diodeG,\n"
+         "                          const double* bjtG, const double* brdef, double gcScale, const double* "
+         "rhs,\n"
+         "                          double* d, int& bad) {\n"
          "    switch (index) {\n";
     for (std::size_t g = 0; g < topologies.size(); ++g)
-        put("    case %zu: generatedStamps%zu(jdef, diodeG, bjtG, brdef, gcScale, v, rhs); return true;\n", g,
-            g);
-    s += "    default: return false;\n    }\n}\n\n";
-    s += "inline bool generatedSteps(int index, const double* rhs, const double* jdef, const double* brdef, "
-         "double* d, "
-         "int& bad) {\n    switch (index) {\n";
-    for (std::size_t g = 0; g < topologies.size(); ++g)
-        put("    case %zu: generatedSteps%zu(rhs, jdef, brdef, d, bad); return true;\n", g, g);
-    s += "    default: return false;\n    }\n}\n\n";
-    s += "inline bool generatedElimination(int index, double* v, double* rhs) {\n    switch (index) {\n";
-    for (std::size_t g = 0; g < topologies.size(); ++g)
-        put("    case %zu: generatedElimination%zu(v, rhs); return true;\n", g, g);
+        put("    case %zu: generatedStep%zu(sv, jdef, diodeG, bjtG, brdef, gcScale, rhs, d, bad); return "
+            "true;\n",
+            g, g);
     s += "    default: return false;\n    }\n}\n";
     return s;
 }

@@ -491,6 +491,92 @@ inline void kernelBuildStatic(ostrel::circuit::CircuitEngine& en, double gcScale
     for (int i = 0; i < t.controls; ++i) w.staticControl[i] = en.control[i];
 }
 
+// The matrix values of a Newton step from the topology's tables (for
+// structures without a straight-line build): the static values plus the
+// device stamps; the right-hand side is the KCL residuals less the
+// companions' definition terms.
+inline void kernelTableStamps(ostrel::circuit::CircuitEngine& en, double gcScale, double* val, double* rhs) {
+    const auto& t = *en.topology;
+    auto& w = en.scratch;
+    std::memcpy(val, w.staticValues.data(), sizeof(double) * static_cast<std::size_t>(t.nnz + 1));
+    const int nc = static_cast<int>(t.capacitors.size());
+    for (int k = 0; k < nc; ++k) {
+        const auto& c = t.capacitors[k];
+        if (c.branch < 0) continue;
+        const double r = gcScale * c.farads * w.brdef[k];
+        rhs[c.a] -= r;
+        rhs[c.b] += r;
+    }
+    const int nd = static_cast<int>(t.diodes.size());
+    for (int k = 0; k < nd; ++k) {
+        const auto& d = t.diodes[k];
+        const double g = w.diodeG[k];
+        val[d.slots[0][0]] += g;
+        val[d.slots[0][1]] -= g;
+        val[d.slots[1][0]] -= g;
+        val[d.slots[1][1]] += g;
+        const double r = g * w.jdef[d.junction];
+        rhs[d.anode] -= r;
+        rhs[d.cathode] += r;
+    }
+    const int nq = static_cast<int>(t.bjts.size());
+    for (int k = 0; k < nq; ++k) {
+        const auto& q = t.bjts[k];
+        const double* g = &w.bjtG[static_cast<std::size_t>(k) * 6];
+        const double def1 = w.jdef[q.be];
+        const double def2 = w.jdef[q.bc];
+        const int term[3] = {q.base, q.collector, q.emitter};
+        for (int tt = 0; tt < 3; ++tt) {
+            const double g1 = g[2 * tt];
+            const double g2 = g[2 * tt + 1];
+            val[q.slots[tt][0][0]] += g1;
+            val[q.slots[tt][0][1]] -= g1;
+            val[q.slots[tt][1][0]] += g2;
+            val[q.slots[tt][1][1]] -= g2;
+            rhs[term[tt]] -= g1 * def1 + g2 * def2;
+        }
+    }
+}
+
+// Factorisation in elimination order, then the two substitutions, from the
+// topology's tables. The updates stay separate multiplications and
+// subtractions: a fused update rounds differently, and the envelope's gate
+// edges, where a first attempt may or may not converge within its 100
+// iterations, turn a last-bit difference into a different attempt and an
+// audibly different attack.
+inline void kernelTableElimination(const ostrel::circuit::Topology& t, double* val, double* rhs) {
+    const int n = t.nodes;
+    double invDiag[ostrel::circuit::kMaxNodes];
+    const int* lStart = t.lowerStart.data();
+    const int* lSlot = t.lowerSlot.data();
+    const int* lRow = t.lowerRow.data();
+    const int* uStart = t.upperStart.data();
+    const int* uSlot = t.upperSlot.data();
+    const int* uCol = t.upperCol.data();
+    const int* upd = t.updateSlot.data();
+    for (int k = 0; k < n; ++k) {
+        // A zero or non-finite pivot shows up as a non-finite step below.
+        const double inv = 1.0 / val[t.diagSlot[k]];
+        invDiag[k] = inv;
+        const int u0 = uStart[k], u1 = uStart[k + 1];
+        int tgt = t.updateStart[k];
+        for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) {
+            const double l = val[lSlot[li]] * inv;
+            val[lSlot[li]] = l;
+            for (int ui = u0; ui < u1; ++ui) val[upd[tgt++]] -= l * val[uSlot[ui]];
+        }
+    }
+    for (int k = 0; k < n; ++k) {
+        const double r = rhs[k];
+        for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) rhs[lRow[li]] -= val[lSlot[li]] * r;
+    }
+    for (int k = n - 1; k >= 0; --k) {
+        double r = rhs[k];
+        for (int ui = uStart[k], ue = uStart[k + 1]; ui < ue; ++ui) r -= val[uSlot[ui]] * rhs[uCol[ui]];
+        rhs[k] = r * invDiag[k];
+    }
+}
+
 // Assembles and solves the reduced nodal system; d receives the Newton step
 // of every unknown. Returns false on a zero or non-finite pivot.
 inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
@@ -501,105 +587,30 @@ inline bool kernelStep(ostrel::circuit::CircuitEngine& en, double gcScale) {
     for (int i = 0; fresh && i < t.controls; ++i) fresh = w.staticControl[i] == en.control[i];
     if (!fresh) kernelBuildStatic(en, gcScale);
 
-    double* val = w.values.data();
-    std::memcpy(val, w.staticValues.data(), sizeof(double) * static_cast<std::size_t>(t.nnz + 1));
     // The system is solved for y = -d in place of the KCL residuals: J·y = F
     // takes the operations of J·d = -F with every sign flipped, which IEEE
     // arithmetic rounds symmetrically, so d = -y comes out bit for bit the
-    // same, and F needs no negated copy.
+    // same, and F needs no negated copy. The straight-line build for this
+    // structure, when there is one, does the stamps, the factorisation, the
+    // substitutions and the steps in one pass on local values.
     double* rhs = w.f.data();
-    if (!generatedStamps(t.generatedLu, w.jdef.data(), w.diodeG.data(), w.bjtG.data(), w.brdef.data(),
-                         gcScale, val, rhs)) {
-        const int nc = static_cast<int>(t.capacitors.size());
-        for (int k = 0; k < nc; ++k) {
-            const auto& c = t.capacitors[k];
-            if (c.branch < 0) continue;
-            const double r = gcScale * c.farads * w.brdef[k];
-            rhs[c.a] -= r;
-            rhs[c.b] += r;
-        }
-        const int nd = static_cast<int>(t.diodes.size());
-        for (int k = 0; k < nd; ++k) {
-            const auto& d = t.diodes[k];
-            const double g = w.diodeG[k];
-            val[d.slots[0][0]] += g;
-            val[d.slots[0][1]] -= g;
-            val[d.slots[1][0]] -= g;
-            val[d.slots[1][1]] += g;
-            const double r = g * w.jdef[d.junction];
-            rhs[d.anode] -= r;
-            rhs[d.cathode] += r;
-        }
-        const int nq = static_cast<int>(t.bjts.size());
-        for (int k = 0; k < nq; ++k) {
-            const auto& q = t.bjts[k];
-            const double* g = &w.bjtG[static_cast<std::size_t>(k) * 6];
-            const double def1 = w.jdef[q.be];
-            const double def2 = w.jdef[q.bc];
-            const int term[3] = {q.base, q.collector, q.emitter};
-            for (int tt = 0; tt < 3; ++tt) {
-                const double g1 = g[2 * tt];
-                const double g2 = g[2 * tt + 1];
-                val[q.slots[tt][0][0]] += g1;
-                val[q.slots[tt][0][1]] -= g1;
-                val[q.slots[tt][1][0]] += g2;
-                val[q.slots[tt][1][1]] -= g2;
-                rhs[term[tt]] -= g1 * def1 + g2 * def2;
-            }
-        }
-    }
-
-    // Factorisation in elimination order, then the two substitutions; the
-    // straight-line build when there is one for this structure. The updates
-    // stay separate multiplications and subtractions: a fused update rounds
-    // differently, and the envelope's gate edges, where a first attempt may
-    // or may not converge within its 100 iterations, turn a last-bit
-    // difference into a different attempt and an audibly different attack.
-    if (!generatedElimination(t.generatedLu, val, rhs)) {
-        double invDiag[ostrel::circuit::kMaxNodes];
-        const int* lStart = t.lowerStart.data();
-        const int* lSlot = t.lowerSlot.data();
-        const int* lRow = t.lowerRow.data();
-        const int* uStart = t.upperStart.data();
-        const int* uSlot = t.upperSlot.data();
-        const int* uCol = t.upperCol.data();
-        const int* upd = t.updateSlot.data();
-        for (int k = 0; k < n; ++k) {
-            // A zero or non-finite pivot shows up as a non-finite step below.
-            const double inv = 1.0 / val[t.diagSlot[k]];
-            invDiag[k] = inv;
-            const int u0 = uStart[k], u1 = uStart[k + 1];
-            int tgt = t.updateStart[k];
-            for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) {
-                const double l = val[lSlot[li]] * inv;
-                val[lSlot[li]] = l;
-                for (int ui = u0; ui < u1; ++ui) val[upd[tgt++]] -= l * val[uSlot[ui]];
-            }
-        }
-        for (int k = 0; k < n; ++k) {
-            const double r = rhs[k];
-            for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) rhs[lRow[li]] -= val[lSlot[li]] * r;
-        }
-        for (int k = n - 1; k >= 0; --k) {
-            double r = rhs[k];
-            for (int ui = uStart[k], ue = uStart[k + 1]; ui < ue; ++ui) r -= val[uSlot[ui]] * rhs[uCol[ui]];
-            rhs[k] = r * invDiag[k];
-        }
-    }
+    double* d = w.d.data();
+    int bad = 0;
+    if (generatedStep(t.generatedLu, w.staticValues.data(), w.jdef.data(), w.diodeG.data(), w.bjtG.data(),
+                      w.brdef.data(), gcScale, rhs, d, bad))
+        return !(bad | (kernelScanRows(d, n) >> 1)); // false for NaN or an exploded step
+    kernelTableStamps(en, gcScale, w.values.data(), rhs);
+    kernelTableElimination(t, w.values.data(), rhs);
     // Fixed voltages do not move.
     for (int i = n, e = n + t.fixedCount; i < e; ++i) rhs[i] = 0.0;
-
-    double* d = w.d.data();
     for (int i = 0; i < n; ++i) d[i] = -rhs[i];
-    int bad = kernelScanRows(rhs, n) >> 1;
+    bad = kernelScanRows(rhs, n) >> 1;
     const double* jdef = w.jdef.data();
     const double* brdef = w.brdef.data();
-    if (!generatedSteps(t.generatedLu, rhs, jdef, brdef, d, bad)) {
-        for (const auto& st : t.junctionSteps) d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - jdef[st.def];
-        for (const auto& st : t.branchSteps) {
-            d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - brdef[st.def];
-            bad |= !(kernelAbs(d[st.unknown]) < 1e300);
-        }
+    for (const auto& st : t.junctionSteps) d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - jdef[st.def];
+    for (const auto& st : t.branchSteps) {
+        d[st.unknown] = -(rhs[st.a] - rhs[st.b]) - brdef[st.def];
+        bad |= !(kernelAbs(d[st.unknown]) < 1e300);
     }
     return !bad; // false for NaN or an exploded step
 }

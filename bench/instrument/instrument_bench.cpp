@@ -1,9 +1,11 @@
 // Real-time factor of the instrument per factory program and oversampling
 // factor at 48 kHz: the "rtf" counter is audio seconds rendered per CPU
 // second. Each iteration renders one 512-frame block of a chord sequence
-// across the keyboard through the plug-in runtime. env_iter, flt_iter and
-// amp_iter are the circuits' Newton iterations per solved sample over the
-// run (the warm-up included), to set beside the circuits' own benchmark.
+// across the keyboard through the plug-in runtime; every run renders the
+// whole sequence once (kCycleBlocks), so runs compare the same audio.
+// env_iter, flt_iter and amp_iter are the circuits' Newton iterations per
+// solved sample over the run (the warm-up included), to set beside the
+// circuits' own benchmark.
 
 #include <benchmark/benchmark.h>
 
@@ -21,6 +23,8 @@ namespace {
 
 constexpr double kRate = 48000.0;
 constexpr uint32_t kBlock = 512;
+// Eight chords of 24 blocks each.
+constexpr int kCycleBlocks = 8 * 24;
 
 void renderProgram(benchmark::State& state) {
     const auto program = static_cast<uint32_t>(state.range(0));
@@ -117,6 +121,7 @@ void programArgs(benchmark::internal::Benchmark* b) {
         for (int p = 0; p < 16; ++p) b->Args({p, os});
     b->ArgNames({"program", "oversample"});
     b->Unit(benchmark::kMillisecond);
+    b->Iterations(kCycleBlocks);
 }
 
 BENCHMARK(renderProgram)->Apply(programArgs);

@@ -20,6 +20,7 @@
 #include "text/fonts/font_renderer_stb.h"
 #include "text/label.h"
 #include "text/text_draw.h"
+#include "text_bench_support.h"
 
 namespace {
 
@@ -31,17 +32,7 @@ std::string fontPath() {
 }
 
 const std::vector<std::string>& labels() {
-    static const std::vector<std::string> texts = [] {
-        std::vector<std::string> out;
-        std::mt19937 random(7);
-        for (int i = 0; i < 10000; ++i) {
-            std::string s(size_t(std::uniform_int_distribution<int>(8, 24)(random)), ' ');
-            for (char& c : s) c = char(std::uniform_int_distribution<int>(32, 126)(random));
-            out.push_back(s + std::to_string(i)); // distinct
-        }
-        return out;
-    }();
-    return texts;
+    return qv::bench::distinctLabels();
 }
 
 struct Fonts {
@@ -83,23 +74,9 @@ BENCHMARK(BM_MeasureText)->Unit(benchmark::kMillisecond);
 void BM_HarfBuzzShape(benchmark::State& state) {
     const std::string path = fontPath();
     if (path.empty()) return state.SkipWithError("fonts-dejavu-core is not installed");
-    hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
-    hb_face_t* face = hb_face_create(blob, 0);
-    hb_font_t* font = hb_font_create(face);
-    hb_font_set_scale(font, 12 * 64, 12 * 64);
-    hb_buffer_t* buffer = hb_buffer_create();
-    for (auto _ : state)
-        for (const std::string& s : labels()) {
-            hb_buffer_clear_contents(buffer);
-            hb_buffer_add_utf8(buffer, s.data(), int(s.size()), 0, int(s.size()));
-            hb_buffer_guess_segment_properties(buffer);
-            hb_shape(font, buffer, nullptr, 0);
-            benchmark::DoNotOptimize(hb_buffer_get_length(buffer));
-        }
-    hb_buffer_destroy(buffer);
-    hb_font_destroy(font);
-    hb_face_destroy(face);
-    hb_blob_destroy(blob);
+    qv::bench::HarfBuzzShaper hb(path.c_str());
+    hb_font_set_scale(hb.font, 12 * 64, 12 * 64);
+    for (auto _ : state) benchmark::DoNotOptimize(hb.shape(labels()));
     state.counters["labels_per_second"] =
         benchmark::Counter(double(labels().size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }

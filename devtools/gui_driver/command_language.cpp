@@ -87,6 +87,22 @@ int utf8SequenceLength(const unsigned char* p, size_t left) {
 
 } // namespace
 
+int decodeUtf8(jx::StringView text, size_t at, uint32_t& codePoint) {
+    codePoint = 0;
+    if (at >= text.length()) return 0;
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data() + at);
+    if (p[0] < 0x80) {
+        codePoint = p[0];
+        return 1;
+    }
+    const int length = utf8SequenceLength(p, text.length() - at);
+    if (length == 0) return 0;
+    uint32_t c = p[0] & (0xFFu >> (length + 1));
+    for (int i = 1; i < length; ++i) c = (c << 6) | (p[i] & 0x3Fu);
+    codePoint = c;
+    return length;
+}
+
 bool equalsIgnoreCase(jx::StringView a, jx::StringView b) {
     if (a.length() != b.length()) return false;
     for (size_t i = 0; i < a.length(); ++i)

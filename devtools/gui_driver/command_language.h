@@ -32,6 +32,9 @@ int32_t parseModifiers(jx::StringView word);
 // 1 left, 2 middle, 3 right; any other word 1.
 int32_t parseButton(jx::StringView word);
 bool equalsIgnoreCase(jx::StringView a, jx::StringView b);
+// The code point of the UTF-8 sequence at `at` and its length in bytes; 0
+// (and the code point 0) when no valid sequence starts there.
+int decodeUtf8(jx::StringView text, size_t at, uint32_t& codePoint);
 
 // Appends `text` as a JSON string literal: the quote, backslash and control
 // bytes escaped, a byte sequence that is not valid UTF-8 as \ufffd, every

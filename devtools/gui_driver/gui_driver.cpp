@@ -81,7 +81,7 @@ void GUIDriver::destroyInstance() {
 }
 
 GUIDriver* GUIDriver::createIfRequested() {
-    if (gDriver) {
+    if (gDriver && gDriver->active_) {
         gDriver->connectSignals();
         return gDriver;
     }
@@ -89,6 +89,8 @@ GUIDriver* GUIDriver::createIfRequested() {
     if (!host) return nullptr;
     const auto [argc, argv] = host->commandLine();
     if (!isGuiDriverRequested(argc, argv)) return nullptr;
+    // A driver stopped with the last UI context starts again with a new one.
+    if (gDriver) return gDriver->start(*host) ? gDriver : nullptr;
     auto* driver = new GUIDriver();
     if (!driver->start(*host)) {
         delete driver;
@@ -111,9 +113,14 @@ bool GUIDriver::start(GUIDriverHost& host) {
     commandName_ = "qv2_pid_" + std::to_string(pid) + "_cmd.txt";
     responseName_ = "qv2_pid_" + std::to_string(pid) + "_resp.txt";
     frameSlot_.setCallback(this, &GUIDriver::onFrame);
+    paintSlot_.setCallback(this, &GUIDriver::onViewportPainted);
     eventSlot_.setCallback(this, &GUIDriver::onWidgetEvent);
     focusSlot_.setCallback(this, &GUIDriver::onFocusChanged);
     waitFrames_ = 0;
+    pointerKnown_ = false;
+    ending_ = closePending_ = false;
+    kept_.clear();
+    keptAt_ = 0;
     active_ = true;
     connectSignals();
     if (WidgetContext* context = host.widgetContext()) {
@@ -154,6 +161,8 @@ void GUIDriver::connectSignals() {
     if (!host_) return;
     jx::SlotList<>* frames = host_->perFrameSignal();
     if (frames && frameSlot_.list() != frames) frames->connect(frameSlot_);
+    jx::SlotList<uint16_t, Viewport*>* painted = host_->paintSignal();
+    if (painted && paintSlot_.list() != painted) painted->connect(paintSlot_);
     if (WidgetContext* context = host_->widgetContext()) {
         if (eventSlot_.list() != &context->eventHook) context->eventHook.connect(eventSlot_);
         if (focusSlot_.list() != &context->focusSignal) context->focusSignal.connect(focusSlot_);
@@ -212,6 +221,7 @@ void GUIDriver::stop() {
         watcherListener_ = 0;
     }
     frameSlot_.disconnect();
+    paintSlot_.disconnect();
     eventSlot_.disconnect();
     focusSlot_.disconnect();
     if (!recordName_.empty()) {
@@ -232,6 +242,14 @@ void GUIDriver::chargeDriverTime(int64_t start) {
 
 void GUIDriver::onFrame() {
     if (!active_ || ending_) return;
+    if (closePending_) {
+        // The close request was handled before this frame's update.
+        closePending_ = false;
+        if (host_->isEnding()) {
+            requestQuitAfter("CLOSE");
+            return;
+        }
+    }
     if (waitFrames_ > 0) {
         --waitFrames_;
         if (waitFrames_ > 0 || !kept_.empty()) host_->requestFrames(1);
@@ -330,6 +348,32 @@ const GUIDriver::Command GUIDriver::kCommands[] = {
     {"CLOSE", &GUIDriver::commandClose},
     {"QUIT", &GUIDriver::commandQuit},
     {"REQUEST_QUIT", &GUIDriver::commandRequestQuit},
+    {"MOUSE_MOVE", &GUIDriver::commandMouseMove},
+    {"MOUSE_DOWN", &GUIDriver::commandMouseDown},
+    {"MOUSE_UP", &GUIDriver::commandMouseUp},
+    {"MOUSE_CLICK", &GUIDriver::commandMouseClick},
+    {"MOUSE_DOUBLE_CLICK", &GUIDriver::commandMouseDoubleClick},
+    {"MOUSE_WHEEL", &GUIDriver::commandMouseWheel},
+    {"TOUCHPAD_PAN", &GUIDriver::commandTouchpadPan},
+    {"TOUCHPAD_PAN_START", &GUIDriver::commandTouchpadPanStart},
+    {"TOUCHPAD_PAN_MOVE", &GUIDriver::commandTouchpadPanMove},
+    {"TOUCHPAD_PAN_RELEASE", &GUIDriver::commandTouchpadPanRelease},
+    {"KEY_DOWN", &GUIDriver::commandKeyDown},
+    {"KEY_UP", &GUIDriver::commandKeyUp},
+    {"KEY_PRESS", &GUIDriver::commandKeyPress},
+    {"KEY_CHAR", &GUIDriver::commandKeyChar},
+    {"TYPE", &GUIDriver::commandType},
+    {"TOUCH_DOWN", &GUIDriver::commandTouchDown},
+    {"TOUCH_UP", &GUIDriver::commandTouchUp},
+    {"TOUCH_MOVE", &GUIDriver::commandTouchMove},
+    {"TOUCH_CANCEL", &GUIDriver::commandTouchCancel},
+    {"CURSOR", &GUIDriver::commandCursor},
+    {"SCROLL_TO", &GUIDriver::commandScrollTo},
+    {"OS_WINDOW", &GUIDriver::commandOsWindow},
+    {"LIST_VIEWPORTS", &GUIDriver::commandListViewports},
+    {"SELECT_VIEWPORT", &GUIDriver::commandSelectViewport},
+    {"FPS", &GUIDriver::commandFps},
+    {"FRAMES", &GUIDriver::commandFrames},
 };
 
 void GUIDriver::dispatchCommand(jx::StringView line) {
@@ -403,11 +447,12 @@ void GUIDriver::commandWait(jx::StringView args) {
 
 void GUIDriver::commandClose(jx::StringView /*args*/) {
     replyLine("OK");
+    // The rest of the file runs in the next frame, unless the close ends
+    // the program.
     yieldFrame_ = true;
-    if (host_->requestCloseOrQuit())
-        requestQuitAfter("CLOSE");
-    else
-        host_->requestFrames(1);
+    closePending_ = true;
+    host_->requestCloseOrQuit();
+    host_->requestFrames(1);
 }
 
 void GUIDriver::commandQuit(jx::StringView /*args*/) {

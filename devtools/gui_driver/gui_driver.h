@@ -18,6 +18,7 @@
 
 namespace qv {
 
+class DrawList;
 class QVWidget;
 class WidgetContext;
 struct Viewport;
@@ -33,12 +34,18 @@ public:
     virtual WidgetContext* widgetContext() = 0;
     // The calling thread's per-frame signal, or null.
     virtual jx::SlotList<>* perFrameSignal() = 0;
+    // The calling thread's viewport-painted signal (layer, viewport), and
+    // the draw list of a layer; null when there is none.
+    virtual jx::SlotList<uint16_t, Viewport*>* paintSignal() { return nullptr; }
+    virtual DrawList* layerDrawList(uint16_t /*layer*/) { return nullptr; }
     // The application's quit question: true when it vetoes.
     virtual bool queryQuitVetoed() = 0;
     virtual void requestQuit() = 0;
-    // Closes the active viewport, or quits when there is none; true when
-    // the program is going to end.
-    virtual bool requestCloseOrQuit() = 0;
+    // Asks the active viewport to close (a close request through the input
+    // queue, handled in the next frame), or quits when there is none.
+    virtual void requestCloseOrQuit() = 0;
+    // The calling thread's UI context was asked to end.
+    virtual bool isEnding() = 0;
     // Wakes the UI thread and asks for `frames` painted frames.
     virtual void requestFrames(int32_t frames) = 0;
     // The time in whole seconds since 1970 and the thread's CPU clock (ns).
@@ -93,6 +100,14 @@ public:
     static QVWidget* pickWidget(QVWidget* root, jx::StringView by, jx::StringView val, int32_t n);
     // The root of the target viewport, or null.
     QVWidget* searchRoot();
+    // The viewport chosen by SELECT_VIEWPORT while it lives, else the active one.
+    Viewport* targetViewport();
+    // The crosshair of the injected pointer (viewport-painted signal).
+    void onViewportPainted(uint16_t layer, Viewport* viewport);
+    void drawCrosshair(DrawList& list);
+    bool cursorShown() const { return cursorShown_; }
+    bool pointerKnown() const { return pointerKnown_; }
+    bool buttonHeld() const { return buttonHeld_; }
     void recordEvent(uint8_t kind, uint16_t value, const QVWidget* widget);
     uint64_t eventCount() const { return eventCount_; }
     // Tests start the count near its 32-bit wrap.
@@ -132,6 +147,44 @@ private:
     void commandInspect(jx::StringView args);
     void commandPick(jx::StringView args);
     void commandEvents(jx::StringView args);
+    // Input injection and window control (gui_driver_input.cpp).
+    void commandMouseMove(jx::StringView args);
+    void commandMouseDown(jx::StringView args);
+    void commandMouseUp(jx::StringView args);
+    void commandMouseClick(jx::StringView args);
+    void commandMouseDoubleClick(jx::StringView args);
+    void commandMouseWheel(jx::StringView args);
+    void commandTouchpadPan(jx::StringView args);
+    void commandTouchpadPanStart(jx::StringView args);
+    void commandTouchpadPanMove(jx::StringView args);
+    void commandTouchpadPanRelease(jx::StringView args);
+    void commandKeyDown(jx::StringView args);
+    void commandKeyUp(jx::StringView args);
+    void commandKeyPress(jx::StringView args);
+    void commandKeyChar(jx::StringView args);
+    void commandType(jx::StringView args);
+    void commandTouchDown(jx::StringView args);
+    void commandTouchUp(jx::StringView args);
+    void commandTouchMove(jx::StringView args);
+    void commandTouchCancel(jx::StringView args);
+    void commandCursor(jx::StringView args);
+    void commandScrollTo(jx::StringView args);
+    void commandOsWindow(jx::StringView args);
+    // Viewports and frame statistics (gui_driver_viewports.cpp).
+    void commandListViewports(jx::StringView args);
+    void commandSelectViewport(jx::StringView args);
+    void commandFps(jx::StringView args);
+    void commandFrames(jx::StringView args);
+    // Pointer commands: the position, button and modifier words and the
+    // events they post; the driver's pointer fields follow.
+    void pointerCommand(jx::StringView args, int32_t presses, bool down, bool up);
+    // Key commands: the key and modifier words, the focus step, then the
+    // pressed and released events asked for.
+    void keyCommand(jx::StringView args, bool pressed, bool released);
+    // Moves focus to the target viewport's keyboard target when it lives.
+    void focusKeyboardTarget(Viewport* viewport);
+    void touchCommand(jx::StringView args, int kind);
+    void replyViewportJson(Viewport* viewport);
     // The widget of a plain id word, or null after the error reply.
     QVWidget* widgetOfIdWord(jx::StringView args);
     void replyWithJson(const QVWidget* widget);
@@ -143,6 +196,7 @@ private:
     PrivateFolder apps_;
     std::string commandName_, responseName_, recordName_;
     jx::Slot<> frameSlot_;
+    jx::Slot<uint16_t, Viewport*> paintSlot_;
     jx::Slot<QVWidget*, const WidgetEvent&, bool&> eventSlot_;
     jx::Slot<QVWidget*, bool, int32_t> focusSlot_;
     // The viewport chosen for input and queries; 0 is the active one.
@@ -152,6 +206,14 @@ private:
     bool ending_ = false;
     // The command asked for the rest of the file to run in the next frame.
     bool yieldFrame_ = false;
+    // A CLOSE was asked for: the next frame tells whether the program ends.
+    bool closePending_ = false;
+    // The injected pointer: its crosshair is wanted, a position was
+    // injected, a button is held, and the last position.
+    bool cursorShown_ = true;
+    bool pointerKnown_ = false;
+    bool buttonHeld_ = false;
+    int32_t pointerX_ = 0, pointerY_ = 0;
     int64_t request_ = -1;
     // The rest of a command file held back by WAIT or CLOSE, and where it resumes.
     std::string kept_;

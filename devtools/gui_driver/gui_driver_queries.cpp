@@ -82,14 +82,19 @@ void appendEventJson(jx::ByteBuffer& out, uint32_t sequence, uint8_t kind, uint1
 
 } // namespace
 
-QVWidget* GUIDriver::searchRoot() {
+Viewport* GUIDriver::targetViewport() {
     WidgetContext* context = host_->widgetContext();
     ViewportManager* viewports = context ? context->viewports : nullptr;
     if (!viewports) return nullptr;
-    Viewport* viewport = nullptr;
-    if (targetViewport_ != 0 && targetViewport_ != 0xFFFF)
-        viewport = viewports->getViewportById(targetViewport_);
-    if (!viewport) viewport = viewports->getActiveViewport();
+    if (targetViewport_ != 0 && targetViewport_ != 0xFFFF) {
+        Viewport* chosen = viewports->getViewportById(targetViewport_);
+        if (chosen && viewports->isLive(chosen)) return chosen;
+    }
+    return viewports->getActiveViewport();
+}
+
+QVWidget* GUIDriver::searchRoot() {
+    Viewport* viewport = targetViewport();
     return viewport ? viewport->root : nullptr;
 }
 

@@ -6,6 +6,8 @@
 namespace qv {
 
 class QVWidget;
+class ViewportManager;
+struct Viewport;
 
 // "type=... id=... id_hash=... text=\"...\" value=... rect=x,y,w,h
 // visible=... enabled=... css_classes=\"...\"": the text JSON-escaped
@@ -19,6 +21,12 @@ jx::Rect widgetRectInViewport(const QVWidget& widget);
 void appendWidgetJson(jx::ByteBuffer& out, const QVWidget* widget);
 // One indented line per widget of the subtree (QUERY_TREE).
 void dumpWidgetTree(const QVWidget& widget, jx::ByteBuffer& out, int32_t depth);
+// The widget when it is a QVWindow, else the first QVWindow of its subtree
+// in pre-order, else null.
+QVWidget* findFirstWindow(QVWidget* widget);
+// The JSON object of a viewport (LIST_VIEWPORTS, SELECT_VIEWPORT); "null"
+// for null. `isTarget`: the driver's input and queries go to it.
+void describeViewportJson(jx::ByteBuffer& out, Viewport* viewport, ViewportManager& viewports, bool isTarget);
 // The name of a widget event type ("Other" past the table).
 const char* widgetEventTypeName(uint32_t type);
 

@@ -27,14 +27,6 @@ uint64_t gNextSerial = 1;
 async::ThreadPool* gPool = nullptr;
 GlyphBakeHost gHost;
 
-// A program installs its own pool; without one the bakes share this one.
-async::ThreadPool& bakePool() {
-    if (gPool) return *gPool;
-    if (gHost.pool) return *gHost.pool();
-    static async::ThreadPool own(1);
-    return own;
-}
-
 TextureAtlas* currentAtlas() {
     DrawContext* context = DrawContext::current();
     return context ? &context->atlas() : nullptr;
@@ -80,10 +72,22 @@ void completeBake(Font* font, uint64_t serial, GlyphHandle handle, uint32_t code
         placeGlyphBitmap(*atlas, *glyph, result.width, result.height, result.stride, result.pixels,
                          result.format);
     std::free(result.pixels);
-    if (gHost.requestRepaint) gHost.requestRepaint();
+    requestTextRepaint();
 }
 
 } // namespace
+
+// A program installs its own pool; without one the jobs share this one.
+async::ThreadPool& textJobPool() {
+    if (gPool) return *gPool;
+    if (gHost.pool) return *gHost.pool();
+    static async::ThreadPool own(1);
+    return own;
+}
+
+void requestTextRepaint() {
+    if (gHost.requestRepaint) gHost.requestRepaint();
+}
 
 void installGlyphBaking() {
     FontServices& s = fontServices();
@@ -104,7 +108,7 @@ bool queueGlyphBake(Font& font, GlyphHandle handle, uint32_t codePoint, AsyncGly
     Font* target = &font;
     const uint64_t serial = gNextSerial++;
     const bool queued =
-        bakePool().enqueue([job = std::move(job), target, serial, handle, codePoint]() mutable {
+        textJobPool().enqueue([job = std::move(job), target, serial, handle, codePoint]() mutable {
             AsyncGlyphResult result = job ? job() : AsyncGlyphResult{};
             async::postToUIThread([target, serial, handle, codePoint, result]() {
                 completeBake(target, serial, handle, codePoint, result);

@@ -26,6 +26,10 @@ void setGlyphBakeHost(const GlyphBakeHost& host);
 
 // A pool of the caller's (tests) in place of the host's; null gives it back.
 void setGlyphBakePool(async::ThreadPool* pool);
+// The pool the text library's background jobs run on (bakes and the
+// compile of contextual alternates), and the host's repaint request.
+async::ThreadPool& textJobPool();
+void requestTextRepaint();
 
 // Queues a job on the pool; its completion comes back through
 // postToUIThread. False when the pool is shut down.

@@ -188,6 +188,4 @@ int32_t shapeRun(Font& font, jx::StringView text, int32_t start, int32_t end, in
     return count;
 }
 
-void collectLigatureRanges(Face&, jx::StringView, std::vector<std::pair<int32_t, int32_t>>&) {}
-
 } // namespace qv

@@ -5,9 +5,9 @@
 //
 // Ranges are shaped by the system back end (HarfBuzz over the face's own
 // font data and its fallback faces); runs of up to 40 bytes and 32 glyphs
-// are cached by the font's serial. Faces of other back ends do not shape,
-// and there are no contextual-alternates ranges yet: the shaped layout lays
-// those ranges out plainly.
+// are cached by the font's serial. Faces of other back ends do not shape:
+// the shaped layout lays those ranges out plainly. The ranges of a face's
+// contextual alternates come from ligatures.h.
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -34,7 +34,5 @@ int32_t shapeRun(Font& font, jx::StringView text, int32_t start, int32_t end, in
                  GlyphRun& run, int32_t* clusterMap);
 // Shaper calls that missed the cache so far (for tests).
 uint32_t shapedRunMisses();
-// The ranges where the face's contextual alternates apply.
-void collectLigatureRanges(Face& face, jx::StringView text, std::vector<std::pair<int32_t, int32_t>>& ranges);
 
 } // namespace qv

@@ -1,8 +1,11 @@
-// kmo_gui_shell [--gui-driver] [--layout FILE] [--size WxH]: a small program
-// that shows widgets from resource text in one window, for the GUI driver's
-// end-to-end tests. The main thread runs the X display; the framework UI
-// thread runs the detached back end, whose application builds the window's
-// content and starts the GUI driver when "--gui-driver" is given.
+// kmo_gui_shell [--gui-driver] [--layout FILE] [--size WxH] [--windows N]
+// [--veto-quit]: a small program that shows widgets from resource text, for
+// the GUI driver's end-to-end tests. The main thread runs the X display; the
+// framework UI thread runs the detached back end, whose application builds
+// the main window's content, opens N - 1 further top-level windows (each in
+// its own platform viewport, with a probe "viewport<k>_probe") and starts
+// the GUI driver when "--gui-driver" is given. With --veto-quit the
+// application refuses every close and quit question (QUIT still ends it).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,7 +47,7 @@ constexpr const char* kBuiltInLayout = R"(QVBoxLayout
 	QVBoxLayout
 		id scroller
 		axis y
-		overflow clip
+		overflow scroll
 		lp
 			width 200
 			height 60
@@ -66,7 +69,40 @@ constexpr const char* kBuiltInLayout = R"(QVBoxLayout
 			height 80
 )";
 
+// The content of the further windows; %d is the window's number.
+constexpr const char* kWindowLayout = R"(QVBoxLayout
+	axis y
+	ShellProbe
+		id viewport%d_probe
+		lp
+			width 200
+			height 30
+)";
+
 std::string gLayout = kBuiltInLayout;
+int gWindows = 1;
+bool gVetoQuit = false;
+
+// Window k (2 and up): a QVWindow "viewport<k>" titled "Viewport <k>" in a
+// platform viewport of its own, found by SELECT_VIEWPORT id=viewport<k>.
+void openFurtherWindow(qv::UIContext& context, int k) {
+    const std::string id = "viewport" + std::to_string(k);
+    auto* window = new qv::QVWindow();
+    window->setId(QVID(id.c_str()));
+    window->setText(jx::ImmutableString(("Viewport " + std::to_string(k)).c_str()));
+    window->setRect({0, 0, 320, 200});
+    char layout[256];
+    std::snprintf(layout, sizeof layout, kWindowLayout, k);
+    if (!qv::widgetsReader().loadResourceText(window, layout))
+        std::fprintf(stderr, "kmo_gui_shell: window %d could not be built\n", k);
+    qv::Viewport* viewport = context.viewports().createViewportForWindow(window, 0, nullptr, nullptr);
+    if (!viewport) {
+        std::fprintf(stderr, "kmo_gui_shell: window %d has no viewport\n", k);
+        delete window;
+        return;
+    }
+    viewport->lookupKey = int32_t(QVID(id.c_str()).value);
+}
 
 class ShellApp : public qv::BaseApplication {
 public:
@@ -78,9 +114,13 @@ public:
             if (!qv::widgetsReader().loadResourceText(content ? content : viewport->root, gLayout))
                 std::fprintf(stderr, "kmo_gui_shell: the layout could not be read\n");
         }
+        for (int k = 2; context && k <= gWindows; ++k) openFurtherWindow(*context, k);
         qv::GUIDriver::createIfRequested();
     }
     void stop() override { qv::stopGUIDriver(); }
+    void onCloseRequest(int32_t, uint8_t& veto) override {
+        if (gVetoQuit) veto = 1;
+    }
 };
 
 class ShellFactory : public qv::ApplicationFactory {
@@ -112,8 +152,17 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "kmo_gui_shell: --size wants WxH\n");
                 return 2;
             }
+        } else if (std::strcmp(argv[i], "--windows") == 0 && i + 1 < argc) {
+            gWindows = std::atoi(argv[++i]);
+            if (gWindows < 1 || gWindows > 16) {
+                std::fprintf(stderr, "kmo_gui_shell: --windows wants 1 to 16\n");
+                return 2;
+            }
+        } else if (std::strcmp(argv[i], "--veto-quit") == 0) {
+            gVetoQuit = true;
         } else if (std::strcmp(argv[i], "--gui-driver") != 0) {
-            std::fprintf(stderr, "usage: kmo_gui_shell [--gui-driver] [--layout FILE] [--size WxH]\n");
+            std::fprintf(stderr, "usage: kmo_gui_shell [--gui-driver] [--layout FILE] [--size WxH]"
+                                 " [--windows N] [--veto-quit]\n");
             return 2;
         }
     }

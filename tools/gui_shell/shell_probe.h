@@ -16,6 +16,8 @@ public:
     bool onEvent(WidgetEvent& event) override;
     int32_t getValue() const override { return clicks_; }
     jx::ImmutableString getText() const override { return text_; }
+    // Stands in for an edit field: it takes the keyboard's characters.
+    bool acceptsTextInput() const override { return true; }
     void setText(const jx::ImmutableString& text) override;
 
 private:

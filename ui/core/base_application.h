@@ -29,6 +29,9 @@ public:
     virtual void save() {}
     // A close request of the active viewport; set veto to 1 to keep it open.
     virtual void onCloseRequest(int32_t /*reason*/, uint8_t& /*veto*/) {}
+    // Whether the program may quit (the GUI driver asks with kind 1); set
+    // veto to 1 to refuse. By default the close request answers.
+    virtual void queryQuit(int32_t kind, uint8_t& veto) { onCloseRequest(kind, veto); }
     // Once per frame before the run loop is pumped.
     virtual void onFrame() {}
     // After a viewport's root was painted into its layer.

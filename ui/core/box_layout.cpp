@@ -412,13 +412,13 @@ bool QVBoxLayout::onComputedStyleChanged(const css::ComputedStyle* style) {
     if (!style) return false;
     int32_t align;
     switch (style->textAlign) {
-    case css::kTextAlignLeft:
+    case css::kKwLeft:
         align = kMainStart;
         break;
-    case css::kTextAlignCenter:
+    case css::kKwCenter:
         align = kMainCenter;
         break;
-    case css::kTextAlignRight:
+    case css::kKwRight:
         align = kMainEnd;
         break;
     default:
@@ -522,17 +522,7 @@ void QVBoxLayout::onPaintChildren(DrawList& painter, PaintProps& props) {
             const uint32_t colour = style->scrollFadeColorSet ? style->scrollFadeColor : 0x96000000u;
             jx::Rect bands[4];
             computeEdgeShadowRects({0, 0, rect.width, rect.height}, getScrollInfo(), size, bands);
-            const uint32_t clear = colour & 0x00FFFFFFu;
-            if ((colour >> 24) != 0) {
-                if (bands[0].width > 0)
-                    painter.fillRectCornerColorsInt(bands[0], colour, clear, clear, colour);
-                if (bands[1].width > 0)
-                    painter.fillRectCornerColorsInt(bands[1], clear, colour, colour, clear);
-                if (bands[2].height > 0)
-                    painter.fillRectCornerColorsInt(bands[2], colour, colour, clear, clear);
-                if (bands[3].height > 0)
-                    painter.fillRectCornerColorsInt(bands[3], clear, clear, colour, colour);
-            }
+            paintEdgeShadowBands(painter, bands, colour);
         }
     }
     painter.restore();
@@ -548,12 +538,11 @@ void QVBoxLayout::paintSpaces(DrawList& painter, PaintProps&, QVWidget* firstToP
                                           ? getComputedStyleForState(widgetState & ~restMask)
                                           : getComputedStyle();
     if (!style) return;
-    const uint8_t ruleStyle = x ? style->columnRuleStyle : style->rowRuleStyle;
+    const uint32_t ruleStyle = x ? style->columnRuleStyle : style->rowRuleStyle;
     const uint32_t colour = x ? style->columnRuleColor : style->rowRuleColor;
     const int32_t width =
         int32_t(std::lround(double(x ? style->columnRuleWidth : style->rowRuleWidth) * scale));
-    if (ruleStyle == css::kRuleUnset || ruleStyle == css::kRuleNone || width <= 0 || (colour >> 24) == 0)
-        return;
+    if (ruleStyle == css::kKwNone || ruleStyle == css::kKwHidden || width <= 0 || (colour >> 24) == 0) return;
     const int32_t t = std::min(width, spacing);
     const jx::Rect content = getContentRect();
     const WidgetPoint tr = getChildTranslation();
@@ -573,6 +562,15 @@ void QVBoxLayout::paintSpaces(DrawList& painter, PaintProps&, QVWidget* firstToP
         painter.fillRectInt(r, colour);
     }
     painter.restore();
+}
+
+void QVBoxLayout::paintEdgeShadowBands(DrawList& painter, const jx::Rect bands[4], uint32_t colour) {
+    if ((colour >> 24) == 0) return;
+    const uint32_t clear = colour & 0x00FFFFFFu;
+    if (bands[0].width > 0) painter.fillRectCornerColorsInt(bands[0], colour, clear, clear, colour);
+    if (bands[1].width > 0) painter.fillRectCornerColorsInt(bands[1], clear, colour, colour, clear);
+    if (bands[2].height > 0) painter.fillRectCornerColorsInt(bands[2], colour, colour, clear, clear);
+    if (bands[3].height > 0) painter.fillRectCornerColorsInt(bands[3], clear, clear, colour, colour);
 }
 
 jx::Rect QVBoxLayout::computeOverscrollBand(const jx::Rect& box, int32_t axis, int32_t offset,

@@ -171,6 +171,9 @@ public:
     // scrolled as the range says, for a shadow of `size` pixels.
     static void computeEdgeShadowRects(const jx::Rect& box, const ScrollInfo& range, int32_t size,
                                        jx::Rect out[4]);
+    // Fills the four bands as gradients from the colour at the edge to the
+    // same colour with alpha 0 inward.
+    static void paintEdgeShadowBands(DrawList& painter, const jx::Rect bands[4], uint32_t colour);
     // The band an overscroll uncovers in a box (an offset below 0 or above
     // the limit on the main axis): between the content's end and the box's
     // edge, as wide as the overscroll, across the whole box; empty otherwise.

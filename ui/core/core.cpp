@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "base/thread.h"
+#include "base/wake_up.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
@@ -53,6 +54,8 @@ bool hasNoViewport(uint32_t kind) {
 // ---- posting ----
 
 void Core::post(InputRecord r) {
+    // The UI thread handles the record in its next frame: it must not sleep.
+    requestWakeUp();
     if (!queueing) {
         dispatchInputEvent(r);
         return;
@@ -287,7 +290,7 @@ void Core::drainInputQueue() {
     queueing = true;
 }
 
-void Core::takeFrameSample() {
+void Core::takeFrameSample(const RendererFrameFigures* figures) {
     const int64_t now = cpuClock ? cpuClock() : jx::threadCpuTime();
     InputFrameStats& s = frameStats;
     if (s.sampled) {
@@ -299,11 +302,48 @@ void Core::takeFrameSample() {
         if (cpu > 2000000) ++s.over2ms;
         if (cpu > 8000000) ++s.over8ms;
         if (cpu > 16000000) ++s.over16ms;
-        s.minWaitMs = std::min(s.minWaitMs, nextWaitMs);
+        s.driverTotal += excludedCpu;
+        s.waitMs = figures ? figures->waitMs : nextWaitMs;
+        s.minWaitMs = std::min(s.minWaitMs, s.waitMs);
     }
+    if (figures) sampleRenderer(*figures, s.sampled);
     s.lastSample = now;
     s.sampled = true;
     excludedCpu = 0;
+}
+
+void Core::sampleRenderer(const RendererFrameFigures& f, bool count) {
+    const uint32_t* c = f.counters;
+    // Running counters: rebuilds 8, asynchronous jobs 15, adopted builds 16.
+    const uint32_t running[3] = {c[8], c[15], c[16]};
+    uint64_t grown[3] = {};
+    for (int i = 0; i < 3; ++i)
+        grown[i] = rendererSampled ? uint32_t(running[i] - lastRendererRunning[i]) : 0;
+    std::copy(running, running + 3, lastRendererRunning);
+    rendererSampled = true;
+    if (!count) return;
+    InputFrameStats& s = frameStats;
+    auto add = [](uint64_t& total, uint64_t& max, uint64_t value) {
+        total += value;
+        max = std::max(max, value);
+    };
+    add(s.listsTotal, s.listsMax, f.lists);
+    add(s.rebuildsTotal, s.rebuildsMax, grown[0]);
+    s.asyncJobsTotal += grown[1];
+    s.asyncBuildsTotal += grown[2];
+    // Per-frame counters: uploads 3, 5 and 9, draws 6, triangles 7, stale lists 12.
+    if (c[12] > 0) ++s.staleFrames;
+    s.staleListsTotal += c[12];
+    add(s.trianglesTotal, s.trianglesMax, c[7]);
+    add(s.drawsTotal, s.drawsMax, c[6]);
+    add(s.uploadTotal, s.uploadMax, uint64_t(c[3]) + c[5] + c[9]);
+    s.residentBytes = c[10];
+    s.cachedMeshBytes = c[13];
+    s.cmdlistBytes = c[0];
+    s.cmdlistUsed = c[1];
+    s.frameBytes = uint64_t(c[2]) + c[4];
+    s.cacheTableBytes = c[17];
+    s.scratchBytes = c[18];
 }
 
 void Core::resetFrameStats() {

@@ -64,11 +64,36 @@ struct InputRecord {
     uint32_t pathFirst = 0, pathCount = 0;
 };
 
-// Frame statistics: CPU time per frame less the developer tools' share.
+// What the program reports of the frame just ended: the renderer's
+// published counters, how many draw lists the UI contexts painted and the
+// UI thread's wait time-out after it (ms).
+struct RendererFrameFigures {
+    uint32_t counters[19] = {};
+    uint32_t lists = 0;
+    int32_t waitMs = 2147483647;
+};
+
+// Frame statistics: CPU time per frame less the developer tools' share, the
+// renderer's work per frame (sums and maxima), its memory at the last frame
+// and the UI thread's wait time-out.
 struct InputFrameStats {
     uint64_t frames = 0;
     int64_t totalCpu = 0, maxCpu = 0;
     uint64_t over2ms = 0, over8ms = 0, over16ms = 0;
+    // The developer tools' own time (the excluded CPU of each frame).
+    int64_t driverTotal = 0;
+    uint64_t listsTotal = 0, listsMax = 0;
+    uint64_t rebuildsTotal = 0, rebuildsMax = 0;
+    uint64_t asyncJobsTotal = 0, asyncBuildsTotal = 0;
+    uint64_t staleFrames = 0, staleListsTotal = 0;
+    uint64_t trianglesTotal = 0, trianglesMax = 0;
+    uint64_t drawsTotal = 0, drawsMax = 0;
+    uint64_t uploadTotal = 0, uploadMax = 0;
+    // Renderer memory at the last frame.
+    uint64_t residentBytes = 0, cachedMeshBytes = 0, cmdlistBytes = 0, cmdlistUsed = 0;
+    uint64_t frameBytes = 0, cacheTableBytes = 0, scratchBytes = 0;
+    // The wait time-out of the last frame and the smallest one (ms).
+    int32_t waitMs = 0;
     int32_t minWaitMs = 2147483647;
     int64_t lastSample = 0;
     bool sampled = false;
@@ -125,7 +150,9 @@ struct Core {
     bool continuousRepaint = false;
     // The viewport whose pointer is locked for a relative drag, or null.
     Viewport* pointerLockViewport = nullptr;
+    // Where the pointer goes back to (root coordinates) when the lock ends.
     bool pointerRestorePending = false;
+    int32_t pointerRestoreX = 0, pointerRestoreY = 0;
     CursorRecord cursor;
     Viewport* cursorViewport = nullptr;
     // Features the renderer was asked for and supports.
@@ -151,6 +178,10 @@ struct Core {
     int32_t textInputRect[4] = {0, 0, 0, 0};
     uint64_t frameCounter = 0;
     InputFrameStats frameStats;
+    // The renderer's running counters at the last sample (rebuilds,
+    // asynchronous jobs, adopted builds): their growth is a frame's share.
+    uint32_t lastRendererRunning[3] = {};
+    bool rendererSampled = false;
     // CPU time the developer tools spent in the current frame.
     int64_t excludedCpu = 0;
     // The UI contexts the Core dispatches to and updates, in order.
@@ -219,7 +250,18 @@ struct Core {
     bool viewportWantsKeyboard(Viewport* v);
     uint32_t getHostKeyCallback(uint32_t key) const { return hostKeyCallback ? hostKeyCallback(key) : 0; }
     void setPointerLockViewport(Viewport* v, bool locked);
+    // Moves the pointer back to a root position when the current lock ends.
+    void requestPointerRestore(int32_t x, int32_t y) {
+        pointerRestorePending = true;
+        pointerRestoreX = x;
+        pointerRestoreY = y;
+    }
     void deliverTextInput(Viewport* v, const jx::ImmutableString& text);
+    // The frame statistics' sample, once per frame before the queue is
+    // drained: the CPU time since the last sample less the excluded time,
+    // and the renderer's figures of the frame when given.
+    void takeFrameSample(const RendererFrameFigures* figures = nullptr);
+    // A snapshot, everything cleared, the snapshot as the new baseline.
     void resetFrameStats();
     void resetOnShutdown();
 
@@ -230,7 +272,7 @@ private:
     bool currentRemoved_ = false;
     size_t drainIndex_ = 0;
     void post(InputRecord record);
-    void takeFrameSample();
+    void sampleRenderer(const RendererFrameFigures& figures, bool count);
     void dispatchKey(WidgetContext* ctx, const InputRecord& r);
     void recordInputContext(WidgetContext* ctx, Viewport* v);
 };

@@ -406,8 +406,8 @@ void paintGapHighlight(QVBoxLayout* box, DrawList& painter) {
         Rule r;
         const css::ComputedStyle* style = box->getComputedStyleForState(state);
         if (!style) return r;
-        const uint8_t ruleStyle = x ? style->columnRuleStyle : style->rowRuleStyle;
-        if (ruleStyle == css::kRuleUnset || ruleStyle == css::kRuleNone) return r;
+        const uint32_t ruleStyle = x ? style->columnRuleStyle : style->rowRuleStyle;
+        if (ruleStyle == css::kKwNone || ruleStyle == css::kKwHidden) return r;
         r.width = double(x ? style->columnRuleWidth : style->rowRuleWidth) * box->scale;
         r.colour = x ? style->columnRuleColor : style->rowRuleColor;
         return r;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/function.h"
 #include "base/immutable_string.h"
 #include "base/pointer_list.h"
 #include "base/text_id.h"
@@ -69,48 +70,96 @@ struct StringItemData : ItemFlagAccess<StringItemData> {
 };
 
 struct StringItem : StringItemData, ArraySourceItem<StringItem> {
+    // A child source (a submenu); not owned.
+    ItemSource* subSource = nullptr;
+
     StringItem() = default;
     explicit StringItem(const jx::ImmutableString& t) { setText(t); }
+    // Only the text is set; every other field is empty, zero or null.
+    void initFromText(const jx::ImmutableString& t) {
+        static_cast<StringItemData&>(*this) = StringItemData{};
+        subSource = nullptr;
+        text = t;
+    }
+    ItemSource* childSource() const { return subSource; }
     // Copies the item's fields; the copy has no children and no parent.
-    StringItem(const StringItem& other) : StringItemData(other) {}
+    StringItem(const StringItem& other) : StringItemData(other), subSource(other.subSource) {}
     // Copies the fields; the item keeps its children and its parent.
     StringItem& operator=(const StringItem& other) {
         StringItemData::operator=(other);
+        subSource = other.subSource;
         return *this;
     }
 };
 
+class MenuItemSource;
+
+// One menu entry. The source owns it with its children and its action; a
+// submenu source is owned elsewhere and outlives the items pointing at it.
+// userValue is the packed shortcut key: the key code in the low 32 bits,
+// the modifiers (Ctrl 1, Shift 2, Alt 4, Win 8) from bit 32 up.
 struct MenuItem : ItemFlagAccess<MenuItem>, ArraySourceItem<MenuItem> {
     jx::ImmutableString text;
     QVID id;
     QVID image;
+    MenuItemSource* submenu = nullptr;
     jx::ImmutableString shortcut;
+    // Resource text of a custom row widget; empty for ordinary rows.
     jx::ImmutableString widgetName;
-    uint32_t flags = 0;
     uint64_t userValue = 0;
+    uint32_t flags = 0;
     jx::Variant value;
-    std::unique_ptr<ItemSource> submenuSource;
+    jx::Function<void()> action;
 
     MenuItem() = default;
+    // The text "-" marks a separator.
     explicit MenuItem(const jx::ImmutableString& t) { setText(t); }
+    MenuItem(const jx::ImmutableString& t, QVID itemId, uint32_t itemFlags)
+        : text(t), id(itemId), flags(itemFlags) {}
+    // Copies everything but the image, the widget text, the children and
+    // the parent; the action is cloned.
     MenuItem(const MenuItem& other)
         : ItemFlagAccess<MenuItem>(other), ArraySourceItem<MenuItem>(), text(other.text), id(other.id),
-          image(other.image), shortcut(other.shortcut), widgetName(other.widgetName), flags(other.flags),
-          userValue(other.userValue), value(other.value) {}
-    // Copies the fields; the item keeps its children, its parent and its
-    // submenu source.
+          submenu(other.submenu), shortcut(other.shortcut), userValue(other.userValue), flags(other.flags),
+          value(other.value), action(other.action) {}
+    // The same fields; the item keeps its own image, widget text, children
+    // and parent.
     MenuItem& operator=(const MenuItem& other) {
         if (this != &other) {
             text = other.text;
             id = other.id;
-            image = other.image;
+            submenu = other.submenu;
             shortcut = other.shortcut;
-            widgetName = other.widgetName;
-            flags = other.flags;
             userValue = other.userValue;
+            flags = other.flags;
             value = other.value;
+            action = other.action;
         }
         return *this;
+    }
+
+    MenuItem& initFromString(const jx::ImmutableString& t, uint32_t itemFlags) {
+        text = t;
+        flags = itemFlags;
+        return *this;
+    }
+    MenuItem& initWithShortcut(const jx::ImmutableString& t, QVID itemId, const jx::ImmutableString& keys,
+                               uint32_t itemFlags) {
+        text = t, id = itemId, shortcut = keys, flags = itemFlags;
+        return *this;
+    }
+    MenuItem& initWithData(const jx::ImmutableString& t, QVID itemId, uint64_t shortcutKey,
+                           uint32_t itemFlags) {
+        text = t, id = itemId, userValue = shortcutKey, flags = itemFlags;
+        return *this;
+    }
+    MenuItem& initSubmenu(const jx::ImmutableString& t, MenuItemSource* source) {
+        text = t;
+        submenu = source;
+        return *this;
+    }
+    static MenuItem* createSeparator() {
+        return new MenuItem(jx::ImmutableString("-"), QVID(), kItemSeparator);
     }
 
     void setText(const jx::ImmutableString& t) {
@@ -118,6 +167,10 @@ struct MenuItem : ItemFlagAccess<MenuItem>, ArraySourceItem<MenuItem> {
         markSeparatorFor(t);
     }
     jx::ImmutableString getText() const { return text; }
+    uint32_t shortcutKeyCode() const { return uint32_t(userValue & 0xFFFFFFFFu); }
+    uint32_t shortcutModifiers() const { return uint32_t((userValue >> 32) & 0xFFu); }
+    // The submenu's source (defined where MenuItemSource is complete).
+    ItemSource* childSource() const;
 };
 
 } // namespace qv

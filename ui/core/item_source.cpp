@@ -93,6 +93,13 @@ int32_t ItemIndex::depth() const {
     return isValid() ? source->getItemDepth(*this) : 0;
 }
 
+ItemIndex ItemIndex::parentIndex() const {
+    return isValid() ? source->parentOf(*this) : ItemIndex{};
+}
+ItemIndex ItemIndex::childAt(int32_t r) const {
+    return isValid() && r >= 0 ? source->childAt(r, *this) : ItemIndex{};
+}
+
 ItemIndex ItemIndex::nextSibling() const {
     return isValid() ? source->nextSibling(*this) : ItemIndex{};
 }
@@ -206,6 +213,20 @@ bool ItemRangeList::coversItem(const ItemIndex& parent, const ItemIndex& item) c
 bool ItemRangeList::coversItem(const ItemIndex& parent, const ItemIndex& item, int32_t selfRow) const {
     if (item == parent) return contains(selfRow);
     return coversItem(parent, item);
+}
+
+bool ItemRangeList::adjustIndex(const ItemIndex& parent, const ItemIndex& item, int32_t row) const {
+    int32_t r = row;
+    if (!item.isValid() || !(item.source->parentOf(item) == parent)) {
+        const ItemIndex below = item.childOfAncestor(parent);
+        if (!below.isValid()) return false;
+        r = below.row;
+    }
+    for (const Pair& p : pairs_) {
+        if (p.first > r) break;
+        if (p.second >= r) return true;
+    }
+    return false;
 }
 
 int32_t ItemRangeList::totalCount() const {
@@ -497,6 +518,47 @@ void ItemSourceIndex::reorderChildren(const ItemIndex& parent) {
     }
 }
 
+void ItemSourceIndex::reorderAll() {
+    if (!source_ || map_.empty()) return;
+    std::vector<ItemRefNode*> level;
+    if (ItemRefNode* root = find(source_->rootIndex())) level.push_back(root);
+    while (!level.empty()) {
+        std::vector<ItemRefNode*> next;
+        for (ItemRefNode* n : level) {
+            reorderChildren(n->index);
+            forEachChild(n, [&](ItemRefNode* c) { next.push_back(c); });
+        }
+        level.swap(next);
+    }
+}
+
+void ItemSourceIndex::applyReorder(std::span<const ItemIndex> oldIndexes,
+                                   std::span<const ItemIndex> newIndexes) {
+    const size_t n = std::min(oldIndexes.size(), newIndexes.size());
+    std::vector<std::pair<ItemRefNode*, ItemIndex>> moved;
+    for (size_t i = 0; i < n; ++i) {
+        const ItemIndex& o = oldIndexes[i];
+        if (!o.isValid() || o == newIndexes[i]) continue;
+        auto it = map_.find(o);
+        if (it == map_.end()) continue;
+        ItemRefNode* node = it->second;
+        map_.erase(it);
+        ++node->refcount;
+        moved.emplace_back(node, newIndexes[i]);
+    }
+    for (auto& [node, index] : moved) {
+        node->index = index;
+        --node->refcount;
+        if (index.isValid()) {
+            node->childrenSorted = false;
+            if (node->parent) node->parent->childrenSorted = false;
+            map_[index] = node;
+        } else {
+            dropNode(node);
+        }
+    }
+}
+
 // ---- ItemSource ----
 
 ItemSource::ItemSource() : index_(new ItemSourceIndex(this)) {}
@@ -776,7 +838,7 @@ void ItemSource::endReorder() {
     if (batches_.empty()) return;
     const ItemRefList refs = batches_.back().refs;
     if (refs.empty()) {
-        index_->reorderChildren(rootIndex());
+        index_->reorderAll();
     } else {
         for (const ItemRef& r : refs) index_->reorderChildren(r.index());
     }

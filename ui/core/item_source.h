@@ -34,6 +34,7 @@ enum : uint32_t {
     kColumnHidden = 0x2,
     kColumnNoTextSelect = 0x4,
     kColumnReadOnly = 0x8,
+    kColumnEmpty = 0x10, // no row of the source uses the column
 };
 
 struct ColumnInfo {
@@ -45,6 +46,8 @@ struct ColumnInfo {
     void setReadOnly(bool on) { flags = on ? (flags | kColumnReadOnly) : (flags & ~kColumnReadOnly); }
     bool isHidden() const { return flags & kColumnHidden; }
     bool isReadOnly() const { return flags & kColumnReadOnly; }
+    void setEmpty(bool on) { flags = on ? (flags | kColumnEmpty) : (flags & ~kColumnEmpty); }
+    bool isEmpty() const { return flags & kColumnEmpty; }
 };
 
 // ---- the private index ----
@@ -98,6 +101,17 @@ public:
         needsNormalize = true;
     }
     bool empty() const { return pairs_.empty(); }
+    void clear() {
+        pairs_.clear();
+        needsNormalize = false;
+    }
+    void assign(std::vector<Pair> pairs, bool unsorted) {
+        pairs_ = std::move(pairs);
+        needsNormalize = unsorted;
+    }
+    void pushBack(Pair p) { pairs_.push_back(p); }
+    Pair& at(size_t i) { return pairs_[i]; }
+    Pair& back() { return pairs_.back(); }
     size_t size() const { return pairs_.size(); }
     const Pair& operator[](size_t i) const { return pairs_[i]; }
     const std::vector<Pair>& pairs() const { return pairs_; }
@@ -108,6 +122,10 @@ public:
     bool coversItem(const ItemIndex& parent, const ItemIndex& item) const;
     // As coversItem; `selfRow` is tested when `item` is `parent` itself.
     bool coversItem(const ItemIndex& parent, const ItemIndex& item, int32_t selfRow) const;
+    // For removal ranges in ascending order under `parent`: whether `item`,
+    // or its ancestor whose parent is `parent`, stands at a removed row;
+    // `row` is the item's own row. False when the item is not below `parent`.
+    bool adjustIndex(const ItemIndex& parent, const ItemIndex& item, int32_t row) const;
     int32_t totalCount() const;
     int32_t countBefore(int32_t position) const;
     // Sorts, drops pairs with a negative first row and merges touching pairs.
@@ -144,6 +162,10 @@ public:
     void detachSource() { source_ = nullptr; }
     size_t nodeCount() const { return map_.size(); }
     ItemRefNode* find(const ItemIndex& index) const;
+    // Appends every node that holds a valid index.
+    void collectNodes(std::vector<ItemRefNode*>& out) const {
+        for (const auto& [key, node] : map_) out.push_back(node);
+    }
 
     ItemRefNode* acquire(const ItemIndex& index);
     void release(ItemRefNode* node);
@@ -153,6 +175,11 @@ public:
     void prepareRemove(const ItemIndex& parent, const ItemRangeList& ranges);
     void applyRemove();
     void reorderChildren(const ItemIndex& parent);
+    // Re-keys every referenced item top-down (a reorder of the whole tree).
+    void reorderAll();
+    // Moves the nodes keyed by `oldIndexes[i]` to `newIndexes[i]` (both
+    // lists of one length); a node whose new index is invalid goes invalid.
+    void applyReorder(std::span<const ItemIndex> oldIndexes, std::span<const ItemIndex> newIndexes);
     void invalidateAll();
 
 private:

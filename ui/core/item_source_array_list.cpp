@@ -1,73 +1,19 @@
 #include "ui/core/item_source_array_list.h"
 
+#include "ui/core/widget.h"
+
 namespace qv {
 
-namespace {
-template <class ItemT> bool changeFlags(ItemT* item, uint32_t flags, bool on) {
+template <class ItemT> bool changeItemFlags(ItemT* item, uint32_t flags, bool on) {
     if (!item || (flags & kItemFixedBit)) return false;
     item->flags = on ? (item->flags | flags) : (item->flags & ~flags);
     return true;
 }
-} // namespace
+template bool changeItemFlags<MenuItem>(MenuItem*, uint32_t, bool);
 
-jx::Variant StringItemSource::getItemValue(ItemIndex index, int32_t) {
-    jx::Variant v;
-    if (StringItem* item = itemOf(index); item && !index.isRoot()) v.setString(item->text);
-    return v;
-}
-uint32_t StringItemSource::getItemFlags(ItemIndex index) {
-    StringItem* item = itemOf(index);
-    return item ? item->flags : 0;
-}
-bool StringItemSource::setItemFlags(ItemIndex index, uint32_t flags, bool on) {
-    return changeFlags(itemOf(index), flags, on);
-}
-QVID StringItemSource::getItemImage(ItemIndex index, int32_t column) {
-    StringItem* item = itemOf(index);
-    return item && column == 0 ? item->image : QVID();
-}
-QVID StringItemSource::getItemId(ItemIndex index) {
-    StringItem* item = itemOf(index);
-    return item ? item->id : QVID();
-}
-jx::Variant StringItemSource::getItemData(ItemIndex index) {
-    StringItem* item = itemOf(index);
-    return item ? item->value : jx::Variant();
-}
-int32_t StringItemSource::compareItems(StringItem* a, StringItem* b, int32_t) {
-    return compareTexts(a->text.sv(), b->text.sv());
-}
-
-jx::Variant MenuItemSource::getItemValue(ItemIndex index, int32_t) {
-    jx::Variant v;
-    if (MenuItem* item = itemOf(index); item && !index.isRoot()) v.setString(item->text);
-    return v;
-}
-uint32_t MenuItemSource::getItemFlags(ItemIndex index) {
-    MenuItem* item = itemOf(index);
-    return item ? item->flags : 0;
-}
-bool MenuItemSource::setItemFlags(ItemIndex index, uint32_t flags, bool on) {
-    return changeFlags(itemOf(index), flags, on);
-}
-ItemSource* MenuItemSource::getSubSource(ItemIndex index) {
-    MenuItem* item = itemOf(index);
-    return item ? item->submenuSource.get() : nullptr;
-}
-QVID MenuItemSource::getItemImage(ItemIndex index, int32_t column) {
-    MenuItem* item = itemOf(index);
-    return item && column == 0 ? item->image : QVID();
-}
-QVID MenuItemSource::getItemId(ItemIndex index) {
-    MenuItem* item = itemOf(index);
-    return item ? item->id : QVID();
-}
-jx::Variant MenuItemSource::getItemData(ItemIndex index) {
-    MenuItem* item = itemOf(index);
-    return item ? item->value : jx::Variant();
-}
-int32_t MenuItemSource::compareItems(MenuItem* a, MenuItem* b, int32_t) {
-    return compareTexts(a->text.sv(), b->text.sv());
+QVWidget* giveItemWidgetId(QVWidget* widget, QVID id) {
+    if (widget && widget->id != id) widget->setId(id);
+    return widget;
 }
 
 ItemIndex flatParentOf(ItemSource* source, const ItemIndex& index) {

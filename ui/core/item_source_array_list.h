@@ -4,9 +4,11 @@
 // carries the address of its record. String lists and menus are made from
 // it; flat sources that address items by row alone share two navigation
 // bodies at the end.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "ui/core/item_records.h"
 #include "ui/core/item_source.h"
@@ -120,24 +122,20 @@ public:
         root_.children.reset();
         endReset();
     }
-    // Stable insertion sort of the item's direct children.
+    // Sorts the item's direct children, stably: items that compare equal
+    // keep their order (order 1 ascending, any other non-zero descending).
     virtual bool sortItemChildren(ItemT* item, int32_t order, int32_t column) {
         if (!item || item->childCount() <= 1 || order == 0) return true;
         ItemRefList refs;
         if (item != &root_) refs.emplace_back(indexOfItem(item));
         beginReorder(refs);
         jx::ListAutoDeleteOf<ItemT>& list = *item->children;
-        for (int32_t i = 1; i < list.count(); ++i) {
-            ItemT* moving = list.get(i);
-            int32_t j = i;
-            while (j > 0) {
-                const int32_t c = compareItems(moving, list.get(j - 1), column);
-                if (order == 1 ? c >= 0 : c <= 0) break;
-                list.set(list.get(j - 1), j);
-                --j;
-            }
-            list.set(moving, j);
-        }
+        std::vector<ItemT*> items(static_cast<size_t>(list.count()));
+        for (int32_t i = 0; i < list.count(); ++i) items[size_t(i)] = list.get(i);
+        std::stable_sort(items.begin(), items.end(), [&](ItemT* a, ItemT* b) {
+            return order == 1 ? compareItems(a, b, column) < 0 : compareItems(b, a, column) < 0;
+        });
+        for (int32_t i = 0; i < list.count(); ++i) list.set(items[size_t(i)], i);
         endReorder();
         return true;
     }
@@ -165,39 +163,142 @@ private:
     ItemT root_;
 };
 
-// A list of texts (combo boxes, completion lists).
-class StringItemSource : public ItemSourceArrayListBaseT<StringItem> {
-    QVOBJECT(StringItemSource, ItemSourceArrayListBaseT<StringItem>)
+// Gives a default item widget the item's id as its widget id.
+QVWidget* giveItemWidgetId(QVWidget* widget, QVID id);
+
+// The array-list source of a concrete item type: values, flags, ids,
+// images, data, child sources and text order from the item records.
+template <class ItemT> class ItemSourceArrayListT : public ItemSourceArrayListBaseT<ItemT> {
+    QVOBJECT(QVOBJECT_TEMPLATE(ItemSourceArrayListT<ItemT>), ItemSourceArrayListBaseT<ItemT>)
+    using Base = ItemSourceArrayListBaseT<ItemT>;
 
 public:
-    jx::Variant getItemValue(ItemIndex index, int32_t column) override;
-    uint32_t getItemFlags(ItemIndex index) override;
-    bool setItemFlags(ItemIndex index, uint32_t flags, bool on) override;
-    QVID getItemImage(ItemIndex index, int32_t column) override;
-    QVID getItemId(ItemIndex index) override;
-    jx::Variant getItemData(ItemIndex index) override;
-    int32_t compareItems(StringItem* a, StringItem* b, int32_t column) override;
+    jx::Variant getItemValue(ItemIndex index, int32_t) override {
+        jx::Variant v;
+        if (ItemT* item = this->itemOf(index); item && !index.isRoot()) v.setString(item->text);
+        return v;
+    }
+    uint32_t getItemFlags(ItemIndex index) override {
+        ItemT* item = this->itemOf(index);
+        return item ? item->flags : 0;
+    }
+    // Refuses the children-not-known bit; announces the change.
+    bool setItemFlags(ItemIndex index, uint32_t flags, bool on) override {
+        ItemT* item = this->itemOf(index);
+        if (!item || (flags & kItemFixedBit)) return false;
+        item->flags = on ? (item->flags | flags) : (item->flags & ~flags);
+        this->notifyItemChanged(index);
+        return true;
+    }
+    ItemSource* getSubSource(ItemIndex index) override {
+        ItemT* item = this->itemOf(index);
+        return item ? item->childSource() : nullptr;
+    }
+    QVID getItemImage(ItemIndex index, int32_t column) override {
+        ItemT* item = this->itemOf(index);
+        return item && column == 0 ? item->image : QVID();
+    }
+    QVID getItemId(ItemIndex index) override {
+        ItemT* item = this->itemOf(index);
+        return item ? item->id : QVID();
+    }
+    jx::Variant getItemData(ItemIndex index) override {
+        ItemT* item = this->itemOf(index);
+        return item ? item->value : jx::Variant();
+    }
+    QVWidget* createItemWidget(ItemIndex index, int32_t column, QVWidget* reuse, ItemSourceViewer* viewer,
+                               int32_t& extra) override {
+        ItemT* item = this->itemOf(index);
+        if (!item) return nullptr;
+        return giveItemWidgetId(ItemSource::createItemWidget(index, column, reuse, viewer, extra), item->id);
+    }
+    int32_t compareItems(ItemT* a, ItemT* b, int32_t) override {
+        return Base::compareTexts(a->text.sv(), b->text.sv());
+    }
+};
 
+// A list of texts (combo boxes, completion lists).
+class StringItemSource : public ItemSourceArrayListT<StringItem> {
+    QVOBJECT(StringItemSource, ItemSourceArrayListT<StringItem>)
+
+public:
     // Appends an item with the text at the top level.
     ItemIndex addString(const jx::ImmutableString& text, bool silent = false) {
         return appendItem(rootIndex(), new StringItem(text), silent);
     }
 };
 
-// The items of a menu; an item may carry a submenu source.
+// The cell widgets of menu rows. The widgets library installs its makers;
+// each is given the item and a widget offered for reuse and answers the
+// cell (the offered one when it is of the right class).
+struct MenuCellMakers {
+    QVWidget* (*checkCell)(const MenuItem& item, QVWidget* reuse) = nullptr;
+    QVWidget* (*textCell)(const MenuItem& item, QVWidget* reuse) = nullptr;
+    QVWidget* (*shortcutCell)(const MenuItem& item, QVWidget* reuse) = nullptr;
+    QVWidget* (*arrowCell)(const MenuItem& item, QVWidget* reuse) = nullptr;
+    QVWidget* (*separatorRow)(QVWidget* reuse) = nullptr;
+    QVWidget* (*customRow)(const MenuItem& item, QVWidget* reuse) = nullptr;
+};
+
+// The items of a menu: a tree of MenuItem records under the root item.
+// Columns: 0 the check mark or icon, 1 the text, 2 the shortcut, 3 the
+// submenu arrow; the unused ones of 0, 2 and 3 are described as empty.
 class MenuItemSource : public ItemSourceArrayListBaseT<MenuItem> {
     QVOBJECT(MenuItemSource, ItemSourceArrayListBaseT<MenuItem>)
 
 public:
+    // column bits
+    enum : uint8_t { kUsesCheckColumn = 1, kUsesShortcutColumn = 2, kUsesArrowColumn = 4 };
+    // Root flags of a submenu source whose items may still come.
+    static constexpr uint32_t kRootChildrenPending = 0x100 | 0x800;
+
     jx::Variant getItemValue(ItemIndex index, int32_t column) override;
+    int32_t getColumnCount() override { return 4; }
+    void describeColumn(int32_t column, ColumnInfo& out) override;
+    // An item whose submenu source is empty is reported disabled.
     uint32_t getItemFlags(ItemIndex index) override;
     bool setItemFlags(ItemIndex index, uint32_t flags, bool on) override;
     ItemSource* getSubSource(ItemIndex index) override;
     QVID getItemImage(ItemIndex index, int32_t column) override;
     QVID getItemId(ItemIndex index) override;
     jx::Variant getItemData(ItemIndex index) override;
+    QVWidget* createItemWidget(ItemIndex index, int32_t column, QVWidget* reuse, ItemSourceViewer* viewer,
+                               int32_t& extra) override;
+    void updateItemWidget(uint32_t changeFlags, ItemIndex index, QVWidget* widget,
+                          ItemSourceViewer* viewer) override;
+    // Runs the action of a leaf item unless it is a separator or disabled;
+    // true whenever the item has an action.
+    bool activateItem(ItemIndex index) override;
     int32_t compareItems(MenuItem* a, MenuItem* b, int32_t column) override;
+    ItemIndex insertItemBefore(ItemIndex sibling, MenuItem* item, bool silent) override;
+    ItemIndex appendItem(ItemIndex parent, MenuItem* item, bool silent) override;
+    // At the end of the top level.
+    ItemIndex appendItem(MenuItem* item) { return appendItem(rootIndex(), item, false); }
+    void removeItem(ItemIndex index, bool silent) override;
+    void clearItems() override;
+
+    // The column bits over the whole tree, recomputed after a change.
+    uint8_t columnBits();
+    void markColumnsDirty() { columnsDirty_ = 1; }
+
+    // The row cells; null without installed makers.
+    static QVWidget* makeCheckCell(const MenuItem& item, QVWidget* reuse);
+    static QVWidget* makeTextCell(const MenuItem& item, QVWidget* reuse);
+    static QVWidget* makeShortcutCell(const MenuItem& item, QVWidget* reuse);
+    static QVWidget* makeArrowCell(const MenuItem& item, QVWidget* reuse);
+    static inline const MenuCellMakers* cellMakers = nullptr;
+
+private:
+    uint8_t columnBits_ = 0;
+    uint8_t columnsDirty_ = 1;
 };
+
+inline ItemSource* MenuItem::childSource() const {
+    return submenu;
+}
+
+// Sets or clears an item record's flag bits; refuses the fixed bit.
+template <class ItemT> bool changeItemFlags(ItemT* item, uint32_t flags, bool on);
 
 // Navigation bodies of flat sources that address items by row with key 0.
 ItemIndex flatParentOf(ItemSource* source, const ItemIndex& index);

@@ -228,3 +228,54 @@ bool QVViewportRoot::onEvent(WidgetEvent& event) {
 }
 
 } // namespace qv
+
+namespace qv {
+
+// ---- QVMover ----
+
+QVID QVMover::getCssTypeId(QVID& out) {
+    out = QVID("QVMover");
+    return out;
+}
+
+jx::ImmutableString& QVMover::getCssTypeName(jx::ImmutableString& out) {
+    out = jx::ImmutableString("QVMover");
+    return out;
+}
+
+bool QVMover::movesPlatformWindow() const {
+    if (!dragMoves || !dragMovesPlatform) return false;
+    QVWidget* target = getTarget();
+    auto* root = target ? jx::typedObjectCast<QVViewportRoot>(target->parent) : nullptr;
+    return root && root->getActiveWindow() == target;
+}
+
+bool QVMover::onEvent(WidgetEvent& event) {
+    constexpr uint32_t kStateKeyEditing = 0x40000;
+    QVWidget* target = getTarget();
+    if (!target) return false;
+    if (event.type == kEventMouseDown || event.type == kEventTouchDown) {
+        setStateBits(kStateKeyEditing, false);
+        return false;
+    }
+    if (event.type != kEventMouseMove || !enabled || movesPlatformWindow()) return false;
+    WidgetContext* c = WidgetContext::current();
+    QVWidget* captured = getCapturedWidget();
+    if (!c || !c->pointerState.pressed[1] || !captured) return false;
+    bool ours = false;
+    for (QVWidget* w = captured; w && !ours; w = w->parent) ours = w == this;
+    if (!ours) return false;
+    const WidgetPoint origin = getDragOrigin();
+    jx::Rect r = target->getRect();
+    r.x += event.x - origin.x;
+    r.y += event.y - origin.y;
+    if (QVWidget* p = target->parent) {
+        // The grabbed point stays inside the parent.
+        r.x = std::clamp(r.x, -origin.x, std::max(-origin.x, p->getRect().width - origin.x));
+        r.y = std::clamp(r.y, -origin.y, std::max(-origin.y, p->getRect().height - origin.y));
+    }
+    target->setRect(r);
+    return true;
+}
+
+} // namespace qv

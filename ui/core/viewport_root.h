@@ -37,12 +37,32 @@ public:
     QVBaseWindow* activeWindow = nullptr;
 };
 
-// A QVMover: dragging it moves the platform window when both drag flags are set.
+// A grip that moves a widget: dragging it with the primary button moves its
+// target (its parent without one) inside the target's parent, the grabbed
+// point never leaving that parent, while it is enabled. When the target is
+// the window a viewport root hosts and both drag flags are set, the drag is
+// left to the root, which moves the platform window instead.
 class QVMover : public QVWidget {
     QVOBJECT(QVMover, QVWidget)
 public:
+    QVID getCssTypeId(QVID& out) override;
+    jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
+    bool onEvent(WidgetEvent& event) override;
+
+    void setTarget(QVWidget* target) { target_.set(target); }
+    // The target, else the parent.
+    QVWidget* getTarget() const { return target_ ? target_.get() : parent; }
+    void setEnabled(bool on) { enabled = on; }
+    bool isEnabled() const { return enabled; }
+    // Whether the viewport root turns the drag into a platform move.
+    bool movesPlatformWindow() const;
+
+    bool enabled = true;
     bool dragMoves = true;
     bool dragMovesPlatform = true;
+
+private:
+    WidgetSafePtrT<QVWidget> target_;
 };
 
 // A window with a resize grip; dragging the grip resizes the platform window.

@@ -428,6 +428,9 @@ public:
     // Margins and border widths of the current style in device pixels.
     jx::EdgeInset getMargins() const;
     jx::EdgeInset getBorderInsets() const;
+    // The style's four border widths at the widget's scale, rounded half
+    // away from zero, while the widget has border insets; zeros otherwise.
+    jx::EdgeInset getScaledBorderWidths() const { return getBorderInsets(); }
     jx::EdgeInset getStyleInsets() const;
     // The rectangle grown by the style insets.
     jx::Rect getOuterRect() const;
@@ -722,6 +725,12 @@ public:
 
     // Gives the subtree (down to widgets that root their own context) the style context.
     void setStyleContextRecursive(StyleContext* context);
+    // Binds a context to the widget and its subtree (down to widgets that
+    // root their own context): the widget's styles are released from the
+    // old context, it takes one reference on the new one (none for null)
+    // and gives back the one it held, if it held one.
+    void bindStyleContext(StyleContext* context);
+    bool holdsStyleContextReference() const { return holdsStyleContextRef_; }
 
 private:
     // A detached widget keeps one reference to its style context until it is

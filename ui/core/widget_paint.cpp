@@ -23,6 +23,17 @@ namespace qv {
 
 namespace {
 
+// A style's four insets in the order left, top, right, bottom.
+struct StyleInsets {
+    explicit StyleInsets(const css::ComputedStyle& s)
+        : value{s.left, s.top, s.right, s.bottom}, percent{s.leftIsPercent != 0, s.topIsPercent != 0,
+                                                           s.rightIsPercent != 0, s.bottomIsPercent != 0},
+          set{s.leftSet != 0, s.topSet != 0, s.rightSet != 0, s.bottomSet != 0} {}
+    float value[4];
+    bool percent[4];
+    bool set[4];
+};
+
 int32_t roundAway(double v) {
     return int32_t(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
 }
@@ -92,8 +103,7 @@ struct RunningStates {
     }
     const css::ComputedStyle* apply(const css::ComputedStyle* style, uint8_t part) const {
         if (!style) return nullptr;
-        const bool animated =
-            animations && animations->hasRunning() && animations->isStyleCurrent(*style, part);
+        const bool animated = animations && animations->hasRunning() && animations->differsFrom(*style, part);
         const bool transitioned = transitions && transitions->hasStateVariant(part);
         if (!animated && !transitioned) return style;
         css::ComputedStyle* copy = scratchStyles().copyOf(*style);
@@ -110,10 +120,10 @@ void paintPseudoPass(QVWidget* w, DrawList& L, const css::ComputedStyle* before,
                      const css::ComputedStyle* after, int sign, uint32_t textColor) {
     const css::ComputedStyle* parts[2] = {before, after};
     auto inPass = [sign](const css::ComputedStyle* s) {
-        return s && (sign < 0 ? s->pseudoOrder < 0 : sign == 0 ? s->pseudoOrder == 0 : s->pseudoOrder > 0);
+        return s && (sign < 0 ? s->zIndex < 0 : sign == 0 ? s->zIndex == 0 : s->zIndex > 0);
     };
     int first = 0;
-    if (inPass(parts[0]) && inPass(parts[1]) && parts[1]->pseudoOrder < parts[0]->pseudoOrder) first = 1;
+    if (inPass(parts[0]) && inPass(parts[1]) && parts[1]->zIndex < parts[0]->zIndex) first = 1;
     for (int k = 0; k < 2; ++k) {
         const int i = (first + k) % 2;
         const css::ComputedStyle* s = parts[i];
@@ -271,25 +281,25 @@ uint32_t QVWidget::computePaintStateKey(uint32_t v, const PaintProps& P, const S
 void QVWidget::placeOutOfFlow(const css::ComputedStyle& s) {
     if (!parent) return;
     const double pw = parent->rect.width, ph = parent->rect.height, sc = scale;
-    double width = s.widthPercent ? s.width * 0.01 * pw : (s.width >= 0 ? s.width * sc : 0);
-    double height = s.heightPercent ? s.height * 0.01 * ph : (s.height >= 0 ? s.height * sc : 0);
-    // Margins are top, right, bottom, left in the style.
-    const int32_t mt = roundAway(s.margins[0] * sc), mr = roundAway(s.margins[1] * sc);
-    const int32_t mb = roundAway(s.margins[2] * sc), ml = roundAway(s.margins[3] * sc);
-    if (s.borderBox) {
+    double width = s.widthIsPercent ? s.width * 0.01 * pw : (s.width >= 0 ? s.width * sc : 0);
+    double height = s.heightIsPercent ? s.height * 0.01 * ph : (s.height >= 0 ? s.height * sc : 0);
+    const int32_t mt = roundAway(s.marginTop * sc), mr = roundAway(s.marginRight * sc);
+    const int32_t mb = roundAway(s.marginBottom * sc), ml = roundAway(s.marginLeft * sc);
+    const StyleInsets in(s);
+    if (s.boxSizing == css::kKwBorderBox) {
         width = std::max(0.0, width - (ml + mr));
         height = std::max(0.0, height - (mt + mb));
     }
     auto inset = [&](int i, double ref) {
-        return s.insetSet[i] ? (s.insetPercent[i] ? s.insets[i] * 0.01 * ref : s.insets[i] * sc) : 0.0;
+        return in.set[i] ? (in.percent[i] ? in.value[i] * 0.01 * ref : in.value[i] * sc) : 0.0;
     };
     const double G = inset(0, pw), H = inset(1, ph), I = inset(2, pw), J = inset(3, ph);
-    if (s.width < 0 && !s.widthPercent && s.insetSet[0] && s.insetSet[2])
+    if (s.width < 0 && !s.widthIsPercent && in.set[0] && in.set[2])
         width = std::max(0.0, pw - G - I - (ml + mr));
-    if (s.height < 0 && !s.heightPercent && s.insetSet[1] && s.insetSet[3])
+    if (s.height < 0 && !s.heightIsPercent && in.set[1] && in.set[3])
         height = std::max(0.0, ph - H - J - (mt + mb));
-    const double x = (s.insetSet[0] || !s.insetSet[2]) ? ml + G : pw - I - width - mr;
-    const double y = (s.insetSet[1] || !s.insetSet[3]) ? mt + H : ph - J - height - mb;
+    const double x = (in.set[0] || !in.set[2]) ? ml + G : pw - I - width - mr;
+    const double y = (in.set[1] || !in.set[3]) ? mt + H : ph - J - height - mb;
     const jx::Rect r{roundAway(x), roundAway(y), std::max(1, roundAway(x + width) - roundAway(x)),
                      std::max(1, roundAway(y + height) - roundAway(y))};
     if (!(r == rect)) setRect(r);
@@ -302,16 +312,17 @@ WidgetPoint QVWidget::getPaintOffset(const css::ComputedStyle* s) const {
     if (s->translateY != 0) p.y += roundAway(s->translateY * scale);
     if ((styleFlags & kRelativePosition) && parent) {
         const jx::Rect pc = parent->getContentRect();
+        const StyleInsets in(*s);
         auto len = [&](int i, double ref) {
-            return roundAway(s->insetPercent[i] ? s->insets[i] * 0.01 * ref : s->insets[i] * scale);
+            return roundAway(in.percent[i] ? in.value[i] * 0.01 * ref : in.value[i] * scale);
         };
-        if (s->insetSet[0])
+        if (in.set[0])
             p.x += len(0, pc.width);
-        else if (s->insetSet[2])
+        else if (in.set[2])
             p.x -= len(2, pc.width);
-        if (s->insetSet[1])
+        if (in.set[1])
             p.y += len(1, pc.height);
-        else if (s->insetSet[3])
+        else if (in.set[3])
             p.y -= len(3, pc.height);
     }
     return p;
@@ -328,14 +339,17 @@ jx::Rect marginBox(const QVWidget* w, jx::EdgeInset& m) {
 // The style's four corner radii resolved against the margin box and clamped to it.
 void cornerRadii(const QVWidget* w, const css::ComputedStyle& s, const jx::Rect& box, float r[4]) {
     const float reference = float(std::min(box.width, box.height));
+    const float radii[4] = {s.borderTopLeftRadius, s.borderTopRightRadius, s.borderBottomRightRadius,
+                            s.borderBottomLeftRadius};
+    const uint8_t* percent = &s.borderTopLeftRadiusIsPercent;
     for (int i = 0; i < 4; ++i)
-        r[i] = css::resolveLength(s.cornerRadii[i], s.cornerUnits[i], reference, w->scale);
+        r[i] =
+            css::resolveLength(radii[i], percent[i] ? css::kUnitPercent : css::kUnitPx, reference, w->scale);
     css::clampCornerRadii(float(box.width), float(box.height), r[0], r[1], r[2], r[3]);
 }
 
 bool drawsOwnOutline(const css::ComputedStyle& s) {
-    return s.outlineSet && s.outlineWidth > 0 && s.outlineStyle != css::kOutlineNone &&
-           s.outlineStyle != css::kOutlineHidden && s.outlineStyle != css::kOutlineUnset;
+    return s.outlineWidth > 0 && s.outlineStyle != css::kKwNone && s.outlineStyle != css::kKwHidden;
 }
 
 } // namespace
@@ -549,7 +563,7 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
             L.multiplyAlpha(style->opacity);
         }
         if (!(flags & kNoBackground)) css::paintCSSBox(L, box, *style, 0, scale);
-        if (style->hasPaintProps) css::fillPaintProps(*style, cp, scale);
+        if (style->textStyleSet || style->colorSet) css::fillPaintProps(*style, cp, scale);
     }
     cp.backgroundPainted = 1;
     if (stateWord & (kUnderline | kOverline | kStrikethrough | (1u << 23))) {
@@ -557,7 +571,7 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
         cp.decorationColor = 0;
         cp.decorationThickness = 0;
     }
-    if (style && style->overflowHidden) {
+    if (style && style->overflow == css::kKwHidden) {
         L.save();
         L.clipRect(0, 0, float(rect.width), float(rect.height));
         overflowClip = true;
@@ -596,7 +610,7 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
         before = pseudo[0];
         after = pseudo[1];
     }
-    const float angle = style ? style->transformAngle : 0.0f;
+    const float angle = style ? style->rotate : 0.0f;
     auto rotate = [&](bool on) {
         if (!on) return;
         L.save();
@@ -615,7 +629,7 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
         const bool pseudoAnimations =
             (set->pseudoSet(1) && set->pseudoSet(1)->has(StyleVariantSet::kHasAnimations)) ||
             (set->pseudoSet(2) && set->pseudoSet(2)->has(StyleVariantSet::kHasAnimations));
-        if (running.animations && !running.animations->hasRunning() && style && !style->namesAnimation &&
+        if (running.animations && !running.animations->hasRunning() && style && !style->animationCount &&
             !pseudoAnimations)
             releaseAnimationState();
     }

@@ -53,11 +53,21 @@ KineticScroller* scrollerForRequest(QVWidget* container, bool movesX, bool moves
 }
 
 // Animates a delta of the container: relative to the scroller's target for
-// scrollByDelta, from the position otherwise. A full pool drops it.
-void animateDelta(QVWidget* container, WidgetPoint delta, bool relative, double durationFactor,
+// scrollByDelta, from the position otherwise. When no scroller can be had
+// (all of the pool's are busy) the container moves at once, clamped, as in
+// instant mode; the answer says whether anything moved.
+bool animateDelta(QVWidget* container, WidgetPoint delta, bool relative, double durationFactor,
                   double easingFactor) {
-    if (KineticScroller* k = scrollerForRequest(container, delta.x != 0, delta.y != 0))
+    if (KineticScroller* k = scrollerForRequest(container, delta.x != 0, delta.y != 0)) {
         k->animateScrollBy(delta.x, delta.y, relative, durationFactor, easingFactor);
+        return true;
+    }
+    const ScrollInfo before = container->getScrollInfo();
+    WidgetSafePtrT<QVWidget> alive(container);
+    QVWidget::scrollBy(container, delta.x, delta.y);
+    if (!alive) return true;
+    const ScrollInfo after = container->getScrollInfo();
+    return after.x != before.x || after.y != before.y;
 }
 
 // Moves the container to an offset at once (the flag asks the container
@@ -114,8 +124,7 @@ bool QVWidget::scrollByDelta(QVWidget* container, WidgetPoint delta, double anim
         scrollBy(container, delta.x, delta.y);
         return true;
     }
-    animateDelta(container, {int32_t(tx - s.x), int32_t(ty - s.y)}, true, animationA, animationB);
-    return true;
+    return animateDelta(container, {int32_t(tx - s.x), int32_t(ty - s.y)}, true, animationA, animationB);
 }
 
 bool QVWidget::scrollToAnimated(QVWidget* container, WidgetPoint offset) {
@@ -131,8 +140,7 @@ bool QVWidget::scrollToAnimated(QVWidget* container, WidgetPoint offset) {
         container->scrollTo(offset, true);
         return true;
     }
-    animateDelta(container, delta, false, 1.0, 1.0);
-    return true;
+    return animateDelta(container, delta, false, 1.0, 1.0);
 }
 
 WidgetPoint computeScrollToRevealDelta(QVWidget* container, QVWidget* widget, int32_t xKind, int32_t yKind) {

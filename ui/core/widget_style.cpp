@@ -55,23 +55,23 @@ bool QVWidget::hasClass(QVID id) const {
 
 bool QVWidget::styleContextFlag(QVID id) const {
     const StyleContext* c = styleNode.styleContext;
-    return c ? StyleContext::maskHas(c->ancestorIdMask, id.value) : true;
+    return c ? StyleContext::maskHas(c->ancestorIdBloom, id.value) : true;
 }
 bool QVWidget::classInDescendantRules(QVID id) const {
     const StyleContext* c = styleNode.styleContext;
-    return c ? StyleContext::maskHas(c->classMasks[0], id.value) : true;
+    return c ? StyleContext::maskHas(c->ancestorClassBloom, id.value) : true;
 }
 bool QVWidget::classInRuleSetB(QVID id) const {
     const StyleContext* c = styleNode.styleContext;
-    return c ? StyleContext::maskHas(c->classMasks[1], id.value) : false;
+    return c ? StyleContext::maskHas(c->structuralSubjectClasses, id.value) : false;
 }
 bool QVWidget::classInRuleSetC(QVID id) const {
     const StyleContext* c = styleNode.styleContext;
-    return c ? StyleContext::maskHas(c->classMasks[2], id.value) : false;
+    return c ? StyleContext::maskHas(c->combinedSubjectClasses, id.value) : false;
 }
 bool QVWidget::classInRuleSetD(QVID id) const {
     const StyleContext* c = styleNode.styleContext;
-    return c ? StyleContext::maskHas(c->classMasks[3], id.value) : true;
+    return c ? StyleContext::maskHas(c->keylessSubjectContextClasses, id.value) : true;
 }
 
 void QVWidget::updateStyleFlags() {
@@ -94,10 +94,10 @@ void QVWidget::restyleFollowingSiblings(QVWidget* from, bool flagForm) {
     StyleContext* c = from->styleNode.styleContext;
     if (!c) return;
     c->resetMatchCache();
-    if (!c->hasSiblingRules) return;
+    if (!c->subjectAfterSibling) return;
     for (QVWidget* w = from; w; w = w->nextSibling()) {
-        if (CssNode::inSelectorMasks(w->styleNode, c->siblingTypeMask, c->siblingIdMask,
-                                     c->siblingClassMask)) {
+        if (CssNode::inSelectorMasks(w->styleNode, c->siblingSubjectTypes, c->siblingSubjectIds,
+                                     c->siblingSubjectClasses)) {
             if (flagForm) {
                 w->flags |= kStyleDirty;
                 w->styleNode.resolvedGeneration = 0;
@@ -105,7 +105,7 @@ void QVWidget::restyleFollowingSiblings(QVWidget* from, bool flagForm) {
                 w->invalidateStyle();
             }
         }
-        if (!c->hasGeneralSiblingRules) break;
+        if (!c->subjectAfterLaterSibling) break;
     }
 }
 
@@ -273,8 +273,7 @@ jx::EdgeInset QVWidget::getMargins() const {
     const css::ComputedStyle* s = getComputedStyle();
     if (!s || !(styleFlags & kHasMargins)) return {};
     auto i16 = [this](float v) { return int16_t(std::clamp(scaleStyleLength(v), -32768, 32767)); };
-    // The style keeps top, right, bottom, left.
-    return {i16(s->margins[3]), i16(s->margins[0]), i16(s->margins[1]), i16(s->margins[2])};
+    return {i16(s->marginLeft), i16(s->marginTop), i16(s->marginRight), i16(s->marginBottom)};
 }
 
 jx::EdgeInset QVWidget::getBorderInsets() const {
@@ -284,8 +283,8 @@ jx::EdgeInset QVWidget::getBorderInsets() const {
         const int32_t r = scaleStyleLength(v);
         return int16_t(r < 0 ? 0 : std::min(r, 32767));
     };
-    return {i16(s->borderWidths[0]), i16(s->borderWidths[1]), i16(s->borderWidths[2]),
-            i16(s->borderWidths[3])};
+    return {i16(s->borderLeftWidth), i16(s->borderTopWidth), i16(s->borderRightWidth),
+            i16(s->borderBottomWidth)};
 }
 
 jx::EdgeInset QVWidget::getStyleInsets() const {
@@ -379,12 +378,12 @@ void QVWidget::applyStylePadding(const css::ComputedStyle& style) {
     if (flags2 & kCustomPadding) return;
     const StyleVariantSet* set = currentVariantSet();
     const css::ComputedStyle* before = set ? set->pseudoStyleFor(1, 0) : nullptr;
-    const int32_t left = scaleStyleLength(style.padding[0]);
+    const int32_t left = scaleStyleLength(style.paddingLeft);
     stylePaddingLeft = int16_t(left);
     padding[0] = int16_t(left + (before ? scaleStyleLength(css::inFlowWidth(*before)) : 0));
-    padding[1] = int16_t(scaleStyleLength(style.padding[1]));
-    padding[2] = int16_t(scaleStyleLength(style.padding[2]));
-    padding[3] = int16_t(scaleStyleLength(style.padding[3]));
+    padding[1] = int16_t(scaleStyleLength(style.paddingTop));
+    padding[2] = int16_t(scaleStyleLength(style.paddingRight));
+    padding[3] = int16_t(scaleStyleLength(style.paddingBottom));
 }
 
 void QVWidget::applyBaseStyle() {
@@ -552,36 +551,40 @@ bool QVWidget::resolveStyle(const css::ComputedStyle* inherited, const jx::FontD
     // Text values: the style's where it sets them, else the inherited ones.
     TextValues text = parentText;
     if (chosen) {
-        if (chosen->textValuesSet & css::kSetsLetterSpacing) text.letterSpacing = chosen->letterSpacing;
-        if (chosen->textValuesSet & css::kSetsWordSpacing) text.wordSpacing = chosen->wordSpacing;
-        if (chosen->textValuesSet & css::kSetsLineHeight) text.lineHeight = chosen->lineHeight;
-        if (chosen->textValuesSet & css::kSetsTextTransform) text.textTransform = chosen->textTransform;
+        if (chosen->letterSpacingSet) text.letterSpacing = chosen->letterSpacing;
+        if (chosen->wordSpacingSet) text.wordSpacing = chosen->wordSpacing;
+        if (chosen->lineHeightSet) text.lineHeight = chosen->lineHeight;
+        if (chosen->textTransformSet) text.textTransform = chosen->textTransform;
     }
     setLetterSpacing(text.letterSpacing);
     setWordSpacing(text.wordSpacing);
     setLineHeight(text.lineHeight);
-    const bool setsNone = !chosen || !(chosen->textValuesSet & 0xF);
+    const bool setsNone = !chosen || !(chosen->letterSpacingSet || chosen->wordSpacingSet ||
+                                       chosen->lineHeightSet || chosen->textTransformSet);
     if (parent && parent->styleNode.styleContext == context && setsNone)
         styleNode.textStyleId = parent->styleNode.textStyleId;
     else
         styleNode.textStyleId = context->internStyleScalars(text.letterSpacing, text.wordSpacing,
                                                             text.lineHeight, text.textTransform);
     setTextTransform(text.textTransform,
-                     chosen ? FontFaceTable::intern(chosen->fontFamilyKey, chosen->fontStyleByte) : 0);
+                     chosen
+                         ? FontFaceTable::intern(chosen->fontFamily == 0xFFFF ? 0u : chosen->fontFamily + 1u,
+                                                 uint8_t(chosen->font().style()))
+                         : 0);
 
     // Font: the chosen style's, with running animations and transitions applied.
-    jx::FontDescription font = chosen ? chosen->font : jx::FontDescription{};
+    jx::FontDescription font = chosen ? chosen->font() : jx::FontDescription{};
     if (chosen && set && (flags & (kHasTransitionState | kHasAnimationState)) &&
         (set->has(StyleVariantSet::kHasTransitions) || set->has(StyleVariantSet::kHasAnimations))) {
         const CSSAnimationState* a = getAnimationState();
         const CSSTransitionState* t = getTransitionState();
-        const bool animated = a && a->hasRunning() && a->isStyleCurrent(*chosen, 0);
+        const bool animated = a && a->hasRunning() && a->differsFrom(*chosen, 0);
         const bool transitioned = t && t->hasStateVariant(0);
         if (animated || transitioned) {
             css::ComputedStyle copy = *chosen;
             if (animated) a->applyTo(copy, 0);
             if (transitioned) t->applyTo(copy, 0);
-            font = copy.font;
+            font = copy.font();
         }
     }
     font.inheritUnset(parentFont);
@@ -673,10 +676,10 @@ bool QVWidget::updateMatchedStyle(const css::ComputedStyle* inherited,
             applyStylePadding(*base);
             onComputedStyleChanged(base);
         }
-        const bool margins =
-            (set && set->has(StyleVariantSet::kHasMargins)) || (base && anyNonZero(base->margins, 4, true));
+        const bool margins = (set && set->has(StyleVariantSet::kHasMargins)) ||
+                             (base && anyNonZero(&base->marginLeft, 4, true));
         const bool borders = (set && set->has(StyleVariantSet::kHasBorderWidths)) ||
-                             (base && anyNonZero(base->borderWidths, 4, false));
+                             (base && anyNonZero(&base->borderTopWidth, 4, false));
         styleFlags &= ~uint32_t(kHasMargins | kHasBorderInsets);
         if (margins) styleFlags |= kHasMargins;
         if (borders) styleFlags |= kHasBorderInsets;
@@ -707,6 +710,26 @@ void QVWidget::setStyleContextRecursive(StyleContext* context) {
     updateStyleFlags();
     for (QVWidget* c = firstChild(); c; c = c->nextSibling())
         if (!(c->flags2 & kOwnStyleContext)) c->setStyleContextRecursive(context);
+}
+
+void QVWidget::bindStyleContext(StyleContext* context) {
+    StyleContext* old = styleNode.styleContext;
+    const bool held = holdsStyleContextRef_;
+    if (old && styleNode.styleVariants) old->releaseWidgetStyle(styleNode);
+    styleNode.styleContext = context;
+    styleNode.styleVariants = nullptr;
+    styleNode.matchedGeneration = 0;
+    holdsStyleContextRef_ = false;
+    if (context) {
+        context->addRef();
+        holdsStyleContextRef_ = true;
+    }
+    invalidateStyle();
+    flags |= kStyleDirty | kRestyleChildren;
+    updateStyleFlags();
+    for (QVWidget* c = firstChild(); c; c = c->nextSibling())
+        if (!(c->flags2 & kOwnStyleContext)) c->setStyleContextRecursive(context);
+    if (held && old) old->release();
 }
 
 void CssNode::restyleOwner(CssNode& node) {
@@ -753,7 +776,7 @@ void QVWidget::invalidateFont() {
 }
 
 void QVWidget::invalidateFontForStyle(QVWidget* widget, const css::ComputedStyle* style) {
-    if (widget && style && !style->font.isUnset()) widget->invalidateFont();
+    if (widget && style && style->setsFont()) widget->invalidateFont();
 }
 
 void QVWidget::resolveFont() {
@@ -830,7 +853,7 @@ const void* QVWidget::getComputedFont() {
     if (!set) return nullptr;
     const uint32_t key = WidgetContext::current() ? styleStateKey(computeStyleState()) : 0;
     const css::ComputedStyle* s = set->computedStyleFor(key);
-    return (s && s->imageKey) ? context->imageEntryFor(s->imageKey) : nullptr;
+    return (s && s->backgroundImage) ? context->imageEntryFor(s->backgroundImage) : nullptr;
 }
 
 // ---- style context values ----

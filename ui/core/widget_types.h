@@ -167,6 +167,9 @@ struct ItemIndex {
     uint64_t hash() const;
     static const ItemIndex& invalid();
     int32_t depth() const;
+    // The source's parent, and child at a row; invalid for an invalid index.
+    ItemIndex parentIndex() const;
+    ItemIndex childAt(int32_t row) const;
     ItemIndex nextSibling() const;
     ItemIndex previousSibling() const;
     ItemIndex childOfAncestor(const ItemIndex& ancestor) const;

@@ -40,18 +40,20 @@ bool isTwoValueArray(QVNode* node) {
 
 } // namespace
 
-WidgetsReader& widgetsReader() {
-    static WidgetsReader reader;
-    return reader;
+void installWidgetCreation() {
+    // Every widget's onInflate starts from the base attributes.
+    QVWidget::inflateBaseAttributesHook = &inflateBaseAttributes;
 }
 
-namespace {
-// Every widget's onInflate starts from the base attributes.
-const bool kBaseAttributesInstalled = [] {
-    QVWidget::inflateBaseAttributesHook = &inflateBaseAttributes;
-    return true;
-}();
-} // namespace
+WidgetsReader& widgetsReader() {
+    // A reader in use reads the base attributes even in a process that
+    // skipped the start-up installs (tools, tests).
+    static WidgetsReader reader = [] {
+        if (!QVWidget::inflateBaseAttributesHook) installWidgetCreation();
+        return WidgetsReader();
+    }();
+    return reader;
+}
 
 QVWidget* WidgetsReader::createWidget(QVWidget* parent, QVNode* node, const CreationObserver* observer) {
     if (!node) return nullptr;

@@ -54,6 +54,9 @@ public:
 
 // The process's reader.
 WidgetsReader& widgetsReader();
+// Installs the base-attribute reader that QVWidget::onInflate calls; the
+// start-up path calls it once (no static initialiser does it).
+void installWidgetCreation();
 
 // The base attributes every widget reads while it is inflated; adds the
 // widget to the information's target when it has no parent yet.

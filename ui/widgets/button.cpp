@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "base/ui_config.h"
+#include "ui/core/widget_context.h"
 #include "ui/widgets/check_box.h"
 
 namespace qv {
@@ -49,6 +50,15 @@ bool switchesOff(QVWidget* member, bool grouped) {
     return false;
 }
 
+// Whether a tracked touch point has captured the widget.
+bool touchCaptures(const QVWidget* widget) {
+    WidgetContext* c = WidgetContext::current();
+    if (!c) return false;
+    for (uint16_t i = 0; i < PointerTracker::kSlots; ++i)
+        if (const PointerTracker::Slot* s = c->touchPoints.slot(i); s && s->widget == widget) return true;
+    return false;
+}
+
 } // namespace
 
 // ---- QVButton::ButtonLayout ----
@@ -73,7 +83,7 @@ QVButton::QVButton() {
     layout.insertChild(&label, 0, nullptr, 0);
     label.setGravity(kGravityLeft | kGravityRight | kGravityTop | kGravityBottom);
     label.flags |= kIgnoreInput;
-    label.setTextAlign(kTextAlignCenter);
+    label.defaultAlign = label.currentDefaultAlign = kTextAlignCenter;
     layout.setGravity(kGravityLeft | kGravityRight | kGravityTop | kGravityBottom);
     layout.setOverflowFadeout(false);
     layout.setDistribution(QVBoxLayout::kDistributeGravity);
@@ -128,8 +138,8 @@ void QVButton::setKeepLabel(bool on) {
 
 void QVButton::updateStartAtNewline() {
     const bool second = getToggleText() && getValue();
-    if (second == startAtNewline_) return;
-    startAtNewline_ = second;
+    if (second == label.getStartAtNewline()) return;
+    label.setStartAtNewline(second);
     updateLabelVisibility();
 }
 
@@ -150,7 +160,7 @@ bool QVButton::getTooltipText(jx::ImmutableString& out) {
     return getOverflowTooltip() && labelOverflowText(label, out);
 }
 
-bool labelOverflowText(ButtonLabel& label, jx::ImmutableString& out) {
+bool labelOverflowText(QVLabel& label, jx::ImmutableString& out) {
     const jx::ImmutableString text = label.getText();
     if (text.empty()) return false;
     PreferredSize wanted;
@@ -175,8 +185,10 @@ bool QVButton::isTrigger(const WidgetEvent& event) const {
         event.type == (onDown ? uint32_t(kEventMouseDown) : uint32_t(kEventClick)))
         return true;
     if (onDown && event.type == kEventTouchDown && event.target == this && event.getTouchPoint()) return true;
-    // A click from the keyboard: the focus is here and nothing holds the pointer.
-    return event.type == kEventClick && getFocusedWidget() == this && !getCapturedWidget();
+    // A click from the keyboard: the focus is here and no pointer or touch
+    // point holds the button.
+    return event.type == kEventClick && getFocusedWidget() == this && !getCapturedWidget() &&
+           !touchCaptures(this);
 }
 
 bool QVButton::toggleFromTrigger() {

@@ -8,18 +8,13 @@
 #include <cstdint>
 
 #include "base/message_queue.h"
+#include "text/label.h"
 #include "ui/core/box_layout.h"
-#include "ui/core/item_widget.h"
 #include "ui/core/widget.h"
 
 namespace qv {
 
 class PropertyTable;
-
-// The inner label of buttons. The text cell carries the text, its
-// alignment and the squeezable flag; measuring and drawing come with the
-// text library's label.
-using ButtonLabel = ItemTextCell;
 
 class QVButton : public QVWidget, public MessageHandler {
     QVOBJECT(QVButton, QVWidget)
@@ -100,13 +95,15 @@ public:
     void setOverflowTooltip(bool on) { setFlag(kOverflowTooltip, on); }
     bool getOverflowTooltip() const { return buttonFlags & kOverflowTooltip; }
     void setKeepLabel(bool on);
-    void setSqueezable(bool on) { label.squeezable = on; }
-    bool getSqueezable() const { return label.squeezable; }
-    // 0 horizontal, 1 up, 2 down.
-    void setTextDirection(int32_t direction) { textDirection_ = direction; }
-    int32_t getTextDirection() const { return textDirection_; }
+    void setSqueezable(bool on) { label.setSqueezable(on); }
+    bool getSqueezable() const { return label.getSqueezable(); }
+    // 0 horizontal, 1 up, 2 down; forwarded to the label.
+    void setTextDirection(int32_t direction) {
+        if (direction != label.getTextDirection()) label.setTextDirection(direction);
+    }
+    int32_t getTextDirection() const { return label.getTextDirection(); }
     // Whether the label shows only the text after its first newline.
-    bool showsSecondLine() const { return startAtNewline_; }
+    bool showsSecondLine() const { return label.getStartAtNewline(); }
 
     // The label is gone when keep-label is clear, its text is empty and the
     // layout holds more than the label (not counting a leaving child); else
@@ -114,7 +111,7 @@ public:
     void updateLabelVisibility(const QVWidget* leaving = nullptr);
 
     ButtonLayout layout{this};
-    ButtonLabel label;
+    QVLabel label;
     uint8_t buttonFlags = 0;
     uint8_t extraFlags = 0;
 
@@ -124,8 +121,6 @@ private:
     bool toggleFromTrigger();
     bool dragAcrossGroup(WidgetEvent& event);
     void updateStartAtNewline();
-    bool startAtNewline_ = false;
-    int32_t textDirection_ = 0;
 };
 
 class QVLinkButton : public QVButton {
@@ -192,7 +187,7 @@ inline void fixToPreferredSize(PreferredSize& out) {
 
 // The label's text when the label is gone or its text is wider than its
 // content rectangle (the overflow tooltip); false otherwise.
-bool labelOverflowText(ButtonLabel& label, jx::ImmutableString& out);
+bool labelOverflowText(QVLabel& label, jx::ImmutableString& out);
 
 // Switches the other members of the widget's value group off (see the
 // definition for who counts as a member).

@@ -31,7 +31,7 @@ QVLabeledControl::QVLabeledControl() {
     label.flags |= kIgnoreInput;
     label.setGravity(kGravityLeft | kGravityRight | kGravityTop);
     label.setTextAlign(kTextAlignLeft);
-    label.squeezable = true;
+    label.setSqueezable(true);
     layout.setGravity(kGravityLeft | kGravityRight | kGravityTop | kGravityBottom);
     layout.setCrossAxisAlign(QVBoxLayout::kAlignCenter);
     layout.setMainAxisAlign(QVBoxLayout::kMainStart);

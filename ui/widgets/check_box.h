@@ -40,15 +40,15 @@ public:
     // null with fewer than two children or when that is a labeled control.
     QVWidget* getControl() const;
 
-    void setSqueezable(bool on) { label.squeezable = on; }
-    bool getSqueezable() const { return label.squeezable; }
+    void setSqueezable(bool on) { label.setSqueezable(on); }
+    bool getSqueezable() const { return label.getSqueezable(); }
     void setReverseOrder(bool on) { layout.setReverseOrder(on); }
     bool getReverseOrder() const { return layout.getReverseOrder(); }
     void setOverflowTooltip(bool on) { overflowTooltip_ = on; }
     bool getOverflowTooltip() const { return overflowTooltip_; }
 
     QVBoxLayout layout{QVBoxLayout::kAxisX};
-    ButtonLabel label;
+    QVLabel label;
 
 private:
     bool overflowTooltip_ = true;

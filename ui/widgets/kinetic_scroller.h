@@ -39,6 +39,9 @@ public:
         kRevealCentre = 4,
     };
 
+    // ScrollOptions::options0 bit: no rubber band and no edge bounce.
+    static constexpr uint16_t kNoOverscroll = 2;
+
     KineticScroller() = default;
     KineticScroller(const KineticScroller&) = delete;
     KineticScroller& operator=(const KineticScroller&) = delete;
@@ -90,8 +93,10 @@ public:
     virtual void zoomByWheel(float dx, float dy, WidgetPoint anchor) = 0;
     virtual void beginPinch(WidgetPoint anchor) = 0;
     virtual bool pinchZoom(double factor, double factorX, double factorY, WidgetPoint anchor) = 0;
-    // One frame of a fling, animation or wheel zoom.
+    // One frame of a fling, animation or wheel zoom, over the frame delta.
     virtual void step() = 0;
+    void setFrameDelta(double seconds) { frameDelta_ = seconds > 0 ? seconds : 1.0 / 60.0; }
+    double frameDelta() const { return frameDelta_; }
 
 protected:
     // Back to idle with every field at its default (bind calls it).
@@ -101,6 +106,7 @@ protected:
 
 private:
     QVWidget* container_ = nullptr;
+    double frameDelta_ = 1.0 / 60.0;
 };
 
 class KineticScrollPool {
@@ -108,12 +114,16 @@ public:
     static constexpr uint16_t kCapacity = 16;
     static constexpr uint16_t kNone = 0xFFFF;
     using Factory = std::function<std::unique_ptr<KineticScroller>()>;
+    // The maker of the records every new pool starts with; the standard
+    // widgets install theirs at start-up. Without one a pool holds no records.
+    static inline std::unique_ptr<KineticScroller> (*recordMaker)() = nullptr;
 
     KineticScrollPool() {
         for (uint16_t i = 0; i < kCapacity; ++i) {
             handles_[i] = i;
             places_[i] = i;
         }
+        if (recordMaker) installScrollers(recordMaker);
     }
     ~KineticScrollPool() { releaseAll(); }
     KineticScrollPool(const KineticScrollPool&) = delete;
@@ -182,12 +192,14 @@ public:
             if (movesByItself(records_[handles_[i]]->state())) return true;
         return false;
     }
-    // The frame step: flinging, animating and zooming scrollers advance;
-    // one that ends idle is released at once and its place examined again.
-    void update() {
+    // The frame step over the animation frame delta: flinging, animating
+    // and zooming scrollers advance; one that ends idle is released at once
+    // and its place examined again.
+    void update(double frameDelta = 1.0 / 60.0) {
         for (uint16_t i = 0; i < active_;) {
             const uint16_t handle = handles_[i];
             KineticScroller* s = records_[handle].get();
+            s->setFrameDelta(frameDelta);
             if (movesByItself(s->state())) s->step();
             // The step may have released scrollers (a container deleted by
             // its scroll): then this place holds another one, or none.

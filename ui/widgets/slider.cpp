@@ -3,7 +3,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/animation_manager.h"
 #include "base/ui_config.h"
+#include "ui/core/core.h"
+#include "ui/core/viewport_manager.h"
+#include "ui/core/widget_animation.h"
+#include "ui/core/widget_context.h"
 #include "ui/widgets/button.h"
 
 namespace qv {
@@ -140,14 +145,40 @@ void QVSlider::placeParts() {
     // whole cross size without one.
     const int32_t cross = axis_ == 0 ? c.height : c.width;
     if (axis_ == 0) {
-        thumb.setRectInMargins({c.x + offset, c.y + (c.height - th) / 2, tw, th});
+        placeThumb({c.x + offset, c.y + (c.height - th) / 2, tw, th});
         range.setRectInMargins({c.x, c.y + (c.height - cross) / 2, offset + tw / 2, cross});
     } else {
         const int32_t ty = c.y + c.height - offset - th;
-        thumb.setRectInMargins({c.x + (c.width - tw) / 2, ty, tw, th});
+        placeThumb({c.x + (c.width - tw) / 2, ty, tw, th});
         const int32_t top = ty + th / 2;
         range.setRectInMargins({c.x + (c.width - cross) / 2, top, cross, c.y + c.height - top});
     }
+}
+
+void QVSlider::placeThumb(const jx::Rect& inMargins) {
+    // A running thumb animation ends where the thumb now belongs.
+    auto* moving = static_cast<WidgetAnimationRect*>(
+        WidgetAnimations::findAnimation(&thumb, WidgetAnimationRect::staticTypeId()));
+    if (!moving) {
+        thumb.setRectInMargins(inMargins);
+        return;
+    }
+    const jx::Rect shown = thumb.getRect();
+    thumb.setRectInMargins(inMargins);
+    moving->to = thumb.getRect();
+    thumb.setRect(shown);
+}
+
+void QVSlider::animateThumbFrom(const jx::Rect& old) {
+    const jx::Rect placed = thumb.getRect();
+    const UIConfig* config = threadUIConfig();
+    const double duration = config ? config->sliderAnimDuration : 0.15;
+    const int32_t easing = config ? int32_t(config->sliderAnimEasing) : int32_t(jx::Easing::EaseOutCubic);
+    AnimationManager* manager = animationManagerIfAny();
+    if (placed == old || !manager || manager->instantDepth() > 0 || duration <= 0) return;
+    WidgetAnimations::abortAnimationsOf(&thumb, WidgetAnimationRect::staticTypeId());
+    thumb.setRect(old);
+    manager->startAnimation(new WidgetAnimationRect(&thumb, old, placed), easing, duration);
 }
 
 void QVSlider::onPaint(DrawList& painter, PaintProps& props) {
@@ -188,25 +219,36 @@ bool QVSlider::applyWheelDelta(float dx, float dy) {
 }
 
 bool QVSlider::onPress(WidgetEvent& event) {
-    if (!getDragDirect() || thumb.getVisibility() != kVisible || thumb.opacity <= 0) return false;
+    if (!getDragDirect() || !thumbUsable()) return false;
     const int32_t length = thumbLength(), span = travel();
     if (span <= 0) return true;
     const jx::Rect c = getContentRect();
     const int32_t along = axis_ == 0 ? event.x - c.x : c.y + c.height - event.y;
     const double position = double(along - length / 2) / double(span);
     const jx::Rect old = thumb.getRect();
-    setCapturedWidget(&thumb, 1, false);
+    const bool touch = event.type == kEventTouchDown;
+    if (touch) {
+        if (WidgetContext* ctx = WidgetContext::current())
+            ctx->touchPoints.setCapture(uint16_t(event.refId), &thumb);
+    } else {
+        setCapturedWidget(&thumb, 1, false);
+    }
     setValue(positionToValue(position), true);
-    // The drag goes on from where the thumb was grabbed.
-    const WidgetPoint grab{event.x - old.x, event.y - old.y};
-    setDragOrigin(grab);
-    setPressPosition(grab);
+    animateThumbFrom(old);
+    if (!touch) {
+        // The drag goes on from where the thumb was grabbed.
+        const WidgetPoint grab{event.x - old.x, event.y - old.y};
+        setDragOrigin(grab);
+        setPressPosition(grab);
+    }
     return true;
 }
 
 bool QVSlider::onDrag(WidgetEvent& event) {
     const int32_t span = travel();
     if (span < 1) return true;
+    // A drag takes the thumb from wherever its press animation had it.
+    WidgetAnimations::finishAnimationsOf(&thumb);
     const double moved = axis_ == 0 ? double(event.deltaX) : -double(event.deltaY);
     const double speed = dragSpeed[(event.modifiers & kModCtrl) ? 1 : 0];
     setValue(positionToValue(valueToPosition(value_) + moved * speed / double(span)), true);
@@ -249,22 +291,67 @@ bool QVSlider::onEvent(WidgetEvent& event) {
             return true;
         }
     }
-    if (event.type == kEventMouseDown && event.button == 1 && event.target == this &&
-        getCapturedWidget() == this && onPress(event))
-        return true;
-    if (event.type == kEventMouseMove && event.target == &thumb && getCapturedWidget() == &thumb &&
-        thumb.getVisibility() == kVisible && thumb.opacity > 0)
+    // A touch point's own events drive the slider; the pointer events the
+    // primary touch point also makes are left alone.
+    const bool mousePress = event.type == kEventMouseDown && !event.touch && event.button == 1 &&
+                            event.target == this && getCapturedWidget() == this;
+    const bool touchPress = event.type == kEventTouchDown && event.target == this && event.getTouchPoint();
+    if ((mousePress || touchPress) && onPress(event)) return true;
+    if ((event.type == kEventMouseMove || event.type == kEventTouchMove) && event.target == &thumb &&
+        thumbHoldsPointer(event) && thumbUsable())
         return onDrag(event);
+    if ((event.type == kEventTouchUp || event.type == kEventTouchCancel) && event.target == &thumb) {
+        closePendingChange();
+        return true;
+    }
     if (event.type == kEventWheel && getWheel() && applyWheelDelta(event.wheelX, event.wheelY)) return true;
     if (isKey) return onKey(event);
     return false;
+}
+
+bool QVSlider::thumbHoldsPointer(const WidgetEvent& event) const {
+    if (event.type == kEventTouchMove) {
+        const PointerTracker::Slot* point = event.getTouchPoint();
+        return point && point->widget == &thumb;
+    }
+    return !event.touch && getCapturedWidget() == &thumb;
+}
+
+void QVSlider::setPointerLock(bool locked) {
+    WidgetContext* c = WidgetContext::current();
+    if (!c || !c->core || !c->viewports) return;
+    if (Viewport* v = c->viewports->getViewportOfWidget(this)) c->core->setPointerLockViewport(v, locked);
+}
+
+void QVSlider::setMouseLock(bool on) {
+    setFlag(kMouseLock, on);
+    if (!on && thumbUsable() && getCapturedWidget() == &thumb) setPointerLock(false);
+}
+
+void QVSlider::onMoved(WidgetPoint oldPosition) {
+    QVWidget::onMoved(oldPosition);
+    if (getCapturedWidget() != &thumb) return;
+    const int32_t dx = rect.x - oldPosition.x, dy = rect.y - oldPosition.y;
+    const WidgetPoint origin = getDragOrigin(), press = getPressPosition();
+    setDragOrigin({origin.x + dx, origin.y + dy});
+    setPressPosition({press.x + dx, press.y + dy});
 }
 
 void QVSlider::Thumb::onCaptureChanged(bool captured) {
     QVWidget::onCaptureChanged(captured);
     setStateBits(kStatePressed, captured);
     auto* slider = jx::typedObjectCast<QVSlider>(parent);
-    if (!captured && slider) slider->closePendingChange();
+    if (!slider) return;
+    if (slider->getMouseLock()) {
+        WidgetContext* c = WidgetContext::current();
+        if (!captured && c && c->core) {
+            // The pointer reappears over the thumb's centre.
+            const WidgetPoint centre = convertToRoot({rect.width / 2, rect.height / 2});
+            c->core->requestPointerRestore(centre.x, centre.y);
+        }
+        slider->setPointerLock(captured);
+    }
+    if (!captured) slider->closePendingChange();
 }
 
 } // namespace qv

@@ -54,6 +54,9 @@ public:
     void onContentRectChanged(const jx::Rect& oldContentRect) override;
     void onResized(WidgetSize oldSize) override;
     void onFocusChanged(bool focused, int32_t reason) override;
+    // The slider moved under a held thumb: the drag goes on from the same
+    // grab point.
+    void onMoved(WidgetPoint oldPosition) override;
     void onInflate(const ResourceNode* node) override;
     void setAxis(int32_t axis) override;
     int32_t getAxis() const override { return axis_; }
@@ -77,7 +80,8 @@ public:
     bool getDragDirect() const { return sliderFlags & kDragDirect; }
     void setWheel(bool on) { setFlag(kWheel, on); }
     bool getWheel() const { return sliderFlags & kWheel; }
-    void setMouseLock(bool on) { setFlag(kMouseLock, on); }
+    // Switched off during a drag, the pointer lock ends at once.
+    void setMouseLock(bool on);
     bool getMouseLock() const { return sliderFlags & kMouseLock; }
     void setDragSpeed(double normal, double fine) { dragSpeed[0] = normal, dragSpeed[1] = fine; }
 
@@ -100,6 +104,12 @@ private:
     int32_t travel() const;
     bool onPress(WidgetEvent& event);
     bool onDrag(WidgetEvent& event);
+    bool thumbUsable() const { return thumb.getVisibility() == kVisible && thumb.opacity > 0; }
+    bool thumbHoldsPointer(const WidgetEvent& event) const;
+    void animateThumbFrom(const jx::Rect& old);
+    void placeThumb(const jx::Rect& inMargins);
+    // Locks the pointer to the slider's viewport, or ends the lock.
+    void setPointerLock(bool locked);
     bool onKey(WidgetEvent& event);
     void closePendingChange();
     double value_ = 0.0;

@@ -1,8 +1,15 @@
 #include "ui/widgets/widgets_library.h"
 
+#include "base/process_services.h"
+#include "ui/core/box_layout.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/creation/widgets_reader.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/check_box.h"
+#include "ui/widgets/kinetic_scroll_record.h"
+#include "ui/widgets/menu_cells.h"
+#include "ui/widgets/scroll_bar.h"
+#include "ui/widgets/scroll_container.h"
 #include "ui/widgets/slider.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/switch.h"
@@ -16,6 +23,8 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVGridWidget>("QVGridWidget", 0);
     registry.registerClass<QVButton>("QVButton", 3);
     registry.registerClass<QVLabeledControl>("QVLabeledControl", 1);
+    registry.registerClass<QVScrollContainer>("QVScrollContainer", 0);
+    registry.registerClass<QVScrollBar>("QVScrollBar", 2);
     registry.registerClass<QVSlider>("QVSlider", 2);
     registry.registerClass<QVStack>("QVStack", 0);
     registry.registerClass<QVLinkButton>("QVLinkButton", 3);
@@ -29,8 +38,17 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVBox>("QVBox", 0);
 }
 
+void readBoxLayoutAttributes(QVBoxLayout& box, const ResourceNode& info) {
+    if (info.node) box.inflateAttributes(*info.node, info.logger ? *info.logger : threadLogger());
+}
+
 void installStandardWidgetTypes() {
+    installWidgetCreation();
     addStartupWidgetBatch(&registerStandardWidgets);
+    QVBoxLayout::boxAttributesHook = &readBoxLayoutAttributes;
+    installMenuCellMakers();
+    // Every UI context's pool made from now on holds the 16 scroller records.
+    KineticScrollPool::recordMaker = &makeKineticScrollRecord;
 }
 
 } // namespace qv

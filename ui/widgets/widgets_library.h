@@ -7,6 +7,8 @@
 namespace qv {
 
 class WidgetFactoryRegistry;
+class QVBoxLayout;
+class ResourceNode;
 
 // A plain widget under its own type name (grids of resource text).
 class QVGridWidget : public QVWidget {
@@ -15,7 +17,10 @@ class QVGridWidget : public QVWidget {
 
 // Registers the library's types; runs once however often it is called.
 void registerStandardWidgets(WidgetFactoryRegistry& registry);
-// Adds registerStandardWidgets to the start-up batches.
+// A box layout's own resource-text attributes, read before the base ones.
+void readBoxLayoutAttributes(QVBoxLayout& box, const ResourceNode& info);
+// Adds registerStandardWidgets to the start-up batches and installs the
+// box layout's attribute reader.
 void installStandardWidgetTypes();
 
 } // namespace qv

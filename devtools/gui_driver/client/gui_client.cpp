@@ -175,7 +175,11 @@ bool GUIClient::launch(const std::string& program, const std::vector<std::string
 bool GUIClient::send(const std::string& command, std::string& reply, int32_t timeoutMs) {
     if (cmdName_.empty()) return false;
     const std::string header = "#req " + std::to_string(nextRequest_++) + "\n";
-    const std::string text = header + command + "\n";
+    // Several lines: only the last one's reply carries the number.
+    const size_t lastLine = command.rfind('\n');
+    const std::string text = lastLine == std::string::npos ? header + command + "\n"
+                                                           : "#req -1\n" + command.substr(0, lastLine + 1) +
+                                                                 header + command.substr(lastLine + 1) + "\n";
     if (!folder_.writeFile(cmdName_, text.data(), int64_t(text.size()))) return false;
     const int64_t end = nowMs() + timeoutMs;
     jx::ByteBuffer response;
@@ -196,6 +200,11 @@ int32_t GUIClient::quit(int32_t timeoutMs) {
     if (pid_ <= 0) return -1;
     std::string reply;
     send("QUIT", reply, timeoutMs);
+    return waitForExit(timeoutMs);
+}
+
+int32_t GUIClient::waitForExit(int32_t timeoutMs) {
+    if (pid_ <= 0) return -1;
     const int64_t end = nowMs() + timeoutMs;
     int32_t result = -1;
     while (true) {

@@ -43,12 +43,17 @@ public:
     bool launch(const std::string& program, const std::vector<std::string>& args,
                 const std::vector<std::string>& env, int32_t timeoutMs = 10000);
     // Sends one command line and waits for its reply (the response after
-    // the "#req" line); false on a timeout.
+    // the "#req" line); false on a timeout. A command of several lines is
+    // sent as one file whose last line alone carries the request number:
+    // the reply is that line's.
     bool send(const std::string& command, std::string& reply, int32_t timeoutMs = 5000);
     // Sends QUIT and waits for the program to end; answers its exit status
     // (a launched child), 0 for an attached program that ended, or -1. A
     // child still running after the timeout is killed.
     int32_t quit(int32_t timeoutMs = 5000);
+    // Waits for the program to end (after a command that ends it); the
+    // status as quit answers it.
+    int32_t waitForExit(int32_t timeoutMs = 5000);
     int32_t pid() const { return pid_; }
 
 private:

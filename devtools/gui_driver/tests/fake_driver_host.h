@@ -17,8 +17,12 @@ public:
     jx::SlotList<> perFrame;
     // The per-frame signal of the calling thread's UI context.
     jx::SlotList<>* frames = &perFrame;
+    jx::SlotList<uint16_t, Viewport*> painted;
+    // The draw list of every layer, or null.
+    DrawList* list = nullptr;
     bool veto = false;
     bool closeQuits = true;
+    bool ending = false;
     int quits = 0, closes = 0, frameRequests = 0;
     int64_t cpu = 0;
     std::vector<std::string> log;
@@ -31,13 +35,19 @@ public:
     }
     WidgetContext* widgetContext() override { return context; }
     jx::SlotList<>* perFrameSignal() override { return frames; }
+    jx::SlotList<uint16_t, Viewport*>* paintSignal() override { return &painted; }
+    DrawList* layerDrawList(uint16_t) override { return list; }
     bool queryQuitVetoed() override { return veto; }
-    void requestQuit() override { ++quits; }
-    bool requestCloseOrQuit() override {
-        ++closes;
-        if (closeQuits) ++quits;
-        return closeQuits;
+    void requestQuit() override {
+        ++quits;
+        ending = true;
     }
+    // The close is answered as the next frame would: quitting or not.
+    void requestCloseOrQuit() override {
+        ++closes;
+        if (closeQuits) requestQuit();
+    }
+    bool isEnding() override { return ending; }
     void requestFrames(int32_t) override { ++frameRequests; }
     int64_t wallSeconds() override { return 1700000000; }
     // A clock that advances 10 ns per reading, or the real one.

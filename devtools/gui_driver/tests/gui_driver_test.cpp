@@ -96,6 +96,24 @@ TEST_F(GUIDriverTest, RegistryRecordIsOneLineAndGoesAtStop) {
     EXPECT_FALSE(exists(record));
 }
 
+TEST_F(GUIDriverTest, ALaterUIContextStartsAStoppedDriverAgain) {
+    GUIDriver* driver = GUIDriver::createIfRequested();
+    ASSERT_NE(driver, nullptr);
+    driver->stop();
+    EXPECT_EQ(host.perFrame.count(), 0);
+    EXPECT_EQ(context.config.showFrameRate, 0);
+    send("QUERY_FOCUSED\n");
+    EXPECT_EQ(GUIDriver::createIfRequested(), driver);
+    EXPECT_TRUE(driver->isActive());
+    EXPECT_TRUE(exists(record));
+    EXPECT_FALSE(exists(cmd)) << "a command of the stopped driver is not run";
+    EXPECT_EQ(host.perFrame.count(), 1);
+    EXPECT_EQ(context.config.showFrameRate, 1);
+    send("QUERY_FOCUSED\n");
+    frame();
+    EXPECT_EQ(response(), "OK none\n");
+}
+
 TEST_F(GUIDriverTest, TitleIsTheTextAfterTheLastSeparator) {
     host.args = {"C:\\tools\\x.exe", "--gui-driver"};
     ASSERT_NE(GUIDriver::createIfRequested(), nullptr);

@@ -183,11 +183,11 @@ TEST_F(BoxLayoutTest, StyleGapAndTextAlignComeFromTheComputedStyle) {
     x.scale = 2.0f;
     EXPECT_EQ(x.getEffectiveSpacing(), 8);
     EXPECT_EQ(x.getStyleRowGap(), kUnsetLength);
-    variants.style.textAlign = css::kTextAlignCenter;
+    variants.style.textAlign = css::kKwCenter;
     EXPECT_TRUE(x.onComputedStyleChanged(&variants.style));
     EXPECT_EQ(x.getMainAxisAlign(), QVBoxLayout::kMainCenter);
     EXPECT_FALSE(x.onComputedStyleChanged(&variants.style));
-    variants.style.textAlign = css::kTextAlignOther;
+    variants.style.textAlign = 0;
     EXPECT_FALSE(x.onComputedStyleChanged(&variants.style));
     EXPECT_EQ(x.getMainAxisAlign(), QVBoxLayout::kMainCenter);
     x.styleNode.styleContext = nullptr;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "base/wake_up.h"
 #include "input_fixture.h"
 
 namespace qv::test {
@@ -259,6 +260,62 @@ TEST_F(CoreTest, DriverKeysMapThroughTheHostCallback) {
 int64_t gFakeCpu = 0;
 int64_t fakeCpu() {
     return gFakeCpu;
+}
+
+TEST_F(CoreTest, APostKeepsTheUIThreadAwake) {
+    // A record posted during a frame (the GUI driver's, in the per-frame
+    // signal) is handled in the next one: that frame must not sleep.
+    beginWakeFrame();
+    EXPECT_FALSE(wakePendingFlag());
+    core.postPointerMove(main, 1, 2, 0);
+    EXPECT_TRUE(wakePendingFlag());
+    beginWakeFrame();
+    core.postChar(main, 'a', 0, 0);
+    int32_t timeout = 50;
+    endWakeFrame(timeout);
+    EXPECT_EQ(timeout, 0);
+    resetWakeFlags();
+    core.inputQueue.clear();
+}
+
+TEST_F(CoreTest, FrameStatisticsSumTheRenderersFigures) {
+    core.cpuClock = fakeCpu;
+    gFakeCpu = 0;
+    RendererFrameFigures f;
+    f.counters[8] = 10, f.counters[15] = 4, f.counters[16] = 1;
+    core.takeFrameSample(&f);
+    core.resetFrameStats();
+    for (uint32_t frame = 1; frame <= 3; ++frame) {
+        gFakeCpu += 1000000;
+        f.counters[8] += frame; // running: rebuilds 1, 2, 3
+        f.counters[15] += 2, f.counters[16] += 1;
+        f.counters[6] = 10 * frame, f.counters[7] = 100 * frame;
+        f.counters[3] = frame, f.counters[5] = 0, f.counters[9] = 0;
+        f.counters[12] = frame == 2 ? 5 : 0;
+        f.counters[0] = 1000 + frame;
+        f.lists = frame;
+        f.waitMs = 20 - int32_t(frame);
+        core.takeFrameSample(&f);
+    }
+    const InputFrameStats& s = core.frameStats;
+    EXPECT_EQ(s.frames, 3u);
+    EXPECT_EQ(s.rebuildsTotal, 6u);
+    EXPECT_EQ(s.rebuildsMax, 3u);
+    EXPECT_EQ(s.asyncJobsTotal, 6u);
+    EXPECT_EQ(s.asyncBuildsTotal, 3u);
+    EXPECT_EQ(s.drawsTotal, 60u);
+    EXPECT_EQ(s.drawsMax, 30u);
+    EXPECT_EQ(s.trianglesTotal, 600u);
+    EXPECT_EQ(s.uploadTotal, 6u);
+    EXPECT_EQ(s.uploadMax, 3u);
+    EXPECT_EQ(s.staleFrames, 1u);
+    EXPECT_EQ(s.staleListsTotal, 5u);
+    EXPECT_EQ(s.listsTotal, 6u);
+    EXPECT_EQ(s.listsMax, 3u);
+    EXPECT_EQ(s.cmdlistBytes, 1003u) << "memory figures are the last frame's";
+    EXPECT_EQ(s.waitMs, 17);
+    EXPECT_EQ(s.minWaitMs, 17);
+    EXPECT_EQ(s.totalCpu, 3000000);
 }
 
 TEST_F(CoreTest, FrameStatisticsCountFramesAboveTheBuckets) {

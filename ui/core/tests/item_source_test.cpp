@@ -292,7 +292,8 @@ TEST(ItemWidgetTest, SeparatorTextCellAndRowUpdates) {
 
     // The reused row loses its image and gains a submenu.
     s.rootItem().childAt(2)->image = QVID();
-    s.rootItem().childAt(2)->submenuSource = std::make_unique<MenuItemSource>();
+    MenuItemSource submenu; // owned elsewhere
+    s.rootItem().childAt(2)->submenu = &submenu;
     EXPECT_EQ(s.createItemWidget(imaged, 0, row, nullptr, extra), row);
     EXPECT_EQ(row->firstChild(), &row->label);
     EXPECT_EQ(row->lastChild(), &row->arrow);

@@ -58,10 +58,10 @@ protected:
 TEST_F(StylePassTest, RootTakesTheDefaultContextAndChildrenInheritItsValues) {
     OneLook rootLook, childLook;
     rootLook.style.letterSpacing = 2;
-    rootLook.style.textValuesSet = css::kSetsLetterSpacing;
-    rootLook.style.font.setSizeQuarters(64);
+    rootLook.style.letterSpacingSet = 1;
+    rootLook.style.fontBits = 64u << jx::FontDescription::kSizeShift;
     childLook.style.lineHeight = 30;
-    childLook.style.textValuesSet = css::kSetsLineHeight;
+    childLook.style.lineHeightSet = 1;
     context.give(root, &rootLook);
     context.give(*b, &childLook);
 
@@ -104,8 +104,8 @@ TEST_F(StylePassTest, RootTakesTheDefaultContextAndChildrenInheritItsValues) {
 
 TEST_F(StylePassTest, OwnRematchAppliesPaddingAndAsksForLayoutOnlyForLayoutValues) {
     OneLook first, colourOnly, before;
-    first.style.padding[0] = 4;
-    first.style.padding[2] = 2;
+    first.style.paddingLeft = 4;
+    first.style.paddingRight = 2;
     before.style.width = 10;
     first.before = &before;
     colourOnly.style = first.style;
@@ -149,7 +149,7 @@ TEST_F(StylePassTest, ClassChangesOfAParentRematchChildrenThatDependOnIt) {
     context.give(*a, &look);
     root.resolveStyle();
     clearMarks();
-    context.classMasks[0] = ~uint64_t(0); // every class may be named in ancestor parts
+    context.ancestorClassBloom = ~uint64_t(0); // every class may be named in ancestor parts
     b->styleFlags |= QVWidget::kDependsOnAncestors;
     a->addClass("wide");
     EXPECT_TRUE(a->flags & QVWidget::kRestyleChildren);
@@ -191,7 +191,7 @@ TEST_F(StylePassTest, StateChangesRepaintLayOutAndRestyleAsTheVariantsSay) {
         Probe w;
         FakeStyleContext own;
         TwoLooks looks(c.relevant);
-        looks.on.padding[0] = c.pressedPadding;
+        looks.on.paddingLeft = c.pressedPadding;
         looks.on.color = 0xFF00FF00u;
         css::TransitionEntry transition;
         transition.property = c.transition;
@@ -226,7 +226,7 @@ TEST_F(StylePassTest, StateOfAWidgetRestylesTheSiblingsThatReadIt) {
         if (general) firstLooks.marks |= StyleVariantSet::kGeneralSiblingRules;
         TwoLooks readerLooks(0x1000);
         readerLooks.marks = StyleVariantSet::kDependsOnAllPreceding;
-        readerLooks.on.padding[0] = 9;
+        readerLooks.on.paddingLeft = 9;
         FakeStyleContext own;
         own.give(*first, &firstLooks);
         own.give(*second, &readerLooks);
@@ -278,8 +278,8 @@ TEST_F(StylePassTest, ClassAndIdChangesConsultTheContextMasks) {
 
     root.resolveStyle();
     const QVID first("first"), combined("combined"), named("named");
-    context.classMasks[1] = uint64_t(1) << (first.value & 63);
-    context.classMasks[2] = uint64_t(1) << (combined.value & 63);
+    context.structuralSubjectClasses = uint64_t(1) << (first.value & 63);
+    context.combinedSubjectClasses = uint64_t(1) << (combined.value & 63);
     b->addClass(first);
     EXPECT_TRUE(b->styleFlags & QVWidget::kStyleDependsOnSiblings);
     EXPECT_FALSE(b->styleFlags & QVWidget::kDependsOnAncestors);
@@ -296,10 +296,10 @@ TEST_F(StylePassTest, ClassAndIdChangesConsultTheContextMasks) {
     root.resolveStyle();
     s2->setCssClass(jx::ImmutableString("target"));
     root.resolveStyle();
-    context.hasSiblingRules = true;
-    context.siblingClassMask = uint64_t(1) << (QVID("target").value & 63);
+    context.subjectAfterSibling = 1;
+    context.siblingSubjectClasses = uint64_t(1) << (QVID("target").value & 63);
     for (const bool general : {false, true}) {
-        context.hasGeneralSiblingRules = general;
+        context.subjectAfterLaterSibling = general;
         root.resolveStyle();
         b->setId(general ? named : QVID("other"));
         EXPECT_EQ(b->styleNode.cssId, b->id);
@@ -346,8 +346,8 @@ TEST_F(StylePassTest, OwnFontReachesDescendantsUpToANoInheritWidget) {
 
 TEST_F(StylePassTest, AStyleFontChangeReachesTheNextFontResolution) {
     OneLook look;
-    look.style.font.setSizeQuarters(56);
-    look.style.font.familyId = 4;
+    look.style.fontBits = 56u << jx::FontDescription::kSizeShift;
+    look.style.fontFamily = 4;
     context.give(*a, &look);
     root.resolveFont();
     root.resolveStyle();
@@ -527,7 +527,7 @@ TEST_F(StylePassTest, StyleImageAndGapsComeFromTheRightVariant) {
     ImageContext images;
     Probe w;
     TwoLooks looks(QVWidget::kStateFocused);
-    looks.on.imageKey = 77;
+    looks.on.backgroundImage = 77;
     looks.rest.columnGapSet = looks.on.columnGapSet = true;
     looks.rest.columnGap = 4;
     looks.on.columnGap = 9;

@@ -60,10 +60,10 @@ TEST_F(WidgetHitTest, StyleMarginsGrowTheHitArea) {
     w.styleNode.styleVariants = &look;
     w.setRect({0, 0, 40, 20});
     // top, right, bottom, left; a negative margin shrinks the area.
-    look.style.margins[0] = 2;
-    look.style.margins[1] = 5;
-    look.style.margins[2] = -3;
-    look.style.margins[3] = 5;
+    look.style.marginTop = 2;
+    look.style.marginRight = 5;
+    look.style.marginBottom = -3;
+    look.style.marginLeft = 5;
     struct Case {
         WidgetPoint p;
         int32_t plain, withMargins;

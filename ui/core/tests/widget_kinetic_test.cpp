@@ -213,9 +213,17 @@ TEST_F(KineticTest, PoolHasSixteenSlotsAndTheUpdateReturnsIdleScrollers) {
     for (int i = 0; i < 16; ++i)
         ASSERT_NE(QVWidget::getKineticScroller(containers[size_t(i)].get()), nullptr);
     EXPECT_EQ(pool.acquire(containers[16].get()), nullptr);
-    // A full pool drops an animated scroll but reports it handled.
+    // With a full pool an animated scroll moves at once, clamped; at the
+    // limit nothing moves and the request says so (a wheel there stays
+    // unconsumed). Revealing a child still scrolls at once.
     EXPECT_TRUE(QVWidget::scrollByDelta(containers[16].get(), {10, 0}, 1.0, 1.0));
-    EXPECT_EQ(containers[16]->range.x, 0);
+    EXPECT_EQ(containers[16]->range.x, 10);
+    EXPECT_TRUE(QVWidget::scrollToAnimated(containers[16].get(), {250, 0}));
+    EXPECT_EQ(containers[16]->range.x, 100);
+    EXPECT_FALSE(QVWidget::scrollToAnimated(containers[16].get(), {250, 0}));
+    containers[16]->range.x = 100;
+    EXPECT_FALSE(QVWidget::scrollByDelta(containers[16].get(), {10, 0}, 1.0, 1.0));
+    EXPECT_EQ(pool.activeCount(), 16);
     // Asking again gives the same scroller.
     EXPECT_EQ(QVWidget::getKineticScroller(containers[3].get()), scrollerOf(containers[3].get()));
 

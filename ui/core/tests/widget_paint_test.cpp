@@ -123,12 +123,12 @@ TEST_F(WidgetPaintTest, PassesRunInTheirOrder) {
     root.insertChild(child, 0, nullptr, 0);
     root.styled();
     root.variants.hasBefore = root.variants.hasAfter = true;
-    root.variants.before.pseudoOrder = -1;
-    root.variants.after.pseudoOrder = 1;
+    root.variants.before.zIndex = -1;
+    root.variants.after.zIndex = 1;
     paint(root);
     EXPECT_EQ(log, (std::vector<std::string>{"box", "before", "root", "child", "after"}));
     log.clear();
-    root.variants.before.pseudoOrder = 0;
+    root.variants.before.zIndex = 0;
     root.invalidate();
     paint(root);
     EXPECT_EQ(log, (std::vector<std::string>{"box", "root", "before", "child", "after"}));
@@ -161,16 +161,16 @@ TEST_F(WidgetPaintTest, OutOfFlowChildTakesItsWidthFromTheInsets) {
     child->styled();
     child->styleFlags |= QVWidget::kOutOfFlow;
     css::ComputedStyle& s = child->variants.style;
-    s.insetSet[0] = s.insetSet[2] = true;
-    s.insets[0] = s.insets[2] = 10;
+    s.leftSet = s.rightSet = 1;
+    s.left = s.right = 10;
     s.height = 20;
     paint(parent);
     EXPECT_EQ(child->rect, (jx::Rect{10, 0, 180, 20}));
     // Border-box takes the margins from a given width.
     s.width = 100;
-    s.borderBox = true;
-    s.margins[1] = s.margins[3] = 5;
-    s.insetSet[2] = false;
+    s.boxSizing = css::kKwBorderBox;
+    s.marginRight = s.marginLeft = 5;
+    s.rightSet = 0;
     child->placeOutOfFlow(s);
     EXPECT_EQ(child->rect.width, 90);
     EXPECT_EQ(child->rect.x, 15);
@@ -414,9 +414,11 @@ TEST_F(WidgetPaintTest, OverflowClipIsRoundedInsideTheMargins) {
         w.setRect({0, 0, 60, 40});
         w.styled();
         css::ComputedStyle& s = w.variants.style;
-        s.overflowHidden = true;
-        for (float& r : s.cornerRadii) r = c.radius;
-        for (float& m : s.margins) m = c.margin;
+        s.overflow = css::kKwHidden;
+        for (float* r : {&s.borderTopLeftRadius, &s.borderTopRightRadius, &s.borderBottomRightRadius,
+                         &s.borderBottomLeftRadius})
+            *r = c.radius;
+        s.marginLeft = s.marginTop = s.marginRight = s.marginBottom = c.margin;
         if (c.margin > 0) w.styleFlags |= QVWidget::kHasMargins;
         list.clear();
         paint(w);
@@ -464,14 +466,14 @@ TEST_F(WidgetPaintTest, FocusRingFollowsTheCornersAndYieldsToAnOwnOutline) {
     Painted w("w");
     w.setRect({0, 0, 40, 20});
     w.styled();
-    for (float& r : w.variants.style.cornerRadii) r = 4;
+    w.variants.style.borderTopLeftRadius = w.variants.style.borderTopRightRadius = 4;
+    w.variants.style.borderBottomRightRadius = w.variants.style.borderBottomLeftRadius = 4;
     w.paintFocusRing(list);
     EXPECT_TRUE(has(kOpRoundedRectVarying));
     EXPECT_TRUE(has(kOpStrokeColor));
     list.clear();
-    w.variants.style.outlineSet = true;
     w.variants.style.outlineWidth = 1;
-    w.variants.style.outlineStyle = css::kOutlineSolid;
+    w.variants.style.outlineStyle = css::kKwSolid;
     w.paintFocusRing(list);
     EXPECT_TRUE(ops(list).empty());
     d = saved;
@@ -509,7 +511,7 @@ struct Idle : CSSAnimationState {
     void applyTo(css::ComputedStyle&, uint8_t) const override {}
     void restartPending() override { ++restarts; }
     bool hasRunning() const override { return false; }
-    bool isStyleCurrent(const css::ComputedStyle&, uint8_t) const override { return false; }
+    bool differsFrom(const css::ComputedStyle&, uint8_t) const override { return false; }
     int restarts = 0;
 };
 
@@ -534,7 +536,7 @@ TEST_F(WidgetPaintTest, AnimationsStartWithoutStateOnAStateChangeOrANewStyle) {
     w.setRect({0, 0, 30, 30});
     TwoLooks looks(0x400);
     looks.marks = StyleVariantSet::kHasAnimations;
-    looks.on.namesAnimation = true;
+    looks.on.animationCount = 1;
     w.styleNode.styleContext = &context;
     w.styleNode.styleVariants = &looks;
     paint(w);

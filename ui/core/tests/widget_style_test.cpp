@@ -136,8 +136,8 @@ TEST_F(WidgetStyleTest, FontAndMetricsScaleAndRoundHalfAway) {
 
     Styled s;
     s.styleFlags |= QVWidget::kHasMargins;
-    s.variants.style.margins[0] = 0.5f;  // top
-    s.variants.style.margins[3] = -0.5f; // left
+    s.variants.style.marginTop = 0.5f;
+    s.variants.style.marginLeft = -0.5f;
     const jx::EdgeInset m = s.getMargins();
     EXPECT_EQ(m.top, 1);
     EXPECT_EQ(m.left, -1);
@@ -243,7 +243,7 @@ namespace {
 struct PressVariants : StyleVariantSet {
     css::ComputedStyle rest, pressed;
     uint32_t mask = 0x20u | 0x4000u;
-    PressVariants() { pressed.padding[0] = 3; } // the pressed look lays out differently
+    PressVariants() { pressed.paddingLeft = 3; } // the pressed look lays out differently
     const css::ComputedStyle* computedStyleFor(uint32_t key) const override {
         return (key & 0x20u) ? &pressed : &rest;
     }

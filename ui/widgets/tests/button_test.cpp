@@ -42,6 +42,25 @@ TEST_F(ButtonTest, ToggleModeTogglesWithOneChangedEachAndPlainButtonsSendNone) {
     EXPECT_EQ(panel->countFrom(kEventClick, plain), 1) << "the click goes on to the parents";
 }
 
+// A click from the keyboard toggles the focused button, but not while a
+// tracked touch point holds it.
+TEST_F(ButtonTest, KeyboardClickTogglesUnlessATouchPointHoldsTheButton) {
+    QVButton* b = button(10);
+    QVWidget::setFocusedWidget(b, 0);
+    key(key::kSpace, true);
+    key(key::kSpace, false);
+    EXPECT_EQ(b->getValue(), 1);
+    const uint16_t slot = ctx().touchPoints.add(3, b);
+    ASSERT_NE(slot, PointerTracker::kNone);
+    key(key::kSpace, true);
+    key(key::kSpace, false);
+    EXPECT_EQ(b->getValue(), 1) << "the touch point's own gesture decides";
+    ctx().touchPoints.remove(slot);
+    key(key::kSpace, true);
+    key(key::kSpace, false);
+    EXPECT_EQ(b->getValue(), 0);
+}
+
 TEST_F(ButtonTest, GroupMembersSwitchEachOtherOff) {
     QVButton* a = button(10, true, "g");
     QVButton* b = button(100, true, "g");
@@ -300,7 +319,7 @@ TEST_F(ButtonTest, RegisteredWithValueTypesTablesAndNames) {
     EXPECT_EQ(registry.findFactory("QVLinkButton")->properties, linkButtonPropertyTable());
     EXPECT_EQ(registry.findFactory("QVIcon")->valueType, 0);
     ASSERT_NE(registry.findFactory("QVGridWidget"), nullptr);
-    EXPECT_EQ(registry.entryCount(), 5u + 14u) << "a second call registers nothing";
+    EXPECT_EQ(registry.entryCount(), 5u + 16u) << "a second call registers nothing";
 
     QVButton b;
     jx::ImmutableString name;

@@ -108,5 +108,22 @@ TEST_F(PanelTest, ReadsLaysOutAndAnswersInput) {
     EXPECT_NE(QVWidget::getFocusedWidget(), level);
 }
 
+// The start-up install reads a box layout's own attributes, also those of
+// a button's inner layout.
+TEST_F(StandardWidgetsTest, BoxLayoutsReadTheirOwnAttributes) {
+    auto* box = jx::typedObjectCast<QVBoxLayout>(
+        load("QVBoxLayout\n\taxis y\n\tspacing 7\n\tdistribution equal\n\treverse-order 1\n"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->getAxis(), 1);
+    EXPECT_EQ(box->getSpacing(), 7);
+    EXPECT_EQ(box->getDistribution(), QVBoxLayout::kDistributeEqual);
+    EXPECT_TRUE(box->getReverseOrder());
+
+    auto* b = jx::typedObjectCast<QVButton>(load("QVButton\n\tlayout\n\t\tspacing 3\n"));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->layout.getSpacing(), 3);
+    EXPECT_EQ(b->layout.getDistribution(), QVBoxLayout::kDistributeGravity) << "absent: unchanged";
+}
+
 } // namespace
 } // namespace qv::test

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "ui/core/core.h"
 #include "ui/widgets/slider.h"
 #include "widget_test_fixture.h"
 
@@ -21,13 +22,6 @@ protected:
         s->setPower(power);
         s->placeParts();
         return s;
-    }
-    // The in-progress bytes of the Changed events the slider sent.
-    std::vector<int> changes(const QVSlider* s) const {
-        std::vector<int> out;
-        for (const auto& e : panel->events)
-            if (e.type == kEventChanged && e.target == s) out.push_back(isChangeInProgress(e) ? 1 : 0);
-        return out;
     }
     void wheel(int32_t x, int32_t y, float dy) {
         core.postWheel(main, x, y, 0, dy, 0);
@@ -87,7 +81,7 @@ TEST_F(SliderTest, ValuePlacesTheThumbAndADirectPressJumps) {
     EXPECT_EQ(s->range.getRect().width, 58);
     click(10 + 215, 310);
     EXPECT_EQ(s->getValueDouble(), 1);
-    EXPECT_EQ(changes(s), (std::vector<int>{0, 1, 0})) << "the jump is in progress until release";
+    EXPECT_EQ(changesOf(s), (std::vector<int>{0, 1, 0})) << "the jump is in progress until release";
 }
 
 TEST_F(SliderTest, DragMovesByTravelAndCtrlIsTwentyTimesSlower) {
@@ -100,7 +94,7 @@ TEST_F(SliderTest, DragMovesByTravelAndCtrlIsTwentyTimesSlower) {
         move(10 + 158, 310, mods);
         EXPECT_NEAR(s->getValueDouble(), mods ? 26.265625 : 56.25, 1e-9);
         release(10 + 158, 310, 1, mods);
-        EXPECT_EQ(changes(s), (std::vector<int>{1, 0}));
+        EXPECT_EQ(changesOf(s), (std::vector<int>{1, 0}));
         panel->removeChild(s, 0);
         delete s;
     }
@@ -110,7 +104,7 @@ TEST_F(SliderTest, WheelAndKeysReportTheirGestures) {
     QVSlider* s = slider(0, 1, 1);
     wheel(100, 310, 1.0f);
     EXPECT_NEAR(s->getValueDouble(), 0.01, 1e-12);
-    EXPECT_EQ(changes(s), (std::vector<int>{0}));
+    EXPECT_EQ(changesOf(s), (std::vector<int>{0}));
     EXPECT_EQ(panel->count(kEventWheel), 0) << "consumed";
     s->setValue(1.0, false);
     wheel(100, 310, 1.0f);
@@ -123,7 +117,7 @@ TEST_F(SliderTest, WheelAndKeysReportTheirGestures) {
     key(key::kRight, true);
     key(key::kRight, false);
     EXPECT_NEAR(s->getValueDouble(), 0.52, 1e-12);
-    EXPECT_EQ(changes(s), (std::vector<int>{0, 1, 1, 0}));
+    EXPECT_EQ(changesOf(s), (std::vector<int>{0, 1, 1, 0}));
 }
 
 TEST_F(SliderTest, RangeClampsTheValueAndVerticalGrowsUpwards) {
@@ -132,7 +126,7 @@ TEST_F(SliderTest, RangeClampsTheValueAndVerticalGrowsUpwards) {
     panel->events.clear();
     s->setRange({0, 50});
     EXPECT_EQ(s->getValueDouble(), 50);
-    EXPECT_EQ(changes(s), (std::vector<int>{0}));
+    EXPECT_EQ(changesOf(s), (std::vector<int>{0}));
 
     s->setRect({10, 300, 20, 216});
     s->setAxis(1);
@@ -166,6 +160,99 @@ TEST_F(SliderTest, ReaderAxisGravityRangeAndPower) {
     EXPECT_EQ(onlyMax->getPower(), 2);
     EXPECT_EQ(read("\trange\n\t\tmin 0.1\n")->getRange().min, double(0.1f));
     EXPECT_EQ(read("\tpower 0\n")->getPower(), 1) << "a power of 0 keeps the old one";
+}
+
+// The thumb's press animation, pointer lock, touch input and a slider that
+// moves under a held thumb.
+class SliderMotionTest : public AnimatedWidgetsTest {
+protected:
+    QVSlider* slider() {
+        auto* s = place<QVSlider>(panel, {10, 300, 216, 20});
+        s->thumb.setPadding(8, 8, 8, 8);
+        s->placeParts();
+        return s;
+    }
+    void touch(uint32_t what, int32_t x, int32_t y) {
+        if (what == kEventTouchDown) core.postTouchDown(main, x, y, 7, 0);
+        if (what == kEventTouchMove) core.postTouchMove(main, x, y, 7, 0);
+        if (what == kEventTouchUp) core.postTouchUp(main, x, y, 7, 0);
+        core.drainInputQueue();
+    }
+};
+
+TEST_F(SliderMotionTest, ADirectPressAnimatesTheThumbToItsPlace) {
+    QVSlider* s = slider();
+    press(10 + 215, 310);
+    EXPECT_EQ(s->getValueDouble(), 1) << "the value jumps at once";
+    EXPECT_EQ(s->thumb.getRect().x, 0) << "the thumb starts where it was";
+    frames(0.075, 3);
+    const int32_t halfway = s->thumb.getRect().x;
+    EXPECT_GT(halfway, 100) << "EaseOutCubic is past half way at half the time";
+    EXPECT_LT(halfway, 200);
+    frames(0.09, 3);
+    EXPECT_EQ(s->thumb.getRect().x, 200);
+    release(10 + 215, 310);
+
+    // In an instant scope the thumb jumps; a drag takes it from its place.
+    {
+        InstantAnimationScope instant;
+        press(10 + 8, 310);
+    }
+    EXPECT_EQ(s->thumb.getRect().x, 0);
+    release(10 + 8, 310);
+    press(10 + 108, 310);
+    move(10 + 118, 310);
+    EXPECT_EQ(s->thumb.getRect().x, std::lround(s->getValueDouble() * 200)) << "the drag ended the animation";
+    release(10 + 118, 310);
+}
+
+TEST_F(SliderMotionTest, MouseLockHoldsThePointerWhileTheThumbIsHeld) {
+    QVSlider* s = slider();
+    s->setMouseLock(true);
+    press(10 + 8, 310); // on the thumb
+    EXPECT_EQ(core.pointerLockViewport, main);
+    move(10 + 58, 310);
+    EXPECT_NEAR(s->getValueDouble(), 0.25, 1e-9);
+    release(10 + 58, 310);
+    EXPECT_EQ(core.pointerLockViewport, nullptr);
+    ASSERT_TRUE(core.pointerRestorePending);
+    const jx::Rect thumb = s->thumb.getRectInRoot();
+    EXPECT_EQ(core.pointerRestoreX, thumb.x + thumb.width / 2);
+    EXPECT_EQ(core.pointerRestoreY, thumb.y + thumb.height / 2);
+
+    // Switched off during a drag, the lock ends at once.
+    press(thumb.x + 8, 310);
+    EXPECT_EQ(core.pointerLockViewport, main);
+    s->setMouseLock(false);
+    EXPECT_EQ(core.pointerLockViewport, nullptr);
+    release(thumb.x + 8, 310);
+}
+
+TEST_F(SliderMotionTest, TouchPressJumpsAndTouchDragsTheThumb) {
+    QVSlider* s = slider();
+    {
+        InstantAnimationScope instant;
+        touch(kEventTouchDown, 10 + 108, 310); // the track's middle
+    }
+    EXPECT_NEAR(s->getValueDouble(), 0.5, 1e-9);
+    touch(kEventTouchMove, 10 + 148, 310);
+    EXPECT_NEAR(s->getValueDouble(), 0.7, 1e-9) << "one drag per touch move";
+    touch(kEventTouchUp, 10 + 148, 310);
+    EXPECT_EQ(changesOf(s), (std::vector<int>{1, 1, 0}));
+}
+
+TEST_F(SliderMotionTest, AMovedSliderShiftsTheDragOrigin) {
+    QVSlider* s = slider();
+    press(10 + 8, 310);
+    ASSERT_EQ(QVWidget::getCapturedWidget(), &s->thumb);
+    const WidgetPoint origin = QVWidget::getDragOrigin();
+    s->setRect({40, 290, 216, 20});
+    EXPECT_EQ(QVWidget::getDragOrigin().x, origin.x + 30);
+    EXPECT_EQ(QVWidget::getDragOrigin().y, origin.y - 10);
+    release(10 + 8, 310);
+    const WidgetPoint after = QVWidget::getDragOrigin();
+    s->setRect({10, 300, 216, 20});
+    EXPECT_EQ(QVWidget::getDragOrigin().x, after.x) << "nothing held, nothing shifted";
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "base/animation_manager.h"
 #include "render/draw_list.h"
 #include "ui/core/box_layout.h"
+#include "ui/core/viewport_root.h"
 #include "ui/core/widget_animation.h"
 #include "ui/widgets/small_widgets.h"
 #include "widget_test_fixture.h"
@@ -100,6 +101,41 @@ TEST_F(SmallWidgetsTest, SpinnerReadsItsSpeedUnclamped) {
     ASSERT_NE(spinner, nullptr);
     EXPECT_EQ(spinner->getSpeed(), 20.0f);
     EXPECT_EQ(spinner->getProperties(), progressSpinnerPropertyTable());
+}
+
+// The mover drags its target (its parent unless told) and keeps the grab
+// point inside the target's parent; disabled, it moves nothing.
+TEST_F(StandardWidgetsTest, MoverDragsItsTargetInsideTheParent) {
+    auto* target = place<QVWidget>(panel, {100, 100, 200, 100});
+    auto* mover = place<QVMover>(target, {0, 0, 200, 20});
+    EXPECT_EQ(mover->getTarget(), target);
+    EXPECT_FALSE(mover->movesPlatformWindow());
+    press(110, 110);
+    move(160, 130);
+    EXPECT_EQ(target->getRect(), (jx::Rect{150, 120, 200, 100}));
+    move(2000, -500);
+    EXPECT_EQ(target->getRect().x, 800 - 10) << "the grab point stays inside";
+    EXPECT_EQ(target->getRect().y, -10);
+    release(2000, -500);
+
+    target->setRect({100, 100, 200, 100});
+    auto* other = place<QVWidget>(panel, {0, 300, 50, 50});
+    mover->setTarget(other);
+    mover->setEnabled(false);
+    const jx::Rect kept = target->getRect();
+    const jx::Rect at = mover->getRectInRoot();
+    ctx().clock += 1.0;
+    press(at.x + 5, at.y + 5);
+    move(at.x + 45, at.y + 5);
+    release(at.x + 45, at.y + 5);
+    EXPECT_EQ(other->getRect(), (jx::Rect{0, 300, 50, 50}));
+    EXPECT_EQ(target->getRect(), kept);
+    mover->setEnabled(true);
+    ctx().clock += 1.0; // not a double click
+    press(at.x + 5, at.y + 5);
+    move(at.x + 45, at.y + 25);
+    release(at.x + 45, at.y + 25);
+    EXPECT_EQ(other->getRect(), (jx::Rect{40, 320, 50, 50}));
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "base/animation_manager.h"
 #include "base/backend_interface.h"
@@ -47,6 +48,7 @@ protected:
         bindBackend(&clock);
         registerWidgetFactories(processWidgetFactories());
         registerStandardWidgets(processWidgetFactories());
+        installStandardWidgetTypes();
         panel = place<EventPanel>(root(), {0, 0, 800, 600});
     }
     ~StandardWidgetsTest() override {
@@ -63,6 +65,13 @@ protected:
     void click(int32_t x, int32_t y, int32_t mods = 0) {
         press(x, y, 1, mods);
         release(x, y, 1, mods);
+    }
+    // The in-progress bytes of the Changed events the widget sent.
+    std::vector<int> changesOf(const QVWidget* w) const {
+        std::vector<int> out;
+        for (const auto& e : panel->events)
+            if (e.type == kEventChanged && e.target == w) out.push_back(e.repeat ? 1 : 0);
+        return out;
     }
     // Widgets read from resource text into the panel; the first created one.
     QVWidget* load(const std::string& text) {

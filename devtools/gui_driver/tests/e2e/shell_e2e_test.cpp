@@ -98,6 +98,15 @@ TEST(ShellE2ERealFrames, AnIdleProgramAnswersEachCommand) {
         ASSERT_TRUE(client.send("QUERY_VALUE probe", reply)) << i;
         EXPECT_EQ(reply, "OK value=0\n");
     }
+    // Injected input reaches the idle program too: the click is handled.
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(client.send("QUERY_RECT probe", reply));
+    ASSERT_EQ(sscanf(reply.c_str(), "OK rect=%d,%d,%d,%d", &x, &y, &w, &h), 4) << reply;
+    ASSERT_TRUE(
+        client.send("MOUSE_CLICK " + std::to_string(x + w / 2) + " " + std::to_string(y + h / 2), reply));
+    usleep(200000);
+    ASSERT_TRUE(client.send("QUERY_VALUE probe", reply));
+    EXPECT_EQ(reply, "OK value=1\n");
     EXPECT_EQ(client.quit(), 0);
 }
 

@@ -1,0 +1,20 @@
+// The start-up path installs what the libraries cannot install themselves:
+// a static library's initialisers are dropped by the linker, so every hook
+// must come from an explicit call.
+#include <gtest/gtest.h>
+
+#include "app/static_registration.h"
+#include "ui/core/widget.h"
+#include "ui/creation/widgets_reader.h"
+
+namespace {
+
+TEST(StaticRegistration, FrameworkLibrariesInstallTheBaseAttributeReader) {
+    auto* const saved = qv::QVWidget::inflateBaseAttributesHook;
+    qv::QVWidget::inflateBaseAttributesHook = nullptr;
+    qv::installFrameworkLibraries();
+    EXPECT_EQ(qv::QVWidget::inflateBaseAttributesHook, &qv::inflateBaseAttributes);
+    qv::QVWidget::inflateBaseAttributesHook = saved;
+}
+
+} // namespace

@@ -1,0 +1,147 @@
+#pragma once
+// CSS keyframe animations: an "animation-name" of a widget's style runs
+// the @keyframes block of that name on one of its boxes as a
+// CSSAnimationInstance. At creation every keyframe is resolved into a full
+// style (the widget's style with the keyframe's declarations applied) and
+// the changing properties are picked; each frame interpolates them between
+// the two keyframes around the progress and keeps the results, which
+// CSSAnimationStateRecord::applyTo writes into the paint pass's copy of the
+// style. Instances of widgets that are not shown leave their manager until
+// they are shown again. UI thread only.
+#include <cstdint>
+#include <span>
+
+#include "base/animation_manager.h"
+#include "base/block_allocator.h"
+#include "css/animated_value.h"
+#include "css/css_animation_state.h"
+#include "css/css_state_store.h"
+#include "css/style_sheet.h"
+
+namespace qv {
+class QVWidget;
+class StyleContext;
+} // namespace qv
+
+namespace qv::css {
+
+// Readers of what keyframe animations take from a computed style and its
+// style context. Unset, the entries and their sheet come from the record's
+// own `animations` and `animationSheet`, and names are looked up in that
+// sheet only.
+struct KeyframeStyleAccess {
+    // The animation entries of a style, and the sheet their names refer to.
+    std::span<const AnimationEntry> (*animationsOf)(const ComputedStyle& style) = nullptr;
+    const StyleSheet* (*animationSheetOf)(const ComputedStyle& style) = nullptr;
+    // The sheets of a style context in attachment order.
+    std::span<const StyleSheet* const> (*sheetsOf)(const StyleContext& context) = nullptr;
+    // Applies one declaration's value to a style; without it the values
+    // that need no context apply (colours, numbers, px and percentages).
+    void (*applyValue)(ComputedStyle& style, uint8_t property, const StyleValue& value) = nullptr;
+};
+inline KeyframeStyleAccess keyframeStyleAccess;
+
+// Applies a context-free value of an animatable property.
+void applyAnimatedValue(ComputedStyle& style, uint8_t property, const StyleValue& value);
+
+class CSSAnimationInstance;
+
+// The keyframe animations of one widget, in start order.
+class CSSAnimationStateRecord final : public CSSAnimationState {
+public:
+    void applyTo(ComputedStyle& style, uint8_t part) const override;
+    void restartPending() override;
+    bool hasRunning() const override;
+    bool differsFrom(const ComputedStyle& style, uint8_t part) const override;
+
+    CSSAnimationInstance* find(uint8_t part, uint32_t name) const;
+    void append(CSSAnimationInstance* instance);
+    void unlink(CSSAnimationInstance* instance);
+    void stopAll();
+    void reset(QVWidget* w) { widget = w, first = nullptr, restartIsPending = 0; }
+
+    QVWidget* widget = nullptr;
+    CSSAnimationInstance* first = nullptr;
+    uint8_t restartIsPending = 0;
+};
+
+class CSSAnimationInstance final : public AnimationObject {
+    QVOBJECT(CSSAnimationInstance, AnimationObject)
+public:
+    static constexpr uint8_t kMaxCached = 16;
+
+    CSSAnimationInstance();
+    ~CSSAnimationInstance() override;
+
+    void onAnimationStart() override { lastFramePair = -1; }
+    void onAnimationUpdate(double progress) override { step(progress, false); }
+    void onAnimationStop(bool aborted) override;
+    // Runs on from pausedElapsed; false without a manager.
+    bool resume();
+    // One step at linear progress x over the active time; `now` skips the
+    // delay test (a step computed at creation).
+    void step(double x, bool now);
+    void freeFrames();
+
+    struct Applied {
+        uint8_t property, kind, isPercent;
+        uint32_t color;
+        float number;
+    };
+    struct Animated {
+        uint8_t property, kind;
+    };
+
+    CSSAnimationStateRecord* owner = nullptr;
+    CSSAnimationInstance* next = nullptr;
+    QVWidget* widget = nullptr;
+    uint8_t pseudoElement = 0;
+    uint32_t name = 0;
+    int32_t durationMs = 0, delayMs = 0;
+    uint32_t iterations = 256;
+    uint8_t direction = 0, fillMode = 0, playState = 0;
+    TimingFunction timing;
+    const StyleSheet* keyframesSheet = nullptr;
+    const KeyframesEntry* keyframes = nullptr;
+    ComputedStyle* frames = nullptr;
+    uint16_t frameCount = 0;
+    uint8_t implicitStart = 0, implicitEnd = 0;
+    ShadowValue* frameShadows = nullptr;
+    Applied applied[kMaxCached] = {};
+    uint8_t appliedCount = 0;
+    ShadowBlend* shadowBlend = nullptr;
+    jx::BlockAllocator* allocator = nullptr;
+    const StyleContext* context = nullptr;
+    Animated animated[kMaxCached] = {};
+    uint8_t animatedCount = 0;
+    double totalSeconds = 0, iterationSeconds = 0;
+    uint8_t active = 0, finished = 0, iterationsDone = 0, fillsForwards = 0, paused = 0, suspended = 0;
+    int32_t lastFramePair = -1;
+    double lastEased = 0;
+    double pausedElapsed = 0;
+    AnimationManager* manager = nullptr;
+    CSSAnimationInstance *prevInstance = nullptr, *nextInstance = nullptr;
+
+private:
+    double keyframeOffset(int frame) const;
+    void interpolate(double eased, int from, int to);
+};
+
+using AnimationStateStore = PagedStateStore<CSSAnimationStateRecord, CSSAnimationState>;
+AnimationStateStore& animationStateStore();
+// The allocator of frames and blends of instances whose context has none.
+jx::BlockAllocator& keyframeAllocator();
+
+// Starts, keeps, restarts, pauses or stops the keyframe animations of one
+// part of a widget for its new style (the old one may be null).
+void startKeyframeAnimations(QVWidget* widget, const ComputedStyle* oldStyle, const ComputedStyle* newStyle,
+                             uint8_t pseudo);
+// A sheet or a style context goes away: its instances stop at once.
+void stopCSSAnimationsOfSheet(const StyleSheet* sheet);
+void stopCSSAnimationsOfContext(const StyleContext* context);
+
+// Installs the stores, the starters and the stop hooks of transitions and
+// keyframe animations.
+void installCSSAnimations();
+
+} // namespace qv::css

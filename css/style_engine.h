@@ -1,0 +1,164 @@
+#pragma once
+// The CSS engine's style context: the attached sheets by origin, the
+// parent and child contexts that borrow sheets, the merged variables under
+// the media state, the theme record, the compaction threshold of the
+// stores, the variant-slot allocator and the selector masks built from the
+// sheets. `installStyleEngine` makes the process environment create these.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "base/block_allocator.h"
+#include "css/style_context.h"
+#include "css/style_defaults.h"
+
+namespace qv::css {
+
+class StyleSheet;
+class EngineVariantSet;
+struct CascadeState;
+
+// One rule an element matched, in the order the cascade applies them.
+struct MatchedRule {
+    const StyleSheet* sheet = nullptr;
+    uint16_t slot = 0; // position of the sheet in the context's list
+    uint16_t origin = 0;
+    uint32_t specificity = 0;
+    uint16_t order = 0;
+    uint16_t rule = 0;
+    uint32_t requirement = 0; // widget state bits the rule needs
+    uint8_t pseudo = 0;
+};
+
+// One attached sheet: its origin, and whether it was borrowed from the parent.
+struct SheetEntry {
+    StyleSheet* sheet = nullptr;
+    uint16_t origin = 0;
+    uint8_t borrowed = 0;
+};
+
+class EngineStyleContext : public qv::StyleContext {
+public:
+    EngineStyleContext();
+    ~EngineStyleContext() override;
+
+    // ---- sheets ----
+    // An own sheet, after the entries whose origin is not above its own;
+    // `owned`: the context destroys it with itself.
+    void attachSheet(StyleSheet* sheet, uint16_t origin, bool owned);
+    // A sheet of the shared list; one use is given back at shutdown or destruction.
+    void attachSharedSheet(StyleSheet* sheet, uint16_t origin);
+    // The parent's entries as borrowed ones, before the own entries of each origin.
+    void attachBorrowedSheets(const SheetEntry* entries, size_t count);
+    void detachBorrowedSheets();
+    void detachChildrenBorrowedSheets();
+    const std::vector<SheetEntry>& sheetList() const { return sheets; }
+    // Whether the sheet is one of the context's own (not borrowed) entries.
+    bool hasOwnSheet(const StyleSheet* sheet) const;
+
+    // ---- parent and children ----
+    void setParent(EngineStyleContext* newParent);
+    EngineStyleContext* parentContext() const { return parent; }
+    const std::vector<EngineStyleContext*>& childContexts() const { return children; }
+
+    // ---- generations, variables and media state ----
+    void bumpGeneration() override;
+    bool needsCompaction() override;
+    void refreshVariables() override { mergeSheetVariables(); }
+    void setColorScheme(uint8_t scheme) override;
+    void setContrast(uint8_t contrast) override;
+    void setReducedMotion(uint8_t on) override;
+    void readThemeVariables() override;
+    void shutdown() override;
+    // Rebuilds the merged variables from the sheet list (2 generations).
+    void mergeSheetVariables();
+    void clearStyleCaches(bool releaseNodes);
+    // A new generation for a subtree: its styles are dropped and rebuilt.
+    void restyleSubtree(CssNode& element);
+    void dropSubtreeStyles(CssNode& element);
+    // The selector unions of the attached sheets' summaries.
+    void rebuildSheetIndexes();
+
+    // ---- the cascade ----
+    void updateWidgetStyle(CssNode& node, const ComputedStyle* inheritedStyle) override;
+    void releaseWidgetStyle(CssNode& node) override;
+    void resetMatchCache() override;
+    // Every rule of every attached sheet whose media condition holds and
+    // whose selector matches the element, in cascade order.
+    void collectMatchingRules(const CssNode& node, std::vector<MatchedRule>& out);
+    // The record of one state combination (reference count 0), or null
+    // when the record store is full.
+    ComputedStyle* cascadeVariant(const MatchedRule* const* rules, size_t count, uint32_t stateBits,
+                                  const ComputedStyle* parent, const CssNode* element);
+    // var(), calc() and units other than px and percent; `valueSheet`
+    // receives the sheet whose pools a list id of the result refers to.
+    StyleValue resolveValue(const StyleSheet* sheet, StyleValue value,
+                            const StyleSheet** valueSheet = nullptr);
+    StyleValue evaluateCalc(uint16_t id, const StyleSheet* sheet);
+    float convertLength(float n, uint8_t unit) const;
+    void releaseStyleNode(EngineVariantSet* set);
+    ComputedStyle* allocCascadeRecord();
+    void releaseRecordOf(ComputedStyle* record);
+    EngineVariantSet* buildVariantSet(const std::vector<const MatchedRule*>& rules,
+                                      const ComputedStyle* parent, const CssNode* element);
+    // The permanent node of initial values, used when a store is full.
+    EngineVariantSet* fallbackNode();
+
+    // ---- services ----
+    // Room for n extra variant pointers (zeroed), null for 0.
+    const ComputedStyle** allocVariantSlots(size_t n);
+    void freeVariantSlots(const ComputedStyle** slots);
+    // Transition and animation records of computed styles.
+    void* allocRecordList(size_t bytes, size_t alignment);
+    void recordListAllocatorFree(void* list);
+    // The style's colour when it specifies one, else the nearest current
+    // ancestor's that does, else the theme's default text colour.
+    uint32_t resolveInheritedColor(const ComputedStyle* style, const CssNode* element) const;
+
+    // Store fill levels the compaction threshold follows (the record and
+    // node stores report them).
+    uint32_t styleRecordCount = 0;
+    uint32_t styleNodeCount = 0;
+    uint16_t compactionThreshold = 40000;
+    uint8_t compactionThresholdStale = 0;
+    uint32_t typeSensitivityGeneration = 0xFFFFFFFFu;
+    uint64_t unindexedAncestorClasses = 0, unindexedAncestorIds = 0, unindexedAncestorTypes = 0;
+    uint64_t subjectClassBloom = 0, subjectIdBloom = 0, subjectTypeBloom = 0;
+    uint64_t stateSiblingClasses = 0, stateSiblingIds = 0, stateSiblingTypes = 0;
+    uint32_t keylessAncestorStates = 0;
+    uint8_t subjectHasNthChild = 0, subjectHasNthLastChild = 0, subjectHasRoot = 0;
+    uint8_t subjectAfterNextSibling = 0, longestSiblingRun = 0;
+    uint8_t hasInheritRules = 0, hasKeylessInheritRule = 0;
+    uint64_t inheritSubjectClasses = 0, inheritSubjectIds = 0, inheritSubjectTypes = 0;
+    uint64_t laterSiblingStateKeys = 0;
+    uint8_t simpleLaterSiblings = 1;
+    uint8_t laterSiblingKeyCount = 0;
+    uint64_t laterSiblingKeyMask = 0;
+    uint32_t laterSiblingKeys[64] = {};
+
+private:
+    void insertEntry(SheetEntry entry);
+    void resetTheme();
+    void syncDefaults();
+    void releaseSheets();
+
+    std::vector<SheetEntry> sheets;
+    std::vector<StyleSheet*> ownedSheets;
+    std::vector<StyleSheet*> sharedSheets;
+    EngineStyleContext* parent = nullptr;
+    std::vector<EngineStyleContext*> children;
+    jx::BlockAllocator variantAllocator{8192};
+    jx::BlockAllocator recordListAllocator{16384};
+    css::StyleDefaults defaultsBlock_;
+    std::unique_ptr<CascadeState> cascade_;
+};
+
+// Makes the process environment create engine contexts; called once at
+// start by the programs and by every CSS test fixture.
+void installStyleEngine();
+
+// Copies "--focus-border" (a colour) and "--disabled-opacity" (a number,
+// clamped to 0..1) of a map into a theme record.
+void readThemeVariables(StyleContextTheme& theme, CustomPropertyMap& map);
+
+} // namespace qv::css

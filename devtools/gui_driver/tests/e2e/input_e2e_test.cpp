@@ -1,0 +1,208 @@
+// The GUI driver's input, viewport and frame commands through real
+// programs under Xvfb: the shell with one and with two windows, the shell
+// whose application refuses to quit, and the standalone KMOstrel.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "devtools/gui_driver/client/gui_client.h"
+#include "ui/core/widget.h"
+
+namespace qv {
+namespace {
+
+// A fresh private folder, removed at the end.
+struct TempFolder {
+    TempFolder() {
+        char pattern[] = "/tmp/qv2-e2e-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempFolder() {
+        if (system(("rm -rf '" + path + "'").c_str()) != 0) ADD_FAILURE() << path;
+    }
+    std::string path;
+};
+
+std::string ask(GUIClient& client, const std::string& command) {
+    std::string reply;
+    EXPECT_TRUE(client.send(command, reply)) << command;
+    return reply;
+}
+
+nlohmann::json jsonOf(const std::string& reply) {
+    EXPECT_EQ(reply.rfind("OK ", 0), 0u) << reply;
+    return nlohmann::json::parse(reply.size() > 3 ? reply.substr(3) : "null");
+}
+
+// The centre of a widget from QUERY_RECT.
+bool centreOf(GUIClient& client, const std::string& id, int& x, int& y) {
+    int rx = 0, ry = 0, w = 0, h = 0;
+    const std::string rect = ask(client, "QUERY_RECT " + id);
+    if (sscanf(rect.c_str(), "OK rect=%d,%d,%d,%d", &rx, &ry, &w, &h) != 4) return false;
+    x = rx + w / 2, y = ry + h / 2;
+    return true;
+}
+
+bool recordExists(const std::string& dir, int32_t pid) {
+    struct stat st {};
+    return stat((dir + "/qv2_apps/" + std::to_string(pid) + ".json").c_str(), &st) == 0;
+}
+
+TEST(ShellInputE2E, ClicksTypingKeysScrollingAndFrames) {
+    TempFolder dir;
+    GUIClient client;
+    ASSERT_TRUE(client.openFolder(dir.path));
+    ASSERT_TRUE(client.launch(KMO_GUI_SHELL,
+                              {"--layout", KMO_TEST_SOURCE_DIR "/tests/fixtures/shell_layout.txt"},
+                              {"QV2_GUI_DRIVER_DIR=" + dir.path}));
+    // The first frame answers before its layout: let one pass.
+    EXPECT_EQ(ask(client, "WAIT 1"), "OK\n");
+    int x = 0, y = 0;
+    ASSERT_TRUE(centreOf(client, "probe", x, y));
+    const std::string at = std::to_string(x) + " " + std::to_string(y);
+    EXPECT_EQ(ask(client, "MOUSE_CLICK " + at), "OK\n");
+    EXPECT_EQ(ask(client, "QUERY_VALUE probe"), "OK value=1\n");
+    EXPECT_EQ(ask(client, "mouse_click " + at), "OK\n");
+    EXPECT_EQ(ask(client, "QUERY_VALUE probe"), "OK value=2\n");
+    EXPECT_NE(ask(client, "QUERY_FOCUSED")
+                  .find("type=ShellProbe id=(unavailable) id_hash=" + std::to_string(QVID("probe").value)),
+              std::string::npos);
+    EXPECT_EQ(ask(client, "TYPE a b"), "OK\n");
+    EXPECT_EQ(ask(client, "KEY_CHAR 65"), "OK\n");
+    EXPECT_EQ(ask(client, "KEY_CHAR \xc3\xa9"), "OK\n");
+    EXPECT_EQ(ask(client, "KEY_CHAR 55296"), "ERROR invalid character: 55296\n");
+    EXPECT_EQ(ask(client, "QUERY_TEXT probe"), "OK text=\"a bA\xc3\xa9\"\n");
+    EXPECT_EQ(ask(client, "KEY_PRESS nosuchkey"), "ERROR unknown key: nosuchkey\n");
+    EXPECT_EQ(ask(client, "KEY_PRESS tab"), "OK\n");
+    EXPECT_NE(ask(client, "QUERY_FOCUSED").find("id_hash=" + std::to_string(QVID("probe2").value)),
+              std::string::npos)
+        << "Tab moved the focus to the next probe";
+
+    const auto scrolled = jsonOf(ask(client, "SCROLL_TO id=scroller y=100"));
+    EXPECT_EQ(scrolled["x"], 0);
+    EXPECT_EQ(scrolled["y"], 100);
+    EXPECT_GE(scrolled["max_y"].get<int>(), 100);
+
+    const auto list = jsonOf(ask(client, "LIST_VIEWPORTS"));
+    EXPECT_EQ(list["count"], 1);
+    EXPECT_EQ(list["viewports"][0]["is_main"], true);
+    EXPECT_EQ(list["viewports"][0]["is_target"], true);
+    EXPECT_EQ(ask(client, "FPS query"), "OK {\"show\":true}\n");
+
+    // The reset frame's rest counts as the first frame, then 59 more.
+    const auto frames = jsonOf(ask(client, "FRAMES reset\nWAIT 59\nFRAMES"));
+    EXPECT_EQ(frames["frames"], 60);
+    EXPECT_GT(frames["driver_ms"].get<double>(), 0.0);
+    EXPECT_GT(frames["cpu_ms_total"].get<double>(), 0.0);
+    EXPECT_GT(frames["lists_total"].get<int>(), 0);
+    const int32_t pid = client.pid();
+    EXPECT_EQ(client.quit(), 0);
+    EXPECT_FALSE(recordExists(dir.path, pid));
+}
+
+TEST(ShellInputE2E, ASecondWindowIsSelectedAndClicked) {
+    TempFolder dir;
+    GUIClient client;
+    ASSERT_TRUE(client.openFolder(dir.path));
+    ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {"--windows", "2"}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
+    const auto list = jsonOf(ask(client, "LIST_VIEWPORTS"));
+    ASSERT_EQ(list["count"], 2);
+    const auto chosen = jsonOf(ask(client, "SELECT_VIEWPORT id=viewport2"));
+    EXPECT_EQ(chosen["is_target"], true);
+    EXPECT_EQ(chosen["is_main"], false);
+    EXPECT_EQ(chosen["title"], "Viewport 2");
+    const std::string handle = std::to_string(chosen["handle"].get<int>());
+    EXPECT_EQ(jsonOf(ask(client, "SELECT_VIEWPORT handle=" + handle))["handle"], chosen["handle"]);
+    int x = 0, y = 0;
+    ASSERT_TRUE(centreOf(client, "viewport2_probe", x, y));
+    EXPECT_EQ(ask(client, "MOUSE_CLICK " + std::to_string(x) + " " + std::to_string(y)), "OK\n");
+    EXPECT_EQ(ask(client, "QUERY_VALUE viewport2_probe"), "OK value=1\n");
+    EXPECT_EQ(jsonOf(ask(client, "SELECT_VIEWPORT main"))["is_main"], true);
+    EXPECT_EQ(ask(client, "QUERY_VALUE probe"), "OK value=0\n");
+    // Closing the active viewport ends the program, as the main window's
+    // close does, with a second window open too; the line after is not run.
+    std::string reply;
+    client.send("CLOSE\nQUERY_VALUE probe", reply, 1000);
+    EXPECT_EQ(client.waitForExit(), 0);
+}
+
+TEST(ShellInputE2E, AnApplicationThatRefusesKeepsRunning) {
+    TempFolder dir;
+    GUIClient client;
+    ASSERT_TRUE(client.openFolder(dir.path));
+    ASSERT_TRUE(
+        client.launch(KMO_GUI_SHELL, {"--veto-quit", "--windows", "2"}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
+    EXPECT_EQ(ask(client, "REQUEST_QUIT"), "OK vetoed\n");
+    // The close of the active viewport is refused: the next line runs.
+    EXPECT_EQ(ask(client, "CLOSE\nQUERY_VALUE probe"), "OK value=0\n");
+    EXPECT_EQ(jsonOf(ask(client, "LIST_VIEWPORTS"))["count"], 2);
+    EXPECT_EQ(client.quit(), 0);
+}
+
+#ifdef KMO_STANDALONE_PROGRAM
+// The standalone program answers the driver from its own UI context.
+TEST(StandaloneE2E, TheProgramAnswersAndQuits) {
+    TempFolder dir;
+    TempFolder config;
+    GUIClient client;
+    ASSERT_TRUE(client.openFolder(dir.path));
+    ASSERT_TRUE(client.launch(KMO_STANDALONE_PROGRAM, {"--null-audio", "--no-midi"},
+                              {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path}));
+    const std::string tree = ask(client, "QUERY_TREE");
+    EXPECT_EQ(tree.rfind("OK\nQVViewportRoot ", 0), 0u) << tree;
+    const auto list = jsonOf(ask(client, "LIST_VIEWPORTS"));
+    EXPECT_EQ(list["count"], 1);
+    EXPECT_EQ(ask(client, "FPS query"), "OK {\"show\":true}\n");
+    const int32_t pid = client.pid();
+    EXPECT_EQ(client.quit(), 0);
+    EXPECT_FALSE(recordExists(dir.path, pid));
+}
+#endif
+
+} // namespace
+} // namespace qv
+
+#include "platform/x11/tests/mini_wm.h"
+
+namespace qv {
+namespace {
+
+// The platform window's states change only under a window manager: the
+// tests' small one takes the display for this test.
+TEST(ShellWindowE2E, ThePlatformWindowIsMaximizedAndRestored) {
+    const char* display = getenv("DISPLAY");
+    ASSERT_NE(display, nullptr);
+    platform::x11::xtest::MiniWindowManager manager;
+    ASSERT_TRUE(manager.start(display));
+    TempFolder dir;
+    GUIClient client;
+    ASSERT_TRUE(client.openFolder(dir.path));
+    ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
+    // The manager's answer arrives a few frames later.
+    auto settlesAt = [&](const std::string& mode) {
+        for (int i = 0; i < 200; ++i) {
+            if (ask(client, "OS_WINDOW state=query") ==
+                "OK {\"mode\":\"" + mode + "\",\"was\":\"" + mode + "\"}\n")
+                return true;
+            usleep(10000);
+        }
+        return false;
+    };
+    ASSERT_TRUE(settlesAt("normal"));
+    EXPECT_EQ(ask(client, "OS_WINDOW"), "OK {\"mode\":\"maximized\",\"was\":\"normal\"}\n");
+    EXPECT_TRUE(settlesAt("maximized"));
+    EXPECT_EQ(ask(client, "OS_WINDOW state=toggle"), "OK {\"mode\":\"normal\",\"was\":\"maximized\"}\n");
+    EXPECT_TRUE(settlesAt("normal"));
+    EXPECT_EQ(ask(client, "OS_WINDOW state=bogus"), "ERROR unknown state: bogus\n");
+    EXPECT_GT(manager.stateMessages(), 0);
+    EXPECT_EQ(client.quit(), 0);
+}
+
+} // namespace
+} // namespace qv

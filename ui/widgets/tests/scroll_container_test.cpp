@@ -1,0 +1,308 @@
+// Scroll containers: measuring and placing content and bars, limits and
+// overscroll, the bars kept in step, wheel and key input, the class table
+// and reader; and the end-to-end path through Core with the kinetic pool.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "render/draw_list.h"
+#include "ui/properties/property_view.h"
+#include "ui/widgets/kinetic_scroll_record.h"
+#include "ui/widgets/scroll_container.h"
+#include "widget_test_fixture.h"
+
+namespace qv::test {
+namespace {
+
+LayoutParams fixedSize(int32_t w, int32_t h) {
+    return {kUnsetLength, w, kUnsetLength, kUnsetLength, h, kUnsetLength};
+}
+
+class ScrollContainerTest : public AnimatedWidgetsTest {
+protected:
+    ScrollContainerTest() {
+        savedInstant_ = QVWidget::scrollInstantMode;
+        QVWidget::scrollInstantMode = false;
+        pool = std::make_unique<KineticScrollPool>();
+        ctx().kineticScrollPool = pool.get();
+        setThreadUIConfig(&ctx().config);
+    }
+    ~ScrollContainerTest() override {
+        pool->releaseAll();
+        ctx().kineticScrollPool = nullptr;
+        setThreadUIConfig(nullptr);
+        QVWidget::scrollInstantMode = savedInstant_;
+    }
+    // A container at (0, 0) with 10 px bars and a content of a fixed size.
+    QVScrollContainer* container(int32_t w, int32_t h, int32_t cw, int32_t ch) {
+        auto* sc = new QVScrollContainer;
+        sc->hBar.setLayoutParams(fixedSize(kUnsetLength, 10));
+        sc->vBar.setLayoutParams(fixedSize(10, kUnsetLength));
+        content = new QVWidget;
+        content->setLayoutParams(fixedSize(cw, ch));
+        sc->root.insertChild(content, 0, nullptr, 0);
+        panel->insertChild(sc, 0, nullptr, 0);
+        sc->setRect({0, 0, w, h});
+        sc->runPendingLayout();
+        return sc;
+    }
+    // 300 x 200 with no horizontal bar: a 200 px view beside the vertical one.
+    QVScrollContainer* tall(int32_t cw, int32_t ch) {
+        QVScrollContainer* sc = container(300, 200, cw, ch);
+        sc->setScrollAxisX(mode(ScrollbarMode::Off));
+        sc->runPendingLayout();
+        return sc;
+    }
+    static ScrollAxisOptions mode(ScrollbarMode m) {
+        ScrollAxisOptions o;
+        o.scrollbar = m;
+        return o;
+    }
+    void wheel(int32_t x, int32_t y, float dy, int32_t mods = 0) {
+        core.postWheel(main, x, y, 0, dy, mods);
+        core.drainInputQueue();
+    }
+    // One frame of the pool at 60 frames a second on the manual clock.
+    void frame() {
+        clock.now += 1.0 / 60.0;
+        pool->update(1.0 / 60.0);
+    }
+
+    std::unique_ptr<KineticScrollPool> pool;
+    QVWidget* content = nullptr;
+    bool savedInstant_ = false;
+};
+
+TEST_F(ScrollContainerTest, SmallContentIsStretchedOrAlignedAndCannotScroll) {
+    QVScrollContainer* sc = container(200, 100, 50, 40);
+    EXPECT_EQ(content->getRect(), (jx::Rect{0, 0, 190, 90})) << "grow fills the view beside the bars";
+    EXPECT_EQ(sc->getScrollInfo().xMax, 0);
+    EXPECT_EQ(sc->getScrollInfo().yMax, 0);
+
+    const struct {
+        AlignContent align;
+        int32_t x;
+    } cases[] = {{AlignContent::Start, 0}, {AlignContent::Center, 70}, {AlignContent::End, 140}};
+    for (const auto& c : cases) {
+        ScrollAxisOptions o;
+        o.adaptContent = AdaptContent::None;
+        o.align = c.align;
+        sc->setScrollAxisOptions(o);
+        sc->runPendingLayout();
+        EXPECT_EQ(content->getRect().x, c.x) << int(c.align);
+        EXPECT_EQ(content->getRect().width, 50);
+    }
+}
+
+TEST_F(ScrollContainerTest, AutoBarsFollowTheOverflow) {
+    QVScrollContainer* sc = container(200, 100, 201, 50);
+    sc->setScrollAxisX(mode(ScrollbarMode::Auto));
+    sc->setScrollAxisY(mode(ScrollbarMode::On));
+    sc->runPendingLayout();
+    EXPECT_EQ(sc->hBarBox.getVisibility(), QVWidget::kVisible) << "1 px wider than the full width";
+    content->setLayoutParams(fixedSize(195, 50));
+    sc->runPendingLayout();
+    EXPECT_EQ(sc->hBarBox.getVisibility(), QVWidget::kInvisible) << "fits the full width: no bar";
+    EXPECT_EQ(sc->vBarBox.getVisibility(), QVWidget::kVisible);
+}
+
+TEST_F(ScrollContainerTest, PaddingIsCountedOnceForOverflowingContent) {
+    QVScrollContainer* sc = container(200, 100, 300, 50);
+    sc->setScrollAxisY(mode(ScrollbarMode::Off));
+    sc->setScrollAxisX(mode(ScrollbarMode::Off));
+    sc->setPadding(10, 0, 10, 0);
+    sc->invalidateLayout(3, false);
+    sc->runPendingLayout();
+    EXPECT_EQ(content->getRect().width, 300);
+    EXPECT_EQ(content->getRect().x, 10);
+    EXPECT_EQ(sc->getScrollInfo().xMax, 120);
+}
+
+TEST_F(ScrollContainerTest, OverscrollIsKeptAndShrinksTheBarsVisiblePart) {
+    QVScrollContainer* sc = container(200, 110, 190, 400);
+    EXPECT_EQ(sc->getScrollInfo().yMax, 300);
+    EXPECT_EQ(sc->vBar.getVisible(), 100);
+    sc->scrollTo({0, 500}, true);
+    EXPECT_EQ(sc->getScrollInfo().y, 300) << "clamped";
+    sc->scrollTo({0, 340}, false);
+    EXPECT_EQ(sc->getScrollInfo().y, 340) << "stored as an overscroll";
+    EXPECT_EQ(sc->vBar.getVisible(), 60);
+    EXPECT_EQ(sc->vBar.getValueDouble(), 300);
+    EXPECT_EQ(content->getRect().y - sc->root.getChildTranslation().y, 340);
+    // Changed events of the bar moving at its own value must not undo it.
+    sc->updateScrollBars();
+    EXPECT_EQ(sc->getScrollInfo().y, 340);
+    // The user moving the bar does scroll.
+    sc->vBar.setValue(120.0, false);
+    EXPECT_EQ(sc->getScrollInfo().y, 120);
+}
+
+TEST_F(ScrollContainerTest, ResizeKeepsTheVerticalFraction) {
+    QVScrollContainer* sc = container(200, 110, 190, 400);
+    content->setLayoutParams({kUnsetLength, 190, kUnsetLength, kUnsetLength, 400, kUnsetLength});
+    sc->scrollTo({0, 150}, true); // half of 0..300
+    content->setLayoutParams(fixedSize(190, 700));
+    sc->setRect({0, 0, 200, 111});
+    EXPECT_EQ(sc->getScrollInfo().yMax, 599);
+    EXPECT_EQ(sc->getScrollInfo().y, 300) << "half of the new range, rounded";
+}
+
+TEST_F(ScrollContainerTest, WheelAndKeysScrollOnlyWhileTheyCan) {
+    QVScrollContainer* sc = tall(290, 2000);
+    QVWidget::scrollInstantMode = true;
+    wheel(50, 50, 1);
+    EXPECT_EQ(sc->getScrollInfo().y, 25) << "a notch is 1/8 of the 200 px view";
+    sc->scrollTo({0, int32_t(sc->getScrollInfo().yMax)}, true);
+    panel->events.clear();
+    wheel(50, 50, 1);
+    EXPECT_EQ(panel->count(kEventWheel), 1) << "at the limit the wheel goes on to the ancestors";
+
+    sc->scrollTo({0, 0}, true);
+    QVWidget::setFocusedWidget(content, 0);
+    content->flags |= QVWidget::kFocusable;
+    QVWidget::setFocusedWidget(content, 0);
+    ctx().config.arrowKeysChangeFocus = 1;
+    key(key::kDown, true);
+    key(key::kDown, false);
+    EXPECT_EQ(sc->getScrollInfo().y, 0) << "arrows change focus";
+    key(key::kPgDn, true);
+    key(key::kPgDn, false);
+    EXPECT_EQ(sc->getScrollInfo().y, 200);
+    key(22, true);
+    key(22, false);
+    EXPECT_EQ(sc->getScrollInfo().y, 1800);
+    ctx().config.arrowKeysChangeFocus = 0;
+    key(key::kUp, true);
+    EXPECT_EQ(sc->getScrollInfo().y, 1760) << "one line of 40";
+}
+
+TEST_F(ScrollContainerTest, FlipModesSwapTheWheelAxes) {
+    QVScrollContainer* sc = container(300, 200, 1000, 190);
+    sc->setScrollAxisY(mode(ScrollbarMode::Off));
+    sc->runPendingLayout();
+    QVWidget::scrollInstantMode = true;
+    sc->wheelMode = WheelScrolling::Flip;
+    wheel(50, 50, 1);
+    EXPECT_EQ(sc->getScrollInfo().x, 38) << "1/8 of the 300 px width";
+    sc->wheelMode = WheelScrolling::FlipAuto;
+    wheel(50, 50, 1); // the vertical axis cannot scroll: swapped
+    EXPECT_EQ(sc->getScrollInfo().x, 76);
+    sc->wheelMode = WheelScrolling::On;
+    panel->events.clear();
+    wheel(50, 50, 1);
+    EXPECT_EQ(panel->count(kEventWheel), 1);
+}
+
+TEST_F(ScrollContainerTest, FullPoolScrollsAtOnce) {
+    std::vector<std::unique_ptr<QVScrollContainer>> busy;
+    for (int i = 0; i < 16; ++i) {
+        busy.push_back(std::make_unique<QVScrollContainer>());
+        ASSERT_NE(QVWidget::getKineticScroller(busy.back().get()), nullptr);
+    }
+    QVScrollContainer* sc = tall(290, 2000);
+    wheel(50, 50, 1);
+    EXPECT_EQ(sc->getScrollInfo().y, 25) << "no scroller to be had: at once";
+    busy.clear();
+}
+
+TEST_F(ScrollContainerTest, WheelAnimatesThroughThePooledScroller) {
+    QVScrollContainer* sc = tall(290, 2000);
+    wheel(50, 50, 1);
+    EXPECT_EQ(sc->getScrollInfo().y, 0) << "animated, not a jump";
+    EXPECT_TRUE(pool->isAnyActive());
+    for (int i = 0; i < 60 && pool->activeCount(); ++i) frame();
+    EXPECT_EQ(sc->getScrollInfo().y, 25);
+    EXPECT_EQ(pool->activeCount(), 0) << "an idle scroller goes back to the pool";
+    EXPECT_EQ(sc->vBar.getMaximum(), 1800);
+    EXPECT_EQ(sc->vBar.getVisible(), 200);
+}
+
+TEST_F(ScrollContainerTest, DragScrollsAndAQuickReleaseFlings) {
+    QVScrollContainer* sc = tall(290, 2000);
+    clock.now = 1.0;
+    press(50, 150);
+    for (int i = 1; i <= 10; ++i) {
+        clock.now += 0.01;
+        move(50, 150 - 10 * i);
+    }
+    const int64_t dragged = sc->getScrollInfo().y;
+    EXPECT_GT(dragged, 90);
+    EXPECT_LE(dragged, 100);
+    release(50, 50);
+    KineticScroller* k = QVWidget::getScrollPoolEntry(sc);
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(k->state(), KineticScroller::kFlinging);
+    frame();
+    frame();
+    EXPECT_GT(sc->getScrollInfo().y, dragged);
+    press(50, 150);
+    EXPECT_EQ(QVWidget::getScrollPoolEntry(sc), nullptr) << "a press stops the fling";
+    const int64_t stopped = sc->getScrollInfo().y;
+    frame();
+    EXPECT_EQ(sc->getScrollInfo().y, stopped);
+    release(50, 150);
+}
+
+TEST_F(ScrollContainerTest, PaintTranslatesContentAndFadesWhereContentIsHidden) {
+    QVScrollContainer* sc = tall(290, 2000);
+    sc->scrollTo({0, 100}, true);
+    EXPECT_EQ(sc->root.getChildTranslation(), (WidgetPoint{0, -100}));
+    EXPECT_EQ(content->getRectInRoot().y, -100) << "painted at minus the position";
+    DrawList list;
+    PaintProps props;
+    sc->paintRoot(list, props);
+    // The fade bands: top and bottom in the middle, none at the bottom end.
+    jx::Rect bands[4];
+    QVBoxLayout::computeEdgeShadowRects(sc->getViewportRect(), sc->getScrollInfo(), 8, bands);
+    EXPECT_EQ(bands[2].height, 8);
+    EXPECT_EQ(bands[3].height, 8);
+    sc->scrollTo({0, 1800}, true);
+    QVBoxLayout::computeEdgeShadowRects(sc->getViewportRect(), sc->getScrollInfo(), 8, bands);
+    EXPECT_EQ(bands[3].height, 0);
+    sc->paintRoot(list, props);
+}
+
+TEST_F(ScrollContainerTest, ReaderTableAndRegistration) {
+    auto* sc = jx::typedObjectCast<QVScrollContainer>(
+        load("QVScrollContainer\n\tscroll-axis\n\t\tscrollbar off\n\tscroll-axis-y\n\t\tscrollbar auto\n"
+             "\t\tadapt-content shrink grow\n\tscrollbar-fade-delay 100000\n\twheel-scroll nothing\n"
+             "\tQVWidget\n\t\tid first\n\tQVWidget\n"));
+    ASSERT_NE(sc, nullptr);
+    EXPECT_EQ(sc->getScrollAxisX().scrollbar, ScrollbarMode::Off);
+    EXPECT_EQ(sc->getScrollAxisY().scrollbar, ScrollbarMode::Auto);
+    EXPECT_EQ(sc->getScrollAxisY().adaptContent, AdaptContent::All);
+    EXPECT_EQ(sc->getScrollAxisX().adaptContent, AdaptContent::Grow);
+    EXPECT_EQ(sc->fadeDelay, 100000);
+    EXPECT_EQ(sc->wheelMode, WheelScrolling::On) << "an unknown name keeps the mode";
+    EXPECT_EQ(sc->root.childCount(), 2) << "children land in the content root";
+    EXPECT_EQ(sc->contentWidget()->id, QVID("first"));
+    EXPECT_FALSE(sc->vBar.getHideFullThumb());
+    sc->setScrollAxisY(mode(ScrollbarMode::On));
+    EXPECT_TRUE(sc->vBar.getHideFullThumb());
+    EXPECT_EQ(QVScrollContainer().fadeDelay, -1);
+
+    const WidgetFactoryEntry* e = processWidgetFactories().findFactory("QVScrollContainer");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->valueType, 0);
+    EXPECT_EQ(e->properties, scrollContainerPropertyTable());
+    const PropertyTable* table = scrollContainerPropertyTable();
+    const char* const rows[][2] = {{"scroll-axis-x", "Scroll Axis X"},
+                                   {"scroll-axis-y", "Scroll Axis Y"},
+                                   {"scrollbar-fade-delay", "Scrollbar Fade Delay"},
+                                   {"overflow-fadeout", "Paint Fadeout"},
+                                   {"clip-always", "Always Clip"},
+                                   {"wheel-scroll", "Wheel Scrolling"},
+                                   {"resize-scroll", "Resize Autoscroll"},
+                                   {"disable-overscroll", "Disable Overscroll"},
+                                   {"scroll-predominant-axis", "Scroll Axis Lock"}};
+    const uint32_t first = widgetPropertyTable()->ownProperties().size();
+    ASSERT_EQ(table->ownProperties().size(), first + 9);
+    for (uint32_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(table->ownProperties().at(first + i)->key().sv(), rows[i][0]);
+        EXPECT_EQ(table->ownProperties().at(first + i)->displayName().sv(), rows[i][1]);
+    }
+}
+
+} // namespace
+} // namespace qv::test
