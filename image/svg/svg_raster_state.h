@@ -12,6 +12,11 @@ namespace svg {
 // cuts) it may make; past either, the shape draws what it has.
 constexpr int32_t kMaxShapeEdges = 4 << 20;
 constexpr int64_t kMaxShapeWork = int64_t(2) << 20;
+// Subsample lines crossed by the edges of one fill or stroke, summed: four
+// edges a pixel on average (the scan then costs what painting costs), and
+// at least this many.
+constexpr double kMinShapeScanWork = double(1 << 22);
+constexpr double kScanWorkPerPixel = 4 * 5;
 // Edge x stays within this many pixels of the origin.
 constexpr double kEdgeBand = double(1 << 20);
 
@@ -52,13 +57,14 @@ struct SvgRasterizer {
     svg::ActiveEdge* active = nullptr;
     int32_t cactive = 0;
     uint8_t* scanline = nullptr; // coverage of one row, then the run marks (one byte more)
-    uint8_t* runs = nullptr; // +51 where a run of full cells starts, -51 past its end
+    uint8_t* runs = nullptr;     // +51 where a run of full cells starts, -51 past its end
     int32_t cscanline = 0;
     uint8_t* bitmap = nullptr;
     int32_t width = 0, height = 0, stride = 0;
     float offsetX = 0, offsetY = 0; // of the current call, applied as edges are added
     bool full = false;              // this fill or stroke reached a bound
     int64_t work = 0;
+    double scanWork = 0;
 };
 
 namespace svg {

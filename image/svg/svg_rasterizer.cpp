@@ -26,15 +26,21 @@ template <typename T> bool grow(T*& items, int32_t& capacity, int32_t needed, in
 }
 
 void pushEdge(SvgRasterizer& r, double x0, double y0, double x1, double y1, int32_t dir) {
-    if (y0 == y1) return;
-    if (!spendWork(r)) return;
-    if (r.nedges >= kMaxShapeEdges || !grow(r.edges, r.cedges, r.nedges + 1, 64)) {
+    if (y0 == y1 || !spendWork(r)) return;
+    if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1);
+    const double rows = double(r.height) * 5;
+    if (y1 <= 0 || y0 >= rows) return; // wholly above or below: no subsample line meets it
+    // Each subsample line an edge crosses inside the bitmap costs a step
+    // of the scan; many tall edges (a stroke of huge width cut into tiny
+    // dashes) would keep the scan busy for minutes.
+    r.scanWork += std::clamp(y1, 0.0, rows) - std::clamp(y0, 0.0, rows);
+    const double scanLimit =
+        std::max(kMinShapeScanWork, kScanWorkPerPixel * double(r.width) * double(r.height));
+    if (r.scanWork > scanLimit || r.nedges >= kMaxShapeEdges || !grow(r.edges, r.cedges, r.nedges + 1, 64)) {
         r.full = true;
         return;
     }
-    Edge& e = r.edges[r.nedges++];
-    if (y0 > y1) std::swap(x0, x1), std::swap(y0, y1);
-    e = {float(x0), float(y0), float(x1), float(y1), dir};
+    r.edges[r.nedges++] = {float(x0), float(y0), float(x1), float(y1), dir};
 }
 
 } // namespace
@@ -258,6 +264,12 @@ void paintSpan(SvgRasterizer& r, const Paint& paint, int32_t y, int32_t x0, int3
     if (paint.type == kSvgPaintLinear && t[1] == 0) // along y only: one colour a row
         return paintColorSpan(dst, cover, x1 - x0 + 1, paint.colors[gradientEntry(fy * t[3] + t[5])]);
     for (int32_t x = x0; x <= x1; ++x, dst += 4, ++cover, fx += step) {
+        uint64_t eight;
+        if (x + 8 <= x1 + 1 && (std::memcpy(&eight, cover, 8), eight == 0)) {
+            for (int k = 0; k < 7; ++k) fx += step; // fx grows pixel by pixel, as painted
+            x += 7, dst += 28, cover += 7;
+            continue;
+        }
         if (!*cover) continue;
         const float gy = fx * t[1] + fy * t[3] + t[5];
         float v = gy;
@@ -471,6 +483,7 @@ void unpremultiply(uint8_t* image, int32_t w, int32_t h, int32_t stride) {
 
 void resetShape(SvgRasterizer& r) {
     r.nedges = 0;
+    r.scanWork = 0;
     r.full = false;
     r.work = 0;
 }

@@ -89,6 +89,9 @@ TEST(SvgParser, PreserveAspectRatio) {
     // Meet scales by 1 and centres along y.
     EXPECT_EQ(bounds("10", "20", "xMin yMid meet"), (std::vector<float>{0, 5, 10, 15}));
     EXPECT_EQ(bounds("10", "20", "xMin yMax"), (std::vector<float>{0, 10, 10, 20}));
+    // The usual written form, y capitalised, aligns alike.
+    EXPECT_EQ(bounds("20", "10", "xMaxYMid slice"), (std::vector<float>{0, -5, 20, 15}));
+    EXPECT_EQ(bounds("10", "20", "xMidYMax"), (std::vector<float>{0, 10, 10, 20}));
     // "none" anywhere stretches.
     EXPECT_EQ(bounds("10", "20", "xMax none slice"), (std::vector<float>{0, 0, 10, 20}));
 }

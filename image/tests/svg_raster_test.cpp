@@ -288,17 +288,13 @@ TEST(SvgStroke, DashedClosedSquareHasNoJoinAtItsStart) {
 
 TEST(SvgRaster, FarOffEdgesGiveTheClippedShapesPixels) {
     // The edges from x = -1e7 cross x = -1000 at these heights.
-    const double ya = 8.0 * (1e7 - 1000) / (1e7 + 60), yb = 16 - ya;
+    const double rise = 8.0 * (1e7 - 1000) / (1e7 + 60), ya = 8 - rise, yb = 8 + rise;
     char clipped[200];
-    std::snprintf(clipped, sizeof clipped, "M-1000 %.9f L60 8 L-1000 %.9f Z", ya, yb);
-    const Bitmap far = rasterizeText(svgDoc(64, 16, "<path d='M-1e7 0 L60 8 L-1e7 16 Z'/>"), 64, 16);
+    std::snprintf(clipped, sizeof clipped, "M-1000 %.9f L60 0 L60 16 L-1000 %.9f Z", ya, yb);
+    const Bitmap far = rasterizeText(svgDoc(64, 16, "<path d='M-1e7 8 L60 0 L60 16 Z'/>"), 64, 16);
     const Bitmap near = rasterizeText(svgDoc(64, 16, std::string("<path d='") + clipped + "'/>"), 64, 16);
-    int differing = 0;
-    for (size_t i = 0; i < far.rgba.size(); ++i) {
-        ASSERT_NEAR(far.rgba[i], near.rgba[i], 1) << i;
-        differing += far.rgba[i] != near.rgba[i];
-    }
-    EXPECT_LE(differing, 4);
+    EXPECT_EQ(far.rgba, near.rgba);
+    EXPECT_EQ(far.alpha(10, 8), 255);
     const Bitmap huge = rasterizeText(svgDoc(16, 16,
                                              "<path d='M-3e9 -3e9 L3e9 8 L-3e9 3e9 Z'/>"
                                              "<path d='M0 4 L1e30 4.000001 L0 5 Z' fill='#f00'/>"),
@@ -320,6 +316,13 @@ TEST(SvgRaster, UnboundedWorkStopsAtItsBounds) {
                                              " stroke-linecap='round' stroke-linejoin='round'/>"),
                                       16, 16);
     EXPECT_EQ(wide.alpha(8, 8), 255);
+    // Tiny dashes of a huge width: each a band over the whole bitmap.
+    const Bitmap bands =
+        rasterizeText(svgDoc(256, 171,
+                             "<line x2='1e4' stroke='#000' stroke-dasharray='1e-2'"
+                             " stroke-width='1e30'/><rect width='2' height='2' fill='#f00'/>"),
+                      256, 171);
+    EXPECT_EQ(bands.at(0, 0)[0], 255) << "later shapes still draw";
     const Bitmap curves =
         rasterizeText(svgDoc(16, 16, "<path d='M0 0 C 1e9 1e9 -1e9 1e9 16 16' stroke='#000'/>"), 16, 16);
     (void)curves;

@@ -115,7 +115,21 @@ std::vector<std::filesystem::path> comparableFixtures() {
     return files;
 }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 TEST(SvgReference, EveryComparableFixtureMatchesLibrsvg) {
+    // One thread, and librsvg is not built for the thread sanitizer.
+    if (kThreadSanitizer) GTEST_SKIP() << "no threads to check";
     const auto files = comparableFixtures();
     ASSERT_GE(files.size(), 20u);
     for (const auto& path : files) {
