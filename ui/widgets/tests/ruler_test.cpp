@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ui/properties/property_view.h"
+#include "ui/widgets/grid_scroll_container.h"
 #include "ui/widgets/ruler.h"
 #include "widget_test_fixture.h"
 
@@ -32,6 +33,7 @@ std::string timeLabel(double value, double step) {
 
 class RulerTest : public StandardWidgetsTest {
 protected:
+    RulerTest() { registerExtraStandardWidgets(processWidgetFactories()); }
     QVRuler* ruler(jx::Rect r) { return place<QVRuler>(panel, r); }
 };
 
