@@ -140,7 +140,7 @@ void UIContext::update(uint32_t processFrame, bool forceScale) {
     async::RunLoop::current().pump();
     messageQueue_.processMessages();
     animations_.update();
-    kinetic_.update();
+    kinetic_.update(frameDelta_);
     WidgetAnimations::processDeferredDeletes();
     widgets_.processDeferredDeletes();
     widgets_.upkeepHover();

@@ -370,6 +370,9 @@ public:
     // when it has none (null when the pool is full or has no records); the
     // found one, else the acquired one of the scrollable ancestor.
     static KineticScroller* findKineticScroller(QVWidget* widget);
+    // Gives the scroller records the hook that marks their containers; the
+    // widget core's and the standard widgets' install functions call it.
+    static void installKineticScrollHooks();
     static KineticScroller* getKineticScroller(QVWidget* container);
     static KineticScroller* getScrollerFor(QVWidget* widget);
     // The widget's own pool entry, or null; returning it to the pool.

@@ -45,6 +45,7 @@ size_t startupWidgetBatchCount() {
 
 void installWidgetCoreTypes() {
     addStartupWidgetBatch(&registerWidgetFactories);
+    QVWidget::installKineticScrollHooks();
 }
 
 WidgetFactoryRegistry& processWidgetFactories() {

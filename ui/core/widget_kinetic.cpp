@@ -17,11 +17,6 @@ void markKineticContainer(QVWidget* container, bool bound) {
         container->flags2 &= ~QVWidget::kHasKineticScroller;
 }
 
-[[maybe_unused]] const bool kMarkInstalled = [] {
-    KineticScroller::markContainer = &markKineticContainer;
-    return true;
-}();
-
 KineticScrollPool* pool() {
     WidgetContext* c = WidgetContext::current();
     return c ? c->kineticScrollPool : nullptr;
@@ -34,6 +29,10 @@ void flingIfDragging(QVWidget* widget) {
 }
 
 } // namespace
+
+void QVWidget::installKineticScrollHooks() {
+    KineticScroller::markContainer = &markKineticContainer;
+}
 
 KineticScroller* QVWidget::getScrollPoolEntry(QVWidget* widget) {
     KineticScrollPool* p = pool();
@@ -57,7 +56,7 @@ KineticScroller* QVWidget::getKineticScroller(QVWidget* container) {
     if (KineticScroller* k = getScrollPoolEntry(container)) return k;
     KineticScrollPool* p = pool();
     if (!p) return nullptr;
-    KineticScroller::markContainer = &markKineticContainer;
+    installKineticScrollHooks();
     return p->acquire(container);
 }
 

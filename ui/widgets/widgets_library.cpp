@@ -13,6 +13,7 @@
 #include "ui/widgets/slider.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/switch.h"
+#include "ui/widgets/text_area_scroll.h"
 
 namespace qv {
 
@@ -32,6 +33,7 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVRadioButton>("QVRadioButton", 3);
     registry.registerClass<QVSwitch>("QVSwitch", 3);
     registry.registerClass<QVCheckmark>("QVCheckmark", 3);
+    registry.registerClass<QVTextAreaScroll>("QVTextAreaScroll", 0);
     registry.registerClass<QVIcon>("QVIcon", 0);
     registry.registerClass<QVSeparator>("QVSeparator", 0);
     registry.registerClass<QVProgressSpinner>("QVProgressSpinner", 3);
@@ -49,6 +51,7 @@ void installStandardWidgetTypes() {
     installMenuCellMakers();
     // Every UI context's pool made from now on holds the 16 scroller records.
     KineticScrollPool::recordMaker = &makeKineticScrollRecord;
+    QVWidget::installKineticScrollHooks();
 }
 
 } // namespace qv

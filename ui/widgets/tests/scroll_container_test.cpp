@@ -8,7 +8,9 @@
 
 #include "render/draw_list.h"
 #include "ui/properties/property_view.h"
+#include "ui/widgets/grid_scroll_container.h"
 #include "ui/widgets/kinetic_scroll_record.h"
+#include "ui/widgets/ruler.h"
 #include "ui/widgets/scroll_container.h"
 #include "widget_test_fixture.h"
 
@@ -302,6 +304,97 @@ TEST_F(ScrollContainerTest, ReaderTableAndRegistration) {
         EXPECT_EQ(table->ownProperties().at(first + i)->key().sv(), rows[i][0]);
         EXPECT_EQ(table->ownProperties().at(first + i)->displayName().sv(), rows[i][1]);
     }
+}
+
+// Resource text builds a 300 x 200 container around 50 buttons 40 px high
+// (2,000 px of content) with a time ruler below; it is laid out, painted
+// and driven through Core and the pool, one pool step per frame.
+std::string scrollPanelText() {
+    std::string t =
+        "QVScrollContainer\n\tid scroll\n\tscroll-axis-x\n\t\tscrollbar off\n"
+        "\tscroll-axis-y\n\t\tscrollbar auto\n\tQVBoxLayout\n\t\tid column\n\t\taxis y\n\t\tspacing 0\n";
+    for (int i = 0; i < 50; ++i)
+        t += "\t\tQVButton\n\t\t\ttext Row " + std::to_string(i) + "\n\t\t\tlp\n\t\t\t\theight 40\n";
+    return t + "QVRuler\n\tid ruler\n\ttype time\n";
+}
+
+TEST_F(ScrollContainerTest, EndToEndFromResourceText) {
+    registerExtraStandardWidgets(processWidgetFactories());
+    ASSERT_TRUE(widgetsReader().loadResourceText(panel, scrollPanelText()));
+    auto* sc = jx::typedObjectCast<QVScrollContainer>(panel->getWidget(QVID("scroll")));
+    auto* ruler = jx::typedObjectCast<QVRuler>(panel->getWidget(QVID("ruler")));
+    ASSERT_NE(sc, nullptr);
+    ASSERT_NE(ruler, nullptr);
+    ASSERT_EQ(sc->contentWidget(), panel->getWidget(QVID("column")));
+    // The bar's width, which a style sheet would give.
+    sc->vBar.setLayoutParams(fixedSize(10, kUnsetLength));
+    sc->setRect({0, 0, 300, 200});
+    ruler->setRect({0, 200, 300, 20});
+    root()->layoutWindowTree();
+    DrawList list;
+    PaintProps props;
+    root()->paintRoot(list, props);
+    EXPECT_EQ(sc->vBarBox.getVisibility(), QVWidget::kVisible);
+    EXPECT_EQ(sc->vBar.getMaximum(), 1800);
+    EXPECT_EQ(sc->vBar.getVisible(), 200);
+
+    // A wheel notch animates to 1/8 of the 200 px view.
+    wheel(50, 50, 1);
+    EXPECT_EQ(sc->getScrollInfo().y, 0);
+    for (int i = 0; i < 60 && pool->activeCount(); ++i) frame();
+    EXPECT_EQ(sc->getScrollInfo().y, 25);
+
+    QVWidget* first = sc->contentWidget()->firstChild();
+    QVWidget::setFocusedWidget(first, 0);
+    auto keyThenFrames = [&](int32_t k) {
+        key(k, true);
+        key(k, false);
+        for (int i = 0; i < 120 && pool->activeCount(); ++i) frame();
+    };
+    keyThenFrames(key::kPgDn);
+    EXPECT_EQ(sc->getScrollInfo().y, 225);
+    root()->paintRoot(list, props);
+    EXPECT_EQ(first->getRectInRoot().y, first->getRect().y - 225) << "painted at minus the position";
+    jx::Rect bands[4];
+    QVBoxLayout::computeEdgeShadowRects(sc->getViewportRect(), sc->getScrollInfo(), 8, bands);
+    EXPECT_EQ(bands[3].height, 8) << "content hidden below: a bottom fade";
+    keyThenFrames(22);
+    EXPECT_EQ(sc->getScrollInfo().y, 1800);
+    QVBoxLayout::computeEdgeShadowRects(sc->getViewportRect(), sc->getScrollInfo(), 8, bands);
+    EXPECT_EQ(bands[3].height, 0) << "at the end: none";
+
+    // A 100 px drag up scrolls by the drag less what the pan threshold
+    // held back (threshold - 1) and a quick release flings on until a
+    // press stops it.
+    sc->scrollTo({0, 500}, true);
+    clock.now = 10.0;
+    press(50, 150);
+    for (int i = 1; i <= 10; ++i) {
+        clock.now += 0.01;
+        move(50, 150 - 10 * i);
+    }
+    EXPECT_EQ(sc->getScrollInfo().y, 500 + 100 - (ctx().config.panMouseThreshold - 1));
+    release(50, 50);
+    const int64_t released = sc->getScrollInfo().y;
+    frame();
+    frame();
+    EXPECT_GT(sc->getScrollInfo().y, released);
+    press(50, 150);
+    const int64_t stopped = sc->getScrollInfo().y;
+    frame();
+    EXPECT_EQ(sc->getScrollInfo().y, stopped);
+    release(50, 150);
+
+    // The ruler below pans when dragged along and says so.
+    ruler->setMaxZoom(10);
+    ruler->setVisibleRange({0, 10}, {0, 100});
+    panel->events.clear();
+    press(150, 210);
+    move(120, 210);
+    release(120, 210);
+    EXPECT_NEAR(ruler->getVisibleRange().min, 1, 1e-6);
+    EXPECT_NEAR(ruler->getVisibleRange().max, 11, 1e-6);
+    EXPECT_EQ(panel->countFrom(kEventChanged, ruler), 1);
 }
 
 } // namespace
