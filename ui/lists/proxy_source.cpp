@@ -1,6 +1,7 @@
 #include "ui/lists/proxy_source.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace qv {
@@ -279,14 +280,69 @@ void ProxySourceFilterSort::sortRows(std::vector<int32_t>& rows, const ProxyRowM
             std::sort(rows.begin(), rows.end());
         return;
     }
-    // Each row's value is read once; (value, row) keys are distinct.
-    std::vector<std::pair<jx::Variant, int32_t>> keys;
+    // Each row's value is read once. Strings also get their first eight
+    // bytes packed big-endian with their length: that orders any two
+    // strings of at most eight bytes without reading their text again, and
+    // when every value is such a string, (prefix, length, row) packed into
+    // one 128-bit number per row orders the rows completely.
+    auto prefixOf = [](std::string_view t) {
+        uint64_t packed = 0;
+        std::memcpy(&packed, t.data(), std::min<size_t>(t.size(), 8));
+        if constexpr (std::endian::native == std::endian::little) packed = __builtin_bswap64(packed);
+        return packed;
+    };
+    std::vector<unsigned __int128>& packed = sortScratch_;
+    packed.clear();
+    packed.reserve(rows.size());
+    for (int32_t r : rows) {
+        const jx::Variant v = keyOf(m, r);
+        if (v.type() != jx::kVariantString || v.stringRef().length() > 8) break;
+        const std::string_view t = v.stringRef().sv();
+        packed.push_back((static_cast<unsigned __int128>(prefixOf(t)) << 64) | (uint64_t(t.size()) << 32) |
+                         uint32_t(r));
+    }
+    if (packed.size() == rows.size()) {
+        if (sortOrder_ == 2)
+            std::sort(packed.begin(), packed.end(), std::greater<>());
+        else
+            std::sort(packed.begin(), packed.end());
+        for (size_t i = 0; i < rows.size(); ++i) rows[i] = int32_t(uint32_t(packed[i]));
+        return;
+    }
+    struct Key {
+        uint64_t prefix;
+        uint32_t length;
+        uint32_t slot;
+        int32_t row;
+        bool text;
+    };
+    std::vector<jx::Variant> values;
+    std::vector<Key> keys;
+    values.reserve(rows.size());
     keys.reserve(rows.size());
-    for (int32_t r : rows) keys.emplace_back(keyOf(m, r), r);
-    std::stable_sort(keys.begin(), keys.end(), [&](const auto& a, const auto& b) {
-        return comesBefore(m, a.second, b.second, &a.first, &b.first);
+    for (int32_t r : rows) {
+        values.push_back(keyOf(m, r));
+        const jx::Variant& v = values.back();
+        Key k{0, 0, uint32_t(keys.size()), r, v.type() == jx::kVariantString};
+        if (k.text) {
+            k.prefix = prefixOf(v.stringRef().sv());
+            k.length = uint32_t(v.stringRef().length());
+        }
+        keys.push_back(k);
+    }
+    auto less = [&](const Key& a, const Key& b) {
+        if (a.text && b.text) {
+            if (a.prefix != b.prefix) return a.prefix < b.prefix;
+            if (a.length <= 8 || b.length <= 8) return a.length < b.length;
+        }
+        return values[a.slot] < values[b.slot];
+    };
+    const bool down = sortOrder_ == 2;
+    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        if (down) return less(b, a) || (!less(a, b) && b.row < a.row);
+        return less(a, b) || (!less(b, a) && a.row < b.row);
     });
-    for (size_t i = 0; i < rows.size(); ++i) rows[i] = keys[i].second;
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = keys[i].row;
 }
 
 void ProxySourceFilterSort::insertRows(ProxyRowMap& m, const std::vector<int32_t>& rows, bool notify) {

@@ -215,6 +215,7 @@ private:
     bool acceptCacheActive_ = false;
     bool clampLogged_ = false;
     std::unordered_map<ItemIndex, bool, KeyHash> acceptCache_;
+    std::vector<unsigned __int128> sortScratch_;
 };
 
 } // namespace qv

@@ -64,8 +64,14 @@ void walkPieces(const SelectionRangeSet& a, const SelectionRangeSet& b, EmitA&& 
             nextB();
         }
     }
-    for (; hx; nextA()) emitA(x);
-    for (; hy; nextB()) emitB(y);
+    while (hx) {
+        emitA(x);
+        nextA();
+    }
+    while (hy) {
+        emitB(y);
+        nextB();
+    }
 }
 
 ItemIndex parentOfItem(const ItemIndex& item) {

@@ -142,6 +142,22 @@ TEST_F(ProxyFixture, SortByColumnsAndDirections) {
     EXPECT_FALSE(detached.sort(1, 0));
 }
 
+TEST_F(ProxyFixture, SortsLongTextsAndMixedValuesByByteOrder) {
+    fill({"prefix-long-b", "prefix-long-a", "prefix-l", "prefix-long", "prefix-l"});
+    proxy.setInput(&input);
+    proxy.sort(1, 0);
+    EXPECT_EQ(top(), (Strings{"prefix-l", "prefix-l", "prefix-long", "prefix-long-a", "prefix-long-b"}));
+    proxy.sort(2, 0);
+    EXPECT_EQ(top(), (Strings{"prefix-long-b", "prefix-long-a", "prefix-long", "prefix-l", "prefix-l"}));
+    // Short texts only, with a text that is a prefix of another.
+    NumberedStringSource shortTexts;
+    for (const char* t : {"ab", "a", "b", "abc", "a"}) shortTexts.add(&shortTexts.rootItem(), t);
+    ProxySourceFilterSort p2;
+    p2.setInput(&shortTexts);
+    p2.sort(1, 0);
+    EXPECT_EQ(proxyTexts(p2, p2.rootIndex()), (Strings{"a", "a", "ab", "abc", "b"}));
+}
+
 TEST_F(ProxyFixture, MappingBothWays) {
     StringItem* a = input.add(&input.rootItem(), "a folder");
     input.add(a, "a1");
