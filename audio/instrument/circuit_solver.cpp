@@ -443,11 +443,12 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
         put("inline void generatedEvaluate%zu(ostrel::circuit::CircuitEngine& en, double gcScale, int mode, "
             "bool save) {\n",
             g);
-        s +=
-            "    auto& w = en.scratch;\n    double* volt = en.volt.data();\n    const double* x = "
-            "en.x.data();\n"
-            "    const double* ctl = en.control.data();\n    double* f = w.f.data();\n"
-            "    double* jw = w.jw.data();\n    double* je = w.je.data();\n    double* jde = w.jde.data();\n";
+        s += "    auto& w = en.scratch;\n    double* volt = en.volt.data();\n    const double* x = "
+             "en.x.data();\n"
+             "    const double* ctl = en.control.data();\n    double* f = w.f.data();\n"
+             "    double* jw = w.jw.data();\n    double* je = w.je.data();\n    double* jde = w.jde.data();\n"
+             "    // Only a circuit that replays its devices (save) keeps their currents.\n"
+             "    double* devI = save ? w.devI.data() : nullptr;\n";
         if (t.controls == 0) s += "    (void)ctl;\n";
         if (t.capacitors.empty()) s += "    (void)gcScale;\n";
         put("    for (int i = 0; i < %d; ++i) volt[i] = x[i];\n", n);
@@ -480,12 +481,14 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
             t.junctions.size() + t.leakSource.size());
         for (std::size_t k = 0; k < t.diodes.size(); ++k) {
             const auto& d = t.diodes[k];
-            put("    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), %zu, %d, %d, %d, %.17g);\n",
-                k, d.junction, d.anode, d.cathode, d.is);
+            put("    kernelDiode(f, jw, je, jde, w.diodeG.data(), devI, %zu, %d, %d, %d, %.17g);\n", k,
+                d.junction, d.anode, d.cathode, d.is);
         }
         for (std::size_t k = 0; k < t.bjts.size(); ++k) {
             const auto& q = t.bjts[k];
-            put("    kernelBjt(f, jw, je, jde, &w.bjtG[%zu], &w.devI[%zu], %d, %d, %d, %d, %d, %.17g,\n",
+            put("    kernelBjt(f, jw, je, jde, &w.bjtG[%zu], devI ? devI + %zu : nullptr, %d, %d, %d, %d, "
+                "%d, "
+                "%.17g,\n",
                 6 * k, t.diodes.size() + 3 * k, q.be, q.bc, q.base, q.collector, q.emitter, q.sign);
             put("              %.17g, %.17g, %.17g, %.17g,\n", q.is, q.invBetaF, q.invBetaR, q.invEarly);
             put("              %.17g, %d);\n", q.leakIs, q.leakSlot);

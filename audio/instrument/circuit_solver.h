@@ -313,6 +313,7 @@ struct CircuitEngine {
         // devices were last evaluated at. A circuit without a predictor
         // starts each sample where the last one converged, so its first
         // evaluation finds the devices as the last residual test left them.
+        // Only such a circuit keeps the currents.
         std::array<double, kMaxJunctions * 3> devI;
         std::array<double, kMaxUnknowns> devX;
         std::array<double, kMaxFixed> devFixed;

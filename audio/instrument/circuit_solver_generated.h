@@ -2283,6 +2283,8 @@ inline void generatedEvaluate0(ostrel::circuit::CircuitEngine& en, double gcScal
     double* jw = w.jw.data();
     double* je = w.je.data();
     double* jde = w.jde.data();
+    // Only a circuit that replays its devices (save) keeps their currents.
+    double* devI = save ? w.devI.data() : nullptr;
     (void)ctl;
     for (int i = 0; i < 21; ++i) volt[i] = x[i];
     if (mode == kEvaluateReuse) {
@@ -2334,24 +2336,24 @@ inline void generatedEvaluate0(ostrel::circuit::CircuitEngine& en, double gcScal
     kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 12, 33, 12, 22);
     kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 13, -1, 21, 12);
     kernelJunctionExps(*en.topology, jw, je, jde, 14);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 0, 12, 12, 22, 2.52e-09);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 1, 13, 21, 12, 2.52e-09);
-    kernelBjt(f, jw, je, jde, &w.bjtG[0], &w.devI[2], 0, 1, 3, 5, 4, 1,
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), devI, 0, 12, 12, 22, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), devI, 1, 13, 21, 12, 2.52e-09);
+    kernelBjt(f, jw, je, jde, &w.bjtG[0], devI ? devI + 2 : nullptr, 0, 1, 3, 5, 4, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[6], &w.devI[5], 2, 3, 16, 18, 15, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[6], devI ? devI + 5 : nullptr, 2, 3, 16, 18, 15, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[12], &w.devI[8], 4, 5, 14, 19, 15, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[12], devI ? devI + 8 : nullptr, 4, 5, 14, 19, 15, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[18], &w.devI[11], 6, 7, 10, 17, 8, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[18], devI ? devI + 11 : nullptr, 6, 7, 10, 17, 8, -1,
               6.5449999999999997e-15, 0.0094786729857819912, 0.61728395061728392, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[24], &w.devI[14], 8, 9, 18, 9, 11, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[24], devI ? devI + 14 : nullptr, 8, 9, 18, 9, 11, -1,
               6.5449999999999997e-15, 0.0094786729857819912, 0.61728395061728392, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[30], &w.devI[17], 10, 11, 19, 12, 13, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[30], devI ? devI + 17 : nullptr, 10, 11, 19, 12, 13, -1,
               6.5449999999999997e-15, 0.0094786729857819912, 0.61728395061728392, 0,
               0, -1);
 }
@@ -2365,6 +2367,8 @@ inline void generatedEvaluate1(ostrel::circuit::CircuitEngine& en, double gcScal
     double* jw = w.jw.data();
     double* je = w.je.data();
     double* jde = w.jde.data();
+    // Only a circuit that replays its devices (save) keeps their currents.
+    double* devI = save ? w.devI.data() : nullptr;
     for (int i = 0; i < 37; ++i) volt[i] = x[i];
     if (mode == kEvaluateReuse) {
         kernelRestoreRows(en);
@@ -2455,52 +2459,52 @@ inline void generatedEvaluate1(ostrel::circuit::CircuitEngine& en, double gcScal
     jw[35] = jw[27];
     jw[36] = jw[29];
     kernelJunctionExps(*en.topology, jw, je, jde, 37);
-    kernelBjt(f, jw, je, jde, &w.bjtG[0], &w.devI[0], 0, 1, 36, 25, 24, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[0], devI ? devI + 0 : nullptr, 0, 1, 36, 25, 24, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[6], &w.devI[3], 2, 3, 23, 27, 24, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[6], devI ? devI + 3 : nullptr, 2, 3, 23, 27, 24, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[12], &w.devI[6], 4, 5, 28, 31, 25, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[12], devI ? devI + 6 : nullptr, 4, 5, 28, 31, 25, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[18], &w.devI[9], 6, 7, 28, 34, 27, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[18], devI ? devI + 9 : nullptr, 6, 7, 28, 34, 27, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[24], &w.devI[12], 8, 9, 32, 33, 31, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[24], devI ? devI + 12 : nullptr, 8, 9, 32, 33, 31, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[30], &w.devI[15], 10, 11, 32, 35, 34, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[30], devI ? devI + 15 : nullptr, 10, 11, 32, 35, 34, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[36], &w.devI[18], 12, 13, 30, 26, 33, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[36], devI ? devI + 18 : nullptr, 12, 13, 30, 26, 33, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[42], &w.devI[21], 14, 15, 30, 29, 35, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[42], devI ? devI + 21 : nullptr, 14, 15, 30, 29, 35, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[48], &w.devI[24], 17, 16, 16, 38, 26, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[48], devI ? devI + 24 : nullptr, 17, 16, 16, 38, 26, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[54], &w.devI[27], 18, 16, 16, 38, 29, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[54], devI ? devI + 27 : nullptr, 18, 16, 16, 38, 29, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[60], &w.devI[30], 19, 20, 9, 6, 37, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[60], devI ? devI + 30 : nullptr, 19, 20, 9, 6, 37, 1,
               2.3900000000000001e-14, 0.00020000000000000001, 0.20000000000000001, 0.01,
               1.1950000000000001e-14, 31);
-    kernelBjt(f, jw, je, jde, &w.bjtG[66], &w.devI[33], 21, 22, 8, 7, 9, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[66], devI ? devI + 33 : nullptr, 21, 22, 8, 7, 9, -1,
               7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0.0086956521739130436,
               6.1459999999999998e-14, 32);
-    kernelBjt(f, jw, je, jde, &w.bjtG[72], &w.devI[36], 23, 24, 19, 22, 20, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[72], devI ? devI + 36 : nullptr, 23, 24, 19, 22, 20, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0.01,
               1e-13, 33);
-    kernelBjt(f, jw, je, jde, &w.bjtG[78], &w.devI[39], 25, 26, 13, 38, 15, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[78], devI ? devI + 39 : nullptr, 25, 26, 13, 38, 15, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0.01,
               1e-13, 34);
-    kernelBjt(f, jw, je, jde, &w.bjtG[84], &w.devI[42], 27, 28, 17, 22, 21, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[84], devI ? devI + 42 : nullptr, 27, 28, 17, 22, 21, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0.01,
               1e-13, 35);
-    kernelBjt(f, jw, je, jde, &w.bjtG[90], &w.devI[45], 29, 30, 12, 38, 21, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[90], devI ? devI + 45 : nullptr, 29, 30, 12, 38, 21, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0.01,
               1e-13, 36);
 }
@@ -2514,6 +2518,8 @@ inline void generatedEvaluate2(ostrel::circuit::CircuitEngine& en, double gcScal
     double* jw = w.jw.data();
     double* je = w.je.data();
     double* jde = w.jde.data();
+    // Only a circuit that replays its devices (save) keeps their currents.
+    double* devI = save ? w.devI.data() : nullptr;
     for (int i = 0; i < 54; ++i) volt[i] = x[i];
     if (mode == kEvaluateReuse) {
         kernelRestoreRows(en);
@@ -2629,69 +2635,69 @@ inline void generatedEvaluate2(ostrel::circuit::CircuitEngine& en, double gcScal
     kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 44, 92, 53, 37);
     kernelJunctionVoltage(volt, x, jw, w.jdef.data(), 45, 93, 49, 37);
     kernelJunctionExps(*en.topology, jw, je, jde, 46);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 0, 38, 4, 48, 2.52e-09);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 1, 39, 5, 51, 2.52e-09);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 2, 40, 44, 50, 2.52e-09);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 3, 41, 45, 50, 2.52e-09);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 4, 42, 16, 48, 2.52e-09);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 5, 43, 26, 51, 2.52e-09);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 6, 44, 53, 37, 2.52e-09);
-    kernelDiode(f, jw, je, jde, w.diodeG.data(), w.devI.data(), 7, 45, 49, 37, 2.52e-09);
-    kernelBjt(f, jw, je, jde, &w.bjtG[0], &w.devI[8], 0, 1, 2, 43, 54, 1,
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), devI, 0, 38, 4, 48, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), devI, 1, 39, 5, 51, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), devI, 2, 40, 44, 50, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), devI, 3, 41, 45, 50, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), devI, 4, 42, 16, 48, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), devI, 5, 43, 26, 51, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), devI, 6, 44, 53, 37, 2.52e-09);
+    kernelDiode(f, jw, je, jde, w.diodeG.data(), devI, 7, 45, 49, 37, 2.52e-09);
+    kernelBjt(f, jw, je, jde, &w.bjtG[0], devI ? devI + 8 : nullptr, 0, 1, 2, 43, 54, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[6], &w.devI[11], 2, 3, 3, 50, 54, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[6], devI ? devI + 11 : nullptr, 2, 3, 3, 50, 54, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[12], &w.devI[14], 4, 5, 48, 6, 54, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[12], devI ? devI + 14 : nullptr, 4, 5, 48, 6, 54, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[18], &w.devI[17], 6, 7, 35, 46, 54, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[18], devI ? devI + 17 : nullptr, 6, 7, 35, 46, 54, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[24], &w.devI[20], 8, 9, 51, 7, 54, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[24], devI ? devI + 20 : nullptr, 8, 9, 51, 7, 54, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[30], &w.devI[23], 10, 11, 36, 47, 54, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[30], devI ? devI + 23 : nullptr, 10, 11, 36, 47, 54, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[36], &w.devI[26], 12, 13, 11, 27, 55, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[36], devI ? devI + 26 : nullptr, 12, 13, 11, 27, 55, -1,
               7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[42], &w.devI[29], 14, 15, 46, 55, 13, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[42], devI ? devI + 29 : nullptr, 14, 15, 46, 55, 13, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[48], &w.devI[32], 16, 17, 38, 44, 32, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[48], devI ? devI + 32 : nullptr, 16, 17, 38, 44, 32, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[54], &w.devI[35], 18, 19, 14, 15, 44, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[54], devI ? devI + 35 : nullptr, 18, 19, 14, 15, 44, -1,
               7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[60], &w.devI[38], 20, 21, 33, 39, 40, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[60], devI ? devI + 38 : nullptr, 20, 21, 33, 39, 40, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[66], &w.devI[41], 22, 23, 40, 39, 41, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[66], devI ? devI + 41 : nullptr, 22, 23, 40, 39, 41, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[72], &w.devI[44], 24, 25, 19, 17, 18, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[72], devI ? devI + 44 : nullptr, 24, 25, 19, 17, 18, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[78], &w.devI[47], 26, 27, 20, 28, 55, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[78], devI ? devI + 47 : nullptr, 26, 27, 20, 28, 55, -1,
               7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[84], &w.devI[50], 28, 29, 47, 55, 22, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[84], devI ? devI + 50 : nullptr, 28, 29, 47, 55, 22, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[90], &w.devI[53], 30, 31, 42, 45, 34, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[90], devI ? devI + 53 : nullptr, 30, 31, 42, 45, 34, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[96], &w.devI[56], 32, 33, 23, 24, 45, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[96], devI ? devI + 56 : nullptr, 32, 33, 23, 24, 45, -1,
               7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[102], &w.devI[59], 34, 35, 30, 29, 31, 1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[102], devI ? devI + 59 : nullptr, 34, 35, 30, 29, 31, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[108], &w.devI[62], 36, 37, 29, 31, 25, -1,
+    kernelBjt(f, jw, je, jde, &w.bjtG[108], devI ? devI + 62 : nullptr, 36, 37, 29, 31, 25, -1,
               7.5410000000000001e-15, 0.0084175084175084174, 0.43478260869565222, 0,
               0, -1);
 }

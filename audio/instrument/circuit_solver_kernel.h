@@ -274,7 +274,7 @@ inline void kernelDiode(double* f, const double* jw, const double* je, const dou
     const double v = jw[j];
     const double i = is * (je[j] - 1.0) + ostrel::circuit::kGmin * v;
     diodeG[k] = is * jde[j] + ostrel::circuit::kGmin;
-    devI[k] = i;
+    if (devI) devI[k] = i;
     f[anode] += i;
     f[cathode] -= i;
 }
@@ -321,12 +321,15 @@ inline void kernelBjt(double* f, const double* jw, const double* je, const doubl
         ie -= il;
         die1 -= gl;
     }
-    cur[0] = sign * ib;
-    cur[1] = sign * ic;
-    cur[2] = sign * ie;
-    f[base] += cur[0];
-    f[collector] += cur[1];
-    f[emitter] += cur[2];
+    const double cb = sign * ib, cc = sign * ic, ce = sign * ie;
+    if (cur) {
+        cur[0] = cb;
+        cur[1] = cc;
+        cur[2] = ce;
+    }
+    f[base] += cb;
+    f[collector] += cc;
+    f[emitter] += ce;
     g[0] = sign * dib1;
     g[1] = sign * dib2;
     g[2] = sign * dic1;
@@ -418,15 +421,16 @@ inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en, double gcSc
     const int nd = static_cast<int>(t.diodes.size());
     for (int k = 0; k < nd; ++k) {
         const auto& d = t.diodes[k];
-        kernelDiode(f, w.jw.data(), w.je.data(), w.jde.data(), w.diodeG.data(), w.devI.data(), k, d.junction,
-                    d.anode, d.cathode, d.is);
+        kernelDiode(f, w.jw.data(), w.je.data(), w.jde.data(), w.diodeG.data(),
+                    save ? w.devI.data() : nullptr, k, d.junction, d.anode, d.cathode, d.is);
     }
     const int nq = static_cast<int>(t.bjts.size());
     for (int k = 0; k < nq; ++k) {
         const auto& q = t.bjts[k];
         kernelBjt(f, w.jw.data(), w.je.data(), w.jde.data(), &w.bjtG[static_cast<std::size_t>(k) * 6],
-                  &w.devI[static_cast<std::size_t>(nd + 3 * k)], q.be, q.bc, q.base, q.collector, q.emitter,
-                  q.sign, q.is, q.invBetaF, q.invBetaR, q.invEarly, q.leakIs, q.leakSlot);
+                  save ? &w.devI[static_cast<std::size_t>(nd + 3 * k)] : nullptr, q.be, q.bc, q.base,
+                  q.collector, q.emitter, q.sign, q.is, q.invBetaF, q.invBetaR, q.invEarly, q.leakIs,
+                  q.leakSlot);
     }
 }
 
