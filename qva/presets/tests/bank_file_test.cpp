@@ -169,4 +169,20 @@ TEST_F(BankFileTest, FactoryContentCarriesTheRunningPowerAndOversample) {
     EXPECT_FALSE(lib.programContent(-1, blob));
 }
 
+// With KMO_BANK_SEED_DIR set, writes the bank files of the fuzz corpus.
+TEST_F(BankFileTest, WritesSeedFilesOnRequest) {
+    const char* dir = getenv("KMO_BANK_SEED_DIR");
+    if (dir == nullptr) GTEST_SKIP();
+    savePresetFile("Pads/A");
+    savePresetFile("Pads/B");
+    fs::create_directories(root + "/Empty");
+    lib.rescan();
+    tag(preset("Pads/B"), "Pad");
+    lib.data.presets[size_t(preset("Pads/B"))].meta.fields["comment"] = "two\nlines";
+    std::string error;
+    EXPECT_TRUE(lib.writeBankFile(bank("Pads"), std::string(dir) + "/pads.ostrelbank", error));
+    EXPECT_TRUE(lib.writeBankFile(bank("Empty"), std::string(dir) + "/empty.ostrelbank", error));
+    EXPECT_TRUE(lib.writeBankFile(bank("Factory"), std::string(dir) + "/factory.ostrelbank", error));
+}
+
 } // namespace
