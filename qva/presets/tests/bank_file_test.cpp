@@ -160,11 +160,11 @@ TEST_F(BankFileTest, FactoryContentCarriesTheRunningPowerAndOversample) {
     EXPECT_EQ(other.parameters().plain(41), 0.0f);
     EXPECT_EQ(other.parameters().plain(42), 2.0f);
     const qva::FactoryProgram& program = runtime.descriptor()->programs[3];
-    for (uint32_t row = 0; row < 41; ++row)
-        if ((runtime.parameters().row(row).flags & qva::kParamNotSaved) == 0)
-            EXPECT_FLOAT_EQ(other.parameters().plain(row),
-                            other.parameters().quantize(row, program.values[row]))
-                << row;
+    for (uint32_t row = 0; row < 41; ++row) {
+        if ((runtime.parameters().row(row).flags & qva::kParamNotSaved) != 0) continue;
+        EXPECT_FLOAT_EQ(other.parameters().plain(row), other.parameters().quantize(row, program.values[row]))
+            << row;
+    }
     EXPECT_FALSE(lib.programContent(16, blob));
     EXPECT_FALSE(lib.programContent(-1, blob));
 }
