@@ -132,6 +132,38 @@ TEST_F(LibraryTest, AFailedSecondPassLeavesNoTemporaryFile) {
               (std::vector<std::string>{"004 New.ostrelpreset", "004 Three.ostrelpreset"}));
 }
 
+// Another instance takes the old path just as the file is put back there.
+class TakenOldPath : public jx::PlatformFileSystem {
+public:
+    TakenOldPath() : jx::PlatformFileSystem("./") {}
+    bool moveNoReplace(jx::StringView source, jx::StringView target) override {
+        const std::string t(target.sv());
+        if (t.find("005 Three") != std::string::npos) return false;
+        if (t.find("004 Three.") != std::string::npos &&
+            std::string(source.sv()).find(".pm-move-") != std::string::npos)
+            writeFile(t, "theirs");
+        return jx::PlatformFileSystem::moveNoReplace(source, target);
+    }
+};
+
+TEST_F(LibraryTest, AFileThatCannotGoBackTakesAFreeNameBesideIt) {
+    lib.layoutFor = [](const qva::BankRec& b) { return b.id == "Slots" ? &testLayout() : nullptr; };
+    savePresetFile("Slots/004 Three");
+    savePresetFile("Src/New");
+    lib.rescan();
+    jx::VirtualFileSystem files = jx::virtualFileSystem();
+    files.mount(new TakenOldPath, QVID("taken"));
+    std::vector<int32_t> out;
+    std::string error;
+    lib.placePresets(out, {preset("Src/New")}, bank("Slots"), 3, false, error);
+    delete files.state()->mounts.back().fileSystem;
+    files.state()->mounts.pop_back();
+    EXPECT_EQ(filesIn(root + "/Slots"),
+              (std::vector<std::string>{"004 New.ostrelpreset", "004 Three (2).ostrelpreset",
+                                        "004 Three.ostrelpreset"}));
+    EXPECT_EQ(readFile(root + "/Slots/004 Three.ostrelpreset"), "theirs");
+}
+
 TEST_F(LibraryTest, ARescanRecoversLeftTemporaryFiles) {
     savePresetFile("Pads/.pm-move-0");
     savePresetFile("Pads/.pm-move-1");
