@@ -3,7 +3,7 @@
 // shadows, outline and images of a box (part 0) or of its ::before (1) and
 // ::after (2) pseudo-elements, and the text values a style hands to the
 // paint props. Until the CSS engine installs its painter nothing is drawn,
-// and a style hands on only its colour.
+// and a style hands on only its colour and text shadows.
 #include <cstdint>
 
 #include "base/rect.h"
@@ -38,6 +38,14 @@ inline void paintCSSIcon(DrawList& list, const jx::Rect& rect, const ComputedSty
 // caches are dropped and is mixed into the keys of cached effect layers.
 inline uint32_t boxPainterCacheGeneration = 0;
 
+// The style's text shadows into the props: its list when it has one, none
+// when it sets an empty one, the inherited ones otherwise.
+inline void fillTextShadowProps(const ComputedStyle& style, PaintProps& props) {
+    if (!style.textShadowSet) return;
+    props.textShadows = style.textShadowCount ? style.textShadows : nullptr;
+    props.textShadowCount = style.textShadows ? style.textShadowCount : 0;
+}
+
 using FillPaintPropsFunction = void (*)(const ComputedStyle& style, PaintProps& props, float scale);
 inline FillPaintPropsFunction installedPaintPropsFiller = nullptr;
 
@@ -48,6 +56,7 @@ inline void fillPaintProps(const ComputedStyle& style, PaintProps& props, float 
         return;
     }
     if (style.colorSet) props.textColor = style.color;
+    fillTextShadowProps(style, props);
 }
 
 } // namespace qv::css
