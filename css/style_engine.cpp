@@ -3,6 +3,8 @@
 // theme variables, compaction and shutdown.
 #include "css/style_engine.h"
 
+#include "css/css_box_painter.h"
+
 #include <algorithm>
 
 #include "base/text_id.h"
@@ -264,6 +266,7 @@ void EngineStyleContext::shutdown() {
 
 void installStyleEngine() {
     qv::StyleContext::factory = []() -> qv::StyleContext* { return new EngineStyleContext(); };
+    installBoxPainter();
 }
 
 } // namespace qv::css
