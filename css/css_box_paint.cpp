@@ -2,6 +2,7 @@
 // colour, borders and outline as draw-list commands.
 #include <algorithm>
 
+#include "css/css_blend.h"
 #include "css/css_box_geometry.h"
 #include "css/css_box_painter.h"
 #include "render/draw_list.h"
@@ -110,14 +111,18 @@ void paintBox(DrawList& list, const jx::Rect& intBox, const ComputedStyle& s, fl
     for (int i = int(s.boxShadowCount) - 1; i >= 0; --i)
         paintOuterBoxShadow(list, box, s.boxShadows[i], radii, rounded, scale);
     if (!empty) {
-        paintBackgroundColor(list, s, clip, clipRadii, rounded, s.backgroundColor, scale);
+        paintBackgroundColor(list, s, clip, clipRadii, rounded, filteredColor(s, s.backgroundColor), scale);
         for (int i = int(s.boxShadowCount) - 1; i >= 0; --i)
             paintInsetBoxShadow(list, box, s.boxShadows[i], radii, scale);
     }
-    if (visibleBorder) paintBorders(list, box, radii, rounded, borderSidesOf(s, scale));
+    if (visibleBorder) {
+        BorderSides sides = borderSidesOf(s, scale);
+        for (uint32_t& c : sides.color) c = filteredColor(s, c);
+        paintBorders(list, box, radii, rounded, sides);
+    }
     if (outline)
-        paintCSSOutline(list, box.x, box.y, box.width, box.height, s.outlineWidth * scale, s.outlineColor,
-                        s.outlineOffset * scale, s.outlineStyle, radii);
+        paintCSSOutline(list, box.x, box.y, box.width, box.height, s.outlineWidth * scale,
+                        filteredColor(s, s.outlineColor), s.outlineOffset * scale, s.outlineStyle, radii);
     if (transformed) list.restore();
 }
 

@@ -339,6 +339,29 @@ TEST(BoxPainter, BackgroundBlur) {
     EXPECT_TRUE(h.only(kOpBoxGradient).empty()) << "strictly above half a pixel";
 }
 
+TEST(BoxPainter, FiltersApplyToPaintedColours) {
+    PaintFixture f;
+    ComputedStyle s = styleWithBorder(2, kKwSolid, 0xFF000040u);
+    s.backgroundColor = 0xFF102030u;
+    s.outlineStyle = kKwSolid, s.outlineWidth = 1, s.outlineColor = 0xFF000001u;
+    const FilterFunction bright{kFilterBrightness, 2};
+    s.filterFunctions = &bright, s.filterFunctionCount = 1;
+    ShadowValue sh;
+    sh.color = 0xFF000011u;
+    s.boxShadows = &sh, s.boxShadowCount = 1;
+    f.paint(s);
+    auto rects = f.only(kOpFillRect);
+    ASSERT_EQ(rects.size(), 1u);
+    EXPECT_EQ(rects[0].u(4), 0xFF204060u);
+    auto fills = f.only(kOpFillColor);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].u(1), 0xFF000011u) << "shadow colours are used as stored";
+    auto strokes = f.only(kOpStrokeColor);
+    ASSERT_EQ(strokes.size(), 2u);
+    EXPECT_EQ(strokes[0].u(2), 0xFF000080u);
+    EXPECT_EQ(strokes[1].u(2), 0xFF000002u);
+}
+
 TEST(BoxPainter, TransformRestoresState) {
     PaintFixture f;
     ComputedStyle s;
