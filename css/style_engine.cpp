@@ -3,6 +3,7 @@
 // theme variables, compaction and shutdown.
 #include "css/style_engine.h"
 
+#include "css/css_bitmap_cache.h"
 #include "css/css_box_painter.h"
 
 #include <algorithm>
@@ -267,6 +268,7 @@ void EngineStyleContext::shutdown() {
 void installStyleEngine() {
     qv::StyleContext::factory = []() -> qv::StyleContext* { return new EngineStyleContext(); };
     installBoxPainter();
+    installBitmapCache();
 }
 
 } // namespace qv::css
