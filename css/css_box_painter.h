@@ -25,6 +25,18 @@ inline void paintCSSBox(DrawList& list, const jx::Rect& box, const ComputedStyle
     if (installedBoxPainter) installedBoxPainter(list, box, style, part, scale);
 }
 
+// The style engine's painter (css_box_paint.cpp): shadows, the background
+// colour, borders and outline of a border box, in the list's current
+// coordinates; the list's state after the call equals the state before it.
+// A null style paints nothing.
+void paintStyledBox(DrawList& list, const jx::Rect& box, const ComputedStyle* style, float scale);
+// Strokes an outline around a box at a distance (device pixels): solid,
+// dashed, dotted, or double when at least 3 wide.
+void paintCSSOutline(DrawList& list, float x, float y, float width, float height, float strokeWidth,
+                     uint32_t colour, float offset, uint32_t style, const float radii[4]);
+// Makes paintCSSBox draw through paintStyledBox.
+void installBoxPainter();
+
 // The content of a ::before or ::after pseudo-element (a literal or the
 // element attribute its style names), drawn in its rectangle.
 using PaintCSSIconFunction = void (*)(DrawList& list, const jx::Rect& rect, const ComputedStyle& style);
