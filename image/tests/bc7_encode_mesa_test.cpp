@@ -4,12 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <string>
 
-#include "image/svg/svg_rasterizer.h"
 #include "image/tests/bc7_encode_support.h"
 #include "image/tests/bc7_mesa_support.h"
-#include "render/image_buffer.h"
 
 namespace {
 
@@ -27,27 +24,6 @@ std::vector<uint8_t> cropPadded(const std::vector<uint8_t>& padded, uint32_t pad
     for (uint32_t y = 0; y < h; ++y)
         std::memcpy(&out[size_t(y) * w * 4], &padded[size_t(y) * paddedWidth * 4], size_t(w) * 4);
     return out;
-}
-
-// The panel-like fixture rasterised at scale 1.
-Picture panelPicture() {
-    Picture p;
-    FILE* f = std::fopen(KMO_SVG_FIXTURES "/panel.svg", "rb");
-    if (!f) return p;
-    std::string text;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
-    std::fclose(f);
-    qv::ImageBuffer image;
-    if (qv::rasterizeSvgToBuffer(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 96, image, 0) !=
-        0)
-        return p;
-    p.width = uint32_t(image.width());
-    p.height = uint32_t(image.height());
-    const uint8_t* pixels = static_cast<const uint8_t*>(image.pixels());
-    p.rgba.assign(pixels, pixels + size_t(p.width) * p.height * 4);
-    return p;
 }
 
 class Bc7EncodeMesa : public MesaBptc {
@@ -91,7 +67,7 @@ TEST_F(Bc7EncodeMesa, DecodesAlikeAndBeatsMesasCompressor) {
 }
 
 TEST_F(Bc7EncodeMesa, PanelDocumentQuality) {
-    const Picture panel = panelPicture();
+    const Picture panel = qv::test::panelPicture();
     ASSERT_EQ(panel.width, 2652u);
     ASSERT_EQ(panel.height, 804u);
     const double reference = mesaPsnr(panel);

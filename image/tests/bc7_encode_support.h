@@ -3,11 +3,15 @@
 // round trip through the decoder.
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "image/svg/svg_rasterizer.h"
 #include "image/texcomp/bc7_decode.h"
 #include "image/texcomp/bc7_encode.h"
+#include "render/image_buffer.h"
 
 namespace qv::test {
 
@@ -80,6 +84,26 @@ inline std::vector<Picture> testPictures() {
     out.push_back(gradient(6, 5, true));
     out.push_back(Picture{1, 1, {200, 100, 50, 255}});
     return out;
+}
+
+// The panel-like fixture rasterised at scale 1.
+inline Picture panelPicture() {
+    Picture p;
+    FILE* f = std::fopen(KMO_SVG_FIXTURES "/panel.svg", "rb");
+    if (!f) return p;
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) text.append(buffer, n);
+    std::fclose(f);
+    ImageBuffer image;
+    if (rasterizeSvgToBuffer(reinterpret_cast<const uint8_t*>(text.data()), text.size(), 96, image, 0) != 0)
+        return p;
+    p.width = uint32_t(image.width());
+    p.height = uint32_t(image.height());
+    const uint8_t* pixels = static_cast<const uint8_t*>(image.pixels());
+    p.rgba.assign(pixels, pixels + size_t(p.width) * p.height * 4);
+    return p;
 }
 
 } // namespace qv::test

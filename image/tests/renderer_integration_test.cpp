@@ -2,9 +2,12 @@
 // renderer: files placed through image fragment tables.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "base/ui_config.h"
 #include "image/image_decode.h"
 #include "image/image_library.h"
+#include "image/tests/bc7_encode_support.h"
 #include "image/tests/container_test_support.h"
 #include "image/tests/image_test_support.h"
 #include "image/texcomp/bc7_decode.h"
@@ -141,6 +144,51 @@ TEST_F(ImageServicesOnGL, TextureCompressionTurnsOwnTexturesIntoBc7) {
         EXPECT_TRUE(readBack(entry) == ours);
     }
     setThreadUIConfig(saved);
+}
+
+// The panel converted by the texture container tool at build time and
+// embedded as "/resources/test/plate.png": a container despite its name.
+constexpr const char* kPlate = "/resources/test/plate.png";
+
+TEST(EmbeddedPlate, DecodesAndStaysCompressedWithinTheQualityFloor) {
+    jx::virtualFileSystem().mountDefaults();
+    const qv::test::Picture panel = qv::test::panelPicture();
+    ASSERT_EQ(panel.width, 2652u);
+    ImageBuffer decoded;
+    ASSERT_EQ(decodeImageFile(kPlate, 96, decoded, 0, false), 0);
+    ASSERT_EQ(decoded.format(), 0u);
+    ASSERT_EQ(decoded.width(), 2652);
+    ASSERT_EQ(decoded.height(), 804);
+    const auto* rgba = static_cast<const uint8_t*>(decoded.pixels());
+    const std::vector<uint8_t> pixels(rgba, rgba + size_t(2652) * 804 * 4);
+    EXPECT_GE(qv::test::psnr(panel.rgba, pixels, false), 38.0);
+
+    ImageBuffer kept;
+    ASSERT_EQ(decodeImageFile(kPlate, 96, kept, 0, true), 0);
+    ASSERT_EQ(kept.format(), uint64_t(ImageBuffer::kFormatBC7));
+    // Adopted in place: the pixels are the embedded file's own blocks.
+    std::unique_ptr<jx::FileSystemFileI> file(jx::virtualFileSystem().openRead(kPlate));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(kept.pixels(), file->data().data + 24);
+    std::vector<uint8_t> back(size_t(2652) * 804 * 4);
+    texcomp::decodeBc7Blocks(kept.pixels(), 2652, 804, back.data());
+    EXPECT_EQ(back, pixels);
+}
+
+TEST_F(ImageServicesOnGL, EmbeddedPlateIsDrawnAsABc7Texture) {
+    jx::virtualFileSystem().mountDefaults();
+    BitmapFragment* f = table.getOrDecodeFile(1, kPlate, 96, kPlaceTexture);
+    ASSERT_NE(f, nullptr);
+    const TextureEntry* entry = context->textureEntry(imageIdTexture(f->imageId));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->format, uint32_t(kTextureBC7));
+    EXPECT_EQ(entry->width, 2652);
+    EXPECT_EQ(entry->height, 804);
+    std::unique_ptr<jx::FileSystemFileI> file(jx::virtualFileSystem().openRead(kPlate));
+    ASSERT_TRUE(file);
+    std::vector<uint8_t> ours(size_t(2652) * 804 * 4);
+    texcomp::decodeBc7Blocks(file->data().data + 24, 2652, 804, ours.data());
+    EXPECT_TRUE(readBack(entry) == ours);
 }
 
 } // namespace
