@@ -299,6 +299,10 @@ void QVFlexBox::onScaleChanged(float) {
     flexFlags |= kLayoutPending;
 }
 
+void QVFlexBox::onContentRectChanged(const jx::Rect&) {
+    flexFlags |= kLayoutPending;
+}
+
 void QVFlexBox::layoutChildren(LayoutPassContext&, bool, bool) {
     layoutAtSize(
         AvailableSize{uint16_t(clampConstraint(rect.width)), uint16_t(clampConstraint(rect.height))});

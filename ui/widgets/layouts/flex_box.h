@@ -67,6 +67,8 @@ public:
     void onResized(WidgetSize oldSize) override;
     int32_t onLayoutInvalidated(int32_t level) override;
     void onScaleChanged(float oldScale) override;
+    // A padding change (also from a style) lays the children out again.
+    void onContentRectChanged(const jx::Rect& oldContentRect) override;
     // The child-inflate slot: reads the child's item attributes; the box's
     // own layout places the child later.
     void placeChildByGravity(QVWidget* child, const ResourceNode* node) override {
@@ -158,6 +160,9 @@ namespace qv {
 class QVNode;
 // The flex box's class table, built on first use.
 PropertyTable* flexBoxPropertyTable();
+// An attribute's text; a value that resource text read as a list of words
+// comes back as the words joined by blanks.
+jx::ImmutableString readLayoutText(QVNode& node, const char* key, jx::Logger& logger);
 // Reads a gap attribute (an integer prefix, unscaled); false when absent or empty.
 bool readLayoutGap(QVNode& node, const char* key, jx::Logger& logger, int32_t& out);
 } // namespace qv

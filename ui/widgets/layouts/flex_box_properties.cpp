@@ -1,5 +1,7 @@
 // The flex box's class table (its own settings and the child-layout rows
 // it offers its children) and its resource-text readers.
+#include <string>
+
 #include "ui/creation/widgets_reader.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/enum_tables.h"
@@ -119,10 +121,24 @@ template <class E> int32_t readEnum(QVNode& node, const char* key, int32_t curre
 
 } // namespace
 
+jx::ImmutableString readLayoutText(QVNode& node, const char* key, jx::Logger& logger) {
+    QVNode* n = node.findNodeResolved(key, logger);
+    if (!n) return {};
+    const jx::VariantArray* words = n->value().getArray();
+    if (!words) return node.readString(key, logger);
+    // Resource text reads "100px 1fr" as a list of words: join them again.
+    std::string joined;
+    for (int32_t i = 0; i < words->count(); ++i) {
+        if (i) joined += ' ';
+        joined += words->get(i)->convertToString().sv();
+    }
+    return jx::ImmutableString(jx::StringView(joined.data(), joined.size()));
+}
+
 // A gap of resource text: an integer prefix in unscaled units; absent or
 // empty text changes nothing, a text that is no number gives 0.
 bool readLayoutGap(QVNode& node, const char* key, jx::Logger& logger, int32_t& out) {
-    const jx::ImmutableString text = node.readString(key, logger);
+    const jx::ImmutableString text = readLayoutText(node, key, logger);
     if (text.empty()) return false;
     out = DpiScale{96, 96}.parseLengthText(text.view(), 0);
     return true;

@@ -531,6 +531,10 @@ void QVGrid::onScaleChanged(float) {
     gridFlags |= kLayoutPending;
 }
 
+void QVGrid::onContentRectChanged(const jx::Rect&) {
+    gridFlags |= kLayoutPending;
+}
+
 void QVGrid::layoutChildren(LayoutPassContext&, bool, bool) {
     layoutAtSize(AvailableSize{uint16_t(std::clamp(rect.width, 0, kUnconstrained)),
                                uint16_t(std::clamp(rect.height, 0, kUnconstrained))});

@@ -67,6 +67,8 @@ public:
     void onResized(WidgetSize oldSize) override;
     int32_t onLayoutInvalidated(int32_t level) override;
     void onScaleChanged(float oldScale) override;
+    // A padding change (also from a style) lays the children out again.
+    void onContentRectChanged(const jx::Rect& oldContentRect) override;
     void placeChildByGravity(QVWidget* child, const ResourceNode* node) override {
         inflateChildLayout(child, node);
     }

@@ -129,7 +129,7 @@ template <class E> int32_t readEnum(QVNode& node, const char* key, int32_t curre
 
 // The first track of an auto track list, when it parses and has one.
 bool readAutoTrack(QVNode& node, const char* key, jx::Logger& logger, GridTrackSize& out) {
-    const jx::ImmutableString text = node.readString(key, logger);
+    const jx::ImmutableString text = readLayoutText(node, key, logger);
     if (text.empty()) return false;
     GridTrackList list;
     if (!parseGridTrackList(text.sv(), list) || list.empty()) return false;
@@ -143,14 +143,14 @@ void QVGrid::onInflate(const ResourceNode* info) {
     if (info && info->node && info->logger) {
         QVNode& node = *info->node;
         jx::Logger& logger = *info->logger;
-        jx::ImmutableString text = node.readString("grid-template-columns", logger);
+        jx::ImmutableString text = readLayoutText(node, "grid-template-columns", logger);
         if (!text.empty()) setTemplateColumns(text.sv());
-        text = node.readString("grid-template-rows", logger);
+        text = readLayoutText(node, "grid-template-rows", logger);
         if (!text.empty()) setTemplateRows(text.sv());
         GridTrackSize track;
         if (readAutoTrack(node, "grid-auto-columns", logger, track)) setAutoColumns(track);
         if (readAutoTrack(node, "grid-auto-rows", logger, track)) setAutoRows(track);
-        text = node.readString("grid-template-areas", logger);
+        text = readLayoutText(node, "grid-template-areas", logger);
         if (!text.empty()) {
             GridAreaList list;
             parseGridTemplateAreas(text.sv(), list);
@@ -176,7 +176,7 @@ void QVGrid::inflateChildLayout(QVWidget* child, const ResourceNode* info) {
     int32_t ce = node.readInt("grid-column-end", getGridColumnEnd(child), logger);
     int32_t rs = node.readInt("grid-row-start", getGridRowStart(child), logger);
     int32_t re = node.readInt("grid-row-end", getGridRowEnd(child), logger);
-    const jx::ImmutableString area = node.readString("grid-area", logger);
+    const jx::ImmutableString area = readLayoutText(node, "grid-area", logger);
     if (!area.empty() && child->parent == this)
         if (const GridArea* a = findArea(area.sv())) {
             cs = a->columnStart, ce = a->columnEnd, rs = a->rowStart, re = a->rowEnd;
