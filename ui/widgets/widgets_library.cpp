@@ -7,6 +7,8 @@
 #include "ui/widgets/button.h"
 #include "ui/widgets/check_box.h"
 #include "ui/widgets/kinetic_scroll_record.h"
+#include "ui/widgets/layouts/flex_box.h"
+#include "ui/widgets/layouts/grid.h"
 #include "ui/widgets/menu_cells.h"
 #include "ui/widgets/scroll_bar.h"
 #include "ui/widgets/scroll_container.h"
@@ -38,6 +40,8 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVSeparator>("QVSeparator", 0);
     registry.registerClass<QVProgressSpinner>("QVProgressSpinner", 3);
     registry.registerClass<QVBox>("QVBox", 0);
+    registry.registerClass<QVFlexBox>("QVFlexBox", 0);
+    registry.registerClass<QVGrid>("QVGrid", 0);
 }
 
 void readBoxLayoutAttributes(QVBoxLayout& box, const ResourceNode& info) {
