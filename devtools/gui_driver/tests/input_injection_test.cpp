@@ -77,7 +77,9 @@ TEST_F(InputInjectionTest, PointerCommandsPostTheirRecords) {
             EXPECT_EQ(r.y, c.y) << c.line;
             EXPECT_EQ(r.button, c.button) << c.line;
             EXPECT_EQ(r.modifiers, c.modifiers) << c.line;
-            if (r.kind == B && c.kinds.size() > 1) EXPECT_EQ(r.pressed, i % 2 == 0 ? 1 : 0) << c.line;
+            if (r.kind == B && c.kinds.size() > 1) {
+                EXPECT_EQ(r.pressed, i % 2 == 0 ? 1 : 0) << c.line;
+            }
         }
     }
     ask("MOUSE_DOWN 1 1");
