@@ -84,11 +84,11 @@ void paintStyleGradient(DrawList& list, const ComputedStyle& s, const jx::RectF&
     if (!s.hasGradient || s.gradientStopCount == 0 || !s.gradientStops) return;
     GradientStop expanded[kMaxExpandedStops];
     uint32_t count = 0;
-    const GradientStop* stops = s.gradientStops;
-    if (expandTransparentStops(s.gradientStops, s.gradientStopCount, expanded, count))
-        stops = expanded;
-    else
-        count = s.gradientStopCount;
+    const GradientStop* stops = blendGradientStops(s, count);
+    if (!stops) stops = s.gradientStops, count = s.gradientStopCount;
+    uint32_t expandedCount = 0;
+    if (expandTransparentStops(stops, count, expanded, expandedCount))
+        stops = expanded, count = expandedCount;
     if (s.filterFunctionCount) {
         if (stops != expanded) std::copy(stops, stops + count, expanded);
         for (uint32_t i = 0; i < count; ++i) expanded[i].color = filteredColor(s, expanded[i].color);

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "css/css_blend.h"
 #include "css/css_box_painter.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
@@ -137,6 +138,38 @@ TEST(RadialGradient, BandsHolesAndPeriods) {
     const float e = 4000 * 0.0070710676f;
     EXPECT_NEAR(f.f(radial[1].second, 2) - f.f(radial[0].second, 2), 0.02f * e, 1e-2) << "period 2%";
     EXPECT_EQ(g.only(kOpPushClipRoundedRect).size(), 1u);
+}
+
+TEST(GradientStops, BlendedWithTheBackground) {
+    const std::vector<GradientStop> stops = {{0xFF0000FFu, 0}, {0xFFFF0000u, 100}};
+    ComputedStyle s = gradientStyle(kGradientLinear, stops);
+    s.backgroundColor = 0xFFFFFFFFu;
+    uint32_t n = 0;
+    EXPECT_EQ(blendGradientStops(s, n), nullptr) << "no blend mode";
+    s.backgroundBlendModes = kBlendMultiply;
+    const GradientStop* out = blendGradientStops(s, n);
+    ASSERT_NE(out, nullptr);
+    ASSERT_EQ(n, 17u);
+    EXPECT_EQ(out[0].color, 0xFF0000FFu) << "multiply over white";
+    EXPECT_EQ(out[16].color, 0xFFFF0000u);
+    EXPECT_FLOAT_EQ(out[8].position, 50);
+    uint32_t again = 0;
+    EXPECT_EQ(blendGradientStops(s, again), out) << "cached";
+    s.gradientKind = kGradientRadial;
+    ASSERT_NE(blendGradientStops(s, n), nullptr);
+    EXPECT_EQ(n, 2u) << "one stop per pair for radial gradients";
+    std::vector<GradientStop> many(40, GradientStop{0xFF00FF00u, 0});
+    ComputedStyle m = gradientStyle(kGradientLinear, many);
+    m.backgroundBlendModes = kBlendScreen;
+    ASSERT_NE(blendGradientStops(m, n), nullptr);
+    EXPECT_LE(n, 128u);
+
+    GradientFixture f;
+    s.gradientKind = kGradientLinear;
+    paintStyledBox(f.list, {0, 0, 100, 50}, &s, 1);
+    auto paints = f.only(kOpLinearGradientStops);
+    ASSERT_EQ(paints.size(), 1u);
+    EXPECT_EQ(f.u(paints[0].second, 4), 8u) << "the painter samples the blended stops";
 }
 
 TEST(ConicGradient, SegmentsAndRepeat) {
