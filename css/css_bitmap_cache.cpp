@@ -15,21 +15,16 @@ namespace {
 // Composites go in the atlas when they fit its item limits, else in a texture of their own.
 constexpr uint32_t kKeySeed = 94769770u, kPlaceAtlasOrOwn = 0;
 
-uint32_t mix(uint32_t v, uint32_t value) {
-    const uint32_t t = v ^ 0x811c9dc5u;
-    return v ^ (value + 0x9e3779b9u + (t << 6) + (t >> 2));
-}
-
 uint32_t layerKey(const css::ComputedStyle& s, uint32_t i) {
     return s.backgroundLayers[i].imageKey;
 }
 
 uint32_t compositeKey(const css::ComputedStyle& s) {
     uint32_t v = s.backgroundColor + kKeySeed;
-    v = mix(v, s.backgroundImage);
-    v = mix(v, s.backgroundBlendModes);
-    v = mix(v, s.backgroundRepeat);
-    v = mix(v, s.backgroundSizeMode);
+    v = css::mixCacheKey(v, s.backgroundImage);
+    v = css::mixCacheKey(v, s.backgroundBlendModes);
+    v = css::mixCacheKey(v, s.backgroundRepeat);
+    v = css::mixCacheKey(v, s.backgroundSizeMode);
     const uint32_t bits = uint32_t(s.backgroundSizeY < 0) * 2 + uint32_t(s.backgroundSizeX < 0);
     const uint32_t t = v ^ 0x811c9dc5u;
     v ^= ((bits | t << 6) + (t >> 2) + 0x9e3779b9u) ^ 0x811c9dc5u;

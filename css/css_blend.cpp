@@ -5,6 +5,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "css/css_gradients.h"
+
 namespace qv::css {
 
 namespace {
@@ -265,6 +267,74 @@ bool compositeLayers(const ComputedStyle& s, const BlendLayer* layers, uint32_t 
     out.assign(size_t(width) * size_t(height), s.backgroundColor);
     for (uint32_t i = 0; i < count; ++i) blendLayerOnto(out, width, height, layers[i], stretch, tileX, tileY);
     return true;
+}
+
+namespace {
+
+constexpr uint32_t kMaxBlendedStops = 128, kStopCacheEntries = 16;
+
+struct StopCacheEntry {
+    uint32_t key = 0;
+    uint8_t count = 0;
+    GradientStop stops[kMaxBlendedStops];
+};
+
+uint32_t lerpColor(uint32_t a, uint32_t b, float t) {
+    uint32_t out = 0;
+    for (int k = 0; k < 32; k += 8) {
+        const float ca = float((a >> k) & 0xFF), cb = float((b >> k) & 0xFF);
+        out |= uint32_t(std::clamp(int(std::lround(ca + (cb - ca) * t)), 0, 255)) << k;
+    }
+    return out;
+}
+
+} // namespace
+
+const GradientStop* blendGradientStops(const ComputedStyle& s, uint32_t& count) {
+    count = 0;
+    const uint32_t m = s.backgroundBlendModes & 0xF;
+    if (!s.hasGradient || !s.gradientStops || s.gradientStopCount == 0 || m == 0) return nullptr;
+    static StopCacheEntry cache[kStopCacheEntries];
+    static uint32_t next = 0;
+    uint32_t key = s.backgroundColor + 94769770u;
+    const uint32_t t = key ^ 0x811c9dc5u;
+    key ^= (m | t << 6) + 0x9e3779b9u + (t >> 2);
+    key = mixCacheKey(mixCacheKey(key, s.gradientStopCount), s.gradientKind);
+    for (uint32_t i = 0; i < s.gradientStopCount; ++i)
+        key = mixCacheKey(mixCacheKey(key, s.gradientStops[i].color),
+                          uint32_t(int32_t(100 * s.gradientStops[i].position)));
+    for (StopCacheEntry& e : cache)
+        if (e.count && e.key == key) return count = e.count, e.stops;
+
+    GradientStop expanded[kMaxExpandedStops];
+    uint32_t n = 0;
+    const GradientStop* in = s.gradientStops;
+    if (expandTransparentStops(s.gradientStops, s.gradientStopCount, expanded, n))
+        in = expanded;
+    else
+        n = s.gradientStopCount;
+    StopCacheEntry& e = cache[next];
+    next = (next + 1) % kStopCacheEntries;
+    e.key = key;
+    const uint32_t bg = s.backgroundColor;
+    if (n == 1) {
+        e.stops[0] = {blendPixel(m, bg, in[0].color, false), in[0].position};
+        e.count = 1;
+        return count = 1, e.stops;
+    }
+    uint32_t k = s.gradientKind == kGradientLinear ? 16 : 1;
+    while (k > 1 && (n - 1) * k + 1 > kMaxBlendedStops) --k;
+    const uint32_t steps = std::min((n - 1) * k, kMaxBlendedStops - 1);
+    const float g = float(n - 1) / float(steps);
+    for (uint32_t i = 0; i < steps; ++i) {
+        const uint32_t a = std::min(n - 2, uint32_t(g * float(i)));
+        const float f = std::clamp(g * float(i) - float(a), 0.0f, 1.0f);
+        const float position = in[a].position + (in[a + 1].position - in[a].position) * f;
+        e.stops[i] = {blendPixel(m, bg, lerpColor(in[a].color, in[a + 1].color, f), false), position};
+    }
+    e.stops[steps] = {blendPixel(m, bg, in[n - 1].color, false), in[n - 1].position};
+    e.count = uint8_t(steps + 1);
+    return count = e.count, e.stops;
 }
 
 } // namespace qv::css

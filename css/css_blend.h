@@ -50,6 +50,18 @@ RGBf setLuminosity(RGBf c, float lum);
 // the result is not premultiplied.
 uint32_t blendPixel(uint32_t mode, uint32_t backdrop, uint32_t source, bool sourceIsNormal);
 
+// Mixes one value into a cache key (the blended-background and blended-stop keys).
+inline uint32_t mixCacheKey(uint32_t v, uint32_t value) {
+    const uint32_t t = v ^ 0x811c9dc5u;
+    return v ^ (value + 0x9e3779b9u + (t << 6) + (t >> 2));
+}
+
+// The style's gradient stops blended with its background colour by the
+// main layer's blend mode, resampled (16 stops per pair for linear
+// gradients, at most 128 in all); cached per distinct stop set. Null
+// without a gradient or a blend mode.
+const GradientStop* blendGradientStops(const ComputedStyle& style, uint32_t& count);
+
 // One layer of a blended background: pixels of width × height and its mode.
 struct BlendLayer {
     const uint32_t* pixels = nullptr;

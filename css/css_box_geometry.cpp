@@ -148,6 +148,13 @@ void strokeWithBorderStyle(DrawList& list, uint32_t style, uint32_t colour, floa
         list.strokeColor(colour, width, kStrokeDefault);
 }
 
+void addBoxPath(DrawList& list, const jx::RectF& b, const float r[4], bool rounded) {
+    if (rounded)
+        list.roundedRectVarying(b.x, b.y, b.width, b.height, r[0], r[1], r[2], r[3]);
+    else
+        list.rect(b.x, b.y, b.width, b.height);
+}
+
 void buildBorderStrokePath(DrawList& list, const jx::RectF& box, const float radii[4], bool rounded,
                            float d) {
     list.beginPath();

@@ -62,6 +62,8 @@ void paintInsetBoxShadow(DrawList& list, const jx::RectF& box, const ShadowValue
 
 // Strokes the current path in a border style: dashed, dotted or solid.
 void strokeWithBorderStyle(DrawList& list, uint32_t style, uint32_t colour, float width);
+// Adds the box as a sub-path: rounded with the radii, or a rectangle.
+void addBoxPath(DrawList& list, const jx::RectF& box, const float radii[4], bool rounded);
 // A new path along the box inset by d, rounded when `rounded`.
 void buildBorderStrokePath(DrawList& list, const jx::RectF& box, const float radii[4], bool rounded, float d);
 

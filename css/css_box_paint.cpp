@@ -5,6 +5,7 @@
 #include "css/css_blend.h"
 #include "css/css_box_geometry.h"
 #include "css/css_box_painter.h"
+#include "css/css_gradients.h"
 #include "render/draw_list.h"
 
 namespace qv::css {
@@ -72,12 +73,28 @@ void paintBackgroundColor(DrawList& list, const ComputedStyle& s, const jx::Rect
         return;
     }
     list.beginPath();
-    if (rounded)
-        list.roundedRectVarying(clip.x, clip.y, clip.width, clip.height, clipRadii[0], clipRadii[1],
-                                clipRadii[2], clipRadii[3]);
-    else
-        list.rect(clip.x, clip.y, clip.width, clip.height);
+    addBoxPath(list, clip, clipRadii, rounded);
     list.fillColor(colour, kFillSimple);
+}
+
+// Step 9: the style's stops with transparent ones expanded and every
+// colour filtered, then the gradient painter.
+void paintStyleGradient(DrawList& list, const ComputedStyle& s, const jx::RectF& origin,
+                        const jx::RectF& clip, const float clipRadii[4], bool rounded, float scale) {
+    if (!s.hasGradient || s.gradientStopCount == 0 || !s.gradientStops) return;
+    GradientStop expanded[kMaxExpandedStops];
+    uint32_t count = 0;
+    const GradientStop* stops = blendGradientStops(s, count);
+    if (!stops) stops = s.gradientStops, count = s.gradientStopCount;
+    uint32_t expandedCount = 0;
+    if (expandTransparentStops(stops, count, expanded, expandedCount))
+        stops = expanded, count = expandedCount;
+    if (s.filterFunctionCount) {
+        if (stops != expanded) std::copy(stops, stops + count, expanded);
+        for (uint32_t i = 0; i < count; ++i) expanded[i].color = filteredColor(s, expanded[i].color);
+        stops = expanded;
+    }
+    paintGradient(list, s, stops, count, origin, clip, clipRadii, rounded, scale);
 }
 
 void buildOutlinePath(DrawList& list, float x, float y, float w, float h, const float radii[4], float d) {
@@ -112,6 +129,9 @@ void paintBox(DrawList& list, const jx::Rect& intBox, const ComputedStyle& s, fl
         paintOuterBoxShadow(list, box, s.boxShadows[i], radii, rounded, scale);
     if (!empty) {
         paintBackgroundColor(list, s, clip, clipRadii, rounded, filteredColor(s, s.backgroundColor), scale);
+        float originRadii[4];
+        const jx::RectF origin = innerBox(s, box, s.backgroundOrigin, scale, radii, originRadii);
+        paintStyleGradient(list, s, origin, clip, clipRadii, rounded, scale);
         for (int i = int(s.boxShadowCount) - 1; i >= 0; --i)
             paintInsetBoxShadow(list, box, s.boxShadows[i], radii, scale);
     }
