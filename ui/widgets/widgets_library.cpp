@@ -14,6 +14,7 @@
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/switch.h"
 #include "ui/widgets/text_area_scroll.h"
+#include "ui/widgets/toggle_container.h"
 
 namespace qv {
 
@@ -38,6 +39,7 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVSeparator>("QVSeparator", 0);
     registry.registerClass<QVProgressSpinner>("QVProgressSpinner", 3);
     registry.registerClass<QVBox>("QVBox", 0);
+    registry.registerClass<QVToggleContainer>("QVToggleContainer", 3);
 }
 
 void readBoxLayoutAttributes(QVBoxLayout& box, const ResourceNode& info) {
