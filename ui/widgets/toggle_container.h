@@ -13,6 +13,7 @@
 namespace qv {
 
 class QVBoxLayout;
+class PropertyTable;
 
 class QVToggleContainer : public QVWidget {
     QVOBJECT(QVToggleContainer, QVWidget)
@@ -30,8 +31,10 @@ public:
 
     QVToggleContainer();
     ~QVToggleContainer() override;
+    PropertyTable* getProperties() override;
     QVID getCssTypeId(QVID& out) override;
     jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
+    void onInflate(const ResourceNode* info) override;
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
     void onPaintChildren(DrawList& painter, PaintProps& props) override;
     void onAddedToParent(InvokeInfo info) override;
@@ -97,5 +100,8 @@ private:
     bool remeasure_ = false;
     bool alwaysClip_ = false;
 };
+
+// The class table: "toggle", "invert", "animation-easing", "animation-duration", "always-clip".
+PropertyTable* toggleContainerPropertyTable();
 
 } // namespace qv

@@ -16,6 +16,7 @@
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/switch.h"
 #include "ui/widgets/text_area_scroll.h"
+#include "ui/widgets/toggle_container.h"
 
 namespace qv {
 
@@ -42,6 +43,7 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVBox>("QVBox", 0);
     registry.registerClass<QVFlexBox>("QVFlexBox", 0);
     registry.registerClass<QVGrid>("QVGrid", 0);
+    registry.registerClass<QVToggleContainer>("QVToggleContainer", 3);
 }
 
 void readBoxLayoutAttributes(QVBoxLayout& box, const ResourceNode& info) {

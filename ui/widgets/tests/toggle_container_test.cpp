@@ -8,6 +8,7 @@
 #include "base/easing.h"
 #include "render/draw_list.h"
 #include "ui/core/box_layout.h"
+#include "ui/properties/property_view.h"
 #include "ui/widgets/toggle_container.h"
 #include "widget_test_fixture.h"
 
@@ -180,6 +181,78 @@ TEST_F(ToggleAnimatedTest, DrawerAlongAVerticalBoxIsSizedByTheBox) {
     column->relayoutAtSize();
     EXPECT_EQ(c->getVisibility(), QVWidget::kGone);
     EXPECT_DOUBLE_EQ(c->getToggleProgress(), 0.0);
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+using ToggleTextTest = AnimatedWidgetsTest;
+
+TEST_F(ToggleTextTest, ReadStateNeverAnimatesAndEasingNamesMatchExactly) {
+    auto* c = jx::typedObjectCast<QVToggleContainer>(load("QVToggleContainer\n"
+                                                          "\ttoggle opacity\n"
+                                                          "\tvalue 0\n"
+                                                          "\tanimation-easing EaseOutBack\n"
+                                                          "\tanimation-duration 0.5\n"
+                                                          "\talways-clip true\n"));
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->getToggle(), QVToggleContainer::kOpacity);
+    EXPECT_EQ(c->getValue(), 0);
+    EXPECT_EQ(c->opacity, 0.0f);
+    EXPECT_EQ(WidgetAnimations::findAnimation(c), nullptr);
+    EXPECT_EQ(c->getAnimationEasing(), int32_t(jx::Easing::EaseOutBack));
+    EXPECT_FLOAT_EQ(c->getAnimationDuration(), 0.5f);
+    EXPECT_TRUE(c->getAlwaysClip());
+
+    auto* d = jx::typedObjectCast<QVToggleContainer>(load("QVToggleContainer\n"
+                                                          "\tvalue 0\n"
+                                                          "\tanimation-easing easeoutback\n"));
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->getToggle(), QVToggleContainer::kDrawerTop);
+    EXPECT_EQ(d->getVisibility(), QVWidget::kGone);
+    EXPECT_EQ(d->getAnimationEasing(), 0);
+}
+
+TEST_F(ToggleTextTest, ClassTableRowsAndTheOmittedZeroDuration) {
+    const WidgetFactoryEntry* e = processWidgetFactories().findFactory("QVToggleContainer");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->valueType, 3);
+    EXPECT_EQ(e->properties, toggleContainerPropertyTable());
+    QVToggleContainer c;
+    PropertyTable* table = c.getProperties();
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(table, toggleContainerPropertyTable());
+    EXPECT_EQ(table->category(), PropertyTable::kCategoryOnOff);
+    PropertyView view = makePropertyView(&c);
+    struct Row {
+        const char* key;
+        const char* display;
+    } rows[] = {{"toggle", "Toggle"},
+                {"invert", "Invert"},
+                {"animation-easing", "Easing"},
+                {"animation-duration", "Animation Duration"},
+                {"always-clip", "Always Clip"}};
+    for (const Row& r : rows) {
+        const int32_t i = view.ownProperties->findByName(jx::StringView(r.key));
+        ASSERT_GE(i, 0) << r.key;
+        const PropertyBase& p = *view.ownProperties->at(uint32_t(i));
+        EXPECT_EQ(std::string(p.displayName().data(), p.displayName().size()), r.display);
+        EXPECT_FALSE(p.description().empty());
+        EXPECT_TRUE(p.isDefaultValue(view.context.withProperty(&p, 0))) << r.key;
+    }
+    const int32_t i = view.ownProperties->findByName(jx::StringView("animation-duration"));
+    const PropertyBase& duration = *view.ownProperties->at(uint32_t(i));
+    c.setAnimationDuration(0.25f);
+    EXPECT_FALSE(duration.isDefaultValue(view.context.withProperty(&duration, 0)));
+    const int32_t t = view.ownProperties->findByName(jx::StringView("toggle"));
+    const PropertyBase& toggle = *view.ownProperties->at(uint32_t(t));
+    jx::ImmutableString text;
+    c.setToggle(QVToggleContainer::kDrawerRight);
+    toggle.getValueText(view.context.withProperty(&toggle, 0), text, false);
+    EXPECT_EQ(std::string(text.data(), text.size()), "drawer-right");
 }
 
 } // namespace
