@@ -5,6 +5,7 @@
 #include "css/keyframe_animation.h"
 #include "css/style_engine.h"
 #include "image/image_library.h"
+#include "image/texcomp/bc7_encode.h"
 #include "render/draw_context_layer.h"
 #include "text/fonts/glyph_baking.h"
 #include "text/label.h"
@@ -66,6 +67,7 @@ void installFrameworkLibraries() {
     css::installStyleEngine();
     installDrawContextLayer();
     installImageLibrary();
+    texcomp::setTexcompHost({[](uint32_t n) { return &ProcessEnv::instance().threadPoolWithWorkers(n); }});
     installTextLibrary();
     setGlyphBakeHost({[]() { return &ProcessEnv::instance().threadPoolWithWorkers(1); },
                       []() { ProcessEnv::instance().requestRepaintFrames(1); }});

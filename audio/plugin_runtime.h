@@ -163,6 +163,9 @@ public:
     uint64_t writeState(uint8_t* buffer, uint64_t capacity);
     // Validates the whole blob first: a rejected blob changes nothing.
     bool readState(const uint8_t* bytes, uint64_t size);
+    // The whole-blob check of readState alone: true when readState would
+    // take the blob's layout; changes nothing.
+    bool checkState(const uint8_t* bytes, uint64_t size) const;
     void takeExtraData(std::vector<uint8_t>& out) const;
     void setExtraData(const uint8_t* bytes, size_t size);
     uint32_t extraDataChanges() const { return extraChanges_.load(std::memory_order_relaxed); }

@@ -184,6 +184,12 @@ uint64_t PluginRuntime::writeState(uint8_t* buffer, uint64_t capacity) {
     return used;
 }
 
+bool PluginRuntime::checkState(const uint8_t* bytes, uint64_t size) const {
+    if (descriptor_ == nullptr || !processor_) return false;
+    ParsedState s;
+    return parseState(bytes, size, s);
+}
+
 bool PluginRuntime::readState(const uint8_t* bytes, uint64_t size) {
     if (descriptor_ == nullptr || !processor_) return false;
     ParsedState s;

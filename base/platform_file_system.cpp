@@ -249,6 +249,26 @@ bool writeAll(int fd, ByteSource& source, const std::string& path, ImmutableStri
     }
 }
 
+} // namespace
+
+int renameNoReplace(const std::string& source, const std::string& target) {
+    if (::renameat2(AT_FDCWD, source.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    struct stat st;
+    if (::lstat(source.c_str(), &st) != 0) return errno;
+    if (S_ISDIR(st.st_mode)) {
+        // A folder cannot be linked: the best left is a check, then rename.
+        if (::lstat(target.c_str(), &st) == 0) return EEXIST;
+        return ::rename(source.c_str(), target.c_str()) == 0 ? 0 : errno;
+    }
+    // No such rename here: a hard link refuses an existing target too.
+    if (::link(source.c_str(), target.c_str()) != 0) return errno;
+    ::unlink(source.c_str());
+    return 0;
+}
+
+namespace {
+
 // The folder part of a path ("." when it has none).
 std::string folderOf(const std::string& path) {
     const size_t slash = path.rfind('/');
@@ -260,12 +280,7 @@ std::string folderOf(const std::string& path) {
 // that refuses an existing target.
 int putInPlace(const std::string& temp, const std::string& target, bool overwrite) {
     if (overwrite) return ::rename(temp.c_str(), target.c_str()) == 0 ? 0 : errno;
-    if (::renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return 0;
-    if (errno != EINVAL && errno != ENOSYS) return errno;
-    // No such rename here: a hard link refuses an existing target too.
-    if (::link(temp.c_str(), target.c_str()) != 0) return errno;
-    ::unlink(temp.c_str());
-    return 0;
+    return renameNoReplace(temp, target);
 }
 
 } // namespace
@@ -385,6 +400,12 @@ bool PlatformFileSystem::move(StringView source, StringView target) {
     std::string s, t;
     if (!toSystemPath(source, s) || !toSystemPath(target, t)) return false;
     return rename(s.c_str(), t.c_str()) == 0;
+}
+
+bool PlatformFileSystem::moveNoReplace(StringView source, StringView target) {
+    std::string s, t;
+    if (!toSystemPath(source, s) || !toSystemPath(target, t)) return false;
+    return renameNoReplace(s, t) == 0;
 }
 
 StatInfo PlatformFileSystem::stat(StringView path) {

@@ -54,6 +54,10 @@ public:
     // rename(): atomic, replaces an existing target; fails (changing
     // nothing) when it cannot complete, e.g. across file systems.
     bool move(StringView source, StringView target) override;
+    // renameat2 with RENAME_NOREPLACE; where the file system lacks it, a
+    // file is linked to the target and then unlinked (a link refuses an
+    // existing target as well).
+    bool moveNoReplace(StringView source, StringView target) override;
     StatInfo stat(StringView path) override;
     FilePath specialFolder(SpecialFolder kind) override;
     bool firstEntry(ListingHandle& handle, StringView folder, FilePath& entry) override;
@@ -72,6 +76,10 @@ private:
 // old one's permissions and is renamed over it, and the folder is synced.
 // A path that is a symbolic link writes the file it points to. On failure
 // the new file is removed and error says why, for the user.
+// Renames source to target unless something is there already: 0, or the
+// errno of the failure (EEXIST for a taken target).
+int renameNoReplace(const std::string& source, const std::string& target);
+
 bool writeFileAtomically(StringView path, ByteSource& source, bool overwrite, ImmutableString& error);
 
 // Moves a file or folder into the user's Trash ($XDG_DATA_HOME/Trash, else

@@ -157,7 +157,7 @@ bool VirtualFileSystem::moveFile(StringView source, StringView target, bool over
     bool result = false;
     lastMountedFirst(state_, [&](FileSystemFileSystemI* fs) {
         if (!fs->stat(source).exists()) return false;
-        result = fs->move(source, target);
+        result = overwrite ? fs->move(source, target) : fs->moveNoReplace(source, target);
         return true;
     });
     return result;

@@ -118,6 +118,13 @@ public:
     virtual bool createDirectory(StringView) { return false; }
     // The entry now lies at the target (an existing target is replaced).
     virtual bool move(StringView, StringView) { return false; }
+    // The entry now lies at the target, which was free; an existing target
+    // fails the move and stays as it was. Systems without an atomic form
+    // check first.
+    virtual bool moveNoReplace(StringView source, StringView target) {
+        if (stat(target).exists()) return false;
+        return move(source, target);
+    }
     virtual StatInfo stat(StringView path) = 0;
     virtual FilePath specialFolder(SpecialFolder) { return FilePath(); }
     // On false the listing is finished and the handle is closed and 0.

@@ -58,3 +58,42 @@ function(kmo_embed_resources target)
     VERBATIM)
   target_sources(${target} PRIVATE ${source} ${container})
 endfunction()
+
+# kmo_texture_container(OUTPUT <file> SOURCE <file> [DPI <n> | SIZE <w>x<h>]
+#                       [QUALITY fast|normal|best])
+#
+# Converts a picture (PNG or anything stb_image reads, or an SVG document
+# rasterised at DPI n, 96 by default, or fitted into w x h) into a
+# compressed texture container of BC7 blocks at build time
+# (tools/texture_container; Best unless told otherwise). A resource list of
+# kmo_embed_resources may name the output; the command runs again when the
+# source or the tool changes.
+function(kmo_texture_container)
+  cmake_parse_arguments(A "" "OUTPUT;SOURCE;DPI;SIZE;QUALITY" "" ${ARGN})
+  if(NOT A_OUTPUT OR NOT A_SOURCE)
+    message(FATAL_ERROR "kmo_texture_container: OUTPUT and SOURCE are required")
+  endif()
+  if(A_DPI AND A_SIZE)
+    message(FATAL_ERROR "kmo_texture_container: DPI and SIZE exclude each other")
+  endif()
+  get_filename_component(source ${A_SOURCE} ABSOLUTE)
+  get_filename_component(output ${A_OUTPUT} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_BINARY_DIR})
+  get_filename_component(out_dir ${output} DIRECTORY)
+  set(options)
+  if(A_DPI)
+    list(APPEND options --dpi ${A_DPI})
+  endif()
+  if(A_SIZE)
+    list(APPEND options --size ${A_SIZE})
+  endif()
+  if(A_QUALITY)
+    list(APPEND options --quality ${A_QUALITY})
+  endif()
+  add_custom_command(
+    OUTPUT ${output}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${out_dir}
+    COMMAND texture_container ${options} ${source} ${output}
+    DEPENDS texture_container ${source}
+    COMMENT "Converting ${A_SOURCE} into a texture container"
+    VERBATIM)
+endfunction()

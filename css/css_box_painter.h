@@ -3,7 +3,7 @@
 // shadows, outline and images of a box (part 0) or of its ::before (1) and
 // ::after (2) pseudo-elements, and the text values a style hands to the
 // paint props. Until the CSS engine installs its painter nothing is drawn,
-// and a style hands on only its colour.
+// and a style hands on only its colour and text shadows.
 #include <cstdint>
 
 #include "base/rect.h"
@@ -25,6 +25,18 @@ inline void paintCSSBox(DrawList& list, const jx::Rect& box, const ComputedStyle
     if (installedBoxPainter) installedBoxPainter(list, box, style, part, scale);
 }
 
+// The style engine's painter (css_box_paint.cpp): shadows, the background
+// colour, borders and outline of a border box, in the list's current
+// coordinates; the list's state after the call equals the state before it.
+// A null style paints nothing.
+void paintStyledBox(DrawList& list, const jx::Rect& box, const ComputedStyle* style, float scale);
+// Strokes an outline around a box at a distance (device pixels): solid,
+// dashed, dotted, or double when at least 3 wide.
+void paintCSSOutline(DrawList& list, float x, float y, float width, float height, float strokeWidth,
+                     uint32_t colour, float offset, uint32_t style, const float radii[4]);
+// Makes paintCSSBox draw through paintStyledBox.
+void installBoxPainter();
+
 // The content of a ::before or ::after pseudo-element (a literal or the
 // element attribute its style names), drawn in its rectangle.
 using PaintCSSIconFunction = void (*)(DrawList& list, const jx::Rect& rect, const ComputedStyle& style);
@@ -38,6 +50,14 @@ inline void paintCSSIcon(DrawList& list, const jx::Rect& rect, const ComputedSty
 // caches are dropped and is mixed into the keys of cached effect layers.
 inline uint32_t boxPainterCacheGeneration = 0;
 
+// The style's text shadows into the props: its list when it has one, none
+// when it sets an empty one, the inherited ones otherwise.
+inline void fillTextShadowProps(const ComputedStyle& style, PaintProps& props) {
+    if (!style.textShadowSet) return;
+    props.textShadows = style.textShadowCount ? style.textShadows : nullptr;
+    props.textShadowCount = style.textShadows ? style.textShadowCount : 0;
+}
+
 using FillPaintPropsFunction = void (*)(const ComputedStyle& style, PaintProps& props, float scale);
 inline FillPaintPropsFunction installedPaintPropsFiller = nullptr;
 
@@ -48,6 +68,7 @@ inline void fillPaintProps(const ComputedStyle& style, PaintProps& props, float 
         return;
     }
     if (style.colorSet) props.textColor = style.color;
+    fillTextShadowProps(style, props);
 }
 
 } // namespace qv::css

@@ -20,6 +20,18 @@ public:
         return uint16_t(faces.size());
     }
 
+    struct Entry {
+        uint64_t key = 0;
+        uint8_t style = 0;
+    };
+    // The face key and style byte of a handle; both 0 for handle 0 or one
+    // the table never gave out.
+    static Entry lookup(uint16_t handle) {
+        const std::vector<std::pair<uint32_t, uint8_t>>& faces = table();
+        if (handle == 0 || handle > faces.size()) return {};
+        return {faces[handle - 1].first, faces[handle - 1].second};
+    }
+
 private:
     static std::vector<std::pair<uint32_t, uint8_t>>& table() {
         static std::vector<std::pair<uint32_t, uint8_t>> faces;

@@ -3,6 +3,9 @@
 // theme variables, compaction and shutdown.
 #include "css/style_engine.h"
 
+#include "css/css_bitmap_cache.h"
+#include "css/css_box_painter.h"
+
 #include <algorithm>
 
 #include "base/text_id.h"
@@ -264,6 +267,8 @@ void EngineStyleContext::shutdown() {
 
 void installStyleEngine() {
     qv::StyleContext::factory = []() -> qv::StyleContext* { return new EngineStyleContext(); };
+    installBoxPainter();
+    installBitmapCache();
 }
 
 } // namespace qv::css

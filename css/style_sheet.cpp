@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "css/css_shared_tables.h"
 #include "css/keyframe_animation.h"
 
 namespace qv::css {
@@ -12,6 +13,9 @@ void StyleSheet::destroy() {
     rules = {}, selectors = {}, declarations = {}, compounds = {}, simpleSelectors = {};
     attributeSelectors = {}, diagnostics = {};
     customProperties.clear();
+    if (!fontFeaturePool.items.empty())
+        FontFeatureTable::shared().forgetRange(fontFeaturePool.items.data(),
+                                               fontFeaturePool.items.data() + fontFeaturePool.items.size());
     transitionPool.clear(), shadowPool.clear(), filterPool.clear(), fontFeaturePool.clear();
     backgroundLayerPool.clear(), animationPool.clear(), calcNodePool.clear();
     mediaConditionLists = {}, borderImages = {}, gradients = {}, gradientStops = {};

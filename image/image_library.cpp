@@ -2,6 +2,7 @@
 
 #include "image/image_decode.h"
 #include "image/texcomp/bc7_decode.h"
+#include "image/texcomp/bc7_encode.h"
 #include "render/bitmap_fragments.h"
 #include "render/image_rep.h"
 #include "render/renderer_access.h"
@@ -21,6 +22,24 @@ bool decodeBlocks(const void* blocks, int32_t w, int32_t h, uint8_t* out) {
     return true;
 }
 
+bool encodeBlocks(const void* pixels, int32_t w, int32_t h, int32_t rowStride, uint32_t mode,
+                  std::vector<uint8_t>& blocks, int32_t& encodedW, int32_t& encodedH) {
+    if (w <= 0 || h <= 0 || rowStride <= 0) return false;
+    const auto compression = TextureCompression(mode > 255 ? 2 : mode);
+    CompressedImage image;
+    if (!texcomp::encodeBC7(static_cast<const uint8_t*>(pixels), uint32_t(w), uint32_t(h),
+                            uint64_t(rowStride), compression, image))
+        return false;
+    blocks = std::move(image.blocks);
+    encodedW = image.paddedWidth;
+    encodedH = image.paddedHeight;
+    return true;
+}
+
+uint32_t compressionEnabled() {
+    return uint32_t(texcomp::texcompEnabled());
+}
+
 } // namespace
 
 void installImageLibrary() {
@@ -28,6 +47,8 @@ void installImageLibrary() {
     services.decodeImageFile = &decodeForPlacement;
     services.decodeBc7Blocks = &decodeBlocks;
     services.rendererSupportsFormat = &rendererSupportsFormat;
+    services.encodeBC7 = &encodeBlocks;
+    services.texcompEnabled = &compressionEnabled;
     ImageRepTable::setDecoder(&decodeImageFile);
 }
 

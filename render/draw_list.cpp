@@ -332,6 +332,11 @@ void DrawList::drawBoxShadow(float x, float y, float w, float h, float radius, f
     c->encodeBoxShadow(listHandle, f, colour, inset, inner);
 }
 
+void DrawList::drawBoxShadowRect(const jx::RectF& r, float radius, float blur, uint32_t colour,
+                                 uint8_t inset) {
+    drawBoxShadow(r.x, r.y, r.width, r.height, radius, blur, colour, inset, r.width, r.height, radius, 0, 0);
+}
+
 PaintHandle DrawList::linearGradient(float sx, float sy, float ex, float ey, uint32_t c0, uint32_t c1) {
     DrawContext* c = DrawContext::current();
     if (!c) return kNoPaint;

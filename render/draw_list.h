@@ -150,6 +150,8 @@ public:
                               uint8_t antiAlias);
     void drawBoxShadow(float x, float y, float w, float h, float radius, float blur, uint32_t colour,
                        uint8_t inset, float innerW, float innerH, float innerRadius, float offX, float offY);
+    // The rectangle form: the shaded shape is the rectangle itself.
+    void drawBoxShadowRect(const jx::RectF& r, float radius, float blur, uint32_t colour, uint8_t inset);
 
     // Paints.
     PaintHandle linearGradient(float sx, float sy, float ex, float ey, uint32_t c0, uint32_t c1);

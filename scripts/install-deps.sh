@@ -33,6 +33,8 @@ packages=(
   # the SVG rasteriser's reference renderer (tests and benchmark), and
   # rsvg-convert to look at an SVG fixture by hand
   librsvg2-dev librsvg2-bin
+  # the CSS blend modes' reference (pixman) and the gradients' (cairo)
+  libpixman-1-dev libcairo2-dev
   # a real VST3 host for the plug-in's host tests (its scanner and Lua
   # session tool, on JACK's dummy driver)
   ardour jackd2

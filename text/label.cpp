@@ -4,6 +4,7 @@
 
 #include "base/node_tree.h"
 #include "base/ui_config.h"
+#include "css/style_records.h"
 #include "render/draw_list.h"
 #include "ui/core/paint_props.h"
 #include "ui/core/widget_factory_registry.h"
@@ -212,7 +213,9 @@ void QVLabel::setStartAtNewline(bool on) {
 void QVLabel::ensureFont() {
     const int32_t mode = renderModeForDpi(getDpi().to);
     if (mode != label.renderMode) label.renderMode = mode, label.dropCache();
-    if (fontResolved) return;
+    // The widget core clears its resolved mark when the style's font or the
+    // scale changes; the label then asks again, or it would keep its first font.
+    if (fontResolved && (flags & kFontResolved)) return;
     label.replaceFont(getFont());
     fontResolved = true;
 }
@@ -244,8 +247,23 @@ void QVLabel::onPaint(DrawList& painter, PaintProps& props) {
         fullRelayout();
     ensureFont();
     currentDefaultAlign = props.textAlign ? int32_t(props.textAlign) : defaultAlign;
-    label.paint(painter, getContentRect(), alignmentRect(), props.textColor, props.decorationBits,
-                props.decorationColor, props.decorationThickness, currentDefaultAlign, props.textRenderMode);
+    const jx::Rect content = getContentRect(), align = alignmentRect();
+    // Copies of the text (decorations too) at an offset, in another colour.
+    auto copyAt = [&](int32_t dx, int32_t dy, uint32_t colour) {
+        if (dx == 0 && dy == 0) return;
+        const jx::Rect c{content.x + dx, content.y + dy, content.width, content.height};
+        const jx::Rect a{align.x + dx, align.y + dy, align.width, align.height};
+        label.paint(painter, c, a, colour, props.decorationBits, props.decorationColor,
+                    props.decorationThickness, currentDefaultAlign, props.textRenderMode);
+    };
+    const double scale = getScale();
+    for (int32_t i = int32_t(props.textShadowCount) - 1; i >= 0 && props.textShadows; --i) {
+        const css::ShadowValue& s = props.textShadows[i];
+        copyAt(int32_t(std::lround(s.offsetX * scale)), int32_t(std::lround(s.offsetY * scale)), s.color);
+    }
+    if (props.extraOffsetOn) copyAt(props.extraOffsetX, props.extraOffsetY, props.extraOffsetColor);
+    label.paint(painter, content, align, props.textColor, props.decorationBits, props.decorationColor,
+                props.decorationThickness, currentDefaultAlign, props.textRenderMode);
 }
 
 bool QVLabel::isPointOnText(int32_t px, int32_t py) {

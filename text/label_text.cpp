@@ -6,6 +6,7 @@
 
 #include "base/font_registry.h"
 #include "base/text_functions.h"
+#include "css/font_face_table.h"
 #include "render/draw_list.h"
 #include "text/fonts/run_shaping.h"
 
@@ -130,13 +131,22 @@ void LabelText::setFontDescription(const jx::FontDescription& description) {
     replaceFont(processFontRegistry().getFont(description, 7));
 }
 
-void LabelText::measureParams(TextDrawParams& p, int32_t flags) const {
-    if (font) font->addRef();
-    p.initWithFont(font, flags);
+void LabelText::styleParams(TextDrawParams& p) const {
     p.renderMode = renderMode;
     p.letterSpacing = letterSpacing;
     p.wordSpacing = wordSpacing;
     p.shapingMode = shapingMode;
+    if (!faceHandle) return;
+    // A styled face asks for the face's contextual alternates.
+    const FontFaceTable::Entry face = FontFaceTable::lookup(faceHandle);
+    p.faceKey = face.key, p.faceStyle = face.style;
+    if (face.style && p.shapingMode == 0) p.shapingMode = 2;
+}
+
+void LabelText::measureParams(TextDrawParams& p, int32_t flags) const {
+    if (font) font->addRef();
+    p.initWithFont(font, flags);
+    styleParams(p);
 }
 
 void LabelText::updateLayout() {
@@ -194,11 +204,10 @@ void LabelText::paint(DrawList& list, const jx::Rect& content, const jx::Rect& a
     TextDrawParams p;
     font->addRef();
     p.initWithFontColorFlags(font, colour, 17);
-    p.renderMode = renderMode;
+    styleParams(p);
     p.setClip(content);
     p.decorationFlags = decorationFlags, p.decorationColour = decorationColour;
     p.decorationThickness = decorationThickness;
-    p.letterSpacing = letterSpacing, p.wordSpacing = wordSpacing, p.shapingMode = shapingMode;
     int32_t ox = 0, oy = 0;
     textOrigin(content, align, defaultAlign, ox, oy);
     const bool horizontal = textDirection == kTextHorizontal;

@@ -82,6 +82,8 @@ struct LabelText {
 
 private:
     const jx::ImmutableString& source() const;
+    // Render mode, spacings, shaping mode and the face of the style.
+    void styleParams(TextDrawParams& p) const;
     void measureParams(TextDrawParams& p, int32_t flags) const;
 };
 

@@ -1,17 +1,43 @@
 #include "text/text_library.h"
 
+#include "css/css_text.h"
 #include "text/fonts/font_renderer_freetype.h"
 #include "text/fonts/font_renderer_stb.h"
 #include "text/fonts/glyph_baking.h"
 #include "text/fonts/ligatures.h"
+#include "text/text_draw.h"
 
 namespace qv {
+
+namespace {
+
+// The CSS painter's text record as this library's.
+void fromCss(const css::TextDrawParams& in, TextDrawParams& out) {
+    if (in.font) in.font->addRef();
+    out.initWithFontColorFlagsMode(in.font, in.colour, in.flags);
+    if (in.renderMode >= 0) out.renderMode = in.renderMode;
+}
+
+float measureForCss(const css::TextDrawParams& in, jx::StringView text) {
+    TextDrawParams p;
+    fromCss(in, p);
+    return measureText(p, text);
+}
+
+void drawForCss(DrawList& list, const css::TextDrawParams& in, float x, float y, jx::StringView text) {
+    TextDrawParams p;
+    fromCss(in, p);
+    drawText(list, p, x, y, text);
+}
+
+} // namespace
 
 void installTextLibrary() {
     fontBackendMakers().system = &makeFontRendererFreeType;
     fontBackendMakers().portable = &makeFontRendererSTB;
     installGlyphBaking();
     installLigatures();
+    css::installedTextDrawing = {&measureForCss, &drawForCss};
 }
 
 } // namespace qv

@@ -5,7 +5,8 @@ namespace qv {
 
 // Installs the makers of the system (FreeType and fontconfig) and the
 // portable TrueType back ends into the font registry's back-end slots, and
-// the glyph-baking services of the font objects.
+// the glyph-baking services of the font objects, and the text drawing the
+// CSS painter calls.
 void installTextLibrary();
 
 } // namespace qv

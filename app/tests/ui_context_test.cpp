@@ -14,6 +14,7 @@
 #include "process_test_support.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
+#include "ui/widgets/kinetic_scroller.h"
 
 namespace {
 
@@ -168,6 +169,45 @@ TEST(UIContextFrame, AnimationClockRunsAtTheDurationScale) {
     f.run();
     EXPECT_NEAR(f.context->animationTime() - before, 1.0 / 30.0, 1e-12);
     EXPECT_NEAR(f.context->animationDeltaTime(), 1.0 / 30.0, 1e-12);
+}
+
+// A scroller that always flings and keeps the frame delta of each step.
+class DeltaScroller : public qv::KineticScroller {
+public:
+    int32_t state() const override { return kFlinging; }
+    void beginDrag() override {}
+    bool dragBy(qv::WidgetPoint, int32_t) override { return false; }
+    void fling(double) override {}
+    void endDrag() override {}
+    void stop() override {}
+    void animateScrollBy(int32_t, int32_t, bool, double, double) override {}
+    void animateScrollTo(int32_t, int32_t) override {}
+    void revealWidget(QVWidget*, int32_t, int32_t, double) override {}
+    void zoomByWheel(float, float, qv::WidgetPoint) override {}
+    void beginPinch(qv::WidgetPoint) override {}
+    bool pinchZoom(double, double, double, qv::WidgetPoint) override { return false; }
+    void step() override { steps().push_back(frameDelta()); }
+    static std::vector<double>& steps() {
+        static std::vector<double> s;
+        return s;
+    }
+
+protected:
+    void reset() override {}
+};
+
+TEST(UIContextFrame, KineticScrollersStepOverTheFrameDelta) {
+    Frame f;
+    qv::KineticScrollPool& pool = f.context->kineticScrollers();
+    ASSERT_TRUE(pool.installScrollers([] { return std::make_unique<DeltaScroller>(); }));
+    ASSERT_NE(pool.acquire(f.probe), nullptr);
+    DeltaScroller::steps().clear();
+    f.context->config().animationDurationScale = 2.0;
+    f.run();
+    ASSERT_FALSE(DeltaScroller::steps().empty());
+    EXPECT_NEAR(DeltaScroller::steps().back(), f.context->animationDeltaTime(), 1e-12);
+    EXPECT_NEAR(DeltaScroller::steps().back(), 1.0 / 30.0, 1e-12);
+    pool.releaseAll();
 }
 
 TEST(UIContextFrame, AnInvalidatedViewportIsPaintedForTheRepaintFrameCount) {

@@ -182,11 +182,18 @@ TEST_F(StateTest, RejectedBlobsChangeNothing) {
 
     for (const auto& [what, blob] : bad) {
         recorder().stateReads = 0;
+        EXPECT_FALSE(rt.checkState(blob.data(), blob.size())) << what;
         EXPECT_FALSE(rt.readState(blob.data(), blob.size())) << what;
         EXPECT_EQ(save(rt), before) << what;
         EXPECT_EQ(recorder().stateReads, 0) << what;
     }
     EXPECT_FALSE(rt.readState(nullptr, 380));
+    EXPECT_FALSE(rt.checkState(nullptr, 380));
+    // The check alone takes a good blob and changes nothing.
+    recorder().stateReads = 0;
+    EXPECT_TRUE(rt.checkState(good.data(), good.size()));
+    EXPECT_EQ(save(rt), before);
+    EXPECT_EQ(recorder().stateReads, 0);
 
     // The processor refusing its own section rejects the blob as well.
     recorder().acceptState = false;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -144,6 +145,31 @@ TEST_F(VirtualFileSystemTest, MissingPathsAndActions) {
     EXPECT_FALSE(std::filesystem::exists(dir_ / "made"));
     // An embedded folder cannot be removed.
     EXPECT_FALSE(vfs_.removeDirectory("/resources/kmo"));
+}
+
+// The file system's own no-replace move refuses a target that appeared
+// after the registry's check, for files and for folders, and leaves both.
+TEST_F(VirtualFileSystemTest, MovesWithoutOverwriteNeverReplace) {
+    jx::PlatformFileSystem disk("./");
+    filetest::writeText(dir_ / "a.txt", "A");
+    filetest::writeText(dir_ / "b.txt", "B");
+    EXPECT_FALSE(disk.moveNoReplace("a.txt", "b.txt"));
+    EXPECT_EQ(filetest::readText(dir_ / "a.txt"), "A");
+    EXPECT_EQ(filetest::readText(dir_ / "b.txt"), "B");
+    EXPECT_EQ(jx::renameNoReplace("a.txt", "b.txt"), EEXIST);
+    EXPECT_TRUE(disk.moveNoReplace("a.txt", "c.txt"));
+    EXPECT_EQ(filetest::readText(dir_ / "c.txt"), "A");
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "a.txt"));
+
+    std::filesystem::create_directory(dir_ / "d1");
+    std::filesystem::create_directory(dir_ / "d2");
+    filetest::writeText(dir_ / "d1/x", "X");
+    EXPECT_FALSE(disk.moveNoReplace("d1", "d2"));
+    EXPECT_FALSE(vfs_.moveFile("d1", "d2", false));
+    EXPECT_TRUE(std::filesystem::exists(dir_ / "d1/x"));
+    EXPECT_TRUE(vfs_.moveFile("d1", "d3", false));
+    EXPECT_EQ(filetest::readText(dir_ / "d3/x"), "X");
+    EXPECT_FALSE(disk.moveNoReplace("missing", "free"));
 }
 
 // Files of this process cannot grow past a size: writes past it fail as

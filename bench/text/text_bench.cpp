@@ -1,6 +1,7 @@
 // Text: measuring 10,000 distinct labels in DejaVu Sans 12 px (kerning on)
 // beside HarfBuzz's hb_shape of the same strings over the same font data;
-// the first and a repeated size calculation of 10,000 labels; and
+// the first and a repeated size calculation of 10,000 labels, alone and
+// as the children of one vertical box laid out whole; and
 // rasterising the printable ASCII glyphs at 16 px beside FreeType's
 // unhinted rendering. Skips itself without fonts-dejavu-core.
 #include <benchmark/benchmark.h>
@@ -21,6 +22,8 @@
 #include "text/label.h"
 #include "text/text_draw.h"
 #include "text_bench_support.h"
+#include "ui/core/box_layout.h"
+#include "ui/core/widget_context.h"
 
 namespace {
 
@@ -122,6 +125,48 @@ void BM_LabelSizes(benchmark::State& state) {
     qv::QVWidget::fontRegistrySource = nullptr;
 }
 BENCHMARK(BM_LabelSizes)->Arg(0)->Arg(1)->ArgNames({"repeated"})->Unit(benchmark::kMillisecond);
+
+// 10,000 labels in one vertical box: the first layout (fonts resolved,
+// texts measured, children placed), and a repeated layout of the whole box
+// with the texts unchanged.
+void BM_LabelsInABox(benchmark::State& state) {
+    Fonts& f = Fonts::instance();
+    if (!f.font) return state.SkipWithError("fonts-dejavu-core is not installed");
+    gRegistry = &f.registry;
+    qv::QVWidget::fontRegistrySource = [] { return gRegistry; };
+    qv::ScopedWidgetContext scoped;
+    const bool repeated = state.range(0) != 0;
+    std::unique_ptr<qv::QVBoxLayout> box;
+    auto make = [&] {
+        box = std::make_unique<qv::QVBoxLayout>(qv::QVBoxLayout::kAxisY);
+        for (const std::string& s : labels()) {
+            auto* l = new qv::QVLabel();
+            l->setText(jx::ImmutableString(jx::StringView(s)));
+            box->insertChild(l, 0, nullptr, 0);
+        }
+        box->setRect({0, 0, 400, 200000});
+    };
+    if (repeated) {
+        make();
+        box->relayoutAtSize();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!repeated)
+            make();
+        else
+            box->invalidateLayout(3, false);
+        state.ResumeTiming();
+        box->relayoutAtSize();
+        benchmark::DoNotOptimize(box->lastChild()->rect.y);
+    }
+    const qv::QVWidget* last = box->lastChild();
+    if (last->rect.height <= 0 || last->rect.y < 9999 * last->rect.height)
+        state.SkipWithError("the box did not stack the labels");
+    box.reset();
+    qv::QVWidget::fontRegistrySource = nullptr;
+}
+BENCHMARK(BM_LabelsInABox)->Arg(0)->Arg(1)->ArgNames({"repeated"})->Unit(benchmark::kMillisecond);
 
 void BM_RasterizeAsciiPortable(benchmark::State& state) {
     Fonts& f = Fonts::instance();

@@ -3,70 +3,14 @@
 // read back as RGBA8 must equal this library's decoding bit for bit.
 #include <gtest/gtest.h>
 
-#include <GL/glcorearb.h>
-
-#include <cstdlib>
-#include <cstring>
 #include <random>
-#include <vector>
 
+#include "image/tests/bc7_mesa_support.h"
 #include "image/texcomp/bc7_decode.h"
-#include "render/gl/egl_device.h"
 
 namespace {
 
-bool runningInCI() {
-    const char* ci = std::getenv("CI");
-    return ci && *ci && std::strcmp(ci, "false") != 0;
-}
-
-template <class F> F load(const char* name) {
-    return reinterpret_cast<F>(qv::gl::EglDevice::procAddress(name));
-}
-
-class MesaBptc : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!device.open(nullptr)) {
-            if (runningInCI())
-                FAIL() << "EGL surfaceless OpenGL is not available, and CI must run the GL tests";
-            GTEST_SKIP() << "no EGL surfaceless OpenGL context (Mesa's libegl-mesa0 and libgl1-mesa-dri)";
-        }
-        genTextures = load<PFNGLGENTEXTURESPROC>("glGenTextures");
-        deleteTextures = load<PFNGLDELETETEXTURESPROC>("glDeleteTextures");
-        bindTexture = load<PFNGLBINDTEXTUREPROC>("glBindTexture");
-        compressedTexImage2D = load<PFNGLCOMPRESSEDTEXIMAGE2DPROC>("glCompressedTexImage2D");
-        getTexImage = load<PFNGLGETTEXIMAGEPROC>("glGetTexImage");
-        pixelStorei = load<PFNGLPIXELSTOREIPROC>("glPixelStorei");
-        getError = load<PFNGLGETERRORPROC>("glGetError");
-        ASSERT_TRUE(genTextures && deleteTextures && bindTexture && compressedTexImage2D && getTexImage &&
-                    pixelStorei && getError);
-    }
-
-    // Mesa's decoding of w x h pixels of blocks.
-    std::vector<uint8_t> mesaDecode(const std::vector<uint8_t>& blocks, int w, int h) {
-        GLuint texture = 0;
-        genTextures(1, &texture);
-        bindTexture(GL_TEXTURE_2D, texture);
-        compressedTexImage2D(GL_TEXTURE_2D, 0, GL_COMPRESSED_RGBA_BPTC_UNORM, w, h, 0, GLsizei(blocks.size()),
-                             blocks.data());
-        std::vector<uint8_t> out(size_t(w) * h * 4);
-        pixelStorei(GL_PACK_ALIGNMENT, 1);
-        getTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-        EXPECT_EQ(getError(), GLenum(GL_NO_ERROR));
-        deleteTextures(1, &texture);
-        return out;
-    }
-
-    qv::gl::EglDevice device;
-    PFNGLGENTEXTURESPROC genTextures = nullptr;
-    PFNGLDELETETEXTURESPROC deleteTextures = nullptr;
-    PFNGLBINDTEXTUREPROC bindTexture = nullptr;
-    PFNGLCOMPRESSEDTEXIMAGE2DPROC compressedTexImage2D = nullptr;
-    PFNGLGETTEXIMAGEPROC getTexImage = nullptr;
-    PFNGLPIXELSTOREIPROC pixelStorei = nullptr;
-    PFNGLGETERRORPROC getError = nullptr;
-};
+using qv::test::MesaBptc;
 
 TEST_F(MesaBptc, RandomBlocksOfEveryModeDecodeAsMesaDecodesThem) {
     // 64 x 32 blocks: 256 per mode (every partition, rotation and

@@ -8,6 +8,7 @@
 #include "base/node_tree.h"
 #include "draw_record.h"
 #include "font_test_support.h"
+#include "label_test_support.h"
 #include "text/fonts/font_renderer_stb.h"
 #include "ui/core/paint_props.h"
 #include "ui/core/widget_factory_registry.h"
@@ -16,25 +17,13 @@
 namespace qv {
 namespace {
 
-constexpr uint32_t kRegular = 5u | (1u << 5) | (5u << 7);
-
 // Labels in DejaVu Sans at 16 pixels, drawn into a recording list.
 class Labels : public ::testing::Test {
 protected:
     void SetUp() override {
-        test::ensureFileSystems();
-        const std::string path = test::dejavuPath("DejaVuSans.ttf");
-        if (path.empty()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
-        registry.addRenderer(new FontRendererSTB());
-        registry.addFont("DejaVu Sans", kRegular, jx::StringView(path), 0);
-        registry.setDefaultFont("DejaVu Sans", 16);
-        current = &registry;
-        QVWidget::fontRegistrySource = [] { return current; };
+        if (!fonts.open()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
     }
-    void TearDown() override {
-        delete label;
-        QVWidget::fontRegistrySource = nullptr;
-    }
+    void TearDown() override { delete label; }
     QVLabel& make(const char* text, int32_t width = 100, int32_t height = 30) {
         label = new QVLabel();
         label->rect = {0, 0, width, height};
@@ -47,8 +36,8 @@ protected:
         l.onPaint(rec.list, props);
         return rec.glyphs();
     }
-    static inline FontRegistry* current = nullptr;
-    FontRegistry registry;
+    test::LabelFonts fonts;
+    FontRegistry& registry = fonts.registry;
     test::RecordingList rec;
     QVLabel* label = nullptr;
 };

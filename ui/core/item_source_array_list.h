@@ -243,8 +243,8 @@ struct MenuCellMakers {
 // The items of a menu: a tree of MenuItem records under the root item.
 // Columns: 0 the check mark or icon, 1 the text, 2 the shortcut, 3 the
 // submenu arrow; the unused ones of 0, 2 and 3 are described as empty.
-class MenuItemSource : public ItemSourceArrayListBaseT<MenuItem> {
-    QVOBJECT(MenuItemSource, ItemSourceArrayListBaseT<MenuItem>)
+class MenuItemSource : public ItemSourceArrayListT<MenuItem> {
+    QVOBJECT(MenuItemSource, ItemSourceArrayListT<MenuItem>)
 
 public:
     // column bits

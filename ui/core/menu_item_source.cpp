@@ -165,22 +165,22 @@ bool MenuItemSource::activateItem(ItemIndex index) {
 
 ItemIndex MenuItemSource::insertItemBefore(ItemIndex sibling, MenuItem* item, bool silent) {
     markColumnsDirty();
-    return ItemSourceArrayListBaseT<MenuItem>::insertItemBefore(sibling, item, silent);
+    return ItemSourceArrayListT<MenuItem>::insertItemBefore(sibling, item, silent);
 }
 
 ItemIndex MenuItemSource::appendItem(ItemIndex parent, MenuItem* item, bool silent) {
     markColumnsDirty();
-    return ItemSourceArrayListBaseT<MenuItem>::appendItem(parent, item, silent);
+    return ItemSourceArrayListT<MenuItem>::appendItem(parent, item, silent);
 }
 
 void MenuItemSource::removeItem(ItemIndex index, bool silent) {
     markColumnsDirty();
-    ItemSourceArrayListBaseT<MenuItem>::removeItem(index, silent);
+    ItemSourceArrayListT<MenuItem>::removeItem(index, silent);
 }
 
 void MenuItemSource::clearItems() {
     markColumnsDirty();
-    ItemSourceArrayListBaseT<MenuItem>::clearItems();
+    ItemSourceArrayListT<MenuItem>::clearItems();
 }
 
 } // namespace qv

@@ -6,6 +6,10 @@
 
 #include "base/rect.h"
 
+namespace qv::css {
+struct ShadowValue;
+}
+
 namespace qv {
 
 class QVWidget;
@@ -18,7 +22,15 @@ struct PaintProps {
     uint32_t decorationColor = 0;
     float decorationThickness = 0;
     uint32_t textAlign = 0;
-    uint32_t textShadow = 0;
+    // The text shadows in effect (offsets in unscaled pixels; painted last
+    // to first under the text), pointing into the style that set them.
+    const css::ShadowValue* textShadows = nullptr;
+    uint8_t textShadowCount = 0;
+    // A copy of the text at an offset in unscaled pixels, in its own colour,
+    // painted after the shadows (an engraved or embossed look).
+    uint8_t extraOffsetOn = 0;
+    int16_t extraOffsetX = 0, extraOffsetY = 0;
+    uint32_t extraOffsetColor = 0;
     float scale = 1.0f;
     int32_t textRenderMode = 2;
     // Parent states handed to descendants, and ancestor states their rules depend on.

@@ -177,7 +177,9 @@ uint32_t paintCacheKey(const PaintProps& p, const jx::Rect& clip, bool intoLayer
         p.decorationColor,
         bitsOf(p.decorationThickness),
         p.textAlign,
-        p.textShadow,
+        uint32_t(p.textShadowCount | p.extraOffsetOn << 8),
+        uint32_t(uint16_t(p.extraOffsetX) | uint32_t(uint16_t(p.extraOffsetY)) << 16),
+        p.extraOffsetColor,
         bitsOf(p.scale),
         uint32_t(p.textRenderMode),
         p.stateBits,
@@ -189,6 +191,11 @@ uint32_t paintCacheKey(const PaintProps& p, const jx::Rect& clip, bool intoLayer
         uint32_t(clip.height),
         intoLayer ? 1u : 0u};
     for (uint32_t v : fields) h = mix(h, v);
+    for (uint8_t i = 0; i < p.textShadowCount; ++i) {
+        const css::ShadowValue& s = p.textShadows[i];
+        h = mix(h, uint32_t(uint16_t(s.offsetX)) | uint32_t(uint16_t(s.offsetY)) << 16);
+        h = mix(h, s.color);
+    }
     return h;
 }
 

@@ -115,14 +115,15 @@ bool ProxySourceFilterSort::filterAcceptsItem(const ItemIndex& x) {
 }
 
 bool ProxySourceFilterSort::qualifies(const ItemIndex& x) {
+    // A leaf answers for itself; testing it again costs less than a cache entry.
+    const ItemIndex first = input()->firstChild(x);
+    if (!first.isValid()) return filterAcceptsItem(x);
     if (acceptCacheActive_) {
         const auto it = acceptCache_.find(x);
         if (it != acceptCache_.end()) return it->second;
     }
     bool answer = filterAcceptsItem(x);
-    for (ItemIndex c = answer ? ItemIndex{} : input()->firstChild(x); c.isValid() && !answer;
-         c = input()->nextSibling(c))
-        answer = qualifies(c);
+    for (ItemIndex c = first; c.isValid() && !answer; c = input()->nextSibling(c)) answer = qualifies(c);
     if (acceptCacheActive_) acceptCache_[x] = answer;
     return answer;
 }

@@ -70,11 +70,11 @@ void QVTextAreaScroll::onInflate(const ResourceNode* info) {
     QVScrollContainerBase::onInflate(info);
 }
 
-void QVTextAreaScroll::setText(jx::StringView text) {
+void QVTextAreaScroll::setText(const jx::ImmutableString& text) {
     if (inner_) inner_->setText(text);
 }
 
-jx::ImmutableString QVTextAreaScroll::getText() {
+jx::ImmutableString QVTextAreaScroll::getText() const {
     return inner_ ? inner_->getText() : jx::ImmutableString();
 }
 
@@ -151,7 +151,7 @@ float QVTextAreaScroll::limitZoom(float zoom) const {
     return std::max(zoom, low);
 }
 
-void QVTextAreaScroll::applyZoom(float zoom) {
+void QVTextAreaScroll::zoomTo(float zoom) {
     if (zoom == fontZoom_) return;
     fontZoom_ = zoom;
     if (!inner_) return;
@@ -164,7 +164,7 @@ void QVTextAreaScroll::applyZoom(float zoom) {
 }
 
 void QVTextAreaScroll::setFontZoom(float zoom) {
-    applyZoom(limitZoom(zoom));
+    zoomTo(limitZoom(zoom));
 }
 
 // ---- input ----
@@ -172,7 +172,7 @@ void QVTextAreaScroll::setFontZoom(float zoom) {
 bool QVTextAreaScroll::onEvent(WidgetEvent& event) {
     if (event.type == kEventWheel && event.modifiers == kModCtrl) {
         const float factor = float(std::exp2(-double(event.wheelY) / 12.0));
-        applyZoom(limitZoom(fontZoom_ * factor));
+        zoomTo(limitZoom(fontZoom_ * factor));
         return true;
     }
     const bool keyOrCommand =

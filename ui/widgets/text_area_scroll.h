@@ -23,8 +23,8 @@ public:
     virtual ~TextAreaScrollContent() = default;
     // The text area as a widget; the wrapper holds it as its only content.
     virtual QVWidget& widget() = 0;
-    virtual void setText(jx::StringView text) = 0;
-    virtual jx::ImmutableString getText() = 0;
+    virtual void setText(const jx::ImmutableString& text) = 0;
+    virtual jx::ImmutableString getText() const = 0;
     virtual void setSqueezable(bool on) = 0;
     // The size of all the text with the padding.
     virtual WidgetSize contentSizeWithPadding() = 0;
@@ -57,8 +57,9 @@ public:
     WidgetSize getScrolledContentSize() override;
     WidgetSize getViewportSize() override;
 
-    void setText(jx::StringView text);
-    jx::ImmutableString getText();
+    // Forwarded to the text area.
+    void setText(const jx::ImmutableString& text) override;
+    jx::ImmutableString getText() const override;
     // Limited to [max(4 / s, 0.125), 8] with s the wrapper's font size in
     // quarter pixels (the registry's default size while it is unset).
     void setFontZoom(float zoom);
@@ -76,7 +77,7 @@ private:
     void syncInnerView();
     float limitZoom(float zoom) const;
     uint32_t ownSizeQuarters() const;
-    void applyZoom(float zoom);
+    void zoomTo(float zoom);
 
     TextAreaScrollContent* inner_ = nullptr;
     float fontZoom_ = 1.0f;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <random>
 #include <strings.h>
 
@@ -116,6 +117,21 @@ TEST_F(ProxyFixture, FilterBeforeInputAndDetaching) {
     EXPECT_EQ(viewer.log, (Strings{"reset"}));
     EXPECT_EQ(proxy.childCount(proxy.rootIndex()), 0);
     EXPECT_EQ(proxy.rowMapCount(), 0u);
+}
+
+TEST_F(ProxyFixture, AnInputDestroyedFirstLeavesAnEmptyProxy) {
+    auto temp = std::make_unique<NumberedStringSource>();
+    temp->add(&temp->rootItem(), "a");
+    proxy.setInput(temp.get());
+    const ItemRef held(proxy.childAt(0, proxy.rootIndex()));
+    ASSERT_TRUE(held.index().isValid());
+    viewer.log.clear();
+    temp.reset();
+    EXPECT_EQ(proxy.input(), nullptr);
+    EXPECT_EQ(proxy.childCount(proxy.rootIndex()), 0);
+    EXPECT_FALSE(held.index().isValid());
+    EXPECT_FALSE(viewer.log.empty());
+    EXPECT_EQ(viewer.log.front(), "reset");
 }
 
 TEST_F(ProxyFixture, SortByColumnsAndDirections) {

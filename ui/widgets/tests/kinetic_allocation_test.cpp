@@ -1,7 +1,8 @@
 // Scrolling allocates nothing: a counting replacement of the global
 // allocation functions, switched on only around a drag, a fling with its
 // bounce and an animated scroll of a container through its pooled
-// scroller (the records live in the pool, made once).
+// scroller (the records live in the pool, made once). Every unaligned
+// form is replaced, so that each allocation meets its own release.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -31,6 +32,12 @@ void* operator new(std::size_t n) {
 void* operator new[](std::size_t n) {
     return allocate(n);
 }
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    return allocate(n);
+}
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+    return allocate(n);
+}
 void operator delete(void* p) noexcept {
     std::free(p);
 }
@@ -41,6 +48,12 @@ void operator delete(void* p, std::size_t) noexcept {
     std::free(p);
 }
 void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
     std::free(p);
 }
 

@@ -78,6 +78,24 @@ TEST_F(RulerTest, EmptyRangeDrawsNothingAndTicksHaveTheirKinds) {
     EXPECT_EQ(out.ticks[0].r.y, 0) << "against the top edge";
 }
 
+TEST_F(RulerTest, TimeTicksAndLabelsSubdivideTheDecade) {
+    QVRuler* r = ruler({0, 0, 1000, 20});
+    r->setVisibleRange({0, 10}, {0, 60});
+    Recorded out;
+    r->paintScale({0, 0, 1000, 20}, 0xFF000000u, out, true);
+    // Ticks: a decade of 1 s is 100 px, at least 5 × 10 px: steps of 0.2 s.
+    ASSERT_EQ(out.ticks.size(), 50u);
+    EXPECT_EQ(out.ticks[1].r.x, 20);
+    int kinds[3] = {0, 0, 0};
+    for (const auto& t : out.ticks) ++kinds[t.r.height == 5 ? 2 : t.r.height == 3 ? 1 : 0];
+    EXPECT_EQ(kinds[2], 5);
+    EXPECT_EQ(kinds[1], 5);
+    EXPECT_EQ(kinds[0], 40);
+    // Labels: a decade of 10 s is 1000 px, over 5 × 100 px: every 2 s.
+    const std::vector<std::string> want{"0:00.000", "0:02.000", "0:04.000", "0:06.000", "0:08.000"};
+    EXPECT_EQ(out.labels, want);
+}
+
 TEST_F(RulerTest, PixelLabelsRoundToTheStep) {
     QVRuler* r = ruler({0, 0, 640, 20});
     r->setType(RulerType::Pixels);

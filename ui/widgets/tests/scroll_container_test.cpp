@@ -318,23 +318,35 @@ std::string scrollPanelText() {
     return t + "QVRuler\n\tid ruler\n\ttype time\n";
 }
 
-TEST_F(ScrollContainerTest, EndToEndFromResourceText) {
-    registerExtraStandardWidgets(processWidgetFactories());
-    ASSERT_TRUE(widgetsReader().loadResourceText(panel, scrollPanelText()));
-    auto* sc = jx::typedObjectCast<QVScrollContainer>(panel->getWidget(QVID("scroll")));
-    auto* ruler = jx::typedObjectCast<QVRuler>(panel->getWidget(QVID("ruler")));
-    ASSERT_NE(sc, nullptr);
-    ASSERT_NE(ruler, nullptr);
-    ASSERT_EQ(sc->contentWidget(), panel->getWidget(QVID("column")));
-    // The bar's width, which a style sheet would give.
-    sc->vBar.setLayoutParams(fixedSize(10, kUnsetLength));
-    sc->setRect({0, 0, 300, 200});
-    ruler->setRect({0, 200, 300, 20});
-    root()->layoutWindowTree();
+class ScrollPanelTest : public ScrollContainerTest {
+protected:
+    // Loads the panel and lays it out; the vertical bar's width, which a
+    // style sheet gives once layout takes style lengths, comes from its
+    // layout parameters.
+    void build() {
+        registerExtraStandardWidgets(processWidgetFactories());
+        ASSERT_TRUE(widgetsReader().loadResourceText(panel, scrollPanelText()));
+        sc = jx::typedObjectCast<QVScrollContainer>(panel->getWidget(QVID("scroll")));
+        ruler = jx::typedObjectCast<QVRuler>(panel->getWidget(QVID("ruler")));
+        ASSERT_NE(sc, nullptr);
+        ASSERT_NE(ruler, nullptr);
+        ASSERT_EQ(sc->contentWidget(), panel->getWidget(QVID("column")));
+        sc->vBar.setLayoutParams(fixedSize(10, kUnsetLength));
+        sc->setRect({0, 0, 300, 200});
+        ruler->setRect({0, 200, 300, 20});
+        root()->layoutWindowTree();
+    }
+    void drive();
+    QVScrollContainer* sc = nullptr;
+    QVRuler* ruler = nullptr;
+};
+
+void ScrollPanelTest::drive() {
     DrawList list;
     PaintProps props;
     root()->paintRoot(list, props);
     EXPECT_EQ(sc->vBarBox.getVisibility(), QVWidget::kVisible);
+    EXPECT_EQ(sc->vBarBox.getRect().width, 10);
     EXPECT_EQ(sc->vBar.getMaximum(), 1800);
     EXPECT_EQ(sc->vBar.getVisible(), 200);
 
@@ -395,6 +407,12 @@ TEST_F(ScrollContainerTest, EndToEndFromResourceText) {
     EXPECT_NEAR(ruler->getVisibleRange().min, 1, 1e-6);
     EXPECT_NEAR(ruler->getVisibleRange().max, 11, 1e-6);
     EXPECT_EQ(panel->countFrom(kEventChanged, ruler), 1);
+}
+
+TEST_F(ScrollPanelTest, EndToEndOnTheNoStylePath) {
+    build();
+    if (HasFatalFailure()) return;
+    drive();
 }
 
 } // namespace

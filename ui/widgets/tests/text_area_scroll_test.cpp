@@ -20,11 +20,11 @@ namespace {
 class LineTextArea : public QVWidget, public TextAreaScrollContent {
 public:
     QVWidget& widget() override { return *this; }
-    void setText(jx::StringView t) override {
-        text = std::string(t.data(), t.size());
+    void setText(const jx::ImmutableString& t) override {
+        text = std::string(t.sv());
         invalidateLayout(2, true);
     }
-    jx::ImmutableString getText() override { return jx::ImmutableString(text); }
+    jx::ImmutableString getText() const override { return jx::ImmutableString(jx::StringView(text)); }
     void setSqueezable(bool on) override { squeezable = on; }
     WidgetSize contentSizeWithPadding() override { return {rect.width, 20 * rowsFor(rect.width)}; }
     jx::Rect getViewRect() override { return view; }
@@ -145,7 +145,7 @@ TEST_F(TextAreaScrollTest, ThePositionFollowsTheTextLayout) {
         o.scrollbar = ScrollbarMode::Off;
         return o;
     }());
-    w->setText(jx::StringView(std::string(400, 'x')));
+    w->setText(jx::ImmutableString(jx::StringView(std::string(400, 'x'))));
     root()->layoutWindowTree();
     LineTextArea& t = inner(w);
     // 200 px wide: 20 characters a row, 20 rows, 400 px of text.
@@ -176,7 +176,7 @@ TEST_F(TextAreaScrollTest, ThePositionFollowsTheTextLayout) {
 
 TEST_F(TextAreaScrollTest, CommandsReachTheTextAreaFirst) {
     QVTextAreaScroll* w = wrapper(12);
-    w->setText("hello");
+    w->setText(jx::ImmutableString("hello"));
     EXPECT_EQ(w->getText().sv(), "hello");
     w->flags |= QVWidget::kFocusable;
     QVWidget::setFocusedWidget(w, 0);

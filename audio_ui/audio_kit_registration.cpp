@@ -1,0 +1,106 @@
+#include "audio_ui/audio_kit_registration.h"
+
+#include <new>
+
+#include "audio_ui/knob.h"
+#include "audio_ui/selector.h"
+#include "ui/core/widget_factory_registry.h"
+
+namespace qv {
+
+const std::string_view kAudioKitRowNames[kAudioKitRowCount] = {
+    "QVKnob",
+    "QVOscilloscope",
+    "QVSpectrumAnalyzer",
+    "QVSpectrogram",
+    "QVTimeDisplay",
+    "QVWaveformPlot",
+    "QVWaveformPlotRoot",
+    "QVVolumeSlider",
+    "QVVolumeMeter",
+    "QVKnobControl",
+    "QVHorizontalPlaybackMeter",
+    "QVVerticalPlaybackMeter",
+    "QVMeterScale",
+    "QVNeedleMeter",
+    "QVScaleContainer",
+    "QVSpriteButton",
+    "QVLed",
+    "QVSelector",
+    "QVSelectorBox",
+    "QVWavetableView",
+    "QVFilterResponse",
+    "QVEnvGraph",
+    "QVLfoGraph",
+    "QVStepGrid",
+    "QVStepValueLane",
+    "QVNoteGrid",
+    "QVPianoRoll",
+    "QVPlayableKeyboard",
+    "QVValueChip",
+    "QVIconButton",
+    "QVAnalyzerView",
+    "QVDotMatrix",
+    "QVFramebufferView",
+    "QVFmAlgorithm",
+    "QVFileDragHandle",
+    "QVEncoder",
+    "QVHardwareKey",
+};
+
+namespace {
+
+// Allocation failure answers null rather than throwing.
+template <class T> QVWidget* createKitWidget() {
+    return new (std::nothrow) T;
+}
+
+template <class T>
+AudioKitClass kitClass(std::string_view name, int32_t valueType, PropertyTable* (*table)()) {
+    return {name, &createKitWidget<T>, T::staticTypeId(), valueType, table};
+}
+
+AudioKitClass* rows() {
+    static AudioKitClass table[kAudioKitRowCount] = {};
+    static bool filled = false;
+    if (!filled) {
+        filled = true;
+        table[0] = kitClass<QVKnob>("QVKnob", 2, &knobPropertyTable);
+        table[17] = kitClass<QVSelector>("QVSelector", 2, &selectorPropertyTable);
+    }
+    return table;
+}
+
+} // namespace
+
+AudioKitClass audioKitRow(size_t row) {
+    if (row < 1 || row > kAudioKitRowCount) return {};
+    return rows()[row - 1];
+}
+
+bool provideAudioKitClass(size_t row, const AudioKitClass& entry) {
+    if (row < 1 || row > kAudioKitRowCount || entry.name != kAudioKitRowNames[row - 1] || !entry.create)
+        return false;
+    rows()[row - 1] = entry;
+    return true;
+}
+
+void registerAudioKitWidgets(WidgetFactoryRegistry& registry) {
+    const AudioKitClass* table = rows();
+    for (size_t i = 0; i < kAudioKitRowCount; ++i) {
+        const AudioKitClass& row = table[i];
+        if (!row.filled() || registry.findFactory(row.name)) continue;
+        registry.registerFactory(row.name, row.create, row.typeId, row.valueType,
+                                 row.properties ? row.properties() : nullptr);
+    }
+}
+
+void registerAudioKitWidgets() {
+    registerAudioKitWidgets(processWidgetFactories());
+}
+
+void installAudioKitWidgets() {
+    addStartupWidgetBatch(static_cast<void (*)(WidgetFactoryRegistry&)>(&registerAudioKitWidgets));
+}
+
+} // namespace qv

@@ -1,0 +1,87 @@
+// The kit's registration table: per registry, in table order, with rows
+// that libraries above the kit provide.
+#include <gtest/gtest.h>
+
+#include "audio_ui/audio_kit_registration.h"
+#include "audio_ui/knob.h"
+#include "ui/core/widget_factory_registry.h"
+#include "ui/properties/property_base.h"
+#include "ui/properties/property_view.h"
+
+namespace qv {
+namespace {
+
+class FakeKitWidget : public QVWidget {
+    QVOBJECT(FakeKitWidget, QVWidget)
+};
+
+QVWidget* createFake() {
+    return new FakeKitWidget;
+}
+
+TEST(AudioKitRegistration, KitRowsGoToEveryRegistryOnce) {
+    WidgetFactoryRegistry first;
+    registerAudioKitWidgets(first);
+    const WidgetFactoryEntry* knob = first.findFactory("QVKnob");
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(knob->valueType, 2);
+    EXPECT_EQ(knob->properties, knobPropertyTable());
+    EXPECT_EQ(knob->typeId, QVKnob::staticTypeId());
+    QVWidget* made = knob->create();
+    ASSERT_NE(made, nullptr);
+    EXPECT_NE(jx::typedObjectCast<QVKnob>(made), nullptr);
+    delete made;
+    const size_t count = first.entryCount();
+    registerAudioKitWidgets(first);
+    EXPECT_EQ(first.entryCount(), count) << "a second call adds nothing";
+
+    WidgetFactoryRegistry second;
+    registerAudioKitWidgets(second);
+    EXPECT_NE(second.findFactory("QVKnob"), nullptr) << "a second registry gets the kit too";
+    EXPECT_EQ(second.entryCount(), count);
+}
+
+TEST(AudioKitRegistration, ProvidedRowsAreRegisteredInTableOrder) {
+    EXPECT_FALSE(provideAudioKitClass(
+        2, {"QVSpectrogram", &createFake, FakeKitWidget::staticTypeId(), 0, &widgetPropertyTable}))
+        << "a row takes only its own name";
+    EXPECT_FALSE(provideAudioKitClass(38, {"QVKnob", &createFake, nullptr, 0, nullptr}));
+
+    WidgetFactoryRegistry registry;
+    registerAudioKitWidgets(registry);
+    const size_t before = registry.entryCount();
+    struct Provided {
+        size_t row;
+        int32_t valueType;
+    };
+    const Provided provided[] = {{2, 0},  {3, 0},  {4, 0},  {15, 0}, {24, 0},
+                                 {25, 0}, {26, 0}, {27, 0}, {31, 0}};
+    for (const Provided& p : provided)
+        ASSERT_TRUE(
+            provideAudioKitClass(p.row, {kAudioKitRowNames[p.row - 1], &createFake,
+                                         FakeKitWidget::staticTypeId(), p.valueType, &widgetPropertyTable}));
+    registerAudioKitWidgets(registry);
+    EXPECT_EQ(registry.entryCount(), before + std::size(provided))
+        << "provided after, added by the next call";
+    for (const Provided& p : provided) {
+        const WidgetFactoryEntry* e = registry.findFactory(kAudioKitRowNames[p.row - 1]);
+        ASSERT_NE(e, nullptr) << p.row;
+        EXPECT_EQ(e->valueType, p.valueType);
+        EXPECT_EQ(e->properties, widgetPropertyTable());
+    }
+    // A fresh registry takes every filled row in table order.
+    WidgetFactoryRegistry fresh;
+    registerAudioKitWidgets(fresh);
+    size_t last = 0;
+    for (size_t i = 0; i < fresh.entryCount(); ++i) {
+        size_t row = 0;
+        for (size_t r = 0; r < kAudioKitRowCount; ++r)
+            if (kAudioKitRowNames[r] == fresh.entryAt(i).name) row = r + 1;
+        EXPECT_GT(row, last) << fresh.entryAt(i).name;
+        last = row;
+    }
+    EXPECT_EQ(fresh.entryAt(0).name, "QVKnob");
+}
+
+} // namespace
+} // namespace qv

@@ -1,0 +1,220 @@
+#pragma once
+// The preset library: the factory programs and the user's preset folders
+// gathered into one tree of banks with presets, their tags and fields kept
+// in one metadata file, the edits that change the library on disk, bank
+// files and the moves of presets between banks.
+//
+// Every operation runs on the UI thread. Indices into the library's lists
+// are valid until the next rescan; presets are found again by path, banks
+// by id or folder. Failures are results with a short lower-case message in
+// an error text.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qva {
+
+class PluginRuntime;
+
+enum class FieldKind : int32_t { Text = 0, LongText = 1, Toggle = 2, Rating = 3 };
+
+struct FieldDef {
+    std::string key;
+    std::string label;
+    FieldKind kind = FieldKind::Text;
+    bool searchable = false;
+};
+
+struct PresetMeta {
+    std::vector<uint16_t> tags; // indices into tagNames, no repeats
+    std::map<std::string, std::string> fields;
+
+    bool empty() const { return tags.empty() && fields.empty(); }
+};
+
+struct BankLayout {
+    std::string name;
+    int32_t slotCount = 0; // 0 or less: no slots
+    std::function<std::string(int32_t slot)> slotLabel;
+    // The slot of a file base name (negative: none) and its display name.
+    std::function<int32_t(const std::string& baseName, std::string& name)> parseSlotName;
+    std::function<std::string(int32_t slot, const std::string& name)> slotFileName;
+};
+
+struct BankRec {
+    std::string id;
+    std::string name;
+    std::string folder; // empty for the factory banks
+    int32_t parent = -1;
+    std::vector<int32_t> children;
+    std::vector<int32_t> presets;
+    const BankLayout* layout = nullptr;
+    bool readOnly = false;
+    bool programBank = false;
+};
+
+struct PresetRec {
+    int32_t program = -1; // factory program index, -1 for a user file
+    std::string path;
+    std::string name;
+    int32_t bank = -1;
+    int32_t slot = -1;
+    std::string key; // the metadata key
+    PresetMeta meta;
+    PresetMeta defaultMeta;
+    std::string searchText;
+};
+
+// A missing slot and a missing "order" sort as this.
+constexpr int32_t kNoOrder = 0x40000000;
+
+struct LibraryData {
+    std::vector<BankRec> banks;
+    std::vector<PresetRec> presets;
+    std::vector<std::string> tagNames;
+    std::vector<FieldDef> fieldDefs;
+    std::map<std::string, PresetMeta> orphanMeta;
+
+    int32_t ensureBank(const std::string& id);
+    int32_t bankIndexById(std::string_view id) const;
+    int32_t presetAtSlot(int32_t bank, int32_t slot) const;
+    int32_t firstFreeSlot(int32_t bank, int32_t start) const;
+    // The index of the cleaned tag (letters compared without case); with
+    // create a new non-empty name is appended. -1 when there is none.
+    int32_t tagIndex(std::string_view tag, bool create);
+    std::string displayName(int32_t preset) const;
+    bool hasSlots(int32_t bank) const;
+
+    void buildSearchText(int32_t preset);
+    void rebuildSearchTexts();
+    // Every bank's children and presets in their order.
+    void rebuildBankLists();
+    // Applies a metadata text.
+    void readMetadataText(std::string_view text);
+};
+
+// The natural order of names: digit runs by value (more leading zeros
+// first), other bytes with A-Z folded, as signed bytes.
+bool naturalLess(std::string_view a, std::string_view b);
+// The "order" field as a decimal number; kNoOrder when missing or empty.
+int32_t presetOrder(const PresetMeta& meta);
+
+std::string normaliseTag(std::string_view tag);
+std::string escapeMetaText(std::string_view text);
+std::string unescapeMetaText(std::string_view text);
+std::string writeMetadataText(const LibraryData& data);
+void writePresetMeta(std::string& out, const LibraryData& data, const std::string& key,
+                     const PresetMeta& meta, const PresetMeta& defaults);
+std::string formatTagsLine(const LibraryData& data, const std::vector<uint16_t>& tags);
+
+// A typed name made safe as a file or folder name; may be empty.
+std::string cleanFileName(std::string_view name);
+
+class PresetLibrary;
+
+struct ImportFormat {
+    std::string name;
+    std::vector<std::string> extensions; // without the leading dot
+    std::function<bool(PresetLibrary&, const std::string& path, std::vector<std::string>& folders,
+                       std::string& error)>
+        importFile;
+    std::function<bool(PresetLibrary&, int32_t bank, const std::string& path, std::string& error)> exportFile;
+};
+
+class PresetLibrary {
+public:
+    std::function<const BankLayout*(const BankRec&)> layoutFor;
+    std::function<std::string(uint32_t)> programSubBank;
+    std::function<bool(uint32_t, std::vector<uint8_t>&)> programContentProvider;
+    std::function<bool(uint32_t)> keepParameter;
+    std::function<void(uint32_t, std::vector<std::string>&, std::map<std::string, std::string>&)> programMeta;
+    std::vector<ImportFormat> importFormats;
+    std::function<void()> onChanged;
+    std::string folderOverride;
+    std::string presetExtension = ".preset";
+    std::string configuredBankExtension;
+    std::string factoryBankName = "Factory";
+    std::string userBankName = "User";
+    std::string metadataFileName = ".library";
+    int32_t maxFolderDepth = 6;
+    std::vector<FieldDef> fieldDefs;
+    std::string favouriteKey = "favorite";
+    std::vector<std::string> suggestedTags;
+    LibraryData data;
+    PluginRuntime* runtime = nullptr;
+
+    // --- model ------------------------------------------------------------
+    void rescan();
+    void refresh();
+    std::string rootFolder() const;
+    std::string metadataKey(const std::string& path) const;
+    int32_t userBankIndex() const { return data.bankIndexById(userBankName); }
+    int32_t findUserPreset(std::string_view path) const;
+    int32_t bankIndexByFolder(std::string_view folder) const;
+    bool isFavourite(int32_t preset) const;
+
+    // --- metadata file ----------------------------------------------------
+    std::string readMetadataFile();
+    void saveMetadata();
+    // The file is there but could not be read: it is not written over.
+    bool metadataBlocked() const { return metadataBlocked_; }
+
+    // --- edits ------------------------------------------------------------
+    bool checkWritableBank(int32_t bank, std::string& error) const;
+    int32_t savePreset(int32_t bank, int32_t slot, const std::string& name, bool overwrite,
+                       std::string& error);
+    bool renamePreset(int32_t preset, const std::string& name, std::string& error,
+                      int32_t* newIndex = nullptr);
+    bool renameBank(int32_t bank, const std::string& name, std::string& error);
+    bool deleteBank(int32_t bank, std::string& error);
+    int32_t deletePresets(const std::vector<int32_t>& presets);
+    int32_t createBank(int32_t parent, const std::string& name, std::string& error);
+
+    // --- bank files and preset content -------------------------------------
+    bool writeBankFile(int32_t bank, const std::string& path, std::string& error);
+    int32_t importFile(const std::string& path, std::string& error);
+    const ImportFormat* findImportFormat(const std::string& path) const;
+    std::string bankExtension() const;
+    bool programContent(int32_t program, std::vector<uint8_t>& out);
+    bool presetContent(int32_t preset, std::vector<uint8_t>& out);
+
+    // --- moves and order --------------------------------------------------
+    void transferPresets(std::vector<int32_t>& out, const std::vector<int32_t>& list,
+                         const std::vector<int32_t>* slots, int32_t bank, int32_t startSlot, bool move,
+                         bool replace, std::string& error);
+    void placePresets(std::vector<int32_t>& out, const std::vector<int32_t>& list, int32_t bank,
+                      int32_t position, bool move, std::string& error);
+    void arrangePresets(std::vector<int32_t>& out, const std::vector<int32_t>& list, int32_t bank,
+                        int32_t position, bool move, std::string& error);
+    void copyBankPresets(int32_t from, int32_t to, std::string& error, bool replace);
+    int32_t duplicateBank(int32_t bank, std::string& error);
+
+private:
+    void scanFolder(const std::string& folder, const std::string& id, int32_t depth);
+    void loadFolderPresets(int32_t bank, const std::string& folder);
+    void addFactoryPrograms();
+    void setLayout(int32_t bank);
+    void recoverMoveLeftovers(const std::string& folder);
+    std::string presetPath(int32_t bank, int32_t slot, const std::string& cleanedName) const;
+    std::string freePresetPath(const std::string& folder, const std::string& base,
+                               const std::string& own = std::string()) const;
+    void carryMeta(const std::string& path, PresetMeta meta, bool dropOrder);
+    void placeSlotted(std::vector<int32_t>& out, const std::vector<int32_t>& list, int32_t bank,
+                      int32_t position, bool move, std::string& error);
+
+    bool metadataBlocked_ = false;
+};
+
+// The instrument's library configuration.
+void configureLibrary(PresetLibrary& library);
+// Reads a bank file into a new user bank: its index, or -1.
+int32_t readBankFile(PresetLibrary& library, const std::string& path, std::string& error);
+
+// Names of the move's temporary files start with this.
+constexpr std::string_view kMoveTempPrefix = ".pm-move-";
+
+} // namespace qva

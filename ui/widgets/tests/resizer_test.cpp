@@ -1,0 +1,118 @@
+// The corner grip that resizes a window.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "ui/core/viewport_root.h"
+#include "ui/widgets/resizer.h"
+#include "widget_test_fixture.h"
+
+namespace qv::test {
+namespace {
+
+// A window that keeps its 16 x 16 grip in its lower-right corner.
+class GripWindow : public QVWindow {
+public:
+    void onResized(WidgetSize old) override {
+        QVWindow::onResized(old);
+        if (resizer) resizer->setRect({getRect().width - 16, getRect().height - 16, 16, 16});
+    }
+};
+
+class ResizerTest : public StandardWidgetsTest {
+protected:
+    ResizerTest() {
+        window = new GripWindow;
+        window->minimumSize = {120, 90};
+        grip = new QVResizer;
+        window->insertChild(grip, 0, nullptr, 0);
+        window->resizer = grip;
+        panel->insertChild(window, 0, nullptr, 0);
+        window->setRect({100, 100, 200, 150});
+    }
+    // A drag of the grip from inside its corner triangle.
+    void drag(int32_t dx, int32_t dy) {
+        press(292, 242);
+        move(292 + dx / 2, 242 + dy / 2);
+        move(292 + dx, 242 + dy);
+        release(292 + dx, 242 + dy);
+    }
+    GripWindow* window = nullptr;
+    QVResizer* grip = nullptr;
+};
+
+TEST_F(ResizerTest, OnlyTheLowerRightTriangleTakesThePointer) {
+    EXPECT_EQ(grip->getCursor().kind, QVResizer::kCursorSeResize);
+    EXPECT_EQ(grip->hitTest({2, 2}, false), 0);
+    EXPECT_EQ(grip->hitTest({10, 2}, false), 0); // 10 < 16 - 2 - 3
+    EXPECT_NE(grip->hitTest({11, 2}, false), 0); // on the diagonal's far side
+    EXPECT_NE(grip->hitTest({8, 8}, false), 0);
+    EXPECT_NE(grip->hitTest({15, 15}, false), 0);
+    EXPECT_FALSE(grip->flags & QVWidget::kParentBackground);
+    // A press in the upper-left triangle leaves the window as it is.
+    press(286, 236);
+    move(330, 280);
+    release(330, 280);
+    EXPECT_EQ(window->getRect(), (jx::Rect{100, 100, 200, 150}));
+}
+
+TEST_F(ResizerTest, DragResizesKeepingThePositionAndMarksTheGesture) {
+    drag(40, 30);
+    EXPECT_EQ(window->getRect(), (jx::Rect{100, 100, 240, 180}));
+    EXPECT_EQ(changesOf(grip), (std::vector<int>{1, 0}));
+}
+
+TEST_F(ResizerTest, NeverBelowTheMinimumSize) {
+    drag(-150, -120);
+    EXPECT_EQ(window->getRect(), (jx::Rect{100, 100, 120, 90}));
+}
+
+TEST_F(ResizerTest, ResizesNothingWhileMaximisedOrDisabled) {
+    window->setSetting(QVBaseWindow::kMaximised, true);
+    drag(40, 30);
+    EXPECT_EQ(window->getRect(), (jx::Rect{100, 100, 200, 150}));
+    window->setSetting(QVBaseWindow::kMaximised, false);
+    grip->setEnabled(false);
+    drag(40, 30);
+    EXPECT_EQ(window->getRect(), (jx::Rect{100, 100, 200, 150}));
+    // The gesture shows while maximised, not while the grip is off.
+    EXPECT_EQ(changesOf(grip), (std::vector<int>{1, 0}));
+}
+
+TEST_F(ResizerTest, DisablingMidResizeClosesTheGesture) {
+    press(292, 242);
+    move(302, 252);
+    EXPECT_EQ(window->getRect().width, 210);
+    grip->setEnabled(false);
+    EXPECT_EQ(changesOf(grip), (std::vector<int>{1, 0}));
+    move(322, 272);
+    EXPECT_EQ(window->getRect().width, 210);
+    release(322, 272);
+    // Enabling again while nothing is captured sends nothing.
+    grip->setEnabled(true);
+    EXPECT_EQ(changesOf(grip), (std::vector<int>{1, 0}));
+}
+
+TEST_F(ResizerTest, APlatformWindowHandsTheResizeToThePlatform) {
+    panel->removeChild(window, 0);
+    root()->insertChild(window, 0, nullptr, 0);
+    root()->setActiveWindow(window);
+    ASSERT_TRUE(window->hasSetting(QVBaseWindow::kHostedByRoot));
+    ASSERT_EQ(window->getViewport(), main);
+    ASSERT_EQ(grip->getRect(), (jx::Rect{784, 584, 16, 16}));
+    press(792, 592);
+    move(772, 572);
+    const auto begun =
+        std::count(backend.calls.begin(), backend.calls.end(), "beginResize vp" + std::to_string(main->id));
+    EXPECT_EQ(begun, 1);
+    EXPECT_TRUE(main->resizing);
+    EXPECT_EQ(window->getRect(), (jx::Rect{0, 0, 800, 600}));
+    release(772, 572);
+    EXPECT_FALSE(main->resizing);
+    root()->setActiveWindow(nullptr);
+    root()->removeChild(window, 0);
+    delete window;
+}
+
+} // namespace
+} // namespace qv::test

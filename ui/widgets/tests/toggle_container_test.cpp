@@ -1,0 +1,186 @@
+// The toggle container: its modes, its drawers (animated by themselves or
+// by their parent box) and what it paints.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "base/animation_manager.h"
+#include "base/easing.h"
+#include "render/draw_list.h"
+#include "ui/core/box_layout.h"
+#include "ui/widgets/toggle_container.h"
+#include "widget_test_fixture.h"
+
+namespace qv::test {
+namespace {
+
+constexpr int32_t kLinear = int32_t(jx::Easing::Linear);
+
+// Content that prefers 100 x 40.
+class Content : public QVWidget {
+public:
+    void calculateContentPreferredSize(PreferredSize& out, AvailableSize) override {
+        out.minWidth = out.prefWidth = 100;
+        out.minHeight = out.prefHeight = 40;
+        out.maxWidth = out.maxHeight = kUnlimitedSize;
+    }
+};
+
+QVToggleContainer* makeContainer(QVWidget* parent, int32_t mode, jx::Rect r) {
+    auto* c = new QVToggleContainer;
+    c->setToggle(mode);
+    c->insertChild(new Content, 0, nullptr, 0);
+    parent->insertChild(c, 0, nullptr, 0);
+    c->setRect(r);
+    return c;
+}
+
+using ToggleInstantTest = StandardWidgetsTest;
+using ToggleAnimatedTest = AnimatedWidgetsTest;
+
+TEST_F(ToggleInstantTest, ClosingInEachPlainModeAndInADrawer) {
+    struct Case {
+        int32_t mode;
+        bool disabled;
+        float opacity;
+        int32_t visibility;
+    } cases[] = {
+        {QVToggleContainer::kNothing, false, 1.0f, QVWidget::kVisible},
+        {QVToggleContainer::kEnabled, true, 1.0f, QVWidget::kVisible},
+        {QVToggleContainer::kOpacity, false, 0.0f, QVWidget::kVisible},
+        {QVToggleContainer::kDrawerTop, false, 1.0f, QVWidget::kGone},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.mode);
+        QVToggleContainer* c = makeContainer(panel, k.mode, {0, 0, 100, 40});
+        c->setValue(0);
+        EXPECT_TRUE(c->flags & QVWidget::kIgnoreInput);
+        EXPECT_EQ((c->widgetState & QVWidget::kStateDisabled) != 0, k.disabled);
+        EXPECT_EQ(c->opacity, k.opacity);
+        EXPECT_EQ(c->getVisibility(), k.visibility);
+        EXPECT_EQ(changesOf(c).size(), 1u);
+        c->setValue(1);
+        EXPECT_FALSE(c->flags & QVWidget::kIgnoreInput);
+        EXPECT_EQ(c->opacity, 1.0f);
+        EXPECT_EQ(c->getVisibility(), QVWidget::kVisible);
+        EXPECT_FALSE(c->widgetState & QVWidget::kStateDisabled);
+        EXPECT_DOUBLE_EQ(c->getToggleProgress(), 1.0);
+    }
+}
+
+TEST_F(ToggleInstantTest, LeavingAClosedDrawerForOpacityShowsItTransparent) {
+    QVToggleContainer* c = makeContainer(panel, QVToggleContainer::kDrawerTop, {0, 0, 100, 40});
+    c->setValue(0);
+    ASSERT_EQ(c->getVisibility(), QVWidget::kGone);
+    c->setToggle(QVToggleContainer::kOpacity);
+    EXPECT_EQ(c->getVisibility(), QVWidget::kVisible);
+    EXPECT_EQ(c->opacity, 0.0f);
+}
+
+TEST_F(ToggleInstantTest, InvertClosesAnOpenContainerAndToggleOpensIt) {
+    QVToggleContainer* c = makeContainer(panel, QVToggleContainer::kOpacity, {0, 0, 100, 40});
+    c->setInvert(true);
+    EXPECT_FALSE(c->isShown());
+    EXPECT_EQ(c->opacity, 0.0f);
+    c->toggle();
+    EXPECT_EQ(c->getValue(), 0);
+    EXPECT_TRUE(c->isShown());
+    EXPECT_EQ(c->opacity, 1.0f);
+}
+
+TEST_F(ToggleInstantTest, DefaultsStandInForZeroDurationAndDefaultEasing) {
+    QVToggleContainer c;
+    EXPECT_EQ(c.getToggle(), QVToggleContainer::kDrawerTop);
+    EXPECT_EQ(c.getValueType(QVID()), 3u);
+    EXPECT_DOUBLE_EQ(c.effectiveDuration(), 0.35);
+    EXPECT_EQ(c.effectiveEasing(), int32_t(jx::Easing::EaseOutQuint));
+    c.setAnimationDuration(0.5f);
+    c.setAnimationEasing(kLinear);
+    EXPECT_DOUBLE_EQ(c.effectiveDuration(), 0.5);
+    EXPECT_EQ(c.effectiveEasing(), kLinear);
+}
+
+TEST_F(ToggleAnimatedTest, DrawerAcrossAHorizontalBoxAnimatesItself) {
+    auto* row = place<QVBoxLayout>(panel, {0, 0, 300, 40});
+    QVToggleContainer* c = makeContainer(row, QVToggleContainer::kDrawerTop, {0, 0, 100, 40});
+    EXPECT_FALSE(c->isLayoutAnimated());
+    c->setAnimationEasing(kLinear);
+    c->setAnimationDuration(1.0f);
+    c->setValue(0);
+    frames(0.5, 1);
+    EXPECT_NEAR(c->getToggleProgress(), 0.5, 1e-6);
+    PreferredSize size;
+    c->calculatePreferredSize(size, AvailableSize{});
+    EXPECT_EQ(size.prefHeight, 20);
+    EXPECT_EQ(size.prefWidth, 100);
+    // The near-side drawer slides its content up by what is closed.
+    EXPECT_EQ(c->getChildTranslation().y, -20);
+    DrawList list;
+    PaintProps props;
+    c->onPaintChildren(list, props);
+    EXPECT_EQ(list.saveDepth, 0);
+    frames(0.6, 1);
+    EXPECT_DOUBLE_EQ(c->getToggleProgress(), 0.0);
+    EXPECT_EQ(c->getVisibility(), QVWidget::kInvisible);
+    c->calculatePreferredSize(size, AvailableSize{});
+    EXPECT_EQ(size.prefHeight, 0);
+}
+
+TEST_F(ToggleAnimatedTest, FarSideDrawerKeepsItsContentAndCutsIt) {
+    QVToggleContainer* c = makeContainer(panel, QVToggleContainer::kDrawerBottom, {0, 0, 100, 40});
+    c->setAnimationEasing(kLinear);
+    c->setAnimationDuration(1.0f);
+    c->setValue(0);
+    frames(0.25, 1);
+    c->setRect({0, 0, 100, 30});
+    EXPECT_EQ(c->getChildTranslation().y, 0); // 30 high, 30 open
+    EXPECT_EQ(c->firstChild()->getRect().height, 40);
+}
+
+TEST_F(ToggleAnimatedTest, AnOvershootingEasingStretchesTheContent) {
+    QVToggleContainer* c = makeContainer(panel, QVToggleContainer::kDrawerTop, {0, 0, 100, 40});
+    beginInstantAnimations(true);
+    c->setValue(0);
+    endInstantAnimations();
+    c->setAnimationEasing(int32_t(jx::Easing::EaseOutBack));
+    c->setAnimationDuration(1.0f);
+    c->setValue(1);
+    bool overshot = false;
+    for (int i = 0; i < 20; ++i) {
+        frames(0.05, 1);
+        const double p = c->getToggleProgress();
+        if (p <= 1.0) continue;
+        overshot = true;
+        const int32_t height = int32_t(std::lround(40 * p));
+        c->setRect({0, 0, 100, height});
+        EXPECT_EQ(c->firstChild()->getRect().height, height);
+        EXPECT_EQ(c->getChildTranslation().y, 0);
+    }
+    EXPECT_TRUE(overshot);
+    EXPECT_EQ(c->getVisibility(), QVWidget::kVisible);
+}
+
+TEST_F(ToggleAnimatedTest, DrawerAlongAVerticalBoxIsSizedByTheBox) {
+    auto* column = place<QVBoxLayout>(panel, {0, 0, 100, 80});
+    column->setAxis(QVBoxLayout::kAxisY);
+    QVToggleContainer* c = makeContainer(column, QVToggleContainer::kDrawerTop, {0, 0, 100, 40});
+    column->insertChild(new Content, 1, nullptr, 0);
+    column->relayoutAtSize();
+    ASSERT_TRUE(c->isLayoutAnimated());
+    c->setAnimationEasing(kLinear);
+    c->setAnimationDuration(1.0f);
+    c->setValue(0);
+    frames(0.5, 1);
+    column->relayoutAtSize();
+    EXPECT_NEAR(c->getToggleProgress(), 0.5, 0.05);
+    EXPECT_LT(c->getRect().height, 40);
+    EXPECT_EQ(c->firstChild()->getRect().height, c->getFullSize());
+    EXPECT_EQ(c->getChildTranslation().y, c->getRect().height - c->getFullSize());
+    frames(0.6, 1);
+    column->relayoutAtSize();
+    EXPECT_EQ(c->getVisibility(), QVWidget::kGone);
+    EXPECT_DOUBLE_EQ(c->getToggleProgress(), 0.0);
+}
+
+} // namespace
+} // namespace qv::test
