@@ -151,18 +151,7 @@ void justifyFlexLine(FlexItem* items, uint32_t count, int32_t available, int32_t
 void alignFlexItemsCross(FlexItem* items, uint32_t count, int32_t crossStart, int32_t crossSize,
                          int32_t alignItems);
 
-} // namespace qv
-
-namespace jx {
-class Logger;
-}
-namespace qv {
-class QVNode;
 // The flex box's class table, built on first use.
 PropertyTable* flexBoxPropertyTable();
-// An attribute's text; a value that resource text read as a list of words
-// comes back as the words joined by blanks.
-jx::ImmutableString readLayoutText(QVNode& node, const char* key, jx::Logger& logger);
-// Reads a gap attribute (an integer prefix, unscaled); false when absent or empty.
-bool readLayoutGap(QVNode& node, const char* key, jx::Logger& logger, int32_t& out);
+
 } // namespace qv

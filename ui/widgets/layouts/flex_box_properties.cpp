@@ -9,6 +9,7 @@
 #include "ui/properties/property_view.h"
 #include "ui/widgets/button_properties.h"
 #include "ui/widgets/layouts/flex_box.h"
+#include "ui/widgets/layouts/layout_readers.h"
 
 namespace qv {
 
@@ -113,14 +114,6 @@ PropertyTable* QVFlexBox::getProperties() {
     return flexBoxPropertyTable();
 }
 
-namespace {
-
-template <class E> int32_t readEnum(QVNode& node, const char* key, int32_t current, jx::Logger& logger) {
-    return int32_t(readEnumAttribute<uint32_t>(&node, key, uint32_t(current), EnumNames<E>::table(), logger));
-}
-
-} // namespace
-
 jx::ImmutableString readLayoutText(QVNode& node, const char* key, jx::Logger& logger) {
     QVNode* n = node.findNodeResolved(key, logger);
     if (!n) return {};
@@ -148,11 +141,11 @@ void QVFlexBox::onInflate(const ResourceNode* info) {
     if (info && info->node && info->logger) {
         QVNode& node = *info->node;
         jx::Logger& logger = *info->logger;
-        setDirection(readEnum<FlexDirection>(node, "direction", getDirection(), logger));
-        setWrap(readEnum<FlexWrap>(node, "wrap", getWrap(), logger));
-        setJustifyContent(readEnum<FlexJustify>(node, "justify-content", getJustifyContent(), logger));
-        setAlignItems(readEnum<FlexAlignItems>(node, "align-items", getAlignItems(), logger));
-        setAlignContent(readEnum<FlexAlignContent>(node, "align-content", getAlignContent(), logger));
+        setDirection(readLayoutEnum<FlexDirection>(node, "direction", getDirection(), logger));
+        setWrap(readLayoutEnum<FlexWrap>(node, "wrap", getWrap(), logger));
+        setJustifyContent(readLayoutEnum<FlexJustify>(node, "justify-content", getJustifyContent(), logger));
+        setAlignItems(readLayoutEnum<FlexAlignItems>(node, "align-items", getAlignItems(), logger));
+        setAlignContent(readLayoutEnum<FlexAlignContent>(node, "align-content", getAlignContent(), logger));
         int32_t gap = 0;
         if (readLayoutGap(node, "main-gap", logger, gap)) setMainGap(gap);
         if (readLayoutGap(node, "cross-gap", logger, gap)) setCrossGap(gap);
@@ -167,7 +160,7 @@ void QVFlexBox::inflateChildLayout(QVWidget* child, const ResourceNode* info) {
     const float grow = node.readFloat("flex-grow", getFlexGrow(child), logger);
     const float shrink = node.readFloat("flex-shrink", getFlexShrink(child), logger);
     const int32_t basis = node.readInt("flex-basis", getFlexBasis(child), logger);
-    const int32_t align = readEnum<FlexAlignSelf>(node, "align-self", getFlexAlignSelf(child), logger);
+    const int32_t align = readLayoutEnum<FlexAlignSelf>(node, "align-self", getFlexAlignSelf(child), logger);
     const int32_t order = node.readInt("order", getFlexOrder(child), logger);
     setFlexGrow(child, grow);
     setFlexShrink(child, shrink);

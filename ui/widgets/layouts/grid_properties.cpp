@@ -8,6 +8,7 @@
 #include "ui/widgets/button_properties.h"
 #include "ui/widgets/layouts/flex_box.h"
 #include "ui/widgets/layouts/grid.h"
+#include "ui/widgets/layouts/layout_readers.h"
 
 namespace qv {
 
@@ -123,10 +124,6 @@ PropertyTable* QVGrid::getProperties() {
 
 namespace {
 
-template <class E> int32_t readEnum(QVNode& node, const char* key, int32_t current, jx::Logger& logger) {
-    return int32_t(readEnumAttribute<uint32_t>(&node, key, uint32_t(current), EnumNames<E>::table(), logger));
-}
-
 // The first track of an auto track list, when it parses and has one.
 bool readAutoTrack(QVNode& node, const char* key, jx::Logger& logger, GridTrackSize& out) {
     const jx::ImmutableString text = readLayoutText(node, key, logger);
@@ -156,11 +153,12 @@ void QVGrid::onInflate(const ResourceNode* info) {
             parseGridTemplateAreas(text.sv(), list);
             setTemplateAreas(list);
         }
-        setAutoFlow(readEnum<GridAutoFlow>(node, "grid-auto-flow", getAutoFlow(), logger));
-        setJustifyItems(readEnum<GridAlignItems>(node, "justify-items", getJustifyItems(), logger));
-        setAlignItems(readEnum<GridAlignItems>(node, "align-items", getAlignItems(), logger));
-        setJustifyContent(readEnum<GridAlignContent>(node, "justify-content", getJustifyContent(), logger));
-        setAlignContent(readEnum<GridAlignContent>(node, "align-content", getAlignContent(), logger));
+        setAutoFlow(readLayoutEnum<GridAutoFlow>(node, "grid-auto-flow", getAutoFlow(), logger));
+        setJustifyItems(readLayoutEnum<GridAlignItems>(node, "justify-items", getJustifyItems(), logger));
+        setAlignItems(readLayoutEnum<GridAlignItems>(node, "align-items", getAlignItems(), logger));
+        setJustifyContent(
+            readLayoutEnum<GridAlignContent>(node, "justify-content", getJustifyContent(), logger));
+        setAlignContent(readLayoutEnum<GridAlignContent>(node, "align-content", getAlignContent(), logger));
         int32_t gap = 0;
         if (readLayoutGap(node, "column-gap", logger, gap)) setColumnGap(gap);
         if (readLayoutGap(node, "row-gap", logger, gap)) setRowGap(gap);
@@ -181,8 +179,8 @@ void QVGrid::inflateChildLayout(QVWidget* child, const ResourceNode* info) {
         if (const GridArea* a = findArea(area.sv())) {
             cs = a->columnStart, ce = a->columnEnd, rs = a->rowStart, re = a->rowEnd;
         }
-    const int32_t js = readEnum<GridAlignSelf>(node, "justify-self", getGridJustifySelf(child), logger);
-    const int32_t as = readEnum<GridAlignSelf>(node, "align-self", getGridAlignSelf(child), logger);
+    const int32_t js = readLayoutEnum<GridAlignSelf>(node, "justify-self", getGridJustifySelf(child), logger);
+    const int32_t as = readLayoutEnum<GridAlignSelf>(node, "align-self", getGridAlignSelf(child), logger);
     const int32_t order = node.readInt("order", getFlexOrder(child), logger);
     setGridColumnStart(child, cs);
     setGridColumnEnd(child, ce);
