@@ -2,6 +2,7 @@
 
 #include "app/gui_driver_host.h"
 #include "app/process_env.h"
+#include "audio_ui/audio_kit_registration.h"
 #include "css/keyframe_animation.h"
 #include "css/style_engine.h"
 #include "image/image_library.h"
@@ -76,6 +77,7 @@ void installFrameworkLibraries() {
     installWidgetCreation();
     addStartupWidgetBatch(&registerTextWidgetClasses);
     installStandardWidgetTypes();
+    installAudioKitWidgets();
     installGUIDriverHost();
 }
 

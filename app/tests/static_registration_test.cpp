@@ -5,6 +5,7 @@
 
 #include "app/static_registration.h"
 #include "ui/core/widget.h"
+#include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 
 namespace {
@@ -15,6 +16,16 @@ TEST(StaticRegistration, FrameworkLibrariesInstallTheBaseAttributeReader) {
     qv::installFrameworkLibraries();
     EXPECT_EQ(qv::QVWidget::inflateBaseAttributesHook, &qv::inflateBaseAttributes);
     qv::QVWidget::inflateBaseAttributesHook = saved;
+}
+
+TEST(StaticRegistration, FrameworkLibrariesRegisterTheAudioKit) {
+    qv::installFrameworkLibraries();
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    const qv::WidgetFactoryEntry* knob = registry.findFactory("QVKnob");
+    ASSERT_NE(knob, nullptr);
+    EXPECT_EQ(knob->valueType, 2);
+    EXPECT_NE(registry.findFactory("QVButton"), nullptr);
 }
 
 } // namespace

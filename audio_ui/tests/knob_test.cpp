@@ -152,6 +152,21 @@ TEST_F(KnobTest, StepsSpanTwentyFourPixelsAndSnappingAccumulates) {
     EXPECT_EQ(knob->getStepCount(), 0);
 }
 
+TEST_F(KnobTest, SteppingDuringADragReleasesTheLock) {
+    pressKnob();
+    ASSERT_EQ(core.pointerLockViewport, main);
+    knob->setStepCount(4);
+    EXPECT_FALSE(knob->getMouseLock());
+    EXPECT_EQ(core.pointerLockViewport, nullptr);
+    release(120, 420);
+    knob->setMouseLock(true);
+    pressKnob();
+    ASSERT_EQ(core.pointerLockViewport, main);
+    knob->setMouseLock(false);
+    EXPECT_EQ(core.pointerLockViewport, nullptr);
+    release(120, 420);
+}
+
 // Mended: the core drops the capture of a widget leaving the tree without
 // telling it; the knob gives its pointer lock back itself.
 TEST_F(KnobTest, KnobDeletedDuringALockedDragLeavesNoLock) {
