@@ -1,0 +1,43 @@
+#pragma once
+// The column vector of a list box and the operations that grow it: the
+// constraints of single-column cells, and column descriptions. Columns grown
+// from cells stop at kMaxGrownColumns: a cell whose column index lies at or
+// past it is not measured (resource text can give a cell any span, and the
+// index of a cell is the sum of the spans before it).
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "ui/core/list_column.h"
+
+namespace qv {
+
+inline constexpr int32_t kMaxGrownColumns = 1024;
+
+class ListColumnVector {
+public:
+    // Raises the column's minimum, preferred and maximum width and ORs in the
+    // gravity, growing the vector to index + 1 first; true when anything
+    // changed. An index below 0 or at or past the limit changes nothing (the
+    // first such index is logged once per vector).
+    bool accumulate(int32_t index, int32_t minWidth, int32_t prefWidth, int32_t maxWidth, uint32_t gravity);
+    // Grows the vector to the description count when it is shorter, copies
+    // name and flags into the first columns and keeps the rest.
+    void setDescriptions(std::span<const ColumnInfo> descriptions);
+    // With the adaptive sizing class new columns weigh 1.0, else they carry
+    // no dragged width (0.0).
+    void setAdaptive(bool adaptive) { adaptive_ = adaptive; }
+
+    std::vector<ListColumn>& columns() { return columns_; }
+    const std::vector<ListColumn>& columns() const { return columns_; }
+    bool overflowLogged() const { return overflowLogged_; }
+
+private:
+    void growTo(size_t count);
+
+    std::vector<ListColumn> columns_;
+    bool adaptive_ = false;
+    bool overflowLogged_ = false;
+};
+
+} // namespace qv
