@@ -1,5 +1,8 @@
 #include "ui/lists/list_columns.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/logger.h"
 
 namespace qv {
@@ -46,6 +49,61 @@ bool ListColumnVector::accumulate(int32_t index, int32_t minWidth, int32_t prefW
 void ListColumnVector::setDescriptions(std::span<const ColumnInfo> descriptions) {
     growTo(descriptions.size());
     for (size_t i = 0; i < descriptions.size(); ++i) descriptions[i].assign(columns_[i]);
+}
+
+namespace {
+
+bool columnShown(const ListColumn& c) {
+    return c.visible != 0 && !c.isHidden();
+}
+
+// The fixed-class bound of a dragged width: at most max(maximum, 1), at least
+// max(minimum, 1).
+int32_t boundDragWidth(const ListColumn& c, int32_t w) {
+    const int32_t top = std::max(c.maxWidth, 1);
+    return w > top ? top : std::max(w, std::max(c.minWidth, 1));
+}
+
+bool dragAdaptive(ListColumn& c, ListColumn& next, int32_t x, int32_t grabOffset, int32_t spacing) {
+    const int32_t g = spacing;
+    if (!(c.sizeOrWeight > 0) || !(next.sizeOrWeight > 0) || g + c.width <= 0 || g + next.width <= 0)
+        return false;
+    const int32_t limitRight = next.x + next.width - g;
+    int32_t w = std::min(x - grabOffset, limitRight - next.minWidth) - c.x;
+    w = boundDragWidth(c, w);
+    w = std::min(w, std::max(1, limitRight - c.x - 1));
+    if (w == c.width) return false;
+    c.sizeOrWeight *= double(g + w) / double(g + c.width);
+    next.sizeOrWeight *= double(g + next.width + c.width - w) / double(g + next.width);
+    return true;
+}
+
+} // namespace
+
+int32_t columnDividerAtX(std::span<const ListColumn> columns, int32_t x, int32_t gapHitWidth,
+                         int32_t spacing) {
+    const int32_t h = std::max(0, gapHitWidth - spacing) / 2;
+    for (size_t i = 0; i + 1 < columns.size(); ++i) {
+        const int64_t right = int64_t(columns[i].x) + columns[i].width;
+        if (right - h <= x && x <= right + spacing + h) return int32_t(i);
+    }
+    return -1;
+}
+
+bool dragColumnDivider(std::span<ListColumn> columns, int32_t index, int32_t x, int32_t grabOffset,
+                       LayoutGapDrag sizing, int32_t spacing) {
+    if (index < 0 || size_t(index) >= columns.size() || sizing == LayoutGapDrag::Off) return false;
+    ListColumn& c = columns[size_t(index)];
+    if (!columnShown(c)) return false;
+    ListColumn* next = nullptr;
+    for (size_t j = size_t(index) + 1; j < columns.size() && !next; ++j)
+        if (columnShown(columns[j])) next = &columns[j];
+    if (!next) return false;
+    if (sizing == LayoutGapDrag::Adaptive) return dragAdaptive(c, *next, x, grabOffset, spacing);
+    const int32_t w = boundDragWidth(c, x - grabOffset - c.x);
+    if (w == int32_t(std::lround(c.sizeOrWeight))) return false;
+    c.sizeOrWeight = w;
+    return true;
 }
 
 } // namespace qv

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ui/core/list_column.h"
+#include "ui/properties/enum_types.h"
 
 namespace qv {
 
@@ -39,5 +40,20 @@ private:
     bool adaptive_ = false;
     bool overflowLogged_ = false;
 };
+
+// The column whose right divider lies under x (row container content
+// coordinates): right - h <= x <= right + spacing + h with right the column's
+// right edge and h = max(0, gapHitWidth - spacing) / 2. Every column but the
+// last is tried, hidden ones included; -1 when none.
+int32_t columnDividerAtX(std::span<const ListColumn> columns, int32_t x, int32_t gapHitWidth,
+                         int32_t spacing);
+
+// One move of a divider drag of column index to pointer x (row container
+// content coordinates) with the offset taken at the grab. Fixed sizing
+// stores the new width in sizeOrWeight; adaptive sizing moves weight between
+// the column and the next visible one, which keeps at least its minimum
+// width and 1 pixel. False (nothing changed) when the drag cannot apply.
+bool dragColumnDivider(std::span<ListColumn> columns, int32_t index, int32_t x, int32_t grabOffset,
+                       LayoutGapDrag sizing, int32_t spacing);
 
 } // namespace qv

@@ -70,3 +70,85 @@ TEST(ListColumnVector, FewerDescriptionsRenameTheFirstColumns) {
 
 } // namespace
 } // namespace qv
+
+namespace qv {
+namespace {
+
+std::vector<ListColumn> twoColumns(int32_t spacing) {
+    std::vector<ListColumn> c(2);
+    c[0].width = 100;
+    c[1].x = 100 + spacing;
+    c[1].width = 100;
+    return c;
+}
+
+TEST(ColumnDivider, GrabZonesForMouseAndTouch) {
+    // 96 DPI, spacing 5: mouse hit width 9, touch 40.
+    const std::vector<ListColumn> c = twoColumns(5);
+    struct Probe {
+        int32_t x, hitWidth, expected;
+    };
+    const Probe probes[] = {{97, 9, -1},
+                            {98, 9, 0},
+                            {107, 9, 0},
+                            {108, 9, -1},
+                            {82, 40, -1},
+                            {83, 40, 0},
+                            {122, 40, 0},
+                            {123, 40, -1},
+                            // the divider after the last column is never found
+                            {205, 40, -1}};
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.x);
+        EXPECT_EQ(columnDividerAtX(c, p.x, p.hitWidth, 5), p.expected);
+    }
+    std::vector<ListColumn> hidden = c;
+    hidden[0].setHidden(true);
+    EXPECT_EQ(columnDividerAtX(hidden, 100, 9, 5), 0);
+    EXPECT_FALSE(dragColumnDivider(hidden, 0, 130, 0, LayoutGapDrag::Fixed, 5));
+}
+
+TEST(ColumnDivider, AdaptiveDragMovesWeight) {
+    std::vector<ListColumn> c = twoColumns(0);
+    ASSERT_TRUE(dragColumnDivider(c, 0, 120, 0, LayoutGapDrag::Adaptive, 0));
+    EXPECT_DOUBLE_EQ(c[0].sizeOrWeight, 1.2);
+    EXPECT_DOUBLE_EQ(c[1].sizeOrWeight, 0.8);
+}
+
+TEST(ColumnDivider, AdaptiveDragKeepsTheNeighbour) {
+    std::vector<ListColumn> c = twoColumns(0);
+    c[1].minWidth = 30;
+    ASSERT_TRUE(dragColumnDivider(c, 0, 1000, 0, LayoutGapDrag::Adaptive, 0));
+    EXPECT_DOUBLE_EQ(c[0].sizeOrWeight, 1.7); // 170 of 200
+    EXPECT_DOUBLE_EQ(c[1].sizeOrWeight, 0.3);
+    c = twoColumns(0);
+    ASSERT_TRUE(dragColumnDivider(c, 0, 1000, 0, LayoutGapDrag::Adaptive, 0));
+    EXPECT_DOUBLE_EQ(c[1].sizeOrWeight, 0.01); // one pixel is left
+    c = twoColumns(0);
+    c[0].sizeOrWeight = 0.0;
+    EXPECT_FALSE(dragColumnDivider(c, 0, 120, 0, LayoutGapDrag::Adaptive, 0));
+}
+
+TEST(ColumnDivider, FixedDragStopsAtItsBounds) {
+    std::vector<ListColumn> c = twoColumns(0);
+    c[0].minWidth = 20;
+    c[0].maxWidth = 150;
+    struct Step {
+        int32_t x;
+        double width;
+    };
+    const Step steps[] = {{130, 130}, {500, 150}, {5, 20}, {-50, 20}};
+    for (const Step& s : steps) {
+        dragColumnDivider(c, 0, s.x + 3, 3, LayoutGapDrag::Fixed, 0);
+        EXPECT_EQ(c[0].sizeOrWeight, s.width);
+    }
+    EXPECT_FALSE(dragColumnDivider(c, 0, 23, 3, LayoutGapDrag::Fixed, 0));
+    c[0].minWidth = 0;
+    dragColumnDivider(c, 0, -50, 0, LayoutGapDrag::Fixed, 0);
+    EXPECT_EQ(c[0].sizeOrWeight, 1.0);                                      // at least 1 pixel
+    EXPECT_FALSE(dragColumnDivider(c, 1, 300, 0, LayoutGapDrag::Fixed, 0)); // no column after it
+    EXPECT_FALSE(dragColumnDivider(c, 0, 300, 0, LayoutGapDrag::Off, 0));
+}
+
+} // namespace
+} // namespace qv
