@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/logger.h"
+#include "ui/lists/column_solver.h"
 
 namespace qv {
 
@@ -79,6 +80,31 @@ bool dragAdaptive(ListColumn& c, ListColumn& next, int32_t x, int32_t grabOffset
 }
 
 } // namespace
+
+bool SkinSpacing::set(int32_t value, int32_t skinGap) {
+    if (value == kDefault) {
+        if (!explicit_) return false;
+        explicit_ = false;
+        value = skinGap;
+    } else {
+        explicit_ = true;
+    }
+    const bool changed = value != value_;
+    value_ = value;
+    return changed;
+}
+
+bool SkinSpacing::skinChanged(int32_t skinGap) {
+    if (explicit_ || skinGap == value_) return false;
+    value_ = skinGap;
+    return true;
+}
+
+void changeColumnSizing(std::span<ListColumn> columns, ColumnSizing from, ColumnSizing to) {
+    const LayoutGapDrag cls = columnSizingClass(to);
+    if (cls == columnSizingClass(from)) return;
+    for (ListColumn& c : columns) c.sizeOrWeight = cls == LayoutGapDrag::Adaptive ? 1.0 : 0.0;
+}
 
 int32_t columnDividerAtX(std::span<const ListColumn> columns, int32_t x, int32_t gapHitWidth,
                          int32_t spacing) {

@@ -41,6 +41,30 @@ private:
     bool overflowLogged_ = false;
 };
 
+// A spacing that follows the skin's gap until set explicitly; -5555 brings
+// the skin's gap back at once. The reported value is -5555 while it follows
+// the skin.
+class SkinSpacing {
+public:
+    static constexpr int32_t kDefault = -5555;
+    // True when the effective spacing changed.
+    bool set(int32_t value, int32_t skinGap);
+    // A style change: a spacing set explicitly is never overridden.
+    bool skinChanged(int32_t skinGap);
+    int32_t effective() const { return value_; }
+    int32_t reported() const { return explicit_ ? value_ : kDefault; }
+    bool isExplicit() const { return explicit_; }
+
+private:
+    int32_t value_ = 0;
+    bool explicit_ = false;
+};
+
+// A change of the column sizing: when the sizing class changes every
+// column's sizeOrWeight is reset (1.0 adaptive, 0.0 otherwise); between the
+// header and full forms of one class dragged widths and weights are kept.
+void changeColumnSizing(std::span<ListColumn> columns, ColumnSizing from, ColumnSizing to);
+
 // The column whose right divider lies under x (row container content
 // coordinates): right - h <= x <= right + spacing + h with right the column's
 // right edge and h = max(0, gapHitWidth - spacing) / 2. Every column but the

@@ -152,3 +152,43 @@ TEST(ColumnDivider, FixedDragStopsAtItsBounds) {
 
 } // namespace
 } // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(SkinSpacing, ExplicitValueWinsUntilReset) {
+    SkinSpacing s;
+    EXPECT_TRUE(s.skinChanged(5));
+    EXPECT_EQ(s.effective(), 5);
+    EXPECT_EQ(s.reported(), SkinSpacing::kDefault);
+    EXPECT_FALSE(s.set(SkinSpacing::kDefault, 5)); // not explicit: nothing
+    EXPECT_TRUE(s.set(4, 5));
+    EXPECT_EQ(s.reported(), 4);
+    EXPECT_FALSE(s.skinChanged(8)); // a style change never overrides it
+    EXPECT_EQ(s.effective(), 4);
+    EXPECT_FALSE(s.set(4, 8));
+    EXPECT_TRUE(s.set(SkinSpacing::kDefault, 8)); // the skin's gap at once
+    EXPECT_EQ(s.effective(), 8);
+    EXPECT_EQ(s.reported(), SkinSpacing::kDefault);
+    EXPECT_TRUE(s.skinChanged(6));
+    EXPECT_EQ(s.effective(), 6);
+}
+
+TEST(ChangeColumnSizing, ResetsWeightsOnlyAcrossClasses) {
+    std::vector<ListColumn> c(2);
+    c[0].sizeOrWeight = 140.0;
+    c[1].sizeOrWeight = 0.0;
+    changeColumnSizing(c, ColumnSizing::HeaderFixed, ColumnSizing::FullFixed);
+    EXPECT_EQ(c[0].sizeOrWeight, 140.0);
+    changeColumnSizing(c, ColumnSizing::FullFixed, ColumnSizing::FullAdaptive);
+    EXPECT_EQ(c[0].sizeOrWeight, 1.0);
+    EXPECT_EQ(c[1].sizeOrWeight, 1.0);
+    c[0].sizeOrWeight = 1.3;
+    changeColumnSizing(c, ColumnSizing::FullAdaptive, ColumnSizing::HeaderAdaptive);
+    EXPECT_EQ(c[0].sizeOrWeight, 1.3);
+    changeColumnSizing(c, ColumnSizing::HeaderAdaptive, ColumnSizing::Off);
+    EXPECT_EQ(c[0].sizeOrWeight, 0.0);
+}
+
+} // namespace
+} // namespace qv
