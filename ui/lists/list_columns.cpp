@@ -1,6 +1,7 @@
 #include "ui/lists/list_columns.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "base/logger.h"
@@ -104,6 +105,41 @@ void changeColumnSizing(std::span<ListColumn> columns, ColumnSizing from, Column
     const LayoutGapDrag cls = columnSizingClass(to);
     if (cls == columnSizingClass(from)) return;
     for (ListColumn& c : columns) c.sizeOrWeight = cls == LayoutGapDrag::Adaptive ? 1.0 : 0.0;
+}
+
+CellSpanPlace placeCellSpan(std::span<const ListColumn> columns, int32_t first, int32_t span,
+                            int32_t firstVisible, int32_t lastVisible, const CellSpanInsets& insets) {
+    const int32_t n = int32_t(columns.size());
+    CellSpanPlace out;
+    if (first < 0 || first >= n) {
+        out.gone = true;
+        out.next = n;
+        return out;
+    }
+    const bool fits = span > 0 && int64_t(first) + span - 1 < n - 1;
+    const int32_t end = fits ? first + span - 1 : n - 1;
+    out.next = fits ? first + span : n;
+    const ListColumn& c = columns[size_t(first)];
+    if (!columnShown(c)) {
+        out.gone = true;
+        return out;
+    }
+    int32_t last = end;
+    while (last > first && !columnShown(columns[size_t(last)])) --last;
+    int64_t width =
+        last == first ? c.width : int64_t(columns[size_t(last)].x) + columns[size_t(last)].width - c.x;
+    int64_t x = 0;
+    if (first == firstVisible) {
+        x = int64_t(c.x) + insets.left - insets.xOffset;
+        width -= insets.left;
+    } else {
+        x = int64_t(c.x) - insets.xOffset - insets.leftExtension;
+        width += insets.leftExtension;
+    }
+    width += last < lastVisible ? insets.rightExtension : -int64_t(insets.right);
+    out.x = int32_t(std::clamp<int64_t>(x, INT32_MIN, INT32_MAX));
+    out.width = width < 1 ? 0 : int32_t(std::min<int64_t>(width, INT32_MAX));
+    return out;
 }
 
 int32_t columnDividerAtX(std::span<const ListColumn> columns, int32_t x, int32_t gapHitWidth,

@@ -65,6 +65,25 @@ private:
 // header and full forms of one class dragged widths and weights are kept.
 void changeColumnSizing(std::span<ListColumn> columns, ColumnSizing from, ColumnSizing to);
 
+// Where a row cell that starts at column index first with the given span
+// lies: the last column it covers (span 0, or a span reaching past the last
+// column, takes every remaining column), the next cell's column index, and
+// its x and width from the first column's x to the right edge of the last
+// visible column it covers. A cell at the list's first visible column starts
+// after the owner's left inset; others reach leftExtension into the gap
+// before them. A cell ending before the last visible column reaches
+// rightExtension into the gap after it, else it ends before the right inset.
+struct CellSpanInsets {
+    int32_t left = 0, right = 0, leftExtension = 0, rightExtension = 0, xOffset = 0;
+};
+struct CellSpanPlace {
+    bool gone = false; // the first column is hidden
+    int32_t next = 0;  // the next cell's column index
+    int32_t x = 0, width = 0;
+};
+CellSpanPlace placeCellSpan(std::span<const ListColumn> columns, int32_t first, int32_t span,
+                            int32_t firstVisible, int32_t lastVisible, const CellSpanInsets& insets);
+
 // The column whose right divider lies under x (row container content
 // coordinates): right - h <= x <= right + spacing + h with right the column's
 // right edge and h = max(0, gapHitWidth - spacing) / 2. Every column but the

@@ -192,3 +192,49 @@ TEST(ChangeColumnSizing, ResetsWeightsOnlyAcrossClasses) {
 
 } // namespace
 } // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(PlaceCellSpan, SpansInsetsAndHiddenColumns) {
+    // Four columns of 50 with gaps of 10: x 0, 60, 120, 180.
+    std::vector<ListColumn> c(4);
+    for (int i = 0; i < 4; ++i) {
+        c[size_t(i)].x = i * 60;
+        c[size_t(i)].width = 50;
+    }
+    const CellSpanInsets in{4, 6, 3, 2, 0};
+    struct Row {
+        const char* what;
+        int32_t first, span;
+        bool gone;
+        int32_t next, x, width;
+    };
+    const Row rows[] = {
+        {"first column starts after the left inset", 0, 1, false, 1, 4, 48},
+        {"middle column reaches into both gaps", 1, 1, false, 2, 57, 55},
+        {"two columns", 1, 2, false, 3, 57, 115},
+        {"span 0 takes every remaining column", 1, 0, false, 4, 57, 167},
+        {"span past the end takes the rest", 2, 9, false, 4, 117, 107},
+        {"last column ends before the right inset", 3, 1, false, 4, 177, 47},
+        {"past the last column", 4, 1, true, 4, 0, 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const CellSpanPlace p = placeCellSpan(c, r.first, r.span, 0, 3, in);
+        EXPECT_EQ(p.gone, r.gone);
+        EXPECT_EQ(p.next, r.next);
+        EXPECT_EQ(p.x, r.x);
+        EXPECT_EQ(p.width, r.width);
+    }
+    c[2].setHidden(true);
+    EXPECT_TRUE(placeCellSpan(c, 2, 1, 0, 3, in).gone);
+    // A span ending on a hidden column ends at the last visible one.
+    const CellSpanPlace p = placeCellSpan(c, 1, 2, 0, 3, in);
+    EXPECT_EQ(p.width, 50 + 3 + 2);
+    c[0].width = 2;
+    EXPECT_EQ(placeCellSpan(c, 0, 1, 0, 3, in).width, 0); // below 1
+}
+
+} // namespace
+} // namespace qv
