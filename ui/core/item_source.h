@@ -37,9 +37,15 @@ enum : uint32_t {
     kColumnEmpty = 0x10, // no row of the source uses the column
 };
 
+struct ListColumn;
+
 struct ColumnInfo {
     jx::ImmutableString name;
     uint32_t flags = 0;
+
+    // Overwrites the column's name and flags and leaves the rest (defined
+    // in ui/core/list_column.h).
+    void assign(ListColumn& column) const;
 
     void setExpand(bool on) { flags = on ? (flags | kColumnExpand) : (flags & ~kColumnExpand); }
     void setHidden(bool on) { flags = on ? (flags | kColumnHidden) : (flags & ~kColumnHidden); }

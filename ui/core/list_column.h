@@ -4,7 +4,9 @@
 // column's cells, the gravity of those cells, the weight or dragged width,
 // the title and the column flag word (kColumnExpand, kColumnHidden,
 // kColumnNoTextSelect of ui/core/item_source.h).
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "base/immutable_string.h"
 #include "ui/core/item_source.h"
@@ -25,6 +27,11 @@ struct ListColumn {
     jx::ImmutableString name;
     uint32_t flags = 0;
 
+    // Default-constructs count records in raw storage starting at first.
+    static void constructRange(ListColumn* first, size_t count) {
+        std::uninitialized_value_construct_n(first, count);
+    }
+
     void setName(const jx::ImmutableString& text) { name = text; }
     jx::ImmutableString getName() const { return name; }
     void setExpand(bool on) { setFlag(kColumnExpand, on); }
@@ -37,5 +44,10 @@ struct ListColumn {
 private:
     void setFlag(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }
 };
+
+inline void ColumnInfo::assign(ListColumn& column) const {
+    column.name = name;
+    column.flags = flags;
+}
 
 } // namespace qv
