@@ -264,6 +264,7 @@ void EngineStyleContext::shutdown() {
 
 void installStyleEngine() {
     qv::StyleContext::factory = []() -> qv::StyleContext* { return new EngineStyleContext(); };
+    installKeyframeStyleAccess();
 }
 
 } // namespace qv::css
