@@ -60,11 +60,13 @@ const KeyframesEntry* findBlock(const StyleSheet* sheet, const StyleContext* con
                                 const StyleSheet*& where) {
     if (sheet)
         if (const KeyframesEntry* k = sheet->findKeyframes(name)) return where = sheet, k;
-    if (context && keyframeStyleAccess.sheetsOf) {
-        const std::span<const StyleSheet* const> sheets = keyframeStyleAccess.sheetsOf(*context);
-        for (size_t i = sheets.size(); i-- > 0;)
-            if (const KeyframesEntry* k = sheets[i] ? sheets[i]->findKeyframes(name) : nullptr)
-                return where = sheets[i], k;
+    if (context && keyframeStyleAccess.sheetCountOf && keyframeStyleAccess.sheetOf) {
+        // The last attached block of the name wins.
+        for (size_t i = keyframeStyleAccess.sheetCountOf(*context); i-- > 0;) {
+            const StyleSheet* s = keyframeStyleAccess.sheetOf(*context, i);
+            if (const KeyframesEntry* k = s && s != sheet ? s->findKeyframes(name) : nullptr)
+                return where = s, k;
+        }
     }
     return nullptr;
 }
@@ -114,19 +116,16 @@ private:
                 const std::span<const ShadowValue> layers = sheet.shadows(uint16_t(v.payload));
                 frame.boxShadows = layers.empty() ? nullptr : layers.data();
                 frame.boxShadowCount = uint8_t(std::min<size_t>(layers.size(), 255));
+            } else if (keyframeStyleAccess.applyValue) {
+                const KeyframeValueSource source{inst_.context, &sheet,
+                                                 inst_.widget ? &inst_.widget->styleNode : nullptr};
+                keyframeStyleAccess.applyValue(source, frame, decl.property, v);
             } else if (v.type == kValueKeyword && v.payload == kKeywordCurrentColor) {
-                applyValue(frame, decl.property, StyleValue::color(base_.color));
+                applyAnimatedValue(frame, decl.property, StyleValue::color(base_.color));
             } else {
-                applyValue(frame, decl.property, v);
+                applyAnimatedValue(frame, decl.property, v);
             }
         }
-    }
-
-    static void applyValue(ComputedStyle& frame, uint8_t property, const StyleValue& v) {
-        if (keyframeStyleAccess.applyValue)
-            keyframeStyleAccess.applyValue(frame, property, v);
-        else
-            applyAnimatedValue(frame, property, v);
     }
 
     // Frames point at copies of their first four layers of their own.

@@ -21,9 +21,17 @@
 namespace qv {
 class QVWidget;
 class StyleContext;
+struct CssNode;
 } // namespace qv
 
 namespace qv::css {
+
+// Where a keyframe's value comes from.
+struct KeyframeValueSource {
+    const StyleContext* context = nullptr;
+    const StyleSheet* sheet = nullptr;
+    const CssNode* element = nullptr;
+};
 
 // Readers of what keyframe animations take from a computed style and its
 // style context. Unset, the entries and their sheet come from the record's
@@ -33,11 +41,17 @@ struct KeyframeStyleAccess {
     // The animation entries of a style, and the sheet their names refer to.
     std::span<const AnimationEntry> (*animationsOf)(const ComputedStyle& style) = nullptr;
     const StyleSheet* (*animationSheetOf)(const ComputedStyle& style) = nullptr;
-    // The sheets of a style context in attachment order.
-    std::span<const StyleSheet* const> (*sheetsOf)(const StyleContext& context) = nullptr;
-    // Applies one declaration's value to a style; without it the values
-    // that need no context apply (colours, numbers, px and percentages).
-    void (*applyValue)(ComputedStyle& style, uint8_t property, const StyleValue& value) = nullptr;
+    // The number of sheets of a style context, and one of them, in
+    // attachment order (null past the end).
+    size_t (*sheetCountOf)(const StyleContext& context) = nullptr;
+    const StyleSheet* (*sheetOf)(const StyleContext& context, size_t index) = nullptr;
+    // Applies one declaration's value of a keyframe of `sheet` to a frame
+    // of the element's style the way the cascade does (var(), calc(),
+    // units, currentcolor); without it the values that need no context
+    // apply (colours, numbers, px and percentages) and currentcolor is the
+    // element's colour.
+    void (*applyValue)(const KeyframeValueSource& source, ComputedStyle& frame, uint8_t property,
+                       const StyleValue& value) = nullptr;
 };
 inline KeyframeStyleAccess keyframeStyleAccess;
 

@@ -269,6 +269,7 @@ void installStyleEngine() {
     qv::StyleContext::factory = []() -> qv::StyleContext* { return new EngineStyleContext(); };
     installBoxPainter();
     installBitmapCache();
+    installKeyframeStyleAccess();
 }
 
 } // namespace qv::css

@@ -173,6 +173,8 @@ private:
 // Makes the process environment create engine contexts; called once at
 // start by the programs and by every CSS test fixture.
 void installStyleEngine();
+// Gives keyframe animations the engine's sheets and value application.
+void installKeyframeStyleAccess();
 
 // Copies "--focus-border" (a colour) and "--disabled-opacity" (a number,
 // clamped to 0..1) of a map into a theme record.
