@@ -26,7 +26,8 @@ void setTextDirection(QVButton* b, TextDirection d) {
 
 constexpr const char* kClickOnOnlyText = "Only allow setting the button to the on state when clicking.";
 
-// Reads a child node's attributes into an inner part.
+} // namespace
+
 void inflatePart(QVWidget& part, QVNode* node, const ResourceNode& info) {
     if (!node) return;
     ResourceNode sub = info;
@@ -34,8 +35,6 @@ void inflatePart(QVWidget& part, QVNode* node, const ResourceNode& info) {
     sub.target = part.parent;
     part.onInflate(&sub);
 }
-
-} // namespace
 
 PropertyTable* buttonPropertyTable() {
     static PropertyTable table(widgetPropertyTable());

@@ -18,4 +18,10 @@ PropertyTable* linkButtonPropertyTable();
 PropertyTable* toggleButtonPropertyTable();
 PropertyTable* labeledControlPropertyTable();
 
+class QVWidget;
+class QVNode;
+class ResourceNode;
+// Reads a child node's attributes into an inner part (nothing without a node).
+void inflatePart(QVWidget& part, QVNode* node, const ResourceNode& info);
+
 } // namespace qv

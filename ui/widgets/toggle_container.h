@@ -8,12 +8,14 @@
 // and shifts its content); any other drawer animates itself.
 #include <cstdint>
 
+#include "base/logger.h"
 #include "ui/core/widget.h"
 
 namespace qv {
 
 class QVBoxLayout;
 class PropertyTable;
+class QVNode;
 
 class QVToggleContainer : public QVWidget {
     QVOBJECT(QVToggleContainer, QVWidget)
@@ -66,6 +68,8 @@ public:
     bool isShown() const { return (value_ != 0) != invert_; }
     bool isLayoutAnimated() const { return layoutAnimated_; }
     int32_t getFullSize() const { return fullSize_; }
+    // Reads "animation-easing" (an easing's exact name) and "animation-duration".
+    void readAnimationAttributes(QVNode& node, jx::Logger& logger);
     // Applies the open or closed state for the current mode.
     void applyToggleState();
     // The duration and easing an animation uses (own, else the defaults).

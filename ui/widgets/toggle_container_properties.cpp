@@ -64,6 +64,14 @@ PropertyTable* QVToggleContainer::getProperties() {
     return toggleContainerPropertyTable();
 }
 
+void QVToggleContainer::readAnimationAttributes(QVNode& node, jx::Logger& logger) {
+    bool present = false;
+    const jx::ImmutableString easing =
+        reader_detail::attributeText(&node, "animation-easing", logger, present);
+    if (present) easing_ = int32_t(easingFromName(easing.view(), jx::Easing(easing_)));
+    duration_ = node.readFloat("animation-duration", duration_, logger);
+}
+
 void QVToggleContainer::onInflate(const ResourceNode* info) {
     // The state read from resource text never animates.
     InstantAnimationScope instant;
@@ -73,11 +81,7 @@ void QVToggleContainer::onInflate(const ResourceNode* info) {
         setToggle(
             readEnumAttribute<int32_t>(&node, "toggle", mode_, EnumNames<ContainerToggle>::table(), logger));
         setInvert(node.readBool("invert", invert_, logger));
-        bool present = false;
-        const jx::ImmutableString easing =
-            reader_detail::attributeText(&node, "animation-easing", logger, present);
-        if (present) easing_ = int32_t(easingFromName(easing.view(), jx::Easing(easing_)));
-        duration_ = node.readFloat("animation-duration", duration_, logger);
+        readAnimationAttributes(node, logger);
         setAlwaysClip(node.readBool("always-clip", alwaysClip_, logger));
     }
     QVWidget::onInflate(info);

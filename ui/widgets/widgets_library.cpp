@@ -6,6 +6,7 @@
 #include "ui/creation/widgets_reader.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/check_box.h"
+#include "ui/widgets/expander.h"
 #include "ui/widgets/kinetic_scroll_record.h"
 #include "ui/widgets/layouts/flex_box.h"
 #include "ui/widgets/layouts/grid.h"
@@ -41,9 +42,11 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVSeparator>("QVSeparator", 0);
     registry.registerClass<QVProgressSpinner>("QVProgressSpinner", 3);
     registry.registerClass<QVBox>("QVBox", 0);
+    registry.registerClass<QVExpanderHeader>("QVExpanderHeader", 3);
+    registry.registerClass<QVExpander>("QVExpander", 3);
+    registry.registerClass<QVToggleContainer>("QVToggleContainer", 3);
     registry.registerClass<QVFlexBox>("QVFlexBox", 0);
     registry.registerClass<QVGrid>("QVGrid", 0);
-    registry.registerClass<QVToggleContainer>("QVToggleContainer", 3);
 }
 
 void readBoxLayoutAttributes(QVBoxLayout& box, const ResourceNode& info) {

@@ -319,7 +319,7 @@ TEST_F(ButtonTest, RegisteredWithValueTypesTablesAndNames) {
     EXPECT_EQ(registry.findFactory("QVLinkButton")->properties, linkButtonPropertyTable());
     EXPECT_EQ(registry.findFactory("QVIcon")->valueType, 0);
     ASSERT_NE(registry.findFactory("QVGridWidget"), nullptr);
-    EXPECT_EQ(registry.entryCount(), 5u + 20u) << "a second call registers nothing";
+    EXPECT_EQ(registry.entryCount(), 5u + 22u) << "a second call registers nothing";
 
     QVButton b;
     jx::ImmutableString name;
