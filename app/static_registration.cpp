@@ -2,8 +2,10 @@
 
 #include "app/gui_driver_host.h"
 #include "app/process_env.h"
+#include "app/ui_context.h"
 #include "css/keyframe_animation.h"
 #include "css/style_engine.h"
+#include "css/transitions.h"
 #include "image/image_library.h"
 #include "render/draw_context_layer.h"
 #include "text/fonts/glyph_baking.h"
@@ -71,6 +73,7 @@ void installFrameworkLibraries() {
                       []() { ProcessEnv::instance().requestRepaintFrames(1); }});
     installWidgetCoreTypes();
     css::installCSSAnimations();
+    css::widgetAnimationManagerSource = &viewportAnimationManager;
     installWidgetCreation();
     addStartupWidgetBatch(&registerTextWidgetClasses);
     installStandardWidgetTypes();
