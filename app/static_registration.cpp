@@ -2,9 +2,11 @@
 
 #include "app/gui_driver_host.h"
 #include "app/process_env.h"
+#include "app/ui_context.h"
 #include "audio_ui/audio_kit_registration.h"
 #include "css/keyframe_animation.h"
 #include "css/style_engine.h"
+#include "css/transitions.h"
 #include "image/image_library.h"
 #include "image/texcomp/bc7_encode.h"
 #include "render/draw_context_layer.h"
@@ -74,6 +76,7 @@ void installFrameworkLibraries() {
                       []() { ProcessEnv::instance().requestRepaintFrames(1); }});
     installWidgetCoreTypes();
     css::installCSSAnimations();
+    css::widgetAnimationManagerSource = &viewportAnimationManager;
     installWidgetCreation();
     addStartupWidgetBatch(&registerTextWidgetClasses);
     installStandardWidgetTypes();

@@ -17,6 +17,26 @@ UIContext* currentUIContext() {
     return tCurrent;
 }
 
+AnimationManager* viewportAnimationManager(const QVWidget* widget) {
+    if (!widget) return nullptr;
+    const QVWidget* top = widget;
+    while (top->parent) top = top->parent;
+    UIContext* current = tCurrent;
+    const auto* root = jx::typedObjectCast<const QVViewportRoot>(top);
+    const WidgetContext* owner = root && root->getViewport() ? root->getViewport()->widgetContext : nullptr;
+    if (!owner) {
+        // A window root the current context's viewports know by their records.
+        const bool shown = current && current->viewports().getViewportOfWidget(widget);
+        return shown ? &current->animations() : nullptr;
+    }
+    if (current && &current->widgets() == owner) return &current->animations();
+    // Only the contexts' addresses are compared: their viewports stay theirs.
+    const ProcessEnv& env = current ? *current->environment() : ProcessEnv::instance();
+    for (uint16_t i = 0; i < env.uiContextCount(); ++i)
+        if (UIContext* c = env.uiContextAt(i); c && &c->widgets() == owner) return &c->animations();
+    return nullptr;
+}
+
 void setCurrentUIContext(UIContext* context) {
     tCurrent = context;
     setCurrentMessageQueue(context ? &context->messageQueue() : nullptr);

@@ -289,6 +289,9 @@ void destroyUIContext(UIContext* context);
 // The calling thread's current context (null on a new thread).
 UIContext* currentUIContext();
 void setCurrentUIContext(UIContext* context);
+// The animation manager of the UI context whose viewport shows the widget,
+// or null when none of the process's contexts shows it.
+AnimationManager* viewportAnimationManager(const QVWidget* widget);
 
 // Accessors of the current context; the context must exist.
 UIConfig& uiConfig();

@@ -5,6 +5,7 @@
 #include "base/text_id.h"
 #include "css/style_engine.h"
 #include "css/style_loading.h"
+#include "css/transitions.h"
 
 #include <string>
 #include <vector>
@@ -469,6 +470,34 @@ TEST(UIContextFrame, ColourSchemeAndCompactionReachEveryRegisteredContext) {
     EXPECT_EQ(f.e.env.styleContexts().size(), count - 1);
     f.context->setAllStyleContextsColorScheme(0);
     qv::StyleContext::factory = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST(UIContext, EachWidgetAnimatesOnItsViewportsContext) {
+    kmo_test::InitializedEnv e;
+    UIContext* first = e.env.allocateUIContextSlot();
+    UIContext* second = e.env.allocateUIContextSlot();
+    qv::setCurrentUIContext(first);
+    auto* inFirst = new QVWidget;
+    auto* inSecond = new QVWidget;
+    first->viewports().getActiveViewport()->root->getContentRoot()->insertChild(inFirst, 0, nullptr, 0);
+    second->viewports().getActiveViewport()->root->getContentRoot()->insertChild(inSecond, 0, nullptr, 0);
+    QVWidget loose;
+    EXPECT_EQ(qv::viewportAnimationManager(inFirst), &first->animations());
+    EXPECT_EQ(qv::viewportAnimationManager(inSecond), &second->animations());
+    EXPECT_EQ(qv::viewportAnimationManager(&loose), nullptr);
+    EXPECT_EQ(qv::viewportAnimationManager(nullptr), nullptr);
+    // Through the CSS animations' source: a widget shown nowhere runs on the thread's.
+    qv::css::widgetAnimationManagerSource = &qv::viewportAnimationManager;
+    EXPECT_EQ(qv::css::animationManagerForWidget(inSecond), &second->animations());
+    EXPECT_EQ(qv::css::animationManagerForWidget(&loose), &first->animations());
+    qv::setCurrentUIContext(second);
+    EXPECT_EQ(qv::css::animationManagerForWidget(inFirst), &first->animations());
+    qv::css::widgetAnimationManagerSource = nullptr;
+    qv::setCurrentUIContext(nullptr);
 }
 
 } // namespace

@@ -9,12 +9,10 @@
 #include "css/keyframe_animation.h"
 #include "css/style_context.h"
 #include "css/style_variant_set.h"
+#include "css/tests/paint_clock_support.h"
 #include "css/tests/sheet_text_support.h"
 #include "css/transitions.h"
-#include "render/layer_pool.h"
-#include "render/tests/recording_renderer.h"
 #include "ui/core/widget.h"
-#include "ui/core/widget_context.h"
 
 namespace qv::css {
 namespace {
@@ -42,11 +40,7 @@ std::vector<AnimationEntry> gPulse;
 
 class AnimationPaintTest : public ::testing::Test {
 protected:
-    AnimationPaintTest() : pool(nullptr) {
-        list.listHandle = draw.context->allocateList(0);
-        pool.attachContext(draw.context);
-        LayerPool::setCurrent(&pool);
-        setCurrentAnimationManager(&manager);
+    AnimationPaintTest() {
         installCSSAnimations();
         installedBoxPainter = &keepOpacity;
         widget.setRect({0, 0, 40, 20});
@@ -61,27 +55,17 @@ protected:
         widget.styleNode.styleVariants = nullptr;
         installedBoxPainter = nullptr;
         keyframeStyleAccess = {};
-        setCurrentAnimationManager(nullptr);
-        pool.releaseAll();
-        LayerPool::setCurrent(nullptr);
     }
     float paintAfter(double seconds) {
-        clock += seconds;
-        manager.update();
+        paint.advance(seconds);
         gPaintedOpacity = -1;
-        list.clear();
         widget.invalidate();
         PaintProps props;
-        widget.paintRoot(list, props);
+        widget.paintRoot(paint.list, props);
         return gPaintedOpacity;
     }
 
-    ScopedWidgetContext scoped;
-    test::ContextFixture draw;
-    LayerPool pool;
-    DrawList list;
-    double clock = 0;
-    AnimationManager manager{&clock};
+    test::PaintClock paint;
     StyleContext context;
     Looks looks;
     QVWidget widget;

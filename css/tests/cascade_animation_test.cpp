@@ -11,11 +11,9 @@
 #include "css/style_context_holder.h"
 #include "css/style_engine.h"
 #include "css/style_loading.h"
-#include "render/layer_pool.h"
-#include "render/tests/recording_renderer.h"
+#include "css/tests/paint_clock_support.h"
 #include "ui/core/paint_props.h"
 #include "ui/core/widget.h"
-#include "ui/core/widget_context.h"
 
 namespace qv::css {
 namespace {
@@ -43,13 +41,9 @@ uint8_t channel(uint32_t argb, int shift) {
 
 class CascadeAnimationTest : public ::testing::Test {
 protected:
-    CascadeAnimationTest() : pool(nullptr) {
+    CascadeAnimationTest() {
         installStyleEngine();
         installCSSAnimations();
-        list.listHandle = draw.context->allocateList(0);
-        pool.attachContext(draw.context);
-        LayerPool::setCurrent(&pool);
-        setCurrentAnimationManager(&manager);
         installedBoxPainter = &keepStyle;
         root.flags2 |= QVWidget::kOwnStyleContext;
         root.setRect({0, 0, 100, 60});
@@ -60,34 +54,24 @@ protected:
         EXPECT_TRUE(loadStyleSheetText(static_cast<EngineStyleContext*>(holder.context), kSheet, 1));
     }
     ~CascadeAnimationTest() override {
-        scoped.context.hovered = nullptr;
+        paint.scoped.context.hovered = nullptr;
         delete swatch;
         holder.detach(root);
         installedBoxPainter = nullptr;
-        setCurrentAnimationManager(nullptr);
-        pool.releaseAll();
-        LayerPool::setCurrent(nullptr);
     }
     // One style pass and one paint after the clock moved on.
     const ComputedStyle& paintAfter(double seconds) {
-        clock += seconds;
-        manager.update();
+        paint.advance(seconds);
         root.resolveStyle();
         gSeen = false;
-        list.clear();
         root.invalidate();
         PaintProps props;
-        root.paintRoot(list, props);
+        root.paintRoot(paint.list, props);
         EXPECT_TRUE(gSeen);
         return gPainted;
     }
 
-    ScopedWidgetContext scoped;
-    test::ContextFixture draw;
-    LayerPool pool;
-    DrawList list;
-    double clock = 0;
-    AnimationManager manager{&clock};
+    test::PaintClock paint;
     QVWidget root;
     QVWidget* swatch = new QVWidget;
     StyleContextHolder holder;
@@ -95,7 +79,7 @@ protected:
 
 TEST_F(CascadeAnimationTest, HoverTransitionOfBackgroundColour) {
     EXPECT_EQ(paintAfter(0).backgroundColor, 0xFF000000u);
-    scoped.context.hovered = swatch;
+    paint.scoped.context.hovered = swatch;
     paintAfter(0); // the paint that sees the hovered look starts the transition
     const uint32_t mid = paintAfter(0.1).backgroundColor;
     for (int shift : {0, 8, 16}) EXPECT_NEAR(channel(mid, shift), 100, 2) << shift;
@@ -103,7 +87,7 @@ TEST_F(CascadeAnimationTest, HoverTransitionOfBackgroundColour) {
     EXPECT_EQ(paintAfter(0.1).backgroundColor, 0xFFC8C8C8u);
     EXPECT_EQ(paintAfter(0.5).backgroundColor, 0xFFC8C8C8u); // stays at the end
 
-    scoped.context.hovered = nullptr; // and back
+    paint.scoped.context.hovered = nullptr; // and back
     paintAfter(0);
     EXPECT_NEAR(channel(paintAfter(0.15).backgroundColor, 8), 50, 2);
     EXPECT_EQ(paintAfter(0.1).backgroundColor, 0xFF000000u);
