@@ -1,61 +1,15 @@
-// Scrolling allocates nothing: a counting replacement of the global
-// allocation functions, switched on only around a drag, a fling with its
-// bounce and an animated scroll of a container through its pooled
-// scroller (the records live in the pool, made once). Every unaligned
-// form is replaced, so that each allocation meets its own release.
+// Scrolling allocates nothing: the real-time guard counts this thread's
+// allocations only around a drag, a fling with its bounce and an animated
+// scroll of a container through its pooled scroller (the records live in
+// the pool, made once).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <memory>
-#include <new>
 
+#include "testing/rt_guard/rt_guard.h"
 #include "ui/widgets/kinetic_scroll_record.h"
 #include "ui/widgets/scroll_container.h"
 #include "widget_test_fixture.h"
-
-namespace {
-std::atomic<long> gAllocations{0};
-thread_local bool gCounting = false;
-
-void* allocate(std::size_t n) {
-    if (gCounting) ++gAllocations;
-    void* p = std::malloc(n ? n : 1);
-    if (!p) std::abort();
-    return p;
-}
-} // namespace
-
-void* operator new(std::size_t n) {
-    return allocate(n);
-}
-void* operator new[](std::size_t n) {
-    return allocate(n);
-}
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-    return allocate(n);
-}
-void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-    return allocate(n);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, const std::nothrow_t&) noexcept {
-    std::free(p);
-}
 
 namespace qv::test {
 namespace {
@@ -124,11 +78,13 @@ protected:
 TEST_F(KineticAllocationTest, DraggingFlingingAndAnimatingAllocateNothing) {
     scrollCycle(); // the first run may make what is kept (bars' state, caches)
     const int64_t before = sc->getScrollInfo().y;
-    gAllocations = 0;
-    gCounting = true;
-    scrollCycle();
-    gCounting = false;
-    EXPECT_EQ(gAllocations.load(), 0);
+    kmo_test::rt::Counts counts;
+    {
+        kmo_test::rt::ArmedScope armed;
+        scrollCycle();
+        counts = kmo_test::rt::counts();
+    }
+    EXPECT_EQ(counts.allocations, 0u);
     EXPECT_EQ(sc->getScrollInfo().y, before) << "the same cycle, the same end";
     EXPECT_EQ(pool->activeCount(), 0);
 }
