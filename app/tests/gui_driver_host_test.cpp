@@ -2,6 +2,7 @@
 // answers commands in that context's frames and quits it.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -22,15 +23,44 @@ std::string readWhole(const std::string& path) {
     return s.str();
 }
 
+// A private driver folder and a command line with "--gui-driver" for the
+// lifetime of a test, with the driver's host installed; all undone after.
+class DriverSetup {
+public:
+    explicit DriverSetup(const char* programName) : program_(programName) {
+        char pattern[] = "/tmp/qv2-host-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        if (!made) ADD_FAILURE() << "no temporary folder";
+        dir = made ? made : "/nonexistent";
+        setenv("QV2_GUI_DRIVER_DIR", dir.c_str(), 1);
+        argv_[0] = program_.data();
+        argv_[1] = flag_.data();
+        qv::ProcessEnv::instance().setCommandLine(2, argv_);
+        qv::installGUIDriverHost();
+    }
+    ~DriverSetup() {
+        qv::setGUIDriverHost(nullptr);
+        qv::ProcessEnv::instance().setCommandLine(0, nullptr);
+        unsetenv("QV2_GUI_DRIVER_DIR");
+        std::error_code error;
+        std::filesystem::remove_all(dir, error);
+        EXPECT_FALSE(error) << error.message();
+    }
+    // A file of this process in the folder: "cmd", "resp".
+    std::string pidFile(const char* kind) const {
+        return dir + "/qv2_pid_" + std::to_string(getpid()) + "_" + kind + ".txt";
+    }
+
+    std::string dir;
+
+private:
+    std::string program_;
+    std::string flag_ = "--gui-driver";
+    char* argv_[3] = {nullptr, nullptr, nullptr};
+};
+
 TEST(GUIDriverHost, TheDriverRunsInTheUIContextsFramesAndQuitsIt) {
-    char pattern[] = "/tmp/qv2-host-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    setenv("QV2_GUI_DRIVER_DIR", dir.c_str(), 1);
-    char program[] = "/opt/kmo/KMOstrel";
-    char flag[] = "--gui-driver";
-    char* argv[] = {program, flag, nullptr};
-    qv::ProcessEnv::instance().setCommandLine(2, argv);
-    qv::installGUIDriverHost();
+    DriverSetup setup("/opt/kmo/KMOstrel");
     {
         kmo_test::InitializedEnv e;
         qv::UIContext* context = e.env.allocateUIContextSlot();
@@ -39,16 +69,15 @@ TEST(GUIDriverHost, TheDriverRunsInTheUIContextsFramesAndQuitsIt) {
         ASSERT_NE(driver, nullptr);
         EXPECT_EQ(context->perFrame.count(), 1);
         EXPECT_EQ(context->config().showFrameRate, 1);
-        const std::string pid = std::to_string(getpid());
-        const std::string cmd = dir + "/qv2_pid_" + pid + "_cmd.txt";
-        const std::string record = dir + "/qv2_apps/" + pid + ".json";
+        const std::string cmd = setup.pidFile("cmd");
+        const std::string record = setup.dir + "/qv2_apps/" + std::to_string(getpid()) + ".json";
         EXPECT_NE(readWhole(record).find("\"title\":\"KMOstrel\""), std::string::npos);
         {
             std::ofstream out(cmd);
             out << "#req 3\nQUERY_TREE\nQUIT\n";
         }
         context->perFrame.emit();
-        EXPECT_EQ(readWhole(dir + "/qv2_pid_" + pid + "_resp.txt"), "#req 3\nOK\n");
+        EXPECT_EQ(readWhole(setup.pidFile("resp")), "#req 3\nOK\n");
         EXPECT_TRUE(context->quitRequested());
         qv::stopGUIDriver();
         EXPECT_FALSE(driver->isActive());
@@ -57,10 +86,6 @@ TEST(GUIDriverHost, TheDriverRunsInTheUIContextsFramesAndQuitsIt) {
         qv::GUIDriver::destroyInstance();
         qv::setCurrentUIContext(nullptr);
     }
-    qv::setGUIDriverHost(nullptr);
-    qv::ProcessEnv::instance().setCommandLine(0, nullptr);
-    unsetenv("QV2_GUI_DRIVER_DIR");
-    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 // CLOSE through the program: the active viewport's close request goes
@@ -68,14 +93,7 @@ TEST(GUIDriverHost, TheDriverRunsInTheUIContextsFramesAndQuitsIt) {
 // refuses keeps the program running and the next line runs in the next
 // frame; without the refusal the context ends and the rest is not run.
 TEST(GUIDriverHost, CloseAsksTheApplicationThroughTheInputQueue) {
-    char pattern[] = "/tmp/qv2-host-XXXXXX";
-    const std::string dir = mkdtemp(pattern);
-    setenv("QV2_GUI_DRIVER_DIR", dir.c_str(), 1);
-    char program[] = "kmo_app_tests";
-    char flag[] = "--gui-driver";
-    char* argv[] = {program, flag, nullptr};
-    qv::ProcessEnv::instance().setCommandLine(2, argv);
-    qv::installGUIDriverHost();
+    DriverSetup setup("kmo_app_tests");
     {
         kmo_test::InitializedEnv e;
         qv::UIContext* context = e.env.allocateUIContextSlot();
@@ -87,9 +105,8 @@ TEST(GUIDriverHost, CloseAsksTheApplicationThroughTheInputQueue) {
         app->vetoClose = 1;
         qv::GUIDriver* driver = qv::GUIDriver::createIfRequested();
         ASSERT_NE(driver, nullptr);
-        const std::string pid = std::to_string(getpid());
-        const std::string cmd = dir + "/qv2_pid_" + pid + "_cmd.txt";
-        const std::string resp = dir + "/qv2_pid_" + pid + "_resp.txt";
+        const std::string cmd = setup.pidFile("cmd");
+        const std::string resp = setup.pidFile("resp");
         auto send = [&](const char* text) {
             std::ofstream out(cmd);
             out << text;
@@ -118,10 +135,6 @@ TEST(GUIDriverHost, CloseAsksTheApplicationThroughTheInputQueue) {
         context->detach();
         qv::setCurrentUIContext(nullptr);
     }
-    qv::setGUIDriverHost(nullptr);
-    qv::ProcessEnv::instance().setCommandLine(0, nullptr);
-    unsetenv("QV2_GUI_DRIVER_DIR");
-    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 TEST(GUIDriverHost, WithoutACommandLineTheProcessArgumentsCount) {
