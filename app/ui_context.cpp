@@ -136,6 +136,7 @@ UIContext::UIContext(ProcessEnv* env)
         application_->onCloseRequest(0, veto);
         return veto != 0;
     };
+    widgets_.colorSchemeChanged = [this](uint8_t scheme) { setAllStyleContextsColorScheme(scheme); };
     if (env_) {
         widgets_.core = &env_->core();
         widgets_.fontRegistry = &env_->fontRegistry();

@@ -278,6 +278,8 @@ public:
     jx::Function<void(int32_t, uint8_t, const std::vector<jx::ImmutableString>&)> pendingFileDialog;
     // The close request of a viewport; without one the viewport manager closes it.
     jx::Function<bool(Viewport*)> closeRequestVeto;
+    // The desktop's colour scheme changed (the input core's kind 28).
+    jx::Function<void(uint8_t)> colorSchemeChanged;
 
     // Touch gestures, the long-click timer and the drag records of this
     // context, made on first use.
