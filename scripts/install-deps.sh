@@ -35,6 +35,8 @@ packages=(
   librsvg2-dev librsvg2-bin
   # the CSS blend modes' reference (pixman) and the gradients' (cairo)
   libpixman-1-dev libcairo2-dev
+  # the expression evaluator's reference (tests and benchmark)
+  libmuparser-dev
   # a real VST3 host for the plug-in's host tests (its scanner and Lua
   # session tool, on JACK's dummy driver)
   ardour jackd2
