@@ -41,7 +41,7 @@ void TextFragmentContentHR::paint(QVWidget* widget, BlockPaintContext& context, 
     const int32_t w = W * widthPercentage / 100 - x;
     const int32_t left = (W - w) / 2 + int32_t(context.ox + f.x);
     const uint32_t colour = context.styles ? context.styles->innermost().colour : 0xFF000000u;
-    context.listener->fillRect(widget, {left, context.y + f.y, w, thickness}, colour);
+    context.listener->fillRect(widget, {left, context.y + f.lineTop, w, thickness}, colour);
 }
 
 void TextFragmentContentFontStyle::applyStyle(FragmentStyleStack& stack) {

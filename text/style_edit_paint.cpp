@@ -153,8 +153,9 @@ void StyleEdit::addSelectionRect(TextFragment& f, BlockPaintContext& c, const Te
     TextBlock& b = *c.block;
     Font* fnt = fontOf(f);
     if (f.content) {
-        contents.addUnion({roundAway(c.ox + float(roundAway(f.x))), c.y + f.y + blockTextTop(),
-                           roundAway(fragmentWidth(f, b, fnt)), f.content->height(b, fnt, f)});
+        const jx::Rect r{roundAway(c.ox + float(roundAway(f.x))), c.y + f.y + blockTextTop(),
+                         roundAway(fragmentWidth(f, b, fnt)), f.content->height(b, fnt, f)};
+        if (!r.isEmpty()) contents.addUnion(r);
         return;
     }
     int32_t o = start.block == &b ? std::max(int32_t(f.offset), start.offset) : int32_t(f.offset);
