@@ -1,0 +1,163 @@
+// Painting of the styled text document, its gutter decorators and the block caret.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "style_edit_support.h"
+
+namespace qv {
+namespace {
+
+using Paint = test::StyleEditTest;
+
+int32_t markers(const test::RecordingStyleListener& l) {
+    return int32_t(std::count_if(l.strings.begin(), l.strings.end(),
+                                 [](const test::DrawnString& s) { return s.text == "\xC2\xB7"; }));
+}
+
+TEST_F(Paint, WhitespaceMarkersByMode) {
+    struct Case {
+        int32_t mode;
+        const char* text;
+        int32_t expected;
+    } cases[] = {
+        {kWhitespaceBoundary, "  a b  ", 4}, {kWhitespaceLeading, "   ", 3}, {kWhitespaceLeading, " a b ", 1},
+        {kWhitespaceTrailing, " a b  ", 2},  {kWhitespaceAll, " a b ", 3},   {kWhitespaceNone, " a b ", 0},
+    };
+    for (const Case& c : cases) {
+        doc.setWhitespaceMode(c.mode);
+        doc.setText(c.text);
+        paint();
+        EXPECT_EQ(markers(listener), c.expected) << c.mode << " '" << c.text << "'";
+    }
+}
+
+// Per painted row: the summed selection width.
+int32_t rowWidth(const test::RecordingStyleListener& l, int32_t y) {
+    int32_t w = 0;
+    for (const jx::Rect& r : l.selections)
+        if (r.y == y) w += r.width;
+    return w;
+}
+
+TEST_F(Paint, SelectionOverThreeBlocks) {
+    doc.setText("abc\ndef\nghi");
+    doc.selectRange(1, 9);
+    paint();
+    TextBlock* second = doc.firstBlock()->next();
+    const int32_t dash = int32_t(std::lround(width("-")));
+    EXPECT_NEAR(rowWidth(listener, 0), width("bc") + dash, 2);
+    EXPECT_NEAR(rowWidth(listener, second->y), width("def") + dash, 2);
+    EXPECT_NEAR(rowWidth(listener, doc.lastBlock()->y), width("g"), 1);
+    // Text is drawn over its selection.
+    const auto firstText = std::find(listener.calls.begin(), listener.calls.end(), "text");
+    const auto lastSelection = std::find(listener.calls.rbegin(), listener.calls.rend(), "selection").base();
+    EXPECT_LE(lastSelection, firstText);
+}
+
+// A box of 20 x 10 that fills itself: an embedded object as an owner's factory makes it.
+struct BoxContent : TextFragmentContent {
+    float width(TextBlock&, Font*, TextFragment&) override { return 20; }
+    int32_t height(TextBlock&, Font*, TextFragment&) override { return 10; }
+    void paint(QVWidget* w, BlockPaintContext& c, TextFragment& f) override {
+        c.listener->fillRect(w, {int32_t(c.ox + f.x), c.y + f.y, 20, 10}, 0xFF00FF00u);
+    }
+};
+struct BoxFactory : TextFragmentContentFactory {
+    TextFragmentContent* createContent(jx::StringView text, int32_t n) override {
+        if (n == 5 && std::string(text.data(), 5) == "<box>") return new BoxContent();
+        return TextFragmentContentFactory::createContent(text, n);
+    }
+};
+
+TEST_F(Paint, SelectedContentIsCoveredAfterItIsDrawn) {
+    BoxFactory factory;
+    doc.setContentFactory(&factory);
+    doc.setStyling(true);
+    doc.setText("a<box>b");
+    doc.selectAll();
+    paint();
+    const auto fill = std::find(listener.calls.begin(), listener.calls.end(), "fill");
+    ASSERT_NE(fill, listener.calls.end());
+    EXPECT_EQ(listener.calls.back(), "selection");
+    EXPECT_LT(fill - listener.calls.begin(), int(listener.calls.size()) - 1);
+    const jx::Rect box = listener.selections.back();
+    EXPECT_EQ(box.width, 20);
+    EXPECT_EQ(box.height, 10);
+    doc.setContentFactory(nullptr);
+}
+
+struct GrowingDecorator : GutterDecorator {
+    int32_t width(StyleEdit& d) override { return 10 + 5 * d.blockCount(); }
+};
+
+TEST_F(Paint, DecoratorWidthChangesRelayoutOncePerChange) {
+    GrowingDecorator deco;
+    doc.addGutterDecorator(&deco, false);
+    EXPECT_EQ(doc.gutterWidth, 15);
+    auto fullRelayouts = [&] {
+        return std::count(listener.invalidations.begin(), listener.invalidations.end(),
+                          jx::Rect{0, 0, doc.visibleWidth, doc.visibleHeight});
+    };
+    const auto before = fullRelayouts();
+    doc.handleKey(kKeyEnter, 0, 0);
+    EXPECT_EQ(doc.gutterWidth, 20);
+    EXPECT_EQ(fullRelayouts(), before + 1);
+    doc.insertCodepoint('x', 0);
+    EXPECT_EQ(fullRelayouts(), before + 1);
+    doc.handleKey(kKeyEnter, 0, 0);
+    EXPECT_EQ(fullRelayouts(), before + 2);
+    paint();
+    ASSERT_EQ(listener.gutters.size(), 1u);
+    EXPECT_EQ(listener.gutters[0].width, 25);
+    doc.removeGutterDecorator(&deco);
+    EXPECT_EQ(doc.gutterWidth, 0);
+}
+
+TEST_F(Paint, BlockCaretCoversTheWholeCharacter) {
+    doc.caretStyle = kCaretBlock;
+    doc.caretShown = 1;
+    struct Case {
+        const char* text;
+        const char* character; // null: none drawn
+        float width;
+    } cases[] = {
+        {"\tx", nullptr, std::max(4 * doc.spaceAdvance(doc.font.get()), 1.0f)},
+        {"\xC3\xA9t\xC3\xA9", "\xC3\xA9", width("\xC3\xA9")},
+        {"\xE2\x82\xAC"
+         "5",
+         "\xE2\x82\xAC", width("\xE2\x82\xAC")},
+    };
+    for (const Case& c : cases) {
+        doc.setText(c.text);
+        doc.setCaretPosition(doc.firstBlock(), 0, false, false);
+        EXPECT_EQ(doc.caretWidth, int32_t(std::lround(c.width))) << c.text;
+        paint();
+        if (c.character) {
+            ASSERT_EQ(listener.caretCharacters.size(), 1u) << c.text;
+            EXPECT_EQ(listener.caretCharacters[0].text, c.character);
+        } else {
+            EXPECT_TRUE(listener.caretCharacters.empty()) << c.text;
+        }
+    }
+}
+
+TEST_F(Paint, UnderlineAndPasswordBullets) {
+    doc.setStyling(true);
+    doc.setText("<u>ab</u>");
+    paint();
+    ASSERT_EQ(listener.fills.size(), 1u);
+    EXPECT_NEAR(listener.fills[0].width, width("ab"), 1);
+    doc.setStyling(false);
+    doc.setPassword(true);
+    doc.setText("p\xC3\xA9w");
+    paint();
+    ASSERT_EQ(listener.strings.size(), 3u);
+    for (const test::DrawnString& s : listener.strings) EXPECT_EQ(s.text, "\xE2\x80\xA2");
+    EXPECT_NEAR(listener.strings[2].x - listener.strings[0].x, 2 * width("\xE2\x80\xA2"), 0.01);
+    EXPECT_NEAR(doc.firstBlock()->width, 3 * width("\xE2\x80\xA2"), 1);
+}
+
+} // namespace
+} // namespace qv
