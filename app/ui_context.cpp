@@ -128,6 +128,7 @@ UIContext::UIContext(ProcessEnv* env)
     // clock, input core, style context, fonts and kinetic scroll pool.
     widgets_.viewports = &viewports_;
     widgets_.clockSource = &animationTime_;
+    widgets_.frameDeltaSource = &frameDelta_;
     widgets_.kineticScrollPool = &kinetic_;
     // A platform close request of the active viewport asks the application first.
     widgets_.closeRequestVeto = [this](Viewport* v) {
