@@ -4,6 +4,11 @@
 // configuration made the thread's; helpers that build list boxes of rows
 // of fixed-size cells.
 #include <initializer_list>
+#include <memory>
+#include <string>
+
+#include "base/node_tree.h"
+#include "base/process_services.h"
 
 #include "text/label.h"
 #include "ui/lists/list_box.h"
@@ -43,6 +48,19 @@ protected:
         return row;
     }
     void layout() { root()->layoutWindowTree(); }
+    // Reads attribute text into an existing widget as its own node.
+    static bool inflate(QVWidget* w, const std::string& text) {
+        std::unique_ptr<QVNode> node(QVNode::create(jx::StringView("")));
+        if (!node || !node->readData(jx::StringView(text.data(), text.size()), QVNode::kReadStrict))
+            return false;
+        ResourceNode info;
+        info.reader = &widgetsReader();
+        info.node = node.get();
+        info.logger = &threadLogger();
+        info.target = w->parent;
+        w->onInflate(&info);
+        return true;
+    }
     static QVWidget* cell(QVWidget* row, int32_t i) { return row->getChildAt(i); }
 };
 
