@@ -15,6 +15,7 @@
 #include "text/text_library.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/lists/lists_library.h"
 #include "ui/widgets/widgets_library.h"
 
 namespace qv {
@@ -80,6 +81,7 @@ void installFrameworkLibraries() {
     installWidgetCreation();
     addStartupWidgetBatch(&registerTextWidgetClasses);
     installStandardWidgetTypes();
+    installListWidgetTypes();
     installAudioKitWidgets();
     installGUIDriverHost();
 }
