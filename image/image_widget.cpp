@@ -35,6 +35,10 @@ void drawPicture(DrawList& painter, uint16_t texture, float x, float y, float w,
     painter.fillPaintTinted(painter.imagePattern(px, py, pw, ph, 0, texture), 0xFFFFFFFFu, 0);
 }
 
+#define PICTURE_PROPERTY(var, key, setter, getter)                                                           \
+    static PropertyDetailT<decltype(setter), decltype(getter)> var(jx::ImmutableString(key), setter, getter, \
+                                                                   "QVImageWidget")
+
 } // namespace
 
 QVImageWidget::QVImageWidget() {
@@ -49,26 +53,23 @@ PropertyTable* QVImageWidget::propertyTable() {
     static TableFillOnce filled;
     filled.run([] {
         table.setCategory(PropertyTable::kCategoryNone);
-        auto* path = newDetailProperty("filepath", &QVImageWidget::setFilePath, &QVImageWidget::getFilePath,
-                                       "QVImageWidget");
-        path->setDisplayName(jx::ImmutableString("File Path"));
-        path->setDescription(jx::ImmutableString("Image file path."));
-        path->setHints(0x4);
-        table.addProperty(path);
-        auto* fit = newDetailProperty("fit", &QVImageWidget::setFit, &QVImageWidget::getFit, "QVImageWidget");
-        fit->setDisplayName(jx::ImmutableString("Fit"));
-        fit->setDescription(jx::ImmutableString("Image fitting mode within the widget."));
-        table.addProperty(fit);
-        auto* drop = newDetailProperty("accept-drop", &QVImageWidget::setAcceptDrop,
-                                       &QVImageWidget::getAcceptDrop, "QVImageWidget");
-        drop->setDisplayName(jx::ImmutableString("Accept Drop"));
-        drop->setDescription(jx::ImmutableString("Accept file drops."));
-        table.addProperty(drop);
-        auto* blend = newDetailProperty("blend-mode", &QVImageWidget::setBlendMode,
-                                        &QVImageWidget::getBlendMode, "QVImageWidget");
-        blend->setDisplayName(jx::ImmutableString("Blend Mode"));
-        blend->setDefaultValue(BlendMode::Unset);
-        table.addProperty(blend);
+        PICTURE_PROPERTY(path, "filepath", &QVImageWidget::setFilePath, &QVImageWidget::getFilePath);
+        path.setDisplayName(jx::ImmutableString("File Path"));
+        path.setDescription(jx::ImmutableString("Image file path."));
+        path.setHints(0x4);
+        table.addProperty(&path);
+        PICTURE_PROPERTY(fit, "fit", &QVImageWidget::setFit, &QVImageWidget::getFit);
+        fit.setDisplayName(jx::ImmutableString("Fit"));
+        fit.setDescription(jx::ImmutableString("Image fitting mode within the widget."));
+        table.addProperty(&fit);
+        PICTURE_PROPERTY(drop, "accept-drop", &QVImageWidget::setAcceptDrop, &QVImageWidget::getAcceptDrop);
+        drop.setDisplayName(jx::ImmutableString("Accept Drop"));
+        drop.setDescription(jx::ImmutableString("Accept file drops."));
+        table.addProperty(&drop);
+        PICTURE_PROPERTY(blend, "blend-mode", &QVImageWidget::setBlendMode, &QVImageWidget::getBlendMode);
+        blend.setDisplayName(jx::ImmutableString("Blend Mode"));
+        blend.setDefaultValue(BlendMode::Unset);
+        table.addProperty(&blend);
     });
     return &table;
 }

@@ -60,12 +60,15 @@ PropertyTable* QVShape::propertyTable() {
     static PropertyTable table(widgetPropertyTable());
     static TableFillOnce filled;
     filled.run([] {
-        table.addProperty(
-            describe(newDetailProperty("shape", &QVShape::shape, &QVShape::shape, "QVShape"), "Shape"));
-        table.addProperty(
-            describe(newDetailProperty("fill", &QVShape::fill, &QVShape::fill, "QVShape"), "Fill"));
-        table.addProperty(
-            describe(newDetailProperty("stroke", &QVShape::stroke, &QVShape::stroke, "QVShape"), "Stroke"));
+        static PropertyDetailT<decltype(&QVShape::shape), decltype(&QVShape::shape)> shapeP(
+            jx::ImmutableString("shape"), &QVShape::shape, &QVShape::shape, "QVShape");
+        static PropertyDetailT<decltype(&QVShape::fill), decltype(&QVShape::fill)> fillP(
+            jx::ImmutableString("fill"), &QVShape::fill, &QVShape::fill, "QVShape");
+        static PropertyDetailT<decltype(&QVShape::stroke), decltype(&QVShape::stroke)> strokeP(
+            jx::ImmutableString("stroke"), &QVShape::stroke, &QVShape::stroke, "QVShape");
+        table.addProperty(describe(&shapeP, "Shape"));
+        table.addProperty(describe(&fillP, "Fill"));
+        table.addProperty(describe(&strokeP, "Stroke"));
     });
     return &table;
 }

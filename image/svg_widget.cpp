@@ -94,23 +94,26 @@ PropertyTable* QVSVGWidget::propertyTable() {
     static TableFillOnce filled;
     filled.run([] {
         table.setCategory(PropertyTable::kCategoryNone);
-        auto* file = newDetailProperty("filepath", &QVSVGWidget::setFilePath, &QVSVGWidget::getFilePath,
-                                       "QVSVGWidget");
-        file->setDisplayName(jx::ImmutableString("File Path"));
-        file->setDescription(jx::ImmutableString("SVG file path."));
-        file->setHints(0x4);
-        table.addProperty(file);
-        void (QVSVGWidget::*setter)(double) = &QVSVGWidget::setScale;
-        auto* scale = newDetailProperty("scale", setter, &QVSVGWidget::getSvgScale, "QVSVGWidget");
-        scale->setDisplayName(jx::ImmutableString("Scale"));
-        scale->setDescription(jx::ImmutableString("SVG image scale."));
-        scale->limits().dragRange = std::pair<double, double>(0.1, 10);
-        table.addProperty(scale);
-        auto* params =
-            newDetailProperty("params", &QVSVGWidget::setParams, &QVSVGWidget::getParams, "QVSVGWidget");
-        params->setDisplayName(jx::ImmutableString("Rendering params"));
-        params->setDescription(jx::ImmutableString("SVG rendering parameters."));
-        table.addProperty(params);
+        static PropertyDetailT<decltype(&QVSVGWidget::setFilePath), decltype(&QVSVGWidget::getFilePath)> file(
+            jx::ImmutableString("filepath"), &QVSVGWidget::setFilePath, &QVSVGWidget::getFilePath,
+            "QVSVGWidget");
+        file.setDisplayName(jx::ImmutableString("File Path"));
+        file.setDescription(jx::ImmutableString("SVG file path."));
+        file.setHints(0x4);
+        table.addProperty(&file);
+        using ScaleSetter = void (QVSVGWidget::*)(double);
+        const ScaleSetter setter = &QVSVGWidget::setScale;
+        static PropertyDetailT<ScaleSetter, decltype(&QVSVGWidget::getSvgScale)> scale(
+            jx::ImmutableString("scale"), setter, &QVSVGWidget::getSvgScale, "QVSVGWidget");
+        scale.setDisplayName(jx::ImmutableString("Scale"));
+        scale.setDescription(jx::ImmutableString("SVG image scale."));
+        scale.limits().dragRange = std::pair<double, double>(0.1, 10);
+        table.addProperty(&scale);
+        static PropertyDetailT<decltype(&QVSVGWidget::setParams), decltype(&QVSVGWidget::getParams)> params(
+            jx::ImmutableString("params"), &QVSVGWidget::setParams, &QVSVGWidget::getParams, "QVSVGWidget");
+        params.setDisplayName(jx::ImmutableString("Rendering params"));
+        params.setDescription(jx::ImmutableString("SVG rendering parameters."));
+        table.addProperty(&params);
     });
     return &table;
 }
