@@ -2,6 +2,7 @@
 // defaults and the resource text that fills its three records.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -86,6 +87,24 @@ TEST_F(ShapeFixture, BlendModeWrapsTheOwnPaintingAndZeroLeavesItAlone) {
     shape.shape.textColor = jx::Color(1, 2, 3, 4);
     shape.onPaint(canvas.list(), props);
     EXPECT_EQ(props.textColor, jx::Color(1, 2, 3, 4).packed());
+}
+
+TEST_F(ShapeFixture, ClipPathPaintsTheChildrenInsideAMaskOfTheShape) {
+    shape.insertChild(new QVWidget(), 0, nullptr, 0);
+    shape.shape.type = ShapeType::Star;
+    shape.shape.clipPath = true;
+    shape.shape.paintOrder = ShapePaintOrder::ChildrenStrokeFill;
+    canvas.list().clear();
+    shape.onPaintChildren(canvas.list(), props);
+    const std::vector<uint32_t> want{kOpBeginClipShape, F, kOpApplyClipShape, kOpEndClipShape, S, F};
+    EXPECT_EQ(canvas.ops({kOpBeginClipShape, kOpApplyClipShape, kOpEndClipShape, F, S}), want);
+    const auto cmds = canvas.commands();
+    const auto mask =
+        std::find_if(cmds.begin(), cmds.end(), [](const RecordedCommand& c) { return c.opcode == F; });
+    ASSERT_NE(mask, cmds.end());
+    EXPECT_EQ(mask->u(0), 1u) << "a star's mask is filled as a concave shape";
+    EXPECT_EQ(mask->u(4), 0xFFFFFFFFu);
+    shape.deleteAllChildren();
 }
 
 TEST_F(ShapeFixture, PolygonsAndStarsStartAtTheTopCentre) {
