@@ -8,6 +8,7 @@
 #include "css/style_engine.h"
 #include "css/transitions.h"
 #include "image/image_library.h"
+#include "image/picture_widgets.h"
 #include "image/texcomp/bc7_encode.h"
 #include "render/draw_context_layer.h"
 #include "text/fonts/glyph_baking.h"
@@ -71,6 +72,7 @@ void installFrameworkLibraries() {
     css::installStyleEngine();
     installDrawContextLayer();
     installImageLibrary();
+    setPictureImageTable(&ProcessEnv::instance().imageRepTable());
     texcomp::setTexcompHost({[](uint32_t n) { return &ProcessEnv::instance().threadPoolWithWorkers(n); }});
     installTextLibrary();
     setGlyphBakeHost({[]() { return &ProcessEnv::instance().threadPoolWithWorkers(1); },
