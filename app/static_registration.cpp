@@ -7,6 +7,7 @@
 #include "css/keyframe_animation.h"
 #include "css/style_engine.h"
 #include "css/transitions.h"
+#include "devtools/debug_window/developer_tools.h"
 #include "image/image_library.h"
 #include "image/texcomp/bc7_encode.h"
 #include "render/draw_context_layer.h"
@@ -82,6 +83,7 @@ void installFrameworkLibraries() {
     installStandardWidgetTypes();
     installAudioKitWidgets();
     installGUIDriverHost();
+    installDeveloperTools();
 }
 
 const PresetFieldStyle& presetFieldStyle() {
