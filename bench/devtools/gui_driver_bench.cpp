@@ -146,8 +146,9 @@ struct ShotProgram : Program {
     async::ThreadPool pool{1};
 };
 
-// From reading the command file to the written reply.
-void BM_ScreenshotB64Whole(benchmark::State& state) {
+// Screenshot commands one after another; the wait for the worker's reply
+// is timed or not.
+void runScreenshots(benchmark::State& state, bool timeTheWorker) {
     ShotProgram program;
     if (!program.driver) {
         state.SkipWithError("no driver");
@@ -158,28 +159,22 @@ void BM_ScreenshotB64Whole(benchmark::State& state) {
         program.send();
         state.ResumeTiming();
         program.host.perFrame.emit();
+        if (!timeTheWorker) state.PauseTiming();
         program.waitForReply();
+        if (!timeTheWorker) state.ResumeTiming();
     }
+}
+
+// From reading the command file to the written reply.
+void BM_ScreenshotB64Whole(benchmark::State& state) {
+    runScreenshots(state, true);
 }
 BENCHMARK(BM_ScreenshotB64Whole)->Unit(benchmark::kMillisecond);
 
 // The UI thread's share: the frame that reads the command, captures and
 // hands the job over (floor: well under 10 ms, so frames keep coming).
 void BM_ScreenshotB64UIThread(benchmark::State& state) {
-    ShotProgram program;
-    if (!program.driver) {
-        state.SkipWithError("no driver");
-        return;
-    }
-    for (auto _ : state) {
-        state.PauseTiming();
-        program.send();
-        state.ResumeTiming();
-        program.host.perFrame.emit();
-        state.PauseTiming();
-        program.waitForReply();
-        state.ResumeTiming();
-    }
+    runScreenshots(state, false);
 }
 BENCHMARK(BM_ScreenshotB64UIThread)->Unit(benchmark::kMillisecond);
 
