@@ -6,6 +6,7 @@
 
 #include "base/font_registry.h"
 #include "devtools/debug_window/frame_counter.h"
+#include "devtools/debug_window/tests/frame_counter_support.h"
 #include "render/draw_commands.h"
 #include "text/tests/draw_record.h"
 #include "text/tests/label_test_support.h"
@@ -42,16 +43,7 @@ protected:
         if (!fonts.open()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
         root.setRect({0, 0, 640, 480});
     }
-    // The measured text box of the counter's text at the root's scale.
-    jx::RectT<int32_t> measured(const FrameCounterFigures& f) {
-        char text[32];
-        formatFrameCounter(text, f);
-        TextDrawParams params;
-        params.initWithFontColorFlags(root.getFont(), 0xFFFFFFFFu, 17);
-        jx::RectT<int32_t> box;
-        TextDrawParams::measureRect(params, 0, 0, jx::StringView(text), box);
-        return box;
-    }
+    jx::RectT<int32_t> measured(const FrameCounterFigures& f) { return measuredCounterText(root, f); }
     LabelFonts fonts;
     QVWidget root;
 };

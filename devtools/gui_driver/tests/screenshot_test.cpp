@@ -13,7 +13,7 @@
 #include "devtools/gui_driver/screenshot_job.h"
 #include "devtools/gui_driver/widget_description.h"
 #include "driver_fixture.h"
-#include "image/stb_codecs.h"
+#include "png_reply.h"
 #include "render/image_buffer.h"
 #include "ui/core/tests/input_fixture.h"
 #include "ui/core/viewport_root.h"
@@ -22,46 +22,6 @@ namespace qv::test {
 namespace {
 
 constexpr uint32_t kGrey = 0xFF808080u, kRed = 0xFF0000FFu;
-
-std::string decodeBase64(const std::string& text) {
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        return c == '+' ? 62 : c == '/' ? 63 : -1;
-    };
-    std::string out;
-    uint32_t bits = 0;
-    int count = 0;
-    for (char c : text) {
-        const int v = value(c);
-        if (v < 0) break;
-        bits = bits << 6 | uint32_t(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out += char((bits >> count) & 0xFF);
-        }
-    }
-    return out;
-}
-
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint32_t> pixels;
-    uint32_t at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
-};
-
-Picture decodePng(const std::string& bytes) {
-    Picture p;
-    uint8_t* rgba =
-        stb::loadRgba(reinterpret_cast<const uint8_t*>(bytes.data()), int(bytes.size()), p.width, p.height);
-    if (!rgba) return p;
-    p.pixels.resize(size_t(p.width) * size_t(p.height));
-    memcpy(p.pixels.data(), rgba, p.pixels.size() * 4);
-    stb::freeImage(rgba);
-    return p;
-}
 
 class ScreenshotTest : public DriverFixtureT<InputFixture> {
 protected:
@@ -156,8 +116,7 @@ TEST_F(ScreenshotTest, Base64ReplyHoldsThePng) {
     ASSERT_GE(reply.size(), 4u);
     EXPECT_EQ(reply.substr(reply.size() - 3), "\"}\n");
     EXPECT_EQ(std::count(reply.begin(), reply.end(), '\n'), 1);
-    const size_t start = head.size() - strlen("iVBORw0KGgo");
-    const Picture picture = decodePng(decodeBase64(reply.substr(start, reply.size() - 3 - start)));
+    const Picture picture = decodePng(pngOfReply(reply));
     ASSERT_EQ(picture.width, 800);
     ASSERT_EQ(picture.height, 600);
     const jx::Rect r = widgetRectInViewport(*red);
