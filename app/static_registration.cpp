@@ -7,6 +7,7 @@
 #include "css/keyframe_animation.h"
 #include "css/style_engine.h"
 #include "css/transitions.h"
+#include "devtools/debug_window/developer_tools.h"
 #include "image/image_library.h"
 #include "image/picture_widgets.h"
 #include "image/texcomp/bc7_encode.h"
@@ -86,6 +87,7 @@ void installFrameworkLibraries() {
     installListWidgetTypes();
     installAudioKitWidgets();
     installGUIDriverHost();
+    installDeveloperTools();
 }
 
 const PresetFieldStyle& presetFieldStyle() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/process_env.h"
-#include "devtools/render_stats_window.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_animation.h"
 

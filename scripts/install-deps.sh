@@ -19,6 +19,8 @@ packages=(
   libxft-dev libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libdbus-1-dev libxtst-dev xclip
   # fonts
   libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core
+  # the developer tools' icon font, built from our SVG icons at build time
+  python3-fonttools
   # programming fonts whose contextual alternates the text tests and
   # benchmarks hold against HarfBuzz (references only, never shipped)
   fonts-firacode fonts-jetbrains-mono
