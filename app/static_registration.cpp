@@ -6,6 +6,7 @@
 #include "audio_ui/audio_kit_registration.h"
 #include "css/keyframe_animation.h"
 #include "css/style_engine.h"
+#include "css/style_images.h"
 #include "css/transitions.h"
 #include "image/image_library.h"
 #include "image/texcomp/bc7_encode.h"
@@ -68,6 +69,8 @@ BaseApplication::Factory* BaseApplication::getFactory() {
 
 void installFrameworkLibraries() {
     css::installStyleEngine();
+    css::setStyleImageHost({[](uint32_t n) { return &ProcessEnv::instance().threadPoolWithWorkers(n); },
+                            [](uint32_t frames) { ProcessEnv::instance().requestRepaintFrames(frames); }});
     installDrawContextLayer();
     installImageLibrary();
     texcomp::setTexcompHost({[](uint32_t n) { return &ProcessEnv::instance().threadPoolWithWorkers(n); }});
