@@ -6,6 +6,7 @@
 #include "audio_ui/audio_kit_registration.h"
 #include "css/keyframe_animation.h"
 #include "css/style_engine.h"
+#include "css/style_images.h"
 #include "css/transitions.h"
 #include "devtools/debug_window/developer_tools.h"
 #include "image/image_library.h"
@@ -71,6 +72,8 @@ BaseApplication::Factory* BaseApplication::getFactory() {
 
 void installFrameworkLibraries() {
     css::installStyleEngine();
+    css::setStyleImageHost({[](uint32_t n) { return &ProcessEnv::instance().threadPoolWithWorkers(n); },
+                            [](uint32_t frames) { ProcessEnv::instance().requestRepaintFrames(frames); }});
     installDrawContextLayer();
     installImageLibrary();
     setPictureImageTable(&ProcessEnv::instance().imageRepTable());
