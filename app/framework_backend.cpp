@@ -197,4 +197,20 @@ void FrameworkBackend::postFocusChanged(BackendViewport* v, bool gained) {
     if (Viewport* r = viewportOf(v)) env_.core().postFocusChanged(r, gained);
 }
 
+void FrameworkBackend::postEventKind21(BackendViewport* v, int32_t mode) {
+    if (Viewport* r = viewportOf(v)) env_.core().postWindowState(r, mode);
+}
+
+void FrameworkBackend::postEventKind22(BackendViewport* v, bool visible) {
+    if (Viewport* r = viewportOf(v)) env_.core().postVisibilityChanged(r, visible);
+}
+
+void FrameworkBackend::postEventKind23(BackendViewport* v) {
+    if (Viewport* r = viewportOf(v)) env_.core().postWindowMoved(r);
+}
+
+void FrameworkBackend::postColorScheme(uint8_t scheme) {
+    env_.core().postColorScheme(scheme);
+}
+
 } // namespace qv

@@ -54,6 +54,10 @@ public:
     void postMouseLeave(BackendViewport* v) override;
     void postCloseRequest(BackendViewport* v) override;
     void postFocusChanged(BackendViewport* v, bool gained) override;
+    void postEventKind21(BackendViewport* v, int32_t mode) override;
+    void postEventKind22(BackendViewport* v, bool visible) override;
+    void postEventKind23(BackendViewport* v) override;
+    void postColorScheme(uint8_t scheme) override;
 
     const PlatformCallbacks& platformCallbacks() const { return callbacks_; }
 

@@ -7,6 +7,8 @@
 #include "app/process_env.h"
 #include "app/ui_context.h"
 #include "devtools/gui_driver/gui_driver.h"
+#include "render/image_buffer.h"
+#include "render/renderer.h"
 #include "ui/core/viewport_manager.h"
 
 namespace qv {
@@ -94,6 +96,12 @@ public:
         UIContext* context = currentUIContext();
         return !context || context->quitRequested();
     }
+    bool hasRenderer() override { return environment().renderer() != nullptr; }
+    bool captureViewportBitmap(Viewport* viewport, ImageBuffer& out) override {
+        RendererI* renderer = environment().renderer();
+        return renderer && viewport && renderer->captureViewport(viewport->forBackend(), out);
+    }
+    async::ThreadPool* threadPool() override { return &environment().threadPool(); }
     void requestFrames(int32_t frames) override {
         ProcessEnv& env = environment();
         env.requestRepaintFrames(uint32_t(frames > 0 ? frames : 1));

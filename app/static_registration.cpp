@@ -6,8 +6,11 @@
 #include "audio_ui/audio_kit_registration.h"
 #include "css/keyframe_animation.h"
 #include "css/style_engine.h"
+#include "css/style_images.h"
 #include "css/transitions.h"
+#include "devtools/debug_window/developer_tools.h"
 #include "image/image_library.h"
+#include "image/picture_widgets.h"
 #include "image/texcomp/bc7_encode.h"
 #include "render/draw_context_layer.h"
 #include "text/fonts/glyph_baking.h"
@@ -15,6 +18,7 @@
 #include "text/text_library.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/lists/lists_library.h"
 #include "ui/widgets/widgets_library.h"
 
 namespace qv {
@@ -68,8 +72,11 @@ BaseApplication::Factory* BaseApplication::getFactory() {
 
 void installFrameworkLibraries() {
     css::installStyleEngine();
+    css::setStyleImageHost({[](uint32_t n) { return &ProcessEnv::instance().threadPoolWithWorkers(n); },
+                            [](uint32_t frames) { ProcessEnv::instance().requestRepaintFrames(frames); }});
     installDrawContextLayer();
     installImageLibrary();
+    setPictureImageTable(&ProcessEnv::instance().imageRepTable());
     texcomp::setTexcompHost({[](uint32_t n) { return &ProcessEnv::instance().threadPoolWithWorkers(n); }});
     installTextLibrary();
     setGlyphBakeHost({[]() { return &ProcessEnv::instance().threadPoolWithWorkers(1); },
@@ -80,8 +87,10 @@ void installFrameworkLibraries() {
     installWidgetCreation();
     addStartupWidgetBatch(&registerTextWidgetClasses);
     installStandardWidgetTypes();
+    installListWidgetTypes();
     installAudioKitWidgets();
     installGUIDriverHost();
+    installDeveloperTools();
 }
 
 const PresetFieldStyle& presetFieldStyle() {

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/process_env.h"
-#include "devtools/render_stats_window.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_animation.h"
 
@@ -128,6 +127,7 @@ UIContext::UIContext(ProcessEnv* env)
     // clock, input core, style context, fonts and kinetic scroll pool.
     widgets_.viewports = &viewports_;
     widgets_.clockSource = &animationTime_;
+    widgets_.frameDeltaSource = &frameDelta_;
     widgets_.kineticScrollPool = &kinetic_;
     // A platform close request of the active viewport asks the application first.
     widgets_.closeRequestVeto = [this](Viewport* v) {
@@ -136,6 +136,7 @@ UIContext::UIContext(ProcessEnv* env)
         application_->onCloseRequest(0, veto);
         return veto != 0;
     };
+    widgets_.colorSchemeChanged = [this](uint8_t scheme) { setAllStyleContextsColorScheme(scheme); };
     if (env_) {
         widgets_.core = &env_->core();
         widgets_.fontRegistry = &env_->fontRegistry();

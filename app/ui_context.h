@@ -32,12 +32,12 @@
 #include "ui/core/core.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/widget_context.h"
+#include "ui/core/widget_listener.h"
 #include "ui/widgets/context_managers.h"
 
 namespace qv {
 
 class ProcessEnv;
-class RenderStatsWindow;
 
 // The context's layer pool (the render library's 512 draw lists, which
 // the renderer reads through the viewports' layer ids) with the frame
@@ -204,7 +204,8 @@ public:
     bool repaintAll() const { return repaintAll_; }
     // The last update painted at least one viewport.
     bool paintedLastUpdate() const { return painted_; }
-    RenderStatsWindow* renderStatsWindow() const { return renderStats_; }
+    // The render statistics window the developer tools opened, while it lives.
+    QVWidget* renderStatsWindow() const { return renderStats_.get(); }
 
     // Host services; each refuses without the back-end feature or a host.
     using ViewportRequest = jx::Function<void(uint64_t, uint64_t, uint64_t)>;
@@ -276,7 +277,7 @@ private:
     bool quitRequested_ = false;
     int32_t requestedRepaintFrames_ = 0;
     uint16_t slotId_ = 0xFFFF;
-    RenderStatsWindow* renderStats_ = nullptr;
+    WidgetSafePtrT<QVWidget> renderStats_;
     PaintProperties lastPaint_;
     void* hosts_[4] = {};
     HostFileDialogRequest pendingDialog_;

@@ -9,9 +9,9 @@
 
 #include "app/process_env.h"
 #include "app/ui_context.h"
+#include "base/developer_overlays.h"
 #include "base/run_loop.h"
 #include "base/wake_up.h"
-#include "devtools/render_stats_window.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_animation.h"
@@ -107,14 +107,13 @@ void UIContext::syncStyleScale() {
 
 void UIContext::upkeepRenderStats() {
     Viewport* active = viewports_.getActiveViewport();
-    if (config().showRenderStats && !renderStats_ && active && active->root) {
-        renderStats_ = new RenderStatsWindow();
-        active->root->insertChild(renderStats_, 0, nullptr, 0);
-        renderStats_->setRect(active->clientRect());
+    const DeveloperOverlays& tools = developerOverlays();
+    if (config().showRenderStats && !renderStats_ && active && active->root && tools.openRenderStats) {
+        renderStats_ = tools.openRenderStats(active->root);
     } else if (!config().showRenderStats && renderStats_) {
-        RenderStatsWindow* window = renderStats_;
+        QVWidget* window = renderStats_.get();
         renderStats_ = nullptr;
-        window->close();
+        if (tools.closeRenderStats) tools.closeRenderStats(window);
     }
 }
 
@@ -253,8 +252,15 @@ void UIContext::paintViewport(Viewport& v) {
     v.root->paintRoot(target, props);
     afterPaint.emit(v.layer, &v);
     if (application_) application_->onViewportPainted(v.layer, v);
-    if (c.showFrameRate)
-        paintFrameCounterOverlay(target, v, c.frameRatePosition, c.frameRateInsetX, c.frameRateInsetY);
+    if (c.showFrameRate && developerOverlays().paintFrameCounter) {
+        FrameCounterFigures figures;
+        figures.fps = env_ ? env_->renderStats().fps : 0.0f;
+        figures.frameDelta = frameDelta_;
+        figures.frameNumber = frameNumber_;
+        figures.continuousRepaint = env_ && env_->core().continuousRepaint;
+        developerOverlays().paintFrameCounter(target, v, c.frameRatePosition, c.frameRateInsetX,
+                                              c.frameRateInsetY, figures);
+    }
     if (v.root->flags & QVWidget::kRepaintBits) {
         v.needsRepaint = true;
         repaintAll_ = true;
@@ -306,8 +312,26 @@ RendererFrameFigures lastFrameFigures(ProcessEnv& env) {
 }
 } // namespace
 
+// The record that the overlays show: the draw context's counters of the
+// last frame and the average frame rate.
+static void fillRenderStats(ProcessEnv& env, const RendererFrameFigures& figures) {
+    RenderStats& s = env.renderStats();
+    const uint32_t* c = figures.counters;
+    s.commandBytesAllocated = c[kStatCmdReserved];
+    s.commandBytesUsed = c[kStatCmdUsed];
+    s.vertexBytesAllocated = c[kStatPoolBytes];
+    s.vertexBytesUsed = c[kStatVertexUpload];
+    s.indexBytesAllocated = c[kStatIndexBytes];
+    s.indexBytesUsed = c[kStatIndexUpload];
+    s.drawCalls = c[kStatDraws];
+    s.triangles = c[kStatTriangles];
+    const double average = env.averageDelta();
+    s.fps = average > 0 ? float(1.0 / average) : 0.0f;
+}
+
 void processInputQueue(ProcessEnv& env) {
     const RendererFrameFigures figures = lastFrameFigures(env);
+    fillRenderStats(env, figures);
     env.core().takeFrameSample(&figures);
     beginWakeFrame();
     uint32_t frame = ++env.processFrameCounter();

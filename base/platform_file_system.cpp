@@ -445,6 +445,58 @@ StatInfo PlatformFileSystem::stat(StringView path) {
     return info;
 }
 
+EntryType PlatformFileSystem::entryType(StringView path) {
+    std::string p;
+    if (!toSystemPath(path, p)) return EntryType::Unknown;
+    struct stat st;
+    if (lstat(p.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? EntryType::Missing : EntryType::Unknown;
+    if (S_ISLNK(st.st_mode)) return EntryType::SymbolicLink;
+    if (S_ISDIR(st.st_mode)) return EntryType::Directory;
+    if (S_ISREG(st.st_mode)) return EntryType::File;
+    return EntryType::Special;
+}
+
+bool PlatformFileSystem::readSymbolicLink(StringView path, ImmutableString& target) {
+    std::string p;
+    if (!toSystemPath(path, p)) return false;
+    std::string buffer(256, '\0');
+    for (;;) {
+        const ssize_t n = readlink(p.c_str(), buffer.data(), buffer.size());
+        if (n < 0) return false;
+        if (size_t(n) < buffer.size()) {
+            target = ImmutableString(StringView(buffer.data(), size_t(n)));
+            return true;
+        }
+        if (buffer.size() >= (size_t(1) << 20)) return false;
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool PlatformFileSystem::createSymbolicLink(StringView path, StringView target) {
+    std::string p, t;
+    if (!toSystemPath(path, p) || !toSystemPath(target, t)) return false;
+    return symlink(t.c_str(), p.c_str()) == 0;
+}
+
+bool PlatformFileSystem::createNewDirectory(StringView path) {
+    return createDirectory(path);
+}
+
+FileSystemFileI* PlatformFileSystem::createNewFile(StringView path) {
+    std::string p;
+    if (!toSystemPath(path, p)) return nullptr;
+    const int fd = open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (fd < 0) return nullptr;
+    FILE* f = fdopen(fd, "wb");
+    if (!f) {
+        close(fd);
+        unlink(p.c_str());
+        return nullptr;
+    }
+    return new WinFile(f);
+}
+
 FilePath PlatformFileSystem::specialFolder(SpecialFolder kind) {
     std::string result;
     switch (kind) {

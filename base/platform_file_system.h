@@ -59,6 +59,14 @@ public:
     // existing target as well).
     bool moveNoReplace(StringView source, StringView target) override;
     StatInfo stat(StringView path) override;
+    // lstat: a link is a link, whatever it points to.
+    EntryType entryType(StringView path) override;
+    bool readSymbolicLink(StringView path, ImmutableString& target) override;
+    bool createSymbolicLink(StringView path, StringView target) override;
+    // mkdir: an existing entry fails it.
+    bool createNewDirectory(StringView path) override;
+    // open with O_CREAT | O_EXCL | O_NOFOLLOW, mode 0666 less the umask.
+    FileSystemFileI* createNewFile(StringView path) override;
     FilePath specialFolder(SpecialFolder kind) override;
     bool firstEntry(ListingHandle& handle, StringView folder, FilePath& entry) override;
     bool nextEntry(ListingHandle& handle, StringView folder, FilePath& entry) override;

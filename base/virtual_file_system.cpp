@@ -163,6 +163,60 @@ bool VirtualFileSystem::moveFile(StringView source, StringView target, bool over
     return result;
 }
 
+EntryType FileSystemFileSystemI::entryType(StringView path) {
+    const StatInfo s = stat(path);
+    if (s.isFile()) return EntryType::File;
+    if (s.isDirectory()) return EntryType::Directory;
+    if (s.entryKind() == EntryKind::NotFound) return EntryType::Missing;
+    return EntryType::Unknown;
+}
+
+// A file system that holds an entry at the path answers; Missing only when
+// every one said so.
+EntryType VirtualFileSystem::entryType(StringView path) const {
+    EntryType found = EntryType::Unknown;
+    lastMountedFirst(state_, [&](FileSystemFileSystemI* fs) {
+        const EntryType t = fs->entryType(path);
+        if (t == EntryType::Missing) found = t;
+        if (t == EntryType::Unknown || t == EntryType::Missing) return false;
+        found = t;
+        return true;
+    });
+    return found;
+}
+
+bool VirtualFileSystem::readSymbolicLink(StringView path, ImmutableString& target) const {
+    return lastMountedFirst(state_,
+                            [&](FileSystemFileSystemI* fs) { return fs->readSymbolicLink(path, target); });
+}
+
+bool VirtualFileSystem::createSymbolicLink(StringView path, StringView target) const {
+    return lastMountedFirst(state_,
+                            [&](FileSystemFileSystemI* fs) { return fs->createSymbolicLink(path, target); });
+}
+
+bool VirtualFileSystem::createNewDirectory(StringView path) const {
+    return lastMountedFirst(state_, [&](FileSystemFileSystemI* fs) { return fs->createNewDirectory(path); });
+}
+
+FileSystemFileI* VirtualFileSystem::createNewFile(StringView path) const {
+    FileSystemFileI* file = nullptr;
+    lastMountedFirst(state_,
+                     [&](FileSystemFileSystemI* fs) { return (file = fs->createNewFile(path)) != nullptr; });
+    return file;
+}
+
+bool VirtualFileSystem::removeEntry(StringView path) const {
+    bool result = false;
+    lastMountedFirst(state_, [&](FileSystemFileSystemI* fs) {
+        const EntryType t = fs->entryType(path);
+        if (t == EntryType::Unknown || t == EntryType::Missing) return false;
+        result = t != EntryType::Directory && fs->deleteFile(path);
+        return true;
+    });
+    return result;
+}
+
 namespace {
 
 // One block of memory as a byte source.

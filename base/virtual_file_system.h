@@ -38,6 +38,16 @@ enum class SpecialFolder : int32_t {
     AppData = 6,
 };
 
+// What a directory entry is itself, a symbolic link not followed.
+enum class EntryType : uint8_t {
+    Unknown = 0,      // no file system answered, or the entry cannot be examined
+    Missing = 1,      // no entry of that name
+    File = 2,         // a regular file
+    Directory = 3,    // a real folder
+    SymbolicLink = 4, // a link, whatever it points to (or dangling)
+    Special = 5,      // fifo, socket or device
+};
+
 // StatInfo attribute flags.
 constexpr uint16_t kStatHidden = 0x1;
 constexpr uint16_t kStatSystem = 0x2; // system file or device
@@ -126,6 +136,21 @@ public:
         return move(source, target);
     }
     virtual StatInfo stat(StringView path) = 0;
+    // The entry itself, a link not followed. Systems without links answer
+    // from stat.
+    virtual EntryType entryType(StringView path);
+    // The text a symbolic link holds; false when the path is no link.
+    virtual bool readSymbolicLink(StringView, ImmutableString&) { return false; }
+    // A new link at the path holding the target text; false when anything
+    // is at the path already.
+    virtual bool createSymbolicLink(StringView /*path*/, StringView /*target*/) { return false; }
+    // A new folder; false when any entry (a link too) is at the path.
+    virtual bool createNewDirectory(StringView path) {
+        return entryType(path) == EntryType::Missing && createDirectory(path);
+    }
+    // A new empty file opened for writing; null when any entry (a link too)
+    // is at the path. A link at the path is never followed.
+    virtual FileSystemFileI* createNewFile(StringView) { return nullptr; }
     virtual FilePath specialFolder(SpecialFolder) { return FilePath(); }
     // On false the listing is finished and the handle is closed and 0.
     virtual bool nextEntry(ListingHandle& handle, StringView folder, FilePath& entry) = 0;
@@ -196,6 +221,16 @@ public:
     bool removeDirectory(StringView path) const;
     bool deleteFile(StringView path) const;
     bool moveFile(StringView source, StringView target, bool overwrite) const;
+    // The entry types and link operations of the first file system (last
+    // mounted first) that knows the path; see FileSystemFileSystemI.
+    EntryType entryType(StringView path) const;
+    bool readSymbolicLink(StringView path, ImmutableString& target) const;
+    bool createSymbolicLink(StringView path, StringView target) const;
+    bool createNewDirectory(StringView path) const;
+    FileSystemFileI* createNewFile(StringView path) const;
+    // Removes a file, a link or a special file itself (never a folder, never
+    // what a link points to); false when there is none or it stays.
+    bool removeEntry(StringView path) const;
     // The target is written whole through writeWhole: on any failure an
     // existing target is unchanged.
     bool copyFile(StringView source, StringView target, bool overwrite,

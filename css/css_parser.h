@@ -45,6 +45,12 @@ bool parseStyleSheetText(const char* text, size_t length, StyleSheet& sheet, Sty
                          ImportResolver resolver, void* userData, bool deferImageWork,
                          SheetDependencies* deps);
 
+class EngineStyleContext;
+// The image registration pass after a parse with an engine context: size
+// hints, promotion of repeated images to textures, and (unless deferred)
+// the decoding of every pending image.
+void registerBackgroundImages(StyleSheet& sheet, EngineStyleContext& context, bool deferImageWork);
+
 constexpr int kMaxCalcDepth = 64;
 constexpr int kMaxColorMixDepth = 64;
 constexpr int kMaxRelativeColorDepth = 64;

@@ -6,6 +6,7 @@
 #include "base/text_id.h"
 #include "css/css_parser.h"
 #include "css/css_tables.h"
+#include "css/style_engine.h"
 
 namespace qv::css {
 
@@ -386,7 +387,6 @@ void CSSParser::parseImport() {
 bool parseStyleSheetText(const char* text, size_t length, StyleSheet& sheet, StyleContext* context,
                          ImportResolver resolver, void* userData, bool deferImageWork,
                          SheetDependencies* deps) {
-    (void)deferImageWork; // the image registration pass runs with a context's images
     sheet.reserveForSource(length);
     std::vector<jx::ImmutableString> importedNames;
     CSSParser parser;
@@ -397,6 +397,8 @@ bool parseStyleSheetText(const char* text, size_t length, StyleSheet& sheet, Sty
     parser.parseRuleList();
     parser.noteDroppedRecords();
     sheet.finalizeRules();
+    if (auto* engine = dynamic_cast<EngineStyleContext*>(context))
+        registerBackgroundImages(sheet, *engine, deferImageWork);
     return !parser.hadError;
 }
 

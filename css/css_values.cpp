@@ -241,10 +241,4 @@ bool CSSParser::numericOperand(const CSSToken& t, CalcNode& node) {
     }
 }
 
-void CSSParser::registerUrl(std::string_view url) {
-    // Image registration with the style context arrives with the image side.
-    if (dependencies)
-        dependencies->urls.push_back(jx::ImmutableString(jx::StringView(url.data(), url.size())));
-}
-
 } // namespace qv::css

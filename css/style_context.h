@@ -19,6 +19,8 @@
 
 namespace qv {
 
+class ImageFragmentTable;
+
 // Theme defaults of a context: text colour, font word and family, disabled
 // opacity, two further opacity and spacing values, the focus border.
 struct StyleContextTheme {
@@ -74,7 +76,18 @@ public:
     virtual void bumpGeneration() { generation += 2; }
     // Whether the stores are full enough to start a fresh generation.
     virtual bool needsCompaction() { return false; }
-    void setRasterScale(float scale) { rasterScale = scale; }
+    // Device pixels per CSS px for images, clamped to 0.25 .. 8 (not-a-number
+    // gives 0.25); true when the value changed.
+    virtual bool setRasterScale(float scale) {
+        const float clamped = clampRasterScale(scale);
+        if (clamped == rasterScale) return false;
+        rasterScale = clamped;
+        return true;
+    }
+    static float clampRasterScale(float scale) {
+        if (scale > 8) return 8;
+        return scale > 0.25f ? scale : 0.25f;
+    }
     // Re-merges the variables after a change of the length basis.
     virtual void refreshVariables() { generation += 2; }
     // Media state setters; an equal value changes nothing.
@@ -103,6 +116,8 @@ public:
     virtual void resetMatchCache() { ++matchCacheResets; }
     // The image entry of an image key of a style, or null.
     virtual const void* imageEntryFor(uint32_t /*imageKey*/) { return nullptr; }
+    // The fragments of the context's images by image key; null: none.
+    virtual ImageFragmentTable* imageTable() { return nullptr; }
 
     // The node's four sensitivity marks from the selector masks.
     enum : uint8_t {

@@ -23,15 +23,21 @@ constexpr uint16_t kMaxCompactionThreshold = 61440;
 EngineStyleContext::EngineStyleContext() : cascade_(makeCascadeState()) {
     defaults = &defaultsBlock_;
     syncDefaults();
+    bindImageTable();
 }
 
 EngineStyleContext::~EngineStyleContext() {
+    // Raster jobs still running complete without touching this context.
+    if (imageLoadHub) imageLoadHub->context = nullptr;
+    imageLoadHub.reset();
     dropSharedNodes(*this, *cascade_);
     setParent(nullptr);
     detachChildrenBorrowedSheets();
     for (EngineStyleContext* child : children) child->parent = nullptr;
     children.clear();
     releaseSheets();
+    CSSBitmapCache::forgetOwner(&images);
+    images.releaseAll();
 }
 
 void EngineStyleContext::releaseSheets() {
@@ -262,6 +268,7 @@ void EngineStyleContext::shutdown() {
     variables.clear();
     resetTheme();
     rebuildSheetIndexes();
+    releaseImageTable();
     ++generation;
 }
 

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "base/block_allocator.h"
+#include "css/id_hash_map.h"
 #include "css/style_context.h"
 #include "css/style_defaults.h"
+#include "css/style_images.h"
+#include "render/bitmap_fragments.h"
 
 namespace qv::css {
 
@@ -117,6 +120,39 @@ public:
     // Lowers the handles the record and node stores hand out.
     void limitStoresForTesting(uint32_t handles);
 
+    // ---- images (style_images.cpp) ----
+    // Registers a url: one registration per url text, keyed by the hash of
+    // the key text. With deferLoad false a raster file is loaded at once;
+    // the fragment when it is loaded, else null.
+    BitmapFragment* registerImage(std::string_view keyText, std::string_view url, uint32_t mode,
+                                  bool warnIfMissing, bool deferLoad);
+    // A size hint in CSS px (not above 0 or not-a-number: natural); the next
+    // load uses it.
+    ImageRegistration* setImageSize(uint32_t key, float size);
+    float imageSize(uint32_t key);
+    uint32_t imageMode(uint32_t key);
+    void requestImage(uint32_t key);
+    void promoteImageToTexture(uint32_t key, bool deferred, bool force);
+    void decodePendingImages();
+    void decodeImages(const uint32_t* indices, size_t count);
+    bool setRasterScale(float scale) override;
+    // The newest registration of a key, or null.
+    ImageRegistration* findImage(uint32_t key);
+    int32_t imageRasterSize(const ImageRegistration& registration) const;
+    BitmapFragment* loadImageNow(ImageRegistration& registration);
+    void startImageRaster(ImageRegistration& registration);
+    // The table's resolver and pixel loader.
+    BitmapFragment* resolveImage(uint32_t key);
+    bool loadImagePixels(uint32_t key, ImageBuffer& out);
+    // Empties the bitmap cache's entries and the fragments; every image is
+    // loaded again on demand.
+    void releaseImageTable();
+    ImageFragmentTable* imageTable() override { return &images; }
+    const std::vector<ImageRegistration>& imageRegistrationList() const { return imageRegistrations; }
+    uint32_t rasterJobsInFlightCount() const { return rasterJobsInFlight; }
+    uint32_t imageGenerationCount() const { return imageGeneration; }
+    static void completeImageRaster(ImageRasterJob* job);
+
     // ---- services ----
     // Room for n extra variant pointers (zeroed), null for 0.
     const ComputedStyle** allocVariantSlots(size_t n);
@@ -150,6 +186,20 @@ public:
     uint32_t laterSiblingKeys[64] = {};
 
 private:
+    void rebuildImageIndex();
+    void reloadImagesForScale();
+    void flushDecodeBatch(DecodeJob* jobs, const uint32_t* owners, uint32_t& count);
+    void bindImageTable();
+
+    ImageFragmentTable images;
+    std::vector<ImageRegistration> imageRegistrations;
+    IdHashMap<uint32_t, int32_t> imageIndex;
+    std::vector<std::pair<uint32_t, uint32_t>> imageSortedKeys;
+    uint8_t imageSortedKeysDirty = 0;
+    std::shared_ptr<ImageLoadHub> imageLoadHub;
+    uint32_t imageGeneration = 0;
+    uint32_t rasterJobsInFlight = 0;
+
     void insertEntry(SheetEntry entry);
     void resetTheme();
     void syncDefaults();

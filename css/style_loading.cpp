@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "base/text_id.h"
 #include "base/virtual_file_system.h"
 #include "css/style_engine.h"
 #include "css/style_sheet.h"
@@ -25,13 +26,26 @@ bool sameImports(const SharedStyleSheetEntry& e, ImportResolver resolver, void* 
     return true;
 }
 
-void addImageRecords(SharedStyleSheetEntry& entry, const std::vector<jx::ImmutableString>& urls) {
+void addImageRecords(SharedStyleSheetEntry& entry, const std::vector<jx::ImmutableString>& urls,
+                     EngineStyleContext& context) {
     for (const jx::ImmutableString& url : urls) {
         const bool known =
             std::any_of(entry.images.begin(), entry.images.end(),
                         [&url](const SharedStyleSheetImage& i) { return i.url.sv() == url.sv(); });
-        if (!known) entry.images.push_back({url, 0, 0});
+        if (known) continue;
+        const uint32_t key = QVID(url.sv()).value;
+        entry.images.push_back({url, context.imageMode(key), context.imageSize(key)});
     }
+}
+
+// A sheet parsed for another context: its urls registered here with the
+// load flags and size hints the first context's table held.
+void registerSharedImages(const SharedStyleSheetEntry& entry, EngineStyleContext& context) {
+    for (const SharedStyleSheetImage& image : entry.images) {
+        context.registerImage(image.url.sv(), image.url.sv(), image.loadFlags, false, true);
+        if (image.size > 0) context.setImageSize(QVID(image.url.sv()).value, image.size);
+    }
+    for (const SharedStyleSheetImage& image : entry.images) context.requestImage(QVID(image.url.sv()).value);
 }
 
 } // namespace
@@ -51,6 +65,7 @@ bool loadStyleSheet(SharedStyleSheetList& list, EngineStyleContext* context, std
     if (SharedStyleSheetEntry* e = findSharedStyleSheet(list, sourceName, text, resolver, userData)) {
         if (context->hasOwnSheet(e->sheet)) return true;
         ++e->refCount;
+        registerSharedImages(*e, *context);
         context->attachSharedSheet(e->sheet, origin);
         return true;
     }
@@ -67,7 +82,7 @@ bool loadStyleSheet(SharedStyleSheetList& list, EngineStyleContext* context, std
     entry->imports = std::move(deps.imports);
     entry->sheet = sheet;
     entry->refCount = 1;
-    addImageRecords(*entry, deps.urls);
+    addImageRecords(*entry, deps.urls, *context);
     list.push_back(entry);
     context->attachSharedSheet(sheet, origin);
     return true;

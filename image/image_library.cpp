@@ -1,11 +1,13 @@
 #include "image/image_library.h"
 
 #include "image/image_decode.h"
+#include "image/picture_widgets.h"
 #include "image/texcomp/bc7_decode.h"
 #include "image/texcomp/bc7_encode.h"
 #include "render/bitmap_fragments.h"
 #include "render/image_rep.h"
 #include "render/renderer_access.h"
+#include "ui/core/widget_factory_registry.h"
 
 namespace qv {
 
@@ -50,6 +52,10 @@ void installImageLibrary() {
     services.encodeBC7 = &encodeBlocks;
     services.texcompEnabled = &compressionEnabled;
     ImageRepTable::setDecoder(&decodeImageFile);
+    // The picture widgets join the start-up registration after the widget
+    // core's own batch, so "QVWidget" stays the registry's first type.
+    installWidgetCoreTypes();
+    addStartupWidgetBatch(&registerPictureWidgetClasses);
 }
 
 } // namespace qv

@@ -864,6 +864,10 @@ void BackendDetached::onVisibilityChanged(uint16_t w, bool visible) {
     if (BackendViewport* vp = viewportOf(w)) framework_->postEventKind22(vp, visible);
 }
 
+void BackendDetached::onColorSchemeChanged(uint8_t scheme) {
+    if (framework_) framework_->postColorScheme(scheme);
+}
+
 void BackendDetached::onDragEnter(uint16_t w, const std::vector<std::string>& paths, int32_t x, int32_t y) {
     if (BackendViewport* vp = viewportOf(w)) framework_->postDragBegin(vp, toStrings(paths), packPoint(x, y));
 }

@@ -173,6 +173,8 @@ public:
     virtual void postEventKind22(BackendViewport*, bool /*visible*/) {}
     virtual void postEventKind21(BackendViewport*, int32_t /*mode*/) {}
     virtual void postEventKind23(BackendViewport*) {}
+    // The desktop's colour scheme changed (0 none, 1 light, 2 dark).
+    virtual void postColorScheme(uint8_t /*scheme*/) {}
     virtual void postDragBegin(BackendViewport*, const std::vector<jx::ImmutableString>&, uint64_t) {}
     virtual void postDragOver(BackendViewport*, uint64_t) {}
     virtual void postDragLeave(BackendViewport*) {}

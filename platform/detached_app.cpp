@@ -214,6 +214,9 @@ static void dispatchOne(DetachedPlatform& platform, AppI& app, Event* e) {
     case kVisibilityEvent:
         app.onVisibilityChanged(w, static_cast<VisibilityEvent*>(e)->visible != 0);
         break;
+    case kColorSchemeEvent:
+        app.onColorSchemeChanged(static_cast<ColorSchemeEvent*>(e)->scheme);
+        break;
     default:
         break;
     }

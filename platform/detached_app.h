@@ -40,6 +40,7 @@ public:
     virtual void onMenuClosed(int32_t /*choice*/) {}
     virtual void onFocusChanged(uint16_t, bool /*focused*/) {}
     virtual void onVisibilityChanged(uint16_t, bool /*visible*/) {}
+    virtual void onColorSchemeChanged(uint8_t /*scheme*/) {}
     virtual void onDragEnter(uint16_t, const std::vector<std::string>&, int32_t, int32_t) {}
     virtual void onDragOver(uint16_t, int32_t, int32_t) {}
     virtual void onDragLeave(uint16_t) {}

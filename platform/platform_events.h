@@ -35,6 +35,7 @@ enum EventKind : uint32_t {
     kMessageBoxClosedEvent = 22,
     kMenuClosedEvent = 23,
     kVisibilityEvent = 24,
+    kColorSchemeEvent = 25,
 };
 
 // Platform modifier bits.
@@ -173,6 +174,13 @@ struct MenuClosedEvent : Event {
 struct VisibilityEvent : Event {
     VisibilityEvent(uint16_t w) : Event(kVisibilityEvent, w) {}
     uint8_t visible = 0;
+};
+
+// The colour scheme the desktop prefers (0 none, 1 light, 2 dark); for no
+// window in particular.
+struct ColorSchemeEvent : Event {
+    explicit ColorSchemeEvent(uint8_t s) : Event(kColorSchemeEvent, kNoWindow), scheme(s) {}
+    uint8_t scheme = 0;
 };
 
 } // namespace detached

@@ -116,7 +116,11 @@ public:
     void setMissHook(MissHook hook, void* user) { miss_ = hook, missUser_ = user; }
     void setPixelLoader(PixelLoader loader, void* user) { loader_ = loader, loaderUser_ = user; }
 
+    // The fragment of a key; a key the table does not hold goes to the miss
+    // hook (the resolver).
     BitmapFragment* find(uint32_t key);
+    // The held fragment of a key, without asking the resolver.
+    BitmapFragment* held(uint32_t key) const { return lookup(key); }
     BitmapFragment* getOrDecodeFile(uint32_t key, std::string_view path, uint16_t dpi, uint32_t mode);
     BitmapFragment* getOrRender(uint32_t key, std::string_view path, uint16_t dpi, uint32_t mode,
                                 int32_t box);

@@ -7,6 +7,8 @@
 namespace qv {
 
 class DrawContext;
+class ImageBuffer;
+struct BackendViewport;
 struct TextureEntry;
 struct RendererCallbacks;
 
@@ -41,6 +43,9 @@ public:
     virtual bool renderTargetsFlipY() { return false; }
     virtual bool supportsFormat(uint32_t format) { return format == 0 || format == 1; }
     virtual int32_t rendererKind() { return 0; }
+    // The viewport's frame drawn off screen and read back as RGBA8, rows
+    // from the top; false when the renderer cannot capture.
+    virtual bool captureViewport(BackendViewport* /*viewport*/, ImageBuffer& /*out*/) { return false; }
 };
 
 // Runs function(argument) on a worker; false when it could not be queued.

@@ -19,6 +19,8 @@ packages=(
   libxft-dev libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libdbus-1-dev libxtst-dev xclip
   # fonts
   libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core
+  # the developer tools' icon font, built from our SVG icons at build time
+  python3-fonttools
   # programming fonts whose contextual alternates the text tests and
   # benchmarks hold against HarfBuzz (references only, never shipped)
   fonts-firacode fonts-jetbrains-mono
@@ -35,6 +37,8 @@ packages=(
   librsvg2-dev librsvg2-bin
   # the CSS blend modes' reference (pixman) and the gradients' (cairo)
   libpixman-1-dev libcairo2-dev
+  # the expression evaluator's reference (tests and benchmark)
+  libmuparser-dev
   # a real VST3 host for the plug-in's host tests (its scanner and Lua
   # session tool, on JACK's dummy driver)
   ardour jackd2

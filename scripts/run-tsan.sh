@@ -27,6 +27,7 @@ programs=(
   kmo_app_tests             # process environment, its thread pool and loggers
    # the audio-thread probe's watched threads
   kmo_text_tests            # glyph bake and colour-glyph jobs on the pool
+  kmo_ui_filebrowser_tests  # the file browser's loader jobs on the pool
   kmo_gui_driver_tests      # the GUI driver's folder watcher thread, input posts
   "kmo_vst3_tests:*Concurrency*" # host threads against the plug-in's audio thread
   # the standalone's stream thread and the window thread's sizing hook

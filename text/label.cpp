@@ -1,5 +1,7 @@
 #include "text/label.h"
 
+#include "text/text_select_area.h"
+
 #include <cmath>
 
 #include "base/node_tree.h"
@@ -317,6 +319,7 @@ void QVLabel::calculateContentPreferredSize(PreferredSize& out, AvailableSize) {
 void registerTextWidgetClasses(WidgetFactoryRegistry& registry) {
     if (registry.findFactory("QVLabel")) return;
     registry.registerClass<QVLabel>("QVLabel", 1);
+    registerTextSelectAreaClass(registry);
 }
 
 } // namespace qv

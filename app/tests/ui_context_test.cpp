@@ -455,6 +455,11 @@ TEST(UIContextFrame, ColourSchemeAndCompactionReachEveryRegisteredContext) {
     EXPECT_EQ(c->generation, g + 2);
     EXPECT_EQ(qv::StyleContext::lookupVariableColor(c, QVID("--tone").value, 0), 0xFFFFFFFFu);
     EXPECT_FALSE(f.context->setAllStyleContextsColorScheme(2));
+    // The desktop's scheme arrives as an input record of the core.
+    f.e.env.core().postColorScheme(1);
+    f.run();
+    EXPECT_EQ(c->media.colorScheme, 1);
+    EXPECT_EQ(qv::StyleContext::lookupVariableColor(c, QVID("--tone").value, 0), 0u);
     // A store at its threshold is compacted by the next frame of the process.
     c->styleNodeCount = 45000;
     g = c->generation;

@@ -125,3 +125,68 @@ TEST(WidgetStyleOnTheEngine, ASheetFromAMemoryFile) {
 }
 
 } // namespace
+
+namespace {
+
+// A widget whose content asks for a fixed size.
+struct Sized : QVWidget {
+    void calculateContentPreferredSize(qv::PreferredSize& out, qv::AvailableSize) override {
+        out = {10, 20, 30000, 5, 8, 30000, 0};
+    }
+};
+
+qv::PreferredSize measureWith(const std::string& sheet, float scale = 1.0f) {
+    qv::ScopedWidgetContext scoped;
+    QVWidget root;
+    root.flags2 |= QVWidget::kOwnStyleContext;
+    auto* child = new Sized;
+    root.insertChild(child, 0, nullptr, 0);
+    child->setCssClass(jx::ImmutableString("c"));
+    qv::css::StyleContextHolder holder;
+    holder.ensureOwnContext(root);
+    root.setScale(scale, true);
+    EXPECT_TRUE(
+        qv::css::loadStyleSheetText(static_cast<qv::css::EngineStyleContext*>(holder.context), sheet, 1));
+    root.resolveStyle();
+    qv::PreferredSize out;
+    child->calculateLayoutConstraints(out, {1000, 1000});
+    holder.detach(root);
+    return out;
+}
+
+} // namespace
+
+TEST(WidgetStyleOnTheEngine, StyleLengthsSizeTheWidgetAndInsetsSurroundIt) {
+    struct Case {
+        const char* sheet;
+        float scale;
+        qv::PreferredSize size; // min, pref, max width; min, pref, max height
+    };
+    const Case cases[] = {
+        // No lengths: the content's size, padding added.
+        {".c { padding: 2px }", 1, {14, 24, 30004, 9, 12, 30004, 0}},
+        // width and height fix the preferred size and raise the minimum.
+        {".c { width: 50px; height: 40px }", 1, {50, 50, 30000, 40, 40, 30000, 0}},
+        {".c { width: 50px; padding: 5px }", 1, {60, 60, 30010, 15, 18, 30010, 0}},
+        // max lowers the minimum and the preferred size; min raises them.
+        {".c { max-width: 15px; min-height: 30px }", 1, {10, 15, 15, 30, 30, 30000, 0}},
+        {".c { width: 50px; max-width: 40px }", 1, {40, 40, 40, 5, 8, 30000, 0}},
+        // Margins and borders go around the measured box.
+        {".c { width: 50px; margin: 3px; border: 2px solid red }", 1, {60, 60, 30010, 15, 18, 30010, 0}},
+        // border-box: the length includes padding and border.
+        {".c { box-sizing: border-box; width: 50px; padding: 5px; border: 2px solid red }",
+         1,
+         {50, 50, 30014, 19, 22, 30014, 0}},
+        // Lengths follow the DPI scale.
+        {".c { width: 50px; height: 10px }", 1.5f, {75, 75, 30000, 15, 15, 30000, 0}},
+    };
+    for (const Case& c : cases) {
+        const qv::PreferredSize s = measureWith(c.sheet, c.scale);
+        EXPECT_EQ(s.minWidth, c.size.minWidth) << c.sheet;
+        EXPECT_EQ(s.prefWidth, c.size.prefWidth) << c.sheet;
+        EXPECT_EQ(s.maxWidth, c.size.maxWidth) << c.sheet;
+        EXPECT_EQ(s.minHeight, c.size.minHeight) << c.sheet;
+        EXPECT_EQ(s.prefHeight, c.size.prefHeight) << c.sheet;
+        EXPECT_EQ(s.maxHeight, c.size.maxHeight) << c.sheet;
+    }
+}

@@ -224,6 +224,8 @@ void GUIDriver::stop() {
     paintSlot_.disconnect();
     eventSlot_.disconnect();
     focusSlot_.disconnect();
+    dropPendingScreenshots(this);
+    busy_ = false;
     if (!recordName_.empty()) {
         apps_.removeFile(recordName_);
         recordName_.clear();
@@ -241,7 +243,7 @@ void GUIDriver::chargeDriverTime(int64_t start) {
 }
 
 void GUIDriver::onFrame() {
-    if (!active_ || ending_) return;
+    if (!active_ || ending_ || busy_) return;
     if (closePending_) {
         // The close request was handled before this frame's update.
         closePending_ = false;
@@ -325,7 +327,7 @@ bool GUIDriver::runLine(jx::StringView line) {
     }
     yieldFrame_ = false;
     dispatchCommand(line);
-    if (ending_ || yieldFrame_) return false;
+    if (ending_ || yieldFrame_ || busy_) return false;
     if (waitFrames_ > 0) {
         host_->requestFrames(1);
         return false;
@@ -374,6 +376,8 @@ const GUIDriver::Command GUIDriver::kCommands[] = {
     {"SELECT_VIEWPORT", &GUIDriver::commandSelectViewport},
     {"FPS", &GUIDriver::commandFps},
     {"FRAMES", &GUIDriver::commandFrames},
+    {"SCREENSHOT", &GUIDriver::commandScreenshot},
+    {"SCREENSHOT_B64", &GUIDriver::commandScreenshotB64},
 };
 
 void GUIDriver::dispatchCommand(jx::StringView line) {

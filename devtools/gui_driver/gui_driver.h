@@ -18,7 +18,12 @@
 
 namespace qv {
 
+namespace async {
+class ThreadPool;
+}
 class DrawList;
+class ImageBuffer;
+struct ScreenshotJob;
 class QVWidget;
 class WidgetContext;
 struct Viewport;
@@ -53,6 +58,12 @@ public:
     virtual int64_t threadCpuNanoseconds();
     // The process log (and standard error for `alsoStderr`).
     virtual void logLine(const char* line, bool alsoStderr);
+    // Whether the process has a renderer; its capture of a viewport's frame
+    // (RGBA8, rows from the top, device pixels), false when it cannot.
+    virtual bool hasRenderer() { return false; }
+    virtual bool captureViewportBitmap(Viewport* /*viewport*/, ImageBuffer& /*out*/) { return false; }
+    // The process's thread pool; without one screenshots are encoded at once.
+    virtual async::ThreadPool* threadPool() { return nullptr; }
 };
 
 void setGUIDriverHost(GUIDriverHost* host);
@@ -87,6 +98,8 @@ public:
     bool isWatchingFolder() const { return watcherListener_ != 0; }
     // A command has ended the program; nothing more is read.
     bool isEnding() const { return ending_; }
+    // A screenshot is being encoded: no command is read until its reply.
+    bool isBusy() const { return busy_; }
     int32_t waitFrames() const { return waitFrames_; }
     const PrivateFolder& folder() const { return folder_; }
     const std::string& commandName() const { return commandName_; }
@@ -105,6 +118,16 @@ public:
     // The crosshair of the injected pointer (viewport-painted signal).
     void onViewportPainted(uint16_t layer, Viewport* viewport);
     void drawCrosshair(DrawList& list);
+    // Screenshots (gui_driver_screenshots.cpp): the hand-over of a captured
+    // bitmap (a null path for Base64), the worker's job body and the
+    // completion on the UI thread, which drops the reply of a driver that
+    // was stopped meanwhile.
+    void dispatchScreenshot(ImageBuffer& bitmap, Viewport& viewport, const std::string* path);
+    static void runScreenshotJob(GUIDriver* driver, int32_t job, int64_t request, ScreenshotJob& data);
+    static void finishScreenshot(GUIDriver* driver, int32_t job, int64_t request, const std::string& bytes);
+    // Screenshot jobs handed to the pool and not finished, all drivers.
+    static size_t pendingScreenshotCount();
+    static void dropPendingScreenshots(GUIDriver* driver);
     bool cursorShown() const { return cursorShown_; }
     bool pointerKnown() const { return pointerKnown_; }
     bool buttonHeld() const { return buttonHeld_; }
@@ -175,6 +198,9 @@ private:
     void commandSelectViewport(jx::StringView args);
     void commandFps(jx::StringView args);
     void commandFrames(jx::StringView args);
+    void commandScreenshot(jx::StringView args);
+    void commandScreenshotB64(jx::StringView args);
+    void screenshot(const std::string* path);
     // Pointer commands: the position, button and modifier words and the
     // events they post; the driver's pointer fields follow.
     void pointerCommand(jx::StringView args, int32_t presses, bool down, bool up);
@@ -204,6 +230,7 @@ private:
     int32_t waitFrames_ = 0;
     bool active_ = false;
     bool ending_ = false;
+    bool busy_ = false;
     // The command asked for the rest of the file to run in the next frame.
     bool yieldFrame_ = false;
     // A CLOSE was asked for: the next frame tells whether the program ends.

@@ -97,15 +97,19 @@ bool PrivateFolder::openSubfolder(const PrivateFolder& parent, const std::string
 }
 
 bool PrivateFolder::writeFile(const std::string& name, const void* bytes, int64_t count) const {
-    if (fd_ < 0 || count < 0) return false;
+    return writeFileAt(fd_, name, bytes, count);
+}
+
+bool PrivateFolder::writeFileAt(int folderFd, const std::string& name, const void* bytes, int64_t count) {
+    if (folderFd < 0 || count < 0) return false;
     const std::string tmp = name + ".tmp";
-    unlinkat(fd_, tmp.c_str(), 0);
-    const int fd = openat(fd_, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    unlinkat(folderFd, tmp.c_str(), 0);
+    const int fd = openat(folderFd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     bool ok = writeAll(fd, static_cast<const char*>(bytes), count);
     ok = (close(fd) == 0) && ok;
-    if (ok) ok = renameat(fd_, tmp.c_str(), fd_, name.c_str()) == 0;
-    if (!ok) unlinkat(fd_, tmp.c_str(), 0);
+    if (ok) ok = renameat(folderFd, tmp.c_str(), folderFd, name.c_str()) == 0;
+    if (!ok) unlinkat(folderFd, tmp.c_str(), 0);
     return ok;
 }
 

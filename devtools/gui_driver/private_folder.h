@@ -38,6 +38,8 @@ public:
     // renames it onto `name`. False when any step fails; the temporary file
     // is then removed.
     bool writeFile(const std::string& name, const void* bytes, int64_t count) const;
+    // The same through any folder descriptor (a worker's own copy of one).
+    static bool writeFileAt(int folderFd, const std::string& name, const void* bytes, int64_t count);
     bool removeFile(const std::string& name) const;
 
     enum class ReadResult { Absent, NotRegular, Empty, Failed, Read };

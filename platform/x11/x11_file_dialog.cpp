@@ -2,20 +2,20 @@
 
 #include <dbus/dbus.h>
 #include <sys/random.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "platform/file_dialog_portal_data.h"
+#include "platform/x11/x11_portal_bus.h"
 
 namespace qv::platform::x11 {
 
 namespace {
 
-constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
-constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kPortal = kPortalName;
+constexpr const char* kPortalPath = kPortalObject;
 constexpr const char* kChooser = "org.freedesktop.portal.FileChooser";
 constexpr const char* kRequest = "org.freedesktop.portal.Request";
 constexpr int kCallTimeoutMs = 30000;
@@ -140,61 +140,10 @@ bool readResponse(DBusMessage* signal, uint32_t& response, std::vector<std::stri
     return true;
 }
 
-struct Connection {
-    DBusConnection* c = nullptr;
-    ~Connection() {
-        if (c) {
-            dbus_connection_close(c);
-            dbus_connection_unref(c);
-        }
-    }
-};
-
 // Only the portal's own connection may answer, on the request's path.
 std::string matchRule(const std::string& owner, const std::string& handle) {
     return "type='signal',sender='" + owner + "',interface='" + std::string(kRequest) +
            "',member='Response',path='" + handle + "'";
-}
-
-// The bus's answer to GetNameOwner for the portal's name (empty on error).
-std::string nameOwner(DBusConnection* c) {
-    DBusMessage* m = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "GetNameOwner");
-    if (!m) return {};
-    const char* name = kPortal;
-    dbus_message_append_args(m, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID);
-    DBusError error;
-    dbus_error_init(&error);
-    DBusMessage* reply = dbus_connection_send_with_reply_and_block(c, m, kCallTimeoutMs, &error);
-    dbus_message_unref(m);
-    std::string out;
-    const char* text = nullptr;
-    if (reply && dbus_message_get_args(reply, &error, DBUS_TYPE_STRING, &text, DBUS_TYPE_INVALID) && text)
-        out = text;
-    if (reply) dbus_message_unref(reply);
-    dbus_error_free(&error);
-    return out;
-}
-
-// The unique name of the connection that owns the portal's name now,
-// starting the portal when the bus can; empty when there is none.
-std::string portalOwner(DBusConnection* c) {
-    std::string owner = nameOwner(c);
-    if (!owner.empty()) return owner;
-    DBusMessage* m = dbus_message_new_method_call("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "StartServiceByName");
-    if (!m) return {};
-    const char* name = kPortal;
-    dbus_uint32_t flags = 0;
-    dbus_message_append_args(m, DBUS_TYPE_STRING, &name, DBUS_TYPE_UINT32, &flags, DBUS_TYPE_INVALID);
-    DBusError error;
-    dbus_error_init(&error);
-    DBusMessage* reply = dbus_connection_send_with_reply_and_block(c, m, kCallTimeoutMs, &error);
-    dbus_message_unref(m);
-    dbus_error_free(&error);
-    if (!reply) return {};
-    dbus_message_unref(reply);
-    return nameOwner(c);
 }
 
 // A handle token nobody else on the bus can guess.
@@ -226,50 +175,29 @@ void closeRequest(DBusConnection* c, const std::string& handle) {
 
 } // namespace
 
-std::string sessionBusAddress() {
-    const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-    if (address && *address) return address;
-    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (!runtime || !*runtime) return {};
-    std::string socket = std::string(runtime) + "/bus";
-    struct stat st {};
-    if (stat(socket.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) return {};
-    return "unix:path=" + socket;
-}
-
 int32_t runPortalFileDialog(unsigned long parent, const FileDialogOptions& options,
                             std::vector<std::string>& paths, const std::atomic<bool>* abort) {
     int32_t kind = options.kind;
     if (!presetDialogPaths(kind, paths)) return kDialogFailed;
     // An explicit connection: no autolaunch of a bus that is not there.
-    std::string address = sessionBusAddress();
-    if (address.empty()) return kDialogFailed;
+    PortalBus portalBus;
+    if (!portalBus.open()) return kDialogFailed;
+    DBusConnection* const conn = portalBus.connection();
     DBusError error;
     dbus_error_init(&error);
-    Connection bus;
-    bus.c = dbus_connection_open_private(address.c_str(), &error);
-    if (!bus.c) {
-        dbus_error_free(&error);
-        return kDialogFailed;
-    }
-    dbus_connection_set_exit_on_disconnect(bus.c, FALSE);
-    if (!dbus_bus_register(bus.c, &error)) {
-        dbus_error_free(&error);
-        return kDialogFailed;
-    }
     // Any client of the session bus can send a Response signal: only the
     // connection that owns the portal's name now may answer, on the path
     // the portal uses, which an unpredictable token keeps from others.
-    const std::string owner = portalOwner(bus.c);
+    const std::string owner = portalOwner(conn, kCallTimeoutMs);
     const std::string token = randomToken();
     if (owner.empty() || token.empty()) return kDialogFailed;
     // The request object's path is known before the call, so the answer
     // cannot come before we listen for it.
-    std::string sender = dbus_bus_get_unique_name(bus.c);
+    std::string sender = dbus_bus_get_unique_name(conn);
     std::string senderPart;
     for (char c : sender.substr(sender.empty() || sender[0] != ':' ? 0 : 1)) senderPart += c == '.' ? '_' : c;
     std::string handle = std::string(kPortalPath) + "/request/" + senderPart + "/" + token;
-    dbus_bus_add_match(bus.c, matchRule(owner, handle).c_str(), &error);
+    dbus_bus_add_match(conn, matchRule(owner, handle).c_str(), &error);
     if (dbus_error_is_set(&error)) {
         dbus_error_free(&error);
         return kDialogFailed;
@@ -299,7 +227,7 @@ int32_t runPortalFileDialog(unsigned long parent, const FileDialogOptions& optio
     if (save && !options.fileName.empty()) addString(&dict, "current_name", toString(options.fileName));
     dbus_message_iter_close_container(&args, &dict);
 
-    DBusMessage* reply = dbus_connection_send_with_reply_and_block(bus.c, call, kCallTimeoutMs, &error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(conn, call, kCallTimeoutMs, &error);
     dbus_message_unref(call);
     if (!reply) {
         dbus_error_free(&error);
@@ -309,20 +237,20 @@ int32_t runPortalFileDialog(unsigned long parent, const FileDialogOptions& optio
     if (dbus_message_get_args(reply, &error, DBUS_TYPE_OBJECT_PATH, &returned, DBUS_TYPE_INVALID) &&
         returned && handle != returned) {
         // An older portal chose its own path.
-        dbus_bus_remove_match(bus.c, matchRule(owner, handle).c_str(), nullptr);
+        dbus_bus_remove_match(conn, matchRule(owner, handle).c_str(), nullptr);
         handle = returned;
-        dbus_bus_add_match(bus.c, matchRule(owner, handle).c_str(), nullptr);
+        dbus_bus_add_match(conn, matchRule(owner, handle).c_str(), nullptr);
     }
     dbus_error_free(&error);
     dbus_message_unref(reply);
 
     for (;;) {
         if (abort && abort->load()) {
-            closeRequest(bus.c, handle);
+            closeRequest(conn, handle);
             return kDialogFailed;
         }
-        if (!dbus_connection_read_write(bus.c, 200)) return kDialogFailed; // the bus went away
-        while (DBusMessage* m = dbus_connection_pop_message(bus.c)) {
+        if (!dbus_connection_read_write(conn, 200)) return kDialogFailed; // the bus went away
+        while (DBusMessage* m = dbus_connection_pop_message(conn)) {
             const char* from = dbus_message_get_sender(m);
             bool ours = dbus_message_is_signal(m, kRequest, "Response") && dbus_message_get_path(m) &&
                         handle == dbus_message_get_path(m) && from && owner == from;
@@ -336,7 +264,7 @@ int32_t runPortalFileDialog(unsigned long parent, const FileDialogOptions& optio
             dbus_message_unref(m);
             return dialogResultFromAnswer(kind, read ? response : 2, uris, paths);
         }
-        if (!dbus_connection_get_is_connected(bus.c)) return kDialogFailed;
+        if (!dbus_connection_get_is_connected(conn)) return kDialogFailed;
     }
 }
 

@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "platform/file_dialog_request.h"
+#include "platform/x11/x11_portal_bus.h"
 
 namespace qv::platform::x11 {
-
-// The session bus address: DBUS_SESSION_BUS_ADDRESS, else the user's bus
-// socket under XDG_RUNTIME_DIR when it exists; empty when there is none.
-std::string sessionBusAddress();
 
 // Runs one dialog of the options' kind for the X window parent (0: none)
 // and answers the result code (0 failed, 1 accepted, 2 cancelled) with the

@@ -39,6 +39,15 @@ void X11Services::open(WindowLayerI* layer, Display* display, int32_t screenDpi,
         layer_->postMessage(std::move(changed));
     });
     monitors_.open(name, screenDpi);
+    // The desktop's colour scheme, followed on the portal watcher's thread
+    // and posted from the window thread like the screen changes.
+    settings_.start([this](uint8_t scheme) {
+        WindowMessage changed;
+        changed.call = [this, scheme] {
+            if (DetachedPlatform* p = this->platform()) p->pushLocked(new detached::ColorSchemeEvent(scheme));
+        };
+        layer_->postMessage(std::move(changed));
+    });
     auto index = [this](unsigned long window) { return windowIndex(window); };
     dropTarget_ = std::make_unique<XdndTarget>(display, [this](unsigned long window, int32_t phase, int32_t x,
                                                                int32_t y, std::vector<std::string> paths) {
@@ -53,6 +62,7 @@ void X11Services::open(WindowLayerI* layer, Display* display, int32_t screenDpi,
 
 void X11Services::close() {
     if (!display_) return;
+    settings_.stop();
     clipboard_.stop();
     monitors_.close();
     messageBox_.reset();

@@ -16,6 +16,7 @@
 #include "platform/window_layer.h"
 #include "platform/x11/x11_clipboard.h"
 #include "platform/x11/x11_monitors.h"
+#include "platform/x11/x11_settings_portal.h"
 
 struct _XDisplay;
 union _XEvent;
@@ -70,6 +71,7 @@ public:
     X11InputMethod* inputMethod() { return inputMethod_.get(); }
     X11Monitors& monitorList() { return monitors_; }
     X11Clipboard& clipboard() { return clipboard_; }
+    X11SettingsPortal& settingsPortal() { return settings_; }
 
 private:
     // Runs the window loop until done(); false when a quit came meanwhile
@@ -87,6 +89,7 @@ private:
     std::function<DetachedPlatform*()> platform_;
     X11Clipboard clipboard_;
     X11Monitors monitors_;
+    X11SettingsPortal settings_;
     std::unique_ptr<X11MessageBox> messageBox_;
     std::unique_ptr<XdndTarget> dropTarget_;
     std::unique_ptr<XdndSource> dragSource_;

@@ -160,7 +160,7 @@ public:
     // The frame of a viewport: its root layer into the bound framebuffer;
     // the off-screen capture of it into RGBA pixels, rows from the top.
     void renderViewport(BackendViewport* viewport);
-    bool captureViewport(BackendViewport* viewport, ImageBuffer& out);
+    bool captureViewport(BackendViewport* viewport, ImageBuffer& out) override;
 
     // RendererViewportI (the back end's frame).
     void attachViewport(BackendViewport* viewport) override;

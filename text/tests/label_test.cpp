@@ -207,8 +207,10 @@ TEST(LabelTable, KeysNamesKindsAndDefaults) {
 
     WidgetFactoryRegistry registry;
     registerTextWidgetClasses(registry);
+    const size_t once = registry.entryCount();
+    EXPECT_GE(once, 1u);
     registerTextWidgetClasses(registry);
-    EXPECT_EQ(registry.entryCount(), 1u) << "a second call registers nothing";
+    EXPECT_EQ(registry.entryCount(), once) << "a second call registers nothing";
     const WidgetFactoryEntry* e = registry.findFactory("QVLabel");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->valueType, 1);

@@ -18,6 +18,7 @@
 #include "app/process_env.h"
 #include "app/static_registration.h"
 #include "app/ui_context.h"
+#include "devtools/debug_window/debug_window_shortcuts.h"
 #include "devtools/gui_driver/gui_driver.h"
 #include "platform/backend_detached.h"
 #include "platform/x11/x11_program.h"
@@ -116,6 +117,7 @@ public:
         }
         for (int k = 2; context && k <= gWindows; ++k) openFurtherWindow(*context, k);
         qv::GUIDriver::createIfRequested();
+        qv::installDebugWindowShortcuts();
     }
     void stop() override { qv::stopGUIDriver(); }
     void onCloseRequest(int32_t, uint8_t& veto) override {

@@ -47,7 +47,7 @@ int32_t applyModifierKey(const WidgetContext* ctx, int32_t keyCode, bool pressed
 
 // Records that carry no viewport by design.
 bool hasNoViewport(uint32_t kind) {
-    return kind == Core::kFileDialogResult || kind == Core::kPlatformFrame;
+    return kind == Core::kFileDialogResult || kind == Core::kPlatformFrame || kind == Core::kColorScheme;
 }
 } // namespace
 
@@ -224,6 +224,11 @@ void Core::postCloseRequest(Viewport* v) {
 }
 void Core::postPlatformFrame() {
     post(make(kPlatformFrame, nullptr));
+}
+void Core::postColorScheme(uint8_t scheme) {
+    InputRecord r = make(kColorScheme, nullptr);
+    r.state = scheme;
+    post(r);
 }
 void Core::postFileDialogResult(int32_t requestId, uint8_t outcome,
                                 const std::vector<jx::ImmutableString>& paths) {
@@ -612,6 +617,10 @@ void Core::dispatchInputEvent(const InputRecord& r) {
         break;
     case kPlatformFrame:
         for (WidgetContext* c : contexts) c->platformFrame.emit();
+        break;
+    case kColorScheme:
+        for (WidgetContext* c : contexts)
+            if (c->colorSchemeChanged) c->colorSchemeChanged(uint8_t(r.state));
         break;
     case kFileDialogResult: {
         std::vector<jx::ImmutableString> paths;

@@ -135,6 +135,7 @@ struct Core {
         kWindowMoved = 23,
         kCloseRequest = 25,
         kPlatformFrame = 27,
+        kColorScheme = 28,
         kFileDialogResult = 29,
         kDragEnter = 30,
         kDragOver = 31,
@@ -233,6 +234,9 @@ struct Core {
     void postWindowMoved(Viewport* v);
     void postCloseRequest(Viewport* v);
     void postPlatformFrame();
+    // The desktop's colour scheme (0 none, 1 light, 2 dark): every widget
+    // context's colorSchemeChanged hook gets it in the next frame.
+    void postColorScheme(uint8_t scheme);
     void postFileDialogResult(int32_t requestId, uint8_t outcome,
                               const std::vector<jx::ImmutableString>& paths);
     void postDragEnter(Viewport* v, const std::vector<jx::ImmutableString>& paths, int32_t x, int32_t y,

@@ -23,6 +23,7 @@
 namespace qv {
 
 class QVWidget;
+class TextSelectArea;
 class KineticScrollPool;
 class StyleContext;
 class FontRegistry;
@@ -195,6 +196,21 @@ public:
 
     // Widgets whose deletion was asked for during their layout pass.
     std::vector<WidgetSafePtrT<QVWidget>> deferredDeletes;
+
+    // ---- records of the text widgets ----
+    // The open text select areas: an area pushes itself when its layout
+    // starts and pops when it ends; the last one is the innermost.
+    std::vector<TextSelectArea*> textSelectSources;
+    // Search terms that list rows publish while their children lay out and
+    // paint; the generation changes whenever the publisher changes the text.
+    struct TextEntry {
+        jx::ImmutableString text;
+        int32_t generation = 0;
+    };
+    std::vector<TextEntry> textEntryStack;
+    // The text areas' shared scratch and context-menu record, made by the
+    // text library on first use and destroyed with the context.
+    std::unique_ptr<void, void (*)(void*)> textAreaMenuState{nullptr, nullptr};
     // Deletes the widgets kept in deferredDeletes (each through removeAndDelete).
     void processDeferredDeletes();
     // The widget core's share of the frame when the input core drives it
@@ -264,6 +280,10 @@ public:
     // set it by hand.
     double clock = 0.0;
     const double* clockSource = nullptr;
+    // The length of the current frame in seconds (the UI context's frame
+    // delta when one is joined); without a source a frame is 1/60 s.
+    const double* frameDeltaSource = nullptr;
+    double frameDelta() const { return frameDeltaSource ? *frameDeltaSource : 1.0 / 60.0; }
     Core* core = nullptr;
     ViewportManager* viewports = nullptr;
     // The viewport that last received pointer input, and whether input came this frame.
@@ -278,6 +298,8 @@ public:
     jx::Function<void(int32_t, uint8_t, const std::vector<jx::ImmutableString>&)> pendingFileDialog;
     // The close request of a viewport; without one the viewport manager closes it.
     jx::Function<bool(Viewport*)> closeRequestVeto;
+    // The desktop's colour scheme changed (the input core's kind 28).
+    jx::Function<void(uint8_t)> colorSchemeChanged;
 
     // Touch gestures, the long-click timer and the drag records of this
     // context, made on first use.

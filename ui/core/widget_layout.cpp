@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "css/computed_style.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 
@@ -282,14 +283,56 @@ void QVWidget::calculateContentPreferredSize(PreferredSize& out, AvailableSize a
     out.maxHeight = std::max(maxH, out.prefHeight);
 }
 
+namespace {
+
+// A style length in device pixels as the padding box measures it: content
+// lengths gain the padding, border-box lengths lose the border widths
+// (the margins and borders are added around the result later).
+int32_t styleBoxLength(const QVWidget& w, float length, bool borderBox, int32_t paddingSum,
+                       int32_t borderSum) {
+    const int32_t v = w.scaleStyleLength(length);
+    return borderBox ? std::max(v - borderSum, 0) : clampLayoutLength(int64_t(v) + paddingSum);
+}
+
+// width, height, max-width, max-height, min-width, min-height, in that
+// order, each only when given (0 or more).
+void applyStyleLengths(const QVWidget& w, const css::ComputedStyle& s, PreferredSize& out, int32_t px,
+                       int32_t py) {
+    const bool borderBox = s.boxSizing == css::kKwBorderBox;
+    const jx::EdgeInset b = w.getBorderInsets();
+    auto horizontal = [&](float v) { return styleBoxLength(w, v, borderBox, px, b.left + b.right); };
+    auto vertical = [&](float v) { return styleBoxLength(w, v, borderBox, py, b.top + b.bottom); };
+    if (s.width >= 0) {
+        out.prefWidth = horizontal(s.width);
+        out.minWidth = std::max(out.minWidth, out.prefWidth);
+    }
+    if (s.height >= 0) {
+        out.prefHeight = vertical(s.height);
+        out.minHeight = std::max(out.minHeight, out.prefHeight);
+    }
+    if (s.maxWidth >= 0) {
+        out.maxWidth = horizontal(s.maxWidth);
+        out.minWidth = std::min(out.minWidth, out.maxWidth);
+    }
+    if (s.maxHeight >= 0) {
+        out.maxHeight = vertical(s.maxHeight);
+        out.minHeight = std::min(out.minHeight, out.maxHeight);
+    }
+    if (s.minWidth >= 0) out.minWidth = std::max(out.minWidth, horizontal(s.minWidth));
+    if (s.minHeight >= 0) out.minHeight = std::max(out.minHeight, vertical(s.minHeight));
+}
+
+} // namespace
+
 void QVWidget::calculatePreferredSize(PreferredSize& out, AvailableSize available) {
     calculateContentPreferredSize(out, available);
     const bool noPadding = padding[0] == 0 && padding[1] == 0 && padding[2] == 0 && padding[3] == 0;
-    if (!(flags2 & kCustomPadding) && noPadding) return;
+    const css::ComputedStyle* style = getComputedStyle();
+    if (!(flags2 & kCustomPadding) && !style && noPadding) return;
     const int32_t px = padding[0] + padding[2], py = padding[1] + padding[3];
     out.minWidth += px, out.prefWidth += px, out.maxWidth += px;
     out.minHeight += py, out.prefHeight += py, out.maxHeight += py;
-    // Style lengths (width, height, min and max) come with the computed style.
+    if (style) applyStyleLengths(*this, *style, out, px, py);
     out.maxHeight = std::max(out.maxHeight, out.minHeight);
     out.maxWidth = std::max(out.maxWidth, out.minWidth);
     out.prefWidth = std::clamp(out.prefWidth, out.minWidth, out.maxWidth);
@@ -316,6 +359,17 @@ void applyParamsAxis(int32_t& mn, int32_t& pref, int32_t& mx, int32_t lpMin, int
     }
     mx = std::max(mx, mn);
     pref = std::clamp(pref, mn, mx);
+}
+
+// The margins and border widths around the measured padding box.
+void addStyleInsets(PreferredSize& size, const jx::EdgeInset& e) {
+    const int64_t h = int64_t(e.left) + e.right, v = int64_t(e.top) + e.bottom;
+    size.minWidth = clampLayoutLength(size.minWidth + h);
+    size.prefWidth = clampLayoutLength(size.prefWidth + h);
+    size.maxWidth = clampLayoutLength(size.maxWidth + h);
+    size.minHeight = clampLayoutLength(size.minHeight + v);
+    size.prefHeight = clampLayoutLength(size.prefHeight + v);
+    size.maxHeight = clampLayoutLength(size.maxHeight + v);
 }
 
 } // namespace
@@ -367,6 +421,7 @@ const PreferredSize& QVWidget::calculateLayoutConstraints(PreferredSize& out, Av
             applyParamsAxis(measured.minHeight, measured.prefHeight, measured.maxHeight, lp.minHeight,
                             lp.prefHeight, lp.maxHeight);
         }
+        if (styleFlags & (kHasMargins | kHasBorderInsets)) addStyleInsets(measured, getStyleInsets());
         cachedSize = measured;
         cachedAvailable = available;
     }

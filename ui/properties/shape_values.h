@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/color.h"
+#include "base/immutable_string.h"
 #include "base/rect.h"
 #include "ui/properties/enum_types.h"
 #include "ui/properties/property_detail.h"
@@ -88,6 +89,11 @@ struct SVGParams {
     bool overrideStrokeJoin = false;
     int32_t strokeJoin = 0;
     float widthMultiply = 1;
+    // Set in code only: blank-separated class names whose shapes and text
+    // runs are not drawn (empty: none), and non-zero to draw through a
+    // render-target texture.
+    jx::ImmutableString hiddenClasses;
+    uint64_t textureCache = 0;
 };
 
 #define QV_DECLARE_SUB_PROPERTIES(...)                                                                       \

@@ -2,6 +2,7 @@
 // A fake program for the GUI driver (tests, the fuzz target and the
 // benchmark): a command line, a widget context, a per-frame signal, a test
 // CPU clock and counters of what the driver asked for.
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,16 @@ public:
         return fakeClock ? cpu += 10 : GUIDriverHost::threadCpuNanoseconds();
     }
     void logLine(const char* line, bool) override { log.push_back(line); }
+
+    // Screenshots: a renderer whose capture the test supplies, and a pool.
+    bool renderer = false;
+    std::function<bool(Viewport*, ImageBuffer&)> capture;
+    async::ThreadPool* pool = nullptr;
+    bool hasRenderer() override { return renderer; }
+    bool captureViewportBitmap(Viewport* viewport, ImageBuffer& out) override {
+        return capture && capture(viewport, out);
+    }
+    async::ThreadPool* threadPool() override { return pool; }
 };
 
 } // namespace qv::test

@@ -227,6 +227,15 @@ TEST_F(BackendInput, FocusLossReleasesHeldKeysFirst) {
     EXPECT_EQ(fw_.log[7], line("focus vp{} 1")); // a gain synthesises nothing
 }
 
+TEST_F(BackendInput, TheDesktopColourSchemeReachesTheCoreForNoWindow) {
+    auto& q = platform_.eventQueue();
+    q.pushEvent(new detached::ColorSchemeEvent(2));
+    postFocusChangedEvent(q, 0, 1);
+    q.pushEvent(new detached::ColorSchemeEvent(1));
+    dispatch();
+    EXPECT_EQ(fw_.log, (std::vector<std::string>{"scheme 2", line("focus vp{} 1"), "scheme 1"}));
+}
+
 TEST_F(BackendInput, CharactersOutsideTheTextRangeAreDropped) {
     auto& q = platform_.eventQueue();
     const uint8_t bell[] = {0x07}, priv[] = {0xEE, 0x80, 0x80}, eacute[] = {0xC3, 0xA9};

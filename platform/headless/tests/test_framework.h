@@ -156,6 +156,7 @@ public:
     void postFocusChanged(qv::BackendViewport* vp, bool focused) override {
         log.push_back(fmt::format("focus vp{} {}", vp->id, focused ? 1 : 0));
     }
+    void postColorScheme(uint8_t scheme) override { log.push_back(fmt::format("scheme {}", scheme)); }
     void postTouchCancel(qv::BackendViewport* vp, int32_t id) override {
         log.push_back(fmt::format("touch-cancel vp{} {}", vp->id, id));
     }

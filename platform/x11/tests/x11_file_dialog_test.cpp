@@ -19,69 +19,16 @@
 #include <thread>
 #include <vector>
 
+#include "platform/x11/tests/private_bus.h"
 #include "platform/x11/tests/x11_test_support.h"
 #include "platform/x11/x11_file_dialog.h"
 
 using namespace qv::platform;
 using namespace qv::platform::x11;
+using xtest::BusAddress;
+using xtest::PrivateBus;
 
 namespace {
-
-// A session bus of the test's own: no services to activate.
-class PrivateBus {
-public:
-    PrivateBus() {
-        if (access("/usr/bin/dbus-daemon", X_OK) != 0) return;
-        char dir[] = "/tmp/kmo-bus-XXXXXX";
-        if (!mkdtemp(dir)) return;
-        dir_ = dir;
-        std::string config = dir_ + "/bus.conf";
-        FILE* f = std::fopen(config.c_str(), "w");
-        if (!f) return;
-        std::fprintf(f,
-                     "<busconfig><type>session</type><listen>unix:dir=%s</listen><auth>EXTERNAL</auth>"
-                     "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
-                     "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n",
-                     dir_.c_str());
-        std::fclose(f);
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        pid_t pid = fork();
-        if (pid == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGTERM);
-            close(fds[0]);
-            int devnull = open("/dev/null", O_RDWR);
-            dup2(devnull, 2);
-            std::string fd = std::to_string(fds[1]);
-            std::string arg = "--config-file=" + config;
-            std::string print = "--print-address=" + fd;
-            execl("/usr/bin/dbus-daemon", "dbus-daemon", arg.c_str(), print.c_str(), "--nofork",
-                  static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(fds[1]);
-        char c;
-        while (read(fds[0], &c, 1) == 1 && c != '\n') address_ += c;
-        close(fds[0]);
-        pid_ = pid;
-    }
-    ~PrivateBus() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (!dir_.empty()) {
-            std::string rm = "rm -rf " + dir_;
-            int r = std::system(rm.c_str());
-            (void)r;
-        }
-    }
-    const std::string& address() const { return address_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string dir_, address_;
-};
 
 // What the portal of the test was asked.
 struct Asked {
@@ -243,26 +190,6 @@ private:
     std::thread thread_;
     std::mutex mutex_;
     Asked asked_;
-};
-
-class BusAddress {
-public:
-    explicit BusAddress(const std::string& address) {
-        const char* old = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        had_ = old != nullptr;
-        if (old) old_ = old;
-        setenv("DBUS_SESSION_BUS_ADDRESS", address.c_str(), 1);
-    }
-    ~BusAddress() {
-        if (had_)
-            setenv("DBUS_SESSION_BUS_ADDRESS", old_.c_str(), 1);
-        else
-            unsetenv("DBUS_SESSION_BUS_ADDRESS");
-    }
-
-private:
-    bool had_ = false;
-    std::string old_;
 };
 
 FileDialogOptions withFilters(int32_t kind) {

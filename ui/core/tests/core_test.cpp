@@ -110,14 +110,21 @@ TEST_F(CoreTest, RecordsOfDeadViewportsAreDroppedButViewportlessOnesAreNot) {
     int frames = 0;
     jx::Slot<> frameSlot([&] { ++frames; });
     ctx().platformFrame.connect(frameSlot);
+    std::vector<uint8_t> schemes;
+    ctx().colorSchemeChanged = [&](uint8_t scheme) { schemes.push_back(scheme); };
     vm.destroyViewport(other);
     EXPECT_TRUE(core.inputQueue.empty()); // removed with the viewport
     core.inputQueue.push_back(stale);
     core.postFileDialogResult(7, 1, {jx::ImmutableString("/tmp/a"), jx::ImmutableString("/tmp/b")});
     core.postPlatformFrame();
+    core.postColorScheme(2);
+    core.postColorScheme(1);
     core.drainInputQueue();
     EXPECT_EQ(dialogCalls, 1);
     EXPECT_EQ(frames, 1);
+    // Scheme records carry no viewport; each one reaches the context in order.
+    EXPECT_EQ(schemes, (std::vector<uint8_t>{2, 1}));
+    ctx().colorSchemeChanged = nullptr;
     EXPECT_TRUE(core.pendingPaths.empty());
 }
 

@@ -1,0 +1,34 @@
+#pragma once
+// The developer tools' overlays as the UI context sees them: the frame
+// counter painted over every viewport and the render statistics window
+// opened on the main viewport's root. The developer tools install the
+// hooks at start-up (installDeveloperOverlays); without them nothing is
+// drawn and no window opens.
+#include <cstdint>
+
+namespace qv {
+
+class DrawList;
+class QVWidget;
+struct Viewport;
+
+// What the frame counter shows, as the UI context knows it this frame.
+struct FrameCounterFigures {
+    float fps = 0;         // frames per second of the render statistics
+    double frameDelta = 0; // the UI context's frame delta, seconds
+    uint64_t frameNumber = 0;
+    bool continuousRepaint = false;
+};
+
+struct DeveloperOverlays {
+    void (*paintFrameCounter)(DrawList& list, Viewport& viewport, int32_t corner, int32_t insetX,
+                              int32_t insetY, const FrameCounterFigures& figures) = nullptr;
+    // Adds the render statistics window to the root and answers it.
+    QVWidget* (*openRenderStats)(QVWidget* root) = nullptr;
+    void (*closeRenderStats)(QVWidget* window) = nullptr;
+};
+
+void installDeveloperOverlays(const DeveloperOverlays& hooks);
+const DeveloperOverlays& developerOverlays();
+
+} // namespace qv

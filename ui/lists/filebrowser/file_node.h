@@ -1,0 +1,128 @@
+#pragma once
+// The records of the file browser's tree: a node per listed folder or file,
+// the state flags of a node, which entries a listing shows, the pool the
+// nodes come from and the natural order of names.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "base/file_path.h"
+#include "base/immutable_string.h"
+#include "base/pointer_list.h"
+#include "base/virtual_file_system.h"
+
+namespace qv {
+
+// The state bits of a node.
+struct FileNodeFlags {
+    static constexpr int32_t Unloaded = 0x1;    // a folder never listed
+    static constexpr int32_t Empty = 0x2;       // listed, nothing shown; every file node
+    static constexpr int32_t Loading = 0x4;     // a load task is queued or running
+    static constexpr int32_t HasFiles = 0x8;    // the file list is not empty
+    static constexpr int32_t HasFolders = 0x10; // the folder list is not empty
+    static constexpr int32_t Reconciling = 0x20;
+    static constexpr int32_t ReconcileAgain = 0x40;
+    static constexpr int32_t Peeking = 0x80;
+    static constexpr int32_t PeekedEmpty = 0x100;
+    static constexpr int32_t PeekedNonEmpty = 0x200;
+    static constexpr int32_t RecheckAfterPeek = 0x400;
+};
+
+// Which entries a listing shows.
+struct FileVisibility {
+    bool showFiles = false;
+    bool showFolders = true;
+    bool showHidden = true;
+};
+
+// One folder or file. Folders come first under a node: rows 0 to F-1 are
+// the folders, F to F+N-1 the files. Nodes live in the process-wide
+// FileNodePool: new and delete go through it, and deleting a node deletes
+// its children first.
+struct ItemNodeFileBrowser {
+    jx::ListAutoDeleteOf<ItemNodeFileBrowser> folders;
+    ItemNodeFileBrowser* parent = nullptr;
+    jx::ListAutoDeleteOf<ItemNodeFileBrowser> files;
+    jx::ImmutableString name;  // the last path component
+    jx::ImmutableString label; // the file system's display name; may be empty
+    jx::FilePath path;         // a folder's path ends with "/"
+    jx::StatInfo entry;        // size -1 for folders
+    int32_t flags = 0;
+    // The array-list base's single-list bodies are compiled against this
+    // member; the file browser source overrides every one of them, so it
+    // stays null.
+    std::unique_ptr<jx::ListAutoDeleteOf<ItemNodeFileBrowser>> children;
+
+    bool isFolder() const { return entry.kind == uint8_t(jx::EntryKind::Directory); }
+    int32_t childCount() const { return folders.count() + files.count(); }
+    ItemNodeFileBrowser* childAt(int32_t row) const {
+        if (row < 0) return nullptr;
+        if (row < folders.count()) return folders.get(row);
+        return files.tryGet(row - folders.count());
+    }
+    // The list a child of this kind belongs in.
+    jx::ListAutoDeleteOf<ItemNodeFileBrowser>& listFor(const ItemNodeFileBrowser* child) {
+        return child->isFolder() ? folders : files;
+    }
+    // The row of a direct child, or -1.
+    int32_t rowOf(const ItemNodeFileBrowser* child) const;
+    // Frees every child.
+    void clearChildren() {
+        folders.deleteAll();
+        files.deleteAll();
+    }
+
+    // A node for an entry: a folder gets "/" after its path, size -1 and
+    // Unloaded, anything else Empty.
+    static ItemNodeFileBrowser* make(const jx::StatInfo& info, const jx::ImmutableString& name,
+                                     const jx::ImmutableString& label, const jx::FilePath& path);
+
+    // Sets the path, then gives each child folder the path joined with its
+    // name and "/", each child file the path joined with its name.
+    static void setPath(ItemNodeFileBrowser* node, const jx::FilePath& path);
+
+    static void* operator new(size_t size);
+    static void operator delete(void* memory);
+};
+
+// Hands out node records from blocks of 1024 made at once; freed records
+// go to a free list and are used first; blocks are never given back. Pool
+// threads make nodes, the UI thread frees them: every call takes the pool's
+// mutex.
+class FileNodePool {
+public:
+    static constexpr size_t kBlockNodes = 1024;
+
+    // The process-wide pool, made on first use.
+    static FileNodePool& instance();
+
+    void* allocate();
+    void release(void* record);
+
+    size_t blockCount() const;
+    size_t freeCount() const;
+
+private:
+    union Slot {
+        Slot* nextFree;
+        alignas(ItemNodeFileBrowser) unsigned char bytes[sizeof(ItemNodeFileBrowser)];
+    };
+
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<Slot[]>> blocks_;
+    Slot* freeList_ = nullptr;
+    size_t freeCount_ = 0;
+};
+
+// The file browser's order of names: ASCII letters folded to lower case,
+// other bytes compared unsigned, runs of digits compared by value and, when
+// equal, the run with fewer leading zeros first. -1, 0 or 1.
+int32_t naturalCompare(jx::StringView a, jx::StringView b);
+
+// The extension of a name including its dot; empty without a dot or when
+// the last dot is the first character.
+jx::StringView nameExtension(jx::StringView name);
+
+} // namespace qv
