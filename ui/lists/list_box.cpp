@@ -144,11 +144,19 @@ void QVListBoxLayout::calculateContentPreferredSize(PreferredSize& out, Availabl
 }
 
 void QVListBoxLayout::layoutWithSize(int32_t width, int32_t height) {
-    if (listBox && listBox->layoutGeneration != seenGeneration) {
+    const bool newColumns = listBox && listBox->layoutGeneration != seenGeneration;
+    if (newColumns) {
         boxFlags |= kLayoutDirty;
         seenGeneration = listBox->layoutGeneration;
     }
     QVBoxLayout::layoutWithSize(width, height);
+    if (!newColumns) return;
+    // Every row takes the new columns now, also those the layout pass does
+    // not reach (outside the visible part); a row that a resize or the
+    // pass already placed skips.
+    for (QVWidget* c = firstChild(); c; c = c->nextSibling())
+        if (auto* row = jx::typedObjectCast<QVListRow>(c); row && row->listBox == listBox)
+            row->applyColumnLayout(listBox);
 }
 
 void QVListBoxLayout::paintSpaces(DrawList& painter, PaintProps& props, QVWidget* firstToPaint) {
