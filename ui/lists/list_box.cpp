@@ -1,6 +1,8 @@
 #include "ui/lists/list_box.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "base/process_services.h"
 #include "ui/creation/widgets_reader.h"
@@ -51,6 +53,12 @@ QVListBoxLayout::QVListBoxLayout(QVListBoxBase* lb, bool top) : QVBoxLayout(kAxi
 }
 
 QVListBoxLayout::~QVListBoxLayout() {
+    // Deleted inside its own layout pass: its entry must not outlive it.
+    if (pushedListBox) {
+        std::vector<QVListBoxBase*>& stack = activeListBoxes();
+        auto it = std::find(stack.rbegin(), stack.rend(), listBox);
+        if (it != stack.rend()) stack.erase(std::next(it).base());
+    }
     setListBox(nullptr);
 }
 
@@ -127,7 +135,6 @@ void QVListBoxLayout::onResized(WidgetSize oldSize) {
 void QVListBoxLayout::calculateContentPreferredSize(PreferredSize& out, AvailableSize available) {
     adopt();
     if (!topLevel) {
-        ListBoxPush push(listBox);
         QVBoxLayout::calculateContentPreferredSize(out, available);
         out.maxWidth = std::max(out.maxWidth, kUnlimitedSize);
         return;
