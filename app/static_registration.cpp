@@ -83,6 +83,11 @@ void installFrameworkLibraries() {
     installStandardWidgetTypes();
     installAudioKitWidgets();
     installGUIDriverHost();
+    installRenderStatsFeed({[]() -> const RenderStats* { return &ProcessEnv::instance().renderStats(); },
+                            []() {
+                                UIContext* context = currentUIContext();
+                                return context ? context->animationDeltaTime() : 0.0;
+                            }});
     installDeveloperTools();
 }
 
