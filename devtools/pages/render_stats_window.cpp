@@ -139,6 +139,14 @@ void RenderStatsWindow::onContentRectChanged(const jx::Rect& oldContentRect) {
     plot.colour = getStyleLength("--accent", plot.colour);
 }
 
+void RenderStatsWindow::layoutChildren(LayoutPassContext& context, bool force, bool underTransform) {
+    PreferredSize size;
+    calculatePreferredSize(size, AvailableSize{});
+    const jx::Rect r = getRect();
+    if (size.prefWidth != r.width) setRect({r.x, r.y, size.prefWidth, r.height});
+    QVWindow::layoutChildren(context, force, underTransform);
+}
+
 void RenderStatsWindow::updateLabels(const RenderStats& s, double frameDelta) {
     char text[64];
     snprintf(text, sizeof text, "%.1f", double(s.fps));

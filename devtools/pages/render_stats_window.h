@@ -28,6 +28,8 @@ public:
     bool onEvent(WidgetEvent& event) override;
     void onPaint(DrawList& painter, PaintProps& props) override;
     void onContentRectChanged(const jx::Rect& oldContentRect) override;
+    // The width follows the preferred size (the drawer's); y and height stay.
+    void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
 
     // Rewrites the labels from the record (and the atlas and settings).
     void updateLabels(const RenderStats& stats, double frameDelta);

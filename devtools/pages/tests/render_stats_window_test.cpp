@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/developer_overlays.h"
+#include "css/style_context.h"
 #include "devtools/pages/render_stats_window.h"
 #include "devtools/resources/debug_icon_font.h"
 #include "render/draw_context.h"
@@ -63,6 +64,32 @@ TEST_F(RenderStatsWindowTest, OpensSetUpOnTheRoot) {
     if (fontsOpen) {
         EXPECT_NE(fonts.registry.familyIdOf(kDebugIconFamily), FontRegistry::kUnknown);
     }
+}
+
+TEST_F(RenderStatsWindowTest, LayoutKeepsThePreferredWidthAndTheUsersHeight) {
+    ASSERT_NE(open(), nullptr);
+    const jx::Rect placed = window->getRect();
+    window->setRect({40, 30, 10, placed.height + 50});
+    window->invalidate();
+    root()->layoutWindowTree();
+    EXPECT_EQ(window->getRect().width, placed.width);
+    EXPECT_EQ(window->getRect().x, 40);
+    EXPECT_EQ(window->getRect().y, 30);
+    EXPECT_EQ(window->getRect().height, placed.height + 50);
+}
+
+TEST_F(RenderStatsWindowTest, PlotColourFollowsTheAccent) {
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(window->plot.colour, 0xFF0000FFu) << "red without an accent";
+    StyleContext* previous = window->styleNode.styleContext;
+    StyleContext accented;
+    window->styleNode.styleContext = &accented;
+    window->onContentRectChanged(window->getRect());
+    EXPECT_EQ(window->plot.colour, 0xFF0000FFu);
+    accented.variables.add(QVID("--accent").value, css::StyleValue::color(0xFF33CC66u));
+    window->onContentRectChanged(window->getRect());
+    EXPECT_EQ(window->plot.colour, 0xFF33CC66u);
+    window->styleNode.styleContext = previous;
 }
 
 TEST_F(RenderStatsWindowTest, PlotStartsWithTheSineClippedToItsRange) {
