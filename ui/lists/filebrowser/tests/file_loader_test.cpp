@@ -210,6 +210,30 @@ TEST_F(LoaderTest, ListingTheFileSystemRootWritesNothing) {
     }
 }
 
+// The process-wide watcher reports a change made outside; the row follows.
+TEST_F(LoaderTest, ProcessWatcherBringsOutsideChanges) {
+    writeFile(path("first"), 1);
+    source_ = std::make_unique<ItemSourceFileBrowser>(files());
+    ItemSourceFileBrowser& s = *source_;
+    s.setVisibility({true, true, true});
+    s.setRootPath(jx::FilePath::fromView(dir_));
+    load(s.rootIndex());
+    if (!FileSystemWatcher::instance().isStarted()) GTEST_SKIP() << "no inotify here";
+    // The watch reaches inotify on the watcher's thread a little later:
+    // touch the folder until a change comes through.
+    int round = 0;
+    EXPECT_TRUE(pumpUntil([&] {
+        if (round++ % 500 == 0) writeFile(path("second"), 1);
+        return child("second").isValid();
+    }));
+    fs::remove(path("first"));
+    EXPECT_TRUE(pumpUntil([&] { return !child("first").isValid(); }));
+    source_.reset();
+    // The listener and the watch went with the source.
+    for (const FileSystemWatcher::WatchRecord& r : FileSystemWatcher::instance().records())
+        EXPECT_NE(r.path.sv(), dir_);
+}
+
 // A move that the file system cannot do in one step is a copy and a delete.
 TEST_F(LoaderTest, MoveAcrossFileSystems) {
     struct stat a, b;
