@@ -119,6 +119,23 @@ TEST_F(LoaderTest, NodesLeavingTheTreeCancelTheirLoads) {
     EXPECT_EQ(s.rootItem().childCount(), 0);
 }
 
+TEST_F(LoaderTest, FolderRenamedWhileListedGivesRowsItsNewPath) {
+    makeEntries(path("old"), 600, 10);
+    ItemSourceFileBrowser& s = makeSource();
+    load(s.rootIndex());
+    ItemNodeFileBrowser* folder = s.nodeOf(child("old"));
+    s.fetchChildren(child("old"));
+    ASSERT_TRUE(s.renameNode(child("old"), "new"));
+    ASSERT_TRUE(pumpUntil([&] { return !(folder->flags & Flags::Loading); }));
+    settle();
+    ASSERT_EQ(folder->childCount(), 610);
+    for (int32_t row = 0; row < folder->childCount(); ++row) {
+        const ItemNodeFileBrowser* c = folder->childAt(row);
+        EXPECT_EQ(c->path.view().sv(), path("new/") + std::string(c->name.sv()) + (c->isFolder() ? "/" : ""));
+    }
+    EXPECT_EQ(s.watchedFolders().back().sv(), path("new"));
+}
+
 TEST_F(LoaderTest, ChangeDuringRescanGivesOneMoreRescan) {
     writeFile(path("a"), 1);
     ItemSourceFileBrowser& s = makeSource();
