@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "app/static_registration.h"
+
+#include "app/process_env.h"
+#include "image/picture_widgets.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
@@ -40,6 +43,20 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterTheListTypesAfterTheStandardW
     EXPECT_LT(button, row);
     EXPECT_LT(row, layout);
     EXPECT_LT(layout, box);
+}
+
+TEST(StaticRegistration, FrameworkLibrariesRegisterThePictureWidgets) {
+    qv::installFrameworkLibraries();
+    EXPECT_EQ(qv::pictureImageTable(), &qv::ProcessEnv::instance().imageRepTable());
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    ASSERT_GT(registry.entryCount(), 0u);
+    EXPECT_EQ(registry.entryAt(0).name, "QVWidget") << "the widget core's batch stays first";
+    for (const char* name : {"QVImageWidget", "QVSVGWidget", "QVShape"}) {
+        const qv::WidgetFactoryEntry* entry = registry.findFactory(name);
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(entry->valueType, 0) << name;
+    }
 }
 
 } // namespace

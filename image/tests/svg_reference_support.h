@@ -13,6 +13,20 @@
 
 namespace qv::test {
 
+// librsvg is not built for the thread sanitizer: its comparisons are left
+// out of that build.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool kThreadSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool kThreadSanitizer = true;
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+#else
+constexpr bool kThreadSanitizer = false;
+#endif
+
 // Premultiplied RGBA from librsvg into a w x h cairo surface.
 inline bool renderReference(const std::string& text, int w, int h, std::vector<uint8_t>& out) {
     GError* error = nullptr;

@@ -27,6 +27,7 @@ namespace {
 using namespace qv;
 using qv::test::compare;
 using qv::test::Difference;
+using qv::test::kThreadSanitizer;
 using qv::test::renderReference;
 
 std::string readFile(const std::filesystem::path& path) {
@@ -55,18 +56,6 @@ std::vector<std::filesystem::path> comparableFixtures() {
     std::sort(files.begin(), files.end());
     return files;
 }
-
-#if defined(__SANITIZE_THREAD__)
-constexpr bool kThreadSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(thread_sanitizer)
-constexpr bool kThreadSanitizer = true;
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
-#else
-constexpr bool kThreadSanitizer = false;
-#endif
 
 TEST(SvgReference, EveryComparableFixtureMatchesLibrsvg) {
     // One thread, and librsvg is not built for the thread sanitizer.

@@ -19,6 +19,7 @@ namespace {
 class SvgWidgetReference : public test::GLTest {};
 
 TEST_F(SvgWidgetReference, PanelOnTheGLRendererMatchesLibrsvg) {
+    if (test::kThreadSanitizer) GTEST_SKIP() << "librsvg is not built for the thread sanitizer";
     std::ifstream in(KMO_SVG_FIXTURES "/panel.svg", std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();

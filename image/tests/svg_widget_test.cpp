@@ -214,6 +214,24 @@ TEST_F(SvgTextTest, RunsAreGlyphOutlinesPlacedByTheirAnchor) {
     EXPECT_EQ(fills[0].u(4), 0xFFFF0000u);
 }
 
+TEST_F(SvgTextTest, GradientRunsFillWithTheirPaintAndStrayIndicesFallBackToTheColour) {
+    load("<svg width=\"100\" height=\"40\"><linearGradient id=\"g\"><stop stop-color=\"#F00\"/>"
+         "<stop offset=\"1\" stop-color=\"#00F\"/></linearGradient><text x=\"5\" y=\"30\" "
+         "font-size=\"20\" fill=\"url(#g)\">AW</text></svg>");
+    ASSERT_EQ(widget.textRuns.size(), 1u);
+    ASSERT_EQ(widget.textRuns[0].gradient, 0);
+    auto all = recorded();
+    EXPECT_EQ(only(all, kOpFillPaint).size(), 1u);
+    EXPECT_TRUE(only(all, kOpFillColor).empty());
+    widget.textRuns[0].gradient = 7;
+    widget.setParams(widget.getParams());
+    all = recorded();
+    EXPECT_TRUE(only(all, kOpFillPaint).empty()) << "an index outside the list names no gradient";
+    const auto fills = only(all, kOpFillColor);
+    ASSERT_EQ(fills.size(), 1u);
+    EXPECT_EQ(fills[0].u(4), 0xFF0000FFu) << "the first stop's colour";
+}
+
 } // namespace
 } // namespace qv
 
