@@ -41,7 +41,7 @@ struct FileVisibility {
 // the folders, F to F+N-1 the files. Nodes live in the process-wide
 // FileNodePool: new and delete go through it, and deleting a node deletes
 // its children first.
-struct ItemNodeFileBrowser {
+struct ItemNodeFileBrowser final {
     jx::ListAutoDeleteOf<ItemNodeFileBrowser> folders;
     ItemNodeFileBrowser* parent = nullptr;
     jx::ListAutoDeleteOf<ItemNodeFileBrowser> files;

@@ -94,7 +94,10 @@ public:
     void requestPeek(ItemIndex index);
     // Gives the first QVIcon under the cell widget its icon classes.
     void updateIcon(QVWidget* cell, ItemIndex index, bool expanded);
-    void setIconClassHook(IconClassHook hook) { iconHook_ = hook; }
+    // A null function removes the hook.
+    void setIconClassHook(decltype(IconClassHook::function) function, uint64_t user) {
+        iconHook_ = IconClassHook{function, user};
+    }
     void setOperationFailedCallback(OperationFailedCallback callback) { onFailed_ = std::move(callback); }
     void addTreeView(FileBrowserTreeViewI* view);
     void removeTreeView(FileBrowserTreeViewI* view);

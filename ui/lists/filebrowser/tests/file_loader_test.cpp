@@ -21,6 +21,47 @@ void makeEntries(const std::string& folder, int folders, int files) {
 
 class LoaderTest : public FileBrowserTest {};
 
+TEST(FileNodePool, ReusesFreedRecordsAndGrowsByBlocks) {
+    FileNodePool& pool = FileNodePool::instance();
+    auto* a = new ItemNodeFileBrowser;
+    delete a;
+    auto* b = new ItemNodeFileBrowser;
+    EXPECT_EQ(a, b); // the freed record is used first
+    // Deleting a node deletes its children back into the pool.
+    b->folders.add(new ItemNodeFileBrowser);
+    b->files.add(new ItemNodeFileBrowser);
+    const size_t free = pool.freeCount();
+    delete b;
+    EXPECT_EQ(pool.freeCount(), free + 3);
+    const size_t blocks = pool.blockCount();
+    std::vector<ItemNodeFileBrowser*> many;
+    const size_t past = pool.freeCount() + 1;
+    for (size_t i = 0; i < past; ++i) many.push_back(new ItemNodeFileBrowser);
+    EXPECT_EQ(pool.blockCount(), blocks + 1);
+    for (ItemNodeFileBrowser* n : many) delete n;
+}
+
+// The program lends its thread pool; the loader grows it to two workers.
+TEST_F(LoaderTest, HostThreadPoolRunsTheJobs) {
+    static async::ThreadPool* lent = nullptr;
+    async::ThreadPool pool(4);
+    lent = &pool;
+    setFileBrowserHost({[](uint32_t count) {
+        lent->grow(count);
+        return lent;
+    }});
+    makeEntries(dir_, 3, 0);
+    ItemSourceFileBrowser& s = makeSource();
+    EXPECT_EQ(pool.workerCount(), 2u);
+    load(s.rootIndex());
+    EXPECT_EQ(s.rootItem().folders.count(), 3);
+    source_.reset();
+    setFileBrowserHost({});
+    // Every job and answer of that loader is gone before the pool is.
+    ASSERT_TRUE(pumpUntil([] { return async::postedToUIThreadCount() == 0; }));
+    pool.shutdown();
+}
+
 TEST_F(LoaderTest, LargeFolderFillsInSlices) {
     makeEntries(dir_, 800, 500);
     ItemSourceFileBrowser& s = makeSource();

@@ -185,16 +185,19 @@ TEST_F(ItemSourceTest, IconsAndIconClasses) {
     s.updateIcon(&cell, ItemIndex{}, false);
     EXPECT_EQ(classes(), (std::vector<bool>{true, false, false, false, false}));
 
-    s.setIconClassHook({[](uint64_t user, const ItemNodeFileBrowser* node, bool, jx::ImmutableString& out) {
-                            if (node->isFolder())
-                                out = jx::ImmutableString(reinterpret_cast<const char*>(user));
-                        },
-                        uint64_t(uintptr_t("special"))});
+    s.setIconClassHook(
+        [](uint64_t user, const ItemNodeFileBrowser* node, bool, jx::ImmutableString& out) {
+            if (node->isFolder()) out = jx::ImmutableString(reinterpret_cast<const char*>(user));
+        },
+        uint64_t(uintptr_t("special")));
     s.updateIcon(&cell, child("dir"), false);
     EXPECT_TRUE(icon->hasClass(QVID("special")));
     EXPECT_FALSE(icon->hasClass(QVID("fb-icon")));
     s.updateIcon(&cell, child("file"), false); // an empty answer keeps the built-in classes
     EXPECT_TRUE(icon->hasClass(QVID("file")));
+    s.setIconClassHook(nullptr, 0);
+    s.updateIcon(&cell, child("dir"), false);
+    EXPECT_TRUE(icon->hasClass(QVID("closed")));
     inner.removeChild(icon, 0);
     delete icon;
     cell.removeChild(&inner, 0);
