@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/backend_interface.h"
+#include "base/developer_overlays.h"
 #include "base/font_registry.h"
 #include "base/logger.h"
 #include "base/process_services.h"
@@ -40,16 +41,6 @@ namespace qv {
 
 class UIContext;
 struct NodeRefState;
-
-// The renderer's figures of the last frame, filled each frame before the
-// UI contexts paint (the frame counter and the render statistics window).
-struct RenderStats {
-    float fps = 0;
-    uint32_t commandBytesAllocated = 0, commandBytesUsed = 0;
-    uint32_t vertexBytesAllocated = 0, vertexBytesUsed = 0;
-    uint32_t indexBytesAllocated = 0, indexBytesUsed = 0;
-    uint32_t drawCalls = 0, triangles = 0;
-};
 
 class ProcessEnv {
 public:

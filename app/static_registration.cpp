@@ -90,6 +90,11 @@ void installFrameworkLibraries() {
     installListWidgetTypes();
     installAudioKitWidgets();
     installGUIDriverHost();
+    installRenderStatsFeed({[]() -> const RenderStats* { return &ProcessEnv::instance().renderStats(); },
+                            []() {
+                                UIContext* context = currentUIContext();
+                                return context ? context->animationDeltaTime() : 0.0;
+                            }});
     installDeveloperTools();
 }
 

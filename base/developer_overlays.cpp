@@ -4,7 +4,8 @@ namespace qv {
 
 namespace {
 DeveloperOverlays gOverlays;
-}
+RenderStatsFeed gFeed;
+} // namespace
 
 void installDeveloperOverlays(const DeveloperOverlays& hooks) {
     gOverlays = hooks;
@@ -12,6 +13,14 @@ void installDeveloperOverlays(const DeveloperOverlays& hooks) {
 
 const DeveloperOverlays& developerOverlays() {
     return gOverlays;
+}
+
+void installRenderStatsFeed(const RenderStatsFeed& feed) {
+    gFeed = feed;
+}
+
+const RenderStatsFeed& renderStatsFeed() {
+    return gFeed;
 }
 
 } // namespace qv

@@ -12,6 +12,27 @@ class DrawList;
 class QVWidget;
 struct Viewport;
 
+// The renderer's figures of the last frame, filled each frame before the
+// UI contexts paint (the frame counter and the render statistics window).
+struct RenderStats {
+    float fps = 0;
+    uint32_t commandBytesAllocated = 0, commandBytesUsed = 0;
+    uint32_t vertexBytesAllocated = 0, vertexBytesUsed = 0;
+    uint32_t indexBytesAllocated = 0, indexBytesUsed = 0;
+    uint32_t drawCalls = 0, triangles = 0;
+};
+
+// What the render statistics window reads each frame; the composition
+// root installs it (installRenderStatsFeed). Without it the window shows
+// zeros.
+struct RenderStatsFeed {
+    const RenderStats* (*stats)() = nullptr;
+    // The calling thread's UI context's frame delta, seconds.
+    double (*frameDelta)() = nullptr;
+};
+void installRenderStatsFeed(const RenderStatsFeed& feed);
+const RenderStatsFeed& renderStatsFeed();
+
 // What the frame counter shows, as the UI context knows it this frame.
 struct FrameCounterFigures {
     float fps = 0;         // frames per second of the render statistics

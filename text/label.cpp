@@ -1,5 +1,6 @@
 #include "text/label.h"
 
+#include "text/text_area.h"
 #include "text/text_select_area.h"
 
 #include <cmath>
@@ -319,6 +320,7 @@ void QVLabel::calculateContentPreferredSize(PreferredSize& out, AvailableSize) {
 void registerTextWidgetClasses(WidgetFactoryRegistry& registry) {
     if (registry.findFactory("QVLabel")) return;
     registry.registerClass<QVLabel>("QVLabel", 1);
+    registerTextAreaClass(registry);
     registerTextSelectAreaClass(registry);
 }
 

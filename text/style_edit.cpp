@@ -271,8 +271,23 @@ bool StyleEdit::caretFromOffset(TextPosition& out, int32_t offset, bool preferNe
 
 TextPosition StyleEdit::positionOf(int32_t offset) const {
     TextPosition p;
-    if (!caretFromOffset(p, offset, false)) p = {nullptr, 0};
+    if (!caretFromOffset(p, offset, true)) p = {nullptr, 0};
+    // A replayed record names exact bytes.
+    if (p.block && !undoStack.replaying) p.offset = snapToCharacter(*p.block, p.offset, true);
     return p;
+}
+
+int32_t StyleEdit::snapToCharacter(const TextBlock& b, int32_t offset, bool pairs) {
+    // A position never splits a character or a CR LF pair: back over up to
+    // three continuation bytes, or before the CR.
+    if (pairs && offset > 0 && offset < b.length() && b.text[size_t(offset)] == '\n' &&
+        b.text[size_t(offset - 1)] == '\r')
+        return offset - 1;
+    for (int32_t i = 0; i < 3 && offset > 0 && offset < b.length(); ++i) {
+        if ((uint8_t(b.text[size_t(offset)]) & 0xC0) != 0x80) break;
+        --offset;
+    }
+    return offset;
 }
 
 bool StyleEdit::setCaretPosition(TextBlock* block, int32_t offset, bool snap, bool forward) {
@@ -280,6 +295,7 @@ bool StyleEdit::setCaretPosition(TextBlock* block, int32_t offset, bool snap, bo
         while (offset > block->length() && block->next()) offset -= block->length(), block = block->next();
         while (offset < 0 && block->prev()) block = block->prev(), offset += block->length();
         offset = std::clamp(offset, 0, block->length());
+        if (!undoStack.replaying) offset = snapToCharacter(*block, offset, !snap);
         if (snap && !block->fragments.empty()) {
             TextFragment* f = &block->fragments.back();
             for (TextFragment& g : block->fragments)

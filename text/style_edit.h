@@ -477,6 +477,7 @@ private:
     void applyUndoRecord(const UndoRecord& record, bool undoing);
     void advanceCaret(int32_t n);
     TextPosition positionOf(int32_t offset) const;
+    static int32_t snapToCharacter(const TextBlock& block, int32_t offset, bool pairs);
     void wordForward(int32_t& i, const std::string& t) const;
     void wordBackward(int32_t& i, const std::string& t) const;
     TextFragment* fragmentAtPoint(TextBlock& block, float x, float y);

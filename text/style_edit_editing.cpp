@@ -37,13 +37,25 @@ void StyleEdit::notifyChanged() {
 
 // ---- primitives ----------------------------------------------------------------
 
-int32_t StyleEdit::insertIntoBlock(TextBlock& block, int32_t offset, jx::StringView text, bool split,
+int32_t StyleEdit::insertIntoBlock(TextBlock& target, int32_t offset, jx::StringView text, bool split,
                                    bool propagate) {
     enterEdit();
+    // After a block's final break is the start of the next block; after the
+    // last block's, a new empty last block.
+    TextBlock* into = &target;
+    offset = std::clamp(offset, 0, into->length());
+    if (offset == into->length() && endsWithBreak(into->text) && has(kMultiline)) {
+        if (!into->next()) {
+            auto* added = new TextBlock();
+            added->align = uint8_t((flags & kAlignMask) >> kAlignShift);
+            blocks.addAfter(added, into);
+        }
+        into = into->next(), offset = 0;
+    }
+    TextBlock& block = *into;
     // A NUL ends the text: the document never stores one.
     if (const void* nul = std::memchr(text.data(), 0, text.size()))
         text = jx::StringView(text.data(), size_t(static_cast<const char*>(nul) - text.data()));
-    offset = std::clamp(offset, 0, block.length());
     const bool multi = has(kMultiline);
     bool hasBreak = false;
     size_t piece = pieceLength(text, multi, hasBreak);
@@ -400,8 +412,11 @@ void StyleEdit::duplicateLines() {
         text += b->text, ++lines;
         if (b == last) break;
     }
-    // A last line without a break gets one, so the copy stands on its own line.
-    if (!endsWithBreak(text)) text += has(kCrLf) ? "\r\n" : "\n";
+    // A last line without a break gets one, so the copy stands on its own
+    // line; an empty one two, as a final break makes no line of its own.
+    const char* brk = has(kCrLf) ? "\r\n" : "\n";
+    if (text.empty()) text = brk;
+    if (!endsWithBreak(text)) text += brk;
     setCaretPosition(first, 0, false, false);
     selectNone();
     const int32_t at = caretOffset();
@@ -409,7 +424,7 @@ void StyleEdit::duplicateLines() {
     recordUndo(at, jx::StringView(text.data(), size_t(n)), true, false, false);
     advanceCaret(n);
     if (lines == 1) {
-        TextBlock* lower = first->next();
+        TextBlock* lower = first->next() ? first->next() : first;
         caret = {lower, std::min(caretAt, lower->length())};
         if (sel) selectionStart = {lower, s.offset}, selectionEnd = {lower, e.offset};
     } else if (sel) {

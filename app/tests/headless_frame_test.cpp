@@ -3,6 +3,7 @@
 // context, a tree read from resource text, and frames of the input core.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -213,6 +214,40 @@ TEST_F(HeadlessFrame, FrameStatisticsCountThePaintedLists) {
     EXPECT_EQ(core.frameStats.frames, 5u);
     EXPECT_EQ(core.frameStats.listsTotal, 1u);
     EXPECT_EQ(core.frameStats.listsMax, 1u);
+}
+
+// The developer tools' overlays through the hooks the libraries install:
+// the render statistics window follows its setting, the frame counter
+// paints its box, and the record behind both is filled every frame.
+TEST_F(HeadlessFrame, DeveloperOverlaysFollowTheirSettings) {
+    qv::UIConfig& config = context->config();
+    config.showRenderStats = 1;
+    frame();
+    QVWidget* window = context->renderStatsWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parent, viewport->root);
+    EXPECT_STREQ(window->getClassName(), "RenderStatsWindow");
+    frame();
+    EXPECT_EQ(context->renderStatsWindow(), window) << "one window";
+    config.showRenderStats = 0;
+    frame();
+    EXPECT_EQ(context->renderStatsWindow(), nullptr);
+    for (QVWidget* c = viewport->root->firstChild(); c; c = c->nextSibling())
+        EXPECT_STRNE(c->getClassName(), "RenderStatsWindow");
+
+    const auto fills = [&] {
+        const auto ops = paintedOps();
+        return std::count(ops.begin(), ops.end(), uint32_t(qv::kOpFillRect));
+    };
+    config.showFrameRate = 0;
+    viewport->root->invalidate();
+    frame();
+    const auto without = fills();
+    config.showFrameRate = 1;
+    viewport->root->invalidate();
+    frame();
+    EXPECT_EQ(fills(), without + 1) << "the counter's box";
+    EXPECT_NEAR(env.renderStats().fps, 60.0f, 1.0f);
 }
 
 } // namespace

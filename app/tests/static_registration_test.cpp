@@ -28,4 +28,18 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterTheAudioKit) {
     EXPECT_NE(registry.findFactory("QVButton"), nullptr);
 }
 
+TEST(StaticRegistration, FrameworkLibrariesRegisterTheListTypesAfterTheStandardWidgets) {
+    qv::installFrameworkLibraries();
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    const qv::WidgetFactoryEntry* button = registry.findFactory("QVButton");
+    const qv::WidgetFactoryEntry* row = registry.findFactory("QVListRow");
+    const qv::WidgetFactoryEntry* layout = registry.findFactory("QVListBoxLayout");
+    const qv::WidgetFactoryEntry* box = registry.findFactory("QVListBox");
+    ASSERT_TRUE(button && row && layout && box);
+    EXPECT_LT(button, row);
+    EXPECT_LT(row, layout);
+    EXPECT_LT(layout, box);
+}
+
 } // namespace

@@ -2,12 +2,15 @@
 
 #include "base/developer_overlays.h"
 #include "devtools/debug_window/frame_counter.h"
+#include "devtools/pages/render_stats_window.h"
 
 namespace qv {
 
 void installDeveloperTools() {
     DeveloperOverlays hooks;
     hooks.paintFrameCounter = &paintFrameCounterOverlay;
+    hooks.openRenderStats = &openRenderStatsWindow;
+    hooks.closeRenderStats = &closeRenderStatsWindow;
     installDeveloperOverlays(hooks);
 }
 

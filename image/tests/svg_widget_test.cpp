@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <string>
 
+#include "image/image_widget.h"
+#include "image/shape_widget.h"
 #include "image/svg_widget.h"
 #include "image/tests/image_test_support.h"
 #include "image/tests/picture_test_support.h"
@@ -210,6 +212,66 @@ TEST_F(SvgTextTest, RunsAreGlyphOutlinesPlacedByTheirAnchor) {
     const auto fills = only(recorded(), kOpFillColor);
     ASSERT_EQ(fills.size(), 1u);
     EXPECT_EQ(fills[0].u(4), 0xFFFF0000u);
+}
+
+} // namespace
+} // namespace qv
+
+namespace qv {
+namespace {
+
+TEST(SvgWidgetResourceText, ParameterKeysGoThroughOneSetParamsCall) {
+    test::MountedFiles files;
+    const std::string svg = "<svg width=\"40\" height=\"20\"/>";
+    files.add("/panel.svg", std::vector<uint8_t>(svg.begin(), svg.end()));
+    test::ResourceRoot r;
+    QVSVGWidget* w = r.read<QVSVGWidget>("QVSVGWidget\n\tno-fill 1\n");
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->params.noFill);
+    EXPECT_FLOAT_EQ(w->params.widthMultiply, 1);
+    EXPECT_FALSE(w->params.noStroke);
+    EXPECT_EQ(w->params.strokeJoin, 0);
+    w = r.read<QVSVGWidget>("QVSVGWidget\n\tfilepath /panel.svg\n\tscale 1.5\n\tstroke-join 2\n"
+                            "\toverride-stroke-join 1\n\twidth-multiply 0.5\n");
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w->document, nullptr);
+    EXPECT_DOUBLE_EQ(w->svgScale, 1.5);
+    EXPECT_EQ(w->params.strokeJoin, 2);
+    EXPECT_TRUE(w->params.overrideStrokeJoin);
+    EXPECT_FLOAT_EQ(w->params.widthMultiply, 0.5f);
+    EXPECT_TRUE(w->dirty);
+}
+
+TEST(PictureRegistration, TheThreeTypesComeWithTheirTables) {
+    WidgetFactoryRegistry registry;
+    registerPictureWidgetClasses(registry);
+    registerPictureWidgetClasses(registry);
+    ASSERT_EQ(registry.entryCount(), 3u) << "a second call registers nothing";
+    const struct {
+        const char* name;
+        jx::TypeId type;
+        PropertyTable* table;
+    } cases[] = {
+        {"QVImageWidget", QVImageWidget::staticTypeId(), QVImageWidget::propertyTable()},
+        {"QVSVGWidget", QVSVGWidget::staticTypeId(), QVSVGWidget::propertyTable()},
+        {"QVShape", QVShape::staticTypeId(), QVShape::propertyTable()},
+    };
+    for (const auto& c : cases) {
+        const WidgetFactoryEntry* e = registry.findFactory(c.name);
+        ASSERT_NE(e, nullptr) << c.name;
+        EXPECT_EQ(e->valueType, 0);
+        EXPECT_EQ(e->typeId, c.type);
+        EXPECT_EQ(e->properties, c.table);
+        QVWidget* w = e->create();
+        EXPECT_TRUE(w->isOfTypeId(c.type));
+        EXPECT_EQ(w->getProperties(), c.table);
+        delete w;
+    }
+    const PropertyList& svg = QVSVGWidget::propertyTable()->ownProperties();
+    const int32_t params = svg.findByName("params");
+    ASSERT_GE(params, 0);
+    EXPECT_EQ(std::string(svg.at(uint32_t(params))->displayName().sv()), "Rendering params");
+    EXPECT_NE(svg.at(uint32_t(params))->getSubProperties(), nullptr);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "ui/lists/list_box.h"
 
 #include <algorithm>
+#include <iterator>
+#include <vector>
 
 #include "base/process_services.h"
 #include "ui/creation/widgets_reader.h"
@@ -51,6 +53,12 @@ QVListBoxLayout::QVListBoxLayout(QVListBoxBase* lb, bool top) : QVBoxLayout(kAxi
 }
 
 QVListBoxLayout::~QVListBoxLayout() {
+    // Deleted inside its own layout pass: its entry must not outlive it.
+    if (pushedListBox) {
+        std::vector<QVListBoxBase*>& stack = activeListBoxes();
+        auto it = std::find(stack.rbegin(), stack.rend(), listBox);
+        if (it != stack.rend()) stack.erase(std::next(it).base());
+    }
     setListBox(nullptr);
 }
 
@@ -127,7 +135,6 @@ void QVListBoxLayout::onResized(WidgetSize oldSize) {
 void QVListBoxLayout::calculateContentPreferredSize(PreferredSize& out, AvailableSize available) {
     adopt();
     if (!topLevel) {
-        ListBoxPush push(listBox);
         QVBoxLayout::calculateContentPreferredSize(out, available);
         out.maxWidth = std::max(out.maxWidth, kUnlimitedSize);
         return;
@@ -144,11 +151,19 @@ void QVListBoxLayout::calculateContentPreferredSize(PreferredSize& out, Availabl
 }
 
 void QVListBoxLayout::layoutWithSize(int32_t width, int32_t height) {
-    if (listBox && listBox->layoutGeneration != seenGeneration) {
+    const bool newColumns = listBox && listBox->layoutGeneration != seenGeneration;
+    if (newColumns) {
         boxFlags |= kLayoutDirty;
         seenGeneration = listBox->layoutGeneration;
     }
     QVBoxLayout::layoutWithSize(width, height);
+    if (!newColumns) return;
+    // Every row takes the new columns now, also those the layout pass does
+    // not reach (outside the visible part); a row that a resize or the
+    // pass already placed skips.
+    for (QVWidget* c = firstChild(); c; c = c->nextSibling())
+        if (auto* row = jx::typedObjectCast<QVListRow>(c); row && row->listBox == listBox)
+            row->applyColumnLayout(listBox);
 }
 
 void QVListBoxLayout::paintSpaces(DrawList& painter, PaintProps& props, QVWidget* firstToPaint) {

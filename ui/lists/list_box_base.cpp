@@ -410,6 +410,8 @@ bool QVListBoxBase::onResizeEvent(WidgetEvent& event) {
         if (i < n && columnShown(cols[size_t(i)]) && columnSizing != ColumnSizing::Off) {
             resizeColumn = i;
             resizing = 1;
+            // A press on a divider resizes; its release is no click on the list.
+            setCancelClick(true);
             grabOffset = X - (cols[size_t(i)].x + cols[size_t(i)].width);
         } else {
             resizing = 0;

@@ -17,6 +17,7 @@
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/switch.h"
 #include "ui/widgets/text_area_scroll.h"
+#include "ui/widgets/text_area_scroll_content.h"
 #include "ui/widgets/toggle_container.h"
 
 namespace qv {
@@ -61,6 +62,7 @@ void installStandardWidgetTypes() {
     // Every UI context's pool made from now on holds the 16 scroller records.
     KineticScrollPool::recordMaker = &makeKineticScrollRecord;
     QVWidget::installKineticScrollHooks();
+    installTextAreaScrollContent();
 }
 
 } // namespace qv

@@ -250,6 +250,28 @@ void FileSourceLoader::cancelLoadsUnder(ItemNodeFileBrowser* node, bool restore)
     if (restore) node->flags &= ~(FileNodeFlags::Reconciling | FileNodeFlags::ReconcileAgain);
 }
 
+void FileSourceLoader::relistUnder(ItemNodeFileBrowser* node) {
+    std::vector<ItemNodeFileBrowser*> folders;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const TaskPtr& task : loadTasks_) {
+            if (!task->node || !below(task->node, node)) continue;
+            task->cancelled.store(1);
+            folders.push_back(task->node);
+            task->node = nullptr;
+        }
+    }
+    for (ItemNodeFileBrowser* folder : folders) {
+        int32_t flags = folder->flags & ~(FileNodeFlags::Loading | FileNodeFlags::Empty);
+        if (folder->folders.count() > 0) flags |= FileNodeFlags::HasFolders;
+        if (folder->files.count() > 0) flags |= FileNodeFlags::HasFiles;
+        if (folder->childCount() == 0) flags |= FileNodeFlags::Empty;
+        folder->flags = flags;
+        if (source_) source_->watchFolder(folder->path);
+        submitReconcile(folder);
+    }
+}
+
 void FileSourceLoader::removeTask(std::vector<TaskPtr>& list, const TaskPtr& task) {
     std::lock_guard<std::mutex> lock(mutex_);
     list.erase(std::remove(list.begin(), list.end(), task), list.end());

@@ -86,6 +86,10 @@ public:
     // cancelled; with `restore` (a detached node that lives on) the node
     // goes back to exactly Unloaded.
     void cancelLoadsUnder(ItemNodeFileBrowser* node, bool restore);
+    // A folder's path changed (a rename): every load of it or below it
+    // lists a path that is gone, so each becomes a re-scan at the node's
+    // new path, merged with the rows that arrived already.
+    void relistUnder(ItemNodeFileBrowser* node);
     void synchronize();
 
     // Pool thread: the body of load and re-scan jobs.

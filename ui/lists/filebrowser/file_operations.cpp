@@ -109,6 +109,7 @@ bool ItemSourceFileBrowser::renameNode(ItemIndex index, jx::StringView text) {
     node->label = jx::ImmutableString();
     ItemNodeFileBrowser::setPath(node, newPath);
     watchLoaded(*this, node);
+    loader_->relistUnder(node);
     notifyItemChanged(index);
     std::shared_ptr<FileSourceLoader> loader = loader_;
     async::postToUIThread([loader, newPath]() {

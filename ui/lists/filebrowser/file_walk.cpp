@@ -37,7 +37,8 @@ FilePath joined(const FilePath& folder, jx::StringView name) {
 // write and when the close reports a failure.
 bool copyContent(jx::FileSystemFileI& in, jx::FileSystemFileI& out) {
     constexpr size_t kChunk = 1 << 16;
-    std::unique_ptr<char[]> buffer(new char[kChunk]);
+    // One buffer per worker thread for every file it copies.
+    thread_local std::unique_ptr<char[]> buffer(new char[kChunk]);
     int64_t left = in.size();
     while (left > 0) {
         const size_t wanted = size_t(std::min<int64_t>(left, int64_t(kChunk)));
@@ -94,8 +95,7 @@ bool replaceWithCopy(const VirtualFileSystem& files, const FilePath& source, Ent
 
 bool copyFolder(const VirtualFileSystem& files, const FilePath& source, const FilePath& destination,
                 bool overwrite, std::vector<FilePath>& created) {
-    const EntryType there = files.entryType(destination.view());
-    if (!(overwrite && there == EntryType::Directory)) {
+    if (!(overwrite && files.entryType(destination.view()) == EntryType::Directory)) {
         if (!files.createNewDirectory(destination.view())) return false;
         created.push_back(destination);
     }
@@ -134,9 +134,11 @@ bool copyPathRecursive(const VirtualFileSystem& files, const FilePath& source, c
         return copyFolder(files, source, destination, overwrite, created);
     case EntryType::File:
     case EntryType::SymbolicLink: {
-        const EntryType there = files.entryType(destination.view());
-        if (overwrite && (there == EntryType::File || there == EntryType::SymbolicLink))
-            return replaceWithCopy(files, source, type, destination, created);
+        if (overwrite) {
+            const EntryType there = files.entryType(destination.view());
+            if (there == EntryType::File || there == EntryType::SymbolicLink)
+                return replaceWithCopy(files, source, type, destination, created);
+        }
         return createCopyAt(files, source, type, destination, created);
     }
     default: // missing, unreadable, fifo, socket or device

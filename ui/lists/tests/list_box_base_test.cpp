@@ -158,6 +158,15 @@ TEST_F(DividerTest, NoDividerIsGrabbedOverANestedList) {
     EXPECT_EQ(lb->columnDividerAt({99, 10}, 0), 0) << "over an own row";
 }
 
+TEST_F(DividerTest, TheCursorShowsColumnResizingOverADivider) {
+    move(101, 10);
+    QVWidget::updateHoveredChain(true);
+    EXPECT_EQ(lb->getCursor().kind, 31);
+    move(50, 10);
+    QVWidget::updateHoveredChain(true);
+    EXPECT_NE(lb->getCursor().kind, 31);
+}
+
 TEST_F(DividerTest, AFixedDragSetsOneWidthAndStopsAtTheMinimum) {
     press(101, 10);
     EXPECT_TRUE(lb->resizing);

@@ -17,8 +17,9 @@
 
 namespace qv::test {
 
+// A preferred width (the minimum stays 0) and a fixed height.
 inline LayoutParams fixedSize(int32_t w, int32_t h) {
-    return {kUnsetLength, w, kUnsetLength, kUnsetLength, h, kUnsetLength};
+    return {kUnsetLength, w, kUnsetLength, h, h, h};
 }
 
 class ListBoxTest : public StandardWidgetsTest {

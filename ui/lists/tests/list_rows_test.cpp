@@ -209,6 +209,12 @@ TEST_F(HeaderTest, ThePointerWhileCapturedIsSwallowedAndTheWheelPasses) {
     WidgetEvent wheel(kEventWheel);
     wheel.wheelY = 1;
     EXPECT_FALSE(lb->header.onEvent(wheel));
+    for (int i = 0; i < 20; ++i) addRow(lb, {100, 100, 100});
+    layout();
+    ASSERT_GT(lb->getScrollInfo().yMax, 0);
+    core.postWheel(main, 50, 10, 0, 1, 0);
+    core.drainInputQueue();
+    EXPECT_GT(lb->getScrollInfo().y, 0) << "a wheel over the header scrolls the list";
 }
 
 } // namespace

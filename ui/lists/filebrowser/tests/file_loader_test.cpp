@@ -119,6 +119,23 @@ TEST_F(LoaderTest, NodesLeavingTheTreeCancelTheirLoads) {
     EXPECT_EQ(s.rootItem().childCount(), 0);
 }
 
+TEST_F(LoaderTest, FolderRenamedWhileListedGivesRowsItsNewPath) {
+    makeEntries(path("old"), 600, 10);
+    ItemSourceFileBrowser& s = makeSource();
+    load(s.rootIndex());
+    ItemNodeFileBrowser* folder = s.nodeOf(child("old"));
+    s.fetchChildren(child("old"));
+    ASSERT_TRUE(s.renameNode(child("old"), "new"));
+    ASSERT_TRUE(pumpUntil([&] { return !(folder->flags & Flags::Loading); }));
+    settle();
+    ASSERT_EQ(folder->childCount(), 610);
+    for (int32_t row = 0; row < folder->childCount(); ++row) {
+        const ItemNodeFileBrowser* c = folder->childAt(row);
+        EXPECT_EQ(c->path.view().sv(), path("new/") + std::string(c->name.sv()) + (c->isFolder() ? "/" : ""));
+    }
+    EXPECT_EQ(s.watchedFolders().back().sv(), path("new"));
+}
+
 TEST_F(LoaderTest, ChangeDuringRescanGivesOneMoreRescan) {
     writeFile(path("a"), 1);
     ItemSourceFileBrowser& s = makeSource();
@@ -208,6 +225,30 @@ TEST_F(LoaderTest, ListingTheFileSystemRootWritesNothing) {
         EXPECT_EQ(folder->flags, Flags::Unloaded);
         EXPECT_EQ(folder->path.view().sv().back(), '/');
     }
+}
+
+// The process-wide watcher reports a change made outside; the row follows.
+TEST_F(LoaderTest, ProcessWatcherBringsOutsideChanges) {
+    writeFile(path("first"), 1);
+    source_ = std::make_unique<ItemSourceFileBrowser>(files());
+    ItemSourceFileBrowser& s = *source_;
+    s.setVisibility({true, true, true});
+    s.setRootPath(jx::FilePath::fromView(dir_));
+    load(s.rootIndex());
+    if (!FileSystemWatcher::instance().isStarted()) GTEST_SKIP() << "no inotify here";
+    // The watch reaches inotify on the watcher's thread a little later:
+    // touch the folder until a change comes through.
+    int round = 0;
+    EXPECT_TRUE(pumpUntil([&] {
+        if (round++ % 500 == 0) writeFile(path("second"), 1);
+        return child("second").isValid();
+    }));
+    fs::remove(path("first"));
+    EXPECT_TRUE(pumpUntil([&] { return !child("first").isValid(); }));
+    source_.reset();
+    // The listener and the watch went with the source.
+    for (const FileSystemWatcher::WatchRecord& r : FileSystemWatcher::instance().records())
+        EXPECT_NE(r.path.sv(), dir_);
 }
 
 // A move that the file system cannot do in one step is a copy and a delete.

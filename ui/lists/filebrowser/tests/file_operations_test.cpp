@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+#include "base/memory_file_system.h"
+
 #include "ui/lists/filebrowser/tests/fb_fixture.h"
 
 namespace qv::fbtest {
@@ -349,6 +351,28 @@ TEST_F(OperationsTest, MovingAShownFile) {
     EXPECT_TRUE(child("b", child("dest")).isValid());
     EXPECT_TRUE(fs::exists(path("dest/b")));
     EXPECT_FALSE(fs::exists(path("b")));
+}
+
+// Memory files of the registry list like folders on disk and copy onto it.
+TEST_F(OperationsTest, MemoryFilesListAndCopyOut) {
+    static const char kPatch[] = "patch bytes";
+    auto* memory = new jx::MemoryFileSystem;
+    memory->addBlock("/factory/bank/init.kmo", kPatch, sizeof kPatch);
+    memory->addBlock("/factory/bank/leads/saw.kmo", kPatch, 5);
+    files().mount(memory, QVID("memory"));
+    ItemSourceFileBrowser& s = makeSource();
+    s.setRootPath(jx::FilePath::fromCString("/factory/bank"));
+    load(s.rootIndex());
+    EXPECT_EQ(names(), (std::vector<std::string>{"leads", "init.kmo"}));
+    load(child("leads"));
+    EXPECT_EQ(names(child("leads")), (std::vector<std::string>{"saw.kmo"}));
+    EXPECT_EQ(s.getItemString(child("init.kmo"), 1).sv(), ".kmo");
+
+    ItemSourceFileBrowser disk(files(), &watcher_);
+    disk.setRootPath(jx::FilePath::fromView(dir_));
+    disk.transferPaths(disk.rootIndex(), {text("/factory/bank/init.kmo")}, false, false);
+    EXPECT_TRUE(pumpUntil([&] { return fs::exists(path("init.kmo")) && disk.loader()->runningJobs() == 0; }));
+    EXPECT_EQ(readFile(path("init.kmo")), std::string(kPatch, sizeof kPatch));
 }
 
 TEST_F(OperationsTest, MoveOntoALinkNeverReplacesIt) {

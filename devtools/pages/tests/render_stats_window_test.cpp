@@ -1,0 +1,210 @@
+// The render statistics window in a widget context with the standard
+// widgets: its set-up, its labels from the record, the ring of frame
+// times behind the plot, the close button, the drawer and the hooks that
+// the UI context calls.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "base/developer_overlays.h"
+#include "css/style_context.h"
+#include "devtools/pages/render_stats_window.h"
+#include "devtools/resources/debug_icon_font.h"
+#include "render/draw_context.h"
+#include "render/draw_list.h"
+#include "text/label.h"
+#include "text/tests/label_test_support.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/tests/widget_test_fixture.h"
+#include "ui/widgets/toggle_container.h"
+
+namespace qv::test {
+namespace {
+
+class RenderStatsWindowTest : public StandardWidgetsTest {
+protected:
+    RenderStatsWindowTest() {
+        registerTextWidgetClasses(processWidgetFactories());
+        fontsOpen = fonts.open();
+    }
+    ~RenderStatsWindowTest() override {
+        if (window) closeRenderStatsWindow(window);
+    }
+    RenderStatsWindow* open() {
+        window = jx::typedObjectCast<RenderStatsWindow>(openRenderStatsWindow(root()));
+        return window;
+    }
+    std::string text(RenderStatsWindow::Label label) const {
+        QVLabel* l = window->labels[label];
+        return l ? std::string(l->getText().sv()) : "<no label>";
+    }
+    LabelFonts fonts;
+    bool fontsOpen = false;
+    RenderStatsWindow* window = nullptr;
+};
+
+TEST_F(RenderStatsWindowTest, OpensSetUpOnTheRoot) {
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(window->parent, root());
+    EXPECT_EQ(window->settings, RenderStatsWindow::kSettings);
+    EXPECT_TRUE(window->hasClass(QVID("overlay-window")));
+    EXPECT_FALSE(window->flags & QVWidget::kNoBackground);
+    for (int i = 0; i < RenderStatsWindow::kLabelCount; ++i) EXPECT_NE(window->labels[i], nullptr) << i;
+    ASSERT_NE(window->drawer, nullptr);
+    EXPECT_EQ(window->drawer->getAnimationEasing(), 17);
+    EXPECT_FLOAT_EQ(window->drawer->getAnimationDuration(), 0.8f);
+    EXPECT_TRUE(window->drawer->isToggled()) << "the drawer opens at start";
+    auto* plotButton = jx::typedObjectCast<QVButton>(window->getWidget(QVID("show_plot_button")));
+    ASSERT_NE(plotButton, nullptr);
+    EXPECT_EQ(plotButton->getValue(), 1) << "the button follows the drawer through CShowPlot1";
+    EXPECT_EQ(window->plot.parent, window->getWidget(QVID("plot_container")));
+    EXPECT_GT(window->getRect().width, 0);
+    EXPECT_GT(window->getRect().height, 0);
+    if (fontsOpen) {
+        EXPECT_NE(fonts.registry.familyIdOf(kDebugIconFamily), FontRegistry::kUnknown);
+    }
+}
+
+TEST_F(RenderStatsWindowTest, LayoutKeepsThePreferredWidthAndTheUsersHeight) {
+    ASSERT_NE(open(), nullptr);
+    const jx::Rect placed = window->getRect();
+    window->setRect({40, 30, 10, placed.height + 50});
+    window->invalidate();
+    root()->layoutWindowTree();
+    EXPECT_EQ(window->getRect().width, placed.width);
+    EXPECT_EQ(window->getRect().x, 40);
+    EXPECT_EQ(window->getRect().y, 30);
+    EXPECT_EQ(window->getRect().height, placed.height + 50);
+}
+
+TEST_F(RenderStatsWindowTest, PlotColourFollowsTheAccent) {
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(window->plot.colour, 0xFF0000FFu) << "red without an accent";
+    StyleContext* previous = window->styleNode.styleContext;
+    StyleContext accented;
+    window->styleNode.styleContext = &accented;
+    window->onContentRectChanged(window->getRect());
+    EXPECT_EQ(window->plot.colour, 0xFF0000FFu);
+    accented.variables.add(QVID("--accent").value, css::StyleValue::color(0xFF33CC66u));
+    window->onContentRectChanged(window->getRect());
+    EXPECT_EQ(window->plot.colour, 0xFF33CC66u);
+    window->styleNode.styleContext = previous;
+}
+
+TEST_F(RenderStatsWindowTest, PlotStartsWithTheSineClippedToItsRange) {
+    ASSERT_NE(open(), nullptr);
+    EXPECT_EQ(window->plot.samples, window->frameTimes);
+    EXPECT_EQ(window->plot.count, 500);
+    EXPECT_FLOAT_EQ(window->plot.minimum, 0.0f);
+    EXPECT_FLOAT_EQ(window->plot.maximum, 0.04f);
+    for (int i : {0, 1, 100, 499}) EXPECT_FLOAT_EQ(window->frameTimes[i], float(std::sin(i * 0.01256))) << i;
+    RenderStats stats;
+    for (int i = 0; i < 500; ++i) window->recordFrame(stats, 0.001 * (i % 7));
+    for (int i = 0; i < 500; ++i) EXPECT_FLOAT_EQ(window->frameTimes[i], float(0.001 * (i % 7))) << i;
+    EXPECT_EQ(window->writeIndex, 0);
+    window->recordFrame(stats, 0.5);
+    EXPECT_EQ(window->plot.start, 1) << "oldest first";
+}
+
+TEST_F(RenderStatsWindowTest, LabelsFollowTheRecordOnly) {
+    ASSERT_NE(open(), nullptr);
+    RenderStats stats;
+    stats.fps = 59.94f;
+    stats.commandBytesUsed = 5 * 1024 + 1023;
+    stats.commandBytesAllocated = 64 * 1024;
+    stats.vertexBytesUsed = 2048;
+    stats.vertexBytesAllocated = 1 << 20;
+    stats.indexBytesUsed = 100;
+    stats.indexBytesAllocated = 4096;
+    stats.drawCalls = 12;
+    stats.triangles = 3400;
+    ctx().config.cacheDrawLists = 0;
+    window->recordFrame(stats, 1.0 / 60.0);
+    EXPECT_EQ(text(RenderStatsWindow::kFps), "59.9");
+    EXPECT_EQ(text(RenderStatsWindow::kFrameTime), "16.67");
+    EXPECT_EQ(text(RenderStatsWindow::kDrawCalls), "12");
+    EXPECT_EQ(text(RenderStatsWindow::kTriangles), "3400");
+    EXPECT_EQ(text(RenderStatsWindow::kCmdMem), "5kB / 64kB");
+    EXPECT_EQ(text(RenderStatsWindow::kVbMem), "2kB / 1024kB");
+    EXPECT_EQ(text(RenderStatsWindow::kIbMem), "0kB / 4kB");
+    EXPECT_EQ(text(RenderStatsWindow::kCache), "OFF");
+    // The same record with another frame time leaves the labels alone.
+    window->recordFrame(stats, 0.05);
+    EXPECT_EQ(text(RenderStatsWindow::kFrameTime), "16.67");
+    ctx().config.cacheDrawLists = 1;
+    stats.drawCalls = 13;
+    window->recordFrame(stats, 0.05);
+    EXPECT_EQ(text(RenderStatsWindow::kFrameTime), "50.00");
+    EXPECT_EQ(text(RenderStatsWindow::kCache), "ON");
+}
+
+TEST_F(RenderStatsWindowTest, AtlasFigures) {
+    DrawContext* draw = DrawContext::create(nullptr, nullptr);
+    DrawContext::setCurrent(draw);
+    ASSERT_NE(open(), nullptr);
+    RenderStats stats;
+    stats.fps = 1;
+    window->recordFrame(stats, 0);
+    const TextureAtlas& atlas = draw->atlas();
+    EXPECT_EQ(text(RenderStatsWindow::kAtlasSize), std::to_string(atlas.width()) + " x " +
+                                                       std::to_string(atlas.height()) +
+                                                       (atlas.fourBytes() ? " RGBA8" : " A8"));
+    EXPECT_EQ(text(RenderStatsWindow::kAtlasCount), std::to_string(atlas.liveCount()));
+    EXPECT_EQ(text(RenderStatsWindow::kAtlasFill),
+              std::to_string(int(std::lround(atlas.getUsage() * 100))) + " %");
+    closeRenderStatsWindow(window);
+    window = nullptr;
+    DrawContext::setCurrent(nullptr);
+    draw->destroy();
+}
+
+TEST_F(RenderStatsWindowTest, CloseButtonTurnsTheSettingOffAndCloses) {
+    ASSERT_NE(open(), nullptr);
+    ctx().config.showRenderStats = 1;
+    QVWidget* close = window->getWidget(QVID("close_button"));
+    ASSERT_NE(close, nullptr);
+    WidgetSafePtrT<QVWidget> watch(window);
+    WidgetEvent click(kEventClick);
+    click.target = close;
+    EXPECT_TRUE(window->onEvent(click));
+    EXPECT_EQ(ctx().config.showRenderStats, 0);
+    EXPECT_FALSE(watch) << "closed and deleted";
+    window = nullptr;
+}
+
+TEST_F(RenderStatsWindowTest, DoubleClickTogglesTheDrawer) {
+    ASSERT_NE(open(), nullptr);
+    auto* plotButton = jx::typedObjectCast<QVButton>(window->getWidget(QVID("show_plot_button")));
+    ASSERT_NE(plotButton, nullptr);
+    WidgetEvent single(kEventMouseDown);
+    single.count = 1;
+    EXPECT_FALSE(window->onEvent(single));
+    EXPECT_TRUE(window->drawer->isToggled());
+    WidgetEvent twice(kEventMouseDown);
+    twice.count = 2;
+    EXPECT_TRUE(window->onEvent(twice));
+    EXPECT_FALSE(window->drawer->isToggled());
+    EXPECT_EQ(plotButton->getValue(), 0);
+    EXPECT_TRUE(window->onEvent(twice));
+    EXPECT_TRUE(window->drawer->isToggled());
+    EXPECT_EQ(plotButton->getValue(), 1);
+}
+
+TEST_F(RenderStatsWindowTest, PaintReadsTheFeed) {
+    static RenderStats fed;
+    fed.fps = 30;
+    fed.drawCalls = 7;
+    installRenderStatsFeed({[]() -> const RenderStats* { return &fed; }, []() { return 0.0333; }});
+    ASSERT_NE(open(), nullptr);
+    DrawList list;
+    PaintProps props;
+    window->onPaint(list, props);
+    EXPECT_EQ(text(RenderStatsWindow::kFps), "30.0");
+    EXPECT_EQ(text(RenderStatsWindow::kDrawCalls), "7");
+    EXPECT_FLOAT_EQ(window->frameTimes[0], 0.0333f);
+    installRenderStatsFeed({});
+}
+
+} // namespace
+} // namespace qv::test

@@ -1,0 +1,457 @@
+#include "text/text_area.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "base/font_face.h"
+#include "draw_record.h"
+#include "label_test_support.h"
+#include "text/text_area_menu.h"
+#include "text/text_draw.h"
+#include "text/text_select_area.h"
+#include "text_select_support.h"
+#include "ui/core/paint_props.h"
+#include "ui/core/widget_context.h"
+#include "ui/core/widget_factory_registry.h"
+#include "ui/properties/property_base.h"
+
+namespace qv {
+namespace {
+
+// Lines of the text and their texts, without a font.
+struct LinesCase {
+    const char* text;
+    std::vector<std::string> lines;
+};
+
+class TextAreaLines : public ::testing::TestWithParam<LinesCase> {};
+
+TEST_P(TextAreaLines, SplitAtEachKindOfBreak) {
+    ScopedWidgetContext scope;
+    QVTextArea t;
+    t.setText(jx::ImmutableString(GetParam().text));
+    t.ensureLines();
+    std::vector<std::string> got;
+    for (int32_t i = 0; i < int32_t(t.lines.size()); ++i) got.emplace_back(t.lineText(i).sv());
+    EXPECT_EQ(got, GetParam().lines);
+}
+
+const LinesCase kLineCases[] = {
+    {"one\ntwo\n", {"one", "two"}},
+    {"one\r\ntwo", {"one", "two"}},
+    {"one\ntwo", {"one", "two"}},
+    {"one\rtwo", {"one", "two"}},
+    {"\n", {""}},
+    {"", {}},
+    {"a\r\n", {"a"}},
+    {"a\n\nb", {"a", "", "b"}},
+    {"a\r\r\nb", {"a", "", "b"}},
+};
+INSTANTIATE_TEST_SUITE_P(Breaks, TextAreaLines, ::testing::ValuesIn(kLineCases));
+
+// A text area in DejaVu Sans 16 px, laid out in a view of its own.
+class TextAreas : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fonts.open()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+        scope.context.frameDeltaSource = &frame;
+        area = std::make_unique<QVTextSelectArea>();
+        area->setRect({0, 0, 400, 400});
+        t = new QVTextArea();
+        area->insertChild(t, 0, nullptr, 0);
+        t->setRect({0, 0, 300, 100});
+        t->addEventHandler(
+            [this](QVWidget*, const WidgetEvent& e) {
+                if (e.type == kEventCustom && e.refId == QVID("selection").value) ++selectionEvents;
+                return false;
+            },
+            this);
+    }
+    void TearDown() override { area.reset(); }
+    void layout() {
+        LayoutPassContext c;
+        t->layoutChildren(c, false, false);
+    }
+    void set(const char* text) {
+        t->setText(jx::ImmutableString(text));
+        t->updateFont();
+        t->ensureLines();
+    }
+    // The x of the middle of a byte's glyph on its line.
+    int32_t xOf(int32_t offset) {
+        const int32_t line = t->locateOffset(offset);
+        const jx::StringView lt = t->lineText(line);
+        std::vector<float> pos(lt.length() + 1);
+        TextDrawParams p;
+        t->font->addRef();
+        p.initWithFont(t->font, 17);
+        p.renderMode = t->renderMode;
+        glyphPositions(p, lt, pos.data());
+        const int32_t i = offset - t->lines[line].start;
+        return int32_t(std::lround(pos[i])) + 1 + t->padding[0];
+    }
+    WidgetPoint at(int32_t offset) { return {xOf(offset), t->locateOffset(offset) * t->lineHeight() + 2}; }
+    void pressAt(int32_t offset, int32_t count, int32_t modifiers = 0) {
+        WidgetEvent e(kEventMouseDown);
+        const WidgetPoint p = at(offset);
+        e.x = p.x, e.y = p.y, e.count = count, e.button = 1, e.modifiers = modifiers, e.target = t;
+        t->onEvent(e);
+    }
+    bool command(const char* id) {
+        WidgetEvent e(kEventShortcut);
+        e.refId = QVID(id).value;
+        e.target = t;
+        return t->onEvent(e);
+    }
+    std::pair<int32_t, int32_t> selection() const { return {t->selectionStart, t->selectionEnd}; }
+
+    ScopedWidgetContext scope;
+    double frame = 1.0 / 60.0;
+    test::LabelFonts fonts;
+    test::MemoryClipboard clipboard;
+    std::unique_ptr<QVTextSelectArea> area;
+    QVTextArea* t = nullptr;
+    int32_t selectionEvents = 0;
+};
+
+TEST_F(TextAreas, MeasuresTheVisibleLinesOnly) {
+    std::string text;
+    for (int i = 0; i < 25; ++i) text += "line " + std::to_string(i) + "\n";
+    t->updateFont();
+    const int32_t lh = t->lineHeight();
+    ASSERT_GT(lh, 0);
+    t->setRect({0, 0, 300, 4 * lh});
+    t->setText(jx::ImmutableString(text.c_str()));
+    layout();
+    ASSERT_EQ(t->lines.size(), 25u);
+    for (int32_t i = 0; i < 25; ++i) EXPECT_EQ(t->lines[i].width > 0, i < 10) << i;
+    t->contentOffset.y = 20 * lh;
+    layout();
+    EXPECT_EQ(t->topLine, 20);
+    for (int32_t i = 0; i < 25; ++i) EXPECT_EQ(t->lines[i].width > 0, i < 10 || i >= 15) << i;
+}
+
+TEST_F(TextAreas, SizeChangeWithinAFaceKeepsTheWidths) {
+    set("some words");
+    const float width = t->lines[0].width;
+    ASSERT_GT(width, 0);
+    jx::FontDescription d = t->fontDescription;
+    d.setSize(32);
+    t->setFontDescription(d);
+    t->onFontChanged();
+    EXPECT_EQ(t->lines[0].width, width) << "design units need no measuring again";
+    EXPECT_GT(t->lineHeight(), 30);
+}
+
+TEST_F(TextAreas, OffsetsAtPoints) {
+    set("ab\xD0\x96"
+        "cd\nxy");
+    EXPECT_EQ(t->offsetAtPoint({-5, 2}), 0) << "left of the padding: the line start";
+    EXPECT_EQ(t->offsetAtPoint({290, 2}), 6) << "right of the end: the line end";
+    EXPECT_EQ(t->offsetAtPoint({xOf(2), 2}), 2) << "inside the two-byte character: its first byte";
+    EXPECT_EQ(t->offsetAtPoint({xOf(8), 1000}), 8) << "below the last line: the last line";
+    EXPECT_EQ(t->offsetAtPoint({xOf(4) - 2, 2}), 4);
+}
+
+// A parent that scrolls its children vertically over 10000 pixels.
+class ScrollingParent : public QVWidget {
+public:
+    ScrollInfo getScrollInfo() override {
+        ScrollInfo s;
+        s.yMax = 10000;
+        s.y = y;
+        return s;
+    }
+    void scrollTo(WidgetPoint offset, bool) override { y = offset.y; }
+    int64_t y = 0;
+};
+
+TEST_F(TextAreas, LineHeightChangeKeepsTheTopLine) {
+    ScrollingParent parent;
+    parent.setRect({0, 0, 300, 100});
+    area->removeChild(t, 0);
+    parent.insertChild(t, 0, nullptr, 0);
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "row\n";
+    set(text.c_str());
+    const int32_t a = t->lineHeight();
+    t->viewRect = {0, 10 * a, 300, 100};
+    parent.y = 10 * a;
+    t->setLineHeightFactor(2.0f);
+    const int32_t d = t->lineHeight();
+    ASSERT_NE(a, d);
+    EXPECT_EQ(t->viewRect.y, 10 * d) << "line 10 stays on top";
+    EXPECT_EQ(parent.y, 10 * d) << "the scroll container followed";
+    parent.removeChild(t, 0);
+    delete t;
+    t = nullptr;
+}
+
+TEST_F(TextAreas, LineHeightAndTextSelectSetters) {
+    t->setLineHeightFactor(0);
+    EXPECT_FLOAT_EQ(t->getLineHeightFactor(), 0.1f);
+    t->setLineHeightFactor(1000);
+    EXPECT_FLOAT_EQ(t->getLineHeightFactor(), 100.0f);
+    set("text");
+    t->setSelection(1, 3);
+    t->flags &= ~QVWidget::kDirty;
+    t->setTextSelect(false);
+    EXPECT_EQ(selection(), std::make_pair(-1, -1));
+    EXPECT_TRUE(t->flags & QVWidget::kDirty) << "repainted";
+    EXPECT_EQ(t->offsetAtPoint({5, 2}), -1);
+}
+
+struct WordCase {
+    int32_t press;
+    int32_t start, end;
+};
+
+TEST_F(TextAreas, DoublePressSelectsAWord) {
+    set("hello  world, 50% a_b");
+    const WordCase cases[] = {{1, 0, 5}, {5, 5, 7}, {6, 5, 7}, {12, 12, 13}, {15, 14, 17}, {19, 18, 21}};
+    for (const WordCase& c : cases) {
+        pressAt(c.press, 2);
+        EXPECT_EQ(selection(), std::make_pair(c.start, c.end)) << c.press;
+        EXPECT_EQ(t->anchorStart, c.start);
+    }
+}
+
+TEST_F(TextAreas, TripleAndFourthPresses) {
+    set("one\ntwo");
+    pressAt(1, 3);
+    EXPECT_EQ(selection(), std::make_pair(0, 4)) << "with its line break";
+    pressAt(5, 3);
+    EXPECT_EQ(selection(), std::make_pair(4, 7)) << "the last line to the text end";
+    pressAt(5, 4);
+    EXPECT_EQ(selection(), std::make_pair(5, 5)) << "a fourth press is a single press";
+}
+
+TEST_F(TextAreas, ShiftPressExtendsFromTheAnchor) {
+    set("0123456789abc");
+    pressAt(3, 1);
+    pressAt(10, 1, kModShift);
+    EXPECT_EQ(selection(), std::make_pair(3, 10));
+    pressAt(10, 1);
+    pressAt(3, 1, kModShift);
+    EXPECT_EQ(selection(), std::make_pair(3, 10));
+    EXPECT_TRUE(t->pointerSelecting);
+}
+
+TEST_F(TextAreas, CopyLeavesTheClipboardAloneWithoutASelection) {
+    set("copy me");
+    clipboard.text = "earlier";
+    EXPECT_TRUE(command("copy"));
+    EXPECT_EQ(clipboard.text, "earlier");
+    EXPECT_EQ(clipboard.writes, 0);
+    t->setSelection(5, 7);
+    EXPECT_TRUE(command("copy"));
+    EXPECT_EQ(clipboard.text, "me");
+    EXPECT_TRUE(command("selectall"));
+    EXPECT_EQ(selection(), std::make_pair(0, 7));
+    EXPECT_FALSE(command("paste"));
+    t->setTextSelect(false);
+    EXPECT_FALSE(command("copy"));
+}
+
+TEST_F(TextAreas, SelectionEventsWithoutAnArea) {
+    set("abc");
+    t->setSelection(0, 2);
+    t->setSelection(2, 0); // the same range: nothing
+    t->setSelection(1, 2);
+    EXPECT_EQ(selectionEvents, 2);
+    t->setArea(area.get());
+    t->setSelection(0, 3);
+    EXPECT_EQ(selectionEvents, 2) << "the area speaks for the selection";
+}
+
+TEST_F(TextAreas, WithAnAreaPressesGoToTheArea) {
+    set("abcdef");
+    t->setArea(area.get());
+    const WidgetPoint p = at(2);
+    area->invokePointerDown(p, 1, 1, 0, false);
+    EXPECT_TRUE(area->dragging);
+    EXPECT_EQ(area->startSource, static_cast<TextSelectSource*>(t));
+    EXPECT_EQ(t->anchorStart, -1);
+    EXPECT_EQ(t->anchorEnd, -1);
+    area->handlePointerMove(at(5), 0, false);
+    area->handlePointerUp(at(5), 1, 0, false);
+    EXPECT_EQ(area->getSelectedText().sv(), "cde");
+    EXPECT_TRUE(command("copy"));
+    EXPECT_EQ(clipboard.text, "cde");
+}
+
+TEST_F(TextAreas, AFormattedAreaCopiesItsDisplayText) {
+    t->setTextFormat(kTextFormatAnsi);
+    set("\x1b[31mred\x1b[0m words");
+    t->setArea(area.get());
+    EXPECT_TRUE(t->areaSelectAll());
+    EXPECT_EQ(area->getSelectedText().sv(), "red words");
+    EXPECT_TRUE(t->areaCopy());
+    EXPECT_EQ(clipboard.text, "red words");
+}
+
+class RecordingMenu : public TextAreaMenuWindowI {
+public:
+    void open(WidgetPoint at, const std::vector<TextAreaMenuItem>& items) override {
+        where = at;
+        count = int32_t(items.size());
+    }
+    static inline WidgetPoint where{};
+    static inline int32_t count = 0;
+    static inline RecordingMenu* last = nullptr;
+};
+
+TEST_F(TextAreas, ContextMenuItemsAreFlagged) {
+    auto flagsOf = [](const char* id) {
+        for (const TextAreaMenuItem& i : textAreaMenuState()->items)
+            if (i.id == QVID(id)) return i.flags;
+        return 0xFFFFFFFFu;
+    };
+    EXPECT_TRUE(t->showContextMenu({10, 10})) << "no maker: no menu, the items are still filled";
+    ASSERT_EQ(textAreaMenuState()->items.size(), 3u);
+    EXPECT_EQ(flagsOf("copy"), TextAreaMenuItem::kDisabled);
+    EXPECT_EQ(flagsOf("selectall"), TextAreaMenuItem::kDisabled);
+    set("text");
+    t->setSelection(0, 2);
+    RecordingMenu menu;
+    textAreaMenuMakers().make = [](QVWidget*, QVID) -> TextAreaMenuWindowI* { return RecordingMenu::last; };
+    RecordingMenu::last = &menu;
+    EXPECT_TRUE(t->showContextMenu({10, 10}));
+    textAreaMenuMakers().make = nullptr;
+    EXPECT_EQ(flagsOf("copy"), 0u);
+    EXPECT_EQ(flagsOf("selectall"), 0u);
+    EXPECT_EQ(RecordingMenu::where, (WidgetPoint{9, 9}));
+    EXPECT_EQ(RecordingMenu::count, 3);
+    t->setTextSelect(false);
+    EXPECT_FALSE(t->showContextMenu({10, 10}));
+}
+
+TEST_F(TextAreas, PaintsTheSelectionPastTheLineEnd) {
+    jx::FontDescription d = t->fontDescription;
+    d.setSize(12);
+    t->setFontDescription(d);
+    set("ab\ncd");
+    t->setSelection(0, 4);
+    test::RecordingList rec;
+    PaintProps props;
+    props.textColor = 0xC8102030u;
+    t->onPaint(rec.list, props);
+    const std::vector<test::RectCommand> rects = rec.rects();
+    ASSERT_EQ(rects.size(), 2u);
+    const uint32_t expected = 0x3C102030u; // 30% of the text's alpha
+    EXPECT_EQ(rects[0].colour, expected);
+    std::vector<float> pos(3);
+    TextDrawParams p;
+    t->font->addRef();
+    p.initWithFont(t->font, 17);
+    p.renderMode = t->renderMode;
+    const float width = glyphPositions(p, jx::StringView("ab"), pos.data());
+    EXPECT_FLOAT_EQ(rects[0].w, width + 4) << "4 pixels after the line at 12 px";
+    EXPECT_EQ(rec.glyphs().size(), 2u);
+}
+
+TEST(TextAreaWithoutFont, LayoutMeasuresNothingAndDividesByNothing) {
+    ScopedWidgetContext scope;
+    QVTextArea t;
+    t.setRect({0, 0, 100, 50});
+    t.setText(jx::ImmutableString("one\ntwo\nthree"));
+    LayoutPassContext c;
+    t.layoutChildren(c, false, false);
+    t.contentOffset.y = 40;
+    t.layoutChildren(c, false, false);
+    EXPECT_EQ(t.lineHeight(), 0);
+    EXPECT_EQ(t.measuredCount, 0);
+    EXPECT_EQ(t.lines.size(), 3u);
+    EXPECT_EQ(t.offsetAtPoint({5, 5}), -1);
+    EXPECT_FALSE(t.isPointOnText({5, 5}));
+    PreferredSize s;
+    t.calculateContentPreferredSize(s, {});
+    EXPECT_EQ(s.prefWidth, 0);
+    EXPECT_EQ(s.maxWidth, 10000);
+}
+
+TEST(TextAreaTable, KeysNamesAndRegistration) {
+    PropertyTable* table = textAreaPropertyTable();
+    EXPECT_EQ(table->category(), int32_t(PropertyTable::kCategoryText));
+    const char* keys[] = {"squeezable",        "multiline",         "wrap",
+                          "text-select",       "overflow-ellipsis", "ellipsis-mode",
+                          "use-select-area",   "line-height",       "tab-spaces",
+                          "context-highlight", "text-format"};
+    const char* names[] = {"Squeezable",           "Multi-Line",        "Word Wrap",
+                           "Text Selectable",      "Overflow Ellipsis", "Ellipsis Mode",
+                           "Use Text Select Area", "Line Height",       "Tab Spaces",
+                           "Context Highlight",    "Text Format"};
+    const auto& own = table->ownProperties();
+    ASSERT_GE(own.size(), 11u);
+    const size_t first = own.size() - 11;
+    for (size_t i = 0; i < 11; ++i) {
+        EXPECT_EQ(std::string(own[first + i].property->key().sv()), keys[i]);
+        EXPECT_EQ(std::string(own[first + i].property->displayName().sv()), names[i]);
+    }
+    WidgetFactoryRegistry registry;
+    registerTextAreaClass(registry);
+    const WidgetFactoryEntry* e = registry.findFactory("QVTextArea");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->valueType, 1);
+    EXPECT_EQ(e->properties, table);
+    QVWidget* w = e->create();
+    EXPECT_TRUE(w->isOfTypeIdOrInterface(textSelectSourceInterfaceId()));
+    EXPECT_NE(w->queryInterface(textSelectSourceInterfaceId()), nullptr);
+    delete w;
+}
+
+} // namespace
+} // namespace qv
+
+#include "app/process_env.h"
+#include "app/ui_context.h"
+#include "text/label.h"
+#include "ui/creation/widgets_reader.h"
+
+namespace qv {
+namespace {
+
+TEST(TextAreaReader, ResourceTextReadsTheAttributes) {
+    ProcessEnv& env = ProcessEnv::instance();
+    registerWidgetFactories(env.widgetFactories());
+    registerTextWidgetClasses(env.widgetFactories());
+    UIContext* context = env.allocateUIContextSlot();
+    setCurrentUIContext(context);
+    QVWidget root;
+    root.setRect({0, 0, 200, 100});
+    ASSERT_TRUE(widgetsReader().loadResourceText(&root, "QVTextSelectArea\n"
+                                                        "\tarea-active 0\n"
+                                                        "\tQVTextArea\n"
+                                                        "\t\tline-height 1.5\n"
+                                                        "\t\ttab-spaces 4\n"
+                                                        "\t\tcontext-highlight 0\n"
+                                                        "\t\tellipsis-mode start\n"
+                                                        "\t\ttext-format ansi\n"
+                                                        "\t\ttext-select 0\n"
+                                                        "\tQVTextArea\n"
+                                                        "\t\tline-height 0\n"));
+    auto* sel = static_cast<QVTextSelectArea*>(root.firstChild());
+    ASSERT_NE(sel, nullptr);
+    ASSERT_TRUE(sel->isOfTypeId(QVTextSelectArea::staticTypeId()));
+    EXPECT_FALSE(sel->getAreaActive());
+    auto* first = static_cast<QVTextArea*>(sel->firstChild());
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(first->isOfTypeId(QVTextArea::staticTypeId()));
+    EXPECT_FLOAT_EQ(first->getLineHeightFactor(), 1.5f);
+    EXPECT_EQ(first->getTabSpaces(), 4);
+    EXPECT_FALSE(first->getContextHighlight());
+    EXPECT_EQ(first->getEllipsisMode(), 1);
+    EXPECT_EQ(first->getTextFormat(), kTextFormatAnsi);
+    EXPECT_FALSE(first->getTextSelect());
+    auto* second = static_cast<QVTextArea*>(first->nextSibling());
+    ASSERT_NE(second, nullptr);
+    EXPECT_FLOAT_EQ(second->getLineHeightFactor(), 0.1f);
+    root.deleteAllChildren();
+    setCurrentUIContext(nullptr);
+    env.releaseUIContext(context);
+}
+
+} // namespace
+} // namespace qv

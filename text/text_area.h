@@ -1,0 +1,178 @@
+#pragma once
+// QVTextArea: read-only text of any length (list and tree rows, log lines,
+// multi-line property values). The text is split into logical lines at line
+// breaks; lines are measured in design units when they come within five
+// lines of the view, so a size change within one face needs no measuring.
+// Offsets are byte offsets into the display text: the text as set, or with
+// a text format the text with its markup removed (formatted_text.h).
+// Selection, commands and the context menu are in text_area_select.cpp,
+// the property table and reader in text_area_properties.cpp.
+#include <cstdint>
+#include <vector>
+
+#include "base/immutable_string.h"
+#include "text/formatted_text.h"
+#include "text/text_select.h"
+#include "ui/core/widget.h"
+
+namespace qv {
+
+class Font;
+
+struct TextAreaLine {
+    int32_t start = 0;
+    float width = 0; // design units; 0 or less: not measured yet
+    int32_t visualCount = 1;
+    uint32_t wrapKey = 0;
+};
+
+class QVTextArea : public QVWidget, public TextSelectSource {
+    QVOBJECT(QVTextArea, QVWidget)
+
+public:
+    QVTextArea();
+    ~QVTextArea() override;
+
+    // ---- widget operations ----
+    PropertyTable* getProperties() override;
+    void onInflate(const ResourceNode* info) override;
+    bool onEvent(WidgetEvent& event) override;
+    void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
+    void onPaint(DrawList& painter, PaintProps& props) override;
+    void onFontChanged() override;
+    void onResized(WidgetSize oldSize) override;
+    CursorInfo getCursor() override;
+    void setText(const jx::ImmutableString& text) override;
+    jx::ImmutableString getText() const override { return text; }
+    void setTextAlign(int32_t align) override;
+    int32_t getTextAlign() const override { return textAlign; }
+    void calculateContentPreferredSize(PreferredSize& out, AvailableSize available) override;
+    bool isOfTypeIdOrInterface(jx::TypeId id) const override;
+    void* queryInterface(jx::TypeId id) override;
+
+    // ---- the selection source ----
+    QVWidget* getWidget() override { return this; }
+    void selectAll() override;
+    void clearSelection() override;
+    int32_t offsetAtPoint(WidgetPoint p) override;
+    void selectToEnd(int32_t from) override;
+    void setSelectionRange(int32_t a, int32_t b) override;
+    bool getSelectionRange(int32_t& start, int32_t& end) override;
+    jx::ImmutableString selectableText() override { return shownText(); }
+
+    // ---- lines and layout ----
+    jx::ImmutableString shownText() const { return textFormat ? displayText : text; }
+    int32_t textLength() const { return int32_t(shownText().length()); }
+    int32_t lineHeight() const;
+    int32_t visualLineCount() const { return int32_t(lines.size()); }
+    // Logical line i without its final line feed and carriage return.
+    jx::StringView lineText(int32_t i) const;
+    jx::StringView visualLineText(int32_t v) const { return lineText(v); }
+    // The line that holds a byte offset; -1 without lines.
+    int32_t locateOffset(int32_t offset) const;
+    // The byte offset at a point in content coordinates; the visual line in `line`.
+    int32_t offsetAtPoint(WidgetPoint p, int32_t& line);
+    WidgetSize contentSize() const;
+    WidgetSize contentSizeWithPadding() const;
+    int32_t verticalAlignOffset() const;
+    void splitLines();
+    void measureLine(int32_t i);
+    void ensureLines();
+    void measureVisibleLines();
+    void updateFont();
+    void setFont(Font* newFont, bool scroll);
+    void resetMeasurements();
+    void keepTopLineOnLineHeight(int32_t oldLineHeight, bool scroll);
+    void reparseText(bool dropVariantFonts);
+    bool isPointOnText(WidgetPoint p);
+
+    // ---- selection and commands (text_area_select.cpp) ----
+    void setSelection(int32_t a, int32_t b);
+    bool selectWordAt(WidgetPoint p);
+    bool showContextMenu(WidgetPoint p);
+    void autoscrollSelection();
+    void setVerticalAlign(int32_t value);
+    // "copy" and "selectall" from a shortcut or the context menu; false for
+    // other commands, and for both while text selection is off.
+    bool runCommand(QVID command);
+
+    // ---- properties (text_area_properties.cpp) ----
+    void setSqueezable(bool on);
+    bool getSqueezable() const { return squeezable; }
+    void setMultiline(bool on);
+    bool getMultiline() const { return multiline; }
+    void setWrap(bool on);
+    bool getWrap() const { return wrap; }
+    void setTextSelect(bool on);
+    bool getTextSelect() const { return textSelect; }
+    void setOverflowEllipsis(bool on);
+    bool getOverflowEllipsis() const { return overflowEllipsis; }
+    void setEllipsisMode(uint8_t mode);
+    uint8_t getEllipsisMode() const { return ellipsisMode; }
+    void setUseSelectArea(bool on);
+    bool getUseSelectArea() const { return useSelectArea; }
+    // The "line-height" multiplier; the style's line height does not reach it.
+    void setLineHeightFactor(float factor);
+    float getLineHeightFactor() const { return lineHeightFactor; }
+    void setTabSpaces(uint8_t spaces);
+    uint8_t getTabSpaces() const { return tabSpaces; }
+    void setContextHighlight(bool on);
+    bool getContextHighlight() const { return !contextHighlightOff; }
+    void setTextFormat(uint32_t format);
+    uint32_t getTextFormat() const { return textFormat; }
+    void setRenderMode(int32_t mode);
+
+    WidgetPoint contentOffset;
+    jx::Rect viewRect;
+    jx::ImmutableString text;
+    jx::ImmutableString displayText;
+    std::vector<FormattedRun> formattedRuns;
+    std::vector<TextAreaLine> lines;
+    Font* font = nullptr; // one reference held
+    int32_t topLine = 0;
+    int32_t topLineRowsBefore = 0;
+    int32_t pendingShift = 0;
+    int32_t measuredCount = 0;
+    int32_t wrapWidth = 0;
+    float maxLineWidth = 0;
+    int32_t widestGlyphCount = 0;
+    float lineHeightFactor = 1.0f;
+    int32_t selectionStart = -1, selectionEnd = -1;
+    int32_t anchorStart = -1, anchorEnd = -1;
+    int32_t textAlign = 0;
+    int32_t styleTextAlign = 0;
+    int32_t verticalAlign = 0;
+    uint32_t textFormat = kTextFormatNone;
+    uint8_t tabSpaces = 0;
+    int32_t renderMode = 2;
+    uint8_t multiline = 1;
+    uint8_t wrap = 0;
+    uint8_t squeezable = 0;
+    uint8_t textSelect = 1;
+    uint8_t fontInitialised = 0;
+    uint8_t pointerSelecting = 0;
+    uint8_t useSelectArea = 1;
+    uint8_t contextHighlightOff = 0;
+    uint8_t overflowEllipsis = 0;
+    uint8_t ellipsisMode = 0;
+
+private:
+    void measureRange(int32_t first, int32_t last);
+    WidgetPoint scrollChainBy(int32_t dy);
+    void clearTextState();
+};
+
+// The step of the selection's auto-scroll for a position outside [low, high].
+int32_t selectionAutoscrollStep(int32_t p, int32_t low, int32_t high, int32_t unit);
+
+// The type id under which widgets answer for the TextSelectSource interface.
+jx::TypeId textSelectSourceInterfaceId();
+
+// QVTextArea's class table: the widget base properties, then the area's eleven.
+PropertyTable* textAreaPropertyTable();
+
+class WidgetFactoryRegistry;
+// Registers "QVTextArea" (value type 1).
+void registerTextAreaClass(WidgetFactoryRegistry& registry);
+
+} // namespace qv

@@ -1,0 +1,51 @@
+#pragma once
+// The text areas' context menu as the text library sees it: a list of items
+// kept for the UI context's lifetime, and a menu window the menus library
+// makes through a hook it installs at start-up. Without a maker no menu
+// opens, but the items are still filled and flagged.
+#include <cstdint>
+#include <vector>
+
+#include "base/immutable_string.h"
+#include "base/text_id.h"
+#include "ui/core/widget_types.h"
+
+namespace qv {
+
+class QVWidget;
+
+struct TextAreaMenuItem {
+    enum : uint32_t { kDisabled = 0x20 };
+    jx::ImmutableString text;
+    QVID id;
+    uint32_t flags = 0;
+    bool separator = false;
+};
+
+// A popup menu window of the menus library, owned by the widget it opens for.
+class TextAreaMenuWindowI {
+public:
+    virtual ~TextAreaMenuWindowI() = default;
+    // Opens at a point of the owner's coordinates; a chosen item comes back
+    // to the owner as a Click whose target id is the menu's id.
+    virtual void open(WidgetPoint at, const std::vector<TextAreaMenuItem>& items) = 0;
+};
+
+struct TextAreaMenuMakers {
+    // A menu window with an id for a widget; null when none can be made.
+    TextAreaMenuWindowI* (*make)(QVWidget* owner, QVID menuId) = nullptr;
+};
+inline TextAreaMenuMakers& textAreaMenuMakers() {
+    static TextAreaMenuMakers makers;
+    return makers;
+}
+
+// The UI context's text-area record: the context menu's items (empty until
+// the first menu fills them).
+struct TextAreaMenuState {
+    std::vector<TextAreaMenuItem> items;
+};
+// The calling thread's record, made on first use; null without a context.
+TextAreaMenuState* textAreaMenuState();
+
+} // namespace qv
