@@ -30,6 +30,7 @@ void QVSelector::setOptions(const char* const* labels, int32_t count) {
     for (int32_t i = 0; i < count; ++i)
         options_.push_back(jx::ImmutableString(labels && labels[i] ? labels[i] : ""));
     if (selectedIndex_ >= count) selectedIndex_ = count - 1;
+    fitFontSize();
     invalidate();
 }
 
@@ -42,6 +43,7 @@ void QVSelector::setOptionImages(const char* const* names, int32_t count) {
 
 void QVSelector::setColumns(int32_t n) {
     columns_ = n < 2 ? 1 : n;
+    fitFontSize();
     invalidate();
 }
 
@@ -53,6 +55,7 @@ void QVSelector::setHorizontalFirst(bool on) {
 
 void QVSelector::setFontSize(float size) {
     fontSize_ = size;
+    fitFontSize();
     invalidate();
 }
 

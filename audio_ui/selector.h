@@ -9,9 +9,41 @@
 
 #include "base/immutable_string.h"
 #include "base/range.h"
+#include "ui/core/css_node.h"
 #include "ui/core/widget.h"
 
 namespace qv {
+
+class Font;
+class StyleContext;
+namespace css {
+struct ComputedStyle;
+}
+
+// A style-only element of type "QVSelectorOption" placed as a child of its
+// selector: styled by the selector's style context for a state word, with
+// no widget of its own. Holds a reference on the context while set up.
+class SelectorOptionStyle {
+public:
+    SelectorOptionStyle() = default;
+    ~SelectorOptionStyle() { release(); }
+    SelectorOptionStyle(const SelectorOptionStyle&) = delete;
+    SelectorOptionStyle& operator=(const SelectorOptionStyle&) = delete;
+
+    // Binds to the owner's style context with the class (none when empty);
+    // false while the owner has none.
+    bool setUp(QVWidget& owner, const char* className);
+    bool ready() const { return context_ != nullptr; }
+    StyleContext* context() const { return context_; }
+    // The computed style for a state word (0x4000 hovered); null when none.
+    const css::ComputedStyle* styleFor(uint32_t state);
+    // Gives the cached style back and drops the context.
+    void release();
+
+private:
+    CssNode node_;
+    StyleContext* context_ = nullptr;
+};
 
 // The option grid of a count and a column setting.
 struct SelectorGrid {
@@ -30,12 +62,15 @@ class QVSelector : public QVWidget {
 
 public:
     QVSelector();
+    ~QVSelector() override;
 
     PropertyTable* getProperties() override;
     QVID getCssTypeId(QVID& out) override;
     jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
     bool onEvent(WidgetEvent& event) override;
     void onHoverChanged(bool hovered, bool byTouch) override;
+    void onPaint(DrawList& painter, PaintProps& props) override;
+    void onResized(WidgetSize oldSize) override;
     void onInflate(const ResourceNode* node) override;
     void setValueDouble(double x) override;
     double getValueDouble() const override;
@@ -72,10 +107,23 @@ public:
     SelectorGrid grid() const { return {optionCount(), columns_, horizontalFirst_}; }
     // The cell's rectangle in selector coordinates (before its 2-pixel inset).
     jx::Rect cellRect(int32_t index) const;
+    // The label size: the "font-size" setting, else the largest size at
+    // which the widest label fits its cell, within 5..22.
+    void fitFontSize();
+    float getOptionFontSize() const { return optionFontSize_; }
+    // Draws a named image fitted and centred into a rectangle through the
+    // widget's style context's image table; false when nothing was drawn.
+    static bool drawOptionImage(QVWidget& widget, DrawList& list, const jx::ImmutableString& name,
+                                const jx::Rect& r, uint32_t tint, int32_t dpi);
+    // The style-only option elements: plain, "selected" and "previous".
+    SelectorOptionStyle& optionStyle(int32_t which) { return optionStyles_[which]; }
 
 private:
     bool onPointer(WidgetEvent& event);
     int32_t gridInset() const;
+    // The widget's font at a pixel size (one reference for the caller).
+    Font* labelFont(float size);
+    void paintOption(DrawList& painter, int32_t index, uint32_t baseColour, Font* font);
 
     std::vector<jx::ImmutableString> options_;
     std::vector<jx::ImmutableString> optionImages_;
@@ -83,6 +131,8 @@ private:
     int32_t columns_ = 1;
     int32_t selectedIndex_ = -1, hoveredIndex_ = -1, previousSelected_ = -1;
     float fontSize_ = 0.0f;
+    float optionFontSize_ = 12.0f;
+    SelectorOptionStyle optionStyles_[3];
     bool horizontalFirst_ = false, allowNoSelection_ = false, changeOnHover_ = false, pointerPending_ = false;
 };
 
