@@ -205,7 +205,7 @@ public:
     // paint; the generation changes whenever the publisher changes the text.
     struct TextEntry {
         jx::ImmutableString text;
-        int32_t generation = 0;
+        uint32_t generation = 0;
     };
     std::vector<TextEntry> textEntryStack;
     // The text areas' shared scratch and context-menu record, made by the

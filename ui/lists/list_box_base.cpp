@@ -4,7 +4,6 @@
 #include <climits>
 #include <cmath>
 
-#include "base/text_entry_stack.h"
 #include "base/ui_config.h"
 #include "css/computed_style.h"
 #include "render/draw_list.h"
@@ -92,12 +91,15 @@ bool pushContextHighlight(ContextHighlightTerm& highlight, ItemSource* source) {
         highlight.term = picked;
         ++highlight.generation;
     }
-    textEntryStack().push_back({highlight.term, highlight.generation});
+    WidgetContext* context = WidgetContext::current();
+    if (!context) return false;
+    context->textEntryStack.push_back({highlight.term, highlight.generation});
     return true;
 }
 
 void popContextHighlight(bool pushed) {
-    if (pushed && !textEntryStack().empty()) textEntryStack().pop_back();
+    WidgetContext* context = WidgetContext::current();
+    if (pushed && context && !context->textEntryStack.empty()) context->textEntryStack.pop_back();
 }
 
 // ---- construction ----

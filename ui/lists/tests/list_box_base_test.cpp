@@ -4,7 +4,6 @@
 // highlight.
 #include <gtest/gtest.h>
 
-#include "base/text_entry_stack.h"
 #include "list_box_fixture.h"
 #include "text/tests/draw_record.h"
 #include "ui/core/item_source_array_list.h"
@@ -272,6 +271,7 @@ TEST_F(ListBoxTest, AHugeSpanFromResourceTextGrowsNoColumnPastTheLimit) {
 }
 
 TEST_F(ListBoxTest, TheContextHighlightPublishesTheFilterOrTheOwnText) {
+    auto& entries = WidgetContext::current()->textEntryStack;
     StringItemSource input;
     input.appendItem(input.rootIndex(), new StringItem(jx::ImmutableString("apple")), false);
     ProxySourceFilterSort proxy;
@@ -279,25 +279,25 @@ TEST_F(ListBoxTest, TheContextHighlightPublishesTheFilterOrTheOwnText) {
     proxy.setFilterText(jx::ImmutableString("ap"));
     ContextHighlightTerm h;
     ASSERT_TRUE(pushContextHighlight(h, &proxy));
-    ASSERT_EQ(textEntryStack().size(), 1u);
-    EXPECT_EQ(textEntryStack().back().text.sv(), "ap");
-    EXPECT_EQ(textEntryStack().back().generation, 1u);
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries.back().text.sv(), "ap");
+    EXPECT_EQ(entries.back().generation, 1u);
     popContextHighlight(true);
-    EXPECT_TRUE(textEntryStack().empty());
+    EXPECT_TRUE(entries.empty());
     ASSERT_TRUE(pushContextHighlight(h, &proxy));
-    EXPECT_EQ(textEntryStack().back().generation, 1u) << "an unchanged term keeps its generation";
+    EXPECT_EQ(entries.back().generation, 1u) << "an unchanged term keeps its generation";
     popContextHighlight(true);
     EXPECT_TRUE(h.setText(jx::ImmutableString("pl")));
     EXPECT_FALSE(h.setText(jx::ImmutableString("pl")));
     ASSERT_TRUE(pushContextHighlight(h, &proxy));
-    EXPECT_EQ(textEntryStack().back().text.sv(), "pl") << "the own text wins";
-    EXPECT_EQ(textEntryStack().back().generation, 2u);
+    EXPECT_EQ(entries.back().text.sv(), "pl") << "the own text wins";
+    EXPECT_EQ(entries.back().generation, 2u);
     popContextHighlight(true);
     h.setText(jx::ImmutableString());
     EXPECT_FALSE(pushContextHighlight(h, &input)) << "a plain source has no filter";
     EXPECT_TRUE(h.term.empty());
     popContextHighlight(false);
-    EXPECT_TRUE(textEntryStack().empty());
+    EXPECT_TRUE(entries.empty());
 }
 
 } // namespace
