@@ -79,12 +79,6 @@ void setLabel(QVLabel* label, const char* text) {
     if (label) label->setText(jx::ImmutableString(text));
 }
 
-FontRegistry* widgetsFontRegistry() {
-    if (QVWidget::fontRegistrySource) return QVWidget::fontRegistrySource();
-    WidgetContext* context = WidgetContext::current();
-    return context ? context->fontRegistry : nullptr;
-}
-
 } // namespace
 
 RenderStatsWindow::~RenderStatsWindow() {
@@ -100,7 +94,8 @@ void RenderStatsWindow::onAddedToParent(InvokeInfo info) {
     flags &= ~kNoBackground;
     setSettings(kSettings);
     if (resizer) resizer->setVisibility(kGone);
-    if (FontRegistry* registry = widgetsFontRegistry()) ensureDebugIconFont(*registry);
+    // Family names in resource text are looked up in the process's registry.
+    ensureDebugIconFont(processFontRegistry());
     widgetsReader().loadResourceText(this, kLayout);
     drawer = jx::typedObjectCast<QVToggleContainer>(getWidget(QVID("toggle_container")));
     for (int i = 0; i < kLabelCount; ++i)

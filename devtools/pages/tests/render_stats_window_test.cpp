@@ -13,8 +13,10 @@
 #include "devtools/resources/debug_icon_font.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
+#include "text/fonts/font_renderer_stb.h"
 #include "text/label.h"
 #include "text/tests/label_test_support.h"
+#include "text/text_draw.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 #include "ui/widgets/toggle_container.h"
@@ -61,9 +63,7 @@ TEST_F(RenderStatsWindowTest, OpensSetUpOnTheRoot) {
     EXPECT_EQ(window->plot.parent, window->getWidget(QVID("plot_container")));
     EXPECT_GT(window->getRect().width, 0);
     EXPECT_GT(window->getRect().height, 0);
-    if (fontsOpen) {
-        EXPECT_NE(fonts.registry.familyIdOf(kDebugIconFamily), FontRegistry::kUnknown);
-    }
+    EXPECT_NE(processFontRegistry().familyIdOf(kDebugIconFamily), FontRegistry::kUnknown);
 }
 
 TEST_F(RenderStatsWindowTest, LayoutKeepsThePreferredWidthAndTheUsersHeight) {
@@ -90,6 +90,33 @@ TEST_F(RenderStatsWindowTest, PlotColourFollowsTheAccent) {
     window->onContentRectChanged(window->getRect());
     EXPECT_EQ(window->plot.colour, 0xFF33CC66u);
     window->styleNode.styleContext = previous;
+}
+
+// The glyph buttons' text is set in DebugIcons, which has both glyphs.
+TEST_F(RenderStatsWindowTest, GlyphButtonsDrawRealGlyphs) {
+    if (!fontsOpen) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    // The widgets use the process's registry, as in the program.
+    FontRegistry& process = processFontRegistry();
+    if (process.rendererCount() == 0) process.addRenderer(new FontRendererSTB());
+    auto* previous = QVWidget::fontRegistrySource;
+    QVWidget::fontRegistrySource = [] { return &processFontRegistry(); };
+    ASSERT_NE(open(), nullptr);
+    for (const char* id : {"close_button", "show_plot_button"}) {
+        QVWidget* button = window->getWidget(QVID(id));
+        ASSERT_NE(button, nullptr) << id;
+        Font* font = button->getFont();
+        ASSERT_NE(font, nullptr) << id;
+        TextDrawParams params;
+        params.initWithFont(font, 17);
+        const jx::ImmutableString text = button->getText();
+        GlyphRun run;
+        layoutGlyphRun(run, params, 0, jx::StringView(text.data(), text.length()));
+        ASSERT_EQ(run.glyphs.size(), 1u) << id;
+        EXPECT_NE(run.glyphs[0].glyph, 0) << id << ": the missing-glyph box";
+    }
+    closeRenderStatsWindow(window);
+    window = nullptr;
+    QVWidget::fontRegistrySource = previous;
 }
 
 TEST_F(RenderStatsWindowTest, PlotStartsWithTheSineClippedToItsRange) {
