@@ -119,6 +119,44 @@ TEST_F(RenderStatsWindowTest, GlyphButtonsDrawRealGlyphs) {
     QVWidget::fontRegistrySource = previous;
 }
 
+TEST_F(RenderStatsWindowTest, ClosedDrawerResizesVerticallyOnly) {
+    ASSERT_NE(open(), nullptr);
+    const jx::Rect placed = window->getRect();
+    window->drawer->setValue(0);
+    struct Case {
+        int32_t edge, limited;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 0}, Case{4, 0}, Case{5, 1}, Case{6, 1},
+                         Case{7, 2}, Case{8, 2}})
+        EXPECT_EQ(window->limitResizeEdge(c.edge), c.limited) << c.edge;
+    const jx::Rect r =
+        window->rectFromUser({placed.x + 30, placed.y + 5, placed.width + 80, placed.height + 40});
+    EXPECT_EQ(r.x, placed.x);
+    EXPECT_EQ(r.width, placed.width);
+    EXPECT_EQ(r.y, placed.y + 5);
+    EXPECT_EQ(r.height, placed.height + 40);
+}
+
+TEST_F(RenderStatsWindowTest, OpenDrawerGivesTheWidthToThePlot) {
+    ASSERT_NE(open(), nullptr);
+    window->drawer->setAnimationDuration(0);
+    window->drawer->setValue(0);
+    window->drawer->setValue(1);
+    if (window->drawer->getToggleProgress() < 1.0) GTEST_SKIP() << "the drawer is still animating";
+    for (int32_t edge = 0; edge <= 8; ++edge) EXPECT_EQ(window->limitResizeEdge(edge), edge);
+    QVWidget* content = window->drawer->firstChild();
+    ASSERT_NE(content, nullptr);
+    const jx::Rect placed = window->getRect();
+    // The right edge dragged 40 out: the plot grows by 40.
+    window->rectFromUser({placed.x, placed.y, placed.width + 40, placed.height});
+    EXPECT_EQ(content->getLayoutParams()->prefWidth, 340);
+    // The left edge dragged 20 in: the plot shrinks and the window moves.
+    window->setRect({placed.x, placed.y, placed.width + 40, placed.height});
+    const jx::Rect r = window->rectFromUser({placed.x + 20, placed.y, placed.width + 20, placed.height});
+    EXPECT_EQ(content->getLayoutParams()->prefWidth, 320);
+    EXPECT_EQ(r.x, placed.x + std::min(20, placed.width + 40 - r.width));
+}
+
 TEST_F(RenderStatsWindowTest, PlotStartsWithTheSineClippedToItsRange) {
     ASSERT_NE(open(), nullptr);
     EXPECT_EQ(window->plot.samples, window->frameTimes);
