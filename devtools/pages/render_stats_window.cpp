@@ -1,5 +1,6 @@
 #include "devtools/pages/render_stats_window.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -79,12 +80,6 @@ void setLabel(QVLabel* label, const char* text) {
     if (label) label->setText(jx::ImmutableString(text));
 }
 
-FontRegistry* widgetsFontRegistry() {
-    if (QVWidget::fontRegistrySource) return QVWidget::fontRegistrySource();
-    WidgetContext* context = WidgetContext::current();
-    return context ? context->fontRegistry : nullptr;
-}
-
 } // namespace
 
 RenderStatsWindow::~RenderStatsWindow() {
@@ -100,7 +95,8 @@ void RenderStatsWindow::onAddedToParent(InvokeInfo info) {
     flags &= ~kNoBackground;
     setSettings(kSettings);
     if (resizer) resizer->setVisibility(kGone);
-    if (FontRegistry* registry = widgetsFontRegistry()) ensureDebugIconFont(*registry);
+    // Family names in resource text are looked up in the process's registry.
+    ensureDebugIconFont(processFontRegistry());
     widgetsReader().loadResourceText(this, kLayout);
     drawer = jx::typedObjectCast<QVToggleContainer>(getWidget(QVID("toggle_container")));
     for (int i = 0; i < kLabelCount; ++i)
@@ -145,6 +141,42 @@ void RenderStatsWindow::layoutChildren(LayoutPassContext& context, bool force, b
     const jx::Rect r = getRect();
     if (size.prefWidth != r.width) setRect({r.x, r.y, size.prefWidth, r.height});
     QVWindow::layoutChildren(context, force, underTransform);
+}
+
+int32_t RenderStatsWindow::limitResizeEdge(int32_t edge) const {
+    if (drawer && drawer->isShown() && drawer->getToggleProgress() >= 1.0) return edge;
+    switch (edge) {
+    case 3:
+    case 4:
+        return 0;
+    case 5:
+    case 6:
+        return 1;
+    case 7:
+    case 8:
+        return 2;
+    default:
+        return edge;
+    }
+}
+
+jx::Rect RenderStatsWindow::rectFromUser(const jx::Rect& proposed) {
+    const jx::Rect current = getRect();
+    QVWidget* content = drawer ? drawer->firstChild() : nullptr;
+    if (!drawer || !content || drawer->getVisibility() == kGone || drawer->getToggleProgress() <= 0.001)
+        return {current.x, proposed.y, current.width, proposed.height};
+    PreferredSize constraints;
+    const PreferredSize& size = content->calculateLayoutConstraints(constraints, AvailableSize{});
+    const int32_t width = std::clamp(proposed.width - current.width + size.prefWidth, size.minWidth,
+                                     std::max(size.minWidth, size.maxWidth));
+    LayoutParams params = content->getLayoutParams() ? *content->getLayoutParams() : LayoutParams{};
+    params.prefWidth = content->getDpi().unscaleLength(width);
+    content->setLayoutParams(params);
+    PreferredSize own;
+    calculatePreferredSize(own, AvailableSize{});
+    jx::Rect r{current.x, proposed.y, own.prefWidth, proposed.height};
+    if (proposed.x > current.x) r.x = current.x + std::min(proposed.x - current.x, current.width - r.width);
+    return r;
 }
 
 void RenderStatsWindow::updateLabels(const RenderStats& s, double frameDelta) {

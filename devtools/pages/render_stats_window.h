@@ -6,6 +6,8 @@
 // button turns that setting off.
 #include <cstdint>
 
+#include "base/rect.h"
+
 #include "base/developer_overlays.h"
 #include "devtools/pages/plot.h"
 #include "ui/core/viewport_root.h"
@@ -30,6 +32,18 @@ public:
     void onContentRectChanged(const jx::Rect& oldContentRect) override;
     // The width follows the preferred size (the drawer's); y and height stay.
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
+
+    // The window's answer for the resize edge under the pointer (0 none, 1
+    // top, 2 bottom, 3 left, 4 right, 5 to 8 the corners top-left,
+    // top-right, bottom-left, bottom-right), limited while the drawer is
+    // not fully open: no horizontal edges, corners resize vertically.
+    int32_t limitResizeEdge(int32_t edge) const;
+    // A rectangle that the window's mover or resizer proposes: with the
+    // drawer closed only y and height change; with it open a width change
+    // goes to the plot (the drawer content's preferred width), and a left
+    // edge dragged inward moves the window by what it shrank.
+    jx::Rect rectFromUser(const jx::Rect& proposed);
+    void setRectFromUser(const jx::Rect& proposed) { setRect(rectFromUser(proposed)); }
 
     // Rewrites the labels from the record (and the atlas and settings).
     void updateLabels(const RenderStats& stats, double frameDelta);

@@ -56,10 +56,13 @@ protected:
             }
         return true;
     }
-    // Waits for the worker's completion and runs it as the UI thread does.
+    // Runs the UI thread's posted calls until the pending screenshots are
+    // answered (a call posted by something else does not end the wait).
     void finishJobs() {
-        for (int i = 0; i < 20000 && async::postedToUIThreadCount() == 0; ++i) usleep(500);
-        async::RunLoop::current().pump();
+        for (int i = 0; i < 40000 && GUIDriver::pendingScreenshotCount() > 0; ++i) {
+            async::RunLoop::current().pump();
+            if (GUIDriver::pendingScreenshotCount() > 0) usleep(500);
+        }
     }
     std::string ask(const std::string& text) {
         send(text);
@@ -206,7 +209,9 @@ TEST_F(ScreenshotTest, StoppedDriverDropsALateReply) {
     driver->stop();
     EXPECT_FALSE(driver->isBusy());
     EXPECT_EQ(GUIDriver::pendingScreenshotCount(), 0u);
-    finishJobs();
+    // The worker finishes its job; its completion finds no pair.
+    pool.shutdown();
+    async::RunLoop::current().pump();
     EXPECT_FALSE(exists(resp));
 }
 

@@ -11,6 +11,7 @@
 #include "devtools/gui_driver/screenshot_job.h"
 #include "devtools/gui_driver/tests/png_reply.h"
 #include "devtools/pages/plot.h"
+#include "devtools/pages/text_line_painter.h"
 #include "render/gl/tests/gl_fixture.h"
 #include "text/tests/label_test_support.h"
 
@@ -24,6 +25,24 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         setSize(200, 100);
         viewport.clearColor = 0xFFFFFFFFu;
+    }
+    // White text beyond the content rectangle's right edge, on black.
+    int brightPixelsRightOf(bool clip) {
+        QVWidget widget;
+        widget.setRect({0, 0, 60, 100});
+        {
+            TextLinePainter painter(list(), &widget);
+            painter.clip = clip;
+            painter.backgroundColour = 0;
+            painter.setPosition(0, 10);
+            painter.print("WWWWWWWWWWWWWWWW");
+        }
+        if (!capture()) return -1;
+        int bright = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 62; x < width; ++x) bright += at(x, y).r > 128 ? 1 : 0;
+        list().clear();
+        return bright;
     }
     // Outlives the lists that hold its glyphs (they are cleared in TearDown).
     LabelFonts fonts;
@@ -60,6 +79,14 @@ TEST_F(OverlaysGLTest, PlotLineSitsAtTheSampleHeight) {
     EXPECT_TRUE(near(at(100, 50), {255, 0, 0, 255}, 8));
     EXPECT_TRUE(near(at(100, 30), {255, 255, 255, 255}));
     EXPECT_TRUE(near(at(100, 70), {255, 255, 255, 255}));
+}
+
+TEST_F(OverlaysGLTest, LinePainterClipCutsTextOutsideTheContent) {
+    if (!fonts.open()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    fonts.registry.setDefaultMonospace("DejaVu Sans", 16);
+    viewport.clearColor = 0xFF000000u;
+    EXPECT_EQ(brightPixelsRightOf(true), 0);
+    EXPECT_GT(brightPixelsRightOf(false), 20);
 }
 
 TEST_F(OverlaysGLTest, ScreenshotOfACaptureKeepsItsRowsFromTheTop) {

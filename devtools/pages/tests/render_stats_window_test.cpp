@@ -13,8 +13,10 @@
 #include "devtools/resources/debug_icon_font.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
+#include "text/fonts/font_renderer_stb.h"
 #include "text/label.h"
 #include "text/tests/label_test_support.h"
+#include "text/text_draw.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 #include "ui/widgets/toggle_container.h"
@@ -61,9 +63,7 @@ TEST_F(RenderStatsWindowTest, OpensSetUpOnTheRoot) {
     EXPECT_EQ(window->plot.parent, window->getWidget(QVID("plot_container")));
     EXPECT_GT(window->getRect().width, 0);
     EXPECT_GT(window->getRect().height, 0);
-    if (fontsOpen) {
-        EXPECT_NE(fonts.registry.familyIdOf(kDebugIconFamily), FontRegistry::kUnknown);
-    }
+    EXPECT_NE(processFontRegistry().familyIdOf(kDebugIconFamily), FontRegistry::kUnknown);
 }
 
 TEST_F(RenderStatsWindowTest, LayoutKeepsThePreferredWidthAndTheUsersHeight) {
@@ -90,6 +90,71 @@ TEST_F(RenderStatsWindowTest, PlotColourFollowsTheAccent) {
     window->onContentRectChanged(window->getRect());
     EXPECT_EQ(window->plot.colour, 0xFF33CC66u);
     window->styleNode.styleContext = previous;
+}
+
+// The glyph buttons' text is set in DebugIcons, which has both glyphs.
+TEST_F(RenderStatsWindowTest, GlyphButtonsDrawRealGlyphs) {
+    if (!fontsOpen) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    // The widgets use the process's registry, as in the program.
+    FontRegistry& process = processFontRegistry();
+    if (process.rendererCount() == 0) process.addRenderer(new FontRendererSTB());
+    auto* previous = QVWidget::fontRegistrySource;
+    QVWidget::fontRegistrySource = [] { return &processFontRegistry(); };
+    ASSERT_NE(open(), nullptr);
+    for (const char* id : {"close_button", "show_plot_button"}) {
+        QVWidget* button = window->getWidget(QVID(id));
+        ASSERT_NE(button, nullptr) << id;
+        Font* font = button->getFont();
+        ASSERT_NE(font, nullptr) << id;
+        TextDrawParams params;
+        params.initWithFont(font, 17);
+        const jx::ImmutableString text = button->getText();
+        GlyphRun run;
+        layoutGlyphRun(run, params, 0, jx::StringView(text.data(), text.length()));
+        ASSERT_EQ(run.glyphs.size(), 1u) << id;
+        EXPECT_NE(run.glyphs[0].glyph, 0) << id << ": the missing-glyph box";
+    }
+    closeRenderStatsWindow(window);
+    window = nullptr;
+    QVWidget::fontRegistrySource = previous;
+}
+
+TEST_F(RenderStatsWindowTest, ClosedDrawerResizesVerticallyOnly) {
+    ASSERT_NE(open(), nullptr);
+    const jx::Rect placed = window->getRect();
+    window->drawer->setValue(0);
+    struct Case {
+        int32_t edge, limited;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 1}, Case{2, 2}, Case{3, 0}, Case{4, 0}, Case{5, 1}, Case{6, 1},
+                         Case{7, 2}, Case{8, 2}})
+        EXPECT_EQ(window->limitResizeEdge(c.edge), c.limited) << c.edge;
+    const jx::Rect r =
+        window->rectFromUser({placed.x + 30, placed.y + 5, placed.width + 80, placed.height + 40});
+    EXPECT_EQ(r.x, placed.x);
+    EXPECT_EQ(r.width, placed.width);
+    EXPECT_EQ(r.y, placed.y + 5);
+    EXPECT_EQ(r.height, placed.height + 40);
+}
+
+TEST_F(RenderStatsWindowTest, OpenDrawerGivesTheWidthToThePlot) {
+    ASSERT_NE(open(), nullptr);
+    window->drawer->setAnimationDuration(0);
+    window->drawer->setValue(0);
+    window->drawer->setValue(1);
+    if (window->drawer->getToggleProgress() < 1.0) GTEST_SKIP() << "the drawer is still animating";
+    for (int32_t edge = 0; edge <= 8; ++edge) EXPECT_EQ(window->limitResizeEdge(edge), edge);
+    QVWidget* content = window->drawer->firstChild();
+    ASSERT_NE(content, nullptr);
+    const jx::Rect placed = window->getRect();
+    // The right edge dragged 40 out: the plot grows by 40.
+    window->rectFromUser({placed.x, placed.y, placed.width + 40, placed.height});
+    EXPECT_EQ(content->getLayoutParams()->prefWidth, 340);
+    // The left edge dragged 20 in: the plot shrinks and the window moves.
+    window->setRect({placed.x, placed.y, placed.width + 40, placed.height});
+    const jx::Rect r = window->rectFromUser({placed.x + 20, placed.y, placed.width + 20, placed.height});
+    EXPECT_EQ(content->getLayoutParams()->prefWidth, 320);
+    EXPECT_EQ(r.x, placed.x + std::min(20, placed.width + 40 - r.width));
 }
 
 TEST_F(RenderStatsWindowTest, PlotStartsWithTheSineClippedToItsRange) {

@@ -71,6 +71,27 @@ TEST_F(ShellE2E, QueriesAnswerFromTheRunningProgram) {
     EXPECT_EQ(ask("frobnicate"), "ERROR unknown command: frobnicate\n");
 }
 
+// Ctrl+Shift+S reaches the developer tools' key hook, and the UI context
+// opens the render statistics window on the root, then closes it again.
+TEST_F(ShellE2E, CtrlShiftSSwitchesTheRenderStatisticsWindow) {
+    ASSERT_GT(client->pid(), 0);
+    EXPECT_EQ(ask("KEY_PRESS s ctrl+shift"), "OK\n");
+    ask("WAIT 3");
+    EXPECT_NE(ask("QUERY_TREE").find("RenderStatsWindow"), std::string::npos);
+    EXPECT_EQ(ask("KEY_PRESS s ctrl+shift"), "OK\n");
+    ask("WAIT 3");
+    EXPECT_EQ(ask("QUERY_TREE").find("RenderStatsWindow"), std::string::npos);
+}
+
+// The shell has no renderer: screenshots answer at once and the driver
+// goes on reading.
+TEST_F(ShellE2E, ScreenshotWithoutARendererAnswersAtOnce) {
+    ASSERT_GT(client->pid(), 0);
+    EXPECT_EQ(ask("SCREENSHOT"), "ERROR no renderer or viewport\n");
+    EXPECT_EQ(ask("SCREENSHOT " + std::string(600, 'p')), "ERROR path too long\n");
+    EXPECT_EQ(ask("QUERY_TEXT probe2"), "OK text=\"a\\\"b\"\n");
+}
+
 } // namespace
 } // namespace qv
 
