@@ -12,17 +12,21 @@
 
 namespace qv {
 class DrawList;
-}
+class ImageFragmentTable;
+} // namespace qv
 
 namespace qv::css {
 
+// `images`: the fragments image keys are looked up in (the style
+// context's table the widget's variant set records); null skips every
+// image.
 using PaintCSSBoxFunction = void (*)(DrawList& list, const jx::Rect& box, const ComputedStyle& style,
-                                     int32_t part, float scale);
+                                     int32_t part, ImageFragmentTable* images, float scale);
 inline PaintCSSBoxFunction installedBoxPainter = nullptr;
 
 inline void paintCSSBox(DrawList& list, const jx::Rect& box, const ComputedStyle& style, int32_t part,
-                        float scale) {
-    if (installedBoxPainter) installedBoxPainter(list, box, style, part, scale);
+                        ImageFragmentTable* images, float scale) {
+    if (installedBoxPainter) installedBoxPainter(list, box, style, part, images, scale);
 }
 
 // The style engine's painter (css_box_paint.cpp): shadows, the background
@@ -30,6 +34,8 @@ inline void paintCSSBox(DrawList& list, const jx::Rect& box, const ComputedStyle
 // coordinates; the list's state after the call equals the state before it.
 // A null style paints nothing.
 void paintStyledBox(DrawList& list, const jx::Rect& box, const ComputedStyle* style, float scale);
+void paintStyledBox(DrawList& list, const jx::Rect& box, const ComputedStyle* style,
+                    ImageFragmentTable* images, float scale);
 // Strokes an outline around a box at a distance (device pixels): solid,
 // dashed, dotted, or double when at least 3 wide.
 void paintCSSOutline(DrawList& list, float x, float y, float width, float height, float strokeWidth,
