@@ -118,7 +118,7 @@ struct RunningStates {
 // text colour of the props when it sets none.
 void paintPseudoPass(QVWidget* w, DrawList& L, const css::ComputedStyle* before,
                      const css::ComputedStyle* after, int sign, uint32_t textColor,
-                     ImageFragmentTable* images) {
+                     ImageFragmentTable* images, int32_t textRenderMode) {
     const css::ComputedStyle* parts[2] = {before, after};
     auto inPass = [sign](const css::ComputedStyle* s) {
         return s && (sign < 0 ? s->zIndex < 0 : sign == 0 ? s->zIndex == 0 : s->zIndex > 0);
@@ -142,7 +142,10 @@ void paintPseudoPass(QVWidget* w, DrawList& L, const css::ComputedStyle* before,
             coloured->colorSet = true;
             s = coloured;
         }
-        css::paintCSSIcon(L, r, *s);
+        const jx::ImmutableString attribute =
+            s->contentAttr ? w->styleNode.getAttributeText(QVID(s->contentAttr)) : jx::ImmutableString();
+        css::paintCSSIcon(L, r, *s, s->color, css::ComputedStyle::resolveAlignMode(*s, w->getStyleDefaults()),
+                          images, w->scale, attribute.view(), w->resolvedFont, textRenderMode);
     }
 }
 
@@ -626,11 +629,11 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
         L.rotateDegrees(angle);
         L.translate(-rect.width * 0.5f, -rect.height * 0.5f);
     };
-    paintPseudoPass(this, L, before, after, -1, cp.textColor, set ? set->images : nullptr);
+    paintPseudoPass(this, L, before, after, -1, cp.textColor, set ? set->images : nullptr, cp.textRenderMode);
     rotate(angle != 0);
     onPaint(L, cp);
     if (angle != 0) L.restore();
-    paintPseudoPass(this, L, before, after, 0, cp.textColor, set ? set->images : nullptr);
+    paintPseudoPass(this, L, before, after, 0, cp.textColor, set ? set->images : nullptr, cp.textRenderMode);
     if (set) {
         styleFlags = (styleFlags & ~kLastPaintedKeyMask) | (key & kLastPaintedKeyMask) | kLastPaintedKeyValid;
         if (running.transitions && !running.transitions->hasRunning()) releaseTransitionState();
@@ -650,7 +653,7 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
         if (indent) L.translateInt(-indent, 0);
         if (angle != 0) L.restore();
     }
-    paintPseudoPass(this, L, before, after, 1, cp.textColor, set ? set->images : nullptr);
+    paintPseudoPass(this, L, before, after, 1, cp.textColor, set ? set->images : nullptr, cp.textRenderMode);
     if (roundedClip) L.popClipRoundedRect();
     if (overflowClip) L.restore();
     if (layer) L.endEffectLayer();

@@ -484,8 +484,9 @@ TEST_F(WidgetPaintTest, FocusRingFollowsTheCornersAndYieldsToAnOwnOutline) {
 namespace {
 
 uint32_t gIconColor = 0;
-void keepIconColor(DrawList&, const jx::Rect&, const css::ComputedStyle& style) {
-    gIconColor = style.color;
+void keepIconColor(DrawList&, const jx::Rect&, const css::ComputedStyle& style, uint32_t colour, int32_t,
+                   ImageFragmentTable*, float, jx::StringView, const jx::FontDescription&, int32_t) {
+    gIconColor = style.color == colour ? colour : 0;
 }
 
 } // namespace
