@@ -11,8 +11,13 @@
 #include <cstring>
 
 #include "base/font_description.h"
+#include "css/style_defaults.h"
 #include "css/style_records.h"
 #include "css/style_value.h"
+
+namespace qv {
+struct PaintProps;
+}
 
 namespace qv::css {
 
@@ -171,6 +176,26 @@ struct ComputedStyle {
         return d;
     }
     bool setsFont() const { return fontBits != 0 || fontFamily != 0xFFFF; }
+
+    // The style's colour when it sets one, else the parent's when that
+    // sets one, else the defaults' text colour.
+    static uint32_t resolveTextColor(const ComputedStyle& style, const ComputedStyle* parent,
+                                     const StyleDefaults& defaults) {
+        if (style.colorSet) return style.color;
+        if (parent && parent->colorSet) return parent->color;
+        return defaults.textColor;
+    }
+    // 1 left, 2 centre, 3 right by the style's text-align, else the defaults'.
+    static int32_t resolveAlignMode(const ComputedStyle& style, const StyleDefaults& defaults) {
+        if (style.textAlign == kKwLeft) return 1;
+        if (style.textAlign == kKwCenter) return 2;
+        if (style.textAlign == kKwRight) return 3;
+        return defaults.textAlign;
+    }
+    // (css_icon_paint.cpp) Text colour, icon colour (as the second colour), decoration lines
+    // added to the enclosing ones, alignment and the text shadows (in
+    // unscaled pixels) into the props.
+    void fillPaintProps(PaintProps& props, float scale) const;
 };
 
 // Bytes of the value part: every field before `refCount`.

@@ -2,17 +2,20 @@
 // colour, borders and outline as draw-list commands.
 #include <algorithm>
 
+#include "css/css_bitmap_cache.h"
 #include "css/css_blend.h"
 #include "css/css_box_geometry.h"
 #include "css/css_box_painter.h"
 #include "css/css_gradients.h"
+#include "css/css_image_paint.h"
+#include "render/bitmap_fragments.h"
 #include "render/draw_list.h"
 
 namespace qv::css {
 
 namespace {
 
-constexpr uint32_t kFillSimple = 4, kStrokeDefault = 16;
+constexpr uint32_t kFillSimple = 4, kFillWithHole = 21, kStrokeDefault = 16;
 
 bool outlineVisible(const ComputedStyle& s) {
     return borderStyleDrawn(s.outlineStyle) && s.outlineWidth > 0 && colorVisible(s.outlineColor);
@@ -52,11 +55,64 @@ void paintDropShadows(DrawList& list, const jx::RectF& box, const ComputedStyle&
     }
 }
 
-// Step 8 without a composite: the clip shape in the background colour,
-// soft-edged when the style blurs a plain colour.
+// What of the clip box a blended composite covers (step 7): the hole
+// the background colour leaves when it is translucent.
+struct CompositeCover {
+    bool skipColour = false;
+    bool hasHole = false;
+    bool holeIsOrigin = false;
+    jx::RectF hole;
+};
+
+bool sameRect(const jx::RectF& a, const jx::RectF& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+
+bool insideRect(const jx::RectF& inner, const jx::RectF& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+CompositeCover compositeCover(const ComputedStyle& s, const BitmapFragment& composite,
+                              const jx::RectF& origin, const jx::RectF& clip, float scale) {
+    CompositeCover c;
+    const uint32_t mode = s.backgroundRepeat;
+    if (mode == 0 || mode == 22 || mode == 23) {
+        if (sameRect(origin, clip) || !insideRect(origin, clip))
+            c.skipColour = true;
+        else
+            c.hasHole = c.holeIsOrigin = true, c.hole = origin;
+        return c;
+    }
+    float tw = 0, th = 0;
+    resolveBackgroundSize(s.backgroundSizeMode, s.backgroundSizeX, s.backgroundSizeY,
+                          s.backgroundSizeXIsPercent, s.backgroundSizeYIsPercent,
+                          float(imageWidth(composite.size)), float(imageHeight(composite.size)), origin.width,
+                          origin.height, scale, tw, th);
+    if (!(tw > 0) || !(th > 0)) return c;
+    const float ox = s.backgroundPositionXIsPercent ? (origin.width - tw) * 0.01f * s.backgroundPositionX
+                                                    : s.backgroundPositionX * scale;
+    const float oy = s.backgroundPositionYIsPercent ? (origin.height - th) * 0.01f * s.backgroundPositionY
+                                                    : s.backgroundPositionY * scale;
+    jx::RectF covered{origin.x + ox, origin.y + oy, tw, th};
+    if (mode == 24) covered.x = origin.x, covered.width = origin.width;
+    if (mode == 25) covered.y = origin.y, covered.height = origin.height;
+    covered = covered.intersect(clip);
+    if (covered.isEmpty()) return c;
+    if (insideRect(clip, covered))
+        c.skipColour = true;
+    else
+        c.hasHole = true, c.hole = covered;
+    return c;
+}
+
+// Step 8: the clip shape in the background colour, soft-edged when the
+// style blurs a plain colour, around the composite's hole when the colour
+// is translucent.
 void paintBackgroundColor(DrawList& list, const ComputedStyle& s, const jx::RectF& clip,
-                          const float clipRadii[4], bool rounded, uint32_t colour, float scale) {
-    if (!colorVisible(colour) || clip.isEmpty()) return;
+                          const float clipRadii[4], bool rounded, uint32_t colour, float scale,
+                          const CompositeCover& cover, const float originRadii[4]) {
+    if (!colorVisible(colour) || clip.isEmpty() || cover.skipColour) return;
     const float blur = s.filterBlur * scale;
     if (blur > 0.5f && !s.hasGradient && s.backgroundImage == 0) {
         const float largest =
@@ -68,13 +124,20 @@ void paintBackgroundColor(DrawList& list, const ComputedStyle& s, const jx::Rect
         list.fillPaint(paint, kFillSimple);
         return;
     }
-    if (!rounded && s.backgroundClip == kKwBorderBox && list.transformMark < 0) {
+    if (!rounded && s.backgroundClip == kKwBorderBox && !cover.hasHole && list.transformMark < 0) {
         list.fillRect(clip.x, clip.y, clip.width, clip.height, colour);
         return;
     }
     list.beginPath();
     addBoxPath(list, clip, clipRadii, rounded);
-    list.fillColor(colour, kFillSimple);
+    const bool hole = cover.hasHole && (colour >> 24) != 0xFF;
+    if (hole) {
+        if (cover.holeIsOrigin)
+            addBoxPath(list, cover.hole, originRadii, rounded);
+        else
+            list.rect(cover.hole.x, cover.hole.y, cover.hole.width, cover.hole.height);
+    }
+    list.fillColor(colour, hole ? kFillWithHole : kFillSimple);
 }
 
 // Step 9: the style's stops with transparent ones expanded and every
@@ -106,7 +169,33 @@ void buildOutlinePath(DrawList& list, float x, float y, float w, float h, const 
         list.rect(x - d, y - d, w + 2 * d, h + 2 * d);
 }
 
-void paintBox(DrawList& list, const jx::Rect& intBox, const ComputedStyle& s, float scale) {
+// Steps 10 and 11: the extra layers, last first, then the main image
+// (or the composite that replaces both).
+void paintBackgroundImages(DrawList& list, const ComputedStyle& s, ImageFragmentTable& images,
+                           BitmapFragment* composite, const jx::RectF& origin, const float originRadii[4],
+                           const jx::RectF& clip, const float clipRadii[4], bool rounded, float scale) {
+    const uint32_t tint = backgroundTint(s);
+    if (s.backgroundLayerCount > 0 && s.backgroundLayers && !composite) {
+        if (rounded)
+            list.pushClipRoundedRect(clip.x, clip.y, clip.width, clip.height, clipRadii[0], clipRadii[1],
+                                     clipRadii[2], clipRadii[3]);
+        for (int i = int(s.backgroundLayerCount) - 1; i >= 0; --i) {
+            const uint32_t key = s.backgroundLayers[i].imageKey;
+            BitmapFragment* f = key ? images.find(key) : nullptr;
+            if (!f || imageWidth(f->size) <= 0 || imageHeight(f->size) <= 0) continue;
+            paintBackgroundFragment(list, s, *f, origin, originRadii, clip, clipRadii, false, tint, scale);
+        }
+        if (rounded) list.popClipRoundedRect();
+    }
+    BitmapFragment* main = composite           ? composite
+                           : s.backgroundImage ? images.find(s.backgroundImage)
+                                               : nullptr;
+    if (main && imageWidth(main->size) > 0 && imageHeight(main->size) > 0)
+        paintBackgroundFragment(list, s, *main, origin, originRadii, clip, clipRadii, true, tint, scale);
+}
+
+void paintBox(DrawList& list, const jx::Rect& intBox, const ComputedStyle& s, ImageFragmentTable* images,
+              float scale) {
     const bool outline = outlineVisible(s);
     const bool visibleBorder = hasVisibleBorder(s);
     const bool shadows = s.boxShadowCount > 0 || s.dropShadowCount > 0;
@@ -119,23 +208,34 @@ void paintBox(DrawList& list, const jx::Rect& intBox, const ComputedStyle& s, fl
     const bool transformed = hasTransform(s);
     if (transformed) applyTransform(list, box, s, scale);
 
-    float radii[4], clipRadii[4];
+    float radii[4], clipRadii[4], originRadii[4];
     outerRadii(s, box, scale, radii);
     const bool rounded = hasCornerRadius(s);
     const jx::RectF clip = innerBox(s, box, s.backgroundClip, scale, radii, clipRadii);
+    const jx::RectF origin = innerBox(s, box, s.backgroundOrigin, scale, radii, originRadii);
 
     paintDropShadows(list, box, s, radii, scale);
     for (int i = int(s.boxShadowCount) - 1; i >= 0; --i)
         paintOuterBoxShadow(list, box, s.boxShadows[i], radii, rounded, scale);
     if (!empty) {
-        paintBackgroundColor(list, s, clip, clipRadii, rounded, filteredColor(s, s.backgroundColor), scale);
-        float originRadii[4];
-        const jx::RectF origin = innerBox(s, box, s.backgroundOrigin, scale, radii, originRadii);
-        paintStyleGradient(list, s, origin, clip, clipRadii, rounded, scale);
+        BitmapFragment* composite = nullptr;
+        CompositeCover cover;
+        if (s.backgroundBlendModes != 0 && images)
+            if (CSSBitmapCache* cache = CSSBitmapCache::instance())
+                composite = cache->getBlendedBackground(s, images, &list);
+        if (composite) cover = compositeCover(s, *composite, origin, clip, scale);
+        paintBackgroundColor(list, s, clip, clipRadii, rounded, filteredColor(s, s.backgroundColor), scale,
+                             cover, originRadii);
+        if (!origin.isEmpty()) paintStyleGradient(list, s, origin, clip, clipRadii, rounded, scale);
+        if (images)
+            paintBackgroundImages(list, s, *images, composite, origin, originRadii, clip, clipRadii, rounded,
+                                  scale);
         for (int i = int(s.boxShadowCount) - 1; i >= 0; --i)
             paintInsetBoxShadow(list, box, s.boxShadows[i], radii, scale);
     }
-    if (visibleBorder) {
+    const bool borderImage =
+        hasVisibleBorderImage(s) && images && paintBorderImage(list, box, s, *images, scale);
+    if (visibleBorder && !borderImage) {
         BorderSides sides = borderSidesOf(s, scale);
         for (uint32_t& c : sides.color) c = filteredColor(s, c);
         paintBorders(list, box, radii, rounded, sides);
@@ -163,12 +263,18 @@ void paintCSSOutline(DrawList& list, float x, float y, float w, float h, float s
 }
 
 void paintStyledBox(DrawList& list, const jx::Rect& box, const ComputedStyle* style, float scale) {
-    if (style) paintBox(list, box, *style, scale);
+    if (style) paintBox(list, box, *style, nullptr, scale);
+}
+
+void paintStyledBox(DrawList& list, const jx::Rect& box, const ComputedStyle* style,
+                    ImageFragmentTable* images, float scale) {
+    if (style) paintBox(list, box, *style, images, scale);
 }
 
 void installBoxPainter() {
     installedBoxPainter = [](DrawList& list, const jx::Rect& box, const ComputedStyle& style, int32_t,
-                             float scale) { paintBox(list, box, style, scale); };
+                             ImageFragmentTable* images,
+                             float scale) { paintBox(list, box, style, images, scale); };
     ++boxPainterCacheGeneration;
 }
 

@@ -6,23 +6,29 @@
 // and a style hands on only its colour and text shadows.
 #include <cstdint>
 
+#include "base/font_description.h"
+#include "base/immutable_string.h"
 #include "base/rect.h"
 #include "css/computed_style.h"
 #include "ui/core/paint_props.h"
 
 namespace qv {
 class DrawList;
-}
+class ImageFragmentTable;
+} // namespace qv
 
 namespace qv::css {
 
+// `images`: the fragments image keys are looked up in (the style
+// context's table the widget's variant set records); null skips every
+// image.
 using PaintCSSBoxFunction = void (*)(DrawList& list, const jx::Rect& box, const ComputedStyle& style,
-                                     int32_t part, float scale);
+                                     int32_t part, ImageFragmentTable* images, float scale);
 inline PaintCSSBoxFunction installedBoxPainter = nullptr;
 
 inline void paintCSSBox(DrawList& list, const jx::Rect& box, const ComputedStyle& style, int32_t part,
-                        float scale) {
-    if (installedBoxPainter) installedBoxPainter(list, box, style, part, scale);
+                        ImageFragmentTable* images, float scale) {
+    if (installedBoxPainter) installedBoxPainter(list, box, style, part, images, scale);
 }
 
 // The style engine's painter (css_box_paint.cpp): shadows, the background
@@ -30,21 +36,47 @@ inline void paintCSSBox(DrawList& list, const jx::Rect& box, const ComputedStyle
 // coordinates; the list's state after the call equals the state before it.
 // A null style paints nothing.
 void paintStyledBox(DrawList& list, const jx::Rect& box, const ComputedStyle* style, float scale);
+void paintStyledBox(DrawList& list, const jx::Rect& box, const ComputedStyle* style,
+                    ImageFragmentTable* images, float scale);
 // Strokes an outline around a box at a distance (device pixels): solid,
 // dashed, dotted, or double when at least 3 wide.
 void paintCSSOutline(DrawList& list, float x, float y, float width, float height, float strokeWidth,
                      uint32_t colour, float offset, uint32_t style, const float radii[4]);
-// Makes paintCSSBox draw through paintStyledBox.
+// Makes paintCSSBox draw through paintStyledBox, paintCSSIcon through
+// paintGeneratedContent and fillPaintProps through the style's own.
 void installBoxPainter();
 
 // The content of a ::before or ::after pseudo-element (a literal or the
-// element attribute its style names), drawn in its rectangle.
-using PaintCSSIconFunction = void (*)(DrawList& list, const jx::Rect& rect, const ComputedStyle& style);
+// element attribute its style names) placed in the widget's box: its own
+// box painted, then its text in `colour`, aligned by alignMode (1 left,
+// 2 centre, 3 right), in the style's font over the parent's.
+using PaintCSSIconFunction = void (*)(DrawList& list, const jx::Rect& box, const ComputedStyle& style,
+                                      uint32_t colour, int32_t alignMode, ImageFragmentTable* images,
+                                      float scale, jx::StringView attributeText,
+                                      const jx::FontDescription& parentFont, int32_t renderMode);
 inline PaintCSSIconFunction installedIconPainter = nullptr;
 
-inline void paintCSSIcon(DrawList& list, const jx::Rect& rect, const ComputedStyle& style) {
-    if (installedIconPainter) installedIconPainter(list, rect, style);
+inline void paintCSSIcon(DrawList& list, const jx::Rect& box, const ComputedStyle& style, uint32_t colour,
+                         int32_t alignMode, ImageFragmentTable* images, float scale,
+                         jx::StringView attributeText, const jx::FontDescription& parentFont,
+                         int32_t renderMode) {
+    if (installedIconPainter)
+        installedIconPainter(list, box, style, colour, alignMode, images, scale, attributeText, parentFont,
+                             renderMode);
 }
+
+// The style engine's icon painter (css_icon_paint.cpp); nothing without
+// content or with no opacity. Text measures and draws through css_text.h.
+void paintGeneratedContent(DrawList& list, const jx::Rect& box, const ComputedStyle& style, uint32_t colour,
+                           int32_t alignMode, ImageFragmentTable* images, float scale,
+                           jx::StringView attributeText, const jx::FontDescription& parentFont,
+                           int32_t renderMode);
+// The font generated content draws in: the style's font over the parent's,
+// 12 px when no size is set, times scale, and the "FontAwesome" family for
+// a literal without a family (left unset when no such family is
+// registered). `size` receives the unscaled size.
+jx::FontDescription generatedContentFont(const ComputedStyle& style, const jx::FontDescription& parentFont,
+                                         float scale, bool attributeText, float& size);
 
 // The box painter's cache generation; it grows whenever the painter's
 // caches are dropped and is mixed into the keys of cached effect layers.

@@ -11,6 +11,10 @@
 
 namespace qv::css {
 
+EngineVariantSet::EngineVariantSet(EngineStyleContext* owner) : context(owner) {
+    if (owner) images = owner->imageTable();
+}
+
 namespace {
 
 std::atomic<bool> gTooManyStatesWarned{false};

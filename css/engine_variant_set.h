@@ -25,7 +25,7 @@ public:
     };
     static constexpr uint32_t kMaxRelevantBits = 4;
 
-    explicit EngineVariantSet(EngineStyleContext* owner) : context(owner) {}
+    explicit EngineVariantSet(EngineStyleContext* owner);
 
     // Keeps the bits, takes the lowest four as variant bits and sizes the
     // extension (two bits and four variants without an owning context).

@@ -15,6 +15,10 @@ struct StyleDefaults {
     // The focus ring: width in design pixels, 0 for none, and its switch.
     float focusBorder = 0;
     bool focusRingOn = true;
+    // Text colour and alignment (1 left, 2 centre, 3 right) where neither a
+    // style nor its parent sets one.
+    uint32_t textColor = 0xff838383u;
+    int32_t textAlign = 1;
 };
 
 } // namespace qv::css

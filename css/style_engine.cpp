@@ -205,6 +205,7 @@ void EngineStyleContext::syncDefaults() {
     defaultsBlock_.spacing = theme.spacing;
     defaultsBlock_.disabledOpacity = theme.disabledOpacity;
     defaultsBlock_.focusBorder = theme.focusBorderWidth;
+    defaultsBlock_.textColor = theme.defaultTextColor;
 }
 
 void EngineStyleContext::readThemeVariables() {

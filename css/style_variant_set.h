@@ -9,6 +9,8 @@
 
 namespace qv {
 
+class ImageFragmentTable;
+
 class StyleVariantSet {
 public:
     // Summary marks (flags).
@@ -85,6 +87,9 @@ public:
     const StyleVariantSet* before = nullptr;
     const StyleVariantSet* after = nullptr;
     uint32_t generation = 0;
+    // The image fragments of the context that made the set (what the box
+    // painter looks image keys up in); null: none.
+    ImageFragmentTable* images = nullptr;
 };
 
 } // namespace qv

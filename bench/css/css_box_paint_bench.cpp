@@ -1,6 +1,7 @@
 // The CSS box painter and the blended-background composite:
 // - 2,000 styled boxes (rounded borders of differing colours, an outer
-//   shadow, a filtered background) recorded into one draw list;
+//   shadow, a filtered background, a linear gradient and a repeated
+//   atlas-packed background image) recorded into one draw list;
 // - a 512 × 512 two-layer multiply composite over a background colour,
 //   next to pixman's PDF multiply of the same layers when pixman is there
 //   (the "vs_pixman" counter is our time over pixman's).
@@ -11,6 +12,7 @@
 
 #include "css/css_blend.h"
 #include "css/css_box_painter.h"
+#include "render/bitmap_fragments.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
 
@@ -31,6 +33,10 @@ struct Scene {
         list.listHandle = context->allocateList(2);
         shadow.offsetY = 2, shadow.blur = 6, shadow.color = 0x80000000u;
         filter = {kFilterBrightness, 1.1f};
+        stops[0].color = 0xFF3060A0u, stops[1].color = 0xFF102040u;
+        stops[0].position = 0, stops[1].position = 100;
+        const std::vector<uint32_t> tile(64, 0xFF808080u);
+        images.addFromPixels(kTile, packImageSize(8, 8), 32, tile.data(), kPlaceAtlas);
         for (int i = 0; i < 2000; ++i) {
             ComputedStyle s;
             s.backgroundColor = 0xFF202020u + uint32_t(i);
@@ -42,11 +48,18 @@ struct Scene {
                 s.borderBottomLeftRadius = 6;
             s.boxShadows = &shadow, s.boxShadowCount = 1;
             s.filterFunctions = &filter, s.filterFunctionCount = i % 5 == 0 ? 1 : 0;
+            if (i % 2) {
+                s.hasGradient = 1, s.gradientKind = kGradientLinear, s.gradientAngle = 90;
+                s.gradientStops = stops, s.gradientStopCount = 2;
+            } else {
+                s.backgroundImage = kTile, s.backgroundRepeat = kKwRepeat;
+            }
             styles.push_back(s);
         }
     }
     ~Scene() {
         list.clear();
+        images.releaseAll();
         DrawContext::setCurrent(nullptr);
         context->destroy();
     }
@@ -54,16 +67,23 @@ struct Scene {
     DrawList list;
     ShadowValue shadow;
     FilterFunction filter;
+    GradientStop stops[2];
+    static constexpr uint32_t kTile = 5;
+    ImageFragmentTable images;
     std::vector<ComputedStyle> styles;
 };
 
 void BM_RecordStyledBoxes(benchmark::State& state) {
     Scene scene;
+    if (!scene.images.held(Scene::kTile)) {
+        state.SkipWithError("the background image could not be placed in the atlas");
+        return;
+    }
     for (auto _ : state) {
         scene.list.clear();
         for (size_t i = 0; i < scene.styles.size(); ++i) {
             const jx::Rect box{int(i % 40) * 30, int(i / 40) * 24, 28, 22};
-            paintStyledBox(scene.list, box, &scene.styles[i], 1.0f);
+            paintStyledBox(scene.list, box, &scene.styles[i], &scene.images, 1.0f);
         }
         benchmark::DoNotOptimize(scene.list.listHandle);
     }

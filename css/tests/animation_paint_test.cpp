@@ -18,7 +18,8 @@ namespace qv::css {
 namespace {
 
 float gPaintedOpacity = -1;
-void keepOpacity(DrawList&, const jx::Rect&, const ComputedStyle& style, int32_t part, float) {
+void keepOpacity(DrawList&, const jx::Rect&, const ComputedStyle& style, int32_t part, ImageFragmentTable*,
+                 float) {
     if (part == 0) gPaintedOpacity = style.opacity;
 }
 

@@ -31,7 +31,8 @@ const std::string kSheet =
 
 ComputedStyle gPainted;
 bool gSeen = false;
-void keepStyle(DrawList&, const jx::Rect& box, const ComputedStyle& style, int32_t part, float) {
+void keepStyle(DrawList&, const jx::Rect& box, const ComputedStyle& style, int32_t part, ImageFragmentTable*,
+               float) {
     if (part == 0 && box.width == 40 && box.height == 20) gPainted = style, gSeen = true;
 }
 

@@ -117,7 +117,8 @@ struct RunningStates {
 // ::before on a tie): the box, then the content in the style's colour, the
 // text colour of the props when it sets none.
 void paintPseudoPass(QVWidget* w, DrawList& L, const css::ComputedStyle* before,
-                     const css::ComputedStyle* after, int sign, uint32_t textColor) {
+                     const css::ComputedStyle* after, int sign, uint32_t textColor,
+                     ImageFragmentTable* images, int32_t textRenderMode) {
     const css::ComputedStyle* parts[2] = {before, after};
     auto inPass = [sign](const css::ComputedStyle* s) {
         return s && (sign < 0 ? s->zIndex < 0 : sign == 0 ? s->zIndex == 0 : s->zIndex > 0);
@@ -134,14 +135,17 @@ void paintPseudoPass(QVWidget* w, DrawList& L, const css::ComputedStyle* before,
             const float width = s->width >= 0 ? s->width : 12.0f;
             r = {w->stylePaddingLeft, 0, roundAway(double(width) * w->scale), w->rect.height};
         }
-        css::paintCSSBox(L, r, *s, i + 1, w->scale);
+        css::paintCSSBox(L, r, *s, i + 1, images, w->scale);
         if (!s->colorSet) {
             css::ComputedStyle* coloured = scratchStyles().copyOf(*s);
             coloured->color = textColor;
             coloured->colorSet = true;
             s = coloured;
         }
-        css::paintCSSIcon(L, r, *s);
+        const jx::ImmutableString attribute =
+            s->contentAttr ? w->styleNode.getAttributeText(QVID(s->contentAttr)) : jx::ImmutableString();
+        css::paintCSSIcon(L, r, *s, s->color, css::ComputedStyle::resolveAlignMode(*s, w->getStyleDefaults()),
+                          images, w->scale, attribute.view(), w->resolvedFont, textRenderMode);
     }
 }
 
@@ -569,7 +573,7 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
             saved = true;
             L.multiplyAlpha(style->opacity);
         }
-        if (!(flags & kNoBackground)) css::paintCSSBox(L, box, *style, 0, scale);
+        if (!(flags & kNoBackground)) css::paintCSSBox(L, box, *style, 0, set ? set->images : nullptr, scale);
         if (style->textStyleSet || style->colorSet) css::fillPaintProps(*style, cp, scale);
     }
     cp.backgroundPainted = 1;
@@ -625,11 +629,11 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
         L.rotateDegrees(angle);
         L.translate(-rect.width * 0.5f, -rect.height * 0.5f);
     };
-    paintPseudoPass(this, L, before, after, -1, cp.textColor);
+    paintPseudoPass(this, L, before, after, -1, cp.textColor, set ? set->images : nullptr, cp.textRenderMode);
     rotate(angle != 0);
     onPaint(L, cp);
     if (angle != 0) L.restore();
-    paintPseudoPass(this, L, before, after, 0, cp.textColor);
+    paintPseudoPass(this, L, before, after, 0, cp.textColor, set ? set->images : nullptr, cp.textRenderMode);
     if (set) {
         styleFlags = (styleFlags & ~kLastPaintedKeyMask) | (key & kLastPaintedKeyMask) | kLastPaintedKeyValid;
         if (running.transitions && !running.transitions->hasRunning()) releaseTransitionState();
@@ -649,7 +653,7 @@ void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
         if (indent) L.translateInt(-indent, 0);
         if (angle != 0) L.restore();
     }
-    paintPseudoPass(this, L, before, after, 1, cp.textColor);
+    paintPseudoPass(this, L, before, after, 1, cp.textColor, set ? set->images : nullptr, cp.textRenderMode);
     if (roundedClip) L.popClipRoundedRect();
     if (overflowClip) L.restore();
     if (layer) L.endEffectLayer();

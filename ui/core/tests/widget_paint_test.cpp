@@ -24,7 +24,8 @@ namespace {
 
 std::vector<std::string>* gLog = nullptr;
 
-void recordBox(DrawList&, const jx::Rect&, const css::ComputedStyle&, int32_t part, float) {
+void recordBox(DrawList&, const jx::Rect&, const css::ComputedStyle&, int32_t part, ImageFragmentTable*,
+               float) {
     static const char* names[] = {"box", "before", "after"};
     if (gLog) gLog->push_back(names[part]);
 }
@@ -329,7 +330,8 @@ void logTransitions(QVWidget*, const css::ComputedStyle* from, const css::Comput
 void logAnimations(QVWidget*, const css::ComputedStyle*, const css::ComputedStyle*, uint8_t part) {
     if (gStarts) gStarts->push_back("animation " + std::to_string(part));
 }
-void keepBox(DrawList&, const jx::Rect&, const css::ComputedStyle& style, int32_t part, float) {
+void keepBox(DrawList&, const jx::Rect&, const css::ComputedStyle& style, int32_t part, ImageFragmentTable*,
+             float) {
     if (part == 0) gPaintedBox = &style;
 }
 
@@ -482,8 +484,9 @@ TEST_F(WidgetPaintTest, FocusRingFollowsTheCornersAndYieldsToAnOwnOutline) {
 namespace {
 
 uint32_t gIconColor = 0;
-void keepIconColor(DrawList&, const jx::Rect&, const css::ComputedStyle& style) {
-    gIconColor = style.color;
+void keepIconColor(DrawList&, const jx::Rect&, const css::ComputedStyle& style, uint32_t colour, int32_t,
+                   ImageFragmentTable*, float, jx::StringView, const jx::FontDescription&, int32_t) {
+    gIconColor = style.color == colour ? colour : 0;
 }
 
 } // namespace
