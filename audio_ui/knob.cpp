@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "audio_ui/style_image.h"
 #include "base/color.h"
 #include "render/draw_list.h"
 #include "ui/core/core.h"
@@ -163,6 +164,7 @@ void QVKnob::setStripFrames(int32_t n) {
     const auto v = uint16_t(std::clamp(n, 0, 65535));
     if (v == stripFrames_) return;
     stripFrames_ = v;
+    updateStripLayout();
     invalidate();
 }
 
@@ -170,12 +172,14 @@ void QVKnob::setStripColumns(int32_t n) {
     const auto v = uint16_t(std::clamp(n, 1, 65535));
     if (v == stripColumns_) return;
     stripColumns_ = v;
+    updateStripLayout();
     invalidate();
 }
 
 void QVKnob::setProcedural(bool on) {
     if (on == procedural_) return;
     procedural_ = on;
+    updateStripLayout();
     invalidate();
 }
 
@@ -291,7 +295,44 @@ float QVKnob::emphasis() const {
 
 void QVKnob::onPaint(DrawList& painter, PaintProps& props) {
     QVWidget::onPaint(painter, props);
-    if (procedural_) paintProcedural(painter);
+    if (procedural_)
+        paintProcedural(painter);
+    else
+        paintStrip(painter);
+}
+
+bool QVKnob::onComputedStyleChanged(const css::ComputedStyle* style) {
+    const bool changed = QVWidget::onComputedStyleChanged(style);
+    updateStripLayout();
+    return changed;
+}
+
+void QVKnob::updateStripLayout() {
+    const BitmapFragment* image = getStyleImage();
+    if (image)
+        flags |= kNoBackground;
+    else
+        flags &= ~kNoBackground;
+    int32_t iw = 0, ih = 0;
+    if (!styleImageSize(image, iw, ih) || procedural_) return;
+    const KnobStripLayout s = knobStripLayout(iw, ih, stripFrames_, stripColumns_);
+    // The frame is in device pixels; layout parameters are design units.
+    LayoutParams frame;
+    frame.minWidth = frame.prefWidth = frame.maxWidth = s.frameWidth;
+    frame.minHeight = frame.prefHeight = frame.maxHeight = s.frameHeight;
+    frame = frame.unscaled(getDpi());
+    const LayoutParams* current = getLayoutParams();
+    if (!current || !(*current == frame)) setLayoutParams(frame);
+}
+
+void QVKnob::paintStrip(DrawList& painter) {
+    const BitmapFragment* image = getStyleImage();
+    int32_t iw = 0, ih = 0;
+    if (!styleImageSize(image, iw, ih)) return;
+    const KnobStripLayout s = knobStripLayout(iw, ih, stripFrames_, stripColumns_);
+    const jx::Rect c = getContentRect();
+    drawStyleImageRegion(painter, image, s.frameRect(toNormalized()),
+                         {float(c.x), float(c.y), float(c.width), float(c.height)}, 0xFFFFFFFFu, 0);
 }
 
 void QVKnob::paintProcedural(DrawList& painter) {

@@ -64,6 +64,7 @@ public:
     jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
     bool onEvent(WidgetEvent& event) override;
     void onPaint(DrawList& painter, PaintProps& props) override;
+    bool onComputedStyleChanged(const css::ComputedStyle* style) override;
     void onCaptureChanged(bool captured) override;
     void onRemovedFromParent(InvokeInfo info) override;
     void onInflate(const ResourceNode* node) override;
@@ -113,6 +114,11 @@ public:
     double toNormalized() const;
     double fromNormalized(double p) const;
     void paintProcedural(DrawList& painter);
+    // Strip mode: the frame layout of the style image, which fixes the
+    // knob's size to one frame; kNoBackground is set exactly while the
+    // style names an image.
+    void updateStripLayout();
+    void paintStrip(DrawList& painter);
 
     // Written directly by the parameter binder.
     double defaultValue = 0.0;

@@ -15,6 +15,7 @@
 namespace qv {
 
 class Font;
+class ImageFragmentTable;
 class StyleContext;
 namespace css {
 struct ComputedStyle;
@@ -35,6 +36,8 @@ public:
     bool setUp(QVWidget& owner, const char* className);
     bool ready() const { return context_ != nullptr; }
     StyleContext* context() const { return context_; }
+    // The image table of the element's styles (null before styling).
+    ImageFragmentTable* images() const;
     // The computed style for a state word (0x4000 hovered); null when none.
     const css::ComputedStyle* styleFor(uint32_t state);
     // Gives the cached style back and drops the context.

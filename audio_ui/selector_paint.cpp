@@ -24,11 +24,6 @@ constexpr int32_t kMeasureFlags = 17;
 constexpr int32_t kLabelFlags = 66;
 const char* const kOptionClasses[3] = {"", "selected", "previous"};
 
-ImageRef imageRefOf(ImageId id) {
-    return imageIdRegion(id) != 0xFFFF ? imageRefForRegion(imageIdRegion(id))
-                                       : imageRefForTexture(imageIdTexture(id));
-}
-
 } // namespace
 
 // ---- style-only option elements ----
@@ -52,6 +47,10 @@ const css::ComputedStyle* SelectorOptionStyle::styleFor(uint32_t state) {
     if (!context_ || !node_.owner) return nullptr;
     context_->updateWidgetStyle(node_, node_.owner->getComputedStyle());
     return node_.styleVariants ? node_.styleVariants->computedStyleFor(state) : nullptr;
+}
+
+ImageFragmentTable* SelectorOptionStyle::images() const {
+    return node_.styleVariants ? node_.styleVariants->images : nullptr;
 }
 
 void SelectorOptionStyle::release() {
@@ -117,7 +116,7 @@ bool QVSelector::drawOptionImage(QVWidget& widget, DrawList& list, const jx::Imm
     if (iw <= 0 || ih <= 0) return false;
     const float scale = std::min(float(r.width) / float(iw), float(r.height) / float(ih));
     const float w = float(iw) * scale, h = float(ih) * scale;
-    list.drawImage(imageRefOf(f->imageId), float(r.x) + (float(r.width) - w) * 0.5f,
+    list.drawImage(f->imageId, float(r.x) + (float(r.width) - w) * 0.5f,
                    float(r.y) + (float(r.height) - h) * 0.5f, w, h, tint, 0);
     return true;
 }
@@ -146,7 +145,7 @@ void QVSelector::onPaint(DrawList& painter, PaintProps& props) {
         const jx::Rect cell = cellRect(i);
         if (style)
             css::paintCSSBox(painter, {cell.x + 2, cell.y + 2, cell.width - 4, cell.height - 4}, *style, 0,
-                             getScale());
+                             optionStyles_[record].images(), getScale());
         label.colour = style && style->colorSpecified ? style->color : base;
         const jx::Rect image{cell.x + 4, cell.y + 3, cell.width - 8, cell.height - 6};
         if (!optionImage(i).empty() &&

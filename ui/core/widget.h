@@ -36,6 +36,7 @@ class CSSTransitionState;
 class CSSAnimationState;
 class Font;
 class FontRegistry;
+class BitmapFragment;
 struct WidgetEvent;
 struct WidgetExtension;
 namespace css {
@@ -418,6 +419,10 @@ public:
     // The computed style for the widget's current state, or for another
     // state; null without a style context or variants.
     const css::ComputedStyle* getComputedStyle() const;
+    // The image the computed style of the current state names as its
+    // background (its pixel size and draw handle), or null when it names
+    // none or the image is not there yet.
+    BitmapFragment* getStyleImage() const;
     const css::ComputedStyle* getComputedStyleForState(uint32_t state) const;
     // Style gaps in device pixels (DPI-scaled, rounded), kUnsetLength when unset.
     int32_t getStyleColumnGap() const;

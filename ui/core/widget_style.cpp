@@ -11,6 +11,7 @@
 #include "css/font_face_table.h"
 #include "css/style_context.h"
 #include "css/style_variant_set.h"
+#include "render/bitmap_fragments.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 
@@ -267,6 +268,13 @@ jx::FontDescription QVWidget::getDefaultFontDescription() const {
 int32_t QVWidget::scaleStyleLength(float length) const {
     const double v = double(length) * double(scale);
     return int32_t(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5));
+}
+
+BitmapFragment* QVWidget::getStyleImage() const {
+    const css::ComputedStyle* style = getComputedStyle();
+    const StyleVariantSet* set = currentVariantSet();
+    if (!style || style->backgroundImage == 0 || !set || !set->images) return nullptr;
+    return set->images->find(style->backgroundImage);
 }
 
 jx::EdgeInset QVWidget::getMargins() const {

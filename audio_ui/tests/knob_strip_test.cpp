@@ -1,0 +1,129 @@
+// A knob in strip mode on a real sheet: the style names a strip image, the
+// knob takes one frame's size, stops the box painter from drawing the strip
+// as its background and draws the frame of its value.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "audio_ui/knob.h"
+#include "css/style_context_holder.h"
+#include "css/style_engine.h"
+#include "css/style_loading.h"
+#include "render/bitmap_fragments.h"
+#include "text/tests/draw_record.h"
+#include "ui/core/paint_props.h"
+#include "ui/core/widget_context.h"
+
+namespace qv {
+namespace {
+
+// The image-region draws of a list: source rectangle and destination.
+struct RegionDraw {
+    float dest[4], source[4];
+};
+
+std::vector<RegionDraw> regionDraws(const test::RecordingList& rec) {
+    std::vector<RegionDraw> out;
+    rec.each([&](uint32_t op, const uint8_t* p, const DrawListRecord&) {
+        const uint32_t first = op == kOpRegionImageRegion ? 4 : op == kOpTextureImageRegion ? 6 : 0;
+        if (!first) return;
+        RegionDraw d{};
+        for (int i = 0; i < 4; ++i) d.dest[i] = readField<float>(p, first + 4 * i);
+        for (int i = 0; i < 4; ++i) d.source[i] = readField<float>(p, first + 16 + 4 * i);
+        out.push_back(d);
+    });
+    return out;
+}
+
+class KnobStrip : public ::testing::Test {
+protected:
+    void SetUp() override {
+        css::installStyleEngine();
+        root.flags2 |= QVWidget::kOwnStyleContext;
+        root.rect = {0, 0, 400, 400};
+        knob = new QVKnob();
+        root.insertChild(knob, 0, nullptr, 0);
+        knob->setCssClass(jx::ImmutableString("strip"));
+        holder.ensureOwnContext(root);
+        ASSERT_TRUE(css::loadStyleSheetText(static_cast<css::EngineStyleContext*>(holder.context),
+                                            ".strip { background-image: url(strip.png) }", 1));
+    }
+    void TearDown() override {
+        delete knob;
+        holder.detach(root);
+    }
+    // A strip image of the given size under the sheet's url.
+    void addStrip(int32_t w, int32_t h) {
+        std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0xFF336699u);
+        ImageFragmentTable* table = holder.context->imageTable();
+        ASSERT_NE(table, nullptr);
+        ASSERT_NE(table->addFromPixels(QVID("strip.png").value, packImageSize(w, h), w * 4, pixels.data(), 0),
+                  nullptr);
+    }
+    std::vector<RegionDraw> paintAt(double value) {
+        knob->setValueDouble(value);
+        rec.list.clear();
+        PaintProps props;
+        knob->onPaint(rec.list, props);
+        return regionDraws(rec);
+    }
+
+    ScopedWidgetContext scoped;
+    test::RecordingList rec;
+    QVWidget root;
+    css::StyleContextHolder holder;
+    QVKnob* knob = nullptr;
+};
+
+TEST_F(KnobStrip, OneColumnStripOfTenFrames) {
+    addStrip(64, 640);
+    root.resolveStyle();
+    ASSERT_NE(knob->getStyleImage(), nullptr);
+    EXPECT_TRUE(knob->flags & QVWidget::kNoBackground);
+    const LayoutParams* lp = knob->getLayoutParams();
+    ASSERT_NE(lp, nullptr);
+    EXPECT_EQ(lp->prefWidth, 64);
+    EXPECT_EQ(lp->minHeight, 64);
+    EXPECT_EQ(lp->maxHeight, 64);
+    knob->setRect({10, 10, 64, 64});
+    struct Case {
+        double value;
+        float sourceY;
+    };
+    // Frames run 0..9: trunc(p x 9 + 0.5).
+    for (Case c : {Case{0.0, 0}, Case{0.5, 320}, Case{1.0, 576}, Case{0.16, 64}, Case{0.17, 128}}) {
+        const std::vector<RegionDraw> draws = paintAt(c.value);
+        ASSERT_EQ(draws.size(), 1u) << c.value;
+        EXPECT_EQ(draws[0].source[0], 0) << c.value;
+        EXPECT_EQ(draws[0].source[1], c.sourceY) << c.value;
+        EXPECT_EQ(draws[0].source[2], 64);
+        EXPECT_EQ(draws[0].source[3], 64);
+        EXPECT_EQ(draws[0].dest[2], 64);
+    }
+}
+
+TEST_F(KnobStrip, TwoColumnsRunDownEachColumnFirst) {
+    addStrip(128, 384);
+    knob->setStripColumns(2);
+    root.resolveStyle();
+    knob->setRect({0, 0, 64, 64});
+    // 2 x (384 / 64) = 12 frames in 6 rows; frame 7 is column 1, row 1.
+    const std::vector<RegionDraw> draws = paintAt(7.0 / 11.0);
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].source[0], 64);
+    EXPECT_EQ(draws[0].source[1], 64);
+    EXPECT_EQ(knob->getLayoutParams()->prefHeight, 64);
+}
+
+TEST_F(KnobStrip, WithoutTheImageNothingIsDrawnAndTheBackgroundStays) {
+    root.resolveStyle(); // the url names no image that could be had
+    EXPECT_EQ(knob->getStyleImage(), nullptr);
+    EXPECT_FALSE(knob->flags & QVWidget::kNoBackground);
+    EXPECT_EQ(knob->getLayoutParams(), nullptr);
+    knob->setRect({0, 0, 64, 64});
+    EXPECT_TRUE(paintAt(0.5).empty());
+}
+
+} // namespace
+} // namespace qv
