@@ -277,3 +277,40 @@ TEST_F(WindowTest, TitlePositionFromResourceText) {
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(WindowTest, OwnedWindowsMoveToANewParentWithTheirOwn) {
+    QVWindow* owner = window({0, 0, 100, 100});
+    QVWindow* owned = window({0, 0, 50, 50});
+    QVWindow* ownedOfOwned = window({0, 0, 20, 20});
+    QVWindow* docked = window({0, 0, 20, 20});
+    owned->setOwnerWindow(owner);
+    ownedOfOwned->setOwnerWindow(owned);
+    docked->setOwnerWindow(owner);
+    docked->setSetting(QVBaseWindow::kDocked, true);
+    auto* elsewhere = place(root(), {0, 0, 400, 400});
+    owner->visitChildWindows(elsewhere);
+    EXPECT_EQ(owned->parent, elsewhere);
+    EXPECT_EQ(ownedOfOwned->parent, elsewhere);
+    EXPECT_EQ(docked->parent, panel); // docked windows stay
+}
+
+TEST_F(WindowTest, SizedRectsByMode) {
+    QVWindow* w = window({10, 20, 500, 500});
+    auto* content = new QVWidget;
+    LayoutParams lp;
+    lp.minWidth = 40, lp.prefWidth = 120, lp.maxWidth = 200;
+    lp.minHeight = 30, lp.prefHeight = 90, lp.maxHeight = 150;
+    content->setLayoutParams(lp);
+    w->addChild(content, 0, nullptr, 0);
+    EXPECT_EQ(w->getSizedRect(0), (jx::Rect{10, 20, 120, 90}));
+    EXPECT_EQ(w->getSizedRect(1), (jx::Rect{10, 20, 40, 30}));
+    EXPECT_EQ(w->getSizedRect(2), (jx::Rect{10, 20, 200, 150}));
+    w->resizeToMode(0);
+    EXPECT_EQ(w->getRect(), (jx::Rect{10, 20, 120, 90}));
+}
+
+} // namespace
+} // namespace qv::test

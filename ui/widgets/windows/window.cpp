@@ -282,6 +282,27 @@ void QVWindow::calculatePreferredSize(PreferredSize& out, AvailableSize availabl
     out.minHeight += py + ey, out.prefHeight += py + ey, out.maxHeight += py + ey;
 }
 
+void QVWindow::calculateContentPreferredSize(PreferredSize& out, AvailableSize available) {
+    out = PreferredSize{};
+    bool any = false;
+    int32_t maxW = 0, maxH = 0;
+    for (QVWidget* c = firstChild(); c; c = c->nextSibling()) {
+        if (c == &titleContainer || c == &resizer || c->getVisibility() == kGone) continue;
+        PreferredSize cs;
+        c->calculateLayoutConstraints(cs, available);
+        out.minWidth = std::max(out.minWidth, cs.minWidth);
+        out.prefWidth = std::max(out.prefWidth, cs.prefWidth);
+        out.minHeight = std::max(out.minHeight, cs.minHeight);
+        out.prefHeight = std::max(out.prefHeight, cs.prefHeight);
+        maxW = std::max(maxW, cs.maxWidth);
+        maxH = std::max(maxH, cs.maxHeight);
+        out.sizeDependency |= cs.sizeDependency;
+        any = true;
+    }
+    out.maxWidth = any ? std::max(maxW, out.prefWidth) : kUnlimitedSize;
+    out.maxHeight = any ? std::max(maxH, out.prefHeight) : kUnlimitedSize;
+}
+
 WidgetSize QVWindow::getMinimumSize() const {
     const int32_t t = getTitleBarSize();
     if (t > 0) {

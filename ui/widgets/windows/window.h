@@ -49,6 +49,8 @@ public:
     bool animateHide() override;
     jx::Rect getContentRect() const override;
     void calculatePreferredSize(PreferredSize& out, AvailableSize available) override;
+    // The union of the content children (the chrome left out).
+    void calculateContentPreferredSize(PreferredSize& out, AvailableSize available) override;
     void setActiveState(bool on) override;
     void onSettingsChanged(uint32_t oldSettings) override;
     void onInflate(const ResourceNode* info) override;
