@@ -2,6 +2,8 @@
 // painted, then driven through the input core as a user would.
 #include <gtest/gtest.h>
 
+#include "css/style_context_holder.h"
+#include "css/style_loading.h"
 #include "render/draw_list.h"
 #include "ui/core/paint_props.h"
 #include "ui/core/widget_animation.h"
@@ -216,6 +218,56 @@ TEST_F(WindowEndToEndTest, ACloseRequestOnTheMainViewportClosesEveryWindowThenQu
     EXPECT_FALSE(second);
     EXPECT_TRUE(ctx().quitRequested);
     EXPECT_TRUE(closer.isIdle());
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The same window styled by the CSS engine: the title bar's height comes
+// from the test sheet, not from the test.
+class StyledWindowTest : public AnimatedWidgetsTest {
+protected:
+    StyledWindowTest() {
+        panel->flags2 |= QVWidget::kOwnStyleContext;
+        holder.ensureOwnContext(*panel);
+        sheetLoaded = css::loadStyleSheetText(static_cast<css::EngineStyleContext*>(holder.context),
+                                              ".mover { padding: 10px 0px } QVWindow { padding: 2px }", 1);
+    }
+    ~StyledWindowTest() override { holder.detach(*panel); }
+    css::StyleContextHolder holder;
+    bool sheetLoaded = false;
+};
+
+TEST_F(StyledWindowTest, TheSheetSizesTheTitleBarAndTheTitleMoves) {
+    ASSERT_TRUE(sheetLoaded);
+    auto* w = jx::typedObjectCast<QVWindow>(load("QVWindow\n\ttext Settings\n"));
+    ASSERT_NE(w, nullptr);
+    {
+        InstantAnimationScope instant;
+        w->setRect({100, 100, 300, 200});
+        panel->resolveStyle();
+        root()->layoutWindowTree();
+        w->onContentRectChanged(w->getContentRect());
+    }
+    EXPECT_EQ(w->padding[0], 2);
+    EXPECT_EQ(w->mover.padding[1], 10);
+    EXPECT_EQ(w->getTitleBarSize(), 20);
+    EXPECT_EQ(w->titleContainer.getRect(), (jx::Rect{2, 2, 296, 20}));
+    EXPECT_EQ(w->getContentRect(), (jx::Rect{2, 22, 296, 176}));
+    EXPECT_EQ(w->getMinimumSize().width, 20 + 4);
+    press(200, 110);
+    move(215, 120);
+    move(230, 130);
+    release(230, 130);
+    EXPECT_EQ(w->getRect(), (jx::Rect{130, 120, 300, 200}));
+    DrawList list;
+    PaintProps props;
+    root()->paintRoot(list, props);
+    InstantAnimationScope instant;
+    w->removeAndDelete();
 }
 
 } // namespace
