@@ -176,11 +176,17 @@ TEST_F(WindowTest, DoubleClickOnTheTitleMaximizesAndRestores) {
     ASSERT_TRUE(w->isMaximized());
     ASSERT_NE(w->getPlaceholder(), nullptr);
     EXPECT_TRUE(w->maximizeButton.hasClass(QVID("restore-btn")));
+    auto animationId = [w] {
+        WidgetAnimationObject* a = WidgetAnimations::findAnimation(w, WidgetAnimationRect::staticTypeId());
+        return a ? a->id : QVID();
+    };
+    EXPECT_EQ(animationId(), QVID("QVWindow.maximize"));
     frames(0.1, 2);
     EXPECT_GT(w->getRect().width, 200); // on its way
     frames(0.4, 8);
     EXPECT_EQ(w->getRect(), root()->getContentRect());
     w->setMaximized(false);
+    EXPECT_EQ(animationId(), QVID("QVWindow.restore"));
     frames(0.5, 10);
     EXPECT_FALSE(w->isMaximized());
     EXPECT_EQ(w->getPlaceholder(), nullptr);
