@@ -47,6 +47,7 @@ void QVTextArea::onPaint(DrawList& painter, PaintProps& props) {
     p.tabSize = tabSpaces;
     std::vector<float> pos;
     for (int32_t v = first; v <= last; ++v) {
+        if (wrap && !windowRow(v)) continue;
         const jx::StringView t = visualLineText(v);
         const int32_t start = int32_t(t.data() - shownText().data());
         pos.assign(t.length() + 1, 0.0f);

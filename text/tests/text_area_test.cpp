@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "base/font_face.h"
@@ -350,6 +352,110 @@ TEST_F(TextAreas, PaintsTheSelectionPastTheLineEnd) {
     const float width = glyphPositions(p, jx::StringView("ab"), pos.data());
     EXPECT_FLOAT_EQ(rects[0].w, width + 4) << "4 pixels after the line at 12 px";
     EXPECT_EQ(rec.glyphs().size(), 2u);
+}
+
+TEST(TextAreaCountTree, PrefixSumsAndLinesAgreeWithAPlainSum) {
+    std::mt19937 rng(11);
+    for (int32_t n : {1, 2, 7, 64, 100}) {
+        TextAreaLineArrays tree;
+        tree.reset(n);
+        std::vector<int32_t> plain(size_t(n), 1);
+        for (int step = 0; step < 300; ++step) {
+            const int32_t line = int32_t(rng() % uint32_t(n));
+            const int32_t c = 1 + int32_t(rng() % 5);
+            tree.setCount(line, c);
+            plain[size_t(line)] = c;
+            const int32_t probe = int32_t(rng() % uint32_t(n + 1));
+            int32_t sum = 0;
+            for (int32_t i = 0; i < probe; ++i) sum += plain[size_t(i)];
+            ASSERT_EQ(tree.prefix(probe), sum) << n << " " << probe;
+            const int32_t total = tree.total();
+            const int32_t v = int32_t(rng() % uint32_t(total));
+            int32_t line2 = 0, acc = 0;
+            while (acc + plain[size_t(line2)] <= v) acc += plain[size_t(line2++)];
+            ASSERT_EQ(tree.lineOfVisual(v), line2) << n << " " << v;
+        }
+    }
+    TextAreaLineArrays empty;
+    EXPECT_EQ(empty.lineOfVisual(3), 0);
+}
+
+TEST_F(TextAreas, WrappedLinesAndRows) {
+    t->setWrap(true);
+    t->setRect({0, 0, 120, 200});
+    set("short\n\nthis line is long enough to be broken into several rows here\nend");
+    layout();
+    ASSERT_EQ(t->lines.size(), 4u);
+    EXPECT_GT(t->wrapWidth, 0);
+    // A line that obviously fits is one row of the measured width, not the breaker's.
+    const TextAreaVisualLine* first = t->windowRow(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->length, 5);
+    EXPECT_EQ(first->width, int32_t(std::ceil(t->lines[0].width * t->font->scale() + 0.25f * 5)));
+    const TextAreaVisualLine* empty = t->windowRow(1);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->length, 0) << "an empty line is one empty row";
+    EXPECT_EQ(empty->width, 0);
+    EXPECT_GT(t->lineCounts.count(2), 2);
+    EXPECT_EQ(t->visualLineCount(), 3 + t->lineCounts.count(2));
+    // Every row of the long line starts where the previous one stopped.
+    int32_t at = t->lines[2].start;
+    for (int32_t v = 2; v < 2 + t->lineCounts.count(2); ++v) {
+        const TextAreaVisualLine* r = t->windowRow(v);
+        ASSERT_NE(r, nullptr);
+        EXPECT_GE(r->start, at);
+        EXPECT_LE(r->width, t->wrapWidth);
+        at = r->start + r->length;
+    }
+    EXPECT_EQ(t->locateOffset(t->lines[3].start), t->visualLineCount() - 1);
+}
+
+TEST_F(TextAreas, NeverWrappedLinesCountOneRowEach) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "a rather long line of words that wraps in a narrow view\n";
+    t->setWrap(true);
+    t->updateFont();
+    t->setRect({0, 0, 100, 3 * t->lineHeight()});
+    set(text.c_str());
+    layout();
+    EXPECT_GT(t->lineCounts.count(0), 1);
+    EXPECT_EQ(t->lineCounts.count(200), 1) << "far below the view: never wrapped";
+    EXPECT_LT(t->visualLines.size(), 60u) << "only the lines around the view are broken";
+    int32_t sum = 0;
+    for (int32_t i = 0; i < 300; ++i) sum += t->lineCounts.count(i);
+    EXPECT_EQ(t->visualLineCount(), sum);
+}
+
+TEST_F(TextAreas, WrapOffAndOnKeepsTheFirstVisibleLine) {
+    ScrollingParent parent;
+    area->removeChild(t, 0);
+    parent.insertChild(t, 0, nullptr, 0);
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "line " + std::to_string(i) + " with a few more words in it\n";
+    t->updateFont();
+    const int32_t lh = t->lineHeight();
+    parent.setRect({0, 0, 100, 4 * lh});
+    t->setRect({0, 0, 100, 4 * lh});
+    set(text.c_str());
+    auto follow = [&] {
+        t->contentOffset.y = int32_t(parent.y);
+        layout();
+    };
+    parent.y = 20 * lh;
+    follow();
+    ASSERT_EQ(t->topLine, 20);
+    t->setWrap(true);
+    follow();
+    EXPECT_EQ(t->topLine, 20) << "wrapped: line 20 is still on top";
+    EXPECT_GT(parent.y, 20 * lh) << "the rows above it pushed the view down";
+    EXPECT_EQ(t->lineCounts.lineOfVisual(int32_t(parent.y) / lh), 20);
+    t->setWrap(false);
+    EXPECT_EQ(parent.y, 20 * lh) << "unwrapped again: line 20 on top";
+    follow();
+    EXPECT_EQ(t->topLine, 20);
+    parent.removeChild(t, 0);
+    delete t;
+    t = nullptr;
 }
 
 TEST(TextAreaWithoutFont, LayoutMeasuresNothingAndDividesByNothing) {
