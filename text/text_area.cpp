@@ -18,6 +18,8 @@ constexpr int32_t kMeasureMargin = 5;
 QVTextArea::QVTextArea() = default;
 
 QVTextArea::~QVTextArea() {
+    dropVariantFonts();
+    contextHighlight.dropFont();
     if (font) font->release();
     font = nullptr;
     leaveArea();
@@ -215,6 +217,8 @@ void QVTextArea::setFont(Font* newFont, bool scroll) {
     const int32_t oldLineHeight = lineHeight();
     if (!font || !newFont || font->face() != newFont->face()) resetMeasurements();
     wrapWidth = 0;
+    contextHighlight.dropFont();
+    dropVariantFonts();
     if (font) font->release();
     font = newFont;
     if (font) keepTopLineOnLineHeight(oldLineHeight, scroll);
@@ -266,9 +270,11 @@ void QVTextArea::clearTextState() {
     selectionStart = selectionEnd = -1;
     anchorStart = anchorEnd = -1;
     pointerSelecting = 0;
+    contextHighlight.reset();
 }
 
-void QVTextArea::reparseText(bool /*dropVariantFonts*/) {
+void QVTextArea::reparseText(bool dropFonts) {
+    if (dropFonts) dropVariantFonts();
     displayText.clear();
     formattedRuns.clear();
     if (textFormat != kTextFormatNone) {

@@ -55,6 +55,36 @@ public:
     int32_t n = 0;
 };
 
+// The context highlight: the ranges of the display text that match the
+// search text an ancestor publishes on the thread's text entry stack (the
+// whole phrase, else each of its words; ASCII letters without case).
+struct TextAreaRange {
+    int32_t start = 0, end = 0;
+    friend bool operator==(const TextAreaRange&, const TextAreaRange&) = default;
+};
+struct TextAreaBaseStyle {
+    static constexpr uint32_t kColour = 0xFF000000u;
+    static constexpr uint32_t kBackground = 0xC800FFFFu;
+    static constexpr uint32_t kDecorationFlags = 1;
+    static constexpr uint32_t kFontBits = 104; // weight code 8, style code 3: bold italic
+
+    int32_t generation = -1;
+    std::vector<TextAreaRange> ranges;
+    Font* font = nullptr; // one reference held, made on demand
+
+    ~TextAreaBaseStyle() { dropFont(); }
+    void reset() {
+        generation = -1;
+        ranges.clear();
+    }
+    void dropFont();
+    // Follows the top of the text entry stack; rebuilds when its generation changed.
+    void update(jx::StringView display);
+    void buildRanges(jx::StringView display, jx::StringView pattern);
+    // Appends the matches of one word; whether anything matched.
+    bool addMatches(jx::StringView display, jx::StringView word);
+};
+
 class QVTextArea : public QVWidget, public TextSelectSource {
     QVOBJECT(QVTextArea, QVWidget)
 
@@ -118,6 +148,10 @@ public:
     void resetMeasurements();
     void keepTopLineOnLineHeight(int32_t oldLineHeight, bool scroll);
     void reparseText(bool dropVariantFonts);
+    // A bold (1), italic (2) or bold italic (3) variant of the font, made on
+    // first use; the area's font when it cannot be made. No reference added.
+    Font* variantFont(int32_t index);
+    void dropVariantFonts();
     // The area's font (one reference more), render mode and tab width.
     void initDrawParams(TextDrawParams& p) const;
     bool isPointOnText(WidgetPoint p);
@@ -173,6 +207,8 @@ public:
     std::vector<FormattedRun> formattedRuns;
     std::vector<TextAreaLine> lines;
     TextAreaLineArrays lineCounts;
+    TextAreaBaseStyle contextHighlight;
+    Font* variantFonts[4] = {}; // 1 bold, 2 italic, 3 bold italic
     std::vector<TextAreaVisualLine> visualLines;
     Font* font = nullptr; // one reference held
     int32_t topLine = 0;

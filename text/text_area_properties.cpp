@@ -224,6 +224,7 @@ void QVTextArea::setTabSpaces(uint8_t spaces) {
 void QVTextArea::setContextHighlight(bool on) {
     if (uint8_t(!on) == contextHighlightOff) return;
     contextHighlightOff = !on;
+    if (!on) contextHighlight.reset();
     invalidate();
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <random>
 #include <string>
@@ -108,6 +109,19 @@ protected:
         return t->onEvent(e);
     }
     std::pair<int32_t, int32_t> selection() const { return {t->selectionStart, t->selectionEnd}; }
+    // Paints the area in a text colour into a recording list.
+    void paint(test::RecordingList& rec, uint32_t colour = 0xFF000000u) {
+        PaintProps props;
+        props.textColor = colour;
+        t->onPaint(rec.list, props);
+    }
+    // The pen before every byte of a text in the area's font; the advance.
+    float positions(const char* text, std::vector<float>& pos) {
+        pos.assign(std::strlen(text) + 1, 0.0f);
+        TextDrawParams p;
+        t->initDrawParams(p);
+        return glyphPositions(p, jx::StringView(text), pos.data());
+    }
 
     ScopedWidgetContext scope;
     double frame = 1.0 / 60.0;
@@ -337,19 +351,13 @@ TEST_F(TextAreas, PaintsTheSelectionPastTheLineEnd) {
     set("ab\ncd");
     t->setSelection(0, 4);
     test::RecordingList rec;
-    PaintProps props;
-    props.textColor = 0xC8102030u;
-    t->onPaint(rec.list, props);
+    paint(rec, 0xC8102030u);
     const std::vector<test::RectCommand> rects = rec.rects();
     ASSERT_EQ(rects.size(), 2u);
     const uint32_t expected = 0x3C102030u; // 30% of the text's alpha
     EXPECT_EQ(rects[0].colour, expected);
-    std::vector<float> pos(3);
-    TextDrawParams p;
-    t->font->addRef();
-    p.initWithFont(t->font, 17);
-    p.renderMode = t->renderMode;
-    const float width = glyphPositions(p, jx::StringView("ab"), pos.data());
+    std::vector<float> pos;
+    const float width = positions("ab", pos);
     EXPECT_FLOAT_EQ(rects[0].w, width + 4) << "4 pixels after the line at 12 px";
     EXPECT_EQ(rec.glyphs().size(), 2u);
 }
@@ -456,6 +464,113 @@ TEST_F(TextAreas, WrapOffAndOnKeepsTheFirstVisibleLine) {
     parent.removeChild(t, 0);
     delete t;
     t = nullptr;
+}
+
+struct HighlightCase {
+    const char* text;
+    const char* pattern;
+    std::vector<TextAreaRange> ranges;
+};
+
+TEST(TextAreaHighlight, RangesOfThePhraseElseOfItsWords) {
+    const HighlightCase cases[] = {
+        {"two words here", "two words", {{0, 9}}},
+        {"words and two", "two words", {{0, 5}, {10, 13}}},
+        {"ABC abc", "b", {{1, 2}, {5, 6}}},
+        {"aaaa", "aa", {{0, 4}}},
+        {"abab", "ab ba", {{0, 4}}},
+        {"x\xC3\x84x", "\xC3\xA4", {}},
+        {"short", "much longer than it", {}},
+        {"a\tb", " \t", {}},
+    };
+    for (const HighlightCase& c : cases) {
+        TextAreaBaseStyle h;
+        h.buildRanges(jx::StringView(c.text), jx::StringView(c.pattern));
+        EXPECT_EQ(h.ranges, c.ranges) << c.text << " / " << c.pattern;
+    }
+}
+
+TEST_F(TextAreas, PaintsThePublishedSearchTerms) {
+    set("words and two");
+    scope.context.textEntryStack.push_back({jx::ImmutableString("two words"), 1});
+    test::RecordingList rec;
+    paint(rec, 0xFF202020u);
+    int32_t marked = 0;
+    for (const test::RectCommand& r : rec.rects()) marked += r.colour == TextAreaBaseStyle::kBackground;
+    EXPECT_EQ(marked, 2);
+    const std::vector<test::GlyphCommand> runs = rec.glyphs();
+    ASSERT_EQ(runs.size(), 3u) << "words | and | two";
+    EXPECT_EQ(runs[0].colour, TextAreaBaseStyle::kColour);
+    EXPECT_EQ(runs[0].glyphs.size(), 5u);
+    EXPECT_EQ(runs[1].colour, 0xFF202020u);
+    EXPECT_EQ(runs[2].colour, TextAreaBaseStyle::kColour);
+    t->setContextHighlight(false);
+    test::RecordingList plain;
+    paint(plain, 0xFF202020u);
+    EXPECT_EQ(plain.glyphs().size(), 1u) << "context-highlight off: no highlight";
+    scope.context.textEntryStack.clear();
+}
+
+// Where a drawn run starts: its origin plus its first glyph's pen.
+float startOf(const test::GlyphCommand& c) {
+    return c.x + (c.glyphs.empty() ? 0.0f : c.glyphs[0].pen);
+}
+
+TEST_F(TextAreas, EllipsisAtTheEndDropsTrailingSpaces) {
+    t->setRect({0, 0, 90, 40});
+    t->setOverflowEllipsis(true);
+    set("aaaa bbbb cccc dddd eeee ffff");
+    test::RecordingList rec;
+    paint(rec, 0xFF000000u);
+    const std::vector<test::GlyphCommand> runs = rec.glyphs();
+    ASSERT_EQ(runs.size(), 2u);
+    const size_t kept = runs[0].glyphs.size();
+    EXPECT_LT(kept, 29u);
+    ASSERT_GT(kept, 0u);
+    EXPECT_NE(std::string("aaaa bbbb cccc dddd eeee ffff")[kept - 1], ' ')
+        << "no trailing space before the cut";
+    EXPECT_EQ(runs[1].glyphs.size(), 3u) << "the ellipsis";
+    std::vector<float> pos;
+    positions("aaaa bbbb cccc dddd eeee ffff", pos);
+    TextDrawParams p;
+    t->initDrawParams(p);
+    EXPECT_NEAR(startOf(runs[1]), startOf(runs[0]) + pos[kept], 1.0f) << "right after the last kept glyph";
+    EXPECT_LE(startOf(runs[1]) + measureText(p, jx::StringView("...")), 91.0f);
+}
+
+TEST_F(TextAreas, EllipsisAtTheStartKeepsTheEndRightAligned) {
+    t->setRect({0, 0, 90, 40});
+    t->setOverflowEllipsis(true);
+    t->setEllipsisMode(1);
+    const char* text = "aaaa bbbb cccc dddd eeee ffff";
+    set(text);
+    test::RecordingList rec;
+    paint(rec, 0xFF000000u);
+    const std::vector<test::GlyphCommand> runs = rec.glyphs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].glyphs.size(), 3u) << "the ellipsis comes after the text in the list";
+    const test::GlyphCommand& tail = runs[0];
+    ASSERT_FALSE(tail.glyphs.empty());
+    EXPECT_LT(tail.glyphs.size(), 29u);
+    std::vector<float> pos;
+    const float width = positions(text, pos);
+    const size_t from = 29 - tail.glyphs.size();
+    EXPECT_NEAR(startOf(tail) + (width - pos[from]), 90.0f, 1.0f) << "the end stays against the right edge";
+    EXPECT_LT(startOf(runs[1]), startOf(tail)) << "\"...\" before the tail";
+}
+
+TEST_F(TextAreas, BbcodeUnderlineOutsideTheHighlightOnly) {
+    t->setTextFormat(kTextFormatBbcode);
+    set("[u]under two[/u]");
+    scope.context.textEntryStack.push_back({jx::ImmutableString("two"), 3});
+    test::RecordingList rec;
+    paint(rec, 0xFF000000u);
+    scope.context.textEntryStack.clear();
+    // The underline is drawn as a filled line for the first stretch only.
+    const std::vector<test::GlyphCommand> runs = rec.glyphs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].glyphs.size(), 6u) << "\"under \"";
+    EXPECT_EQ(runs[1].colour, TextAreaBaseStyle::kColour);
 }
 
 TEST(TextAreaWithoutFont, LayoutMeasuresNothingAndDividesByNothing) {
