@@ -154,8 +154,8 @@ void QVTextArea::layoutWrapped() {
     updateWrapWindow(viewRect.x, viewRect.y, getContentRect().width, viewRect.height);
     const int32_t top = padding[1];
     if (viewRect.y > top && !visualLines.empty()) {
-        const int32_t contentHeight = contentSize().height;
-        if (viewRect.y + viewRect.height < top + contentHeight) {
+        // Whether the view reached the end is a matter of the rows before the update.
+        if (viewRect.y + viewRect.height < top + lh * oldTotal) {
             const int32_t before = lineCounts.prefix(topLine);
             if (topLine >= 0 && before != topLineRowsBefore && topLine >= visualLines.front().line - 1 &&
                 topLine <= visualLines.back().line + 1)

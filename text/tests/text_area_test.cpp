@@ -466,6 +466,44 @@ TEST_F(TextAreas, WrapOffAndOnKeepsTheFirstVisibleLine) {
     t = nullptr;
 }
 
+TEST_F(TextAreas, NarrowingKeepsTheTopLineOrTheEnd) {
+    ScrollingParent parent;
+    area->removeChild(t, 0);
+    parent.insertChild(t, 0, nullptr, 0);
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + " has words enough to wrap twice\n";
+    t->setWrap(true);
+    t->updateFont();
+    const int32_t lh = t->lineHeight();
+    t->setRect({0, 0, 200, 4 * lh});
+    set(text.c_str());
+    auto follow = [&] {
+        t->contentOffset.y = int32_t(parent.y);
+        layout();
+    };
+    follow();
+    // Rows above a jump are counted once wrapped: settle on line 20.
+    for (int k = 0; k < 3 && t->topLine != 20; ++k) {
+        parent.y = t->lineCounts.prefix(20) * lh;
+        follow();
+    }
+    ASSERT_EQ(t->topLine, 20);
+    t->setRect({0, 0, 110, 4 * lh});
+    follow();
+    EXPECT_EQ(t->topLine, 20) << "the same logical line stays on top";
+    EXPECT_EQ(t->lineCounts.lineOfVisual(int32_t(parent.y) / lh), 20);
+
+    parent.y = (t->visualLineCount() - 4) * lh; // the end in view
+    follow();
+    const int32_t before = t->visualLineCount();
+    t->setRect({0, 0, 80, 4 * lh});
+    follow();
+    EXPECT_EQ(t->pendingShift, lh * (t->visualLineCount() - before)) << "the end moves with the new rows";
+    parent.removeChild(t, 0);
+    delete t;
+    t = nullptr;
+}
+
 struct HighlightCase {
     const char* text;
     const char* pattern;
