@@ -129,6 +129,8 @@ UIContext::UIContext(ProcessEnv* env)
     widgets_.clockSource = &animationTime_;
     widgets_.frameDeltaSource = &frameDelta_;
     widgets_.kineticScrollPool = &kinetic_;
+    windowCloser_.attach(&widgets_);
+    widgets_.windowCloser = &windowCloser_;
     // A platform close request of the active viewport asks the application first.
     widgets_.closeRequestVeto = [this](Viewport* v) {
         if (!v || v->id != viewports_.activeId() || !application_) return false;
@@ -358,8 +360,9 @@ void UIContext::handleViewportCloseRequest(Viewport* viewport) {
         application_->onCloseRequest(0, veto);
         if (veto) return;
     }
-    // No windows without the standard widgets: the viewport itself closes.
-    viewport->closeRequested = true;
+    // The windows close one by one, each may refuse; the viewport (or, for
+    // the main one, the program) closes after the last.
+    windowCloser_.closeViewport(viewport);
 }
 
 void UIContext::linkRepeat(int index, double due) {

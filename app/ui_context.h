@@ -33,6 +33,7 @@
 #include "ui/core/viewport_manager.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_listener.h"
+#include "ui/core/window_closer.h"
 #include "ui/widgets/context_managers.h"
 
 namespace qv {
@@ -152,6 +153,7 @@ public:
     ViewportManager& viewports() { return viewports_; }
     LayerTable& layers() { return layers_; }
     TooltipManager& tooltips() { return tooltips_; }
+    WindowCloser& windowCloser() { return windowCloser_; }
     KineticScrollPool& kineticScrollers() { return kinetic_; }
     KineticScrollPool& kineticScrollManager() { return kinetic_; }
     // Input state the widget core keeps for the context.
@@ -251,7 +253,7 @@ private:
     uint16_t announcedViewport_ = ViewportManager::kNone;
     GamepadRepeat repeats_[kGamepadButtons];
     uint16_t repeatHead_ = kNoEntry;
-    WindowCloser windowCloser_;
+    WindowCloser windowCloser_{&messageQueue_};
     KineticScrollPool kinetic_;
     TooltipManager tooltips_;
     LayerTable layers_{this};

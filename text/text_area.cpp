@@ -18,12 +18,22 @@ constexpr int32_t kMeasureMargin = 5;
 QVTextArea::QVTextArea() = default;
 
 QVTextArea::~QVTextArea() {
+    dropVariantFonts();
+    contextHighlight.dropFont();
     if (font) font->release();
     font = nullptr;
     leaveArea();
 }
 
 // ---- lines ----
+
+void QVTextArea::initDrawParams(TextDrawParams& p) const {
+    if (!font) return;
+    font->addRef();
+    p.initWithFont(font, 17);
+    p.renderMode = renderMode;
+    p.tabSize = tabSpaces;
+}
 
 int32_t QVTextArea::lineHeight() const {
     return font ? int32_t(std::lround(font->scaledLineHeight(lineHeightFactor))) : 0;
@@ -40,12 +50,20 @@ jx::StringView QVTextArea::lineText(int32_t i) const {
     return jx::StringView(t.data() + start, size_t(end - start));
 }
 
-int32_t QVTextArea::locateOffset(int32_t offset) const {
+int32_t QVTextArea::locateOffset(int32_t offset) {
     if (lines.empty() || textLength() == 0) return -1;
     offset = std::clamp(offset, 0, textLength());
     auto it = std::upper_bound(lines.begin(), lines.end(), offset,
                                [](int32_t o, const TextAreaLine& l) { return o < l.start; });
-    return int32_t(it - lines.begin()) - 1;
+    const int32_t line = int32_t(it - lines.begin()) - 1;
+    if (!wrap) return line;
+    if (!font || wrapWidth == 0) return -1;
+    std::vector<TextAreaVisualLine> rows;
+    wrapLineRows(line, rows);
+    int32_t row = 0;
+    for (int32_t k = 0; k < int32_t(rows.size()); ++k)
+        if (rows[size_t(k)].start <= offset) row = k;
+    return lineCounts.prefix(line) + row;
 }
 
 void QVTextArea::splitLines() {
@@ -70,6 +88,8 @@ void QVTextArea::splitLines() {
     measuredCount = 0;
     wrapWidth = 0;
     topLine = topLineRowsBefore = 0;
+    visualLines.clear();
+    lineCounts.reset(int32_t(lines.size()));
     measureRange(0, std::min(kMeasuredAtOnce, int32_t(lines.size())) - 1);
 }
 
@@ -81,10 +101,7 @@ void QVTextArea::measureRange(int32_t first, int32_t last) {
 void QVTextArea::measureLine(int32_t i) {
     if (!font || i < 0 || i >= int32_t(lines.size()) || lines[i].width > 0) return;
     TextDrawParams p;
-    font->addRef();
-    p.initWithFont(font, 17);
-    p.renderMode = renderMode;
-    p.tabSize = tabSpaces;
+    initDrawParams(p);
     int32_t glyphs = 0;
     const float w = measureTextUnits(p, lineText(i), &glyphs);
     lines[i].width = std::max(w, 0.001f);
@@ -146,7 +163,7 @@ int32_t QVTextArea::verticalAlignOffset() const {
     return verticalAlign == 3 ? b : b / 2;
 }
 
-void QVTextArea::calculateContentPreferredSize(PreferredSize& out, AvailableSize /*available*/) {
+void QVTextArea::calculateContentPreferredSize(PreferredSize& out, AvailableSize available) {
     updateFont();
     if (!text.empty()) ensureLines();
     out = PreferredSize{};
@@ -157,8 +174,16 @@ void QVTextArea::calculateContentPreferredSize(PreferredSize& out, AvailableSize
         out.minHeight = out.prefHeight = lh;
         return;
     }
-    const int32_t w = int32_t(std::ceil(maxLineWidth * font->scale() + 0.25f * float(widestGlyphCount)));
-    const int32_t h = lh * int32_t(lines.size());
+    int32_t w = int32_t(std::ceil(maxLineWidth * font->scale() + 0.25f * float(widestGlyphCount)));
+    int32_t rows = int32_t(lines.size());
+    if (wrap) {
+        const int32_t avail = int32_t(available.width) - padding[0] - padding[2];
+        if (visualLines.empty() || wrapWidth != avail || (viewRect.width < 1 && available.width > 0))
+            updateWrapWindow(viewRect.x, viewRect.y, avail, viewRect.height);
+        w = std::min(w, std::max(avail, 0));
+        rows = visualLineCount();
+    }
+    const int32_t h = lh * rows;
     out.minWidth = squeezable ? 0 : w;
     out.prefWidth = w;
     out.maxWidth = std::max(w, 10000);
@@ -192,6 +217,8 @@ void QVTextArea::setFont(Font* newFont, bool scroll) {
     const int32_t oldLineHeight = lineHeight();
     if (!font || !newFont || font->face() != newFont->face()) resetMeasurements();
     wrapWidth = 0;
+    contextHighlight.dropFont();
+    dropVariantFonts();
     if (font) font->release();
     font = newFont;
     if (font) keepTopLineOnLineHeight(oldLineHeight, scroll);
@@ -233,6 +260,8 @@ WidgetPoint QVTextArea::scrollChainBy(int32_t dy) {
 
 void QVTextArea::clearTextState() {
     lines.clear();
+    visualLines.clear();
+    lineCounts.reset(0);
     measuredCount = 0;
     wrapWidth = 0;
     maxLineWidth = 0;
@@ -241,9 +270,11 @@ void QVTextArea::clearTextState() {
     selectionStart = selectionEnd = -1;
     anchorStart = anchorEnd = -1;
     pointerSelecting = 0;
+    contextHighlight.reset();
 }
 
-void QVTextArea::reparseText(bool /*dropVariantFonts*/) {
+void QVTextArea::reparseText(bool dropFonts) {
+    if (dropFonts) dropVariantFonts();
     displayText.clear();
     formattedRuns.clear();
     if (textFormat != kTextFormatNone) {
@@ -275,10 +306,20 @@ void QVTextArea::layoutChildren(LayoutPassContext& context, bool force, bool und
     if (textSelect && useSelectArea) attachToOpenArea();
     if (!text.empty() && viewRect.height > 0) {
         const int32_t old = visualLineCount();
+        const int32_t oldY = viewRect.y;
         updateFont();
         ensureLines();
-        if (measuredCount < int32_t(lines.size())) measureVisibleLines();
+        if (wrap)
+            layoutWrapped();
+        else if (measuredCount < int32_t(lines.size()))
+            measureVisibleLines();
         if (visualLineCount() != old) invalidateLayout(3, true);
+        // Anchoring moved the view: the scroll containers follow.
+        if (viewRect.y != oldY) {
+            const WidgetPoint rest = scrollChainBy(viewRect.y - oldY);
+            viewRect.x -= rest.x;
+            viewRect.y -= rest.y;
+        }
     }
     if (pointerSelecting) {
         if (!textSelect || anchorStart < 0) {
@@ -313,6 +354,7 @@ int32_t QVTextArea::offsetAtPoint(WidgetPoint p, int32_t& line) {
     if (textLength() == 0 || !font || lh <= 0 || visualLineCount() == 0) return -1;
     const int32_t v = std::clamp((p.y - padding[1] - verticalAlignOffset()) / lh, 0, visualLineCount() - 1);
     line = v;
+    if (wrap && !windowRow(v)) return -1;
     const jx::StringView t = visualLineText(v);
     const int32_t start = int32_t(t.data() - shownText().data());
     const float x = float(p.x - padding[0]);
@@ -320,10 +362,7 @@ int32_t QVTextArea::offsetAtPoint(WidgetPoint p, int32_t& line) {
     const int32_t n = int32_t(t.length());
     std::vector<float> pos(size_t(n) + 1, 0.0f);
     TextDrawParams params;
-    font->addRef();
-    params.initWithFont(font, 17);
-    params.renderMode = renderMode;
-    params.tabSize = tabSpaces;
+    initDrawParams(params);
     const float total = glyphPositions(params, t, pos.data());
     if (total < x) return start + n;
     int32_t i = 1;
@@ -343,8 +382,15 @@ bool QVTextArea::isPointOnText(WidgetPoint p) {
     const int32_t y = p.y - padding[1] - verticalAlignOffset();
     if (y < 0 || y >= visualLineCount() * lh) return false;
     const int32_t v = std::min(y / lh, visualLineCount() - 1);
-    measureLine(v);
-    int32_t e = int32_t(std::lround(lines[v].width * font->scale()));
+    int32_t e = 0;
+    if (wrap) {
+        const TextAreaVisualLine* row = windowRow(v);
+        if (!row) return false;
+        e = row->width;
+    } else {
+        measureLine(v);
+        e = int32_t(std::lround(lines[size_t(v)].width * font->scale()));
+    }
     int32_t align = textAlign ? textAlign : styleTextAlign;
     if (overflowEllipsis && ellipsisMode == 1) align = 3;
     const int32_t w = getContentRect().width;

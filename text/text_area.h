@@ -18,12 +18,71 @@
 namespace qv {
 
 class Font;
+struct TextDrawParams;
 
 struct TextAreaLine {
     int32_t start = 0;
     float width = 0; // design units; 0 or less: not measured yet
     int32_t visualCount = 1;
     uint32_t wrapKey = 0;
+};
+
+// One row of the wrap window.
+struct TextAreaVisualLine {
+    int32_t start = 0;  // byte offset
+    int32_t length = 0; // bytes
+    int32_t line = 0;   // logical line
+    int32_t width = 0;  // pixels
+};
+
+// The row count of every logical line in a binary indexed tree: the total,
+// the rows before a line and the line of a row are logarithmic. A line that
+// was never wrapped counts as one row.
+class TextAreaLineArrays {
+public:
+    void reset(int32_t lines);
+    // The rows of lines 0 .. line - 1.
+    int32_t prefix(int32_t line) const;
+    void setCount(int32_t line, int32_t count);
+    int32_t count(int32_t line) const { return line >= 0 && line < n ? counts[size_t(line)] : 0; }
+    // The logical line that holds visual line v (0 for an empty tree).
+    int32_t lineOfVisual(int32_t v) const;
+    int32_t total() const { return prefix(n); }
+    int32_t size() const { return n; }
+
+    std::vector<int32_t> tree;
+    std::vector<int32_t> counts;
+    int32_t n = 0;
+};
+
+// The context highlight: the ranges of the display text that match the
+// search text an ancestor publishes on the thread's text entry stack (the
+// whole phrase, else each of its words; ASCII letters without case).
+struct TextAreaRange {
+    int32_t start = 0, end = 0;
+    friend bool operator==(const TextAreaRange&, const TextAreaRange&) = default;
+};
+struct TextAreaBaseStyle {
+    static constexpr uint32_t kColour = 0xFF000000u;
+    static constexpr uint32_t kBackground = 0xC800FFFFu;
+    static constexpr uint32_t kDecorationFlags = 1;
+    static constexpr uint32_t kFontBits = 104; // weight code 8, style code 3: bold italic
+
+    int32_t generation = -1;
+    std::vector<TextAreaRange> ranges;
+    Font* font = nullptr; // one reference held, made on demand
+
+    ~TextAreaBaseStyle() { dropFont(); }
+    void reset() {
+        generation = -1;
+        ranges.clear();
+    }
+    void dropFont();
+    // Follows the top of the text entry stack; rebuilds when its generation changed.
+    void update(jx::StringView display);
+    void buildRanges(jx::StringView display, jx::StringView pattern);
+    // Appends the matches of one word; whether anything matched.
+    bool addMatches(jx::StringView display, jx::StringView word);
 };
 
 class QVTextArea : public QVWidget, public TextSelectSource {
@@ -64,12 +123,17 @@ public:
     jx::ImmutableString shownText() const { return textFormat ? displayText : text; }
     int32_t textLength() const { return int32_t(shownText().length()); }
     int32_t lineHeight() const;
-    int32_t visualLineCount() const { return int32_t(lines.size()); }
+    int32_t visualLineCount() const { return wrap ? lineCounts.total() : int32_t(lines.size()); }
     // Logical line i without its final line feed and carriage return.
     jx::StringView lineText(int32_t i) const;
-    jx::StringView visualLineText(int32_t v) const { return lineText(v); }
+    // A row: from the wrap window with wrap (empty outside it), else a line.
+    jx::StringView visualLineText(int32_t v) const;
+    // The logical line of a visual line.
+    int32_t logicalLineOf(int32_t v) const { return wrap ? lineCounts.lineOfVisual(v) : v; }
+    // The row of the wrap window that shows visual line v, or null.
+    const TextAreaVisualLine* windowRow(int32_t v) const;
     // The line that holds a byte offset; -1 without lines.
-    int32_t locateOffset(int32_t offset) const;
+    int32_t locateOffset(int32_t offset);
     // The byte offset at a point in content coordinates; the visual line in `line`.
     int32_t offsetAtPoint(WidgetPoint p, int32_t& line);
     WidgetSize contentSize() const;
@@ -84,7 +148,21 @@ public:
     void resetMeasurements();
     void keepTopLineOnLineHeight(int32_t oldLineHeight, bool scroll);
     void reparseText(bool dropVariantFonts);
+    // A bold (1), italic (2) or bold italic (3) variant of the font, made on
+    // first use; the area's font when it cannot be made. No reference added.
+    Font* variantFont(int32_t index);
+    void dropVariantFonts();
+    // The area's font (one reference more), render mode and tab width.
+    void initDrawParams(TextDrawParams& p) const;
     bool isPointOnText(WidgetPoint p);
+
+    // ---- wrapping (text_area_wrap.cpp) ----
+    uint32_t wrapKey() const;
+    // The rows of one line at the current wrap width; returns their number.
+    int32_t wrapLineRows(int32_t line, std::vector<TextAreaVisualLine>& out);
+    void updateWrapWindow(int32_t x, int32_t y, int32_t width, int32_t height);
+    void layoutWrapped();
+    void clearWrapWindow();
 
     // ---- selection and commands (text_area_select.cpp) ----
     void setSelection(int32_t a, int32_t b);
@@ -128,6 +206,10 @@ public:
     jx::ImmutableString displayText;
     std::vector<FormattedRun> formattedRuns;
     std::vector<TextAreaLine> lines;
+    TextAreaLineArrays lineCounts;
+    TextAreaBaseStyle contextHighlight;
+    Font* variantFonts[4] = {}; // 1 bold, 2 italic, 3 bold italic
+    std::vector<TextAreaVisualLine> visualLines;
     Font* font = nullptr; // one reference held
     int32_t topLine = 0;
     int32_t topLineRowsBefore = 0;
@@ -159,6 +241,8 @@ public:
 private:
     void measureRange(int32_t first, int32_t last);
     WidgetPoint scrollChainBy(int32_t dy);
+    int32_t rowsInPass(int32_t line, const std::vector<TextAreaVisualLine>& old,
+                       std::vector<TextAreaVisualLine>& out);
     void clearTextState();
 };
 

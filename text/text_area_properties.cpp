@@ -139,9 +139,35 @@ void QVTextArea::setMultiline(bool on) {
 
 void QVTextArea::setWrap(bool on) {
     if (uint8_t(on) == wrap) return;
+    const int32_t lh = lineHeight();
+    const int32_t rows = visualLineCount();
     wrap = on;
     if (text.empty()) return;
-    keepTopLineOnLineHeight(lineHeight(), true);
+    if (lh > 0 && rows > 0) {
+        // The first visible line stays on top: logical lines and rows trade places.
+        const int32_t top = padding[1];
+        const int32_t last = std::max(rows - std::max(viewRect.height / lh, 1), 0);
+        const int32_t first = std::clamp((viewRect.y - top) / lh, 0, last);
+        const int32_t oldY = viewRect.y;
+        if (on) {
+            if (lineCounts.size() != int32_t(lines.size())) lineCounts.reset(int32_t(lines.size()));
+            viewRect.y += lh * (lineCounts.prefix(first) - first);
+        } else {
+            viewRect.y = lh * lineCounts.lineOfVisual(first) + (viewRect.y - top) % lh + top;
+        }
+        if (viewRect.y != oldY) {
+            const WidgetPoint rest = scrollChainBy(viewRect.y - oldY);
+            viewRect.x -= rest.x;
+            viewRect.y -= rest.y;
+        }
+    }
+    if (!on) {
+        wrapWidth = 0;
+        if (!visualLines.empty()) {
+            clearWrapWindow();
+            lineCounts.reset(int32_t(lines.size()));
+        }
+    }
     invalidateLayout(3, true);
 }
 
@@ -198,6 +224,7 @@ void QVTextArea::setTabSpaces(uint8_t spaces) {
 void QVTextArea::setContextHighlight(bool on) {
     if (uint8_t(!on) == contextHighlightOff) return;
     contextHighlightOff = !on;
+    if (!on) contextHighlight.reset();
     invalidate();
 }
 

@@ -142,7 +142,7 @@ bool QVTextArea::selectWordAt(WidgetPoint p) {
     int32_t line = -1;
     const int32_t d = offsetAtPoint(p, line);
     if (line < 0) return true;
-    const jx::StringView lt = lineText(line);
+    const jx::StringView lt = lineText(logicalLineOf(line));
     const jx::StringView t = shownText();
     const int32_t s = int32_t(lt.data() - t.data());
     const int32_t n = int32_t(lt.length());
@@ -167,7 +167,9 @@ namespace {
 void selectLineAt(QVTextArea& t, WidgetPoint p) {
     int32_t line = -1;
     const int32_t d = t.offsetAtPoint(p, line);
-    if (line < 0 || line >= int32_t(t.lines.size())) return;
+    if (line < 0) return;
+    line = t.logicalLineOf(line);
+    if (line >= int32_t(t.lines.size())) return;
     const int32_t start = t.lines[line].start;
     const int32_t end = line + 1 < int32_t(t.lines.size()) ? t.lines[line + 1].start : t.textLength();
     if (d < start || d > end) return;

@@ -329,12 +329,15 @@ TEST(UIContext, CloseRequestOfTheActiveViewportAsksTheApplication) {
     ASSERT_NE(app, nullptr);
     app->vetoClose = 1;
     f.e.env.requestCloseOrQuit();
-    EXPECT_FALSE(f.viewport->closeRequested);
+    EXPECT_FALSE(f.context->quitRequested());
+    EXPECT_TRUE(f.context->windowCloser().isIdle());
     app->vetoClose = 0;
     f.e.env.requestCloseOrQuit();
-    EXPECT_TRUE(f.viewport->closeRequested);
-    EXPECT_FALSE(f.context->quitRequested());
-    f.run(); // the clock step closes it; closing the main viewport ends the context
+    // The window closer closes the windows one by one; with none left in
+    // the main viewport it asks for the end of the program.
+    EXPECT_TRUE(f.context->quitRequested());
+    EXPECT_TRUE(f.context->windowCloser().isIdle());
+    f.run();
     EXPECT_TRUE(f.context->quitRequested());
     f.e.env.requestQuit();
     EXPECT_GE(f.e.backend.wakes, 1);

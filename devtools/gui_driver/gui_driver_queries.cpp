@@ -9,6 +9,7 @@
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
+#include "ui/widgets/windows/window.h"
 
 namespace qv {
 

@@ -10,6 +10,7 @@
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_context.h"
+#include "ui/widgets/windows/window.h"
 
 namespace qv {
 

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "base/font_face.h"
@@ -106,6 +109,19 @@ protected:
         return t->onEvent(e);
     }
     std::pair<int32_t, int32_t> selection() const { return {t->selectionStart, t->selectionEnd}; }
+    // Paints the area in a text colour into a recording list.
+    void paint(test::RecordingList& rec, uint32_t colour = 0xFF000000u) {
+        PaintProps props;
+        props.textColor = colour;
+        t->onPaint(rec.list, props);
+    }
+    // The pen before every byte of a text in the area's font; the advance.
+    float positions(const char* text, std::vector<float>& pos) {
+        pos.assign(std::strlen(text) + 1, 0.0f);
+        TextDrawParams p;
+        t->initDrawParams(p);
+        return glyphPositions(p, jx::StringView(text), pos.data());
+    }
 
     ScopedWidgetContext scope;
     double frame = 1.0 / 60.0;
@@ -335,21 +351,264 @@ TEST_F(TextAreas, PaintsTheSelectionPastTheLineEnd) {
     set("ab\ncd");
     t->setSelection(0, 4);
     test::RecordingList rec;
-    PaintProps props;
-    props.textColor = 0xC8102030u;
-    t->onPaint(rec.list, props);
+    paint(rec, 0xC8102030u);
     const std::vector<test::RectCommand> rects = rec.rects();
     ASSERT_EQ(rects.size(), 2u);
     const uint32_t expected = 0x3C102030u; // 30% of the text's alpha
     EXPECT_EQ(rects[0].colour, expected);
-    std::vector<float> pos(3);
-    TextDrawParams p;
-    t->font->addRef();
-    p.initWithFont(t->font, 17);
-    p.renderMode = t->renderMode;
-    const float width = glyphPositions(p, jx::StringView("ab"), pos.data());
+    std::vector<float> pos;
+    const float width = positions("ab", pos);
     EXPECT_FLOAT_EQ(rects[0].w, width + 4) << "4 pixels after the line at 12 px";
     EXPECT_EQ(rec.glyphs().size(), 2u);
+}
+
+TEST(TextAreaCountTree, PrefixSumsAndLinesAgreeWithAPlainSum) {
+    std::mt19937 rng(11);
+    for (int32_t n : {1, 2, 7, 64, 100}) {
+        TextAreaLineArrays tree;
+        tree.reset(n);
+        std::vector<int32_t> plain(size_t(n), 1);
+        for (int step = 0; step < 300; ++step) {
+            const int32_t line = int32_t(rng() % uint32_t(n));
+            const int32_t c = 1 + int32_t(rng() % 5);
+            tree.setCount(line, c);
+            plain[size_t(line)] = c;
+            const int32_t probe = int32_t(rng() % uint32_t(n + 1));
+            int32_t sum = 0;
+            for (int32_t i = 0; i < probe; ++i) sum += plain[size_t(i)];
+            ASSERT_EQ(tree.prefix(probe), sum) << n << " " << probe;
+            const int32_t total = tree.total();
+            const int32_t v = int32_t(rng() % uint32_t(total));
+            int32_t line2 = 0, acc = 0;
+            while (acc + plain[size_t(line2)] <= v) acc += plain[size_t(line2++)];
+            ASSERT_EQ(tree.lineOfVisual(v), line2) << n << " " << v;
+        }
+    }
+    TextAreaLineArrays empty;
+    EXPECT_EQ(empty.lineOfVisual(3), 0);
+}
+
+TEST_F(TextAreas, WrappedLinesAndRows) {
+    t->setWrap(true);
+    t->setRect({0, 0, 120, 200});
+    set("short\n\nthis line is long enough to be broken into several rows here\nend");
+    layout();
+    ASSERT_EQ(t->lines.size(), 4u);
+    EXPECT_GT(t->wrapWidth, 0);
+    // A line that obviously fits is one row of the measured width, not the breaker's.
+    const TextAreaVisualLine* first = t->windowRow(0);
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->length, 5);
+    EXPECT_EQ(first->width, int32_t(std::ceil(t->lines[0].width * t->font->scale() + 0.25f * 5)));
+    const TextAreaVisualLine* empty = t->windowRow(1);
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->length, 0) << "an empty line is one empty row";
+    EXPECT_EQ(empty->width, 0);
+    EXPECT_GT(t->lineCounts.count(2), 2);
+    EXPECT_EQ(t->visualLineCount(), 3 + t->lineCounts.count(2));
+    // Every row of the long line starts where the previous one stopped.
+    int32_t at = t->lines[2].start;
+    for (int32_t v = 2; v < 2 + t->lineCounts.count(2); ++v) {
+        const TextAreaVisualLine* r = t->windowRow(v);
+        ASSERT_NE(r, nullptr);
+        EXPECT_GE(r->start, at);
+        EXPECT_LE(r->width, t->wrapWidth);
+        at = r->start + r->length;
+    }
+    EXPECT_EQ(t->locateOffset(t->lines[3].start), t->visualLineCount() - 1);
+}
+
+TEST_F(TextAreas, NeverWrappedLinesCountOneRowEach) {
+    std::string text;
+    for (int i = 0; i < 300; ++i) text += "a rather long line of words that wraps in a narrow view\n";
+    t->setWrap(true);
+    t->updateFont();
+    t->setRect({0, 0, 100, 3 * t->lineHeight()});
+    set(text.c_str());
+    layout();
+    EXPECT_GT(t->lineCounts.count(0), 1);
+    EXPECT_EQ(t->lineCounts.count(200), 1) << "far below the view: never wrapped";
+    EXPECT_LT(t->visualLines.size(), 60u) << "only the lines around the view are broken";
+    int32_t sum = 0;
+    for (int32_t i = 0; i < 300; ++i) sum += t->lineCounts.count(i);
+    EXPECT_EQ(t->visualLineCount(), sum);
+}
+
+TEST_F(TextAreas, WrapOffAndOnKeepsTheFirstVisibleLine) {
+    ScrollingParent parent;
+    area->removeChild(t, 0);
+    parent.insertChild(t, 0, nullptr, 0);
+    std::string text;
+    for (int i = 0; i < 60; ++i) text += "line " + std::to_string(i) + " with a few more words in it\n";
+    t->updateFont();
+    const int32_t lh = t->lineHeight();
+    parent.setRect({0, 0, 100, 4 * lh});
+    t->setRect({0, 0, 100, 4 * lh});
+    set(text.c_str());
+    auto follow = [&] {
+        t->contentOffset.y = int32_t(parent.y);
+        layout();
+    };
+    parent.y = 20 * lh;
+    follow();
+    ASSERT_EQ(t->topLine, 20);
+    t->setWrap(true);
+    follow();
+    EXPECT_EQ(t->topLine, 20) << "wrapped: line 20 is still on top";
+    EXPECT_GT(parent.y, 20 * lh) << "the rows above it pushed the view down";
+    EXPECT_EQ(t->lineCounts.lineOfVisual(int32_t(parent.y) / lh), 20);
+    t->setWrap(false);
+    EXPECT_EQ(parent.y, 20 * lh) << "unwrapped again: line 20 on top";
+    follow();
+    EXPECT_EQ(t->topLine, 20);
+    parent.removeChild(t, 0);
+    delete t;
+    t = nullptr;
+}
+
+TEST_F(TextAreas, NarrowingKeepsTheTopLineOrTheEnd) {
+    ScrollingParent parent;
+    area->removeChild(t, 0);
+    parent.insertChild(t, 0, nullptr, 0);
+    std::string text;
+    for (int i = 0; i < 40; ++i) text += "line " + std::to_string(i) + " has words enough to wrap twice\n";
+    t->setWrap(true);
+    t->updateFont();
+    const int32_t lh = t->lineHeight();
+    t->setRect({0, 0, 200, 4 * lh});
+    set(text.c_str());
+    auto follow = [&] {
+        t->contentOffset.y = int32_t(parent.y);
+        layout();
+    };
+    follow();
+    // Rows above a jump are counted once wrapped: settle on line 20.
+    for (int k = 0; k < 3 && t->topLine != 20; ++k) {
+        parent.y = t->lineCounts.prefix(20) * lh;
+        follow();
+    }
+    ASSERT_EQ(t->topLine, 20);
+    t->setRect({0, 0, 110, 4 * lh});
+    follow();
+    EXPECT_EQ(t->topLine, 20) << "the same logical line stays on top";
+    EXPECT_EQ(t->lineCounts.lineOfVisual(int32_t(parent.y) / lh), 20);
+
+    parent.y = (t->visualLineCount() - 4) * lh; // the end in view
+    follow();
+    const int32_t before = t->visualLineCount();
+    t->setRect({0, 0, 80, 4 * lh});
+    follow();
+    EXPECT_EQ(t->pendingShift, lh * (t->visualLineCount() - before)) << "the end moves with the new rows";
+    parent.removeChild(t, 0);
+    delete t;
+    t = nullptr;
+}
+
+struct HighlightCase {
+    const char* text;
+    const char* pattern;
+    std::vector<TextAreaRange> ranges;
+};
+
+TEST(TextAreaHighlight, RangesOfThePhraseElseOfItsWords) {
+    const HighlightCase cases[] = {
+        {"two words here", "two words", {{0, 9}}},
+        {"words and two", "two words", {{0, 5}, {10, 13}}},
+        {"ABC abc", "b", {{1, 2}, {5, 6}}},
+        {"aaaa", "aa", {{0, 4}}},
+        {"abab", "ab ba", {{0, 4}}},
+        {"x\xC3\x84x", "\xC3\xA4", {}},
+        {"short", "much longer than it", {}},
+        {"a\tb", " \t", {}},
+    };
+    for (const HighlightCase& c : cases) {
+        TextAreaBaseStyle h;
+        h.buildRanges(jx::StringView(c.text), jx::StringView(c.pattern));
+        EXPECT_EQ(h.ranges, c.ranges) << c.text << " / " << c.pattern;
+    }
+}
+
+TEST_F(TextAreas, PaintsThePublishedSearchTerms) {
+    set("words and two");
+    scope.context.textEntryStack.push_back({jx::ImmutableString("two words"), 1});
+    test::RecordingList rec;
+    paint(rec, 0xFF202020u);
+    int32_t marked = 0;
+    for (const test::RectCommand& r : rec.rects()) marked += r.colour == TextAreaBaseStyle::kBackground;
+    EXPECT_EQ(marked, 2);
+    const std::vector<test::GlyphCommand> runs = rec.glyphs();
+    ASSERT_EQ(runs.size(), 3u) << "words | and | two";
+    EXPECT_EQ(runs[0].colour, TextAreaBaseStyle::kColour);
+    EXPECT_EQ(runs[0].glyphs.size(), 5u);
+    EXPECT_EQ(runs[1].colour, 0xFF202020u);
+    EXPECT_EQ(runs[2].colour, TextAreaBaseStyle::kColour);
+    t->setContextHighlight(false);
+    test::RecordingList plain;
+    paint(plain, 0xFF202020u);
+    EXPECT_EQ(plain.glyphs().size(), 1u) << "context-highlight off: no highlight";
+    scope.context.textEntryStack.clear();
+}
+
+// Where a drawn run starts: its origin plus its first glyph's pen.
+float startOf(const test::GlyphCommand& c) {
+    return c.x + (c.glyphs.empty() ? 0.0f : c.glyphs[0].pen);
+}
+
+TEST_F(TextAreas, EllipsisAtTheEndDropsTrailingSpaces) {
+    t->setRect({0, 0, 90, 40});
+    t->setOverflowEllipsis(true);
+    set("aaaa bbbb cccc dddd eeee ffff");
+    test::RecordingList rec;
+    paint(rec, 0xFF000000u);
+    const std::vector<test::GlyphCommand> runs = rec.glyphs();
+    ASSERT_EQ(runs.size(), 2u);
+    const size_t kept = runs[0].glyphs.size();
+    EXPECT_LT(kept, 29u);
+    ASSERT_GT(kept, 0u);
+    EXPECT_NE(std::string("aaaa bbbb cccc dddd eeee ffff")[kept - 1], ' ')
+        << "no trailing space before the cut";
+    EXPECT_EQ(runs[1].glyphs.size(), 3u) << "the ellipsis";
+    std::vector<float> pos;
+    positions("aaaa bbbb cccc dddd eeee ffff", pos);
+    TextDrawParams p;
+    t->initDrawParams(p);
+    EXPECT_NEAR(startOf(runs[1]), startOf(runs[0]) + pos[kept], 1.0f) << "right after the last kept glyph";
+    EXPECT_LE(startOf(runs[1]) + measureText(p, jx::StringView("...")), 91.0f);
+}
+
+TEST_F(TextAreas, EllipsisAtTheStartKeepsTheEndRightAligned) {
+    t->setRect({0, 0, 90, 40});
+    t->setOverflowEllipsis(true);
+    t->setEllipsisMode(1);
+    const char* text = "aaaa bbbb cccc dddd eeee ffff";
+    set(text);
+    test::RecordingList rec;
+    paint(rec, 0xFF000000u);
+    const std::vector<test::GlyphCommand> runs = rec.glyphs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[1].glyphs.size(), 3u) << "the ellipsis comes after the text in the list";
+    const test::GlyphCommand& tail = runs[0];
+    ASSERT_FALSE(tail.glyphs.empty());
+    EXPECT_LT(tail.glyphs.size(), 29u);
+    std::vector<float> pos;
+    const float width = positions(text, pos);
+    const size_t from = 29 - tail.glyphs.size();
+    EXPECT_NEAR(startOf(tail) + (width - pos[from]), 90.0f, 1.0f) << "the end stays against the right edge";
+    EXPECT_LT(startOf(runs[1]), startOf(tail)) << "\"...\" before the tail";
+}
+
+TEST_F(TextAreas, BbcodeUnderlineOutsideTheHighlightOnly) {
+    t->setTextFormat(kTextFormatBbcode);
+    set("[u]under two[/u]");
+    scope.context.textEntryStack.push_back({jx::ImmutableString("two"), 3});
+    test::RecordingList rec;
+    paint(rec, 0xFF000000u);
+    scope.context.textEntryStack.clear();
+    // The underline is drawn as a filled line for the first stretch only.
+    const std::vector<test::GlyphCommand> runs = rec.glyphs();
+    ASSERT_EQ(runs.size(), 2u);
+    EXPECT_EQ(runs[0].glyphs.size(), 6u) << "\"under \"";
+    EXPECT_EQ(runs[1].colour, TextAreaBaseStyle::kColour);
 }
 
 TEST(TextAreaWithoutFont, LayoutMeasuresNothingAndDividesByNothing) {

@@ -27,6 +27,7 @@
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/widgets/windows/window.h"
 
 namespace {
 

@@ -113,24 +113,19 @@ bool QVWidget::setFocusedWidget(QVWidget* w, int32_t reason, bool silent) {
         QVWidget* top = w;
         while (top->parent) top = top->parent;
         if (auto* root = jx::typedObjectCast<QVViewportRoot>(top)) root->lastFocusedWidget.set(w);
-        // Activation: the window that takes activation, and every enclosing
-        // window, remember the widget; an inactive one is activated, which
-        // brings the focus in.
-        QVBaseActivatingWidget* window = nullptr;
-        for (QVWidget* a = w; a && !window; a = a->parent)
-            if (auto* act = jx::typedObjectCast<QVBaseActivatingWidget>(a))
-                if (act->acceptsActivation()) window = act;
-        if (window) {
-            for (QVWidget* a = window; a; a = a->parent)
-                if (auto* act = jx::typedObjectCast<QVBaseActivatingWidget>(a)) act->rememberedFocus.set(w);
-            if (QVBaseActivatingWidget::getActive() != window && window->acceptsActivation()) {
-                window->activate(0);
-                if (reason & 4) scrollIntoViewForFocus(w);
-                return true;
+        // Activation: the nearest window that takes activation remembers the
+        // widget (and, through docked windows, the enclosing ones); an
+        // inactive one is activated, which brings the focus in.
+        if (QVBaseActivatingWidget* window = QVBaseActivatingWidget::getParentWindow(w, true)) {
+            window->rememberFocus(w);
+            if (QVBaseActivatingWidget::getActive() != window) {
+                activateWindowOf(window, kActivateRestoreFocus, reason);
+                if (c->focused == w) {
+                    if (reason & 4) scrollIntoViewForFocus(w);
+                    return true;
+                }
             }
         }
-    } else if (reason == 1) {
-        if (QVBaseActivatingWidget* active = QVBaseActivatingWidget::getActive()) active->activate(3);
     }
     QVWidget* old = c->focused;
     if (old) {

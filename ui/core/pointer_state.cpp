@@ -275,7 +275,7 @@ bool QVWidget::handlePointerDown(WidgetPoint p, QVWidget* target, int32_t button
             if (setFocusedWidget(w, 2)) break;
     QVWidget* captured = c->captured;
     if (!captured) return false;
-    if (auto* a = static_cast<QVBaseActivatingWidget*>(c->activationCandidate.get())) a->activate(4);
+    if (QVWidget* a = c->activationCandidate.get()) activateWindowOf(a, kActivateRestoreFocus, 0);
     captured = c->captured;
     if (!captured) return false;
     const WidgetPoint local = convertBetween(this, p, captured);

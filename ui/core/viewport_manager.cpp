@@ -1,6 +1,7 @@
 // The viewport pool, owner tree and stacking order, creation of viewports
 // for windows, destruction, point lookup and the platform window services.
 #include "ui/core/viewport_manager.h"
+#include "ui/core/window_closer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -445,7 +446,8 @@ Viewport* ViewportManager::createViewportForWindow(QVWidget* window, uint32_t fl
             setPlatformWindowState(v, 2);
         }
         // Owned windows with platform windows of their own.
-        const std::vector<QVBaseWindow*> owned = baseWindow->ownedWindows;
+        std::vector<QVBaseWindow*> owned;
+        forEachOwnedWindow(baseWindow, [&owned](QVBaseWindow* w) { owned.push_back(w); });
         for (QVBaseWindow* w : owned) {
             if (w->viewportId != QVBaseWindow::kNoViewport) continue;
             if (!w->hasSetting(QVBaseWindow::kOwnPlatformWindow) || w->hasSetting(QVBaseWindow::kDocked))
@@ -514,7 +516,10 @@ void ViewportManager::unlinkViewport(Viewport* v) {
 }
 
 void ViewportManager::releaseViewportRecord(Viewport* v) {
-    if (context_) context_->service().forgetViewport(v);
+    if (context_) {
+        context_->service().forgetViewport(v);
+        if (context_->windowCloser) context_->windowCloser->forgetViewport(v);
+    }
     delete v->root;
     v->root = nullptr;
     if (context_ && v->layer != 0xFFFF) context_->service().releaseLayer(v->layer);
@@ -715,6 +720,10 @@ void ViewportManager::notifyMoveFinished(Viewport* v) {
 void ViewportManager::requestViewportClose(Viewport* v) {
     if (!isLive(v)) return;
     if (context_ && context_->closeRequestVeto && context_->closeRequestVeto(v)) return;
+    if (context_ && context_->windowCloser) {
+        context_->windowCloser->closeViewport(v);
+        return;
+    }
     if (v->root && v->root->getActiveWindow()) {
         QVBaseWindow* w = v->root->getActiveWindow();
         w->removeAndDelete();

@@ -136,6 +136,12 @@ public:
 
     // ---- platform window services ----
     int32_t getPlatformWindowState(Viewport* viewport);
+    // Whether the viewport's platform window has the program's own frame
+    // (frame options 1 and 2: no decorations, the caption drawn by the
+    // program), so that client-drawn caption buttons are wanted.
+    bool hasCustomFrame(const Viewport* viewport) const {
+        return viewport && backend_ && (viewport->options == 1 || viewport->options == 2);
+    }
     void setPlatformWindowState(Viewport* viewport, int32_t state);
     void toggleMaximize(Viewport* viewport);
     WidgetPoint getPlatformWindowPosition(Viewport* viewport);

@@ -110,7 +110,8 @@ void QVViewportRoot::onChildRemoving(QVWidget* child, InvokeInfo info) {
     if (QVViewportRoot* activeRoot = vm ? vm->getActiveRoot() : nullptr) {
         if (activeRoot != this) {
             // Owned windows with viewports of their own move into the active root.
-            const std::vector<QVBaseWindow*> owned = removed->ownedWindows;
+            std::vector<QVBaseWindow*> owned;
+            forEachOwnedWindow(removed, [&owned](QVBaseWindow* w) { owned.push_back(w); });
             for (QVBaseWindow* w : owned) {
                 if (w->viewportId == QVBaseWindow::kNoViewport || w->hasSetting(QVBaseWindow::kDocked) ||
                     isDyingInTree(w))
@@ -188,8 +189,7 @@ bool QVViewportRoot::onEvent(WidgetEvent& event) {
             return true;
         }
         if (event.count == 1 && c->captured && activeWindow) {
-            auto* win = jx::typedObjectCast<QVWindow>(activeWindow);
-            if (win && win->resizer && event.target == win->resizer) {
+            if (activeWindow->isResizeGrip(event.target)) {
                 vm->beginPlatformResize(viewport);
                 return true;
             }
@@ -209,10 +209,9 @@ bool QVViewportRoot::onEvent(WidgetEvent& event) {
     case kEventMouseMove: {
         if (!c->captured || !c->pointerState.pressed[1]) return false;
         if (viewport->moving || viewport->resizing) return true;
-        auto* win = jx::typedObjectCast<QVWindow>(activeWindow);
         const bool proceeds =
             moverDrag || (activeWindow && activeWindow->hasSetting(QVBaseWindow::kDragMovesPlatformWindow)) ||
-            (win && (win->windowState & QVWindow::kDragFlag));
+            (activeWindow && activeWindow->isBodyDragActive());
         if (!proceeds) return false;
         const int32_t threshold =
             event.touch ? c->config.touchViewportDragThreshold : c->config.mouseViewportDragThreshold;

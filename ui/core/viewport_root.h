@@ -65,14 +65,4 @@ private:
     WidgetSafePtrT<QVWidget> target_;
 };
 
-// A window with a resize grip; dragging the grip resizes the platform window.
-class QVWindow : public QVBaseWindow {
-    QVOBJECT(QVWindow, QVBaseWindow)
-public:
-    enum : uint32_t { kDragFlag = 0x8000 };
-    QVWidget* resizer = nullptr;
-    uint32_t windowState = 0;
-    WidgetSize minimumSize;
-};
-
 } // namespace qv

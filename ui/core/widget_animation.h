@@ -23,6 +23,8 @@ public:
     void notifyStop(bool aborted) override;
 
     QVWidget* target = nullptr;
+    // Tells the animations of one widget apart (0 none).
+    QVID id;
 };
 
 class WidgetAnimationOpacity : public WidgetAnimationObject {

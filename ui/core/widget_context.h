@@ -30,6 +30,7 @@ class FontRegistry;
 struct WidgetEvent;
 struct Viewport;
 class ViewportManager;
+class WindowCloser;
 struct Core;
 struct InputRecord;
 struct TouchDragState;
@@ -250,6 +251,11 @@ public:
     // The widget that may be activated by the current press, and the active activating widget.
     WidgetSafePtrT<QVWidget> activationCandidate;
     WidgetSafePtrT<QVWidget> activeActivating;
+    // The activation links of the activating widgets, oldest first.
+    jx::LinkList activationList;
+    // The UI context's window closer (closes a viewport's windows one by
+    // one on a platform close request); none without a UI context.
+    WindowCloser* windowCloser = nullptr;
 
     // ---- focus ----
     int32_t focusLockCount = 0;

@@ -60,7 +60,7 @@ void registerWidgetFactories(WidgetFactoryRegistry& registry) {
     // are not resource types.
     registry.registerClass<QVWidget>("QVWidget", 0);
     registry.registerClass<QVWindowPanel>("QVWindowPanel", 0);
-    registry.registerClass<QVWindow>("QVWindow", 0);
+    if (registerWindowTypeHook) registerWindowTypeHook(registry);
     registry.registerClass<QVBoxLayout>("QVBoxLayout", 0);
     registry.registerClass<QVMover>("QVMover", 0);
 }

@@ -74,6 +74,9 @@ WidgetFactoryRegistry& processWidgetFactories();
 // The framework batch: the widget classes that exist so far, "QVWidget"
 // first. Runs once however often it is called.
 void registerWidgetFactories(WidgetFactoryRegistry& registry);
+// The framework window's registration, which the standard widgets install:
+// "QVWindow" takes its place after "QVWindowPanel" (nothing without it).
+inline void (*registerWindowTypeHook)(WidgetFactoryRegistry& registry) = nullptr;
 
 // Start-up registration. Every library that owns widget types exports an
 // install function that adds its batch to the process's start-up list; the

@@ -43,6 +43,10 @@ bool isTwoValueArray(QVNode* node) {
 void installWidgetCreation() {
     // Every widget's onInflate starts from the base attributes.
     QVWidget::inflateBaseAttributesHook = &inflateBaseAttributes;
+    // Activating widgets fill themselves from resource text through the reader.
+    QVResourceWidget::loadHook = [](QVWidget* widget, std::string_view text) {
+        return widgetsReader().loadResourceText(widget, text);
+    };
 }
 
 WidgetsReader& widgetsReader() {
@@ -202,7 +206,7 @@ void WidgetsReader::readWindowInfo(QVBaseWindow* window, QVNode* node) {
     WidgetContext* context = WidgetContext::current();
     if ((hasMin || hasMax) && context && context->viewports)
         if (Viewport* v = window->getViewport()) context->viewports->forwardToBackend(v, limits);
-    window->restoreFocus();
+    window->restoreFocus(0, true);
 }
 
 QVID WidgetsReader::setIdFromNode(QVID current, QVNode* node, jx::Logger* logger) {

@@ -1,8 +1,8 @@
 #pragma once
 // Per-context managers of the standard widgets that the UI context owns and
-// drives from its frame step: tooltips, kinetic scrolling and the window
-// closer. Without the standard widgets there is no tooltip to show, no
-// scroller record installed in the pool and no window to close.
+// drives from its frame step: tooltips and kinetic scrolling (the window
+// closer is the widget core's). Without the standard widgets there is no
+// tooltip to show and no scroller record installed in the pool.
 #include <cstdint>
 
 #include "ui/widgets/kinetic_scroller.h"
@@ -17,12 +17,6 @@ public:
 
 private:
     bool attached_ = false;
-};
-
-class WindowCloser {
-public:
-    // Drops the pending close messages.
-    void deletePendingMessages() {}
 };
 
 } // namespace qv

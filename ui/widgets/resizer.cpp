@@ -5,6 +5,7 @@
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_context.h"
+#include "ui/widgets/windows/window.h"
 
 namespace qv {
 
@@ -59,8 +60,9 @@ bool QVResizer::onEvent(WidgetEvent& event) {
     if (window->hasSetting(QVBaseWindow::kHostedByRoot) && window->getViewport()) return false;
     const WidgetPoint origin = getDragOrigin();
     jx::Rect r = window->getRect();
-    r.width = std::max(r.width + event.x - origin.x, window->minimumSize.width);
-    r.height = std::max(r.height + event.y - origin.y, window->minimumSize.height);
+    const WidgetSize minimum = window->getMinimumSize();
+    r.width = std::max(r.width + event.x - origin.x, minimum.width);
+    r.height = std::max(r.height + event.y - origin.y, minimum.height);
     window->setRect(r);
     return true;
 }

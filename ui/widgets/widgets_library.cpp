@@ -19,6 +19,9 @@
 #include "ui/widgets/text_area_scroll.h"
 #include "ui/widgets/text_area_scroll_content.h"
 #include "ui/widgets/toggle_container.h"
+#include "ui/widgets/windows/caption_buttons.h"
+#include "ui/widgets/windows/css_root_widget.h"
+#include "ui/widgets/windows/window.h"
 
 namespace qv {
 
@@ -41,6 +44,7 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVTextAreaScroll>("QVTextAreaScroll", 0);
     registry.registerClass<QVIcon>("QVIcon", 0);
     registry.registerClass<QVSeparator>("QVSeparator", 0);
+    registry.registerClass<QVWindowButtons>("QVWindowButtons", 0);
     registry.registerClass<QVProgressSpinner>("QVProgressSpinner", 3);
     registry.registerClass<QVBox>("QVBox", 0);
     registry.registerClass<QVExpanderHeader>("QVExpanderHeader", 3);
@@ -48,6 +52,7 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVToggleContainer>("QVToggleContainer", 3);
     registry.registerClass<QVFlexBox>("QVFlexBox", 0);
     registry.registerClass<QVGrid>("QVGrid", 0);
+    registry.registerClass<QVCSSRootWidget>("QVCSSRootWidget", 0);
 }
 
 void readBoxLayoutAttributes(QVBoxLayout& box, const ResourceNode& info) {
@@ -56,6 +61,7 @@ void readBoxLayoutAttributes(QVBoxLayout& box, const ResourceNode& info) {
 
 void installStandardWidgetTypes() {
     installWidgetCreation();
+    registerWindowTypeHook = &registerWindowType;
     addStartupWidgetBatch(&registerStandardWidgets);
     QVBoxLayout::boxAttributesHook = &readBoxLayoutAttributes;
     installMenuCellMakers();

@@ -13,6 +13,7 @@
 #include "ui/core/tests/input_fixture.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_event.h"
+#include "ui/widgets/windows/window.h"
 
 namespace qv::test {
 namespace {

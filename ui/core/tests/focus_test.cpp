@@ -208,7 +208,6 @@ TEST(FocusMeasure, OverlapOnTheCrossAxisGivesTheSmallerScore) {
 TEST_F(FocusTest, FocusInAnInactiveWindowActivatesIt) {
     auto* a = place<QVBaseWindow>(root(), {0, 0, 100, 100});
     auto* b = place<QVBaseWindow>(root(), {200, 0, 100, 100});
-    a->activatable = b->activatable = true;
     FocusWidget* inA = button({0, 0, 10, 10}, a);
     FocusWidget* inB = button({0, 0, 10, 10}, b);
     EXPECT_TRUE(QVWidget::setFocusedWidget(inA, 0));
@@ -221,7 +220,7 @@ TEST_F(FocusTest, FocusInAnInactiveWindowActivatesIt) {
     EXPECT_EQ(QVWidget::getFocusedWidget(), inB);
     EXPECT_EQ(a->rememberedFocus.get(), inA);
     // Activating the first again brings its focus back.
-    a->activate(0);
+    activateWindowOf(a, kActivateRestoreFocus, 0);
     EXPECT_EQ(QVWidget::getFocusedWidget(), inA);
 }
 

@@ -3,6 +3,7 @@
 #include <iterator>
 #include <memory>
 
+#include "ui/core/base_window.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
@@ -39,8 +40,15 @@ TEST(WidgetFactoryRegistryTest, FirstRegistrationWinsAndNamesAreCaseSensitive) {
 }
 
 TEST(WidgetFactoryRegistryTest, FrameworkBatchRunsOnce) {
+    // The framework window comes from the standard widgets through the
+    // hook, at its place after the panel.
+    auto* const previousHook = registerWindowTypeHook;
+    registerWindowTypeHook = [](WidgetFactoryRegistry& registry) {
+        registry.registerClass<QVBaseWindow>("QVWindow", 0);
+    };
     WidgetFactoryRegistry r;
     registerWidgetFactories(r);
+    registerWindowTypeHook = previousHook;
     const size_t n = r.entryCount();
     const char* const names[] = {"QVWidget", "QVWindowPanel", "QVWindow", "QVBoxLayout", "QVMover"};
     ASSERT_EQ(n, std::size(names));

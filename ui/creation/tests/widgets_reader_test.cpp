@@ -531,7 +531,6 @@ TEST_F(WidgetsReaderTest, RegisteredTypesCarryTheirClassTables) {
     };
     const Case cases[] = {{"QVWidget", widgetPropertyTable()},
                           {"QVWindowPanel", widgetPropertyTable()},
-                          {"QVWindow", widgetPropertyTable()},
                           {"QVBoxLayout", boxLayoutPropertyTable()},
                           {"QVMover", widgetPropertyTable()}};
     for (const Case& c : cases) {
@@ -539,6 +538,8 @@ TEST_F(WidgetsReaderTest, RegisteredTypesCarryTheirClassTables) {
         ASSERT_NE(entry, nullptr) << c.name;
         EXPECT_EQ(entry->properties, c.table) << c.name;
     }
+    // The framework window comes with the standard widgets (not linked here).
+    EXPECT_EQ(registry.findFactory("QVWindow"), nullptr);
 }
 
 TEST_F(WidgetsReaderTest, GoldenPanel) {

@@ -6,6 +6,7 @@
 #include "ui/properties/property_view.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/button_properties.h"
+#include "ui/widgets/windows/window.h"
 #include "widget_test_fixture.h"
 
 namespace qv::test {
@@ -319,7 +320,22 @@ TEST_F(ButtonTest, RegisteredWithValueTypesTablesAndNames) {
     EXPECT_EQ(registry.findFactory("QVLinkButton")->properties, linkButtonPropertyTable());
     EXPECT_EQ(registry.findFactory("QVIcon")->valueType, 0);
     ASSERT_NE(registry.findFactory("QVGridWidget"), nullptr);
-    EXPECT_EQ(registry.entryCount(), 5u + 22u) << "a second call registers nothing";
+    EXPECT_EQ(registry.entryCount(), 5u + 24u) << "a second call registers nothing";
+    // The window types at their places: the framework window after the
+    // panel, the caption row after the separator, the CSS root after the grid.
+    EXPECT_EQ(registry.entryAt(2).name, "QVWindow");
+    EXPECT_EQ(registry.entryAt(2).typeId, QVWindow::staticTypeId());
+    EXPECT_EQ(registry.entryAt(2).properties, registry.findFactory("QVWidget")->properties);
+    auto indexOf = [&registry](std::string_view name) {
+        for (size_t i = 0; i < registry.entryCount(); ++i)
+            if (registry.entryAt(i).name == name) return i;
+        return size_t(-1);
+    };
+    EXPECT_EQ(indexOf("QVWindowButtons"), indexOf("QVSeparator") + 1);
+    EXPECT_EQ(indexOf("QVCSSRootWidget"), indexOf("QVGrid") + 1);
+    EXPECT_EQ(registry.findFactory("QVWindowButtons")->properties,
+              registry.findFactory("QVBoxLayout")->properties);
+    EXPECT_EQ(registry.findFactory("QVCSSRootWidget")->valueType, 0);
 
     QVButton b;
     jx::ImmutableString name;

@@ -5,28 +5,29 @@
 
 #include "ui/core/viewport_root.h"
 #include "ui/widgets/resizer.h"
+#include "ui/widgets/windows/window.h"
 #include "widget_test_fixture.h"
 
 namespace qv::test {
 namespace {
 
-// A window that keeps its 16 x 16 grip in its lower-right corner.
+// A window whose own grip is a square (16 x 16 unless told) in its
+// lower-right corner.
 class GripWindow : public QVWindow {
 public:
     void onResized(WidgetSize old) override {
         QVWindow::onResized(old);
-        if (resizer) resizer->setRect({getRect().width - 16, getRect().height - 16, 16, 16});
+        placeGrip();
     }
+    void placeGrip() { resizer.setRect({getRect().width - grip, getRect().height - grip, grip, grip}); }
+    int32_t grip = 16;
 };
 
 class ResizerTest : public StandardWidgetsTest {
 protected:
     ResizerTest() {
         window = new GripWindow;
-        window->minimumSize = {120, 90};
-        grip = new QVResizer;
-        window->insertChild(grip, 0, nullptr, 0);
-        window->resizer = grip;
+        grip = &window->resizer;
         panel->insertChild(window, 0, nullptr, 0);
         window->setRect({100, 100, 200, 150});
     }
@@ -63,19 +64,38 @@ TEST_F(ResizerTest, DragResizesKeepingThePositionAndMarksTheGesture) {
 }
 
 TEST_F(ResizerTest, NeverBelowTheMinimumSize) {
-    drag(-150, -120);
-    EXPECT_EQ(window->getRect(), (jx::Rect{100, 100, 120, 90}));
+    const WidgetSize minimum = window->getMinimumSize();
+    ASSERT_GT(minimum.width, 0);
+    drag(-190, -140);
+    EXPECT_EQ(window->getRect(), (jx::Rect{100, 100, minimum.width, minimum.height}));
 }
 
 TEST_F(ResizerTest, ResizesNothingWhileMaximisedOrDisabled) {
+    // A grip larger than the window's border hit area, pressed where only
+    // the grip reaches (the window's own border resizing stays out).
+    window->grip = 32;
+    window->placeGrip();
+    auto dragInside = [this](int32_t dx, int32_t dy) {
+        press(288, 238);
+        move(288 + dx, 238 + dy);
+        release(288 + dx, 238 + dy);
+    };
+    // Maximised: the window hides its grip and nothing resizes.
     window->setSetting(QVBaseWindow::kMaximised, true);
-    drag(40, 30);
+    window->placeGrip();
+    EXPECT_NE(grip->getVisibility(), QVWidget::kVisible);
+    dragInside(40, 30);
     EXPECT_EQ(window->getRect(), (jx::Rect{100, 100, 200, 150}));
     window->setSetting(QVBaseWindow::kMaximised, false);
+    window->placeGrip(); // the chrome pass placed it at its own (empty) size
+    // Shown but switched off: the grip takes the press and does nothing.
     grip->setEnabled(false);
-    drag(40, 30);
+    dragInside(40, 30);
     EXPECT_EQ(window->getRect(), (jx::Rect{100, 100, 200, 150}));
-    // The gesture shows while maximised, not while the grip is off.
+    EXPECT_EQ(changesOf(grip), (std::vector<int>{}));
+    grip->setEnabled(true);
+    dragInside(40, 30);
+    EXPECT_EQ(window->getRect(), (jx::Rect{100, 100, 240, 180}));
     EXPECT_EQ(changesOf(grip), (std::vector<int>{1, 0}));
 }
 

@@ -46,9 +46,9 @@ protected:
     StandardWidgetsTest() {
         setCurrentMessageQueue(&queue);
         bindBackend(&clock);
+        installStandardWidgetTypes();
         registerWidgetFactories(processWidgetFactories());
         registerStandardWidgets(processWidgetFactories());
-        installStandardWidgetTypes();
         panel = place<EventPanel>(root(), {0, 0, 800, 600});
     }
     ~StandardWidgetsTest() override {
