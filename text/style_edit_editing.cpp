@@ -126,6 +126,7 @@ void StyleEdit::joinWithNext(TextBlock& block) {
     for (TextPosition* p : {&caret, &selectionStart, &selectionEnd})
         if (p->block == next) *p = {&block, at + p->offset};
     pressedFragment = nullptr;
+    contentTotal -= next->contentCount;
     blocks.remove(next);
     delete next;
     block.height = 0;
@@ -157,6 +158,7 @@ void StyleEdit::deleteSelection() {
         while (s.block->next() != e.block) {
             TextBlock* middle = s.block->next();
             if (caret.block == middle) caret = s;
+            contentTotal -= middle->contentCount;
             blocks.remove(middle);
             delete middle;
         }
@@ -286,6 +288,7 @@ void StyleEdit::clear(bool keepOneBlock) {
     for (TextBlock* b = blocks.first(); b; b = b->next())
         if (listener) listener->invalidate({0, b->y - scrollY, visibleWidth, b->height});
     blocks.deleteAll();
+    contentTotal = 0;
     pressedFragment = nullptr;
     caret = {};
     contentWidth = contentHeight = 0;
