@@ -64,25 +64,34 @@ int32_t StyleEdit::insertIntoBlock(TextBlock& target, int32_t offset, jx::String
     splitBlock(block);
     jx::StringView rest(text.data() + piece, text.size() - piece);
     if (split && multi && !rest.empty()) {
+        // Each further piece goes right after the one before, which is the
+        // next block's start unless a CR at a piece's end joined an LF
+        // already in the text.
+        layoutBlock(block, true, false);
         TextBlock* current = &block;
+        int32_t pos = offset + int32_t(piece);
         while (!rest.empty()) {
-            layoutBlock(*current, true, false);
-            TextBlock* next = current->next();
-            if (!next) {
-                next = new TextBlock();
-                next->align = uint8_t((flags & kAlignMask) >> kAlignShift);
-                blocks.addAfter(next, current);
+            while (current->next() && pos > current->length())
+                pos -= current->length(), current = current->next();
+            pos = std::min(pos, current->length());
+            if (pos == current->length() && endsWithBreak(current->text)) {
+                if (!current->next()) {
+                    auto* added = new TextBlock();
+                    added->align = uint8_t((flags & kAlignMask) >> kAlignShift);
+                    blocks.addAfter(added, current);
+                }
+                current = current->next(), pos = 0;
             }
             piece = pieceLength(rest, true, hasBreak);
-            next->text.insert(0, rest.data(), piece);
+            current->text.insert(size_t(pos), rest.data(), piece);
             total += int32_t(piece);
             rest = jx::StringView(rest.data() + piece, rest.size() - piece);
-            splitBlock(*next);
-            current = next;
+            splitBlock(*current);
+            layoutBlock(*current, true, false);
+            pos += int32_t(piece);
         }
-        layoutBlock(*current, true, false);
         if (propagate) {
-            propagateFrom(*current);
+            propagateFrom(block);
             contentHeight = blocks.last()->bottom();
         }
     } else {

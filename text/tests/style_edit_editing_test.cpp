@@ -73,6 +73,20 @@ TEST_F(Edit, PastingIntoSingleAndMultiLineDocuments) {
     EXPECT_TRUE(blocksWellFormed(doc));
 }
 
+TEST_F(Edit, PastedCrBeforeALineBreakKeepsTheTextInOrder) {
+    // The pasted CR joins the LF already there; what follows it must still come next.
+    doc.setText("ab\nc");
+    doc.setCaretOffset(2, false, false);
+    test::MemoryClipboard::text() = "x\ny\rz";
+    doc.paste();
+    EXPECT_EQ(doc.getText(), "abx\ny\rz\nc");
+    EXPECT_TRUE(blocksWellFormed(doc));
+    doc.undo();
+    EXPECT_EQ(doc.getText(), "ab\nc");
+    doc.redo();
+    EXPECT_EQ(doc.getText(), "abx\ny\rz\nc");
+}
+
 TEST_F(Edit, UndoingDeletionsReselectsWords) {
     doc.setText("one two");
     doc.selectRange(4, 7);
