@@ -427,23 +427,28 @@ void StyleEdit::duplicateLines() {
     // A last line without a break gets one, so the copy stands on its own
     // line; an empty one two, as a final break makes no line of its own.
     const char* brk = has(kCrLf) ? "\r\n" : "\n";
-    if (text.empty()) text = brk;
+    if (text.empty()) text = std::string(brk) + brk;
     if (!endsWithBreak(text)) text += brk;
     setCaretPosition(first, 0, false, false);
     selectNone();
-    const int32_t at = caretOffset();
+    const int32_t at = caretOffset(), before = blocks.count();
     const int32_t n = insertIntoBlock(*first, 0, text, true, true);
     recordUndo(at, jx::StringView(text.data(), size_t(n)), true, false, false);
     advanceCaret(n);
+    // The copy's lines stand above; the duplicated lines start as many
+    // blocks lower as the copy made (an empty last line copies as none).
+    TextBlock* moved = first;
+    for (int32_t i = blocks.count() - before; i > 0 && moved->next(); --i) moved = moved->next();
+    auto clamped = [](TextBlock* b, int32_t offset) {
+        return TextPosition{b, std::min(offset, b->length())};
+    };
     if (lines == 1) {
-        TextBlock* lower = first->next() ? first->next() : first;
-        caret = {lower, std::min(caretAt, lower->length())};
-        if (sel) selectionStart = {lower, s.offset}, selectionEnd = {lower, e.offset};
+        caret = clamped(moved, caretAt);
+        if (sel) selectionStart = clamped(moved, s.offset), selectionEnd = clamped(moved, e.offset);
     } else if (sel) {
-        TextBlock* moved = first;
-        for (int32_t i = 0; i < lines && moved->next(); ++i) moved = moved->next();
-        selectionStart = {moved, s.offset}, selectionEnd = e;
+        selectionStart = clamped(moved, s.offset), selectionEnd = clamped(e.block, e.offset);
     }
+    normalizeSelection();
     invalidateSelection();
     relayout(false);
     updateCaretPosition();

@@ -168,6 +168,23 @@ TEST_F(Edit, DuplicateLines) {
     }
 }
 
+TEST_F(Edit, DuplicatingUpToAnEmptyLastLineKeepsTheSelectionInside) {
+    doc.setText("a\nb");
+    doc.selectRange(2, 3);
+    doc.deleteSelected();
+    ASSERT_EQ(blockTexts(), (std::vector<std::string>{"a\n", ""}));
+    doc.selectRange(1, 2);
+    doc.handleKey(0, kModCtrl, 100);
+    EXPECT_EQ(doc.getText(), "a\na\n");
+    ASSERT_TRUE(doc.hasSelection());
+    EXPECT_LE(doc.selectionStart.offset, doc.selectionStart.block->length());
+    EXPECT_LE(doc.selectionEnd.offset, doc.selectionEnd.block->length());
+    std::string copied;
+    doc.getSelectedText(copied);
+    EXPECT_EQ(copied, "\n");
+    EXPECT_TRUE(blocksWellFormed(doc));
+}
+
 TEST_F(Edit, CutWithoutSelectionDeletesTheNextCharacter) {
     doc.setText("abc");
     test::MemoryClipboard::text() = "kept";
