@@ -465,6 +465,8 @@ public:
     FontRef font;
     jx::FontDescription fontDescription;
     uint32_t flags = 0x408;
+    // Content fragments in all blocks: without any, no style walk is needed.
+    int32_t contentTotal = 0;
 
 private:
     void setFlag(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }

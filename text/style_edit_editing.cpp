@@ -64,25 +64,34 @@ int32_t StyleEdit::insertIntoBlock(TextBlock& target, int32_t offset, jx::String
     splitBlock(block);
     jx::StringView rest(text.data() + piece, text.size() - piece);
     if (split && multi && !rest.empty()) {
+        // Each further piece goes right after the one before, which is the
+        // next block's start unless a CR at a piece's end joined an LF
+        // already in the text.
+        layoutBlock(block, true, false);
         TextBlock* current = &block;
+        int32_t pos = offset + int32_t(piece);
         while (!rest.empty()) {
-            layoutBlock(*current, true, false);
-            TextBlock* next = current->next();
-            if (!next) {
-                next = new TextBlock();
-                next->align = uint8_t((flags & kAlignMask) >> kAlignShift);
-                blocks.addAfter(next, current);
+            while (current->next() && pos > current->length())
+                pos -= current->length(), current = current->next();
+            pos = std::min(pos, current->length());
+            if (pos == current->length() && endsWithBreak(current->text)) {
+                if (!current->next()) {
+                    auto* added = new TextBlock();
+                    added->align = uint8_t((flags & kAlignMask) >> kAlignShift);
+                    blocks.addAfter(added, current);
+                }
+                current = current->next(), pos = 0;
             }
             piece = pieceLength(rest, true, hasBreak);
-            next->text.insert(0, rest.data(), piece);
+            current->text.insert(size_t(pos), rest.data(), piece);
             total += int32_t(piece);
             rest = jx::StringView(rest.data() + piece, rest.size() - piece);
-            splitBlock(*next);
-            current = next;
+            splitBlock(*current);
+            layoutBlock(*current, true, false);
+            pos += int32_t(piece);
         }
-        layoutBlock(*current, true, false);
         if (propagate) {
-            propagateFrom(*current);
+            propagateFrom(block);
             contentHeight = blocks.last()->bottom();
         }
     } else {
@@ -126,6 +135,7 @@ void StyleEdit::joinWithNext(TextBlock& block) {
     for (TextPosition* p : {&caret, &selectionStart, &selectionEnd})
         if (p->block == next) *p = {&block, at + p->offset};
     pressedFragment = nullptr;
+    contentTotal -= next->contentCount;
     blocks.remove(next);
     delete next;
     block.height = 0;
@@ -157,6 +167,7 @@ void StyleEdit::deleteSelection() {
         while (s.block->next() != e.block) {
             TextBlock* middle = s.block->next();
             if (caret.block == middle) caret = s;
+            contentTotal -= middle->contentCount;
             blocks.remove(middle);
             delete middle;
         }
@@ -286,6 +297,7 @@ void StyleEdit::clear(bool keepOneBlock) {
     for (TextBlock* b = blocks.first(); b; b = b->next())
         if (listener) listener->invalidate({0, b->y - scrollY, visibleWidth, b->height});
     blocks.deleteAll();
+    contentTotal = 0;
     pressedFragment = nullptr;
     caret = {};
     contentWidth = contentHeight = 0;
@@ -415,23 +427,28 @@ void StyleEdit::duplicateLines() {
     // A last line without a break gets one, so the copy stands on its own
     // line; an empty one two, as a final break makes no line of its own.
     const char* brk = has(kCrLf) ? "\r\n" : "\n";
-    if (text.empty()) text = brk;
+    if (text.empty()) text = std::string(brk) + brk;
     if (!endsWithBreak(text)) text += brk;
     setCaretPosition(first, 0, false, false);
     selectNone();
-    const int32_t at = caretOffset();
+    const int32_t at = caretOffset(), before = blocks.count();
     const int32_t n = insertIntoBlock(*first, 0, text, true, true);
     recordUndo(at, jx::StringView(text.data(), size_t(n)), true, false, false);
     advanceCaret(n);
+    // The copy's lines stand above; the duplicated lines start as many
+    // blocks lower as the copy made (an empty last line copies as none).
+    TextBlock* moved = first;
+    for (int32_t i = blocks.count() - before; i > 0 && moved->next(); --i) moved = moved->next();
+    auto clamped = [](TextBlock* b, int32_t offset) {
+        return TextPosition{b, std::min(offset, b->length())};
+    };
     if (lines == 1) {
-        TextBlock* lower = first->next() ? first->next() : first;
-        caret = {lower, std::min(caretAt, lower->length())};
-        if (sel) selectionStart = {lower, s.offset}, selectionEnd = {lower, e.offset};
+        caret = clamped(moved, caretAt);
+        if (sel) selectionStart = clamped(moved, s.offset), selectionEnd = clamped(moved, e.offset);
     } else if (sel) {
-        TextBlock* moved = first;
-        for (int32_t i = 0; i < lines && moved->next(); ++i) moved = moved->next();
-        selectionStart = {moved, s.offset}, selectionEnd = e;
+        selectionStart = clamped(moved, s.offset), selectionEnd = clamped(e.block, e.offset);
     }
+    normalizeSelection();
     invalidateSelection();
     relayout(false);
     updateCaretPosition();

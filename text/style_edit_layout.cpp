@@ -85,6 +85,7 @@ void StyleEdit::cutBlock(TextBlock& b) {
     const std::string& t = b.text;
     const int32_t n = b.length();
     size_t used = 0;
+    contentTotal -= b.contentCount;
     b.contentCount = 0;
     auto next = [&](int32_t offset, int32_t length, uint32_t kind) -> TextFragment& {
         if (used == b.fragments.size()) b.fragments.emplace_back();
@@ -129,6 +130,7 @@ void StyleEdit::cutBlock(TextBlock& b) {
     if (i < n && t[size_t(i)] == 0) next(i, 0, kFragmentText);
     if (used == 0) next(0, 0, kFragmentText);
     b.fragments.resize(used);
+    contentTotal += b.contentCount;
     // Leading: the opening run of non-text kinds; trailing: all after the last text fragment.
     bool leading = true;
     for (TextFragment& f : b.fragments) {
@@ -240,6 +242,7 @@ void StyleEdit::applyStylesOf(TextBlock& b, FragmentStyleStack& stack, size_t en
 
 void StyleEdit::stylesBefore(TextBlock* block, FragmentStyleStack& stack) {
     stack.reset(fontDescription, stack.defaultEntry().colour, font.get());
+    if (contentTotal == 0) return;
     for (TextBlock* b = blocks.first(); b && b != block; b = b->next())
         applyStylesOf(*b, stack, b->fragments.size());
 }

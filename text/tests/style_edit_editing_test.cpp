@@ -73,6 +73,20 @@ TEST_F(Edit, PastingIntoSingleAndMultiLineDocuments) {
     EXPECT_TRUE(blocksWellFormed(doc));
 }
 
+TEST_F(Edit, PastedCrBeforeALineBreakKeepsTheTextInOrder) {
+    // The pasted CR joins the LF already there; what follows it must still come next.
+    doc.setText("ab\nc");
+    doc.setCaretOffset(2, false, false);
+    test::MemoryClipboard::text() = "x\ny\rz";
+    doc.paste();
+    EXPECT_EQ(doc.getText(), "abx\ny\rz\nc");
+    EXPECT_TRUE(blocksWellFormed(doc));
+    doc.undo();
+    EXPECT_EQ(doc.getText(), "ab\nc");
+    doc.redo();
+    EXPECT_EQ(doc.getText(), "abx\ny\rz\nc");
+}
+
 TEST_F(Edit, UndoingDeletionsReselectsWords) {
     doc.setText("one two");
     doc.selectRange(4, 7);
@@ -152,6 +166,23 @@ TEST_F(Edit, DuplicateLines) {
         doc.undo();
         EXPECT_EQ(doc.getText(), c.text);
     }
+}
+
+TEST_F(Edit, DuplicatingUpToAnEmptyLastLineKeepsTheSelectionInside) {
+    doc.setText("a\nb");
+    doc.selectRange(2, 3);
+    doc.deleteSelected();
+    ASSERT_EQ(blockTexts(), (std::vector<std::string>{"a\n", ""}));
+    doc.selectRange(1, 2);
+    doc.handleKey(0, kModCtrl, 100);
+    EXPECT_EQ(doc.getText(), "a\na\n");
+    ASSERT_TRUE(doc.hasSelection());
+    EXPECT_LE(doc.selectionStart.offset, doc.selectionStart.block->length());
+    EXPECT_LE(doc.selectionEnd.offset, doc.selectionEnd.block->length());
+    std::string copied;
+    doc.getSelectedText(copied);
+    EXPECT_EQ(copied, "\n");
+    EXPECT_TRUE(blocksWellFormed(doc));
 }
 
 TEST_F(Edit, CutWithoutSelectionDeletesTheNextCharacter) {

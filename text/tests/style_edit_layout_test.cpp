@@ -283,6 +283,15 @@ TEST_F(Markup, TypingATagRestylesTheBlocksBelow) {
     EXPECT_TRUE(doc.lastBlock()->fragments[0].font);
     doc.undo();
     EXPECT_FALSE(doc.lastBlock()->fragments[0].font);
+    // Deleting the tag's line restyles what follows it.
+    doc.setText("<bold>x\ny\nz");
+    EXPECT_TRUE(doc.lastBlock()->fragments[0].font);
+    EXPECT_EQ(doc.contentTotal, 1);
+    doc.selectRange(0, 8);
+    doc.deleteSelected();
+    EXPECT_EQ(doc.getText(), "y\nz");
+    EXPECT_EQ(doc.contentTotal, 0);
+    EXPECT_FALSE(doc.lastBlock()->fragments[0].font);
 }
 
 } // namespace
