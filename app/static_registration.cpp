@@ -1,5 +1,6 @@
 #include "app/static_registration.h"
 
+#include "app/clipboard.h"
 #include "app/gui_driver_host.h"
 #include "app/process_env.h"
 #include "app/ui_context.h"
@@ -15,6 +16,7 @@
 #include "render/draw_context_layer.h"
 #include "text/fonts/glyph_baking.h"
 #include "text/label.h"
+#include "text/style_edit.h"
 #include "text/text_library.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
@@ -81,6 +83,10 @@ void installFrameworkLibraries() {
     installTextLibrary();
     setGlyphBakeHost({[]() { return &ProcessEnv::instance().threadPoolWithWorkers(1); },
                       []() { ProcessEnv::instance().requestRepaintFrames(1); }});
+    // Styled text copies and pastes through the application's clipboard,
+    // which follows the host's hooks.
+    styleEditClipboard().getText = &getClipboardText;
+    styleEditClipboard().setText = &setClipboardText;
     installWidgetCoreTypes();
     css::installCSSAnimations();
     css::widgetAnimationManagerSource = &viewportAnimationManager;

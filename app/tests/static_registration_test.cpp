@@ -5,8 +5,10 @@
 
 #include "app/static_registration.h"
 
+#include "app/clipboard.h"
 #include "app/process_env.h"
 #include "image/picture_widgets.h"
+#include "text/style_edit.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
@@ -57,6 +59,12 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterThePictureWidgets) {
         ASSERT_NE(entry, nullptr) << name;
         EXPECT_EQ(entry->valueType, 0) << name;
     }
+}
+
+TEST(StaticRegistration, StyledTextUsesTheApplicationsClipboard) {
+    qv::installFrameworkLibraries();
+    EXPECT_EQ(qv::styleEditClipboard().getText, &qv::getClipboardText);
+    EXPECT_EQ(qv::styleEditClipboard().setText, &qv::setClipboardText);
 }
 
 } // namespace

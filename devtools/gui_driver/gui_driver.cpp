@@ -371,6 +371,7 @@ const GUIDriver::Command GUIDriver::kCommands[] = {
     {"TOUCH_CANCEL", &GUIDriver::commandTouchCancel},
     {"CURSOR", &GUIDriver::commandCursor},
     {"SCROLL_TO", &GUIDriver::commandScrollTo},
+    {"WINDOW_MAXIMIZE", &GUIDriver::commandWindowMaximize},
     {"OS_WINDOW", &GUIDriver::commandOsWindow},
     {"LIST_VIEWPORTS", &GUIDriver::commandListViewports},
     {"SELECT_VIEWPORT", &GUIDriver::commandSelectViewport},

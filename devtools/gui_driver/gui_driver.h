@@ -192,6 +192,7 @@ private:
     void commandTouchCancel(jx::StringView args);
     void commandCursor(jx::StringView args);
     void commandScrollTo(jx::StringView args);
+    void commandWindowMaximize(jx::StringView args);
     void commandOsWindow(jx::StringView args);
     // Viewports and frame statistics (gui_driver_viewports.cpp).
     void commandListViewports(jx::StringView args);

@@ -6,11 +6,13 @@
 
 #include "devtools/gui_driver/command_language.h"
 #include "devtools/gui_driver/gui_driver.h"
+#include "devtools/gui_driver/widget_description.h"
 #include "render/draw_list.h"
 #include "ui/core/core.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
+#include "ui/widgets/windows/window.h"
 
 namespace qv {
 
@@ -334,6 +336,47 @@ void GUIDriver::commandScrollTo(jx::StringView args) {
     snprintf(text, sizeof text, "OK {\"x\":%lld,\"y\":%lld,\"max_x\":%lld,\"max_y\":%lld}",
              static_cast<long long>(after.x), static_cast<long long>(after.y),
              static_cast<long long>(after.xMax), static_cast<long long>(after.yMax));
+    replyLine(text);
+}
+
+namespace {
+
+// The wanted maximized state of a WINDOW_MAXIMIZE state= text: 1 maximized,
+// 0 restored, -1 unknown.
+int32_t wantedMaximized(jx::StringView state, bool hasState, bool was) {
+    if (!hasState) return 1;
+    for (const char* word : {"true", "1", "maximized"})
+        if (equalsIgnoreCase(state, word)) return 1;
+    for (const char* word : {"false", "0", "restored", "normal"})
+        if (equalsIgnoreCase(state, word)) return 0;
+    if (equalsIgnoreCase(state, "toggle")) return was ? 0 : 1;
+    return -1;
+}
+
+} // namespace
+
+void GUIDriver::commandWindowMaximize(jx::StringView args) {
+    QVWidget* widget = resolveWidget(args, "WINDOW_MAXIMIZE");
+    if (!widget) return;
+    auto* window = jx::typedObjectCast<QVWindow>(widget);
+    if (!window) {
+        replyLine("ERROR widget is not a QVWindow");
+        return;
+    }
+    bool hasState = false;
+    const jx::StringView state = findOption(args, "state", &hasState);
+    const bool was = window->isMaximized();
+    const int32_t wanted = wantedMaximized(state, hasState, was);
+    if (wanted < 0) {
+        replyLine("ERROR state must be true|false|toggle");
+        return;
+    }
+    if ((wanted == 1) != was) window->setMaximized(wanted == 1);
+    const jx::Rect r = widgetRectInViewport(*window);
+    char text[200];
+    snprintf(text, sizeof text,
+             "OK {\"maximized\":%s,\"was\":%s,\"rect\":{\"x\":%d,\"y\":%d,\"w\":%d,\"h\":%d}}",
+             wanted == 1 ? "true" : "false", was ? "true" : "false", r.x, r.y, r.width, r.height);
     replyLine(text);
 }
 

@@ -94,7 +94,7 @@ void RenderStatsWindow::onAddedToParent(InvokeInfo info) {
     addClass(QVID("overlay-window"));
     flags &= ~kNoBackground;
     setSettings(kSettings);
-    if (resizer) resizer->setVisibility(kGone);
+    resizer.setVisibility(kGone);
     // Family names in resource text are looked up in the process's registry.
     ensureDebugIconFont(processFontRegistry());
     widgetsReader().loadResourceText(this, kLayout);
@@ -120,7 +120,7 @@ bool RenderStatsWindow::onEvent(WidgetEvent& event) {
     const QVWidget* target = event.target;
     if (event.type == kEventClick && target && target->id == QVID("close_button")) {
         if (WidgetContext* context = WidgetContext::current()) context->config.showRenderStats = 0;
-        removeAndDelete();
+        close();
         return true;
     }
     if (event.type == kEventMouseDown && event.count > 0 && event.count % 2 == 0 && drawer) {

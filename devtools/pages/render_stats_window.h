@@ -11,6 +11,7 @@
 #include "base/developer_overlays.h"
 #include "devtools/pages/plot.h"
 #include "ui/core/viewport_root.h"
+#include "ui/widgets/windows/window.h"
 
 namespace qv {
 

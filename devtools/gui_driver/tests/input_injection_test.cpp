@@ -351,6 +351,31 @@ TEST_F(InputInjectionTest, ScrollToMovesABoxWithinItsLimits) {
     EXPECT_EQ(ask("SCROLL_TO id=nosuch"), "ERROR widget not found\n");
 }
 
+TEST_F(InputInjectionTest, WindowMaximizeSetsTheStateItIsAskedFor) {
+    auto* window = place<QVWindow>(root(), {50, 40, 300, 200});
+    window->setId(QVID("win"));
+    auto* plain = place<QVWidget>(root(), {0, 0, 10, 10});
+    plain->setId(QVID("plain"));
+    auto starts = [&](const std::string& command, const std::string& prefix) {
+        const std::string reply = ask(command);
+        EXPECT_EQ(reply.substr(0, prefix.size()), prefix) << command << " answered " << reply;
+        EXPECT_NE(reply.find("\"rect\":{\"x\":"), std::string::npos) << reply;
+    };
+    starts("WINDOW_MAXIMIZE id=win", "OK {\"maximized\":true,\"was\":false,");
+    EXPECT_TRUE(window->isMaximized());
+    starts("WINDOW_MAXIMIZE id=win state=TRUE", "OK {\"maximized\":true,\"was\":true,");
+    starts("WINDOW_MAXIMIZE id=win state=toggle", "OK {\"maximized\":false,\"was\":true,");
+    EXPECT_FALSE(window->isMaximized());
+    starts("WINDOW_MAXIMIZE id=win state=normal", "OK {\"maximized\":false,\"was\":false,");
+    starts("WINDOW_MAXIMIZE id=win state=toggle", "OK {\"maximized\":true,\"was\":false,");
+    EXPECT_EQ(ask("WINDOW_MAXIMIZE id=win state=sideways"), "ERROR state must be true|false|toggle\n");
+    EXPECT_TRUE(window->isMaximized()) << "an unknown state changes nothing";
+    EXPECT_EQ(ask("WINDOW_MAXIMIZE id=plain"), "ERROR widget is not a QVWindow\n");
+    EXPECT_EQ(ask("WINDOW_MAXIMIZE id=nosuch"), "ERROR widget not found\n");
+    EXPECT_EQ(ask("WINDOW_MAXIMIZE state=true"),
+              "ERROR WINDOW_MAXIMIZE requires id=, id_hash=, or by=/nth=\n");
+}
+
 TEST_F(InputInjectionTest, PlatformWindowStates) {
     // The main viewport has no platform window until the back end made one.
     EXPECT_EQ(ask("OS_WINDOW"), "ERROR no platform window\n");
