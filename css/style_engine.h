@@ -148,6 +148,8 @@ public:
     // loaded again on demand.
     void releaseImageTable();
     ImageFragmentTable* imageTable() override { return &images; }
+    // The fragment of an image key (resolved on first use), or null.
+    const void* imageEntryFor(uint32_t imageKey) override { return images.find(imageKey); }
     const std::vector<ImageRegistration>& imageRegistrationList() const { return imageRegistrations; }
     uint32_t rasterJobsInFlightCount() const { return rasterJobsInFlight; }
     uint32_t imageGenerationCount() const { return imageGeneration; }

@@ -13,6 +13,7 @@
 #include "base/text_id.h"
 #include "base/thread_pool.h"
 #include "css/css_bitmap_cache.h"
+#include "css/css_box_painter.h"
 #include "css/style_engine.h"
 
 namespace qv::css {
@@ -277,6 +278,7 @@ void EngineStyleContext::completeImageRaster(ImageRasterJob* job) {
             if (px && px->width() > 0 && px->height() > 0 && px->pixels() && !c->images.held(job->key)) {
                 c->images.getOrAddDecoded(job->key, job->path.sv(), uint16_t(job->dpi), job->mode,
                                           job->rasterSize, *px);
+                ++boxPainterCacheGeneration; // cached layers drawn without it
                 requestRepaint();
             }
         }
@@ -347,6 +349,7 @@ bool EngineStyleContext::setRasterScale(float scale) {
 
 void EngineStyleContext::reloadImagesForScale() {
     ++imageGeneration;
+    ++boxPainterCacheGeneration;
     CSSBitmapCache::forgetOwner(&images);
     const uint16_t dpi = imageDpiForScale(rasterScale);
     std::vector<uint32_t> reload;
@@ -384,6 +387,7 @@ void EngineStyleContext::releaseImageTable() {
     CSSBitmapCache::forgetOwner(&images);
     images.releaseAll();
     ++imageGeneration;
+    ++boxPainterCacheGeneration;
     for (ImageRegistration& r : imageRegistrations) r.loaded = r.inFlight = 0;
 }
 

@@ -11,6 +11,7 @@
 #include "base/run_loop.h"
 #include "base/text_id.h"
 #include "base/thread_pool.h"
+#include "css/css_box_painter.h"
 #include "css/css_parser.h"
 #include "css/style_engine.h"
 #include "css/style_images.h"
@@ -84,7 +85,9 @@ TEST(StyleImages, RasterScaleIsClampedAndAnEqualValueReloadsNothing) {
     Images f;
     f.ctx().registerImage("a.png", "a.png", 0, false, false);
     ASSERT_EQ(f.decoder.calls("a.png"), 1);
+    const uint32_t painterGeneration = boxPainterCacheGeneration;
     EXPECT_TRUE(f.ctx().setRasterScale(1.5f));
+    EXPECT_NE(boxPainterCacheGeneration, painterGeneration) << "cached layers are painted again";
     const uint32_t generation = f.ctx().imageGenerationCount();
     EXPECT_FALSE(f.ctx().setRasterScale(1.5f));
     EXPECT_EQ(f.ctx().imageGenerationCount(), generation);
@@ -322,6 +325,7 @@ TEST(StyleImages, AKeyOnlyTheParentRegistersResolvesToTheParentsFragment) {
     ASSERT_NE(parents, nullptr);
     EXPECT_EQ(child.imageTable()->find(keyOf("p.png")), parents);
     EXPECT_EQ(child.imageTable()->count(), 0u);
+    EXPECT_EQ(child.imageEntryFor(keyOf("p.png")), parents);
     ImageBuffer out;
     EXPECT_TRUE(child.loadImagePixels(keyOf("p.png"), out)) << "the parent's file";
     EXPECT_EQ(child.imageTable()->find(keyOf("nobody.png")), nullptr);

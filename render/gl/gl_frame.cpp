@@ -272,6 +272,10 @@ void RendererGL::drawBatch(DrawContext& context, const GpuBatch& b, float scale)
         std::memcpy(pixelConstants_, erf, 16);
         std::memcpy(pixelConstants_ + 4, paint.inner, 16);
         std::memcpy(pixelConstants_ + 8, paint.outer, 16);
+        std::memcpy(pixelConstants_ + 24, paint.stopColors, sizeof paint.stopColors);
+        std::memcpy(pixelConstants_ + 56, paint.stopOffsets, sizeof paint.stopOffsets);
+        const float stops[4] = {float(paint.stopCount), float(paint.stopFlag), 0, 0};
+        std::memcpy(pixelConstants_ + 64, stops, 16);
         if (kind == kBatchBoxShadow) {
             float offsets[2];
             std::memcpy(offsets, b.kindData, 8);

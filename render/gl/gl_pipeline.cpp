@@ -147,7 +147,7 @@ bool RendererGL::createPipeline() {
     gl_.BufferData(GL_UNIFORM_BUFFER, 128, nullptr, GL_DYNAMIC_DRAW);
     gl_.GenBuffers(1, &pixelBlock_);
     gl_.BindBuffer(GL_UNIFORM_BUFFER, pixelBlock_);
-    gl_.BufferData(GL_UNIFORM_BUFFER, 96, nullptr, GL_DYNAMIC_DRAW);
+    gl_.BufferData(GL_UNIFORM_BUFFER, sizeof pixelConstants_, nullptr, GL_DYNAMIC_DRAW);
     gl_.BindBuffer(GL_UNIFORM_BUFFER, 0);
 
     gl_.GenVertexArrays(1, &vertexArray_);

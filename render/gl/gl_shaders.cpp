@@ -37,6 +37,9 @@ layout(std140) uniform PsConstants {
     vec4 u_dashParams;
     vec4 u_clipRectExtent;
     vec4 u_clipRectRadii;
+    vec4 u_stopColors[8];
+    vec4 u_stopOffsets[2];
+    vec4 u_stopInfo; // stop count, repeating
 };
 uniform sampler2D u_texture;
 in vec4 v_color;
@@ -70,9 +73,27 @@ void main() {
 #elif KIND == 0 || KIND == 2
     result = texture(u_texture, p) * c;
 #elif KIND == 1
-    float t = clamp((sdf(p, u_extentRadiusFeather.xy, u_extentRadiusFeather.z) + u_extentRadiusFeather.w * 0.5) /
-                        u_extentRadiusFeather.w, 0.0, 1.0);
-    result = mix(u_innerColor, u_outerColor, t);
+    float raw = (sdf(p, u_extentRadiusFeather.xy, u_extentRadiusFeather.z) + u_extentRadiusFeather.w * 0.5) /
+                u_extentRadiusFeather.w;
+    if (u_stopInfo.x > 2.5) {
+        // Up to eight stops along the gradient line; repeating ones wrap.
+        float t = u_stopInfo.y > 0.5 ? fract(raw) : clamp(raw, 0.0, 1.0);
+        int n = int(u_stopInfo.x);
+        result = u_stopColors[0];
+        for (int i = 1; i < 8; ++i) {
+            if (i >= n) break;
+            float o0 = u_stopOffsets[(i - 1) / 4][(i - 1) % 4];
+            float o1 = u_stopOffsets[i / 4][i % 4];
+            if (t >= o1) {
+                result = u_stopColors[i];
+                continue;
+            }
+            if (t > o0) result = mix(u_stopColors[i - 1], u_stopColors[i], (t - o0) / max(o1 - o0, 1e-6));
+            break;
+        }
+    } else {
+        result = mix(u_innerColor, u_outerColor, clamp(raw, 0.0, 1.0));
+    }
     result.a *= c.a;
 #elif KIND == 5
     float period = u_dashParams.x;

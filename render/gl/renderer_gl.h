@@ -283,7 +283,7 @@ private:
     GLuint vertexBlock_ = 0, pixelBlock_ = 0;
     GLuint vertexArray_ = 0, emptyArray_ = 0;
     float vertexConstants_[32] = {}; // projection, paint matrix
-    float pixelConstants_[24] = {};  // six float4
+    float pixelConstants_[68] = {};  // seventeen float4: paint, dash, clip, gradient stops
     bool vertexDirty_ = true, pixelDirty_ = true;
     GLuint samplers_[16] = {};
     // Bound-state cache.

@@ -6,8 +6,13 @@
 
 #include "css/css_box_painter.h"
 #include "css/css_parser.h"
+#include "css/style_context_holder.h"
+#include "css/style_engine.h"
+#include "css/style_loading.h"
 #include "render/bitmap_fragments.h"
 #include "render/gl/tests/gl_fixture.h"
+#include "ui/core/widget.h"
+#include "ui/core/widget_context.h"
 
 namespace qv::css {
 namespace {
@@ -75,6 +80,44 @@ TEST_F(GLTest, ARepeatedImageTilesFromTheBoxOrigin) {
     }
     EXPECT_TRUE(near(at(7, 7), {0, 0, 0, 255})) << "outside the box";
     images.releaseAll();
+}
+
+} // namespace
+} // namespace qv::css
+
+namespace qv::css {
+namespace {
+
+// A real sheet on an engine context, the widget core's style and paint
+// passes into the viewport's list, and the GL renderer's frame.
+TEST_F(GLTest, AWidgetStyledByASheetIsPaintedByThePaintPass) {
+    installStyleEngine();
+    setSize(120, 70);
+    viewport.clearColor = 0xFF000000u;
+    ScopedWidgetContext scoped;
+    QVWidget root;
+    StyleContextHolder holder;
+    auto* box = new QVWidget;
+    root.flags2 |= QVWidget::kOwnStyleContext;
+    root.insertChild(box, 0, nullptr, 0);
+    box->setCssClass(jx::ImmutableString("box"));
+    holder.ensureOwnContext(root);
+    ASSERT_TRUE(loadStyleSheetText(static_cast<EngineStyleContext*>(holder.context),
+                                   ".box { background-color: #336699; border: 2px solid #ff0000; "
+                                   "border-radius: 10px; background-clip: border-box }",
+                                   1));
+    root.setRect({0, 0, 120, 70});
+    box->setRect({0, 0, 100, 50});
+    root.resolveStyle();
+    PaintProps props;
+    root.paintRoot(list(), props);
+    ASSERT_TRUE(capture());
+    EXPECT_TRUE(near(at(50, 25), {0x33, 0x66, 0x99, 255}));
+    EXPECT_TRUE(near(at(0, 25), {255, 0, 0, 255}, 40));
+    EXPECT_TRUE(near(at(1, 25), {255, 0, 0, 255}, 40));
+    EXPECT_TRUE(near(at(0, 0), {0, 0, 0, 255}, 8));
+    delete box;
+    holder.detach(root);
 }
 
 } // namespace
