@@ -43,6 +43,7 @@ QVListViewVirtual::QVListViewVirtual() {
     rowContainer.setGravity(kAllSides);
     rowContainer.setRectInMargins(root.getContentRect());
     root.insertChild(&rowContainer, 0, nullptr, 0);
+    flags |= kFocusable | kClickOnCommitKey;
     setSelectionSource(&selection);
 }
 
@@ -246,17 +247,7 @@ bool QVListViewVirtual::isItemNavigable(const ItemIndex& item) const {
 bool QVListViewVirtual::activateItem(const ItemIndex& item, int32_t count) {
     if (!item.isValid() || item.source != source()) return false;
     syncRows();
-    WidgetSafePtrT<QVWidget> alive(this);
-    if (source()->activateItem(item)) return true;
-    if (handler) handler(this, item, count > 1);
-    if (!alive) return true;
-    WidgetEvent click(kEventClick);
-    click.target = this;
-    click.item = item;
-    click.count = count;
-    click.refId = source()->getItemId(item).value;
-    invokeEvent(this, click);
-    return true;
+    return activateItemAt(item, rowContainer.rowWidgetOfItem(item), count, 0);
 }
 
 bool QVListViewVirtual::scrollItemIntoView(const ItemIndex& item, int32_t top, int32_t bottom) {

@@ -134,6 +134,20 @@ public:
     uint32_t getDisplayMode() const { return displayMode; }
     bool isItemNavigable(const ItemIndex& item) const;
 
+    // ---- input ----
+    bool handlePointer(WidgetEvent& event);
+    bool handleKey(WidgetEvent& event);
+    void setHoveredRow(QVVirtualListRow* row, bool touch);
+    bool activateItemAt(const ItemIndex& item, QVVirtualListRow* row, int32_t count, int32_t modifiers);
+    bool selectByClick(const ItemIndex& item, int32_t modifiers);
+    bool selectByKey(const ItemIndex& item, int32_t modifiers);
+    bool moveToNextItem(const WidgetEvent& event) { return moveToItem(event, true); }
+    bool moveToPreviousItem(const WidgetEvent& event) { return moveToItem(event, false); }
+    void pageDown() { pageMove(true); }
+    void pageUp() { pageMove(false); }
+    bool activateCurrentItem(const WidgetEvent& event);
+    bool selectAll(SelectReason reason);
+
     // ---- properties ----
     void setLayoutFromBottom(bool on) { rowContainer.layoutFromBottom = on; }
     bool getLayoutFromBottom() const { return rowContainer.layoutFromBottom; }
@@ -164,6 +178,7 @@ public:
     QVID getCssTypeId(QVID& out) override;
     jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
     PropertyTable* getProperties() override;
+    bool onEvent(WidgetEvent& event) override;
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
     void onPaintChildren(DrawList& painter, PaintProps& props) override;
     void onContentRectChanged(const jx::Rect& oldContentRect) override;
@@ -241,6 +256,12 @@ private:
     void forgetRows();
     void setRowState(QVVirtualListRow* row, uint32_t bit, bool on);
     void applySelectionToRows(const SelectionRangeSet& ranges, bool on);
+    bool dragStartFrom(WidgetEvent& event, QVVirtualListRow* row);
+    bool selectWithModifiers(const ItemIndex& item, int32_t modifiers, SelectReason reason);
+    ItemIndex firstNavigableChild();
+    ItemIndex navigableSibling(ItemIndex from, bool forward);
+    bool moveToItem(const WidgetEvent& event, bool forward);
+    void pageMove(bool down);
 };
 
 PropertyTable* listViewVirtualPropertyTable();
