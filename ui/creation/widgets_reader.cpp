@@ -82,6 +82,18 @@ QVWidget* WidgetsReader::createWidget(QVWidget* parent, QVNode* node, const Crea
             createWidget(widget, child, observer);
     }
     widget->onInflated(&info);
+    if (info.target && !widget->parent) {
+        // A parent that refuses children (one whose rows come from a source)
+        // leaves the widget with nobody to delete it.
+        std::string message = "A ";
+        message += widget->getClassName();
+        message += " was not taken by its parent ";
+        message += parent ? parent->getClassName() : info.target->getClassName();
+        message += " and was deleted.";
+        writeReaderLog(*info.logger, jx::kLogWarning, message);
+        delete widget;
+        return nullptr;
+    }
     if (observer && *observer) (*observer)(widget, node);
     if (node->readInt("autofocus", 0, *info.logger) != 0) QVWidget::setFocusedWidget(widget, 0);
     return widget;

@@ -1,6 +1,7 @@
 #pragma once
 // The list widget types of kmo_ui_lists for resource text: "QVListRow",
-// "QVListBoxLayout" and "QVListBox", with their class tables, and the
+// "QVListBoxLayout", "QVListBox" and "QVListViewVirtual", with their class
+// tables, and the
 // install function that adds them to the start-up registration.
 namespace qv {
 
@@ -16,5 +17,6 @@ void installListWidgetTypes();
 PropertyTable* listBoxBasePropertyTable();
 PropertyTable* listBoxPropertyTable();
 PropertyTable* listRowPropertyTable();
+PropertyTable* listViewVirtualPropertyTable();
 
 } // namespace qv

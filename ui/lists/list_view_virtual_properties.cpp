@@ -1,0 +1,86 @@
+// The class table and resource-text reader of the virtual list view.
+#include "base/process_services.h"
+#include "ui/creation/item_readers.h"
+#include "ui/creation/widgets_reader.h"
+#include "ui/lists/list_view_virtual.h"
+#include "ui/lists/lists_library.h"
+#include "ui/properties/build_guard.h"
+#include "ui/properties/enum_tables.h"
+#include "ui/properties/property_detail.h"
+#include "ui/properties/property_view.h"
+#include "ui/widgets/button_properties.h"
+
+namespace qv {
+
+using View = QVListViewVirtual;
+
+#define VIEW_PROPERTY(var, key, setter, getter, def, label, description)                                     \
+    static PropertyDetailT<decltype(setter), decltype(getter)> var(jx::ImmutableString(key), setter, getter, \
+                                                                   "QVListViewVirtual");                     \
+    var.setDefaultValue(def);                                                                                \
+    table.addProperty(&describeProperty(var, label, description))
+
+PropertyTable* listViewVirtualPropertyTable() {
+    static PropertyTable table(listBoxBasePropertyTable());
+    static TableFillOnce filled;
+    filled.run([] {
+        VIEW_PROPERTY(p0, "layout-from-bottom", &View::setLayoutFromBottom, &View::getLayoutFromBottom, false,
+                      "Layout from bottom", nullptr);
+        VIEW_PROPERTY(p1, "stick-to-bottom", &View::setStickToBottom, &View::getStickToBottom, false,
+                      "Stick to bottom", nullptr);
+        VIEW_PROPERTY(p2, "stick-to-top", &View::setStickToTop, &View::getStickToTop, false, "Stick to top",
+                      nullptr);
+        VIEW_PROPERTY(p3, "cache-extent", &View::setCacheExtent, &View::getCacheExtent, 0, "Cache Extent",
+                      "The size of the area before and after the visible area, in which items are laid out");
+        VIEW_PROPERTY(p4, "select-mode", &View::setSelectMode, &View::getSelectMode, ItemSelectMode::Multi,
+                      "Select Mode", nullptr);
+        VIEW_PROPERTY(p5, "consume-arrows", &View::setConsumeArrows, &View::getConsumeArrows, true,
+                      "Consume Arrow Keys", nullptr);
+        VIEW_PROPERTY(p6, "key-cycle", &View::setKeyCycle, &View::getKeyCycle, false, "Key Cycle", nullptr);
+        VIEW_PROPERTY(p7, "gamepad-cycle", &View::setGamepadCycle, &View::getGamepadCycle, false,
+                      "Gamepad Cycle", nullptr);
+        VIEW_PROPERTY(p8, "select-on-hover", &View::setSelectOnHover, &View::getSelectOnHover, false,
+                      "Select On Hover", nullptr);
+        VIEW_PROPERTY(p9, "select-on-pagenav", &View::setSelectOnPageNav, &View::getSelectOnPageNav, true,
+                      "Select On PageNav", nullptr);
+        VIEW_PROPERTY(p10, "click-mode", &View::setClickMode, &View::getClickMode, ListClickMode::ContentDown,
+                      "Click Mode", nullptr);
+    });
+    return &table;
+}
+
+#undef VIEW_PROPERTY
+
+PropertyTable* QVListViewVirtual::getProperties() {
+    return listViewVirtualPropertyTable();
+}
+
+void QVListViewVirtual::onInflate(const ResourceNode* info) {
+    bool ownItems = false;
+    if (info && info->node) {
+        QVNode& node = *info->node;
+        jx::Logger& logger = info->logger ? *info->logger : threadLogger();
+        const int32_t before = itemList.childCount(itemList.rootIndex());
+        readStringItems(*info, &node, &itemList);
+        ownItems = itemList.childCount(itemList.rootIndex()) > before;
+        setLayoutFromBottom(node.readBool("layout-from-bottom", getLayoutFromBottom(), logger));
+        setStickToBottom(node.readBool("stick-to-bottom", getStickToBottom(), logger));
+        setStickToTop(node.readBool("stick-to-top", getStickToTop(), logger));
+        setCacheExtent(node.readInt("cache-extent", getCacheExtent(), logger));
+        setSelectMode(ItemSelectMode(readEnumAttribute<int32_t>(&node, "select-mode", int32_t(selectMode),
+                                                                EnumNames<ItemSelectMode>::table(), logger)));
+        setConsumeArrows(node.readBool("consume-arrows", consumeArrows, logger));
+        setKeyCycle(node.readBool("key-cycle", keyCycle, logger));
+        setGamepadCycle(node.readBool("gamepad-cycle", gamepadCycle, logger));
+        setSelectOnHover(node.readBool("select-on-hover", selectOnHover, logger));
+        setSelectOnPageNav(node.readBool("select-on-pagenav", selectOnPageNav, logger));
+        setClickMode(ListClickMode(readEnumAttribute<int32_t>(&node, "click-mode", int32_t(clickMode),
+                                                              EnumNames<ListClickMode>::table(), logger)));
+    }
+    QVListBoxBase::onInflate(info);
+    // Items written in the resource text are shown until code attaches
+    // another source.
+    if (ownItems && !source()) setSourceAndRoot(&itemList, itemList.rootIndex(), nullptr);
+}
+
+} // namespace qv

@@ -1,0 +1,536 @@
+// The virtual list's rows and row engine: binding and recycling rows, the
+// update pass that applies source changes, the layout pass that follows the
+// scroll position, fills the band around the viewport and trims it, and the
+// average-pitch estimate the scroll range is derived from.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "base/process_services.h"
+#include "ui/lists/list_view_virtual.h"
+
+namespace qv {
+
+namespace {
+
+constexpr uint32_t kAllSides =
+    QVWidget::kGravityLeft | QVWidget::kGravityRight | QVWidget::kGravityTop | QVWidget::kGravityBottom;
+constexpr uint32_t kFlagSeparator = 0x02, kFlagDisabled = 0x20, kFlagHidden = 0x40;
+constexpr int32_t kMaxRowExtent = 30000;
+enum : int32_t { kAnchorTop = 0, kAnchorBottom = 1, kAnchorKeep = 2 };
+
+int64_t overscroll(const ScrollInfo& s) {
+    const int64_t mx = std::max(s.yMin, s.yMax);
+    return s.y < s.yMin ? s.y - s.yMin : s.y > mx ? s.y - mx : 0;
+}
+
+QVVirtualListRow* asRow(QVWidget* w) {
+    return static_cast<QVVirtualListRow*>(w);
+}
+
+struct FlagGuard {
+    bool& flag;
+    bool saved;
+    explicit FlagGuard(bool& f) : flag(f), saved(f) { flag = true; }
+    ~FlagGuard() { flag = saved; }
+};
+
+struct ListBoxPush {
+    explicit ListBoxPush(QVListBoxBase* lb) { activeListBoxes().push_back(lb); }
+    ~ListBoxPush() { activeListBoxes().pop_back(); }
+};
+
+} // namespace
+
+QVVirtualListRow::QVVirtualListRow() = default;
+QVVirtualListRow::~QVVirtualListRow() = default;
+
+// ---- binding and recycling (the view's side) ----
+
+QVVirtualListRow* QVListViewVirtual::obtainRow(const ItemIndex& item) {
+    QVVirtualListRow* row = nullptr;
+    if (!rowPool.empty()) {
+        row = rowPool.back();
+        rowPool.pop_back();
+    } else {
+        row = new QVVirtualListRow;
+    }
+    row->item = item;
+    row->setGravity(kGravityLeft | kGravityRight | kGravityTop);
+    row->setListBox(this);
+    if (!item.isValid() || !source()) {
+        while (QVWidget* c = row->firstChild()) retireCellWidget(c);
+        return row;
+    }
+    const bool focused = QVWidget::getFocusedWidget() == this;
+    if (!currentItemRef.isEmpty() && item == currentItemRef.index()) {
+        currentRow = row;
+        row->setStateBits(kStateFocused, focused);
+    }
+    if (!firstSelectedItemRef.isEmpty() && item == firstSelectedItemRef.index()) firstSelectedRow = row;
+    if (!hoveredItemRef.isEmpty() && item == hoveredItemRef.index()) {
+        hoveredRow = row;
+        row->setStateBits(kStateHovered, true);
+    }
+    row->itemFlags = source()->getItemFlags(item);
+    if (row->itemFlags & kFlagSeparator)
+        row->addClass(QVID("separator"));
+    else
+        row->removeClass(QVID("separator"));
+    row->setStateBits(kStateDisabled, row->itemFlags & kFlagDisabled);
+    if (row->itemFlags & kFlagHidden) {
+        row->setVisibility(kGone);
+        return row;
+    }
+    updateItemWidget(15, item, row);
+    buildRowCells(row, item);
+    onRowPrepared(row);
+    return row;
+}
+
+void QVListViewVirtual::buildRowCells(QVVirtualListRow* row, const ItemIndex& item) {
+    ItemSource* src = source();
+    const int32_t count = src ? src->getColumnCount() : 0;
+    int32_t position = 0;
+    for (int32_t c = 0; c < count; ++position) {
+        QVWidget* offered = row->getChildAt(position);
+        int32_t span = 1;
+        QVWidget* cell = createItemWidget(item, c, offered, span);
+        if (!cell) break;
+        if (cell != offered) {
+            row->insertChild(cell, 0, offered, 0);
+            if (offered) retireCellWidget(offered);
+        }
+        row->setChildColumnSpan(cell, span < 1 ? count - c : span);
+        c += span < 1 ? count : span;
+    }
+    while (QVWidget* left = row->getChildAt(position)) retireCellWidget(left);
+}
+
+void QVListViewVirtual::retireCellWidget(QVWidget* widget) {
+    if (widget->parent) widget->parent->removeChild(widget, 0);
+    retiredWidgets.push_back(widget);
+}
+
+void QVListViewVirtual::recycleRow(QVVirtualListRow* row) {
+    if (row->parent) row->parent->removeChild(row, 0);
+    if (firstSelectedRow == row) firstSelectedRow = nullptr;
+    if (currentRow == row) currentRow = nullptr;
+    if (hoveredRow == row) hoveredRow = nullptr;
+    QVWidget::resetForReuse(row);
+    row->item = ItemIndex::invalid();
+    row->itemFlags = 0;
+    row->setVisibility(kVisible);
+    // Every state and the separator class go: the next item the row shows
+    // takes its own from the selection and the source.
+    row->setState(0);
+    row->removeClass(QVID("separator"));
+    if (rowPool.size() < kRowPoolCap)
+        rowPool.push_back(row);
+    else
+        retiredWidgets.push_back(row);
+}
+
+// ---- the container ----
+
+QVListViewVirtualContainer::~QVListViewVirtualContainer() = default;
+
+void QVListViewVirtualContainer::insertChild(QVWidget* child, int32_t relation, QVWidget* reference,
+                                             InvokeInfo info) {
+    if (insertAllowed) return QVWidget::insertChild(child, relation, reference, info);
+    if (!refusalLogged) {
+        refusalLogged = true;
+        threadLogger().warning("QVListViewVirtual: rows come from the item source; a child widget added to "
+                               "the list was not inserted");
+    }
+}
+
+void QVListViewVirtualContainer::layoutChildren(LayoutPassContext&, bool, bool) {
+    ListBoxPush push(owner);
+    if (useColumns && !inListBoxLayout) owner->updateColumnLayout();
+    layoutPass();
+}
+
+void QVListViewVirtualContainer::onResized(WidgetSize) {
+    relayoutAll = true;
+    ListBoxPush push(owner);
+    if (useColumns) {
+        if (inListBoxLayout) return;
+        owner->updateColumnLayout();
+    }
+    layoutPass();
+}
+
+int32_t QVListViewVirtualContainer::onLayoutInvalidated(int32_t level) {
+    if (level > 1) relayoutAll = true;
+    return QVWidget::onLayoutInvalidated(level);
+}
+
+WidgetPoint QVListViewVirtualContainer::getChildTranslation() const {
+    int64_t y = int64_t(rowOffset) - overscroll(owner->scrollInfo());
+    const int32_t V = viewportHeight();
+    if (contentHeight > 0 && contentHeight < V) {
+        const AlignContent align = owner->getScrollAxisY().align;
+        if (align == AlignContent::Center) y += (V - contentHeight) / 2;
+        if (align == AlignContent::End) y += V - contentHeight;
+    }
+    return {0, int32_t(y)};
+}
+
+void QVListViewVirtualContainer::calculateContentPreferredSize(PreferredSize& out, AvailableSize available) {
+    ListBoxPush push(owner);
+    QVWidget::calculateContentPreferredSize(out, available);
+    if (!useColumns) return;
+    const PreferredSize cols = owner->getColumnsWidthRange();
+    out.minWidth = cols.minWidth;
+    out.prefWidth = cols.prefWidth;
+    out.maxWidth = std::max(cols.maxWidth, 10000);
+}
+
+QVVirtualListRow* QVListViewVirtualContainer::rowWidgetAt(int32_t row) const {
+    if (firstRealisedRow < 0 || row < firstRealisedRow || row > lastRealisedRow) return nullptr;
+    QVWidget* w = getChildAt(row - firstRealisedRow);
+    return w ? asRow(w) : nullptr;
+}
+
+QVVirtualListRow* QVListViewVirtualContainer::rowWidgetOfItem(const ItemIndex& item) const {
+    if (!item.isValid() || !(item.parentIndex() == owner->rootItem())) return nullptr;
+    QVVirtualListRow* row = rowWidgetAt(item.row);
+    return row && row->item == item ? row : nullptr;
+}
+
+// ---- geometry ----
+
+QVListViewVirtualContainer::Geometry QVListViewVirtualContainer::geometry() const {
+    Geometry g;
+    g.V = viewportHeight();
+    g.CE = std::max(cacheExtentPx, 0);
+    g.gap = std::max(owner->getRowSpacing(), 0);
+    g.padTop = std::max<int32_t>(owner->padding[1], 0);
+    g.padBottom = std::max<int32_t>(owner->padding[3], 0);
+    const ScrollInfo& s = owner->scrollInfo();
+    g.P = std::clamp(s.y, s.yMin, std::max(s.yMin, s.yMax));
+    return g;
+}
+
+int32_t QVListViewVirtualContainer::anchorMode() const {
+    const bool exception = atBottom && stickToBottom && layoutFromBottom;
+    if (atTop && stickToTop && !exception) return kAnchorTop;
+    if (exception || (atBottom && stickToBottom)) return kAnchorBottom;
+    return kAnchorKeep;
+}
+
+int32_t QVListViewVirtualContainer::pitchOf(const QVWidget* row, int32_t gap) const {
+    if (row->getVisibility() == kGone) return 0;
+    return std::max(row->rect.height + gap, -1000);
+}
+
+int32_t QVListViewVirtualContainer::measureRow(QVVirtualListRow* row) {
+    const jx::Rect c = getContentRect();
+    const int32_t W = std::clamp(c.width, 0, kMaxRowExtent);
+    int32_t h = 0;
+    if (row->getVisibility() != kGone) {
+        PreferredSize ps;
+        row->calculateLayoutConstraints(ps, AvailableSize{uint16_t(W), uint16_t(kMaxRowExtent)});
+        h = std::clamp(ps.prefHeight, 0, kMaxRowExtent);
+    }
+    row->setRect({c.x, row->rect.y, c.width, h});
+    return h;
+}
+
+QVVirtualListRow* QVListViewVirtualContainer::bindNewRow(const ItemIndex& item, QVWidget* before) {
+    QVVirtualListRow* row = owner->obtainRow(item);
+    owner->applySelectedState(row);
+    if (before)
+        QVWidget::insertChild(row, 0, before, 0);
+    else
+        QVWidget::insertChild(row, 0, nullptr, 0);
+    measureRow(row);
+    return row;
+}
+
+static void placeAt(QVWidget* row, int32_t y) {
+    row->setRect({row->rect.x, y, row->rect.width, row->rect.height});
+}
+
+void QVListViewVirtualContainer::recycleAllRows() {
+    rowOffset = 0;
+    while (QVWidget* c = lastChild()) owner->recycleRow(asRow(c));
+}
+
+void QVListViewVirtualContainer::clearEmpty() {
+    recycleAllRows();
+    averagePitch = 0;
+    contentHeight = 0;
+    forgetRealisedRange();
+    atTop = atBottom = true;
+    appliedScrollY = 0;
+    owner->setVerticalRange(0, 0);
+}
+
+// ---- the update pass ----
+
+void QVListViewVirtualContainer::applyPendingChanges() {
+    if (inPass) return;
+    FlagGuard pass(inPass);
+    FlagGuard allow(insertAllowed);
+    ItemSource* src = owner->source();
+    if (tracker.resetPending || !src) {
+        clearEmpty();
+        tracker.clear();
+        relayoutAll = true;
+        return;
+    }
+    const ItemIndex root = owner->rootItem();
+    if (!firstChild()) {
+        tracker.clear();
+        if (src->hasChildren(root)) {
+            const int32_t m = anchorMode();
+            relayoutAll = true;
+            layoutPass();
+            if (m == kAnchorBottom && owner->scrollInfo().yMax > 0) {
+                owner->scrollInfo().y = owner->scrollInfo().yMax;
+                relayoutAll = true;
+                layoutPass();
+            }
+        }
+        relayoutAll = true;
+        invalidateLayout(2, true);
+        return;
+    }
+    if (tracker.removed.empty() && tracker.inserted.empty() && tracker.changed.empty()) return;
+    rebindAtAnchor();
+    tracker.clear();
+    relayoutAll = true;
+    layoutPass();
+    invalidateLayout(2, true);
+}
+
+// Where the first realised row went: rows removed before it pull it up,
+// rows inserted before it push it down.
+static int32_t mapRow(int32_t row, RowRangeTracker& t) {
+    t.removed.normalize();
+    int32_t shift = 0;
+    for (size_t i = 0; i < t.removed.size(); ++i) {
+        const auto [a, b] = t.removed.at(i);
+        if (b < row)
+            shift += b - a + 1;
+        else if (a <= row) {
+            row = a;
+            break;
+        }
+    }
+    row -= shift;
+    for (size_t i = 0; i < t.inserted.size(); ++i) {
+        const auto [pos, count] = t.inserted.at(i);
+        if (pos <= row) row += count;
+    }
+    return row;
+}
+
+// The rows are bound again from the anchor: the first realised row keeps
+// its place on screen (or the list's top or bottom edge does), and every
+// row is bound through the same path, selection state included.
+void QVListViewVirtualContainer::rebindAtAnchor() {
+    const int32_t m = anchorMode();
+    const Geometry g = geometry();
+    const int32_t firstY = rowOffset + firstChild()->rect.y;
+    const int32_t first = mapRow(firstRealisedRow, tracker);
+    ItemSource* src = owner->source();
+    const ItemIndex root = owner->rootItem();
+    recycleAllRows();
+    const int32_t count = src->childCount(root);
+    if (count <= 0) return clearEmpty();
+    if (m == kAnchorBottom) {
+        QVVirtualListRow* row = bindNewRow(src->lastChild(root), nullptr);
+        placeAt(row, 0);
+        rowOffset = g.V - row->rect.height - g.padBottom;
+    } else {
+        const int32_t at = std::clamp(first, 0, count - 1);
+        QVVirtualListRow* row = bindNewRow(src->childAt(at, root), nullptr);
+        placeAt(row, 0);
+        rowOffset = m == kAnchorTop && at == 0 ? g.padTop : firstY;
+    }
+    appliedScrollY = g.P;
+    updateRealisedRange();
+}
+
+// ---- the layout pass ----
+
+void QVListViewVirtualContainer::layoutPass() {
+    FlagGuard allow(insertAllowed);
+    ItemSource* src = owner->source();
+    const ItemIndex root = owner->rootItem();
+    if (!src || !src->firstChild(root).isValid()) return clearEmpty();
+    if (owner->layoutGeneration != columnGeneration) {
+        columnGeneration = owner->layoutGeneration;
+        relayoutAll = true;
+    }
+    const Geometry g = geometry();
+    int64_t f = g.P - appliedScrollY;
+    if (firstChild()) {
+        if (f == 0 && !relayoutAll) return;
+        const int32_t m = anchorMode();
+        if (g.V != lastViewportHeight && lastViewportHeight > 0 &&
+            (m == kAnchorBottom || (m == kAnchorKeep && layoutFromBottom)))
+            rowOffset += g.V - lastViewportHeight;
+        QVWidget* last = lastChild();
+        const int64_t span = int64_t(last->rect.y) + last->rect.height - firstChild()->rect.y;
+        if (std::llabs(f) > span) {
+            rebuildFromEstimate(g);
+        } else {
+            if (relayoutAll) remeasureRows(g);
+            rowOffset -= int32_t(f);
+        }
+    } else {
+        rebuildFromEstimate(g);
+    }
+    fillBand(g);
+    updateRealisedRange();
+    updateScrollEstimate(g);
+    owner->updateScrollBars();
+    const Geometry after = geometry();
+    atTop = after.P <= g.padTop;
+    atBottom = after.P >= owner->scrollInfo().yMax - g.padBottom;
+    relayoutAll = false;
+    lastViewportHeight = g.V;
+}
+
+void QVListViewVirtualContainer::rebuildFromEstimate(const Geometry& g) {
+    recycleAllRows();
+    ItemSource* src = owner->source();
+    const ItemIndex root = owner->rootItem();
+    const int32_t count = src->childCount(root);
+    const int64_t S = g.P - g.padTop;
+    const int64_t R = owner->scrollInfo().yMax - g.padTop - g.padBottom;
+    appliedScrollY = g.P;
+    if (S > 0 && R > 0 && S >= R) {
+        // Past the end: the last row's bottom sits on the bottom padding.
+        QVVirtualListRow* row = bindNewRow(src->lastChild(root), nullptr);
+        placeAt(row, 0);
+        rowOffset = g.V - row->rect.height - g.padBottom;
+        return;
+    }
+    const double p = averagePitch >= 1 ? averagePitch : 0;
+    int32_t at = 0;
+    if (p > 0 && S > 0) at = int32_t(std::min<int64_t>(int64_t(std::floor(double(S) / p)), count - 1));
+    QVVirtualListRow* row = bindNewRow(src->childAt(at, root), nullptr);
+    placeAt(row, 0);
+    rowOffset = int32_t(std::llround(at * p) - S);
+}
+
+void QVListViewVirtualContainer::remeasureRows(const Geometry& g) {
+    QVWidget* first = firstChild();
+    int32_t y = first->rect.y;
+    for (QVWidget* w = first; w; w = w->nextSibling()) {
+        measureRow(asRow(w));
+        placeAt(w, y);
+        y += pitchOf(w, g.gap);
+    }
+}
+
+bool QVListViewVirtualContainer::clampToEnds(const Geometry& g) {
+    const int32_t before = rowOffset;
+    ItemSource* src = owner->source();
+    QVVirtualListRow* last = asRow(lastChild());
+    QVVirtualListRow* first = asRow(firstChild());
+    if (!src->nextSibling(last->item).isValid()) {
+        const int32_t bottom = last->rect.y + last->rect.height;
+        if (rowOffset + bottom + g.padBottom < g.V) rowOffset = g.V - bottom - g.padBottom;
+    }
+    if (first->item.row == 0 && g.padTop < rowOffset + first->rect.y) rowOffset = g.padTop - first->rect.y;
+    return rowOffset != before;
+}
+
+void QVListViewVirtualContainer::fillBand(const Geometry& g) {
+    ItemSource* src = owner->source();
+    for (int32_t round = 0; round < 2; ++round) {
+        clampToEnds(g);
+        for (;;) {
+            QVVirtualListRow* first = asRow(firstChild());
+            if (rowOffset + first->rect.y <= -g.CE) break;
+            const ItemIndex prev = src->previousSibling(first->item);
+            if (!prev.isValid()) break;
+            QVVirtualListRow* row = bindNewRow(prev, first);
+            placeAt(row, first->rect.y - pitchOf(row, g.gap));
+        }
+        for (;;) {
+            QVVirtualListRow* last = asRow(lastChild());
+            const int32_t next = last->rect.y + pitchOf(last, g.gap);
+            if (int64_t(rowOffset) + next >= int64_t(g.V) + g.CE) break;
+            const ItemIndex following = src->nextSibling(last->item);
+            if (!following.isValid()) break;
+            QVVirtualListRow* row = bindNewRow(following, nullptr);
+            placeAt(row, next);
+        }
+        if (!clampToEnds(g)) break;
+    }
+    trimBand(g);
+}
+
+void QVListViewVirtualContainer::trimBand(const Geometry& g) {
+    QVWidget* last = lastChild();
+    const int32_t L = std::min(rowOffset + last->rect.y + last->rect.height - g.V, 0);
+    while (childCount() > 1) {
+        QVWidget* first = firstChild();
+        if (rowOffset + first->rect.y + pitchOf(first, g.gap) >= L - g.CE) break;
+        owner->recycleRow(asRow(first));
+    }
+    while (childCount() > 1) {
+        QVWidget* l = lastChild();
+        const int32_t top = std::max(rowOffset + firstChild()->rect.y, 0);
+        if (rowOffset + l->rect.y <= top + g.V + g.CE) break;
+        owner->recycleRow(asRow(l));
+    }
+}
+
+void QVListViewVirtualContainer::updateRealisedRange() {
+    QVWidget* first = firstChild();
+    if (!first) {
+        forgetRealisedRange();
+        rowOffset = 0;
+        averagePitch = 0;
+        return;
+    }
+    firstRealisedRow = asRow(first)->item.row;
+    lastRealisedRow = asRow(lastChild())->item.row;
+}
+
+void QVListViewVirtualContainer::updateScrollEstimate(const Geometry& g) {
+    QVWidget* first = firstChild();
+    if (!first) return clearEmpty();
+    const int64_t over = overscroll(owner->scrollInfo());
+    QVWidget* last = lastChild();
+    const int32_t lastPitch = pitchOf(last, g.gap);
+    const int64_t H = int64_t(last->rect.y) + lastPitch - first->rect.y;
+    const int32_t n = childCount();
+    averagePitch = H > 0 ? double(H) / n : 0;
+    ItemSource* src = owner->source();
+    const int32_t count = src->childCount(owner->rootItem());
+    contentHeight = std::llround(count * averagePitch) + g.padTop + g.padBottom - g.gap;
+    const int64_t maximum = contentHeight - g.V;
+    if (maximum <= 0) {
+        appliedScrollY = 0;
+        owner->setVerticalRange(0, 0);
+        return;
+    }
+    const bool lastIsEnd = !src->nextSibling(asRow(last)->item).isValid();
+    const int32_t lastBottom = rowOffset + last->rect.y + last->rect.height;
+    const int32_t firstTop = rowOffset + first->rect.y;
+    int64_t pos;
+    if (firstRealisedRow == 0 && firstTop >= -g.CE && !(lastIsEnd && lastBottom <= g.V)) {
+        pos = g.padTop - firstTop;
+    } else if (lastIsEnd && lastBottom <= g.V + g.CE) {
+        pos = maximum - (lastBottom - g.V) - g.padBottom;
+    } else {
+        const int32_t cover = std::clamp(-firstTop, 0, g.CE);
+        const int32_t firstPitch = pitchOf(first, g.gap);
+        const double b = firstPitch < 1 ? 0.0 : double(-cover - firstTop) / firstPitch;
+        pos = std::llround((firstRealisedRow + b) * averagePitch) + g.padTop + cover;
+    }
+    pos = std::clamp<int64_t>(pos, 0, maximum);
+    appliedScrollY = pos;
+    owner->setVerticalRange(maximum, pos + over);
+}
+
+} // namespace qv
