@@ -75,6 +75,11 @@ QVWidget* WidgetsReader::createWidget(QVWidget* parent, QVNode* node, const Crea
     QVWidget* widget = entry->create();
     if (!widget) return nullptr;
     widget->onInflate(&info);
+    if (info.target && !widget->parent) {
+        // The parent refused the widget (it has logged why): nothing owns it.
+        delete widget;
+        return nullptr;
+    }
     widget->makeCreationScope();
     {
         BatchFlag batch(widget);

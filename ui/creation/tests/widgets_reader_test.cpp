@@ -566,3 +566,43 @@ TEST_F(WidgetsReaderTest, GoldenPanel) {
 
 } // namespace
 } // namespace qv
+
+namespace qv {
+namespace {
+
+// A container that takes no children, and a child that counts its deaths.
+class RefusingBox : public QVWidget {
+    QVOBJECT(RefusingBox, QVWidget)
+public:
+    void insertChild(QVWidget*, int32_t, QVWidget*, InvokeInfo) override {}
+    void addChild(QVWidget*, int32_t, QVWidget*, InvokeInfo) override {}
+};
+int gMortalDeaths = 0;
+class MortalWidget : public QVWidget {
+    QVOBJECT(MortalWidget, QVWidget)
+public:
+    ~MortalWidget() override { ++gMortalDeaths; }
+};
+
+TEST_F(WidgetsReaderTest, ChildThatNoParentTookIsDeleted) {
+    WidgetFactoryRegistry& factories = processWidgetFactories();
+    if (!factories.findFactory("RefusingBox")) factories.registerClass<RefusingBox>("RefusingBox", 0);
+    if (!factories.findFactory("MortalWidget")) factories.registerClass<MortalWidget>("MortalWidget", 0);
+    gMortalDeaths = 0;
+    QVWidget* box = load("RefusingBox\n\tMortalWidget\n\t\tMortalWidget\n\tMortalWidget\n");
+    ASSERT_NE(jx::typedObjectCast<RefusingBox>(box), nullptr);
+    EXPECT_EQ(box->childCount(), 0);
+    // Both refused children are gone; the first one's own child is never
+    // created.
+    EXPECT_EQ(gMortalDeaths, 2);
+    // A parent that takes its children keeps them.
+    root.deleteAllChildren();
+    gMortalDeaths = 0;
+    QVWidget* plain = load("QVWidget\n\tMortalWidget\n");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->childCount(), 1);
+    EXPECT_EQ(gMortalDeaths, 0);
+}
+
+} // namespace
+} // namespace qv

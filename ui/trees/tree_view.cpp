@@ -1,0 +1,363 @@
+// The tree view's row pool: acquiring, binding and releasing rows and their
+// child containers, expander visibility and indentation.
+#include "ui/trees/tree_view.h"
+
+#include <algorithm>
+
+#include "base/logger.h"
+#include "base/process_services.h"
+#include "ui/widgets/button.h"
+
+namespace qv {
+
+namespace {
+constexpr uint32_t kFlagSeparator = 0x2, kFlagDisabled = 0x20, kFlagHidden = 0x40,
+                   kFlagChildrenUnknown = 0x100;
+
+int32_t scaleDesign(int32_t v, float dpiScale) {
+    if (v <= kUnsetLength || v == 0) return v;
+    const int64_t dpi = int64_t(dpiScale * 96.0f + 0.5f);
+    return int32_t(std::clamp<int64_t>((int64_t(v) * dpi + 48) / 96, -32767, 32767));
+}
+} // namespace
+
+QV_CSS_TYPE_NAMED(QVTreeView)
+
+QVTreeView::QVTreeView() {
+    insertChild(&rowContainer, 0, nullptr, 0);
+}
+
+QVTreeView::~QVTreeView() {
+    viewer_.setSource(nullptr);
+    selection.setSource(nullptr);
+    rowContainer.releaseAllRows();
+    for (QVVirtualTreeRow* r : freeRows) delete r;
+    freeRows.clear();
+    destroyRetiredWidgets();
+    removeChild(&rowContainer, 0);
+}
+
+void QVTreeView::setSource(ItemSource* src) {
+    if (src == source()) return;
+    rowContainer.releaseAllRows();
+    viewer_.setSource(src);
+    selection.setSource(src);
+    treeState.setSource(src);
+    treeState.setRootItem(src ? src->rootIndex() : ItemIndex{});
+    destroyRetiredWidgets();
+}
+
+void QVTreeView::layoutChildren(LayoutPassContext& context, bool force, bool underTransform) {
+    destroyRetiredWidgets();
+    QVListBoxBase::layoutChildren(context, force, underTransform);
+}
+
+void QVTreeView::setTree(bool on) {
+    if (bool(tree) == on) return;
+    tree = on ? 1 : 0;
+    rowContainer.releaseAllRows();
+    invalidateLayout(2, true);
+}
+
+void QVTreeView::onRowBound(QVVirtualTreeRow*) {}
+void QVTreeView::onRowExpansionChanged(QVVirtualTreeRow*) {}
+
+void QVTreeView::noteStructureChange() {
+    ++structureGeneration;
+}
+
+void QVTreeView::retireWidget(QVWidget* widget) {
+    if (widget) rowsToDestroy.push_back(widget);
+}
+
+void QVTreeView::destroyRetiredWidgets() {
+    std::vector<QVWidget*> doomed;
+    doomed.swap(rowsToDestroy);
+    for (QVWidget* w : doomed) {
+        if (w->parent) w->parent->removeChild(w, 0);
+        delete w;
+    }
+}
+
+void QVTreeView::noteRefusedChild(QVWidget* child) {
+    if (refusedLogged) return;
+    refusedLogged = 1;
+    jx::ImmutableString type;
+    if (child) child->getCssTypeName(type);
+    threadLogger().log(
+        jx::kLogWarning,
+        "QVTreeView: a %s cannot be a child of the row container; rows come from the item source",
+        type.c_str());
+}
+
+// ---- expander and indentation ----
+
+bool QVTreeView::isExpanderShown(const ItemIndex& item) {
+    if (!tree || expanderIndent == ExpanderIndent::None || !item.source || !item.isValid()) return false;
+    if (item.source->hasChildren(item)) return true;
+    return showExpanderWhenUnknown && (item.source->getItemFlags(item) & kFlagChildrenUnknown);
+}
+
+int32_t QVTreeView::indentStep() const {
+    return scaleDesign(indentPerLevel, getScale());
+}
+
+int32_t QVTreeView::rowIndent(const QVVirtualTreeRow* row) {
+    if (!tree || !row) return 0;
+    return indentStep() * int32_t(row->depth());
+}
+
+int32_t QVTreeView::rowContentIndent(QVVirtualTreeRow* row) {
+    if (!tree || !row) return 0;
+    const int32_t indent = rowIndent(row);
+    if (expanderIndent == ExpanderIndent::None) return indent;
+    if (expanderIndent == ExpanderIndent::Branch && row->expander.getVisibility() != kVisible) return indent;
+    const PreferredSize p = measureWidget(row->expander, {kUnconstrained, kUnconstrained});
+    return p.prefWidth + indent;
+}
+
+void QVTreeView::refreshExpanders() {
+    for (QVVirtualTreeRow* r = rowContainer.rowAt(0); r; r = r->nextRowInOrder(false)) {
+        r->expander.setVisibility(isExpanderShown(r->item) ? kVisible : kInvisible);
+        r->innerRow.invalidateLayout(2, false);
+        r->invalidateLayout(2, false);
+    }
+    invalidate();
+}
+
+void QVTreeView::setTreeLines(bool on) {
+    if (bool(treeLines) == on) return;
+    treeLines = on ? 1 : 0;
+    rowContainer.invalidate();
+}
+
+void QVTreeView::setIgnoreHideFlag(bool on) {
+    if (bool(ignoreHideFlag) == on) return;
+    ignoreHideFlag = on ? 1 : 0;
+    for (QVVirtualTreeRow* r = rowContainer.rowAt(0); r; r = r->nextRowInOrder(false))
+        bindRow(r, r->item, kBindFlags);
+}
+
+void QVTreeView::setShowExpanderWhenUnknown(bool on) {
+    if (bool(showExpanderWhenUnknown) == on) return;
+    showExpanderWhenUnknown = on ? 1 : 0;
+    refreshExpanders();
+}
+
+void QVTreeView::setExpanderIndent(ExpanderIndent mode) {
+    if (mode == expanderIndent) return;
+    expanderIndent = mode;
+    refreshExpanders();
+}
+
+// ---- rows ----
+
+QVVirtualTreeRow* QVTreeView::acquireRow(const ItemIndex& item, uint32_t depth) {
+    QVVirtualTreeRow* row = nullptr;
+    if (!freeRows.empty()) {
+        row = freeRows.back();
+        freeRows.pop_back();
+    } else {
+        row = new QVVirtualTreeRow(this);
+    }
+    row->setDepth(depth);
+    row->innerRow.setListBox(this);
+    bindRow(row, item, kBindAll);
+    applyCachedStates(row);
+    onRowBound(row);
+    return row;
+}
+
+void QVTreeView::applyCachedStates(QVVirtualTreeRow* row) {
+    const ItemIndex& item = row->item;
+    if (item.isValid() && selection.currentItem().index() == item) {
+        currentRow = row;
+        if (widgetState & kStateFocused) row->innerRow.setStateBits(kStateFocused, true);
+    }
+    if (item.isValid() && selection.firstSelectedItem().index() == item) {
+        firstSelectedRow = row;
+        row->innerRow.setStateBits(kStateSelected, true);
+    }
+    if (item.isValid() && hoveredItem.index() == item) {
+        hoveredRow = row;
+        row->innerRow.setStateBits(kStateHovered, true);
+    }
+}
+
+void QVTreeView::bindRow(QVVirtualTreeRow* row, const ItemIndex& item, uint32_t bits) {
+    const uint32_t flags = item.isValid() && item.source ? item.source->getItemFlags(item) : 0;
+    row->expander.setVisibility(isExpanderShown(item) ? kVisible : kInvisible);
+    const bool full = bits & kBindFull;
+    if ((flags & kFlagHidden) && !ignoreHideFlag) {
+        row->setVisibility(kGone);
+        if (row->childContainer) row->childContainer->releaseAllRows();
+        row->setRect({row->rect.x, row->rect.y, row->rect.width, 0});
+    } else if (full || ((flags ^ row->itemFlags) & kFlagHidden) || row->getVisibility() == kGone) {
+        row->setVisibility(kVisible);
+    }
+    if (full || !(item == row->item)) {
+        bits |= kBindItem;
+        row->item = item;
+    }
+    if (full || flags != row->itemFlags) {
+        bits |= kBindFlags;
+        row->itemFlags = flags;
+    }
+    row->innerRow.setStateBits(kStateDisabled, flags & kFlagDisabled);
+    QVListRow& inner = row->innerRow;
+    const bool separator = flags & kFlagSeparator;
+    if (separator) {
+        inner.addClass(QVID("separator"));
+        for (QVWidget* c = inner.lastChild(); c;) {
+            QVWidget* prev = c->previousSibling();
+            if (c != &row->expander) releaseCell(&inner, c);
+            c = prev;
+        }
+        row->expander.setVisibility(kGone);
+    } else {
+        inner.removeClass(QVID("separator"));
+    }
+    viewer_.updateItemWidget(bits, item, &inner);
+    if (!separator && row->getVisibility() == kVisible && row->opacity > 0.0f) buildCells(row, item);
+    row->layoutValid = 0;
+    row->invalidateLayout(2, true);
+}
+
+void QVTreeView::releaseCell(QVListRow* inner, QVWidget* cell) {
+    inner->removeChild(cell, 0);
+    retireWidget(cell);
+}
+
+void QVTreeView::buildCells(QVVirtualTreeRow* row, const ItemIndex& item) {
+    QVListRow& inner = row->innerRow;
+    auto nextCell = [&](QVWidget* from) {
+        while (from && from == &row->expander) from = from->nextSibling();
+        return from;
+    };
+    QVWidget* existing = nextCell(inner.firstChild());
+    const int32_t columns = item.source ? item.source->getColumnCount() : 0;
+    for (int32_t col = 0; col < columns;) {
+        int32_t span = 1;
+        QVWidget* cell = item.isValid() ? viewer_.createItemWidget(item, col, existing, span) : nullptr;
+        if (!cell) break;
+        if (span < 1) span = columns - col;
+        if (cell != existing) {
+            inner.insertChild(cell, 0, existing, 0);
+            if (existing) {
+                QVWidget* after = nextCell(existing->nextSibling());
+                releaseCell(&inner, existing);
+                existing = after;
+            }
+        } else {
+            existing = nextCell(existing->nextSibling());
+        }
+        inner.setChildColumnSpan(cell, span);
+        col += span;
+    }
+    while (existing) {
+        QVWidget* after = nextCell(existing->nextSibling());
+        releaseCell(&inner, existing);
+        existing = after;
+    }
+}
+
+void QVTreeView::releaseChildContainer(QVVirtualTreeRow* row) {
+    if (!row || !row->childContainer) return;
+    QVTreeViewContainer* c = row->childContainer;
+    c->releaseAllRows();
+    row->removeChild(c, 0);
+    row->childContainer = nullptr;
+    delete c;
+}
+
+void QVTreeView::createChildContainer(QVVirtualTreeRow* row) {
+    if (!tree || !row || row->childContainer) return;
+    auto* c = new QVTreeViewContainer(this, row->depth() + 1, false);
+    row->childContainer = c;
+    row->insertChild(c, 1, &row->innerRow, 0);
+}
+
+void QVTreeView::collapseRow(QVVirtualTreeRow* row) {
+    if (row) row->setExpanded(false, true);
+}
+
+void QVTreeView::releaseRow(QVVirtualTreeRow* row) {
+    if (!row) return;
+    releaseChildContainer(row);
+    if (row->parent) row->parent->removeChild(row, 0);
+    if (currentRow.get() == row) currentRow = nullptr;
+    if (firstSelectedRow.get() == row) firstSelectedRow = nullptr;
+    if (hoveredRow.get() == row) hoveredRow = nullptr;
+    if (row->node != 0xFFFF) {
+        ListviewTreeState::Node n = treeState.cursor(row->node);
+        if (n.data().data.rowWidget.get() == row) n.data().data.rowWidget = nullptr;
+    }
+    row->resetForPool();
+    if (int32_t(freeRows.size()) < kMaxFreeRows)
+        freeRows.push_back(row);
+    else
+        retireWidget(row);
+}
+
+// ---- traversal ----
+
+QVVirtualTreeRow* QVTreeView::firstVisibleRow() {
+    const int32_t top = int32_t(getScrollInfo().y);
+    for (QVVirtualTreeRow* r = rowContainer.rowAt(0); r; r = r->nextRowInOrder(true)) {
+        const jx::Rect rr =
+            r->convertRectToAncestor({0, 0, r->rect.width, r->ownHeight()}, &rowContainer, false);
+        if (rr.y + rr.height > top - rowContainer.origin) return r;
+    }
+    return nullptr;
+}
+
+QVVirtualTreeRow* QVTreeView::lastVisibleRow() {
+    return rowContainer.lastRowInOrder(true);
+}
+
+// ---- source notifications ----
+
+void QVTreeView::Viewer::onSourceDeleted() {
+    view_.rowContainer.releaseAllRows();
+    view_.treeState.setSource(nullptr);
+}
+
+void QVTreeView::Viewer::beforeSourceChange() {
+    view_.rowContainer.releaseAllRows();
+    view_.treeState.setSource(nullptr);
+}
+
+void QVTreeView::Viewer::afterSourceChange() {
+    view_.treeState.setSource(source());
+}
+
+void QVTreeView::Viewer::beginInsert(const ItemIndex& parent, const ItemRangeList& ranges) {
+    view_.treeState.prepareInsert(parent, ranges);
+}
+
+void QVTreeView::Viewer::beginRemove(const ItemIndex& parent, const ItemRangeList& ranges) {
+    view_.treeState.prepareRemove(parent, ranges);
+}
+
+void QVTreeView::Viewer::beginReorder(std::span<const ItemRef> parents) {
+    view_.treeState.prepareReorder(parents);
+}
+
+void QVTreeView::Viewer::endReset() {
+    view_.rowContainer.releaseAllRows();
+    view_.treeState.endReset();
+}
+
+void QVTreeView::Viewer::endInsert(const ItemIndex& parent, const ItemRangeList&) {
+    view_.treeState.endInsert(parent);
+}
+
+void QVTreeView::Viewer::endRemove(const ItemIndex& parent, const ItemRangeList&) {
+    view_.treeState.endRemove(parent);
+}
+
+void QVTreeView::Viewer::endReorder(std::span<const ItemRef>) {
+    view_.treeState.endReorder();
+}
+
+} // namespace qv
