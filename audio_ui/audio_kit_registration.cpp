@@ -3,8 +3,10 @@
 #include <new>
 
 #include "audio_ui/knob.h"
+#include "audio_ui/playable_keyboard.h"
 #include "audio_ui/selector.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/properties/property_view.h"
 
 namespace qv {
 
@@ -67,6 +69,7 @@ AudioKitClass* rows() {
         filled = true;
         table[0] = kitClass<QVKnob>("QVKnob", 2, &knobPropertyTable);
         table[17] = kitClass<QVSelector>("QVSelector", 2, &selectorPropertyTable);
+        table[27] = kitClass<QVPlayableKeyboard>("QVPlayableKeyboard", 0, &widgetPropertyTable);
     }
     return table;
 }
