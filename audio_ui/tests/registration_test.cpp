@@ -5,6 +5,7 @@
 #include "audio_ui/audio_kit_registration.h"
 #include "audio_ui/knob.h"
 #include "audio_ui/playable_keyboard.h"
+#include "audio_ui/sprite_button.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_base.h"
 #include "ui/properties/property_view.h"
@@ -92,8 +93,11 @@ TEST(AudioKitRegistration, KitWidgetRows) {
         int32_t valueType;
         PropertyTable* table;
         const char* className;
+        bool focusable;
     } rows[] = {
-        {28, QVPlayableKeyboard::staticTypeId(), 0, widgetPropertyTable(), "QVPlayableKeyboard"},
+        {16, QVSpriteButton::staticTypeId(), 4, spriteButtonPropertyTable(), "QVSpriteButton", true},
+        {17, QVLed::staticTypeId(), 2, ledPropertyTable(), "QVLed", false},
+        {28, QVPlayableKeyboard::staticTypeId(), 0, widgetPropertyTable(), "QVPlayableKeyboard", false},
     };
     WidgetFactoryRegistry registry;
     registerAudioKitWidgets(registry);
@@ -106,7 +110,7 @@ TEST(AudioKitRegistration, KitWidgetRows) {
         QVWidget* made = e->create();
         ASSERT_NE(made, nullptr);
         EXPECT_STREQ(made->getClassName(), r.className);
-        EXPECT_FALSE(made->flags & QVWidget::kFocusable) << r.className;
+        EXPECT_EQ((made->flags & QVWidget::kFocusable) != 0, r.focusable) << r.className;
         delete made;
     }
 }
