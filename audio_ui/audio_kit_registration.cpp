@@ -3,8 +3,11 @@
 #include <new>
 
 #include "audio_ui/knob.h"
+#include "audio_ui/playable_keyboard.h"
 #include "audio_ui/selector.h"
+#include "audio_ui/sprite_button.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/properties/property_view.h"
 
 namespace qv {
 
@@ -66,7 +69,10 @@ AudioKitClass* rows() {
     if (!filled) {
         filled = true;
         table[0] = kitClass<QVKnob>("QVKnob", 2, &knobPropertyTable);
+        table[15] = kitClass<QVSpriteButton>("QVSpriteButton", 4, &spriteButtonPropertyTable);
+        table[16] = kitClass<QVLed>("QVLed", 2, &ledPropertyTable);
         table[17] = kitClass<QVSelector>("QVSelector", 2, &selectorPropertyTable);
+        table[27] = kitClass<QVPlayableKeyboard>("QVPlayableKeyboard", 0, &widgetPropertyTable);
     }
     return table;
 }

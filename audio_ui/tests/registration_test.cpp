@@ -4,6 +4,8 @@
 
 #include "audio_ui/audio_kit_registration.h"
 #include "audio_ui/knob.h"
+#include "audio_ui/playable_keyboard.h"
+#include "audio_ui/sprite_button.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_base.h"
 #include "ui/properties/property_view.h"
@@ -81,6 +83,36 @@ TEST(AudioKitRegistration, ProvidedRowsAreRegisteredInTableOrder) {
         last = row;
     }
     EXPECT_EQ(fresh.entryAt(0).name, "QVKnob");
+}
+
+// The kit's own rows beyond the knob: name, class, value type and table.
+TEST(AudioKitRegistration, KitWidgetRows) {
+    struct Row {
+        size_t row;
+        jx::TypeId typeId;
+        int32_t valueType;
+        PropertyTable* table;
+        const char* className;
+        bool focusable;
+    } rows[] = {
+        {16, QVSpriteButton::staticTypeId(), 4, spriteButtonPropertyTable(), "QVSpriteButton", true},
+        {17, QVLed::staticTypeId(), 2, ledPropertyTable(), "QVLed", false},
+        {28, QVPlayableKeyboard::staticTypeId(), 0, widgetPropertyTable(), "QVPlayableKeyboard", false},
+    };
+    WidgetFactoryRegistry registry;
+    registerAudioKitWidgets(registry);
+    for (const Row& r : rows) {
+        const WidgetFactoryEntry* e = registry.findFactory(kAudioKitRowNames[r.row - 1]);
+        ASSERT_NE(e, nullptr) << r.row;
+        EXPECT_EQ(e->typeId, r.typeId) << r.row;
+        EXPECT_EQ(e->valueType, r.valueType) << r.row;
+        EXPECT_EQ(e->properties, r.table) << r.row;
+        QVWidget* made = e->create();
+        ASSERT_NE(made, nullptr);
+        EXPECT_STREQ(made->getClassName(), r.className);
+        EXPECT_EQ((made->flags & QVWidget::kFocusable) != 0, r.focusable) << r.className;
+        delete made;
+    }
 }
 
 } // namespace
