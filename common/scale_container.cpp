@@ -2,15 +2,14 @@
 #include "common/scale_container.h"
 
 #include <cmath>
-#include <cstdio>
 #include <limits>
-#include <optional>
 
 #include "ui/creation/widgets_reader.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
 #include "ui/widgets/button_properties.h"
+#include "ui/widgets/scale_property.h"
 
 namespace qv {
 
@@ -25,30 +24,13 @@ int32_t roundEdge(double v) {
     return int32_t(r);
 }
 
-using ScaleDetail =
-    PropertyDetailT<decltype(&QVScaleContainer::setScaleFactor), decltype(&QVScaleContainer::scaleFactor)>;
-
 // "scale": shown with four significant digits; takes only numbers.
-class ScaleFactorProperty : public ScaleDetail {
+class ScaleFactorProperty : public ScaleFactorPropertyT<decltype(&QVScaleContainer::setScaleFactor),
+                                                        decltype(&QVScaleContainer::scaleFactor)> {
 public:
     ScaleFactorProperty()
-        : ScaleDetail(jx::ImmutableString("scale"), &QVScaleContainer::setScaleFactor,
-                      &QVScaleContainer::scaleFactor, "QVScaleContainer") {}
-    void getValueText(const PropertyContext& context, jx::ImmutableString& out, bool display) const override {
-        const std::optional<double> v = getValue(context, display);
-        if (!v) return out.clear();
-        char text[32];
-        std::snprintf(text, sizeof text, "%.4g", *v);
-        out = jx::ImmutableString(text);
-    }
-    bool setValueVariant(const PropertyContext& context, const jx::Variant& in) const override {
-        const uint32_t t = in.type();
-        if (t != jx::kVariantDouble && t != jx::kVariantInt && t != jx::kVariantUInt64) return false;
-        double v = 0;
-        if (!in.tryGetDouble(v)) return false;
-        setValue(context, v);
-        return true;
-    }
+        : ScaleFactorPropertyT(&QVScaleContainer::setScaleFactor, &QVScaleContainer::scaleFactor,
+                               "QVScaleContainer") {}
 };
 
 } // namespace

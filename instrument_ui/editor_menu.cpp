@@ -13,7 +13,7 @@ void setEditorMenuOpener(EditorMenuOpener opener) {
     menuOpener.store(opener);
 }
 
-bool openEditorMenu(const EditorMenuRequest& request) {
+bool openEditorMenu(const MenuOpenRequest& request) {
     const EditorMenuOpener opener = menuOpener.load();
     return opener && request.items && opener(request);
 }

@@ -10,7 +10,7 @@ namespace qv {
 class QVWidget;
 class MenuItemSource;
 
-struct EditorMenuRequest {
+struct MenuOpenRequest {
     // Receives the menu's Click events (the item's id in refId).
     QVWidget* target = nullptr;
     QVID menuId;
@@ -21,9 +21,9 @@ struct EditorMenuRequest {
     WidgetPoint point;
 };
 
-using EditorMenuOpener = bool (*)(const EditorMenuRequest& request);
+using EditorMenuOpener = bool (*)(const MenuOpenRequest& request);
 // Installs (or with null removes) the opener.
 void setEditorMenuOpener(EditorMenuOpener opener);
-bool openEditorMenu(const EditorMenuRequest& request);
+bool openEditorMenu(const MenuOpenRequest& request);
 
 } // namespace qv

@@ -136,7 +136,7 @@ void ParamComboBox::setValueDouble(double value) {
 }
 
 bool ParamComboBox::openMenu() {
-    EditorMenuRequest request;
+    MenuOpenRequest request;
     request.target = this;
     request.menuId = QVID("param-combo-menu");
     request.items = items_.get();

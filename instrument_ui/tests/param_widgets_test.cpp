@@ -198,8 +198,8 @@ const qva::PluginDescriptor& fourStepDescriptor() {
 }
 
 struct OpenedMenus {
-    static inline std::vector<EditorMenuRequest> requests;
-    static bool open(const EditorMenuRequest& r) {
+    static inline std::vector<MenuOpenRequest> requests;
+    static bool open(const MenuOpenRequest& r) {
         requests.push_back(r);
         return true;
     }

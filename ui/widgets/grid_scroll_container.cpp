@@ -11,6 +11,7 @@
 #include "ui/properties/property_view.h"
 #include "ui/widgets/button_properties.h"
 #include "ui/widgets/ruler.h"
+#include "ui/widgets/scale_property.h"
 
 namespace qv {
 
@@ -106,30 +107,13 @@ void QVGridScrollContainer::paintContentBackground(DrawList& painter, PaintProps
 
 namespace {
 
-using ScaleDetail = PropertyDetailT<decltype(&QVRenderScaleContainer::setRenderScale),
-                                    decltype(&QVRenderScaleContainer::getRenderScale)>;
-
 // "scale": printed with four significant digits; takes only numbers.
-class ScaleProperty : public ScaleDetail {
+class ScaleProperty : public ScaleFactorPropertyT<decltype(&QVRenderScaleContainer::setRenderScale),
+                                                  decltype(&QVRenderScaleContainer::getRenderScale)> {
 public:
     ScaleProperty()
-        : ScaleDetail(jx::ImmutableString("scale"), &QVRenderScaleContainer::setRenderScale,
-                      &QVRenderScaleContainer::getRenderScale, "QVRenderScaleContainer") {}
-    void getValueText(const PropertyContext& context, jx::ImmutableString& out, bool display) const override {
-        const std::optional<double> v = getValue(context, display);
-        if (!v) return out.clear();
-        char text[32];
-        std::snprintf(text, sizeof text, "%.4g", *v);
-        out = jx::ImmutableString(text);
-    }
-    bool setValueVariant(const PropertyContext& context, const jx::Variant& in) const override {
-        const uint32_t t = in.type();
-        if (t != jx::kVariantDouble && t != jx::kVariantInt && t != jx::kVariantUInt64) return false;
-        double v = 0;
-        if (!in.tryGetDouble(v)) return false;
-        setValue(context, v);
-        return true;
-    }
+        : ScaleFactorPropertyT(&QVRenderScaleContainer::setRenderScale,
+                               &QVRenderScaleContainer::getRenderScale, "QVRenderScaleContainer") {}
 };
 
 } // namespace
