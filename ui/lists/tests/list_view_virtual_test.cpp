@@ -365,6 +365,7 @@ TEST_F(VirtualListReader, ResourceTextSetsEveryKeyAndShowsItsOwnItems) {
     EXPECT_EQ(view->getCacheExtent(), 30);
     EXPECT_EQ(view->source(), &view->itemList) << "its own items, with no other source";
     EXPECT_EQ(view->itemList.childCount(view->itemList.rootIndex()), 3);
+    EXPECT_EQ(view->getValue(), 2) << "\"value\" selects that row";
     view->setRect({0, 0, 200, 100});
     layout();
     EXPECT_EQ(realised(), 3);
