@@ -48,6 +48,11 @@ TEST_F(VirtualListView, WithoutASourceNothingIsShownSelectedOrScrolled) {
     EXPECT_FALSE(view->activateItem(item(0), 1)) << "an item of another source";
     EXPECT_FALSE(view->scrollItemIntoView(item(0)));
     EXPECT_FALSE(view->activateItem(ItemIndex::invalid(), 1));
+    // Focusable, clicked by the commit key, never the default focus; no key focus among the rows.
+    EXPECT_TRUE(view->flags & QVWidget::kFocusable);
+    EXPECT_TRUE(view->flags & QVWidget::kClickOnCommitKey);
+    EXPECT_TRUE(view->flags2 & QVWidget::kNoDefaultFocus);
+    EXPECT_TRUE(view->rowContainer.flags2 & QVWidget::kNavigationLeaf);
 }
 
 TEST_F(VirtualListView, SettingTheSameSourceAgainChangesNothing) {
