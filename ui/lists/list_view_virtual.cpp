@@ -44,6 +44,8 @@ QVListViewVirtual::QVListViewVirtual() {
     rowContainer.setRectInMargins(root.getContentRect());
     root.insertChild(&rowContainer, 0, nullptr, 0);
     flags |= kFocusable | kClickOnCommitKey;
+    flags2 |= kNoDefaultFocus;
+    rowContainer.flags2 |= kNavigationLeaf;
     setSelectionSource(&selection);
 }
 

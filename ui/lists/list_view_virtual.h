@@ -118,8 +118,8 @@ public:
     ItemIndex rootItem() const;
     bool selectItem(const ItemIndex& item, SelectReason reason);
     void selectRow(int32_t row, SelectReason reason);
-    void setValue(int32_t row);
-    int32_t getValue() const;
+    void setValue(int32_t row) override;
+    int32_t getValue() const override;
     bool activateItem(const ItemIndex& item, int32_t count);
     bool scrollItemIntoView(const ItemIndex& item, int32_t marginTop = 0, int32_t marginBottom = 0);
     bool scrollToCurrentItem();

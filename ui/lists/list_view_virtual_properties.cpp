@@ -77,10 +77,11 @@ void QVListViewVirtual::onInflate(const ResourceNode* info) {
         setClickMode(ListClickMode(readEnumAttribute<int32_t>(&node, "click-mode", int32_t(clickMode),
                                                               EnumNames<ListClickMode>::table(), logger)));
     }
-    QVListBoxBase::onInflate(info);
     // Items written in the resource text are shown until code attaches
-    // another source.
+    // another source; attached before the base attributes so that a
+    // "value" selects one of them.
     if (ownItems && !source()) setSourceAndRoot(&itemList, itemList.rootIndex(), nullptr);
+    QVListBoxBase::onInflate(info);
 }
 
 } // namespace qv

@@ -13,8 +13,6 @@ namespace qv {
 
 namespace {
 
-constexpr uint32_t kAllSides =
-    QVWidget::kGravityLeft | QVWidget::kGravityRight | QVWidget::kGravityTop | QVWidget::kGravityBottom;
 constexpr uint32_t kFlagSeparator = 0x02, kFlagDisabled = 0x20, kFlagHidden = 0x40;
 constexpr int32_t kMaxRowExtent = 30000;
 enum : int32_t { kAnchorTop = 0, kAnchorBottom = 1, kAnchorKeep = 2 };

@@ -48,6 +48,11 @@ TEST_F(VirtualListView, WithoutASourceNothingIsShownSelectedOrScrolled) {
     EXPECT_FALSE(view->activateItem(item(0), 1)) << "an item of another source";
     EXPECT_FALSE(view->scrollItemIntoView(item(0)));
     EXPECT_FALSE(view->activateItem(ItemIndex::invalid(), 1));
+    // Focusable, clicked by the commit key, never the default focus; no key focus among the rows.
+    EXPECT_TRUE(view->flags & QVWidget::kFocusable);
+    EXPECT_TRUE(view->flags & QVWidget::kClickOnCommitKey);
+    EXPECT_TRUE(view->flags2 & QVWidget::kNoDefaultFocus);
+    EXPECT_TRUE(view->rowContainer.flags2 & QVWidget::kNavigationLeaf);
 }
 
 TEST_F(VirtualListView, SettingTheSameSourceAgainChangesNothing) {
@@ -365,6 +370,7 @@ TEST_F(VirtualListReader, ResourceTextSetsEveryKeyAndShowsItsOwnItems) {
     EXPECT_EQ(view->getCacheExtent(), 30);
     EXPECT_EQ(view->source(), &view->itemList) << "its own items, with no other source";
     EXPECT_EQ(view->itemList.childCount(view->itemList.rootIndex()), 3);
+    EXPECT_EQ(view->getValue(), 2) << "\"value\" selects that row";
     view->setRect({0, 0, 200, 100});
     layout();
     EXPECT_EQ(realised(), 3);
