@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "audio_ui/audio_kit_registration.h"
+#include "audio_ui/icon_button.h"
 #include "audio_ui/knob.h"
 #include "audio_ui/playable_keyboard.h"
 #include "audio_ui/sprite_button.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_base.h"
 #include "ui/properties/property_view.h"
+#include "ui/widgets/button_properties.h"
 
 namespace qv {
 namespace {
@@ -98,6 +100,7 @@ TEST(AudioKitRegistration, KitWidgetRows) {
         {16, QVSpriteButton::staticTypeId(), 4, spriteButtonPropertyTable(), "QVSpriteButton", true},
         {17, QVLed::staticTypeId(), 2, ledPropertyTable(), "QVLed", false},
         {28, QVPlayableKeyboard::staticTypeId(), 0, widgetPropertyTable(), "QVPlayableKeyboard", false},
+        {30, QVIconButton::staticTypeId(), 3, buttonPropertyTable(), "QVIconButton", false},
     };
     WidgetFactoryRegistry registry;
     registerAudioKitWidgets(registry);
