@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "audio_ui/hardware_key.h"
 #include "audio_ui/icon_button.h"
 #include "audio_ui/knob.h"
 #include "audio_ui/playable_keyboard.h"
@@ -76,6 +77,7 @@ AudioKitClass* rows() {
         table[17] = kitClass<QVSelector>("QVSelector", 2, &selectorPropertyTable);
         table[27] = kitClass<QVPlayableKeyboard>("QVPlayableKeyboard", 0, &widgetPropertyTable);
         table[29] = kitClass<QVIconButton>("QVIconButton", 3, &buttonPropertyTable);
+        table[36] = kitClass<QVHardwareKey>("QVHardwareKey", 0, &widgetPropertyTable);
     }
     return table;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audio_ui/audio_kit_registration.h"
+#include "audio_ui/hardware_key.h"
 #include "audio_ui/icon_button.h"
 #include "audio_ui/knob.h"
 #include "audio_ui/playable_keyboard.h"
@@ -101,6 +102,7 @@ TEST(AudioKitRegistration, KitWidgetRows) {
         {17, QVLed::staticTypeId(), 2, ledPropertyTable(), "QVLed", false},
         {28, QVPlayableKeyboard::staticTypeId(), 0, widgetPropertyTable(), "QVPlayableKeyboard", false},
         {30, QVIconButton::staticTypeId(), 3, buttonPropertyTable(), "QVIconButton", false},
+        {37, QVHardwareKey::staticTypeId(), 0, widgetPropertyTable(), "QVHardwareKey", false},
     };
     WidgetFactoryRegistry registry;
     registerAudioKitWidgets(registry);
