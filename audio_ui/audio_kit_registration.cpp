@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "audio_ui/encoder.h"
 #include "audio_ui/hardware_key.h"
 #include "audio_ui/icon_button.h"
 #include "audio_ui/knob.h"
@@ -77,6 +78,7 @@ AudioKitClass* rows() {
         table[17] = kitClass<QVSelector>("QVSelector", 2, &selectorPropertyTable);
         table[27] = kitClass<QVPlayableKeyboard>("QVPlayableKeyboard", 0, &widgetPropertyTable);
         table[29] = kitClass<QVIconButton>("QVIconButton", 3, &buttonPropertyTable);
+        table[35] = kitClass<QVEncoder>("QVEncoder", 2, &encoderPropertyTable);
         table[36] = kitClass<QVHardwareKey>("QVHardwareKey", 0, &widgetPropertyTable);
     }
     return table;
