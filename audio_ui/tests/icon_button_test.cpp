@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "audio_ui/icon_button.h"
+#include "base/font_face.h"
 #include "text/tests/draw_record.h"
+#include "text/tests/label_test_support.h"
 #include "ui/core/paint_props.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
@@ -98,6 +100,24 @@ TEST_F(IconButtonTest, SquareCentredAndToggleOffDimmedUntilHovered) {
     EXPECT_EQ(bits(rec.floatsOf(kOpFillColor, 2)[0][1]), 0xff204060u);
     panel->removeChild(b, 0);
     delete b;
+}
+
+TEST_F(IconButtonTest, PreferredSizeFromTheLineHeight) {
+    LabelFonts fonts;
+    if (!fonts.open()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    QVIconButton sized;
+    Font* font = sized.getFont();
+    ASSERT_NE(font, nullptr);
+    const int32_t h = int32_t(std::ceil(font->lineHeight()));
+    font->release();
+    PreferredSize out;
+    sized.calculateContentPreferredSize(out, AvailableSize{});
+    EXPECT_EQ(out.minWidth, h);
+    EXPECT_EQ(out.prefWidth, int32_t(std::ceil(1.4 * h)));
+    EXPECT_EQ(out.minHeight, h);
+    EXPECT_EQ(out.prefHeight, h);
+    EXPECT_EQ(out.maxWidth, 10000);
+    EXPECT_EQ(out.maxHeight, 10000);
 }
 
 } // namespace
