@@ -2,12 +2,16 @@
 
 #include <new>
 
+#include "audio_ui/encoder.h"
+#include "audio_ui/hardware_key.h"
+#include "audio_ui/icon_button.h"
 #include "audio_ui/knob.h"
 #include "audio_ui/playable_keyboard.h"
 #include "audio_ui/selector.h"
 #include "audio_ui/sprite_button.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_view.h"
+#include "ui/widgets/button_properties.h"
 
 namespace qv {
 
@@ -73,6 +77,9 @@ AudioKitClass* rows() {
         table[16] = kitClass<QVLed>("QVLed", 2, &ledPropertyTable);
         table[17] = kitClass<QVSelector>("QVSelector", 2, &selectorPropertyTable);
         table[27] = kitClass<QVPlayableKeyboard>("QVPlayableKeyboard", 0, &widgetPropertyTable);
+        table[29] = kitClass<QVIconButton>("QVIconButton", 3, &buttonPropertyTable);
+        table[35] = kitClass<QVEncoder>("QVEncoder", 2, &encoderPropertyTable);
+        table[36] = kitClass<QVHardwareKey>("QVHardwareKey", 0, &widgetPropertyTable);
     }
     return table;
 }

@@ -1,4 +1,5 @@
 // The sprite button's and the LED's class tables.
+#include "audio_ui/kit_properties.h"
 #include "audio_ui/sprite_button.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/properties/build_guard.h"
@@ -6,13 +7,6 @@
 #include "ui/properties/property_view.h"
 
 namespace qv {
-
-namespace {
-template <class P> P& named(P& property, const char* displayName) {
-    property.setDisplayName(jx::ImmutableString(displayName));
-    return property;
-}
-} // namespace
 
 #define KIT_PROPERTY(var, key, setter, getter, owner)                                                        \
     static PropertyDetailT<decltype(setter), decltype(getter)> var(jx::ImmutableString(key), setter, getter, \
@@ -24,7 +18,7 @@ PropertyTable* spriteButtonPropertyTable() {
     filled.run([] {
         KIT_PROPERTY(toggle, "toggle", &QVSpriteButton::setToggle, &QVSpriteButton::isToggle,
                      "QVSpriteButton");
-        table.addProperty(&named(toggle, "Toggle"));
+        table.addProperty(&namedKitProperty(toggle, "Toggle"));
     });
     return &table;
 }
@@ -34,9 +28,9 @@ PropertyTable* ledPropertyTable() {
     static TableFillOnce filled;
     filled.run([] {
         KIT_PROPERTY(threshold, "lit-threshold", &QVLed::setLitThreshold, &QVLed::getLitThreshold, "QVLed");
-        table.addProperty(&named(threshold, "Lit Threshold"));
+        table.addProperty(&namedKitProperty(threshold, "Lit Threshold"));
         KIT_PROPERTY(gain, "glow-gain", &QVLed::setGlowGain, &QVLed::getGlowGain, "QVLed");
-        table.addProperty(&named(gain, "Glow Gain"));
+        table.addProperty(&namedKitProperty(gain, "Glow Gain"));
     });
     return &table;
 }

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include "audio_ui/audio_kit_registration.h"
+#include "audio_ui/encoder.h"
+#include "audio_ui/hardware_key.h"
+#include "audio_ui/icon_button.h"
 #include "audio_ui/knob.h"
 #include "audio_ui/playable_keyboard.h"
 #include "audio_ui/sprite_button.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_base.h"
 #include "ui/properties/property_view.h"
+#include "ui/widgets/button_properties.h"
 
 namespace qv {
 namespace {
@@ -98,6 +102,9 @@ TEST(AudioKitRegistration, KitWidgetRows) {
         {16, QVSpriteButton::staticTypeId(), 4, spriteButtonPropertyTable(), "QVSpriteButton", true},
         {17, QVLed::staticTypeId(), 2, ledPropertyTable(), "QVLed", false},
         {28, QVPlayableKeyboard::staticTypeId(), 0, widgetPropertyTable(), "QVPlayableKeyboard", false},
+        {30, QVIconButton::staticTypeId(), 3, buttonPropertyTable(), "QVIconButton", false},
+        {36, QVEncoder::staticTypeId(), 2, encoderPropertyTable(), "QVEncoder", false},
+        {37, QVHardwareKey::staticTypeId(), 0, widgetPropertyTable(), "QVHardwareKey", false},
     };
     WidgetFactoryRegistry registry;
     registerAudioKitWidgets(registry);
@@ -112,6 +119,28 @@ TEST(AudioKitRegistration, KitWidgetRows) {
         EXPECT_STREQ(made->getClassName(), r.className);
         EXPECT_EQ((made->flags & QVWidget::kFocusable) != 0, r.focusable) << r.className;
         delete made;
+    }
+}
+
+TEST(AudioKitRegistration, OwnTablesHoldTheirKeys) {
+    struct Key {
+        PropertyTable* table;
+        const char* key;
+        const char* name;
+    } keys[] = {
+        {spriteButtonPropertyTable(), "toggle", "Toggle"},
+        {ledPropertyTable(), "lit-threshold", "Lit Threshold"},
+        {ledPropertyTable(), "glow-gain", "Glow Gain"},
+        {encoderPropertyTable(), "dips-per-detent", "Dips Per Detent"},
+        {encoderPropertyTable(), "detents-per-turn", "Detents Per Turn"},
+    };
+    for (const Key& k : keys) {
+        const PropertyList& own = k.table->ownProperties();
+        const PropertyBase* found = nullptr;
+        for (uint32_t i = 0; i < own.size(); ++i)
+            if (own.at(i)->key() == jx::ImmutableString(k.key)) found = own.at(i);
+        ASSERT_NE(found, nullptr) << k.key;
+        EXPECT_EQ(found->displayName(), jx::ImmutableString(k.name)) << k.key;
     }
 }
 
