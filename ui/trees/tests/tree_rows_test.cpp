@@ -305,6 +305,15 @@ TEST_F(TreeRowsTest, TreeLinesStopAtTheMiddleForALastChildAndContinueForAncestor
     const std::vector<RectCommand> m = lines(mid);
     EXPECT_TRUE(has(m, 5, 0, 1, full));
     EXPECT_EQ(m.size(), 2u);
+    // An expanded row adds a line in its children's column from its middle down.
+    QVVirtualTreeRow* branch = place(item({0, 1}), 1);
+    branch->expander.setLayoutParams(fixedSize(10, 10));
+    branch->innerRow.setLayoutParams(fixedSize(200, 20));
+    branch->setExpanded(true, false);
+    layout();
+    const std::vector<RectCommand> b = lines(branch);
+    EXPECT_TRUE(has(b, 25, 10, 1, full - 10));
+    EXPECT_EQ(b.size(), 3u);
 }
 
 TEST_F(TreeRowsTest, ContainerRefusesWidgetsThatAreNotItsRows) {
