@@ -76,18 +76,6 @@ QVWidget* WidgetsReader::createWidget(QVWidget* parent, QVNode* node, const Crea
     if (!widget) return nullptr;
     widget->onInflate(&info);
     if (info.target && !widget->parent) {
-        // The parent refused the widget (it has logged why): nothing owns it.
-        delete widget;
-        return nullptr;
-    }
-    widget->makeCreationScope();
-    {
-        BatchFlag batch(widget);
-        for (QVNode* child = node->firstChild(); child; child = child->nextSibling())
-            createWidget(widget, child, observer);
-    }
-    widget->onInflated(&info);
-    if (info.target && !widget->parent) {
         // A parent that refuses children (one whose rows come from a source)
         // leaves the widget with nobody to delete it.
         std::string message = "A ";
@@ -99,6 +87,13 @@ QVWidget* WidgetsReader::createWidget(QVWidget* parent, QVNode* node, const Crea
         delete widget;
         return nullptr;
     }
+    widget->makeCreationScope();
+    {
+        BatchFlag batch(widget);
+        for (QVNode* child = node->firstChild(); child; child = child->nextSibling())
+            createWidget(widget, child, observer);
+    }
+    widget->onInflated(&info);
     if (observer && *observer) (*observer)(widget, node);
     if (node->readInt("autofocus", 0, *info.logger) != 0) QVWidget::setFocusedWidget(widget, 0);
     return widget;
