@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "audio_ui/style_image.h"
+#include "audio_ui/kit_style_image.h"
 #include "base/color.h"
 #include "render/draw_list.h"
 #include "ui/core/core.h"

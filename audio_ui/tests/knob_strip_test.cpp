@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "audio_ui/knob.h"
+#include "audio_ui/sprite_button.h"
 #include "css/style_context_holder.h"
 #include "css/style_engine.h"
 #include "css/style_loading.h"
@@ -123,6 +124,29 @@ TEST_F(KnobStrip, WithoutTheImageNothingIsDrawnAndTheBackgroundStays) {
     EXPECT_EQ(knob->getLayoutParams(), nullptr);
     knob->setRect({0, 0, 64, 64});
     EXPECT_TRUE(paintAt(0.5).empty());
+}
+
+TEST_F(KnobStrip, ASpriteButtonDrawsTheHalfOfItsState) {
+    auto* button = new QVSpriteButton();
+    root.insertChild(button, 0, nullptr, 0);
+    button->setCssClass(jx::ImmutableString("strip"));
+    addStrip(40, 80);
+    root.resolveStyle();
+    button->setRect({100, 0, 40, 40});
+    EXPECT_TRUE(button->flags & QVWidget::kNoBackground);
+    ASSERT_NE(button->getLayoutParams(), nullptr);
+    EXPECT_EQ(button->getLayoutParams()->prefHeight, 40) << "one of two frames";
+    for (int32_t value : {0, 1}) {
+        button->setValue(value);
+        rec.list.clear();
+        PaintProps props;
+        button->onPaint(rec.list, props);
+        const std::vector<RegionDraw> draws = regionDraws(rec);
+        ASSERT_EQ(draws.size(), 1u) << value;
+        EXPECT_EQ(draws[0].source[1], value ? 40.0f : 0.0f) << "the off half, then the on half";
+        EXPECT_EQ(draws[0].source[3], 40.0f);
+    }
+    delete button;
 }
 
 } // namespace
