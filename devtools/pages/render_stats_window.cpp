@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/animation_manager.h"
 #include "base/font_registry.h"
 #include "base/ui_config.h"
 #include "devtools/resources/debug_icon_font.h"
@@ -239,6 +240,8 @@ QVWidget* openRenderStatsWindow(QVWidget* root) {
 }
 
 void closeRenderStatsWindow(QVWidget* window) {
+    // The setting turned off: the window goes at once, without its fade.
+    InstantAnimationScope instant;
     if (window) window->removeAndDelete();
 }
 
