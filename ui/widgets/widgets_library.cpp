@@ -16,6 +16,7 @@
 #include "ui/widgets/slider.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/switch.h"
+#include "ui/widgets/tab_container.h"
 #include "ui/widgets/text_area_scroll.h"
 #include "ui/widgets/text_area_scroll_content.h"
 #include "ui/widgets/toggle_container.h"
@@ -33,6 +34,7 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVButton>("QVButton", 3);
     registry.registerClass<QVLabeledControl>("QVLabeledControl", 1);
     registry.registerClass<QVScrollContainer>("QVScrollContainer", 0);
+    registry.registerClass<QVTabContainer>("QVTabContainer", 4);
     registry.registerClass<QVScrollBar>("QVScrollBar", 2);
     registry.registerClass<QVSlider>("QVSlider", 2);
     registry.registerClass<QVStack>("QVStack", 0);
