@@ -35,6 +35,18 @@ struct Owner {
     }
 };
 
+// Appends `count` document tabs 80 x 24 pixels each.
+void fillTabs(QVDocumentTabBar* bar, int count) {
+    LayoutParams lp;
+    lp.minWidth = lp.prefWidth = lp.maxWidth = 80;
+    lp.minHeight = lp.prefHeight = lp.maxHeight = 24;
+    for (int i = 0; i < count; ++i) {
+        auto* tab = new QVDocumentTab;
+        tab->setLayoutParams(lp);
+        bar->appendTab(tab);
+    }
+}
+
 class DocumentTabBarTest : public StandardWidgetsTest {
 protected:
     DocumentTabBarTest() {
@@ -45,14 +57,7 @@ protected:
         bar->onClose = &Owner::close;
         bar->onReorder = &Owner::reorder;
         bar->onContextMenu = &Owner::menu;
-        LayoutParams lp;
-        lp.minWidth = lp.prefWidth = lp.maxWidth = 80;
-        lp.minHeight = lp.prefHeight = lp.maxHeight = 24;
-        for (int i = 0; i < 3; ++i) {
-            auto* tab = new QVDocumentTab;
-            tab->setLayoutParams(lp);
-            bar->appendTab(tab);
-        }
+        fillTabs(bar, 3);
         root()->layoutWindowTree();
     }
     WidgetPoint centre(int32_t i) {
@@ -138,14 +143,7 @@ TEST_F(DocumentTabBarTest, CloseElementClosesAndContextMenuReports) {
 
 TEST_F(DocumentTabBarTest, RevealScrollsTheTabIntoView) {
     auto* narrow = place<QVDocumentTabBar>(panel, {0, 40, 100, 30});
-    LayoutParams lp;
-    lp.minWidth = lp.prefWidth = lp.maxWidth = 80;
-    lp.minHeight = lp.prefHeight = lp.maxHeight = 24;
-    for (int i = 0; i < 4; ++i) {
-        auto* tab = new QVDocumentTab;
-        tab->setLayoutParams(lp);
-        narrow->appendTab(tab);
-    }
+    fillTabs(narrow, 4);
     root()->layoutWindowTree();
     EXPECT_EQ(narrow->strip.getScrollOffset(), 0);
     QVWidget::scrollInstantMode = true;

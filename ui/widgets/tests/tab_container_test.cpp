@@ -476,6 +476,33 @@ TEST_F(TabContainerTest, DropdownChevronShowsOnlyWhileTabsOverflow) {
     EXPECT_EQ(c->overflowButton.getVisibility(), QVWidget::kGone);
 }
 
+TEST_F(TabContainerTest, ScrollTabIntoViewJumpsOrAnimates) {
+    QVTabContainer* c = make("ABCDEFGH");
+    c->setTabDistribution(QVBoxLayout::kDistributePreferred);
+    sizeTabs(c, 100);
+    ASSERT_EQ(c->tabBar.getScrollOffset(), 0);
+    ASSERT_GT(c->tabBar.getScrollLimit(), 0);
+    c->setScrollTabIntoViewAnimated(false);
+    c->scrollTabIntoView(7);
+    EXPECT_FALSE(c->isScrollAnimationRunning());
+    const int32_t end = c->tabBar.getScrollOffset();
+    const jx::Rect last = c->getTabButton(7)->getRect();
+    EXPECT_EQ(end, last.x + last.width - c->tabBar.getContentRect().width)
+        << "the last tab's end at the strip's end";
+    c->scrollTabIntoView(0);
+    EXPECT_EQ(c->tabBar.getScrollOffset(), 0);
+    c->setScrollTabIntoViewAnimated(true);
+    c->scrollTabIntoView(7);
+    EXPECT_TRUE(c->isScrollAnimationRunning());
+    EXPECT_EQ(c->getScrollTarget(), end);
+    EXPECT_EQ(c->tabBar.getScrollOffset(), 0) << "the animation has not stepped yet";
+    c->setScrollTabIntoViewAnimated(false);
+    EXPECT_FALSE(c->isScrollAnimationRunning());
+    EXPECT_EQ(c->tabBar.getScrollOffset(), end) << "switching it off jumps to the target";
+    c->scrollTabIntoView(99);
+    EXPECT_EQ(c->tabBar.getScrollOffset(), end) << "no tab at the index: nothing";
+}
+
 TEST_F(TabContainerTest, RegisteredWithItsValueType) {
     const WidgetFactoryEntry* e = processWidgetFactories().findFactory("QVTabContainer");
     ASSERT_NE(e, nullptr);
