@@ -159,7 +159,7 @@ public:
     bool getTabsClosable() const { return tabsClosable_; }
     void addCloseButton(QVButton* tab);
     bool isScrollAnimationRunning() const { return scrollRunning_; }
-    int32_t getScrollTarget() const { return scrollTo_; }
+    int32_t getStripScrollTarget() const { return scrollTo_; }
 
     QVBoxLayout rootLayout{QVBoxLayout::kAxisY};
     QVTabButtonLayout tabBar;

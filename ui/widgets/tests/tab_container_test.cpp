@@ -494,7 +494,7 @@ TEST_F(TabContainerTest, ScrollTabIntoViewJumpsOrAnimates) {
     c->setScrollTabIntoViewAnimated(true);
     c->scrollTabIntoView(7);
     EXPECT_TRUE(c->isScrollAnimationRunning());
-    EXPECT_EQ(c->getScrollTarget(), end);
+    EXPECT_EQ(c->getStripScrollTarget(), end);
     EXPECT_EQ(c->tabBar.getScrollOffset(), 0) << "the animation has not stepped yet";
     c->setScrollTabIntoViewAnimated(false);
     EXPECT_FALSE(c->isScrollAnimationRunning());
