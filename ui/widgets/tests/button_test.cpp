@@ -333,6 +333,9 @@ TEST_F(ButtonTest, RegisteredWithValueTypesTablesAndNames) {
     };
     EXPECT_EQ(indexOf("QVWindowButtons"), indexOf("QVSeparator") + 1);
     EXPECT_EQ(indexOf("QVCSSRootWidget"), indexOf("QVGrid") + 1);
+    EXPECT_EQ(indexOf("QVTabContainer"), indexOf("QVScrollContainer") + 1);
+    EXPECT_EQ(indexOf("QVDocumentTabBar"), indexOf("QVTabContainer") + 1);
+    EXPECT_EQ(indexOf("QVScrollBar"), indexOf("QVDocumentTabBar") + 1);
     EXPECT_EQ(registry.findFactory("QVWindowButtons")->properties,
               registry.findFactory("QVBoxLayout")->properties);
     EXPECT_EQ(registry.findFactory("QVCSSRootWidget")->valueType, 0);
