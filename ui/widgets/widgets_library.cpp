@@ -6,6 +6,7 @@
 #include "ui/creation/widgets_reader.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/check_box.h"
+#include "ui/widgets/document_tab_bar.h"
 #include "ui/widgets/expander.h"
 #include "ui/widgets/kinetic_scroll_record.h"
 #include "ui/widgets/layouts/flex_box.h"
@@ -16,6 +17,7 @@
 #include "ui/widgets/slider.h"
 #include "ui/widgets/small_widgets.h"
 #include "ui/widgets/switch.h"
+#include "ui/widgets/tab_container.h"
 #include "ui/widgets/text_area_scroll.h"
 #include "ui/widgets/text_area_scroll_content.h"
 #include "ui/widgets/toggle_container.h"
@@ -33,6 +35,8 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVButton>("QVButton", 3);
     registry.registerClass<QVLabeledControl>("QVLabeledControl", 1);
     registry.registerClass<QVScrollContainer>("QVScrollContainer", 0);
+    registry.registerClass<QVTabContainer>("QVTabContainer", 4);
+    registry.registerClass<QVDocumentTabBar>("QVDocumentTabBar", 0);
     registry.registerClass<QVScrollBar>("QVScrollBar", 2);
     registry.registerClass<QVSlider>("QVSlider", 2);
     registry.registerClass<QVStack>("QVStack", 0);

@@ -320,7 +320,7 @@ TEST_F(ButtonTest, RegisteredWithValueTypesTablesAndNames) {
     EXPECT_EQ(registry.findFactory("QVLinkButton")->properties, linkButtonPropertyTable());
     EXPECT_EQ(registry.findFactory("QVIcon")->valueType, 0);
     ASSERT_NE(registry.findFactory("QVGridWidget"), nullptr);
-    EXPECT_EQ(registry.entryCount(), 5u + 24u) << "a second call registers nothing";
+    EXPECT_EQ(registry.entryCount(), 5u + 26u) << "a second call registers nothing";
     // The window types at their places: the framework window after the
     // panel, the caption row after the separator, the CSS root after the grid.
     EXPECT_EQ(registry.entryAt(2).name, "QVWindow");
@@ -333,6 +333,9 @@ TEST_F(ButtonTest, RegisteredWithValueTypesTablesAndNames) {
     };
     EXPECT_EQ(indexOf("QVWindowButtons"), indexOf("QVSeparator") + 1);
     EXPECT_EQ(indexOf("QVCSSRootWidget"), indexOf("QVGrid") + 1);
+    EXPECT_EQ(indexOf("QVTabContainer"), indexOf("QVScrollContainer") + 1);
+    EXPECT_EQ(indexOf("QVDocumentTabBar"), indexOf("QVTabContainer") + 1);
+    EXPECT_EQ(indexOf("QVScrollBar"), indexOf("QVDocumentTabBar") + 1);
     EXPECT_EQ(registry.findFactory("QVWindowButtons")->properties,
               registry.findFactory("QVBoxLayout")->properties);
     EXPECT_EQ(registry.findFactory("QVCSSRootWidget")->valueType, 0);
