@@ -67,14 +67,16 @@ struct TextAreaBaseStyle {
     static constexpr uint32_t kBackground = 0xC800FFFFu;
     static constexpr uint32_t kDecorationFlags = 1;
     static constexpr uint32_t kFontBits = 104; // weight code 8, style code 3: bold italic
+    // Before the first entry was read.
+    static constexpr uint32_t kNoGeneration = 0xFFFFFFFFu;
 
-    int32_t generation = -1;
+    uint32_t generation = kNoGeneration;
     std::vector<TextAreaRange> ranges;
     Font* font = nullptr; // one reference held, made on demand
 
     ~TextAreaBaseStyle() { dropFont(); }
     void reset() {
-        generation = -1;
+        generation = kNoGeneration;
         ranges.clear();
     }
     void dropFont();
