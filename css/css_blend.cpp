@@ -25,9 +25,21 @@ uint32_t toByte(float v) {
 struct RGBAf {
     float c[4];
 };
+// Each byte as the float unpack gives it (the same product, looked up).
+struct ByteFloats {
+    float v[256];
+    ByteFloats() {
+        for (int i = 0; i < 256; ++i) v[i] = float(i) * kInv255;
+    }
+};
+const ByteFloats& byteFloats() {
+    static const ByteFloats table;
+    return table;
+}
+
 RGBAf unpack(uint32_t p) {
-    return {{float(p & 0xFF) * kInv255, float((p >> 8) & 0xFF) * kInv255, float((p >> 16) & 0xFF) * kInv255,
-             float(p >> 24) * kInv255}};
+    const float* f = byteFloats().v;
+    return {{f[p & 0xFF], f[(p >> 8) & 0xFF], f[(p >> 16) & 0xFF], f[p >> 24]}};
 }
 uint32_t pack(const RGBAf& v) {
     return toByte(v.c[0]) | toByte(v.c[1]) << 8 | toByte(v.c[2]) << 16 | toByte(v.c[3]) << 24;
@@ -133,7 +145,9 @@ uint32_t applyFilterFunctions(uint32_t colour, const FilterFunction* functions, 
     return pack(v);
 }
 
-float blendChannel(uint32_t mode, float b, float s) {
+namespace {
+
+inline float blendChannelInline(uint32_t mode, float b, float s) {
     switch (mode) {
     case kBlendMultiply:
         return b * s;
@@ -162,6 +176,12 @@ float blendChannel(uint32_t mode, float b, float s) {
     }
 }
 
+} // namespace
+
+float blendChannel(uint32_t mode, float b, float s) {
+    return blendChannelInline(mode, b, s);
+}
+
 RGBf setLuminosity(RGBf c, float l) {
     const float d = l - lum(c);
     return clipColor({c.r + d, c.g + d, c.b + d});
@@ -182,7 +202,9 @@ RGBf blendNonSeparable(uint32_t mode, RGBf b, RGBf s) {
     }
 }
 
-uint32_t blendPixel(uint32_t mode, uint32_t backdrop, uint32_t source, bool sourceIsNormal) {
+namespace {
+
+inline uint32_t blendPixelInline(uint32_t mode, uint32_t backdrop, uint32_t source, bool sourceIsNormal) {
     if ((mode == kBlendNormal || sourceIsNormal) && (source >> 24) == 0xFF) return source;
     const RGBAf cb = unpack(backdrop), cs = unpack(source);
     const float ab = cb.c[3], as = cs.c[3];
@@ -193,13 +215,28 @@ uint32_t blendPixel(uint32_t mode, uint32_t backdrop, uint32_t source, bool sour
         const RGBf r = blendNonSeparable(mode, {cb.c[0], cb.c[1], cb.c[2]}, {cs.c[0], cs.c[1], cs.c[2]});
         B[0] = r.r, B[1] = r.g, B[2] = r.b;
     } else if (mode != kBlendNormal) {
-        for (int i = 0; i < 3; ++i) B[i] = blendChannel(mode, cb.c[i], cs.c[i]);
+        for (int i = 0; i < 3; ++i) B[i] = blendChannelInline(mode, cb.c[i], cs.c[i]);
     }
     RGBAf out;
-    for (int i = 0; i < 3; ++i)
-        out.c[i] = ((ab * B[i] + (1 - ab) * cs.c[i]) * as + (1 - as) * ab * cb.c[i]) / ao;
+    // Both opaque, the mix is the blend result itself (every other term is
+    // a product with 0); dividing by an alpha of exactly 1 changes nothing.
+    if (ab == 1.0f && as == 1.0f) {
+        for (int i = 0; i < 3; ++i) out.c[i] = B[i];
+    } else if (ao == 1.0f) {
+        for (int i = 0; i < 3; ++i)
+            out.c[i] = (ab * B[i] + (1 - ab) * cs.c[i]) * as + (1 - as) * ab * cb.c[i];
+    } else {
+        for (int i = 0; i < 3; ++i)
+            out.c[i] = ((ab * B[i] + (1 - ab) * cs.c[i]) * as + (1 - as) * ab * cb.c[i]) / ao;
+    }
     out.c[3] = ao;
     return pack(out);
+}
+
+} // namespace
+
+uint32_t blendPixel(uint32_t mode, uint32_t backdrop, uint32_t source, bool sourceIsNormal) {
+    return blendPixelInline(mode, backdrop, source, sourceIsNormal);
 }
 
 namespace {
@@ -229,14 +266,15 @@ void blendLayerOnto(std::vector<uint32_t>& buf, int32_t w, int32_t h, const Blen
             if (!tileY) return;
             sy %= l.height;
         }
+        uint32_t* row = buf.data() + size_t(y) * size_t(w);
+        const uint32_t* source = l.pixels + size_t(sy) * size_t(l.width);
         for (int32_t x = 0; x < w; ++x) {
-            int32_t sx = scaled ? int32_t(int64_t(x) * l.width / w) : x;
+            int32_t sx = scaled && l.width != w ? int32_t(int64_t(x) * l.width / w) : x;
             if (!scaled && sx >= l.width) {
                 if (!tileX) break;
                 sx %= l.width;
             }
-            uint32_t& dst = buf[size_t(y) * size_t(w) + size_t(x)];
-            dst = blendPixel(l.mode, dst, l.pixels[size_t(sy) * size_t(l.width) + size_t(sx)], normal);
+            row[x] = blendPixelInline(l.mode, row[x], source[sx], normal);
         }
     }
 }
