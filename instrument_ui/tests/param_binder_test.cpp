@@ -13,6 +13,7 @@
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/instrument_parameters.h"
 #include "audio/plugin_runtime.h"
+#include "audio_ui/audio_kit_registration.h"
 #include "instrument_ui/editor_menu.h"
 #include "instrument_ui/param_binder.h"
 #include "instrument_ui/param_enum.h"
@@ -439,6 +440,23 @@ TEST_F(BinderTest, ParameterWidgetsBelowAWidgetAreBoundByTheirIds) {
     EXPECT_EQ(combo->boundIndex(), uint32_t(ostrel::kOversample));
     bindParameterWidgets(box, {&runtime, &binder, nullptr});
     EXPECT_EQ(binder.slots().size(), 3u) << "the widget itself is not looked at";
+}
+
+TEST_F(BinderTest, WidgetsFromResourceTextAreBoundByTheirKeys) {
+    registerAudioKitWidgets(processWidgetFactories());
+    registerParamWidgetClasses(processWidgetFactories());
+    ParamEnumScope scope(ostrel::pluginDescriptor().parameters, ostrel::kParameterCount);
+    ASSERT_TRUE(widgetsReader().loadResourceText(view, "ParamKnob\n\tparam lfo-rate\n"
+                                                       "ParamCheckBox\n\tparam decay-switch\n"
+                                                       "ParamComboBox\n\tparam none\n"));
+    bindParameterWidgets(view, {&runtime, &binder, nullptr});
+    ASSERT_EQ(binder.slots().size(), 2u);
+    EXPECT_EQ(binder.slots()[0]->index, uint32_t(ostrel::kLfoRate));
+    EXPECT_EQ(binder.slots()[1]->index, uint32_t(ostrel::kDecaySwitch));
+    QVWidget* box = binder.slots()[1]->widget;
+    EXPECT_EQ(box->getValueDouble(), 1.0) << "shows the switch's current value";
+    box->setValueDouble(0.0);
+    EXPECT_EQ(edits(), (Words{"b", "s0", "e"}));
 }
 
 void countIdle(void* context, qva::Editor*) {
