@@ -389,8 +389,9 @@ void ParamBinder::poll(qva::Editor* editor) {
         applying_ = true;
         editor->parameterChanged(i, v);
         applying_ = was;
+        if (runtime_ != &rt) return; // the editor detached the binder
     }
-    for (size_t k = 0; k < slots_.size(); ++k) {
+    for (size_t k = 0; k < slots_.size() && runtime_ == &rt; ++k) {
         Slot& slot = *slots_[k];
         if (!slot.widget) continue;
         const float v = rt.parameters().plain(slot.index);

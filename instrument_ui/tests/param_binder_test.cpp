@@ -29,7 +29,10 @@ namespace {
 class FakeEditor : public qva::Editor {
 public:
     QVWidget* buildView(const qva::EditorContext&) override { return nullptr; }
-    void parameterChanged(uint32_t index, float plain) override { changes.emplace_back(index, plain); }
+    void parameterChanged(uint32_t index, float plain) override {
+        changes.emplace_back(index, plain);
+        if (detachOnChange) detachOnChange->detach();
+    }
     void refresh() override {
         ++refreshes;
         listAtRefresh = currentParamKeyList();
@@ -50,6 +53,7 @@ public:
     int ownItems = 0;
     int32_t limitAsked = -1;
     const ParamKeyList* listAtRefresh = nullptr;
+    ParamBinder* detachOnChange = nullptr;
 };
 
 struct MenuLog {
@@ -183,6 +187,17 @@ TEST_F(BinderTest, HostAutomationReachesWidgetsAndEditorInOneFrameWithoutEdits) 
     EXPECT_EQ(edits(), Words{});
     binder.poll(&editor);
     EXPECT_EQ(editor.changes.size(), 1u) << "an unchanged value is not told again";
+}
+
+TEST_F(BinderTest, AnEditorMayDetachTheBinderWhileItIsTold) {
+    auto* knob = bound<ParamKnob>(ostrel::kVolume);
+    runtime.setParameterFromHost(ostrel::kLfoRate, 0.5f);
+    runtime.setParameterFromHost(ostrel::kVolume, 0.5f);
+    editor.detachOnChange = &binder;
+    binder.poll(&editor);
+    EXPECT_EQ(editor.changes.size(), 1u) << "the frame stops with the detach";
+    EXPECT_EQ(binder.runtime(), nullptr);
+    EXPECT_EQ(knob->getValueDouble(), 1.0);
 }
 
 TEST_F(BinderTest, DeletingTheWidgetDuringADragEndsTheGesture) {
