@@ -300,7 +300,8 @@ void ParamBinder::openOwnMenu(const qva::EditorMenuItemRecord* items, uint32_t c
             continue;
         }
         uint32_t flags = 0;
-        if (r.flags & qva::kEditorMenuChecked) flags |= kItemChecked;
+        // A checked entry also shows its mark, else the menu draws no check column.
+        if (r.flags & qva::kEditorMenuChecked) flags |= kItemChecked | kItemCheckBox;
         if (r.flags & qva::kEditorMenuDisabled) flags |= kItemDisabled;
         const size_t length = strnlen(r.text, sizeof r.text);
         menuItems_.appendItem(

@@ -332,10 +332,18 @@ TEST_F(BinderTest, ARightClickOpensTheOwnMenuAtTheRootsPoint) {
     EXPECT_EQ(r.point, (WidgetPoint{108, 59})) << "knob 100,50 + part 5,5 + 3,4 in the view";
     EXPECT_EQ(binder.menuItems().childCount(binder.menuItems().rootIndex()), 2);
     EXPECT_EQ(binder.menuParameter(), uint32_t(ostrel::kVolume));
+    binder.handleMenuCommand(ostrel::kVolume, ParamBinder::kCommandLearn);
+    send(part, kEventContextMenu, 3, 4);
+    MenuItemSource& items = binder.menuItems();
+    const uint32_t learn = items.getItemFlags(items.childAt(1, items.rootIndex()));
+    EXPECT_EQ(learn & (kItemChecked | kItemCheckBox), kItemChecked | kItemCheckBox)
+        << "armed: checked with its mark";
+    EXPECT_EQ(items.getItemFlags(items.childAt(0, items.rootIndex())) & kItemChecked, 0u);
+    MenuLog::opened.clear();
 
     QVWidget* unbound = place<QVWidget>(view, {300, 300, 10, 10});
     send(unbound, kEventContextMenu);
-    EXPECT_EQ(MenuLog::opened.size(), 1u) << "no bound widget above: no menu";
+    EXPECT_TRUE(MenuLog::opened.empty()) << "no bound widget above: no menu";
 }
 
 TEST_F(BinderTest, TheMenusClickActsOnTheMenuParameter) {
@@ -393,6 +401,7 @@ TEST_F(BinderTest, ARequestHandedBackOpensTheOwnMenuAndCommandsActOnce) {
     MenuItemSource& items = binder.menuItems();
     ASSERT_EQ(items.childCount(items.rootIndex()), 2);
     EXPECT_TRUE(items.getItemFlags(items.childAt(1, items.rootIndex())) & kItemSeparator);
+    EXPECT_EQ(items.getItemId(items.childAt(0, items.rootIndex())), QVID(ParamBinder::kCommandSetDefault));
     binder.poll(&editor);
     EXPECT_EQ(MenuLog::opened.size(), 1u) << "taken once";
 
