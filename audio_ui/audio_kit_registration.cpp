@@ -2,7 +2,10 @@
 
 #include <new>
 
+#include "audio_ui/dot_matrix.h"
 #include "audio_ui/encoder.h"
+#include "audio_ui/file_drag_handle.h"
+#include "audio_ui/fm_algorithm.h"
 #include "audio_ui/hardware_key.h"
 #include "audio_ui/icon_button.h"
 #include "audio_ui/knob.h"
@@ -78,6 +81,10 @@ AudioKitClass* rows() {
         table[17] = kitClass<QVSelector>("QVSelector", 2, &selectorPropertyTable);
         table[27] = kitClass<QVPlayableKeyboard>("QVPlayableKeyboard", 0, &widgetPropertyTable);
         table[29] = kitClass<QVIconButton>("QVIconButton", 3, &buttonPropertyTable);
+        table[31] = kitClass<QVDotMatrix>("QVDotMatrix", 0, &dotMatrixPropertyTable);
+        table[32] = kitClass<QVFramebufferView>("QVFramebufferView", 0, &framebufferViewPropertyTable);
+        table[33] = kitClass<QVFmAlgorithm>("QVFmAlgorithm", 0, &widgetPropertyTable);
+        table[34] = kitClass<QVFileDragHandle>("QVFileDragHandle", 3, &buttonPropertyTable);
         table[35] = kitClass<QVEncoder>("QVEncoder", 2, &encoderPropertyTable);
         table[36] = kitClass<QVHardwareKey>("QVHardwareKey", 0, &widgetPropertyTable);
     }
