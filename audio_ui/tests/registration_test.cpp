@@ -4,11 +4,13 @@
 
 #include "audio_ui/audio_kit_registration.h"
 #include "audio_ui/encoder.h"
+#include "audio_ui/filter_response.h"
 #include "audio_ui/hardware_key.h"
 #include "audio_ui/icon_button.h"
 #include "audio_ui/knob.h"
 #include "audio_ui/playable_keyboard.h"
 #include "audio_ui/sprite_button.h"
+#include "audio_ui/waveform_plot.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_base.h"
 #include "ui/properties/property_view.h"
@@ -99,8 +101,11 @@ TEST(AudioKitRegistration, KitWidgetRows) {
         const char* className;
         bool focusable;
     } rows[] = {
+        {6, QVWaveformPlot::staticTypeId(), 0, scrollContainerPropertyTable(), "QVWaveformPlot", false},
+        {7, QVWaveformPlotRoot::staticTypeId(), 0, widgetPropertyTable(), "QVWaveformPlotRoot", false},
         {16, QVSpriteButton::staticTypeId(), 4, spriteButtonPropertyTable(), "QVSpriteButton", true},
         {17, QVLed::staticTypeId(), 2, ledPropertyTable(), "QVLed", false},
+        {21, QVFilterResponse::staticTypeId(), 0, widgetPropertyTable(), "QVFilterResponse", false},
         {28, QVPlayableKeyboard::staticTypeId(), 0, widgetPropertyTable(), "QVPlayableKeyboard", false},
         {30, QVIconButton::staticTypeId(), 3, buttonPropertyTable(), "QVIconButton", false},
         {36, QVEncoder::staticTypeId(), 2, encoderPropertyTable(), "QVEncoder", false},
