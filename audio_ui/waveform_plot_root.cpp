@@ -323,6 +323,7 @@ ZoomInfo QVWaveformPlotRoot::getZoomInfo() {
 void QVWaveformPlotRoot::zoomAt(double zoomX, double, WidgetPoint anchor, bool) {
     const ZoomInfo info = getZoomInfo();
     double z = zoomX;
+    if (!std::isfinite(z)) return;
     if (z > info.xMax) z = info.xMax;
     if (z < info.xMin) z = info.xMin;
     if (z == getZoom()) return;

@@ -215,6 +215,8 @@ TEST_F(PlotRootTest, ZoomWithoutWidthKeepsAValidRange) {
     root.setRect({0, 0, 100, 80});
     root.zoomAt(4, 1, {400, 0}, false);
     expectRange(root.visibleRange(), 250, 500);
+    root.zoomAt(std::nan(""), 1, {10, 0}, false);
+    expectRange(root.visibleRange(), 250, 500);
 }
 
 TEST_F(PlotRootTest, ZoomInformation) {
