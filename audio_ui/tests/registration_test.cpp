@@ -6,12 +6,14 @@
 #include "audio_ui/dot_matrix.h"
 #include "audio_ui/encoder.h"
 #include "audio_ui/file_drag_handle.h"
+#include "audio_ui/filter_response.h"
 #include "audio_ui/fm_algorithm.h"
 #include "audio_ui/hardware_key.h"
 #include "audio_ui/icon_button.h"
 #include "audio_ui/knob.h"
 #include "audio_ui/playable_keyboard.h"
 #include "audio_ui/sprite_button.h"
+#include "audio_ui/waveform_plot.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_base.h"
 #include "ui/properties/property_view.h"
@@ -102,8 +104,11 @@ TEST(AudioKitRegistration, KitWidgetRows) {
         const char* className;
         bool focusable;
     } rows[] = {
+        {6, QVWaveformPlot::staticTypeId(), 0, scrollContainerPropertyTable(), "QVWaveformPlot", false},
+        {7, QVWaveformPlotRoot::staticTypeId(), 0, widgetPropertyTable(), "QVWaveformPlotRoot", false},
         {16, QVSpriteButton::staticTypeId(), 4, spriteButtonPropertyTable(), "QVSpriteButton", true},
         {17, QVLed::staticTypeId(), 2, ledPropertyTable(), "QVLed", false},
+        {21, QVFilterResponse::staticTypeId(), 0, widgetPropertyTable(), "QVFilterResponse", false},
         {28, QVPlayableKeyboard::staticTypeId(), 0, widgetPropertyTable(), "QVPlayableKeyboard", false},
         {30, QVIconButton::staticTypeId(), 3, buttonPropertyTable(), "QVIconButton", false},
         {32, QVDotMatrix::staticTypeId(), 0, dotMatrixPropertyTable(), "QVDotMatrix", false},
