@@ -118,7 +118,7 @@ bool usingAvx2Kernel() {
 namespace {
 
 template <typename... Args> std::string formatted(const char* fmt, Args... a) {
-    char buf[160];
+    char buf[256];
     std::snprintf(buf, sizeof buf, fmt, a...);
     return buf;
 }
@@ -419,6 +419,59 @@ std::string generatedStepCode(const Topology& t, std::size_t g) {
     return s;
 }
 
+// Whether transistors k .. k+3 share one model without Early voltage or base
+// leakage, so that kernelBjt4 evaluates them together.
+bool quadFrom(const Topology& t, std::size_t k) {
+    if (k + 4 > t.bjts.size()) return false;
+    const auto& a = t.bjts[k];
+    for (std::size_t l = k; l < k + 4; ++l) {
+        const auto& q = t.bjts[l];
+        if (q.invEarly != 0.0 || q.leakIs != 0.0 || q.sign != a.sign || q.is != a.is ||
+            q.invBetaF != a.invBetaF || q.invBetaR != a.invBetaR)
+            return false;
+    }
+    return true;
+}
+
+// The transistor evaluations of a generated evaluation, in device order:
+// runs of four of one plain model through kernelBjt4, the rest one by one.
+std::string bjtCalls(const Topology& t) {
+    std::string s;
+    const std::size_t nd = t.diodes.size();
+    std::size_t k = 0;
+    while (k < t.bjts.size()) {
+        const auto& q = t.bjts[k];
+        if (quadFrom(t, k)) {
+            auto list = [&](int Topology::Bjt::*field) {
+                std::string out;
+                for (std::size_t l = k; l < k + 4; ++l)
+                    out += formatted(l == k ? "%d" : ", %d", t.bjts[l].*field);
+                return "{" + out + "}";
+            };
+            s += formatted("    static constexpr BjtQuad kQuad%zu = {%s, %s, %s, %s, %s};\n", k,
+                           list(&Topology::Bjt::be).c_str(), list(&Topology::Bjt::bc).c_str(),
+                           list(&Topology::Bjt::base).c_str(), list(&Topology::Bjt::collector).c_str(),
+                           list(&Topology::Bjt::emitter).c_str());
+            s += formatted(
+                "    kernelBjt4(f, jw, je, jde, &w.bjtG[%zu], devI ? devI + %zu : nullptr, kQuad%zu, "
+                "%.17g,\n",
+                6 * k, nd + 3 * k, k, q.sign);
+            s += formatted("               %.17g, %.17g, %.17g);\n", q.is, q.invBetaF, q.invBetaR);
+            k += 4;
+            continue;
+        }
+        s += formatted(
+            "    kernelBjt(f, jw, je, jde, &w.bjtG[%zu], devI ? devI + %zu : nullptr, %d, %d, %d, %d, "
+            "%d, %.17g,\n",
+            6 * k, nd + 3 * k, q.be, q.bc, q.base, q.collector, q.emitter, q.sign);
+        s += formatted("              %.17g, %.17g, %.17g, %.17g,\n", q.is, q.invBetaF, q.invBetaR,
+                       q.invEarly);
+        s += formatted("              %.17g, %d);\n", q.leakIs, q.leakSlot);
+        ++k;
+    }
+    return s;
+}
+
 } // namespace
 
 std::string generateEliminationCode(const std::vector<const Topology*>& topologies) {
@@ -484,15 +537,7 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
             put("    kernelDiode(f, jw, je, jde, w.diodeG.data(), devI, %zu, %d, %d, %d, %.17g);\n", k,
                 d.junction, d.anode, d.cathode, d.is);
         }
-        for (std::size_t k = 0; k < t.bjts.size(); ++k) {
-            const auto& q = t.bjts[k];
-            put("    kernelBjt(f, jw, je, jde, &w.bjtG[%zu], devI ? devI + %zu : nullptr, %d, %d, %d, %d, "
-                "%d, "
-                "%.17g,\n",
-                6 * k, t.diodes.size() + 3 * k, q.be, q.bc, q.base, q.collector, q.emitter, q.sign);
-            put("              %.17g, %.17g, %.17g, %.17g,\n", q.is, q.invBetaF, q.invBetaR, q.invEarly);
-            put("              %.17g, %d);\n", q.leakIs, q.leakSlot);
-        }
+        s += bjtCalls(t);
         s += "}\n\n";
     }
     s += "inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale, "

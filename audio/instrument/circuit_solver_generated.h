@@ -2459,30 +2459,12 @@ inline void generatedEvaluate1(ostrel::circuit::CircuitEngine& en, double gcScal
     jw[35] = jw[27];
     jw[36] = jw[29];
     kernelJunctionExps(*en.topology, jw, je, jde, 37);
-    kernelBjt(f, jw, je, jde, &w.bjtG[0], devI ? devI + 0 : nullptr, 0, 1, 36, 25, 24, 1,
-              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
-              0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[6], devI ? devI + 3 : nullptr, 2, 3, 23, 27, 24, 1,
-              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
-              0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[12], devI ? devI + 6 : nullptr, 4, 5, 28, 31, 25, 1,
-              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
-              0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[18], devI ? devI + 9 : nullptr, 6, 7, 28, 34, 27, 1,
-              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
-              0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[24], devI ? devI + 12 : nullptr, 8, 9, 32, 33, 31, 1,
-              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
-              0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[30], devI ? devI + 15 : nullptr, 10, 11, 32, 35, 34, 1,
-              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
-              0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[36], devI ? devI + 18 : nullptr, 12, 13, 30, 26, 33, 1,
-              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
-              0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[42], devI ? devI + 21 : nullptr, 14, 15, 30, 29, 35, 1,
-              2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
-              0, -1);
+    static constexpr BjtQuad kQuad0 = {{0, 2, 4, 6}, {1, 3, 5, 7}, {36, 23, 28, 28}, {25, 27, 31, 34}, {24, 24, 25, 27}};
+    kernelBjt4(f, jw, je, jde, &w.bjtG[0], devI ? devI + 0 : nullptr, kQuad0, 1,
+               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001);
+    static constexpr BjtQuad kQuad4 = {{8, 10, 12, 14}, {9, 11, 13, 15}, {32, 32, 30, 30}, {33, 35, 26, 29}, {31, 34, 33, 35}};
+    kernelBjt4(f, jw, je, jde, &w.bjtG[24], devI ? devI + 12 : nullptr, kQuad4, 1,
+               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001);
     kernelBjt(f, jw, je, jde, &w.bjtG[48], devI ? devI + 24 : nullptr, 17, 16, 16, 38, 26, 1,
               2.0000000000000001e-13, 0.00020000000000000001, 0.20000000000000001, 0,
               0, -1);
@@ -2643,18 +2625,9 @@ inline void generatedEvaluate2(ostrel::circuit::CircuitEngine& en, double gcScal
     kernelDiode(f, jw, je, jde, w.diodeG.data(), devI, 5, 43, 26, 51, 2.52e-09);
     kernelDiode(f, jw, je, jde, w.diodeG.data(), devI, 6, 44, 53, 37, 2.52e-09);
     kernelDiode(f, jw, je, jde, w.diodeG.data(), devI, 7, 45, 49, 37, 2.52e-09);
-    kernelBjt(f, jw, je, jde, &w.bjtG[0], devI ? devI + 8 : nullptr, 0, 1, 2, 43, 54, 1,
-              1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
-              0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[6], devI ? devI + 11 : nullptr, 2, 3, 3, 50, 54, 1,
-              1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
-              0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[12], devI ? devI + 14 : nullptr, 4, 5, 48, 6, 54, 1,
-              1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
-              0, -1);
-    kernelBjt(f, jw, je, jde, &w.bjtG[18], devI ? devI + 17 : nullptr, 6, 7, 35, 46, 54, 1,
-              1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
-              0, -1);
+    static constexpr BjtQuad kQuad0 = {{0, 2, 4, 6}, {1, 3, 5, 7}, {2, 3, 48, 35}, {43, 50, 6, 46}, {54, 54, 54, 54}};
+    kernelBjt4(f, jw, je, jde, &w.bjtG[0], devI ? devI + 8 : nullptr, kQuad0, 1,
+               1.4339999999999999e-14, 0.0080645161290322578, 1);
     kernelBjt(f, jw, je, jde, &w.bjtG[24], devI ? devI + 20 : nullptr, 8, 9, 51, 7, 54, 1,
               1.4339999999999999e-14, 0.0080645161290322578, 1, 0,
               0, -1);
