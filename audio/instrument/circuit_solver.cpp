@@ -380,6 +380,11 @@ std::string generatedStepCode(const Topology& t, std::size_t g) {
     std::string body;
     StepLocals loc(t, body);
     auto statement = [&](const std::string& target, const std::string& value) { body += target + value; };
+    // target - factor * known, fused when the circuit's elimination is.
+    auto update = [&](const std::string& target, const std::string& factor, const std::string& known) {
+        if (t.fusedUpdates) return "std::fma(-" + factor + ", " + known + ", " + target + ");\n";
+        return target + " - " + factor + " * " + known + ";\n";
+    };
     for (int k = 0; k < n; ++k) {
         const std::string pivot = loc.slot(t.diagSlot[k]);
         body += formatted("    const double i%d = 1.0 / ", k) + pivot + ";\n";
@@ -391,7 +396,7 @@ std::string generatedStepCode(const Topology& t, std::size_t g) {
             for (int ui = t.upperStart[k]; ui < t.upperStart[k + 1]; ++ui, ++tgt) {
                 const int u = t.updateSlot[tgt];
                 const std::string target = loc.slot(u), factor = loc.slot(t.upperSlot[ui]);
-                statement(loc.setSlot(u), target + " - " + loc.slot(l) + " * " + factor + ";\n");
+                statement(loc.setSlot(u), update(target, loc.slot(l), factor));
             }
         }
         // The forward substitution of column k right away: row k of the
@@ -401,13 +406,13 @@ std::string generatedStepCode(const Topology& t, std::size_t g) {
         for (int li = t.lowerStart[k]; li < t.lowerStart[k + 1]; ++li) {
             const int r = t.lowerRow[li];
             const std::string target = loc.row(r), known = loc.row(k);
-            statement(loc.setRow(r), target + " - " + loc.slot(t.lowerSlot[li]) + " * " + known + ";\n");
+            statement(loc.setRow(r), update(target, loc.slot(t.lowerSlot[li]), known));
         }
     }
     for (int k = n - 1; k >= 0; --k) {
         for (int ui = t.upperStart[k]; ui < t.upperStart[k + 1]; ++ui) {
             const std::string target = loc.row(k), known = loc.row(t.upperCol[ui]);
-            statement(loc.setRow(k), target + " - " + loc.slot(t.upperSlot[ui]) + " * " + known + ";\n");
+            statement(loc.setRow(k), update(target, loc.slot(t.upperSlot[ui]), known));
         }
         const std::string target = loc.row(k);
         statement(loc.setRow(k), target + formatted(" * i%d;\n", k));
@@ -668,6 +673,7 @@ Topology NetlistBuilder::build() const {
     t.nodes = n;
     t.fixedCount = nf;
     t.controls = controls_;
+    t.fusedUpdates = fused_;
 
     // Provisional slot of a reference: builder node order, then fixed.
     auto slot0 = [&](int ref) { return refs_[ref].fixed ? n + refs_[ref].index : refs_[ref].index; };
@@ -925,6 +931,7 @@ Topology NetlistBuilder::build() const {
         for (const auto& q : t.bjts) mix(q.leakSlot);
         for (int src : t.leakSource) mix(src);
         mix(t.fixedCount);
+        if (t.fusedUpdates) mix(1);
         t.structureHash = hsh;
         t.generatedLu = detail::generatedEliminationIndex(hsh);
     }

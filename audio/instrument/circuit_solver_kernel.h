@@ -607,13 +607,19 @@ inline void kernelTableStamps(ostrel::circuit::CircuitEngine& en, double gcScale
     }
 }
 
+// v - l * u, or fused with one rounding where the circuit's elimination is.
+inline double kernelUpdate(bool fused, double v, double l, double u) {
+    return fused ? std::fma(-l, u, v) : v - l * u;
+}
+
 // Factorisation in elimination order, then the two substitutions, from the
-// topology's tables. The updates stay separate multiplications and
-// subtractions: a fused update rounds differently, and the envelope's gate
-// edges, where a first attempt may or may not converge within its 100
-// iterations, turn a last-bit difference into a different attempt and an
-// audibly different attack.
+// topology's tables. The updates are separate multiplications and
+// subtractions unless the topology fuses them: a fused update rounds
+// differently, and the envelope's gate edges, where a first attempt may or
+// may not converge within its 100 iterations, turn a last-bit difference
+// into a different attempt and an audibly different attack.
 inline void kernelTableElimination(const ostrel::circuit::Topology& t, double* val, double* rhs) {
+    const bool fused = t.fusedUpdates;
     const int n = t.nodes;
     double invDiag[ostrel::circuit::kMaxNodes];
     const int* lStart = t.lowerStart.data();
@@ -632,16 +638,19 @@ inline void kernelTableElimination(const ostrel::circuit::Topology& t, double* v
         for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) {
             const double l = val[lSlot[li]] * inv;
             val[lSlot[li]] = l;
-            for (int ui = u0; ui < u1; ++ui) val[upd[tgt++]] -= l * val[uSlot[ui]];
+            for (int ui = u0; ui < u1; ++ui, ++tgt)
+                val[upd[tgt]] = kernelUpdate(fused, val[upd[tgt]], l, val[uSlot[ui]]);
         }
     }
     for (int k = 0; k < n; ++k) {
         const double r = rhs[k];
-        for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) rhs[lRow[li]] -= val[lSlot[li]] * r;
+        for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li)
+            rhs[lRow[li]] = kernelUpdate(fused, rhs[lRow[li]], val[lSlot[li]], r);
     }
     for (int k = n - 1; k >= 0; --k) {
         double r = rhs[k];
-        for (int ui = uStart[k], ue = uStart[k + 1]; ui < ue; ++ui) r -= val[uSlot[ui]] * rhs[uCol[ui]];
+        for (int ui = uStart[k], ue = uStart[k + 1]; ui < ue; ++ui)
+            r = kernelUpdate(fused, r, val[uSlot[ui]], rhs[uCol[ui]]);
         rhs[k] = r * invDiag[k];
     }
 }
