@@ -147,6 +147,11 @@ TEST_F(PlotRootTest, NewDataKeepTheViewUnlessReset) {
     expectRange(root.fullRange(), 0, 500);
     root.setWaveData(mono(), nullptr, true);
     expectRange(root.visibleRange(), 0, 1000);
+    // After empty data there is no range to keep a position in.
+    root.setWaveData(mono(0), nullptr, false);
+    expectRange(root.fullRange(), 0, 0);
+    root.setWaveData(mono(), nullptr, false);
+    expectRange(root.visibleRange(), 0, 1000);
 
     // Switching between spectral and time-domain data always resets.
     root.setRangeX(10, 20);
