@@ -333,8 +333,12 @@ bool UIContext::setAllStyleContextsColorScheme(uint8_t scheme) {
             s->setColorScheme(scheme);
             changed = true;
         }
-    // Every viewport root restyles its tree, and every viewport repaints.
-    if (changed) {
+    // The style contexts are shared by every UI context of the process: the
+    // first to hear of a change switches them, and each restyles its own
+    // viewports once for the new scheme.
+    const bool restyle = changed || appliedColorScheme_ != scheme;
+    appliedColorScheme_ = scheme;
+    if (restyle) {
         viewports_.forEach([](Viewport& v) {
             if (v.root) v.root->invalidateStyle();
         });

@@ -222,7 +222,10 @@ public:
     // Style bookkeeping: called when a widget's style was resolved.
     void syncStyleGeneration(QVWidget* widget, const css::ComputedStyle* style);
     // Sets the colour scheme (0 none, 1 light, 2 dark) of every registered
-    // style context; true when one changed.
+    // style context; true when one changed. This context's viewports
+    // restyle and repaint whenever the scheme differs from the one they
+    // were last styled under, also when another UI context of the process
+    // already switched the shared style contexts.
     bool setAllStyleContextsColorScheme(uint8_t scheme);
 
 private:
@@ -267,6 +270,9 @@ private:
     float largestScale_ = 0.0f;
     float pushedRasterScale_ = 0.0f;
     uint32_t styleCounterSeen_ = 0xFFFFFFFFu;
+    // The scheme this context's viewports were last restyled for (0xFF:
+    // none yet, so the first scheme event restyles them).
+    uint8_t appliedColorScheme_ = 0xFF;
     uint32_t styleCounterRepaired_ = 0xFFFFFFFFu;
     uint8_t scaleRepairAttempts_ = 0;
     uint64_t frameNumber_ = 0;

@@ -23,15 +23,18 @@ struct EditorContext {
     qv::StyleContext* styleContext = nullptr;
 };
 
-// One entry of a parameter's context menu; text "-" is a separator.
+// One entry of a parameter's context menu.
 struct EditorMenuItemRecord {
     char text[64] = {};
     uint32_t code = 0;
-    uint32_t flags = 0; // kEditorMenuChecked
+    uint32_t flags = 0; // kEditorMenuChecked, kEditorMenuDisabled, kEditorMenuSeparator
 };
 static_assert(sizeof(EditorMenuItemRecord) == 72);
 
 constexpr uint32_t kEditorMenuChecked = 1;
+constexpr uint32_t kEditorMenuDisabled = 2;
+// A separator has an empty text and code 0.
+constexpr uint32_t kEditorMenuSeparator = 4;
 constexpr uint32_t kEditorMenuCapacity = 32;
 // How many items an editor may add of its own.
 constexpr int32_t kEditorOwnItemLimit = 28;

@@ -480,6 +480,41 @@ TEST(UIContextFrame, ColourSchemeAndCompactionReachEveryRegisteredContext) {
     qv::StyleContext::factory = nullptr;
 }
 
+TEST(UIContextFrame, ColourSchemeRestylesTheViewportsOfEveryUIContext) {
+    qv::css::installStyleEngine();
+    Frame f;
+    auto* c = static_cast<qv::css::EngineStyleContext*>(f.e.env.createOwnedStyleContext());
+    c->addRef();
+    UIContext* second = f.e.env.allocateUIContextSlot();
+    QVWidget* secondRoot = second->viewports().getActiveViewport()->root;
+    second->attach();
+    qv::setCurrentUIContext(f.context);
+    f.run();
+    // The first context switches the shared style contexts; the second
+    // finds nothing left to switch and must still restyle its own tree.
+    for (int scheme : {2, 1}) {
+        f.root()->flags &= ~QVWidget::kStyleDirty;
+        secondRoot->flags &= ~QVWidget::kStyleDirty;
+        second->viewports().getActiveViewport()->needsRepaint = false;
+        EXPECT_TRUE(f.context->setAllStyleContextsColorScheme(uint8_t(scheme)));
+        EXPECT_FALSE(second->setAllStyleContextsColorScheme(uint8_t(scheme)));
+        EXPECT_EQ(c->media.colorScheme, scheme);
+        EXPECT_TRUE(f.root()->flags & QVWidget::kStyleDirty);
+        EXPECT_TRUE(secondRoot->flags & QVWidget::kStyleDirty) << scheme;
+        EXPECT_TRUE(second->viewports().getActiveViewport()->needsRepaint);
+    }
+    // The same scheme again restyles neither.
+    secondRoot->flags &= ~QVWidget::kStyleDirty;
+    EXPECT_FALSE(second->setAllStyleContextsColorScheme(1));
+    EXPECT_FALSE(secondRoot->flags & QVWidget::kStyleDirty);
+    f.context->setAllStyleContextsColorScheme(0);
+    second->detach();
+    qv::setCurrentUIContext(f.context);
+    c->release();
+    f.run();
+    qv::StyleContext::factory = nullptr;
+}
+
 } // namespace
 
 namespace {
