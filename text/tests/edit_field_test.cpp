@@ -256,6 +256,27 @@ TEST_F(EditFields, WheelAndBarScrollAMultiLineField) {
     EXPECT_EQ(field->document.scrollY, field->maxY);
 }
 
+TEST_F(EditFields, ZoomKeepsTheTopBlockInPlace) {
+    field->setMultiline(true);
+    field->setRect({0, 0, 200, 60});
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "line " + std::to_string(i) + "\n";
+    field->setText(jx::ImmutableString(lines));
+    TextBlock* tenth = field->document.blockAt(10);
+    field->setScrollPosition(0, tenth->y + tenth->height / 2, true);
+    field->setWheelZoom(true);
+    WidgetEvent wheel(kEventWheel);
+    wheel.modifiers = kModCtrl;
+    wheel.wheelY = -24;
+    send(wheel);
+    EXPECT_EQ(field->zoomAnchorLine, 10);
+    EXPECT_NEAR(field->zoomAnchorFraction, 0.5f, 0.05f);
+    field->resolveFont();
+    EXPECT_EQ(field->zoomAnchorLine, -1);
+    EXPECT_EQ(field->document.blockAtY(field->scrollY), tenth) << "the same block stays at the top";
+    EXPECT_NEAR(field->scrollY, tenth->y + tenth->height / 2, 2);
+}
+
 // Records the menu the field opens.
 struct RecordedMenu : TextAreaMenuWindowI {
     void open(WidgetPoint p, const std::vector<TextAreaMenuItem>& list) override {
