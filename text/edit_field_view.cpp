@@ -274,6 +274,9 @@ void QVEditFieldCustom::paintDocument(DrawList& painter, PaintProps& props) {
         document.selectionColour = getStyleLength("--edit-selection-bg", kDefaultSelection);
         styleColoursCached = 1;
     }
+    // Without a caret colour from any style the caret takes the text's
+    // colour (as CSS's "auto"), so a field without a theme still shows it.
+    if ((document.caretColour >> 24) == 0) document.caretColour = props.textColor;
     if (!document.selectionColour) document.selectionColour = kDefaultSelection;
     const WidgetSize root = scrollRoot.size();
     const jx::Vec2F content = document.contentSize();
