@@ -76,7 +76,7 @@ QVEditFieldCustom::QVEditFieldCustom() {
     document.setDpi(uint16_t(std::lround(getScale() * 96.0f)));
     document.setListener(this);
     document.setContentFactory(&contentFactory);
-    setScrollPosition(0, 0, true, true);
+    applyScrollPosition(0, 0, true, true);
 }
 
 QVEditFieldCustom::~QVEditFieldCustom() {
