@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "base/process_services.h"
+#include "text/label.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_factory_registry.h"
@@ -17,6 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The list types' readers (columns, spans, inner parts) are outside input too.
     qv::registerStandardWidgets(qv::processWidgetFactories());
     qv::registerListWidgets(qv::processWidgetFactories());
+    // So are the text widgets' (the edit field's length texts and its inner layout).
+    qv::registerTextWidgetClasses(qv::processWidgetFactories());
     qv::ScopedWidgetContext scoped;
     qv::QVWidget root;
     root.setRect({0, 0, 640, 480});

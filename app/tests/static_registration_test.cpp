@@ -8,6 +8,7 @@
 #include "app/clipboard.h"
 #include "app/process_env.h"
 #include "image/picture_widgets.h"
+#include "text/edit_field.h"
 #include "text/style_edit.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
@@ -59,6 +60,22 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterThePictureWidgets) {
         ASSERT_NE(entry, nullptr) << name;
         EXPECT_EQ(entry->valueType, 0) << name;
     }
+}
+
+TEST(StaticRegistration, EditFieldsWithTheirScrollBars) {
+    qv::installFrameworkLibraries();
+    EXPECT_NE(qv::editFieldScrollBarMakers().make, nullptr) << "the standard widgets make the field's bars";
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    const qv::WidgetFactoryEntry* field = registry.findFactory("QVEditField");
+    const qv::WidgetFactoryEntry* label = registry.findFactory("QVLabel");
+    ASSERT_TRUE(field && label);
+    EXPECT_EQ(field->valueType, 1);
+    EXPECT_LT(field, label);
+    qv::QVEditFieldCustom made;
+    ASSERT_NE(made.verticalBar, nullptr);
+    EXPECT_EQ(made.verticalBar->widget().getAxis(), 1);
+    EXPECT_EQ(made.verticalBar->widget().parent, &made);
 }
 
 TEST(StaticRegistration, StyledTextUsesTheApplicationsClipboard) {
