@@ -114,7 +114,7 @@ TEST_F(MenuButtonTest, FocusOutsideClosesARootMenu) {
 }
 
 TEST_F(MenuButtonTest, KeysOpenTheMenuWithTheFirstRowCurrent) {
-    for (int32_t k : {key::kDown, key::kEnter}) {
+    for (int32_t k : {key::kDown, key::kEnter, key::kGamepadCommit}) {
         QVWidget::setFocusedWidget(file, 0);
         tap(k);
         QVMenuWindow* m = file->findOpenMenu();
