@@ -10,6 +10,7 @@
 #include "image/picture_widgets.h"
 #include "text/edit_field.h"
 #include "text/style_edit.h"
+#include "text/text_area_menu.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
@@ -46,6 +47,21 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterTheListTypesAfterTheStandardW
     EXPECT_LT(button, row);
     EXPECT_LT(row, layout);
     EXPECT_LT(layout, box);
+}
+
+TEST(StaticRegistration, FrameworkLibrariesRegisterTheMenusBetweenPicturesAndLists) {
+    qv::installFrameworkLibraries();
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    const qv::WidgetFactoryEntry* shape = registry.findFactory("QVShape");
+    const qv::WidgetFactoryEntry* button = registry.findFactory("QVMenuButton");
+    const qv::WidgetFactoryEntry* bar = registry.findFactory("QVMenuBar");
+    const qv::WidgetFactoryEntry* row = registry.findFactory("QVListRow");
+    ASSERT_TRUE(shape && button && bar && row);
+    EXPECT_LT(shape, button);
+    EXPECT_EQ(bar, button + 1);
+    EXPECT_EQ(row, bar + 1);
+    EXPECT_NE(qv::textAreaMenuMakers().make, nullptr) << "text areas open their context menus";
 }
 
 TEST(StaticRegistration, FrameworkLibrariesRegisterThePictureWidgets) {

@@ -17,6 +17,7 @@
 #include "audio/drivers/device_list.h"
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/instrument/ostrel_dsp.h"
+#include "instrument_ui/editor_menu.h"
 #include "instrument_ui/ostrel_app.h"
 #include "platform/backend_detached.h"
 #include "platform/detached_platform.h"
@@ -26,6 +27,7 @@
 #include "standalone/command_line.h"
 #include "standalone/display_probe.h"
 #include "standalone/standalone_host.h"
+#include "ui/widgets/menus/menus_library.h"
 
 namespace {
 
@@ -96,6 +98,10 @@ int main(int argc, char** argv) {
 
     startSignalThread();
     qv::installFrameworkLibraries();
+    // The editor's menus open as menu windows of the framework.
+    qv::setEditorMenuOpener([](const qv::MenuOpenRequest& r) {
+        return qv::openMenuFor(r.target, r.menuId, r.items, r.atPoint, r.point);
+    });
     ostrel::StandaloneHost host(ostrel::pluginEntryPoints(), options);
     qva::PluginAppFactory factory(&ostrel::OstrelApp::create, &host);
     qv::registerApplicationFactory(&factory);
