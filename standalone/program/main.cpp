@@ -1,7 +1,8 @@
 // KMOstrel: the standalone instrument. The main thread runs the platform's
 // window loop (the X display, or the headless layer); the framework UI
 // thread runs the detached back end over the framework, whose application
-// plays the instrument through the audio host.
+// plays the instrument through the audio host. On a display the UI thread
+// draws the window through OpenGL on a connection of its own.
 #include <pthread.h>
 #include <signal.h>
 
@@ -12,6 +13,7 @@
 #include "app/framework_backend.h"
 #include "app/process_env.h"
 #include "app/static_registration.h"
+#include "app/x11_gl_renderer.h"
 #include "audio/drivers/alsa_seq_driver.h"
 #include "audio/drivers/audio_host.h"
 #include "audio/drivers/device_list.h"
@@ -128,7 +130,10 @@ int main(int argc, char** argv) {
         qv::platform::HeadlessWindowLayer layer;
         result = qv::platform::runPlatformProgram(&layer, argc, argv, nullptr);
     } else {
+        qv::X11GLRendererMaker gl;
+        framework.setRendererMaker(&gl);
         result = qv::platform::x11::runX11Program(argc, argv, nullptr);
+        framework.setRendererMaker(nullptr);
     }
     qv::setBackendFramework(nullptr);
     qv::unregisterApplicationFactory(&factory);
