@@ -16,6 +16,7 @@
 #include "audio_ui/selector.h"
 #include "audio_ui/sprite_button.h"
 #include "audio_ui/time_display.h"
+#include "audio_ui/value_chip.h"
 #include "audio_ui/volume_slider.h"
 #include "audio_ui/waveform_plot.h"
 #include "ui/core/widget_factory_registry.h"
@@ -97,6 +98,7 @@ AudioKitClass* rows() {
         table[17] = kitClass<QVSelector>("QVSelector", 2, &selectorPropertyTable);
         table[20] = kitClass<QVFilterResponse>("QVFilterResponse", 0, &widgetPropertyTable);
         table[27] = kitClass<QVPlayableKeyboard>("QVPlayableKeyboard", 0, &widgetPropertyTable);
+        table[28] = kitClass<QVValueChip>("QVValueChip", 2, &widgetPropertyTable);
         table[29] = kitClass<QVIconButton>("QVIconButton", 3, &buttonPropertyTable);
         table[31] = kitClass<QVDotMatrix>("QVDotMatrix", 0, &dotMatrixPropertyTable);
         table[32] = kitClass<QVFramebufferView>("QVFramebufferView", 0, &framebufferViewPropertyTable);

@@ -56,6 +56,7 @@ bool QVVolumeSlider::onEvent(WidgetEvent& e) {
     const bool onThumb = px >= t.x && px <= t.x + t.width && py >= t.y && py <= t.y + t.height;
     switch (e.type) {
     case kEventMouseDown:
+        pressCount_ = e.count;
         if (!onThumb) return false;
         dragging_ = true;
         dragOffset_ = py - t.y;
@@ -71,7 +72,8 @@ bool QVVolumeSlider::onEvent(WidgetEvent& e) {
         return true;
     }
     case kEventClick:
-        if (!onThumb || e.count % 2 != 0) return false;
+        // The press that ended in this click carries the click count.
+        if (!onThumb || std::max(e.count, pressCount_) % 2 != 0) return false;
         value_ = 0;
         invalidate();
         if (callback_) callback_(0);

@@ -55,6 +55,7 @@ private:
     float value_ = 0;
     bool dragging_ = false;
     float dragOffset_ = 0;
+    int32_t pressCount_ = 0;
     struct Colours {
         uint32_t track = 0, majorTick = 0, minorTick = 0, label = 0;
         uint32_t body = 0, shadow = 0, highlight = 0, border = 0, grip = 0;
