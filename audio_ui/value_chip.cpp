@@ -92,6 +92,7 @@ QVValueChip::QVValueChip() {
 }
 
 QVValueChip::~QVValueChip() {
+    previewPending_ = 0; // a chip going away restores nothing
     if (auto* m = static_cast<QVMenuWindow*>(menu_.get())) m->close();
     setContentWidget(nullptr);
 }

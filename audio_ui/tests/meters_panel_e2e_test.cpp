@@ -121,6 +121,39 @@ TEST_F(MetersPanelTest, FaderAndKnobByPointer) {
     release(c.x, c.y - 250);
     EXPECT_NEAR(k->getValueDouble(), 0.5, 1e-4);
     EXPECT_FALSE(knob.empty());
+    k->setValueDouble(0);
+    press(c.x, c.y, 1, kModCtrl);
+    for (int dy = 10; dy <= 250; dy += 10) move(c.x, c.y - dy, kModCtrl);
+    release(c.x, c.y - 250, 1, kModCtrl);
+    EXPECT_NEAR(k->getValueDouble(), 0.125, 1e-4) << "Ctrl: a quarter of the speed";
+    const size_t before = panel->events.size();
+    k->setValueDouble(9);
+    int changed = 0;
+    for (size_t i = before; i < panel->events.size(); ++i)
+        changed += panel->events[i].type == kEventChanged && panel->events[i].target == k;
+    EXPECT_EQ(changed, 1);
+    EXPECT_EQ(k->getValueDouble(), 1);
+    k->setRange(0.5f, 0.5f);
+    press(c.x, c.y);
+    move(c.x, c.y - 100);
+    release(c.x, c.y - 100);
+    EXPECT_EQ(k->angle(), -140) << "an empty range ignores drags";
+    EXPECT_EQ(k->getValueDouble(), 0.5);
+}
+
+TEST_F(MetersPanelTest, FaderScale) {
+    auto* slider = find<QVVolumeSlider>("fader");
+    RecordingList rec;
+    PaintProps props;
+    props.textColor = 0xFFFFFFFFu;
+    slider->onPaint(rec.list, props);
+    int ticks = 0;
+    for (const RectCommand& r : rec.rects()) ticks += r.h == 1 && r.w >= 4 && r.w <= 8;
+    EXPECT_EQ(ticks, 37) << "every 2 dB from -60 to +12";
+    const std::vector<GlyphCommand> labels = rec.glyphs();
+    ASSERT_EQ(labels.size(), 13u) << "every 6 dB";
+    EXPECT_EQ(labels.front().glyphs.size(), 2u) << "\"-\u221e\" at -60";
+    EXPECT_EQ(labels.back().glyphs.size(), 2u) << "\"12\" at the top";
 }
 
 TEST_F(MetersPanelTest, ChipMenuPreviewsRevertsAndCommits) {

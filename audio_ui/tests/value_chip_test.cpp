@@ -122,6 +122,24 @@ TEST_F(ValueChipTest, DoubleClickSetsTheDefaultAndWheelStepsOnTheThird) {
     EXPECT_EQ(chip->stepIndex(), 0) << "one step on the third";
 }
 
+TEST_F(ValueChipTest, MenuOutlivingItsChipRestoresNothing) {
+    chip->setItems(kNames, 4);
+    chip->openMenu();
+    layout();
+    QVMenuWindow* m = topMenu();
+    ASSERT_EQ(m, chip->menu());
+    chip->selectMenuItem(kValueChipItemBase + 2, false);
+    EXPECT_EQ(chip->getValueDouble(), 2) << "previewed";
+    chip->selectMenuItem(kValueChipItemBase + 9, true);
+    EXPECT_EQ(chip->getValueDouble(), 2) << "ids outside the steps are ignored";
+    WidgetSafePtrT<QVWidget> menu(m);
+    panel->removeChild(chip, 0);
+    delete chip;
+    chip = nullptr;
+    layout();
+    EXPECT_TRUE(!menu || (menu->flags & QVWidget::kDying)) << "the menu closed with its chip";
+}
+
 const GradientStops* stopsFor(uint64_t context, int32_t item) {
     auto* all = reinterpret_cast<GradientStops*>(context);
     return &all[item];
