@@ -10,9 +10,14 @@
 #include "audio_ui/hardware_key.h"
 #include "audio_ui/icon_button.h"
 #include "audio_ui/knob.h"
+#include "audio_ui/level_meters.h"
+#include "audio_ui/meter_scale.h"
 #include "audio_ui/playable_keyboard.h"
 #include "audio_ui/selector.h"
 #include "audio_ui/sprite_button.h"
+#include "audio_ui/time_display.h"
+#include "audio_ui/value_chip.h"
+#include "audio_ui/volume_slider.h"
 #include "audio_ui/waveform_plot.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_view.h"
@@ -78,13 +83,22 @@ AudioKitClass* rows() {
     if (!filled) {
         filled = true;
         table[0] = kitClass<QVKnob>("QVKnob", 2, &knobPropertyTable);
+        table[4] = kitClass<QVTimeDisplay>("QVTimeDisplay", 2, &timeDisplayPropertyTable);
         table[5] = kitClass<QVWaveformPlot>("QVWaveformPlot", 0, &scrollContainerPropertyTable);
         table[6] = kitClass<QVWaveformPlotRoot>("QVWaveformPlotRoot", 0, &widgetPropertyTable);
+        table[7] = kitClass<QVVolumeSlider>("QVVolumeSlider", 2, &widgetPropertyTable);
+        table[8] = kitClass<QVVolumeMeter>("QVVolumeMeter", 2, &widgetPropertyTable);
+        table[9] = kitClass<QVKnobControl>("QVKnobControl", 2, &widgetPropertyTable);
+        table[10] = kitClass<QVHorizontalPlaybackMeter>("QVHorizontalPlaybackMeter", 2, &widgetPropertyTable);
+        table[11] = kitClass<QVVerticalPlaybackMeter>("QVVerticalPlaybackMeter", 2, &widgetPropertyTable);
+        table[12] = kitClass<QVMeterScale>("QVMeterScale", 2, &widgetPropertyTable);
+        table[13] = kitClass<QVNeedleMeter>("QVNeedleMeter", 2, &widgetPropertyTable);
         table[15] = kitClass<QVSpriteButton>("QVSpriteButton", 4, &spriteButtonPropertyTable);
         table[16] = kitClass<QVLed>("QVLed", 2, &ledPropertyTable);
         table[17] = kitClass<QVSelector>("QVSelector", 2, &selectorPropertyTable);
         table[20] = kitClass<QVFilterResponse>("QVFilterResponse", 0, &widgetPropertyTable);
         table[27] = kitClass<QVPlayableKeyboard>("QVPlayableKeyboard", 0, &widgetPropertyTable);
+        table[28] = kitClass<QVValueChip>("QVValueChip", 2, &widgetPropertyTable);
         table[29] = kitClass<QVIconButton>("QVIconButton", 3, &buttonPropertyTable);
         table[31] = kitClass<QVDotMatrix>("QVDotMatrix", 0, &dotMatrixPropertyTable);
         table[32] = kitClass<QVFramebufferView>("QVFramebufferView", 0, &framebufferViewPropertyTable);
