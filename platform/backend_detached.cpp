@@ -215,7 +215,9 @@ bool BackendDetached::start(int argc, char** argv, const detached::StartOptions&
 
 int32_t BackendDetached::stop() {
     if (clipboardBackendSlot() == &clipboard_) installClipboardBackend(nullptr);
-    if (!renderer_ || !framework_) {
+    // Without a renderer (headless, or no GL) the contexts still go and the
+    // environment still shuts down, so nothing the run holds is left behind.
+    if (!framework_) {
         started_ = false;
         return 0;
     }
@@ -228,7 +230,7 @@ int32_t BackendDetached::stop() {
         framework_->releaseUIContext(c);
     }
     framework_->shutdown();
-    framework_->destroyRenderer(renderer_);
+    if (renderer_) framework_->destroyRenderer(renderer_);
     renderer_ = nullptr;
     for (int i = 0; i < kMaxWindows; ++i) resetRecord(static_cast<uint16_t>(i));
     started_ = false;

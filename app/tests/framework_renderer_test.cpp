@@ -8,6 +8,9 @@
 #include "app/process_env.h"
 #include "app/ui_context.h"
 #include "platform/backend_detached.h"
+#include "platform/detached_platform.h"
+#include "platform/headless/headless_window_layer.h"
+#include "platform/platform_events.h"
 #include "render/draw_context.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
@@ -125,6 +128,41 @@ TEST_F(FrameworkRenderer, TheRootFollowsTheWindowAndOnlyPaintedViewportsArePrese
     framework.detachUIContext(context);
     framework.releaseUIContext(context);
     framework.shutdown();
+}
+
+// A framework that asks the platform to close the main window after its
+// first frame and records its shutdown.
+class ClosingFramework final : public qv::FrameworkBackend {
+public:
+    using qv::FrameworkBackend::FrameworkBackend;
+    void processInputQueue() override {
+        qv::FrameworkBackend::processInputQueue();
+        if (frames++ == 1)
+            if (qv::platform::DetachedPlatform* p = qv::platform::platformInstance())
+                qv::platform::postSimpleEvent(p->eventQueue(), 0, detached::kCloseEvent);
+    }
+    void shutdown() override {
+        contextsAtShutdown = uiContexts().size();
+        ++shutdowns;
+        qv::FrameworkBackend::shutdown();
+    }
+    int frames = 0, shutdowns = 0;
+    size_t contextsAtShutdown = 99;
+};
+
+// Without a renderer (headless, or no EGL) the run still ends in order: the
+// UI contexts are detached and released and the environment shuts down.
+TEST(FrameworkRun, AHeadlessRunWithoutARendererStopsInOrder) {
+    ClosingFramework framework(qv::ProcessEnv::instance());
+    qv::setBackendFramework(&framework);
+    qv::platform::HeadlessWindowLayer layer;
+    const int32_t result = qv::platform::runPlatformProgram(&layer, 0, nullptr, nullptr);
+    qv::setBackendFramework(nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_GE(framework.frames, 2);
+    EXPECT_EQ(framework.shutdowns, 1);
+    EXPECT_EQ(framework.contextsAtShutdown, 0u);
+    EXPECT_TRUE(framework.uiContexts().empty());
 }
 
 } // namespace
