@@ -22,10 +22,18 @@ QVNumberEditSlider::QVNumberEditSlider() {
     layout.insertChild(&edit, 0, nullptr, 0);
     insertChild(&layout, 0, nullptr, 0);
     edit.addListener(this);
+    // An overlaid field's Ctrl press reaches the composite before the slider takes it.
+    const EventHandler overlay = [this](QVWidget*, const WidgetEvent& e) {
+        return editPlacement == 2 && e.type == kEventMouseDown && overlayEvent(e);
+    };
+    slider.addEventHandler(overlay, this);
+    slider.thumb.addEventHandler(overlay, this);
 }
 
 QVNumberEditSlider::~QVNumberEditSlider() {
     edit.removeListener(this);
+    slider.removeEventHandlers(this);
+    slider.thumb.removeEventHandlers(this);
     if (edit.parent) edit.parent->removeChild(&edit, 0);
     if (slider.parent) slider.parent->removeChild(&slider, 0);
     removeChild(&layout, 0);
