@@ -3,6 +3,7 @@
 #include "ui/editors/editors_library.h"
 
 #include "ui/core/widget_factory_registry.h"
+#include "ui/editors/number_dropdown.h"
 #include "ui/editors/number_edit.h"
 #include "ui/editors/number_range.h"
 #include "ui/editors/number_slider.h"
@@ -17,6 +18,7 @@ void registerValueEditorWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVNumberEditSlider>("QVNumberEditSlider", 2);
     registry.registerClass<QVNumberEditRangeInt>("QVNumberEditRangeInt", 0);
     registry.registerClass<QVNumberEditRangeFloat>("QVNumberEditRangeFloat", 0);
+    registry.registerClass<QVNumberEditDropdown>("QVNumberEditDropdown", 2);
 }
 
 void installValueEditorTypes() {

@@ -2,6 +2,7 @@
 // once from a copy of its base class's table.
 #include "ui/editors/number_edit_properties.h"
 
+#include "ui/editors/number_dropdown.h"
 #include "ui/editors/number_edit.h"
 #include "ui/editors/number_range.h"
 #include "ui/editors/number_slider.h"
@@ -175,6 +176,15 @@ PropertyTable* numberEditSliderPropertyTable() {
     static TableFillOnce filled;
     filled.run([] { fillSliderTable(table); });
     return &table;
+}
+
+PropertyTable* numberEditDropdownPropertyTable() {
+    static PropertyTable table(numberEditFloatPropertyTable());
+    return &table;
+}
+
+PropertyTable* QVNumberEditDropdown::getProperties() {
+    return numberEditDropdownPropertyTable();
 }
 
 PropertyTable* QVNumberEditSlider::getProperties() {
