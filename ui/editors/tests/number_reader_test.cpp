@@ -151,7 +151,9 @@ TEST_F(NumberReaderTest, RegisteredNamesAndValueTypes) {
         const WidgetFactoryEntry* e = registry.findFactory(name);
         ASSERT_NE(e, nullptr) << name;
         EXPECT_EQ(e->valueType, valueType) << name;
-        if (previous) EXPECT_EQ(e, previous + 1) << "registered in order";
+        if (previous) {
+            EXPECT_EQ(e, previous + 1) << "registered in order";
+        }
         previous = e;
     }
 }
