@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/node_tree.h"
 #include "number_edit_support.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/editors/editors_library.h"
@@ -108,6 +109,20 @@ TEST_F(NumberReaderTest, FieldReaderLimitsAndDefaults) {
     EXPECT_FLOAT_EQ(f->getSpeed(), 0.0001f);
     EXPECT_EQ(f->getValueDouble(), 2.5) << "the float class takes its value as a double";
     f->setSpeed(3);
+    // Read again from a node without "speed": the normal speed comes back.
+    QVNode* node = QVNode::create("QVNumberEditFloat");
+    ASSERT_NE(node, nullptr);
+    node->addChild("digits")->value().setInt(4);
+    ResourceNode info;
+    info.reader = &widgetsReader();
+    info.target = panel;
+    info.node = node;
+    info.valueType = 2;
+    info.logger = &threadLogger();
+    f->onInflate(&info);
+    delete node;
+    EXPECT_EQ(f->getDigits(), 4);
+    EXPECT_EQ(f->getSpeed(), 1.0f);
     auto* g = read<QVNumberEditInt>(
         "QVNumberEditInt\n\tdigits -7\n\tvalue 7\n\tclamp\n\t\tmin 0\n\t\tmax 5\n\tdrag-range\n\t\tmin 1\n"
         "\t\tmax 3\n\tformat-str %03d\n");
