@@ -237,6 +237,19 @@ TEST_F(NumberEditTest, ClicksEnterTextEditingUnlessThePointerMoved) {
     EXPECT_TRUE(changesOf(f).empty());
 }
 
+TEST_F(NumberEditTest, SecondPressOfADoubleClickPlacesTheCaret) {
+    auto* f = field<QVNumberEditInt>();
+    f->setValue(12345);
+    click(50, 20);
+    ASSERT_FALSE(f->getReadOnly());
+    ASSERT_TRUE(f->document.isAllSelected());
+    press(50, 20);
+    release(50, 20);
+    EXPECT_FALSE(f->document.isAllSelected());
+    EXPECT_FALSE(f->getReadOnly());
+    EXPECT_EQ(f->getValue(), 12345);
+}
+
 TEST_F(NumberEditTest, TypedTextAppliesRevertsAndEscapes) {
     auto* f = field<QVNumberEditInt>();
     f->setValue(3);
