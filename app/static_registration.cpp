@@ -20,6 +20,7 @@
 #include "text/text_library.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/editors/editors_library.h"
 #include "ui/lists/lists_library.h"
 #include "ui/widgets/menus/menus_library.h"
 #include "ui/widgets/widgets_library.h"
@@ -97,6 +98,7 @@ void installFrameworkLibraries() {
     // Menus take their places after the picture widgets, before the lists.
     installMenuWidgetTypes();
     installListWidgetTypes();
+    installValueEditorTypes();
     installAudioKitWidgets();
     installGUIDriverHost();
     installRenderStatsFeed({[]() -> const RenderStats* { return &ProcessEnv::instance().renderStats(); },

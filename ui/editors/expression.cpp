@@ -9,6 +9,11 @@
 
 namespace qv {
 
+locale_t numericCLocale() {
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+    return locale;
+}
+
 namespace {
 
 // Token kinds, above the node kinds so that a function token carries its
@@ -197,12 +202,6 @@ const ExprSymbol* builtins() {
 }
 constexpr int32_t kBuiltinCount = 24;
 
-// The "C" locale, so that "2.5" reads the same under a decimal-comma locale.
-locale_t cLocale() {
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
-    return locale;
-}
-
 struct Parser {
     const char* start;
     const char* pos;
@@ -308,7 +307,7 @@ void nextToken(Parser& p) {
             p.kind = kTokEnd;
         } else if ((c >= '0' && c <= '9') || c == '.') {
             char* end = nullptr;
-            p.value.value = strtod_l(p.pos, &end, cLocale());
+            p.value.value = strtod_l(p.pos, &end, numericCLocale());
             if (end == p.pos) p.value.value = 0; // a lone "." reads nothing
             p.pos = end;
             p.kind = kTokNumber;

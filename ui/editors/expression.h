@@ -4,6 +4,8 @@
 // parser that builds a tree of nodes, a constant-folding pass and a tree
 // evaluator over a NUL-terminated byte string. Numbers are read in the "C"
 // locale whatever the process's locale is. No state is kept between calls.
+#include <locale.h>
+
 #include <cstdint>
 
 namespace qv {
@@ -51,6 +53,10 @@ struct ExprSymbol {
     int32_t kind;
     void* context;
 };
+
+// The "C" locale, so that numbers read and print the same whatever the
+// process's LC_NUMERIC is (a decimal-comma locale included).
+locale_t numericCLocale();
 
 // The value of text, NaN when it does not parse. errorPosition gets 0 on
 // success, else the bytes from the start to just past the token at which
