@@ -7,6 +7,8 @@
 
 #include "number_edit_support.h"
 #include "render/draw_list.h"
+#include "text/tests/draw_record.h"
+#include "text/tests/label_test_support.h"
 #include "ui/core/paint_props.h"
 #include "ui/editors/editors_library.h"
 #include "ui/editors/number_dropdown.h"
@@ -19,6 +21,7 @@ namespace {
 class NumberEndToEndTest : public NumberEditTest {
 protected:
     NumberEndToEndTest() {
+        hasFonts = fonts.open();
         registerValueEditorWidgets(processWidgetFactories());
         box = load("QVBoxLayout\n"
                    "\taxis y\n"
@@ -46,6 +49,9 @@ protected:
     }
     ~NumberEndToEndTest() override {
         if (box) box->removeEventHandlers(this);
+        // The fields hold fonts of the test's registry: they go first.
+        panel->deleteAllChildren();
+        box = nullptr;
     }
     template <class T> T* child(int index) const { return jx::typedObjectCast<T>(box->getChildAt(index)); }
     size_t settle() {
@@ -55,10 +61,24 @@ protected:
         root()->paintRoot(list, props);
         return list.retainedFonts().size();
     }
+    // The glyph runs a paint records that draw at least one glyph.
+    size_t glyphRuns() {
+        root()->layoutWindowTree();
+        RecordingList rec;
+        PaintProps props;
+        root()->paintRoot(rec.list, props);
+        size_t runs = 0;
+        rec.each([&](uint32_t op, const uint8_t* p, const DrawListRecord&) {
+            if (op == kOpGlyphs && readField<uint32_t>(p, 24) > 0) ++runs;
+        });
+        return runs;
+    }
     WidgetPoint centreOf(const QVWidget* w) const {
         const jx::Rect r = w->getRectInRoot();
         return {r.x + r.width / 2, r.y + r.height / 2};
     }
+    LabelFonts fonts;
+    bool hasFonts = false;
     QVWidget* box = nullptr;
     std::map<const QVWidget*, int> finals;
 };
@@ -76,11 +96,19 @@ TEST_F(NumberEndToEndTest, ReadLaidOutAndDriven) {
     EXPECT_EQ(textOf(fraction), "0.00");
     EXPECT_EQ(dropdown->getPower(), 2);
     EXPECT_EQ(slider->getEditPlacement(), 2);
+    // Without a style sheet the arrow has no size of its own.
+    LayoutParams arrowSize;
+    arrowSize.minWidth = arrowSize.prefWidth = arrowSize.maxWidth = 24;
+    arrowSize.minHeight = arrowSize.prefHeight = arrowSize.maxHeight = 24;
+    dropdown->arrowButton.setLayoutParams(arrowSize);
     for (float scale : {1.5f, 1.0f}) {
         root()->setScale(scale, true);
         settle();
         EXPECT_GT(count->getRect().height, 0) << scale;
         EXPECT_GT(dropdown->getRect().width, 0) << scale;
+        // Every field shows its number: the int, the float, the pair's two,
+        // the slider's and the dropdown's.
+        if (hasFonts) EXPECT_GE(glyphRuns(), 6u) << scale;
     }
     slider->slider.setRect(slider->getContentRect());
     slider->edit.setRect(slider->getContentRect());
@@ -125,6 +153,22 @@ TEST_F(NumberEndToEndTest, ReadLaidOutAndDriven) {
     EXPECT_EQ(slider->getValueDouble(), 0.5);
     EXPECT_EQ(slider->slider.getValueDouble(), 0.5);
     EXPECT_EQ(finals[slider], 1);
+
+    // Press the dropdown's arrow and drag: the popup slider and the field
+    // move together.
+    const jx::Rect arrow = dropdown->arrowButton.getRectInRoot();
+    ASSERT_GT(arrow.width, 0);
+    const WidgetPoint a{arrow.x + arrow.width / 2, arrow.y + arrow.height / 2};
+    const double before = dropdown->getValueDouble();
+    press(a.x, a.y);
+    QVSliderPopup* popup = dropdown->livePopup();
+    ASSERT_NE(popup, nullptr);
+    settle();
+    move(a.x + 40, a.y);
+    move(a.x + 80, a.y);
+    EXPECT_NE(popup->slider.getValueDouble(), before);
+    EXPECT_EQ(dropdown->getValueDouble(), popup->slider.getValueDouble());
+    release(a.x + 80, a.y);
 }
 
 } // namespace
