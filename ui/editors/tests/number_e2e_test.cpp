@@ -108,7 +108,9 @@ TEST_F(NumberEndToEndTest, ReadLaidOutAndDriven) {
         EXPECT_GT(dropdown->getRect().width, 0) << scale;
         // Every field shows its number: the int, the float, the pair's two,
         // the slider's and the dropdown's.
-        if (hasFonts) EXPECT_GE(glyphRuns(), 6u) << scale;
+        if (hasFonts) {
+            EXPECT_GE(glyphRuns(), 6u) << scale;
+        }
     }
     slider->slider.setRect(slider->getContentRect());
     slider->edit.setRect(slider->getContentRect());
