@@ -29,9 +29,6 @@ protected:
         for (QVWidget* c = s->layout.firstChild(); c; c = c->nextSibling()) out.push_back(c);
         return out;
     }
-    void type(const char* digits) {
-        for (const char* p = digits; *p; ++p) key(0, true, 0, *p), key(0, false, 0, *p);
-    }
 };
 
 TEST_F(SpinBoxTest, StepsGoToTheNextOrPreviousMultiple) {
