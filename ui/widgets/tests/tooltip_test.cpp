@@ -249,3 +249,44 @@ TEST_F(TooltipTest, EmptyTextShowsNoTextField) {
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+class TooltipFadeTest : public AnimatedWidgetsTest {
+protected:
+    TooltipFadeTest() {
+        vm.platformWindowOption = false;
+        manager.attach(&ctx());
+        a = place(panel, {100, 100, 120, 30});
+        QVWidget::setTooltip(a, jx::ImmutableString::fromStaticCString("Opens the file"));
+    }
+    ~TooltipFadeTest() override { manager.detach(); }
+    TooltipManager manager{&queue};
+    QVWidget* a = nullptr;
+};
+
+TEST_F(TooltipFadeTest, FadesInFollowsThePointerAndFadesOut) {
+    move(150, 110);
+    runUntil(1.0);
+    QVTooltip* tip = manager.currentTooltip();
+    ASSERT_NE(tip, nullptr);
+    EXPECT_LT(tip->opacity, 0.01f) << "the fade starts transparent";
+    frames(0.05, 3);
+    EXPECT_GT(tip->opacity, 0.01f);
+    EXPECT_LT(tip->opacity, 1.0f);
+    frames(0.06, 3);
+    EXPECT_EQ(tip->opacity, 1.0f) << "in over 0.1 s";
+    move(160, 115);
+    EXPECT_EQ(tip->getRect().x, 180) << "with follow mode it moves with the pointer";
+    EXPECT_EQ(tip->getRect().y, 140);
+    WidgetSafePtrT<QVWidget> alive(tip);
+    manager.closeTooltip();
+    EXPECT_EQ(manager.currentTooltip(), nullptr);
+    EXPECT_TRUE(alive) << "still fading out";
+    frames(0.12, 6);
+    EXPECT_FALSE(alive) << "removed once faded out";
+}
+
+} // namespace
+} // namespace qv::test
