@@ -31,8 +31,10 @@ public:
     explicit TooltipManager(MessageQueue* queue = currentMessageQueue());
     ~TooltipManager() override;
 
-    // Starts watching a context's pointer events (the current one by default).
-    void attach(WidgetContext* context = nullptr);
+    // Starts watching a context's pointer events (the current one by
+    // default). The per-frame check runs on the given signal, emitted once
+    // per frame (by default the context's platform frame signal).
+    void attach(WidgetContext* context = nullptr, jx::SlotList<>* frameSignal = nullptr);
     // Stops watching, closes the tooltip and drops every pending message.
     void detach();
     bool attached() const { return context_ != nullptr; }
@@ -69,6 +71,7 @@ private:
     double now() const;
 
     WidgetContext* context_ = nullptr;
+    jx::SlotList<>* frameSignal_ = nullptr;
     jx::Slot<QVWidget*, const WidgetEvent&, bool&> eventSlot_;
     jx::Slot<> frameSlot_;
     double lastCloseTime_ = -1e9;

@@ -75,11 +75,12 @@ TooltipManager* TooltipManager::of(const WidgetContext* context) {
     return nullptr;
 }
 
-void TooltipManager::attach(WidgetContext* context) {
+void TooltipManager::attach(WidgetContext* context, jx::SlotList<>* frameSignal) {
     if (!context) context = WidgetContext::current();
     if (context_) detach();
     context_ = context;
     if (!context_) return;
+    frameSignal_ = frameSignal ? frameSignal : &context_->platformFrame;
     context_->eventHook.connect(eventSlot_);
     registerManager(context_, this);
 }
@@ -96,6 +97,7 @@ void TooltipManager::detach() {
     deleteAllMessages();
     if (context_) registerManager(nullptr, this);
     context_ = nullptr;
+    frameSignal_ = nullptr;
 }
 
 double TooltipManager::now() const {
@@ -151,7 +153,7 @@ void TooltipManager::attachTooltip(QVTooltip* tooltip, WidgetPoint position) {
     lastTooltipWidget_.set(tooltip->getTarget());
     attachedMode_ = 1;
     tooltip->showAtPointer(position);
-    if (context_) context_->platformFrame.connect(frameSlot_);
+    if (frameSignal_) frameSignal_->connect(frameSlot_);
 }
 
 void TooltipManager::onWidgetEvent(QVWidget*, const WidgetEvent& event, bool&) {
@@ -274,7 +276,7 @@ void TooltipManager::showFor(QVWidget* w) {
             t->setText(text);
             t->showAtPointer(position);
             postMessageDelayed(kHideMessage, new TTMsgParam(t), configOf(context_).tooltipShowDuration);
-            context_->platformFrame.connect(frameSlot_);
+            frameSignal_->connect(frameSlot_);
             return;
         }
         closeTooltip();
@@ -289,7 +291,7 @@ void TooltipManager::showFor(QVWidget* w) {
         return;
     }
     postMessageDelayed(kHideMessage, new TTMsgParam(t), configOf(context_).tooltipShowDuration);
-    context_->platformFrame.connect(frameSlot_);
+    frameSignal_->connect(frameSlot_);
 }
 
 } // namespace qv
