@@ -227,7 +227,7 @@ void UIContext::attach() {
         active->needsRepaint = true;
     }
     repaintAll_ = true;
-    tooltips_.attach();
+    tooltips_.attach(&widgets_, &perFrame);
     if (application_) application_->initialize();
     if (env_) env_->fontRegistry().ensureDefaults();
     updateDpiScales(env_ ? env_->processFrame() : 0, false);

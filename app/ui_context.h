@@ -258,7 +258,7 @@ private:
     uint16_t repeatHead_ = kNoEntry;
     WindowCloser windowCloser_{&messageQueue_};
     KineticScrollPool kinetic_;
-    TooltipManager tooltips_;
+    TooltipManager tooltips_{&messageQueue_};
     LayerTable layers_{this};
     jx::Logger logger_;
     jx::LogSinkMemory debugLogSink_;

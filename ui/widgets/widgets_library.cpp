@@ -17,6 +17,7 @@
 #include "ui/widgets/scroll_container.h"
 #include "ui/widgets/slider.h"
 #include "ui/widgets/small_widgets.h"
+#include "ui/widgets/spin_box.h"
 #include "ui/widgets/switch.h"
 #include "ui/widgets/tab_container.h"
 #include "ui/widgets/text_area_scroll.h"
@@ -55,6 +56,7 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     // reader takes "value" (0 none, 1 text, 2 double, 3 bool, 4 int).
     registry.registerClass<QVGridWidget>("QVGridWidget", 0);
     registry.registerClass<QVButton>("QVButton", 3);
+    registry.registerClass<QVSpinBox>("QVSpinBox", 4);
     registry.registerClass<QVLabeledControl>("QVLabeledControl", 1);
     registry.registerClass<QVScrollContainer>("QVScrollContainer", 0);
     registry.registerClass<QVTabContainer>("QVTabContainer", 4);

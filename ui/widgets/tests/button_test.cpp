@@ -320,7 +320,7 @@ TEST_F(ButtonTest, RegisteredWithValueTypesTablesAndNames) {
     EXPECT_EQ(registry.findFactory("QVLinkButton")->properties, linkButtonPropertyTable());
     EXPECT_EQ(registry.findFactory("QVIcon")->valueType, 0);
     ASSERT_NE(registry.findFactory("QVGridWidget"), nullptr);
-    EXPECT_EQ(registry.entryCount(), 5u + 26u) << "a second call registers nothing";
+    EXPECT_EQ(registry.entryCount(), 5u + 27u) << "a second call registers nothing";
     // The window types at their places: the framework window after the
     // panel, the caption row after the separator, the CSS root after the grid.
     EXPECT_EQ(registry.entryAt(2).name, "QVWindow");

@@ -98,6 +98,8 @@ public:
                               WidgetSize boundsSize, WidgetPoint boundsOrigin);
 
     QVWidget* getTarget() const { return target_.get(); }
+    // Points the popup at another target (a tooltip moving between widgets).
+    void setTarget(QVWidget* target) { target_.set(target); }
     // The previous focus when it lies outside the popup, else the target.
     QVWidget* getFocusReturnWidget() const;
     void adoptStyleContextOf(QVWidget* widget);

@@ -1,0 +1,297 @@
+// TooltipManager: the pointer-event handler, the show, hide and delayed
+// hide messages, the per-frame check and the hand-over of a widget's own
+// tooltip.
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "base/ui_config.h"
+#include "base/wake_up.h"
+#include "ui/core/widget_context.h"
+#include "ui/core/widget_event.h"
+#include "ui/widgets/context_managers.h"
+#include "ui/widgets/windows/tooltip.h"
+
+namespace qv {
+
+const QVID TooltipManager::kShowMessage("show");
+const QVID TooltipManager::kHideMessage("hide");
+const QVID TooltipManager::kDelayedHideMessage(0x69387A90u);
+
+namespace {
+
+// The parameter of the manager's messages: the widget or the tooltip.
+class TTMsgParam : public MessageData {
+    QVOBJECT(TTMsgParam, MessageData)
+public:
+    explicit TTMsgParam(QVWidget* w) { widget.set(w); }
+    WidgetSafePtrT<QVWidget> widget;
+};
+
+struct AttachedManagers {
+    std::mutex mutex;
+    std::vector<std::pair<const WidgetContext*, TooltipManager*>> list;
+};
+
+AttachedManagers& attachedManagers() {
+    static AttachedManagers managers;
+    return managers;
+}
+
+void registerManager(const WidgetContext* c, TooltipManager* m) {
+    AttachedManagers& a = attachedManagers();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    auto& l = a.list;
+    l.erase(std::remove_if(l.begin(), l.end(), [&](const auto& e) { return e.second == m || e.first == c; }),
+            l.end());
+    if (c) l.emplace_back(c, m);
+}
+
+const UIConfig& configOf(const WidgetContext* c) {
+    static const UIConfig kDefaults;
+    return c ? c->config : kDefaults;
+}
+
+bool isPointerEvent(uint32_t type) {
+    return type >= kEventMouseDown && type <= kEventMouseMove;
+}
+
+} // namespace
+
+TooltipManager::TooltipManager(MessageQueue* queue) : MessageHandler(queue) {
+    eventSlot_.setCallback(this, &TooltipManager::onWidgetEvent);
+    frameSlot_.setCallback(this, &TooltipManager::onFrame);
+}
+
+TooltipManager::~TooltipManager() {
+    detach();
+}
+
+TooltipManager* TooltipManager::of(const WidgetContext* context) {
+    AttachedManagers& a = attachedManagers();
+    std::lock_guard<std::mutex> lock(a.mutex);
+    for (const auto& e : a.list)
+        if (e.first == context) return e.second;
+    return nullptr;
+}
+
+void TooltipManager::attach(WidgetContext* context, jx::SlotList<>* frameSignal) {
+    if (!context) context = WidgetContext::current();
+    if (context_) detach();
+    context_ = context;
+    if (!context_) return;
+    frameSignal_ = frameSignal ? frameSignal : &context_->platformFrame;
+    context_->eventHook.connect(eventSlot_);
+    registerManager(context_, this);
+}
+
+void TooltipManager::detach() {
+    eventSlot_.disconnect();
+    frameSlot_.disconnect();
+    if (QVTooltip* t = current_) {
+        current_ = nullptr;
+        t->manager = nullptr;
+        t->close();
+    }
+    attachedMode_ = 0;
+    deleteAllMessages();
+    if (context_) registerManager(nullptr, this);
+    context_ = nullptr;
+    frameSignal_ = nullptr;
+}
+
+double TooltipManager::now() const {
+    return currentTime();
+}
+
+bool TooltipManager::followMouse() const {
+    return configOf(context_).tooltipFollowMouse != 0;
+}
+
+void TooltipManager::forget(QVTooltip* tooltip) {
+    if (current_ != tooltip) return;
+    current_ = nullptr;
+    attachedMode_ = 0;
+    frameSlot_.disconnect();
+}
+
+void TooltipManager::release(bool dropDelayedHide) {
+    QVTooltip* t = current_;
+    current_ = nullptr;
+    attachedMode_ = 0;
+    frameSlot_.disconnect();
+    if (dropDelayedHide) deleteMessage(kDelayedHideMessage);
+    if (!t) return;
+    lastCloseTime_ = now();
+    t->manager = nullptr;
+    t->close();
+}
+
+void TooltipManager::closeTooltip() {
+    release(true);
+}
+
+void TooltipManager::closeTooltipOf(QVWidget* widget) {
+    if (current_ && widget && current_->getTarget() == widget) release(false);
+}
+
+QVTooltip* TooltipManager::getTooltipFor(QVWidget* widget) const {
+    return current_ && widget && current_->getTarget() == widget ? current_ : nullptr;
+}
+
+void TooltipManager::cancelShow() {
+    deleteMessage(kShowMessage);
+}
+
+void TooltipManager::attachTooltip(QVTooltip* tooltip, WidgetPoint position) {
+    cancelShow();
+    closeTooltip();
+    if (!tooltip) return;
+    tooltip->attached = 1;
+    tooltip->manager = this;
+    current_ = tooltip;
+    lastTooltipWidget_.set(tooltip->getTarget());
+    attachedMode_ = 1;
+    tooltip->showAtPointer(position);
+    if (frameSignal_) frameSignal_->connect(frameSlot_);
+}
+
+void TooltipManager::onWidgetEvent(QVWidget*, const WidgetEvent& event, bool&) {
+    if (!context_ || !isPointerEvent(event.type)) return;
+    if (event.type != kEventMouseMove) {
+        if (!attachedMode_) {
+            closeTooltip();
+            deleteAllMessages();
+        }
+        return;
+    }
+    if (context_->captured) return;
+    onPointerMove();
+}
+
+QVWidget* TooltipManager::tooltipWidgetUnderPointer() const {
+    QVWidget* w = context_ ? context_->hovered : nullptr;
+    if (!w || (current_ && (w == current_ || QVWidget::isAncestorOf(current_, w)))) return nullptr;
+    for (; w; w = w->parent) {
+        jx::ImmutableString text;
+        if (w->getTooltipText(text)) return w;
+    }
+    return nullptr;
+}
+
+void TooltipManager::onPointerMove() {
+    lastMoveTime_ = now();
+    const UIConfig& config = configOf(context_);
+    const WidgetPoint p = context_->pointerPositionInRoot;
+    if (followMouse() && current_ && !current_->anchored &&
+        (!attachedMode_ || current_->followWhileAttached)) {
+        current_->pointer = p;
+        if (current_->parent) current_->setRectInMargins(current_->placeAtPointer(p));
+    }
+    if (context_->hovered == lastHovered_.get()) return;
+    lastHovered_.set(context_->hovered);
+    QVWidget* w = tooltipWidgetUnderPointer();
+    if (attachedMode_) {
+        lastTooltipWidget_.set(w);
+        return;
+    }
+    if (w == lastTooltipWidget_.get()) {
+        if (w && current_ && !followMouse()) {
+            const int32_t d = current_->getDpi().scaleLength(config.tooltipHideDistance);
+            const int64_t dx = p.x - current_->pointer.x, dy = p.y - current_->pointer.y;
+            if (dx * dx + dy * dy > int64_t(d) * d) {
+                closeTooltip();
+                deleteAllMessages();
+            }
+        } else if (!w) {
+            cancelShow();
+            scheduleHide();
+        }
+    } else if (w) {
+        deleteAllMessages();
+        const double sinceClose = current_ ? 0.0 : now() - lastCloseTime_;
+        const bool quick = lastTooltipWidget_ || (followMouse() && sinceClose < config.tooltipGapGraceTime);
+        postMessageDelayed(kShowMessage, new TTMsgParam(w),
+                           quick ? config.tooltipSwitchDelay : config.tooltipShowDelay);
+    } else {
+        cancelShow();
+        scheduleHide();
+    }
+    lastTooltipWidget_.set(w);
+}
+
+void TooltipManager::scheduleHide() {
+    if (!current_) return;
+    const UIConfig& config = configOf(context_);
+    if (!(config.tooltipHideDelay > 0.0) || !followMouse()) {
+        closeTooltip();
+        return;
+    }
+    if (!findMessage(kDelayedHideMessage))
+        postMessageDelayed(kDelayedHideMessage, new TTMsgParam(current_), config.tooltipHideDelay);
+}
+
+void TooltipManager::onFrame() {
+    if (!current_ || attachedMode_ || now() - lastMoveTime_ < 0.05) return;
+    QVWidget* target = current_->getTarget();
+    if (!target || (target->flags & QVWidget::kDying)) {
+        closeTooltip();
+        deleteAllMessages();
+        return;
+    }
+    const WidgetPoint p = context_ ? context_->pointerPositionInRoot : WidgetPoint{};
+    QVWidget* hit = target->getRoot()->getWidgetAt(p.x, p.y, true, current_);
+    if (hit != target && !QVWidget::isAncestorOf(target, hit)) {
+        cancelShow();
+        scheduleHide();
+    }
+}
+
+void TooltipManager::onMessageReceived(Message& message) {
+    auto* param = message.data && message.data->isOfType<TTMsgParam>()
+                      ? static_cast<TTMsgParam*>(message.data)
+                      : nullptr;
+    QVWidget* w = param ? param->widget.get() : nullptr;
+    if (message.id == kShowMessage) {
+        if (w) showFor(w);
+    } else if (message.id == kHideMessage || message.id == kDelayedHideMessage) {
+        if (w && w == current_) release(true);
+    }
+}
+
+void TooltipManager::showFor(QVWidget* w) {
+    if (!context_ || tooltipWidgetUnderPointer() != w) return;
+    jx::ImmutableString text;
+    if (!w->getTooltipText(text)) return;
+    deleteAllMessages();
+    const WidgetPoint position = context_->hovered ? context_->pointerPositionInRoot
+                                                   : WidgetPoint{w->getRectInRoot().x, w->getRectInRoot().y};
+    if (current_ && current_->attached) closeTooltip();
+    if (current_) {
+        if (followMouse() && !current_->anchored && !text.empty()) {
+            QVTooltip* t = current_;
+            t->setTarget(w);
+            t->pointer = position;
+            t->placedAtRect = 0;
+            t->setText(text);
+            t->showAtPointer(position);
+            postMessageDelayed(kHideMessage, new TTMsgParam(t), configOf(context_).tooltipShowDuration);
+            frameSignal_->connect(frameSlot_);
+            return;
+        }
+        closeTooltip();
+    }
+    auto* t = new QVTooltip(w);
+    t->manager = this;
+    t->setText(text);
+    current_ = t;
+    if (!t->showAtPointer(position)) {
+        current_ = nullptr;
+        delete t;
+        return;
+    }
+    postMessageDelayed(kHideMessage, new TTMsgParam(t), configOf(context_).tooltipShowDuration);
+    frameSignal_->connect(frameSlot_);
+}
+
+} // namespace qv
