@@ -4,16 +4,19 @@
 
 #include "audio_ui/dot_matrix.h"
 #include "audio_ui/encoder.h"
+#include "audio_ui/env_graph.h"
 #include "audio_ui/file_drag_handle.h"
 #include "audio_ui/filter_response.h"
 #include "audio_ui/fm_algorithm.h"
 #include "audio_ui/hardware_key.h"
 #include "audio_ui/icon_button.h"
 #include "audio_ui/knob.h"
+#include "audio_ui/lfo_graph.h"
 #include "audio_ui/playable_keyboard.h"
 #include "audio_ui/selector.h"
 #include "audio_ui/sprite_button.h"
 #include "audio_ui/waveform_plot.h"
+#include "audio_ui/wavetable_view.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_view.h"
 #include "ui/widgets/button_properties.h"
@@ -83,7 +86,10 @@ AudioKitClass* rows() {
         table[15] = kitClass<QVSpriteButton>("QVSpriteButton", 4, &spriteButtonPropertyTable);
         table[16] = kitClass<QVLed>("QVLed", 2, &ledPropertyTable);
         table[17] = kitClass<QVSelector>("QVSelector", 2, &selectorPropertyTable);
+        table[19] = kitClass<QVWavetableView>("QVWavetableView", 0, &widgetPropertyTable);
         table[20] = kitClass<QVFilterResponse>("QVFilterResponse", 0, &widgetPropertyTable);
+        table[21] = kitClass<QVEnvGraph>("QVEnvGraph", 0, &widgetPropertyTable);
+        table[22] = kitClass<QVLfoGraph>("QVLfoGraph", 0, &widgetPropertyTable);
         table[27] = kitClass<QVPlayableKeyboard>("QVPlayableKeyboard", 0, &widgetPropertyTable);
         table[29] = kitClass<QVIconButton>("QVIconButton", 3, &buttonPropertyTable);
         table[31] = kitClass<QVDotMatrix>("QVDotMatrix", 0, &dotMatrixPropertyTable);
