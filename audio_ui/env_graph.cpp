@@ -12,7 +12,7 @@ namespace qv {
 
 namespace {
 
-constexpr uint32_t kRoundStroke = 25, kConcaveFill = 5, kPlainFill = 0, kGridFill = 4;
+constexpr uint32_t kRoundStroke = 25, kConcaveFill = 5, kPlainFill = 0;
 constexpr int32_t kCurvePieces = 18;
 constexpr int32_t kLabelCentreTop = 18, kLabelLeftTop = 17;
 
