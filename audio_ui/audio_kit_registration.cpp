@@ -4,6 +4,7 @@
 
 #include "audio_ui/dot_matrix.h"
 #include "audio_ui/encoder.h"
+#include "audio_ui/env_graph.h"
 #include "audio_ui/file_drag_handle.h"
 #include "audio_ui/filter_response.h"
 #include "audio_ui/fm_algorithm.h"
@@ -11,6 +12,7 @@
 #include "audio_ui/icon_button.h"
 #include "audio_ui/knob.h"
 #include "audio_ui/level_meters.h"
+#include "audio_ui/lfo_graph.h"
 #include "audio_ui/meter_scale.h"
 #include "audio_ui/playable_keyboard.h"
 #include "audio_ui/selector.h"
@@ -19,6 +21,7 @@
 #include "audio_ui/value_chip.h"
 #include "audio_ui/volume_slider.h"
 #include "audio_ui/waveform_plot.h"
+#include "audio_ui/wavetable_view.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_view.h"
 #include "ui/widgets/button_properties.h"
@@ -96,7 +99,10 @@ AudioKitClass* rows() {
         table[15] = kitClass<QVSpriteButton>("QVSpriteButton", 4, &spriteButtonPropertyTable);
         table[16] = kitClass<QVLed>("QVLed", 2, &ledPropertyTable);
         table[17] = kitClass<QVSelector>("QVSelector", 2, &selectorPropertyTable);
+        table[19] = kitClass<QVWavetableView>("QVWavetableView", 0, &widgetPropertyTable);
         table[20] = kitClass<QVFilterResponse>("QVFilterResponse", 0, &widgetPropertyTable);
+        table[21] = kitClass<QVEnvGraph>("QVEnvGraph", 0, &widgetPropertyTable);
+        table[22] = kitClass<QVLfoGraph>("QVLfoGraph", 0, &widgetPropertyTable);
         table[27] = kitClass<QVPlayableKeyboard>("QVPlayableKeyboard", 0, &widgetPropertyTable);
         table[28] = kitClass<QVValueChip>("QVValueChip", 2, &widgetPropertyTable);
         table[29] = kitClass<QVIconButton>("QVIconButton", 3, &buttonPropertyTable);
