@@ -194,6 +194,11 @@ bool QVTreeView::isExpanderShown(const ItemIndex& item) {
     return showExpanderWhenUnknown && (item.source->getItemFlags(item) & kFlagChildrenUnknown);
 }
 
+bool QVTreeView::isExpandedOrDefault(const ItemIndex& item) {
+    const ListviewTreeState::Node n = treeState.findNode(item);
+    return n.isNull() ? bool(autoExpand) : n.data().data.expanded;
+}
+
 int32_t QVTreeView::indentStep() const {
     return scaleDesign(indentPerLevel, getScale());
 }
@@ -233,6 +238,22 @@ void QVTreeView::setIgnoreHideFlag(bool on) {
     for (QVVirtualTreeRow* r = rowContainer.rowAt(0); r; r = r->nextRowInOrder(false))
         bindRow(r, r->item, kBindFlags);
     engine.requestReset();
+}
+
+void QVTreeView::setStickyScroll(bool on) {
+    if (bool(stickyScroll) == on) return;
+    stickyScroll = on ? 1 : 0;
+    if (!on) engine.unpinAllSticky();
+    engine.extentsChanged = 1;
+    rowContainer.invalidateLayout(2, true);
+}
+
+void QVTreeView::setStickyScrollMaxRows(int32_t rows) {
+    rows = std::max(rows, 1);
+    if (rows == stickyScrollMaxRows) return;
+    stickyScrollMaxRows = rows;
+    engine.extentsChanged = 1;
+    rowContainer.invalidateLayout(2, true);
 }
 
 void QVTreeView::setShowExpanderWhenUnknown(bool on) {
