@@ -28,9 +28,11 @@ QVTreeView::QVTreeView() {
     root.fixedVertical = true;
     rowContainer.setRectInMargins(root.getContentRect());
     root.insertChild(&rowContainer, 0, nullptr, 0);
+    setSelectionSource(&selection);
 }
 
 QVTreeView::~QVTreeView() {
+    setSelectionSource(nullptr);
     viewer_.setSource(nullptr);
     selection.setSource(nullptr);
     rowContainer.releaseAllRows();

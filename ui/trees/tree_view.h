@@ -22,7 +22,7 @@ struct StickyRowEntry {
     int32_t y = 0;
 };
 
-class QVTreeView : public QVListBoxBase {
+class QVTreeView : public QVListBoxBase, public ItemSelectionViewer {
     QVOBJECT(QVTreeView, QVListBoxBase)
 
 public:
@@ -52,6 +52,29 @@ public:
     // Runs the row engine's pass when one is pending.
     void flushPendingRowUpdates();
     void scrollItemIntoView(const ItemIndex& item);
+
+    // ---- input (tree_view_input.cpp) ----
+    bool onEvent(WidgetEvent& event) override;
+    void onFocusChanged(bool focused, int32_t reason) override;
+    QVWidget* getWidgetAt(int32_t x, int32_t y, bool deep, QVWidget* excluded = nullptr) override;
+    void selectionChanged(const SelectionRangeSet& deselected, const SelectionRangeSet& selected,
+                          SelectReason reason) override;
+    void currentItemChanged(const ItemIndex& oldItem, const ItemIndex& newItem, SelectReason reason) override;
+    static SelectReason selectReasonFromId(QVID id);
+    bool onPointer(WidgetEvent& event);
+    bool onKey(WidgetEvent& event);
+    void setHoverRow(QVVirtualTreeRow* row, bool touch);
+    bool activateItem(const ItemIndex& item, QVVirtualTreeRow* row, int32_t count, int32_t modifiers);
+    bool activateCurrent(const WidgetEvent& event);
+    bool selectByClick(const ItemIndex& item, int32_t modifiers);
+    bool moveCurrentByKey(const ItemIndex& item, int32_t modifiers);
+    virtual ItemIndex navigationTarget(const ItemIndex& item, bool forward);
+    void setExpanded(const ItemIndex& item, bool on);
+    bool selectAll();
+    void scrollCurrentIntoView();
+    ItemIndex currentItem() const;
+    QVVirtualTreeRow* rowOfWidget(QVWidget* widget);
+    bool isNavigable(const ItemIndex& item) const;
 
     // ---- own virtual operations ----
     virtual void setTree(bool on);
@@ -248,6 +271,23 @@ private:
         QVTreeView& view_;
     };
 
+    struct PointerFlags {
+        bool select = false, activate = false, doublePress = false;
+    };
+    PointerFlags pointerFlags(const WidgetEvent& event, QVVirtualTreeRow* row);
+    bool selectable(SelectReason reason) const;
+    bool selectWithModifiers(const ItemIndex& item, int32_t mods, SelectReason reason);
+    bool contextMenuOnRow(WidgetEvent& event);
+    bool sortByHeader(WidgetEvent& event);
+    ItemIndex firstNavigable();
+    ItemIndex lastNavigable();
+    bool afterMove(bool changed);
+    bool moveVertical(const WidgetEvent& event, bool down);
+    bool moveHorizontal(const WidgetEvent& event, bool right);
+    void pageMove(bool down);
+    bool homeEnd(bool end);
+    void refreshRowStates();
+    QVVirtualTreeRow* previousRowInOrder(QVVirtualTreeRow* row);
     void applyCachedStates(QVVirtualTreeRow* row);
     void buildCells(QVVirtualTreeRow* row, const ItemIndex& item);
     void releaseCell(QVListRow* inner, QVWidget* cell);
