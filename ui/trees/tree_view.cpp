@@ -43,10 +43,10 @@ QVTreeView::~QVTreeView() {
     root.removeChild(&rowContainer, 0);
 }
 
-void QVTreeView::setSource(ItemSource* src) {
-    if (src == source()) return;
+void QVTreeView::setSource(ItemSource* src, ItemViewerDelegate* delegate) {
+    if (src == source() && delegate == viewer_.delegate()) return;
     rowContainer.releaseAllRows();
-    viewer_.setSource(src);
+    viewer_.setSource(src, delegate);
     selection.setSource(src);
     treeState.setSource(src);
     treeState.setRootItem(src ? src->rootIndex() : ItemIndex{});

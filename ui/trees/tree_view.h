@@ -82,7 +82,7 @@ public:
     virtual void onRowExpansionChanged(QVVirtualTreeRow* row);
 
     // ---- source ----
-    void setSource(ItemSource* source);
+    void setSource(ItemSource* source, ItemViewerDelegate* delegate = nullptr);
     ItemSource* source() const { return viewer_.source(); }
     ItemSourceViewer& viewer() { return viewer_; }
     ItemIndex rootItem() const { return treeState.rootItem(); }
