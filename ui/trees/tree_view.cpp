@@ -25,10 +25,18 @@ int32_t scaleDesign(int32_t v, float dpiScale) {
 QV_CSS_TYPE_NAMED(QVTreeView)
 
 QVTreeView::QVTreeView() {
+    columnGravityFromCells = 0;
+    ScrollAxisOptions axis;
+    axis.scrollbar = ScrollbarMode::Auto;
+    setScrollAxisOptions(axis);
+    setOverflowFadeout(true);
     root.fixedVertical = true;
     rowContainer.setRectInMargins(root.getContentRect());
     root.insertChild(&rowContainer, 0, nullptr, 0);
     setSelectionSource(&selection);
+    flags |= kFocusable;
+    flags2 |= kNoDefaultFocus;
+    rowContainer.flags2 |= kNavigationLeaf;
 }
 
 QVTreeView::~QVTreeView() {

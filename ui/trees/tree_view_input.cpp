@@ -241,6 +241,9 @@ bool QVTreeView::onPointer(WidgetEvent& event) {
     flushPendingRowUpdates();
     if (!alive || !row->item.isValid()) return false;
     if (event.type == kEventMouseMove) return false;
+    // A press on a row's content gives the view the keyboard.
+    if (event.type == kEventMouseDown && QVWidget::getFocusedWidget() != this)
+        QVWidget::setFocusedWidget(this, kFocusReasonOther);
     const ItemIndex item = row->item;
     const PointerFlags f = pointerFlags(event, row);
     if (f.select && selectable(SelectReason::Click) && isNavigable(item)) {
