@@ -82,9 +82,24 @@ void QVTreeView::scrollItemIntoView(const ItemIndex& item) {
 
 void QVTreeView::setTree(bool on) {
     if (bool(tree) == on) return;
+    selection.clearSelection(true);
+    hoveredItem.release();
+    pendingExpandItem.release();
+    engine.anchorItem.release();
+    engine.pendingScrollItem.release();
+    resetView();
+    treeState.endReset();
     tree = on ? 1 : 0;
-    engine.requestReset();
     invalidateLayout(2, true);
+}
+
+void QVTreeView::resetView() {
+    pendingExpandItem.release();
+    forgetRow(currentRow.get());
+    forgetRow(firstSelectedRow.get());
+    forgetRow(hoveredRow.get());
+    engine.requestReset();
+    setVerticalRange(0, 0);
 }
 
 // ---- scrolling: the row engine owns the vertical range ----
@@ -487,6 +502,17 @@ void QVTreeView::Viewer::beginInsert(const ItemIndex& parent, const ItemRangeLis
 }
 
 void QVTreeView::Viewer::beginRemove(const ItemIndex& parent, const ItemRangeList& ranges) {
+    // The view's root item, or one of its ancestors, going away: nothing
+    // of what the view shows remains.
+    ItemRangeList sorted = ranges;
+    sorted.normalize();
+    const ItemIndex root = view_.rootItem();
+    if (!root.isRoot() && sorted.coversItem(parent, root)) {
+        view_.resetView();
+        view_.treeState.setRootItem(source() ? source()->rootIndex() : ItemIndex{});
+        view_.treeState.prepareRemove(parent, ranges);
+        return;
+    }
     view_.engine.onItemsRemoved(parent, ranges);
     view_.treeState.prepareRemove(parent, ranges);
 }

@@ -78,6 +78,8 @@ public:
 
     // ---- own virtual operations ----
     virtual void setTree(bool on);
+    // Everything is rebuilt at the next pass; the scroll range empties.
+    void resetView();
     virtual void onRowBound(QVVirtualTreeRow* row);
     virtual void onRowExpansionChanged(QVVirtualTreeRow* row);
 

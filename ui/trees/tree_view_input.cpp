@@ -380,7 +380,8 @@ void QVTreeView::setExpanded(const ItemIndex& item, bool on) {
             collapseRow(r);
         return;
     }
-    if (treeState.findNode(item).isNull() && !on) return;
+    // An item without state opens by default when its row comes.
+    if (treeState.findNode(item).isNull() && (!on || engine.opensByDefault(item))) return;
     if (isExpandedOrDefault(item) == on) return;
     treeState.setExpanded(item, on);
     noteStructureChange();

@@ -71,6 +71,55 @@ TEST_F(TreeViewSettingsTest, ExpandedByDefaultWithoutANodeIsNotChangedBySetExpan
     EXPECT_FALSE(view->isExpandedOrDefault(item({0})));
 }
 
+TEST_F(TreeViewSettingsTest, SetExpandedLeavesAnItemThatOpensByDefault) {
+    src.fill(src.root(), 40);
+    src.fill(src.root()->kids[30].get(), 2);
+    src.root()->kids[30]->flags = 0x200;
+    attach();
+    view->setExpanded(item({30}), true);
+    EXPECT_TRUE(view->treeState.findNode(item({30})).isNull());
+    view->scrollItemIntoView(item({30}));
+    settle();
+    EXPECT_TRUE(view->treeState.isExpanded(item({30})));
+}
+
+TEST_F(TreeViewSettingsTest, RemovingTheRootItemResetsTheView) {
+    src.fill(src.root(), 3);
+    src.fill(src.root()->kids[1].get(), 4);
+    view->setSource(&src);
+    view->treeState.setRootItem(item({1}));
+    settle();
+    ASSERT_EQ(view->rowContainer.childCount(), 4);
+    src.remove(view->source()->rootIndex(), {{1, 1}});
+    settle();
+    EXPECT_EQ(view->rowContainer.childCount(), 2);
+    EXPECT_TRUE(view->rootItem().isRoot());
+}
+
+TEST_F(TreeViewSettingsTest, SelectionChangesBySourceChangesSendNoChanged) {
+    src.fill(src.root(), 5);
+    attach();
+    int32_t changed = 0;
+    view->addEventHandler(
+        [&](QVWidget*, const WidgetEvent& e) {
+            changed += e.type == kEventChanged && e.target == view;
+            return false;
+        },
+        this);
+    view->selection.setCurrentItem(item({3}), SelectActionReplace, SelectReason::Click, false);
+    EXPECT_EQ(changed, 1);
+    src.insert(view->rootItem(), {{0, 2}});
+    src.remove(view->rootItem(), {{0, 0}});
+    settle();
+    EXPECT_EQ(changed, 1);
+    // Turning "tree" off clears the selection with one Changed.
+    view->setTree(false);
+    EXPECT_EQ(changed, 2);
+    view->setTree(false);
+    EXPECT_EQ(changed, 2);
+    view->removeEventHandlers(this);
+}
+
 TEST_F(TreeViewSettingsTest, TreeOffShowsTheRootsChildrenFlat) {
     src.fill(src.root(), 3);
     src.fill(src.root()->kids[0].get(), 2);
