@@ -77,7 +77,7 @@ void QVTreeView::scrollItemIntoView(const ItemIndex& item) {
     flushPendingRowUpdates();
     const ListviewTreeState::RowLocation loc = engine.revealItem(item);
     if (!loc.isValid() || !(loc.item == item)) return;
-    engine.scrollIntoView(item, 0);
+    engine.scrollIntoView(item, scaledExtent(focusScrollPadding));
 }
 
 void QVTreeView::setTree(bool on) {
@@ -178,6 +178,26 @@ void QVTreeView::setCacheExtents(int32_t minimum, int32_t maximum) {
 }
 
 void QVTreeView::onRowBound(QVVirtualTreeRow*) {}
+void QVTreeView::onInlineEditEnded(const ItemIndex&, int32_t, bool) {}
+
+jx::Rect QVTreeView::rowRectOf(QVVirtualTreeRow* row, int32_t, QVWidget* cell) {
+    if (!row) return {};
+    return QVWidget::getScrolledRectIn(cell ? cell : &row->innerRow, &root, false);
+}
+
+bool QVTreeView::selectItem(const ItemIndex& item, SelectReason reason) {
+    return selectItemWithAction(item, SelectActionReplace, reason);
+}
+
+bool QVTreeView::selectItemWithAction(const ItemIndex& item, SelectAction action, SelectReason reason) {
+    if (!selection.canSelectFor(source(), selectMode, reason)) return false;
+    return selection.setCurrentItem(item, action, reason, false);
+}
+
+QVVirtualTreeRow* QVTreeView::rowWidgetOf(const ItemIndex& item) {
+    flushPendingRowUpdates();
+    return engine.realisedRowOf(item);
+}
 void QVTreeView::onRowExpansionChanged(QVVirtualTreeRow*) {}
 
 void QVTreeView::noteStructureChange() {

@@ -80,8 +80,18 @@ public:
     virtual void setTree(bool on);
     // Everything is rebuilt at the next pass; the scroll range empties.
     void resetView();
+    virtual void onInlineEditEnded(const ItemIndex& item, int32_t column, bool committed);
     virtual void onRowBound(QVVirtualTreeRow* row);
     virtual void onRowExpansionChanged(QVVirtualTreeRow* row);
+    // The cell's rectangle (the inner row's without a cell) in the content
+    // root's coordinates, scrolled.
+    virtual jx::Rect rowRectOf(QVVirtualTreeRow* row, int32_t column, QVWidget* cell);
+
+    // ---- operations ----
+    bool selectItem(const ItemIndex& item, SelectReason reason);
+    bool selectItemWithAction(const ItemIndex& item, SelectAction action, SelectReason reason);
+    void getSelectedItems(std::vector<ItemIndex>& out) { selection.getSelectedItems(out); }
+    QVVirtualTreeRow* rowWidgetOf(const ItemIndex& item);
 
     // ---- source ----
     void setSource(ItemSource* source, ItemViewerDelegate* delegate = nullptr);

@@ -120,6 +120,25 @@ TEST_F(TreeViewSettingsTest, SelectionChangesBySourceChangesSendNoChanged) {
     view->removeEventHandlers(this);
 }
 
+TEST_F(TreeViewSettingsTest, RowOperationsAnswerForRealisedRows) {
+    src.fill(src.root(), 100);
+    attach();
+    scrollTo(300);
+    QVVirtualTreeRow* r = view->rowWidgetOf(item({16}));
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(view->rowWidgetOf(item({90})), nullptr);
+    const jx::Rect rr = view->rowRectOf(r, 0, nullptr);
+    EXPECT_EQ(rr.y, viewportY(r));
+    EXPECT_EQ(rr.height, 20);
+    EXPECT_TRUE(view->selectItem(item({16}), SelectReason::Click));
+    std::vector<ItemIndex> chosen;
+    view->getSelectedItems(chosen);
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0], item({16}));
+    view->setSelectMode(ItemSelectMode::None);
+    EXPECT_FALSE(view->selectItem(item({17}), SelectReason::Click));
+}
+
 TEST_F(TreeViewSettingsTest, TreeOffShowsTheRootsChildrenFlat) {
     src.fill(src.root(), 3);
     src.fill(src.root()->kids[0].get(), 2);
