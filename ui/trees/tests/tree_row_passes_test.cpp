@@ -127,6 +127,12 @@ TEST_F(TreePassesTest, StickyAncestorsAddToTheTopMarginOfAScrollTarget) {
     scrollTo(400);
     ASSERT_EQ(view->stickyRows.size(), 3u);
     EXPECT_EQ(view->stickyHeight, 60);
+    // Pinned headers paint over the rows scrolling under them.
+    for (const StickyRowEntry& e : view->stickyRows) {
+        auto* pinnedRow = jx::typedObjectCast<QVVirtualTreeRow>(e.row.get());
+        ASSERT_NE(pinnedRow, nullptr);
+        EXPECT_EQ(pinnedRow->lastChild(), &pinnedRow->innerRow);
+    }
     // Rows are 20 high: three ancestors add 60 to the margin.
     QVVirtualTreeRow* under = nullptr;
     for (QVVirtualTreeRow* r : shownRows())
