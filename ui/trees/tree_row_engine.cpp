@@ -370,7 +370,8 @@ void TreeRowEngine::fillUpward(RowBand band, QVTreeViewContainer* c, QVVirtualTr
         if (fillsChildren(row)) {
             fillChildrenUpward(row, {band.top - c->origin, band.bottom - c->origin}, y, keepLine);
             QVTreeViewContainer* cc = row->childContainer;
-            cut = cc->firstIndex > 0 || (cc->firstChild() && asRow(cc->firstChild())->parked);
+            // A parked row's own part lies above the band: nothing goes above it.
+            cut = row->parked || cc->firstIndex > 0 || (cc->firstChild() && asRow(cc->firstChild())->parked);
         } else {
             row->setParked(false);
             if (row->childContainer && row->childContainer->firstChild())

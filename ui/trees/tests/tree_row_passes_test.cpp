@@ -263,7 +263,8 @@ TEST_P(TreeInvariantSeeds, RealisedRowsFollowTheTreeStateUnderRandomOperations) 
 }
 
 INSTANTIATE_TEST_SUITE_P(Seeds, TreeInvariantSeeds,
-                         ::testing::Values(12345u, 7u, 99u, 2026u, 31337u, 4u, 555u, 8080u));
+                         ::testing::Values(12345u, 7u, 99u, 2026u, 31337u, 4u, 555u, 8080u, 2u, 19u, 21u,
+                                           32u));
 
 } // namespace
 } // namespace qv::test
