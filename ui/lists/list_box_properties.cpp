@@ -15,6 +15,7 @@
 #include "ui/properties/item_data.h"
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
+#include "ui/trees/tree_view.h"
 #include "ui/widgets/button_properties.h"
 
 namespace qv {
@@ -234,6 +235,7 @@ void registerListWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVListBoxLayout>("QVListBoxLayout", 0);
     registry.registerClass<QVListBox>("QVListBox", 0);
     registry.registerClass<QVListViewVirtual>("QVListViewVirtual", 4);
+    registry.registerClass<QVTreeView>("QVTreeView", 4);
 }
 
 void installListWidgetTypes() {

@@ -1,8 +1,7 @@
 #pragma once
 // The list widget types of kmo_ui_lists for resource text: "QVListRow",
-// "QVListBoxLayout", "QVListBox" and "QVListViewVirtual", with their class
-// tables, and the
-// install function that adds them to the start-up registration.
+// "QVListBoxLayout", "QVListBox", "QVListViewVirtual" and "QVTreeView", with
+// their class tables, and the install function that adds them to the start-up registration.
 namespace qv {
 
 class WidgetFactoryRegistry;
@@ -18,5 +17,6 @@ PropertyTable* listBoxBasePropertyTable();
 PropertyTable* listBoxPropertyTable();
 PropertyTable* listRowPropertyTable();
 PropertyTable* listViewVirtualPropertyTable();
+PropertyTable* treeViewPropertyTable();
 
 } // namespace qv

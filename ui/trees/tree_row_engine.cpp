@@ -238,6 +238,14 @@ void TreeRowEngine::refreshExpander(QVVirtualTreeRow* row) {
     row->expander.setVisibility(view->isExpanderShown(row->item) ? QVWidget::kVisible : QVWidget::kInvisible);
 }
 
+bool TreeRowEngine::childrenCutAtEnd(QVVirtualTreeRow* row) {
+    QVTreeViewContainer* cc = row->childContainer;
+    auto* last = asRow(cc->lastChild());
+    if (!last) return row->item.source->hasChildren(row->item);
+    return view->source()->nextSibling(last->item).isValid() ||
+           (fillsChildren(last) && childrenCutAtEnd(last));
+}
+
 bool TreeRowEngine::fillsChildren(QVVirtualTreeRow* row) {
     return view->getTree() && shown(row) && row->expanded && row->childContainer;
 }
@@ -295,7 +303,8 @@ void TreeRowEngine::fillDownward(RowBand band, QVTreeViewContainer* c, QVVirtual
         }
         placeRow(row, y);
         y += row->rect.height;
-        if (y >= keepLimit) break;
+        // Children cut off by the band end the fill: nothing may follow them.
+        if (y >= keepLimit || (fillsChildren(row) && childrenCutAtEnd(row))) break;
         item = src->nextSibling(item);
     }
     giveBackFrom(next, true);
@@ -323,7 +332,13 @@ void TreeRowEngine::fillUpward(RowBand band, QVTreeViewContainer* c, QVVirtualTr
     int32_t y = 0;
     QVWidget* prev = nullptr;
     if (fromRow) {
-        if (fromRow->parked) return;
+        if (fromRow->parked) {
+            // Its own part lies above the band, and so does everything
+            // before it.
+            giveBackFrom(fromRow->previousSibling(), false);
+            c->recountIndices();
+            return;
+        }
         item = src->previousSibling(fromRow->item);
         y = fromRow->rect.y;
         prev = fromRow->previousSibling();
@@ -351,8 +366,12 @@ void TreeRowEngine::fillUpward(RowBand band, QVTreeViewContainer* c, QVVirtualTr
             c->placeRow(row, prev ? prev->nextSibling() : c->firstChild());
             bindRowNode(row);
         }
+        bool cut = false;
         if (fillsChildren(row)) {
             fillChildrenUpward(row, {band.top - c->origin, band.bottom - c->origin}, y, keepLine);
+            QVTreeViewContainer* cc = row->childContainer;
+            // A parked row's own part lies above the band: nothing goes above it.
+            cut = row->parked || cc->firstIndex > 0 || (cc->firstChild() && asRow(cc->firstChild())->parked);
         } else {
             row->setParked(false);
             if (row->childContainer && row->childContainer->firstChild())
@@ -361,6 +380,7 @@ void TreeRowEngine::fillUpward(RowBand band, QVTreeViewContainer* c, QVVirtualTr
         const int32_t h = preferredRowHeight(row);
         y -= h;
         setRowRect(row, y, h);
+        if (cut) break;
         item = src->previousSibling(item);
     }
     giveBackFrom(prev, false);
@@ -405,7 +425,8 @@ void TreeRowEngine::layoutAround(QVVirtualTreeRow* anchor, int32_t mode, RowBand
             first && c->firstIndex <= 0 && band.top - view->minCacheExtentPx < first->rect.y + oldOrigin;
         p->setParked(!unpark);
         c->origin = first ? -first->rect.y : 0;
-        const int32_t shift = p->rect.y + oldCy;
+        QVTreeViewContainer* pc = p->ownerContainer();
+        const int32_t shift = p->rect.y + oldCy + (pc ? pc->origin : 0);
         placeRow(p, p->rect.y + oldCy + oldOrigin - childContainerY(p) - c->origin);
         band.top += shift;
         band.bottom += shift;

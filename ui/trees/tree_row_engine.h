@@ -182,6 +182,7 @@ public:
     void setRowRect(QVVirtualTreeRow* row, int32_t y, int32_t h);
     void refreshExpander(QVVirtualTreeRow* row);
     bool fillsChildren(QVVirtualTreeRow* row);
+    bool childrenCutAtEnd(QVVirtualTreeRow* row);
     QVVirtualTreeRow* realisedRowOf(const ItemIndex& item);
     int32_t rowViewportY(QVVirtualTreeRow* row);
     QVVirtualTreeRow* firstRowInOrder(bool skipParked);

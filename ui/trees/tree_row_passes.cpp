@@ -234,8 +234,10 @@ void TreeRowEngine::anchorRows(int64_t Y, int64_t delta, bool resetWas) {
     freeScroll = fs ? 1 : 0;
     layoutOffset() -= int32_t(delta);
     const int32_t direction = delta > 0 ? 2 : 1;
-    relayoutKeepingAnchor(direction, relayoutRequested);
-    fillAndTrim(relayoutRequested ? 0 : direction);
+    // Without movement (a resize, new extents) both edges are laid out.
+    const bool structural = relayoutRequested || delta == 0;
+    relayoutKeepingAnchor(direction, structural);
+    fillAndTrim(structural ? 0 : direction);
 }
 
 void TreeRowEngine::jumpToEstimate(bool fromTop) {

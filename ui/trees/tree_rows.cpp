@@ -364,10 +364,21 @@ void QVVirtualTreeRow::relayoutNow() {
     invalidate();
 }
 
+// A pinned header paints over the children that scroll under it: its
+// inner row then follows the children container among the row's children.
+void QVVirtualTreeRow::orderInnerRow(bool last) {
+    if (!childContainer || childContainer->parent != this) return;
+    const bool isLast = innerRow.previousSibling() == childContainer;
+    if (isLast == last) return;
+    removeChild(&innerRow, 0);
+    insertChild(&innerRow, last ? 1 : 0, childContainer, 0);
+}
+
 void QVVirtualTreeRow::pinSticky(int32_t offset) {
     if (pinned && pinnedOffset == offset) return;
     pinned = 1;
     pinnedOffset = offset;
+    orderInnerRow(true);
     relayoutNow();
 }
 
@@ -375,6 +386,7 @@ void QVVirtualTreeRow::unpinSticky() {
     if (!pinned) return;
     pinned = 0;
     pinnedOffset = 0;
+    orderInnerRow(false);
     relayoutNow();
 }
 

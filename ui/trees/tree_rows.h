@@ -137,6 +137,7 @@ public:
 private:
     friend class QVTreeView;
     void paintTreeLines(DrawList& painter);
+    void orderInnerRow(bool last);
     void relayoutNow();
     uint32_t depth_ = 0;
     uint8_t quietExpander_ = 0;

@@ -25,12 +25,22 @@ int32_t scaleDesign(int32_t v, float dpiScale) {
 QV_CSS_TYPE_NAMED(QVTreeView)
 
 QVTreeView::QVTreeView() {
+    columnGravityFromCells = 0;
+    ScrollAxisOptions axis;
+    axis.scrollbar = ScrollbarMode::Auto;
+    setScrollAxisOptions(axis);
+    setOverflowFadeout(true);
     root.fixedVertical = true;
     rowContainer.setRectInMargins(root.getContentRect());
     root.insertChild(&rowContainer, 0, nullptr, 0);
+    setSelectionSource(&selection);
+    flags |= kFocusable;
+    flags2 |= kNoDefaultFocus;
+    rowContainer.flags2 |= kNavigationLeaf;
 }
 
 QVTreeView::~QVTreeView() {
+    setSelectionSource(nullptr);
     viewer_.setSource(nullptr);
     selection.setSource(nullptr);
     rowContainer.releaseAllRows();
@@ -41,10 +51,10 @@ QVTreeView::~QVTreeView() {
     root.removeChild(&rowContainer, 0);
 }
 
-void QVTreeView::setSource(ItemSource* src) {
-    if (src == source()) return;
+void QVTreeView::setSource(ItemSource* src, ItemViewerDelegate* delegate) {
+    if (src == source() && delegate == viewer_.delegate()) return;
     rowContainer.releaseAllRows();
-    viewer_.setSource(src);
+    viewer_.setSource(src, delegate);
     selection.setSource(src);
     treeState.setSource(src);
     treeState.setRootItem(src ? src->rootIndex() : ItemIndex{});
@@ -67,14 +77,29 @@ void QVTreeView::scrollItemIntoView(const ItemIndex& item) {
     flushPendingRowUpdates();
     const ListviewTreeState::RowLocation loc = engine.revealItem(item);
     if (!loc.isValid() || !(loc.item == item)) return;
-    engine.scrollIntoView(item, 0);
+    engine.scrollIntoView(item, scaledExtent(focusScrollPadding));
 }
 
 void QVTreeView::setTree(bool on) {
     if (bool(tree) == on) return;
+    selection.clearSelection(true);
+    hoveredItem.release();
+    pendingExpandItem.release();
+    engine.anchorItem.release();
+    engine.pendingScrollItem.release();
+    resetView();
+    treeState.endReset();
     tree = on ? 1 : 0;
-    engine.requestReset();
     invalidateLayout(2, true);
+}
+
+void QVTreeView::resetView() {
+    pendingExpandItem.release();
+    forgetRow(currentRow.get());
+    forgetRow(firstSelectedRow.get());
+    forgetRow(hoveredRow.get());
+    engine.requestReset();
+    setVerticalRange(0, 0);
 }
 
 // ---- scrolling: the row engine owns the vertical range ----
@@ -153,6 +178,26 @@ void QVTreeView::setCacheExtents(int32_t minimum, int32_t maximum) {
 }
 
 void QVTreeView::onRowBound(QVVirtualTreeRow*) {}
+void QVTreeView::onInlineEditEnded(const ItemIndex&, int32_t, bool) {}
+
+jx::Rect QVTreeView::rowRectOf(QVVirtualTreeRow* row, int32_t, QVWidget* cell) {
+    if (!row) return {};
+    return QVWidget::getScrolledRectIn(cell ? cell : &row->innerRow, &root, false);
+}
+
+bool QVTreeView::selectItem(const ItemIndex& item, SelectReason reason) {
+    return selectItemWithAction(item, SelectActionReplace, reason);
+}
+
+bool QVTreeView::selectItemWithAction(const ItemIndex& item, SelectAction action, SelectReason reason) {
+    if (!selection.canSelectFor(source(), selectMode, reason)) return false;
+    return selection.setCurrentItem(item, action, reason, false);
+}
+
+QVVirtualTreeRow* QVTreeView::rowWidgetOf(const ItemIndex& item) {
+    flushPendingRowUpdates();
+    return engine.realisedRowOf(item);
+}
 void QVTreeView::onRowExpansionChanged(QVVirtualTreeRow*) {}
 
 void QVTreeView::noteStructureChange() {
@@ -194,6 +239,11 @@ bool QVTreeView::isExpanderShown(const ItemIndex& item) {
     return showExpanderWhenUnknown && (item.source->getItemFlags(item) & kFlagChildrenUnknown);
 }
 
+bool QVTreeView::isExpandedOrDefault(const ItemIndex& item) {
+    const ListviewTreeState::Node n = treeState.findNode(item);
+    return n.isNull() ? bool(autoExpand) : n.data().data.expanded;
+}
+
 int32_t QVTreeView::indentStep() const {
     return scaleDesign(indentPerLevel, getScale());
 }
@@ -233,6 +283,22 @@ void QVTreeView::setIgnoreHideFlag(bool on) {
     for (QVVirtualTreeRow* r = rowContainer.rowAt(0); r; r = r->nextRowInOrder(false))
         bindRow(r, r->item, kBindFlags);
     engine.requestReset();
+}
+
+void QVTreeView::setStickyScroll(bool on) {
+    if (bool(stickyScroll) == on) return;
+    stickyScroll = on ? 1 : 0;
+    if (!on) engine.unpinAllSticky();
+    engine.extentsChanged = 1;
+    rowContainer.invalidateLayout(2, true);
+}
+
+void QVTreeView::setStickyScrollMaxRows(int32_t rows) {
+    rows = std::max(rows, 1);
+    if (rows == stickyScrollMaxRows) return;
+    stickyScrollMaxRows = rows;
+    engine.extentsChanged = 1;
+    rowContainer.invalidateLayout(2, true);
 }
 
 void QVTreeView::setShowExpanderWhenUnknown(bool on) {
@@ -456,6 +522,17 @@ void QVTreeView::Viewer::beginInsert(const ItemIndex& parent, const ItemRangeLis
 }
 
 void QVTreeView::Viewer::beginRemove(const ItemIndex& parent, const ItemRangeList& ranges) {
+    // The view's root item, or one of its ancestors, going away: nothing
+    // of what the view shows remains.
+    ItemRangeList sorted = ranges;
+    sorted.normalize();
+    const ItemIndex root = view_.rootItem();
+    if (!root.isRoot() && sorted.coversItem(parent, root)) {
+        view_.resetView();
+        view_.treeState.setRootItem(source() ? source()->rootIndex() : ItemIndex{});
+        view_.treeState.prepareRemove(parent, ranges);
+        return;
+    }
     view_.engine.onItemsRemoved(parent, ranges);
     view_.treeState.prepareRemove(parent, ranges);
 }

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "base/easing.h"
+#include "ui/core/item_source_array_list.h"
 #include "ui/lists/item_selection.h"
 #include "ui/lists/list_box_base.h"
 #include "ui/properties/enum_types.h"
@@ -20,7 +22,7 @@ struct StickyRowEntry {
     int32_t y = 0;
 };
 
-class QVTreeView : public QVListBoxBase {
+class QVTreeView : public QVListBoxBase, public ItemSelectionViewer {
     QVOBJECT(QVTreeView, QVListBoxBase)
 
 public:
@@ -51,13 +53,48 @@ public:
     void flushPendingRowUpdates();
     void scrollItemIntoView(const ItemIndex& item);
 
+    // ---- input (tree_view_input.cpp) ----
+    bool onEvent(WidgetEvent& event) override;
+    void onFocusChanged(bool focused, int32_t reason) override;
+    QVWidget* getWidgetAt(int32_t x, int32_t y, bool deep, QVWidget* excluded = nullptr) override;
+    void selectionChanged(const SelectionRangeSet& deselected, const SelectionRangeSet& selected,
+                          SelectReason reason) override;
+    void currentItemChanged(const ItemIndex& oldItem, const ItemIndex& newItem, SelectReason reason) override;
+    static SelectReason selectReasonFromId(QVID id);
+    bool onPointer(WidgetEvent& event);
+    bool onKey(WidgetEvent& event);
+    void setHoverRow(QVVirtualTreeRow* row, bool touch);
+    bool activateItem(const ItemIndex& item, QVVirtualTreeRow* row, int32_t count, int32_t modifiers);
+    bool activateCurrent(const WidgetEvent& event);
+    bool selectByClick(const ItemIndex& item, int32_t modifiers);
+    bool moveCurrentByKey(const ItemIndex& item, int32_t modifiers);
+    virtual ItemIndex navigationTarget(const ItemIndex& item, bool forward);
+    void setExpanded(const ItemIndex& item, bool on);
+    bool selectAll();
+    void scrollCurrentIntoView();
+    ItemIndex currentItem() const;
+    QVVirtualTreeRow* rowOfWidget(QVWidget* widget);
+    bool isNavigable(const ItemIndex& item) const;
+
     // ---- own virtual operations ----
     virtual void setTree(bool on);
+    // Everything is rebuilt at the next pass; the scroll range empties.
+    void resetView();
+    virtual void onInlineEditEnded(const ItemIndex& item, int32_t column, bool committed);
     virtual void onRowBound(QVVirtualTreeRow* row);
     virtual void onRowExpansionChanged(QVVirtualTreeRow* row);
+    // The cell's rectangle (the inner row's without a cell) in the content
+    // root's coordinates, scrolled.
+    virtual jx::Rect rowRectOf(QVVirtualTreeRow* row, int32_t column, QVWidget* cell);
+
+    // ---- operations ----
+    bool selectItem(const ItemIndex& item, SelectReason reason);
+    bool selectItemWithAction(const ItemIndex& item, SelectAction action, SelectReason reason);
+    void getSelectedItems(std::vector<ItemIndex>& out) { selection.getSelectedItems(out); }
+    QVVirtualTreeRow* rowWidgetOf(const ItemIndex& item);
 
     // ---- source ----
-    void setSource(ItemSource* source);
+    void setSource(ItemSource* source, ItemViewerDelegate* delegate = nullptr);
     ItemSource* source() const { return viewer_.source(); }
     ItemSourceViewer& viewer() { return viewer_; }
     ItemIndex rootItem() const { return treeState.rootItem(); }
@@ -80,6 +117,8 @@ public:
     void destroyRetiredWidgets();
 
     bool isExpanderShown(const ItemIndex& item);
+    // The stored expansion, or "auto-expand" for an item without state.
+    bool isExpandedOrDefault(const ItemIndex& item);
     int32_t rowIndent(const QVVirtualTreeRow* row);
     int32_t rowContentIndent(QVVirtualTreeRow* row);
     int32_t indentStep() const;
@@ -91,17 +130,81 @@ public:
     void noteRefusedChild(QVWidget* child);
 
     // ---- settings ----
+    PropertyTable* getProperties() override;
+    void onInflate(const ResourceNode* info) override;
+    void inflateOwnAttributes(QVNode& node, jx::Logger& logger);
     bool getTree() const { return tree; }
+    bool getTreeLines() const { return treeLines; }
+    bool getIgnoreHideFlag() const { return ignoreHideFlag; }
+    bool getShowExpanderWhenUnknown() const { return showExpanderWhenUnknown; }
+    int32_t getCacheExtent() const { return minCacheExtent; }
+    int32_t getMinCacheExtent() const { return minCacheExtent; }
+    int32_t getMaxCacheExtent() const { return maxCacheExtent; }
+    void setStickyScroll(bool on);
+    bool getStickyScroll() const { return stickyScroll; }
+    void setStickyScrollMaxRows(int32_t rows);
+    int32_t getStickyScrollMaxRows() const { return stickyScrollMaxRows; }
+    void setFocusScrollPadding(int32_t v) { focusScrollPadding = int16_t(std::clamp(v, 0, 32767)); }
+    int32_t getFocusScrollPadding() const { return focusScrollPadding; }
+#define QV_TREE_FLAG(Name, field)                                                                            \
+    void set##Name(bool on) {                                                                                \
+        field = on ? 1 : 0;                                                                                  \
+    }                                                                                                        \
+    bool get##Name() const {                                                                                 \
+        return field;                                                                                        \
+    }
+    QV_TREE_FLAG(LayoutFromBottom, layoutFromBottom)
+    QV_TREE_FLAG(StickToBottom, stickToBottom)
+    QV_TREE_FLAG(StickToTop, stickToTop)
+    QV_TREE_FLAG(ConsumeArrows, consumeArrows)
+    QV_TREE_FLAG(KeyCycle, keyCycle)
+    QV_TREE_FLAG(GamepadCycle, gamepadCycle)
+    QV_TREE_FLAG(SelectOnHover, selectOnHover)
+    QV_TREE_FLAG(SelectOnPageNav, selectOnPageNav)
+    QV_TREE_FLAG(AutoExpand, autoExpand)
+    QV_TREE_FLAG(SingleClickExpand, singleClickExpand)
+    QV_TREE_FLAG(DragContentOnly, dragContentOnly)
+    QV_TREE_FLAG(Editing, editing)
+    QV_TREE_FLAG(ExpandAnim, expandAnim)
+    QV_TREE_FLAG(InsertAnim, insertAnim)
+    QV_TREE_FLAG(RemoveAnim, removeAnim)
+#undef QV_TREE_FLAG
+#define QV_TREE_VALUE(Name, Type, field)                                                                     \
+    void set##Name(Type v) {                                                                                 \
+        field = v;                                                                                           \
+    }                                                                                                        \
+    Type get##Name() const {                                                                                 \
+        return field;                                                                                        \
+    }
+    QV_TREE_VALUE(SelectMode, ItemSelectMode, selectMode)
+    QV_TREE_VALUE(ClickMode, TreeClickMode, clickMode)
+    QV_TREE_VALUE(ExpandAnimDuration, double, expandAnimDuration)
+    QV_TREE_VALUE(ExpandAnimEasing, jx::Easing, expandAnimEasing)
+    QV_TREE_VALUE(ExpandAnimMaxHeight, float, expandAnimMaxHeight)
+    QV_TREE_VALUE(ExpandAnimPendingWindow, double, expandAnimPendingWindow)
+    QV_TREE_VALUE(ExpandRevealMode, ExpandRevealMode, expandRevealMode)
+    QV_TREE_VALUE(RowAnimDuration, double, rowAnimDuration)
+    QV_TREE_VALUE(RowAnimEasing, jx::Easing, rowAnimEasing)
+    QV_TREE_VALUE(RowAnimEffect, RowAnimEffect, rowAnimEffect)
+#undef QV_TREE_VALUE
     void setTreeLines(bool on);
     void setIgnoreHideFlag(bool on);
     void setShowExpanderWhenUnknown(bool on);
     void setExpanderIndent(ExpanderIndent mode);
     void setCacheExtents(int32_t minimum, int32_t maximum);
-    void setMinCacheExtent(int32_t v) { setCacheExtents(v, std::max(v, maxCacheExtent)); }
-    void setMaxCacheExtent(int32_t v) { setCacheExtents(minCacheExtent, std::max(v, minCacheExtent)); }
-    void setCacheExtent(int32_t v) { setCacheExtents(v, v); }
+    void setMinCacheExtent(int32_t v) {
+        setCacheExtents(v, std::max(v, maxCacheExtent));
+    }
+    void setMaxCacheExtent(int32_t v) {
+        setCacheExtents(minCacheExtent, std::max(v, minCacheExtent));
+    }
+    void setCacheExtent(int32_t v) {
+        setCacheExtents(v, v);
+    }
     int32_t scaledExtent(int32_t v) const;
-    ExpanderIndent getExpanderIndent() const { return expanderIndent; }
+    ExpanderIndent getExpanderIndent() const {
+        return expanderIndent;
+    }
 
     QVTreeViewContainer rowContainer{this, 0, true};
     TreeRowEngine engine{this};
@@ -133,6 +236,30 @@ public:
     int64_t lastScrollY = 0;
     int32_t stickyHeight = 0;
     std::vector<StickyRowEntry> stickyRows;
+    ItemSelectMode selectMode = ItemSelectMode::Multi;
+    TreeClickMode clickMode = TreeClickMode::ContentDown;
+    uint8_t consumeArrows = 1;
+    uint8_t keyCycle = 0;
+    uint8_t gamepadCycle = 0;
+    uint8_t selectOnHover = 0;
+    uint8_t selectOnPageNav = 1;
+    uint8_t singleClickExpand = 0;
+    uint8_t dragContentOnly = 0;
+    uint8_t editing = 0;
+    uint8_t expandAnim = 0;
+    uint8_t insertAnim = 0;
+    uint8_t removeAnim = 0;
+    double expandAnimDuration = 0;
+    jx::Easing expandAnimEasing = jx::Easing::Default;
+    float expandAnimMaxHeight = 2.0f;
+    double expandAnimPendingWindow = 0.3;
+    ExpandRevealMode expandRevealMode = ExpandRevealMode::Drawer;
+    double rowAnimDuration = 0;
+    jx::Easing rowAnimEasing = jx::Easing::Default;
+    RowAnimEffect rowAnimEffect = RowAnimEffect::Collapse;
+    int16_t focusScrollPadding = 0;
+    // Items read from resource text.
+    StringItemSource itemList;
 
 private:
     class Viewer : public ItemSourceViewer {
@@ -156,6 +283,23 @@ private:
         QVTreeView& view_;
     };
 
+    struct PointerFlags {
+        bool select = false, activate = false, doublePress = false;
+    };
+    PointerFlags pointerFlags(const WidgetEvent& event, QVVirtualTreeRow* row);
+    bool selectable(SelectReason reason) const;
+    bool selectWithModifiers(const ItemIndex& item, int32_t mods, SelectReason reason);
+    bool contextMenuOnRow(WidgetEvent& event);
+    bool sortByHeader(WidgetEvent& event);
+    ItemIndex firstNavigable();
+    ItemIndex lastNavigable();
+    bool afterMove(bool changed);
+    bool moveVertical(const WidgetEvent& event, bool down);
+    bool moveHorizontal(const WidgetEvent& event, bool right);
+    void pageMove(bool down);
+    bool homeEnd(bool end);
+    void refreshRowStates();
+    QVVirtualTreeRow* previousRowInOrder(QVVirtualTreeRow* row);
     void applyCachedStates(QVVirtualTreeRow* row);
     void buildCells(QVVirtualTreeRow* row, const ItemIndex& item);
     void releaseCell(QVListRow* inner, QVWidget* cell);

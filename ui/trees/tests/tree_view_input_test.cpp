@@ -1,0 +1,243 @@
+// The tree view's input: presses and clicks by click mode and modifiers,
+// expansion by double press, keyboard and gamepad moves, activation, the
+// context menu with the row's item and the hit test past separators.
+#include <gtest/gtest.h>
+
+#include "tree_engine_fixture.h"
+#include "ui/core/widget_event.h"
+
+namespace qv::test {
+namespace {
+
+struct Seen {
+    uint32_t type;
+    ItemIndex item;
+    uint32_t id;
+    int32_t count;
+};
+
+class TreeInputTest : public TreeEngineTest {
+protected:
+    TreeInputTest() {
+        view->addEventHandler(
+            [this](QVWidget* w, const WidgetEvent& e) {
+                if (w != view) return false;
+                if (e.target == view || e.type == kEventContextMenu)
+                    seen.push_back({e.type, e.item, e.refId, e.count});
+                return false;
+            },
+            this);
+    }
+    ~TreeInputTest() override { view->removeEventHandlers(this); }
+    // Six top-level items; item 2 has three children.
+    void build() {
+        src.fill(src.root(), 6);
+        src.fill(src.root()->kids[2].get(), 3);
+        attach();
+    }
+    bool keyDown(int32_t k, int32_t mods = 0) {
+        WidgetEvent e(kEventKeyDown);
+        e.target = view;
+        e.key = k;
+        e.modifiers = mods;
+        return view->onKey(e);
+    }
+    int32_t rowY(const ItemIndex& i) { return viewportY(rowOf(i)) + 10; }
+    void pressCell(const ItemIndex& i, int32_t mods = 0) { press(50, rowY(i), 1, mods); }
+    void releaseCell(const ItemIndex& i, int32_t mods = 0) { release(50, rowY(i), 1, mods); }
+    // A single click: later than any earlier one, so it is not a double.
+    void clickCell(const ItemIndex& i, int32_t mods = 0) {
+        ctx().clock += 1.0;
+        pressCell(i, mods);
+        releaseCell(i, mods);
+    }
+    int32_t count(uint32_t type, uint32_t id = 0) {
+        int32_t n = 0;
+        for (const Seen& s : seen) n += s.type == type && (!id || s.id == id);
+        return n;
+    }
+    ItemIndex current() { return view->currentItem(); }
+    bool selected(const ItemIndex& i) { return view->selection.isItemSelected(i); }
+
+    std::vector<Seen> seen;
+};
+
+TEST_F(TreeInputTest, ContentDownSelectsOnACellPressAndOnEmptySpaceAtTheClick) {
+    build();
+    pressCell(item({1}));
+    EXPECT_TRUE(selected(item({1})));
+    EXPECT_EQ(count(kEventChanged, QVID("SelectReasonClick").value), 1);
+    releaseCell(item({1}));
+    press(250, rowY(item({3})));
+    EXPECT_FALSE(selected(item({3})));
+    release(250, rowY(item({3})));
+    EXPECT_TRUE(selected(item({3})));
+    EXPECT_FALSE(selected(item({1})));
+}
+
+TEST_F(TreeInputTest, MultiSelectionWithModifiers) {
+    build();
+    clickCell(item({0}));
+    clickCell(item({3}), kModShift);
+    for (int32_t i = 0; i <= 3; ++i) EXPECT_TRUE(selected(item({i}))) << i;
+    // A press on a row of the selection keeps it; the click selects only it.
+    pressCell(item({1}));
+    EXPECT_TRUE(selected(item({0})) && selected(item({3})));
+    releaseCell(item({1}));
+    EXPECT_TRUE(selected(item({1})));
+    EXPECT_FALSE(selected(item({0})));
+    clickCell(item({4}), kModCtrl);
+    EXPECT_TRUE(selected(item({1})) && selected(item({4})));
+    clickCell(item({4}), kModCtrl);
+    EXPECT_FALSE(selected(item({4})));
+    clickCell(item({5}), kModCtrl | kModShift);
+    // Ctrl+Shift adds the range from the anchor (4) to the kept selection.
+    EXPECT_TRUE(selected(item({1})) && selected(item({4})) && selected(item({5})));
+    EXPECT_FALSE(selected(item({3})));
+}
+
+TEST_F(TreeInputTest, SingleModeShiftMovesLikeDownAndCtrlMovesOnlyTheCurrentItem) {
+    build();
+    view->setSelectMode(ItemSelectMode::Single);
+    clickCell(item({0}));
+    EXPECT_TRUE(keyDown(key::kDown, kModShift));
+    EXPECT_EQ(current(), item({1}));
+    EXPECT_TRUE(selected(item({1})));
+    EXPECT_FALSE(selected(item({0})));
+    EXPECT_TRUE(keyDown(key::kDown, kModCtrl));
+    EXPECT_EQ(current(), item({2}));
+    EXPECT_FALSE(selected(item({2})));
+    EXPECT_TRUE(selected(item({1})));
+}
+
+TEST_F(TreeInputTest, DoublePressTogglesABranch) {
+    build();
+    pressCell(item({2}));
+    releaseCell(item({2}));
+    pressCell(item({2}));
+    settle();
+    EXPECT_TRUE(view->treeState.isExpanded(item({2})));
+    EXPECT_NE(rowOf(item({2, 0})), nullptr);
+    releaseCell(item({2}));
+    ctx().clock += 1.0;
+    pressCell(item({2}));
+    releaseCell(item({2}));
+    pressCell(item({2}));
+    settle();
+    EXPECT_FALSE(view->treeState.isExpanded(item({2})));
+}
+
+TEST_F(TreeInputTest, DownAtTheEndStopsOrWraps) {
+    build();
+    const struct {
+        int32_t key;
+        bool keyCycle, padCycle;
+        int32_t expected;
+    } cases[] = {
+        {key::kDown, false, false, 5},
+        {key::kDown, true, false, 0},
+        {key::kGamepadDown, true, false, 5},
+        {key::kGamepadDown, false, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.key * 10 + c.keyCycle);
+        view->setKeyCycle(c.keyCycle);
+        view->setGamepadCycle(c.padCycle);
+        view->selection.setCurrentItem(item({5}), SelectActionReplace, SelectReason::Key, false);
+        keyDown(c.key);
+        EXPECT_EQ(current(), item({c.expected}));
+    }
+}
+
+TEST_F(TreeInputTest, LeftAndRightFollowTheTree) {
+    build();
+    view->selection.setCurrentItem(item({2}), SelectActionReplace, SelectReason::Key, false);
+    EXPECT_TRUE(keyDown(key::kRight));
+    settle();
+    EXPECT_TRUE(view->treeState.isExpanded(item({2})));
+    EXPECT_TRUE(keyDown(key::kRight));
+    EXPECT_EQ(current(), item({2, 0}));
+    EXPECT_TRUE(keyDown(key::kLeft));
+    EXPECT_EQ(current(), item({2}));
+    EXPECT_TRUE(keyDown(key::kLeft));
+    settle();
+    EXPECT_FALSE(view->treeState.isExpanded(item({2})));
+    EXPECT_TRUE(keyDown(key::kLeft));
+    EXPECT_EQ(current(), item({1}));
+}
+
+TEST_F(TreeInputTest, NavigationSkipsSeparatorsDisabledAndHiddenItems) {
+    build();
+    src.root()->kids[1]->flags = 0x2;
+    src.root()->kids[2]->flags = 0x20;
+    src.root()->kids[3]->flags = 0x40;
+    view->selection.setCurrentItem(item({0}), SelectActionReplace, SelectReason::Key, false);
+    keyDown(key::kDown);
+    EXPECT_EQ(current(), item({4}));
+    keyDown(key::kUp);
+    EXPECT_EQ(current(), item({0}));
+}
+
+TEST_F(TreeInputTest, ReturnActivatesALeafOnceAndTogglesABranch) {
+    build();
+    view->selection.setCurrentItem(item({4}), SelectActionReplace, SelectReason::Key, false);
+    seen.clear();
+    EXPECT_TRUE(keyDown(key::kEnter));
+    ASSERT_EQ(count(kEventClick), 1);
+    EXPECT_EQ(seen.back().count, 2);
+    EXPECT_EQ(seen.back().item, item({4}));
+    view->selection.setCurrentItem(item({2}), SelectActionReplace, SelectReason::Key, false);
+    seen.clear();
+    EXPECT_TRUE(keyDown(key::kEnter));
+    EXPECT_TRUE(view->treeState.isExpanded(item({2})));
+    EXPECT_EQ(count(kEventClick), 0);
+}
+
+TEST_F(TreeInputTest, ContextMenuOnACellCarriesTheRowsItem) {
+    build();
+    QVWidget* cell = rowOf(item({3}))->innerRow.lastChild();
+    WidgetEvent menu(kEventContextMenu);
+    menu.target = cell;
+    QVWidget::invokeEvent(cell, menu);
+    bool found = false;
+    for (const Seen& s : seen) found |= s.type == kEventContextMenu && s.item == item({3});
+    EXPECT_TRUE(found);
+}
+
+TEST_F(TreeInputTest, HitOnASeparatorAnswersTheNeighbouringRow) {
+    build();
+    src.root()->kids[1]->flags = 0x2;
+    src.notifyChanged(view->rootItem(), {{1, 1}});
+    settle();
+    QVVirtualTreeRow* sep = rowOf(item({1}));
+    ASSERT_NE(sep, nullptr);
+    sep->innerRow.setLayoutParams(fixedSize(200, 10));
+    view->noteStructureChange();
+    settle();
+    ASSERT_EQ(sep->rect.height, 10);
+    const int32_t top = viewportY(sep), h = sep->rect.height;
+    QVWidget* upper = view->getWidgetAt(50, top + 1, true);
+    QVWidget* lower = view->getWidgetAt(50, top + h - 1, true);
+    EXPECT_EQ(view->rowOfWidget(upper), rowOf(item({0})));
+    EXPECT_EQ(view->rowOfWidget(lower), rowOf(item({2})));
+}
+
+TEST_F(TreeInputTest, AKeyTypedIntoAWidgetInsideARowIsNotNavigation) {
+    build();
+    view->selection.setCurrentItem(item({0}), SelectActionReplace, SelectReason::Key, false);
+    QVWidget* cell = rowOf(item({3}))->innerRow.lastChild();
+    WidgetEvent k(kEventKeyDown);
+    k.target = cell;
+    k.key = 'a';
+    QVWidget::invokeEvent(cell, k);
+    EXPECT_EQ(current(), item({0}));
+}
+
+TEST(TreeSelectReason, FromIdNamesTheReasonAndAnythingElseIsUnknown) {
+    EXPECT_EQ(QVTreeView::selectReasonFromId(QVID("SelectReasonClick")), SelectReason::Click);
+    EXPECT_EQ(int32_t(QVTreeView::selectReasonFromId(QVID("SelectReasonClick"))), 2);
+    EXPECT_EQ(QVTreeView::selectReasonFromId(QVID("click")), SelectReason::Unknown);
+}
+
+} // namespace
+} // namespace qv::test
