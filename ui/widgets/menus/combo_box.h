@@ -104,6 +104,13 @@ public:
     // 0x80: unset (the configured default); else 0 or 1.
     uint8_t menuFitContent = 0x80;
     uint8_t popupOption = 0;
+    // The filter over the source (the editable combo box owns it); while
+    // filtering the drop-down shows it and the item count is counted there.
+    ItemSource* filter = nullptr;
+    bool filtering = false;
+
+    // The source the drop-down shows.
+    ItemSource* shownSource() const { return filtering && filter ? filter : source(); }
 
 protected:
     // Leaves the source and deletes the drop-down without telling the

@@ -86,12 +86,13 @@ jx::Variant DropdownSelectItemViewer::getSelectedItemData() const {
 }
 
 int32_t DropdownSelectItemViewer::getItemCount() const {
-    ItemSource* s = source();
+    ItemSource* s = shownSource();
     return s ? s->childCount(s->rootIndex()) : 0;
 }
 
 void DropdownSelectItemViewer::setValue(int32_t row, bool force) {
-    if (row < 0 || row >= getItemCount()) row = -1;
+    ItemSource* s = source();
+    if (!s || row < 0 || row >= s->childCount(s->rootIndex())) row = -1;
     if (row == getSelectedRow() && !force) return;
     selectedRow = row;
     onSelectionChanged(true);
@@ -182,8 +183,8 @@ bool DropdownSelectItemViewer::showDropdown(QVMenuWindowDropDown* w, bool focusL
     request.placement = PopupPlacement::initUnplaced(PopupPlacement::kBelow);
     request.placement.matchTargetWidth = 1;
     request.placement.maxWidth = menuMaxWidth;
-    request.source = source();
-    request.root = source()->rootIndex();
+    request.source = shownSource();
+    request.root = request.source->rootIndex();
     request.initialRow = initialRow;
     request.focusList = focusList;
     request.displayMode = displayMode;
@@ -244,7 +245,8 @@ void DropdownSelectItemViewer::endRemove(const ItemIndex& parent, const ItemRang
             }
             if (last < selectedRow) row -= last - first + 1;
         }
-        selectedRow = std::max(0, std::min(row, getItemCount() - 1));
+        ItemSource* s = source();
+        selectedRow = std::max(0, std::min(row, (s ? s->childCount(s->rootIndex()) : 0) - 1));
     }
     onSelectionChanged(false);
 }

@@ -7,6 +7,7 @@
 #include "ui/properties/item_data.h"
 #include "ui/widgets/button_properties.h"
 #include "ui/widgets/menus/combo_box.h"
+#include "ui/widgets/menus/editable_combo_box.h"
 #include "ui/widgets/menus/menu_button.h"
 #include "ui/widgets/menus/menu_window.h"
 #include "ui/widgets/menus/tab_overflow_menu.h"
@@ -78,6 +79,7 @@ namespace {
 void registerComboBoxTypes(WidgetFactoryRegistry& registry) {
     if (registry.findFactory("QVComboBox")) return;
     registry.registerClass<QVComboBox>("QVComboBox", 4);
+    registry.registerClass<QVEditableComboBox>("QVEditableComboBox", 1);
 }
 
 void registerMenuButtonTypes(WidgetFactoryRegistry& registry) {

@@ -319,7 +319,9 @@ TEST_F(ComboBoxTest, RegisteredAtTheirPlacesOnce) {
     };
     ASSERT_GE(position("QVComboBox"), 0);
     EXPECT_EQ(position("QVComboBox"), position("QVStack") + 1);
-    EXPECT_EQ(position("QVLinkButton"), position("QVComboBox") + 1);
+    EXPECT_EQ(position("QVEditableComboBox"), position("QVComboBox") + 1);
+    EXPECT_EQ(position("QVLinkButton"), position("QVEditableComboBox") + 1);
+    EXPECT_EQ(registry.findFactory("QVEditableComboBox")->valueType, 1);
     EXPECT_EQ(position("QVMenuButton"), position("QVToggleContainer") + 1);
     EXPECT_EQ(position("QVMenuBar"), position("QVMenuButton") + 1);
     EXPECT_EQ(position("QVFlexBox"), position("QVMenuBar") + 1);
