@@ -1,8 +1,11 @@
 // The combo box: the drop-down viewer's row bookkeeping, the drop-down,
 // keys, wheel and type-ahead, and its resource-text attributes.
+#include "base/node_tree.h"
+#include "base/process_services.h"
 #include "menu_fixture.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/properties/number_limits.h"
 #include "ui/properties/property_base.h"
 #include "ui/widgets/menus/combo_box.h"
 #include "ui/widgets/widgets_library.h"
@@ -304,6 +307,33 @@ TEST_F(ComboBoxTest, FreshTableAndReaderAttributes) {
     for (const char* k : {"autoset-value", "search", "send-end-change", "update-text", "set-value-from-text",
                           "menu-max-width", "menu-fit-content", "items"})
         EXPECT_GE(t->ownProperties().findByName(k), 0) << k;
+}
+
+TEST_F(ComboBoxTest, MenuMaxWidthScalesWithTheWidgetDpi) {
+    QVComboBox* c = makeCombo({"a"});
+    c->scale = 2.0f;
+    std::unique_ptr<QVNode> node(QVNode::create("QVComboBox"));
+    node->getNodeByPath("menu-max-width", true)->value().setString(jx::ImmutableString("300"));
+    ResourceNode info;
+    info.node = node.get();
+    info.logger = &threadLogger();
+    readDropdownAttributes(*c, *c, info);
+    EXPECT_EQ(c->menuMaxWidth, 600);
+}
+
+TEST_F(ComboBoxTest, ValueLimitsFollowTheItemCount) {
+    QVComboBox* c = makeCombo({"a", "b", "c"});
+    PropertyTable* t = c->getProperties();
+    const int32_t i = t->ownProperties().findByName("value");
+    ASSERT_GE(i, 0);
+    const NumberLimitsT limits = getEntryLimits(t->ownProperties()[uint32_t(i)]);
+    ASSERT_NE(limits.maxProvider, nullptr);
+    PropertyContext context;
+    context.widget = static_cast<QVWidget*>(c);
+    EXPECT_DOUBLE_EQ(limits.maxProvider(context), 2.0);
+    EXPECT_DOUBLE_EQ(limits.min.asDouble(), 0.0);
+    c->items.addString(jx::ImmutableString("d"));
+    EXPECT_DOUBLE_EQ(limits.maxProvider(context), 3.0);
 }
 
 TEST_F(ComboBoxTest, RegisteredAtTheirPlacesOnce) {
