@@ -64,6 +64,7 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVScrollBar>("QVScrollBar", 2);
     registry.registerClass<QVSlider>("QVSlider", 2);
     registry.registerClass<QVStack>("QVStack", 0);
+    if (registerComboBoxTypesHook) registerComboBoxTypesHook(registry);
     registry.registerClass<QVLinkButton>("QVLinkButton", 3);
     registry.registerClass<QVCheckBox>("QVCheckBox", 3);
     registry.registerClass<QVRadioButton>("QVRadioButton", 3);
@@ -78,6 +79,7 @@ void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVExpanderHeader>("QVExpanderHeader", 3);
     registry.registerClass<QVExpander>("QVExpander", 3);
     registry.registerClass<QVToggleContainer>("QVToggleContainer", 3);
+    if (registerMenuButtonTypesHook) registerMenuButtonTypesHook(registry);
     registry.registerClass<QVFlexBox>("QVFlexBox", 0);
     registry.registerClass<QVGrid>("QVGrid", 0);
     registry.registerClass<QVCSSRootWidget>("QVCSSRootWidget", 0);

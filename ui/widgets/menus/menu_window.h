@@ -91,6 +91,7 @@ public:
     void setSelectOnHover(bool on) { list.setSelectOnHover(on); }
     void setSelectMode(int32_t mode) { list.setSelectMode(ItemSelectMode(mode | 2)); }
     void setKeepShortcuts(bool on) { keepShortcuts_ = on; }
+    void setFitContent(bool on) { fitContent_ = on; }
     int32_t getWidestWidth() const { return widestWidth_; }
 
     // ---- dismissal and pointer hand-over (menu_dismissal.cpp) ----

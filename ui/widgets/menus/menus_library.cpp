@@ -6,9 +6,12 @@
 #include "ui/properties/build_guard.h"
 #include "ui/properties/item_data.h"
 #include "ui/widgets/button_properties.h"
+#include "ui/widgets/menus/combo_box.h"
+#include "ui/widgets/menus/editable_combo_box.h"
 #include "ui/widgets/menus/menu_button.h"
 #include "ui/widgets/menus/menu_window.h"
 #include "ui/widgets/menus/tab_overflow_menu.h"
+#include "ui/widgets/widgets_library.h"
 
 namespace qv {
 
@@ -71,13 +74,31 @@ bool openMenuFor(QVWidget* target, QVID menuId, MenuItemSource* items, bool atPo
     return false;
 }
 
-void registerMenuWidgets(WidgetFactoryRegistry& registry) {
+namespace {
+
+void registerComboBoxTypes(WidgetFactoryRegistry& registry) {
+    if (registry.findFactory("QVComboBox")) return;
+    registry.registerClass<QVComboBox>("QVComboBox", 4);
+    registry.registerClass<QVEditableComboBox>("QVEditableComboBox", 1);
+}
+
+void registerMenuButtonTypes(WidgetFactoryRegistry& registry) {
     if (registry.findFactory("QVMenuButton")) return;
     registry.registerClass<QVMenuButton>("QVMenuButton", 0);
     registry.registerClass<QVMenuBar>("QVMenuBar", 0);
 }
 
+} // namespace
+
+void registerMenuWidgets(WidgetFactoryRegistry& registry) {
+    // Types the standard batch did not place (it ran before the hooks were set).
+    registerComboBoxTypes(registry);
+    registerMenuButtonTypes(registry);
+}
+
 void installMenuWidgetTypes() {
+    registerComboBoxTypesHook = &registerComboBoxTypes;
+    registerMenuButtonTypesHook = &registerMenuButtonTypes;
     addStartupWidgetBatch(&registerMenuWidgets);
     textAreaMenuMakers().make = &makeTextMenu;
     installTabOverflowMenu();

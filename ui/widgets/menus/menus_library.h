@@ -1,7 +1,8 @@
 #pragma once
-// The menus library's start-up share: "QVMenuButton" and "QVMenuBar" for
-// resource text (after the picture widgets, before the list widgets), the
-// text areas' context-menu maker and the tab container's chevron maker.
+// The menus library's start-up share: "QVComboBox", "QVMenuButton" and
+// "QVMenuBar" for resource text (placed among the standard widgets through
+// their registration hooks), the text areas' context-menu maker and the tab
+// container's chevron maker.
 #include "base/text_id.h"
 #include "ui/core/widget_types.h"
 
