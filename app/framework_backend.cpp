@@ -4,6 +4,7 @@
 
 #include "app/process_env.h"
 #include "app/ui_context.h"
+#include "base/file_drag.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/widget.h"
 
@@ -15,6 +16,14 @@ int32_t packedX(uint64_t p) {
 }
 int32_t packedY(uint64_t p) {
     return static_cast<int32_t>(static_cast<uint32_t>(p >> 32));
+}
+
+// Outgoing file drags go to the detached back end's platform; once the
+// platform took one the source widget no longer holds the pointer.
+bool startDetachedFileDrag(void* backend, const std::vector<jx::ImmutableString>& paths, void* source) {
+    if (!static_cast<BackendDetached*>(backend)->startFileDrag(paths)) return false;
+    QVWidget::releaseCaptureIfHeld(static_cast<QVWidget*>(source));
+    return true;
 }
 } // namespace
 
@@ -38,11 +47,14 @@ void FrameworkBackend::setRendererName(const char* name) {
 void FrameworkBackend::initialize(void* backend, RendererViewportI*) {
     BackendI* b = static_cast<BackendI*>(backend);
     viewportBackend_ = dynamic_cast<BackendViewportI*>(b);
+    if (auto* detached = dynamic_cast<BackendDetached*>(b))
+        installFileDragStarter(&startDetachedFileDrag, detached);
     env_.initialize(b, nullptr, {});
     for (UIContext* c : uiContexts()) c->viewports().setBackend(viewportBackend_);
 }
 
 void FrameworkBackend::shutdown() {
+    installFileDragStarter(nullptr, nullptr);
     env_.shutdown();
     viewportBackend_ = nullptr;
 }

@@ -76,7 +76,7 @@ struct PresetFieldStyle {
     float f11;
 };
 // The embedded font's family name.
-inline constexpr const char* kEmbeddedFontFamily = "DejaVu Sans";
+inline constexpr const char* kEmbeddedFontFamily = "DejaVu Sans Mono";
 const PresetFieldStyle& presetFieldStyle();
 
 } // namespace qv

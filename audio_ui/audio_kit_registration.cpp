@@ -2,13 +2,18 @@
 
 #include <new>
 
+#include "audio_ui/dot_matrix.h"
 #include "audio_ui/encoder.h"
+#include "audio_ui/file_drag_handle.h"
+#include "audio_ui/filter_response.h"
+#include "audio_ui/fm_algorithm.h"
 #include "audio_ui/hardware_key.h"
 #include "audio_ui/icon_button.h"
 #include "audio_ui/knob.h"
 #include "audio_ui/playable_keyboard.h"
 #include "audio_ui/selector.h"
 #include "audio_ui/sprite_button.h"
+#include "audio_ui/waveform_plot.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_view.h"
 #include "ui/widgets/button_properties.h"
@@ -73,11 +78,18 @@ AudioKitClass* rows() {
     if (!filled) {
         filled = true;
         table[0] = kitClass<QVKnob>("QVKnob", 2, &knobPropertyTable);
+        table[5] = kitClass<QVWaveformPlot>("QVWaveformPlot", 0, &scrollContainerPropertyTable);
+        table[6] = kitClass<QVWaveformPlotRoot>("QVWaveformPlotRoot", 0, &widgetPropertyTable);
         table[15] = kitClass<QVSpriteButton>("QVSpriteButton", 4, &spriteButtonPropertyTable);
         table[16] = kitClass<QVLed>("QVLed", 2, &ledPropertyTable);
         table[17] = kitClass<QVSelector>("QVSelector", 2, &selectorPropertyTable);
+        table[20] = kitClass<QVFilterResponse>("QVFilterResponse", 0, &widgetPropertyTable);
         table[27] = kitClass<QVPlayableKeyboard>("QVPlayableKeyboard", 0, &widgetPropertyTable);
         table[29] = kitClass<QVIconButton>("QVIconButton", 3, &buttonPropertyTable);
+        table[31] = kitClass<QVDotMatrix>("QVDotMatrix", 0, &dotMatrixPropertyTable);
+        table[32] = kitClass<QVFramebufferView>("QVFramebufferView", 0, &framebufferViewPropertyTable);
+        table[33] = kitClass<QVFmAlgorithm>("QVFmAlgorithm", 0, &widgetPropertyTable);
+        table[34] = kitClass<QVFileDragHandle>("QVFileDragHandle", 3, &buttonPropertyTable);
         table[35] = kitClass<QVEncoder>("QVEncoder", 2, &encoderPropertyTable);
         table[36] = kitClass<QVHardwareKey>("QVHardwareKey", 0, &widgetPropertyTable);
     }

@@ -47,6 +47,8 @@ public:
     bool fontSizeAnimated = false;
     int32_t refCount = 0;
     uint32_t creationGeneration = 0;
+    // The element's chain state when the node was made.
+    uint32_t chainState = 0;
     EngineVariantSet* beforeSet = nullptr;
     EngineVariantSet* afterSet = nullptr;
 

@@ -15,14 +15,6 @@
 
 namespace qv::css {
 
-size_t SharingKeyHash::operator()(const SharingKey& k) const {
-    uint64_t h = reinterpret_cast<uintptr_t>(k.parent) * 0x9E3779B97F4A7C15ull;
-    auto mix = [&h](uint64_t v) { h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2); };
-    mix(k.type), mix(k.id), mix(k.position);
-    for (uint32_t c : k.classes) mix(c);
-    return size_t(h);
-}
-
 CascadeState::~CascadeState() = default;
 
 std::unique_ptr<CascadeState> makeCascadeState() {
@@ -63,6 +55,9 @@ void releaseRecord(CascadeState& st, EngineStyleContext& c, const ComputedStyle*
 } // namespace
 
 void dropSharedNodes(EngineStyleContext& context, CascadeState& state) {
+    state.colourDependent.clear();
+    state.colourDependentFilter = 0;
+    state.scanParent = nullptr;
     if (state.sharing.empty()) return;
     auto table = std::move(state.sharing);
     state.sharing.clear();
@@ -70,6 +65,12 @@ void dropSharedNodes(EngineStyleContext& context, CascadeState& state) {
         set->diffFlags &= uint8_t(~EngineVariantSet::kShared);
         context.releaseStyleNode(set);
     }
+}
+
+void noteInheritedColour(CascadeState& state, uint32_t colour) {
+    if (state.usedInheritedColour && state.inheritedColour != colour) state.inheritedColoursDiffer = true;
+    state.usedInheritedColour = true;
+    state.inheritedColour = colour;
 }
 
 // ---- nodes ----
@@ -127,11 +128,27 @@ void EngineStyleContext::collectMatchingRules(const CssNode& node, std::vector<M
             if (std::find(classes, classes + classCount, c.value) == classes + classCount)
                 classes[classCount++] = c.value;
         }
+    // The chain positions the element's ancestors reached: a rule whose
+    // ancestors form an indexed chain matches only when its last position
+    // is among them.
+    const ChainState* above = nullptr;
+    if (!chainEntries.empty()) {
+        const uint32_t state = node.parentNode ? chainStateOf(*node.parentNode) : 0;
+        above = &chainStates[state < chainStates.size() ? state : 0];
+    }
     for (size_t slot = 0; slot < sheets.size(); ++slot) {
         const StyleSheet* sheet = sheets[slot].sheet;
         if (!sheet) continue;
+        const std::vector<uint8_t>* chainEnds =
+            slot < ruleChainEnds.size() && ruleChainEnds[slot].size() == sheet->rules.size()
+                ? &ruleChainEnds[slot]
+                : nullptr;
         auto consider = [&](uint16_t r) {
             if (r >= sheet->rules.size()) return;
+            if (above && chainEnds) {
+                const uint8_t end = (*chainEnds)[r];
+                if (end != 0xFF && !(((end < 64 ? above->low : above->high) >> (end & 63)) & 1)) return;
+            }
             const RuleRecord& rule = sheet->rules[r];
             if (rule.declarationCount == 0 || rule.selector >= sheet->selectors.size()) return;
             if (rule.mediaTag && !mediaConditionHolds(rule.mediaTag, sheet, media)) return;
@@ -160,59 +177,6 @@ void EngineStyleContext::collectMatchingRules(const CssNode& node, std::vector<M
         if (a.slot != b.slot) return a.slot < b.slot;
         return a.order < b.order;
     });
-}
-
-// ---- state bits that restyle others ----
-
-namespace {
-
-// The states recorded for a name in one of a summary's key vectors.
-uint32_t statesOf(const std::vector<uint32_t>& keys, const std::vector<uint32_t>& states, uint32_t name) {
-    for (size_t i = 0; i < keys.size() && i < states.size(); ++i)
-        if (keys[i] == name) return states[i];
-    return 0;
-}
-
-template <class F> void forEachName(const CssNode& node, F f) {
-    f(0, node.cssTypeId.value);
-    if (node.cssId.value) f(1, node.cssId.value);
-    for (const QVID* list : {node.textClassIds, node.codeClassIds})
-        for (int i = 0; i < 4 && list[i].value; ++i) f(2, list[i].value);
-}
-
-} // namespace
-
-uint32_t EngineStyleContext::descendantStateBits(const CssNode& node) const {
-    uint32_t bits = 0;
-    for (const SheetEntry& e : sheets) {
-        if (!e.sheet) continue;
-        const SelectorSummary& m = e.sheet->summary;
-        bits |= m.keylessAncestorStates;
-        forEachName(node, [&](int kind, uint32_t name) {
-            if (kind == 0) bits |= statesOf(m.stateAncestorTypeKeys, m.stateAncestorTypeStates, name);
-            if (kind == 1) bits |= statesOf(m.stateAncestorIdKeys, m.stateAncestorIdStates, name);
-            if (kind == 2) bits |= statesOf(m.stateAncestorClassKeys, m.stateAncestorClassStates, name);
-        });
-    }
-    return mapStateBits(bits);
-}
-
-uint32_t EngineStyleContext::siblingStateBits(const CssNode& node, bool& later) const {
-    uint32_t bits = 0;
-    later = false;
-    for (const SheetEntry& e : sheets) {
-        if (!e.sheet) continue;
-        const SelectorSummary& m = e.sheet->summary;
-        forEachName(node, [&](int kind, uint32_t name) {
-            const uint32_t s = kind == 0 ? statesOf(m.stateSiblingTypeKeys, m.stateSiblingTypeStates, name)
-                               : kind == 1
-                                   ? statesOf(m.stateSiblingIdKeys, m.stateSiblingIdStates, name)
-                                   : statesOf(m.stateSiblingClassKeys, m.stateSiblingClassStates, name);
-            bits |= s;
-            if (s && (m.laterSiblingStateKeys & bloomBit(name))) later = true;
-        });
-    }
-    return mapStateBits(bits);
 }
 
 // ---- values ----
@@ -456,21 +420,27 @@ void EngineStyleContext::noteStateDependents(EngineVariantSet& set, const CssNod
 void EngineStyleContext::updateWidgetStyle(CssNode& node, const ComputedStyle* inheritedStyle) {
     if (node.resolvedGeneration == generation && node.matchedGeneration == generation && node.styleVariants)
         return;
-    releaseWidgetStyle(node);
     CascadeState& st = *cascade_;
-    SharingKey key;
-    key.parent = node.parentNode;
-    key.type = node.cssTypeId.value, key.id = node.cssId.value;
-    for (int i = 0; i < 4; ++i)
-        key.classes[i] = node.textClassIds[i].value, key.classes[4 + i] = node.codeClassIds[i].value;
-    const CssNode* parent = node.parentNode;
-    key.position = (!parent || parent->firstChild == &node ? 1u : 0u) |
-                   (!parent || parent->lastChild == &node ? 2u : 0u) | (node.childCount == 0 ? 4u : 0u);
-    if (subjectHasNthChild || subjectHasNthLastChild || subjectAfterSibling || subjectAfterLaterSibling)
-        key.position |= uint32_t(node.indexInParent + 1) << 3;
-    if (subjectHasNthLastChild && parent) key.position ^= uint32_t(parent->childCount) << 20;
-    const bool shareable = !(node.owner == nullptr && parent == nullptr);
-    if (shareable) {
+    chainStateCacheElement = nullptr;
+    const uint32_t parentState = node.parentNode ? chainStateOf(*node.parentNode) : 0;
+    const uint32_t chainState = chainStateFrom(node, parentState);
+    // A node of this generation whose chain state moved: its children
+    // check themselves again.
+    const auto* old = dynamic_cast<const EngineVariantSet*>(node.styleVariants);
+    if (old && old->context == this && node.matchedGeneration == generation && old->chainState != chainState)
+        for (CssNode* c = node.firstChild; c; c = c->nextNode) c->resolvedGeneration = 0;
+    releaseWidgetStyle(node);
+    bool cacheable = !(node.owner == nullptr && node.parentNode == nullptr);
+    uint64_t key = sharingKeyOf(node, parentState, chainState, cacheable);
+    uint32_t keyColour = 0;
+    bool keyHasColour = false;
+    if (cacheable && (st.colourDependentFilter & bloomBit(uint32_t(key))) &&
+        st.colourDependent.find(key) >= 0) {
+        keyColour = resolveInheritedColor(inheritedStyle, &node);
+        key ^= sharingMix((uint64_t(1) << 55) + keyColour);
+        keyHasColour = true;
+    }
+    if (cacheable) {
         auto it = st.sharing.find(key);
         if (it != st.sharing.end()) {
             ++it->second->refCount;
@@ -479,19 +449,8 @@ void EngineStyleContext::updateWidgetStyle(CssNode& node, const ComputedStyle* i
             return;
         }
     }
-    std::vector<MatchedRule>& matched = st.matched;
-    collectMatchingRules(node, matched);
-    std::vector<const MatchedRule*>&own = st.own, &before = st.before, &after = st.after;
-    own.clear(), before.clear(), after.clear();
-    for (const MatchedRule& m : matched) (m.pseudo == 1 ? before : m.pseudo == 2 ? after : own).push_back(&m);
-    EngineVariantSet* set = buildVariantSet(own, inheritedStyle, &node);
-    if (set) {
-        const ComputedStyle* base = set->variants[0];
-        if (!before.empty()) set->beforeSet = buildVariantSet(before, base, &node);
-        if (!after.empty()) set->afterSet = buildVariantSet(after, base, &node);
-        set->analyzeVariants(this, false);
-        noteStateDependents(*set, node, own);
-    }
+    st.usedInheritedColour = st.inheritedColoursDiffer = false;
+    EngineVariantSet* set = cascadeElement(node, inheritedStyle);
     if (!set) {
         // A full store: initial values until the next generation.
         if (!gStoreFullWarned.exchange(true))
@@ -503,13 +462,47 @@ void EngineStyleContext::updateWidgetStyle(CssNode& node, const ComputedStyle* i
         node.resolvedGeneration = node.matchedGeneration = generation;
         return;
     }
-    if (shareable) {
+    set->chainState = chainState;
+    if (st.usedInheritedColour) {
+        // The styles hold a colour the element inherited: the key carries it.
+        if (!cacheable || st.inheritedColoursDiffer) {
+            cacheable = false;
+        } else if (keyHasColour) {
+            cacheable = keyColour == st.inheritedColour;
+        } else {
+            st.colourDependent.insert(key, 1);
+            st.colourDependentFilter |= bloomBit(uint32_t(key));
+            key ^= sharingMix((uint64_t(1) << 55) + st.inheritedColour);
+        }
+    }
+    if (cacheable && st.sharing.emplace(key, set).second) {
         set->diffFlags |= EngineVariantSet::kShared;
         ++set->refCount;
-        st.sharing.emplace(key, set);
     }
     node.styleVariants = set;
     node.resolvedGeneration = node.matchedGeneration = generation;
+}
+
+EngineVariantSet* EngineStyleContext::cascadeElement(CssNode& node, const ComputedStyle* inheritedStyle) {
+    CascadeState& st = *cascade_;
+    std::vector<MatchedRule>& matched = st.matched;
+    collectMatchingRules(node, matched);
+    std::vector<const MatchedRule*>&own = st.own, &before = st.before, &after = st.after;
+    own.clear(), before.clear(), after.clear();
+    for (const MatchedRule& m : matched) (m.pseudo == 1 ? before : m.pseudo == 2 ? after : own).push_back(&m);
+    EngineVariantSet* set = buildVariantSet(own, inheritedStyle, &node);
+    if (!set) return nullptr;
+    const ComputedStyle* base = set->variants[0];
+    // The pseudo-elements take the element's own colour, not an inherited one.
+    const bool used = st.usedInheritedColour, differ = st.inheritedColoursDiffer;
+    const uint32_t colour = st.inheritedColour;
+    if (!before.empty()) set->beforeSet = buildVariantSet(before, base, &node);
+    if (!after.empty()) set->afterSet = buildVariantSet(after, base, &node);
+    if (base && base->colorSpecified)
+        st.usedInheritedColour = used, st.inheritedColoursDiffer = differ, st.inheritedColour = colour;
+    set->analyzeVariants(this, false);
+    noteStateDependents(*set, node, own);
+    return set;
 }
 
 } // namespace qv::css

@@ -247,9 +247,10 @@ ComputedStyle* EngineStyleContext::cascadeVariant(const MatchedRule* const* rule
             if (v.type == kValueKeyword && v.payload == kKeywordCurrentColor) {
                 if (id == 50) {
                     current.reset(id);
-                    if (parent)
+                    if (parent) {
                         s->copyProperty(id, *parent);
-                    else
+                        noteInheritedColour(*cascade_, parent->color);
+                    } else
                         s->applyValue(id, StyleValue::keyword(kKeywordUnset));
                 } else {
                     current.set(id), explicitCurrent.set(id);
@@ -281,12 +282,12 @@ ComputedStyle* EngineStyleContext::cascadeVariant(const MatchedRule* const* rule
         current.reset(31);
     if (current.any()) {
         uint32_t colour;
-        if (colorGiven)
+        if (colorGiven) {
             colour = s->color;
-        else if (parent && parent->colorSpecified)
-            colour = parent->color;
-        else
-            colour = resolveInheritedColor(nullptr, element);
+        } else {
+            colour = resolveInheritedColor(parent, element);
+            noteInheritedColour(*cascade_, colour);
+        }
         for (size_t id = 0; id < 128; ++id)
             if (current.test(id)) s->applyValue(uint8_t(id), StyleValue::color(colour));
     }

@@ -126,7 +126,7 @@ public:
         kStatesMatterToDescendants = 4,
         kClassInNonKeyRules = 8,
     };
-    uint8_t computeStateSensitivity(const CssNode& node) const {
+    virtual uint8_t computeStateSensitivity(const CssNode& node) const {
         auto any = [&node](uint64_t typeMask, uint64_t idMask, uint64_t classMask) {
             return CssNode::inSelectorMasks(node, typeMask, idMask, classMask);
         };

@@ -125,6 +125,8 @@ void EngineStyleContext::setParent(EngineStyleContext* newParent) {
 
 void EngineStyleContext::clearStyleCaches(bool releaseNodes) {
     dropSharedNodes(*this, *cascade_);
+    typeSensitivity.clear();
+    chainStateCacheElement = nullptr;
     if (!releaseNodes) {
         variantAllocator.trim();
         recordListAllocator.trim();
@@ -135,7 +137,7 @@ void EngineStyleContext::clearStyleCaches(bool releaseNodes) {
 void EngineStyleContext::bumpGeneration() {
     ++generation;
     clearStyleCaches(true);
-    typeSensitivityGeneration = generation;
+    buildTypeSensitivityCache();
     compactionThresholdStale = 1;
     compactionThreshold = kMaxCompactionThreshold;
 }
@@ -152,7 +154,8 @@ bool EngineStyleContext::needsCompaction() {
 
 void EngineStyleContext::restyleSubtree(CssNode& element) {
     ++generation;
-    typeSensitivityGeneration = generation;
+    typeSensitivity.clear();
+    buildTypeSensitivityCache();
     dropSubtreeStyles(element);
 }
 
@@ -173,7 +176,7 @@ void EngineStyleContext::mergeSheetVariables() {
     variables.resolveReferences();
     ++generation;
     resetTheme();
-    typeSensitivityGeneration = generation;
+    buildTypeSensitivityCache();
 }
 
 void EngineStyleContext::setColorScheme(uint8_t scheme) {

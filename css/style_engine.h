@@ -10,6 +10,7 @@
 
 #include "base/block_allocator.h"
 #include "css/id_hash_map.h"
+#include "css/selector_indexes.h"
 #include "css/style_context.h"
 #include "css/style_defaults.h"
 #include "css/style_images.h"
@@ -18,6 +19,7 @@
 namespace qv::css {
 
 class StyleSheet;
+struct SelectorRecord;
 class EngineVariantSet;
 struct CascadeState;
 
@@ -81,8 +83,39 @@ public:
     // A new generation for a subtree: its styles are dropped and rebuilt.
     void restyleSubtree(CssNode& element);
     void dropSubtreeStyles(CssNode& element);
-    // The selector unions of the attached sheets' summaries.
+    // ---- selector indexes (style_indexes.cpp, style_chain_index.cpp) ----
+    // The summary unions, the ancestor-state key sets and the chain index
+    // of the attached sheets; after every change of the sheet list.
     void rebuildSheetIndexes();
+    void collectAncestorStateKeys();
+    void addAncestorStateKeys(const ChainKey* keys, size_t count, uint32_t states);
+    void buildChainIndex();
+    // The entry index of a compound's keys (appended when new), 64 when full.
+    uint32_t internChainEntry(const ChainKey* keys, size_t count, uint32_t primaryKey);
+    // Whether the codes are stored as a chain (false: no room); `startBit`
+    // receives the chain's first position.
+    bool internChain(const uint32_t* codes, size_t count, uint32_t* startBit = nullptr);
+    void buildChainKeyHash();
+    void noteUnindexedSelector(const StyleSheet& sheet, const SelectorRecord& selector);
+    // Refills the per-type sensitivity cache for the types the sheets name.
+    void buildTypeSensitivityCache();
+    // The four sensitivity bits of one type name, uncached.
+    uint8_t perTypeSensitivity(uint32_t type) const;
+    uint8_t computeStateSensitivity(const CssNode& node) const override;
+    // Bit i: the element has name i of the simple later-sibling names.
+    uint64_t siblingNameBits(const CssNode& node) const;
+    // ORs the entries one key of the element satisfies into `mask`.
+    void matchChainEntries(const CssNode& node, uint32_t key, uint64_t& mask) const;
+    uint32_t advanceChainState(uint32_t parentState, uint64_t entryMask, uint32_t nameHash);
+    uint32_t internChainState(uint64_t low, uint64_t high, uint32_t nameHash);
+    // The chain state of an element: its current node's, else worked out
+    // from its parent's.
+    uint32_t chainStateOf(const CssNode& node);
+    // The element's state given its parent's.
+    uint32_t chainStateFrom(const CssNode& node, uint32_t parentState);
+    // The chain position a rule's ancestors end on, 0xFF when the rule is
+    // not in the chain index.
+    uint8_t ruleChainEnd(size_t slot, size_t rule) const;
 
     // ---- the cascade ----
     void updateWidgetStyle(CssNode& node, const ComputedStyle* inheritedStyle) override;
@@ -117,6 +150,15 @@ public:
     // its following siblings, look at (`later`: some through "~").
     uint32_t descendantStateBits(const CssNode& node) const;
     uint32_t siblingStateBits(const CssNode& node, bool& later) const;
+    // The sharing key of an element (its parent's and its own chain state
+    // given); clears `cacheable` when the key cannot stand for its matches.
+    uint64_t sharingKeyOf(const CssNode& node, uint32_t parentState, uint32_t chainState, bool& cacheable);
+    // Matches and cascades one element into a new node; null when a store
+    // is full.
+    EngineVariantSet* cascadeElement(CssNode& node, const ComputedStyle* inheritedStyle);
+    // The key's part for the element's preceding siblings.
+    uint64_t precedingSiblingsKey(const CssNode& node);
+    void cascadeSiblingScanReset();
     // Lowers the handles the record and node stores hand out.
     void limitStoresForTesting(uint32_t handles);
 
@@ -186,6 +228,36 @@ public:
     uint8_t laterSiblingKeyCount = 0;
     uint64_t laterSiblingKeyMask = 0;
     uint32_t laterSiblingKeys[64] = {};
+    // The summaries' key and state vectors merged over the sheets.
+    std::vector<uint32_t> stateAncestorClassKeys, stateAncestorIdKeys, stateAncestorTypeKeys;
+    std::vector<uint32_t> stateAncestorClassStates, stateAncestorIdStates, stateAncestorTypeStates;
+    std::vector<uint32_t> stateSiblingClassKeys, stateSiblingIdKeys, stateSiblingTypeKeys;
+    std::vector<uint32_t> stateSiblingClassStates, stateSiblingIdStates, stateSiblingTypeStates;
+    std::vector<AncestorStateKeySet> ancestorStateKeySets;
+    std::vector<ChainKey> ancestorStateKeys;
+    // Selectors the chain index cannot express.
+    uint8_t hasDependentSelectors = 0, hasKeylessDependentSubject = 0, unindexedChildCombinator = 0;
+    uint64_t dependentSubjectClasses = 0, dependentSubjectIds = 0, dependentSubjectTypes = 0;
+    mutable IdHashMap<uint32_t, uint8_t> typeSensitivity;
+    // The ancestor chain index.
+    std::vector<ChainEntry> chainEntries;
+    std::vector<ChainKey> chainEntryKeys;
+    std::vector<uint32_t> chainPrimaryKeys;
+    std::vector<ChainRange> chains;
+    std::vector<uint8_t> chainStartBits; // parallel to chains
+    std::vector<uint32_t> chainCodes;
+    std::vector<ChainState> chainStates{ChainState{}};
+    std::vector<uint32_t> chainStateIndex;
+    uint64_t chainPrimaryMask = 0;
+    uint64_t chainKeepMask[2] = {};
+    uint32_t chainBitCount = 0;
+    std::vector<uint32_t> chainKeyTable;
+    std::vector<uint64_t> chainKeyEntries;
+    // Per sheet slot and rule: the chain position its ancestors end on.
+    std::vector<std::vector<uint8_t>> ruleChainEnds;
+    // The last element chainStateOf answered, and its state.
+    const CssNode* chainStateCacheElement = nullptr;
+    uint32_t chainStateCacheState = 0;
 
 private:
     void rebuildImageIndex();
@@ -221,6 +293,15 @@ private:
     css::StyleDefaults defaultsBlock_;
     std::unique_ptr<CascadeState> cascade_;
 };
+
+// The splitmix64 finaliser the sharing key mixes its parts with.
+constexpr uint64_t sharingMix(uint64_t z) {
+    z ^= z >> 30;
+    z *= 0xBF58476D1CE4E5B9ull;
+    z ^= z >> 27;
+    z *= 0x94D049BB133111EBull;
+    return z ^ (z >> 31);
+}
 
 // Makes the process environment create engine contexts; called once at
 // start by the programs and by every CSS test fixture.

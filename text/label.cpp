@@ -1,5 +1,6 @@
 #include "text/label.h"
 
+#include "text/edit_field.h"
 #include "text/text_area.h"
 #include "text/text_select_area.h"
 
@@ -319,6 +320,8 @@ void QVLabel::calculateContentPreferredSize(PreferredSize& out, AvailableSize) {
 
 void registerTextWidgetClasses(WidgetFactoryRegistry& registry) {
     if (registry.findFactory("QVLabel")) return;
+    // In the framework's registration order.
+    registerEditFieldClass(registry);
     registry.registerClass<QVLabel>("QVLabel", 1);
     registerTextAreaClass(registry);
     registerTextSelectAreaClass(registry);

@@ -224,14 +224,16 @@ struct UndoStack {
     uint8_t replaying = 0;
 };
 
-enum WhiteSpaceVisibility : int32_t {
+// The whitespace display modes and caret styles as the document's fields
+// hold them (the property layer's WhiteSpaceVisibility and CaretStyle).
+enum : int32_t {
     kWhitespaceNone,
     kWhitespaceBoundary,
     kWhitespaceLeading,
     kWhitespaceTrailing,
     kWhitespaceAll
 };
-enum CaretStyle : int32_t { kCaretNone, kCaretLine, kCaretBlock, kCaretBlockOutline };
+enum : int32_t { kCaretNone, kCaretLine, kCaretBlock, kCaretBlockOutline };
 enum StyleEditKey : int32_t {
     kKeyEnter = 11,
     kKeyTab = 12,

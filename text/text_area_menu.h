@@ -1,8 +1,9 @@
 #pragma once
-// The text areas' context menu as the text library sees it: a list of items
-// kept for the UI context's lifetime, and a menu window the menus library
-// makes through a hook it installs at start-up. Without a maker no menu
-// opens, but the items are still filled and flagged.
+// The context menus of the text areas and the edit fields as the text
+// library sees them: lists of items kept for the UI context's lifetime, and
+// a menu window the menus library makes through one hook it installs at
+// start-up. Without a maker no menu opens, but the items are still filled
+// and flagged.
 #include <cstdint>
 #include <vector>
 
@@ -15,7 +16,7 @@ namespace qv {
 class QVWidget;
 
 struct TextAreaMenuItem {
-    enum : uint32_t { kDisabled = 0x20 };
+    enum : uint32_t { kDisabled = 0x20, kHidden = 0x40 };
     jx::ImmutableString text;
     QVID id;
     uint32_t flags = 0;
@@ -47,5 +48,15 @@ struct TextAreaMenuState {
 };
 // The calling thread's record, made on first use; null without a context.
 TextAreaMenuState* textAreaMenuState();
+
+// The UI context's edit-field record: the items of every edit field's
+// context menu (empty until the first menu fills them).
+struct EditContextMenuState {
+    std::vector<TextAreaMenuItem> items;
+};
+// The calling thread's record, kept beside the text areas' one; null without a context.
+EditContextMenuState* editContextMenuState();
+// A menu command's text from the string table by its id; the fallback without one.
+jx::ImmutableString textMenuCommandText(const char* id, const char* fallback);
 
 } // namespace qv

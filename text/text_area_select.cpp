@@ -32,12 +32,23 @@ bool isBlank(uint8_t c) {
     return c == ' ' || c == '\t';
 }
 
+// The text library's record in the UI context: both menus' items.
+struct TextMenuRecords {
+    TextAreaMenuState textArea;
+    EditContextMenuState edit;
+};
+
 void destroyMenuState(void* p) {
-    delete static_cast<TextAreaMenuState*>(p);
+    delete static_cast<TextMenuRecords*>(p);
 }
 
-jx::ImmutableString commandText(const char* id, const char* fallback) {
-    return processStringTable().getStringOr(QVID(id), jx::ImmutableString(fallback));
+TextMenuRecords* textMenuRecords() {
+    WidgetContext* ctx = WidgetContext::current();
+    if (!ctx) return nullptr;
+    if (!ctx->textAreaMenuState)
+        ctx->textAreaMenuState =
+            std::unique_ptr<void, void (*)(void*)>(new TextMenuRecords, &destroyMenuState);
+    return static_cast<TextMenuRecords*>(ctx->textAreaMenuState.get());
 }
 
 } // namespace
@@ -47,12 +58,17 @@ jx::TypeId textSelectSourceInterfaceId() {
 }
 
 TextAreaMenuState* textAreaMenuState() {
-    WidgetContext* ctx = WidgetContext::current();
-    if (!ctx) return nullptr;
-    if (!ctx->textAreaMenuState)
-        ctx->textAreaMenuState =
-            std::unique_ptr<void, void (*)(void*)>(new TextAreaMenuState, &destroyMenuState);
-    return static_cast<TextAreaMenuState*>(ctx->textAreaMenuState.get());
+    TextMenuRecords* records = textMenuRecords();
+    return records ? &records->textArea : nullptr;
+}
+
+jx::ImmutableString textMenuCommandText(const char* id, const char* fallback) {
+    return processStringTable().getStringOr(QVID(id), jx::ImmutableString(fallback));
+}
+
+EditContextMenuState* editContextMenuState() {
+    TextMenuRecords* records = textMenuRecords();
+    return records ? &records->edit : nullptr;
 }
 
 bool QVTextArea::isOfTypeIdOrInterface(jx::TypeId id) const {
@@ -280,11 +296,11 @@ bool QVTextArea::showContextMenu(WidgetPoint p) {
     TextAreaMenuState* state = textAreaMenuState();
     if (!state) return false;
     if (state->items.empty()) {
-        state->items.push_back({commandText("copy", "Copy"), QVID("copy")});
+        state->items.push_back({textMenuCommandText("copy", "Copy"), QVID("copy")});
         TextAreaMenuItem separator;
         separator.separator = true;
         state->items.push_back(separator);
-        state->items.push_back({commandText("selectall", "Select All"), QVID("selectall")});
+        state->items.push_back({textMenuCommandText("selectall", "Select All"), QVID("selectall")});
     }
     const bool noSelection = selectionStart < 0 || selectionStart == selectionEnd;
     for (TextAreaMenuItem& item : state->items) {

@@ -107,6 +107,10 @@ Amplifier buildAmplifier() {
     nb.capacitor(c6, outc, 10e-6, true);
 
     Amplifier a;
+    // Fused updates move the amplifier's solutions by last bits only (its
+    // predictor and loose step test make first attempts converge alike);
+    // the envelope keeps separate ones, see kernelTableElimination.
+    nb.fuseUpdates();
     a.topology = nb.build();
     const auto& t = a.topology;
     a.ctl = t.nodes + t.fixedIndex("CTL");

@@ -118,7 +118,7 @@ bool usingAvx2Kernel() {
 namespace {
 
 template <typename... Args> std::string formatted(const char* fmt, Args... a) {
-    char buf[160];
+    char buf[256];
     std::snprintf(buf, sizeof buf, fmt, a...);
     return buf;
 }
@@ -380,6 +380,11 @@ std::string generatedStepCode(const Topology& t, std::size_t g) {
     std::string body;
     StepLocals loc(t, body);
     auto statement = [&](const std::string& target, const std::string& value) { body += target + value; };
+    // target - factor * known, fused when the circuit's elimination is.
+    auto update = [&](const std::string& target, const std::string& factor, const std::string& known) {
+        if (t.fusedUpdates) return "std::fma(-" + factor + ", " + known + ", " + target + ");\n";
+        return target + " - " + factor + " * " + known + ";\n";
+    };
     for (int k = 0; k < n; ++k) {
         const std::string pivot = loc.slot(t.diagSlot[k]);
         body += formatted("    const double i%d = 1.0 / ", k) + pivot + ";\n";
@@ -391,7 +396,7 @@ std::string generatedStepCode(const Topology& t, std::size_t g) {
             for (int ui = t.upperStart[k]; ui < t.upperStart[k + 1]; ++ui, ++tgt) {
                 const int u = t.updateSlot[tgt];
                 const std::string target = loc.slot(u), factor = loc.slot(t.upperSlot[ui]);
-                statement(loc.setSlot(u), target + " - " + loc.slot(l) + " * " + factor + ";\n");
+                statement(loc.setSlot(u), update(target, loc.slot(l), factor));
             }
         }
         // The forward substitution of column k right away: row k of the
@@ -401,13 +406,13 @@ std::string generatedStepCode(const Topology& t, std::size_t g) {
         for (int li = t.lowerStart[k]; li < t.lowerStart[k + 1]; ++li) {
             const int r = t.lowerRow[li];
             const std::string target = loc.row(r), known = loc.row(k);
-            statement(loc.setRow(r), target + " - " + loc.slot(t.lowerSlot[li]) + " * " + known + ";\n");
+            statement(loc.setRow(r), update(target, loc.slot(t.lowerSlot[li]), known));
         }
     }
     for (int k = n - 1; k >= 0; --k) {
         for (int ui = t.upperStart[k]; ui < t.upperStart[k + 1]; ++ui) {
             const std::string target = loc.row(k), known = loc.row(t.upperCol[ui]);
-            statement(loc.setRow(k), target + " - " + loc.slot(t.upperSlot[ui]) + " * " + known + ";\n");
+            statement(loc.setRow(k), update(target, loc.slot(t.upperSlot[ui]), known));
         }
         const std::string target = loc.row(k);
         statement(loc.setRow(k), target + formatted(" * i%d;\n", k));
@@ -416,6 +421,59 @@ std::string generatedStepCode(const Topology& t, std::size_t g) {
     s += scheduledStatements(body);
     s += definedStepsCode(t, loc);
     s += "}\n\n";
+    return s;
+}
+
+// Whether transistors k .. k+3 share one model without Early voltage or base
+// leakage, so that kernelBjt4 evaluates them together.
+bool quadFrom(const Topology& t, std::size_t k) {
+    if (k + 4 > t.bjts.size()) return false;
+    const auto& a = t.bjts[k];
+    for (std::size_t l = k; l < k + 4; ++l) {
+        const auto& q = t.bjts[l];
+        if (q.invEarly != 0.0 || q.leakIs != 0.0 || q.sign != a.sign || q.is != a.is ||
+            q.invBetaF != a.invBetaF || q.invBetaR != a.invBetaR)
+            return false;
+    }
+    return true;
+}
+
+// The transistor evaluations of a generated evaluation, in device order:
+// runs of four of one plain model through kernelBjt4, the rest one by one.
+std::string bjtCalls(const Topology& t) {
+    std::string s;
+    const std::size_t nd = t.diodes.size();
+    std::size_t k = 0;
+    while (k < t.bjts.size()) {
+        const auto& q = t.bjts[k];
+        if (quadFrom(t, k)) {
+            auto list = [&](int Topology::Bjt::*field) {
+                std::string out;
+                for (std::size_t l = k; l < k + 4; ++l)
+                    out += formatted(l == k ? "%d" : ", %d", t.bjts[l].*field);
+                return "{" + out + "}";
+            };
+            s += formatted("    static constexpr BjtQuad kQuad%zu = {%s, %s, %s, %s, %s};\n", k,
+                           list(&Topology::Bjt::be).c_str(), list(&Topology::Bjt::bc).c_str(),
+                           list(&Topology::Bjt::base).c_str(), list(&Topology::Bjt::collector).c_str(),
+                           list(&Topology::Bjt::emitter).c_str());
+            s += formatted(
+                "    kernelBjt4(f, jw, je, jde, &w.bjtG[%zu], devI ? devI + %zu : nullptr, kQuad%zu, "
+                "%.17g,\n",
+                6 * k, nd + 3 * k, k, q.sign);
+            s += formatted("               %.17g, %.17g, %.17g);\n", q.is, q.invBetaF, q.invBetaR);
+            k += 4;
+            continue;
+        }
+        s += formatted(
+            "    kernelBjt(f, jw, je, jde, &w.bjtG[%zu], devI ? devI + %zu : nullptr, %d, %d, %d, %d, "
+            "%d, %.17g,\n",
+            6 * k, nd + 3 * k, q.be, q.bc, q.base, q.collector, q.emitter, q.sign);
+        s += formatted("              %.17g, %.17g, %.17g, %.17g,\n", q.is, q.invBetaF, q.invBetaR,
+                       q.invEarly);
+        s += formatted("              %.17g, %d);\n", q.leakIs, q.leakSlot);
+        ++k;
+    }
     return s;
 }
 
@@ -484,15 +542,7 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
             put("    kernelDiode(f, jw, je, jde, w.diodeG.data(), devI, %zu, %d, %d, %d, %.17g);\n", k,
                 d.junction, d.anode, d.cathode, d.is);
         }
-        for (std::size_t k = 0; k < t.bjts.size(); ++k) {
-            const auto& q = t.bjts[k];
-            put("    kernelBjt(f, jw, je, jde, &w.bjtG[%zu], devI ? devI + %zu : nullptr, %d, %d, %d, %d, "
-                "%d, "
-                "%.17g,\n",
-                6 * k, t.diodes.size() + 3 * k, q.be, q.bc, q.base, q.collector, q.emitter, q.sign);
-            put("              %.17g, %.17g, %.17g, %.17g,\n", q.is, q.invBetaF, q.invBetaR, q.invEarly);
-            put("              %.17g, %d);\n", q.leakIs, q.leakSlot);
-        }
+        s += bjtCalls(t);
         s += "}\n\n";
     }
     s += "inline bool generatedEvaluate(int index, ostrel::circuit::CircuitEngine& en, double gcScale, "
@@ -623,6 +673,7 @@ Topology NetlistBuilder::build() const {
     t.nodes = n;
     t.fixedCount = nf;
     t.controls = controls_;
+    t.fusedUpdates = fused_;
 
     // Provisional slot of a reference: builder node order, then fixed.
     auto slot0 = [&](int ref) { return refs_[ref].fixed ? n + refs_[ref].index : refs_[ref].index; };
@@ -880,6 +931,7 @@ Topology NetlistBuilder::build() const {
         for (const auto& q : t.bjts) mix(q.leakSlot);
         for (int src : t.leakSource) mix(src);
         mix(t.fixedCount);
+        if (t.fusedUpdates) mix(1);
         t.structureHash = hsh;
         t.generatedLu = detail::generatedEliminationIndex(hsh);
     }

@@ -172,8 +172,11 @@ struct Topology {
     std::vector<int> upperStart, upperCol, upperSlot; // row k right of the pivot
     std::vector<int> updateSlot;                      // flattened targets of the rank-one updates
     std::vector<int> updateStart;                     // [k]: first target of pivot k
-    std::uint64_t structureHash = 0;                  // of the elimination structure above
-    int generatedLu = -1; // index of a straight-line build of this elimination, or -1
+    // The elimination's updates and substitutions as fused multiply-adds
+    // (one rounding each) instead of a multiplication and a subtraction.
+    bool fusedUpdates = false;
+    std::uint64_t structureHash = 0; // of the elimination structure above
+    int generatedLu = -1;            // index of a straight-line build of this elimination, or -1
 
     int nodeIndex(const std::string& name) const;  // -1 when unknown
     int fixedIndex(const std::string& name) const; // -1 when unknown
@@ -200,6 +203,8 @@ public:
              JunctionChoice be = {}, JunctionChoice bc = {});
     // The step test of node n measures V(n) - V(minus) instead of V(n).
     void testNodeAs(int n, int minus);
+    // The elimination of this circuit fuses its updates (Topology::fusedUpdates).
+    void fuseUpdates() { fused_ = true; }
 
     Topology build() const;
 
@@ -238,6 +243,7 @@ private:
     std::vector<BjtDef> bjts_;
     std::vector<std::pair<int, int>> testAs_;
     int controls_ = 0;
+    bool fused_ = false;
 };
 
 inline constexpr int kMaxUnknowns = 96;

@@ -338,6 +338,71 @@ inline void kernelBjt(double* f, const double* jw, const double* je, const doubl
     g[5] = sign * die2;
 }
 
+// Four consecutive transistors of one model without Early voltage or base
+// leakage: their junctions and terminals, lane by lane.
+struct BjtQuad {
+    int be[4], bc[4];
+    int base[4], collector[4], emitter[4];
+};
+
+// kernelBjt for the four transistors of q, whose derivatives follow each
+// other from g (six each) and whose currents follow each other from cur. The
+// AVX2 build computes the four at once with the same operations per lane;
+// the rows receive the currents device by device, terminal by terminal, as
+// four calls of kernelBjt would add them, so both give identical values.
+inline void kernelBjt4(double* f, const double* jw, const double* je, const double* jde, double* g,
+                       double* cur, const BjtQuad& q, double sign, double is, double invBetaF,
+                       double invBetaR) {
+#if defined(__AVX2__) && defined(__FMA__)
+    auto lanes = [](const double* a, const int* at) {
+        return _mm256_set_pd(a[at[3]], a[at[2]], a[at[1]], a[at[0]]);
+    };
+    const __m256d vis = _mm256_set1_pd(is);
+    const __m256d gmin = _mm256_set1_pd(ostrel::circuit::kGmin);
+    const __m256d one = _mm256_set1_pd(1.0);
+    const __m256d iF = _mm256_add_pd(_mm256_mul_pd(vis, _mm256_sub_pd(lanes(je, q.be), one)),
+                                     _mm256_mul_pd(gmin, lanes(jw, q.be)));
+    const __m256d gF = _mm256_add_pd(_mm256_mul_pd(vis, lanes(jde, q.be)), gmin);
+    const __m256d iR = _mm256_add_pd(_mm256_mul_pd(vis, _mm256_sub_pd(lanes(je, q.bc), one)),
+                                     _mm256_mul_pd(gmin, lanes(jw, q.bc)));
+    const __m256d gR = _mm256_add_pd(_mm256_mul_pd(vis, lanes(jde, q.bc)), gmin);
+    const __m256d cr = _mm256_set1_pd(1.0 + invBetaR);
+    const __m256d negCr = _mm256_set1_pd(-(1.0 + invBetaR));
+    const __m256d negCf = _mm256_set1_pd(-(1.0 + invBetaF));
+    const __m256d bf = _mm256_set1_pd(invBetaF);
+    const __m256d br = _mm256_set1_pd(invBetaR);
+    const __m256d s = _mm256_set1_pd(sign);
+    const __m256d ic = _mm256_sub_pd(iF, _mm256_mul_pd(cr, iR));
+    const __m256d ie = _mm256_add_pd(_mm256_mul_pd(negCf, iF), iR);
+    const __m256d ib = _mm256_add_pd(_mm256_mul_pd(iF, bf), _mm256_mul_pd(iR, br));
+    alignas(32) double cb[4], cc[4], ce[4], gv[6][4];
+    _mm256_store_pd(cb, _mm256_mul_pd(s, ib));
+    _mm256_store_pd(cc, _mm256_mul_pd(s, ic));
+    _mm256_store_pd(ce, _mm256_mul_pd(s, ie));
+    _mm256_store_pd(gv[0], _mm256_mul_pd(s, _mm256_mul_pd(gF, bf)));
+    _mm256_store_pd(gv[1], _mm256_mul_pd(s, _mm256_mul_pd(gR, br)));
+    _mm256_store_pd(gv[2], _mm256_mul_pd(s, gF));
+    _mm256_store_pd(gv[3], _mm256_mul_pd(s, _mm256_mul_pd(negCr, gR)));
+    _mm256_store_pd(gv[4], _mm256_mul_pd(s, _mm256_mul_pd(negCf, gF)));
+    _mm256_store_pd(gv[5], _mm256_mul_pd(s, gR));
+    for (int l = 0; l < 4; ++l) {
+        if (cur) {
+            cur[3 * l] = cb[l];
+            cur[3 * l + 1] = cc[l];
+            cur[3 * l + 2] = ce[l];
+        }
+        f[q.base[l]] += cb[l];
+        f[q.collector[l]] += cc[l];
+        f[q.emitter[l]] += ce[l];
+        for (int i = 0; i < 6; ++i) g[6 * l + i] = gv[i][l];
+    }
+#else
+    for (int l = 0; l < 4; ++l)
+        kernelBjt(f, jw, je, jde, g + 6 * l, cur ? cur + 3 * l : nullptr, q.be[l], q.bc[l], q.base[l],
+                  q.collector[l], q.emitter[l], sign, is, invBetaF, invBetaR, 0.0, 0.0, -1);
+#endif
+}
+
 // Adds the device currents of the last evaluation to the KCL rows, in the
 // order the evaluation adds them, so the rows come out bit for bit the same.
 inline void kernelReplayDevices(const ostrel::circuit::Topology& t, double* f, const double* devI) {
@@ -542,13 +607,19 @@ inline void kernelTableStamps(ostrel::circuit::CircuitEngine& en, double gcScale
     }
 }
 
+// v - l * u, or fused with one rounding where the circuit's elimination is.
+inline double kernelUpdate(bool fused, double v, double l, double u) {
+    return fused ? std::fma(-l, u, v) : v - l * u;
+}
+
 // Factorisation in elimination order, then the two substitutions, from the
-// topology's tables. The updates stay separate multiplications and
-// subtractions: a fused update rounds differently, and the envelope's gate
-// edges, where a first attempt may or may not converge within its 100
-// iterations, turn a last-bit difference into a different attempt and an
-// audibly different attack.
+// topology's tables. The updates are separate multiplications and
+// subtractions unless the topology fuses them: a fused update rounds
+// differently, and the envelope's gate edges, where a first attempt may or
+// may not converge within its 100 iterations, turn a last-bit difference
+// into a different attempt and an audibly different attack.
 inline void kernelTableElimination(const ostrel::circuit::Topology& t, double* val, double* rhs) {
+    const bool fused = t.fusedUpdates;
     const int n = t.nodes;
     double invDiag[ostrel::circuit::kMaxNodes];
     const int* lStart = t.lowerStart.data();
@@ -567,16 +638,19 @@ inline void kernelTableElimination(const ostrel::circuit::Topology& t, double* v
         for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) {
             const double l = val[lSlot[li]] * inv;
             val[lSlot[li]] = l;
-            for (int ui = u0; ui < u1; ++ui) val[upd[tgt++]] -= l * val[uSlot[ui]];
+            for (int ui = u0; ui < u1; ++ui, ++tgt)
+                val[upd[tgt]] = kernelUpdate(fused, val[upd[tgt]], l, val[uSlot[ui]]);
         }
     }
     for (int k = 0; k < n; ++k) {
         const double r = rhs[k];
-        for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li) rhs[lRow[li]] -= val[lSlot[li]] * r;
+        for (int li = lStart[k], le = lStart[k + 1]; li < le; ++li)
+            rhs[lRow[li]] = kernelUpdate(fused, rhs[lRow[li]], val[lSlot[li]], r);
     }
     for (int k = n - 1; k >= 0; --k) {
         double r = rhs[k];
-        for (int ui = uStart[k], ue = uStart[k + 1]; ui < ue; ++ui) r -= val[uSlot[ui]] * rhs[uCol[ui]];
+        for (int ui = uStart[k], ue = uStart[k + 1]; ui < ue; ++ui)
+            r = kernelUpdate(fused, r, val[uSlot[ui]], rhs[uCol[ui]]);
         rhs[k] = r * invDiag[k];
     }
 }

@@ -165,6 +165,10 @@ Filter buildFilter() {
     nb.capacitor(ld1, ld2, 220e-9, true);
 
     Filter f;
+    // Fused updates move the filter's solutions by last bits only (its
+    // predictor and loose step test make first attempts converge alike);
+    // the envelope keeps separate ones, see kernelTableElimination.
+    nb.fuseUpdates();
     f.topology = nb.build();
     const auto& t = f.topology;
     f.in = t.nodes + t.fixedIndex("IN");

@@ -3,12 +3,17 @@
 #include <gtest/gtest.h>
 
 #include "audio_ui/audio_kit_registration.h"
+#include "audio_ui/dot_matrix.h"
 #include "audio_ui/encoder.h"
+#include "audio_ui/file_drag_handle.h"
+#include "audio_ui/filter_response.h"
+#include "audio_ui/fm_algorithm.h"
 #include "audio_ui/hardware_key.h"
 #include "audio_ui/icon_button.h"
 #include "audio_ui/knob.h"
 #include "audio_ui/playable_keyboard.h"
 #include "audio_ui/sprite_button.h"
+#include "audio_ui/waveform_plot.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_base.h"
 #include "ui/properties/property_view.h"
@@ -99,10 +104,18 @@ TEST(AudioKitRegistration, KitWidgetRows) {
         const char* className;
         bool focusable;
     } rows[] = {
+        {6, QVWaveformPlot::staticTypeId(), 0, scrollContainerPropertyTable(), "QVWaveformPlot", false},
+        {7, QVWaveformPlotRoot::staticTypeId(), 0, widgetPropertyTable(), "QVWaveformPlotRoot", false},
         {16, QVSpriteButton::staticTypeId(), 4, spriteButtonPropertyTable(), "QVSpriteButton", true},
         {17, QVLed::staticTypeId(), 2, ledPropertyTable(), "QVLed", false},
+        {21, QVFilterResponse::staticTypeId(), 0, widgetPropertyTable(), "QVFilterResponse", false},
         {28, QVPlayableKeyboard::staticTypeId(), 0, widgetPropertyTable(), "QVPlayableKeyboard", false},
         {30, QVIconButton::staticTypeId(), 3, buttonPropertyTable(), "QVIconButton", false},
+        {32, QVDotMatrix::staticTypeId(), 0, dotMatrixPropertyTable(), "QVDotMatrix", false},
+        {33, QVFramebufferView::staticTypeId(), 0, framebufferViewPropertyTable(), "QVFramebufferView",
+         false},
+        {34, QVFmAlgorithm::staticTypeId(), 0, widgetPropertyTable(), "QVFmAlgorithm", false},
+        {35, QVFileDragHandle::staticTypeId(), 3, buttonPropertyTable(), "QVFileDragHandle", false},
         {36, QVEncoder::staticTypeId(), 2, encoderPropertyTable(), "QVEncoder", false},
         {37, QVHardwareKey::staticTypeId(), 0, widgetPropertyTable(), "QVHardwareKey", false},
     };
@@ -133,6 +146,10 @@ TEST(AudioKitRegistration, OwnTablesHoldTheirKeys) {
         {ledPropertyTable(), "glow-gain", "Glow Gain"},
         {encoderPropertyTable(), "dips-per-detent", "Dips Per Detent"},
         {encoderPropertyTable(), "detents-per-turn", "Detents Per Turn"},
+        {dotMatrixPropertyTable(), "filter-nearest", "Filter Nearest"},
+        {dotMatrixPropertyTable(), "integer-scale", "Integer Scale"},
+        {framebufferViewPropertyTable(), "filter-nearest", "Filter Nearest"},
+        {framebufferViewPropertyTable(), "integer-scale", "Integer Scale"},
     };
     for (const Key& k : keys) {
         const PropertyList& own = k.table->ownProperties();

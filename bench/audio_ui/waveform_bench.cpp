@@ -1,8 +1,11 @@
 // Waveform columns over a 10-minute stereo recording at 48 kHz: building
 // the peak pyramid, 1,000 random views decimated and painted into a draw
-// list, and the whole-recording view by the exact scan beside the pyramid.
+// list, the same views replayed into GPU batches (strokes tessellated), and
+// the whole-recording view by the exact scan beside the pyramid.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -12,6 +15,8 @@
 #include "audio_ui/waveform_trace.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
+#include "render/renderer.h"
+#include "render/tests/recording_renderer.h"
 
 namespace {
 
@@ -63,33 +68,109 @@ void BM_PyramidBuild(benchmark::State& state) {
 }
 BENCHMARK(BM_PyramidBuild)->Unit(benchmark::kMillisecond);
 
-void BM_DecimateAndPaintViews(benchmark::State& state) {
-    const Recording& r = recording();
-    const std::vector<SampleRange> views = randomViews();
-    DrawContext* context = DrawContext::create(nullptr, nullptr);
-    DrawContext::setCurrent(context);
-    DrawList list;
-    list.listHandle = context->allocateList(0);
-    PixelColumns c0(kWidth), c1(kWidth);
-    TraceStyle style;
-    style.fillTopColour = 0xFF2080FFu;
-    style.fillBottomColour = 0xFF1040A0u;
-    style.upperEdgeColour = style.lowerEdgeColour = 0xFFFFFFFFu;
-    size_t i = 0;
-    for (auto _ : state) {
-        const SampleRange& v = views[i++ % views.size()];
+// A draw context current on this thread with one root list; its renderer
+// side is the tests' recording renderer, whose batch hand-over counts what
+// it gets and gives the pages back.
+struct TraceTarget {
+    TraceTarget() {
+        context = DrawContext::create(nullptr, nullptr);
+        RendererCallbacks cb = makeRendererCallbacks(&renderer, nullptr, nullptr);
+        cb.user = this;
+        cb.renderBatches = [](void* user, DrawContext& c) {
+            auto& self = *static_cast<TraceTarget*>(user);
+            ViewportFrame& f = c.frame();
+            self.batches += f.batchCount;
+            for (uint32_t i = 0; i < f.batchCount; ++i) self.vertices += f.batches[i].vertexCount;
+            for (uint32_t i = 0; i < f.pageCount; ++i) c.releasePageBlocks(i);
+            c.releaseIndexBuffer(f.currentIndexBuffer);
+        };
+        cb.createTexture = [](void* user, const TextureEntry& e, const void* px) {
+            return static_cast<TraceTarget*>(user)->renderer.createTexture(e, px);
+        };
+        cb.deleteTexture = [](void* user, void* t) {
+            static_cast<TraceTarget*>(user)->renderer.deleteTexture(t);
+        };
+        cb.updateTexture = [](void* user, const TextureEntry& e, int32_t x, int32_t y, int32_t w, int32_t h,
+                              uint32_t stride, const void* px) {
+            return static_cast<TraceTarget*>(user)->renderer.updateTexture(e, x, y, w, h, stride, px);
+        };
+        cb.queryLimits = nullptr;
+        cb.createMesh = nullptr;
+        cb.deleteBuffer = nullptr;
+        cb.detach = nullptr;
+        context->setRendererCallbacks(cb);
+        DrawContext::setCurrent(context);
+        list.listHandle = context->allocateList(2);
+        style.fillTopColour = 0xFF2080FFu;
+        style.fillBottomColour = 0xFF1040A0u;
+        style.upperEdgeColour = style.lowerEdgeColour = 0xFFFFFFFFu;
+    }
+    ~TraceTarget() {
+        list.clear();
+        DrawContext::setCurrent(nullptr);
+        context->destroy();
+    }
+    // Both channels decimated (pyramid where it applies, scan limit 40
+    // otherwise) and painted as plain bands with fill and both edges.
+    void record(const Recording& r, const SampleRange& v) {
         decimateChannelsFromPeaks(r.data(), r.pyramid, v, c0, c1, kDrawModeLinear, 40, nullptr);
-        applyTraceFill(kFillToNone, c0, -1.0f, 1.0f);
         list.clear();
         columnsToPixels(list, {0, 0, kWidth, 200}, -1.0f, 1.0f, c0.data(), kWidth, style);
         columnsToPixels(list, {0, 200, kWidth, 200}, -1.0f, 1.0f, c1.data(), kWidth, style);
-        benchmark::DoNotOptimize(c1.data());
     }
-    list.clear();
-    DrawContext::setCurrent(nullptr);
-    context->destroy();
+    void replay() {
+        context->beginViewportFrame(kWidth, 400, 1.0f);
+        context->replayList(list.listHandle);
+        context->endViewportFrame();
+        context->nextFrame();
+    }
+
+    test::RecordingRenderer renderer;
+    DrawContext* context = nullptr;
+    DrawList list;
+    PixelColumns c0{PixelColumns(kWidth)}, c1{PixelColumns(kWidth)};
+    TraceStyle style;
+    uint64_t batches = 0, vertices = 0;
+};
+
+// Per-view times of one pass over the 1,000 views, in milliseconds: the
+// median and the slowest go to the counters.
+template <class F> void timeViews(benchmark::State& state, F&& perView) {
+    const std::vector<SampleRange> views = randomViews();
+    std::vector<double> ms(views.size());
+    for (auto _ : state) {
+        for (size_t i = 0; i < views.size(); ++i) {
+            const auto t0 = std::chrono::steady_clock::now();
+            perView(views[i]);
+            ms[i] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        }
+    }
+    std::sort(ms.begin(), ms.end());
+    state.counters["median_ms"] = ms[ms.size() / 2];
+    state.counters["slowest_ms"] = ms.back();
 }
-BENCHMARK(BM_DecimateAndPaintViews)->Unit(benchmark::kMicrosecond)->Iterations(1000)->Repetitions(3);
+
+void BM_DecimateAndPaintViews(benchmark::State& state) {
+    const Recording& r = recording();
+    TraceTarget target;
+    timeViews(state, [&](const SampleRange& v) {
+        target.record(r, v);
+        benchmark::DoNotOptimize(target.c1.data());
+    });
+}
+BENCHMARK(BM_DecimateAndPaintViews)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+void BM_ViewsReplayedIntoBatches(benchmark::State& state) {
+    const Recording& r = recording();
+    TraceTarget target;
+    timeViews(state, [&](const SampleRange& v) {
+        target.record(r, v);
+        target.replay();
+    });
+    state.counters["batches"] = double(target.batches);
+    state.counters["vertices"] = double(target.vertices);
+}
+BENCHMARK(BM_ViewsReplayedIntoBatches)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 void BM_WholeViewExactScan(benchmark::State& state) {
     const Recording& r = recording();

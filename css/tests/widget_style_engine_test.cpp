@@ -190,3 +190,25 @@ TEST(WidgetStyleOnTheEngine, StyleLengthsSizeTheWidgetAndInsetsSurroundIt) {
         EXPECT_EQ(s.maxHeight, c.size.maxHeight) << c.sheet;
     }
 }
+
+namespace {
+
+// A class the parent gains or loses changes which rules its children
+// match, also when their own names stay the same.
+TEST(WidgetStyleOnTheEngine, AClassOfTheParentRestylesTheChildren) {
+    Panel p;
+    ASSERT_TRUE(
+        qv::css::loadStyleSheetText(&p.context(), ".x > .cell { color: #00f } .x .cell { margin: 3px }", 1));
+    p.pass();
+    EXPECT_FALSE(p.cells[1]->getComputedStyle()->colorSpecified);
+    p.row->addClass("x");
+    p.pass();
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(p.colour(i), 0xFFFF0000u) << i;
+    EXPECT_EQ(p.cells[1]->getComputedStyle()->marginLeft, 3.0f);
+    p.row->removeClass("x");
+    p.pass();
+    EXPECT_FALSE(p.cells[1]->getComputedStyle()->colorSpecified);
+    EXPECT_EQ(p.cells[1]->getComputedStyle()->marginLeft, 0.0f);
+}
+
+} // namespace

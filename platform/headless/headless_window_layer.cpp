@@ -376,7 +376,9 @@ int32_t HeadlessWindowLayer::fileDialog(NativeWindow, const FileDialogOptions& o
 
 bool HeadlessWindowLayer::startDrag(const std::vector<std::string>& paths) {
     std::lock_guard<std::mutex> lock(mutex_);
-    log(fmt::format("drag {}", paths.size()));
+    std::string line = fmt::format("drag {}", paths.size());
+    for (const std::string& path : paths) line += " " + path;
+    log(line);
     return true;
 }
 

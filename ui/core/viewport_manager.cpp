@@ -332,7 +332,12 @@ void ViewportManager::restack(uint16_t id) {
 
 void ViewportManager::bringToFront(Viewport* v) {
     if (!isLive(v)) return;
-    if (Viewport* owner = getOwnerViewport(v)) bringToFront(owner);
+    raiseChain(v);
+    if (context_) context_->viewportRaised.emit(v);
+}
+
+void ViewportManager::raiseChain(Viewport* v) {
+    if (Viewport* owner = getOwnerViewport(v)) raiseChain(owner);
     v->zStamp = ++zCounter;
     restack(v->id);
 }
@@ -585,14 +590,19 @@ void ViewportManager::setFocusedViewport(Viewport* v, bool gained) {
     if (context_) context_->service().closeTooltip();
     if (gained) {
         if (focusedViewport_ == v) return;
+        Viewport* previous = focusedViewport_;
         if (focusedViewport_) loseInputState(focusedViewport_);
         focusedViewport_ = v;
         bringToFront(v);
         if (v->root)
             if (QVWidget* w = v->root->lastFocusedWidget.get()) QVWidget::setFocusedWidget(w, 1);
+        if (context_ && focusedViewport_ == v) context_->activeViewportChanged.emit(v, previous);
     } else {
         loseInputState(v);
-        if (focusedViewport_ == v) focusedViewport_ = nullptr;
+        if (focusedViewport_ == v) {
+            focusedViewport_ = nullptr;
+            if (context_) context_->activeViewportChanged.emit(nullptr, v);
+        }
     }
 }
 

@@ -184,6 +184,8 @@ private:
     };
     uint16_t takeSlot();
     void freeSlot(uint16_t id);
+    // Raises the viewport above its siblings, its owners first.
+    void raiseChain(Viewport* viewport);
     void linkFirst(uint16_t id, uint16_t parent);
     void linkLast(uint16_t id, uint16_t parent);
     void unlinkSlot(uint16_t id);

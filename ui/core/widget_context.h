@@ -278,6 +278,11 @@ public:
     jx::SlotList<QVWidget*, bool, int32_t> focusSignal;
     jx::SlotList<Viewport*, bool> viewportVisibility;
     jx::SlotList<> platformFrame;
+    // The viewport holding the platform focus changed (new, previous; the
+    // new one is null when the program's windows lost it).
+    jx::SlotList<Viewport*, Viewport*> activeViewportChanged;
+    // A viewport was raised above the others.
+    jx::SlotList<Viewport*> viewportRaised;
 
     // ---- context of the input ----
     UIConfig config;
@@ -326,6 +331,25 @@ public:
 
 private:
     WidgetServices noServices_;
+};
+
+// Raises the calling thread's context's nesting count for a scope (while a
+// popup or dialog is built and placed).
+class UIContextNestingGuard {
+public:
+    UIContextNestingGuard() : context_(WidgetContext::current()) { enter(context_); }
+    ~UIContextNestingGuard() { leave(context_); }
+    UIContextNestingGuard(const UIContextNestingGuard&) = delete;
+    UIContextNestingGuard& operator=(const UIContextNestingGuard&) = delete;
+    static void enter(WidgetContext* context) {
+        if (context) ++context->nestingCount;
+    }
+    static void leave(WidgetContext* context) {
+        if (context) --context->nestingCount;
+    }
+
+private:
+    WidgetContext* context_;
 };
 
 // Makes a context current for the lifetime of the scope.

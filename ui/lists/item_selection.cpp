@@ -18,6 +18,17 @@ const char* selectReasonName(SelectReason reason) {
     return i < 8 ? kNames[i] : kNames[0];
 }
 
+QVID selectReasonToId(SelectReason reason) {
+    if (int32_t(reason) < 0 || int32_t(reason) > int32_t(SelectReason::ItemsLoaded)) return QVID();
+    return QVID(selectReasonName(reason));
+}
+
+SelectReason selectReasonFromId(QVID id) {
+    for (int32_t i = 0; i < 8; ++i)
+        if (QVID(selectReasonName(SelectReason(i))) == id) return SelectReason(i);
+    return SelectReason::Unknown;
+}
+
 // ---- ItemSelectionViewer ----
 
 ItemSelectionViewer::~ItemSelectionViewer() {

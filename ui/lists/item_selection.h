@@ -28,6 +28,11 @@ enum class SelectReason : int32_t {
 };
 // "SelectReasonUnknown" ... "SelectReasonItemsLoaded".
 const char* selectReasonName(SelectReason reason);
+// The id of a reason's name, as selection reasons travel in event data
+// words (none outside the names); and back (Unknown for an id that
+// names no reason).
+QVID selectReasonToId(SelectReason reason);
+SelectReason selectReasonFromId(QVID id);
 
 enum SelectAction : int32_t {
     SelectActionNone = 0,

@@ -24,11 +24,6 @@ int64_t clampedY(const ScrollInfo& s) {
     return std::clamp(s.y, s.yMin, std::max(s.yMin, s.yMax));
 }
 
-QVID reasonId(SelectReason reason) {
-    if (int32_t(reason) < 0 || int32_t(reason) > int32_t(SelectReason::ItemsLoaded)) return QVID();
-    return QVID(selectReasonName(reason));
-}
-
 } // namespace
 
 QVListViewVirtual::QVListViewVirtual() {
@@ -195,7 +190,7 @@ void QVListViewVirtual::selectionChanged(const SelectionRangeSet& deselected,
     WidgetEvent changed(kEventChanged);
     changed.target = this;
     changed.item = firstSelectedItemRef.isEmpty() ? ItemIndex::invalid() : firstSelectedItemRef.index();
-    changed.refId = reasonId(reason).value;
+    changed.refId = selectReasonToId(reason).value;
     invokeEvent(this, changed);
 }
 

@@ -43,6 +43,7 @@ QVTreeViewContainer::QVTreeViewContainer(QVTreeView* v, uint32_t d, bool top)
 }
 
 QVTreeViewContainer::~QVTreeViewContainer() {
+    if (view && trackerHandle != 0xFFFF) view->engine.trackers.releaseForContainer(trackerHandle);
     // Rows still held (the view going away) are deleted with the container.
     while (QVWidget* c = firstChild()) {
         removeChild(c, 0);
@@ -79,16 +80,7 @@ void QVTreeViewContainer::layoutChildren(LayoutPassContext& context, bool force,
         pushedView_ = 1;
         if (topLevel) view->updateColumnLayout();
     }
-    // Rows fill the width and stack in order from origin.
-    int32_t y = 0;
-    for (QVWidget* c = firstChild(); c; c = c->nextSibling()) {
-        auto* row = asRow(c);
-        if (!row || row->getVisibility() == kGone) continue;
-        const PreferredSize p = measureWidget(*row, availableWidth(rect.width));
-        const int32_t h = row->heightOverride >= 0 ? row->heightOverride : p.prefHeight;
-        row->setRect({0, y, rect.width, h});
-        y += h;
-    }
+    // The row engine places the rows; nothing moves them here.
     QVWidgetArrayBased::layoutChildren(context, force, underTransform);
 }
 
@@ -122,7 +114,28 @@ int32_t QVTreeViewContainer::onLayoutInvalidated(int32_t level) {
 }
 
 WidgetPoint QVTreeViewContainer::getChildTranslation() const {
-    return {0, origin};
+    if (!topLevel || !view) return {0, origin};
+    int64_t y = int64_t(origin) - view->engine.overscroll();
+    const int64_t content = view->contentHeight;
+    if (content > 0 && content < rect.height) {
+        const AlignContent align = view->getScrollAxisY().align;
+        if (align == AlignContent::Center) y += (rect.height - content) / 2;
+        if (align == AlignContent::End) y += rect.height - content;
+    }
+    return {0, int32_t(y)};
+}
+
+void QVTreeViewContainer::recountIndices() {
+    auto* first = asRow(firstChild());
+    auto* last = asRow(lastChild());
+    if (!first) {
+        firstIndex = lastIndex = -1;
+        sparse = 0;
+        return;
+    }
+    firstIndex = first->item.row;
+    lastIndex = last->item.row;
+    sparse = childCount() != lastIndex - firstIndex + 1;
 }
 
 void QVTreeViewContainer::calculateContentPreferredSize(PreferredSize& out, AvailableSize available) {
@@ -420,8 +433,7 @@ void QVVirtualTreeRow::calculateContentPreferredSize(PreferredSize& out, Availab
     if (heightOverride >= 0) out.minHeight = out.prefHeight = heightOverride;
 }
 
-void QVVirtualTreeRow::layoutChildren(LayoutPassContext& context, bool force, bool underTransform) {
-    if (layoutValid && !force) return QVWidget::layoutChildren(context, force, underTransform);
+void QVVirtualTreeRow::placeParts() {
     int32_t y = 0;
     if (pinned)
         y = pinnedOffset;
@@ -440,9 +452,13 @@ void QVVirtualTreeRow::layoutChildren(LayoutPassContext& context, bool force, bo
     if (childContainer && childContainer->getVisibility() != kGone) {
         const int32_t own = ip.prefHeight + (view ? view->getRowSpacing() : 0);
         const int32_t cy = parked ? 0 : own;
-        childContainer->setRect({0, cy, rect.width, std::max(0, rect.height - own)});
+        childContainer->setRect({0, cy, rect.width, std::max(0, rect.height - cy)});
     }
     layoutValid = 1;
+}
+
+void QVVirtualTreeRow::layoutChildren(LayoutPassContext& context, bool force, bool underTransform) {
+    if (!layoutValid || force) placeParts();
     QVWidget::layoutChildren(context, force, underTransform);
 }
 

@@ -46,6 +46,8 @@ public:
     QVVirtualTreeRow* rowAtOrAfterIndex(int32_t index) const;
     QVVirtualTreeRow* lastRowInOrder(bool skipGone) const;
     QVVirtualTreeRow* rowAt(int32_t position) const;
+    // firstIndex, lastIndex and sparse from the first and last rows.
+    void recountIndices();
     // Inserts a row the view acquired at its place among the rows.
     void placeRow(QVVirtualTreeRow* row, QVWidget* before);
 
@@ -91,6 +93,8 @@ public:
     ItemIndex getItemIndex() override { return item; }
     void calculateContentPreferredSize(PreferredSize& out, AvailableSize available) override;
 
+    // Places the inner row, the expander and the children container.
+    void placeParts();
     void setExpanded(bool expanded, bool allowAnimation);
     void setExpandedMark(bool expanded);
     void collapseQuietly();

@@ -3,6 +3,7 @@
 #include "ui/trees/tree_view.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "base/logger.h"
 #include "base/process_services.h"
@@ -24,7 +25,9 @@ int32_t scaleDesign(int32_t v, float dpiScale) {
 QV_CSS_TYPE_NAMED(QVTreeView)
 
 QVTreeView::QVTreeView() {
-    insertChild(&rowContainer, 0, nullptr, 0);
+    root.fixedVertical = true;
+    rowContainer.setRectInMargins(root.getContentRect());
+    root.insertChild(&rowContainer, 0, nullptr, 0);
 }
 
 QVTreeView::~QVTreeView() {
@@ -33,8 +36,9 @@ QVTreeView::~QVTreeView() {
     rowContainer.releaseAllRows();
     for (QVVirtualTreeRow* r : freeRows) delete r;
     freeRows.clear();
+    engine.trackers.detachAll();
     destroyRetiredWidgets();
-    removeChild(&rowContainer, 0);
+    root.removeChild(&rowContainer, 0);
 }
 
 void QVTreeView::setSource(ItemSource* src) {
@@ -44,19 +48,108 @@ void QVTreeView::setSource(ItemSource* src) {
     selection.setSource(src);
     treeState.setSource(src);
     treeState.setRootItem(src ? src->rootIndex() : ItemIndex{});
+    engine.requestReset();
     destroyRetiredWidgets();
 }
 
 void QVTreeView::layoutChildren(LayoutPassContext& context, bool force, bool underTransform) {
     destroyRetiredWidgets();
     QVListBoxBase::layoutChildren(context, force, underTransform);
+    engine.update();
+    destroyRetiredWidgets();
+}
+
+void QVTreeView::flushPendingRowUpdates() {
+    if (engine.passPending()) engine.update();
+}
+
+void QVTreeView::scrollItemIntoView(const ItemIndex& item) {
+    flushPendingRowUpdates();
+    const ListviewTreeState::RowLocation loc = engine.revealItem(item);
+    if (!loc.isValid() || !(loc.item == item)) return;
+    engine.scrollIntoView(item, 0);
 }
 
 void QVTreeView::setTree(bool on) {
     if (bool(tree) == on) return;
     tree = on ? 1 : 0;
-    rowContainer.releaseAllRows();
+    engine.requestReset();
     invalidateLayout(2, true);
+}
+
+// ---- scrolling: the row engine owns the vertical range ----
+
+void QVTreeView::setVerticalRange(int64_t maximum, int64_t position) {
+    info_.yMin = 0;
+    info_.yMax = maximum;
+    info_.y = position;
+}
+
+void QVTreeView::onResized(WidgetSize oldSize) {
+    engine.extentsChanged = 1;
+    QVListBoxBase::onResized(oldSize);
+}
+
+void QVTreeView::onContentRectChanged(const jx::Rect& oldContentRect) {
+    QVListBoxBase::onContentRectChanged(oldContentRect);
+    engine.extentsChanged = 1;
+    rowContainer.invalidateLayout(2, true);
+}
+
+void QVTreeView::onScrollChanged(WidgetPoint oldScroll) {
+    QVListBoxBase::onScrollChanged(oldScroll);
+    if (engine.clampedY() == lastScrollY) return;
+    engine.extentsChanged = 1;
+    rowContainer.invalidateLayout(2, true);
+}
+
+void QVTreeView::onRowSpacingChanged(int32_t) {
+    engine.relayoutRequested = 1;
+    rowContainer.invalidateLayout(2, true);
+}
+
+bool QVTreeView::calculateScrolledContentSize(PreferredSize& out, AvailableSize available, WidgetSize& cap) {
+    QVScrollContainer::calculateScrolledContentSize(out, available, cap);
+    const int64_t h = std::clamp<int64_t>(
+        contentHeight - std::max<int32_t>(padding[1], 0) - std::max<int32_t>(padding[3], 0), 0, INT32_MAX);
+    out.minHeight = out.prefHeight = out.maxHeight = int32_t(h);
+    return true;
+}
+
+void QVTreeView::placeScrolledContent(const jx::Rect& r) {
+    const jx::Rect c = root.getContentRect();
+    rowContainer.setRectInMargins({r.x, c.y, r.width, c.height});
+}
+
+void QVTreeView::updateScrollLimits(int32_t contentWidth, int32_t contentHeight_) {
+    const int64_t yMin = info_.yMin, yMax = info_.yMax, y = info_.y;
+    QVListBoxBase::updateScrollLimits(contentWidth, contentHeight_);
+    info_.yMin = yMin;
+    info_.yMax = yMax;
+    info_.y = y;
+}
+
+WidgetSize QVTreeView::getScrolledContentSize() {
+    return {rowContainer.rect.width, int32_t(std::clamp<int64_t>(contentHeight, 0, INT32_MAX))};
+}
+
+// ---- cache extents ----
+
+int32_t QVTreeView::scaledExtent(int32_t v) const {
+    if (v <= kUnsetLength || v == 0) return v;
+    const int64_t dpi = int64_t(getScale() * 96.0f + 0.5f);
+    if (dpi == 96) return v;
+    return int32_t(std::clamp<int64_t>((int64_t(v) * dpi + 48) / 96, INT32_MIN, INT32_MAX));
+}
+
+void QVTreeView::setCacheExtents(int32_t minimum, int32_t maximum) {
+    if (minimum == minCacheExtent && maximum == maxCacheExtent) return;
+    minCacheExtent = minimum;
+    maxCacheExtent = maximum;
+    minCacheExtentPx = std::max(scaledExtent(minimum), 0);
+    maxCacheExtentPx = std::max(scaledExtent(maximum), minCacheExtentPx);
+    engine.extentsChanged = 1;
+    rowContainer.invalidateLayout(2, true);
 }
 
 void QVTreeView::onRowBound(QVVirtualTreeRow*) {}
@@ -64,6 +157,9 @@ void QVTreeView::onRowExpansionChanged(QVVirtualTreeRow*) {}
 
 void QVTreeView::noteStructureChange() {
     ++structureGeneration;
+    engine.relayoutRequested = 1;
+    engine.spansDirty = 1;
+    rowContainer.invalidateLayout(2, true);
 }
 
 void QVTreeView::retireWidget(QVWidget* widget) {
@@ -136,6 +232,7 @@ void QVTreeView::setIgnoreHideFlag(bool on) {
     ignoreHideFlag = on ? 1 : 0;
     for (QVVirtualTreeRow* r = rowContainer.rowAt(0); r; r = r->nextRowInOrder(false))
         bindRow(r, r->item, kBindFlags);
+    engine.requestReset();
 }
 
 void QVTreeView::setShowExpanderWhenUnknown(bool on) {
@@ -153,7 +250,13 @@ void QVTreeView::setExpanderIndent(ExpanderIndent mode) {
 // ---- rows ----
 
 QVVirtualTreeRow* QVTreeView::acquireRow(const ItemIndex& item, uint32_t depth) {
-    QVVirtualTreeRow* row = nullptr;
+    QVVirtualTreeRow* row = engine.reclaimDeferredRow(item);
+    if (row) {
+        row->setDepth(depth);
+        applyCachedStates(row);
+        return row;
+    }
+    engine.trace.noteCreated(item);
     if (!freeRows.empty()) {
         row = freeRows.back();
         freeRows.pop_back();
@@ -174,10 +277,8 @@ void QVTreeView::applyCachedStates(QVVirtualTreeRow* row) {
         currentRow = row;
         if (widgetState & kStateFocused) row->innerRow.setStateBits(kStateFocused, true);
     }
-    if (item.isValid() && selection.firstSelectedItem().index() == item) {
-        firstSelectedRow = row;
-        row->innerRow.setStateBits(kStateSelected, true);
-    }
+    if (item.isValid() && selection.firstSelectedItem().index() == item) firstSelectedRow = row;
+    row->innerRow.setStateBits(kStateSelected, item.isValid() && selection.isItemSelected(item));
     if (item.isValid() && hoveredItem.index() == item) {
         hoveredRow = row;
         row->innerRow.setStateBits(kStateHovered, true);
@@ -281,17 +382,25 @@ void QVTreeView::collapseRow(QVVirtualTreeRow* row) {
     if (row) row->setExpanded(false, true);
 }
 
+void QVTreeView::forgetRow(QVVirtualTreeRow* row) {
+    if (currentRow.get() == row) currentRow = nullptr;
+    if (firstSelectedRow.get() == row) firstSelectedRow = nullptr;
+    if (hoveredRow.get() == row) hoveredRow = nullptr;
+}
+
+void QVTreeView::detachRowNode(QVVirtualTreeRow* row) {
+    if (row->node == 0xFFFF) return;
+    ListviewTreeState::Node n = treeState.cursor(row->node);
+    if (n.data().data.rowWidget.get() == row) n.data().data.rowWidget = nullptr;
+    row->node = 0xFFFF;
+}
+
 void QVTreeView::releaseRow(QVVirtualTreeRow* row) {
     if (!row) return;
     releaseChildContainer(row);
     if (row->parent) row->parent->removeChild(row, 0);
-    if (currentRow.get() == row) currentRow = nullptr;
-    if (firstSelectedRow.get() == row) firstSelectedRow = nullptr;
-    if (hoveredRow.get() == row) hoveredRow = nullptr;
-    if (row->node != 0xFFFF) {
-        ListviewTreeState::Node n = treeState.cursor(row->node);
-        if (n.data().data.rowWidget.get() == row) n.data().data.rowWidget = nullptr;
-    }
+    forgetRow(row);
+    detachRowNode(row);
     row->resetForPool();
     if (int32_t(freeRows.size()) < kMaxFreeRows)
         freeRows.push_back(row);
@@ -302,27 +411,33 @@ void QVTreeView::releaseRow(QVVirtualTreeRow* row) {
 // ---- traversal ----
 
 QVVirtualTreeRow* QVTreeView::firstVisibleRow() {
-    const int32_t top = int32_t(getScrollInfo().y);
-    for (QVVirtualTreeRow* r = rowContainer.rowAt(0); r; r = r->nextRowInOrder(true)) {
-        const jx::Rect rr =
-            r->convertRectToAncestor({0, 0, r->rect.width, r->ownHeight()}, &rowContainer, false);
-        if (rr.y + rr.height > top - rowContainer.origin) return r;
-    }
+    for (QVVirtualTreeRow* r = rowContainer.rowAt(0); r; r = r->nextRowInOrder(true))
+        if (!r->parked && engine.rowViewportY(r) + r->ownHeight() > 0) return r;
     return nullptr;
 }
 
 QVVirtualTreeRow* QVTreeView::lastVisibleRow() {
-    return rowContainer.lastRowInOrder(true);
+    QVVirtualTreeRow* found = nullptr;
+    const int32_t vh = engine.viewportHeight();
+    for (QVVirtualTreeRow* r = rowContainer.rowAt(0); r; r = r->nextRowInOrder(true)) {
+        if (r->parked) continue;
+        if (engine.rowViewportY(r) >= vh) break;
+        found = r;
+    }
+    return found;
 }
 
 // ---- source notifications ----
 
 void QVTreeView::Viewer::onSourceDeleted() {
+    view_.engine.trackers.detachAll();
+    view_.engine.recycleDeferredRows();
     view_.rowContainer.releaseAllRows();
     view_.treeState.setSource(nullptr);
 }
 
 void QVTreeView::Viewer::beforeSourceChange() {
+    view_.engine.trackers.detachAll();
     view_.rowContainer.releaseAllRows();
     view_.treeState.setSource(nullptr);
 }
@@ -331,11 +446,17 @@ void QVTreeView::Viewer::afterSourceChange() {
     view_.treeState.setSource(source());
 }
 
+void QVTreeView::Viewer::itemsChanged(const ItemIndex& parent, const ItemRangeList& ranges) {
+    view_.engine.onItemsChanged(parent, ranges);
+}
+
 void QVTreeView::Viewer::beginInsert(const ItemIndex& parent, const ItemRangeList& ranges) {
+    view_.engine.onItemsInserted(parent, ranges);
     view_.treeState.prepareInsert(parent, ranges);
 }
 
 void QVTreeView::Viewer::beginRemove(const ItemIndex& parent, const ItemRangeList& ranges) {
+    view_.engine.onItemsRemoved(parent, ranges);
     view_.treeState.prepareRemove(parent, ranges);
 }
 
@@ -344,7 +465,7 @@ void QVTreeView::Viewer::beginReorder(std::span<const ItemRef> parents) {
 }
 
 void QVTreeView::Viewer::endReset() {
-    view_.rowContainer.releaseAllRows();
+    view_.engine.requestReset();
     view_.treeState.endReset();
 }
 
@@ -357,6 +478,7 @@ void QVTreeView::Viewer::endRemove(const ItemIndex& parent, const ItemRangeList&
 }
 
 void QVTreeView::Viewer::endReorder(std::span<const ItemRef>) {
+    view_.engine.requestReset();
     view_.treeState.endReorder();
 }
 

@@ -2,6 +2,7 @@
 // QVTreeView: shows an item source as a tree of pooled rows. This part
 // holds the row pool (acquiring, binding and releasing rows, child
 // containers), the settings the rows read and the tree state.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -9,9 +10,15 @@
 #include "ui/lists/list_box_base.h"
 #include "ui/properties/enum_types.h"
 #include "ui/trees/listview_tree_state.h"
+#include "ui/trees/tree_row_engine.h"
 #include "ui/trees/tree_rows.h"
 
 namespace qv {
+
+struct StickyRowEntry {
+    WidgetSafePtrT<QVWidget> row;
+    int32_t y = 0;
+};
 
 class QVTreeView : public QVListBoxBase {
     QVOBJECT(QVTreeView, QVListBoxBase)
@@ -30,6 +37,19 @@ public:
     QVWidget* getRowContainer() override { return &rowContainer; }
     void setHeaderLayoutSuspended(bool) override {}
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
+    void onResized(WidgetSize oldSize) override;
+    void onScrollChanged(WidgetPoint oldScroll) override;
+    void onContentRectChanged(const jx::Rect& oldContentRect) override;
+    bool calculateScrolledContentSize(PreferredSize& out, AvailableSize available, WidgetSize& cap) override;
+    void placeScrolledContent(const jx::Rect& rect) override;
+    void updateScrollLimits(int32_t contentWidth, int32_t contentHeight) override;
+    WidgetSize getScrolledContentSize() override;
+    void onRowSpacingChanged(int32_t spacing) override;
+    // The row engine owns the vertical range.
+    void setVerticalRange(int64_t maximum, int64_t position);
+    // Runs the row engine's pass when one is pending.
+    void flushPendingRowUpdates();
+    void scrollItemIntoView(const ItemIndex& item);
 
     // ---- own virtual operations ----
     virtual void setTree(bool on);
@@ -46,6 +66,11 @@ public:
     QVVirtualTreeRow* acquireRow(const ItemIndex& item, uint32_t depth);
     void bindRow(QVVirtualTreeRow* row, const ItemIndex& item, uint32_t changeBits);
     void releaseRow(QVVirtualTreeRow* row);
+    void giveBackRow(QVVirtualTreeRow* row) { engine.giveBackRow(row); }
+    // The row's state node forgets it, and the row its node.
+    void detachRowNode(QVVirtualTreeRow* row);
+    // The current, first-selected and hovered row caches forget the row.
+    void forgetRow(QVVirtualTreeRow* row);
     void releaseChildContainer(QVVirtualTreeRow* row);
     void createChildContainer(QVVirtualTreeRow* row);
     void collapseRow(QVVirtualTreeRow* row);
@@ -71,9 +96,15 @@ public:
     void setIgnoreHideFlag(bool on);
     void setShowExpanderWhenUnknown(bool on);
     void setExpanderIndent(ExpanderIndent mode);
+    void setCacheExtents(int32_t minimum, int32_t maximum);
+    void setMinCacheExtent(int32_t v) { setCacheExtents(v, std::max(v, maxCacheExtent)); }
+    void setMaxCacheExtent(int32_t v) { setCacheExtents(minCacheExtent, std::max(v, minCacheExtent)); }
+    void setCacheExtent(int32_t v) { setCacheExtents(v, v); }
+    int32_t scaledExtent(int32_t v) const;
     ExpanderIndent getExpanderIndent() const { return expanderIndent; }
 
     QVTreeViewContainer rowContainer{this, 0, true};
+    TreeRowEngine engine{this};
     ListviewTreeState treeState;
     ItemSelectionSource selection;
     std::vector<QVVirtualTreeRow*> freeRows;
@@ -90,6 +121,18 @@ public:
     uint8_t showExpanderWhenUnknown = 0;
     uint8_t autoExpand = 0;
     uint8_t refusedLogged = 0;
+    uint8_t layoutFromBottom = 0;
+    uint8_t stickToBottom = 0;
+    uint8_t stickToTop = 0;
+    uint8_t stickyScroll = 1;
+    int32_t stickyScrollMaxRows = 7;
+    int32_t minCacheExtent = 0, maxCacheExtent = 0;
+    int32_t minCacheExtentPx = 0, maxCacheExtentPx = 0;
+    double averageRowHeight = 0;
+    int64_t contentHeight = 0;
+    int64_t lastScrollY = 0;
+    int32_t stickyHeight = 0;
+    std::vector<StickyRowEntry> stickyRows;
 
 private:
     class Viewer : public ItemSourceViewer {
@@ -101,7 +144,7 @@ private:
         void afterSourceChange() override;
         void beginReset() override {}
         void endReset() override;
-        void itemsChanged(const ItemIndex&, const ItemRangeList&) override {}
+        void itemsChanged(const ItemIndex& parent, const ItemRangeList& ranges) override;
         void beginInsert(const ItemIndex& parent, const ItemRangeList& ranges) override;
         void endInsert(const ItemIndex& parent, const ItemRangeList&) override;
         void beginRemove(const ItemIndex& parent, const ItemRangeList& ranges) override;

@@ -199,6 +199,11 @@ QVTabContainer::QVTabContainer() {
     insertChild(&overflowButton, 0, nullptr, 0);
 }
 
+QVButton* QVTabContainer::makeOverflowButton(QVTabContainer* container) {
+    QVButton* made = overflowButtonMaker ? overflowButtonMaker(container) : nullptr;
+    return made ? made : new QVButton;
+}
+
 QVTabContainer::~QVTabContainer() {
     if (overflowButton.parent == this) removeChild(&overflowButton, 1);
     if (contentRoot.parent == &rootLayout) rootLayout.removeChild(&contentRoot, 1);

@@ -4,6 +4,7 @@
 // Variant holds a TabItemReference naming its tab in the strip. The strip
 // is a value group, so exactly one tab is on: the current page's.
 #include <cstdint>
+#include <memory>
 
 #include "ui/core/box_layout.h"
 #include "ui/core/widget_listener.h"
@@ -165,7 +166,13 @@ public:
     QVTabButtonLayout tabBar;
     QVTabContainerContentRoot contentRoot;
     WidgetSafePtrT<QVWidget> currentPage;
-    QVButton overflowButton;
+    // Makes the dropdown chevron; the menus library installs a maker that
+    // gives a menu button listing the pages. Without one it is a plain
+    // button. The container owns what the maker answers.
+    static inline QVButton* (*overflowButtonMaker)(QVTabContainer* container) = nullptr;
+    static QVButton* makeOverflowButton(QVTabContainer* container);
+    std::unique_ptr<QVButton> overflowButtonOwner{makeOverflowButton(this)};
+    QVButton& overflowButton = *overflowButtonOwner;
     int32_t menuPaddingX = 0, menuPaddingY = 0;
     QVWidget* contentRootPointer_ = &contentRoot;
 

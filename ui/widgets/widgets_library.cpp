@@ -1,6 +1,7 @@
 #include "ui/widgets/widgets_library.h"
 
 #include "base/process_services.h"
+#include "text/edit_field_scroll_bar.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
@@ -26,6 +27,27 @@
 #include "ui/widgets/windows/window.h"
 
 namespace qv {
+
+namespace {
+
+// The edit field's inner bars are standard scroll bars.
+class EditFieldScrollBar final : public EditFieldScrollBarI {
+public:
+    explicit EditFieldScrollBar(int32_t axis) { bar.setAxis(axis); }
+    QVWidget& widget() override { return bar; }
+    void setLimits(double minimum, double maximum, double visible) override {
+        bar.setLimits(minimum, maximum, visible);
+    }
+    void setValue(double value) override { bar.setValue(value, false); }
+    double value() const override { return bar.getValueDouble(); }
+    QVScrollBar bar;
+};
+
+EditFieldScrollBarI* makeEditFieldScrollBar(int32_t axis) {
+    return new EditFieldScrollBar(axis);
+}
+
+} // namespace
 
 void registerStandardWidgets(WidgetFactoryRegistry& registry) {
     if (registry.findFactory("QVButton")) return;
@@ -73,6 +95,7 @@ void installStandardWidgetTypes() {
     KineticScrollPool::recordMaker = &makeKineticScrollRecord;
     QVWidget::installKineticScrollHooks();
     installTextAreaScrollContent();
+    editFieldScrollBarMakers().make = &makeEditFieldScrollBar;
 }
 
 } // namespace qv

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "audio/instrument/amplifier_circuit.h"
 #include "audio/instrument/envelope_circuit.h"
@@ -387,6 +389,47 @@ TEST(NewtonStep, GeneratedEliminationsMatchTheTables) {
     expectGeneratedEliminationMatches<AmplifierCircuit>();
     expectGeneratedEliminationMatches<FilterCircuit>();
     expectGeneratedEliminationMatches<EnvelopeCircuit>();
+}
+
+// A circuit whose elimination fuses its updates follows the same circuit
+// solved with separate multiplications and subtractions to within -100 dB
+// of each unknown's largest value, under a square wave with a ripple, and
+// fails no sample either way.
+template <typename Circuit> void expectFusedEliminationFollowsUnfused(double high, double low) {
+    const Topology& t = Circuit::topology();
+    ASSERT_TRUE(t.fusedUpdates);
+    Topology unfused = t;
+    unfused.fusedUpdates = false;
+    unfused.generatedLu = -1;
+    Circuit c;
+    CircuitEngine a = c.engine();
+    CircuitEngine b = a;
+    b.topology = &unfused;
+    const int in = t.nodes + t.fixedIndex("IN");
+    ASSERT_GE(in, t.nodes);
+    std::vector<double> largest(static_cast<std::size_t>(t.unknowns), 0.0);
+    std::vector<double> worst(largest.size(), 0.0);
+    int differing = 0;
+    for (int i = 0; i < 1200; ++i) {
+        const double u = (i % 200 < 100 ? high : low) + 0.02 * std::sin(i * 0.37);
+        a.volt[in] = u;
+        b.volt[in] = u;
+        ASSERT_TRUE(solveSample(a)) << i;
+        ASSERT_TRUE(solveSample(b)) << i;
+        for (int k = 0; k < t.unknowns; ++k) {
+            largest[k] = std::max(largest[k], std::fabs(b.x[k]));
+            worst[k] = std::max(worst[k], std::fabs(a.x[k] - b.x[k]));
+            differing += a.x[k] != b.x[k];
+        }
+    }
+    for (int k = 0; k < t.unknowns; ++k) EXPECT_LE(worst[k], 1e-5 * largest[k]) << "unknown " << k;
+    EXPECT_GT(differing, 0) << "the fused elimination changed nothing";
+}
+
+TEST(NewtonStep, FusedEliminationsFollowTheUnfusedSolve) {
+    expectFusedEliminationFollowsUnfused<FilterCircuit>(0.6, -0.6);
+    expectFusedEliminationFollowsUnfused<AmplifierCircuit>(0.3, -0.3);
+    EXPECT_FALSE(EnvelopeCircuit::topology().fusedUpdates);
 }
 
 } // namespace

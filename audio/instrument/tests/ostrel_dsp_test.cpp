@@ -445,14 +445,14 @@ uint64_t digestOf(const std::vector<float>& samples) {
 // store new digests).
 TEST_P(FactoryProgram, RendersKeepTheirBits) {
     static constexpr uint64_t kDigests[16][2] = {
-        {0x5b8a026a7bd51560ull, 0xd27966c465062ff2ull}, {0xab203210ee01e769ull, 0x7e511ad917bdd282ull},
-        {0x8c9cc20fcb217b85ull, 0x51bb770ce801b0d4ull}, {0x4a1fc58a02a6cbf0ull, 0x690aeeec64ff01afull},
-        {0x0657a90cdede2399ull, 0xaaeb9e805067c88bull}, {0xf4a2ca468b75789cull, 0xaa491572ef0a66afull},
-        {0x8937f890e2432a27ull, 0x3d91296cd017b661ull}, {0xedc661d51171975full, 0x17bc5b0ecaeaba28ull},
-        {0x9bf5d1d4db06c045ull, 0x3d24acb0da6f9380ull}, {0x3842133ffacf9a30ull, 0x1cd0cef70d0bf952ull},
-        {0xe3f67499c1ed10d0ull, 0xe042273fbe4195dcull}, {0x15e6fcfa324b4dfaull, 0x0c4cde45c860d653ull},
-        {0xddaa2d44dae2a1e1ull, 0xe8cde35b04277f34ull}, {0xaddb17cd1fbe56b3ull, 0xd4f6fc49f4ca1764ull},
-        {0x57033cccda8dfbb5ull, 0x606cabc89d4b0bb4ull}, {0xdfc42c058bd75639ull, 0xc106e70c8d183acbull},
+        {0x31beefc01c673481ull, 0xe5aad05db8f1c0aaull}, {0xab203210ee01e769ull, 0x7e511ad917bdd282ull},
+        {0x501c6158583ffe02ull, 0x6d047e2ed8f2422aull}, {0x4a1fc58a02a6cbf0ull, 0xc7a1da08b4b4e51aull},
+        {0x0657a90cdede2399ull, 0x755bdba79cc11120ull}, {0xd7b1ea7c4594ecdaull, 0xaa491572ef0a66afull},
+        {0x8937f890e2432a27ull, 0x40f8672f99ee5769ull}, {0x1ef019148d1e3f54ull, 0x024e9571e9ed9844ull},
+        {0x028f240fc21ddaccull, 0x191c88822192a3b5ull}, {0x0a4135f435756b35ull, 0x86230a6287d2a3bfull},
+        {0x03ed8319ce9105aaull, 0xe042273fbe4195dcull}, {0x15e6fcfa324b4dfaull, 0xe6910d52278601e6ull},
+        {0x0e3ad42b7220ed94ull, 0x4806da558b1bc3e5ull}, {0xaddb17cd1fbe56b3ull, 0xfd1add0bef25c5e8ull},
+        {0x57033cccda8dfbb5ull, 0x606cabc89d4b0bb4ull}, {0xdfc42c058bd75639ull, 0xa950fb57643d87b5ull},
     };
     const uint32_t p = GetParam();
     for (int k = 0; k < 2; ++k) {

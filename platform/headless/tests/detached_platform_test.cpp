@@ -356,6 +356,31 @@ TEST(DetachedPlatform, TopmostAndFrameOptionFollowTheirRequests) {
     EXPECT_FALSE(off.frameOption);
 }
 
+// An outgoing file drag starts from the window holding the capture: the
+// window layer gets the paths, and the window a release of the button the
+// drag took over.
+TEST(DetachedPlatform, AFileDragGoesToTheWindowLayerWithItsPaths) {
+    Harness h;
+    std::vector<std::string> log;
+    h.body = [&](int, char**, const detached::StartOptions&) {
+        DetachedPlatform& p = h.platform;
+        const uint16_t i = p.requestCreateWindow(5, 6, 200, 100, 96, -1, nullptr, 0, "w");
+        takeUntil(p, detached::kWindowCreateEvent, i);
+        p.requestDrag({"/tmp/render.wav"}); // no capture: nothing
+        syncWithWindowThread(h, i);
+        h.layer.setCapture(h.layer.windowOfIndex(i));
+        p.requestDrag({"/tmp/render.wav"});
+        takeUntil(p, detached::kMouseEvent, i);
+        log = h.layer.takeLog();
+        p.requestDestroyWindow(i);
+        p.requestDestroyWindow(0);
+        drainUntilQuit(p);
+        return 0;
+    };
+    h.run();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "drag 1 /tmp/render.wav"), 1);
+}
+
 // Relative mouse mode: locking hides the cursor and centres the pointer;
 // unlocking puts the pointer back where it was (or at a restore position
 // asked for meanwhile) and shows the cursor again.

@@ -55,6 +55,7 @@ protected:
         view->rowContainer.placeRow(r, nullptr);
         return r;
     }
+    QVVirtualTreeRow* rowOf(const ItemIndex& i) { return view->engine.realisedRowOf(i); }
     static int32_t cellCount(QVVirtualTreeRow* r) {
         int32_t n = 0;
         for (QVWidget* c = r->innerRow.firstChild(); c; c = c->nextSibling()) n += c != &r->expander;
@@ -134,17 +135,22 @@ TEST_F(TreeRowsTest, HiddenItemRowIsGoneUnlessTheHideFlagIsIgnored) {
     src.fill(src.root(), 2);
     src.root()->kids[1]->flags = 0x40;
     attach();
-    place(item({0}));
-    QVVirtualTreeRow* hidden = place(item({1}));
     layout();
+    QVVirtualTreeRow* hidden = rowOf(item({1}));
+    ASSERT_NE(hidden, nullptr);
     EXPECT_EQ(hidden->getVisibility(), QVWidget::kGone);
     EXPECT_EQ(hidden->getRect().height, 0);
     view->setIgnoreHideFlag(true);
     layout();
+    hidden = rowOf(item({1}));
+    ASSERT_NE(hidden, nullptr);
     EXPECT_EQ(hidden->getVisibility(), QVWidget::kVisible);
     EXPECT_GT(hidden->getRect().height, 0);
     view->setIgnoreHideFlag(false);
     EXPECT_EQ(hidden->getVisibility(), QVWidget::kGone);
+    layout();
+    ASSERT_NE(rowOf(item({1})), nullptr);
+    EXPECT_EQ(rowOf(item({1}))->getRect().height, 0);
 }
 
 TEST_F(TreeRowsTest, DisabledFlagSetsTheInnerRowState) {
@@ -171,8 +177,13 @@ TEST_P(TreeIndentTest, FirstColumnAndExpanderFollowTheMode) {
     src.fill(src.root(), 2);
     src.fill(src.root()->kids[0].get(), 1);
     attach();
-    QVVirtualTreeRow* branch = place(item({0}), 2);
-    QVVirtualTreeRow* leaf = place(item({1}), 2);
+    layout();
+    // The engine's rows of two top-level items, given depth 2.
+    QVVirtualTreeRow* branch = rowOf(item({0}));
+    QVVirtualTreeRow* leaf = rowOf(item({1}));
+    ASSERT_TRUE(branch && leaf);
+    branch->setDepth(2);
+    leaf->setDepth(2);
     for (QVVirtualTreeRow* r : {branch, leaf}) r->expander.setLayoutParams(fixedSize(16, 16));
     view->setExpanderIndent(c.mode);
     EXPECT_EQ(branch->expander.getVisibility() == QVWidget::kVisible, c.branchExpander);
@@ -271,8 +282,13 @@ TEST_F(TreeRowsTest, TreeLinesStopAtTheMiddleForALastChildAndContinueForAncestor
     src.fill(src.root()->kids[0]->kids[1].get(), 1);
     attach();
     view->setTreeLines(true);
-    QVVirtualTreeRow* deep = place(item({0, 1, 0}), 2);
-    QVVirtualTreeRow* mid = place(item({0, 0}), 1);
+    view->treeState.setExpanded(item({0}), true);
+    view->treeState.setExpanded(item({0, 1}), true);
+    layout();
+    QVVirtualTreeRow* deep = rowOf(item({0, 1, 0}));
+    QVVirtualTreeRow* mid = rowOf(item({0, 0}));
+    ASSERT_TRUE(deep && mid);
+    EXPECT_EQ(deep->depth(), 2u);
     for (QVVirtualTreeRow* r : {deep, mid}) r->expander.setLayoutParams(fixedSize(10, 10));
     for (QVVirtualTreeRow* r : {deep, mid}) r->innerRow.setLayoutParams(fixedSize(200, 20));
     layout();
@@ -306,10 +322,11 @@ TEST_F(TreeRowsTest, TreeLinesStopAtTheMiddleForALastChildAndContinueForAncestor
     EXPECT_TRUE(has(m, 5, 0, 1, full));
     EXPECT_EQ(m.size(), 2u);
     // An expanded row adds a line in its children's column from its middle down.
-    QVVirtualTreeRow* branch = place(item({0, 1}), 1);
+    QVVirtualTreeRow* branch = rowOf(item({0, 1}));
+    ASSERT_NE(branch, nullptr);
+    EXPECT_TRUE(branch->expanded);
     branch->expander.setLayoutParams(fixedSize(10, 10));
     branch->innerRow.setLayoutParams(fixedSize(200, 20));
-    branch->setExpanded(true, false);
     layout();
     const std::vector<RectCommand> b = lines(branch);
     EXPECT_TRUE(has(b, 25, 10, 1, full - 10));

@@ -1,0 +1,267 @@
+#include "tools/ostrel_art/drawing.h"
+
+#include <cmath>
+#include <utility>
+
+#include "tools/ostrel_art/panel_layout.h"
+
+namespace ostrel_art {
+
+namespace {
+
+constexpr const char* kInk = "#e6e1d2"; // silk-screen off-white
+
+struct Pt {
+    double x, y;
+};
+
+// Collects the visible layer: one filled path per legend, the tick marks as
+// one filled path, frames and symbols as stroked paths.
+class Ink {
+public:
+    explicit Ink(const DrawingFonts& fonts) : fonts_(fonts) {}
+
+    // anchor: -1 left, 0 centre, 1 right of x; y is the baseline.
+    void text(const std::string& s, double x, double y, double size, int anchor = 0, bool condensed = true) {
+        const OutlineFont& f = condensed ? fonts_.condensed : fonts_.bold;
+        const double w = f.advance(s, size);
+        const double x0 = anchor < 0 ? x : anchor == 0 ? x - w / 2 : x - w;
+        std::string d;
+        f.append(d, s, x0, y, size);
+        out_ += "<path d=\"" + d + "\"/>\n";
+    }
+    double width(const std::string& s, double size, bool condensed = true) const {
+        return (condensed ? fonts_.condensed : fonts_.bold).advance(s, size);
+    }
+    void rect(double x, double y, double w, double h) {
+        marks_ += "M" + number(x, 2) + " " + number(y, 2) + "h" + number(w, 2) + "v" + number(h, 2) + "h" +
+                  number(-w, 2) + "Z";
+    }
+    void polyline(const std::vector<Pt>& pts, double ox, double oy, double width) {
+        std::string d;
+        for (size_t i = 0; i < pts.size(); ++i)
+            d += (i ? "L" : "M") + number(ox + pts[i].x, 2) + " " + number(oy + pts[i].y, 2);
+        strokes_ += "<path stroke-width=\"" + number(width) + "\" d=\"" + d + "\"/>\n";
+    }
+    std::string svg() const {
+        return std::string("<g fill=\"") + kInk + "\" stroke=\"none\">\n" + out_ + "<path d=\"" + marks_ +
+               "\"/>\n</g>\n<g fill=\"none\" stroke=\"" + kInk +
+               "\" stroke-linejoin=\"round\" stroke-linecap=\"round\">\n" + strokes_ + "</g>\n";
+    }
+
+private:
+    const DrawingFonts& fonts_;
+    std::string out_, marks_, strokes_;
+};
+
+// A section frame whose top line breaks for its title.
+void frame(Ink& ink, double x0, double y0, double x1, double y1, const std::string& title) {
+    const double tx = x0 + 18, tw = ink.width(title, 15, false);
+    ink.text(title, tx, y0 + 5.5, 15, -1, false);
+    ink.polyline({{tx + tw + 8, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}, {tx - 8, y0}}, 0, 0, 2);
+}
+
+// Ticks 0..10 left of a vertical slider; numbers at the even steps give
+// 10 x value, so a slider with value 0 at the top reads 0 there.
+void verticalScale(Ink& ink, const Control& c) {
+    const double right = c.x - 5;
+    for (int k = 0; k <= 10; ++k) {
+        const double y = c.travelB + (c.travelA - c.travelB) * k / 10.0;
+        const double len = k % 5 == 0 ? 9 : 5;
+        ink.rect(right - len, y - 0.8, len, 1.6);
+        if (k % 2 == 0) ink.text(std::to_string(k), right - 11, y + 4, 11, 1);
+    }
+}
+
+void horizontalScale(Ink& ink, const Control& c, bool above, bool centreMark) {
+    for (int k = 0; k <= 10; ++k) {
+        const double x = c.travelB + (c.travelA - c.travelB) * k / 10.0;
+        const double len = k % 5 == 0 ? 8 : 5;
+        ink.rect(x - 0.8, above ? c.y - 4 - len : c.y + c.h + 4, 1.6, len);
+    }
+    if (centreMark) {
+        const double x = (c.travelA + c.travelB) / 2;
+        ink.polyline({{x - 5, c.y - 22}, {x + 5, c.y - 22}, {x, c.y - 15}, {x - 5, c.y - 22}}, 0, 0, 2);
+    }
+}
+
+const std::vector<Pt>& symbol(const std::string& name) {
+    static const std::pair<const char*, std::vector<Pt>> table[] = {
+        {"square", {{-13, 5}, {-13, -5}, {0, -5}, {0, 5}, {13, 5}, {13, -5}}},
+        {"pulse",
+         {{-13, 5}, {-9, 5}, {-9, -5}, {-6, -5}, {-6, 5}, {4, 5}, {4, -5}, {7, -5}, {7, 5}, {13, 5}}},
+        {"saw", {{-13, 5}, {0, -5}, {0, 5}, {13, -5}, {13, 5}}},
+        {"tri", {{-13, 5}, {-6.5, -5}, {0, 5}, {6.5, -5}, {13, 5}}},
+        {"rise", {{-13, 5}, {-1, -5}, {-1, 5}, {11, -5}, {11, 5}}},
+        {"fall", {{-13, -5}, {-13, 5}, {-1, -5}, {-1, 5}, {11, -5}}},
+    };
+    for (const auto& [key, pts] : table)
+        if (name == key) return pts;
+    return table[0].second;
+}
+
+void capLegend(Ink& ink, const Control& c) {
+    const std::string suffix = c.id.substr(c.param.size() + 1);
+    if (c.param.rfind("reg-", 0) == 0)
+        ink.text(suffix + "'", c.cx(), c.y - 9, 14, 0, false);
+    else
+        ink.polyline(symbol(suffix), c.cx(), c.y - 15, 2.2);
+}
+
+void twoLines(Ink& ink, const std::string& a, const std::string& b, double x, double y, double size) {
+    ink.text(a, x, y, size);
+    if (!b.empty()) ink.text(b, x, y + size + 3, size - 1);
+}
+
+const Control& find(const std::string& id) {
+    for (const Control& c : panelControls())
+        if (c.id == id) return c;
+    return panelControls().front();
+}
+
+void voiceLegends(Ink& ink) {
+    frame(ink, 80, 25, 1215, 485, "VOICES · ГОЛОСА");
+    ink.text("TUNE · НАСТРОЙКА", 250, 78, 13);
+    ink.text("REGISTER · РЕГИСТРЫ", 583, 78, 13);
+    ink.text("WAVEFORM · ТЕМБР", 869, 78, 13);
+    ink.text("VIBRATO", 1025, 78, 13);
+    ink.text("ON · ВКЛ.", 1095, 78, 13);
+    for (int v = 0; v < 3; ++v) {
+        const std::string n = std::to_string(v + 1);
+        const Control& tune = find("tune-" + n);
+        ink.text(n, 96, tune.cy() + 8, 22, 0, false);
+        ink.text("TUNE " + n + " · НАСТРОЙКА " + n, tune.cx(), tune.y + tune.h + 22, 11);
+        horizontalScale(ink, tune, true, true);
+    }
+    for (const Control& c : panelControls())
+        if (c.kind == Kind::Radio && c.param.rfind("lfo", 0) != 0) capLegend(ink, c);
+    const Control& mod = find("mod-1x3");
+    twoLines(ink, "MOD 1*3", "МОД 1*3", mod.cx(), mod.y - 28, 12);
+    ink.polyline({{mod.cx(), mod.y - 50}, {mod.cx(), 150}, {mod.cx() - 18, 150}}, 0, 0, 1.5);
+    ink.polyline({{mod.cx(), mod.y + mod.h + 8}, {mod.cx(), 420}, {mod.cx() - 18, 420}}, 0, 0, 1.5);
+}
+
+void sliderLegends(Ink& ink) {
+    static const char* names[][3] = {
+        {"voice-1-level", "VOICE 1", "LEVEL"},  {"voice-2-level", "VOICE 2", "LEVEL"},
+        {"voice-3-level", "VOICE 3", "LEVEL"},  {"unison-16", "UNISON", "16'"},
+        {"filter-range", "RANGE", "ДИАПАЗОН"},  {"filter-sharpness", "SHARPNESS", "ОСТРОТА"},
+        {"filter-depth", "DEPTH", "ГЛУБИНА"},   {"filter-attack", "ATTACK", "АТАКА"},
+        {"filter-decay", "DECAY", "ЗАТУХАНИЕ"}, {"filter-level", "LEVEL", "УРОВЕНЬ"},
+        {"amp-attack", "ATTACK", "АТАКА"},      {"amp-decay", "DECAY", "ЗАТУХАНИЕ"},
+        {"amp-level", "LEVEL", "УРОВЕНЬ"},
+    };
+    for (const auto& n : names) {
+        const Control& c = find(n[0]);
+        twoLines(ink, n[1], n[2], c.cx() - 6, 452, 11);
+        verticalScale(ink, c);
+    }
+}
+
+void switchLegends(Ink& ink) {
+    static const char* names[][3] = {
+        {"unison", "UNISON", "УНИСОН"},
+        {"strings", "STRINGS", "СТРУННЫЕ"},
+        {"tremolo", "TREMOLO", "ТРЕМОЛО"},
+        {"decay-switch", "DECAY", "ЗАТУХАНИЕ"},
+    };
+    for (const auto& n : names) {
+        const Control& c = find(n[0]);
+        twoLines(ink, n[1], n[2], c.cx(), c.y - 26, 11);
+    }
+    const Control& k1 = find("key-track-1");
+    twoLines(ink, "KBD CONTROL", "КЛАВИАТУРА", k1.cx(), k1.y - 26, 11);
+    ink.text("1", k1.x - 10, k1.cy() + 5, 13, 1, false);
+    const Control& k2 = find("key-track-2");
+    ink.text("2", k2.x - 10, k2.cy() + 5, 13, 1, false);
+}
+
+void upperLegends(Ink& ink) {
+    voiceLegends(ink);
+    frame(ink, 1235, 25, 1660, 485, "MIXER · МИКШЕР");
+    frame(ink, 1680, 25, 2240, 485, "FILTER · ФИЛЬТР");
+    frame(ink, 2260, 25, 2567, 485, "LOUDNESS · ГРОМКОСТЬ");
+    sliderLegends(ink);
+    switchLegends(ink);
+}
+
+void lowerLegends(Ink& ink) {
+    const Control& tune = find("tune");
+    twoLines(ink, "TUNE", "ОБЩАЯ", tune.cx() - 8, 535, 12);
+    verticalScale(ink, tune);
+    frame(ink, 180, 512, 582, 786, "LFO · МОДУЛЯЦИЯ");
+    static const char* lfo[][2] = {{"lfo-rate", "RATE · ЧАСТОТА"},
+                                   {"vibrato-depth", "VIBRATO DEPTH · ГЛУБИНА ВИБРАТО"},
+                                   {"tremolo-depth", "TREMOLO DEPTH · ГЛУБИНА ТРЕМОЛО"}};
+    for (const auto& n : lfo) {
+        const Control& c = find(n[0]);
+        ink.text(n[1], c.x, c.y - 8, 11, -1);
+        horizontalScale(ink, c, false, false);
+    }
+    ink.text("WAVEFORM", 507, 560, 11);
+    for (const Control& c : panelControls())
+        if (c.kind == Kind::Radio && c.param == "lfo-wave") capLegend(ink, c);
+    frame(ink, 2390, 512, 2567, 786, "OUTPUT");
+    const Control& vol = find("volume");
+    twoLines(ink, "VOLUME", "ГРОМКОСТЬ", vol.cx(), 540, 11);
+    verticalScale(ink, vol);
+    const Control& power = find("power");
+    twoLines(ink, "POWER", "СЕТЬ", power.cx(), power.y + power.h + 22, 12);
+    // The keyboard's name strip.
+    const Control& keys = find("keyboard");
+    const double mid = keys.cx();
+    const std::string name = "O S T R E L";
+    const double half = ink.width(name, 20, false) / 2;
+    ink.text(name, mid, 527, 20, 0, false);
+    const std::string left = "ТРЁХГОЛОСНЫЙ СИНТЕЗАТОР", right = "THREE-VOICE SYNTHESIZER";
+    ink.text(left, keys.x + 10, 525, 12, -1);
+    ink.text(right, keys.x + keys.w - 10, 525, 12, 1);
+    const double l0 = keys.x + 24 + ink.width(left, 12), l1 = mid - half - 20;
+    const double r0 = mid + half + 20, r1 = keys.x + keys.w - 24 - ink.width(right, 12);
+    ink.rect(l0, 519, l1 - l0, 1.6);
+    ink.rect(r0, 519, r1 - r0, 1.6);
+}
+
+std::string guides() {
+    std::string d;
+    auto box = [&d](double x, double y, double w, double h) {
+        d += "M" + number(x) + " " + number(y) + "h" + number(w) + "v" + number(h) + "h" + number(-w) + "Z";
+    };
+    box(kVisibleLeft, kVisibleTop, kVisibleRight - kVisibleLeft, kVisibleBottom - kVisibleTop);
+    for (const Control& c : panelControls()) box(c.x, c.y, c.w, c.h);
+    const LampPlace lamp = lampOf(find("power"));
+    box(lamp.cx - lamp.w / 2, lamp.cy - lamp.h / 2, lamp.w, lamp.h);
+    return "<g class=\"no-render\" fill=\"none\" stroke=\"#ff00ff\" stroke-width=\"1\">\n<path d=\"" + d +
+           "\"/>\n</g>\n";
+}
+
+std::string controlGroup(const Control& c) {
+    std::string g =
+        "<g id=\"" + c.id + "\" data-role=\"" + c.role() + "\" data-options=\"" + c.options + "\"";
+    if (c.kind == Kind::Radio) g += " data-param=\"" + c.param + "\"";
+    g += " data-x=\"" + number(c.x) + "\" data-y=\"" + number(c.y) + "\" data-w=\"" + number(c.w) +
+         "\" data-h=\"" + number(c.h) + "\"";
+    if (c.kind == Kind::Slider)
+        g += std::string(" data-orient=\"") + (c.horizontal ? "h" : "v") + "\" data-travel=\"" +
+             number(c.travelA) + "," + number(c.travelB) + "\"";
+    if (c.kind == Kind::Radio) g += " data-index=\"" + std::to_string(c.index) + "\"";
+    return g + "/>\n";
+}
+
+} // namespace
+
+std::string buildDrawing(const DrawingFonts& fonts) {
+    std::string svg = "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"2652\" height=\"804\" "
+                      "viewBox=\"0 0 2652 804\">\n";
+    svg += guides();
+    Ink ink(fonts);
+    upperLegends(ink);
+    lowerLegends(ink);
+    svg += ink.svg();
+    svg += "<g class=\"ost-control-groups\">\n";
+    for (const Control& c : panelControls()) svg += controlGroup(c);
+    svg += "</g>\n</svg>\n";
+    return svg;
+}
+
+} // namespace ostrel_art

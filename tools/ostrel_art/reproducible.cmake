@@ -1,0 +1,15 @@
+# Runs the generator again into OUT and compares every output with the
+# build's own (BUILT): the generator is deterministic.
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT})
+execute_process(COMMAND ${TOOL} ${OUT} ${FONTS} RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "ostrel_art failed: ${rc}")
+endif()
+foreach(f ostrel-render.svg plate.png controls.png controls-bodies.png panel-preview.png panel-probes.txt)
+  file(SHA256 ${OUT}/${f} second)
+  file(SHA256 ${BUILT}/${f} first)
+  if(NOT first STREQUAL second)
+    message(FATAL_ERROR "${f} differs between two runs")
+  endif()
+endforeach()

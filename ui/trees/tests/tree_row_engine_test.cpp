@@ -1,0 +1,150 @@
+// The row engine: rows realised only near the viewport, the deferred pool,
+// the band extents, node binding, parked ancestors, measuring and the
+// estimates.
+#include <gtest/gtest.h>
+
+#include "tree_engine_fixture.h"
+
+namespace qv::test {
+namespace {
+
+TEST_F(TreeEngineTest, EmptySourceRealisesNoRows) {
+    attach();
+    EXPECT_EQ(view->rowContainer.childCount(), 0);
+    EXPECT_EQ(scroll().yMax, 0);
+    EXPECT_EQ(scroll().y, 0);
+    EXPECT_EQ(view->contentHeight, 0);
+}
+
+TEST_F(TreeEngineTest, OnlyRowsNearTheViewportAreRealisedAndTheyCoverIt) {
+    src.fill(src.root(), 1000);
+    attach();
+    const std::vector<QVVirtualTreeRow*> rows = shownRows();
+    ASSERT_EQ(rows.size(), 10u);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(rows[i]->item.row, int32_t(i));
+        EXPECT_EQ(viewportY(rows[i]), int32_t(i) * 20);
+    }
+    EXPECT_DOUBLE_EQ(view->averageRowHeight, 20.0);
+    EXPECT_EQ(view->contentHeight, 20000);
+    EXPECT_EQ(scroll().yMax, 19800);
+    scrollTo(10000);
+    const std::vector<QVVirtualTreeRow*> after = shownRows();
+    ASSERT_FALSE(after.empty());
+    EXPECT_EQ(after.front()->item.row, 500);
+    EXPECT_EQ(viewportY(after.front()), 0);
+    EXPECT_EQ(viewportY(after.back()) + after.back()->rect.height, 200);
+}
+
+TEST_F(TreeEngineTest, RowReleasedAndNeededAgainWithinOnePassKeepsItsWidget) {
+    src.fill(src.root(), 50);
+    attach();
+    view->engine.trace.enabled = true;
+    // A pass that gives rows back and needs them again reclaims them.
+    QVVirtualTreeRow* again = rowOf(item({0}));
+    ASSERT_NE(again, nullptr);
+    again->addClass(QVID("kept-state"));
+    view->engine.trace.begin("update", false);
+    {
+        TreeRowEngine::DeferralScope scope(view->engine);
+        for (QVVirtualTreeRow* r : shownRows()) view->engine.giveBackRow(r);
+        EXPECT_EQ(view->rowContainer.childCount(), 0);
+        view->engine.jumpToEstimate(true);
+    }
+    view->engine.trace.end();
+    EXPECT_EQ(rowOf(item({0})), again);
+    EXPECT_TRUE(again->hasClass(QVID("kept-state")));
+    EXPECT_EQ(view->engine.trace.churn, 0u);
+    EXPECT_TRUE(view->engine.deferredRows.empty());
+}
+
+TEST_F(TreeEngineTest, BandKeepsScrolledPastRowsUpToTheMaximumAndCreatesOnlyToTheMinimum) {
+    src.fill(src.root(), 1000);
+    view->setMinCacheExtent(100);
+    view->setMaxCacheExtent(500);
+    attach();
+    std::vector<QVVirtualTreeRow*> rows = shownRows();
+    EXPECT_EQ(viewportY(rows.back()), 280); // rows up to 100 past the bottom
+    scrollTo(1000);
+    scrollTo(1300);
+    rows = shownRows();
+    ASSERT_FALSE(rows.empty());
+    const int32_t above = -viewportY(rows.front());
+    EXPECT_GT(above, 100);
+    EXPECT_LE(above, 400); // kept 100 + scrolled 300
+    EXPECT_LT(viewportY(rows.back()), 300);
+    EXPECT_GE(viewportY(rows.back()) + rows.back()->rect.height, 300);
+    scrollTo(2000);
+    scrollTo(2600);
+    EXPECT_LE(-viewportY(shownRows().front()), 500);
+}
+
+TEST_F(TreeEngineTest, ItemFlaggedExpandedByDefaultOpensWhenFirstRealised) {
+    src.fill(src.root(), 3);
+    src.fill(src.root()->kids[1].get(), 2);
+    src.root()->kids[1]->flags = 0x200;
+    attach();
+    QVVirtualTreeRow* r = rowOf(item({1}));
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(r->expanded);
+    EXPECT_TRUE(view->treeState.isExpanded(item({1})));
+    EXPECT_NE(rowOf(item({1, 1})), nullptr);
+    EXPECT_EQ(viewportY(rowOf(item({2}))), 80);
+}
+
+TEST_F(TreeEngineTest, DeepItemRealisesItsUnrealisedAncestorsParked) {
+    src.fill(src.root(), 2);
+    src.fill(src.root()->kids[0].get(), 2);
+    src.fill(src.root()->kids[0]->kids[1].get(), 2);
+    src.fill(src.root()->kids[0]->kids[1]->kids[0].get(), 2);
+    attach();
+    view->treeState.setExpanded(item({0}), true);
+    view->treeState.setExpanded(item({0, 1}), true);
+    view->treeState.setExpanded(item({0, 1, 0}), true);
+    view->rowContainer.releaseAllRows();
+    QVVirtualTreeRow* deep =
+        view->engine.ensureRowFor(view->treeState.locationOfItem(item({0, 1, 0, 1})), true);
+    ASSERT_NE(deep, nullptr);
+    EXPECT_FALSE(deep->parked);
+    int32_t ancestors = 0;
+    for (QVVirtualTreeRow* a = deep->parentRow(); a; a = a->parentRow()) {
+        EXPECT_TRUE(a->parked);
+        ++ancestors;
+    }
+    EXPECT_EQ(ancestors, 3);
+    EXPECT_EQ(view->rowContainer.childCount(), 1);
+    EXPECT_EQ(deep->ownerContainer()->childCount(), 1);
+}
+
+TEST_F(TreeEngineTest, EstimatesWithoutAnimationsAreVisibleIndices) {
+    src.fill(src.root(), 5);
+    src.fill(src.root()->kids[2].get(), 4);
+    attach();
+    view->treeState.setExpanded(item({2}), true);
+    EXPECT_DOUBLE_EQ(view->engine.estimatedRowPosition(item({3})), 7.0);
+    EXPECT_DOUBLE_EQ(view->engine.estimatedRowPosition(item({2, 1})), 4.0);
+    EXPECT_DOUBLE_EQ(view->engine.estimatedRowCount(), 9.0);
+    EXPECT_EQ(view->engine.lastItem(), item({4}));
+    EXPECT_EQ(view->engine.childAtVisibleIndex(view->rootItem(), 5), item({2}));
+    EXPECT_EQ(view->engine.childAtSubtreeEnd(view->rootItem(), 5), item({2}));
+    EXPECT_EQ(view->engine.childAtSubtreeEnd(view->rootItem(), 7), item({3}));
+}
+
+TEST_F(TreeEngineTest, BandOfOneRowMeasuresThatRowWithoutItsChildren) {
+    src.fill(src.root(), 1);
+    src.fill(src.root()->kids[0].get(), 3);
+    src.root()->kids[0]->value = 30;
+    view->setRect({0, 0, 300, 30});
+    attach();
+    view->treeState.setExpanded(item({0}), true);
+    view->noteStructureChange();
+    settle();
+    const LaidOutBand b = view->engine.measureBand();
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(b.firstRow, b.lastRow);
+    EXPECT_DOUBLE_EQ(b.rowsInBand, 1.0);
+    EXPECT_DOUBLE_EQ(b.measuredRowHeight, 30.0);
+}
+
+} // namespace
+} // namespace qv::test

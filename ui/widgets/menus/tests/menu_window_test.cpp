@@ -1,0 +1,248 @@
+// The menu window: its list, keys, the choice and its Click, submenus and
+// their delays, width fitting and the trace lines.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "menu_fixture.h"
+
+namespace qv::test {
+namespace {
+
+class MenuWindowTest : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        if (IsSkipped()) return;
+        anchor = place(panel, {100, 100, 80, 24});
+        anchor->flags |= QVWidget::kFocusable;
+        fillFileItems(items);
+    }
+    QVMenuWindow* open(int32_t initialRow = -1, QVWidget* at = nullptr) {
+        auto* m = new QVMenuWindow(at ? at : anchor, QVID("file"), 0);
+        MenuShowRequest r;
+        r.placement = PopupPlacement::initUnplaced(PopupPlacement::kBelow);
+        r.source = &items;
+        r.root = items.rootIndex();
+        r.initialRow = initialRow;
+        EXPECT_TRUE(m->showMenu(r));
+        layout();
+        return m;
+    }
+    QVWidget* anchor = nullptr;
+    MenuItemSource items;
+};
+
+TEST_F(MenuWindowTest, ClassChainAndListOptions) {
+    QVMenuWindow* m = open();
+    const char* names[8] = {};
+    QVMenuWindow::fillTypeNameChain(names);
+    const char* expected[] = {"TypedObject",  "QVWidget",      "QVResourceWidget", "QVBaseActivatingWidget",
+                              "QVBaseWindow", "QVPopupWindow", "QVMenuWindow"};
+    for (int i = 0; i < 7; ++i) EXPECT_STREQ(names[i], expected[i]);
+    jx::ImmutableString css;
+    EXPECT_EQ(m->getCssTypeName(css).sv(), "QVMenuWindow");
+    EXPECT_EQ(m->firstChild(), &m->list);
+    EXPECT_TRUE(m->list.hasClass(QVID("menu-list")));
+    EXPECT_EQ(m->list.getScrollAxisX().scrollbar, ScrollbarMode::Off);
+    EXPECT_EQ(m->list.getScrollAxisX().adaptContent, AdaptContent::All);
+    EXPECT_EQ(m->list.getScrollAxisX().adaptToContent, AdaptToContent::All);
+    EXPECT_EQ(m->list.getScrollAxisY().scrollbar, ScrollbarMode::Auto);
+    EXPECT_EQ(m->list.getScrollAxisY().adaptContent, AdaptContent::None);
+    EXPECT_EQ(m->list.getScrollAxisY().adaptToContent, AdaptToContent::All);
+    EXPECT_TRUE(m->list.getSelectOnHover());
+    EXPECT_TRUE(m->list.getKeyCycle());
+    EXPECT_TRUE(m->list.getStickToTop());
+    EXPECT_EQ(m->list.getSelectMode(), ItemSelectMode::Single);
+    EXPECT_TRUE(m->flags & QVWidget::kIgnoreDirectInput);
+    // Placed below the anchor, at least as wide, the list focused.
+    EXPECT_EQ(m->getRect().y, 124);
+    EXPECT_GE(m->getRect().width, 80);
+    EXPECT_EQ(QVWidget::getFocusedWidget(), &m->list);
+    EXPECT_EQ(m->getRowCount(), 4);
+}
+
+TEST_F(MenuWindowTest, KeysSkipTheSeparatorOpenTheSubmenuAndChoose) {
+    QVMenuWindow* m = open();
+    tap(key::kDown);
+    EXPECT_EQ(currentRow(m), 0);
+    tap(key::kDown);
+    EXPECT_EQ(currentRow(m), 2) << "the separator is skipped";
+    EXPECT_EQ(menuCount(), 1) << "a key-driven move onto a submenu row schedules nothing";
+    runUntil(1.0);
+    EXPECT_EQ(menuCount(), 1);
+    tap(key::kRight);
+    QVMenuWindow* sub = m->getOpenSubmenu();
+    ASSERT_NE(sub, nullptr);
+    layout();
+    EXPECT_EQ(currentRow(sub), 0) << "a.txt";
+    EXPECT_EQ(m->list.getSelectMode(), ItemSelectMode::SingleNoDeselect) << "the parent row stays marked";
+    EXPECT_EQ(sub->getRect().x, m->getRect().x + m->getRect().width - 1) << "to the right, one pixel over";
+    EXPECT_EQ(rowWidget(sub, 0)->getRectInRoot().y, rowWidget(m, 2)->getRectInRoot().y)
+        << "its first row lined up with the anchor row";
+    tap(key::kDown);
+    tap(key::kEnter);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], QVID("b.txt").value);
+    runUntil(1.1);
+    EXPECT_EQ(menuCount(), 0) << "the chain closes on the next pump";
+}
+
+TEST_F(MenuWindowTest, LeftClosesASubmenuAndAltTheMenu) {
+    QVMenuWindow* m = open(2);
+    tap(key::kRight);
+    ASSERT_NE(m->getOpenSubmenu(), nullptr);
+    QVMenuWindow* sub = m->getOpenSubmenu();
+    EXPECT_EQ(QVWidget::getFocusedWidget(), &sub->list);
+    tap(key::kLeft);
+    EXPECT_EQ(menuCount(), 1);
+    EXPECT_EQ(QVWidget::getFocusedWidget(), &m->list) << "focus back to the parent's list";
+    WidgetSafePtrT<QVWidget> alive(m);
+    tap(key::kLeftAlt);
+    EXPECT_FALSE(alive);
+}
+
+TEST_F(MenuWindowTest, EnterWithCtrlIsNotHandledAndEscCloses) {
+    QVMenuWindow* m = open(0);
+    tap(key::kEnter, kModCtrl);
+    EXPECT_TRUE(clicks.empty());
+    WidgetSafePtrT<QVWidget> alive(m);
+    tap(key::kEsc);
+    EXPECT_FALSE(alive);
+}
+
+TEST_F(MenuWindowTest, HoverOpensTheSubmenuAfterItsDelayAndAPlainRowClosesIt) {
+    QVMenuWindow* m = open();
+    hover(rowCentre(m, 2));
+    EXPECT_EQ(currentRow(m), 2);
+    runUntil(0.29);
+    EXPECT_EQ(m->getOpenSubmenu(), nullptr);
+    runUntil(0.31);
+    ASSERT_NE(m->getOpenSubmenu(), nullptr);
+    layout();
+    hover(rowCentre(m, 3));
+    runUntil(0.31 + 0.16);
+    EXPECT_NE(m->getOpenSubmenu(), nullptr);
+    // Back onto the submenu's own row within the delay: it stays.
+    hover(rowCentre(m, 2));
+    runUntil(0.31 + 0.40);
+    EXPECT_NE(m->getOpenSubmenu(), nullptr);
+    hover(rowCentre(m, 3));
+    runUntil(0.71 + 0.18);
+    EXPECT_EQ(m->getOpenSubmenu(), nullptr);
+    EXPECT_EQ(menuCount(), 1);
+}
+
+TEST_F(MenuWindowTest, AnItemWithAnActionRunsItAndSendsNoClick) {
+    int runs = 0;
+    MenuItemSource own;
+    auto* act = new MenuItem(jx::ImmutableString("Act"), QVID("act"), 0);
+    act->action = [&runs] { ++runs; };
+    own.appendItem(act);
+    own.appendItem(new MenuItem(jx::ImmutableString("Plain"), QVID("plain"), 0));
+    auto* m = new QVMenuWindow(anchor, QVID("own"), 0);
+    MenuShowRequest r;
+    r.source = &own;
+    r.root = own.rootIndex();
+    m->showMenu(r);
+    layout();
+    clickAt(rowCentre(m, 0));
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(clicks.empty());
+    runUntil(0.01);
+    EXPECT_EQ(menuCount(), 0);
+}
+
+TEST_F(MenuWindowTest, AThirdLevelChoiceClosesAllMenusAndTheClickTravelsUp) {
+    MenuItemSource deep;
+    const ItemIndex a = deep.appendItem(new MenuItem(jx::ImmutableString("One"), QVID("one"), 0));
+    const ItemIndex b = deep.appendItem(a, new MenuItem(jx::ImmutableString("Two"), QVID("two"), 0), false);
+    deep.appendItem(b, new MenuItem(jx::ImmutableString("Three"), QVID("three"), 0), false);
+    auto* m = new QVMenuWindow(anchor, QVID("deep"), 0);
+    MenuShowRequest r;
+    r.source = &deep;
+    r.root = deep.rootIndex();
+    r.initialRow = 0;
+    m->showMenu(r);
+    layout();
+    std::vector<QVWidget*> seen;
+    anchor->addEventHandler(
+        [&seen](QVWidget*, const WidgetEvent& e) {
+            if (e.type == kEventClick) seen.push_back(e.target);
+            return false;
+        },
+        this);
+    tap(key::kRight);
+    layout();
+    tap(key::kRight);
+    layout();
+    ASSERT_EQ(menuCount(), 3);
+    QVMenuWindow* third = m->getOpenSubmenu()->getOpenSubmenu();
+    ASSERT_NE(third, nullptr);
+    clickAt(rowCentre(third, 0));
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], QVID("three").value);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], third) << "the Click comes from the third menu";
+    EXPECT_EQ(menuCount(), 3);
+    runUntil(0.01);
+    EXPECT_EQ(menuCount(), 0);
+    anchor->removeEventHandlers(this);
+}
+
+TEST_F(MenuWindowTest, ShortcutsCloseUnlessKept) {
+    QVMenuWindow* m = open();
+    m->setKeepShortcuts(true);
+    WidgetEvent s(kEventShortcut);
+    s.refId = QVID("copy").value;
+    EXPECT_FALSE(m->onEvent(s));
+    m->setKeepShortcuts(false);
+    WidgetSafePtrT<QVWidget> alive(m);
+    EXPECT_TRUE(m->onEvent(s));
+    EXPECT_FALSE(alive);
+}
+
+TEST_F(MenuWindowTest, GrowingRowsWidenTheMenuButNeverNarrowIt) {
+    QVMenuWindow* m = open();
+    const int32_t w0 = m->getRect().width;
+    EXPECT_GT(m->getWidestWidth(), 0) << "fitted with the default maximum width of 0";
+    items.appendItem(new MenuItem(jx::ImmutableString("A much longer entry than any before it"), QVID(), 0));
+    layout();
+    layout();
+    const int32_t w1 = m->getRect().width;
+    EXPECT_GT(w1, w0);
+    items.removeItem(items.childAt(4, items.rootIndex()), false);
+    layout();
+    layout();
+    EXPECT_EQ(m->getRect().width, w1) << "never narrows while open";
+}
+
+TEST_F(MenuWindowTest, PadKeysActivateAndClose) {
+    QVMenuWindow* m = open(0);
+    tap(key::kGamepadCommit);
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0], QVID("Open").value);
+    runUntil(0.01);
+    m = open(0);
+    WidgetSafePtrT<QVWidget> alive(m);
+    tap(key::kGamepadCommit + 1);
+    EXPECT_FALSE(alive);
+}
+
+TEST_F(MenuWindowTest, TraceLinesWithTheVariableSet) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            setenv("QV2_MENU_TRACE", "1", 1);
+            QVMenuWindow* m = open(0);
+            tap(key::kEnter);
+            (void)m;
+            std::fflush(stderr);
+            std::_Exit(0);
+        },
+        testing::ExitedWithCode(0),
+        "menu 0x[0-9a-f]+ fit width 0 -> [0-9]+ \\(rect .*menu 0x[0-9a-f]+ ITEM CLICKED");
+}
+
+} // namespace
+} // namespace qv::test
