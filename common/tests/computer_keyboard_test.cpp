@@ -9,6 +9,7 @@
 #include "audio/plugin_runtime.h"
 #include "audio/tests/test_processor.h"
 #include "common/computer_keyboard.h"
+#include "common/tests/runtime_notes.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
@@ -30,12 +31,6 @@ public:
     bool acceptsTextInput() const override { return true; }
 };
 
-struct Note {
-    uint8_t type, note;
-    float value;
-    bool operator==(const Note& o) const { return type == o.type && note == o.note && value == o.value; }
-};
-
 constexpr int32_t kA = 69, kW = 91, kS = 87, kL = 80, kZ = 94, kX = 92, kC = 71, kV = 90;
 
 class KeyboardTest : public StandardWidgetsTest {
@@ -43,11 +38,7 @@ protected:
     KeyboardTest() {
         testing_runtime::resetRecorder();
         EXPECT_TRUE(runtime.initialize(testing_runtime::instrumentWithTestProcessor()));
-        qva::StreamSetup s;
-        s.sampleRate = 48000.0;
-        s.maxBlock = 64;
-        s.mainOutputs = 2;
-        runtime.prepareStream(s);
+        prepareSmallBlocks(runtime);
         host = place<KeyHost>(panel, {0, 0, 100, 100});
         host->flags |= QVWidget::kFocusable;
         host->keyboard = &kb;
@@ -60,15 +51,7 @@ protected:
     }
     ~KeyboardTest() override { ComputerKeyboard::setCharacterQuery(nullptr); }
     // The note events of the next block.
-    std::vector<Note> notes() {
-        std::vector<float> l(16), r(16);
-        float* outs[2] = {l.data(), r.data()};
-        runtime.process(nullptr, outs, 16, {}, nullptr, 0, nullptr, 0);
-        std::vector<Note> out;
-        for (const qva::EventRecord& e : testing_runtime::recorder().lastEvents)
-            if (e.type <= qva::kEventNoteOff) out.push_back({e.type, e.data, e.value});
-        return out;
-    }
+    std::vector<Note> notes() { return nextBlockNotes(runtime); }
     void tap(int32_t k, int32_t mods = 0) {
         key(k, true, mods);
         key(k, false, mods);
