@@ -6,11 +6,11 @@
 
 #include "audio/plugin_runtime.h"
 #include "base/font_registry.h"
+#include "qva/presets/strip_menu.h"
 #include "render/draw_list.h"
 #include "text/text_draw.h"
 #include "ui/core/item_flags.h"
 #include "ui/core/widget_event.h"
-#include "ui/widgets/menus/menu_window.h"
 
 namespace qv {
 
@@ -84,7 +84,7 @@ void StripMenuWord::fillChoices() {
 
 QVMenuWindow* StripMenuWord::openChoices() {
     fillChoices();
-    auto* menu = new QVMenuWindow(this, QVID("strip-word-menu"), 1);
+    auto* menu = new StripMenu(this, QVID("strip-word-menu"), options, 1);
     MenuShowRequest request;
     request.placement = PopupPlacement::initUnplaced(PopupPlacement::kBelow);
     request.source = &choiceItems;
