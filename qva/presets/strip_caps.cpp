@@ -114,6 +114,11 @@ const char* sharedIconSheet() {
 }
 
 void ensureIcons() {
+    UIContext* ui = currentUIContext();
+    ensureIconsIn(ui ? ui->styleContext() : nullptr);
+}
+
+void ensureIconsIn(StyleContext* store) {
     const jx::VirtualFileSystem vfs = jx::virtualFileSystem();
     for (int32_t i = 0; i < kSharedIconFileCount; ++i) {
         const jx::StringView path(kSharedIconFiles[i][0]);
@@ -121,8 +126,6 @@ void ensureIcons() {
             vfs.addMemoryFile(path, kSharedIconFiles[i][1],
                               int64_t(std::char_traits<char>::length(kSharedIconFiles[i][1])));
     }
-    UIContext* ui = currentUIContext();
-    StyleContext* store = ui ? ui->styleContext() : nullptr;
     if (!store || qva::countSheetsOfOrigin(store, kIconSheetOrigin) > 0) return;
     qva::loadStyleSheetText(kSharedIconSheet, store, kIconSheetOrigin);
 }

@@ -9,6 +9,8 @@
 
 namespace qv {
 
+class StyleContext;
+
 struct StripMenuOptions {
     int32_t anchorGap = 14;
     int32_t submenuGap = 5;
@@ -59,6 +61,8 @@ public:
 // process) and loads the icon sheet into the current UI context's style
 // store with origin 100, unless a sheet of that origin is there already.
 void ensureIcons();
+// The same with the style store given (null: only the files).
+void ensureIconsIn(StyleContext* store);
 // The shared icons' file paths and texts, and the sheet text.
 int32_t sharedIconCount();
 const char* sharedIconPath(int32_t i);

@@ -1,8 +1,12 @@
 // The strip's ease-out curve, the caps' icon squares and the shared icons.
 #include <gtest/gtest.h>
 
+#include "app/process_env.h"
 #include "base/virtual_file_system.h"
+#include "css/style_context_holder.h"
+#include "css/style_engine.h"
 #include "qva/presets/strip_caps.h"
+#include "qva/presets/style_sheets.h"
 #include "testing/process_env/least_process_env.h"
 #include "ui/core/widget_context.h"
 
@@ -53,6 +57,28 @@ TEST(SharedIcons, TheFilesAreAddedOnce) {
     for (int32_t i = 0; i < sharedIconCount(); ++i)
         EXPECT_TRUE(jx::virtualFileSystem().exists(jx::StringView(sharedIconPath(i)))) << sharedIconPath(i);
     EXPECT_NE(std::string_view(sharedIconSheet()).find("qva-keys"), std::string_view::npos);
+}
+
+TEST(SharedIcons, TheSheetGoesOncePerStoreAndNotOverAnotherOfItsOrigin) {
+    kmo_test::LeastProcessEnv env;
+    css::installStyleEngine();
+    QVWidget a, b;
+    css::StyleContextHolder first, second;
+    a.flags2 |= QVWidget::kOwnStyleContext;
+    b.flags2 |= QVWidget::kOwnStyleContext;
+    first.ensureOwnContext(a);
+    second.ensureOwnContext(b);
+    ensureIconsIn(first.context);
+    ensureIconsIn(first.context);
+    EXPECT_EQ(qva::countSheetsOfOrigin(first.context, 100), 1u);
+    ASSERT_TRUE(qva::loadStyleSheetText(".instrument-icons { color: red }", second.context, 100));
+    ensureIconsIn(second.context);
+    EXPECT_EQ(qva::countSheetsOfOrigin(second.context, 100), 1u) << "another sheet of origin 100 is there";
+    first.detach(a);
+    second.detach(b);
+    first.clear();
+    second.clear();
+    ProcessEnv::instance().destroyReleasedStyleContexts();
 }
 
 } // namespace
