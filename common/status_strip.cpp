@@ -10,6 +10,7 @@
 #include "render/draw_list.h"
 #include "text/text_draw.h"
 #include "ui/core/item_flags.h"
+#include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 
 namespace qv {
@@ -108,6 +109,16 @@ bool StripMenuWord::onEvent(WidgetEvent& event) {
     if (event.type == kEventMenu && (event.target == this || !event.target)) {
         openChoices();
         return false;
+    }
+    // A press-and-drag continues inside the open menu.
+    if (event.type == kEventMouseMove && getCapturedWidget() == this) {
+        QVMenuWindow* menu = findOpenMenu();
+        const WidgetPoint p = convertToRoot({event.x, event.y});
+        const jx::Rect r = menu ? menu->getRectInRoot() : jx::Rect{};
+        if (menu && r.containsPoint(p.x, p.y)) {
+            if (WidgetContext* c = WidgetContext::current()) c->releaseCapture();
+            return true;
+        }
     }
     const bool handled = QVMenuButton::onEvent(event);
     return handled || (event.type == kEventMouseDown && event.target == this);

@@ -47,6 +47,17 @@ TEST_F(StripMenuTest, TheWordsMenuChecksAndPreselectsTheChoice) {
     EXPECT_EQ(menu->submenuDistance, 5);
 }
 
+TEST_F(StripMenuTest, ADragFromTheWordContinuesInsideTheMenu) {
+    press(140, 119);
+    layout();
+    QVMenuWindow* menu = topMenu();
+    ASSERT_NE(menu, nullptr);
+    const WidgetPoint row = rowCentre(menu, 0);
+    EXPECT_EQ(QVWidget::getCapturedWidget(), word);
+    move(row.x, row.y);
+    EXPECT_NE(QVWidget::getCapturedWidget(), word) << "the word lets go of the pointer";
+}
+
 TEST_F(StripMenuTest, PressingTheAnchorAgainClosesWithoutReopening) {
     press(140, 119);
     release(140, 119);
