@@ -44,12 +44,17 @@ void FrameworkBackend::setRendererName(const char* name) {
     env_.core().platform.rendererName = name;
 }
 
-void FrameworkBackend::initialize(void* backend, RendererViewportI*) {
+void FrameworkBackend::initialize(void* backend, RendererViewportI* renderer) {
     BackendI* b = static_cast<BackendI*>(backend);
     viewportBackend_ = dynamic_cast<BackendViewportI*>(b);
     if (auto* detached = dynamic_cast<BackendDetached*>(b))
         installFileDragStarter(&startDetachedFileDrag, detached);
-    env_.initialize(b, nullptr, {});
+    // The drawing context gets the made renderer only when the back end
+    // presents with it.
+    const bool made = renderer && renderer == viewportRenderer_;
+    RendererConfig config;
+    config.drawContextConfig = made ? drawConfig_ : nullptr;
+    env_.initialize(b, made ? drawingRenderer_ : nullptr, config);
     for (UIContext* c : uiContexts()) c->viewports().setBackend(viewportBackend_);
 }
 
@@ -57,6 +62,26 @@ void FrameworkBackend::shutdown() {
     installFileDragStarter(nullptr, nullptr);
     env_.shutdown();
     viewportBackend_ = nullptr;
+}
+
+RendererViewportI* FrameworkBackend::createRenderer() {
+    if (!maker_ || viewportRenderer_) return viewportRenderer_;
+    drawingRenderer_ = nullptr;
+    drawConfig_ = nullptr;
+    viewportRenderer_ = maker_->createRenderer(drawingRenderer_, drawConfig_);
+    if (!viewportRenderer_) {
+        drawingRenderer_ = nullptr;
+        drawConfig_ = nullptr;
+    }
+    return viewportRenderer_;
+}
+
+void FrameworkBackend::destroyRenderer(RendererViewportI* renderer) {
+    if (!maker_ || !renderer || renderer != viewportRenderer_) return;
+    maker_->destroyRenderer();
+    viewportRenderer_ = nullptr;
+    drawingRenderer_ = nullptr;
+    drawConfig_ = nullptr;
 }
 
 UIContext* FrameworkBackend::allocateUIContext(void* userData) {
@@ -141,9 +166,36 @@ bool FrameworkBackend::viewportHasFocusedWidget(BackendViewport* v) {
     return focused && c->viewports().getViewportOfWidget(focused) == v;
 }
 
+// The back end reports a window's size in pixels in the framebuffer
+// fields; the viewport's frame (its root's rectangle) follows them.
+void FrameworkBackend::followWindowSizes() {
+    for (UIContext* c : uiContexts())
+        c->viewports().forEach([&](Viewport& v) {
+            if (!v.backendSlot || v.framebufferWidth <= 0 || v.framebufferHeight <= 0) return;
+            if (v.frameWidth == v.framebufferWidth && v.frameHeight == v.framebufferHeight) return;
+            v.frameWidth = v.framebufferWidth;
+            v.frameHeight = v.framebufferHeight;
+            c->viewports().invalidateViewport(&v);
+        });
+}
+
+// Every viewport painted in this frame is presented by the back end's frame.
+void FrameworkBackend::markPaintedViewports() {
+    for (UIContext* c : uiContexts()) {
+        if (!c->paintedLastUpdate()) continue;
+        c->viewports().forEach([](Viewport& v) {
+            if (!v.painted) return;
+            v.hasRoot = v.root != nullptr;
+            v.needsPresentation = 1;
+        });
+    }
+}
+
 void FrameworkBackend::processInputQueue() {
+    followWindowSizes();
     env_.updateFrameTiming();
     qv::processInputQueue(env_);
+    markPaintedViewports();
     Core& core = env_.core();
     CoreFrameState& state = frameState();
     state.cursorKind = core.cursor.shape;

@@ -12,7 +12,23 @@
 namespace qv {
 
 class ProcessEnv;
+class RendererI;
 struct Viewport;
+
+// Makes the renderer of a run, on the framework UI thread when the back end
+// starts, and destroys it when the back end stops (after the environment
+// shut down). A program installs the maker of its window system with
+// FrameworkBackend::setRendererMaker; without one the run has no renderer.
+class RendererMakerI {
+public:
+    virtual ~RendererMakerI() = default;
+    // The renderer the back end presents viewports with, or null for none.
+    // drawing: the renderer the drawing context is made with; drawConfig:
+    // the drawing context's configuration (null: the built-in defaults);
+    // both stay valid until destroyRenderer.
+    virtual RendererViewportI* createRenderer(RendererI*& drawing, const void*& drawConfig) = 0;
+    virtual void destroyRenderer() = 0;
+};
 
 class FrameworkBackend : public BackendFrameworkI {
 public:
@@ -24,6 +40,11 @@ public:
     void setPlatformCallbacks(const PlatformCallbacks& callbacks) override { callbacks_ = callbacks; }
     void initialize(void* backend, RendererViewportI* renderer) override;
     void shutdown() override;
+    RendererViewportI* createRenderer() override;
+    void destroyRenderer(RendererViewportI* renderer) override;
+
+    // The maker of the renderer (null: none); set before the back end starts.
+    void setRendererMaker(RendererMakerI* maker) { maker_ = maker; }
 
     UIContext* allocateUIContext(void* userData) override;
     void releaseUIContext(UIContext* context) override;
@@ -65,9 +86,16 @@ private:
     // The live viewport record behind a back-end viewport, or null.
     Viewport* viewportOf(BackendViewport* v);
     UIContext* contextOf(BackendViewport* v);
+    void followWindowSizes();
+    void markPaintedViewports();
 
     ProcessEnv& env_;
     BackendViewportI* viewportBackend_ = nullptr;
+    RendererMakerI* maker_ = nullptr;
+    RendererViewportI* viewportRenderer_ = nullptr;
+    // What the maker made for the drawing context.
+    RendererI* drawingRenderer_ = nullptr;
+    const void* drawConfig_ = nullptr;
     PlatformCallbacks callbacks_;
     // Contexts that finished since the last take, and every one reported.
     std::vector<UIContext*> finished_;

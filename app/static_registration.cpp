@@ -21,6 +21,7 @@
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/lists/lists_library.h"
+#include "ui/widgets/menus/menus_library.h"
 #include "ui/widgets/widgets_library.h"
 
 namespace qv {
@@ -93,6 +94,8 @@ void installFrameworkLibraries() {
     installWidgetCreation();
     addStartupWidgetBatch(&registerTextWidgetClasses);
     installStandardWidgetTypes();
+    // Menus take their places after the picture widgets, before the lists.
+    installMenuWidgetTypes();
     installListWidgetTypes();
     installAudioKitWidgets();
     installGUIDriverHost();

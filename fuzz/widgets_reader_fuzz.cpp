@@ -4,19 +4,25 @@
 #include <cstdlib>
 
 #include "base/process_services.h"
+#include "text/label.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/lists/lists_library.h"
+#include "ui/widgets/menus/menus_library.h"
 #include "ui/widgets/widgets_library.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 16)) return 0;
     qv::registerWidgetFactories(qv::processWidgetFactories());
-    // The list types' readers (columns, spans, inner parts) are outside input too.
+    // The list types' readers (columns, spans, inner parts) and the menu
+    // buttons' item lists are outside input too.
     qv::registerStandardWidgets(qv::processWidgetFactories());
+    qv::registerMenuWidgets(qv::processWidgetFactories());
     qv::registerListWidgets(qv::processWidgetFactories());
+    // So are the text widgets' (the edit field's length texts and its inner layout).
+    qv::registerTextWidgetClasses(qv::processWidgetFactories());
     qv::ScopedWidgetContext scoped;
     qv::QVWidget root;
     root.setRect({0, 0, 640, 480});

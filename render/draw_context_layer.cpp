@@ -61,6 +61,10 @@ int32_t DrawContextLayer::rendererKind() {
     return renderer_ ? renderer_->rendererKind() : 0;
 }
 
+RendererObjectsI* DrawContextLayer::rendererObjects() {
+    return dynamic_cast<RendererObjectsI*>(renderer_);
+}
+
 uint16_t DrawContextLayer::createTexture(uint16_t width, uint16_t height, uint32_t flags, uint32_t format,
                                          const void* pixels) {
     return context_ ? context_->createTexture(width, height, flags, format, pixels) : kNoHandle;

@@ -25,6 +25,8 @@ public:
     void releaseAllTextures() override;
     bool supportsFormat(uint32_t format) override;
     int32_t rendererKind() override;
+    // The renderer's objects when the renderer offers them.
+    RendererObjectsI* rendererObjects() override;
     uint16_t createTexture(uint16_t width, uint16_t height, uint32_t flags, uint32_t format,
                            const void* pixels) override;
     void releaseTexture(uint16_t handle) override;

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/font_registry.h"
 #include "text/text_area.h"
 #include "text/text_area_menu.h"
+#include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 
 namespace qv {
@@ -24,6 +26,16 @@ const QVID kMenuId("popupmenu");
 bool isPointerOrKeyPress(uint32_t type) {
     return type == kEventClick || type == kEventMouseDown || type == kEventKeyDown ||
            (type >= kEventTouchDown && type <= kEventTouchCancel);
+}
+
+// The size of an unset font size: the registry's default font's.
+double defaultFontSize() {
+    FontRegistry* r = nullptr;
+    if (QVWidget::fontRegistrySource)
+        r = QVWidget::fontRegistrySource();
+    else if (WidgetContext* c = WidgetContext::current())
+        r = c->fontRegistry;
+    return r ? r->defaultFont().size() : 0.0;
 }
 
 // A document offset past the last byte: the end of the last block.
@@ -64,7 +76,7 @@ QVEditFieldCustom::QVEditFieldCustom() {
     document.setDpi(uint16_t(std::lround(getScale() * 96.0f)));
     document.setListener(this);
     document.setContentFactory(&contentFactory);
-    setScrollPosition(0, 0, true, true);
+    applyScrollPosition(0, 0, true, true);
 }
 
 QVEditFieldCustom::~QVEditFieldCustom() {
@@ -191,9 +203,9 @@ bool QVEditFieldCustom::onWheel(WidgetEvent& e) {
         }
         const float old = zoom;
         zoom = std::clamp(float(double(zoom) * std::exp2(-double(e.wheelY) / 24.0)), 0.125f, 8.0f);
-        const double base = fontDescription.size() > 0 ? fontDescription.size() : resolvedFont.size() / old;
-        const double zoomed = std::max(1.0, base * zoom);
-        if (zoom != old && std::abs(zoomed - resolvedFont.size()) > 1e-6) invalidateFont();
+        const double current = resolvedFont.size() > 0 ? resolvedFont.size() : defaultFontSize();
+        const double zoomed = std::max(1.0, current / double(old) * double(zoom));
+        if (zoom != old && std::abs(zoomed - current) > 1e-6) invalidateFont();
         return true;
     }
     if (e.modifiers != 0 && e.modifiers != kModShift) return false;
@@ -474,8 +486,10 @@ void QVEditFieldCustom::onFontChanged() {
 void QVEditFieldCustom::resolveFontDescription(jx::FontDescription& out, const jx::FontDescription& inherited,
                                                const jx::FontDescription& own) {
     QVWidget::resolveFontDescription(out, inherited, own);
-    if (zoom == 1.0f || out.size() <= 0) return;
-    const double size = std::clamp(std::round(out.size() * zoom * 4.0) / 4.0, 1.0, 16383.75);
+    if (zoom == 1.0f) return;
+    const double base = out.size() > 0 ? out.size() : defaultFontSize();
+    if (base <= 0) return;
+    const double size = std::clamp(std::round(base * zoom * 4.0) / 4.0, 1.0, 16383.75);
     out.setSize(size);
 }
 

@@ -180,6 +180,9 @@ public:
 
     // ---- view (edit_field_view.cpp) ----
     void setScrollPosition(int32_t x, int32_t y, bool clamp, bool force = false);
+    // The same without resolving the fonts first (the constructor's, before
+    // the field has a place in a tree).
+    void applyScrollPosition(int32_t x, int32_t y, bool clamp, bool force);
     void updateViewLayout();
     void updateScrollbars(bool multiline);
     void placeScrollbars();

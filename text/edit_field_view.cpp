@@ -132,6 +132,11 @@ void QVEditFieldCustom::updateScrollbars(bool multiline) {
 void QVEditFieldCustom::setScrollPosition(int32_t x, int32_t y, bool clamp, bool force) {
     if (scrollUpdateDepth > 0) return;
     ensureFonts();
+    applyScrollPosition(x, y, clamp, force);
+}
+
+void QVEditFieldCustom::applyScrollPosition(int32_t x, int32_t y, bool clamp, bool force) {
+    if (scrollUpdateDepth > 0) return;
     const int32_t vw = scrollRoot.rect.width - document.gutterWidth, vh = scrollRoot.rect.height;
     const jx::Vec2F content = document.contentSize();
     const int32_t mx = std::max(0, int32_t(std::ceil(content.x)) - vw);
@@ -274,6 +279,9 @@ void QVEditFieldCustom::paintDocument(DrawList& painter, PaintProps& props) {
         document.selectionColour = getStyleLength("--edit-selection-bg", kDefaultSelection);
         styleColoursCached = 1;
     }
+    // Without a caret colour from any style the caret takes the text's
+    // colour (as CSS's "auto"), so a field without a theme still shows it.
+    if ((document.caretColour >> 24) == 0) document.caretColour = props.textColor;
     if (!document.selectionColour) document.selectionColour = kDefaultSelection;
     const WidgetSize root = scrollRoot.size();
     const jx::Vec2F content = document.contentSize();

@@ -8,7 +8,9 @@
 #include "app/clipboard.h"
 #include "app/process_env.h"
 #include "image/picture_widgets.h"
+#include "text/edit_field.h"
 #include "text/style_edit.h"
+#include "text/text_area_menu.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
@@ -47,6 +49,21 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterTheListTypesAfterTheStandardW
     EXPECT_LT(layout, box);
 }
 
+TEST(StaticRegistration, FrameworkLibrariesRegisterTheMenusBetweenPicturesAndLists) {
+    qv::installFrameworkLibraries();
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    const qv::WidgetFactoryEntry* shape = registry.findFactory("QVShape");
+    const qv::WidgetFactoryEntry* button = registry.findFactory("QVMenuButton");
+    const qv::WidgetFactoryEntry* bar = registry.findFactory("QVMenuBar");
+    const qv::WidgetFactoryEntry* row = registry.findFactory("QVListRow");
+    ASSERT_TRUE(shape && button && bar && row);
+    EXPECT_LT(shape, button);
+    EXPECT_EQ(bar, button + 1);
+    EXPECT_EQ(row, bar + 1);
+    EXPECT_NE(qv::textAreaMenuMakers().make, nullptr) << "text areas open their context menus";
+}
+
 TEST(StaticRegistration, FrameworkLibrariesRegisterThePictureWidgets) {
     qv::installFrameworkLibraries();
     EXPECT_EQ(qv::pictureImageTable(), &qv::ProcessEnv::instance().imageRepTable());
@@ -59,6 +76,22 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterThePictureWidgets) {
         ASSERT_NE(entry, nullptr) << name;
         EXPECT_EQ(entry->valueType, 0) << name;
     }
+}
+
+TEST(StaticRegistration, EditFieldsWithTheirScrollBars) {
+    qv::installFrameworkLibraries();
+    EXPECT_NE(qv::editFieldScrollBarMakers().make, nullptr) << "the standard widgets make the field's bars";
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    const qv::WidgetFactoryEntry* field = registry.findFactory("QVEditField");
+    const qv::WidgetFactoryEntry* label = registry.findFactory("QVLabel");
+    ASSERT_TRUE(field && label);
+    EXPECT_EQ(field->valueType, 1);
+    EXPECT_LT(field, label);
+    qv::QVEditFieldCustom made;
+    ASSERT_NE(made.verticalBar, nullptr);
+    EXPECT_EQ(made.verticalBar->widget().getAxis(), 1);
+    EXPECT_EQ(made.verticalBar->widget().parent, &made);
 }
 
 TEST(StaticRegistration, StyledTextUsesTheApplicationsClipboard) {

@@ -4,14 +4,11 @@
 
 #include "app/ui_context.h"
 #include "base/virtual_file_system.h"
+#include "qva/presets/shared_icon_texts.h"
 #include "qva/presets/style_sheets.h"
 #include "ui/core/widget_event.h"
 
 namespace qv {
-
-extern const char* const kSharedIconFiles[][2];
-extern const int kSharedIconFileCount;
-extern const char* const kSharedIconSheet;
 
 namespace {
 
@@ -100,19 +97,6 @@ void GlyphCap::onResized(WidgetSize oldSize) {
     placeCapIcon(*this, icon, iconShare());
 }
 
-int32_t sharedIconCount() {
-    return kSharedIconFileCount;
-}
-const char* sharedIconPath(int32_t i) {
-    return i >= 0 && i < kSharedIconFileCount ? kSharedIconFiles[i][0] : nullptr;
-}
-const char* sharedIconText(int32_t i) {
-    return i >= 0 && i < kSharedIconFileCount ? kSharedIconFiles[i][1] : nullptr;
-}
-const char* sharedIconSheet() {
-    return kSharedIconSheet;
-}
-
 void ensureIcons() {
     UIContext* ui = currentUIContext();
     ensureIconsIn(ui ? ui->styleContext() : nullptr);
@@ -120,14 +104,12 @@ void ensureIcons() {
 
 void ensureIconsIn(StyleContext* store) {
     const jx::VirtualFileSystem vfs = jx::virtualFileSystem();
-    for (int32_t i = 0; i < kSharedIconFileCount; ++i) {
-        const jx::StringView path(kSharedIconFiles[i][0]);
-        if (!vfs.exists(path))
-            vfs.addMemoryFile(path, kSharedIconFiles[i][1],
-                              int64_t(std::char_traits<char>::length(kSharedIconFiles[i][1])));
+    for (const qva::SharedIconFile& f : qva::sharedIconFiles()) {
+        const jx::StringView path(f.path);
+        if (!vfs.exists(path)) vfs.addMemoryFile(path, f.text, int64_t(f.size));
     }
     if (!store || qva::countSheetsOfOrigin(store, kIconSheetOrigin) > 0) return;
-    qva::loadStyleSheetText(kSharedIconSheet, store, kIconSheetOrigin);
+    qva::loadStyleSheetText({qva::sharedIconSheet(), qva::sharedIconSheetSize()}, store, kIconSheetOrigin);
 }
 
 } // namespace qv

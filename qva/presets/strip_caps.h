@@ -63,10 +63,5 @@ public:
 void ensureIcons();
 // The same with the style store given (null: only the files).
 void ensureIconsIn(StyleContext* store);
-// The shared icons' file paths and texts, and the sheet text.
-int32_t sharedIconCount();
-const char* sharedIconPath(int32_t i);
-const char* sharedIconText(int32_t i);
-const char* sharedIconSheet();
 
 } // namespace qv

@@ -1,7 +1,8 @@
 // KMOstrel: the standalone instrument. The main thread runs the platform's
 // window loop (the X display, or the headless layer); the framework UI
 // thread runs the detached back end over the framework, whose application
-// plays the instrument through the audio host.
+// plays the instrument through the audio host. On a display the UI thread
+// draws the window through OpenGL on a connection of its own.
 #include <pthread.h>
 #include <signal.h>
 
@@ -12,11 +13,13 @@
 #include "app/framework_backend.h"
 #include "app/process_env.h"
 #include "app/static_registration.h"
+#include "app/x11_gl_renderer.h"
 #include "audio/drivers/alsa_seq_driver.h"
 #include "audio/drivers/audio_host.h"
 #include "audio/drivers/device_list.h"
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/instrument/ostrel_dsp.h"
+#include "instrument_ui/editor_menu.h"
 #include "instrument_ui/ostrel_app.h"
 #include "platform/backend_detached.h"
 #include "platform/detached_platform.h"
@@ -26,6 +29,7 @@
 #include "standalone/command_line.h"
 #include "standalone/display_probe.h"
 #include "standalone/standalone_host.h"
+#include "ui/widgets/menus/menus_library.h"
 
 namespace {
 
@@ -96,6 +100,10 @@ int main(int argc, char** argv) {
 
     startSignalThread();
     qv::installFrameworkLibraries();
+    // The editor's menus open as menu windows of the framework.
+    qv::setEditorMenuOpener([](const qv::MenuOpenRequest& r) {
+        return qv::openMenuFor(r.target, r.menuId, r.items, r.atPoint, r.point);
+    });
     ostrel::StandaloneHost host(ostrel::pluginEntryPoints(), options);
     qva::PluginAppFactory factory(&ostrel::OstrelApp::create, &host);
     qv::registerApplicationFactory(&factory);
@@ -122,7 +130,10 @@ int main(int argc, char** argv) {
         qv::platform::HeadlessWindowLayer layer;
         result = qv::platform::runPlatformProgram(&layer, argc, argv, nullptr);
     } else {
+        qv::X11GLRendererMaker gl;
+        framework.setRendererMaker(&gl);
         result = qv::platform::x11::runX11Program(argc, argv, nullptr);
+        framework.setRendererMaker(nullptr);
     }
     qv::setBackendFramework(nullptr);
     qv::unregisterApplicationFactory(&factory);

@@ -178,6 +178,23 @@ TEST(Program, OnADisplayItOpensOneWindowAndEndsWhenTheWindowManagerClosesIt) {
     EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.output;
 }
 
+// Where EGL gives no OpenGL context (here: no EGL vendor library to load)
+// the window stays black: one line says so and the program runs on.
+TEST(Program, WithoutEGLItSaysSoInOneLineAndRunsOnInABlackWindow) {
+    qv::platform::x11::xtest::XvfbServer& server = qv::platform::x11::xtest::XvfbServer::instance();
+    if (!server.running()) GTEST_SKIP() << server.reason();
+    setenv("__EGL_VENDOR_LIBRARY_FILENAMES", "/nonexistent/egl_vendor.json", 1);
+    const ProgramRun r =
+        runProgram({"--null-audio", "--no-midi"}, tempFolder(), " Hz, ", server.display().c_str());
+    unsetenv("__EGL_VENDOR_LIBRARY_FILENAMES");
+    ASSERT_TRUE(WIFEXITED(r.status)) << r.output;
+    EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.output;
+    const std::string line = "GL: EGL gives no OpenGL 3.3 context";
+    const size_t at = r.output.find(line);
+    EXPECT_NE(at, std::string::npos) << r.output;
+    EXPECT_EQ(r.output.find(line, at + 1), std::string::npos) << "one line: " << r.output;
+}
+
 TEST(Program, ABadOptionPrintsTheUsageAndExitsWith2) {
     const std::string config = tempFolder();
     const ProgramRun r = runProgram({"--bogus"}, config, "");

@@ -87,8 +87,13 @@ TEST_F(EditFields, CtrlWheelZoomDoublesAndStaysInItsRange) {
     wheel.wheelY = -24;
     EXPECT_FALSE(send(wheel)) << "without wheel-zoom the wheel is the parent's";
     field->setWheelZoom(true);
+    field->ensureFonts();
+    const int32_t lineHeight = field->document.lineHeightFor();
     EXPECT_TRUE(send(wheel));
     EXPECT_FLOAT_EQ(field->zoom, 2.0f);
+    field->resolveFont();
+    EXPECT_DOUBLE_EQ(field->document.fontDescription.size(), 32.0) << "the document's font follows";
+    EXPECT_GT(field->document.lineHeightFor(), lineHeight * 3 / 2);
     for (int i = 0; i < 5; ++i) send(wheel);
     EXPECT_FLOAT_EQ(field->zoom, 8.0f);
     wheel.wheelY = 24;
@@ -201,6 +206,75 @@ TEST_F(EditFields, CompositionReplacesThePreviousText) {
     field->setReadOnly(true);
     field->onTextComposition(jx::ImmutableString("\xE3\x81\x8B"), jx::ImmutableString("x"));
     EXPECT_EQ(text(), "ab\xE3\x81\x8B");
+}
+
+TEST_F(EditFields, LosingFocusDropsASingleLineSelection) {
+    QVEditFieldCustom* other = make(100, 24);
+    field->setText(jx::ImmutableString("abc def"));
+    QVWidget::setFocusedWidget(field, 2);
+    field->document.selectAll();
+    QVWidget::setFocusedWidget(other, 2);
+    EXPECT_FALSE(field->document.hasSelection());
+    field->setMultiline(true);
+    QVWidget::setFocusedWidget(field, 2);
+    field->document.selectAll();
+    QVWidget::setFocusedWidget(other, 2);
+    EXPECT_TRUE(field->document.hasSelection()) << "a multi-line field keeps its selection";
+}
+
+TEST_F(EditFields, AfterEnterNavigationKeysPassThrough) {
+    QVWidget::setFocusedWidget(field, 2);
+    send(keyDown(key::kEnter));
+    EXPECT_EQ(field->enterCommitted, 1);
+    EXPECT_FALSE(send(keyDown(key::kTab))) << "Tab after Enter goes on";
+    EXPECT_EQ(field->enterCommitted, 1);
+    type("a");
+    send(keyDown(key::kLeft));
+    EXPECT_EQ(field->enterCommitted, 0) << "any other key press ends it";
+}
+
+TEST_F(EditFields, WheelAndBarScrollAMultiLineField) {
+    field->setMultiline(true);
+    field->setRect({0, 0, 200, 60});
+    std::string lines;
+    for (int i = 0; i < 30; ++i) lines += "line\n";
+    field->setText(jx::ImmutableString(lines));
+    field->document.setCaretOffset(0, true, false);
+    field->setScrollPosition(0, 0, true);
+    ASSERT_GT(field->maxY, 0);
+    WidgetEvent wheel(kEventWheel);
+    wheel.wheelY = -1;
+    EXPECT_FALSE(send(wheel)) << "nothing above to scroll to: the parent's wheel";
+    wheel.wheelY = 1;
+    EXPECT_TRUE(send(wheel));
+    EXPECT_GT(field->scrollY, 0);
+    ASSERT_NE(field->verticalBar, nullptr);
+    EXPECT_DOUBLE_EQ(field->verticalBar->value(), field->scrollY) << "the bar follows";
+    // A move of the bar by the user comes back as Changed.
+    field->verticalBar->setValue(double(field->maxY));
+    EXPECT_EQ(field->scrollY, field->maxY);
+    EXPECT_EQ(field->document.scrollY, field->maxY);
+}
+
+TEST_F(EditFields, ZoomKeepsTheTopBlockInPlace) {
+    field->setMultiline(true);
+    field->setRect({0, 0, 200, 60});
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "line " + std::to_string(i) + "\n";
+    field->setText(jx::ImmutableString(lines));
+    TextBlock* tenth = field->document.blockAt(10);
+    field->setScrollPosition(0, tenth->y + tenth->height / 2, true);
+    field->setWheelZoom(true);
+    WidgetEvent wheel(kEventWheel);
+    wheel.modifiers = kModCtrl;
+    wheel.wheelY = -24;
+    send(wheel);
+    EXPECT_EQ(field->zoomAnchorLine, 10);
+    EXPECT_NEAR(field->zoomAnchorFraction, 0.5f, 0.05f);
+    field->resolveFont();
+    EXPECT_EQ(field->zoomAnchorLine, -1);
+    EXPECT_EQ(field->document.blockAtY(field->scrollY), tenth) << "the same block stays at the top";
+    EXPECT_NEAR(field->scrollY, tenth->y + tenth->height / 2, 2);
 }
 
 // Records the menu the field opens.

@@ -149,6 +149,26 @@ TEST_F(EditFieldView, PaintDrawsTheTextOrThePlaceholder) {
     EXPECT_EQ(rec.glyphs()[0].colour, 0xFF000000u);
 }
 
+TEST_F(EditFieldView, TheCaretShowsWithFocusAndWithoutATheme) {
+    layout(field);
+    field->setText(jx::ImmutableString("abc"));
+    test::RecordingList rec;
+    PaintProps props;
+    props.textColor = 0xFF203040u;
+    auto caretRects = [&] {
+        rec.list.clear();
+        field->scrollRoot.onPaint(rec.list, props);
+        int32_t n = 0;
+        for (const test::RectCommand& r : rec.rects()) n += r.colour == props.textColor && r.w <= 4;
+        return n;
+    };
+    EXPECT_EQ(caretRects(), 0) << "no focus, no caret";
+    QVWidget::setFocusedWidget(field, 2);
+    EXPECT_EQ(caretRects(), 1) << "the caret in the text's colour";
+    field->setReadOnly(true);
+    EXPECT_EQ(caretRects(), 0) << "a read-only field hides its caret";
+}
+
 TEST_F(EditFieldView, InlineWidgetsOnlyWhenCodeTurnsThemOn) {
     // Resource text reads the embedded widget, so the process's factories are needed.
     ProcessEnv& env = ProcessEnv::instance();

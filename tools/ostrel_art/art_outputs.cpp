@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "image/png_encode.h"
 #include "tools/ostrel_art/drawing.h"
+#include <zlib.h>
 
 namespace ostrel_art {
 
@@ -24,16 +24,51 @@ bool writeFile(const std::string& path, const std::string& bytes, std::string& e
     return ok;
 }
 
-bool writePng(const std::string& path, const Canvas& c, std::string& error) {
-    const std::string temp = path + ".tmp";
+void appendU32(std::string& out, uint32_t v) {
+    for (int shift = 24; shift >= 0; shift -= 8) out += char((v >> shift) & 255);
+}
+
+void appendChunk(std::string& out, const char* type, const std::string& body) {
+    appendU32(out, uint32_t(body.size()));
+    const std::string typed = std::string(type, 4) + body;
+    out += typed;
+    appendU32(out, uint32_t(crc32(0, reinterpret_cast<const Bytef*>(typed.data()), uInt(typed.size()))));
+}
+
+// An RGBA8 PNG (filter None on every row) compressed by the system zlib.
+bool encodePng(const Canvas& c, std::string& png) {
     const std::vector<uint8_t> px = c.bytes();
-    if (!qv::writePngFile(temp.c_str(), px.data(), c.width(), c.height(), qv::kPngFastMode) ||
-        std::rename(temp.c_str(), path.c_str()) != 0) {
-        std::remove(temp.c_str());
-        error = "cannot write " + path;
+    const size_t stride = size_t(c.width()) * 4;
+    std::string raw;
+    raw.reserve((stride + 1) * c.height());
+    for (int y = 0; y < c.height(); ++y) {
+        raw += '\0';
+        raw.append(reinterpret_cast<const char*>(&px[y * stride]), stride);
+    }
+    uLongf size = compressBound(uLong(raw.size()));
+    std::string packed(size, '\0');
+    if (compress2(reinterpret_cast<Bytef*>(packed.data()), &size, reinterpret_cast<const Bytef*>(raw.data()),
+                  uLong(raw.size()), 6) != Z_OK)
+        return false;
+    packed.resize(size);
+    std::string header;
+    appendU32(header, uint32_t(c.width()));
+    appendU32(header, uint32_t(c.height()));
+    header += std::string("\x08\x06\x00\x00\x00", 5); // 8-bit RGBA, no interlace
+    png = "\x89PNG\r\n\x1a\n";
+    appendChunk(png, "IHDR", header);
+    appendChunk(png, "IDAT", packed);
+    appendChunk(png, "IEND", "");
+    return true;
+}
+
+bool writePng(const std::string& path, const Canvas& c, std::string& error) {
+    std::string png;
+    if (!encodePng(c, png)) {
+        error = "cannot encode " + path;
         return false;
     }
-    return true;
+    return writeFile(path, png, error);
 }
 
 } // namespace

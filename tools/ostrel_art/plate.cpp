@@ -27,11 +27,12 @@ Color faceAt(int x, int y) {
 
 Color woodAt(int x, int y, bool left) {
     const float u = float(left ? x : kDrawingWidth - 1 - x), v = float(y);
-    const float warp = fbm(u / 21.0f, v / 170.0f, kWoodSeed + (left ? 0 : 99), 4);
-    const float t = v / 26.0f + warp * 5.5f + u * 0.015f;
+    // Long grain running down the cheek, wavering slowly.
+    const float warp = fbm(u / 40.0f, v / 260.0f, kWoodSeed + (left ? 0 : 99), 4);
+    const float t = u / 7.5f + warp * 6.0f + v * 0.002f;
     const float ring = t - std::floor(t);
     const float late = smooth(0.55f, 0.8f, ring) * (1.0f - smooth(0.85f, 1.0f, ring));
-    const float fine = valueNoise(u / 1.3f, v / 14.0f, kWoodSeed + 5);
+    const float fine = valueNoise(u / 1.1f, v / 24.0f, kWoodSeed + 5);
     Color c = mix(rgb(0x9c5a2a), rgb(0x5a2c12), 0.25f + 0.55f * late + 0.2f * fine);
     if (hashNoise(x, y, kWoodSeed + 17) > 0.985f) c = scaled(c, 0.7f); // pores
     // Rounded edges: the face-side edge turns away from the light on the left

@@ -161,6 +161,7 @@ std::string probesOf(const Canvas& preview) {
     const Control& vol = controlNamed("volume");
     const double volPos = vol.travelB + (vol.travelA - vol.travelB) * defaultOf(vol);
     probe(out, preview, "volume-thumb", vol.cx(), volPos);
+    probe(out, preview, "volume-thumb-face", vol.cx(), volPos + 6); // beside its centre line
     probe(out, preview, "voice-1-on-lit", controlNamed("voice-1-on").cx(), controlNamed("voice-1-on").cy());
     probe(out, preview, "voice-2-on-dark", controlNamed("voice-2-on").cx(), controlNamed("voice-2-on").cy());
     const Control& keys = controlNamed("keyboard");

@@ -47,6 +47,14 @@ public:
     int32_t onLayoutInvalidated(int32_t level) override;
     WidgetPoint getChildTranslation() const override;
     void calculateContentPreferredSize(PreferredSize& out, AvailableSize available) override;
+    // Rows whose height changed above the view shift it: vertical deltas
+    // are kept for the next pass.
+    bool acceptScrollDelta(QVWidget* descendant, int32_t dx, int32_t dy) override;
+    void onLayoutUpdated() override;
+    void onScaleChanged(float oldScale) override;
+    // Consumes the kept vertical shift: the scroll position and the rows
+    // move by it together.
+    void applyScrollCompensation();
 
     // The update pass: applies what the tracker collected, then lays out.
     void applyPendingChanges();
@@ -68,6 +76,7 @@ public:
     int32_t cacheExtentPx = 0;
     int32_t cacheExtent = 0;
     int64_t appliedScrollY = 0;
+    int32_t pendingScrollDelta = 0;
     int32_t lastViewportHeight = 0;
     uint16_t columnGeneration = 0xFFFF;
     bool relayoutAll = false;
@@ -179,6 +188,9 @@ public:
     jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
     PropertyTable* getProperties() override;
     bool onEvent(WidgetEvent& event) override;
+    // While the kinetic scroller drags and a row's widget holds the
+    // pointer, the view takes it over; true when it did.
+    bool takeOverDrag(WidgetEvent& event);
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
     void onPaintChildren(DrawList& painter, PaintProps& props) override;
     void onContentRectChanged(const jx::Rect& oldContentRect) override;

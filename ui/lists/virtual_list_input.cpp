@@ -9,6 +9,7 @@
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 #include "ui/lists/list_view_virtual.h"
+#include "ui/widgets/kinetic_scroller.h"
 
 namespace qv {
 
@@ -48,6 +49,22 @@ bool isKeyEvent(uint32_t t) {
 
 } // namespace
 
+bool QVListViewVirtual::takeOverDrag(WidgetEvent& event) {
+    // A drag that began on a row's content turns into scrolling the list:
+    // the view takes the pointer and moves on from the press.
+    KineticScroller* k = QVWidget::getScrollPoolEntry(this);
+    QVWidget* captured = QVWidget::getCapturedWidget();
+    if (!k || k->state() != KineticScroller::kDragging || !captured || captured == this) return false;
+    WidgetContext* c = WidgetContext::current();
+    QVWidget::setCapturedWidget(this, c ? c->capturedButton : 1, event.touch != 0);
+    WidgetEvent copy = event;
+    copy.target = this;
+    const WidgetPoint press = QVWidget::getPressPositionInRoot();
+    copy.x = press.x, copy.y = press.y;
+    invokeEvent(this, copy);
+    return true;
+}
+
 bool QVListViewVirtual::onEvent(WidgetEvent& event) {
     if (event.target != this && !isInside(event.target, this)) return QVListBoxBase::onEvent(event);
     switch (event.type) {
@@ -58,10 +75,12 @@ bool QVListViewVirtual::onEvent(WidgetEvent& event) {
         setHoveredRow(row, event.touch != 0);
         return true;
     }
+    case kEventMouseMove:
+        if (takeOverDrag(event)) return true;
+        [[fallthrough]];
     case kEventClick:
     case kEventMouseDown:
     case kEventMouseUp:
-    case kEventMouseMove:
         if (handlePointer(event)) return true;
         return QVListBoxBase::onEvent(event);
     default:

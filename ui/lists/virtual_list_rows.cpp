@@ -164,6 +164,41 @@ int32_t QVListViewVirtualContainer::onLayoutInvalidated(int32_t level) {
     return QVWidget::onLayoutInvalidated(level);
 }
 
+bool QVListViewVirtualContainer::acceptScrollDelta(QVWidget*, int32_t dx, int32_t dy) {
+    if (dx != 0) return false;
+    pendingScrollDelta = int32_t(std::clamp<int64_t>(int64_t(pendingScrollDelta) + dy, INT32_MIN, INT32_MAX));
+    return true;
+}
+
+void QVListViewVirtualContainer::applyScrollCompensation() {
+    if (!pendingScrollDelta) return;
+    const int32_t d = pendingScrollDelta;
+    pendingScrollDelta = 0;
+    if (layoutFromBottom && atBottom) return;
+    ScrollInfo& s = owner->scrollInfo();
+    s.y += d;
+    appliedScrollY += d;
+    rowOffset -= d;
+    if (!relayoutAll) invalidateLayout(2, true);
+}
+
+void QVListViewVirtualContainer::onLayoutUpdated() {
+    applyScrollCompensation();
+    const int64_t P = geometry().P;
+    const int64_t difference = P - appliedScrollY;
+    if (difference != 0 && difference >= INT32_MIN && difference <= INT32_MAX) {
+        rowOffset -= int32_t(difference);
+        appliedScrollY = P;
+        if (!relayoutAll) invalidateLayout(2, true);
+    }
+    QVWidget::onLayoutUpdated();
+}
+
+void QVListViewVirtualContainer::onScaleChanged(float oldScale) {
+    cacheExtentPx = QVListViewVirtual::scaleExtent(cacheExtent, getDpi());
+    QVWidget::onScaleChanged(oldScale);
+}
+
 WidgetPoint QVListViewVirtualContainer::getChildTranslation() const {
     int64_t y = int64_t(rowOffset) - overscroll(owner->scrollInfo());
     const int32_t V = viewportHeight();
@@ -364,6 +399,7 @@ void QVListViewVirtualContainer::layoutPass() {
         columnGeneration = owner->layoutGeneration;
         relayoutAll = true;
     }
+    applyScrollCompensation();
     const Geometry g = geometry();
     int64_t f = g.P - appliedScrollY;
     if (firstChild()) {

@@ -1,10 +1,13 @@
 // The strip's ease-out curve, the caps' icon squares and the shared icons.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "app/process_env.h"
 #include "base/virtual_file_system.h"
 #include "css/style_context_holder.h"
 #include "css/style_engine.h"
+#include "qva/presets/shared_icon_texts.h"
 #include "qva/presets/strip_caps.h"
 #include "qva/presets/style_sheets.h"
 #include "testing/process_env/least_process_env.h"
@@ -51,12 +54,14 @@ TEST(StripCaps, TheIconSquareFollowsTheHeight) {
 
 TEST(SharedIcons, TheFilesAreAddedOnce) {
     kmo_test::LeastProcessEnv env;
-    ASSERT_EQ(sharedIconCount(), 24);
+    ASSERT_EQ(qva::sharedIconFiles().size(), 24u);
     ensureIcons();
     ensureIcons();
-    for (int32_t i = 0; i < sharedIconCount(); ++i)
-        EXPECT_TRUE(jx::virtualFileSystem().exists(jx::StringView(sharedIconPath(i)))) << sharedIconPath(i);
-    EXPECT_NE(std::string_view(sharedIconSheet()).find("qva-keys"), std::string_view::npos);
+    for (const qva::SharedIconFile& f : qva::sharedIconFiles()) {
+        std::unique_ptr<jx::FileSystemFileI> file(jx::virtualFileSystem().openRead(jx::StringView(f.path)));
+        ASSERT_NE(file, nullptr) << f.path;
+        EXPECT_EQ(file->size(), int64_t(f.size)) << f.path;
+    }
 }
 
 TEST(SharedIcons, TheSheetGoesOncePerStoreAndNotOverAnotherOfItsOrigin) {

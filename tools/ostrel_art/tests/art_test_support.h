@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "instrument_ui/svg_group_attribute.h"
+#include "instrument_ui/svg_panel.h"
 
 namespace ostrel_art::testing {
 
@@ -21,33 +22,32 @@ inline std::string drawingText() {
     return readText(std::string(KMO_ART_DIR) + "/ostrel-render.svg");
 }
 
-// One control group as the drawing writes it.
+// One control group of the drawing.
 struct Group {
     std::string id, role, options, param, orient, travel, index;
     double x = 0, y = 0, w = 0, h = 0;
 };
 
-// Every "<g id=..." tag that carries a data-role, in document order, read
-// through svgGroupAttribute.
-inline std::vector<Group> controlGroups(const std::string& svg) {
+// The controls as the SVG panel's description scan finds them, with the
+// further attributes the control factory reads through svgGroupAttribute.
+inline std::vector<Group> controlGroups(const std::string& svg, double* width = nullptr,
+                                        double* height = nullptr) {
+    std::vector<qv::SvgPanelControl> controls;
+    double w = 0, h = 0;
     std::vector<Group> out;
-    const std::string open = "<g id=\"";
-    for (size_t at = svg.find(open); at != std::string::npos; at = svg.find(open, at + 1)) {
-        const size_t end = svg.find('"', at + open.size());
+    if (!qv::SvgPanel::parseDescription(svg, controls, w, h)) return out;
+    if (width) *width = w;
+    if (height) *height = h;
+    for (const qv::SvgPanelControl& c : controls) {
         Group g;
-        g.id = svg.substr(at + open.size(), end - at - open.size());
-        auto attr = [&](const char* name) { return qv::svgGroupAttribute(svg, g.id, name); };
-        g.role = attr("role");
-        if (g.role.empty()) continue;
-        g.options = attr("options");
-        g.param = attr("param");
-        g.orient = attr("orient");
-        g.travel = attr("travel");
-        g.index = attr("index");
-        g.x = std::stod(attr("x"));
-        g.y = std::stod(attr("y"));
-        g.w = std::stod(attr("w"));
-        g.h = std::stod(attr("h"));
+        g.id = c.id;
+        g.role = c.role;
+        g.options = c.options;
+        g.param = c.param;
+        g.x = c.x, g.y = c.y, g.w = c.w, g.h = c.h;
+        g.orient = qv::svgGroupAttribute(svg, g.id, "orient");
+        g.travel = qv::svgGroupAttribute(svg, g.id, "travel");
+        g.index = qv::svgGroupAttribute(svg, g.id, "index");
         out.push_back(g);
     }
     return out;

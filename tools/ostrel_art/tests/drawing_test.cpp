@@ -1,5 +1,6 @@
-// The render drawing: its size, its 64 control groups, their fit and
-// proportions, and that it rasterises with the design guides hidden.
+// The render drawing as the SVG panel and the control factory read it: its
+// size, its 64 controls, their fit and proportions, and that it rasterises
+// with the design guides hidden.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -52,6 +53,10 @@ TEST(RenderDrawing, IsADesignOf2652By804InTheSvgSubset) {
 }
 
 TEST(RenderDrawing, HoldsTheSixtyFourControls) {
+    double width = 0, height = 0;
+    EXPECT_EQ(controlGroups(drawingText(), &width, &height).size(), 64u);
+    EXPECT_EQ(width, 2652.0);
+    EXPECT_EQ(height, 804.0);
     ASSERT_EQ(groups().size(), 64u);
     EXPECT_EQ(idsWithRole("slider"),
               (std::set<std::string>{"tune-1",           "tune-2",        "tune-3",        "lfo-rate",

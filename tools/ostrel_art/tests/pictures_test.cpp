@@ -116,6 +116,23 @@ TEST(Sheet, BodiesMeasureTheTablesSizeAndAreCentred) {
     }
 }
 
+TEST(Sheet, TheEmbeddedContainerKeepsTheCellEdgesClear) {
+    jx::virtualFileSystem().mountDefaults();
+    qv::ImageBuffer image;
+    ASSERT_EQ(qv::decodeImageFile("/resources/ostrel/controls.png", 96, image, 0, false), 0);
+    ASSERT_EQ(image.width(), 320);
+    const auto* p = static_cast<const uint8_t*>(image.pixels());
+    for (int row = 0; row < 24; ++row) {
+        const SpriteRow& r = kSpriteRows[row];
+        int worst = 0;
+        for (int y = r.sy; y < r.sy + r.sh; ++y)
+            for (int x = r.sx; x < r.sx + r.sw; ++x)
+                if (x == r.sx || y == r.sy || x == r.sx + r.sw - 1 || y == r.sy + r.sh - 1)
+                    worst = std::max(worst, int(p[(size_t(y) * 320 + x) * 4 + 3]));
+        EXPECT_EQ(worst, 0) << "row " << row << ": nothing bleeds into the next row";
+    }
+}
+
 // Mean luminance of the sheet inside the row's body rectangle.
 double bodyLuminance(int row) {
     const SpriteRow& r = kSpriteRows[row];

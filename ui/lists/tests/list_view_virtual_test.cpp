@@ -7,6 +7,7 @@
 
 #include "list_view_virtual_fixture.h"
 #include "ui/core/item_flags.h"
+#include "ui/widgets/kinetic_scroller.h"
 
 namespace qv::test {
 namespace {
@@ -410,6 +411,78 @@ TEST_F(VirtualListReader, AChildNodeIsRefusedAndDeletedByTheReader) {
     EXPECT_EQ(view->rowContainer.childCount(), 0);
     EXPECT_TRUE(view->rowContainer.refusalLogged);
     EXPECT_EQ(panel->getWidget(QVID("stray")), nullptr);
+}
+
+// The row that covers a point of the viewport, or null.
+QVVirtualListRow* rowAtViewportY(QVListViewVirtual* view, int32_t y) {
+    for (QVWidget* w = view->rowContainer.firstChild(); w; w = w->nextSibling()) {
+        const int32_t top = view->rowContainer.rowOffset + w->rect.y;
+        if (y >= top && y < top + w->rect.height) return static_cast<QVVirtualListRow*>(w);
+    }
+    return nullptr;
+}
+
+TEST_F(VirtualListView, RowsGrowingAboveShiftTheViewBySteps) {
+    makeView(100);
+    scrollTo(500);
+    QVVirtualListRow* top = rowAtViewportY(view, 0);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->item.row, 25);
+    // Horizontal shifts are refused; vertical ones wait for the next pass.
+    EXPECT_FALSE(view->rowContainer.acceptScrollDelta(top, 5, 30));
+    EXPECT_TRUE(view->rowContainer.acceptScrollDelta(top, 0, 20));
+    EXPECT_TRUE(view->rowContainer.acceptScrollDelta(top, 0, 10));
+    EXPECT_EQ(view->getScrollInfo().y, 500);
+    layout();
+    EXPECT_EQ(view->getScrollInfo().y, 530);
+    EXPECT_EQ(view->rowContainer.pendingScrollDelta, 0);
+    // The picture follows the new position: item 26 covers the top, 10 px up.
+    top = rowAtViewportY(view, 0);
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->item.row, 26);
+    EXPECT_EQ(topOf(top), -10);
+    // Settled: another pass changes nothing.
+    layout();
+    EXPECT_EQ(view->getScrollInfo().y, 530);
+    EXPECT_EQ(topOf(rowAtViewportY(view, 0)), -10);
+}
+
+TEST_F(VirtualListView, TheCacheExtentFollowsTheScale) {
+    makeView(10);
+    view->setCacheExtent(40);
+    EXPECT_EQ(view->rowContainer.cacheExtentPx, 40);
+    root()->setScale(2.0f, true);
+    EXPECT_EQ(view->rowContainer.cacheExtentPx, 80);
+    root()->setScale(1.0f, true);
+    EXPECT_EQ(view->rowContainer.cacheExtentPx, 40);
+}
+
+TEST_F(VirtualListView, ADragBegunOnARowsContentScrollsTheList) {
+    KineticScrollPool pool;
+    ctx().kineticScrollPool = &pool;
+    makeView(100);
+    QVWidget* cell = firstRow()->firstChild();
+    ASSERT_NE(cell, nullptr);
+    QVWidget::setCapturedWidget(cell, 1, false);
+    WidgetEvent move;
+    move.type = kEventMouseMove;
+    move.target = cell;
+    move.x = 50, move.y = 80;
+    // Without a dragging scroller the cell keeps the pointer.
+    QVWidget::invokeEvent(cell, move);
+    EXPECT_EQ(QVWidget::getCapturedWidget(), cell);
+    KineticScroller* k = QVWidget::getKineticScroller(view);
+    if (!k) {
+        ctx().kineticScrollPool = nullptr;
+        GTEST_SKIP() << "no kinetic scroller records installed";
+    }
+    k->beginDrag();
+    ASSERT_EQ(k->state(), KineticScroller::kDragging);
+    QVWidget::invokeEvent(cell, move);
+    EXPECT_EQ(QVWidget::getCapturedWidget(), view);
+    QVWidget::releaseCaptureIfHeld(view);
+    pool.releaseAll();
+    ctx().kineticScrollPool = nullptr;
 }
 
 } // namespace

@@ -23,7 +23,9 @@ bool arrowKeysChangeFocus() {
 QVMenuWindow* findMenuOf(QVWidget* root, const QVWidget* anchor) {
     if (!root) return nullptr;
     for (QVWidget* w = root->firstChild(); w; w = w->nextSibling())
-        if (auto* m = jx::typedObjectCast<QVMenuWindow>(w); m && m->getTarget() == anchor) return m;
+        if (auto* m = jx::typedObjectCast<QVMenuWindow>(w);
+            m && m->getTarget() == anchor && !m->isClosing() && !QVWidget::isDyingInTree(m))
+            return m;
     return nullptr;
 }
 

@@ -186,7 +186,12 @@ void QVMenuWindow::onFocusChanged(QVWidget* widget, bool gained, int32_t) {
 void QVMenuWindow::onViewportActivated(Viewport* viewport, Viewport*) {
     WidgetContext* c = WidgetContext::current();
     ViewportManager* vm = c ? c->viewports : nullptr;
-    if (!vm || !vm->isPlatformWindowed() || !viewport || isDyingInTree(this) || isClosing()) return;
+    if (!vm || !vm->isPlatformWindowed() || isDyingInTree(this) || isClosing()) return;
+    // The platform focus left the program's windows: as for every popup.
+    if (!viewport) {
+        close();
+        return;
+    }
     if (viewport == vm->getViewportOfWidget(getTarget()) || viewport == vm->getViewportOfWidget(this)) return;
     if (viewport->root) {
         QVWidget* content = viewport->root->getActiveWindow();

@@ -60,6 +60,7 @@ public:
     int32_t getValue() const override { return list.getValue(); }
     void updateRect(bool animate) override { updatePlacement(animate); }
     bool passesInputThrough(const WidgetEvent& event) const override;
+    using QVPopupWindow::onFocusChanged;
     void onFocusChanged(QVWidget* widget, bool gained, int32_t reason) override;
     void onWidgetEvent(QVWidget* target, const WidgetEvent& event, bool& handled) override {
         filterGlobalEvent(target, event, handled);

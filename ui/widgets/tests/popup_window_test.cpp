@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
+
+#include "base/run_loop.h"
+#include "css/style_context_holder.h"
+#include "css/style_loading.h"
 
 #include "ui/core/widget_animation.h"
 #include "ui/core/widget_context.h"
@@ -340,6 +345,29 @@ TEST_F(PlatformPopupTest, PlatformModesTwoAndThree) {
     popup->close();
 }
 
+TEST_F(PlatformPopupTest, AViewportNeededDuringALayoutPassIsPostedOnce) {
+    vm.platformWindowOption = false;
+    QVWidget* a = place(panel, {100, 100, 120, 30});
+    auto* popup = new SizedPopup(a, 0, 100, 100);
+    popup->show(PopupPlacement::initUnplaced(3));
+    ASSERT_EQ(viewportOf(popup), main);
+    vm.platformWindowOption = true;
+    popup->placement().platformMode = 2;
+    popup->stateWord |= QVWidget::kInLayoutPass;
+    popup->updateRect(false);
+    popup->updateRect(false);
+    popup->stateWord &= ~QVWidget::kInLayoutPass;
+    EXPECT_EQ(viewportOf(popup), main) << "not inside the layout pass";
+    async::RunLoop::current().pump();
+    Viewport* v = viewportOf(popup);
+    ASSERT_NE(v, main);
+    int made = 0;
+    for (const std::string& c : backend.calls)
+        if (c.rfind("create ", 0) == 0) ++made;
+    EXPECT_EQ(made, 1) << "posted once";
+    popup->close();
+}
+
 TEST_F(PlatformPopupTest, PlatformFocusMovingAwayClosesThePopup) {
     QVWidget* a = place(panel, {100, 100, 120, 30});
     Viewport* other = vm.allocateViewport();
@@ -382,6 +410,34 @@ TEST_F(AnimatedPopupTest, OpeningFadesAndClosingFadesOutBeforeDeletion) {
         EXPECT_EQ(WidgetAnimations::findAnimation(popup, WidgetAnimationOpacity::staticTypeId()), nullptr);
         popup->close();
     }
+}
+
+class StyledPopupTest : public AnimatedPopupTest {
+protected:
+    StyledPopupTest() {
+        panel->flags2 |= QVWidget::kOwnStyleContext;
+        holder.ensureOwnContext(*panel);
+        sheetLoaded = css::loadStyleSheetText(static_cast<css::EngineStyleContext*>(holder.context),
+                                              "QVPopupWindow { --popup-start-scale: 0.9 }", 1);
+    }
+    ~StyledPopupTest() override { holder.detach(*panel); }
+    css::StyleContextHolder holder;
+    bool sheetLoaded = false;
+};
+
+TEST_F(StyledPopupTest, ItAdoptsTheTargetsContextAndScalesInFromItsStyle) {
+    ASSERT_TRUE(sheetLoaded);
+    QVWidget* a = place(panel, {100, 100, 120, 30});
+    panel->resolveStyle();
+    auto* popup = new SizedPopup(a, 0, 100, 100);
+    popup->show(PopupPlacement::initUnplaced(3));
+    EXPECT_EQ(popup->styleNode.styleContext, holder.context) << "the target's own context";
+    EXPECT_FLOAT_EQ(popup->getStyleNumberByName(kPopupStartScale, 1.0f), 0.9f);
+    EXPECT_NE(WidgetAnimations::findAnimation(popup, WidgetAnimationRenderTransform::staticTypeId()), nullptr)
+        << "a start scale: the render transform animates too";
+    frames(0.2, 12);
+    InstantAnimationScope instant;
+    popup->close();
 }
 
 TEST_F(PopupTest, TraceIsSilentUnlessTheVariableWasSet) {

@@ -243,9 +243,11 @@ bool QVPopupWindow::show(const PopupPlacement& request) {
         InstantAnimationScope instant;
         placing_ = 1;
         QVWidget* host = R;
-        if (QVWidget* o = parentOverride.get();
-            o && isAncestorOf(R, o) && sameRect(o->getRectInRoot(), o->getRect()))
-            host = o;
+        // The parent override hosts the popup when it sits at the root's origin.
+        if (QVWidget* o = parentOverride.get(); o && isAncestorOf(R, o)) {
+            const jx::Rect at = o->getRectInRoot();
+            if (at.x == 0 && at.y == 0) host = o;
+        }
         host->insertChild(this, 0, nullptr, 0);
         for (int pass = 0; pass < 4; ++pass) {
             setRectInMargins(r);

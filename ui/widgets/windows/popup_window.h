@@ -82,6 +82,8 @@ public:
     virtual void updateRect(bool animate);
     virtual bool containsLogically(const QVWidget* widget) const;
     virtual bool passesInputThrough(const WidgetEvent& event) const;
+    // The registry's focus signal; the widget's own focus change stays as it is.
+    using QVBaseWindow::onFocusChanged;
     virtual void onFocusChanged(QVWidget* widget, bool gained, int32_t reason);
     virtual void onWidgetEvent(QVWidget* target, const WidgetEvent& event, bool& handled);
     virtual void onWidgetDeleted(QVWidget* widget);

@@ -1,0 +1,51 @@
+#pragma once
+// The renderer of a run on an X display: OpenGL through EGL on a connection
+// of the framework UI thread's own, its window surfaces held against the X
+// window layer's release tokens. Where EGL gives no context one line says
+// so and the run goes on without a renderer (the windows stay black).
+#include <memory>
+
+#include "app/framework_backend.h"
+#include "render/draw_context.h"
+
+struct _XDisplay;
+
+namespace qv {
+
+class RendererGL;
+
+namespace platform::x11 {
+class X11SurfaceViewports;
+class X11WindowLayer;
+} // namespace platform::x11
+
+class X11GLRendererMaker final : public RendererMakerI {
+public:
+    X11GLRendererMaker();
+    ~X11GLRendererMaker() override;
+    X11GLRendererMaker(const X11GLRendererMaker&) = delete;
+    X11GLRendererMaker& operator=(const X11GLRendererMaker&) = delete;
+
+    // On the running platform's X window layer; null when the platform runs
+    // another layer, its display cannot be opened or EGL fails.
+    RendererViewportI* createRenderer(RendererI*& drawing, const void*& drawConfig) override;
+    void destroyRenderer() override;
+
+    // The GL renderer while one exists (UI thread).
+    RendererGL* renderer() const { return renderer_.get(); }
+
+    // Makes every later device creation fail as a display without EGL
+    // would (tests of the fallback).
+    void simulateNoEGL(bool fail) { failEGL_ = fail; }
+
+private:
+    RendererViewportI* open(platform::x11::X11WindowLayer& layer);
+
+    _XDisplay* display_ = nullptr;
+    std::unique_ptr<RendererGL> renderer_;
+    std::unique_ptr<platform::x11::X11SurfaceViewports> surfaces_;
+    DrawContextConfig config_ = DrawContextConfig::processDefaults();
+    bool failEGL_ = false;
+};
+
+} // namespace qv
