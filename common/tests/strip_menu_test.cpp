@@ -5,9 +5,11 @@
 
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/plugin_runtime.h"
+#include "base/animation_manager.h"
 #include "common/status_strip.h"
 #include "qva/presets/strip_menu.h"
 #include "ui/core/item_flags.h"
+#include "ui/core/widget_animation.h"
 #include "ui/widgets/menus/tests/menu_fixture.h"
 
 namespace qv::test {
@@ -45,6 +47,33 @@ TEST_F(StripMenuTest, TheWordsMenuChecksAndPreselectsTheChoice) {
     EXPECT_TRUE(word->choiceItems.getItemFlags(word->choiceItems.childAt(2, word->choiceItems.rootIndex())) &
                 kItemChecked);
     EXPECT_EQ(menu->submenuDistance, 5);
+}
+
+TEST_F(StripMenuTest, TheMenuOpensWithTheStripEaseOut) {
+    double animationClock = 0;
+    AnimationManager manager{&animationClock};
+    setCurrentAnimationManager(&manager);
+    press(140, 119);
+    layout();
+    QVMenuWindow* menu = topMenu();
+    ASSERT_NE(menu, nullptr);
+    WidgetAnimationObject* fade =
+        WidgetAnimations::findAnimation(menu, WidgetAnimationOpacity::staticTypeId());
+    ASSERT_NE(fade, nullptr);
+    EXPECT_EQ(fade->curve(), &stripEaseOut);
+    auto* rise = static_cast<WidgetAnimationRenderTransform*>(
+        WidgetAnimations::findAnimation(menu, WidgetAnimationRenderTransform::staticTypeId()));
+    ASSERT_NE(rise, nullptr);
+    EXPECT_FLOAT_EQ(rise->from.scale, 0.97f);
+    EXPECT_FLOAT_EQ(rise->from.translateY, 12.0f * menu->scale);
+    EXPECT_FLOAT_EQ(rise->to.scale, 1.0f);
+    EXPECT_FLOAT_EQ(rise->to.originY, 1.0f);
+    WidgetAnimations::finishAnimationsOf(menu);
+    {
+        InstantAnimationScope instant;
+        menu->close();
+    }
+    setCurrentAnimationManager(nullptr);
 }
 
 TEST_F(StripMenuTest, ADragFromTheWordContinuesInsideTheMenu) {

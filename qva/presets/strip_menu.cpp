@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "base/animation_manager.h"
 #include "ui/core/widget_animation.h"
+#include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 
 namespace qv {
@@ -87,6 +89,66 @@ void StripMenu::onWidgetEvent(QVWidget* target, const WidgetEvent& event, bool& 
         return;
     }
     QVMenuWindow::onWidgetEvent(target, event, handled);
+}
+
+} // namespace qv
+
+namespace qv {
+
+namespace {
+
+double nowSeconds() {
+    WidgetContext* c = WidgetContext::current();
+    return c ? c->clock : 0.0;
+}
+
+} // namespace
+
+MenuLayer* StripMenu::layer() const {
+    return parent ? jx::typedObjectCast<MenuLayer>(parent) : nullptr;
+}
+
+void StripMenu::startOpening(QVWidget& w, float pivotX, float pivotY) {
+    AnimationManager* m = animationManagerIfAny();
+    RenderTransform end;
+    end.originX = pivotX;
+    end.originY = pivotY;
+    RenderTransform start = end;
+    start.scale = options->startScale;
+    start.translateY = options->rise * scale;
+    w.setOpacityAsLayer(true);
+    m->startAnimationWithCurve(new WidgetAnimationOpacity(&w, 0.001f, 1.0f, false), &stripEaseOut,
+                               kOpenSeconds);
+    m->startAnimationWithCurve(new WidgetAnimationRenderTransform(&w, start, end, false), &stripEaseOut,
+                               kOpenSeconds);
+}
+
+bool StripMenu::animateShow() {
+    if (!options->useLayer) return QVMenuWindow::animateShow();
+    AnimationManager* m = animationManagerIfAny();
+    if (!m || m->instantDepth() > 0 || isClosing()) return false;
+    WidgetAnimations::abortAnimationsOf(this, WidgetAnimationOpacity::staticTypeId());
+    WidgetAnimations::abortAnimationsOf(this, WidgetAnimationRenderTransform::staticTypeId());
+    const float k = options->rise >= 0 ? 1.0f : 0.0f;
+    if (MenuLayer* l = layer()) {
+        if (!getParentMenuWindow()) {
+            const jx::Rect lr = l->getRect();
+            const float px = lr.width < 1 ? 0.5f : (float(rect.x) + float(rect.width) / 2) / float(lr.width);
+            const float py =
+                lr.height < 1 ? 0.5f : (float(rect.y) + k * float(rect.height)) / float(lr.height);
+            l->animatingUntil = nowSeconds() + kOpenSeconds;
+            startOpening(*l, px, py);
+            return true;
+        }
+        if (l->animatingUntil > nowSeconds()) return false;
+    }
+    startOpening(*this, 0.5f, k);
+    return true;
+}
+
+void StripMenu::updateRect(bool animate) {
+    const MenuLayer* l = layer();
+    QVMenuWindow::updateRect(l && l->animatingUntil > nowSeconds() ? false : animate);
 }
 
 } // namespace qv

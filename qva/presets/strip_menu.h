@@ -28,6 +28,7 @@ class StripMenu : public QVMenuWindow {
 
 public:
     static constexpr int32_t kMaxOpenTries = 30;
+    static constexpr double kOpenSeconds = 0.22;
 
     StripMenu(QVWidget* anchor, QVID id, const StripMenuOptions* options, int32_t popupFlags);
 
@@ -39,6 +40,11 @@ public:
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
     QVMenuWindow* createSubmenuWindow(QVWidget* anchor, QVID id) override;
     void onWidgetEvent(QVWidget* target, const WidgetEvent& event, bool& handled) override;
+    // The strip's opening: a fade and a rise with the strip ease-out; a
+    // submenu opened while its layer's opening runs shows at once.
+    bool animateShow() override;
+    // No animated move while the layer's opening runs.
+    void updateRect(bool animate) override;
 
     void setOpenPath(std::vector<int32_t> rows);
     // One layout pass's share of the open path.
@@ -49,6 +55,11 @@ public:
     bool openPathDone = true;
     int32_t openTries = 0;
     bool openingSubmenu = false;
+
+private:
+    MenuLayer* layer() const;
+    // Starts the fade and the rise on w about the pivot (x, y).
+    void startOpening(QVWidget& w, float pivotX, float pivotY);
 };
 
 } // namespace qv
