@@ -200,6 +200,7 @@ public:
     MidiMessageBatch* midiOutputList() { return midiOut_.get(); }
     int32_t bypassIndex() const { return bypassIndex_; }
     void setMeasureLoad(bool on) { measureLoad_ = on; }
+    bool measuresLoad() const { return measureLoad_; }
     float averageLoad() const { return averageLoad_.load(std::memory_order_relaxed); }
     float peakLoad() const { return peakLoad_.load(std::memory_order_relaxed); }
     void setMetering(bool on) { metering_.store(on, std::memory_order_relaxed); }

@@ -16,8 +16,4 @@ void OstrelApp::initialize() {
     if (qv::currentUIContext()) qv::uiConfig().enableViewports = 1;
 }
 
-qv::QVWidget* OstrelUI::create(OstrelApp&) {
-    return nullptr;
-}
-
 } // namespace ostrel

@@ -101,6 +101,11 @@ void setBackendFramework(BackendFrameworkI* framework) {
     gFramework = framework;
 }
 
+uint32_t BackendDetached::keyToCharacter(uint32_t keyCode) {
+    if (!platform_ || keyCode > 0x7FFFFFFFu) return 0;
+    return platformCallbacks(platform_->layer()).keyToCharacter(int32_t(keyCode));
+}
+
 PlatformCallbacks platformCallbacks(platform::WindowLayerI* layer) {
     PlatformCallbacks c;
     c.keyToCharacter = [layer](int32_t frameworkKey) -> uint32_t {

@@ -121,6 +121,8 @@ public:
     double clock() override { return elapsedSeconds(); }
     void writeText(const char* text) override { writeOutput(text); }
     uint32_t features() override { return rendererFeatures(); }
+    // The window layer's character for a framework key on the current layout.
+    uint32_t keyToCharacter(uint32_t keyCode) override;
 
     void requestWake();
     bool showFileDialog(BackendViewport* viewport, const platform::FileDialogOptions& options);

@@ -31,6 +31,7 @@ programs=(
   kmo_ui_filebrowser_tests  # the file browser's loader jobs on the pool
   kmo_gui_driver_tests      # the GUI driver's folder watcher thread, input posts
   "kmo_vst3_tests:*Concurrency*" # host threads against the plug-in's audio thread
+  "kmo_instrument_ui_tests:*Concurrency*" # the panel keyboard against the audio thread
   # the standalone's stream thread and the window thread's sizing hook
   "kmo_standalone_tests:StandaloneConcurrency.*:WindowFitTest.TheSizingHook*"
 )

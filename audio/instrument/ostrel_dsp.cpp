@@ -291,12 +291,12 @@ void OstrelDSP::prepare(const qva::StreamSetup& setup) {
     s.bank.setRate(s.internalRate);
     s.updateFilterLimits();
     s.resetSequence();
-    soundingNote_ = -1;
+    soundingNote_.store(-1, std::memory_order_relaxed);
 }
 
 void OstrelDSP::reset() {
     impl_->resetSequence();
-    soundingNote_ = -1;
+    soundingNote_.store(-1, std::memory_order_relaxed);
 }
 
 namespace {
@@ -341,7 +341,7 @@ void OstrelDSP::process(qva::BlockContext& ctx) {
         if (s.powerFade <= 0.0) {
             s.smoother.snap();
             writeSilence(outputs, frames);
-            soundingNote_ = -1;
+            soundingNote_.store(-1, std::memory_order_relaxed);
             return;
         }
     }
@@ -395,7 +395,7 @@ void OstrelDSP::process(qva::BlockContext& ctx) {
         s.decimator.resetStages();
     }
 
-    soundingNote_ = s.keys.gateOpen() ? s.keys.currentNote() : -1;
+    soundingNote_.store(s.keys.gateOpen() ? s.keys.currentNote() : -1, std::memory_order_relaxed);
 
     if (s.keys.heldCount() > 0 || s.keys.gateOpen()) {
         s.silence.silentRun = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -24,8 +25,10 @@ public:
     void process(qva::BlockContext& context) override;
     float tailSeconds() const override { return 12.0f; }
 
-    // The note the keys node gates after the last block, -1 with the gate closed.
-    int32_t soundingNote() const { return soundingNote_; }
+    // The note the keys node gates after the last block, -1 with the gate
+    // closed. The audio thread writes it at the end of each block; the
+    // editor reads it once a frame.
+    int32_t soundingNote() const { return soundingNote_.load(std::memory_order_relaxed); }
     // Blocks silenced because a non-finite sample reached the output stage.
     uint64_t nonFiniteBlocks() const;
     // Samples of processed blocks (not the warm-up) whose every solve attempt
@@ -41,7 +44,7 @@ public:
 
 private:
     std::unique_ptr<Impl> impl_;
-    int32_t soundingNote_ = -1;
+    std::atomic<int32_t> soundingNote_{-1};
 };
 
 // The processor factory of the instrument's entry points.

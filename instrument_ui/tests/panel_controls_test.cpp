@@ -1,0 +1,348 @@
+// The panel's faders, caps and keyboard: built by the editor's factory from
+// control groups of a small drawing of our own, driven by posted pointer
+// events, and their notes read back from the block the runtime hands a
+// recording processor (the real instrument where its sounding note counts).
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "audio/instrument/ostrel_dsp.h"
+#include "audio/instrument_parameters.h"
+#include "audio/plugin_runtime.h"
+#include "audio/tests/test_processor.h"
+#include "common/ost_root.h"
+#include "common/tests/runtime_notes.h"
+#include "instrument_ui/ostrel_ui.h"
+#include "instrument_ui/panel_controls.h"
+#include "instrument_ui/svg_panel.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/tests/widget_test_fixture.h"
+
+namespace qv::test {
+namespace {
+
+using ostrel::OstrelUI;
+
+// Control groups as the render drawing writes them.
+const char* const kDrawing = R"(<svg width="1000" height="400">
+<g id="volume" data-role="slider" data-options="red" data-orient="h" data-travel="700,100"/>
+<g id="lfo" data-role="slider" data-options="yellow" data-orient="h" data-travel="700,100"/>
+<g id="tune" data-role="slider" data-options="red" data-orient="v" data-travel="20,220"/>
+<g id="range" data-role="slider" data-options="blue" data-orient="v" data-travel="20,220"/>
+<g id="broken" data-role="slider" data-options="red" data-orient="h" data-travel="700"/>
+<g id="reg3" data-role="radio" data-options="round" data-index="3"/>
+</svg>)";
+
+SvgPanelControl control(const char* id, const char* role, const char* options, double x, double y, double w,
+                        double h) {
+    SvgPanelControl c;
+    c.id = id;
+    c.role = role;
+    c.options = options;
+    c.x = x, c.y = y, c.w = w, c.h = h;
+    return c;
+}
+
+class PanelControlsTest : public StandardWidgetsTest {
+protected:
+    PanelControlsTest() {
+        testing_runtime::resetRecorder();
+        EXPECT_TRUE(runtime.initialize(testing_runtime::instrumentWithTestProcessor()));
+        prepare(runtime);
+        ui.runtime = &runtime;
+        ui.root = &root;
+        ui.drawingText = kDrawing;
+    }
+    static void prepare(qva::PluginRuntime& rt) { prepareSmallBlocks(rt); }
+    template <class T> T* make(const SvgPanelControl& c, int32_t index, jx::Rect r) {
+        QVWidget* w = OstrelUI::controlFactory(&ui, c, index);
+        auto* t = dynamic_cast<T*>(w);
+        EXPECT_NE(t, nullptr) << c.id;
+        if (!t) {
+            delete w;
+            return nullptr;
+        }
+        panel->insertChild(t, 0, nullptr, 0);
+        t->setRect(r);
+        return t;
+    }
+    std::vector<Note> notes() { return nextBlockNotes(runtime); }
+    // A horizontal volume fader: value 1 at x 700 - 100 = 600 of 800.
+    OstSlider* volumeFader() {
+        auto* s = make<OstSlider>(control("volume", "slider", "red", 100, 0, 800, 40), ostrel::kVolume,
+                                  {100, 100, 800, 40});
+        s->setValueDouble(0.5);
+        return s;
+    }
+    // Each gesture a second after the last, so no press counts as a double click.
+    void drag(int32_t x0, int32_t y0, int32_t dx, int32_t dy, int32_t mods = 0) {
+        ctx().clock += 10;
+        press(x0, y0, 1, mods);
+        move(x0, y0, mods);
+        move(x0 + dx, y0 + dy, mods);
+    }
+    qva::PluginRuntime runtime;
+    OstRoot root;
+    ostrel::OstrelUI ui;
+};
+
+TEST_F(PanelControlsTest, TheKeyboardOptionsAndTheirFallbacks) {
+    for (const char* options : {"41|44", "0|0", ""}) {
+        auto* k = make<OstKeys>(control("keys", "keyboard", options, 0, 0, 520, 200), -1, {0, 200, 520, 200});
+        ASSERT_NE(k, nullptr);
+        EXPECT_EQ(k->firstNote, 41) << options;
+        EXPECT_EQ(k->keyCount, 44) << options;
+        EXPECT_EQ(k->whiteKeyCount, 26) << options;
+        EXPECT_FALSE(k->flags & QVWidget::kFocusable);
+        EXPECT_TRUE(k->flags & QVWidget::kNoBackground);
+        delete k;
+    }
+    EXPECT_EQ(root.framePoll->entries().size(), 0u) << "a deleted keyboard leaves the poll";
+}
+
+TEST_F(PanelControlsTest, PressSlideAndReleasePlayTheKeys) {
+    // 26 white keys of 20 px; the black zone is the top 126 px of 200.
+    auto* k = make<OstKeys>(control("keys", "keyboard", "41|44", 0, 0, 520, 200), -1, {0, 200, 520, 200});
+    ASSERT_EQ(root.framePoll->entries().size(), 1u);
+    press(5, 390); // key 0, note 41 (F)
+    EXPECT_EQ(notes(), (std::vector<Note>{{0, 41, 0.8f}}));
+    move(25, 390); // white key 1 is note 43 (G), key index 2
+    EXPECT_EQ(notes(), (std::vector<Note>{{0, 43, 0.8f}, {1, 41, 0.0f}}))
+        << "new note before the old one stops";
+    move(600, 390);
+    EXPECT_EQ(notes(), std::vector<Note>{}) << "outside the keys the note is held";
+    release(600, 390);
+    EXPECT_EQ(notes(), (std::vector<Note>{{1, 43, 0.0f}}));
+    EXPECT_EQ(k->pressedKey, -1);
+}
+
+TEST_F(PanelControlsTest, TheBlackKeyZoneOfAWhiteKey) {
+    auto* k = make<OstKeys>(control("keys", "keyboard", "41|44", 0, 0, 520, 200), -1, {0, 0, 520, 200});
+    struct Case {
+        int32_t x, y, key;
+    };
+    // White key 1 (G, index 2) spans x 20..40: F# (1) left of it, G# (3) right.
+    for (Case c : {Case{24, 50, 1}, Case{36, 50, 3}, Case{30, 50, 2}, Case{24, 150, 2}, Case{36, 150, 2},
+                   Case{2, 50, 0}, Case{519, 50, 43}, Case{520, 50, -1}, Case{-1, 50, -1}})
+        EXPECT_EQ(k->keyAt({c.x, c.y}), c.key) << c.x << "," << c.y;
+}
+
+TEST_F(PanelControlsTest, AFaderIgnoresTwoPixelsAndFollowsItsTravel) {
+    OstSlider* s = volumeFader();
+    drag(400, 120, 2, 0);
+    EXPECT_EQ(s->getValueDouble(), 0.5) << "2 px is no drag";
+    move(502, 120);
+    EXPECT_NEAR(s->getValueDouble(), 0.7, 1e-9) << "100 px of 500";
+    release(502, 120);
+    drag(400, 120, -100, 0, kModShift);
+    EXPECT_NEAR(s->getValueDouble(), 0.65, 1e-9) << "Shift: 100 px of 2000";
+    release(300, 120);
+    // A vertical fader runs the other way: value 1 at its top.
+    auto* v = make<OstSlider>(control("range", "slider", "blue", 0, 0, 40, 400), ostrel::kLfoRate,
+                              {10, 150, 40, 400});
+    v->setValueDouble(0.5);
+    drag(30, 300, 0, 100);
+    EXPECT_NEAR(v->getValueDouble(), 0.3, 1e-9);
+}
+
+TEST_F(PanelControlsTest, CtrlClickAndDoubleClickRestoreTheDefault) {
+    OstSlider* s = volumeFader();
+    const double def = runtime.descriptor()->parameters[ostrel::kVolume].defaultValue;
+    ASSERT_NE(def, 0.5);
+    ctx().clock += 10;
+    click(400, 120, kModCtrl);
+    EXPECT_EQ(s->getValueDouble(), def);
+    s->setValueDouble(0.5);
+    drag(400, 120, 50, 0, kModCtrl);
+    release(450, 120, 1, kModCtrl);
+    EXPECT_NE(s->getValueDouble(), def) << "a moved Ctrl drag keeps its value";
+    s->setValueDouble(0.5);
+    WidgetEvent dbl(kEventMouseDown);
+    dbl.target = s;
+    dbl.button = 1;
+    dbl.count = 2;
+    QVWidget::invokeEvent(s, dbl);
+    EXPECT_EQ(s->getValueDouble(), def);
+}
+
+TEST_F(PanelControlsTest, TunesLandOnSemitonesUnlessShiftIsHeld) {
+    auto* t =
+        make<OstSlider>(control("tune", "slider", "red", 0, 0, 40, 400), ostrel::kTune1, {10, 150, 40, 400});
+    const qva::ParameterRow& row = runtime.descriptor()->parameters[ostrel::kTune1];
+    ASSERT_NE(row.snap, nullptr);
+    t->setValueDouble(0.5);
+    drag(30, 300, 0, 7);
+    EXPECT_EQ(t->getValueDouble(), double(row.snap(float(t->getValueDouble()))));
+    release(30, 307);
+    t->setValueDouble(0.5);
+    drag(30, 300, 0, 7, kModShift);
+    EXPECT_NEAR(t->getValueDouble(), 0.5 - 7.0 / 2000.0, 1e-9);
+}
+
+TEST_F(PanelControlsTest, TheReadoutPlacementAndText) {
+    OstSlider* red = volumeFader();
+    EXPECT_EQ(red->readoutPlacement, 2);
+    auto* yellow = make<OstSlider>(control("lfo", "slider", "yellow", 100, 0, 800, 40), ostrel::kLfoRate,
+                                   {100, 200, 800, 40});
+    auto* tune =
+        make<OstSlider>(control("tune", "slider", "red", 0, 0, 40, 400), ostrel::kTune1, {0, 0, 1, 1});
+    auto* blue =
+        make<OstSlider>(control("range", "slider", "blue", 0, 0, 40, 400), ostrel::kTune2, {0, 0, 1, 1});
+    EXPECT_EQ(yellow->readoutPlacement, 1);
+    EXPECT_EQ(tune->readoutPlacement, 2);
+    EXPECT_EQ(blue->readoutPlacement, 1);
+
+    press(400, 120);
+    ASSERT_TRUE(red->readout.open);
+    EXPECT_EQ(red->readout.text, "-6.0 dB");
+    EXPECT_EQ(red->readout.placement, 2);
+    EXPECT_EQ(red->readout.anchor, (jx::Rect{100, 100, 800, 40}));
+    core.pointerRestorePending = false;
+    release(400, 120);
+    EXPECT_FALSE(red->readout.open);
+    ASSERT_TRUE(core.pointerRestorePending) << "the pointer reappears at the thumb";
+    // Thumb at 0.5 of the travel from x 0 (value 0) to 600 (value 1).
+    EXPECT_EQ(core.pointerRestoreX, 100 + 300);
+    EXPECT_EQ(core.pointerRestoreY, 100 + 20);
+}
+
+TEST_F(PanelControlsTest, SetValueClampsAndAnEqualValueSendsNothing) {
+    OstSlider* s = volumeFader();
+    s->setValueDouble(1.7);
+    EXPECT_EQ(s->getValueDouble(), 1.0);
+    const size_t before = changesOf(s).size();
+    s->setValueDouble(1.0);
+    EXPECT_EQ(changesOf(s).size(), before);
+    EXPECT_EQ(s->getValueType(QVID()), 2u);
+}
+
+TEST_F(PanelControlsTest, TogglesFlipAndRadiosSetTheirIndex) {
+    auto* toggle =
+        make<OstCap>(control("vib", "toggle", "round", 0, 0, 40, 40), ostrel::kPower, {10, 10, 40, 40});
+    toggle->setValueDouble(0.4);
+    EXPECT_FALSE(toggle->isOn());
+    click(30, 30);
+    EXPECT_EQ(toggle->getValueDouble(), 1.0);
+    toggle->setValueDouble(0.6);
+    EXPECT_TRUE(toggle->isOn());
+    click(30, 30);
+    EXPECT_EQ(toggle->getValueDouble(), 0.0);
+    auto* radio = make<OstCap>(control("reg3", "radio", "round", 0, 0, 40, 40), 17, {60, 10, 40, 40});
+    EXPECT_EQ(radio->index, 3);
+    radio->setValueDouble(0);
+    click(80, 30);
+    EXPECT_EQ(radio->getValueDouble(), 3.0);
+    EXPECT_TRUE(radio->isOn());
+}
+
+TEST_F(PanelControlsTest, TheFactoryNamesTheControlAndRefusesBadGroups) {
+    OstSlider* s = volumeFader();
+    EXPECT_EQ(s->id, QVID("volume"));
+    EXPECT_EQ(std::string(QVWidget::getTooltip(s).data()), "VOLUME (ГРОМКОСТЬ): output level");
+    EXPECT_EQ(OstrelUI::controlFactory(&ui, control("x", "knob", "", 0, 0, 10, 10), 3), nullptr);
+    EXPECT_EQ(OstrelUI::controlFactory(&ui, control("x", "toggle", "round", 0, 0, 10, 10), -1), nullptr);
+    EXPECT_EQ(OstrelUI::controlFactory(&ui, control("broken", "slider", "red", 0, 0, 10, 10), 3), nullptr);
+    EXPECT_EQ(OstrelUI::controlFactory(&ui, control("volume", "slider", "red", 0, 0, 0, 10), 3), nullptr);
+    EXPECT_EQ(OstrelUI::controlFactory(&ui, control("tune", "slider", "red", 0, 0, 10, 0), 3), nullptr);
+}
+
+TEST_F(PanelControlsTest, TheRootPaintsBlackFocusesOnceAndFollowsTheTypingSwitch) {
+    EXPECT_FALSE(root.wantsKeyboardInput());
+    auto* toggle = place<QVButton>(panel, {0, 0, 10, 10});
+    toggle->setToggleMode(true);
+    toggle->setValue(1);
+    root.keyboard.setTarget(toggle);
+    EXPECT_TRUE(root.wantsKeyboardInput());
+    toggle->setValue(0);
+    EXPECT_FALSE(root.wantsKeyboardInput());
+    root.keyboard.setTarget(nullptr);
+}
+
+// Removes itself from the poll during its own call.
+class Leaver : public FramePolled {
+public:
+    using FramePolled::FramePolled;
+    void onFrame() override {
+        ++calls;
+        if (leave) delete this;
+    }
+    bool leave = false;
+    static inline int calls = 0;
+};
+
+TEST(FramePollTest, AnObjectLeavingDuringThePollUpsetsNothing) {
+    auto poll = std::make_shared<FramePoll>();
+    Leaver::calls = 0;
+    auto* a = new Leaver(poll);
+    auto* b = new Leaver(poll);
+    auto* c = new Leaver(poll);
+    b->leave = true;
+    poll->poll();
+    EXPECT_EQ(Leaver::calls, 3);
+    EXPECT_EQ(poll->entries().size(), 2u);
+    delete a;
+    delete c;
+    EXPECT_TRUE(poll->entries().empty());
+}
+
+TEST_F(PanelControlsTest, AMidiNoteLightsItsKeyWithinAFrame) {
+    qva::PluginRuntime real;
+    ASSERT_TRUE(real.initialize(ostrel::pluginEntryPoints()));
+    prepare(real);
+    ui.runtime = &real;
+    auto* k = make<OstKeys>(control("keys", "keyboard", "41|44", 0, 0, 520, 200), -1, {0, 0, 520, 200});
+    ASSERT_NE(k->processor, nullptr);
+    const uint8_t on[3] = {0x90, 60, 100};
+    const qva::MidiMessage packet{0, 3, on};
+    std::vector<float> l(64), r(64);
+    float* outs[2] = {l.data(), r.data()};
+    real.process(nullptr, outs, 64, {}, nullptr, 0, &packet, 1);
+    root.framePoll->poll();
+    EXPECT_EQ(k->shownExternalNote, 60);
+    delete k;
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The audio thread writes the sounding note at the end of every block while
+// the keyboard reads it once a frame and the UI thread plays notes.
+TEST(PanelConcurrency, KeysPollTheSoundingNoteWhileBlocksRender) {
+    qva::PluginRuntime rt;
+    ASSERT_TRUE(rt.initialize(ostrel::pluginEntryPoints()));
+    qva::StreamSetup s;
+    s.sampleRate = 48000.0;
+    s.maxBlock = 32;
+    s.mainOutputs = 2;
+    rt.prepareStream(s);
+    auto* dsp = dynamic_cast<ostrel::OstrelDSP*>(rt.processor());
+    ASSERT_NE(dsp, nullptr);
+    OstKeys keys(nullptr, &rt, dsp, 41, 44);
+    std::atomic<bool> done{false};
+    std::thread audio([&] {
+        std::vector<float> l(32), r(32);
+        float* outs[2] = {l.data(), r.data()};
+        while (!done.load(std::memory_order_acquire))
+            rt.process(nullptr, outs, 32, {}, nullptr, 0, nullptr, 0);
+    });
+    std::vector<int32_t> seen;
+    for (int i = 0; i < 400; ++i) {
+        if (i % 40 == 0) keys.pressKey((i / 40) % 10);
+        keys.onFrame();
+        seen.push_back(keys.shownExternalNote);
+        std::this_thread::yield();
+    }
+    keys.releaseKey();
+    done.store(true, std::memory_order_release);
+    audio.join();
+    for (int32_t n : seen) EXPECT_TRUE(n == -1 || (n >= 41 && n < 41 + 10)) << n;
+}
+
+} // namespace
+} // namespace qv::test
