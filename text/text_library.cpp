@@ -5,7 +5,9 @@
 #include "text/fonts/font_renderer_stb.h"
 #include "text/fonts/glyph_baking.h"
 #include "text/fonts/ligatures.h"
+#include "text/label.h"
 #include "text/text_draw.h"
+#include "ui/core/item_widget.h"
 
 namespace qv {
 
@@ -32,12 +34,21 @@ void drawForCss(DrawList& list, const css::TextDrawParams& in, float x, float y,
 
 } // namespace
 
+QVWidget* makeItemLabel(QVWidget* reuse) {
+    if (auto* label = jx::typedObjectCast<QVLabel>(reuse)) return label;
+    auto* label = new QVLabel;
+    label->setSqueezable(true);
+    label->setEllipsisMode(kEllipsisEnd);
+    return label;
+}
+
 void installTextLibrary() {
     fontBackendMakers().system = &makeFontRendererFreeType;
     fontBackendMakers().portable = &makeFontRendererSTB;
     installGlyphBaking();
     installLigatures();
     css::installedTextDrawing = {&measureForCss, &drawForCss};
+    setItemTextCellMaker(&makeItemLabel);
 }
 
 } // namespace qv

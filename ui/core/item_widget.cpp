@@ -57,6 +57,14 @@ void QVSimpleLayoutItemWidget::update(QVID image, const jx::ImmutableString& tex
     }
 }
 
+namespace {
+ItemTextCellMaker gTextCellMaker = nullptr;
+} // namespace
+
+void setItemTextCellMaker(ItemTextCellMaker maker) {
+    gTextCellMaker = maker;
+}
+
 QVWidget* ItemSource::createItemWidget(ItemIndex index, int32_t column, QVWidget* reuse, ItemSourceViewer*,
                                        int32_t& extra) {
     if (index.isValid() && (getItemFlags(index) & kItemSeparator)) {
@@ -76,6 +84,13 @@ QVWidget* ItemSource::createItemWidget(ItemIndex index, int32_t column, QVWidget
         if (!row) row = new QVSimpleLayoutItemWidget;
         row->update(image, text, submenu != nullptr);
         return row;
+    }
+    if (gTextCellMaker) {
+        if (QVWidget* label = gTextCellMaker(reuse)) {
+            label->setTextAlign(kAlignStartText);
+            label->setText(text);
+            return label;
+        }
     }
     auto* cell = jx::typedObjectCast<ItemTextCell>(reuse);
     if (!cell) {

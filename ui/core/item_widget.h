@@ -32,6 +32,12 @@ private:
     int32_t align_ = 0;
 };
 
+// The text cell of a plain item row: the widget core's own cell carries the
+// text and draws nothing; the text library installs a maker of labels that
+// measure and draw it. The maker may reuse `reuse` when it is one of its own.
+using ItemTextCellMaker = QVWidget* (*)(QVWidget* reuse);
+void setItemTextCellMaker(ItemTextCellMaker maker);
+
 // An image by id.
 class ItemImageCell : public QVWidget {
     QVOBJECT(ItemImageCell, QVWidget)
