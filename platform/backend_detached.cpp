@@ -1,5 +1,6 @@
 #include "platform/backend_detached.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -226,10 +227,17 @@ int32_t BackendDetached::stop() {
         started_ = false;
         return 0;
     }
+    // Each context once, also when a framework keeps listing a released one.
+    std::vector<UIContext*> released;
     for (;;) {
-        std::vector<UIContext*> contexts = framework_->uiContexts();
-        if (contexts.empty()) break;
-        UIContext* c = contexts.front();
+        UIContext* c = nullptr;
+        for (UIContext* listed : framework_->uiContexts())
+            if (std::find(released.begin(), released.end(), listed) == released.end()) {
+                c = listed;
+                break;
+            }
+        if (!c) break;
+        released.push_back(c);
         makeCurrent(c);
         framework_->detachUIContext(c);
         framework_->releaseUIContext(c);
