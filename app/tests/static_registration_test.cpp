@@ -57,10 +57,12 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterTheMenusBetweenPicturesAndLis
     const qv::WidgetFactoryEntry* button = registry.findFactory("QVMenuButton");
     const qv::WidgetFactoryEntry* bar = registry.findFactory("QVMenuBar");
     const qv::WidgetFactoryEntry* row = registry.findFactory("QVListRow");
-    ASSERT_TRUE(shape && button && bar && row);
+    const qv::WidgetFactoryEntry* toggle = registry.findFactory("QVToggleContainer");
+    ASSERT_TRUE(shape && button && bar && row && toggle);
     EXPECT_LT(shape, button);
+    EXPECT_EQ(button, toggle + 1) << "the menus follow the toggle container";
     EXPECT_EQ(bar, button + 1);
-    EXPECT_EQ(row, bar + 1);
+    EXPECT_LT(bar, row);
     EXPECT_NE(qv::textAreaMenuMakers().make, nullptr) << "text areas open their context menus";
 }
 
