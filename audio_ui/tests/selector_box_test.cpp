@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "audio_ui/selector_box.h"
+#include "text/tests/label_test_support.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 #include "ui/widgets/windows/popup_window.h"
 
@@ -45,6 +46,8 @@ protected:
         LayoutPassContext pass;
         box->layoutChildren(pass, true, false);
     }
+    // Opened by the tests that measure text; outlives the box.
+    LabelFonts fonts;
     QVSelectorBox* box = nullptr;
 };
 
@@ -226,6 +229,7 @@ TEST_F(SelectorBoxTest, LabelSizeFollowsTheHeight) {
 }
 
 TEST_F(SelectorBoxTest, ShrinkToFitStepsDownOnePerPass) {
+    if (!fonts.open()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
     const char* const longLabel[] = {"a very long label that wraps over many many lines in this box"};
     box->labels = longLabel;
     box->labelCount = 1;
@@ -244,6 +248,7 @@ TEST_F(SelectorBoxTest, ShrinkToFitStepsDownOnePerPass) {
         last = now;
     }
     EXPECT_FALSE(box->labelFitPending);
+    EXPECT_LT(box->currentFontSize(), 10.0f) << "the wrapped label did not fit at the scaled size";
     EXPECT_TRUE(box->textHeight() <= 40 || box->currentFontSize() <= 7.5f);
 }
 
