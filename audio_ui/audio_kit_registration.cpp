@@ -16,6 +16,7 @@
 #include "audio_ui/meter_scale.h"
 #include "audio_ui/playable_keyboard.h"
 #include "audio_ui/selector.h"
+#include "audio_ui/selector_box.h"
 #include "audio_ui/sprite_button.h"
 #include "audio_ui/time_display.h"
 #include "audio_ui/value_chip.h"
@@ -99,6 +100,7 @@ AudioKitClass* rows() {
         table[15] = kitClass<QVSpriteButton>("QVSpriteButton", 4, &spriteButtonPropertyTable);
         table[16] = kitClass<QVLed>("QVLed", 2, &ledPropertyTable);
         table[17] = kitClass<QVSelector>("QVSelector", 2, &selectorPropertyTable);
+        table[18] = kitClass<QVSelectorBox>("QVSelectorBox", 2, &selectorBoxPropertyTable);
         table[19] = kitClass<QVWavetableView>("QVWavetableView", 0, &widgetPropertyTable);
         table[20] = kitClass<QVFilterResponse>("QVFilterResponse", 0, &widgetPropertyTable);
         table[21] = kitClass<QVEnvGraph>("QVEnvGraph", 0, &widgetPropertyTable);

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "audio_ui/kit_style_image.h"
+#include "audio_ui/knob_tooltip.h"
 #include "base/color.h"
 #include "render/draw_list.h"
 #include "ui/core/core.h"
@@ -13,6 +15,7 @@
 #include "ui/core/widget_animation.h"
 #include "ui/core/widget_context.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/context_managers.h"
 
 namespace qv {
 
@@ -153,7 +156,34 @@ void QVKnob::setMouseLock(bool on) {
 }
 
 void QVKnob::setDragTooltip(bool on) {
+    if (on == dragTooltip_) return;
     dragTooltip_ = on;
+    if (!on && holdsCapture())
+        if (TooltipManager* m = TooltipManager::of(WidgetContext::current())) m->closeTooltipOf(this);
+}
+
+void QVKnob::updateTooltipText(QVKnobTooltip* readout) {
+    if (!readout) return;
+    readout->setText(readoutText());
+    readout->updatePlacement();
+}
+
+void QVKnob::showReadout(bool captured) {
+    TooltipManager* m = TooltipManager::of(WidgetContext::current());
+    if (!m) return;
+    if (!captured) {
+        m->closeTooltipOf(this);
+        return;
+    }
+    auto* readout = new (std::nothrow) QVKnobTooltip(this);
+    if (!readout) return;
+    updateTooltipText(readout);
+    m->attachTooltip(readout, convertToRoot({0, 0}));
+}
+
+QVKnobTooltip* QVKnob::currentReadout() const {
+    TooltipManager* m = TooltipManager::of(WidgetContext::current());
+    return m ? jx::typedObjectCast<QVKnobTooltip>(m->getTooltipFor(const_cast<QVKnob*>(this))) : nullptr;
 }
 
 void QVKnob::setSpeed(float s) {
@@ -238,6 +268,7 @@ void QVKnob::onCaptureChanged(bool captured) {
         if (!captured) requestPointerAtCentre();
         setPointerLock(captured);
     }
+    if (dragTooltip_) showReadout(captured);
 }
 
 bool QVKnob::onDrag(WidgetEvent& event) {
@@ -260,6 +291,10 @@ bool QVKnob::onDrag(WidgetEvent& event) {
 
 bool QVKnob::onEvent(WidgetEvent& event) {
     if (event.target != this) return false;
+    if (event.type == kEventChanged) {
+        if (holdsCapture()) updateTooltipText(currentReadout());
+        return false;
+    }
     const bool press = (event.type == kEventMouseDown && (event.button == 1 || event.touch)) ||
                        event.type == kEventTouchDown;
     if (press) {

@@ -43,6 +43,8 @@ struct KnobStripLayout {
 KnobStripLayout knobStripLayout(int32_t imageWidth, int32_t imageHeight, uint16_t stripFrames,
                                 uint16_t stripColumns);
 
+class QVKnobTooltip;
+
 class QVKnob : public QVWidget {
     QVOBJECT(QVKnob, QVWidget)
 
@@ -110,6 +112,10 @@ public:
     bool isLockEngaged() const { return lockEngaged_; }
     // The readout text for the current value: the formatter's or "%.3f".
     jx::ImmutableString readoutText() const;
+    // Fills the readout with the value's text and places it; nothing without one.
+    void updateTooltipText(QVKnobTooltip* readout);
+    // The knob's readout shown by the tooltip manager, or null.
+    QVKnobTooltip* currentReadout() const;
 
     double toNormalized() const;
     double fromNormalized(double p) const;
@@ -133,6 +139,8 @@ private:
     bool holdsCapture() const { return getCapturedWidget() == this; }
     void setPointerLock(bool locked);
     void releaseLockIfHeld();
+    // Opens the readout on capture gain and closes it on capture loss.
+    void showReadout(bool captured);
     void requestPointerAtCentre();
     float emphasis() const;
 

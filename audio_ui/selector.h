@@ -140,5 +140,8 @@ private:
 };
 
 PropertyTable* selectorPropertyTable();
+// The widget's resolved font at a pixel size (one reference for the caller);
+// null without a font registry.
+Font* widgetFontAtSize(QVWidget& widget, float size);
 
 } // namespace qv

@@ -62,14 +62,18 @@ void SelectorOptionStyle::release() {
 
 // ---- fonts and fitting ----
 
-Font* QVSelector::labelFont(float size) {
-    if (Font* current = getFont()) current->release(); // resolves the font description
-    jx::FontDescription d = resolvedFont;
+Font* widgetFontAtSize(QVWidget& widget, float size) {
+    if (Font* current = widget.getFont()) current->release(); // resolves the font description
+    jx::FontDescription d = widget.resolvedFont;
     d.setSizeQuarters(uint32_t(std::lround(std::clamp(size, 1.0f, 1000.0f) * 4.0f)));
-    FontRegistry* registry = fontRegistrySource ? fontRegistrySource() : nullptr;
+    FontRegistry* registry = QVWidget::fontRegistrySource ? QVWidget::fontRegistrySource() : nullptr;
     if (!registry)
         if (WidgetContext* c = WidgetContext::current()) registry = c->fontRegistry;
     return (registry ? registry : &processFontRegistry())->getFont(d, 7);
+}
+
+Font* QVSelector::labelFont(float size) {
+    return widgetFontAtSize(*this, size);
 }
 
 void QVSelector::fitFontSize() {

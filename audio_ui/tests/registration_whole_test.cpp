@@ -4,6 +4,7 @@
 // LFO graph's creation defaults.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -85,7 +86,9 @@ void provideFakes() {
 }
 
 // The kit's own rows that are built: every one of them must be filled.
-constexpr size_t kBuiltKitRows[] = {1, 6, 7, 16, 17, 18, 20, 21, 22, 23, 28, 30, 32, 33, 34, 35, 36, 37};
+constexpr size_t kBuiltKitRows[] = {1,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 16, 17, 18,
+                                    19, 20, 21, 22, 23, 28, 29, 30, 32, 33, 34, 35, 36, 37};
+static_assert(std::size(kBuiltKitRows) == 28);
 
 TEST(AudioKitTable, FreshRegistryTakesEveryFilledRowInOrder) {
     provideFakes();
@@ -111,6 +114,7 @@ TEST(AudioKitTable, FreshRegistryTakesEveryFilledRowInOrder) {
         }
     }
     EXPECT_EQ(registry.entryCount(), filled);
+    EXPECT_EQ(filled, kAudioKitRowCount) << "with the fakes, every row is filled";
     registerAudioKitWidgets(registry);
     EXPECT_EQ(registry.entryCount(), filled) << "a second call registers nothing";
 }
