@@ -205,6 +205,7 @@ QVButton* QVTabContainer::makeOverflowButton(QVTabContainer* container) {
 }
 
 QVTabContainer::~QVTabContainer() {
+    closeDragPreview();
     if (overflowButton.parent == this) removeChild(&overflowButton, 1);
     if (contentRoot.parent == &rootLayout) rootLayout.removeChild(&contentRoot, 1);
     if (tabBar.parent == &rootLayout) rootLayout.removeChild(&tabBar, 1);
@@ -484,6 +485,7 @@ void QVTabContainer::setTextDirection(int32_t direction) {
 void QVTabContainer::setMovableTabs(bool on) {
     if (on == movableTabs_) return;
     movableTabs_ = on;
+    if (!on && pressedTab_) endTabDrag(false);
     for (QVWidget* c = tabBar.firstChild(); c; c = c->nextSibling()) {
         if (!isLive(c) || !isTab(c)) continue;
         auto* tab = static_cast<QVButton*>(c);
