@@ -550,6 +550,8 @@ void QVTabContainer::addCloseButton(QVButton* tab) {
     close->setId(closeId());
     close->addClass(closeId());
     tab->layout.insertChild(close, 0, nullptr, 0);
+    // A button is hit as a whole; the close button inside must be reachable.
+    tab->flags &= ~uint32_t(kHitSelfOnly);
 }
 
 void QVTabContainer::setTabsClosable(bool on) {
@@ -563,6 +565,7 @@ void QVTabContainer::setTabsClosable(bool on) {
         } else if (QVWidget* close = tab->getWidget(closeId())) {
             close->parent->removeChild(close, 0);
             delete close;
+            tab->flags |= kHitSelfOnly;
         }
     }
 }

@@ -4,11 +4,9 @@
 // preview window's paint proxy.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "render/draw_commands.h"
 #include "render/draw_list.h"
 #include "render/tests/recording_renderer.h"
 #include "tab_test_support.h"
@@ -72,24 +70,6 @@ protected:
 
 using TabDragTest = TabDragFixture<StandardWidgetsTest>;
 using AnimatedTabDragTest = TabDragFixture<AnimatedWidgetsTest>;
-
-// The filled rectangles with the marker's alpha in a painted list.
-std::vector<jx::Rect> markerRects(DrawContext* context, const DrawList& list) {
-    std::vector<jx::Rect> out;
-    CommandReader reader(*context->listRecord(list.listHandle));
-    uint32_t op, size;
-    const uint8_t* payload;
-    while (reader.next(op, payload, size)) {
-        if (op != kOpFillRect) continue;
-        float f[4];
-        uint32_t colour;
-        std::memcpy(f, payload, 16);
-        std::memcpy(&colour, payload + 16, 4);
-        if ((colour >> 24) == 0xDC)
-            out.push_back({int32_t(f[0]), int32_t(f[1]), int32_t(f[2]), int32_t(f[3])});
-    }
-    return out;
-}
 
 TEST_F(TabDragTest, MovesWithinTheThresholdOnlySelect) {
     HookedContainer* c = make("ABCD");
@@ -326,7 +306,9 @@ TEST_F(TabDragTest, TheMarkerStandsAtTheAnchorEdge) {
         c->tabBar.scale = scale;
         PaintProps props;
         c->paintInsertionMarker(list, props);
-        return markerRects(draw.context, list);
+        std::vector<jx::Rect> rects;
+        for (const auto& [r, colour] : markerFills(draw.context, list)) rects.push_back(r);
+        return rects;
     };
     EXPECT_TRUE(paint(1.0f).empty()) << "nothing without a drag";
     drag(c, 0, 85, 0);
