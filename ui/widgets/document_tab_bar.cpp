@@ -17,6 +17,8 @@ QVDocumentTab::QVDocumentTab() {
     closeButton.setId(QVID("doc-tab-close"));
     closeButton.addClass(QVID("doc-tab-close"));
     layout.insertChild(&closeButton, 0, nullptr, 0);
+    // A button is hit as a whole; the close element inside must be reachable.
+    flags &= ~uint32_t(kHitSelfOnly);
 }
 
 QVDocumentTab::~QVDocumentTab() {

@@ -205,6 +205,7 @@ QVButton* QVTabContainer::makeOverflowButton(QVTabContainer* container) {
 }
 
 QVTabContainer::~QVTabContainer() {
+    closeDragPreview();
     if (overflowButton.parent == this) removeChild(&overflowButton, 1);
     if (contentRoot.parent == &rootLayout) rootLayout.removeChild(&contentRoot, 1);
     if (tabBar.parent == &rootLayout) rootLayout.removeChild(&tabBar, 1);
@@ -484,6 +485,7 @@ void QVTabContainer::setTextDirection(int32_t direction) {
 void QVTabContainer::setMovableTabs(bool on) {
     if (on == movableTabs_) return;
     movableTabs_ = on;
+    if (!on && pressedTab_) endTabDrag(false);
     for (QVWidget* c = tabBar.firstChild(); c; c = c->nextSibling()) {
         if (!isLive(c) || !isTab(c)) continue;
         auto* tab = static_cast<QVButton*>(c);
@@ -548,6 +550,8 @@ void QVTabContainer::addCloseButton(QVButton* tab) {
     close->setId(closeId());
     close->addClass(closeId());
     tab->layout.insertChild(close, 0, nullptr, 0);
+    // A button is hit as a whole; the close button inside must be reachable.
+    tab->flags &= ~uint32_t(kHitSelfOnly);
 }
 
 void QVTabContainer::setTabsClosable(bool on) {
@@ -561,6 +565,7 @@ void QVTabContainer::setTabsClosable(bool on) {
         } else if (QVWidget* close = tab->getWidget(closeId())) {
             close->parent->removeChild(close, 0);
             delete close;
+            tab->flags |= kHitSelfOnly;
         }
     }
 }

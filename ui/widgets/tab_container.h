@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "ui/core/base_window.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/widget_listener.h"
 #include "ui/widgets/button.h"
@@ -27,6 +28,8 @@ class QVTabButton : public QVButton {
     QVOBJECT(QVTabButton, QVButton)
 
 public:
+    // The click that follows a drop is the container's: it swallows it.
+    bool onEvent(WidgetEvent& event) override;
     bool animateShow() override;
     bool animateHide() override;
     void calculatePreferredSize(PreferredSize& out, AvailableSize available) override;
@@ -42,9 +45,22 @@ public:
     void setTextAlign(int32_t align) override;
     int32_t getTextAlign() const override { return textAlign; }
     void calculateContentPreferredSize(PreferredSize& out, AvailableSize available) override;
+    // The children, then the insertion marker of a running tab drag.
+    void onPaintChildren(DrawList& painter, PaintProps& props) override;
 
     int32_t textAlign = 0;
     int32_t textDirection = 0;
+};
+
+// Paints another widget (the dragged tab) as its own content: the
+// torn-off tab's preview window holds one.
+class DragPaintProxy : public QVWidget {
+    QVOBJECT(DragPaintProxy, QVWidget)
+
+public:
+    void onPaint(DrawList& painter, PaintProps& props) override;
+
+    WidgetSafePtrT<QVWidget> target;
 };
 
 class QVTabContainerContentRoot : public QVWidget {
@@ -130,6 +146,27 @@ public:
     int32_t getScrollOffsetToShow(const QVWidget* tab) const;
     void placeOverflowMenuButton();
 
+    // ---- dragging tabs ----
+    void beginTabDrag();
+    void updateTabDrag(WidgetPoint pointerInRoot);
+    // With useTarget the tab lands at the target index (or is detached);
+    // without it the tab goes back to its source slot.
+    void endTabDrag(bool useTarget);
+    void resetTabDrag();
+    void openDragPreview(QVWidget* tab, WidgetPoint position, WidgetSize size);
+    void closeDragPreview();
+    void paintInsertionMarker(DrawList& painter, const PaintProps& props);
+    QVWidget* getPressedTab() const { return pressedTab_.get(); }
+    QVWidget* getDragPlaceholder() const { return placeholder_.get(); }
+    QVBaseWindow* getDragPreview() const { return previewWindow_.get(); }
+    int32_t getDragSourceIndex() const { return sourceIndex_; }
+    int32_t getDragTargetIndex() const { return targetIndex_; }
+    bool isTabDragging() const { return dragging_; }
+    bool isTabDetached() const { return detached_; }
+    bool willSwallowNextClick() const { return swallowNextClick_; }
+    // Clears an armed swallow flag; true when it was set.
+    bool takeSwallowedClick();
+
     // ---- properties ----
     void setAlign(int32_t align);
     int32_t getAlign() const { return align_; }
@@ -188,6 +225,17 @@ private:
     void keepTabInView();
     void invalidateTabSizes();
     QVWidget* liveSibling(QVWidget* page, bool forward) const;
+    bool handleDragEvent(const WidgetEvent& event);
+    void updateDetachState(WidgetPoint pointerInRoot);
+    void movePreview(WidgetPoint delta);
+    // Puts the dragged tab back into the strip; true when that moved a page.
+    bool dropTab(QVWidget* tab, bool useTarget);
+    bool detachDraggedPage();
+    void movePage(int32_t from, int32_t to);
+    void autoScrollStrip();
+    void stepTabDragInLayout();
+    QVWidget* lastTabSkipping(const QVWidget* skipped) const;
+    void deletePlaceholder();
 
     int32_t overflowMode_ = kOverflowScroll;
     int32_t minTabWidth_ = 80;
@@ -207,6 +255,20 @@ private:
     bool movableTabsAnimation_ = true;
     bool detachableTabs_ = false;
     bool tabsClosable_ = false;
+
+    // The drag of a tab along the strip (and out of it).
+    WidgetSafePtrT<QVWidget> pressedTab_;
+    WidgetSafePtrT<QVWidget> placeholder_;
+    WidgetPoint pressPosition_;
+    int32_t sourceIndex_ = -1;
+    int32_t targetIndex_ = -1;
+    float savedOpacity_ = 1.0f;
+    bool dragging_ = false;
+    bool swallowNextClick_ = false;
+    bool detached_ = false;
+    WidgetSafePtrT<QVBaseWindow> previewWindow_;
+    // The tab's measured layout limits at the drag's start, in design pixels.
+    LayoutParams draggedLimits_;
 };
 
 // The container of a page, or of a tab button; null for other widgets.

@@ -52,6 +52,10 @@ bool QVTabContainer::handleCloseClick(QVWidget* target) {
 bool QVTabContainer::onEvent(WidgetEvent& event) {
     QVWidget* target = event.target;
     const bool onTab = isTab(target);
+    if (movableTabs_ && handleDragEvent(event)) return true;
+    if (event.type == kEventClick && (onTab || (target && target == pressedTab_.get())) &&
+        takeSwallowedClick())
+        return true;
     if ((event.type == kEventClick || event.type == kEventMouseDown) && onTab) {
         setValue(getTabIndex(target));
         return true;
@@ -200,6 +204,7 @@ void QVTabContainer::placeOverflowMenuButton() {
 
 void QVTabContainer::layoutChildren(LayoutPassContext& context, bool force, bool underTransform) {
     QVWidget::layoutChildren(context, force, underTransform);
+    stepTabDragInLayout();
     stepScrollAnimation();
     keepTabInView();
     if (overflowMode_ == kOverflowDropdown || overflowButton.getVisibility() != kGone)

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tab_test_support.h"
 #include "ui/core/widget_event.h"
 #include "ui/widgets/document_tab_bar.h"
 #include "widget_test_fixture.h"
@@ -23,12 +24,7 @@ struct Owner {
     static void reorder(uintptr_t d, int32_t from, int32_t to) {
         Owner& o = of(d);
         o.calls.push_back("reorder " + std::to_string(from) + " " + std::to_string(to));
-        QVWidget* moved = o.bar->tabs[size_t(from)];
-        o.bar->tabs.erase(o.bar->tabs.begin() + from);
-        o.bar->tabs.insert(o.bar->tabs.begin() + to, moved);
-        o.bar->strip.removeChild(moved, 1);
-        QVWidget* before = size_t(to + 1) < o.bar->tabs.size() ? o.bar->tabs[size_t(to + 1)] : &o.bar->spacer;
-        o.bar->strip.insertChild(moved, 0, before, 1);
+        moveDocumentTab(o.bar, from, to);
     }
     static void menu(uintptr_t d, int32_t i, QVWidget*, WidgetPoint) {
         of(d).calls.push_back("menu " + std::to_string(i));

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "tab_test_support.h"
 #include "ui/core/base_window.h"
 #include "ui/core/widget_event.h"
 #include "ui/properties/inflate_target.h"
@@ -37,16 +38,6 @@ protected:
         lp.minHeight = lp.prefHeight = lp.maxHeight = 24;
         for (int32_t i = 0; QVButton* t = c->getTabButton(i); ++i) t->setLayoutParams(lp);
         root()->layoutWindowTree();
-    }
-    static std::string tabTexts(QVTabContainer* c) {
-        std::string out;
-        for (int32_t i = 0; QVButton* t = c->getTabButton(i); ++i) out += std::string(t->getText().sv());
-        return out;
-    }
-    static std::string pageTexts(QVTabContainer* c) {
-        std::string out;
-        for (int32_t i = 0; QVWidget* p = c->getPage(i); ++i) out += std::string(c->getPageTabText(p).sv());
-        return out;
     }
     void close(QVTabContainer* c, QVWidget* page) {
         c->closeTab(page);
