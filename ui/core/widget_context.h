@@ -14,6 +14,7 @@
 #include "base/immutable_string.h"
 #include "base/slot.h"
 #include "base/ui_config.h"
+#include "platform/window_layer.h"
 #include "ui/core/core.h"
 #include "ui/core/pointer_state.h"
 #include "ui/core/widget_listener.h"
@@ -145,6 +146,14 @@ public:
     virtual void cancelLongClick(QVWidget* widget);
     // Scrolls the ancestors so that the widget becomes visible.
     virtual void scrollIntoView(QVWidget* widget);
+    // The platform message box for the viewport of a widget. The answer (a
+    // platform::MessageBoxAnswer number, 0 when closed without a button)
+    // comes through `result` later; a platform that cannot show one calls it
+    // at once with 0. The base has no platform box.
+    virtual void showMessageBox(QVWidget* /*widget*/, const platform::MessageBoxRequest& /*request*/,
+                                jx::Function<void(int32_t)> result) {
+        if (result) result(0);
+    }
 };
 
 class WidgetContext {

@@ -6,11 +6,13 @@
 #include "css/style_context_holder.h"
 #include "css/style_loading.h"
 #include "render/draw_list.h"
+#include "text/label.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/paint_props.h"
 #include "ui/core/widget_context.h"
 #include "ui/widgets/context_managers.h"
 #include "ui/widgets/spin_box.h"
+#include "ui/widgets/windows/message_dialog.h"
 #include "ui/widgets/windows/popup_window.h"
 #include "ui/widgets/windows/tooltip.h"
 #include "widget_test_fixture.h"
@@ -34,6 +36,7 @@ protected:
     void SetUp() override {
         vm.platformWindowOption = false;
         tooltips.attach(&ctx());
+        registerTextWidgetClasses(processWidgetFactories());
         if (GetParam()) {
             panel->flags2 |= QVWidget::kOwnStyleContext;
             holder.ensureOwnContext(*panel);
@@ -137,6 +140,34 @@ TEST_P(StandardWidgetsEndToEndTest, TheSpinBoxStepsByItsButtonAndTakesTypedNumbe
     key(key::kEnter, true), key(key::kEnter, false);
     EXPECT_EQ(QVWidget::getFocusedWidget(), spin);
     EXPECT_EQ(spin->field.getText().sv(), "100");
+}
+
+TEST_P(StandardWidgetsEndToEndTest, ASaveQuestionAnswersSaveOnEnter) {
+    std::vector<QVID> answers;
+    MessageDialog question(MessageDialog::kSaveDontSaveCancel, QVID());
+    question.title = jx::ImmutableString("Unsaved preset");
+    question.message = jx::ImmutableString("Save the changes?");
+    question.callback = [&answers](QVID id, QVMessageDialog*) { answers.push_back(id); };
+    question.showForWidget(panel);
+    auto* dialog = jx::typedObjectCast<QVMessageDialog>(root()->lastChild());
+    ASSERT_NE(dialog, nullptr);
+    WidgetSafePtrT<QVWidget> alive(dialog);
+    settle();
+    std::vector<std::string> texts;
+    for (QVWidget* b = dialog->buttonLayout()->firstChild(); b; b = b->nextSibling())
+        texts.emplace_back(b->getText().sv());
+    EXPECT_EQ(texts, (std::vector<std::string>{"Save", "Don't Save", "Cancel"}));
+    const jx::Rect r = dialog->getRectInRoot();
+    EXPECT_NEAR(r.x + r.width / 2, 400, 1) << "centred over the root";
+    key(key::kEnter, true), key(key::kEnter, false);
+    EXPECT_EQ(answers, (std::vector<QVID>{QVID(MessageDialog::kSaveId)}));
+    EXPECT_EQ(panel->countFrom(kEventClick, dialog), 1);
+    bool carried = false;
+    for (const auto& e : panel->events)
+        if (e.type == kEventClick && e.target == dialog)
+            carried = e.refId == QVID(MessageDialog::kSaveId).value;
+    EXPECT_TRUE(carried);
+    EXPECT_FALSE(alive);
 }
 
 INSTANTIATE_TEST_SUITE_P(NoStyleAndCss, StandardWidgetsEndToEndTest, ::testing::Values(false, true));
