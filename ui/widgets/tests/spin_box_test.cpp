@@ -228,8 +228,11 @@ TEST_F(SpinBoxTest, TableReaderAndRegistration) {
     const WidgetFactoryEntry* e = r.findFactory("QVSpinBox");
     ASSERT_NE(e, nullptr);
     EXPECT_EQ(e->valueType, 4);
-    for (size_t i = 0; i + 1 < r.entryCount(); ++i)
-        if (r.entryAt(i).name == "QVButton") EXPECT_EQ(r.entryAt(i + 1).name, "QVSpinBox");
+    for (size_t i = 0; i + 1 < r.entryCount(); ++i) {
+        if (r.entryAt(i).name == "QVButton") {
+            EXPECT_EQ(r.entryAt(i + 1).name, "QVSpinBox");
+        }
+    }
 }
 
 } // namespace
