@@ -1,12 +1,49 @@
-// Number-field texts of any bytes: the evaluator answers a value or NaN with
-// an error position inside the text (one past its end at most), compiling
-// with a symbol table gives the same verdict, and nothing leaks.
+// Number texts of any bytes, as the number fields and the spin box take
+// them: the evaluator answers a value or NaN with an error position inside
+// the text (one past its end at most), compiling with a symbol table gives
+// the same verdict, and nothing leaks; read as a format string, a format the
+// check accepts prints one int or one double into a 32-byte buffer without
+// reading or writing past it; typed into a spin box, the reading equals a
+// 64-bit reference over the same rules, saturated to 32 bits.
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "ui/editors/expression.h"
+#include "ui/editors/number_edit.h"
+#include "ui/widgets/spin_box.h"
+
+namespace {
+
+void checkFormat(const std::string& format) {
+    char out[32];
+    for (bool forDouble : {false, true}) {
+        if (!qv::isNumberFormatValid(format.c_str(), forDouble)) continue;
+        std::memset(out, 'x', sizeof out);
+        const int32_t n = forDouble ? qv::formatNumberDouble(out, sizeof out, format.c_str(), 2, -1.25e300)
+                                    : qv::formatNumberInt(out, sizeof out, format.c_str(), -2147483647 - 1);
+        if (n < 0 || n > 31 || out[n] != 0) std::abort();
+    }
+}
+
+int32_t spinReference(const std::string& t) {
+    size_t i = 0;
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    int64_t n = 0;
+    for (; i < t.size() && t[i] >= '0' && t[i] <= '9'; ++i)
+        if ((n = n * 10 + (t[i] - '0')) > 3000000000LL) n = 3000000000LL;
+    const int64_t v = negative ? -n : n;
+    if (v > std::numeric_limits<int32_t>::max()) return std::numeric_limits<int32_t>::max();
+    if (v < std::numeric_limits<int32_t>::min()) return std::numeric_limits<int32_t>::min();
+    return int32_t(v);
+}
+
+} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -23,5 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (tree) qv::evaluateExprNode(tree);
     qv::freeExprNode(tree);
     if (error == 0 && again != 0) std::abort(); // a known name never breaks a text
+    checkFormat(text);
+    if (qv::QVSpinBox::parseNumber(jx::StringView(text.data(), text.size())) != spinReference(text))
+        std::abort();
     return 0;
 }

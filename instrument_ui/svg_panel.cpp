@@ -86,6 +86,9 @@ size_t valueStart(std::string_view tag, std::string_view name, char& quote) {
 std::string joinPages(const std::vector<std::string_view>& stack) {
     std::string out;
     for (std::string_view page : stack) {
+        // A page value may itself hold spaces: only the names inside count.
+        while (!page.empty() && page.front() == ' ') page.remove_prefix(1);
+        while (!page.empty() && page.back() == ' ') page.remove_suffix(1);
         if (page.empty()) continue;
         if (!out.empty()) out += ' ';
         out += page;
