@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "list_box_fixture.h"
+#include "list_view_virtual_fixture.h"
 #include "ui/core/widget_event.h"
 #include "ui/lists/list_view.h"
 
@@ -27,7 +28,7 @@ protected:
         view->setRect({0, 0, w, h});
         view->setRowSpacing(0);
         if (tree) view->setTree(true);
-        view->setSourceAndDelegate(&strings, nullptr, true);
+        view->setSourceAndDelegate(&strings, &cells, true);
         view->addEventHandler(
             [this](QVWidget* w, const WidgetEvent& e) {
                 if (w == view) events.push_back(e);
@@ -49,8 +50,8 @@ protected:
     void insertAt(ItemIndex parent, int32_t row, const std::vector<std::string>& texts) {
         if (!parent.isValid()) parent = strings.rootIndex();
         strings.beginInsert(parent, ItemRangeList{{row, int32_t(texts.size())}});
-        ItemIndex before = strings.childAt(row, parent);
         for (const std::string& t : texts) {
+            const ItemIndex before = strings.childAt(row++, parent);
             auto* it = new StringItem(jx::ImmutableString(t));
             if (before.isValid())
                 strings.insertItemBefore(before, it, true);
@@ -105,6 +106,7 @@ protected:
     }
 
     StringItemSource strings;
+    FixedCellDelegate cells;
     QVListView* view = nullptr;
     std::vector<WidgetEvent> events;
 };
