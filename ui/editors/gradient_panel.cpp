@@ -229,13 +229,14 @@ void QVGradientButton::openPopup() {
     auto* window = new QVPopupWindow(this, QVPopupWindow::kTargetIsInside);
     auto* panel = new QVGradientEditorPanel();
     panel->setId(kPanelId);
-    if (!typeSelectable) {
-        panel->editor.setType(GradientType::Linear);
-        panel->typeRow.setVisibility(kGone);
-    }
     {
         WidgetBatchScope batch(panel);
         panel->editor.setGradient(swatch.gradient);
+        // Without a type choice the panel edits a linear gradient.
+        if (!typeSelectable) {
+            panel->editor.setType(GradientType::Linear);
+            panel->typeRow.setVisibility(kGone);
+        }
         panel->syncFields();
     }
     window->insertChild(panel, 0, nullptr, 0);
