@@ -8,6 +8,7 @@
 #include "ui/editors/easing_select.h"
 #include "ui/editors/gradient_panel.h"
 #include "ui/editors/hex_color_edit.h"
+#include "ui/editors/hsl_color_picker.h"
 #include "ui/editors/number_dropdown.h"
 #include "ui/editors/number_edit.h"
 #include "ui/editors/number_range.h"
@@ -37,6 +38,8 @@ void registerValueEditorWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVGradientSwatch>("QVGradientSwatch", 0);
     registry.registerClass<QVGradientEditorPanel>("QVGradientEditorPanel", 0);
     registry.registerClass<QVGradientButton>("QVGradientButton", 0);
+    registry.registerClass<QVHslColorWheel>("QVHslColorWheel", 0);
+    registry.registerClass<QVHslColorPicker>("QVHslColorPicker", 0);
     registry.registerClass<QVEasingSelect>("QVEasingSelect", 4);
 }
 

@@ -1,4 +1,5 @@
-// The colour widgets' tables, their resource readers and registration.
+// The colour widgets' tables, their resource readers, and the registration
+// of every colour, gradient and easing class.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -7,6 +8,7 @@
 #include "number_edit_support.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/editors/color_swatch.h"
+#include "ui/editors/easing_select.h"
 #include "ui/editors/editors_library.h"
 #include "ui/properties/property_base.h"
 #include "ui/properties/property_view.h"
@@ -117,22 +119,34 @@ TEST_F(ColorReaderTest, TablesListTheirRowsInOrder) {
 }
 
 TEST_F(ColorReaderTest, RegisteredWithValueTypesAndIdentity) {
+    PropertyTable* const widget = widgetPropertyTable();
+    PropertyTable* const box = QVBoxLayout().getProperties();
     struct Case {
         const char* name;
         int32_t valueType;
-        bool widgetTable;
+        PropertyTable* table;
     } cases[] = {
-        {"QVColorSwatch", 0, false},       {"QVColorSaturationValueSelector", 0, true},
-        {"QVColorHueSlider", 2, true},     {"QVColorOpacitySlider", 2, true},
-        {"QVColorPicker", 0, false},       {"QVColorButton", 0, false},
-        {"QVHexColorEditField", 0, false},
+        {"QVColorSwatch", 0, colorSwatchPropertyTable()},
+        {"QVColorSaturationValueSelector", 0, widget},
+        {"QVColorHueSlider", 2, widget},
+        {"QVColorOpacitySlider", 2, widget},
+        {"QVColorPicker", 0, colorPickerPropertyTable()},
+        {"QVColorButton", 0, colorButtonPropertyTable()},
+        {"QVHexColorEditField", 0, hexColorEditFieldPropertyTable()},
+        {"QVGradientEditor", 0, widget},
+        {"QVGradientSwatch", 0, widget},
+        {"QVGradientEditorPanel", 0, box},
+        {"QVGradientButton", 0, buttonPropertyTable()},
+        {"QVHslColorWheel", 0, widget},
+        {"QVHslColorPicker", 0, box},
+        {"QVEasingSelect", 4, easingSelectPropertyTable()},
     };
     const WidgetFactoryRegistry& registry = processWidgetFactories();
     for (const Case& c : cases) {
         const WidgetFactoryEntry* e = registry.findFactory(c.name);
         ASSERT_NE(e, nullptr) << c.name;
         EXPECT_EQ(e->valueType, c.valueType) << c.name;
-        EXPECT_EQ(e->properties == widgetPropertyTable(), c.widgetTable) << c.name;
+        EXPECT_EQ(e->properties, c.table) << c.name;
         QVWidget* w = e->create();
         jx::ImmutableString css;
         EXPECT_EQ(std::string(w->getCssTypeName(css).sv()), c.name);
