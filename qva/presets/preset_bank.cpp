@@ -114,8 +114,8 @@ bool PresetBank::loadUserRow(int32_t row) {
     const size_t at = size_t(row - programs);
     if (at >= userPresetPaths.size() || !runtime->loadStateFile(userPresetPaths[at])) {
         if (at < userPresetPaths.size())
-            qv::processLogger().log(jx::kLogWarning, "preset %s could not be loaded",
-                                    userPresetPaths[at].c_str());
+            qv::threadLogger().log(jx::kLogWarning, "preset %s could not be loaded",
+                                   userPresetPaths[at].c_str());
         scanUserPresets();
         return false;
     }
@@ -132,8 +132,7 @@ bool PresetBank::selectPresetPath(const std::string& path) {
     for (int pass = 0; pass < 2; ++pass) {
         const auto it = std::find(userPresetPaths.begin(), userPresetPaths.end(), path);
         if (it != userPresetPaths.end()) {
-            selectPreset(static_cast<int32_t>(factoryCount() + size_t(it - userPresetPaths.begin())));
-            return true;
+            return selectPreset(static_cast<int32_t>(factoryCount() + size_t(it - userPresetPaths.begin())));
         }
         if (pass == 0) scanUserPresets();
     }

@@ -117,6 +117,8 @@ public:
     std::string presetGroup(int32_t row) const;
     // Loads the row (wrapped into the list): true when it loaded.
     bool selectPreset(int32_t row);
+    // Loads the user preset with that path (rescanning once when it is not
+    // listed): true when it was found and loaded.
     bool selectPresetPath(const std::string& path);
     int32_t currentUserPath(std::string& out) const;
     void saveNewUserPreset();
