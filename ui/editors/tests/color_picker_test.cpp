@@ -118,6 +118,13 @@ TEST_F(ColorPickerTest, StripsAndSquareAskForTheirSizes) {
     EXPECT_EQ(s.prefHeight, 20);
     EXPECT_EQ(s.minWidth, 0);
     EXPECT_EQ(s.maxHeight, 10000);
+    button.scale = 1.5f;
+    button.calculateContentPreferredSize(s, AvailableSize{});
+    EXPECT_EQ(s.prefWidth, 60) << "design pixels";
+    EXPECT_EQ(s.prefHeight, 30);
+    swatch.scale = 2.0f;
+    swatch.calculateContentPreferredSize(s, AvailableSize{});
+    EXPECT_EQ(s.prefWidth, 120);
 }
 
 TEST_F(ColorPickerTest, HueStripPaintsSixBands) {
