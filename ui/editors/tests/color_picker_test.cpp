@@ -92,6 +92,15 @@ TEST_F(ColorPickerTest, HueClickSendsInterimThenFinal) {
     EXPECT_NEAR(p->getColorHSVA().h, 0.5f, 0.01f);
 }
 
+TEST_F(ColorPickerTest, SpacingsAreDesignPixels) {
+    auto* p = picker();
+    EXPECT_EQ(p->outer.getSpacing(), 6);
+    EXPECT_EQ(p->inner.getSpacing(), 10);
+    p->setScale(2.0f, false);
+    EXPECT_EQ(p->outer.getSpacing(), 12);
+    EXPECT_EQ(p->inner.getSpacing(), 20);
+}
+
 TEST_F(ColorPickerTest, StripsAndSquareAskForTheirSizes) {
     struct Case {
         QVWidget* w;
