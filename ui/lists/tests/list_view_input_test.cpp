@@ -267,5 +267,60 @@ TEST_F(ListViewInput, SelectItemByIdThenUp) {
     EXPECT_TRUE(selected(item(0)));
 }
 
+TEST_F(ListViewInput, GamepadAActivatesOnKeyPressedOnly) {
+    numbered(2);
+    view->setValue(1);
+    layout();
+    events.clear();
+    EXPECT_FALSE(key(key::kGamepadCommit));
+    EXPECT_EQ(countEvents(kEventClick), 0);
+    EXPECT_TRUE(key(key::kGamepadCommit, 0, kEventKeyPressed));
+    EXPECT_EQ(countEvents(kEventClick, 2), 1);
+}
+
+TEST_F(ListViewInput, SelectOnHoverMakesTheHoveredRowCurrent) {
+    numbered(3);
+    view->setSelectOnHover(true);
+    view->setHoverRow(&rowAt(2)->row, false);
+    EXPECT_EQ(currentRow(), 2);
+    EXPECT_TRUE(rowAt(2)->row.widgetState & QVWidget::kStateHovered);
+    view->setHoverRow(nullptr, false);
+    EXPECT_FALSE(current().isValid());
+    EXPECT_FALSE(rowAt(2)->row.widgetState & QVWidget::kStateHovered);
+}
+
+TEST_F(ListViewInput, SelectionOperationsRefuseItemsOfAnotherSource) {
+    numbered(3);
+    StringItemSource other;
+    const ItemIndex foreign = other.addString(jx::ImmutableString("x"), true);
+    view->selectItemInLevel(foreign, SelectReason::Unknown, 2);
+    EXPECT_FALSE(current().isValid());
+    view->selectItemInLevel(item(1), SelectReason::Unknown, 2);
+    EXPECT_EQ(currentRow(), 1);
+    view->setMultiselect(true);
+    view->selectItemInLevel(item(2), SelectReason::Unknown, 1);
+    EXPECT_TRUE(selected(item(1)));
+    EXPECT_TRUE(selected(item(2)));
+    view->selectItemInLevel(item(2), SelectReason::Unknown, 3);
+    EXPECT_FALSE(selected(item(2)));
+}
+
+TEST_F(ListViewInput, ExpandAllOpensEveryLevelInTreeModeOnly) {
+    const ItemIndex a = add("A");
+    const ItemIndex a1 = add("A1", a);
+    add("A11", a1);
+    makeView();
+    view->expandAll(false);
+    EXPECT_FALSE(rowAt(0)->expanded);
+    view->setTree(true);
+    layout();
+    view->expandAll(false);
+    layout();
+    ASSERT_TRUE(rowAt(0)->expanded);
+    ASSERT_NE(rowAt(0, rowAt(0)), nullptr);
+    EXPECT_TRUE(rowAt(0, rowAt(0))->expanded);
+    EXPECT_TRUE(view->treeState.isExpanded(a1));
+}
+
 } // namespace
 } // namespace qv::test
