@@ -19,6 +19,12 @@ public:
     std::vector<std::pair<int32_t, int32_t>> calls;
 };
 
+class TakingStrings : public StringItemSource {
+public:
+    bool activateItem(ItemIndex) override { return take; }
+    bool take = true;
+};
+
 class ListViewInput : public ListViewTest {
 protected:
     void numbered(int32_t n, bool tree = false) {
@@ -320,6 +326,49 @@ TEST_F(ListViewInput, ExpandAllOpensEveryLevelInTreeModeOnly) {
     ASSERT_NE(rowAt(0, rowAt(0)), nullptr);
     EXPECT_TRUE(rowAt(0, rowAt(0))->expanded);
     EXPECT_TRUE(view->treeState.isExpanded(a1));
+}
+
+TEST_F(ListViewInput, ActivationTellsTheHandlerAndSendsAClickUnlessTheSourceTakesIt) {
+    TakingStrings src;
+    src.addString(jx::ImmutableString("a"), true);
+    makeView();
+    view->setSourceAndDelegate(&src, &cells, true);
+    layout();
+    std::vector<std::pair<ItemIndex, bool>> calls;
+    view->setItemHandler([&](QVListView* v, ItemIndex i, bool activation) {
+        EXPECT_EQ(v, view);
+        calls.push_back({i, activation});
+    });
+    const ItemIndex a = src.childAt(0, src.rootIndex());
+    view->notifyItemActivated(rowAt(0), 0);
+    view->notifyItemClicked(rowAt(0), 0);
+    EXPECT_EQ(countEvents(kEventClick), 0) << "the source took both";
+    src.take = false;
+    view->notifyItemActivated(rowAt(0), 0);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], (std::pair<ItemIndex, bool>{a, true}));
+    EXPECT_EQ(calls[1], (std::pair<ItemIndex, bool>{a, false}));
+    EXPECT_EQ(countEvents(kEventClick, 2), 1);
+    EXPECT_EQ(events.back().item, a);
+    view->setItemHandler(nullptr);
+    view->setSourceAndDelegate(&strings, &cells, true);
+}
+
+TEST_F(ListViewInput, RowSpacingAndPaintSpacesReachNestedRowLayouts) {
+    const ItemIndex a = add("A");
+    add("A1", a);
+    makeView(true);
+    rowAt(0)->setExpanded(true, false);
+    layout();
+    view->setRowSpacing(4);
+    view->setPaintRowSpaces(true);
+    QVSubtreeLayout* child = rowAt(0, rowAt(0));
+    ASSERT_NE(child, nullptr);
+    for (QVListBoxLayout* l : {&view->rowLayout, static_cast<QVListBoxLayout*>(rowAt(0)),
+                               &rowAt(0)->childrenLayout, static_cast<QVListBoxLayout*>(child)}) {
+        EXPECT_EQ(l->getSpacing(), 4);
+        EXPECT_TRUE(l->getPaintSpaces());
+    }
 }
 
 } // namespace
