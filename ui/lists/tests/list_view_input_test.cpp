@@ -273,6 +273,16 @@ TEST_F(ListViewInput, SelectItemByIdThenUp) {
     EXPECT_TRUE(selected(item(0)));
 }
 
+TEST_F(ListViewInput, HomeAndEndScrollOnlyWhenThereIsSomewhereToGo) {
+    for (int32_t i = 0; i < 40; ++i) add("Item " + std::to_string(i));
+    makeView(false, 300, 100);
+    view->setValue(0);
+    layout();
+    EXPECT_FALSE(key(21)) << "already at the top";
+    EXPECT_TRUE(key(22));
+    EXPECT_FALSE(key(22, 0, kEventKeyUp));
+}
+
 TEST_F(ListViewInput, GamepadAActivatesOnKeyPressedOnly) {
     numbered(2);
     view->setValue(1);
