@@ -89,6 +89,7 @@ TEST_F(SettingsWindow, ThePanelFindsItsControlsAndShowsTheHostsDriverDevicesAndR
     QVAudioDeviceSettingsWindow* w = openWindow();
     ASSERT_NE(w, nullptr);
     QVAudioDeviceSettingsPanel& panel = w->panel();
+    EXPECT_TRUE(panel.layoutLoaded());
     ASSERT_TRUE(panel.driverSelect && panel.outputSelect && panel.inputSelect && panel.rateSelect);
     ASSERT_TRUE(panel.inputLeftMeter && panel.inputRightMeter && panel.outputLeftMeter &&
                 panel.outputRightMeter);
