@@ -31,6 +31,9 @@ public:
     virtual void save(PluginApp& /*app*/) {}
     // The stop hook: the deliverable's teardown (saving included).
     virtual void stop(PluginApp& app) = 0;
+    // Opens the audio settings window, or closes the open one (only the
+    // standalone program has one).
+    virtual void toggleAudioSettingsWindow(PluginApp& /*app*/) {}
 };
 
 class PluginApp : public qv::BaseApplication {
@@ -47,6 +50,11 @@ public:
     // exist before the editor's resources do.
     virtual void loadSharedResources() {}
     virtual void releaseSharedResources() {}
+
+    // The audio settings window of the deliverable, opened or closed.
+    void toggleAudioSettingsWindow() {
+        if (started_ && host_) host_->toggleAudioSettingsWindow(*this);
+    }
 
     bool started() const { return started_; }
     PluginAppHost* host() const { return host_; }

@@ -484,11 +484,11 @@ void DetachedPlatform::requestModal(uint16_t index, bool on) {
     post(kRequestModal, index, on ? 1 : 0);
 }
 
-void DetachedPlatform::requestMessageBox(uint16_t index, const MessageBoxRequest& request) {
-    if (!getMainWindow()) return;
+bool DetachedPlatform::requestMessageBox(uint16_t index, const MessageBoxRequest& request) {
+    if (!getMainWindow()) return false;
     auto* r = new WindowRequest;
     r->messageBox = request;
-    postRecord(kRequestMessageBox, index, r);
+    return postRecord(kRequestMessageBox, index, r);
 }
 
 void DetachedPlatform::requestVisibilityPolling(uint16_t index, bool on) {

@@ -176,7 +176,8 @@ public:
                           bool clickThrough, bool activatable, int16_t ownerIndex);
     void requestSetMessageHook(uint16_t index, void* data, SizingHook hook);
     void requestModal(uint16_t index, bool on);
-    void requestMessageBox(uint16_t index, const MessageBoxRequest& request);
+    // False without a main window: no box and no answer.
+    bool requestMessageBox(uint16_t index, const MessageBoxRequest& request);
     void requestVisibilityPolling(uint16_t index, bool on);
     void requestFrameOption(uint16_t index, bool on);
 
