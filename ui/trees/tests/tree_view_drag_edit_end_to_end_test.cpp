@@ -148,6 +148,18 @@ TEST_F(TreeDragEditEndToEnd, F2EditsTheCellAndEnterCommitsAfterTheNextPass) {
     EXPECT_EQ(std::string(srcA.getItemValue(rowItem(srcA, 1), 0).stringRef().sv()), "Lead");
 }
 
+TEST_F(TreeDragEditEndToEnd, EscapeCancelsAndTheViewTakesTheFocusBack) {
+    ASSERT_TRUE(a->startInlineEdit(rowItem(srcA, 0), 0));
+    settle();
+    a->inlineEditor()->setText(jx::ImmutableString("dropped"));
+    key(key::kEsc, true);
+    key(key::kEsc, false);
+    settle();
+    EXPECT_FALSE(a->isInlineEditing());
+    EXPECT_EQ(srcA.writes, 0);
+    EXPECT_EQ(QVWidget::getFocusedWidget(), a);
+}
+
 TEST_F(TreeDragEditEndToEnd, ADraggedRowLeavesAAndAppearsInB) {
     MoveIntoB handler(srcA, srcB, b);
     a->setDragAndDrop(&handler);
