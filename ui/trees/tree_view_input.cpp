@@ -170,7 +170,8 @@ bool QVTreeView::onEvent(WidgetEvent& event) {
         }
         WidgetSafePtrT<QVWidget> alive(this);
         const bool handled = onKey(event);
-        if (alive && handled && QVWidget::getFocusedWidget() != this)
+        // A key that opened an inline editor leaves the focus in it.
+        if (alive && handled && editColumn < 0 && QVWidget::getFocusedWidget() != this)
             QVWidget::setFocusedWidget(this, kFocusReasonOther);
         return handled;
     }

@@ -265,6 +265,9 @@ TEST_P(TreeInvariantSeeds, RealisedRowsFollowTheTreeStateUnderRandomOperations) 
 INSTANTIATE_TEST_SUITE_P(Seeds, TreeInvariantSeeds,
                          ::testing::Values(12345u, 7u, 99u, 2026u, 31337u, 4u, 555u, 8080u, 2u, 19u, 21u,
                                            32u));
+// Every seed of a deterministic range; 16 and 40 caught an expanded row
+// filled upward that stayed parked while its own part reached into view.
+INSTANTIATE_TEST_SUITE_P(SeedRange, TreeInvariantSeeds, ::testing::Range(1u, 241u));
 
 } // namespace
 } // namespace qv::test
