@@ -262,3 +262,43 @@ TEST_F(SaveDialogTest, ASavedPresetLoadsInTheStrip) {
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(SaveDialogTest, ChoosingAnotherBankDisarmsTheReplace) {
+    home.savePresetFile("Pad");
+    home.savePresetFile("Pads/Warm");
+    open();
+    typeInto(dialog->nameField, "Pad");
+    clickOn(dialog->saveButton);
+    ASSERT_EQ(std::string(dialog->saveButton.getText().sv()), "REPLACE?");
+    clickOn(dialog->chooseButton);
+    EXPECT_TRUE(dialog->treeShown);
+    EXPECT_EQ(dialog->bankTree.getVisibility(), 0);
+    EXPECT_EQ(stateFile().rfind("tree=1\n", 0), 0u);
+    const int32_t pads = lib().data.bankIndexById("Pads");
+    dialog->bankTree.selectItem(dialog->bankSource.indexOfScope(pads), SelectReason::Click);
+    EXPECT_EQ(dialog->chosenBank, pads);
+    EXPECT_EQ(std::string(dialog->saveButton.getText().sv()), "SAVE");
+    EXPECT_EQ(std::string(dialog->whereLabel.getText().sv()), "Pads");
+    clickOn(dialog->saveButton);
+    EXPECT_TRUE(fs::exists(home.root + "/Pads/Pad.ostrelpreset"));
+    EXPECT_EQ(stateFile(), "tree=1\nbank=Pads\nfield.author=\n");
+}
+
+TEST_F(SaveDialogTest, EscapeClosesFromTheFields) {
+    open();
+    tap(key::kEsc);
+    EXPECT_FALSE(dialog->isShown());
+    EXPECT_EQ(closed, 1);
+    open();
+    QVWidget::setFocusedWidget(&dialog->tagField, 2);
+    tap(key::kEsc);
+    EXPECT_EQ(closed, 2);
+    tap(key::kEsc);
+    EXPECT_EQ(closed, 2) << "a hidden dialog reports nothing";
+}
+
+} // namespace
+} // namespace qv::test
