@@ -130,6 +130,11 @@ private:
     void closeShownMenu();
 
     qv::WidgetSafePtrT<qv::QVMenuWindow> shownMenu_;
+    struct RetiredMenu {
+        qv::WidgetSafePtrT<qv::QVMenuWindow> menu;
+        std::vector<std::unique_ptr<qv::MenuItemSource>> sources;
+    };
+    std::vector<RetiredMenu> retiredMenus_;
 
     uint32_t factoryCount() const;
     void walkFolder(const std::string& folder, const std::string& label, int32_t depth);

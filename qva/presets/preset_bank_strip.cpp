@@ -215,13 +215,19 @@ void PresetBank::closeShownMenu() {
     if (QVMenuWindow* m = shownMenu_.get()) {
         InstantAnimationScope instant;
         m->close();
-        // A menu still showing its items goes now, before they do.
-        if (shownMenu_) delete shownMenu_.get();
+        // One that is not on its way out yet goes now, before its items do.
+        if (shownMenu_ && !(shownMenu_->flags & QVWidget::kDying)) delete shownMenu_.get();
     }
 }
 
 void PresetBank::freeMenus() {
     closeShownMenu();
+    // A menu still leaving keeps its items until it is gone.
+    std::erase_if(retiredMenus_, [](const RetiredMenu& r) { return !r.menu; });
+    if (shownMenu_) {
+        retiredMenus_.push_back({WidgetSafePtrT<QVMenuWindow>(shownMenu_.get()), std::move(menuSources)});
+        shownMenu_.set(nullptr);
+    }
     menuSources.clear();
 }
 
