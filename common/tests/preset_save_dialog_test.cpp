@@ -302,3 +302,29 @@ TEST_F(SaveDialogTest, EscapeClosesFromTheFields) {
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(SaveDialogTest, TheEditorsFrameKeepsTheDialogOverTheRoot) {
+    auto* editor = place<OstRoot>(panel, {0, 0, 800, 600});
+    editor->runtime = &home.runtime;
+    auto* strip = place<StatusStrip>(editor, {0, 536, 800, 64});
+    editor->buildBrowser(strip, panel);
+    editor->refreshPresets(); // no dialog yet
+    EXPECT_EQ(editor->saveDialog, nullptr);
+    // The strip's SAVE opens it.
+    clickOn(*editor->presetBank.saveWord);
+    ASSERT_NE(editor->saveDialog, nullptr);
+    EXPECT_TRUE(editor->saveDialog->isShown());
+    editor->setRect({0, 0, 700, 500});
+    editor->refreshPresets();
+    EXPECT_EQ(editor->saveDialog->getRect(), (jx::Rect{0, 0, 700, 500}));
+    editor->saveDialog->close();
+    editor->setRect({0, 0, 600, 400});
+    editor->refreshPresets();
+    EXPECT_EQ(editor->saveDialog->getRect(), (jx::Rect{0, 0, 700, 500})) << "a hidden dialog stays";
+}
+
+} // namespace
+} // namespace qv::test
