@@ -250,3 +250,24 @@ TEST_F(PresetBrowserTest, AMenuChoiceLoadsItsRow) {
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(PresetBrowserTest, OpeningTheMenuAgainReplacesTheOldOne) {
+    home.savePresetFile("Pads/Pad");
+    build();
+    ASSERT_TRUE(bank().selectPresetPath(home.root + "/Pads/Pad.ostrelpreset"));
+    bank().openPresetMenu(bank().well);
+    layout();
+    bank().openPresetMenu(bank().well);
+    layout();
+    // The menu and its open submenu, once.
+    EXPECT_EQ(menuCount(), 2);
+    bank().freeMenus();
+    EXPECT_EQ(menuCount(), 0);
+    EXPECT_TRUE(bank().menuSources.empty());
+}
+
+} // namespace
+} // namespace qv::test
