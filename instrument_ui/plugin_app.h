@@ -50,6 +50,9 @@ public:
     virtual void stop(PluginApp& app) = 0;
     // Whether this is the standalone program (its own windows and audio).
     virtual bool standaloneBuild() const { return false; }
+    // Opens the audio settings window, or closes the open one (only the
+    // standalone program has one).
+    virtual void toggleAudioSettingsWindow(PluginApp& /*app*/) {}
 };
 
 class PluginApp : public qv::BaseApplication {
@@ -78,6 +81,11 @@ public:
     // Tells the editor its view is gone, deletes both, detaches the binder
     // and the visualizers of the active viewport.
     void closeEditor();
+
+    // The audio settings window of the deliverable, opened or closed.
+    void toggleAudioSettingsWindow() {
+        if (started_ && host_) host_->toggleAudioSettingsWindow(*this);
+    }
 
     bool started() const { return started_; }
     PluginAppHost* host() const { return host_; }

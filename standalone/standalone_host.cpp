@@ -11,9 +11,17 @@
 #include "audio/drivers/alsa_seq_driver.h"
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/state_files.h"
+#include "platform/input_translation.h"
+#include "platform/x11/x11_keys.h"
 #include "standalone/audio_settings.h"
+#include "standalone/audio_settings_window.h"
+#include "standalone/device_pickers.h"
 #include "standalone/window_state.h"
 #include "ui/core/viewport_manager.h"
+#include "ui/core/viewport_root.h"
+#include "ui/core/widget_context.h"
+#include "ui/core/widget_event.h"
+#include "ui/core/widget_factory_registry.h"
 
 namespace ostrel {
 
@@ -28,9 +36,55 @@ StandaloneHost::StandaloneHost(const qva::PluginEntryPoints& entries, const Stan
     : entries_(entries), options_(options), host_(std::make_unique<qva::AudioHost>()),
       driver_(std::move(driver)) {
     if (!driver_ && options_.nullAudio) driver_ = std::make_unique<qva::NullAudioDriver>();
+    shortcutSlot_.setCallback(this, &StandaloneHost::onShortcut);
 }
 
-StandaloneHost::~StandaloneHost() = default;
+StandaloneHost::~StandaloneHost() {
+    // No picker job may still be inside the host when it goes.
+    pickerGate_->closeAndWait();
+}
+
+StandaloneHost* StandaloneHost::current() {
+    qv::UIContext* ui = qv::currentUIContext();
+    auto* app = ui ? dynamic_cast<qva::PluginApp*>(ui->application()) : nullptr;
+    if (!app || !app->started()) return nullptr;
+    return dynamic_cast<StandaloneHost*>(app->host());
+}
+
+void StandaloneHost::toggleAudioSettingsWindow(qva::PluginApp&) {
+    toggleAudioSettingsWindow();
+}
+
+void StandaloneHost::toggleAudioSettingsWindow() {
+    if (qv::QVWidget* open = settingsWindow_.get()) {
+        if (auto* window = jx::typedObjectCast<qv::QVBaseWindow>(open)) window->close();
+        return;
+    }
+    qv::UIContext* ui = qv::currentUIContext();
+    qv::Viewport* v = ui ? ui->viewports().getActiveViewport() : nullptr;
+    if (!runtimeReady_ || !v || !v->root) return;
+    auto* window = new QVAudioDeviceSettingsWindow(*host_);
+    v->root->addChild(window, 0, nullptr, 0);
+    // Its preferred size at its current position.
+    window->setRect(window->getSizedRect(0));
+    settingsWindow_.set(window);
+}
+
+namespace {
+// Ctrl+Comma, the standalone program's shortcut of the settings window.
+bool isSettingsShortcut(const qv::WidgetEvent& e) {
+    static const int32_t comma = qv::platform::mapPlatformKey(qv::platform::x11::kKeyComma);
+    return e.type == qv::kEventKeyDown && e.key == comma && (e.modifiers & 15) == qv::kModCtrl;
+}
+} // namespace
+
+void StandaloneHost::onShortcut(qv::QVWidget*, const qv::WidgetEvent& event, bool& handled) {
+    if (handled || !isSettingsShortcut(event)) return;
+    // Taken here, before any widget: it reaches neither the editor nor the
+    // typing keyboard.
+    handled = true;
+    if (!event.repeat) toggleAudioSettingsWindow();
+}
 
 void StandaloneHost::report(const std::string& line) {
     std::fprintf(report_, "%s\n", line.c_str());
@@ -38,12 +92,14 @@ void StandaloneHost::report(const std::string& line) {
 }
 
 bool StandaloneHost::start(qva::PluginApp& app) {
+    registerStandaloneWidgetTypes(qv::processWidgetFactories());
     if (!runtime_.initialize(entries_)) {
         report("KMOstrel: the instrument did not initialise; no audio, no MIDI, no files");
         return false;
     }
     runtimeReady_ = true;
     app.runtime = &runtime_;
+    if (qv::WidgetContext* widgets = qv::WidgetContext::current()) widgets->eventHook.connect(shortcutSlot_);
     // No host reads edit records in the standalone program.
     runtime_.setHostEditReader(false);
     folder_ = qva::userDataFolder(descriptorName(entries_));
@@ -342,6 +398,9 @@ void StandaloneHost::save(qva::PluginApp&) {
 
 void StandaloneHost::stop(qva::PluginApp& app) {
     if (!runtimeReady_) return;
+    shortcutSlot_.disconnect();
+    // A picker's job still inside the host finishes first; later ones do nothing.
+    pickerGate_->closeAndWait();
     writeAudioSettingsFile();
     host_->stop();
     writeStateFile();

@@ -40,6 +40,8 @@ QVTreeView::QVTreeView() {
 }
 
 QVTreeView::~QVTreeView() {
+    endInlineEdit(false, false, false);
+    clearDropTarget();
     setSelectionSource(nullptr);
     viewer_.setSource(nullptr);
     selection.setSource(nullptr);
@@ -67,6 +69,7 @@ void QVTreeView::layoutChildren(LayoutPassContext& context, bool force, bool und
     QVListBoxBase::layoutChildren(context, force, underTransform);
     engine.update();
     destroyRetiredWidgets();
+    dragUpkeep();
 }
 
 void QVTreeView::flushPendingRowUpdates() {
@@ -94,6 +97,7 @@ void QVTreeView::setTree(bool on) {
 }
 
 void QVTreeView::resetView() {
+    endInlineEdit(false, false, false);
     pendingExpandItem.release();
     forgetRow(currentRow.get());
     forgetRow(firstSelectedRow.get());
@@ -463,6 +467,7 @@ void QVTreeView::detachRowNode(QVVirtualTreeRow* row) {
 
 void QVTreeView::releaseRow(QVVirtualTreeRow* row) {
     if (!row) return;
+    if (dropTargetRow.get() == row) loseDropHighlight();
     releaseChildContainer(row);
     if (row->parent) row->parent->removeChild(row, 0);
     forgetRow(row);
@@ -496,6 +501,7 @@ QVVirtualTreeRow* QVTreeView::lastVisibleRow() {
 // ---- source notifications ----
 
 void QVTreeView::Viewer::onSourceDeleted() {
+    view_.endInlineEdit(false, false, false);
     view_.engine.trackers.detachAll();
     view_.engine.recycleDeferredRows();
     view_.rowContainer.releaseAllRows();
@@ -503,6 +509,7 @@ void QVTreeView::Viewer::onSourceDeleted() {
 }
 
 void QVTreeView::Viewer::beforeSourceChange() {
+    view_.endInlineEdit(false, false, false);
     view_.engine.trackers.detachAll();
     view_.rowContainer.releaseAllRows();
     view_.treeState.setSource(nullptr);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "text/tests/label_test_support.h"
+#include "text/text_library.h"
+#include "ui/core/item_widget.h"
 #include "ui/lists/lists_library.h"
 #include "ui/widgets/menus/menu_button.h"
 #include "ui/widgets/menus/menu_window.h"
@@ -23,6 +25,8 @@ protected:
         registerListWidgets(processWidgetFactories());
         registerMenuWidgets(processWidgetFactories());
         installMenuWidgetTypes();
+        // String rows are labels, as with the text library installed.
+        setItemTextCellMaker(&makeItemLabel);
         panel->addEventHandler(
             [this](QVWidget*, const WidgetEvent& e) {
                 if (e.type == kEventClick) clicks.push_back(e.refId);
@@ -39,6 +43,7 @@ protected:
             if (topMenu() == m) break;
         }
         panel->deleteAllChildren();
+        setItemTextCellMaker(nullptr);
     }
     // The last menu window among the root's children.
     QVMenuWindow* topMenu() {
