@@ -14,6 +14,7 @@
 #include "common/ost_root.h"
 #include "common/scale_container.h"
 #include "common/status_strip.h"
+#include "common/zoom_panel.h"
 #include "instrument_ui/ostrel_ui.h"
 #include "instrument_ui/panel_controls.h"
 #include "instrument_ui/svg_panel.h"
@@ -57,60 +58,17 @@ void warn(const char* format, const std::string& path) {
     qv::threadLogger().log(jx::kLogWarning, format, path.c_str());
 }
 
-// The working area: the canvas fitted to the area (by its width unless
-// that makes it taller than the area allows), the strip glued to the
-// bottom of the canvas at the fitted scale.
-class EditorArea : public qv::QVWidget {
-    QVOBJECT(EditorArea, qv::QVWidget)
-
-public:
-    void onResized(qv::WidgetSize oldSize) override {
-        QVWidget::onResized(oldSize);
-        place();
-    }
-    void place();
-    double fitScale() const;
-
-    qv::QVScaleContainer* canvas = nullptr;
-    qv::StatusStrip* strip = nullptr;
-    double stripHeight = 0;
-};
-
-double EditorArea::fitScale() const {
-    const double w = rect.width, h = rect.height;
-    const double dw = kCanvasDesignWidth, dh = canvasDesignHeight();
-    if (w <= 1 || h <= 1) return 1;
-    const double s = w / dw;
-    return h / dh >= s * 0.94 ? s : std::min(s, h / dh);
-}
-
-void EditorArea::place() {
-    if (!canvas || rect.width < 2 || rect.height < 2) return;
-    const double e = fitScale();
-    const int32_t cw = std::min(rect.width, std::max(int32_t(std::lround(kCanvasDesignWidth * e)), 1));
-    const int32_t ch = std::min(rect.height, std::max(int32_t(std::lround(canvasDesignHeight() * e)), 1));
-    canvas->setRect({(rect.width - cw) / 2, 0, cw, ch});
-    canvas->setScaleFactor(double(cw) / kCanvasDesignWidth);
-    canvas->relayoutChildren();
-    if (!strip) return;
-    const int32_t f = std::max(int32_t(std::lround(stripHeight * e)), 1);
-    if (float(e) != strip->zoomFactor) {
-        strip->zoomFactor = float(e);
-        strip->setScale(strip->scale, true);
-    }
-    strip->setRect({(rect.width - cw) / 2, std::max(ch - f, 0), cw, f});
-}
-
 } // namespace
 
 void OstrelUI::buildArea(const qva::EditorContext& context) {
-    auto* area = new EditorArea();
-    area->setGravity(kAllSides);
-    root->insertChild(area, 0, nullptr, 0);
-    area_ = area;
-    canvas = new qv::QVScaleContainer();
-    area->canvas = canvas;
-    area->insertChild(canvas, 0, nullptr, 0);
+    zoomPanel = new qv::ZoomPanel();
+    zoomPanel->setGravity(kAllSides);
+    zoomPanel->fitWidth = true;
+    canvas = &zoomPanel->canvas;
+    zoomPanel->canvas.scaleToWidth = true;
+    if (canvas->designWidth() > 0 && canvas->getRect().width > 1)
+        canvas->setScaleFactor(canvas->getRect().width / canvas->designWidth());
+    root->insertChild(zoomPanel, 0, nullptr, 0);
 
     plate = new qv::OstPlate();
     plate->flags &= ~qv::QVWidget::kFocusable;
@@ -119,22 +77,23 @@ void OstrelUI::buildArea(const qva::EditorContext& context) {
     canvas->insertChild(plate, 0, nullptr, 0);
     canvas->insertChild(panel, 0, nullptr, 0);
 
+    // The strip sits in the panel itself, not on the zoomed canvas, under
+    // the reset button.
     strip = new qv::StatusStrip();
     strip->baseScale = qv::StatusStrip::kEditorBaseScale;
     strip->flags |= qv::QVWidget::kNoBackground;
-    area->insertChild(strip, 0, nullptr, 0);
+    zoomPanel->insertChild(strip, 0, &zoomPanel->resetButton, 0);
     buildStripControls(context);
 
-    canvas->setDesignSize(kCanvasDesignWidth, canvasDesignHeight());
+    // Both design sizes; the canvas takes its scale from its width.
+    zoomPanel->setDesignSize(kCanvasDesignWidth, canvasDesignHeight());
     canvas->placeChild(panel, -17, -5, panel->designWidth(), panel->designHeight());
     canvas->placeChild(plate, -17, -5, panel->designWidth(), panel->designHeight());
-    area->strip = strip;
-    area->stripHeight = kStripUnits * strip->baseScale;
-    area->place();
+    zoomPanel->setStrip(strip, kStripUnits * strip->baseScale);
 }
 
 qv::QVWidget* OstrelUI::popupHost() const {
-    return area_ ? area_ : root;
+    return zoomPanel ? static_cast<qv::QVWidget*>(&zoomPanel->popupRegion) : root;
 }
 
 double canvasDesignHeight() {
@@ -227,7 +186,6 @@ void OstrelUI::viewClosed() {
     choiceButton = nullptr;
     zoomPanel = nullptr;
     canvas = nullptr;
-    area_ = nullptr;
     root = nullptr;
     drawingText.clear();
 }

@@ -70,13 +70,13 @@ public:
     std::string drawingText;
     // The drawing the panel is built from.
     std::string drawingPath = kRenderDrawingPath;
-    // The canvas that shows the plate and the panel at their design size.
+    // The zoom panel's canvas, which shows the plate and the panel at their
+    // design size.
     qv::QVScaleContainer* canvas = nullptr;
 
 private:
-    // The working area under the root: the canvas and the strip.
+    // The zoom panel under the root: the canvas and the strip.
     void buildArea(const qva::EditorContext& context);
-    qv::QVWidget* area_ = nullptr;
 };
 
 } // namespace ostrel

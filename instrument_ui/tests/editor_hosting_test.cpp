@@ -24,6 +24,7 @@
 #include "common/ost_root.h"
 #include "common/scale_container.h"
 #include "common/status_strip.h"
+#include "common/zoom_panel.h"
 #include "css/style_engine.h"
 #include "css/style_loading.h"
 #include "instrument_ui/editor_hosting.h"
@@ -332,7 +333,14 @@ TEST_F(OstrelEditor, TheCanvasHoldsThePlateUnderThePanelAtTheDesignSize) {
     const double h = 785 + 64 * 2618.0 / 3018.0;
     EXPECT_NEAR(h, 840.5176, 1e-4);
     EXPECT_NEAR(ostrel::canvasDesignHeight(), h, 1e-9);
-    ASSERT_NE(ui->canvas, nullptr);
+    ASSERT_NE(ui->zoomPanel, nullptr);
+    EXPECT_EQ(ui->zoomPanel->parent, ui->root);
+    EXPECT_EQ(ui->zoomPanel->getGravity(), kAllSides);
+    EXPECT_TRUE(ui->zoomPanel->fitWidth);
+    EXPECT_TRUE(ui->zoomPanel->canvas.scaleToWidth);
+    EXPECT_EQ(ui->zoomPanel->designWidth, 2618.0);
+    EXPECT_NEAR(ui->zoomPanel->designHeight, h, 1e-9);
+    ASSERT_EQ(ui->canvas, &ui->zoomPanel->canvas);
     EXPECT_EQ(ui->canvas->designWidth(), 2618.0);
     EXPECT_NEAR(ui->canvas->designHeight(), h, 1e-9);
     ASSERT_NE(ui->panel, nullptr);
@@ -351,7 +359,10 @@ TEST_F(OstrelEditor, TheCanvasHoldsThePlateUnderThePanelAtTheDesignSize) {
     EXPECT_FALSE(ui->plate->flags & QVWidget::kFocusable);
     ASSERT_NE(ui->strip, nullptr);
     EXPECT_EQ(ui->strip->baseScale, 2618.0 / 3018.0);
-    EXPECT_NE(ui->strip->parent, ui->canvas) << "the strip is not zoomed with the canvas";
+    EXPECT_EQ(ui->strip->parent, ui->zoomPanel) << "the strip is not zoomed with the canvas";
+    EXPECT_EQ(ui->zoomPanel->strip.get(), ui->strip);
+    EXPECT_NEAR(ui->zoomPanel->stripHeight, 55.5176, 1e-4);
+    EXPECT_EQ(ui->popupHost(), &ui->zoomPanel->popupRegion);
     frame();
     // A view wider than the design's aspect is fitted by its width; the
     // strip is the bottom 64 strip units of the canvas.
@@ -361,7 +372,10 @@ TEST_F(OstrelEditor, TheCanvasHoldsThePlateUnderThePanelAtTheDesignSize) {
     EXPECT_NEAR(ui->canvas->scaleFactor(), s, 1e-9);
     EXPECT_EQ(ui->strip->getRect().height, int32_t(std::lround(64 * 2618.0 / 3018.0 * s)));
     EXPECT_EQ(ui->strip->getRect().width, view.width);
-    EXPECT_EQ(ui->strip->getRect().y + ui->strip->getRect().height, int32_t(std::lround(h * s)));
+    const jx::Rect canvas = ui->canvas->getRect();
+    EXPECT_EQ(canvas.height, std::min(view.height, int32_t(std::lround(h * s))))
+        << canvas.x << " " << canvas.y << " " << canvas.width << " " << view.height;
+    EXPECT_EQ(ui->strip->getRect().y + ui->strip->getRect().height, canvas.y + canvas.height);
     EXPECT_FLOAT_EQ(ui->strip->zoomFactor, float(s));
 }
 
@@ -439,6 +453,8 @@ TEST_F(OstrelEditor, TheStripsRightSideHoldsTheKeysSwitchTheOversamplingWordAndT
     EXPECT_EQ(word->parameter, uint32_t(ostrel::kOversample));
     EXPECT_TRUE(word->hasClass(QVID("strip-text")));
     EXPECT_EQ(ui->choiceButton, word);
+    EXPECT_EQ(word->popupHost.get(), &ui->zoomPanel->popupRegion)
+        << "the word's menu opens in the popup region";
     EXPECT_EQ(ui->root->cpuMeter, meter);
     EXPECT_EQ(meter->runtime, &runtime);
     EXPECT_TRUE(runtime.measuresLoad());
