@@ -169,13 +169,8 @@ void StandaloneHost::followWindowSize() {
     int32_t w = client.width, h = client.height;
     if (w <= 0 || h <= 0) return;
     runtime_.constrainEditorSize(w, h, 1.0f);
-    if (w == client.width && h == client.height) {
-        requestedWidth_ = requestedHeight_ = 0;
+    if (!followWindowRequest(client.width, client.height, w, h, raised, requestedWidth_, requestedHeight_))
         return;
-    }
-    if (!raised && w == requestedWidth_ && h == requestedHeight_) return;
-    requestedWidth_ = w;
-    requestedHeight_ = h;
     ui->viewports().setPlatformWindowSize(v, {w, h});
 }
 
