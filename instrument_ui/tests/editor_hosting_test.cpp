@@ -16,6 +16,7 @@
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/instrument_parameters.h"
 #include "audio/plugin_runtime.h"
+#include "audio_ui/audio_kit_registration.h"
 #include "audio_ui/audio_visualizer.h"
 #include "base/font_registry.h"
 #include "base/logger.h"
@@ -36,6 +37,7 @@
 #include "instrument_ui/svg_panel.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
+#include "ui/core/widget_factory_registry.h"
 
 namespace qv::test {
 namespace {
@@ -250,6 +252,20 @@ TEST_F(EditorHosting, VisualizersAreCountedThroughTheTreeAndANullSourceDetachesT
     top->insertChild(second, 0, nullptr, 0);
     EXPECT_EQ(attachVisualizers(top, &tap), 2) << "the top of the tree counts too";
     delete top;
+}
+
+TEST_F(EditorHosting, TheAudioWidgetClassesAreRegisteredWithTheScaleContainerRow) {
+    registerAudioWidgetClasses();
+    WidgetFactoryRegistry& registry = processWidgetFactories();
+    for (const char* name : {"QVScaleContainer", "QVKnob", "ParamKnob", "ParamCheckBox", "ParamComboBox"})
+        EXPECT_NE(registry.findFactory(name), nullptr) << name;
+    EXPECT_TRUE(audioKitRow(15).filled());
+    EXPECT_EQ(audioKitRow(15).name, "QVScaleContainer");
+    QVWidget* made = audioKitRow(15).create();
+    EXPECT_NE(jx::typedObjectCast<QVScaleContainer>(made), nullptr);
+    delete made;
+    registerAudioWidgetClasses(); // a second call adds nothing and fails nothing
+    EXPECT_NE(registry.findFactory("QVScaleContainer"), nullptr);
 }
 
 TEST_F(EditorHosting, TheStopHookClosesTheViewDeletesTheEditorAndDetachesEverything) {
