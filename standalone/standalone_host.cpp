@@ -162,6 +162,23 @@ void StandaloneHost::setupWindow() {
     if (fit.hasPosition) vm->setPlatformWindowPosition(v, {fit.x, fit.y});
 }
 
+void StandaloneHost::followWindowSize() {
+    const qva::PluginDescriptor* d = runtime_.descriptor();
+    if (!d || !d->editorResizable) return;
+    const bool raised = runtime_.takeEditorResizeRequest();
+    qv::UIContext* ui = qv::currentUIContext();
+    qv::Viewport* v = ui && windowed_ ? ui->viewports().getActiveViewport() : nullptr;
+    // A maximised window keeps the size the desktop gave it.
+    if (!v || !ui->viewports().isLive(v) || ui->viewports().getPlatformWindowState(v) == 2) return;
+    const qv::WidgetSize client = ui->viewports().getPlatformWindowSize(v);
+    int32_t w = client.width, h = client.height;
+    if (w <= 0 || h <= 0) return;
+    runtime_.constrainEditorSize(w, h, 1.0f);
+    if (!followWindowRequest(client.width, client.height, w, h, raised, requestedWidth_, requestedHeight_))
+        return;
+    ui->viewports().setPlatformWindowSize(v, {w, h});
+}
+
 void StandaloneHost::saveWindowStateIfChanged() {
     qv::UIContext* ui = qv::currentUIContext();
     qv::Viewport* v = ui && windowed_ ? ui->viewports().getActiveViewport() : nullptr;
@@ -348,6 +365,7 @@ void StandaloneHost::frame(qva::PluginApp&) {
     // The UI thread wakes at least every 16 ms while the instrument runs.
     qv::Core& core = qv::ProcessEnv::instance().core();
     core.wakeTimeout = std::min(core.wakeTimeout, 16);
+    followWindowSize();
     host_->service();
     host_->pollDeviceState();
     saveAudioSettingsIfChanged();

@@ -35,6 +35,9 @@ public:
     void frame(qva::PluginApp& app) override;
     void save(qva::PluginApp& app) override;
     void stop(qva::PluginApp& app) override;
+    // The editor in the main window's content root.
+    void buildEditor(qva::PluginApp& app) override { app.buildEditorInActiveViewport(); }
+    bool standaloneBuild() const override { return true; }
     void toggleAudioSettingsWindow(qva::PluginApp& app) override;
 
     // The standalone host of the calling thread's UI context's application,
@@ -86,6 +89,9 @@ private:
     // of the main window, when a platform back end serves the viewports.
     void setupWindow();
     void saveWindowStateIfChanged();
+    // Sizes the main window again when the editor changed its size rules
+    // or the window left them; a size is asked for once until it changes.
+    void followWindowSize();
     void saveAudioSettingsIfChanged();
     void writeAudioSettingsFile();
     void writeStateFile();
@@ -115,6 +121,8 @@ private:
     bool runtimeReady_ = false;
     bool windowMaximised_ = false;
     bool windowed_ = false;
+    int32_t requestedWidth_ = 0;
+    int32_t requestedHeight_ = 0;
 };
 
 } // namespace ostrel
