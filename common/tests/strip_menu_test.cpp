@@ -4,6 +4,8 @@
 // that closes an open menu, and an open path whose submenu never opens.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/plugin_runtime.h"
 #include "base/animation_manager.h"
@@ -124,6 +126,21 @@ TEST_F(StripMenuTest, EachMenuGetsItsOwnLayerThatGoesWithIt) {
     }
     WidgetAnimations::processDeferredDeletes();
     EXPECT_FALSE(secondWatch);
+}
+
+TEST_F(StripMenuTest, TheLayerPassesThePointerToItsMenusAndBelow) {
+    QVMenuWindow* menu = word->openChoices();
+    ASSERT_NE(menu, nullptr);
+    layout();
+    ASSERT_NE(jx::typedObjectCast<MenuLayer>(menu->parent), nullptr);
+    auto* below = place<QVWidget>(panel, {600, 400, 100, 100});
+    EXPECT_EQ(root()->getWidgetAt(650, 450, true, nullptr), below) << "beside the menu the editor is hit";
+    const WidgetPoint row = rowCentre(menu, 1);
+    QVWidget* hit = root()->getWidgetAt(row.x, row.y, true, nullptr);
+    EXPECT_TRUE(hit == menu || QVWidget::isAncestorOf(menu, hit)) << "the menu's rows are hit";
+    clickAt(row);
+    layout();
+    EXPECT_EQ(std::string(word->getText().data()), "OS 2x") << "the clicked row is chosen";
 }
 
 TEST_F(StripMenuTest, ASubmenuDuringTheLayersOpeningNeitherAnimatesNorGlides) {

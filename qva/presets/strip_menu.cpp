@@ -12,7 +12,8 @@ namespace qv {
 // ---- MenuLayer ----
 
 MenuLayer::MenuLayer() {
-    flags |= kHitSelfOnly;
+    // Only its menus take the pointer; elsewhere input passes to the editor.
+    flags |= kIgnoreDirectInput;
 }
 
 void MenuLayer::onChildRemoved(QVWidget* child, InvokeInfo info) {
