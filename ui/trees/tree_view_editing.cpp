@@ -148,7 +148,12 @@ bool QVTreeView::onEditingEvent(WidgetEvent& event) {
 }
 
 void QVTreeView::onLayoutUpdated() {
+    applyScrollCompensation();
+    runInlineEditRequests();
     QVListBoxBase::onLayoutUpdated();
+}
+
+void QVTreeView::runInlineEditRequests() {
     if (editRequest) {
         const uint8_t request = editRequest;
         editRequest = 0;

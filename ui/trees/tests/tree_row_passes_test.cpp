@@ -157,6 +157,30 @@ TEST_F(TreePassesTest, EverythingFittingGivesTheExactHeightAndAnEmptyRange) {
     EXPECT_EQ(scroll().y, 0);
 }
 
+TEST_F(TreePassesTest, ADescendantsVerticalScrollDeltaIsAppliedAtTheNextPass) {
+    src.fill(src.root(), 100);
+    attach();
+    scrollTo(200);
+    QVVirtualTreeRow* row = rowOf(item({12}));
+    ASSERT_NE(row, nullptr);
+    const int32_t before = viewportY(row);
+    QVWidget* cell = row->innerRow.lastChild();
+    EXPECT_EQ(QVWidget::applyScrollDelta(cell, 0, 30), (WidgetPoint{0, 0}));
+    EXPECT_EQ(scroll().y, 200) << "applied at the next pass, not at once";
+    settle();
+    EXPECT_EQ(scroll().y, 230);
+    EXPECT_EQ(viewportY(rowOf(item({12}))), before - 30);
+    // A horizontal part is refused; at the bottom with stick-to-bottom nothing moves.
+    EXPECT_FALSE(view->acceptScrollDelta(cell, 4, 10));
+    EXPECT_EQ(view->pendingScrollDelta, 0);
+    view->setStickToBottom(true);
+    scrollTo(scroll().yMax);
+    const int64_t bottom = scroll().y;
+    EXPECT_TRUE(view->acceptScrollDelta(rowOf(item({99}))->innerRow.lastChild(), 0, -40));
+    settle();
+    EXPECT_EQ(scroll().y, bottom);
+}
+
 TEST_F(TreePassesTest, TraceOffStaysSilent) {
     src.fill(src.root(), 500);
     attach();
