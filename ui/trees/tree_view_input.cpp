@@ -422,9 +422,7 @@ void QVTreeView::pageMove(bool down) {
         }
     }
     const int32_t h = rowContainer.rect.height;
-    scrollTo(
-        {int32_t(info_.x), int32_t(std::clamp<int64_t>(engine.clampedY() + (down ? h : -h), 0, info_.yMax))},
-        true);
+    QVWidget::scrollByDelta(this, {0, down ? h : -h}, 1.0, 1.0);
 }
 
 bool QVTreeView::homeEnd(bool end) {
@@ -432,7 +430,7 @@ bool QVTreeView::homeEnd(bool end) {
         const ItemIndex t = navigationTarget(end ? lastNavigable() : firstNavigable(), !end);
         if (t.isValid()) selection.setCurrentItem(t, SelectActionReplace, SelectReason::Key, false);
     }
-    scrollTo({int32_t(info_.x), end ? int32_t(info_.yMax) : 0}, true);
+    QVWidget::scrollToAnimated(this, {int32_t(info_.x), end ? int32_t(info_.yMax) : 0});
     return true;
 }
 
