@@ -464,6 +464,12 @@ TEST_F(OstrelEditor, TheStripsRightSideHoldsTheKeysSwitchTheOversamplingWordAndT
     // The typing keyboard shows its state in the switch's tooltip.
     EXPECT_EQ(std::string(QVWidget::getTooltip(keys).c_str()).rfind("A..L notes", 0), 0u)
         << QVWidget::getTooltip(keys).c_str();
+    // After the frames' layout passes the icon keeps its centred square.
+    for (int i = 0; i < 3; ++i) frame();
+    const jx::Rect k = keys->getRect();
+    const int32_t side = int32_t(std::lround(k.height * 0.64));
+    EXPECT_GT(side, 0);
+    EXPECT_EQ(keys->icon.getRect(), (jx::Rect{(k.width - side) / 2, (k.height - side) / 2, side, side}));
     EXPECT_EQ(ui->root->keyboard.target(), keys);
     EXPECT_TRUE(ui->root->keyboard.enabled());
     EXPECT_EQ(std::string(word->getText().data()), "OS 1x");

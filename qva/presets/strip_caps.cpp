@@ -28,7 +28,10 @@ void setUpIcon(QVButton& button, QVIcon& icon, QVID iconClass) {
     ensureIcons();
     icon.flags |= QVWidget::kIgnoreInput;
     if (iconClass.value) icon.addClass(iconClass);
-    button.layout.insertChild(&icon, 0, nullptr, 0);
+    // A child of the button itself, not of its layout: the layout would size
+    // the icon by its own rules at every pass and undo the square placed
+    // here.
+    button.insertChild(&icon, 0, nullptr, 0);
 }
 
 } // namespace
