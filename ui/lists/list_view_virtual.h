@@ -108,7 +108,17 @@ private:
     void remeasureRows(const Geometry& g);
     void updateRealisedRange();
     void updateScrollEstimate(const Geometry& g);
-    void rebindAtAnchor();
+    // The update pass's steps (virtual_list_changes.cpp). A realised row
+    // that stays, with its row in the source's current numbering.
+    struct Survivor {
+        QVVirtualListRow* row;
+        int32_t current;
+    };
+    std::vector<Survivor> survivors_;
+    void applyRemovedRanges(int32_t anchor, const Geometry& g);
+    void applyInsertedRanges(int32_t anchor, const Geometry& g);
+    void applyChangedRanges();
+    void rebindSurvivors();
 };
 
 class QVListViewVirtual : public QVListBoxBase, public ItemSourceViewer, public ItemSelectionViewer {

@@ -8,30 +8,18 @@
 
 #include "base/process_services.h"
 #include "ui/lists/list_view_virtual.h"
+#include "ui/lists/virtual_list_internal.h"
 
 namespace qv {
 
-namespace {
+using namespace virtual_list;
 
-constexpr uint32_t kFlagSeparator = 0x02, kFlagDisabled = 0x20, kFlagHidden = 0x40;
-constexpr int32_t kMaxRowExtent = 30000;
-enum : int32_t { kAnchorTop = 0, kAnchorBottom = 1, kAnchorKeep = 2 };
+namespace {
 
 int64_t overscroll(const ScrollInfo& s) {
     const int64_t mx = std::max(s.yMin, s.yMax);
     return s.y < s.yMin ? s.y - s.yMin : s.y > mx ? s.y - mx : 0;
 }
-
-QVVirtualListRow* asRow(QVWidget* w) {
-    return static_cast<QVVirtualListRow*>(w);
-}
-
-struct FlagGuard {
-    bool& flag;
-    bool saved;
-    explicit FlagGuard(bool& f) : flag(f), saved(f) { flag = true; }
-    ~FlagGuard() { flag = saved; }
-};
 
 struct ListBoxPush {
     explicit ListBoxPush(QVListBoxBase* lb) { activeListBoxes().push_back(lb); }
@@ -282,10 +270,6 @@ QVVirtualListRow* QVListViewVirtualContainer::bindNewRow(const ItemIndex& item, 
     return row;
 }
 
-static void placeAt(QVWidget* row, int32_t y) {
-    row->setRect({row->rect.x, y, row->rect.width, row->rect.height});
-}
-
 void QVListViewVirtualContainer::recycleAllRows() {
     rowOffset = 0;
     while (QVWidget* c = lastChild()) owner->recycleRow(asRow(c));
@@ -299,93 +283,6 @@ void QVListViewVirtualContainer::clearEmpty() {
     atTop = atBottom = true;
     appliedScrollY = 0;
     owner->setVerticalRange(0, 0);
-}
-
-// ---- the update pass ----
-
-void QVListViewVirtualContainer::applyPendingChanges() {
-    if (inPass) return;
-    FlagGuard pass(inPass);
-    FlagGuard allow(insertAllowed);
-    ItemSource* src = owner->source();
-    if (tracker.resetPending || !src) {
-        clearEmpty();
-        tracker.clear();
-        relayoutAll = true;
-        return;
-    }
-    const ItemIndex root = owner->rootItem();
-    if (!firstChild()) {
-        tracker.clear();
-        if (src->hasChildren(root)) {
-            const int32_t m = anchorMode();
-            relayoutAll = true;
-            layoutPass();
-            if (m == kAnchorBottom && owner->scrollInfo().yMax > 0) {
-                owner->scrollInfo().y = owner->scrollInfo().yMax;
-                relayoutAll = true;
-                layoutPass();
-            }
-        }
-        relayoutAll = true;
-        invalidateLayout(2, true);
-        return;
-    }
-    if (tracker.removed.empty() && tracker.inserted.empty() && tracker.changed.empty()) return;
-    rebindAtAnchor();
-    tracker.clear();
-    relayoutAll = true;
-    layoutPass();
-    invalidateLayout(2, true);
-}
-
-// Where the first realised row went: rows removed before it pull it up,
-// rows inserted before it push it down.
-static int32_t mapRow(int32_t row, RowRangeTracker& t) {
-    t.removed.normalize();
-    int32_t shift = 0;
-    for (size_t i = 0; i < t.removed.size(); ++i) {
-        const auto [a, b] = t.removed.at(i);
-        if (b < row)
-            shift += b - a + 1;
-        else if (a <= row) {
-            row = a;
-            break;
-        }
-    }
-    row -= shift;
-    for (size_t i = 0; i < t.inserted.size(); ++i) {
-        const auto [pos, count] = t.inserted.at(i);
-        if (pos <= row) row += count;
-    }
-    return row;
-}
-
-// The rows are bound again from the anchor: the first realised row keeps
-// its place on screen (or the list's top or bottom edge does), and every
-// row is bound through the same path, selection state included.
-void QVListViewVirtualContainer::rebindAtAnchor() {
-    const int32_t m = anchorMode();
-    const Geometry g = geometry();
-    const int32_t firstY = rowOffset + firstChild()->rect.y;
-    const int32_t first = mapRow(firstRealisedRow, tracker);
-    ItemSource* src = owner->source();
-    const ItemIndex root = owner->rootItem();
-    recycleAllRows();
-    const int32_t count = src->childCount(root);
-    if (count <= 0) return clearEmpty();
-    if (m == kAnchorBottom) {
-        QVVirtualListRow* row = bindNewRow(src->lastChild(root), nullptr);
-        placeAt(row, 0);
-        rowOffset = g.V - row->rect.height - g.padBottom;
-    } else {
-        const int32_t at = std::clamp(first, 0, count - 1);
-        QVVirtualListRow* row = bindNewRow(src->childAt(at, root), nullptr);
-        placeAt(row, 0);
-        rowOffset = m == kAnchorTop && at == 0 ? g.padTop : firstY;
-    }
-    appliedScrollY = g.P;
-    updateRealisedRange();
 }
 
 // ---- the layout pass ----
