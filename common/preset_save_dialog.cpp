@@ -462,6 +462,16 @@ bool PresetSaveDialog::onEvent(WidgetEvent& event) {
         resetSaveButton();
         return false;
     }
+    // The toggle takes its own click and reports the new value.
+    if ((event.type == kEventChanged || event.type == kEventClick) && t == &chooseButton) {
+        if ((chooseButton.getValue() != 0) != treeShown) {
+            treeShown = chooseButton.getValue() != 0;
+            saveState();
+            if (treeShown) revealBank();
+            layoutDialog();
+        }
+        return event.type == kEventClick;
+    }
     if (event.type == kEventChanged && t == &bankTree) {
         const ItemIndex current = bankTree.currentItem();
         const int32_t scope = BankTreeSource::scopeOf(current);
@@ -479,13 +489,6 @@ bool PresetSaveDialog::onEvent(WidgetEvent& event) {
         }
         if (t == &saveButton) {
             save();
-            return true;
-        }
-        if (t == &chooseButton) {
-            treeShown = chooseButton.getValue() != 0;
-            saveState();
-            if (treeShown) revealBank();
-            layoutDialog();
             return true;
         }
         const auto at = std::find(fieldEditors.begin(), fieldEditors.end(), t);

@@ -187,6 +187,26 @@ ZoomInfo ZoomPanel::getZoomInfo() {
     return z;
 }
 
+void ZoomPanel::zoomAt(double zoomX, double zoomY, WidgetPoint anchor, bool clamp) {
+    const jx::Rect before = canvas.getRect();
+    if (!hasDesign() || before.width <= 0 || before.height <= 0)
+        return QVScrollContainer::zoomAt(zoomX, zoomY, anchor, clamp);
+    // The anchor as a share of the canvas, in the scrolled content's coordinates.
+    const jx::Rect rr = root.getRect();
+    const ScrollInfo s0 = getScrollInfo();
+    const double ax = double(anchor.x - rr.x), ay = double(anchor.y - rr.y);
+    const double fx = (ax + double(s0.x) - before.x) / before.width;
+    const double fy = (ay + double(s0.y) - before.y) / before.height;
+    WidgetSafePtrT<QVWidget> alive(this);
+    QVScrollContainer::zoomAt(zoomX, zoomY, anchor, clamp);
+    if (!alive) return;
+    const jx::Rect after = canvas.getRect();
+    if (after == before) return;
+    scrollTo({roundAway(after.x + fx * after.width - ax), roundAway(after.y + fy * after.height - ay)},
+             clamp);
+    placeStrip();
+}
+
 bool ZoomPanel::calculateScrolledContentSize(PreferredSize& out, AvailableSize available, WidgetSize& cap) {
     if (!hasDesign()) return QVScrollContainer::calculateScrolledContentSize(out, available, cap);
     widthOnly = fitsByWidth(designWidth, designHeight);

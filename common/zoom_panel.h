@@ -84,6 +84,9 @@ public:
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
     void onResized(WidgetSize oldSize) override;
     ZoomInfo getZoomInfo() override;
+    // Zooms about a point of the panel and keeps the canvas point under it
+    // there (also while the fitted canvas is centred in a larger view).
+    void zoomAt(double zoomX, double zoomY, WidgetPoint anchor, bool clamp) override;
     bool calculateScrolledContentSize(PreferredSize& out, AvailableSize available, WidgetSize& cap) override;
     // The zoom-changed notification of the zoom-at operation.
     void applyZoom(double zoomX, double zoomY, WidgetPoint anchor, bool flag, bool& changed) override;

@@ -177,6 +177,9 @@ void OstrelUI::buildStripControls(const qva::EditorContext& context) {
     meter->fontSizeFactor = 0.684f;
     root->cpuMeter = meter;
     strip->addSegment(qv::StatusStrip::kRight, meter, 110, 22);
+
+    // The preset browser fills the left side.
+    root->buildBrowser(strip, popupHost());
 }
 
 void OstrelUI::viewClosed() {
@@ -195,6 +198,7 @@ void OstrelUI::refresh() {
     if (root->framePoll) root->framePoll->poll();
     if (qv::CpuMeter* meter = root->cpuMeter; meter && meter->runtime) meter->update(qv::animationTime());
     if (choiceButton) choiceButton->updateText();
+    root->refreshPresets();
 }
 
 } // namespace ostrel

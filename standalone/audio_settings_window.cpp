@@ -36,7 +36,7 @@ double meterPosition(double level) {
 }
 
 QVAudioDeviceSettingsPanel::QVAudioDeviceSettingsPanel(qva::AudioHost& host) : host_(host) {
-    loadResourceText(std::string_view(kAudioSettingsLayoutText, kAudioSettingsLayoutSize));
+    layoutLoaded_ = loadResourceText(std::string_view(kAudioSettingsLayoutText, kAudioSettingsLayoutSize));
     auto combo = [this](const char* id) {
         return jx::typedObjectCast<qv::QVComboBox>(getWidget(QVID(id), qv::QVComboBox::staticTypeId()));
     };

@@ -34,6 +34,8 @@ public:
     void refresh();
     void showCurrentSettings();
     void fillSampleRates(const qva::AudioStreamParameters& p);
+    // Whether the widget reader took the whole layout text.
+    bool layoutLoaded() const { return layoutLoaded_; }
 
     qv::QVComboBox* driverSelect = nullptr;
     qv::QVComboBox* outputSelect = nullptr;
@@ -53,6 +55,7 @@ private:
     qva::AudioHost& host_;
     uint8_t updating_ = 0;
     int32_t deviceGeneration_ = 0;
+    bool layoutLoaded_ = false;
 };
 
 class QVAudioDeviceSettingsWindow : public qv::QVWindow {

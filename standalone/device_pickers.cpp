@@ -148,7 +148,7 @@ bool AudioDeviceSelect::onEvent(qv::WidgetEvent& event) {
 
 bool AudioSettingsButton::onEvent(qv::WidgetEvent& event) {
     if (event.type != qv::kEventClick || event.target != this) return qv::QVButton::onEvent(event);
-    if (StandaloneHost* s = StandaloneHost::current()) s->toggleAudioSettingsWindow();
+    if (qva::PluginApp* app = StandaloneHost::currentApp()) app->toggleAudioSettingsWindow();
     return true;
 }
 

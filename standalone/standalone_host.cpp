@@ -44,11 +44,15 @@ StandaloneHost::~StandaloneHost() {
     pickerGate_->closeAndWait();
 }
 
-StandaloneHost* StandaloneHost::current() {
+qva::PluginApp* StandaloneHost::currentApp() {
     qv::UIContext* ui = qv::currentUIContext();
     auto* app = ui ? dynamic_cast<qva::PluginApp*>(ui->application()) : nullptr;
-    if (!app || !app->started()) return nullptr;
-    return dynamic_cast<StandaloneHost*>(app->host());
+    return app && app->started() ? app : nullptr;
+}
+
+StandaloneHost* StandaloneHost::current() {
+    qva::PluginApp* app = currentApp();
+    return app ? dynamic_cast<StandaloneHost*>(app->host()) : nullptr;
 }
 
 void StandaloneHost::toggleAudioSettingsWindow(qva::PluginApp&) {
@@ -83,7 +87,8 @@ void StandaloneHost::onShortcut(qv::QVWidget*, const qv::WidgetEvent& event, boo
     // Taken here, before any widget: it reaches neither the editor nor the
     // typing keyboard.
     handled = true;
-    if (!event.repeat) toggleAudioSettingsWindow();
+    if (event.repeat) return;
+    if (qva::PluginApp* app = currentApp()) app->toggleAudioSettingsWindow();
 }
 
 void StandaloneHost::report(const std::string& line) {

@@ -44,6 +44,8 @@ public:
     // while that application runs; null otherwise (the plug-in, tests
     // without an application, the start and stop hooks).
     static StandaloneHost* current();
+    // That application (whatever its host), or null.
+    static qva::PluginApp* currentApp();
     // Opens the audio settings window over the active viewport, or closes
     // the one that is open (Ctrl+Comma, and the "AudioSettingsButton").
     void toggleAudioSettingsWindow();

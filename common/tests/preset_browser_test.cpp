@@ -204,10 +204,15 @@ TEST_F(PresetBrowserTest, TheMenuListsProgramsThenFolders) {
     layout();
     // The loaded item's submenu opened along the open path.
     EXPECT_EQ(menuCount(), 2);
+    // The top-level menu, inside the layer it opened in (its submenu joins it).
     StripMenu* menu = nullptr;
     for (QVWidget* w = root()->firstChild(); w && !menu; w = w->nextSibling())
-        menu = jx::typedObjectCast<StripMenu>(w);
+        if (jx::typedObjectCast<MenuLayer>(w))
+            for (QVWidget* c = w->firstChild(); c && !menu; c = c->nextSibling())
+                menu = jx::typedObjectCast<StripMenu>(c);
     ASSERT_NE(menu, nullptr);
+    ASSERT_NE(menu->getOpenSubmenu(), nullptr);
+    EXPECT_EQ(menu->getOpenSubmenu()->parent, menu->parent);
     EXPECT_EQ(menu->id, QVID("ostrel-preset-menu"));
     MenuItemSource& top = *bank().menuSources[0];
     const ItemIndex root = top.rootIndex();
@@ -246,6 +251,27 @@ TEST_F(PresetBrowserTest, AMenuChoiceLoadsItsRow) {
     chosen.target = bank().well;
     QVWidget::invokeEvent(bank().well, chosen);
     EXPECT_EQ(program(), 7);
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(PresetBrowserTest, OpeningTheMenuAgainReplacesTheOldOne) {
+    home.savePresetFile("Pads/Pad");
+    build();
+    ASSERT_TRUE(bank().selectPresetPath(home.root + "/Pads/Pad.ostrelpreset"));
+    bank().openPresetMenu(bank().well);
+    layout();
+    bank().openPresetMenu(bank().well);
+    layout();
+    // The menu and its open submenu, once.
+    EXPECT_EQ(menuCount(), 2);
+    bank().freeMenus();
+    EXPECT_EQ(menuCount(), 0);
+    EXPECT_TRUE(bank().menuSources.empty());
 }
 
 } // namespace

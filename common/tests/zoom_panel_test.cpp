@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "base/easing.h"
@@ -281,6 +282,41 @@ TEST_F(ZoomPanelTest, StripSitsCentredUnderTheVisibleCanvas) {
     const int32_t v = int32_t(std::lround(kDesignWidth * e2));
     EXPECT_EQ(s->getRect().width, v);
     EXPECT_EQ(s->getRect().x, 0);
+}
+
+TEST_F(ZoomPanelTest, CtrlWheelZoomsThroughTheStandardScrollerAroundThePointer) {
+    KineticScrollPool standard;
+    ASSERT_TRUE(standard.hasScrollers());
+    ctx().kineticScrollPool = &standard;
+    // The fitted canvas fills the view, so both axes can keep the point.
+    view(800, 260);
+    StatusStrip* s = addStrip();
+    const int32_t f = s->getRect().height;
+    // The design point under the pointer.
+    const auto designAt = [this](WidgetPoint p) {
+        const WidgetPoint c = zp->canvas.convertFromRoot(p);
+        return std::pair<double, double>{c.x / zp->canvas.scaleFactor(), c.y / zp->canvas.scaleFactor()};
+    };
+    const WidgetPoint at{600, 100};
+    const auto before = designAt(at);
+    core.postWheel(main, at.x, at.y, 0, -2, kModCtrl);
+    core.drainInputQueue();
+    for (int i = 0; i < 240 && standard.isAnyActive(); ++i) {
+        clock.now += 1.0 / 60;
+        standard.update(1.0 / 60);
+        layout();
+    }
+    EXPECT_FALSE(standard.isAnyActive());
+    EXPECT_GT(zp->zoom, 1.2);
+    EXPECT_LE(zp->zoom, 4.0);
+    EXPECT_TRUE(zp->resetShown);
+    EXPECT_EQ(s->getRect().height, f);
+    const auto after = designAt(at);
+    // Each step rounds the scroll position to a pixel.
+    EXPECT_NEAR(after.first, before.first, 4.0);
+    EXPECT_NEAR(after.second, before.second, 4.0);
+    standard.releaseAll();
+    ctx().kineticScrollPool = &pool;
 }
 
 TEST_F(ZoomPanelTest, TwoFingersWithinTheSlopStartNoPinch) {

@@ -35,6 +35,7 @@
 #include "instrument_ui/param_binder.h"
 #include "instrument_ui/param_widgets.h"
 #include "instrument_ui/svg_panel.h"
+#include "qva/presets/preset_field.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
@@ -541,6 +542,21 @@ TEST_F(OstrelEditor, AnIdleEditorRepaintsNothing) {
         app->onFrame();
     }
     EXPECT_GE(core.frameStats.listsTotal, 1u);
+}
+
+TEST_F(OstrelEditor, TheStripsLeftSideIsThePresetBrowserFollowingTheRuntime) {
+    ASSERT_NE(ui, nullptr);
+    ASSERT_EQ(ui->strip->left.size(), 6u);
+    qva::PresetBank& bank = ui->root->presetBank;
+    auto* well = dynamic_cast<qva::PresetField*>(ui->strip->left[2].widget);
+    ASSERT_NE(well, nullptr);
+    EXPECT_EQ(bank.well, well);
+    EXPECT_EQ(well->owner, &bank);
+    EXPECT_EQ(bank.host.get(), &ui->zoomPanel->popupRegion);
+    EXPECT_EQ(bank.firstItemId, 44560);
+    runtime.setCurrentProgram(3);
+    ui->refresh();
+    EXPECT_EQ(std::string(well->text.sv()), bank.presetName(3));
 }
 
 } // namespace

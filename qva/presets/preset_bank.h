@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -125,11 +126,27 @@ public:
     std::string presetFolder() const;
 
 private:
+    struct MenuLevel {
+        qv::MenuItemSource* source;
+        int32_t row; // of its submenu item in the parent
+    };
     void deleteLoaded();
+    void fillMenu(qv::MenuItemSource& top, std::vector<int32_t>& openPath);
+    // The submenu of a group path, found or made level by level; path gets
+    // each level's row in its parent.
+    qv::MenuItemSource* groupSource(qv::MenuItemSource& top, const std::string& group,
+                                    const std::string* loadedGroup, std::map<std::string, MenuLevel>& levels,
+                                    std::vector<int32_t>& path);
+    void showMenu(PresetField* from, qv::MenuItemSource& top, const std::vector<int32_t>& openPath);
     bool loadUserRow(int32_t row);
     void closeShownMenu();
 
     qv::WidgetSafePtrT<qv::QVMenuWindow> shownMenu_;
+    struct RetiredMenu {
+        qv::WidgetSafePtrT<qv::QVMenuWindow> menu;
+        std::vector<std::unique_ptr<qv::MenuItemSource>> sources;
+    };
+    std::vector<RetiredMenu> retiredMenus_;
 
     uint32_t factoryCount() const;
     void walkFolder(const std::string& folder, const std::string& label, int32_t depth);

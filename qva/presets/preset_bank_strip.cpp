@@ -215,13 +215,19 @@ void PresetBank::closeShownMenu() {
     if (QVMenuWindow* m = shownMenu_.get()) {
         InstantAnimationScope instant;
         m->close();
-        // A menu still showing its items goes now, before they do.
-        if (shownMenu_) delete shownMenu_.get();
+        // One that is not on its way out yet goes now, before its items do.
+        if (shownMenu_ && !(shownMenu_->flags & QVWidget::kDying)) delete shownMenu_.get();
     }
 }
 
 void PresetBank::freeMenus() {
     closeShownMenu();
+    // A menu still leaving keeps its items until it is gone.
+    std::erase_if(retiredMenus_, [](const RetiredMenu& r) { return !r.menu; });
+    if (shownMenu_) {
+        retiredMenus_.push_back({WidgetSafePtrT<QVMenuWindow>(shownMenu_.get()), std::move(menuSources)});
+        shownMenu_.set(nullptr);
+    }
     menuSources.clear();
 }
 
@@ -230,41 +236,24 @@ void PresetBank::openPresetMenu(PresetField* from) {
     scanUserPresets();
     freeMenus();
     auto* top = menuSources.emplace_back(std::make_unique<MenuItemSource>()).get();
+    std::vector<int32_t> openPath;
+    fillMenu(*top, openPath);
+    showMenu(from, *top, openPath);
+}
+
+void PresetBank::fillMenu(MenuItemSource& top, std::vector<int32_t>& openPath) {
     const int32_t n = presetCount();
     const bool loaded = loadedRow >= 0 && loadedRow < n;
     const std::string loadedGroup = loaded ? presetGroup(currentRow) : std::string();
     if (n == 0 && emptyMenuText)
-        top->appendItem(
+        top.appendItem(
             new MenuItem(jx::ImmutableString(jx::StringView(*emptyMenuText)), QVID(), kItemDisabled));
     // Each group level: its source, found or made in first-seen order.
-    struct Level {
-        MenuItemSource* source;
-        int32_t row; // of its submenu item in the parent
-    };
-    std::map<std::string, Level> levels;
-    std::vector<int32_t> openPath;
+    std::map<std::string, MenuLevel> levels;
     for (int32_t r = 0; r < n; ++r) {
-        const std::string group = presetGroup(r);
-        MenuItemSource* into = top;
         std::vector<int32_t> path;
-        for (size_t start = 0; !group.empty() && start <= group.size();) {
-            size_t end = group.find('/', start);
-            if (end == std::string::npos) end = group.size();
-            const std::string level = group.substr(0, end);
-            auto found = levels.find(level);
-            if (found == levels.end()) {
-                auto* sub = menuSources.emplace_back(std::make_unique<MenuItemSource>()).get();
-                const std::string name = group.substr(start, end - start);
-                auto* item = new MenuItem(
-                    jx::ImmutableString(jx::StringView(name)), QVID(),
-                    kRadioItem | (loaded && groupWithin(loadedGroup, level) ? kItemChecked : 0u));
-                item->submenu = sub;
-                found = levels.emplace(level, Level{sub, into->appendItem(item).row}).first;
-            }
-            path.push_back(found->second.row);
-            into = found->second.source;
-            start = end + 1;
-        }
+        MenuItemSource* into =
+            groupSource(top, presetGroup(r), loaded ? &loadedGroup : nullptr, levels, path);
         const bool checked = loaded && r == currentRow;
         const ItemIndex at = into->appendItem(new MenuItem(jx::ImmutableString(jx::StringView(presetName(r))),
                                                            QVID(uint32_t(firstItemId + r)),
@@ -275,18 +264,46 @@ void PresetBank::openPresetMenu(PresetField* from) {
         }
     }
     if (onLibrary) {
-        top->appendItem(new MenuItem(jx::ImmutableString("-")));
+        top.appendItem(new MenuItem(jx::ImmutableString("-")));
         if (!browseItemText.empty())
-            top->appendItem(new MenuItem(jx::ImmutableString(jx::StringView(browseItemText)),
-                                         QVID(uint32_t(firstItemId - 1)), kRadioItem));
+            top.appendItem(new MenuItem(jx::ImmutableString(jx::StringView(browseItemText)),
+                                        QVID(uint32_t(firstItemId - 1)), kRadioItem));
     }
+}
+
+MenuItemSource* PresetBank::groupSource(MenuItemSource& top, const std::string& group,
+                                        const std::string* loadedGroup,
+                                        std::map<std::string, MenuLevel>& levels,
+                                        std::vector<int32_t>& path) {
+    MenuItemSource* into = &top;
+    for (size_t start = 0; !group.empty() && start <= group.size();) {
+        size_t end = group.find('/', start);
+        if (end == std::string::npos) end = group.size();
+        const std::string level = group.substr(0, end);
+        auto found = levels.find(level);
+        if (found == levels.end()) {
+            auto* sub = menuSources.emplace_back(std::make_unique<MenuItemSource>()).get();
+            const bool open = loadedGroup && groupWithin(*loadedGroup, level);
+            auto* item = new MenuItem(jx::ImmutableString(jx::StringView(group.substr(start, end - start))),
+                                      QVID(), kRadioItem | (open ? kItemChecked : 0u));
+            item->submenu = sub;
+            found = levels.emplace(level, MenuLevel{sub, into->appendItem(item).row}).first;
+        }
+        path.push_back(found->second.row);
+        into = found->second.source;
+        start = end + 1;
+    }
+    return into;
+}
+
+void PresetBank::showMenu(PresetField* from, MenuItemSource& top, const std::vector<int32_t>& openPath) {
     auto* menu = new StripMenu(from, QVID(jx::StringView(presetMenuId)), menuOptions, 1);
     if (!openPath.empty()) menu->setOpenPath(openPath);
     MenuShowRequest request;
     request.placement = PopupPlacement::initUnplaced(placementFlag ? 1 : 3);
     request.placement.limit.set(host.get());
-    request.source = top;
-    request.root = top->rootIndex();
+    request.source = &top;
+    request.root = top.rootIndex();
     request.displayMode = uint32_t(menuDisplayMode);
     request.initialRow = -1;
     request.focusList = true;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/drivers/null_audio_driver.h"
 #include "platform/input_translation.h"
 #include "platform/x11/x11_keys.h"
 #include "standalone/audio_settings_window.h"
@@ -88,6 +89,7 @@ TEST_F(SettingsWindow, ThePanelFindsItsControlsAndShowsTheHostsDriverDevicesAndR
     QVAudioDeviceSettingsWindow* w = openWindow();
     ASSERT_NE(w, nullptr);
     QVAudioDeviceSettingsPanel& panel = w->panel();
+    EXPECT_TRUE(panel.layoutLoaded());
     ASSERT_TRUE(panel.driverSelect && panel.outputSelect && panel.inputSelect && panel.rateSelect);
     ASSERT_TRUE(panel.inputLeftMeter && panel.inputRightMeter && panel.outputLeftMeter &&
                 panel.outputRightMeter);
@@ -104,6 +106,16 @@ TEST_F(SettingsWindow, ThePanelFindsItsControlsAndShowsTheHostsDriverDevicesAndR
     EXPECT_EQ(chainOf(panel), (std::vector<std::string>{"TypedObject", "QVWidget", "QVResourceWidget",
                                                         "QVBaseActivatingWidget", "QVWindowPanel",
                                                         "QVAudioDeviceSettingsPanel"}));
+}
+
+TEST_F(SettingsWindow, OnTheNullDriverTheDriverListShowsNull) {
+    qva::AudioHost null;
+    null.initialize(qva::kOpenDefaultOutput, std::make_unique<qva::NullAudioDriver>());
+    QVAudioDeviceSettingsPanel panel(null);
+    ASSERT_NE(panel.driverSelect, nullptr);
+    EXPECT_EQ(rowTexts(*panel.driverSelect), std::vector<std::string>{"Null"});
+    EXPECT_EQ(panel.driverSelect->getSelectedItemData().getInt(), int32_t(qva::kNullDriverTypeId));
+    EXPECT_EQ(rowTexts(*panel.inputSelect), std::vector<std::string>{"None"});
 }
 
 TEST_F(SettingsWindow, ARateTheDevicesDoNotListIsShownAsTextWithNoRowSelected) {

@@ -41,6 +41,26 @@ protected:
     static void pick(AudioDeviceSelect* picker, int32_t value) {
         ASSERT_TRUE(picker->selectItem(intValue(value), false)) << value;
     }
+    // Keeps every worker of the pool busy until releaseWorkers.
+    void occupyWorkers() {
+        qv::async::ThreadPool& pool = env.threadPool();
+        pool.grow(1);
+        const uint32_t workers = pool.workerCount();
+        auto busy = std::make_shared<std::atomic<uint32_t>>(0);
+        for (uint32_t i = 0; i < workers; ++i)
+            pool.enqueue([busy, go = go_] {
+                busy->fetch_add(1);
+                while (!go->load()) std::this_thread::yield();
+            });
+        while (busy->load() < workers) std::this_thread::yield();
+    }
+    void releaseWorkers() { go_->store(true); }
+    void TearDown() override {
+        releaseWorkers();
+        StandaloneApp::TearDown();
+    }
+    std::shared_ptr<std::atomic<bool>> go_ = std::make_shared<std::atomic<bool>>(false);
+
     // Waits until every job queued so far has run: one marker per worker,
     // all of them running at once, leaves no worker inside an earlier job.
     // Then the frames deliver the jobs' continuations.
@@ -108,23 +128,11 @@ TEST_F(Pickers, APickerDestroyedWhileItsJobIsQueuedChangesNoDevice) {
     useDevices(1, 0);
     auto* out = place<AudioOutputSelect>("AudioOutputSelect");
     ASSERT_NE(out, nullptr);
-    // Every worker busy: the pick waits in the queue.
-    qv::async::ThreadPool& pool = env.threadPool();
-    std::atomic<uint32_t> busy{0};
-    std::atomic<bool> go{false};
-    pool.enqueue([] {}); // at least one worker
-    pool.grow(1);
-    const uint32_t workers = pool.workerCount();
-    for (uint32_t i = 0; i < workers; ++i)
-        pool.enqueue([&] {
-            ++busy;
-            while (!go) std::this_thread::yield();
-        });
-    while (busy < workers) std::this_thread::yield();
+    occupyWorkers(); // the pick waits in the queue
     const int opens = driver->opens;
     pick(out, 2);
     out->removeAndDelete();
-    go = true;
+    releaseWorkers();
     drainPool();
     EXPECT_EQ(driver->opens, opens);
     EXPECT_EQ(audio().streamParameters().outputDevice, 1u);
@@ -149,6 +157,23 @@ TEST_F(Pickers, AJobInsideTheHostAtShutdownIsWaitedForAndTheHostStopsAfterIt) {
     EXPECT_FALSE(driver->isRunning()); // stopped after the job's stream started
     EXPECT_EQ(driver->last.outputDevice, 2u);
     frame(); // the continuation finds no running application and does nothing
+}
+
+TEST_F(Pickers, AJobThatStartsAfterTheTeardownLeavesTheStoppedHostAlone) {
+    useDevices(1, 0);
+    auto* out = place<AudioOutputSelect>("AudioOutputSelect");
+    ASSERT_NE(out, nullptr);
+    occupyWorkers();
+    const int opens = driver->opens;
+    pick(out, 2); // queued behind the busy workers
+    app->stop();
+    ASSERT_FALSE(driver->isRunning());
+    releaseWorkers();
+    drainPool();
+    // No stream was reopened or started behind the teardown's back.
+    EXPECT_EQ(driver->opens, opens);
+    EXPECT_FALSE(driver->isRunning());
+    EXPECT_FALSE(audio().running());
 }
 
 TEST_F(Pickers, AJobQueuedAfterTheGateClosedDoesNothing) {

@@ -287,11 +287,9 @@ QVColorPicker::QVColorPicker() {
     outer.setGravity(kAllSides);
     outer.setDistribution(QVBoxLayout::kDistributeGravity);
     outer.setCrossAxisSize(QVBoxLayout::kCrossAvailable);
-    outer.setSpacing(6);
     inner.setGravity(kAllSides);
     inner.setDistribution(QVBoxLayout::kDistributeGravity);
     inner.setCrossAxisSize(QVBoxLayout::kCrossAvailable);
-    inner.setSpacing(10);
     svSelector.setGravity(kAllSides);
     hueSlider.setGravity(kGravityTop | kGravityBottom);
     opacitySlider.setGravity(kGravityTop | kGravityBottom);
@@ -304,6 +302,7 @@ QVColorPicker::QVColorPicker() {
     outer.insertChild(&hexField, 0, nullptr, 0);
     insertChild(&outer, 0, nullptr, 0);
     outer.setRect(getContentRect());
+    onScaleChanged(scale);
     syncParts();
 }
 
@@ -328,6 +327,12 @@ jx::ImmutableString& QVColorPicker::getCssTypeName(jx::ImmutableString& out) {
 void QVColorPicker::onContentRectChanged(const jx::Rect& oldContentRect) {
     QVWidget::onContentRectChanged(oldContentRect);
     outer.setRect(getContentRect());
+}
+
+void QVColorPicker::onScaleChanged(float oldScale) {
+    QVWidget::onScaleChanged(oldScale);
+    outer.setSpacing(getDpi().scaleLength(6));
+    inner.setSpacing(getDpi().scaleLength(10));
 }
 
 void QVColorPicker::setColor(jx::Color c) {

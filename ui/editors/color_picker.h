@@ -101,6 +101,7 @@ public:
     bool onEvent(WidgetEvent& event) override;
     void onInflate(const ResourceNode* node) override;
     void onContentRectChanged(const jx::Rect& oldContentRect) override;
+    void onScaleChanged(float oldScale) override;
 
     void setColor(jx::Color c);
     jx::Color getColor() const { return fromColorHSVA(colour); }

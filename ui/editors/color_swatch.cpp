@@ -305,8 +305,8 @@ bool QVColorButton::onEvent(WidgetEvent& e) {
 void QVColorButton::calculateContentPreferredSize(PreferredSize& out, AvailableSize available) {
     QVButton::calculateContentPreferredSize(out, available);
     out.minWidth = out.minHeight = 0;
-    out.prefWidth = 40;
-    out.prefHeight = 20;
+    out.prefWidth = getDpi().scaleLength(40);
+    out.prefHeight = getDpi().scaleLength(20);
     out.maxWidth = out.maxHeight = kUnlimitedSize;
 }
 

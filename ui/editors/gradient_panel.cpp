@@ -16,7 +16,6 @@ constexpr uint32_t kAllSides = kAcross | QVWidget::kGravityTop | QVWidget::kGrav
 
 void setupRow(QVBoxLayout& row, std::initializer_list<QVWidget*> children) {
     row.setGravity(kAcross);
-    row.setSpacing(6);
     for (QVWidget* w : children) row.insertChild(w, 0, nullptr, 0);
 }
 
@@ -34,7 +33,6 @@ void enable(QVWidget& w, bool on) {
 
 QVGradientEditorPanel::QVGradientEditorPanel() : QVBoxLayout(kAxisY) {
     setGravity(kAllSides);
-    setSpacing(6);
     setDistribution(kDistributePreferred);
     setCrossAxisSize(kCrossAvailable);
     editor.setGravity(kAcross);
@@ -64,6 +62,7 @@ QVGradientEditorPanel::QVGradientEditorPanel() : QVBoxLayout(kAxisY) {
                         static_cast<QVWidget*>(&fieldRow), static_cast<QVWidget*>(&colourRow),
                         static_cast<QVWidget*>(&buttonRow)})
         insertChild(w, 0, nullptr, 0);
+    onScaleChanged(scale);
     syncFields();
 }
 
@@ -83,6 +82,13 @@ QVID QVGradientEditorPanel::getCssTypeId(QVID& out) {
 jx::ImmutableString& QVGradientEditorPanel::getCssTypeName(jx::ImmutableString& out) {
     out = jx::ImmutableString::fromStaticCString("QVGradientEditorPanel");
     return out;
+}
+
+void QVGradientEditorPanel::onScaleChanged(float oldScale) {
+    QVBoxLayout::onScaleChanged(oldScale);
+    const int32_t spacing = getDpi().scaleLength(6);
+    setSpacing(spacing);
+    for (QVBoxLayout* row : {&typeRow, &fieldRow, &colourRow, &buttonRow}) row->setSpacing(spacing);
 }
 
 void QVGradientEditorPanel::syncFields() {

@@ -22,6 +22,7 @@ public:
     QVID getCssTypeId(QVID& out) override;
     jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
     bool onEvent(WidgetEvent& event) override;
+    void onScaleChanged(float oldScale) override;
 
     // Shows the selected stop in the fields without sending anything out.
     void syncFields();

@@ -232,13 +232,10 @@ QVHslColorPicker::QVHslColorPicker() : QVBoxLayout(kAxisX) {
     static constexpr int32_t kMaxima[kFieldCount] = {255, 255, 255, 360, 100, 100, 100, 100, 100, 100};
     static constexpr int32_t kRowOf[kFieldCount] = {0, 0, 0, 1, 1, 1, 2, 2, 2, 2};
     setGravity(kAllSides);
-    setSpacing(10);
     wheel.setGravity(kAllSides);
     column.setGravity(kAllSides);
-    column.setSpacing(6);
     column.setDistribution(kDistributePreferred);
     column.setCrossAxisSize(kCrossAvailable);
-    for (QVBoxLayout& row : rows) row.setSpacing(6);
     for (int i = 0; i < kFieldCount; ++i) {
         captions[i].setText(jx::ImmutableString::fromStaticCString(kCaptions[i]));
         fields[i].setGravity(kAcross);
@@ -258,6 +255,7 @@ QVHslColorPicker::QVHslColorPicker() : QVBoxLayout(kAxisX) {
     insertChild(&wheel, 0, nullptr, 0);
     insertChild(&column, 0, nullptr, 0);
     colour = wheel.getHSLA();
+    onScaleChanged(scale);
     syncFields();
 }
 
@@ -278,6 +276,14 @@ QVID QVHslColorPicker::getCssTypeId(QVID& out) {
 jx::ImmutableString& QVHslColorPicker::getCssTypeName(jx::ImmutableString& out) {
     out = jx::ImmutableString::fromStaticCString("QVHslColorPicker");
     return out;
+}
+
+void QVHslColorPicker::onScaleChanged(float oldScale) {
+    QVBoxLayout::onScaleChanged(oldScale);
+    const int32_t spacing = getDpi().scaleLength(6);
+    setSpacing(getDpi().scaleLength(10));
+    column.setSpacing(spacing);
+    for (QVBoxLayout& row : rows) row.setSpacing(spacing);
 }
 
 void QVHslColorPicker::syncFields() {

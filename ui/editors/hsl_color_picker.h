@@ -64,6 +64,7 @@ public:
     QVID getCssTypeId(QVID& out) override;
     jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
     bool onEvent(WidgetEvent& event) override;
+    void onScaleChanged(float oldScale) override;
 
     // Gives the wheel, the fields and the hex field the colour; their own
     // events stop at the picker meanwhile.

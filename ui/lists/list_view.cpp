@@ -75,8 +75,11 @@ void QVListView::setSelectable(bool on) {
     selectable = on;
     if (on) return;
     firstSelectedItemRef = ItemIndex::invalid();
+    if (QVSubtreeLayout* r = currentRow.get()) setRowState(&r->row, kStateFocused, false);
     currentRow = nullptr;
     actionRow = nullptr;
+    setHoverRow(nullptr, false);
+    selection.setCurrentItem(ItemIndex::invalid(), SelectActionNone, SelectReason::Unknown, false);
     selection.clearSelection(true);
     if (!QVWidget::isAnnouncingChildAdded()) sendSelectionChanged(SelectReason::Unknown);
 }

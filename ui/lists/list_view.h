@@ -100,7 +100,7 @@ class QVListView : public QVListBox, public ItemSourceViewer, public ItemSelecti
 public:
     using ItemHandler = std::function<void(QVListView*, ItemIndex, bool)>;
     static constexpr uint32_t kStateSelected = 0x400;
-    static constexpr uint32_t kStateChildFocused = 0x8;
+    static constexpr uint32_t kStateChildFocused = 0x10;
     static constexpr uint32_t kNotNavigable = 0x63;
     static constexpr int32_t kIndentStep = 14;
     enum : uint32_t { kFillItem = 2, kFillFlags = 8, kFillAll = 0xFFFFFFFFu };

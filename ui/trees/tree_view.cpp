@@ -83,6 +83,23 @@ void QVTreeView::scrollItemIntoView(const ItemIndex& item) {
     engine.scrollIntoView(item, scaledExtent(focusScrollPadding));
 }
 
+bool QVTreeView::acceptScrollDelta(QVWidget*, int32_t dx, int32_t dy) {
+    if (dx != 0) return false;
+    pendingScrollDelta = int32_t(std::clamp<int64_t>(int64_t(pendingScrollDelta) + dy, INT32_MIN, INT32_MAX));
+    if (dy != 0) rowContainer.invalidateLayout(2, true);
+    return true;
+}
+
+void QVTreeView::applyScrollCompensation() {
+    if (!pendingScrollDelta) return;
+    const int32_t d = pendingScrollDelta;
+    pendingScrollDelta = 0;
+    const int64_t Y = engine.clampedY();
+    if (stickToBottom && info_.yMax - Y <= engine.paddingBottom()) return;
+    const int64_t target = std::clamp<int64_t>(Y + d, 0, std::max<int64_t>(info_.yMax, 0));
+    if (target != Y) scrollTo({int32_t(info_.x), int32_t(target)}, false);
+}
+
 void QVTreeView::setTree(bool on) {
     if (bool(tree) == on) return;
     selection.clearSelection(true);

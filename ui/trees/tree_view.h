@@ -53,6 +53,10 @@ public:
     // Runs the row engine's pass when one is pending.
     void flushPendingRowUpdates();
     void scrollItemIntoView(const ItemIndex& item);
+    // A vertical shift asked for by a descendant (a horizontal part is
+    // refused); applied at the next layout or update pass.
+    bool acceptScrollDelta(QVWidget* descendant, int32_t dx, int32_t dy) override;
+    void applyScrollCompensation();
 
     // ---- input (tree_view_input.cpp) ----
     bool onEvent(WidgetEvent& event) override;
@@ -287,6 +291,7 @@ public:
     jx::Easing rowAnimEasing = jx::Easing::Default;
     RowAnimEffect rowAnimEffect = RowAnimEffect::Collapse;
     int16_t focusScrollPadding = 0;
+    int32_t pendingScrollDelta = 0;
     // Items read from resource text.
     StringItemSource itemList;
     // Inline editing: the edited cell (column -1 = none), the editor, a
@@ -361,6 +366,7 @@ private:
     void requestInlineEdit(uint8_t request);
     bool onEditingEvent(WidgetEvent& event);
     bool editByKey();
+    void runInlineEditRequests();
     void notePressForDrag(const WidgetEvent& event, QVVirtualTreeRow* row);
     bool beginDragIfMoved(const WidgetEvent& event, QVVirtualTreeRow* row);
     QVWidget* buildDragLabel(const std::vector<ItemIndex>& items);

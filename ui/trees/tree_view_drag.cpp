@@ -22,12 +22,6 @@ constexpr uint32_t kStateDropTarget = 0x20000;
 constexpr int32_t kMaxRedirects = 64;
 constexpr double kAutoExpandDelay = 0.5;
 
-bool isInside(const QVWidget* w, const QVWidget* ancestor) {
-    for (; w; w = w->parent)
-        if (w == ancestor) return true;
-    return false;
-}
-
 double nowSeconds() {
     WidgetContext* c = WidgetContext::current();
     return c ? c->clock : 0.0;
@@ -166,7 +160,7 @@ bool QVTreeView::startRowDrag(const ItemIndex& item, bool) {
     QVWidget* before = QVWidget::getCapturedWidget();
     QVDragHandlerWidget::startDrag(this, data, image, info.offset);
     QVWidget* after = QVWidget::getCapturedWidget();
-    return after && after != before && !isInside(after, this);
+    return after && after != before && !QVWidget::isAncestorOf(this, after);
 }
 
 QVWidget* QVTreeView::buildDragLabel(const std::vector<ItemIndex>& items) {

@@ -11,12 +11,6 @@ namespace {
 
 constexpr int32_t kFocusReasonOther = 4;
 
-bool isInside(const QVWidget* w, const QVWidget* ancestor) {
-    for (; w; w = w->parent)
-        if (w == ancestor) return true;
-    return false;
-}
-
 // The widget's own answer, else the value type its class (or the nearest
 // registered class above it) was registered with.
 uint32_t editorValueType(const QVWidget* editor) {
@@ -48,7 +42,7 @@ int32_t QVTreeView::columnOfCell(QVVirtualTreeRow* row, QVWidget* widget) {
     int32_t col = 0;
     for (QVWidget* c = row->innerRow.firstChild(); c; c = c->nextSibling()) {
         if (c == &row->expander) continue;
-        if (isInside(widget, c)) return col;
+        if (QVWidget::isAncestorOf(c, widget)) return col;
         col += std::max(1, QVListRow::childColumnSpan(c));
     }
     return -1;
@@ -122,7 +116,7 @@ void QVTreeView::requestInlineEdit(uint8_t request) {
 
 bool QVTreeView::onEditingEvent(WidgetEvent& event) {
     QVWidget* e = editor.get();
-    if (e && isInside(event.target, e)) {
+    if (e && QVWidget::isAncestorOf(e, event.target)) {
         if (event.type == kEventShortcut && event.refId == QVID("close").value) {
             requestInlineEdit(2);
             return true;
@@ -148,7 +142,12 @@ bool QVTreeView::onEditingEvent(WidgetEvent& event) {
 }
 
 void QVTreeView::onLayoutUpdated() {
+    applyScrollCompensation();
+    runInlineEditRequests();
     QVListBoxBase::onLayoutUpdated();
+}
+
+void QVTreeView::runInlineEditRequests() {
     if (editRequest) {
         const uint8_t request = editRequest;
         editRequest = 0;
@@ -164,7 +163,7 @@ void QVTreeView::onLayoutUpdated() {
     if (!editor || !row || row->parked || !(row->item == item)) return finishInlineEdit(false, true);
     placeInlineEditor(row);
     if (editorValueType(editor.get()) == 0) return;
-    if (isInside(QVWidget::getFocusedWidget(), editor.get()))
+    if (QVWidget::isAncestorOf(editor.get(), QVWidget::getFocusedWidget()))
         editorHadFocus = true;
     else if (editorHadFocus)
         finishInlineEdit(true, false);

@@ -170,7 +170,8 @@ bool QVTreeView::onEvent(WidgetEvent& event) {
         }
         WidgetSafePtrT<QVWidget> alive(this);
         const bool handled = onKey(event);
-        if (alive && handled && QVWidget::getFocusedWidget() != this)
+        // A key that opened an inline editor leaves the focus in it.
+        if (alive && handled && editColumn < 0 && QVWidget::getFocusedWidget() != this)
             QVWidget::setFocusedWidget(this, kFocusReasonOther);
         return handled;
     }
@@ -421,9 +422,7 @@ void QVTreeView::pageMove(bool down) {
         }
     }
     const int32_t h = rowContainer.rect.height;
-    scrollTo(
-        {int32_t(info_.x), int32_t(std::clamp<int64_t>(engine.clampedY() + (down ? h : -h), 0, info_.yMax))},
-        true);
+    QVWidget::scrollByDelta(this, {0, down ? h : -h}, 1.0, 1.0);
 }
 
 bool QVTreeView::homeEnd(bool end) {
@@ -431,7 +430,7 @@ bool QVTreeView::homeEnd(bool end) {
         const ItemIndex t = navigationTarget(end ? lastNavigable() : firstNavigable(), !end);
         if (t.isValid()) selection.setCurrentItem(t, SelectActionReplace, SelectReason::Key, false);
     }
-    scrollTo({int32_t(info_.x), end ? int32_t(info_.yMax) : 0}, true);
+    QVWidget::scrollToAnimated(this, {int32_t(info_.x), end ? int32_t(info_.yMax) : 0});
     return true;
 }
 

@@ -92,6 +92,15 @@ TEST_F(ColorPickerTest, HueClickSendsInterimThenFinal) {
     EXPECT_NEAR(p->getColorHSVA().h, 0.5f, 0.01f);
 }
 
+TEST_F(ColorPickerTest, SpacingsAreDesignPixels) {
+    auto* p = picker();
+    EXPECT_EQ(p->outer.getSpacing(), 6);
+    EXPECT_EQ(p->inner.getSpacing(), 10);
+    p->setScale(2.0f, false);
+    EXPECT_EQ(p->outer.getSpacing(), 12);
+    EXPECT_EQ(p->inner.getSpacing(), 20);
+}
+
 TEST_F(ColorPickerTest, StripsAndSquareAskForTheirSizes) {
     struct Case {
         QVWidget* w;
@@ -118,6 +127,13 @@ TEST_F(ColorPickerTest, StripsAndSquareAskForTheirSizes) {
     EXPECT_EQ(s.prefHeight, 20);
     EXPECT_EQ(s.minWidth, 0);
     EXPECT_EQ(s.maxHeight, 10000);
+    button.scale = 1.5f;
+    button.calculateContentPreferredSize(s, AvailableSize{});
+    EXPECT_EQ(s.prefWidth, 60) << "design pixels";
+    EXPECT_EQ(s.prefHeight, 30);
+    swatch.scale = 2.0f;
+    swatch.calculateContentPreferredSize(s, AvailableSize{});
+    EXPECT_EQ(s.prefWidth, 120);
 }
 
 TEST_F(ColorPickerTest, HueStripPaintsSixBands) {
@@ -139,6 +155,32 @@ TEST_F(ColorPickerTest, HueStripPaintsSixBands) {
     EXPECT_EQ(std::count(ops.begin(), ops.end(), uint32_t(kOpApplyClipShape)), 1);
     EXPECT_EQ(std::count(ops.begin(), ops.end(), uint32_t(kOpEndClipShape)), 1);
     EXPECT_EQ(std::count(ops.begin(), ops.end(), uint32_t(kOpPolygon)), 2) << "the two marker arrows";
+}
+
+TEST_F(ColorPickerTest, SquarePaintsTwoFillsAndItsMarker) {
+    auto* sq = place<QVColorSaturationValueSelector>(panel, {0, 0, 100, 100});
+    sq->setColorHSVA(ColorHSVA{1.0f / 3.0f, 0.25f, 0.5f, 0.5f}, false);
+    PaintRecording rec;
+    PaintProps props;
+    sq->onPaint(rec.list, props);
+    const std::vector<RecordedMesh> fills = rec.meshes();
+    ASSERT_EQ(fills.size(), 2u);
+    EXPECT_EQ(fills[0].colours, (std::vector<uint32_t>{0xFFFFFFFFu, 0xFF00FF00u, 0xFF00FF00u, 0xFFFFFFFFu}))
+        << "white to the pure hue";
+    EXPECT_EQ(fills[1].colours, (std::vector<uint32_t>{0u, 0u, 0xFF000000u, 0xFF000000u}))
+        << "transparent to black";
+    const std::vector<std::vector<float>> circles = rec.floatsOf(kOpCircle, 3);
+    ASSERT_EQ(circles.size(), 3u);
+    EXPECT_EQ(circles[0], (std::vector<float>{25.0f, 50.0f, 7.5f}))
+        << "at saturation and value, not captured";
+    EXPECT_EQ(circles[1][2], 7.5f + 0.75f);
+    EXPECT_EQ(rec.fillColours(),
+              std::vector<uint32_t>{fromColorHSVA(ColorHSVA{1.0f / 3.0f, 0.25f, 0.5f, 1}).packed()})
+        << "the marker is filled opaque";
+    std::vector<std::vector<float>> strokes = rec.floatsOf(kOpStrokeColor, 1);
+    ASSERT_EQ(strokes.size(), 2u);
+    EXPECT_FLOAT_EQ(strokes[0][0], 2.25f);
+    EXPECT_FLOAT_EQ(strokes[1][0], 1.5f);
 }
 
 TEST_F(ColorPickerTest, TranslucentButtonSwatchIsHalfOpaqueOverTheCheckerboard) {

@@ -19,6 +19,12 @@ public:
     std::vector<std::pair<int32_t, int32_t>> calls;
 };
 
+class TakingStrings : public StringItemSource {
+public:
+    bool activateItem(ItemIndex) override { return take; }
+    bool take = true;
+};
+
 class ListViewInput : public ListViewTest {
 protected:
     void numbered(int32_t n, bool tree = false) {
@@ -265,6 +271,114 @@ TEST_F(ListViewInput, SelectItemByIdThenUp) {
     EXPECT_TRUE(key(key::kUp));
     EXPECT_EQ(currentRow(), 0);
     EXPECT_TRUE(selected(item(0)));
+}
+
+TEST_F(ListViewInput, HomeAndEndScrollOnlyWhenThereIsSomewhereToGo) {
+    for (int32_t i = 0; i < 40; ++i) add("Item " + std::to_string(i));
+    makeView(false, 300, 100);
+    view->setValue(0);
+    layout();
+    EXPECT_FALSE(key(21)) << "already at the top";
+    EXPECT_TRUE(key(22));
+    EXPECT_FALSE(key(22, 0, kEventKeyUp));
+}
+
+TEST_F(ListViewInput, GamepadAActivatesOnKeyPressedOnly) {
+    numbered(2);
+    view->setValue(1);
+    layout();
+    events.clear();
+    EXPECT_FALSE(key(key::kGamepadCommit));
+    EXPECT_EQ(countEvents(kEventClick), 0);
+    EXPECT_TRUE(key(key::kGamepadCommit, 0, kEventKeyPressed));
+    EXPECT_EQ(countEvents(kEventClick, 2), 1);
+}
+
+TEST_F(ListViewInput, SelectOnHoverMakesTheHoveredRowCurrent) {
+    numbered(3);
+    view->setSelectOnHover(true);
+    view->setHoverRow(&rowAt(2)->row, false);
+    EXPECT_EQ(currentRow(), 2);
+    EXPECT_TRUE(rowAt(2)->row.widgetState & QVWidget::kStateHovered);
+    view->setHoverRow(nullptr, false);
+    EXPECT_FALSE(current().isValid());
+    EXPECT_FALSE(rowAt(2)->row.widgetState & QVWidget::kStateHovered);
+}
+
+TEST_F(ListViewInput, SelectionOperationsRefuseItemsOfAnotherSource) {
+    numbered(3);
+    StringItemSource other;
+    const ItemIndex foreign = other.addString(jx::ImmutableString("x"), true);
+    view->selectItemInLevel(foreign, SelectReason::Unknown, 2);
+    EXPECT_FALSE(current().isValid());
+    view->selectItemInLevel(item(1), SelectReason::Unknown, 2);
+    EXPECT_EQ(currentRow(), 1);
+    view->setMultiselect(true);
+    view->selectItemInLevel(item(2), SelectReason::Unknown, 1);
+    EXPECT_TRUE(selected(item(1)));
+    EXPECT_TRUE(selected(item(2)));
+    view->selectItemInLevel(item(2), SelectReason::Unknown, 3);
+    EXPECT_FALSE(selected(item(2)));
+}
+
+TEST_F(ListViewInput, ExpandAllOpensEveryLevelInTreeModeOnly) {
+    const ItemIndex a = add("A");
+    const ItemIndex a1 = add("A1", a);
+    add("A11", a1);
+    makeView();
+    view->expandAll(false);
+    EXPECT_FALSE(rowAt(0)->expanded);
+    view->setTree(true);
+    layout();
+    view->expandAll(false);
+    layout();
+    ASSERT_TRUE(rowAt(0)->expanded);
+    ASSERT_NE(rowAt(0, rowAt(0)), nullptr);
+    EXPECT_TRUE(rowAt(0, rowAt(0))->expanded);
+    EXPECT_TRUE(view->treeState.isExpanded(a1));
+}
+
+TEST_F(ListViewInput, ActivationTellsTheHandlerAndSendsAClickUnlessTheSourceTakesIt) {
+    TakingStrings src;
+    src.addString(jx::ImmutableString("a"), true);
+    makeView();
+    view->setSourceAndDelegate(&src, &cells, true);
+    layout();
+    std::vector<std::pair<ItemIndex, bool>> calls;
+    view->setItemHandler([&](QVListView* v, ItemIndex i, bool activation) {
+        EXPECT_EQ(v, view);
+        calls.push_back({i, activation});
+    });
+    const ItemIndex a = src.childAt(0, src.rootIndex());
+    view->notifyItemActivated(rowAt(0), 0);
+    view->notifyItemClicked(rowAt(0), 0);
+    EXPECT_EQ(countEvents(kEventClick), 0) << "the source took both";
+    src.take = false;
+    view->notifyItemActivated(rowAt(0), 0);
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0], (std::pair<ItemIndex, bool>{a, true}));
+    EXPECT_EQ(calls[1], (std::pair<ItemIndex, bool>{a, false}));
+    EXPECT_EQ(countEvents(kEventClick, 2), 1);
+    EXPECT_EQ(events.back().item, a);
+    view->setItemHandler(nullptr);
+    view->setSourceAndDelegate(&strings, &cells, true);
+}
+
+TEST_F(ListViewInput, RowSpacingAndPaintSpacesReachNestedRowLayouts) {
+    const ItemIndex a = add("A");
+    add("A1", a);
+    makeView(true);
+    rowAt(0)->setExpanded(true, false);
+    layout();
+    view->setRowSpacing(4);
+    view->setPaintRowSpaces(true);
+    QVSubtreeLayout* child = rowAt(0, rowAt(0));
+    ASSERT_NE(child, nullptr);
+    for (QVListBoxLayout* l : {&view->rowLayout, static_cast<QVListBoxLayout*>(rowAt(0)),
+                               &rowAt(0)->childrenLayout, static_cast<QVListBoxLayout*>(child)}) {
+        EXPECT_EQ(l->getSpacing(), 4);
+        EXPECT_TRUE(l->getPaintSpaces());
+    }
 }
 
 } // namespace

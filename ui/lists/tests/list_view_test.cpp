@@ -262,5 +262,29 @@ TEST_F(ListView, ChildrenAddedFromCodeAreRefusedOnce) {
     EXPECT_EQ(rowAt(1)->item, item(1));
 }
 
+TEST_F(ListView, TheCurrentRowCarriesFocusWhileTheViewHasIt) {
+    add("A");
+    add("B");
+    makeView();
+    QVWidget::setFocusedWidget(view, 0);
+    view->setValue(1);
+    layout();
+    EXPECT_TRUE(rowAt(1)->row.widgetState & QVWidget::kStateFocused);
+    view->setValue(0);
+    layout();
+    EXPECT_FALSE(rowAt(1)->row.widgetState & QVWidget::kStateFocused);
+    EXPECT_TRUE(rowAt(0)->row.widgetState & QVWidget::kStateFocused);
+    QVWidget::setFocusedWidget(nullptr, 0);
+    EXPECT_FALSE(rowAt(0)->row.widgetState & QVWidget::kStateFocused);
+    // Rows built for the current item later take the focus states too.
+    view->setTree(true);
+    QVWidget::setFocusedWidget(view, 0);
+    view->setValue(0);
+    layout();
+    ASSERT_NE(view->currentRow.get(), nullptr);
+    EXPECT_TRUE(view->currentRow->row.widgetState & QVWidget::kStateFocused);
+    QVWidget::setFocusedWidget(nullptr, 0);
+}
+
 } // namespace
 } // namespace qv::test

@@ -152,6 +152,20 @@ TEST_F(TreeDragTest, ADragStartsPastTheThresholdFromASelectedRowOnly) {
     release(250, rowY(item({4})) + 30);
 }
 
+TEST_F(TreeDragTest, DragContentOnlyStartsFromACellOnly) {
+    build();
+    view->setDragContentOnly(true);
+    view->selectItem(item({3}), SelectReason::Click);
+    // The row's empty space, right of its 100 wide cell.
+    pressAndMove(item({3}), 20, 250);
+    EXPECT_EQ(dragWidget(), nullptr);
+    release(250, rowY(item({3})) + 20);
+    ctx().clock += 1.0;
+    pressAndMove(item({3}), 20, 50);
+    EXPECT_NE(dragWidget(), nullptr);
+    release(50, rowY(item({3})) + 20);
+}
+
 TEST_F(TreeDragTest, AViewWithoutAHandlerSendsDragStart) {
     build();
     view->setDragAndDrop(nullptr);

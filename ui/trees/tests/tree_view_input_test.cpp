@@ -239,5 +239,29 @@ TEST(TreeSelectReason, FromIdNamesTheReasonAndAnythingElseIsUnknown) {
     EXPECT_EQ(QVTreeView::selectReasonFromId(QVID("click")), SelectReason::Unknown);
 }
 
+TEST_F(TreeInputTest, PageKeysMoveByAViewAndHomeEndGoToTheEnds) {
+    src.fill(src.root(), 50);
+    attach();
+    view->selectItem(item({0}), SelectReason::Click);
+    const int32_t h = view->rowContainer.rect.height;
+    ASSERT_GT(h, 0);
+    // Rows are 20 high: the last visible row of a 200 high view is 9.
+    EXPECT_TRUE(keyDown(key::kPgDn));
+    settle();
+    EXPECT_EQ(current(), item({10}));
+    EXPECT_EQ(scroll().y, h);
+    EXPECT_TRUE(keyDown(key::kPgUp));
+    settle();
+    EXPECT_EQ(scroll().y, 0);
+    EXPECT_TRUE(keyDown(22)); // End
+    settle();
+    EXPECT_EQ(current(), item({49}));
+    EXPECT_EQ(scroll().y, scroll().yMax);
+    EXPECT_TRUE(keyDown(21)); // Home
+    settle();
+    EXPECT_EQ(current(), item({0}));
+    EXPECT_EQ(scroll().y, 0);
+}
+
 } // namespace
 } // namespace qv::test

@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "render/draw_list.h"
 #include "ui/properties/property_view.h"
@@ -244,6 +245,42 @@ TEST_F(ScrollContainerTest, DragScrollsAndAQuickReleaseFlings) {
     frame();
     EXPECT_EQ(sc->getScrollInfo().y, stopped);
     release(50, 150);
+}
+
+// A container that zooms from 1 to 4 and records where it was asked to.
+class ZoomingContainer : public QVScrollContainer {
+public:
+    ZoomInfo getZoomInfo() override {
+        ZoomInfo z;
+        z.xMax = z.yMax = 4.0;
+        z.xZoom = z.yZoom = zoom;
+        return z;
+    }
+    void zoomAt(double zx, double, WidgetPoint anchor, bool) override {
+        zoom = zx;
+        anchors.push_back(anchor);
+    }
+    double zoom = 1.0;
+    std::vector<WidgetPoint> anchors;
+};
+
+TEST_F(ScrollContainerTest, CtrlWheelZoomsAtThePointerOverADeepTarget) {
+    auto* sc = new ZoomingContainer;
+    content = new QVWidget;
+    content->setLayoutParams(fixedSize(400, 300));
+    sc->root.insertChild(content, 0, nullptr, 0);
+    auto* inner = new QVWidget;
+    content->insertChild(inner, 0, nullptr, 0);
+    panel->insertChild(sc, 0, nullptr, 0);
+    sc->setRect({100, 50, 300, 200});
+    sc->runPendingLayout();
+    inner->setRect({20, 10, 100, 100});
+    // Over the inner widget, 50 x 30 into the container.
+    wheel(150, 80, -1.0f, kModCtrl);
+    for (int i = 0; i < 120 && pool->isAnyActive(); ++i) frame();
+    ASSERT_FALSE(sc->anchors.empty());
+    for (const WidgetPoint& a : sc->anchors) EXPECT_EQ(a, (WidgetPoint{50, 30}));
+    EXPECT_GT(sc->zoom, 1.0);
 }
 
 TEST_F(ScrollContainerTest, PaintTranslatesContentAndFadesWhereContentIsHidden) {

@@ -45,16 +45,29 @@ protected:
         panel->deleteAllChildren();
         setItemTextCellMaker(nullptr);
     }
-    // The last menu window among the root's children.
+    static QVMenuWindow* liveMenu(QVWidget* w) {
+        auto* m = jx::typedObjectCast<QVMenuWindow>(w);
+        return m && !(m->flags & QVWidget::kDying) ? m : nullptr;
+    }
+    // The last menu window among the root's children, or inside a host
+    // widget (a popup's parent override) among them.
     QVMenuWindow* topMenu() {
-        for (QVWidget* w = root()->lastChild(); w; w = w->previousSibling())
-            if (auto* m = jx::typedObjectCast<QVMenuWindow>(w); m && !(m->flags & QVWidget::kDying)) return m;
+        for (QVWidget* w = root()->lastChild(); w; w = w->previousSibling()) {
+            if (QVMenuWindow* m = liveMenu(w)) return m;
+            if (!jx::typedObjectCast<QVPopupWindow>(w))
+                for (QVWidget* c = w->lastChild(); c; c = c->previousSibling())
+                    if (QVMenuWindow* m = liveMenu(c)) return m;
+        }
         return nullptr;
     }
     int menuCount() {
         int n = 0;
-        for (QVWidget* w = root()->firstChild(); w; w = w->nextSibling())
-            if (jx::typedObjectCast<QVMenuWindow>(w) && !(w->flags & QVWidget::kDying)) ++n;
+        for (QVWidget* w = root()->firstChild(); w; w = w->nextSibling()) {
+            if (liveMenu(w)) ++n;
+            if (!jx::typedObjectCast<QVPopupWindow>(w))
+                for (QVWidget* c = w->firstChild(); c; c = c->nextSibling())
+                    if (liveMenu(c)) ++n;
+        }
         return n;
     }
     void layout() { root()->layoutWindowTree(); }
