@@ -63,6 +63,16 @@ template <class P, class V> P& describe(P& p, const char* name, const char* desc
 
 } // namespace
 
+QVID QVLabel::getCssTypeId(QVID& out) {
+    out = QVID("QVLabel");
+    return out;
+}
+
+jx::ImmutableString& QVLabel::getCssTypeName(jx::ImmutableString& out) {
+    out = jx::ImmutableString("QVLabel");
+    return out;
+}
+
 PropertyTable* labelPropertyTable() {
     static PropertyTable table(widgetPropertyTable());
     static TableFillOnce filled;

@@ -18,6 +18,9 @@ public:
     QVLabel() = default;
 
     PropertyTable* getProperties() override;
+    // Style sheets select labels as "QVLabel".
+    QVID getCssTypeId(QVID& out) override;
+    jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
     void onInflate(const ResourceNode* info) override;
 
     void setLetterSpacing(float spacing) override;

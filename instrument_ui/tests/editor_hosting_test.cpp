@@ -471,6 +471,9 @@ TEST_F(OstrelEditor, TheStripsRightSideHoldsTheKeysSwitchTheOversamplingWordAndT
     EXPECT_GT(side, 0);
     EXPECT_EQ(keys->icon.getRect(), (jx::Rect{(k.width - side) / 2, (k.height - side) / 2, side, side}));
     EXPECT_EQ(ui->root->keyboard.target(), keys);
+    // The strip sheet's word lettering: 26 strip units.
+    ASSERT_TRUE(word->label.label.font);
+    EXPECT_NEAR(word->label.label.font->size(), 26 * word->getScale(), 0.25);
     EXPECT_TRUE(ui->root->keyboard.enabled());
     EXPECT_EQ(std::string(word->getText().data()), "OS 1x");
     EXPECT_EQ(word->parameter, uint32_t(ostrel::kOversample));

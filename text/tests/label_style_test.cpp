@@ -104,6 +104,22 @@ TEST_F(StyledLabel, FontColourAndShadowsFromTheSheet) {
     EXPECT_EQ(label->label.font->size(), 16.0f);
 }
 
+// Sheets select labels by their type name, alone and under a parent.
+TEST_F(StyledLabel, TheTypeSelectorQVLabelMatches) {
+    QVID type;
+    EXPECT_EQ(label->getCssTypeId(type), QVID("QVLabel"));
+    jx::ImmutableString name;
+    EXPECT_EQ(label->getCssTypeName(name).sv(), "QVLabel");
+    ASSERT_TRUE(css::loadStyleSheetText(static_cast<css::EngineStyleContext*>(holder.context),
+                                        "QVLabel { font-size: 26px } .under QVLabel { font-size: 13px }", 2));
+    styleAndPaint("", 1.0f);
+    ASSERT_TRUE(label->label.font);
+    EXPECT_EQ(label->label.font->size(), 26.0f);
+    root.setCssClass(jx::ImmutableString("under"));
+    styleAndPaint("", 1.0f);
+    EXPECT_EQ(label->label.font->size(), 13.0f);
+}
+
 TEST_F(StyledLabel, NoneClearsTheShadowsAndTheExtraLayerFollows) {
     std::vector<test::GlyphCommand> runs = styleAndPaint("plain", 1.0f);
     ASSERT_EQ(runs.size(), 1u);

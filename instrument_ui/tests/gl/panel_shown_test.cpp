@@ -427,7 +427,8 @@ TEST_F(PanelShown, ThePanelIsShownAndPlayedWithThePointerAndTheTypingKeyboard) {
         }
         check(brightness(at(first, l, "voice-1-on-lit")) > brightness(at(first, l, "voice-2-on-dark")),
               "voice 1's lit cap is not brighter than voice 2's dark one", first, "panel_shown_caps");
-        // The strip band: black, with the meter's text in it.
+        // The strip band: black (the browser's words on its left), with the
+        // meter's text in it.
         int black = 0, inked = 0, total = 0;
         for (int32_t x = l.strip.x + 2; x < l.meter.x - 2; x += 7)
             for (int32_t y = l.strip.y + 2; y < l.strip.y + l.strip.height - 2; y += 3) {
@@ -437,7 +438,9 @@ TEST_F(PanelShown, ThePanelIsShownAndPlayedWithThePointerAndTheTypingKeyboard) {
         for (int32_t x = l.meter.x; x < l.meter.x + l.meter.width; ++x)
             for (int32_t y = l.meter.y; y < l.meter.y + l.meter.height; ++y)
                 if (brightness(first.rgb(x, y)) > 150) ++inked;
-        check(total > 0 && black == total, "the strip band is not black", first, "panel_shown_strip");
+        // Its words and icons are thin lettering on the black ground.
+        check(total > 0 && black * 10 >= total * 8, "the strip band is not black", first,
+              "panel_shown_strip");
         check(inked > 10 && l.meterText.rfind("CPU ", 0) == 0, "no meter text in the strip", first,
               "panel_shown_meter");
 
