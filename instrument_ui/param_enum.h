@@ -21,7 +21,8 @@ struct ParamKeyList;
 
 // The list of a parameter list, built on first use.
 const ParamKeyList* paramKeyListFor(const qva::ParameterRow* rows, uint32_t count);
-// Builds (once) and makes the list the one used outside any scope.
+// Builds (once) and makes the list the one used outside any scope; null
+// rows leave only "none" outside a scope.
 void registerParamKeyList(const qva::ParameterRow* rows, uint32_t count);
 // The list the enumeration works on now.
 const ParamKeyList* currentParamKeyList();

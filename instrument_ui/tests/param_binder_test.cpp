@@ -488,6 +488,8 @@ void countIdle(void* context, qva::Editor*) {
 }
 
 TEST_F(BinderTest, IdleRefreshesTheEditorWithTheRuntimesKeysCurrent) {
+    // An editor opened by an earlier test registered its list for the process.
+    registerParamKeyList(nullptr, 0);
     int hooks = 0;
     binder.setIdleHook(&countIdle, &hooks);
     binder.onIdle(&editor);

@@ -172,7 +172,9 @@ TEST_F(ParamWidgetsTest, ParamPropertyTextIsTheKey) {
 }
 
 TEST(ParamEnumFallback, WithoutAListOnlyNoneIsOffered) {
-    // No scope is open here, and nothing in these tests registers a list.
+    // No scope is open here, and no list is registered (an editor opened by
+    // an earlier test registers one for the process).
+    registerParamKeyList(nullptr, 0);
     const ParamEnumInfo& info = paramEnumInfo();
     ASSERT_EQ(info.count(), 1);
     EXPECT_EQ(info.nameAt(0).sv(), "none");
