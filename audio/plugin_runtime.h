@@ -114,6 +114,16 @@ public:
     // hook reads them: a sequence-locked record, read whole or retried.
     void setEditorGeometry(int32_t extraWidth, int32_t extraHeight, float aspect);
     void constrainEditorSize(int32_t& width, int32_t& height, float scale) const;
+    struct EditorGeometry {
+        int32_t extraWidth, extraHeight;
+        float aspect;
+    };
+    EditorGeometry editorGeometry() const;
+    // The resize request: the editor raises it when it changed the size
+    // rules; the host view takes it (answering whether it was raised) and
+    // sizes its window again.
+    void requestEditorResize() { resizeRequest_.store(true, std::memory_order_release); }
+    bool takeEditorResizeRequest() { return resizeRequest_.exchange(false, std::memory_order_acq_rel); }
 
     // --- parameter edits, programs, MIDI learn ---------------------------
     void beginParameterEdit(uint32_t index);
@@ -272,12 +282,8 @@ private:
     std::unique_ptr<float[]> blockValues_;
     int32_t bypassIndex_ = -1;
 
-    struct EditorGeometry {
-        int32_t extraWidth, extraHeight;
-        float aspect;
-    };
-    EditorGeometry editorGeometry() const;
     std::atomic<uint32_t> geometrySequence_{0};
+    std::atomic<bool> resizeRequest_{false};
     std::atomic<int32_t> extraWidth_{0};
     std::atomic<int32_t> extraHeight_{0};
     std::atomic<float> aspect_{0.0f};
