@@ -10,6 +10,8 @@
 #include "instrument_ui/ostrel_app.h"
 #include "platform/backend_detached.h"
 #include "platform/detached_app.h"
+#include "ui/core/widget_factory_registry.h"
+#include "vst3/plugin_widgets.h"
 #include "vst3/vst3_plugin.h"
 
 namespace qva {
@@ -38,6 +40,7 @@ bool Vst3AppHost::start(PluginApp& app) {
     qv::UIContext* context = qv::currentUIContext();
     app.runtime =
         context ? reinterpret_cast<PluginRuntime*>(static_cast<uintptr_t>(context->backendData())) : nullptr;
+    registerPluginStandaloneWidgets(qv::processWidgetFactories());
     // Without a runtime the window stays empty and the hooks do nothing.
     if (!app.runtime) return false;
     if (!gSharedLoaded) {
