@@ -10,6 +10,7 @@
 #include "instrument_ui/ostrel_app.h"
 #include "platform/backend_detached.h"
 #include "platform/detached_app.h"
+#include "ui/core/viewport_manager.h"
 #include "ui/core/widget_factory_registry.h"
 #include "vst3/plugin_widgets.h"
 #include "vst3/vst3_plugin.h"
@@ -47,6 +48,9 @@ bool Vst3AppHost::start(PluginApp& app) {
         gSharedLoaded = true;
         app.loadSharedResources();
     }
+    if (context)
+        qv::setViewportCustomFrame(qv::ProcessEnv::instance().core(),
+                                   context->viewports().getActiveViewport(), true);
     return true;
 }
 
