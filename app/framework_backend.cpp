@@ -277,4 +277,17 @@ void FrameworkBackend::postColorScheme(uint8_t scheme) {
     env_.core().postColorScheme(scheme);
 }
 
+void FrameworkBackend::deliverPlatformNotice(int32_t result) {
+    UIContext* asker = nullptr;
+    for (UIContext* c : uiContexts()) {
+        const uint64_t order = c->pendingMessageBoxOrder();
+        if (order && (!asker || order < asker->pendingMessageBoxOrder())) asker = c;
+    }
+    if (!asker) return;
+    UIContext* previous = currentUIContext();
+    setCurrentUIContext(asker);
+    asker->takeMessageBoxAnswer(result);
+    setCurrentUIContext(previous);
+}
+
 } // namespace qv

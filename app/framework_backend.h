@@ -79,6 +79,9 @@ public:
     void postEventKind22(BackendViewport* v, bool visible) override;
     void postEventKind23(BackendViewport* v) override;
     void postColorScheme(uint8_t scheme) override;
+    // A platform message box closed: its answer goes to the context that
+    // asked first among those still waiting, with that context current.
+    void deliverPlatformNotice(int32_t result) override;
 
     const PlatformCallbacks& platformCallbacks() const { return callbacks_; }
 

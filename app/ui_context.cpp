@@ -1,6 +1,7 @@
 #include "app/ui_context.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include "app/process_env.h"
 #include "ui/core/viewport_root.h"
@@ -139,6 +140,7 @@ UIContext::UIContext(ProcessEnv* env)
         return veto != 0;
     };
     widgets_.colorSchemeChanged = [this](uint8_t scheme) { setAllStyleContextsColorScheme(scheme); };
+    widgets_.services = &services_;
     if (env_) {
         widgets_.core = &env_->core();
         widgets_.fontRegistry = &env_->fontRegistry();
@@ -235,6 +237,8 @@ void UIContext::attach() {
 }
 
 void UIContext::detach() {
+    // A box still open answers "closed without a button" while its asker lives.
+    takeMessageBoxAnswer(0);
     if (application_) application_->stop();
     tooltips_.detach();
     viewports_.destroyAll();
@@ -288,6 +292,52 @@ void UIContext::takePendingPopup(uint64_t a, uint64_t b, uint64_t c) {
     ViewportRequest pending = std::move(pendingViewport_);
     pendingViewport_ = nullptr;
     if (pending) pending(a, b, c);
+}
+
+namespace {
+// Message boxes are answered in the order they were asked for, across the
+// UI contexts of the process.
+std::atomic<uint64_t> gMessageBoxOrder{0};
+} // namespace
+
+void UIContext::showInOwnViewport(const platform::MessageBoxRequest& request, QVWidget* widget,
+                                  MessageBoxResult result) {
+    pendingBox_ = nullptr;
+    pendingBoxOrder_ = 0;
+    BackendViewportI* backend = viewports_.backend();
+    Viewport* v = widget ? viewports_.getViewportOfWidget(widget) : nullptr;
+    if (!v) v = viewports_.getActiveViewport();
+    const bool feature = platformFeatures(env_) & PlatformDescription::kPlatformViewports;
+    if (!feature || !backend || !viewports_.isLive(v)) {
+        if (result) result(0);
+        return;
+    }
+    pendingBox_ = std::move(result);
+    pendingBoxOrder_ = ++gMessageBoxOrder;
+    if (!backend->showMessageBox(v, request)) {
+        MessageBoxResult refused = std::move(pendingBox_);
+        pendingBox_ = nullptr;
+        pendingBoxOrder_ = 0;
+        if (refused) refused(0);
+    }
+}
+
+bool UIContext::takeMessageBoxAnswer(int32_t answer) {
+    if (!pendingBoxOrder_) return false;
+    MessageBoxResult pending = std::move(pendingBox_);
+    pendingBox_ = nullptr;
+    pendingBoxOrder_ = 0;
+    if (pending) pending(answer);
+    return true;
+}
+
+void UIContext::Services::closeTooltip() {
+    owner_.tooltips_.closeTooltip();
+}
+
+void UIContext::Services::showMessageBox(QVWidget* widget, const platform::MessageBoxRequest& request,
+                                         jx::Function<void(int32_t)> result) {
+    owner_.showInOwnViewport(request, widget, std::move(result));
 }
 
 bool UIContext::readResourceFile(jx::StringView name, const void*& out) {

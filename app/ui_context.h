@@ -215,6 +215,18 @@ public:
     void showInOwnViewport(const void* requestData, QVWidget* widget, ViewportRequest request);
     // Answers the platform's reply to a pending own-viewport request.
     void takePendingPopup(uint64_t a, uint64_t b, uint64_t c);
+    // The platform message box for the viewport of a widget (the active
+    // viewport when it has none). The result is called once, later, with the
+    // answer's button number; at once with 0 when viewports are not platform
+    // windows or the back end refuses. A pending result is dropped.
+    using MessageBoxResult = jx::Function<void(int32_t)>;
+    void showInOwnViewport(const platform::MessageBoxRequest& request, QVWidget* widget,
+                           MessageBoxResult result);
+    // The order number of the pending message box (0: none); the back end
+    // answers boxes in the order they were asked for.
+    uint64_t pendingMessageBoxOrder() const { return pendingBoxOrder_; }
+    // Hands the platform's answer to the pending result; false without one.
+    bool takeMessageBoxAnswer(int32_t answer);
     bool readResourceFile(jx::StringView name, const void*& out);
     bool dropFiles(const std::vector<jx::ImmutableString>& files, QVWidget* widget, uint32_t flags);
     HostInterface* host() const { return static_cast<HostInterface*>(hosts_[0]); }
@@ -290,6 +302,20 @@ private:
     void* hosts_[4] = {};
     HostFileDialogRequest pendingDialog_;
     ViewportRequest pendingViewport_;
+    MessageBoxResult pendingBox_;
+    uint64_t pendingBoxOrder_ = 0;
+    // The widget core's services that this context answers.
+    class Services : public WidgetServices {
+    public:
+        explicit Services(UIContext& owner) : owner_(owner) {}
+        void closeTooltip() override;
+        void showMessageBox(QVWidget* widget, const platform::MessageBoxRequest& request,
+                            jx::Function<void(int32_t)> result) override;
+
+    private:
+        UIContext& owner_;
+    };
+    Services services_{*this};
 };
 
 UIContext* createUIContext(ProcessEnv* env, uint16_t slotId, uint64_t backendData);

@@ -4,11 +4,18 @@
 // focus at its first layout and hands its key events to the typing
 // keyboard. While the typing keyboard is on the viewport treats the editor
 // as a widget that wants the keyboard, so typed keys reach it.
+//
+// It also owns the strip's preset browser (PresetBank) and the preset
+// library, builds the browser's part of the status strip and opens the
+// save preset dialog; every event is first offered to the browser.
 #include <memory>
 
 #include "common/computer_keyboard.h"
 #include "common/frame_poll.h"
+#include "qva/presets/preset_bank.h"
+#include "qva/presets/preset_library.h"
 #include "ui/core/widget.h"
+#include "ui/core/widget_listener.h"
 
 namespace qva {
 class PluginRuntime;
@@ -17,6 +24,8 @@ class PluginRuntime;
 namespace qv {
 
 class CpuMeter;
+class PresetSaveDialog;
+class StatusStrip;
 
 class OstRoot : public QVWidget {
     QVOBJECT(OstRoot, QVWidget)
@@ -32,12 +41,32 @@ public:
     bool onEvent(WidgetEvent& event) override;
     bool wantsKeyboardInput() const override;
 
+    // Fills the strip's left segments with the preset browser, configures
+    // the bank and the library and shows the runtime's program; `host` is
+    // the region the preset menu is placed within. Answers the preset
+    // manager (none yet).
+    QVWidget* buildBrowser(StatusStrip* statusStrip, QVWidget* hostRegion);
+    // The browser's SAVE: the dialog, made on first use, over the whole root.
+    void openSaveDialog();
+    // The per-frame part of the editor's refresh: the browser's modified
+    // check, and the save dialog kept as large as the root.
+    void refreshPresets();
+
     // The meter of the status strip, set when the strip is built.
     CpuMeter* cpuMeter = nullptr;
     std::shared_ptr<FramePoll> framePoll;
     qva::ComputerKeyboard keyboard;
     qva::PluginRuntime* runtime = nullptr;
     bool firstLayoutDone = false;
+    // Until the preset manager comes, the browser configures the library
+    // itself (the manager's build takes these steps over).
+    void prepareLibrary();
+    qva::PresetBank presetBank{"Browse...", ".preset", "preset-menu", 32256};
+    qva::PresetLibrary library;
+    QVWidget* presetManager = nullptr;
+    PresetSaveDialog* saveDialog = nullptr;
+    StatusStrip* strip = nullptr;
+    WidgetSafePtrT<QVWidget> watchedHost;
 };
 
 } // namespace qv

@@ -86,6 +86,8 @@ void StripMenuWord::fillChoices() {
 QVMenuWindow* StripMenuWord::openChoices() {
     fillChoices();
     auto* menu = new StripMenu(this, QVID("strip-word-menu"), options, 1);
+    // The host's rectangle (the zoom panel's popup region) bounds the menu.
+    if (popupHost) menu->defaultLimit.set(popupHost.get());
     MenuShowRequest request;
     request.placement = PopupPlacement::initUnplaced(PopupPlacement::kBelow);
     request.source = &choiceItems;

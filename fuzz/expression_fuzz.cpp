@@ -4,7 +4,11 @@
 // the same verdict, and nothing leaks; read as a format string, a format the
 // check accepts prints one int or one double into a 32-byte buffer without
 // reading or writing past it; typed into a spin box, the reading equals a
-// 64-bit reference over the same rules, saturated to 32 bits.
+// 64-bit reference over the same rules, saturated to 32 bits; read as hex
+// colour text, the parser accepts exactly "#" and 3, 4, 6 or 8 hex digits,
+// and the colour field's text of a parsed colour reads back as the same
+// colour (opaque without its alpha digits).
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -13,6 +17,7 @@
 #include <string>
 
 #include "ui/editors/expression.h"
+#include "ui/editors/hex_color_edit.h"
 #include "ui/editors/number_edit.h"
 #include "ui/widgets/spin_box.h"
 
@@ -43,6 +48,32 @@ int32_t spinReference(const std::string& t) {
     return int32_t(v);
 }
 
+bool isHexColourText(const std::string& t) {
+    const size_t n = t.size();
+    if ((n != 4 && n != 5 && n != 7 && n != 9) || t[0] != '#') return false;
+    for (size_t i = 1; i < n; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(t[i]))) return false;
+    return true;
+}
+
+void checkHexColour(const std::string& text) {
+    jx::Color c;
+    const bool parsed = jx::Color::tryParseHex(jx::StringView(text.data(), text.size()), c);
+    if (parsed != isHexColourText(text)) std::abort();
+    if (!parsed) return;
+    for (bool alpha : {false, true}) {
+        for (bool upper : {false, true}) {
+            char out[16];
+            const int32_t n = qv::formatHexColorText(out, sizeof out, c, alpha, upper);
+            jx::Color back;
+            if (n != (alpha ? 9 : 7) || !jx::Color::tryParseHex(jx::StringView(out, size_t(n)), back))
+                std::abort();
+            if (back.r != c.r || back.g != c.g || back.b != c.b || back.a != (alpha ? c.a : 255))
+                std::abort();
+        }
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -61,6 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qv::freeExprNode(tree);
     if (error == 0 && again != 0) std::abort(); // a known name never breaks a text
     checkFormat(text);
+    checkHexColour(text);
     if (qv::QVSpinBox::parseNumber(jx::StringView(text.data(), text.size())) != spinReference(text))
         std::abort();
     return 0;

@@ -2,7 +2,12 @@
 
 #include <new>
 
+#include "app/static_registration.h"
 #include "app/ui_context.h"
+#include "base/font_registry.h"
+#include "devtools/debug_window/debug_window_shortcuts.h"
+#include "instrument_ui/ostrel_ui.h"
+#include "qva/presets/style_sheets.h"
 
 namespace ostrel {
 
@@ -12,8 +17,41 @@ qva::PluginApp* OstrelApp::create(qva::PluginAppHost* host) {
 
 void OstrelApp::initialize() {
     PluginApp::initialize();
+    qv::installDebugWindowShortcuts();
     // "Enable viewports": windows of the editor become platform windows.
-    if (qv::currentUIContext()) qv::uiConfig().enableViewports = 1;
+    if (host() && host()->standaloneBuild() && qv::currentUIContext()) qv::uiConfig().enableViewports = 1;
+}
+
+qva::Editor* OstrelApp::createEditor() {
+    return OstrelUI::create();
+}
+
+void OstrelApp::ensureBaseSettings(qv::StyleContext& context) {
+    qv::LengthBasis wanted = context.lengthBasis;
+    wanted.baseFontSize = 12;
+    wanted.dpi = 96;
+    wanted.exRatio = 0.5f;
+    wanted.chRatio = 0.5f;
+    if (wanted.sameMetrics(context.lengthBasis)) return;
+    context.lengthBasis = wanted;
+    context.refreshVariables();
+}
+
+void OstrelApp::loadResources() {
+    qv::FontRegistry& fonts = qv::processFontRegistry();
+    const jx::StringView family(qv::kEmbeddedFontFamily);
+    fonts.addFont(family, 0, jx::StringView(kEmbeddedFontPath), 0);
+    fonts.setDefaultFont(family, 12);
+    fonts.setDefaultMonospace(family, 11);
+    qv::UIContext* ui = qv::currentUIContext();
+    qv::StyleContext* root = ui ? ui->styleContext() : nullptr;
+    if (!root) return;
+    // A sheet that does not load is reported by the loader; the next one
+    // loads all the same.
+    for (const char* path : kStyleSheetPaths) {
+        ensureBaseSettings(*root);
+        qva::loadStyleSheetFile(path, root, kStyleSheetOrigin);
+    }
 }
 
 } // namespace ostrel

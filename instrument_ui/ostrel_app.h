@@ -1,19 +1,42 @@
 #pragma once
-// The instrument's application and its editor, ahead of the editor itself:
-// OstrelApp runs the start hook of PluginApp and turns viewports on.
+// OstrelApp: the instrument's application. Its start hook runs PluginApp's
+// and installs the developer tools' shortcuts, and in the standalone
+// program turns viewports on; its resource hook registers the embedded
+// font and loads the instrument's style sheets; its editor is OstrelUI.
+#include <cstdint>
+
 #include "instrument_ui/plugin_app.h"
 
 namespace qv {
-class QVWidget;
+class StyleContext;
 }
 
 namespace ostrel {
+
+// The instrument's style sheets in the order they load, and their origin.
+constexpr const char* kStyleSheetPaths[4] = {
+    "/resources/ostrel/strip.css",
+    "/resources/ostrel/preset_manager.css",
+    "/resources/ostrel/ostrel.css",
+    "/resources/ostrel/ostrel-render.css",
+};
+constexpr uint16_t kStyleSheetOrigin = 200;
+constexpr const char* kEmbeddedFontPath = "/resources/ostrel/dejavu-sans-mono.ttf";
 
 class OstrelApp : public qva::PluginApp {
 public:
     explicit OstrelApp(qva::PluginAppHost* host) : PluginApp(host) {}
     static qva::PluginApp* create(qva::PluginAppHost* host);
     void initialize() override;
+    void loadSharedResources() override { loadResources(); }
+    qva::Editor* createEditor() override;
+
+    // The embedded font as the default UI (12) and monospace (11) family,
+    // then the four sheets into the current UI context's root style context.
+    static void loadResources();
+    // Font size 12, 96 DPI and the factors 0.5 and 0.5 as the context's
+    // length basis; its variables are refreshed when that changed it.
+    static void ensureBaseSettings(qv::StyleContext& context);
 };
 
 } // namespace ostrel

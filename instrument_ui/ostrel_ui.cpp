@@ -90,13 +90,6 @@ OstrelUI* OstrelUI::create() {
     return new (std::nothrow) OstrelUI();
 }
 
-qv::QVWidget* OstrelUI::buildView(const qva::EditorContext& context) {
-    // The panel, plate, zoom panel and strip come with the editor's build
-    // step; until then the editor shows no view.
-    runtime = context.runtime;
-    return nullptr;
-}
-
 qv::QVWidget* OstrelUI::controlFactory(void* editor, const qv::SvgPanelControl& control, int32_t index) {
     auto* ui = static_cast<OstrelUI*>(editor);
     qv::QVWidget* w = ui ? ui->createControl(control, index) : nullptr;

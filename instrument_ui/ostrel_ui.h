@@ -1,8 +1,12 @@
 #pragma once
-// OstrelUI: the instrument's editor. This part holds its fields and the
-// control factory that the SVG panel calls for every control group of the
-// render drawing: faders, radio and toggle caps and the keyboard, each with
-// its group id and the help text of its parameter as tooltip.
+// OstrelUI: the instrument's editor. Its view is the black root holding
+// the zoom panel, whose canvas shows the plate under the panel built from
+// the embedded render drawing, with the status strip glued to the bottom.
+// The control factory that the SVG panel calls for every control group of
+// the drawing makes faders, radio and toggle caps and the keyboard, each
+// with its group id and the help text of its parameter as tooltip
+// (ostrel_ui.cpp); the view's build and per-frame refresh are in
+// ostrel_editor.cpp.
 #include <cstdint>
 #include <string>
 
@@ -11,6 +15,7 @@
 namespace qv {
 class OstPlate;
 class OstRoot;
+class QVScaleContainer;
 class QVWidget;
 class StatusStrip;
 class StripChoiceButton;
@@ -25,10 +30,28 @@ constexpr int32_t kHelpTextCount = 43;
 // The help text of a parameter index; null outside 0..42.
 const char* parameterHelpText(int32_t index);
 
+constexpr const char* kRenderDrawingPath = "/resources/ostrel/ostrel-render.svg";
+// The canvas's design width and the panel's height in it; the strip adds
+// 64 of its own units at the strip's base scale.
+constexpr double kCanvasDesignWidth = 2618.0;
+constexpr double kPanelDesignHeight = 785.0;
+constexpr double kStripUnits = 64.0;
+double canvasDesignHeight();
+
 class OstrelUI : public qva::Editor {
 public:
     static OstrelUI* create();
+    // The root with the zoom panel, plate, panel and strip, or null (one
+    // log line says why) when the drawing cannot be read or is no panel
+    // description.
     qv::QVWidget* buildView(const qva::EditorContext& context) override;
+    void viewClosed() override;
+    void refresh() override;
+    // The strip's right side: the typing-keyboard switch, the oversampling
+    // word and the load meter.
+    void buildStripControls(const qva::EditorContext& context);
+    // Where the strip's menus open.
+    qv::QVWidget* popupHost() const;
 
     // The SVG panel's factory callback: createControl, then the group's id
     // and the parameter's help text.
@@ -45,6 +68,15 @@ public:
     qv::OstRoot* root = nullptr;
     qva::PluginRuntime* runtime = nullptr;
     std::string drawingText;
+    // The drawing the panel is built from.
+    std::string drawingPath = kRenderDrawingPath;
+    // The zoom panel's canvas, which shows the plate and the panel at their
+    // design size.
+    qv::QVScaleContainer* canvas = nullptr;
+
+private:
+    // The zoom panel under the root: the canvas and the strip.
+    void buildArea(const qva::EditorContext& context);
 };
 
 } // namespace ostrel

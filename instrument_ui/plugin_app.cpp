@@ -1,29 +1,99 @@
 #include "instrument_ui/plugin_app.h"
 
+#include <atomic>
 #include <new>
 
 #include "app/gui_driver_host.h"
+#include "app/ui_context.h"
 #include "devtools/gui_driver/gui_driver.h"
+#include "instrument_ui/editor.h"
+#include "instrument_ui/editor_hosting.h"
+#include "ui/core/viewport_manager.h"
+#include "ui/core/viewport_root.h"
+#include "ui/core/widget.h"
 
 namespace qva {
 
+namespace {
+
+std::atomic<bool> gSharedResourcesLoaded{false};
+
+// The content root of the active viewport's root widget, or null.
+qv::QVWidget* activeContentRoot() {
+    qv::UIContext* ui = qv::currentUIContext();
+    qv::Viewport* v = ui ? ui->viewports().getActiveViewport() : nullptr;
+    if (!v || !ui->viewports().isLive(v) || !v->root) return nullptr;
+    return v->root->getContentRoot();
+}
+
+} // namespace
+
+PluginApp::PluginApp(PluginAppHost* host) : host_(host) {
+    binder.setStandardItems(true);
+}
+
+PluginApp::~PluginApp() {
+    closeEditor();
+}
+
+bool PluginApp::sharedResourcesLoaded() {
+    return gSharedResourcesLoaded.load(std::memory_order_acquire);
+}
+
 void PluginApp::initialize() {
     if (started_ || !host_) return;
+    qv::registerAudioWidgetClasses();
     started_ = host_->start(*this);
+    if (!started_) return;
     // With "--gui-driver" a client drives this UI context (the plug-in's
     // command line is its host's).
-    if (started_) qv::GUIDriver::createIfRequested();
+    qv::GUIDriver::createIfRequested();
+    if (!gSharedResourcesLoaded.exchange(true, std::memory_order_acq_rel)) loadSharedResources();
+    host_->buildEditor(*this);
+}
+
+qv::QVWidget* PluginApp::buildEditor(qv::QVWidget* parent) {
+    if (!editor) editor = createEditor();
+    qv::QVWidget* view = qv::openEditorView(runtime, binder, editor, parent);
+    view_.set(view);
+    return view;
+}
+
+qv::QVWidget* PluginApp::buildEditorInActiveViewport() {
+    return buildEditor(activeContentRoot());
+}
+
+void PluginApp::closeEditor() {
+    if (editor) {
+        editor->viewClosed();
+        delete editor;
+        editor = nullptr;
+    }
+    // The widgets go with the view.
+    if (qv::QVWidget* view = view_.get()) {
+        view_.set(nullptr);
+        delete view;
+    }
+    binder.detach();
+    if (qv::QVWidget* content = activeContentRoot()) qv::attachVisualizers(content, nullptr);
 }
 
 void PluginApp::stop() {
     if (!started_) return;
     started_ = false;
     qv::stopGUIDriver();
+    closeEditor();
     host_->stop(*this);
+    if (!host_->keepsSharedResources() && gSharedResourcesLoaded.exchange(false, std::memory_order_acq_rel))
+        releaseSharedResources();
 }
 
 void PluginApp::onFrame() {
-    if (started_) host_->frame(*this);
+    if (!started_ || !runtime) return;
+    if (qv::QVWidget* view = view_.get(); view && !qv::QVWidget::getFocusedWidget())
+        qv::QVWidget::setFocusedWidget(view, 0);
+    binder.onIdle(editor);
+    host_->frame(*this);
 }
 
 void PluginApp::save() {

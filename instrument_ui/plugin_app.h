@@ -5,9 +5,20 @@
 // hooks; the state of one deliverable (the standalone program's audio host,
 // MIDI objects and files, or the plug-in's host connection) lives in that
 // deliverable's folder behind the PluginAppHost it installs.
+//
+// Start: the audio widget classes are registered, the host brings the
+// runtime up, the shared resources load once per process (a process-wide
+// flag) and the host builds the editor where its build shows it. Each
+// frame: the view takes the focus when nothing has it and the binder runs
+// its idle step, which ends in the editor's refresh. Stop: the editor is
+// told its view is gone and deleted with the view, the binder detaches and
+// the visualizers of the active viewport lose their source; then the host
+// stops.
 #include <cstdint>
 
+#include "instrument_ui/param_binder.h"
 #include "ui/core/base_application.h"
+#include "ui/core/widget_listener.h"
 
 namespace qv {
 class QVWidget;
@@ -15,6 +26,7 @@ class QVWidget;
 
 namespace qva {
 
+class Editor;
 class PluginRuntime;
 class PluginApp;
 
@@ -25,40 +37,73 @@ public:
     // The start hook: prepares the runtime and the deliverable's services;
     // false when the instrument cannot run (then nothing was started).
     virtual bool start(PluginApp& app) = 0;
-    // Once per frame on the UI thread.
+    // After the start and the shared resources: builds the editor where
+    // this deliverable shows it (the standalone program: the active
+    // viewport's content root, PluginApp::buildEditorInActiveViewport).
+    virtual void buildEditor(PluginApp& /*app*/) {}
+    // Once per frame on the UI thread, after the binder's idle step.
     virtual void frame(PluginApp& /*app*/) {}
     // Writes the files the deliverable keeps.
     virtual void save(PluginApp& /*app*/) {}
-    // The stop hook: the deliverable's teardown (saving included).
+    // The stop hook: the deliverable's teardown (saving included), after
+    // the editor closed.
     virtual void stop(PluginApp& app) = 0;
+    // Whether this is the standalone program (its own windows and audio).
+    virtual bool standaloneBuild() const { return false; }
+    // Whether the shared resources stay loaded past this stop (the
+    // plug-in keeps them while an instance is initialised).
+    virtual bool keepsSharedResources() const { return false; }
+    // Opens the audio settings window, or closes the open one (only the
+    // standalone program has one).
+    virtual void toggleAudioSettingsWindow(PluginApp& /*app*/) {}
 };
 
 class PluginApp : public qv::BaseApplication {
 public:
-    explicit PluginApp(PluginAppHost* host) : host_(host) {}
+    explicit PluginApp(PluginAppHost* host);
+    ~PluginApp() override;
 
-    // Start, stop, per-frame and save hooks; each goes to the host. The
-    // start and stop hooks also start and stop the GUI driver.
+    // Start, stop, per-frame and save hooks; the start and stop hooks also
+    // start and stop the GUI driver.
     void initialize() override;
     void stop() override;
     void onFrame() override;
     void save() override;
-    // Fonts and style sheets shared by every editor of the process; none
-    // exist before the editor's resources do.
+    // Fonts and style sheets shared by every editor of the process, loaded
+    // at the first start while the process-wide flag is clear.
     virtual void loadSharedResources() {}
     virtual void releaseSharedResources() {}
+    // A new editor of the instrument (null: the application shows none).
+    virtual Editor* createEditor() { return nullptr; }
+
+    // Creates the editor and builds its view into the parent; the view or
+    // null (the editor is kept either way until the stop).
+    qv::QVWidget* buildEditor(qv::QVWidget* parent);
+    // The same into the content root of the active viewport's root.
+    qv::QVWidget* buildEditorInActiveViewport();
+    // Tells the editor its view is gone, deletes both, detaches the binder
+    // and the visualizers of the active viewport.
+    void closeEditor();
+
+    // The audio settings window of the deliverable, opened or closed.
+    void toggleAudioSettingsWindow() {
+        if (started_ && host_) host_->toggleAudioSettingsWindow(*this);
+    }
 
     bool started() const { return started_; }
     PluginAppHost* host() const { return host_; }
+    qv::QVWidget* editorView() const { return view_.get(); }
+    // Whether this process's shared resources are loaded.
+    static bool sharedResourcesLoaded();
 
     // Shared by both builds; the host sets the runtime at start.
     PluginRuntime* runtime = nullptr;
-    void* binder = nullptr;
-    qv::QVWidget* editor = nullptr;
-    qv::QVWidget* editorView = nullptr;
+    qv::ParamBinder binder;
+    Editor* editor = nullptr;
 
 private:
     PluginAppHost* host_;
+    qv::WidgetSafePtrT<qv::QVWidget> view_;
     bool started_ = false;
 };
 

@@ -416,8 +416,7 @@ bool BackendDetached::showFileDialog(BackendViewport* viewport, const platform::
 }
 
 bool BackendDetached::showMessageBox(BackendViewport* viewport, const platform::MessageBoxRequest& request) {
-    if (platform_) platform_->requestMessageBox(windowOf(viewport), request);
-    return true;
+    return platform_ && platform_->requestMessageBox(windowOf(viewport), request);
 }
 
 int32_t BackendDetached::showNativeMenu(BackendViewport*, const void*) {

@@ -54,6 +54,13 @@ public:
     virtual void setViewportTopMost(BackendViewport* viewport, bool on) = 0;
     virtual void setViewportFrameOption(BackendViewport* viewport, uint32_t option) = 0;
     virtual void setViewportMessageHook(BackendViewport* viewport, void* data, platform::SizingHook hook) = 0;
+    // Asks the platform for a message box over the viewport's window; its
+    // answer arrives later as a platform notice. False: refused, no answer
+    // follows.
+    virtual bool showMessageBox(BackendViewport* /*viewport*/,
+                                const platform::MessageBoxRequest& /*request*/) {
+        return false;
+    }
     // Sent after a pointer-driven move of the window ended.
     virtual void endPointerMove(BackendViewport* /*viewport*/) {}
     // The work area of the viewport's monitor (x, y, width, height); this
@@ -126,7 +133,7 @@ public:
 
     void requestWake();
     bool showFileDialog(BackendViewport* viewport, const platform::FileDialogOptions& options);
-    bool showMessageBox(BackendViewport* viewport, const platform::MessageBoxRequest& request);
+    bool showMessageBox(BackendViewport* viewport, const platform::MessageBoxRequest& request) override;
     int32_t showNativeMenu(BackendViewport* viewport, const void* menu);
     bool startFileDrag(const std::vector<jx::ImmutableString>& paths);
     double elapsedSeconds() const;

@@ -37,8 +37,25 @@ char* DetachedPlatform::emptyArgv_[2] = {const_cast<char*>(""), nullptr};
 DetachedPlatform* platformInstance() {
     return gPlatform.load(std::memory_order_acquire);
 }
+namespace {
+std::mutex gInstanceMutex;
+} // namespace
+
 void setPlatformInstance(DetachedPlatform* platform) {
+    std::lock_guard<std::mutex> lock(gInstanceMutex);
     gPlatform.store(platform, std::memory_order_release);
+}
+
+bool postToPlatformInstance(uint16_t window, uint32_t kind) {
+    std::lock_guard<std::mutex> lock(gInstanceMutex);
+    DetachedPlatform* p = gPlatform.load(std::memory_order_acquire);
+    if (!p) return false;
+    // The event queue has one producer, the window thread: the event is
+    // pushed there, by a call that runs only while its loop does.
+    WindowMessage m;
+    m.target = p->getMainWindow();
+    m.call = [p, window, kind] { postSimpleEvent(p->eventQueue(), window, kind); };
+    return p->layer()->postMessage(std::move(m));
 }
 
 uint32_t windowFlagsFromRequestFlags(uint32_t requestFlags) {
@@ -551,11 +568,11 @@ void DetachedPlatform::requestModal(uint16_t index, bool on) {
     post(kRequestModal, index, on ? 1 : 0);
 }
 
-void DetachedPlatform::requestMessageBox(uint16_t index, const MessageBoxRequest& request) {
-    if (!getMainWindow()) return;
+bool DetachedPlatform::requestMessageBox(uint16_t index, const MessageBoxRequest& request) {
+    if (!getMainWindow()) return false;
     auto* r = new WindowRequest;
     r->messageBox = request;
-    postRecord(kRequestMessageBox, index, r);
+    return postRecord(kRequestMessageBox, index, r);
 }
 
 void DetachedPlatform::requestVisibilityPolling(uint16_t index, bool on) {

@@ -192,7 +192,8 @@ public:
                           bool clickThrough, bool activatable, int16_t ownerIndex);
     void requestSetMessageHook(uint16_t index, void* data, SizingHook hook);
     void requestModal(uint16_t index, bool on);
-    void requestMessageBox(uint16_t index, const MessageBoxRequest& request);
+    // False without a main window: no box and no answer.
+    bool requestMessageBox(uint16_t index, const MessageBoxRequest& request);
     void requestVisibilityPolling(uint16_t index, bool on);
     void requestFrameOption(uint16_t index, bool on);
 
@@ -289,6 +290,11 @@ private:
 // The process's platform object (null when none exists).
 DetachedPlatform* platformInstance();
 void setPlatformInstance(DetachedPlatform* platform);
+// Posts a simple event to the running platform from any thread, also one
+// the platform does not know of (a signal waiter): the window thread pushes
+// it while its loop runs, and the instance cannot be cleared, and so not
+// deleted, while the request is handed over. False without one.
+bool postToPlatformInstance(uint16_t window, uint32_t kind);
 
 // The default UI thread body: runs the detached back end.
 int32_t runUIThreadApp(int argc, char** argv, const detached::StartOptions& options);

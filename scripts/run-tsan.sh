@@ -33,7 +33,8 @@ programs=(
   "kmo_vst3_tests:*Concurrency*" # host threads against the plug-in's audio thread
   "kmo_instrument_ui_tests:*Concurrency*" # the panel keyboard against the audio thread
   # the standalone's stream thread and the window thread's sizing hook
-  "kmo_standalone_tests:StandaloneConcurrency.*:WindowFitTest.TheSizingHook*"
+  # and the device pickers' jobs on the pool behind their gate
+  "kmo_standalone_tests:StandaloneConcurrency.*:WindowFitTest.TheSizingHook*:Pickers.*:JobGate.*"
 )
 [ $# -gt 0 ] && programs=("$@")
 supp="$PWD/scripts/tsan.supp"

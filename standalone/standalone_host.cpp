@@ -11,9 +11,17 @@
 #include "audio/drivers/alsa_seq_driver.h"
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/state_files.h"
+#include "platform/input_translation.h"
+#include "platform/x11/x11_keys.h"
 #include "standalone/audio_settings.h"
+#include "standalone/audio_settings_window.h"
+#include "standalone/device_pickers.h"
 #include "standalone/window_state.h"
 #include "ui/core/viewport_manager.h"
+#include "ui/core/viewport_root.h"
+#include "ui/core/widget_context.h"
+#include "ui/core/widget_event.h"
+#include "ui/core/widget_factory_registry.h"
 
 namespace ostrel {
 
@@ -28,9 +36,60 @@ StandaloneHost::StandaloneHost(const qva::PluginEntryPoints& entries, const Stan
     : entries_(entries), options_(options), host_(std::make_unique<qva::AudioHost>()),
       driver_(std::move(driver)) {
     if (!driver_ && options_.nullAudio) driver_ = std::make_unique<qva::NullAudioDriver>();
+    shortcutSlot_.setCallback(this, &StandaloneHost::onShortcut);
 }
 
-StandaloneHost::~StandaloneHost() = default;
+StandaloneHost::~StandaloneHost() {
+    // No picker job may still be inside the host when it goes.
+    pickerGate_->closeAndWait();
+}
+
+qva::PluginApp* StandaloneHost::currentApp() {
+    qv::UIContext* ui = qv::currentUIContext();
+    auto* app = ui ? dynamic_cast<qva::PluginApp*>(ui->application()) : nullptr;
+    return app && app->started() ? app : nullptr;
+}
+
+StandaloneHost* StandaloneHost::current() {
+    qva::PluginApp* app = currentApp();
+    return app ? dynamic_cast<StandaloneHost*>(app->host()) : nullptr;
+}
+
+void StandaloneHost::toggleAudioSettingsWindow(qva::PluginApp&) {
+    toggleAudioSettingsWindow();
+}
+
+void StandaloneHost::toggleAudioSettingsWindow() {
+    if (qv::QVWidget* open = settingsWindow_.get()) {
+        if (auto* window = jx::typedObjectCast<qv::QVBaseWindow>(open)) window->close();
+        return;
+    }
+    qv::UIContext* ui = qv::currentUIContext();
+    qv::Viewport* v = ui ? ui->viewports().getActiveViewport() : nullptr;
+    if (!runtimeReady_ || !v || !v->root) return;
+    auto* window = new QVAudioDeviceSettingsWindow(*host_);
+    v->root->addChild(window, 0, nullptr, 0);
+    // Its preferred size at its current position.
+    window->setRect(window->getSizedRect(0));
+    settingsWindow_.set(window);
+}
+
+namespace {
+// Ctrl+Comma, the standalone program's shortcut of the settings window.
+bool isSettingsShortcut(const qv::WidgetEvent& e) {
+    static const int32_t comma = qv::platform::mapPlatformKey(qv::platform::x11::kKeyComma);
+    return e.type == qv::kEventKeyDown && e.key == comma && (e.modifiers & 15) == qv::kModCtrl;
+}
+} // namespace
+
+void StandaloneHost::onShortcut(qv::QVWidget*, const qv::WidgetEvent& event, bool& handled) {
+    if (handled || !isSettingsShortcut(event)) return;
+    // Taken here, before any widget: it reaches neither the editor nor the
+    // typing keyboard.
+    handled = true;
+    if (event.repeat) return;
+    if (qva::PluginApp* app = currentApp()) app->toggleAudioSettingsWindow();
+}
 
 void StandaloneHost::report(const std::string& line) {
     std::fprintf(report_, "%s\n", line.c_str());
@@ -38,12 +97,14 @@ void StandaloneHost::report(const std::string& line) {
 }
 
 bool StandaloneHost::start(qva::PluginApp& app) {
+    registerStandaloneWidgetTypes(qv::processWidgetFactories());
     if (!runtime_.initialize(entries_)) {
         report("KMOstrel: the instrument did not initialise; no audio, no MIDI, no files");
         return false;
     }
     runtimeReady_ = true;
     app.runtime = &runtime_;
+    if (qv::WidgetContext* widgets = qv::WidgetContext::current()) widgets->eventHook.connect(shortcutSlot_);
     // No host reads edit records in the standalone program.
     runtime_.setHostEditReader(false);
     folder_ = qva::userDataFolder(descriptorName(entries_));
@@ -99,6 +160,23 @@ void StandaloneHost::setupWindow() {
     if (fit.width <= 0) return;
     vm->setPlatformWindowSize(v, {fit.width, fit.height});
     if (fit.hasPosition) vm->setPlatformWindowPosition(v, {fit.x, fit.y});
+}
+
+void StandaloneHost::followWindowSize() {
+    const qva::PluginDescriptor* d = runtime_.descriptor();
+    if (!d || !d->editorResizable) return;
+    const bool raised = runtime_.takeEditorResizeRequest();
+    qv::UIContext* ui = qv::currentUIContext();
+    qv::Viewport* v = ui && windowed_ ? ui->viewports().getActiveViewport() : nullptr;
+    // A maximised window keeps the size the desktop gave it.
+    if (!v || !ui->viewports().isLive(v) || ui->viewports().getPlatformWindowState(v) == 2) return;
+    const qv::WidgetSize client = ui->viewports().getPlatformWindowSize(v);
+    int32_t w = client.width, h = client.height;
+    if (w <= 0 || h <= 0) return;
+    runtime_.constrainEditorSize(w, h, 1.0f);
+    if (!followWindowRequest(client.width, client.height, w, h, raised, requestedWidth_, requestedHeight_))
+        return;
+    ui->viewports().setPlatformWindowSize(v, {w, h});
 }
 
 void StandaloneHost::saveWindowStateIfChanged() {
@@ -287,6 +365,7 @@ void StandaloneHost::frame(qva::PluginApp&) {
     // The UI thread wakes at least every 16 ms while the instrument runs.
     qv::Core& core = qv::ProcessEnv::instance().core();
     core.wakeTimeout = std::min(core.wakeTimeout, 16);
+    followWindowSize();
     host_->service();
     host_->pollDeviceState();
     saveAudioSettingsIfChanged();
@@ -319,6 +398,9 @@ void StandaloneHost::save(qva::PluginApp&) {
 
 void StandaloneHost::stop(qva::PluginApp& app) {
     if (!runtimeReady_) return;
+    shortcutSlot_.disconnect();
+    // A picker's job still inside the host finishes first; later ones do nothing.
+    pickerGate_->closeAndWait();
     writeAudioSettingsFile();
     host_->stop();
     writeStateFile();

@@ -13,8 +13,11 @@
 #include "audio/drivers/audio_host.h"
 #include "audio/drivers/midi_driver.h"
 #include "audio/plugin_runtime.h"
+#include "base/slot.h"
 #include "instrument_ui/plugin_app.h"
 #include "standalone/command_line.h"
+#include "standalone/job_gate.h"
+#include "ui/core/widget_listener.h"
 
 namespace ostrel {
 
@@ -32,6 +35,24 @@ public:
     void frame(qva::PluginApp& app) override;
     void save(qva::PluginApp& app) override;
     void stop(qva::PluginApp& app) override;
+    // The editor in the main window's content root.
+    void buildEditor(qva::PluginApp& app) override { app.buildEditorInActiveViewport(); }
+    bool standaloneBuild() const override { return true; }
+    void toggleAudioSettingsWindow(qva::PluginApp& app) override;
+
+    // The standalone host of the calling thread's UI context's application,
+    // while that application runs; null otherwise (the plug-in, tests
+    // without an application, the start and stop hooks).
+    static StandaloneHost* current();
+    // That application (whatever its host), or null.
+    static qva::PluginApp* currentApp();
+    // Opens the audio settings window over the active viewport, or closes
+    // the one that is open (Ctrl+Comma, and the "AudioSettingsButton").
+    void toggleAudioSettingsWindow();
+    qv::QVWidget* settingsWindow() const { return settingsWindow_.get(); }
+    // The gate the device pickers' jobs pass while they use the audio host;
+    // the teardown closes it and waits for them.
+    const std::shared_ptr<JobGate>& pickerGate() const { return pickerGate_; }
 
     qva::PluginRuntime& runtime() { return runtime_; }
     qva::AudioHost& audioHost() { return *host_; }
@@ -68,10 +89,14 @@ private:
     // of the main window, when a platform back end serves the viewports.
     void setupWindow();
     void saveWindowStateIfChanged();
+    // Sizes the main window again when the editor changed its size rules
+    // or the window left them; a size is asked for once until it changes.
+    void followWindowSize();
     void saveAudioSettingsIfChanged();
     void writeAudioSettingsFile();
     void writeStateFile();
     void report(const std::string& line);
+    void onShortcut(qv::QVWidget* target, const qv::WidgetEvent& event, bool& handled);
 
     const qva::PluginEntryPoints& entries_;
     StandaloneOptions options_;
@@ -90,9 +115,14 @@ private:
     std::unique_ptr<float[]> scratch_;
     std::atomic<uint32_t> blockCapacity_{0};
     std::atomic<bool> audioSettingsDirty_{false};
+    std::shared_ptr<JobGate> pickerGate_ = std::make_shared<JobGate>();
+    qv::WidgetSafePtrT<qv::QVWidget> settingsWindow_;
+    jx::Slot<qv::QVWidget*, const qv::WidgetEvent&, bool&> shortcutSlot_;
     bool runtimeReady_ = false;
     bool windowMaximised_ = false;
     bool windowed_ = false;
+    int32_t requestedWidth_ = 0;
+    int32_t requestedHeight_ = 0;
 };
 
 } // namespace ostrel

@@ -61,4 +61,17 @@ void constrainWindowSize(void* runtime, qv::platform::NativeWindow, int32_t* wid
     r->constrainEditorSize(*width, *height, 1.0f);
 }
 
+bool followWindowRequest(int32_t clientWidth, int32_t clientHeight, int32_t allowedWidth,
+                         int32_t allowedHeight, bool rulesChanged, int32_t& requestedWidth,
+                         int32_t& requestedHeight) {
+    if (allowedWidth == clientWidth && allowedHeight == clientHeight) {
+        requestedWidth = requestedHeight = 0;
+        return false;
+    }
+    if (!rulesChanged && allowedWidth == requestedWidth && allowedHeight == requestedHeight) return false;
+    requestedWidth = allowedWidth;
+    requestedHeight = allowedHeight;
+    return true;
+}
+
 } // namespace ostrel

@@ -31,6 +31,14 @@ struct WindowFit {
 WindowFit fitMainWindow(int32_t width, int32_t height, const qv::platform::MonitorRecord* monitor,
                         const qva::PluginRuntime& runtime);
 
+// Following the editor's size rules: true (with the size to ask for in
+// requested) when the client size breaks them (allowed is the client size
+// constrained) and that size was not asked for already, or the rules
+// changed; a window that keeps the rules forgets the last request.
+bool followWindowRequest(int32_t clientWidth, int32_t clientHeight, int32_t allowedWidth,
+                         int32_t allowedHeight, bool rulesChanged, int32_t& requestedWidth,
+                         int32_t& requestedHeight);
+
 // The platform's sizing hook over the runtime (data): a resizable editor's
 // size rules clamp the proposed client size.
 void constrainWindowSize(void* runtime, qv::platform::NativeWindow window, int32_t* width, int32_t* height);

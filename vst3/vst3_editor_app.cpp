@@ -19,8 +19,6 @@ namespace qva {
 
 namespace {
 
-bool gSharedLoaded = false;
-
 // Made before the first platform starts and kept until the library goes.
 struct EditorFramework {
     Vst3AppHost host;
@@ -33,25 +31,20 @@ bool gLibrariesInstalled = false;
 
 } // namespace
 
-bool Vst3AppHost::sharedResourcesLoaded() {
-    return gSharedLoaded;
-}
-
 bool Vst3AppHost::start(PluginApp& app) {
+    registerPluginStandaloneWidgets(qv::processWidgetFactories());
     qv::UIContext* context = qv::currentUIContext();
     app.runtime =
         context ? reinterpret_cast<PluginRuntime*>(static_cast<uintptr_t>(context->backendData())) : nullptr;
-    registerPluginStandaloneWidgets(qv::processWidgetFactories());
     // Without a runtime the window stays empty and the hooks do nothing.
-    if (!app.runtime) return false;
-    if (!gSharedLoaded) {
-        gSharedLoaded = true;
-        app.loadSharedResources();
-    }
-    if (context)
+    return app.runtime != nullptr;
+}
+
+void Vst3AppHost::buildEditor(PluginApp& app) {
+    app.buildEditorInActiveViewport();
+    if (qv::UIContext* context = qv::currentUIContext())
         qv::setViewportCustomFrame(qv::ProcessEnv::instance().core(),
                                    context->viewports().getActiveViewport(), true);
-    return true;
 }
 
 void Vst3AppHost::frame(PluginApp& app) {
@@ -60,14 +53,12 @@ void Vst3AppHost::frame(PluginApp& app) {
     core.wakeTimeout = std::min(core.wakeTimeout, 16);
 }
 
-// The count is read here while the host's thread waits for this window's
-// release or for this thread's end: it alone changes the count.
 void Vst3AppHost::stop(PluginApp& app) {
-    if (initializedPluginInstances() == 0 && gSharedLoaded) {
-        gSharedLoaded = false;
-        app.releaseSharedResources();
-    }
     app.runtime = nullptr;
+}
+
+bool Vst3AppHost::keepsSharedResources() const {
+    return initializedPluginInstances() > 0;
 }
 
 int32_t withTemporaryBackend(int argc, char** argv, const detached::StartOptions& options) {

@@ -14,12 +14,14 @@ namespace qva {
 class Vst3AppHost final : public PluginAppHost {
 public:
     bool start(PluginApp& app) override;
+    void buildEditor(PluginApp& app) override;
     void frame(PluginApp& app) override;
     void stop(PluginApp& app) override;
-    // Whether the fonts and style sheets of the editors are loaded; they are
-    // loaded by the first editor and released when an editor closes while
-    // no object is initialised.
-    static bool sharedResourcesLoaded();
+    // The fonts and style sheets are loaded by the first editor and released
+    // only when an editor closes while no object is initialised. The count
+    // is read on the UI thread while the host's thread waits for this
+    // window's release or for this thread's end: it alone changes it.
+    bool keepsSharedResources() const override;
 };
 
 // The body of the framework UI thread: a detached back end named "qva"

@@ -38,6 +38,25 @@ bool AudioStreamParameters::sameStream(const AudioStreamParameters& o) const {
            inputFollowsDefault == o.inputFollowsDefault && outputFollowsDefault == o.outputFollowsDefault;
 }
 
+int32_t AudioStreamParameters::deviceChoice(bool output) const {
+    if (output ? outputFollowsDefault : inputFollowsDefault) return kFollowDefaultChoice;
+    return int32_t(output ? outputDevice : inputDevice);
+}
+
+void AudioStreamParameters::setDeviceChoice(bool output, int32_t value) {
+    const bool follow = value == kFollowDefaultChoice;
+    const uint32_t device = follow ? 0u : uint32_t(value);
+    if (output) {
+        outputFollowsDefault = follow ? 1 : 0;
+        outputDevice = device;
+        outputChannels = 0;
+    } else {
+        inputFollowsDefault = follow ? 1 : 0;
+        inputDevice = device;
+        inputChannels = 0;
+    }
+}
+
 AudioHost::AudioHost() {
     params_.inputChannels = 2;
     params_.outputChannels = 2;

@@ -32,6 +32,17 @@ struct AudioStreamParameters {
 
     // The seven u32 fields and both follow flags.
     bool sameStream(const AudioStreamParameters& other) const;
+
+    // A device picker's value for one side: kFollowDefaultChoice while the
+    // side follows the system default, else its device id (the loopback
+    // entry reads -1, no device 0).
+    static constexpr int32_t kFollowDefaultChoice = -2;
+    int32_t deviceChoice(bool output) const;
+    // Applies a picker's value: kFollowDefaultChoice sets the side's
+    // follow-default flag and device 0, any other value clears the flag and
+    // takes it as the device id; the side's channel count becomes 0 (from
+    // the device) either way.
+    void setDeviceChoice(bool output, int32_t value);
 };
 
 // Open flags of AudioHost::initialize.

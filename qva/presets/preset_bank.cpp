@@ -4,6 +4,8 @@
 
 #include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
+#include "base/logger.h"
+#include "base/process_services.h"
 #include "qva/presets/preset_files.h"
 #include "qva/presets/preset_library.h"
 
@@ -83,41 +85,54 @@ void PresetBank::addFolderPresets(const std::string& folder, const std::string& 
     }
 }
 
-void PresetBank::selectPreset(int32_t row) {
+bool PresetBank::selectPreset(int32_t row) {
     const int32_t n = presetCount();
-    if (runtime == nullptr || n == 0) return;
+    if (runtime == nullptr || n == 0) return false;
     row = ((row % n) + n) % n;
     if (onPresetChosen) onPresetChosen(row);
     const auto programs = static_cast<int32_t>(factoryCount());
     if (row < programs) {
-        if (!runtime->selectProgram(row)) return;
-    } else {
-        const uint32_t count = runtime->parameters().count();
-        std::vector<float> noted;
-        if (keepParameter)
-            for (uint32_t i = 0; i < count; ++i) noted.push_back(runtime->parameters().plain(i));
-        if (beforePresetLoad) beforePresetLoad();
-        const size_t at = size_t(row - programs);
-        if (at >= userPresetPaths.size() || !runtime->loadStateFile(userPresetPaths[at])) {
-            scanUserPresets();
-            return;
-        }
-        if (keepParameter)
-            for (uint32_t i = 0; i < count; ++i)
-                if (keepParameter(i) && runtime->parameters().plain(i) != noted[i])
-                    runtime->setParameter(i, noted[i]);
-        if (afterPresetLoad) afterPresetLoad();
-        runtime->setCurrentProgram(row);
+        if (!runtime->selectProgram(row)) return false;
+    } else if (!loadUserRow(row)) {
+        return false;
     }
+    currentRow = loadedRow = row;
+    settleCountdown = settleFrames;
+    takeSnapshot();
+    updateWell();
     if (onDisplayChanged) onDisplayChanged(row);
+    return true;
+}
+
+bool PresetBank::loadUserRow(int32_t row) {
+    const auto programs = static_cast<int32_t>(factoryCount());
+    const uint32_t count = runtime->parameters().count();
+    std::vector<float> noted;
+    if (keepParameter)
+        for (uint32_t i = 0; i < count; ++i) noted.push_back(runtime->parameters().plain(i));
+    if (beforePresetLoad) beforePresetLoad();
+    const size_t at = size_t(row - programs);
+    if (at >= userPresetPaths.size() || !runtime->loadStateFile(userPresetPaths[at])) {
+        if (at < userPresetPaths.size())
+            qv::threadLogger().log(jx::kLogWarning, "preset %s could not be loaded",
+                                   userPresetPaths[at].c_str());
+        scanUserPresets();
+        return false;
+    }
+    if (keepParameter)
+        for (uint32_t i = 0; i < count; ++i)
+            if (keepParameter(i) && runtime->parameters().plain(i) != noted[i])
+                runtime->setParameter(i, noted[i]);
+    if (afterPresetLoad) afterPresetLoad();
+    runtime->setCurrentProgram(row);
+    return true;
 }
 
 bool PresetBank::selectPresetPath(const std::string& path) {
     for (int pass = 0; pass < 2; ++pass) {
         const auto it = std::find(userPresetPaths.begin(), userPresetPaths.end(), path);
         if (it != userPresetPaths.end()) {
-            selectPreset(static_cast<int32_t>(factoryCount() + size_t(it - userPresetPaths.begin())));
-            return true;
+            return selectPreset(static_cast<int32_t>(factoryCount() + size_t(it - userPresetPaths.begin())));
         }
         if (pass == 0) scanUserPresets();
     }

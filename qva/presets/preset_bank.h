@@ -2,18 +2,45 @@
 // The preset menu's flat list: the factory programs, then every user preset
 // file under the preset folder with a display name and a group label; it
 // loads an entry by row and saves new numbered presets.
+//
+// Its strip side is the status strip's preset browser: previous and next,
+// the well with its modified mark, the preset menu with its folder
+// submenus, SAVE, DELETE (two presses) and the library button.
 
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "ui/core/widget_listener.h"
+
+namespace qv {
+class GlyphCap;
+class MenuItemSource;
+class QVButton;
+class QVMenuWindow;
+class QVWidget;
+struct StripMenuOptions;
+struct WidgetEvent;
+} // namespace qv
 
 namespace qva {
 
 class PluginRuntime;
+class PresetField;
+class PresetLibrary;
 
 class PresetBank {
 public:
+    PresetBank();
+    PresetBank(std::string browseText, std::string extension, std::string menuId, int32_t firstId);
+    ~PresetBank();
+    PresetBank(const PresetBank&) = delete;
+    PresetBank& operator=(const PresetBank&) = delete;
+
     std::function<bool(uint32_t)> keepParameter;
     std::function<uint32_t()> programCount;
     std::function<std::string(uint32_t)> programGroup;
@@ -34,22 +61,98 @@ public:
     std::vector<std::string> userPresetNames;
     std::vector<std::string> userPresetGroups;
 
+    // ---- strip side ----
+    std::function<bool(uint32_t)> ignoreParameter;
+    std::function<std::string(uint32_t)> programName;
+    std::function<void(int32_t row, float before, float now)> onFirstChange;
+    std::function<void(qv::WidgetEvent&)> onWellPress;
+    std::function<void()> onSave;
+    std::function<void()> onLibrary;
+    std::string browseItemText = "Browse...";
+    std::string presetMenuId = "preset-menu";
+    int32_t firstItemId = 32256;
+    int32_t menuDisplayMode = 24;
+    const qv::StripMenuOptions* menuOptions = nullptr;
+    int32_t settleFrames = 0;
+    std::optional<std::string> emptyMenuText;
+    bool placementFlag = true;
+    qv::WidgetSafePtrT<qv::QVWidget> host;
+    // The library that holds the user presets: DELETE goes through it, so
+    // the preset's metadata goes with its file.
+    PresetLibrary* library = nullptr;
+    PresetField* well = nullptr;
+    qv::GlyphCap* previousCap = nullptr;
+    qv::GlyphCap* nextCap = nullptr;
+    qv::QVButton* saveWord = nullptr;
+    qv::QVButton* deleteWord = nullptr;
+    qv::GlyphCap* libraryCap = nullptr;
+    int32_t currentRow = 0;
+    int32_t loadedRow = -2;
+    int32_t settleCountdown = 0;
+    bool modified = false;
+    std::vector<float> snapshot;
+    std::vector<std::unique_ptr<qv::MenuItemSource>> menuSources;
+    // DELETE's second press within this time (seconds) deletes; 0 unarmed.
+    double deleteArmedUntil = 0;
+    static constexpr double kConfirmSeconds = 5.0;
+
+    bool handleStripClick(qv::WidgetEvent& event);
+    void syncWithRuntime();
+    void checkModified();
+    void takeSnapshot();
+    void updateWell();
+    void updateButtons();
+    std::string presetName(int32_t row) const;
+    void resync();
+    void openPresetMenu(PresetField* from);
+    void freeMenus();
+    // DELETE: the first press arms, a second within kConfirmSeconds deletes.
+    void pressDelete();
+    // A user row is loaded, so DELETE has something to delete.
+    bool userRowLoaded() const;
+    // Gives DELETE its caption back and disarms it.
+    void disarmDelete();
+
     void scanUserPresets();
     int32_t presetCount() const;
     std::string presetGroup(int32_t row) const;
-    void selectPreset(int32_t row);
+    // Loads the row (wrapped into the list): true when it loaded.
+    bool selectPreset(int32_t row);
+    // Loads the user preset with that path (rescanning once when it is not
+    // listed): true when it was found and loaded.
     bool selectPresetPath(const std::string& path);
     int32_t currentUserPath(std::string& out) const;
     void saveNewUserPreset();
     std::string presetFolder() const;
 
 private:
+    struct MenuLevel {
+        qv::MenuItemSource* source;
+        int32_t row; // of its submenu item in the parent
+    };
+    void deleteLoaded();
+    void fillMenu(qv::MenuItemSource& top, std::vector<int32_t>& openPath);
+    // The submenu of a group path, found or made level by level; path gets
+    // each level's row in its parent.
+    qv::MenuItemSource* groupSource(qv::MenuItemSource& top, const std::string& group,
+                                    const std::string* loadedGroup, std::map<std::string, MenuLevel>& levels,
+                                    std::vector<int32_t>& path);
+    void showMenu(PresetField* from, qv::MenuItemSource& top, const std::vector<int32_t>& openPath);
+    bool loadUserRow(int32_t row);
+    void closeShownMenu();
+
+    qv::WidgetSafePtrT<qv::QVMenuWindow> shownMenu_;
+    struct RetiredMenu {
+        qv::WidgetSafePtrT<qv::QVMenuWindow> menu;
+        std::vector<std::unique_ptr<qv::MenuItemSource>> sources;
+    };
+    std::vector<RetiredMenu> retiredMenus_;
+
     uint32_t factoryCount() const;
     void walkFolder(const std::string& folder, const std::string& label, int32_t depth);
     void addFolderPresets(const std::string& folder, const std::string& label);
 };
 
-class PresetLibrary;
 // The library preset the preset menu has loaded, -1 for none.
 int32_t loadedLibraryPreset(const PresetBank& bank, const PresetLibrary& library);
 

@@ -12,7 +12,8 @@ namespace qv {
 // ---- MenuLayer ----
 
 MenuLayer::MenuLayer() {
-    flags |= kHitSelfOnly;
+    // Only its menus take the pointer; elsewhere input passes to the editor.
+    flags |= kIgnoreDirectInput;
 }
 
 void MenuLayer::onChildRemoved(QVWidget* child, InvokeInfo info) {
@@ -34,14 +35,18 @@ bool StripMenu::showMenu(const MenuShowRequest& request) {
     if (options->anchorGap >= 0 && !getParentMenuWindow()) r.placement.distance = options->anchorGap;
     QVWidget* anchor = getTarget();
     QVWidget* top = anchor ? anchor->getRoot() : nullptr;
-    if (!options->useLayer || !top || top == anchor) return QVMenuWindow::showMenu(r);
+    // A submenu inherits its parent's host and joins that menu's layer.
+    const bool joinsLayer = jx::typedObjectCast<MenuLayer>(parentOverride.get()) != nullptr;
+    if (!options->useLayer || !top || top == anchor || joinsLayer) return QVMenuWindow::showMenu(r);
     auto* layer = new MenuLayer();
     top->insertChild(layer, 0, nullptr, 0);
     layer->setRect({0, 0, top->getRect().width, top->getRect().height});
     WidgetSafePtrT<QVWidget> watch(layer);
+    parentOverride.set(layer);
     const bool shown = QVMenuWindow::showMenu(r);
     if (watch && parent != layer) {
-        top->removeChild(layer, 0);
+        parentOverride.set(nullptr);
+        if (watch->parent) watch->parent->removeChild(layer, 0);
         delete layer;
     }
     return shown;
@@ -143,6 +148,32 @@ bool StripMenu::animateShow() {
         if (l->animatingUntil > nowSeconds()) return false;
     }
     startOpening(*this, 0.5f, k);
+    return true;
+}
+
+bool StripMenu::animateHide() {
+    if (!options->useLayer || !options->animateClose) return QVMenuWindow::animateHide();
+    // A closing fade already under way finishes the close.
+    if (auto* f = static_cast<WidgetAnimationOpacity*>(
+            WidgetAnimations::findAnimation(this, WidgetAnimationOpacity::staticTypeId()));
+        f && f->deleteAfter)
+        return true;
+    AnimationManager* m = animationManagerIfAny();
+    if (!m || m->instantDepth() > 0) return false;
+    WidgetAnimations::abortAnimationsOf(this, WidgetAnimationOpacity::staticTypeId());
+    WidgetAnimations::abortAnimationsOf(this, WidgetAnimationRenderTransform::staticTypeId());
+    const RenderTransform* now = getRenderTransform();
+    const RenderTransform from = now ? *now : RenderTransform();
+    RenderTransform to;
+    to.scale = kCloseScale;
+    to.translateY = options->rise * 0.6f * scale;
+    to.originX = 0.5f;
+    to.originY = options->rise >= 0 ? 1.0f : 0.0f;
+    setOpacityAsLayer(true);
+    m->startAnimationWithCurve(new WidgetAnimationOpacity(this, opacity, 0.001f, true), &stripEaseOut,
+                               kCloseSeconds);
+    m->startAnimationWithCurve(new WidgetAnimationRenderTransform(this, from, to, false), &stripEaseOut,
+                               kCloseSeconds);
     return true;
 }
 

@@ -29,12 +29,15 @@ class StripMenu : public QVMenuWindow {
 public:
     static constexpr int32_t kMaxOpenTries = 30;
     static constexpr double kOpenSeconds = 0.22;
+    static constexpr double kCloseSeconds = 0.12;
+    static constexpr float kCloseScale = 0.98f;
 
     StripMenu(QVWidget* anchor, QVID id, const StripMenuOptions* options, int32_t popupFlags);
 
     QVID getCssTypeId(QVID& out) override;
     jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
-    // Shows the menu; with a layer asked for, the layer goes again when the
+    // Shows the menu; with a layer asked for, a top-level menu opens inside
+    // a new layer (its submenus join it) and the layer goes again when the
     // menu did not end up inside it.
     bool showMenu(const MenuShowRequest& request) override;
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
@@ -43,6 +46,9 @@ public:
     // The strip's opening: a fade and a rise with the strip ease-out; a
     // submenu opened while its layer's opening runs shows at once.
     bool animateShow() override;
+    // With the options' closing animation: a fade and a fall back towards
+    // the anchor; the menu goes when it ends.
+    bool animateHide() override;
     // No animated move while the layer's opening runs.
     void updateRect(bool animate) override;
 

@@ -68,8 +68,7 @@ void* signalThread(void*) {
     for (;;) {
         int signal = 0;
         if (sigwait(&set, &signal) != 0) continue;
-        if (qv::platform::DetachedPlatform* p = qv::platform::platformInstance())
-            qv::platform::postSimpleEvent(p->eventQueue(), 0, detached::kCloseEvent);
+        qv::platform::postToPlatformInstance(0, detached::kCloseEvent);
     }
     return nullptr;
 }

@@ -99,5 +99,36 @@ TEST_F(WindowFitTest, TheSizingHookReadsTheSizeRulesWholeWhileTheEditorChangesTh
     EXPECT_EQ(torn, 0);
 }
 
+// A window that breaks the size rules is asked for the allowed size once;
+// again only when the rules changed or the allowed size moved on, and a
+// window that reached an allowed size forgets the request.
+TEST(FollowWindowSize, AsksOnceUntilTheRulesOrTheSizeChange) {
+    struct Step {
+        int32_t clientW, clientH, allowedW, allowedH;
+        bool rulesChanged;
+        bool asks;
+        int32_t requestedW, requestedH;
+    };
+    const Step steps[] = {
+        {1400, 449, 1400, 449, true, false, 0, 0},       // already allowed, even with new rules
+        {1400, 600, 1400, 449, false, true, 1400, 449},  // breaks the rules
+        {1400, 600, 1400, 449, false, false, 1400, 449}, // asked for already
+        {1400, 600, 1400, 449, true, true, 1400, 449},   // the rules changed
+        {1500, 600, 1500, 482, false, true, 1500, 482},  // another allowed size
+        {1500, 482, 1500, 482, false, false, 0, 0},      // reached: forgotten
+        {1500, 600, 1500, 482, false, true, 1500, 482},  // so asked again
+    };
+    int32_t w = 0, h = 0;
+    int i = 0;
+    for (const Step& s : steps) {
+        EXPECT_EQ(followWindowRequest(s.clientW, s.clientH, s.allowedW, s.allowedH, s.rulesChanged, w, h),
+                  s.asks)
+            << "step " << i;
+        EXPECT_EQ(w, s.requestedW) << "step " << i;
+        EXPECT_EQ(h, s.requestedH) << "step " << i;
+        ++i;
+    }
+}
+
 } // namespace
 } // namespace ostrel

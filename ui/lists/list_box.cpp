@@ -183,6 +183,11 @@ int32_t QVListBoxLayout::hitTest(WidgetPoint point, bool touch) {
     return plainHitResult(this);
 }
 
+void QVListBoxLayout::insertChild(QVWidget* child, int32_t relation, QVWidget* reference, InvokeInfo info) {
+    if (guardRows && listBox && !listBox->acceptsRowChild(this, child)) return;
+    QVBoxLayout::insertChild(child, relation, reference, info);
+}
+
 void QVListBoxLayout::onChildAdded(QVWidget* child, InvokeInfo info) {
     if (auto* row = jx::typedObjectCast<QVListRow>(child)) row->setListBox(listBox);
     QVBoxLayout::onChildAdded(child, info);

@@ -24,6 +24,7 @@ public:
 
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
     void onLayoutUpdated() override;
+    void insertChild(QVWidget* child, int32_t relation, QVWidget* reference, InvokeInfo info) override;
     void onChildAdded(QVWidget* child, InvokeInfo info) override;
     void onChildRemoving(QVWidget* child, InvokeInfo info) override;
     void onResized(WidgetSize oldSize) override;
@@ -40,6 +41,9 @@ public:
     uint16_t seenGeneration = 0xFFFF;
     uint8_t topLevel = 0;
     uint8_t pushedListBox = 0;
+    // Set on the row layouts of a view whose rows come from an item
+    // source: the list box decides which children may go in.
+    uint8_t guardRows = 0;
 
 private:
     void applyListSettings();

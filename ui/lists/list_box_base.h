@@ -149,6 +149,8 @@ public:
     virtual QVWidget* getRowContainer() = 0;
     virtual void setHeaderLayoutSuspended(bool on) = 0;
     virtual void onRowSpacingChanged(int32_t /*spacing*/) {}
+    // Whether a guarded row layout of this list box takes the child.
+    virtual bool acceptsRowChild(QVListBoxLayout* /*layout*/, QVWidget* /*child*/) { return true; }
 
     // ---- overrides ----
     PropertyTable* getProperties() override;

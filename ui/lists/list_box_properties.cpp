@@ -7,6 +7,7 @@
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/lists/list_box.h"
+#include "ui/lists/list_view.h"
 #include "ui/lists/list_view_virtual.h"
 #include "ui/lists/lists_library.h"
 #include "ui/properties/build_guard.h"
@@ -234,6 +235,7 @@ void registerListWidgets(WidgetFactoryRegistry& registry) {
     registry.registerClass<QVListRow>("QVListRow", 0);
     registry.registerClass<QVListBoxLayout>("QVListBoxLayout", 0);
     registry.registerClass<QVListBox>("QVListBox", 0);
+    registry.registerClass<QVListView>("QVListView", 0);
     registry.registerClass<QVListViewVirtual>("QVListViewVirtual", 4);
     registry.registerClass<QVTreeView>("QVTreeView", 4);
 }

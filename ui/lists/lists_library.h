@@ -1,6 +1,6 @@
 #pragma once
 // The list widget types of kmo_ui_lists for resource text: "QVListRow",
-// "QVListBoxLayout", "QVListBox", "QVListViewVirtual" and "QVTreeView", with
+// "QVListBoxLayout", "QVListBox", "QVListView", "QVListViewVirtual" and "QVTreeView", with
 // their class tables, and the install function that adds them to the start-up registration.
 namespace qv {
 
@@ -16,6 +16,7 @@ void installListWidgetTypes();
 PropertyTable* listBoxBasePropertyTable();
 PropertyTable* listBoxPropertyTable();
 PropertyTable* listRowPropertyTable();
+PropertyTable* listViewPropertyTable();
 PropertyTable* listViewVirtualPropertyTable();
 PropertyTable* treeViewPropertyTable();
 

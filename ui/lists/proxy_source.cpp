@@ -316,6 +316,9 @@ void ProxySourceFilterSort::sortRows(std::vector<int32_t>& rows, const ProxyRowM
         uint32_t slot;
         int32_t row;
         bool text;
+        // Bytes 8 to 15 packed the same way, and the text after them.
+        uint64_t second;
+        std::string_view rest;
     };
     std::vector<jx::Variant> values;
     std::vector<Key> keys;
@@ -324,24 +327,43 @@ void ProxySourceFilterSort::sortRows(std::vector<int32_t>& rows, const ProxyRowM
     for (int32_t r : rows) {
         values.push_back(keyOf(m, r));
         const jx::Variant& v = values.back();
-        Key k{0, 0, uint32_t(keys.size()), r, v.type() == jx::kVariantString};
+        Key k{0, 0, uint32_t(keys.size()), r, v.type() == jx::kVariantString, 0, {}};
         if (k.text) {
-            k.prefix = prefixOf(v.stringRef().sv());
-            k.length = uint32_t(v.stringRef().length());
+            const std::string_view t = v.stringRef().sv();
+            k.prefix = prefixOf(t);
+            k.length = uint32_t(t.size());
+            if (t.size() > 8) k.second = prefixOf(t.substr(8));
+            if (t.size() > 16) k.rest = t.substr(16);
         }
         keys.push_back(k);
     }
-    auto less = [&](const Key& a, const Key& b) {
-        if (a.text && b.text) {
-            if (a.prefix != b.prefix) return a.prefix < b.prefix;
-            if (a.length <= 8 || b.length <= 8) return a.length < b.length;
-        }
-        return values[a.slot] < values[b.slot];
+    // One three-way comparison per pair: strings by their two packed words,
+    // then by the rest of their bytes (equal words with one string ending
+    // inside them: the shorter is a prefix of the longer); other values by
+    // their own order.
+    auto byLength = [](const Key& a, const Key& b) {
+        return a.length == b.length ? 0 : (a.length < b.length ? -1 : 1);
     };
+    auto compare = [&](const Key& a, const Key& b) {
+        if (a.text && b.text) {
+            if (a.prefix != b.prefix) return a.prefix < b.prefix ? -1 : 1;
+            if (a.length <= 8 || b.length <= 8) return byLength(a, b);
+            if (a.second != b.second) return a.second < b.second ? -1 : 1;
+            if (a.length <= 16 || b.length <= 16) return byLength(a, b);
+            const int c = a.rest.compare(b.rest);
+            return c < 0 ? -1 : (c > 0 ? 1 : 0);
+        }
+        const jx::Variant& va = values[a.slot];
+        const jx::Variant& vb = values[b.slot];
+        return va < vb ? -1 : (vb < va ? 1 : 0);
+    };
+    // Equal values keep the input order (reversed when descending), so the
+    // order is total and a plain sort gives the stable result.
     const bool down = sortOrder_ == 2;
-    std::stable_sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
-        if (down) return less(b, a) || (!less(a, b) && b.row < a.row);
-        return less(a, b) || (!less(b, a) && a.row < b.row);
+    std::sort(keys.begin(), keys.end(), [&](const Key& a, const Key& b) {
+        const int c = compare(a, b);
+        if (c != 0) return down ? c > 0 : c < 0;
+        return down ? b.row < a.row : a.row < b.row;
     });
     for (size_t i = 0; i < rows.size(); ++i) rows[i] = keys[i].row;
 }

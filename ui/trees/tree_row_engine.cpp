@@ -321,8 +321,10 @@ void TreeRowEngine::fillChildrenUpward(QVVirtualTreeRow* row, RowBand band, int3
     QVWidget* last = cc->lastChild();
     cc->origin = first ? -first->rect.y : 0;
     const int32_t childHeight = first ? last->rect.y + last->rect.height - first->rect.y : 0;
-    const int32_t ownTop = bottom - childHeight - row->ownPreferredHeight();
-    row->setParked(first && !(cc->firstIndex <= 0 && ownTop > keepLine));
+    // The own part sits right above the first child; it shows as soon as
+    // any of it lies below the keep line, as a plain row would be kept.
+    const int32_t ownBottom = bottom - childHeight;
+    row->setParked(first && !(cc->firstIndex <= 0 && ownBottom > keepLine));
 }
 
 void TreeRowEngine::fillUpward(RowBand band, QVTreeViewContainer* c, QVVirtualTreeRow* fromRow) {

@@ -88,6 +88,7 @@ void TreeRowEngine::endPassFlags() {
 }
 
 void TreeRowEngine::update() {
+    view->applyScrollCompensation();
     const int32_t pt = paddingTop();
     if (pt != lastPaddingTop) {
         if (top().firstChild()) layoutOffset() += pt - lastPaddingTop;

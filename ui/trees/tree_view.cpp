@@ -40,6 +40,8 @@ QVTreeView::QVTreeView() {
 }
 
 QVTreeView::~QVTreeView() {
+    endInlineEdit(false, false, false);
+    clearDropTarget();
     setSelectionSource(nullptr);
     viewer_.setSource(nullptr);
     selection.setSource(nullptr);
@@ -67,6 +69,7 @@ void QVTreeView::layoutChildren(LayoutPassContext& context, bool force, bool und
     QVListBoxBase::layoutChildren(context, force, underTransform);
     engine.update();
     destroyRetiredWidgets();
+    dragUpkeep();
 }
 
 void QVTreeView::flushPendingRowUpdates() {
@@ -78,6 +81,23 @@ void QVTreeView::scrollItemIntoView(const ItemIndex& item) {
     const ListviewTreeState::RowLocation loc = engine.revealItem(item);
     if (!loc.isValid() || !(loc.item == item)) return;
     engine.scrollIntoView(item, scaledExtent(focusScrollPadding));
+}
+
+bool QVTreeView::acceptScrollDelta(QVWidget*, int32_t dx, int32_t dy) {
+    if (dx != 0) return false;
+    pendingScrollDelta = int32_t(std::clamp<int64_t>(int64_t(pendingScrollDelta) + dy, INT32_MIN, INT32_MAX));
+    if (dy != 0) rowContainer.invalidateLayout(2, true);
+    return true;
+}
+
+void QVTreeView::applyScrollCompensation() {
+    if (!pendingScrollDelta) return;
+    const int32_t d = pendingScrollDelta;
+    pendingScrollDelta = 0;
+    const int64_t Y = engine.clampedY();
+    if (stickToBottom && info_.yMax - Y <= engine.paddingBottom()) return;
+    const int64_t target = std::clamp<int64_t>(Y + d, 0, std::max<int64_t>(info_.yMax, 0));
+    if (target != Y) scrollTo({int32_t(info_.x), int32_t(target)}, false);
 }
 
 void QVTreeView::setTree(bool on) {
@@ -94,6 +114,7 @@ void QVTreeView::setTree(bool on) {
 }
 
 void QVTreeView::resetView() {
+    endInlineEdit(false, false, false);
     pendingExpandItem.release();
     forgetRow(currentRow.get());
     forgetRow(firstSelectedRow.get());
@@ -463,6 +484,7 @@ void QVTreeView::detachRowNode(QVVirtualTreeRow* row) {
 
 void QVTreeView::releaseRow(QVVirtualTreeRow* row) {
     if (!row) return;
+    if (dropTargetRow.get() == row) loseDropHighlight();
     releaseChildContainer(row);
     if (row->parent) row->parent->removeChild(row, 0);
     forgetRow(row);
@@ -496,6 +518,7 @@ QVVirtualTreeRow* QVTreeView::lastVisibleRow() {
 // ---- source notifications ----
 
 void QVTreeView::Viewer::onSourceDeleted() {
+    view_.endInlineEdit(false, false, false);
     view_.engine.trackers.detachAll();
     view_.engine.recycleDeferredRows();
     view_.rowContainer.releaseAllRows();
@@ -503,6 +526,7 @@ void QVTreeView::Viewer::onSourceDeleted() {
 }
 
 void QVTreeView::Viewer::beforeSourceChange() {
+    view_.endInlineEdit(false, false, false);
     view_.engine.trackers.detachAll();
     view_.rowContainer.releaseAllRows();
     view_.treeState.setSource(nullptr);

@@ -12,6 +12,7 @@
 #include "ui/lists/list_box_base.h"
 #include "ui/properties/enum_types.h"
 #include "ui/trees/listview_tree_state.h"
+#include "ui/trees/tree_drag.h"
 #include "ui/trees/tree_row_engine.h"
 #include "ui/trees/tree_rows.h"
 
@@ -52,6 +53,10 @@ public:
     // Runs the row engine's pass when one is pending.
     void flushPendingRowUpdates();
     void scrollItemIntoView(const ItemIndex& item);
+    // A vertical shift asked for by a descendant (a horizontal part is
+    // refused); applied at the next layout or update pass.
+    bool acceptScrollDelta(QVWidget* descendant, int32_t dx, int32_t dy) override;
+    void applyScrollCompensation();
 
     // ---- input (tree_view_input.cpp) ----
     bool onEvent(WidgetEvent& event) override;
@@ -86,6 +91,34 @@ public:
     // The cell's rectangle (the inner row's without a cell) in the content
     // root's coordinates, scrolled.
     virtual jx::Rect rowRectOf(QVVirtualTreeRow* row, int32_t column, QVWidget* cell);
+
+    // ---- inline editing (tree_view_editing.cpp) ----
+    // Lays the source's editor over the item's cell; false when editing is
+    // off or the source gives no editor.
+    bool startInlineEdit(const ItemIndex& item, int32_t column);
+    void finishInlineEdit(bool commit, bool refocus);
+    bool isInlineEditing() const { return editColumn >= 0; }
+    QVWidget* inlineEditor() const { return editor.get(); }
+    void onLayoutUpdated() override;
+    // The cell widget that shows a column (the expander never counts), and
+    // the column of the cell holding a widget (-1 outside the cells).
+    QVWidget* cellOfColumn(QVVirtualTreeRow* row, int32_t column);
+    int32_t columnOfCell(QVVirtualTreeRow* row, QVWidget* widget);
+
+    // ---- drag and drop (tree_view_drag.cpp) ----
+    // The owner clears the handler before deleting it.
+    void setDragAndDrop(TreeDragAndDrop* handler);
+    TreeDragAndDrop* dragAndDrop() const { return dragHandler; }
+    // Drop feedback on an item's row (owners handling other payloads); an
+    // invalid item clears it.
+    void setDropTarget(const ItemIndex& item, int32_t position);
+    void clearDropTarget();
+    // The row under the event's target, its drop position and item.
+    bool rowItemFromEvent(const WidgetEvent& event, ItemIndex& item, int32_t& position);
+    // True when the drag operation took the pointer capture.
+    bool startRowDrag(const ItemIndex& item, bool touch);
+    QVWidget* dropMarkerWidget() const { return dropMarker.get(); }
+    QVVirtualTreeRow* dropTargetRowWidget() const { return dropTargetRow.get(); }
 
     // ---- operations ----
     bool selectItem(const ItemIndex& item, SelectReason reason);
@@ -258,8 +291,30 @@ public:
     jx::Easing rowAnimEasing = jx::Easing::Default;
     RowAnimEffect rowAnimEffect = RowAnimEffect::Collapse;
     int16_t focusScrollPadding = 0;
+    int32_t pendingScrollDelta = 0;
     // Items read from resource text.
     StringItemSource itemList;
+    // Inline editing: the edited cell (column -1 = none), the editor, a
+    // request carried out after the next layout pass (1 commit, 2 cancel,
+    // 3 apply and keep editing, 4 cancel without taking the focus back).
+    ItemRef editItem;
+    int32_t editColumn = -1;
+    WidgetSafePtrT<QVWidget> editor;
+    uint8_t editRequest = 0;
+    bool editorHadFocus = false;
+    bool finishing = false;
+    // Drag and drop: `dropMode` 0 before, on and after, 1 on only, 2 before
+    // and after only; `dragImageClass` goes on the row image.
+    int32_t dropMode = 0;
+    QVID dragImageClass;
+    bool useRowDragImage = false;
+    bool pressOnContent = false;
+    bool dragTried = false;
+    bool dropTargetActive = false;
+    ItemRef autoExpandItem;
+    double hoverSince = 0;
+    WidgetSafePtrT<QVVirtualTreeRow> dropTargetRow;
+    WidgetSafePtrT<QVWidget> dropMarker;
 
 private:
     class Viewer : public ItemSourceViewer {
@@ -304,6 +359,32 @@ private:
     void buildCells(QVVirtualTreeRow* row, const ItemIndex& item);
     void releaseCell(QVListRow* inner, QVWidget* cell);
     void refreshExpanders();
+    void placeInlineEditor(QVVirtualTreeRow* row);
+    // Without `scroll` the item is not scrolled back into view (the view
+    // resets or goes away).
+    void endInlineEdit(bool commit, bool refocus, bool scroll);
+    void requestInlineEdit(uint8_t request);
+    bool onEditingEvent(WidgetEvent& event);
+    bool editByKey();
+    void runInlineEditRequests();
+    void notePressForDrag(const WidgetEvent& event, QVVirtualTreeRow* row);
+    bool beginDragIfMoved(const WidgetEvent& event, QVVirtualTreeRow* row);
+    QVWidget* buildDragLabel(const std::vector<ItemIndex>& items);
+    QVWidget* buildRowDragImage(const std::vector<ItemIndex>& items, TreeDragInfo& info);
+    void loseDropHighlight();
+    void deleteDropMarker();
+    void showDropFeedback(QVVirtualTreeRow* row, int32_t position);
+    jx::Rect ownPartRect(QVVirtualTreeRow* row);
+    bool evaluateWithRedirects(TreeDragData& data, ItemIndex& item, int32_t& position, int32_t modifiers,
+                               DropVerdict& verdict);
+    int32_t currentModifiers() const;
+    bool onDragEvent(WidgetEvent& event);
+    bool dragOver(WidgetEvent& event);
+    bool dropRows(WidgetEvent& event);
+    bool dragLeave(WidgetEvent& event);
+    void dragUpkeep();
+    void autoScrollDuringDrag();
+    TreeDragAndDrop* dragHandler = nullptr;
     Viewer viewer_{*this};
 };
 

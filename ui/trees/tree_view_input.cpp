@@ -12,7 +12,7 @@ namespace qv {
 
 namespace {
 
-constexpr int32_t kKeyHome = 21, kKeyEnd = 22;
+constexpr int32_t kKeyHome = 21, kKeyEnd = 22, kKeyF2 = 38;
 constexpr int32_t kFocusReasonArrow = 148, kFocusReasonGamepad = 84, kFocusReasonOther = 4;
 
 bool isInside(const QVWidget* w, const QVWidget* ancestor) {
@@ -116,6 +116,12 @@ void QVTreeView::scrollCurrentIntoView() {
 
 bool QVTreeView::onEvent(WidgetEvent& event) {
     if (event.target != this && !isInside(event.target, this)) return QVListBoxBase::onEvent(event);
+    if (editColumn >= 0) {
+        if (onEditingEvent(event)) return true;
+        // Keys typed into the editor are the editor's, not navigation.
+        if (QVWidget* e = editor.get(); e && isInside(event.target, e) && event.target != this)
+            return QVListBoxBase::onEvent(event);
+    }
     switch (event.type) {
     case kEventHoverChanged: {
         QVVirtualTreeRow* row = rowOfWidget(QVWidget::getHoveredWidget());
@@ -125,6 +131,12 @@ bool QVTreeView::onEvent(WidgetEvent& event) {
         setHoverRow(row, event.touch != 0);
         return true;
     }
+    case kEventDragEnter:
+    case kEventDragOver:
+    case kEventDragDrop:
+    case kEventDragLeave:
+        if (onDragEvent(event)) return true;
+        break;
     case kEventContextMenu:
         if (event.target != this && isInside(event.target, &rowContainer) && contextMenuOnRow(event))
             return true;
@@ -158,7 +170,8 @@ bool QVTreeView::onEvent(WidgetEvent& event) {
         }
         WidgetSafePtrT<QVWidget> alive(this);
         const bool handled = onKey(event);
-        if (alive && handled && QVWidget::getFocusedWidget() != this)
+        // A key that opened an inline editor leaves the focus in it.
+        if (alive && handled && editColumn < 0 && QVWidget::getFocusedWidget() != this)
             QVWidget::setFocusedWidget(this, kFocusReasonOther);
         return handled;
     }
@@ -240,7 +253,8 @@ bool QVTreeView::onPointer(WidgetEvent& event) {
     WidgetSafePtrT<QVVirtualTreeRow> alive(row);
     flushPendingRowUpdates();
     if (!alive || !row->item.isValid()) return false;
-    if (event.type == kEventMouseMove) return false;
+    if (event.type == kEventMouseMove) return beginDragIfMoved(event, row);
+    if (event.type == kEventMouseDown) notePressForDrag(event, row);
     // A press on a row's content gives the view the keyboard.
     if (event.type == kEventMouseDown && QVWidget::getFocusedWidget() != this)
         QVWidget::setFocusedWidget(this, kFocusReasonOther);
@@ -249,6 +263,11 @@ bool QVTreeView::onPointer(WidgetEvent& event) {
     if (f.select && selectable(SelectReason::Click) && isNavigable(item)) {
         selectByClick(item, event.modifiers);
         if (!alive || !(row->item == item)) return true;
+    }
+    if (f.doublePress && editing && !event.modifiers && !(tree && source()->hasChildren(item))) {
+        const int32_t column = columnOfCell(row, event.target);
+        if (column >= 0 && startInlineEdit(item, column)) return true;
+        if (!alive) return true;
     }
     const bool toggles = singleClickExpand ? event.type == kEventClick : f.doublePress;
     if (toggles && tree && !event.modifiers && row->canExpand()) {
@@ -457,6 +476,8 @@ bool QVTreeView::onKey(WidgetEvent& event) {
     switch (k) {
     case key::kEnter:
         return activateCurrent(event);
+    case kKeyF2:
+        return editByKey();
     case kKeyHome:
         return homeEnd(false);
     case kKeyEnd:

@@ -618,7 +618,9 @@ bool QVScrollContainerBase::onWheel(WidgetEvent& event) {
     if (event.modifiers == kModCtrl) {
         if (!getZoomInfo().canZoom()) return false;
         KineticScroller* k = QVWidget::getKineticScroller(this);
-        const WidgetPoint at = convertFromRoot({event.x, event.y});
+        // The event's position is in its target's coordinates.
+        const WidgetPoint at = event.target ? convertBetween(event.target, {event.x, event.y}, this)
+                                            : WidgetPoint{event.x, event.y};
         if (k) k->zoomByWheel(event.wheelX, event.wheelY, at);
         return true;
     }

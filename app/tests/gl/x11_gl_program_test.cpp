@@ -31,12 +31,17 @@
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 // Xlib last: its macros clash with other names.
+#include "app/tests/gl/x11_screenshot.h"
 #include "platform/x11/tests/x11_test_support.h"
 
 #include <X11/Xutil.h>
 
 namespace {
 
+using kmo_test::x11::closeLikeAWindowManager;
+using kmo_test::x11::keepScreenshot;
+using kmo_test::x11::Screenshot;
+using kmo_test::x11::takeScreenshot;
 using qv::QVWidget;
 using qv::platform::x11::xtest::XvfbServer;
 
@@ -198,64 +203,6 @@ public:
     qv::BaseApplication* create(int32_t) override { return new PictureApp; }
 };
 
-// The window's pixels as RGBA rows, from the top.
-struct Screenshot {
-    int32_t width = 0, height = 0;
-    std::vector<uint8_t> rgba;
-    uint32_t rgb(int32_t x, int32_t y) const {
-        if (x < 0 || y < 0 || x >= width || y >= height) return 0xFFFFFFFFu;
-        const uint8_t* p = &rgba[(size_t(y) * size_t(width) + size_t(x)) * 4];
-        return (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | p[2];
-    }
-};
-
-bool takeScreenshot(Display* d, Window w, Screenshot& out) {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return false;
-    XImage* shot = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-    if (!shot) return false;
-    auto channel = [](unsigned long p, unsigned long mask) {
-        return uint8_t((p & mask) >> __builtin_ctzl(mask));
-    };
-    out.width = a.width;
-    out.height = a.height;
-    out.rgba.assign(size_t(a.width) * size_t(a.height) * 4, 255);
-    for (int32_t y = 0; y < a.height; ++y)
-        for (int32_t x = 0; x < a.width; ++x) {
-            const unsigned long p = XGetPixel(shot, x, y);
-            uint8_t* o = &out.rgba[(size_t(y) * size_t(a.width) + size_t(x)) * 4];
-            o[0] = channel(p, shot->red_mask);
-            o[1] = channel(p, shot->green_mask);
-            o[2] = channel(p, shot->blue_mask);
-        }
-    XDestroyImage(shot);
-    return true;
-}
-
-// Keeps a failed run's picture: <build>/app/artefacts/<name>.png.
-std::string keepScreenshot(const Screenshot& shot, const char* name) {
-    if (shot.rgba.empty()) return "no screenshot was taken";
-    const std::string dir = KMO_TEST_ARTEFACT_DIR;
-    std::error_code ignored;
-    std::filesystem::create_directories(dir, ignored);
-    const std::string path = dir + "/" + name + ".png";
-    if (!qv::writePngFile(path.c_str(), shot.rgba.data(), shot.width, shot.height, qv::kPngFastMode))
-        return "the screenshot could not be written to " + path;
-    return "screenshot kept as " + path;
-}
-
-void closeLikeAWindowManager(Display* d, Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XFlush(d);
-}
-
 // One run of the X11 program with the picture application and the GL
 // renderer maker; `watch` runs on a thread of its own with a test
 // connection and ends the run by closing the window.
@@ -372,7 +319,7 @@ TEST_F(X11GLProgram, TheWindowShowsTheTreesPictureThroughOpenGL) {
         EXPECT_EQ(run_.renderTarget, qv::kInvalidRendererHandle) << "destroyed at stop";
         EXPECT_FALSE(run_.sawNullRenderer);
     }
-    EXPECT_EQ(picture, "") << keepScreenshot(shot, "x11_gl_program_picture");
+    EXPECT_EQ(picture, "") << keepScreenshot(shot, KMO_TEST_ARTEFACT_DIR, "x11_gl_program_picture");
     EXPECT_EQ(capture, "") << "the renderer's own read-back of the viewport";
     EXPECT_EQ(maker_.renderer(), nullptr) << "destroyed when the back end stopped";
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -302,6 +303,29 @@ TEST(DetachedPlatform, ProgramEntryAnswersTheUIThreadsResult) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(runPlatformProgram(&failing, 0, nullptr, nullptr, entry, nullptr), 1);
     EXPECT_NE(testing::internal::GetCapturedStderr().find("main window"), std::string::npos);
+}
+
+// A thread the platform does not know of (the program's signal waiter)
+// posts while programs start and end: it never reaches a deleted platform.
+TEST(DetachedPlatform, PostsFromAnUnknownThreadNeverReachAnEndedProgram) {
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
+    std::thread poster([&] {
+        while (!stop.load())
+            if (postToPlatformInstance(0, detached::kRepaintEvent)) ++posted;
+    });
+    auto entry = [](DetachedPlatform* p, int, char**, const detached::StartOptions&, void*) -> int32_t {
+        p->requestDestroyWindow(0);
+        drainUntilQuit(*p);
+        return 0;
+    };
+    for (int i = 0; i < 20; ++i) {
+        HeadlessWindowLayer layer;
+        EXPECT_EQ(runPlatformProgram(&layer, 0, nullptr, nullptr, entry, nullptr), 0);
+    }
+    stop = true;
+    poster.join();
+    EXPECT_FALSE(postToPlatformInstance(0, detached::kRepaintEvent)) << "no program runs";
 }
 
 TEST(DetachedPlatform, RequestFlagsSelectWindowFlags) {

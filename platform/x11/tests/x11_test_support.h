@@ -43,8 +43,11 @@ public:
         }
     }
 
+    // A server of its own with another screen size ("WxHxD").
+    explicit XvfbServer(const char* screen) : XvfbServer(std::string(screen)) {}
+
 private:
-    XvfbServer() {
+    explicit XvfbServer(std::string screen = "1280x1024x24") {
         if (access("/usr/bin/Xvfb", X_OK) != 0) {
             reason_ = "Xvfb is not installed";
             return;
@@ -65,7 +68,7 @@ private:
             dup2(devnull, 1);
             dup2(devnull, 2);
             std::string fd = std::to_string(fds[1]);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
                   "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }

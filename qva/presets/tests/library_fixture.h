@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,11 +32,14 @@ inline std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-class LibraryTest : public ::testing::Test {
-protected:
-    void SetUp() override {
+// HOME and XDG_CONFIG_HOME pointed at a fresh temporary folder for the
+// object's life, the platform file system mounted, the real runtime and
+// the instrument's library configured on it.
+class PresetHome {
+public:
+    PresetHome() {
         char name[] = "/tmp/kmo-presets-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
+        ok = mkdtemp(name) != nullptr;
         temp_ = name;
         oldHome_ = getenv("HOME") ? getenv("HOME") : "";
         oldConfig_ = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
@@ -43,13 +47,13 @@ protected:
         setenv("XDG_CONFIG_HOME", (temp_ + "/config").c_str(), 1);
         jx::VirtualFileSystem files = jx::virtualFileSystem();
         if (files.state()->mounts.empty()) files.mount(new jx::PlatformFileSystem("./"), QVID("platform"));
-        ASSERT_TRUE(runtime.initialize(ostrel::pluginEntryPoints()));
+        ok = ok && runtime.initialize(ostrel::pluginEntryPoints());
         root = temp_ + "/config/KM-Ostrel/presets";
         fs::create_directories(root);
         qva::configureLibrary(lib);
         lib.runtime = &runtime;
     }
-    void TearDown() override {
+    ~PresetHome() {
         qva::setFileAccess(nullptr);
         setenv("HOME", oldHome_.c_str(), 1);
         if (oldConfig_.empty())
@@ -58,6 +62,8 @@ protected:
             setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
         fs::remove_all(temp_);
     }
+    PresetHome(const PresetHome&) = delete;
+    PresetHome& operator=(const PresetHome&) = delete;
 
     // A preset file holding the runtime's state.
     std::string savePresetFile(const std::string& relative) {
@@ -65,6 +71,26 @@ protected:
         EXPECT_TRUE(runtime.saveStateFile(path));
         return path;
     }
+
+    bool ok = false;
+    qva::PluginRuntime runtime;
+    qva::PresetLibrary lib;
+    std::string root;
+
+private:
+    std::string temp_, oldHome_, oldConfig_;
+};
+
+class LibraryTest : public ::testing::Test {
+    std::unique_ptr<PresetHome> home_ = std::make_unique<PresetHome>();
+
+protected:
+    void SetUp() override { ASSERT_TRUE(home_->ok); }
+    qva::PluginRuntime& runtime = home_->runtime;
+    qva::PresetLibrary& lib = home_->lib;
+    std::string& root = home_->root;
+
+    std::string savePresetFile(const std::string& relative) { return home_->savePresetFile(relative); }
     int32_t bank(const std::string& id) const { return lib.data.bankIndexById(id); }
     int32_t preset(const std::string& relative) const {
         return lib.findUserPreset(root + "/" + relative + ".ostrelpreset");
@@ -90,13 +116,6 @@ protected:
         std::sort(out.begin(), out.end());
         return out;
     }
-
-    qva::PluginRuntime runtime;
-    qva::PresetLibrary lib;
-    std::string root;
-
-private:
-    std::string temp_, oldHome_, oldConfig_;
 };
 
 // Slots "001" to "128", files "NNN name".

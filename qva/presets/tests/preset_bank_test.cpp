@@ -111,3 +111,64 @@ TEST_F(PresetBankTest, TheLoadedEntryMapsBackToTheLibrary) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace presets_test;
+
+class PresetBankStripTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        bank.presetExtension = ".ostrelpreset";
+        bank.runtime = &runtime;
+    }
+    qva::PresetBank bank;
+};
+
+TEST_F(PresetBankStripTest, DeleteWithoutALibraryTakesTheFileAfterTwoPresses) {
+    const std::string a = savePresetFile("A"), b = savePresetFile("B");
+    bank.scanUserPresets();
+    ASSERT_TRUE(bank.selectPresetPath(b));
+    EXPECT_TRUE(bank.userRowLoaded());
+    bank.pressDelete();
+    EXPECT_TRUE(fs::exists(b));
+    EXPECT_GT(bank.deleteArmedUntil, 0);
+    bank.pressDelete();
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_EQ(bank.deleteArmedUntil, 0);
+    // The row before it loads.
+    EXPECT_EQ(runtime.currentProgram(), 16);
+    std::string path;
+    bank.currentUserPath(path);
+    EXPECT_EQ(path, a);
+}
+
+TEST_F(PresetBankStripTest, ResyncFindsTheLoadedPresetAgain) {
+    savePresetFile("B");
+    const std::string c = savePresetFile("C");
+    bank.scanUserPresets();
+    ASSERT_TRUE(bank.selectPresetPath(c));
+    EXPECT_EQ(runtime.currentProgram(), 17);
+    savePresetFile("A"); // sorts first: C moves one row down
+    bank.resync();
+    EXPECT_EQ(runtime.currentProgram(), 18);
+    EXPECT_EQ(bank.currentRow, 18);
+    fs::remove(c);
+    bank.resync();
+    EXPECT_EQ(runtime.currentProgram(), -1);
+    EXPECT_EQ(bank.currentRow, 0);
+    EXPECT_FALSE(bank.userRowLoaded());
+}
+
+TEST_F(PresetBankStripTest, NamesOfRows) {
+    savePresetFile("Mine");
+    bank.scanUserPresets();
+    EXPECT_EQ(bank.presetName(16), "Mine");
+    EXPECT_EQ(bank.presetName(17), "--");
+    EXPECT_EQ(bank.presetName(-1), "--");
+    bank.programName = [](uint32_t row) { return "P" + std::to_string(row); };
+    EXPECT_EQ(bank.presetName(3), "P3");
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -172,6 +173,44 @@ TEST_F(ProxyFixture, SortsLongTextsAndMixedValuesByByteOrder) {
     p2.setInput(&shortTexts);
     p2.sort(1, 0);
     EXPECT_EQ(proxyTexts(p2, p2.rootIndex()), (Strings{"a", "a", "ab", "abc", "b"}));
+}
+
+// Texts around the packed words' edges (8 and 16 bytes) over a small
+// alphabet, high bytes among them: both directions agree with a stable
+// byte-wise sort of the same texts.
+TEST_F(ProxyFixture, SortsTextsAcrossThePackedWordsLikeAByteWiseSort) {
+    std::mt19937 random(7);
+    const char alphabet[] = {'a', 'b', '\x7f', '\xc3'};
+    std::vector<std::string> texts;
+    for (int i = 0; i < 600; ++i) {
+        std::string t(size_t(random() % 25), 'a');
+        for (char& c : t) c = alphabet[random() % 4];
+        texts.push_back(t);
+    }
+    for (const std::string& t : texts) input.add(&input.rootItem(), t.c_str());
+    proxy.setInput(&input);
+    auto unsignedLess = [](const std::string& a, const std::string& b) {
+        return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+            return static_cast<unsigned char>(x) < static_cast<unsigned char>(y);
+        });
+    };
+    std::vector<int32_t> order(texts.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = int32_t(i);
+    auto rows = [&] {
+        std::vector<int32_t> out;
+        for (ItemIndex i = proxy.firstChild(proxy.rootIndex()); i.isValid(); i = proxy.nextSibling(i))
+            out.push_back(proxy.mapRowToSource(i).row);
+        return out;
+    };
+    std::vector<int32_t> up = order;
+    std::stable_sort(up.begin(), up.end(),
+                     [&](int32_t a, int32_t b) { return unsignedLess(texts[a], texts[b]); });
+    proxy.sort(1, 0);
+    EXPECT_EQ(rows(), up);
+    // Descending: equal texts in reverse input order.
+    std::vector<int32_t> down(up.rbegin(), up.rend());
+    proxy.sort(2, 0);
+    EXPECT_EQ(rows(), down);
 }
 
 TEST_F(ProxyFixture, MappingBothWays) {

@@ -43,7 +43,7 @@ protected:
         view->setRowSpacing(0);
     }
     ~TreeEngineTest() override {
-        view->setSource(nullptr);
+        if (view) view->setSource(nullptr);
         panel->deleteAllChildren();
     }
     void attach() {

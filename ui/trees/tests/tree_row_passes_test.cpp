@@ -157,6 +157,30 @@ TEST_F(TreePassesTest, EverythingFittingGivesTheExactHeightAndAnEmptyRange) {
     EXPECT_EQ(scroll().y, 0);
 }
 
+TEST_F(TreePassesTest, ADescendantsVerticalScrollDeltaIsAppliedAtTheNextPass) {
+    src.fill(src.root(), 100);
+    attach();
+    scrollTo(200);
+    QVVirtualTreeRow* row = rowOf(item({12}));
+    ASSERT_NE(row, nullptr);
+    const int32_t before = viewportY(row);
+    QVWidget* cell = row->innerRow.lastChild();
+    EXPECT_EQ(QVWidget::applyScrollDelta(cell, 0, 30), (WidgetPoint{0, 0}));
+    EXPECT_EQ(scroll().y, 200) << "applied at the next pass, not at once";
+    settle();
+    EXPECT_EQ(scroll().y, 230);
+    EXPECT_EQ(viewportY(rowOf(item({12}))), before - 30);
+    // A horizontal part is refused; at the bottom with stick-to-bottom nothing moves.
+    EXPECT_FALSE(view->acceptScrollDelta(cell, 4, 10));
+    EXPECT_EQ(view->pendingScrollDelta, 0);
+    view->setStickToBottom(true);
+    scrollTo(scroll().yMax);
+    const int64_t bottom = scroll().y;
+    EXPECT_TRUE(view->acceptScrollDelta(rowOf(item({99}))->innerRow.lastChild(), 0, -40));
+    settle();
+    EXPECT_EQ(scroll().y, bottom);
+}
+
 TEST_F(TreePassesTest, TraceOffStaysSilent) {
     src.fill(src.root(), 500);
     attach();
@@ -265,6 +289,9 @@ TEST_P(TreeInvariantSeeds, RealisedRowsFollowTheTreeStateUnderRandomOperations) 
 INSTANTIATE_TEST_SUITE_P(Seeds, TreeInvariantSeeds,
                          ::testing::Values(12345u, 7u, 99u, 2026u, 31337u, 4u, 555u, 8080u, 2u, 19u, 21u,
                                            32u));
+// Every seed of a deterministic range; 16 and 40 caught an expanded row
+// filled upward that stayed parked while its own part reached into view.
+INSTANTIATE_TEST_SUITE_P(SeedRange, TreeInvariantSeeds, ::testing::Range(1u, 241u));
 
 } // namespace
 } // namespace qv::test

@@ -97,6 +97,7 @@ PropertyTable* comboBoxPropertyTable() {
             fromText, "Set Value From Text",
             "After a source reset or new source is set, select the item matching the current text."));
         COMBO_PROPERTY(maxWidth, "menu-max-width", &setMaxWidth, &getMaxWidth);
+        maxWidth.setDefaultValue(-1); // -1: the configured width; left out when written
         table.addProperty(&describeProperty(maxWidth, "Menu Max Width",
                                             "Maximum width of the dropdown menu. Empty = global default, 0 = "
                                             "unlimited."));

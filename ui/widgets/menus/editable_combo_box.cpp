@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "base/animation_manager.h"
 #include "ui/core/widget_context.h"
 #include "ui/lists/item_selection.h"
 #include "ui/lists/proxy_source.h"
@@ -66,6 +67,15 @@ void QVEditableComboBox::setFiltering(bool on) {
     if (QVMenuWindowDropDown* w = getOpenDropdown()) w->setSource(filter_.get(), filter_->rootIndex());
 }
 
+void QVEditableComboBox::followSource() {
+    if (filter_ && filter_->input() != source()) filter_->setInput(source());
+}
+
+void QVEditableComboBox::afterSourceChange() {
+    followSource();
+    DropdownSelectItemViewer::afterSourceChange();
+}
+
 void QVEditableComboBox::setFieldText(const jx::ImmutableString& text) {
     settingText_ = true;
     WidgetSafePtrT<QVWidget> alive(this);
@@ -100,6 +110,7 @@ void QVEditableComboBox::onSelectionChanged(bool notify) {
 
 bool QVEditableComboBox::openEditableDropdown() {
     if (!source() || getOpenDropdown()) return false;
+    followSource();
     QVWidget::lockFocusChanges();
     BatchFlagScope batch(this);
     if (filter_) filter_->setFilterText(filterOnOpen ? getText() : jx::ImmutableString());
@@ -149,6 +160,7 @@ bool QVEditableComboBox::onChangedEvent(WidgetEvent& e) {
             w = getOpenDropdown();
         } else {
             BatchFlagScope batch(this);
+            followSource();
             if (filter_) filter_->setFilterText(getText());
             if (limitToList && w->getRowCount() > 0) {
                 w->list.syncRows();
@@ -292,7 +304,13 @@ bool QVEditableComboBox::onEvent(WidgetEvent& e) {
         if (onKeyDownRules(e)) return true;
         break;
     case kEventKeyChar:
-        if (e.target == this && !w) openEditableDropdown();
+        if (e.target == this && !w) {
+            // The drop-down opening here must not animate the character in.
+            openEditableDropdown();
+            InstantAnimationScope instant;
+            if (QVEditField::onEvent(e)) return true;
+            return isEventForDropdown(e);
+        }
         break;
     case kEventShortcut:
         if (w && e.refId == QVID("close").value) return cancelDropdown();

@@ -40,6 +40,8 @@ public:
 
     void onSelectionChanged(bool notify) override;
     void onDropdownEnded() override;
+    // A new source: the filter follows it before the selection is redone.
+    void afterSourceChange() override;
     bool openEditableDropdown();
     void setAutoDropdown(bool on) { autoDropdown = on; }
     void setFilterOnOpen(bool on) { filterOnOpen = on; }
@@ -65,6 +67,9 @@ private:
     bool commitDropdown(bool click, bool enter);
     bool cancelDropdown();
     ItemSource* shownSource() const;
+    // Points the filter at the current source when it still reads another
+    // (a source set without notification).
+    void followSource();
 
     std::unique_ptr<ProxySourceFilterSort> filter_;
     bool filtering_ = false;

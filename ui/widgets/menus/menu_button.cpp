@@ -20,12 +20,22 @@ bool arrowKeysChangeFocus() {
     return c && c->config.arrowKeysChangeFocus != 0;
 }
 
-QVMenuWindow* findMenuOf(QVWidget* root, const QVWidget* anchor) {
-    if (!root) return nullptr;
-    for (QVWidget* w = root->firstChild(); w; w = w->nextSibling())
+QVMenuWindow* openMenuAmong(QVWidget* parent, const QVWidget* anchor) {
+    for (QVWidget* w = parent->firstChild(); w; w = w->nextSibling())
         if (auto* m = jx::typedObjectCast<QVMenuWindow>(w);
             m && m->getTarget() == anchor && !m->isClosing() && !QVWidget::isDyingInTree(m))
             return m;
+    return nullptr;
+}
+
+// The anchor's open menu among the root's children, or inside a widget
+// among them that hosts popups (a popup's parent override).
+QVMenuWindow* findMenuOf(QVWidget* root, const QVWidget* anchor) {
+    if (!root) return nullptr;
+    if (QVMenuWindow* m = openMenuAmong(root, anchor)) return m;
+    for (QVWidget* w = root->firstChild(); w; w = w->nextSibling())
+        if (!jx::typedObjectCast<QVPopupWindow>(w))
+            if (QVMenuWindow* m = openMenuAmong(w, anchor)) return m;
     return nullptr;
 }
 

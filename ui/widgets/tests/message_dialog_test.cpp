@@ -217,6 +217,50 @@ TEST_F(MessageDialogTest, RemovingTheOwnersTreeClosesTheDialogWithZeroOnce) {
     EXPECT_EQ(answers[0].id, QVID());
 }
 
+TEST_F(MessageDialogTest, InItsOwnWindowPointerEventsOverTheTitleBarGoToTheParent) {
+    describe(MessageDialog::kOk).showForWidget(panel);
+    QVMessageDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
+    settle();
+    // Unhandled events bubble through the owner (the panel) to the root;
+    // forwarded ones reach the root straight from the dialog.
+    int atRoot = 0, atOwner = 0;
+    auto counter = [](int& n) {
+        return [&n](QVWidget*, const WidgetEvent& e) {
+            if (e.type >= kEventMouseDown && e.type <= kEventMouseMove) ++n;
+            return false;
+        };
+    };
+    root()->addEventHandler(counter(atRoot), this);
+    panel->addEventHandler(counter(atOwner), this);
+    auto send = [d](int32_t type) {
+        WidgetEvent e(type);
+        e.target = d;
+        QVWidget::invokeEvent(d, e);
+    };
+    struct Case {
+        bool ownWindow, overTitle, captured;
+        int expected;
+    };
+    const Case cases[] = {
+        {true, true, true, 3}, {false, true, true, 0}, {true, false, true, 0}, {true, true, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ownWindow << c.overTitle << c.captured);
+        atRoot = atOwner = 0;
+        d->settings = c.ownWindow ? (d->settings | 0x800u) : (d->settings & ~0x800u);
+        QVWidget::setHoveredWidget(c.overTitle ? static_cast<QVWidget*>(&d->mover) : panel, false);
+        if (c.captured)
+            QVWidget::setCapturedWidget(&d->mover, 1, false);
+        else
+            QVWidget::releaseCaptureIfHeld(QVWidget::getCapturedWidget());
+        for (int32_t type : {kEventMouseDown, kEventMouseMove, kEventMouseUp}) send(type);
+        EXPECT_EQ(atRoot - atOwner, c.expected);
+        QVWidget::releaseCaptureIfHeld(&d->mover);
+    }
+    root()->removeEventHandlers(this);
+    panel->removeEventHandlers(this);
+}
+
 TEST_F(MessageDialogTest, TheDialogIsCentredAndGrowsAboutItsCentre) {
     describe(MessageDialog::kOk).showForWidget(panel);
     QVMessageDialog* m = dialog();

@@ -312,6 +312,19 @@ void QVMessageDialog::copyTexts() {
     copyTextToClipboard(jx::StringView(text));
 }
 
+// A dialog in a platform window of its own hands pointer events over its
+// title bar to its parent while a widget holds the capture, so a drag that
+// began there goes on.
+bool QVMessageDialog::forwardTitleBarPointer(WidgetEvent& e) {
+    if (e.type < kEventMouseDown || e.type > kEventMouseMove) return false;
+    QVWidget* to = parent;
+    if (!(settings & 0x800) || !to || !getCapturedWidget()) return false;
+    if (!(mover.computeStyleState(0) & 0x8000u)) return false;
+    WidgetEvent copy = e;
+    invokeEvent(to, copy);
+    return true;
+}
+
 bool QVMessageDialog::onEvent(WidgetEvent& e) {
     if (e.type == kEventClick && e.target != this && jx::typedObjectCast<QVButton>(e.target)) {
         WidgetSafePtrT<QVWidget> alive(this);
@@ -342,6 +355,7 @@ bool QVMessageDialog::onEvent(WidgetEvent& e) {
             return true;
         }
     }
+    if (forwardTitleBarPointer(e)) return true;
     if (QVWindow::onEvent(e)) return true;
     if (tabNavigation_ && e.type >= 12 && e.type <= 15) {
         e.tryFocusNavigation();

@@ -109,6 +109,7 @@ public:
     QVWidget* buttonLayout() { return getWidget(QVID("button_layout")); }
 
 private:
+    bool forwardTitleBarPointer(WidgetEvent& e);
     void fillTexts(const MessageDialog& description);
     void addKindButtons(const MessageDialog& description);
     void place(QVWidget* root);

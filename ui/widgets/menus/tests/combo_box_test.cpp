@@ -164,14 +164,11 @@ TEST_F(ComboBoxTest, DropdownOpensBelowAndMovesTheValueAtOnce) {
     panel->events.clear();
     {
         InstantAnimationScope instant;
-        // String rows have no height of their own here: the list's Click
-        // on "Saw" is delivered as the list sends it.
-        w->setCurrentRow(2, false);
+        root()->resolveStyle();
+        layout();
+        const WidgetPoint saw = rowCentre(w, 2);
         panel->events.clear();
-        WidgetEvent click(kEventClick);
-        click.target = &w->list;
-        click.item = w->getCurrentItem();
-        QVWidget::invokeEvent(&w->list, click);
+        clickAt(saw);
     }
     EXPECT_EQ(c->getOpenDropdown(), nullptr);
     EXPECT_EQ(c->getValue(), 2);
@@ -307,6 +304,21 @@ TEST_F(ComboBoxTest, FreshTableAndReaderAttributes) {
     for (const char* k : {"autoset-value", "search", "send-end-change", "update-text", "set-value-from-text",
                           "menu-max-width", "menu-fit-content", "items"})
         EXPECT_GE(t->ownProperties().findByName(k), 0) << k;
+}
+
+TEST_F(ComboBoxTest, MenuMaxWidthIsAbsentUntilSet) {
+    QVComboBox* c = makeCombo({"a"});
+    PropertyTable* t = c->getProperties();
+    const int32_t i = t->ownProperties().findByName("menu-max-width");
+    ASSERT_GE(i, 0);
+    const PropertyBase* p = t->ownProperties().at(uint32_t(i));
+    PropertyContext context;
+    context.initForWidget(c, nullptr, p, -1);
+    EXPECT_TRUE(p->isDefaultValue(context)) << "-1 is left out";
+    for (int32_t w : {0, 240}) {
+        c->menuMaxWidth = w;
+        EXPECT_FALSE(p->isDefaultValue(context)) << w;
+    }
 }
 
 TEST_F(ComboBoxTest, MenuMaxWidthScalesWithTheWidgetDpi) {

@@ -39,12 +39,10 @@ protected:
         return n;
     }
     std::string text(QVEditableComboBox* c) { return std::string(c->getText().sv()); }
+    // A real pointer click on the drop-down's row.
     void clickListItem(QVMenuWindowDropDown* w, int32_t row) {
-        w->setCurrentRow(row, false);
-        WidgetEvent click(kEventClick);
-        click.target = &w->list;
-        click.item = w->getCurrentItem();
-        QVWidget::invokeEvent(&w->list, click);
+        layout();
+        clickAt(rowCentre(w, row));
     }
 };
 
@@ -127,6 +125,33 @@ TEST_F(EditableComboTest, LimitToListEnterTakesTheFirstRowOrClears) {
     }
     EXPECT_EQ(c->getValue(), 1);
     EXPECT_EQ(text(c), "beta");
+}
+
+TEST_F(EditableComboTest, TheFilterFollowsANewSource) {
+    QVEditableComboBox* c = make();
+    StringItemSource other;
+    for (const char* t : {"delta", "epsilon", "zeta"}) other.addString(jx::ImmutableString(t));
+    for (bool notify : {true, false}) {
+        SCOPED_TRACE(notify ? "notified" : "silent");
+        c->setSourceAndDelegate(&other, nullptr, notify);
+        QVWidget::setFocusedWidget(c, 0);
+        typeChar('e');
+        typeChar('p');
+        QVMenuWindowDropDown* w = c->getOpenDropdown();
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(c->getFilter()->input(), &other);
+        EXPECT_EQ(w->getRowCount(), 1) << "epsilon of the new source";
+        {
+            InstantAnimationScope instant;
+            clickListItem(w, 0);
+        }
+        EXPECT_EQ(text(c), "epsilon");
+        EXPECT_EQ(c->getValue(), 1);
+        c->setSourceAndDelegate(&c->items, nullptr, true);
+        EXPECT_EQ(c->getFilter()->input(), &c->items);
+        QVWidget::setFocusedWidget(panel, 0);
+        c->setText(jx::ImmutableString());
+    }
 }
 
 TEST_F(EditableComboTest, ArrowStripHitsOutsideTheIcon) {

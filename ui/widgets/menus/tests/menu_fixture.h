@@ -7,6 +7,8 @@
 #include <string>
 
 #include "text/tests/label_test_support.h"
+#include "text/text_library.h"
+#include "ui/core/item_widget.h"
 #include "ui/lists/lists_library.h"
 #include "ui/widgets/menus/menu_button.h"
 #include "ui/widgets/menus/menu_window.h"
@@ -23,6 +25,8 @@ protected:
         registerListWidgets(processWidgetFactories());
         registerMenuWidgets(processWidgetFactories());
         installMenuWidgetTypes();
+        // String rows are labels, as with the text library installed.
+        setItemTextCellMaker(&makeItemLabel);
         panel->addEventHandler(
             [this](QVWidget*, const WidgetEvent& e) {
                 if (e.type == kEventClick) clicks.push_back(e.refId);
@@ -39,17 +43,31 @@ protected:
             if (topMenu() == m) break;
         }
         panel->deleteAllChildren();
+        setItemTextCellMaker(nullptr);
     }
-    // The last menu window among the root's children.
+    static QVMenuWindow* liveMenu(QVWidget* w) {
+        auto* m = jx::typedObjectCast<QVMenuWindow>(w);
+        return m && !(m->flags & QVWidget::kDying) ? m : nullptr;
+    }
+    // The last menu window among the root's children, or inside a host
+    // widget (a popup's parent override) among them.
     QVMenuWindow* topMenu() {
-        for (QVWidget* w = root()->lastChild(); w; w = w->previousSibling())
-            if (auto* m = jx::typedObjectCast<QVMenuWindow>(w); m && !(m->flags & QVWidget::kDying)) return m;
+        for (QVWidget* w = root()->lastChild(); w; w = w->previousSibling()) {
+            if (QVMenuWindow* m = liveMenu(w)) return m;
+            if (!jx::typedObjectCast<QVPopupWindow>(w))
+                for (QVWidget* c = w->lastChild(); c; c = c->previousSibling())
+                    if (QVMenuWindow* m = liveMenu(c)) return m;
+        }
         return nullptr;
     }
     int menuCount() {
         int n = 0;
-        for (QVWidget* w = root()->firstChild(); w; w = w->nextSibling())
-            if (jx::typedObjectCast<QVMenuWindow>(w) && !(w->flags & QVWidget::kDying)) ++n;
+        for (QVWidget* w = root()->firstChild(); w; w = w->nextSibling()) {
+            if (liveMenu(w)) ++n;
+            if (!jx::typedObjectCast<QVPopupWindow>(w))
+                for (QVWidget* c = w->firstChild(); c; c = c->nextSibling())
+                    if (liveMenu(c)) ++n;
+        }
         return n;
     }
     void layout() { root()->layoutWindowTree(); }

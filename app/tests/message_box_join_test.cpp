@@ -1,0 +1,159 @@
+// The platform message box reached from a widget: the message dialog asks
+// the UI context, the context asks the back end for the viewport's window,
+// and the platform's answer comes back to the context that asked, once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/framework_backend.h"
+#include "app/process_env.h"
+#include "app/ui_context.h"
+#include "platform/backend_detached.h"
+#include "platform/detached_platform.h"
+#include "platform/headless/headless_window_layer.h"
+#include "platform/platform_events.h"
+#include "ui/core/viewport_manager.h"
+#include "ui/core/viewport_root.h"
+#include "ui/widgets/windows/message_dialog.h"
+
+namespace {
+
+// Asks a yes/no question through the platform box on its second frame and
+// closes the main window once answered (or after a bound of frames).
+class AskingFramework final : public qv::FrameworkBackend {
+public:
+    using qv::FrameworkBackend::FrameworkBackend;
+    void processInputQueue() override {
+        qv::FrameworkBackend::processInputQueue();
+        ++frames;
+        if (frames == 2) ask();
+        if ((answered || frames > 400) && !closing) {
+            closing = true;
+            if (qv::platform::DetachedPlatform* p = qv::platform::platformInstance())
+                qv::platform::postSimpleEvent(p->eventQueue(), 0, detached::kCloseEvent);
+        }
+    }
+    void ask() {
+        qv::UIContext* c = uiContexts().empty() ? nullptr : uiContexts().front();
+        qv::Viewport* v = c ? c->viewports().getActiveViewport() : nullptr;
+        if (!v || !v->root) return;
+        setCurrentUIContext(c);
+        qv::MessageDialog d(qv::MessageDialog::kYesNo, QVID());
+        d.native = 1;
+        d.title = jx::ImmutableString("Ostrel");
+        d.message = jx::ImmutableString("Keep the changes?");
+        d.callback = [this](QVID id, qv::QVMessageDialog* framework) {
+            ++answers;
+            answer = id;
+            byFramework = framework != nullptr;
+            answered = true;
+        };
+        d.show(v->root, QVID());
+        frameworkDialogs = 0;
+        for (qv::QVWidget* w = v->root->firstChild(); w; w = w->nextSibling())
+            if (jx::typedObjectCast<qv::QVMessageDialog>(w)) ++frameworkDialogs;
+    }
+    int frames = 0, answers = 0, frameworkDialogs = -1;
+    bool answered = false, closing = false, byFramework = false;
+    QVID answer;
+};
+
+TEST(MessageBoxJoin, ADialogAsksThePlatformAndTheAnswerComesBackOnce) {
+    AskingFramework framework(qv::ProcessEnv::instance());
+    qv::setBackendFramework(&framework);
+    qv::platform::HeadlessWindowLayer layer;
+    layer.scriptMessageBox(4); // "No"
+    const int32_t result = qv::platform::runPlatformProgram(&layer, 0, nullptr, nullptr);
+    qv::setBackendFramework(nullptr);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(framework.frameworkDialogs, 0) << "no framework dialog: the platform shows the box";
+    EXPECT_EQ(framework.answers, 1);
+    EXPECT_EQ(framework.answer, QVID(qv::MessageDialog::kNoId));
+    EXPECT_FALSE(framework.byFramework);
+    bool logged = false;
+    for (const std::string& line : layer.takeLog())
+        if (line.find("messagebox Keep the changes?") != std::string::npos) logged = true;
+    EXPECT_TRUE(logged) << "the platform was asked";
+}
+
+// A back end that takes every box and answers nothing by itself.
+class TakingBackend final : public qv::BackendDetached {
+public:
+    using qv::BackendDetached::BackendDetached;
+    bool showMessageBox(qv::BackendViewport*, const qv::platform::MessageBoxRequest& request) override {
+        asked.push_back(request.text);
+        return takes;
+    }
+    std::vector<std::string> asked;
+    bool takes = true;
+};
+
+class MessageBoxContexts : public ::testing::Test {
+protected:
+    void SetUp() override {
+        framework.setCommandLine(0, nullptr);
+        // Viewports are platform windows, as on the detached back end.
+        framework.setBackendInfo("test", 1, qv::PlatformDescription::kPlatformViewports);
+        framework.initialize(static_cast<qv::BackendI*>(&backend), nullptr);
+        for (qv::UIContext*& c : contexts) {
+            c = framework.allocateUIContext(nullptr);
+            ASSERT_NE(c, nullptr);
+            framework.setCurrentUIContext(c);
+            framework.attachUIContext(c);
+        }
+    }
+    void TearDown() override {
+        for (qv::UIContext* c : contexts)
+            if (c) {
+                framework.setCurrentUIContext(c);
+                framework.detachUIContext(c);
+                framework.releaseUIContext(c);
+            }
+        framework.shutdown();
+    }
+    void ask(qv::UIContext* c, const char* text, std::vector<int32_t>& answers) {
+        framework.setCurrentUIContext(c);
+        qv::platform::MessageBoxRequest r;
+        r.text = text;
+        c->showInOwnViewport(r, nullptr, [&answers](int32_t a) { answers.push_back(a); });
+    }
+
+    qv::ProcessEnv& env = qv::ProcessEnv::instance();
+    qv::FrameworkBackend framework{env};
+    TakingBackend backend{"qv", nullptr, &framework};
+    qv::UIContext* contexts[2] = {};
+};
+
+TEST_F(MessageBoxContexts, AnswersGoToTheAskersInTheOrderTheyAsked) {
+    std::vector<int32_t> first, second;
+    ask(contexts[1], "second context first", second);
+    ask(contexts[0], "first context second", first);
+    EXPECT_EQ(backend.asked.size(), 2u);
+    EXPECT_TRUE(first.empty() && second.empty()) << "answers come later";
+    framework.deliverPlatformNotice(3);
+    EXPECT_EQ(second, std::vector<int32_t>{3});
+    EXPECT_TRUE(first.empty());
+    framework.deliverPlatformNotice(1);
+    EXPECT_EQ(first, std::vector<int32_t>{1});
+    framework.deliverPlatformNotice(2);
+    EXPECT_EQ(first.size() + second.size(), 2u) << "an answer nobody waits for is dropped";
+}
+
+TEST_F(MessageBoxContexts, ARefusalAnswersZeroAtOnceAndADetachAnswersAPendingBox) {
+    std::vector<int32_t> answers;
+    backend.takes = false;
+    ask(contexts[0], "refused", answers);
+    EXPECT_EQ(answers, std::vector<int32_t>{0});
+    backend.takes = true;
+    ask(contexts[1], "pending", answers);
+    EXPECT_EQ(answers.size(), 1u);
+    framework.setCurrentUIContext(contexts[1]);
+    framework.detachUIContext(contexts[1]);
+    framework.releaseUIContext(contexts[1]);
+    contexts[1] = nullptr;
+    EXPECT_EQ(answers, (std::vector<int32_t>{0, 0})) << "closed without a button";
+    framework.deliverPlatformNotice(1);
+    EXPECT_EQ(answers.size(), 2u);
+}
+
+} // namespace

@@ -1,0 +1,113 @@
+// The hierarchical list view with label cells: (a) one item inserted into
+// an expanded level of 1,000 rows, with the synchronisation and layout
+// that follow; (b) expandAll of a three-level source of 1,000 items
+// (10 x 9 x 10) and the layout that follows.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "base/ui_config.h"
+#include "text/label.h"
+#include "text/tests/label_test_support.h"
+#include "ui/core/widget_context.h"
+#include "ui/lists/list_view.h"
+
+namespace {
+
+class LabelCells : public qv::ItemViewerDelegate {
+public:
+    qv::QVWidget* createItemWidget(qv::ItemSource* source, qv::ItemSourceViewer*, qv::ItemIndex index,
+                                   int32_t, qv::QVWidget* reuse, int32_t&) override {
+        auto* label = jx::typedObjectCast<qv::QVLabel>(reuse);
+        if (!label) label = new qv::QVLabel;
+        label->setText(source->getItemString(index, 0));
+        return label;
+    }
+    void updateItemWidget(qv::ItemSource*, qv::ItemSourceViewer*, uint32_t, qv::ItemIndex,
+                          qv::QVWidget*) override {}
+    qv::QVWidget* createInlineEditor(qv::ItemSource*, qv::ItemSourceViewer*, qv::ItemIndex,
+                                     int32_t) override {
+        return nullptr;
+    }
+    bool applyInlineEditor(qv::ItemSource*, qv::ItemSourceViewer*, qv::ItemIndex, int32_t,
+                           qv::QVWidget*) override {
+        return false;
+    }
+    bool sourceHasCapability2(qv::ItemSource*, qv::ItemSourceViewer*) override { return false; }
+    uint32_t getAdornmentMask(qv::ItemSource*, qv::ItemSourceViewer*, qv::ItemIndex) override { return 0; }
+    qv::QVWidget* createAdornment(qv::ItemSource*, qv::ItemSourceViewer*, qv::ItemIndex, uint32_t,
+                                  qv::QVWidget*) override {
+        return nullptr;
+    }
+};
+
+struct ViewFixture {
+    ViewFixture() {
+        fonts.open();
+        qv::setThreadUIConfig(&scoped.context.config);
+        root.setRect({0, 0, 800, 600});
+        view = new qv::QVListView;
+        root.insertChild(view, 0, nullptr, 0);
+        view->setRect({0, 0, 800, 600});
+        view->setTree(true);
+    }
+    ~ViewFixture() {
+        root.deleteAllChildren();
+        qv::setThreadUIConfig(nullptr);
+    }
+    qv::ItemIndex add(const std::string& text, qv::ItemIndex parent) {
+        return strings.appendItem(parent, new qv::StringItem(jx::ImmutableString(text)), true);
+    }
+    void attach() {
+        view->setSourceAndDelegate(nullptr, nullptr, true);
+        view->setSourceAndDelegate(&strings, &cells, true);
+        root.layoutWindowTree();
+    }
+    qv::ScopedWidgetContext scoped;
+    qv::test::LabelFonts fonts;
+    qv::StringItemSource strings;
+    LabelCells cells;
+    qv::QVWidget root;
+    qv::QVListView* view = nullptr;
+};
+
+void BM_ListViewInsertIntoExpandedLevel(benchmark::State& state) {
+    ViewFixture f;
+    const qv::ItemIndex parent = f.add("Parent", f.strings.rootIndex());
+    for (int i = 0; i < 1000; ++i) f.add("Item " + std::to_string(i), parent);
+    f.attach();
+    f.view->rowOfItem(parent, false)->setExpanded(true, false);
+    f.root.layoutWindowTree();
+    for (auto _ : state) {
+        const qv::ItemIndex before = f.strings.childAt(500, parent);
+        f.strings.insertItemBefore(before, new qv::StringItem(jx::ImmutableString("New")), false);
+        f.root.layoutWindowTree();
+        state.PauseTiming();
+        f.strings.removeItem(f.strings.childAt(500, parent), false);
+        f.root.layoutWindowTree();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ListViewInsertIntoExpandedLevel)->Unit(benchmark::kMicrosecond);
+
+void BM_ListViewExpandAllThreeLevels(benchmark::State& state) {
+    ViewFixture f;
+    for (int a = 0; a < 10; ++a) {
+        const qv::ItemIndex top = f.add("Top " + std::to_string(a), f.strings.rootIndex());
+        for (int b = 0; b < 9; ++b) {
+            const qv::ItemIndex mid = f.add("Mid " + std::to_string(b), top);
+            for (int c = 0; c < 10; ++c) f.add("Leaf " + std::to_string(c), mid);
+        }
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.view->treeState.clear();
+        f.attach();
+        state.ResumeTiming();
+        f.view->expandAll(false);
+        f.root.layoutWindowTree();
+    }
+}
+BENCHMARK(BM_ListViewExpandAllThreeLevels)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,538 @@
+// Hosting the instrument's editor: openEditorView and attachVisualizers
+// over small trees of our own, then the real editor built from the
+// embedded resources by OstrelApp in a headless UI context, its geometry,
+// resources, strip, failure path, stop hook and idle frames.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/process_env.h"
+#include "app/static_registration.h"
+#include "app/tests/process_test_support.h"
+#include "app/ui_context.h"
+#include "audio/audio_tap.h"
+#include "audio/instrument/ostrel_dsp.h"
+#include "audio/instrument_parameters.h"
+#include "audio/plugin_runtime.h"
+#include "audio_ui/audio_kit_registration.h"
+#include "audio_ui/audio_visualizer.h"
+#include "base/font_registry.h"
+#include "base/logger.h"
+#include "base/process_services.h"
+#include "base/virtual_file_system.h"
+#include "common/ost_root.h"
+#include "common/scale_container.h"
+#include "common/status_strip.h"
+#include "common/zoom_panel.h"
+#include "css/style_engine.h"
+#include "css/style_loading.h"
+#include "instrument_ui/editor_hosting.h"
+#include "instrument_ui/ostrel_app.h"
+#include "instrument_ui/ostrel_ui.h"
+#include "instrument_ui/panel_controls.h"
+#include "instrument_ui/param_binder.h"
+#include "instrument_ui/param_widgets.h"
+#include "instrument_ui/svg_panel.h"
+#include "ui/core/viewport_root.h"
+#include "ui/core/widget.h"
+#include "ui/core/widget_factory_registry.h"
+
+namespace qv::test {
+namespace {
+
+using ostrel::OstrelApp;
+using ostrel::OstrelUI;
+
+constexpr uint32_t kAllSides =
+    QVWidget::kGravityLeft | QVWidget::kGravityRight | QVWidget::kGravityTop | QVWidget::kGravityBottom;
+
+class FakeVisualizer : public QVWidget, public IAudioVisualizer {
+public:
+    void setAudioSource(qva::VisualizerAudioSource* s) override {
+        source = s;
+        ++calls;
+    }
+    bool isOfTypeIdOrInterface(jx::TypeId id) const override {
+        return id == IAudioVisualizer::interfaceTypeId() || QVWidget::isOfTypeIdOrInterface(id);
+    }
+    void* queryInterface(jx::TypeId id) override {
+        if (id == IAudioVisualizer::interfaceTypeId()) return static_cast<IAudioVisualizer*>(this);
+        return QVWidget::queryInterface(id);
+    }
+    qva::VisualizerAudioSource* source = nullptr;
+    int calls = 0;
+};
+
+// An editor whose view holds one bound knob and, three levels down, one
+// visualizer; it counts the calls the application makes.
+struct EditorLog {
+    int built = 0, closed = 0, refreshed = 0, deleted = 0;
+};
+
+class FakeEditor : public qva::Editor {
+public:
+    explicit FakeEditor(EditorLog* log, bool buildsView = true) : log_(log), buildsView_(buildsView) {}
+    ~FakeEditor() override { ++log_->deleted; }
+    QVWidget* buildView(const qva::EditorContext& context) override {
+        ++log_->built;
+        seen = context;
+        if (!buildsView_) return nullptr;
+        auto* view = new QVWidget();
+        knob = new ParamKnob();
+        knob->parameterId = context.runtime->descriptor()->parameters[ostrel::kVolume].id;
+        view->insertChild(knob, 0, nullptr, 0);
+        auto* a = new QVWidget();
+        auto* b = new QVWidget();
+        visualizer = new FakeVisualizer();
+        view->insertChild(a, 0, nullptr, 0);
+        a->insertChild(b, 0, nullptr, 0);
+        b->insertChild(visualizer, 0, nullptr, 0);
+        return view;
+    }
+    void viewClosed() override { ++log_->closed; }
+    void refresh() override { ++log_->refreshed; }
+
+    qva::EditorContext seen;
+    ParamKnob* knob = nullptr;
+    FakeVisualizer* visualizer = nullptr;
+
+private:
+    EditorLog* log_;
+    bool buildsView_;
+};
+
+// Records the warning lines of the UI thread's logger.
+class LineSink : public jx::LogSink {
+public:
+    LineSink() : LogSink(jx::kLogWarning) {}
+    void write(const jx::LogRecord& record) override { lines.emplace_back(record.text.c_str()); }
+    std::vector<std::string> lines;
+};
+
+// The host of the tests: hands the runtime over and builds the editor into
+// the active viewport's content root, as the standalone program does.
+class TestHost : public qva::PluginAppHost {
+public:
+    explicit TestHost(qva::PluginRuntime* rt) : runtime(rt) {}
+    bool start(qva::PluginApp& app) override {
+        ++starts;
+        app.runtime = runtime;
+        return true;
+    }
+    void buildEditor(qva::PluginApp& app) override { app.buildEditorInActiveViewport(); }
+    void frame(qva::PluginApp&) override { ++frames; }
+    void stop(qva::PluginApp& app) override {
+        ++stops;
+        editorAtStop = app.editor;
+        app.runtime = nullptr;
+    }
+    qva::PluginRuntime* runtime;
+    qva::Editor* editorAtStop = reinterpret_cast<qva::Editor*>(1);
+    int starts = 0, frames = 0, stops = 0;
+};
+
+// An application whose editor is a FakeEditor.
+class FakeApp : public qva::PluginApp {
+public:
+    FakeApp(qva::PluginAppHost* host, EditorLog* log) : PluginApp(host), log_(log) {}
+    qva::Editor* createEditor() override { return new FakeEditor(log_); }
+    void loadSharedResources() override { ++loads; }
+    int loads = 0;
+
+private:
+    EditorLog* log_;
+};
+
+class EditorHosting : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qv::installFrameworkLibraries();
+        jx::virtualFileSystem().mountDefaults();
+        env.setCommandLine(0, nullptr);
+        context = env.allocateUIContextSlot();
+        ASSERT_NE(context, nullptr);
+        qv::setCurrentUIContext(context);
+        env.initialize(&backend, nullptr, {});
+        context->attach();
+        viewport = context->viewports().getActiveViewport();
+        ASSERT_NE(viewport, nullptr);
+        viewport->visible = true;
+        viewport->root->setRect({0, 0, 1400, 449});
+        content = viewport->root->getContentRoot();
+        ASSERT_TRUE(runtime.initialize(ostrel::pluginEntryPoints()));
+        threadLogger().addSink(&sink, false);
+    }
+    void TearDown() override {
+        threadLogger().removeSink(&sink);
+        context->detach();
+        while (env.uiContextCount() > 0) env.releaseUIContext(env.uiContextAt(0));
+        env.shutdown();
+        qv::installDrawingLayer(nullptr);
+    }
+    void frame(double dt = 1.0 / 60.0) {
+        backend.now += dt;
+        env.updateFrameTiming();
+        qv::processInputQueue(env);
+    }
+    size_t warningsNaming(const std::string& text) const {
+        size_t n = 0;
+        for (const std::string& line : sink.lines)
+            if (line.find(text) != std::string::npos) ++n;
+        return n;
+    }
+
+    kmo_test::RecordingBackend backend;
+    qv::ProcessEnv env;
+    qv::UIContext* context = nullptr;
+    qv::Viewport* viewport = nullptr;
+    QVWidget* content = nullptr;
+    qva::PluginRuntime runtime;
+    LineSink sink;
+};
+
+TEST_F(EditorHosting, WithoutAnEditorOrAParentThereIsNoViewAndTheBinderKeepsTheRuntime) {
+    EditorLog log;
+    FakeEditor editor(&log);
+    struct Case {
+        bool withEditor, withParent;
+    };
+    for (Case c : {Case{false, false}, Case{false, true}, Case{true, false}}) {
+        ParamBinder binder;
+        QVWidget* view = openEditorView(&runtime, binder, c.withEditor ? &editor : nullptr,
+                                        c.withParent ? content : nullptr);
+        EXPECT_EQ(view, nullptr) << c.withEditor << c.withParent;
+        EXPECT_EQ(binder.runtime(), &runtime);
+        EXPECT_EQ(binder.root(), nullptr);
+    }
+    EXPECT_EQ(log.built, 0);
+    EXPECT_EQ(content->firstChild(), nullptr);
+}
+
+TEST_F(EditorHosting, TheViewFillsTheParentWithItsWidgetsBoundAndTakesTheFocus) {
+    EditorLog log;
+    FakeEditor editor(&log);
+    ParamBinder binder;
+    QVWidget* view = openEditorView(&runtime, binder, &editor, content);
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->parent, content);
+    EXPECT_EQ(view->getRect(), content->getContentRect());
+    EXPECT_EQ(view->getGravity(), kAllSides);
+    EXPECT_EQ(binder.root(), view);
+    EXPECT_EQ(binder.editor(), &editor);
+    ASSERT_EQ(binder.slots().size(), 1u);
+    EXPECT_EQ(binder.slots()[0]->widget, editor.knob);
+    EXPECT_EQ(binder.slots()[0]->index, uint32_t(ostrel::kVolume));
+    EXPECT_EQ(editor.visualizer->source, runtime.tap());
+    EXPECT_EQ(editor.seen.binder, &binder);
+    EXPECT_TRUE(view->flags & QVWidget::kFocusable);
+    EXPECT_EQ(QVWidget::getFocusedWidget(), view);
+    binder.detach();
+    delete view;
+}
+
+TEST_F(EditorHosting, VisualizersAreCountedThroughTheTreeAndANullSourceDetachesThem) {
+    qva::AudioTap tap;
+    auto* top = new QVWidget();
+    auto* a = new QVWidget();
+    auto* b = new QVWidget();
+    auto* deep = new FakeVisualizer();
+    top->insertChild(a, 0, nullptr, 0);
+    a->insertChild(b, 0, nullptr, 0);
+    b->insertChild(deep, 0, nullptr, 0);
+    top->insertChild(new QVWidget(), 0, nullptr, 0);
+    EXPECT_EQ(attachVisualizers(nullptr, &tap), 0);
+    EXPECT_EQ(attachVisualizers(top, &tap), 1);
+    EXPECT_EQ(deep->source, &tap);
+    EXPECT_EQ(attachVisualizers(top, nullptr), 1);
+    EXPECT_EQ(deep->source, nullptr);
+    EXPECT_EQ(deep->calls, 2);
+    auto* second = new FakeVisualizer();
+    top->insertChild(second, 0, nullptr, 0);
+    EXPECT_EQ(attachVisualizers(top, &tap), 2) << "the top of the tree counts too";
+    delete top;
+}
+
+TEST_F(EditorHosting, TheAudioWidgetClassesAreRegisteredWithTheScaleContainerRow) {
+    registerAudioWidgetClasses();
+    WidgetFactoryRegistry& registry = processWidgetFactories();
+    for (const char* name : {"QVScaleContainer", "QVKnob", "ParamKnob", "ParamCheckBox", "ParamComboBox"})
+        EXPECT_NE(registry.findFactory(name), nullptr) << name;
+    EXPECT_TRUE(audioKitRow(15).filled());
+    EXPECT_EQ(audioKitRow(15).name, "QVScaleContainer");
+    QVWidget* made = audioKitRow(15).create();
+    EXPECT_NE(jx::typedObjectCast<QVScaleContainer>(made), nullptr);
+    delete made;
+    registerAudioWidgetClasses(); // a second call adds nothing and fails nothing
+    EXPECT_NE(registry.findFactory("QVScaleContainer"), nullptr);
+}
+
+TEST_F(EditorHosting, TheStopHookClosesTheViewDeletesTheEditorAndDetachesEverything) {
+    EditorLog log;
+    TestHost host(&runtime);
+    auto* app = new FakeApp(&host, &log);
+    app->initialize();
+    ASSERT_TRUE(app->started());
+    ASSERT_EQ(log.built, 1);
+    QVWidget* view = app->editorView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->parent, content);
+    auto* editor = static_cast<FakeEditor*>(app->editor);
+    FakeVisualizer* visualizer = editor->visualizer;
+    // A visualizer the editor did not make, beside the view.
+    auto* beside = new FakeVisualizer();
+    beside->setAudioSource(runtime.tap());
+    content->insertChild(beside, 0, nullptr, 0);
+
+    QVWidget::setFocusedWidget(nullptr, 0);
+    app->onFrame();
+    EXPECT_EQ(QVWidget::getFocusedWidget(), view) << "the view takes the focus nobody has";
+    EXPECT_EQ(log.refreshed, 1) << "the binder's idle step ends in the refresh";
+    EXPECT_EQ(host.frames, 1);
+
+    app->stop();
+    EXPECT_EQ(log.closed, 1);
+    EXPECT_EQ(log.deleted, 1);
+    EXPECT_EQ(host.editorAtStop, nullptr) << "the editor is gone before the host stops";
+    EXPECT_EQ(app->editor, nullptr);
+    EXPECT_EQ(app->editorView(), nullptr);
+    EXPECT_EQ(app->binder.runtime(), nullptr);
+    EXPECT_EQ(app->binder.root(), nullptr);
+    EXPECT_TRUE(app->binder.slots().empty());
+    EXPECT_EQ(beside->source, nullptr);
+    EXPECT_EQ(content->firstChild(), beside) << "the view went with the editor";
+    (void)visualizer;
+    app->onFrame();
+    EXPECT_EQ(log.refreshed, 1) << "nothing runs after the stop";
+    delete app;
+    delete beside;
+}
+
+TEST_F(EditorHosting, SharedResourcesLoadOncePerProcessUntilTheStop) {
+    EditorLog log;
+    TestHost host(&runtime);
+    FakeApp first(&host, &log), second(&host, &log);
+    first.initialize();
+    second.initialize();
+    EXPECT_EQ(first.loads + second.loads, 1);
+    EXPECT_TRUE(qva::PluginApp::sharedResourcesLoaded());
+    second.stop();
+    first.stop();
+    EXPECT_FALSE(qva::PluginApp::sharedResourcesLoaded());
+}
+
+// The real editor, built by OstrelApp from the embedded resources.
+class OstrelEditor : public EditorHosting {
+protected:
+    void SetUp() override {
+        EditorHosting::SetUp();
+        if (HasFatalFailure()) return;
+        app = new OstrelApp(&host);
+        app->initialize();
+        ui = dynamic_cast<OstrelUI*>(app->editor);
+    }
+    void TearDown() override {
+        if (app) app->stop();
+        delete app;
+        EditorHosting::TearDown();
+    }
+    TestHost host{&runtime};
+    OstrelApp* app = nullptr;
+    OstrelUI* ui = nullptr;
+};
+
+TEST_F(OstrelEditor, TheCanvasHoldsThePlateUnderThePanelAtTheDesignSize) {
+    ASSERT_NE(ui, nullptr);
+    ASSERT_NE(app->editorView(), nullptr);
+    EXPECT_EQ(app->editorView(), ui->root);
+    const double h = 785 + 64 * 2618.0 / 3018.0;
+    EXPECT_NEAR(h, 840.5176, 1e-4);
+    EXPECT_NEAR(ostrel::canvasDesignHeight(), h, 1e-9);
+    ASSERT_NE(ui->zoomPanel, nullptr);
+    EXPECT_EQ(ui->zoomPanel->parent, ui->root);
+    EXPECT_EQ(ui->zoomPanel->getGravity(), kAllSides);
+    EXPECT_TRUE(ui->zoomPanel->fitWidth);
+    EXPECT_TRUE(ui->zoomPanel->canvas.scaleToWidth);
+    EXPECT_EQ(ui->zoomPanel->designWidth, 2618.0);
+    EXPECT_NEAR(ui->zoomPanel->designHeight, h, 1e-9);
+    ASSERT_EQ(ui->canvas, &ui->zoomPanel->canvas);
+    EXPECT_EQ(ui->canvas->designWidth(), 2618.0);
+    EXPECT_NEAR(ui->canvas->designHeight(), h, 1e-9);
+    ASSERT_NE(ui->panel, nullptr);
+    ASSERT_NE(ui->plate, nullptr);
+    EXPECT_EQ(ui->plate->parent, ui->canvas);
+    EXPECT_EQ(ui->plate->nextSibling(), ui->panel) << "the plate lies under the panel";
+    for (QVWidget* w : {static_cast<QVWidget*>(ui->panel), static_cast<QVWidget*>(ui->plate)}) {
+        const RectDBox* r = QVScaleContainer::designRectOf(w);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->x, -17);
+        EXPECT_EQ(r->y, -5);
+        EXPECT_EQ(r->width, 2652);
+        EXPECT_EQ(r->height, 804);
+    }
+    EXPECT_TRUE(ui->plate->hasClass(QVID("ost-plate")));
+    EXPECT_FALSE(ui->plate->flags & QVWidget::kFocusable);
+    ASSERT_NE(ui->strip, nullptr);
+    EXPECT_EQ(ui->strip->baseScale, 2618.0 / 3018.0);
+    EXPECT_EQ(ui->strip->parent, ui->zoomPanel) << "the strip is not zoomed with the canvas";
+    EXPECT_EQ(ui->zoomPanel->strip.get(), ui->strip);
+    EXPECT_NEAR(ui->zoomPanel->stripHeight, 55.5176, 1e-4);
+    EXPECT_EQ(ui->popupHost(), &ui->zoomPanel->popupRegion);
+    frame();
+    // A view wider than the design's aspect is fitted by its width; the
+    // strip is the bottom 64 strip units of the canvas.
+    const jx::Rect view = ui->root->getRect();
+    ASSERT_GT(double(view.height) / h, 0.94 * view.width / 2618.0) << "fitted by the width";
+    const double s = view.width / 2618.0;
+    EXPECT_NEAR(ui->canvas->scaleFactor(), s, 1e-9);
+    EXPECT_EQ(ui->strip->getRect().height, int32_t(std::lround(64 * 2618.0 / 3018.0 * s)));
+    EXPECT_EQ(ui->strip->getRect().width, view.width);
+    const jx::Rect canvas = ui->canvas->getRect();
+    EXPECT_EQ(canvas.height, std::min(view.height, int32_t(std::lround(h * s))))
+        << canvas.x << " " << canvas.y << " " << canvas.width << " " << view.height;
+    EXPECT_EQ(ui->strip->getRect().y + ui->strip->getRect().height, canvas.y + canvas.height);
+    EXPECT_FLOAT_EQ(ui->strip->zoomFactor, float(s));
+}
+
+TEST_F(OstrelEditor, TheAspectIsPublishedOnceWithBothSizesZero) {
+    ASSERT_NE(ui, nullptr);
+    const qva::PluginRuntime::EditorGeometry g = runtime.editorGeometry();
+    EXPECT_FLOAT_EQ(g.aspect, float(2618.0 / (785 + 64 * 2618.0 / 3018.0)));
+    EXPECT_NEAR(g.aspect, 3.1147, 1e-4);
+    EXPECT_EQ(g.extraWidth, 0);
+    EXPECT_EQ(g.extraHeight, 0);
+    EXPECT_TRUE(runtime.takeEditorResizeRequest());
+    EXPECT_FALSE(runtime.takeEditorResizeRequest()) << "taken and cleared";
+    // A second editor with the same aspect flags nothing.
+    app->closeEditor();
+    ASSERT_NE(app->buildEditorInActiveViewport(), nullptr);
+    EXPECT_FALSE(runtime.takeEditorResizeRequest());
+    // Other rules are replaced and flagged.
+    runtime.setEditorGeometry(10, 0, 1.0f);
+    app->closeEditor();
+    ASSERT_NE(app->buildEditorInActiveViewport(), nullptr);
+    EXPECT_TRUE(runtime.takeEditorResizeRequest());
+    EXPECT_EQ(runtime.editorGeometry().extraWidth, 0);
+}
+
+TEST_F(OstrelEditor, TheFourSheetsAreAttachedInOrderAndTheEmbeddedFontIsTheDefault) {
+    auto* root = static_cast<css::EngineStyleContext*>(context->styleContext());
+    ASSERT_NE(root, nullptr);
+    // A sheet that reads the variables of those before it is the context's
+    // own, not shared: it is known by its variables.
+    std::vector<std::string> names;
+    for (const css::SheetEntry& e : root->sheetList()) {
+        if (!e.sheet || e.origin != ostrel::kStyleSheetOrigin) continue;
+        std::string name =
+            e.sheet->customProperties.find(QVID("--pm-bg").value) ? "(preset manager)" : "(own)";
+        for (const css::SharedStyleSheetEntry* s : css::sharedStyleSheets())
+            if (s->sheet == e.sheet) name = s->sourceName.c_str();
+        names.push_back(name);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"/resources/ostrel/strip.css", "(preset manager)",
+                                               "/resources/ostrel/ostrel.css",
+                                               "/resources/ostrel/ostrel-render.css"}));
+    EXPECT_EQ(root->lengthBasis.baseFontSize, 12.0f);
+    EXPECT_EQ(root->lengthBasis.dpi, 96);
+    EXPECT_EQ(root->lengthBasis.exRatio, 0.5f);
+    EXPECT_EQ(root->lengthBasis.chRatio, 0.5f);
+    FontRegistry& fonts = processFontRegistry();
+    EXPECT_EQ(fonts.familyNameOf(fonts.defaultFont().familyId).sv(), "DejaVu Sans Mono");
+    EXPECT_EQ(fonts.defaultFont().size(), 12.0);
+    EXPECT_EQ(fonts.familyNameOf(fonts.defaultMonospace().familyId).sv(), "DejaVu Sans Mono");
+    EXPECT_EQ(fonts.defaultMonospace().size(), 11.0);
+}
+
+TEST_F(OstrelEditor, TheStripsRightSideHoldsTheKeysSwitchTheOversamplingWordAndTheMeter) {
+    ASSERT_NE(ui, nullptr);
+    ASSERT_EQ(ui->strip->right.size(), 3u);
+    auto* keys = dynamic_cast<StripKeysToggle*>(ui->strip->right[0].widget);
+    auto* word = dynamic_cast<StripChoiceButton*>(ui->strip->right[1].widget);
+    auto* meter = dynamic_cast<CpuMeter*>(ui->strip->right[2].widget);
+    ASSERT_NE(keys, nullptr);
+    ASSERT_NE(word, nullptr);
+    ASSERT_NE(meter, nullptr);
+    EXPECT_EQ(ui->strip->right[0].width, 52);
+    EXPECT_EQ(ui->strip->right[1].width, 90);
+    EXPECT_EQ(ui->strip->right[2].width, 110);
+    EXPECT_NE(keys->getValue(), 0) << "switched on";
+    EXPECT_TRUE(keys->getToggleMode());
+    EXPECT_FALSE(keys->flags & QVWidget::kFocusable);
+    EXPECT_TRUE(keys->hasClass(QVID("strip-icon")));
+    // The typing keyboard shows its state in the switch's tooltip.
+    EXPECT_EQ(std::string(QVWidget::getTooltip(keys).c_str()).rfind("A..L notes", 0), 0u)
+        << QVWidget::getTooltip(keys).c_str();
+    EXPECT_EQ(ui->root->keyboard.target(), keys);
+    EXPECT_TRUE(ui->root->keyboard.enabled());
+    EXPECT_EQ(std::string(word->getText().data()), "OS 1x");
+    EXPECT_EQ(word->parameter, uint32_t(ostrel::kOversample));
+    EXPECT_TRUE(word->hasClass(QVID("strip-text")));
+    EXPECT_EQ(ui->choiceButton, word);
+    EXPECT_EQ(word->popupHost.get(), &ui->zoomPanel->popupRegion)
+        << "the word's menu opens in the popup region";
+    EXPECT_EQ(ui->root->cpuMeter, meter);
+    EXPECT_EQ(meter->runtime, &runtime);
+    EXPECT_TRUE(runtime.measuresLoad());
+    EXPECT_FLOAT_EQ(meter->fontSizeFactor, 0.684f);
+    // The refresh follows the parameter.
+    runtime.setParameterFromHost(ostrel::kOversample, 2.0f);
+    app->onFrame();
+    EXPECT_EQ(std::string(word->getText().data()), "OS 4x");
+    // Switching the typing keyboard off disables it.
+    keys->setValue(0);
+    EXPECT_FALSE(ui->root->keyboard.enabled());
+}
+
+TEST_F(OstrelEditor, AnUnreadableDrawingGivesNoViewAndOneLineNamingPathAndReason) {
+    ASSERT_NE(ui, nullptr);
+    app->closeEditor();
+    sink.lines.clear();
+    struct Case {
+        const char* path;
+        const char* reason;
+    };
+    // A file that exists but holds no panel description: one of the sheets.
+    for (Case c : {Case{"/resources/ostrel/missing.svg", "cannot be read"},
+                   Case{"/resources/ostrel/strip.css", "is no panel description"}}) {
+        sink.lines.clear();
+        OstrelUI editor;
+        editor.drawingPath = c.path;
+        ParamBinder binder;
+        EXPECT_EQ(openEditorView(&runtime, binder, &editor, content), nullptr) << c.path;
+        EXPECT_EQ(editor.root, nullptr);
+        EXPECT_EQ(editor.panel, nullptr);
+        EXPECT_EQ(content->firstChild(), nullptr);
+        ASSERT_EQ(sink.lines.size(), 1u) << c.path;
+        EXPECT_NE(sink.lines[0].find(c.path), std::string::npos) << sink.lines[0];
+        EXPECT_NE(sink.lines[0].find(c.reason), std::string::npos) << sink.lines[0];
+    }
+}
+
+TEST_F(OstrelEditor, AnIdleEditorRepaintsNothing) {
+    ASSERT_NE(ui, nullptr);
+    for (int i = 0; i < 30; ++i) {
+        frame();
+        app->onFrame();
+    }
+    Core& core = env.core();
+    core.resetFrameStats();
+    // Three idle seconds: the binder sees no change and the meter's reading
+    // (no audio runs) stays where it is.
+    for (int i = 0; i < 180; ++i) {
+        frame();
+        app->onFrame();
+    }
+    EXPECT_EQ(core.frameStats.frames, 180u);
+    EXPECT_EQ(core.frameStats.listsTotal, 0u);
+    // A changed value repaints.
+    runtime.setParameterFromHost(ostrel::kVolume, 0.25f);
+    for (int i = 0; i < 3; ++i) {
+        frame();
+        app->onFrame();
+    }
+    EXPECT_GE(core.frameStats.listsTotal, 1u);
+}
+
+} // namespace
+} // namespace qv::test
