@@ -36,6 +36,10 @@ PluginApp::~PluginApp() {
     closeEditor();
 }
 
+void PluginApp::forgetSharedResources() {
+    gSharedResourcesLoaded.store(false, std::memory_order_release);
+}
+
 bool PluginApp::sharedResourcesLoaded() {
     return gSharedResourcesLoaded.load(std::memory_order_acquire);
 }

@@ -95,6 +95,9 @@ public:
     qv::QVWidget* editorView() const { return view_.get(); }
     // Whether this process's shared resources are loaded.
     static bool sharedResourcesLoaded();
+    // The process environment that held them shut down (a plug-in's UI
+    // thread ended while an instance kept them): the next start loads them.
+    static void forgetSharedResources();
 
     // Shared by both builds; the host sets the runtime at start.
     PluginRuntime* runtime = nullptr;

@@ -70,6 +70,8 @@ int32_t withTemporaryBackend(int argc, char** argv, const detached::StartOptions
         result = detached::runDetachedApp(backend, argc, argv, options);
     }
     detached::freeHeldKeyTable();
+    // Resources an instance kept went with the process environment.
+    PluginApp::forgetSharedResources();
     return result;
 }
 

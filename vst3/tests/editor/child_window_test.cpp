@@ -179,11 +179,16 @@ TEST_F(EditorTest, OpeningAndClosingTwentyTimesLeavesNothingBehind) {
 }
 
 TEST_F(EditorTest, ModuleExitWithAnEditorOpenStopsEverything) {
+    Window w = host.makeWindow(500, 160);
+    Frame frame(host.display, w, &loop);
+    {
+        Instance first; // the GL driver's threads stay for the process
+        ASSERT_TRUE(first.start());
+        openAndClose(*this, first, w, frame, loop);
+    }
     const int threads = threadCount();
     auto* i = new Instance;
     ASSERT_TRUE(i->start());
-    Window w = host.makeWindow(500, 160);
-    Frame frame(host.display, w, &loop);
     IPlugView* view = makeView(*i, &frame);
     ASSERT_EQ(attach(view, w), kResultOk);
     loop.run(50);

@@ -172,7 +172,7 @@ public:
     uint32_t release() override { return 1; }
     tresult resizeView(IPlugView* view, ViewRect* r) override {
         resizes.push_back(*r);
-        if (refuse) return kResultFalse;
+        if (refuse || windowGone) return kResultFalse;
         XResizeWindow(display_, window_, unsigned(std::max(1, r->getWidth())),
                       unsigned(std::max(1, r->getHeight())));
         XSync(display_, False);
@@ -181,6 +181,7 @@ public:
     }
     std::vector<ViewRect> resizes;
     bool refuse = false;
+    bool windowGone = false; // the host destroyed its window
 
 private:
     Display* display_;

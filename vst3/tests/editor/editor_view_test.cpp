@@ -248,6 +248,7 @@ TEST_F(EditorTest, AHostWindowDestroyedBeforeRemovedClosesCleanly) {
     ASSERT_EQ(attach(view, w), kResultOk);
     loop.run(100);
     XDestroyWindow(host.display, w);
+    frame.windowGone = true;
     XSync(host.display, False);
     loop.run(100);
     EXPECT_EQ(view->removed(), kResultOk);
