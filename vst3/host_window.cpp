@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/logger.h"
+#include "base/virtual_file_system.h"
 #include "platform/detached_platform.h"
 #include "platform/platform_events.h"
 #include "platform/x11/x11_window_layer.h"
@@ -186,6 +187,10 @@ void unregisterFromRunLoop(HostWindows& h) {
 
 bool startHostWindows(vst3::Linux::IRunLoop* runLoop) {
     installEditorFramework();
+    // Mounted here, before the UI thread starts: the host's thread reads the
+    // mounts while it initialises instances (the UI thread's own mounting
+    // then finds them in place).
+    jx::virtualFileSystem().mountDefaults();
     std::unique_ptr<X11WindowLayer> layer = gLayerMaker ? gLayerMaker() : std::make_unique<X11WindowLayer>();
     std::string error;
     if (!layer->open(nullptr, error, true)) {
