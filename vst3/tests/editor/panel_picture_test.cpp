@@ -100,3 +100,87 @@ TEST_F(EditorTest, ThePanelShowsInTheHostsWindow) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace mini_host;
+
+// The nearest pixel of a colour around a point, within radius; false when
+// none is there.
+bool findNear(const Picture& p, int cx, int cy, uint32_t colour, int radius, int& x, int& y) {
+    int best = radius * radius + 1;
+    for (int yy = std::max(0, cy - radius); yy < std::min(p.h, cy + radius); ++yy)
+        for (int xx = std::max(0, cx - radius); xx < std::min(p.w, cx + radius); ++xx) {
+            const uint32_t q = p.rgb[size_t(yy) * size_t(p.w) + size_t(xx)];
+            int d = 0;
+            for (int s = 0; s < 24; s += 8)
+                d = std::max(d, std::abs(int((q >> s) & 0xFF) - int((colour >> s) & 0xFF)));
+            const int r = (xx - cx) * (xx - cx) + (yy - cy) * (yy - cy);
+            if (d <= 16 && r < best) {
+                best = r;
+                x = xx;
+                y = yy;
+            }
+        }
+    return best <= radius * radius;
+}
+
+TEST_F(EditorTest, AFaderDraggedOnThePanelReachesTheHost) {
+    const std::map<std::string, uint32_t> probes = probeColours();
+    ASSERT_TRUE(probes.count("volume-thumb-face"));
+    Instance i;
+    ASSERT_TRUE(i.start());
+    RecordingHandler handler;
+    i.controller()->setComponentHandler(&handler);
+    Window w = host.makeWindow(1200, 385);
+    Frame frame(host.display, w, &loop);
+    IPlugView* view = makeView(i, &frame);
+    ASSERT_EQ(attach(view, w), kResultOk);
+    Picture picture;
+    const uint32_t plate = probes.at("plate-voices");
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return takePicture(host.display, w, picture) && picture.share(plate) > 0.05; }, 10000));
+    // The volume thumb where the editor's design puts it, scaled to the window.
+    const double scale = double(picture.w) / 2618.0;
+    int x = 0, y = 0;
+    const bool found = findNear(picture, int((2425 - 17) * scale), int((595 - 5) * scale),
+                                probes.at("volume-thumb-face"), 25, x, y);
+    if (!found) {
+        mkdir(KMO_TEST_ARTEFACT_DIR, 0755);
+        picture.save(std::string(KMO_TEST_ARTEFACT_DIR) + "/fader-not-found.ppm");
+    }
+    ASSERT_TRUE(found) << "no volume thumb near its place";
+    const uint32_t volume = ostrel::kVolume;
+    const float before = i.runtime().parameters().plain(int32_t(volume));
+    Display* d = host.display;
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, 0);
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XSync(d, False);
+    loop.run(100);
+    for (int k = 1; k <= 10; ++k) {
+        XTestFakeMotionEvent(d, DefaultScreen(d), x, y + 4 * k, 0);
+        XSync(d, False);
+        loop.run(20);
+    }
+    XTestFakeButtonEvent(d, 1, False, 0);
+    XSync(d, False);
+    const ParamID id = i.runtime().parameters().row(volume).id;
+    const bool ended = loop.runUntil([&] {
+        return std::any_of(handler.calls.begin(), handler.calls.end(),
+                           [&](const HandlerCall& c) { return c.kind == 'e' && c.id == id; });
+    });
+    EXPECT_NE(i.runtime().parameters().plain(int32_t(volume)), before);
+    ASSERT_TRUE(ended) << "no endEdit reached the host";
+    std::string kinds;
+    for (const HandlerCall& c : handler.calls)
+        if (c.id == id) kinds += c.kind;
+    ASSERT_GE(kinds.size(), 3u);
+    EXPECT_EQ(kinds.front(), 'b');
+    EXPECT_EQ(kinds.back(), 'e');
+    EXPECT_NE(kinds.find('p'), std::string::npos);
+    view->removed();
+    view->release();
+    i.controller()->setComponentHandler(nullptr);
+}
+
+} // namespace
