@@ -184,3 +184,48 @@ TEST_F(EditorTest, AFaderDraggedOnThePanelReachesTheHost) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace mini_host;
+
+TEST_F(EditorTest, ARightClickOnAControlOpensTheHostsMenu) {
+    const std::map<std::string, uint32_t> probes = probeColours();
+    ASSERT_TRUE(probes.count("volume-thumb-face"));
+    Instance i;
+    ASSERT_TRUE(i.start());
+    RecordingHandler3 handler;
+    i.controller()->setComponentHandler(&handler);
+    Window w = host.makeWindow(1200, 385);
+    Frame frame(host.display, w, &loop);
+    IPlugView* view = makeView(i, &frame);
+    ASSERT_EQ(attach(view, w), kResultOk);
+    Picture picture;
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            return takePicture(host.display, w, picture) && picture.share(probes.at("plate-voices")) > 0.05;
+        },
+        10000));
+    const double scale = double(picture.w) / 2618.0;
+    int x = 0, y = 0;
+    ASSERT_TRUE(findNear(picture, int((2425 - 17) * scale), int((595 - 5) * scale),
+                         probes.at("volume-thumb-face"), 25, x, y));
+    Display* d = host.display;
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, 0);
+    XTestFakeButtonEvent(d, 3, True, 0);
+    XTestFakeButtonEvent(d, 3, False, 0);
+    XSync(d, False);
+    ASSERT_TRUE(loop.runUntil([&] { return !handler.menus.empty(); })) << "no host menu";
+    const RecordingMenu& menu = *handler.menus[0];
+    EXPECT_EQ(handler.menuIds[0], i.runtime().parameters().row(ostrel::kVolume).id);
+    std::vector<std::string> texts;
+    for (size_t k = 0; k < menu.items.size(); ++k) texts.push_back(menu.text(k));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Set to Default"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Learn MIDI CC"), texts.end());
+    EXPECT_EQ(menu.popups.size(), 1u);
+    view->removed();
+    view->release();
+    i.controller()->setComponentHandler(nullptr);
+}
+
+} // namespace
