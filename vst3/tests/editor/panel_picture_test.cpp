@@ -153,22 +153,26 @@ TEST_F(EditorTest, AFaderDraggedOnThePanelReachesTheHost) {
     const uint32_t volume = ostrel::kVolume;
     const float before = i.runtime().parameters().plain(int32_t(volume));
     Display* d = host.display;
+    const ParamID id = i.runtime().parameters().row(volume).id;
+    auto heard = [&](char kind) {
+        return std::any_of(handler.calls.begin(), handler.calls.end(),
+                           [&](const HandlerCall& c) { return c.kind == kind && c.id == id; });
+    };
+    // Each step is waited for: a slow UI thread must not see the press,
+    // the moves and the release as one.
     XTestFakeMotionEvent(d, DefaultScreen(d), x, y, 0);
     XTestFakeButtonEvent(d, 1, True, 0);
     XSync(d, False);
-    loop.run(100);
+    EXPECT_TRUE(loop.runUntil([&] { return heard('b'); })) << "no beginEdit";
     for (int k = 1; k <= 10; ++k) {
         XTestFakeMotionEvent(d, DefaultScreen(d), x, y + 4 * k, 0);
         XSync(d, False);
         loop.run(20);
     }
+    EXPECT_TRUE(loop.runUntil([&] { return heard('p'); })) << "no performEdit";
     XTestFakeButtonEvent(d, 1, False, 0);
     XSync(d, False);
-    const ParamID id = i.runtime().parameters().row(volume).id;
-    const bool ended = loop.runUntil([&] {
-        return std::any_of(handler.calls.begin(), handler.calls.end(),
-                           [&](const HandlerCall& c) { return c.kind == 'e' && c.id == id; });
-    });
+    const bool ended = loop.runUntil([&] { return heard('e'); });
     EXPECT_NE(i.runtime().parameters().plain(int32_t(volume)), before);
     ASSERT_TRUE(ended) << "no endEdit reached the host";
     std::string kinds;
