@@ -9,7 +9,7 @@ namespace qva {
 
 namespace {
 
-constexpr int32_t kGone = 2;
+enum : int32_t { kGone = 2 }; // the visibility that takes no room
 
 class InertButton final : public qv::QVButton {
 public:
