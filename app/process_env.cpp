@@ -108,6 +108,9 @@ void ProcessEnv::deleteStyleContext(StyleContext* context) {
 }
 
 void ProcessEnv::initialize(BackendI* backend, RendererI* renderer, const RendererConfig& config) {
+    // A process starts its UI again after a shutdown (a plug-in's second
+    // editor session): the pool takes jobs again.
+    threadPool_.reopen();
     // 1. Mark the UI thread.
     if (tMarker == 0) tMarker = kUIThreadMarker;
     marker_ = tMarker;

@@ -14,6 +14,16 @@ X11GLRendererMaker::X11GLRendererMaker() = default;
 
 X11GLRendererMaker::~X11GLRendererMaker() {
     destroyRenderer();
+    closeDisplay();
+}
+
+void X11GLRendererMaker::closeDisplay() {
+    if (!display_) return;
+    // What the driver still sends fails, if at all, while ours.
+    XSync(display_, False);
+    platform::x11::unregisterOwnDisplay(display_);
+    XCloseDisplay(display_);
+    display_ = nullptr;
 }
 
 RendererViewportI* X11GLRendererMaker::createRenderer(RendererI*& drawing, const void*& drawConfig) {
@@ -41,12 +51,15 @@ RendererViewportI* X11GLRendererMaker::createRenderer(RendererI*& drawing, const
 // it and the surfaces against the layer's release tokens.
 RendererViewportI* X11GLRendererMaker::open(platform::x11::X11WindowLayer& layer) {
     const std::string& name = layer.displayName();
-    display_ = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    if (display_ && name != displayName_) closeDisplay();
+    if (!display_) display_ = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    displayName_ = name;
     if (!display_) {
         jx::reportError("GL: the display \"%s\" cannot be opened for drawing; the window stays black\n",
                         name.c_str());
         return nullptr;
     }
+    platform::x11::registerOwnDisplay(display_);
     renderer_ = std::make_unique<RendererGL>();
     if (failEGL_ || !renderer_->createDevice(display_)) {
         jx::reportError("GL: EGL gives no OpenGL 3.3 context on \"%s\"; running without a renderer (the "
@@ -67,8 +80,10 @@ void X11GLRendererMaker::destroyRenderer() {
     surfaces_.reset();
     if (targetsInstalled) getRenderGlobals().setTargetFunctions(nullptr, nullptr, nullptr);
     renderer_.reset();
-    if (display_) XCloseDisplay(display_);
-    display_ = nullptr;
+    if (keepDisplay_ && display_)
+        XSync(display_, False);
+    else
+        closeDisplay();
 }
 
 } // namespace qv

@@ -4,6 +4,7 @@
 // window layer's release tokens. Where EGL gives no context one line says
 // so and the run goes on without a renderer (the windows stay black).
 #include <memory>
+#include <string>
 
 #include "app/framework_backend.h"
 #include "render/draw_context.h"
@@ -34,18 +35,28 @@ public:
     // The GL renderer while one exists (UI thread).
     RendererGL* renderer() const { return renderer_.get(); }
 
+    // Keeps the drawing connection open from one run to the next (a
+    // plug-in's editors start and stop their thread many times in one
+    // process). The driver keeps its display, and its threads, for the
+    // process: a later run on the same connection takes them again, where
+    // a new connection would make new ones each time.
+    void keepDisplayOpen(bool keep) { keepDisplay_ = keep; }
+
     // Makes every later device creation fail as a display without EGL
     // would (tests of the fallback).
     void simulateNoEGL(bool fail) { failEGL_ = fail; }
 
 private:
     RendererViewportI* open(platform::x11::X11WindowLayer& layer);
+    void closeDisplay();
 
     _XDisplay* display_ = nullptr;
     std::unique_ptr<RendererGL> renderer_;
     std::unique_ptr<platform::x11::X11SurfaceViewports> surfaces_;
     DrawContextConfig config_ = DrawContextConfig::processDefaults();
     bool failEGL_ = false;
+    bool keepDisplay_ = false;
+    std::string displayName_;
 };
 
 } // namespace qv

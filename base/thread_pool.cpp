@@ -72,6 +72,12 @@ void ThreadPool::workerLoop() {
     jx::releaseThreadAllocator();
 }
 
+void ThreadPool::reopen() {
+    std::lock_guard<std::mutex> workers(workersMutex_);
+    std::lock_guard<std::mutex> lock(queueMutex_);
+    shutDown_ = false;
+}
+
 void ThreadPool::shutdown() {
     {
         std::lock_guard<std::mutex> lock(queueMutex_);

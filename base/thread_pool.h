@@ -97,6 +97,8 @@ public:
     // Runs callable on a worker; the promise settles on the UI thread with
     // its result or exception, or is rejected with "ThreadPool is shut down".
     template <class F> auto submit(F callable) -> Promise<std::invoke_result_t<F&>>;
+    // After a shutdown: takes jobs again (workers grow anew on demand).
+    void reopen();
     // No new jobs; the workers finish the queue and are joined. Must not run
     // on a worker.
     void shutdown();

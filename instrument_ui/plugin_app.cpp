@@ -36,6 +36,10 @@ PluginApp::~PluginApp() {
     closeEditor();
 }
 
+void PluginApp::forgetSharedResources() {
+    gSharedResourcesLoaded.store(false, std::memory_order_release);
+}
+
 bool PluginApp::sharedResourcesLoaded() {
     return gSharedResourcesLoaded.load(std::memory_order_acquire);
 }
@@ -84,7 +88,8 @@ void PluginApp::stop() {
     qv::stopGUIDriver();
     closeEditor();
     host_->stop(*this);
-    if (gSharedResourcesLoaded.exchange(false, std::memory_order_acq_rel)) releaseSharedResources();
+    if (!host_->keepsSharedResources() && gSharedResourcesLoaded.exchange(false, std::memory_order_acq_rel))
+        releaseSharedResources();
 }
 
 void PluginApp::onFrame() {

@@ -50,6 +50,9 @@ public:
     virtual void stop(PluginApp& app) = 0;
     // Whether this is the standalone program (its own windows and audio).
     virtual bool standaloneBuild() const { return false; }
+    // Whether the shared resources stay loaded past this stop (the
+    // plug-in keeps them while an instance is initialised).
+    virtual bool keepsSharedResources() const { return false; }
     // Opens the audio settings window, or closes the open one (only the
     // standalone program has one).
     virtual void toggleAudioSettingsWindow(PluginApp& /*app*/) {}
@@ -92,6 +95,9 @@ public:
     qv::QVWidget* editorView() const { return view_.get(); }
     // Whether this process's shared resources are loaded.
     static bool sharedResourcesLoaded();
+    // The process environment that held them shut down (a plug-in's UI
+    // thread ended while an instance kept them): the next start loads them.
+    static void forgetSharedResources();
 
     // Shared by both builds; the host sets the runtime at start.
     PluginRuntime* runtime = nullptr;

@@ -262,6 +262,75 @@ NativeWindow DetachedPlatform::start(NativeWindow host, int argc, char** argv, i
     options_.nativeHandle = s.window;
     uiThread_.start(&DetachedPlatform::uiThreadMain, this);
 
+    postCreated(index);
+    layer_->showState(s.window, 1);
+    return s.window;
+}
+
+NativeWindow DetachedPlatform::addChildWindow(NativeWindow parent, int32_t width, int32_t height,
+                                              void* userData) {
+    uint16_t index = takeIndex();
+    if (index == kNoWindow) return 0;
+    createWindow(index, parent, kDefaultPosition, kDefaultPosition, width, height, 96, parent ? 0x100 : 2,
+                 userData);
+    WindowSlot& s = slots_[index];
+    s.hostedChild = parent ? 1 : 0;
+    setKeyCapture(index, false);
+    if (!s.window) {
+        // The index goes back: a window that could not be made costs none.
+        resetSlot(index);
+        freeIndex(index);
+        return 0;
+    }
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (!mainWindow_ || !layer_->isWindow(mainWindow_)) mainWindow_ = s.window;
+    }
+    postCreated(index);
+    layer_->showState(s.window, 1);
+    return s.window;
+}
+
+void DetachedPlatform::destroyChildWindow(NativeWindow window) {
+    uint16_t index = findWindowByHandle(window);
+    if (index == kNoWindow) return;
+    if (window == lockedWindow_) lockedWindow_ = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(mutex_);
+        if (mainWindow_ == window) {
+            mainWindow_ = 0;
+            for (int i = 0; i < kMaxWindows; ++i) {
+                const WindowSlot& s = slots_[i];
+                if (i != index && s.window && s.hostedChild && position_[i] != kNoWindow) {
+                    mainWindow_ = s.window;
+                    break;
+                }
+            }
+        }
+    }
+    postDestroyAndRelease(index, slots_[index].userData);
+    layer_->awaitSurfaceRelease(window);
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    resetSlot(index);
+    if (slots_[index].releasePending == 0)
+        freeIndex(index);
+    else
+        slots_[index].freeOnRelease = 1;
+}
+
+void DetachedPlatform::resizeChildWindow(NativeWindow window, int32_t width, int32_t height) {
+    uint16_t index = findWindowByHandle(window);
+    if (index == kNoWindow || !slots_[index].window) return;
+    WindowSlot& s = slots_[index];
+    if (s.clientWidth == width && s.clientHeight == height) return;
+    s.clientWidth = width;
+    s.clientHeight = height;
+    layer_->setClientSize(window, width, height);
+}
+
+// The create event of a slot's new window, with its record.
+void DetachedPlatform::postCreated(uint16_t index) {
+    const WindowSlot& s = slots_[index];
     detached::WindowStateRecord state;
     state.windowIndex = index;
     state.logicalWidth = state.framebufferWidth = s.clientWidth;
@@ -271,10 +340,8 @@ NativeWindow DetachedPlatform::start(NativeWindow host, int argc, char** argv, i
     state.dpi = s.dpi;
     state.visible = 1;
     state.nativeHandle = s.window;
-    state.userData = userData;
+    state.userData = s.userData;
     postWindowCreateEvent(events_, index, state, s.frameWord, s.frameKind);
-    layer_->showState(s.window, 1);
-    return s.window;
 }
 
 int32_t DetachedPlatform::runMessageLoop() {
@@ -548,17 +615,7 @@ void DetachedPlatform::handleCreate(uint16_t index, WindowRequest* r) {
         return;
     }
     const WindowSlot& s = slots_[index];
-    detached::WindowStateRecord state;
-    state.windowIndex = index;
-    state.logicalWidth = state.framebufferWidth = s.clientWidth;
-    state.logicalHeight = state.framebufferHeight = s.clientHeight;
-    state.x = s.x;
-    state.y = s.y;
-    state.dpi = s.dpi;
-    state.visible = 1;
-    state.nativeHandle = s.window;
-    state.userData = s.userData;
-    postWindowCreateEvent(events_, index, state, s.frameWord, s.frameKind);
+    postCreated(index);
     if (parent && (flags & 0x80))
         runModalLoop(index, parent);
     else

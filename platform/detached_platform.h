@@ -127,6 +127,22 @@ public:
     NativeWindow start(NativeWindow host, int argc, char** argv, int32_t width, int32_t height,
                        void* userData);
     int32_t runMessageLoop();
+    // Hosted child windows (a plug-in's editors in a host's windows), on the
+    // thread that runs the platform's window side. addChildWindow makes a
+    // further window of a started platform as start makes its first one
+    // for a parent; null when no index is free or the window cannot be
+    // made (the index is free again then). destroyChildWindow posts the
+    // window's destroy event, waits until the UI thread released it, then
+    // destroys it and frees its index; an unknown window does nothing.
+    NativeWindow addChildWindow(NativeWindow parent, int32_t width, int32_t height, void* userData);
+    void destroyChildWindow(NativeWindow window);
+    // Sizes a hosted child; no call when it has that size already.
+    void resizeChildWindow(NativeWindow window, int32_t width, int32_t height);
+    bool started() const { return started_; }
+    // Waits for the UI thread's end (after its quit event).
+    void joinUIThread() {
+        if (uiThread_.isJoinable()) uiThread_.join();
+    }
     // Handles one message of the loop (requests and calls).
     void dispatch(const WindowMessage& message);
 
@@ -228,6 +244,7 @@ private:
     void resetPool();
     uint16_t takeIndex();
     void handleCreate(uint16_t index, WindowRequest* request);
+    void postCreated(uint16_t index);
     void handleDestroy(uint16_t index);
     void handleMouseLock(uint16_t index, bool on);
     void noticeTaken(const ReleaseNotice& notice);

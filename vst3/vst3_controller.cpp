@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "instrument_ui/editor.h"
 #include "vst3/host_args.h"
 #include "vst3/text16.h"
 #include "vst3/vst3_plugin.h"
+#include "vst3/vst3_view.h"
 
 namespace qva {
 
@@ -195,11 +197,14 @@ tresult Vst3Plugin::setComponentHandler(IComponentHandler* handler) {
             handler3_ = static_cast<IComponentHandler3*>(obj);
     }
     runtime_.setHostContextMenu(handler3_ != nullptr);
+    menuLink_->runtime = &runtime_;
     return kResultOk;
 }
 
-IPlugView* Vst3Plugin::createView(FIDString) {
-    return nullptr; // hosts show their own parameter view
+// Only the name "editor", in these letters, gives a view.
+IPlugView* Vst3Plugin::createView(FIDString name) {
+    if (name == nullptr || std::strcmp(name, "editor") != 0) return nullptr;
+    return new Vst3ViewX11(this);
 }
 
 void Vst3Plugin::flushHostNotifications() {
@@ -221,6 +226,81 @@ void Vst3Plugin::flushHostNotifications() {
         }
         if (taken < 64) break;
     }
+}
+
+} // namespace qva
+
+namespace qva {
+
+tresult Vst3ParamMenuTarget::queryInterface(const TUID iid, void** obj) {
+    if (obj == nullptr) return kNoInterface;
+    if (sameUid(iid, kFUnknownIid) || sameUid(iid, kIContextMenuTargetIid)) {
+        *obj = static_cast<IContextMenuTarget*>(this);
+        addRef();
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+uint32_t Vst3ParamMenuTarget::addRef() {
+    return uint32_t(refs_.fetch_add(1, std::memory_order_relaxed) + 1);
+}
+
+uint32_t Vst3ParamMenuTarget::release() {
+    const int32_t left = refs_.fetch_sub(1, std::memory_order_acq_rel) - 1;
+    if (left == 0) delete this;
+    return uint32_t(left);
+}
+
+tresult Vst3ParamMenuTarget::executeMenuItem(int32_t tag) {
+    if (link_->runtime != nullptr) link_->runtime->postMenuCommand(parameter_, tag);
+    return kResultOk;
+}
+
+namespace {
+
+int32_t hostItemFlags(uint32_t flags) {
+    int32_t out = 0;
+    if (flags & kEditorMenuSeparator) out |= IContextMenuItem::kIsSeparator;
+    if (flags & kEditorMenuDisabled) out |= IContextMenuItem::kIsDisabled;
+    if (flags & kEditorMenuChecked) out |= IContextMenuItem::kIsChecked;
+    return out;
+}
+
+int32_t toViewPixels(float v, float scale) {
+    return static_cast<int32_t>(std::trunc(v * scale + 0.5f));
+}
+
+} // namespace
+
+bool Vst3Plugin::showHostContextMenu(IPlugView* view, float scale) {
+    ContextMenuRequest record;
+    if (!initialized_ || !runtime_.takeMenuRequestForHost(record)) return false;
+    const EditorMenuRequest request = unpackMenuRequest(record);
+    const ParameterTable& table = runtime_.parameters();
+    if (request.parameter >= table.count()) return false;
+    const ParamID id = table.row(request.parameter).id;
+    IContextMenu* menu = handler3_ != nullptr ? handler3_->createContextMenu(view, &id) : nullptr;
+    if (menu == nullptr) {
+        runtime_.publishMenuRequestForEditor(record);
+        return false;
+    }
+    // This menu's own target: a command chosen in it acts on its parameter
+    // even when a newer menu was opened meanwhile.
+    auto* target = new Vst3ParamMenuTarget(menuLink_, int32_t(request.parameter));
+    for (uint32_t k = 0; k < request.count; ++k) {
+        const EditorMenuItemRecord& r = request.items[k];
+        IContextMenuItem item{};
+        toString128(r.text, item.name);
+        item.tag = int32_t(r.code);
+        item.flags = hostItemFlags(r.flags);
+        menu->addItem(item, target);
+    }
+    menu->popup(toViewPixels(request.x, scale), toViewPixels(request.y, scale));
+    menu->release();
+    target->release();
+    return true;
 }
 
 } // namespace qva

@@ -2,6 +2,8 @@
 
 #include "vst3/vst3_plugin.h"
 
+#include "vst3/vst3_view.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -23,10 +25,15 @@ void registerPluginInstance() {
     ++gInitializedCount;
 }
 
-// The editor's platform, which the last instance would stop, does not exist
-// before an editor opens; only the count is kept.
-void releasePluginInstance() {
+void uncountPluginInstance() {
     if (gInitializedCount > 0) --gInitializedCount;
+}
+
+// The last object gone with no editor window open stops the editors' UI
+// thread and destroys the platform.
+void stopIdlePlatform() {
+    if (gInitializedCount == 0 && hostPlatform() != nullptr && openHostWindowCount() == 0)
+        stopPlatformThread();
 }
 
 } // namespace
@@ -42,6 +49,7 @@ Vst3Plugin::Vst3Plugin(const PluginEntryPoints& entryPoints)
 }
 
 Vst3Plugin::~Vst3Plugin() {
+    cutMenuLink();
     if (handler3_ != nullptr) handler3_->release();
     if (initialized_) runtime_.release();
 }
@@ -98,14 +106,63 @@ tresult Vst3Plugin::initialize(FUnknown*) {
     return kResultOk;
 }
 
+// A host may terminate with the editor still open: the object is uncounted
+// first (so that the window's stop hook sees the count after this call),
+// its windows close (each waits until its UI context stopped and the
+// binder let go of the runtime), its views stop and forget their windows,
+// and only then is the runtime released.
 tresult Vst3Plugin::terminate() {
+    cutMenuLink();
     if (initialized_) {
+        uncountPluginInstance();
+        for (Vst3ViewBase* view : views_)
+            if (view->isAttached()) {
+                closeEditorChildWindow(view->window());
+                view->detachForTerminate();
+            }
         runtime_.release();
         initialized_ = false;
-        releasePluginInstance();
+        stopIdlePlatform();
     }
     handler_ = nullptr;
     return kResultOk;
+}
+
+void Vst3Plugin::cutMenuLink() {
+    menuLink_->runtime = nullptr;
+    menuLink_ = std::make_shared<Vst3MenuLink>();
+}
+
+NativeWindow Vst3Plugin::openEditorChildWindow(NativeWindow parent, int32_t& width, int32_t& height,
+                                               vst3::Linux::IRunLoop* runLoop) {
+    // The editor reads the runtime's arrays: none before initialize.
+    if (!initialized_ || descriptor_ == nullptr) return 0;
+    if (editorWidth_ > 0 && editorHeight_ > 0) {
+        width = editorWidth_;
+        height = editorHeight_;
+    } else {
+        width = descriptor_->editorWidth;
+        height = descriptor_->editorHeight;
+    }
+    return openHostChildWindow(parent, width, height, &runtime_, runLoop);
+}
+
+void Vst3Plugin::closeEditorChildWindow(NativeWindow window) {
+    if (window) closeHostChildWindow(window);
+}
+
+NativeWindow Vst3Plugin::editorWindow() const {
+    for (const Vst3ViewBase* view : views_)
+        if (view->isAttached()) return view->window();
+    return 0;
+}
+
+void Vst3Plugin::viewDestroyed(Vst3ViewBase* view) {
+    std::erase(views_, view);
+}
+
+void Vst3Plugin::runProcessorIdle() {
+    if (initialized_ && runtime_.processor() != nullptr) runtime_.processor()->idle(runtime_);
 }
 
 tresult Vst3Plugin::getControllerClassId(TUID) {

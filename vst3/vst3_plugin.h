@@ -7,15 +7,18 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "audio/plugin_runtime.h"
 #include "vst3/abi/controller.h"
 #include "vst3/abi/events.h"
+#include "vst3/abi/gui.h"
 #include "vst3/abi/midi_mapping.h"
 #include "vst3/abi/note_expression.h"
 #include "vst3/abi/parameter_changes.h"
 #include "vst3/abi/processing.h"
 #include "vst3/abi/units.h"
+#include "vst3/host_window.h"
 #include "vst3/note_id_table.h"
 
 namespace qva {
@@ -26,6 +29,36 @@ inline constexpr uint32_t kMidiProxyCount = 130;
 
 // The process-wide count of initialised objects (host main thread only).
 int32_t initializedPluginInstances();
+
+class Vst3ViewBase;
+
+// The link of the host menus' targets to their object's runtime; cut when
+// the object terminates or goes, so that a menu the host still holds does
+// nothing then.
+struct Vst3MenuLink {
+    PluginRuntime* runtime = nullptr;
+};
+
+// The target of one host menu: it carries the parameter of its own menu
+// and lives while the host holds it (counted, freed at the last release).
+class Vst3ParamMenuTarget final : public vst3::IContextMenuTarget {
+public:
+    Vst3ParamMenuTarget(std::shared_ptr<Vst3MenuLink> link, int32_t parameter)
+        : link_(std::move(link)), parameter_(parameter) {}
+    vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+    uint32_t addRef() override;
+    uint32_t release() override;
+    // Hands the command with this menu's parameter to the runtime's
+    // mailbox; kResultOk in every case.
+    vst3::tresult executeMenuItem(int32_t tag) override;
+    int32_t parameter() const { return parameter_; }
+
+private:
+    ~Vst3ParamMenuTarget() = default;
+    std::shared_ptr<Vst3MenuLink> link_;
+    int32_t parameter_;
+    std::atomic<int32_t> refs_{1};
+};
 
 class Vst3Plugin final : public vst3::IComponent,
                          public vst3::IAudioProcessor,
@@ -125,6 +158,29 @@ public:
     // Delivers the editor's gestures from the runtime's ring to the host's
     // handler, in record order; without a handler nothing is consumed.
     void flushHostNotifications();
+    // A parameter menu the editor asked for, in the host's own menu (or
+    // handed back to the editor when the host makes none); true when the
+    // host's menu popped up.
+    bool showHostContextMenu(vst3::IPlugView* view, float scale);
+    void runProcessorIdle();
+
+    // The editor's window (views, host UI thread). The size is the last
+    // one the host gave a view; it outlives the views.
+    NativeWindow openEditorChildWindow(NativeWindow parent, int32_t& width, int32_t& height,
+                                       vst3::Linux::IRunLoop* runLoop);
+    void closeEditorChildWindow(NativeWindow window);
+    void editorSize(int32_t& width, int32_t& height) const {
+        width = editorWidth_;
+        height = editorHeight_;
+    }
+    void setEditorSize(int32_t width, int32_t height) {
+        editorWidth_ = width;
+        editorHeight_ = height;
+    }
+    // The window of the first attached view, or 0.
+    NativeWindow editorWindow() const;
+    void viewCreated(Vst3ViewBase* view) { views_.push_back(view); }
+    void viewDestroyed(Vst3ViewBase* view);
 
     PluginRuntime& runtime() { return runtime_; }
     bool initialized() const { return initialized_; }
@@ -163,6 +219,7 @@ private:
     // Controller helpers.
     int32_t programIndexOf(double normalized) const;
     bool isProxy(vst3::ParamID id) const;
+    void cutMenuLink();
 
     std::atomic<int32_t> refCount_{1};
     PluginRuntime runtime_;
@@ -188,6 +245,9 @@ private:
     bool outputVariant_ = false;
     uint8_t inputMap_[16] = {};
     uint8_t outputMap_[16] = {};
+    std::shared_ptr<Vst3MenuLink> menuLink_ = std::make_shared<Vst3MenuLink>();
+    std::vector<Vst3ViewBase*> views_;
+    int32_t editorWidth_ = 0, editorHeight_ = 0;
 };
 
 } // namespace qva

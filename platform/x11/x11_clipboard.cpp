@@ -1,4 +1,5 @@
 #include "platform/x11/x11_clipboard.h"
+#include "platform/x11/x11_window_layer.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -72,6 +73,7 @@ bool X11Clipboard::start(const char* displayName, std::function<void()> screenCh
     if (display_) return true;
     Display* d = XOpenDisplay(displayName);
     if (!d) return false;
+    registerOwnDisplay(d);
     display_ = d;
     screenChanged_ = std::move(screenChanged);
     Window root = DefaultRootWindow(d);
@@ -112,6 +114,7 @@ void X11Clipboard::stop() {
     wake();
     if (thread_.joinable()) thread_.join();
     XDestroyWindow(display_, window_);
+    unregisterOwnDisplay(display_);
     XCloseDisplay(display_);
     display_ = nullptr;
     if (wakeFd_ >= 0) close(wakeFd_);

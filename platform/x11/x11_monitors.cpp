@@ -1,4 +1,5 @@
 #include "platform/x11/x11_monitors.h"
+#include "platform/x11/x11_window_layer.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -44,13 +45,19 @@ X11Monitors::~X11Monitors() {
 bool X11Monitors::open(const char* displayName, int32_t dpi) {
     std::lock_guard<std::mutex> lock(mutex_);
     dpi_ = dpi;
-    if (!display_) display_ = XOpenDisplay(displayName);
+    if (!display_) {
+        display_ = XOpenDisplay(displayName);
+        registerOwnDisplay(display_);
+    }
     return display_ != nullptr;
 }
 
 void X11Monitors::close() {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (display_) XCloseDisplay(display_);
+    if (display_) {
+        unregisterOwnDisplay(display_);
+        XCloseDisplay(display_);
+    }
     display_ = nullptr;
 }
 

@@ -11,6 +11,11 @@ X11SurfaceViewports::~X11SurfaceViewports() {
 
 void X11SurfaceViewports::attachViewport(BackendViewport* viewport) {
     if (!viewport) return;
+    // A hosted child goes with its host's window, whenever the host likes:
+    // no surface is made for a window that is gone (the driver would
+    // fault on it); the viewport then stays without one.
+    if (viewport->nativeHandle && !viewport->rendererRecord && !layer_.windowOnServer(viewport->nativeHandle))
+        return;
     if (viewport->nativeHandle && !viewport->rendererRecord) {
         std::lock_guard<std::mutex> lock(mutex_);
         if (!held_.count(viewport)) {

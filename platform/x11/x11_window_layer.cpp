@@ -51,8 +51,29 @@ bool requestFailedSince(Display* display, unsigned long firstSerial, int request
     return gLastError.display == display && gLastError.serial >= firstSerial && gLastError.request == request;
 }
 
-// X errors of a window that vanished meanwhile are not fatal here.
+// Displays of this library's own (the layers' and the renderers'), and the
+// handler that was installed before ours where ours is chained to a host's.
+std::vector<Display*> gOwnDisplays;
+XErrorHandler gPreviousHandler = nullptr;
+bool gChained = false;
+
+bool ownDisplay(Display* display) {
+    std::lock_guard<std::mutex> lock(gErrorMutex);
+    return !gChained || std::find(gOwnDisplays.begin(), gOwnDisplays.end(), display) != gOwnDisplays.end();
+}
+
+// X errors of a window that vanished meanwhile are not fatal here. In a
+// host's process the errors of the host's own connections go to the
+// host's handler.
 int nonFatalErrorHandler(Display* display, XErrorEvent* error) {
+    if (!ownDisplay(display)) {
+        XErrorHandler previous;
+        {
+            std::lock_guard<std::mutex> lock(gErrorMutex);
+            previous = gPreviousHandler;
+        }
+        return previous ? previous(display, error) : 0;
+    }
     {
         std::lock_guard<std::mutex> lock(gErrorMutex);
         gLastError = {display, error->serial, error->request_code};
@@ -63,6 +84,16 @@ int nonFatalErrorHandler(Display* display, XErrorEvent* error) {
     return 0;
 }
 
+// Installs the handler: chained keeps the one installed before and hands
+// it the errors of other connections.
+void installErrorHandler(bool chained) {
+    XErrorHandler previous = XSetErrorHandler(nonFatalErrorHandler);
+    std::lock_guard<std::mutex> lock(gErrorMutex);
+    if (previous == nonFatalErrorHandler) return;
+    gChained = chained;
+    gPreviousHandler = chained ? previous : nullptr;
+}
+
 struct MotifHints {
     unsigned long flags, functions, decorations;
     long inputMode;
@@ -70,6 +101,61 @@ struct MotifHints {
 };
 
 } // namespace
+
+void registerOwnDisplay(_XDisplay* display) {
+    std::lock_guard<std::mutex> lock(gErrorMutex);
+    if (display && std::find(gOwnDisplays.begin(), gOwnDisplays.end(), display) == gOwnDisplays.end())
+        gOwnDisplays.push_back(display);
+}
+
+void unregisterOwnDisplay(_XDisplay* display) {
+    std::lock_guard<std::mutex> lock(gErrorMutex);
+    std::erase(gOwnDisplays, display);
+}
+
+namespace {
+int32_t screenDpiOf(Display* display) {
+    int32_t dpi = 96;
+    if (const char* rms = XResourceManagerString(display)) {
+        XrmDatabase db = XrmGetStringDatabase(rms);
+        char* type = nullptr;
+        XrmValue value;
+        if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
+            dpi = dpiFromResource(value.addr);
+        if (db) XrmDestroyDatabase(db);
+    }
+    return dpi;
+}
+} // namespace
+
+int32_t queryScreenDpi(const char* displayName) {
+    XInitThreads();
+    Display* display = XOpenDisplay(displayName);
+    if (!display) return 0;
+    registerOwnDisplay(display);
+    XrmInitialize();
+    int32_t dpi = screenDpiOf(display);
+    unregisterOwnDisplay(display);
+    XCloseDisplay(display);
+    return dpi;
+}
+
+bool restoreHostErrorHandler() {
+    XErrorHandler previous;
+    {
+        std::lock_guard<std::mutex> lock(gErrorMutex);
+        if (!gChained) return false;
+        previous = gPreviousHandler;
+    }
+    // Given back only while ours is still the one installed; a handler
+    // installed after ours stays.
+    XErrorHandler current = XSetErrorHandler(previous);
+    if (current != nonFatalErrorHandler) XSetErrorHandler(current);
+    std::lock_guard<std::mutex> lock(gErrorMutex);
+    gChained = false;
+    gPreviousHandler = nullptr;
+    return current == nonFatalErrorHandler;
+}
 
 int32_t toScreenPixels(int32_t length, int32_t dpi, int32_t screenDpi) {
     if (dpi <= 0 || dpi == screenDpi) return length;
@@ -98,13 +184,18 @@ X11WindowLayer::~X11WindowLayer() {
             if (c) XFreeCursor(display_, c);
         if (hiddenCursor_) XFreeCursor(display_, hiddenCursor_);
         if (argbColormap_) XFreeColormap(display_, argbColormap_);
-        for (auto& [w, rec] : windows_) XDestroyWindow(display_, w);
+        for (auto& [w, rec] : windows_) {
+            XDestroyWindow(display_, w);
+            if (rec.colormap) XFreeColormap(display_, rec.colormap);
+        }
+        XSync(display_, False);
+        unregisterOwnDisplay(display_);
         XCloseDisplay(display_);
     }
     if (wakeFd_ >= 0) close(wakeFd_);
 }
 
-bool X11WindowLayer::open(const char* displayName, std::string& error) {
+bool X11WindowLayer::open(const char* displayName, std::string& error, bool chainErrorHandler) {
     XInitThreads();
     display_ = XOpenDisplay(displayName);
     if (!display_) {
@@ -114,21 +205,14 @@ bool X11WindowLayer::open(const char* displayName, std::string& error) {
         return false;
     }
     displayName_ = DisplayString(display_);
-    XSetErrorHandler(nonFatalErrorHandler);
+    registerOwnDisplay(display_);
+    installErrorHandler(chainErrorHandler);
     screen_ = DefaultScreen(display_);
     root_ = RootWindow(display_, screen_);
     Bool supported = False;
     XkbSetDetectableAutoRepeat(display_, True, &supported);
     XrmInitialize();
-    screenDpi_ = 96;
-    if (const char* rms = XResourceManagerString(display_)) {
-        XrmDatabase db = XrmGetStringDatabase(rms);
-        char* type = nullptr;
-        XrmValue value;
-        if (db && XrmGetResource(db, "Xft.dpi", "Xft.Dpi", &type, &value) && value.addr)
-            screenDpi_ = dpiFromResource(value.addr);
-        if (db) XrmDestroyDatabase(db);
-    }
+    screenDpi_ = screenDpiOf(display_);
     int event = 0, errorBase = 0;
     if (XQueryExtension(display_, "XInputExtension", &xiOpcode_, &event, &errorBase)) {
         int major = 2, minor = 4; // 2.4 brings the touch-pad gestures
@@ -145,6 +229,7 @@ bool X11WindowLayer::open(const char* displayName, std::string& error) {
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (wakeFd_ < 0) {
         error = "Cannot create the window loop's wake-up descriptor.";
+        unregisterOwnDisplay(display_);
         XCloseDisplay(display_);
         display_ = nullptr;
         return false;
@@ -254,6 +339,62 @@ bool X11WindowLayer::getMessage(WindowMessage& out) {
     }
 }
 
+int X11WindowLayer::connectionFd() const {
+    return display_ ? ConnectionNumber(display_) : -1;
+}
+
+void X11WindowLayer::handlePendingEvents() {
+    while (XPending(display_)) {
+        XEvent ev;
+        XNextEvent(display_, &ev);
+        handleEvent(ev);
+    }
+    XFlush(display_);
+}
+
+bool X11WindowLayer::takePendingMessage(WindowMessage& out) {
+    uint64_t v;
+    ssize_t n = read(wakeFd_, &v, sizeof v);
+    (void)n;
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (quit_ || queue_.empty()) return false;
+    out = std::move(queue_.front());
+    queue_.pop_front();
+    // More to come: the descriptor stays readable for the next round.
+    if (!queue_.empty()) {
+        uint64_t one = 1;
+        n = write(wakeFd_, &one, sizeof one);
+    }
+    return true;
+}
+
+bool X11WindowLayer::foreignWindowSize(NativeWindow window, int32_t& width, int32_t& height) {
+    if (!window) return false;
+    forgetLastError(display_);
+    unsigned long firstSerial = NextRequest(display_);
+    XWindowAttributes attrs{};
+    Status ok = XGetWindowAttributes(display_, Window(window), &attrs);
+    if (!ok || requestFailedSince(display_, firstSerial, X_GetWindowAttributes)) return false;
+    width = attrs.width;
+    height = attrs.height;
+    return true;
+}
+
+bool X11WindowLayer::windowOnServer(NativeWindow window) {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        X11Window* w = find(Window(window));
+        if (!w || w->gone) return false;
+    }
+    int32_t width = 0, height = 0;
+    return foreignWindowSize(window, width, height);
+}
+
+void X11WindowLayer::setTimerSink(TimerSink sink) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    timerSink_ = std::move(sink);
+}
+
 void X11WindowLayer::postQuit(int32_t code) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -271,12 +412,24 @@ int32_t X11WindowLayer::quitCode() const {
 }
 
 void X11WindowLayer::setTimer(NativeWindow window, uint32_t id, uint32_t milliseconds) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (timerSink_) {
+        TimerSink sink = timerSink_;
+        lock.unlock();
+        sink(window, id, std::max<uint32_t>(milliseconds, 1));
+        return;
+    }
     timers_.set(window, id, std::chrono::milliseconds(std::max<uint32_t>(milliseconds, 1)));
 }
 
 void X11WindowLayer::killTimer(NativeWindow window, uint32_t id) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (timerSink_) {
+        TimerSink sink = timerSink_;
+        lock.unlock();
+        sink(window, id, 0);
+        return;
+    }
     timers_.kill(window, id);
 }
 
@@ -287,6 +440,8 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
     rec.index = p.index;
     rec.flags = p.windowFlags;
     rec.dpi = p.dpi > 0 ? p.dpi : 96;
+    // A child inside a host's window is sized in the host's pixels.
+    if ((p.windowFlags & kWindowChild) && p.parent) rec.dpi = screenDpi_;
     auto scaled = [&](int32_t v, int32_t fallback) {
         return v == kDefaultPosition || v <= 0 ? fallback
                                                : std::max(1, toScreenPixels(v, rec.dpi, screenDpi_));
@@ -328,6 +483,16 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
         attrs.background_pixel = 0;
         valueMask |= CWColormap | CWBorderPixel;
     }
+    if (rec.hosted) {
+        // A visual and colormap of its own: the host's window may have
+        // another depth, and a GL visual inside it would not match.
+        visual = DefaultVisual(display_, screen_);
+        depth = DefaultDepth(display_, screen_);
+        rec.colormap = XCreateColormap(display_, root_, visual, AllocNone);
+        attrs.colormap = rec.colormap;
+        attrs.border_pixel = 0;
+        valueMask |= CWColormap | CWBorderPixel;
+    }
     forgetLastError(display_);
     unsigned long firstSerial = NextRequest(display_);
     Window w = XCreateWindow(display_, parent, rec.x, rec.y, unsigned(rec.width), unsigned(rec.height), 0,
@@ -335,7 +500,10 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
     // The id comes back at once; whether the server made the window only
     // a round trip tells (a host window that is gone, a bad size).
     XSync(display_, False);
-    if (!w || requestFailedSince(display_, firstSerial, X_CreateWindow)) return 0;
+    if (!w || requestFailedSince(display_, firstSerial, X_CreateWindow)) {
+        if (rec.colormap) XFreeColormap(display_, rec.colormap);
+        return 0;
+    }
     if (rec.hosted) {
         // Placed inside the host; the record keeps the screen position.
         Window child;
@@ -366,10 +534,12 @@ NativeWindow X11WindowLayer::createWindow(const NativeWindowParams& p) {
 
 void X11WindowLayer::destroyWindow(NativeWindow window) {
     Window w = Window(window);
+    XId colormap = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         auto it = windows_.find(w);
         if (it == windows_.end()) return;
+        colormap = it->second.colormap;
         windows_.erase(it);
         timers_.killAll(window);
     }
@@ -377,7 +547,10 @@ void X11WindowLayer::destroyWindow(NativeWindow window) {
     if (capture_ == w) releaseCapture();
     if (focus_ == w) focus_ = 0;
     services_.windowDestroyed(w);
+    // A child whose host window is gone went with it; the error of the
+    // second destroy is ours and not fatal.
     XDestroyWindow(display_, w);
+    if (colormap) XFreeColormap(display_, colormap);
     XSync(display_, False);
 }
 
@@ -431,10 +604,16 @@ void X11WindowLayer::setClientSize(NativeWindow window, int32_t width, int32_t h
     std::unique_lock<std::mutex> lock(mutex_);
     X11Window* w = find(Window(window));
     if (!w) return;
+    // An X window cannot be empty: 1 x 1 at least.
     int32_t pw = std::max(1, toScreenPixels(width, w->dpi, screenDpi_));
     int32_t ph = std::max(1, toScreenPixels(height, w->dpi, screenDpi_));
+    bool hosted = w->hosted;
     lock.unlock();
-    XResizeWindow(display_, Window(window), unsigned(pw), unsigned(ph));
+    ++resizeCalls_;
+    if (hosted)
+        XMoveResizeWindow(display_, Window(window), 0, 0, unsigned(pw), unsigned(ph));
+    else
+        XResizeWindow(display_, Window(window), unsigned(pw), unsigned(ph));
     XFlush(display_);
 }
 
@@ -1359,6 +1538,18 @@ void X11WindowLayer::handleEvent(XEvent& ev) {
     case UnmapNotify:
         w->mapped = false;
         if (DetachedPlatform* p = platform()) p->setWindowVisible(w->index, false);
+        break;
+    case DestroyNotify:
+        // A hosted child whose host destroyed its window: hidden from now
+        // on; the record stays until the platform destroys the window.
+        if (ev.xdestroywindow.window == ev.xany.window && w->hosted) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                w->gone = true;
+                w->mapped = false;
+            }
+            if (DetachedPlatform* p = platform()) p->setWindowVisible(w->index, false);
+        }
         break;
     case FocusIn:
         focus_ = ev.xfocus.window;

@@ -3,9 +3,11 @@
 // thread, a loop that waits on the connection, a wake-up eventfd and the
 // nearest timer, native windows with EWMH hints, and the translation of X
 // input into platform events.
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -32,6 +34,18 @@ int32_t fromScreenPixels(int32_t pixels, int32_t dpi, int32_t screenDpi);
 // The screen DPI from an Xft.dpi resource value; 96 when absent or bad.
 int32_t dpiFromResource(const char* value);
 
+// The X error handler's own connections: their errors are handled (not
+// fatal); where the handler is chained to a host's, errors of any other
+// connection go to the host's handler.
+void registerOwnDisplay(_XDisplay* display);
+void unregisterOwnDisplay(_XDisplay* display);
+// The screen DPI (Xft.dpi) of a display asked afresh over a short
+// connection; 0 when the display cannot be opened (null: $DISPLAY).
+int32_t queryScreenDpi(const char* displayName);
+// Gives the handler installed before a chained one back, when ours is
+// still installed; false when it was not (or nothing was chained).
+bool restoreHostErrorHandler();
+
 struct X11Window {
     uint16_t index = 0xFFFF;
     uint32_t flags = 0;
@@ -50,6 +64,8 @@ struct X11Window {
     // resizes. A hosted child lives inside a host's window (parent).
     bool customFrame = false, hosted = false;
     XId parent = 0;
+    XId colormap = 0;  // a hosted child's own
+    bool gone = false; // destroyed on the server (with its host's window)
     uint64_t frameWord = 0;
     uint32_t frameKind = 0;
     XId cursor = 0;           // the cursor the UI asked for
@@ -64,13 +80,36 @@ public:
 
     // Opens the display (null: $DISPLAY). On failure answers false with a
     // one-line reason.
-    bool open(const char* displayName, std::string& error);
+    // chainErrorHandler: a host's process, whose handler keeps the errors
+    // of the host's connections (restoreHostErrorHandler gives it back).
+    bool open(const char* displayName, std::string& error, bool chainErrorHandler = false);
     _XDisplay* display() const { return display_; }
     // The name the display was opened by, for the UI thread's own
     // connection (the renderer's).
     const std::string& displayName() const { return displayName_; }
     int32_t screenDpi() const { return screenDpi_; }
     void setPlatform(DetachedPlatform* platform) { platform_ = platform; }
+
+    // A loop driven by someone else (a host's run loop): the connection's
+    // descriptor and the wake-up descriptor that posted messages make
+    // readable; the X events already received, and one posted message at
+    // a time (false when none), without waiting.
+    int connectionFd() const;
+    int wakeFd() const { return wakeFd_; }
+    void handlePendingEvents();
+    bool takePendingMessage(WindowMessage& out);
+    // Timers handed to the driver of the loop: called with the period for
+    // a start and 0 for a stop; none set: the layer's own loop runs them.
+    using TimerSink = std::function<void(NativeWindow window, uint32_t id, uint32_t milliseconds)>;
+    void setTimerSink(TimerSink sink);
+    // Size changes asked of the X server so far (setClientSize).
+    int32_t resizeCalls() const { return resizeCalls_.load(); }
+    // The size of a window of another connection (a host's); false when
+    // it cannot be told (the window is gone).
+    bool foreignWindowSize(NativeWindow window, int32_t& width, int32_t& height);
+    // Whether a window of this layer still exists on the server (a hosted
+    // child is destroyed with its host's window); any thread.
+    bool windowOnServer(NativeWindow window);
 
     // Handles the X events that arrive within timeoutMs (window thread);
     // answers the number handled.
@@ -211,6 +250,8 @@ private:
     mutable std::mutex mutex_;
     std::deque<WindowMessage> queue_;
     WindowTimers timers_;
+    TimerSink timerSink_;
+    std::atomic<int32_t> resizeCalls_{0};
     bool quit_ = false;
     int32_t quitCode_ = 0;
     std::map<XId, X11Window> windows_;

@@ -15,6 +15,7 @@ namespace qv {
 class QVWidget;
 class QVViewportRoot;
 class WidgetContext;
+struct Core;
 
 constexpr int32_t kUnsetPosition = -5555;
 
@@ -46,6 +47,8 @@ struct Viewport : public BackendViewport {
     bool closing = false;
     bool closeRequested = false;
     bool visible = true;
+    // The window draws its own frame (setViewportCustomFrame).
+    bool customFrame = false;
     // The UI context's frame step: the zoom on top of the monitor scale,
     // whether the last frame painted the viewport, how many frames it has
     // been painted since it last changed, and the frame number of that paint.
@@ -204,5 +207,12 @@ private:
     uint16_t activeId_ = kNone;
     Viewport* focusedViewport_ = nullptr;
 };
+
+// Asks for a viewport's window to draw its own frame. The flag is stored;
+// the windows this framework runs in give hosted children no frame of
+// their own, so nothing else happens.
+inline void setViewportCustomFrame(Core& /*core*/, Viewport* viewport, bool flag) {
+    if (viewport && viewport->customFrame != flag) viewport->customFrame = flag;
+}
 
 } // namespace qv

@@ -1,5 +1,6 @@
 // The only exports of the plug-in library.
 
+#include "vst3/host_window.h"
 #include "vst3/vst3_factory.h"
 
 #define KMO_EXPORT extern "C" __attribute__((visibility("default")))
@@ -12,6 +13,9 @@ KMO_EXPORT bool ModuleEntry(void*) {
     return true;
 }
 
+// A host that unloads with editors open (without removed or terminate):
+// every window closes and the editors' threads end before the library goes.
 KMO_EXPORT bool ModuleExit() {
+    qva::shutdownHostWindows();
     return true;
 }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "audio/instrument_parameters.h"
 #include "vst3/abi/controller.h"
 #include "vst3/abi/events.h"
+#include "vst3/abi/gui.h"
 #include "vst3/abi/parameter_changes.h"
 #include "vst3/abi/processing.h"
 #include "vst3/text16.h"
@@ -217,7 +219,65 @@ private:
     }
 };
 
-// A handler that also offers the context-menu interface.
+inline std::string utf8(const char16_t* s) {
+    char out[qva::kString128Utf8Size];
+    qva::fromString128(s, out, sizeof out);
+    return out;
+}
+
+// A host menu that records what the plug-in adds and holds the targets.
+class RecordingMenu final : public IContextMenu {
+public:
+    tresult queryInterface(const TUID id, void** obj) override {
+        if (sameUid(id, kFUnknownIid) || sameUid(id, kIContextMenuIid)) {
+            *obj = this;
+            addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return uint32_t(++refs); }
+    uint32_t release() override { return uint32_t(--refs); }
+    int32_t getItemCount() override { return int32_t(items.size()); }
+    tresult getItem(int32_t index, Item& item, IContextMenuTarget** target) override {
+        if (index < 0 || size_t(index) >= items.size()) return kInvalidArgument;
+        item = items[size_t(index)].item;
+        if (target) *target = items[size_t(index)].target;
+        return kResultOk;
+    }
+    tresult addItem(const Item& item, IContextMenuTarget* target) override {
+        if (target) target->addRef();
+        items.push_back({item, target});
+        return kResultOk;
+    }
+    tresult removeItem(const Item&, IContextMenuTarget*) override { return kNotImplemented; }
+    tresult popup(UCoord x, UCoord y) override {
+        popups.push_back({x, y});
+        return kResultOk;
+    }
+    // The user picks item k: its target hears the tag.
+    tresult choose(size_t k) { return items.at(k).target->executeMenuItem(items.at(k).item.tag); }
+    std::string text(size_t k) const { return utf8(items.at(k).item.name); }
+    // The host lets go of the menu and its targets.
+    void close() {
+        for (Entry& e : items)
+            if (e.target) e.target->release();
+        items.clear();
+    }
+    ~RecordingMenu() { close(); }
+
+    struct Entry {
+        Item item;
+        IContextMenuTarget* target;
+    };
+    std::vector<Entry> items;
+    std::vector<std::pair<int32_t, int32_t>> popups;
+    int refs = 1;
+};
+
+// A handler that also offers the context-menu interface: its menus record
+// what the plug-in adds (null menus on request).
 class RecordingHandler3 final : public RecordingHandler, public IComponentHandler3 {
 public:
     tresult queryInterface(const TUID id, void** obj) override {
@@ -230,7 +290,15 @@ public:
     }
     uint32_t addRef() override { return RecordingHandler::addRef(); }
     uint32_t release() override { return RecordingHandler::release(); }
-    IContextMenu* createContextMenu(IPlugView*, const ParamID*) override { return nullptr; }
+    IContextMenu* createContextMenu(IPlugView*, const ParamID* id) override {
+        menuIds.push_back(id ? *id : 0xFFFFFFFFu);
+        if (noMenus) return nullptr;
+        menus.push_back(std::make_unique<RecordingMenu>());
+        return menus.back().get();
+    }
+    std::vector<std::unique_ptr<RecordingMenu>> menus;
+    std::vector<ParamID> menuIds;
+    bool noMenus = false;
 };
 
 // Stereo output buffers of one block, 32 or 64 bits.
@@ -303,10 +371,5 @@ private:
     qva::Vst3Plugin* plugin_;
 };
 
-inline std::string utf8(const char16_t* s) {
-    char out[qva::kString128Utf8Size];
-    qva::fromString128(s, out, sizeof out);
-    return out;
-}
 
 } // namespace mini_host

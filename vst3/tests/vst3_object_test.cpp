@@ -4,6 +4,7 @@
 
 #include "audio/tests/test_processor.h"
 #include "mini_host.h"
+#include "vst3/abi/gui.h"
 #include "vst3/speakers.h"
 
 namespace {
@@ -90,7 +91,10 @@ TEST_F(Vst3Object, FixedComponentAnswers) {
     EXPECT_EQ(i.component()->setIoMode(kAdvanced), kResultOk);
     RoutingInfo in{}, out{};
     EXPECT_EQ(i.component()->getRoutingInfo(in, out), kNotImplemented);
-    EXPECT_EQ(i.controller()->createView("editor"), nullptr);
+    IPlugView* view = i.controller()->createView("editor");
+    EXPECT_NE(view, nullptr);
+    if (view) view->release();
+    EXPECT_EQ(i.controller()->createView("Editor"), nullptr);
     EXPECT_EQ(i.controller()->createView(nullptr), nullptr);
 }
 

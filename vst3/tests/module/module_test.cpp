@@ -93,11 +93,13 @@ TEST(Vst3Module, ExportsExactlyTheThreeEntryFunctions) {
     EXPECT_EQ(names, (std::set<std::string>{"GetPluginFactory", "ModuleEntry", "ModuleExit"})) << out;
 }
 
-TEST(Vst3Module, LinksNoSoundDriverOrWindowLibrary) {
+// The host plays the sound: no sound driver. The editor draws into the
+// host's X window through EGL, so those are linked.
+TEST(Vst3Module, LinksNoSoundDriverAndTheWindowLibraries) {
     const std::string out = run(std::string("readelf -d ") + KMO_VST3_MODULE);
     ASSERT_NE(out.find("NEEDED"), std::string::npos) << out;
-    for (const char* lib : {"libasound", "libX11", "libEGL", "libGL", "libxcb"})
-        EXPECT_EQ(out.find(lib), std::string::npos) << lib;
+    EXPECT_EQ(out.find("libasound"), std::string::npos);
+    for (const char* lib : {"libX11", "libEGL"}) EXPECT_NE(out.find(lib), std::string::npos) << lib;
     EXPECT_EQ(run(std::string("readelf -sW ") + KMO_VST3_MODULE + " | grep -c UNIQUE"), "0\n");
 }
 

@@ -1,0 +1,260 @@
+// The editor view in the mini host's window: platform type, sizes, the
+// tick on the host's run loop, resize requests and the view's life.
+#include <cmath>
+
+#include "editor/editor_fixture.h"
+
+namespace {
+
+using namespace mini_host;
+
+TEST_F(EditorTest, PlatformTypeIsComparedByteForByte) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    IPlugView* view = makeView(i, nullptr);
+    ASSERT_NE(view, nullptr);
+    struct Case {
+        const char* type;
+        tresult expected;
+    } cases[] = {{"X11EmbedWindowID", kResultTrue},
+                 {"x11embedwindowid", kResultFalse},
+                 {"HWND", kResultFalse},
+                 {"X11EmbedWindowID ", kResultFalse}};
+    for (const Case& c : cases) EXPECT_EQ(view->isPlatformTypeSupported(c.type), c.expected) << c.type;
+    EXPECT_EQ(i.controller()->createView("Editor"), nullptr);
+    IPlugView* second = makeView(i, nullptr);
+    EXPECT_NE(second, view);
+    EXPECT_EQ(attach(view, 0), kResultFalse);
+    EXPECT_EQ(view->attached(reinterpret_cast<void*>(1), "HWND"), kResultFalse);
+    second->release();
+    view->release();
+}
+
+TEST_F(EditorTest, SizeFollowsTheScreenDpiUntilTheHostSizesTheView) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    IPlugView* view = makeView(i, nullptr);
+    ViewRect r;
+    host.setDpi(144);
+    ASSERT_EQ(view->getSize(&r), kResultOk);
+    EXPECT_EQ(r.right, 2100);
+    EXPECT_EQ(r.bottom, 674);
+    host.setDpi(96);
+    view->getSize(&r);
+    EXPECT_EQ(r.left, 0);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 1400);
+    EXPECT_EQ(r.bottom, 449);
+    EXPECT_EQ(view->getSize(nullptr), kInvalidArgument);
+    // Before attached the host's size changes nothing.
+    ViewRect small{0, 0, 1000, 320};
+    EXPECT_EQ(view->onSize(&small), kResultOk);
+    view->getSize(&r);
+    EXPECT_EQ(r.right, 1400);
+
+    Window parent = host.makeWindow(1400, 449);
+    ASSERT_EQ(attach(view, parent), kResultOk);
+    EXPECT_EQ(view->onSize(&small), kResultOk);
+    view->getSize(&r);
+    EXPECT_EQ(r.right, 1000);
+    EXPECT_EQ(r.bottom, 320);
+    view->removed();
+    view->release();
+    // A new view of the same object starts at the size the last one ended with.
+    IPlugView* again = makeView(i, nullptr);
+    again->getSize(&r);
+    EXPECT_EQ(r.right, 1000);
+    EXPECT_EQ(r.bottom, 320);
+    again->release();
+}
+
+TEST_F(EditorTest, SizeConstraintKeepsTheEditorsAspect) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    i.runtime().setEditorGeometry(0, 0, 2618.0f / 840.5176f);
+    IPlugView* view = makeView(i, nullptr);
+    EXPECT_EQ(view->canResize(), kResultTrue);
+    struct Case {
+        int32_t w, h, wantW, wantH;
+    } cases[] = {{1000, 1000, 1000, 321}, {500, 200, 900, 289}, {5000, 2000, 3999, 1284}};
+    for (const Case& c : cases) {
+        ViewRect r{10, 20, 10 + c.w, 20 + c.h};
+        ASSERT_EQ(view->checkSizeConstraint(&r), kResultOk);
+        EXPECT_EQ(r.left, 10);
+        EXPECT_EQ(r.top, 20);
+        EXPECT_EQ(r.getWidth(), c.wantW) << c.w << " x " << c.h;
+        EXPECT_EQ(r.getHeight(), c.wantH) << c.w << " x " << c.h;
+    }
+    host.setDpi(144);
+    ViewRect tiny{0, 0, 10, 10};
+    view->checkSizeConstraint(&tiny);
+    EXPECT_EQ(tiny.right, 1352);
+    EXPECT_EQ(tiny.bottom, 434);
+    host.setDpi(96);
+    EXPECT_EQ(view->checkSizeConstraint(nullptr), kInvalidArgument);
+    view->release();
+}
+
+TEST_F(EditorTest, TheTickRunsOnlyWhileAttached) {
+    Instance a, b;
+    ASSERT_TRUE(a.start());
+    ASSERT_TRUE(b.start());
+    Window wa = host.makeWindow(700, 225), wb = host.makeWindow(700, 225);
+    Frame fa(host.display, wa, &loop), fb(host.display, wb, &loop);
+    IPlugView* va = makeView(a, &fa);
+    IPlugView* vb = makeView(b, &fb);
+    EXPECT_EQ(loop.timerRegistrations, 0);
+    ASSERT_EQ(attach(va, wa), kResultOk);
+    ASSERT_EQ(attach(vb, wb), kResultOk);
+    EXPECT_TRUE(x11(va)->timerRunning());
+    EXPECT_TRUE(x11(vb)->timerRunning());
+    // The child fills the host's window.
+    EXPECT_EQ(va->getSize(nullptr), kInvalidArgument);
+    EXPECT_EQ(x11(va)->width(), 700);
+    EXPECT_EQ(host.children(wa).size(), 1u);
+    const std::vector<Linux::ITimerHandler*> timers = loop.liveTimerHandlers();
+    loop.run(200);
+    int ticking = 0;
+    for (Linux::ITimerHandler* t : timers) ticking += loop.ticksOf(t) > 0 ? 1 : 0;
+    EXPECT_GE(ticking, 2);
+    va->removed();
+    EXPECT_FALSE(x11(va)->timerRunning());
+    EXPECT_EQ(va->removed(), kResultOk); // twice is harmless
+    EXPECT_TRUE(host.children(wa).empty());
+    vb->removed();
+    va->release();
+    vb->release();
+    a.component()->terminate();
+    b.component()->terminate();
+    EXPECT_EQ(loop.liveTimers(), 0u);
+    EXPECT_EQ(loop.liveHandlers(), 0u);
+}
+
+TEST_F(EditorTest, ResizeRequestsBecomeResizeViewOutsideTwoPixels) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    i.runtime().setEditorGeometry(0, 0, 2618.0f / 840.5176f);
+    Window w = host.makeWindow(1000, 321);
+    Frame frame(host.display, w, &loop);
+    IPlugView* view = makeView(i, &frame);
+    ASSERT_EQ(attach(view, w), kResultOk);
+    auto* v = x11(view);
+    // 1000 x 321 is what the rule gives already (within 2 pixels).
+    i.runtime().requestEditorResize();
+    v->tick();
+    EXPECT_TRUE(frame.resizes.empty());
+    // A size off the rule: the host is asked for the constrained size.
+    ViewRect off{0, 0, 1000, 500};
+    view->onSize(&off);
+    i.runtime().requestEditorResize();
+    frame.refuse = true;
+    v->tick();
+    ASSERT_EQ(frame.resizes.size(), 1u);
+    EXPECT_EQ(frame.resizes[0].getHeight(), 321);
+    EXPECT_EQ(v->height(), 500) << "a refused resize keeps the size";
+    frame.refuse = false;
+    i.runtime().requestEditorResize();
+    v->tick();
+    ASSERT_EQ(frame.resizes.size(), 2u);
+    EXPECT_EQ(v->width(), 1000);
+    EXPECT_EQ(v->height(), 321);
+    int hw = 0, hh = 0;
+    host.size(w, hw, hh);
+    EXPECT_EQ(hh, 321);
+    view->removed();
+    view->release();
+}
+
+TEST_F(EditorTest, HostDrivenResizeSizesTheChildWindow) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    i.runtime().setEditorGeometry(0, 0, 2618.0f / 840.5176f);
+    Window w = host.makeWindow(1400, 449);
+    Frame frame(host.display, w, &loop);
+    IPlugView* view = makeView(i, &frame);
+    ASSERT_EQ(attach(view, w), kResultOk);
+    ViewRect r{0, 0, 1000, 1000};
+    view->checkSizeConstraint(&r);
+    XResizeWindow(host.display, w, unsigned(r.getWidth()), unsigned(r.getHeight()));
+    XSync(host.display, False);
+    view->onSize(&r);
+    std::vector<Window> kids = host.children(w);
+    ASSERT_EQ(kids.size(), 1u);
+    EXPECT_TRUE(host.waitForSize(kids[0], 1000, 321));
+    ViewRect got;
+    view->getSize(&got);
+    EXPECT_EQ(got.getHeight(), 321);
+    // The same size again asks the X server for nothing.
+    const int32_t calls = qva::hostWindowLayer()->resizeCalls();
+    view->onSize(&r);
+    EXPECT_EQ(qva::hostWindowLayer()->resizeCalls(), calls);
+    // An empty size is recorded as it is; the X window keeps 1 x 1.
+    ViewRect empty{0, 0, 0, 0};
+    view->onSize(&empty);
+    EXPECT_EQ(x11(view)->width(), 0);
+    EXPECT_TRUE(host.waitForSize(kids[0], 1, 1));
+    view->getSize(&got);
+    EXPECT_EQ(got.getWidth(), 1000) << "the editor size keeps the last real size";
+    view->removed();
+    view->release();
+}
+
+TEST_F(EditorTest, ReleasingAnAttachedViewClosesItsWindow) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    Window w = host.makeWindow(700, 225);
+    Frame frame(host.display, w, &loop);
+    IPlugView* view = makeView(i, &frame);
+    ASSERT_EQ(attach(view, w), kResultOk);
+    EXPECT_EQ(loop.liveTimers(), 1u);
+    view->release();
+    EXPECT_TRUE(host.children(w).empty());
+    EXPECT_EQ(loop.liveTimers(), 0u);
+    EXPECT_EQ(i.plugin().editorWindow(), 0u);
+}
+
+TEST_F(EditorTest, AFrameWithoutRunLoopShowsTheEditorWithoutTicks) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    Window w = host.makeWindow(700, 225);
+    Frame frame(host.display, w, nullptr);
+    IPlugView* view = makeView(i, &frame);
+    ASSERT_EQ(attach(view, w), kResultOk);
+    EXPECT_TRUE(qva::hostWindowsOnOwnThread());
+    EXPECT_FALSE(x11(view)->timerRunning());
+    std::vector<Window> kids = host.children(w);
+    ASSERT_EQ(kids.size(), 1u);
+    // The window side runs on its own thread: the child gets mapped.
+    XWindowAttributes a{};
+    for (int k = 0; k < 100; ++k) {
+        XGetWindowAttributes(host.display, kids[0], &a);
+        if (a.map_state == IsViewable) break;
+        usleep(20000);
+    }
+    EXPECT_EQ(a.map_state, IsViewable);
+    ViewRect r{0, 0, 600, 200};
+    view->onSize(&r);
+    EXPECT_TRUE(host.waitForSize(kids[0], 600, 200));
+    view->removed();
+    view->release();
+}
+
+TEST_F(EditorTest, AHostWindowDestroyedBeforeRemovedClosesCleanly) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    Window w = host.makeWindow(700, 225);
+    Frame frame(host.display, w, &loop);
+    IPlugView* view = makeView(i, &frame);
+    ASSERT_EQ(attach(view, w), kResultOk);
+    loop.run(100);
+    XDestroyWindow(host.display, w);
+    frame.windowGone = true;
+    XSync(host.display, False);
+    loop.run(100);
+    EXPECT_EQ(view->removed(), kResultOk);
+    view->release();
+    i.component()->terminate();
+    EXPECT_EQ(gHostErrors, 0);
+}
+
+} // namespace

@@ -1,0 +1,235 @@
+// The panel in the host's window: a picture of the host's window (with the
+// plug-in's child in it) shows the bare plate's colours. A failed run keeps
+// its picture under artefacts/.
+#include <sys/stat.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "editor/editor_fixture.h"
+// clang-format off
+#include <X11/Xutil.h>
+// clang-format on
+
+namespace {
+
+using namespace mini_host;
+
+std::map<std::string, uint32_t> probeColours() {
+    std::map<std::string, uint32_t> out;
+    std::ifstream in(std::string(KMO_ART_DIR) + "/panel-probes.txt");
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.empty() || line[0] == '#') continue;
+        std::istringstream words(line);
+        std::string name, colour;
+        int x = 0, y = 0;
+        if (words >> name >> x >> y >> colour && colour.size() == 7)
+            out[name] = uint32_t(std::strtoul(colour.c_str() + 1, nullptr, 16));
+    }
+    return out;
+}
+
+struct Picture {
+    int w = 0, h = 0;
+    std::vector<uint32_t> rgb;
+    // The share of pixels within 24 per channel of a colour.
+    double share(uint32_t colour) const {
+        size_t n = 0;
+        for (uint32_t p : rgb) {
+            int d = 0;
+            for (int s = 0; s < 24; s += 8)
+                d = std::max(d, std::abs(int((p >> s) & 0xFF) - int((colour >> s) & 0xFF)));
+            if (d <= 24) ++n;
+        }
+        return rgb.empty() ? 0.0 : double(n) / double(rgb.size());
+    }
+    void save(const std::string& path) const {
+        std::ofstream out(path, std::ios::binary);
+        out << "P6\n" << w << " " << h << "\n255\n";
+        for (uint32_t p : rgb) out << char(p >> 16) << char(p >> 8) << char(p);
+    }
+};
+
+bool takePicture(Display* d, Window w, Picture& out) {
+    int width = 0, height = 0;
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, w, &a)) return false;
+    width = a.width;
+    height = a.height;
+    XImage* image = XGetImage(d, w, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+    if (!image) return false;
+    out.w = width;
+    out.h = height;
+    out.rgb.resize(size_t(width) * size_t(height));
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            out.rgb[size_t(y) * size_t(width) + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return true;
+}
+
+TEST_F(EditorTest, ThePanelShowsInTheHostsWindow) {
+    const std::map<std::string, uint32_t> probes = probeColours();
+    ASSERT_TRUE(probes.count("plate-voices")) << "no probe points in " << KMO_ART_DIR;
+    Instance i;
+    ASSERT_TRUE(i.start());
+    // Within the 1280-pixel screen, which a picture cannot leave.
+    Window w = host.makeWindow(1200, 385);
+    Frame frame(host.display, w, &loop);
+    IPlugView* view = makeView(i, &frame);
+    ASSERT_EQ(attach(view, w), kResultOk);
+    Picture picture;
+    const uint32_t plate = probes.at("plate-voices");
+    const bool shown = loop.runUntil(
+        [&] { return takePicture(host.display, w, picture) && picture.share(plate) > 0.05; }, 10000);
+    if (!shown) {
+        mkdir(KMO_TEST_ARTEFACT_DIR, 0755);
+        picture.save(std::string(KMO_TEST_ARTEFACT_DIR) + "/panel-in-host.ppm");
+    }
+    EXPECT_TRUE(shown) << "the plate's colour covers " << picture.share(plate) * 100 << "% of the picture";
+    // The other bare-plate areas are there too.
+    for (const char* name : {"plate-mixer", "plate-output"}) {
+        if (probes.count(name)) {
+            EXPECT_GT(picture.share(probes.at(name)), 0.005) << name;
+        }
+    }
+    view->removed();
+    view->release();
+}
+
+} // namespace
+
+namespace {
+
+using namespace mini_host;
+
+// The nearest pixel of a colour around a point, within radius; false when
+// none is there.
+bool findNear(const Picture& p, int cx, int cy, uint32_t colour, int radius, int& x, int& y) {
+    int best = radius * radius + 1;
+    for (int yy = std::max(0, cy - radius); yy < std::min(p.h, cy + radius); ++yy)
+        for (int xx = std::max(0, cx - radius); xx < std::min(p.w, cx + radius); ++xx) {
+            const uint32_t q = p.rgb[size_t(yy) * size_t(p.w) + size_t(xx)];
+            int d = 0;
+            for (int s = 0; s < 24; s += 8)
+                d = std::max(d, std::abs(int((q >> s) & 0xFF) - int((colour >> s) & 0xFF)));
+            const int r = (xx - cx) * (xx - cx) + (yy - cy) * (yy - cy);
+            if (d <= 16 && r < best) {
+                best = r;
+                x = xx;
+                y = yy;
+            }
+        }
+    return best <= radius * radius;
+}
+
+TEST_F(EditorTest, AFaderDraggedOnThePanelReachesTheHost) {
+    const std::map<std::string, uint32_t> probes = probeColours();
+    ASSERT_TRUE(probes.count("volume-thumb-face"));
+    Instance i;
+    ASSERT_TRUE(i.start());
+    RecordingHandler handler;
+    i.controller()->setComponentHandler(&handler);
+    Window w = host.makeWindow(1200, 385);
+    Frame frame(host.display, w, &loop);
+    IPlugView* view = makeView(i, &frame);
+    ASSERT_EQ(attach(view, w), kResultOk);
+    Picture picture;
+    const uint32_t plate = probes.at("plate-voices");
+    ASSERT_TRUE(loop.runUntil(
+        [&] { return takePicture(host.display, w, picture) && picture.share(plate) > 0.05; }, 10000));
+    // The volume thumb where the editor's design puts it, scaled to the window.
+    const double scale = double(picture.w) / 2618.0;
+    int x = 0, y = 0;
+    const bool found = findNear(picture, int((2425 - 17) * scale), int((595 - 5) * scale),
+                                probes.at("volume-thumb-face"), 25, x, y);
+    if (!found) {
+        mkdir(KMO_TEST_ARTEFACT_DIR, 0755);
+        picture.save(std::string(KMO_TEST_ARTEFACT_DIR) + "/fader-not-found.ppm");
+    }
+    ASSERT_TRUE(found) << "no volume thumb near its place";
+    const uint32_t volume = ostrel::kVolume;
+    const float before = i.runtime().parameters().plain(int32_t(volume));
+    Display* d = host.display;
+    const ParamID id = i.runtime().parameters().row(volume).id;
+    auto heard = [&](char kind) {
+        return std::any_of(handler.calls.begin(), handler.calls.end(),
+                           [&](const HandlerCall& c) { return c.kind == kind && c.id == id; });
+    };
+    // Each step is waited for: a slow UI thread must not see the press,
+    // the moves and the release as one.
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, 0);
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XSync(d, False);
+    EXPECT_TRUE(loop.runUntil([&] { return heard('b'); })) << "no beginEdit";
+    for (int k = 1; k <= 10; ++k) {
+        XTestFakeMotionEvent(d, DefaultScreen(d), x, y + 4 * k, 0);
+        XSync(d, False);
+        loop.run(20);
+    }
+    EXPECT_TRUE(loop.runUntil([&] { return heard('p'); })) << "no performEdit";
+    XTestFakeButtonEvent(d, 1, False, 0);
+    XSync(d, False);
+    const bool ended = loop.runUntil([&] { return heard('e'); });
+    EXPECT_NE(i.runtime().parameters().plain(int32_t(volume)), before);
+    ASSERT_TRUE(ended) << "no endEdit reached the host";
+    std::string kinds;
+    for (const HandlerCall& c : handler.calls)
+        if (c.id == id) kinds += c.kind;
+    ASSERT_GE(kinds.size(), 3u);
+    EXPECT_EQ(kinds.front(), 'b');
+    EXPECT_EQ(kinds.back(), 'e');
+    EXPECT_NE(kinds.find('p'), std::string::npos);
+    view->removed();
+    view->release();
+    i.controller()->setComponentHandler(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+using namespace mini_host;
+
+TEST_F(EditorTest, ARightClickOnAControlOpensTheHostsMenu) {
+    const std::map<std::string, uint32_t> probes = probeColours();
+    ASSERT_TRUE(probes.count("volume-thumb-face"));
+    Instance i;
+    ASSERT_TRUE(i.start());
+    RecordingHandler3 handler;
+    i.controller()->setComponentHandler(&handler);
+    Window w = host.makeWindow(1200, 385);
+    Frame frame(host.display, w, &loop);
+    IPlugView* view = makeView(i, &frame);
+    ASSERT_EQ(attach(view, w), kResultOk);
+    Picture picture;
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            return takePicture(host.display, w, picture) && picture.share(probes.at("plate-voices")) > 0.05;
+        },
+        10000));
+    const double scale = double(picture.w) / 2618.0;
+    int x = 0, y = 0;
+    ASSERT_TRUE(findNear(picture, int((2425 - 17) * scale), int((595 - 5) * scale),
+                         probes.at("volume-thumb-face"), 25, x, y));
+    Display* d = host.display;
+    XTestFakeMotionEvent(d, DefaultScreen(d), x, y, 0);
+    XTestFakeButtonEvent(d, 3, True, 0);
+    XTestFakeButtonEvent(d, 3, False, 0);
+    XSync(d, False);
+    ASSERT_TRUE(loop.runUntil([&] { return !handler.menus.empty(); })) << "no host menu";
+    const RecordingMenu& menu = *handler.menus[0];
+    EXPECT_EQ(handler.menuIds[0], i.runtime().parameters().row(ostrel::kVolume).id);
+    std::vector<std::string> texts;
+    for (size_t k = 0; k < menu.items.size(); ++k) texts.push_back(menu.text(k));
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Set to Default"), texts.end());
+    EXPECT_NE(std::find(texts.begin(), texts.end(), "Learn MIDI CC"), texts.end());
+    EXPECT_EQ(menu.popups.size(), 1u);
+    view->removed();
+    view->release();
+    i.controller()->setComponentHandler(nullptr);
+}
+
+} // namespace

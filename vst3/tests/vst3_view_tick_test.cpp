@@ -1,0 +1,69 @@
+// The view's tick on the host's thread against the editor's gestures on
+// the framework UI thread and the host's automation (run under
+// ThreadSanitizer by the tsan build).
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "mini_host.h"
+#include "vst3/vst3_view.h"
+
+namespace {
+
+using namespace mini_host;
+
+TEST(Vst3ViewTick, TheTickDrainsEditsWhileTheEditorGesturesAndTheHostAutomates) {
+    Instance i;
+    ASSERT_TRUE(i.start(128, 48000.0));
+    RecordingHandler handler;
+    i.controller()->setComponentHandler(&handler);
+    auto* view = static_cast<qva::Vst3ViewBase*>(i.controller()->createView("editor"));
+    ASSERT_NE(view, nullptr);
+    const uint32_t volume = ostrel::kVolume;
+    const ParamID id = i.runtime().parameters().row(volume).id;
+    const uint32_t other = volume + 1;
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> gestures{0};
+    std::thread ui([&] {
+        qva::PluginRuntime& rt = i.runtime();
+        for (int n = 0; !stop.load() || n < 300; ++n) {
+            rt.beginParameterEdit(volume);
+            rt.setParameter(volume, float(n % 10) / 10.0f);
+            rt.endParameterEdit(volume);
+            if (n % 25 == 0) rt.requestEditorResize();
+            gestures.fetch_add(1);
+        }
+    });
+    const ParamID otherId = i.runtime().parameters().row(other).id;
+    for (int n = 0; n < 300 || gestures.load() < 300; ++n) {
+        i.controller()->setParamNormalized(otherId, (n % 5) / 5.0);
+        view->tick();
+    }
+    stop.store(true);
+    ui.join();
+    view->tick();
+    // Every gesture arrived whole and in order: begin, performs, end.
+    int open = 0, begins = 0;
+    for (const HandlerCall& c : handler.calls) {
+        if (c.id != id) continue;
+        if (c.kind == 'b') {
+            EXPECT_EQ(open, 0);
+            open = 1;
+            ++begins;
+        } else if (c.kind == 'e') {
+            EXPECT_EQ(open, 1);
+            open = 0;
+        } else if (c.kind == 'p') {
+            EXPECT_EQ(open, 1);
+        }
+    }
+    EXPECT_EQ(open, 0);
+    EXPECT_GT(begins, 0);
+    i.controller()->setComponentHandler(nullptr);
+    view->release();
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+#include "vst3/vst3_editor_app.h"
+
+#include <algorithm>
+
+#include "app/framework_backend.h"
+#include "app/process_env.h"
+#include "app/static_registration.h"
+#include "app/ui_context.h"
+#include "app/x11_gl_renderer.h"
+#include "instrument_ui/ostrel_app.h"
+#include "platform/backend_detached.h"
+#include "platform/detached_app.h"
+#include "ui/core/viewport_manager.h"
+#include "ui/core/widget_factory_registry.h"
+#include "vst3/plugin_widgets.h"
+#include "vst3/vst3_plugin.h"
+
+namespace qva {
+
+namespace {
+
+// Made before the first platform starts and kept until the library goes.
+struct EditorFramework {
+    Vst3AppHost host;
+    PluginAppFactory factory{&ostrel::OstrelApp::create, &host};
+    qv::FrameworkBackend framework{qv::ProcessEnv::instance()};
+    qv::X11GLRendererMaker gl;
+};
+EditorFramework* gFramework = nullptr;
+bool gLibrariesInstalled = false;
+
+} // namespace
+
+bool Vst3AppHost::start(PluginApp& app) {
+    registerPluginStandaloneWidgets(qv::processWidgetFactories());
+    qv::UIContext* context = qv::currentUIContext();
+    app.runtime =
+        context ? reinterpret_cast<PluginRuntime*>(static_cast<uintptr_t>(context->backendData())) : nullptr;
+    // Without a runtime the window stays empty and the hooks do nothing.
+    return app.runtime != nullptr;
+}
+
+void Vst3AppHost::buildEditor(PluginApp& app) {
+    app.buildEditorInActiveViewport();
+    if (qv::UIContext* context = qv::currentUIContext())
+        qv::setViewportCustomFrame(qv::ProcessEnv::instance().core(),
+                                   context->viewports().getActiveViewport(), true);
+}
+
+void Vst3AppHost::frame(PluginApp& app) {
+    if (!app.runtime) return;
+    qv::Core& core = qv::ProcessEnv::instance().core();
+    core.wakeTimeout = std::min(core.wakeTimeout, 16);
+}
+
+void Vst3AppHost::stop(PluginApp& app) {
+    app.runtime = nullptr;
+}
+
+bool Vst3AppHost::keepsSharedResources() const {
+    return initializedPluginInstances() > 0;
+}
+
+int32_t withTemporaryBackend(int argc, char** argv, const detached::StartOptions& options) {
+    detached::createHeldKeyTable();
+    int32_t result;
+    {
+        qv::BackendDetached backend("qva", qv::platform::platformInstance(),
+                                    gFramework ? &gFramework->framework : nullptr);
+        result = detached::runDetachedApp(backend, argc, argv, options);
+    }
+    detached::freeHeldKeyTable();
+    // Resources an instance kept went with the process environment.
+    PluginApp::forgetSharedResources();
+    return result;
+}
+
+int32_t editorThreadEntry(qv::platform::DetachedPlatform*, int argc, char** argv,
+                          const detached::StartOptions& options, void*) {
+    return withTemporaryBackend(argc, argv, options);
+}
+
+void installEditorFramework() {
+    if (gFramework) return;
+    if (!gLibrariesInstalled) {
+        qv::installFrameworkLibraries();
+        gLibrariesInstalled = true;
+    }
+    gFramework = new EditorFramework;
+    gFramework->gl.keepDisplayOpen(true);
+    gFramework->framework.setRendererMaker(&gFramework->gl);
+    qv::registerApplicationFactory(&gFramework->factory);
+    qv::setBackendFramework(&gFramework->framework);
+}
+
+void removeEditorFramework() {
+    if (!gFramework) return;
+    qv::setBackendFramework(nullptr);
+    qv::unregisterApplicationFactory(&gFramework->factory);
+    gFramework->framework.setRendererMaker(nullptr);
+    delete gFramework;
+    gFramework = nullptr;
+}
+
+} // namespace qva
