@@ -14,6 +14,16 @@
 
 namespace qv::fbtest {
 
+// Rows get a height without fonts or style: a fixed-size expander.
+class SizedFileBrowser : public QVFileBrowser {
+public:
+    using QVFileBrowser::QVFileBrowser;
+    void onRowBound(QVVirtualTreeRow* row) override {
+        row->expander.setLayoutParams(qv::test::fixedSize(10, 20));
+        QVFileBrowser::onRowBound(row);
+    }
+};
+
 class BrowserTest : public qv::test::ListBoxTest {
 protected:
     BrowserTest() {
@@ -21,7 +31,8 @@ protected:
         const char* tmp = std::getenv("TMPDIR");
         std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/kmo-fbw-XXXXXX";
         if (mkdtemp(pattern.data())) dir_ = pattern;
-        jx::VirtualFileSystem(&state_).mount(new FailingFileSystem, QVID("failing"));
+        failing_ = new FailingFileSystem;
+        jx::VirtualFileSystem(&state_).mount(failing_, QVID("failing"));
         FileClipboard::instance().paths.clear();
         FileClipboard::instance().cut = false;
     }
@@ -45,7 +56,7 @@ protected:
     }
 
     QVFileBrowser& makeBrowser(bool showFiles = true) {
-        browser_ = new QVFileBrowser(jx::VirtualFileSystem(&state_), &watcher_);
+        browser_ = new SizedFileBrowser(jx::VirtualFileSystem(&state_), &watcher_);
         browser_->setShowFiles(showFiles);
         panel->insertChild(browser_, 0, nullptr, 0);
         browser_->setRect({0, 0, 400, 300});
@@ -88,6 +99,7 @@ protected:
 
     std::string dir_;
     jx::VirtualFileSystemState state_;
+    FailingFileSystem* failing_ = nullptr;
     FileSystemWatcher watcher_{std::unique_ptr<FileSystemWatcherBackend>()};
     QVFileBrowser* browser_ = nullptr;
 };
