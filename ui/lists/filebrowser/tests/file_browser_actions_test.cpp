@@ -4,6 +4,7 @@
 // fixture's temporary folder.
 #include <gtest/gtest.h>
 
+#include "base/file_drag.h"
 #include "browser_fixture.h"
 #include "text/edit_field.h"
 #include "ui/core/drag_drop.h"
@@ -354,6 +355,74 @@ TEST_F(FileBrowserDropTest, HoverExpandsAfterHalfASecond) {
     EXPECT_TRUE(b.isExpandedOrDefault(find("two")));
     EXPECT_FALSE(b.isExpandedOrDefault(find("one")));
     drag(kEventDragLeave, {});
+}
+
+} // namespace
+} // namespace qv::fbtest
+
+namespace qv::fbtest {
+namespace {
+
+struct StarterLog {
+    std::vector<std::string> paths;
+    bool take = true;
+};
+bool recordDrag(void* user, const std::vector<jx::ImmutableString>& paths, void*) {
+    auto* log = static_cast<StarterLog*>(user);
+    for (const jx::ImmutableString& p : paths) log->paths.emplace_back(p.sv());
+    return log->take;
+}
+
+class FileBrowserDragStartTest : public FileBrowserActionsTest {
+protected:
+    ~FileBrowserDragStartTest() override {
+        installFileDragStarter(nullptr, nullptr);
+        while (QVDragHandlerWidget* h = handler()) {
+            root()->removeChild(h, 0);
+            delete h;
+        }
+    }
+    QVDragHandlerWidget* handler() {
+        for (QVWidget* w = root()->firstChild(); w; w = w->nextSibling())
+            if (auto* h = jx::typedObjectCast<QVDragHandlerWidget>(w)) return h;
+        return nullptr;
+    }
+    void dragStart(bool touch) {
+        WidgetEvent e(kEventCustom);
+        e.target = browser_;
+        e.refId = QVID("drag_start").value;
+        e.touch = touch ? 1 : 0;
+        QVWidget::invokeEvent(browser_, e);
+    }
+    StarterLog log;
+};
+
+TEST_F(FileBrowserDragStartTest, MouseDragsGoNativeTouchDragsStayInside) {
+    touch("a.txt");
+    QVFileBrowser& b = makeBrowser();
+    installFileDragStarter(&recordDrag, &log);
+    b.selectItem(find("a.txt"), SelectReason::Click);
+    dragStart(false);
+    EXPECT_EQ(log.paths, std::vector<std::string>{dir_ + "/a.txt"});
+    EXPECT_EQ(handler(), nullptr) << "the platform took the drag";
+
+    log.paths.clear();
+    dragStart(true);
+    EXPECT_TRUE(log.paths.empty()) << "touch drags are never offered to the platform";
+    QVDragHandlerWidget* h = handler();
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->session.imageOffset, (WidgetPoint{15, 15}));
+    auto* files = jx::typedObjectCast<DragFileList>(h->session.getDragData());
+    ASSERT_NE(files, nullptr);
+    ASSERT_EQ(files->paths.size(), 1u);
+    EXPECT_EQ(std::string(files->paths[0].sv()), dir_ + "/a.txt");
+
+    log.take = false;
+    root()->removeChild(h, 0);
+    delete h;
+    dragStart(false);
+    EXPECT_EQ(log.paths.size(), 1u);
+    EXPECT_NE(handler(), nullptr) << "refused by the platform: an in-application drag";
 }
 
 } // namespace
