@@ -68,16 +68,12 @@ protected:
         for (ItemIndex i = items.firstChild(items.rootIndex()); i.isValid(); i = items.nextSibling(i))
             if (items.itemOf(i)->text.sv() == text) row = i;
         ASSERT_TRUE(row.isValid()) << text;
-        menu->close();
-        settleAll();
-        // A stand-in for the closed menu window, under the same id.
-        QVWidget sender;
-        sender.id = QVID("filebrowser_ctxmenu");
+        // The menu hands the chosen row to its anchor as a Click from itself.
         WidgetEvent click(kEventClick);
-        click.target = &sender;
+        click.target = menu;
         click.item = row;
-        // What the menu hands its anchor when a row is chosen.
-        browser_->onEvent(click);
+        QVWidget::invokeEvent(menu, click);
+        menu->close();
         settleAll();
     }
     void shortcut(const char* command) {
