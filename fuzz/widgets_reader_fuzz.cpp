@@ -9,6 +9,7 @@
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/lists/filebrowser/extra_widget_classes.h"
 #include "ui/lists/lists_library.h"
 #include "ui/widgets/menus/menus_library.h"
 #include "ui/widgets/widgets_library.h"
@@ -23,6 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qv::registerListWidgets(qv::processWidgetFactories());
     // So are the text widgets' (the edit field's length texts and its inner layout).
     qv::registerTextWidgetClasses(qv::processWidgetFactories());
+    // And the file browser's attributes (columns, visibility, selection).
+    qv::registerExtraWidgetClasses(qv::processWidgetFactories());
     qv::ScopedWidgetContext scoped;
     qv::QVWidget root;
     root.setRect({0, 0, 640, 480});
