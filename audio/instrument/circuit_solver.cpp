@@ -367,9 +367,15 @@ std::string definedStepsCode(const Topology& t, StepLocals& loc) {
 // factorisation in elimination order and both substitutions, on locals, so
 // that only the solution is stored. Every value goes through exactly the
 // operations of the table-driven solver, in the same order.
+//
+// The steps and the evaluations stay functions of their own (noinline):
+// inlined into one dispatch they share a stack frame sized for the largest
+// circuit, where more spill slots lie beyond one-byte displacements, and
+// the straight-line code, far larger than the instruction cache, grows.
 std::string generatedStepCode(const Topology& t, std::size_t g) {
     const int n = t.nodes;
-    std::string s = formatted("inline void generatedStep%zu(const double* sv, const double* jdef, ", g);
+    std::string s =
+        formatted("[[gnu::noinline]] inline void generatedStep%zu(const double* sv, const double* jdef, ", g);
     s += "const double* diodeG, const double* bjtG,\n"
          "                          const double* brdef, double gcScale, const double* rhs, double* d, int& "
          "bad) "
@@ -498,8 +504,8 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
     for (std::size_t g = 0; g < topologies.size(); ++g) {
         const Topology& t = *topologies[g];
         const int n = t.nodes;
-        put("inline void generatedEvaluate%zu(ostrel::circuit::CircuitEngine& en, double gcScale, int mode, "
-            "bool save) {\n",
+        put("[[gnu::noinline]] inline void generatedEvaluate%zu(ostrel::circuit::CircuitEngine& en, "
+            "double gcScale, int mode, bool save) {\n",
             g);
         s += "    auto& w = en.scratch;\n    double* volt = en.volt.data();\n    const double* x = "
              "en.x.data();\n"

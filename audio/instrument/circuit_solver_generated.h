@@ -5,7 +5,7 @@
 
 inline constexpr std::uint64_t kGeneratedHashes[] = {0x7e13cdc98575629eull, 0xc965768ccb4d7321ull, 0xc6045cb781dbb875ull, 0};
 
-inline void generatedStep0(const double* sv, const double* jdef, const double* diodeG, const double* bjtG,
+[[gnu::noinline]] inline void generatedStep0(const double* sv, const double* jdef, const double* diodeG, const double* bjtG,
                           const double* brdef, double gcScale, const double* rhs, double* d, int& bad) {
     const double i0 = 1.0 / sv[0];
     double a45 = sv[45] * i0;
@@ -356,7 +356,7 @@ inline void generatedStep0(const double* sv, const double* jdef, const double* d
     bad |= !(kernelAbs(d[36]) < 1e300);
 }
 
-inline void generatedStep1(const double* sv, const double* jdef, const double* diodeG, const double* bjtG,
+[[gnu::noinline]] inline void generatedStep1(const double* sv, const double* jdef, const double* diodeG, const double* bjtG,
                           const double* brdef, double gcScale, const double* rhs, double* d, int& bad) {
     (void)diodeG;
     const double i0 = 1.0 / sv[0];
@@ -1222,7 +1222,7 @@ inline void generatedStep1(const double* sv, const double* jdef, const double* d
     bad |= !(kernelAbs(d[69]) < 1e300);
 }
 
-inline void generatedStep2(const double* sv, const double* jdef, const double* diodeG, const double* bjtG,
+[[gnu::noinline]] inline void generatedStep2(const double* sv, const double* jdef, const double* diodeG, const double* bjtG,
                           const double* brdef, double gcScale, const double* rhs, double* d, int& bad) {
     const double i0 = 1.0 / sv[0];
     double a4 = sv[4] * i0;
@@ -2274,7 +2274,7 @@ inline void generatedStep2(const double* sv, const double* jdef, const double* d
     bad |= !(kernelAbs(d[95]) < 1e300);
 }
 
-inline void generatedEvaluate0(ostrel::circuit::CircuitEngine& en, double gcScale, int mode, bool save) {
+[[gnu::noinline]] inline void generatedEvaluate0(ostrel::circuit::CircuitEngine& en, double gcScale, int mode, bool save) {
     auto& w = en.scratch;
     double* volt = en.volt.data();
     const double* x = en.x.data();
@@ -2358,7 +2358,7 @@ inline void generatedEvaluate0(ostrel::circuit::CircuitEngine& en, double gcScal
               0, -1);
 }
 
-inline void generatedEvaluate1(ostrel::circuit::CircuitEngine& en, double gcScale, int mode, bool save) {
+[[gnu::noinline]] inline void generatedEvaluate1(ostrel::circuit::CircuitEngine& en, double gcScale, int mode, bool save) {
     auto& w = en.scratch;
     double* volt = en.volt.data();
     const double* x = en.x.data();
@@ -2491,7 +2491,7 @@ inline void generatedEvaluate1(ostrel::circuit::CircuitEngine& en, double gcScal
               1e-13, 36);
 }
 
-inline void generatedEvaluate2(ostrel::circuit::CircuitEngine& en, double gcScale, int mode, bool save) {
+[[gnu::noinline]] inline void generatedEvaluate2(ostrel::circuit::CircuitEngine& en, double gcScale, int mode, bool save) {
     auto& w = en.scratch;
     double* volt = en.volt.data();
     const double* x = en.x.data();
