@@ -427,3 +427,65 @@ TEST_F(FileBrowserDragStartTest, MouseDragsGoNativeTouchDragsStayInside) {
 
 } // namespace
 } // namespace qv::fbtest
+
+namespace qv::fbtest {
+namespace {
+
+class FileBrowserFailureTest : public FileBrowserActionsTest {};
+
+// Copies and moves that fail on disk are shown over the browser.
+TEST_F(FileBrowserFailureTest, FailedTransfersAreShown) {
+    struct Case {
+        bool cut;
+        const char* title;
+        const char* message;
+    } cases[] = {{false, "Copy", "Could not copy 'c.txt'."}, {true, "Move", "Could not move 'c.txt'."}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        mkdir("sub");
+        touch("c.txt");
+        QVFileBrowser& b = makeBrowser();
+        failing_->fail = [](std::string_view op, std::string_view path) {
+            return (op == "openWrite" || op == "createNewFile" || op == "move") &&
+                   path.find("c.txt") != path.npos;
+        };
+        select({"c.txt"});
+        shortcut(c.cut ? "cut" : "copy");
+        select({"sub"});
+        shortcut("paste");
+        settleAll();
+        EXPECT_TRUE(exists("c.txt"));
+        EXPECT_FALSE(exists("sub/c.txt"));
+        QVMessageDialog* d = dialog();
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(dialogMessage(), c.message);
+        answer(MessageDialog::kOkId);
+        failing_->fail = nullptr;
+        std::weak_ptr<FileSourceLoader> loader = b.fileSource().loader();
+        panel->removeChild(browser_, 0);
+        delete browser_;
+        browser_ = nullptr;
+        ASSERT_TRUE(pumpUntil([&] { return loader.expired() && async::postedToUIThreadCount() == 0; }));
+        std::filesystem::remove_all(dir_ + "/sub");
+    }
+}
+
+// While the user works in the browser, navigation neither expands nor
+// scrolls; the reveal still selects the target once it loads.
+TEST_F(FileBrowserFailureTest, NavigationDuringInteractionDoesNotExpand) {
+    mkdir("one/two");
+    QVFileBrowser& b = makeBrowser();
+    b.flags |= QVWidget::kFocusable;
+    QVWidget::setFocusedWidget(&b, 0);
+    ASSERT_EQ(QVWidget::getFocusedWidget(), &b);
+    b.navigateTo(jx::ImmutableString(dir_ + "/one/"), false);
+    settleAll();
+    EXPECT_TRUE(b.currentItem() == find("one"));
+    EXPECT_FALSE(b.isExpandedOrDefault(find("one")));
+    QVWidget::setFocusedWidget(nullptr, 0);
+    b.navigateTo(jx::ImmutableString(dir_ + "/one/"), false);
+    EXPECT_TRUE(b.isExpandedOrDefault(find("one")));
+}
+
+} // namespace
+} // namespace qv::fbtest

@@ -225,3 +225,24 @@ TEST_F(FileBrowserWidgetTest, ModeSwitchRebuildsItems) {
 
 } // namespace
 } // namespace qv::fbtest
+
+namespace qv::fbtest {
+namespace {
+
+TEST_F(FileBrowserWidgetTest, TreeSelectionIsSharedWithTheGroup) {
+    mkdir("sub");
+    touch("c.txt");
+    QVFileBrowser& b = makeBrowser();
+    auto* edit = new QVFileBrowserPathEdit;
+    edit->groupId = QVID(7u);
+    b.groupId = QVID(7u);
+    panel->insertChild(edit, 0, nullptr, 0);
+    b.selectItem(find("c.txt"), SelectReason::Click);
+    EXPECT_EQ(std::string(edit->getText().sv()), dir_ + "/c.txt");
+    b.selectItem(find("sub"), SelectReason::Key);
+    EXPECT_EQ(std::string(edit->getText().sv()), folder("sub"));
+    EXPECT_TRUE(b.currentItem() == find("sub")) << "the edit's echo did not move the browser";
+}
+
+} // namespace
+} // namespace qv::fbtest
