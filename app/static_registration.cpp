@@ -21,6 +21,7 @@
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/editors/editors_library.h"
+#include "ui/lists/filebrowser/extra_widget_classes.h"
 #include "ui/lists/lists_library.h"
 #include "ui/widgets/menus/menus_library.h"
 #include "ui/widgets/widgets_library.h"
@@ -100,6 +101,8 @@ void installFrameworkLibraries() {
     installListWidgetTypes();
     installValueEditorTypes();
     installAudioKitWidgets();
+    // The file browser and the other extra classes come after the kit.
+    addStartupWidgetBatch(static_cast<void (*)(WidgetFactoryRegistry&)>(&registerExtraWidgetClasses));
     installGUIDriverHost();
     installRenderStatsFeed({[]() -> const RenderStats* { return &ProcessEnv::instance().renderStats(); },
                             []() {

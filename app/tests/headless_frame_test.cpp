@@ -102,7 +102,7 @@ protected:
 
 TEST_F(HeadlessFrame, EveryInstalledTypeIsCreatedByNameAfterStartUpRegistration) {
     const char* names[] = {"QVWidget", "QVWindowPanel", "QVWindow", "QVBoxLayout",
-                           "QVMover",  "QVLabel",       "Swatch"};
+                           "QVMover",  "QVLabel",       "Swatch",   "QVFileBrowser"};
     for (const char* name : names) {
         const qv::WidgetFactoryEntry* entry = env.widgetFactories().findFactory(name);
         ASSERT_NE(entry, nullptr) << name;
