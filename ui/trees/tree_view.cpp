@@ -41,6 +41,7 @@ QVTreeView::QVTreeView() {
 
 QVTreeView::~QVTreeView() {
     endInlineEdit(false, false, false);
+    stopAllExpandAnimations(false);
     clearDropTarget();
     setSelectionSource(nullptr);
     viewer_.setSource(nullptr);
@@ -115,6 +116,7 @@ void QVTreeView::setTree(bool on) {
 
 void QVTreeView::resetView() {
     endInlineEdit(false, false, false);
+    stopAllExpandAnimations(false);
     pendingExpandItem.release();
     forgetRow(currentRow.get());
     forgetRow(firstSelectedRow.get());
