@@ -34,6 +34,15 @@ void setContainerInput(QVTreeViewContainer* c, bool on) {
         c->flags |= kInputOff;
 }
 
+// A container whose run ended: no longer animating, input back on.
+void settleContainer(QVTreeViewContainer* c, bool resetOrigin) {
+    c->animating = 0;
+    c->revealLimit = -1;
+    setContainerInput(c, true);
+    if (resetOrigin) c->origin = 0;
+    c->invalidateLayout(3, true);
+}
+
 // True when a is a proper ancestor of b.
 bool isAncestor(const ItemIndex& a, ItemIndex b) {
     if (!a.isValid()) return false;
@@ -75,9 +84,9 @@ void TreeExpandAnim::onAnimationUpdate(double eased) {
         return;
     }
     if (!isRunning()) return;
-    if (v->structureGeneration != generation) {
+    const double rows = item.index().isValid() ? v->treeState.subtreeRowCount(item.index()) : 0;
+    if (v->structureGeneration != generation || rows != totalRows) {
         generation = v->structureGeneration;
-        const double rows = v->treeState.subtreeRowCount(item.index());
         if (!item.index().isValid() || rows <= 0) {
             v->stopExpandAnimation(this, true);
             return;
@@ -100,8 +109,7 @@ void TreeExpandAnim::onAnimationUpdate(double eased) {
     const double end = expanding ? 1.0 : 0.0;
     const double progress = startProgress + (end - startProgress) * eased;
     overshoot = progress < 0 || progress > 1;
-    const double rows = rowsForProgress(progress);
-    if (ListviewTreeNodeState* d = nodeData(v, node)) d->animatedRows = float(rows);
+    if (ListviewTreeNodeState* d = nodeData(v, node)) d->animatedRows = float(rowsForProgress(progress));
     if (r->childContainer) r->childContainer->invalidateLayout(3, true);
     v->requestAnimatedPass();
     lastStepTime = animationManager().now();
@@ -247,13 +255,7 @@ void QVTreeView::finishExpandAnimation(TreeExpandAnim* a, bool allowScrollFix) {
     QVVirtualTreeRow* row = a->row.get();
     if (row && row->item != a->item.index()) row = nullptr;
     QVTreeViewContainer* c = row ? row->childContainer : nullptr;
-    if (c) {
-        c->animating = 0;
-        c->revealLimit = -1;
-        setContainerInput(c, true);
-        if (a->expanding) c->origin = 0;
-        c->invalidateLayout(3, true);
-    }
+    if (c) settleContainer(c, a->expanding);
     if (!a->expanding) {
         if (allowScrollFix && c) {
             c->setVisibility(QVWidget::kGone);
@@ -288,14 +290,8 @@ void QVTreeView::cancelExpandAnimation(TreeExpandAnim* a) {
     if (ListviewTreeNodeState* d = nodeData(this, a->node))
         d->animatedRows = ListviewTreeNodeState::kNoAnimation;
     QVVirtualTreeRow* row = a->row.get();
-    if (row && row->item == a->item.index() && row->childContainer) {
-        QVTreeViewContainer* c = row->childContainer;
-        c->animating = 0;
-        c->revealLimit = -1;
-        c->origin = 0;
-        setContainerInput(c, true);
-        c->invalidateLayout(3, true);
-    }
+    if (row && row->item == a->item.index() && row->childContainer)
+        settleContainer(row->childContainer, true);
     engine.spansDirty = 1;
     animationManager().abort(a, true);
 }

@@ -201,5 +201,49 @@ TEST_F(TreeExpandAnimTest, ExpandingWithoutAnimationCancelsTheRun) {
     frame(0.5);
 }
 
+TEST_F(TreeExpandAnimTest, ChildrenArrivingDuringTheOpeningExtendTheRun) {
+    build(5);
+    toggle(true);
+    frame(0.0);
+    frame(0.03);
+    float last = shownRows();
+    EXPECT_GT(last, 0.0f);
+    src.insert(item({2}), {{0, 3}});
+    for (int32_t i = 0; i < 20 && !view->expandAnimations.empty(); ++i) {
+        frame(0.01);
+        if (view->expandAnimations.empty()) break;
+        EXPECT_GE(shownRows(), last) << i;
+        last = shownRows();
+    }
+    EXPECT_TRUE(view->expandAnimations.empty());
+    EXPECT_EQ(viewportY(rowOf(item({2, 6}))), viewportY(rowOf(item({2}))) + 20 + 6 * 20);
+}
+
+TEST_F(TreeExpandAnimTest, RemovingEveryChildStopsTheRun) {
+    build(5);
+    toggle(true);
+    frame(0.0);
+    frame(0.03);
+    src.remove(item({2}), {{0, 4}});
+    settle();
+    frame(0.01);
+    EXPECT_TRUE(view->expandAnimations.empty());
+    frame(0.5);
+}
+
+TEST_F(TreeExpandAnimTest, DestroyingTheViewMidRunLeavesNothingRunning) {
+    build(5);
+    toggle(true);
+    frame(0.0);
+    frame(0.03);
+    EXPECT_EQ(manager.runningCount(), 1);
+    view->setSource(nullptr);
+    panel->deleteAllChildren();
+    view = nullptr;
+    EXPECT_EQ(manager.runningCount(), 0);
+    clock += 0.5;
+    manager.update();
+}
+
 } // namespace
 } // namespace qv::test
