@@ -468,7 +468,16 @@ void QVTreeView::createChildContainer(QVVirtualTreeRow* row) {
 }
 
 void QVTreeView::collapseRow(QVVirtualTreeRow* row) {
-    if (row) row->setExpanded(false, true);
+    if (!row) return;
+    const bool wasPinned = row->pinned;
+    const int32_t offset = row->pinnedOffset;
+    const ItemIndex item = row->item;
+    row->setExpanded(false, true);
+    // A pinned header that closes animated ends where it was pinned.
+    if (TreeExpandAnim* a = wasPinned ? findExpandAnimation(item) : nullptr) {
+        a->keepAnchor = 1;
+        a->anchorOffset = offset;
+    }
 }
 
 void QVTreeView::forgetRow(QVVirtualTreeRow* row) {

@@ -245,5 +245,33 @@ TEST_F(TreeExpandAnimTest, DestroyingTheViewMidRunLeavesNothingRunning) {
     manager.update();
 }
 
+TEST_F(TreeExpandAnimTest, APinnedHeaderClosedAnimatedEndsWhereItWasPinned) {
+    src.fill(src.root(), 5);
+    src.fill(src.root()->kids[0].get(), 30);
+    view->setRect({0, 0, 300, 200});
+    attach();
+    rowOf(item({0}))->setExpanded(true, false);
+    settle();
+    {
+        InstantAnimationScope instant;
+        scrollTo(200);
+    }
+    QVVirtualTreeRow* header = rowOf(item({0}));
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(header->pinned);
+    const int32_t pinnedAt = header->pinnedOffset;
+    view->collapseRow(header);
+    settle();
+    TreeExpandAnim* a = view->findExpandAnimation(item({0}));
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->keepAnchor);
+    for (int32_t i = 0; i < 40 && !view->expandAnimations.empty(); ++i) frame(0.02);
+    ASSERT_TRUE(view->expandAnimations.empty());
+    header = rowOf(item({0}));
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(header->pinned);
+    EXPECT_EQ(viewportY(header), pinnedAt);
+}
+
 } // namespace
 } // namespace qv::test
