@@ -331,7 +331,7 @@ void QVVirtualTreeRow::setExpanded(bool on, bool allowAnimation) {
     if (on) {
         view->createChildContainer(this);
         if (childContainer) childContainer->setVisibility(kVisible);
-        if (animate) view->startExpandAnimation(this, true);
+        if (animate && !view->startExpandAnimation(this, true)) view->notePendingExpand(this);
     } else if (closing && view->startExpandAnimation(this, false)) {
         // The container stays shown until the run ends.
     } else if (childContainer) {

@@ -583,6 +583,7 @@ void QVTreeView::Viewer::endReset() {
 
 void QVTreeView::Viewer::endInsert(const ItemIndex& parent, const ItemRangeList&) {
     view_.treeState.endInsert(parent);
+    view_.onChildrenArrived(parent);
 }
 
 void QVTreeView::Viewer::endRemove(const ItemIndex& parent, const ItemRangeList&) {

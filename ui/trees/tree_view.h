@@ -165,6 +165,10 @@ public:
     double expandRowCap(QVVirtualTreeRow* row, double rows);
     // Asks for a row pass and a view relayout after an animation step.
     void requestAnimatedPass();
+    // Children that arrive under the item expanded last, while its window
+    // is open, animate open.
+    void notePendingExpand(QVVirtualTreeRow* row);
+    void onChildrenArrived(const ItemIndex& parent);
     // A released widget, deleted at the next layout pass.
     void retireWidget(QVWidget* widget);
     void destroyRetiredWidgets();
@@ -268,6 +272,7 @@ public:
     WidgetSafePtrT<QVVirtualTreeRow> currentRow, firstSelectedRow, hoveredRow;
     ItemRef hoveredItem;
     ItemRef pendingExpandItem;
+    double pendingExpandDeadline = 0;
     std::vector<TreeExpandAnim*> expandAnimations;
     int32_t structureGeneration = 0;
     int32_t indentPerLevel = kIndentPerLevel;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/ui_config.h"
+#include "base/wake_up.h"
 #include "ui/trees/tree_view.h"
 
 namespace qv {
@@ -294,6 +295,26 @@ void QVTreeView::cancelExpandAnimation(TreeExpandAnim* a) {
         settleContainer(row->childContainer, true);
     engine.spansDirty = 1;
     animationManager().abort(a, true);
+}
+
+void QVTreeView::notePendingExpand(QVVirtualTreeRow* row) {
+    ItemSource* src = row->item.source;
+    if (!src || expandAnimPendingWindow <= 0 || !(src->getItemFlags(row->item) & 0x100u)) return;
+    pendingExpandItem = row->item;
+    pendingExpandDeadline = currentTime() + expandAnimPendingWindow;
+}
+
+void QVTreeView::onChildrenArrived(const ItemIndex& parent) {
+    if (!pendingExpandItem.index().isValid()) return;
+    const bool inTime = currentTime() <= pendingExpandDeadline;
+    if (pendingExpandItem.index() != parent) {
+        if (!inTime) pendingExpandItem.release();
+        return;
+    }
+    pendingExpandItem.release();
+    QVVirtualTreeRow* row = engine.realisedRowOf(parent);
+    if (inTime && row && row->expanded && row->childContainer && isExpandAnimationEnabled())
+        startExpandAnimation(row, true);
 }
 
 } // namespace qv

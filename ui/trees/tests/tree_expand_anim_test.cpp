@@ -26,7 +26,7 @@ protected:
     }
     // One frame: the clock moves, the animations step, layout settles.
     void frame(double seconds) {
-        clock += seconds;
+        animClock += seconds;
         manager.update();
         settle();
     }
@@ -46,8 +46,8 @@ protected:
         return view->treeState.cursor(r->node).data().data.animatedRows;
     }
 
-    double clock = 0;
-    AnimationManager manager{&clock};
+    double animClock = 0;
+    AnimationManager manager{&animClock};
 };
 
 enum class Off { Property, FlatMode, FromBottom, InstantScope };
@@ -241,7 +241,7 @@ TEST_F(TreeExpandAnimTest, DestroyingTheViewMidRunLeavesNothingRunning) {
     panel->deleteAllChildren();
     view = nullptr;
     EXPECT_EQ(manager.runningCount(), 0);
-    clock += 0.5;
+    animClock += 0.5;
     manager.update();
 }
 
@@ -272,6 +272,27 @@ TEST_F(TreeExpandAnimTest, APinnedHeaderClosedAnimatedEndsWhereItWasPinned) {
     EXPECT_FALSE(header->pinned);
     EXPECT_EQ(viewportY(header), pinnedAt);
 }
+
+class TreePendingExpandTest : public TreeExpandAnimTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(TreePendingExpandTest, ChildrenArrivingInsideTheWindowAnimateOpen) {
+    src.fill(src.root(), 4);
+    src.root()->kids[1]->flags = 0x100;
+    attach();
+    QVVirtualTreeRow* r = rowOf(item({1}));
+    ASSERT_NE(r, nullptr);
+    r->setExpanded(true, true);
+    settle();
+    EXPECT_TRUE(view->expandAnimations.empty());
+    runUntil(clock.now + GetParam());
+    src.insert(item({1}), {{0, 3}});
+    settle();
+    const bool inWindow = GetParam() < 0.3;
+    EXPECT_EQ(view->findExpandAnimation(item({1})) != nullptr, inWindow);
+    EXPECT_FALSE(view->pendingExpandItem.index().isValid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, TreePendingExpandTest, ::testing::Values(0.2, 0.4, 0.5));
 
 } // namespace
 } // namespace qv::test
