@@ -176,8 +176,33 @@ ListviewTreeState::Node TreeRowEngine::attachRowNode(QVVirtualTreeRow* row, List
     if (auto* other = asRow(holder); other && other != row) other->node = 0xFFFF;
     row->node = n.handle;
     n.data().data.rowWidget = row;
+    if (TreeExpandAnim* a = view->findExpandAnimation(row->item)) {
+        attachAnimatingRow(row, a);
+        return n;
+    }
     row->setExpanded(n.data().data.expanded, false);
     return n;
+}
+
+// A row bound to an item whose subtree is opening or closing follows the
+// run: the run's direction, its children container shown and animating.
+void TreeRowEngine::attachAnimatingRow(QVVirtualTreeRow* row, TreeExpandAnim* a) {
+    const bool opening = a->expanding;
+    a->row = row;
+    a->node = row->node;
+    row->setExpandedMark(opening);
+    row->setExpanderQuietly(opening);
+    WidgetSafePtrT<QVVirtualTreeRow> alive(row);
+    view->onRowExpansionChanged(row);
+    if (!alive) return;
+    if (!row->childContainer) view->createChildContainer(row);
+    QVTreeViewContainer* c = row->childContainer;
+    if (!c) return;
+    c->setVisibility(QVWidget::kVisible);
+    c->animating = 1;
+    c->revealLimit = -1;
+    const uint32_t off = QVWidget::kIgnoreDirectInput | QVWidget::kIgnoreInput;
+    c->flags = opening ? c->flags & ~off : c->flags | off;
 }
 
 ListviewTreeState::Node TreeRowEngine::bindRowNode(QVVirtualTreeRow* row) {
@@ -190,6 +215,7 @@ void TreeRowEngine::refreshRowExpansion(QVVirtualTreeRow* row) {
         attachRowNode(row, view->treeState.findNode(row->item));
         return;
     }
+    if (view->findExpandAnimation(row->item)) return;
     const ListviewTreeState::Node n = view->treeState.cursor(row->node);
     if (n.data().data.expanded != bool(row->expanded)) row->setExpanded(n.data().data.expanded, false);
 }

@@ -17,6 +17,7 @@ namespace qv {
 class QVTreeView;
 class QVTreeViewContainer;
 class QVVirtualTreeRow;
+class TreeExpandAnim;
 
 // Per-container change records under 16-bit handles; at most 1023 live.
 class RowRangeTrackerStore {
@@ -128,6 +129,7 @@ public:
     ListviewTreeState::Node attachRowNode(QVVirtualTreeRow* row, ListviewTreeState::Node n);
     ListviewTreeState::Node bindRowNode(QVVirtualTreeRow* row);
     void refreshRowExpansion(QVVirtualTreeRow* row);
+    void attachAnimatingRow(QVVirtualTreeRow* row, TreeExpandAnim* animation);
 
     // ---- measuring and estimates ----
     int32_t heightAboveChildren(QVVirtualTreeRow* row);

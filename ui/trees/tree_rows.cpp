@@ -147,8 +147,8 @@ void QVTreeViewContainer::calculateContentPreferredSize(PreferredSize& out, Avai
         out.prefWidth = cols.prefWidth;
         out.maxWidth = std::max(cols.maxWidth, 10000);
     }
-    if (animating && revealLimit >= 0) {
-        out.minHeight = out.prefHeight = revealLimit;
+    if (animating) {
+        out.minHeight = out.prefHeight = revealLimit >= 0 ? revealLimit : animatedHeight(available);
         return;
     }
     int64_t h = 0;
@@ -160,6 +160,26 @@ void QVTreeViewContainer::calculateContentPreferredSize(PreferredSize& out, Avai
     const int32_t height = int32_t(std::clamp<int64_t>(h, 0, INT32_MAX));
     out.minHeight = out.prefHeight = height;
     out.maxHeight = std::max(out.maxHeight, height);
+}
+
+int32_t QVTreeViewContainer::animatedHeight(AvailableSize available) {
+    auto* row = jx::typedObjectCast<QVVirtualTreeRow>(parent);
+    if (!view || !row || row->node == 0xFFFF) return 0;
+    const float rows = view->treeState.cursor(row->node).data().data.animatedRows;
+    if (rows == ListviewTreeNodeState::kNoAnimation) return 0;
+    // Realised rows count their measured heights, from the end that shows
+    // first; rows beyond them count the average row height.
+    const bool drawer = view->treeState.cursor(row->node).data().data.revealMode == 1;
+    double left = std::max(double(rows), 0.0), h = 0;
+    for (QVWidget* c = drawer ? lastChild() : firstChild(); c && left > 0;
+         c = drawer ? c->previousSibling() : c->nextSibling()) {
+        if (c->getVisibility() == kGone) continue;
+        const double part = std::min(left, 1.0);
+        h += part * measureWidget(*c, available).prefHeight;
+        left -= part;
+    }
+    h += left * std::max(view->averageRowHeight, 1.0);
+    return int32_t(std::clamp(std::round(h), 0.0, double(INT32_MAX)));
 }
 
 ItemIndex QVTreeViewContainer::parentItem() const {
@@ -288,7 +308,7 @@ void QVVirtualTreeRow::setExpandedMark(bool on) {
         innerRow.removeClass(QVID("expanded"));
 }
 
-void QVVirtualTreeRow::setExpanded(bool on, bool /*allowAnimation*/) {
+void QVVirtualTreeRow::setExpanded(bool on, bool allowAnimation) {
     if (!view || !view->getTree() || bool(expanded) == on) return;
     if (!on && view->pendingExpandItem.index() == item) view->pendingExpandItem.release();
     if (on && !canExpand()) {
@@ -296,8 +316,33 @@ void QVVirtualTreeRow::setExpanded(bool on, bool /*allowAnimation*/) {
         on = false;
         if (!expanded) return;
     }
-    // No expand animations in this build: expansion always happens at once.
+    TreeExpandAnim* running = view->findExpandAnimation(item);
+    const bool animate = allowAnimation && view->isExpandAnimationEnabled();
+    if (running && !animate) view->cancelExpandAnimation(running);
     setExpandedMark(on);
+    ListviewTreeState& state = view->treeState;
+    // A closing subtree keeps its rows in the state until its run ends.
+    const bool closing = !on && animate && childContainer && state.subtreeRowCount(item) > 0;
+    if (!closing) storeExpansion(on);
+    setExpanderQuietly(on);
+    WidgetSafePtrT<QVVirtualTreeRow> alive(this);
+    view->onRowExpansionChanged(this);
+    if (!alive) return;
+    if (on) {
+        view->createChildContainer(this);
+        if (childContainer) childContainer->setVisibility(kVisible);
+        if (animate && !view->startExpandAnimation(this, true)) view->notePendingExpand(this);
+    } else if (closing && view->startExpandAnimation(this, false)) {
+        // The container stays shown until the run ends.
+    } else if (childContainer) {
+        if (closing) storeExpansion(false);
+        childContainer->setVisibility(kGone);
+        childContainer->releaseAllRows();
+    }
+    invalidateLayout(2, true);
+}
+
+void QVVirtualTreeRow::storeExpansion(bool on) {
     ListviewTreeState& state = view->treeState;
     if (node != 0xFFFF) {
         state.setNodeExpanded(state.cursor(node), on);
@@ -309,18 +354,6 @@ void QVVirtualTreeRow::setExpanded(bool on, bool /*allowAnimation*/) {
         }
     }
     view->noteStructureChange();
-    setExpanderQuietly(on);
-    WidgetSafePtrT<QVVirtualTreeRow> alive(this);
-    view->onRowExpansionChanged(this);
-    if (!alive) return;
-    if (on) {
-        view->createChildContainer(this);
-        if (childContainer) childContainer->setVisibility(kVisible);
-    } else if (childContainer) {
-        childContainer->setVisibility(kGone);
-        childContainer->releaseAllRows();
-    }
-    invalidateLayout(2, true);
 }
 
 void QVVirtualTreeRow::collapseQuietly() {

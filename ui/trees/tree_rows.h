@@ -41,6 +41,8 @@ public:
     void calculateContentPreferredSize(PreferredSize& out, AvailableSize available) override;
 
     ItemIndex parentItem() const;
+    // The height the owner row's running expand animation reveals.
+    int32_t animatedHeight(AvailableSize available);
     void releaseAllRows();
     QVVirtualTreeRow* rowAtIndex(int32_t index) const;
     QVVirtualTreeRow* rowAtOrAfterIndex(int32_t index) const;
@@ -97,6 +99,8 @@ public:
     void placeParts();
     void setExpanded(bool expanded, bool allowAnimation);
     void setExpandedMark(bool expanded);
+    // The expansion in the view's state map, the node created when absent.
+    void storeExpansion(bool expanded);
     void collapseQuietly();
     void setParked(bool parked);
     // The expander's checked value, without a Changed event.

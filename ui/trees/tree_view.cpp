@@ -41,6 +41,7 @@ QVTreeView::QVTreeView() {
 
 QVTreeView::~QVTreeView() {
     endInlineEdit(false, false, false);
+    stopAllExpandAnimations(false);
     clearDropTarget();
     setSelectionSource(nullptr);
     viewer_.setSource(nullptr);
@@ -115,6 +116,7 @@ void QVTreeView::setTree(bool on) {
 
 void QVTreeView::resetView() {
     endInlineEdit(false, false, false);
+    stopAllExpandAnimations(false);
     pendingExpandItem.release();
     forgetRow(currentRow.get());
     forgetRow(firstSelectedRow.get());
@@ -466,7 +468,16 @@ void QVTreeView::createChildContainer(QVVirtualTreeRow* row) {
 }
 
 void QVTreeView::collapseRow(QVVirtualTreeRow* row) {
-    if (row) row->setExpanded(false, true);
+    if (!row) return;
+    const bool wasPinned = row->pinned;
+    const int32_t offset = row->pinnedOffset;
+    const ItemIndex item = row->item;
+    row->setExpanded(false, true);
+    // A pinned header that closes animated ends where it was pinned.
+    if (TreeExpandAnim* a = wasPinned ? findExpandAnimation(item) : nullptr) {
+        a->keepAnchor = 1;
+        a->anchorOffset = offset;
+    }
 }
 
 void QVTreeView::forgetRow(QVVirtualTreeRow* row) {
@@ -572,6 +583,7 @@ void QVTreeView::Viewer::endReset() {
 
 void QVTreeView::Viewer::endInsert(const ItemIndex& parent, const ItemRangeList&) {
     view_.treeState.endInsert(parent);
+    view_.onChildrenArrived(parent);
 }
 
 void QVTreeView::Viewer::endRemove(const ItemIndex& parent, const ItemRangeList&) {

@@ -13,6 +13,7 @@
 #include "ui/properties/enum_types.h"
 #include "ui/trees/listview_tree_state.h"
 #include "ui/trees/tree_drag.h"
+#include "ui/trees/tree_expand_anim.h"
 #include "ui/trees/tree_row_engine.h"
 #include "ui/trees/tree_rows.h"
 
@@ -145,6 +146,29 @@ public:
     void createChildContainer(QVVirtualTreeRow* row);
     void collapseRow(QVVirtualTreeRow* row);
     void noteStructureChange();
+
+    // ---- expand and collapse animations ----
+    static constexpr int32_t kMaxExpandAnimations = 16;
+    bool isExpandAnimationEnabled();
+    // Starts, reverses or keeps the run of the row's item; false when
+    // nothing can be animated (the caller changes the rows at once).
+    bool startExpandAnimation(QVVirtualTreeRow* row, bool expanding);
+    TreeExpandAnim* findExpandAnimation(const ItemIndex& item);
+    TreeExpandAnim* expandAnimationOfRow(QVVirtualTreeRow* row);
+    void cancelExpandAnimation(TreeExpandAnim* animation);
+    void stopExpandAnimation(TreeExpandAnim* animation, bool allowScrollFix);
+    void stopAllExpandAnimations(bool allowScrollFix);
+    void scheduleExpandAnimation(TreeExpandAnim* animation);
+    void finishExpandAnimation(TreeExpandAnim* animation, bool allowScrollFix);
+    void completeExpandAnimation(TreeExpandAnim* animation);
+    bool removeExpandAnimation(TreeExpandAnim* animation);
+    double expandRowCap(QVVirtualTreeRow* row, double rows);
+    // Asks for a row pass and a view relayout after an animation step.
+    void requestAnimatedPass();
+    // Children that arrive under the item expanded last, while its window
+    // is open, animate open.
+    void notePendingExpand(QVVirtualTreeRow* row);
+    void onChildrenArrived(const ItemIndex& parent);
     // A released widget, deleted at the next layout pass.
     void retireWidget(QVWidget* widget);
     void destroyRetiredWidgets();
@@ -248,6 +272,8 @@ public:
     WidgetSafePtrT<QVVirtualTreeRow> currentRow, firstSelectedRow, hoveredRow;
     ItemRef hoveredItem;
     ItemRef pendingExpandItem;
+    double pendingExpandDeadline = 0;
+    std::vector<TreeExpandAnim*> expandAnimations;
     int32_t structureGeneration = 0;
     int32_t indentPerLevel = kIndentPerLevel;
     ExpanderIndent expanderIndent = ExpanderIndent::All;

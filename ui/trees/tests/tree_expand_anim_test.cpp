@@ -1,0 +1,298 @@
+// Subtrees opening and closing under the view's expand animations, stepped
+// frame by frame on a manual animation clock.
+#include <gtest/gtest.h>
+
+#include "base/animation_manager.h"
+#include "tree_engine_fixture.h"
+
+namespace qv::test {
+namespace {
+
+class TreeExpandAnimTest : public TreeEngineTest {
+protected:
+    TreeExpandAnimTest() {
+        setCurrentAnimationManager(&manager);
+        view->setExpandAnim(true);
+    }
+    ~TreeExpandAnimTest() override {
+        if (view) view->stopAllExpandAnimations(false);
+        setCurrentAnimationManager(nullptr);
+    }
+    // Six top-level items; item 2 has `kids` children.
+    void build(int32_t kids) {
+        src.fill(src.root(), 6);
+        src.fill(src.root()->kids[2].get(), kids);
+        attach();
+    }
+    // One frame: the clock moves, the animations step, layout settles.
+    void frame(double seconds) {
+        animClock += seconds;
+        manager.update();
+        settle();
+    }
+    void toggle(bool open) {
+        QVVirtualTreeRow* r = rowOf(item({2}));
+        ASSERT_NE(r, nullptr);
+        r->setExpanded(open, true);
+        settle();
+    }
+    QVTreeViewContainer* kids() {
+        QVVirtualTreeRow* r = rowOf(item({2}));
+        return r ? r->childContainer : nullptr;
+    }
+    int32_t kidsHeight() { return kids() ? kids()->getRect().height : -1; }
+    float shownRows() {
+        QVVirtualTreeRow* r = rowOf(item({2}));
+        return view->treeState.cursor(r->node).data().data.animatedRows;
+    }
+
+    double animClock = 0;
+    AnimationManager manager{&animClock};
+};
+
+enum class Off { Property, FlatMode, FromBottom, InstantScope };
+
+class TreeExpandAnimOffTest : public TreeExpandAnimTest, public ::testing::WithParamInterface<Off> {};
+
+TEST_P(TreeExpandAnimOffTest, ExpansionChangesTheRowsAtOnce) {
+    build(3);
+    switch (GetParam()) {
+    case Off::Property:
+        view->setExpandAnim(false);
+        break;
+    case Off::FlatMode:
+        view->tree = 0;
+        break;
+    case Off::FromBottom:
+        view->setLayoutFromBottom(true);
+        break;
+    case Off::InstantScope:
+        break;
+    }
+    {
+        InstantAnimationScope instant(GetParam() == Off::InstantScope);
+        EXPECT_FALSE(view->isExpandAnimationEnabled());
+        // Flat mode shows no subtrees at all.
+        if (GetParam() == Off::FlatMode) return;
+        toggle(true);
+    }
+    EXPECT_TRUE(view->expandAnimations.empty());
+    EXPECT_EQ(kidsHeight(), 60);
+    EXPECT_NE(rowOf(item({2, 2})), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TreeExpandAnimOffTest,
+                         ::testing::Values(Off::Property, Off::FlatMode, Off::FromBottom, Off::InstantScope));
+
+TEST_F(TreeExpandAnimTest, OpeningRevealsTheRowsOverTheRunAndKeepsTheRowInPlace) {
+    build(5);
+    const int32_t y = viewportY(rowOf(item({2})));
+    toggle(true);
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    TreeExpandAnim* a = view->expandAnimations[0];
+    EXPECT_EQ(kidsHeight(), 0);
+    // 5 rows of 20 in a 200 high view: size factor 0.5 of the 0.25 s default.
+    frame(0.0);
+    EXPECT_DOUBLE_EQ(a->duration(), 0.125);
+    frame(0.0625);
+    // EaseOutQuad at half time is 0.75: 3.75 rows of 20 pixels.
+    EXPECT_FLOAT_EQ(shownRows(), 3.75f);
+    EXPECT_EQ(kidsHeight(), 75);
+    EXPECT_EQ(viewportY(rowOf(item({3}))), y + 20 + 75);
+    EXPECT_EQ(viewportY(rowOf(item({2}))), y);
+    frame(0.07);
+    EXPECT_TRUE(view->expandAnimations.empty());
+    EXPECT_EQ(kidsHeight(), 100);
+    EXPECT_FALSE(kids()->animating);
+    EXPECT_EQ(viewportY(rowOf(item({3}))), y + 120);
+    EXPECT_EQ(shownRows(), ListviewTreeNodeState::kNoAnimation);
+}
+
+TEST_F(TreeExpandAnimTest, CollapsingHalfwayReversesTheSameRunForTheRemainingTime) {
+    build(5);
+    toggle(true);
+    TreeExpandAnim* a = view->expandAnimations[0];
+    frame(0.0);
+    frame(0.0625);
+    toggle(false);
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    EXPECT_EQ(view->expandAnimations[0], a);
+    EXPECT_FALSE(a->expanding);
+    EXPECT_DOUBLE_EQ(a->startProgress, 0.75);
+    EXPECT_DOUBLE_EQ(a->duration(), 0.75 * 0.125);
+    // The closing block stays shown and takes no pointer input.
+    EXPECT_TRUE(kids()->animating);
+    EXPECT_TRUE(kids()->flags & QVWidget::kIgnoreDirectInput);
+    EXPECT_FALSE(rowOf(item({2}))->expanded);
+    frame(0.05);
+    EXPECT_GT(kidsHeight(), 0);
+    EXPECT_LT(kidsHeight(), 75);
+    frame(0.05);
+    EXPECT_TRUE(view->expandAnimations.empty());
+    EXPECT_FALSE(view->treeState.isExpanded(item({2})));
+    EXPECT_EQ(rowOf(item({2, 0})), nullptr);
+    EXPECT_EQ(kids()->getVisibility(), QVWidget::kGone);
+    EXPECT_EQ(viewportY(rowOf(item({3}))), viewportY(rowOf(item({2}))) + 20);
+}
+
+TEST_F(TreeExpandAnimTest, TallSubtreesMoveOnlyTheCappedRows) {
+    view->setRect({0, 0, 300, 300});
+    build(500);
+    toggle(true);
+    TreeExpandAnim* a = view->expandAnimations[0];
+    // fit = floor(2 x 300 / 20) = 30.
+    EXPECT_DOUBLE_EQ(a->rowCap, 30);
+    EXPECT_DOUBLE_EQ(a->targetRows(), 30);
+    frame(0.0);
+    frame(0.125);
+    EXPECT_FLOAT_EQ(shownRows(), 22.5f);
+    frame(0.2);
+    ASSERT_TRUE(view->expandAnimations.empty());
+    EXPECT_FALSE(kids()->animating);
+    EXPECT_NE(rowOf(item({2, 10})), nullptr);
+    // Closing drops to the 30 capped rows at once and moves those.
+    toggle(false);
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    EXPECT_FLOAT_EQ(shownRows(), 30.0f);
+    EXPECT_EQ(kidsHeight(), 600);
+    frame(0.0);
+    frame(0.3);
+    EXPECT_TRUE(view->expandAnimations.empty());
+    EXPECT_EQ(kids()->getVisibility(), QVWidget::kGone);
+}
+
+TEST_F(TreeExpandAnimTest, MaxHeightZeroRemovesTheCap) {
+    view->setRect({0, 0, 300, 300});
+    view->setExpandAnimMaxHeight(0);
+    build(500);
+    toggle(true);
+    EXPECT_DOUBLE_EQ(view->expandAnimations[0]->rowCap, 0);
+    EXPECT_DOUBLE_EQ(view->expandAnimations[0]->targetRows(), 500);
+}
+
+TEST_F(TreeExpandAnimTest, AFullListEvictsAnOpeningRunForANewOne) {
+    src.fill(src.root(), 17);
+    for (int32_t i = 0; i < 17; ++i) src.fill(src.root()->kids[size_t(i)].get(), 2);
+    view->setRect({0, 0, 300, 600});
+    attach();
+    for (int32_t i = 0; i < 17; ++i) {
+        QVVirtualTreeRow* r = rowOf(item({i}));
+        ASSERT_NE(r, nullptr) << i;
+        r->setExpanded(true, true);
+    }
+    ASSERT_EQ(view->expandAnimations.size(), 16u);
+    EXPECT_EQ(view->findExpandAnimation(item({0})), nullptr);
+    EXPECT_NE(view->findExpandAnimation(item({16})), nullptr);
+    // The evicted run was finished: its rows are all shown.
+    settle();
+    EXPECT_EQ(rowOf(item({0}))->childContainer->getRect().height, 40);
+}
+
+TEST_F(TreeExpandAnimTest, ExpandingWithoutAnimationCancelsTheRun) {
+    build(5);
+    toggle(true);
+    frame(0.0);
+    frame(0.03);
+    view->setExpandAnim(false);
+    toggle(false);
+    EXPECT_TRUE(view->expandAnimations.empty());
+    EXPECT_EQ(kids()->getVisibility(), QVWidget::kGone);
+    EXPECT_FALSE(kids()->animating);
+    frame(0.5);
+}
+
+TEST_F(TreeExpandAnimTest, ChildrenArrivingDuringTheOpeningExtendTheRun) {
+    build(5);
+    toggle(true);
+    frame(0.0);
+    frame(0.03);
+    float last = shownRows();
+    EXPECT_GT(last, 0.0f);
+    src.insert(item({2}), {{0, 3}});
+    for (int32_t i = 0; i < 20 && !view->expandAnimations.empty(); ++i) {
+        frame(0.01);
+        if (view->expandAnimations.empty()) break;
+        EXPECT_GE(shownRows(), last) << i;
+        last = shownRows();
+    }
+    EXPECT_TRUE(view->expandAnimations.empty());
+    EXPECT_EQ(viewportY(rowOf(item({2, 6}))), viewportY(rowOf(item({2}))) + 20 + 6 * 20);
+}
+
+TEST_F(TreeExpandAnimTest, RemovingEveryChildStopsTheRun) {
+    build(5);
+    toggle(true);
+    frame(0.0);
+    frame(0.03);
+    src.remove(item({2}), {{0, 4}});
+    settle();
+    frame(0.01);
+    EXPECT_TRUE(view->expandAnimations.empty());
+    frame(0.5);
+}
+
+TEST_F(TreeExpandAnimTest, DestroyingTheViewMidRunLeavesNothingRunning) {
+    build(5);
+    toggle(true);
+    frame(0.0);
+    frame(0.03);
+    EXPECT_EQ(manager.runningCount(), 1);
+    view->setSource(nullptr);
+    panel->deleteAllChildren();
+    view = nullptr;
+    EXPECT_EQ(manager.runningCount(), 0);
+    animClock += 0.5;
+    manager.update();
+}
+
+TEST_F(TreeExpandAnimTest, APinnedHeaderClosedAnimatedEndsWhereItWasPinned) {
+    src.fill(src.root(), 5);
+    src.fill(src.root()->kids[0].get(), 30);
+    view->setRect({0, 0, 300, 200});
+    attach();
+    rowOf(item({0}))->setExpanded(true, false);
+    settle();
+    {
+        InstantAnimationScope instant;
+        scrollTo(200);
+    }
+    QVVirtualTreeRow* header = rowOf(item({0}));
+    ASSERT_NE(header, nullptr);
+    ASSERT_TRUE(header->pinned);
+    const int32_t pinnedAt = header->pinnedOffset;
+    view->collapseRow(header);
+    settle();
+    TreeExpandAnim* a = view->findExpandAnimation(item({0}));
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->keepAnchor);
+    for (int32_t i = 0; i < 40 && !view->expandAnimations.empty(); ++i) frame(0.02);
+    ASSERT_TRUE(view->expandAnimations.empty());
+    header = rowOf(item({0}));
+    ASSERT_NE(header, nullptr);
+    EXPECT_FALSE(header->pinned);
+    EXPECT_EQ(viewportY(header), pinnedAt);
+}
+
+class TreePendingExpandTest : public TreeExpandAnimTest, public ::testing::WithParamInterface<double> {};
+
+TEST_P(TreePendingExpandTest, ChildrenArrivingInsideTheWindowAnimateOpen) {
+    src.fill(src.root(), 4);
+    src.root()->kids[1]->flags = 0x100;
+    attach();
+    QVVirtualTreeRow* r = rowOf(item({1}));
+    ASSERT_NE(r, nullptr);
+    r->setExpanded(true, true);
+    settle();
+    EXPECT_TRUE(view->expandAnimations.empty());
+    runUntil(clock.now + GetParam());
+    src.insert(item({1}), {{0, 3}});
+    settle();
+    const bool inWindow = GetParam() < 0.3;
+    EXPECT_EQ(view->findExpandAnimation(item({1})) != nullptr, inWindow);
+    EXPECT_FALSE(view->pendingExpandItem.index().isValid());
+}
+
+INSTANTIATE_TEST_SUITE_P(Delays, TreePendingExpandTest, ::testing::Values(0.2, 0.4, 0.5));
+
+} // namespace
+} // namespace qv::test

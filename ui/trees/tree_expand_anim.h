@@ -1,0 +1,46 @@
+#pragma once
+// The animation of a subtree opening or closing. It only changes numbers:
+// the animated row count of the item's state node, which the children
+// container reads as its height, and it asks the view for row passes.
+#include <cstdint>
+
+#include "base/animation_manager.h"
+#include "ui/core/item_source.h"
+#include "ui/core/widget_listener.h"
+
+namespace qv {
+
+class QVTreeView;
+class QVVirtualTreeRow;
+
+class TreeExpandAnim : public AnimationObject {
+    QVOBJECT(TreeExpandAnim, AnimationObject)
+
+public:
+    void onAnimationUpdate(double eased) override;
+    void onAnimationStop(bool aborted) override;
+
+    // Rows the run moves towards: the subtree's rows, limited by the cap.
+    double targetRows();
+    double progressForRows(double rows);
+    double rowsForProgress(double progress);
+
+    WidgetSafePtrT<QVVirtualTreeRow> row;
+    WidgetSafePtrT<QVTreeView> view;
+    ItemRef item;
+    uint16_t node = 0xFFFF;
+    double startProgress = 0;
+    double lastStepTime = 0;
+    double totalRows = 0;
+    double rowCap = 0;
+    int32_t generation = 0;
+    double lastProgress = 0;
+    double lastPixelHeight = -1;
+    uint8_t expanding = 0;
+    uint8_t restarting = 0;
+    uint8_t keepAnchor = 0;
+    int32_t anchorOffset = 0;
+    uint8_t overshoot = 0;
+};
+
+} // namespace qv

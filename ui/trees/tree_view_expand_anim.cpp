@@ -1,0 +1,320 @@
+// Subtrees opening and closing: the view's list of running expand
+// animations, their planning, stepping and completion.
+#include <algorithm>
+#include <cmath>
+
+#include "base/ui_config.h"
+#include "base/wake_up.h"
+#include "ui/trees/tree_view.h"
+
+namespace qv {
+
+namespace {
+
+constexpr uint32_t kInputOff = QVWidget::kIgnoreDirectInput | QVWidget::kIgnoreInput;
+
+double defaultExpandDuration() {
+    const UIConfig* c = threadUIConfig();
+    return c ? c->treeViewExpandAnimDuration : 0.25;
+}
+
+int32_t defaultExpandEasing() {
+    const UIConfig* c = threadUIConfig();
+    return c ? int32_t(c->treeViewExpandAnimEasing) : int32_t(jx::Easing::EaseOutQuad);
+}
+
+ListviewTreeNodeState* nodeData(QVTreeView* view, uint16_t node) {
+    if (!view || node == 0xFFFF) return nullptr;
+    return &view->treeState.cursor(node).data().data;
+}
+
+void setContainerInput(QVTreeViewContainer* c, bool on) {
+    if (on)
+        c->flags &= ~kInputOff;
+    else
+        c->flags |= kInputOff;
+}
+
+// A container whose run ended: no longer animating, input back on.
+void settleContainer(QVTreeViewContainer* c, bool resetOrigin) {
+    c->animating = 0;
+    c->revealLimit = -1;
+    setContainerInput(c, true);
+    if (resetOrigin) c->origin = 0;
+    c->invalidateLayout(3, true);
+}
+
+// True when a is a proper ancestor of b.
+bool isAncestor(const ItemIndex& a, ItemIndex b) {
+    if (!a.isValid()) return false;
+    for (int32_t guard = 0; guard < 4096 && b.isValid() && !b.isRoot(); ++guard) {
+        b = b.parentIndex();
+        if (b == a) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// ---- TreeExpandAnim ----
+
+double TreeExpandAnim::targetRows() {
+    QVTreeView* v = view.get();
+    if (!v || node == 0xFFFF || !item.index().isValid()) return totalRows;
+    const double full = v->treeState.subtreeRowCount(item.index());
+    if (rowCap <= 0) return full;
+    return std::min(std::max(full, 1.0), std::max(rowCap + full - totalRows, 1.0));
+}
+
+double TreeExpandAnim::progressForRows(double rows) {
+    const double a = targetRows();
+    if (a <= 0) return expanding ? 0.0 : 1.0;
+    return std::clamp(rows / a, 0.0, 1.0);
+}
+
+double TreeExpandAnim::rowsForProgress(double progress) {
+    return targetRows() * progress;
+}
+
+void TreeExpandAnim::onAnimationUpdate(double eased) {
+    QVTreeView* v = view.get();
+    QVVirtualTreeRow* r = row.get();
+    if (!v || !r || r->view != v) return;
+    if (r->item != item.index()) {
+        v->stopExpandAnimation(this, true);
+        return;
+    }
+    if (!isRunning()) return;
+    const double rows = item.index().isValid() ? v->treeState.subtreeRowCount(item.index()) : 0;
+    if (v->structureGeneration != generation || rows != totalRows) {
+        generation = v->structureGeneration;
+        if (!item.index().isValid() || rows <= 0) {
+            v->stopExpandAnimation(this, true);
+            return;
+        }
+        if (rows != totalRows) {
+            // Rows arrived or left under the item: the run continues from
+            // the rows shown now towards the new count.
+            ListviewTreeNodeState* d = nodeData(v, node);
+            if (rowCap > 0) rowCap = std::max(rowCap + rows - totalRows, 1.0);
+            totalRows = rows;
+            if (d) {
+                const double limit = rowCap > 0 ? std::min(rowCap, rows) : rows;
+                d->animatedRows = float(std::min<double>(d->animatedRows, limit));
+                startProgress = progressForRows(d->animatedRows);
+            }
+            v->scheduleExpandAnimation(this);
+            return;
+        }
+    }
+    const double end = expanding ? 1.0 : 0.0;
+    const double progress = startProgress + (end - startProgress) * eased;
+    overshoot = progress < 0 || progress > 1;
+    if (ListviewTreeNodeState* d = nodeData(v, node)) d->animatedRows = float(rowsForProgress(progress));
+    if (r->childContainer) r->childContainer->invalidateLayout(3, true);
+    v->requestAnimatedPass();
+    lastStepTime = animationManager().now();
+}
+
+void TreeExpandAnim::onAnimationStop(bool aborted) {
+    QVTreeView* v = view.get();
+    if (!v) return;
+    if (row.get() && row->view == v) {
+        const auto& list = v->expandAnimations;
+        const bool listed = std::find(list.begin(), list.end(), this) != list.end();
+        if (!aborted || (!restarting && listed)) v->completeExpandAnimation(this);
+        return;
+    }
+    if (restarting) return;
+    if (v->removeExpandAnimation(this)) v->finishExpandAnimation(this, false);
+    v->requestAnimatedPass();
+}
+
+// ---- the view's side ----
+
+bool QVTreeView::isExpandAnimationEnabled() {
+    if (!expandAnim || !tree || layoutFromBottom) return false;
+    if (expandAnimDuration <= 0 && defaultExpandDuration() <= 0) return false;
+    AnimationManager* m = animationManagerIfAny();
+    return m && m->instantDepth() == 0;
+}
+
+TreeExpandAnim* QVTreeView::findExpandAnimation(const ItemIndex& item) {
+    for (TreeExpandAnim* a : expandAnimations)
+        if (a->item.index() == item) return a;
+    return nullptr;
+}
+
+TreeExpandAnim* QVTreeView::expandAnimationOfRow(QVVirtualTreeRow* row) {
+    for (TreeExpandAnim* a : expandAnimations)
+        if (a->row.get() == row && row && a->item.index() == row->item) return a;
+    return nullptr;
+}
+
+bool QVTreeView::removeExpandAnimation(TreeExpandAnim* animation) {
+    auto it = std::find(expandAnimations.begin(), expandAnimations.end(), animation);
+    if (it == expandAnimations.end()) return false;
+    expandAnimations.erase(it);
+    return true;
+}
+
+void QVTreeView::requestAnimatedPass() {
+    engine.animationsChanged = 1;
+    engine.relayoutRequested = 1;
+    rowContainer.invalidateLayout(2, true);
+    invalidateLayout(1, true);
+}
+
+double QVTreeView::expandRowCap(QVVirtualTreeRow* row, double rows) {
+    const float m = expandAnimMaxHeight;
+    if (m <= 0) return 0;
+    double rowHeight = row ? row->ownHeight() : 0;
+    if (rowHeight <= 0) rowHeight = std::max(averageRowHeight, 1.0);
+    const double fit = std::floor(m * std::max(engine.viewportHeight(), 1) / rowHeight);
+    return rows > fit ? std::max(fit, 1.0) : 0.0;
+}
+
+bool QVTreeView::startExpandAnimation(QVVirtualTreeRow* row, bool expanding) {
+    if (!row || row->view != this || !row->item.isValid()) return false;
+    const double rows = treeState.subtreeRowCount(row->item);
+    if (rows <= 0) return false;
+    const double cap = expandRowCap(row, rows);
+    TreeExpandAnim* a = findExpandAnimation(row->item);
+    double start = expanding ? 0.0 : 1.0;
+    ExpandRevealMode mode = expandRevealMode;
+    if (a) {
+        a->rowCap = cap;
+        if (bool(a->expanding) == expanding && a->isRunning()) return true;
+        if (ListviewTreeNodeState* d = nodeData(this, a->node)) {
+            mode = ExpandRevealMode(d->revealMode);
+            a->expanding = expanding ? 1 : 0;
+            if (a->targetRows() > 0) start = a->progressForRows(std::max<double>(d->animatedRows, 0));
+        }
+    } else {
+        if (int32_t(expandAnimations.size()) >= kMaxExpandAnimations) {
+            for (TreeExpandAnim* e : expandAnimations) {
+                const ItemIndex& ei = e->item.index();
+                if (!ei.isValid() || e->expanding || (ei != row->item && !isAncestor(ei, row->item))) {
+                    stopExpandAnimation(e, true);
+                    break;
+                }
+            }
+            if (int32_t(expandAnimations.size()) >= kMaxExpandAnimations) return false;
+        }
+        a = new TreeExpandAnim;
+        a->rowCap = cap;
+        a->item = ItemRef(row->item);
+        expandAnimations.push_back(a);
+    }
+    a->row = row;
+    a->view = this;
+    a->expanding = expanding ? 1 : 0;
+    a->totalRows = rows;
+    a->startProgress = start;
+    a->node = row->node;
+    a->generation = structureGeneration;
+    if (ListviewTreeNodeState* d = nodeData(this, a->node)) {
+        d->animatedRows = float(std::clamp(a->rowsForProgress(start), 0.0, a->targetRows()));
+        d->revealMode = uint8_t(mode);
+    }
+    if (QVTreeViewContainer* c = row->childContainer) {
+        c->animating = 1;
+        c->revealLimit = -1;
+        setContainerInput(c, expanding);
+        c->invalidateLayout(3, true);
+    }
+    requestAnimatedPass();
+    scheduleExpandAnimation(a);
+    return true;
+}
+
+void QVTreeView::scheduleExpandAnimation(TreeExpandAnim* a) {
+    const double base = expandAnimDuration > 0 ? expandAnimDuration : defaultExpandDuration();
+    const double vh = std::max(engine.viewportHeight(), 1);
+    const double size = std::clamp(std::max(averageRowHeight, 1.0) * a->totalRows / vh, 0.5, 1.0);
+    const double end = a->expanding ? 1.0 : 0.0;
+    double duration = std::abs(end - a->startProgress) * base * size;
+    AnimationManager& m = animationManager();
+    for (TreeExpandAnim* o : expandAnimations) {
+        if (o == a || !o->item.index().isValid() || !isAncestor(a->item.index(), o->item.index())) continue;
+        const double left = o->lastStepTime <= 0 ? o->duration() : o->startTime() + o->duration() - m.now();
+        duration = std::max(duration, std::max(left, 0.0));
+    }
+    const int32_t easing =
+        expandAnimEasing != jx::Easing::Default ? int32_t(expandAnimEasing) : defaultExpandEasing();
+    a->lastPixelHeight = -1;
+    a->restarting = 1;
+    m.startAnimation(a, easing, duration,
+                     a->lastStepTime <= 0 ? AnimationManager::kStartOnFirstUpdate
+                                          : AnimationManager::kStartNow);
+    a->restarting = 0;
+}
+
+void QVTreeView::finishExpandAnimation(TreeExpandAnim* a, bool allowScrollFix) {
+    if (ListviewTreeNodeState* d = nodeData(this, a->node))
+        d->animatedRows = ListviewTreeNodeState::kNoAnimation;
+    QVVirtualTreeRow* row = a->row.get();
+    if (row && row->item != a->item.index()) row = nullptr;
+    QVTreeViewContainer* c = row ? row->childContainer : nullptr;
+    if (c) settleContainer(c, a->expanding);
+    if (!a->expanding) {
+        if (allowScrollFix && c) {
+            c->setVisibility(QVWidget::kGone);
+            c->releaseAllRows();
+        }
+        if (a->item.index().isValid()) treeState.setExpanded(a->item.index(), false);
+        noteStructureChange();
+    }
+    engine.spansDirty = 1;
+    requestAnimatedPass();
+}
+
+void QVTreeView::completeExpandAnimation(TreeExpandAnim* a) {
+    removeExpandAnimation(a);
+    finishExpandAnimation(a, true);
+    if (!a->expanding && a->keepAnchor && a->item.index().isValid())
+        engine.anchorItemTop(a->item.index(), a->anchorOffset);
+}
+
+void QVTreeView::stopExpandAnimation(TreeExpandAnim* a, bool allowScrollFix) {
+    if (!removeExpandAnimation(a)) return;
+    finishExpandAnimation(a, allowScrollFix);
+    animationManager().abort(a, true);
+}
+
+void QVTreeView::stopAllExpandAnimations(bool allowScrollFix) {
+    while (!expandAnimations.empty()) stopExpandAnimation(expandAnimations.front(), allowScrollFix);
+}
+
+void QVTreeView::cancelExpandAnimation(TreeExpandAnim* a) {
+    if (!removeExpandAnimation(a)) return;
+    if (ListviewTreeNodeState* d = nodeData(this, a->node))
+        d->animatedRows = ListviewTreeNodeState::kNoAnimation;
+    QVVirtualTreeRow* row = a->row.get();
+    if (row && row->item == a->item.index() && row->childContainer)
+        settleContainer(row->childContainer, true);
+    engine.spansDirty = 1;
+    animationManager().abort(a, true);
+}
+
+void QVTreeView::notePendingExpand(QVVirtualTreeRow* row) {
+    ItemSource* src = row->item.source;
+    if (!src || expandAnimPendingWindow <= 0 || !(src->getItemFlags(row->item) & 0x100u)) return;
+    pendingExpandItem = row->item;
+    pendingExpandDeadline = currentTime() + expandAnimPendingWindow;
+}
+
+void QVTreeView::onChildrenArrived(const ItemIndex& parent) {
+    if (!pendingExpandItem.index().isValid()) return;
+    const bool inTime = currentTime() <= pendingExpandDeadline;
+    if (pendingExpandItem.index() != parent) {
+        if (!inTime) pendingExpandItem.release();
+        return;
+    }
+    pendingExpandItem.release();
+    QVVirtualTreeRow* row = engine.realisedRowOf(parent);
+    if (inTime && row && row->expanded && row->childContainer && isExpandAnimationEnabled())
+        startExpandAnimation(row, true);
+}
+
+} // namespace qv
