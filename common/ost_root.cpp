@@ -148,7 +148,7 @@ PresetManager* OstRoot::buildManager(StatusStrip* statusStrip) {
     m.library = &library;
     m.bankSource.lockedBankId = library.userBankName;
     m.refreshFromLibrary();
-    m.setVisibility(1);
+    m.setVisibility(QVWidget::kGone);
     presetBank.onLibrary = [this] { togglePresetManager(); };
     presetBank.onSave = [this] { openSaveDialog(); };
     return presetManager;
@@ -224,8 +224,9 @@ void OstRoot::refreshPresets() {
         const jx::Rect whole{0, 0, rect.width, rect.height};
         if (saveDialog->getRect() != whole) saveDialog->setRect(whole);
     }
-    if (presetManager) {
-        if (presetManager->getVisibility() == 0) placePresetManager();
+    // A hidden drawer has nothing to keep up.
+    if (presetManager && presetManager->getVisibility() == 0) {
+        placePresetManager();
         presetManager->updateFrame();
     }
 }

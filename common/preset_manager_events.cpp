@@ -243,6 +243,10 @@ bool PresetManager::commitPresetRename() {
 bool PresetManager::renameAndReport(int32_t preset, const std::string& name) {
     std::string error;
     int32_t renamed = -1;
+    if (library->data.presets[size_t(preset)].program >= 0) {
+        setStatus("not renamed: a factory program cannot be renamed");
+        return false;
+    }
     if (!library->renamePreset(preset, name, error, &renamed)) {
         setStatus("not renamed: " + error);
         return false;
@@ -293,7 +297,9 @@ void PresetManager::commitBankRename() {
 void PresetManager::updateFrame() {
     if (closing && currentTime() >= hideDeadline) {
         closing = false;
-        setVisibility(1);
+        // Gone rather than only invisible: the drawer is placed by hand, and
+        // an invisible one would still be laid out and repainted each frame.
+        setVisibility(kGone);
         setOpacity(1.0f);
         RenderTransform rest;
         rest.originX = 0.5f;

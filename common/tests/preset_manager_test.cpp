@@ -506,5 +506,89 @@ TEST_F(PresetManagerTest, OpeningRevealsTheLoadedPresetInANestedBank) {
     EXPECT_TRUE(m.bankTree.isExpandedOrDefault(m.bankSource.indexOfScope(lib().data.bankIndexById("Pads"))));
 }
 
+TEST_F(PresetManagerTest, ASlottedBankShowsEverySlotThenTheOverflow) {
+    for (const char* n : {"S/001 One", "S/002 Two", "S/005 Five", "S/128 Last"}) home.savePresetFile(n);
+    home.savePresetFile("S/Loose");
+    build();
+    lib().layoutFor = [](const qva::BankRec& b) {
+        return b.id == "S" ? &presets_test::testLayout() : nullptr;
+    };
+    open();
+    PresetManager& m = *manager();
+    const int32_t s = lib().data.bankIndexById("S");
+    ASSERT_GE(s, 0);
+    selectScope(s);
+    ASSERT_EQ(m.rows.size(), 129u);
+    EXPECT_EQ(status(), "S: 5 of 128 slots");
+    EXPECT_LT(m.rows[2].preset, 0);
+    EXPECT_EQ(m.rows[128].slot, 0xFFFFFFFFu);
+    // Down from the search field skips the empty slots; Up finds the last.
+    QVWidget::setFocusedWidget(&m.searchField, 2);
+    tap(key::kDown);
+    EXPECT_EQ(m.presetList.currentItem().row, 0);
+    tap(key::kDown);
+    EXPECT_EQ(m.presetList.currentItem().row, 1);
+    tap(key::kDown);
+    EXPECT_EQ(m.presetList.currentItem().row, 4);
+    m.presetList.selection.clearSelection(true);
+    m.presetList.selectItem(m.presetSource.childAt(128, m.presetList.rootItem()), SelectReason::Unknown);
+    tap(key::kDown); // the last preset row: nothing changes
+    EXPECT_EQ(m.presetList.currentItem().row, 128);
+}
+
+TEST_F(PresetManagerTest, RenamesAreCommittedByTheNextFrame) {
+    home.savePresetFile("Old");
+    home.savePresetFile("Taken");
+    home.savePresetFile("Pads/Soft/Deep");
+    build();
+    open();
+    PresetManager& m = *manager();
+    const int32_t old = userPreset("Old");
+    m.presetSource.onRenamePreset(old, "Taken");
+    frame();
+    EXPECT_EQ(status(), "not renamed: a preset of that name is there already");
+    m.presetSource.onRenamePreset(userPreset("Old"), "New");
+    EXPECT_EQ(userPreset("New"), -1); // not during the editor's own event
+    frame();
+    EXPECT_EQ(status(), "renamed");
+    EXPECT_GE(userPreset("New"), 0);
+    int32_t factory = -1;
+    for (size_t i = 0; i < lib().data.presets.size() && factory < 0; ++i)
+        if (lib().data.presets[i].program >= 0) factory = int32_t(i);
+    ASSERT_GE(factory, 0);
+    selectScope(lib().data.presets[size_t(factory)].bank);
+    selectRows({factory});
+    EXPECT_TRUE(m.nameField.getReadOnly());
+    m.nameField.setText(jx::ImmutableString("Mine"));
+    m.renameFromNameField();
+    EXPECT_EQ(status(), "not renamed: a factory program cannot be renamed");
+    // A failed preset rename holds the bank rename back one frame.
+    m.pendingPresetRename = {
+        true, userPreset("New") >= 0 ? lib().data.presets[size_t(userPreset("New"))].path : "", "Taken"};
+    m.bankSource.onRenameBank(lib().data.bankIndexById("Pads/Soft"), "Warm!");
+    frame();
+    EXPECT_EQ(status(), "not renamed: a preset of that name is there already");
+    EXPECT_GE(lib().data.bankIndexById("Pads/Soft"), 0);
+    frame();
+    EXPECT_EQ(status(), "bank renamed");
+    EXPECT_EQ(m.currentBankKey.rfind("Pads/", 0), 0u);
+    EXPECT_EQ(m.currentBank, lib().data.bankIndexById(m.currentBankKey));
+    EXPECT_LT(lib().data.bankIndexById("Pads/Soft"), 0);
+}
+
+TEST_F(PresetManagerTest, TheLoadedMarkerFollowsTheStrip) {
+    home.savePresetFile("A");
+    home.savePresetFile("B");
+    build();
+    ASSERT_TRUE(editor->presetBank.selectPresetPath(home.root + "/A.ostrelpreset"));
+    open();
+    EXPECT_EQ(manager()->getVisibility(), 0); // instant: shown at once
+    PresetManager& m = *manager();
+    EXPECT_EQ(m.presetSource.loadedPreset, userPreset("A"));
+    ASSERT_TRUE(editor->presetBank.selectPresetPath(home.root + "/B.ostrelpreset"));
+    frame();
+    EXPECT_EQ(m.presetSource.loadedPreset, userPreset("B"));
+}
+
 } // namespace
 } // namespace qv::test
