@@ -590,5 +590,25 @@ TEST_F(PresetManagerTest, TheLoadedMarkerFollowsTheStrip) {
     EXPECT_EQ(m.presetSource.loadedPreset, userPreset("B"));
 }
 
+TEST_F(PresetManagerTest, AClosePutsAnOpenRenameAway) {
+    home.savePresetFile("Pads/Deep");
+    build();
+    open();
+    PresetManager& m = *manager();
+    layout();
+    const int32_t pads = lib().data.bankIndexById("Pads");
+    selectScope(pads);
+    layout();
+    if (!m.bankTree.startInlineEdit(m.bankSource.indexOfScope(pads), 0)) GTEST_SKIP() << "no editor";
+    ASSERT_NE(m.bankTree.inlineEditor(), nullptr);
+    {
+        InstantAnimationScope instant;
+        m.closeManager();
+    }
+    EXPECT_EQ(m.bankTree.inlineEditor(), nullptr);
+    EXPECT_FALSE(m.pendingBankRename.present);
+    EXPECT_GE(lib().data.bankIndexById("Pads"), 0);
+}
+
 } // namespace
 } // namespace qv::test
