@@ -1,5 +1,10 @@
 #include "common/ost_root.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "audio/plugin_runtime.h"
+#include "common/preset_manager.h"
 #include "common/preset_save_dialog.h"
 #include "common/status_strip.h"
 #include "qva/presets/preset_field.h"
@@ -47,6 +52,10 @@ bool OstRoot::wantsKeyboardInput() const {
 }
 
 namespace {
+
+uint32_t runtimeProgramCount(const qva::PluginRuntime& runtime) {
+    return runtime.descriptor() ? runtime.descriptor()->programCount : 0;
+}
 
 constexpr uint32_t kPowerRow = 41, kOversampleRow = 42;
 
@@ -113,11 +122,11 @@ QVWidget* OstRoot::buildBrowser(StatusStrip* statusStrip, QVWidget* hostRegion) 
     well->wellStyle = &presetFieldStyle();
     bank.scanUserPresets();
     bank.syncWithRuntime();
-    prepareLibrary();
-    return presetManager;
+    return buildManager(statusStrip);
 }
 
-void OstRoot::prepareLibrary() {
+PresetManager* OstRoot::buildManager(StatusStrip* statusStrip) {
+    strip = statusStrip;
     qva::configureLibrary(library);
     library.onChanged = [this] { presetBank.resync(); };
     presetBank.presetSortKey = [this](const std::string& path) {
@@ -128,7 +137,70 @@ void OstRoot::prepareLibrary() {
     library.rescan();
     presetBank.resync();
     presetBank.library = &library;
+    if (!presetManager) {
+        presetManager = new PresetManager();
+        insertChild(presetManager, 0, nullptr, 0);
+    }
+    PresetManager& m = *presetManager;
+    m.onLoadPreset = [this](int32_t p) { loadLibraryPreset(p); };
+    m.currentPresetOf = [this] { return qva::loadedLibraryPreset(presetBank, library); };
+    m.onClosed = [this] { setFocusedWidget(this, 2); };
+    m.library = &library;
+    m.bankSource.lockedBankId = library.userBankName;
+    m.refreshFromLibrary();
+    m.setVisibility(QVWidget::kGone);
+    presetBank.onLibrary = [this] { togglePresetManager(); };
     presetBank.onSave = [this] { openSaveDialog(); };
+    return presetManager;
+}
+
+void OstRoot::loadLibraryPreset(int32_t p) {
+    if (p < 0 || size_t(p) >= library.data.presets.size()) return;
+    const qva::PresetRec& rec = library.data.presets[size_t(p)];
+    bool loaded = false;
+    if (rec.program < 0) {
+        loaded = presetBank.selectPresetPath(rec.path);
+    } else {
+        const uint32_t offered = !presetBank.runtime       ? 0
+                                 : presetBank.programCount ? presetBank.programCount()
+                                                           : (runtimeProgramCount(*presetBank.runtime));
+        if (uint32_t(rec.program) >= offered) return;
+        loaded = presetBank.selectPreset(rec.program);
+    }
+    // A preset that could not be read leaves the loaded one as it was.
+    if (!loaded && presetManager) presetManager->reportNotLoaded(p);
+}
+
+void OstRoot::togglePresetManager() {
+    if (!presetManager) return;
+    PresetManager& m = *presetManager;
+    if (m.getVisibility() == 0 && !m.isClosing()) {
+        m.closeManager();
+        return;
+    }
+    placePresetManager();
+    m.flags &= ~kIgnoreInput;
+    m.closing = false;
+    m.setVisibility(0);
+    m.animateVisibility(true);
+    library.rescan();
+    m.refreshFromLibrary();
+    m.revealCurrentPreset();
+    setFocusedWidget(&m.searchField, 2);
+}
+
+void OstRoot::placePresetManager() {
+    if (!presetManager) return;
+    const float scale = presetManager->getScale();
+    const double s = scale > 0 ? double(scale) : 1.0;
+    const int32_t space = rect.height - (strip ? strip->getRect().height : 0);
+    const int32_t margin = int32_t(std::lround(12 * s));
+    const int32_t width = std::max(0, rect.width - 2 * margin);
+    const int32_t floor = std::min(int32_t(std::lround(360 * s)), space);
+    const int32_t height =
+        std::min(std::max(int32_t(std::lround(space * double(presetManager->heightFraction))), floor), space);
+    const jx::Rect r{margin, space - height, width, height};
+    if (presetManager->getRect() != r) presetManager->setRect(r);
 }
 
 void OstRoot::openSaveDialog() {
@@ -138,6 +210,7 @@ void OstRoot::openSaveDialog() {
         saveDialog->onSaved = [this](int32_t preset) {
             if (preset >= 0 && size_t(preset) < library.data.presets.size())
                 presetBank.selectPresetPath(library.data.presets[size_t(preset)].path);
+            if (presetManager && presetManager->getVisibility() == 0) presetManager->refreshFromLibrary();
         };
         saveDialog->onClosed = [this] { setFocusedWidget(this, 2); };
         insertChild(saveDialog, 0, nullptr, 0);
@@ -150,6 +223,11 @@ void OstRoot::refreshPresets() {
     if (saveDialog && saveDialog->getVisibility() == 0) {
         const jx::Rect whole{0, 0, rect.width, rect.height};
         if (saveDialog->getRect() != whole) saveDialog->setRect(whole);
+    }
+    // A hidden drawer has nothing to keep up.
+    if (presetManager && presetManager->getVisibility() == 0) {
+        placePresetManager();
+        presetManager->updateFrame();
     }
 }
 

@@ -24,6 +24,7 @@ class PluginRuntime;
 namespace qv {
 
 class CpuMeter;
+class PresetManager;
 class PresetSaveDialog;
 class StatusStrip;
 
@@ -44,12 +45,13 @@ public:
     // Fills the strip's left segments with the preset browser, configures
     // the bank and the library and shows the runtime's program; `host` is
     // the region the preset menu is placed within. Answers the preset
-    // manager (none yet).
+    // manager.
     QVWidget* buildBrowser(StatusStrip* statusStrip, QVWidget* hostRegion);
     // The browser's SAVE: the dialog, made on first use, over the whole root.
     void openSaveDialog();
     // The per-frame part of the editor's refresh: the browser's modified
-    // check, and the save dialog kept as large as the root.
+    // check, the save dialog kept as large as the root, the manager placed
+    // and its upkeep.
     void refreshPresets();
 
     // The meter of the status strip, set when the strip is built.
@@ -58,12 +60,18 @@ public:
     qva::ComputerKeyboard keyboard;
     qva::PluginRuntime* runtime = nullptr;
     bool firstLayoutDone = false;
-    // Until the preset manager comes, the browser configures the library
-    // itself (the manager's build takes these steps over).
-    void prepareLibrary();
+    // Configures and scans the library, then makes the preset manager
+    // (invisible) and installs its toggle as the browser's library action.
+    PresetManager* buildManager(StatusStrip* statusStrip);
+    // The library button and "Browse...": opens or closes the manager.
+    void togglePresetManager();
+    // Loads a library preset through the browser; a failure is reported.
+    void loadLibraryPreset(int32_t preset);
+    // The manager's rectangle: over the strip, its share of the space above.
+    void placePresetManager();
     qva::PresetBank presetBank{"Browse...", ".preset", "preset-menu", 32256};
     qva::PresetLibrary library;
-    QVWidget* presetManager = nullptr;
+    PresetManager* presetManager = nullptr;
     PresetSaveDialog* saveDialog = nullptr;
     StatusStrip* strip = nullptr;
     WidgetSafePtrT<QVWidget> watchedHost;

@@ -216,7 +216,9 @@ TEST_F(PresetBrowserTest, TheMenuListsProgramsThenFolders) {
     EXPECT_EQ(menu->id, QVID("ostrel-preset-menu"));
     MenuItemSource& top = *bank().menuSources[0];
     const ItemIndex root = top.rootIndex();
-    ASSERT_EQ(top.childCount(root), 18);
+    // The programs, the two folders, a separator and "Browse..." (the manager).
+    ASSERT_EQ(top.childCount(root), 20);
+    EXPECT_EQ(std::string(top.getItemString(top.childAt(19, root), 1).sv()), "Browse...");
     for (int32_t r = 0; r < 16; ++r)
         EXPECT_EQ(top.getItemId(top.childAt(r, root)), QVID(uint32_t(44560 + r)));
     const ItemIndex pads = top.childAt(16, root), user = top.childAt(17, root);
