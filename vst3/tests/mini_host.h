@@ -371,5 +371,4 @@ private:
     qva::Vst3Plugin* plugin_;
 };
 
-
 } // namespace mini_host
