@@ -386,7 +386,9 @@ void TreeRowEngine::fillDownward(RowBand band, QVTreeViewContainer* c, QVVirtual
         if (fillsChildren(row) && !(row == fromRow && !isAnchor)) {
             const int32_t own = childContainerY(row);
             const int32_t shift = c->origin + y + own;
-            fillDownward({band.top - shift, band.bottom - shift}, row->childContainer, nullptr, false);
+            const int32_t overlap = drawerOverlap(row->childContainer);
+            fillDownward({band.top - shift, band.bottom - shift + overlap}, row->childContainer, nullptr,
+                         false);
         }
         placeRow(row, y);
         y += row->rect.height;
@@ -413,7 +415,7 @@ void TreeRowEngine::fillChildrenUpward(QVVirtualTreeRow* row, RowBand band, int3
     // The own part sits right above the first child; it shows as soon as
     // any of it lies below the keep line, as a plain row would be kept.
     const int32_t ownBottom = bottom - childHeight;
-    row->setParked(first && !(cc->firstIndex <= 0 && ownBottom > keepLine));
+    row->setParked(first && !((cc->firstIndex <= 0 || isDrawerAnimating(cc)) && ownBottom > keepLine));
 }
 
 void TreeRowEngine::fillUpward(RowBand band, QVTreeViewContainer* c, QVVirtualTreeRow* fromRow) {
@@ -463,7 +465,11 @@ void TreeRowEngine::fillUpward(RowBand band, QVTreeViewContainer* c, QVVirtualTr
             fillChildrenUpward(row, {band.top - c->origin, band.bottom - c->origin}, y, keepLine);
             QVTreeViewContainer* cc = row->childContainer;
             // A parked row's own part lies above the band: nothing goes above it.
-            cut = row->parked || cc->firstIndex > 0 || (cc->firstChild() && asRow(cc->firstChild())->parked);
+            // A drawer shows its owner's own part above whichever row it
+            // shows first.
+            cut = row->parked ||
+                  (!isDrawerAnimating(cc) &&
+                   (cc->firstIndex > 0 || (cc->firstChild() && asRow(cc->firstChild())->parked)));
         } else {
             row->setParked(false);
             if (row->childContainer && row->childContainer->firstChild())
@@ -513,8 +519,8 @@ void TreeRowEngine::layoutAround(QVVirtualTreeRow* anchor, int32_t mode, RowBand
         if (!p) return;
         QVWidget* first = c->firstChild();
         const int32_t oldOrigin = c->origin, oldCy = childContainerY(p);
-        const bool unpark =
-            first && c->firstIndex <= 0 && band.top - view->minCacheExtentPx < first->rect.y + oldOrigin;
+        const bool unpark = first && (c->firstIndex <= 0 || isDrawerAnimating(c)) &&
+                            band.top - view->minCacheExtentPx < first->rect.y + oldOrigin;
         p->setParked(!unpark);
         c->origin = first ? -first->rect.y : 0;
         QVTreeViewContainer* pc = p->ownerContainer();
@@ -602,7 +608,7 @@ void TreeRowEngine::alignFirstItem() {
 }
 
 bool TreeRowEngine::trimBelow(int32_t limit, QVTreeViewContainer* c, QVVirtualTreeRow* owner) {
-    const int32_t L = limit - c->origin + passExtentBelow;
+    const int32_t L = limit + drawerOverlap(c) - c->origin + passExtentBelow;
     bool here = false, any = false;
     while (QVVirtualTreeRow* last = asRow(c->lastChild())) {
         if (last->rect.y >= L && c->childCount() > 1) {

@@ -153,6 +153,12 @@ public:
     int32_t subtreeEndIndex(const ItemIndex& item);
     int32_t visibleIndex(const ItemIndex& item);
 
+    // ---- opening and closing containers ----
+    // How far a drawer-mode container's rows reach below its band: the
+    // downward fill and the trim below extend the band by it.
+    int32_t drawerOverlap(QVTreeViewContainer* c);
+    bool isDrawerAnimating(QVTreeViewContainer* c);
+
     // ---- change tracking ----
     void onItemsChanged(const ItemIndex& parent, const ItemRangeList& ranges);
     void onItemsInserted(const ItemIndex& parent, const ItemRangeList& ranges);
