@@ -252,6 +252,14 @@ namespace {
 uint32_t platformFeatures(ProcessEnv* env) {
     return env ? env->core().platform.features : 0;
 }
+
+// A request that cannot be shown: the asker hears what a dismissed dialog
+// tells it, at once; answers false (nothing shown).
+bool answerCancelled(const FileDialogRequest& request) {
+    FileDialogRequest answered = request;
+    answered.deliverResult(false, {});
+    return false;
+}
 } // namespace
 
 bool UIContext::showFileDialog(const HostFileDialogRequest& request) {
@@ -269,7 +277,9 @@ bool UIContext::showFileDialog(const HostFileDialogRequest& request) {
 bool UIContext::showFileDialog(const FileDialogRequest& request) {
     BackendViewportI* backend = viewports_.backend();
     Viewport* v = viewports_.getActiveViewport();
-    if (!backend || !request.owner()) return false;
+    if (!request.owner()) return false;
+    // Without a window the platform would drop the request unanswered.
+    if (!backend || !v) return answerCancelled(request);
     pendingFileRequest_ = request;
     fileRequestPending_ = true;
     widgets_.pendingFileDialog = [this](int32_t, uint8_t accepted,
@@ -280,7 +290,7 @@ bool UIContext::showFileDialog(const FileDialogRequest& request) {
     fileRequestPending_ = false;
     pendingFileRequest_ = FileDialogRequest();
     widgets_.pendingFileDialog = nullptr;
-    return false;
+    return answerCancelled(request);
 }
 
 bool UIContext::takeFileDialogAnswer(bool accepted, const std::vector<jx::ImmutableString>& paths) {

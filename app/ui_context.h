@@ -240,8 +240,9 @@ public:
     // The platform file dialog that a request describes, over the active
     // viewport's window. The context keeps a copy as its one pending request
     // (replacing an earlier one, which then never completes); the answer is
-    // delivered to that copy on the UI thread. False: nothing is shown and
-    // no answer follows.
+    // delivered to that copy on the UI thread. False: nothing is shown (no
+    // active viewport, or the back end refused); a request with an owner was
+    // then answered at once as cancelled, and no other answer follows.
     bool showFileDialog(const FileDialogRequest& request);
     bool hasPendingFileDialog() const { return fileRequestPending_; }
     // Hands the platform's answer to the pending request; false without one.

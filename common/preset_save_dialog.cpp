@@ -458,6 +458,14 @@ bool PresetSaveDialog::onEvent(WidgetEvent& event) {
         hideAndReport();
         return true;
     }
+    // The chips and buttons take no keyboard focus, so after a click on one
+    // the dialog holds it; an Enter no field took saves, as the SAVE button
+    // promises.
+    if (event.type == kEventKeyDown && event.key == key::kEnter && !event.repeat &&
+        !(event.modifiers & (kModCtrl | kModAlt)) && isShown()) {
+        save();
+        return true;
+    }
     if (event.type == kEventChanged && t == &nameField) {
         resetSaveButton();
         return false;

@@ -163,4 +163,49 @@ TEST_F(FileDialogContexts, ARefusalLeavesNothingPendingAndADeletedOwnerGetsNoAns
     EXPECT_FALSE(contexts[0]->hasPendingFileDialog());
 }
 
+// A request that cannot be shown (no active window, or the back end refuses)
+// is answered at once as cancelled: the result completion hears "not
+// accepted", a path completion nothing, and nothing is left pending for an
+// answer that would never come.
+TEST_F(FileDialogContexts, ARequestThatCannotBeShownIsAnsweredAtOnceAsCancelled) {
+    qv::installFrameworkLibraries();
+    struct Case {
+        const char* what;
+        bool noViewport, takes;
+        size_t asked; // requests that reached the back end
+    };
+    const Case cases[] = {{"no active viewport", true, true, 0}, {"the back end refuses", false, false, 2}};
+    qv::ViewportManager& viewports = contexts[0]->viewports();
+    const uint16_t active = viewports.activeId();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        backend.titles.clear();
+        backend.takes = c.takes;
+        if (c.noViewport) viewports.setActiveViewport(qv::ViewportManager::kNone);
+        framework.setCurrentUIContext(contexts[0]);
+        Owner owner;
+        std::vector<qv::FileDialogResult> results;
+        qv::FileDialogRequest request(qv::FileDialogKind::SaveFile);
+        request.setTitle("Export Pads");
+        EXPECT_FALSE(request.showWithResultCallback(
+            &owner, [&results](const qv::FileDialogResult& r) { results.push_back(r); }));
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_FALSE(results[0].accepted);
+        EXPECT_TRUE(results[0].paths.empty());
+        EXPECT_EQ(results[0].kind, int32_t(qv::FileDialogKind::SaveFile));
+        std::vector<std::string> got;
+        EXPECT_FALSE(ask(contexts[0], "Import a bank", owner, got));
+        EXPECT_TRUE(got.empty());
+        EXPECT_FALSE(contexts[0]->hasPendingFileDialog());
+        EXPECT_EQ(backend.titles.size(), c.asked);
+        // Once it can be shown again a request is shown and answered as usual.
+        viewports.setActiveViewport(active);
+        backend.takes = true;
+        ASSERT_TRUE(ask(contexts[0], "Import a bank", owner, got));
+        answer(true, {"/tmp/a.ostrelbank"});
+        EXPECT_EQ(got, std::vector<std::string>{"/tmp/a.ostrelbank"});
+        EXPECT_EQ(results.size(), 1u);
+    }
+}
+
 } // namespace

@@ -287,6 +287,37 @@ TEST_F(SaveDialogTest, ChoosingAnotherBankDisarmsTheReplace) {
     EXPECT_EQ(stateFile(), "tree=1\nbank=Pads\nfield.author=\n");
 }
 
+// The chips and the Toggle and Rating editors take no keyboard focus, so a
+// click on one leaves the focus with the dialog: Enter still saves, with the
+// chip's choice.
+TEST_F(SaveDialogTest, EnterSavesAfterAChipOrAButtonEditorWasClicked) {
+    struct Case {
+        const char* name;
+        bool tagChip; // else the favourite toggle
+    };
+    const Case cases[] = {{"Chipped", true}, {"Toggled", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        open();
+        ASSERT_FALSE(dialog->tagChips.empty());
+        typeInto(dialog->nameField, c.name);
+        clickOn(c.tagChip ? *dialog->tagChips[0] : editorFor("favorite"));
+        tap(key::kEnter);
+        EXPECT_FALSE(dialog->isShown());
+        ASSERT_TRUE(fs::exists(home.root + "/" + c.name + ".ostrelpreset"));
+        const qva::PresetRec& p = presetAt(c.name);
+        EXPECT_EQ(p.meta.tags, c.tagChip ? std::vector<uint16_t>{0} : std::vector<uint16_t>{});
+        EXPECT_EQ(p.meta.fields.count("favorite"), c.tagChip ? 0u : 1u);
+    }
+    // Enter in the tag field still adds the tag and saves nothing.
+    open();
+    clickOn(*dialog->tagChips[0]);
+    typeInto(dialog->tagField, "Fresh tag");
+    tap(key::kEnter);
+    EXPECT_TRUE(dialog->isShown());
+    EXPECT_EQ(status(), "tag Fresh tag made");
+}
+
 TEST_F(SaveDialogTest, EscapeClosesFromTheFields) {
     open();
     tap(key::kEsc);

@@ -9,6 +9,7 @@
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 #include "ui/lists/list_view_virtual.h"
+#include "ui/lists/view_key_routing.h"
 #include "ui/widgets/kinetic_scroller.h"
 
 namespace qv {
@@ -16,7 +17,6 @@ namespace qv {
 namespace {
 
 constexpr int32_t kKeyHome = 21, kKeyEnd = 22;
-constexpr int32_t kFocusReasonArrow = 148, kFocusReasonGamepad = 84, kFocusReasonOther = 4;
 
 const UIConfig& uiConfig() {
     static const UIConfig defaults;
@@ -32,19 +32,6 @@ bool isInside(const QVWidget* w, const QVWidget* ancestor) {
 
 bool isGamepadKey(int32_t k) {
     return k >= key::kGamepadFirst && k <= key::kGamepadLast;
-}
-
-bool isArrowKey(int32_t k) {
-    return k == key::kUp || k == key::kDown || k == key::kLeft || k == key::kRight;
-}
-
-bool isPadArrowKey(int32_t k) {
-    return k == key::kGamepadUp || k == key::kGamepadDown || k == key::kGamepadLeft ||
-           k == key::kGamepadRight;
-}
-
-bool isKeyEvent(uint32_t t) {
-    return t == kEventKeyDown || t == kEventKeyUp || t == kEventKeyPressed;
 }
 
 } // namespace
@@ -86,29 +73,9 @@ bool QVListViewVirtual::onEvent(WidgetEvent& event) {
     default:
         break;
     }
-    if (isKeyEvent(event.type) && event.target != this && isInside(event.target, &root)) {
-        if (event.type == kEventKeyDown && (isArrowKey(event.key) || isPadArrowKey(event.key))) {
-            QVWidget::setFocusVisible(false);
-            QVWidget::setFocusedWidget(this, isArrowKey(event.key) ? kFocusReasonArrow : kFocusReasonGamepad);
-            return true;
-        }
-        return QVListBoxBase::onEvent(event);
-    }
-    if (isKeyEvent(event.type) || event.type == kEventShortcut) {
-        if (event.target != this) {
-            WidgetEvent copy = event;
-            copy.target = this;
-            invokeEvent(this, copy);
-            return true;
-        }
-        WidgetSafePtrT<QVWidget> alive(this);
-        const bool handled = handleKey(event);
-        if (!alive) return true;
-        if (handled && QVWidget::getFocusedWidget() != this)
-            QVWidget::setFocusedWidget(this, kFocusReasonOther);
-        return handled;
-    }
-    return QVListBoxBase::onEvent(event);
+    const std::optional<bool> routed = routeViewKey(
+        *this, root, event, [this](WidgetEvent& e) { return handleKey(e); }, [] { return false; });
+    return routed ? *routed : QVListBoxBase::onEvent(event);
 }
 
 void QVListViewVirtual::setHoveredRow(QVVirtualListRow* row, bool touch) {

@@ -6,6 +6,7 @@
 
 #include "ui/core/widget_event.h"
 #include "ui/lists/selection_range.h"
+#include "ui/lists/view_key_routing.h"
 #include "ui/trees/tree_view.h"
 
 namespace qv {
@@ -13,16 +14,12 @@ namespace qv {
 namespace {
 
 constexpr int32_t kKeyHome = 21, kKeyEnd = 22, kKeyF2 = 38;
-constexpr int32_t kFocusReasonArrow = 148, kFocusReasonGamepad = 84, kFocusReasonOther = 4;
+constexpr int32_t kFocusReasonOther = 4;
 
 bool isInside(const QVWidget* w, const QVWidget* ancestor) {
     for (; w; w = w->parent)
         if (w == ancestor) return true;
     return false;
-}
-
-bool isKeyEvent(uint32_t t) {
-    return t == kEventKeyDown || t == kEventKeyUp || t == kEventKeyPressed;
 }
 
 bool isVertical(int32_t k) {
@@ -152,30 +149,11 @@ bool QVTreeView::onEvent(WidgetEvent& event) {
     default:
         break;
     }
-    if (isKeyEvent(event.type) && event.target != this && isInside(event.target, &rowContainer)) {
-        if (event.type == kEventKeyDown && (isVertical(event.key) || isHorizontal(event.key))) {
-            QVWidget::setFocusVisible(false);
-            const bool pad = event.key >= key::kGamepadFirst;
-            QVWidget::setFocusedWidget(this, pad ? kFocusReasonGamepad : kFocusReasonArrow);
-            return true;
-        }
-        return QVListBoxBase::onEvent(event);
-    }
-    if (isKeyEvent(event.type) || event.type == kEventShortcut) {
-        if (event.target != this) {
-            WidgetEvent copy = event;
-            copy.target = this;
-            invokeEvent(this, copy);
-            return true;
-        }
-        WidgetSafePtrT<QVWidget> alive(this);
-        const bool handled = onKey(event);
-        // A key that opened an inline editor leaves the focus in it.
-        if (alive && handled && editColumn < 0 && QVWidget::getFocusedWidget() != this)
-            QVWidget::setFocusedWidget(this, kFocusReasonOther);
-        return handled;
-    }
-    return QVListBoxBase::onEvent(event);
+    // A key that opened an inline editor leaves the focus in it.
+    const std::optional<bool> routed = routeViewKey(
+        *this, rowContainer, event, [this](WidgetEvent& e) { return onKey(e); },
+        [this] { return editColumn >= 0; });
+    return routed ? *routed : QVListBoxBase::onEvent(event);
 }
 
 bool QVTreeView::contextMenuOnRow(WidgetEvent& event) {

@@ -81,6 +81,34 @@ TEST_F(VirtualListInput, DownAtTheEndWrapsOnlyWhenCyclingIsOn) {
     }
 }
 
+// An arrow pressed on a widget inside a row only takes the keyboard to the
+// view; a key aimed at the view moves the current item, and other keys on
+// a row's widget are that widget's.
+TEST_F(VirtualListInput, AnArrowOnARowsWidgetTakesTheKeyboardFirst) {
+    for (const int32_t k : {int32_t(key::kDown), int32_t(key::kGamepadDown)}) {
+        SCOPED_TRACE(k);
+        view->selection.setCurrentItem(item(0), SelectActionReplace, SelectReason::Key, false);
+        QVWidget::setFocusedWidget(nullptr, 0);
+        QVWidget* cell = cellOf(3);
+        WidgetEvent letter(kEventKeyDown);
+        letter.target = cell;
+        letter.key = 'a';
+        QVWidget::invokeEvent(cell, letter);
+        EXPECT_EQ(QVWidget::getFocusedWidget(), nullptr);
+        WidgetEvent onCell(kEventKeyDown);
+        onCell.target = cell;
+        onCell.key = k;
+        EXPECT_TRUE(QVWidget::invokeEvent(cell, onCell));
+        EXPECT_EQ(QVWidget::getFocusedWidget(), view);
+        EXPECT_EQ(current(), 0);
+        WidgetEvent onView(kEventKeyDown);
+        onView.target = view;
+        onView.key = k;
+        EXPECT_TRUE(QVWidget::invokeEvent(view, onView));
+        EXPECT_EQ(current(), 1);
+    }
+}
+
 TEST_F(VirtualListInput, MovesSkipItemsThatCannotBeNavigated) {
     strings.setItemFlags(item(3), kItemSeparator, true);
     strings.setItemFlags(item(4), kItemDisabled, true);

@@ -233,6 +233,29 @@ TEST_F(TreeInputTest, AKeyTypedIntoAWidgetInsideARowIsNotNavigation) {
     EXPECT_EQ(current(), item({0}));
 }
 
+// An arrow pressed on a widget inside a row only takes the keyboard to the
+// view; the next one, aimed at the view, moves the current item.
+TEST_F(TreeInputTest, AnArrowOnAWidgetInsideARowTakesTheKeyboardFirst) {
+    build();
+    for (const int32_t k : {int32_t(key::kDown), int32_t(key::kGamepadDown)}) {
+        SCOPED_TRACE(k);
+        view->selection.setCurrentItem(item({0}), SelectActionReplace, SelectReason::Key, false);
+        QVWidget::setFocusedWidget(nullptr, 0);
+        QVWidget* cell = rowOf(item({3}))->innerRow.lastChild();
+        WidgetEvent onCell(kEventKeyDown);
+        onCell.target = cell;
+        onCell.key = k;
+        EXPECT_TRUE(QVWidget::invokeEvent(cell, onCell));
+        EXPECT_EQ(QVWidget::getFocusedWidget(), view);
+        EXPECT_EQ(current(), item({0}));
+        WidgetEvent onView(kEventKeyDown);
+        onView.target = view;
+        onView.key = k;
+        EXPECT_TRUE(QVWidget::invokeEvent(view, onView));
+        EXPECT_EQ(current(), item({1}));
+    }
+}
+
 TEST(TreeSelectReason, FromIdNamesTheReasonAndAnythingElseIsUnknown) {
     EXPECT_EQ(QVTreeView::selectReasonFromId(QVID("SelectReasonClick")), SelectReason::Click);
     EXPECT_EQ(int32_t(QVTreeView::selectReasonFromId(QVID("SelectReasonClick"))), 2);
