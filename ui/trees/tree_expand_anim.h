@@ -31,6 +31,8 @@ public:
     double targetRows();
     double progressForRows(double rows);
     double rowsForProgress(double progress);
+    // The shown rows for a step's progress (see the definition).
+    double steppedRows(double progress);
 
     WidgetSafePtrT<QVVirtualTreeRow> row;
     WidgetSafePtrT<QVTreeView> view;

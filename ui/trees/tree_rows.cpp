@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "css/computed_style.h"
 #include "render/draw_list.h"
@@ -172,20 +173,60 @@ void QVTreeViewContainer::calculateContentPreferredSize(PreferredSize& out, Avai
     out.maxHeight = std::max(out.maxHeight, height);
 }
 
+namespace {
+
+// A stretch of a subtree in display order: rows and their pixel height.
+struct RevealSegment {
+    double rows, pixels;
+};
+
+// The container's rows as segments from the end that shows first: a row's
+// own part counts one row, a shown children container the rows it shows
+// (an opening or closing one its animated rows) at its measured height.
+void revealSegments(QVTreeView* view, QVTreeViewContainer* c, bool drawer, AvailableSize available,
+                    std::vector<RevealSegment>& out) {
+    for (QVWidget* w = drawer ? c->lastChild() : c->firstChild(); w;
+         w = drawer ? w->previousSibling() : w->nextSibling()) {
+        if (w->getVisibility() == QVWidget::kGone) continue;
+        const int32_t full = measureWidget(*w, available).prefHeight;
+        auto* row = jx::typedObjectCast<QVVirtualTreeRow>(w);
+        QVTreeViewContainer* kids = row ? row->childContainer : nullptr;
+        const bool shown = kids && (row->expanded || kids->animating) &&
+                           kids->getVisibility() != QVWidget::kGone && row->node != 0xFFFF;
+        if (!shown) {
+            out.push_back({1, double(full)});
+            continue;
+        }
+        const int32_t kidsHeight = measureWidget(*kids, available).prefHeight;
+        const RevealSegment own{1, double(std::max(full - kidsHeight, row->ownHeight()))};
+        const auto& d = view->treeState.cursor(row->node).data().data;
+        const double subtree = view->treeState.subtreeRowCount(row->item);
+        const double rows = kids->animating && d.animatedRows != ListviewTreeNodeState::kNoAnimation
+                                ? std::clamp<double>(d.animatedRows, 0.0, subtree)
+                                : subtree;
+        if (!drawer) out.push_back(own);
+        if (rows > 0) out.push_back({rows, double(kidsHeight)});
+        if (drawer) out.push_back(own);
+    }
+}
+
+} // namespace
+
+// The height of the shown rows of an opening or closing subtree, counted
+// in display rows from the end that shows first; rows beyond the realised
+// ones count the average row height.
 int32_t QVTreeViewContainer::animatedHeight(AvailableSize available) {
     auto* row = jx::typedObjectCast<QVVirtualTreeRow>(parent);
     if (!view || !row || row->node == 0xFFFF) return 0;
-    const float rows = view->treeState.cursor(row->node).data().data.animatedRows;
-    if (rows == ListviewTreeNodeState::kNoAnimation) return 0;
-    // Realised rows count their measured heights, from the end that shows
-    // first; rows beyond them count the average row height.
-    const bool drawer = view->treeState.cursor(row->node).data().data.revealMode == 1;
-    double left = std::max(double(rows), 0.0), h = 0;
-    for (QVWidget* c = drawer ? lastChild() : firstChild(); c && left > 0;
-         c = drawer ? c->previousSibling() : c->nextSibling()) {
-        if (c->getVisibility() == kGone) continue;
-        const double part = std::min(left, 1.0);
-        h += part * measureWidget(*c, available).prefHeight;
+    const auto& d = view->treeState.cursor(row->node).data().data;
+    if (d.animatedRows == ListviewTreeNodeState::kNoAnimation) return 0;
+    std::vector<RevealSegment> segments;
+    revealSegments(view, this, d.revealMode == 1, available, segments);
+    double left = std::max(double(d.animatedRows), 0.0), h = 0;
+    for (const RevealSegment& s : segments) {
+        if (left <= 0) break;
+        const double part = std::min(left, s.rows);
+        h += part / s.rows * s.pixels;
         left -= part;
     }
     h += left * std::max(view->averageRowHeight, 1.0);

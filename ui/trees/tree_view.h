@@ -183,6 +183,11 @@ public:
     bool inShownWindow(TreeExpandAnim* animation, int32_t visibleIndex);
     // Adds rows to the run's shown count, bounded by its cap and subtree.
     void addShownRows(TreeExpandAnim* animation, double rows);
+    // The runs of the item's ancestors whose shown window holds its row;
+    // they take the rows it gains or loses (shiftShownRows), so the outer
+    // blocks keep still; with replan they continue from there as new runs.
+    std::vector<TreeExpandAnim*> ancestorRunsShowing(TreeExpandAnim* animation);
+    void shiftShownRows(const std::vector<TreeExpandAnim*>& runs, double rows, bool replan);
     // ---- row insert and remove animations (tree_view_row_anim.cpp) ----
     static constexpr int32_t kMaxAnimations = 16;
     bool isRowAnimationEnabled(bool inserting);

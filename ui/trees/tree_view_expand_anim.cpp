@@ -57,6 +57,23 @@ void settleContainer(QVTreeViewContainer* c, bool resetOrigin) {
     c->invalidateLayout(3, true);
 }
 
+// The passes lay out no rows inside a closing subtree: after a run inside
+// one steps, the rows of every closing container up from its row take
+// their heights again, stacked down from the first one.
+void restackClosingContainers(TreeRowEngine& engine, QVVirtualTreeRow* row) {
+    for (QVTreeViewContainer* c = row->ownerContainer(); c && !c->topLevel && c->animating;) {
+        auto* owner = jx::typedObjectCast<QVVirtualTreeRow>(c->parent);
+        if (!owner || owner->expanded) break;
+        int32_t y = c->firstChild() ? c->firstChild()->rect.y : 0;
+        for (QVWidget* w = c->firstChild(); w; w = w->nextSibling()) {
+            if (auto* r = jx::typedObjectCast<QVVirtualTreeRow>(w)) engine.placeRow(r, y);
+            y += w->rect.height;
+        }
+        c->invalidateLayout(3, true);
+        c = owner->ownerContainer();
+    }
+}
+
 } // namespace
 
 // ---- TreeExpandAnim ----
@@ -77,6 +94,32 @@ double TreeExpandAnim::progressForRows(double rows) {
 
 double TreeExpandAnim::rowsForProgress(double progress) {
     return targetRows() * progress;
+}
+
+// Capped runs and the run's ends move linearly in the target. Otherwise
+// the shown count moves from what is shown now to the end over the
+// progress still to go, so rows the shown part gained or lost since the
+// last step (a nested run, an insertion) stay and the block never jumps.
+// Rows count alike; the row engine's average stands for their heights.
+double TreeExpandAnim::steppedRows(double progress) {
+    const double target = targetRows();
+    QVVirtualTreeRow* r = row.get();
+    ListviewTreeNodeState* d = nodeData(view.get(), node);
+    const bool realised = r && r->childContainer && r->childContainer->firstChild();
+    if (progress <= 0 || progress >= 1 || rowCap > 0 || !realised || !d || target <= 0) {
+        lastPixelHeight = -1;
+        return target * progress;
+    }
+    const double current = std::clamp<double>(d->animatedRows, 0.0, target);
+    if (lastPixelHeight < 0) lastProgress = std::clamp(current / target, 0.0, 1.0);
+    const double endProgress = expanding ? 1.0 : 0.0;
+    const double endRows = expanding ? target : 0.0;
+    const double left = endProgress - lastProgress;
+    const double f = std::abs(left) <= 1e-9 ? 1.0 : (progress - lastProgress) / left;
+    const double rows = std::clamp(current + (endRows - current) * f, 0.0, target);
+    lastProgress = progress;
+    lastPixelHeight = rows;
+    return rows;
 }
 
 void TreeExpandAnim::onAnimationUpdate(double eased) {
@@ -114,8 +157,16 @@ void TreeExpandAnim::onAnimationUpdate(double eased) {
     const double end = expanding ? 1.0 : 0.0;
     const double progress = startProgress + (end - startProgress) * eased;
     overshoot = progress < 0 || progress > 1;
-    if (ListviewTreeNodeState* d = nodeData(v, node)) d->animatedRows = float(rowsForProgress(progress));
+    if (ListviewTreeNodeState* d = nodeData(v, node)) {
+        const double before = d->animatedRows;
+        std::vector<TreeExpandAnim*> holders;
+        if (v->expandAnimations.size() >= 2) holders = v->ancestorRunsShowing(this);
+        d->animatedRows = float(steppedRows(progress));
+        if (const double change = double(d->animatedRows) - before; change != 0)
+            v->shiftShownRows(holders, change, false);
+    }
     if (r->childContainer) r->childContainer->invalidateLayout(3, true);
+    restackClosingContainers(v->engine, r);
     v->requestAnimatedPass();
     lastStepTime = animationManager().now();
 }
@@ -342,7 +393,12 @@ bool QVTreeView::inShownWindow(TreeExpandAnim* a, int32_t index) {
     const int32_t i = engine.visibleIndex(a->item.index());
     if (i < 0 || index <= i) return false;
     const double full = treeState.subtreeRowCount(a->item.index());
-    const double shown = std::max<double>(d->animatedRows, 0);
+    // The shown rows count nested runs by what they show; the window is
+    // that many rows of the subtree as it stands, taken from its end in
+    // drawer mode.
+    bool nested = false;
+    const double shown = treeState.animatedToRealOffset(treeState.findNode(a->item.index()),
+                                                        std::max<double>(d->animatedRows, 0), nested);
     if (d->revealMode == 1) return index >= std::floor(full - shown) + i + 1;
     return index < i + std::ceil(shown);
 }
@@ -354,6 +410,29 @@ void QVTreeView::addShownRows(TreeExpandAnim* a, double rows) {
     const double limit =
         a->rowCap > 0 ? std::min(std::max(a->rowCap + full - a->totalRows, 1.0), full) : full;
     d->animatedRows = float(std::clamp(std::max<double>(d->animatedRows, 0) + rows, 0.0, limit));
+}
+
+std::vector<TreeExpandAnim*> QVTreeView::ancestorRunsShowing(TreeExpandAnim* a) {
+    std::vector<TreeExpandAnim*> holders;
+    const ItemIndex item = a->item.index();
+    if (!item.isValid()) return holders;
+    const int32_t index = engine.visibleIndex(item);
+    for (TreeExpandAnim* o : expandAnimations)
+        if (o != a && isItemAncestor(o->item.index(), item) && inShownWindow(o, index)) holders.push_back(o);
+    return holders;
+}
+
+void QVTreeView::shiftShownRows(const std::vector<TreeExpandAnim*>& runs, double rows, bool replan) {
+    for (TreeExpandAnim* o : runs) {
+        if (std::find(expandAnimations.begin(), expandAnimations.end(), o) == expandAnimations.end())
+            continue;
+        addShownRows(o, rows);
+        if (!replan || !o->isRunning()) continue;
+        if (ListviewTreeNodeState* d = nodeData(this, o->node)) {
+            o->startProgress = o->progressForRows(std::max<double>(d->animatedRows, 0));
+            scheduleExpandAnimation(o);
+        }
+    }
 }
 
 void QVTreeView::queuePendingExpansion(const ItemIndex& item) {

@@ -1,0 +1,96 @@
+// Expand runs that end, are cancelled or run inside other runs: the rows
+// around them keep their place on screen.
+#include <gtest/gtest.h>
+
+#include "tree_engine_fixture.h"
+
+namespace qv::test {
+namespace {
+
+class TreeExpandFinishTest : public AnimatedTreeTest {
+protected:
+    TreeExpandFinishTest() { view->setExpandAnim(true); }
+    QVTreeViewContainer* kidsOf(const ItemIndex& i) {
+        QVVirtualTreeRow* r = rowOf(i);
+        return r ? r->childContainer : nullptr;
+    }
+    int32_t heightOf(const ItemIndex& i) {
+        QVTreeViewContainer* c = kidsOf(i);
+        return c && c->getVisibility() != QVWidget::kGone ? c->getRect().height : 0;
+    }
+    void toggle(const ItemIndex& i, bool open) {
+        QVVirtualTreeRow* r = rowOf(i);
+        ASSERT_NE(r, nullptr);
+        r->setExpanded(open, true);
+        settle();
+    }
+};
+
+// An outer run that barely moves (a very long duration) holds a nested
+// run in its shown window: the part of the outer block outside the
+// nested one keeps its height on every frame, at the nested run's end
+// and when the nested run is stopped halfway.
+enum class Nested { Opens, OpensCapped, Closes, ClosesStopped };
+
+struct NestedCase {
+    ExpandRevealMode mode;
+    Nested run;
+};
+
+class TreeNestedRunTest : public TreeExpandFinishTest, public ::testing::WithParamInterface<NestedCase> {};
+
+TEST_P(TreeNestedRunTest, TheOuterBlockKeepsTheRowsAroundTheNestedOne) {
+    const NestedCase c = GetParam();
+    const bool drawer = c.mode == ExpandRevealMode::Drawer;
+    // Item 2 has four children; the nested item is the last (drawer, which
+    // shows the end first) or the first (top-first) of them.
+    src.fill(src.root(), 6);
+    src.fill(src.root()->kids[2].get(), 4);
+    const int32_t k = drawer ? 3 : 0;
+    src.fill(src.root()->kids[2]->kids[size_t(k)].get(), c.run == Nested::OpensCapped ? 30 : 4);
+    view->setExpandRevealMode(c.mode);
+    attach();
+    const ItemIndex outer = item({2}), inner = item({2, k});
+    const bool closing = c.run == Nested::Closes || c.run == Nested::ClosesStopped;
+    if (closing) {
+        rowOf(outer)->setExpanded(true, false);
+        settle();
+        rowOf(inner)->setExpanded(true, false);
+        settle();
+    }
+    view->setExpandAnimDuration(1000);
+    toggle(outer, !closing);
+    frame(0);
+    frame(100);
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    ASSERT_NE(rowOf(inner), nullptr);
+    view->setExpandAnimDuration(0.1);
+    toggle(inner, !closing);
+    view->setExpandAnimDuration(1000);
+    ASSERT_EQ(view->expandAnimations.size(), 2u);
+    frame(0.01);
+    const int32_t around = heightOf(outer) - heightOf(inner);
+    for (int32_t i = 0; i < 12 && view->expandAnimations.size() == 2; ++i) {
+        if (c.run == Nested::ClosesStopped && i == 3) {
+            view->stopExpandAnimation(view->findExpandAnimation(inner), true);
+            settle();
+        } else {
+            frame(0.01);
+        }
+        EXPECT_NEAR(heightOf(outer) - heightOf(inner), around, 1) << "step " << i;
+    }
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    EXPECT_EQ(view->treeState.isExpanded(inner), !closing);
+    // The outer run goes on from there.
+    frame(0.01);
+    EXPECT_NEAR(heightOf(outer) - heightOf(inner), around, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TreeNestedRunTest,
+                         ::testing::Values(NestedCase{ExpandRevealMode::Drawer, Nested::Opens},
+                                           NestedCase{ExpandRevealMode::TopFirst, Nested::Opens},
+                                           NestedCase{ExpandRevealMode::Drawer, Nested::Closes},
+                                           NestedCase{ExpandRevealMode::TopFirst, Nested::Closes}));
+
+} // namespace
+} // namespace qv::test
