@@ -304,38 +304,6 @@ bool TreeRowEngine::fillsChildren(QVVirtualTreeRow* row) {
 
 // ---- fills ----
 
-TreeRowEngine::AnimatedWindow TreeRowEngine::animatedWindow(QVTreeViewContainer* c) {
-    AnimatedWindow w;
-    if (!c || c->topLevel || !c->animating) return w;
-    auto* owner = asRow(c->parent);
-    TreeExpandAnim* a = owner ? view->expandAnimationOfRow(owner) : nullptr;
-    if (!a || owner->node == 0xFFFF) return w;
-    const ListviewTreeNodeState& d = view->treeState.cursor(owner->node).data().data;
-    const double target = a->targetRows(), full = view->treeState.subtreeRowCount(owner->item);
-    if (d.animatedRows == ListviewTreeNodeState::kNoAnimation) return w;
-    const double shown = std::clamp<double>(d.animatedRows, 0.0, target);
-    if (d.revealMode != 1) {
-        if (shown < full) w.lastAllowed = visibleIndex(owner->item) + int32_t(std::ceil(shown));
-        return w;
-    }
-    const double hidden = target - shown;
-    if (full > target || hidden <= 0) return w;
-    w.firstAllowed = visibleIndex(owner->item) + 1 + int32_t(std::floor(hidden));
-    w.fraction = hidden - std::floor(hidden);
-    return w;
-}
-
-// A drawer shows the end of its subtree: the first shown row is cut at
-// the top by the part of a row still hidden.
-void TreeRowEngine::placeDrawer(QVTreeViewContainer* c, const AnimatedWindow& w) {
-    auto* first = asRow(c->firstChild());
-    if (!first || w.firstAllowed < 0) return;
-    int32_t cut = 0;
-    if (w.fraction > 0 && visibleIndex(first->item) == w.firstAllowed)
-        cut = int32_t(std::lround(std::max(first->ownHeight(), 1) * w.fraction));
-    c->origin = -first->rect.y - cut;
-}
-
 void TreeRowEngine::giveBackFrom(QVWidget* w, bool forward) {
     while (w) {
         QVWidget* n = forward ? w->nextSibling() : w->previousSibling();
@@ -344,8 +312,21 @@ void TreeRowEngine::giveBackFrom(QVWidget* w, bool forward) {
     }
 }
 
+// Notes the row at the window's first index, met directly or in the
+// record of a children container filled below its own part.
+static void noteWindowRow(FillRecord& rec, int32_t firstAllowed, int32_t index, QVVirtualTreeRow* row,
+                          const FillRecord* inner, int32_t innerTop) {
+    if (rec.found()) return;
+    if (index == firstAllowed) {
+        rec = {row->ownHeight(), row->rect.y + row->ownHeight(), index};
+    } else if (inner && inner->found() && inner->firstIndex == firstAllowed) {
+        rec = *inner;
+        rec.firstBottom += innerTop;
+    }
+}
+
 void TreeRowEngine::fillDownward(RowBand band, QVTreeViewContainer* c, QVVirtualTreeRow* fromRow,
-                                 bool isAnchor) {
+                                 bool isAnchor, FillRecord* record) {
     ItemSource* src = view->source();
     if (!src) return;
     ItemIndex item;
@@ -360,12 +341,20 @@ void TreeRowEngine::fillDownward(RowBand band, QVTreeViewContainer* c, QVVirtual
         c->origin = 0;
         next = c->firstChild();
     }
-    AnimatedWindow window = animatedWindow(c);
-    if (fromRow) window.firstAllowed = -1;
-    if (window.firstAllowed >= 0) item = childAtSubtreeEnd(c->parentItem(), window.firstAllowed);
+    const AnimatedWindow window = animatedWindow(c);
+    ItemIndex parkedStart;
+    if (!fromRow) {
+        if (window.hasFirst()) {
+            item = childAtSubtreeEnd(c->parentItem(), window.firstAllowed);
+            // Its own part lies above the revealed rows.
+            if (visibleIndex(item) < window.firstAllowed) parkedStart = item;
+        }
+        if (c->animating) c->origin = -partialRowOffset(c, containerRevealState(c));
+    }
+    FillRecord rec;
     const int32_t keepLimit = band.bottom - c->origin + passExtentBelow;
     const int32_t createLimit = band.bottom - c->origin + view->minCacheExtentPx;
-    while (item.isValid() && (window.lastAllowed == 2147483647 || visibleIndex(item) <= window.lastAllowed)) {
+    while (item.isValid() && (!window.hasLast() || visibleIndex(item) <= window.lastAllowed)) {
         while (next && next != fromRow && asRow(next)->item.row < item.row) {
             QVWidget* after = next->nextSibling();
             giveBackRow(asRow(next));
@@ -382,15 +371,21 @@ void TreeRowEngine::fillDownward(RowBand band, QVTreeViewContainer* c, QVVirtual
             c->placeRow(row, item.row == 0 ? c->firstChild() : next);
             bindRowNode(row);
         }
-        if (row != fromRow) row->setParked(false);
-        if (fillsChildren(row) && !(row == fromRow && !isAnchor)) {
+        if (row != fromRow) row->setParked(parkedStart.isValid() && row->item == parkedStart);
+        FillRecord inner;
+        const bool filledKids = fillsChildren(row) && !(row == fromRow && !isAnchor);
+        if (filledKids) {
             const int32_t own = childContainerY(row);
             const int32_t shift = c->origin + y + own;
             const int32_t overlap = drawerOverlap(row->childContainer);
             fillDownward({band.top - shift, band.bottom - shift + overlap}, row->childContainer, nullptr,
-                         false);
+                         false, &inner);
         }
         placeRow(row, y);
+        if (window.hasFirst())
+            noteWindowRow(rec, window.firstAllowed, visibleIndex(row->item), row,
+                          filledKids ? &inner : nullptr,
+                          y + childContainerY(row) + (row->childContainer ? row->childContainer->origin : 0));
         y += row->rect.height;
         // Children cut off by the band end the fill: nothing may follow them.
         if (y >= keepLimit || (fillsChildren(row) && childrenCutAtEnd(row))) break;
@@ -398,19 +393,19 @@ void TreeRowEngine::fillDownward(RowBand band, QVTreeViewContainer* c, QVVirtual
     }
     giveBackFrom(next, true);
     c->recountIndices();
-    placeDrawer(c, window);
+    if (!fromRow && c->animating) placeAnimatedContainer(c, band.bottom, rec);
+    if (record) *record = rec;
 }
 
 // Fills a row's children upward from their end and parks the row unless
 // its own part shows.
-void TreeRowEngine::fillChildrenUpward(QVVirtualTreeRow* row, RowBand band, int32_t bottom,
-                                       int32_t keepLine) {
+void TreeRowEngine::fillChildrenUpward(QVVirtualTreeRow* row, RowBand band, int32_t bottom, int32_t keepLine,
+                                       FillRecord* record) {
     QVTreeViewContainer* cc = row->childContainer;
-    fillUpward({band.top - bottom, band.bottom - bottom}, cc, nullptr);
+    fillUpward({band.top - bottom, band.bottom - bottom}, cc, nullptr, record);
     QVWidget* first = cc->firstChild();
     QVWidget* last = cc->lastChild();
-    cc->origin = first ? -first->rect.y : 0;
-    placeDrawer(cc, animatedWindow(cc));
+    if (!cc->animating) cc->origin = first ? -first->rect.y : 0;
     const int32_t childHeight = first ? last->rect.y + last->rect.height - first->rect.y : 0;
     // The own part sits right above the first child; it shows as soon as
     // any of it lies below the keep line, as a plain row would be kept.
@@ -418,7 +413,8 @@ void TreeRowEngine::fillChildrenUpward(QVVirtualTreeRow* row, RowBand band, int3
     row->setParked(first && !((cc->firstIndex <= 0 || isDrawerAnimating(cc)) && ownBottom > keepLine));
 }
 
-void TreeRowEngine::fillUpward(RowBand band, QVTreeViewContainer* c, QVVirtualTreeRow* fromRow) {
+void TreeRowEngine::fillUpward(RowBand band, QVTreeViewContainer* c, QVVirtualTreeRow* fromRow,
+                               FillRecord* record) {
     ItemSource* src = view->source();
     if (!src) return;
     ItemIndex item;
@@ -437,13 +433,15 @@ void TreeRowEngine::fillUpward(RowBand band, QVTreeViewContainer* c, QVVirtualTr
         prev = fromRow->previousSibling();
     } else {
         item = src->lastChild(c->parentItem());
-        c->origin = 0;
+        if (!c->animating) c->origin = 0;
         prev = c->lastChild();
     }
     const int32_t keepLine = band.top - c->origin - passExtentAbove;
     const int32_t createLine = band.top - c->origin - view->minCacheExtentPx;
-    const int32_t windowStart = animatedWindow(c).firstAllowed;
-    while (item.isValid() && y > keepLine && (windowStart < 0 || subtreeEndIndex(item) >= windowStart)) {
+    const AnimatedWindow window = animatedWindow(c);
+    FillRecord rec;
+    while (item.isValid() && y > keepLine &&
+           (!window.hasFirst() || subtreeEndIndex(item) >= window.firstAllowed)) {
         while (prev && (!asRow(prev)->item.isValid() || asRow(prev)->item.row > item.row)) {
             QVWidget* before = prev->previousSibling();
             giveBackRow(asRow(prev));
@@ -461,8 +459,10 @@ void TreeRowEngine::fillUpward(RowBand band, QVTreeViewContainer* c, QVVirtualTr
             bindRowNode(row);
         }
         bool cut = false;
-        if (fillsChildren(row)) {
-            fillChildrenUpward(row, {band.top - c->origin, band.bottom - c->origin}, y, keepLine);
+        FillRecord inner;
+        const bool filledKids = fillsChildren(row);
+        if (filledKids) {
+            fillChildrenUpward(row, {band.top - c->origin, band.bottom - c->origin}, y, keepLine, &inner);
             QVTreeViewContainer* cc = row->childContainer;
             // A parked row's own part lies above the band: nothing goes above it.
             // A drawer shows its owner's own part above whichever row it
@@ -478,11 +478,17 @@ void TreeRowEngine::fillUpward(RowBand band, QVTreeViewContainer* c, QVVirtualTr
         const int32_t h = preferredRowHeight(row);
         y -= h;
         setRowRect(row, y, h);
+        if (window.hasFirst())
+            noteWindowRow(rec, window.firstAllowed, visibleIndex(row->item), row,
+                          filledKids ? &inner : nullptr,
+                          y + childContainerY(row) + (row->childContainer ? row->childContainer->origin : 0));
         if (cut) break;
         item = src->previousSibling(item);
     }
     giveBackFrom(prev, false);
     c->recountIndices();
+    if (!fromRow && c->animating) placeAnimatedContainer(c, 0, rec);
+    if (record) *record = rec;
 }
 
 // ---- around an anchor ----
@@ -510,8 +516,9 @@ void TreeRowEngine::layoutAround(QVVirtualTreeRow* anchor, int32_t mode, RowBand
     for (QVVirtualTreeRow* w = anchor; w;) {
         QVTreeViewContainer* c = w->ownerContainer();
         if (!c) return;
-        if (mode != 2) fillUpward(band, c, w);
-        if (mode != 1) fillDownward(band, c, w, w == anchor);
+        FillRecord above, below;
+        if (mode != 2) fillUpward(band, c, w, &above);
+        if (mode != 1) fillDownward(band, c, w, w == anchor, &below);
         if (mode == 1) restackAfter(*this, w);
         if (mode == 2) restackBefore(*this, w);
         if (c->topLevel) return;
@@ -522,7 +529,10 @@ void TreeRowEngine::layoutAround(QVVirtualTreeRow* anchor, int32_t mode, RowBand
         const bool unpark = first && (c->firstIndex <= 0 || isDrawerAnimating(c)) &&
                             band.top - view->minCacheExtentPx < first->rect.y + oldOrigin;
         p->setParked(!unpark);
-        c->origin = first ? -first->rect.y : 0;
+        if (c->animating)
+            placeAnimatedContainer(c, band.bottom, above.found() ? above : below);
+        else
+            c->origin = first ? -first->rect.y : 0;
         QVTreeViewContainer* pc = p->ownerContainer();
         const int32_t shift = p->rect.y + oldCy + (pc ? pc->origin : 0);
         placeRow(p, p->rect.y + oldCy + oldOrigin - childContainerY(p) - c->origin);

@@ -99,6 +99,40 @@ struct RowBand {
     int32_t bottom = 0;
 };
 
+// What an opening or closing container shows of its subtree, in rows.
+struct RevealState {
+    double shown = 0;
+    double target = 0;
+    uint8_t drawer = 0;
+    uint8_t capped = 0;
+    uint8_t overshoot = 0;
+};
+
+// The visible indices the running expand animations let the fills realise.
+struct AnimatedWindow {
+    static constexpr int32_t kNoFirst = -2147483647 - 1, kNoLast = 2147483647;
+    int32_t lastAllowed = kNoLast;
+    int32_t firstAllowed = kNoFirst;
+    bool hasFirst() const { return firstAllowed != kNoFirst; }
+    bool hasLast() const { return lastAllowed != kNoLast; }
+};
+
+// What a fill found of the realised row at its window's first index: its
+// own height (-1 none), the bottom of its own part in the filled
+// container's row coordinates and its visible index.
+struct FillRecord {
+    int32_t firstHeight = -1;
+    int32_t firstBottom = 0;
+    int32_t firstIndex = -1;
+    bool found() const { return firstHeight >= 0; }
+};
+
+// One step of a reveal profile: rows and their height in pixels.
+struct ProfileSegment {
+    double rows = 0;
+    double pixels = 0;
+};
+
 class TreeRowEngine {
 public:
     explicit TreeRowEngine(QVTreeView* view);
@@ -112,8 +146,10 @@ public:
     // ---- realising and placing ----
     QVVirtualTreeRow* ensureRowFor(const ListviewTreeState::RowLocation& loc, bool isTarget);
     void layoutAround(QVVirtualTreeRow* anchor, int32_t mode, RowBand band);
-    void fillDownward(RowBand band, QVTreeViewContainer* c, QVVirtualTreeRow* fromRow, bool isAnchor);
-    void fillUpward(RowBand band, QVTreeViewContainer* c, QVVirtualTreeRow* fromRow);
+    void fillDownward(RowBand band, QVTreeViewContainer* c, QVVirtualTreeRow* fromRow, bool isAnchor,
+                      FillRecord* record = nullptr);
+    void fillUpward(RowBand band, QVTreeViewContainer* c, QVVirtualTreeRow* fromRow,
+                    FillRecord* record = nullptr);
     bool trimAbove(int32_t limit, QVTreeViewContainer* c);
     bool trimBelow(int32_t limit, QVTreeViewContainer* c, QVVirtualTreeRow* owner);
     bool closeGapAbove();
@@ -158,6 +194,17 @@ public:
     // downward fill and the trim below extend the band by it.
     int32_t drawerOverlap(QVTreeViewContainer* c);
     bool isDrawerAnimating(QVTreeViewContainer* c);
+    RevealState containerRevealState(QVTreeViewContainer* c);
+    AnimatedWindow animatedWindow(QVTreeViewContainer* c);
+    // The cut at the top of a drawer's first shown row.
+    int32_t partialRowOffset(QVTreeViewContainer* c, const RevealState& state);
+    // Sets origin and revealLimit of an animating container after a fill
+    // from its start; the result is the new origin.
+    int32_t placeAnimatedContainer(QVTreeViewContainer* c, int32_t bandBottom, const FillRecord& record);
+    // The reveal profile over a container's realised rows, from the end
+    // that shows first; false when the container holds no row.
+    bool revealProfile(QVTreeViewContainer* c, std::vector<ProfileSegment>& out);
+    double profilePixels(const std::vector<ProfileSegment>& profile, double rows) const;
 
     // ---- change tracking ----
     void onItemsChanged(const ItemIndex& parent, const ItemRangeList& ranges);
@@ -291,17 +338,11 @@ public:
 
 private:
     void giveBackFrom(QVWidget* w, bool forward);
-    void fillChildrenUpward(QVVirtualTreeRow* row, RowBand band, int32_t bottom, int32_t keepLine);
-    // The visible indices a container's running expand animation lets the
-    // fills realise: a drawer-mode run from the first shown row (-1 none,
-    // with the hidden part of that row), a top-first run up to the last.
-    struct AnimatedWindow {
-        int32_t firstAllowed = -1;
-        int32_t lastAllowed = 2147483647;
-        double fraction = 0;
-    };
-    AnimatedWindow animatedWindow(QVTreeViewContainer* c);
-    void placeDrawer(QVTreeViewContainer* c, const AnimatedWindow& w);
+    void fillChildrenUpward(QVVirtualTreeRow* row, RowBand band, int32_t bottom, int32_t keepLine,
+                            FillRecord* record);
+    void appendProfile(QVTreeViewContainer* c, bool drawer, std::vector<ProfileSegment>& out);
+    QVVirtualTreeRow* probeRow(QVTreeViewContainer* c);
+    int32_t partialCut(int32_t height, double hidden, int32_t offsetInSubtree);
     void computeBand();
     void updateKeptExtents();
     void anchorRows(int64_t Y, int64_t delta, bool resetWasPending);

@@ -27,7 +27,217 @@ bool hasAnimatedRows(const ListviewTreeNodeState* d) {
     return d && d->animatedRows != ListviewTreeNodeState::kNoAnimation;
 }
 
+int32_t roundAway(double v) {
+    return int32_t(std::clamp<double>(std::round(v), -2147483647.0, 2147483647.0));
+}
+
+bool childrenShown(QVVirtualTreeRow* r) {
+    QVTreeViewContainer* cc = r->childContainer;
+    return cc && (r->expanded || cc->animating) && cc->getVisibility() != QVWidget::kGone;
+}
+
 } // namespace
+
+RevealState TreeRowEngine::containerRevealState(QVTreeViewContainer* c) {
+    RevealState s;
+    auto* owner = c && !c->topLevel ? asRow(c->parent) : nullptr;
+    if (!owner) return s;
+    ListviewTreeState& state = view->treeState;
+    if (TreeExpandAnim* a = view->findExpandAnimation(owner->item)) {
+        if (a->node == 0xFFFF) return s;
+        const ListviewTreeState::Node n = state.cursor(a->node);
+        const ListviewTreeNodeState& d = n.data().data;
+        const double full = d.itemChildCount + d.expandedRows;
+        s.target = full;
+        if (a->rowCap > 0)
+            s.target = std::min(std::max(full, 1.0), std::max(a->rowCap + full - a->totalRows, 1.0));
+        s.capped = full > s.target;
+        s.drawer = d.revealMode == 1;
+        s.overshoot = a->overshoot;
+        double m = hasAnimatedRows(&d) ? double(d.animatedRows) : 0.0;
+        if (!s.overshoot) m = std::clamp(m, 0.0, std::max(a->targetRows(), 0.0));
+        bool animated = false;
+        if (s.capped && s.drawer) {
+            const double hiddenByCap = full - s.target;
+            s.shown = state.animatedToRealOffset(n, std::min(state.animatedSubtreeRows(n), hiddenByCap + m),
+                                                 animated) -
+                      hiddenByCap;
+        } else {
+            s.shown = state.animatedToRealOffset(n, m, animated);
+        }
+        return s;
+    }
+    if (owner->node == 0xFFFF) return s;
+    const ListviewTreeState::Node n = state.cursor(owner->node);
+    const ListviewTreeNodeState& d = n.data().data;
+    s.target = d.itemChildCount + d.expandedRows;
+    s.drawer = d.revealMode == 1;
+    bool animated = false;
+    // A container whose run has let go of its count shows everything.
+    s.shown = hasAnimatedRows(&d) ? state.animatedToRealOffset(n, d.animatedRows, animated) : s.target;
+    return s;
+}
+
+AnimatedWindow TreeRowEngine::animatedWindow(QVTreeViewContainer* c) {
+    AnimatedWindow w;
+    if (!c || c->topLevel || !c->animating) return w;
+    auto* owner = asRow(c->parent);
+    TreeExpandAnim* a = owner ? view->expandAnimationOfRow(owner) : nullptr;
+    if (!a || owner->node == 0xFFFF) return w;
+    const ListviewTreeNodeState& d = view->treeState.cursor(owner->node).data().data;
+    const double target = a->targetRows(), full = view->treeState.subtreeRowCount(owner->item);
+    if (d.animatedRows == ListviewTreeNodeState::kNoAnimation) return w;
+    const double shown = std::clamp<double>(d.animatedRows, 0.0, target);
+    if (d.revealMode != 1) {
+        if (shown < full) w.lastAllowed = visibleIndex(owner->item) + int32_t(std::ceil(shown));
+        return w;
+    }
+    const double hidden = target - shown;
+    if (full > target || hidden <= 0) return w;
+    w.firstAllowed = visibleIndex(owner->item) + 1 + int32_t(std::floor(hidden));
+    return w;
+}
+
+// The row whose own part shows first: the first row, or the first row of
+// the children it shows, down to a row without shown children.
+QVVirtualTreeRow* TreeRowEngine::probeRow(QVTreeViewContainer* c) {
+    QVVirtualTreeRow* r = asRow(c->firstChild());
+    while (r && childrenShown(r) && asRow(r->childContainer->firstChild()))
+        r = asRow(r->childContainer->firstChild());
+    return r;
+}
+
+// The cut of a drawer's first shown row: the part of it still hidden,
+// when it is the row the hidden rows end in.
+int32_t TreeRowEngine::partialCut(int32_t height, double hidden, int32_t offsetInSubtree) {
+    if (hidden < 0) return roundAway(height * hidden);
+    const double whole = std::floor(hidden), f = hidden - whole;
+    if (f > 0 && offsetInSubtree == int32_t(whole)) return roundAway(height * f);
+    return 0;
+}
+
+int32_t TreeRowEngine::partialRowOffset(QVTreeViewContainer* c, const RevealState& s) {
+    if (!s.drawer) return 0;
+    QVVirtualTreeRow* probe = probeRow(c);
+    if (!probe) return 0;
+    const int32_t subtreeFirst = c->topLevel ? 0 : visibleIndex(c->parentItem()) + 1;
+    return partialCut(std::max(probe->ownHeight(), 1), s.target - s.shown,
+                      visibleIndex(probe->item) - subtreeFirst);
+}
+
+int32_t TreeRowEngine::placeAnimatedContainer(QVTreeViewContainer* c, int32_t bandBottom,
+                                              const FillRecord& rec) {
+    const RevealState s = containerRevealState(c);
+    auto* first = asRow(c->firstChild());
+    if (!first) {
+        c->revealLimit = s.shown < 0 ? roundAway(std::max(view->averageRowHeight, 1.0) * s.shown) : 0;
+        return c->origin;
+    }
+    int32_t cut = 0, top = first->rect.y;
+    if (s.drawer && rec.found()) {
+        const int32_t subtreeFirst = c->topLevel ? 0 : visibleIndex(c->parentItem()) + 1;
+        top = rec.firstBottom - rec.firstHeight;
+        cut = partialCut(rec.firstHeight, s.target - s.shown, rec.firstIndex - subtreeFirst);
+    } else if (s.drawer) {
+        cut = partialRowOffset(c, s);
+        // The first row whose own part shows, below the parked ones.
+        top = 0;
+        QVVirtualTreeRow* r = first;
+        while (r->parked && childrenShown(r) && r->childContainer->firstChild()) {
+            top += r->rect.y + r->childContainer->origin;
+            r = asRow(r->childContainer->firstChild());
+        }
+        top += r->rect.y;
+    }
+    QVVirtualTreeRow* probe = probeRow(c);
+    const int32_t h1 = std::max(probe ? probe->ownHeight() : 1, 1);
+    QVWidget* last = c->lastChild();
+    const int32_t lastBottom = last->rect.y + last->rect.height;
+    int32_t limit = roundAway(h1 * s.shown);
+    if (s.shown >= 0) {
+        const int32_t t = std::max(bandBottom + view->minCacheExtentPx - top, 0);
+        if (s.drawer) {
+            limit = std::min(lastBottom - top - cut, t + std::max(-cut, 0));
+        } else {
+            const int32_t rowsHeight = lastBottom - first->rect.y;
+            limit = std::min(rowsHeight, t);
+            std::vector<ProfileSegment> profile;
+            if (s.shown < s.target && revealProfile(c, profile)) {
+                const ListviewTreeNodeState* d = ownerNode(view, c);
+                const double rows = hasAnimatedRows(d) ? std::max<double>(d->animatedRows, 0) : s.shown;
+                limit = std::min(roundAway(profilePixels(profile, rows)), limit);
+            }
+            if ((s.capped || s.overshoot) && s.shown > s.target)
+                limit += roundAway((s.shown - s.target) * h1);
+        }
+    }
+    c->revealLimit = limit;
+    c->origin = -cut - top;
+    return c->origin;
+}
+
+// ---- the reveal profile ----
+
+void TreeRowEngine::appendProfile(QVTreeViewContainer* c, bool drawer, std::vector<ProfileSegment>& out) {
+    for (QVWidget* w = c->firstChild(); w; w = w->nextSibling()) {
+        QVVirtualTreeRow* r = asRow(w);
+        if (!r) continue;
+        const bool shownKids = childrenShown(r);
+        QVTreeViewContainer* cc = r->childContainer;
+        double own = r->rect.height;
+        if (r->heightOverride < 0)
+            own = std::max(r->rect.height - (shownKids ? cc->rect.height : 0), r->ownHeight());
+        if (!shownKids || !cc->firstChild()) {
+            out.push_back({1, own});
+            continue;
+        }
+        if (cc->animating) {
+            out.push_back({1, own});
+            const ListviewTreeNodeState* d =
+                r->node != 0xFFFF ? &view->treeState.cursor(r->node).data().data : nullptr;
+            const double full = d ? d->itemChildCount + d->expandedRows : 0;
+            const double t =
+                std::max(hasAnimatedRows(d) ? std::min<double>(d->animatedRows, full) : full, 0.0);
+            std::vector<ProfileSegment> inner;
+            if (t > 0 && revealProfile(cc, inner)) out.push_back({t, profilePixels(inner, t)});
+            continue;
+        }
+        const bool oneRun = !cc->sparse && (drawer ? cc->lastIndex == view->source()->childCount(r->item) - 1
+                                                   : cc->firstIndex == 0);
+        if (!oneRun) {
+            const double rows = 1 + view->treeState.subtreeRowCount(r->item);
+            out.push_back({rows, double(std::max(preferredRowHeight(r), r->rect.height))});
+            continue;
+        }
+        out.push_back({1, own});
+        appendProfile(cc, drawer, out);
+    }
+}
+
+bool TreeRowEngine::revealProfile(QVTreeViewContainer* c, std::vector<ProfileSegment>& out) {
+    out.clear();
+    if (!c || !c->firstChild() || !view->source()) return false;
+    const ListviewTreeNodeState* d = ownerNode(view, c);
+    const bool drawer = d && d->revealMode == 1;
+    appendProfile(c, drawer, out);
+    if (drawer) std::reverse(out.begin(), out.end());
+    return !out.empty();
+}
+
+double TreeRowEngine::profilePixels(const std::vector<ProfileSegment>& profile, double rows) const {
+    double px = 0;
+    for (const ProfileSegment& s : profile) {
+        if (rows <= 0) return px;
+        if (rows >= s.rows) {
+            px += s.pixels;
+            rows -= s.rows;
+        } else {
+            px += s.rows > 0 ? rows / s.rows * s.pixels : 0;
+            return px;
+        }
+    }
+    return px + std::max(rows, 0.0) * std::max(view->averageRowHeight, 1.0);
+}
 
 int32_t TreeRowEngine::drawerOverlap(QVTreeViewContainer* c) {
     if (!c || !c->animating) return 0;

@@ -3,7 +3,9 @@
 // against numbers worked by hand on a manual animation clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "base/animation_manager.h"
 #include "tree_engine_fixture.h"
@@ -116,8 +118,69 @@ TEST_F(TreeRevealWindowTest, ADrawersOwnerStaysShownAboveItsFirstShownRow) {
     QVVirtualTreeRow* inner = rowOf(item({2, 3}));
     ASSERT_NE(inner, nullptr);
     ASSERT_EQ(kids()->firstIndex, 2);
+    const int32_t y = viewportY(rowOf(item({2})));
     ASSERT_TRUE(engine().layoutKeeping(inner, 0));
-    EXPECT_FALSE(rowOf(item({2}))->parked);
+    QVVirtualTreeRow* owner = rowOf(item({2}));
+    EXPECT_FALSE(owner->parked);
+    EXPECT_EQ(viewportY(owner), y);
+    EXPECT_EQ(viewportY(rowOf(item({2, 2}))), y + 20 - 5);
+    EXPECT_EQ(kids()->revealLimit, 115);
+}
+
+// ---- placing an animating container ----
+
+struct PlaceCase {
+    const char* name;
+    Mode mode;
+    std::vector<int32_t> kidHeights;
+    float shown;
+    bool overshoot;
+    int32_t firstIndex; // of the realised children
+    int32_t revealLimit;
+    int32_t origin;
+};
+
+class TreePlaceAnimatedTest : public TreeRevealWindowTest, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(TreePlaceAnimatedTest, OriginAndRevealLimitFollowTheRun) {
+    const PlaceCase& c = GetParam();
+    build(int32_t(c.kidHeights.size()));
+    for (size_t k = 0; k < c.kidHeights.size(); ++k) src.root()->kids[2]->kids[k]->value = c.kidHeights[k];
+    open(c.mode);
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    view->expandAnimations[0]->overshoot = c.overshoot;
+    const int32_t y = viewportY(rowOf(item({2})));
+    showRows(c.shown);
+    EXPECT_EQ(kids()->firstIndex, c.firstIndex);
+    EXPECT_EQ(kids()->revealLimit, c.revealLimit);
+    EXPECT_EQ(kids()->origin, c.origin);
+    // The container is as tall as it reveals; the next row follows it.
+    EXPECT_EQ(viewportY(rowOf(item({3}))), y + 20 + std::max(c.revealLimit, 0));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TreePlaceAnimatedTest,
+    ::testing::Values(
+        // 2.25 rows hidden: from the third child, cut by round(0.25 x 24).
+        PlaceCase{"DrawerPartlyHidden", Mode::Drawer, {24, 24, 24, 24, 24}, 2.75f, false, 2, 66, -6},
+        // Half a row past the end: every row, pushed down by half a row.
+        PlaceCase{"DrawerOvershoot", Mode::Drawer, {24, 24, 24, 24, 24}, 5.5f, true, 0, 132, 12},
+        // 3.5 of 5 rows through the profile of rows 0 to 3.
+        PlaceCase{"TopFirst", Mode::TopFirst, {24, 24, 24, 24, 24}, 3.5f, false, 0, 84, 0},
+        // The profile counts each row's own height: 40 + half of 20.
+        PlaceCase{"TopFirstTallFirstRow", Mode::TopFirst, {40, 20, 20, 20}, 1.5f, false, 0, 50, 0},
+        // Half a row past the end adds half the first row's height.
+        PlaceCase{"TopFirstOvershoot", Mode::TopFirst, {24, 24, 24, 24, 24}, 5.5f, true, 0, 132, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TreeRevealWindowTest, AContainerWithoutRowsRevealsNothingAndKeepsItsOrigin) {
+    build(5);
+    open(Mode::Drawer);
+    showRows(2.0f);
+    kids()->releaseAllRows();
+    kids()->origin = -7;
+    EXPECT_EQ(engine().placeAnimatedContainer(kids(), 100, FillRecord{}), -7);
+    EXPECT_EQ(kids()->revealLimit, 0);
 }
 
 } // namespace
