@@ -9,14 +9,11 @@
 #include <vector>
 
 #include "base/process_services.h"
-#include "common/ost_root.h"
-#include "common/status_strip.h"
+#include "common/tests/editor_root_fixture.h"
 #include "qva/presets/preset_field.h"
 #include "qva/presets/strip_caps.h"
 #include "qva/presets/strip_menu.h"
-#include "qva/presets/tests/library_fixture.h"
 #include "ui/core/item_flags.h"
-#include "ui/widgets/menus/tests/menu_fixture.h"
 
 namespace qv::test {
 namespace {
@@ -30,37 +27,14 @@ public:
     std::vector<std::string> lines;
 };
 
-class PresetBrowserTest : public MenuTest {
+class PresetBrowserTest : public EditorRootTest {
 protected:
-    void SetUp() override {
-        MenuTest::SetUp();
-        if (IsSkipped()) return;
-        ASSERT_TRUE(home.ok);
-    }
-    void TearDown() override {
-        MenuTest::TearDown();
-        editor = nullptr;
-    }
     // The editor root over the panel with a 3018 x 64 strip at its top.
-    void build() {
-        editor = place<OstRoot>(panel, {0, 0, 3018, 600});
-        editor->runtime = &home.runtime;
-        strip = place<StatusStrip>(editor, {0, 0, 3018, 64});
-        editor->buildBrowser(strip, panel);
-    }
+    void build() { buildEditor({0, 0, 3018, 600}, {0, 0, 3018, 64}); }
     qva::PresetBank& bank() { return editor->presetBank; }
-    void clickOn(QVWidget* w) {
-        const jx::Rect r = w->getRectInRoot();
-        clickAt({r.x + r.width / 2, r.y + r.height / 2});
-    }
     std::string wellText() const { return std::string(editor->presetBank.well->text.sv()); }
     bool disabled(QVWidget* w) const { return (w->widgetState & QVWidget::kStateDisabled) != 0; }
     int32_t program() const { return home.runtime.currentProgram(); }
-    void frame() { editor->refreshPresets(); }
-
-    presets_test::PresetHome home;
-    OstRoot* editor = nullptr;
-    StatusStrip* strip = nullptr;
 };
 
 TEST_F(PresetBrowserTest, TheSixSegmentsSitInStripUnits) {

@@ -1,6 +1,6 @@
 #pragma once
-// The preset manager tests' fixture: the menu tests' fixture with an editor
-// root built over the whole panel (the strip at its bottom) against a
+// The preset manager tests' fixture: the editor root's fixture with the root
+// built over the whole panel (the strip at its bottom) against a
 // temporary preset folder, and helpers that open the drawer, run a frame,
 // pick scopes and rows and read the status line.
 #include <gtest/gtest.h>
@@ -8,32 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "common/ost_root.h"
 #include "common/preset_manager.h"
-#include "common/status_strip.h"
-#include "qva/presets/tests/library_fixture.h"
-#include "ui/widgets/menus/tests/menu_fixture.h"
+#include "common/tests/editor_root_fixture.h"
 
 namespace qv::test {
 
-class PresetManagerTest : public MenuTest {
+class PresetManagerTest : public EditorRootTest {
 protected:
-    void SetUp() override {
-        MenuTest::SetUp();
-        if (IsSkipped()) return;
-        ASSERT_TRUE(home.ok);
-    }
-    void TearDown() override {
-        MenuTest::TearDown();
-        editor = nullptr;
-    }
     // The editor over the whole panel (800 x 600), the strip at its bottom.
     // A larger editor needs a larger window first (`growWindow`).
     void build(int32_t height = 600, int32_t width = 800) {
-        editor = place<OstRoot>(panel, {0, 0, width, height});
-        editor->runtime = &home.runtime;
-        strip = place<StatusStrip>(editor, {0, height - 64, width, 64});
-        editor->buildBrowser(strip, panel);
+        buildEditor({0, 0, width, height}, {0, height - 64, width, 64});
         ASSERT_NE(manager(), nullptr);
     }
     void growWindow(int32_t width, int32_t height) {
@@ -46,11 +31,6 @@ protected:
         InstantAnimationScope instant;
         editor->togglePresetManager();
         frame();
-    }
-    void frame() { editor->refreshPresets(); }
-    void clickOn(QVWidget* w) {
-        const jx::Rect r = w->getRectInRoot();
-        clickAt({r.x + r.width / 2, r.y + r.height / 2});
     }
     std::string status() { return manager()->statusText(); }
     void selectScope(int32_t scope) {
@@ -75,10 +55,6 @@ protected:
         return lib().findUserPreset(home.root + "/" + relative + ".ostrelpreset");
     }
     std::string text(QVWidget* w) { return std::string(w->getText().sv()); }
-
-    presets_test::PresetHome home;
-    OstRoot* editor = nullptr;
-    StatusStrip* strip = nullptr;
 };
 
 } // namespace qv::test

@@ -6,24 +6,20 @@
 
 #include <string>
 
-#include "common/ost_root.h"
 #include "common/preset_save_dialog.h"
-#include "common/status_strip.h"
+#include "common/tests/editor_root_fixture.h"
 #include "qva/presets/preset_field.h"
-#include "qva/presets/tests/library_fixture.h"
-#include "ui/widgets/menus/tests/menu_fixture.h"
 
 namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-class SaveDialogTest : public MenuTest {
+class SaveDialogTest : public EditorRootTest {
 protected:
     void SetUp() override {
-        MenuTest::SetUp();
+        EditorRootTest::SetUp();
         if (IsSkipped()) return;
-        ASSERT_TRUE(home.ok);
         lib().layoutFor = [](const qva::BankRec& b) {
             return b.id == "Slots" ? &presets_test::testLayout() : nullptr;
         };
@@ -32,13 +28,10 @@ protected:
         dialog->onClosed = [this] { ++closed; };
         dialog->onSaved = [this](int32_t p) { saved = p; };
     }
-    void TearDown() override { MenuTest::TearDown(); }
     qva::PresetLibrary& lib() { return home.lib; }
     void open() { dialog->open({0, 0, 800, 600}); }
-    void clickOn(QVWidget& w) {
-        const jx::Rect r = w.getRectInRoot();
-        clickAt({r.x + r.width / 2, r.y + r.height / 2});
-    }
+    using EditorRootTest::clickOn;
+    void clickOn(QVWidget& w) { clickOn(&w); }
     // Replaces the focused field's text by typing.
     void typeInto(QVEditFieldCustom& field, const std::string& text) {
         QVWidget::setFocusedWidget(&field, 2);
@@ -63,7 +56,6 @@ protected:
         return lib().data.presets[size_t(std::max(p, 0))];
     }
 
-    presets_test::PresetHome home;
     PresetSaveDialog* dialog = nullptr;
     int closed = 0;
     int32_t saved = -1;
@@ -244,10 +236,7 @@ TEST_F(SaveDialogTest, TheBoxIsLaidOutByHand) {
 
 TEST_F(SaveDialogTest, ASavedPresetLoadsInTheStrip) {
     panel->setRect({0, 0, 1400, 600});
-    auto* editor = place<OstRoot>(panel, {0, 0, 1400, 600});
-    editor->runtime = &home.runtime;
-    auto* strip = place<StatusStrip>(editor, {0, 536, 1400, 64});
-    editor->buildBrowser(strip, panel);
+    buildEditor({0, 0, 1400, 600}, {0, 536, 1400, 64});
     editor->openSaveDialog();
     ASSERT_NE(editor->saveDialog, nullptr);
     PresetSaveDialog& d = *editor->saveDialog;
@@ -338,10 +327,7 @@ namespace qv::test {
 namespace {
 
 TEST_F(SaveDialogTest, TheEditorsFrameKeepsTheDialogOverTheRoot) {
-    auto* editor = place<OstRoot>(panel, {0, 0, 800, 600});
-    editor->runtime = &home.runtime;
-    auto* strip = place<StatusStrip>(editor, {0, 536, 800, 64});
-    editor->buildBrowser(strip, panel);
+    buildEditor({0, 0, 800, 600}, {0, 536, 800, 64});
     editor->refreshPresets(); // no dialog yet
     EXPECT_EQ(editor->saveDialog, nullptr);
     // The strip's SAVE opens it.
