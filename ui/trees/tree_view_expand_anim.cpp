@@ -309,8 +309,19 @@ void QVTreeView::scheduleExpandAnimation(TreeExpandAnim* a) {
 }
 
 void QVTreeView::finishExpandAnimation(TreeExpandAnim* a, bool allowScrollFix) {
-    if (ListviewTreeNodeState* d = nodeData(this, a->node))
+    if (ListviewTreeNodeState* d = nodeData(this, a->node)) {
+        const ItemIndex item = a->item.index();
+        const double full = item.isValid() ? treeState.subtreeRowCount(item) : 0;
+        const double shown = std::clamp<double>(d->animatedRows, 0.0, full);
+        // The rest of the subtree shows (or the shown part leaves) at once:
+        // the runs around it take the jump.
+        const double jump = a->expanding ? full - shown : -shown;
+        std::vector<TreeExpandAnim*> holders;
+        if (item.isValid() && std::abs(jump) > std::max(full * 1.5e-7, 0.001))
+            holders = ancestorRunsShowing(a);
         d->animatedRows = ListviewTreeNodeState::kNoAnimation;
+        shiftShownRows(holders, jump, true);
+    }
     QVVirtualTreeRow* row = a->row.get();
     if (row && row->item != a->item.index()) row = nullptr;
     QVTreeViewContainer* c = row ? row->childContainer : nullptr;

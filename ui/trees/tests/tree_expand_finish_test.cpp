@@ -89,8 +89,12 @@ TEST_P(TreeNestedRunTest, TheOuterBlockKeepsTheRowsAroundTheNestedOne) {
 INSTANTIATE_TEST_SUITE_P(Cases, TreeNestedRunTest,
                          ::testing::Values(NestedCase{ExpandRevealMode::Drawer, Nested::Opens},
                                            NestedCase{ExpandRevealMode::TopFirst, Nested::Opens},
+                                           NestedCase{ExpandRevealMode::Drawer, Nested::OpensCapped},
+                                           NestedCase{ExpandRevealMode::TopFirst, Nested::OpensCapped},
                                            NestedCase{ExpandRevealMode::Drawer, Nested::Closes},
-                                           NestedCase{ExpandRevealMode::TopFirst, Nested::Closes}));
+                                           NestedCase{ExpandRevealMode::TopFirst, Nested::Closes},
+                                           NestedCase{ExpandRevealMode::Drawer, Nested::ClosesStopped},
+                                           NestedCase{ExpandRevealMode::TopFirst, Nested::ClosesStopped}));
 
 } // namespace
 } // namespace qv::test
