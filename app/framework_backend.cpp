@@ -277,9 +277,13 @@ void FrameworkBackend::postColorScheme(uint8_t scheme) {
     env_.core().postColorScheme(scheme);
 }
 
-void FrameworkBackend::postFileDialogResult(int32_t dialogValue, bool accepted,
+void FrameworkBackend::postFileDialogResult(int32_t requestId, bool accepted,
                                             const std::vector<jx::ImmutableString>& paths) {
-    env_.core().postFileDialogResult(dialogValue, accepted ? 1 : 0, paths);
+    env_.core().postFileDialogResult(requestId, accepted ? 1 : 0, paths);
+}
+
+void FrameworkBackend::viewportWindowGone(BackendViewport* v) {
+    if (UIContext* c = contextOf(v)) c->viewportWindowGone(static_cast<Viewport*>(v));
 }
 
 void FrameworkBackend::deliverPlatformNotice(int32_t result) {

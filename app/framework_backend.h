@@ -81,8 +81,10 @@ public:
     void postColorScheme(uint8_t scheme) override;
     // A platform message box closed: its answer goes to the context that
     // asked first among those still waiting, with that context current.
-    void postFileDialogResult(int32_t dialogValue, bool accepted,
+    void postFileDialogResult(int32_t requestId, bool accepted,
                               const std::vector<jx::ImmutableString>& paths) override;
+    // A file dialog pending over the viewport's window hears "cancelled".
+    void viewportWindowGone(BackendViewport* v) override;
     void deliverPlatformNotice(int32_t result) override;
 
     const PlatformCallbacks& platformCallbacks() const { return callbacks_; }

@@ -279,25 +279,41 @@ bool UIContext::showFileDialog(const FileDialogRequest& request) {
     Viewport* v = viewports_.getActiveViewport();
     if (!request.owner()) return false;
     // Without a window the platform would drop the request unanswered.
-    if (!backend || !v) return answerCancelled(request);
+    if (!backend || !v || !widgets_.core) return answerCancelled(request);
+    // The replaced request's asker hears that its dialog was dismissed; the
+    // answer of that dialog, should one still come, carries its old id.
+    takeFileDialogAnswer(false, {});
+    const int32_t id = widgets_.core->newFileDialogRequestId();
     pendingFileRequest_ = request;
     fileRequestPending_ = true;
+    fileRequestViewport_ = v->id;
+    widgets_.pendingFileDialogId = id;
     widgets_.pendingFileDialog = [this](int32_t, uint8_t accepted,
                                         const std::vector<jx::ImmutableString>& paths) {
         takeFileDialogAnswer(accepted != 0, paths);
     };
-    if (backend->showFileDialog(v, request.options())) return true;
+    if (backend->showFileDialog(v, request.options(), id)) return true;
+    dropPendingFileDialog();
+    return answerCancelled(request);
+}
+
+void UIContext::dropPendingFileDialog() {
     fileRequestPending_ = false;
     pendingFileRequest_ = FileDialogRequest();
     widgets_.pendingFileDialog = nullptr;
-    return answerCancelled(request);
+    widgets_.pendingFileDialogId = 0;
+}
+
+void UIContext::viewportWindowGone(const Viewport* v) {
+    if (!fileRequestPending_ || !v || v->id != fileRequestViewport_ || !widgets_.core) return;
+    // Queued behind any answer the platform sent before the window went.
+    widgets_.core->postFileDialogResult(widgets_.pendingFileDialogId, 0, {});
 }
 
 bool UIContext::takeFileDialogAnswer(bool accepted, const std::vector<jx::ImmutableString>& paths) {
     if (!fileRequestPending_) return false;
     FileDialogRequest request = std::move(pendingFileRequest_);
-    pendingFileRequest_ = FileDialogRequest();
-    fileRequestPending_ = false;
+    dropPendingFileDialog();
     request.deliverResult(accepted, paths);
     return true;
 }

@@ -239,14 +239,21 @@ public:
     bool takeMessageBoxAnswer(int32_t answer);
     // The platform file dialog that a request describes, over the active
     // viewport's window. The context keeps a copy as its one pending request
-    // (replacing an earlier one, which then never completes); the answer is
-    // delivered to that copy on the UI thread. False: nothing is shown (no
-    // active viewport, or the back end refused); a request with an owner was
-    // then answered at once as cancelled, and no other answer follows.
+    // under a new request id; an earlier pending request is replaced and
+    // answered as cancelled. The answer carrying the id is delivered to the
+    // copy on the UI thread; answers with other ids are dropped. False:
+    // nothing is shown (no active viewport, or the back end refused); a
+    // request with an owner was then answered at once as cancelled, and no
+    // other answer follows.
     bool showFileDialog(const FileDialogRequest& request);
     bool hasPendingFileDialog() const { return fileRequestPending_; }
+    // The request id the pending file dialog's answer must carry (0: none).
+    int32_t pendingFileDialogId() const { return widgets_.pendingFileDialogId; }
     // Hands the platform's answer to the pending request; false without one.
     bool takeFileDialogAnswer(bool accepted, const std::vector<jx::ImmutableString>& paths);
+    // The platform window of a viewport went away: a file dialog pending over
+    // it hears "cancelled" (after any answer the platform already sent).
+    void viewportWindowGone(const Viewport* v);
     bool readResourceFile(jx::StringView name, const void*& out);
     bool dropFiles(const std::vector<jx::ImmutableString>& files, QVWidget* widget, uint32_t flags);
     HostInterface* host() const { return static_cast<HostInterface*>(hosts_[0]); }
@@ -265,6 +272,7 @@ private:
     friend void destroyUIContext(UIContext* context);
 
     void syncViewports();
+    void dropPendingFileDialog();
     void fireGamepadRepeats();
     void linkRepeat(int index, double due);
     void unlinkRepeat(int index);
@@ -323,6 +331,7 @@ private:
     HostFileDialogRequest pendingDialog_;
     FileDialogRequest pendingFileRequest_;
     bool fileRequestPending_ = false;
+    uint16_t fileRequestViewport_ = 0xFFFF;
     ViewportRequest pendingViewport_;
     MessageBoxResult pendingBox_;
     uint64_t pendingBoxOrder_ = 0;

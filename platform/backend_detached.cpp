@@ -410,8 +410,10 @@ void BackendDetached::requestWake() {
     if (platform_) platform_->requestUpdate();
 }
 
-bool BackendDetached::showFileDialog(BackendViewport* viewport, const platform::FileDialogOptions& options) {
-    return platform_ && platform_->requestFileDialog(windowOf(viewport), options);
+bool BackendDetached::showFileDialog(BackendViewport* viewport, const platform::FileDialogOptions& options,
+                                     int32_t requestId) {
+    const uint16_t w = windowOf(viewport);
+    return w != kNoWindow && platform_ && platform_->requestFileDialog(w, options, requestId);
 }
 
 bool BackendDetached::showMessageBox(BackendViewport* viewport, const platform::MessageBoxRequest& request) {
@@ -747,6 +749,8 @@ void BackendDetached::onWindowDestroyed(uint16_t w) {
         if (renderer_) renderer_->detachViewport(vp);
         vp->backendSlot = 0;
         vp->nativeHandle = 0;
+        // The platform drops requests for a window that is gone, unanswered.
+        if (framework_) framework_->viewportWindowGone(vp);
     }
     if (owns && context && framework_) {
         makeCurrent(context);
@@ -856,9 +860,9 @@ void BackendDetached::onTouch(uint16_t w, int32_t phase, int32_t x, int32_t y, i
         framework_->postTouchCancel(vp, id);
 }
 
-void BackendDetached::onFileDialogResult(uint16_t, int32_t dialogValue, int32_t result,
+void BackendDetached::onFileDialogResult(uint16_t, int32_t requestId, int32_t result,
                                          const std::vector<std::string>& paths) {
-    if (framework_) framework_->postFileDialogResult(dialogValue, result == 1, toStrings(paths));
+    if (framework_) framework_->postFileDialogResult(requestId, result == 1, toStrings(paths));
 }
 
 void BackendDetached::onMessageBoxClosed(int32_t result) {

@@ -62,10 +62,10 @@ public:
         return false;
     }
     // Asks the platform for a file dialog over the viewport's window; its
-    // answer arrives later as a file-dialog result. False: refused, no answer
-    // follows.
-    virtual bool showFileDialog(BackendViewport* /*viewport*/,
-                                const platform::FileDialogOptions& /*options*/) {
+    // answer arrives later as a file-dialog result carrying requestId. False:
+    // refused (also for a viewport without a window), no answer follows.
+    virtual bool showFileDialog(BackendViewport* /*viewport*/, const platform::FileDialogOptions& /*options*/,
+                                int32_t /*requestId*/) {
         return false;
     }
     // Sent after a pointer-driven move of the window ended.
@@ -139,7 +139,8 @@ public:
     uint32_t keyToCharacter(uint32_t keyCode) override;
 
     void requestWake();
-    bool showFileDialog(BackendViewport* viewport, const platform::FileDialogOptions& options) override;
+    bool showFileDialog(BackendViewport* viewport, const platform::FileDialogOptions& options,
+                        int32_t requestId) override;
     bool showMessageBox(BackendViewport* viewport, const platform::MessageBoxRequest& request) override;
     int32_t showNativeMenu(BackendViewport* viewport, const void* menu);
     bool startFileDrag(const std::vector<jx::ImmutableString>& paths);

@@ -165,8 +165,10 @@ public:
     virtual void postTouch(BackendViewport*, int32_t /*phase*/, uint64_t /*packedPos*/, int32_t /*id*/,
                            int32_t /*mods*/) {}
     virtual void postTouchCancel(BackendViewport*, int32_t /*id*/) {}
-    virtual void postFileDialogResult(int32_t /*dialogValue*/, bool /*accepted*/,
+    virtual void postFileDialogResult(int32_t /*requestId*/, bool /*accepted*/,
                                       const std::vector<jx::ImmutableString>& /*paths*/) {}
+    // The platform window of a viewport went away (the viewport may live on).
+    virtual void viewportWindowGone(BackendViewport*) {}
     virtual void deliverPlatformNotice(int32_t /*result*/) {}
     virtual void finishNativeMenu(int32_t /*choice*/) {}
     virtual void postFocusChanged(BackendViewport*, bool) {}

@@ -156,7 +156,7 @@ static void dispatchOne(DetachedPlatform& platform, AppI& app, Event* e) {
         break;
     case kFileDialogEvent: {
         auto* f = static_cast<FileDialogEvent*>(e);
-        app.onFileDialogResult(w, f->dialogKind, f->result, f->paths);
+        app.onFileDialogResult(w, f->requestId, f->result, f->paths);
         break;
     }
     case kDragDropEvent: {

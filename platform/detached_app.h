@@ -34,7 +34,7 @@ public:
     virtual void onCloseRequest(uint16_t) {}
     virtual void onRepaint(uint16_t) {}
     virtual void onTouch(uint16_t, int32_t /*phase*/, int32_t, int32_t, int32_t /*id*/, int32_t /*mods*/) {}
-    virtual void onFileDialogResult(uint16_t, int32_t /*dialogValue*/, int32_t /*result*/,
+    virtual void onFileDialogResult(uint16_t, int32_t /*requestId*/, int32_t /*result*/,
                                     const std::vector<std::string>& /*paths*/) {}
     virtual void onMessageBoxClosed(int32_t /*result*/) {}
     virtual void onMenuClosed(int32_t /*choice*/) {}

@@ -501,10 +501,12 @@ void DetachedPlatform::requestCustomCursor(uint16_t index, uint64_t handle, bool
         post(kRequestCursorVisible, index, visible ? 1 : 0);
 }
 
-bool DetachedPlatform::requestFileDialog(uint16_t index, const FileDialogOptions& options) {
+bool DetachedPlatform::requestFileDialog(uint16_t index, const FileDialogOptions& options,
+                                         int32_t requestId) {
     if (!getMainWindow()) return false;
     auto* r = new WindowRequest;
     r->fileDialog = options;
+    r->fileDialogId = requestId;
     postRecord(kRequestFileDialog, index, r);
     return true;
 }
@@ -820,6 +822,7 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
             auto* e = new detached::FileDialogEvent(index);
             e->result = result;
             e->dialogKind = record->fileDialog.kind;
+            e->requestId = record->fileDialogId;
             e->paths = std::move(paths);
             events_.pushEvent(e);
         }

@@ -76,6 +76,7 @@ struct WindowRequest {
     int16_t ownerIndex = -1;
     std::string text;
     FileDialogOptions fileDialog;
+    int32_t fileDialogId = 0;
     MessageBoxRequest messageBox;
     std::vector<std::string> paths;
     int32_t minWidth = 0, minHeight = 0, maxWidth = 0, maxHeight = 0;
@@ -179,8 +180,9 @@ public:
     void requestMouseRestorePosition(uint16_t index, int32_t x, int32_t y);
     void requestCursorKind(uint16_t index, int32_t kind, bool visible);
     void requestCustomCursor(uint16_t index, uint64_t handle, bool visible);
-    // False without a main window: no answer follows.
-    bool requestFileDialog(uint16_t index, const FileDialogOptions& options);
+    // False without a main window: no answer follows. The answer carries
+    // requestId.
+    bool requestFileDialog(uint16_t index, const FileDialogOptions& options, int32_t requestId = 0);
     void requestOpacity(uint16_t index, float alpha);
     void requestTopmost(uint16_t index, bool on);
     void requestRaiseWindow(uint16_t index);

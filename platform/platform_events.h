@@ -132,6 +132,8 @@ struct WindowDestroyEvent : Event {
 struct FileDialogEvent : Event {
     FileDialogEvent(uint16_t w) : Event(kFileDialogEvent, w) {}
     int32_t result = 0, dialogKind = 0;
+    // The asker's request id, carried back unchanged.
+    int32_t requestId = 0;
     std::vector<std::string> paths;
 };
 

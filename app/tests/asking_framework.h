@@ -20,6 +20,12 @@ public:
         }
     }
     virtual void ask() = 0;
+    // Makes the first UI context current; false without one.
+    bool makeFirstContextCurrent() {
+        if (uiContexts().empty()) return false;
+        setCurrentUIContext(uiContexts().front());
+        return true;
+    }
 
     int frames = 0;
     bool answered = false, closing = false;

@@ -4,6 +4,7 @@
 // back to the request's completion on the UI thread, once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -38,13 +39,11 @@ struct Owner : qv::FileDialogOwnerI {
 
 // Asks for a save dialog on its second frame and closes the main window once
 // answered (or after a bound of frames).
-class AskingFramework final : public AskingFrameworkBase {
+class AskingFramework : public AskingFrameworkBase {
 public:
     using AskingFrameworkBase::AskingFrameworkBase;
     void ask() override {
-        qv::UIContext* c = uiContexts().empty() ? nullptr : uiContexts().front();
-        if (!c) return;
-        setCurrentUIContext(c);
+        if (!makeFirstContextCurrent()) return;
         qv::FileDialogRequest request(qv::FileDialogKind::SaveFile);
         request.setTitle("Export Pads");
         const jx::StringView patterns[] = {"ostrelbank"};
@@ -102,15 +101,79 @@ TEST(FileDialogJoin, ACancelledDialogCompletesUnaccepted) {
     EXPECT_TRUE(framework.paths.empty());
 }
 
+// Asks while its viewport has no platform window (as after a window the
+// platform could not create): nothing can answer such a request later.
+class WindowlessAsking final : public AskingFramework {
+public:
+    using AskingFramework::AskingFramework;
+    void ask() override {
+        qv::BackendViewport* vp = uiContexts().empty() ? nullptr : activeViewport(uiContexts().front());
+        if (!vp) return;
+        const uint16_t slot = vp->backendSlot;
+        vp->backendSlot = 0;
+        AskingFramework::ask();
+        vp->backendSlot = slot;
+    }
+};
+
+TEST(FileDialogJoin, ARequestOverAViewportWithoutAWindowIsAnsweredAtOnceAsCancelled) {
+    WindowlessAsking framework(qv::ProcessEnv::instance());
+    DialogRun run = runWithScript(framework, qv::platform::kDialogAccepted, {"/tmp/Mine.ostrelbank"});
+    EXPECT_FALSE(framework.shown);
+    EXPECT_EQ(framework.answers, 1);
+    EXPECT_FALSE(framework.accepted);
+    EXPECT_EQ(std::count(run.log.begin(), run.log.end(), "filedialog kind 2"), 0);
+}
+
+// Asks twice in a row: the second request replaces the first before either
+// dialog was answered.
+class TwiceAsking final : public AskingFrameworkBase {
+public:
+    using AskingFrameworkBase::AskingFrameworkBase;
+    void ask() override {
+        if (!makeFirstContextCurrent()) return;
+        for (const char* title : {"first", "second"}) {
+            qv::FileDialogRequest request(qv::FileDialogKind::SaveFile);
+            request.setTitle(title);
+            request.showWithResultCallback(&owner, [this, title](const qv::FileDialogResult& r) {
+                heard.push_back(std::string(title) + (r.accepted ? " accepted" : " cancelled"));
+                for (const jx::ImmutableString& p : r.paths) heard.emplace_back(p.sv());
+                answered = answered || std::string(title) == "second";
+            });
+        }
+    }
+    Owner owner;
+    std::vector<std::string> heard;
+};
+
+TEST(FileDialogJoin, EachAnswerReachesOnlyTheRequestItWasShownFor) {
+    TwiceAsking framework(qv::ProcessEnv::instance());
+    qv::installFrameworkLibraries();
+    qv::setBackendFramework(&framework);
+    qv::platform::HeadlessWindowLayer layer;
+    layer.scriptFileDialog(qv::platform::kDialogAccepted, {"/tmp/first.ostrelbank"});
+    layer.scriptFileDialog(qv::platform::kDialogAccepted, {"/tmp/second.ostrelbank"});
+    EXPECT_EQ(qv::platform::runPlatformProgram(&layer, 0, nullptr, nullptr), 0);
+    qv::setBackendFramework(nullptr);
+    const std::vector<std::string> log = layer.takeLog();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "filedialog kind 2"), 2);
+    EXPECT_EQ(framework.heard,
+              (std::vector<std::string>{"first cancelled", "second accepted", "/tmp/second.ostrelbank"}))
+        << "the replaced request hears \"cancelled\" once; its dialog's late answer is dropped";
+}
+
 // A back end that takes every dialog and answers nothing by itself.
 class TakingBackend final : public qv::BackendDetached {
 public:
     using qv::BackendDetached::BackendDetached;
-    bool showFileDialog(qv::BackendViewport*, const qv::platform::FileDialogOptions& options) override {
+    bool showFileDialog(qv::BackendViewport*, const qv::platform::FileDialogOptions& options,
+                        int32_t requestId) override {
         titles.emplace_back(options.title.sv());
+        ids.push_back(requestId);
         return takes;
     }
     std::vector<std::string> titles;
+    std::vector<int32_t> ids;
     bool takes = true;
 };
 
@@ -123,10 +186,12 @@ protected:
         return request.showWithPathCallback(
             &owner, [&got](const jx::ImmutableString& p) { got.emplace_back(p.sv()); });
     }
-    void answer(bool accepted, std::vector<std::string> paths) {
+    // Answers the request the back end was last asked for, or another.
+    void answer(bool accepted, std::vector<std::string> paths, int32_t id = -1) {
         std::vector<jx::ImmutableString> list;
         for (const std::string& p : paths) list.emplace_back(p);
-        framework.postFileDialogResult(0, accepted, list);
+        framework.postFileDialogResult(id < 0 && !backend.ids.empty() ? backend.ids.back() : id, accepted,
+                                       list);
         framework.processInputQueue();
     }
 };
@@ -205,6 +270,64 @@ TEST_F(FileDialogContexts, ARequestThatCannotBeShownIsAnsweredAtOnceAsCancelled)
         answer(true, {"/tmp/a.ostrelbank"});
         EXPECT_EQ(got, std::vector<std::string>{"/tmp/a.ostrelbank"});
         EXPECT_EQ(results.size(), 1u);
+    }
+}
+
+// Each request carries an id of its own: an answer reaches the request it
+// was shown for, in whichever context asked; a replaced request hears
+// "cancelled" at once and the answer of its dialog is dropped.
+TEST_F(FileDialogContexts, AnAnswerReachesTheRequestWhoseIdItCarries) {
+    qv::installFrameworkLibraries();
+    Owner owner;
+    std::vector<std::string> first, second, other;
+    std::vector<qv::FileDialogResult> replaced;
+    framework.setCurrentUIContext(contexts[0]);
+    qv::FileDialogRequest request(qv::FileDialogKind::SaveFile);
+    ASSERT_TRUE(request.showWithResultCallback(
+        &owner, [&replaced](const qv::FileDialogResult& r) { replaced.push_back(r); }));
+    ASSERT_TRUE(ask(contexts[0], "first", owner, first));
+    ASSERT_EQ(replaced.size(), 1u) << "the replaced request is answered when it is replaced";
+    EXPECT_FALSE(replaced[0].accepted);
+    ASSERT_TRUE(ask(contexts[0], "second", owner, second));
+    ASSERT_TRUE(ask(contexts[1], "other", owner, other));
+    ASSERT_EQ(backend.ids.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        for (size_t j = 0; j < i; ++j) EXPECT_NE(backend.ids[i], backend.ids[j]);
+    EXPECT_EQ(contexts[0]->pendingFileDialogId(), backend.ids[2]);
+    answer(true, {"/tmp/late.ostrelbank"}, backend.ids[1]);
+    answer(true, {"/tmp/other.ostrelbank"}, backend.ids[3]);
+    EXPECT_TRUE(first.empty()) << "a replaced request's answer is dropped";
+    EXPECT_TRUE(second.empty());
+    EXPECT_EQ(other, std::vector<std::string>{"/tmp/other.ostrelbank"});
+    EXPECT_TRUE(contexts[0]->hasPendingFileDialog());
+    answer(true, {"/tmp/second.ostrelbank"}, backend.ids[2]);
+    EXPECT_EQ(second, std::vector<std::string>{"/tmp/second.ostrelbank"});
+    EXPECT_EQ(replaced.size(), 1u);
+}
+
+// The platform answers nothing for a window that is gone: a request pending
+// over it hears "cancelled", unless the window's answer came first.
+TEST_F(FileDialogContexts, ARequestWhoseWindowGoesAwayHearsCancelled) {
+    qv::installFrameworkLibraries();
+    Owner owner;
+    for (bool answeredFirst : {false, true}) {
+        SCOPED_TRACE(answeredFirst ? "answered before the window went" : "window gone unanswered");
+        std::vector<qv::FileDialogResult> results;
+        framework.setCurrentUIContext(contexts[1]);
+        qv::FileDialogRequest request(qv::FileDialogKind::OpenFile);
+        ASSERT_TRUE(request.showWithResultCallback(
+            &owner, [&results](const qv::FileDialogResult& r) { results.push_back(r); }));
+        framework.setCurrentUIContext(contexts[0]);
+        std::vector<jx::ImmutableString> paths{jx::ImmutableString("/tmp/a.ostrelbank")};
+        if (answeredFirst) framework.postFileDialogResult(backend.ids.back(), true, paths);
+        framework.viewportWindowGone(framework.activeViewport(contexts[0])); // not the asker's
+        EXPECT_TRUE(contexts[1]->hasPendingFileDialog());
+        framework.viewportWindowGone(framework.activeViewport(contexts[1]));
+        framework.processInputQueue();
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_EQ(results[0].accepted, answeredFirst);
+        EXPECT_EQ(results[0].paths.size(), answeredFirst ? 1u : 0u);
+        EXPECT_FALSE(contexts[1]->hasPendingFileDialog());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ui/core/core.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "base/thread.h"
 #include "base/wake_up.h"
@@ -238,6 +239,10 @@ void Core::postFileDialogResult(int32_t requestId, uint8_t outcome,
     pendingPaths.insert(pendingPaths.end(), paths.begin(), paths.end());
     post(r);
 }
+int32_t Core::newFileDialogRequestId() {
+    lastFileDialogRequestId = lastFileDialogRequestId == INT32_MAX ? 1 : lastFileDialogRequestId + 1;
+    return lastFileDialogRequestId;
+}
 void Core::postDragEnter(Viewport* v, const std::vector<jx::ImmutableString>& paths, int32_t x, int32_t y,
                          int32_t mods) {
     InputRecord r = makeAt(kDragEnter, v, x, y, mods);
@@ -429,10 +434,12 @@ void Core::recordInputContext(WidgetContext* ctx, Viewport* v) {
 void Core::dispatchInputEvent(const InputRecord& r) {
     Viewport* v = r.viewport;
     WidgetContext* ctx = v ? v->widgetContext : WidgetContext::current();
-    if (r.kind == kFileDialogResult && !(ctx && ctx->pendingFileDialog)) {
-        // The answer belongs to the context that asked, whichever is current.
+    if (r.kind == kFileDialogResult) {
+        // The answer belongs to the context that asked, whichever is current;
+        // one for a request nobody waits for any more is dropped.
+        ctx = nullptr;
         for (WidgetContext* c : contexts)
-            if (c->pendingFileDialog) {
+            if (c->pendingFileDialog && c->pendingFileDialogId == r.requestId) {
                 ctx = c;
                 break;
             }
@@ -636,6 +643,7 @@ void Core::dispatchInputEvent(const InputRecord& r) {
             paths.push_back(pendingPaths[r.pathFirst + i]);
         auto callback = std::move(ctx->pendingFileDialog);
         ctx->pendingFileDialog = nullptr;
+        ctx->pendingFileDialogId = 0;
         if (callback) callback(r.requestId, r.pressed, paths);
         break;
     }

@@ -164,6 +164,7 @@ struct Core {
     std::vector<InputRecord> inputQueue;
     bool queueing = true;
     std::vector<jx::ImmutableString> pendingPaths;
+    int32_t lastFileDialogRequestId = 0;
     int32_t lastPointerX = 0, lastPointerY = 0;
     int32_t modifiers = 0;
     uint16_t activeContext = 0xFFFF;
@@ -237,8 +238,12 @@ struct Core {
     // The desktop's colour scheme (0 none, 1 light, 2 dark): every widget
     // context's colorSchemeChanged hook gets it in the next frame.
     void postColorScheme(uint8_t scheme);
+    // An answer reaches the widget context whose pending file dialog has its
+    // request id; any other answer is dropped.
     void postFileDialogResult(int32_t requestId, uint8_t outcome,
                               const std::vector<jx::ImmutableString>& paths);
+    // A request id no other file dialog of the process carries (never 0).
+    int32_t newFileDialogRequestId();
     void postDragEnter(Viewport* v, const std::vector<jx::ImmutableString>& paths, int32_t x, int32_t y,
                        int32_t modifiers);
     void postDragOver(Viewport* v, int32_t x, int32_t y, int32_t modifiers);

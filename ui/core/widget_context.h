@@ -316,6 +316,8 @@ public:
     jx::ImmutableString compositionText;
     // The pending file dialog's callback (request id, outcome, paths).
     jx::Function<void(int32_t, uint8_t, const std::vector<jx::ImmutableString>&)> pendingFileDialog;
+    // The request id the pending file dialog's answer carries.
+    int32_t pendingFileDialogId = 0;
     // The close request of a viewport; without one the viewport manager closes it.
     jx::Function<bool(Viewport*)> closeRequestVeto;
     // The desktop's colour scheme changed (the input core's kind 28).

@@ -163,7 +163,7 @@ TEST(DetachedPlatform, RequestsReachTheirWindowsAndDeadSlotsPostNothing) {
         o.kind = 2;
         p.requestFileDialog(9, o);
         h.layer.scriptFileDialog(1, {"/tmp/a.bin"});
-        p.requestFileDialog(i, o);
+        p.requestFileDialog(i, o, 41);
         detached::Event* e = nullptr;
         do {
             delete e;
@@ -174,6 +174,7 @@ TEST(DetachedPlatform, RequestsReachTheirWindowsAndDeadSlotsPostNothing) {
             EXPECT_EQ(f->window, i);
             EXPECT_EQ(f->result, 1);
             EXPECT_EQ(f->dialogKind, 2);
+            EXPECT_EQ(f->requestId, 41) << "the asker's id comes back with the answer";
             EXPECT_EQ(f->paths, std::vector<std::string>{"/tmp/a.bin"});
         }
         delete e;

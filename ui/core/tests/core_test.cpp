@@ -107,6 +107,7 @@ TEST_F(CoreTest, RecordsOfDeadViewportsAreDroppedButViewportlessOnesAreNot) {
         ASSERT_EQ(paths.size(), 2u);
         EXPECT_EQ(paths[1].sv(), "/tmp/b");
     };
+    ctx().pendingFileDialogId = 7;
     int frames = 0;
     jx::Slot<> frameSlot([&] { ++frames; });
     ctx().platformFrame.connect(frameSlot);
@@ -115,6 +116,7 @@ TEST_F(CoreTest, RecordsOfDeadViewportsAreDroppedButViewportlessOnesAreNot) {
     vm.destroyViewport(other);
     EXPECT_TRUE(core.inputQueue.empty()); // removed with the viewport
     core.inputQueue.push_back(stale);
+    core.postFileDialogResult(8, 1, {}); // another request's answer: dropped
     core.postFileDialogResult(7, 1, {jx::ImmutableString("/tmp/a"), jx::ImmutableString("/tmp/b")});
     core.postPlatformFrame();
     core.postColorScheme(2);
