@@ -27,9 +27,11 @@ protected:
 };
 
 // An outer run that barely moves (a very long duration) holds a nested
-// run in its shown window: the part of the outer block outside the
-// nested one keeps its height on every frame, at the nested run's end
-// and when the nested run is stopped halfway.
+// run in its shown window: the outer run shows the same rows outside the
+// nested block on every frame, at the nested run's end (a capped opening
+// shows the rest at once) and when the nested run is stopped halfway. A
+// closing outer block, whose rows the passes do not lay out, also keeps
+// the height of what lies outside the nested block.
 enum class Nested { Opens, OpensCapped, Closes, ClosesStopped };
 
 struct NestedCase {
@@ -37,9 +39,21 @@ struct NestedCase {
     Nested run;
 };
 
-class TreeNestedRunTest : public TreeExpandFinishTest, public ::testing::WithParamInterface<NestedCase> {};
+class TreeNestedRunTest : public TreeExpandFinishTest, public ::testing::WithParamInterface<NestedCase> {
+protected:
+    // Rows shown outside the nested block: the nested run's shown rows,
+    // or its whole subtree or nothing once it ended.
+    double rowsAround(const ItemIndex& outer, const ItemIndex& inner) {
+        const auto shown = [&](const ItemIndex& i) -> double {
+            if (!view->findExpandAnimation(i))
+                return view->treeState.isExpanded(i) ? view->treeState.subtreeRowCount(i) : 0;
+            return std::max<double>(view->treeState.findNode(i).data().data.animatedRows, 0);
+        };
+        return shown(outer) - shown(inner);
+    }
+};
 
-TEST_P(TreeNestedRunTest, TheOuterBlockKeepsTheRowsAroundTheNestedOne) {
+TEST_P(TreeNestedRunTest, TheOuterRunKeepsTheRowsAroundTheNestedOne) {
     const NestedCase c = GetParam();
     const bool drawer = c.mode == ExpandRevealMode::Drawer;
     // Item 2 has four children; the nested item is the last (drawer, which
@@ -69,7 +83,8 @@ TEST_P(TreeNestedRunTest, TheOuterBlockKeepsTheRowsAroundTheNestedOne) {
     view->setExpandAnimDuration(1000);
     ASSERT_EQ(view->expandAnimations.size(), 2u);
     frame(0.01);
-    const int32_t around = heightOf(outer) - heightOf(inner);
+    const double rows = rowsAround(outer, inner);
+    const int32_t pixels = heightOf(outer) - heightOf(inner);
     for (int32_t i = 0; i < 12 && view->expandAnimations.size() == 2; ++i) {
         if (c.run == Nested::ClosesStopped && i == 3) {
             view->stopExpandAnimation(view->findExpandAnimation(inner), true);
@@ -77,13 +92,14 @@ TEST_P(TreeNestedRunTest, TheOuterBlockKeepsTheRowsAroundTheNestedOne) {
         } else {
             frame(0.01);
         }
-        EXPECT_NEAR(heightOf(outer) - heightOf(inner), around, 1) << "step " << i;
+        EXPECT_NEAR(rowsAround(outer, inner), rows, 0.01) << "step " << i;
+        if (closing) EXPECT_NEAR(heightOf(outer) - heightOf(inner), pixels, 1) << "step " << i;
     }
     ASSERT_EQ(view->expandAnimations.size(), 1u);
     EXPECT_EQ(view->treeState.isExpanded(inner), !closing);
     // The outer run goes on from there.
     frame(0.01);
-    EXPECT_NEAR(heightOf(outer) - heightOf(inner), around, 1);
+    EXPECT_NEAR(rowsAround(outer, inner), rows, 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TreeNestedRunTest,
