@@ -16,18 +16,32 @@ namespace {
 
 using namespace mini_host;
 
-std::map<std::string, uint32_t> probeColours() {
-    std::map<std::string, uint32_t> out;
+// A point of panel-probes.txt: drawing units and its colour.
+struct ProbePoint {
+    int x = 0, y = 0;
+    uint32_t rgb = 0;
+};
+
+std::map<std::string, ProbePoint> probePoints() {
+    std::map<std::string, ProbePoint> out;
     std::ifstream in(std::string(KMO_ART_DIR) + "/panel-probes.txt");
     std::string line;
     while (std::getline(in, line)) {
         if (line.empty() || line[0] == '#') continue;
         std::istringstream words(line);
         std::string name, colour;
-        int x = 0, y = 0;
-        if (words >> name >> x >> y >> colour && colour.size() == 7)
-            out[name] = uint32_t(std::strtoul(colour.c_str() + 1, nullptr, 16));
+        ProbePoint p;
+        if (words >> name >> p.x >> p.y >> colour && colour.size() == 7) {
+            p.rgb = uint32_t(std::strtoul(colour.c_str() + 1, nullptr, 16));
+            out[name] = p;
+        }
     }
+    return out;
+}
+
+std::map<std::string, uint32_t> probeColours() {
+    std::map<std::string, uint32_t> out;
+    for (const auto& [name, p] : probePoints()) out[name] = p.rgb;
     return out;
 }
 
@@ -313,5 +327,121 @@ TEST_F(PanelTest, WithoutAHostMenuTheEditorsOwnMenuShows) {
     EXPECT_EQ(handler.menus.size(), 0u);
     close(i);
 }
+
+} // namespace
+
+namespace {
+
+using namespace mini_host;
+
+// Where drawing unit (ux, uy) shows in a view of w x h pixels: the panel
+// keeps its aspect, centred where the view's aspect differs.
+void panelPoint(int w, int h, int ux, int uy, int& x, int& y) {
+    const double dw = 2618.0, dh = 840.5176;
+    const double scale = std::min(w / dw, h / dh);
+    x = int((w - dw * scale) / 2 + (ux - 17) * scale);
+    y = int((h - dh * scale) / 2 + (uy - 5) * scale);
+}
+
+// The probes that a picture of the panel drawn at w x h (at the picture's
+// top left) does not show where they belong, by name.
+std::string misplacedProbes(const Picture& p, int w, int h, const std::map<std::string, ProbePoint>& probes) {
+    std::string out;
+    for (const char* name : {"voice-1-on-lit", "voice-2-on-dark", "white-key", "black-key", "plate-output"}) {
+        const ProbePoint& probe = probes.at(name);
+        int cx = 0, cy = 0, fx = 0, fy = 0;
+        panelPoint(w, h, probe.x, probe.y, cx, cy);
+        if (!findNear(p, cx, cy, probe.rgb, 4, fx, fy)) out += std::string(out.empty() ? "" : ", ") + name;
+    }
+    return out;
+}
+
+// What a host does while it settles its plug-in window.
+enum class Step { kOnSize, kHostSizesChild, kHostServes };
+struct SizeStep {
+    Step kind;
+    int w = 0, h = 0;
+};
+struct SizeSequence {
+    const char* name;
+    bool embedding; // the host's window takes its children's configure requests
+    std::vector<SizeStep> steps;
+};
+
+class ResizeSequenceTest : public EditorTest, public ::testing::WithParamInterface<SizeSequence> {};
+
+// The host's steps come in quick succession; then the host serves the
+// requests it holds and the editor draws. The view, the child window on the
+// server and the drawn panel all end at the host's last onSize.
+TEST_P(ResizeSequenceTest, ViewWindowAndPanelEndAtTheHostsLastSize) {
+    const SizeSequence& sequence = GetParam();
+    const std::map<std::string, ProbePoint> probes = probePoints();
+    ASSERT_TRUE(probes.count("white-key")) << "no probe points in " << KMO_ART_DIR;
+    Instance i;
+    ASSERT_TRUE(i.start());
+    const Window w = sequence.embedding ? host.makeEmbeddingWindow(1200, 385) : host.makeWindow(1200, 385);
+    Frame frame(host.display, w, &loop);
+    IPlugView* view = makeView(i, &frame);
+    ASSERT_EQ(attach(view, w), kResultOk);
+    const std::vector<Window> kids = host.children(w);
+    ASSERT_EQ(kids.size(), 1u);
+    const Window child = kids[0];
+    host.serveConfigureRequests();
+    int lastW = 0, lastH = 0;
+    for (const SizeStep& step : sequence.steps) {
+        if (step.kind == Step::kOnSize) {
+            ViewRect r{0, 0, step.w, step.h};
+            view->onSize(&r);
+            lastW = step.w;
+            lastH = step.h;
+        } else if (step.kind == Step::kHostSizesChild) {
+            XResizeWindow(host.display, child, unsigned(step.w), unsigned(step.h));
+            XSync(host.display, False);
+        } else {
+            host.serveConfigureRequests();
+        }
+    }
+    Picture picture;
+    int cw = 0, ch = 0;
+    std::string misplaced = "no picture";
+    const bool settled = loop.runUntil(
+        [&] {
+            host.serveConfigureRequests();
+            if (!host.size(child, cw, ch) || cw != lastW || ch != lastH) return false;
+            if (!takePicture(host.display, w, picture)) return false;
+            misplaced = misplacedProbes(picture, lastW, lastH, probes);
+            return misplaced.empty();
+        },
+        10000);
+    if (!settled) {
+        mkdir(KMO_TEST_ARTEFACT_DIR, 0755);
+        picture.save(std::string(KMO_TEST_ARTEFACT_DIR) + "/resize-" + sequence.name + ".ppm");
+    }
+    EXPECT_EQ(cw, lastW);
+    EXPECT_EQ(ch, lastH);
+    EXPECT_TRUE(settled) << "the panel drawn at " << lastW << " x " << lastH << " misses " << misplaced;
+    ViewRect got;
+    view->getSize(&got);
+    EXPECT_EQ(got.getWidth(), lastW);
+    EXPECT_EQ(got.getHeight(), lastH);
+    view->removed();
+    view->release();
+}
+
+const SizeStep onSize900{Step::kOnSize, 900, 289}, onSize1200{Step::kOnSize, 1200, 385};
+const SizeStep host900{Step::kHostSizesChild, 900, 289}, host1200{Step::kHostSizesChild, 1200, 385};
+const SizeStep serves{Step::kHostServes};
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, ResizeSequenceTest,
+    ::testing::Values(
+        // An embedding host that shrinks, grows and shrinks again while it
+        // lays its window out.
+        SizeSequence{"ShrinkGrowShrink", true, {onSize900, host1200, onSize1200, host900, onSize900}},
+        // The host sizes the child itself, then gives the view the size
+        // last asked for: the window must still be sized.
+        SizeSequence{"HostSizedChild", false, {onSize900, host1200, onSize900}},
+        SizeSequence{"HostSizedEmbeddedChild", true, {onSize900, serves, host1200, onSize900}}),
+    [](const ::testing::TestParamInfo<SizeSequence>& info) { return std::string(info.param.name); });
 
 } // namespace
