@@ -74,6 +74,22 @@ void restackClosingContainers(TreeRowEngine& engine, QVVirtualTreeRow* row) {
     }
 }
 
+// Whether a shown children container lies wholly above or below the
+// viewport.
+bool outsideViewport(QVTreeView* view, QVTreeViewContainer* c) {
+    if (!c || c->getVisibility() == QVWidget::kGone) return false;
+    TreeRowEngine& e = view->engine;
+    const int32_t top = e.layoutOffset() + TreeRowEngine::offsetInView(c, &e.top());
+    return top + c->rect.height <= 0 || top >= e.viewportHeight();
+}
+
+// An ended run's container out of sight takes its final geometry at once;
+// the first visible row keeps its place on screen.
+void restackOutOfSight(QVTreeView* view, QVTreeViewContainer* c) {
+    HoldPropagation hold(view->engine.top());
+    view->engine.restackFrom(c);
+}
+
 } // namespace
 
 // ---- TreeExpandAnim ----
@@ -325,15 +341,18 @@ void QVTreeView::finishExpandAnimation(TreeExpandAnim* a, bool allowScrollFix) {
     QVVirtualTreeRow* row = a->row.get();
     if (row && row->item != a->item.index()) row = nullptr;
     QVTreeViewContainer* c = row ? row->childContainer : nullptr;
+    const bool outside = allowScrollFix && outsideViewport(this, c);
     if (c) settleContainer(c, a->expanding);
     if (!a->expanding) {
         if (allowScrollFix && c) {
+            HoldPropagation hold(engine.top());
             c->setVisibility(QVWidget::kGone);
             c->releaseAllRows();
         }
         if (a->item.index().isValid()) treeState.setExpanded(a->item.index(), false);
         noteStructureChange();
     }
+    if (outside) restackOutOfSight(this, c);
     engine.spansDirty = 1;
     requestAnimatedPass();
 }
@@ -360,8 +379,10 @@ void QVTreeView::cancelExpandAnimation(TreeExpandAnim* a) {
     if (ListviewTreeNodeState* d = nodeData(this, a->node))
         d->animatedRows = ListviewTreeNodeState::kNoAnimation;
     QVVirtualTreeRow* row = a->row.get();
-    if (row && row->item == a->item.index() && row->childContainer)
-        settleContainer(row->childContainer, true);
+    QVTreeViewContainer* c = row && row->item == a->item.index() ? row->childContainer : nullptr;
+    const bool outside = outsideViewport(this, c);
+    if (c) settleContainer(c, true);
+    if (outside) restackOutOfSight(this, c);
     engine.spansDirty = 1;
     animationManager().abort(a, true);
 }

@@ -2,6 +2,9 @@
 // around them keep their place on screen.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+
 #include "tree_engine_fixture.h"
 
 namespace qv::test {
@@ -93,7 +96,9 @@ TEST_P(TreeNestedRunTest, TheOuterRunKeepsTheRowsAroundTheNestedOne) {
             frame(0.01);
         }
         EXPECT_NEAR(rowsAround(outer, inner), rows, 0.01) << "step " << i;
-        if (closing) EXPECT_NEAR(heightOf(outer) - heightOf(inner), pixels, 1) << "step " << i;
+        if (closing) {
+            EXPECT_NEAR(heightOf(outer) - heightOf(inner), pixels, 1) << "step " << i;
+        }
     }
     ASSERT_EQ(view->expandAnimations.size(), 1u);
     EXPECT_EQ(view->treeState.isExpanded(inner), !closing);
@@ -111,6 +116,80 @@ INSTANTIATE_TEST_SUITE_P(Cases, TreeNestedRunTest,
                                            NestedCase{ExpandRevealMode::TopFirst, Nested::Closes},
                                            NestedCase{ExpandRevealMode::Drawer, Nested::ClosesStopped},
                                            NestedCase{ExpandRevealMode::TopFirst, Nested::ClosesStopped}));
+
+// A run whose block lies wholly above or below the viewport ends (or is
+// cancelled) and the block takes its final size: the first visible row
+// keeps its place on screen, also under a pinned sticky parent. Cases:
+// opening or closing, finished or cancelled, above or below, sticky.
+std::string offScreenCaseName(const ::testing::TestParamInfo<std::tuple<bool, bool, bool, bool>>& info) {
+    const auto [opening, cancel, above, sticky] = info.param;
+    return std::string(opening ? "Opening" : "Closing") + (cancel ? "Cancelled" : "Finished") +
+           (above ? "Above" : "Below") + (sticky ? "Sticky" : "");
+}
+
+class TreeOffScreenRunTest : public TreeExpandFinishTest,
+                             public ::testing::WithParamInterface<std::tuple<bool, bool, bool, bool>> {};
+
+TEST_P(TreeOffScreenRunTest, TheFirstVisibleRowKeepsItsPlace) {
+    const auto [opening, cancel, above, sticky] = GetParam();
+    src.fill(src.root(), 60);
+    view->setCacheExtents(600, 600);
+    ItemIndex target;
+    if (sticky) {
+        // Item 3 (40 children) stays pinned at the top; the run is one of
+        // its children's, near its top or far down.
+        src.fill(src.root()->kids[3].get(), 40);
+        src.fill(src.root()->kids[3]->kids[above ? 2 : 30].get(), 10);
+        attach();
+        rowOf(item({3}))->setExpanded(true, false);
+        settle();
+        target = item({3, above ? 2 : 30});
+    } else {
+        src.fill(src.root()->kids[above ? 5 : 12].get(), 10);
+        attach();
+        target = item({above ? 5 : 12});
+    }
+    if (!opening) {
+        rowOf(target)->setExpanded(true, false);
+        settle();
+    }
+    scrollTo(sticky ? (above ? 600 : 400) : (above ? 600 : 0));
+    QVVirtualTreeRow* r = rowOf(target);
+    ASSERT_NE(r, nullptr);
+    r->setExpanded(opening, true);
+    settle();
+    frame(0.0);
+    frame(0.05);
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    r = rowOf(target);
+    ASSERT_NE(r, nullptr);
+    if (above)
+        ASSERT_LE(viewportY(r) + r->getRect().height, 0);
+    else
+        ASSERT_GE(viewportY(r) + r->ownHeight(), view->engine.viewportHeight());
+    if (sticky) {
+        ASSERT_FALSE(view->stickyRows.empty());
+    }
+    QVVirtualTreeRow* first = view->firstVisibleRow();
+    ASSERT_NE(first, nullptr);
+    const ItemIndex shown = first->item;
+    const int32_t y = viewportY(first);
+    if (cancel)
+        r->setExpanded(!opening, false);
+    else
+        frame(0.3);
+    settle();
+    ASSERT_TRUE(view->expandAnimations.empty());
+    QVVirtualTreeRow* again = rowOf(shown);
+    ASSERT_NE(again, nullptr);
+    EXPECT_EQ(viewportY(again), y);
+    EXPECT_EQ(view->treeState.isExpanded(target), cancel ? !opening : opening);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TreeOffScreenRunTest,
+                         ::testing::Combine(::testing::Bool(), ::testing::Bool(), ::testing::Bool(),
+                                            ::testing::Bool()),
+                         offScreenCaseName);
 
 } // namespace
 } // namespace qv::test

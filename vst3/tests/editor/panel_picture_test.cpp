@@ -5,10 +5,19 @@
 
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 
-#include "editor/editor_fixture.h"
+#include "app/process_env.h"
+#include "app/ui_context.h"
+#include "base/run_loop.h"
+#include "instrument_ui/editor.h"
+#include "ui/core/viewport_manager.h"
+#include "ui/core/viewport_root.h"
+#include "ui/widgets/menus/menu_window.h"
+// Xlib last: its macros clash with the framework's names.
 // clang-format off
+#include "editor/editor_fixture.h"
 #include <X11/Xutil.h>
 // clang-format on
 
@@ -267,6 +276,108 @@ protected:
     Picture shown;
     int x = 0, y = 0;
 };
+
+// What the framework UI thread shows, read on that thread at each of its
+// updates (a call posted to it that posts itself again), after the editor's
+// per-frame work and before the update draws: the frames drawn so far, and
+// that count at the first update whose trees hold a menu window.
+class FrameProbe {
+public:
+    FrameProbe() : state_(std::make_shared<State>()) { post(state_); }
+    ~FrameProbe() { stop(); }
+    uint64_t frame() const { return state_->frame.load(); }
+    uint64_t menuFrame() const { return state_->menuFrame.load(); }
+    // Waits (at most 5 s) until the probe has run for the last time.
+    void stop() {
+        state_->stop = true;
+        for (int k = 0; k < 500 && !state_->stopped; ++k) usleep(10000);
+    }
+
+private:
+    struct State {
+        std::atomic<uint64_t> frame{0}, menuFrame{0};
+        std::atomic<bool> stop{false}, stopped{false};
+    };
+    static bool holdsMenu(const qv::QVWidget* w) {
+        if (dynamic_cast<const qv::QVMenuWindow*>(w)) return true;
+        for (const qv::QVWidget* k = w->firstChild(); k; k = k->nextSibling())
+            if (holdsMenu(k)) return true;
+        return false;
+    }
+    // The latest frame of the UI contexts, and whether a tree holds a menu.
+    static uint64_t look(bool& menu) {
+        qv::ProcessEnv& env = qv::ProcessEnv::instance();
+        uint64_t frame = 0;
+        menu = false;
+        for (uint16_t i = 0; i < env.uiContextCount(); ++i)
+            if (qv::UIContext* c = env.uiContextAt(i)) {
+                frame = std::max(frame, c->frameNumber());
+                c->viewports().forEach(
+                    [&](qv::Viewport& v) { menu = menu || (v.root && holdsMenu(v.root)); });
+            }
+        return frame;
+    }
+    static void post(std::shared_ptr<State> s) {
+        qv::async::postToUIThread([s] {
+            if (s->stop) {
+                s->stopped = true;
+                return;
+            }
+            bool menu = false;
+            s->frame = look(menu);
+            if (s->menuFrame == 0 && menu) s->menuFrame = s->frame.load();
+            post(s);
+        });
+    }
+    std::shared_ptr<State> state_;
+};
+
+// A parameter menu the editor asked for (the volume's, one item).
+qva::ContextMenuRequest volumeMenuRequest() {
+    qva::EditorMenuRequest r;
+    r.parameter = ostrel::kVolume;
+    r.x = 100;
+    r.y = 100;
+    qva::EditorMenuItemRecord& item = r.items[r.count++];
+    std::strncpy(item.text, "Set to Default", sizeof item.text - 1);
+    item.code = 0xFFFF0001;
+    qva::ContextMenuRequest out;
+    qva::packMenuRequest(r, out);
+    return out;
+}
+
+// The tick hands a request the host makes no menu for back to the editor,
+// whose own menu is in its tree in the first update after the tick, which
+// draws it: at most the frame under way at the tick is drawn before.
+TEST_F(PanelTest, TheEditorsOwnMenuOpensInTheFrameAfterTheTick) {
+    struct Case {
+        const char* name;
+        bool plainHandler; // else createContextMenu answers null
+    } cases[] = {{"createContextMenu gives null", false}, {"no IComponentHandler3", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instance i;
+        ASSERT_TRUE(i.start());
+        RecordingHandler3 handler;
+        handler.noMenus = true;
+        RecordingHandler plain;
+        ASSERT_NO_FATAL_FAILURE(open(i, handler));
+        if (c.plainHandler) i.controller()->setComponentHandler(&plain);
+        FrameProbe probe;
+        ASSERT_TRUE(loop.runUntil([&] { return probe.frame() > 0; })) << "the UI thread runs no frames";
+        ASSERT_EQ(probe.menuFrame(), 0u);
+        i.runtime().publishContextMenuRequest(volumeMenuRequest());
+        const uint64_t atTick = probe.frame();
+        x11(view)->tick();
+        loop.runUntil([&] { return probe.frame() > atTick + 3 || probe.menuFrame() != 0; });
+        EXPECT_NE(probe.menuFrame(), 0u) << "no menu of the editor's own";
+        EXPECT_LE(probe.menuFrame(), atTick + 1)
+            << "the menu opened " << probe.menuFrame() - atTick << " frames after the tick";
+        EXPECT_TRUE(handler.menus.empty());
+        probe.stop();
+        close(i);
+    }
+}
 
 size_t itemOf(const RecordingMenu& menu, const std::string& text) {
     for (size_t k = 0; k < menu.items.size(); ++k)
