@@ -397,6 +397,10 @@ void QVTreeView::cancelExpandAnimation(TreeExpandAnim* a) {
     const bool outside = outsideViewport(this, c);
     if (c) settleContainer(c, true);
     if (outside) restackOutOfSight(this, c);
+    // A cancelled collapse leaves its item collapsed in the state when
+    // nothing else records it; the rows measure again either way.
+    if (!a->expanding && a->item.index().isValid()) engine.collapsedItems.push_back(a->item);
+    engine.relayoutRequested = 1;
     engine.spansDirty = 1;
     animationManager().abort(a, true);
 }

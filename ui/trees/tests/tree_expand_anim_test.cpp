@@ -361,6 +361,35 @@ TEST_F(TreeExpandAnimTest, ExpandingWithoutAnimationCancelsTheRun) {
     frame(0.5);
 }
 
+// A closing run cancelled by an expansion without animation: the queued
+// collapse does not undo the expansion, and the rows measure again at the
+// next pass, the subtree wholly shown.
+TEST_F(TreeExpandAnimTest, ExpandingAClosingSubtreeWithoutAnimationShowsItWhole) {
+    build(5);
+    rowOf(item({2}))->setExpanded(true, false);
+    settle();
+    const int32_t y = viewportY(rowOf(item({2})));
+    toggle(false);
+    frame(0.0);
+    frame(0.03);
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    ASSERT_LT(kidsHeight(), 100);
+    view->setExpandAnim(false);
+    rowOf(item({2}))->setExpanded(true, true);
+    EXPECT_TRUE(view->expandAnimations.empty());
+    EXPECT_EQ(view->engine.collapsedItems.size(), 1u);
+    EXPECT_TRUE(view->engine.passPending());
+    settle();
+    EXPECT_TRUE(view->engine.collapsedItems.empty());
+    EXPECT_TRUE(view->treeState.isExpanded(item({2})));
+    EXPECT_EQ(kidsHeight(), 100);
+    EXPECT_FALSE(kids()->animating);
+    EXPECT_EQ(viewportY(rowOf(item({2, 4}))), y + 100);
+    EXPECT_EQ(viewportY(rowOf(item({3}))), y + 120);
+    frame(0.5);
+    EXPECT_TRUE(view->treeState.isExpanded(item({2})));
+}
+
 TEST_F(TreeExpandAnimTest, ChildrenArrivingDuringTheOpeningExtendTheRun) {
     build(5);
     toggle(true);
