@@ -357,11 +357,25 @@ void QVTreeView::finishExpandAnimation(TreeExpandAnim* a, bool allowScrollFix) {
     requestAnimatedPass();
 }
 
+// The row of the run's item ends where it was: a collapsed pinned header
+// where it was pinned, the kept row at its kept viewport y. A block out of
+// sight was restacked keeping the first visible row, and the kept row
+// moved with the rows as under a scroll.
 void QVTreeView::completeExpandAnimation(TreeExpandAnim* a) {
+    const ItemIndex anchor = engine.anchorItem.index();
+    const int32_t anchorY = engine.anchorItemY;
+    QVVirtualTreeRow* was = a->row.get();
+    const bool outOfSight = was && was->item == a->item.index() && outsideViewport(this, was->childContainer);
     removeExpandAnimation(a);
     finishExpandAnimation(a, true);
-    if (!a->expanding && a->keepAnchor && a->item.index().isValid())
-        engine.anchorItemTop(a->item.index(), a->anchorOffset);
+    const ItemIndex item = a->item.index();
+    if (!item.isValid()) return;
+    if (!a->expanding && a->keepAnchor) return engine.anchorItemTop(item, a->anchorOffset);
+    if (!(item == anchor) || outOfSight) return;
+    QVVirtualTreeRow* row = a->row.get();
+    const ScrollInfo s = getScrollInfo();
+    const bool inPlace = row && row->item == item && engine.rowViewportY(row) == anchorY;
+    if (!inPlace || s.y < 0 || s.yMax < 0) engine.anchorItemTop(item, anchorY);
 }
 
 void QVTreeView::stopExpandAnimation(TreeExpandAnim* a, bool allowScrollFix) {

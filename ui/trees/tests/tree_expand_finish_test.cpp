@@ -191,5 +191,64 @@ INSTANTIATE_TEST_SUITE_P(Cases, TreeOffScreenRunTest,
                                             ::testing::Bool()),
                          offScreenCaseName);
 
+// The row of the animated item stays at its viewport y on every frame of
+// the run and across its end, also when a capped run shows (or drops) the
+// rest of the subtree at once. Cases: opening or closing, both reveal
+// modes, capped or not.
+std::string keptRowCaseName(const ::testing::TestParamInfo<std::tuple<bool, ExpandRevealMode, bool>>& info) {
+    const auto [opening, mode, capped] = info.param;
+    return std::string(opening ? "Opening" : "Closing") +
+           (mode == ExpandRevealMode::Drawer ? "Drawer" : "TopFirst") + (capped ? "Capped" : "");
+}
+
+class TreeKeptRowTest : public TreeExpandFinishTest,
+                        public ::testing::WithParamInterface<std::tuple<bool, ExpandRevealMode, bool>> {};
+
+TEST_P(TreeKeptRowTest, TheItemsRowStaysAtItsViewportY) {
+    const auto [opening, mode, capped] = GetParam();
+    src.fill(src.root(), 60);
+    src.fill(src.root()->kids[25].get(), capped ? 40 : 10);
+    view->setExpandRevealMode(mode);
+    attach();
+    const ItemIndex target = item({25});
+    scrollTo(420);
+    if (!opening) {
+        rowOf(target)->setExpanded(true, false);
+        settle();
+    }
+    const int32_t y = viewportY(rowOf(target));
+    ASSERT_EQ(y, 80);
+    toggle(target, opening);
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    if (capped) {
+        ASSERT_GT(view->expandAnimations[0]->rowCap, 0);
+    }
+    frame(0.0);
+    for (int32_t i = 0; i < 30 && !view->expandAnimations.empty(); ++i) {
+        frame(0.02);
+        ASSERT_NE(rowOf(target), nullptr);
+        EXPECT_EQ(viewportY(rowOf(target)), y) << "step " << i;
+    }
+    ASSERT_TRUE(view->expandAnimations.empty());
+    frame(0.02);
+    ASSERT_NE(rowOf(target), nullptr);
+    EXPECT_EQ(viewportY(rowOf(target)), y);
+    EXPECT_EQ(scroll().y, 420);
+    EXPECT_EQ(view->treeState.isExpanded(target), opening);
+    if (opening) {
+        ASSERT_NE(rowOf(item({25, 0})), nullptr);
+        EXPECT_EQ(viewportY(rowOf(item({25, 0}))), y + 20);
+    } else {
+        EXPECT_EQ(heightOf(target), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TreeKeptRowTest,
+                         ::testing::Combine(::testing::Bool(),
+                                            ::testing::Values(ExpandRevealMode::Drawer,
+                                                              ExpandRevealMode::TopFirst),
+                                            ::testing::Bool()),
+                         keptRowCaseName);
+
 } // namespace
 } // namespace qv::test
