@@ -2,6 +2,8 @@
 // frame by frame on a manual animation clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/animation_manager.h"
 #include "text/tests/draw_record.h"
 #include "tree_engine_fixture.h"
@@ -224,15 +226,51 @@ TEST_F(TreeExpandAnimTest, TallSubtreesMoveOnlyTheCappedRows) {
     ASSERT_TRUE(view->expandAnimations.empty());
     EXPECT_FALSE(kids()->animating);
     EXPECT_NE(rowOf(item({2, 10})), nullptr);
-    // Closing drops to the 30 capped rows at once and moves those.
+    // Closing drops to the 30 capped rows at once and moves those. The
+    // container is only realised down to the band below the viewport, so
+    // its height is not the 600 px of all 30 rows; what is checked is what
+    // the viewport shows: on every frame the row keeps its place, only the
+    // capped rows are realised, every one of them that reaches into the
+    // visible part of the container is there at its drawer place (the
+    // subtree's last rows stay, its first ones slide out at the top), and
+    // once the block is shorter than the view, item 3 follows its bottom.
     toggle(false);
     ASSERT_EQ(view->expandAnimations.size(), 1u);
     EXPECT_FLOAT_EQ(shownRows(), 30.0f);
-    EXPECT_EQ(kidsHeight(), 600);
+    EXPECT_GE(60 + kidsHeight(), 300);
+    EXPECT_LE(kidsHeight(), 600);
     frame(0.0);
-    frame(0.3);
-    EXPECT_TRUE(view->expandAnimations.empty());
+    float before = 31;
+    for (int32_t f = 0; !view->expandAnimations.empty(); ++f) {
+        ASSERT_LT(f, 20);
+        const float shown = shownRows();
+        EXPECT_LT(shown, before) << f;
+        before = shown;
+        EXPECT_EQ(viewportY(rowOf(item({2}))), 40) << f;
+        const int32_t bottom = 60 + kidsHeight();
+        if (20 * shown < 240)
+            EXPECT_NEAR(kidsHeight(), 20 * shown, 1) << f;
+        else
+            EXPECT_GE(bottom, 300) << f;
+        for (int32_t j = 0; j < 500; ++j) {
+            QVVirtualTreeRow* r = rowOf(item({2, j}));
+            if (j >= 30) {
+                EXPECT_EQ(r, nullptr) << f << " row " << j;
+                continue;
+            }
+            const double y = 60 + 20 * (j - (30 - shown));
+            if (y + 20 <= 60 || y >= std::min(bottom, 300)) continue;
+            ASSERT_NE(r, nullptr) << f << " row " << j;
+            EXPECT_NEAR(viewportY(r), y, 1) << f << " row " << j;
+        }
+        if (bottom < 300) {
+            ASSERT_NE(rowOf(item({3})), nullptr) << f;
+            EXPECT_EQ(viewportY(rowOf(item({3}))), bottom) << f;
+        }
+        frame(0.03);
+    }
     EXPECT_EQ(kids()->getVisibility(), QVWidget::kGone);
+    EXPECT_EQ(viewportY(rowOf(item({3}))), 60);
 }
 
 TEST_F(TreeExpandAnimTest, TheOpeningRowStaysPutAndTheScrollFollowsIt) {
