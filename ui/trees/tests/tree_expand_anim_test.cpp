@@ -386,6 +386,59 @@ TEST_F(TreeExpandAnimTest, AFullListEvictsAnOpeningRunForANewOne) {
     EXPECT_EQ(rowOf(item({0}))->childContainer->getRect().height, 40);
 }
 
+TEST_F(TreeExpandAnimTest, SixteenClosingAncestorsLeaveTheNextExpansionUnanimated) {
+    // A chain of 17 items, each holding the next and a leaf; the last holds
+    // two leaves. Every run of a full list closes an ancestor of the last
+    // item, so none can give way: it opens at once.
+    using Node = qv::testing::TestTreeSource::Node;
+    std::vector<Node*> chain;
+    Node* n = src.root();
+    for (int32_t k = 0; k < 17; ++k) {
+        src.fill(n, k == 0 ? 1 : 2);
+        n = n->kids[0].get();
+        chain.push_back(n);
+    }
+    src.fill(n, 2);
+    view->setRect({0, 0, 300, 800});
+    attach();
+    auto rowAt = [&](int32_t k) { return rowOf(src.indexOf(chain[size_t(k)])); };
+    view->setExpandAnim(false);
+    for (int32_t k = 0; k < 16; ++k) {
+        ASSERT_NE(rowAt(k), nullptr) << k;
+        rowAt(k)->setExpanded(true, true);
+        settle();
+    }
+    view->setExpandAnim(true);
+    for (int32_t k = 15; k >= 0; --k) {
+        ASSERT_NE(rowAt(k), nullptr) << k;
+        rowAt(k)->setExpanded(false, true);
+        settle();
+    }
+    ASSERT_EQ(view->expandAnimations.size(), 16u);
+    QVVirtualTreeRow* last = rowAt(16);
+    ASSERT_NE(last, nullptr);
+    last->setExpanded(true, true);
+    settle();
+    EXPECT_EQ(view->expandAnimations.size(), 16u);
+    const ItemIndex lastItem = src.indexOf(chain[16]);
+    EXPECT_EQ(view->findExpandAnimation(lastItem), nullptr);
+    EXPECT_TRUE(view->treeState.isExpanded(lastItem));
+    EXPECT_EQ(view->treeState.subtreeRowCount(lastItem), 2);
+    // Opening the ancestors again without animation cancels their runs and
+    // shows the last item's rows whole, with nothing left to move.
+    view->setExpandAnim(false);
+    for (int32_t k = 0; k < 16; ++k) {
+        ASSERT_NE(rowAt(k), nullptr) << k;
+        rowAt(k)->setExpanded(true, true);
+        settle();
+    }
+    EXPECT_TRUE(view->expandAnimations.empty());
+    ASSERT_NE(rowAt(16), nullptr);
+    ASSERT_NE(rowAt(16)->childContainer, nullptr);
+    EXPECT_FALSE(rowAt(16)->childContainer->animating);
+    EXPECT_EQ(rowAt(16)->childContainer->getRect().height, 40);
+}
+
 TEST_F(TreeExpandAnimTest, ExpandingWithoutAnimationCancelsTheRun) {
     build(5);
     toggle(true);
