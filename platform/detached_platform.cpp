@@ -322,9 +322,13 @@ void DetachedPlatform::resizeChildWindow(NativeWindow window, int32_t width, int
     uint16_t index = findWindowByHandle(window);
     if (index == kNoWindow || !slots_[index].window) return;
     WindowSlot& s = slots_[index];
-    if (s.clientWidth == width && s.clientHeight == height) return;
     s.clientWidth = width;
     s.clientHeight = height;
+    // Compared with the size the window has, not the size last asked for:
+    // a host may size its embedded window itself, or hold the request back
+    // and decide (an X window that redirects its children's configure
+    // requests).
+    if (layer_->hasClientSize(window, width, height)) return;
     layer_->setClientSize(window, width, height);
 }
 

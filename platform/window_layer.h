@@ -93,6 +93,14 @@ public:
     virtual void setTitle(NativeWindow window, const std::string& utf8) = 0;
     virtual void setClientPosition(NativeWindow window, int32_t x, int32_t y) = 0;
     virtual void setClientSize(NativeWindow window, int32_t width, int32_t height) = 0;
+    // Whether setClientSize (window, width, height) would leave the window
+    // as it is now. A layer whose windows can be sized by another program
+    // (a host's embedding window) asks the window system; by default the
+    // size the layer last reported counts.
+    virtual bool hasClientSize(NativeWindow window, int32_t width, int32_t height) {
+        NativeWindowInfo info;
+        return queryWindow(window, info) && info.clientWidth == width && info.clientHeight == height;
+    }
     // 0 hide, 1 show normal, 2 show without activating, 3 minimize,
     // 4 minimize without activating, 5 maximize, 6 restore.
     virtual void showState(NativeWindow window, int32_t state) = 0;

@@ -642,6 +642,18 @@ void X11WindowLayer::setClientSize(NativeWindow window, int32_t width, int32_t h
     XFlush(display_);
 }
 
+bool X11WindowLayer::hasClientSize(NativeWindow window, int32_t width, int32_t height) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    X11Window* w = find(Window(window));
+    if (!w) return false;
+    // The size setClientSize would ask for.
+    int32_t pw = std::max(1, toScreenPixels(width, w->dpi, screenDpi_));
+    int32_t ph = std::max(1, toScreenPixels(height, w->dpi, screenDpi_));
+    lock.unlock();
+    int32_t sw = 0, sh = 0;
+    return foreignWindowSize(window, sw, sh) && sw == pw && sh == ph;
+}
+
 void X11WindowLayer::showState(NativeWindow window, int32_t state) {
     Window w = Window(window);
     X11Window* rec;

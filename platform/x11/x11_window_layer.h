@@ -140,6 +140,9 @@ public:
     void destroyWindow(NativeWindow window) override;
     bool isWindow(NativeWindow window) override;
     bool queryWindow(NativeWindow window, NativeWindowInfo& out) override;
+    // Asks the server (a round trip): a host may have sized the window
+    // itself, and its last ConfigureNotify may not have been read yet.
+    bool hasClientSize(NativeWindow window, int32_t width, int32_t height) override;
     void setTitle(NativeWindow window, const std::string& utf8) override;
     void setClientPosition(NativeWindow window, int32_t x, int32_t y) override;
     void setClientSize(NativeWindow window, int32_t width, int32_t height) override;

@@ -288,21 +288,52 @@ void TreeRowEngine::refreshExpander(QVVirtualTreeRow* row) {
     row->expander.setVisibility(view->isExpanderShown(row->item) ? QVWidget::kVisible : QVWidget::kInvisible);
 }
 
+// Whether the band, not the end of the subtree or of the animated window,
+// ended the rows of a row's children.
 bool TreeRowEngine::childrenCutAtEnd(QVVirtualTreeRow* row) {
     QVTreeViewContainer* cc = row->childContainer;
+    const AnimatedWindow w = animatedWindow(cc);
+    const auto beyond = [&](int32_t index) { return w.hasLast() && index > w.lastAllowed; };
     auto* last = asRow(cc->lastChild());
-    if (!last) return row->item.source->hasChildren(row->item);
-    // A top-first run ends its rows where it stops revealing them.
-    if (cc->animating && visibleIndex(last->item) >= animatedWindow(cc).lastAllowed) return false;
-    return view->source()->nextSibling(last->item).isValid() ||
-           (fillsChildren(last) && childrenCutAtEnd(last));
+    if (!last) return row->item.source->hasChildren(row->item) && !beyond(visibleIndex(row->item) + 1);
+    if (beyond(visibleIndex(last->item) + 1)) return false;
+    if (fillsChildren(last) && childrenCutAtEnd(last)) return true;
+    const ItemIndex next = view->source()->nextSibling(last->item);
+    return next.isValid() && !beyond(visibleIndex(next));
 }
 
 bool TreeRowEngine::fillsChildren(QVVirtualTreeRow* row) {
-    return view->getTree() && shown(row) && row->expanded && row->childContainer;
+    return view->getTree() && shown(row) && row->childContainer &&
+           (row->expanded || row->childContainer->animating);
 }
 
 // ---- fills ----
+
+static bool inWindow(const AnimatedWindow& w, int32_t index) {
+    return (!w.hasFirst() || index >= w.firstAllowed) && (!w.hasLast() || index <= w.lastAllowed);
+}
+
+// Rows just past where a fill stopped that go on with its run inside the
+// animated window are kept, restacked, up to extraBand pixels; the result
+// is the first row not kept.
+QVWidget* TreeRowEngine::keepExtraRows(QVWidget* w, ItemIndex expected, int32_t y,
+                                       const AnimatedWindow& window, bool downward) {
+    ItemSource* src = view->source();
+    for (int32_t budget = extraBand; w && budget > 0;
+         w = downward ? w->nextSibling() : w->previousSibling()) {
+        QVVirtualTreeRow* r = asRow(w);
+        if (!r || !expected.isValid() || !(r->item == expected) || fillsChildren(r) ||
+            !inWindow(window, visibleIndex(r->item)))
+            break;
+        const int32_t h = preferredRowHeight(r);
+        if (!downward) y -= h;
+        setRowRect(r, y, h);
+        if (downward) y += h;
+        budget -= std::max(h, 1);
+        expected = downward ? src->nextSibling(expected) : src->previousSibling(expected);
+    }
+    return w;
+}
 
 void TreeRowEngine::giveBackFrom(QVWidget* w, bool forward) {
     while (w) {
@@ -388,7 +419,11 @@ void TreeRowEngine::fillDownward(RowBand band, QVTreeViewContainer* c, QVVirtual
                           y + childContainerY(row) + (row->childContainer ? row->childContainer->origin : 0));
         y += row->rect.height;
         // Children cut off by the band end the fill: nothing may follow them.
-        if (y >= keepLimit || (fillsChildren(row) && childrenCutAtEnd(row))) break;
+        if (fillsChildren(row) && childrenCutAtEnd(row)) break;
+        if (y >= keepLimit) {
+            if (extraBand > 0) next = keepExtraRows(next, src->nextSibling(item), y, window, true);
+            break;
+        }
         item = src->nextSibling(item);
     }
     giveBackFrom(next, true);
@@ -485,6 +520,7 @@ void TreeRowEngine::fillUpward(RowBand band, QVTreeViewContainer* c, QVVirtualTr
         if (cut) break;
         item = src->previousSibling(item);
     }
+    if (extraBand > 0 && item.isValid() && y <= keepLine) prev = keepExtraRows(prev, item, y, window, false);
     giveBackFrom(prev, false);
     c->recountIndices();
     if (!fromRow && c->animating) placeAnimatedContainer(c, 0, rec);
@@ -729,8 +765,9 @@ void TreeRowEngine::restackFrom(QVTreeViewContainer* c) {
 int32_t TreeRowEngine::heightAboveChildren(QVVirtualTreeRow* row) {
     if (row->heightOverride >= 0 || row->parked) return row->ownHeight();
     int32_t h = row->rect.height;
-    if (row->childContainer && row->expanded && row->childContainer->getVisibility() != QVWidget::kGone)
-        h -= row->childContainer->rect.height;
+    QVTreeViewContainer* cc = row->childContainer;
+    if (cc && (row->expanded || cc->animating) && cc->getVisibility() != QVWidget::kGone)
+        h -= cc->rect.height;
     return std::max(row->ownHeight(), h);
 }
 

@@ -340,6 +340,8 @@ private:
     void giveBackFrom(QVWidget* w, bool forward);
     void fillChildrenUpward(QVVirtualTreeRow* row, RowBand band, int32_t bottom, int32_t keepLine,
                             FillRecord* record);
+    QVWidget* keepExtraRows(QVWidget* w, ItemIndex expected, int32_t y, const AnimatedWindow& window,
+                            bool downward);
     void appendProfile(QVTreeViewContainer* c, bool drawer, std::vector<ProfileSegment>& out);
     QVVirtualTreeRow* probeRow(QVTreeViewContainer* c);
     int32_t partialCut(int32_t height, double hidden, int32_t offsetInSubtree);

@@ -80,21 +80,28 @@ RevealState TreeRowEngine::containerRevealState(QVTreeViewContainer* c) {
 
 AnimatedWindow TreeRowEngine::animatedWindow(QVTreeViewContainer* c) {
     AnimatedWindow w;
-    if (!c || c->topLevel || !c->animating) return w;
-    auto* owner = asRow(c->parent);
-    TreeExpandAnim* a = owner ? view->expandAnimationOfRow(owner) : nullptr;
-    if (!a || owner->node == 0xFFFF) return w;
-    const ListviewTreeNodeState& d = view->treeState.cursor(owner->node).data().data;
-    const double target = a->targetRows(), full = view->treeState.subtreeRowCount(owner->item);
-    if (d.animatedRows == ListviewTreeNodeState::kNoAnimation) return w;
-    const double shown = std::clamp<double>(d.animatedRows, 0.0, target);
-    if (d.revealMode != 1) {
-        if (shown < full) w.lastAllowed = visibleIndex(owner->item) + int32_t(std::ceil(shown));
-        return w;
+    if (view->expandAnimations.empty()) return w;
+    // Every opening or closing container on the way up limits the rows.
+    for (QVTreeViewContainer* k = c; k && !k->topLevel;) {
+        auto* owner = asRow(k->parent);
+        if (!owner) break;
+        TreeExpandAnim* a = k->animating ? view->findExpandAnimation(owner->item) : nullptr;
+        const ListviewTreeNodeState* d = a ? ownerNode(view, k) : nullptr;
+        if (d && a->item.index().isValid()) {
+            const RevealState s = containerRevealState(k);
+            if (s.shown < d->itemChildCount + d->expandedRows) {
+                const int32_t i = visibleIndex(owner->item);
+                if (s.drawer) {
+                    w.firstAllowed =
+                        std::max(w.firstAllowed, int32_t(std::floor(s.target - s.shown)) + i + 1);
+                    if (s.capped) w.lastAllowed = std::min(w.lastAllowed, i + int32_t(s.target));
+                } else {
+                    w.lastAllowed = std::min(w.lastAllowed, i + int32_t(std::ceil(s.shown)));
+                }
+            }
+        }
+        k = owner->ownerContainer();
     }
-    const double hidden = target - shown;
-    if (full > target || hidden <= 0) return w;
-    w.firstAllowed = visibleIndex(owner->item) + 1 + int32_t(std::floor(hidden));
     return w;
 }
 
@@ -130,7 +137,11 @@ int32_t TreeRowEngine::placeAnimatedContainer(QVTreeViewContainer* c, int32_t ba
     const RevealState s = containerRevealState(c);
     auto* first = asRow(c->firstChild());
     if (!first) {
-        c->revealLimit = s.shown < 0 ? roundAway(std::max(view->averageRowHeight, 1.0) * s.shown) : 0;
+        const int32_t limit = s.shown < 0 ? roundAway(std::max(view->averageRowHeight, 1.0) * s.shown) : 0;
+        if (c->revealLimit != limit) {
+            c->revealLimit = limit;
+            c->invalidateLayout(3, true);
+        }
         return c->origin;
     }
     int32_t cut = 0, top = first->rect.y;
@@ -171,7 +182,11 @@ int32_t TreeRowEngine::placeAnimatedContainer(QVTreeViewContainer* c, int32_t ba
                 limit += roundAway((s.shown - s.target) * h1);
         }
     }
-    c->revealLimit = limit;
+    if (c->revealLimit != limit) {
+        c->revealLimit = limit;
+        // The container and the rows above it measure again.
+        c->invalidateLayout(3, true);
+    }
     c->origin = -cut - top;
     return c->origin;
 }

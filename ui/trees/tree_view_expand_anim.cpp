@@ -74,6 +74,22 @@ void restackClosingContainers(TreeRowEngine& engine, QVVirtualTreeRow* row) {
     }
 }
 
+// Whether a shown children container lies wholly above or below the
+// viewport.
+bool outsideViewport(QVTreeView* view, QVTreeViewContainer* c) {
+    if (!c || c->getVisibility() == QVWidget::kGone) return false;
+    TreeRowEngine& e = view->engine;
+    const int32_t top = e.layoutOffset() + TreeRowEngine::offsetInView(c, &e.top());
+    return top + c->rect.height <= 0 || top >= e.viewportHeight();
+}
+
+// An ended run's container out of sight takes its final geometry at once;
+// the first visible row keeps its place on screen.
+void restackOutOfSight(QVTreeView* view, QVTreeViewContainer* c) {
+    HoldPropagation hold(view->engine.top());
+    view->engine.restackFrom(c);
+}
+
 } // namespace
 
 // ---- TreeExpandAnim ----
@@ -325,24 +341,41 @@ void QVTreeView::finishExpandAnimation(TreeExpandAnim* a, bool allowScrollFix) {
     QVVirtualTreeRow* row = a->row.get();
     if (row && row->item != a->item.index()) row = nullptr;
     QVTreeViewContainer* c = row ? row->childContainer : nullptr;
+    const bool outside = allowScrollFix && outsideViewport(this, c);
     if (c) settleContainer(c, a->expanding);
     if (!a->expanding) {
         if (allowScrollFix && c) {
+            HoldPropagation hold(engine.top());
             c->setVisibility(QVWidget::kGone);
             c->releaseAllRows();
         }
         if (a->item.index().isValid()) treeState.setExpanded(a->item.index(), false);
         noteStructureChange();
     }
+    if (outside) restackOutOfSight(this, c);
     engine.spansDirty = 1;
     requestAnimatedPass();
 }
 
+// The row of the run's item ends where it was: a collapsed pinned header
+// where it was pinned, the kept row at its kept viewport y. A block out of
+// sight was restacked keeping the first visible row, and the kept row
+// moved with the rows as under a scroll.
 void QVTreeView::completeExpandAnimation(TreeExpandAnim* a) {
+    const ItemIndex anchor = engine.anchorItem.index();
+    const int32_t anchorY = engine.anchorItemY;
+    QVVirtualTreeRow* was = a->row.get();
+    const bool outOfSight = was && was->item == a->item.index() && outsideViewport(this, was->childContainer);
     removeExpandAnimation(a);
     finishExpandAnimation(a, true);
-    if (!a->expanding && a->keepAnchor && a->item.index().isValid())
-        engine.anchorItemTop(a->item.index(), a->anchorOffset);
+    const ItemIndex item = a->item.index();
+    if (!item.isValid()) return;
+    if (!a->expanding && a->keepAnchor) return engine.anchorItemTop(item, a->anchorOffset);
+    if (!(item == anchor) || outOfSight) return;
+    QVVirtualTreeRow* row = a->row.get();
+    const ScrollInfo s = getScrollInfo();
+    const bool inPlace = row && row->item == item && engine.rowViewportY(row) == anchorY;
+    if (!inPlace || s.y < 0 || s.yMax < 0) engine.anchorItemTop(item, anchorY);
 }
 
 void QVTreeView::stopExpandAnimation(TreeExpandAnim* a, bool allowScrollFix) {
@@ -360,8 +393,14 @@ void QVTreeView::cancelExpandAnimation(TreeExpandAnim* a) {
     if (ListviewTreeNodeState* d = nodeData(this, a->node))
         d->animatedRows = ListviewTreeNodeState::kNoAnimation;
     QVVirtualTreeRow* row = a->row.get();
-    if (row && row->item == a->item.index() && row->childContainer)
-        settleContainer(row->childContainer, true);
+    QVTreeViewContainer* c = row && row->item == a->item.index() ? row->childContainer : nullptr;
+    const bool outside = outsideViewport(this, c);
+    if (c) settleContainer(c, true);
+    if (outside) restackOutOfSight(this, c);
+    // A cancelled collapse leaves its item collapsed in the state when
+    // nothing else records it; the rows measure again either way.
+    if (!a->expanding && a->item.index().isValid()) engine.collapsedItems.push_back(a->item);
+    engine.relayoutRequested = 1;
     engine.spansDirty = 1;
     animationManager().abort(a, true);
 }

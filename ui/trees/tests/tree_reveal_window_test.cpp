@@ -183,5 +183,137 @@ TEST_F(TreeRevealWindowTest, AContainerWithoutRowsRevealsNothingAndKeepsItsOrigi
     EXPECT_EQ(kids()->revealLimit, 0);
 }
 
+// ---- the animated window ----
+
+// 50 children of 20 in a 200 high view: the cap lets 20 rows move. With
+// 4.25 of them shown the drawer shows indices 18 to 22, the first cut by
+// round(0.75 x 20); nothing past the twentieth child is realised.
+TEST_F(TreeRevealWindowTest, ACappedDrawerRealisesOnlyTheEndOfItsMovingRows) {
+    build(50);
+    open(Mode::Drawer);
+    ASSERT_EQ(view->expandAnimations[0]->rowCap, 20.0);
+    const int32_t y = viewportY(rowOf(item({2})));
+    showRows(4.25f);
+    const AnimatedWindow w = engine().animatedWindow(kids());
+    EXPECT_EQ(w.firstAllowed, 18);
+    EXPECT_EQ(w.lastAllowed, 22);
+    EXPECT_EQ(kids()->firstIndex, 15);
+    EXPECT_EQ(kids()->lastIndex, 19);
+    EXPECT_EQ(kids()->revealLimit, 85);
+    EXPECT_EQ(kids()->origin, -15);
+    EXPECT_EQ(viewportY(rowOf(item({2, 15}))), y + 20 - 15);
+    EXPECT_EQ(viewportY(rowOf(item({3}))), y + 20 + 85);
+}
+
+// Child 0 of item 2 is open with three children, so the run covers seven
+// rows: 3 (child 0), 4 to 6 (its children), 7 to 9 (children 1 to 3).
+class TreeNestedWindowTest : public TreeRevealWindowTest {
+protected:
+    void buildNested() {
+        build(4);
+        src.fill(src.root()->kids[2]->kids[0].get(), 3);
+        view->treeState.setExpanded(item({2, 0}), true);
+        view->noteStructureChange();
+        settle();
+        ASSERT_EQ(view->treeState.subtreeRowCount(item({2})), 7);
+    }
+    QVTreeViewContainer* grandKids() { return rowOf(item({2, 0}))->childContainer; }
+};
+
+// 2.5 of 7 rows hidden: the window starts at index 5 inside child 0's
+// children, which are limited by it too; child 0's own part is parked.
+TEST_F(TreeNestedWindowTest, ADrawerLimitsTheContainersInsideIt) {
+    buildNested();
+    open(Mode::Drawer);
+    const int32_t y = viewportY(rowOf(item({2})));
+    showRows(4.5f);
+    ASSERT_NE(grandKids(), nullptr);
+    EXPECT_EQ(engine().animatedWindow(grandKids()).firstAllowed, 5);
+    EXPECT_TRUE(rowOf(item({2, 0}))->parked);
+    EXPECT_EQ(rowOf(item({2, 0, 0})), nullptr);
+    EXPECT_EQ(grandKids()->firstIndex, 1);
+    EXPECT_EQ(kids()->origin, -10);
+    EXPECT_EQ(kids()->revealLimit, 90);
+    EXPECT_EQ(viewportY(rowOf(item({2, 0, 1}))), y + 20 - 10);
+    EXPECT_EQ(viewportY(rowOf(item({2, 1}))), y + 20 - 10 + 40);
+    EXPECT_EQ(viewportY(rowOf(item({3}))), y + 20 + 90);
+}
+
+// 2.5 rows shown from the top: up to index 5, the second grandchild.
+TEST_F(TreeNestedWindowTest, ATopFirstRunLimitsTheContainersInsideIt) {
+    buildNested();
+    open(Mode::TopFirst);
+    const int32_t y = viewportY(rowOf(item({2})));
+    showRows(2.5f);
+    EXPECT_EQ(engine().animatedWindow(grandKids()).lastAllowed, 5);
+    EXPECT_NE(rowOf(item({2, 0, 1})), nullptr);
+    EXPECT_EQ(rowOf(item({2, 0, 2})), nullptr);
+    EXPECT_EQ(rowOf(item({2, 1})), nullptr);
+    EXPECT_EQ(kids()->revealLimit, 50);
+    EXPECT_EQ(viewportY(rowOf(item({3}))), y + 20 + 50);
+}
+
+// A nested drawer opening inside a slow outer one: on every frame both
+// containers are as tall as they reveal, so the outer rows around the
+// nested block keep their height.
+TEST_F(TreeRevealWindowTest, NestedRunsAreAsTallAsTheyRevealOnEveryFrame) {
+    src.fill(src.root(), 6);
+    src.fill(src.root()->kids[2].get(), 4);
+    src.fill(src.root()->kids[2]->kids[3].get(), 4);
+    view->setExpandRevealMode(Mode::Drawer);
+    attach();
+    view->setExpandAnimDuration(1000);
+    rowOf(item({2}))->setExpanded(true, true);
+    settle();
+    frame(0);
+    frame(100);
+    view->setExpandAnimDuration(0.1);
+    rowOf(item({2, 3}))->setExpanded(true, true);
+    settle();
+    view->setExpandAnimDuration(1000);
+    QVTreeViewContainer* outer = kids();
+    QVTreeViewContainer* inner = rowOf(item({2, 3}))->childContainer;
+    frame(0.01);
+    const int32_t around = outer->getRect().height - inner->getRect().height;
+    int32_t frames = 0;
+    for (; frames < 12; ++frames) {
+        frame(0.01);
+        if (view->expandAnimations.size() != 2) break;
+        const int32_t i = frames;
+        EXPECT_EQ(outer->getRect().height, outer->revealLimit) << "frame " << i;
+        EXPECT_EQ(inner->getRect().height, inner->revealLimit) << "frame " << i;
+        EXPECT_EQ(outer->getRect().height - inner->getRect().height, around) << "frame " << i;
+    }
+    EXPECT_GE(frames, 3);
+}
+
+// ---- rows kept past the fill with extraBand ----
+
+struct ExtraCase {
+    int32_t extraBand;
+    int32_t lastRow;
+};
+
+class TreeExtraBandTest : public TreeRevealWindowTest, public ::testing::WithParamInterface<ExtraCase> {};
+
+// A downward fill of the band {0, 60} keeps rows to 60 + the pass extent;
+// the rows after them stay while extraBand lasts, one row at least.
+TEST_P(TreeExtraBandTest, KeepsRowsPastTheFillWhileTheExtraBandLasts) {
+    src.fill(src.root(), 40);
+    attach();
+    ASSERT_NE(rowOf(item({9})), nullptr);
+    const int32_t keepRows = (60 + engine().passExtentBelow + 19) / 20;
+    engine().extraBand = GetParam().extraBand;
+    engine().fillDownward({0, 60}, &view->rowContainer, rowOf(item({0})), true);
+    engine().extraBand = 0;
+    EXPECT_EQ(view->rowContainer.lastIndex, keepRows - 1 + GetParam().lastRow);
+    for (int32_t k = 0; k <= view->rowContainer.lastIndex; ++k)
+        EXPECT_EQ(rowOf(item({k}))->getRect().y, 20 * k);
+}
+
+INSTANTIATE_TEST_SUITE_P(Bands, TreeExtraBandTest,
+                         ::testing::Values(ExtraCase{0, 0}, ExtraCase{1, 1}, ExtraCase{50, 3},
+                                           ExtraCase{60, 3}));
+
 } // namespace
 } // namespace qv::test

@@ -210,6 +210,39 @@ public:
         XSync(display, False);
         return win;
     }
+    // A host window that embeds as an XEmbed socket does: the children's
+    // configure requests come to the host (serveConfigureRequests), which
+    // decides their size.
+    Window makeEmbeddingWindow(int w, int h) {
+        Window win = makeWindow(w, h);
+        XSelectInput(display, win, StructureNotifyMask | SubstructureNotifyMask | SubstructureRedirectMask);
+        XSync(display, False);
+        return win;
+    }
+    // Maps the children that asked to be mapped, grants the size of each
+    // configure request that reached the host and tells the child with a
+    // made-up ConfigureNotify, as a socket does; drops the host's other
+    // events.
+    void serveConfigureRequests() {
+        while (XPending(display)) {
+            XEvent e;
+            XNextEvent(display, &e);
+            if (e.type == MapRequest) XMapWindow(display, e.xmaprequest.window);
+            if (e.type != ConfigureRequest) continue;
+            const XConfigureRequestEvent& r = e.xconfigurerequest;
+            XWindowChanges c{};
+            c.width = r.width;
+            c.height = r.height;
+            XConfigureWindow(display, r.window, unsigned(r.value_mask & (CWWidth | CWHeight)), &c);
+            XEvent told{};
+            told.xconfigure.type = ConfigureNotify;
+            told.xconfigure.event = told.xconfigure.window = r.window;
+            told.xconfigure.width = r.width;
+            told.xconfigure.height = r.height;
+            XSendEvent(display, r.window, False, StructureNotifyMask, &told);
+        }
+        XSync(display, False);
+    }
     // The children of a host window (the plug-in's child window).
     std::vector<Window> children(Window w) {
         Window root = 0, parent = 0, *kids = nullptr;

@@ -5,10 +5,19 @@
 
 #include <fstream>
 #include <map>
-#include <sstream>
+#include <memory>
 
-#include "editor/editor_fixture.h"
+#include "app/process_env.h"
+#include "app/ui_context.h"
+#include "base/run_loop.h"
+#include "instrument_ui/editor.h"
+#include "instrument_ui/tests/gl/panel_probes.h"
+#include "ui/core/viewport_manager.h"
+#include "ui/core/viewport_root.h"
+#include "ui/widgets/menus/menu_window.h"
+// Xlib last: its macros clash with the framework's names.
 // clang-format off
+#include "editor/editor_fixture.h"
 #include <X11/Xutil.h>
 // clang-format on
 
@@ -16,18 +25,15 @@ namespace {
 
 using namespace mini_host;
 
+using ostrel_e2e::ProbePoint;
+
+std::map<std::string, ProbePoint> probePoints() {
+    return ostrel_e2e::readPanelProbes(KMO_ART_DIR);
+}
+
 std::map<std::string, uint32_t> probeColours() {
     std::map<std::string, uint32_t> out;
-    std::ifstream in(std::string(KMO_ART_DIR) + "/panel-probes.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
-        std::string name, colour;
-        int x = 0, y = 0;
-        if (words >> name >> x >> y >> colour && colour.size() == 7)
-            out[name] = uint32_t(std::strtoul(colour.c_str() + 1, nullptr, 16));
-    }
+    for (const auto& [name, p] : probePoints()) out[name] = p.rgb;
     return out;
 }
 
@@ -254,6 +260,108 @@ protected:
     int x = 0, y = 0;
 };
 
+// What the framework UI thread shows, read on that thread at each of its
+// updates (a call posted to it that posts itself again), after the editor's
+// per-frame work and before the update draws: the frames drawn so far, and
+// that count at the first update whose trees hold a menu window.
+class FrameProbe {
+public:
+    FrameProbe() : state_(std::make_shared<State>()) { post(state_); }
+    ~FrameProbe() { stop(); }
+    uint64_t frame() const { return state_->frame.load(); }
+    uint64_t menuFrame() const { return state_->menuFrame.load(); }
+    // Waits (at most 5 s) until the probe has run for the last time.
+    void stop() {
+        state_->stop = true;
+        for (int k = 0; k < 500 && !state_->stopped; ++k) usleep(10000);
+    }
+
+private:
+    struct State {
+        std::atomic<uint64_t> frame{0}, menuFrame{0};
+        std::atomic<bool> stop{false}, stopped{false};
+    };
+    static bool holdsMenu(const qv::QVWidget* w) {
+        if (dynamic_cast<const qv::QVMenuWindow*>(w)) return true;
+        for (const qv::QVWidget* k = w->firstChild(); k; k = k->nextSibling())
+            if (holdsMenu(k)) return true;
+        return false;
+    }
+    // The latest frame of the UI contexts, and whether a tree holds a menu.
+    static uint64_t look(bool& menu) {
+        qv::ProcessEnv& env = qv::ProcessEnv::instance();
+        uint64_t frame = 0;
+        menu = false;
+        for (uint16_t i = 0; i < env.uiContextCount(); ++i)
+            if (qv::UIContext* c = env.uiContextAt(i)) {
+                frame = std::max(frame, c->frameNumber());
+                c->viewports().forEach(
+                    [&](qv::Viewport& v) { menu = menu || (v.root && holdsMenu(v.root)); });
+            }
+        return frame;
+    }
+    static void post(std::shared_ptr<State> s) {
+        qv::async::postToUIThread([s] {
+            if (s->stop) {
+                s->stopped = true;
+                return;
+            }
+            bool menu = false;
+            s->frame = look(menu);
+            if (s->menuFrame == 0 && menu) s->menuFrame = s->frame.load();
+            post(s);
+        });
+    }
+    std::shared_ptr<State> state_;
+};
+
+// A parameter menu the editor asked for (the volume's, one item).
+qva::ContextMenuRequest volumeMenuRequest() {
+    qva::EditorMenuRequest r;
+    r.parameter = ostrel::kVolume;
+    r.x = 100;
+    r.y = 100;
+    qva::EditorMenuItemRecord& item = r.items[r.count++];
+    std::strncpy(item.text, "Set to Default", sizeof item.text - 1);
+    item.code = 0xFFFF0001;
+    qva::ContextMenuRequest out;
+    qva::packMenuRequest(r, out);
+    return out;
+}
+
+// The tick hands a request the host makes no menu for back to the editor,
+// whose own menu is in its tree in the first update after the tick, which
+// draws it: at most the frame under way at the tick is drawn before.
+TEST_F(PanelTest, TheEditorsOwnMenuOpensInTheFrameAfterTheTick) {
+    struct Case {
+        const char* name;
+        bool plainHandler; // else createContextMenu answers null
+    } cases[] = {{"createContextMenu gives null", false}, {"no IComponentHandler3", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Instance i;
+        ASSERT_TRUE(i.start());
+        RecordingHandler3 handler;
+        handler.noMenus = true;
+        RecordingHandler plain;
+        ASSERT_NO_FATAL_FAILURE(open(i, handler));
+        if (c.plainHandler) i.controller()->setComponentHandler(&plain);
+        FrameProbe probe;
+        ASSERT_TRUE(loop.runUntil([&] { return probe.frame() > 0; })) << "the UI thread runs no frames";
+        ASSERT_EQ(probe.menuFrame(), 0u);
+        i.runtime().publishContextMenuRequest(volumeMenuRequest());
+        const uint64_t atTick = probe.frame();
+        x11(view)->tick();
+        loop.runUntil([&] { return probe.frame() > atTick + 3 || probe.menuFrame() != 0; });
+        EXPECT_NE(probe.menuFrame(), 0u) << "no menu of the editor's own";
+        EXPECT_LE(probe.menuFrame(), atTick + 1)
+            << "the menu opened " << probe.menuFrame() - atTick << " frames after the tick";
+        EXPECT_TRUE(handler.menus.empty());
+        probe.stop();
+        close(i);
+    }
+}
+
 size_t itemOf(const RecordingMenu& menu, const std::string& text) {
     for (size_t k = 0; k < menu.items.size(); ++k)
         if (menu.text(k) == text) return k;
@@ -313,5 +421,121 @@ TEST_F(PanelTest, WithoutAHostMenuTheEditorsOwnMenuShows) {
     EXPECT_EQ(handler.menus.size(), 0u);
     close(i);
 }
+
+} // namespace
+
+namespace {
+
+using namespace mini_host;
+
+// Where drawing unit (ux, uy) shows in a view of w x h pixels: the panel
+// keeps its aspect, centred where the view's aspect differs.
+void panelPoint(int w, int h, int ux, int uy, int& x, int& y) {
+    const double dw = 2618.0, dh = 840.5176;
+    const double scale = std::min(w / dw, h / dh);
+    x = int((w - dw * scale) / 2 + (ux - 17) * scale);
+    y = int((h - dh * scale) / 2 + (uy - 5) * scale);
+}
+
+// The probes that a picture of the panel drawn at w x h (at the picture's
+// top left) does not show where they belong, by name.
+std::string misplacedProbes(const Picture& p, int w, int h, const std::map<std::string, ProbePoint>& probes) {
+    std::string out;
+    for (const char* name : {"voice-1-on-lit", "voice-2-on-dark", "white-key", "black-key", "plate-output"}) {
+        const ProbePoint& probe = probes.at(name);
+        int cx = 0, cy = 0, fx = 0, fy = 0;
+        panelPoint(w, h, probe.x, probe.y, cx, cy);
+        if (!findNear(p, cx, cy, probe.rgb, 4, fx, fy)) out += std::string(out.empty() ? "" : ", ") + name;
+    }
+    return out;
+}
+
+// What a host does while it settles its plug-in window.
+enum class Step { kOnSize, kHostSizesChild, kHostServes };
+struct SizeStep {
+    Step kind;
+    int w = 0, h = 0;
+};
+struct SizeSequence {
+    const char* name;
+    bool embedding; // the host's window takes its children's configure requests
+    std::vector<SizeStep> steps;
+};
+
+class ResizeSequenceTest : public EditorTest, public ::testing::WithParamInterface<SizeSequence> {};
+
+// The host's steps come in quick succession; then the host serves the
+// requests it holds and the editor draws. The view, the child window on the
+// server and the drawn panel all end at the host's last onSize.
+TEST_P(ResizeSequenceTest, ViewWindowAndPanelEndAtTheHostsLastSize) {
+    const SizeSequence& sequence = GetParam();
+    const std::map<std::string, ProbePoint> probes = probePoints();
+    ASSERT_TRUE(probes.count("white-key")) << "no probe points in " << KMO_ART_DIR;
+    Instance i;
+    ASSERT_TRUE(i.start());
+    const Window w = sequence.embedding ? host.makeEmbeddingWindow(1200, 385) : host.makeWindow(1200, 385);
+    Frame frame(host.display, w, &loop);
+    IPlugView* view = makeView(i, &frame);
+    ASSERT_EQ(attach(view, w), kResultOk);
+    const std::vector<Window> kids = host.children(w);
+    ASSERT_EQ(kids.size(), 1u);
+    const Window child = kids[0];
+    host.serveConfigureRequests();
+    int lastW = 0, lastH = 0;
+    for (const SizeStep& step : sequence.steps) {
+        if (step.kind == Step::kOnSize) {
+            ViewRect r{0, 0, step.w, step.h};
+            view->onSize(&r);
+            lastW = step.w;
+            lastH = step.h;
+        } else if (step.kind == Step::kHostSizesChild) {
+            XResizeWindow(host.display, child, unsigned(step.w), unsigned(step.h));
+            XSync(host.display, False);
+        } else {
+            host.serveConfigureRequests();
+        }
+    }
+    Picture picture;
+    int cw = 0, ch = 0;
+    std::string misplaced = "no picture";
+    const bool settled = loop.runUntil(
+        [&] {
+            host.serveConfigureRequests();
+            if (!host.size(child, cw, ch) || cw != lastW || ch != lastH) return false;
+            if (!takePicture(host.display, w, picture)) return false;
+            misplaced = misplacedProbes(picture, lastW, lastH, probes);
+            return misplaced.empty();
+        },
+        10000);
+    if (!settled) {
+        mkdir(KMO_TEST_ARTEFACT_DIR, 0755);
+        picture.save(std::string(KMO_TEST_ARTEFACT_DIR) + "/resize-" + sequence.name + ".ppm");
+    }
+    EXPECT_EQ(cw, lastW);
+    EXPECT_EQ(ch, lastH);
+    EXPECT_TRUE(settled) << "the panel drawn at " << lastW << " x " << lastH << " misses " << misplaced;
+    ViewRect got;
+    view->getSize(&got);
+    EXPECT_EQ(got.getWidth(), lastW);
+    EXPECT_EQ(got.getHeight(), lastH);
+    view->removed();
+    view->release();
+}
+
+const SizeStep onSize900{Step::kOnSize, 900, 289}, onSize1200{Step::kOnSize, 1200, 385};
+const SizeStep host900{Step::kHostSizesChild, 900, 289}, host1200{Step::kHostSizesChild, 1200, 385};
+const SizeStep serves{Step::kHostServes};
+
+INSTANTIATE_TEST_SUITE_P(
+    Hosts, ResizeSequenceTest,
+    ::testing::Values(
+        // An embedding host that shrinks, grows and shrinks again while it
+        // lays its window out.
+        SizeSequence{"ShrinkGrowShrink", true, {onSize900, host1200, onSize1200, host900, onSize900}},
+        // The host sizes the child itself, then gives the view the size
+        // last asked for: the window must still be sized.
+        SizeSequence{"HostSizedChild", false, {onSize900, host1200, onSize900}},
+        SizeSequence{"HostSizedEmbeddedChild", true, {onSize900, serves, host1200, onSize900}}),
+    [](const ::testing::TestParamInfo<SizeSequence>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -70,6 +70,16 @@ LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" -q -f "$home/.vst3/KMOstrel.vst
 session=$home/session
 timeout 120 "$lua" "$here/editor_session.lua" "$session" >"$home/create.log" 2>&1
 status=$?
+# The host's session tool has been seen to miss the plug-in once, on the
+# first load right after the bundle was built, and find it on the next run:
+# that is its discovery, not the editor under test, so it gets one more go.
+if [ $status != 0 ] && grep -q "did not find KM-Ostrel" "$home/create.log"; then
+  echo "the host's session tool missed the plug-in; scanning and trying once more"
+  rm -rf "$session"
+  LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" -q -f "$home/.vst3/KMOstrel.vst3" || fail "the host's scan failed"
+  timeout 120 "$lua" "$here/editor_session.lua" "$session" >"$home/create.log" 2>&1
+  status=$?
+fi
 read -r _ route_id plugin_id < <(grep '^IDS ' "$home/create.log")
 [ $status = 0 ] && [ -n "${plugin_id:-}" ] || { grep -v '^Jack' "$home/create.log"; fail "the session run failed ($status)"; }
 python3 - "$session/kmo.ardour" "P-$route_id-$plugin_id" <<'EOF' || fail "cannot mark the plug-in's window open"
@@ -136,10 +146,31 @@ for _ in $(seq 1 90); do
 done
 [ -n "$up" ] || skip "the host's GUI did not open the session within 90 s"
 
+# Prints the editor's window once it has kept its place and size for 2 s.
+# The host settles its plug-in window after it opens it: the window first
+# has the view's default size, then the size of the host's own layout,
+# which the host gives the view (onSize) and the embedded window (its own
+# resize; it also decides the size the editor asks its window for). A size
+# read before that is not the one the editor keeps. Prints the last one
+# seen when it keeps changing for SECONDS.
+settled_editor() {
+  local seconds=$1 last='' now='' same=0
+  for _ in $(seq 1 $((seconds * 4))); do
+    now=$(probe child "KM-Ostrel") || now=''
+    if [ -n "$now" ] && [ "$now" = "$last" ]; then
+      same=$((same + 1))
+      [ $same -ge 8 ] && break
+    else
+      same=0
+    fi
+    last=$now
+    sleep 0.25
+  done
+  echo "$now"
+}
 editor=
 for _ in $(seq 1 30); do
-  editor=$(probe child "KM-Ostrel") && break
-  editor=
+  probe child "KM-Ostrel" >/dev/null && { editor=$(settled_editor 15); break; }
   sleep 1
 done
 if [ -z "$editor" ]; then
@@ -164,19 +195,8 @@ shows_panel() {
 }
 if ! shows_panel "$x" "$y" "$w" "$h" "$home/panel.png"; then
   # A panel laid out for a smaller window than the one it is in.
-  if probe panel "$x" "$y" 900 289 "$probes" "$home/smallest.png" >/dev/null; then
-    symptom="the editor draws the panel at its smallest size, 900 x 289, in its $w x $h window"
-    # An open fault that shows about once in ten runs: the host's last size
-    # and the window's differ. It is reported, and the whole run is tried
-    # once more; a second time fails.
-    if [ -z "${KMO_GUI_RETRIED:-}" ]; then
-      echo "intermittent: $symptom; running the host once more"
-      cleanup
-      trap - EXIT
-      KMO_GUI_RETRIED=1 exec bash "$0" "$@"
-    fi
-    fail "$symptom"
-  fi
+  probe panel "$x" "$y" 900 289 "$probes" "$home/smallest.png" >/dev/null &&
+    fail "the editor draws the panel at its smallest size, 900 x 289, in its $w x $h window"
   fail "the editor does not show the panel"
 fi
 
@@ -224,6 +244,9 @@ for _ in $(seq 1 50); do
   sleep 0.2
 done
 [ -n "$resized" ] || fail "the view did not follow the host's window ($w x $h stayed)"
+editor=$(settled_editor 10)
+[ -n "$editor" ] || fail "the editor's window went when the host's window was resized"
+read -r _ x y w2 h2 <<<"$editor"
 echo "the editor's window after the host's resize: $w2 x $h2"
 shows_panel "$x" "$y" "$w2" "$h2" "$home/resized.png" || fail "the resized editor does not show the panel in its aspect"
 echo "the host's GUI showed KM-Ostrel's editor, took its edit and resized it"
