@@ -303,7 +303,8 @@ bool TreeRowEngine::childrenCutAtEnd(QVVirtualTreeRow* row) {
 }
 
 bool TreeRowEngine::fillsChildren(QVVirtualTreeRow* row) {
-    return view->getTree() && shown(row) && row->expanded && row->childContainer;
+    return view->getTree() && shown(row) && row->childContainer &&
+           (row->expanded || row->childContainer->animating);
 }
 
 // ---- fills ----
@@ -764,8 +765,9 @@ void TreeRowEngine::restackFrom(QVTreeViewContainer* c) {
 int32_t TreeRowEngine::heightAboveChildren(QVVirtualTreeRow* row) {
     if (row->heightOverride >= 0 || row->parked) return row->ownHeight();
     int32_t h = row->rect.height;
-    if (row->childContainer && row->expanded && row->childContainer->getVisibility() != QVWidget::kGone)
-        h -= row->childContainer->rect.height;
+    QVTreeViewContainer* cc = row->childContainer;
+    if (cc && (row->expanded || cc->animating) && cc->getVisibility() != QVWidget::kGone)
+        h -= cc->rect.height;
     return std::max(row->ownHeight(), h);
 }
 

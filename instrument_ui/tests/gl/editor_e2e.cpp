@@ -6,8 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "app/static_registration.h"
@@ -45,22 +43,6 @@ bool runningInCI() {
 
 void sleepMs(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-}
-
-std::map<std::string, ProbePoint> readProbes() {
-    std::map<std::string, ProbePoint> out;
-    std::ifstream in(std::string(KMO_ART_DIR) + "/panel-probes.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
-        std::string name, colour;
-        ProbePoint p;
-        if (!(words >> name >> p.x >> p.y >> colour) || colour.size() != 7) continue;
-        p.rgb = uint32_t(std::strtoul(colour.c_str() + 1, nullptr, 16));
-        out[name] = p;
-    }
-    return out;
 }
 
 PanelPlace panelPlace(qva::PluginApp& app) {

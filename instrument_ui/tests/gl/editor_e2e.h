@@ -25,6 +25,7 @@
 #include "base/rect.h"
 #include "instrument_ui/ostrel_app.h"
 #include "instrument_ui/plugin_app.h"
+#include "instrument_ui/tests/gl/panel_probes.h"
 #include "platform/file_dialog_request.h"
 
 struct _XDisplay; // Xlib's Display; Xlib itself is included last by the tests
@@ -37,12 +38,10 @@ constexpr int32_t kSampleRate = 48000, kBlock = 256;
 bool runningInCI();
 void sleepMs(int ms);
 
-// A point the art tool wrote into panel-probes.txt (drawing units).
-struct ProbePoint {
-    int32_t x = 0, y = 0;
-    uint32_t rgb = 0;
-};
-std::map<std::string, ProbePoint> readProbes();
+// The probe points of the art built for the tests.
+inline std::map<std::string, ProbePoint> readProbes() {
+    return readPanelProbes(KMO_ART_DIR);
+}
 
 // Where the panel's drawing sits in the window: its canvas and scale.
 struct PanelPlace {

@@ -2,6 +2,8 @@
 // frame by frame on a manual animation clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/animation_manager.h"
 #include "text/tests/draw_record.h"
 #include "tree_engine_fixture.h"
@@ -224,15 +226,51 @@ TEST_F(TreeExpandAnimTest, TallSubtreesMoveOnlyTheCappedRows) {
     ASSERT_TRUE(view->expandAnimations.empty());
     EXPECT_FALSE(kids()->animating);
     EXPECT_NE(rowOf(item({2, 10})), nullptr);
-    // Closing drops to the 30 capped rows at once and moves those.
+    // Closing drops to the 30 capped rows at once and moves those. The
+    // container is only realised down to the band below the viewport, so
+    // its height is not the 600 px of all 30 rows; what is checked is what
+    // the viewport shows: on every frame the row keeps its place, only the
+    // capped rows are realised, every one of them that reaches into the
+    // visible part of the container is there at its drawer place (the
+    // subtree's last rows stay, its first ones slide out at the top), and
+    // once the block is shorter than the view, item 3 follows its bottom.
     toggle(false);
     ASSERT_EQ(view->expandAnimations.size(), 1u);
     EXPECT_FLOAT_EQ(shownRows(), 30.0f);
-    EXPECT_EQ(kidsHeight(), 600);
+    EXPECT_GE(60 + kidsHeight(), 300);
+    EXPECT_LE(kidsHeight(), 600);
     frame(0.0);
-    frame(0.3);
-    EXPECT_TRUE(view->expandAnimations.empty());
+    float before = 31;
+    for (int32_t f = 0; !view->expandAnimations.empty(); ++f) {
+        ASSERT_LT(f, 20);
+        const float shown = shownRows();
+        EXPECT_LT(shown, before) << f;
+        before = shown;
+        EXPECT_EQ(viewportY(rowOf(item({2}))), 40) << f;
+        const int32_t bottom = 60 + kidsHeight();
+        if (20 * shown < 240)
+            EXPECT_NEAR(kidsHeight(), 20 * shown, 1) << f;
+        else
+            EXPECT_GE(bottom, 300) << f;
+        for (int32_t j = 0; j < 500; ++j) {
+            QVVirtualTreeRow* r = rowOf(item({2, j}));
+            if (j >= 30) {
+                EXPECT_EQ(r, nullptr) << f << " row " << j;
+                continue;
+            }
+            const double y = 60 + 20 * (j - (30 - shown));
+            if (y + 20 <= 60 || y >= std::min(bottom, 300)) continue;
+            ASSERT_NE(r, nullptr) << f << " row " << j;
+            EXPECT_NEAR(viewportY(r), y, 1) << f << " row " << j;
+        }
+        if (bottom < 300) {
+            ASSERT_NE(rowOf(item({3})), nullptr) << f;
+            EXPECT_EQ(viewportY(rowOf(item({3}))), bottom) << f;
+        }
+        frame(0.03);
+    }
     EXPECT_EQ(kids()->getVisibility(), QVWidget::kGone);
+    EXPECT_EQ(viewportY(rowOf(item({3}))), 60);
 }
 
 TEST_F(TreeExpandAnimTest, TheOpeningRowStaysPutAndTheScrollFollowsIt) {
@@ -346,6 +384,59 @@ TEST_F(TreeExpandAnimTest, AFullListEvictsAnOpeningRunForANewOne) {
     // The evicted run was finished: its rows are all shown.
     settle();
     EXPECT_EQ(rowOf(item({0}))->childContainer->getRect().height, 40);
+}
+
+TEST_F(TreeExpandAnimTest, SixteenClosingAncestorsLeaveTheNextExpansionUnanimated) {
+    // A chain of 17 items, each holding the next and a leaf; the last holds
+    // two leaves. Every run of a full list closes an ancestor of the last
+    // item, so none can give way: it opens at once.
+    using Node = qv::testing::TestTreeSource::Node;
+    std::vector<Node*> chain;
+    Node* n = src.root();
+    for (int32_t k = 0; k < 17; ++k) {
+        src.fill(n, k == 0 ? 1 : 2);
+        n = n->kids[0].get();
+        chain.push_back(n);
+    }
+    src.fill(n, 2);
+    view->setRect({0, 0, 300, 800});
+    attach();
+    auto rowAt = [&](int32_t k) { return rowOf(src.indexOf(chain[size_t(k)])); };
+    view->setExpandAnim(false);
+    for (int32_t k = 0; k < 16; ++k) {
+        ASSERT_NE(rowAt(k), nullptr) << k;
+        rowAt(k)->setExpanded(true, true);
+        settle();
+    }
+    view->setExpandAnim(true);
+    for (int32_t k = 15; k >= 0; --k) {
+        ASSERT_NE(rowAt(k), nullptr) << k;
+        rowAt(k)->setExpanded(false, true);
+        settle();
+    }
+    ASSERT_EQ(view->expandAnimations.size(), 16u);
+    QVVirtualTreeRow* last = rowAt(16);
+    ASSERT_NE(last, nullptr);
+    last->setExpanded(true, true);
+    settle();
+    EXPECT_EQ(view->expandAnimations.size(), 16u);
+    const ItemIndex lastItem = src.indexOf(chain[16]);
+    EXPECT_EQ(view->findExpandAnimation(lastItem), nullptr);
+    EXPECT_TRUE(view->treeState.isExpanded(lastItem));
+    EXPECT_EQ(view->treeState.subtreeRowCount(lastItem), 2);
+    // Opening the ancestors again without animation cancels their runs and
+    // shows the last item's rows whole, with nothing left to move.
+    view->setExpandAnim(false);
+    for (int32_t k = 0; k < 16; ++k) {
+        ASSERT_NE(rowAt(k), nullptr) << k;
+        rowAt(k)->setExpanded(true, true);
+        settle();
+    }
+    EXPECT_TRUE(view->expandAnimations.empty());
+    ASSERT_NE(rowAt(16), nullptr);
+    ASSERT_NE(rowAt(16)->childContainer, nullptr);
+    EXPECT_FALSE(rowAt(16)->childContainer->animating);
+    EXPECT_EQ(rowAt(16)->childContainer->getRect().height, 40);
 }
 
 TEST_F(TreeExpandAnimTest, ExpandingWithoutAnimationCancelsTheRun) {

@@ -32,9 +32,8 @@ protected:
 // An outer run that barely moves (a very long duration) holds a nested
 // run in its shown window: the outer run shows the same rows outside the
 // nested block on every frame, at the nested run's end (a capped opening
-// shows the rest at once) and when the nested run is stopped halfway. A
-// closing outer block, whose rows the passes do not lay out, also keeps
-// the height of what lies outside the nested block.
+// shows the rest at once) and when the nested run is stopped halfway, and
+// the part of the outer block outside the nested one keeps its height.
 enum class Nested { Opens, OpensCapped, Closes, ClosesStopped };
 
 struct NestedCase {
@@ -53,6 +52,20 @@ protected:
             return std::max<double>(view->treeState.findNode(i).data().data.animatedRows, 0);
         };
         return shown(outer) - shown(inner);
+    }
+    // The outer block's height outside the nested one stays in pixels too,
+    // as far as the view shows it: a capped nested opening runs past the
+    // viewport, where the outer block is cut at the band's bottom, so once
+    // the rows around would end below the view (the outer block starts at
+    // y 60) the outer block only has to fill the view and not exceed them.
+    void expectPixelsAround(int32_t outerPx, int32_t innerPx, int32_t pixels, int32_t step) {
+        const int32_t viewBottom = view->getRect().height;
+        if (GetParam().run == Nested::OpensCapped && 60 + innerPx + pixels > viewBottom) {
+            EXPECT_GE(60 + outerPx, viewBottom) << "step " << step;
+            EXPECT_LE(outerPx - innerPx, pixels + 1) << "step " << step;
+        } else {
+            EXPECT_NEAR(outerPx - innerPx, pixels, 1) << "step " << step;
+        }
     }
 };
 
@@ -96,15 +109,14 @@ TEST_P(TreeNestedRunTest, TheOuterRunKeepsTheRowsAroundTheNestedOne) {
             frame(0.01);
         }
         EXPECT_NEAR(rowsAround(outer, inner), rows, 0.01) << "step " << i;
-        if (closing) {
-            EXPECT_NEAR(heightOf(outer) - heightOf(inner), pixels, 1) << "step " << i;
-        }
+        expectPixelsAround(heightOf(outer), heightOf(inner), pixels, i);
     }
     ASSERT_EQ(view->expandAnimations.size(), 1u);
     EXPECT_EQ(view->treeState.isExpanded(inner), !closing);
     // The outer run goes on from there.
     frame(0.01);
     EXPECT_NEAR(rowsAround(outer, inner), rows, 0.01);
+    expectPixelsAround(heightOf(outer), heightOf(inner), pixels, 12);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, TreeNestedRunTest,

@@ -6,12 +6,12 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <sstream>
 
 #include "app/process_env.h"
 #include "app/ui_context.h"
 #include "base/run_loop.h"
 #include "instrument_ui/editor.h"
+#include "instrument_ui/tests/gl/panel_probes.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
 #include "ui/widgets/menus/menu_window.h"
@@ -25,27 +25,10 @@ namespace {
 
 using namespace mini_host;
 
-// A point of panel-probes.txt: drawing units and its colour.
-struct ProbePoint {
-    int x = 0, y = 0;
-    uint32_t rgb = 0;
-};
+using ostrel_e2e::ProbePoint;
 
 std::map<std::string, ProbePoint> probePoints() {
-    std::map<std::string, ProbePoint> out;
-    std::ifstream in(std::string(KMO_ART_DIR) + "/panel-probes.txt");
-    std::string line;
-    while (std::getline(in, line)) {
-        if (line.empty() || line[0] == '#') continue;
-        std::istringstream words(line);
-        std::string name, colour;
-        ProbePoint p;
-        if (words >> name >> p.x >> p.y >> colour && colour.size() == 7) {
-            p.rgb = uint32_t(std::strtoul(colour.c_str() + 1, nullptr, 16));
-            out[name] = p;
-        }
-    }
-    return out;
+    return ostrel_e2e::readPanelProbes(KMO_ART_DIR);
 }
 
 std::map<std::string, uint32_t> probeColours() {

@@ -70,6 +70,16 @@ LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" -q -f "$home/.vst3/KMOstrel.vst
 session=$home/session
 timeout 120 "$lua" "$here/editor_session.lua" "$session" >"$home/create.log" 2>&1
 status=$?
+# The host's session tool has been seen to miss the plug-in once, on the
+# first load right after the bundle was built, and find it on the next run:
+# that is its discovery, not the editor under test, so it gets one more go.
+if [ $status != 0 ] && grep -q "did not find KM-Ostrel" "$home/create.log"; then
+  echo "the host's session tool missed the plug-in; scanning and trying once more"
+  rm -rf "$session"
+  LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" -q -f "$home/.vst3/KMOstrel.vst3" || fail "the host's scan failed"
+  timeout 120 "$lua" "$here/editor_session.lua" "$session" >"$home/create.log" 2>&1
+  status=$?
+fi
 read -r _ route_id plugin_id < <(grep '^IDS ' "$home/create.log")
 [ $status = 0 ] && [ -n "${plugin_id:-}" ] || { grep -v '^Jack' "$home/create.log"; fail "the session run failed ($status)"; }
 python3 - "$session/kmo.ardour" "P-$route_id-$plugin_id" <<'EOF' || fail "cannot mark the plug-in's window open"
