@@ -156,9 +156,10 @@ void BM_TreeThumbJumpToTheMiddle(benchmark::State& state) {
 }
 BENCHMARK(BM_TreeThumbJumpToTheMiddle)->Unit(benchmark::kMicrosecond);
 
-// One folder of 500 leaves opening animated (capped at 30 rows: 1.0 x
-// the 600 pixel view of 20 pixel rows), at 60 frames a second; each frame
-// is the animation step and the pass that follows it.
+// One folder of 500 leaves opening animated (argument 1: capped at 30
+// rows, 1.0 x the 600 pixel view of 20 pixel rows; argument 0: uncapped,
+// revealed linearly in pixels), at 60 frames a second; each frame is the
+// animation step and the pass that follows it.
 void BM_TreeAnimatedExpandFrame(benchmark::State& state) {
     double clock = 0;
     qv::AnimationManager manager(&clock);
@@ -169,7 +170,7 @@ void BM_TreeAnimatedExpandFrame(benchmark::State& state) {
         big->kids.clear();
         f.src.fill(big, 500);
         f.view->setExpandAnim(true);
-        f.view->setExpandAnimMaxHeight(1.0f);
+        f.view->setExpandAnimMaxHeight(state.range(0) ? 1.0f : 0.0f);
         f.view->resetView();
         f.settle();
         const qv::ItemIndex folder = f.src.indexOf(big);
@@ -202,7 +203,7 @@ void BM_TreeAnimatedExpandFrame(benchmark::State& state) {
     }
     qv::setCurrentAnimationManager(nullptr);
 }
-BENCHMARK(BM_TreeAnimatedExpandFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeAnimatedExpandFrame)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

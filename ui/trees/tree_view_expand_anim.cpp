@@ -438,10 +438,13 @@ void QVTreeView::growRevealsForInsert(const ItemIndex& parent, const ItemRangeLi
 }
 
 bool QVTreeView::inShownWindow(TreeExpandAnim* a, int32_t index) {
-    ListviewTreeNodeState* d = nodeData(this, a->node);
-    if (!d || d->animatedRows == ListviewTreeNodeState::kNoAnimation) return false;
     const int32_t i = engine.visibleIndex(a->item.index());
     if (i < 0 || index <= i) return false;
+    ListviewTreeNodeState* d = nodeData(this, a->node);
+    // A run without a state node keeps no shown count: every row after
+    // its own counts as shown.
+    if (!d) return true;
+    if (d->animatedRows == ListviewTreeNodeState::kNoAnimation) return false;
     const double full = treeState.subtreeRowCount(a->item.index());
     // The shown rows count nested runs by what they show; the window is
     // that many rows of the subtree as it stands, taken from its end in

@@ -67,6 +67,18 @@ protected:
         for (int32_t r : path) n = n->kids[size_t(r)].get();
         return src.indexOf(n);
     }
+    // Random edits of the top level for the invariant tests: an insertion
+    // of one to three rows or, with more than five, a removal of one or two.
+    template <class Pick> void insertRandomTopLevelRows(Pick&& pick) {
+        const int32_t count = int32_t(src.root()->kids.size());
+        src.insert(view->rootItem(), {{pick(count + 1), 1 + pick(3)}});
+    }
+    template <class Pick> void removeRandomTopLevelRows(Pick&& pick) {
+        const int32_t count = int32_t(src.root()->kids.size());
+        if (count <= 5) return;
+        const int32_t a = pick(count - 2);
+        src.remove(view->rootItem(), {{a, a + pick(2)}});
+    }
     QVVirtualTreeRow* rowOf(const ItemIndex& i) { return view->engine.realisedRowOf(i); }
     int32_t viewportY(QVVirtualTreeRow* r) { return view->engine.rowViewportY(r); }
     ScrollInfo scroll() { return view->getScrollInfo(); }

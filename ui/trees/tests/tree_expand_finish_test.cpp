@@ -262,5 +262,52 @@ INSTANTIATE_TEST_SUITE_P(Cases, TreeKeptRowTest,
                                             ::testing::Bool()),
                          keptRowCaseName);
 
+// The shown window of a run over item 2 (visible index 2, ten children)
+// showing four rows: the last four in drawer mode, the first four in
+// top-first mode; a run without a state node counts every row after its
+// own. The item's own row and rows before it are never inside.
+struct WindowCase {
+    ExpandRevealMode mode;
+    bool node;
+    int32_t index;
+    bool inside;
+};
+
+class TreeShownWindowTest : public TreeExpandFinishTest, public ::testing::WithParamInterface<WindowCase> {};
+
+TEST_P(TreeShownWindowTest, TheWindowHoldsTheShownRows) {
+    const WindowCase c = GetParam();
+    src.fill(src.root(), 6);
+    src.fill(src.root()->kids[2].get(), 10);
+    view->setExpandRevealMode(c.mode);
+    attach();
+    view->setExpandAnimDuration(1000);
+    toggle(item({2}), true);
+    frame(0.0);
+    frame(0.01);
+    ASSERT_EQ(view->expandAnimations.size(), 1u);
+    TreeExpandAnim* a = view->expandAnimations[0];
+    ListviewTreeNodeState& d = view->treeState.cursor(a->node).data().data;
+    d.animatedRows = 4;
+    const uint16_t node = a->node;
+    if (!c.node) a->node = 0xFFFF;
+    EXPECT_EQ(view->inShownWindow(a, c.index), c.inside) << "row " << c.index;
+    a->node = node;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TreeShownWindowTest,
+                         ::testing::Values(WindowCase{ExpandRevealMode::Drawer, true, 2, false},
+                                           WindowCase{ExpandRevealMode::Drawer, true, 8, false},
+                                           WindowCase{ExpandRevealMode::Drawer, true, 9, true},
+                                           WindowCase{ExpandRevealMode::Drawer, true, 12, true},
+                                           WindowCase{ExpandRevealMode::TopFirst, true, 1, false},
+                                           WindowCase{ExpandRevealMode::TopFirst, true, 3, true},
+                                           WindowCase{ExpandRevealMode::TopFirst, true, 5, true},
+                                           WindowCase{ExpandRevealMode::TopFirst, true, 6, false},
+                                           WindowCase{ExpandRevealMode::Drawer, false, 2, false},
+                                           WindowCase{ExpandRevealMode::Drawer, false, 3, true},
+                                           WindowCase{ExpandRevealMode::TopFirst, false, 12, true},
+                                           WindowCase{ExpandRevealMode::TopFirst, false, 1, false}));
+
 } // namespace
 } // namespace qv::test

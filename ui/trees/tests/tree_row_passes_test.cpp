@@ -243,13 +243,10 @@ TEST_P(TreeInvariantSeeds, RealisedRowsFollowTheTreeStateUnderRandomOperations) 
         const int32_t count = int32_t(src.root()->kids.size());
         switch (pick(8)) {
         case 0:
-            src.insert(view->rootItem(), {{pick(count + 1), 1 + pick(3)}});
+            insertRandomTopLevelRows(pick);
             break;
         case 1:
-            if (count > 5) {
-                const int32_t a = pick(count - 2);
-                src.remove(view->rootItem(), {{a, a + pick(2)}});
-            }
+            removeRandomTopLevelRows(pick);
             break;
         case 2:
             if (count > 0) src.notifyChanged(view->rootItem(), {{pick(count), pick(count)}});
