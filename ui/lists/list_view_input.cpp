@@ -15,12 +15,6 @@ namespace {
 
 constexpr int32_t kKeyHome = 21, kKeyEnd = 22;
 
-bool isInside(const QVWidget* w, const QVWidget* ancestor) {
-    for (; w; w = w->parent)
-        if (w == ancestor) return true;
-    return false;
-}
-
 bool isKeyEvent(uint32_t t) {
     return t == kEventKeyDown || t == kEventKeyUp || t == kEventKeyPressed;
 }
@@ -60,10 +54,11 @@ bool QVListView::sortByHeader(WidgetEvent& event) {
 }
 
 bool QVListView::onEvent(WidgetEvent& event) {
-    if (event.target != this && !isInside(event.target, this)) return QVListBox::onEvent(event);
+    if (event.target != this && !QVWidget::isAncestorOf(this, event.target)) return QVListBox::onEvent(event);
     if (event.type == kEventClick && event.target && event.target->id == QVID("HeaderButton")) {
         sortByHeader(event);
-    } else if ((isKeyEvent(event.type) || event.type == kEventShortcut) && !isInside(event.target, &root)) {
+    } else if ((isKeyEvent(event.type) || event.type == kEventShortcut) &&
+               !QVWidget::isAncestorOf(&root, event.target)) {
         if (event.target != this) {
             WidgetEvent copy = event;
             copy.target = this;

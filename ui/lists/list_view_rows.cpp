@@ -33,12 +33,6 @@ bool animationsSuspended() {
     return !m || m->instantDepth() > 0;
 }
 
-bool isInside(const QVWidget* w, const QVWidget* ancestor) {
-    for (; w; w = w->parent)
-        if (w == ancestor) return true;
-    return false;
-}
-
 bool visibleWithOpacity(const QVWidget* w) {
     return w->getVisibility() == QVWidget::kVisible && w->opacity > 0.0f;
 }
@@ -417,7 +411,7 @@ void QVListView::setHoverRow(QVListRow* r, bool touch) {
     if (!selectOnHover || !selectable) return;
     syncRows();
     QVWidget* captured = QVWidget::getCapturedWidget();
-    if (captured && isInside(captured, this)) {
+    if (captured && QVWidget::isAncestorOf(this, captured)) {
         const ItemIndex held = itemOfWidget(captured);
         if (held.isValid() && (held.source->getItemFlags(held) & 0x01u)) return;
     }
@@ -448,7 +442,7 @@ bool QVSubtreeLayout::onEvent(WidgetEvent& event) {
         // While a widget holds the pointer the hover stays where it is.
         if (QVWidget::getCapturedWidget()) return true;
         QVWidget* hovered = QVWidget::getHoveredWidget();
-        if (!isInside(hovered, &row)) {
+        if (!QVWidget::isAncestorOf(&row, hovered)) {
             // Another row of the view takes the hover with its own event.
             for (QVWidget* w = hovered; w && w != view; w = w->parent)
                 if (asRow(w) && asRow(w)->view == view) return true;
@@ -478,12 +472,12 @@ bool QVSubtreeLayout::handlePointerEvent(WidgetEvent& event) {
     if (!v || QVWidget::isDyingInTree(v)) return false;
     QVWidget* target = event.target;
     const bool onRow = target == &row || target == this;
-    if (!onRow && !isInside(target, &row)) return false;
+    if (!onRow && !QVWidget::isAncestorOf(&row, target)) return false;
     WidgetSafePtrT<QVSubtreeLayout> alive(this);
     v->syncRows();
     if (!alive) return true;
     const bool selectTarget =
-        v->isItemNavigable(item) && !(v->flags & kIgnoreInput) && isInside(target, &row);
+        v->isItemNavigable(item) && !(v->flags & kIgnoreInput) && QVWidget::isAncestorOf(&row, target);
     const bool wasSelected = item.isValid() && v->selection.isItemSelected(item);
     if (v->selectOnHover) {
         if (event.type != kEventMouseUp || QVWidget::getCancelClick()) return false;

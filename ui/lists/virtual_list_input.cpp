@@ -24,12 +24,6 @@ const UIConfig& uiConfig() {
     return c ? *c : defaults;
 }
 
-bool isInside(const QVWidget* w, const QVWidget* ancestor) {
-    for (; w; w = w->parent)
-        if (w == ancestor) return true;
-    return false;
-}
-
 bool isGamepadKey(int32_t k) {
     return k >= key::kGamepadFirst && k <= key::kGamepadLast;
 }
@@ -53,12 +47,13 @@ bool QVListViewVirtual::takeOverDrag(WidgetEvent& event) {
 }
 
 bool QVListViewVirtual::onEvent(WidgetEvent& event) {
-    if (event.target != this && !isInside(event.target, this)) return QVListBoxBase::onEvent(event);
+    if (event.target != this && !QVWidget::isAncestorOf(this, event.target))
+        return QVListBoxBase::onEvent(event);
     switch (event.type) {
     case kEventHoverChanged: {
         QVVirtualListRow* row = resizing ? nullptr : rowOfWidget(QVWidget::getHoveredWidget());
         QVWidget* captured = QVWidget::getCapturedWidget();
-        if (row && captured && !isInside(captured, &rowContainer)) row = nullptr;
+        if (row && captured && !QVWidget::isAncestorOf(&rowContainer, captured)) row = nullptr;
         setHoveredRow(row, event.touch != 0);
         return true;
     }

@@ -16,12 +16,6 @@ namespace {
 constexpr int32_t kKeyHome = 21, kKeyEnd = 22, kKeyF2 = 38;
 constexpr int32_t kFocusReasonOther = 4;
 
-bool isInside(const QVWidget* w, const QVWidget* ancestor) {
-    for (; w; w = w->parent)
-        if (w == ancestor) return true;
-    return false;
-}
-
 bool isVertical(int32_t k) {
     return k == key::kUp || k == key::kDown || k == key::kGamepadUp || k == key::kGamepadDown;
 }
@@ -112,19 +106,20 @@ void QVTreeView::scrollCurrentIntoView() {
 // ---- dispatcher ----
 
 bool QVTreeView::onEvent(WidgetEvent& event) {
-    if (event.target != this && !isInside(event.target, this)) return QVListBoxBase::onEvent(event);
+    if (event.target != this && !QVWidget::isAncestorOf(this, event.target))
+        return QVListBoxBase::onEvent(event);
     if (editColumn >= 0) {
         if (onEditingEvent(event)) return true;
         // Keys typed into the editor are the editor's, not navigation.
-        if (QVWidget* e = editor.get(); e && isInside(event.target, e) && event.target != this)
+        if (QVWidget* e = editor.get(); e && QVWidget::isAncestorOf(e, event.target) && event.target != this)
             return QVListBoxBase::onEvent(event);
     }
     switch (event.type) {
     case kEventHoverChanged: {
         QVVirtualTreeRow* row = rowOfWidget(QVWidget::getHoveredWidget());
         QVWidget* captured = QVWidget::getCapturedWidget();
-        if (row && captured && !isInside(captured, &rowContainer)) row = nullptr;
-        if (row && !isInside(row, &rowContainer)) row = nullptr;
+        if (row && captured && !QVWidget::isAncestorOf(&rowContainer, captured)) row = nullptr;
+        if (row && !QVWidget::isAncestorOf(&rowContainer, row)) row = nullptr;
         setHoverRow(row, event.touch != 0);
         return true;
     }
@@ -135,7 +130,8 @@ bool QVTreeView::onEvent(WidgetEvent& event) {
         if (onDragEvent(event)) return true;
         break;
     case kEventContextMenu:
-        if (event.target != this && isInside(event.target, &rowContainer) && contextMenuOnRow(event))
+        if (event.target != this && QVWidget::isAncestorOf(&rowContainer, event.target) &&
+            contextMenuOnRow(event))
             return true;
         break;
     case kEventClick:
@@ -227,7 +223,9 @@ QVTreeView::PointerFlags QVTreeView::pointerFlags(const WidgetEvent& event, QVVi
 bool QVTreeView::onPointer(WidgetEvent& event) {
     if (event.target == this) return false;
     QVVirtualTreeRow* row = rowOfWidget(event.target);
-    if (!row || !isInside(row, &rowContainer) || isInside(event.target, &row->expander)) return false;
+    if (!row || !QVWidget::isAncestorOf(&rowContainer, row) ||
+        QVWidget::isAncestorOf(&row->expander, event.target))
+        return false;
     WidgetSafePtrT<QVVirtualTreeRow> alive(row);
     flushPendingRowUpdates();
     if (!alive || !row->item.isValid()) return false;
