@@ -35,6 +35,17 @@ protected:
         QVVirtualTreeRow* r = rowOf(item({2}));
         return view->treeState.cursor(r->node).data().data.animatedRows;
     }
+    // Item 2 with five children opening top-first, stepped to 3.75 shown
+    // rows; answers the viewport y of item 2's row.
+    int32_t openTopFirstPartWay() {
+        view->setExpandRevealMode(ExpandRevealMode::TopFirst);
+        build(5);
+        const int32_t y = viewportY(rowOf(item({2})));
+        toggle(true);
+        frame(0.0);
+        frame(0.0625);
+        return y;
+    }
 };
 
 enum class Off { Property, FlatMode, FromBottom, InstantScope };
@@ -143,12 +154,7 @@ TEST_F(TreeExpandAnimTest, ADrawerShowsTheSubtreesEndCutAtTheTop) {
 }
 
 TEST_F(TreeExpandAnimTest, ATopFirstRunRealisesOnlyTheRowsItReveals) {
-    view->setExpandRevealMode(ExpandRevealMode::TopFirst);
-    build(5);
-    const int32_t y = viewportY(rowOf(item({2})));
-    toggle(true);
-    frame(0.0);
-    frame(0.0625);
+    const int32_t y = openTopFirstPartWay();
     // 3.75 of 5 rows: the fifth is not realised, the rows after the
     // subtree follow what shows.
     ASSERT_EQ(kidsHeight(), 75);
@@ -162,12 +168,7 @@ TEST_F(TreeExpandAnimTest, ATopFirstRunRealisesOnlyTheRowsItReveals) {
 }
 
 TEST_F(TreeExpandAnimTest, RowsInsertedIntoTheShownPartShowAtOnce) {
-    view->setExpandRevealMode(ExpandRevealMode::TopFirst);
-    build(5);
-    const int32_t y = viewportY(rowOf(item({2})));
-    toggle(true);
-    frame(0.0);
-    frame(0.0625);
+    const int32_t y = openTopFirstPartWay();
     ASSERT_FLOAT_EQ(shownRows(), 3.75f);
     // Two rows before the fourth: the shown block keeps its rows.
     src.insert(item({2}), {{1, 2}});
