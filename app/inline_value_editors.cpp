@@ -1,6 +1,6 @@
 #include "app/inline_value_editors.h"
 
-#include "text/edit_field.h"
+#include "ui/text/edit_field.h"
 #include "ui/core/item_source.h"
 #include "ui/editors/color_swatch.h"
 #include "ui/editors/number_edit.h"

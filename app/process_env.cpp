@@ -8,7 +8,7 @@
 #include "base/node_tree.h"
 #include "base/run_loop.h"
 #include "base/wake_up.h"
-#include "css/style_loading.h"
+#include "ui/css/style_loading.h"
 
 namespace qv {
 

@@ -28,7 +28,7 @@
 #include "base/string_table.h"
 #include "base/thread_pool.h"
 #include "base/virtual_file_system.h"
-#include "css/style_context.h"
+#include "ui/style/style_context.h"
 #include "render/drawing_layer.h"
 #include "render/image_rep.h"
 #include "render/renderer_access.h"

@@ -23,7 +23,7 @@
 #include "base/process_services.h"
 #include "base/slot.h"
 #include "base/ui_config.h"
-#include "css/style_context.h"
+#include "ui/style/style_context.h"
 #include "platform/file_dialog_request.h"
 #include "platform/host_interface.h"
 #include "render/draw_context.h"

@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "css/computed_style.h"
+#include "ui/style/computed_style.h"
 #include "render/draw_list.h"
 #include "render/renderer_access.h"
-#include "ui/core/paint_props.h"
+#include "ui/style/paint_props.h"
 
 namespace qv {
 

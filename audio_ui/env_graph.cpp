@@ -6,7 +6,7 @@
 
 #include "audio_ui/graph_input.h"
 #include "render/draw_list.h"
-#include "text/text_draw.h"
+#include "ui/text/text_draw.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "audio_ui/graph_input.h"
 
-#include "ui/widgets/menus/menus_library.h"
+#include "ui/menus/menus_library.h"
 
 namespace qv {
 

@@ -7,7 +7,7 @@
 #include "base/color.h"
 #include "base/font_face.h"
 #include "render/draw_list.h"
-#include "ui/core/paint_props.h"
+#include "ui/style/paint_props.h"
 
 namespace qv {
 

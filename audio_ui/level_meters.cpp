@@ -6,7 +6,7 @@
 #include <cstdio>
 
 #include "render/draw_list.h"
-#include "ui/core/paint_props.h"
+#include "ui/style/paint_props.h"
 
 namespace qv {
 

@@ -7,7 +7,7 @@
 #include "base/node_tree.h"
 #include "base/wake_up.h"
 #include "render/draw_list.h"
-#include "ui/core/paint_props.h"
+#include "ui/style/paint_props.h"
 #include "ui/creation/widgets_reader.h"
 
 namespace qv {

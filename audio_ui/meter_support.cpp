@@ -1,7 +1,7 @@
 #include "audio_ui/meter_support.h"
 
-#include "css/style_context.h"
-#include "ui/core/paint_props.h"
+#include "ui/style/style_context.h"
+#include "ui/style/paint_props.h"
 #include "ui/core/widget.h"
 
 namespace qv {

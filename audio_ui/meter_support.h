@@ -6,7 +6,7 @@
 
 #include "base/immutable_string.h"
 #include "base/ref_count_object.h"
-#include "text/text_draw.h"
+#include "ui/text/text_draw.h"
 
 namespace qv {
 

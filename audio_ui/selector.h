@@ -9,7 +9,7 @@
 
 #include "base/immutable_string.h"
 #include "base/range.h"
-#include "ui/core/css_node.h"
+#include "ui/style/css_node.h"
 #include "ui/core/widget.h"
 
 namespace qv {

@@ -5,8 +5,8 @@
 #include <new>
 
 #include "render/draw_list.h"
-#include "text/text_draw.h"
-#include "ui/core/paint_props.h"
+#include "ui/text/text_draw.h"
+#include "ui/style/paint_props.h"
 #include "ui/core/pointer_state.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/windows/popup_window.h"

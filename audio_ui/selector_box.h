@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "audio_ui/selector.h"
-#include "text/text_area.h"
+#include "ui/text/text_area.h"
 
 namespace qv {
 

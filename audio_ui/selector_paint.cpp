@@ -6,13 +6,13 @@
 
 #include "audio_ui/selector.h"
 #include "base/font_registry.h"
-#include "css/css_box_painter.h"
-#include "css/style_context.h"
-#include "css/style_variant_set.h"
+#include "ui/style/css_box_painter.h"
+#include "ui/style/style_context.h"
+#include "ui/style/style_variant_set.h"
 #include "render/bitmap_fragments.h"
 #include "render/draw_list.h"
-#include "text/text_draw.h"
-#include "ui/core/paint_props.h"
+#include "ui/text/text_draw.h"
+#include "ui/style/paint_props.h"
 #include "ui/core/widget_context.h"
 
 namespace qv {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "text/label.h"
+#include "ui/text/label.h"
 #include "ui/properties/enum_types.h"
 
 namespace qv {

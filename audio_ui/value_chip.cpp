@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <vector>
 
-#include "css/style_context.h"
+#include "ui/style/style_context.h"
 #include "render/draw_list.h"
-#include "ui/core/paint_props.h"
+#include "ui/style/paint_props.h"
 #include "ui/core/pointer_state.h"
 #include "ui/core/widget_event.h"
 #include "ui/editors/gradient_stops.h"

@@ -14,7 +14,7 @@
 #include "audio_ui/meter_support.h"
 #include "ui/core/item_source_array_list.h"
 #include "ui/core/widget.h"
-#include "ui/widgets/menus/menu_window.h"
+#include "ui/menus/menu_window.h"
 
 namespace qv {
 

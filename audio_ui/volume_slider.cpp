@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "render/draw_list.h"
-#include "ui/core/paint_props.h"
+#include "ui/style/paint_props.h"
 #include "ui/core/pointer_state.h"
 #include "ui/core/widget_event.h"
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "qva/presets/bank_file.h"
-#include "qva/presets/preset_library.h"
+#include "presets/bank_file.h"
+#include "presets/preset_library.h"
 
 namespace {
 

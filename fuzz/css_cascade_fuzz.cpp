@@ -7,10 +7,10 @@
 #include <string_view>
 
 #include "base/text_id.h"
-#include "css/style_engine.h"
-#include "css/style_loading.h"
-#include "css/tests/node_tree_support.h"
-#include "ui/core/css_node.h"
+#include "ui/css/style_engine.h"
+#include "ui/css/style_loading.h"
+#include "ui/css/tests/node_tree_support.h"
+#include "ui/style/css_node.h"
 
 namespace {
 

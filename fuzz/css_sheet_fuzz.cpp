@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "css/css_parser.h"
+#include "ui/css/css_parser.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "css/css_parser.h"
+#include "ui/css/css_parser.h"
 
 namespace {
 

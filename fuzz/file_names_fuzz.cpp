@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/lists/filebrowser/file_node.h"
+#include "ui/filebrowser/file_node.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > 4096) return 0;

@@ -8,7 +8,7 @@
 
 #include "base/memory_file_system.h"
 #include "base/virtual_file_system.h"
-#include "text/fonts/font_renderer_stb.h"
+#include "ui/text/fonts/font_renderer_stb.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "text/formatted_text.h"
+#include "ui/text/formatted_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const jx::StringView text(reinterpret_cast<const char*>(data), size);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "image/animated_image.h"
+#include "ui/image/animated_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;

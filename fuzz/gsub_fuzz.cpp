@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <vector>
 
-#include "text/fonts/ligatures.h"
-#include "text/gsub/gsub_reader.h"
-#include "text/gsub/ligature_tables.h"
+#include "ui/text/fonts/ligatures.h"
+#include "ui/text/gsub/gsub_reader.h"
+#include "ui/text/gsub/ligature_tables.h"
 
 namespace {
 

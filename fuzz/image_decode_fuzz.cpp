@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "image/image_decode.h"
+#include "ui/image/image_decode.h"
 #include "render/image_buffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

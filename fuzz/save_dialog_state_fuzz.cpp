@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "common/preset_save_dialog.h"
+#include "editor_shell/preset_save_dialog.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/font_renderer_dummy.h"
-#include "text/style_edit.h"
+#include "ui/text/style_edit.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "image/svg/svg_rasterizer.h"
+#include "ui/image/svg/svg_rasterizer.h"
 #include "render/image_buffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "image/svg/svg_text.h"
+#include "ui/image/svg/svg_text.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "image/texcomp/bc7_decode.h"
-#include "image/texcomp/compressed_texture.h"
+#include "ui/image/texcomp/bc7_decode.h"
+#include "ui/image/texcomp/compressed_texture.h"
 #include "render/image_buffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

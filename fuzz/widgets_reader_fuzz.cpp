@@ -4,14 +4,14 @@
 #include <cstdlib>
 
 #include "base/process_services.h"
-#include "text/label.h"
+#include "ui/text/label.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
-#include "ui/lists/filebrowser/extra_widget_classes.h"
+#include "ui/filebrowser/extra_widget_classes.h"
 #include "ui/lists/lists_library.h"
-#include "ui/widgets/menus/menus_library.h"
+#include "ui/menus/menus_library.h"
 #include "ui/widgets/widgets_library.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

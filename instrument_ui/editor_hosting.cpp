@@ -3,7 +3,7 @@
 #include "audio/audio_tap.h"
 #include "audio_ui/audio_kit_registration.h"
 #include "audio_ui/audio_visualizer.h"
-#include "common/scale_container.h"
+#include "editor_shell/scale_container.h"
 #include "instrument_ui/param_binder.h"
 #include "instrument_ui/param_enum.h"
 #include "instrument_ui/param_widgets.h"

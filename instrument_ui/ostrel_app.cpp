@@ -7,7 +7,7 @@
 #include "base/font_registry.h"
 #include "devtools/debug_window/debug_window_shortcuts.h"
 #include "instrument_ui/ostrel_ui.h"
-#include "qva/presets/style_sheets.h"
+#include "presets/style_sheets.h"
 
 namespace ostrel {
 

@@ -6,7 +6,7 @@
 
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/plugin_runtime.h"
-#include "common/ost_root.h"
+#include "editor_shell/ost_root.h"
 #include "instrument_ui/panel_controls.h"
 #include "instrument_ui/svg_group_attribute.h"
 #include "instrument_ui/svg_panel.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/rect.h"
-#include "common/frame_poll.h"
+#include "editor_shell/frame_poll.h"
 #include "ui/core/widget.h"
 
 namespace qva {

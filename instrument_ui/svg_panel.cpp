@@ -8,7 +8,7 @@
 #include "audio/parameter_table.h"
 #include "audio_ui/selector.h"
 #include "base/byte_buffer.h"
-#include "image/svg_widget.h"
+#include "ui/image/svg_widget.h"
 #include "instrument_ui/param_binder.h"
 #include "instrument_ui/param_enum.h"
 #include "instrument_ui/param_widgets.h"

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "audio_ui/knob.h"
-#include "common/scale_container.h"
+#include "editor_shell/scale_container.h"
 #include "instrument_ui/editor.h"
 #include "ui/core/widget_listener.h"
 

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "base/text_id.h"
-#include "css/css_bitmap_cache.h"
+#include "render/css_bitmap_cache.h"
 #include "render/draw_context.h"
 #include "render/renderer_access.h"
 

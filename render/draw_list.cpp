@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "base/font_face.h"
-#include "css/css_bitmap_cache.h"
+#include "render/css_bitmap_cache.h"
 #include "render/draw_context.h"
 #include "render/layer_pool.h"
 

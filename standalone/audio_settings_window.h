@@ -10,7 +10,7 @@
 
 #include "audio/drivers/audio_host.h"
 #include "ui/core/base_window.h"
-#include "ui/widgets/menus/combo_box.h"
+#include "ui/menus/combo_box.h"
 #include "ui/widgets/windows/window.h"
 
 namespace ostrel {

@@ -11,7 +11,7 @@
 
 #include "audio/drivers/audio_host.h"
 #include "ui/widgets/button.h"
-#include "ui/widgets/menus/combo_box.h"
+#include "ui/menus/combo_box.h"
 
 namespace qv {
 class WidgetFactoryRegistry;

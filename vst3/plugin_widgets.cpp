@@ -3,7 +3,7 @@
 #include "ui/core/widget_event.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/widgets/button.h"
-#include "ui/widgets/menus/combo_box.h"
+#include "ui/menus/combo_box.h"
 
 namespace qva {
 

@@ -13,7 +13,7 @@
 #include "platform/detached_app.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/widget_factory_registry.h"
-#include "ui/widgets/menus/menus_library.h"
+#include "ui/menus/menus_library.h"
 #include "vst3/plugin_widgets.h"
 #include "vst3/vst3_plugin.h"
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "css/style_engine.h"
-#include "css/style_loading.h"
+#include "ui/css/style_engine.h"
+#include "ui/css/style_loading.h"
 
 #include <algorithm>
 #include <atomic>

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "base/text_id.h"
-#include "css/style_engine.h"
-#include "css/style_loading.h"
-#include "css/transitions.h"
+#include "ui/css/style_engine.h"
+#include "ui/css/style_loading.h"
+#include "ui/css/transitions.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +15,7 @@
 #include "process_test_support.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
-#include "ui/widgets/kinetic_scroller.h"
+#include "ui/core/kinetic_scroller.h"
 
 namespace {
 

@@ -6,11 +6,11 @@
 #include <vector>
 
 #include "audio_ui/fm_algorithm.h"
-#include "css/style_context_holder.h"
-#include "css/style_engine.h"
-#include "css/style_loading.h"
-#include "text/tests/draw_record.h"
-#include "ui/core/paint_props.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_engine.h"
+#include "ui/css/style_loading.h"
+#include "ui/text/tests/draw_record.h"
+#include "ui/style/paint_props.h"
 #include "ui/core/widget_context.h"
 
 namespace qv {

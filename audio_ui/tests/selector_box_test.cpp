@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "audio_ui/selector_box.h"
-#include "text/tests/label_test_support.h"
+#include "ui/text/tests/label_test_support.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 #include "ui/widgets/windows/popup_window.h"
 

@@ -7,7 +7,7 @@
 #include "audio_ui/audio_kit_registration.h"
 #include "audio_ui/value_chip.h"
 #include "ui/editors/gradient_stops.h"
-#include "ui/widgets/menus/tests/menu_fixture.h"
+#include "ui/menus/tests/menu_fixture.h"
 
 namespace qv::test {
 namespace {

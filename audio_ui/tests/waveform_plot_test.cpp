@@ -13,7 +13,7 @@
 #include "audio_ui/audio_visualizer.h"
 #include "base/log_scale.h"
 #include "render/draw_list.h"
-#include "ui/widgets/kinetic_scroller.h"
+#include "ui/core/kinetic_scroller.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
 namespace qv::test {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "audio_ui/tests/plot_recording.h"
-#include "ui/core/paint_props.h"
+#include "ui/style/paint_props.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
 namespace qv::test {

@@ -5,7 +5,7 @@
 
 #include "base/font_face.h"
 #include "render/draw_list.h"
-#include "text/text_draw.h"
+#include "ui/text/text_draw.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"

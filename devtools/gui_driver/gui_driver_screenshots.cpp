@@ -15,7 +15,7 @@
 #include "devtools/gui_driver/command_language.h"
 #include "devtools/gui_driver/gui_driver.h"
 #include "devtools/gui_driver/screenshot_job.h"
-#include "image/png_encode.h"
+#include "ui/image/png_encode.h"
 #include "render/image_buffer.h"
 #include "ui/core/viewport_manager.h"
 

@@ -11,7 +11,7 @@
 #include "devtools/resources/debug_icon_font.h"
 #include "render/draw_context.h"
 #include "render/texture_atlas.h"
-#include "text/label.h"
+#include "ui/text/label.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 #include "ui/creation/widgets_reader.h"

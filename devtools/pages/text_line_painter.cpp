@@ -8,7 +8,7 @@
 #include "base/font_face.h"
 #include "base/font_registry.h"
 #include "render/draw_list.h"
-#include "text/text_draw.h"
+#include "ui/text/text_draw.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 

@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "app/process_env.h"
-#include "css/style_context_holder.h"
-#include "css/style_engine.h"
-#include "css/style_loading.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_engine.h"
+#include "ui/css/style_loading.h"
 #include "instrument_ui/panel_controls.h"
 #include "render/bitmap_fragments.h"
-#include "text/tests/draw_record.h"
-#include "ui/core/paint_props.h"
+#include "ui/text/tests/draw_record.h"
+#include "ui/style/paint_props.h"
 #include "ui/core/widget_context.h"
 
 namespace qv {

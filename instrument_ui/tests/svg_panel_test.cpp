@@ -9,7 +9,7 @@
 #include "audio/instrument_parameters.h"
 #include "audio/plugin_runtime.h"
 #include "audio_ui/selector.h"
-#include "image/svg_widget.h"
+#include "ui/image/svg_widget.h"
 #include "instrument_ui/param_binder.h"
 #include "instrument_ui/param_enum.h"
 #include "instrument_ui/param_widgets.h"

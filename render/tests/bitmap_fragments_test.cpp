@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/text_id.h"
-#include "css/css_bitmap_cache.h"
+#include "render/css_bitmap_cache.h"
 #include "render/bitmap_fragments.h"
 #include "render/draw_context.h"
 #include "render/tests/recording_renderer.h"

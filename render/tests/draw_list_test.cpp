@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/font_face.h"
-#include "css/css_bitmap_cache.h"
+#include "render/css_bitmap_cache.h"
 #include "render/draw_context.h"
 #include "render/tests/recording_renderer.h"
 

@@ -29,7 +29,7 @@
 #include "standalone/command_line.h"
 #include "standalone/display_probe.h"
 #include "standalone/standalone_host.h"
-#include "ui/widgets/menus/menus_library.h"
+#include "ui/menus/menus_library.h"
 
 namespace {
 

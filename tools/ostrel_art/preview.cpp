@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "audio/instrument_parameters.h"
-#include "image/svg/svg_image.h"
-#include "image/svg/svg_rasterizer.h"
+#include "ui/image/svg/svg_image.h"
+#include "ui/image/svg/svg_rasterizer.h"
 #include "tools/ostrel_art/art_outputs.h"
 #include "tools/ostrel_art/panel_layout.h"
 

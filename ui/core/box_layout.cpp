@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "css/computed_style.h"
+#include "ui/style/computed_style.h"
 #include "render/draw_list.h"
 #include "ui/core/gap_drag.h"
 #include "ui/core/layout_animation.h"

@@ -4,7 +4,7 @@
 #include <climits>
 #include <cmath>
 
-#include "css/computed_style.h"
+#include "ui/style/computed_style.h"
 #include "render/draw_list.h"
 #include "ui/core/touch_input.h"
 #include "ui/core/widget_context.h"

@@ -4,7 +4,7 @@
 // The pool belongs to the UI context (WidgetContext::kineticScrollPool).
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
-#include "ui/widgets/kinetic_scroller.h"
+#include "ui/core/kinetic_scroller.h"
 
 namespace qv {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "css/computed_style.h"
+#include "ui/style/computed_style.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 

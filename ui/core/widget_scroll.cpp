@@ -10,7 +10,7 @@
 #include "base/animation_manager.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
-#include "ui/widgets/kinetic_scroller.h"
+#include "ui/core/kinetic_scroller.h"
 
 namespace qv {
 

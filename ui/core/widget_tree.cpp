@@ -2,7 +2,7 @@
 // tree kept in step.
 #include <vector>
 
-#include "css/style_context.h"
+#include "ui/style/style_context.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_array_based.h"
 #include "ui/core/widget_context.h"

@@ -8,7 +8,7 @@
 
 #include "base/easing.h"
 #include "ui/core/box_layout.h"
-#include "ui/widgets/menus/combo_box.h"
+#include "ui/menus/combo_box.h"
 
 namespace qv {
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "base/color.h"
-#include "text/edit_field.h"
+#include "ui/text/edit_field.h"
 
 namespace qv {
 

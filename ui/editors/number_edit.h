@@ -15,7 +15,7 @@
 
 #include "base/immutable_string.h"
 #include "base/range.h"
-#include "text/edit_field.h"
+#include "ui/text/edit_field.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "base/ui_config.h"
-#include "css/computed_style.h"
+#include "ui/style/computed_style.h"
 #include "render/draw_list.h"
 #include "ui/core/gap_drag.h"
 #include "ui/core/widget_context.h"

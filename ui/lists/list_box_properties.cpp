@@ -16,7 +16,7 @@
 #include "ui/properties/item_data.h"
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
-#include "ui/trees/tree_view.h"
+#include "ui/lists/trees/tree_view.h"
 #include "ui/widgets/button_properties.h"
 
 namespace qv {

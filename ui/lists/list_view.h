@@ -15,7 +15,7 @@
 #include "ui/lists/item_selection.h"
 #include "ui/lists/list_box.h"
 #include "ui/lists/list_view_row_store.h"
-#include "ui/trees/listview_tree_state.h"
+#include "ui/lists/trees/listview_tree_state.h"
 #include "ui/widgets/button.h"
 
 namespace qv {

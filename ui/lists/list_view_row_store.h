@@ -10,7 +10,7 @@
 
 #include "ui/core/widget_listener.h"
 #include "ui/lists/row_range_tracker.h"
-#include "ui/trees/hindex_map.h"
+#include "ui/lists/trees/hindex_map.h"
 
 namespace qv {
 

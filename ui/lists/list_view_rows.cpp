@@ -9,7 +9,7 @@
 #include "base/animation_manager.h"
 #include "base/process_services.h"
 #include "base/ui_config.h"
-#include "css/computed_style.h"
+#include "ui/style/computed_style.h"
 #include "render/draw_list.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"

@@ -10,7 +10,7 @@
 #include "ui/core/widget_event.h"
 #include "ui/lists/list_view_virtual.h"
 #include "ui/lists/view_key_routing.h"
-#include "ui/widgets/kinetic_scroller.h"
+#include "ui/core/kinetic_scroller.h"
 
 namespace qv {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "base/message_queue.h"
-#include "text/label.h"
+#include "ui/text/label.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/widget.h"
 

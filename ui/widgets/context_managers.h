@@ -13,7 +13,7 @@
 #include "base/message_queue.h"
 #include "base/slot.h"
 #include "ui/core/widget.h"
-#include "ui/widgets/kinetic_scroller.h"
+#include "ui/core/kinetic_scroller.h"
 
 namespace qv {
 

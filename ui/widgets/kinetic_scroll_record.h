@@ -10,7 +10,7 @@
 
 #include "base/smoothing_filter.h"
 #include "ui/core/widget_listener.h"
-#include "ui/widgets/kinetic_scroller.h"
+#include "ui/core/kinetic_scroller.h"
 
 namespace qv {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "text/label.h"
+#include "ui/text/label.h"
 #include "ui/core/box_layout.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/widgets/button.h"

@@ -7,7 +7,7 @@
 
 #include "base/log_scale.h"
 #include "render/draw_list.h"
-#include "text/text_draw.h"
+#include "ui/text/text_draw.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/property_detail.h"

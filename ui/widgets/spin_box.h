@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "base/range.h"
-#include "text/edit_field.h"
+#include "ui/text/edit_field.h"
 #include "ui/core/box_layout.h"
 #include "ui/properties/enum_types.h"
 #include "ui/widgets/button.h"

@@ -8,7 +8,7 @@
 #include "base/ui_config.h"
 #include "render/draw_list.h"
 #include "ui/core/drag_drop.h"
-#include "ui/core/paint_props.h"
+#include "ui/style/paint_props.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/widget_animation.h"
 #include "ui/core/widget_context.h"

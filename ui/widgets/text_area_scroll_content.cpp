@@ -5,7 +5,7 @@
 #include "ui/widgets/text_area_scroll_content.h"
 
 #include "render/draw_list.h"
-#include "text/text_area.h"
+#include "ui/text/text_area.h"
 #include "ui/widgets/text_area_scroll.h"
 
 namespace qv {

@@ -1,7 +1,7 @@
 #include "ui/widgets/widgets_library.h"
 
 #include "base/process_services.h"
-#include "text/edit_field_scroll_bar.h"
+#include "ui/text/edit_field_scroll_bar.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"

@@ -19,7 +19,7 @@
 #include "app/static_registration.h"
 #include "app/ui_context.h"
 #include "app/x11_gl_renderer.h"
-#include "image/png_encode.h"
+#include "ui/image/png_encode.h"
 #include "platform/backend_detached.h"
 #include "platform/x11/x11_program.h"
 #include "render/gl/renderer_gl.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "image/png_encode.h"
+#include "ui/image/png_encode.h"
 
 // Xlib last (after GoogleTest): its macros clash with other names.
 #include <X11/Xlib.h>

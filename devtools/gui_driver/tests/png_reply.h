@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "image/stb_codecs.h"
+#include "ui/image/stb_codecs.h"
 
 namespace qv::test {
 

@@ -13,7 +13,7 @@
 #include "devtools/pages/plot.h"
 #include "devtools/pages/text_line_painter.h"
 #include "render/gl/tests/gl_fixture.h"
-#include "text/tests/label_test_support.h"
+#include "ui/text/tests/label_test_support.h"
 
 namespace qv::test {
 namespace {

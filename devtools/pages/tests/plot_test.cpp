@@ -7,7 +7,7 @@
 
 #include "devtools/pages/plot.h"
 #include "render/draw_commands.h"
-#include "text/tests/draw_record.h"
+#include "ui/text/tests/draw_record.h"
 
 namespace qv::test {
 namespace {

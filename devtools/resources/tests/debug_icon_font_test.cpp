@@ -8,9 +8,9 @@
 #include "base/font_registry.h"
 #include "base/virtual_file_system.h"
 #include "devtools/resources/debug_icon_font.h"
-#include "text/fonts/font_renderer_stb.h"
-#include "text/tests/font_test_support.h"
-#include "text/text_draw.h"
+#include "ui/text/fonts/font_renderer_stb.h"
+#include "ui/text/tests/font_test_support.h"
+#include "ui/text/text_draw.h"
 
 namespace qv::test {
 namespace {

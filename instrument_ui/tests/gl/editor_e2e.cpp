@@ -13,7 +13,7 @@
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/instrument/ostrel_dsp.h"
 #include "base/virtual_file_system.h"
-#include "common/scale_container.h"
+#include "editor_shell/scale_container.h"
 #include "instrument_ui/ostrel_ui.h"
 #include "platform/backend_detached.h"
 #include "platform/detached_platform.h"

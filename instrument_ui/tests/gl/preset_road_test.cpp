@@ -14,14 +14,14 @@
 #include <string>
 #include <vector>
 
-#include "common/ost_root.h"
-#include "common/preset_manager.h"
-#include "common/preset_save_dialog.h"
-#include "common/status_strip.h"
+#include "editor_shell/ost_root.h"
+#include "editor_shell/preset_manager.h"
+#include "editor_shell/preset_save_dialog.h"
+#include "editor_shell/status_strip.h"
 #include "instrument_ui/ostrel_ui.h"
 #include "instrument_ui/tests/gl/editor_e2e.h"
-#include "qva/presets/preset_bank.h"
-#include "qva/presets/preset_field.h"
+#include "presets/preset_bank.h"
+#include "presets/preset_field.h"
 #include "ui/core/widget.h"
 // Xlib last: its macros clash with other names.
 #include "app/tests/gl/x11_screenshot.h"

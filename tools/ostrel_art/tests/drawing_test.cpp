@@ -11,8 +11,8 @@
 #include <set>
 
 #include "audio/instrument_parameters.h"
-#include "image/svg/svg_image.h"
-#include "image/svg/svg_rasterizer.h"
+#include "ui/image/svg/svg_image.h"
+#include "ui/image/svg/svg_rasterizer.h"
 #include "instrument_ui/param_enum.h"
 #include "tools/ostrel_art/panel_layout.h"
 #include "tools/ostrel_art/tests/art_test_support.h"

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "base/text_id.h"
-#include "css/css_parser.h"
-#include "image/svg/svg_rasterizer.h"
-#include "qva/presets/shared_icon_texts.h"
+#include "ui/css/css_parser.h"
+#include "ui/image/svg/svg_rasterizer.h"
+#include "presets/shared_icon_texts.h"
 #include "render/image_buffer.h"
 
 namespace ostrel_art::testing {

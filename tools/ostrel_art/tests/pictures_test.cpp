@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "base/virtual_file_system.h"
-#include "image/image_decode.h"
+#include "ui/image/image_decode.h"
 #include "render/image_buffer.h"
 #include "tools/ostrel_art/panel_layout.h"
 #include "tools/ostrel_art/tests/art_test_support.h"

@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "base/text_id.h"
-#include "css/css_parser.h"
-#include "css/css_tables.h"
+#include "ui/css/css_parser.h"
+#include "ui/css/css_tables.h"
 #include "tools/ostrel_art/tests/art_test_support.h"
 
 namespace ostrel_art::testing {

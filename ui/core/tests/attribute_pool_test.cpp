@@ -3,7 +3,7 @@
 #include <memory>
 #include <set>
 
-#include "ui/core/attribute_pool.h"
+#include "ui/style/attribute_pool.h"
 #include "ui/core/widget_types.h"
 
 using namespace qv;

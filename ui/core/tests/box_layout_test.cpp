@@ -2,8 +2,8 @@
 
 #include "base/logger.h"
 #include "base/node_tree.h"
-#include "css/style_context.h"
-#include "css/style_variant_set.h"
+#include "ui/style/style_context.h"
+#include "ui/style/style_variant_set.h"
 #include "test_widgets.h"
 #include "ui/core/box_layout.h"
 

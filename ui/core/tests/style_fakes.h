@@ -5,9 +5,9 @@
 #include <map>
 #include <vector>
 
-#include "css/computed_style.h"
-#include "css/style_context.h"
-#include "css/style_variant_set.h"
+#include "ui/style/computed_style.h"
+#include "ui/style/style_context.h"
+#include "ui/style/style_variant_set.h"
 #include "ui/core/widget.h"
 
 namespace qv::test {

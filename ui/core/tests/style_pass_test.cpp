@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "css/css_animation_state.h"
+#include "ui/style/css_animation_state.h"
 #include "style_fakes.h"
 #include "test_widgets.h"
 

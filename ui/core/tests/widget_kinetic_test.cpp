@@ -15,7 +15,7 @@
 #include "render/tests/recording_renderer.h"
 #include "test_widgets.h"
 #include "ui/core/box_layout.h"
-#include "ui/widgets/kinetic_scroller.h"
+#include "ui/core/kinetic_scroller.h"
 
 namespace qv::test {
 namespace {

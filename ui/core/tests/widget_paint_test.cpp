@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "css/css_animation_state.h"
+#include "ui/style/css_animation_state.h"
 
-#include "css/css_box_painter.h"
-#include "css/style_context.h"
-#include "css/style_variant_set.h"
+#include "ui/style/css_box_painter.h"
+#include "ui/style/style_context.h"
+#include "ui/style/style_variant_set.h"
 #include "render/draw_commands.h"
 #include "render/draw_context.h"
 #include "render/layer_pool.h"

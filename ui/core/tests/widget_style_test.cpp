@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "css/style_context.h"
-#include "css/style_variant_set.h"
+#include "ui/style/style_context.h"
+#include "ui/style/style_variant_set.h"
 #include "test_widgets.h"
 
 using namespace qv;

@@ -2,7 +2,7 @@
 
 #include <random>
 
-#include "css/style_context.h"
+#include "ui/style/style_context.h"
 #include "test_widgets.h"
 
 using namespace qv;

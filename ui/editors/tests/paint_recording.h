@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "text/tests/draw_record.h"
+#include "ui/text/tests/draw_record.h"
 
 namespace qv::test {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "ui/trees/tests/test_tree_source.h"
+#include "ui/lists/trees/tests/test_tree_source.h"
 
 namespace qv {
 namespace {

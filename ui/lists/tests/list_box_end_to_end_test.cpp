@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "list_box_fixture.h"
-#include "text/tests/draw_record.h"
-#include "text/tests/label_test_support.h"
+#include "ui/text/tests/draw_record.h"
+#include "ui/text/tests/label_test_support.h"
 
 namespace qv::test {
 namespace {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "list_view_fixture.h"
-#include "text/label.h"
-#include "text/tests/draw_record.h"
-#include "text/tests/label_test_support.h"
+#include "ui/text/label.h"
+#include "ui/text/tests/draw_record.h"
+#include "ui/text/tests/label_test_support.h"
 #include "ui/core/item_flags.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_view.h"

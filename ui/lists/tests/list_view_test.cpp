@@ -5,7 +5,7 @@
 
 #include "base/animation_manager.h"
 #include "list_view_fixture.h"
-#include "text/tests/draw_record.h"
+#include "ui/text/tests/draw_record.h"
 
 namespace qv::test {
 namespace {

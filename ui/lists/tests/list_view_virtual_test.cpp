@@ -7,7 +7,7 @@
 
 #include "list_view_virtual_fixture.h"
 #include "ui/core/item_flags.h"
-#include "ui/widgets/kinetic_scroller.h"
+#include "ui/core/kinetic_scroller.h"
 
 namespace qv::test {
 namespace {

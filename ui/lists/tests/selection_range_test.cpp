@@ -5,8 +5,8 @@
 #include <boost/icl/interval_set.hpp>
 #include <random>
 
-#include "ui/trees/listview_tree_state.h"
-#include "ui/trees/tests/test_tree_source.h"
+#include "ui/lists/trees/listview_tree_state.h"
+#include "ui/lists/trees/tests/test_tree_source.h"
 
 namespace qv {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "list_box_fixture.h"
 #include "list_view_virtual_fixture.h"
-#include "text/label.h"
-#include "text/tests/draw_record.h"
-#include "text/tests/label_test_support.h"
+#include "ui/text/label.h"
+#include "ui/text/tests/draw_record.h"
+#include "ui/text/tests/label_test_support.h"
 #include "ui/core/item_flags.h"
 
 namespace qv::test {

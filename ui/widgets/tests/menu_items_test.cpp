@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "text/label.h"
+#include "ui/text/label.h"
 #include "ui/core/box_layout.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/menu_cells.h"

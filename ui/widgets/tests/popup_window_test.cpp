@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/run_loop.h"
-#include "css/style_context_holder.h"
-#include "css/style_loading.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_loading.h"
 
 #include "ui/core/widget_animation.h"
 #include "ui/core/widget_context.h"

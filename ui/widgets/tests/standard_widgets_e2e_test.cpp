@@ -3,12 +3,12 @@
 // engine), then driven through the input core and the manual clock.
 #include <gtest/gtest.h>
 
-#include "css/style_context_holder.h"
-#include "css/style_loading.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_loading.h"
 #include "render/draw_list.h"
-#include "text/label.h"
+#include "ui/text/label.h"
 #include "ui/core/box_layout.h"
-#include "ui/core/paint_props.h"
+#include "ui/style/paint_props.h"
 #include "ui/core/widget_context.h"
 #include "ui/widgets/context_managers.h"
 #include "ui/widgets/spin_box.h"

@@ -10,7 +10,7 @@
 #include "render/draw_list.h"
 #include "render/tests/recording_renderer.h"
 #include "tab_test_support.h"
-#include "ui/core/paint_props.h"
+#include "ui/style/paint_props.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 #include "ui/widgets/tab_container.h"

@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "css/style_context_holder.h"
-#include "css/style_loading.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_loading.h"
 #include "render/draw_list.h"
 #include "render/tests/recording_renderer.h"
 #include "tab_test_support.h"
-#include "ui/core/paint_props.h"
+#include "ui/style/paint_props.h"
 #include "ui/core/widget_event.h"
 #include "ui/widgets/document_tab_bar.h"
 #include "ui/widgets/tab_container.h"

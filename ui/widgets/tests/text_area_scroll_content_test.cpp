@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "text/text_area.h"
+#include "ui/text/text_area.h"
 #include "ui/core/widget_context.h"
 #include "ui/widgets/text_area_scroll.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "render/draw_list.h"
-#include "ui/core/paint_props.h"
+#include "ui/style/paint_props.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"

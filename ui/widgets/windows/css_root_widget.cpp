@@ -1,6 +1,6 @@
 #include "ui/widgets/windows/css_root_widget.h"
 
-#include "css/style_loading.h"
+#include "ui/css/style_loading.h"
 
 namespace qv {
 

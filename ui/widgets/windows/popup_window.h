@@ -10,7 +10,7 @@
 
 #include "base/rect.h"
 #include "base/slot.h"
-#include "css/style_context_holder.h"
+#include "ui/css/style_context_holder.h"
 #include "ui/core/base_window.h"
 
 namespace qv {

@@ -7,7 +7,7 @@
 // own to the manager (attached mode).
 #include <cstdint>
 
-#include "text/edit_field.h"
+#include "ui/text/edit_field.h"
 #include "ui/widgets/windows/popup_window.h"
 
 namespace qv {

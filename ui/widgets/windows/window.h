@@ -8,7 +8,7 @@
 // and resizing.
 #include <cstdint>
 
-#include "text/label.h"
+#include "ui/text/label.h"
 #include "ui/core/base_window.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/viewport_root.h"

@@ -14,7 +14,7 @@
 #include "instrument_ui/tests/gl/panel_probes.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
-#include "ui/widgets/menus/menu_window.h"
+#include "ui/menus/menu_window.h"
 // Xlib last: its macros clash with the framework's names.
 // clang-format off
 #include "editor/editor_fixture.h"

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "base/process_services.h"
-#include "css/style_context_holder.h"
-#include "css/style_loading.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_loading.h"
 #include "render/draw_list.h"
 #include "ui/properties/property_view.h"
 #include "ui/widgets/button.h"

@@ -1,0 +1,214 @@
+// Text: measuring 10,000 distinct labels in DejaVu Sans 12 px (kerning on)
+// beside HarfBuzz's hb_shape of the same strings over the same font data;
+// the first and a repeated size calculation of 10,000 labels, alone and
+// as the children of one vertical box laid out whole; and
+// rasterising the printable ASCII glyphs at 16 px beside FreeType's
+// unhinted rendering. Skips itself without fonts-dejavu-core.
+#include <benchmark/benchmark.h>
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include <hb.h>
+
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/font_registry.h"
+#include "base/virtual_file_system.h"
+#include "ui/text/fonts/font_renderer_stb.h"
+#include "ui/text/label.h"
+#include "ui/text/text_draw.h"
+#include "text_bench_support.h"
+#include "ui/core/box_layout.h"
+#include "ui/core/widget_context.h"
+
+namespace {
+
+constexpr uint32_t kRegular = 5u | (1u << 5) | (5u << 7);
+
+std::string fontPath() {
+    const char* p = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    return std::ifstream(p).good() ? p : "";
+}
+
+const std::vector<std::string>& labels() {
+    return qv::bench::distinctLabels();
+}
+
+struct Fonts {
+    Fonts() {
+        if (!jx::virtualFileSystem().memoryFileSystem()) jx::virtualFileSystem().mountDefaults();
+        path = fontPath();
+        if (path.empty()) return;
+        registry.addRenderer(new qv::FontRendererSTB());
+        registry.addFont("DejaVu Sans", kRegular, jx::StringView(path), 0);
+        registry.setDefaultFont("DejaVu Sans", 12);
+        jx::FontDescription d;
+        d.familyId = registry.familyIdOf("DejaVu Sans");
+        d.setSize(12);
+        font = registry.getFont(d, 7);
+    }
+    static Fonts& instance() {
+        static Fonts f;
+        return f;
+    }
+    std::string path;
+    qv::FontRegistry registry;
+    qv::Font* font = nullptr;
+};
+
+void BM_MeasureText(benchmark::State& state) {
+    Fonts& f = Fonts::instance();
+    if (!f.font) return state.SkipWithError("fonts-dejavu-core is not installed");
+    qv::TextDrawParams p;
+    f.font->addRef();
+    p.initWithFont(f.font, 17);
+    p.renderMode = 0;
+    for (auto _ : state)
+        for (const std::string& s : labels()) benchmark::DoNotOptimize(qv::measureText(p, jx::StringView(s)));
+    state.counters["labels_per_second"] =
+        benchmark::Counter(double(labels().size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_MeasureText)->Unit(benchmark::kMillisecond);
+
+void BM_HarfBuzzShape(benchmark::State& state) {
+    const std::string path = fontPath();
+    if (path.empty()) return state.SkipWithError("fonts-dejavu-core is not installed");
+    qv::bench::HarfBuzzShaper hb(path.c_str());
+    hb_font_set_scale(hb.font, 12 * 64, 12 * 64);
+    for (auto _ : state) benchmark::DoNotOptimize(hb.shape(labels()));
+    state.counters["labels_per_second"] =
+        benchmark::Counter(double(labels().size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_HarfBuzzShape)->Unit(benchmark::kMillisecond);
+
+qv::FontRegistry* gRegistry = nullptr;
+
+// 10,000 new labels sized once (fonts resolved, texts measured), and the
+// same labels sized again with their texts unchanged.
+void BM_LabelSizes(benchmark::State& state) {
+    Fonts& f = Fonts::instance();
+    if (!f.font) return state.SkipWithError("fonts-dejavu-core is not installed");
+    gRegistry = &f.registry;
+    qv::QVWidget::fontRegistrySource = [] { return gRegistry; };
+    const bool repeated = state.range(0) != 0;
+    std::vector<std::unique_ptr<qv::QVLabel>> kept;
+    auto make = [&] {
+        std::vector<std::unique_ptr<qv::QVLabel>> out;
+        for (const std::string& s : labels()) {
+            out.push_back(std::make_unique<qv::QVLabel>());
+            out.back()->setText(jx::ImmutableString(jx::StringView(s)));
+        }
+        return out;
+    };
+    if (repeated) {
+        kept = make();
+        qv::PreferredSize size;
+        for (auto& l : kept) l->calculateContentPreferredSize(size, {});
+    }
+    for (auto _ : state) {
+        if (!repeated) {
+            state.PauseTiming();
+            kept = make();
+            state.ResumeTiming();
+        }
+        qv::PreferredSize size;
+        for (auto& l : kept) {
+            l->calculateContentPreferredSize(size, {});
+            benchmark::DoNotOptimize(size.prefWidth);
+        }
+    }
+    kept.clear();
+    qv::QVWidget::fontRegistrySource = nullptr;
+}
+BENCHMARK(BM_LabelSizes)->Arg(0)->Arg(1)->ArgNames({"repeated"})->Unit(benchmark::kMillisecond);
+
+// 10,000 labels in one vertical box: the first layout (fonts resolved,
+// texts measured, children placed), and a repeated layout of the whole box
+// with the texts unchanged.
+void BM_LabelsInABox(benchmark::State& state) {
+    Fonts& f = Fonts::instance();
+    if (!f.font) return state.SkipWithError("fonts-dejavu-core is not installed");
+    gRegistry = &f.registry;
+    qv::QVWidget::fontRegistrySource = [] { return gRegistry; };
+    qv::ScopedWidgetContext scoped;
+    const bool repeated = state.range(0) != 0;
+    std::unique_ptr<qv::QVBoxLayout> box;
+    auto make = [&] {
+        box = std::make_unique<qv::QVBoxLayout>(qv::QVBoxLayout::kAxisY);
+        for (const std::string& s : labels()) {
+            auto* l = new qv::QVLabel();
+            l->setText(jx::ImmutableString(jx::StringView(s)));
+            box->insertChild(l, 0, nullptr, 0);
+        }
+        box->setRect({0, 0, 400, 200000});
+    };
+    if (repeated) {
+        make();
+        box->relayoutAtSize();
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!repeated)
+            make();
+        else
+            box->invalidateLayout(3, false);
+        state.ResumeTiming();
+        box->relayoutAtSize();
+        benchmark::DoNotOptimize(box->lastChild()->rect.y);
+    }
+    const qv::QVWidget* last = box->lastChild();
+    if (last->rect.height <= 0 || last->rect.y < 9999 * last->rect.height)
+        state.SkipWithError("the box did not stack the labels");
+    box.reset();
+    qv::QVWidget::fontRegistrySource = nullptr;
+}
+BENCHMARK(BM_LabelsInABox)->Arg(0)->Arg(1)->ArgNames({"repeated"})->Unit(benchmark::kMillisecond);
+
+void BM_RasterizeAsciiPortable(benchmark::State& state) {
+    Fonts& f = Fonts::instance();
+    if (f.path.empty()) return state.SkipWithError("fonts-dejavu-core is not installed");
+    qv::FontRendererSTB backEnd;
+    std::unique_ptr<qv::Face> face(backEnd.createFaceFromFile(jx::StringView(f.path), 0, kRegular));
+    qv::Font* font = backEnd.createFont(*face, 16);
+    std::vector<qv::GlyphHandle> handles;
+    for (uint32_t cp = 33; cp < 127; ++cp) handles.push_back(face->glyphForCodePoint(cp));
+    font->growGlyphs();
+    for (auto _ : state)
+        for (qv::GlyphHandle h : handles) {
+            qv::AsyncGlyphResult r;
+            qv::FontGlyph g;
+            benchmark::DoNotOptimize(backEnd.rasterizeGlyph(*font, r, g, *face->glyph(h)));
+        }
+    state.counters["glyphs_per_second"] =
+        benchmark::Counter(double(handles.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RasterizeAsciiPortable)->Unit(benchmark::kMicrosecond);
+
+void BM_RasterizeAsciiFreeType(benchmark::State& state) {
+    const std::string path = fontPath();
+    if (path.empty()) return state.SkipWithError("fonts-dejavu-core is not installed");
+    FT_Library library;
+    FT_Face face;
+    FT_Init_FreeType(&library);
+    FT_New_Face(library, path.c_str(), 0, &face);
+    FT_Set_Pixel_Sizes(face, 0, 16);
+    for (auto _ : state)
+        for (uint32_t cp = 33; cp < 127; ++cp) {
+            FT_Load_Char(face, cp, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+        }
+    FT_Done_Face(face);
+    FT_Done_FreeType(library);
+    state.counters["glyphs_per_second"] =
+        benchmark::Counter(94.0 * double(state.iterations()), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_RasterizeAsciiFreeType)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,236 @@
+#include "editor_shell/ost_root.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "audio/plugin_runtime.h"
+#include "editor_shell/preset_manager.h"
+#include "editor_shell/preset_save_dialog.h"
+#include "editor_shell/status_strip.h"
+#include "presets/preset_field.h"
+#include "presets/strip_caps.h"
+#include "render/draw_list.h"
+#include "ui/core/widget_event.h"
+#include "ui/widgets/button.h"
+
+namespace qv {
+
+OstRoot::OstRoot() : framePoll(std::make_shared<FramePoll>()) {
+    setGravity(kGravityLeft | kGravityRight | kGravityTop | kGravityBottom);
+    flags |= kFocusable;
+}
+
+OstRoot::~OstRoot() {
+    // Held notes end before anything else goes.
+    keyboard.releaseAll();
+    keyboard.setTarget(nullptr);
+}
+
+QV_CSS_TYPE(OstRoot, "QVWidget")
+
+void OstRoot::onPaint(DrawList& painter, PaintProps& props) {
+    QVWidget::onPaint(painter, props);
+    painter.fillRect(0, 0, float(rect.width), float(rect.height), 0xff000000);
+}
+
+void OstRoot::layoutChildren(LayoutPassContext&, bool, bool) {
+    // The editor places the children; the first pass only takes the focus.
+    if (firstLayoutDone) return;
+    firstLayoutDone = true;
+    setFocusedWidget(this, 0);
+}
+
+bool OstRoot::onEvent(WidgetEvent& event) {
+    if (presetBank.handleStripClick(event)) return true;
+    if (event.type == kEventMouseDown && event.target == this && (flags & kFocusable))
+        setFocusedWidget(this, 2);
+    return keyboard.handleKey(event);
+}
+
+bool OstRoot::wantsKeyboardInput() const {
+    return keyboard.enabled();
+}
+
+namespace {
+
+uint32_t runtimeProgramCount(const qva::PluginRuntime& runtime) {
+    return runtime.descriptor() ? runtime.descriptor()->programCount : 0;
+}
+
+constexpr uint32_t kPowerRow = 41, kOversampleRow = 42;
+
+GlyphCap* makeCap(int32_t kind, const char* icon, const char* tooltip) {
+    auto* cap = new GlyphCap();
+    cap->glyphKind = kind;
+    cap->flags &= ~QVWidget::kFocusable;
+    cap->addClass(QVID("strip-icon"));
+    cap->icon.removeClass(QVID("qva-chevron-right"));
+    cap->icon.addClass(QVID(icon));
+    placeCapIcon(*cap, cap->icon, cap->iconShare());
+    if (tooltip) QVWidget::setTooltip(cap, jx::ImmutableString(tooltip));
+    return cap;
+}
+
+QVButton* makeWord(const char* text, const char* tooltip) {
+    auto* word = new QVButton();
+    word->flags &= ~QVWidget::kFocusable;
+    word->addClass(QVID("strip-text"));
+    word->setText(jx::ImmutableString(text));
+    if (tooltip) QVWidget::setTooltip(word, jx::ImmutableString(tooltip));
+    return word;
+}
+
+} // namespace
+
+QVWidget* OstRoot::buildBrowser(StatusStrip* statusStrip, QVWidget* hostRegion) {
+    qva::PresetBank& bank = presetBank;
+    GlyphCap* libraryCap =
+        makeCap(2, "qva-library", "Browse the presets: banks, search, tags and favourites");
+    GlyphCap* previous = makeCap(0, "qva-chevron-left", nullptr);
+    auto* well = new qva::PresetField();
+    well->addClass(QVID("strip-well"));
+    GlyphCap* next = makeCap(1, "qva-chevron-right", nullptr);
+    QVButton* save = makeWord("SAVE", nullptr);
+    QVButton* del = makeWord("DELETE", "Delete the loaded user preset");
+    if (statusStrip) {
+        statusStrip->addSegment(StatusStrip::kLeft, libraryCap, 40, 6);
+        statusStrip->addSegment(StatusStrip::kLeft, previous, 40, 0);
+        statusStrip->addSegment(StatusStrip::kLeft, well, 440, 0);
+        statusStrip->addSegment(StatusStrip::kLeft, next, 40, 0);
+        statusStrip->addSegment(StatusStrip::kLeft, save, 72, 0);
+        statusStrip->addSegment(StatusStrip::kLeft, del, 90, 0);
+    }
+    bank.presetExtension = ".ostrelpreset";
+    bank.presetMenuId = "ostrel-preset-menu";
+    bank.firstItemId = 44560;
+    bank.menuOptions = &stripMenuOptions();
+    bank.maxFolderDepth = 6;
+    const auto keptRows = [](uint32_t row) { return row == kPowerRow || row == kOversampleRow; };
+    bank.ignoreParameter = keptRows;
+    bank.keepParameter = keptRows;
+    bank.host.set(hostRegion);
+    watchedHost.set(hostRegion);
+    strip = statusStrip;
+    bank.runtime = runtime;
+    bank.well = well;
+    bank.previousCap = previous;
+    bank.nextCap = next;
+    bank.saveWord = save;
+    bank.deleteWord = del;
+    bank.libraryCap = libraryCap;
+    well->owner = &bank;
+    well->wellStyle = &presetFieldStyle();
+    bank.scanUserPresets();
+    bank.syncWithRuntime();
+    return buildManager(statusStrip);
+}
+
+PresetManager* OstRoot::buildManager(StatusStrip* statusStrip) {
+    strip = statusStrip;
+    qva::configureLibrary(library);
+    library.onChanged = [this] { presetBank.resync(); };
+    presetBank.presetSortKey = [this](const std::string& path) {
+        const int32_t p = library.findUserPreset(path);
+        return p >= 0 ? qva::presetOrder(library.data.presets[size_t(p)].meta) : qva::kNoOrder;
+    };
+    library.runtime = runtime;
+    library.rescan();
+    presetBank.resync();
+    presetBank.library = &library;
+    if (!presetManager) {
+        presetManager = new PresetManager();
+        insertChild(presetManager, 0, nullptr, 0);
+    }
+    PresetManager& m = *presetManager;
+    m.onLoadPreset = [this](int32_t p) { loadLibraryPreset(p); };
+    m.currentPresetOf = [this] { return qva::loadedLibraryPreset(presetBank, library); };
+    m.onClosed = [this] { setFocusedWidget(this, 2); };
+    m.library = &library;
+    m.bankSource.lockedBankId = library.userBankName;
+    m.refreshFromLibrary();
+    m.menuStyle = &stripMenuOptions();
+    m.menuHost.set(watchedHost.get());
+    m.setVisibility(QVWidget::kGone);
+    presetBank.onLibrary = [this] { togglePresetManager(); };
+    presetBank.onSave = [this] { openSaveDialog(); };
+    return presetManager;
+}
+
+void OstRoot::loadLibraryPreset(int32_t p) {
+    if (p < 0 || size_t(p) >= library.data.presets.size()) return;
+    const qva::PresetRec& rec = library.data.presets[size_t(p)];
+    bool loaded = false;
+    if (rec.program < 0) {
+        loaded = presetBank.selectPresetPath(rec.path);
+    } else {
+        const uint32_t offered = !presetBank.runtime       ? 0
+                                 : presetBank.programCount ? presetBank.programCount()
+                                                           : (runtimeProgramCount(*presetBank.runtime));
+        if (uint32_t(rec.program) >= offered) return;
+        loaded = presetBank.selectPreset(rec.program);
+    }
+    // A preset that could not be read leaves the loaded one as it was.
+    if (!loaded && presetManager) presetManager->reportNotLoaded(p);
+}
+
+void OstRoot::togglePresetManager() {
+    if (!presetManager) return;
+    PresetManager& m = *presetManager;
+    if (m.getVisibility() == 0 && !m.isClosing()) {
+        m.closeManager();
+        return;
+    }
+    placePresetManager();
+    m.flags &= ~kIgnoreInput;
+    m.closing = false;
+    m.setVisibility(0);
+    m.animateVisibility(true);
+    library.rescan();
+    m.refreshFromLibrary();
+    m.revealCurrentPreset();
+    setFocusedWidget(&m.searchField, 2);
+}
+
+void OstRoot::placePresetManager() {
+    if (!presetManager) return;
+    const float scale = presetManager->getScale();
+    const double s = scale > 0 ? double(scale) : 1.0;
+    const int32_t space = rect.height - (strip ? strip->getRect().height : 0);
+    const int32_t margin = int32_t(std::lround(12 * s));
+    const int32_t width = std::max(0, rect.width - 2 * margin);
+    const int32_t floor = std::min(int32_t(std::lround(360 * s)), space);
+    const int32_t height =
+        std::min(std::max(int32_t(std::lround(space * double(presetManager->heightFraction))), floor), space);
+    const jx::Rect r{margin, space - height, width, height};
+    if (presetManager->getRect() != r) presetManager->setRect(r);
+}
+
+void OstRoot::openSaveDialog() {
+    if (!saveDialog) {
+        saveDialog = new PresetSaveDialog();
+        saveDialog->library = &library;
+        saveDialog->onSaved = [this](int32_t preset) {
+            if (preset >= 0 && size_t(preset) < library.data.presets.size())
+                presetBank.selectPresetPath(library.data.presets[size_t(preset)].path);
+            if (presetManager && presetManager->getVisibility() == 0) presetManager->refreshFromLibrary();
+        };
+        saveDialog->onClosed = [this] { setFocusedWidget(this, 2); };
+        insertChild(saveDialog, 0, nullptr, 0);
+    }
+    if (saveDialog->getVisibility() != 0) saveDialog->open({0, 0, rect.width, rect.height});
+}
+
+void OstRoot::refreshPresets() {
+    presetBank.checkModified();
+    if (saveDialog && saveDialog->getVisibility() == 0) {
+        const jx::Rect whole{0, 0, rect.width, rect.height};
+        if (saveDialog->getRect() != whole) saveDialog->setRect(whole);
+    }
+    // A hidden drawer has nothing to keep up.
+    if (presetManager && presetManager->getVisibility() == 0) {
+        placePresetManager();
+        presetManager->updateFrame();
+    }
+}
+
+} // namespace qv

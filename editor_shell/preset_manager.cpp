@@ -1,0 +1,298 @@
+#include "editor_shell/preset_manager.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "base/animation_manager.h"
+#include "base/wake_up.h"
+#include "presets/preset_library.h"
+#include "presets/strip_caps.h"
+#include "ui/core/widget_animation.h"
+#include "ui/core/widget_event.h"
+
+namespace qv {
+
+namespace {
+
+const std::string kFavouritesKey = std::string("\x01") + "favourites";
+
+jx::ImmutableString textOf(std::string_view s) {
+    return jx::ImmutableString(jx::StringView(s));
+}
+
+int32_t roundTo(double v) {
+    return int32_t(std::lround(v));
+}
+
+int32_t buttonWidth(const QVWidget* b, double s) {
+    return roundTo((double(b->getText().length()) * 7.5 + 16) * s);
+}
+
+QVButton* makeButton(const char* text, const char* tooltip, const char* extraClass) {
+    auto* b = new QVButton();
+    b->flags &= ~QVWidget::kFocusable;
+    b->addClass(QVID("pm-btn"));
+    if (extraClass) b->addClass(QVID(extraClass));
+    b->setText(jx::ImmutableString(text));
+    if (tooltip) QVWidget::setTooltip(b, jx::ImmutableString(tooltip));
+    return b;
+}
+
+struct ButtonSpec {
+    const char* text;
+    const char* tooltip;
+};
+
+constexpr ButtonSpec kBankButtons[6] = {
+    {"NEW BANK", "A new bank in the selected one (or at the top)"},
+    {"DUPLICATE", "Copy the selected bank as a new user bank"},
+    {"RENAME", "Rename the selected bank (F2, or right-click > Rename)"},
+    {"DELETE", "Delete the selected bank and everything in it"},
+    {"IMPORT", "Read a bank file into a new bank"},
+    {"EXPORT", "Write the selected bank to a file"},
+};
+
+constexpr ButtonSpec kPresetButtons[5] = {
+    {"COPY", "Copy the selected presets (Cmd-C)"},
+    {"CUT", "Cut the selected presets (Cmd-X)"},
+    {"PASTE", "Paste into the selected bank, from the selected slot on (Cmd-V)"},
+    {"DELETE", "Delete the selected user presets"},
+    {"\u2605 FAV", "Mark the selected presets as favourites, or unmark them (factory programs too)"},
+};
+
+} // namespace
+
+QV_CSS_TYPE(PresetManager, "QVWidget")
+
+// ---- construction ----
+
+PresetManager::PresetManager() {
+    ensureIcons();
+    flags |= kFocusable;
+    addClass(QVID("pm-root"));
+    setOpacityAsLayer(true);
+    searchField.setPlaceholder(jx::ImmutableString("search names, banks, tags ..."));
+    searchField.addClass(QVID("pm-search"));
+    searchField.setClearButton(true);
+    insertChild(&searchField, 0, nullptr, 0);
+    closeButton = makeButton("x", "Close the preset manager (Esc)", nullptr);
+    makeTagButton = makeButton("+", "Make a tag: type its name in the search field, then press +", nullptr);
+    favouritesOnlyButton =
+        makeButton("\u2605", "Only the favourites (with the search and the tags)", nullptr);
+    favouritesOnlyButton->setToggleMode(true);
+    for (QVWidget* w : {closeButton, makeTagButton, favouritesOnlyButton}) insertChild(w, 0, nullptr, 0);
+
+    bankTree.setTree(true);
+    bankTree.setSelectMode(ItemSelectMode::Single);
+    bankTree.setSingleClickExpand(true);
+    bankTree.setExpandAnim(true);
+    bankTree.addClass(QVID("pm-banks"));
+    bankTree.setSource(&bankSource);
+    bankTree.setEditing(true);
+    bankSource.onRenameBank = [this](int32_t bank, const std::string& name) {
+        if (bank < 0 || size_t(bank) >= bankSource.banks.size()) return;
+        pendingBankRename = {true, bankSource.banks[size_t(bank)].id, name};
+    };
+    presetList.setTree(false);
+    presetList.addClass(QVID("pm-list"));
+    presetList.setSource(&presetSource);
+    presetList.setEditing(true);
+    presetSource.onRenamePreset = [this](int32_t preset, const std::string& name) {
+        if (!library || preset < 0 || size_t(preset) >= library->data.presets.size()) return;
+        pendingPresetRename = {true, library->data.presets[size_t(preset)].path, name};
+    };
+    detailsPane.addClass(QVID("pm-details"));
+
+    paneLayout.setAxis(QVBoxLayout::kAxisX);
+    paneLayout.setDistribution(QVBoxLayout::kDistributeAvailable);
+    paneLayout.setCrossAxisSize(QVBoxLayout::kCrossAvailable);
+    paneLayout.setDragResize(QVBoxLayout::kGapDragAdaptive);
+    paneLayout.setSpacing(8);
+    insertChild(&paneLayout, 0, nullptr, 0);
+    const std::pair<QVWidget*, int32_t> panes[] = {{&bankTree, 300}, {&presetList, 620}, {&detailsPane, 260}};
+    for (const auto& [pane, preferred] : panes) {
+        LayoutParams params;
+        params.minWidth = 160;
+        params.prefWidth = preferred;
+        pane->setLayoutParams(params);
+        paneLayout.insertChild(pane, 0, nullptr, 0);
+    }
+
+    nameField.addClass(QVID("pm-field"));
+    nameField.onCommit = [this] { renameFromNameField(); };
+    captionLabel.addClass(QVID("pm-caption"));
+    captionLabel.flags |= kIgnoreInput;
+    detailsPane.insertChild(&nameField, 0, nullptr, 0);
+    detailsPane.insertChild(&captionLabel, 0, nullptr, 0);
+
+    for (size_t i = 0; i < 6; ++i) {
+        bankButtons[i] = makeButton(kBankButtons[i].text, kBankButtons[i].tooltip, "pm-bankbtn");
+        insertChild(bankButtons[i], 0, nullptr, 0);
+    }
+    for (size_t i = 0; i < 5; ++i) {
+        presetButtons[i] = makeButton(kPresetButtons[i].text, kPresetButtons[i].tooltip, "pm-presetbtn");
+        insertChild(presetButtons[i], 0, nullptr, 0);
+    }
+    previewButton = makeButton("PREVIEW",
+                               "On: a preset loads as it is selected - click it, or step with the arrow "
+                               "keys. Off: Enter or a double click loads it",
+                               "pm-preview");
+    previewButton->setToggleMode(true);
+    previewButton->setValue(1);
+    insertChild(previewButton, 0, nullptr, 0);
+    statusLabel.addClass(QVID("pm-status"));
+    statusLabel.flags |= kIgnoreInput;
+    statusLabel.setSqueezable(true);
+    insertChild(&statusLabel, 0, nullptr, 0);
+
+    // Drags show a copy of the dragged row; the list takes drops between rows.
+    bankDnd.manager = this;
+    bankDnd.forBankTree = true;
+    listDnd.manager = this;
+    for (QVTreeView* view : {&bankTree, &presetList}) {
+        view->useRowDragImage = true;
+        view->dragImageClass = QVID("pm-drag");
+    }
+    presetList.dropMode = 2;
+    bankTree.setDragAndDrop(&bankDnd);
+    presetList.setDragAndDrop(&listDnd);
+}
+
+PresetManager::~PresetManager() {
+    dialogOwner.release();
+    bankTree.setDragAndDrop(nullptr);
+    presetList.setDragAndDrop(nullptr);
+    clearBuilt();
+    bankTree.setSource(nullptr);
+    presetList.setSource(nullptr);
+    while (QVWidget* w = detailsPane.firstChild()) detailsPane.removeChild(w, 0);
+    while (QVWidget* w = paneLayout.firstChild()) paneLayout.removeChild(w, 0);
+    for (QVWidget* w : {static_cast<QVWidget*>(&searchField), static_cast<QVWidget*>(&paneLayout),
+                        static_cast<QVWidget*>(&statusLabel)})
+        if (w->parent == this) removeChild(w, 0);
+}
+
+void PresetManager::clearBuilt() {
+    for (QVButton* b : chipButtons) b->removeAndDelete();
+    for (QVButton* b : tagButtons) b->removeAndDelete();
+    for (QVWidget* w : fieldWidgets) w->removeAndDelete();
+    for (QVLabel* l : fieldCaptions) l->removeAndDelete();
+    chipButtons.clear();
+    tagButtons.clear();
+    fieldWidgets.clear();
+    fieldCaptions.clear();
+}
+
+double PresetManager::uiScale() const {
+    const float s = getScale();
+    return s > 0 ? double(s) : 1.0;
+}
+
+// ---- layout ----
+
+void PresetManager::onResized(WidgetSize oldSize) {
+    QVWidget::onResized(oldSize);
+    layoutPanel();
+}
+
+void PresetManager::layoutPanel() {
+    const double s = uiScale();
+    const auto R = [s](double v) { return roundTo(v * s); };
+    const jx::Rect c = getContentRect();
+    const int32_t x0 = c.x, y0 = c.y, w = c.width, h = c.height;
+    const int32_t pad = R(10), row = R(24), gap = R(6), search = R(260), fav = R(44);
+    searchField.setRect({x0 + pad, y0 + pad, search, row});
+    favouritesOnlyButton->setRect({x0 + pad + gap + search, y0 + pad, fav, row});
+    int32_t x = x0 + pad + search + fav + 2 * gap;
+    const int32_t chipLimit = x0 + w - gap - row - pad - R(28);
+    for (QVButton* chip : chipButtons) {
+        const int32_t cw = buttonWidth(chip, s);
+        if (x + cw <= chipLimit) {
+            chip->setRect({x, y0 + pad, cw, row});
+            x += cw + R(4);
+        } else {
+            chip->setRect({0, 0, 0, 0});
+        }
+    }
+    makeTagButton->setRect({x, y0 + pad, R(28), row});
+    closeButton->setRect({x0 + w - row - pad, y0 + pad, row, row});
+    const int32_t yb = y0 + h - row - pad, yc = yb - gap - row;
+    x = x0 + pad;
+    for (size_t i = 0; i < 6; ++i) {
+        const int32_t bw = buttonWidth(bankButtons[i], s);
+        bankButtons[i]->setRect({x, yc, bw, row});
+        x += bw + R(4);
+    }
+    x += R(18) - R(4);
+    for (size_t i = 0; i < 5; ++i) {
+        const int32_t bw = buttonWidth(presetButtons[i], s);
+        presetButtons[i]->setRect({x, yc, bw, row});
+        x += bw + R(4);
+    }
+    const int32_t pw = buttonWidth(previewButton, s);
+    previewButton->setRect({x0 + w - pw - pad, yb, pw, row});
+    statusLabel.setRect({x0 + pad, yb, std::max(0, w - pw - 2 * pad - gap), row});
+    const int32_t top = y0 + pad + row + gap;
+    paneLayout.setRect({x0 + pad, top, std::max(0, w - 2 * pad), std::max(0, yc - gap - top)});
+    layoutDetails(s, row);
+}
+
+void PresetManager::layoutDetails(double s, int32_t r) {
+    const auto R = [s](double v) { return roundTo(v * s); };
+    const int32_t W = detailsPane.getRect().width, g = R(8), v = R(5), small = R(4);
+    detailsLaidOutWidth = W;
+    nameField.setRect({g, g, std::max(0, W - 2 * g), r});
+    captionLabel.setRect({g, g + v + r, std::max(0, W - 2 * g), r});
+    int32_t x = g, y = g + 3 * v + 2 * r;
+    for (QVButton* b : tagButtons) {
+        const int32_t bw = buttonWidth(b, s);
+        if (x + bw > W - g && x != g) {
+            x = g;
+            y += r + small;
+        }
+        b->setRect({x, y, bw, r});
+        x += bw + small;
+    }
+    if (fieldWidgets.empty()) return;
+    y += r + 2 * v;
+    const int32_t cap = R(64);
+    for (size_t i = 0; i < fieldWidgets.size() && i < fieldCaptions.size(); ++i) {
+        QVWidget* f = fieldWidgets[i];
+        auto* pm = jx::typedObjectCast<qva::PmField>(f);
+        const int32_t fh = pm && pm->getMultiline() ? 2 * r : r;
+        const int32_t fw = pm ? std::max(0, W - 2 * g - cap) : R(56);
+        fieldCaptions[i]->setRect({g, y, cap, r});
+        f->setRect({g + cap, y, fw, fh});
+        y += fh + v;
+    }
+}
+
+// ---- status ----
+
+void PresetManager::setStatus(const std::string& text) {
+    statusLabel.setText(textOf(text));
+}
+
+void PresetManager::writeSummary(bool searchView, int32_t bank) {
+    if (searchView || bank < 0) {
+        const size_t n = matchedPresets.size();
+        setStatus(std::to_string(n) + (n == 1 ? " preset" : " presets"));
+        return;
+    }
+    const qva::BankRec& b = library->data.banks[size_t(bank)];
+    const size_t n = b.presets.size();
+    std::string text = b.id + ": " + std::to_string(n);
+    if (b.layout && b.layout->slotCount >= 1)
+        text += " of " + std::to_string(b.layout->slotCount) + " slots";
+    else
+        text += n == 1 ? " preset" : " presets";
+    if (b.readOnly) text += ", read-only";
+    setStatus(text);
+}
+
+void PresetManager::reportNotLoaded(int32_t preset) {
+    if (!library || preset < 0 || size_t(preset) >= library->data.presets.size()) return;
+    setStatus("not loaded: " + library->data.displayName(preset) + " could not be read");
+}
+
+} // namespace qv

@@ -1,0 +1,251 @@
+#pragma once
+// PresetManager: the drawer that rises over the instrument editor from the
+// status strip. A tree of scopes and banks, the rows of the current scope
+// and a details pane for the first selected preset; above them the search
+// field, the favourites toggle, one filter chip per tag, + (make a tag)
+// and x; below them the bank and preset buttons, the status line and the
+// PREVIEW toggle. The editor root builds and wires it (buildManager).
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "editor_shell/preset_item_sources.h"
+#include "platform/file_dialog_request.h"
+#include "presets/pm_field.h"
+#include "presets/strip_caps.h"
+#include "ui/text/label.h"
+#include "ui/core/box_layout.h"
+#include "ui/core/item_source_array_list.h"
+#include "ui/core/widget_listener.h"
+#include "ui/lists/trees/tree_view.h"
+#include "ui/widgets/button.h"
+
+namespace qva {
+class PresetLibrary;
+struct LibraryData;
+} // namespace qva
+
+namespace qv {
+
+struct PresetQuery {
+    std::string text;
+    std::vector<int32_t> tags;
+    int32_t bank = -1;
+    std::string requiredField;
+};
+
+// Every bank whose parent is below 0, in index order.
+void topLevelBanks(const qva::LibraryData& data, std::vector<int32_t>& out);
+// The bank and the banks below it (every bank for -1), depth first.
+void banksInSearchOrder(const qva::LibraryData& data, int32_t bank, std::vector<int32_t>& out);
+// The presets of the query's scope that carry its tags and field and hold
+// every word of its text (ASCII letters folded).
+void searchPresets(const qva::LibraryData& data, const PresetQuery& query, std::vector<int32_t>& out);
+// The rows of a bank: its slots (empty ones included) and the overflow, or
+// its presets in order.
+void bankRows(const qva::LibraryData& data, int32_t bank, std::vector<PresetRow>& out);
+// The details pane's text of a Rating value: up to five stars, "-" for none.
+std::string ratingStars(const std::string& value);
+// The next Rating value after a stored one: 1..5, then none (empty).
+std::string nextRating(const std::string& value);
+// The show easing of the drawer and its mirror.
+double managerShowEasing(double t);
+double managerHideEasing(double t);
+
+// One copied preset: a factory program (program >= 0) or a user preset's
+// file. The content is read when the entry is pasted.
+struct ClipboardEntry {
+    int32_t program = -1;
+    std::string path;
+};
+
+class PresetManager : public QVWidget {
+    QVOBJECT(PresetManager, QVWidget)
+
+public:
+    PresetManager();
+    ~PresetManager() override;
+
+    QVID getCssTypeId(QVID& out) override;
+    jx::ImmutableString& getCssTypeName(jx::ImmutableString& out) override;
+    bool onEvent(WidgetEvent& event) override;
+    void onResized(WidgetSize oldSize) override;
+
+    void layoutPanel();
+    void layoutDetails(double s, int32_t r);
+    void rebuildList(bool keepScroll);
+    void rebuildChips();
+    void refreshDetails();
+    void refreshFromLibrary();
+    void reselectPresets();
+    void makeTag();
+    void markFavourites();
+    void toggleTagOnSelection(int32_t tag);
+    void applyFieldToSelection(int32_t field);
+    void renameFromNameField();
+    void setStatus(const std::string& text);
+    std::string statusText() const { return std::string(statusLabel.getText().sv()); }
+    void selectedPresets(std::vector<int32_t>& out);
+    std::string bankKeyOf(int32_t scope) const;
+    // The two-press confirmation of a DELETE button.
+    void confirmThenRun(QVButton* button, const std::function<void()>& action);
+    // The library preset could not be loaded: the status says so.
+    void reportNotLoaded(int32_t preset);
+
+    // ---- commands that move presets and banks (preset_manager_commands.cpp) ----
+    void copySelection(bool cut);
+    void pasteClipboard();
+    // The library presets of the clipboard entries that still exist, in order.
+    void resolveClipboard(std::vector<int32_t>& out) const;
+    // The current bank when it takes presets, else the user bank (-1: none).
+    int32_t pasteTargetBank() const;
+    void deleteSelectedPresets();
+    void deleteCurrentBank();
+    void duplicateCurrentBank();
+    void handleDrop(TreeDragData& data, const ItemIndex& target, int32_t position, int32_t modifiers,
+                    bool ontoTree);
+    void refreshAndSelect(const std::string& status, int32_t preset);
+    // The scope of a bank tree item: -2 Favourites, -1 All Presets or none.
+    int32_t scopeOfItem(const ItemIndex& item) const;
+
+    // ---- new bank, import and export (preset_manager_banks.cpp) ----
+    void makeNewBank();
+    void importBank();
+    void exportBank();
+    void finishImport(const std::string& path);
+    // Writes the bank with this id (the one current when the dialog opened).
+    void writeExportedBank(const std::string& path, const std::string& bankId);
+
+    // The bank tree's and the preset list's context menus; a chosen entry
+    // comes back as a Click carrying its id (0x6D00 + command number).
+    void showBankMenu(WidgetEvent& event);
+    void showPresetMenu(WidgetEvent& event);
+    void runMenuCommand(int32_t n);
+    static MenuItem* addCommandItem(MenuItemSource& items, const char* text, int32_t n, bool enabled);
+    // A strip menu of the entries at a point in the view's coordinates.
+    void openContextMenu(QVWidget* view, WidgetPoint point, MenuItemSource& items);
+
+    void closeManager();
+    void animateVisibility(bool show);
+    void revealCurrentPreset();
+    void updateFrame();
+    bool isClosing() const { return closing; }
+
+    std::function<void(int32_t preset)> onLoadPreset;
+    std::function<int32_t()> currentPresetOf;
+    std::function<void()> onClosed;
+    float heightFraction = 0.66f;
+    qva::PresetLibrary* library = nullptr;
+    QVBoxLayout paneLayout;
+    qva::PmField searchField;
+    QVTreeView bankTree;
+    QVTreeView presetList;
+    QVWidget detailsPane;
+    int32_t detailsLaidOutWidth = -1;
+    qva::PmField nameField;
+    QVLabel captionLabel;
+    QVLabel statusLabel;
+    QVButton* closeButton = nullptr;
+    QVButton* makeTagButton = nullptr;
+    QVButton* favouritesOnlyButton = nullptr;
+    QVButton* bankButtons[6] = {};
+    QVButton* presetButtons[5] = {};
+    std::vector<QVButton*> chipButtons;
+    std::vector<QVButton*> tagButtons;
+    std::vector<QVWidget*> fieldWidgets;
+    std::vector<QVLabel*> fieldCaptions;
+    BankTreeSource bankSource;
+    PresetListSource presetSource;
+    std::vector<PresetRow> rows;
+    std::vector<int32_t> matchedPresets;
+
+    // The drag and drop of one of the two views.
+    class Dnd : public TreeDragAndDrop {
+    public:
+        bool canDrag(QVTreeView* view, const ItemIndex& pressed) override;
+        void collectDragItems(QVTreeView* view, const ItemIndex& pressed,
+                              std::vector<ItemIndex>& out) override;
+        void dragText(std::string& out, const std::vector<ItemIndex>&) override { out.clear(); }
+        QVWidget* createDragImage(QVTreeView*, const std::vector<ItemIndex>&, TreeDragInfo&) override {
+            return nullptr;
+        }
+        void onDragStart(TreeDragData&) override {}
+        void evaluateDrop(DropVerdict& out, TreeDragData& data, const ItemIndex& target, int32_t position,
+                          int32_t modifiers) override;
+        void performDrop(TreeDragData& data, const ItemIndex& target, int32_t position,
+                         int32_t modifiers) override;
+        void dropFeedbackEnded() override {}
+
+        PresetManager* manager = nullptr;
+        bool forBankTree = false;
+    };
+    Dnd bankDnd, listDnd;
+    std::vector<ClipboardEntry> clipboard;
+    bool clipboardIsCut = false;
+    int32_t currentBank = -1;
+    std::string currentBankKey;
+    QVButton* previewButton = nullptr;
+    struct PendingRename {
+        bool present = false;
+        std::string key; // a preset's path or a bank's id
+        std::string name;
+    };
+    PendingRename pendingPresetRename, pendingBankRename;
+    bool closing = false;
+    bool editNewBankPending = false;
+    double hideDeadline = 0;
+    bool scrollToBankPending = false;
+    int32_t scrollToRow = -1;
+    QVButton* armedButton = nullptr;
+    jx::ImmutableString armedCaption;
+    double armedUntil = 0;
+    // The strip menus' shared options (none: no context menu opens) and
+    // the widget whose rectangle bounds the menus.
+    const StripMenuOptions* menuStyle = nullptr;
+    WidgetSafePtrT<QVWidget> menuHost;
+    MenuItemSource contextItems, tagItems;
+    static constexpr uint32_t kMenuIdBase = 0x6D00;
+    static constexpr uint32_t kTagIdBase = 0x6E00;
+    static constexpr double kConfirmSeconds = 5.0;
+    static constexpr double kAnimSeconds = 0.24;
+    // Above 0 while the manager sets its own toggles' values.
+    int32_t quietDepth = 0;
+
+    // The owner of the manager's file dialogs: their answers are dropped
+    // once the manager is gone. UI thread only, as the answers are.
+    class DialogOwner : public FileDialogOwnerI {
+    public:
+        ~DialogOwner() override { release(); }
+        bool addListener(FileDialogOwnerLink* link) override;
+        void removeListener(FileDialogOwnerLink* link) override;
+        // Every pending answer is dropped; no new dialog binds.
+        void release();
+
+    private:
+        std::vector<FileDialogOwnerLink*> links_;
+        bool released_ = false;
+    };
+    DialogOwner dialogOwner;
+
+private:
+    bool onButtonClick(QVWidget* target);
+    // The list's edit commands "copy", "cut", "paste" and "delete".
+    bool runShortcut(uint32_t id);
+    bool isOwnToggle(const QVWidget* target) const;
+    void stepFromSearch(bool down);
+    // Clears the search, the chips and the favourites toggle and shows the
+    // preset selected in its own bank.
+    void showInItsBank(int32_t preset);
+    bool routeContextMenu(WidgetEvent& event);
+    void previewSelection(SelectReason reason);
+    void writeSummary(bool searchView, int32_t bank);
+    void enableBankButtons();
+    void clearBuilt();
+    bool commitPresetRename();
+    bool renameAndReport(int32_t preset, const std::string& name);
+    void commitBankRename();
+    double uiScale() const;
+};
+
+} // namespace qv

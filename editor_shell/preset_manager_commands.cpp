@@ -1,0 +1,274 @@
+// The preset manager's commands that move presets and banks: its own
+// clipboard (copy, cut, paste), deleting presets and the current bank,
+// duplicating a bank, the drag and drop of its two views and what a drop
+// does. Each command calls one library operation, rebuilds the views from
+// the library and leaves one line in the status label.
+#include <algorithm>
+
+#include "editor_shell/preset_manager.h"
+#include "presets/preset_library.h"
+#include "ui/core/drag_drop.h"
+#include "ui/core/widget_event.h"
+
+namespace qv {
+
+namespace {
+
+std::string withError(std::string text, const std::string& error) {
+    if (!error.empty()) text += " - " + error;
+    return text;
+}
+
+// A bank dropped on a bank: its presets are copied, whatever the modifiers.
+void dropBankOnBank(PresetManager& m, int32_t from, int32_t to) {
+    if (from < 0 || to < 0) return;
+    qva::PresetLibrary& library = *m.library;
+    const std::string id = library.data.banks[size_t(to)].id;
+    std::string error;
+    library.copyBankPresets(from, to, error, false);
+    m.currentBank = library.data.bankIndexById(id);
+    m.refreshAndSelect(withError("copied the bank's presets into " + id, error), -1);
+}
+
+// Presets dropped on Favourites are marked, not copied.
+void markFavourite(PresetManager& m, const std::vector<int32_t>& presets) {
+    qva::PresetLibrary& library = *m.library;
+    for (int32_t p : presets) {
+        library.data.presets[size_t(p)].meta.fields[library.favouriteKey].assign(1, '1');
+        library.data.buildSearchText(p);
+    }
+    library.saveMetadata();
+    m.reselectPresets();
+    m.refreshDetails();
+    m.setStatus(std::to_string(presets.size()) + " marked favourite");
+}
+
+} // namespace
+
+// ---- shared steps ----
+
+int32_t PresetManager::scopeOfItem(const ItemIndex& item) const {
+    if (item.source != &bankSource) return -1;
+    const int32_t scope = BankTreeSource::scopeOf(item);
+    if (scope >= 0 && (!library || size_t(scope) >= library->data.banks.size())) return -1;
+    return scope;
+}
+
+int32_t PresetManager::pasteTargetBank() const {
+    if (!library) return -1;
+    const qva::LibraryData& data = library->data;
+    if (currentBank >= 0 && size_t(currentBank) < data.banks.size() &&
+        !data.banks[size_t(currentBank)].readOnly)
+        return currentBank;
+    return data.bankIndexById(library->userBankName);
+}
+
+void PresetManager::resolveClipboard(std::vector<int32_t>& out) const {
+    out.clear();
+    if (!library) return;
+    const std::vector<qva::PresetRec>& presets = library->data.presets;
+    for (const ClipboardEntry& e : clipboard) {
+        const auto at = std::find_if(presets.begin(), presets.end(), [&](const qva::PresetRec& p) {
+            return e.program >= 0 ? p.program == e.program : p.program < 0 && p.path == e.path;
+        });
+        if (at != presets.end()) out.push_back(int32_t(at - presets.begin()));
+    }
+}
+
+void PresetManager::refreshAndSelect(const std::string& status, int32_t preset) {
+    refreshFromLibrary();
+    if (preset >= 0) {
+        for (size_t r = 0; r < rows.size(); ++r) {
+            if (rows[r].preset != preset) continue;
+            presetList.selectItem(presetSource.childAt(int32_t(r), presetList.rootItem()),
+                                  SelectReason::Unknown);
+            scrollToRow = int32_t(r);
+        }
+    }
+    if (currentBank >= 0 || currentBank == -2)
+        bankTree.selectItem(bankSource.indexOfScope(currentBank), SelectReason::Unknown);
+    refreshDetails();
+    if (!status.empty()) setStatus(status);
+}
+
+// ---- clipboard ----
+
+void PresetManager::copySelection(bool cut) {
+    if (!library) return;
+    std::vector<int32_t> sel;
+    selectedPresets(sel);
+    clipboard.clear();
+    for (int32_t p : sel) {
+        const qva::PresetRec& rec = library->data.presets[size_t(p)];
+        clipboard.push_back({rec.program, rec.path});
+    }
+    clipboardIsCut = cut;
+    setStatus(std::to_string(clipboard.size()) + (cut ? " cut" : " copied") +
+              ": pick a bank (and a slot) and PASTE");
+}
+
+void PresetManager::pasteClipboard() {
+    if (!library) return;
+    if (clipboard.empty()) {
+        setStatus("nothing to paste");
+        return;
+    }
+    qva::LibraryData& data = library->data;
+    const int32_t b = pasteTargetBank();
+    int32_t slot = -1;
+    const ItemIndex current = presetList.currentItem();
+    if (current.isValid() && current.source == &presetSource && current.row >= 0 &&
+        size_t(current.row) < rows.size() && rows[size_t(current.row)].bank == b)
+        slot = int32_t(rows[size_t(current.row)].slot);
+    // The bank is found again by its id: the transfer rescans the library.
+    const std::string id = b >= 0 ? data.banks[size_t(b)].id : std::string();
+    std::vector<int32_t> list, result;
+    resolveClipboard(list);
+    std::string error;
+    library->transferPresets(result, list, nullptr, b, slot, clipboardIsCut, false, error);
+    if (clipboardIsCut) clipboard.clear();
+    currentBank = b >= 0 ? data.bankIndexById(id) : -1;
+    const std::string text = withError(std::to_string(result.size()) + " pasted", error);
+    refreshAndSelect(text, result.empty() ? -1 : result.front());
+}
+
+// ---- delete and duplicate ----
+
+void PresetManager::deleteSelectedPresets() {
+    if (!library) return;
+    std::vector<int32_t> sel;
+    selectedPresets(sel);
+    const int32_t n = library->deletePresets(sel);
+    const std::string text =
+        n != 0 ? std::to_string(n) + " deleted" : std::string("nothing deleted (factory programs cannot be)");
+    refreshAndSelect(text, -1);
+}
+
+void PresetManager::deleteCurrentBank() {
+    if (!library || currentBank < 0 || size_t(currentBank) >= library->data.banks.size()) return;
+    const std::string id = library->data.banks[size_t(currentBank)].id;
+    std::string error;
+    library->deleteBank(currentBank, error);
+    currentBank = -1;
+    currentBankKey.clear();
+    refreshAndSelect(error.empty() ? "deleted " + id : error, -1);
+}
+
+void PresetManager::duplicateCurrentBank() {
+    if (!library || currentBank < 0) return;
+    std::string error;
+    const int32_t i = library->duplicateBank(currentBank, error);
+    if (i < 0) {
+        setStatus("not duplicated: " + error);
+        return;
+    }
+    currentBank = i;
+    const std::string text = withError("copied to " + library->data.banks[size_t(i)].id, error);
+    refreshAndSelect(text, -1);
+}
+
+// ---- drops ----
+
+void PresetManager::handleDrop(TreeDragData& data, const ItemIndex& target, int32_t position,
+                               int32_t modifiers, bool ontoTree) {
+    if (!library) return;
+    qva::LibraryData& lib = library->data;
+    const bool move = dropEffectFromModifiers(modifiers) != int32_t(kDropCopy);
+    if (data.sourceView.get() == &bankTree) {
+        const int32_t from = data.items.empty() ? -1 : scopeOfItem(data.items.front().index());
+        if (ontoTree) dropBankOnBank(*this, from, scopeOfItem(target));
+        return;
+    }
+    if (data.sourceView.get() != &presetList) return;
+    std::vector<int32_t> dragged;
+    for (const ItemRef& ref : data.items) {
+        const ItemIndex i = ref.index();
+        if (i.source == &presetSource && i.row >= 0 && size_t(i.row) < rows.size() &&
+            rows[size_t(i.row)].preset >= 0)
+            dragged.push_back(rows[size_t(i.row)].preset);
+    }
+    int32_t t = -1, s = -1;
+    if (ontoTree) {
+        t = scopeOfItem(target);
+        if (t == -2) return markFavourite(*this, dragged);
+    } else {
+        if (target.source != &presetSource || target.row < 0 || size_t(target.row) >= rows.size()) return;
+        const PresetRow& row = rows[size_t(target.row)];
+        t = row.bank;
+        s = int32_t(row.slot);
+        if (s >= 0 && position == kDropAfterRow) ++s;
+        if (t >= 0 && size_t(t) < lib.banks.size() && !lib.hasSlots(t) && !presetSource.showBankId &&
+            t == currentBank)
+            s = target.row + (position == kDropAfterRow ? 1 : 0);
+    }
+    if (t < 0 || size_t(t) >= lib.banks.size() || dragged.empty()) return;
+    const std::string id = lib.banks[size_t(t)].id;
+    std::vector<int32_t> result;
+    std::string error;
+    if (ontoTree || s < 0)
+        library->transferPresets(result, dragged, nullptr, t, s, move, false, error);
+    else
+        library->placePresets(result, dragged, t, s, move, error);
+    currentBank = lib.bankIndexById(id);
+    const std::string text =
+        withError(std::to_string(result.size()) + (move ? " moved to " : " copied to ") + id, error);
+    refreshAndSelect(text, result.empty() ? -1 : result.front());
+}
+
+// ---- the views' drag and drop ----
+
+bool PresetManager::Dnd::canDrag(QVTreeView*, const ItemIndex& pressed) {
+    if (!manager || !pressed.isValid()) return false;
+    PresetManager& m = *manager;
+    if (forBankTree) return pressed.source == &m.bankSource && m.scopeOfItem(pressed) >= 0;
+    return pressed.source == &m.presetSource && pressed.row >= 0 && size_t(pressed.row) < m.rows.size() &&
+           m.rows[size_t(pressed.row)].preset >= 0;
+}
+
+void PresetManager::Dnd::collectDragItems(QVTreeView* view, const ItemIndex& pressed,
+                                          std::vector<ItemIndex>& out) {
+    out.clear();
+    if (view && view->selection.isItemSelected(pressed)) view->getSelectedItems(out);
+    if (out.empty()) out.push_back(pressed);
+}
+
+void PresetManager::Dnd::evaluateDrop(DropVerdict& out, TreeDragData& data, const ItemIndex& target,
+                                      int32_t position, int32_t modifiers) {
+    out.accept = false;
+    out.dropEffect = int32_t(kDropMove);
+    if (!manager || !manager->library) return;
+    PresetManager& m = *manager;
+    const QVTreeView* from = data.sourceView.get();
+    int32_t bank = -1;
+    if (forBankTree) {
+        if (position != kDropOnRow || target.source != &m.bankSource) return;
+        bank = m.scopeOfItem(target);
+        if (bank == -2) {
+            if (from != &m.presetList) return;
+            out.accept = true;
+            out.dropEffect = int32_t(kDropLink);
+            return;
+        }
+    } else {
+        if (target.source != &m.presetSource || target.row < 0 || size_t(target.row) >= m.rows.size()) return;
+        bank = m.rows[size_t(target.row)].bank;
+    }
+    const std::vector<qva::BankRec>& banks = m.library->data.banks;
+    if (bank < 0 || size_t(bank) >= banks.size() || banks[size_t(bank)].readOnly) return;
+    if (from == &m.presetList) {
+        out.accept = true;
+        out.dropEffect = dropEffectFromModifiers(modifiers);
+    } else if (from == &m.bankTree && forBankTree && !data.items.empty()) {
+        const int32_t dragged = m.scopeOfItem(data.items.front().index());
+        if (dragged < 0 || dragged == bank) return;
+        out.accept = true;
+        out.dropEffect = int32_t(kDropCopy);
+    }
+}
+
+void PresetManager::Dnd::performDrop(TreeDragData& data, const ItemIndex& target, int32_t position,
+                                     int32_t modifiers) {
+    if (manager) manager->handleDrop(data, target, position, modifiers, forBankTree);
+}
+
+} // namespace qv

@@ -1,0 +1,391 @@
+// The preset manager's event routing, preview on select, the two-press
+// DELETE, its closing, show and hide animation, the opening reveal of the
+// loaded preset and the upkeep it does once per frame.
+#include <algorithm>
+#include <cmath>
+
+#include "base/animation_manager.h"
+#include "base/wake_up.h"
+#include "editor_shell/preset_manager.h"
+#include "presets/preset_library.h"
+#include "ui/core/widget_animation.h"
+#include "ui/core/widget_event.h"
+#include "ui/lists/trees/tree_rows.h"
+
+namespace qv {
+
+namespace {
+
+bool inside(const QVWidget* outer, const QVWidget* w) {
+    return w && (w == outer || QVWidget::isAncestorOf(outer, w));
+}
+
+RenderTransform hiddenTransform(float s) {
+    RenderTransform t;
+    t.scale = 0.985f;
+    t.translateY = 28.0f * s;
+    t.originX = 0.5f;
+    t.originY = 1.0f;
+    return t;
+}
+
+RenderTransform shownTransform() {
+    RenderTransform t;
+    t.originX = 0.5f;
+    t.originY = 1.0f;
+    return t;
+}
+
+} // namespace
+
+bool PresetManager::onEvent(WidgetEvent& event) {
+    QVWidget* t = event.target;
+    if (event.type == kEventKeyDown && event.key == key::kEsc) {
+        if (searchField.getText().length() == 0) {
+            closeManager();
+        } else {
+            searchField.setText(jx::ImmutableString());
+            rebuildList(false);
+        }
+        return true;
+    }
+    if (event.type == kEventChanged && t == &searchField) {
+        rebuildList(false);
+        return true;
+    }
+    if (event.type == kEventChanged && t == &bankTree) {
+        const ItemIndex current = bankTree.currentItem();
+        const int32_t scope = current.isValid() ? BankTreeSource::scopeOf(current) : -1;
+        if (scope != currentBank) {
+            currentBank = scope;
+            currentBankKey = bankKeyOf(scope);
+            rebuildList(false);
+            refreshDetails();
+        }
+        return true;
+    }
+    if (event.type == kEventChanged && t == &presetList) {
+        refreshDetails();
+        previewSelection(QVTreeView::selectReasonFromId(QVID(event.refId)));
+        return true;
+    }
+    if (event.type == kEventClick && t == &presetList && event.refId < 0x6D00 &&
+        event.item.source == &presetSource && event.item.row >= 0 && size_t(event.item.row) < rows.size()) {
+        const int32_t p = rows[size_t(event.item.row)].preset;
+        if (p >= 0 && event.count >= 0 && event.count != 1 && onLoadPreset) onLoadPreset(p);
+        return true;
+    }
+    if (event.type == kEventContextMenu) return routeContextMenu(event);
+    if (event.type == kEventClick && event.refId >= kMenuIdBase && event.refId - kMenuIdBase <= 1023) {
+        runMenuCommand(int32_t(event.refId - kMenuIdBase));
+        return true;
+    }
+    if (event.type == kEventKeyDown && (event.key == key::kUp || event.key == key::kDown) &&
+        inside(&searchField, t)) {
+        stepFromSearch(event.key == key::kDown);
+        return true;
+    }
+    if (event.type == kEventShortcut && inside(&presetList, t) && runShortcut(event.refId)) return true;
+    // A toggle-mode button takes its own click and reports its new value
+    // with a Changed event; values set by the manager itself are not presses.
+    if (event.type == kEventChanged && isOwnToggle(t)) return quietDepth > 0 || onButtonClick(t);
+    if (event.type == kEventClick) return onButtonClick(t);
+    return false;
+}
+
+bool PresetManager::runShortcut(uint32_t id) {
+    if (id == QVID("copy").value || id == QVID("cut").value) {
+        copySelection(id == QVID("cut").value);
+    } else if (id == QVID("paste").value) {
+        pasteClipboard();
+    } else if (id == QVID("delete").value) {
+        deleteSelectedPresets();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool PresetManager::routeContextMenu(WidgetEvent& event) {
+    QVWidget* t = event.target;
+    if (t != &presetList && t != &bankTree) {
+        // A row's own widgets: the view sends the menu request for the row.
+        for (QVWidget* w = t; w && w != this; w = w->parent)
+            if (jx::typedObjectCast<QVVirtualTreeRow>(w)) return true;
+    }
+    if (inside(&presetList, t)) {
+        showPresetMenu(event);
+        return true;
+    }
+    if (inside(&bankTree, t)) {
+        showBankMenu(event);
+        return true;
+    }
+    return false;
+}
+
+bool PresetManager::isOwnToggle(const QVWidget* t) const {
+    auto* b = jx::typedObjectCast<QVButton>(const_cast<QVWidget*>(t));
+    if (!b || !b->getToggleMode()) return false;
+    return t == previewButton || t == favouritesOnlyButton ||
+           std::find(chipButtons.begin(), chipButtons.end(), t) != chipButtons.end() ||
+           std::find(tagButtons.begin(), tagButtons.end(), t) != tagButtons.end() ||
+           std::find(fieldWidgets.begin(), fieldWidgets.end(), t) != fieldWidgets.end();
+}
+
+bool PresetManager::onButtonClick(QVWidget* t) {
+    if (!t) return false;
+    if (t == closeButton) {
+        closeManager();
+    } else if (t == previewButton) {
+        setStatus(previewButton->getValue() != 0 ? "preview on: a selected preset loads"
+                                                 : "preview off: Enter or a double click loads");
+    } else if (t == favouritesOnlyButton) {
+        rebuildList(false);
+    } else if (t == makeTagButton) {
+        makeTag();
+    } else if (t == bankButtons[2]) {
+        if (currentBank >= 0) bankTree.startInlineEdit(bankSource.indexOfScope(currentBank), 0);
+    } else if (t == bankButtons[0]) {
+        makeNewBank();
+    } else if (t == bankButtons[1]) {
+        duplicateCurrentBank();
+    } else if (t == bankButtons[3]) {
+        confirmThenRun(bankButtons[3], [this] { deleteCurrentBank(); });
+    } else if (t == bankButtons[4]) {
+        importBank();
+    } else if (t == bankButtons[5]) {
+        exportBank();
+    } else if (t == presetButtons[0] || t == presetButtons[1]) {
+        copySelection(t == presetButtons[1]);
+    } else if (t == presetButtons[2]) {
+        pasteClipboard();
+    } else if (t == presetButtons[3]) {
+        confirmThenRun(presetButtons[3], [this] { deleteSelectedPresets(); });
+    } else if (t == presetButtons[4]) {
+        markFavourites();
+    } else if (std::find(chipButtons.begin(), chipButtons.end(), t) != chipButtons.end()) {
+        rebuildList(false);
+    } else if (const auto at = std::find(tagButtons.begin(), tagButtons.end(), t); at != tagButtons.end()) {
+        toggleTagOnSelection(int32_t(at - tagButtons.begin()));
+    } else if (const auto f = std::find(fieldWidgets.begin(), fieldWidgets.end(), t);
+               f != fieldWidgets.end() && !jx::typedObjectCast<qva::PmField>(t)) {
+        applyFieldToSelection(int32_t(f - fieldWidgets.begin()));
+    } else {
+        return std::find(std::begin(bankButtons), std::end(bankButtons), t) != std::end(bankButtons) ||
+               std::find(std::begin(presetButtons), std::end(presetButtons), t) != std::end(presetButtons);
+    }
+    return true;
+}
+
+void PresetManager::previewSelection(SelectReason reason) {
+    if (previewButton->getValue() == 0 || (reason != SelectReason::Key && reason != SelectReason::Click))
+        return;
+    std::vector<int32_t> sel;
+    selectedPresets(sel);
+    if (sel.size() != 1 || !onLoadPreset) return;
+    if (currentPresetOf && currentPresetOf() == sel.front()) return;
+    onLoadPreset(sel.front());
+}
+
+void PresetManager::stepFromSearch(bool down) {
+    if (rows.empty()) return;
+    const ItemIndex current = presetList.currentItem();
+    const int32_t n = int32_t(rows.size());
+    int32_t r = current.isValid() && current.source == &presetSource ? current.row + (down ? 1 : -1)
+                                                                     : (down ? 0 : n - 1);
+    while (r >= 0 && r < n && rows[size_t(r)].preset < 0) r += down ? 1 : -1;
+    if (r < 0 || r >= n) return;
+    const ItemIndex item = presetSource.childAt(r, presetList.rootItem());
+    presetList.selectItem(item, SelectReason::Key);
+    presetList.scrollItemIntoView(item);
+}
+
+void PresetManager::confirmThenRun(QVButton* button, const std::function<void()>& action) {
+    const double now = currentTime();
+    if (button == armedButton && now < armedUntil) {
+        button->setText(armedCaption);
+        armedButton = nullptr;
+        action();
+        return;
+    }
+    if (armedButton) armedButton->setText(armedCaption);
+    armedCaption = button->getText();
+    armedButton = button;
+    armedUntil = now + kConfirmSeconds;
+    button->setText(jx::ImmutableString("SURE?"));
+}
+
+// ---- closing, animation and opening ----
+
+void PresetManager::closeManager() {
+    if (getVisibility() != 0 || closing) return;
+    if (presetList.inlineEditor()) presetList.finishInlineEdit(false, true);
+    if (bankTree.inlineEditor()) bankTree.finishInlineEdit(false, true);
+    flags |= kIgnoreInput;
+    closing = true;
+    animateVisibility(false);
+    if (onClosed) onClosed();
+}
+
+void PresetManager::animateVisibility(bool show) {
+    WidgetAnimations::abortAnimationsOf(this, WidgetAnimationOpacity::staticTypeId());
+    WidgetAnimations::abortAnimationsOf(this, WidgetAnimationRenderTransform::staticTypeId());
+    AnimationManager* m = animationManagerIfAny();
+    const double now = currentTime();
+    if (!m || m->instantDepth() > 0) {
+        hideDeadline = now;
+        return;
+    }
+    const float s = float(uiScale());
+    const jx::EasingFunction curve = show ? &managerShowEasing : &managerHideEasing;
+    const float from = show ? 0.001f : opacity;
+    m->startAnimationWithCurve(new WidgetAnimationOpacity(this, from, show ? 1.0f : 0.001f, false), curve,
+                               kAnimSeconds);
+    const RenderTransform a = show ? hiddenTransform(s) : shownTransform();
+    const RenderTransform b = show ? shownTransform() : hiddenTransform(s);
+    m->startAnimationWithCurve(new WidgetAnimationRenderTransform(this, a, b, false), curve, kAnimSeconds);
+    if (!show) hideDeadline = now + kAnimSeconds;
+}
+
+void PresetManager::revealCurrentPreset() {
+    if (!currentPresetOf || !library) return;
+    const int32_t p = currentPresetOf();
+    qva::LibraryData& data = library->data;
+    if (p < 0 || size_t(p) >= data.presets.size()) return;
+    const int32_t bank = data.presets[size_t(p)].bank;
+    if (bank < 0 || size_t(bank) >= data.banks.size()) return;
+    currentBank = bank;
+    currentBankKey = data.banks[size_t(bank)].id;
+    searchField.setText(jx::ImmutableString());
+    ++quietDepth;
+    for (QVButton* c : chipButtons) c->setValue(0);
+    favouritesOnlyButton->setValue(0);
+    --quietDepth;
+    std::vector<int32_t> chain;
+    for (int32_t b = data.banks[size_t(bank)].parent;
+         b >= 0 && size_t(b) < data.banks.size() && chain.size() < data.banks.size();
+         b = data.banks[size_t(b)].parent)
+        chain.push_back(b);
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        bankTree.setExpanded(bankSource.indexOfScope(*it), true);
+    bankTree.selectItem(bankSource.indexOfScope(bank), SelectReason::Unknown);
+    rebuildList(false);
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].preset != p) continue;
+        presetList.selectItem(presetSource.childAt(int32_t(r), presetList.rootItem()), SelectReason::Unknown);
+        scrollToRow = int32_t(r);
+        break;
+    }
+    scrollToBankPending = true;
+    refreshDetails();
+}
+
+// ---- renames ----
+
+bool PresetManager::commitPresetRename() {
+    const PendingRename pending = pendingPresetRename;
+    pendingPresetRename = {};
+    const int32_t p = library->findUserPreset(pending.key);
+    return p >= 0 && renameAndReport(p, pending.name);
+}
+
+bool PresetManager::renameAndReport(int32_t preset, const std::string& name) {
+    std::string error;
+    int32_t renamed = -1;
+    if (library->data.presets[size_t(preset)].program >= 0) {
+        setStatus("not renamed: a factory program cannot be renamed");
+        return false;
+    }
+    if (!library->renamePreset(preset, name, error, &renamed)) {
+        setStatus("not renamed: " + error);
+        return false;
+    }
+    refreshFromLibrary();
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (rows[r].preset != renamed) continue;
+        presetList.selectItemWithAction(presetSource.childAt(int32_t(r), presetList.rootItem()),
+                                        SelectActionAdd, SelectReason::Unknown);
+        scrollToRow = int32_t(r);
+    }
+    if (currentBank >= 0 || currentBank == -2)
+        bankTree.selectItem(bankSource.indexOfScope(currentBank), SelectReason::Unknown);
+    refreshDetails();
+    setStatus("renamed");
+    return true;
+}
+
+void PresetManager::renameFromNameField() {
+    if (!library) return;
+    std::vector<int32_t> sel;
+    selectedPresets(sel);
+    if (!sel.empty()) renameAndReport(sel.front(), std::string(nameField.getText().sv()));
+}
+
+void PresetManager::commitBankRename() {
+    const PendingRename pending = pendingBankRename;
+    pendingBankRename = {};
+    const int32_t i = library->data.bankIndexById(pending.key);
+    const size_t slash = pending.key.rfind('/');
+    const std::string prefix = slash == std::string::npos ? std::string() : pending.key.substr(0, slash + 1);
+    std::string error;
+    if (i < 0 || !library->renameBank(i, pending.name, error)) {
+        setStatus("not renamed: " + error);
+        return;
+    }
+    currentBankKey = prefix + qva::cleanFileName(pending.name);
+    currentBank = library->data.bankIndexById(currentBankKey);
+    refreshFromLibrary();
+    if (currentBank >= 0 || currentBank == -2)
+        bankTree.selectItem(bankSource.indexOfScope(currentBank), SelectReason::Unknown);
+    refreshDetails();
+    setStatus("bank renamed");
+}
+
+// ---- per frame ----
+
+void PresetManager::updateFrame() {
+    if (closing && currentTime() >= hideDeadline) {
+        closing = false;
+        // Gone rather than only invisible: the drawer is placed by hand, and
+        // an invisible one would still be laid out and repainted each frame.
+        setVisibility(kGone);
+        setOpacity(1.0f);
+        RenderTransform rest;
+        rest.originX = 0.5f;
+        rest.originY = 0.5f;
+        setRenderTransform(rest);
+    }
+    if (detailsLaidOutWidth != detailsPane.getRect().width) {
+        const double s = uiScale();
+        layoutDetails(s, int32_t(std::lround(s * 24)));
+    }
+    if (getVisibility() != 0 || closing || !currentPresetOf || !library) return;
+    if (editNewBankPending) {
+        editNewBankPending = false;
+        if (currentBank >= 0) {
+            const ItemIndex item = bankSource.indexOfScope(currentBank);
+            bankTree.scrollItemIntoView(item);
+            bankTree.startInlineEdit(item, 0);
+        }
+    }
+    if (pendingPresetRename.present && !commitPresetRename()) return;
+    if (pendingBankRename.present) commitBankRename();
+    if (scrollToBankPending) {
+        scrollToBankPending = false;
+        if (currentBank >= 0 || currentBank == -2)
+            bankTree.scrollItemIntoView(bankSource.indexOfScope(currentBank));
+    }
+    if (scrollToRow >= 0) {
+        if (size_t(scrollToRow) < rows.size())
+            presetList.scrollItemIntoView(presetSource.childAt(scrollToRow, presetList.rootItem()));
+        scrollToRow = -1;
+    }
+    const int32_t loaded = currentPresetOf();
+    if (loaded != presetSource.loadedPreset) {
+        presetSource.loadedPreset = loaded;
+        if (!rows.empty()) presetSource.notifyChanged(presetList.rootItem(), {{0, int32_t(rows.size()) - 1}});
+    }
+}
+
+} // namespace qv

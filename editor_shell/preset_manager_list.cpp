@@ -1,0 +1,331 @@
+// The preset manager's list and details: the rows of the scope or of a
+// search, the chips and details widgets made from the vocabulary, the
+// details of the first selected preset, and the commands that change
+// marks, fields and names.
+#include <algorithm>
+
+#include "editor_shell/preset_manager.h"
+#include "presets/preset_library.h"
+
+namespace qv {
+
+namespace {
+
+jx::ImmutableString textOf(std::string_view s) {
+    return jx::ImmutableString(jx::StringView(s));
+}
+
+bool onlySpaces(const std::string& s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
+}
+
+bool isButtonKind(qva::FieldKind k) {
+    return k == qva::FieldKind::Toggle || k == qva::FieldKind::Rating;
+}
+
+const std::string& fieldValue(const qva::PresetMeta& meta, const std::string& key) {
+    static const std::string empty;
+    const auto it = meta.fields.find(key);
+    return it == meta.fields.end() ? empty : it->second;
+}
+
+} // namespace
+
+std::string PresetManager::bankKeyOf(int32_t scope) const {
+    if (scope == -2) return std::string("\x01") + "favourites";
+    if (!library || scope < 0 || size_t(scope) >= library->data.banks.size()) return std::string();
+    return library->data.banks[size_t(scope)].id;
+}
+
+void PresetManager::selectedPresets(std::vector<int32_t>& out) {
+    out.clear();
+    std::vector<ItemIndex> items;
+    presetList.getSelectedItems(items);
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    for (const ItemIndex& item : items) {
+        if (item.source != &presetSource || item.row < 0 || size_t(item.row) >= rows.size()) continue;
+        const int32_t p = rows[size_t(item.row)].preset;
+        if (p >= 0) pairs.emplace_back(item.row, p);
+    }
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& pr : pairs) out.push_back(pr.second);
+}
+
+void PresetManager::rebuildList(bool keepScroll) {
+    if (!library) return;
+    const qva::LibraryData& data = library->data;
+    PresetQuery query;
+    query.text = std::string(searchField.getText().sv());
+    for (size_t i = 0; i < chipButtons.size(); ++i)
+        if (chipButtons[i]->getValue() != 0) query.tags.push_back(int32_t(i));
+    const bool validBank = currentBank >= 0 && size_t(currentBank) < data.banks.size();
+    query.bank = validBank ? currentBank : -1;
+    if (currentBank == -2 || favouritesOnlyButton->getValue() != 0)
+        query.requiredField = library->favouriteKey;
+    rows.clear();
+    const bool bankView =
+        onlySpaces(query.text) && query.tags.empty() && query.requiredField.empty() && validBank;
+    if (bankView) {
+        bankRows(data, currentBank, rows);
+    } else {
+        searchPresets(data, query, matchedPresets);
+        for (int32_t p : matchedPresets)
+            rows.push_back({p, data.presets[size_t(p)].bank, uint32_t(data.presets[size_t(p)].slot)});
+    }
+    presetSource.beginReset();
+    presetSource.library = &library->data;
+    presetSource.showBankId = !bankView;
+    presetSource.loadedPreset = currentPresetOf ? currentPresetOf() : -1;
+    presetSource.favouriteKey = library->favouriteKey;
+    presetSource.rows = rows.data();
+    presetSource.rowCount = rows.size();
+    presetSource.endReset();
+    if (!keepScroll) scrollToRow = 0;
+    writeSummary(!bankView, bankView ? currentBank : -1);
+    enableBankButtons();
+}
+
+void PresetManager::enableBankButtons() {
+    const qva::LibraryData& data = library->data;
+    const int32_t b = currentBank;
+    const bool valid = b >= 0 && size_t(b) < data.banks.size();
+    const bool writable = valid && !data.banks[size_t(b)].readOnly;
+    const bool user = valid && b == data.bankIndexById(library->userBankName);
+    bankButtons[1]->setStateBits(kStateDisabled, b < 0);
+    bankButtons[2]->setStateBits(kStateDisabled, !writable || user);
+    bankButtons[3]->setStateBits(kStateDisabled, !writable || user);
+    bankButtons[5]->setStateBits(kStateDisabled, b < 0);
+}
+
+void PresetManager::rebuildChips() {
+    if (!library) return;
+    std::vector<bool> on;
+    for (QVButton* c : chipButtons) on.push_back(c->getValue() != 0);
+    clearBuilt();
+    const qva::LibraryData& data = library->data;
+    for (size_t i = 0; i < data.tagNames.size(); ++i) {
+        auto make = [&](const char* tooltip) {
+            auto* b = new QVButton();
+            b->flags &= ~kFocusable;
+            b->addClass(QVID("pm-chip"));
+            b->setToggleMode(true);
+            b->setText(textOf(data.tagNames[i]));
+            setTooltip(b, jx::ImmutableString(tooltip));
+            return b;
+        };
+        QVButton* chip = make("Only presets with this tag");
+        ++quietDepth;
+        if (i < on.size() && on[i]) chip->setValue(1);
+        --quietDepth;
+        insertChild(chip, 0, nullptr, 0);
+        chipButtons.push_back(chip);
+        QVButton* tag = make("Tag the selected presets");
+        detailsPane.insertChild(tag, 0, nullptr, 0);
+        tagButtons.push_back(tag);
+    }
+    for (size_t i = 0; i < data.fieldDefs.size(); ++i) {
+        const qva::FieldDef& def = data.fieldDefs[i];
+        auto* caption = new QVLabel();
+        caption->addClass(QVID("pm-caption"));
+        caption->flags |= kIgnoreInput;
+        caption->setText(textOf(def.label));
+        detailsPane.insertChild(caption, 0, nullptr, 0);
+        fieldCaptions.push_back(caption);
+        QVWidget* editor = nullptr;
+        if (isButtonKind(def.kind)) {
+            auto* b = new QVButton();
+            b->flags &= ~kFocusable;
+            b->addClass(QVID("pm-chip"));
+            b->setToggleMode(def.kind == qva::FieldKind::Toggle);
+            b->setText(jx::ImmutableString(def.kind == qva::FieldKind::Toggle ? "ON" : "-"));
+            editor = b;
+        } else {
+            auto* f = new qva::PmField();
+            f->addClass(QVID("pm-field"));
+            if (def.kind == qva::FieldKind::LongText) f->setMultiline(true);
+            f->onCommit = [this, i] { applyFieldToSelection(int32_t(i)); };
+            f->commitOnFocusLoss = true;
+            editor = f;
+        }
+        detailsPane.insertChild(editor, 0, nullptr, 0);
+        fieldWidgets.push_back(editor);
+    }
+    layoutPanel();
+}
+
+void PresetManager::refreshDetails() {
+    if (!library) return;
+    const qva::LibraryData& data = library->data;
+    std::vector<int32_t> sel;
+    selectedPresets(sel);
+    const int32_t p = sel.empty() ? -1 : sel.front();
+    const qva::PresetRec* rec = p >= 0 ? &data.presets[size_t(p)] : nullptr;
+    nameField.setText(rec ? textOf(rec->name) : jx::ImmutableString());
+    nameField.setReadOnly(!rec || rec->program >= 0);
+    std::string caption;
+    if (!rec) {
+        caption = currentBank == -2 ? "Favourites" : currentBank < 0 ? "All Presets" : bankKeyOf(currentBank);
+    } else {
+        caption = rec->bank >= 0 ? data.banks[size_t(rec->bank)].id : std::string();
+        if (sel.size() > 1) caption += "   (+" + std::to_string(sel.size() - 1) + " more)";
+    }
+    captionLabel.setText(textOf(caption));
+    ++quietDepth;
+    for (size_t i = 0; i < tagButtons.size(); ++i) {
+        const bool carries = rec && std::find(rec->meta.tags.begin(), rec->meta.tags.end(), uint16_t(i)) !=
+                                        rec->meta.tags.end();
+        tagButtons[i]->setValue(carries ? 1 : 0);
+        tagButtons[i]->setStateBits(kStateDisabled, !rec);
+    }
+    for (size_t i = 0; i < fieldWidgets.size() && i < data.fieldDefs.size(); ++i) {
+        const qva::FieldDef& def = data.fieldDefs[i];
+        const std::string value = rec ? fieldValue(rec->meta, def.key) : std::string();
+        QVWidget* w = fieldWidgets[i];
+        if (def.kind == qva::FieldKind::Toggle && !jx::typedObjectCast<qva::PmField>(w))
+            w->setValue(!value.empty() && value != "0" ? 1 : 0);
+        else if (!jx::typedObjectCast<qva::PmField>(w))
+            w->setText(textOf(ratingStars(value)));
+        else
+            w->setText(textOf(value));
+        w->setStateBits(kStateDisabled, !rec);
+    }
+    --quietDepth;
+}
+
+void PresetManager::refreshFromLibrary() {
+    if (!library) return;
+    qva::LibraryData& data = library->data;
+    const std::string key = currentBank >= 0 && size_t(currentBank) < data.banks.size()
+                                ? data.banks[size_t(currentBank)].id
+                                : currentBankKey;
+    std::vector<std::string> expanded;
+    for (size_t i = 0; i < bankSource.banks.size(); ++i)
+        if (bankTree.isExpandedOrDefault(bankSource.indexOfScope(int32_t(i))))
+            expanded.push_back(bankSource.banks[i].id);
+    bankSource.setBanks(&data.banks);
+    for (const std::string& id : expanded)
+        if (const int32_t b = data.bankIndexById(id); b >= 0)
+            bankTree.setExpanded(bankSource.indexOfScope(b), true);
+    if (key == bankKeyOf(-2))
+        currentBank = -2;
+    else if (key.empty())
+        currentBank = -1;
+    else
+        currentBank = data.bankIndexById(key);
+    currentBankKey = bankKeyOf(currentBank);
+    rebuildChips();
+    rebuildList(false);
+    refreshDetails();
+}
+
+void PresetManager::reselectPresets() {
+    std::vector<int32_t> sel;
+    selectedPresets(sel);
+    rebuildList(true);
+    bool first = true;
+    for (size_t r = 0; r < rows.size(); ++r) {
+        if (std::find(sel.begin(), sel.end(), rows[r].preset) == sel.end() || rows[r].preset < 0) continue;
+        presetList.selectItemWithAction(presetSource.childAt(int32_t(r), presetList.rootItem()),
+                                        first ? SelectActionReplace : SelectActionAdd, SelectReason::Unknown);
+        first = false;
+    }
+}
+
+// ---- tags, favourites and fields ----
+
+void PresetManager::makeTag() {
+    if (!library) return;
+    const std::string name = qva::normaliseTag(std::string(searchField.getText().sv()));
+    if (name.empty()) {
+        setStatus("type the new tag's name in the search field, then press +");
+        return;
+    }
+    const int32_t i = library->data.tagIndex(name, true);
+    library->saveMetadata();
+    searchField.setText(jx::ImmutableString());
+    rebuildChips();
+    rebuildList(false);
+    refreshDetails();
+    const std::string stored = i >= 0 ? library->data.tagNames[size_t(i)] : name;
+    setStatus("tag " + stored + " made: select presets and press it on the right");
+}
+
+void PresetManager::markFavourites() {
+    if (!library) return;
+    std::vector<int32_t> sel;
+    selectedPresets(sel);
+    if (sel.empty()) {
+        setStatus("select presets to mark");
+        return;
+    }
+    qva::LibraryData& data = library->data;
+    const std::string& key = library->favouriteKey;
+    const std::string& first = fieldValue(data.presets[size_t(sel.front())].meta, key);
+    const bool mark = first.empty() || first == "0";
+    for (int32_t p : sel) {
+        if (mark)
+            data.presets[size_t(p)].meta.fields[key] = "1";
+        else
+            data.presets[size_t(p)].meta.fields.erase(key);
+        data.buildSearchText(p);
+    }
+    library->saveMetadata();
+    reselectPresets();
+    refreshDetails();
+    setStatus(std::to_string(sel.size()) + (mark ? " marked favourite" : " no longer favourite"));
+}
+
+void PresetManager::toggleTagOnSelection(int32_t tag) {
+    if (!library || tag < 0 || size_t(tag) >= library->data.tagNames.size()) return;
+    std::vector<int32_t> sel;
+    selectedPresets(sel);
+    if (sel.empty()) return;
+    qva::LibraryData& data = library->data;
+    const auto carries = [&](int32_t p) {
+        const auto& tags = data.presets[size_t(p)].meta.tags;
+        return std::find(tags.begin(), tags.end(), uint16_t(tag));
+    };
+    const bool adding = carries(sel.front()) == data.presets[size_t(sel.front())].meta.tags.end();
+    for (int32_t p : sel) {
+        auto& tags = data.presets[size_t(p)].meta.tags;
+        const auto at = carries(p);
+        if (adding && at == tags.end()) tags.push_back(uint16_t(tag));
+        if (!adding && at != tags.end()) tags.erase(at);
+        data.buildSearchText(p);
+    }
+    library->saveMetadata();
+    refreshDetails();
+    reselectPresets();
+    setStatus(std::string(adding ? "tagged " : "untagged ") + std::to_string(sel.size()) + " with " +
+              data.tagNames[size_t(tag)]);
+}
+
+void PresetManager::applyFieldToSelection(int32_t field) {
+    if (!library) return;
+    std::vector<int32_t> sel;
+    selectedPresets(sel);
+    qva::LibraryData& data = library->data;
+    if (sel.empty() || field < 0 || size_t(field) >= data.fieldDefs.size()) return;
+    const qva::FieldDef def = data.fieldDefs[size_t(field)];
+    QVWidget* w = size_t(field) < fieldWidgets.size() ? fieldWidgets[size_t(field)] : nullptr;
+    std::string value;
+    if (w && !jx::typedObjectCast<qva::PmField>(w))
+        value = def.kind == qva::FieldKind::Toggle
+                    ? (w->getValue() != 0 ? "1" : "")
+                    : nextRating(fieldValue(data.presets[size_t(sel[0])].meta, def.key));
+    else if (w)
+        value = std::string(w->getText().sv());
+    for (int32_t p : sel) {
+        if (value.empty())
+            data.presets[size_t(p)].meta.fields.erase(def.key);
+        else
+            data.presets[size_t(p)].meta.fields[def.key] = value;
+        data.buildSearchText(p);
+    }
+    library->saveMetadata();
+    refreshDetails();
+    reselectPresets();
+    setStatus(def.label + " set on " + std::to_string(sel.size()));
+}
+
+} // namespace qv

@@ -1,0 +1,182 @@
+// The typing keyboard against the real runtime with a recording processor:
+// typed keys are posted key events that reach a focused host widget, and
+// the notes are read back from the block the runtime hands its processor.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "audio/plugin_runtime.h"
+#include "audio/tests/test_processor.h"
+#include "editor_shell/computer_keyboard.h"
+#include "editor_shell/tests/runtime_notes.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/tests/widget_test_fixture.h"
+
+namespace qv::test {
+namespace {
+
+using qva::ComputerKeyboard;
+
+// Passes its key events to the typing keyboard, as the editor root does.
+class KeyHost : public QVWidget {
+public:
+    bool onEvent(WidgetEvent& e) override { return keyboard && keyboard->handleKey(e); }
+    ComputerKeyboard* keyboard = nullptr;
+};
+
+// Accepts text input, as a focused edit field does.
+class TextField : public QVWidget {
+public:
+    bool acceptsTextInput() const override { return true; }
+};
+
+constexpr int32_t kA = 69, kW = 91, kS = 87, kL = 80, kZ = 94, kX = 92, kC = 71, kV = 90;
+
+class KeyboardTest : public StandardWidgetsTest {
+protected:
+    KeyboardTest() {
+        testing_runtime::resetRecorder();
+        EXPECT_TRUE(runtime.initialize(testing_runtime::instrumentWithTestProcessor()));
+        prepareSmallBlocks(runtime);
+        host = place<KeyHost>(panel, {0, 0, 100, 100});
+        host->flags |= QVWidget::kFocusable;
+        host->keyboard = &kb;
+        QVWidget::setFocusedWidget(host, 0);
+        toggle = place<QVButton>(panel, {200, 0, 40, 20});
+        toggle->setToggleMode(true);
+        toggle->setValue(1);
+        kb.setRuntime(&runtime);
+        kb.setTarget(toggle);
+    }
+    ~KeyboardTest() override { ComputerKeyboard::setCharacterQuery(nullptr); }
+    // The note events of the next block.
+    std::vector<Note> notes() { return nextBlockNotes(runtime); }
+    void tap(int32_t k, int32_t mods = 0) {
+        key(k, true, mods);
+        key(k, false, mods);
+    }
+    static Note on(uint8_t n, float v = 100 / 127.0f) { return {qva::kEventNoteOn, n, v}; }
+    static Note off(uint8_t n) { return {qva::kEventNoteOff, n, 0.0f}; }
+
+    qva::PluginRuntime runtime;
+    ComputerKeyboard kb;
+    KeyHost* host = nullptr;
+    QVButton* toggle = nullptr;
+};
+
+TEST_F(KeyboardTest, LettersPlayNotesFromMiddleCAndReleaseThem) {
+    key(kA, true);
+    key(kW, true);
+    EXPECT_EQ(notes(), (std::vector<Note>{on(60), on(61)}));
+    EXPECT_EQ(kb.heldCount(), 2);
+    key(kA, true);
+    EXPECT_EQ(notes(), std::vector<Note>{}) << "a repeated KeyDown of a held slot does nothing";
+    key(kA, false);
+    key(kW, false);
+    EXPECT_EQ(notes(), (std::vector<Note>{off(60), off(61)}));
+    EXPECT_EQ(kb.heldCount(), 0);
+}
+
+TEST_F(KeyboardTest, OctaveLimitsGiveTheEdgeNotes) {
+    for (int i = 0; i < 6; ++i) tap(kX);
+    EXPECT_EQ(kb.octave(), 4);
+    WidgetEvent seventh(kEventKeyDown);
+    seventh.key = kX;
+    EXPECT_TRUE(kb.handleKey(seventh)) << "handled at the limit too";
+    EXPECT_EQ(kb.octave(), 4);
+    key(kL, true);
+    EXPECT_EQ(notes(), std::vector<Note>{on(122)});
+    key(kL, false);
+    for (int i = 0; i < 12; ++i) tap(kZ);
+    EXPECT_EQ(kb.octave(), -5);
+    key(kA, true);
+    EXPECT_EQ(notes(), (std::vector<Note>{off(122), on(0)}));
+}
+
+TEST_F(KeyboardTest, VelocityStepsClampAtBothEnds) {
+    kb.setVelocity(120);
+    tap(kV);
+    EXPECT_EQ(kb.velocity(), 127);
+    key(kS, true);
+    EXPECT_EQ(notes(), std::vector<Note>{on(62, 1.0f)});
+    kb.setVelocity(10);
+    tap(kC);
+    EXPECT_EQ(kb.velocity(), 0);
+}
+
+TEST_F(KeyboardTest, SwitchingOffReleasesEveryHeldNote) {
+    key(kA, true);
+    key(kS, true);
+    key(kL, true);
+    notes();
+    toggle->setValue(0);
+    EXPECT_FALSE(kb.enabled());
+    EXPECT_EQ(notes(), (std::vector<Note>{off(60), off(62), off(74)}));
+    key(kA, true);
+    EXPECT_EQ(notes(), std::vector<Note>{}) << "off plays nothing";
+}
+
+TEST_F(KeyboardTest, TextFieldsAndCtrlKeepTheirKeys) {
+    auto* field = place<TextField>(host, {0, 0, 10, 10});
+    WidgetEvent e(kEventKeyDown);
+    e.key = kA;
+    e.target = field;
+    EXPECT_FALSE(kb.handleKey(e));
+    e.target = host;
+    e.modifiers = kModCtrl;
+    EXPECT_FALSE(kb.handleKey(e));
+    EXPECT_EQ(notes(), std::vector<Note>{});
+    EXPECT_EQ(kb.heldCount(), 0);
+}
+
+TEST_F(KeyboardTest, AFullRingStillHoldsTheSlotAndItsReleaseQueuesTheOff) {
+    qva::EventRecord filler;
+    filler.type = qva::kEventControlChange;
+    for (int i = 0; i < 128; ++i) runtime.pushInputEvent(filler);
+    key(kA, true);
+    EXPECT_EQ(kb.heldCount(), 1);
+    EXPECT_EQ(kb.heldNote(0), 60);
+    notes();
+    key(kA, false);
+    EXPECT_EQ(kb.heldCount(), 0);
+    EXPECT_EQ(notes(), std::vector<Note>{off(60)});
+}
+
+TEST_F(KeyboardTest, TheStuckKeyScanReleasesKeysUpMeanwhile) {
+    key(kA, true);
+    notes();
+    // The release never reached the widget: the window had lost focus.
+    ctx().keyStates[kA].word = 0;
+    ctx().platformFrame.emit();
+    EXPECT_EQ(notes(), std::vector<Note>{off(60)});
+    EXPECT_EQ(kb.heldCount(), 0);
+}
+
+TEST_F(KeyboardTest, TheTargetTooltipNamesTheLayoutsKeys) {
+    EXPECT_EQ(std::string(QVWidget::getTooltip(toggle).data()),
+              "A..L notes, W..O sharps   Z/X octave +0   C/V velocity 100");
+    // A French layout: A and Q, W and Z swap places.
+    ComputerKeyboard::setCharacterQuery([](int32_t k) -> uint32_t {
+        if (k == kA) return 'q';
+        if (k == kW) return 'z';
+        if (k == kZ) return 'w';
+        return k >= 69 && k <= 94 ? uint32_t('a' + (k - 69)) : 0;
+    });
+    tap(kX);
+    EXPECT_EQ(std::string(QVWidget::getTooltip(toggle).data()),
+              "Q..L notes, Z..O sharps   W/X octave +1   C/V velocity 100");
+}
+
+TEST_F(KeyboardTest, KeyUpPassesEvenWhenSwitchedOffMeanwhile) {
+    key(kA, true);
+    notes();
+    kb.setTarget(nullptr);
+    WidgetEvent up(kEventKeyUp);
+    up.key = kA;
+    EXPECT_TRUE(kb.handleKey(up));
+    EXPECT_EQ(notes(), std::vector<Note>{off(60)});
+}
+
+} // namespace
+} // namespace qv::test

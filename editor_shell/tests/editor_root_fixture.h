@@ -1,0 +1,47 @@
+#pragma once
+// The menu tests' fixture with the instrument's editor root over the panel,
+// against the real runtime and a temporary preset folder: the root and its
+// status strip, the browser the root builds into the strip, and clicks as
+// posted events.
+#include <gtest/gtest.h>
+
+#include "editor_shell/ost_root.h"
+#include "editor_shell/status_strip.h"
+#include "presets/tests/library_fixture.h"
+#include "ui/menus/tests/menu_fixture.h"
+
+namespace qv::test {
+
+class EditorRootTest : public MenuTest {
+protected:
+    void SetUp() override {
+        MenuTest::SetUp();
+        if (IsSkipped()) return;
+        ASSERT_TRUE(home.ok);
+    }
+    void TearDown() override {
+        MenuTest::TearDown();
+        editor = nullptr;
+        strip = nullptr;
+    }
+    // The root at `area` of the panel, the strip at `stripArea` of the root,
+    // and the browser built into the strip.
+    void buildEditor(const jx::Rect& area, const jx::Rect& stripArea) {
+        editor = place<OstRoot>(panel, area);
+        editor->runtime = &home.runtime;
+        strip = place<StatusStrip>(editor, stripArea);
+        editor->buildBrowser(strip, panel);
+    }
+    void clickOn(QVWidget* w) {
+        const jx::Rect r = w->getRectInRoot();
+        clickAt({r.x + r.width / 2, r.y + r.height / 2});
+    }
+    // One frame of the editor's upkeep.
+    void frame() { editor->refreshPresets(); }
+
+    presets_test::PresetHome home;
+    OstRoot* editor = nullptr;
+    StatusStrip* strip = nullptr;
+};
+
+} // namespace qv::test

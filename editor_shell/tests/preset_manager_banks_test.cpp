@@ -1,0 +1,306 @@
+// The preset manager's New Bank, bank import and bank export on a
+// temporary preset folder and music folder, with file dialogs answered by
+// a scripted presenter (a path or a cancel).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "editor_shell/tests/preset_manager_fixture.h"
+#include "platform/file_dialog_request.h"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PresetBanksTest : public PresetManagerTest {
+protected:
+    void SetUp() override {
+        PresetManagerTest::SetUp();
+        if (IsSkipped()) return;
+        setFileDialogPresenter([this](FileDialogRequest& r) {
+            shown.push_back(r);
+            return true;
+        });
+    }
+    void TearDown() override {
+        setFileDialogPresenter(nullptr);
+        shown.clear();
+        PresetManagerTest::TearDown();
+    }
+    // User: Lead. Pads: Warm, Soft (Pads/Deep inside). Factory: 16 programs.
+    void buildLibrary() {
+        for (const char* n : {"Lead", "Pads/Warm", "Pads/Soft", "Pads/Deep/Low"}) home.savePresetFile(n);
+        build();
+        open();
+    }
+    PresetManager& m() { return *manager(); }
+    int32_t bank(const std::string& id) { return lib().data.bankIndexById(id); }
+    std::string tempHome() { return fs::path(home.root).parent_path().parent_path().parent_path().string(); }
+    std::string music() { return tempHome() + "/Music/KM-Ostrel"; }
+    // The user answers the last dialog with a path or cancels it.
+    void answer(const std::string& path) {
+        ASSERT_FALSE(shown.empty());
+        const jx::ImmutableString p{jx::StringView(path)};
+        shown.back().deliverResult(true, std::span<const jx::ImmutableString>(&p, 1));
+    }
+    void cancel() {
+        ASSERT_FALSE(shown.empty());
+        shown.back().deliverResult(false, {});
+    }
+    std::vector<std::string> filter(size_t i) {
+        std::vector<std::string> out{std::string(shown.back().options().filters[i].name.sv())};
+        for (const auto& p : shown.back().options().filters[i].patterns) out.emplace_back(p.sv());
+        return out;
+    }
+    // A bank file of Pads' presets at the path.
+    void writeBank(const std::string& path) {
+        std::string error;
+        ASSERT_TRUE(lib().writeBankFile(bank("Pads"), path, error)) << error;
+    }
+
+    std::vector<FileDialogRequest> shown;
+};
+
+// ---- new bank ----
+
+TEST_F(PresetBanksTest, NewBankGoesToTheTopUnlessAUserBankIsCurrent) {
+    buildLibrary();
+    struct Case {
+        int32_t scope;
+        const char* made;
+    };
+    const Case cases[] = {{-2, "New Bank"},
+                          {-1, "New Bank"},
+                          {bank("Factory"), "New Bank"},
+                          {bank("User"), "New Bank"},
+                          {bank("Pads"), "Pads/New Bank"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.made);
+        m().currentBank = c.scope;
+        m().makeNewBank();
+        EXPECT_EQ(status(), std::string("made ") + c.made + " - type its name, Enter");
+        const int32_t made = bank(c.made);
+        ASSERT_GE(made, 0);
+        EXPECT_EQ(m().currentBank, made);
+        EXPECT_EQ(m().bankTree.currentItem(), m().bankSource.indexOfScope(made));
+        EXPECT_TRUE(m().editNewBankPending);
+        std::string error;
+        ASSERT_TRUE(lib().deleteBank(made, error)) << error;
+        m().editNewBankPending = false;
+    }
+}
+
+TEST_F(PresetBanksTest, ANewBankInASlottedBankGoesBesideIt) {
+    home.savePresetFile("Pads/S/001 One");
+    build();
+    lib().layoutFor = [](const qva::BankRec& b) {
+        return b.id == "Pads/S" ? &presets_test::testLayout() : nullptr;
+    };
+    open();
+    m().currentBank = bank("Pads/S");
+    m().makeNewBank();
+    EXPECT_EQ(status(), "made Pads/New Bank - type its name, Enter");
+}
+
+TEST_F(PresetBanksTest, NewBanksOpenTheirRenameEditorOnTheNextFrame) {
+    buildLibrary();
+    layout();
+    selectScope(bank("User"));
+    clickOn(m().bankButtons[0]);
+    EXPECT_EQ(status(), "made New Bank - type its name, Enter");
+    EXPECT_EQ(m().bankTree.inlineEditor(), nullptr);
+    frame();
+    EXPECT_FALSE(m().editNewBankPending);
+    layout();
+    EXPECT_NE(m().bankTree.inlineEditor(), nullptr);
+    m().bankTree.finishInlineEdit(false, false);
+    // The new bank is current: the next one goes inside it.
+    m().makeNewBank();
+    EXPECT_EQ(status(), "made New Bank/New Bank - type its name, Enter");
+    frame();
+    m().bankTree.finishInlineEdit(false, false);
+    selectScope(bank("User"));
+    m().makeNewBank();
+    EXPECT_EQ(status(), "made New Bank (2) - type its name, Enter");
+    EXPECT_TRUE(fs::is_directory(home.root + "/New Bank (2)"));
+    frame();
+    layout();
+    EXPECT_NE(m().bankTree.inlineEditor(), nullptr);
+    // The typed name is committed as a bank rename on the next frame.
+    m().bankTree.inlineEditor()->setText(jx::ImmutableString("Strings"));
+    m().bankTree.finishInlineEdit(true, false);
+    layout();
+    EXPECT_LT(bank("Strings"), 0);
+    frame();
+    EXPECT_EQ(status(), "bank renamed");
+    EXPECT_GE(bank("Strings"), 0);
+    EXPECT_EQ(m().currentBank, bank("Strings"));
+}
+
+// ---- import ----
+
+TEST_F(PresetBanksTest, ImportAsksForABankFileAndReportsWhatItRead) {
+    buildLibrary();
+    const std::string good = tempHome() + "/Good.ostrelbank", cut = tempHome() + "/Cut.ostrelbank",
+                      junk = tempHome() + "/Junk.ostrelbank";
+    writeBank(good);
+    const std::string bytes = presets_test::readFile(good);
+    presets_test::writeFile(cut, bytes.substr(0, bytes.size() - 40));
+    presets_test::writeFile(junk, "not a bank at all");
+    struct Case {
+        std::string path, status, bank;
+    };
+    const Case cases[] = {
+        {good, "imported into Good", "Good"},
+        {cut, "imported into Cut - the bank file is damaged; what could be read was imported", "Cut"},
+        {junk, "not imported: not a bank file", ""},
+    };
+    for (const Case& c : cases) {
+        clickOn(m().bankButtons[4]);
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.back().options().title.sv(), "Import a bank");
+        EXPECT_EQ(shown.back().options().kind, int32_t(FileDialogKind::OpenFile));
+        ASSERT_EQ(shown.back().options().filters.size(), 1u);
+        EXPECT_EQ(filter(0), (std::vector<std::string>{"Banks", "ostrelbank"}));
+        answer(c.path);
+        EXPECT_EQ(status(), c.status);
+        if (!c.bank.empty()) {
+            EXPECT_EQ(m().currentBank, bank(c.bank));
+            EXPECT_FALSE(lib().data.banks[size_t(bank(c.bank))].presets.empty());
+        }
+    }
+    EXPECT_EQ(lib().data.banks[size_t(bank("Good"))].presets.size(), 2u);
+    EXPECT_EQ(lib().data.banks[size_t(bank("Cut"))].presets.size(), 1u);
+}
+
+TEST_F(PresetBanksTest, ACancelledOrOrphanedDialogChangesNothing) {
+    buildLibrary();
+    const std::string good = tempHome() + "/Good.ostrelbank";
+    writeBank(good);
+    m().setStatus("as it was");
+    m().importBank();
+    cancel();
+    selectScope(bank("Pads"));
+    m().setStatus("as it was");
+    m().exportBank();
+    cancel();
+    EXPECT_EQ(status(), "as it was");
+    EXPECT_LT(bank("Good"), 0);
+    // The manager goes while the dialog is open: its answer runs nothing.
+    m().importBank();
+    editor->presetManager = nullptr;
+    panel->deleteAllChildren();
+    editor = nullptr;
+    answer(good);
+    home.lib.rescan();
+    EXPECT_LT(home.lib.data.bankIndexById("Good"), 0);
+}
+
+// ---- export ----
+
+TEST_F(PresetBanksTest, ExportProposesTheBankInTheMusicFolder) {
+    buildLibrary();
+    selectScope(bank("Pads"));
+    ASSERT_FALSE(fs::exists(music()));
+    clickOn(m().bankButtons[5]);
+    ASSERT_FALSE(shown.empty());
+    const platform::FileDialogOptions& o = shown.back().options();
+    EXPECT_EQ(o.title.sv(), "Export Pads");
+    EXPECT_EQ(o.kind, int32_t(FileDialogKind::SaveFile));
+    ASSERT_EQ(o.filters.size(), 1u);
+    EXPECT_EQ(filter(0), (std::vector<std::string>{"Bank file (.ostrelbank)", "ostrelbank"}));
+    EXPECT_TRUE(fs::is_directory(music()));
+    EXPECT_EQ(fs::path(std::string(o.folder.sv())), fs::path(music() + "/"));
+    EXPECT_EQ(o.fileName.sv(), "Pads.ostrelbank");
+    // Nested banks propose their own name; nothing for the scopes.
+    selectScope(bank("Pads/Deep"));
+    m().exportBank();
+    EXPECT_EQ(shown.back().options().fileName.sv(), "Deep.ostrelbank");
+    const size_t asked = shown.size();
+    for (int32_t scope : {-1, -2}) {
+        m().currentBank = scope;
+        m().exportBank();
+    }
+    EXPECT_EQ(shown.size(), asked);
+}
+
+TEST_F(PresetBanksTest, ExportStartsInTheXdgMusicFolder) {
+    presets_test::writeFile(tempHome() + "/config/user-dirs.dirs", "XDG_MUSIC_DIR=\"$HOME/Tunes\"\n");
+    buildLibrary();
+    selectScope(bank("Pads"));
+    m().exportBank();
+    ASSERT_FALSE(shown.empty());
+    EXPECT_TRUE(fs::is_directory(tempHome() + "/Tunes/KM-Ostrel"));
+    EXPECT_EQ(fs::path(std::string(shown.back().options().folder.sv())),
+              fs::path(tempHome() + "/Tunes/KM-Ostrel/"));
+}
+
+TEST_F(PresetBanksTest, ExportAddsTheExtensionUnlessThePathEndsWithIt) {
+    buildLibrary();
+    fs::create_directories(music());
+    struct Case {
+        const char* chosen;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"Mine", "Mine.ostrelbank"},
+        {"Loud.txt", "Loud.txt.ostrelbank"},
+        {"Caps.OSTRELBANK", "Caps.OSTRELBANK"},
+        {"Mixed.OstrelBank", "Mixed.OstrelBank"},
+        {"ostrelbank", "ostrelbank.ostrelbank"},
+    };
+    for (const Case& c : cases) {
+        selectScope(bank("Pads"));
+        m().exportBank();
+        answer(music() + "/" + c.chosen);
+        const std::string written = music() + "/" + c.written;
+        EXPECT_EQ(status(), "written " + written) << c.chosen;
+        EXPECT_EQ(presets_test::readFile(written).substr(0, 8), "APBANK1\n") << c.chosen;
+    }
+}
+
+TEST_F(PresetBanksTest, ExportNeverReplacesAFileTheDialogDidNotOffer) {
+    buildLibrary();
+    fs::create_directories(music());
+    const std::string extended = music() + "/Pads.ostrelbank";
+    presets_test::writeFile(extended, "keep me");
+    selectScope(bank("Pads"));
+    // Typed without the extension: the dialog asked about "Pads" only.
+    m().exportBank();
+    answer(music() + "/Pads");
+    EXPECT_EQ(status(), "not written: " + extended + " is there already");
+    EXPECT_EQ(presets_test::readFile(extended), "keep me");
+    // Chosen with the extension: the dialog asked, so it is replaced.
+    m().exportBank();
+    answer(extended);
+    EXPECT_EQ(status(), "written " + extended);
+    EXPECT_EQ(presets_test::readFile(extended).substr(0, 8), "APBANK1\n");
+    // A folder that cannot be written.
+    m().exportBank();
+    presets_test::writeFile(music() + "/file", "x");
+    answer(music() + "/file/Sub.ostrelbank");
+    EXPECT_EQ(status().rfind("not written: ", 0), 0u) << status();
+}
+
+TEST_F(PresetBanksTest, ExportWritesTheBankThatWasCurrentWhenAsked) {
+    buildLibrary();
+    fs::create_directories(music());
+    selectScope(bank("Pads/Deep"));
+    m().exportBank();
+    selectScope(bank("User"));
+    // A new bank sorts before Pads/Deep: the indices move.
+    std::string error;
+    ASSERT_GE(lib().createBank(-1, "AAA", error), 0);
+    m().refreshFromLibrary();
+    answer(music() + "/Deep.ostrelbank");
+    EXPECT_EQ(status(), "written " + music() + "/Deep.ostrelbank");
+    const int32_t imported = lib().importFile(music() + "/Deep.ostrelbank", error);
+    ASSERT_GE(imported, 0) << error;
+    ASSERT_EQ(lib().data.banks[size_t(imported)].presets.size(), 1u);
+    EXPECT_EQ(lib().data.presets[size_t(lib().data.banks[size_t(imported)].presets[0])].name, "Low");
+}
+
+} // namespace
+} // namespace qv::test

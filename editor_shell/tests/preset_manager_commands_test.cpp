@@ -1,0 +1,463 @@
+// The preset manager's commands on a temporary preset folder: its own
+// clipboard, deleting presets and banks, duplicating a bank, the buttons
+// and edit shortcuts that run them, and the drag and drop of its two views
+// with what each drop does.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "editor_shell/tests/preset_manager_fixture.h"
+#include "ui/core/drag_drop.h"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class PresetCommandsTest : public PresetManagerTest {
+protected:
+    // User: Lead, Bass. Pads: Warm, Soft. Keys: Piano. Factory: 16 programs.
+    void buildLibrary() {
+        for (const char* n : {"Lead", "Bass", "Pads/Warm", "Pads/Soft", "Keys/Piano"}) home.savePresetFile(n);
+        build();
+        open();
+    }
+    PresetManager& m() { return *manager(); }
+    int32_t bank(const std::string& id) { return lib().data.bankIndexById(id); }
+    std::vector<std::string> namesIn(const std::string& id) {
+        std::vector<std::string> out;
+        const int32_t b = bank(id);
+        if (b >= 0)
+            for (int32_t p : lib().data.banks[size_t(b)].presets)
+                out.push_back(lib().data.presets[size_t(p)].name);
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+    // The first factory programs, n of them.
+    std::vector<int32_t> factoryPrograms(size_t n) {
+        std::vector<int32_t> out;
+        for (size_t i = 0; i < lib().data.presets.size() && out.size() < n; ++i)
+            if (lib().data.presets[i].program >= 0) out.push_back(int32_t(i));
+        return out;
+    }
+    ItemIndex rowItem(int32_t row) { return m().presetSource.childAt(row, m().presetList.rootItem()); }
+    ItemIndex rowOfPreset(int32_t preset) {
+        for (size_t r = 0; r < m().rows.size(); ++r)
+            if (m().rows[r].preset == preset) return rowItem(int32_t(r));
+        return {};
+    }
+    static int32_t letterKey(char c) { return key::kA + (c - 'a'); }
+    ItemIndex scopeItem(int32_t scope) { return m().bankSource.indexOfScope(scope); }
+    // A drag of these items that started in the view.
+    std::unique_ptr<TreeDragData> dragFrom(QVTreeView& view, const std::vector<ItemIndex>& items) {
+        auto d = std::make_unique<TreeDragData>();
+        d->sourceView = &view;
+        d->targetView = &view;
+        for (const ItemIndex& i : items) d->items.emplace_back(i);
+        return d;
+    }
+    std::unique_ptr<TreeDragData> presetDrag(const std::vector<int32_t>& presets) {
+        std::vector<ItemIndex> items;
+        for (int32_t p : presets) items.push_back(rowOfPreset(p));
+        return dragFrom(m().presetList, items);
+    }
+    DropVerdict evaluate(PresetManager::Dnd& dnd, TreeDragData& d, const ItemIndex& target, int32_t position,
+                         int32_t mods = 0) {
+        DropVerdict v;
+        dnd.evaluateDrop(v, d, target, position, mods);
+        return v;
+    }
+    size_t presetFiles() {
+        size_t n = 0;
+        for (const auto& e : fs::recursive_directory_iterator(home.root))
+            if (e.path().extension() == ".ostrelpreset") ++n;
+        return n;
+    }
+};
+
+// ---- clipboard ----
+
+TEST_F(PresetCommandsTest, CopyAndPasteReportCountsAndCopyIntoAnotherBank) {
+    buildLibrary();
+    selectScope(bank("User"));
+    selectRows({});
+    m().copySelection(false);
+    EXPECT_EQ(status(), "0 copied: pick a bank (and a slot) and PASTE");
+    m().pasteClipboard();
+    EXPECT_EQ(status(), "nothing to paste");
+
+    selectRows({userPreset("Lead"), userPreset("Bass")});
+    m().copySelection(false);
+    EXPECT_EQ(status(), "2 copied: pick a bank (and a slot) and PASTE");
+    ASSERT_EQ(m().clipboard.size(), 2u);
+    EXPECT_EQ(m().clipboard[0].program, -1);
+
+    selectScope(bank("Keys"));
+    m().pasteClipboard();
+    EXPECT_EQ(status(), "2 pasted");
+    m().pasteClipboard(); // a copy pastes again and again
+    EXPECT_EQ(status(), "2 pasted");
+    EXPECT_EQ(namesIn("Keys"), (std::vector<std::string>{"Bass", "Bass (2)", "Lead", "Lead (2)", "Piano"}));
+    EXPECT_EQ(m().currentBank, bank("Keys"));
+    std::vector<int32_t> sel;
+    m().selectedPresets(sel);
+    ASSERT_EQ(sel.size(), 1u); // the first pasted preset
+    EXPECT_EQ(lib().data.presets[size_t(sel[0])].bank, bank("Keys"));
+
+    // Into the presets' own bank: nothing to copy.
+    selectScope(bank("User"));
+    m().pasteClipboard();
+    EXPECT_EQ(status(), "0 pasted");
+    EXPECT_EQ(namesIn("User"), (std::vector<std::string>{"Bass", "Lead"}));
+}
+
+TEST_F(PresetCommandsTest, CutPastesOnceAndMoves) {
+    buildLibrary();
+    selectScope(bank("Pads"));
+    selectRows({userPreset("Pads/Warm"), userPreset("Pads/Soft")});
+    m().copySelection(true);
+    EXPECT_EQ(status(), "2 cut: pick a bank (and a slot) and PASTE");
+    EXPECT_EQ(namesIn("Pads").size(), 2u); // a cut removes nothing yet
+    selectScope(bank("Keys"));
+    m().pasteClipboard();
+    EXPECT_EQ(status(), "2 pasted");
+    EXPECT_TRUE(m().clipboard.empty());
+    EXPECT_TRUE(namesIn("Pads").empty());
+    EXPECT_EQ(namesIn("Keys"), (std::vector<std::string>{"Piano", "Soft", "Warm"}));
+    m().pasteClipboard();
+    EXPECT_EQ(status(), "nothing to paste");
+}
+
+TEST_F(PresetCommandsTest, PasteGoesToTheUserBankUnlessAWritableBankIsCurrent) {
+    buildLibrary();
+    const int32_t factory = bank("Factory");
+    ASSERT_GE(factory, 0);
+    struct Case {
+        int32_t scope;
+        const char* into;
+    };
+    const Case cases[] = {{-2, "User"}, {-1, "User"}, {factory, "User"}, {bank("Keys"), "Keys"}};
+    for (const Case& c : cases) {
+        m().clipboard = {{-1, home.root + "/Pads/Warm.ostrelpreset"}};
+        m().clipboardIsCut = false;
+        m().currentBank = c.scope;
+        EXPECT_EQ(lib().data.banks[size_t(m().pasteTargetBank())].id, c.into) << c.scope;
+    }
+    // A factory program pastes into User as a file of its own.
+    m().currentBank = factory;
+    const int32_t program = factoryPrograms(1).front();
+    m().clipboard = {{lib().data.presets[size_t(program)].program, ""}};
+    const size_t before = namesIn("User").size();
+    m().pasteClipboard();
+    EXPECT_EQ(status(), "1 pasted");
+    EXPECT_EQ(namesIn("User").size(), before + 1);
+    EXPECT_EQ(m().currentBank, bank("User"));
+}
+
+TEST_F(PresetCommandsTest, PastingBesideARowOfAnotherBankTakesTheFirstFreeSlot) {
+    for (const char* n : {"S/001 One", "S/002 Two", "S/004 Four"}) home.savePresetFile(n);
+    home.savePresetFile("Lead");
+    build();
+    lib().layoutFor = [](const qva::BankRec& b) {
+        return b.id == "S" ? &presets_test::testLayout() : nullptr;
+    };
+    open();
+    const int32_t s = bank("S");
+    ASSERT_GE(s, 0);
+    const std::string lead = home.root + "/Lead.ostrelpreset";
+    // The current row is slot 5 of S: the paste starts there.
+    selectScope(s);
+    m().presetList.selectItem(rowItem(5), SelectReason::Unknown);
+    m().clipboard = {{-1, lead}};
+    m().pasteClipboard();
+    EXPECT_EQ(status(), "1 pasted");
+    EXPECT_EQ(lib().data.presets[size_t(lib().findUserPreset(home.root + "/S/006 Lead.ostrelpreset"))].slot,
+              5);
+    // A search row of another bank is current: the first free slot.
+    m().searchField.setText(jx::ImmutableString("lead"));
+    m().rebuildList(false);
+    m().presetList.selectItem(rowOfPreset(lib().findUserPreset(lead)), SelectReason::Unknown);
+    m().currentBank = s;
+    m().pasteClipboard();
+    EXPECT_GE(lib().findUserPreset(home.root + "/S/003 Lead.ostrelpreset"), 0);
+}
+
+// ---- delete and duplicate ----
+
+TEST_F(PresetCommandsTest, DeletingPresetsSkipsFactoryPrograms) {
+    buildLibrary();
+    const int32_t factory = bank("Factory");
+    selectScope(factory);
+    selectRows(factoryPrograms(2));
+    m().deleteSelectedPresets();
+    EXPECT_EQ(status(), "nothing deleted (factory programs cannot be)");
+    EXPECT_EQ(m().currentBank, factory);
+    selectScope(bank("Pads"));
+    selectRows({userPreset("Pads/Warm"), userPreset("Pads/Soft")});
+    m().deleteSelectedPresets();
+    EXPECT_EQ(status(), "2 deleted");
+    EXPECT_FALSE(fs::exists(home.root + "/Pads/Warm.ostrelpreset"));
+    EXPECT_EQ(m().currentBank, bank("Pads"));
+    EXPECT_TRUE(m().rows.empty());
+}
+
+TEST_F(PresetCommandsTest, DeletingABankLeavesNoBankCurrent) {
+    buildLibrary();
+    selectScope(bank("Pads"));
+    m().deleteCurrentBank();
+    EXPECT_EQ(status(), "deleted Pads");
+    EXPECT_EQ(m().currentBank, -1);
+    EXPECT_TRUE(m().currentBankKey.empty());
+    EXPECT_LT(bank("Pads"), 0);
+    EXPECT_FALSE(fs::exists(home.root + "/Pads"));
+    layout();
+    frame();
+    EXPECT_EQ(m().currentBank, -1);
+    selectScope(bank("User"));
+    m().deleteCurrentBank();
+    EXPECT_EQ(status(), "this bank cannot be deleted");
+    EXPECT_GE(bank("User"), 0);
+    EXPECT_TRUE(fs::exists(home.root + "/Lead.ostrelpreset"));
+}
+
+TEST_F(PresetCommandsTest, DuplicatingABankReportsTheCopyOrTheFailure) {
+    buildLibrary();
+    selectScope(bank("Pads"));
+    m().duplicateCurrentBank();
+    EXPECT_EQ(status(), "copied to Pads copy");
+    EXPECT_EQ(m().currentBank, bank("Pads copy"));
+    EXPECT_EQ(namesIn("Pads copy"), namesIn("Pads"));
+    EXPECT_EQ(m().bankTree.currentItem(), scopeItem(m().currentBank));
+    // A file where the copy's folder would go.
+    presets_test::writeFile(home.root + "/Keys copy", "x");
+    selectScope(bank("Keys"));
+    m().duplicateCurrentBank();
+    EXPECT_EQ(status(), "not duplicated: could not make " + home.root + "/Keys copy");
+    EXPECT_EQ(m().currentBank, bank("Keys"));
+}
+
+// ---- buttons and shortcuts ----
+
+TEST_F(PresetCommandsTest, ButtonsAndEditShortcutsRunTheCommands) {
+    buildLibrary();
+    layout();
+    selectScope(bank("User"));
+    selectRows({userPreset("Lead")});
+    clickOn(m().presetButtons[0]);
+    EXPECT_EQ(status(), "1 copied: pick a bank (and a slot) and PASTE");
+    clickOn(m().presetButtons[1]);
+    EXPECT_EQ(status(), "1 cut: pick a bank (and a slot) and PASTE");
+    EXPECT_TRUE(m().clipboardIsCut);
+    selectScope(bank("Keys"));
+    clickOn(m().presetButtons[2]);
+    EXPECT_EQ(status(), "1 pasted");
+    EXPECT_EQ(namesIn("Keys"), (std::vector<std::string>{"Lead", "Piano"}));
+    clickOn(m().bankButtons[1]);
+    EXPECT_EQ(status(), "copied to Keys copy");
+
+    // The edit shortcuts while the list has the focus.
+    selectScope(bank("Pads"));
+    selectRows({userPreset("Pads/Warm")});
+    QVWidget::setFocusedWidget(&m().presetList, 2);
+    tap(letterKey('c'), kModCtrl);
+    EXPECT_EQ(status(), "1 copied: pick a bank (and a slot) and PASTE");
+    tap(letterKey('x'), kModCtrl);
+    EXPECT_EQ(status(), "1 cut: pick a bank (and a slot) and PASTE");
+    selectScope(bank("User"));
+    QVWidget::setFocusedWidget(&m().presetList, 2);
+    tap(letterKey('v'), kModCtrl);
+    EXPECT_EQ(status(), "1 pasted");
+    EXPECT_TRUE(namesIn("Pads").size() == 1 && fs::exists(home.root + "/Warm.ostrelpreset"));
+    selectRows({userPreset("Warm")});
+    QVWidget::setFocusedWidget(&m().presetList, 2);
+    tap(key::kDel);
+    EXPECT_EQ(status(), "1 deleted");
+    EXPECT_FALSE(fs::exists(home.root + "/Warm.ostrelpreset"));
+}
+
+TEST_F(PresetCommandsTest, TheDeleteButtonsDeleteOnTheSecondPress) {
+    buildLibrary();
+    layout();
+    runUntil(50);
+    selectScope(bank("Pads"));
+    selectRows({userPreset("Pads/Warm")});
+    QVButton* presetDelete = m().presetButtons[3];
+    clickOn(presetDelete);
+    EXPECT_EQ(text(presetDelete), "SURE?");
+    EXPECT_TRUE(fs::exists(home.root + "/Pads/Warm.ostrelpreset"));
+    clickOn(presetDelete);
+    EXPECT_EQ(status(), "1 deleted");
+    EXPECT_EQ(text(presetDelete), "DELETE");
+    QVButton* bankDelete = m().bankButtons[3];
+    selectScope(bank("Pads"));
+    clickOn(bankDelete);
+    EXPECT_TRUE(fs::exists(home.root + "/Pads"));
+    clickOn(bankDelete);
+    EXPECT_EQ(status(), "deleted Pads");
+    EXPECT_FALSE(fs::exists(home.root + "/Pads"));
+}
+
+// ---- drag and drop ----
+
+TEST_F(PresetCommandsTest, DropVerdictsOfBothViews) {
+    buildLibrary();
+    const int32_t pads = bank("Pads"), keys = bank("Keys"), factory = bank("Factory");
+    PresetManager::Dnd& tree = m().bankDnd;
+    PresetManager::Dnd& list = m().listDnd;
+    selectScope(pads);
+    const auto presets = presetDrag({userPreset("Pads/Warm")});
+    const auto padsBank = dragFrom(m().bankTree, {scopeItem(pads)});
+    struct Case {
+        const char* what;
+        TreeDragData* drag;
+        int32_t target, position, mods;
+        bool accept;
+        int32_t effect;
+    };
+    const Case cases[] = {
+        {"presets onto Favourites", presets.get(), -2, kDropOnRow, 0, true, int32_t(kDropLink)},
+        {"presets onto a bank", presets.get(), keys, kDropOnRow, 0, true, int32_t(kDropMove)},
+        {"presets with Ctrl", presets.get(), keys, kDropOnRow, kModCtrl, true, int32_t(kDropCopy)},
+        {"presets beside a bank", presets.get(), keys, kDropBeforeRow, 0, false, int32_t(kDropMove)},
+        {"presets onto All Presets", presets.get(), -1, kDropOnRow, 0, false, int32_t(kDropMove)},
+        {"presets onto a read-only bank", presets.get(), factory, kDropOnRow, 0, false, int32_t(kDropMove)},
+        {"a bank onto a bank", padsBank.get(), keys, kDropOnRow, 0, true, int32_t(kDropCopy)},
+        {"a bank onto Favourites", padsBank.get(), -2, kDropOnRow, 0, false, int32_t(kDropMove)},
+        {"a bank onto itself", padsBank.get(), pads, kDropOnRow, 0, false, int32_t(kDropMove)},
+        {"a bank onto All Presets", padsBank.get(), -1, kDropOnRow, 0, false, int32_t(kDropMove)},
+        {"a bank onto a read-only bank", padsBank.get(), factory, kDropOnRow, 0, false, int32_t(kDropMove)},
+    };
+    for (const Case& c : cases) {
+        const DropVerdict v = evaluate(tree, *c.drag, scopeItem(c.target), c.position, c.mods);
+        EXPECT_EQ(v.accept, c.accept) << c.what;
+        if (v.accept) {
+            EXPECT_EQ(v.dropEffect, c.effect) << c.what;
+        }
+    }
+    // Into the list: rows of a writable bank take presets, a bank never.
+    EXPECT_TRUE(evaluate(list, *presets, rowItem(0), kDropAfterRow).accept);
+    EXPECT_FALSE(evaluate(list, *padsBank, rowItem(0), kDropAfterRow).accept);
+    selectScope(factory);
+    EXPECT_FALSE(evaluate(list, *presets, rowItem(0), kDropBeforeRow).accept);
+    // Only rows of presets and banks drag.
+    EXPECT_TRUE(tree.canDrag(&m().bankTree, scopeItem(factory)));
+    EXPECT_FALSE(tree.canDrag(&m().bankTree, scopeItem(-1)));
+    EXPECT_FALSE(tree.canDrag(&m().bankTree, scopeItem(-2)));
+    EXPECT_TRUE(list.canDrag(&m().presetList, rowItem(0)));
+}
+
+TEST_F(PresetCommandsTest, PresetsDroppedOnFavouritesAreMarkedNotCopied) {
+    buildLibrary();
+    selectScope(bank("Pads"));
+    const int32_t warm = userPreset("Pads/Warm"), soft = userPreset("Pads/Soft");
+    selectRows({warm, soft});
+    const auto d = presetDrag({warm, soft});
+    const size_t files = presetFiles();
+    m().bankDnd.performDrop(*d, scopeItem(-2), kDropOnRow, 0);
+    EXPECT_EQ(status(), "2 marked favourite");
+    EXPECT_TRUE(lib().isFavourite(warm));
+    EXPECT_TRUE(lib().isFavourite(soft));
+    EXPECT_EQ(presetFiles(), files);
+    EXPECT_NE(presets_test::readFile(home.root + "/.library").find("favorite"), std::string::npos);
+}
+
+TEST_F(PresetCommandsTest, DropsOnABankCopyWithCtrlAndMoveWithout) {
+    buildLibrary();
+    struct Case {
+        int32_t mods;
+        const char* target;
+        const char* status;
+        std::vector<std::string> inTarget, leftInUser;
+    };
+    const Case cases[] = {
+        {kModCtrl, "Pads", "2 copied to Pads", {"Bass", "Lead", "Soft", "Warm"}, {"Bass", "Lead"}},
+        {0, "Keys", "2 moved to Keys", {"Bass", "Lead", "Piano"}, {}},
+    };
+    for (const Case& c : cases) {
+        selectScope(bank("User"));
+        const auto d = presetDrag({userPreset("Lead"), userPreset("Bass")});
+        m().bankDnd.performDrop(*d, scopeItem(bank(c.target)), kDropOnRow, c.mods);
+        EXPECT_EQ(status(), c.status);
+        EXPECT_EQ(namesIn(c.target), c.inTarget) << c.status;
+        EXPECT_EQ(namesIn("User"), c.leftInUser) << c.status;
+        EXPECT_EQ(m().currentBank, bank(c.target)) << c.status;
+    }
+}
+
+TEST_F(PresetCommandsTest, ABankDroppedOnABankCopiesItsPresets) {
+    buildLibrary();
+    const auto d = dragFrom(m().bankTree, {scopeItem(bank("Pads"))});
+    m().bankDnd.performDrop(*d, scopeItem(bank("Keys")), kDropOnRow, 0); // no Ctrl: still a copy
+    EXPECT_EQ(status(), "copied the bank's presets into Keys");
+    EXPECT_EQ(namesIn("Keys"), (std::vector<std::string>{"Piano", "Soft", "Warm"}));
+    EXPECT_EQ(namesIn("Pads"), (std::vector<std::string>{"Soft", "Warm"}));
+    EXPECT_EQ(m().currentBank, bank("Keys"));
+}
+
+TEST_F(PresetCommandsTest, ADropAfterASlotRowTargetsTheNextSlot) {
+    for (const char* n : {"S/001 One", "S/002 Two"}) home.savePresetFile(n);
+    build();
+    lib().layoutFor = [](const qva::BankRec& b) {
+        return b.id == "S" ? &presets_test::testLayout() : nullptr;
+    };
+    open();
+    selectScope(bank("S"));
+    ASSERT_EQ(m().rows.size(), 128u);
+    const auto d = presetDrag({userPreset("S/001 One")});
+    m().listDnd.performDrop(*d, rowItem(1), kDropAfterRow, kModCtrl);
+    EXPECT_EQ(status(), "1 copied to S");
+    const int32_t placed = lib().findUserPreset(home.root + "/S/003 One.ostrelpreset");
+    ASSERT_GE(placed, 0);
+    EXPECT_EQ(lib().data.presets[size_t(placed)].slot, 2);
+    EXPECT_GE(userPreset("S/001 One"), 0);
+    EXPECT_EQ(m().currentBank, bank("S"));
+}
+
+TEST_F(PresetCommandsTest, ADropBetweenRowsOfABankWithoutSlotsPlacesThePresets) {
+    for (const char* n : {"B/A", "B/C", "B/D"}) home.savePresetFile(n);
+    build();
+    open();
+    selectScope(bank("B"));
+    ASSERT_EQ(m().rows.size(), 3u);
+    const auto d = presetDrag({userPreset("B/D")});
+    // Before the second row: between A and C.
+    m().listDnd.performDrop(*d, rowItem(1), kDropBeforeRow, 0);
+    EXPECT_EQ(status(), "1 moved to B");
+    std::vector<std::string> order;
+    for (const PresetRow& r : m().rows) order.push_back(lib().data.presets[size_t(r.preset)].name);
+    EXPECT_EQ(order, (std::vector<std::string>{"A", "D", "C"}));
+    for (int32_t p : lib().data.banks[size_t(bank("B"))].presets)
+        EXPECT_EQ(lib().data.presets[size_t(p)].meta.fields.count("order"), 1u)
+            << lib().data.presets[size_t(p)].name;
+}
+
+TEST_F(PresetCommandsTest, PresetsDraggedWithThePointerOntoABankMove) {
+    buildLibrary();
+    layout();
+    selectScope(bank("User"));
+    layout();
+    const int32_t lead = userPreset("Lead");
+    const ItemIndex row = rowOfPreset(lead);
+    m().presetList.selectItem(row, SelectReason::Click);
+    layout();
+    QVWidget* from = m().presetList.rowWidgetOf(row);
+    QVWidget* to = m().bankTree.rowWidgetOf(scopeItem(bank("Keys")));
+    if (!from || !to) GTEST_SKIP() << "rows not realised";
+    const jx::Rect a = from->getRectInRoot(), b = to->getRectInRoot();
+    const int32_t x = a.x + 20, y = a.y + a.height / 2, tx = b.x + 20, ty = b.y + b.height / 2;
+    press(x, y);
+    move(x, y + 10);
+    move(x, y + 20);
+    move(tx, ty);
+    layout();
+    move(tx, ty + 1);
+    release(tx, ty + 1);
+    EXPECT_EQ(status(), "1 moved to Keys");
+    EXPECT_EQ(namesIn("Keys"), (std::vector<std::string>{"Lead", "Piano"}));
+}
+
+} // namespace
+} // namespace qv::test

@@ -1,0 +1,158 @@
+// The drawer driven by the pointer and typed text: a comment committed by
+// Enter or by clicking elsewhere, filter chips and details tag buttons
+// pressed with the pointer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "editor_shell/tests/preset_manager_fixture.h"
+#include "presets/preset_library.h"
+
+namespace qv::test {
+namespace {
+
+class PresetManagerPointer : public PresetManagerTest {
+protected:
+    // Three user presets A, B and C; A carries Pad, B carries Lead.
+    void buildTagged() {
+        for (const char* n : {"A", "B", "C"}) home.savePresetFile(n);
+        // Room for the whole details pane: every tag button and field.
+        growWindow(1400, 1000);
+        build(1000, 1400);
+        open();
+        a = userPreset("A");
+        b = userPreset("B");
+        c = userPreset("C");
+        pad = lib().data.tagIndex("Pad", true);
+        lead = lib().data.tagIndex("Lead", true);
+        lib().data.presets[size_t(a)].meta.tags = {uint16_t(pad)};
+        lib().data.presets[size_t(b)].meta.tags = {uint16_t(lead)};
+        for (int32_t p : {a, b}) lib().data.buildSearchText(p);
+        lib().saveMetadata();
+        manager()->refreshFromLibrary();
+        selectScope(lib().data.bankIndexById("User"));
+        settle();
+    }
+    // Lays the window out and runs a frame, which lays out the details pane
+    // for its new width.
+    void settle() {
+        layout();
+        frame();
+        layout();
+    }
+    std::vector<int32_t> shown() {
+        std::vector<int32_t> out;
+        for (const PresetRow& r : manager()->rows) out.push_back(r.preset);
+        return out;
+    }
+    void typeInto(QVWidget* w, const char* text) {
+        for (const char* p = text; *p; ++p) {
+            WidgetEvent e(kEventKeyChar);
+            e.codePoint = uint8_t(*p);
+            QVWidget::invokeEvent(w, e);
+        }
+    }
+    int32_t fieldIndex(const std::string& key) {
+        for (size_t i = 0; i < lib().data.fieldDefs.size(); ++i)
+            if (lib().data.fieldDefs[i].key == key) return int32_t(i);
+        return -1;
+    }
+    int32_t a = -1, b = -1, c = -1, pad = -1, lead = -1;
+};
+
+TEST_F(PresetManagerPointer, ACommentIsCommittedByEnterOrByClickingElsewhere) {
+    buildTagged();
+    PresetManager& m = *manager();
+    const int32_t comment = fieldIndex("comment");
+    ASSERT_GE(comment, 0);
+    auto* field = jx::typedObjectCast<qva::PmField>(m.fieldWidgets[size_t(comment)]);
+    ASSERT_NE(field, nullptr);
+    const std::string label = lib().data.fieldDefs[size_t(comment)].label;
+    struct Case {
+        const char* how;
+        const char* typed;
+        bool byEnter;
+    };
+    for (const Case& k : {Case{"Enter", "warm", true}, Case{"a click on the search field", "wide", false}}) {
+        selectRows({a, c});
+        settle();
+        const jx::Rect pane = m.detailsPane.getRectInRoot(), f = field->getRectInRoot();
+        ASSERT_TRUE(f.width > 0 && pane.containsPoint(f.x, f.y) &&
+                    pane.containsPoint(f.x + f.width - 1, f.y + f.height - 1))
+            << k.how;
+        clickOn(field);
+        ASSERT_TRUE(QVWidget::getFocusedWidget() == field ||
+                    QVWidget::isAncestorOf(field, QVWidget::getFocusedWidget()))
+            << k.how;
+        field->setText(jx::ImmutableString());
+        typeInto(field, k.typed);
+        m.setStatus("");
+        if (k.byEnter)
+            tap(key::kEnter);
+        else
+            clickOn(&m.searchField);
+        EXPECT_EQ(status(), label + " set on 2") << k.how;
+        for (int32_t p : {a, c})
+            EXPECT_EQ(lib().data.presets[size_t(p)].meta.fields["comment"], k.typed) << k.how;
+        EXPECT_EQ(lib().data.presets[size_t(b)].meta.fields.count("comment"), 0u) << k.how;
+        EXPECT_NE(presets_test::readFile(home.root + "/.library").find(k.typed), std::string::npos) << k.how;
+    }
+}
+
+TEST_F(PresetManagerPointer, ChipsPressedWithThePointerNarrowTheList) {
+    buildTagged();
+    PresetManager& m = *manager();
+    ASSERT_GE(m.chipButtons.size(), 2u); // with the suggested tags
+    QVButton* padChip = m.chipButtons[size_t(pad)];
+    QVButton* leadChip = m.chipButtons[size_t(lead)];
+    ASSERT_GT(padChip->getRect().width, 0);
+    struct Step {
+        QVButton* chip;
+        std::vector<int32_t> rows;
+    };
+    // Each press flips one chip; two checked chips need both tags.
+    const Step steps[] = {{padChip, {a}}, {leadChip, {}}, {padChip, {b}}, {leadChip, {a, b, c}}};
+    for (const Step& s : steps) {
+        clickOn(s.chip);
+        std::vector<int32_t> rows = shown();
+        std::sort(rows.begin(), rows.end());
+        std::vector<int32_t> expected = s.rows;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(rows, expected) << "after " << s.chip->getText().sv();
+    }
+    EXPECT_EQ(padChip->getValue(), 0);
+    EXPECT_EQ(leadChip->getValue(), 0);
+}
+
+TEST_F(PresetManagerPointer, TagButtonsPressedWithThePointerTagTheSelection) {
+    buildTagged();
+    PresetManager& m = *manager();
+    QVButton* leadTag = m.tagButtons[size_t(lead)];
+    selectRows({a, c});
+    settle();
+    ASSERT_GT(leadTag->getRect().width, 0);
+    EXPECT_EQ(leadTag->getValue(), 0) << "A, the first selected, has no Lead";
+    clickOn(leadTag);
+    EXPECT_EQ(status(), "tagged 2 with Lead");
+    EXPECT_EQ(leadTag->getValue(), 1);
+    EXPECT_EQ(lib().data.presets[size_t(c)].meta.tags, (std::vector<uint16_t>{uint16_t(lead)}));
+    std::vector<int32_t> sel;
+    m.selectedPresets(sel);
+    EXPECT_EQ(sel, (std::vector<int32_t>{a, c})) << "the selection stays";
+    clickOn(leadTag);
+    EXPECT_EQ(status(), "untagged 2 with Lead");
+    EXPECT_TRUE(lib().data.presets[size_t(c)].meta.tags.empty());
+    EXPECT_EQ(lib().data.presets[size_t(b)].meta.tags, (std::vector<uint16_t>{uint16_t(lead)}));
+    // Without a selection the buttons are off and a press changes nothing.
+    selectRows({});
+    settle();
+    m.setStatus("x");
+    clickOn(leadTag);
+    EXPECT_EQ(status(), "x");
+    EXPECT_EQ(lib().data.presets[size_t(a)].meta.tags, (std::vector<uint16_t>{uint16_t(pad)}));
+}
+
+} // namespace
+} // namespace qv::test

@@ -1,0 +1,283 @@
+// Bank files: writing a bank, reading one into a new user bank, the import
+// dispatch and the preset content of every preset.
+
+#include "presets/bank_file.h"
+
+#include <cstring>
+
+#include "audio/plugin_runtime.h"
+#include "audio/state_files.h"
+#include "presets/preset_files.h"
+#include "presets/preset_library.h"
+
+namespace qva {
+
+namespace {
+
+// Reads from a byte range; a read past the end sets the damaged flag and
+// gives 0 or an empty text, and so does every read after it.
+struct Reader {
+    const uint8_t* bytes;
+    uint64_t size;
+    uint64_t pos = 0;
+    bool damaged = false;
+
+    uint32_t u32() {
+        if (damaged || size - pos < 4) {
+            damaged = true;
+            return 0;
+        }
+        const uint8_t* b = bytes + pos;
+        pos += 4;
+        return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    }
+    std::string_view text() {
+        const uint64_t length = u32();
+        if (damaged || length > size - pos) {
+            damaged = true;
+            return {};
+        }
+        const std::string_view t(reinterpret_cast<const char*>(bytes + pos), size_t(length));
+        pos += length;
+        return t;
+    }
+};
+
+char lowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+std::string lowerAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = lowerAscii(c);
+    return out;
+}
+
+uint32_t readU32(const uint8_t* b) {
+    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+}
+
+} // namespace
+
+void appendU32(std::string& out, uint32_t value) {
+    for (int i = 0; i < 4; ++i) out.push_back(char(uint8_t(value >> (8 * i))));
+}
+
+void appendText(std::string& out, std::string_view text) {
+    appendU32(out, static_cast<uint32_t>(text.size()));
+    out.append(text);
+}
+
+bool parseBankFile(const uint8_t* bytes, size_t size, BankFileContents& out) {
+    out = BankFileContents();
+    if (bytes == nullptr || size < kBankMagic.size() ||
+        std::memcmp(bytes, kBankMagic.data(), kBankMagic.size()) != 0)
+        return false;
+    Reader r{bytes, size, kBankMagic.size()};
+    out.layoutName = r.text();
+    out.bankName = r.text();
+    out.count = r.u32();
+    if (r.damaged) {
+        out.headerDamaged = out.damaged = true;
+        return true;
+    }
+    // The count is not trusted: records are taken while their bytes are there.
+    for (uint32_t i = 0; i < out.count; ++i) {
+        BankFileRecord rec;
+        rec.slot = r.u32();
+        rec.name = r.text();
+        rec.meta = r.text();
+        rec.content = r.text();
+        if (r.damaged) {
+            out.damaged = true;
+            break;
+        }
+        out.records.push_back(rec);
+    }
+    return true;
+}
+
+// --- preset content -------------------------------------------------------
+
+bool PresetLibrary::programContent(int32_t program, std::vector<uint8_t>& out) {
+    out.clear();
+    if (runtime == nullptr || runtime->descriptor() == nullptr || program < 0) return false;
+    const PluginDescriptor& d = *runtime->descriptor();
+    if (uint32_t(program) >= d.programCount || d.programs[program].values == nullptr) return false;
+    const uint64_t size = runtime->stateSize();
+    if (size == 0) return false;
+    out.resize(size_t(size));
+    out.resize(size_t(runtime->writeState(out.data(), size)));
+    const uint64_t count = out.size() >= 16 ? readU32(out.data() + 12) : 0;
+    if (out.size() < 16 || (out.size() - 16) / 8 < count) {
+        out.clear();
+        return false;
+    }
+    for (uint64_t i = 0; i < count; ++i) {
+        uint8_t* pair = out.data() + 16 + 8 * i;
+        const uint32_t id = readU32(pair);
+        for (uint32_t row = 0; row < d.parameterCount; ++row) {
+            if (d.parameters[row].id != id) continue;
+            if (!(keepParameter && keepParameter(row))) {
+                const float value = d.programs[program].values[row];
+                std::memcpy(pair + 4, &value, 4);
+            }
+            break;
+        }
+    }
+    return true;
+}
+
+bool PresetLibrary::presetContent(int32_t preset, std::vector<uint8_t>& out) {
+    out.clear();
+    if (preset < 0 || size_t(preset) >= data.presets.size()) return false;
+    const PresetRec& p = data.presets[size_t(preset)];
+    if (p.program < 0) return readFileToVector(p.path, out);
+    if (programContentProvider) return programContentProvider(uint32_t(p.program), out) && !out.empty();
+    return programContent(p.program, out);
+}
+
+// --- writing --------------------------------------------------------------
+
+bool PresetLibrary::writeBankFile(int32_t bank, const std::string& path, std::string& error) {
+    if (bank < 0 || size_t(bank) >= data.banks.size()) {
+        error = "no bank";
+        return false;
+    }
+    const BankRec& b = data.banks[size_t(bank)];
+    std::string out(kBankMagic);
+    appendText(out, b.layout != nullptr ? b.layout->name : std::string());
+    appendText(out, b.name);
+    appendU32(out, static_cast<uint32_t>(b.presets.size()));
+    std::vector<uint8_t> content;
+    for (int32_t i : b.presets) {
+        if (!presetContent(i, content)) {
+            error = "could not read " + data.displayName(i);
+            return false;
+        }
+        const PresetRec& p = data.presets[size_t(i)];
+        LibraryData scratch;
+        scratch.tagNames = data.tagNames;
+        scratch.presets.emplace_back();
+        scratch.presets[0].key = "p";
+        scratch.presets[0].meta = p.meta;
+        appendU32(out, static_cast<uint32_t>(p.slot));
+        appendText(out, p.name);
+        appendText(out, writeMetadataText(scratch));
+        appendText(out, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+    }
+    if (!writeFileCreatingFolders(path, reinterpret_cast<const uint8_t*>(out.data()), out.size())) {
+        error = "could not write " + path;
+        return false;
+    }
+    return true;
+}
+
+// --- reading --------------------------------------------------------------
+
+namespace {
+
+// The record's tags and fields mapped to the library's own tag list.
+PresetMeta importedMeta(LibraryData& library, std::string_view text) {
+    LibraryData scratch;
+    scratch.tagNames = library.tagNames;
+    scratch.presets.emplace_back();
+    scratch.presets[0].key = "p";
+    scratch.readMetadataText(text);
+    PresetMeta meta;
+    meta.fields = scratch.presets[0].meta.fields;
+    for (uint16_t t : scratch.presets[0].meta.tags) {
+        const int32_t index = library.tagIndex(scratch.tagNames[t], true);
+        if (index >= 0) meta.tags.push_back(uint16_t(index));
+    }
+    return meta;
+}
+
+constexpr const char* kDamagedNothing = "the bank file is damaged; nothing was imported";
+constexpr const char* kDamagedSome = "the bank file is damaged; what could be read was imported";
+
+} // namespace
+
+int32_t readBankFile(PresetLibrary& library, const std::string& path, std::string& error) {
+    std::vector<uint8_t> bytes;
+    BankFileContents file;
+    if (!readFileToVector(path, bytes) || !parseBankFile(bytes.data(), bytes.size(), file)) {
+        error = "not a bank file";
+        return -1;
+    }
+    // A damaged header makes no bank.
+    if (file.headerDamaged) {
+        error = kDamagedNothing;
+        return -1;
+    }
+    const int32_t bank = library.createBank(-1, baseNameOf(fileNameOf(path)), error);
+    if (bank < 0) return -1;
+    const std::string folder = library.data.banks[size_t(bank)].folder;
+    const BankLayout* layout = library.data.banks[size_t(bank)].layout;
+    bool damaged = file.damaged;
+    for (size_t i = 0; i < file.records.size(); ++i) {
+        const BankFileRecord& rec = file.records[i];
+        // Content the state reader would refuse makes a preset that never
+        // loads: such records are left out.
+        if (!rec.content.empty() && library.runtime != nullptr &&
+            !library.runtime->checkState(reinterpret_cast<const uint8_t*>(rec.content.data()),
+                                         rec.content.size())) {
+            damaged = true;
+            continue;
+        }
+        std::string base;
+        const auto slot = static_cast<int32_t>(rec.slot);
+        if (layout != nullptr && layout->slotCount > 0 && slot >= 0 && slot < layout->slotCount &&
+            layout->slotFileName) {
+            base = layout->slotFileName(slot, cleanFileName(rec.name));
+        } else {
+            // Cleaned first: a name of only dots or marks cleans to nothing.
+            base = cleanFileName(rec.name);
+            if (base.empty()) base = "Preset " + std::to_string(i + 1);
+        }
+        std::string target = folder + "/" + base + library.presetExtension;
+        for (int k = 2; pathExists(target); ++k)
+            target = folder + "/" + base + " (" + std::to_string(k) + ")" + library.presetExtension;
+        if (!writeFileCreatingFolders(target, reinterpret_cast<const uint8_t*>(rec.content.data()),
+                                      rec.content.size())) {
+            error = "could not write " + target;
+            damaged = true;
+            break;
+        }
+        PresetMeta meta = importedMeta(library.data, rec.meta);
+        if (!meta.empty()) library.data.orphanMeta[library.metadataKey(target)] = std::move(meta);
+    }
+    library.refresh();
+    if (damaged && error.empty()) error = kDamagedSome;
+    return library.bankIndexByFolder(folder);
+}
+
+std::string PresetLibrary::bankExtension() const {
+    return configuredBankExtension.empty() ? presetExtension + "bank" : configuredBankExtension;
+}
+
+const ImportFormat* PresetLibrary::findImportFormat(const std::string& path) const {
+    const size_t dot = path.rfind('.');
+    const std::string ext = dot == std::string::npos ? std::string() : lowerAscii(path.substr(dot + 1));
+    for (const ImportFormat& f : importFormats)
+        for (const std::string& e : f.extensions)
+            if (lowerAscii(e) == ext) return &f;
+    return nullptr;
+}
+
+int32_t PresetLibrary::importFile(const std::string& path, std::string& error) {
+    const std::string e = lowerAscii(bankExtension());
+    if (path.size() > e.size() && lowerAscii(std::string_view(path).substr(path.size() - e.size())) == e)
+        return readBankFile(*this, path, error);
+    const ImportFormat* format = findImportFormat(path);
+    if (format == nullptr || !format->importFile) {
+        error = "no format reads this file";
+        return -1;
+    }
+    std::vector<std::string> folders;
+    const bool ok = format->importFile(*this, path, folders, error);
+    refresh();
+    return ok && !folders.empty() ? bankIndexByFolder(folders.front()) : -1;
+}
+
+} // namespace qva

@@ -1,0 +1,238 @@
+// The edits that change the preset library on disk: saving, renaming and
+// deleting presets and banks, and making new banks.
+
+#include "audio/plugin_runtime.h"
+#include "audio/state_files.h"
+#include "presets/preset_files.h"
+#include "presets/preset_library.h"
+
+namespace qva {
+
+std::string cleanFileName(std::string_view name) {
+    std::string out(name);
+    for (char& c : out) switch (c) {
+        case '\t':
+        case '\n':
+        case '\r':
+        case '"':
+        case '*':
+        case '/':
+        case ':':
+        case '<':
+        case '>':
+        case '?':
+        case '\\':
+        case '|':
+            c = ' ';
+            break;
+        default:
+            break;
+        }
+    size_t begin = out.find_first_not_of(' ');
+    if (begin == std::string::npos) return {};
+    const size_t end = out.find_last_not_of(' ');
+    out = out.substr(begin, end - begin + 1);
+    begin = out.find_first_not_of('.');
+    return begin == std::string::npos ? std::string() : out.substr(begin);
+}
+
+bool PresetLibrary::checkWritableBank(int32_t bank, std::string& error) const {
+    if (bank < 0 || size_t(bank) >= data.banks.size()) {
+        error = "no bank";
+        return false;
+    }
+    const BankRec& b = data.banks[size_t(bank)];
+    if (b.readOnly || b.folder.empty()) {
+        error = "the factory banks are read-only";
+        return false;
+    }
+    return true;
+}
+
+std::string PresetLibrary::presetPath(int32_t bank, int32_t slot, const std::string& cleanedName) const {
+    const BankRec& b = data.banks[size_t(bank)];
+    std::string base = cleanedName;
+    if (data.hasSlots(bank) && slot >= 0 && b.layout->slotFileName)
+        base = b.layout->slotFileName(slot, cleanedName);
+    return b.folder + "/" + base + presetExtension;
+}
+
+// The first of base, "base (2)", "base (3)" ... in the folder that is free
+// (or is the given own path).
+std::string PresetLibrary::freePresetPath(const std::string& folder, const std::string& base,
+                                          const std::string& own) const {
+    std::string path = folder + "/" + base + presetExtension;
+    for (int k = 2; pathExists(path) && path != own; ++k)
+        path = folder + "/" + base + " (" + std::to_string(k) + ")" + presetExtension;
+    return path;
+}
+
+int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string& name, bool overwrite,
+                                  std::string& error) {
+    if (runtime == nullptr) return -1;
+    if (!checkWritableBank(bank, error)) return -1;
+    const std::string cleaned = cleanFileName(name);
+    if (data.hasSlots(bank)) {
+        if (slot < 0) slot = data.firstFreeSlot(bank, 0);
+        if (slot < 0) {
+            error = "the bank is full";
+            return -1;
+        }
+    } else if (cleaned.empty()) {
+        error = "a preset needs a name";
+        return -1;
+    }
+    const std::string path = presetPath(bank, slot, cleaned);
+    const int32_t occupant = data.hasSlots(bank) ? data.presetAtSlot(bank, slot) : findUserPreset(path);
+    // A file that appeared since the last scan is an occupant as well.
+    if ((occupant >= 0 || pathExists(path)) && !overwrite) {
+        error = "occupied";
+        return -1;
+    }
+    PresetMeta carried;
+    std::string occupantPath;
+    if (occupant >= 0) {
+        carried = data.presets[size_t(occupant)].meta;
+        occupantPath = data.presets[size_t(occupant)].path;
+    }
+    // Write first: a failed write leaves the occupant's file as it was.
+    if (!runtime->saveStateFile(path)) {
+        error = "could not write " + path;
+        return -1;
+    }
+    if (!occupantPath.empty() && occupantPath != path) deleteFileAt(occupantPath);
+    if (!carried.empty()) data.orphanMeta[metadataKey(path)] = carried;
+    refresh();
+    return findUserPreset(path);
+}
+
+bool PresetLibrary::renamePreset(int32_t preset, const std::string& name, std::string& error,
+                                 int32_t* newIndex) {
+    if (newIndex != nullptr) *newIndex = preset;
+    if (preset < 0 || size_t(preset) >= data.presets.size()) {
+        error = "no preset";
+        return false;
+    }
+    const PresetRec& p = data.presets[size_t(preset)];
+    std::string check;
+    if (!checkWritableBank(p.bank, check) || p.program >= 0) {
+        error = check.empty() ? "a factory program cannot be renamed" : check;
+        return false;
+    }
+    const std::string cleaned = cleanFileName(name);
+    const bool slotted = data.hasSlots(p.bank) && p.slot >= 0;
+    if (!slotted && cleaned.empty()) {
+        error = "a preset needs a name";
+        return false;
+    }
+    const std::string target = presetPath(p.bank, slotted ? p.slot : -1, cleaned);
+    if (target == p.path) return true;
+    if (pathExists(target)) {
+        error = "a preset of that name is there already";
+        return false;
+    }
+    if (!moveFileCreatingFolders(p.path, target)) {
+        error = "could not rename";
+        return false;
+    }
+    data.presets[size_t(preset)].key = metadataKey(target);
+    refresh();
+    if (newIndex != nullptr) *newIndex = findUserPreset(target);
+    return true;
+}
+
+bool PresetLibrary::renameBank(int32_t bank, const std::string& name, std::string& error) {
+    std::string check;
+    if (!checkWritableBank(bank, check) || bank == userBankIndex()) {
+        error = check.empty() ? "this bank cannot be renamed" : check;
+        return false;
+    }
+    const std::string cleaned = cleanFileName(name);
+    if (cleaned.empty()) {
+        error = "a bank needs a name";
+        return false;
+    }
+    const std::string oldFolder = data.banks[size_t(bank)].folder;
+    const size_t slash = oldFolder.rfind('/');
+    const std::string newFolder =
+        (slash == std::string::npos ? std::string() : oldFolder.substr(0, slash + 1)) + cleaned;
+    if (newFolder == oldFolder) return true;
+    if (isFolder(newFolder)) {
+        error = "a bank of that name is there already";
+        return false;
+    }
+    if (!moveWithoutReplacing(oldFolder, newFolder)) {
+        error = "could not rename the folder";
+        return false;
+    }
+    const std::string from = metadataKey(oldFolder) + "/", to = metadataKey(newFolder) + "/";
+    for (PresetRec& p : data.presets)
+        if (p.key.compare(0, from.size(), from) == 0) p.key = to + p.key.substr(from.size());
+    refresh();
+    return true;
+}
+
+bool PresetLibrary::deleteBank(int32_t bank, std::string& error) {
+    std::string check;
+    if (!checkWritableBank(bank, check) || bank == userBankIndex()) {
+        error = check.empty() ? "this bank cannot be deleted" : check;
+        return false;
+    }
+    const bool removed = removeFolderTree(data.banks[size_t(bank)].folder);
+    // Only presets whose files went lose their metadata: those that stayed
+    // keep their tags and fields.
+    for (PresetRec& p : data.presets) {
+        int32_t b = p.bank;
+        while (b >= 0 && b != bank) b = data.banks[size_t(b)].parent;
+        if (b == bank && !pathExists(p.path)) p.meta = PresetMeta();
+    }
+    refresh();
+    if (!removed) {
+        error = "some files could not be deleted";
+        return false;
+    }
+    return true;
+}
+
+int32_t PresetLibrary::deletePresets(const std::vector<int32_t>& list) {
+    int32_t count = 0;
+    for (int32_t i : list) {
+        if (i < 0 || size_t(i) >= data.presets.size()) continue;
+        PresetRec& p = data.presets[size_t(i)];
+        if (p.program >= 0 || p.bank < 0 || data.banks[size_t(p.bank)].readOnly) continue;
+        if (!deleteFileAt(p.path)) continue;
+        p.meta = PresetMeta();
+        ++count;
+    }
+    if (count > 0) refresh();
+    return count;
+}
+
+int32_t PresetLibrary::createBank(int32_t parent, const std::string& name, std::string& error) {
+    std::string cleaned = cleanFileName(name);
+    if (cleaned.empty()) cleaned = "New Bank";
+    if (parent >= 0 && size_t(parent) >= data.banks.size()) {
+        error = "no bank";
+        return -1;
+    }
+    if (parent >= 0 && (data.banks[size_t(parent)].readOnly || data.banks[size_t(parent)].folder.empty())) {
+        error = "the factory banks are read-only";
+        return -1;
+    }
+    const std::string base = parent < 0 ? rootFolder() : data.banks[size_t(parent)].folder;
+    if (base.empty()) {
+        error = "no folder";
+        return -1;
+    }
+    std::string path = base + "/" + cleaned;
+    for (int k = 2; isFolder(path); ++k) path = base + "/" + cleaned + " (" + std::to_string(k) + ")";
+    createParentFolders(path);
+    if (!isFolder(path)) {
+        error = "could not make " + path;
+        return -1;
+    }
+    refresh();
+    return bankIndexByFolder(path);
+}
+
+} // namespace qva

@@ -1,0 +1,177 @@
+#include "presets/preset_bank.h"
+
+#include <algorithm>
+
+#include "audio/plugin_runtime.h"
+#include "audio/state_files.h"
+#include "base/logger.h"
+#include "base/process_services.h"
+#include "presets/preset_files.h"
+#include "presets/preset_library.h"
+
+namespace qva {
+
+std::string PresetBank::presetFolder() const {
+    if (runtime == nullptr || runtime->descriptor() == nullptr) return {};
+    return userPresetFolder(runtime->descriptor()->name);
+}
+
+uint32_t PresetBank::factoryCount() const {
+    if (runtime == nullptr) return 0;
+    if (programCount) return programCount();
+    return runtime->descriptor() != nullptr ? runtime->descriptor()->programCount : 0;
+}
+
+int32_t PresetBank::presetCount() const {
+    if (runtime == nullptr) return 0;
+    return static_cast<int32_t>(factoryCount() + userPresetPaths.size());
+}
+
+std::string PresetBank::presetGroup(int32_t row) const {
+    const auto programs = static_cast<int32_t>(factoryCount());
+    if (row >= 0 && row < programs) return programGroup ? programGroup(uint32_t(row)) : std::string();
+    if (row >= programs && size_t(row - programs) < userPresetGroups.size())
+        return userPresetGroups[size_t(row - programs)];
+    return "User";
+}
+
+void PresetBank::scanUserPresets() {
+    userPresetPaths.clear();
+    userPresetNames.clear();
+    userPresetGroups.clear();
+    if (runtime == nullptr) return;
+    const std::string root = presetFolder();
+    if (maxFolderDepth > 0)
+        for (const std::string& sub : listSubfolders(root)) walkFolder(sub, fileNameOf(sub), 1);
+    addFolderPresets(root, "User");
+}
+
+void PresetBank::walkFolder(const std::string& folder, const std::string& label, int32_t depth) {
+    addFolderPresets(folder, label);
+    if (depth < maxFolderDepth)
+        for (const std::string& sub : listSubfolders(folder))
+            walkFolder(sub, label + "/" + fileNameOf(sub), depth + 1);
+}
+
+void PresetBank::addFolderPresets(const std::string& folder, const std::string& label) {
+    std::vector<std::string> found;
+    listFilesWithExtension(folder, presetExtension, found);
+    // A move's temporary files are not presets.
+    found.erase(
+        std::remove_if(found.begin(), found.end(),
+                       [](const std::string& p) { return fileNameOf(p).rfind(kMoveTempPrefix, 0) == 0; }),
+        found.end());
+    std::vector<std::pair<int32_t, std::string>> keyed;
+    for (std::string& p : found) keyed.emplace_back(presetSortKey ? presetSortKey(p) : 0, std::move(p));
+    std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) {
+        if (a.first != b.first) return a.first < b.first;
+        return naturalLess(fileNameOf(a.second), fileNameOf(b.second));
+    });
+    for (auto& [key, path] : keyed) {
+        std::string file = fileNameOf(path);
+        const std::string base = file.size() > presetExtension.size() ? baseNameOf(file) : file;
+        std::string group = label, name = base;
+        if (splitPresetName) {
+            splitPresetName(base, label, group, name);
+        } else if (const size_t first = base.find(" - "); first != std::string::npos) {
+            if (const size_t second = base.find(" - ", first + 3); second != std::string::npos) {
+                group = base.substr(0, first) + "/" + base.substr(first + 3, second - first - 3);
+                name = base.substr(second + 3);
+            }
+        }
+        userPresetPaths.push_back(std::move(path));
+        userPresetNames.push_back(std::move(name));
+        userPresetGroups.push_back(std::move(group));
+    }
+}
+
+bool PresetBank::selectPreset(int32_t row) {
+    const int32_t n = presetCount();
+    if (runtime == nullptr || n == 0) return false;
+    row = ((row % n) + n) % n;
+    if (onPresetChosen) onPresetChosen(row);
+    const auto programs = static_cast<int32_t>(factoryCount());
+    if (row < programs) {
+        if (!runtime->selectProgram(row)) return false;
+    } else if (!loadUserRow(row)) {
+        return false;
+    }
+    currentRow = loadedRow = row;
+    settleCountdown = settleFrames;
+    takeSnapshot();
+    updateWell();
+    if (onDisplayChanged) onDisplayChanged(row);
+    return true;
+}
+
+bool PresetBank::loadUserRow(int32_t row) {
+    const auto programs = static_cast<int32_t>(factoryCount());
+    const uint32_t count = runtime->parameters().count();
+    std::vector<float> noted;
+    if (keepParameter)
+        for (uint32_t i = 0; i < count; ++i) noted.push_back(runtime->parameters().plain(i));
+    if (beforePresetLoad) beforePresetLoad();
+    const size_t at = size_t(row - programs);
+    if (at >= userPresetPaths.size() || !runtime->loadStateFile(userPresetPaths[at])) {
+        if (at < userPresetPaths.size())
+            qv::threadLogger().log(jx::kLogWarning, "preset %s could not be loaded",
+                                   userPresetPaths[at].c_str());
+        scanUserPresets();
+        return false;
+    }
+    if (keepParameter)
+        for (uint32_t i = 0; i < count; ++i)
+            if (keepParameter(i) && runtime->parameters().plain(i) != noted[i])
+                runtime->setParameter(i, noted[i]);
+    if (afterPresetLoad) afterPresetLoad();
+    runtime->setCurrentProgram(row);
+    return true;
+}
+
+bool PresetBank::selectPresetPath(const std::string& path) {
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto it = std::find(userPresetPaths.begin(), userPresetPaths.end(), path);
+        if (it != userPresetPaths.end()) {
+            return selectPreset(static_cast<int32_t>(factoryCount() + size_t(it - userPresetPaths.begin())));
+        }
+        if (pass == 0) scanUserPresets();
+    }
+    return false;
+}
+
+int32_t PresetBank::currentUserPath(std::string& out) const {
+    out.clear();
+    if (runtime == nullptr) return -1;
+    const int32_t row = runtime->currentProgram();
+    if (row < 0 || row >= presetCount()) return -1;
+    const auto programs = static_cast<int32_t>(factoryCount());
+    if (row < programs) return row;
+    out = userPresetPaths[size_t(row - programs)];
+    return -1;
+}
+
+void PresetBank::saveNewUserPreset() {
+    if (runtime == nullptr) return;
+    const std::string folder = presetFolder();
+    std::string path;
+    for (int k = 1;; ++k) {
+        path = folder + "/User " + std::to_string(k) + presetExtension;
+        if (!pathExists(path)) break;
+    }
+    if (!runtime->saveStateFile(path)) return;
+    scanUserPresets();
+    selectPresetPath(path);
+}
+
+int32_t loadedLibraryPreset(const PresetBank& bank, const PresetLibrary& library) {
+    std::string path;
+    const int32_t program = bank.currentUserPath(path);
+    if (program >= 0) {
+        for (size_t i = 0; i < library.data.presets.size(); ++i)
+            if (library.data.presets[i].program == program) return static_cast<int32_t>(i);
+        return -1;
+    }
+    return path.empty() ? -1 : library.findUserPreset(path);
+}
+
+} // namespace qva

@@ -1,0 +1,318 @@
+// PresetBank's strip side: the preset browser's controls, the well's text
+// and modified mark, and the preset menu.
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "audio/plugin_runtime.h"
+#include "base/animation_manager.h"
+#include "base/wake_up.h"
+#include "presets/preset_bank.h"
+#include "presets/preset_field.h"
+#include "presets/preset_files.h"
+#include "presets/preset_library.h"
+#include "presets/strip_caps.h"
+#include "presets/strip_menu.h"
+#include "ui/core/item_flags.h"
+#include "ui/core/item_source_array_list.h"
+#include "ui/core/widget_event.h"
+
+namespace qva {
+
+using namespace qv;
+
+namespace {
+
+// Path p lies at or below the group level `level` ("A/B" is below "A", "AB" is not).
+bool groupWithin(const std::string& p, const std::string& level) {
+    return p.compare(0, level.size(), level) == 0 && (p.size() == level.size() || p[level.size()] == '/');
+}
+
+void setDisabled(QVWidget* w, bool disabled) {
+    if (w) w->changeState(QVWidget::kStateDisabled, disabled);
+}
+
+constexpr uint32_t kRadioItem = kItemCheckBox | kItemRadio;
+
+} // namespace
+
+PresetBank::PresetBank(std::string browseText, std::string extension, std::string menuId, int32_t firstId)
+    : presetExtension(std::move(extension)), browseItemText(std::move(browseText)),
+      presetMenuId(std::move(menuId)), firstItemId(firstId) {}
+
+PresetBank::PresetBank() = default;
+
+PresetBank::~PresetBank() {
+    freeMenus();
+}
+
+std::string PresetBank::presetName(int32_t row) const {
+    const auto programs = static_cast<int32_t>(factoryCount());
+    if (row >= 0 && row < programs) {
+        if (programName) return programName(uint32_t(row));
+        const PluginDescriptor* d = runtime ? runtime->descriptor() : nullptr;
+        if (d && row < int32_t(d->programCount) && d->programs && d->programs[row].name)
+            return d->programs[row].name;
+        return std::string();
+    }
+    if (row >= programs && size_t(row - programs) < userPresetNames.size())
+        return userPresetNames[size_t(row - programs)];
+    return "--";
+}
+
+bool PresetBank::userRowLoaded() const {
+    return loadedRow >= 0 && currentRow >= int32_t(factoryCount()) && currentRow < presetCount();
+}
+
+void PresetBank::takeSnapshot() {
+    modified = false;
+    snapshot.clear();
+    if (!runtime) return;
+    const uint32_t n = runtime->parameters().count();
+    for (uint32_t i = 0; i < n; ++i) snapshot.push_back(runtime->parameters().plain(i));
+}
+
+void PresetBank::updateWell() {
+    disarmDelete();
+    if (well) {
+        well->text = jx::ImmutableString(jx::StringView(presetName(currentRow)));
+        well->modified = modified;
+        well->invalidate();
+    }
+    updateButtons();
+}
+
+void PresetBank::updateButtons() {
+    setDisabled(deleteWord, !userRowLoaded());
+    setDisabled(previousCap, presetCount() <= 0);
+    setDisabled(nextCap, presetCount() <= 0);
+}
+
+void PresetBank::syncWithRuntime() {
+    if (!runtime) return;
+    const int32_t index = runtime->currentProgram();
+    if (index == loadedRow) return;
+    loadedRow = index;
+    if (index >= 0 && index < presetCount()) {
+        currentRow = index;
+        settleCountdown = settleFrames;
+        takeSnapshot();
+        updateWell();
+        return;
+    }
+    currentRow = 0;
+    modified = false;
+    snapshot.clear();
+    disarmDelete();
+    if (well) {
+        well->text = jx::ImmutableString("(no preset)");
+        well->modified = false;
+        well->invalidate();
+    }
+    updateButtons();
+}
+
+void PresetBank::checkModified() {
+    if (!runtime) return;
+    if (deleteArmedUntil > 0 && currentTime() >= deleteArmedUntil) disarmDelete();
+    syncWithRuntime();
+    if (settleCountdown > 0) {
+        --settleCountdown;
+        takeSnapshot();
+        updateWell();
+        return;
+    }
+    bool changed = false;
+    const ParameterTable& table = runtime->parameters();
+    const uint32_t n = std::min<uint32_t>(table.count(), uint32_t(snapshot.size()));
+    for (uint32_t i = 0; i < n && !changed; ++i) {
+        if ((ignoreParameter && ignoreParameter(i)) || (table.row(i).flags & 0x20)) continue;
+        const float before = snapshot[i], now = table.plain(i);
+        if (std::fabs(before - now) > std::max(std::fabs(before), 1.0f) * 0.0001f) {
+            changed = true;
+            if (!modified && onFirstChange) onFirstChange(int32_t(i), before, now);
+        }
+    }
+    if (changed != modified) {
+        modified = changed;
+        updateWell();
+    }
+}
+
+void PresetBank::resync() {
+    std::string path;
+    currentUserPath(path);
+    scanUserPresets();
+    if (!path.empty() && runtime) {
+        const auto it = std::find(userPresetPaths.begin(), userPresetPaths.end(), path);
+        runtime->setCurrentProgram(it == userPresetPaths.end()
+                                       ? -1
+                                       : int32_t(factoryCount() + size_t(it - userPresetPaths.begin())));
+    }
+    loadedRow = -2;
+    syncWithRuntime();
+}
+
+bool PresetBank::handleStripClick(WidgetEvent& event) {
+    if (event.type != kEventClick || event.refId != 0 || !runtime || !event.target) return false;
+    QVWidget* t = event.target;
+    if (t == static_cast<QVWidget*>(previousCap)) {
+        selectPreset(currentRow - 1);
+    } else if (t == static_cast<QVWidget*>(nextCap)) {
+        selectPreset(currentRow + 1);
+    } else if (t == static_cast<QVWidget*>(saveWord)) {
+        if (onSave)
+            onSave();
+        else
+            saveNewUserPreset();
+    } else if (t == static_cast<QVWidget*>(deleteWord)) {
+        pressDelete();
+    } else if (t == static_cast<QVWidget*>(libraryCap)) {
+        if (onLibrary) onLibrary();
+    } else {
+        return false;
+    }
+    return true;
+}
+
+void PresetBank::disarmDelete() {
+    if (deleteArmedUntil <= 0) return;
+    deleteArmedUntil = 0;
+    if (deleteWord) deleteWord->setText(jx::ImmutableString("DELETE"));
+}
+
+void PresetBank::pressDelete() {
+    if (!userRowLoaded()) return;
+    const size_t at = size_t(currentRow) - factoryCount();
+    if (at >= userPresetPaths.size()) return;
+    const double now = currentTime();
+    if (deleteArmedUntil > 0 && now < deleteArmedUntil) {
+        disarmDelete();
+        deleteLoaded();
+        return;
+    }
+    deleteArmedUntil = now + kConfirmSeconds;
+    if (deleteWord) deleteWord->setText(jx::ImmutableString("SURE?"));
+}
+
+void PresetBank::deleteLoaded() {
+    const int32_t row = currentRow;
+    const std::string path = userPresetPaths[size_t(row) - factoryCount()];
+    const int32_t held = library ? library->findUserPreset(path) : -1;
+    // Through the library the preset's metadata goes too; its change report
+    // resyncs the list before the steps below go on.
+    if (held < 0 || library->deletePresets({held}) == 0) deleteFileAt(path);
+    scanUserPresets();
+    if (presetCount() == 0) {
+        runtime->setCurrentProgram(-1);
+        syncWithRuntime();
+    } else {
+        selectPreset(row - 1);
+    }
+}
+
+void PresetBank::closeShownMenu() {
+    if (QVMenuWindow* m = shownMenu_.get()) {
+        InstantAnimationScope instant;
+        m->close();
+        // One that is not on its way out yet goes now, before its items do.
+        if (shownMenu_ && !(shownMenu_->flags & QVWidget::kDying)) delete shownMenu_.get();
+    }
+}
+
+void PresetBank::freeMenus() {
+    closeShownMenu();
+    // A menu still leaving keeps its items until it is gone.
+    std::erase_if(retiredMenus_, [](const RetiredMenu& r) { return !r.menu; });
+    if (shownMenu_) {
+        retiredMenus_.push_back({WidgetSafePtrT<QVMenuWindow>(shownMenu_.get()), std::move(menuSources)});
+        shownMenu_.set(nullptr);
+    }
+    menuSources.clear();
+}
+
+void PresetBank::openPresetMenu(PresetField* from) {
+    if (!from || !runtime || !menuOptions) return;
+    scanUserPresets();
+    freeMenus();
+    auto* top = menuSources.emplace_back(std::make_unique<MenuItemSource>()).get();
+    std::vector<int32_t> openPath;
+    fillMenu(*top, openPath);
+    showMenu(from, *top, openPath);
+}
+
+void PresetBank::fillMenu(MenuItemSource& top, std::vector<int32_t>& openPath) {
+    const int32_t n = presetCount();
+    const bool loaded = loadedRow >= 0 && loadedRow < n;
+    const std::string loadedGroup = loaded ? presetGroup(currentRow) : std::string();
+    if (n == 0 && emptyMenuText)
+        top.appendItem(
+            new MenuItem(jx::ImmutableString(jx::StringView(*emptyMenuText)), QVID(), kItemDisabled));
+    // Each group level: its source, found or made in first-seen order.
+    std::map<std::string, MenuLevel> levels;
+    for (int32_t r = 0; r < n; ++r) {
+        std::vector<int32_t> path;
+        MenuItemSource* into =
+            groupSource(top, presetGroup(r), loaded ? &loadedGroup : nullptr, levels, path);
+        const bool checked = loaded && r == currentRow;
+        const ItemIndex at = into->appendItem(new MenuItem(jx::ImmutableString(jx::StringView(presetName(r))),
+                                                           QVID(uint32_t(firstItemId + r)),
+                                                           kRadioItem | (checked ? kItemChecked : 0u)));
+        if (checked) {
+            path.push_back(at.row);
+            openPath = std::move(path);
+        }
+    }
+    if (onLibrary) {
+        top.appendItem(new MenuItem(jx::ImmutableString("-")));
+        if (!browseItemText.empty())
+            top.appendItem(new MenuItem(jx::ImmutableString(jx::StringView(browseItemText)),
+                                        QVID(uint32_t(firstItemId - 1)), kRadioItem));
+    }
+}
+
+MenuItemSource* PresetBank::groupSource(MenuItemSource& top, const std::string& group,
+                                        const std::string* loadedGroup,
+                                        std::map<std::string, MenuLevel>& levels,
+                                        std::vector<int32_t>& path) {
+    MenuItemSource* into = &top;
+    for (size_t start = 0; !group.empty() && start <= group.size();) {
+        size_t end = group.find('/', start);
+        if (end == std::string::npos) end = group.size();
+        const std::string level = group.substr(0, end);
+        auto found = levels.find(level);
+        if (found == levels.end()) {
+            auto* sub = menuSources.emplace_back(std::make_unique<MenuItemSource>()).get();
+            const bool open = loadedGroup && groupWithin(*loadedGroup, level);
+            auto* item = new MenuItem(jx::ImmutableString(jx::StringView(group.substr(start, end - start))),
+                                      QVID(), kRadioItem | (open ? kItemChecked : 0u));
+            item->submenu = sub;
+            found = levels.emplace(level, MenuLevel{sub, into->appendItem(item).row}).first;
+        }
+        path.push_back(found->second.row);
+        into = found->second.source;
+        start = end + 1;
+    }
+    return into;
+}
+
+void PresetBank::showMenu(PresetField* from, MenuItemSource& top, const std::vector<int32_t>& openPath) {
+    auto* menu = new StripMenu(from, QVID(jx::StringView(presetMenuId)), menuOptions, 1);
+    if (!openPath.empty()) menu->setOpenPath(openPath);
+    MenuShowRequest request;
+    request.placement = PopupPlacement::initUnplaced(placementFlag ? 1 : 3);
+    request.placement.limit.set(host.get());
+    request.source = &top;
+    request.root = top.rootIndex();
+    request.displayMode = uint32_t(menuDisplayMode);
+    request.initialRow = -1;
+    request.focusList = true;
+    WidgetSafePtrT<QVWidget> alive(menu);
+    if (!menu->showMenu(request)) {
+        if (alive) delete menu;
+        return;
+    }
+    shownMenu_.set(alive ? menu : nullptr);
+}
+
+} // namespace qva

@@ -1,0 +1,364 @@
+#include "presets/preset_library.h"
+
+#include <algorithm>
+
+#include "audio/plugin_runtime.h"
+#include "audio/state_files.h"
+#include "presets/preset_files.h"
+
+namespace qva {
+
+namespace {
+
+char foldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+bool equalsNoCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (foldAscii(a[i]) != foldAscii(b[i])) return false;
+    return true;
+}
+
+// -1, 0 or 1 for the digit runs starting at a[i] and b[j]; advances both.
+int compareDigitRuns(std::string_view a, size_t& i, std::string_view b, size_t& j) {
+    size_t ea = i, eb = j;
+    while (ea < a.size() && isDigit(a[ea])) ++ea;
+    while (eb < b.size() && isDigit(b[eb])) ++eb;
+    size_t za = i, zb = j; // first significant digit (one always stays)
+    while (za + 1 < ea && a[za] == '0') ++za;
+    while (zb + 1 < eb && b[zb] == '0') ++zb;
+    int result = 0;
+    if (ea - za != eb - zb) {
+        result = ea - za < eb - zb ? -1 : 1;
+    } else {
+        for (size_t k = 0; k < ea - za && result == 0; ++k)
+            if (a[za + k] != b[zb + k]) result = a[za + k] < b[zb + k] ? -1 : 1;
+        // Equal numbers: more leading zeros first.
+        if (result == 0 && za - i != zb - j) result = za - i > zb - j ? -1 : 1;
+    }
+    i = ea;
+    j = eb;
+    return result;
+}
+
+} // namespace
+
+bool naturalLess(std::string_view a, std::string_view b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isDigit(a[i]) && isDigit(b[j])) {
+            const int c = compareDigitRuns(a, i, b, j);
+            if (c != 0) return c < 0;
+            continue;
+        }
+        const auto ca = static_cast<signed char>(foldAscii(a[i]));
+        const auto cb = static_cast<signed char>(foldAscii(b[j]));
+        if (ca != cb) return ca < cb;
+        ++i, ++j;
+    }
+    return a.size() - i < b.size() - j;
+}
+
+int32_t presetOrder(const PresetMeta& meta) {
+    const auto it = meta.fields.find("order");
+    if (it == meta.fields.end() || it->second.empty()) return kNoOrder;
+    const std::string& t = it->second;
+    size_t i = 0;
+    while (i < t.size() && (t[i] == ' ' || (t[i] >= '\t' && t[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '-' || t[i] == '+')) negative = t[i++] == '-';
+    int64_t v = 0;
+    for (; i < t.size() && isDigit(t[i]); ++i) v = std::min<int64_t>(v * 10 + (t[i] - '0'), INT32_MAX);
+    return static_cast<int32_t>(negative ? -v : v);
+}
+
+// --- LibraryData -----------------------------------------------------------
+
+int32_t LibraryData::bankIndexById(std::string_view id) const {
+    for (size_t i = 0; i < banks.size(); ++i)
+        if (banks[i].id == id) return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t LibraryData::ensureBank(const std::string& id) {
+    if (const int32_t found = bankIndexById(id); found >= 0) return found;
+    const size_t slash = id.rfind('/');
+    const int32_t parent = slash == std::string::npos ? -1 : ensureBank(id.substr(0, slash));
+    BankRec bank;
+    bank.id = id;
+    bank.name = slash == std::string::npos ? id : id.substr(slash + 1);
+    bank.parent = parent;
+    if (parent >= 0) {
+        bank.readOnly = banks[size_t(parent)].readOnly;
+        bank.programBank = banks[size_t(parent)].programBank;
+    }
+    banks.push_back(std::move(bank));
+    const auto index = static_cast<int32_t>(banks.size() - 1);
+    if (parent >= 0) banks[size_t(parent)].children.push_back(index);
+    return index;
+}
+
+bool LibraryData::hasSlots(int32_t bank) const {
+    return bank >= 0 && size_t(bank) < banks.size() && banks[size_t(bank)].layout != nullptr &&
+           banks[size_t(bank)].layout->slotCount > 0;
+}
+
+int32_t LibraryData::presetAtSlot(int32_t bank, int32_t slot) const {
+    if (bank < 0 || slot < 0 || size_t(bank) >= banks.size()) return -1;
+    for (int32_t p : banks[size_t(bank)].presets)
+        if (presets[size_t(p)].slot == slot) return p;
+    return -1;
+}
+
+int32_t LibraryData::firstFreeSlot(int32_t bank, int32_t start) const {
+    if (!hasSlots(bank)) return -1;
+    const int32_t n = banks[size_t(bank)].layout->slotCount;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t slot = (start + k) % n;
+        if (presetAtSlot(bank, slot) < 0) return slot;
+    }
+    return -1;
+}
+
+int32_t LibraryData::tagIndex(std::string_view tag, bool create) {
+    const std::string cleaned = normaliseTag(tag);
+    for (size_t i = 0; i < tagNames.size(); ++i)
+        if (equalsNoCase(tagNames[i], cleaned)) return static_cast<int32_t>(i);
+    if (!create || cleaned.empty() || tagNames.size() >= 0xFFFF) return -1;
+    tagNames.push_back(cleaned);
+    return static_cast<int32_t>(tagNames.size() - 1);
+}
+
+std::string LibraryData::displayName(int32_t preset) const {
+    if (preset < 0 || size_t(preset) >= presets.size()) return {};
+    const PresetRec& p = presets[size_t(preset)];
+    if (p.slot >= 0 && hasSlots(p.bank)) {
+        const BankLayout& layout = *banks[size_t(p.bank)].layout;
+        std::string label = layout.slotLabel ? layout.slotLabel(p.slot) : std::to_string(p.slot);
+        return p.name.empty() ? label : label + " " + p.name;
+    }
+    return p.name;
+}
+
+void LibraryData::buildSearchText(int32_t preset) {
+    PresetRec& p = presets[size_t(preset)];
+    std::string text = displayName(preset);
+    if (p.bank >= 0 && size_t(p.bank) < banks.size()) text += "\n" + banks[size_t(p.bank)].id;
+    for (uint16_t t : p.meta.tags)
+        if (t < tagNames.size()) text += "\n" + tagNames[t];
+    for (const FieldDef& f : fieldDefs) {
+        if (!f.searchable || (f.kind != FieldKind::Text && f.kind != FieldKind::LongText)) continue;
+        const auto it = p.meta.fields.find(f.key);
+        if (it != p.meta.fields.end() && !it->second.empty()) text += "\n" + it->second;
+    }
+    for (char& c : text) c = foldAscii(c);
+    p.searchText = std::move(text);
+}
+
+void LibraryData::rebuildSearchTexts() {
+    for (size_t i = 0; i < presets.size(); ++i) buildSearchText(static_cast<int32_t>(i));
+}
+
+void LibraryData::rebuildBankLists() {
+    for (BankRec& b : banks) {
+        b.presets.clear();
+        std::sort(b.children.begin(), b.children.end(), [&](int32_t x, int32_t y) {
+            return naturalLess(banks[size_t(x)].name, banks[size_t(y)].name);
+        });
+    }
+    for (size_t i = 0; i < presets.size(); ++i) {
+        const int32_t bank = presets[i].bank;
+        if (bank >= 0 && size_t(bank) < banks.size()) banks[size_t(bank)].presets.push_back(int32_t(i));
+    }
+    const auto before = [&](int32_t x, int32_t y) {
+        const PresetRec& a = presets[size_t(x)];
+        const PresetRec& b = presets[size_t(y)];
+        const int32_t sa = a.slot >= 0 ? a.slot : kNoOrder, sb = b.slot >= 0 ? b.slot : kNoOrder;
+        if (sa != sb) return sa < sb;
+        if (a.program >= 0 && b.program >= 0) return a.program < b.program;
+        if (a.slot < 0 && b.slot < 0) {
+            const int32_t oa = presetOrder(a.meta), ob = presetOrder(b.meta);
+            if (oa != ob) return oa < ob;
+        }
+        return naturalLess(a.name, b.name);
+    };
+    for (BankRec& b : banks) std::stable_sort(b.presets.begin(), b.presets.end(), before);
+}
+
+// --- PresetLibrary: the model ---------------------------------------------
+
+std::string PresetLibrary::rootFolder() const {
+    if (!folderOverride.empty()) return folderOverride;
+    if (runtime == nullptr || runtime->descriptor() == nullptr) return {};
+    return userPresetFolder(runtime->descriptor()->name);
+}
+
+std::string PresetLibrary::metadataKey(const std::string& path) const {
+    const std::string prefix = rootFolder() + "/";
+    if (path.size() >= prefix.size() && path.compare(0, prefix.size(), prefix) == 0)
+        return path.substr(prefix.size());
+    return path;
+}
+
+int32_t PresetLibrary::findUserPreset(std::string_view path) const {
+    for (size_t i = 0; i < data.presets.size(); ++i)
+        if (data.presets[i].program < 0 && data.presets[i].path == path) return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t PresetLibrary::bankIndexByFolder(std::string_view folder) const {
+    if (folder.empty()) return -1;
+    for (size_t i = 0; i < data.banks.size(); ++i)
+        if (data.banks[i].folder == folder) return static_cast<int32_t>(i);
+    return -1;
+}
+
+bool PresetLibrary::isFavourite(int32_t preset) const {
+    if (preset < 0 || size_t(preset) >= data.presets.size()) return false;
+    const auto& fields = data.presets[size_t(preset)].meta.fields;
+    const auto it = fields.find(favouriteKey);
+    return it != fields.end() && !it->second.empty() && it->second != "0";
+}
+
+void PresetLibrary::setLayout(int32_t bank) {
+    BankRec& b = data.banks[size_t(bank)];
+    if (b.layout == nullptr && layoutFor) b.layout = layoutFor(b);
+}
+
+void PresetLibrary::addFactoryPrograms() {
+    const PluginDescriptor* d = runtime->descriptor();
+    if (d == nullptr || d->programCount == 0) return;
+    const int32_t factory = data.ensureBank(factoryBankName);
+    data.banks[size_t(factory)].readOnly = true;
+    data.banks[size_t(factory)].programBank = true;
+    for (uint32_t i = 0; i < d->programCount; ++i) {
+        int32_t b = factory;
+        if (programSubBank) {
+            const std::string sub = programSubBank(i);
+            if (!sub.empty()) b = data.ensureBank(factoryBankName + "/" + sub);
+        }
+        setLayout(b);
+        PresetRec rec;
+        rec.program = static_cast<int32_t>(i);
+        rec.bank = b;
+        const std::string full = d->programs[i].name != nullptr ? d->programs[i].name : "";
+        rec.name = full;
+        const BankLayout* layout = data.banks[size_t(b)].layout;
+        if (layout != nullptr && layout->slotCount >= 1 && layout->parseSlotName) {
+            std::string name;
+            const int32_t slot = layout->parseSlotName(full, name);
+            if (slot >= 0 && data.presetAtSlot(b, slot) < 0) rec.slot = slot, rec.name = name;
+        }
+        rec.key = "factory:" + data.banks[size_t(b)].id + "/" + full;
+        if (programMeta) {
+            std::vector<std::string> tags;
+            programMeta(i, tags, rec.defaultMeta.fields);
+            for (const std::string& t : tags) {
+                const int32_t index = data.tagIndex(t, true);
+                auto& list = rec.defaultMeta.tags;
+                if (index >= 0 && std::find(list.begin(), list.end(), uint16_t(index)) == list.end())
+                    list.push_back(uint16_t(index));
+            }
+            rec.meta = rec.defaultMeta;
+        }
+        data.presets.push_back(std::move(rec));
+        data.banks[size_t(b)].presets.push_back(static_cast<int32_t>(data.presets.size() - 1));
+    }
+}
+
+void PresetLibrary::scanFolder(const std::string& folder, const std::string& id, int32_t depth) {
+    const int32_t b = data.ensureBank(id);
+    data.banks[size_t(b)].folder = folder;
+    if (depth < maxFolderDepth)
+        for (const std::string& sub : listSubfolders(folder))
+            scanFolder(sub, id + "/" + fileNameOf(sub), depth + 1);
+    setLayout(b);
+    loadFolderPresets(b, folder);
+}
+
+void PresetLibrary::loadFolderPresets(int32_t bank, const std::string& folder) {
+    recoverMoveLeftovers(folder);
+    std::vector<std::string> files;
+    listFilesWithExtension(folder, presetExtension, files);
+    for (std::string& path : files) {
+        const std::string file = fileNameOf(path);
+        if (file.compare(0, kMoveTempPrefix.size(), kMoveTempPrefix) == 0) continue;
+        PresetRec rec;
+        rec.bank = bank;
+        const std::string base = baseNameOf(file);
+        rec.name = base;
+        const BankLayout* layout = data.banks[size_t(bank)].layout;
+        if (layout != nullptr && layout->slotCount >= 1 && layout->parseSlotName) {
+            std::string name;
+            const int32_t slot = layout->parseSlotName(base, name);
+            if (slot >= 0 && data.presetAtSlot(bank, slot) < 0) rec.slot = slot, rec.name = name;
+        }
+        rec.key = metadataKey(path);
+        rec.path = std::move(path);
+        data.presets.push_back(std::move(rec));
+        data.banks[size_t(bank)].presets.push_back(static_cast<int32_t>(data.presets.size() - 1));
+    }
+}
+
+// A move that was cut short leaves its temporary names behind: they get a
+// free name in their folder so that nothing stays hidden.
+void PresetLibrary::recoverMoveLeftovers(const std::string& folder) {
+    std::vector<std::string> files;
+    listFilesWithExtension(folder, presetExtension, files);
+    for (const std::string& path : files) {
+        if (fileNameOf(path).compare(0, kMoveTempPrefix.size(), kMoveTempPrefix) != 0) continue;
+        moveWithoutReplacing(path, freePresetPath(folder, "Recovered preset"));
+    }
+}
+
+void PresetLibrary::rescan() {
+    const bool first = data.presets.empty() || metadataBlocked_;
+    const std::string carried = first ? readMetadataFile() : writeMetadataText(data);
+    data.banks.clear();
+    data.presets.clear();
+    data.fieldDefs = fieldDefs;
+    if (!favouriteKey.empty() && std::none_of(fieldDefs.begin(), fieldDefs.end(),
+                                              [&](const FieldDef& f) { return f.key == favouriteKey; }))
+        data.fieldDefs.insert(data.fieldDefs.begin(),
+                              FieldDef{favouriteKey, "Favourite", FieldKind::Toggle, false});
+    for (const std::string& t : suggestedTags) data.tagIndex(t, true);
+    if (runtime == nullptr) return;
+    addFactoryPrograms();
+    const std::string root = rootFolder();
+    for (const std::string& sub : listSubfolders(root)) scanFolder(sub, fileNameOf(sub), 1);
+    const int32_t u = data.ensureBank(userBankName);
+    data.banks[size_t(u)].folder = root;
+    setLayout(u);
+    loadFolderPresets(u, root);
+    data.rebuildBankLists();
+    data.readMetadataText(carried);
+    data.rebuildBankLists();
+    data.rebuildSearchTexts();
+}
+
+void PresetLibrary::refresh() {
+    rescan();
+    saveMetadata();
+    if (onChanged) onChanged();
+}
+
+void configureLibrary(PresetLibrary& library) {
+    library.layoutFor = [](const BankRec&) -> const BankLayout* { return nullptr; };
+    library.keepParameter = [](uint32_t row) { return row == 41 || row == 42; };
+    library.presetExtension = ".ostrelpreset";
+    library.configuredBankExtension = ".ostrelbank";
+    library.fieldDefs = {
+        {"author", "Author", FieldKind::Text, true},
+        {"comment", "Comment", FieldKind::LongText, true},
+        {"rating", "Rating", FieldKind::Rating, false},
+    };
+    library.suggestedTags = {"Bass", "Brass", "Keys", "Lead", "Organ", "Pad", "Strings", "Winds", "FX"};
+}
+
+} // namespace qva

@@ -1,0 +1,191 @@
+// The preset metadata text: tags and fields of every preset by its key,
+// written only where they differ from the preset's defaults.
+
+#include <algorithm>
+#include <unordered_map>
+
+#include "audio/state_files.h"
+#include "base/logger.h"
+#include "presets/preset_files.h"
+#include "presets/preset_library.h"
+
+namespace qva {
+
+namespace {
+
+constexpr std::string_view kHeader =
+    "# preset metadata: tags and fields, by the preset's path under the preset folder\n";
+
+std::string_view trimSpaces(std::string_view s) {
+    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+} // namespace
+
+std::string normaliseTag(std::string_view tag) {
+    std::string out;
+    out.reserve(tag.size());
+    for (char c : tag)
+        if (c != '\n' && c != '\r' && c != ',' && c != '[' && c != ']') out.push_back(c);
+    return std::string(trimSpaces(out));
+}
+
+std::string escapeMetaText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        if (c == '\\')
+            out += "\\\\";
+        else if (c == '\n')
+            out += "\\n";
+        else if (c != '\r')
+            out.push_back(c);
+    }
+    return out;
+}
+
+std::string unescapeMetaText(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size()) {
+            ++i;
+            out.push_back(text[i] == 'n' ? '\n' : text[i]);
+        } else {
+            out.push_back(text[i]);
+        }
+    }
+    return out;
+}
+
+std::string formatTagsLine(const LibraryData& data, const std::vector<uint16_t>& tags) {
+    std::string line = "tags=";
+    bool first = true;
+    for (uint16_t t : tags) {
+        if (t >= data.tagNames.size()) continue;
+        if (!first) line.push_back(',');
+        line += escapeMetaText(data.tagNames[t]);
+        first = false;
+    }
+    line.push_back('\n');
+    return line;
+}
+
+void writePresetMeta(std::string& out, const LibraryData& data, const std::string& key,
+                     const PresetMeta& meta, const PresetMeta& defaults) {
+    std::string body;
+    if (meta.tags != defaults.tags) body += formatTagsLine(data, meta.tags);
+    // Both maps are ordered: walk their union in byte order.
+    auto a = meta.fields.begin(), b = defaults.fields.begin();
+    static const std::string kEmpty;
+    while (a != meta.fields.end() || b != defaults.fields.end()) {
+        const bool takeA = b == defaults.fields.end() || (a != meta.fields.end() && a->first <= b->first);
+        const bool takeB = a == meta.fields.end() || (b != defaults.fields.end() && b->first <= a->first);
+        const std::string& fieldKey = takeA ? a->first : b->first;
+        const std::string& value = takeA ? a->second : kEmpty;
+        const std::string& fallback = takeB ? b->second : kEmpty;
+        if (value != fallback) body += fieldKey + "=" + escapeMetaText(value) + "\n";
+        if (takeA) ++a;
+        if (takeB) ++b;
+    }
+    if (body.empty()) return;
+    out += "[" + escapeMetaText(key) + "]\n";
+    out += body;
+}
+
+std::string writeMetadataText(const LibraryData& data) {
+    std::string out(kHeader);
+    out += formatTagsLine(data, [&] {
+        std::vector<uint16_t> all(data.tagNames.size());
+        for (size_t i = 0; i < all.size(); ++i) all[i] = static_cast<uint16_t>(i);
+        return all;
+    }());
+    // Keys in byte order; a key held twice takes the later preset.
+    std::map<std::string_view, const PresetRec*> byKey;
+    for (const PresetRec& p : data.presets) byKey[p.key] = &p;
+    std::map<std::string_view, std::pair<const PresetMeta*, const PresetMeta*>> sections;
+    static const PresetMeta kNone;
+    for (const auto& [key, p] : byKey) sections[key] = {&p->meta, &p->defaultMeta};
+    for (const auto& [key, meta] : data.orphanMeta)
+        if (byKey.find(key) == byKey.end()) sections[key] = {&meta, &kNone};
+    for (const auto& [key, pair] : sections)
+        writePresetMeta(out, data, std::string(key), *pair.first, *pair.second);
+    return out;
+}
+
+void LibraryData::readMetadataText(std::string_view text) {
+    orphanMeta.clear();
+    std::unordered_map<std::string_view, int32_t> byKey;
+    for (size_t i = 0; i < presets.size(); ++i) byKey[presets[i].key] = static_cast<int32_t>(i);
+    PresetMeta* target = nullptr;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view line = text.substr(at, end - at);
+        at = end + 1;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.empty() || line.front() == '#') continue;
+        if (line.size() >= 2 && line.front() == '[' && line.back() == ']') {
+            const std::string key = unescapeMetaText(line.substr(1, line.size() - 2));
+            if (const auto it = byKey.find(key); it != byKey.end()) {
+                PresetRec& p = presets[size_t(it->second)];
+                p.meta = p.defaultMeta;
+                target = &p.meta;
+            } else {
+                target = &orphanMeta[key];
+                *target = PresetMeta();
+            }
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string_view::npos) continue;
+        const std::string_view fieldKey = line.substr(0, eq);
+        const std::string_view value = line.substr(eq + 1);
+        if (fieldKey == "tags") {
+            std::vector<uint16_t> collected;
+            size_t from = 0;
+            while (from <= value.size()) {
+                size_t comma = value.find(',', from);
+                if (comma == std::string_view::npos) comma = value.size();
+                const int32_t index = tagIndex(unescapeMetaText(value.substr(from, comma - from)), true);
+                if (index >= 0 &&
+                    std::find(collected.begin(), collected.end(), uint16_t(index)) == collected.end())
+                    collected.push_back(uint16_t(index));
+                from = comma + 1;
+            }
+            if (target != nullptr) target->tags = std::move(collected);
+        } else if (target != nullptr) {
+            target->fields[std::string(fieldKey)] = unescapeMetaText(value);
+        }
+    }
+    rebuildSearchTexts();
+}
+
+std::string PresetLibrary::readMetadataFile() {
+    if (runtime == nullptr) return {};
+    const std::string path = rootFolder() + "/" + metadataFileName;
+    std::vector<uint8_t> bytes;
+    if (readFileToVector(path, bytes)) {
+        metadataBlocked_ = false;
+        return std::string(bytes.begin(), bytes.end());
+    }
+    // A file that is there with content but did not read is kept as it is:
+    // writing the in-memory state over it would lose every tag and field.
+    const bool blocked = isNonEmptyFile(path);
+    if (blocked && !metadataBlocked_)
+        jx::reportError("the preset metadata file could not be read; it is left as it is\n");
+    metadataBlocked_ = blocked;
+    return {};
+}
+
+void PresetLibrary::saveMetadata() {
+    if (runtime == nullptr || metadataBlocked_) return;
+    const std::string text = writeMetadataText(data);
+    writeFileCreatingFolders(rootFolder() + "/" + metadataFileName,
+                             reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+} // namespace qva

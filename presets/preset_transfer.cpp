@@ -1,0 +1,308 @@
+// Copies, moves, pastes and drops of presets between banks, the duplicate
+// of a bank and the order of the presets within a bank.
+
+#include <algorithm>
+#include <set>
+
+#include "audio/state_files.h"
+#include "presets/preset_files.h"
+#include "presets/preset_library.h"
+
+namespace qva {
+
+namespace {
+
+struct BankTransfer {
+    int32_t preset = -1;
+    std::string source;
+    std::string target;
+    bool rename = false;
+    bool placed = false;
+};
+
+} // namespace
+
+void PresetLibrary::carryMeta(const std::string& path, PresetMeta meta, bool dropOrder) {
+    if (dropOrder) meta.fields.erase("order");
+    if (!meta.empty()) data.orphanMeta[metadataKey(path)] = std::move(meta);
+}
+
+// The cleaned name of a preset as a file base name.
+static std::string arrivingBaseName(const LibraryData& data, int32_t preset) {
+    const PresetRec& p = data.presets[size_t(preset)];
+    std::string base = cleanFileName(p.name.empty() ? data.displayName(preset) : p.name);
+    if (base.empty()) base = cleanFileName(data.displayName(preset));
+    return base.empty() ? std::string("Preset") : base;
+}
+
+void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector<int32_t>& list,
+                                    const std::vector<int32_t>* slots, int32_t bank, int32_t startSlot,
+                                    bool move, bool replace, std::string& error) {
+    out.clear();
+    if (!checkWritableBank(bank, error)) return;
+    const BankRec target = data.banks[size_t(bank)];
+    const bool slotted = data.hasSlots(bank);
+    const int32_t n = slotted ? target.layout->slotCount : 0;
+    std::vector<uint8_t> taken(size_t(n), 0);
+    for (int32_t p : target.presets)
+        if (data.presets[size_t(p)].slot >= 0 && data.presets[size_t(p)].slot < n)
+            taken[size_t(data.presets[size_t(p)].slot)] = 1;
+    int32_t current = startSlot < 0 ? -1 : startSlot;
+    if (startSlot < 0 && slotted) current = data.firstFreeSlot(bank, 0);
+
+    std::vector<std::pair<std::string, PresetMeta>> arrived;
+    int32_t misfits = 0;
+    for (size_t j = 0; j < list.size(); ++j) {
+        const int32_t index = list[j];
+        if (index < 0 || size_t(index) >= data.presets.size()) continue;
+        const PresetRec& p = data.presets[size_t(index)];
+        std::string path;
+        if (!slotted) {
+            path = freePresetPath(target.folder, arrivingBaseName(data, index), p.path);
+        } else {
+            if (slots != nullptr && j < slots->size() && (*slots)[j] >= 0) current = (*slots)[j];
+            if (!replace)
+                while (current >= 0 && current < n && taken[size_t(current)] != 0) ++current;
+            if (current < 0 || current >= n) {
+                ++misfits;
+                continue;
+            }
+            const int32_t holder = data.presetAtSlot(bank, current);
+            if (holder >= 0 && holder != index) {
+                if (!replace) {
+                    ++misfits;
+                    continue;
+                }
+                deleteFileAt(data.presets[size_t(holder)].path);
+            }
+            path = target.folder + "/" + target.layout->slotFileName(current, cleanFileName(p.name)) +
+                   presetExtension;
+            taken[size_t(current)] = 1;
+            ++current;
+        }
+        if (path == p.path) continue;
+        bool ok;
+        if (move && p.program < 0 && !data.banks[size_t(p.bank)].readOnly) {
+            ok = moveFileCreatingFolders(p.path, path);
+        } else {
+            std::vector<uint8_t> content;
+            ok = presetContent(index, content) &&
+                 writeFileCreatingFolders(path, content.data(), content.size());
+        }
+        if (!ok) {
+            error = "could not write " + path;
+            continue;
+        }
+        arrived.emplace_back(path, data.presets[size_t(index)].meta);
+        if (move && p.program < 0) data.presets[size_t(index)].meta = PresetMeta();
+    }
+    if (misfits > 0)
+        error = std::to_string(misfits) + (misfits == 1 ? " preset did" : " presets did") + " not fit";
+    if (arrived.empty()) return;
+    for (auto& [path, meta] : arrived) carryMeta(path, meta, true);
+    refresh();
+    for (const auto& entry : arrived) out.push_back(findUserPreset(entry.first));
+}
+
+void PresetLibrary::placePresets(std::vector<int32_t>& out, const std::vector<int32_t>& list, int32_t bank,
+                                 int32_t position, bool move, std::string& error) {
+    out.clear();
+    if (!checkWritableBank(bank, error)) return;
+    if (!data.hasSlots(bank)) return arrangePresets(out, list, bank, position, move, error);
+    placeSlotted(out, list, bank, position, move, error);
+}
+
+void PresetLibrary::placeSlotted(std::vector<int32_t>& out, const std::vector<int32_t>& given, int32_t bank,
+                                 int32_t position, bool move, std::string& error) {
+    const BankRec& b = data.banks[size_t(bank)];
+    const int32_t n = b.layout->slotCount;
+    int32_t j = std::clamp(position, 0, n);
+    std::vector<int32_t> contents(size_t(n), -1);
+    std::vector<uint8_t> freed(size_t(n), 0), placed(size_t(n), 0);
+    for (int32_t p : b.presets)
+        if (data.presets[size_t(p)].slot >= 0 && data.presets[size_t(p)].slot < n)
+            contents[size_t(data.presets[size_t(p)].slot)] = p;
+    std::vector<int32_t> list;
+    for (int32_t p : given)
+        if (p >= 0 && size_t(p) < data.presets.size()) list.push_back(p);
+    const auto keyOf = [&](int32_t p) {
+        return data.presets[size_t(p)].bank == bank ? data.presets[size_t(p)].slot : n + 1;
+    };
+    std::stable_sort(list.begin(), list.end(), [&](int32_t x, int32_t y) { return keyOf(x) < keyOf(y); });
+    if (move)
+        for (int32_t p : list) {
+            const int32_t s = data.presets[size_t(p)].slot;
+            if (data.presets[size_t(p)].bank == bank && s >= 0 && s < n)
+                contents[size_t(s)] = -1, freed[size_t(s)] = 1;
+        }
+    for (int32_t p : list) {
+        int32_t s = -1;
+        const auto freeFreed = [&](int32_t k) {
+            return k >= 0 && k < n && freed[size_t(k)] && contents[size_t(k)] < 0;
+        };
+        for (int32_t d = 0; d < n && s < 0; ++d)
+            s = freeFreed(j - d - 1) ? j - d - 1 : freeFreed(j + d) ? j + d : -1;
+        for (int32_t k = j; k < n && s < 0; ++k)
+            if (contents[size_t(k)] < 0) s = k;
+        for (int32_t k = j - 1; k >= 0 && s < 0; --k)
+            if (contents[size_t(k)] < 0) s = k;
+        if (s < 0) {
+            error = "the bank is full";
+            return;
+        }
+        freed[size_t(s)] = 0;
+        if (s < j) {
+            for (int32_t k = s; k + 1 < j; ++k)
+                contents[size_t(k)] = contents[size_t(k + 1)], placed[size_t(k)] = placed[size_t(k + 1)];
+            contents[size_t(j - 1)] = p, placed[size_t(j - 1)] = 1;
+        } else {
+            for (int32_t k = s; k > j; --k)
+                contents[size_t(k)] = contents[size_t(k - 1)], placed[size_t(k)] = placed[size_t(k - 1)];
+            contents[size_t(j)] = p, placed[size_t(j)] = 1;
+            ++j;
+        }
+    }
+    std::vector<BankTransfer> plan;
+    for (int32_t k = 0; k < n; ++k) {
+        const int32_t p = contents[size_t(k)];
+        if (p < 0) continue;
+        const PresetRec& rec = data.presets[size_t(p)];
+        BankTransfer t;
+        t.preset = p;
+        t.source = rec.path;
+        t.placed = placed[size_t(k)] != 0;
+        t.rename = rec.program < 0 && !data.banks[size_t(rec.bank)].readOnly && (!t.placed || move);
+        if (t.rename && rec.bank == bank && rec.slot == k) continue;
+        const std::string name = cleanFileName(rec.name.empty() ? data.displayName(p) : rec.name);
+        t.target = b.folder + "/" + b.layout->slotFileName(k, name) + presetExtension;
+        plan.push_back(std::move(t));
+    }
+    if (plan.empty()) return;
+    // Every file that gets a new name steps aside first, so that no rename
+    // meets a file that is still to leave.
+    for (size_t t = 0; t < plan.size(); ++t) {
+        if (!plan[t].rename) continue;
+        const std::string temp =
+            b.folder + "/" + std::string(kMoveTempPrefix) + std::to_string(t) + presetExtension;
+        if (moveWithoutReplacing(plan[t].source, temp)) plan[t].source = temp;
+    }
+    for (BankTransfer& t : plan) {
+        const PresetRec& rec = data.presets[size_t(t.preset)];
+        bool ok;
+        if (t.rename) {
+            ok = moveFileCreatingFolders(t.source, t.target);
+        } else {
+            std::vector<uint8_t> content;
+            ok = presetContent(t.preset, content) &&
+                 writeFileCreatingFolders(t.target, content.data(), content.size());
+        }
+        if (ok) {
+            carryMeta(t.target, rec.meta, false);
+            if (t.rename) data.presets[size_t(t.preset)].meta = PresetMeta();
+            continue;
+        }
+        error = "could not write " + t.target;
+        t.target.clear();
+        // A file left under its temporary name goes back where it was, or
+        // to a free name beside its old one.
+        if (t.rename && t.source != rec.path && !moveWithoutReplacing(t.source, rec.path))
+            moveWithoutReplacing(t.source,
+                                 freePresetPath(folderOf(rec.path), baseNameOf(fileNameOf(rec.path))));
+    }
+    std::vector<std::string> newPaths;
+    for (int32_t p : list) {
+        std::string path = data.presets[size_t(p)].path;
+        for (const BankTransfer& t : plan)
+            if (t.preset == p && t.placed) path = t.target;
+        newPaths.push_back(path);
+    }
+    refresh();
+    for (const std::string& path : newPaths)
+        if (!path.empty()) out.push_back(findUserPreset(path));
+}
+
+void PresetLibrary::arrangePresets(std::vector<int32_t>& out, const std::vector<int32_t>& list, int32_t bank,
+                                   int32_t position, bool move, std::string& error) {
+    out.clear();
+    if (!checkWritableBank(bank, error)) return;
+    const std::string id = data.banks[size_t(bank)].id;
+    std::vector<std::string> rows;
+    for (int32_t p : data.banks[size_t(bank)].presets) rows.push_back(data.presets[size_t(p)].path);
+    const size_t pos = size_t(std::clamp<int64_t>(position, 0, int64_t(rows.size())));
+    std::vector<std::string> block;
+    std::vector<int32_t> incoming;
+    for (int32_t p : list) {
+        if (p < 0 || size_t(p) >= data.presets.size()) continue;
+        if (move && data.presets[size_t(p)].bank == bank)
+            block.push_back(data.presets[size_t(p)].path);
+        else
+            incoming.push_back(p);
+    }
+    const std::set<std::string> local(block.begin(), block.end());
+    std::string anchor;
+    for (size_t r = pos; r < rows.size() && anchor.empty(); ++r)
+        if (local.count(rows[r]) == 0) anchor = rows[r];
+    if (!incoming.empty()) {
+        std::vector<int32_t> arrived;
+        transferPresets(arrived, incoming, nullptr, bank, -1, move, false, error);
+        for (int32_t p : arrived)
+            if (p >= 0) block.push_back(data.presets[size_t(p)].path);
+    }
+    bank = data.bankIndexById(id);
+    if (bank < 0 || block.empty()) return;
+    const std::set<std::string> inBlock(block.begin(), block.end());
+    std::vector<std::string> order;
+    bool inserted = false;
+    for (int32_t p : data.banks[size_t(bank)].presets) {
+        const std::string& path = data.presets[size_t(p)].path;
+        if (inBlock.count(path) != 0) continue;
+        if (!inserted && !anchor.empty() && path == anchor) {
+            order.insert(order.end(), block.begin(), block.end());
+            inserted = true;
+        }
+        order.push_back(path);
+    }
+    if (!inserted) order.insert(order.end(), block.begin(), block.end());
+    for (size_t k = 0; k < order.size(); ++k) {
+        const int32_t p = findUserPreset(order[k]);
+        if (p < 0) continue;
+        data.presets[size_t(p)].meta.fields["order"] = std::to_string(k);
+        data.buildSearchText(p);
+    }
+    saveMetadata();
+    data.rebuildBankLists();
+    for (const std::string& path : block) out.push_back(findUserPreset(path));
+    if (onChanged) onChanged();
+}
+
+void PresetLibrary::copyBankPresets(int32_t from, int32_t to, std::string& error, bool replace) {
+    if (from < 0 || to < 0 || size_t(from) >= data.banks.size()) return;
+    const BankRec& source = data.banks[size_t(from)];
+    const std::vector<int32_t> list = source.presets;
+    std::vector<int32_t> slots(list.size(), -1);
+    const bool sameSlots = data.hasSlots(from) && data.hasSlots(to) &&
+                           source.layout->slotCount == data.banks[size_t(to)].layout->slotCount;
+    if (sameSlots)
+        for (size_t i = 0; i < list.size(); ++i) slots[i] = data.presets[size_t(list[i])].slot;
+    std::vector<int32_t> out;
+    transferPresets(out, list, &slots, to, -1, false, replace, error);
+}
+
+int32_t PresetLibrary::duplicateBank(int32_t bank, std::string& error) {
+    if (bank < 0 || size_t(bank) >= data.banks.size()) {
+        error = "no bank";
+        return -1;
+    }
+    const BankRec source = data.banks[size_t(bank)];
+    int32_t parent = source.parent;
+    if (source.readOnly || parent < 0 || parent == userBankIndex() || data.banks[size_t(parent)].readOnly)
+        parent = -1;
+    const std::string name = source.programBank ? factoryBankName + " " + source.name : source.name + " copy";
+    const int32_t made = createBank(parent, name, error);
+    if (made < 0) return -1;
+    const std::string folder = data.banks[size_t(made)].folder;
+    copyBankPresets(data.bankIndexById(source.id), made, error, false);
+    return bankIndexByFolder(folder);
+}
+
+} // namespace qva

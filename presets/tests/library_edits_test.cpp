@@ -1,0 +1,150 @@
+#include "presets/tests/library_fixture.h"
+
+namespace {
+
+using namespace presets_test;
+
+TEST(CleanFileName, ReplacesMarksTrimsAndDropsLeadingDots) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"My: Pad?", "My  Pad"}, {"...", ""},    {" .. ", ""},           {". .", " ."},
+        {"a/b\\c|d", "a b c d"}, {"\tx\n", "x"}, {"Кларнет", "Кларнет"}, {"..a.b", "a.b"},
+    };
+    for (const auto& [in, out] : cases) EXPECT_EQ(qva::cleanFileName(in), out) << in;
+}
+
+TEST_F(LibraryTest, SavingCleansNamesAndGuardsOccupants) {
+    savePresetFile("Pads/Old");
+    lib.rescan();
+    std::string error;
+    EXPECT_GE(lib.savePreset(bank("Pads"), -1, "My: Pad?", false, error), 0);
+    EXPECT_TRUE(fs::exists(root + "/Pads/My  Pad.ostrelpreset"));
+    EXPECT_EQ(lib.savePreset(bank("Pads"), -1, " ... ", false, error), -1);
+    EXPECT_EQ(error, "a preset needs a name");
+    EXPECT_EQ(lib.savePreset(bank("Factory"), -1, "x", false, error), -1);
+    EXPECT_EQ(error, "the factory banks are read-only");
+    EXPECT_EQ(lib.savePreset(99, -1, "x", false, error), -1);
+    EXPECT_EQ(error, "no bank");
+
+    tag(preset("Pads/Old"), "Lead");
+    lib.data.presets[size_t(preset("Pads/Old"))].meta.fields["author"] = "Ann";
+    EXPECT_EQ(lib.savePreset(bank("Pads"), -1, "Old", false, error), -1);
+    EXPECT_EQ(error, "occupied");
+    const int32_t replaced = lib.savePreset(bank("Pads"), -1, "Old", true, error);
+    ASSERT_GE(replaced, 0);
+    EXPECT_EQ(tagsOf(replaced), (std::vector<std::string>{"Lead"}));
+    EXPECT_EQ(lib.data.presets[size_t(replaced)].meta.fields.at("author"), "Ann");
+    // A file that appeared since the scan is an occupant as well.
+    writeFile(root + "/Pads/Fresh.ostrelpreset", "theirs");
+    EXPECT_EQ(lib.savePreset(bank("Pads"), -1, "Fresh", false, error), -1);
+    EXPECT_EQ(error, "occupied");
+    EXPECT_EQ(readFile(root + "/Pads/Fresh.ostrelpreset"), "theirs");
+}
+
+bool failWrite(const std::string&, const uint8_t*, size_t) {
+    return false;
+}
+
+TEST_F(LibraryTest, AFailedSaveLeavesTheOccupantAndTheLibrary) {
+    lib.layoutFor = [](const qva::BankRec& b) { return b.id == "Slots" ? &testLayout() : nullptr; };
+    const std::string old = savePresetFile("Slots/001 Old");
+    const std::string before = readFile(old);
+    lib.rescan();
+    tag(preset("Slots/001 Old"), "Keys");
+    lib.saveMetadata();
+    const std::string metadata = readFile(root + "/.library");
+    qva::FileAccess broken = qva::virtualFileAccess();
+    broken.writeAtomic = failWrite;
+    qva::setFileAccess(&broken);
+    std::string error;
+    EXPECT_EQ(lib.savePreset(bank("Slots"), 0, "New", true, error), -1);
+    qva::setFileAccess(nullptr);
+    EXPECT_EQ(error, "could not write " + root + "/Slots/001 New.ostrelpreset");
+    EXPECT_EQ(readFile(old), before);
+    EXPECT_EQ(readFile(root + "/.library"), metadata);
+    EXPECT_EQ(tagsOf(preset("Slots/001 Old")), (std::vector<std::string>{"Keys"}));
+    // The slotted save that works replaces the occupant and keeps its tags.
+    const int32_t saved = lib.savePreset(bank("Slots"), 0, "New", true, error);
+    ASSERT_GE(saved, 0);
+    EXPECT_FALSE(fs::exists(old));
+    EXPECT_EQ(tagsOf(saved), (std::vector<std::string>{"Keys"}));
+}
+
+TEST_F(LibraryTest, RenamingPresetsAndBanksCarriesMetadata) {
+    savePresetFile("Pads/Soft/Warm");
+    savePresetFile("Pads/Cold");
+    lib.rescan();
+    tag(preset("Pads/Soft/Warm"), "Pad");
+    std::string error;
+    int32_t index = -1;
+    EXPECT_TRUE(lib.renamePreset(preset("Pads/Cold"), "Cold", error, &index));
+    EXPECT_EQ(index, preset("Pads/Cold"));
+    EXPECT_FALSE(lib.renamePreset(preset("Pads/Cold"), "..", error));
+    EXPECT_EQ(error, "a preset needs a name");
+    EXPECT_FALSE(lib.renamePreset(0, "x", error));
+    EXPECT_EQ(error, "the factory banks are read-only");
+    EXPECT_TRUE(lib.renamePreset(preset("Pads/Cold"), "Ice", error, &index));
+    EXPECT_EQ(index, preset("Pads/Ice"));
+    savePresetFile("Pads/Taken");
+    lib.rescan();
+    EXPECT_FALSE(lib.renamePreset(preset("Pads/Ice"), "Taken", error));
+    EXPECT_EQ(error, "a preset of that name is there already");
+
+    EXPECT_FALSE(lib.renameBank(bank("Pads"), "...", error));
+    EXPECT_EQ(error, "a bank needs a name");
+    EXPECT_TRUE(lib.renameBank(bank("Pads"), "Pads", error));
+    EXPECT_TRUE(lib.renameBank(bank("Pads"), "Fields", error));
+    ASSERT_GE(preset("Fields/Soft/Warm"), 0);
+    EXPECT_EQ(tagsOf(preset("Fields/Soft/Warm")), (std::vector<std::string>{"Pad"}));
+    fs::create_directories(root + "/Other");
+    lib.rescan();
+    EXPECT_FALSE(lib.renameBank(bank("Fields"), "Other", error));
+    EXPECT_EQ(error, "a bank of that name is there already");
+    EXPECT_FALSE(lib.renameBank(bank("User"), "x", error));
+    EXPECT_EQ(error, "this bank cannot be renamed");
+    EXPECT_FALSE(lib.renameBank(bank("Factory"), "x", error));
+    EXPECT_EQ(error, "the factory banks are read-only");
+}
+
+TEST_F(LibraryTest, DeletingABankKeepsTheTagsOfPresetsThatStay) {
+    savePresetFile("Pads/Gone");
+    savePresetFile("Pads/.git/Kept");
+    lib.rescan();
+    tag(preset("Pads/Gone"), "Pad");
+    // A preset that is still listed but whose file cannot go.
+    lib.data.presets[size_t(preset("Pads/Gone"))].meta.fields["author"] = "A";
+    const int32_t gone = preset("Pads/Gone");
+    lib.data.presets[size_t(gone)].path = root + "/Pads/.git/Kept.ostrelpreset";
+    lib.data.presets[size_t(gone)].key = "Pads/.git/Kept.ostrelpreset";
+    std::string error;
+    EXPECT_FALSE(lib.deleteBank(bank("Pads"), error));
+    EXPECT_EQ(error, "some files could not be deleted");
+    EXPECT_TRUE(fs::exists(root + "/Pads/.git/Kept.ostrelpreset"));
+    EXPECT_NE(readFile(root + "/.library").find("[Pads/.git/Kept.ostrelpreset]\ntags=Pad\nauthor=A\n"),
+              std::string::npos);
+    EXPECT_FALSE(lib.deleteBank(bank("User"), error));
+    EXPECT_EQ(error, "this bank cannot be deleted");
+}
+
+TEST_F(LibraryTest, DeletingPresetsAndMakingBanks) {
+    savePresetFile("Pads/A");
+    lib.rescan();
+    int changes = 0;
+    lib.onChanged = [&] { ++changes; };
+    EXPECT_EQ(lib.deletePresets({0, 1}), 0);
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(lib.deletePresets({preset("Pads/A")}), 1);
+    EXPECT_EQ(changes, 1);
+    std::string error;
+    const int32_t first = lib.createBank(-1, "Strings", error);
+    const int32_t second = lib.createBank(-1, "Strings", error);
+    EXPECT_EQ(lib.data.banks[size_t(bank("Strings"))].folder, root + "/Strings");
+    EXPECT_EQ(lib.data.banks[size_t(second)].folder, root + "/Strings (2)");
+    (void)first;
+    EXPECT_EQ(lib.data.banks[size_t(lib.createBank(-1, "..", error))].name, "New Bank");
+    EXPECT_EQ(lib.createBank(bank("Factory"), "x", error), -1);
+    EXPECT_EQ(error, "the factory banks are read-only");
+    EXPECT_EQ(lib.createBank(500, "x", error), -1);
+    EXPECT_EQ(error, "no bank");
+}
+
+} // namespace

@@ -1,0 +1,151 @@
+#pragma once
+// A preset library on a temporary preset folder with the real runtime.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "audio/instrument/ostrel_dsp.h"
+#include "audio/plugin_runtime.h"
+#include "audio/state_files.h"
+#include "base/platform_file_system.h"
+#include "base/virtual_file_system.h"
+#include "presets/preset_library.h"
+
+namespace presets_test {
+
+namespace fs = std::filesystem;
+
+inline void writeFile(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// HOME and XDG_CONFIG_HOME pointed at a fresh temporary folder for the
+// object's life, the platform file system mounted, the real runtime and
+// the instrument's library configured on it.
+class PresetHome {
+public:
+    PresetHome() {
+        char name[] = "/tmp/kmo-presets-XXXXXX";
+        ok = mkdtemp(name) != nullptr;
+        temp_ = name;
+        oldHome_ = getenv("HOME") ? getenv("HOME") : "";
+        oldConfig_ = getenv("XDG_CONFIG_HOME") ? getenv("XDG_CONFIG_HOME") : "";
+        setenv("HOME", temp_.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (temp_ + "/config").c_str(), 1);
+        jx::VirtualFileSystem files = jx::virtualFileSystem();
+        if (files.state()->mounts.empty()) files.mount(new jx::PlatformFileSystem("./"), QVID("platform"));
+        ok = ok && runtime.initialize(ostrel::pluginEntryPoints());
+        root = temp_ + "/config/KM-Ostrel/presets";
+        fs::create_directories(root);
+        qva::configureLibrary(lib);
+        lib.runtime = &runtime;
+    }
+    ~PresetHome() {
+        qva::setFileAccess(nullptr);
+        setenv("HOME", oldHome_.c_str(), 1);
+        if (oldConfig_.empty())
+            unsetenv("XDG_CONFIG_HOME");
+        else
+            setenv("XDG_CONFIG_HOME", oldConfig_.c_str(), 1);
+        fs::remove_all(temp_);
+    }
+    PresetHome(const PresetHome&) = delete;
+    PresetHome& operator=(const PresetHome&) = delete;
+
+    // A preset file holding the runtime's state.
+    std::string savePresetFile(const std::string& relative) {
+        const std::string path = root + "/" + relative + ".ostrelpreset";
+        EXPECT_TRUE(runtime.saveStateFile(path));
+        return path;
+    }
+
+    bool ok = false;
+    qva::PluginRuntime runtime;
+    qva::PresetLibrary lib;
+    std::string root;
+
+private:
+    std::string temp_, oldHome_, oldConfig_;
+};
+
+class LibraryTest : public ::testing::Test {
+    std::unique_ptr<PresetHome> home_ = std::make_unique<PresetHome>();
+
+protected:
+    void SetUp() override { ASSERT_TRUE(home_->ok); }
+    qva::PluginRuntime& runtime = home_->runtime;
+    qva::PresetLibrary& lib = home_->lib;
+    std::string& root = home_->root;
+
+    std::string savePresetFile(const std::string& relative) { return home_->savePresetFile(relative); }
+    int32_t bank(const std::string& id) const { return lib.data.bankIndexById(id); }
+    int32_t preset(const std::string& relative) const {
+        return lib.findUserPreset(root + "/" + relative + ".ostrelpreset");
+    }
+    std::vector<std::string> namesIn(const std::string& id) const {
+        std::vector<std::string> out;
+        const int32_t b = bank(id);
+        if (b < 0) return out;
+        for (int32_t p : lib.data.banks[size_t(b)].presets) out.push_back(lib.data.presets[size_t(p)].name);
+        return out;
+    }
+    std::vector<std::string> tagsOf(int32_t p) const {
+        std::vector<std::string> out;
+        for (uint16_t t : lib.data.presets[size_t(p)].meta.tags) out.push_back(lib.data.tagNames[t]);
+        return out;
+    }
+    void tag(int32_t p, const std::string& name) {
+        lib.data.presets[size_t(p)].meta.tags.push_back(uint16_t(lib.data.tagIndex(name, true)));
+    }
+    std::vector<std::string> filesIn(const std::string& folder) const {
+        std::vector<std::string> out;
+        for (const auto& e : fs::directory_iterator(folder)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    }
+};
+
+// Slots "001" to "128", files "NNN name".
+inline const qva::BankLayout& testLayout() {
+    static const qva::BankLayout layout = [] {
+        qva::BankLayout l;
+        l.name = "test128";
+        l.slotCount = 128;
+        l.slotLabel = [](int32_t s) {
+            char b[16];
+            snprintf(b, sizeof b, "%03d", s + 1);
+            return std::string(b);
+        };
+        l.parseSlotName = [](const std::string& base, std::string& name) -> int32_t {
+            if (base.size() < 4 || base[3] != ' ') return -1;
+            for (int i = 0; i < 3; ++i)
+                if (base[i] < '0' || base[i] > '9') return -1;
+            const int n = std::stoi(base.substr(0, 3));
+            if (n < 1 || n > 128) return -1;
+            name = base.substr(4);
+            return n - 1;
+        };
+        l.slotFileName = [](int32_t s, const std::string& name) {
+            char b[16];
+            snprintf(b, sizeof b, "%03d", s + 1);
+            return std::string(b) + " " + name;
+        };
+        return l;
+    }();
+    return layout;
+}
+
+} // namespace presets_test

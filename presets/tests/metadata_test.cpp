@@ -1,0 +1,90 @@
+#include "presets/tests/library_fixture.h"
+
+namespace {
+
+using namespace presets_test;
+
+constexpr const char* kFresh =
+    "# preset metadata: tags and fields, by the preset's path under the preset folder\n"
+    "tags=Bass,Brass,Keys,Lead,Organ,Pad,Strings,Winds,FX\n";
+
+TEST_F(LibraryTest, AFreshSaveWritesTheHeaderAndVocabularyOnly) {
+    savePresetFile("Pads/Warm");
+    lib.refresh();
+    EXPECT_EQ(readFile(root + "/.library"), kFresh);
+}
+
+TEST_F(LibraryTest, MetadataRoundTripsEscapesAndDefaults) {
+    savePresetFile("Pads/Warm");
+    lib.programMeta = [](uint32_t i, std::vector<std::string>& tags,
+                         std::map<std::string, std::string>& fields) {
+        if (i == 1) tags = {"Winds"}, fields["author"] = "Factory";
+    };
+    lib.rescan();
+    const int32_t warm = preset("Pads/Warm");
+    tag(warm, "Pad");
+    lib.data.presets[size_t(warm)].meta.fields["comment"] = "two\nlines \\ here";
+    lib.data.presets[1].meta.fields.erase("author"); // a cleared default
+    lib.saveMetadata();
+    const std::string text = readFile(root + "/.library");
+    EXPECT_NE(text.find("[Pads/Warm.ostrelpreset]\ntags=Pad\ncomment=two\\nlines \\\\ here\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("[factory:Factory/01 Clarinet (Кларнет)]\nauthor=\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("Init"), std::string::npos); // defaults-equal: no section
+
+    qva::PresetLibrary again;
+    qva::configureLibrary(again);
+    again.programMeta = lib.programMeta;
+    again.runtime = &runtime;
+    again.rescan();
+    const int32_t w = again.findUserPreset(root + "/Pads/Warm.ostrelpreset");
+    EXPECT_EQ(again.data.presets[size_t(w)].meta.fields.at("comment"), "two\nlines \\ here");
+    EXPECT_EQ(again.data.presets[1].meta.fields.at("author"), "");
+}
+
+TEST_F(LibraryTest, ReadingTagsKeysAndLineEnds) {
+    savePresetFile("Odd]Name");
+    writeFile(root + "/.library",
+              "tags=Bass,Pad\r\n[Odd]Name.ostrelpreset]\r\ntags= Bass ,, pad \r\nAuthor=Me\r\njunk line\r\n"
+              "[Lost/Gone.ostrelpreset]\nrating=4\n");
+    lib.rescan();
+    const int32_t p = preset("Odd]Name");
+    EXPECT_EQ(tagsOf(p), (std::vector<std::string>{"Bass", "Pad"}));
+    EXPECT_EQ(lib.data.presets[size_t(p)].meta.fields.at("Author"), "Me");
+    EXPECT_EQ(lib.data.presets[size_t(p)].meta.fields.count("author"), 0u);
+    // The orphan survives a rescan and is written back unchanged.
+    lib.rescan();
+    lib.saveMetadata();
+    const std::string text = readFile(root + "/.library");
+    EXPECT_NE(text.find("[Lost/Gone.ostrelpreset]\nrating=4\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("[Odd]Name.ostrelpreset]\ntags=Bass,Pad\nAuthor=Me\n"), std::string::npos) << text;
+}
+
+bool failRead(const std::string&, std::vector<uint8_t>&) {
+    return false;
+}
+
+TEST_F(LibraryTest, AnUnreadableMetadataFileIsNeverWrittenOver) {
+    savePresetFile("Pads/Warm");
+    const std::string kept = std::string(kFresh) + "[Pads/Warm.ostrelpreset]\ntags=Pad\n";
+    writeFile(root + "/.library", kept);
+    qva::FileAccess broken = qva::virtualFileAccess();
+    broken.readWhole = failRead;
+    qva::setFileAccess(&broken);
+    testing::internal::CaptureStderr();
+    lib.rescan();
+    EXPECT_TRUE(lib.metadataBlocked());
+    lib.refresh();
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "the preset metadata file could not be read; it is left as it is"),
+              std::string::npos);
+    qva::setFileAccess(nullptr);
+    EXPECT_EQ(readFile(root + "/.library"), kept);
+    // Once it reads again the library takes it in and writes as before.
+    lib.refresh();
+    EXPECT_FALSE(lib.metadataBlocked());
+    EXPECT_EQ(tagsOf(preset("Pads/Warm")), (std::vector<std::string>{"Pad"}));
+}
+
+} // namespace

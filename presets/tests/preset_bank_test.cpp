@@ -1,0 +1,174 @@
+#include "presets/preset_bank.h"
+
+#include "audio/instrument_parameters.h"
+#include "presets/tests/library_fixture.h"
+
+namespace {
+
+using namespace presets_test;
+
+class PresetBankTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        bank.presetExtension = ".ostrelpreset";
+        bank.maxFolderDepth = 6;
+        bank.keepParameter = [](uint32_t row) { return row == 41 || row == 42; };
+        bank.runtime = &runtime;
+    }
+    qva::PresetBank bank;
+};
+
+TEST_F(PresetBankTest, APresetFileIsTheRuntimesSavedState) {
+    const std::string path = savePresetFile("Fresh");
+    const std::string bytes = readFile(path);
+    EXPECT_EQ(bytes.size(), 380u);
+    EXPECT_EQ(bytes.substr(0, 4), "SAVQ");
+}
+
+TEST_F(PresetBankTest, RowsWrapBothWays) {
+    bank.scanUserPresets();
+    ASSERT_EQ(bank.presetCount(), 16);
+    bank.selectPreset(16);
+    EXPECT_EQ(runtime.currentProgram(), 0);
+    bank.selectPreset(-1);
+    EXPECT_EQ(runtime.currentProgram(), 15);
+}
+
+TEST_F(PresetBankTest, NewPresetsTakeTheFirstFreeNumber) {
+    savePresetFile("User 1");
+    savePresetFile("User 2");
+    bank.scanUserPresets();
+    bank.saveNewUserPreset();
+    EXPECT_TRUE(fs::exists(root + "/User 3.ostrelpreset"));
+    std::string path;
+    EXPECT_EQ(bank.currentUserPath(path), -1);
+    EXPECT_EQ(path, root + "/User 3.ostrelpreset");
+    fs::remove(root + "/User 1.ostrelpreset");
+    bank.saveNewUserPreset();
+    EXPECT_TRUE(fs::exists(root + "/User 1.ostrelpreset"));
+}
+
+TEST_F(PresetBankTest, LoadingKeepsPowerAndOversample) {
+    const uint32_t power = 41, oversample = 42;
+    runtime.setParameter(power, 0.0f);
+    const float os = runtime.parameters().row(oversample).maximum;
+    runtime.setParameter(oversample, os);
+    runtime.setParameter(ostrel::kVolume, 0.25f);
+    savePresetFile("Quiet");
+    runtime.setParameter(power, 1.0f);
+    runtime.setParameter(oversample, runtime.parameters().row(oversample).minimum);
+    runtime.setParameter(ostrel::kVolume, 0.9f);
+    const float powerBefore = runtime.parameters().plain(power);
+    const float osBefore = runtime.parameters().plain(oversample);
+    bank.scanUserPresets();
+    ASSERT_TRUE(bank.selectPresetPath(root + "/Quiet.ostrelpreset"));
+    EXPECT_EQ(runtime.parameters().plain(power), powerBefore);
+    EXPECT_EQ(runtime.parameters().plain(oversample), osBefore);
+    EXPECT_FLOAT_EQ(runtime.parameters().plain(ostrel::kVolume), 0.25f);
+    EXPECT_EQ(runtime.currentProgram(), 16);
+}
+
+TEST_F(PresetBankTest, ListOrderGroupsAndHiddenFolders) {
+    for (const char* n : {"Pads/Pad 10", "Pads/Pad 2", "Pads/First", "Keys/Keys - Vintage - Soft EP",
+                          "Keys/Keys - Soft", ".hidden/Secret", "Own"})
+        savePresetFile(n);
+    bank.presetSortKey = [&](const std::string& p) {
+        return p.find("First") != std::string::npos ? 1 : qva::kNoOrder;
+    };
+    bank.scanUserPresets();
+    EXPECT_EQ(bank.userPresetNames,
+              (std::vector<std::string>{"Keys - Soft", "Soft EP", "First", "Pad 2", "Pad 10", "Own"}));
+    EXPECT_EQ(bank.userPresetGroups,
+              (std::vector<std::string>{"Keys", "Keys/Vintage", "Pads", "Pads", "Pads", "User"}));
+    EXPECT_EQ(bank.presetGroup(16), "Keys");
+    EXPECT_EQ(bank.presetGroup(-1), "User");
+}
+
+TEST_F(PresetBankTest, AFailedLoadKeepsTheLoadedEntryAndRescans) {
+    savePresetFile("Good");
+    const std::string bad = savePresetFile("Later");
+    bank.scanUserPresets();
+    bank.selectPreset(16);
+    ASSERT_EQ(runtime.currentProgram(), 16);
+    writeFile(bad, "damaged");
+    bank.selectPreset(17);
+    EXPECT_EQ(runtime.currentProgram(), 16);
+    fs::remove(bad);
+    bank.selectPreset(17); // gone: the rescan drops it
+    EXPECT_EQ(bank.presetCount(), 17);
+    EXPECT_EQ(runtime.currentProgram(), 16);
+}
+
+TEST_F(PresetBankTest, TheLoadedEntryMapsBackToTheLibrary) {
+    savePresetFile("Pads/Warm");
+    bank.scanUserPresets();
+    lib.rescan();
+    bank.selectPreset(3);
+    EXPECT_EQ(qva::loadedLibraryPreset(bank, lib), 3);
+    ASSERT_TRUE(bank.selectPresetPath(root + "/Pads/Warm.ostrelpreset"));
+    EXPECT_EQ(qva::loadedLibraryPreset(bank, lib), preset("Pads/Warm"));
+}
+
+} // namespace
+
+namespace {
+
+using namespace presets_test;
+
+class PresetBankStripTest : public LibraryTest {
+protected:
+    void SetUp() override {
+        LibraryTest::SetUp();
+        bank.presetExtension = ".ostrelpreset";
+        bank.runtime = &runtime;
+    }
+    qva::PresetBank bank;
+};
+
+TEST_F(PresetBankStripTest, DeleteWithoutALibraryTakesTheFileAfterTwoPresses) {
+    const std::string a = savePresetFile("A"), b = savePresetFile("B");
+    bank.scanUserPresets();
+    ASSERT_TRUE(bank.selectPresetPath(b));
+    EXPECT_TRUE(bank.userRowLoaded());
+    bank.pressDelete();
+    EXPECT_TRUE(fs::exists(b));
+    EXPECT_GT(bank.deleteArmedUntil, 0);
+    bank.pressDelete();
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_EQ(bank.deleteArmedUntil, 0);
+    // The row before it loads.
+    EXPECT_EQ(runtime.currentProgram(), 16);
+    std::string path;
+    bank.currentUserPath(path);
+    EXPECT_EQ(path, a);
+}
+
+TEST_F(PresetBankStripTest, ResyncFindsTheLoadedPresetAgain) {
+    savePresetFile("B");
+    const std::string c = savePresetFile("C");
+    bank.scanUserPresets();
+    ASSERT_TRUE(bank.selectPresetPath(c));
+    EXPECT_EQ(runtime.currentProgram(), 17);
+    savePresetFile("A"); // sorts first: C moves one row down
+    bank.resync();
+    EXPECT_EQ(runtime.currentProgram(), 18);
+    EXPECT_EQ(bank.currentRow, 18);
+    fs::remove(c);
+    bank.resync();
+    EXPECT_EQ(runtime.currentProgram(), -1);
+    EXPECT_EQ(bank.currentRow, 0);
+    EXPECT_FALSE(bank.userRowLoaded());
+}
+
+TEST_F(PresetBankStripTest, NamesOfRows) {
+    savePresetFile("Mine");
+    bank.scanUserPresets();
+    EXPECT_EQ(bank.presetName(16), "Mine");
+    EXPECT_EQ(bank.presetName(17), "--");
+    EXPECT_EQ(bank.presetName(-1), "--");
+    bank.programName = [](uint32_t row) { return "P" + std::to_string(row); };
+    EXPECT_EQ(bank.presetName(3), "P3");
+}
+
+} // namespace

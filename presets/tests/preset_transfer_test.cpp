@@ -1,0 +1,223 @@
+#include "presets/tests/library_fixture.h"
+
+namespace {
+
+using namespace presets_test;
+
+TEST_F(LibraryTest, CopiesAndMovesNameTheirFilesWithoutClashes) {
+    savePresetFile("Leads/Lead");
+    savePresetFile("Pads/Lead");
+    savePresetFile("Pads/odd name");
+    lib.rescan();
+    std::vector<int32_t> out;
+    std::string error;
+    lib.transferPresets(out, {preset("Leads/Lead")}, nullptr, bank("Pads"), -1, false, false, error);
+    lib.transferPresets(out, {preset("Leads/Lead")}, nullptr, bank("Pads"), -1, false, false, error);
+    EXPECT_EQ(namesIn("Pads"), (std::vector<std::string>{"Lead", "Lead (2)", "Lead (3)", "odd name"}));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], preset("Pads/Lead (3)"));
+    // A move into its own bank under its own name does nothing.
+    int changes = 0;
+    lib.onChanged = [&] { ++changes; };
+    lib.transferPresets(out, {preset("Pads/Lead")}, nullptr, bank("Pads"), -1, true, false, error);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(changes, 0);
+    EXPECT_EQ(error, "");
+    // Under another file name it takes its cleaned name.
+    lib.data.presets[size_t(preset("Pads/odd name"))].name = "New: name";
+    lib.transferPresets(out, {preset("Pads/odd name")}, nullptr, bank("Pads"), -1, true, false, error);
+    EXPECT_TRUE(fs::exists(root + "/Pads/New  name.ostrelpreset"));
+    EXPECT_FALSE(fs::exists(root + "/Pads/odd name.ostrelpreset"));
+    lib.transferPresets(out, {0}, nullptr, bank("Factory"), -1, false, false, error);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(error, "the factory banks are read-only");
+}
+
+TEST_F(LibraryTest, ACutFactoryProgramIsCopiedAndMetadataTravels) {
+    savePresetFile("Leads/Lead");
+    fs::create_directories(root + "/Pads");
+    lib.rescan();
+    const int32_t lead = preset("Leads/Lead");
+    tag(lead, "Lead");
+    lib.data.presets[size_t(lead)].meta.fields["favorite"] = "1";
+    lib.data.presets[size_t(lead)].meta.fields["order"] = "4";
+    std::vector<int32_t> out;
+    std::string error;
+    lib.transferPresets(out, {lead, 1}, nullptr, bank("Pads"), -1, true, false, error);
+    ASSERT_EQ(out.size(), 2u);
+    const int32_t moved = preset("Pads/Lead");
+    EXPECT_EQ(tagsOf(moved), (std::vector<std::string>{"Lead"}));
+    EXPECT_TRUE(lib.isFavourite(moved));
+    EXPECT_EQ(lib.data.presets[size_t(moved)].meta.fields.count("order"), 0u);
+    EXPECT_FALSE(fs::exists(root + "/Leads/Lead.ostrelpreset"));
+    EXPECT_EQ(lib.data.presets[1].program, 1); // the factory program is still there
+    EXPECT_GE(preset("Pads/01 Clarinet (Кларнет)"), 0);
+}
+
+TEST_F(LibraryTest, SlottedPastesReportMisfitsAndAFullBank) {
+    lib.layoutFor = [](const qva::BankRec& b) { return b.id == "Slots" ? &testLayout() : nullptr; };
+    for (int i = 1; i <= 125; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "Slots/%03d P%d", i, i);
+        savePresetFile(name);
+    }
+    for (int i = 0; i < 5; ++i) savePresetFile("Src/S" + std::to_string(i));
+    lib.rescan();
+    std::vector<int32_t> src = lib.data.banks[size_t(bank("Src"))].presets;
+    std::vector<int32_t> out;
+    std::string error;
+    lib.transferPresets(out, src, nullptr, bank("Slots"), 0, false, false, error);
+    EXPECT_EQ(error, "2 presets did not fit");
+    EXPECT_EQ(out.size(), 3u);
+    savePresetFile("Slots/126 Gone"); // make it one too few for two presets
+    fs::remove(root + "/Slots/126 Gone.ostrelpreset");
+    fs::remove(root + "/Slots/128 S2.ostrelpreset");
+    lib.rescan();
+    src = lib.data.banks[size_t(bank("Src"))].presets;
+    error.clear();
+    lib.transferPresets(out, {src[3], src[4]}, nullptr, bank("Slots"), 0, false, false, error);
+    EXPECT_EQ(error, "1 preset did not fit");
+    // Every slot held, none of the placed presets from the bank.
+    const std::vector<std::string> before = filesIn(root + "/Slots");
+    lib.placePresets(out, {src[0]}, bank("Slots"), 3, false, error);
+    EXPECT_EQ(error, "the bank is full");
+    EXPECT_EQ(filesIn(root + "/Slots"), before);
+}
+
+TEST_F(LibraryTest, PlacingIntoHeldSlotsShiftsThroughTemporaryNames) {
+    lib.layoutFor = [](const qva::BankRec& b) { return b.id == "Slots" ? &testLayout() : nullptr; };
+    savePresetFile("Slots/004 Three");
+    savePresetFile("Slots/005 Four");
+    savePresetFile("Src/New");
+    lib.rescan();
+    tag(preset("Slots/004 Three"), "Keys");
+    std::vector<int32_t> out;
+    std::string error;
+    lib.placePresets(out, {preset("Src/New")}, bank("Slots"), 3, false, error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(filesIn(root + "/Slots"),
+              (std::vector<std::string>{"004 New.ostrelpreset", "005 Three.ostrelpreset",
+                                        "006 Four.ostrelpreset"}));
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0], preset("Slots/004 New"));
+    EXPECT_EQ(tagsOf(preset("Slots/005 Three")), (std::vector<std::string>{"Keys"}));
+}
+
+// Renames into one target fail once: the second pass cannot finish.
+int gFailMoves = 0;
+class FailingMoves : public jx::PlatformFileSystem {
+public:
+    FailingMoves() : jx::PlatformFileSystem("./") {}
+    bool moveNoReplace(jx::StringView source, jx::StringView target) override {
+        if (std::string(target.sv()).find("005 Three") != std::string::npos && gFailMoves-- > 0) return false;
+        return jx::PlatformFileSystem::moveNoReplace(source, target);
+    }
+};
+
+TEST_F(LibraryTest, AFailedSecondPassLeavesNoTemporaryFile) {
+    lib.layoutFor = [](const qva::BankRec& b) { return b.id == "Slots" ? &testLayout() : nullptr; };
+    savePresetFile("Slots/004 Three");
+    savePresetFile("Src/New");
+    lib.rescan();
+    jx::VirtualFileSystem files = jx::virtualFileSystem();
+    files.mount(new FailingMoves, QVID("failing"));
+    gFailMoves = 1;
+    std::vector<int32_t> out;
+    std::string error;
+    lib.placePresets(out, {preset("Src/New")}, bank("Slots"), 3, false, error);
+    delete files.state()->mounts.back().fileSystem;
+    files.state()->mounts.pop_back();
+    EXPECT_EQ(error, "could not write " + root + "/Slots/005 Three.ostrelpreset");
+    EXPECT_EQ(filesIn(root + "/Slots"),
+              (std::vector<std::string>{"004 New.ostrelpreset", "004 Three.ostrelpreset"}));
+}
+
+// Another instance takes the old path just as the file is put back there.
+class TakenOldPath : public jx::PlatformFileSystem {
+public:
+    TakenOldPath() : jx::PlatformFileSystem("./") {}
+    bool moveNoReplace(jx::StringView source, jx::StringView target) override {
+        const std::string t(target.sv());
+        if (t.find("005 Three") != std::string::npos) return false;
+        if (t.find("004 Three.") != std::string::npos &&
+            std::string(source.sv()).find(".pm-move-") != std::string::npos)
+            writeFile(t, "theirs");
+        return jx::PlatformFileSystem::moveNoReplace(source, target);
+    }
+};
+
+TEST_F(LibraryTest, AFileThatCannotGoBackTakesAFreeNameBesideIt) {
+    lib.layoutFor = [](const qva::BankRec& b) { return b.id == "Slots" ? &testLayout() : nullptr; };
+    savePresetFile("Slots/004 Three");
+    savePresetFile("Src/New");
+    lib.rescan();
+    jx::VirtualFileSystem files = jx::virtualFileSystem();
+    files.mount(new TakenOldPath, QVID("taken"));
+    std::vector<int32_t> out;
+    std::string error;
+    lib.placePresets(out, {preset("Src/New")}, bank("Slots"), 3, false, error);
+    delete files.state()->mounts.back().fileSystem;
+    files.state()->mounts.pop_back();
+    EXPECT_EQ(filesIn(root + "/Slots"),
+              (std::vector<std::string>{"004 New.ostrelpreset", "004 Three (2).ostrelpreset",
+                                        "004 Three.ostrelpreset"}));
+    EXPECT_EQ(readFile(root + "/Slots/004 Three.ostrelpreset"), "theirs");
+}
+
+TEST_F(LibraryTest, ARescanRecoversLeftTemporaryFiles) {
+    savePresetFile("Pads/.pm-move-0");
+    savePresetFile("Pads/.pm-move-1");
+    lib.rescan();
+    EXPECT_EQ(namesIn("Pads"), (std::vector<std::string>{"Recovered preset", "Recovered preset (2)"}));
+}
+
+TEST_F(LibraryTest, DuplicatingBanks) {
+    savePresetFile("Pads/A");
+    savePresetFile("Pads/B");
+    lib.rescan();
+    std::string error;
+    const int32_t copy = lib.duplicateBank(bank("Pads"), error);
+    ASSERT_GE(copy, 0) << error;
+    EXPECT_EQ(lib.data.banks[size_t(copy)].id, "Pads copy");
+    EXPECT_EQ(namesIn("Pads copy"), (std::vector<std::string>{"A", "B"}));
+    const int32_t factory = lib.duplicateBank(bank("Factory"), error);
+    ASSERT_GE(factory, 0) << error;
+    EXPECT_EQ(lib.data.banks[size_t(factory)].id, "Factory Factory");
+    EXPECT_EQ(lib.data.banks[size_t(factory)].parent, -1);
+    EXPECT_EQ(lib.data.banks[size_t(factory)].presets.size(), 16u);
+}
+
+TEST_F(LibraryTest, DropsRenumberTheWholeBank) {
+    for (const char* n : {"A", "B", "C", "D"}) savePresetFile(std::string("Pads/") + n);
+    savePresetFile("Other/E");
+    lib.rescan();
+    std::vector<int32_t> out;
+    std::string error;
+    // The last preset dragged to row 0.
+    lib.placePresets(out, {preset("Pads/D")}, bank("Pads"), 0, true, error);
+    EXPECT_EQ(namesIn("Pads"), (std::vector<std::string>{"D", "A", "B", "C"}));
+    for (const auto& [name, order] :
+         std::vector<std::pair<const char*, const char*>>{{"D", "0"}, {"A", "1"}, {"B", "2"}, {"C", "3"}})
+        EXPECT_EQ(lib.data.presets[size_t(preset(std::string("Pads/") + name))].meta.fields.at("order"),
+                  order);
+    // An arrival past the end goes last, and the order survives a rescan.
+    lib.placePresets(out, {preset("Other/E")}, bank("Pads"), 99, true, error);
+    lib.rescan();
+    EXPECT_EQ(namesIn("Pads"), (std::vector<std::string>{"D", "A", "B", "C", "E"}));
+    EXPECT_EQ(lib.data.presets[size_t(preset("Pads/E"))].meta.fields.at("order"), "4");
+    // A move onto its own row keeps the order.
+    lib.placePresets(out, {preset("Pads/B")}, bank("Pads"), 2, true, error);
+    EXPECT_EQ(namesIn("Pads"), (std::vector<std::string>{"D", "A", "B", "C", "E"}));
+}
+
+TEST_F(LibraryTest, FactoryProgramsKeepTheirProgramOrder) {
+    lib.rescan();
+    lib.data.presets[1].meta.fields["order"] = "9";
+    lib.data.presets[2].meta.fields["order"] = "0";
+    lib.data.rebuildBankLists();
+    const auto& list = lib.data.banks[size_t(bank("Factory"))].presets;
+    EXPECT_EQ(list[1], 1);
+    EXPECT_EQ(list[2], 2);
+}
+
+} // namespace

@@ -1,0 +1,73 @@
+// The engine's side of keyframe animations: the sheets of a context and
+// keyframe values applied the way the cascade applies declarations.
+#include "ui/css/engine_variant_set.h"
+#include "ui/css/keyframe_animation.h"
+#include "ui/css/style_engine.h"
+#include "ui/css/style_sheet.h"
+
+namespace qv::css {
+
+namespace {
+
+constexpr uint8_t kPropColor = 50;
+
+const EngineStyleContext* engineOf(const qv::StyleContext* context) {
+    return dynamic_cast<const EngineStyleContext*>(context);
+}
+
+size_t sheetCount(const qv::StyleContext& context) {
+    const EngineStyleContext* c = engineOf(&context);
+    return c ? c->sheetList().size() : 0;
+}
+
+const StyleSheet* sheetAt(const qv::StyleContext& context, size_t index) {
+    const EngineStyleContext* c = engineOf(&context);
+    if (!c || index >= c->sheetList().size()) return nullptr;
+    return c->sheetList()[index].sheet;
+}
+
+// The current base style of the element's parent, if any.
+const ComputedStyle* parentStyle(const EngineStyleContext& c, const CssNode* element) {
+    const CssNode* p = element ? element->parentNode : nullptr;
+    if (!p || p->matchedGeneration != c.generation || !p->styleVariants) return nullptr;
+    return p->styleVariants->baseVariant();
+}
+
+bool needsResolving(const StyleValue& v) {
+    return v.type == kValueVarRef || v.type == kValueCalc ||
+           (v.unit != kUnitNone && v.unit != kUnitPercent && !(v.aux & kValueInPixels) &&
+            (v.type == kValueInt || v.type == kValueFloat));
+}
+
+void applyKeyframeValue(const KeyframeValueSource& source, ComputedStyle& frame, uint8_t property,
+                        const StyleValue& value) {
+    const EngineStyleContext* c = engineOf(source.context);
+    StyleValue v = value;
+    // Resolution reads the context's variables and units and keeps nothing.
+    if (c && source.sheet && needsResolving(v))
+        v = const_cast<EngineStyleContext*>(c)->resolveValue(source.sheet, v);
+    if (v.type == kValueKeyword && v.payload == kKeywordCurrentColor) {
+        // A colour the keyframe itself gives counts (colorSpecified of the frame).
+        v = StyleValue::color(c ? c->resolveInheritedColor(&frame, source.element) : frame.color);
+    }
+    if (v.type == kValueInherit) {
+        const ComputedStyle* parent = c ? parentStyle(*c, source.element) : nullptr;
+        if (parent)
+            frame.copyProperty(property, *parent);
+        else
+            frame.applyValue(property, StyleValue::keyword(kKeywordUnset));
+        return;
+    }
+    frame.applyValue(property, v);
+    if (property == kPropColor && v.type == kValueColor) frame.colorSpecified = 1;
+}
+
+} // namespace
+
+void installKeyframeStyleAccess() {
+    keyframeStyleAccess.sheetCountOf = &sheetCount;
+    keyframeStyleAccess.sheetOf = &sheetAt;
+    keyframeStyleAccess.applyValue = &applyKeyframeValue;
+}
+
+} // namespace qv::css

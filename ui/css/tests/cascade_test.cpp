@@ -1,0 +1,223 @@
+// The cascade on element records: importance, currentcolor, var() and
+// calc() resolution, units, list merges, rule order, sharing and states.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "base/logger.h"
+#include "base/process_services.h"
+#include "base/text_id.h"
+#include "ui/css/css_parser.h"
+#include "ui/css/engine_variant_set.h"
+#include "ui/css/style_engine.h"
+#include "ui/css/style_sheet.h"
+#include "node_tree_support.h"
+
+namespace {
+
+using qv::CssNode;
+using qv::css::ComputedStyle;
+using qv::css::EngineStyleContext;
+
+struct Styled : qv::css::testing::NodeTree {
+    EngineStyleContext context;
+    ~Styled() {
+        for (CssNode& n : nodes) context.releaseWidgetStyle(n);
+    }
+    void sheet(const std::string& text, uint16_t origin = 1) {
+        auto* s = new qv::css::StyleSheet;
+        qv::css::parseStyleSheetText(text.data(), text.size(), *s, &context, nullptr, nullptr, false,
+                                     nullptr);
+        context.attachSheet(s, origin, true);
+    }
+    const ComputedStyle& style(CssNode& n, uint32_t state = 0, const ComputedStyle* parent = nullptr) {
+        context.updateWidgetStyle(n, parent);
+        return *n.styleVariants->computedStyleFor(state);
+    }
+};
+
+TEST(Cascade, ImportanceAndOrder) {
+    Styled s;
+    s.sheet(
+        "w { color: red !important } w { color: blue } v { color: red !important; color: lime !important }");
+    CssNode& w = s.add(nullptr, "w");
+    EXPECT_EQ(s.style(w).color, 0xFF0000FFu);
+    CssNode& v = s.add(nullptr, "v");
+    EXPECT_EQ(s.style(v).color, 0xFF00FF00u);
+    Styled order;
+    order.sheet("w { color: red } w { color: blue }");
+    order.sheet("w { color: lime }");
+    order.sheet(".k { color: white } w { color: black }");
+    CssNode& k = order.add(nullptr, "w", {"k"});
+    EXPECT_EQ(order.style(k).color, 0xFFFFFFFFu); // the class rule is more specific
+    CssNode& plain = order.add(nullptr, "w");
+    EXPECT_EQ(order.style(plain).color, 0xFF000000u); // the later sheet slot wins
+    EXPECT_EQ(order.style(plain).colorSet, 1);
+}
+
+TEST(Cascade, BordersOutlinesAndCurrentColor) {
+    Styled s;
+    s.sheet("a { border-top-width: 4px } b { border-top: 4px solid; color: #336699 } "
+            "c { outline-color: currentcolor; color: #00ff00 } d { color: currentcolor }");
+    CssNode& a = s.add(nullptr, "a");
+    EXPECT_EQ(s.style(a).borderTopWidth, 0.0f);
+    CssNode& b = s.add(nullptr, "b");
+    EXPECT_EQ(s.style(b).borderTopWidth, 4.0f);
+    EXPECT_EQ(s.style(b).borderTopColor, 0xFF996633u);
+    CssNode& c = s.add(nullptr, "c");
+    EXPECT_EQ(s.style(c).outlineColor, 0xFF00FF00u);
+    ComputedStyle parent;
+    parent.color = 0xFF123456u;
+    parent.colorSet = 1;
+    CssNode& d = s.add(nullptr, "d");
+    EXPECT_EQ(s.style(d, 0, &parent).color, 0xFF123456u);
+}
+
+TEST(Cascade, VariablesCalcAndUnits) {
+    Styled s;
+    s.sheet(":root { --gap: 6px } "
+            "a { padding-top: var(--missing) } b { padding-top: var(--gap) } "
+            "c { padding-top: calc(10% + 4px) } d { padding-top: calc(2em + 4px) } "
+            "e { padding-top: calc(4px / 0) } f { padding-top: min(4px, 10%) } "
+            "g { padding-top: 1em; padding-left: 1rem; padding-right: 12pt; padding-bottom: 2mm }");
+    auto top = [&s](const char* type) {
+        CssNode& n = s.add(nullptr, type);
+        return s.style(n).paddingTop;
+    };
+    EXPECT_EQ(top("a"), 0.0f);
+    EXPECT_EQ(top("b"), 6.0f);
+    EXPECT_EQ(top("c"), 0.0f);
+    EXPECT_EQ(top("d"), 32.0f);
+    EXPECT_EQ(top("e"), 0.0f);
+    EXPECT_EQ(top("f"), 0.0f);
+    CssNode& g = s.add(nullptr, "g");
+    const ComputedStyle& gs = s.style(g);
+    EXPECT_EQ(gs.paddingTop, 14.0f);
+    EXPECT_EQ(gs.paddingLeft, 14.0f);
+    EXPECT_NEAR(gs.paddingRight, 16.0f, 1e-4);
+    EXPECT_NEAR(gs.paddingBottom, 7.559f, 1e-3);
+}
+
+TEST(Cascade, TransitionAndAnimationLists) {
+    Styled s;
+    s.sheet("a { transition-duration: 200ms } "
+            "b { animation-name: none; animation-duration: 1s } "
+            "c { transition: opacity 1s, color 2s }");
+    CssNode& a = s.add(nullptr, "a");
+    const ComputedStyle& as = s.style(a);
+    ASSERT_EQ(as.transitionCount, 1);
+    EXPECT_EQ(as.transitions[0].property, qv::css::kPropertyAll);
+    EXPECT_EQ(as.transitions[0].duration, 200);
+    CssNode& b = s.add(nullptr, "b");
+    EXPECT_EQ(s.style(b).animationCount, 0);
+    CssNode& c = s.add(nullptr, "c");
+    const ComputedStyle& cs = s.style(c);
+    ASSERT_EQ(cs.transitionCount, 2);
+    EXPECT_EQ(cs.transitions[1].duration, 2000);
+    EXPECT_EQ(cs.ownsTransitions, 0); // the shorthand's list is shared
+}
+
+TEST(Cascade, UnmatchedElementsGetInitialValuesAndSiblingsShare) {
+    Styled s;
+    s.sheet(".cell { margin: 2px } .cell:first-child { color: red }");
+    CssNode& lone = s.add(nullptr, "x");
+    EXPECT_TRUE(s.style(lone).equals(qv::css::kInitialComputedStyle));
+    CssNode& row = s.add(nullptr, "row");
+    CssNode* cells[4];
+    for (CssNode*& c : cells) c = &s.add(&row, "w", {"cell"});
+    for (CssNode* c : cells) s.context.updateWidgetStyle(*c, nullptr);
+    EXPECT_EQ(cells[1]->styleVariants, cells[2]->styleVariants);
+    EXPECT_NE(cells[0]->styleVariants, cells[1]->styleVariants);
+    EXPECT_NE(cells[3]->styleVariants, cells[2]->styleVariants);
+    EXPECT_EQ(cells[0]->styleVariants->baseVariant()->color, 0xFF0000FFu);
+    EXPECT_EQ(cells[1]->styleVariants->baseVariant()->marginLeft, 2.0f);
+}
+
+TEST(Cascade, StateRulesBecomeVariants) {
+    Styled s;
+    s.sheet(".row:hover > .cell { background-color: #fff } .cell:hover { border: 1px solid blue }");
+    CssNode& row = s.add(nullptr, "row", {"row"});
+    CssNode& cell = s.add(&row, "w", {"cell"});
+    s.context.updateWidgetStyle(cell, nullptr);
+    const qv::StyleVariantSet* set = cell.styleVariants;
+    EXPECT_EQ(set->stateMask(), 0x8000u | 0x4000u);
+    EXPECT_EQ(set->computedStyleFor(0)->backgroundColor, 0u);
+    EXPECT_EQ(set->computedStyleFor(0x8000)->backgroundColor, 0xFFFFFFFFu);
+    EXPECT_EQ(set->computedStyleFor(0x8000)->borderTopWidth, 0.0f);
+    const ComputedStyle* hovered = set->computedStyleFor(0x4000 | 0x8000);
+    EXPECT_EQ(hovered->borderTopWidth, 1.0f);
+    EXPECT_EQ(hovered->borderTopColor, 0xFFFF0000u);
+    EXPECT_TRUE(set->has(qv::StyleVariantSet::kHasBorderWidths));
+}
+
+TEST(Cascade, SiblingStatesMarkSourceAndTarget) {
+    Styled s;
+    s.sheet(".a:hover + .b { color: red } .c:focus ~ .d { color: blue }");
+    CssNode& p = s.add(nullptr, "p");
+    CssNode& a = s.add(&p, "w", {"a", "c"});
+    CssNode& b = s.add(&p, "w", {"b", "d"});
+    s.context.updateWidgetStyle(a, nullptr);
+    s.context.updateWidgetStyle(b, nullptr);
+    EXPECT_EQ(a.styleVariants->siblingStateMask(), 0x4000u | 0x4u);
+    EXPECT_TRUE(a.styleVariants->has(qv::StyleVariantSet::kGeneralSiblingRules));
+    EXPECT_EQ(b.styleVariants->siblingTakenMask, 0x4000u | 0x4u);
+    EXPECT_TRUE(b.styleVariants->has(qv::StyleVariantSet::kDependsOnAllPreceding));
+    EXPECT_EQ(b.styleVariants->computedStyleFor(0x4000)->color, 0xFF0000FFu);
+    EXPECT_EQ(b.styleVariants->computedStyleFor(0)->color, 0xFF000000u);
+}
+
+TEST(Cascade, AHoverRuleMatchedSixtyFifthStillApplies) {
+    std::string text;
+    for (int i = 0; i < 64; ++i) text += "w { padding-left: " + std::to_string(i) + "px } ";
+    text += "w:hover { color: red }";
+    Styled s;
+    s.sheet(text);
+    CssNode& w = s.add(nullptr, "w");
+    EXPECT_EQ(s.style(w).paddingLeft, 63.0f);
+    EXPECT_EQ(s.style(w, 0x4000).color, 0xFF0000FFu);
+    EXPECT_EQ(s.style(w, 0).color, 0xFF000000u);
+}
+
+struct WarningSink : jx::LogSink {
+    WarningSink() : jx::LogSink(jx::kLogTrace) {}
+    std::vector<std::string> lines;
+    void write(const jx::LogRecord& r) override { lines.emplace_back(r.text.sv()); }
+};
+
+TEST(Cascade, AFullStoreFallsBackToInitialValuesAndAsksForCompaction) {
+    WarningSink sink;
+    jx::Logger logger(jx::ImmutableString("test"), jx::kLogTrace);
+    logger.addSink(&sink, false);
+    qv::setThreadLogger(&logger);
+    Styled s;
+    s.sheet(".a { color: red } .b { color: blue }");
+    s.context.limitStoresForTesting(1);
+    CssNode& a = s.add(nullptr, "w", {"a"});
+    EXPECT_EQ(s.style(a).color, 0xFF0000FFu);
+    CssNode& b = s.add(nullptr, "w", {"b"});
+    EXPECT_TRUE(s.style(b).equals(qv::css::kInitialComputedStyle));
+    EXPECT_EQ(b.styleVariants, s.context.fallbackNode());
+    EXPECT_TRUE(s.context.needsCompaction());
+    const std::string warning =
+        "CSS: style store full; styles fall back to initial values until the next generation";
+    EXPECT_EQ(std::count(sink.lines.begin(), sink.lines.end(), warning), 1);
+    CssNode& c = s.add(nullptr, "w", {"b"});
+    s.style(c);
+    EXPECT_EQ(std::count(sink.lines.begin(), sink.lines.end(), warning), 1); // once per process
+    qv::setThreadLogger(nullptr);
+    logger.removeSink(&sink);
+}
+
+TEST(Cascade, TheDarkSchemeRestylesAtTheNextPass) {
+    Styled s;
+    s.sheet(".cell { color: #336699 } @media (prefers-color-scheme: dark) { .cell { color: white } }");
+    CssNode& c = s.add(nullptr, "w", {"cell"});
+    EXPECT_EQ(s.style(c).color, 0xFF996633u);
+    s.context.setColorScheme(2);
+    EXPECT_EQ(s.style(c).color, 0xFFFFFFFFu);
+}
+
+} // namespace

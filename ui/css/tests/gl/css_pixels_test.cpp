@@ -1,0 +1,124 @@
+// Styled boxes painted by the CSS box painter, replayed by the GL renderer
+// headless and read back.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ui/css/css_box_paint.h"
+#include "ui/css/css_parser.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_engine.h"
+#include "ui/css/style_loading.h"
+#include "render/bitmap_fragments.h"
+#include "render/gl/tests/gl_fixture.h"
+#include "ui/core/widget.h"
+#include "ui/core/widget_context.h"
+
+namespace qv::css {
+namespace {
+
+using test::GLTest;
+using test::near;
+
+ComputedStyle borderedBox() {
+    ComputedStyle s;
+    s.backgroundColor = 0xFF996633u; // #336699
+    s.backgroundClip = kKwBorderBox;
+    s.borderTopWidth = s.borderRightWidth = s.borderBottomWidth = s.borderLeftWidth = 2;
+    s.borderTopStyle = s.borderRightStyle = s.borderBottomStyle = s.borderLeftStyle = kKwSolid;
+    s.borderTopColor = s.borderRightColor = s.borderBottomColor = s.borderLeftColor = 0xFF0000FFu;
+    s.borderTopLeftRadius = s.borderTopRightRadius = s.borderBottomRightRadius = s.borderBottomLeftRadius =
+        10;
+    return s;
+}
+
+TEST_F(GLTest, ARoundedBorderedBoxShowsItsColoursAndKeepsTheCorner) {
+    setSize(120, 70);
+    viewport.clearColor = 0xFF000000u;
+    const ComputedStyle s = borderedBox();
+    paintStyledBox(list(), {0, 0, 100, 50}, &s, 1);
+    ASSERT_TRUE(capture());
+    EXPECT_TRUE(near(at(50, 25), {0x33, 0x66, 0x99, 255}));
+    EXPECT_TRUE(near(at(0, 25), {255, 0, 0, 255}, 40)) << "left border";
+    EXPECT_TRUE(near(at(1, 25), {255, 0, 0, 255}, 40)) << "left border";
+    EXPECT_TRUE(near(at(0, 0), {0, 0, 0, 255}, 8)) << "the rounded corner keeps the clear colour";
+}
+
+TEST_F(GLTest, ABlurredShadowDarkensBelowTheBoxOnly) {
+    setSize(80, 60);
+    viewport.clearColor = 0xFFFFFFFFu;
+    ComputedStyle s;
+    s.backgroundColor = 0xFFFFFFFFu;
+    ShadowValue shadow;
+    shadow.offsetY = 4, shadow.blur = 4, shadow.color = 0xFF000000u;
+    s.boxShadows = &shadow, s.boxShadowCount = 1;
+    paintStyledBox(list(), {10, 10, 50, 20}, &s, 1);
+    ASSERT_TRUE(capture());
+    EXPECT_LT(at(35, 31).r, 200) << "just below the box";
+    EXPECT_LT(at(35, 32).r, at(35, 36).r + 1) << "fading downwards";
+    EXPECT_TRUE(near(at(35, 5), {255, 255, 255, 255}, 3)) << "above the box";
+    EXPECT_TRUE(near(at(35, 20), {255, 255, 255, 255}, 3)) << "the box itself";
+}
+
+TEST_F(GLTest, ARepeatedImageTilesFromTheBoxOrigin) {
+    setSize(64, 48);
+    viewport.clearColor = 0xFF000000u;
+    std::vector<uint32_t> pattern(16);
+    for (uint32_t i = 0; i < 16; ++i) pattern[i] = 0xFF000000u | (i * 16) | ((255 - i * 16) << 8);
+    ImageFragmentTable images;
+    ASSERT_NE(images.addFromPixels(9, packImageSize(4, 4), 16, pattern.data(), kPlaceAtlas), nullptr);
+    ComputedStyle s;
+    s.backgroundImage = 9;
+    s.backgroundRepeat = kKwRepeat;
+    s.backgroundClip = kKwBorderBox;
+    paintStyledBox(list(), {8, 8, 16, 12}, &s, &images, 1);
+    ASSERT_TRUE(capture());
+    for (const auto& [x, y] : {std::pair{0, 0}, {1, 0}, {3, 2}, {5, 1}, {10, 7}, {15, 11}}) {
+        const uint32_t p = pattern[size_t((y % 4) * 4 + x % 4)];
+        EXPECT_TRUE(near(at(8 + x, 8 + y), {int(p & 0xFF), int((p >> 8) & 0xFF), 0, 255}, 3))
+            << "tile pixel " << x << ", " << y;
+    }
+    EXPECT_TRUE(near(at(7, 7), {0, 0, 0, 255})) << "outside the box";
+    images.releaseAll();
+}
+
+} // namespace
+} // namespace qv::css
+
+namespace qv::css {
+namespace {
+
+// A real sheet on an engine context, the widget core's style and paint
+// passes into the viewport's list, and the GL renderer's frame.
+TEST_F(GLTest, AWidgetStyledByASheetIsPaintedByThePaintPass) {
+    installStyleEngine();
+    setSize(120, 70);
+    viewport.clearColor = 0xFF000000u;
+    ScopedWidgetContext scoped;
+    QVWidget root;
+    StyleContextHolder holder;
+    auto* box = new QVWidget;
+    root.flags2 |= QVWidget::kOwnStyleContext;
+    root.insertChild(box, 0, nullptr, 0);
+    box->setCssClass(jx::ImmutableString("box"));
+    holder.ensureOwnContext(root);
+    ASSERT_TRUE(loadStyleSheetText(static_cast<EngineStyleContext*>(holder.context),
+                                   ".box { background-color: #336699; border: 2px solid #ff0000; "
+                                   "border-radius: 10px; background-clip: border-box }",
+                                   1));
+    root.setRect({0, 0, 120, 70});
+    box->setRect({0, 0, 100, 50});
+    root.resolveStyle();
+    PaintProps props;
+    root.paintRoot(list(), props);
+    ASSERT_TRUE(capture());
+    EXPECT_TRUE(near(at(50, 25), {0x33, 0x66, 0x99, 255}));
+    EXPECT_TRUE(near(at(0, 25), {255, 0, 0, 255}, 40));
+    EXPECT_TRUE(near(at(1, 25), {255, 0, 0, 255}, 40));
+    EXPECT_TRUE(near(at(0, 0), {0, 0, 0, 255}, 8));
+    delete box;
+    holder.detach(root);
+}
+
+} // namespace
+} // namespace qv::css

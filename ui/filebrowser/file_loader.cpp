@@ -1,0 +1,440 @@
+#include "ui/filebrowser/file_loader.h"
+
+#include <algorithm>
+
+#include "base/run_loop.h"
+#include "ui/filebrowser/file_source.h"
+
+namespace qv {
+
+namespace {
+
+FileBrowserHost gHost;
+
+constexpr int32_t kPeekBits = FileNodeFlags::Peeking | FileNodeFlags::PeekedEmpty |
+                              FileNodeFlags::PeekedNonEmpty | FileNodeFlags::RecheckAfterPeek;
+
+bool isDriveRoot(jx::StringView p) {
+    return p == jx::StringView("/") || (p.size() == 3 && p[1] == ':' && p[2] == '/');
+}
+
+// The node of one listed entry, or null when the listing does not show it.
+ItemNodeFileBrowser* nodeForEntry(jx::DirectoryIterator& it, FileVisibility visibility) {
+    const jx::FilePath& entryPath = it.path();
+    const bool root = isDriveRoot(entryPath.view());
+    jx::ImmutableString name;
+    if (root) {
+        name = jx::ImmutableString(entryPath.directoryPart());
+    } else {
+        jx::FilePath normal = entryPath;
+        normal.removeTrailingSlash();
+        name = jx::ImmutableString(normal.fileName());
+        if (name.sv() == "." || name.sv() == ".." || name.empty()) return nullptr;
+    }
+    const jx::StatInfo info = it.info();
+    if (!info.isFile() && !info.isDirectory()) return nullptr;
+    if (!root && (info.attributes & jx::kStatSystem)) return nullptr;
+    const bool shown =
+        (visibility.showFolders && info.isDirectory()) || (visibility.showFiles && info.isFile());
+    if (!shown) return nullptr;
+    if ((info.attributes & jx::kStatHidden) && !root && !visibility.showHidden) return nullptr;
+    jx::ImmutableString label;
+    it.displayName(label);
+    if (root && label.empty() && name.size() == 3 && name.sv()[1] == ':' && name.sv()[2] == '/')
+        label = jx::ImmutableString(jx::StringView(name.data(), 2));
+    return ItemNodeFileBrowser::make(info, name, label, entryPath);
+}
+
+void freeNodes(std::vector<ItemNodeFileBrowser*>& nodes, size_t from) {
+    for (size_t i = from; i < nodes.size(); ++i) delete nodes[i];
+    nodes.clear();
+}
+
+void sortByName(std::vector<ItemNodeFileBrowser*>& nodes) {
+    std::stable_sort(nodes.begin(), nodes.end(),
+                     [](const ItemNodeFileBrowser* a, const ItemNodeFileBrowser* b) {
+                         return naturalCompare(a->name, b->name) < 0;
+                     });
+}
+
+bool below(const ItemNodeFileBrowser* node, const ItemNodeFileBrowser* ancestor) {
+    for (const ItemNodeFileBrowser* n = node; n; n = n->parent)
+        if (n == ancestor) return true;
+    return false;
+}
+
+} // namespace
+
+void setFileBrowserHost(const FileBrowserHost& host) {
+    gHost = host;
+}
+
+async::ThreadPool& fileBrowserThreadPool(uint32_t workers) {
+    if (gHost.poolWithWorkers)
+        if (async::ThreadPool* pool = gHost.poolWithWorkers(workers)) return *pool;
+    static async::ThreadPool* own = new async::ThreadPool(0);
+    own->grow(workers);
+    return *own;
+}
+
+FileSourceLoader::Task::~Task() {
+    freeNodes(folders, size_t(foldersTaken));
+    freeNodes(files, size_t(filesTaken));
+}
+
+FileSourceLoader::FileSourceLoader(ItemSourceFileBrowser* source, jx::VirtualFileSystem files,
+                                   async::ThreadPool& pool)
+    : source_(source), files_(files), loadPool_(pool, 2), peekPool_(pool, 1) {}
+
+FileSourceLoader::~FileSourceLoader() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    loadTasks_.clear();
+    reconcileTasks_.clear();
+}
+
+size_t FileSourceLoader::loadTaskCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loadTasks_.size();
+}
+
+size_t FileSourceLoader::reconcileTaskCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return reconcileTasks_.size();
+}
+
+void FileSourceLoader::submitTask(const TaskPtr& task) {
+    std::shared_ptr<FileSourceLoader> self = shared_from_this();
+    loadPool_.submit([self, task]() { threadTask(self, task); });
+}
+
+void FileSourceLoader::addLoadTask(ItemNodeFileBrowser* node, const jx::FilePath& path,
+                                   FileVisibility visibility) {
+    auto task = std::make_shared<Task>(path, node, visibility, false);
+    node->flags = (node->flags & ~(FileNodeFlags::Unloaded | FileNodeFlags::Loading | kPeekBits)) |
+                  FileNodeFlags::Loading;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        loadTasks_.push_back(task);
+    }
+    submitTask(task);
+}
+
+void FileSourceLoader::submitReconcile(ItemNodeFileBrowser* node) {
+    if (!source_ || !node) return;
+    if (node->flags & FileNodeFlags::Reconciling) {
+        node->flags |= FileNodeFlags::ReconcileAgain;
+        return;
+    }
+    node->flags |= FileNodeFlags::Reconciling;
+    auto task = std::make_shared<Task>(node->path, node, source_->visibility(), true);
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        reconcileTasks_.push_back(task);
+    }
+    submitTask(task);
+}
+
+void FileSourceLoader::threadTask(const std::shared_ptr<FileSourceLoader>& loader, const TaskPtr& task) {
+    if (task->cancelled.load()) return;
+    std::vector<ItemNodeFileBrowser*> folders, files;
+    {
+        jx::DirectoryIterator it(loader->files_, task->path);
+        for (; it.isValid() && !task->cancelled.load(); it.next()) {
+            if (ItemNodeFileBrowser* node = nodeForEntry(it, task->visibility))
+                (node->isFolder() ? folders : files).push_back(node);
+        }
+    }
+    if (task->cancelled.load()) {
+        freeNodes(folders, 0);
+        freeNodes(files, 0);
+        return;
+    }
+    sortByName(folders);
+    sortByName(files);
+    {
+        std::lock_guard<std::mutex> lock(task->mutex);
+        task->folders.swap(folders);
+        task->files.swap(files);
+    }
+    task->done.exchange(1);
+    loader->postSynchronize();
+}
+
+void FileSourceLoader::postSynchronize() {
+    if (syncPosted_.exchange(true)) return;
+    std::shared_ptr<FileSourceLoader> self = shared_from_this();
+    async::postToUIThread([self]() { self->synchronize(); });
+}
+
+bool FileSourceLoader::hasVisibleEntries(const jx::FilePath& path, FileVisibility visibility,
+                                         uint32_t generation) const {
+    for (jx::DirectoryIterator it(files_, path); it.isValid(); it.next()) {
+        if (generation_.load() != generation) return false;
+        if (ItemNodeFileBrowser* node = nodeForEntry(it, visibility)) {
+            delete node;
+            return true;
+        }
+    }
+    return false;
+}
+
+void FileSourceLoader::submitPeek(const std::shared_ptr<FileSourceLoader>& loader, const jx::FilePath& path,
+                                  FileVisibility visibility) {
+    const uint32_t generation = loader->generation_.load();
+    std::shared_ptr<FileSourceLoader> self = loader;
+    loader->peekPool_
+        .submit([self, path, visibility, generation]() {
+            if (self->generation_.load() != generation) return false;
+            return self->hasVisibleEntries(path, visibility, generation);
+        })
+        .then([self, path, generation](const bool& found) {
+            if (self->source_ && self->generation_.load() == generation)
+                self->source_->applyPeekResult(path, found);
+        });
+}
+
+void FileSourceLoader::submitDelete(const std::shared_ptr<FileSourceLoader>& loader,
+                                    const jx::FilePath& path) {
+    std::shared_ptr<FileSourceLoader> self = loader;
+    loader->loadPool_.submit([self, path]() {
+        const bool deleted = deletePathRecursive(self->files_, path);
+        async::postToUIThread([self, path, deleted]() {
+            if (self->source_) self->source_->finishDelete(path, deleted);
+        });
+    });
+}
+
+void FileSourceLoader::submitTransfer(const std::shared_ptr<FileSourceLoader>& loader,
+                                      const jx::FilePath& source, const jx::FilePath& destination, bool move,
+                                      bool overwrite, bool removeSource) {
+    std::shared_ptr<FileSourceLoader> self = loader;
+    loader->loadPool_.submit([self, source, destination, move, overwrite, removeSource]() {
+        const TransferOutcome outcome = transferPath(self->files_, source, destination, move, overwrite);
+        async::postToUIThread([self, source, destination, move, removeSource, outcome]() {
+            if (self->source_)
+                self->source_->finishTransfer(destination, removeSource, source, move, outcome);
+        });
+    });
+}
+
+void FileSourceLoader::cancelLoadTasks() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const TaskPtr& task : loadTasks_) {
+        task->cancelled.store(1);
+        if (task->node) task->node->flags = FileNodeFlags::Unloaded;
+        task->node = nullptr;
+    }
+    loadTasks_.clear();
+}
+
+void FileSourceLoader::cancelReconcileTasks() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const TaskPtr& task : reconcileTasks_) task->cancelled.store(1);
+    reconcileTasks_.clear();
+}
+
+void FileSourceLoader::cancelLoadsUnder(ItemNodeFileBrowser* node, bool restore) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (const TaskPtr& task : loadTasks_) {
+        if (!task->node || !below(task->node, node)) continue;
+        task->cancelled.store(1);
+        if (restore) {
+            // The subtree lives on: a folder part-filled by the load starts
+            // again from nothing.
+            task->node->clearChildren();
+            task->node->flags = FileNodeFlags::Unloaded;
+        }
+        task->node = nullptr;
+    }
+    // Re-scans find their folder by path; only their flags live on the node.
+    if (restore) node->flags &= ~(FileNodeFlags::Reconciling | FileNodeFlags::ReconcileAgain);
+}
+
+void FileSourceLoader::relistUnder(ItemNodeFileBrowser* node) {
+    std::vector<ItemNodeFileBrowser*> folders;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const TaskPtr& task : loadTasks_) {
+            if (!task->node || !below(task->node, node)) continue;
+            task->cancelled.store(1);
+            folders.push_back(task->node);
+            task->node = nullptr;
+        }
+    }
+    for (ItemNodeFileBrowser* folder : folders) {
+        int32_t flags = folder->flags & ~(FileNodeFlags::Loading | FileNodeFlags::Empty);
+        if (folder->folders.count() > 0) flags |= FileNodeFlags::HasFolders;
+        if (folder->files.count() > 0) flags |= FileNodeFlags::HasFiles;
+        if (folder->childCount() == 0) flags |= FileNodeFlags::Empty;
+        folder->flags = flags;
+        if (source_) source_->watchFolder(folder->path);
+        submitReconcile(folder);
+    }
+}
+
+void FileSourceLoader::removeTask(std::vector<TaskPtr>& list, const TaskPtr& task) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    list.erase(std::remove(list.begin(), list.end(), task), list.end());
+}
+
+void FileSourceLoader::synchronize() {
+    syncPosted_.store(false);
+    if (!source_) return;
+    drainReconcileTasks();
+    std::vector<TaskPtr> tasks;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tasks = loadTasks_;
+    }
+    uint32_t budget = kRowsPerSync;
+    bool more = false;
+    for (const TaskPtr& task : tasks) {
+        if (!source_) return;
+        ItemNodeFileBrowser* node;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            node = task->node;
+        }
+        if (!node || task->cancelled.load()) {
+            if (node) node->flags &= ~FileNodeFlags::Loading;
+            removeTask(loadTasks_, task);
+            continue;
+        }
+        if (!task->done.load()) continue;
+        if (takeRows(*task, budget))
+            more = true;
+        else
+            removeTask(loadTasks_, task);
+    }
+    if (more) postSynchronize();
+}
+
+bool FileSourceLoader::takeRows(Task& task, uint32_t& budget) {
+    ItemNodeFileBrowser* node = task.node;
+    const int32_t before = node->flags;
+    const ItemIndex index = source_->indexOfNode(node);
+    auto take = [&](std::vector<ItemNodeFileBrowser*>& from, uint64_t& taken, bool folders) {
+        if (budget == 0 || taken >= from.size()) return;
+        const uint32_t n = uint32_t(std::min<uint64_t>(from.size() - taken, budget));
+        node->flags = (node->flags & ~FileNodeFlags::Empty) |
+                      (folders ? FileNodeFlags::HasFolders : FileNodeFlags::HasFiles);
+        jx::ListAutoDeleteOf<ItemNodeFileBrowser>& list = folders ? node->folders : node->files;
+        const int32_t at = folders ? node->folders.count() : node->childCount();
+        source_->beginInsert(index, ItemRangeList{{at, int32_t(n)}});
+        list.reserve(list.count() + int32_t(n));
+        for (uint32_t i = 0; i < n; ++i) {
+            ItemNodeFileBrowser* child = from[size_t(taken + i)];
+            child->parent = node;
+            list.add(child);
+        }
+        taken += n;
+        budget -= n;
+        source_->endInsert();
+    };
+    take(task.folders, task.foldersTaken, true);
+    if (task.foldersTaken >= task.folders.size()) take(task.files, task.filesTaken, false);
+    const bool untaken = task.foldersTaken < task.folders.size() || task.filesTaken < task.files.size();
+    if (!untaken) {
+        node->flags &= ~FileNodeFlags::Loading;
+        if (node->childCount() == 0) node->flags = FileNodeFlags::Empty;
+        source_->watchFolder(node->path);
+    }
+    if (node->flags != before && !index.isRoot() && index.isValid()) source_->notifyItemChanged(index);
+    return untaken;
+}
+
+void FileSourceLoader::drainReconcileTasks() {
+    std::vector<TaskPtr> tasks;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        tasks = reconcileTasks_;
+    }
+    for (const TaskPtr& task : tasks) {
+        if (!source_) return;
+        if (task->cancelled.load()) {
+            removeTask(reconcileTasks_, task);
+        } else if (task->done.load()) {
+            removeTask(reconcileTasks_, task);
+            applyReconcileResult(*task);
+        }
+    }
+}
+
+void FileSourceLoader::applyReconcileResult(Task& task) {
+    ItemNodeFileBrowser* node = source_->nodeAtPath(task.path);
+    if (!node || !node->isFolder() || (node->flags & (FileNodeFlags::Unloaded | FileNodeFlags::Loading)))
+        return;
+    const int32_t before = node->flags;
+    const bool again = node->flags & FileNodeFlags::ReconcileAgain;
+    node->flags &= ~(FileNodeFlags::Reconciling | FileNodeFlags::ReconcileAgain);
+    std::vector<ItemNodeFileBrowser*> folders, files;
+    {
+        std::lock_guard<std::mutex> lock(task.mutex);
+        folders.swap(task.folders);
+        files.swap(task.files);
+    }
+    mergeLevel(node, true, folders);
+    mergeLevel(node, false, files);
+    int32_t flags =
+        node->flags & ~(FileNodeFlags::Empty | FileNodeFlags::HasFiles | FileNodeFlags::HasFolders);
+    if (node->folders.count() > 0) flags |= FileNodeFlags::HasFolders;
+    if (node->files.count() > 0) flags |= FileNodeFlags::HasFiles;
+    if (node->childCount() == 0) flags |= FileNodeFlags::Empty;
+    node->flags = flags;
+    const ItemIndex index = source_->indexOfNode(node);
+    if ((before & ~(FileNodeFlags::Reconciling | FileNodeFlags::ReconcileAgain)) != node->flags &&
+        index.isValid() && !index.isRoot())
+        source_->notifyItemChanged(index);
+    if (again) submitReconcile(node);
+}
+
+void FileSourceLoader::mergeLevel(ItemNodeFileBrowser* folder, bool folderList,
+                                  std::vector<ItemNodeFileBrowser*>& scanned) {
+    jx::ListAutoDeleteOf<ItemNodeFileBrowser>& existing = folderList ? folder->folders : folder->files;
+    std::vector<std::pair<ItemNodeFileBrowser*, ItemNodeFileBrowser*>> matched;
+    std::vector<ItemNodeFileBrowser*> vanished, added;
+    int32_t e = 0;
+    size_t s = 0;
+    while (e < existing.count() || s < scanned.size()) {
+        if (s == scanned.size()) {
+            vanished.push_back(existing.get(e++));
+        } else if (e == existing.count()) {
+            added.push_back(scanned[s++]);
+        } else {
+            const int32_t c = naturalCompare(existing.get(e)->name, scanned[s]->name);
+            if (c < 0)
+                vanished.push_back(existing.get(e++));
+            else if (c > 0)
+                added.push_back(scanned[s++]);
+            else
+                matched.emplace_back(existing.get(e++), scanned[s++]);
+        }
+    }
+    scanned.clear();
+    for (auto& [old, fresh] : matched) {
+        const jx::StatInfo& a = old->entry;
+        const jx::StatInfo& b = fresh->entry;
+        const bool same = a.size == b.size && a.modificationTime == b.modificationTime &&
+                          a.creationTime == b.creationTime && a.kind == b.kind && old->label == fresh->label;
+        if (!same) {
+            old->entry = b;
+            old->label = fresh->label;
+            source_->notifyItemChanged(source_->indexOfNode(old));
+        }
+        delete fresh;
+    }
+    for (ItemNodeFileBrowser* gone : vanished) {
+        if (!source_) break;
+        if (folderList) source_->unwatchTree(gone->path);
+        source_->removeItem(source_->indexOfNode(gone), false);
+    }
+    const ItemIndex parent = source_ ? source_->indexOfNode(folder) : ItemIndex{};
+    for (ItemNodeFileBrowser* fresh : added) {
+        if (source_)
+            source_->insertNodeSorted(parent, fresh);
+        else
+            delete fresh;
+    }
+}
+
+} // namespace qv

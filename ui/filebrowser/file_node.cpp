@@ -1,0 +1,150 @@
+#include "ui/filebrowser/file_node.h"
+
+#include <new>
+
+namespace qv {
+
+int32_t ItemNodeFileBrowser::rowOf(const ItemNodeFileBrowser* child) const {
+    if (!child) return -1;
+    if (child->isFolder()) return folders.indexOf(child);
+    const int32_t row = files.indexOf(child);
+    return row < 0 ? -1 : folders.count() + row;
+}
+
+ItemNodeFileBrowser* ItemNodeFileBrowser::make(const jx::StatInfo& info, const jx::ImmutableString& name,
+                                               const jx::ImmutableString& label, const jx::FilePath& path) {
+    auto* node = new ItemNodeFileBrowser;
+    node->entry = info;
+    node->name = name;
+    node->label = label;
+    node->path = path;
+    if (info.isDirectory()) {
+        node->path.withTrailingSlash();
+        node->entry.size = -1;
+        node->flags = FileNodeFlags::Unloaded;
+    } else {
+        node->flags = FileNodeFlags::Empty;
+    }
+    return node;
+}
+
+void ItemNodeFileBrowser::setPath(ItemNodeFileBrowser* node, const jx::FilePath& path) {
+    node->path = path;
+    for (ItemNodeFileBrowser* folder : node->folders) {
+        jx::FilePath p = path;
+        p.appendView(folder->name);
+        p.withTrailingSlash();
+        setPath(folder, p);
+    }
+    for (ItemNodeFileBrowser* file : node->files) {
+        jx::FilePath p = path;
+        p.appendView(file->name);
+        setPath(file, p);
+    }
+}
+
+void* ItemNodeFileBrowser::operator new(size_t size) {
+    if (size != sizeof(ItemNodeFileBrowser)) return ::operator new(size);
+    return FileNodePool::instance().allocate();
+}
+
+void ItemNodeFileBrowser::operator delete(void* memory) {
+    if (memory) FileNodePool::instance().release(memory);
+}
+
+FileNodePool& FileNodePool::instance() {
+    // Never destroyed: nodes may still be freed while the process ends.
+    static FileNodePool* pool = new FileNodePool;
+    return *pool;
+}
+
+void* FileNodePool::allocate() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!freeList_) {
+        blocks_.push_back(std::make_unique<Slot[]>(kBlockNodes));
+        Slot* block = blocks_.back().get();
+        for (size_t i = kBlockNodes; i-- > 0;) {
+            block[i].nextFree = freeList_;
+            freeList_ = &block[i];
+        }
+        freeCount_ += kBlockNodes;
+    }
+    Slot* slot = freeList_;
+    freeList_ = slot->nextFree;
+    --freeCount_;
+    return slot->bytes;
+}
+
+void FileNodePool::release(void* record) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    Slot* slot = static_cast<Slot*>(record);
+    slot->nextFree = freeList_;
+    freeList_ = slot;
+    ++freeCount_;
+}
+
+size_t FileNodePool::blockCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return blocks_.size();
+}
+
+size_t FileNodePool::freeCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return freeCount_;
+}
+
+namespace {
+
+bool isDigit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
+unsigned char foldAscii(unsigned char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
+}
+
+// Compares the digit runs starting at i and j and moves both past them;
+// 0 when they are equal in value and in leading zeros.
+int32_t compareDigitRuns(jx::StringView a, size_t& i, jx::StringView b, size_t& j) {
+    size_t za = 0, zb = 0;
+    while (i < a.size() && a[i] == '0') ++i, ++za;
+    while (j < b.size() && b[j] == '0') ++j, ++zb;
+    const size_t sa = i, sb = j;
+    while (i < a.size() && isDigit(static_cast<unsigned char>(a[i]))) ++i;
+    while (j < b.size() && isDigit(static_cast<unsigned char>(b[j]))) ++j;
+    const size_t la = i - sa, lb = j - sb;
+    if (la != lb) return la < lb ? -1 : 1;
+    for (size_t k = 0; k < la; ++k) {
+        if (a[sa + k] != b[sb + k]) return a[sa + k] < b[sb + k] ? -1 : 1;
+    }
+    if (za != zb) return za < zb ? -1 : 1;
+    return 0;
+}
+
+} // namespace
+
+int32_t naturalCompare(jx::StringView a, jx::StringView b) {
+    size_t i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const auto ca = static_cast<unsigned char>(a[i]);
+        const auto cb = static_cast<unsigned char>(b[j]);
+        if (isDigit(ca) && isDigit(cb)) {
+            if (const int32_t c = compareDigitRuns(a, i, b, j)) return c;
+            continue;
+        }
+        const unsigned char fa = foldAscii(ca), fb = foldAscii(cb);
+        if (fa != fb) return fa < fb ? -1 : 1;
+        ++i, ++j;
+    }
+    if (i < a.size()) return 1;
+    if (j < b.size()) return -1;
+    return 0;
+}
+
+jx::StringView nameExtension(jx::StringView name) {
+    const int64_t dot = name.findLastChar('.');
+    if (dot <= 0) return jx::StringView();
+    return jx::StringView(name.data() + dot, name.size() - size_t(dot));
+}
+
+} // namespace qv

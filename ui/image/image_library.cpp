@@ -1,0 +1,61 @@
+#include "ui/image/image_library.h"
+
+#include "ui/image/image_decode.h"
+#include "ui/image/picture_widgets.h"
+#include "ui/image/texcomp/bc7_decode.h"
+#include "ui/image/texcomp/bc7_encode.h"
+#include "render/bitmap_fragments.h"
+#include "render/image_rep.h"
+#include "render/renderer_access.h"
+#include "ui/core/widget_factory_registry.h"
+
+namespace qv {
+
+namespace {
+
+int32_t decodeForPlacement(std::string_view path, uint16_t dpi, ImageBuffer& out, uint64_t box,
+                           bool allowMapped) {
+    return decodeImageFile(path, dpi, out, box, allowMapped);
+}
+
+bool decodeBlocks(const void* blocks, int32_t w, int32_t h, uint8_t* out) {
+    if (!blocks || !out || w <= 0 || h <= 0 || w % 4 != 0 || h % 4 != 0) return false;
+    texcomp::decodeBc7Blocks(blocks, uint32_t(w), uint32_t(h), out);
+    return true;
+}
+
+bool encodeBlocks(const void* pixels, int32_t w, int32_t h, int32_t rowStride, uint32_t mode,
+                  std::vector<uint8_t>& blocks, int32_t& encodedW, int32_t& encodedH) {
+    if (w <= 0 || h <= 0 || rowStride <= 0) return false;
+    const auto compression = TextureCompression(mode > 255 ? 2 : mode);
+    CompressedImage image;
+    if (!texcomp::encodeBC7(static_cast<const uint8_t*>(pixels), uint32_t(w), uint32_t(h),
+                            uint64_t(rowStride), compression, image))
+        return false;
+    blocks = std::move(image.blocks);
+    encodedW = image.paddedWidth;
+    encodedH = image.paddedHeight;
+    return true;
+}
+
+uint32_t compressionEnabled() {
+    return uint32_t(texcomp::texcompEnabled());
+}
+
+} // namespace
+
+void installImageLibrary() {
+    ImageServices& services = imageServices();
+    services.decodeImageFile = &decodeForPlacement;
+    services.decodeBc7Blocks = &decodeBlocks;
+    services.rendererSupportsFormat = &rendererSupportsFormat;
+    services.encodeBC7 = &encodeBlocks;
+    services.texcompEnabled = &compressionEnabled;
+    ImageRepTable::setDecoder(&decodeImageFile);
+    // The picture widgets join the start-up registration after the widget
+    // core's own batch, so "QVWidget" stays the registry's first type.
+    installWidgetCoreTypes();
+    addStartupWidgetBatch(&registerPictureWidgetClasses);
+}
+
+} // namespace qv

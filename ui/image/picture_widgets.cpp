@@ -1,0 +1,36 @@
+#include "ui/image/picture_widgets.h"
+
+#include "ui/image/image_widget.h"
+#include "ui/image/shape_widget.h"
+#include "ui/image/svg_widget.h"
+#include "ui/core/widget_factory_registry.h"
+
+namespace qv {
+
+namespace {
+ImageRepTable* gPictureTable = nullptr;
+} // namespace
+
+ImageRepTable* pictureImageTable() {
+    return gPictureTable;
+}
+
+void setPictureImageTable(ImageRepTable* table) {
+    gPictureTable = table;
+}
+
+ImageRepPtr findOrLoadPicture(const jx::ImmutableString& path, uint16_t dpi) {
+    if (!gPictureTable || path.empty()) return {};
+    ImageRepPtr found = gPictureTable->find(path.view(), dpi);
+    if (!found.isNull()) return found;
+    return gPictureTable->getOrLoad(path, dpi);
+}
+
+void registerPictureWidgetClasses(WidgetFactoryRegistry& registry) {
+    if (registry.findFactory("QVImageWidget")) return;
+    registry.registerClass<QVImageWidget>("QVImageWidget", 0);
+    registry.registerClass<QVSVGWidget>("QVSVGWidget", 0);
+    registry.registerClass<QVShape>("QVShape", 0);
+}
+
+} // namespace qv

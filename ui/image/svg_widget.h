@@ -1,0 +1,83 @@
+#pragma once
+// QVSVGWidget: shows an SVG document as vector drawing. The parsed shapes
+// become draw-list paths, fills and strokes, the document's text runs are
+// drawn with the framework's fonts as glyph outlines, and all of it is
+// recorded once into a cached layer that is replayed at the widget's scale
+// (or, with the texture cache set, drawn through a render-target texture).
+// Parameters hide shapes by class, switch fills or strokes off and override
+// stroke joins and widths.
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "base/immutable_string.h"
+#include "ui/image/svg/svg_image.h"
+#include "ui/image/svg/svg_text.h"
+#include "ui/core/widget.h"
+#include "ui/properties/shape_values.h"
+
+namespace qv {
+
+class QVSVGWidget : public QVWidget {
+    QVOBJECT(QVSVGWidget, QVWidget)
+
+public:
+    using Params = SVGParams;
+    static constexpr uint16_t kNone = 0xFFFF;
+    // The texture flags of the render target (those of animated images).
+    static constexpr uint32_t kTargetFlags = 0x56;
+
+    QVSVGWidget() = default;
+    ~QVSVGWidget() override;
+    QVSVGWidget(const QVSVGWidget&) = delete;
+    QVSVGWidget& operator=(const QVSVGWidget&) = delete;
+
+    static PropertyTable* propertyTable();
+    PropertyTable* getProperties() override;
+    void onPaint(DrawList& painter, PaintProps& props) override;
+    void onInflate(const ResourceNode* info) override;
+    void calculateContentPreferredSize(PreferredSize& out, AvailableSize available) override;
+
+    void setFilePath(const jx::ImmutableString& path);
+    jx::ImmutableString getFilePath() const { return path; }
+    using QVWidget::setScale;
+    void setScale(double value);
+    double getSvgScale() const { return svgScale; }
+    void setParams(const Params& value);
+    const Params& getParams() const { return params; }
+
+    // Whether any blank-separated word of `hidden` (1 to 63 bytes) stands in
+    // `classes` as a whole word.
+    static bool hiddenByClasses(std::string_view classes, std::string_view hidden);
+
+    bool dirty = true;
+    bool allHidden = false;
+    bool textureFailed = false;
+    uint16_t layer = kNone;
+    uint16_t textureLayer = kNone;
+    uint16_t renderTarget = kNone;
+    uint16_t targetWidth = 0, targetHeight = 0;
+    SvgImage* document = nullptr;
+    double svgScale = 1;
+    Params params;
+    jx::ImmutableString path;
+    std::vector<SvgTextRun> textRuns;
+    std::vector<char> textBuffer;
+    std::vector<SvgTextGradient> textGradients;
+    // Recordings of the layer and renders of the target so far.
+    uint32_t recordCount = 0;
+    uint32_t targetRenderCount = 0;
+
+private:
+    void clearDocument();
+    void destroyRenderTarget();
+    void record(DrawList& list);
+    bool recordShape(DrawList& list, const SvgShape& shape);
+    bool recordTextRun(DrawList& list, const SvgTextRun& run);
+    bool drawThroughTexture(DrawList& painter, const PaintProps& props, bool recorded);
+    bool hidden(std::string_view classes) const {
+        return hiddenByClasses(classes, params.hiddenClasses.sv());
+    }
+};
+
+} // namespace qv

@@ -1,0 +1,206 @@
+// The picture widgets drawn by the GL renderer (EGL surfaceless on Mesa)
+// and read back: the image widget's fit modes on a striped PNG, the
+// shape's stroke over its fill, and the SVG widget's
+// render-target path.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "ui/image/image_library.h"
+#include "ui/image/image_widget.h"
+#include "ui/image/picture_widgets.h"
+#include "ui/image/shape_widget.h"
+#include "ui/image/svg_widget.h"
+#include "ui/image/tests/image_test_support.h"
+#include "render/gl/tests/gl_fixture.h"
+#include "render/renderer_access.h"
+#include "ui/style/paint_props.h"
+
+namespace qv {
+namespace {
+
+using test::near;
+using test::Rgba;
+
+// Textures and render targets of the test's draw context and renderer.
+class GLDrawingLayer final : public DrawingLayerI {
+public:
+    bool create(const void*, RendererI*, SubmitJobFn, void*) override { return true; }
+    void destroy() override {}
+    uint32_t rendererCapabilities() override { return 0; }
+    void clearOptionalCapabilities() override {}
+    bool renderTargetsFlipY() override { return renderer->renderTargetsFlipY(); }
+    void setFlipY(bool) override {}
+    void recycleTessellators() override {}
+    void releaseTextureCache() override {}
+    void releaseAllTextures() override {}
+    bool supportsFormat(uint32_t format) override { return format != kTextureFormatBC7; }
+    int32_t rendererKind() override { return 1; }
+    RendererObjectsI* rendererObjects() override { return renderer; }
+    uint16_t createTexture(uint16_t w, uint16_t h, uint32_t flags, uint32_t format,
+                           const void* pixels) override {
+        return context->createTexture(w, h, flags, format, pixels);
+    }
+    void releaseTexture(uint16_t handle) override { context->releaseTexture(handle); }
+    bool getTextureSize(uint16_t handle, uint16_t& w, uint16_t& h) override {
+        return context->getTextureSize(handle, w, h);
+    }
+    bool updateTexture(uint16_t handle, int32_t x, int32_t y, int32_t w, int32_t h,
+                       const void* pixels) override {
+        return context->updateTexture(handle, x, y, w, h, pixels);
+    }
+    DrawContext* context = nullptr;
+    RendererGL* renderer = nullptr;
+};
+
+constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
+    kWhite{255, 255, 255, 255}, kClear{0, 0, 0, 255};
+
+// 200 x 100: four 50-pixel stripes, red, green, blue, white.
+std::vector<uint8_t> stripes() {
+    std::vector<uint8_t> rgb(200 * 100 * 3);
+    const uint8_t colours[4][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 255}};
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 200; ++x)
+            for (int c = 0; c < 3; ++c) rgb[size_t(y * 200 + x) * 3 + c] = colours[x / 50][c];
+    return test::writeReferencePng({200, 100, PNG_COLOR_TYPE_RGB, 8}, rgb);
+}
+
+class PicturesOnGL : public test::GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        layer.context = context;
+        layer.renderer = &renderer;
+        setThreadDrawingLayer(&layer);
+        bindRendererLayer(&layer);
+        installImageLibrary();
+        setPictureImageTable(&table);
+        files.add("/stripes.png", stripes());
+        setSize(100, 100);
+        viewport.clearColor = 0xFF000000u;
+    }
+    void TearDown() override {
+        widgets.clear();
+        setPictureImageTable(nullptr);
+        if (context) table.destroy();
+        setThreadDrawingLayer(nullptr);
+        bindRendererLayer(nullptr);
+        GLTest::TearDown();
+    }
+    template <class T> T& make() {
+        widgets.push_back(std::make_unique<T>());
+        widgets.back()->rect = {0, 0, 100, 100};
+        return static_cast<T&>(*widgets.back());
+    }
+    void paint(QVWidget& w) {
+        list().clear();
+        w.onPaint(list(), props);
+        ASSERT_TRUE(capture());
+    }
+
+    GLDrawingLayer layer;
+    ImageRepTable table;
+    test::MountedFiles files;
+    std::vector<std::unique_ptr<QVWidget>> widgets;
+    PaintProps props;
+};
+
+struct Probe {
+    int x, y;
+    Rgba colour;
+};
+
+TEST_F(PicturesOnGL, ImageFitModesPlaceTheStripes) {
+    const struct {
+        ImageFit fit;
+        int16_t padding;
+        std::vector<Probe> probes;
+    } cases[] = {
+        {ImageFit::Fit,
+         0,
+         {{12, 50, kRed},
+          {37, 50, kGreen},
+          {62, 50, kBlue},
+          {87, 50, kWhite},
+          {37, 26, kGreen},
+          {12, 73, kRed},
+          {50, 10, kClear},
+          {50, 23, kClear},
+          {50, 90, kClear}}},
+        {ImageFit::Fill, 0, {{5, 5, kGreen}, {45, 95, kGreen}, {55, 5, kBlue}, {95, 95, kBlue}}},
+        {ImageFit::Stretch, 0, {{12, 2, kRed}, {37, 97, kGreen}, {62, 50, kBlue}, {87, 97, kWhite}}},
+        {ImageFit::None, 0, {{25, 2, kRed}, {25, 97, kRed}, {75, 50, kGreen}}},
+        {ImageFit::Fit,
+         10,
+         {{20, 50, kRed}, {40, 50, kGreen}, {60, 50, kBlue}, {80, 50, kWhite}, {50, 25, kClear}}},
+        {ImageFit::Fill,
+         10,
+         {{30, 50, kGreen}, {70, 50, kBlue}, {5, 50, kClear}, {50, 5, kClear}, {95, 95, kClear}}},
+        {ImageFit::Stretch, 10, {{20, 15, kRed}, {80, 85, kWhite}, {5, 50, kClear}}},
+        {ImageFit::None, 10, {{25, 2, kRed}, {75, 50, kGreen}}},
+    };
+    for (const auto& c : cases) {
+        QVImageWidget& w = make<QVImageWidget>();
+        w.setPadding(c.padding, c.padding, c.padding, c.padding);
+        w.setFit(c.fit);
+        w.setFilePath(jx::FilePath::fromCString("/stripes.png"));
+        ASSERT_EQ(w.image.size().width, 200);
+        paint(w);
+        for (const Probe& p : c.probes)
+            EXPECT_TRUE(near(at(p.x, p.y), p.colour, 3))
+                << "fit " << int(c.fit) << " padding " << c.padding << " at " << p.x << ", " << p.y;
+    }
+}
+
+TEST_F(PicturesOnGL, FillChildrenStrokeWithoutChildrenStrokesOverTheFill) {
+    QVShape& s = make<QVShape>();
+    s.shape.paintOrder = ShapePaintOrder::FillChildrenStroke;
+    s.fill.color = jx::Color(0, 0, 255, 255);
+    s.stroke.color = jx::Color(255, 0, 0, 255);
+    s.stroke.width = 10;
+    paint(s);
+    EXPECT_TRUE(near(at(2, 50), kRed, 3));
+    EXPECT_TRUE(near(at(50, 50), kBlue, 3));
+    EXPECT_TRUE(near(at(50, 97), kRed, 3));
+}
+
+TEST_F(PicturesOnGL, TextureCacheDrawsThroughAMagnifiedRenderTarget) {
+    const char* svg = "<svg width=\"100\" height=\"50\"><rect width=\"100\" height=\"50\" fill=\"#F00\"/>"
+                      "<rect x=\"50\" width=\"50\" height=\"25\" fill=\"#00F\"/></svg>";
+    files.add("/doc.svg", std::vector<uint8_t>(svg, svg + std::strlen(svg)));
+    setSize(240, 120);
+    QVSVGWidget& w = make<QVSVGWidget>();
+    w.setFilePath(jx::ImmutableString("/doc.svg"));
+    w.setScale(2.0);
+    QVSVGWidget::Params p;
+    p.textureCache = 1;
+    w.setParams(p);
+    props.scale = 1.5f;
+    paint(w);
+    ASSERT_FALSE(w.textureFailed);
+    ASSERT_NE(w.renderTarget, QVSVGWidget::kNone);
+    EXPECT_EQ(w.targetWidth, 300);
+    EXPECT_EQ(w.targetHeight, 150);
+    EXPECT_EQ(w.targetRenderCount, 1u);
+    EXPECT_TRUE(near(at(20, 80), kRed, 3));
+    EXPECT_TRUE(near(at(180, 20), kBlue, 3)) << "upright: the blue quarter at the top right";
+    EXPECT_TRUE(near(at(180, 80), kRed, 3));
+    EXPECT_TRUE(near(at(220, 50), kClear, 3)) << "shown at 200 x 100";
+    EXPECT_TRUE(near(at(50, 110), kClear, 3));
+    paint(w);
+    EXPECT_EQ(w.targetRenderCount, 1u) << "unchanged: drawn from the texture";
+    w.setParams(p);
+    paint(w);
+    EXPECT_EQ(w.targetRenderCount, 2u) << "re-recorded";
+    props.scale = 1;
+    paint(w);
+    EXPECT_EQ(w.targetRenderCount, 3u) << "resized";
+    EXPECT_EQ(w.targetWidth, 200);
+    EXPECT_TRUE(near(at(180, 20), kBlue, 3));
+}
+
+} // namespace
+} // namespace qv

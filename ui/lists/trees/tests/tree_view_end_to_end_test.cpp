@@ -1,0 +1,218 @@
+// A tree view read from resource text, laid out in the headless back end,
+// painted and driven by posted pointer and key events.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/draw_list.h"
+#include "ui/text/label.h"
+#include "ui/text/tests/draw_record.h"
+#include "ui/text/tests/label_test_support.h"
+#include "ui/style/paint_props.h"
+#include "ui/core/widget_event.h"
+#include "ui/lists/tests/list_box_fixture.h"
+#include "ui/lists/tests/list_view_virtual_fixture.h"
+#include "ui/lists/trees/tree_view.h"
+
+namespace qv::test {
+namespace {
+
+const char* kViewText = "QVTreeView\n\tid tree\n\tselect-mode single\n\ttree-lines true\n\tshow-header true\n"
+                        "\tcolumns\n\t\tcolumn\n\t\t\tname Name\n"
+                        "\titems\n"
+                        "\t\titem\n\t\t\ttext Folder A\n\t\t\tid A\n"
+                        "\t\t\titem\n\t\t\t\ttext a1\n\t\t\t\tid a1\n"
+                        "\t\t\titem\n\t\t\t\ttext a2\n\t\t\t\tid a2\n"
+                        "\t\t\titem\n\t\t\t\ttext Folder B\n\t\t\t\tid B\n"
+                        "\t\t\t\titem\n\t\t\t\t\ttext b1\n\t\t\t\t\tid b1\n"
+                        "\t\titem\n\t\t\ttext File C\n\t\t\tid C\n";
+
+// Label cells with the items' text.
+class LabelCells : public FixedCellDelegate {
+public:
+    QVWidget* createItemWidget(ItemSource* source, ItemSourceViewer*, ItemIndex index, int32_t,
+                               QVWidget* reuse, int32_t&) override {
+        auto* label = jx::typedObjectCast<QVLabel>(reuse);
+        if (!label) label = new QVLabel;
+        label->setText(source->getItemString(index, 0));
+        return label;
+    }
+};
+
+struct Seen {
+    uint32_t type;
+    ItemIndex item;
+    uint32_t id;
+    int32_t count;
+};
+
+class TreeEndToEnd : public ListBoxTest {
+protected:
+    void SetUp() override {
+        if (!fonts.open()) GTEST_SKIP() << "no DejaVu Sans";
+        setFrame(main, 0, 0, 300, 200);
+        panel->setRect({0, 0, 300, 200});
+        view = jx::typedObjectCast<QVTreeView>(load(kViewText));
+        ASSERT_NE(view, nullptr);
+        view->setRect({0, 0, 300, 200});
+        ASSERT_EQ(view->source(), &view->itemList);
+        view->setSource(&view->itemList, &labels);
+        view->addEventHandler(
+            [this](QVWidget*, const WidgetEvent& e) {
+                if (e.target == view && (e.type == kEventChanged || e.type == kEventClick))
+                    seen.push_back({e.type, e.item, e.refId, e.count});
+                if (e.type == kEventChanged && e.target && e.target != view) ++otherChanged;
+                return false;
+            },
+            this);
+        layout();
+        QVWidget::setFocusedWidget(view, 4);
+    }
+    void TearDown() override {
+        if (view) view->removeEventHandlers(this);
+        panel->deleteAllChildren();
+    }
+    void settle() {
+        for (int32_t i = 0; i < 10; ++i) {
+            layout();
+            if (!view->engine.passPending()) break;
+        }
+    }
+    ItemIndex top(int32_t i) { return view->itemList.childAt(i, view->itemList.rootIndex()); }
+    ItemIndex child(const ItemIndex& p, int32_t i) { return view->itemList.childAt(i, p); }
+    QVVirtualTreeRow* rowOf(const ItemIndex& i) { return view->engine.realisedRowOf(i); }
+    // A point on the row's text cell, in the root's coordinates.
+    WidgetPoint onText(const ItemIndex& i) {
+        QVVirtualTreeRow* r = rowOf(i);
+        QVWidget* cell = r->innerRow.lastChild();
+        return QVWidget::convertBetween(cell, {2, cell->rect.height / 2}, root());
+    }
+    void pressAt(WidgetPoint p, bool release = true) {
+        ctx().clock += 1.0;
+        press(p.x, p.y);
+        if (release) this->release(p.x, p.y);
+        settle();
+    }
+    void doublePress(WidgetPoint p) {
+        ctx().clock += 1.0;
+        press(p.x, p.y);
+        release(p.x, p.y);
+        press(p.x, p.y);
+        release(p.x, p.y);
+        settle();
+    }
+    void keyDown(int32_t k) {
+        key(k, true);
+        key(k, false);
+        settle();
+    }
+    size_t lineRects() {
+        RecordingList rec;
+        PaintProps props;
+        root()->paintRoot(rec.list, props);
+        size_t n = 0;
+        for (const RectCommand& c : rec.rects()) n += (c.colour >> 24) == 102;
+        return n;
+    }
+    std::vector<ItemIndex> shownItems() {
+        std::vector<ItemIndex> out;
+        for (QVVirtualTreeRow* r = view->rowContainer.rowAt(0); r; r = r->nextRowInOrder(true))
+            if (!r->parked) out.push_back(r->item);
+        return out;
+    }
+
+    LabelFonts fonts;
+    LabelCells labels;
+    QVTreeView* view = nullptr;
+    std::vector<Seen> seen;
+    int32_t otherChanged = 0;
+};
+
+TEST_F(TreeEndToEnd, ReadPaintedAndDrivenByPostedEvents) {
+    const ItemIndex A = top(0), C = top(1);
+    ASSERT_EQ(shownItems().size(), 2u);
+    EXPECT_EQ(lineRects(), 0u);
+    // A double press on Folder A expands it.
+    doublePress(onText(A));
+    const ItemIndex a1 = child(A, 0), a2 = child(A, 1), B = child(A, 2);
+    std::vector<ItemIndex> rows = shownItems();
+    ASSERT_EQ(rows.size(), 5u);
+    EXPECT_EQ(rows[1], a1);
+    EXPECT_EQ(rows[3], B);
+    EXPECT_EQ(rows[4], C);
+    EXPECT_GT(lineRects(), 0u);
+    // Folder B's expander expands it; no Changed of the expander arrives.
+    otherChanged = 0;
+    // The test has no skin: the expander gets a size of its own.
+    rowOf(B)->expander.setLayoutParams(fixedSize(12, 12));
+    view->noteStructureChange();
+    settle();
+    QVToggleButton& ex = rowOf(B)->expander;
+    const WidgetPoint e = QVWidget::convertBetween(&ex, {ex.rect.width / 2, ex.rect.height / 2}, root());
+    pressAt(e);
+    EXPECT_TRUE(view->treeState.isExpanded(B));
+    EXPECT_NE(rowOf(child(B, 0)), nullptr);
+    EXPECT_EQ(otherChanged, 0);
+    // A press on a1's text selects it at once.
+    seen.clear();
+    pressAt(onText(a1), false);
+    EXPECT_TRUE(view->selection.isItemSelected(a1));
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().type, uint32_t(kEventChanged));
+    EXPECT_EQ(seen.front().id, QVID("SelectReasonClick").value);
+    release(onText(a1).x, onText(a1).y);
+    keyDown(key::kDown);
+    EXPECT_TRUE(view->selection.isItemSelected(a2));
+    keyDown(key::kLeft);
+    EXPECT_EQ(view->currentItem(), A);
+    keyDown(key::kLeft);
+    EXPECT_FALSE(view->treeState.isExpanded(A));
+    keyDown(key::kDown);
+    EXPECT_EQ(view->currentItem(), C);
+    seen.clear();
+    keyDown(key::kEnter);
+    bool clicked = false;
+    for (const Seen& s : seen)
+        clicked |= s.type == kEventClick && s.count == 2 && s.id == QVID("C").value && s.item == C;
+    EXPECT_TRUE(clicked);
+}
+
+TEST_F(TreeEndToEnd, HeaderClicksSortAscendingDescendingThenOff) {
+    QVWidget* button = view->header.firstChild();
+    ASSERT_NE(button, nullptr);
+    const WidgetPoint p =
+        QVWidget::convertBetween(button, {button->rect.width / 2, button->rect.height / 2}, root());
+    pressAt(p);
+    EXPECT_EQ(view->header.sortColumn, 0);
+    EXPECT_EQ(view->header.sortDirection, 1);
+    pressAt(p);
+    EXPECT_EQ(view->header.sortDirection, 2);
+    std::vector<ItemIndex> rows = shownItems();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(view->itemList.getItemString(rows[0], 0).sv(), "Folder A");
+    pressAt(p);
+    EXPECT_EQ(view->header.sortColumn, -1);
+    auto* b = jx::typedObjectCast<QVColumnButton>(button);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->getSortDirection(), 0u);
+}
+
+TEST_F(TreeEndToEnd, AWheelTurnScrollsAViewTooShortForItsRows) {
+    view->setRect({0, 0, 300, 60});
+    doublePress(onText(top(0)));
+    ASSERT_GT(view->getScrollInfo().yMax, 0);
+    const int64_t before = view->getScrollInfo().y;
+    core.postWheel(main, 100, 30, 0, -1.0f, 0);
+    core.drainInputQueue();
+    settle();
+    if (view->getScrollInfo().y == before) {
+        core.postWheel(main, 100, 30, 0, 1.0f, 0);
+        core.drainInputQueue();
+        settle();
+    }
+    EXPECT_NE(view->getScrollInfo().y, before);
+}
+
+} // namespace
+} // namespace qv::test

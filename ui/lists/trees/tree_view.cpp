@@ -1,0 +1,602 @@
+// The tree view's row pool: acquiring, binding and releasing rows and their
+// child containers, expander visibility and indentation.
+#include "ui/lists/trees/tree_view.h"
+
+#include <algorithm>
+#include <climits>
+
+#include "base/logger.h"
+#include "base/process_services.h"
+#include "ui/widgets/button.h"
+
+namespace qv {
+
+namespace {
+constexpr uint32_t kFlagSeparator = 0x2, kFlagDisabled = 0x20, kFlagHidden = 0x40,
+                   kFlagChildrenUnknown = 0x100;
+
+int32_t scaleDesign(int32_t v, float dpiScale) {
+    if (v <= kUnsetLength || v == 0) return v;
+    const int64_t dpi = int64_t(dpiScale * 96.0f + 0.5f);
+    return int32_t(std::clamp<int64_t>((int64_t(v) * dpi + 48) / 96, -32767, 32767));
+}
+} // namespace
+
+QV_CSS_TYPE_NAMED(QVTreeView)
+
+QVTreeView::QVTreeView() {
+    columnGravityFromCells = 0;
+    ScrollAxisOptions axis;
+    axis.scrollbar = ScrollbarMode::Auto;
+    setScrollAxisOptions(axis);
+    setOverflowFadeout(true);
+    root.fixedVertical = true;
+    rowContainer.setRectInMargins(root.getContentRect());
+    root.insertChild(&rowContainer, 0, nullptr, 0);
+    setSelectionSource(&selection);
+    flags |= kFocusable;
+    flags2 |= kNoDefaultFocus;
+    rowContainer.flags2 |= kNavigationLeaf;
+}
+
+QVTreeView::~QVTreeView() {
+    endInlineEdit(false, false, false);
+    stopAllExpandAnimations(false);
+    stopAllRowAnimations();
+    clearDropTarget();
+    setSelectionSource(nullptr);
+    viewer_.setSource(nullptr);
+    selection.setSource(nullptr);
+    rowContainer.releaseAllRows();
+    for (QVVirtualTreeRow* r : freeRows) delete r;
+    freeRows.clear();
+    engine.trackers.detachAll();
+    destroyRetiredWidgets();
+    root.removeChild(&rowContainer, 0);
+}
+
+void QVTreeView::setSource(ItemSource* src, ItemViewerDelegate* delegate) {
+    if (src == source() && delegate == viewer_.delegate()) return;
+    rowContainer.releaseAllRows();
+    viewer_.setSource(src, delegate);
+    selection.setSource(src);
+    treeState.setSource(src);
+    treeState.setRootItem(src ? src->rootIndex() : ItemIndex{});
+    engine.requestReset();
+    destroyRetiredWidgets();
+}
+
+void QVTreeView::layoutChildren(LayoutPassContext& context, bool force, bool underTransform) {
+    destroyRetiredWidgets();
+    QVListBoxBase::layoutChildren(context, force, underTransform);
+    engine.update();
+    destroyRetiredWidgets();
+    dragUpkeep();
+}
+
+void QVTreeView::flushPendingRowUpdates() {
+    if (engine.passPending()) engine.update();
+}
+
+void QVTreeView::scrollItemIntoView(const ItemIndex& item) {
+    flushPendingRowUpdates();
+    const ListviewTreeState::RowLocation loc = engine.revealItem(item);
+    if (!loc.isValid() || !(loc.item == item)) return;
+    engine.scrollIntoView(item, scaledExtent(focusScrollPadding));
+}
+
+bool QVTreeView::acceptScrollDelta(QVWidget*, int32_t dx, int32_t dy) {
+    if (dx != 0) return false;
+    pendingScrollDelta = int32_t(std::clamp<int64_t>(int64_t(pendingScrollDelta) + dy, INT32_MIN, INT32_MAX));
+    if (dy != 0) rowContainer.invalidateLayout(2, true);
+    return true;
+}
+
+void QVTreeView::applyScrollCompensation() {
+    if (!pendingScrollDelta) return;
+    const int32_t d = pendingScrollDelta;
+    pendingScrollDelta = 0;
+    const int64_t Y = engine.clampedY();
+    if (stickToBottom && info_.yMax - Y <= engine.paddingBottom()) return;
+    const int64_t target = std::clamp<int64_t>(Y + d, 0, std::max<int64_t>(info_.yMax, 0));
+    if (target != Y) scrollTo({int32_t(info_.x), int32_t(target)}, false);
+}
+
+void QVTreeView::setTree(bool on) {
+    if (bool(tree) == on) return;
+    selection.clearSelection(true);
+    hoveredItem.release();
+    pendingExpandItem.release();
+    engine.anchorItem.release();
+    engine.pendingScrollItem.release();
+    resetView();
+    treeState.endReset();
+    tree = on ? 1 : 0;
+    invalidateLayout(2, true);
+}
+
+void QVTreeView::resetView() {
+    endInlineEdit(false, false, false);
+    stopAllExpandAnimations(false);
+    stopAllRowAnimations();
+    pendingExpandItem.release();
+    forgetRow(currentRow.get());
+    forgetRow(firstSelectedRow.get());
+    forgetRow(hoveredRow.get());
+    engine.requestReset();
+    setVerticalRange(0, 0);
+}
+
+// ---- scrolling: the row engine owns the vertical range ----
+
+void QVTreeView::setVerticalRange(int64_t maximum, int64_t position) {
+    info_.yMin = 0;
+    info_.yMax = maximum;
+    info_.y = position;
+}
+
+void QVTreeView::onResized(WidgetSize oldSize) {
+    engine.extentsChanged = 1;
+    QVListBoxBase::onResized(oldSize);
+}
+
+void QVTreeView::onContentRectChanged(const jx::Rect& oldContentRect) {
+    QVListBoxBase::onContentRectChanged(oldContentRect);
+    engine.extentsChanged = 1;
+    rowContainer.invalidateLayout(2, true);
+}
+
+void QVTreeView::onScrollChanged(WidgetPoint oldScroll) {
+    QVListBoxBase::onScrollChanged(oldScroll);
+    if (engine.clampedY() == lastScrollY) return;
+    engine.extentsChanged = 1;
+    rowContainer.invalidateLayout(2, true);
+}
+
+void QVTreeView::onRowSpacingChanged(int32_t) {
+    engine.relayoutRequested = 1;
+    rowContainer.invalidateLayout(2, true);
+}
+
+bool QVTreeView::calculateScrolledContentSize(PreferredSize& out, AvailableSize available, WidgetSize& cap) {
+    QVScrollContainer::calculateScrolledContentSize(out, available, cap);
+    const int64_t h = std::clamp<int64_t>(
+        contentHeight - std::max<int32_t>(padding[1], 0) - std::max<int32_t>(padding[3], 0), 0, INT32_MAX);
+    out.minHeight = out.prefHeight = out.maxHeight = int32_t(h);
+    return true;
+}
+
+void QVTreeView::placeScrolledContent(const jx::Rect& r) {
+    const jx::Rect c = root.getContentRect();
+    rowContainer.setRectInMargins({r.x, c.y, r.width, c.height});
+}
+
+void QVTreeView::updateScrollLimits(int32_t contentWidth, int32_t contentHeight_) {
+    const int64_t yMin = info_.yMin, yMax = info_.yMax, y = info_.y;
+    QVListBoxBase::updateScrollLimits(contentWidth, contentHeight_);
+    info_.yMin = yMin;
+    info_.yMax = yMax;
+    info_.y = y;
+}
+
+WidgetSize QVTreeView::getScrolledContentSize() {
+    return {rowContainer.rect.width, int32_t(std::clamp<int64_t>(contentHeight, 0, INT32_MAX))};
+}
+
+// ---- cache extents ----
+
+int32_t QVTreeView::scaledExtent(int32_t v) const {
+    if (v <= kUnsetLength || v == 0) return v;
+    const int64_t dpi = int64_t(getScale() * 96.0f + 0.5f);
+    if (dpi == 96) return v;
+    return int32_t(std::clamp<int64_t>((int64_t(v) * dpi + 48) / 96, INT32_MIN, INT32_MAX));
+}
+
+void QVTreeView::setCacheExtents(int32_t minimum, int32_t maximum) {
+    if (minimum == minCacheExtent && maximum == maxCacheExtent) return;
+    minCacheExtent = minimum;
+    maxCacheExtent = maximum;
+    minCacheExtentPx = std::max(scaledExtent(minimum), 0);
+    maxCacheExtentPx = std::max(scaledExtent(maximum), minCacheExtentPx);
+    engine.extentsChanged = 1;
+    rowContainer.invalidateLayout(2, true);
+}
+
+void QVTreeView::onRowBound(QVVirtualTreeRow*) {}
+void QVTreeView::onInlineEditEnded(const ItemIndex&, int32_t, bool) {}
+
+jx::Rect QVTreeView::rowRectOf(QVVirtualTreeRow* row, int32_t, QVWidget* cell) {
+    if (!row) return {};
+    return QVWidget::getScrolledRectIn(cell ? cell : &row->innerRow, &root, false);
+}
+
+bool QVTreeView::selectItem(const ItemIndex& item, SelectReason reason) {
+    return selectItemWithAction(item, SelectActionReplace, reason);
+}
+
+bool QVTreeView::selectItemWithAction(const ItemIndex& item, SelectAction action, SelectReason reason) {
+    if (!selection.canSelectFor(source(), selectMode, reason)) return false;
+    return selection.setCurrentItem(item, action, reason, false);
+}
+
+QVVirtualTreeRow* QVTreeView::rowWidgetOf(const ItemIndex& item) {
+    flushPendingRowUpdates();
+    return engine.realisedRowOf(item);
+}
+void QVTreeView::onRowExpansionChanged(QVVirtualTreeRow*) {}
+
+void QVTreeView::noteStructureChange() {
+    ++structureGeneration;
+    engine.relayoutRequested = 1;
+    engine.spansDirty = 1;
+    rowContainer.invalidateLayout(2, true);
+}
+
+void QVTreeView::retireWidget(QVWidget* widget) {
+    if (widget) rowsToDestroy.push_back(widget);
+}
+
+void QVTreeView::destroyRetiredWidgets() {
+    std::vector<QVWidget*> doomed;
+    doomed.swap(rowsToDestroy);
+    for (QVWidget* w : doomed) {
+        if (w->parent) w->parent->removeChild(w, 0);
+        delete w;
+    }
+}
+
+void QVTreeView::noteRefusedChild(QVWidget* child) {
+    if (refusedLogged) return;
+    refusedLogged = 1;
+    jx::ImmutableString type;
+    if (child) child->getCssTypeName(type);
+    threadLogger().log(
+        jx::kLogWarning,
+        "QVTreeView: a %s cannot be a child of the row container; rows come from the item source",
+        type.c_str());
+}
+
+// ---- expander and indentation ----
+
+bool QVTreeView::isExpanderShown(const ItemIndex& item) {
+    if (!tree || expanderIndent == ExpanderIndent::None || !item.source || !item.isValid()) return false;
+    if (item.source->hasChildren(item)) return true;
+    return showExpanderWhenUnknown && (item.source->getItemFlags(item) & kFlagChildrenUnknown);
+}
+
+bool QVTreeView::isExpandedOrDefault(const ItemIndex& item) {
+    const ListviewTreeState::Node n = treeState.findNode(item);
+    return n.isNull() ? bool(autoExpand) : n.data().data.expanded;
+}
+
+int32_t QVTreeView::indentStep() const {
+    return scaleDesign(indentPerLevel, getScale());
+}
+
+int32_t QVTreeView::rowIndent(const QVVirtualTreeRow* row) {
+    if (!tree || !row) return 0;
+    return indentStep() * int32_t(row->depth());
+}
+
+int32_t QVTreeView::rowContentIndent(QVVirtualTreeRow* row) {
+    if (!tree || !row) return 0;
+    const int32_t indent = rowIndent(row);
+    if (expanderIndent == ExpanderIndent::None) return indent;
+    if (expanderIndent == ExpanderIndent::Branch && row->expander.getVisibility() != kVisible) return indent;
+    const PreferredSize p = measureWidget(row->expander, {kUnconstrained, kUnconstrained});
+    return p.prefWidth + indent;
+}
+
+void QVTreeView::refreshExpanders() {
+    for (QVVirtualTreeRow* r = rowContainer.rowAt(0); r; r = r->nextRowInOrder(false)) {
+        r->expander.setVisibility(isExpanderShown(r->item) ? kVisible : kInvisible);
+        r->innerRow.invalidateLayout(2, false);
+        r->invalidateLayout(2, false);
+    }
+    invalidate();
+}
+
+void QVTreeView::setTreeLines(bool on) {
+    if (bool(treeLines) == on) return;
+    treeLines = on ? 1 : 0;
+    rowContainer.invalidate();
+}
+
+void QVTreeView::setIgnoreHideFlag(bool on) {
+    if (bool(ignoreHideFlag) == on) return;
+    ignoreHideFlag = on ? 1 : 0;
+    for (QVVirtualTreeRow* r = rowContainer.rowAt(0); r; r = r->nextRowInOrder(false))
+        bindRow(r, r->item, kBindFlags);
+    engine.requestReset();
+}
+
+void QVTreeView::setStickyScroll(bool on) {
+    if (bool(stickyScroll) == on) return;
+    stickyScroll = on ? 1 : 0;
+    if (!on) engine.unpinAllSticky();
+    engine.extentsChanged = 1;
+    rowContainer.invalidateLayout(2, true);
+}
+
+void QVTreeView::setStickyScrollMaxRows(int32_t rows) {
+    rows = std::max(rows, 1);
+    if (rows == stickyScrollMaxRows) return;
+    stickyScrollMaxRows = rows;
+    engine.extentsChanged = 1;
+    rowContainer.invalidateLayout(2, true);
+}
+
+void QVTreeView::setShowExpanderWhenUnknown(bool on) {
+    if (bool(showExpanderWhenUnknown) == on) return;
+    showExpanderWhenUnknown = on ? 1 : 0;
+    refreshExpanders();
+}
+
+void QVTreeView::setExpanderIndent(ExpanderIndent mode) {
+    if (mode == expanderIndent) return;
+    expanderIndent = mode;
+    refreshExpanders();
+}
+
+// ---- rows ----
+
+QVVirtualTreeRow* QVTreeView::acquireRow(const ItemIndex& item, uint32_t depth) {
+    QVVirtualTreeRow* row = engine.reclaimDeferredRow(item);
+    if (row) {
+        row->setDepth(depth);
+        applyCachedStates(row);
+        return row;
+    }
+    engine.trace.noteCreated(item);
+    if (!freeRows.empty()) {
+        row = freeRows.back();
+        freeRows.pop_back();
+    } else {
+        row = new QVVirtualTreeRow(this);
+    }
+    row->setDepth(depth);
+    row->innerRow.setListBox(this);
+    bindRow(row, item, kBindAll);
+    applyCachedStates(row);
+    onRowBound(row);
+    return row;
+}
+
+void QVTreeView::applyCachedStates(QVVirtualTreeRow* row) {
+    const ItemIndex& item = row->item;
+    if (item.isValid() && selection.currentItem().index() == item) {
+        currentRow = row;
+        if (widgetState & kStateFocused) row->innerRow.setStateBits(kStateFocused, true);
+    }
+    if (item.isValid() && selection.firstSelectedItem().index() == item) firstSelectedRow = row;
+    row->innerRow.setStateBits(kStateSelected, item.isValid() && selection.isItemSelected(item));
+    if (item.isValid() && hoveredItem.index() == item) {
+        hoveredRow = row;
+        row->innerRow.setStateBits(kStateHovered, true);
+    }
+}
+
+void QVTreeView::bindRow(QVVirtualTreeRow* row, const ItemIndex& item, uint32_t bits) {
+    const uint32_t flags = item.isValid() && item.source ? item.source->getItemFlags(item) : 0;
+    row->expander.setVisibility(isExpanderShown(item) ? kVisible : kInvisible);
+    const bool full = bits & kBindFull;
+    if ((flags & kFlagHidden) && !ignoreHideFlag) {
+        row->setVisibility(kGone);
+        if (row->childContainer) row->childContainer->releaseAllRows();
+        row->setRect({row->rect.x, row->rect.y, row->rect.width, 0});
+    } else if (full || ((flags ^ row->itemFlags) & kFlagHidden) || row->getVisibility() == kGone) {
+        row->setVisibility(kVisible);
+    }
+    if (full || !(item == row->item)) {
+        bits |= kBindItem;
+        row->item = item;
+    }
+    if (full || flags != row->itemFlags) {
+        bits |= kBindFlags;
+        row->itemFlags = flags;
+    }
+    row->innerRow.setStateBits(kStateDisabled, flags & kFlagDisabled);
+    QVListRow& inner = row->innerRow;
+    const bool separator = flags & kFlagSeparator;
+    if (separator) {
+        inner.addClass(QVID("separator"));
+        for (QVWidget* c = inner.lastChild(); c;) {
+            QVWidget* prev = c->previousSibling();
+            if (c != &row->expander) releaseCell(&inner, c);
+            c = prev;
+        }
+        row->expander.setVisibility(kGone);
+    } else {
+        inner.removeClass(QVID("separator"));
+    }
+    viewer_.updateItemWidget(bits, item, &inner);
+    if (!separator && row->getVisibility() == kVisible && row->opacity > 0.0f) buildCells(row, item);
+    row->layoutValid = 0;
+    row->invalidateLayout(2, true);
+}
+
+void QVTreeView::releaseCell(QVListRow* inner, QVWidget* cell) {
+    inner->removeChild(cell, 0);
+    retireWidget(cell);
+}
+
+void QVTreeView::buildCells(QVVirtualTreeRow* row, const ItemIndex& item) {
+    QVListRow& inner = row->innerRow;
+    auto nextCell = [&](QVWidget* from) {
+        while (from && from == &row->expander) from = from->nextSibling();
+        return from;
+    };
+    QVWidget* existing = nextCell(inner.firstChild());
+    const int32_t columns = item.source ? item.source->getColumnCount() : 0;
+    for (int32_t col = 0; col < columns;) {
+        int32_t span = 1;
+        QVWidget* cell = item.isValid() ? viewer_.createItemWidget(item, col, existing, span) : nullptr;
+        if (!cell) break;
+        if (span < 1) span = columns - col;
+        if (cell != existing) {
+            inner.insertChild(cell, 0, existing, 0);
+            if (existing) {
+                QVWidget* after = nextCell(existing->nextSibling());
+                releaseCell(&inner, existing);
+                existing = after;
+            }
+        } else {
+            existing = nextCell(existing->nextSibling());
+        }
+        inner.setChildColumnSpan(cell, span);
+        col += span;
+    }
+    while (existing) {
+        QVWidget* after = nextCell(existing->nextSibling());
+        releaseCell(&inner, existing);
+        existing = after;
+    }
+}
+
+void QVTreeView::releaseChildContainer(QVVirtualTreeRow* row) {
+    if (!row || !row->childContainer) return;
+    QVTreeViewContainer* c = row->childContainer;
+    c->releaseAllRows();
+    row->removeChild(c, 0);
+    row->childContainer = nullptr;
+    delete c;
+}
+
+void QVTreeView::createChildContainer(QVVirtualTreeRow* row) {
+    if (!tree || !row || row->childContainer) return;
+    auto* c = new QVTreeViewContainer(this, row->depth() + 1, false);
+    row->childContainer = c;
+    row->insertChild(c, 1, &row->innerRow, 0);
+}
+
+void QVTreeView::collapseRow(QVVirtualTreeRow* row) {
+    if (!row) return;
+    const bool wasPinned = row->pinned;
+    const int32_t offset = row->pinnedOffset;
+    const ItemIndex item = row->item;
+    row->setExpanded(false, true);
+    // A pinned header that closes animated ends where it was pinned.
+    if (TreeExpandAnim* a = wasPinned ? findExpandAnimation(item) : nullptr) {
+        a->keepAnchor = 1;
+        a->anchorOffset = offset;
+    }
+}
+
+void QVTreeView::forgetRow(QVVirtualTreeRow* row) {
+    if (currentRow.get() == row) currentRow = nullptr;
+    if (firstSelectedRow.get() == row) firstSelectedRow = nullptr;
+    if (hoveredRow.get() == row) hoveredRow = nullptr;
+}
+
+void QVTreeView::detachRowNode(QVVirtualTreeRow* row) {
+    if (row->node == 0xFFFF) return;
+    ListviewTreeState::Node n = treeState.cursor(row->node);
+    if (n.data().data.rowWidget.get() == row) n.data().data.rowWidget = nullptr;
+    row->node = 0xFFFF;
+}
+
+void QVTreeView::releaseRow(QVVirtualTreeRow* row) {
+    if (!row) return;
+    if (dropTargetRow.get() == row) loseDropHighlight();
+    stopGhostAnimationsOf(row);
+    releaseChildContainer(row);
+    if (row->parent) row->parent->removeChild(row, 0);
+    forgetRow(row);
+    detachRowNode(row);
+    row->resetForPool();
+    if (int32_t(freeRows.size()) < kMaxFreeRows)
+        freeRows.push_back(row);
+    else
+        retireWidget(row);
+}
+
+// ---- traversal ----
+
+QVVirtualTreeRow* QVTreeView::firstVisibleRow() {
+    for (QVVirtualTreeRow* r = rowContainer.rowAt(0); r; r = r->nextRowInOrder(true))
+        if (!r->parked && engine.rowViewportY(r) + r->ownHeight() > 0) return r;
+    return nullptr;
+}
+
+QVVirtualTreeRow* QVTreeView::lastVisibleRow() {
+    QVVirtualTreeRow* found = nullptr;
+    const int32_t vh = engine.viewportHeight();
+    for (QVVirtualTreeRow* r = rowContainer.rowAt(0); r; r = r->nextRowInOrder(true)) {
+        if (r->parked) continue;
+        if (engine.rowViewportY(r) >= vh) break;
+        found = r;
+    }
+    return found;
+}
+
+// ---- source notifications ----
+
+void QVTreeView::Viewer::onSourceDeleted() {
+    view_.endInlineEdit(false, false, false);
+    view_.engine.trackers.detachAll();
+    view_.engine.recycleDeferredRows();
+    view_.rowContainer.releaseAllRows();
+    view_.treeState.setSource(nullptr);
+}
+
+void QVTreeView::Viewer::beforeSourceChange() {
+    view_.endInlineEdit(false, false, false);
+    view_.engine.trackers.detachAll();
+    view_.rowContainer.releaseAllRows();
+    view_.treeState.setSource(nullptr);
+}
+
+void QVTreeView::Viewer::afterSourceChange() {
+    view_.treeState.setSource(source());
+}
+
+void QVTreeView::Viewer::itemsChanged(const ItemIndex& parent, const ItemRangeList& ranges) {
+    view_.engine.onItemsChanged(parent, ranges);
+}
+
+void QVTreeView::Viewer::beginInsert(const ItemIndex& parent, const ItemRangeList& ranges) {
+    view_.engine.onItemsInserted(parent, ranges);
+    view_.treeState.prepareInsert(parent, ranges);
+}
+
+void QVTreeView::Viewer::beginRemove(const ItemIndex& parent, const ItemRangeList& ranges) {
+    // The view's root item, or one of its ancestors, going away: nothing
+    // of what the view shows remains.
+    ItemRangeList sorted = ranges;
+    sorted.normalize();
+    const ItemIndex root = view_.rootItem();
+    if (!root.isRoot() && sorted.coversItem(parent, root)) {
+        view_.resetView();
+        view_.treeState.setRootItem(source() ? source()->rootIndex() : ItemIndex{});
+        view_.treeState.prepareRemove(parent, ranges);
+        return;
+    }
+    view_.engine.onItemsRemoved(parent, ranges);
+    view_.treeState.prepareRemove(parent, ranges);
+}
+
+void QVTreeView::Viewer::beginReorder(std::span<const ItemRef> parents) {
+    view_.treeState.prepareReorder(parents);
+}
+
+void QVTreeView::Viewer::endReset() {
+    view_.engine.requestReset();
+    view_.treeState.endReset();
+}
+
+void QVTreeView::Viewer::endInsert(const ItemIndex& parent, const ItemRangeList& ranges) {
+    view_.treeState.endInsert(parent);
+    view_.growRevealsForInsert(parent, ranges);
+    view_.onChildrenArrived(parent);
+}
+
+void QVTreeView::Viewer::endRemove(const ItemIndex& parent, const ItemRangeList&) {
+    view_.treeState.endRemove(parent);
+}
+
+void QVTreeView::Viewer::endReorder(std::span<const ItemRef>) {
+    view_.engine.requestReset();
+    view_.treeState.endReorder();
+}
+
+} // namespace qv

@@ -1,0 +1,328 @@
+#include "ui/text/fonts/font_renderer_stb.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include "base/file_path.h"
+#include "base/text_id.h"
+#include "base/virtual_file_system.h"
+#include "ui/text/fonts/font_file.h"
+#include "ui/text/fonts/truetype_check.h"
+
+// The one translation unit that holds stb_truetype. Its asserts stay out:
+// every input it sees was checked, and an unknown cmap format gives 0.
+#define STB_TRUETYPE_IMPLEMENTATION
+#define STBTT_STATIC
+#define STBTT_assert(x) ((void)0)
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wunused-function"
+#pragma clang diagnostic ignored "-Wsign-compare"
+#pragma clang diagnostic ignored "-Wunused-parameter"
+#elif defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#pragma GCC diagnostic ignored "-Wunused-parameter"
+#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
+#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
+#endif
+#include <stb/stb_truetype.h>
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#elif defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace qv {
+
+namespace {
+constexpr double kMaxGlyphPixels = 4096.0 * 4096.0;
+} // namespace
+
+struct FontRendererSTB::FileEntry : jx::RefCountObjectT<FileEntry> {
+    FontFileBytes bytes; // in place for memory files, else read once
+    const uint8_t* data = nullptr;
+    uint64_t size = 0;
+    uint32_t key = 0;
+    std::string path;
+};
+
+namespace {
+
+class FaceSTB : public Face {
+public:
+    FaceSTB(FontRendererSTB* owner, uint32_t keyWord, FontRendererSTB::FileEntry* entry)
+        : Face(owner, keyWord), owner_(owner), entry_(entry) {
+        entry_->addRef();
+    }
+    ~FaceSTB() override {
+        // The fonts go first: they may still release atlas regions.
+        for (FontEntry& e : fonts()) {
+            delete e.font;
+            e.font = nullptr;
+        }
+        owner_->releaseFile(entry_);
+    }
+    const uint8_t* data() const { return entry_->data; }
+    uint64_t size() const { return entry_->size; }
+
+    stbtt_fontinfo info{};
+    truetype::CheckedFont checked;
+
+private:
+    FontRendererSTB* owner_;
+    FontRendererSTB::FileEntry* entry_;
+};
+
+FaceSTB& stbFace(Face& face) {
+    return static_cast<FaceSTB&>(face);
+}
+
+// Glyph ids at or above the glyph count are glyph 0.
+uint32_t glyphIdOf(const FaceSTB& face, uint32_t key) {
+    const uint32_t id = glyphIdOfKey(key);
+    return id < face.checked.numGlyphs ? id : 0;
+}
+
+// stb's own initialisation reads a CFF font through a buffer it sizes as
+// 512 MB from the table's start; CFF fonts are initialised here instead, the
+// same way, with every buffer bounded by the table's real length. The
+// other tables were checked already.
+bool initCffFont(stbtt_fontinfo& info, const uint8_t* data, uint32_t start, const truetype::CheckedFont& f) {
+    info = stbtt_fontinfo{};
+    info.data = const_cast<unsigned char*>(data);
+    info.fontstart = int(start);
+    info.loca = int(f.loca.offset), info.head = int(f.head.offset), info.glyf = 0;
+    info.hhea = int(f.hhea.offset), info.hmtx = int(f.hmtx.offset);
+    info.kern = f.kern.found ? int(f.kern.offset) : 0;
+    info.gpos = f.gpos.found ? int(f.gpos.offset) : 0;
+    info.fontdicts = stbtt__new_buf(nullptr, 0);
+    info.fdselect = stbtt__new_buf(nullptr, 0);
+    info.cff = stbtt__new_buf(data + f.cff.offset, f.cff.length);
+    stbtt__buf b = info.cff;
+    stbtt_uint32 charstrings = 0, fdarrayoff = 0, fdselectoff = 0, cstype = 2;
+    stbtt__buf_skip(&b, 2);
+    stbtt__buf_seek(&b, stbtt__buf_get8(&b));
+    stbtt__cff_get_index(&b);
+    stbtt__buf topdictidx = stbtt__cff_get_index(&b);
+    stbtt__buf topdict = stbtt__cff_index_get(topdictidx, 0);
+    stbtt__cff_get_index(&b);
+    info.gsubrs = stbtt__cff_get_index(&b);
+    stbtt__dict_get_ints(&topdict, 17, 1, &charstrings);
+    stbtt__dict_get_ints(&topdict, 0x100 | 6, 1, &cstype);
+    stbtt__dict_get_ints(&topdict, 0x100 | 36, 1, &fdarrayoff);
+    stbtt__dict_get_ints(&topdict, 0x100 | 37, 1, &fdselectoff);
+    info.subrs = stbtt__get_subrs(b, topdict);
+    if (cstype != 2 || charstrings == 0) return false;
+    if (fdarrayoff) {
+        if (!fdselectoff) return false;
+        stbtt__buf_seek(&b, int(fdarrayoff));
+        info.fontdicts = stbtt__cff_get_index(&b);
+        info.fdselect = stbtt__buf_range(&b, int(fdselectoff), b.size - int(fdselectoff));
+    }
+    stbtt__buf_seek(&b, int(charstrings));
+    info.charstrings = stbtt__cff_get_index(&b);
+    info.numGlyphs = f.numGlyphs;
+    info.svg = -1;
+    info.index_map = int(f.indexMap);
+    info.indexToLocFormat = f.indexToLocFormat;
+    return true;
+}
+
+} // namespace
+
+FontRendererSTB::~FontRendererSTB() {
+    for (auto& e : files_) delete e.second;
+    files_.clear();
+    std::free(scratch_);
+}
+
+FontRendererSTB::FileEntry* FontRendererSTB::acquireFile(jx::StringView path) {
+    const jx::FilePath filePath = jx::FilePath::fromView(path);
+    const uint32_t key = ::QVID(filePath.view()).value;
+    const auto range = files_.equal_range(key);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second->path == filePath.view().sv()) {
+            it->second->addRef();
+            return it->second;
+        }
+    auto entry = std::make_unique<FileEntry>();
+    if (!openFontFile(filePath.view(), entry->bytes)) return nullptr;
+    entry->data = entry->bytes.data;
+    entry->size = entry->bytes.size;
+    entry->key = key;
+    entry->path = std::string(filePath.view().sv());
+    entry->addRef();
+    FileEntry* raw = entry.release();
+    files_.emplace(key, raw);
+    return raw;
+}
+
+void FontRendererSTB::releaseFile(FileEntry* entry) {
+    if (!entry || entry->decrementRef() != 0) return;
+    const auto range = files_.equal_range(entry->key);
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == entry) {
+            files_.erase(it);
+            break;
+        }
+    delete entry;
+}
+
+Face* FontRendererSTB::createFaceFromFile(jx::StringView path, int32_t faceIndex, uint32_t keyWord) {
+    FileEntry* entry = acquireFile(path);
+    if (!entry) return nullptr;
+    truetype::CheckedFont checked;
+    const int64_t offset = entry->size >= 12 ? truetype::faceOffset(entry->data, entry->size, faceIndex) : -1;
+    if (offset < 0 || !truetype::checkFont(entry->data, entry->size, uint32_t(offset), checked)) {
+        releaseFile(entry);
+        return nullptr;
+    }
+    stbtt_fontinfo info{};
+    const bool initialised = checked.cff.found ? initCffFont(info, entry->data, uint32_t(offset), checked)
+                                               : stbtt_InitFont(&info, entry->data, int(offset)) != 0;
+    if (!initialised) {
+        releaseFile(entry);
+        return nullptr;
+    }
+    if (!checked.kernUsable) info.kern = 0;
+    if (!checked.gposUsable) info.gpos = 0;
+    info.numGlyphs = checked.numGlyphs;
+
+    jx::FontDescription d;
+    d.word = keyWord;
+    d.fillDefaults();
+    auto* face = new FaceSTB(this, d.word, entry);
+    face->info = info;
+    face->checked = checked;
+    const float units = float(checked.unitsPerEm);
+    face->setMetrics(float(checked.ascender) / units, float(checked.descender) / units,
+                     float(int32_t(checked.ascender) - checked.descender + checked.lineGap) / units,
+                     checked.horizontalKerning);
+    releaseFile(entry); // the face keeps its own reference
+    return face;
+}
+
+Font* FontRendererSTB::createFont(Face& face, float size) {
+    auto* font = new Font(&face, size);
+    const float s = font->size();
+    font->setMetrics(s * face.ascent(), s * face.descent(), s * face.lineHeight(),
+                     s / float(stbFace(face).checked.unitsPerEm));
+    face.addFont(font);
+    return font;
+}
+
+uint32_t FontRendererSTB::mapCodePoint(uint32_t& key, Face& face, uint32_t cp) {
+    key = 0;
+    const bool mapped =
+        (cp >= 1 && cp <= 0xD7FF) || (cp >= 0xE000 && cp <= 0xFFFD) || (cp >= 0x10000 && cp <= 0x10FFFF);
+    if (mapped) {
+        FaceSTB& f = stbFace(face);
+        const int id = stbtt_FindGlyphIndex(&f.info, int(cp));
+        key = id > 0 && id < f.checked.numGlyphs ? uint32_t(id) : 0;
+    }
+    return key;
+}
+
+bool FontRendererSTB::loadGlyphMetrics(Face& face, FaceGlyph& record) {
+    FaceSTB& f = stbFace(face);
+    const uint32_t id = glyphIdOf(f, record.key);
+    const uint32_t metric = id < f.checked.longMetrics ? id : f.checked.longMetrics - 1u;
+    const int16_t advance = truetype::s16(f.data() + f.checked.hmtx.offset + 4 * uint64_t(metric));
+    record.advance = (record.advance & FaceGlyph::kWhitespace) | uint32_t(advance < 0 ? 0 : advance);
+    return true;
+}
+
+int32_t FontRendererSTB::kerning(Face& face, uint32_t leftKey, uint32_t rightKey) {
+    FaceSTB& f = stbFace(face);
+    if (!f.info.gpos && !f.info.kern) return 0;
+    return stbtt_GetGlyphKernAdvance(&f.info, int(glyphIdOf(f, leftKey)), int(glyphIdOf(f, rightKey)));
+}
+
+bool FontRendererSTB::glyphOutline(Font& font, const FaceGlyph& record, GlyphOutlineSink& sink) {
+    if (glyphIdOfKey(record.key) == 0xFFFF || !font.face()) return false;
+    FaceSTB& f = stbFace(*font.face());
+    const uint32_t id = glyphIdOf(f, record.key);
+    if (!truetype::checkGlyph(f.data(), f.size(), f.checked, id)) return false;
+    stbtt_vertex* v = nullptr;
+    const int n = stbtt_GetGlyphShape(&f.info, int(id), &v);
+    if (n < 0) return false;
+    const float s = font.scale();
+    bool open = false;
+    for (int i = 0; i < n; ++i) {
+        const stbtt_vertex& p = v[i];
+        switch (p.type) {
+        case STBTT_vmove:
+            if (open) sink.close();
+            sink.moveTo(p.x * s, p.y * s);
+            open = true;
+            break;
+        case STBTT_vline:
+            sink.lineTo(p.x * s, p.y * s);
+            break;
+        case STBTT_vcurve:
+            sink.quadTo(p.cx * s, p.cy * s, p.x * s, p.y * s);
+            break;
+        case STBTT_vcubic:
+            sink.cubicTo(p.cx * s, p.cy * s, p.cx1 * s, p.cy1 * s, p.x * s, p.y * s);
+            break;
+        default:
+            break;
+        }
+    }
+    if (open) sink.close();
+    stbtt_FreeShape(&f.info, v);
+    return true;
+}
+
+bool FontRendererSTB::rasterizeGlyph(Font& font, AsyncGlyphResult& result, FontGlyph& glyph,
+                                     const FaceGlyph& record) {
+    if (!font.face()) return false;
+    FaceSTB& f = stbFace(*font.face());
+    const uint32_t id = glyphIdOf(f, record.key);
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (f.checked.glyf.found) {
+        int16_t box[4];
+        if (!truetype::glyphHeaderBox(f.data(), f.size(), f.checked, id, box)) return false;
+        x0 = box[0], y0 = box[1], x1 = box[2], y1 = box[3];
+    } else if (!truetype::checkGlyph(f.data(), f.size(), f.checked, id) ||
+               !stbtt_GetGlyphBox(&f.info, int(id), &x0, &y0, &x1, &y1)) {
+        return false;
+    }
+    const float s = font.scale();
+    const double left = std::floor(x0 * s), top = std::floor(-y1 * s);
+    const double width = std::ceil(x1 * s) - left, height = std::ceil(-y0 * s) - top;
+    // A glyph record holds 14-bit sizes, and no atlas page takes a bitmap
+    // of more than 4096 x 4096 pixels: a lying glyph box costs no more.
+    if (!(width > 0) || !(height > 0) || width > FontGlyph::kSizeMask || height > FontGlyph::kSizeMask ||
+        width * height > double(INT_MAX) || width * height > kMaxGlyphPixels)
+        return false;
+    const size_t bytes = size_t(width) * size_t(height);
+    if (bytes > scratchCapacity_) {
+        auto* grown = static_cast<uint8_t*>(std::realloc(scratch_, bytes));
+        if (!grown) return false;
+        scratch_ = grown;
+        scratchCapacity_ = bytes;
+    }
+    stbtt_MakeGlyphBitmap(&f.info, scratch_, int(width), int(height), int(width), s, s, int(id));
+    result = AsyncGlyphResult{};
+    result.pixels = scratch_;
+    result.width = uint32_t(width);
+    result.height = uint32_t(height);
+    result.stride = uint32_t(width);
+    result.bearingX = int16_t(left);
+    result.bearingY = int16_t(top);
+    glyph.bearingX = result.bearingX;
+    glyph.bearingY = result.bearingY;
+    return true;
+}
+
+FontRendererI* makeFontRendererSTB() {
+    return new FontRendererSTB();
+}
+
+} // namespace qv

@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/process_env.h"
+#include "app/ui_context.h"
+#include "edit_field_support.h"
+#include "ui/text/edit_field.h"
+#include "ui/text/label.h"
+#include "ui/core/widget_factory_registry.h"
+#include "ui/creation/widgets_reader.h"
+#include "ui/properties/property_base.h"
+#include "ui/properties/property_detail.h"
+
+namespace qv {
+namespace {
+
+TEST(EditFieldTable, EighteenKeysWithNamesAndDefaults) {
+    PropertyTable* table = editFieldPropertyTable();
+    const char* keys[] = {"multiline",        "hide-scrollbar",   "wheel-zoom",  "no-menu",
+                          "clear-button",     "styling",          "readonly",    "wrap",
+                          "whitespace",       "adapt-to-content", "tight-wrap",  "focus-select-all",
+                          "overflow-fadeout", "virtual-width",    "placeholder", "type",
+                          "line-spacing",     "use-select-area"};
+    const char* names[] = {
+        "Multi-Line", "Hide Scrollbar",   "Mouse Wheel Zoom",    "No Context Menu", "Clear Button",
+        "Styling",    "Read Only",        "Text Wrap",           "Whitespace",      "Adapt to Content Size",
+        "Tight Wrap", "Focus Select All", "Paint Fadeout",       "Virtual Width",   "Placeholder Text",
+        "Edit Type",  "Line Spacing",     "Use Text Select Area"};
+    const auto& own = table->ownProperties();
+    ASSERT_GE(own.size(), 18u);
+    const size_t first = own.size() - 18;
+    for (size_t i = 0; i < 18; ++i) {
+        const PropertyBase* p = own[first + i].property;
+        EXPECT_EQ(std::string(p->key().sv()), keys[i]);
+        EXPECT_EQ(std::string(p->displayName().sv()), names[i]);
+        EXPECT_EQ(std::string(p->ownerClassName().sv()), "QVEditFieldCustom");
+        EXPECT_FALSE(p->description().empty()) << keys[i];
+    }
+    EXPECT_EQ(own[first + 13].property->hints(), 0x10u) << "virtual-width";
+    EXPECT_EQ(std::string(own[first + 0].property->description().sv()),
+              "Allow multiple lines. Also toggles wrapping.");
+    const auto* width = dynamic_cast<const PropertyT<int32_t>*>(own[first + 13].property);
+    ASSERT_NE(width, nullptr);
+    ASSERT_TRUE(width->defaultValue().has_value());
+    EXPECT_EQ(*width->defaultValue(), 250);
+    EXPECT_EQ(table->category(), PropertyTable::kCategoryText);
+    EXPECT_EQ(table->inflateTargets().size(), 1u);
+}
+
+TEST(EditFieldTable, RegisteredInTheFrameworkOrderWithTextValues) {
+    WidgetFactoryRegistry registry;
+    registerTextWidgetClasses(registry);
+    const WidgetFactoryEntry* e = registry.findFactory("QVEditField");
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->valueType, 1);
+    EXPECT_EQ(e->properties, editFieldPropertyTable());
+    EXPECT_EQ(e->typeId, QVEditField::staticTypeId());
+    EXPECT_EQ(registry.entryAt(0).name, "QVEditField") << "before the label, as in the framework's order";
+    EXPECT_EQ(registry.entryAt(1).name, "QVLabel");
+    QVWidget* w = e->create();
+    QVID id;
+    EXPECT_EQ(w->getCssTypeId(id), QVID("QVEditField"));
+    EXPECT_STREQ(w->getClassName(), "QVEditField");
+    delete w;
+    QVEditFieldCustom custom;
+    EXPECT_EQ(custom.getCssTypeId(id), QVID("QVEditFieldCustom"));
+}
+
+// Resource text read into edit fields inside the process environment.
+class EditFieldReader : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ProcessEnv& env = ProcessEnv::instance();
+        registerWidgetFactories(env.widgetFactories());
+        registerTextWidgetClasses(env.widgetFactories());
+        installStandardWidgetTypes();
+        context = env.allocateUIContextSlot();
+        setCurrentUIContext(context);
+        root.setRect({0, 0, 300, 200});
+    }
+    void TearDown() override {
+        root.deleteAllChildren();
+        setCurrentUIContext(nullptr);
+        ProcessEnv::instance().releaseUIContext(context);
+    }
+    QVEditField* read(const std::string& attributes) {
+        root.deleteAllChildren();
+        EXPECT_TRUE(widgetsReader().loadResourceText(&root, "QVEditField\n" + attributes));
+        auto* f = static_cast<QVEditField*>(root.firstChild());
+        EXPECT_TRUE(f && f->isOfTypeId(QVEditField::staticTypeId()));
+        return f;
+    }
+    UIContext* context = nullptr;
+    QVWidget root;
+};
+
+TEST_F(EditFieldReader, VirtualWidthIsALengthText) {
+    root.setScale(1.5f, true);
+    EXPECT_EQ(read("\tvirtual-width 300\n")->getVirtualWidth(), 450);
+    EXPECT_EQ(read("\tvirtual-width 300px\n")->getVirtualWidth(), 300);
+    EXPECT_EQ(read("\tvirtual-width wide\n")->getVirtualWidth(), 250);
+    EXPECT_EQ(read("\tmultiline 1\n")->getVirtualWidth(), 250) << "absent keeps the default";
+}
+
+TEST_F(EditFieldReader, EnumerationsMatchTheirNamesExactly) {
+    QVEditField* f = read("\ttype password\n\twhitespace boundary\n");
+    EXPECT_EQ(f->getEditType(), kEditTypePassword);
+    EXPECT_TRUE(f->hasClass(QVID("edit-type-password")));
+    EXPECT_EQ(f->getWhitespaceMode(), kWhitespaceBoundary);
+    f = read("\ttype Password\n\twhitespace All\n");
+    EXPECT_EQ(f->getEditType(), kEditTypeText);
+    EXPECT_EQ(f->getWhitespaceMode(), kWhitespaceNone);
+}
+
+TEST_F(EditFieldReader, OwnAttributesComeBeforeTheBaseOnes) {
+    QVEditField* f = read("\tmultiline 1\n"
+                          "\ttype password\n"
+                          "\ttext one\\ntwo\n"
+                          "\tplaceholder Name\n"
+                          "\tclear-button 1\n"
+                          "\treadonly 1\n"
+                          "\tline-spacing 0.5\n"
+                          "\tlayout\n"
+                          "\t\tspacing 7\n");
+    EXPECT_TRUE(f->getMultiline());
+    EXPECT_TRUE(f->getReadOnly());
+    EXPECT_TRUE(f->getClearButton());
+    EXPECT_FLOAT_EQ(f->getLineSpacing(), 0.5f);
+    EXPECT_EQ(std::string(f->getPlaceholder().sv()), "Name");
+    EXPECT_EQ(f->innerLayout.getSpacing(), 7);
+    EXPECT_TRUE(f->document.has(StyleEdit::kPassword)) << "the type held when the text was set";
+}
+
+TEST_F(EditFieldReader, NoInlineWidgetsFromResourceText) {
+    QVEditField* f = read("\tstyling 1\n\ttext <widget QVWidget>x\n");
+    EXPECT_FALSE(f->getInlineWidgets());
+    EXPECT_EQ(f->scrollRoot.childCount(), 0) << "the tag shows as text";
+    EXPECT_NE(f->getText().sv().find("<widget"), std::string_view::npos);
+}
+
+} // namespace
+} // namespace qv

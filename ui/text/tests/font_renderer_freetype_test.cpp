@@ -1,0 +1,420 @@
+#include "ui/text/fonts/font_renderer_freetype.h"
+
+#include <gtest/gtest.h>
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_ADVANCES_H
+#include <hb.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "base/run_loop.h"
+#include "base/thread_pool.h"
+#include "draw_record.h"
+#include "font_test_support.h"
+#include "ui/text/fonts/font_renderer_stb.h"
+#include "ui/text/fonts/glyph_baking.h"
+#include "ui/text/fonts/run_shaping.h"
+#include "ui/text/text_draw.h"
+#include "ui/text/text_library.h"
+
+namespace qv {
+namespace {
+
+constexpr uint32_t kRegular = 5u | (1u << 5) | (5u << 7);
+constexpr uint32_t kBold = 8u | (1u << 5) | (5u << 7);
+
+struct FaceDeleter {
+    void operator()(Face* f) const { delete f; }
+};
+using FacePtr = std::unique_ptr<Face, FaceDeleter>;
+
+// A fontconfig configuration of fixture fonts only, never the machine's.
+class SystemBackEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        test::ensureFileSystems();
+        sans = test::dejavuPath("DejaVuSans.ttf");
+        const std::string bold = test::dejavuPath("DejaVuSans-Bold.ttf");
+        mono = test::dejavuPath("DejaVuSansMono.ttf");
+        if (sans.empty() || bold.empty() || mono.empty())
+            GTEST_SKIP() << "fonts-dejavu-core is not installed";
+        config = FcConfigCreate();
+        for (const std::string& f : {sans, bold, mono})
+            FcConfigAppFontAddFile(config, (const FcChar8*)f.c_str());
+        for (int i = 0; i < 33; ++i) {
+            const std::string name = std::string(KMO_TEXT_FIXTURES) + "/fallback/fallback_" +
+                                     (i < 10 ? "0" : "") + std::to_string(i) + ".ttf";
+            FcConfigAppFontAddFile(config, (const FcChar8*)name.c_str());
+        }
+        const std::string colour = std::string(KMO_TEXT_FIXTURES) + "/colour.ttf";
+        FcConfigAppFontAddFile(config, (const FcChar8*)colour.c_str());
+        backEnd = std::make_unique<FontRendererFreeType>(config);
+        FcConfigDestroy(config); // the back end holds its own reference
+    }
+    FacePtr byName(const char* name, uint32_t style = kRegular) {
+        return FacePtr(backEnd->createFaceByName(jx::StringView(name), style));
+    }
+    FcConfig* config = nullptr;
+    std::unique_ptr<FontRendererFreeType> backEnd;
+    std::string sans, mono;
+};
+
+std::string styleOf(Face& face) {
+    // The FreeType face's style name, through an outline-free probe: the
+    // advance of 'A' differs between DejaVu Sans and its bold face.
+    FaceGlyph g{face.glyph(face.glyphForCodePoint('A'))->key, 0, 0};
+    face.renderer()->loadGlyphMetrics(face, g);
+    return g.advanceUnits() == 1401 ? "Book" : g.advanceUnits() == 1585 ? "Bold" : "other";
+}
+
+TEST_F(SystemBackEnd, FamiliesMatchExactlyWithTheirStyles) {
+    FacePtr regular = byName("DejaVu Sans");
+    FacePtr bold = byName("DejaVu Sans", kBold);
+    FacePtr lower = byName("dejavu sans");
+    ASSERT_TRUE(regular && bold && lower);
+    EXPECT_EQ(styleOf(*regular), "Book");
+    EXPECT_EQ(styleOf(*bold), "Bold");
+    EXPECT_EQ(byName("No Such Family"), nullptr) << "no substitute family";
+    EXPECT_EQ(byName(""), nullptr);
+    EXPECT_EQ(std::string(backEnd->genericFamilyName("monospace").sv()).empty(), false);
+}
+
+TEST_F(SystemBackEnd, MetricsAdvancesKerningAndWidthsAgreeWithThePortableBackEnd) {
+    FacePtr face = byName("DejaVu Sans");
+    ASSERT_TRUE(face);
+    Font* font = backEnd->createFont(*face, 16);
+    EXPECT_EQ(font->ascent(), 15.0f);
+    EXPECT_EQ(font->descent(), -4.0f);
+    EXPECT_EQ(font->lineHeight(), 19.0f);
+    EXPECT_FLOAT_EQ(font->scale(), 0.0078125f);
+    EXPECT_TRUE(face->hasKerning());
+    FacePtr monoFace = byName("DejaVu Sans Mono");
+    ASSERT_TRUE(monoFace);
+    EXPECT_FALSE(monoFace->hasKerning());
+
+    FontRendererSTB portable;
+    FacePtr stb(portable.createFaceFromFile(jx::StringView(sans), 0, kRegular));
+    ASSERT_TRUE(stb);
+    for (uint32_t l = 32; l < 127; ++l)
+        for (uint32_t r = 32; r < 127; ++r) {
+            const uint32_t kl = face->glyph(face->glyphForCodePoint(l))->key;
+            const uint32_t kr = face->glyph(face->glyphForCodePoint(r))->key;
+            ASSERT_EQ(backEnd->kerning(*face, kl, kr), portable.kerning(*stb, kl, kr)) << char(l) << char(r);
+        }
+    TextDrawParams p;
+    font->addRef();
+    p.initWithFont(font, 17);
+    p.renderMode = 0;
+    EXPECT_FLOAT_EQ(measureText(p, jx::StringView("AV")), 20.8671875f);
+    p.renderMode = 2;
+    EXPECT_FLOAT_EQ(measureText(p, jx::StringView("AV")), 21.0f);
+}
+
+struct Steps : GlyphOutlineSink {
+    void moveTo(float x, float y) override { v.push_back(x), v.push_back(y); }
+    void lineTo(float x, float y) override { v.push_back(x), v.push_back(y); }
+    void quadTo(float a, float b, float x, float y) override { v.insert(v.end(), {a, b, x, y}); }
+    void cubicTo(float a, float b, float c, float d, float x, float y) override {
+        v.insert(v.end(), {a, b, c, d, x, y});
+    }
+    void close() override { ++closes; }
+    std::vector<float> v;
+    int closes = 0;
+};
+
+TEST_F(SystemBackEnd, OutlinesMatchThePortableBackEnd) {
+    FacePtr face = byName("DejaVu Sans");
+    ASSERT_TRUE(face);
+    Font* font = backEnd->createFont(*face, 16);
+    FontRendererSTB portable;
+    FacePtr stb(portable.createFaceFromFile(jx::StringView(sans), 0, kRegular));
+    Font* stbFont = portable.createFont(*stb, 16);
+    for (uint32_t cp = 33; cp < 127; ++cp) {
+        const FaceGlyph& g = *face->glyph(face->glyphForCodePoint(cp));
+        Steps ours, theirs;
+        ASSERT_TRUE(backEnd->glyphOutline(*font, g, ours));
+        ASSERT_TRUE(portable.glyphOutline(*stbFont, g, theirs));
+        ASSERT_EQ(ours.v.size(), theirs.v.size()) << char(cp);
+        for (size_t i = 0; i < ours.v.size(); ++i) ASSERT_NEAR(ours.v[i], theirs.v[i], 1.0 / 64) << char(cp);
+        EXPECT_EQ(ours.closes, theirs.closes);
+    }
+}
+
+TEST_F(SystemBackEnd, MemoryFilesOpenInPlaceAndTablesRead) {
+    static const std::vector<uint8_t> bytes = test::readBytes(sans);
+    test::addMemoryFont("/test-fonts/system-memory.ttf", bytes);
+    FacePtr memory(backEnd->createFaceFromFile("/test-fonts/system-memory.ttf", 0, kRegular));
+    ASSERT_TRUE(memory);
+    EXPECT_EQ(FontRendererFreeType::faceData(*memory), bytes.data()) << "read in place, not copied";
+    FacePtr disk(backEnd->createFaceFromFile(jx::StringView(sans), 0, kRegular));
+    ASSERT_TRUE(disk);
+    std::vector<uint8_t> table;
+    EXPECT_TRUE(backEnd->fontTable(*disk, 0x47535542, table)); // GSUB
+    EXPECT_EQ(table.size(), 5598u);
+    EXPECT_FALSE(backEnd->fontTable(*disk, 0x5A5A5A5A, table));
+    EXPECT_TRUE(table.empty());
+    Font* font = backEnd->createFont(*disk, 16);
+    font->growGlyphs();
+    AsyncGlyphResult r;
+    const GlyphHandle space = disk->glyphForCodePoint(' ');
+    FontGlyph g;
+    EXPECT_FALSE(backEnd->rasterizeGlyph(*font, r, g, *disk->glyph(space))) << "a space has no bitmap";
+    const GlyphHandle a = disk->glyphForCodePoint('A');
+    ASSERT_TRUE(backEnd->rasterizeGlyph(*font, r, g, *disk->glyph(a)));
+    EXPECT_GT(r.width, 0u);
+}
+
+TEST_F(SystemBackEnd, FallbackFacesTakeSlotsUpTo32) {
+    FacePtr face = byName("DejaVu Sans");
+    ASSERT_TRUE(face);
+    uint32_t key = 0;
+    for (uint32_t i = 0; i < 32; ++i) {
+        backEnd->mapCodePoint(key, *face, 0xE000 + i);
+        ASSERT_NE(key & 0xFFFF, 0u) << i;
+        EXPECT_EQ(key >> 16, FontRendererFreeType::fallbackCount(*face)) << "a new slot for each new face";
+    }
+    EXPECT_EQ(FontRendererFreeType::fallbackCount(*face), 32);
+    backEnd->mapCodePoint(key, *face, 0xE020);
+    EXPECT_EQ(key, 0u) << "a 33rd face is not attached";
+    backEnd->mapCodePoint(key, *face, 0xE005);
+    EXPECT_EQ(key >> 16, 6u) << "a face met again keeps its slot";
+    // The fallback glyph's advance in the own face's units: 650 of 1000 units.
+    FaceGlyph g{key, 0, 0};
+    ASSERT_TRUE(backEnd->loadGlyphMetrics(*face, g));
+    EXPECT_EQ(g.advanceUnits(), uint32_t(std::floor(2048.0 / 1000 * 600 + 0.5)));
+    backEnd->mapCodePoint(key, *face, 0x110000);
+    EXPECT_EQ(key, 0u);
+}
+
+// HarfBuzz's own shaping of a string over a font file at units-per-em scale.
+struct HbGlyph {
+    uint32_t id;
+    double x;
+    uint32_t cluster;
+};
+std::vector<HbGlyph> harfBuzz(const std::string& path, const std::string& text, double& advance) {
+    hb_blob_t* blob = hb_blob_create_from_file(path.c_str());
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_font_t* font = hb_font_create(face);
+    hb_buffer_t* buffer = hb_buffer_create();
+    hb_buffer_add_utf8(buffer, text.data(), int(text.size()), 0, int(text.size()));
+    hb_buffer_set_language(buffer, hb_language_from_string("en-us", -1));
+    hb_buffer_guess_segment_properties(buffer);
+    hb_shape(font, buffer, nullptr, 0);
+    unsigned n = 0;
+    const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &n);
+    const hb_glyph_position_t* pos = hb_buffer_get_glyph_positions(buffer, &n);
+    std::vector<HbGlyph> out;
+    advance = 0;
+    for (unsigned i = 0; i < n; ++i) {
+        out.push_back({info[i].codepoint, advance + pos[i].x_offset, info[i].cluster});
+        advance += pos[i].x_advance;
+    }
+    hb_buffer_destroy(buffer);
+    hb_font_destroy(font);
+    hb_face_destroy(face);
+    hb_blob_destroy(blob);
+    return out;
+}
+
+TEST_F(SystemBackEnd, ShapedRunsEqualHarfBuzzAndAreCached) {
+    FacePtr face = byName("DejaVu Sans");
+    ASSERT_TRUE(face);
+    Font* font = backEnd->createFont(*face, 16);
+    const float scale = 16.0f / 2048;
+    for (const std::string& text :
+         {std::string("q\xCC\x81"), std::string("office"), std::string("\xD8\xB3\xD9\x84\xD8\xA7\xD9\x85")}) {
+        double advance = 0;
+        const auto expected = harfBuzz(sans, text, advance);
+        GlyphRun run;
+        std::vector<int32_t> caret(text.size() + 1, -1);
+        float pen = 0;
+        const int32_t n =
+            shapeRun(*font, jx::StringView(text), 0, int32_t(text.size()), 0, pen, run, caret.data());
+        ASSERT_EQ(size_t(n), expected.size()) << text;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_EQ(face->glyph(run.glyphs[i].glyph)->key & 0xFFFF, expected[i].id) << text << " " << i;
+            EXPECT_NEAR(run.glyphs[i].pen, expected[i].x * scale, 1e-4) << text << " " << i;
+        }
+        EXPECT_NEAR(pen, advance * scale, 1e-4);
+        if (text == "office") {
+            EXPECT_EQ(caret, (std::vector<int32_t>{0, 1, 1, 1, 2, 3, 4}));
+        }
+        if (text.size() == 3) {
+            EXPECT_FLOAT_EQ(run.glyphs[1].pen, 8.8671875f) << "the mark's offset";
+            EXPECT_FLOAT_EQ(pen, 10.15625f);
+        }
+    }
+    // Snapped in mode 2: the pen moves by a whole pixel and the mark sits
+    // at round(x + pen) - pen.
+    GlyphRun run;
+    float pen = 0.25f;
+    const std::string qAcute = "q\xCC\x81";
+    shapeRun(*font, jx::StringView(qAcute), 0, 3, 2, pen, run, nullptr);
+    EXPECT_FLOAT_EQ(pen, 10.0f);
+    EXPECT_FLOAT_EQ(run.glyphs[1].pen, std::round(8.8671875f + 0.25f) - 0.25f);
+
+    // The cache: a second call does not shape; one that wants a caret map
+    // after an entry stored without one shapes again.
+    const std::string ten = "abcdefghij";
+    const uint32_t misses = shapedRunMisses();
+    pen = 0;
+    shapeRun(*font, jx::StringView(ten), 0, 10, 0, pen, run, nullptr);
+    shapeRun(*font, jx::StringView(ten), 0, 10, 0, pen, run, nullptr);
+    EXPECT_EQ(shapedRunMisses(), misses + 1);
+    std::vector<int32_t> caret(11);
+    shapeRun(*font, jx::StringView(ten), 0, 10, 0, pen, run, caret.data());
+    EXPECT_EQ(shapedRunMisses(), misses + 2);
+    shapeRun(*font, jx::StringView(ten), 0, 10, 0, pen, run, caret.data());
+    EXPECT_EQ(shapedRunMisses(), misses + 2) << "rewritten with caret data";
+    EXPECT_EQ(caret[10], 10);
+
+    // More than 48 UTF-16 units: nothing; 36 glyphs come back whole, uncached.
+    const std::string long49(49, 'x');
+    EXPECT_EQ(shapeRun(*font, jx::StringView(long49), 0, 49, 0, pen, run, nullptr), 0);
+    const std::string s36(36, 'y');
+    EXPECT_EQ(shapeRun(*font, jx::StringView(s36), 0, 36, 0, pen, run, nullptr), 36);
+    const uint32_t before36 = shapedRunMisses();
+    shapeRun(*font, jx::StringView(s36), 0, 36, 0, pen, run, nullptr);
+    EXPECT_EQ(shapedRunMisses(), before36 + 1) << "not cached";
+}
+
+TEST_F(SystemBackEnd, FontAtAFreedAddressMissesTheOldEntries) {
+    FacePtr face = byName("DejaVu Sans");
+    ASSERT_TRUE(face);
+    Font* first = backEnd->createFont(*face, 16);
+    const std::string text = "xyz";
+    GlyphRun run;
+    float pen = 0;
+    shapeRun(*first, jx::StringView(text), 0, 3, 0, pen, run, nullptr);
+    const uint64_t oldSerial = first->serial();
+    face->fonts()[0].font = nullptr;
+    delete first;
+    Font* second = backEnd->createFont(*face, 24);
+    EXPECT_NE(second->serial(), oldSerial);
+    const uint32_t misses = shapedRunMisses();
+    pen = 0;
+    shapeRun(*second, jx::StringView(text), 0, 3, 0, pen, run, nullptr);
+    EXPECT_EQ(shapedRunMisses(), misses + 1) << "shaped for the new font";
+    EXPECT_GT(pen, 20.0f) << "at the new font's size";
+}
+
+TEST_F(SystemBackEnd, ColourFallbackIsCachedForItsBlock) {
+    FacePtr face = byName("DejaVu Sans");
+    ASSERT_TRUE(face);
+    uint32_t key = 0;
+    backEnd->mapCodePoint(key, *face, 0x1F680);
+    EXPECT_EQ(key >> 16, 1u) << "the colour fixture in slot 1";
+    EXPECT_EQ(key & 0xFFFF, 4u);
+    EXPECT_TRUE(FontRendererFreeType::fallbackHasColour(*face, 1));
+    EXPECT_EQ(FontRendererFreeType::fallbackCacheEntry(*face, 246), 1) << "the block U+1F600 to U+1F6FF";
+    backEnd->mapCodePoint(key, *face, 0x1F6F8);
+    EXPECT_EQ(key, 5u | 1u << 16) << "found through the block's entry";
+    EXPECT_EQ(FontRendererFreeType::fallbackCount(*face), 1);
+    // The fallback glyph's advance converted into DejaVu's units.
+    FaceGlyph g{key, 0, 0};
+    ASSERT_TRUE(backEnd->loadGlyphMetrics(*face, g));
+    EXPECT_EQ(g.advanceUnits(), uint32_t(std::floor(2048.0 / 1000 * 650 + 0.5)));
+}
+
+TEST(ColourGlyphs, UnpremultiplyingSwapsRedAndBlue) {
+    EXPECT_EQ(unpremultiplyTable()[128], 510);
+    const uint8_t bgra[12] = {64, 64, 128, 128, 10, 20, 30, 255, 7, 8, 9, 0};
+    uint8_t rgba[12];
+    unpremultiplyToRgba(bgra, rgba, 3);
+    EXPECT_EQ(std::vector<uint8_t>(rgba, rgba + 4), (std::vector<uint8_t>{255, 128, 128, 128}));
+    EXPECT_EQ(std::vector<uint8_t>(rgba + 4, rgba + 8), (std::vector<uint8_t>{30, 20, 10, 255}));
+    EXPECT_EQ(std::vector<uint8_t>(rgba + 8, rgba + 12), (std::vector<uint8_t>{9, 8, 7, 0}));
+}
+
+TEST_F(SystemBackEnd, ColourGlyphsBakeOnAWorkerInTheirLayersColours) {
+    const std::string path = std::string(KMO_TEXT_FIXTURES) + "/colour.ttf";
+    FacePtr face(backEnd->createFaceFromFile(jx::StringView(path), 0, kRegular));
+    ASSERT_TRUE(face);
+    // Large enough that the second layer (shifted by 50 units) leaves some
+    // pixels of the first uncovered.
+    Font* font = backEnd->createFont(*face, 100);
+    const FaceGlyph rocket = *face->glyph(face->glyphForCodePoint(0x1F680));
+    const FaceGlyph plain = *face->glyph(face->glyphForCodePoint('A'));
+    AsyncGlyphJob rocketJob, plainJob;
+    ASSERT_TRUE(backEnd->createAsyncGlyphJob(rocketJob, *font, rocket));
+    ASSERT_TRUE(backEnd->createAsyncGlyphJob(plainJob, *font, plain)) << "every glyph of a colour face";
+    AsyncGlyphResult colour, coverage;
+    std::thread worker([&] {
+        colour = rocketJob();
+        coverage = plainJob();
+    });
+    worker.join();
+    ASSERT_NE(colour.pixels, nullptr);
+    EXPECT_EQ(colour.format, uint32_t(AsyncGlyphResult::kRGBA));
+    EXPECT_EQ(colour.colour, 1);
+    // Somewhere only the red layer lies, somewhere red under half blue.
+    bool red = false, both = false;
+    for (uint32_t i = 0; i < colour.width * colour.height; ++i) {
+        const uint8_t* p = colour.pixels + 4 * i;
+        red |= p[3] == 255 && p[0] >= 254 && p[2] <= 1;
+        both |= p[3] == 255 && std::abs(int(p[0]) - 127) <= 1 && std::abs(int(p[2]) - 128) <= 1;
+    }
+    EXPECT_TRUE(red);
+    EXPECT_TRUE(both);
+    ASSERT_NE(coverage.pixels, nullptr);
+    EXPECT_EQ(coverage.format, uint32_t(AsyncGlyphResult::kCoverage));
+    EXPECT_EQ(coverage.colour, 0);
+    std::free(colour.pixels);
+    std::free(coverage.pixels);
+
+    FacePtr plainFace = byName("DejaVu Sans");
+    Font* plainFont = backEnd->createFont(*plainFace, 20);
+    AsyncGlyphJob none;
+    EXPECT_FALSE(
+        backEnd->createAsyncGlyphJob(none, *plainFont, *plainFace->glyph(plainFace->glyphForCodePoint('A'))));
+}
+
+TEST_F(SystemBackEnd, ColourGlyphBakesThroughThePoolIntoTheAtlas) {
+    async::markUIThread();
+    installTextLibrary();
+    async::ThreadPool pool(2);
+    setGlyphBakePool(&pool);
+    test::RecordingList rec; // a draw context with its atlas, current on this thread
+    const std::string path = std::string(KMO_TEXT_FIXTURES) + "/colour.ttf";
+    {
+        FacePtr face(backEnd->createFaceFromFile(jx::StringView(path), 0, kRegular));
+        ASSERT_TRUE(face);
+        Font* font = backEnd->createFont(*face, 24);
+        const GlyphHandle h = face->glyphForCodePoint(0x1F6F8);
+        font->growGlyphs();
+        ASSERT_TRUE(font->bakeGlyphAsync(h, rec.context->atlas().generation()));
+        pool.shutdown(); // the job has run and posted its completion
+        while (async::postedToUIThreadCount() > 0) async::RunLoop::current().pump();
+        const FontGlyph& g = font->glyphs()[h];
+        EXPECT_TRUE(g.rasterised());
+        EXPECT_TRUE(g.colour());
+        EXPECT_TRUE(g.hasRegion());
+        EXPECT_GT(g.pixelWidth(), 0);
+    }
+    setGlyphBakePool(nullptr);
+}
+
+TEST_F(SystemBackEnd, ShapedLayoutUsesTheShaper) {
+    FacePtr face = byName("DejaVu Sans");
+    ASSERT_TRUE(face);
+    Font* font = backEnd->createFont(*face, 16);
+    TextDrawParams p;
+    font->addRef();
+    p.initWithFont(font, 17);
+    p.renderMode = 0;
+    p.shapingMode = 1;
+    // "e" U+0301 shapes to the precomposed glyph (1260 units), "x" follows
+    // without kerning across the range.
+    EXPECT_FLOAT_EQ(measureText(p, jx::StringView("e\xCC\x81x")), 19.3125f);
+}
+
+} // namespace
+} // namespace qv

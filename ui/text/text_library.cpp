@@ -1,0 +1,54 @@
+#include "ui/text/text_library.h"
+
+#include "ui/css/css_text.h"
+#include "ui/text/fonts/font_renderer_freetype.h"
+#include "ui/text/fonts/font_renderer_stb.h"
+#include "ui/text/fonts/glyph_baking.h"
+#include "ui/text/fonts/ligatures.h"
+#include "ui/text/label.h"
+#include "ui/text/text_draw.h"
+#include "ui/core/item_widget.h"
+
+namespace qv {
+
+namespace {
+
+// The CSS painter's text record as this library's.
+void fromCss(const css::TextDrawParams& in, TextDrawParams& out) {
+    if (in.font) in.font->addRef();
+    out.initWithFontColorFlagsMode(in.font, in.colour, in.flags);
+    if (in.renderMode >= 0) out.renderMode = in.renderMode;
+}
+
+float measureForCss(const css::TextDrawParams& in, jx::StringView text) {
+    TextDrawParams p;
+    fromCss(in, p);
+    return measureText(p, text);
+}
+
+void drawForCss(DrawList& list, const css::TextDrawParams& in, float x, float y, jx::StringView text) {
+    TextDrawParams p;
+    fromCss(in, p);
+    drawText(list, p, x, y, text);
+}
+
+} // namespace
+
+QVWidget* makeItemLabel(QVWidget* reuse) {
+    if (auto* label = jx::typedObjectCast<QVLabel>(reuse)) return label;
+    auto* label = new QVLabel;
+    label->setSqueezable(true);
+    label->setEllipsisMode(kEllipsisEnd);
+    return label;
+}
+
+void installTextLibrary() {
+    fontBackendMakers().system = &makeFontRendererFreeType;
+    fontBackendMakers().portable = &makeFontRendererSTB;
+    installGlyphBaking();
+    installLigatures();
+    css::installedTextDrawing = {&measureForCss, &drawForCss};
+    setItemTextCellMaker(&makeItemLabel);
+}
+
+} // namespace qv
