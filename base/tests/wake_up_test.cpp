@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "base/tests/test_backend.h"
-#include "ui/core/core.h"
 
 namespace {
 
@@ -37,20 +36,20 @@ TEST(WakeUp, RequestsBeforeTheUIThreadLooksGiveOneWake) {
 
     // The woken frame: a request while it runs gives no wake call but keeps
     // the frame from sleeping.
-    qv::Core core;
+    int32_t wakeTimeout = 0; // the frame's wait, as the UI core keeps it
     qv::beginWakeFrame();
     qv::requestWakeUp();
-    core.wakeTimeout = 1000;
-    qv::endWakeFrame(core.wakeTimeout);
-    EXPECT_EQ(core.wakeTimeout, 0);
+    wakeTimeout = 1000;
+    qv::endWakeFrame(wakeTimeout);
+    EXPECT_EQ(wakeTimeout, 0);
     EXPECT_FALSE(qv::wakeWaitingFlag());
     EXPECT_EQ(bound.backend.wakes.load(), 1);
 
     // A quiet frame sleeps; the next request wakes it once more.
     qv::beginWakeFrame();
-    core.wakeTimeout = 1000;
-    qv::endWakeFrame(core.wakeTimeout);
-    EXPECT_EQ(core.wakeTimeout, 1000);
+    wakeTimeout = 1000;
+    qv::endWakeFrame(wakeTimeout);
+    EXPECT_EQ(wakeTimeout, 1000);
     EXPECT_TRUE(qv::wakeWaitingFlag());
     qv::requestWakeUp();
     qv::requestWakeUp();

@@ -11,7 +11,7 @@
 #include "base/text_id.h"
 #include "base/variant.h"
 #include "ui/core/item_source.h"
-#include "ui/properties/enum_types.h" // ItemCheckKind (plain enumerations, no code)
+#include "ui/core/item_check_kind.h"
 
 namespace qv {
 

@@ -1,6 +1,6 @@
 #include "ui/core/widget.h"
 
-#include "css/style_context.h"
+#include "ui/style/style_context.h"
 
 #include <algorithm>
 #include <atomic>
@@ -405,20 +405,6 @@ bool QVWidget::onComputedStyleChanged(const css::ComputedStyle*) {
     return false;
 }
 bool QVWidget::isLayoutContainer(QVWidget*) {
-    return false;
-}
-
-bool CssNode::inSelectorMasks(const CssNode& node, uint64_t typeMask, uint64_t idMask, uint64_t classMask) {
-    auto test = [](uint32_t v, uint64_t mask) { return v != 0 && (mask >> (v % 64)) & 1; };
-    if (test(node.cssTypeId, typeMask) || test(node.cssId, idMask)) return true;
-    for (const QVID& c : node.codeClassIds) {
-        if (!c) break;
-        if (test(c, classMask)) return true;
-    }
-    for (const QVID& c : node.textClassIds) {
-        if (!c) break;
-        if (test(c, classMask)) return true;
-    }
     return false;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "base/easing.h"
+#include "ui/core/item_check_kind.h"
 
 namespace qv {
 
@@ -102,7 +103,6 @@ enum class ColumnSizing : int32_t { Off, HeaderAdaptive, HeaderFixed, FullAdapti
 enum class ExpandRevealMode : uint8_t { TopFirst, Drawer };
 enum class ExpanderIndent : uint8_t { All, Branch, None };
 enum class RowAnimEffect : uint8_t { Collapse, CollapseFade, SlideFade, ZoomFade };
-enum class ItemCheckKind : uint32_t { None, Checkmark, Radio };
 enum class FileBrowserColumnVisibility : uint32_t {
     None = 0,
     Name = 1,
