@@ -1,9 +1,9 @@
 #include "app/inline_value_editors.h"
 
-#include "ui/text/edit_field.h"
 #include "ui/core/item_source.h"
 #include "ui/editors/color_swatch.h"
 #include "ui/editors/number_edit.h"
+#include "ui/text/edit_field.h"
 #include "ui/widgets/check_box.h"
 
 namespace qv {

@@ -28,7 +28,6 @@
 #include "base/string_table.h"
 #include "base/thread_pool.h"
 #include "base/virtual_file_system.h"
-#include "ui/style/style_context.h"
 #include "render/drawing_layer.h"
 #include "render/image_rep.h"
 #include "render/renderer_access.h"
@@ -36,6 +35,7 @@
 #include "ui/core/core.h"
 #include "ui/core/tooltip_store.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/style/style_context.h"
 
 namespace qv {
 

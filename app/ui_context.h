@@ -23,7 +23,6 @@
 #include "base/process_services.h"
 #include "base/slot.h"
 #include "base/ui_config.h"
-#include "ui/style/style_context.h"
 #include "platform/file_dialog_request.h"
 #include "platform/host_interface.h"
 #include "render/draw_context.h"
@@ -35,6 +34,7 @@
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_listener.h"
 #include "ui/core/window_closer.h"
+#include "ui/style/style_context.h"
 #include "ui/widgets/context_managers.h"
 
 namespace qv {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/style/computed_style.h"
 #include "render/draw_list.h"
 #include "render/renderer_access.h"
+#include "ui/style/computed_style.h"
 #include "ui/style/paint_props.h"
 
 namespace qv {

@@ -4,8 +4,8 @@
 
 #include "base/font_registry.h"
 #include "render/draw_list.h"
-#include "ui/text/text_draw.h"
 #include "ui/style/paint_props.h"
+#include "ui/text/text_draw.h"
 
 namespace qv {
 

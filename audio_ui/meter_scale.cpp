@@ -7,8 +7,8 @@
 #include "base/node_tree.h"
 #include "base/wake_up.h"
 #include "render/draw_list.h"
-#include "ui/style/paint_props.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/style/paint_props.h"
 
 namespace qv {
 

@@ -1,8 +1,8 @@
 #include "audio_ui/meter_support.h"
 
-#include "ui/style/style_context.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/widget.h"
+#include "ui/style/paint_props.h"
+#include "ui/style/style_context.h"
 
 namespace qv {
 

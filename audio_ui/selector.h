@@ -9,8 +9,8 @@
 
 #include "base/immutable_string.h"
 #include "base/range.h"
-#include "ui/style/css_node.h"
 #include "ui/core/widget.h"
+#include "ui/style/css_node.h"
 
 namespace qv {
 

@@ -5,9 +5,9 @@
 #include <new>
 
 #include "render/draw_list.h"
-#include "ui/text/text_draw.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/pointer_state.h"
+#include "ui/style/paint_props.h"
+#include "ui/text/text_draw.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/windows/popup_window.h"
 

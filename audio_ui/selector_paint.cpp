@@ -6,14 +6,14 @@
 
 #include "audio_ui/selector.h"
 #include "base/font_registry.h"
-#include "ui/style/css_box_painter.h"
-#include "ui/style/style_context.h"
-#include "ui/style/style_variant_set.h"
 #include "render/bitmap_fragments.h"
 #include "render/draw_list.h"
-#include "ui/text/text_draw.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/widget_context.h"
+#include "ui/style/css_box_painter.h"
+#include "ui/style/paint_props.h"
+#include "ui/style/style_context.h"
+#include "ui/style/style_variant_set.h"
+#include "ui/text/text_draw.h"
 
 namespace qv {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string>
 
-#include "ui/text/label.h"
 #include "ui/properties/enum_types.h"
+#include "ui/text/label.h"
 
 namespace qv {
 

@@ -5,13 +5,13 @@
 #include <cstdio>
 #include <vector>
 
-#include "ui/style/style_context.h"
 #include "render/draw_list.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/pointer_state.h"
 #include "ui/core/widget_event.h"
 #include "ui/editors/gradient_stops.h"
 #include "ui/lists/item_selection.h"
+#include "ui/style/paint_props.h"
+#include "ui/style/style_context.h"
 
 namespace qv {
 

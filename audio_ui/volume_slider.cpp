@@ -5,9 +5,9 @@
 #include <cstdio>
 
 #include "render/draw_list.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/pointer_state.h"
 #include "ui/core/widget_event.h"
+#include "ui/style/paint_props.h"
 
 namespace qv {
 

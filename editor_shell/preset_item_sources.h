@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "presets/preset_library.h"
-#include "ui/text/text_area.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/item_source.h"
+#include "ui/text/text_area.h"
 #include "ui/widgets/button.h"
 
 namespace qv {

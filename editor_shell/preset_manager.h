@@ -14,11 +14,11 @@
 #include "platform/file_dialog_request.h"
 #include "presets/pm_field.h"
 #include "presets/strip_caps.h"
-#include "ui/text/label.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/item_source_array_list.h"
 #include "ui/core/widget_listener.h"
 #include "ui/lists/trees/tree_view.h"
+#include "ui/text/label.h"
 #include "ui/widgets/button.h"
 
 namespace qva {

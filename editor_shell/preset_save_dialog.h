@@ -14,8 +14,8 @@
 
 #include "editor_shell/preset_item_sources.h"
 #include "presets/pm_field.h"
-#include "ui/text/label.h"
 #include "ui/lists/trees/tree_view.h"
+#include "ui/text/label.h"
 #include "ui/widgets/button.h"
 
 namespace qva {

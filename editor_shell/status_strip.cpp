@@ -8,10 +8,10 @@
 #include "base/font_registry.h"
 #include "presets/strip_menu.h"
 #include "render/draw_list.h"
-#include "ui/text/text_draw.h"
 #include "ui/core/item_flags.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
+#include "ui/text/text_draw.h"
 
 namespace qv {
 

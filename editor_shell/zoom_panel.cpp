@@ -12,11 +12,11 @@
 #include "editor_shell/status_strip.h"
 #include "presets/strip_caps.h"
 #include "render/draw_list.h"
+#include "ui/core/kinetic_scroller.h"
 #include "ui/core/pointer_state.h"
 #include "ui/core/widget_animation.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
-#include "ui/core/kinetic_scroller.h"
 
 namespace qv {
 

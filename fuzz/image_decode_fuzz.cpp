@@ -5,8 +5,8 @@
 #include <cstring>
 #include <memory>
 
-#include "ui/image/image_decode.h"
 #include "render/image_buffer.h"
+#include "ui/image/image_decode.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;

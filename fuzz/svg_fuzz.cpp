@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "ui/image/svg/svg_rasterizer.h"
 #include "render/image_buffer.h"
+#include "ui/image/svg/svg_rasterizer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 20)) return 0;

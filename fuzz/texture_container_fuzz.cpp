@@ -6,9 +6,9 @@
 #include <cstring>
 #include <memory>
 
+#include "render/image_buffer.h"
 #include "ui/image/texcomp/bc7_decode.h"
 #include "ui/image/texcomp/compressed_texture.h"
-#include "render/image_buffer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size > (1u << 22)) return 0;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "base/process_services.h"
-#include "ui/text/label.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_factory_registry.h"
@@ -12,6 +11,7 @@
 #include "ui/filebrowser/extra_widget_classes.h"
 #include "ui/lists/lists_library.h"
 #include "ui/menus/menus_library.h"
+#include "ui/text/label.h"
 #include "ui/widgets/widgets_library.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

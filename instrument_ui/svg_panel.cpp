@@ -8,10 +8,10 @@
 #include "audio/parameter_table.h"
 #include "audio_ui/selector.h"
 #include "base/byte_buffer.h"
-#include "ui/image/svg_widget.h"
 #include "instrument_ui/param_binder.h"
 #include "instrument_ui/param_enum.h"
 #include "instrument_ui/param_widgets.h"
+#include "ui/image/svg_widget.h"
 #include "ui/widgets/slider.h"
 
 namespace qv {

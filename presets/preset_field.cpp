@@ -6,8 +6,8 @@
 #include "base/font_registry.h"
 #include "presets/preset_bank.h"
 #include "render/draw_list.h"
-#include "ui/text/text_draw.h"
 #include "ui/core/widget_event.h"
+#include "ui/text/text_draw.h"
 
 namespace qva {
 

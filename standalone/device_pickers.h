@@ -10,8 +10,8 @@
 #include <memory>
 
 #include "audio/drivers/audio_host.h"
-#include "ui/widgets/button.h"
 #include "ui/menus/combo_box.h"
+#include "ui/widgets/button.h"
 
 namespace qv {
 class WidgetFactoryRegistry;

@@ -2,8 +2,8 @@
 
 #include "ui/core/widget_event.h"
 #include "ui/core/widget_factory_registry.h"
-#include "ui/widgets/button.h"
 #include "ui/menus/combo_box.h"
+#include "ui/widgets/button.h"
 
 namespace qva {
 

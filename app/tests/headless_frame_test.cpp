@@ -14,14 +14,12 @@
 #include "app/ui_context.h"
 #include "base/font_face.h"
 #include "base/font_registry.h"
-#include "ui/image/png_encode.h"
 #include "process_test_support.h"
 #include "render/bitmap_fragments.h"
 #include "render/draw_commands.h"
 #include "render/draw_context.h"
 #include "render/draw_context_layer.h"
 #include "render/image_buffer.h"
-#include "ui/text/edit_field.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/item_source.h"
 #include "ui/core/viewport_root.h"
@@ -31,6 +29,8 @@
 #include "ui/creation/widgets_reader.h"
 #include "ui/editors/color_swatch.h"
 #include "ui/editors/number_edit.h"
+#include "ui/image/png_encode.h"
+#include "ui/text/edit_field.h"
 #include "ui/widgets/check_box.h"
 
 namespace {

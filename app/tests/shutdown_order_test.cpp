@@ -10,12 +10,12 @@
 #include "app/process_env.h"
 #include "app/static_registration.h"
 #include "app/ui_context.h"
-#include "ui/css/style_context_holder.h"
-#include "ui/css/style_engine.h"
-#include "ui/css/style_loading.h"
 #include "process_test_support.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_engine.h"
+#include "ui/css/style_loading.h"
 #include "ui/widgets/windows/css_root_widget.h"
 
 namespace {

@@ -7,13 +7,13 @@
 
 #include "app/clipboard.h"
 #include "app/process_env.h"
+#include "ui/core/widget.h"
+#include "ui/core/widget_factory_registry.h"
+#include "ui/creation/widgets_reader.h"
 #include "ui/image/picture_widgets.h"
 #include "ui/text/edit_field.h"
 #include "ui/text/style_edit.h"
 #include "ui/text/text_area_menu.h"
-#include "ui/core/widget.h"
-#include "ui/core/widget_factory_registry.h"
-#include "ui/creation/widgets_reader.h"
 
 namespace {
 

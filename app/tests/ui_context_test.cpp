@@ -13,9 +13,9 @@
 #include "app/process_env.h"
 #include "base/run_loop.h"
 #include "process_test_support.h"
+#include "ui/core/kinetic_scroller.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
-#include "ui/core/kinetic_scroller.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 #include "audio_ui/audio_kit_registration.h"
 #include "audio_ui/dot_matrix.h"
 #include "audio_ui/tests/texture_layer.h"
+#include "ui/core/widget_context.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_loading.h"
-#include "ui/text/tests/draw_record.h"
 #include "ui/style/paint_props.h"
-#include "ui/core/widget_context.h"
+#include "ui/text/tests/draw_record.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
 namespace qv {

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "audio_ui/tests/plot_recording.h"
-#include "ui/text/tests/label_test_support.h"
 #include "ui/style/paint_props.h"
+#include "ui/text/tests/label_test_support.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
 namespace qv::test {

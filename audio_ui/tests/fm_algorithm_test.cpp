@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "audio_ui/fm_algorithm.h"
+#include "ui/core/widget_context.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_loading.h"
-#include "ui/text/tests/draw_record.h"
 #include "ui/style/paint_props.h"
-#include "ui/core/widget_context.h"
+#include "ui/text/tests/draw_record.h"
 
 namespace qv {
 namespace {

@@ -13,10 +13,10 @@
 #include "audio_ui/env_graph.h"
 #include "audio_ui/lfo_graph.h"
 #include "audio_ui/wavetable_view.h"
-#include "ui/text/tests/draw_record.h"
 #include "ui/core/box_layout.h"
-#include "ui/style/paint_props.h"
 #include "ui/menus/tests/menu_fixture.h"
+#include "ui/style/paint_props.h"
+#include "ui/text/tests/draw_record.h"
 
 namespace qv::test {
 namespace {

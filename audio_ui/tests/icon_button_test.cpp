@@ -7,9 +7,9 @@
 
 #include "audio_ui/icon_button.h"
 #include "base/font_face.h"
+#include "ui/style/paint_props.h"
 #include "ui/text/tests/draw_record.h"
 #include "ui/text/tests/label_test_support.h"
-#include "ui/style/paint_props.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
 namespace qv::test {

@@ -17,13 +17,13 @@
 #include "audio_ui/sprite_button.h"
 #include "audio_ui/tests/texture_layer.h"
 #include "base/file_drag.h"
+#include "render/bitmap_fragments.h"
+#include "ui/core/box_layout.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_loading.h"
-#include "render/bitmap_fragments.h"
-#include "ui/text/tests/draw_record.h"
-#include "ui/core/box_layout.h"
 #include "ui/style/paint_props.h"
+#include "ui/text/tests/draw_record.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
 namespace qv::test {

@@ -8,13 +8,13 @@
 
 #include "audio_ui/knob.h"
 #include "audio_ui/sprite_button.h"
+#include "render/bitmap_fragments.h"
+#include "ui/core/widget_context.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_loading.h"
-#include "render/bitmap_fragments.h"
-#include "ui/text/tests/draw_record.h"
 #include "ui/style/paint_props.h"
-#include "ui/core/widget_context.h"
+#include "ui/text/tests/draw_record.h"
 
 namespace qv {
 namespace {

@@ -12,10 +12,10 @@
 #include "audio_ui/time_display.h"
 #include "audio_ui/value_chip.h"
 #include "audio_ui/volume_slider.h"
-#include "ui/text/tests/draw_record.h"
 #include "ui/core/box_layout.h"
-#include "ui/style/paint_props.h"
 #include "ui/menus/tests/menu_fixture.h"
+#include "ui/style/paint_props.h"
+#include "ui/text/tests/draw_record.h"
 
 namespace qv::test {
 namespace {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "audio_ui/playable_keyboard.h"
-#include "ui/text/tests/draw_record.h"
 #include "ui/style/paint_props.h"
+#include "ui/text/tests/draw_record.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
 namespace qv::test {

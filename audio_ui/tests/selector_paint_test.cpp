@@ -7,15 +7,15 @@
 #include <string>
 
 #include "audio_ui/selector.h"
-#include "ui/style/computed_style.h"
+#include "ui/core/widget_context.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_loading.h"
+#include "ui/style/computed_style.h"
+#include "ui/style/paint_props.h"
 #include "ui/text/tests/draw_record.h"
 #include "ui/text/tests/label_test_support.h"
 #include "ui/text/text_draw.h"
-#include "ui/style/paint_props.h"
-#include "ui/core/widget_context.h"
 
 namespace qv {
 namespace {

@@ -8,8 +8,8 @@
 #include "audio_ui/audio_kit_registration.h"
 #include "audio_ui/kit_style_image.h"
 #include "audio_ui/sprite_button.h"
-#include "ui/text/tests/draw_record.h"
 #include "ui/style/paint_props.h"
+#include "ui/text/tests/draw_record.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
 namespace qv::test {

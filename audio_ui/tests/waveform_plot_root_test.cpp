@@ -10,11 +10,11 @@
 
 #include "audio_ui/peak_pyramid.h"
 #include "audio_ui/tests/plot_recording.h"
-#include "ui/style/style_context.h"
-#include "ui/css/style_context_holder.h"
-#include "ui/css/style_engine.h"
 #include "render/draw_list.h"
 #include "ui/core/widget_context.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_engine.h"
+#include "ui/style/style_context.h"
 
 namespace qv {
 namespace {

@@ -7,16 +7,16 @@
 #include <vector>
 
 #include "app/process_env.h"
-#include "ui/css/style_context_holder.h"
-#include "ui/css/style_engine.h"
-#include "ui/css/style_loading.h"
 #include "instrument_ui/panel_controls.h"
 #include "render/bitmap_fragments.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
 #include "testing/process_env/least_process_env.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/widget_context.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_engine.h"
+#include "ui/css/style_loading.h"
+#include "ui/style/paint_props.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 
 #include "base/font_face.h"
 #include "render/draw_list.h"
-#include "ui/text/text_draw.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
+#include "ui/text/text_draw.h"
 
 namespace qv {
 

@@ -15,9 +15,9 @@
 #include "devtools/gui_driver/command_language.h"
 #include "devtools/gui_driver/gui_driver.h"
 #include "devtools/gui_driver/screenshot_job.h"
-#include "ui/image/png_encode.h"
 #include "render/image_buffer.h"
 #include "ui/core/viewport_manager.h"
+#include "ui/image/png_encode.h"
 
 namespace qv {
 

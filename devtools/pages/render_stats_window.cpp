@@ -11,10 +11,10 @@
 #include "devtools/resources/debug_icon_font.h"
 #include "render/draw_context.h"
 #include "render/texture_atlas.h"
-#include "ui/text/label.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/text/label.h"
 #include "ui/widgets/toggle_container.h"
 
 namespace qv {

@@ -8,9 +8,9 @@
 #include "base/font_face.h"
 #include "base/font_registry.h"
 #include "render/draw_list.h"
-#include "ui/text/text_draw.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
+#include "ui/text/text_draw.h"
 
 namespace qv {
 

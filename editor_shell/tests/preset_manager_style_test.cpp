@@ -8,10 +8,10 @@
 #include <string>
 
 #include "editor_shell/tests/preset_manager_fixture.h"
-#include "ui/style/computed_style.h"
+#include "presets/style_sheets.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_engine.h"
-#include "presets/style_sheets.h"
+#include "ui/style/computed_style.h"
 
 namespace qv::test {
 namespace {

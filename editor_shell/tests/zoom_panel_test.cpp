@@ -12,8 +12,8 @@
 #include "base/easing.h"
 #include "editor_shell/status_strip.h"
 #include "editor_shell/zoom_panel.h"
-#include "ui/core/widget_context.h"
 #include "ui/core/kinetic_scroller.h"
+#include "ui/core/widget_context.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
 namespace qv::test {

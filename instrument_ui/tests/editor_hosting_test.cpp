@@ -26,8 +26,6 @@
 #include "editor_shell/scale_container.h"
 #include "editor_shell/status_strip.h"
 #include "editor_shell/zoom_panel.h"
-#include "ui/css/style_engine.h"
-#include "ui/css/style_loading.h"
 #include "instrument_ui/editor_hosting.h"
 #include "instrument_ui/ostrel_app.h"
 #include "instrument_ui/ostrel_ui.h"
@@ -39,6 +37,8 @@
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/css/style_engine.h"
+#include "ui/css/style_loading.h"
 
 namespace qv::test {
 namespace {

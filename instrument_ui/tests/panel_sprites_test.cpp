@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "app/process_env.h"
+#include "instrument_ui/panel_controls.h"
+#include "render/bitmap_fragments.h"
+#include "ui/core/widget_context.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_loading.h"
-#include "instrument_ui/panel_controls.h"
-#include "render/bitmap_fragments.h"
-#include "ui/text/tests/draw_record.h"
 #include "ui/style/paint_props.h"
-#include "ui/core/widget_context.h"
+#include "ui/text/tests/draw_record.h"
 
 namespace qv {
 namespace {

@@ -9,11 +9,11 @@
 #include "audio/instrument_parameters.h"
 #include "audio/plugin_runtime.h"
 #include "audio_ui/selector.h"
-#include "ui/image/svg_widget.h"
 #include "instrument_ui/param_binder.h"
 #include "instrument_ui/param_enum.h"
 #include "instrument_ui/param_widgets.h"
 #include "instrument_ui/svg_panel.h"
+#include "ui/image/svg_widget.h"
 #include "ui/widgets/slider.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 

@@ -5,13 +5,13 @@
 
 #include "app/process_env.h"
 #include "base/virtual_file_system.h"
-#include "ui/css/style_context_holder.h"
-#include "ui/css/style_engine.h"
 #include "presets/shared_icon_texts.h"
 #include "presets/strip_caps.h"
 #include "presets/style_sheets.h"
 #include "testing/process_env/least_process_env.h"
 #include "ui/core/widget_context.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_engine.h"
 
 namespace qv {
 namespace {

@@ -7,12 +7,12 @@
 #include <string_view>
 
 #include "base/virtual_file_system.h"
-#include "ui/css/style_context_holder.h"
-#include "ui/css/style_engine.h"
-#include "ui/css/style_loading.h"
 #include "presets/style_sheets.h"
 #include "testing/process_env/least_process_env.h"
 #include "ui/core/widget.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_engine.h"
+#include "ui/css/style_loading.h"
 
 namespace qva {
 namespace {

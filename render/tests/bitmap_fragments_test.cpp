@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/text_id.h"
-#include "render/css_bitmap_cache.h"
 #include "render/bitmap_fragments.h"
+#include "render/css_bitmap_cache.h"
 #include "render/draw_context.h"
 #include "render/tests/recording_renderer.h"
 

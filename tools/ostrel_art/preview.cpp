@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "audio/instrument_parameters.h"
-#include "ui/image/svg/svg_image.h"
-#include "ui/image/svg/svg_rasterizer.h"
 #include "tools/ostrel_art/art_outputs.h"
 #include "tools/ostrel_art/panel_layout.h"
+#include "ui/image/svg/svg_image.h"
+#include "ui/image/svg/svg_rasterizer.h"
 
 namespace ostrel_art {
 

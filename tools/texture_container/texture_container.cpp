@@ -20,12 +20,12 @@
 #include <vector>
 
 #include "base/thread_pool.h"
+#include "render/image_buffer.h"
 #include "ui/image/png_encode.h"
 #include "ui/image/stb_codecs.h"
 #include "ui/image/svg/svg_rasterizer.h"
 #include "ui/image/texcomp/bc7_encode.h"
 #include "ui/image/texcomp/compressed_texture.h"
-#include "render/image_buffer.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "ui/style/computed_style.h"
 #include "render/draw_list.h"
 #include "ui/core/gap_drag.h"
 #include "ui/core/layout_animation.h"
+#include "ui/style/computed_style.h"
 
 namespace qv {
 

@@ -4,10 +4,10 @@
 #include <climits>
 #include <cmath>
 
-#include "ui/style/computed_style.h"
 #include "render/draw_list.h"
 #include "ui/core/touch_input.h"
 #include "ui/core/widget_context.h"
+#include "ui/style/computed_style.h"
 
 namespace qv {
 

@@ -10,8 +10,8 @@
 #include "base/pointer_list.h"
 #include "base/text_id.h"
 #include "base/variant.h"
-#include "ui/core/item_source.h"
 #include "ui/core/item_check_kind.h"
+#include "ui/core/item_source.h"
 
 namespace qv {
 

@@ -13,14 +13,14 @@
 #include "base/text_id.h"
 #include "base/typed_object.h"
 #include "base/variant.h"
-#include "ui/style/style_defaults.h"
-#include "ui/style/attribute_pool.h"
 #include "ui/core/core.h"
-#include "ui/style/css_node.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/widget_event.h"
 #include "ui/core/widget_listener.h"
 #include "ui/core/widget_types.h"
+#include "ui/style/attribute_pool.h"
+#include "ui/style/css_node.h"
+#include "ui/style/paint_props.h"
+#include "ui/style/style_defaults.h"
 
 namespace qv {
 

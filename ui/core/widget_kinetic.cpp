@@ -2,9 +2,9 @@
 // and returning the pooled scrollers of containers, and the default kinetic
 // hooks of WidgetServices, which pointer, touch and touch-pad input call.
 // The pool belongs to the UI context (WidgetContext::kineticScrollPool).
+#include "ui/core/kinetic_scroller.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
-#include "ui/core/kinetic_scroller.h"
 
 namespace qv {
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "ui/style/computed_style.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
+#include "ui/style/computed_style.h"
 
 namespace qv {
 

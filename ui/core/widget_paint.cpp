@@ -9,15 +9,15 @@
 #include <memory>
 #include <vector>
 
-#include "ui/style/css_animation_state.h"
-#include "ui/style/css_box_painter.h"
-#include "ui/style/style_context.h"
-#include "ui/style/style_variant_set.h"
 #include "render/draw_commands.h"
 #include "render/draw_list.h"
 #include "render/layer_pool.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
+#include "ui/style/css_animation_state.h"
+#include "ui/style/css_box_painter.h"
+#include "ui/style/style_context.h"
+#include "ui/style/style_variant_set.h"
 
 namespace qv {
 

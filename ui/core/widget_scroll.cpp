@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "base/animation_manager.h"
+#include "ui/core/kinetic_scroller.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
-#include "ui/core/kinetic_scroller.h"
 
 namespace qv {
 

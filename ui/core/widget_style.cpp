@@ -7,13 +7,13 @@
 #include <cmath>
 
 #include "base/font_registry.h"
+#include "render/bitmap_fragments.h"
+#include "ui/core/widget.h"
+#include "ui/core/widget_context.h"
 #include "ui/style/css_animation_state.h"
 #include "ui/style/font_face_table.h"
 #include "ui/style/style_context.h"
 #include "ui/style/style_variant_set.h"
-#include "render/bitmap_fragments.h"
-#include "ui/core/widget.h"
-#include "ui/core/widget_context.h"
 
 namespace qv {
 

@@ -2,10 +2,10 @@
 // tree kept in step.
 #include <vector>
 
-#include "ui/style/style_context.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_array_based.h"
 #include "ui/core/widget_context.h"
+#include "ui/style/style_context.h"
 
 namespace qv {
 

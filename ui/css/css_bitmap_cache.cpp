@@ -3,10 +3,10 @@
 
 #include <vector>
 
-#include "ui/css/css_blend.h"
 #include "render/bitmap_fragments.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
+#include "ui/css/css_blend.h"
 
 namespace qv {
 

@@ -2,8 +2,8 @@
 // are filled between.
 #include <algorithm>
 
-#include "ui/css/css_box_geometry.h"
 #include "render/draw_list.h"
+#include "ui/css/css_box_geometry.h"
 
 namespace qv::css {
 

@@ -2,14 +2,14 @@
 // colour, borders and outline as draw-list commands.
 #include <algorithm>
 
+#include "render/bitmap_fragments.h"
 #include "render/css_bitmap_cache.h"
+#include "render/draw_list.h"
 #include "ui/css/css_blend.h"
 #include "ui/css/css_box_geometry.h"
 #include "ui/css/css_box_paint.h"
 #include "ui/css/css_gradients.h"
 #include "ui/css/css_image_paint.h"
-#include "render/bitmap_fragments.h"
-#include "render/draw_list.h"
 
 namespace qv::css {
 

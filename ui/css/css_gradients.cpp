@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "ui/css/css_box_geometry.h"
 #include "render/draw_list.h"
+#include "ui/css/css_box_geometry.h"
 
 namespace qv::css {
 

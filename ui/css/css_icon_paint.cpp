@@ -5,14 +5,14 @@
 
 #include "base/font_registry.h"
 #include "base/text_id.h"
+#include "render/draw_list.h"
 #include "ui/css/css_blend.h"
 #include "ui/css/css_box_geometry.h"
 #include "ui/css/css_box_paint.h"
 #include "ui/css/css_shared_tables.h"
 #include "ui/css/css_text.h"
-#include "ui/style/style_defaults.h"
-#include "render/draw_list.h"
 #include "ui/style/paint_props.h"
+#include "ui/style/style_defaults.h"
 
 namespace qv::css {
 

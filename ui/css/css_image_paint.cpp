@@ -6,10 +6,10 @@
 
 #include "base/logger.h"
 #include "base/process_services.h"
-#include "ui/css/css_blend.h"
-#include "ui/css/css_box_geometry.h"
 #include "render/bitmap_fragments.h"
 #include "render/draw_list.h"
+#include "ui/css/css_blend.h"
+#include "ui/css/css_box_geometry.h"
 
 namespace qv::css {
 

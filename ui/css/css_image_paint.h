@@ -6,8 +6,8 @@
 #include <cstdint>
 
 #include "base/rect.h"
-#include "ui/style/computed_style.h"
 #include "render/draw_commands.h"
+#include "ui/style/computed_style.h"
 
 namespace qv {
 class DrawList;

@@ -11,8 +11,8 @@
 #include "base/small_vector.h"
 #include "ui/css/css_tokenizer.h"
 #include "ui/css/style_sheet.h"
-#include "ui/style/style_value.h"
 #include "ui/css/value_helpers.h"
+#include "ui/style/style_value.h"
 
 namespace qv {
 class StyleContext;

@@ -4,8 +4,8 @@
 #include "base/text_id.h"
 #include "ui/css/css_parser.h"
 #include "ui/css/css_tables.h"
-#include "ui/style/style_context.h"
 #include "ui/css/value_helpers.h"
+#include "ui/style/style_context.h"
 
 namespace qv::css {
 

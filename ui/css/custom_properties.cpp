@@ -2,8 +2,8 @@
 // chains, and media conditions.
 #include <algorithm>
 
-#include "ui/style/custom_property_map.h"
 #include "ui/css/style_sheet.h"
+#include "ui/style/custom_property_map.h"
 
 namespace qv::css {
 

@@ -10,9 +10,9 @@
 
 #include "base/logger.h"
 #include "base/process_services.h"
-#include "ui/style/style_context.h"
-#include "ui/css/transitions.h"
 #include "ui/core/widget.h"
+#include "ui/css/transitions.h"
+#include "ui/style/style_context.h"
 
 namespace qv::css {
 

@@ -14,9 +14,9 @@
 #include "base/animation_manager.h"
 #include "base/block_allocator.h"
 #include "ui/css/animated_value.h"
-#include "ui/style/css_animation_state.h"
 #include "ui/css/css_state_store.h"
 #include "ui/css/style_sheet.h"
+#include "ui/style/css_animation_state.h"
 
 namespace qv {
 class QVWidget;

@@ -6,9 +6,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "ui/style/computed_style.h"
 #include "ui/css/id_hash_map.h"
 #include "ui/css/style_engine.h"
+#include "ui/style/computed_style.h"
 
 namespace qv::css {
 

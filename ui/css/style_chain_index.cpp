@@ -5,10 +5,10 @@
 // matched them.
 #include <algorithm>
 
+#include "ui/core/widget.h"
 #include "ui/css/engine_variant_set.h"
 #include "ui/css/selector_walk.h"
 #include "ui/css/style_cascade.h"
-#include "ui/core/widget.h"
 
 namespace qv::css {
 

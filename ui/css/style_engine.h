@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "base/block_allocator.h"
+#include "render/bitmap_fragments.h"
 #include "ui/css/id_hash_map.h"
 #include "ui/css/selector_indexes.h"
+#include "ui/css/style_images.h"
 #include "ui/style/style_context.h"
 #include "ui/style/style_defaults.h"
-#include "ui/css/style_images.h"
-#include "render/bitmap_fragments.h"
 
 namespace qv::css {
 

@@ -13,8 +13,8 @@
 #include "base/text_id.h"
 #include "base/thread_pool.h"
 #include "render/css_bitmap_cache.h"
-#include "ui/style/css_box_painter.h"
 #include "ui/css/style_engine.h"
+#include "ui/style/css_box_painter.h"
 
 namespace qv::css {
 

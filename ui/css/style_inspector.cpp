@@ -5,10 +5,10 @@
 
 #include "base/font_description.h"
 #include "base/string_format.h"
+#include "ui/core/widget.h"
 #include "ui/css/css_tables.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_sheet.h"
-#include "ui/core/widget.h"
 
 namespace qv::css {
 

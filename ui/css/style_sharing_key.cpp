@@ -2,11 +2,11 @@
 // names, its position among its siblings, its ancestors' chain states,
 // the names of its preceding siblings), each mixed and XOR-ed together, so
 // that elements with equal keys share one style node.
+#include "ui/core/widget.h"
 #include "ui/css/engine_variant_set.h"
 #include "ui/css/style_cascade.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_sheet.h"
-#include "ui/core/widget.h"
 
 namespace qv::css {
 

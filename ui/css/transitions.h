@@ -9,8 +9,8 @@
 
 #include "base/animation_manager.h"
 #include "ui/css/animated_value.h"
-#include "ui/style/css_animation_state.h"
 #include "ui/css/css_state_store.h"
+#include "ui/style/css_animation_state.h"
 
 namespace qv {
 class QVWidget;

@@ -5,10 +5,10 @@
 #include <cmath>
 
 #include "base/node_tree.h"
-#include "ui/style/computed_style.h"
-#include "ui/css/css_box_geometry.h"
 #include "render/draw_list.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/css/css_box_geometry.h"
+#include "ui/style/computed_style.h"
 #include "ui/widgets/windows/popup_window.h"
 
 namespace qv {

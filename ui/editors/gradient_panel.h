@@ -4,11 +4,11 @@
 // button, which shows its gradient and opens the panel in a popup.
 #include <cstdint>
 
-#include "ui/text/label.h"
 #include "ui/editors/color_swatch.h"
 #include "ui/editors/gradient_editor.h"
 #include "ui/editors/number_edit.h"
 #include "ui/menus/combo_box.h"
+#include "ui/text/label.h"
 
 namespace qv {
 

@@ -7,10 +7,10 @@
 #include <cstdint>
 
 #include "base/color.h"
-#include "ui/text/label.h"
 #include "ui/core/box_layout.h"
 #include "ui/editors/hex_color_edit.h"
 #include "ui/editors/number_edit.h"
+#include "ui/text/label.h"
 #include "ui/widgets/button.h"
 
 namespace qv {

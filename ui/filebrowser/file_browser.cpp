@@ -5,9 +5,9 @@
 #include "ui/filebrowser/file_browser.h"
 
 #include "base/animation_manager.h"
-#include "ui/text/label.h"
 #include "ui/core/widget_event.h"
 #include "ui/menus/menu_window.h"
+#include "ui/text/label.h"
 
 namespace qv {
 

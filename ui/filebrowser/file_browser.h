@@ -13,13 +13,13 @@
 
 #include "base/file_path.h"
 #include "base/message_queue.h"
-#include "ui/text/edit_field.h"
 #include "ui/core/drag_drop.h"
 #include "ui/core/item_source_array_list.h"
 #include "ui/filebrowser/file_source.h"
 #include "ui/filebrowser/tree_view_adapter.h"
-#include "ui/properties/enum_types.h"
 #include "ui/lists/trees/tree_view.h"
+#include "ui/properties/enum_types.h"
+#include "ui/text/edit_field.h"
 #include "ui/widgets/button.h"
 
 namespace qv {

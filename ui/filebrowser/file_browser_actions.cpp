@@ -7,9 +7,9 @@
 
 #include "base/file_drag.h"
 #include "base/wake_up.h"
-#include "ui/text/text_select.h"
 #include "ui/filebrowser/file_browser.h"
 #include "ui/menus/menu_window.h"
+#include "ui/text/text_select.h"
 #include "ui/widgets/windows/message_dialog.h"
 
 namespace qv {

@@ -5,9 +5,9 @@
 #include <cstring>
 
 #include "base/byte_buffer.h"
-#include "ui/image/stb_codecs.h"
 #include "render/renderer_access.h"
 #include "ui/core/widget.h"
+#include "ui/image/stb_codecs.h"
 
 namespace qv {
 

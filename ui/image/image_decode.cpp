@@ -7,10 +7,10 @@
 
 #include "base/byte_buffer.h"
 #include "base/virtual_file_system.h"
+#include "render/image_buffer.h"
 #include "ui/image/stb_codecs.h"
 #include "ui/image/svg/svg_rasterizer.h"
 #include "ui/image/texcomp/compressed_texture.h"
-#include "render/image_buffer.h"
 
 namespace qv {
 

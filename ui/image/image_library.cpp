@@ -1,13 +1,13 @@
 #include "ui/image/image_library.h"
 
-#include "ui/image/image_decode.h"
-#include "ui/image/picture_widgets.h"
-#include "ui/image/texcomp/bc7_decode.h"
-#include "ui/image/texcomp/bc7_encode.h"
 #include "render/bitmap_fragments.h"
 #include "render/image_rep.h"
 #include "render/renderer_access.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/image/image_decode.h"
+#include "ui/image/picture_widgets.h"
+#include "ui/image/texcomp/bc7_decode.h"
+#include "ui/image/texcomp/bc7_encode.h"
 
 namespace qv {
 

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "base/node_tree.h"
-#include "ui/image/picture_widgets.h"
 #include "render/draw_list.h"
 #include "ui/core/drag_drop.h"
 #include "ui/core/widget_event.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/image/picture_widgets.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/enum_tables.h"
 #include "ui/properties/property_detail.h"

@@ -8,9 +8,9 @@
 #include <memory>
 
 #include "base/file_path.h"
-#include "ui/image/animated_image.h"
 #include "render/image_rep.h"
 #include "ui/core/widget.h"
+#include "ui/image/animated_image.h"
 #include "ui/properties/enum_types.h"
 
 namespace qv {

@@ -1,9 +1,9 @@
 #include "ui/image/picture_widgets.h"
 
+#include "ui/core/widget_factory_registry.h"
 #include "ui/image/image_widget.h"
 #include "ui/image/shape_widget.h"
 #include "ui/image/svg_widget.h"
-#include "ui/core/widget_factory_registry.h"
 
 namespace qv {
 

@@ -5,14 +5,14 @@
 #include <numbers>
 
 #include "base/node_tree.h"
-#include "ui/image/picture_widgets.h"
 #include "render/draw_list.h"
-#include "ui/style/paint_props.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/image/picture_widgets.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/enum_tables.h"
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
+#include "ui/style/paint_props.h"
 
 namespace qv {
 

@@ -9,12 +9,12 @@
 #include "render/draw_list.h"
 #include "render/layer_pool.h"
 #include "render/renderer_access.h"
-#include "ui/text/text_draw.h"
-#include "ui/style/paint_props.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
+#include "ui/style/paint_props.h"
+#include "ui/text/text_draw.h"
 
 namespace qv {
 

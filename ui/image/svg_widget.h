@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/immutable_string.h"
+#include "ui/core/widget.h"
 #include "ui/image/svg/svg_image.h"
 #include "ui/image/svg/svg_text.h"
-#include "ui/core/widget.h"
 #include "ui/properties/shape_values.h"
 
 namespace qv {

@@ -5,12 +5,12 @@
 #include <cmath>
 
 #include "base/ui_config.h"
-#include "ui/style/computed_style.h"
 #include "render/draw_list.h"
 #include "ui/core/gap_drag.h"
 #include "ui/core/widget_context.h"
 #include "ui/lists/list_box.h"
 #include "ui/lists/proxy_source.h"
+#include "ui/style/computed_style.h"
 
 namespace qv {
 

@@ -10,13 +10,13 @@
 #include "ui/lists/list_view.h"
 #include "ui/lists/list_view_virtual.h"
 #include "ui/lists/lists_library.h"
+#include "ui/lists/trees/tree_view.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/enum_tables.h"
 #include "ui/properties/inflate_target.h"
 #include "ui/properties/item_data.h"
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
-#include "ui/lists/trees/tree_view.h"
 #include "ui/widgets/button_properties.h"
 
 namespace qv {

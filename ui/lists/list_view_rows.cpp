@@ -9,11 +9,11 @@
 #include "base/animation_manager.h"
 #include "base/process_services.h"
 #include "base/ui_config.h"
-#include "ui/style/computed_style.h"
 #include "render/draw_list.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 #include "ui/lists/list_view.h"
+#include "ui/style/computed_style.h"
 
 namespace qv {
 

@@ -6,11 +6,11 @@
 
 #include "base/process_services.h"
 #include "base/ui_config.h"
+#include "ui/core/kinetic_scroller.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 #include "ui/lists/list_view_virtual.h"
 #include "ui/lists/view_key_routing.h"
-#include "ui/core/kinetic_scroller.h"
 
 namespace qv {
 

@@ -9,9 +9,9 @@
 
 #include "ui/core/item_source_array_list.h"
 #include "ui/core/widget_listener.h"
+#include "ui/menus/menu_window.h"
 #include "ui/properties/enum_types.h"
 #include "ui/widgets/button.h"
-#include "ui/menus/menu_window.h"
 
 namespace qv {
 

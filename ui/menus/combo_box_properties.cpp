@@ -3,12 +3,12 @@
 #include "ui/core/widget_context.h"
 #include "ui/creation/item_readers.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/menus/combo_box.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/enum_tables.h"
 #include "ui/properties/item_data.h"
 #include "ui/properties/number_limits.h"
 #include "ui/widgets/button_properties.h"
-#include "ui/menus/combo_box.h"
 
 namespace qv {
 

@@ -4,8 +4,8 @@
 // the field. Its Changed events say whether a change came from the list
 // ("list"), from typed text ("text") or from elsewhere ("unknown"); a
 // final change carries no reason.
-#include "ui/text/edit_field.h"
 #include "ui/menus/combo_box.h"
+#include "ui/text/edit_field.h"
 
 namespace qv {
 

@@ -2,10 +2,10 @@
 #include "base/node_tree.h"
 #include "ui/creation/item_readers.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/menus/editable_combo_box.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/item_data.h"
 #include "ui/widgets/button_properties.h"
-#include "ui/menus/editable_combo_box.h"
 
 namespace qv {
 

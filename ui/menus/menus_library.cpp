@@ -1,16 +1,16 @@
 #include "ui/menus/menus_library.h"
 
-#include "ui/text/text_area_menu.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
-#include "ui/properties/build_guard.h"
-#include "ui/properties/item_data.h"
-#include "ui/widgets/button_properties.h"
 #include "ui/menus/combo_box.h"
 #include "ui/menus/editable_combo_box.h"
 #include "ui/menus/menu_button.h"
 #include "ui/menus/menu_window.h"
 #include "ui/menus/tab_overflow_menu.h"
+#include "ui/properties/build_guard.h"
+#include "ui/properties/item_data.h"
+#include "ui/text/text_area_menu.h"
+#include "ui/widgets/button_properties.h"
 #include "ui/widgets/widgets_library.h"
 
 namespace qv {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "ui/style/computed_style.h"
+#include "ui/style/css_node.h"
 #include "ui/style/custom_property_map.h"
 #include "ui/style/style_defaults.h"
 #include "ui/style/style_variant_set.h"
-#include "ui/style/css_node.h"
 
 namespace qv {
 

@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "base/font_registry.h"
-#include "ui/text/text_area.h"
-#include "ui/text/text_area_menu.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
+#include "ui/text/text_area.h"
+#include "ui/text/text_area_menu.h"
 
 namespace qv {
 

@@ -14,12 +14,12 @@
 #include <memory>
 
 #include "base/message_queue.h"
+#include "ui/core/box_layout.h"
+#include "ui/core/widget.h"
 #include "ui/text/edit_field_scroll_bar.h"
 #include "ui/text/label_text.h"
 #include "ui/text/style_edit.h"
 #include "ui/text/text_select.h"
-#include "ui/core/box_layout.h"
-#include "ui/core/widget.h"
 
 namespace qv {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/node_tree.h"
-#include "ui/text/edit_field.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/properties/build_guard.h"
@@ -12,6 +11,7 @@
 #include "ui/properties/inflate_target.h"
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
+#include "ui/text/edit_field.h"
 
 namespace qv {
 

@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "base/font_face.h"
-#include "ui/style/computed_style.h"
 #include "render/draw_list.h"
+#include "ui/creation/widgets_reader.h"
+#include "ui/style/computed_style.h"
 #include "ui/text/edit_field.h"
 #include "ui/text/text_area.h"
 #include "ui/text/text_draw.h"
 #include "ui/text/text_select.h"
-#include "ui/creation/widgets_reader.h"
 
 namespace qv {
 

@@ -8,9 +8,7 @@
 
 #include "base/node_tree.h"
 #include "base/ui_config.h"
-#include "ui/style/style_records.h"
 #include "render/draw_list.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/properties/build_guard.h"
@@ -18,6 +16,8 @@
 #include "ui/properties/enum_types.h"
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
+#include "ui/style/paint_props.h"
+#include "ui/style/style_records.h"
 
 namespace qv {
 

@@ -6,8 +6,8 @@
 // text does not fit, and draws horizontally or rotated.
 #include <cstdint>
 
-#include "ui/text/label_text.h"
 #include "ui/core/widget.h"
+#include "ui/text/label_text.h"
 
 namespace qv {
 

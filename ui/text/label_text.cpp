@@ -6,8 +6,8 @@
 
 #include "base/font_registry.h"
 #include "base/text_functions.h"
-#include "ui/style/font_face_table.h"
 #include "render/draw_list.h"
+#include "ui/style/font_face_table.h"
 #include "ui/text/fonts/run_shaping.h"
 
 namespace qv {

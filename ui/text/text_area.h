@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "base/immutable_string.h"
+#include "ui/core/widget.h"
 #include "ui/text/formatted_text.h"
 #include "ui/text/text_select.h"
-#include "ui/core/widget.h"
 
 namespace qv {
 

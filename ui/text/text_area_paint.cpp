@@ -11,10 +11,10 @@
 #include "base/font_face.h"
 #include "base/font_registry.h"
 #include "render/draw_list.h"
+#include "ui/core/widget_context.h"
+#include "ui/style/paint_props.h"
 #include "ui/text/text_area.h"
 #include "ui/text/text_draw.h"
-#include "ui/style/paint_props.h"
-#include "ui/core/widget_context.h"
 
 namespace qv {
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "base/node_tree.h"
-#include "ui/text/text_area.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/properties/build_guard.h"
@@ -11,6 +10,7 @@
 #include "ui/properties/enum_types.h"
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
+#include "ui/text/text_area.h"
 
 namespace qv {
 

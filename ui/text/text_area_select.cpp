@@ -10,10 +10,10 @@
 #include "base/font_face.h"
 #include "base/process_services.h"
 #include "base/string_table.h"
-#include "ui/text/text_area.h"
-#include "ui/text/text_area_menu.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
+#include "ui/text/text_area.h"
+#include "ui/text/text_area_menu.h"
 
 namespace qv {
 

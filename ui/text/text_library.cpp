@@ -1,5 +1,6 @@
 #include "ui/text/text_library.h"
 
+#include "ui/core/item_widget.h"
 #include "ui/css/css_text.h"
 #include "ui/text/fonts/font_renderer_freetype.h"
 #include "ui/text/fonts/font_renderer_stb.h"
@@ -7,7 +8,6 @@
 #include "ui/text/fonts/ligatures.h"
 #include "ui/text/label.h"
 #include "ui/text/text_draw.h"
-#include "ui/core/item_widget.h"
 
 namespace qv {
 

@@ -6,8 +6,8 @@
 // box inside it starts a selection that follows the pointer.
 #include <cstdint>
 
-#include "ui/text/text_select.h"
 #include "ui/core/widget.h"
+#include "ui/text/text_select.h"
 
 namespace qv {
 

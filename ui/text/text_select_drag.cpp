@@ -7,10 +7,10 @@
 #include <cmath>
 
 #include "base/text_id.h"
-#include "ui/text/text_select.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
+#include "ui/text/text_select.h"
 
 namespace qv {
 

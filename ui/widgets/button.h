@@ -8,9 +8,9 @@
 #include <cstdint>
 
 #include "base/message_queue.h"
-#include "ui/text/label.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/widget.h"
+#include "ui/text/label.h"
 
 namespace qv {
 

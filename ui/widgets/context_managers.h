@@ -12,8 +12,8 @@
 
 #include "base/message_queue.h"
 #include "base/slot.h"
-#include "ui/core/widget.h"
 #include "ui/core/kinetic_scroller.h"
+#include "ui/core/widget.h"
 
 namespace qv {
 

@@ -9,8 +9,8 @@
 #include <memory>
 
 #include "base/smoothing_filter.h"
-#include "ui/core/widget_listener.h"
 #include "ui/core/kinetic_scroller.h"
+#include "ui/core/widget_listener.h"
 
 namespace qv {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "ui/text/label.h"
 #include "ui/core/box_layout.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/text/label.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/small_widgets.h"
 

@@ -7,11 +7,11 @@
 
 #include "base/log_scale.h"
 #include "render/draw_list.h"
-#include "ui/text/text_draw.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
+#include "ui/text/text_draw.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/button_properties.h"
 

@@ -5,12 +5,12 @@
 
 #include "base/animation_manager.h"
 #include "base/ui_config.h"
-#include "ui/style/computed_style.h"
 #include "render/draw_list.h"
+#include "ui/core/kinetic_scroller.h"
 #include "ui/core/widget_animation.h"
 #include "ui/core/widget_context.h"
+#include "ui/style/computed_style.h"
 #include "ui/widgets/button.h"
-#include "ui/core/kinetic_scroller.h"
 
 namespace qv {
 

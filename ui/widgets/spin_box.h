@@ -7,9 +7,9 @@
 #include <cstdint>
 
 #include "base/range.h"
-#include "ui/text/edit_field.h"
 #include "ui/core/box_layout.h"
 #include "ui/properties/enum_types.h"
+#include "ui/text/edit_field.h"
 #include "ui/widgets/button.h"
 
 namespace qv {

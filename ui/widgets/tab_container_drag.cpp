@@ -8,11 +8,11 @@
 #include "base/ui_config.h"
 #include "render/draw_list.h"
 #include "ui/core/drag_drop.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/widget_animation.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
+#include "ui/style/paint_props.h"
 #include "ui/widgets/tab_container.h"
 #include "ui/widgets/windows/window.h"
 

@@ -1,10 +1,10 @@
 #include "ui/widgets/widgets_library.h"
 
 #include "base/process_services.h"
-#include "ui/text/edit_field_scroll_bar.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/text/edit_field_scroll_bar.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/check_box.h"
 #include "ui/widgets/document_tab_bar.h"

@@ -19,7 +19,6 @@
 #include "app/static_registration.h"
 #include "app/ui_context.h"
 #include "app/x11_gl_renderer.h"
-#include "ui/image/png_encode.h"
 #include "platform/backend_detached.h"
 #include "platform/x11/x11_program.h"
 #include "render/gl/renderer_gl.h"
@@ -30,6 +29,7 @@
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/image/png_encode.h"
 // Xlib last: its macros clash with other names.
 #include "app/tests/gl/x11_screenshot.h"
 #include "platform/x11/tests/x11_test_support.h"

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "audio_ui/sprite_button.h"
+#include "render/bitmap_fragments.h"
+#include "render/gl/tests/gl_fixture.h"
+#include "ui/core/widget_context.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_loading.h"
-#include "render/bitmap_fragments.h"
-#include "render/gl/tests/gl_fixture.h"
 #include "ui/style/paint_props.h"
-#include "ui/core/widget_context.h"
 
 namespace qv {
 namespace {

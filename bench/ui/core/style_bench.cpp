@@ -3,10 +3,10 @@
 #include <memory>
 #include <vector>
 
-#include "ui/style/style_context.h"
-#include "ui/style/style_variant_set.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"
+#include "ui/style/style_context.h"
+#include "ui/style/style_variant_set.h"
 
 namespace {
 

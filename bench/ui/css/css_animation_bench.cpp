@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "base/text_id.h"
+#include "ui/core/widget.h"
 #include "ui/css/css_parser.h"
 #include "ui/css/keyframe_animation.h"
-#include "ui/style/style_context.h"
 #include "ui/css/transitions.h"
-#include "ui/core/widget.h"
+#include "ui/style/style_context.h"
 
 namespace {
 

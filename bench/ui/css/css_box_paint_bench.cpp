@@ -10,11 +10,11 @@
 #include <chrono>
 #include <vector>
 
-#include "ui/css/css_blend.h"
-#include "ui/css/css_box_paint.h"
 #include "render/bitmap_fragments.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
+#include "ui/css/css_blend.h"
+#include "ui/css/css_box_paint.h"
 
 #ifdef KMO_BENCH_PIXMAN
 #include <pixman.h>

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "base/text_id.h"
+#include "ui/core/widget.h"
+#include "ui/core/widget_context.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_loading.h"
-#include "ui/core/widget.h"
-#include "ui/core/widget_context.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "base/message_queue.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/widget_context.h"
 #include "ui/editors/gradient_editor.h"
 #include "ui/editors/hsl_color_picker.h"
+#include "ui/style/paint_props.h"
 
 namespace {
 

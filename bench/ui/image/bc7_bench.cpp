@@ -13,11 +13,11 @@
 #include <vector>
 
 #include "base/thread_pool.h"
+#include "render/gl/egl_device.h"
+#include "render/image_buffer.h"
 #include "ui/image/svg/svg_rasterizer.h"
 #include "ui/image/texcomp/bc7_decode.h"
 #include "ui/image/texcomp/bc7_encode.h"
-#include "render/gl/egl_device.h"
-#include "render/image_buffer.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "base/virtual_file_system.h"
+#include "render/image_buffer.h"
 #include "ui/image/image_decode.h"
 #include "ui/image/image_library.h"
 #include "ui/image/png_encode.h"
 #include "ui/image/stb_codecs.h"
 #include "ui/image/texcomp/bc7_decode.h"
-#include "render/image_buffer.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/image/svg/svg_rasterizer.h"
 #include "render/image_buffer.h"
+#include "ui/image/svg/svg_rasterizer.h"
 
 namespace {
 

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "base/virtual_file_system.h"
-#include "ui/image/svg_widget.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
 #include "render/layer_pool.h"
+#include "ui/image/svg_widget.h"
 #include "ui/style/paint_props.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // Shared by the list and tree benchmarks: viewer delegates without editors
 // or adornments, one whose cells are labels showing the item's column-0
 // text, reused as rows are bound again.
-#include "ui/text/label.h"
 #include "ui/core/item_source.h"
+#include "ui/text/label.h"
 
 namespace qv::bench {
 

@@ -8,10 +8,10 @@
 
 #include "base/ui_config.h"
 #include "label_cells.h"
-#include "ui/text/label.h"
-#include "ui/text/tests/label_test_support.h"
 #include "ui/core/widget_context.h"
 #include "ui/lists/list_view.h"
+#include "ui/text/label.h"
+#include "ui/text/tests/label_test_support.h"
 
 namespace {
 

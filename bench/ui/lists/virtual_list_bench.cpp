@@ -10,12 +10,12 @@
 
 #include "base/ui_config.h"
 #include "label_cells.h"
-#include "ui/text/label.h"
-#include "ui/text/tests/label_test_support.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 #include "ui/lists/list_view_virtual.h"
 #include "ui/lists/proxy_source.h"
+#include "ui/text/label.h"
+#include "ui/text/tests/label_test_support.h"
 
 namespace {
 

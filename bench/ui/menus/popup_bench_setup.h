@@ -6,11 +6,11 @@
 #include "base/wake_up.h"
 #include "bench/ui/widgets/manual_clock.h"
 #include "testing/process_env/least_process_env.h"
-#include "ui/text/tests/label_test_support.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_context.h"
 #include "ui/menus/menus_library.h"
+#include "ui/text/tests/label_test_support.h"
 #include "ui/widgets/widgets_library.h"
 
 namespace qv::bench {

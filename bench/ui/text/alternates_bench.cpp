@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "base/virtual_file_system.h"
+#include "text_bench_support.h"
 #include "ui/text/fonts/font_renderer_freetype.h"
 #include "ui/text/fonts/ligatures.h"
 #include "ui/text/gsub/ligature_tables.h"
-#include "text_bench_support.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include "base/virtual_file_system.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
+#include "ui/core/widget_context.h"
 #include "ui/text/edit_field.h"
 #include "ui/text/fonts/font_renderer_stb.h"
-#include "ui/core/widget_context.h"
 
 namespace {
 

@@ -12,10 +12,10 @@
 #include "base/virtual_file_system.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
+#include "ui/core/widget.h"
 #include "ui/text/fonts/font_renderer_stb.h"
 #include "ui/text/style_edit.h"
 #include "ui/text/text_draw.h"
-#include "ui/core/widget.h"
 
 namespace {
 

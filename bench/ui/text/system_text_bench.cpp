@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "base/virtual_file_system.h"
+#include "text_bench_support.h"
 #include "ui/text/fonts/font_renderer_freetype.h"
 #include "ui/text/fonts/run_shaping.h"
 #include "ui/text/text_draw.h"
-#include "text_bench_support.h"
 
 namespace {
 

@@ -18,12 +18,12 @@
 
 #include "base/font_registry.h"
 #include "base/virtual_file_system.h"
-#include "ui/text/fonts/font_renderer_stb.h"
-#include "ui/text/label.h"
-#include "ui/text/text_draw.h"
 #include "text_bench_support.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/widget_context.h"
+#include "ui/text/fonts/font_renderer_stb.h"
+#include "ui/text/label.h"
+#include "ui/text/text_draw.h"
 
 namespace {
 

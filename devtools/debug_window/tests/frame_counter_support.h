@@ -2,8 +2,8 @@
 // The measured text of the frame counter at a root's font, for the tests
 // that check where its box lands.
 #include "devtools/debug_window/frame_counter.h"
-#include "ui/text/text_draw.h"
 #include "ui/core/widget.h"
+#include "ui/text/text_draw.h"
 
 namespace qv::test {
 

@@ -8,10 +8,10 @@
 #include "devtools/debug_window/frame_counter.h"
 #include "devtools/debug_window/tests/frame_counter_support.h"
 #include "render/draw_commands.h"
+#include "ui/core/widget.h"
 #include "ui/text/tests/draw_record.h"
 #include "ui/text/tests/label_test_support.h"
 #include "ui/text/text_draw.h"
-#include "ui/core/widget.h"
 
 namespace qv::test {
 namespace {

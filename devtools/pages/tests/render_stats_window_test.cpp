@@ -8,11 +8,11 @@
 #include <string>
 
 #include "base/developer_overlays.h"
-#include "ui/style/style_context.h"
 #include "devtools/pages/render_stats_window.h"
 #include "devtools/resources/debug_icon_font.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
+#include "ui/style/style_context.h"
 #include "ui/text/fonts/font_renderer_stb.h"
 #include "ui/text/label.h"
 #include "ui/text/tests/label_test_support.h"

@@ -6,9 +6,9 @@
 
 #include "base/font_registry.h"
 #include "devtools/pages/text_line_painter.h"
+#include "ui/core/widget.h"
 #include "ui/text/tests/draw_record.h"
 #include "ui/text/tests/label_test_support.h"
-#include "ui/core/widget.h"
 
 namespace qv::test {
 namespace {

@@ -22,10 +22,10 @@
 #include "editor_shell/ost_root.h"
 #include "editor_shell/scale_container.h"
 #include "editor_shell/status_strip.h"
-#include "ui/image/stb_codecs.h"
 #include "instrument_ui/ostrel_ui.h"
 #include "instrument_ui/tests/gl/editor_e2e.h"
 #include "ui/core/widget.h"
+#include "ui/image/stb_codecs.h"
 // Xlib last: its macros clash with other names.
 #include "app/tests/gl/x11_screenshot.h"
 

@@ -11,11 +11,11 @@
 #include <set>
 
 #include "audio/instrument_parameters.h"
-#include "ui/image/svg/svg_image.h"
-#include "ui/image/svg/svg_rasterizer.h"
 #include "instrument_ui/param_enum.h"
 #include "tools/ostrel_art/panel_layout.h"
 #include "tools/ostrel_art/tests/art_test_support.h"
+#include "ui/image/svg/svg_image.h"
+#include "ui/image/svg/svg_rasterizer.h"
 
 namespace ostrel_art::testing {
 namespace {

@@ -6,10 +6,10 @@
 #include <string>
 
 #include "base/text_id.h"
-#include "ui/css/css_parser.h"
-#include "ui/image/svg/svg_rasterizer.h"
 #include "presets/shared_icon_texts.h"
 #include "render/image_buffer.h"
+#include "ui/css/css_parser.h"
+#include "ui/image/svg/svg_rasterizer.h"
 
 namespace ostrel_art::testing {
 namespace {

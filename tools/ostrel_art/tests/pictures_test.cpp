@@ -6,10 +6,10 @@
 #include <memory>
 
 #include "base/virtual_file_system.h"
-#include "ui/image/image_decode.h"
 #include "render/image_buffer.h"
 #include "tools/ostrel_art/panel_layout.h"
 #include "tools/ostrel_art/tests/art_test_support.h"
+#include "ui/image/image_decode.h"
 
 namespace ostrel_art::testing {
 namespace {

@@ -5,9 +5,9 @@
 #include <memory>
 
 #include "base/text_id.h"
+#include "tools/ostrel_art/tests/art_test_support.h"
 #include "ui/css/css_parser.h"
 #include "ui/css/css_tables.h"
-#include "tools/ostrel_art/tests/art_test_support.h"
 
 namespace ostrel_art::testing {
 namespace {

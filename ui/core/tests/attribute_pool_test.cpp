@@ -3,8 +3,8 @@
 #include <memory>
 #include <set>
 
-#include "ui/style/attribute_pool.h"
 #include "ui/core/widget_types.h"
+#include "ui/style/attribute_pool.h"
 
 using namespace qv;
 

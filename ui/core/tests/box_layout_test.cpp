@@ -2,10 +2,10 @@
 
 #include "base/logger.h"
 #include "base/node_tree.h"
-#include "ui/style/style_context.h"
-#include "ui/style/style_variant_set.h"
 #include "test_widgets.h"
 #include "ui/core/box_layout.h"
+#include "ui/style/style_context.h"
+#include "ui/style/style_variant_set.h"
 
 using namespace qv;
 using namespace qv::test;

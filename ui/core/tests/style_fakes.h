@@ -5,10 +5,10 @@
 #include <map>
 #include <vector>
 
+#include "ui/core/widget.h"
 #include "ui/style/computed_style.h"
 #include "ui/style/style_context.h"
 #include "ui/style/style_variant_set.h"
-#include "ui/core/widget.h"
 
 namespace qv::test {
 

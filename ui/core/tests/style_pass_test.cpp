@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "ui/style/css_animation_state.h"
 #include "style_fakes.h"
 #include "test_widgets.h"
+#include "ui/style/css_animation_state.h"
 
 using namespace qv;
 using namespace qv::test;

@@ -6,9 +6,6 @@
 
 #include "ui/style/css_animation_state.h"
 
-#include "ui/style/css_box_painter.h"
-#include "ui/style/style_context.h"
-#include "ui/style/style_variant_set.h"
 #include "render/draw_commands.h"
 #include "render/draw_context.h"
 #include "render/layer_pool.h"
@@ -16,6 +13,9 @@
 #include "style_fakes.h"
 #include "test_widgets.h"
 #include "ui/core/box_layout.h"
+#include "ui/style/css_box_painter.h"
+#include "ui/style/style_context.h"
+#include "ui/style/style_variant_set.h"
 
 using namespace qv;
 using namespace qv::test;

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
+#include "test_widgets.h"
 #include "ui/style/style_context.h"
 #include "ui/style/style_variant_set.h"
-#include "test_widgets.h"
 
 using namespace qv;
 using namespace qv::test;

@@ -2,8 +2,8 @@
 
 #include <random>
 
-#include "ui/style/style_context.h"
 #include "test_widgets.h"
+#include "ui/style/style_context.h"
 
 using namespace qv;
 using namespace qv::test;

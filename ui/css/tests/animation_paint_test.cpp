@@ -5,14 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "base/text_id.h"
-#include "ui/style/css_box_painter.h"
+#include "ui/core/widget.h"
 #include "ui/css/keyframe_animation.h"
-#include "ui/style/style_context.h"
-#include "ui/style/style_variant_set.h"
 #include "ui/css/tests/paint_clock_support.h"
 #include "ui/css/tests/sheet_text_support.h"
 #include "ui/css/transitions.h"
-#include "ui/core/widget.h"
+#include "ui/style/css_box_painter.h"
+#include "ui/style/style_context.h"
+#include "ui/style/style_variant_set.h"
 
 namespace qv::css {
 namespace {

@@ -6,14 +6,14 @@
 
 #include <string>
 
-#include "ui/style/css_box_painter.h"
+#include "ui/core/widget.h"
 #include "ui/css/keyframe_animation.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_loading.h"
 #include "ui/css/tests/paint_clock_support.h"
+#include "ui/style/css_box_painter.h"
 #include "ui/style/paint_props.h"
-#include "ui/core/widget.h"
 
 namespace qv::css {
 namespace {

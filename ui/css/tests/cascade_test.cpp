@@ -10,11 +10,11 @@
 #include "base/logger.h"
 #include "base/process_services.h"
 #include "base/text_id.h"
+#include "node_tree_support.h"
 #include "ui/css/css_parser.h"
 #include "ui/css/engine_variant_set.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_sheet.h"
-#include "node_tree_support.h"
 
 namespace {
 

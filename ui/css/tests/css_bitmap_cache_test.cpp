@@ -4,12 +4,12 @@
 
 #include <vector>
 
-#include "ui/style/computed_style.h"
-#include "ui/css/css_blend.h"
 #include "render/bitmap_fragments.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
 #include "render/tests/recording_renderer.h"
+#include "ui/css/css_blend.h"
+#include "ui/style/computed_style.h"
 
 namespace qv {
 namespace {

@@ -3,11 +3,11 @@
 #include <cmath>
 #include <vector>
 
+#include "render/draw_context.h"
+#include "render/draw_list.h"
 #include "ui/css/css_box_geometry.h"
 #include "ui/css/css_box_paint.h"
 #include "ui/css/tests/draw_list_support.h"
-#include "render/draw_context.h"
-#include "render/draw_list.h"
 
 namespace qv::css {
 namespace {

@@ -4,11 +4,11 @@
 
 #include <vector>
 
-#include "ui/css/css_blend.h"
-#include "ui/css/css_box_paint.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
 #include "render/tests/recording_renderer.h"
+#include "ui/css/css_blend.h"
+#include "ui/css/css_box_paint.h"
 
 namespace qv::css {
 namespace {

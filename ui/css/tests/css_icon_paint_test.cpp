@@ -7,9 +7,9 @@
 #include "base/font_registry.h"
 #include "ui/css/css_box_paint.h"
 #include "ui/css/css_text.h"
-#include "ui/style/style_defaults.h"
 #include "ui/css/tests/draw_list_support.h"
 #include "ui/style/paint_props.h"
+#include "ui/style/style_defaults.h"
 
 namespace qv::css {
 namespace {

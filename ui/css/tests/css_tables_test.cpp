@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "base/text_id.h"
-#include "ui/css/css_tables.h"
 #include "css_test_support.h"
+#include "ui/css/css_tables.h"
 
 using namespace qv::css;
 

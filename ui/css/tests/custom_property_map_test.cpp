@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "base/text_id.h"
-#include "ui/style/custom_property_map.h"
 #include "ui/css/style_sheet.h"
+#include "ui/style/custom_property_map.h"
 
 using namespace qv::css;
 

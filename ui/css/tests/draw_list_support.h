@@ -3,10 +3,10 @@
 // its commands read back.
 #include <vector>
 
-#include "ui/css/css_box_paint.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
 #include "render/tests/recording_renderer.h"
+#include "ui/css/css_box_paint.h"
 
 namespace qv::css::testing {
 

@@ -8,10 +8,10 @@
 #include "base/logger.h"
 #include "base/process_services.h"
 #include "base/text_id.h"
-#include "ui/css/keyframe_animation.h"
-#include "ui/style/style_context.h"
-#include "ui/css/tests/sheet_text_support.h"
 #include "ui/core/widget.h"
+#include "ui/css/keyframe_animation.h"
+#include "ui/css/tests/sheet_text_support.h"
+#include "ui/style/style_context.h"
 
 namespace qv::css {
 namespace {

@@ -8,10 +8,10 @@
 #include <string>
 
 #include "base/text_id.h"
+#include "node_tree_support.h"
 #include "ui/css/css_parser.h"
 #include "ui/css/engine_variant_set.h"
 #include "ui/css/style_engine.h"
-#include "node_tree_support.h"
 
 namespace {
 

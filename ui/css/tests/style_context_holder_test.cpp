@@ -8,9 +8,9 @@
 #include <string>
 
 #include "base/text_id.h"
+#include "ui/core/widget.h"
 #include "ui/css/css_parser.h"
 #include "ui/css/style_sheet.h"
-#include "ui/core/widget.h"
 
 namespace {
 

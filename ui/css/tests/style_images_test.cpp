@@ -11,14 +11,14 @@
 #include "base/run_loop.h"
 #include "base/text_id.h"
 #include "base/thread_pool.h"
-#include "ui/style/css_box_painter.h"
+#include "render/tests/recording_renderer.h"
 #include "ui/css/css_parser.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_images.h"
 #include "ui/css/style_loading.h"
 #include "ui/css/style_sheet.h"
 #include "ui/css/tests/image_test_support.h"
-#include "render/tests/recording_renderer.h"
+#include "ui/style/css_box_painter.h"
 
 namespace qv::css {
 namespace {

@@ -6,12 +6,12 @@
 
 #include <string>
 
+#include "ui/core/widget.h"
+#include "ui/core/widget_context.h"
 #include "ui/css/css_parser.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_loading.h"
 #include "ui/css/style_sheet.h"
-#include "ui/core/widget.h"
-#include "ui/core/widget_context.h"
 
 namespace {
 

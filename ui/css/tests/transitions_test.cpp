@@ -1,9 +1,9 @@
 // CSS transitions driven by a hand-advanced animation clock.
 #include <gtest/gtest.h>
 
-#include "ui/style/style_context.h"
-#include "ui/css/transitions.h"
 #include "ui/core/widget.h"
+#include "ui/css/transitions.h"
+#include "ui/style/style_context.h"
 
 namespace qv::css {
 namespace {

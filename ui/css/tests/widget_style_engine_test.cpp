@@ -6,11 +6,11 @@
 #include <string>
 
 #include "base/virtual_file_system.h"
+#include "ui/core/widget.h"
+#include "ui/core/widget_context.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_loading.h"
 #include "ui/style/paint_props.h"
-#include "ui/core/widget.h"
-#include "ui/core/widget_context.h"
 
 namespace {
 

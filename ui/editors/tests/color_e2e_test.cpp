@@ -5,13 +5,13 @@
 
 #include "base/animation_manager.h"
 #include "render/draw_list.h"
-#include "ui/style/paint_props.h"
 #include "ui/editors/color_swatch.h"
 #include "ui/editors/easing_select.h"
 #include "ui/editors/editors_library.h"
 #include "ui/editors/gradient_panel.h"
 #include "ui/editors/hsl_color_picker.h"
 #include "ui/menus/tests/menu_fixture.h"
+#include "ui/style/paint_props.h"
 #include "ui/widgets/windows/popup_window.h"
 
 namespace qv::test {

@@ -7,13 +7,13 @@
 
 #include "number_edit_support.h"
 #include "render/draw_list.h"
-#include "ui/text/tests/draw_record.h"
-#include "ui/text/tests/label_test_support.h"
-#include "ui/style/paint_props.h"
 #include "ui/editors/editors_library.h"
 #include "ui/editors/number_dropdown.h"
 #include "ui/editors/number_range.h"
 #include "ui/editors/number_slider.h"
+#include "ui/style/paint_props.h"
+#include "ui/text/tests/draw_record.h"
+#include "ui/text/tests/label_test_support.h"
 
 namespace qv::test {
 namespace {

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "browser_fixture.h"
-#include "ui/text/edit_field.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/text/edit_field.h"
 #include "ui/widgets/button_properties.h"
 
 namespace qv::fbtest {

@@ -6,10 +6,10 @@
 
 #include "base/file_drag.h"
 #include "browser_fixture.h"
-#include "ui/text/edit_field.h"
 #include "ui/core/drag_drop.h"
 #include "ui/core/widget_event.h"
 #include "ui/menus/menu_window.h"
+#include "ui/text/edit_field.h"
 #include "ui/widgets/windows/message_dialog.h"
 
 namespace qv::fbtest {

@@ -8,10 +8,10 @@
 #include <gtest/gtest.h>
 
 #include "base/file_drag.h"
-#include "ui/text/edit_field.h"
 #include "ui/core/drag_drop.h"
 #include "ui/core/widget_event.h"
 #include "ui/menus/menu_window.h"
+#include "ui/text/edit_field.h"
 #include "ui/widgets/windows/message_dialog.h"
 
 #include "browser_fixture.h"

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "browser_fixture.h"
-#include "ui/text/edit_field.h"
 #include "ui/core/widget_event.h"
 #include "ui/properties/enum_info.h"
+#include "ui/text/edit_field.h"
 
 namespace qv::fbtest {
 namespace {

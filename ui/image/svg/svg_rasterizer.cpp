@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/image/svg/svg_raster_state.h"
 #include "render/image_buffer.h"
+#include "ui/image/svg/svg_raster_state.h"
 
 namespace qv {
 

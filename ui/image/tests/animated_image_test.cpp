@@ -3,10 +3,10 @@
 #include <memory>
 
 #include "app/tests/process_test_support.h"
+#include "render/image_buffer.h"
 #include "ui/image/animated_image.h"
 #include "ui/image/image_decode.h"
 #include "ui/image/tests/gif_test_support.h"
-#include "render/image_buffer.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "render/image_buffer.h"
 #include "ui/image/svg/svg_rasterizer.h"
 #include "ui/image/texcomp/bc7_decode.h"
 #include "ui/image/texcomp/bc7_encode.h"
-#include "render/image_buffer.h"
 
 namespace qv::test {
 

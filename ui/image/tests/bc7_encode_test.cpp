@@ -7,10 +7,10 @@
 
 #include "base/thread_pool.h"
 #include "base/ui_config.h"
+#include "render/bitmap_fragments.h"
 #include "ui/image/tests/bc7_encode_support.h"
 #include "ui/image/texcomp/bc7_encoder_parts.h"
 #include "ui/image/texcomp/bc7_tables.h"
-#include "render/bitmap_fragments.h"
 
 namespace qv::texcomp {
 namespace {

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
+#include "render/image_buffer.h"
 #include "ui/image/tests/container_test_support.h"
 #include "ui/image/texcomp/compressed_texture.h"
-#include "render/image_buffer.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <vector>
 
+#include "render/image_buffer.h"
 #include "ui/image/image_decode.h"
 #include "ui/image/tests/container_test_support.h"
 #include "ui/image/tests/image_test_support.h"
-#include "render/image_buffer.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"

@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/tests/process_test_support.h"
+#include "render/image_rep.h"
 #include "ui/image/image_library.h"
 #include "ui/image/tests/container_test_support.h"
 #include "ui/image/tests/image_test_support.h"
-#include "render/image_rep.h"
 
 namespace {
 

@@ -8,12 +8,12 @@
 
 #include "app/tests/process_test_support.h"
 #include "base/process_services.h"
+#include "ui/core/drag_drop.h"
+#include "ui/core/widget_event.h"
 #include "ui/image/image_library.h"
 #include "ui/image/image_widget.h"
 #include "ui/image/tests/image_test_support.h"
 #include "ui/image/tests/picture_test_support.h"
-#include "ui/core/drag_drop.h"
-#include "ui/core/widget_event.h"
 #include "ui/properties/property_base.h"
 #if __has_include(<gif_lib.h>)
 #include "ui/image/tests/gif_test_support.h"

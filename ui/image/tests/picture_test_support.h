@@ -9,13 +9,13 @@
 
 #include "app/process_env.h"
 #include "app/ui_context.h"
-#include "ui/image/picture_widgets.h"
 #include "render/draw_commands.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
 #include "render/layer_pool.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/image/picture_widgets.h"
 
 namespace qv::test {
 

@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
+#include "render/gl/tests/gl_fixture.h"
+#include "render/renderer_access.h"
 #include "ui/image/image_library.h"
 #include "ui/image/image_widget.h"
 #include "ui/image/picture_widgets.h"
 #include "ui/image/shape_widget.h"
 #include "ui/image/svg_widget.h"
 #include "ui/image/tests/image_test_support.h"
-#include "render/gl/tests/gl_fixture.h"
-#include "render/renderer_access.h"
 #include "ui/style/paint_props.h"
 
 namespace qv {

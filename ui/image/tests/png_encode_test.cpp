@@ -8,9 +8,9 @@
 #include <thread>
 #include <vector>
 
+#include "render/image_buffer.h"
 #include "ui/image/image_decode.h"
 #include "ui/image/png_encode.h"
-#include "render/image_buffer.h"
 
 namespace {
 

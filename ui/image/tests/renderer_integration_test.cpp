@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "base/ui_config.h"
+#include "render/bitmap_fragments.h"
+#include "render/gl/egl_device.h"
+#include "render/gl/tests/gl_fixture.h"
 #include "ui/image/image_decode.h"
 #include "ui/image/image_library.h"
 #include "ui/image/tests/bc7_encode_support.h"
@@ -12,9 +15,6 @@
 #include "ui/image/tests/image_test_support.h"
 #include "ui/image/texcomp/bc7_decode.h"
 #include "ui/image/texcomp/bc7_encode.h"
-#include "render/bitmap_fragments.h"
-#include "render/gl/egl_device.h"
-#include "render/gl/tests/gl_fixture.h"
 
 namespace {
 

@@ -12,13 +12,13 @@
 #include <vector>
 
 #include "app/tests/process_test_support.h"
+#include "render/image_buffer.h"
+#include "render/image_rep.h"
 #include "ui/image/image_decode.h"
 #include "ui/image/image_library.h"
 #include "ui/image/svg/svg_raster_state.h"
 #include "ui/image/tests/image_test_support.h"
 #include "ui/image/tests/svg_test_support.h"
-#include "render/image_buffer.h"
-#include "render/image_rep.h"
 
 namespace {
 

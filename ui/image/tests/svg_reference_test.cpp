@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "render/image_buffer.h"
 #include "ui/image/png_encode.h"
 #include "ui/image/svg/svg_rasterizer.h"
 #include "ui/image/tests/svg_reference_support.h"
-#include "render/image_buffer.h"
 
 namespace {
 

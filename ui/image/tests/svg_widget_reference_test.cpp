@@ -7,10 +7,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "render/gl/tests/gl_fixture.h"
 #include "ui/image/svg_widget.h"
 #include "ui/image/tests/image_test_support.h"
 #include "ui/image/tests/svg_reference_support.h"
-#include "render/gl/tests/gl_fixture.h"
 #include "ui/style/paint_props.h"
 
 namespace qv {

@@ -11,8 +11,8 @@
 #include "ui/image/svg_widget.h"
 #include "ui/image/tests/image_test_support.h"
 #include "ui/image/tests/picture_test_support.h"
-#include "ui/text/tests/label_test_support.h"
 #include "ui/style/paint_props.h"
+#include "ui/text/tests/label_test_support.h"
 
 namespace qv {
 namespace {

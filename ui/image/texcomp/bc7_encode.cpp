@@ -14,8 +14,8 @@
 
 #include "base/thread_pool.h"
 #include "base/ui_config.h"
-#include "ui/image/texcomp/bc7_encoder_parts.h"
 #include "render/bitmap_fragments.h"
+#include "ui/image/texcomp/bc7_encoder_parts.h"
 
 namespace qv::texcomp {
 

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "ui/image/texcomp/bc7_decode.h"
 #include "render/image_buffer.h"
+#include "ui/image/texcomp/bc7_decode.h"
 
 namespace qv::texcomp {
 

@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include "list_box_fixture.h"
-#include "ui/text/tests/draw_record.h"
 #include "ui/core/item_source_array_list.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/lists/proxy_source.h"
+#include "ui/text/tests/draw_record.h"
 
 namespace qv::test {
 namespace {

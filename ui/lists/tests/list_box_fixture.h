@@ -10,9 +10,9 @@
 #include "base/node_tree.h"
 #include "base/process_services.h"
 
-#include "ui/text/label.h"
 #include "ui/lists/list_box.h"
 #include "ui/lists/lists_library.h"
+#include "ui/text/label.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
 namespace qv::test {

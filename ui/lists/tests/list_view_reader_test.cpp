@@ -8,12 +8,12 @@
 #include <vector>
 
 #include "list_view_fixture.h"
-#include "ui/text/label.h"
-#include "ui/text/tests/draw_record.h"
-#include "ui/text/tests/label_test_support.h"
 #include "ui/core/item_flags.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_view.h"
+#include "ui/text/label.h"
+#include "ui/text/tests/draw_record.h"
+#include "ui/text/tests/label_test_support.h"
 
 namespace qv::test {
 namespace {

@@ -8,10 +8,10 @@
 
 #include "list_box_fixture.h"
 #include "list_view_virtual_fixture.h"
+#include "ui/core/item_flags.h"
 #include "ui/text/label.h"
 #include "ui/text/tests/draw_record.h"
 #include "ui/text/tests/label_test_support.h"
-#include "ui/core/item_flags.h"
 
 namespace qv::test {
 namespace {

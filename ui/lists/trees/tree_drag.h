@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "base/typed_object.h"
-#include "ui/text/label.h"
 #include "ui/core/item_source.h"
 #include "ui/core/widget.h"
 #include "ui/lists/list_box.h"
+#include "ui/text/label.h"
 
 namespace qv {
 

@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
-#include "ui/style/computed_style.h"
 #include "render/draw_list.h"
-#include "ui/style/paint_props.h"
 #include "ui/lists/trees/tree_view.h"
+#include "ui/style/computed_style.h"
+#include "ui/style/paint_props.h"
 
 namespace qv {
 

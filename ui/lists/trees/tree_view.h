@@ -10,13 +10,13 @@
 #include "ui/core/item_source_array_list.h"
 #include "ui/lists/item_selection.h"
 #include "ui/lists/list_box_base.h"
-#include "ui/properties/enum_types.h"
 #include "ui/lists/trees/listview_tree_state.h"
 #include "ui/lists/trees/tree_drag.h"
 #include "ui/lists/trees/tree_expand_anim.h"
 #include "ui/lists/trees/tree_row_anim.h"
 #include "ui/lists/trees/tree_row_engine.h"
 #include "ui/lists/trees/tree_rows.h"
+#include "ui/properties/enum_types.h"
 
 namespace qv {
 

@@ -6,13 +6,13 @@
 #include <cmath>
 
 #include "base/string_format.h"
-#include "ui/text/text_area.h"
 #include "ui/core/core.h"
 #include "ui/core/drag_drop.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 #include "ui/lists/trees/tree_drag.h"
 #include "ui/lists/trees/tree_view.h"
+#include "ui/text/text_area.h"
 
 namespace qv {
 

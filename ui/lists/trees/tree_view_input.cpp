@@ -6,8 +6,8 @@
 
 #include "ui/core/widget_event.h"
 #include "ui/lists/selection_range.h"
-#include "ui/lists/view_key_routing.h"
 #include "ui/lists/trees/tree_view.h"
+#include "ui/lists/view_key_routing.h"
 
 namespace qv {
 

@@ -3,11 +3,11 @@
 #include "ui/creation/item_readers.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/lists/lists_library.h"
+#include "ui/lists/trees/tree_view.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/enum_tables.h"
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
-#include "ui/lists/trees/tree_view.h"
 #include "ui/widgets/button_properties.h"
 
 namespace qv {

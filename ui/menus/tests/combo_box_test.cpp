@@ -5,9 +5,9 @@
 #include "menu_fixture.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/menus/combo_box.h"
 #include "ui/properties/number_limits.h"
 #include "ui/properties/property_base.h"
-#include "ui/menus/combo_box.h"
 #include "ui/widgets/widgets_library.h"
 
 namespace qv::test {

@@ -4,12 +4,12 @@
 // box's filtered list.
 #include <gtest/gtest.h>
 
-#include "ui/css/style_context_holder.h"
-#include "ui/css/style_loading.h"
 #include "menu_fixture.h"
 #include "render/draw_list.h"
-#include "ui/style/paint_props.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_loading.h"
 #include "ui/menus/editable_combo_box.h"
+#include "ui/style/paint_props.h"
 
 namespace qv::test {
 namespace {

@@ -6,13 +6,13 @@
 
 #include <string>
 
-#include "ui/text/tests/label_test_support.h"
-#include "ui/text/text_library.h"
 #include "ui/core/item_widget.h"
 #include "ui/lists/lists_library.h"
 #include "ui/menus/menu_button.h"
 #include "ui/menus/menu_window.h"
 #include "ui/menus/menus_library.h"
+#include "ui/text/tests/label_test_support.h"
+#include "ui/text/text_library.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
 namespace qv::test {

@@ -4,12 +4,12 @@
 // between the bar's buttons, hover delays, dismissal and the tab chevron.
 #include <gtest/gtest.h>
 
-#include "ui/css/style_context_holder.h"
-#include "ui/css/style_loading.h"
 #include "menu_fixture.h"
 #include "render/draw_list.h"
-#include "ui/style/paint_props.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_loading.h"
 #include "ui/menus/tab_overflow_menu.h"
+#include "ui/style/paint_props.h"
 #include "ui/widgets/tab_container.h"
 
 namespace qv::test {

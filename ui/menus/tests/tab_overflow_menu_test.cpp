@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "menu_fixture.h"
-#include "ui/text/text_area_menu.h"
 #include "ui/menus/tab_overflow_menu.h"
+#include "ui/text/text_area_menu.h"
 #include "ui/widgets/tab_container.h"
 
 namespace qv::test {

@@ -8,13 +8,13 @@
 #include "app/process_env.h"
 #include "app/ui_context.h"
 #include "label_test_support.h"
+#include "text_select_support.h"
+#include "ui/core/widget_factory_registry.h"
+#include "ui/creation/widgets_reader.h"
 #include "ui/text/edit_field.h"
 #include "ui/text/label.h"
 #include "ui/text/text_area.h"
 #include "ui/text/text_select_area.h"
-#include "text_select_support.h"
-#include "ui/core/widget_factory_registry.h"
-#include "ui/creation/widgets_reader.h"
 #include "ui/widgets/widgets_library.h"
 
 namespace qv {

@@ -5,12 +5,12 @@
 #include "app/process_env.h"
 #include "app/ui_context.h"
 #include "edit_field_support.h"
-#include "ui/text/edit_field.h"
-#include "ui/text/label.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/properties/property_base.h"
 #include "ui/properties/property_detail.h"
+#include "ui/text/edit_field.h"
+#include "ui/text/label.h"
 
 namespace qv {
 namespace {

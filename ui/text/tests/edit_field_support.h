@@ -10,8 +10,8 @@
 #include "base/message_queue.h"
 #include "base/wake_up.h"
 #include "label_test_support.h"
-#include "ui/text/edit_field.h"
 #include "ui/core/widget_context.h"
+#include "ui/text/edit_field.h"
 #include "ui/widgets/widgets_library.h"
 
 namespace qv::test {

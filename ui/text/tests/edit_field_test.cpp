@@ -6,10 +6,10 @@
 #include <string>
 
 #include "edit_field_support.h"
+#include "text_select_support.h"
 #include "ui/text/text_area.h"
 #include "ui/text/text_area_menu.h"
 #include "ui/text/text_select_area.h"
-#include "text_select_support.h"
 
 namespace qv {
 namespace {

@@ -6,11 +6,11 @@
 #include "app/ui_context.h"
 #include "draw_record.h"
 #include "edit_field_support.h"
+#include "ui/core/widget_factory_registry.h"
+#include "ui/creation/widgets_reader.h"
 #include "ui/text/edit_field.h"
 #include "ui/text/label.h"
 #include "ui/text/text_area.h"
-#include "ui/core/widget_factory_registry.h"
-#include "ui/creation/widgets_reader.h"
 
 namespace qv {
 namespace {

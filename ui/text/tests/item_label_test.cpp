@@ -3,10 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "label_test_support.h"
-#include "ui/text/label.h"
-#include "ui/text/text_library.h"
 #include "ui/core/item_source_array_list.h"
 #include "ui/core/item_widget.h"
+#include "ui/text/label.h"
+#include "ui/text/text_library.h"
 
 namespace qv::test {
 namespace {

@@ -9,9 +9,9 @@
 
 #include "label_test_support.h"
 #include "render/gl/tests/gl_fixture.h"
+#include "ui/style/paint_props.h"
 #include "ui/text/label.h"
 #include "ui/text/text_draw.h"
-#include "ui/style/paint_props.h"
 
 namespace qv {
 namespace {

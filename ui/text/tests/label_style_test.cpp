@@ -8,19 +8,19 @@
 #include <string>
 
 #include "base/font_registry.h"
-#include "ui/style/css_box_painter.h"
+#include "draw_record.h"
+#include "label_test_support.h"
+#include "ui/core/widget_context.h"
 #include "ui/css/css_text.h"
-#include "ui/style/font_face_table.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_loading.h"
-#include "draw_record.h"
-#include "label_test_support.h"
+#include "ui/style/css_box_painter.h"
+#include "ui/style/font_face_table.h"
+#include "ui/style/paint_props.h"
 #include "ui/text/label.h"
 #include "ui/text/text_draw.h"
 #include "ui/text/text_library.h"
-#include "ui/style/paint_props.h"
-#include "ui/core/widget_context.h"
 
 namespace qv {
 namespace {

@@ -9,10 +9,10 @@
 #include "draw_record.h"
 #include "font_test_support.h"
 #include "label_test_support.h"
-#include "ui/text/fonts/font_renderer_stb.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_base.h"
+#include "ui/style/paint_props.h"
+#include "ui/text/fonts/font_renderer_stb.h"
 
 namespace qv {
 namespace {

@@ -5,8 +5,8 @@
 
 #include "base/font_registry.h"
 #include "font_test_support.h"
-#include "ui/text/fonts/font_renderer_stb.h"
 #include "ui/core/widget.h"
+#include "ui/text/fonts/font_renderer_stb.h"
 
 namespace qv::test {
 

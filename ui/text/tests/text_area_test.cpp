@@ -11,14 +11,14 @@
 #include "base/font_face.h"
 #include "draw_record.h"
 #include "label_test_support.h"
-#include "ui/text/text_area_menu.h"
-#include "ui/text/text_draw.h"
-#include "ui/text/text_select_area.h"
 #include "text_select_support.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_base.h"
+#include "ui/style/paint_props.h"
+#include "ui/text/text_area_menu.h"
+#include "ui/text/text_draw.h"
+#include "ui/text/text_select_area.h"
 
 namespace qv {
 namespace {
@@ -666,8 +666,8 @@ TEST(TextAreaTable, KeysNamesAndRegistration) {
 
 #include "app/process_env.h"
 #include "app/ui_context.h"
-#include "ui/text/label.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/text/label.h"
 
 namespace qv {
 namespace {

@@ -6,11 +6,11 @@
 #include <memory>
 #include <vector>
 
-#include "ui/text/label.h"
 #include "text_select_support.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_base.h"
+#include "ui/text/label.h"
 
 namespace qv {
 namespace {

@@ -5,9 +5,9 @@
 #include <string>
 
 #include "platform/clipboard_backend.h"
-#include "ui/text/text_select.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_event.h"
+#include "ui/text/text_select.h"
 
 namespace qv::test {
 

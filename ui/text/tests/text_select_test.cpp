@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "ui/text/text_select_area.h"
 #include "text_select_support.h"
 #include "ui/core/widget_context.h"
+#include "ui/text/text_select_area.h"
 
 namespace qv {
 namespace {

@@ -1,10 +1,10 @@
 // The CSS root widget and the client-drawn caption buttons.
 #include <gtest/gtest.h>
 
-#include "ui/css/style_loading.h"
 #include "render/draw_list.h"
-#include "ui/text/tests/draw_record.h"
+#include "ui/css/style_loading.h"
 #include "ui/style/paint_props.h"
+#include "ui/text/tests/draw_record.h"
 #include "ui/widgets/windows/caption_buttons.h"
 #include "ui/widgets/windows/css_root_widget.h"
 #include "widget_test_fixture.h"

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/text/label.h"
 #include "ui/core/box_layout.h"
+#include "ui/text/label.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/menu_cells.h"
 #include "ui/widgets/small_widgets.h"

@@ -8,10 +8,10 @@
 
 #include "base/process_services.h"
 #include "base/string_table.h"
+#include "ui/core/widget_context.h"
 #include "ui/text/edit_field.h"
 #include "ui/text/label.h"
 #include "ui/text/tests/text_select_support.h"
-#include "ui/core/widget_context.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/windows/message_dialog.h"
 #include "widget_test_fixture.h"

@@ -3,13 +3,13 @@
 // engine), then driven through the input core and the manual clock.
 #include <gtest/gtest.h>
 
+#include "render/draw_list.h"
+#include "ui/core/box_layout.h"
+#include "ui/core/widget_context.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_loading.h"
-#include "render/draw_list.h"
-#include "ui/text/label.h"
-#include "ui/core/box_layout.h"
 #include "ui/style/paint_props.h"
-#include "ui/core/widget_context.h"
+#include "ui/text/label.h"
 #include "ui/widgets/context_managers.h"
 #include "ui/widgets/spin_box.h"
 #include "ui/widgets/windows/message_dialog.h"

@@ -10,9 +10,9 @@
 #include "render/draw_list.h"
 #include "render/tests/recording_renderer.h"
 #include "tab_test_support.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
+#include "ui/style/paint_props.h"
 #include "ui/widgets/tab_container.h"
 #include "widget_test_fixture.h"
 

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "ui/css/style_context_holder.h"
-#include "ui/css/style_loading.h"
 #include "render/draw_list.h"
 #include "render/tests/recording_renderer.h"
 #include "tab_test_support.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/widget_event.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_loading.h"
+#include "ui/style/paint_props.h"
 #include "ui/widgets/document_tab_bar.h"
 #include "ui/widgets/tab_container.h"
 #include "widget_test_fixture.h"

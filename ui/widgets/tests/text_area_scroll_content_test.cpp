@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "ui/text/text_area.h"
 #include "ui/core/widget_context.h"
+#include "ui/text/text_area.h"
 #include "ui/widgets/text_area_scroll.h"
 
 namespace qv {

@@ -2,12 +2,12 @@
 // painted, then driven through the input core as a user would.
 #include <gtest/gtest.h>
 
-#include "ui/css/style_context_holder.h"
-#include "ui/css/style_loading.h"
 #include "render/draw_list.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/widget_animation.h"
 #include "ui/core/window_closer.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_loading.h"
+#include "ui/style/paint_props.h"
 #include "ui/widgets/check_box.h"
 #include "ui/widgets/expander.h"
 #include "ui/widgets/windows/window.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "render/draw_list.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
+#include "ui/style/paint_props.h"
 
 namespace qv {
 

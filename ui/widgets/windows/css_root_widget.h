@@ -3,8 +3,8 @@
 // so that its subtree is styled by its own sheets and not by the
 // application's. The theme record of that context follows the root's
 // computed style once per context generation.
-#include "ui/css/style_context_holder.h"
 #include "ui/core/widget.h"
+#include "ui/css/style_context_holder.h"
 
 namespace qv {
 

@@ -10,8 +10,8 @@
 
 #include "base/rect.h"
 #include "base/slot.h"
-#include "ui/css/style_context_holder.h"
 #include "ui/core/base_window.h"
+#include "ui/css/style_context_holder.h"
 
 namespace qv {
 

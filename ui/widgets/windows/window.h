@@ -8,10 +8,10 @@
 // and resizing.
 #include <cstdint>
 
-#include "ui/text/label.h"
 #include "ui/core/base_window.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/viewport_root.h"
+#include "ui/text/label.h"
 #include "ui/widgets/resizer.h"
 #include "ui/widgets/toggle_container.h"
 

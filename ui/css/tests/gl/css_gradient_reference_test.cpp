@@ -8,8 +8,8 @@
 #include <cmath>
 #include <vector>
 
-#include "ui/css/css_box_paint.h"
 #include "render/gl/tests/gl_fixture.h"
+#include "ui/css/css_box_paint.h"
 
 namespace qv::css {
 namespace {

@@ -4,15 +4,15 @@
 
 #include <vector>
 
+#include "render/bitmap_fragments.h"
+#include "render/gl/tests/gl_fixture.h"
+#include "ui/core/widget.h"
+#include "ui/core/widget_context.h"
 #include "ui/css/css_box_paint.h"
 #include "ui/css/css_parser.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_loading.h"
-#include "render/bitmap_fragments.h"
-#include "render/gl/tests/gl_fixture.h"
-#include "ui/core/widget.h"
-#include "ui/core/widget_context.h"
 
 namespace qv::css {
 namespace {

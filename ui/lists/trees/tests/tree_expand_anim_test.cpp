@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "base/animation_manager.h"
-#include "ui/text/tests/draw_record.h"
 #include "tree_engine_fixture.h"
+#include "ui/text/tests/draw_record.h"
 
 namespace qv::test {
 namespace {

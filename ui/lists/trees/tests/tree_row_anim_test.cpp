@@ -4,8 +4,8 @@
 
 #include <random>
 
-#include "ui/text/tests/draw_record.h"
 #include "tree_engine_fixture.h"
+#include "ui/text/tests/draw_record.h"
 
 namespace qv::test {
 namespace {

@@ -11,9 +11,9 @@
 
 #include "base/logger.h"
 #include "test_tree_source.h"
-#include "ui/text/tests/draw_record.h"
 #include "ui/lists/tests/list_box_fixture.h"
 #include "ui/lists/trees/tree_view.h"
+#include "ui/text/tests/draw_record.h"
 
 namespace qv::test {
 namespace {

@@ -8,12 +8,12 @@
 
 #include "editable_tree_source.h"
 #include "render/draw_list.h"
-#include "ui/text/edit_field.h"
 #include "ui/core/drag_drop.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/widget_event.h"
 #include "ui/lists/tests/list_box_fixture.h"
 #include "ui/lists/trees/tree_view.h"
+#include "ui/style/paint_props.h"
+#include "ui/text/edit_field.h"
 
 namespace qv::test {
 namespace {

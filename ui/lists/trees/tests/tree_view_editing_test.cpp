@@ -6,10 +6,10 @@
 #include <string>
 
 #include "editable_tree_source.h"
-#include "ui/text/edit_field.h"
 #include "tree_engine_fixture.h"
 #include "ui/core/item_source_array_list.h"
 #include "ui/core/widget_event.h"
+#include "ui/text/edit_field.h"
 #include "ui/widgets/check_box.h"
 
 namespace qv::test {

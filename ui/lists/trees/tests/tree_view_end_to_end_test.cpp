@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "render/draw_list.h"
-#include "ui/text/label.h"
-#include "ui/text/tests/draw_record.h"
-#include "ui/text/tests/label_test_support.h"
-#include "ui/style/paint_props.h"
 #include "ui/core/widget_event.h"
 #include "ui/lists/tests/list_box_fixture.h"
 #include "ui/lists/tests/list_view_virtual_fixture.h"
 #include "ui/lists/trees/tree_view.h"
+#include "ui/style/paint_props.h"
+#include "ui/text/label.h"
+#include "ui/text/tests/draw_record.h"
+#include "ui/text/tests/label_test_support.h"
 
 namespace qv::test {
 namespace {

@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "base/process_services.h"
+#include "render/draw_list.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_loading.h"
-#include "render/draw_list.h"
 #include "ui/properties/property_view.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/layouts/flex_box.h"
