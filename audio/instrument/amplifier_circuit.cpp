@@ -1,7 +1,5 @@
 #include "audio/instrument/amplifier_circuit.h"
 
-#include <array>
-
 namespace ostrel {
 
 namespace {
@@ -41,10 +39,8 @@ constexpr NamedVoltage kOperatingPoint[] = {
 };
 // END OPERATING POINT
 
-struct Amplifier {
-    circuit::Topology topology;
+struct Amplifier : circuit::StoredCircuit {
     int ctl = -1, in = -1, out = -1;
-    std::array<double, circuit::kMaxUnknowns> point{};
 };
 
 Amplifier buildAmplifier() {
@@ -120,14 +116,8 @@ Amplifier buildAmplifier() {
 }
 
 const Amplifier& amplifier() {
-    static const Amplifier a = [] {
-        Amplifier a = buildAmplifier();
-        circuit::CircuitEngine e;
-        circuit::initEngine(e, a.topology, {});
-        AmplifierCircuit::applyInputs(e, AmplifierCircuit::Inputs{}, 0.0);
-        circuit::expandNamedVoltages(e, kOperatingPoint, std::size(kOperatingPoint), a.point.data());
-        return a;
-    }();
+    static const Amplifier a =
+        circuit::withOperatingPoint<AmplifierCircuit>(buildAmplifier(), kOperatingPoint);
     return a;
 }
 
@@ -138,8 +128,7 @@ const circuit::Topology& AmplifierCircuit::topology() {
 }
 
 void AmplifierCircuit::applyInputs(circuit::CircuitEngine& engine, const Inputs& inputs, double in) {
-    const auto& t = *engine.topology;
-    double* v = engine.volt.data() + t.nodes;
+    double* v = circuit::fixedVoltages(engine);
     v[0] = 0.0;
     v[1] = 9.8;
     v[2] = -10.0 / 91.0;
@@ -152,17 +141,8 @@ AmplifierCircuit::AmplifierCircuit() {
 }
 
 void AmplifierCircuit::reset() {
-    const Amplifier& a = amplifier();
-    circuit::initEngine(engine_, a.topology, {true, true});
-    inputs_ = Inputs{};
-    applyInputs(engine_, inputs_, 0.0);
-    circuit::installOperatingPoint(engine_, a.point.data(), true);
+    resetEngine(amplifier(), {true, true}, applyInputs, true);
     lastOutput_ = 0.0;
-}
-
-void AmplifierCircuit::setInternalRate(double hz) {
-    engine_.rate = hz;
-    engine_.ratio = hz / 44100.0;
 }
 
 void AmplifierCircuit::process(double* audio, int count, const Controls* controls) {

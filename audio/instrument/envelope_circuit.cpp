@@ -1,7 +1,5 @@
 #include "audio/instrument/envelope_circuit.h"
 
-#include <array>
-
 namespace ostrel {
 
 namespace {
@@ -49,10 +47,8 @@ enum Control {
     kDecaySwitch = 8,
 };
 
-struct Envelope {
-    circuit::Topology topology;
+struct Envelope : circuit::StoredCircuit {
     int gate = -1, loudnessLevel = -1, filterLevel = -1, outL = -1, outF = -1;
-    std::array<double, circuit::kMaxUnknowns> point{};
 };
 
 Envelope buildEnvelope() {
@@ -199,14 +195,8 @@ Envelope buildEnvelope() {
 }
 
 const Envelope& envelope() {
-    static const Envelope env = [] {
-        Envelope env = buildEnvelope();
-        circuit::CircuitEngine e;
-        circuit::initEngine(e, env.topology, {});
-        EnvelopeCircuit::applyInputs(e, EnvelopeCircuit::Inputs{}, 0.0);
-        circuit::expandNamedVoltages(e, kOperatingPoint, std::size(kOperatingPoint), env.point.data());
-        return env;
-    }();
+    static const Envelope env =
+        circuit::withOperatingPoint<EnvelopeCircuit>(buildEnvelope(), kOperatingPoint);
     return env;
 }
 
@@ -217,8 +207,7 @@ const circuit::Topology& EnvelopeCircuit::topology() {
 }
 
 void EnvelopeCircuit::applyInputs(circuit::CircuitEngine& engine, const Inputs& in, double gate) {
-    const auto& t = *engine.topology;
-    double* v = engine.volt.data() + t.nodes;
+    double* v = circuit::fixedVoltages(engine);
     v[0] = 0.0;
     v[1] = 10.0;
     v[2] = -10.0;
@@ -241,18 +230,9 @@ EnvelopeCircuit::EnvelopeCircuit() {
 }
 
 void EnvelopeCircuit::reset() {
-    const Envelope& env = envelope();
-    circuit::initEngine(engine_, env.topology, {false, false});
-    inputs_ = Inputs{};
-    applyInputs(engine_, inputs_, 0.0);
-    circuit::installOperatingPoint(engine_, env.point.data(), true);
+    resetEngine(envelope(), {false, false}, applyInputs, true);
     lastLoudness_ = 0.0;
     lastFilter_ = 0.0;
-}
-
-void EnvelopeCircuit::setInternalRate(double hz) {
-    engine_.rate = hz;
-    engine_.ratio = hz / 44100.0;
 }
 
 void EnvelopeCircuit::process(const double* gate, double* loudness, double* filter, int count,

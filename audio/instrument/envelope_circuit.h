@@ -4,24 +4,26 @@
 // a decay conductance and read out by a transistor buffer.
 #pragma once
 
-#include "audio/instrument/circuit_solver.h"
+#include "audio/instrument/circuit_shell.h"
 
 namespace ostrel {
 
-class EnvelopeCircuit {
+// The inputs of EnvelopeCircuit (EnvelopeCircuit::Inputs): conductances in
+// siemens, voltages in volts.
+struct EnvelopeInputs {
+    double loudnessAttack = 1.0 / 47000.0;
+    double loudnessDecay = 1.0 / 47000.0;
+    double loudnessLevelVoltage = 5.0;
+    double loudnessLevelConductance = 1.0 / 5875.0;
+    double filterAttack = 1.0 / 47000.0;
+    double filterDecay = 1.0 / 47000.0;
+    double filterLevelVoltage = 5.0;
+    double filterLevelConductance = 1.0 / 7200.0;
+    double decaySwitch = 1e-9;
+};
+
+class EnvelopeCircuit : public circuit::CircuitShell<EnvelopeInputs> {
 public:
-    // Input conductances in siemens, voltages in volts.
-    struct Inputs {
-        double loudnessAttack = 1.0 / 47000.0;
-        double loudnessDecay = 1.0 / 47000.0;
-        double loudnessLevelVoltage = 5.0;
-        double loudnessLevelConductance = 1.0 / 5875.0;
-        double filterAttack = 1.0 / 47000.0;
-        double filterDecay = 1.0 / 47000.0;
-        double filterLevelVoltage = 5.0;
-        double filterLevelConductance = 1.0 / 7200.0;
-        double decaySwitch = 1e-9;
-    };
     // Optional per-sample arrays, one per input; a null array keeps the
     // stored input. A given array overwrites the stored input at each sample.
     struct InputArrays {
@@ -45,13 +47,6 @@ public:
     // Installs the initial record: stored operating point, default inputs,
     // last outputs 0, failure count 0, rate 44100.
     void reset();
-    // Rewrites the internal rate and ratio only.
-    void setInternalRate(double hz);
-    double internalRate() const { return engine_.rate; }
-    double rateRatio() const { return engine_.ratio; }
-
-    Inputs& inputs() { return inputs_; }
-    const Inputs& inputs() const { return inputs_; }
 
     // gate: count gate voltages; loudness, filter: count outputs each.
     void process(const double* gate, double* loudness, double* filter, int count,
@@ -59,18 +54,12 @@ public:
 
     double lastLoudness() const { return lastLoudness_; }
     double lastFilter() const { return lastFilter_; }
-    int consecutiveFailures() const { return engine_.failures; }
-
-    circuit::CircuitEngine& engine() { return engine_; }
-    const circuit::CircuitEngine& engine() const { return engine_; }
 
     static const circuit::Topology& topology();
     // Writes the fixed voltages and controls of gate and inputs into engine.
     static void applyInputs(circuit::CircuitEngine& engine, const Inputs& inputs, double gate);
 
 private:
-    circuit::CircuitEngine engine_;
-    Inputs inputs_;
     double lastLoudness_ = 0.0;
     double lastFilter_ = 0.0;
 };

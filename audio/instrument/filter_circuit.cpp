@@ -1,7 +1,5 @@
 #include "audio/instrument/filter_circuit.h"
 
-#include <array>
-
 namespace ostrel {
 
 namespace {
@@ -58,10 +56,8 @@ constexpr NamedVoltage kOperatingPoint[] = {
 
 enum Control { kSharpness = 0, kCutoffConductance = 2, kBiasConductance = 4, kBusConductance = 5 };
 
-struct Filter {
-    circuit::Topology topology;
+struct Filter : circuit::StoredCircuit {
     int in = -1, cv = -1, bv = -1, out = -1;
-    std::array<double, circuit::kMaxUnknowns> point{};
 };
 
 Filter buildFilter() {
@@ -179,14 +175,7 @@ Filter buildFilter() {
 }
 
 const Filter& filter() {
-    static const Filter f = [] {
-        Filter f = buildFilter();
-        circuit::CircuitEngine e;
-        circuit::initEngine(e, f.topology, {});
-        FilterCircuit::applyInputs(e, FilterCircuit::Inputs{}, 0.0);
-        circuit::expandNamedVoltages(e, kOperatingPoint, std::size(kOperatingPoint), f.point.data());
-        return f;
-    }();
+    static const Filter f = circuit::withOperatingPoint<FilterCircuit>(buildFilter(), kOperatingPoint);
     return f;
 }
 
@@ -197,8 +186,7 @@ const circuit::Topology& FilterCircuit::topology() {
 }
 
 void FilterCircuit::applyInputs(circuit::CircuitEngine& engine, const Inputs& inputs, double in) {
-    const auto& t = *engine.topology;
-    double* v = engine.volt.data() + t.nodes;
+    double* v = circuit::fixedVoltages(engine);
     v[0] = 0.0;
     v[1] = 9.8;
     v[2] = -10.0;
@@ -216,17 +204,8 @@ FilterCircuit::FilterCircuit() {
 }
 
 void FilterCircuit::reset() {
-    const Filter& f = filter();
-    circuit::initEngine(engine_, f.topology, {true, true});
-    inputs_ = Inputs{};
-    applyInputs(engine_, inputs_, 0.0);
-    circuit::installOperatingPoint(engine_, f.point.data(), false);
+    resetEngine(filter(), {true, true}, applyInputs, false);
     lastOutput_ = 0.0;
-}
-
-void FilterCircuit::setInternalRate(double hz) {
-    engine_.rate = hz;
-    engine_.ratio = hz / 44100.0;
 }
 
 void FilterCircuit::process(double* audio, int count, const InputArrays* arrays) {

@@ -4,20 +4,22 @@
 // a two-stage differential output amplifier.
 #pragma once
 
-#include "audio/instrument/circuit_solver.h"
+#include "audio/instrument/circuit_shell.h"
 
 namespace ostrel {
 
-class FilterCircuit {
+// The inputs of FilterCircuit (FilterCircuit::Inputs).
+struct FilterInputs {
+    double sharpness = 2.105263157894737e-05;         // S
+    double cutoffVoltage = 0.0;                       // V
+    double cutoffConductance = 0.0005813265333227083; // S
+    double biasVoltage = 0.85;                        // V
+    double biasConductance = 1.319609395618897e-4;    // S
+    double busConductance = 0.0004;                   // S
+};
+
+class FilterCircuit : public circuit::CircuitShell<FilterInputs> {
 public:
-    struct Inputs {
-        double sharpness = 2.105263157894737e-05;         // S
-        double cutoffVoltage = 0.0;                       // V
-        double cutoffConductance = 0.0005813265333227083; // S
-        double biasVoltage = 0.85;                        // V
-        double biasConductance = 1.319609395618897e-4;    // S
-        double busConductance = 0.0004;                   // S
-    };
     struct InputArrays {
         const double* sharpness = nullptr;
         const double* cutoffVoltage = nullptr;
@@ -32,28 +34,16 @@ public:
     // Initial record: stored operating point, default inputs (including the
     // bias), last output 0, failure count 0, converged flag 1, rate 44100.
     void reset();
-    void setInternalRate(double hz);
-    double internalRate() const { return engine_.rate; }
-    double rateRatio() const { return engine_.ratio; }
-
-    Inputs& inputs() { return inputs_; }
-    const Inputs& inputs() const { return inputs_; }
 
     // audio: count samples, filtered in place.
     void process(double* audio, int count, const InputArrays* arrays = nullptr);
 
     double lastOutput() const { return lastOutput_; }
-    int consecutiveFailures() const { return engine_.failures; }
-
-    circuit::CircuitEngine& engine() { return engine_; }
-    const circuit::CircuitEngine& engine() const { return engine_; }
 
     static const circuit::Topology& topology();
     static void applyInputs(circuit::CircuitEngine& engine, const Inputs& inputs, double in);
 
 private:
-    circuit::CircuitEngine engine_;
-    Inputs inputs_;
     double lastOutput_ = 0.0;
 };
 
