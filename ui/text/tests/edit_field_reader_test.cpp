@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "app/process_env.h"
-#include "app/ui_context.h"
 #include "edit_field_support.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
@@ -67,33 +65,8 @@ TEST(EditFieldTable, RegisteredInTheFrameworkOrderWithTextValues) {
     EXPECT_EQ(custom.getCssTypeId(id), QVID("QVEditFieldCustom"));
 }
 
-// Resource text read into edit fields inside the process environment.
-class EditFieldReader : public ::testing::Test {
-protected:
-    void SetUp() override {
-        ProcessEnv& env = ProcessEnv::instance();
-        registerWidgetFactories(env.widgetFactories());
-        registerTextWidgetClasses(env.widgetFactories());
-        installStandardWidgetTypes();
-        context = env.allocateUIContextSlot();
-        setCurrentUIContext(context);
-        root.setRect({0, 0, 300, 200});
-    }
-    void TearDown() override {
-        root.deleteAllChildren();
-        setCurrentUIContext(nullptr);
-        ProcessEnv::instance().releaseUIContext(context);
-    }
-    QVEditField* read(const std::string& attributes) {
-        root.deleteAllChildren();
-        EXPECT_TRUE(widgetsReader().loadResourceText(&root, "QVEditField\n" + attributes));
-        auto* f = static_cast<QVEditField*>(root.firstChild());
-        EXPECT_TRUE(f && f->isOfTypeId(QVEditField::staticTypeId()));
-        return f;
-    }
-    UIContext* context = nullptr;
-    QVWidget root;
-};
+// Resource text read into edit fields in a UI context.
+class EditFieldReader : public test::EditFieldReaderTest {};
 
 TEST_F(EditFieldReader, VirtualWidthIsALengthText) {
     root.setScale(1.5f, true);
@@ -111,25 +84,6 @@ TEST_F(EditFieldReader, EnumerationsMatchTheirNamesExactly) {
     f = read("\ttype Password\n\twhitespace All\n");
     EXPECT_EQ(f->getEditType(), kEditTypeText);
     EXPECT_EQ(f->getWhitespaceMode(), kWhitespaceNone);
-}
-
-TEST_F(EditFieldReader, OwnAttributesComeBeforeTheBaseOnes) {
-    QVEditField* f = read("\tmultiline 1\n"
-                          "\ttype password\n"
-                          "\ttext one\\ntwo\n"
-                          "\tplaceholder Name\n"
-                          "\tclear-button 1\n"
-                          "\treadonly 1\n"
-                          "\tline-spacing 0.5\n"
-                          "\tlayout\n"
-                          "\t\tspacing 7\n");
-    EXPECT_TRUE(f->getMultiline());
-    EXPECT_TRUE(f->getReadOnly());
-    EXPECT_TRUE(f->getClearButton());
-    EXPECT_FLOAT_EQ(f->getLineSpacing(), 0.5f);
-    EXPECT_EQ(std::string(f->getPlaceholder().sv()), "Name");
-    EXPECT_EQ(f->innerLayout.getSpacing(), 7);
-    EXPECT_TRUE(f->document.has(StyleEdit::kPassword)) << "the type held when the text was set";
 }
 
 TEST_F(EditFieldReader, NoInlineWidgetsFromResourceText) {

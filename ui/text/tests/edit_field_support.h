@@ -1,18 +1,24 @@
 #pragma once
 // The edit field tests: DejaVu Sans at 16 pixels, a message queue of the
-// test's own, the standard scroll bars, and a field of 200 x 24 inside a
-// root widget.
+// test's own and a field of 200 x 24 inside a root widget; and resource
+// text read into edit fields in a UI context. A field has the scroll bars
+// of the libraries the test installs (installWidgetTypes): the text library
+// alone gives none, the standard widgets' tests install theirs.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/message_queue.h"
 #include "base/wake_up.h"
 #include "label_test_support.h"
+#include "testing/ui_env/test_ui_context.h"
 #include "ui/core/widget_context.h"
+#include "ui/core/widget_factory_registry.h"
+#include "ui/creation/widgets_reader.h"
 #include "ui/text/edit_field.h"
-#include "ui/widgets/widgets_library.h"
+#include "ui/text/label.h"
 
 namespace qv::test {
 
@@ -23,7 +29,7 @@ protected:
         scope.context.frameDeltaSource = &frame;
         previousQueue = currentMessageQueue();
         setCurrentMessageQueue(&queue);
-        installStandardWidgetTypes();
+        installWidgetTypes();
         root.setRect({0, 0, 400, 300});
         field = make(200, 24);
         field->addEventHandler(
@@ -38,6 +44,9 @@ protected:
         root.deleteAllChildren();
         setCurrentMessageQueue(previousQueue);
     }
+    // The install functions of the libraries above the text library whose
+    // parts the fields take (their scroll bars).
+    virtual void installWidgetTypes() {}
     QVEditFieldCustom* make(int32_t width, int32_t height) {
         auto* f = new QVEditFieldCustom();
         root.insertChild(f, 0, nullptr, 0);
@@ -79,6 +88,35 @@ protected:
     QVEditFieldCustom* field = nullptr;
     std::vector<uint32_t> edits;
     int32_t changes = 0;
+};
+
+// Resource text read into edit fields in a UI context, with the types of
+// the widget core and the text library in the process's registry.
+class EditFieldReaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        registerWidgetFactories(processWidgetFactories());
+        registerTextWidgetClasses(processWidgetFactories());
+        installWidgetTypes();
+        context.emplace();
+        root.setRect({0, 0, 300, 200});
+    }
+    void TearDown() override {
+        root.deleteAllChildren();
+        context.reset();
+    }
+    // As EditFieldTest's: the installs of the libraries above.
+    virtual void installWidgetTypes() {}
+    QVEditField* read(const std::string& attributes) {
+        root.deleteAllChildren();
+        EXPECT_TRUE(widgetsReader().loadResourceText(&root, "QVEditField\n" + attributes));
+        auto* f = static_cast<QVEditField*>(root.firstChild());
+        EXPECT_TRUE(f && f->isOfTypeId(QVEditField::staticTypeId()));
+        return f;
+    }
+    // Made after the installs, as a UI context of the process is.
+    std::optional<kmo_test::TestUIContext> context;
+    QVWidget root;
 };
 
 } // namespace qv::test

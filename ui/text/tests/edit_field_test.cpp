@@ -233,29 +233,6 @@ TEST_F(EditFields, AfterEnterNavigationKeysPassThrough) {
     EXPECT_EQ(field->enterCommitted, 0) << "any other key press ends it";
 }
 
-TEST_F(EditFields, WheelAndBarScrollAMultiLineField) {
-    field->setMultiline(true);
-    field->setRect({0, 0, 200, 60});
-    std::string lines;
-    for (int i = 0; i < 30; ++i) lines += "line\n";
-    field->setText(jx::ImmutableString(lines));
-    field->document.setCaretOffset(0, true, false);
-    field->setScrollPosition(0, 0, true);
-    ASSERT_GT(field->maxY, 0);
-    WidgetEvent wheel(kEventWheel);
-    wheel.wheelY = -1;
-    EXPECT_FALSE(send(wheel)) << "nothing above to scroll to: the parent's wheel";
-    wheel.wheelY = 1;
-    EXPECT_TRUE(send(wheel));
-    EXPECT_GT(field->scrollY, 0);
-    ASSERT_NE(field->verticalBar, nullptr);
-    EXPECT_DOUBLE_EQ(field->verticalBar->value(), field->scrollY) << "the bar follows";
-    // A move of the bar by the user comes back as Changed.
-    field->verticalBar->setValue(double(field->maxY));
-    EXPECT_EQ(field->scrollY, field->maxY);
-    EXPECT_EQ(field->document.scrollY, field->maxY);
-}
-
 TEST_F(EditFields, ZoomKeepsTheTopBlockInPlace) {
     field->setMultiline(true);
     field->setRect({0, 0, 200, 60});

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "app/process_env.h"
-#include "app/ui_context.h"
 #include "draw_record.h"
 #include "edit_field_support.h"
 #include "ui/core/widget_factory_registry.h"
@@ -22,30 +20,7 @@ protected:
         LayoutPassContext c;
         f->layoutChildren(c, false, false);
     }
-    bool verticalBarShown(QVEditFieldCustom* f) {
-        return f->verticalBar && f->verticalBar->widget().getVisibility() != QVWidget::kGone;
-    }
 };
-
-TEST_F(EditFieldView, TheVerticalBarShowsOnlyForAScrollableMultiLineField) {
-    ASSERT_NE(field->verticalBar, nullptr) << "the standard widgets install the bar maker";
-    EXPECT_FALSE(verticalBarShown(field));
-    EXPECT_EQ(field->horizontalBar->widget().getVisibility(), QVWidget::kGone)
-        << "the horizontal bar stays gone";
-    field->setMultiline(true);
-    EXPECT_TRUE(verticalBarShown(field));
-    EXPECT_EQ(field->scrollRoot.rect.width + field->verticalBar->widget().rect.width, 200)
-        << "the inner layout leaves room for the bar";
-    field->setHideScrollbar(true);
-    EXPECT_FALSE(verticalBarShown(field));
-    field->setHideScrollbar(false);
-    field->setAdaptToContent(true);
-    EXPECT_FALSE(verticalBarShown(field));
-    field->setAdaptToContent(false);
-    field->setMultiline(false);
-    EXPECT_FALSE(verticalBarShown(field));
-    EXPECT_EQ(field->scrollRoot.rect.width, 200);
-}
 
 TEST_F(EditFieldView, TypingPastTheRightEdgeScrollsAndDeletingComesBack) {
     layout(field);
@@ -171,9 +146,8 @@ TEST_F(EditFieldView, TheCaretShowsWithFocusAndWithoutATheme) {
 
 TEST_F(EditFieldView, InlineWidgetsOnlyWhenCodeTurnsThemOn) {
     // Resource text reads the embedded widget, so the process's factories are needed.
-    ProcessEnv& env = ProcessEnv::instance();
-    registerWidgetFactories(env.widgetFactories());
-    registerTextWidgetClasses(env.widgetFactories());
+    registerWidgetFactories(processWidgetFactories());
+    registerTextWidgetClasses(processWidgetFactories());
     field->setMultiline(true);
     field->setStyling(true);
     layout(field);

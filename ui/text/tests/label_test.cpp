@@ -223,19 +223,16 @@ TEST(LabelTable, KeysNamesKindsAndDefaults) {
 } // namespace
 } // namespace qv
 
-#include "app/process_env.h"
-#include "app/ui_context.h"
+#include "testing/ui_env/test_ui_context.h"
 #include "ui/creation/widgets_reader.h"
 
 namespace qv {
 namespace {
 
 TEST_F(Labels, ResourceTextReadsTheLabelsAttributes) {
-    ProcessEnv& env = ProcessEnv::instance();
-    registerWidgetFactories(env.widgetFactories());
-    registerTextWidgetClasses(env.widgetFactories());
-    UIContext* context = env.allocateUIContextSlot();
-    setCurrentUIContext(context);
+    kmo_test::TestUIContext context;
+    registerWidgetFactories(processWidgetFactories());
+    registerTextWidgetClasses(processWidgetFactories());
     QVWidget root;
     root.setRect({0, 0, 200, 100});
     ASSERT_TRUE(widgetsReader().loadResourceText(&root, "QVLabel\n"
@@ -263,8 +260,6 @@ TEST_F(Labels, ResourceTextReadsTheLabelsAttributes) {
     EXPECT_EQ(second->getTextVertFit(), kFitFull) << "names match byte for byte";
     EXPECT_EQ(second->getTextDirection(), kTextDown);
     root.deleteAllChildren();
-    setCurrentUIContext(nullptr);
-    env.releaseUIContext(context);
 }
 
 } // namespace

@@ -664,8 +664,7 @@ TEST(TextAreaTable, KeysNamesAndRegistration) {
 } // namespace
 } // namespace qv
 
-#include "app/process_env.h"
-#include "app/ui_context.h"
+#include "testing/ui_env/test_ui_context.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/text/label.h"
 
@@ -673,11 +672,9 @@ namespace qv {
 namespace {
 
 TEST(TextAreaReader, ResourceTextReadsTheAttributes) {
-    ProcessEnv& env = ProcessEnv::instance();
-    registerWidgetFactories(env.widgetFactories());
-    registerTextWidgetClasses(env.widgetFactories());
-    UIContext* context = env.allocateUIContextSlot();
-    setCurrentUIContext(context);
+    kmo_test::TestUIContext context;
+    registerWidgetFactories(processWidgetFactories());
+    registerTextWidgetClasses(processWidgetFactories());
     QVWidget root;
     root.setRect({0, 0, 200, 100});
     ASSERT_TRUE(widgetsReader().loadResourceText(&root, "QVTextSelectArea\n"
@@ -708,8 +705,6 @@ TEST(TextAreaReader, ResourceTextReadsTheAttributes) {
     ASSERT_NE(second, nullptr);
     EXPECT_FLOAT_EQ(second->getLineHeightFactor(), 0.1f);
     root.deleteAllChildren();
-    setCurrentUIContext(nullptr);
-    env.releaseUIContext(context);
 }
 
 } // namespace

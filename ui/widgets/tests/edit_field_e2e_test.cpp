@@ -1,18 +1,19 @@
-// An edit field made from resource text in a UI context of the process:
-// pressed, typed into and driven by keys through the root as the input
-// core delivers them, beside a text area in one select area.
+// An edit field made from resource text in a UI context, with the
+// standard widget types installed: pressed, typed into and driven by keys
+// through the root as the input core delivers them, beside a text area in
+// one select area.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
-#include "app/process_env.h"
-#include "app/ui_context.h"
-#include "label_test_support.h"
-#include "text_select_support.h"
+#include "testing/ui_env/test_ui_context.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/text/edit_field.h"
 #include "ui/text/label.h"
+#include "ui/text/tests/label_test_support.h"
+#include "ui/text/tests/text_select_support.h"
 #include "ui/text/text_area.h"
 #include "ui/text/text_select_area.h"
 #include "ui/widgets/widgets_library.h"
@@ -24,12 +25,10 @@ class EditFieldEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
         if (!fonts.open()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
-        ProcessEnv& env = ProcessEnv::instance();
-        registerWidgetFactories(env.widgetFactories());
-        registerTextWidgetClasses(env.widgetFactories());
+        registerWidgetFactories(processWidgetFactories());
+        registerTextWidgetClasses(processWidgetFactories());
         installStandardWidgetTypes();
-        context = env.allocateUIContextSlot();
-        setCurrentUIContext(context);
+        context.emplace();
         root.setRect({0, 0, 400, 200});
         ASSERT_TRUE(widgetsReader().loadResourceText(&root, "QVTextSelectArea\n"
                                                             "\tQVTextArea\n"
@@ -63,10 +62,7 @@ protected:
     }
     void TearDown() override {
         root.deleteAllChildren();
-        if (context) {
-            setCurrentUIContext(nullptr);
-            ProcessEnv::instance().releaseUIContext(context);
-        }
+        context.reset();
     }
     // The select area opens for its sources while they lay out.
     void layoutPass() {
@@ -99,7 +95,8 @@ protected:
 
     test::LabelFonts fonts;
     test::MemoryClipboard clipboard;
-    UIContext* context = nullptr;
+    // Made after the installs, as a UI context of the process is.
+    std::optional<kmo_test::TestUIContext> context;
     QVWidget root;
     QVTextSelectArea* area = nullptr;
     QVTextArea* neighbour = nullptr;
