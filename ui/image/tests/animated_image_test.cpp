@@ -2,8 +2,8 @@
 
 #include <memory>
 
-#include "app/tests/process_test_support.h"
 #include "render/image_buffer.h"
+#include "testing/ui_env/recording_drawing_env.h"
 #include "ui/image/animated_image.h"
 #include "ui/image/image_decode.h"
 #include "ui/image/tests/gif_test_support.h"
@@ -84,7 +84,7 @@ protected:
         env.backend.now = start + seconds;
         queue.processMessages();
     }
-    kmo_test::InitializedEnv env;
+    kmo_test::RecordingDrawingEnv env;
     MessageQueue queue;
     double start = 1000.0;
     void SetUp() override { env.backend.now = start; }

@@ -2,8 +2,8 @@
 // layer (textures) and a counting file system (opens).
 #include <gtest/gtest.h>
 
-#include "app/tests/process_test_support.h"
 #include "render/image_rep.h"
+#include "testing/ui_env/recording_drawing_env.h"
 #include "ui/image/image_library.h"
 #include "ui/image/tests/container_test_support.h"
 #include "ui/image/tests/image_test_support.h"
@@ -20,7 +20,7 @@ std::vector<uint8_t> png(int w, int h) {
 class ImageRepTest : public ::testing::Test {
 protected:
     void SetUp() override { installImageLibrary(); }
-    kmo_test::InitializedEnv env;
+    kmo_test::RecordingDrawingEnv env;
     MountedFiles files;
     ImageRepTable table;
     kmo_test::RecordingDrawingLayer& layer = env.layer;
@@ -144,7 +144,7 @@ TEST_F(ImageRepTest, WithoutTheLibraryEveryLoadFails) {
 }
 
 TEST(ImageRepLifetime, HandlesOutliveTheirTable) {
-    kmo_test::InitializedEnv env;
+    kmo_test::RecordingDrawingEnv env;
     installImageLibrary();
     MountedFiles files;
     files.add("/a.png", png(2, 2));

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/tests/process_test_support.h"
 #include "base/process_services.h"
+#include "testing/ui_env/recording_drawing_env.h"
 #include "ui/core/drag_drop.h"
 #include "ui/core/widget_event.h"
 #include "ui/image/image_library.h"
@@ -45,7 +45,7 @@ protected:
         return out;
     }
 
-    kmo_test::InitializedEnv env;
+    kmo_test::RecordingDrawingEnv env;
     test::MountedFiles files;
     ImageRepTable table;
     QVImageWidget widget;

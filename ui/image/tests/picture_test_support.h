@@ -1,18 +1,18 @@
 #pragma once
 // Test helpers of the picture widgets: a draw context with a layer pool
 // whose command streams the tests read back, and resource text read into
-// widgets by the process's reader.
+// widgets by the process's reader in a UI context.
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "app/process_env.h"
-#include "app/ui_context.h"
 #include "render/draw_commands.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
 #include "render/layer_pool.h"
+#include "testing/ui_env/test_ui_context.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/image/picture_widgets.h"
@@ -80,22 +80,19 @@ public:
     uint16_t handle = 0xFFFF;
 };
 
-// Widgets read from resource text under a root, with the picture widgets
-// registered in the process's registry.
+// Widgets read from resource text under a root in a UI context, with the
+// picture widgets registered in the process's registry.
 class ResourceRoot {
 public:
     ResourceRoot() {
-        ProcessEnv& env = ProcessEnv::instance();
-        registerWidgetFactories(env.widgetFactories());
-        registerPictureWidgetClasses(env.widgetFactories());
-        context = env.allocateUIContextSlot();
-        setCurrentUIContext(context);
+        registerWidgetFactories(processWidgetFactories());
+        registerPictureWidgetClasses(processWidgetFactories());
+        context.emplace();
         root.setRect({0, 0, 400, 300});
     }
     ~ResourceRoot() {
         root.deleteAllChildren();
-        setCurrentUIContext(nullptr);
-        ProcessEnv::instance().releaseUIContext(context);
+        context.reset();
     }
     template <class T> T* read(const std::string& text) {
         root.deleteAllChildren();
@@ -104,7 +101,7 @@ public:
         return w && w->isOfTypeId(T::staticTypeId()) ? static_cast<T*>(w) : nullptr;
     }
 
-    UIContext* context = nullptr;
+    std::optional<kmo_test::TestUIContext> context;
     QVWidget root;
 };
 

@@ -11,9 +11,9 @@
 #include <thread>
 #include <vector>
 
-#include "app/tests/process_test_support.h"
 #include "render/image_buffer.h"
 #include "render/image_rep.h"
+#include "testing/ui_env/recording_drawing_env.h"
 #include "ui/image/image_decode.h"
 #include "ui/image/image_library.h"
 #include "ui/image/svg/svg_raster_state.h"
@@ -361,7 +361,7 @@ TEST(SvgLoader, SvgFilesThroughTheImageLoader) {
 }
 
 TEST(SvgLoader, ImageTableMakesTexturesPerScale) {
-    kmo_test::InitializedEnv env;
+    kmo_test::RecordingDrawingEnv env;
     qv::test::MountedFiles files;
     installImageLibrary();
     files.add("/icons/icon.svg", std::vector<uint8_t>(kIcon24.begin(), kIcon24.end()));
