@@ -15,27 +15,9 @@ struct Quad {
     uint32_t le, lc, rc, re;
 };
 
-template <bool Dist> struct AAEmitter {
-    Stroker& s;
-    uint32_t put(V2 p, uint32_t colour, float d) {
-        uint32_t i = s.vertexCount++;
-        s.positions[i] = toPoint(p);
-        s.colors[i] = colour;
-        if constexpr (Dist) s.distances[i] = d;
-        return i;
-    }
-    void tri(uint32_t a, uint32_t b, uint32_t c) {
-        uint16_t* ix = s.indices + s.indexCount;
-        ix[0] = uint16_t(a);
-        ix[1] = uint16_t(b);
-        ix[2] = uint16_t(c);
-        s.indexCount += 3;
-    }
-    void reserve(uint32_t v, uint32_t i) {
-        s.ensureVertices(v);
-        if constexpr (Dist) s.ensureDistances(v);
-        s.ensureIndices(i);
-    }
+// Band triangles of the anti-aliased sections.
+template <bool Dist> struct AAEmitter : Emitter<true, Dist> {
+    using Emitter<true, Dist>::tri;
     // Left fringe, core and right fringe bands between two sections.
     void band(const Quad& p, const Quad& q) {
         tri(p.le, p.lc, q.lc);
@@ -76,40 +58,38 @@ template <bool Dist> struct AAEmitter {
     }
 };
 
-template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist>
-void strokePolylineAA(Stroker& s, const MeshPoint* pts, uint32_t count, float width, uint32_t colour,
-                      float miterLimit, MeshCallback cb) {
-    AAEmitter<Dist> e{s};
-    const float fr = s.fringeWidth;
-    const float hc = (width - fr) * 0.5f;
-    const float ho = hc + fr;
-    const float invHo2 = ho > 0.0f ? 1.0f / (ho * ho) : 0.0f;
-    const float limit = std::max(miterLimit, 1.01f);
-    const float limit2 = limit * limit;
-    const uint32_t full = colour, clear = colour & 0x00FFFFFFu;
-    float a;
-    // A step: 4 vertices per segment and 16 more, after the quad carried over.
-    const uint32_t n = roundSegments(s, hc, a, 4, 16 + 4);
-    if (n == 0) return;
-    const uint32_t reserveV = 4 * n + 16;
-    const uint32_t reserveI = 21 + 9 * n + 9 * n + 6 + 18;
-    s.vertexCount = 0;
-    s.indexCount = 0;
-
-    Quad prev{};
-    V2 d0;
-    float l0;
-    float dq = 0.0f;
+template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct AAStroke {
+    static constexpr bool kDist = Dist;
+    AAEmitter<Dist> e;
+    const MeshPoint* pts;
+    float fr;     // fringe width
+    float hc, ho; // half widths of the core and of the whole stroke
+    float invHo2; // the inverse square of ho
+    float limit2;
+    uint32_t full, clear; // the colour, and the same without alpha
+    float a;              // angular step of a round segment
+    uint32_t n;           // round segments of a half turn
+    uint32_t reserveV, reserveI;
+    Quad prev{}; // the section the next step connects to
+    // Closed polylines: the first joint's incoming section.
     Quad first{};
-    V2 firstPos[4] = {};
-    bool flushed = false;
-    float closingLen = 0.0f;
-    uint32_t firstJoin, lastJoin;
+    HeldVertices<4> firstSection;
 
-    if constexpr (!Closed) {
-        V2 d;
-        float l;
-        segment(pts[0], pts[1], d, l);
+    AAStroke(Stroker& s, const MeshPoint* p, float width, uint32_t colour, float miterLimit)
+        : e{{s}}, pts(p), fr(s.fringeWidth), hc((width - fr) * 0.5f), ho(hc + fr),
+          invHo2(ho > 0.0f ? 1.0f / (ho * ho) : 0.0f), limit2(squaredMiterLimit(miterLimit)), full(colour),
+          clear(colour & 0x00FFFFFFu),
+          // A step: 4 vertices per segment and 16 more, after the quad carried over.
+          n(roundSegments(s, hc, a, 4, 16 + 4)), reserveV(4 * n + 16), reserveI(21 + 9 * n + 9 * n + 6 + 18) {
+    }
+
+    static void run(Stroker& s, const MeshPoint* pts, uint32_t count, float width, uint32_t colour,
+                    float miterLimit, MeshCallback cb) {
+        AAStroke b(s, pts, width, colour, miterLimit);
+        if (b.n != 0) runStroke(b, pts, count, Closed, cb);
+    }
+
+    void start(V2 d) {
         const V2 P = toV2(pts[0]);
         const V2 N = leftNormal(d);
         e.reserve(std::max(2 * n, 4u), 9 * n);
@@ -137,155 +117,140 @@ void strokePolylineAA(Stroker& s, const MeshPoint* pts, uint32_t count, float wi
             e.tri(0, 3, 2);
             prev = Quad{0, 1, 2, 3};
         }
-        d0 = d;
-        l0 = l;
-        firstJoin = 1;
-        lastJoin = count - 1;
-    } else {
-        segment(pts[count - 1], pts[0], d0, l0);
-        closingLen = std::sqrt(l0);
-        firstJoin = 0;
-        lastJoin = count;
     }
 
-    for (uint32_t i = firstJoin; i < lastJoin; ++i) {
-        if (s.vertexCount != 0 && s.vertexCount + reserveV > s.maxBatchVertices) {
-            // Hand the batch on and carry the current section over as 0..3.
-            const uint32_t src[4] = {prev.le, prev.lc, prev.rc, prev.re};
-            MeshPoint p[4];
-            uint32_t c[4];
-            float dd[4] = {};
-            for (int k = 0; k < 4; ++k) {
-                p[k] = s.positions[src[k]];
-                c[k] = s.colors[src[k]];
-                if constexpr (Dist) dd[k] = s.distances[src[k]];
-            }
-            s.flush(cb, true, Dist);
-            e.reserve(4, 0);
-            for (int k = 0; k < 4; ++k) e.put(toV2(p[k]), c[k], dd[k]);
-            prev = Quad{0, 1, 2, 3};
-            flushed = true;
-        }
-        e.reserve(reserveV, reserveI);
+    bool beginStep(const MeshCallback& cb) {
+        if (!e.beginStep(cb, {prev.le, prev.lc, prev.rc, prev.re}, reserveV, reserveI)) return false;
+        prev = Quad{0, 1, 2, 3};
+        return true;
+    }
 
-        const V2 P = toV2(pts[i]);
-        const MeshPoint& next = Closed ? pts[i + 1 == count ? 0 : i + 1] : pts[i + 1];
-        V2 d1;
-        float l1;
-        segment(pts[i], next, d1, l1);
-        const Joint J = analyseJoint(d0, d1);
-        const float sg = J.sigma;
+    void joint(const Corner& c, bool firstOfClosed) {
+        const bool limitExceeded = Join == kJoinMiter && c.miterTooLong(limit2);
+        const bool split = Dist ? true : c.overlaps(invHo2);
+        Quad in, out;
+        if (Join == kJoinMiter && !Dist && !limitExceeded && !split)
+            miterJoint(c, firstOfClosed, in, out);
+        else
+            fanJoint(c, split, Join == kJoinMiter && !limitExceeded, firstOfClosed, in, out);
+        if (firstOfClosed) {
+            first = in;
+            firstSection = e.hold({in.le, in.lc, in.rc, in.re});
+        }
+        prev = out;
+    }
+
+    // One section on the miter line, shared by both segments.
+    void miterJoint(const Corner& c, bool firstOfClosed, Quad& in, Quad& out) {
+        const V2 P = c.P;
+        const V2 mI = c.sg * c.J.m, mO = -mI;
+        const uint32_t E = e.put(P + ho * mI, clear, c.dp);
+        e.put(P + hc * mI, full, c.dp);
+        e.put(P + hc * mO, full, c.dp);
+        e.put(P + ho * mO, clear, c.dp);
+        in = c.sg > 0.0f ? Quad{E, E + 1, E + 2, E + 3} : Quad{E + 3, E + 2, E + 1, E};
+        out = in;
+        if (!firstOfClosed) e.band(prev, in);
+    }
+
+    // Where the core's offset lines on the inner side cross when the joint is
+    // split: P for round joins, else the point at S along each segment.
+    V2 innerPivot(const Corner& c, float S, V2 oc0, V2 oc1) const {
+        V2 pivot = c.P;
+        if constexpr (Join != kJoinRound) {
+            const V2 d0 = c.d0, d1 = c.d1;
+            const float det = d0.x * d1.y - d0.y * d1.x;
+            if (std::fabs(det) <= 1e-8f) {
+                pivot = oc0 + 0.5f * (oc1 - oc0); // both lie near P: no overflow
+            } else {
+                // (X - P) . d0 = S and (X - P) . d1 = -S
+                const float inv = 1.0f / det;
+                pivot = c.P + V2{S * (d1.y + d0.y) * inv, -S * (d0.x + d1.x) * inv};
+            }
+        }
+        return pivot;
+    }
+
+    // The outer group: pairs of core and fringe vertices from the incoming
+    // segment's end round to the outgoing one's start. Answers the pair count.
+    uint32_t outerPairs(const Corner& c, V2 nO0, V2 nO1, V2 oc0, V2 oc1, bool hasTip) {
+        const V2 P = c.P;
+        const float dp = c.dp;
+        if constexpr (Join == kJoinRound) {
+            e.put(P + hc * nO0, full, dp);
+            e.put(P + ho * nO0, clear, dp);
+            float t0, step;
+            const uint32_t k = roundJoinArc(nO0, nO1, c.sg, a, n, t0, step);
+            for (uint32_t j = 1; j < k; ++j) {
+                const V2 u = unitAngle(t0 + float(j) * step);
+                e.put(P + hc * u, full, dp);
+                e.put(P + ho * u, clear, dp);
+            }
+            e.put(P + hc * nO1, full, dp);
+            e.put(P + ho * nO1, clear, dp);
+            return k + 1;
+        } else {
+            uint32_t pairs = 2;
+            e.put(oc0, full, dp);
+            e.put(P + ho * nO0, clear, dp);
+            if (hasTip) {
+                const V2 mO = -(c.sg * c.J.m);
+                e.put(P + hc * mO, full, dp);
+                e.put(P + ho * mO, clear, dp);
+                pairs = 3;
+            }
+            e.put(oc1, full, dp);
+            e.put(P + ho * nO1, clear, dp);
+            return pairs;
+        }
+    }
+
+    // Separate sections for the two segments, the outer gap closed by a fan
+    // around the inner core vertex, or around a pivot where the joint is split.
+    void fanJoint(const Corner& c, bool split, bool hasTip, bool firstOfClosed, Quad& in, Quad& out) {
+        const V2 P = c.P, d0 = c.d0, d1 = c.d1;
+        const float sg = c.sg, dp = c.dp;
         const bool left = sg > 0.0f;
         const V2 nI0 = sg * leftNormal(d0), nI1 = sg * leftNormal(d1);
         const V2 nO0 = -nI0, nO1 = -nI1;
-        const V2 mI = sg * J.m, mO = -mI;
-        const float len0 = Dist ? std::sqrt(l0) : 0.0f;
-        const float dp = dq + len0;
-        const V2 Q = (Closed && i == 0) ? toV2(pts[count - 1]) : toV2(pts[i == 0 ? 0 : i - 1]);
-        const bool firstClosed = Closed && i == 0;
-
-        const bool limitExceeded = Join == kJoinMiter && J.m2 * limit2 < 1.0f;
-        const bool split = Dist ? true : (1.0f + std::min(l0, l1) * invHo2) * J.m2 < 1.0f;
+        const V2 mI = sg * c.J.m;
         const float S = Join == kJoinRound ? 0.0f : fr * std::min(0.0f, dot(d0, d1));
-
-        Quad in, out;
-        if (Join == kJoinMiter && !Dist && !limitExceeded && !split) {
-            const uint32_t E = e.put(P + ho * mI, clear, dp);
-            e.put(P + hc * mI, full, dp);
-            e.put(P + hc * mO, full, dp);
-            e.put(P + ho * mO, clear, dp);
-            in = left ? Quad{E, E + 1, E + 2, E + 3} : Quad{E + 3, E + 2, E + 1, E};
-            out = in;
-            if (!firstClosed) e.band(prev, in);
-        } else {
-            // Inner group.
-            const uint32_t E = s.vertexCount;
-            const V2 ie = split ? P + ho * nI0 + S * d0 : P + ho * mI;
-            const V2 ic = split ? P + hc * nI0 + S * d0 : P + hc * mI;
-            e.put(ie, clear, Dist ? projectedDistance(ie, Q, P, dq, len0) : 0.0f);
-            e.put(ic, full, Dist ? projectedDistance(ic, Q, P, dq, len0) : 0.0f);
-            uint32_t v = E + 1;
-            const V2 oc0 = P + hc * nO0 + S * d0;
-            const V2 oc1 = P + hc * nO1 - S * d1;
-            if (split) {
-                V2 pivot = P;
-                if constexpr (Join != kJoinRound) {
-                    const float det = d0.x * d1.y - d0.y * d1.x;
-                    if (std::fabs(det) <= 1e-8f) {
-                        pivot = oc0 + 0.5f * (oc1 - oc0); // both lie near P: no overflow
-                    } else {
-                        // (X - P) . d0 = S and (X - P) . d1 = -S
-                        const float inv = 1.0f / det;
-                        pivot = P + V2{S * (d1.y + d0.y) * inv, -S * (d0.x + d1.x) * inv};
-                    }
-                }
-                v = e.put(pivot, full, dp);
-            }
-            // Outer group: pairs of core and fringe vertices.
-            const uint32_t firstOuter = s.vertexCount;
-            uint32_t pairs;
-            if constexpr (Join == kJoinRound) {
-                e.put(P + hc * nO0, full, dp);
-                e.put(P + ho * nO0, clear, dp);
-                float t0, step;
-                const uint32_t k = roundJoinArc(nO0, nO1, sg, a, n, t0, step);
-                for (uint32_t j = 1; j < k; ++j) {
-                    const V2 u = unitAngle(t0 + float(j) * step);
-                    e.put(P + hc * u, full, dp);
-                    e.put(P + ho * u, clear, dp);
-                }
-                e.put(P + hc * nO1, full, dp);
-                e.put(P + ho * nO1, clear, dp);
-                pairs = k + 1;
-            } else {
-                e.put(oc0, full, dp);
-                e.put(P + ho * nO0, clear, dp);
-                pairs = 2;
-                if (Join == kJoinMiter && !limitExceeded) {
-                    e.put(P + hc * mO, full, dp);
-                    e.put(P + ho * mO, clear, dp);
-                    pairs = 3;
-                }
-                e.put(oc1, full, dp);
-                e.put(P + ho * nO1, clear, dp);
-            }
-            const uint32_t lastOuter = firstOuter + 2 * (pairs - 1);
-            uint32_t endE = E, endC = E + 1;
-            if (split) {
-                endE = e.put(P + ho * nI1 - S * d1, clear, dp);
-                endC = e.put(P + hc * nI1 - S * d1, full, dp);
-            }
-            in = left ? Quad{E, E + 1, firstOuter, firstOuter + 1}
-                      : Quad{firstOuter + 1, firstOuter, E + 1, E};
-            out = left ? Quad{endE, endC, lastOuter, lastOuter + 1}
-                       : Quad{lastOuter + 1, lastOuter, endC, endE};
-            if (!firstClosed) {
-                if (split)
-                    e.splitBand(prev, in, v, left);
-                else
-                    e.band(prev, in);
-            }
-            for (uint32_t j = 0; j + 1 < pairs; ++j) e.fanStep(v, firstOuter + 2 * j, left);
+        // Inner group.
+        const uint32_t E = e.s.vertexCount;
+        const V2 ie = split ? P + ho * nI0 + S * d0 : P + ho * mI;
+        const V2 ic = split ? P + hc * nI0 + S * d0 : P + hc * mI;
+        e.put(ie, clear, Dist ? projectedDistance(ie, c.Q, P, c.dq, c.len0) : 0.0f);
+        e.put(ic, full, Dist ? projectedDistance(ic, c.Q, P, c.dq, c.len0) : 0.0f);
+        uint32_t v = E + 1;
+        const V2 oc0 = P + hc * nO0 + S * d0;
+        const V2 oc1 = P + hc * nO1 - S * d1;
+        if (split) v = e.put(innerPivot(c, S, oc0, oc1), full, dp);
+        const uint32_t firstOuter = e.s.vertexCount;
+        const uint32_t pairs = outerPairs(c, nO0, nO1, oc0, oc1, hasTip);
+        const uint32_t lastOuter = firstOuter + 2 * (pairs - 1);
+        uint32_t endE = E, endC = E + 1;
+        if (split) {
+            endE = e.put(P + ho * nI1 - S * d1, clear, dp);
+            endC = e.put(P + hc * nI1 - S * d1, full, dp);
         }
-        if (firstClosed) {
-            first = in;
-            firstPos[0] = toV2(s.positions[in.le]);
-            firstPos[1] = toV2(s.positions[in.lc]);
-            firstPos[2] = toV2(s.positions[in.rc]);
-            firstPos[3] = toV2(s.positions[in.re]);
+        in = left ? Quad{E, E + 1, firstOuter, firstOuter + 1} : Quad{firstOuter + 1, firstOuter, E + 1, E};
+        out = left ? Quad{endE, endC, lastOuter, lastOuter + 1} : Quad{lastOuter + 1, lastOuter, endC, endE};
+        if (!firstOfClosed) {
+            if (split)
+                e.splitBand(prev, in, v, left);
+            else
+                e.band(prev, in);
         }
-        prev = out;
-        d0 = d1;
-        l0 = l1;
-        dq = dp;
+        for (uint32_t j = 0; j + 1 < pairs; ++j) e.fanStep(v, firstOuter + 2 * j, left);
     }
 
-    if constexpr (!Closed) {
-        const V2 P = toV2(pts[count - 1]);
+    template <class W> void endCap(const W& w) {
+        const V2 P = toV2(pts[w.count - 1]);
+        const V2 d0 = w.d0;
         const V2 N = leftNormal(d0);
-        const float dEnd = dq + std::sqrt(l0);
+        const float dEnd = w.endDistance();
         e.reserve(std::max(2 * n, 4u), 9 * n + 6 + 24);
-        const uint32_t b = s.vertexCount;
+        const uint32_t b = e.s.vertexCount;
         if constexpr (Cap == kCapRound) {
             const float beta = std::atan2(d0.x, -d0.y);
             for (uint32_t j = 0; j < n; ++j) {
@@ -310,57 +275,37 @@ void strokePolylineAA(Stroker& s, const MeshPoint* pts, uint32_t count, float wi
             e.tri(b, b + 1, b + 2);
             e.tri(b, b + 2, b + 3);
         }
-    } else {
+    }
+
+    // The bands back to the first joint; its section is written again where
+    // the batch was handed on, or where it needs the closing distance.
+    template <class W> void close(const W& w, bool handedOn) {
         e.reserve(4, 18);
         Quad target = first;
-        if (flushed || Dist) {
-            const float dc = dq + closingLen;
-            const uint32_t b = s.vertexCount;
-            e.put(firstPos[0], clear, dc);
-            e.put(firstPos[1], full, dc);
-            e.put(firstPos[2], full, dc);
-            e.put(firstPos[3], clear, dc);
+        if (handedOn || Dist) {
+            const float dc = w.closingDistance();
+            for (float& d : firstSection.dist) d = dc;
+            const uint32_t b = e.putAgain(firstSection);
             target = Quad{b, b + 1, b + 2, b + 3};
         }
         e.band(prev, target);
     }
-    s.flush(cb, true, Dist);
-}
-
-template <uint32_t Join, bool Dist> constexpr void fillRow(AAFn* t) {
-    constexpr uint32_t base = Join << 3 | (Dist ? 64u : 0u);
-    t[base | 0] = &strokePolylineAA<false, kCapButt, Join, Dist>;
-    t[base | 2] = &strokePolylineAA<false, kCapRound, Join, Dist>;
-    t[base | 4] = &strokePolylineAA<false, kCapSquare, Join, Dist>;
-    t[base | 1] = t[base | 3] = t[base | 5] = &strokePolylineAA<true, kCapButt, Join, Dist>;
-}
-
-struct AATable {
-    AAFn fns[86] = {};
-    constexpr AATable() {
-        fillRow<kJoinMiter, false>(fns);
-        fillRow<kJoinRound, false>(fns);
-        fillRow<kJoinBevel, false>(fns);
-        fillRow<kJoinMiter, true>(fns);
-        fillRow<kJoinRound, true>(fns);
-        fillRow<kJoinBevel, true>(fns);
-    }
 };
 
-constexpr AATable kAATable;
+constexpr VariantTable<AAFn, AAStroke> kAATable;
 
 } // namespace
 
 namespace stroke_detail {
 AAFn aaVariant(uint32_t key) {
-    return key < 86 ? kAATable.fns[key] : nullptr;
+    return kAATable[key];
 }
 } // namespace stroke_detail
 
 #define KMO_OPEN_AA(name, cap, join, dist)                                                                   \
     void Stroker::name(const MeshPoint* p, uint32_t n, float w, uint32_t c, float ml, MeshCallback cb) {     \
         if (n < 2) return;                                                                                   \
-        strokePolylineAA<false, cap, join, dist>(*this, p, n, w, c, ml, cb);                                 \
+        AAStroke<false, cap, join, dist>::run(*this, p, n, w, c, ml, cb);                                    \
     }
 KMO_OPEN_AA(strokeOpenAAButtMiter, kCapButt, kJoinMiter, false)
 KMO_OPEN_AA(strokeOpenAASquareMiter, kCapSquare, kJoinMiter, false)

@@ -1,10 +1,12 @@
 #pragma once
-// Geometry shared by the stroke builders: segment directions and normals,
-// the averaged normal of a joint and its turn side, round segment counts and
-// the variant tables the stroke dispatchers select from.
+// What the stroke builders share: segment directions and normals, the
+// averaged normal of a joint and its turn side, round segment counts, the
+// vertex and index output with its batch hand-over, the walk along a
+// polyline's joints and the variant tables the stroke dispatchers select from.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 #include "vector/stroker.h"
@@ -152,6 +154,206 @@ inline float projectedDistance(V2 v, V2 q, V2 p, float dq, float len) {
     const double t = ((double(v.x) - q.x) * qx + (double(v.y) - q.y) * qy) / l2;
     return float(dq + len * t);
 }
+
+// The squared miter limit of a stroke (the limit itself at least 1.01).
+inline float squaredMiterLimit(float miterLimit) {
+    const float limit = std::max(miterLimit, 1.01f);
+    return limit * limit;
+}
+
+// Copies of K vertices of the current batch, to be written again.
+template <size_t K> struct HeldVertices {
+    MeshPoint pos[K];
+    uint32_t colour[K] = {};
+    float dist[K] = {};
+};
+
+// Writes a stroke's vertices (with colours when Colours, distances along the
+// path when Dist) and triangles into the Stroker's buffers. Its per-vertex
+// and per-step helpers, like Walk::corner, are forced inline: shared by some
+// hundred builder specialisations, they would otherwise be left as calls.
+template <bool Colours, bool Dist> struct Emitter {
+    Stroker& s;
+
+    // Starts the first batch.
+    void begin() {
+        s.vertexCount = 0;
+        s.indexCount = 0;
+    }
+    // Writes a vertex and answers its index; the colour is left out without Colours.
+    [[gnu::always_inline]] uint32_t put(V2 p, uint32_t colour, float d) {
+        uint32_t i = s.vertexCount++;
+        s.positions[i] = toPoint(p);
+        if constexpr (Colours) s.colors[i] = colour;
+        if constexpr (Dist) s.distances[i] = d;
+        return i;
+    }
+    [[gnu::always_inline]] uint32_t put(V2 p, float d) { return put(p, 0u, d); }
+    [[gnu::always_inline]] void tri(uint32_t a, uint32_t b, uint32_t c) {
+        uint16_t* ix = s.indices + s.indexCount;
+        ix[0] = uint16_t(a);
+        ix[1] = uint16_t(b);
+        ix[2] = uint16_t(c);
+        s.indexCount += 3;
+    }
+    void reserve(uint32_t v, uint32_t i) {
+        s.ensureVertices(v);
+        if constexpr (Dist) s.ensureDistances(v);
+        s.ensureIndices(i);
+    }
+    // Copies the vertices at[0..K).
+    template <size_t K> HeldVertices<K> hold(const uint32_t (&at)[K]) const {
+        HeldVertices<K> h;
+        for (size_t k = 0; k < K; ++k) {
+            h.pos[k] = s.positions[at[k]];
+            if constexpr (Colours) h.colour[k] = s.colors[at[k]];
+            if constexpr (Dist) h.dist[k] = s.distances[at[k]];
+        }
+        return h;
+    }
+    // Writes held vertices again, in order; answers the first one's index.
+    template <size_t K> uint32_t putAgain(const HeldVertices<K>& h) {
+        const uint32_t first = s.vertexCount;
+        for (size_t k = 0; k < K; ++k) put(toV2(h.pos[k]), h.colour[k], h.dist[k]);
+        return first;
+    }
+    // Before a step of at most v vertices and i indices: when it would
+    // overflow the batch, hands the batch on and writes the vertices the step
+    // connects to (at[0..K)) again as the new batch's vertices 0..K-1.
+    // Answers whether it did.
+    template <size_t K>
+    [[gnu::always_inline]] bool beginStep(const MeshCallback& cb, const uint32_t (&at)[K], uint32_t v,
+                                          uint32_t i) {
+        const bool handOn = s.vertexCount != 0 && s.vertexCount + v > s.maxBatchVertices;
+        if (handOn) carryOver(cb, at);
+        reserve(v, i);
+        return handOn;
+    }
+    template <size_t K> void carryOver(const MeshCallback& cb, const uint32_t (&at)[K]) {
+        const HeldVertices<K> h = hold(at);
+        s.flush(cb, Colours, Dist);
+        reserve(K, 0);
+        putAgain(h);
+    }
+    void end(const MeshCallback& cb) { s.flush(cb, Colours, Dist); }
+};
+
+// One joint of a polyline: point P between its predecessor Q and the next
+// point, with the incoming segment (d0, squared length l0) and the outgoing
+// one (d1, l1). dq and dp are the path distances at Q and P, len0 the
+// incoming length (all 0 without distances).
+struct Corner {
+    V2 P, Q;
+    V2 d0, d1;
+    float l0, l1;
+    Joint J;
+    float sg; // J.sigma
+    float dq, len0, dp;
+
+    bool miterTooLong(float limit2) const { return J.m2 * limit2 < 1.0f; }
+    // Whether the joint's offset lines, at the distance whose inverse square
+    // is invR2, reach past one of its segments.
+    bool overlaps(float invR2) const { return (1.0f + std::min(l0, l1) * invR2) * J.m2 < 1.0f; }
+};
+
+// The walk along a polyline's joints: open polylines have one at every inner
+// point, closed ones at every point (the first joining the closing segment).
+template <bool Dist> struct Walk {
+    const MeshPoint* pts;
+    uint32_t count;
+    bool closed;
+    V2 d0;           // the incoming segment of the next joint
+    float l0;        // and its squared length
+    float dq = 0.0f; // the path distance at its start
+    float closingLen = 0.0f;
+    uint32_t first, end; // the joints' point range
+
+    Walk(const MeshPoint* p, uint32_t n, bool isClosed) : pts(p), count(n), closed(isClosed) {
+        if (!closed) {
+            segment(pts[0], pts[1], d0, l0);
+            first = 1;
+            end = count - 1;
+        } else {
+            segment(pts[count - 1], pts[0], d0, l0);
+            closingLen = std::sqrt(l0);
+            first = 0;
+            end = count;
+        }
+    }
+    [[gnu::always_inline]] Corner corner(uint32_t i) const {
+        Corner c;
+        c.P = toV2(pts[i]);
+        const MeshPoint& next = closed ? pts[i + 1 == count ? 0 : i + 1] : pts[i + 1];
+        c.d0 = d0;
+        c.l0 = l0;
+        segment(pts[i], next, c.d1, c.l1);
+        c.J = analyseJoint(d0, c.d1);
+        c.sg = c.J.sigma;
+        c.dq = dq;
+        c.len0 = Dist ? std::sqrt(l0) : 0.0f;
+        c.dp = dq + c.len0;
+        c.Q = closed && i == 0 ? toV2(pts[count - 1]) : toV2(pts[i == 0 ? 0 : i - 1]);
+        return c;
+    }
+    void pass(const Corner& c) {
+        d0 = c.d1;
+        l0 = c.l1;
+        dq = c.dp;
+    }
+    // The path distance at the last point of an open polyline, and at the
+    // closing point of a closed one.
+    float endDistance() const { return dq + std::sqrt(l0); }
+    float closingDistance() const { return dq + closingLen; }
+};
+
+// Runs a stroke builder along its polyline. B provides: e (its Emitter),
+// kDist, start(d) for the start cap of an open polyline (d: its first
+// direction), beginStep(cb) (Emitter::beginStep on the section it connects
+// to), joint(corner, firstOfClosed), endCap(walk) and close(walk, handedOn).
+template <class B>
+[[gnu::always_inline]] inline void runStroke(B& b, const MeshPoint* pts, uint32_t count, bool closed,
+                                             const MeshCallback& cb) {
+    b.e.begin();
+    Walk<B::kDist> w(pts, count, closed);
+    if (!closed) b.start(w.d0);
+    bool handedOn = false;
+    for (uint32_t i = w.first; i < w.end; ++i) {
+        if (b.beginStep(cb)) handedOn = true;
+        const Corner c = w.corner(i);
+        b.joint(c, closed && i == 0);
+        w.pass(c);
+    }
+    if (!closed)
+        b.endCap(w);
+    else
+        b.close(w, handedOn);
+    b.e.end(cb);
+}
+
+// The table of a builder's closure, cap, join and distance specialisations
+// (B<Closed, Cap, Join, Dist>::run), by key = closed | cap << 1 | join << 3 |
+// pathDistance << 6; closed strokes take no cap.
+template <class Fn, template <bool, uint32_t, uint32_t, bool> class B> struct VariantTable {
+    static constexpr uint32_t kSize = 86;
+    Fn fns[kSize] = {};
+
+    constexpr VariantTable() {
+        row<kJoinMiter, false>();
+        row<kJoinRound, false>();
+        row<kJoinBevel, false>();
+        row<kJoinMiter, true>();
+        row<kJoinRound, true>();
+        row<kJoinBevel, true>();
+    }
+    template <uint32_t Join, bool Dist> constexpr void row() {
+        constexpr uint32_t base = Join << 3 | (Dist ? 64u : 0u);
+        fns[base | 0] = &B<false, kCapButt, Join, Dist>::run;
+        fns[base | 2] = &B<false, kCapRound, Join, Dist>::run;
+        fns[base | 4] = &B<false, kCapSquare, Join, Dist>::run;
+        fns[base | 1] = fns[base | 3] = fns[base | 5] = &B<true, kCapButt, Join, Dist>::run;
+    }
+    Fn operator[](uint32_t key) const { return key < kSize ? fns[key] : nullptr; }
+};
 
 using PlainFn = void (*)(Stroker&, const MeshPoint*, uint32_t, float width, float miterLimit, MeshCallback);
 using AAFn = void (*)(Stroker&, const MeshPoint*, uint32_t, float width, uint32_t colour, float miterLimit,

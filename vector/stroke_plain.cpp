@@ -9,61 +9,42 @@ using namespace stroke_detail;
 
 namespace {
 
-template <bool Dist> struct PlainEmitter {
-    Stroker& s;
-    uint32_t put(V2 p, float d) {
-        uint32_t i = s.vertexCount++;
-        s.positions[i] = toPoint(p);
-        if constexpr (Dist) s.distances[i] = d;
-        return i;
-    }
-    void tri(uint32_t a, uint32_t b, uint32_t c) {
-        uint16_t* ix = s.indices + s.indexCount;
-        ix[0] = uint16_t(a);
-        ix[1] = uint16_t(b);
-        ix[2] = uint16_t(c);
-        s.indexCount += 3;
-    }
-    void reserve(uint32_t v, uint32_t i) {
-        s.ensureVertices(v);
-        if constexpr (Dist) s.ensureDistances(v);
-        s.ensureIndices(i);
-    }
+// The pairs of a joint: the one its incoming segment ends at and the one its
+// outgoing segment starts from.
+struct Ends {
+    uint32_t inL, inR, outL, outR;
 };
 
-template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist>
-void strokePolyline(Stroker& s, const MeshPoint* pts, uint32_t count, float width, float miterLimit,
-                    MeshCallback cb) {
-    PlainEmitter<Dist> e{s};
-    const float h = width * 0.5f;
-    const float invH2 = h > 0.0f ? 4.0f / (width * width) : 0.0f;
-    const float limit = std::max(miterLimit, 1.01f);
-    const float limit2 = limit * limit;
-    float a;
-    // A step: 2 vertices per segment and 10 more, after the pair carried over.
-    const uint32_t n = roundSegments(s, h, a, 2, 10 + 2);
-    if (n == 0) return;
-    const uint32_t reserveV = 2 * n + 10;
-    // Largest index need of one step: quad, a full round fan and a round end cap.
-    const uint32_t reserveI = 6 + 3 * n + 3 + 3 * n + 6;
-    s.vertexCount = 0;
-    s.indexCount = 0;
-
-    uint32_t pl = 0, pr = 0; // previous pair (left, right)
-    V2 d0;
-    float l0;
-    float dq = 0.0f; // distance of the previous point
-    // Closed polylines: the first join's incoming pair.
+template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct PlainStroke {
+    static constexpr bool kDist = Dist;
+    Emitter<false, Dist> e;
+    const MeshPoint* pts;
+    float h;     // half width
+    float invH2; // its inverse square
+    float limit2;
+    float a;    // angular step of a round segment
+    uint32_t n; // round segments of a half turn
+    uint32_t reserveV, reserveI;
+    uint32_t pl = 0, pr = 0; // the pair the next step connects to (left, right)
+    // Closed polylines: the first joint's incoming pair.
     uint32_t firstL = 0, firstR = 0;
-    V2 firstLp{}, firstRp{};
-    bool flushed = false;
-    float closingLen = 0.0f;
+    HeldVertices<2> firstPair;
 
-    uint32_t firstJoin, lastJoin;
-    if constexpr (!Closed) {
-        V2 d;
-        float l;
-        segment(pts[0], pts[1], d, l);
+    PlainStroke(Stroker& s, const MeshPoint* p, float width, float miterLimit)
+        : e{s}, pts(p), h(width * 0.5f), invH2(h > 0.0f ? 4.0f / (width * width) : 0.0f),
+          limit2(squaredMiterLimit(miterLimit)),
+          // A step: 2 vertices per segment and 10 more, after the pair carried over.
+          n(roundSegments(s, h, a, 2, 10 + 2)), reserveV(2 * n + 10),
+          // Largest index need of one step: quad, a full round fan and a round end cap.
+          reserveI(6 + 3 * n + 3 + 3 * n + 6) {}
+
+    static void run(Stroker& s, const MeshPoint* pts, uint32_t count, float width, float miterLimit,
+                    MeshCallback cb) {
+        PlainStroke b(s, pts, width, miterLimit);
+        if (b.n != 0) runStroke(b, pts, count, Closed, cb);
+    }
+
+    void start(V2 d) {
         const V2 P = toV2(pts[0]);
         const V2 N = leftNormal(d);
         e.reserve(std::max(n, 2u), 3 * n);
@@ -79,137 +60,100 @@ void strokePolyline(Stroker& s, const MeshPoint* pts, uint32_t count, float widt
             pl = e.put(C + h * N, 0.0f);
             pr = e.put(C - h * N, 0.0f);
         }
-        d0 = d;
-        l0 = l;
-        firstJoin = 1;
-        lastJoin = count - 1; // exclusive
-    } else {
-        segment(pts[count - 1], pts[0], d0, l0);
-        closingLen = std::sqrt(l0);
-        firstJoin = 0;
-        lastJoin = count;
     }
 
-    for (uint32_t i = firstJoin; i < lastJoin; ++i) {
-        if (s.vertexCount != 0 && s.vertexCount + reserveV > s.maxBatchVertices) {
-            // Hand the batch on and carry the previous pair over.
-            const MeshPoint lp = s.positions[pl], rp = s.positions[pr];
-            float ld = 0.0f, rd = 0.0f;
-            if constexpr (Dist) {
-                ld = s.distances[pl];
-                rd = s.distances[pr];
-            }
-            s.flush(cb, false, Dist);
-            e.reserve(2, 0);
-            pl = e.put(toV2(lp), ld);
-            pr = e.put(toV2(rp), rd);
-            flushed = true;
+    bool beginStep(const MeshCallback& cb) {
+        if (!e.beginStep(cb, {pl, pr}, reserveV, reserveI)) return false;
+        pl = 0;
+        pr = 1;
+        return true;
+    }
+
+    // The quad from the previous pair to the joint's incoming one.
+    void link(uint32_t inL, uint32_t inR, bool firstOfClosed) {
+        if (firstOfClosed) return;
+        e.tri(pl, pr, inR);
+        e.tri(pl, inR, inL);
+    }
+
+    void joint(const Corner& c, bool firstOfClosed) {
+        const bool limitExceeded = Join == kJoinMiter && c.miterTooLong(limit2);
+        const bool split = Dist ? true : c.overlaps(invH2);
+        const Ends x = Join == kJoinMiter && !limitExceeded && !split
+                           ? miterJoint(c, firstOfClosed)
+                           : fanJoint(c, split, Join == kJoinMiter && !limitExceeded, firstOfClosed);
+        if (firstOfClosed) {
+            firstL = x.inL;
+            firstR = x.inR;
+            firstPair = e.hold({x.inL, x.inR});
         }
-        e.reserve(reserveV, reserveI);
+        pl = x.outL;
+        pr = x.outR;
+    }
 
-        const V2 P = toV2(pts[i]);
-        const MeshPoint& next = Closed ? pts[i + 1 == count ? 0 : i + 1] : pts[i + 1];
-        V2 d1;
-        float l1;
-        segment(pts[i], next, d1, l1);
-        const Joint J = analyseJoint(d0, d1);
-        const float sg = J.sigma;
-        const V2 N0 = leftNormal(d0), N1 = leftNormal(d1);
-        const float len0 = Dist ? std::sqrt(l0) : 0.0f;
-        const float dp = dq + len0;
-        const V2 Q = Closed && i == 0 ? toV2(pts[count - 1]) : toV2(pts[i - (i > 0 ? 1 : 0)]);
+    // Two vertices on the miter line, shared by both segments.
+    Ends miterJoint(const Corner& c, bool firstOfClosed) {
+        const float sg = c.sg;
+        const uint32_t mi = e.put(c.P + (sg * h) * c.J.m, c.dp);
+        const uint32_t mo = e.put(c.P - (sg * h) * c.J.m, c.dp);
+        const Ends x = sg > 0.0f ? Ends{mi, mo, mi, mo} : Ends{mo, mi, mo, mi};
+        link(x.inL, x.inR, firstOfClosed);
+        return x;
+    }
 
-        const bool limitExceeded = Join == kJoinMiter && J.m2 * limit2 < 1.0f;
-        const bool split = Dist ? true : (1.0f + std::min(l0, l1) * invH2) * J.m2 < 1.0f;
-
-        uint32_t inL, inR, outL, outR; // incoming and outgoing pairs
-        const bool firstClosed = Closed && i == 0;
-        if (Join == kJoinMiter && !limitExceeded && !split) {
-            const uint32_t mi = e.put(P + (sg * h) * J.m, dp);
-            const uint32_t mo = e.put(P - (sg * h) * J.m, dp);
-            if (sg > 0.0f) {
-                inL = outL = mi;
-                inR = outR = mo;
-            } else {
-                inL = outL = mo;
-                inR = outR = mi;
-            }
-            if (!firstClosed) {
-                e.tri(pl, pr, inR);
-                e.tri(pl, inR, inL);
+    // Separate ends of the two segments, the outer gap closed by a fan around
+    // the centre (one triangle, or a round arc) and a miter tip when it has one.
+    Ends fanJoint(const Corner& c, bool split, bool hasTip, bool firstOfClosed) {
+        const V2 P = c.P;
+        const float sg = c.sg, dp = c.dp;
+        const V2 N0 = leftNormal(c.d0), N1 = leftNormal(c.d1);
+        const V2 I0 = P + (sg * h) * N0, O0 = P - (sg * h) * N0;
+        const V2 I1 = P + (sg * h) * N1, O1 = P - (sg * h) * N1;
+        uint32_t inner0, centre, o0;
+        if (split) {
+            inner0 = e.put(I0, Dist ? projectedDistance(I0, c.Q, P, c.dq, c.len0) : 0.0f);
+            centre = e.put(P, dp);
+            o0 = e.put(O0, Dist ? projectedDistance(O0, c.Q, P, c.dq, c.len0) : 0.0f);
+        } else {
+            inner0 = centre = e.put(P + (sg * h) * c.J.m, dp);
+            o0 = e.put(O0, dp);
+        }
+        uint32_t k = 1;
+        if constexpr (Join == kJoinRound) {
+            float t0, step;
+            k = roundJoinArc(-sg * N0, -sg * N1, sg, a, n, t0, step);
+            for (uint32_t j = 1; j < k; ++j) e.put(P + h * unitAngle(t0 + float(j) * step), dp);
+        }
+        const uint32_t o1 = e.put(O1, dp);
+        const uint32_t inner1 = split ? e.put(I1, dp) : inner0;
+        uint32_t tip = 0;
+        if (hasTip) tip = e.put(P - (sg * h) * c.J.m, dp);
+        const Ends x = sg > 0.0f ? Ends{inner0, o0, inner1, o1} : Ends{o0, inner0, o1, inner1};
+        link(x.inL, x.inR, firstOfClosed);
+        if constexpr (Join == kJoinRound) {
+            for (uint32_t j = 0; j < k; ++j) {
+                if (sg > 0.0f)
+                    e.tri(centre, o0 + j, o0 + j + 1);
+                else
+                    e.tri(centre, o0 + j + 1, o0 + j);
             }
         } else {
-            const V2 I0 = P + (sg * h) * N0, O0 = P - (sg * h) * N0;
-            const V2 I1 = P + (sg * h) * N1, O1 = P - (sg * h) * N1;
-            uint32_t inner0, centre, o0;
-            if (split) {
-                inner0 = e.put(I0, Dist ? projectedDistance(I0, Q, P, dq, len0) : 0.0f);
-                centre = e.put(P, dp);
-                o0 = e.put(O0, Dist ? projectedDistance(O0, Q, P, dq, len0) : 0.0f);
-            } else {
-                inner0 = centre = e.put(P + (sg * h) * J.m, dp);
-                o0 = e.put(O0, dp);
-            }
-            uint32_t k = 1;
-            if constexpr (Join == kJoinRound) {
-                float t0, step;
-                k = roundJoinArc(-sg * N0, -sg * N1, sg, a, n, t0, step);
-                for (uint32_t j = 1; j < k; ++j) e.put(P + h * unitAngle(t0 + float(j) * step), dp);
-            }
-            const uint32_t o1 = e.put(O1, dp);
-            const uint32_t inner1 = split ? e.put(I1, dp) : inner0;
-            uint32_t tip = 0;
-            const bool hasTip = Join == kJoinMiter && !limitExceeded;
-            if (hasTip) tip = e.put(P - (sg * h) * J.m, dp);
-            if (sg > 0.0f) {
-                inL = inner0;
-                inR = o0;
-                outL = inner1;
-                outR = o1;
-            } else {
-                inL = o0;
-                inR = inner0;
-                outL = o1;
-                outR = inner1;
-            }
-            if (!firstClosed) {
-                e.tri(pl, pr, inR);
-                e.tri(pl, inR, inL);
-            }
-            if constexpr (Join == kJoinRound) {
-                for (uint32_t j = 0; j < k; ++j) {
-                    if (sg > 0.0f)
-                        e.tri(centre, o0 + j, o0 + j + 1);
-                    else
-                        e.tri(centre, o0 + j + 1, o0 + j);
-                }
-            } else {
-                if (sg > 0.0f)
-                    e.tri(centre, o0, o1);
-                else
-                    e.tri(centre, o1, o0);
-            }
-            if (hasTip) e.tri(o0, o1, tip);
+            if (sg > 0.0f)
+                e.tri(centre, o0, o1);
+            else
+                e.tri(centre, o1, o0);
         }
-        if (firstClosed) {
-            firstL = inL;
-            firstR = inR;
-            firstLp = toV2(s.positions[inL]);
-            firstRp = toV2(s.positions[inR]);
-        }
-        pl = outL;
-        pr = outR;
-        d0 = d1;
-        l0 = l1;
-        dq = dp;
+        if (hasTip) e.tri(o0, o1, tip);
+        return x;
     }
 
-    if constexpr (!Closed) {
-        const V2 P = toV2(pts[count - 1]);
+    template <class W> void endCap(const W& w) {
+        const V2 P = toV2(pts[w.count - 1]);
+        const V2 d0 = w.d0;
         const V2 N = leftNormal(d0);
-        const float dEnd = dq + std::sqrt(l0);
+        const float dEnd = w.endDistance();
         e.reserve(std::max(n, 2u), 6 + 3 * n);
-        const uint32_t b = s.vertexCount;
+        const uint32_t b = e.s.vertexCount;
         if constexpr (Cap == kCapRound) {
             const float beta = std::atan2(d0.x, -d0.y);
             for (uint32_t k = 0; k < n; ++k)
@@ -224,51 +168,31 @@ void strokePolyline(Stroker& s, const MeshPoint* pts, uint32_t count, float widt
             e.tri(pl, pr, b + 1);
             e.tri(pl, b + 1, b);
         }
-    } else {
+    }
+
+    // The quad back to the first joint; its pair is written again where the
+    // batch was handed on, or where it needs the closing distance.
+    template <class W> void close(const W& w, bool handedOn) {
         e.reserve(2, 6);
         uint32_t cl = firstL, cr = firstR;
-        if (flushed || Dist) {
-            const float dc = dq + closingLen;
-            cl = e.put(firstLp, dc);
-            cr = e.put(firstRp, dc);
+        if (handedOn || Dist) {
+            const float dc = w.closingDistance();
+            firstPair.dist[0] = firstPair.dist[1] = dc;
+            cl = e.putAgain(firstPair);
+            cr = cl + 1;
         }
         e.tri(pl, pr, cr);
         e.tri(pl, cr, cl);
     }
-    s.flush(cb, false, Dist);
-}
-
-template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> constexpr PlainFn entry() {
-    return &strokePolyline<Closed, Cap, Join, Dist>;
-}
-
-template <uint32_t Join, bool Dist> constexpr void fillRow(PlainFn* t) {
-    constexpr uint32_t base = Join << 3 | (Dist ? 64u : 0u);
-    t[base | 0] = entry<false, kCapButt, Join, Dist>();
-    t[base | 2] = entry<false, kCapRound, Join, Dist>();
-    t[base | 4] = entry<false, kCapSquare, Join, Dist>();
-    t[base | 1] = t[base | 3] = t[base | 5] = entry<true, kCapButt, Join, Dist>();
-}
-
-struct PlainTable {
-    PlainFn fns[86] = {};
-    constexpr PlainTable() {
-        fillRow<kJoinMiter, false>(fns);
-        fillRow<kJoinRound, false>(fns);
-        fillRow<kJoinBevel, false>(fns);
-        fillRow<kJoinMiter, true>(fns);
-        fillRow<kJoinRound, true>(fns);
-        fillRow<kJoinBevel, true>(fns);
-    }
 };
 
-constexpr PlainTable kPlainTable;
+constexpr VariantTable<PlainFn, PlainStroke> kPlainTable;
 
 } // namespace
 
 namespace stroke_detail {
 PlainFn plainVariant(uint32_t key) {
-    return key < 86 ? kPlainTable.fns[key] : nullptr;
+    return kPlainTable[key];
 }
 } // namespace stroke_detail
 

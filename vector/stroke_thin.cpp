@@ -1,7 +1,7 @@
 // Thin anti-aliased strokes: a centre line at full colour with a fringe
 // one fringe width wide on each side. Each section is three vertices (left
-// fringe, centre, right fringe); the builders handle open and closed
-// polylines themselves and need no trigonometry.
+// fringe, centre, right fringe); one specialisation serves open and closed
+// polylines alike, and none needs trigonometry.
 #include "vector/stroke_common.h"
 
 namespace qv {
@@ -14,207 +14,176 @@ struct Section {
     uint32_t l, c, r;
 };
 
-template <bool Capped, bool Miter, bool Dist>
-void strokeThin(Stroker& s, const MeshPoint* pts, uint32_t count, uint32_t colour, uint8_t closedFlag,
-                float miterLimit, MeshCallback cb) {
-    const bool closed = closedFlag != 0;
-    const float f = s.fringeWidth;
-    const float invF2 = f > 0.0f ? 1.0f / (f * f) : 0.0f;
-    const float limit = std::max(miterLimit, 1.01f);
-    const float limit2 = limit * limit;
-    const uint32_t full = colour, clear = colour & 0x00FFFFFFu;
-    constexpr uint32_t kReserve = 20;
-    constexpr uint32_t kReserveIndices = 12 + 6 + 12;
+// The vertices of one joint: the section its incoming segment ends at, the
+// one its outgoing segment starts from, and how the outer gap between them
+// is closed (centre c, outer ends o0 and o1, miter tip).
+struct ThinJoint {
+    enum Outer : uint8_t { kNone, kBevel, kTip };
+    Section entry, exit;
+    Outer outer = kNone;
+    uint32_t c = 0, o0 = 0, o1 = 0, tip = 0;
+};
 
-    auto put = [&](V2 p, uint32_t c, float d) {
-        uint32_t i = s.vertexCount++;
-        s.positions[i] = toPoint(p);
-        s.colors[i] = c;
-        if constexpr (Dist) s.distances[i] = d;
-        return i;
-    };
-    auto tri = [&](uint32_t a, uint32_t b, uint32_t c) {
-        uint16_t* ix = s.indices + s.indexCount;
-        ix[0] = uint16_t(a);
-        ix[1] = uint16_t(b);
-        ix[2] = uint16_t(c);
-        s.indexCount += 3;
-    };
-    auto reserve = [&](uint32_t v, uint32_t i) {
-        s.ensureVertices(v);
-        if constexpr (Dist) s.ensureDistances(v);
-        s.ensureIndices(i);
-    };
-    auto band = [&](const Section& p, const Section& q) {
-        tri(p.l, p.c, q.c);
-        tri(p.l, q.c, q.l);
-        tri(p.c, p.r, q.r);
-        tri(p.c, q.r, q.c);
-    };
-
-    s.vertexCount = 0;
-    s.indexCount = 0;
-    bool flushed = false;
-    bool haveCurrent = false;
-    Section cur{};
+template <bool Capped, bool Miter, bool Dist> struct ThinStroke {
+    static constexpr bool kDist = Dist;
+    static constexpr uint32_t kReserve = 20;
+    static constexpr uint32_t kReserveIndices = 12 + 6 + 12;
+    Emitter<true, Dist> e;
+    const MeshPoint* pts;
+    float f;     // fringe width
+    float invF2; // its inverse square
+    float limit2;
+    uint32_t full, clear; // the colour, and the same without alpha
+    Section cur{};        // the section the next step connects to
+    // Closed polylines: the first joint's incoming section.
     Section saved{};
-    V2 savedPos[3] = {};
-    V2 d0;
-    float l0;
-    float dq = 0.0f;
-    float closingLen = 0.0f;
-    uint32_t firstJoint, endJoint;
+    HeldVertices<3> savedSection;
 
-    if (!closed) {
-        V2 d;
-        float l;
-        segment(pts[0], pts[1], d, l);
+    ThinStroke(Stroker& s, const MeshPoint* p, uint32_t colour, float miterLimit)
+        : e{s}, pts(p), f(s.fringeWidth), invF2(f > 0.0f ? 1.0f / (f * f) : 0.0f),
+          limit2(squaredMiterLimit(miterLimit)), full(colour), clear(colour & 0x00FFFFFFu) {}
+
+    static void run(Stroker& s, const MeshPoint* pts, uint32_t count, uint32_t colour, uint8_t closed,
+                    float miterLimit, MeshCallback cb) {
+        ThinStroke b(s, pts, colour, miterLimit);
+        runStroke(b, pts, count, closed != 0, cb);
+    }
+
+    void band(const Section& p, const Section& q) {
+        e.tri(p.l, p.c, q.c);
+        e.tri(p.l, q.c, q.l);
+        e.tri(p.c, p.r, q.r);
+        e.tri(p.c, q.r, q.c);
+    }
+
+    void start(V2 d) {
         const V2 P = toV2(pts[0]);
         const V2 N = leftNormal(d);
         const V2 back = Capped ? f * d : V2{0.0f, 0.0f};
-        reserve(3, 0);
-        cur.l = put(P + f * N - back, clear, 0.0f);
-        cur.c = put(P, full, 0.0f);
-        cur.r = put(P - f * N - back, clear, 0.0f);
-        haveCurrent = true;
-        d0 = d;
-        l0 = l;
-        firstJoint = 1;
-        endJoint = count - 1;
-    } else {
-        segment(pts[count - 1], pts[0], d0, l0);
-        closingLen = std::sqrt(l0);
-        firstJoint = 0;
-        endJoint = count;
+        e.reserve(3, 0);
+        cur.l = e.put(P + f * N - back, clear, 0.0f);
+        cur.c = e.put(P, full, 0.0f);
+        cur.r = e.put(P - f * N - back, clear, 0.0f);
     }
 
-    for (uint32_t i = firstJoint; i < endJoint; ++i) {
-        if (s.maxBatchVertices < s.vertexCount + kReserve && s.vertexCount != 0) {
-            const uint32_t src[3] = {cur.l, cur.c, cur.r};
-            MeshPoint p[3];
-            uint32_t c[3];
-            float dd[3] = {};
-            for (int k = 0; k < 3; ++k) {
-                p[k] = s.positions[src[k]];
-                c[k] = s.colors[src[k]];
-                if constexpr (Dist) dd[k] = s.distances[src[k]];
-            }
-            s.flush(cb, true, Dist);
-            reserve(3, 0);
-            cur.l = put(toV2(p[0]), c[0], dd[0]);
-            cur.c = put(toV2(p[1]), c[1], dd[1]);
-            cur.r = put(toV2(p[2]), c[2], dd[2]);
-            flushed = true;
-        }
-        reserve(kReserve, kReserveIndices);
+    bool beginStep(const MeshCallback& cb) {
+        if (!e.beginStep(cb, {cur.l, cur.c, cur.r}, kReserve, kReserveIndices)) return false;
+        cur = Section{0, 1, 2};
+        return true;
+    }
 
-        const V2 P = toV2(pts[i]);
-        const MeshPoint& next = closed ? pts[i + 1 == count ? 0 : i + 1] : pts[i + 1];
-        V2 d1;
-        float l1;
-        segment(pts[i], next, d1, l1);
-        const Joint J = analyseJoint(d0, d1);
-        const float sg = J.sigma;
+    static Section bySide(bool left, uint32_t inner, uint32_t centre, uint32_t outer) {
+        return left ? Section{inner, centre, outer} : Section{outer, centre, inner};
+    }
+
+    void joint(const Corner& c, bool firstOfClosed) {
+        const bool tooLong = Miter && c.miterTooLong(limit2);
+        const bool overlap = Dist ? true : c.overlaps(invF2);
+        const ThinJoint x = Miter && !Dist && !overlap && !tooLong ? miterJoint(c)
+                            : !overlap                             ? bevelJoint(c)
+                                                                   : splitJoint(c, Miter && !tooLong);
+        if (!firstOfClosed) {
+            band(cur, x.entry);
+        } else {
+            saved = x.entry;
+            savedSection = e.hold({x.entry.l, x.entry.c, x.entry.r});
+        }
+        if (x.outer == ThinJoint::kBevel) {
+            if (c.sg > 0.0f)
+                e.tri(x.c, x.o0, x.o1);
+            else
+                e.tri(x.c, x.o1, x.o0);
+        } else if (x.outer == ThinJoint::kTip) {
+            e.tri(x.c, x.o0, x.tip);
+            e.tri(x.o1, x.c, x.tip);
+        }
+        cur = x.exit;
+    }
+
+    // One section on the miter line, shared by both segments.
+    ThinJoint miterJoint(const Corner& c) {
+        const V2 P = c.P;
+        const float sg = c.sg;
+        ThinJoint x;
+        const uint32_t in = e.put(P + (sg * f) * c.J.m, clear, c.dp);
+        const uint32_t centre = e.put(P, full, c.dp);
+        const uint32_t out = e.put(P - (sg * f) * c.J.m, clear, c.dp);
+        x.entry = x.exit = bySide(sg > 0.0f, in, centre, out);
+        return x;
+    }
+
+    // A shared inner vertex on the miter line; the outer ends apart, bevelled.
+    ThinJoint bevelJoint(const Corner& c) {
+        const V2 P = c.P;
+        const float sg = c.sg, dp = c.dp;
         const bool left = sg > 0.0f;
-        const V2 N0 = leftNormal(d0), N1 = leftNormal(d1);
-        const float len0 = Dist ? std::sqrt(l0) : 0.0f;
-        const float dp = dq + len0;
-        const V2 Q = (closed && i == 0) ? toV2(pts[count - 1]) : toV2(pts[i == 0 ? 0 : i - 1]);
-
-        const bool tooLong = Miter && J.m2 * limit2 < 1.0f;
-        const bool overlap = Dist ? true : (std::min(l0, l1) * invF2 + 1.0f) * J.m2 < 1.0f;
-
-        Section entry, exit;
-        auto bySide = [&](uint32_t inner, uint32_t centre, uint32_t outer) {
-            return left ? Section{inner, centre, outer} : Section{outer, centre, inner};
-        };
-        uint32_t outerTri[3] = {0, 0, 0};
-        int outerTris = 0;
-        uint32_t tipTri[6] = {};
-        if (Miter && !Dist && !overlap && !tooLong) {
-            const uint32_t in = put(P + (sg * f) * J.m, clear, dp);
-            const uint32_t c = put(P, full, dp);
-            const uint32_t out = put(P - (sg * f) * J.m, clear, dp);
-            entry = exit = bySide(in, c, out);
-        } else if (!overlap) {
-            const uint32_t in = put(P + (sg * f) * J.m, clear, dp);
-            const uint32_t c = put(P, full, dp);
-            const uint32_t o0 = put(P - (sg * f) * N0, clear, dp);
-            const uint32_t o1 = put(P - (sg * f) * N1, clear, dp);
-            entry = bySide(in, c, o0);
-            exit = bySide(in, c, o1);
-            if (left) {
-                outerTri[0] = c, outerTri[1] = o0, outerTri[2] = o1;
-            } else {
-                outerTri[0] = c, outerTri[1] = o1, outerTri[2] = o0;
-            }
-            outerTris = 1;
-        } else {
-            const V2 in0p = P + (sg * f) * N0, out0p = P - (sg * f) * N0;
-            const uint32_t in0 = put(in0p, clear, Dist ? projectedDistance(in0p, Q, P, dq, len0) : 0.0f);
-            const uint32_t c = put(P, full, dp);
-            const uint32_t o0 = put(out0p, clear, Dist ? projectedDistance(out0p, Q, P, dq, len0) : 0.0f);
-            const uint32_t o1 = put(P - (sg * f) * N1, clear, dp);
-            const uint32_t in1 = put(P + (sg * f) * N1, clear, dp);
-            entry = bySide(in0, c, o0);
-            exit = bySide(in1, c, o1);
-            if (Miter && !tooLong) {
-                const uint32_t m = put(P - (sg * f) * J.m, clear, dp);
-                tipTri[0] = c, tipTri[1] = o0, tipTri[2] = m;
-                tipTri[3] = o1, tipTri[4] = c, tipTri[5] = m;
-                outerTris = 2;
-            } else {
-                if (left) {
-                    outerTri[0] = c, outerTri[1] = o0, outerTri[2] = o1;
-                } else {
-                    outerTri[0] = c, outerTri[1] = o1, outerTri[2] = o0;
-                }
-                outerTris = 1;
-            }
-        }
-        if (haveCurrent) {
-            band(cur, entry);
-        } else {
-            saved = entry;
-            savedPos[0] = toV2(s.positions[entry.l]);
-            savedPos[1] = toV2(s.positions[entry.c]);
-            savedPos[2] = toV2(s.positions[entry.r]);
-        }
-        if (outerTris == 1) {
-            tri(outerTri[0], outerTri[1], outerTri[2]);
-        } else if (outerTris == 2) {
-            tri(tipTri[0], tipTri[1], tipTri[2]);
-            tri(tipTri[3], tipTri[4], tipTri[5]);
-        }
-        cur = exit;
-        haveCurrent = true;
-        d0 = d1;
-        l0 = l1;
-        dq = dp;
+        ThinJoint x;
+        const uint32_t in = e.put(P + (sg * f) * c.J.m, clear, dp);
+        x.c = e.put(P, full, dp);
+        x.o0 = e.put(P - (sg * f) * leftNormal(c.d0), clear, dp);
+        x.o1 = e.put(P - (sg * f) * leftNormal(c.d1), clear, dp);
+        x.entry = bySide(left, in, x.c, x.o0);
+        x.exit = bySide(left, in, x.c, x.o1);
+        x.outer = ThinJoint::kBevel;
+        return x;
     }
 
-    reserve(3, 12);
-    if (!closed) {
-        const V2 q = toV2(pts[count - 1]);
-        const V2 N = leftNormal(d0);
-        const V2 ahead = Capped ? f * d0 : V2{0.0f, 0.0f};
-        const float dEnd = dq + std::sqrt(l0);
+    // Separate sections for the two segments (where the inner offset lines
+    // reach past a segment, and always with distances); the outer gap
+    // bevelled or closed by a miter tip.
+    ThinJoint splitJoint(const Corner& c, bool hasTip) {
+        const V2 P = c.P;
+        const float sg = c.sg, dp = c.dp;
+        const V2 N0 = leftNormal(c.d0), N1 = leftNormal(c.d1);
+        const V2 in0p = P + (sg * f) * N0, out0p = P - (sg * f) * N0;
+        ThinJoint x;
+        const uint32_t in0 = e.put(in0p, clear, Dist ? projectedDistance(in0p, c.Q, P, c.dq, c.len0) : 0.0f);
+        x.c = e.put(P, full, dp);
+        x.o0 = e.put(out0p, clear, Dist ? projectedDistance(out0p, c.Q, P, c.dq, c.len0) : 0.0f);
+        x.o1 = e.put(P - (sg * f) * N1, clear, dp);
+        const uint32_t in1 = e.put(P + (sg * f) * N1, clear, dp);
+        x.entry = bySide(sg > 0.0f, in0, x.c, x.o0);
+        x.exit = bySide(sg > 0.0f, in1, x.c, x.o1);
+        if (hasTip) {
+            x.tip = e.put(P - (sg * f) * c.J.m, clear, dp);
+            x.outer = ThinJoint::kTip;
+        } else {
+            x.outer = ThinJoint::kBevel;
+        }
+        return x;
+    }
+
+    template <class W> void endCap(const W& w) {
+        e.reserve(3, 12);
+        const V2 q = toV2(pts[w.count - 1]);
+        const V2 N = leftNormal(w.d0);
+        const V2 ahead = Capped ? f * w.d0 : V2{0.0f, 0.0f};
+        const float dEnd = w.endDistance();
         Section end;
-        end.l = put(q + f * N + ahead, clear, dEnd);
-        end.c = put(q, full, dEnd);
-        end.r = put(q - f * N + ahead, clear, dEnd);
+        end.l = e.put(q + f * N + ahead, clear, dEnd);
+        end.c = e.put(q, full, dEnd);
+        end.r = e.put(q - f * N + ahead, clear, dEnd);
         band(cur, end);
-    } else if (!flushed && !Dist) {
-        band(cur, saved);
-    } else {
-        const float dc = dq + closingLen;
-        Section again;
-        again.l = put(savedPos[0], clear, dc);
-        again.c = put(savedPos[1], full, dc);
-        again.r = put(savedPos[2], clear, dc);
-        band(cur, again);
     }
-    s.flush(cb, true, Dist);
+
+    // The bands back to the first joint; its section is written again where
+    // the batch was handed on, or where it needs the closing distance.
+    template <class W> void close(const W& w, bool handedOn) {
+        e.reserve(3, 12);
+        if (!handedOn && !Dist) {
+            band(cur, saved);
+            return;
+        }
+        const float dc = w.closingDistance();
+        for (float& d : savedSection.dist) d = dc;
+        const uint32_t b = e.putAgain(savedSection);
+        band(cur, Section{b, b + 1, b + 2});
+    }
+};
+
+template <bool Dist> constexpr ThinFn thinEntry(bool capped, bool miter) {
+    if (capped) return miter ? &ThinStroke<true, true, Dist>::run : &ThinStroke<true, false, Dist>::run;
+    return miter ? &ThinStroke<false, true, Dist>::run : &ThinStroke<false, false, Dist>::run;
 }
 
 struct ThinTable {
@@ -224,19 +193,9 @@ struct ThinTable {
         for (uint32_t dist = 0; dist < 2; ++dist)
             for (uint32_t join = 0; join < 3; ++join)
                 for (uint32_t cap = 0; cap < 3; ++cap) {
-                    const uint32_t key = cap | join << 2 | dist << 4;
                     const bool capped = cap != kCapButt, miter = join == kJoinMiter;
-                    ThinFn f;
-                    if (dist)
-                        f = capped
-                                ? (miter ? &strokeThin<true, true, true> : &strokeThin<true, false, true>)
-                                : (miter ? &strokeThin<false, true, true> : &strokeThin<false, false, true>);
-                    else
-                        f = capped
-                                ? (miter ? &strokeThin<true, true, false> : &strokeThin<true, false, false>)
-                                : (miter ? &strokeThin<false, true, false>
-                                         : &strokeThin<false, false, false>);
-                    fns[key] = f;
+                    fns[cap | join << 2 | dist << 4] =
+                        dist ? thinEntry<true>(capped, miter) : thinEntry<false>(capped, miter);
                 }
     }
 };
@@ -255,7 +214,7 @@ ThinFn thinVariant(uint32_t key) {
     void Stroker::name(const MeshPoint* p, uint32_t n, uint32_t c, uint8_t closed, float ml,                 \
                        MeshCallback cb) {                                                                    \
         if (n < 2) return;                                                                                   \
-        strokeThin<capped, miter, dist>(*this, p, n, c, closed, ml, cb);                                     \
+        ThinStroke<capped, miter, dist>::run(*this, p, n, c, closed, ml, cb);                                \
     }
 KMO_THIN(strokeThinButtMiter, false, true, false)
 KMO_THIN(strokeThinCappedMiter, true, true, false)

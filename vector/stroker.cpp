@@ -91,56 +91,54 @@ bool Stroker::refusesLimit(uint32_t minimum) const {
 
 namespace {
 
-// A lone point with a cap is drawn as a very short segment along +x.
-bool lonePoint(const MeshPoint* points, uint32_t count, uint32_t cap, float length, MeshPoint (&pair)[2]) {
-    if (count != 1 || cap == kCapButt) return false;
-    pair[0] = points[0];
-    pair[1] = MeshPoint{points[0].x + std::max(length, 1e-4f), points[0].y};
+// The checks every stroke dispatcher makes: nothing is drawn for a cap or
+// join out of range, no points, a batch limit below `minimum` or a lone point
+// without a cap. A lone point with a cap is drawn as a very short open
+// segment along +x (`length` long, at least 1e-4), written to pair.
+bool strokeInput(const Stroker& s, const MeshPoint*& points, uint32_t& count, uint8_t& closed, uint32_t cap,
+                 uint32_t join, uint32_t minimum, float length, MeshPoint (&pair)[2]) {
+    if (cap > 2 || join > 2 || count == 0 || !points || s.refusesLimit(minimum)) return false;
+    if (count == 1) {
+        if (cap == kCapButt) return false;
+        pair[0] = points[0];
+        pair[1] = MeshPoint{points[0].x + std::max(length, 1e-4f), points[0].y};
+        points = pair;
+        count = 2;
+        closed = 0;
+    }
     return true;
+}
+
+// The variant key of plain and anti-aliased strokes.
+uint32_t variantKey(uint8_t closed, uint32_t cap, uint32_t join, uint8_t pathDistance) {
+    return (closed ? 1u : 0u) | cap << 1 | join << 3 | (pathDistance ? 1u : 0u) << 6;
 }
 
 } // namespace
 
 void Stroker::stroke(const MeshPoint* points, uint32_t count, uint8_t closed, float width, uint32_t cap,
                      uint32_t join, float miterLimit, uint8_t pathDistance, MeshCallback callback) {
-    if (cap > 2 || join > 2 || count == 0 || !points || refusesLimit(kMinPlainBatch)) return;
     MeshPoint pair[2];
-    if (count == 1) {
-        if (!lonePoint(points, count, cap, width * 0.001f, pair)) return;
-        points = pair;
-        count = 2;
-        closed = 0;
-    }
-    uint32_t key = (closed ? 1u : 0u) | cap << 1 | join << 3 | (pathDistance ? 1u : 0u) << 6;
-    if (PlainFn fn = plainVariant(key)) fn(*this, points, count, width, miterLimit, callback);
+    if (!strokeInput(*this, points, count, closed, cap, join, kMinPlainBatch, width * 0.001f, pair)) return;
+    if (PlainFn fn = plainVariant(variantKey(closed, cap, join, pathDistance)))
+        fn(*this, points, count, width, miterLimit, callback);
 }
 
 void Stroker::strokeAA(const MeshPoint* points, uint32_t count, uint8_t closed, uint32_t colour, float width,
                        uint32_t cap, uint32_t join, float miterLimit, uint8_t pathDistance,
                        MeshCallback callback) {
-    if (cap > 2 || join > 2 || count == 0 || !points || refusesLimit(kMinAABatch)) return;
     MeshPoint pair[2];
-    if (count == 1) {
-        if (!lonePoint(points, count, cap, width * 0.001f, pair)) return;
-        points = pair;
-        count = 2;
-        closed = 0;
-    }
-    uint32_t key = (closed ? 1u : 0u) | cap << 1 | join << 3 | (pathDistance ? 1u : 0u) << 6;
-    if (AAFn fn = aaVariant(key)) fn(*this, points, count, width, colour, miterLimit, callback);
+    if (!strokeInput(*this, points, count, closed, cap, join, kMinAABatch, width * 0.001f, pair)) return;
+    if (AAFn fn = aaVariant(variantKey(closed, cap, join, pathDistance)))
+        fn(*this, points, count, width, colour, miterLimit, callback);
 }
 
 void Stroker::strokeThinAA(const MeshPoint* points, uint32_t count, uint8_t closed, uint32_t colour,
                            uint32_t cap, uint32_t join, float miterLimit, uint8_t pathDistance,
                            MeshCallback callback) {
-    if (cap > 2 || join > 2 || count == 0 || !points || refusesLimit(kMinThinBatch)) return;
     MeshPoint pair[2];
-    if (count == 1) {
-        if (!lonePoint(points, count, cap, fringeWidth * 0.001f, pair)) return;
-        points = pair;
-        count = 2;
-        closed = 0;
-    }
+    if (!strokeInput(*this, points, count, closed, cap, join, kMinThinBatch, fringeWidth * 0.001f, pair))
+        return;
     uint32_t key = cap | join << 2 | (pathDistance ? 1u : 0u) << 4;
     if (ThinFn fn = thinVariant(key)) fn(*this, points, count, colour, closed, miterLimit, callback);
 }
