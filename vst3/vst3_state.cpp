@@ -70,6 +70,7 @@ ReadResult readChunks(IBStream* stream, Buffer& buffer, int64_t& total) {
 } // namespace
 
 tresult Vst3Plugin::getState(IBStream* stream) {
+    payOnHostEntry();
     if (stream == nullptr) return kInvalidArgument;
     if (!initialized_) return kNotInitialized;
     const uint64_t size = runtime_.stateSize();
@@ -85,6 +86,7 @@ tresult Vst3Plugin::getState(IBStream* stream) {
 }
 
 tresult Vst3Plugin::setState(IBStream* stream) {
+    payOnHostEntry();
     if (stream == nullptr) return kInvalidArgument;
     if (!initialized_) return kNotInitialized;
     Buffer buffer;
