@@ -32,12 +32,14 @@ bool Vst3Plugin::isProxy(ParamID id) const {
 }
 
 int32_t Vst3Plugin::getParameterCount() {
+    payOnHostEntry();
     if (descriptor_ == nullptr) return 0;
     return descriptor_->parameterCount + (hasEventInput() ? int32_t(kMidiProxyCount) : 0) +
            (descriptor_->programCount > 0 ? 1 : 0);
 }
 
 tresult Vst3Plugin::getParameterInfo(int32_t index, ParameterInfo& info) {
+    payOnHostEntry();
     if (descriptor_ == nullptr || absent(info)) return kInvalidArgument;
     const int32_t p = descriptor_->parameterCount;
     const int32_t n = descriptor_->programCount;
@@ -89,6 +91,7 @@ tresult Vst3Plugin::getParameterInfo(int32_t index, ParameterInfo& info) {
 }
 
 tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue v, String128 string) {
+    payOnHostEntry();
     if (string == nullptr) return kInvalidArgument;
     if (id == kProgramParamId && descriptor_ && descriptor_->programCount > 0) {
         toString128(descriptor_->programs[programIndexOf(v)].name, string);
@@ -106,6 +109,7 @@ tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue v, String128 st
 }
 
 tresult Vst3Plugin::getParamValueByString(ParamID id, TChar* string, ParamValue& v) {
+    payOnHostEntry();
     if (string == nullptr || absent(v)) return kInvalidArgument;
     char text[kString128Utf8Size];
     fromString128(string, text, sizeof text);
@@ -131,6 +135,7 @@ tresult Vst3Plugin::getParamValueByString(ParamID id, TChar* string, ParamValue&
 }
 
 ParamValue Vst3Plugin::normalizedParamToPlain(ParamID id, ParamValue v) {
+    payOnHostEntry();
     if (id == kProgramParamId && descriptor_ && descriptor_->programCount > 0) return programIndexOf(v);
     if (!initialized_) return 0.0;
     const ParameterTable& table = runtime_.parameters();
@@ -139,6 +144,7 @@ ParamValue Vst3Plugin::normalizedParamToPlain(ParamID id, ParamValue v) {
 }
 
 ParamValue Vst3Plugin::plainParamToNormalized(ParamID id, ParamValue plain) {
+    payOnHostEntry();
     const int32_t n = descriptor_ ? descriptor_->programCount : 0;
     if (id == kProgramParamId && n > 0) {
         if (n < 2) return 0.0;
@@ -151,6 +157,7 @@ ParamValue Vst3Plugin::plainParamToNormalized(ParamID id, ParamValue plain) {
 }
 
 ParamValue Vst3Plugin::getParamNormalized(ParamID id) {
+    payOnHostEntry();
     if (isProxy(id)) return midiProxyValues_[id - kMidiProxyParamBase].load(std::memory_order_relaxed);
     const int32_t n = descriptor_ ? descriptor_->programCount : 0;
     if (id == kProgramParamId && n > 0) {
@@ -164,6 +171,7 @@ ParamValue Vst3Plugin::getParamNormalized(ParamID id) {
 }
 
 tresult Vst3Plugin::setParamNormalized(ParamID id, ParamValue v) {
+    payOnHostEntry();
     if (isProxy(id)) {
         midiProxyValues_[id - kMidiProxyParamBase].store(static_cast<float>(v), std::memory_order_relaxed);
         return kResultOk;
@@ -173,17 +181,18 @@ tresult Vst3Plugin::setParamNormalized(ParamID id, ParamValue v) {
         const int32_t program = programIndexOf(v);
         if (program == runtime_.currentProgram()) return kResultOk;
         runtime_.selectProgramFromHost(program);
-        if (handler_ != nullptr) handler_->restartComponent(kParamValuesChanged);
+        oweHostRestart(kParamValuesChanged);
         return kResultOk;
     }
     const int32_t i = runtime_.parameters().indexOfId(id);
     if (i < 0) return kInvalidArgument;
-    if (runtime_.applyHostValue(static_cast<uint32_t>(i), static_cast<float>(v)) && handler_ != nullptr)
-        handler_->restartComponent(kParamValuesChanged);
+    if (runtime_.applyHostValue(static_cast<uint32_t>(i), static_cast<float>(v)))
+        oweHostRestart(kParamValuesChanged);
     return kResultOk;
 }
 
 tresult Vst3Plugin::setComponentHandler(IComponentHandler* handler) {
+    payOnHostEntry();
     handler_ = handler;
     if (handler3_ != nullptr) {
         handler3_->release();
@@ -203,8 +212,70 @@ tresult Vst3Plugin::setComponentHandler(IComponentHandler* handler) {
 
 // Only the name "editor", in these letters, gives a view.
 IPlugView* Vst3Plugin::createView(FIDString name) {
+    payOnHostEntry();
     if (name == nullptr || std::strcmp(name, "editor") != 0) return nullptr;
     return new Vst3ViewX11(this);
+}
+
+void Vst3Plugin::oweHostRestart(int32_t flags) {
+    if (handler_ != nullptr) owedRestart_.fetch_or(flags, std::memory_order_acq_rel);
+}
+
+// Taken before the host hears of it: a change the host makes from inside
+// its restartComponent is owed again, not lost.
+void Vst3Plugin::payHostDebts() {
+    const int32_t flags = owedRestart_.exchange(0, std::memory_order_acq_rel);
+    if (flags != 0 && handler_ != nullptr) handler_->restartComponent(flags);
+}
+
+bool Vst3Plugin::hasOwnTick() const {
+    if (contextLoop_ != nullptr) return true;
+    for (const Vst3ViewBase* view : views_)
+        if (view->timerRunning()) return true;
+    return false;
+}
+
+// The last resort of a host that gives this object no tick: the host's
+// next call on its UI thread pays, before its own work.
+void Vst3Plugin::payOnHostEntry() {
+    if (owedRestart_.load(std::memory_order_relaxed) == 0 || std::this_thread::get_id() != hostThread_)
+        return;
+    if (!hasOwnTick()) payHostDebts();
+}
+
+void Vst3Plugin::startDebtTimer(FUnknown* context) {
+    void* obj = nullptr;
+    if (context == nullptr ||
+        context->queryInterface(reinterpret_cast<const char*>(Linux::kIRunLoopIid.bytes), &obj) !=
+            kResultOk ||
+        obj == nullptr)
+        return;
+    auto* loop = static_cast<Linux::IRunLoop*>(obj);
+    if (loop->registerTimer(&debtTimer_, kHostTickMilliseconds) == kResultOk)
+        contextLoop_ = loop;
+    else
+        loop->release();
+}
+
+void Vst3Plugin::stopDebtTimer() {
+    if (contextLoop_ == nullptr) return;
+    contextLoop_->unregisterTimer(&debtTimer_);
+    contextLoop_->release();
+    contextLoop_ = nullptr;
+}
+
+tresult Vst3DebtTimer::queryInterface(const TUID iid, void** obj) {
+    if (obj == nullptr) return kNoInterface;
+    if (sameUid(iid, kFUnknownIid) || sameUid(iid, Linux::kITimerHandlerIid)) {
+        *obj = static_cast<Linux::ITimerHandler*>(this);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+void Vst3DebtTimer::onTimer() {
+    plugin_->payHostDebts();
 }
 
 void Vst3Plugin::flushHostNotifications() {

@@ -49,6 +49,7 @@ Vst3Plugin::Vst3Plugin(const PluginEntryPoints& entryPoints)
 }
 
 Vst3Plugin::~Vst3Plugin() {
+    stopDebtTimer();
     cutMenuLink();
     if (handler3_ != nullptr) handler3_->release();
     if (initialized_) runtime_.release();
@@ -92,7 +93,7 @@ uint32_t Vst3Plugin::release() {
     return static_cast<uint32_t>(before - 1);
 }
 
-tresult Vst3Plugin::initialize(FUnknown*) {
+tresult Vst3Plugin::initialize(FUnknown* context) {
     if (initialized_) return kResultOk;
     if (!runtime_.initialize(entry_)) {
         runtime_.release();
@@ -103,6 +104,8 @@ tresult Vst3Plugin::initialize(FUnknown*) {
     selectBusConfig(0, false, false);
     registerPluginInstance();
     initialized_ = true;
+    hostThread_ = std::this_thread::get_id();
+    startDebtTimer(context);
     return kResultOk;
 }
 
@@ -112,6 +115,9 @@ tresult Vst3Plugin::initialize(FUnknown*) {
 // binder let go of the runtime), its views stop and forget their windows,
 // and only then is the runtime released.
 tresult Vst3Plugin::terminate() {
+    // What the host is owed goes with its handler.
+    stopDebtTimer();
+    owedRestart_.store(0, std::memory_order_relaxed);
     cutMenuLink();
     if (initialized_) {
         uncountPluginInstance();
@@ -431,6 +437,7 @@ tresult Vst3Plugin::setProcessing(TBool) {
 }
 
 tresult Vst3Plugin::setComponentState(IBStream*) {
+    payOnHostEntry();
     return kResultOk; // the component's state is this object's state already
 }
 

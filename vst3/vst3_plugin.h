@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "audio/plugin_runtime.h"
@@ -26,6 +27,8 @@ namespace qva {
 inline constexpr uint32_t kProgramParamId = 0x3FFFFFFF;
 inline constexpr uint32_t kMidiProxyParamBase = 0x40000000;
 inline constexpr uint32_t kMidiProxyCount = 130;
+// The period of the host-thread ticks: the editor view's and the debt timer's.
+inline constexpr uint64_t kHostTickMilliseconds = 33;
 
 // The process-wide count of initialised objects (host main thread only).
 int32_t initializedPluginInstances();
@@ -58,6 +61,21 @@ private:
     std::shared_ptr<Vst3MenuLink> link_;
     int32_t parameter_;
     std::atomic<int32_t> refs_{1};
+};
+
+class Vst3Plugin;
+
+// The timer on the host context's run loop that pays the host's debts.
+class Vst3DebtTimer final : public vst3::Linux::ITimerHandler {
+public:
+    explicit Vst3DebtTimer(Vst3Plugin* plugin) : plugin_(plugin) {}
+    vst3::tresult queryInterface(const vst3::TUID iid, void** obj) override;
+    uint32_t addRef() override { return 1; } // lives and dies with its object
+    uint32_t release() override { return 1; }
+    void onTimer() override;
+
+private:
+    Vst3Plugin* plugin_;
 };
 
 class Vst3Plugin final : public vst3::IComponent,
@@ -158,6 +176,16 @@ public:
     // Delivers the editor's gestures from the runtime's ring to the host's
     // handler, in record order; without a handler nothing is consumed.
     void flushHostNotifications();
+    // What a host call changed is told to the host only after that call: a
+    // host may hold its own locks around its calls into this object and
+    // take them again in its handler. A call raises the restart reasons it
+    // owes (merged) and returns; they are paid in one restartComponent on
+    // the host's UI thread at a moment this object owns: a view's tick, the
+    // timer on the host context's run loop, or, with neither, the start of
+    // the host's next call on its UI thread.
+    void oweHostRestart(int32_t flags);
+    void payHostDebts();
+    int32_t owedHostRestart() const { return owedRestart_.load(std::memory_order_relaxed); }
     // A parameter menu the editor asked for, in the host's own menu (or
     // handed back to the editor when the host makes none); true when the
     // host's menu popped up.
@@ -217,6 +245,11 @@ private:
     void sendOutputEvents(vst3::IEventList* out);
 
     // Controller helpers.
+    // The host's debts are paid here when nothing of ours ticks.
+    void payOnHostEntry();
+    bool hasOwnTick() const;
+    void startDebtTimer(vst3::FUnknown* context);
+    void stopDebtTimer();
     int32_t programIndexOf(double normalized) const;
     bool isProxy(vst3::ParamID id) const;
     void cutMenuLink();
@@ -248,6 +281,10 @@ private:
     std::shared_ptr<Vst3MenuLink> menuLink_ = std::make_shared<Vst3MenuLink>();
     std::vector<Vst3ViewBase*> views_;
     int32_t editorWidth_ = 0, editorHeight_ = 0;
+    std::atomic<int32_t> owedRestart_{0};
+    vst3::Linux::IRunLoop* contextLoop_ = nullptr; // one reference while the debt timer runs
+    Vst3DebtTimer debtTimer_{this};
+    std::thread::id hostThread_; // the thread that initialised: the host's UI thread
 };
 
 } // namespace qva

@@ -1,6 +1,7 @@
 // State exchange: the runtime's state blob through the host's byte streams.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -19,6 +20,22 @@ struct FreeDeleter {
 using Buffer = std::unique_ptr<uint8_t, FreeDeleter>;
 
 enum class ReadResult { Ok, Failed, TooLarge, NoMemory };
+
+// Reads until n bytes are in, the stream ends (a read of 0 bytes) or a read
+// fails: a host's stream may hand out fewer bytes a read than asked for.
+// False when a read failed or gave more than asked; got counts the bytes.
+bool readFully(IBStream* stream, uint8_t* into, int64_t n, int64_t& got) {
+    got = 0;
+    while (got < n) {
+        const auto ask = static_cast<int32_t>(std::min<int64_t>(n - got, INT32_MAX));
+        int32_t count = 0;
+        if (stream->read(into + got, ask, &count) != kResultOk) return false;
+        if (count <= 0) return true;
+        if (count > ask) return false; // a lying stream
+        got += count;
+    }
+    return true;
+}
 
 // Reads the stream from its start in 4096-byte chunks until a read of 0
 // bytes. A read that fails is a failure: the bytes before it are not a
@@ -53,6 +70,7 @@ ReadResult readChunks(IBStream* stream, Buffer& buffer, int64_t& total) {
 } // namespace
 
 tresult Vst3Plugin::getState(IBStream* stream) {
+    payOnHostEntry();
     if (stream == nullptr) return kInvalidArgument;
     if (!initialized_) return kNotInitialized;
     const uint64_t size = runtime_.stateSize();
@@ -68,6 +86,7 @@ tresult Vst3Plugin::getState(IBStream* stream) {
 }
 
 tresult Vst3Plugin::setState(IBStream* stream) {
+    payOnHostEntry();
     if (stream == nullptr) return kInvalidArgument;
     if (!initialized_) return kNotInitialized;
     Buffer buffer;
@@ -77,9 +96,8 @@ tresult Vst3Plugin::setState(IBStream* stream) {
         length <= kMaxStateBytes && stream->seek(0, IBStream::kIBSeekSet, &start) == kResultOk) {
         buffer.reset(static_cast<uint8_t*>(std::malloc(static_cast<size_t>(length))));
         if (!buffer) return kOutOfMemory;
-        int32_t got = 0;
-        if (stream->read(buffer.get(), static_cast<int32_t>(length), &got) != kResultOk || got != length)
-            return kResultFalse;
+        int64_t got = 0;
+        if (!readFully(stream, buffer.get(), length, got) || got != length) return kResultFalse;
         total = length;
     } else {
         switch (readChunks(stream, buffer, total)) {

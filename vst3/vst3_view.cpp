@@ -14,8 +14,6 @@ using namespace vst3;
 
 namespace {
 
-constexpr uint64_t kTickMilliseconds = 33;
-
 int32_t scaled(float scale, uint16_t v) {
     return static_cast<int32_t>(std::trunc(scale * static_cast<float>(v) + 0.5f));
 }
@@ -151,6 +149,7 @@ tresult Vst3ViewBase::checkSizeConstraint(ViewRect* rect) {
 
 void Vst3ViewBase::tick() {
     pumpHostWindows();
+    plugin_->payHostDebts();
     plugin_->flushHostNotifications();
     plugin_->runProcessorIdle();
     plugin_->showHostContextMenu(this, primaryMonitorScale());
@@ -191,7 +190,7 @@ Linux::IRunLoop* Vst3ViewX11::frameRunLoop() const {
 void Vst3ViewX11::startTimer() {
     if (timerLoop_ != nullptr) return;
     Linux::IRunLoop* loop = frameRunLoop();
-    if (loop && loop->registerTimer(&ticks_, kTickMilliseconds) == kResultOk) {
+    if (loop && loop->registerTimer(&ticks_, kHostTickMilliseconds) == kResultOk) {
         timerLoop_ = loop;
         return;
     }

@@ -42,8 +42,10 @@ public:
     virtual const char* platformType() const = 0;
     virtual void startTimer() = 0;
     virtual void stopTimer() = 0;
+    virtual bool timerRunning() const = 0;
 
-    // One tick: edits to the host, idle, host menu, resize request.
+    // One tick: the host's debts and the editor's edits to the host, idle,
+    // host menu, resize request.
     void tick();
     // The object terminates with this view attached: the window was closed
     // by the object; the view only stops and forgets it.
@@ -82,7 +84,7 @@ public:
 
     // The run loop of the frame (a new reference), or null.
     vst3::Linux::IRunLoop* frameRunLoop() const;
-    bool timerRunning() const { return timerLoop_ != nullptr; }
+    bool timerRunning() const override { return timerLoop_ != nullptr; }
 
 private:
     ~Vst3ViewX11() override;

@@ -4,9 +4,13 @@
 // and helpers that drive a Vst3Plugin through its interfaces.
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/instrument/ostrel_dsp.h"
@@ -212,11 +216,171 @@ public:
     std::vector<HandlerCall> calls;
     int refs = 1;
 
-private:
+protected:
     tresult record(char kind, ParamID id, double v) {
         calls.push_back({kind, id, v});
         return kResultOk;
     }
+};
+
+// The counted identity of the mini host's run loops.
+class CountedRunLoop : public Linux::IRunLoop {
+public:
+    tresult queryInterface(const TUID id, void** obj) override {
+        if (sameUid(id, kFUnknownIid) || sameUid(id, Linux::kIRunLoopIid)) {
+            *obj = this;
+            addRef();
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return uint32_t(++refs); }
+    uint32_t release() override { return uint32_t(--refs); }
+    int refs = 1;
+};
+
+// A host run loop whose timers fire when the test says so; the test's
+// thread plays the host's UI thread.
+class ManualRunLoop final : public CountedRunLoop {
+public:
+    tresult registerEventHandler(Linux::IEventHandler*, Linux::FileDescriptor) override {
+        return kNotImplemented;
+    }
+    tresult unregisterEventHandler(Linux::IEventHandler*) override { return kNotImplemented; }
+    tresult registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval ms) override {
+        if (handler == nullptr || ms == 0) return kInvalidArgument;
+        timers.push_back(handler);
+        return kResultOk;
+    }
+    tresult unregisterTimer(Linux::ITimerHandler* handler) override {
+        const auto at = std::find(timers.begin(), timers.end(), handler);
+        if (at == timers.end()) return kInvalidArgument;
+        timers.erase(at);
+        return kResultOk;
+    }
+    // One round of the loop: every timer fires once.
+    void fire() {
+        const std::vector<Linux::ITimerHandler*> now = timers;
+        for (Linux::ITimerHandler* t : now)
+            if (std::find(timers.begin(), timers.end(), t) != timers.end()) t->onTimer();
+    }
+    std::vector<Linux::ITimerHandler*> timers;
+};
+
+// The host application context handed to initialize; it offers its run
+// loop when it has one.
+class HostContext final : public FUnknown {
+public:
+    explicit HostContext(Linux::IRunLoop* loop = nullptr) : loop_(loop) {}
+    tresult queryInterface(const TUID id, void** obj) override {
+        if (sameUid(id, kFUnknownIid)) {
+            *obj = this;
+            return kResultOk;
+        }
+        if (loop_ != nullptr && sameUid(id, Linux::kIRunLoopIid)) return loop_->queryInterface(id, obj);
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32_t addRef() override { return 1; }
+    uint32_t release() override { return 1; }
+
+private:
+    Linux::IRunLoop* loop_;
+};
+
+// The lock of a host that holds it around every call it makes into the
+// plug-in and takes it again in its handler's callbacks. It is not
+// recursive: a callback made from inside a locked call would wait for ever;
+// here it waits until the watchdog gives up, and counts a deadlock instead
+// of hanging the test.
+class HostLock {
+public:
+    explicit HostLock(std::chrono::milliseconds watchdog = std::chrono::milliseconds(1000))
+        : watchdog_(watchdog) {}
+    bool lock() {
+        std::unique_lock<std::mutex> l(mutex_);
+        if (!free_.wait_for(l, watchdog_, [this] { return !held_; })) {
+            ++deadlocks_;
+            return false;
+        }
+        held_ = true;
+        return true;
+    }
+    void unlock() {
+        {
+            std::lock_guard<std::mutex> l(mutex_);
+            held_ = false;
+        }
+        free_.notify_one();
+    }
+    // One call into the plug-in with the lock held.
+    template <typename F> auto around(F&& call) {
+        const bool locked = lock();
+        struct Unlock {
+            HostLock* lock;
+            ~Unlock() {
+                if (lock) lock->unlock();
+            }
+        } unlock{locked ? this : nullptr};
+        return call();
+    }
+    int deadlocks() const {
+        std::lock_guard<std::mutex> l(mutex_);
+        return deadlocks_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::condition_variable free_;
+    bool held_ = false;
+    int deadlocks_ = 0;
+    std::chrono::milliseconds watchdog_;
+};
+
+// The handler of a locking host: every callback takes the host's lock
+// first. On restartComponent it re-reads every parameter the controller
+// lists, under the lock, as a host refreshing its controls would.
+class LockingHandler final : public RecordingHandler {
+public:
+    explicit LockingHandler(HostLock& lock) : lock_(lock) {}
+    tresult beginEdit(ParamID id) override { return locked('b', id, 0.0); }
+    tresult performEdit(ParamID id, ParamValue v) override { return locked('p', id, v); }
+    tresult endEdit(ParamID id) override { return locked('e', id, 0.0); }
+    tresult restartComponent(int32_t flags) override {
+        if (!lock_.lock()) return kResultFalse;
+        record('r', 0, flags);
+        threads.push_back(std::this_thread::get_id());
+        if (controller != nullptr) {
+            reread.clear();
+            const int32_t n = controller->getParameterCount();
+            for (int32_t k = 0; k < n; ++k) {
+                ParameterInfo info{};
+                if (controller->getParameterInfo(k, info) == kResultOk)
+                    reread.emplace_back(info.id, controller->getParamNormalized(info.id));
+            }
+        }
+        lock_.unlock();
+        return kResultOk;
+    }
+    double rereadValue(ParamID id) const {
+        for (const auto& [k, v] : reread)
+            if (k == id) return v;
+        return -1.0;
+    }
+
+    IEditController* controller = nullptr;
+    std::vector<std::pair<ParamID, double>> reread; // what the last restart read back
+    std::vector<std::thread::id> threads;           // where each restart arrived
+
+private:
+    tresult locked(char kind, ParamID id, double v) {
+        if (!lock_.lock()) return kResultFalse;
+        record(kind, id, v);
+        lock_.unlock();
+        return kResultOk;
+    }
+    HostLock& lock_;
 };
 
 inline std::string utf8(const char16_t* s) {
@@ -342,9 +506,11 @@ public:
     qva::Vst3Plugin& plugin() { return *plugin_; }
     qva::PluginRuntime& runtime() { return plugin_->runtime(); }
 
-    // initialize, setupProcessing and setActive (true).
-    bool start(int32_t maxBlock = 512, double rate = 48000.0, int32_t sampleSize = kSample32) {
-        if (component()->initialize(nullptr) != kResultOk) return false;
+    // initialize (with the host's context, when given), setupProcessing and
+    // setActive (true).
+    bool start(int32_t maxBlock = 512, double rate = 48000.0, int32_t sampleSize = kSample32,
+               FUnknown* context = nullptr) {
+        if (component()->initialize(context) != kResultOk) return false;
         ProcessSetup setup{kRealtime, sampleSize, maxBlock, rate};
         if (processor()->setupProcessing(setup) != kResultOk) return false;
         return component()->setActive(1) == kResultOk;

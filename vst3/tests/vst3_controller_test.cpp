@@ -83,10 +83,14 @@ TEST_F(Vst3Controller, TheProgramParameter) {
     const size_t edits = instance.runtime().queuedHostEdits();
     EXPECT_EQ(c->setParamNormalized(qva::kProgramParamId, 0.5), kResultOk);
     EXPECT_EQ(instance.runtime().currentProgram(), 8);
+    EXPECT_TRUE(handler.calls.empty()); // never inside the host's own call
+    // No tick of ours here: the host's next call pays first; the program
+    // already current raises nothing more.
+    EXPECT_EQ(c->setParamNormalized(qva::kProgramParamId, 0.5), kResultOk);
     ASSERT_EQ(handler.calls.size(), 1u);
     EXPECT_EQ(handler.calls[0].kind, 'r');
     EXPECT_EQ(handler.calls[0].value, 4.0);
-    EXPECT_EQ(c->setParamNormalized(qva::kProgramParamId, 0.5), kResultOk);
+    c->getParameterCount();
     EXPECT_EQ(handler.calls.size(), 1u);
     EXPECT_EQ(instance.runtime().queuedHostEdits(), edits); // no host-edit record
     EXPECT_DOUBLE_EQ(c->getParamNormalized(qva::kProgramParamId), 8.0 / 15.0);

@@ -68,6 +68,74 @@ TEST_F(Vst3State, StreamsWithoutALengthAreReadInChunksFromTheirStart) {
     }
 }
 
+// Hosts whose streams hand out a few bytes per read, with or without a
+// length: the state comes back as from one whole read. The controller's
+// component state is this object's state already: it reads nothing.
+TEST_F(Vst3State, ShortReadsRestoreWhatOneWholeReadRestores) {
+    changeSomething();
+    const std::vector<uint8_t> saved = state();
+    const ParamID volume = instance.runtime().parameters().row(ostrel::kVolume).id;
+    struct Path {
+        const char* what;
+        bool noSeek, noLength;
+    } paths[] = {{"seekable", false, false}, {"no length", false, true}, {"no seek", true, false}};
+    for (const Path& p : paths)
+        for (size_t perRead : {1u, 7u, 100u}) {
+            SCOPED_TRACE(std::string(p.what) + ", " + std::to_string(perRead) + " bytes a read");
+            instance.controller()->setParamNormalized(qva::kProgramParamId, 0.0);
+            instance.controller()->setParamNormalized(volume, 0.9);
+            MemoryStream s(saved);
+            s.noSeek = p.noSeek;
+            s.noLength = p.noLength;
+            s.maxRead = perRead;
+            EXPECT_EQ(instance.component()->setState(&s), kResultOk);
+            EXPECT_GE(s.reads, int(saved.size() / perRead));
+            EXPECT_EQ(state(), saved);
+            MemoryStream again(saved);
+            again.noSeek = p.noSeek;
+            again.maxRead = perRead;
+            EXPECT_EQ(instance.controller()->setComponentState(&again), kResultOk);
+            EXPECT_EQ(again.reads, 0);
+            EXPECT_EQ(state(), saved);
+        }
+}
+
+// A stream that ends before its state does, read in pieces, is refused and
+// changes nothing: one whose length promises more bytes than it gives, one
+// without a length cut inside the values, one whose read fails half-way.
+TEST_F(Vst3State, AStreamThatEndsEarlyIsRefusedWhateverItsReads) {
+    changeSomething();
+    const std::vector<uint8_t> before = state();
+    instance.controller()->setParamNormalized(qva::kProgramParamId, 1.0);
+    const std::vector<uint8_t> other = state();
+    MemoryStream restore(before);
+    ASSERT_EQ(instance.component()->setState(&restore), kResultOk);
+    const std::vector<uint8_t> cut(other.begin(), other.begin() + 16 + 8 * 10);
+    struct Case {
+        const char* what;
+        const std::vector<uint8_t>& bytes;
+        size_t fakeSize;
+        bool noSeek;
+        int64_t failAt;
+    } cases[] = {
+        {"the length promises more", other, other.size() + 16, false, -1},
+        {"cut inside the values, no seek", cut, 0, true, -1},
+        {"a read fails half-way", other, 0, false, int64_t(other.size() / 2)},
+        {"a read fails half-way, no seek", other, 0, true, int64_t(other.size() / 2)},
+    };
+    for (const Case& c : cases)
+        for (size_t perRead : {1u, 7u, 100u}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + std::to_string(perRead) + " bytes a read");
+            MemoryStream s(c.bytes);
+            s.fakeSize = c.fakeSize;
+            s.noSeek = c.noSeek;
+            s.failAt = c.failAt;
+            s.maxRead = perRead;
+            EXPECT_EQ(instance.component()->setState(&s), kResultFalse);
+            EXPECT_EQ(state(), before);
+        }
+}
+
 TEST_F(Vst3State, TheSizeBoundHoldsForBothPaths) {
     // A length-known stream of exactly 64 MiB is read whole (and rejected as
     // a blob); one byte more is read in chunks until the bound.

@@ -24,19 +24,8 @@ namespace mini_host {
 
 using Clock = std::chrono::steady_clock;
 
-class RunLoop final : public Linux::IRunLoop {
+class RunLoop final : public CountedRunLoop {
 public:
-    tresult queryInterface(const TUID id, void** obj) override {
-        if (sameUid(id, kFUnknownIid) || sameUid(id, Linux::kIRunLoopIid)) {
-            *obj = this;
-            addRef();
-            return kResultOk;
-        }
-        *obj = nullptr;
-        return kNoInterface;
-    }
-    uint32_t addRef() override { return uint32_t(++refs); }
-    uint32_t release() override { return uint32_t(--refs); }
     tresult registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) override {
         if (!handler || fd < 0) return kInvalidArgument;
         handler->addRef();
@@ -108,7 +97,6 @@ public:
         return out;
     }
 
-    int refs = 1;
     int timerRegistrations = 0;
 
 private:

@@ -158,6 +158,38 @@ TEST_F(EditorTest, TheTickRunsOnlyWhileAttached) {
     EXPECT_EQ(loop.liveHandlers(), 0u);
 }
 
+// A host that holds its own lock around its calls and takes it again in
+// restartComponent: with an editor open, a program the host selects is told
+// to it at the view's next tick on the host's run loop, outside its call.
+TEST_F(EditorTest, AnOpenEditorsTickTellsTheHostWhatItsCallChanged) {
+    Instance i;
+    ASSERT_TRUE(i.start()); // a context without a run loop
+    HostLock lock;
+    LockingHandler handler(lock);
+    handler.controller = i.controller();
+    IEditController* c = i.controller();
+    lock.around([&] { return c->setComponentHandler(&handler); });
+    Window w = host.makeWindow(700, 225);
+    Frame frame(host.display, w, &loop);
+    IPlugView* view = makeView(i, &frame);
+    ASSERT_EQ(attach(view, w), kResultOk);
+    EXPECT_EQ(lock.around([&] { return c->setParamNormalized(qva::kProgramParamId, 2.0 / 15.0); }),
+              kResultOk);
+    lock.around([&] { return c->getParamNormalized(qva::kProgramParamId); });
+    EXPECT_TRUE(handler.calls.empty());
+    EXPECT_TRUE(loop.runUntil([&] { return !handler.calls.empty(); }, 2000));
+    ASSERT_EQ(handler.calls.size(), 1u);
+    EXPECT_EQ(handler.calls[0].kind, 'r');
+    EXPECT_EQ(handler.calls[0].value, double(kParamValuesChanged));
+    EXPECT_DOUBLE_EQ(handler.rereadValue(qva::kProgramParamId), 2.0 / 15.0);
+    loop.run(100);
+    EXPECT_EQ(handler.calls.size(), 1u);
+    EXPECT_EQ(lock.deadlocks(), 0);
+    view->removed();
+    view->release();
+    c->setComponentHandler(nullptr);
+}
+
 TEST_F(EditorTest, ResizeRequestsBecomeResizeViewOutsideTwoPixels) {
     Instance i;
     ASSERT_TRUE(i.start());

@@ -1,9 +1,14 @@
 -- A headless host session with the instrument on a MIDI track.
 --   session.lua FOLDER create   new session: the note generator holds a
 --                               note, exported to FOLDER/out/held.wav;
---                               two parameters changed, saved, closed
---   session.lua FOLDER reopen   the saved session opened again; prints the
---                               parameters and saves a snapshot "reopened"
+--                               a factory program loaded through the
+--                               host's preset call, two parameters
+--                               changed, saved, closed
+--   session.lua FOLDER reopen   the saved session opened again; saves a
+--                               snapshot "reopened"
+-- Both print the host's preset ("PRESET label"), the two changed values
+-- ("VALUE index value") and every value the host holds ("HOST index
+-- value").
 local folder, mode = arg[1], arg[2]
 local function say (...)
 	local t = {}
@@ -12,6 +17,7 @@ local function say (...)
 	io.stderr:flush ()
 end
 local kChanged = { [4] = 0.7, [5] = 0.25 }
+local kProgram = "11 Strings (Скрипки)"
 
 AudioEngine:set_backend ("JACK", "", "")
 local synth
@@ -34,6 +40,10 @@ if mode == "create" then
 	assert (e:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348"), "no WAV export preset")
 	assert (e:check_outputs (), "no export outputs")
 	assert (e:run_export (), "export failed")
+	local plugin = synth:to_insert ():plugin (0)
+	local program = plugin:preset_by_label (kProgram)
+	assert (program and program.valid, "the host lists no program " .. kProgram)
+	assert (plugin:load_preset (program), "the host did not load " .. kProgram)
 	for index, value in pairs (kChanged) do ARDOUR.LuaAPI.set_processor_param (synth, index, value) end
 	ARDOUR.LuaAPI.usleep (200000)
 	Session:save_state ("", false, false, false, false, false)
@@ -43,8 +53,14 @@ else
 	assert (not synth:isnil (), "the plug-in is gone")
 	Session:save_state ("reopened", false, false, false, false, false)
 end
+local plugin = synth:to_insert ():plugin (0)
+say ("PRESET", plugin:last_preset ().label)
 for index, _ in pairs (kChanged) do
 	local value = ARDOUR.LuaAPI.get_processor_param (synth, index, true)
 	say ("VALUE", index, value)
+end
+for index = 0, plugin:parameter_count () - 1 do
+	local value, ok = ARDOUR.LuaAPI.get_processor_param (synth, index, true)
+	if ok[3] then say ("HOST", index, value) end
 end
 close_session ()

@@ -3,9 +3,13 @@
 # package on a JACK server with the dummy driver loads KM-Ostrel on a MIDI
 # track, holds note 57 and exports the audio, whose fundamental must be the
 # one the runtime renders offline for the same note, within 1 %, and which
-# must not be silent. With two parameters changed the session is saved,
-# closed and reopened: the values and the whole plug-in state (parameters,
-# program, controller assignments) come back.
+# must not be silent. The factory program "11 Strings" is loaded through
+# the host's own preset call (a host that holds its lock there and takes it
+# again in restartComponent hung here while the plug-in called back inside
+# that call) and two parameters are changed; the session is saved, closed
+# and reopened: the host reports the same preset, every value the host
+# holds and the whole plug-in state (parameters, program, controller
+# assignments) come back.
 # Everything happens in a temporary HOME.
 set -uo pipefail
 bundle=$1 installer=$2 render=${3:-}
@@ -50,10 +54,11 @@ done
 [ $up = 1 ] || { cat "$home/jack.log"; skip "the JACK server with the dummy driver did not start"; }
 
 session=$home/session
+hung() { [ "$1" = 124 ] && echo "the host hung: no answer in 180 s"; }
 timeout 180 "$lua" "$here/session.lua" "$session" create >"$home/create.log" 2>&1
 status=$?
-grep -v '^Jack' "$home/create.log"
-[ $status = 0 ] || { echo "the session run failed ($status)"; tail -20 "$home/jack.log"; exit 1; }
+grep -v '^Jack\|^HOST' "$home/create.log"
+[ $status = 0 ] || { hung $status; echo "the session run failed ($status)"; tail -20 "$home/jack.log"; exit 1; }
 wav=$session/out/held.wav
 [ -f "$wav" ] || { echo "no exported audio"; exit 1; }
 "$render" --rate 48000 --seconds 1.5 --note 57:0:1.5 --out "$home/reference.wav" >/dev/null || exit 1
@@ -65,12 +70,20 @@ python3 -c "import sys; h, r, a = map(float, sys.argv[1:]); sys.exit(0 if abs(h 
 
 timeout 180 "$lua" "$here/session.lua" "$session" reopen >"$home/reopen.log" 2>&1
 status=$?
-grep -v '^Jack' "$home/reopen.log"
-[ $status = 0 ] || { echo "reopening failed ($status)"; exit 1; }
+grep -v '^Jack\|^HOST' "$home/reopen.log"
+[ $status = 0 ] || { hung $status; echo "reopening failed ($status)"; exit 1; }
+preset=$(grep '^PRESET' "$home/create.log")
+[ "$preset" = "PRESET 11 Strings (Скрипки)" ] || { echo "the host's preset is [$preset]"; exit 1; }
+[ "$(grep '^PRESET' "$home/reopen.log")" = "$preset" ] || { echo "the reopened session has another preset"; exit 1; }
 before=$(grep '^VALUE' "$home/create.log")
 after=$(grep '^VALUE' "$home/reopen.log")
 [ -n "$before" ] && [ "$before" = "$after" ] || { echo "parameter values differ: [$before] [$after]"; exit 1; }
+before=$(grep '^HOST' "$home/create.log")
+after=$(grep '^HOST' "$home/reopen.log")
+[ "$(echo "$before" | wc -l)" -ge 43 ] && [ "$before" = "$after" ] ||
+  { echo "the host's values differ after reopening"; diff <(echo "$before") <(echo "$after"); exit 1; }
 saved=$(python3 "$here/session_check.py" "$session/kmo.ardour") || exit 1
 restored=$(python3 "$here/session_check.py" "$session/reopened.ardour") || exit 1
+grep -qx 'program 11' <<<"$saved" || { echo "the saved state holds no program 11"; exit 1; }
 [ "$saved" = "$restored" ] || { echo "the reopened plug-in state differs"; diff <(echo "$saved") <(echo "$restored"); exit 1; }
 echo "the session played, saved and restored KM-Ostrel"
