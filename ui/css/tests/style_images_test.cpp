@@ -316,6 +316,26 @@ TEST(StyleImages, RasterImagesKeepTheirFragmentsThroughAScaleChange) {
     EXPECT_GE(f.decoder.threadCount(), 2u) << "one parallel batch";
 }
 
+// A vector image the context's table holds for a widget (no sheet
+// registers it) keeps its fragment through a scale change, which then
+// shows a raster of the new size: the widget asks for nothing again.
+TEST(StyleImages, AHeldVectorImageIsRenderedAgainAtTheNewScale) {
+    Images f;
+    ImageFragmentTable& table = *f.ctx().imageTable();
+    const uint32_t key = keyOf("widget-icon.svg");
+    BitmapFragment* held = table.getOrRender(key, "widget-icon.svg", 96, 0, 16);
+    ASSERT_NE(held, nullptr);
+    const ImageId before = held->imageId;
+    EXPECT_EQ(imageWidth(held->size), 16);
+    EXPECT_TRUE(f.ctx().setRasterScale(2));
+    EXPECT_EQ(table.held(key), held);
+    EXPECT_EQ(imageWidth(held->size), 32);
+    EXPECT_EQ(imageHeight(held->size), 32);
+    EXPECT_NE(held->imageId, before) << "drawn from the new raster";
+    EXPECT_EQ(f.decoder.lastBox(), packImageSize(32, 32));
+    EXPECT_EQ(f.ctx().findImage(key), nullptr) << "no registration was made or reloaded";
+}
+
 TEST(StyleImages, AKeyOnlyTheParentRegistersResolvesToTheParentsFragment) {
     Images f;
     EngineStyleContext child;
