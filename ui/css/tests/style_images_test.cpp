@@ -269,12 +269,19 @@ TEST(StyleImages, ACompletionAfterTheContextWentTouchesNothing) {
     f.decoder.hold();
     f.resolve(keyOf("g.svg"));
     f.awaitCalls(1);
+    const std::shared_ptr<ImageLoadHub> hub = f.ctx().loadHub();
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(hub->context, &f.ctx());
     f.context.reset();
+    EXPECT_EQ(hub->context, nullptr) << "the context left its raster jobs";
     f.decoder.release();
     for (int i = 0; i < 100000 && f.decoder.totalCalls() < 1; ++i) std::this_thread::yield();
     f.pool.shutdown();
+    ASSERT_GT(async::postedToUIThreadCount(), 0u) << "the completion is on its way";
     while (async::postedToUIThreadCount() > 0) async::RunLoop::current().pump();
-    SUCCEED() << "the completion found no context";
+    // The completion ran and let its job go, and placed no raster.
+    EXPECT_EQ(hub.use_count(), 1);
+    EXPECT_EQ(sharedImageStore().getRefCount(makeImageFragmentKey("g.svg", 96, 0, 0)), 0u);
 }
 
 TEST(StyleImages, AScaleChangeDropsARunningJobsResult) {
