@@ -5,6 +5,7 @@
 #include "app/static_registration.h"
 #include "app/ui_context.h"
 #include "base/block_allocator.h"
+#include "base/logger.h"
 #include "base/node_tree.h"
 #include "base/run_loop.h"
 #include "base/wake_up.h"
@@ -181,7 +182,10 @@ void ProcessEnv::shutdown() {
     // none keeps a sheet of the list destroyed next.
     for (StyleContext* c : styleContexts_)
         if (c != defaultStyle_) c->shutdown();
-    css::destroySharedStyleSheets(css::sharedStyleSheets());
+    sheetsInUseAtShutdown_ = css::destroySharedStyleSheets(css::sharedStyleSheets());
+    if (sheetsInUseAtShutdown_)
+        jx::reportError("qv2: %zu shared style sheets were still in use at shutdown\n",
+                        sheetsInUseAtShutdown_);
     destroyReleasedStyleContexts();
     bitmapFragments().flag = 0;
     // 7. Image textures.

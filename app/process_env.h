@@ -65,6 +65,10 @@ public:
     void initialize(BackendI* backend, RendererI* renderer, const RendererConfig& config);
     void shutdown();
     bool isInitialized() const { return initialized_; }
+    // How many shared style sheets a context still used when the last
+    // shutdown destroyed them (every context gives its sheets back first,
+    // so 0; anything else is reported).
+    size_t sheetsInUseAtShutdown() const { return sheetsInUseAtShutdown_; }
 
     // UI context slots.
     UIContext* allocateUIContextSlot(uint64_t backendData = 0);
@@ -180,6 +184,7 @@ private:
     mutable StyleContext* defaultStyle_ = nullptr;
     std::vector<StyleContext*> styleContexts_;
     std::vector<StyleContext*> releasedStyleContexts_;
+    size_t sheetsInUseAtShutdown_ = 0;
 };
 
 // The calling thread's UI thread marker word (0 when not marked).

@@ -23,7 +23,9 @@ void OstrelApp::initialize() {
 }
 
 qva::Editor* OstrelApp::createEditor() {
-    return OstrelUI::create();
+    OstrelUI* editor = OstrelUI::create();
+    if (editor && host() && host()->hostShowsLoad()) editor->stripBuild = OstrelUI::StripBuild::Plugin;
+    return editor;
 }
 
 void OstrelApp::ensureBaseSettings(qv::StyleContext& context) {

@@ -2,7 +2,8 @@
 // OstrelApp: the instrument's application. Its start hook runs PluginApp's
 // and installs the developer tools' shortcuts, and in the standalone
 // program turns viewports on; its resource hook registers the embedded
-// font and loads the instrument's style sheets; its editor is OstrelUI.
+// font and loads the instrument's style sheets; its editor is OstrelUI,
+// with the plug-in's status strip when the host shows the load itself.
 #include <cstdint>
 
 #include "instrument_ui/plugin_app.h"

@@ -83,7 +83,10 @@ void OstrelUI::buildArea(const qva::EditorContext& context) {
     strip->baseScale = qv::StatusStrip::kEditorBaseScale;
     strip->flags |= qv::QVWidget::kNoBackground;
     zoomPanel->insertChild(strip, 0, &zoomPanel->resetButton, 0);
-    buildStripControls(context);
+    if (stripBuild == StripBuild::Plugin)
+        buildStatusStripPlugin(context);
+    else
+        buildStripControls(context);
 
     // Both design sizes; the canvas takes its scale from its width.
     zoomPanel->setDesignSize(kCanvasDesignWidth, canvasDesignHeight());
@@ -140,7 +143,7 @@ qv::QVWidget* OstrelUI::buildView(const qva::EditorContext& context) {
     return root;
 }
 
-void OstrelUI::buildStripControls(const qva::EditorContext& context) {
+void OstrelUI::addKeysAndOversampling(const qva::EditorContext& context) {
     qva::PluginRuntime* rt = context.runtime;
     qv::ensureIcons();
     auto* keys = new qv::StripKeysToggle();
@@ -167,9 +170,12 @@ void OstrelUI::buildStripControls(const qva::EditorContext& context) {
     word->popupHost.set(popupHost());
     strip->addSegment(qv::StatusStrip::kRight, word, 90, 22);
     choiceButton = word;
+}
 
+void OstrelUI::buildStripControls(const qva::EditorContext& context) {
+    addKeysAndOversampling(context);
     auto* meter = new qv::CpuMeter();
-    meter->setRuntime(rt);
+    meter->setRuntime(context.runtime);
     meter->normalColour = 0xff7e878a;
     meter->warningColour = 0xff2a4ae0;
     meter->flags &= ~qv::QVWidget::kFocusable;
@@ -179,6 +185,11 @@ void OstrelUI::buildStripControls(const qva::EditorContext& context) {
     strip->addSegment(qv::StatusStrip::kRight, meter, 110, 22);
 
     // The preset browser fills the left side.
+    root->buildBrowser(strip, popupHost());
+}
+
+void OstrelUI::buildStatusStripPlugin(const qva::EditorContext& context) {
+    addKeysAndOversampling(context);
     root->buildBrowser(strip, popupHost());
 }
 

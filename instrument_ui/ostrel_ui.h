@@ -47,9 +47,15 @@ public:
     qv::QVWidget* buildView(const qva::EditorContext& context) override;
     void viewClosed() override;
     void refresh() override;
-    // The strip's right side: the typing-keyboard switch, the oversampling
-    // word and the load meter.
+    // Which status strip the view gets: the standalone program's, or the
+    // plug-in's without the load readout (the host shows its own).
+    enum class StripBuild { Standalone, Plugin };
+    StripBuild stripBuild = StripBuild::Standalone;
+    // The strip's segments: on the right the typing-keyboard switch, the
+    // oversampling word and (standalone only) the load meter; the preset
+    // browser on the left.
     void buildStripControls(const qva::EditorContext& context);
+    void buildStatusStripPlugin(const qva::EditorContext& context);
     // Where the strip's menus open.
     qv::QVWidget* popupHost() const;
 
@@ -77,6 +83,9 @@ public:
 private:
     // The zoom panel under the root: the canvas and the strip.
     void buildArea(const qva::EditorContext& context);
+    // The keyboard switch and the oversampling word, both builds' first
+    // right-hand segments.
+    void addKeysAndOversampling(const qva::EditorContext& context);
 };
 
 } // namespace ostrel

@@ -50,6 +50,9 @@ public:
     virtual void stop(PluginApp& app) = 0;
     // Whether this is the standalone program (its own windows and audio).
     virtual bool standaloneBuild() const { return false; }
+    // Whether the host shows the processing load itself (the plug-in's
+    // host does): the editor's strip then has no load readout.
+    virtual bool hostShowsLoad() const { return false; }
     // Whether the shared resources stay loaded past this stop (the
     // plug-in keeps them while an instance is initialised).
     virtual bool keepsSharedResources() const { return false; }

@@ -1,5 +1,8 @@
 #include "render/bitmap_fragments.h"
 
+#include <algorithm>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -196,7 +199,7 @@ BitmapFragment* ImageFragmentTable::getOrRender(uint32_t key, std::string_view p
     ImageId id = kNoImage;
     uint64_t size = 0;
     if (!acquireOrDecodeShared(shared, path, dpi, mode, box, id, size)) return nullptr;
-    return addFragment(key, shared, id, size);
+    return noteSource(addFragment(key, shared, id, size), path, dpi, mode, box);
 }
 
 BitmapFragment* ImageFragmentTable::getOrRerender(uint32_t key, std::string_view path, uint16_t dpi,
@@ -208,7 +211,7 @@ BitmapFragment* ImageFragmentTable::getOrRerender(uint32_t key, std::string_view
     uint64_t size = 0;
     if (!acquireOrDecodeShared(shared, path, dpi, mode, box, id, size)) return nullptr; // the old one stays
     if (old) remove(old);
-    return addFragment(key, shared, id, size);
+    return noteSource(addFragment(key, shared, id, size), path, dpi, mode, box);
 }
 
 BitmapFragment* ImageFragmentTable::getOrAddDecoded(uint32_t key, std::string_view path, uint16_t dpi,
@@ -217,14 +220,24 @@ BitmapFragment* ImageFragmentTable::getOrAddDecoded(uint32_t key, std::string_vi
     const uint32_t shared = makeImageFragmentKey(path, dpi, box, mode);
     SharedImageStore& store = sharedImageStore();
     if (const SharedImageStore::Entry* e = store.acquire(shared))
-        return addFragment(key, shared, e->imageId, e->size);
+        return noteSource(addFragment(key, shared, e->imageId, e->size), path, dpi, mode, box);
     ImageId id = kNoImage;
     if (!placeDecodedImage(decoded, mode, id)) return nullptr;
     if (!store.addEntry(shared, id, decoded.size())) {
         releaseImageValue(id);
         return nullptr;
     }
-    return addFragment(key, shared, id, decoded.size());
+    return noteSource(addFragment(key, shared, id, decoded.size()), path, dpi, mode, box);
+}
+
+BitmapFragment* ImageFragmentTable::noteSource(BitmapFragment* f, std::string_view path, uint16_t dpi,
+                                               uint32_t mode, int32_t box) {
+    if (!f || !isSvgPath(path)) return f;
+    f->vectorPath = jx::ImmutableString(path);
+    f->vectorDpi = dpi;
+    f->vectorBox = box;
+    f->vectorMode = mode;
+    return f;
 }
 
 BitmapFragment* ImageFragmentTable::addFromPixels(uint32_t key, uint64_t size, int32_t rowStride,
@@ -248,6 +261,36 @@ void ImageFragmentTable::remove(BitmapFragment* fragment) {
     }
     for (size_t i = newer.size(); i-- > 0;) table_.add(newer[i]->key, newer[i]);
     delete fragment;
+}
+
+int32_t ImageFragmentTable::rerasterizeAll(uint16_t dpi) {
+    std::vector<BitmapFragment*> vectors;
+    jx::HashTableOf<BitmapFragment>::Iterator it(table_);
+    while (BitmapFragment* f = it.next())
+        if (!f->vectorPath.empty()) vectors.push_back(f);
+    int32_t changed = 0;
+    for (BitmapFragment* f : vectors)
+        if (rerasterize(*f, dpi)) ++changed;
+    return changed;
+}
+
+bool ImageFragmentTable::rerasterize(BitmapFragment& f, uint16_t dpi) {
+    if (dpi == 0 || f.vectorDpi == 0 || dpi == f.vectorDpi) return false;
+    int32_t box = 0;
+    if (f.vectorBox > 0)
+        box =
+            int32_t(std::clamp<int64_t>(std::llround(double(f.vectorBox) * dpi / f.vectorDpi), 1, INT32_MAX));
+    const uint32_t shared = makeImageFragmentKey(f.vectorPath.sv(), dpi, box, f.vectorMode);
+    ImageId id = kNoImage;
+    uint64_t size = 0;
+    if (!acquireOrDecodeShared(shared, f.vectorPath.sv(), dpi, f.vectorMode, box, id, size)) return false;
+    f.releaseImage();
+    f.sharedKey = shared;
+    f.imageId = id;
+    f.size = size;
+    f.vectorDpi = dpi;
+    f.vectorBox = box;
+    return true;
 }
 
 void ImageFragmentTable::releaseAll() {

@@ -15,6 +15,7 @@
 
 #include "base/file_path.h" // isSvgPath
 #include "base/hash_table.h"
+#include "base/immutable_string.h"
 #include "base/ref_count_object.h"
 #include "base/shared_image_store.h"
 #include "render/image_buffer.h"
@@ -99,6 +100,12 @@ public:
     uint32_t key;
     uint32_t sharedKey; // 0: the fragment owns its image
     ImageId imageId;
+    // How a vector image was rendered (the path stays empty for any other
+    // image), so that it can be rendered again at another DPI.
+    jx::ImmutableString vectorPath;
+    uint16_t vectorDpi = 0;
+    int32_t vectorBox = 0;
+    uint32_t vectorMode = 0;
 };
 
 class ImageFragmentTable {
@@ -134,6 +141,13 @@ public:
                                int32_t box, ImageId& id, uint64_t& size);
     BitmapFragment* addFragment(uint32_t key, uint32_t sharedKey, ImageId id, uint64_t size);
     void remove(BitmapFragment* fragment);
+    // Renders every vector fragment again at the DPI, its box in proportion
+    // (round half away from zero), through the shared store like
+    // getOrRender. The fragments are collected first and changed in place,
+    // so a holder's fragment shows the new raster; one whose raster cannot
+    // be made keeps the old one, and one already at the DPI is left alone.
+    // Answers how many changed.
+    int32_t rerasterizeAll(uint16_t dpi);
     void releaseAll();
     void dropUnshared();
     bool readPixels(uint32_t key, std::vector<uint32_t>& pixels, uint64_t& size);
@@ -141,6 +155,10 @@ public:
 
 private:
     BitmapFragment* lookup(uint32_t key) const { return table_.get(key); }
+    // Keeps how a fragment of an SVG path was rendered; other paths keep nothing.
+    static BitmapFragment* noteSource(BitmapFragment* f, std::string_view path, uint16_t dpi, uint32_t mode,
+                                      int32_t box);
+    bool rerasterize(BitmapFragment& fragment, uint16_t dpi);
 
     jx::HashTableAutoDeleteOf<BitmapFragment> table_;
     MissHook miss_ = nullptr;

@@ -22,6 +22,8 @@ public:
     // is read on the UI thread while the host's thread waits for this
     // window's release or for this thread's end: it alone changes it.
     bool keepsSharedResources() const override;
+    // The host shows the processing load of its plug-ins.
+    bool hostShowsLoad() const override { return true; }
 };
 
 // The body of the framework UI thread: a detached back end named "qva"

@@ -127,8 +127,10 @@ protected:
 
 TEST_F(SessionEnd, ReleasedContextsGiveTheirSheetsBackBeforeTheSheetsGo) {
     runSession(env);
+    EXPECT_EQ(env.sheetsInUseAtShutdown(), 0u) << "a context still used a sheet the shutdown destroyed";
     // A plug-in's editor opens again in the same process.
     runSession(env);
+    EXPECT_EQ(env.sheetsInUseAtShutdown(), 0u) << "the second session";
 }
 
 } // namespace

@@ -54,6 +54,13 @@ struct MidiStreamParser {
     // - data bytes with no open message (there is no running status), 0xF4,
     //   0xF5 and a lone 0xF7 are ignored.
     // No byte above 0x7F ever appears as data of a message.
+    //
+    // This is deliberately stricter than splitting the buffer by the
+    // lengths of its status bytes alone, which writes a message cut off at
+    // the end of a buffer short ("90 3C" as a two-byte note-on) and takes a
+    // status byte met inside a message as its data ("90 3C 90 40" as
+    // 90 3C 90, with 40 left over): a receiver must never see a note-on
+    // without its velocity, or a status byte as a velocity.
     static void parse(MidiBuffer& state, const uint8_t* bytes, uint32_t count, MidiRing& ring);
 };
 

@@ -6,6 +6,7 @@
 
 #include "audio_ui/audio_kit_registration.h"
 #include "audio_ui/knob.h"
+#include "audio_ui/tests/plot_recording.h"
 #include "render/draw_list.h"
 #include "ui/properties/property_base.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
@@ -112,22 +113,31 @@ TEST(KnobDrawing, StripLayouts) {
     EXPECT_EQ(two.frameRect(7.0 / 11.0), (jx::Rect{64, 64, 64, 64})) << "column 1, row 1";
 }
 
-// Every look at both ends and the middle, hovered and captured, under the
-// sanitizers (angles, colours and the arc paths of the draw list).
+// Every look at both ends and the middle, hovered and captured, draws its
+// fills and strokes (and, under the sanitizers, its angles, colours and
+// arc paths stay sound).
 TEST_F(KnobResourceTest, EveryProceduralLookPaints) {
+    TraceRecording rec;
+    auto marks = [&] { return rec.count(kOpFillColor) + rec.count(kOpStrokeColor); };
     auto* knob = place<QVKnob>(panel, {100, 100, 40, 40});
     knob->setProcedural(true);
     knob->setMouseLock(false);
     for (int kind : {0, 1, 2, 7}) {
         knob->proceduralKind = kind;
         for (double v : {0.0, 0.5, 1.0}) {
+            SCOPED_TRACE(::testing::Message() << "kind " << kind << " at " << v);
             knob->setValueDouble(v);
-            DrawList list;
-            knob->paintProcedural(list);
+            auto paintedMarks = [&] {
+                const int before = marks();
+                knob->paintProcedural(rec.list);
+                return marks() - before;
+            };
+            EXPECT_GT(paintedMarks(), 0) << "plain";
             move(120, 120);
-            knob->paintProcedural(list);
+            EXPECT_GT(paintedMarks(), 0) << "hovered";
             press(120, 120);
-            knob->paintProcedural(list);
+            EXPECT_EQ(QVWidget::getCapturedWidget(), knob);
+            EXPECT_GT(paintedMarks(), 0) << "captured";
             release(120, 120);
             ctx().clock += 1.0;
         }

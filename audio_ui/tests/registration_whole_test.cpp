@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,23 +160,31 @@ TEST(AudioKitTable, GraphClassesAnswerTheirTypes) {
     }
 }
 
+// Callables, texts and built menus go with the widget: nothing the graphs
+// were given keeps a reference once they are deleted.
 TEST(AudioKitTable, GraphsReleaseWhatTheyOwn) {
-    // Under the leak checker: callables, texts and built menus go with the widget.
+    const auto token = std::make_shared<int>(0);
+    const jx::ImmutableString toggle(std::string(40, 'x')), grid("Tempo Grid"), label(std::string(40, 'y')),
+        sine("Sine");
     auto* env = new QVEnvGraph;
-    env->valueCallback = [](int32_t, float) {};
-    env->menuToggleText = jx::ImmutableString(std::string(40, 'x'));
-    env->menuToggleQuery = [] { return true; };
-    env->menuItems().appendItem(new MenuItem(jx::ImmutableString("Tempo Grid"), QVID("env-grid"), 0));
-    delete env;
+    env->valueCallback = [token](int32_t, float) {};
+    env->menuToggleText = toggle;
+    env->menuToggleQuery = [token] { return true; };
+    env->menuItems().appendItem(new MenuItem(grid, QVID("env-grid"), 0));
     auto* lfo = new QVLfoGraph;
-    lfo->changedCallback = [](LfoPointList&) {};
-    lfo->toggleLabel = jx::ImmutableString(std::string(40, 'y'));
-    lfo->menuItems().appendItem(new MenuItem(jx::ImmutableString("Sine"), QVID("lfo-radio-0"), 0));
-    delete lfo;
+    lfo->changedCallback = [token](LfoPointList&) {};
+    lfo->toggleLabel = label;
+    lfo->menuItems().appendItem(new MenuItem(sine, QVID("lfo-radio-0"), 0));
     auto* view = new QVWavetableView;
-    view->markerSnapCallback = [](int32_t, float p) { return p; };
+    view->markerSnapCallback = [token](int32_t, float p) { return p; };
+    EXPECT_EQ(token.use_count(), 5);
+    for (const jx::ImmutableString* s : {&toggle, &grid, &label, &sine}) EXPECT_EQ(s->refCount(), 2);
+    delete env;
+    delete lfo;
     delete view;
-    SUCCEED();
+    EXPECT_EQ(token.use_count(), 1) << "a callable outlived its widget";
+    for (const jx::ImmutableString* s : {&toggle, &grid, &label, &sine})
+        EXPECT_EQ(s->refCount(), 1) << s->c_str() << " outlived its widget";
 }
 
 TEST(AudioKitTable, LfoGraphCreationDefaults) {

@@ -124,12 +124,14 @@ public:
     }
     void buildEditor(qva::PluginApp& app) override { app.buildEditorInActiveViewport(); }
     void frame(qva::PluginApp&) override { ++frames; }
+    bool hostShowsLoad() const override { return showsLoad; }
     void stop(qva::PluginApp& app) override {
         ++stops;
         editorAtStop = app.editor;
         app.runtime = nullptr;
     }
     qva::PluginRuntime* runtime;
+    bool showsLoad = false;
     qva::Editor* editorAtStop = reinterpret_cast<qva::Editor*>(1);
     int starts = 0, frames = 0, stops = 0;
 };
@@ -492,6 +494,44 @@ TEST_F(OstrelEditor, TheStripsRightSideHoldsTheKeysSwitchTheOversamplingWordAndT
     // Switching the typing keyboard off disables it.
     keys->setValue(0);
     EXPECT_FALSE(ui->root->keyboard.enabled());
+}
+
+int32_t countCpuMeters(QVWidget* w) {
+    int32_t n = dynamic_cast<CpuMeter*>(w) ? 1 : 0;
+    for (QVWidget* k = w->firstChild(); k; k = k->nextSibling()) n += countCpuMeters(k);
+    return n;
+}
+
+// A host that shows the processing load itself (the plug-in's) gets the
+// strip without the editor's load readout; the others keep it.
+TEST_F(EditorHosting, OnlyTheStandalonesStripHasTheLoadReadout) {
+    struct Case {
+        const char* name;
+        bool hostShowsLoad;
+        int32_t meters;
+    } cases[] = {{"standalone", false, 1}, {"plug-in", true, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHost host(&runtime);
+        host.showsLoad = c.hostShowsLoad;
+        OstrelApp app(&host);
+        app.initialize();
+        auto* ui = dynamic_cast<OstrelUI*>(app.editor);
+        ASSERT_NE(ui, nullptr);
+        ASSERT_NE(ui->root, nullptr);
+        EXPECT_EQ(countCpuMeters(ui->root), c.meters);
+        EXPECT_EQ(ui->root->cpuMeter != nullptr, c.meters == 1);
+        EXPECT_EQ(runtime.measuresLoad(), c.meters == 1) << "only a meter measures the load";
+        // The other segments in the same order, the browser on the left.
+        ASSERT_EQ(ui->strip->right.size(), size_t(2 + c.meters));
+        EXPECT_NE(dynamic_cast<StripKeysToggle*>(ui->strip->right[0].widget), nullptr);
+        EXPECT_EQ(ui->strip->right[1].widget, ui->choiceButton);
+        EXPECT_FALSE(ui->strip->left.empty()) << "the preset browser";
+        for (int i = 0; i < 3; ++i) frame();
+        app.onFrame();
+        app.stop();
+        EXPECT_FALSE(runtime.measuresLoad());
+    }
 }
 
 TEST_F(OstrelEditor, AnUnreadableDrawingGivesNoViewAndOneLineNamingPathAndReason) {

@@ -222,6 +222,49 @@ TEST(BitmapFragments, RerenderReplacesOnlyWhenTheKeyChanges) {
     EXPECT_EQ(f.a.find(2), png);
 }
 
+// A new DPI renders vector fragments again where they are: a holder's
+// fragment shows the new raster, raster files and own pixels stay.
+TEST(BitmapFragments, VectorFragmentsAreRenderedAgainInPlaceAtANewDpi) {
+    FragmentFixture f;
+    BitmapFragment* icon = f.a.getOrRender(1, "icon.svg", 96, 0, 24);
+    BitmapFragment* raster = f.a.getOrRender(2, "8x8.png", 96, 0, 0);
+    std::vector<uint32_t> px(4, 0xFF00FF00u);
+    BitmapFragment* own = f.a.addFromPixels(3, packImageSize(2, 2), 8, px.data(), 0);
+    ASSERT_TRUE(icon && raster && own);
+    const uint32_t oldKey = icon->sharedKey;
+    const ImageId rasterId = raster->imageId, ownId = own->imageId;
+    const int decodes = FakeImages::decodes;
+
+    EXPECT_EQ(f.a.rerasterizeAll(192), 1);
+    EXPECT_EQ(f.a.find(1), icon) << "changed in place";
+    EXPECT_EQ(imageWidth(icon->size), 48);
+    EXPECT_EQ(imageHeight(icon->size), 48);
+    EXPECT_EQ(icon->sharedKey, makeImageFragmentKey("icon.svg", 192, 48, 0));
+    EXPECT_EQ(sharedImageStore().getRefCount(oldKey), 0) << "the old raster was given back";
+    EXPECT_EQ(FakeImages::decodes, decodes + 1);
+    EXPECT_EQ(raster->imageId, rasterId);
+    EXPECT_EQ(own->imageId, ownId);
+
+    // At the same DPI nothing is done again.
+    EXPECT_EQ(f.a.rerasterizeAll(192), 0);
+    EXPECT_EQ(FakeImages::decodes, decodes + 1);
+
+    // A raster of the new size another table holds is shared, not decoded.
+    BitmapFragment* other = f.b.getOrRender(9, "icon.svg", 288, 0, 72);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(f.a.rerasterizeAll(288), 1);
+    EXPECT_EQ(FakeImages::decodes, decodes + 2);
+    EXPECT_EQ(icon->imageId, other->imageId);
+    EXPECT_EQ(sharedImageStore().getRefCount(icon->sharedKey), 2);
+
+    // A raster that cannot be made leaves the fragment as it was.
+    const ImageId before = icon->imageId;
+    imageServices().decodeImageFile = nullptr;
+    EXPECT_EQ(f.a.rerasterizeAll(96), 0);
+    EXPECT_EQ(icon->imageId, before);
+    EXPECT_EQ(imageWidth(icon->size), 72);
+}
+
 TEST(BitmapFragments, OwnImagesDropReadBackAndMisses) {
     FragmentFixture f;
     std::vector<uint32_t> px(4 * 3);

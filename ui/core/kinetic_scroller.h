@@ -86,6 +86,10 @@ public:
     virtual void animateScrollBy(int32_t dx, int32_t dy, bool relative, double durationFactor,
                                  double easingFactor) = 0;
     virtual void animateScrollTo(int32_t x, int32_t y) = 0;
+    // Whether it still animates towards the position animateScrollTo gave;
+    // a wheel or key scroll, a reveal, a drag or a stop since then answers
+    // false.
+    virtual bool aimsAtPosition() const { return state() == kAnimating; }
     // Follows a widget until it is visible by the reveal kinds, for a duration.
     virtual void revealWidget(QVWidget* widget, int32_t xKind, int32_t yKind, double duration) = 0;
     // Zoom: by wheel amounts at an anchor; a pinch begins at an anchor and

@@ -194,6 +194,8 @@ public:
     const void* imageEntryFor(uint32_t imageKey) override { return images.find(imageKey); }
     const std::vector<ImageRegistration>& imageRegistrationList() const { return imageRegistrations; }
     uint32_t rasterJobsInFlightCount() const { return rasterJobsInFlight; }
+    // What raster jobs reach the context through (null before the first).
+    std::shared_ptr<ImageLoadHub> loadHub() const { return imageLoadHub; }
     uint32_t imageGenerationCount() const { return imageGeneration; }
     static void completeImageRaster(ImageRasterJob* job);
 

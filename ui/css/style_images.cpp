@@ -366,6 +366,9 @@ void EngineStyleContext::reloadImagesForScale() {
         r.loaded = 0;
         if (wasLoaded) reload.push_back(uint32_t(i));
     }
+    // Vector images the table holds for others (no registration of this
+    // context names them) are rendered again at the new DPI where they are.
+    images.rerasterizeAll(dpi);
     decodeImages(reload.data(), reload.size());
     requestRepaint();
 }

@@ -133,12 +133,15 @@ void releaseSharedStyleSheet(SharedStyleSheetList& list, const StyleSheet* sheet
     list.pop_back();
 }
 
-void destroySharedStyleSheets(SharedStyleSheetList& list) {
+size_t destroySharedStyleSheets(SharedStyleSheetList& list) {
+    size_t inUse = 0;
     for (SharedStyleSheetEntry* e : list) {
+        if (e->refCount > 0) ++inUse;
         delete e->sheet;
         delete e;
     }
     list.clear();
+    return inUse;
 }
 
 } // namespace qv::css

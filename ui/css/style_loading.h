@@ -3,6 +3,7 @@
 // list and serve every context that loads the same source again, unless
 // their parse read the loading context's variables (then the context owns
 // its private copy).
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -52,7 +53,8 @@ SharedStyleSheetEntry* findSharedStyleSheet(SharedStyleSheetList& list, std::str
                                             std::string_view text, ImportResolver resolver, void* userData);
 // Drops one use of the entry holding the sheet; the last use destroys it.
 void releaseSharedStyleSheet(SharedStyleSheetList& list, const StyleSheet* sheet);
-// Destroys every entry (process shutdown).
-void destroySharedStyleSheets(SharedStyleSheetList& list);
+// Destroys every entry (process shutdown); answers how many were still in
+// use (a context that still lists one of them holds a dangling sheet).
+size_t destroySharedStyleSheets(SharedStyleSheetList& list);
 
 } // namespace qv::css

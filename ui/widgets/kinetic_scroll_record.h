@@ -77,6 +77,7 @@ public:
     void animateScrollBy(int32_t dx, int32_t dy, bool relative, double durationFactor,
                          double easingFactor) override;
     void animateScrollTo(int32_t x, int32_t y) override;
+    bool aimsAtPosition() const override;
     void revealWidget(QVWidget* widget, int32_t xKind, int32_t yKind, double duration) override;
     void zoomByWheel(float dx, float dy, WidgetPoint anchor) override;
     void beginPinch(WidgetPoint anchor) override;

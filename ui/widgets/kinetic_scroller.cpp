@@ -465,6 +465,10 @@ void KineticScrollRecord::animateScrollTo(int32_t x, int32_t y) {
     axes_[0].relativeTarget = axes_[1].relativeTarget = false;
 }
 
+bool KineticScrollRecord::aimsAtPosition() const {
+    return state_ == kAnimating && !tracked_.get() && !axes_[0].relativeTarget && !axes_[1].relativeTarget;
+}
+
 void KineticScrollRecord::revealWidget(QVWidget* widget, int32_t xKind, int32_t yKind, double duration) {
     if (!container() || !widget) return;
     startAnimation();

@@ -269,12 +269,19 @@ TEST(StyleImages, ACompletionAfterTheContextWentTouchesNothing) {
     f.decoder.hold();
     f.resolve(keyOf("g.svg"));
     f.awaitCalls(1);
+    const std::shared_ptr<ImageLoadHub> hub = f.ctx().loadHub();
+    ASSERT_NE(hub, nullptr);
+    EXPECT_EQ(hub->context, &f.ctx());
     f.context.reset();
+    EXPECT_EQ(hub->context, nullptr) << "the context left its raster jobs";
     f.decoder.release();
     for (int i = 0; i < 100000 && f.decoder.totalCalls() < 1; ++i) std::this_thread::yield();
     f.pool.shutdown();
+    ASSERT_GT(async::postedToUIThreadCount(), 0u) << "the completion is on its way";
     while (async::postedToUIThreadCount() > 0) async::RunLoop::current().pump();
-    SUCCEED() << "the completion found no context";
+    // The completion ran and let its job go, and placed no raster.
+    EXPECT_EQ(hub.use_count(), 1);
+    EXPECT_EQ(sharedImageStore().getRefCount(makeImageFragmentKey("g.svg", 96, 0, 0)), 0u);
 }
 
 TEST(StyleImages, AScaleChangeDropsARunningJobsResult) {
@@ -314,6 +321,26 @@ TEST(StyleImages, RasterImagesKeepTheirFragmentsThroughAScaleChange) {
     EXPECT_EQ(imageWidth(f.ctx().imageTable()->held(keyOf("a.svg"))->size), 16);
     EXPECT_EQ(imageWidth(f.ctx().imageTable()->held(keyOf("b.svg"))->size), 24);
     EXPECT_GE(f.decoder.threadCount(), 2u) << "one parallel batch";
+}
+
+// A vector image the context's table holds for a widget (no sheet
+// registers it) keeps its fragment through a scale change, which then
+// shows a raster of the new size: the widget asks for nothing again.
+TEST(StyleImages, AHeldVectorImageIsRenderedAgainAtTheNewScale) {
+    Images f;
+    ImageFragmentTable& table = *f.ctx().imageTable();
+    const uint32_t key = keyOf("widget-icon.svg");
+    BitmapFragment* held = table.getOrRender(key, "widget-icon.svg", 96, 0, 16);
+    ASSERT_NE(held, nullptr);
+    const ImageId before = held->imageId;
+    EXPECT_EQ(imageWidth(held->size), 16);
+    EXPECT_TRUE(f.ctx().setRasterScale(2));
+    EXPECT_EQ(table.held(key), held);
+    EXPECT_EQ(imageWidth(held->size), 32);
+    EXPECT_EQ(imageHeight(held->size), 32);
+    EXPECT_NE(held->imageId, before) << "drawn from the new raster";
+    EXPECT_EQ(f.decoder.lastBox(), packImageSize(32, 32));
+    EXPECT_EQ(f.ctx().findImage(key), nullptr) << "no registration was made or reloaded";
 }
 
 TEST(StyleImages, AKeyOnlyTheParentRegistersResolvesToTheParentsFragment) {

@@ -355,14 +355,22 @@ TEST_F(NumberEditTest, IdentityAnswers) {
     EXPECT_STREQ(chain[4], "QVNumberEditFloat");
 }
 
+// Deleting a field through any of its interfaces runs the widget's own
+// destructor: a weak pointer to it clears.
 TEST_F(NumberEditTest, DeletingThroughAnInterfaceDeletesTheWidget) {
-    MessageHandler* handler = new QVNumberEditFloat();
+    auto* a = new QVNumberEditFloat();
+    auto* b = new QVNumberEditInt();
+    auto* c = new QVNumberEditInt();
+    WidgetSafePtrT<QVWidget> wa(a), wb(b), wc(c);
+    MessageHandler* handler = a;
     delete handler;
-    StyleEditListener* listener = new QVNumberEditInt();
+    EXPECT_EQ(wa.get(), nullptr) << "through MessageHandler";
+    StyleEditListener* listener = b;
     delete listener;
-    TextSelectSource* source = new QVNumberEditInt();
+    EXPECT_EQ(wb.get(), nullptr) << "through StyleEditListener";
+    TextSelectSource* source = c;
     delete source;
-    SUCCEED() << "the sanitizer build checks the deletes";
+    EXPECT_EQ(wc.get(), nullptr) << "through TextSelectSource";
 }
 
 } // namespace

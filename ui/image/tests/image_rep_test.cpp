@@ -150,9 +150,21 @@ TEST(ImageRepLifetime, HandlesOutliveTheirTable) {
     files.add("/a.png", png(2, 2));
     auto* table = new ImageRepTable;
     ImageRepPtr p = table->getOrLoad(jx::ImmutableString("/a.png"), 96);
+    ImageRepPtr q = p;
+    ASSERT_NE(p.texture(), kInvalidTexture);
+    ASSERT_EQ(p->table, table);
     table->destroy();
+    // Detached: the handles' entry no longer knows the table, and its
+    // texture went with the table's.
+    EXPECT_EQ(p->table, nullptr);
+    EXPECT_EQ(p.texture(), kInvalidTexture);
+    EXPECT_EQ(table->count(), 0u);
     delete table;
-    p.assign(nullptr); // deletes the entry without touching the table
+    p.assign(nullptr);
+    // The last handle keeps the entry whole.
+    EXPECT_EQ(q->refCount, 1);
+    EXPECT_EQ(q->path.sv(), "/a.png");
+    q.assign(nullptr); // deletes the entry without touching the table
 }
 
 } // namespace

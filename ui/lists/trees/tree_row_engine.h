@@ -226,10 +226,16 @@ public:
     void settleExpandAnimations();
     void anchorItemTop(const ItemIndex& item, int32_t y);
     void scrollIntoView(const ItemIndex& item, int32_t margin);
-    int64_t scrollTargetFor(const ItemIndex& item, int32_t margin);
-    int64_t rowScrollTarget(QVVirtualTreeRow* row, int32_t margin);
-    int64_t estimatedScrollTarget(const ItemIndex& item, int32_t margin);
+    // The scroll position that shows the item with the margin, judged from
+    // a scroll position (`from`; below 0 the current one): the position
+    // itself when the row shows there.
+    int64_t scrollTargetFor(const ItemIndex& item, int32_t margin, int64_t from = -1);
+    int64_t rowScrollTarget(QVVirtualTreeRow* row, int32_t margin, int64_t from = -1);
+    int64_t estimatedScrollTarget(const ItemIndex& item, int32_t margin, int64_t from = -1);
     int32_t estimatedStickyHeight(const ItemIndex& item);
+    // The position a target is judged from: `from` within the range, or
+    // the clamped position when it is below 0.
+    int64_t judgedFrom(int64_t from) const;
     ListviewTreeState::RowLocation revealItem(const ItemIndex& item);
     void updateScrollExtents(const LaidOutBand* band);
     void applyScrollRange(int64_t maximum, int64_t position, int64_t overscroll);

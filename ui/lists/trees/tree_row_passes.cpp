@@ -475,6 +475,7 @@ void TreeRowEngine::applyScrollRange(int64_t maximum, int64_t position, int64_t 
         view->updateScrollBars();
     }
     view->lastScrollY = position - over;
+    view->retargetScrollToItem();
 }
 
 void TreeRowEngine::updateScrollExtents(const LaidOutBand* given) {
@@ -488,6 +489,7 @@ void TreeRowEngine::updateScrollExtents(const LaidOutBand* given) {
         view->lastScrollY = 0;
         top().firstIndex = top().lastIndex = -1;
         applyScrollRange(0, 0, 0);
+        view->stopScrollToItem();
         return;
     }
     updateAverage(b);
@@ -745,9 +747,13 @@ void TreeRowEngine::scrollIntoViewNow(const ItemIndex& item, int32_t margin) {
     endPassFlags();
 }
 
-int64_t TreeRowEngine::scrollTargetFor(const ItemIndex& item, int32_t margin) {
+int64_t TreeRowEngine::scrollTargetFor(const ItemIndex& item, int32_t margin, int64_t from) {
     QVVirtualTreeRow* row = insertRemovePending ? nullptr : realisedRowOf(item);
-    return laidOutRow(row) ? rowScrollTarget(row, margin) : estimatedScrollTarget(item, margin);
+    return laidOutRow(row) ? rowScrollTarget(row, margin, from) : estimatedScrollTarget(item, margin, from);
+}
+
+int64_t TreeRowEngine::judgedFrom(int64_t from) const {
+    return from < 0 ? clampedY() : std::min<int64_t>(from, std::max<int64_t>(view->getScrollInfo().yMax, 0));
 }
 
 static int64_t targetFrom(int64_t Y, int64_t topY, int64_t bottomY, int32_t v, int32_t sticky, int32_t mTop,
@@ -762,7 +768,7 @@ static int64_t targetFrom(int64_t Y, int64_t topY, int64_t bottomY, int32_t v, i
     return std::clamp<int64_t>(target, 0, std::max<int64_t>(maximum, 0));
 }
 
-int64_t TreeRowEngine::rowScrollTarget(QVVirtualTreeRow* row, int32_t margin) {
+int64_t TreeRowEngine::rowScrollTarget(QVVirtualTreeRow* row, int32_t margin, int64_t from) {
     const int64_t Y = clampedY();
     const int32_t v = viewportHeight(), half = v / 2;
     int32_t s = 0;
@@ -778,11 +784,12 @@ int64_t TreeRowEngine::rowScrollTarget(QVVirtualTreeRow* row, int32_t margin) {
     const int64_t topY = Y + rowViewportY(row);
     const int64_t bottomY = topY + view->getRowSpacing() + row->innerRow.getRect().height;
     const int32_t mTop = std::clamp(s + margin, 0, half), mBottom = std::clamp(margin, 0, half);
-    return targetFrom(Y, topY, bottomY, v, view->stickyHeight, mTop, mBottom, view->getScrollInfo().yMax);
+    return targetFrom(judgedFrom(from), topY, bottomY, v, view->stickyHeight, mTop, mBottom,
+                      view->getScrollInfo().yMax);
 }
 
-int64_t TreeRowEngine::estimatedScrollTarget(const ItemIndex& item, int32_t margin) {
-    const int64_t Y = clampedY();
+int64_t TreeRowEngine::estimatedScrollTarget(const ItemIndex& item, int32_t margin, int64_t from) {
+    const int64_t Y = judgedFrom(from);
     if (view->averageRowHeight <= 0) return Y;
     const int32_t v = viewportHeight(), half = v / 2;
     const int32_t s = estimatedStickyHeight(item);

@@ -78,13 +78,6 @@ void QVTreeView::flushPendingRowUpdates() {
     if (engine.passPending()) engine.update();
 }
 
-void QVTreeView::scrollItemIntoView(const ItemIndex& item) {
-    flushPendingRowUpdates();
-    const ListviewTreeState::RowLocation loc = engine.revealItem(item);
-    if (!loc.isValid() || !(loc.item == item)) return;
-    engine.scrollIntoView(item, scaledExtent(focusScrollPadding));
-}
-
 bool QVTreeView::acceptScrollDelta(QVWidget*, int32_t dx, int32_t dy) {
     if (dx != 0) return false;
     pendingScrollDelta = int32_t(std::clamp<int64_t>(int64_t(pendingScrollDelta) + dy, INT32_MIN, INT32_MAX));
@@ -120,6 +113,7 @@ void QVTreeView::resetView() {
     stopAllExpandAnimations(false);
     stopAllRowAnimations();
     pendingExpandItem.release();
+    stopScrollToItem();
     forgetRow(currentRow.get());
     forgetRow(firstSelectedRow.get());
     forgetRow(hoveredRow.get());

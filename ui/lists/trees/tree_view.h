@@ -54,7 +54,24 @@ public:
     void setVerticalRange(int64_t maximum, int64_t position);
     // Runs the row engine's pass when one is pending.
     void flushPendingRowUpdates();
+    // Scrolls so that the item's row shows with the focus padding, after
+    // expanding its collapsed ancestors without animation: at once, or
+    // animated by the view's kinetic scroller. While expand animations run
+    // the animated scroll waits for them in the row engine; while scrolls
+    // are instant it is the immediate one.
     void scrollItemIntoView(const ItemIndex& item);
+    void animateScrollToItem(const ItemIndex& item);
+    // The row engine set a new scroll range: a running scroll to the target
+    // item is aimed at where the engine now puts the row (or, while expand
+    // animations run, stopped and left to the engine for after them).
+    void retargetScrollToItem();
+    // Stops a running scroll to the target item where it is and releases
+    // the target.
+    void stopScrollToItem();
+    // Whether a scroll to the target item runs. A target whose scroll ended,
+    // or that a drag, a press, a wheel or a key scroll took over, is
+    // released here.
+    bool scrollToItemRunning();
     // A vertical shift asked for by a descendant (a horizontal part is
     // refused); applied at the next layout or update pass.
     bool acceptScrollDelta(QVWidget* descendant, int32_t dx, int32_t dy) override;
@@ -369,6 +386,11 @@ public:
     RowAnimEffect rowAnimEffect = RowAnimEffect::Collapse;
     int16_t focusScrollPadding = 0;
     int32_t pendingScrollDelta = 0;
+    // The item an animated scroll moves to (empty: none), its padding in
+    // device pixels and the position the scroller was last aimed at.
+    ItemRef scrollTargetItem;
+    int32_t scrollTargetPadding = 0;
+    int64_t scrollTargetY = 0;
     // Items read from resource text.
     StringItemSource itemList;
     // Inline editing: the edited cell (column -1 = none), the editor, a
@@ -415,6 +437,14 @@ private:
         QVTreeView& view_;
     };
 
+    // Runs the pending passes and reveals the item; whether the reveal
+    // names it (a nested item of a flat view, the root or an item of
+    // another source does not).
+    bool revealForScroll(const ItemIndex& item);
+    // Starts or re-aims the kinetic scroller at the item's scroll target,
+    // judged from a position (below 0: the current one); false (the target
+    // released) without a scroll range or a scroller.
+    bool aimScrollAt(const ItemIndex& item, int32_t padding, int64_t from);
     struct PointerFlags {
         bool select = false, activate = false, doublePress = false;
     };

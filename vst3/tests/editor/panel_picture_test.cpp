@@ -1,16 +1,24 @@
 // The panel in the host's window: a picture of the host's window (with the
-// plug-in's child in it) shows the bare plate's colours. A failed run keeps
-// its picture under artefacts/.
+// plug-in's child in it) shows the bare plate's colours, and the plug-in's
+// status strip no load readout. A failed run keeps its picture under
+// artefacts/.
 #include <sys/stat.h>
 
+#include <atomic>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 #include "app/process_env.h"
 #include "app/ui_context.h"
 #include "base/run_loop.h"
+#include "editor_shell/ost_root.h"
+#include "editor_shell/status_strip.h"
 #include "instrument_ui/editor.h"
+#include "instrument_ui/ostrel_ui.h"
+#include "instrument_ui/plugin_app.h"
 #include "instrument_ui/tests/gl/panel_probes.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
@@ -537,5 +545,114 @@ INSTANTIATE_TEST_SUITE_P(
         SizeSequence{"HostSizedChild", false, {onSize900, host1200, onSize900}},
         SizeSequence{"HostSizedEmbeddedChild", true, {onSize900, serves, host1200, onSize900}}),
     [](const ::testing::TestParamInfo<SizeSequence>& info) { return std::string(info.param.name); });
+
+} // namespace
+
+namespace {
+
+using namespace mini_host;
+
+// The plug-in's status strip as the UI thread holds it, in the child
+// window's pixels.
+struct StripLook {
+    bool found = false;
+    int32_t meters = 0;
+    size_t rightSegments = 0;
+    jx::Rect strip{}, word{};
+    std::vector<jx::Rect> parts; // every widget of the strip
+};
+
+int32_t cpuMetersUnder(qv::QVWidget* w) {
+    int32_t n = dynamic_cast<qv::CpuMeter*>(w) ? 1 : 0;
+    for (qv::QVWidget* k = w->firstChild(); k; k = k->nextSibling()) n += cpuMetersUnder(k);
+    return n;
+}
+
+StripLook lookAtStrip() {
+    StripLook look;
+    qv::ProcessEnv& env = qv::ProcessEnv::instance();
+    for (uint16_t i = 0; i < env.uiContextCount() && !look.found; ++i) {
+        qv::UIContext* c = env.uiContextAt(i);
+        auto* app = c ? dynamic_cast<qva::PluginApp*>(c->application()) : nullptr;
+        auto* ui = app ? dynamic_cast<ostrel::OstrelUI*>(app->editor) : nullptr;
+        if (!ui || !ui->root || !ui->strip || !ui->choiceButton) continue;
+        look.found = true;
+        look.meters = cpuMetersUnder(ui->root);
+        look.rightSegments = ui->strip->right.size();
+        look.strip = ui->strip->getRectInRoot();
+        look.word = ui->choiceButton->getRectInRoot();
+        for (qv::QVWidget* k = ui->strip->firstChild(); k; k = k->nextSibling())
+            look.parts.push_back(k->getRectInRoot());
+    }
+    return look;
+}
+
+// Asks the UI thread and waits for its answer while the host's loop runs.
+bool readStrip(RunLoop& loop, StripLook& out) {
+    struct Answer {
+        std::mutex mutex;
+        StripLook look;
+        std::atomic<bool> done{false};
+    };
+    auto answer = std::make_shared<Answer>();
+    qv::async::postToUIThread([answer] {
+        StripLook l = lookAtStrip();
+        std::lock_guard<std::mutex> lock(answer->mutex);
+        answer->look = l;
+        answer->done = true;
+    });
+    if (!loop.runUntil([&] { return answer->done.load(); }, 5000)) return false;
+    std::lock_guard<std::mutex> lock(answer->mutex);
+    out = answer->look;
+    return out.found;
+}
+
+// Pixels brighter than the strip's black ground inside a box.
+int32_t inkedPixels(const Picture& p, int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
+    int32_t n = 0;
+    for (int32_t y = std::max(0, y0); y < std::min(p.h, y1); ++y)
+        for (int32_t x = std::max(0, x0); x < std::min(p.w, x1); ++x) {
+            const uint32_t c = p.rgb[size_t(y) * size_t(p.w) + size_t(x)];
+            if (int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF) > 150) ++n;
+        }
+    return n;
+}
+
+// The host shows the load of its plug-ins, so the plug-in's strip has no
+// readout of its own: nothing is drawn where the standalone program's sits
+// (before the oversampling word), while the word itself is drawn.
+TEST_F(PanelTest, ThePluginsStripShowsNoLoadReadout) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    RecordingHandler3 handler;
+    ASSERT_NO_FATAL_FAILURE(open(i, handler));
+    StripLook look;
+    ASSERT_TRUE(readStrip(loop, look)) << "no editor with a strip on the UI thread";
+    EXPECT_EQ(look.meters, 0) << "a load meter in the plug-in's tree";
+    EXPECT_EQ(look.rightSegments, 2u) << "the keyboard switch and the oversampling word";
+    const double u = look.strip.height / 64.0;
+    ASSERT_GT(u, 0);
+    // Where the standalone program's readout sits: 110 strip units before
+    // the word's 22-unit gap.
+    const int32_t x1 = look.word.x - int32_t(std::lround(22 * u)), x0 = x1 - int32_t(std::lround(110 * u));
+    const jx::Rect place{x0, look.strip.y, x1 - x0, look.strip.height};
+    for (const jx::Rect& r : look.parts)
+        EXPECT_FALSE(r.intersects(place))
+            << "a strip widget at " << r.x << "," << r.y << " " << r.width << "x" << r.height;
+    // The picture after a few more frames (the word's text is drawn).
+    loop.run(300);
+    Picture picture;
+    ASSERT_TRUE(takePicture(host.display, window, picture));
+    const int32_t top = look.strip.y + 2, bottom = look.strip.y + look.strip.height - 2;
+    const int32_t wordInk = inkedPixels(picture, look.word.x, top, look.word.x + look.word.width, bottom);
+    const int32_t placeInk = inkedPixels(picture, x0, top, x1, bottom);
+    if (wordInk <= 10 || placeInk > 2) {
+        mkdir(KMO_TEST_ARTEFACT_DIR, 0755);
+        picture.save(std::string(KMO_TEST_ARTEFACT_DIR) + "/plugin-strip.ppm");
+    }
+    EXPECT_GT(wordInk, 10) << "the oversampling word is not drawn";
+    EXPECT_LE(placeInk, 2) << "something is drawn where the load readout would be";
+    close(i);
+}
 
 } // namespace
