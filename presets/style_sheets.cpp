@@ -27,15 +27,17 @@ FileHandle openFile(std::string_view path) {
     return FileHandle(jx::virtualFileSystem().openRead(jx::StringView(path.data(), path.size())));
 }
 
-// The whole content of an open file; false when it reads short.
+// The whole content of an open file; false when it is larger than a
+// whole-file read may be or reads short.
 bool readAll(jx::FileSystemFileI& file, std::string& out) {
     const jx::ByteView direct = file.data();
     if (direct.data) {
+        if (uint64_t(direct.size) > jx::kMaxWholeFileSize) return false;
         out.assign(reinterpret_cast<const char*>(direct.data), size_t(direct.size));
         return true;
     }
     const int64_t size = file.size();
-    if (size < 0) return false;
+    if (size < 0 || uint64_t(size) > jx::kMaxWholeFileSize) return false;
     out.resize(size_t(size));
     return size == 0 || file.read(out.data(), 1, size_t(size)) == size_t(size);
 }

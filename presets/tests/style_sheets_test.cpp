@@ -2,6 +2,7 @@
 // context: imports against the file's folder, shared parses, missing files
 // and the count of one origin's sheets.
 #include <gtest/gtest.h>
+#include <sys/mman.h>
 
 #include <string>
 #include <string_view>
@@ -79,6 +80,38 @@ TEST_F(StyleSheetsTest, TheSameTextTwiceIsOneSheetAndAMissingFileAttachesNothing
     EXPECT_FALSE(loadStyleSheetFile("/resources/ostrel/strip.css", nullptr, 200));
     EXPECT_FALSE(loadStyleSheetText("", holder.context, 200));
     EXPECT_EQ(countSheetsOfOrigin(holder.context, 200), 0u);
+}
+
+// A sheet one byte larger than a whole-file read may be, as a mapped block
+// of untouched pages but its first rule; kept for the process, since the
+// memory file system only points at it.
+const char* oversizedSheet() {
+    static void* block = [] {
+        void* p = mmap(nullptr, size_t(jx::kMaxWholeFileSize) + 1, PROT_READ | PROT_WRITE,
+                       MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED) return static_cast<void*>(nullptr);
+        const std::string_view rule = ".big { color: red }\n";
+        rule.copy(static_cast<char*>(p), rule.size());
+        return p;
+    }();
+    return static_cast<const char*>(block);
+}
+
+TEST_F(StyleSheetsTest, SheetsAndImportsLargerThanAWholeFileReadAreRefused) {
+    const char* big = oversizedSheet();
+    ASSERT_NE(big, nullptr);
+    jx::virtualFileSystem().addMemoryFile(jx::StringView("/resources/huge/big.css"), big,
+                                          int64_t(jx::kMaxWholeFileSize) + 1);
+    addFile("/resources/huge/importer.css", "@import \"big.css\";\n.c { color: red }\n");
+    jx::ImmutableString out;
+    EXPECT_FALSE(resolveStyleImport("/resources/huge/", "big.css", out));
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(loadStyleSheetFile("/resources/huge/big.css", holder.context, 200));
+    EXPECT_EQ(countSheetsOfOrigin(holder.context, 200), 0u);
+    // The importing sheet loads with its own rule and an unresolved import.
+    EXPECT_TRUE(loadStyleSheetFile("/resources/huge/importer.css", holder.context, 300));
+    EXPECT_EQ(countSheetsOfOrigin(holder.context, 300), 1u);
+    EXPECT_EQ(importOf("/resources/huge/importer.css"), "");
 }
 
 TEST_F(StyleSheetsTest, CountingTakesOnlyTheOriginAsked) {

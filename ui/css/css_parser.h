@@ -54,6 +54,8 @@ void registerBackgroundImages(StyleSheet& sheet, EngineStyleContext& context, bo
 constexpr int kMaxCalcDepth = 64;
 constexpr int kMaxColorMixDepth = 64;
 constexpr int kMaxRelativeColorDepth = 64;
+// Nested rule blocks (@media inside @media, through imports as well).
+constexpr int kMaxRuleBlockDepth = 64;
 constexpr int kMaxVariableHops = 8;
 
 // The channel names of a relative colour function and the origin's values.
@@ -215,6 +217,7 @@ public:
     uint16_t mediaList = 0;
     uint16_t ruleOrder = 0;
     int importDepth = 0;
+    int ruleBlockDepth = 0;
     ImportResolver resolver = nullptr;
     void* resolverData = nullptr;
     std::vector<jx::ImmutableString>* importedNames = nullptr;

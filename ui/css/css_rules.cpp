@@ -241,12 +241,20 @@ bool CSSParser::parseMediaRule() {
     parseMediaQueryList(codes);
     if (!peekIs(CSSTokenType::LeftBrace)) return false;
     consume();
+    if (ruleBlockDepth >= kMaxRuleBlockDepth) {
+        // The rules below this depth are dropped; the stack stays bounded.
+        reportError("@media nesting too deep");
+        skipBlock(true);
+        return true;
+    }
     const uint8_t savedFirst = mediaFirst, savedSecond = mediaSecond;
     const uint16_t savedList = mediaList;
     if (!enterMediaCondition(codes)) {
         skipBlock(true);
     } else {
+        ++ruleBlockDepth;
         parseRuleList(true);
+        --ruleBlockDepth;
     }
     mediaFirst = savedFirst, mediaSecond = savedSecond, mediaList = savedList;
     return true;
@@ -373,6 +381,7 @@ void CSSParser::parseImport() {
         nested.resolver = resolver;
         nested.resolverData = resolverData;
         nested.importDepth = importDepth + 1;
+        nested.ruleBlockDepth = ruleBlockDepth;
         nested.importedNames = importedNames;
         nested.ruleOrder = ruleOrder;
         nested.mediaFirst = mediaFirst, nested.mediaSecond = mediaSecond, nested.mediaList = mediaList;

@@ -2,6 +2,7 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +33,11 @@ enum : int32_t {
 
 // Parentheses, sign runs and function arguments nest at most this deep.
 constexpr int32_t kMaxDepth = 256;
+// A tree that does not fold ("x+x+..." over a variable) is at most this
+// tall, so that walking it (check, evaluation, release) keeps a bounded
+// stack: room for every text the nesting allows with a few operators at
+// each level.
+constexpr int32_t kMaxTreeHeight = 4 * kMaxDepth;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kUint32Max = 4294967295.0;
 constexpr double kOverflow = 1e300;
@@ -211,6 +217,7 @@ struct Parser {
     const ExprSymbol* symbols = nullptr;
     int32_t symbolCount = 0;
     int32_t depth = 0;
+    int32_t height = 0; // of the subtree the last parse step returned
 };
 
 const ExprSymbol* findBuiltin(const char* name, size_t length) {
@@ -387,12 +394,21 @@ bool enter(Parser& p) {
     return true;
 }
 
+// Records the height of a node made over children at most childHeight tall
+// (a folded node is a leaf); a tree taller than allowed fails the parse.
+ExprNode* settle(Parser& p, ExprNode* n, int32_t childHeight) {
+    p.height = !n || (n->kind & 31) == kExprConstant ? 1 : childHeight + 1;
+    if (p.height > kMaxTreeHeight) p.kind = kTokError;
+    return n;
+}
+
 ExprNode* parseSequence(Parser& p);
 ExprNode* parseSum(Parser& p);
 ExprNode* parseSigned(Parser& p);
 
 ExprNode* failedPrimary(Parser& p) {
     p.kind = kTokError;
+    p.height = 1;
     return constant(p, kNaN);
 }
 
@@ -401,6 +417,7 @@ ExprNode* parseFunction(Parser& p) {
     const int32_t kind = p.kind;
     const int32_t arity = (kind & 31) >= kExprContextFunction0 ? (kind & 31) - 16 : (kind & 31) - 8;
     const bool withContext = (kind & 31) >= kExprContextFunction0;
+    p.height = 1;
     if (arity > 0 && !enter(p)) return constant(p, kNaN);
     ExprNode* n = allocate(p, kind, arity, withContext);
     if (!n) return nullptr;
@@ -415,8 +432,10 @@ ExprNode* parseFunction(Parser& p) {
         }
         return fold(n);
     }
+    int32_t tallest = 0;
     if (arity == 1) {
         n->children()[0] = parseSigned(p);
+        tallest = p.height;
     } else if (p.kind != kTokOpen) {
         p.kind = kTokError;
     } else {
@@ -427,15 +446,17 @@ ExprNode* parseFunction(Parser& p) {
                 advance(p);
             }
             n->children()[i] = parseSum(p);
+            tallest = std::max(tallest, p.height);
         }
         if (p.kind != kTokClose) p.kind = kTokError;
         advance(p);
     }
     --p.depth;
-    return fold(n);
+    return settle(p, fold(n), tallest);
 }
 
 ExprNode* parsePrimary(Parser& p) {
+    p.height = 1;
     switch (p.kind) {
     case kTokNumber: {
         ExprNode* n = constant(p, p.value.value);
@@ -470,6 +491,7 @@ bool isSign(const Parser& p) {
 
 ExprNode* parseSigned(Parser& p) {
     if (!isSign(p)) return parsePrimary(p);
+    p.height = 1;
     if (!enter(p)) return constant(p, kNaN);
     bool negative = false;
     while (isSign(p)) {
@@ -479,6 +501,7 @@ ExprNode* parseSigned(Parser& p) {
     ExprNode* operand = parsePrimary(p);
     --p.depth;
     if (!negative) return operand;
+    const int32_t operandHeight = p.height;
     ExprNode* n = allocate(p, kPure1, 1, false);
     if (!n) {
         freeExprNode(operand);
@@ -486,7 +509,7 @@ ExprNode* parseSigned(Parser& p) {
     }
     n->slot.function = erase(&negate);
     n->children()[0] = operand;
-    return fold(n);
+    return settle(p, fold(n), operandHeight);
 }
 
 // Left-associative runs of one level's infix operators.
@@ -495,9 +518,10 @@ ExprNode* parseLevel(Parser& p, Operand operand, Accepts accepts) {
     ExprNode* left = operand(p);
     while (left && p.kind == kTokInfix && accepts(p.value.function)) {
         const ExprFunction f = p.value.function;
+        const int32_t leftHeight = p.height;
         advance(p);
         ExprNode* right = operand(p);
-        left = binary(p, f, left, right);
+        left = settle(p, binary(p, f, left, right), std::max(leftHeight, p.height));
     }
     return left;
 }
@@ -520,9 +544,10 @@ ExprNode* parseSum(Parser& p) {
 ExprNode* parseSequence(Parser& p) {
     ExprNode* left = parseSum(p);
     while (left && p.kind == kTokSeparator) {
+        const int32_t leftHeight = p.height;
         advance(p);
         ExprNode* right = parseSum(p);
-        left = binary(p, erase(&sequence), left, right);
+        left = settle(p, binary(p, erase(&sequence), left, right), std::max(leftHeight, p.height));
     }
     return left;
 }

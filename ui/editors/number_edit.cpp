@@ -78,6 +78,20 @@ int32_t arrowDirection(int32_t k) {
     return 0;
 }
 
+// A format's width and precision stay small: the text is cut to a few
+// dozen characters anyway, and printf would otherwise build it whole.
+constexpr uint32_t kMaxFormatField = 64;
+
+// Skips a run of digits; false when its value is above kMaxFormatField.
+bool skipFormatField(const char*& p) {
+    uint32_t value = 0;
+    for (; std::isdigit(uint8_t(*p)); ++p) {
+        value = value * 10 + uint32_t(*p - '0');
+        if (value > kMaxFormatField) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool isNumberFormatValid(const char* format, bool forDouble) {
@@ -88,9 +102,8 @@ bool isNumberFormatValid(const char* format, bool forDouble) {
         if (*p != '%') continue;
         if (*++p == '%') continue;
         while (*p && std::strchr("-+ #0", *p)) ++p;
-        while (std::isdigit(uint8_t(*p))) ++p;
-        if (*p == '.')
-            for (++p; std::isdigit(uint8_t(*p));) ++p;
+        if (!skipFormatField(p)) return false;
+        if (*p == '.' && !skipFormatField(++p)) return false;
         if (!*p || !std::strchr(accepted, *p)) return false;
         ++conversions;
     }

@@ -31,7 +31,8 @@ template <class ValueT> struct NumberEditClampT {
 
 // Whether text is a printf format for one value of the kind: exactly one
 // conversion (d i u x X o for an int, f F e E g G a A for a double) with
-// flags, a digit width and a digit precision, plus any number of "%%".
+// flags, a digit width and a digit precision (each at most 64), plus any
+// number of "%%".
 bool isNumberFormatValid(const char* format, bool forDouble);
 // printf in the "C" locale, cut to the capacity (NUL included); the length
 // written (at most capacity - 1). The format must have passed the check.

@@ -147,11 +147,10 @@ uint32_t simpleTagKind(jx::StringView name) {
     return 0;
 }
 
-// The tag at a '['; false when it is not one.
-bool parseBbcodeTag(const char* p, const char* end, BbcodeTag& tag) {
-    const void* close = std::memchr(p + 1, ']', size_t(end - p - 1));
-    if (!close) return false;
-    const char* q = static_cast<const char*>(close);
+// The tag at a '[' whose next ']' is at q (null: none); false when it is
+// not one.
+bool parseBbcodeTag(const char* p, const char* q, BbcodeTag& tag) {
+    if (!q) return false;
     jx::StringView body(p + 1, size_t(q - p - 1));
     if (body.empty()) return false;
     tag.length = body.length() + 2;
@@ -172,9 +171,13 @@ bool parseBbcodeTag(const char* p, const char* end, BbcodeTag& tag) {
 }
 
 // The style stack of the tag and marker parsers: a default entry at the
-// bottom, the current style on top.
+// bottom, the current style on top. It counts its entries of each kind, so
+// that closing a kind it does not hold costs nothing, and every entry a
+// close walks past is removed: any run of opens and closes is linear.
 class StyleStack {
 public:
+    static constexpr uint32_t kKinds = 8; // kinds are 1..kKinds-1
+
     StyleStack() {
         entries_.reserve(16);
         entries_.push_back({});
@@ -182,17 +185,16 @@ public:
     // Removes the topmost entry of the kind and all above it, down to the
     // second entry; false when there is none.
     bool close(uint32_t kind) {
-        for (size_t k = entries_.size(); k-- > 1;)
-            if (entries_[k].kind == kind) {
-                entries_.resize(k);
-                return true;
-            }
-        return false;
+        if (kind >= kKinds || counts_[kind] == 0) return false;
+        while (entries_.back().kind != kind) pop();
+        pop();
+        return true;
     }
     // Pushes a copy of the top entry for the kind; the caller applies its change.
     FormattedStyle& open(uint32_t kind) {
         Entry e = entries_.back();
-        e.kind = kind;
+        e.kind = kind < kKinds ? kind : 0;
+        ++counts_[e.kind];
         entries_.push_back(e);
         return entries_.back().style;
     }
@@ -203,7 +205,12 @@ private:
         FormattedStyle style;
         uint32_t kind = 0;
     };
+    void pop() {
+        --counts_[entries_.back().kind];
+        entries_.pop_back();
+    }
     std::vector<Entry> entries_;
+    uint32_t counts_[kKinds] = {};
 };
 
 void turnOn(FormattedStyle& s, uint32_t kind) {
@@ -328,9 +335,14 @@ void parseBbcodeText(jx::StringView text, jx::StringBuilder& display, std::vecto
     StyleStack stack;
     const char* p = text.data();
     const char* end = p + text.length();
+    // The first ']' after the last '[' looked at; searched again only once
+    // passed, so a long run of '[' costs one scan.
+    const char* nextClose = p;
     while (p < end) {
         BbcodeTag tag;
-        if (*p != '[' || !parseBbcodeTag(p, end, tag)) {
+        if (*p == '[' && nextClose && nextClose <= p)
+            nextClose = static_cast<const char*>(std::memchr(p + 1, ']', size_t(end - p - 1)));
+        if (*p != '[' || !parseBbcodeTag(p, nextClose, tag)) {
             w.copy(*p++);
             continue;
         }

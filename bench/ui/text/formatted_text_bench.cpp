@@ -1,6 +1,9 @@
 // The "ansi" parser over 1 MB of log text: records with a level colour
 // sequence in front, some bold words and resets, as the log view shows
 // them. Bytes per second is the figure; the floor is 50 MB/s.
+// The "bbcode" parser over hostile text: 100,000 "[b]" then 100,000
+// "[/i]" (closes of a kind the stack never holds), and 1 MB of '['; both
+// are linear, the goal is under 50 ms each in release.
 #include <benchmark/benchmark.h>
 
 #include <random>
@@ -36,19 +39,38 @@ const std::string& logText() {
     return text;
 }
 
-void BM_AnsiParse1MB(benchmark::State& state) {
-    const std::string& text = logText();
+using Parser = void (*)(jx::StringView, jx::StringBuilder&, std::vector<qv::FormattedRun>&);
+
+// Parses the text once per iteration; the run count of the last parse.
+size_t run(benchmark::State& state, Parser parse, const std::string& text) {
     jx::StringBuilder display;
     std::vector<qv::FormattedRun> runs;
     for (auto _ : state) {
-        qv::parseAnsiText(jx::StringView(text), display, runs);
+        parse(jx::StringView(text), display, runs);
         benchmark::DoNotOptimize(display.length());
         benchmark::DoNotOptimize(runs.data());
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
-    state.counters["runs"] = double(runs.size());
+    return runs.size();
+}
+
+void BM_AnsiParse1MB(benchmark::State& state) {
+    state.counters["runs"] = double(run(state, qv::parseAnsiText, logText()));
 }
 BENCHMARK(BM_AnsiParse1MB)->Unit(benchmark::kMillisecond);
+
+void BM_BbcodeUnmatchedCloses(benchmark::State& state) {
+    std::string text;
+    for (int i = 0; i < 100000; ++i) text += "[b]";
+    for (int i = 0; i < 100000; ++i) text += "[/i]";
+    run(state, qv::parseBbcodeText, text);
+}
+BENCHMARK(BM_BbcodeUnmatchedCloses)->Unit(benchmark::kMillisecond);
+
+void BM_BbcodeOpenBrackets1MB(benchmark::State& state) {
+    run(state, qv::parseBbcodeText, std::string(size_t(1) << 20, '['));
+}
+BENCHMARK(BM_BbcodeOpenBrackets1MB)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -73,6 +73,44 @@ TEST(SheetText, MediaConditions) {
     EXPECT_EQ(nested.ruleInOrder(1)->mediaTag, 2);
 }
 
+// Nested rule blocks are parsed to kMaxRuleBlockDepth; a deeper block is
+// dropped with a message and the rules around it are kept.
+TEST(SheetText, RuleBlockNestingIsBounded) {
+    auto nest = [](int levels) {
+        std::string t;
+        for (int i = 0; i < levels; ++i) t += "@media screen { a" + std::to_string(i) + " { color: red } ";
+        return t + std::string(size_t(levels), '}') + " z { color: blue }";
+    };
+    SheetParse atLimit;
+    atLimit.parse(nest(kMaxRuleBlockDepth));
+    EXPECT_TRUE(atLimit.ok) << atLimit.messages();
+    EXPECT_EQ(atLimit.sheet.rules.size(), size_t(kMaxRuleBlockDepth) + 1);
+
+    SheetParse deeper;
+    deeper.parse(nest(kMaxRuleBlockDepth + 3));
+    EXPECT_TRUE(deeper.reported("@media nesting too deep"));
+    EXPECT_FALSE(deeper.ok);
+    EXPECT_EQ(deeper.sheet.rules.size(), size_t(kMaxRuleBlockDepth) + 1);
+    ASSERT_NE(deeper.ruleInOrder(uint16_t(kMaxRuleBlockDepth)), nullptr);
+    EXPECT_EQ(deeper.declarationsOf(uint16_t(kMaxRuleBlockDepth))[0].value, StyleValue::color(0xFFFF0000u));
+
+    std::string unclosed;
+    for (int i = 0; i < 100000; ++i) unclosed += "@media screen{";
+    SheetParse hostile;
+    hostile.parse(unclosed);
+    EXPECT_TRUE(hostile.reported("@media nesting too deep"));
+    EXPECT_TRUE(hostile.sheet.rules.empty());
+
+    // An import inside blocks continues their depth.
+    SheetParse imported;
+    imported.files["deep.css"] = nest(8);
+    std::string outer = nest(kMaxRuleBlockDepth - 4);
+    outer.insert(outer.find("} }") + 2, "@import 'deep.css'; ");
+    imported.parse(outer);
+    EXPECT_TRUE(imported.reported("@media nesting too deep"));
+    EXPECT_EQ(imported.sheet.rules.size(), size_t(kMaxRuleBlockDepth) + 2);
+}
+
 TEST(SheetText, Imports) {
     SheetParse p;
     p.files["a.css"] = "a { color: red }";

@@ -166,6 +166,38 @@ TEST(Expression, NumbersDoNotFollowTheProcessLocale) {
     EXPECT_EQ(error, 0);
 }
 
+// A run over a variable does not fold; its tree stays bounded in height
+// (1024 nodes tall) whichever way it grows.
+TEST(Expression, TreesThatDoNotFoldAreBoundedInHeight) {
+    double x = 1;
+    ExprSymbol symbol{"x", {}, kExprVariable, nullptr};
+    symbol.address.variable = &x;
+    auto run = [](int terms, const char* op) {
+        std::string t = "x";
+        for (int i = 1; i < terms; ++i) t += std::string(op) + "x";
+        return t;
+    };
+    int32_t error = -1;
+    ExprNode* tree = compileExpression(run(1024, "+").c_str(), &symbol, 1, &error);
+    ASSERT_NE(tree, nullptr);
+    EXPECT_EQ(error, 0);
+    EXPECT_EQ(evaluateExprNode(tree), 1024);
+    freeExprNode(tree);
+    const struct {
+        std::string text;
+        int32_t error;
+    } cases[] = {
+        {run(1025, "+"), 2 * 1025 - 1}, // at the end of the text
+        {run(50000, "+"), 2 * 1025},    {run(50000, "*"), 2 * 1025},
+        {run(50000, ","), 2 * 1025},    {"sin(" + run(50000, "-"), 4 + 2 * 1025},
+    };
+    for (const auto& c : cases) {
+        error = -1;
+        EXPECT_EQ(compileExpression(c.text.c_str(), &symbol, 1, &error), nullptr) << c.text.substr(0, 8);
+        EXPECT_EQ(error, c.error) << c.text.substr(0, 8);
+    }
+}
+
 namespace {
 double scaled(double x, void* context) {
     return x * *static_cast<double*>(context);

@@ -52,8 +52,19 @@ TEST_F(NumberEditTest, FormatsThatDoNotFitFallBackWithOneWarning) {
         const char* shown;
     };
     const Case cases[] = {
-        {f, "%s", "0.5"}, {f, "%n", "0.5"},  {f, "%d%d", "0.5"},    {i, "%f", "7"}, {i, "%d%d", "7"},
-        {i, "%ld", "7"},  {f, "%*f", "0.5"}, {f, "%.1f %e", "0.5"}, {i, "%", "7"},
+        {f, "%s", "0.5"},
+        {f, "%n", "0.5"},
+        {f, "%d%d", "0.5"},
+        {i, "%f", "7"},
+        {i, "%d%d", "7"},
+        {i, "%ld", "7"},
+        {f, "%*f", "0.5"},
+        {f, "%.1f %e", "0.5"},
+        {i, "%", "7"},
+        {f, "%.1900000000f000915", "0.5"},
+        {f, "%.65f", "0.5"},
+        {i, "%65d", "7"},
+        {i, "%0000000000000000000000000000000000099999999999d", "7"},
     };
     for (const Case& c : cases) {
         const size_t before = log.warnings.size();
@@ -67,6 +78,8 @@ TEST_F(NumberEditTest, FormatsThatDoNotFitFallBackWithOneWarning) {
     }
     EXPECT_TRUE(isNumberFormatValid("%+08.3f%%", true));
     EXPECT_TRUE(isNumberFormatValid("%% %-5d%%", false));
+    EXPECT_TRUE(isNumberFormatValid("%64.64f", true));
+    EXPECT_TRUE(isNumberFormatValid("%064x", false));
     EXPECT_FALSE(isNumberFormatValid("no conversion", false));
     EXPECT_FALSE(isNumberFormatValid("%d", true));
 }

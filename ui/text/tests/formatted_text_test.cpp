@@ -107,6 +107,13 @@ const Case kCases[] = {
     {kTextFormatBbcode, "[b][i]x[/b]y", "xy", 1, {}},
     {kTextFormatBbcode, "[b][i]x[/i]y", "xy", 1, flags(true, false)},
     {kTextFormatBbcode, "[]", "[]", 0, {}},
+    // A '[' before a tag, and tags after a ']' already passed.
+    {kTextFormatBbcode, "[[b]x", "[x", 1, flags(true, false)},
+    {kTextFormatBbcode, "[[[i]x", "[[x", 2, flags(false, true)},
+    {kTextFormatBbcode, "[x] [b]y", "[x] y", 4, flags(true, false)},
+    {kTextFormatBbcode, "[b]x] [u]y", "x] y", 3, flags(true, false, true)},
+    {kTextFormatBbcode, "[i][b][u]x[/i]y", "xy", 1, {}},
+    {kTextFormatBbcode, "[b][i][/u][/s]x", "x", 0, flags(true, true)},
     {kTextFormatBbcode, "[/]", "[/]", 0, {}},
     {kTextFormatBbcode, "[b unclosed", "[b unclosed", 0, {}},
     {kTextFormatBbcode, "[u][s]w", "w", 0, flags(false, false, true, true)},
@@ -175,6 +182,28 @@ TEST(FormattedText, AParserReusesItsOutputs) {
     EXPECT_EQ(display.view().sv(), "x");
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].end, 1);
+}
+
+// Long runs of unmatched closes and of '[' parse to the same result as
+// their short forms (their cost is measured by the benchmark).
+TEST(FormattedText, HostileBbcodeRunsKeepTheirMeaning) {
+    std::string opens, closes;
+    for (int i = 0; i < 100000; ++i) opens += "[b]", closes += "[/i]";
+    const Parsed unmatched = parse(kTextFormatBbcode, opens + closes + "x[/b]y");
+    EXPECT_EQ(unmatched.display, "xy");
+    EXPECT_EQ(unmatched.at(0), flags(true, false));
+    EXPECT_EQ(unmatched.at(1), flags(true, false)); // one close of 100,000 opens
+    const Parsed deep = parse(kTextFormatBbcode, "[i]" + opens + "x[/i]y");
+    EXPECT_EQ(deep.at(0), flags(true, true));
+    EXPECT_EQ(deep.at(1), FormattedStyle{});
+
+    const std::string brackets(size_t(1) << 20, '[');
+    const Parsed open = parse(kTextFormatBbcode, brackets);
+    EXPECT_EQ(open.display, brackets);
+    ASSERT_EQ(open.runs.size(), 1u);
+    const Parsed closed = parse(kTextFormatBbcode, brackets + "b]x");
+    EXPECT_EQ(closed.display, brackets.substr(1) + "x");
+    EXPECT_EQ(closed.at(int32_t(brackets.size()) - 1), flags(true, false));
 }
 
 TEST(FormattedText, MultiByteTextPassesThrough) {
