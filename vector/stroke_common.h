@@ -163,7 +163,7 @@ inline float squaredMiterLimit(float miterLimit) {
 
 // Copies of K vertices of the current batch, to be written again.
 template <size_t K> struct HeldVertices {
-    MeshPoint pos[K];
+    MeshPoint pos[K] = {};
     uint32_t colour[K] = {};
     float dist[K] = {};
 };
