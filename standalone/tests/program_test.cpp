@@ -280,6 +280,14 @@ TEST(Program, ABadOptionPrintsTheUsageAndExitsWith2) {
     EXPECT_EQ(WEXITSTATUS(badRate.status), 2);
 }
 
+TEST(Program, HelpPrintsTheUsageWithTheDriversOptionAndExitsWith0) {
+    const ProgramRun r = runProgram({"--help"}, tempFolder(), "");
+    ASSERT_TRUE(WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    EXPECT_EQ(r.output.rfind("usage: KMOstrel", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find("\n  --gui-driver "), std::string::npos) << r.output;
+}
+
 TEST(Program, ListDevicesListsAndExits) {
     const std::string config = tempFolder();
     const ProgramRun r = runProgram({"--list-devices", "--null-audio"}, config, "");
