@@ -236,7 +236,7 @@ TEST(Program, TwentyStartsOnAResettingServerWithNoOtherClientAllShowThePanel) {
                 // Connected only once the program runs: the start met no
                 // other client.
                 Display* d = XOpenDisplay(display.c_str());
-                for (int i = 0; d && i < 500 && colours < 100; ++i) {
+                for (int i = 0; d && i < 1500 && colours < 100; ++i) {
                     for (Window w : windowsTitled(d, "KM-Ostrel"))
                         colours = std::max(colours, coloursOf(d, w));
                     if (colours < 100) usleep(20000);

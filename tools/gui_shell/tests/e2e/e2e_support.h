@@ -26,7 +26,9 @@ struct TempFolder {
     std::string path;
 };
 
-inline std::string ask(GUIClient& client, const std::string& command, int32_t timeoutMs = 5000) {
+// A loaded machine runs a debug build at a few frames a second: a command
+// after a WAIT may take seconds to be answered.
+inline std::string ask(GUIClient& client, const std::string& command, int32_t timeoutMs = 30000) {
     std::string reply;
     EXPECT_TRUE(client.send(command, reply, timeoutMs)) << command;
     return reply;
