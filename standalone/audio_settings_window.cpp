@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string_view>
 #include <vector>
 
+#include "base/node_tree.h"
 #include "standalone/device_pickers.h"
 #include "ui/core/widget_event.h"
 
@@ -25,6 +27,15 @@ private:
     uint8_t& flag_;
     uint8_t had_;
 };
+
+// The title the layout text's window information names. The panel takes
+// the widgets; the window reads only this from it.
+jx::ImmutableString layoutTitle() {
+    std::unique_ptr<qv::QVNode> root(qv::QVNode::create(jx::StringView("")));
+    const jx::StringView text(kAudioSettingsLayoutText, kAudioSettingsLayoutSize);
+    if (!root || !root->readData(text, qv::QVNode::kReadStrict)) return {};
+    return root->getString(jx::StringView("WindowInfo>title"));
+}
 
 } // namespace
 
@@ -165,6 +176,8 @@ void QVAudioDeviceSettingsPanel::layoutChildren(qv::LayoutPassContext& context, 
 }
 
 QVAudioDeviceSettingsWindow::QVAudioDeviceSettingsWindow(qva::AudioHost& host) : panel_(host) {
+    addClass(QVID(kAudioSettingsClass));
+    setText(layoutTitle());
     panel_.setGravity(qv::QVWidget::kGravityLeft | qv::QVWidget::kGravityRight | qv::QVWidget::kGravityTop |
                       qv::QVWidget::kGravityBottom);
     panel_.setRectInMargins(getContentRect());

@@ -15,6 +15,11 @@
 
 namespace ostrel {
 
+// The window's style sheet in the resource container, and the class its
+// rules are scoped by.
+constexpr const char* kAudioSettingsStylePath = "/resources/ostrel/audio_settings.css";
+constexpr const char* kAudioSettingsClass = "audio-settings";
+
 extern const char kAudioSettingsLayoutText[];
 extern const size_t kAudioSettingsLayoutSize;
 

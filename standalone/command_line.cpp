@@ -30,7 +30,8 @@ const char* usageText() {
            "  --list-midi        list the readable sequencer ports and exit\n"
            "  --no-midi          open no MIDI port\n"
            "  --program N        start with factory program N (0..15)\n"
-           "  --help             show this text\n";
+           "  --gui-driver       let a GUI driver client drive the program (developer tools)\n"
+           "  --help, -h         show this text\n";
 }
 
 bool parseCommandLine(int argc, char** argv, StandaloneOptions& o, std::string& error) {
@@ -81,8 +82,8 @@ bool parseCommandLine(int argc, char** argv, StandaloneOptions& o, std::string& 
                 o.block = n;
             else
                 o.program = int32_t(n);
-        } else if (!std::strncmp(a, "--gui-driver", 12)) {
-            // The developer tools' driver reads its own flag.
+        } else if (!std::strcmp(a, "--gui-driver")) {
+            // The developer tools' driver reads its own flag, written just so.
         } else {
             error = std::string("unknown option \"") + a + "\"";
             return false;

@@ -20,8 +20,8 @@ struct StandaloneOptions {
     std::vector<std::string> midiIn;
 };
 
-// False with a message for an unknown option or a bad value. Options the
-// framework reads itself (the GUI driver's "--gui-driver...") are skipped.
+// False with a message for an unknown option or a bad value. The option
+// the framework reads itself (the GUI driver's "--gui-driver") is skipped.
 bool parseCommandLine(int argc, char** argv, StandaloneOptions& out, std::string& error);
 const char* usageText();
 

@@ -1,14 +1,31 @@
 #include "standalone/display_probe.h"
 
+#include <time.h>
+
 #include <X11/Xlib.h>
 
 namespace ostrel {
 
-bool xDisplayAnswers() {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    XCloseDisplay(d);
-    return true;
+HeldXDisplay::~HeldXDisplay() {
+    close();
+}
+
+bool HeldXDisplay::open(int attempts, int pauseMs) {
+    // The program's threads share Xlib: this is its first call.
+    XInitThreads();
+    for (int i = 0; !display_ && i < attempts; ++i) {
+        if (i > 0) {
+            const timespec pause{pauseMs / 1000, long(pauseMs % 1000) * 1000000L};
+            nanosleep(&pause, nullptr);
+        }
+        display_ = XOpenDisplay(nullptr);
+    }
+    return display_ != nullptr;
+}
+
+void HeldXDisplay::close() {
+    if (display_) XCloseDisplay(static_cast<Display*>(display_));
+    display_ = nullptr;
 }
 
 } // namespace ostrel

@@ -1,7 +1,26 @@
 #pragma once
-// Whether the X display named by $DISPLAY answers (a connection opens).
+// The program's first connection to the X display named by $DISPLAY: it
+// tells whether the display answers, and it stays open while the program
+// runs. An X server that resets when its last client leaves (Xvfb does)
+// would otherwise reset between this check and the program's own
+// connections, and refuse them; a server in the middle of such a reset
+// refuses for a moment, so the open is tried a few times.
 namespace ostrel {
 
-bool xDisplayAnswers();
+class HeldXDisplay {
+public:
+    HeldXDisplay() = default;
+    ~HeldXDisplay();
+    HeldXDisplay(const HeldXDisplay&) = delete;
+    HeldXDisplay& operator=(const HeldXDisplay&) = delete;
+
+    // False when no attempt opened the display; pauseMs between attempts.
+    bool open(int attempts = 10, int pauseMs = 50);
+    bool isOpen() const { return display_ != nullptr; }
+    void close();
+
+private:
+    void* display_ = nullptr;
+};
 
 } // namespace ostrel

@@ -11,8 +11,10 @@
 #include "audio/drivers/alsa_seq_driver.h"
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/state_files.h"
+#include "instrument_ui/ostrel_app.h"
 #include "platform/input_translation.h"
 #include "platform/x11/x11_keys.h"
+#include "presets/style_sheets.h"
 #include "standalone/audio_settings.h"
 #include "standalone/audio_settings_window.h"
 #include "standalone/device_pickers.h"
@@ -53,6 +55,13 @@ qva::PluginApp* StandaloneHost::currentApp() {
 StandaloneHost* StandaloneHost::current() {
     qva::PluginApp* app = currentApp();
     return app ? dynamic_cast<StandaloneHost*>(app->host()) : nullptr;
+}
+
+void StandaloneHost::buildEditor(qva::PluginApp& app) {
+    qv::UIContext* ui = qv::currentUIContext();
+    if (qv::StyleContext* root = ui ? ui->styleContext() : nullptr)
+        qva::loadStyleSheetFile(kAudioSettingsStylePath, root, kStyleSheetOrigin);
+    app.buildEditorInActiveViewport();
 }
 
 void StandaloneHost::toggleAudioSettingsWindow(qva::PluginApp&) {

@@ -35,8 +35,9 @@ public:
     void frame(qva::PluginApp& app) override;
     void save(qva::PluginApp& app) override;
     void stop(qva::PluginApp& app) override;
-    // The editor in the main window's content root.
-    void buildEditor(qva::PluginApp& app) override { app.buildEditorInActiveViewport(); }
+    // The settings window's style sheet after the instrument's, then the
+    // editor in the main window's content root.
+    void buildEditor(qva::PluginApp& app) override;
     bool standaloneBuild() const override { return true; }
     void toggleAudioSettingsWindow(qva::PluginApp& app) override;
 

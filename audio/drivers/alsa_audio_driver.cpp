@@ -1,5 +1,6 @@
 #include "audio/drivers/alsa_audio_driver.h"
 
+#include "audio/drivers/alsa_error_log.h"
 #include "audio/drivers/null_audio_driver.h"
 #include "base/logger.h"
 
@@ -120,9 +121,12 @@ private:
     std::thread thread_;
 };
 
-AlsaAudioDriver::AlsaAudioDriver() = default;
+AlsaAudioDriver::AlsaAudioDriver() {
+    routeAlsaErrorsToLog();
+}
 
 AlsaAudioDriver::AlsaAudioDriver(const std::string& configText) : ownConfig_(true) {
+    routeAlsaErrorsToLog();
     if (snd_config_top(&config_) < 0) {
         config_ = nullptr;
         return;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "audio/drivers/alsa_error_log.h"
 #include "audio/drivers/alsa_seq_codec.h"
 #include "base/logger.h"
 
@@ -248,6 +249,7 @@ bool alsaSequencerPresent() {
 
 bool listSequencerPorts(std::vector<SeqPortInfo>& out) {
     if (!alsaSequencerPresent()) return false;
+    routeAlsaErrorsToLog();
     snd_seq_t* seq = nullptr;
     if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0) return false;
     collectPorts(seq, snd_seq_client_id(seq), out);
@@ -260,6 +262,7 @@ std::unique_ptr<MidiDriver> createAlsaSeqDriver(const std::vector<std::string>& 
         jx::reportError("MIDI: no ALSA sequencer (/dev/snd/seq is absent); running without MIDI ports\n");
         return nullptr;
     }
+    routeAlsaErrorsToLog();
     snd_seq_t* seq = nullptr;
     const int err = snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK);
     if (err < 0) {

@@ -113,12 +113,15 @@ int main(int argc, char** argv) {
 
     bool headless = options.headless;
     const char* display = std::getenv("DISPLAY");
+    // Open until the program ends, so the server never sees its last client
+    // leave while the program's own connections open.
+    ostrel::HeldXDisplay held;
     if (!headless && (!display || !*display)) {
         std::fprintf(stderr, "KMOstrel: no X display ($DISPLAY is not set); running headless\n");
         headless = true;
     } else if (!headless) {
         // A display that does not answer is no display either.
-        if (!ostrel::xDisplayAnswers()) {
+        if (!held.open()) {
             std::fprintf(stderr, "KMOstrel: the X display \"%s\" cannot be opened; running headless\n",
                          display);
             headless = true;

@@ -108,6 +108,26 @@ TEST_F(SettingsWindow, ThePanelFindsItsControlsAndShowsTheHostsDriverDevicesAndR
                                                         "QVAudioDeviceSettingsPanel"}));
 }
 
+// The window takes its preferred size where it stands, and the panel fills
+// what the title bar leaves.
+TEST_F(SettingsWindow, TheWindowHasItsPreferredSizeAndThePanelLiesBelowTheTitleBar) {
+    QVAudioDeviceSettingsWindow* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    frame();
+    const jx::Rect r = w->getRect();
+    EXPECT_EQ(r.x, 0);
+    EXPECT_EQ(r.y, 0);
+    EXPECT_EQ(r, w->getSizedRect(0));
+    EXPECT_EQ(std::string(w->getText().sv()), "Audio Settings"); // from the layout's window information
+    ASSERT_GT(w->getTitleBarSize(), 0);
+    EXPECT_EQ(w->panel().getRect(), w->getContentRect());
+    EXPECT_GE(w->panel().getRect().y, w->titleContainer.getRect().y + w->titleContainer.getRect().height);
+    // A larger window: the panel follows once.
+    w->setRect({r.x, r.y, r.width + 100, r.height + 40});
+    frame();
+    EXPECT_EQ(w->panel().getRect(), w->getContentRect());
+}
+
 TEST_F(SettingsWindow, OnTheNullDriverTheDriverListShowsNull) {
     qva::AudioHost null;
     null.initialize(qva::kOpenDefaultOutput, std::make_unique<qva::NullAudioDriver>());

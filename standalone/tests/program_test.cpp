@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +18,10 @@
 
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/plugin_runtime.h"
+#include "standalone/display_probe.h"
 // Xlib last (its macros clash with other names).
 #include "platform/x11/tests/x11_test_support.h"
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -178,6 +181,78 @@ TEST(Program, OnADisplayItOpensOneWindowAndEndsWhenTheWindowManagerClosesIt) {
     EXPECT_EQ(WEXITSTATUS(r.status), 0) << r.output;
 }
 
+// Distinct colours in a window's picture: a black or blank window has one
+// or two, the panel hundreds.
+size_t coloursOf(Display* d, Window w) {
+    XWindowAttributes a{};
+    if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return 0;
+    XImage* image = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (!image) return 0;
+    std::vector<unsigned long> seen;
+    for (int y = 0; y < a.height; y += 4)
+        for (int x = 0; x < a.width; x += 4) {
+            const unsigned long p = XGetPixel(image, x, y);
+            if (seen.size() < 256 && std::find(seen.begin(), seen.end(), p) == seen.end()) seen.push_back(p);
+        }
+    XDestroyImage(image);
+    return seen.size();
+}
+
+// An X server that resets when its last client leaves (Xvfb by default),
+// with no other client: a display check that opened and closed a connection
+// left the program's own connection to race that reset. Held, the check's
+// connection keeps the server up for the connections that follow it.
+TEST(DisplayProbe, WhileHeldAResettingServerTakesEveryNextConnection) {
+    qv::platform::x11::xtest::XvfbServer server("1280x1024x24", true);
+    if (!server.running()) GTEST_SKIP() << server.reason();
+    const char* was = std::getenv("DISPLAY");
+    const std::string saved = was ? was : "";
+    setenv("DISPLAY", server.display().c_str(), 1);
+    int refused = 0;
+    for (int i = 0; i < 40; ++i) {
+        ostrel::HeldXDisplay probe;
+        ASSERT_TRUE(probe.open()) << "round " << i;
+        Display* d = XOpenDisplay(nullptr);
+        if (d)
+            XCloseDisplay(d);
+        else
+            ++refused;
+    }
+    if (was)
+        setenv("DISPLAY", saved.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+    EXPECT_EQ(refused, 0);
+}
+
+TEST(Program, TwentyStartsOnAResettingServerWithNoOtherClientAllShowThePanel) {
+    qv::platform::x11::xtest::XvfbServer server("1600x1000x24", true);
+    if (!server.running()) GTEST_SKIP() << server.reason();
+    const std::string display = server.display();
+    for (int run = 0; run < 20; ++run) {
+        size_t colours = 0;
+        const ProgramRun r =
+            runProgram({"--null-audio", "--no-midi"}, tempFolder(), " Hz, ", display.c_str(), [&](pid_t pid) {
+                // Connected only once the program runs: the start met no
+                // other client.
+                Display* d = XOpenDisplay(display.c_str());
+                for (int i = 0; d && i < 1500 && colours < 100; ++i) {
+                    for (Window w : windowsTitled(d, "KM-Ostrel"))
+                        colours = std::max(colours, coloursOf(d, w));
+                    if (colours < 100) usleep(20000);
+                }
+                if (d) XCloseDisplay(d);
+                sigterm(pid);
+            });
+        ASSERT_TRUE(WIFEXITED(r.status)) << "start " << run << ": " << r.output;
+        EXPECT_EQ(WEXITSTATUS(r.status), 0) << "start " << run << ": " << r.output;
+        EXPECT_EQ(r.output.find("Cannot open"), std::string::npos) << "start " << run << ": " << r.output;
+        EXPECT_EQ(r.output.find("headless"), std::string::npos) << "start " << run << ": " << r.output;
+        EXPECT_GE(colours, 100u) << "start " << run << ": the panel was not shown\n" << r.output;
+        if (HasFailure()) break;
+    }
+}
+
 // Where EGL gives no OpenGL context (here: no EGL vendor library to load)
 // the window stays black: one line says so and the program runs on.
 TEST(Program, WithoutEGLItSaysSoInOneLineAndRunsOnInABlackWindow) {
@@ -203,6 +278,14 @@ TEST(Program, ABadOptionPrintsTheUsageAndExitsWith2) {
     EXPECT_NE(r.output.find("usage: KMOstrel"), std::string::npos);
     const ProgramRun badRate = runProgram({"--rate", "12x"}, config, "");
     EXPECT_EQ(WEXITSTATUS(badRate.status), 2);
+}
+
+TEST(Program, HelpPrintsTheUsageWithTheDriversOptionAndExitsWith0) {
+    const ProgramRun r = runProgram({"--help"}, tempFolder(), "");
+    ASSERT_TRUE(WIFEXITED(r.status));
+    EXPECT_EQ(WEXITSTATUS(r.status), 0);
+    EXPECT_EQ(r.output.rfind("usage: KMOstrel", 0), 0u) << r.output;
+    EXPECT_NE(r.output.find("\n  --gui-driver "), std::string::npos) << r.output;
 }
 
 TEST(Program, ListDevicesListsAndExits) {

@@ -275,6 +275,7 @@ void installBoxPainter() {
     installedBoxPainter = [](DrawList& list, const jx::Rect& box, const ComputedStyle& style, int32_t,
                              ImageFragmentTable* images,
                              float scale) { paintBox(list, box, style, images, scale); };
+    installedIconPainter = &paintGeneratedContent;
     ++boxPainterCacheGeneration;
 }
 

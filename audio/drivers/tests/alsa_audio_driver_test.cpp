@@ -2,7 +2,10 @@
 #include "audio/drivers/audio_host.h"
 #include "audio/drivers/tests/allocation_counter.h"
 #include "audio/drivers/tests/alsa_write_fake.h"
+#include "base/logger.h"
+#include "base/process_services.h"
 
+#include <alsa/asoundlib.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,7 +14,9 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <unistd.h>
 
@@ -378,6 +383,64 @@ TEST(AlsaAudioDriver, StreamErrorsMapToTheirEvents) {
         EXPECT_EQ(event.code, c.code);
         EXPECT_STREQ(event.message, c.text);
     }
+}
+
+// What the calling thread's log received, and what went to standard error,
+// while one ALSA call ran.
+struct AlsaCallOutput {
+    std::vector<jx::LogRecord> records;
+    std::string standardError;
+};
+
+class RecordingSink : public jx::LogSink {
+public:
+    RecordingSink() : LogSink(jx::kLogTrace) {}
+    void write(const jx::LogRecord& record) override { records.push_back(record); }
+    std::vector<jx::LogRecord> records;
+};
+
+AlsaCallOutput captureAlsaCall(jx::LogLevel logLevel, const std::function<void()>& call) {
+    jx::Logger logger(jx::ImmutableString("test"), logLevel);
+    RecordingSink sink;
+    logger.addSink(&sink, false);
+    qv::setThreadLogger(&logger);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    std::FILE* file = std::tmpfile();
+    dup2(fileno(file), 2);
+    call();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    qv::setThreadLogger(nullptr);
+    AlsaCallOutput out;
+    std::rewind(file);
+    for (int c; (c = std::fgetc(file)) != EOF;) out.standardError += char(c);
+    std::fclose(file);
+    logger.removeSink(&sink);
+    out.records = sink.records;
+    return out;
+}
+
+// Without a sound card every open of "default" made ALSA print its lines on
+// standard error. Once a driver exists they go to the calling thread's log
+// at debug level, and a log above that level formats nothing.
+TEST(AlsaAudioDriver, AlsaErrorLinesGoToTheLogAtDebugLevelNotToStandardError) {
+    AlsaAudioDriver driver;
+    auto openUnknown = [] {
+        snd_pcm_t* pcm = nullptr;
+        EXPECT_LT(snd_pcm_open(&pcm, "kmo_no_such_pcm", SND_PCM_STREAM_PLAYBACK, 0), 0);
+    };
+    const AlsaCallOutput debug = captureAlsaCall(jx::kLogDebug, openUnknown);
+    EXPECT_EQ(debug.standardError, "");
+    ASSERT_FALSE(debug.records.empty());
+    EXPECT_EQ(debug.records.back().level, jx::kLogDebug);
+    EXPECT_NE(debug.records.back().text.sv().find("Unknown PCM kmo_no_such_pcm"), std::string_view::npos)
+        << debug.records.back().text.sv();
+
+    const AlsaCallOutput info = captureAlsaCall(jx::kLogInfo, openUnknown);
+    EXPECT_EQ(info.standardError, "");
+    EXPECT_TRUE(info.records.empty());
 }
 
 TEST(AlsaAudioDriver, DeviceNodeChangesRaiseTheFlagUntilTheWatchStops) {

@@ -1,7 +1,9 @@
 #include "devtools/gui_driver/client/gui_client.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -84,6 +86,21 @@ bool isAlive(int32_t pid) {
     return pid > 0 && (kill(pid, 0) == 0 || errno != ESRCH);
 }
 
+int64_t microsecondsSince1970() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return int64_t(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+
+// The number of a response's "#req" line; false without one.
+bool responseNumber(const std::string& text, int64_t& out) {
+    if (text.compare(0, 5, "#req ") != 0) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = strtoll(text.c_str() + 5, &end, 10);
+    return errno == 0 && end != text.c_str() + 5 && *end == '\n';
+}
+
 } // namespace
 
 bool parseGUIAppRecord(const std::string& text, GUIAppRecord& out) {
@@ -129,9 +146,19 @@ bool GUIClient::attach(int32_t pid) {
         pid_ = pid;
         cmdName_ = baseName(record.cmd);
         respName_ = baseName(record.resp);
+        chooseFirstRequest();
         return true;
     }
     return false;
+}
+
+void GUIClient::chooseFirstRequest() {
+    nextRequest_ = std::max(nextRequest_, microsecondsSince1970());
+    jx::ByteBuffer response;
+    int64_t held = 0;
+    if (folder_.readFile(respName_, response, nullptr) == PrivateFolder::ReadResult::Read &&
+        responseNumber(std::string(response.data(), size_t(response.length())), held) && held < INT64_MAX)
+        nextRequest_ = std::max(nextRequest_, held + 1);
 }
 
 bool GUIClient::waitForRecord(int32_t pid, int32_t timeoutMs) {
@@ -174,7 +201,8 @@ bool GUIClient::launch(const std::string& program, const std::vector<std::string
 
 bool GUIClient::send(const std::string& command, std::string& reply, int32_t timeoutMs) {
     if (cmdName_.empty()) return false;
-    const std::string header = "#req " + std::to_string(nextRequest_++) + "\n";
+    lastRequest_ = nextRequest_++;
+    const std::string header = "#req " + std::to_string(lastRequest_) + "\n";
     // Several lines: only the last one's reply carries the number.
     const size_t lastLine = command.rfind('\n');
     const std::string text = lastLine == std::string::npos ? header + command + "\n"
@@ -186,6 +214,7 @@ bool GUIClient::send(const std::string& command, std::string& reply, int32_t tim
     while (true) {
         if (folder_.readFile(respName_, response, nullptr) == PrivateFolder::ReadResult::Read) {
             const std::string got(response.data(), size_t(response.length()));
+            // Only this request's reply: an older one carries a smaller number.
             if (got.compare(0, header.size(), header) == 0) {
                 reply = got.substr(header.size());
                 return true;

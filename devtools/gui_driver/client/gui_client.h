@@ -4,7 +4,10 @@
 // (checked as the driver checks it), starts or attaches to one, and sends
 // one command per command file: "#req N" and the line are written to a .tmp
 // name and renamed into place, and the reply is the response file whose
-// first line is "#req N".
+// first line is "#req N". Request numbers grow across runs (the first is the
+// microseconds since 1970, and above the number of the reply the response
+// file holds when the client attaches), so a reply an earlier run left, or
+// one that arrives late for an earlier request, never passes for this one.
 #include <cstdint>
 #include <string>
 #include <sys/types.h>
@@ -55,15 +58,20 @@ public:
     // status as quit answers it.
     int32_t waitForExit(int32_t timeoutMs = 5000);
     int32_t pid() const { return pid_; }
+    // The number of the last request sent; 0 before the first.
+    int64_t lastRequest() const { return lastRequest_; }
 
 private:
     bool waitForRecord(int32_t pid, int32_t timeoutMs);
+    // Starts the numbers above the clock's and the response file's.
+    void chooseFirstRequest();
 
     PrivateFolder folder_;
     PrivateFolder apps_;
     int32_t pid_ = 0;
     bool child_ = false;
     int64_t nextRequest_ = 1;
+    int64_t lastRequest_ = 0;
     std::string cmdName_, respName_;
 };
 

@@ -43,11 +43,14 @@ public:
         }
     }
 
-    // A server of its own with another screen size ("WxHxD").
-    explicit XvfbServer(const char* screen) : XvfbServer(std::string(screen)) {}
+    // A server of its own with another screen size ("WxHxD"); with
+    // resetsWhenIdle it resets whenever its last client leaves, as Xvfb does
+    // by default.
+    explicit XvfbServer(const char* screen, bool resetsWhenIdle = false)
+        : XvfbServer(std::string(screen), resetsWhenIdle) {}
 
 private:
-    explicit XvfbServer(std::string screen = "1280x1024x24") {
+    explicit XvfbServer(std::string screen = "1280x1024x24", bool resetsWhenIdle = false) {
         if (access("/usr/bin/Xvfb", X_OK) != 0) {
             reason_ = "Xvfb is not installed";
             return;
@@ -69,7 +72,7 @@ private:
             dup2(devnull, 2);
             std::string fd = std::to_string(fds[1]);
             execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(),
-                  "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+                  "-nolisten", "tcp", resetsWhenIdle ? "-reset" : "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);

@@ -8,6 +8,7 @@
 #include "ui/css/css_box_paint.h"
 #include "ui/css/css_text.h"
 #include "ui/css/tests/draw_list_support.h"
+#include "ui/style/css_box_painter.h"
 #include "ui/style/paint_props.h"
 #include "ui/style/style_defaults.h"
 
@@ -51,6 +52,25 @@ ComputedStyle iconStyle(uint32_t codePoint) {
     s.hasContent = 1;
     s.contentCodepoint = codePoint;
     return s;
+}
+
+// Widgets paint ::before and ::after through the painter the engine
+// installs: it draws the content as the icon painter does.
+TEST(GeneratedContent, TheInstalledPainterDrawsWhatWidgetsAskFor) {
+    testing::PaintFixture f;
+    TextRecorder rec;
+    const ComputedStyle s = iconStyle('x');
+    paintGeneratedContent(f.list, {0, 0, 20, 20}, s, 0xFFFFFFFFu, 2, nullptr, 1, {}, {}, -1);
+    if (rec.drawn.empty()) {
+        GTEST_SKIP() << "no font back end in this build";
+    }
+    const std::vector<DrawnText> direct = rec.drawn;
+    rec.drawn.clear();
+    paintCSSIcon(f.list, {0, 0, 20, 20}, s, 0xFFFFFFFFu, 2, nullptr, 1, {}, {}, -1);
+    ASSERT_EQ(rec.drawn.size(), 1u);
+    EXPECT_EQ(rec.drawn[0].text, "x");
+    EXPECT_FLOAT_EQ(rec.drawn[0].x, direct[0].x);
+    EXPECT_FLOAT_EQ(rec.drawn[0].y, direct[0].y);
 }
 
 TEST(GeneratedContent, AGlyphWithoutFamilyAsksForTheIconFamilyAtTwelvePixels) {

@@ -242,8 +242,9 @@ void QVWindow::onContentRectChanged(const jx::Rect& oldContentRect) {
     layoutChrome();
 }
 
-void QVWindow::onResized(WidgetSize oldSize) {
-    QVBaseWindow::onResized(oldSize);
+// The chrome layout places the content by the change of the content
+// rectangle; the base's re-placing by gravity would move it a second time.
+void QVWindow::onResized(WidgetSize) {
     layoutDirty_ = 1;
     layoutChrome();
 }

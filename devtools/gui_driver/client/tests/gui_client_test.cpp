@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <fstream>
 #include <thread>
 
 #include "devtools/gui_driver/client/gui_client.h"
@@ -45,6 +47,49 @@ TEST_F(GUIClientTest, FindsTheProgramAndGetsEachReply) {
     EXPECT_EQ(reply, "OK none\n");
     ASSERT_TRUE(client.send("frobnicate", reply));
     EXPECT_EQ(reply, "ERROR unknown command: frobnicate\n");
+}
+
+// A reply an earlier run left in the response file (its numbers began at
+// 1 as well) is not this run's: the client waits for the program's own.
+TEST_F(GUIClientTest, AReplyAnEarlierRunLeftIsNeverTakenForThisRunsRequest) {
+    ASSERT_NE(GUIDriver::createIfRequested(), nullptr);
+    { std::ofstream(resp, std::ios::binary) << "#req 1\nOK from an earlier run\n"; }
+    GUIClient client;
+    ASSERT_TRUE(client.openFolder(dir));
+    ASSERT_TRUE(client.attach(getpid()));
+    // The program reads the command only after a while.
+    std::thread later([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        while (!stopping.load()) {
+            host.perFrame.emit();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    std::string reply;
+    EXPECT_TRUE(client.send("QUERY_FOCUSED", reply));
+    EXPECT_EQ(reply, "OK none\n");
+    ASSERT_TRUE(client.send("frobnicate", reply));
+    EXPECT_EQ(reply, "ERROR unknown command: frobnicate\n");
+
+    // The next run starts above this one, whatever its clock says: above
+    // the number of the reply the folder holds.
+    GUIClient next;
+    ASSERT_TRUE(next.openFolder(dir));
+    ASSERT_TRUE(next.attach(getpid()));
+    ASSERT_TRUE(next.send("QUERY_FOCUSED", reply));
+    EXPECT_GT(next.lastRequest(), client.lastRequest());
+    const int64_t ahead = next.lastRequest() + 1000000000;
+    stopping = true;
+    later.join();
+    stopping = false;
+    { std::ofstream(resp, std::ios::binary) << "#req " << ahead << "\nOK from a clock ahead\n"; }
+    GUIClient third;
+    ASSERT_TRUE(third.openFolder(dir));
+    ASSERT_TRUE(third.attach(getpid()));
+    startFrames();
+    ASSERT_TRUE(third.send("QUERY_FOCUSED", reply));
+    EXPECT_EQ(third.lastRequest(), ahead + 1);
+    EXPECT_EQ(reply, "OK none\n");
 }
 
 TEST_F(GUIClientTest, SkipsRecordsOfDeadProgramsAndRefusesOpenFolders) {

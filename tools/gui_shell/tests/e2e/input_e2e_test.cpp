@@ -3,51 +3,19 @@
 // whose application refuses to quit, and the standalone KMOstrel.
 #include <gtest/gtest.h>
 
-#include <nlohmann/json.hpp>
-
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include "devtools/gui_driver/client/gui_client.h"
+#include "tools/gui_shell/tests/e2e/e2e_support.h"
 #include "ui/core/widget.h"
 
 namespace qv {
 namespace {
 
-// A fresh private folder, removed at the end.
-struct TempFolder {
-    TempFolder() {
-        char pattern[] = "/tmp/qv2-e2e-XXXXXX";
-        path = mkdtemp(pattern);
-    }
-    ~TempFolder() {
-        if (system(("rm -rf '" + path + "'").c_str()) != 0) ADD_FAILURE() << path;
-    }
-    std::string path;
-};
-
-std::string ask(GUIClient& client, const std::string& command) {
-    std::string reply;
-    EXPECT_TRUE(client.send(command, reply)) << command;
-    return reply;
-}
-
-nlohmann::json jsonOf(const std::string& reply) {
-    EXPECT_EQ(reply.rfind("OK ", 0), 0u) << reply;
-    return nlohmann::json::parse(reply.size() > 3 ? reply.substr(3) : "null");
-}
-
-// The centre of a widget from QUERY_RECT.
-bool centreOf(GUIClient& client, const std::string& id, int& x, int& y) {
-    int rx = 0, ry = 0, w = 0, h = 0;
-    const std::string rect = ask(client, "QUERY_RECT " + id);
-    if (sscanf(rect.c_str(), "OK rect=%d,%d,%d,%d", &rx, &ry, &w, &h) != 4) return false;
-    x = rx + w / 2, y = ry + h / 2;
-    return true;
-}
+using e2e::ask;
+using e2e::centreOf;
+using e2e::jsonOf;
+using e2e::TempFolder;
 
 bool recordExists(const std::string& dir, int32_t pid) {
     struct stat st {};

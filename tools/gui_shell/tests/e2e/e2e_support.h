@@ -1,0 +1,56 @@
+#pragma once
+// What the end-to-end tests share: a private folder for the driver's files,
+// one command and its reply, a JSON reply, and a widget's centre.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+#include "devtools/gui_driver/client/gui_client.h"
+
+namespace qv::e2e {
+
+// A fresh private folder, removed at the end.
+struct TempFolder {
+    TempFolder() {
+        char pattern[] = "/tmp/qv2-e2e-XXXXXX";
+        path = mkdtemp(pattern);
+    }
+    ~TempFolder() {
+        if (system(("rm -rf '" + path + "'").c_str()) != 0) ADD_FAILURE() << path;
+    }
+    std::string path;
+};
+
+// A loaded machine runs a debug build at a few frames a second: a command
+// after a WAIT may take seconds to be answered.
+inline std::string ask(GUIClient& client, const std::string& command, int32_t timeoutMs = 30000) {
+    std::string reply;
+    EXPECT_TRUE(client.send(command, reply, timeoutMs)) << command;
+    return reply;
+}
+
+inline nlohmann::json jsonOf(const std::string& reply) {
+    EXPECT_EQ(reply.rfind("OK ", 0), 0u) << reply.substr(0, 200);
+    return nlohmann::json::parse(reply.size() > 3 ? reply.substr(3) : "null");
+}
+
+// A widget's rectangle from QUERY_RECT.
+inline bool rectOf(GUIClient& client, const std::string& id, int& x, int& y, int& w, int& h) {
+    const std::string rect = ask(client, "QUERY_RECT " + id);
+    return sscanf(rect.c_str(), "OK rect=%d,%d,%d,%d", &x, &y, &w, &h) == 4;
+}
+
+// The centre of a widget from QUERY_RECT.
+inline bool centreOf(GUIClient& client, const std::string& id, int& x, int& y) {
+    int rx = 0, ry = 0, w = 0, h = 0;
+    if (!rectOf(client, id, rx, ry, w, h)) return false;
+    x = rx + w / 2, y = ry + h / 2;
+    return true;
+}
+
+} // namespace qv::e2e

@@ -1,0 +1,120 @@
+// The standalone KMOstrel as a player meets it under Xvfb, driven through
+// the GUI driver and checked in its screenshots: the audio settings window
+// that Ctrl+Comma opens and closes over the panel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "devtools/gui_driver/tests/png_reply.h"
+#include "tools/gui_shell/tests/e2e/e2e_support.h"
+
+#ifdef KMO_STANDALONE_PROGRAM
+namespace qv {
+namespace {
+
+using e2e::ask;
+using e2e::rectOf;
+using e2e::TempFolder;
+
+struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+};
+
+// Screenshots are encoded on the thread pool of a debug build: give them time.
+test::Picture screenshot(GUIClient& client) {
+    return test::decodePng(test::pngOfReply(ask(client, "SCREENSHOT_B64", 60000)));
+}
+
+// The share of the pixels inside the box (cut to both pictures) that
+// differ between them by more than a little in some channel.
+double differingShare(const test::Picture& a, const test::Picture& b, const Box& box) {
+    int differing = 0, total = 0;
+    for (int y = std::max(box.y, 0); y < std::min({box.y + box.h, a.height, b.height}); ++y)
+        for (int x = std::max(box.x, 0); x < std::min({box.x + box.w, a.width, b.width}); ++x) {
+            const uint32_t p = a.at(x, y), q = b.at(x, y);
+            bool differs = false;
+            for (int shift = 0; shift < 24; shift += 8)
+                differs |= std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 12;
+            differing += differs;
+            ++total;
+        }
+    return total > 0 ? double(differing) / total : 0.0;
+}
+
+// The settings window's rectangle in its parent (the viewport's root) from
+// the tree dump; false when the tree holds none.
+bool settingsWindowIn(const std::string& tree, Box& out) {
+    const size_t at = tree.find("QVAudioDeviceSettingsWindow ");
+    if (at == std::string::npos) return false;
+    const size_t rect = tree.find(" rect=", at);
+    return rect != std::string::npos &&
+           sscanf(tree.c_str() + rect, " rect=%d,%d,%d,%d", &out.x, &out.y, &out.w, &out.h) == 4;
+}
+
+bool waitForWindow(GUIClient& client, bool open, Box& box) {
+    for (int i = 0; i < 100; ++i) {
+        if (settingsWindowIn(ask(client, "QUERY_TREE"), box) == open) return true;
+        ask(client, "WAIT 2");
+    }
+    return false;
+}
+
+TEST(StandaloneSettingsE2E, CtrlCommaShowsTheWindowAndClosesItAndTheCapBelowTakesTheClick) {
+    TempFolder dir;
+    TempFolder config;
+    GUIClient client;
+    ASSERT_TRUE(client.openFolder(dir.path));
+    ASSERT_TRUE(client.launch(KMO_STANDALONE_PROGRAM, {"--null-audio", "--no-midi"},
+                              {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path}, 30000));
+    ask(client, "CURSOR hide");
+    ask(client, "WAIT 10");
+    const test::Picture panel = screenshot(client);
+    ASSERT_GT(panel.width, 0);
+
+    EXPECT_EQ(ask(client, "KEY_PRESS comma ctrl"), "OK\n");
+    Box window;
+    ASSERT_TRUE(waitForWindow(client, true, window));
+    // Where the window's own layout puts it: its preferred size at its place.
+    EXPECT_EQ(window.x, 0);
+    EXPECT_EQ(window.y, 0);
+    EXPECT_GE(window.w, 500);
+    EXPECT_GE(window.h, 350);
+    for (const char* id : {"api_select", "out_device_select", "in_device_select", "samle_rate_select",
+                           "vuin_left", "vuin_right", "vuout_left", "vuout_right"}) {
+        Box c;
+        ASSERT_TRUE(rectOf(client, id, c.x, c.y, c.w, c.h)) << id;
+        EXPECT_GT(c.w, 0) << id;
+        EXPECT_GT(c.h, 0) << id;
+        EXPECT_TRUE(c.x >= window.x && c.y >= window.y && c.x + c.w <= window.x + window.w &&
+                    c.y + c.h <= window.y + window.h)
+            << id << " lies outside the window";
+    }
+    ask(client, "WAIT 5");
+    const test::Picture shown = screenshot(client);
+    EXPECT_GT(differingShare(panel, shown, window), 0.6) << "the window is not drawn over the panel";
+
+    EXPECT_EQ(ask(client, "KEY_PRESS comma ctrl"), "OK\n");
+    Box gone;
+    ASSERT_TRUE(waitForWindow(client, false, gone));
+    ask(client, "WAIT 5");
+    const test::Picture closed = screenshot(client);
+    EXPECT_LT(differingShare(panel, closed, window), 0.05) << "the panel is not back where the window was";
+
+    // The voice 1 16' cap, under where the window was, takes the click.
+    Box cap;
+    ASSERT_TRUE(rectOf(client, "reg-1-16", cap.x, cap.y, cap.w, cap.h));
+    const std::string centre = std::to_string(cap.x + cap.w / 2) + " " + std::to_string(cap.y + cap.h / 2);
+    EXPECT_NE(ask(client, "QUERY_WIDGET_AT " + centre).find("type=OstCap "), std::string::npos);
+    EXPECT_EQ(ask(client, "MOUSE_CLICK " + centre), "OK\n");
+    ask(client, "WAIT 10");
+    const test::Picture clicked = screenshot(client);
+    EXPECT_GT(differingShare(closed, clicked, cap), 0.3) << "the cap did not light";
+    EXPECT_EQ(client.quit(30000), 0);
+}
+
+} // namespace
+} // namespace qv
+#endif
