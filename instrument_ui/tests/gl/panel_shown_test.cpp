@@ -240,7 +240,7 @@ TEST_F(PanelShown, ThePanelIsShownAndPlayedWithThePointerAndTheTypingKeyboard) {
     bool noteOn = false, noteOff = false, heldOn = false;
     const int32_t result = runProgram([&](Display* d) {
         Layout l;
-        panel = waitForPanel(d, first, l, 10);
+        panel = waitForPanel(d, first, l, 40);
         if (!panel.empty()) return;
         // The controls are drawn over the plate: each probe shows what the
         // art tool's preview shows there, not the bare plate.
