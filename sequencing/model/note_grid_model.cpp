@@ -412,18 +412,24 @@ void NoteGridModel::redo() {
     changed = true;
 }
 
-void NoteGridModel::resolveAt(size_t& index) {
+// The walk over the list looks for notes of the same pitch in a copy of the
+// pitches, kept in step with the list: a dense array the scan runs through
+// far faster than through the notes themselves.
+void NoteGridModel::resolveAt(size_t& index, std::vector<int16_t>& pitches) {
     const int16_t pitch = notes[index].pitch;
     const int64_t start = notes[index].start, end = notes[index].end();
-    for (size_t i = 0; i < notes.size();) {
+    for (size_t i = 0;;) {
+        i = size_t(std::find(pitches.begin() + ptrdiff_t(i), pitches.end(), pitch) - pitches.begin());
+        if (i >= pitches.size()) return;
         NoteGridNote& o = notes[i];
-        if (i == index || o.pitch != pitch || o.start >= end || start >= o.end()) {
+        if (i == index || o.start >= end || start >= o.end()) {
             ++i;
         } else if (o.start < start) {
             o.length = start - o.start; // cut where the note begins
             ++i;
         } else if (o.end() <= end) {
             notes.erase(notes.begin() + ptrdiff_t(i)); // covered
+            pitches.erase(pitches.begin() + ptrdiff_t(i));
             if (i < index) --index;
         } else {
             const int64_t oldEnd = o.end(); // keeps only the part after the note
@@ -434,16 +440,24 @@ void NoteGridModel::resolveAt(size_t& index) {
     }
 }
 
+std::vector<int16_t> NoteGridModel::pitchList() const {
+    std::vector<int16_t> pitches(notes.size());
+    for (size_t i = 0; i < notes.size(); ++i) pitches[i] = notes[i].pitch;
+    return pitches;
+}
+
 void NoteGridModel::resolveOverlaps(int32_t id) {
     const int32_t at = findNote(id);
     if (at < 0) return;
     size_t index = size_t(at);
-    resolveAt(index);
+    std::vector<int16_t> pitches = pitchList();
+    resolveAt(index, pitches);
 }
 
 void NoteGridModel::resolveSelectedOverlaps() {
+    std::vector<int16_t> pitches = pitchList();
     for (size_t i = 0; i < notes.size(); ++i)
-        if (notes[i].selected) resolveAt(i);
+        if (notes[i].selected) resolveAt(i, pitches);
 }
 
 void NoteGridModel::sortNotes() {

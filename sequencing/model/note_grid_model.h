@@ -151,7 +151,8 @@ private:
     bool anySelected() const;
     // Indices of the selected notes, or of every note when none is selected.
     std::vector<size_t> targets() const;
-    void resolveAt(size_t& index);
+    void resolveAt(size_t& index, std::vector<int16_t>& pitches);
+    std::vector<int16_t> pitchList() const;
     void restore(NoteGridSnapshot&& s);
     bool dragSkip(DragStep kind, bool same);
     void finishDragStep();

@@ -4,7 +4,6 @@
 #include <fmt/format.h>
 
 #include <cstring>
-#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -44,6 +43,12 @@ bool readCell(StepCellReader& r, bool withParams, const uint8_t* defaults, EditS
 }
 
 } // namespace
+
+bool sameCellFields(const EditStep& a, const EditStep& b) {
+    return a.step == b.step && a.row == b.row && a.velocity == b.velocity && a.flags == b.flags &&
+           a.ratchet == b.ratchet && a.octave == b.octave &&
+           std::memcmp(a.params, b.params, sizeof a.params) == 0;
+}
 
 bool StepCellReader::readInt(int32_t& value) {
     skipSpace();
@@ -88,12 +93,21 @@ bool parseStepCells(StepEditModel& model, const char* text, size_t length) {
 jx::ImmutableString StepEditModel::writeStepCells() const {
     if (clipboard.empty()) return jx::ImmutableString();
     fmt::memory_buffer out;
-    fmt::format_to(std::back_inserter(out), "{} 2 {} {} {}", kMagic, clipboard.size(), clipboardStep,
-                   clipboardRow);
+    out.append(kMagic, kMagic + kMagicLength);
+    auto token = [&](int64_t value) {
+        const fmt::format_int digits(value);
+        out.push_back(' ');
+        out.append(digits.data(), digits.data() + digits.size());
+    };
+    token(2);
+    token(int64_t(clipboard.size()));
+    token(clipboardStep);
+    token(clipboardRow);
     for (const EditStep& c : clipboard) {
-        fmt::format_to(std::back_inserter(out), " {} {} {} {} {} {}", c.step, c.row, unsigned(c.velocity),
-                       unsigned(c.flags), unsigned(c.ratchet), int(c.octave));
-        for (uint8_t p : c.params) fmt::format_to(std::back_inserter(out), " {}", unsigned(p));
+        for (int64_t v : {int64_t(c.step), int64_t(c.row), int64_t(c.velocity), int64_t(c.flags),
+                          int64_t(c.ratchet), int64_t(c.octave)})
+            token(v);
+        for (uint8_t p : c.params) token(p);
     }
     return jx::ImmutableString::fromView(out.data(), out.size());
 }

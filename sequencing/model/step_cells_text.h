@@ -20,6 +20,10 @@ namespace qv::seq {
 // as it was.
 bool parseStepCells(StepEditModel& model, const char* text, size_t length);
 
+// True when two cells agree in every field the text carries (all but
+// reserved, id and selected).
+bool sameCellFields(const EditStep& a, const EditStep& b);
+
 // A cursor over clipboard text from the current position to the end.
 struct StepCellReader {
     static constexpr int32_t kMaxMagnitude = 1000000;

@@ -216,18 +216,22 @@ void StepEditModel::invertSelection() {
     for (EditStep& s : steps) s.selected = s.selected ? 0 : 1;
 }
 
+// The pair scan runs over a dense copy of the cells' keys (column, and row
+// when byRow), kept in step with the steps.
 void StepEditModel::mergePairs(bool byRow, bool keepCovered) {
+    std::vector<uint64_t> keys(steps.size());
+    for (size_t k = 0; k < steps.size(); ++k)
+        keys[k] = uint64_t(uint32_t(steps[k].step)) << 16 | (byRow ? uint16_t(steps[k].row) : 0u);
     for (size_t i = 0; i < steps.size(); ++i) {
-        for (size_t j = i + 1; j < steps.size();) {
-            if (steps[j].step != steps[i].step || (byRow && steps[j].row != steps[i].row)) {
-                ++j;
-                continue;
-            }
+        for (size_t j = i + 1;;) {
+            j = size_t(std::find(keys.begin() + ptrdiff_t(j), keys.end(), keys[i]) - keys.begin());
+            if (j >= keys.size()) break;
             const bool later = laterWins(steps[i], steps[j]);
             if (keepCovered && (steps[i].selected != 0) != (steps[j].selected != 0))
                 setAside.push_back(later ? steps[i] : steps[j]);
             if (later) steps[i] = steps[j];
             steps.erase(steps.begin() + ptrdiff_t(j));
+            keys.erase(keys.begin() + ptrdiff_t(j));
         }
     }
 }
