@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -24,15 +25,8 @@ bool parse(StepEditModel& m, const std::string& text) {
 const std::string kOne = "QVSTEPCELLS 2 1 4 10 0 0 100 0 1 0 0 0 0 0 0 0 0 0";
 const std::string kOneV1 = "QVSTEPCELLS 1 1 4 10 0 0 100 0 1 0";
 
-bool sameCells(const std::vector<EditStep>& a, const std::vector<EditStep>& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        const EditStep &x = a[i], &y = b[i];
-        if (x.step != y.step || x.row != y.row || x.velocity != y.velocity || x.flags != y.flags ||
-            x.ratchet != y.ratchet || x.octave != y.octave || std::memcmp(x.params, y.params, 8) != 0)
-            return false;
-    }
-    return true;
+bool sameCells(const std::vector<qv::seq::EditStep>& a, const std::vector<qv::seq::EditStep>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), qv::seq::sameCellFields);
 }
 
 TEST(StepCellsWrite, OneStepAndAnEmptyClipboard) {
