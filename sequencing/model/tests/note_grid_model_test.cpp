@@ -441,6 +441,16 @@ TEST(NoteGridModelDrag, ResizeStretchAndDuplicateRebuildFromTheOrigin) {
     EXPECT_TRUE(m.notes[1].selected);
 }
 
+TEST(NoteGridModelDrag, AStepOfAnotherKindIsNeverSkipped) {
+    NoteGridModel m;
+    m.addNote(60, 100, 20, 100, true);
+    m.beginDrag();
+    m.dragResize(10, false);
+    m.dragMove(0, 0); // the move deltas are still the initial ones
+    m.endDrag();
+    EXPECT_EQ(spans(m), (std::vector<Span>{{100, 120, 60}}));
+}
+
 TEST(NoteGridModelEdges, ExtremeArgumentsSaturate) {
     NoteGridModel m;
     m.addNote(60, INT64_MAX - 5, INT64_MAX, 100, true);
