@@ -1,5 +1,6 @@
 #include "app/static_registration.h"
 
+#include "analyzers/analyzer_threads.h"
 #include "app/clipboard.h"
 #include "app/gui_driver_host.h"
 #include "app/inline_value_editors.h"
@@ -85,6 +86,7 @@ void installFrameworkLibraries() {
     setPictureImageTable(&ProcessEnv::instance().imageRepTable());
     texcomp::setTexcompHost({[](uint32_t n) { return &ProcessEnv::instance().threadPoolWithWorkers(n); }});
     installTextLibrary();
+    setAnalyzerPoolHost([]() { return &ProcessEnv::instance().threadPoolWithWorkers(1); });
     setGlyphBakeHost({[]() { return &ProcessEnv::instance().threadPoolWithWorkers(1); },
                       []() { ProcessEnv::instance().requestRepaintFrames(1); }});
     // Styled text copies and pastes through the application's clipboard,

@@ -3,6 +3,8 @@
 // the audio source. Views implement it beside their widget base and answer
 // isOfTypeIdOrInterface and queryInterface for its type id, so the code that
 // walks widget trees and the views need not know each other.
+#include <cstdint>
+
 #include "base/typed_object.h"
 
 namespace qva {
@@ -10,6 +12,8 @@ class VisualizerAudioSource;
 }
 
 namespace qv {
+
+class QVWidget;
 
 class IAudioVisualizer {
 public:
@@ -29,5 +33,9 @@ inline IAudioVisualizer* queryAudioVisualizer(jx::TypedObject* object) {
         return nullptr;
     return static_cast<IAudioVisualizer*>(object->queryInterface(IAudioVisualizer::interfaceTypeId()));
 }
+
+// Hands the source (null: none) to every view of the tree that shows
+// audio, the children of such a view included; answers how many it reached.
+int32_t attachVisualizers(QVWidget* widget, qva::VisualizerAudioSource* source);
 
 } // namespace qv

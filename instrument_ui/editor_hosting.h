@@ -5,11 +5,8 @@
 // runtime's audio source to the views that show audio.
 #include <cstdint>
 
+#include "audio_ui/audio_visualizer.h"
 #include "instrument_ui/editor.h"
-
-namespace qva {
-class VisualizerAudioSource;
-}
 
 namespace qv {
 
@@ -25,9 +22,5 @@ QVWidget* openEditorView(qva::PluginRuntime* runtime, ParamBinder& binder, qva::
 // The scale container's row of the audio kit's table, the kit's classes,
 // then the parameter widgets; a second call adds nothing.
 void registerAudioWidgetClasses();
-
-// Hands the source (null: none) to every view of the tree that shows
-// audio; answers how many it reached.
-int32_t attachVisualizers(QVWidget* widget, qva::VisualizerAudioSource* source);
 
 } // namespace qv

@@ -47,5 +47,31 @@ TEST(AudioVisualizer, FoundThroughTheInterfaceQuery) {
     EXPECT_EQ(queryAudioVisualizer(nullptr), nullptr);
 }
 
+// One visualizer three levels down, among plain widgets: the walk reaches
+// it, a null source detaches it, and a null tree reaches nothing.
+TEST(AudioVisualizer, AttachVisualizersWalksTheWholeTree) {
+    auto* top = new QVWidget();
+    auto* a = new QVWidget();
+    auto* b = new QVWidget();
+    auto* deep = new TestVisualizerView();
+    top->insertChild(a, 0, nullptr, 0);
+    a->insertChild(b, 0, nullptr, 0);
+    b->insertChild(deep, 0, nullptr, 0);
+    a->insertChild(new QVWidget(), 0, nullptr, 0);
+    SilentSource tap;
+    EXPECT_EQ(attachVisualizers(nullptr, &tap), 0);
+    EXPECT_EQ(attachVisualizers(top, &tap), 1);
+    EXPECT_EQ(deep->source, &tap);
+    EXPECT_EQ(attachVisualizers(top, nullptr), 1);
+    EXPECT_EQ(deep->source, nullptr);
+
+    // A visualizer inside a visualizer: both count.
+    auto* inner = new TestVisualizerView();
+    deep->insertChild(inner, 0, nullptr, 0);
+    EXPECT_EQ(attachVisualizers(top, &tap), 2);
+    EXPECT_EQ(inner->source, &tap);
+    delete top;
+}
+
 } // namespace
 } // namespace qv
