@@ -418,4 +418,36 @@ TEST_F(PlayerView, AFaderDraggedThroughTheDriverShowsItsValueInABubbleUntilRelea
     });
 }
 
+// ---- help and menus ----
+
+TEST_F(PlayerView, AControlsHelpStaysHiddenWhileItsMenuIsOpen) {
+    play([&](Display* d) {
+        const jx::Rect f = sight().faders.at("tune-1").rect;
+        const int32_t x = f.x + f.width / 2, y = f.y + f.height / 2;
+        driveAt("MOUSE_MOVE", x, y);
+        const bool helped = waitFor([](const Sight& s) { return s.bubble.open; }, 4);
+        check(helped, "resting on a fader shows no help", shot(d), "player_menu");
+        driveAt("MOUSE_CLICK", x, y, " right");
+        if (!waitFor([](const Sight& s) { return s.openMenus > 0; }, 3)) {
+            failures.push_back("a right click on a fader opens no menu");
+            return;
+        }
+        // The pointer leaves the menu for another control and rests there,
+        // longer than the help's delay.
+        const jx::Rect v = sight().faders.at("volume").rect;
+        driveAt("MOUSE_MOVE", v.x + v.width / 2, v.y + v.height / 2);
+        driveAt("MOUSE_MOVE", v.x + v.width / 2, v.y + v.height / 2 + 2);
+        bool shownOverMenu = false;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        while (std::chrono::steady_clock::now() < until) {
+            const Sight s = sight();
+            if (s.openMenus > 0 && s.bubble.open) shownOverMenu = true;
+            waitFrames(2);
+        }
+        check(!shownOverMenu, "the fader's help is shown while its menu is open", shot(d), "player_menu");
+        drive("KEY_PRESS Escape");
+        waitFrames(5);
+    });
+}
+
 } // namespace
