@@ -251,6 +251,10 @@ jx::Rect inset(const jx::Rect& r, int32_t by) {
     return {r.x + by, r.y + by, std::max(0, r.width - 2 * by), std::max(0, r.height - 2 * by)};
 }
 
+int brightness(uint32_t c) {
+    return int((c >> 16) & 0xFF) + int((c >> 8) & 0xFF) + int(c & 0xFF);
+}
+
 // ---- the fixture ----
 
 // One client for the test program: its request numbers keep rising from
@@ -447,6 +451,38 @@ TEST_F(PlayerView, AControlsHelpStaysHiddenWhileItsMenuIsOpen) {
         check(!shownOverMenu, "the fader's help is shown while its menu is open", shot(d), "player_menu");
         drive("KEY_PRESS Escape");
         waitFrames(5);
+    });
+}
+
+// ---- the save dialog's text ----
+
+TEST_F(PlayerView, TheSaveDialogDrawsItsFieldsTextAtTheFieldsSize) {
+    play([&](Display* d) {
+        clickCentre(sight().save);
+        if (!waitFor([](const Sight& s) { return s.dialogShown; })) {
+            failures.push_back("SAVE opens no dialog");
+            return;
+        }
+        waitFrames(10);
+        const Screenshot empty = shot(d);
+        drive("TYPE My Trombone");
+        const bool typed = waitFor([](const Sight& s) { return s.dialogName == "My Trombone"; });
+        const Sight s = sight();
+        const Screenshot typedShot = shot(d);
+        check(typed, "the name field reads \"" + s.dialogName + "\"", typedShot, "player_dialog");
+        // Ink: the field's text (#d8d4c8) and placeholder over its #0b0b0a ground.
+        auto lettering = [](uint32_t p) { return brightness(p) > 3 * 60; };
+        const InkBox name = inkIn(typedShot, inset(s.nameField, 3), lettering);
+        const InkBox tag = inkIn(empty, inset(s.tagField, 3), lettering);
+        const InkBox caption = inkIn(typedShot, s.nameCaption, lettering);
+        std::printf("[ size     ] \"My Trombone\" %d px tall, \"+ tag\" %d px, \"NAME\" %d px\n",
+                    name.height(), tag.height(), caption.height());
+        check(name.height() >= 11, "\"My Trombone\" is " + std::to_string(name.height()) + " px tall",
+              typedShot, "player_dialog");
+        check(tag.height() >= 10, "\"+ tag\" is " + std::to_string(tag.height()) + " px tall", empty,
+              "player_dialog");
+        check(name.height() >= caption.height(), "the name is smaller than its caption", typedShot,
+              "player_dialog");
     });
 }
 
