@@ -322,6 +322,19 @@ protected:
     void check(bool ok, const std::string& what, const Screenshot& s, const char* picture) {
         if (!ok) failures.push_back(what + " (" + keepScreenshot(s, KMO_TEST_ARTEFACT_DIR, picture) + ")");
     }
+    // Gives the window `width` at the default aspect and waits until the
+    // strip has it; false (and a failure) when it never does.
+    bool resizeWindow(Display* d, int32_t width) {
+        const int32_t height = width * ostrel_e2e::kWindowH / ostrel_e2e::kWindowW;
+        XMoveResizeWindow(d, Window(host.window.load()), 0, 0, unsigned(width), unsigned(height));
+        XFlush(d);
+        if (!waitFor([&](const Sight& s) { return s.strip.width == width; })) {
+            failures.push_back(std::to_string(width) + " px wide: the strip never took the window's width");
+            return false;
+        }
+        waitFrames(10);
+        return true;
+    }
     // Runs the steps once the editor shows and the driver answers.
     void play(const std::function<void(Display*)>& steps) {
         bool reached = false, attached = false;
@@ -483,6 +496,217 @@ TEST_F(PlayerView, TheSaveDialogDrawsItsFieldsTextAtTheFieldsSize) {
               "player_dialog");
         check(name.height() >= caption.height(), "the name is smaller than its caption", typedShot,
               "player_dialog");
+    });
+}
+
+// ---- the plate drawn smaller than its pixels ----
+
+// An RGBA picture of our own.
+struct Picture {
+    int32_t w = 0, h = 0;
+    std::vector<float> rgb;      // three floats a pixel, 0..255
+    std::vector<uint8_t> legend; // the legends' coverage
+    float* at(int32_t x, int32_t y) { return &rgb[(size_t(y) * size_t(w) + size_t(x)) * 3]; }
+};
+
+std::string readWhole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The art at the size the window shows it: the plate reduced to the drawn
+// rectangle by the exact average of the art's pixels under each window
+// pixel, and the render drawing's legends rasterised straight at that
+// scale, over it. Empty when the art cannot be read.
+Picture artAtWindowSize(const jx::Rect& plateRect, int32_t w, int32_t h) {
+    Picture out;
+    const std::string png = readWhole(std::string(KMO_ART_DIR) + "/plate.png");
+    int pw = 0, ph = 0;
+    uint8_t* plate = qv::stb::loadRgba(reinterpret_cast<const uint8_t*>(png.data()), int(png.size()), pw, ph);
+    if (!plate) return out;
+    out.w = w, out.h = h;
+    out.rgb.assign(size_t(w) * size_t(h) * 3, 0.0f);
+    const double sx = double(pw) / plateRect.width, sy = double(ph) / plateRect.height;
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const double u0 = (x - plateRect.x) * sx, u1 = u0 + sx, v0 = (y - plateRect.y) * sy, v1 = v0 + sy;
+            double sum[3] = {0, 0, 0}, area = 0;
+            for (int32_t v = int32_t(std::floor(v0)); v < int32_t(std::ceil(v1)); ++v)
+                for (int32_t u = int32_t(std::floor(u0)); u < int32_t(std::ceil(u1)); ++u) {
+                    if (u < 0 || v < 0 || u >= pw || v >= ph) continue;
+                    const double a = (std::min(u1, u + 1.0) - std::max(u0, double(u))) *
+                                     (std::min(v1, v + 1.0) - std::max(v0, double(v)));
+                    const uint8_t* p = plate + (size_t(v) * size_t(pw) + size_t(u)) * 4;
+                    for (int i = 0; i < 3; ++i) sum[i] += a * p[i];
+                    area += a;
+                }
+            for (int i = 0; i < 3; ++i) out.at(x, y)[i] = area > 0 ? float(sum[i] / area) : 0.0f;
+        }
+    qv::stb::freeImage(plate);
+
+    std::string drawing = readWhole(std::string(KMO_ART_DIR) + "/ostrel-render.svg");
+    std::vector<char> text(drawing.begin(), drawing.end());
+    text.push_back(0);
+    std::unique_ptr<qv::SvgImage, void (*)(qv::SvgImage*)> svg(qv::parseSvg(text.data(), "px", 96.0f),
+                                                               qv::deleteSvgImage);
+    qv::SvgRasterizer* r = qv::createSvgRasterizer();
+    if (!svg || !r) {
+        if (r) qv::deleteSvgRasterizer(r);
+        return Picture{};
+    }
+    for (qv::SvgShape* s = svg->shapes; s; s = s->next)
+        if (std::string(s->classes).find("no-render") != std::string::npos)
+            s->flags &= uint8_t(~qv::kSvgShapeVisible);
+    std::vector<uint8_t> ink(size_t(w) * size_t(h) * 4, 0);
+    qv::rasterizeSvg(r, svg.get(), float(plateRect.x), float(plateRect.y),
+                     float(plateRect.width) / svg->width, ink.data(), w, h, w * 4);
+    qv::deleteSvgRasterizer(r);
+    out.legend.assign(size_t(w) * size_t(h), 0);
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+            const uint8_t* p = &ink[(size_t(y) * size_t(w) + size_t(x)) * 4];
+            out.legend[size_t(y) * size_t(w) + size_t(x)] = p[3];
+            const float a = p[3] / 255.0f;
+            for (int i = 0; i < 3; ++i) out.at(x, y)[i] = p[i] * a + out.at(x, y)[i] * (1 - a);
+        }
+    return out;
+}
+
+// The squared differences of screenshot pixels from wanted colours, and
+// their PSNR (dB).
+struct SquaredError {
+    double sum = 0;
+    int64_t n = 0;
+    void add(uint32_t got, const float* want) {
+        for (int i = 0; i < 3; ++i) {
+            const double d = double((got >> (16 - 8 * i)) & 0xFF) - want[i];
+            sum += d * d;
+        }
+        n += 3;
+    }
+    // 0 without a pixel.
+    double psnr() const {
+        if (n == 0) return 0;
+        const double mse = sum / double(n);
+        return mse > 0 ? 10 * std::log10(255.0 * 255.0 / mse) : 99;
+    }
+};
+
+// The PSNR (dB) of the screenshot against the art over the plate's pixels
+// that no control covers (with a margin of 3 pixels), above the strip.
+double platePsnr(const Screenshot& shot, Picture& art, const Sight& s, int legends = 0) {
+    SquaredError error;
+    const int32_t bottom = std::min(s.strip.y, art.h);
+    for (int32_t y = 0; y < bottom; ++y)
+        for (int32_t x = 0; x < art.w; ++x) {
+            bool covered = false;
+            for (const jx::Rect& c : s.controls)
+                covered = covered ||
+                          (x >= c.x - 3 && x < c.x + c.width + 3 && y >= c.y - 3 && y < c.y + c.height + 3);
+            if (covered) continue;
+            bool ink = false;
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx)
+                    if (x + dx >= 0 && y + dy >= 0 && x + dx < art.w && y + dy < art.h)
+                        ink = ink || art.legend[size_t(y + dy) * size_t(art.w) + size_t(x + dx)] > 0;
+            if ((legends == 1 && ink) || (legends == 2 && !ink)) continue;
+            error.add(shot.rgb(x, y), art.at(x, y));
+        }
+    return error.psnr();
+}
+
+// The caps' sprites laid over the art in the panel's order, each cut from
+// the sheet and reduced to the cell it is drawn in by the exact average of
+// the sheet's pixels (premultiplied) under each window pixel; the PSNR (dB)
+// of the screenshot against that over the caps' bodies. 0 when the sheet
+// cannot be read.
+double capsPsnr(const Screenshot& shot, const Picture& art, const Sight& s) {
+    const std::string png = readWhole(std::string(KMO_ART_DIR) + "/controls.png");
+    int sw = 0, sh = 0;
+    uint8_t* sheet = qv::stb::loadRgba(reinterpret_cast<const uint8_t*>(png.data()), int(png.size()), sw, sh);
+    if (!sheet) return 0;
+    std::vector<float> want = art.rgb;
+    for (const CapSprite& cap : s.caps) {
+        const qv::OstSprite& r = qv::ostSprite(cap.row);
+        const double w = cap.content.width / double(r.bodyW) * r.cellW;
+        const double h = cap.content.height / double(r.bodyH) * r.cellH;
+        const double x0 = cap.content.x + cap.content.width / 2.0 - w / 2;
+        const double y0 = cap.content.y + cap.content.height / 2.0 - h / 2;
+        const double kx = r.sw / w, ky = r.sh / h;
+        for (int32_t y = int32_t(std::ceil(y0)); y < int32_t(y0 + h); ++y)
+            for (int32_t x = int32_t(std::ceil(x0)); x < int32_t(x0 + w); ++x) {
+                if (x < 0 || y < 0 || x >= art.w || y >= art.h) continue;
+                const double u0 = r.sx + (x - x0) * kx, v0 = r.sy + (y - y0) * ky;
+                double acc[4] = {0, 0, 0, 0}, area = 0;
+                for (int32_t v = int32_t(std::floor(v0)); v < int32_t(std::ceil(v0 + ky)); ++v)
+                    for (int32_t u = int32_t(std::floor(u0)); u < int32_t(std::ceil(u0 + kx)); ++u) {
+                        if (u < r.sx || v < r.sy || u >= r.sx + r.sw || v >= r.sy + r.sh) continue;
+                        const double a = (std::min(u0 + kx, u + 1.0) - std::max(u0, double(u))) *
+                                         (std::min(v0 + ky, v + 1.0) - std::max(v0, double(v)));
+                        const uint8_t* p = sheet + (size_t(v) * size_t(sw) + size_t(u)) * 4;
+                        for (int i = 0; i < 3; ++i) acc[i] += a * p[i] * p[3] / 255.0;
+                        acc[3] += a * p[3];
+                        area += a;
+                    }
+                if (area <= 0) continue;
+                const double alpha = acc[3] / area / 255.0;
+                float* to = &want[(size_t(y) * size_t(art.w) + size_t(x)) * 3];
+                for (int i = 0; i < 3; ++i) to[i] = float(acc[i] / area + to[i] * (1 - alpha));
+            }
+    }
+    qv::stb::freeImage(sheet);
+    SquaredError error;
+    for (const CapSprite& cap : s.caps)
+        for (int32_t y = cap.content.y; y < cap.content.y + cap.content.height; ++y)
+            for (int32_t x = cap.content.x; x < cap.content.x + cap.content.width; ++x) {
+                if (x < 0 || y < 0 || x >= art.w || y >= art.h) continue;
+                error.add(shot.rgb(x, y), &want[(size_t(y) * size_t(art.w) + size_t(x)) * 3]);
+            }
+    return error.psnr();
+}
+
+// The art as a screenshot, kept under the build tree; the file's path.
+std::string keepPicture(Picture& art, const char* name) {
+    Screenshot drawn;
+    drawn.width = art.w, drawn.height = art.h;
+    drawn.rgba.resize(size_t(art.w) * size_t(art.h) * 4, 255);
+    for (int32_t y = 0; y < art.h; ++y)
+        for (int32_t x = 0; x < art.w; ++x)
+            for (int i = 0; i < 3; ++i)
+                drawn.rgba[(size_t(y) * size_t(art.w) + size_t(x)) * 4 + size_t(i)] =
+                    uint8_t(std::lround(art.at(x, y)[i]));
+    return keepScreenshot(drawn, KMO_TEST_ARTEFACT_DIR, name);
+}
+
+// The default window size, then a narrower window that shows the plate at
+// well under half of its pixels.
+TEST_F(PlayerView, ThePlateAndTheCapsAgreeWithTheArtDrawnAtTheWindowsSize) {
+    play([&](Display* d) {
+        for (const int32_t width : {ostrel_e2e::kWindowW, 1000}) {
+            const std::string at = std::to_string(width) + " px wide: ";
+            if (width != ostrel_e2e::kWindowW && !resizeWindow(d, width)) continue;
+            const Sight s = sight();
+            const Screenshot picture = shot(d);
+            Picture art = artAtWindowSize(s.plate, picture.width, picture.height);
+            if (art.w == 0) {
+                failures.push_back("the art in " + std::string(KMO_ART_DIR) + " cannot be read");
+                return;
+            }
+            const double psnr = platePsnr(picture, art, s);
+            if (psnr < 30)
+                failures.push_back(at + "the art at that size: " + keepPicture(art, "player_plate_art"));
+            std::printf(
+                "[ psnr     ] the plate at %d x %d: %.2f dB (%.2f dB off the legends, %.2f dB on them)\n",
+                picture.width, picture.height, psnr, platePsnr(picture, art, s, 1),
+                platePsnr(picture, art, s, 2));
+            check(psnr >= 30, at + "the plate agrees with the art to " + std::to_string(psnr) + " dB",
+                  picture, "player_plate");
+            const double caps = capsPsnr(picture, art, s);
+            std::printf("[ psnr     ] the %zu caps: %.2f dB\n", s.caps.size(), caps);
+            check(!s.caps.empty() && caps >= 30,
+                  at + "the caps agree with their sprites to " + std::to_string(caps) + " dB", picture,
+                  "player_plate");
+        }
     });
 }
 
