@@ -710,4 +710,54 @@ TEST_F(PlayerView, ThePlateAndTheCapsAgreeWithTheArtDrawnAtTheWindowsSize) {
     });
 }
 
+// ---- the strip's words ----
+
+// The columns of a rectangle that hold lettering over the strip's opaque
+// black (a disabled word is drawn faint, a few levels above it).
+std::vector<bool> inkedColumns(const Screenshot& shot, const jx::Rect& r) {
+    std::vector<bool> out(size_t(std::max(0, r.width)), false);
+    for (int32_t x = r.x; x < r.x + r.width; ++x)
+        for (int32_t y = r.y; y < r.y + r.height && !out[size_t(x - r.x)]; ++y)
+            out[size_t(x - r.x)] = channelDistance(shot.rgb(x, y), 0) > 4;
+    return out;
+}
+
+TEST_F(PlayerView, SaveAndDeleteFitTheirButtonsApartAtEveryWindowWidth) {
+    play([&](Display* d) {
+        for (const int32_t width : {1000, 1400, 1900}) {
+            if (!resizeWindow(d, width)) continue;
+            const std::string at = std::to_string(width) + " px wide: ";
+            const Sight s = sight();
+            const Screenshot picture = shot(d);
+            // SAVE then DELETE, touching as the segments are laid out.
+            const jx::Rect both{s.save.x, s.save.y, s.del.x + s.del.width - s.save.x, s.save.height};
+            const std::vector<bool> ink = inkedColumns(picture, both);
+            auto firstInk = [&](int32_t from, int32_t to) {
+                for (int32_t x = from; x < to; ++x)
+                    if (ink[size_t(x - both.x)]) return x;
+                return -1;
+            };
+            auto lastInk = [&](int32_t from, int32_t to) {
+                for (int32_t x = to - 1; x >= from; --x)
+                    if (ink[size_t(x - both.x)]) return x;
+                return -1;
+            };
+            const int32_t saveEnd = lastInk(s.save.x, s.save.x + s.save.width);
+            const int32_t delStart = firstInk(s.del.x, s.del.x + s.del.width);
+            const int32_t delEnd = lastInk(s.del.x, s.del.x + s.del.width);
+            const int32_t saveStart = firstInk(s.save.x, s.save.x + s.save.width);
+            char line[200];
+            std::snprintf(line, sizeof line, "SAVE %d..%d inked %d..%d, DELETE %d..%d inked %d..%d", s.save.x,
+                          s.save.x + s.save.width - 1, saveStart, saveEnd, s.del.x, s.del.x + s.del.width - 1,
+                          delStart, delEnd);
+            check(saveStart > s.save.x && saveEnd >= 0 && saveEnd < s.save.x + s.save.width - 1,
+                  at + "SAVE does not fit its button: " + line, picture, "player_strip");
+            check(delStart > s.del.x && delEnd >= 0 && delEnd < s.del.x + s.del.width - 1,
+                  at + "DELETE does not fit its button: " + line, picture, "player_strip");
+            check(saveEnd >= 0 && delStart - saveEnd > 3, at + "SAVE and DELETE read as one word: " + line,
+                  picture, "player_strip");
+        }
+    });
+}
+
 } // namespace
