@@ -760,4 +760,63 @@ TEST_F(PlayerView, SaveAndDeleteFitTheirButtonsApartAtEveryWindowWidth) {
     });
 }
 
+// ---- the preset manager ----
+
+TEST_F(PlayerView, TheManagerShowsWholeBankNamesTheLoadedRowAndTheFavouriteAsItIs) {
+    ASSERT_TRUE(host.runtime.selectProgram(5)); // "05 Trombone (Тромбон)"
+    play([&](Display* d) {
+        clickCentre(sight().library);
+        if (!waitFor([](const Sight& s) { return s.managerOpen && !s.bankRows.empty(); })) {
+            failures.push_back("the library button opens no manager");
+            return;
+        }
+        ostrel_e2e::sleepMs(400); // the show animation
+        waitFrames(10);
+        const Sight s = sight();
+        const Screenshot picture = shot(d);
+        // The bank names whole: their lettering spans the whole text in the
+        // 12 px monospace (7.2 px a character), not a cut "Fact...".
+        for (const BankRow& row : s.bankRows) {
+            const InkBox ink = inkIn(picture, row.rect, [](uint32_t p) { return brightness(p) > 3 * 90; });
+            const double want = 7.22 * double(row.text.size()) - 8;
+            check(ink.width() >= want,
+                  "the bank \"" + row.text + "\" is drawn " + std::to_string(ink.width()) + " px wide, not " +
+                      std::to_string(int(want)) + " or more",
+                  picture, "player_manager");
+        }
+        // The loaded program's row: selected, and inside the list's view.
+        const jx::Rect row = s.loadedRow, list = s.listView;
+        check(s.loadedName.rfind("05 ", 0) == 0 && s.loadedRowSelected,
+              "the loaded row is not selected ('" + s.loadedName + "')", picture, "player_manager");
+        check(row.height > 0 && row.y >= list.y && row.y + row.height <= list.y + list.height,
+              "the loaded row (y " + std::to_string(row.y) + ") is outside the list's view (y " +
+                  std::to_string(list.y) + ".." + std::to_string(list.y + list.height) + ")",
+              picture, "player_manager");
+        if (row.height > 0) {
+            const uint32_t ground = picture.rgb(row.x + row.width - 20, row.y + row.height / 2);
+            check(channelDistance(ground, 0x3a3934) <= 12,
+                  "the loaded row is not drawn selected: " + std::to_string(ground), picture,
+                  "player_manager");
+        }
+        // The favourite toggle says what it shows.
+        auto favouriteInk = [&](const Screenshot& p, const Sight& at) {
+            return inkIn(p, inset(at.favourite, 4), [](uint32_t c) { return brightness(c) > 3 * 90; })
+                .width();
+        };
+        check(s.favouriteValue == 0 && s.favouriteText == "OFF",
+              "a preset that is no favourite shows \"" + s.favouriteText + "\"", picture, "player_manager");
+        const int32_t offInk = favouriteInk(picture, s);
+        clickCentre(s.favButton); // "★ FAV" marks the selected preset
+        const bool marked = waitFor([](const Sight& v) { return v.favouriteValue == 1; });
+        const Sight after = sight();
+        const Screenshot on = shot(d);
+        check(marked && after.favouriteText == "ON",
+              "a favourite shows \"" + after.favouriteText + "\" (value " +
+                  std::to_string(after.favouriteValue) + ")",
+              on, "player_manager_fav");
+        check(favouriteInk(on, after) < offInk, "\"ON\" is not drawn narrower than \"OFF\"", on,
+              "player_manager_fav");
+    });
+}
+
 } // namespace
