@@ -92,6 +92,8 @@ QVWidget* OstRoot::buildBrowser(StatusStrip* statusStrip, QVWidget* hostRegion) 
     GlyphCap* next = makeCap(1, "qva-chevron-right", nullptr);
     QVButton* save = makeWord("SAVE", nullptr);
     QVButton* del = makeWord("DELETE", "Delete the loaded user preset");
+    // Lettering that fits the two words' segments (strip.css).
+    for (QVButton* word : {save, del}) word->addClass(QVID("strip-compact"));
     if (statusStrip) {
         statusStrip->addSegment(StatusStrip::kLeft, libraryCap, 40, 6);
         statusStrip->addSegment(StatusStrip::kLeft, previous, 40, 0);

@@ -97,6 +97,11 @@ PresetManager::PresetManager() {
     presetList.addClass(QVID("pm-list"));
     presetList.setSource(&presetSource);
     presetList.setEditing(true);
+    // One column each, as wide as its pane: a name is cut only where the
+    // pane itself is too narrow for it, never by a width measured before
+    // the rows had their style.
+    for (QVTreeView* view : {&bankTree, &presetList})
+        view->setColumnDistribution(LayoutDistribution::Available);
     presetSource.onRenamePreset = [this](int32_t preset, const std::string& name) {
         if (!library || preset < 0 || size_t(preset) >= library->data.presets.size()) return;
         pendingPresetRename = {true, library->data.presets[size_t(preset)].path, name};

@@ -344,6 +344,14 @@ void PresetManager::commitBankRename() {
 
 // ---- per frame ----
 
+namespace {
+
+bool laidOut(const QVWidget& view) {
+    return view.getRect().height > 0 && view.pendingLayoutLevel() == 0;
+}
+
+} // namespace
+
 void PresetManager::updateFrame() {
     if (closing && currentTime() >= hideDeadline) {
         closing = false;
@@ -371,12 +379,15 @@ void PresetManager::updateFrame() {
     }
     if (pendingPresetRename.present && !commitPresetRename()) return;
     if (pendingBankRename.present) commitBankRename();
-    if (scrollToBankPending) {
+    // Rows are scrolled into view once the views have their size: the frame
+    // that opens the manager runs this before the manager is laid out.
+    const bool viewsPlaced = laidOut(bankTree) && laidOut(presetList);
+    if (scrollToBankPending && viewsPlaced) {
         scrollToBankPending = false;
         if (currentBank >= 0 || currentBank == -2)
             bankTree.scrollItemIntoView(bankSource.indexOfScope(currentBank));
     }
-    if (scrollToRow >= 0) {
+    if (scrollToRow >= 0 && viewsPlaced) {
         if (size_t(scrollToRow) < rows.size())
             presetList.scrollItemIntoView(presetSource.childAt(scrollToRow, presetList.rootItem()));
         scrollToRow = -1;

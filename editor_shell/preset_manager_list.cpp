@@ -4,6 +4,7 @@
 // marks, fields and names.
 #include <algorithm>
 
+#include "editor_shell/on_off_chip.h"
 #include "editor_shell/preset_manager.h"
 #include "presets/preset_library.h"
 
@@ -133,11 +134,10 @@ void PresetManager::rebuildChips() {
         fieldCaptions.push_back(caption);
         QVWidget* editor = nullptr;
         if (isButtonKind(def.kind)) {
-            auto* b = new QVButton();
+            QVButton* b = def.kind == qva::FieldKind::Toggle ? new OnOffChip() : new QVButton();
             b->flags &= ~kFocusable;
             b->addClass(QVID("pm-chip"));
-            b->setToggleMode(def.kind == qva::FieldKind::Toggle);
-            b->setText(jx::ImmutableString(def.kind == qva::FieldKind::Toggle ? "ON" : "-"));
+            if (def.kind != qva::FieldKind::Toggle) b->setText(jx::ImmutableString("-"));
             editor = b;
         } else {
             auto* f = new qva::PmField();

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/plugin_descriptor.h"
 #include "audio/plugin_runtime.h"
 #include "audio_ui/kit_style_image.h"
+#include "audio_ui/knob_tooltip.h"
 #include "render/draw_list.h"
 #include "ui/core/core.h"
 #include "ui/core/pointer_state.h"
@@ -15,6 +17,7 @@
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/context_managers.h"
 
 namespace qv {
 
@@ -173,17 +176,32 @@ bool OstSlider::onEvent(WidgetEvent& event) {
 }
 
 void OstSlider::updateReadout() {
+    if (!row) return;
+    TooltipManager* manager = TooltipManager::of(WidgetContext::current());
+    if (!manager) return;
     char text[48];
-    if (row && row->valueText)
+    if (row->valueText)
         row->valueText(float(value), text, sizeof text);
     else
         std::snprintf(text, sizeof text, "%.2f", value);
-    readout.text = text;
-    if (readout.open) return;
-    readout.open = true;
-    const WidgetPoint origin = convertToRoot({0, 0});
-    readout.anchor = {origin.x, origin.y, rect.width, rect.height};
-    readout.placement = readoutPlacement;
+    if (QVKnobTooltip* open = currentReadout()) {
+        open->setText(jx::ImmutableString(text));
+        open->updatePlacement();
+        return;
+    }
+    auto* bubble = new (std::nothrow) QVKnobTooltip(this);
+    if (!bubble) return;
+    bubble->setText(jx::ImmutableString(text));
+    bubble->anchorRect = {0, 0, rect.width, rect.height};
+    bubble->side = readoutPlacement;
+    bubble->sideSet = true;
+    manager->attachTooltip(bubble, convertToRoot({0, 0}));
+}
+
+QVKnobTooltip* OstSlider::currentReadout() const {
+    TooltipManager* manager = TooltipManager::of(WidgetContext::current());
+    return manager ? jx::typedObjectCast<QVKnobTooltip>(manager->getTooltipFor(const_cast<OstSlider*>(this)))
+                   : nullptr;
 }
 
 void OstSlider::setPointerLock(bool locked) {
@@ -197,7 +215,8 @@ void OstSlider::onCaptureChanged(bool nowCaptured) {
     if (nowCaptured) {
         updateReadout();
     } else {
-        readout.open = false;
+        if (TooltipManager* manager = TooltipManager::of(WidgetContext::current()))
+            manager->closeTooltipOf(this);
         if (captured) {
             const jx::Rect c = getContentRect();
             const double along = horizontal ? c.width : c.height;

@@ -5,9 +5,9 @@
 // reports a new value with a Changed event to itself and takes values
 // through setValueDouble, which is how the parameter binder drives it.
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "base/rect.h"
 #include "editor_shell/frame_poll.h"
 #include "ui/core/widget.h"
 
@@ -36,14 +36,7 @@ const OstSprite& ostSprite(int32_t row);
 void drawOstSprite(const QVWidget& widget, DrawList& list, int32_t row, float cx, float cy, float bodyW,
                    float bodyH);
 
-// The value bubble a dragged fader shows; the tooltip manager of the
-// standard widgets shows it once it exists.
-struct SliderReadout {
-    bool open = false;
-    std::string text;
-    uint8_t placement = 2; // 1 above, 2 below
-    jx::Rect anchor;       // the slider's rectangle in root coordinates
-};
+class QVKnobTooltip;
 
 class OstSlider : public QVWidget {
     QVOBJECT(OstSlider, QVWidget)
@@ -63,7 +56,12 @@ public:
     double getValueDouble() const override { return value; }
     uint32_t getValueType(QVID) const override { return 2; }
 
+    // Shows the value in the readout bubble beside the slider (above or
+    // below it as readoutPlacement says), opening the bubble through the
+    // context's tooltip manager when it is not open yet.
     void updateReadout();
+    // The bubble the tooltip manager shows for this slider, or null.
+    QVKnobTooltip* currentReadout() const;
     // The sprite row the thumb is drawn with.
     int32_t spriteRow() const;
     // The colour word of an options text.
@@ -82,7 +80,6 @@ public:
     float travel = 0;
     int32_t pressCoordinate = 0;
     uint8_t captured = 0, pressed = 0, moved = 0, firstMoveSeen = 0, ctrlAtPress = 0;
-    SliderReadout readout;
 
 private:
     void drag(const WidgetEvent& event);

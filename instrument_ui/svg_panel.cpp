@@ -294,7 +294,7 @@ void SvgPanel::applyHiddenPages() {
     if (QVSVGWidget* art = artwork_.get()) {
         QVSVGWidget::Params params;
         if (!hiddenClassText_.empty()) params.hiddenClasses = jx::ImmutableString(hiddenClassText_.c_str());
-        params.textureCache = cached_ ? 1 : 0;
+        params.textureCache = cached_ ? QVSVGWidget::kRasterCache : 0;
         art->setParams(params);
     }
     for (size_t i = 0; i < controls_.size() && i < controlWidgets_.size(); ++i) {

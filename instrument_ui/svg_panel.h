@@ -49,7 +49,8 @@ struct SvgPanelOptions {
     float knobSizeFactor = 1.0f;
     // Space-separated SVG classes the artwork never shows (may be null).
     const char* hiddenClasses = nullptr;
-    // Whether the artwork draws through a cached texture.
+    // Whether the artwork draws from a cached picture, rasterised at the
+    // size it is drawn (made again when that size changes).
     uint8_t cached = 1;
 };
 

@@ -52,8 +52,13 @@ enum ImagePlacement : uint32_t {
     kPlaceUncompressed = 4,
 };
 
-// The sampling flags of image textures.
-constexpr uint32_t kImageTextureFlags = 86;
+// A texture flag outside the sampling bits: the renderer builds the
+// texture's reduced levels from its pixels, so that the texture drawn
+// smaller than it is averages its texels instead of skipping them.
+constexpr uint32_t kTextureMipmaps = 0x100;
+// The flags of image textures: linear filtering between the reduced
+// levels (the sampling bit 2 clear), clamped, with reduced levels.
+constexpr uint32_t kImageTextureFlags = 82 | kTextureMipmaps;
 
 // What placement needs of the image decoders and the compressed-texture
 // encoder; the image library installs them (tests install fakes).

@@ -207,6 +207,19 @@ TEST_F(SaveDialogTest, SixRatingClicksComeBackToNone) {
     EXPECT_EQ(presetAt("Unrated").meta.fields.count("rating"), 0u);
 }
 
+TEST_F(SaveDialogTest, TheFavouriteToggleSaysTheStateItShows) {
+    open();
+    QVWidget& favourite = editorFor("favorite");
+    const auto text = [&] { return std::string(favourite.getText().sv()); };
+    EXPECT_EQ(favourite.getValue(), 0);
+    EXPECT_EQ(text(), "OFF") << "a new preset is no favourite";
+    clickOn(favourite);
+    EXPECT_EQ(favourite.getValue(), 1);
+    EXPECT_EQ(text(), "ON");
+    clickOn(favourite);
+    EXPECT_EQ(text(), "OFF");
+}
+
 TEST_F(SaveDialogTest, AFullSlotBankSaysSoInAdvance) {
     for (int s = 1; s <= 128; ++s) {
         char name[16];

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,12 +14,14 @@
 #include "audio/instrument_parameters.h"
 #include "audio/plugin_runtime.h"
 #include "audio/tests/test_processor.h"
+#include "audio_ui/knob_tooltip.h"
 #include "editor_shell/ost_root.h"
 #include "editor_shell/tests/runtime_notes.h"
 #include "instrument_ui/ostrel_ui.h"
 #include "instrument_ui/panel_controls.h"
 #include "instrument_ui/svg_panel.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/context_managers.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
 namespace qv::test {
@@ -182,31 +185,54 @@ TEST_F(PanelControlsTest, TunesLandOnSemitonesUnlessShiftIsHeld) {
     EXPECT_NEAR(t->getValueDouble(), 0.5 - 7.0 / 2000.0, 1e-9);
 }
 
-TEST_F(PanelControlsTest, TheReadoutPlacementAndText) {
+TEST_F(PanelControlsTest, TheReadoutBubbleShowsTheValueBesideTheFaderWhileItIsHeld) {
+    vm.platformWindowOption = false;
+    TooltipManager manager{&queue};
+    manager.attach(&ctx());
     OstSlider* red = volumeFader();
-    EXPECT_EQ(red->readoutPlacement, 2);
     auto* yellow = make<OstSlider>(control("lfo", "slider", "yellow", 100, 0, 800, 40), ostrel::kLfoRate,
                                    {100, 200, 800, 40});
     auto* tune =
         make<OstSlider>(control("tune", "slider", "red", 0, 0, 40, 400), ostrel::kTune1, {0, 0, 1, 1});
     auto* blue =
         make<OstSlider>(control("range", "slider", "blue", 0, 0, 40, 400), ostrel::kTune2, {0, 0, 1, 1});
+    EXPECT_EQ(red->readoutPlacement, 2);
     EXPECT_EQ(yellow->readoutPlacement, 1);
     EXPECT_EQ(tune->readoutPlacement, 2);
     EXPECT_EQ(blue->readoutPlacement, 1);
 
     press(400, 120);
-    ASSERT_TRUE(red->readout.open);
-    EXPECT_EQ(red->readout.text, "-6.0 dB");
-    EXPECT_EQ(red->readout.placement, 2);
-    EXPECT_EQ(red->readout.anchor, (jx::Rect{100, 100, 800, 40}));
+    QVKnobTooltip* bubble = red->currentReadout();
+    ASSERT_NE(bubble, nullptr) << "a held fader shows its readout";
+    EXPECT_EQ(manager.currentTooltip(), bubble);
+    EXPECT_TRUE(bubble->hasClass(QVID("knob-readout")));
+    EXPECT_EQ(bubble->getText().sv(), "-6.0 dB");
+    EXPECT_EQ(bubble->side, QVKnobTooltip::kBelow);
+    EXPECT_TRUE(bubble->sideSet);
+    EXPECT_EQ(bubble->anchorRect, (jx::Rect{0, 0, 800, 40})) << "the whole fader";
+    const jx::Rect below = bubble->getRectInRoot();
+    EXPECT_GE(below.y, 100 + 40) << "below the fader";
+    move(400, 120);
+    move(400 + 100, 120);
+    EXPECT_EQ(red->currentReadout(), bubble) << "one bubble for the whole drag";
+    EXPECT_NE(bubble->getText().sv(), "-6.0 dB") << "it follows the value";
     core.pointerRestorePending = false;
-    release(400, 120);
-    EXPECT_FALSE(red->readout.open);
+    release(500, 120);
+    EXPECT_EQ(red->currentReadout(), nullptr) << "the release closes it";
+    EXPECT_EQ(manager.currentTooltip(), nullptr);
     ASSERT_TRUE(core.pointerRestorePending) << "the pointer reappears at the thumb";
-    // Thumb at 0.5 of the travel from x 0 (value 0) to 600 (value 1).
-    EXPECT_EQ(core.pointerRestoreX, 100 + 300);
+    const int32_t thumb = int32_t(std::lround(red->getValueDouble() * 600));
+    EXPECT_EQ(core.pointerRestoreX, 100 + thumb);
     EXPECT_EQ(core.pointerRestoreY, 100 + 20);
+
+    ctx().clock += 10;
+    press(400, 220);
+    ASSERT_NE(yellow->currentReadout(), nullptr);
+    EXPECT_LE(yellow->currentReadout()->getRectInRoot().y + yellow->currentReadout()->getRectInRoot().height,
+              200)
+        << "a yellow fader's readout sits above it";
+    release(400, 220);
+    manager.detach();
 }
 
 TEST_F(PanelControlsTest, SetValueClampsAndAnEqualValueSendsNothing) {

@@ -36,6 +36,7 @@ namespace qv::gl {
     X(PFNGLCOMPRESSEDTEXSUBIMAGE2DPROC, CompressedTexSubImage2D)                                             \
     X(PFNGLTEXPARAMETERIPROC, TexParameteri)                                                                 \
     X(PFNGLTEXPARAMETERIVPROC, TexParameteriv)                                                               \
+    X(PFNGLGENERATEMIPMAPPROC, GenerateMipmap)                                                               \
     X(PFNGLGENSAMPLERSPROC, GenSamplers)                                                                     \
     X(PFNGLDELETESAMPLERSPROC, DeleteSamplers)                                                               \
     X(PFNGLSAMPLERPARAMETERIPROC, SamplerParameteri)                                                         \

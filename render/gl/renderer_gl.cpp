@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "base/logger.h"
+#include "render/bitmap_fragments.h"
 #include "render/draw_context.h"
 #include "render/image_buffer.h"
 #include "render/layer_pool.h"
@@ -105,10 +107,42 @@ int32_t RendererGL::maxTextureSize() {
     return maxTexture_;
 }
 
+namespace {
+
+// The number of levels down to 1 x 1.
+GLint levelCount(uint32_t width, uint32_t height) {
+    GLint n = 1;
+    for (uint32_t side = std::max(width, height); side > 1; side >>= 1) ++n;
+    return n;
+}
+
+// BC7 blocks of a w x h texture (multiples of 4) as RGBA rows, through the
+// image services' decoder; empty without one.
+std::vector<uint8_t> decodeBlocks(const void* blocks, int32_t w, int32_t h) {
+    std::vector<uint8_t> rgba;
+    const ImageServices& s = imageServices();
+    if (!s.decodeBc7Blocks || w <= 0 || h <= 0 || (w & 3) || (h & 3)) return rgba;
+    rgba.resize(size_t(w) * size_t(h) * 4);
+    if (!s.decodeBc7Blocks(blocks, w, h, rgba.data())) rgba.clear();
+    return rgba;
+}
+
+} // namespace
+
 void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
     if (!ready_) return nullptr;
-    const UploadFormat f = uploadFormat(entry.format);
     if (entry.format == kTextureBC7 && !bptc_) return nullptr;
+    // Reduced levels are built from texels: BC7 blocks are decoded first
+    // (the GPU cannot make levels of a compressed texture).
+    const bool mipmapped = (entry.flags & kTextureMipmaps) && pixels;
+    std::vector<uint8_t> decoded;
+    if (mipmapped && entry.format == kTextureBC7) {
+        decoded = decodeBlocks(pixels, entry.width, entry.height);
+        if (!decoded.empty()) pixels = decoded.data();
+    }
+    const uint32_t held = decoded.empty() ? entry.format : uint32_t(kTextureRGBA8);
+    const bool levels = mipmapped && held != kTextureBC7;
+    const UploadFormat f = uploadFormat(held);
     GLuint name = 0;
     gl_.GenTextures(1, &name);
     if (!name) {
@@ -117,8 +151,9 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
     }
     gl_.ActiveTexture(GL_TEXTURE0);
     gl_.BindTexture(GL_TEXTURE_2D, name);
-    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    if (entry.format == kTextureA8) {
+    gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
+                      levels ? levelCount(entry.width, entry.height) - 1 : 0);
+    if (held == kTextureA8) {
         const GLint swizzle[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
         gl_.TexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
     }
@@ -137,6 +172,7 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
     } else {
         gl_.TexImage2D(GL_TEXTURE_2D, 0, f.internal, entry.width, entry.height, 0, f.layout, GL_UNSIGNED_BYTE,
                        pixels);
+        if (levels) gl_.GenerateMipmap(GL_TEXTURE_2D);
     }
     const GLenum error = gl_.GetError();
     gl_.BindTexture(GL_TEXTURE_2D, 0);
@@ -148,7 +184,7 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
         return nullptr;
     }
     sampler(samplerKey(entry.flags));
-    return new gl::Texture{name, entry.format, entry.width, entry.height};
+    return new gl::Texture{name, held, entry.width, entry.height, levels};
 }
 
 void RendererGL::deleteTexture(void* texture) {
@@ -165,6 +201,21 @@ bool RendererGL::updateTexture(const TextureEntry& entry, int32_t x, int32_t y, 
                                uint32_t rowStride, const void* pixels) {
     if (!ready_ || width <= 0 || height <= 0 || !entry.gpuTexture || !pixels) return false;
     const auto* t = static_cast<const gl::Texture*>(entry.gpuTexture);
+    // Blocks for a texture held decoded are decoded the same way.
+    std::vector<uint8_t> decoded;
+    if (entry.format == kTextureBC7 && t->format != kTextureBC7) {
+        std::vector<uint8_t> packed;
+        const size_t rowBytes = size_t((width + 3) / 4) * 16, rows = size_t((height + 3) / 4);
+        packed.resize(rowBytes * rows);
+        for (size_t r = 0; r < rows; ++r)
+            std::memcpy(packed.data() + r * rowBytes,
+                        static_cast<const uint8_t*>(pixels) + r * (rowStride ? rowStride : rowBytes),
+                        rowBytes);
+        decoded = decodeBlocks(packed.data(), width, height);
+        if (decoded.empty()) return false;
+        pixels = decoded.data();
+        rowStride = uint32_t(width) * 4;
+    }
     const UploadFormat f = uploadFormat(t->format);
     gl_.ActiveTexture(GL_TEXTURE0);
     gl_.BindTexture(GL_TEXTURE_2D, t->name);
@@ -189,6 +240,7 @@ bool RendererGL::updateTexture(const TextureEntry& entry, int32_t x, int32_t y, 
         gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, GLint(rowStride / f.bytesPerPixel));
         gl_.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, f.layout, GL_UNSIGNED_BYTE, pixels);
         gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+        if (t->mipmapped) gl_.GenerateMipmap(GL_TEXTURE_2D);
     }
     gl_.BindTexture(GL_TEXTURE_2D, 0);
     boundTexture_ = 0;

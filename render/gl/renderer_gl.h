@@ -41,8 +41,9 @@ namespace gl {
 // The renderer's part of a draw-context texture.
 struct Texture {
     GLuint name = 0;
-    uint32_t format = 1;
+    uint32_t format = 1; // of the texels held: BC7 blocks asked for reduced levels are held decoded
     uint16_t width = 0, height = 0;
+    bool mipmapped = false;
 };
 
 // One built-in program: a vertex stage of its kind and a pixel stage of

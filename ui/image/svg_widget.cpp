@@ -2,14 +2,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "base/byte_buffer.h"
 #include "base/font_registry.h"
 #include "base/node_tree.h"
+#include "render/bitmap_fragments.h"
 #include "render/draw_list.h"
 #include "render/layer_pool.h"
 #include "render/renderer_access.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/image/svg/svg_rasterizer.h"
 #include "ui/properties/build_guard.h"
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
@@ -87,6 +90,7 @@ QVSVGWidget::~QVSVGWidget() {
         if (textureLayer != kNone) pool->release(textureLayer);
     }
     destroyRenderTarget();
+    releaseRaster();
 }
 
 PropertyTable* QVSVGWidget::propertyTable() {
@@ -148,6 +152,7 @@ void QVSVGWidget::clearDocument() {
     document = nullptr;
     dirty = true;
     path = jx::ImmutableString();
+    releaseRaster();
 }
 
 void QVSVGWidget::setFilePath(const jx::ImmutableString& file) {
@@ -345,13 +350,23 @@ void QVSVGWidget::destroyRenderTarget() {
     targetWidth = targetHeight = 0;
 }
 
-bool QVSVGWidget::drawThroughTexture(DrawList& painter, const PaintProps& props, bool recorded) {
+bool QVSVGWidget::cachedSize(const PaintProps& props, CachedSize& out) const {
     const double k = double(getScale()) * svgScale;
-    const double dw = document->width * k, dh = document->height * k;
-    if (!(dw >= 1) || !(dh >= 1) || !(document->width > 0) || !(document->height > 0)) return false;
+    out.drawnWidth = document->width * k, out.drawnHeight = document->height * k;
+    if (!(out.drawnWidth >= 1) || !(out.drawnHeight >= 1) || !(document->width > 0) ||
+        !(document->height > 0))
+        return false;
     const double z = props.scale > 0.01f ? double(props.scale) : 1.0;
-    const auto tw = uint16_t(std::clamp(std::round(z * dw), 1.0, 8192.0));
-    const auto th = uint16_t(std::clamp(std::round(z * dh), 1.0, 8192.0));
+    out.width = uint16_t(std::clamp(std::round(z * out.drawnWidth), 1.0, 8192.0));
+    out.height = uint16_t(std::clamp(std::round(z * out.drawnHeight), 1.0, 8192.0));
+    return true;
+}
+
+bool QVSVGWidget::drawThroughTexture(DrawList& painter, const PaintProps& props, bool recorded) {
+    CachedSize size;
+    if (!cachedSize(props, size)) return false;
+    const double dw = size.drawnWidth, dh = size.drawnHeight;
+    const uint16_t tw = size.width, th = size.height;
     bool fresh = recorded;
     if (renderTarget == kNone) {
         RenderTargetDesc desc;
@@ -399,6 +414,49 @@ bool QVSVGWidget::drawThroughTexture(DrawList& painter, const PaintProps& props,
     return true;
 }
 
+void QVSVGWidget::releaseRaster() {
+    if (rasterImage != kNoImage) releaseImageValue(rasterImage);
+    rasterImage = kNoImage;
+    rasterWidth = rasterHeight = 0;
+}
+
+// The visible shapes at width x height pixels, hidden classes left out.
+bool QVSVGWidget::rasterise(int32_t width, int32_t height) {
+    SvgRasterizer* r = createSvgRasterizer();
+    if (!r) return false;
+    std::vector<SvgShape*> hiddenShapes;
+    for (SvgShape* s = document->shapes; s; s = s->next)
+        if ((s->flags & kSvgShapeVisible) && hidden(s->classes)) {
+            s->flags &= uint8_t(~kSvgShapeVisible);
+            hiddenShapes.push_back(s);
+        }
+    std::vector<uint8_t> pixels(size_t(width) * size_t(height) * 4, 0);
+    rasterizeSvg(r, document, 0, 0, float(double(width) / document->width), pixels.data(), width, height,
+                 width * 4);
+    deleteSvgRasterizer(r);
+    for (SvgShape* s : hiddenShapes) s->flags |= kSvgShapeVisible;
+    ImageId id = kNoImage;
+    if (!placeImage(packImageSize(width, height), width * 4, pixels.data(),
+                    kPlaceTexture | kPlaceUncompressed, id))
+        return false;
+    releaseRaster();
+    rasterImage = id;
+    rasterWidth = width, rasterHeight = height;
+    ++rasterCount;
+    return true;
+}
+
+bool QVSVGWidget::drawThroughRaster(DrawList& painter, const PaintProps& props, bool recorded) {
+    CachedSize size;
+    if (!cachedSize(props, size)) return false;
+    const int32_t w = size.width, h = size.height;
+    if ((recorded || w != rasterWidth || h != rasterHeight || rasterImage == kNoImage) && !rasterise(w, h))
+        return false;
+    painter.drawImageRegion(rasterImage, 0, 0, float(size.drawnWidth), float(size.drawnHeight), 0, 0,
+                            float(w), float(h), 0xffffffff, 0);
+    return true;
+}
+
 void QVSVGWidget::onPaint(DrawList& painter, PaintProps& props) {
     LayerPool* pool = LayerPool::current();
     if (!pool) return;
@@ -417,8 +475,15 @@ void QVSVGWidget::onPaint(DrawList& painter, PaintProps& props) {
     }
     if (allHidden) {
         destroyRenderTarget();
+        releaseRaster();
         return;
     }
+    if (params.textureCache == kRasterCache && document && textRuns.empty() &&
+        drawThroughRaster(painter, props, recorded)) {
+        destroyRenderTarget();
+        return;
+    }
+    releaseRaster();
     if (params.textureCache && document && !textureFailed && drawThroughTexture(painter, props, recorded))
         return;
     destroyRenderTarget();

@@ -3,7 +3,10 @@
 // become draw-list paths, fills and strokes, the document's text runs are
 // drawn with the framework's fonts as glyph outlines, and all of it is
 // recorded once into a cached layer that is replayed at the widget's scale
-// (or, with the texture cache set, drawn through a render-target texture).
+// (or, with the texture cache set, drawn through a render-target texture;
+// with it set to kRasterCache, rasterised by the SVG rasteriser at the
+// drawn size into an image of its own, which gives exact edge coverage at
+// every size).
 // Parameters hide shapes by class, switch fills or strokes off and override
 // stroke joins and widths.
 #include <cstdint>
@@ -26,6 +29,9 @@ public:
     static constexpr uint16_t kNone = 0xFFFF;
     // The texture flags of the render target (those of animated images).
     static constexpr uint32_t kTargetFlags = 0x56;
+    // The texture cache value that rasterises the document (shapes only: a
+    // document with text runs draws through the render target instead).
+    static constexpr uint64_t kRasterCache = 2;
 
     QVSVGWidget() = default;
     ~QVSVGWidget() override;
@@ -57,6 +63,10 @@ public:
     uint16_t textureLayer = kNone;
     uint16_t renderTarget = kNone;
     uint16_t targetWidth = 0, targetHeight = 0;
+    // The rasterised document (an image id, 0xFFFFFFFF none) and its size.
+    uint32_t rasterImage = 0xFFFFFFFFu;
+    int32_t rasterWidth = 0, rasterHeight = 0;
+    uint32_t rasterCount = 0;
     SvgImage* document = nullptr;
     double svgScale = 1;
     Params params;
@@ -74,7 +84,17 @@ private:
     void record(DrawList& list);
     bool recordShape(DrawList& list, const SvgShape& shape);
     bool recordTextRun(DrawList& list, const SvgTextRun& run);
+    // The drawn size (document pixels times the widget's scale) and the
+    // pixel size of a cached picture of it; false when either is below 1.
+    struct CachedSize {
+        double drawnWidth = 0, drawnHeight = 0;
+        uint16_t width = 0, height = 0;
+    };
+    bool cachedSize(const PaintProps& props, CachedSize& out) const;
     bool drawThroughTexture(DrawList& painter, const PaintProps& props, bool recorded);
+    bool drawThroughRaster(DrawList& painter, const PaintProps& props, bool recorded);
+    bool rasterise(int32_t width, int32_t height);
+    void releaseRaster();
     bool hidden(std::string_view classes) const {
         return hiddenByClasses(classes, params.hiddenClasses.sv());
     }

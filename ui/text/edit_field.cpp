@@ -461,8 +461,9 @@ void QVEditFieldCustom::setFonts() {
 }
 
 void QVEditFieldCustom::ensureFonts() {
-    if (fontsResolved) return;
-    // Resolving may already hand the fonts over (onFontChanged).
+    // A font made stale since (a new style, scale or parent font) is resolved
+    // again; resolving hands a changed font over itself (onFontChanged).
+    if (fontsResolved && (flags & kFontResolved)) return;
     if (!(flags & kFontResolved)) resolveFont();
     if (!fontsResolved) setFonts();
     reportCaretChange(true);

@@ -203,8 +203,13 @@ int32_t EditorE2ETest::runProgram(const std::function<void(_XDisplay*)>& watch) 
         kmo_test::x11::closeLikeAWindowManager(d, Window(host.window.load()));
         XCloseDisplay(d);
     });
-    const int32_t result =
-        qv::platform::x11::runX11Program(0, nullptr, nullptr, nullptr, nullptr, display.c_str());
+    std::vector<std::string> words{"kmo-e2e"};
+    words.insert(words.end(), programArgs.begin(), programArgs.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const int32_t result = qv::platform::x11::runX11Program(int(words.size()), argv.data(), nullptr, nullptr,
+                                                            nullptr, display.c_str());
     watcher.join();
     return result;
 }

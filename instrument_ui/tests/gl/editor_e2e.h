@@ -130,6 +130,9 @@ protected:
 
     // The temporary home of the run (HOME and XDG_CONFIG_HOME below it).
     std::string home;
+    // The program's command line after its name ("--gui-driver" turns the
+    // GUI driver on).
+    std::vector<std::string> programArgs;
     ScriptedFileDialogs dialogs;
     EditorHost host;
     qva::PluginAppFactory factory{&ostrel::OstrelApp::create, &host};

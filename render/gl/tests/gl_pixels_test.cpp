@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "render/bitmap_fragments.h"
 #include "render/gl/tests/gl_fixture.h"
 
 namespace qv {
@@ -167,6 +169,27 @@ TEST_F(GLTest, BlockCompressedTextureDecodesToItsColour) {
     EXPECT_TRUE(near(at(12, 12), {201, 101, 51, 255}, 1));
     EXPECT_TRUE(near(at(17, 17), {201, 101, 51, 255}, 1));
     EXPECT_TRUE(near(at(20, 12), {0, 0, 0, 255}));
+    context->releaseTexture(texture);
+}
+
+// Image textures carry reduced levels: one white column in four, drawn at
+// a quarter of its size, averages to an even grey instead of picking
+// whole columns (white or black) as a single level would.
+TEST_F(GLTest, AnImageTextureDrawnSmallerAveragesItsTexels) {
+    viewport.clearColor = 0xFF000000;
+    std::vector<uint8_t> pixels(64 * 64 * 4, 0);
+    for (int y = 0; y < 64; ++y)
+        for (int x = 0; x < 64; x += 4) {
+            uint8_t* p = &pixels[(size_t(y) * 64 + size_t(x)) * 4];
+            p[0] = p[1] = p[2] = p[3] = 255;
+        }
+    for (uint8_t* p = pixels.data(); p < pixels.data() + pixels.size(); p += 4) p[3] = 255;
+    const uint16_t texture = context->createTexture(64, 64, kImageTextureFlags, kTextureRGBA8, pixels.data());
+    ASSERT_NE(texture, 0xFFFF);
+    const float dst[4] = {8, 8, 16, 16}, src[4] = {0, 0, 64, 64};
+    list().drawImageRect(dst, src, texture);
+    ASSERT_TRUE(capture());
+    for (int x = 9; x < 23; ++x) EXPECT_NEAR(at(x, 16).r, 64, 12) << "column " << x;
     context->releaseTexture(texture);
 }
 

@@ -95,6 +95,20 @@ protected:
         widgets.back()->rect = {0, 0, 100, 100};
         return static_cast<T&>(*widgets.back());
     }
+    // An SVG widget showing the document at `scale` in a 240 x 120 frame,
+    // drawn through the given cache.
+    QVSVGWidget& cachedDocument(const char* svg, double scale, uint64_t cache, const char* hidden = nullptr) {
+        files.add("/doc.svg", std::vector<uint8_t>(svg, svg + std::strlen(svg)));
+        setSize(240, 120);
+        QVSVGWidget& w = make<QVSVGWidget>();
+        w.setFilePath(jx::ImmutableString("/doc.svg"));
+        w.setScale(scale);
+        QVSVGWidget::Params p;
+        p.textureCache = cache;
+        if (hidden) p.hiddenClasses = jx::ImmutableString(hidden);
+        w.setParams(p);
+        return w;
+    }
     void paint(QVWidget& w) {
         list().clear();
         w.onPaint(list(), props);
@@ -165,6 +179,33 @@ TEST_F(PicturesOnGL, FillChildrenStrokeWithoutChildrenStrokesOverTheFill) {
     EXPECT_TRUE(near(at(2, 50), kRed, 3));
     EXPECT_TRUE(near(at(50, 50), kBlue, 3));
     EXPECT_TRUE(near(at(50, 97), kRed, 3));
+}
+
+// The raster cache: the document rasterised at the drawn size, so an edge
+// through the middle of a pixel covers half of it, at any scale.
+TEST_F(PicturesOnGL, RasterCacheDrawsTheDocumentWithExactEdgeCoverage) {
+    const char* svg =
+        "<svg width=\"100\" height=\"50\"><rect x=\"21\" width=\"40\" height=\"50\" fill=\"#F00\"/>"
+        "<rect class=\"deco\" x=\"70\" width=\"20\" height=\"50\" fill=\"#00F\"/></svg>";
+    QVSVGWidget& w = cachedDocument(svg, 0.5, QVSVGWidget::kRasterCache, "deco");
+    paint(w);
+    EXPECT_EQ(w.renderTarget, QVSVGWidget::kNone) << "no render target";
+    EXPECT_EQ(w.rasterCount, 1u);
+    EXPECT_EQ(w.rasterWidth, 50);
+    EXPECT_EQ(w.rasterHeight, 25);
+    // x 21..61 at half scale: 10.5..30.5.
+    EXPECT_NEAR(at(10, 12).r, 128, 20) << "the left edge covers half its pixel";
+    EXPECT_TRUE(near(at(20, 12), kRed, 3));
+    EXPECT_NEAR(at(30, 12).r, 128, 20) << "the right edge covers half its pixel";
+    EXPECT_TRUE(near(at(9, 12), kClear, 3));
+    EXPECT_TRUE(near(at(31, 12), kClear, 3));
+    EXPECT_TRUE(near(at(40, 12), kClear, 3)) << "hidden by its class";
+    paint(w);
+    EXPECT_EQ(w.rasterCount, 1u) << "unchanged: drawn from the image";
+    w.setScale(1.0);
+    paint(w);
+    EXPECT_EQ(w.rasterCount, 2u) << "a new size rasterises again";
+    EXPECT_TRUE(near(at(40, 12), kRed, 3));
 }
 
 TEST_F(PicturesOnGL, TextureCacheDrawsThroughAMagnifiedRenderTarget) {

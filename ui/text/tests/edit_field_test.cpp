@@ -105,6 +105,24 @@ TEST_F(EditFields, CtrlWheelZoomDoublesAndStaysInItsRange) {
     EXPECT_DOUBLE_EQ(out.size(), 2.0) << "the font follows the zoom";
 }
 
+// The document draws with the font it was handed: a field whose font was
+// already used must hand it over again when its font, or the scale that
+// sizes it, changes afterwards.
+TEST_F(EditFields, TheDocumentFollowsAFontChangedAfterItsFirstUse) {
+    jx::FontDescription font = field->resolvedFont;
+    font.setSize(12);
+    field->setFontDescription(font);
+    field->ensureFonts();
+    ASSERT_DOUBLE_EQ(field->document.fontDescription.size(), 12);
+    font.setSize(24);
+    field->setFontDescription(font);
+    field->ensureFonts();
+    EXPECT_DOUBLE_EQ(field->document.fontDescription.size(), 24) << "a font of its own";
+    field->setScale(0.5f, false);
+    field->ensureFonts();
+    EXPECT_DOUBLE_EQ(field->document.fontDescription.size(), 12) << "half the scale";
+}
+
 TEST_F(EditFields, DeleteCommandAndBackspace) {
     field->setText(jx::ImmutableString("abc"));
     field->document.setCaretOffset(2, true, false);

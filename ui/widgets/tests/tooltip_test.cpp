@@ -4,6 +4,7 @@
 
 #include "ui/core/widget_context.h"
 #include "ui/widgets/context_managers.h"
+#include "ui/widgets/windows/popup_window.h"
 #include "ui/widgets/windows/tooltip.h"
 #include "widget_test_fixture.h"
 
@@ -103,6 +104,35 @@ TEST_F(TooltipTest, WithoutFollowModeItStaysAndHidesFarFromWhereItOpened) {
     place(inner, {30, 0, 50, 30});
     moveAt(1.2, 200, 110);
     EXPECT_EQ(tip(), nullptr) << "more than 50 px from the opening point";
+}
+
+// A menu at the root, and one in a layer the root holds (a host at its
+// origin).
+TEST_F(TooltipTest, NoHelpShowsWhileAMenuIsOpenAndAnOpenOneCloses) {
+    for (QVWidget* host : {static_cast<QVWidget*>(nullptr), static_cast<QVWidget*>(panel)}) {
+        SCOPED_TRACE(host ? "in a layer" : "at the root");
+        const double t = clock.now + 10;
+        moveAt(t, 20, 20);
+        moveAt(t + 0.1, 150, 110);
+        runUntil(t + 1.1);
+        ASSERT_NE(tip(), nullptr);
+        auto* menu = new QVPopupWindow(b, 0);
+        if (host) menu->parentOverride.set(host);
+        ASSERT_TRUE(menu->show(PopupPlacement::initAt({360, 200}, PopupPlacement::kBelow)));
+        ASSERT_EQ(menu->parent, host ? host : root());
+        frameAt(t + 1.2);
+        EXPECT_EQ(tip(), nullptr) << "a menu opening closes the help";
+        moveAt(t + 1.3, 20, 20);
+        moveAt(t + 1.4, 350, 110);
+        runUntil(t + 3.0);
+        EXPECT_EQ(tip(), nullptr) << "no help opens while the menu is open";
+        menu->close();
+        runUntil(t + 3.5);
+        moveAt(t + 3.6, 20, 20);
+        moveAt(t + 3.7, 150, 110);
+        runUntil(t + 6.0);
+        EXPECT_EQ(tipTarget(), a) << "help again once the menu is closed";
+    }
 }
 
 TEST_F(TooltipTest, APressClosesItUnlessAWidgetAttachedItsOwn) {
