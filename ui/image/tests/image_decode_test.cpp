@@ -224,6 +224,35 @@ TEST(ImageDecode, JpegTablesBehindFillBytesInScanDataAreRefused) {
     }
 }
 
+TEST(ImageDecode, ProgressiveAndInkJpegs) {
+    // A progressive file holds the same coefficients as the baseline file
+    // of the same picture once its last scan is in: the same pixels.
+    std::vector<uint8_t> rgb(40 * 24 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t((i * 7 + i / 120 * 13) & 0xFF);
+    ImageBuffer baseline, progressive;
+    const std::vector<uint8_t> a = qv::test::writeReferenceJpeg(40, 24, 3, rgb, false);
+    const std::vector<uint8_t> b = qv::test::writeReferenceJpeg(40, 24, 3, rgb, true);
+    ASSERT_NE(a, b);
+    ASSERT_EQ(decodeRgbaImage(a.data(), a.size(), baseline), kImageDecoded);
+    ASSERT_EQ(decodeRgbaImage(b.data(), b.size(), progressive), kImageDecoded);
+    ASSERT_EQ(progressive.width(), 40);
+    ASSERT_EQ(progressive.height(), 24);
+    EXPECT_EQ(std::memcmp(baseline.pixels(), progressive.pixels(), 40 * 24 * 4), 0);
+
+    // Inverted CMYK: a colour is its stored value times the stored black,
+    // x * k / 255 (255 is no ink).
+    std::vector<uint8_t> cmyk;
+    for (int i = 0; i < 16 * 16; ++i) cmyk.insert(cmyk.end(), {255, 128, 0, 200});
+    const std::vector<uint8_t> inks = qv::test::writeReferenceJpeg(16, 16, 4, cmyk, false, 100);
+    ImageBuffer image;
+    ASSERT_EQ(decodeRgbaImage(inks.data(), inks.size(), image), kImageDecoded);
+    const auto* p = static_cast<const uint8_t*>(image.pixels()) + (8 * 16 + 8) * 4;
+    EXPECT_NEAR(p[0], 200, 2);
+    EXPECT_NEAR(p[1], 100, 2);
+    EXPECT_NEAR(p[2], 0, 2);
+    EXPECT_EQ(p[3], 255);
+}
+
 TEST(ImageDecode, RejectedBytesLeaveTheImageAlone) {
     ImageBuffer image;
     image.adoptPixels(ImageBuffer::packSize(2, 2), std::calloc(16, 1), 0);

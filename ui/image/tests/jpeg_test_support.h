@@ -1,10 +1,14 @@
 #pragma once
 // JPEG files put together segment by segment: 8 x 8 grey pictures of one
 // block whose tables and entropy-coded bytes a test chooses, for damaged
-// files that no encoder writes.
+// files that no encoder writes; and files of libjpeg's own encoder.
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <vector>
+
+#include <jpeglib.h>
 
 namespace qv::test {
 
@@ -108,6 +112,40 @@ inline std::vector<uint8_t> jpegOneGreyBlock(uint16_t w = 8, uint16_t h = 8, siz
     JpegBuilder b;
     if (commentBytes) b.comment(commentBytes);
     return b.dqt().frame(0xC0, w, h).oneCodeTable(0x00).oneCodeTable(0x10).scan(0, 63).bytes({0x3F}).end();
+}
+
+// libjpeg's encoding of w x h pixels of `components` samples each (1 grey,
+// 3 RGB, 4 CMYK stored inverted with an Adobe marker, as writers store
+// it), progressive when asked. Errors end the test program (libjpeg's
+// default), which a fixed, valid input never meets.
+inline std::vector<uint8_t> writeReferenceJpeg(int w, int h, int components,
+                                               const std::vector<uint8_t>& samples, bool progressive,
+                                               int quality = 90) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &out, &size);
+    info.image_width = JDIMENSION(w);
+    info.image_height = JDIMENSION(h);
+    info.input_components = components;
+    info.in_color_space = components == 1 ? JCS_GRAYSCALE : components == 3 ? JCS_RGB : JCS_CMYK;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, quality, TRUE);
+    if (progressive) jpeg_simple_progression(&info);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row =
+            const_cast<JSAMPROW>(&samples[size_t(info.next_scanline) * size_t(w) * size_t(components)]);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    std::vector<uint8_t> file(out, out + size);
+    std::free(out);
+    return file;
 }
 
 } // namespace qv::test
