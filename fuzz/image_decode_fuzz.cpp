@@ -1,5 +1,5 @@
-// Any bytes through the raster decoder (stb_image: PNG, JPEG, BMP, GIF).
-// A decoded image must be within the side limit and own its pixels.
+// Any bytes through the raster decoder (PNG, JPEG, BMP, GIF). A decoded
+// image must be within the side and pixel limits and own its pixels.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size) std::memcpy(copy.get(), data, size);
     qv::ImageBuffer image;
     if (qv::decodeRgbaImage(copy.get(), size, image) == qv::kImageDecoded) {
-        if (image.width() <= 0 || image.height() <= 0 || image.width() > 16384 || image.height() > 16384)
+        if (image.width() <= 0 || image.height() <= 0 || image.width() > 16384 || image.height() > 16384 ||
+            int64_t(image.width()) * image.height() > qv::kMaxDecodedPixels)
             std::abort();
         const auto* p = static_cast<const uint8_t*>(image.pixels());
         volatile uint8_t last = p[image.byteSize() - 1];

@@ -10,6 +10,9 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth nlohmann-json3-dev
   # stb_truetype, stb_image, stb_image_write
   libstb-dev
+  # the image loader's PNG and JPEG decoders (libpng is also the PNG
+  # reference of the image tests)
+  libpng-dev libjpeg62-turbo-dev
   # zip archives read from memory, CRC-32
   libzip-dev zlib1g-dev
   # {}-style formatting (g++ 12 has no <format>)
@@ -30,8 +33,8 @@ packages=(
   libglu1-mesa-dev libfftw3-dev
   # interval sets: the reference of the selection range tests and benchmarks
   libboost-dev
-  # PNG and GIF reference codecs of the image tests
-  libpng-dev libgif-dev
+  # the GIF reference codec of the image tests
+  libgif-dev
   # the SVG rasteriser's reference renderer (tests and benchmark), and
   # rsvg-convert to look at an SVG fixture by hand
   librsvg2-dev librsvg2-bin

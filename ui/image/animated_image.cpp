@@ -7,6 +7,8 @@
 #include "base/byte_buffer.h"
 #include "render/renderer_access.h"
 #include "ui/core/widget.h"
+#include "ui/image/decode_limits.h"
+#include "ui/image/image_decode.h"
 #include "ui/image/stb_codecs.h"
 
 namespace qv {
@@ -67,6 +69,7 @@ int32_t decodeGifFrames(const uint8_t* bytes, uint64_t length, GifFrames& frames
     uint64_t images = 0;
     if (!scanGif(bytes, length, screenW, screenH, images)) return 2;
     if (!withinLimits(screenW, screenH, images, pixelLimit) ||
+        uint64_t(screenW) * screenH > claimablePixels(bytes, length) ||
         uint64_t(screenW) * screenH * (images ? images : 1) > length * kGifPixelsPerByte)
         return 2;
     uint64_t maxPixels = std::min(kMaxGifPixels, length * kGifPixelsPerByte);
@@ -113,8 +116,8 @@ bool AnimatedImage::loadFromMemory(const uint8_t* bytes, uint64_t length) {
     delays_.clear();
     width_ = height_ = frameCount_ = currentFrame_ = 0;
     GifFrames frames;
-    if (decodeGifFrames(bytes, length, frames, 0) != 0 || frames.frameCount < 2 || frames.width > 65535 ||
-        frames.height > 65535)
+    if (decodeGifFrames(bytes, length, frames, kMaxDecodedPixels) != 0 || frames.frameCount < 2 ||
+        frames.width > 65535 || frames.height > 65535)
         return false;
     pixels_ = std::move(frames.pixels);
     delays_ = std::move(frames.delays);

@@ -21,10 +21,11 @@ struct GifFrames {
     std::vector<int32_t> delays; // milliseconds, each at least 1
 };
 
-// Every frame of a GIF: 0, or 2 for bytes stb_image rejects or images of
+// Every frame of a GIF: 0, or 2 for bytes stb_image rejects, images of
 // more than 0x1FFFFFFF pixels over all frames (or past a positive
-// pixelLimit). The sizes are checked from the file's structure before any
-// frame is decoded.
+// pixelLimit), or a screen larger than one picture of the image loader may
+// be or than the file's bytes can fill. The sizes are checked from the
+// file's structure before any frame is decoded.
 int32_t decodeGifFrames(const uint8_t* bytes, uint64_t length, GifFrames& frames, int64_t pixelLimit);
 
 class AnimatedImage : public MessageHandler {
@@ -42,8 +43,10 @@ public:
     // cannot be read or is not an animation of 2 frames or more.
     bool load(jx::StringView path);
     // Stops and empties the image, then takes the frames of the GIF; false
-    // (the image stays empty) for one frame, a rejected GIF or sides above
-    // 65535. A texture that cannot be made does not fail the load.
+    // (the image stays empty) for one frame, a rejected GIF, sides above
+    // 65535 or more than kMaxDecodedPixels over all frames (refused before
+    // they are decoded). A texture that cannot be made does not fail the
+    // load.
     bool loadFromMemory(const uint8_t* bytes, uint64_t length);
     // Starts playing, repainting the widget at each frame; nothing while
     // playing or with fewer than 2 frames.

@@ -1,8 +1,9 @@
 #pragma once
 // The one entry that turns an image file into pixels: compressed texture
 // containers (by their magic, whatever the name), SVG documents (by the
-// exact extension ".svg") and PNG, JPEG, BMP and GIF (first frame) through
-// stb_image. Stateless; runs on the UI thread and on pool workers alike.
+// exact extension ".svg"), PNG through libpng, JPEG through libjpeg, and
+// BMP and GIF (first frame) through stb_image. Stateless; runs on the UI
+// thread and on pool workers alike.
 #include <cstdint>
 
 #include "base/file_path.h"
@@ -18,6 +19,12 @@ enum ImageDecodeResult : int32_t {
     kImageUndecodable = 2,
 };
 
+// The most pixels a picture may decode to, every frame of an animation
+// together: 8192 x 8192, a 256 MiB RGBA8 buffer, the largest picture the
+// SVG rasteriser draws. A file claiming more is refused from its header,
+// before anything is allocated.
+constexpr int64_t kMaxDecodedPixels = int64_t(8192) * 8192;
+
 // maxSize (width low, height high) bounds SVG rasters only, when both are
 // above 0. keepCompressed lets a container stay BC7 blocks (format 4),
 // straight from the file's memory when the file lies in memory. On 1 and 2
@@ -26,7 +33,9 @@ int32_t decodeImageFile(jx::StringView path, uint16_t dpi, ImageBuffer& image, u
                         bool keepCompressed);
 
 // An in-memory PNG, JPEG, BMP or GIF (first frame) to RGBA8 (format 0): 0,
-// or 2 with the image untouched.
+// or 2 with the image untouched. Pictures wider or taller than 16384, of
+// more than kMaxDecodedPixels, or claiming more pixels than their bytes can
+// hold are refused before they are allocated.
 int32_t decodeRgbaImage(const uint8_t* bytes, uint64_t length, ImageBuffer& image);
 
 } // namespace qv

@@ -13,16 +13,17 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
-// The formats the image loader takes, and no others (no TGA, PSD, PIC,
-// PNM or HDR parsers reachable from outside input).
+// BMP and GIF for the image loader, PNG for the tools and tests that read
+// their own pictures; no other parser (no JPEG, whose table building
+// writes past its arrays on damaged files, nor TGA, PSD, PIC, PNM or HDR)
+// is reachable from outside input. The image loader reads PNG and JPEG
+// through libpng and libjpeg.
 #define STBI_ONLY_PNG
-#define STBI_ONLY_JPEG
 #define STBI_ONLY_BMP
 #define STBI_ONLY_GIF
 #define STBI_MAX_DIMENSIONS 16384
-// stb_image asserts on some damaged input (a JPEG Huffman code that does not
-// match its table): a damaged file must be refused or decoded, never end the
-// program, so its asserts are off in every build, as in release builds.
+// A damaged file must be refused or decoded, never end the program, so
+// stb_image's asserts are off in every build, as in release builds.
 #define STBI_ASSERT(x) ((void)0)
 #include <stb/stb_image.h>
 #define STB_IMAGE_WRITE_STATIC

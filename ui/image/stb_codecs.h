@@ -1,7 +1,8 @@
 #pragma once
 // The library's private copy of stb_image and stb_image_write (compiled
 // static into one unit, so no other user in the process shares its
-// settings). Pictures wider or taller than kMaxImageSide are refused.
+// settings): PNG, BMP and GIF; no JPEG. Pictures wider or taller than
+// kMaxImageSide are refused, by the image loader's other decoders too.
 #include <cstdint>
 
 namespace qv::stb {

@@ -6,6 +6,7 @@
 #include "testing/ui_env/recording_drawing_env.h"
 #include "ui/image/animated_image.h"
 #include "ui/image/image_decode.h"
+#include "ui/image/tests/allocation_probe.h"
 #include "ui/image/tests/gif_test_support.h"
 
 namespace {
@@ -151,6 +152,44 @@ TEST_F(AnimatedImageTest, StillOrRejectedGifsDoNotLoad) {
     EXPECT_TRUE(env.layer.sizes.empty());
     image.start(nullptr);
     EXPECT_FALSE(image.playing());
+}
+
+// stb_image composes every frame at the screen's size, whatever the images
+// cover: a few bytes can claim a picture of gigabytes. Both roads, the
+// still picture (first frame) and the animation (every frame), refuse such
+// a claim from the file's header, before allocating it.
+TEST_F(AnimatedImageTest, ScreenClaimsPastTheDecodersLimitAreRefusedBeforeAllocating) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> file;
+        bool stillDecodes;
+    };
+    const Case cases[] = {
+        {"a 16 KB file claiming a 16384 x 16384 screen", qv::test::sparseGif(16384, 16384, 2, 16384), false},
+        {"a 1 KB file claiming 4096 x 4096, more pixels a byte than LZW codes fill",
+         qv::test::sparseGif(4096, 4096, 2, 1100), false},
+        {"1025 frames of 256 x 256, together past the limit", qv::test::sparseGif(256, 256, 1025), true},
+    };
+    ASSERT_GT(int64_t(256) * 256 * 1025, kMaxDecodedPixels);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_GE(c.file.size(), 1000u);
+        qv::test::LargestAllocation largest;
+        ImageBuffer still;
+        EXPECT_EQ(decodeRgbaImage(c.file.data(), c.file.size(), still),
+                  c.stillDecodes ? kImageDecoded : kImageUndecodable);
+        AnimatedImage image(&queue);
+        EXPECT_FALSE(image.loadFromMemory(c.file.data(), c.file.size()));
+        EXPECT_EQ(image.frameCount(), 0);
+        if (qv::test::LargestAllocation::available()) {
+            EXPECT_LT(largest.bytes(), size_t(4) << 20) << "refused before the frames were allocated";
+        }
+    }
+    // Within the limit the same shapes load.
+    const std::vector<uint8_t> small = qv::test::sparseGif(256, 256, 3);
+    AnimatedImage image(&queue);
+    ASSERT_TRUE(image.loadFromMemory(small.data(), small.size()));
+    EXPECT_EQ(image.pixels().size(), 256u * 256 * 4 * 3);
 }
 
 TEST_F(AnimatedImageTest, DeletingDropsThePendingFrame) {

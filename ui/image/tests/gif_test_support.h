@@ -2,6 +2,8 @@
 // GIF fixtures written by giflib, and giflib's own reading of them.
 #include <gif_lib.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -47,6 +49,34 @@ inline std::vector<uint8_t> writeGif(int w, int h, const std::vector<GifFrameSpe
     }
     EGifCloseFile(gif, &error);
     GifFreeMapObject(map);
+    return out;
+}
+
+// A GIF written byte by byte: `images` images of 1 x 1 pixel (palette
+// index 0) on a w x h screen with a 2-entry palette, padded with one
+// comment to at least padTo bytes. The screen is what the decoder composes
+// every frame at, whatever the images cover.
+inline std::vector<uint8_t> sparseGif(uint16_t w, uint16_t h, int images, size_t padTo = 0) {
+    std::vector<uint8_t> out{
+        'G', 'I', 'F', '8', '9', 'a', uint8_t(w), uint8_t(w >> 8), uint8_t(h), uint8_t(h >> 8), 0x80, 0,
+        0,   0,   0,   0,   255, 255, 255};
+    const size_t frameBytes = 15 * size_t(images) + 1;
+    if (padTo > out.size() + frameBytes) {
+        size_t left = padTo - out.size() - frameBytes;
+        out.insert(out.end(), {0x21, 0xFE});
+        while (left > 0) {
+            const size_t n = std::min<size_t>(left, 255);
+            out.push_back(uint8_t(n));
+            out.insert(out.end(), n, 'x');
+            left -= n;
+        }
+        out.push_back(0);
+    }
+    for (int i = 0; i < images; ++i)
+        // Descriptor at (0, 0), 1 x 1; LZW minimum code size 2; clear,
+        // index 0, end of information in 3-bit codes; block end.
+        out.insert(out.end(), {0x2C, 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x44, 0x01, 0});
+    out.push_back(0x3B);
     return out;
 }
 

@@ -5,8 +5,10 @@
 
 #include "render/image_buffer.h"
 #include "ui/image/image_decode.h"
+#include "ui/image/tests/allocation_probe.h"
 #include "ui/image/tests/container_test_support.h"
 #include "ui/image/tests/image_test_support.h"
+#include "ui/image/tests/jpeg_test_support.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -93,7 +95,7 @@ TEST(ImageDecode, RasterFilesGoThroughStbImage) {
     ASSERT_EQ(image.width(), 1);
     EXPECT_EQ(image.byteSize(), 4u);
     EXPECT_EQ(decodeImageFile("/junk.png", 96, image, 0, false), kImageUndecodable);
-    // Not an SVG path: the bytes go to stb_image, which takes this PNG.
+    // Not an SVG path: the bytes go to the raster decoder, which takes this PNG.
     EXPECT_EQ(decodeImageFile("/picture.SVG", 96, image, 0, false), kImageDecoded);
 }
 
@@ -196,6 +198,61 @@ TEST(ImageDecode, JpegHuffmanTablesOfMoreThan256CodesAreRefused) {
     EXPECT_EQ(decodeRgbaImage(jpg.data(), jpg.size(), image), kImageUndecodable);
 }
 
+// Oversized Huffman tables hidden from a marker walk: behind fill bytes
+// (FF FF .. 00) in the entropy-coded data of a baseline scan, and between
+// the scans of a progressive file. Refused whole, with the image untouched
+// (the sanitizers of the test build check that nothing is written past a
+// table on the way).
+TEST(ImageDecode, JpegTablesBehindFillBytesInScanDataAreRefused) {
+    const std::vector<uint8_t> grey = qv::test::jpegOneGreyBlock();
+    ImageBuffer image;
+    ASSERT_EQ(decodeRgbaImage(grey.data(), grey.size(), image), kImageDecoded) << "the same shape, undamaged";
+    ASSERT_EQ(image.width(), 8);
+    ASSERT_EQ(image.height(), 8);
+    const auto* p = static_cast<const uint8_t*>(image.pixels());
+    for (int i = 0; i < 64; ++i)
+        ASSERT_EQ((std::vector<int>{p[4 * i], p[4 * i + 1], p[4 * i + 2], p[4 * i + 3]}),
+                  (std::vector<int>{128, 128, 128, 255}))
+            << "pixel " << i;
+    const std::pair<const char*, std::vector<uint8_t>> damaged[] = {
+        {"baseline", qv::test::jpegTableAfterFillRun()},
+        {"progressive", qv::test::jpegProgressiveTableAfterFillRun()},
+    };
+    for (const auto& [what, file] : damaged) {
+        EXPECT_EQ(decodeRgbaImage(file.data(), file.size(), image), kImageUndecodable) << what;
+        EXPECT_EQ(image.width(), 8) << what;
+    }
+}
+
+TEST(ImageDecode, ProgressiveAndInkJpegs) {
+    // A progressive file holds the same coefficients as the baseline file
+    // of the same picture once its last scan is in: the same pixels.
+    std::vector<uint8_t> rgb(40 * 24 * 3);
+    for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t((i * 7 + i / 120 * 13) & 0xFF);
+    ImageBuffer baseline, progressive;
+    const std::vector<uint8_t> a = qv::test::writeReferenceJpeg(40, 24, 3, rgb, false);
+    const std::vector<uint8_t> b = qv::test::writeReferenceJpeg(40, 24, 3, rgb, true);
+    ASSERT_NE(a, b);
+    ASSERT_EQ(decodeRgbaImage(a.data(), a.size(), baseline), kImageDecoded);
+    ASSERT_EQ(decodeRgbaImage(b.data(), b.size(), progressive), kImageDecoded);
+    ASSERT_EQ(progressive.width(), 40);
+    ASSERT_EQ(progressive.height(), 24);
+    EXPECT_EQ(std::memcmp(baseline.pixels(), progressive.pixels(), 40 * 24 * 4), 0);
+
+    // Inverted CMYK: a colour is its stored value times the stored black,
+    // x * k / 255 (255 is no ink).
+    std::vector<uint8_t> cmyk;
+    for (int i = 0; i < 16 * 16; ++i) cmyk.insert(cmyk.end(), {255, 128, 0, 200});
+    const std::vector<uint8_t> inks = qv::test::writeReferenceJpeg(16, 16, 4, cmyk, false, 100);
+    ImageBuffer image;
+    ASSERT_EQ(decodeRgbaImage(inks.data(), inks.size(), image), kImageDecoded);
+    const auto* p = static_cast<const uint8_t*>(image.pixels()) + (8 * 16 + 8) * 4;
+    EXPECT_NEAR(p[0], 200, 2);
+    EXPECT_NEAR(p[1], 100, 2);
+    EXPECT_NEAR(p[2], 0, 2);
+    EXPECT_EQ(p[3], 255);
+}
+
 TEST(ImageDecode, RejectedBytesLeaveTheImageAlone) {
     ImageBuffer image;
     image.adoptPixels(ImageBuffer::packSize(2, 2), std::calloc(16, 1), 0);
@@ -246,6 +303,52 @@ TEST(ImageDecode, HugeClaimedSizesAreRefusedBeforeAllocating) {
     const uint8_t header[8] = {0x7F, 0xF0, 0x00, 0x00, 'I', 'D', 'A', 'T'};
     tail.insert(tail.end(), header, header + 8);
     EXPECT_EQ(decodeRgbaImage(tail.data(), tail.size(), image), kImageUndecodable);
+}
+
+// Claims within the side limit but past the pixel limit (or past what
+// their bytes can hold) are refused from the header, in every raster
+// format, before the picture is allocated.
+TEST(ImageDecode, PicturesPastThePixelLimitAreRefusedBeforeAllocating) {
+    ASSERT_GT(int64_t(9000) * 9000, kMaxDecodedPixels);
+    // 1-bit grey 9000 x 9000 in 12 KB: within what deflate can fill.
+    std::vector<uint8_t> png = qv::test::writeReferencePng({4, 4, PNG_COLOR_TYPE_GRAY, 1});
+    qv::test::putU32(png, 16, 0x28230000); // big-endian 9000
+    qv::test::putU32(png, 20, 0x28230000);
+    std::vector<uint8_t> text(12 + 12000, 'x');
+    text[0] = 0, text[1] = 0, text[2] = 0x2E, text[3] = 0xE0; // length 12000
+    std::memcpy(&text[4], "tEXt", 4);
+    png.insert(png.begin() + 33, text.begin(), text.end());
+    std::vector<uint8_t> bmp;
+    std::vector<uint8_t> px(4 * 4 * 3, 9);
+    ASSERT_TRUE(stbi_write_bmp_to_func(
+        [](void* out, void* data, int n) {
+            auto* v = static_cast<std::vector<uint8_t>*>(out);
+            v->insert(v->end(), static_cast<uint8_t*>(data), static_cast<uint8_t*>(data) + n);
+        },
+        &bmp, 4, 4, 3, px.data()));
+    for (size_t at : {18u, 22u}) bmp[at] = 0x28, bmp[at + 1] = 0x23, bmp[at + 2] = 0, bmp[at + 3] = 0;
+    bmp.resize(bmp.size() + 12000);
+    const std::pair<const char*, std::vector<uint8_t>> cases[] = {
+        {"PNG 9000 x 9000", png},
+        {"BMP 9000 x 9000", bmp},
+        {"JPEG 9000 x 9000", qv::test::jpegOneGreyBlock(9000, 9000, 6000)},
+        {"JPEG 4096 x 4096 in 300 bytes", qv::test::jpegOneGreyBlock(4096, 4096, 100)},
+        {"JPEG 16385 x 8", qv::test::jpegOneGreyBlock(16385, 8, 6000)},
+    };
+    for (const auto& [what, file] : cases) {
+        qv::test::LargestAllocation largest;
+        ImageBuffer image;
+        EXPECT_EQ(decodeRgbaImage(file.data(), file.size(), image), kImageUndecodable) << what;
+        if (qv::test::LargestAllocation::available()) {
+            EXPECT_LT(largest.bytes(), size_t(4) << 20) << what;
+        }
+    }
+    // The same shape within the limits decodes, the missing blocks grey.
+    const std::vector<uint8_t> wide = qv::test::jpegOneGreyBlock(2000, 16, 100);
+    ImageBuffer image;
+    ASSERT_EQ(decodeRgbaImage(wide.data(), wide.size(), image), kImageDecoded);
+    EXPECT_EQ(image.width(), 2000);
+    EXPECT_EQ(image.height(), 16);
 }
 
 } // namespace
