@@ -349,10 +349,7 @@ void PianoRollDocument::glue() {
             prev = &n;
         }
     }
-    size_t w = 0;
-    for (size_t i = 0; i < notes.size(); ++i)
-        if (!removed[i]) notes[w++] = notes[i];
-    notes.resize(w);
+    dropNotes(removed);
     finishEdit();
 }
 

@@ -157,6 +157,13 @@ void PianoRollDocument::sortByStart() {
     }
 }
 
+void PianoRollDocument::dropNotes(const std::vector<uint8_t>& removed) {
+    size_t kept = 0;
+    for (size_t i = 0; i < notes.size(); ++i)
+        if (i >= removed.size() || !removed[i]) notes[kept++] = notes[i];
+    notes.resize(kept);
+}
+
 void PianoRollDocument::finishEdit() {
     sortByStart();
     recomputeStats();

@@ -198,6 +198,8 @@ private:
     uint32_t takeNoteId();
     bool inScope(const PianoRollNote& n) const { return selectedCount == 0 || n.selected(); }
     void sortByStart();
+    // Removes the notes whose flag is set, keeping the order of the rest.
+    void dropNotes(const std::vector<uint8_t>& removed);
     void markersChanged();
     void insertLanePoints(ControllerLane& lane, int64_t from, std::vector<LanePoint>&& points);
 
