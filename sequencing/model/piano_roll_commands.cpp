@@ -36,8 +36,6 @@ struct GroupMap {
     }
 };
 
-constexpr size_t kMaxRampPoints = size_t(1) << 22;
-
 } // namespace
 
 uint32_t PianoRollDocument::addNote(const PianoRollNote& note, bool selected) {
@@ -522,7 +520,7 @@ void PianoRollDocument::writeLaneRamp(int32_t lane, int64_t startTime, float sta
     std::vector<LanePoint> ramp;
     if (endTime >= s) {
         const int64_t span = endTime - s;
-        const size_t count = size_t(std::min<int64_t>(span / step, int64_t(kMaxRampPoints) - 1)) + 1;
+        const size_t count = size_t(std::min<int64_t>(span / step, kMaxWrittenPoints - 1)) + 1;
         ramp.reserve(count);
         for (size_t i = 0; i < count; ++i) {
             const int64_t at = s + step * int64_t(i);

@@ -32,6 +32,8 @@ struct BarBeatTick {
 class PianoRollDocument {
 public:
     static constexpr int64_t kUndoBudget = 50331648;
+    // A ramp or a wave writes at most this many lane points.
+    static constexpr int64_t kMaxWrittenPoints = int64_t(1) << 22;
 
     PianoRollDocument();
 
