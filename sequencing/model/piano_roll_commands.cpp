@@ -107,8 +107,7 @@ void PianoRollDocument::paste(int64_t position) {
     pushUndo("Paste");
     for (PianoRollNote& n : notes) n.setSelected(false);
     GroupMap groups;
-    const std::vector<PianoRollNote> source = clipboardInUse->notes; // the clipboard may be shared
-    for (const PianoRollNote& c : source) {
+    for (const PianoRollNote& c : clipboardInUse->notes) {
         PianoRollNote n = c;
         n.id = takeNoteId();
         n.start = addTicks(c.start, position);
@@ -364,7 +363,8 @@ int32_t PianoRollDocument::slice(int64_t t0, double p0, int64_t t1, double p1, i
         const double centre = n.pitch + 0.5;
         if ((onlySelected && !n.selected()) || n.length <= 0 || centre < pLo || centre > pHi) continue;
         int64_t v = t0;
-        if (p0 != p1) v = ticksFromDouble(double(t0) + ((centre - p0) / (p1 - p0)) * double(t1 - t0));
+        if (p0 != p1)
+            v = ticksFromDouble(double(t0) + ((centre - p0) / (p1 - p0)) * (double(t1) - double(t0)));
         if (grid >= 1) v = addTicks(v, grid / 2) - (addTicks(v, grid / 2) % grid);
         const int64_t end = n.end();
         if (!(n.start < v && v < end)) continue;

@@ -101,11 +101,11 @@ PianoRollNote generated(const PianoRollNote& templ, int64_t start, int64_t lengt
 }
 
 // The pitch of scale step k over n degrees, from the root class r.
-int32_t scaleStepPitch(const std::vector<int32_t>& degrees, int64_t k, int32_t r) {
+int64_t scaleStepPitch(const std::vector<int32_t>& degrees, int64_t k, int32_t r) {
     const int64_t n = int64_t(degrees.size());
     if (n == 0) return r;
     const int64_t octave = floorDiv(k, n);
-    return int32_t(12 * octave + degrees[size_t(k - n * octave)] + r);
+    return 12 * octave + degrees[size_t(k - n * octave)] + r;
 }
 
 } // namespace
@@ -126,8 +126,9 @@ int32_t PianoRollDocument::stampPattern(int32_t index, int32_t pitch, int64_t st
     const uint16_t group = makeGroup ? newGroupId() : 0;
     int32_t added = 0;
     for (int32_t i = 0; i < row.count; ++i) {
-        int32_t p = pitch + row.pitch[i];
-        if (p < 0 || p > kPrMaxPitch) continue;
+        const int64_t wide = int64_t(pitch) + row.pitch[i];
+        if (wide < 0 || wide > kPrMaxPitch) continue;
+        int32_t p = int32_t(wide);
         if ((keyMask & 0xFFF) != 0xFFF) p = snapToScale(p, keyMask, row.pitch[i] < 0 ? -1 : 1);
         const bool slide = (row.slideMask >> i) & 1;
         const int64_t s = slide ? addTicks(start, length / 2) : addTicks(start, mulTicks(step, row.time[i]));
@@ -151,8 +152,8 @@ int32_t PianoRollDocument::stampScaleChord(int32_t pitch, int64_t start, int64_t
     const int64_t n = int64_t(degrees.size());
     const int32_t r = int32_t(floorMod(root, 12));
     const int32_t g = snapToScale(pitch, mask, topDown ? -1 : 1);
-    const int64_t octave = floorDiv(g - r, 12);
-    const int32_t semitone = int32_t(g - r - 12 * octave);
+    const int64_t octave = floorDiv(int64_t(g) - r, 12);
+    const int32_t semitone = int32_t(int64_t(g) - r - 12 * octave);
     int64_t m = 0;
     for (size_t k = 0; k < degrees.size(); ++k)
         if (degrees[k] == semitone) m = int64_t(k);
@@ -160,9 +161,9 @@ int32_t PianoRollDocument::stampScaleChord(int32_t pitch, int64_t start, int64_t
     const uint16_t group = newGroupId();
     int32_t added = 0;
     for (int64_t i = 0; i < 3; ++i) {
-        const int32_t p = scaleStepPitch(degrees, m + n * octave + (topDown ? -2 * i : 2 * i), r);
+        const int64_t p = scaleStepPitch(degrees, m + n * octave + (topDown ? -2 * i : 2 * i), r);
         if (p < 0 || p > kPrMaxPitch) continue;
-        PianoRollNote note = generated(templ, start, length, p, group, PianoRollNote::kSelected);
+        PianoRollNote note = generated(templ, start, length, int32_t(p), group, PianoRollNote::kSelected);
         note.id = takeNoteId();
         notes.push_back(note);
         ++added;
@@ -192,7 +193,7 @@ void PianoRollDocument::chordProgression(const ChordProgressionParams& p, int64_
         } else {
             r = progression[c % 4] % m;
         }
-        std::vector<int32_t> tones;
+        std::vector<int64_t> tones;
         for (int64_t k = 0; k <= 6; k += 2) {
             if (k == 6 && !seventh && p.voicing != 3) break;
             tones.push_back(scaleStepPitch(degrees, r + k, 0) + base);
@@ -202,9 +203,10 @@ void PianoRollDocument::chordProgression(const ChordProgressionParams& p, int64_
         if (p.bassNote) tones.push_back(tones[0] - 12);
         const uint16_t group = newGroupId();
         const int64_t at = addTicks(start, mulTicks(c, p.chordLength));
-        for (int32_t tone : tones) {
+        for (int64_t tone : tones) {
             if (tone < 0 || tone > kPrMaxPitch) continue;
-            PianoRollNote n = generated(templ, at, p.chordLength, tone, group, PianoRollNote::kSelected);
+            PianoRollNote n =
+                generated(templ, at, p.chordLength, int32_t(tone), group, PianoRollNote::kSelected);
             n.id = takeNoteId();
             notes.push_back(n);
         }
@@ -290,7 +292,8 @@ void PianoRollDocument::randomizeLevelsOp(const RandomizeParams& p, const std::v
             if (amount == 0.0f) continue;
             double u = random.unit();
             if (p.bipolar) u = 2 * u - 1;
-            const int64_t change = roundAway(double(info.maximum - info.minimum) * u * double(amount));
+            const int64_t change = std::clamp<int64_t>(
+                roundAway(double(info.maximum - info.minimum) * u * double(amount)), -512, 512);
             setNoteProperty(n, k, int32_t(std::clamp<int64_t>(noteProperty(n, k) + change, -1, 512)));
         }
     }
@@ -308,7 +311,7 @@ void PianoRollDocument::riffChordStage(const RandomizeParams& p, int32_t chordSi
         const int64_t t = at - degrees.begin();
         const int64_t o = floorDiv(int32_t(notes[i].pitch) - l, 12);
         for (int32_t j = 1; j < std::min(chordSize, 5); ++j) {
-            const int32_t pitch = scaleStepPitch(degrees, o * n + t + 2 * j, l);
+            const int64_t pitch = scaleStepPitch(degrees, o * n + t + 2 * j, l);
             if (pitch < 0 || pitch > kPrMaxPitch) continue;
             PianoRollNote c = notes[i];
             c.id = takeNoteId();

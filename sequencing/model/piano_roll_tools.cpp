@@ -64,12 +64,13 @@ std::vector<int32_t> scaleDegrees(uint32_t mask) {
 
 int32_t snapToScale(int32_t pitch, uint32_t mask, int32_t direction) {
     if ((mask & 0xFFF) == 0) return pitch;
-    auto inMask = [mask](int32_t p) { return (mask >> floorMod(p, 12)) & 1u; };
-    for (int32_t i = 0; i < 12; ++i) {
-        const bool up = pitch + i <= kPrMaxPitch && inMask(pitch + i);
-        const bool down = pitch - i >= 0 && inMask(pitch - i);
-        if (up) return down && direction < 0 ? pitch - i : pitch + i;
-        if (down) return pitch - i;
+    auto inMask = [mask](int64_t p) { return (mask >> floorMod(p, 12)) & 1u; };
+    const int64_t p = pitch;
+    for (int64_t i = 0; i < 12; ++i) {
+        const bool up = p + i <= kPrMaxPitch && inMask(p + i);
+        const bool down = p - i >= 0 && inMask(p - i);
+        if (up) return int32_t(down && direction < 0 ? p - i : p + i);
+        if (down) return int32_t(p - i);
     }
     return pitch;
 }

@@ -349,3 +349,98 @@ TEST(PianoRollCommands, TrimResizeAndScale) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace qv::seq;
+using namespace qv::seq::prtest;
+
+// The cached statistics and the order hold after any command.
+void expectInvariants(const PianoRollDocument& d) {
+    int32_t selected = 0;
+    int64_t longest = 0;
+    for (size_t i = 0; i < d.notes.size(); ++i) {
+        EXPECT_GE(d.notes[i].start, 0);
+        EXPECT_GE(d.notes[i].length, 0);
+        EXPECT_LE(d.notes[i].pitch, 131);
+        if (i > 0) {
+            EXPECT_LE(d.notes[i - 1].start, d.notes[i].start);
+        }
+        selected += d.notes[i].selected() ? 1 : 0;
+        longest = std::max(longest, d.notes[i].length);
+    }
+    EXPECT_EQ(d.selectedCount, selected);
+    EXPECT_EQ(d.longestNoteLength, longest);
+    ASSERT_FALSE(d.meterSegments.empty());
+    EXPECT_EQ(d.meterSegments[0].start, 0);
+}
+
+// Extreme arguments saturate instead of overflowing (the sanitizer build
+// reports any overflow) and leave a consistent document.
+TEST(PianoRollCommands, ExtremeArgumentsStayDefined) {
+    constexpr int64_t kMax = INT64_MAX;
+    constexpr int64_t kMin = INT64_MIN;
+    using Command = void (*)(PianoRollDocument&);
+    const Command commands[] = {
+        [](PianoRollDocument& d) { d.shift(kMax); },
+        [](PianoRollDocument& d) { d.shift(kMin); },
+        [](PianoRollDocument& d) { d.rotate(kMin); },
+        [](PianoRollDocument& d) { d.insertSpace(0, kMax); },
+        [](PianoRollDocument& d) { d.deleteSpace(kMin / 2, kMax); },
+        [](PianoRollDocument& d) { d.paste(kMax); },
+        [](PianoRollDocument& d) { d.duplicate(0, kMax); },
+        [](PianoRollDocument& d) { d.moveSelection(1000, kMax, true); },
+        [](PianoRollDocument& d) { d.resizeSelection(kMax, true, 0); },
+        [](PianoRollDocument& d) { d.scaleSelectionTime(kMax, 1e30, 1); },
+        [](PianoRollDocument& d) { d.slice(kMin, 0, kMax, 131, kMax, false); },
+        [](PianoRollDocument& d) {
+            d.addMarker(PianoRollMarker{.position = kMax, .kind = 2, .denominator = 255});
+        },
+        [](PianoRollDocument& d) { d.sliceAndInsertSpace(kMax - 5, kMax); },
+        [](PianoRollDocument& d) { d.writeLaneRamp(0, kMin, 0, kMax, 1, kMax); },
+        [](PianoRollDocument& d) {
+            QuantizeParams p;
+            p.mode = 0;
+            p.swing = 1e9f;
+            d.quantize(p, kMax);
+        },
+        [](PianoRollDocument& d) {
+            ChopParams p;
+            p.timeMul = 3;
+            d.chop(p, kMax);
+        },
+        [](PianoRollDocument& d) { d.strum(StrumParams{.timeStrength = 1}, kMax); },
+        [](PianoRollDocument& d) { d.flam(FlamParams{.count = 4}, kMax, kMax); },
+        [](PianoRollDocument& d) { d.clawMachine(ClawMachineParams{.period = kMax}); },
+        [](PianoRollDocument& d) {
+            ArpeggiateParams p;
+            p.timeMul = 3;
+            d.arpeggiate(p, kMax);
+        },
+        [](PianoRollDocument& d) { d.writeLfo(LfoParams{}, 0, kMin, kMax, 1, 1); },
+    };
+    for (const Command run : commands) {
+        PianoRollDocument d;
+        d.lanes.emplace_back();
+        d.addNote(note(kBeat, kBar, 60), true);
+        d.addNote(note(2 * kBeat, kBeat, 64), false);
+        d.copy();
+        run(d);
+        expectInvariants(d);
+        EXPECT_LE(int64_t(d.lanes[0].points.size()), PianoRollDocument::kMaxWrittenPoints);
+    }
+}
+
+TEST(PianoRollCommands, CopiedDocumentUsesItsOwnClipboard) {
+    PianoRollDocument a;
+    a.addNote(note(0, 10), true);
+    a.copy();
+    PianoRollDocument b = a;
+    EXPECT_EQ(b.clipboardInUse, &b.clipboard);
+    NoteClipboard shared;
+    a.clipboardInUse = &shared;
+    PianoRollDocument c = a;
+    EXPECT_EQ(c.clipboardInUse, &shared);
+}
+
+} // namespace

@@ -234,3 +234,90 @@ TEST(PianoRollGenerators, RiffMachine) {
 }
 
 } // namespace
+
+namespace {
+
+using namespace qv::seq;
+using namespace qv::seq::prtest;
+
+// Extreme arguments saturate instead of overflowing (the sanitizer build
+// reports any overflow), and every pitch stays on the keyboard.
+TEST(PianoRollGenerators, ExtremeArgumentsStayDefined) {
+    constexpr int64_t kMax = INT64_MAX;
+    using Tool = void (*)(PianoRollDocument&);
+    const Tool tools[] = {
+        [](PianoRollDocument& d) {
+            d.stampPattern(30, INT32_MAX, kMax, kMax, kMax, PianoRollNote{}, 0x0AB5, true);
+        },
+        [](PianoRollDocument& d) {
+            d.stampPattern(40, INT32_MIN, 0, kMax, kMax, PianoRollNote{}, 0x0AB5, true);
+        },
+        [](PianoRollDocument& d) {
+            d.stampScaleChord(INT32_MAX, kMax, kMax, PianoRollNote{}, INT32_MIN, 99, true);
+        },
+        [](PianoRollDocument& d) {
+            d.stampScaleChord(INT32_MIN, 0, 1, PianoRollNote{}, INT32_MAX, -5, false);
+        },
+        [](PianoRollDocument& d) {
+            ChordProgressionParams p;
+            p.count = INT32_MAX;
+            p.octave = INT32_MAX;
+            p.chordLength = kMax;
+            p.key = INT32_MIN;
+            p.adventurous = 1.0f;
+            p.voicing = 2;
+            d.chordProgression(p, kMax, PianoRollNote{});
+        },
+        [](PianoRollDocument& d) {
+            RandomizeParams p;
+            p.octave = INT32_MIN;
+            p.range = INT32_MAX;
+            p.length = INT32_MAX;
+            p.variation = 1.0f;
+            p.population = 1.0f;
+            p.stack = INT32_MAX;
+            p.levelsEnabled = 1;
+            p.levelAmounts[3] = 1e30f;
+            d.randomize(p, kMax / 4, 0, kMax, PianoRollNote{});
+        },
+        [](PianoRollDocument& d) {
+            LimitParams p;
+            p.transpose = INT32_MAX;
+            p.rangeLow = INT32_MIN;
+            p.rangeHigh = INT32_MAX;
+            p.scale = 3;
+            d.limit(p);
+        },
+        [](PianoRollDocument& d) {
+            ArticulateParams p;
+            p.gap = INT64_MIN;
+            p.variation = 1e30f;
+            d.articulate(p);
+        },
+        [](PianoRollDocument& d) {
+            RiffMachineParams p;
+            p.lengthBars = INT32_MAX;
+            p.chordProgression = 1;
+            p.chordSize = INT32_MAX;
+            p.randomize.population = 0.01f;
+            p.arpeggiation = 1;
+            p.arpeggiate.range = INT32_MAX;
+            d.riffMachine(p, kMax / 8, PianoRollNote{});
+        },
+    };
+    for (const Tool run : tools) {
+        PianoRollDocument d;
+        d.addNote(note(kBeat, kBar, 60), false);
+        run(d);
+        for (size_t i = 0; i < d.notes.size(); ++i) {
+            EXPECT_LE(d.notes[i].pitch, 131);
+            EXPECT_GE(d.notes[i].start, 0);
+            if (i > 0) {
+                EXPECT_LE(d.notes[i - 1].start, d.notes[i].start);
+            }
+        }
+    }
+    EXPECT_EQ(snapToScale(INT32_MAX, 0xAB5, 1), INT32_MAX);
+}
+
+} // namespace
