@@ -2,6 +2,7 @@
 // scaling of notes and lanes, and the LFO written into a lane.
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 #include "sequencing/model/piano_roll_document.h"
 #include "sequencing/model/ticks.h"
@@ -18,7 +19,7 @@ double lfoWave(uint8_t shape, double phase) {
     const double f = phase - std::floor(phase);
     if (shape == 1) return f < 0.25 ? 4 * f : f < 0.75 ? 2 - 4 * f : 4 * f - 4;
     if (shape == 2) return f < 0.5 ? 1.0 : -1.0;
-    return std::sin(2 * M_PI * f);
+    return std::sin(2 * std::numbers::pi * f);
 }
 
 } // namespace
