@@ -497,6 +497,16 @@ FileSystemFileI* PlatformFileSystem::createNewFile(StringView path) {
     return new WinFile(f);
 }
 
+bool PlatformFileSystem::syncToDisk(StringView path) {
+    std::string p;
+    if (!toSystemPath(path, p)) return false;
+    const int fd = open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    const bool synced = syncfs(fd) == 0;
+    close(fd);
+    return synced;
+}
+
 FilePath PlatformFileSystem::specialFolder(SpecialFolder kind) {
     std::string result;
     switch (kind) {

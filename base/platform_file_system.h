@@ -67,6 +67,8 @@ public:
     bool createNewDirectory(StringView path) override;
     // open with O_CREAT | O_EXCL | O_NOFOLLOW, mode 0666 less the umask.
     FileSystemFileI* createNewFile(StringView path) override;
+    // syncfs on the file system that holds the path.
+    bool syncToDisk(StringView path) override;
     FilePath specialFolder(SpecialFolder kind) override;
     bool firstEntry(ListingHandle& handle, StringView folder, FilePath& entry) override;
     bool nextEntry(ListingHandle& handle, StringView folder, FilePath& entry) override;

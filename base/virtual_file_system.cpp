@@ -142,10 +142,17 @@ bool VirtualFileSystem::removeDirectory(StringView path) const {
     return result;
 }
 
+// The file system that holds an entry at the path answers, whatever the
+// entry is: a link to a folder or a dangling link is no file to stat, yet
+// it is there and must go (the link itself). Nothing anywhere counts as
+// deleted.
 bool VirtualFileSystem::deleteFile(StringView path) const {
     bool result = true;
     lastMountedFirst(state_, [&](FileSystemFileSystemI* fs) {
-        if (!fs->stat(path).exists()) return false;
+        if (!fs->stat(path).exists()) {
+            const EntryType t = fs->entryType(path);
+            if (t == EntryType::Unknown || t == EntryType::Missing) return false;
+        }
         result = fs->deleteFile(path);
         return true;
     });
@@ -204,6 +211,17 @@ FileSystemFileI* VirtualFileSystem::createNewFile(StringView path) const {
     lastMountedFirst(state_,
                      [&](FileSystemFileSystemI* fs) { return (file = fs->createNewFile(path)) != nullptr; });
     return file;
+}
+
+bool VirtualFileSystem::syncToDisk(StringView path) const {
+    bool result = false;
+    lastMountedFirst(state_, [&](FileSystemFileSystemI* fs) {
+        const EntryType t = fs->entryType(path);
+        if (t == EntryType::Unknown || t == EntryType::Missing) return false;
+        result = fs->syncToDisk(path);
+        return true;
+    });
+    return result;
 }
 
 bool VirtualFileSystem::removeEntry(StringView path) const {

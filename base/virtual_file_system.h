@@ -151,6 +151,10 @@ public:
     // A new empty file opened for writing; null when any entry (a link too)
     // is at the path. A link at the path is never followed.
     virtual FileSystemFileI* createNewFile(StringView) { return nullptr; }
+    // Everything written to the file system that holds the path reaches
+    // the disk; false when it could not be made sure. Systems that write
+    // nothing have nothing to sync.
+    virtual bool syncToDisk(StringView) { return true; }
     virtual FilePath specialFolder(SpecialFolder) { return FilePath(); }
     // On false the listing is finished and the handle is closed and 0.
     virtual bool nextEntry(ListingHandle& handle, StringView folder, FilePath& entry) = 0;
@@ -219,6 +223,9 @@ public:
     FilePath specialFolder(SpecialFolder kind) const;
     bool createDirectory(StringView path) const;
     bool removeDirectory(StringView path) const;
+    // Removes a file, or a link itself whatever it points to (a folder, or
+    // nothing); false when the entry stays or is a folder, true when
+    // nothing was there.
     bool deleteFile(StringView path) const;
     bool moveFile(StringView source, StringView target, bool overwrite) const;
     // The entry types and link operations of the first file system (last
@@ -228,6 +235,9 @@ public:
     bool createSymbolicLink(StringView path, StringView target) const;
     bool createNewDirectory(StringView path) const;
     FileSystemFileI* createNewFile(StringView path) const;
+    // syncToDisk of the first file system that holds an entry at the path:
+    // one sync for a batch of files written without one each.
+    bool syncToDisk(StringView path) const;
     // Removes a file, a link or a special file itself (never a folder, never
     // what a link points to); false when there is none or it stays.
     bool removeEntry(StringView path) const;

@@ -278,6 +278,14 @@ void PresetManager::setStatus(const std::string& text) {
     statusLabel.setText(textOf(text));
 }
 
+void PresetManager::saveMetadataAndReport(const std::string& text) {
+    std::string error;
+    if (library && !library->saveMetadata(&error))
+        setStatus(text + " - not saved: " + error);
+    else
+        setStatus(text);
+}
+
 void PresetManager::writeSummary(bool searchView, int32_t bank) {
     if (searchView || bank < 0) {
         const size_t n = matchedPresets.size();

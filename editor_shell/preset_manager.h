@@ -85,6 +85,10 @@ public:
     void applyFieldToSelection(int32_t field);
     void renameFromNameField();
     void setStatus(const std::string& text);
+    // Writes the library's metadata file after an edit of tags or fields,
+    // then shows the text, with " - not saved: " and why when the write
+    // failed (the edit stays in memory and goes with the next write).
+    void saveMetadataAndReport(const std::string& text);
     std::string statusText() const { return std::string(statusLabel.getText().sv()); }
     void selectedPresets(std::vector<int32_t>& out);
     std::string bankKeyOf(int32_t scope) const;

@@ -37,10 +37,9 @@ void markFavourite(PresetManager& m, const std::vector<int32_t>& presets) {
         library.data.presets[size_t(p)].meta.fields[library.favouriteKey].assign(1, '1');
         library.data.buildSearchText(p);
     }
-    library.saveMetadata();
     m.reselectPresets();
     m.refreshDetails();
-    m.setStatus(std::to_string(presets.size()) + " marked favourite");
+    m.saveMetadataAndReport(std::to_string(presets.size()) + " marked favourite");
 }
 
 } // namespace

@@ -241,13 +241,12 @@ void PresetManager::makeTag() {
         return;
     }
     const int32_t i = library->data.tagIndex(name, true);
-    library->saveMetadata();
     searchField.setText(jx::ImmutableString());
     rebuildChips();
     rebuildList(false);
     refreshDetails();
     const std::string stored = i >= 0 ? library->data.tagNames[size_t(i)] : name;
-    setStatus("tag " + stored + " made: select presets and press it on the right");
+    saveMetadataAndReport("tag " + stored + " made: select presets and press it on the right");
 }
 
 void PresetManager::markFavourites() {
@@ -269,10 +268,9 @@ void PresetManager::markFavourites() {
             data.presets[size_t(p)].meta.fields.erase(key);
         data.buildSearchText(p);
     }
-    library->saveMetadata();
     reselectPresets();
     refreshDetails();
-    setStatus(std::to_string(sel.size()) + (mark ? " marked favourite" : " no longer favourite"));
+    saveMetadataAndReport(std::to_string(sel.size()) + (mark ? " marked favourite" : " no longer favourite"));
 }
 
 void PresetManager::toggleTagOnSelection(int32_t tag) {
@@ -293,11 +291,10 @@ void PresetManager::toggleTagOnSelection(int32_t tag) {
         if (!adding && at != tags.end()) tags.erase(at);
         data.buildSearchText(p);
     }
-    library->saveMetadata();
     refreshDetails();
     reselectPresets();
-    setStatus(std::string(adding ? "tagged " : "untagged ") + std::to_string(sel.size()) + " with " +
-              data.tagNames[size_t(tag)]);
+    saveMetadataAndReport(std::string(adding ? "tagged " : "untagged ") + std::to_string(sel.size()) +
+                          " with " + data.tagNames[size_t(tag)]);
 }
 
 void PresetManager::applyFieldToSelection(int32_t field) {
@@ -322,10 +319,9 @@ void PresetManager::applyFieldToSelection(int32_t field) {
             data.presets[size_t(p)].meta.fields[def.key] = value;
         data.buildSearchText(p);
     }
-    library->saveMetadata();
     refreshDetails();
     reselectPresets();
-    setStatus(def.label + " set on " + std::to_string(sel.size()));
+    saveMetadataAndReport(def.label + " set on " + std::to_string(sel.size()));
 }
 
 } // namespace qv

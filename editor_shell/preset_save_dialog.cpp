@@ -6,6 +6,7 @@
 #include "audio/state_files.h"
 #include "base/wake_up.h"
 #include "editor_shell/on_off_chip.h"
+#include "presets/preset_files.h"
 #include "presets/preset_library.h"
 #include "presets/strip_caps.h"
 #include "render/draw_list.h"
@@ -246,8 +247,9 @@ void PresetSaveDialog::saveState() {
     state.bank = rememberedBank;
     state.values = rememberedValues;
     const std::string text = writeSaveDialogState(state);
-    // A state that could not be written is not worth a message.
-    qva::writeFileCreatingFolders(statePath(), reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    // A state that could not be written is not worth a message. A link in
+    // its place is replaced, never written through.
+    qva::writeFileInTree(statePath(), reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
 // ---- the built part ----
@@ -329,7 +331,8 @@ void PresetSaveDialog::addTag() {
     std::vector<bool> checked;
     for (QVButton* c : tagChips) checked.push_back(c->getValue() != 0);
     const int32_t index = library->data.tagIndex(tag, true);
-    library->saveMetadata();
+    std::string error;
+    const bool written = library->saveMetadata(&error);
     if (index >= 0 && size_t(index) >= checked.size()) checked.resize(size_t(index) + 1, false);
     if (index >= 0) checked[size_t(index)] = true;
     std::vector<std::string> texts;
@@ -356,7 +359,8 @@ void PresetSaveDialog::addTag() {
         tagChips[i]->setValue(checked[i] ? 1 : 0);
     tagField.setText(jx::ImmutableString());
     layoutDialog();
-    setStatus("tag " + (index >= 0 ? library->data.tagNames[size_t(index)] : tag) + " made");
+    const std::string made = "tag " + (index >= 0 ? library->data.tagNames[size_t(index)] : tag) + " made";
+    setStatus(written ? made : made + " - not saved: " + error);
 }
 
 void PresetSaveDialog::collectFields(std::vector<std::pair<std::string, std::string>>& out) const {
@@ -436,7 +440,7 @@ void PresetSaveDialog::save() {
         return;
     }
     applyToPreset(preset, pairs);
-    library->saveMetadata();
+    const bool metadataWritten = library->saveMetadata(&error);
     for (const auto& [key, value] : pairs)
         if (std::find(rememberedFields.begin(), rememberedFields.end(), key) != rememberedFields.end())
             rememberedValues[key] = value;
@@ -444,7 +448,12 @@ void PresetSaveDialog::save() {
     if (savedBank >= 0 && size_t(savedBank) < data.banks.size())
         rememberedBank = data.banks[size_t(savedBank)].id;
     saveState();
-    hideAndReport();
+    // The preset is saved; the dialog stays to say that its tags and
+    // fields are not written yet.
+    if (metadataWritten)
+        hideAndReport();
+    else
+        setStatus("saved, but not its tags and fields - " + error);
     if (onSaved) onSaved(preset);
 }
 

@@ -175,26 +175,92 @@ bool PresetLibrary::writeBankFile(int32_t bank, const std::string& path, std::st
 
 // --- reading --------------------------------------------------------------
 
-namespace {
-
-// The record's tags and fields mapped to the library's own tag list.
-PresetMeta importedMeta(LibraryData& library, std::string_view text) {
+PresetMeta importedMeta(LibraryData& library, std::string_view text, ImportedTags& tags) {
+    // The scratch starts without the library's names: they are matched by
+    // name below, and copying them for every record would cost the whole
+    // vocabulary per record.
     LibraryData scratch;
-    scratch.tagNames = library.tagNames;
     scratch.presets.emplace_back();
     scratch.presets[0].key = "p";
     scratch.readMetadataText(text);
     PresetMeta meta;
-    meta.fields = scratch.presets[0].meta.fields;
+    meta.fields = std::move(scratch.presets[0].meta.fields);
     for (uint16_t t : scratch.presets[0].meta.tags) {
-        const int32_t index = library.tagIndex(scratch.tagNames[t], true);
+        const std::string& name = scratch.tagNames[t];
+        int32_t index = library.tagIndex(name, false);
+        if (index < 0) {
+            if (tags.added >= kMaxImportedTags) {
+                std::string folded = name;
+                for (char& c : folded) c = lowerAscii(c);
+                tags.dropped.insert(std::move(folded));
+                continue;
+            }
+            index = library.tagIndex(name, true);
+            if (index >= 0) ++tags.added;
+        }
         if (index >= 0) meta.tags.push_back(uint16_t(index));
     }
     return meta;
 }
 
+std::string ImportNames::pick(const std::string& folder, const std::string& base,
+                              const std::string& extension) {
+    uint64_t& k = next_[base];
+    if (k == 0) {
+        k = 2;
+        const std::string plain = folder + "/" + base + extension;
+        if (!taken_(plain)) return plain;
+    }
+    for (;; ++k) {
+        const std::string path = folder + "/" + base + " (" + std::to_string(k) + ")" + extension;
+        if (!taken_(path)) {
+            ++k;
+            return path;
+        }
+    }
+}
+
+namespace {
+
 constexpr const char* kDamagedNothing = "the bank file is damaged; nothing was imported";
 constexpr const char* kDamagedSome = "the bank file is damaged; what could be read was imported";
+
+// What an import left out, for its message.
+struct ImportReport {
+    size_t leftOut = 0;
+    std::string first; // "record N: why" of the first one left out
+    bool unsynced = false;
+
+    void leaveOut(size_t record, const std::string& why) {
+        if (leftOut++ == 0) first = "record " + std::to_string(record + 1) + ": " + why;
+    }
+    std::string text(const ImportedTags& tags, bool damaged) const {
+        std::vector<std::string> parts;
+        if (leftOut == 1) parts.push_back("left out " + first);
+        if (leftOut > 1)
+            parts.push_back("left out " + std::to_string(leftOut) + " records, the first " + first);
+        if (!tags.dropped.empty())
+            parts.push_back("left out " + std::to_string(tags.dropped.size()) +
+                            " new tags (a bank adds at most " + std::to_string(kMaxImportedTags) + ")");
+        if (unsynced) parts.push_back("the imported files may not have reached the disk");
+        if (damaged) parts.push_back(kDamagedSome);
+        std::string out;
+        for (const std::string& p : parts) out += (out.empty() ? "" : "; ") + p;
+        return out;
+    }
+};
+
+// The record's file base name in the new bank.
+std::string recordBaseName(const BankLayout* layout, const BankFileRecord& rec, size_t i) {
+    const auto slot = static_cast<int32_t>(rec.slot);
+    if (layout != nullptr && layout->slotCount > 0 && slot >= 0 && slot < layout->slotCount &&
+        layout->slotFileName)
+        return layout->slotFileName(slot, cleanFileName(rec.name));
+    // Cleaned first: a name of only dots or marks cleans to nothing.
+    std::string base = cleanFileName(rec.name);
+    if (base.empty()) base = "Preset " + std::to_string(i + 1);
+    return base;
+}
 
 } // namespace
 
@@ -215,40 +281,43 @@ int32_t readBankFile(PresetLibrary& library, const std::string& path, std::strin
     const std::string folder = library.data.banks[size_t(bank)].folder;
     const BankLayout* layout = library.data.banks[size_t(bank)].layout;
     bool damaged = file.damaged;
+    ImportReport report;
+    ImportedTags tags;
+    ImportNames names(pathTaken);
+    size_t written = 0;
+    // A bad record is left out and reported; the records after it still come.
     for (size_t i = 0; i < file.records.size(); ++i) {
         const BankFileRecord& rec = file.records[i];
+        const auto* content = reinterpret_cast<const uint8_t*>(rec.content.data());
+        if (rec.content.empty()) {
+            report.leaveOut(i, "it has no content");
+            continue;
+        }
         // Content the state reader would refuse makes a preset that never
         // loads: such records are left out.
-        if (!rec.content.empty() && library.runtime != nullptr &&
-            !library.runtime->checkState(reinterpret_cast<const uint8_t*>(rec.content.data()),
-                                         rec.content.size())) {
+        if (library.runtime != nullptr && !library.runtime->checkState(content, rec.content.size())) {
             damaged = true;
             continue;
         }
-        std::string base;
-        const auto slot = static_cast<int32_t>(rec.slot);
-        if (layout != nullptr && layout->slotCount > 0 && slot >= 0 && slot < layout->slotCount &&
-            layout->slotFileName) {
-            base = layout->slotFileName(slot, cleanFileName(rec.name));
-        } else {
-            // Cleaned first: a name of only dots or marks cleans to nothing.
-            base = cleanFileName(rec.name);
-            if (base.empty()) base = "Preset " + std::to_string(i + 1);
+        const std::string base = recordBaseName(layout, rec, i);
+        if (base.find('\0') != std::string::npos) {
+            report.leaveOut(i, "its name holds a NUL byte");
+            continue;
         }
-        std::string target = folder + "/" + base + library.presetExtension;
-        for (int k = 2; pathExists(target); ++k)
-            target = folder + "/" + base + " (" + std::to_string(k) + ")" + library.presetExtension;
-        if (!writeFileCreatingFolders(target, reinterpret_cast<const uint8_t*>(rec.content.data()),
-                                      rec.content.size())) {
-            error = "could not write " + target;
-            damaged = true;
-            break;
+        const std::string target = names.pick(folder, base, library.presetExtension);
+        // Each file is new and checked; the lot is synced once below, as
+        // a sync per file would cost more than the rest of the import.
+        if (!writeNewFile(target, content, rec.content.size())) {
+            report.leaveOut(i, "could not write " + target);
+            continue;
         }
-        PresetMeta meta = importedMeta(library.data, rec.meta);
+        ++written;
+        PresetMeta meta = importedMeta(library.data, rec.meta, tags);
         if (!meta.empty()) library.data.orphanMeta[library.metadataKey(target)] = std::move(meta);
     }
+    report.unsynced = written > 0 && !syncToDisk(folder);
     library.refresh();
-    if (damaged && error.empty()) error = kDamagedSome;
+    if (const std::string text = report.text(tags, damaged); !text.empty()) error = text;
     return library.bankIndexByFolder(folder);
 }
 

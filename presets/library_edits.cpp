@@ -62,9 +62,17 @@ std::string PresetLibrary::presetPath(int32_t bank, int32_t slot, const std::str
 std::string PresetLibrary::freePresetPath(const std::string& folder, const std::string& base,
                                           const std::string& own) const {
     std::string path = folder + "/" + base + presetExtension;
-    for (int k = 2; pathExists(path) && path != own; ++k)
+    for (int k = 2; pathTaken(path) && path != own; ++k)
         path = folder + "/" + base + " (" + std::to_string(k) + ")" + presetExtension;
     return path;
+}
+
+bool PresetLibrary::writeRunningState(const std::string& path) {
+    const uint64_t size = runtime->stateSize();
+    if (size == 0) return false;
+    std::vector<uint8_t> blob(size_t(size), 0);
+    const uint64_t written = runtime->writeState(blob.data(), size);
+    return written > 0 && writeFileInTree(path, blob.data(), size_t(written));
 }
 
 int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string& name, bool overwrite,
@@ -85,7 +93,7 @@ int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string&
     const std::string path = presetPath(bank, slot, cleaned);
     const int32_t occupant = data.hasSlots(bank) ? data.presetAtSlot(bank, slot) : findUserPreset(path);
     // A file that appeared since the last scan is an occupant as well.
-    if ((occupant >= 0 || pathExists(path)) && !overwrite) {
+    if ((occupant >= 0 || pathTaken(path)) && !overwrite) {
         error = "occupied";
         return -1;
     }
@@ -95,8 +103,10 @@ int32_t PresetLibrary::savePreset(int32_t bank, int32_t slot, const std::string&
         carried = data.presets[size_t(occupant)].meta;
         occupantPath = data.presets[size_t(occupant)].path;
     }
-    // Write first: a failed write leaves the occupant's file as it was.
-    if (!runtime->saveStateFile(path)) {
+    // Write first: a failed write leaves the occupant's file as it was. A
+    // preset file that is a link is replaced by the new file: writing
+    // through it could change a file outside the preset folder.
+    if (!writeRunningState(path)) {
         error = "could not write " + path;
         return -1;
     }

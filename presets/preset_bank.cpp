@@ -42,8 +42,8 @@ void PresetBank::scanUserPresets() {
     if (runtime == nullptr) return;
     const std::string root = presetFolder();
     if (maxFolderDepth > 0)
-        for (const std::string& sub : listSubfolders(root)) walkFolder(sub, fileNameOf(sub), 1);
-    addFolderPresets(root, "User");
+        for (const std::string& sub : listSubfolders(root, true)) walkFolder(sub, fileNameOf(sub), 1);
+    addFolderPresets(root, "User", true);
 }
 
 void PresetBank::walkFolder(const std::string& folder, const std::string& label, int32_t depth) {
@@ -53,9 +53,10 @@ void PresetBank::walkFolder(const std::string& folder, const std::string& label,
             walkFolder(sub, label + "/" + fileNameOf(sub), depth + 1);
 }
 
-void PresetBank::addFolderPresets(const std::string& folder, const std::string& label) {
-    std::vector<std::string> found;
-    listFilesWithExtension(folder, presetExtension, found);
+void PresetBank::addFolderPresets(const std::string& folder, const std::string& label, bool root) {
+    // The same files as the library's scan: the preset folder may be a
+    // link, no link inside it is followed.
+    std::vector<std::string> found = listPresetFiles(folder, presetExtension, root);
     // A move's temporary files are not presets.
     found.erase(
         std::remove_if(found.begin(), found.end(),
@@ -156,7 +157,7 @@ void PresetBank::saveNewUserPreset() {
     std::string path;
     for (int k = 1;; ++k) {
         path = folder + "/User " + std::to_string(k) + presetExtension;
-        if (!pathExists(path)) break;
+        if (!pathTaken(path)) break;
     }
     if (!runtime->saveStateFile(path)) return;
     scanUserPresets();

@@ -150,7 +150,7 @@ private:
 
     uint32_t factoryCount() const;
     void walkFolder(const std::string& folder, const std::string& label, int32_t depth);
-    void addFolderPresets(const std::string& folder, const std::string& label);
+    void addFolderPresets(const std::string& folder, const std::string& label, bool root = false);
 };
 
 // The library preset the preset menu has loaded, -1 for none.

@@ -1,6 +1,7 @@
 #include "presets/preset_files.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "audio/state_files.h"
 #include "base/virtual_file_system.h"
@@ -15,16 +16,28 @@ jx::VirtualFileSystem files() {
 
 struct Entry {
     std::string path;
-    bool folder = false;
+    bool folder = false; // a real folder: a link never is one
+    bool file = false;   // a file or a link to one
 };
 
-std::vector<Entry> listEntries(const std::string& folder) {
+// followLink lists a folder that is a link; inside, links stay entries.
+std::vector<Entry> listEntries(const std::string& folder, bool followLink = false) {
     std::vector<Entry> out;
-    if (folder.empty() || !isFolder(folder)) return out;
+    if (folder.empty()) return out;
+    if (!isFolder(folder) &&
+        !(followLink && files().entryType(jx::StringView(folder)) == jx::EntryType::SymbolicLink))
+        return out;
     jx::DirectoryIterator it = files().openDirectory(jx::StringView(folder));
-    for (; it.isValid(); it.next())
-        out.push_back({std::string(it.path().view().sv()), it.info().isDirectory()});
+    for (; it.isValid(); it.next()) {
+        const jx::StatInfo info = it.info();
+        out.push_back({std::string(it.path().view().sv()), info.isDirectory(), info.isFile()});
+    }
     return out;
+}
+
+bool endsWith(const std::string& text, const std::string& suffix) {
+    return text.size() >= suffix.size() &&
+           text.compare(text.size() - suffix.size(), suffix.size(), suffix) == 0;
 }
 
 } // namespace
@@ -45,16 +58,31 @@ std::string folderOf(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash);
 }
 
-std::vector<std::string> listSubfolders(const std::string& folder) {
+std::vector<std::string> listSubfolders(const std::string& folder, bool followLink) {
     std::vector<std::string> out;
-    for (Entry& e : listEntries(folder))
+    for (Entry& e : listEntries(folder, followLink))
         if (e.folder && fileNameOf(e.path).rfind('.', 0) != 0) out.push_back(std::move(e.path));
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+std::vector<std::string> listPresetFiles(const std::string& folder, const std::string& extension,
+                                         bool followLink) {
+    std::vector<std::string> out;
+    for (Entry& e : listEntries(folder, followLink))
+        if (e.file && endsWith(e.path, extension)) out.push_back(std::move(e.path));
     std::sort(out.begin(), out.end());
     return out;
 }
 
 bool pathExists(const std::string& path) {
     return !path.empty() && files().exists(jx::StringView(path));
+}
+
+bool pathTaken(const std::string& path) {
+    if (path.empty()) return false;
+    const jx::EntryType t = files().entryType(jx::StringView(path));
+    return t != jx::EntryType::Missing && t != jx::EntryType::Unknown;
 }
 
 bool isFolder(const std::string& path) {
@@ -80,19 +108,56 @@ bool moveFileCreatingFolders(const std::string& from, const std::string& to) {
     return moveWithoutReplacing(from, to);
 }
 
-bool removeFolderTree(const std::string& folder) {
+bool removeFolderTree(const std::string& folder, std::vector<std::string>* left) {
     bool ok = true;
+    const auto stays = [&](const std::string& path) {
+        ok = false;
+        if (left != nullptr) left->push_back(path);
+    };
     const std::vector<Entry> entries = listEntries(folder);
     for (const Entry& e : entries)
         if (e.folder) {
             if (fileNameOf(e.path).rfind('.', 0) == 0)
-                ok = false;
+                stays(e.path);
             else
-                ok = removeFolderTree(e.path) && ok;
+                ok = removeFolderTree(e.path, left) && ok;
         }
+    // Files, links (to folders and dangling ones too) and special files
+    // go themselves; what a link points to is never touched.
     for (const Entry& e : entries)
-        if (!e.folder) ok = deleteFileAt(e.path) && ok;
-    return files().removeDirectory(jx::StringView(folder)) && ok;
+        if (!e.folder && !files().removeEntry(jx::StringView(e.path))) stays(e.path);
+    if (files().removeDirectory(jx::StringView(folder))) return ok;
+    if (ok) stays(folder);
+    return false;
+}
+
+bool writeFileInTree(const std::string& path, const uint8_t* bytes, size_t size) {
+    if (files().entryType(jx::StringView(path)) != jx::EntryType::SymbolicLink)
+        return writeFileCreatingFolders(path, bytes, size);
+    // A new file beside the link, renamed over it: the rename replaces the
+    // link itself.
+    std::string temp;
+    for (int k = 0; temp.empty() || pathTaken(temp); ++k)
+        temp = folderOf(path) + "/.pm-save-" + std::to_string(k);
+    if (writeFileCreatingFolders(temp, bytes, size) &&
+        files().moveFile(jx::StringView(temp), jx::StringView(path), true))
+        return true;
+    files().removeEntry(jx::StringView(temp));
+    return false;
+}
+
+bool writeNewFile(const std::string& path, const uint8_t* bytes, size_t size) {
+    if (path.empty() || bytes == nullptr || size == 0) return false;
+    std::unique_ptr<jx::FileSystemFileI> file(files().createNewFile(jx::StringView(path)));
+    if (!file) return false;
+    const bool ok = file->write(bytes, 1, size) == size && file->close();
+    file.reset();
+    if (!ok) files().removeEntry(jx::StringView(path));
+    return ok;
+}
+
+bool syncToDisk(const std::string& path) {
+    return !path.empty() && files().syncToDisk(jx::StringView(path));
 }
 
 } // namespace qva

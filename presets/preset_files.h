@@ -2,6 +2,8 @@
 // File operations of the preset library over the process's virtual file
 // system, and the pieces of paths it takes apart.
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,9 +17,18 @@ std::string baseNameOf(const std::string& fileName);
 // The text before the last "/" (empty without one).
 std::string folderOf(const std::string& path);
 // The subfolders of a folder whose names do not begin with ".", as full
-// paths in byte order.
-std::vector<std::string> listSubfolders(const std::string& folder);
+// paths in byte order. A link is never taken for a folder, except the
+// folder itself with followLink: the preset folder may be a link, which
+// every write into it follows as well.
+std::vector<std::string> listSubfolders(const std::string& folder, bool followLink = false);
+// The files of a folder whose names end with the extension (letter case
+// counts), links to files included, as full paths in byte order;
+// followLink as for listSubfolders.
+std::vector<std::string> listPresetFiles(const std::string& folder, const std::string& extension,
+                                         bool followLink = false);
 bool pathExists(const std::string& path);
+// Anything at the path: a file, folder, link (dangling too) or special file.
+bool pathTaken(const std::string& path);
 bool isFolder(const std::string& path);
 // A regular file that holds bytes.
 bool isNonEmptyFile(const std::string& path);
@@ -28,7 +39,19 @@ bool moveWithoutReplacing(const std::string& from, const std::string& to);
 // replacing.
 bool moveFileCreatingFolders(const std::string& from, const std::string& to);
 // Deletes a folder with its contents; subfolders whose names begin with "."
-// are left, and so is their parent. True when everything went.
-bool removeFolderTree(const std::string& folder);
+// are left, and so is their parent. Links are removed themselves, never
+// followed. True when everything went; the entries that stayed are added
+// to left when given.
+bool removeFolderTree(const std::string& folder, std::vector<std::string>* left = nullptr);
+// Writes a whole file into the preset folder, making missing folders. A
+// link at the path is replaced by the file (never written through), so a
+// write never leaves the folder; a failure leaves the link as it was.
+bool writeFileInTree(const std::string& path, const uint8_t* bytes, size_t size);
+// One file of a batch (a bank import's records): made new at a free path
+// (false when anything, a link too, is there), every write and the close
+// checked, removed again on failure; not synced on its own.
+bool writeNewFile(const std::string& path, const uint8_t* bytes, size_t size);
+// Syncs the file system that holds the path: once after a batch.
+bool syncToDisk(const std::string& path);
 
 } // namespace qva

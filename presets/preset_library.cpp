@@ -25,6 +25,12 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+std::string foldedTag(std::string_view cleaned) {
+    std::string out(cleaned);
+    for (char& c : out) c = foldAscii(c);
+    return out;
+}
+
 // -1, 0 or 1 for the digit runs starting at a[i] and b[j]; advances both.
 int compareDigitRuns(std::string_view a, size_t& i, std::string_view b, size_t& j) {
     size_t ea = i, eb = j;
@@ -126,13 +132,39 @@ int32_t LibraryData::firstFreeSlot(int32_t bank, int32_t start) const {
     return -1;
 }
 
+int32_t LibraryData::lookUpTag(const std::string& folded) {
+    // A list that shrank or was replaced shows in its length or in the
+    // last name indexed: the index is built again.
+    if (tagIndexed_ > tagNames.size() ||
+        (tagIndexed_ > 0 && !equalsNoCase(tagNames[tagIndexed_ - 1], lastTagIndexed_))) {
+        tagLookup_.clear();
+        tagIndexed_ = 0;
+    }
+    for (; tagIndexed_ < tagNames.size() && tagIndexed_ < 0xFFFF; ++tagIndexed_)
+        tagLookup_.emplace(foldedTag(tagNames[tagIndexed_]), uint16_t(tagIndexed_));
+    if (tagIndexed_ > 0) lastTagIndexed_ = tagNames[tagIndexed_ - 1];
+    const auto it = tagLookup_.find(folded);
+    if (it == tagLookup_.end()) return -1;
+    if (!equalsNoCase(tagNames[it->second], folded)) {
+        // Replaced in the middle: look again over a new index.
+        tagLookup_.clear();
+        tagIndexed_ = 0;
+        return lookUpTag(folded);
+    }
+    return it->second;
+}
+
 int32_t LibraryData::tagIndex(std::string_view tag, bool create) {
     const std::string cleaned = normaliseTag(tag);
-    for (size_t i = 0; i < tagNames.size(); ++i)
-        if (equalsNoCase(tagNames[i], cleaned)) return static_cast<int32_t>(i);
+    const std::string folded = foldedTag(cleaned);
+    if (const int32_t found = lookUpTag(folded); found >= 0) return found;
     if (!create || cleaned.empty() || tagNames.size() >= 0xFFFF) return -1;
     tagNames.push_back(cleaned);
-    return static_cast<int32_t>(tagNames.size() - 1);
+    const auto index = static_cast<uint16_t>(tagNames.size() - 1);
+    tagLookup_.emplace(folded, index);
+    tagIndexed_ = tagNames.size();
+    lastTagIndexed_ = cleaned;
+    return index;
 }
 
 std::string LibraryData::displayName(int32_t preset) const {
@@ -284,9 +316,9 @@ void PresetLibrary::scanFolder(const std::string& folder, const std::string& id,
 
 void PresetLibrary::loadFolderPresets(int32_t bank, const std::string& folder) {
     recoverMoveLeftovers(folder);
-    std::vector<std::string> files;
-    listFilesWithExtension(folder, presetExtension, files);
-    for (std::string& path : files) {
+    // The preset folder itself may be a link; no link inside it is followed.
+    const bool root = folder == rootFolder();
+    for (std::string& path : listPresetFiles(folder, presetExtension, root)) {
         const std::string file = fileNameOf(path);
         if (file.compare(0, kMoveTempPrefix.size(), kMoveTempPrefix) == 0) continue;
         PresetRec rec;
@@ -309,9 +341,7 @@ void PresetLibrary::loadFolderPresets(int32_t bank, const std::string& folder) {
 // A move that was cut short leaves its temporary names behind: they get a
 // free name in their folder so that nothing stays hidden.
 void PresetLibrary::recoverMoveLeftovers(const std::string& folder) {
-    std::vector<std::string> files;
-    listFilesWithExtension(folder, presetExtension, files);
-    for (const std::string& path : files) {
+    for (const std::string& path : listPresetFiles(folder, presetExtension, folder == rootFolder())) {
         if (fileNameOf(path).compare(0, kMoveTempPrefix.size(), kMoveTempPrefix) != 0) continue;
         moveWithoutReplacing(path, freePresetPath(folder, "Recovered preset"));
     }
@@ -331,7 +361,7 @@ void PresetLibrary::rescan() {
     if (runtime == nullptr) return;
     addFactoryPrograms();
     const std::string root = rootFolder();
-    for (const std::string& sub : listSubfolders(root)) scanFolder(sub, fileNameOf(sub), 1);
+    for (const std::string& sub : listSubfolders(root, true)) scanFolder(sub, fileNameOf(sub), 1);
     const int32_t u = data.ensureBank(userBankName);
     data.banks[size_t(u)].folder = root;
     setLayout(u);

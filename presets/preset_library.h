@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace qva {
@@ -85,6 +86,9 @@ struct LibraryData {
     int32_t firstFreeSlot(int32_t bank, int32_t start) const;
     // The index of the cleaned tag (letters compared without case); with
     // create a new non-empty name is appended. -1 when there is none.
+    // Looked up in a hash map over tagNames, kept as the list grows; a list
+    // that shrank or was replaced (noticed by its length or its last
+    // indexed name) is indexed again.
     int32_t tagIndex(std::string_view tag, bool create);
     std::string displayName(int32_t preset) const;
     bool hasSlots(int32_t bank) const;
@@ -95,6 +99,15 @@ struct LibraryData {
     void rebuildBankLists();
     // Applies a metadata text.
     void readMetadataText(std::string_view text);
+
+private:
+    int32_t lookUpTag(const std::string& folded);
+
+    // Folded tag name to its first index in tagNames, for the first
+    // tagIndexed_ names.
+    std::unordered_map<std::string, uint16_t> tagLookup_;
+    size_t tagIndexed_ = 0;
+    std::string lastTagIndexed_;
 };
 
 // The natural order of names: digit runs by value (more leading zeros
@@ -159,7 +172,11 @@ public:
 
     // --- metadata file ----------------------------------------------------
     std::string readMetadataFile();
-    void saveMetadata();
+    // Writes the metadata file; on failure error (when given) says so and
+    // the in-memory state stays for the next write, which writes it all.
+    bool saveMetadata(std::string* error = nullptr);
+    // The last write of the metadata file failed.
+    bool metadataUnsaved() const { return metadataUnsaved_; }
     // The file is there but could not be read: it is not written over.
     bool metadataBlocked() const { return metadataBlocked_; }
 
@@ -199,6 +216,8 @@ private:
     void addFactoryPrograms();
     void setLayout(int32_t bank);
     void recoverMoveLeftovers(const std::string& folder);
+    // The runtime's state as a file in the preset folder (writeFileInTree).
+    bool writeRunningState(const std::string& path);
     std::string presetPath(int32_t bank, int32_t slot, const std::string& cleanedName) const;
     std::string freePresetPath(const std::string& folder, const std::string& base,
                                const std::string& own = std::string()) const;
@@ -207,6 +226,7 @@ private:
                       int32_t position, bool move, std::string& error);
 
     bool metadataBlocked_ = false;
+    bool metadataUnsaved_ = false;
 };
 
 // The instrument's library configuration.

@@ -22,6 +22,26 @@ std::string_view trimSpaces(std::string_view s) {
     return s;
 }
 
+// The tags of a "tags=" value in order, each once; names not yet known are
+// added to the vocabulary. seen is all false before and after.
+std::vector<uint16_t> collectTags(LibraryData& data, std::string_view value, std::vector<bool>& seen) {
+    std::vector<uint16_t> collected;
+    size_t from = 0;
+    while (from <= value.size()) {
+        size_t comma = value.find(',', from);
+        if (comma == std::string_view::npos) comma = value.size();
+        const int32_t index = data.tagIndex(unescapeMetaText(value.substr(from, comma - from)), true);
+        from = comma + 1;
+        if (index < 0) continue;
+        if (seen.size() <= size_t(index)) seen.resize(data.tagNames.size() + 1);
+        if (seen[size_t(index)]) continue;
+        seen[size_t(index)] = true;
+        collected.push_back(uint16_t(index));
+    }
+    for (uint16_t t : collected) seen[t] = false;
+    return collected;
+}
+
 } // namespace
 
 std::string normaliseTag(std::string_view tag) {
@@ -120,6 +140,7 @@ void LibraryData::readMetadataText(std::string_view text) {
     std::unordered_map<std::string_view, int32_t> byKey;
     for (size_t i = 0; i < presets.size(); ++i) byKey[presets[i].key] = static_cast<int32_t>(i);
     PresetMeta* target = nullptr;
+    std::vector<bool> seen; // by tag index, clear between lines
     size_t at = 0;
     while (at < text.size()) {
         size_t end = text.find('\n', at);
@@ -145,17 +166,7 @@ void LibraryData::readMetadataText(std::string_view text) {
         const std::string_view fieldKey = line.substr(0, eq);
         const std::string_view value = line.substr(eq + 1);
         if (fieldKey == "tags") {
-            std::vector<uint16_t> collected;
-            size_t from = 0;
-            while (from <= value.size()) {
-                size_t comma = value.find(',', from);
-                if (comma == std::string_view::npos) comma = value.size();
-                const int32_t index = tagIndex(unescapeMetaText(value.substr(from, comma - from)), true);
-                if (index >= 0 &&
-                    std::find(collected.begin(), collected.end(), uint16_t(index)) == collected.end())
-                    collected.push_back(uint16_t(index));
-                from = comma + 1;
-            }
+            std::vector<uint16_t> collected = collectTags(*this, value, seen);
             if (target != nullptr) target->tags = std::move(collected);
         } else if (target != nullptr) {
             target->fields[std::string(fieldKey)] = unescapeMetaText(value);
@@ -181,11 +192,13 @@ std::string PresetLibrary::readMetadataFile() {
     return {};
 }
 
-void PresetLibrary::saveMetadata() {
-    if (runtime == nullptr || metadataBlocked_) return;
+bool PresetLibrary::saveMetadata(std::string* error) {
+    if (runtime == nullptr || metadataBlocked_) return true;
     const std::string text = writeMetadataText(data);
-    writeFileCreatingFolders(rootFolder() + "/" + metadataFileName,
-                             reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    const std::string path = rootFolder() + "/" + metadataFileName;
+    metadataUnsaved_ = !writeFileInTree(path, reinterpret_cast<const uint8_t*>(text.data()), text.size());
+    if (metadataUnsaved_ && error != nullptr) *error = "could not write " + path;
+    return !metadataUnsaved_;
 }
 
 } // namespace qva

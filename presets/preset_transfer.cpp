@@ -86,8 +86,7 @@ void PresetLibrary::transferPresets(std::vector<int32_t>& out, const std::vector
             ok = moveFileCreatingFolders(p.path, path);
         } else {
             std::vector<uint8_t> content;
-            ok = presetContent(index, content) &&
-                 writeFileCreatingFolders(path, content.data(), content.size());
+            ok = presetContent(index, content) && writeFileInTree(path, content.data(), content.size());
         }
         if (!ok) {
             error = "could not write " + path;
@@ -193,8 +192,8 @@ void PresetLibrary::placeSlotted(std::vector<int32_t>& out, const std::vector<in
             ok = moveFileCreatingFolders(t.source, t.target);
         } else {
             std::vector<uint8_t> content;
-            ok = presetContent(t.preset, content) &&
-                 writeFileCreatingFolders(t.target, content.data(), content.size());
+            ok =
+                presetContent(t.preset, content) && writeFileInTree(t.target, content.data(), content.size());
         }
         if (ok) {
             carryMeta(t.target, rec.meta, false);

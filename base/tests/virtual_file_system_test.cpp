@@ -147,6 +147,39 @@ TEST_F(VirtualFileSystemTest, MissingPathsAndActions) {
     EXPECT_FALSE(vfs_.removeDirectory("/resources/kmo"));
 }
 
+// A link is deleted itself, whatever it points to: a folder, a file or
+// nothing. Before, only links to files were: the others were no file to
+// stat, and the delete answered true and left them.
+TEST_F(VirtualFileSystemTest, DeleteFileRemovesEveryKindOfLinkItself) {
+    namespace fs = std::filesystem;
+    fs::create_directories(dir_ / "target/inner");
+    filetest::writeText(dir_ / "target/inner/kept.txt", "K");
+    filetest::writeText(dir_ / "file.txt", "F");
+    fs::create_directory_symlink(dir_ / "target", dir_ / "to-folder");
+    fs::create_symlink(dir_ / "file.txt", dir_ / "to-file");
+    fs::create_symlink(dir_ / "nowhere", dir_ / "dangling");
+    for (const char* link : {"to-folder", "to-file", "dangling"}) {
+        EXPECT_TRUE(vfs_.deleteFile(link)) << link;
+        EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / std::string(link)))) << link;
+    }
+    EXPECT_EQ(filetest::readText(dir_ / "target/inner/kept.txt"), "K");
+    EXPECT_EQ(filetest::readText(dir_ / "file.txt"), "F");
+    // A folder is no file: it stays, and the answer says so.
+    EXPECT_FALSE(vfs_.deleteFile("target"));
+    EXPECT_TRUE(fs::is_directory(dir_ / "target"));
+}
+
+// One sync after a batch of new files: the disk answers for its paths,
+// nothing answers for a missing one.
+TEST_F(VirtualFileSystemTest, SyncToDiskAnswersForPathsThatAreThere) {
+    std::unique_ptr<jx::FileSystemFileI> file(vfs_.createNewFile("batch.txt"));
+    ASSERT_TRUE(file);
+    EXPECT_EQ(file->write("B", 1, 1), 1u);
+    EXPECT_TRUE(file->close());
+    EXPECT_TRUE(vfs_.syncToDisk("batch.txt"));
+    EXPECT_FALSE(vfs_.syncToDisk("no/such/folder"));
+}
+
 // The file system's own no-replace move refuses a target that appeared
 // after the registry's check, for files and for folders, and leaves both.
 TEST_F(VirtualFileSystemTest, MovesWithoutOverwriteNeverReplace) {

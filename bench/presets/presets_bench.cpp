@@ -1,12 +1,17 @@
 // Rescanning 2,000 user presets in 40 folders with a 2,000-section metadata
 // file, writing the metadata text of that library, and writing a bank of
-// 128 presets to a bank file and reading it back as a new bank.
+// 128 presets to a bank file and reading it back as a new bank. Then the
+// hostile sizes: the first scan over a metadata file of 65,535 tags and
+// 200,000 tag references (8.7 MB), the import of 8,000 records of one name,
+// and the import of a bank whose record lists 65,535 tags.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "audio/instrument/ostrel_dsp.h"
@@ -95,6 +100,105 @@ void BM_BankRoundTripOf128Presets(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BankRoundTripOf128Presets)->Unit(benchmark::kMillisecond);
+
+void writeBytes(const std::string& path, const std::string& bytes) {
+    fs::create_directories(fs::path(path).parent_path());
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+void appendU32(std::string& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(char(uint8_t(v >> (8 * i))));
+}
+
+void appendText(std::string& out, const std::string& t) {
+    appendU32(out, uint32_t(t.size()));
+    out += t;
+}
+
+std::string tagName(uint32_t i) {
+    char b[40];
+    std::snprintf(b, sizeof b, "tag-%05u-of-the-vocabulary", i);
+    return b;
+}
+
+// 65,535 tags, 2,000 sections of 100 tag references and a comment each.
+void BM_FirstScanOfAnEightMegabyteMetadataFile(benchmark::State& state) {
+    const std::string folder = world().temp + "/large-library";
+    std::string text = "# preset metadata\ntags=";
+    for (uint32_t i = 0; i < 65535; ++i) text += (i ? "," : "") + tagName(i);
+    text += "\n";
+    const std::string comment(600, 'c');
+    for (uint32_t s = 0; s < 2000; ++s) {
+        text += "[Bank/Preset " + std::to_string(s) + ".ostrelpreset]\ntags=";
+        for (uint32_t k = 0; k < 100; ++k) text += (k ? "," : "") + tagName((s * 100 + k) % 65535);
+        text += "\ncomment=" + comment + "\n";
+    }
+    writeBytes(folder + "/.library", text);
+    for (auto _ : state) {
+        qva::PresetLibrary lib;
+        qva::configureLibrary(lib);
+        lib.runtime = &world().runtime;
+        lib.folderOverride = folder;
+        lib.rescan();
+        benchmark::DoNotOptimize(lib.data.tagNames.size());
+    }
+    state.counters["file_MB"] = double(text.size()) / 1e6;
+}
+BENCHMARK(BM_FirstScanOfAnEightMegabyteMetadataFile)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// Imports a bank file into a library of its own, then deletes the bank
+// again outside the timing.
+void importEachIteration(benchmark::State& state, const std::string& name, const std::string& bytes) {
+    qva::PresetLibrary lib;
+    world().fill(lib, name, 0, 1, false);
+    const std::string file = world().temp + "/" + name + ".ostrelbank";
+    writeBytes(file, bytes);
+    for (auto _ : state) {
+        std::string error;
+        const int32_t made = lib.importFile(file, error);
+        state.PauseTiming();
+        if (made < 0) state.SkipWithError(error.c_str());
+        lib.deleteBank(made, error);
+        state.ResumeTiming();
+    }
+}
+
+void BM_ImportOf8000RecordsOfOneName(benchmark::State& state) {
+    qva::PluginRuntime& runtime = world().runtime;
+    std::string blob(size_t(runtime.stateSize()), '\0');
+    blob.resize(size_t(runtime.writeState(reinterpret_cast<uint8_t*>(blob.data()), blob.size())));
+    std::string bytes("APBANK1\n");
+    appendText(bytes, "");
+    appendText(bytes, "Same");
+    appendU32(bytes, 8000);
+    for (int i = 0; i < 8000; ++i) {
+        appendU32(bytes, 0xFFFFFFFFu);
+        appendText(bytes, "Lead");
+        appendText(bytes, "");
+        appendText(bytes, blob);
+    }
+    importEachIteration(state, "same-name", bytes);
+}
+BENCHMARK(BM_ImportOf8000RecordsOfOneName)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_ImportOfABankListing65535Tags(benchmark::State& state) {
+    qva::PluginRuntime& runtime = world().runtime;
+    std::string blob(size_t(runtime.stateSize()), '\0');
+    blob.resize(size_t(runtime.writeState(reinterpret_cast<uint8_t*>(blob.data()), blob.size())));
+    std::string tags;
+    for (uint32_t i = 0; i < 65535; ++i) tags += (i ? "," : "") + std::to_string(i);
+    std::string bytes("APBANK1\n");
+    appendText(bytes, "");
+    appendText(bytes, "Tags");
+    appendU32(bytes, 1);
+    appendU32(bytes, 0xFFFFFFFFu);
+    appendText(bytes, "Tagged");
+    appendText(bytes, "[p]\ntags=" + tags + "\n");
+    appendText(bytes, blob);
+    importEachIteration(state, "many-tags", bytes);
+    state.counters["file_KB"] = double(bytes.size()) / 1e3;
+}
+BENCHMARK(BM_ImportOfABankListing65535Tags)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 

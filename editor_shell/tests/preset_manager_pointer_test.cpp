@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/state_files.h"
 #include "editor_shell/tests/preset_manager_fixture.h"
 #include "presets/preset_library.h"
 
@@ -59,17 +60,22 @@ protected:
             if (lib().data.fieldDefs[i].key == key) return int32_t(i);
         return -1;
     }
+    // The details pane's comment field and its label; null without one.
+    qva::PmField* commentField(std::string& label) {
+        const int32_t comment = fieldIndex("comment");
+        if (comment < 0) return nullptr;
+        label = lib().data.fieldDefs[size_t(comment)].label;
+        return jx::typedObjectCast<qva::PmField>(manager()->fieldWidgets[size_t(comment)]);
+    }
     int32_t a = -1, b = -1, c = -1, pad = -1, lead = -1;
 };
 
 TEST_F(PresetManagerPointer, ACommentIsCommittedByEnterOrByClickingElsewhere) {
     buildTagged();
     PresetManager& m = *manager();
-    const int32_t comment = fieldIndex("comment");
-    ASSERT_GE(comment, 0);
-    auto* field = jx::typedObjectCast<qva::PmField>(m.fieldWidgets[size_t(comment)]);
+    std::string label;
+    qva::PmField* field = commentField(label);
     ASSERT_NE(field, nullptr);
-    const std::string label = lib().data.fieldDefs[size_t(comment)].label;
     struct Case {
         const char* how;
         const char* typed;
@@ -152,6 +158,40 @@ TEST_F(PresetManagerPointer, TagButtonsPressedWithThePointerTagTheSelection) {
     clickOn(leadTag);
     EXPECT_EQ(status(), "x");
     EXPECT_EQ(lib().data.presets[size_t(a)].meta.tags, (std::vector<uint16_t>{uint16_t(pad)}));
+}
+
+bool failWrite(const std::string&, const uint8_t*, size_t) {
+    return false;
+}
+
+// A full disk: the typed comment stays on the presets and the status line
+// says it was not saved; the next write that works takes it along.
+TEST_F(PresetManagerPointer, ACommentThatCannotBeWrittenIsReportedAndKept) {
+    buildTagged();
+    PresetManager& m = *manager();
+    std::string label;
+    qva::PmField* field = commentField(label);
+    ASSERT_NE(field, nullptr);
+    const std::string before = presets_test::readFile(home.root + "/.library");
+    selectRows({a});
+    settle();
+    clickOn(field);
+    field->setText(jx::ImmutableString());
+    const std::string typed(300, 'w');
+    typeInto(field, typed.c_str());
+    qva::FileAccess full = qva::virtualFileAccess();
+    full.writeAtomic = failWrite;
+    qva::setFileAccess(&full);
+    tap(key::kEnter);
+    qva::setFileAccess(nullptr);
+    EXPECT_EQ(status(), label + " set on 1 - not saved: could not write " + home.root + "/.library");
+    EXPECT_EQ(presets_test::readFile(home.root + "/.library"), before);
+    EXPECT_EQ(lib().data.presets[size_t(a)].meta.fields["comment"], typed);
+    EXPECT_TRUE(lib().metadataUnsaved());
+    // The next edit writes both.
+    m.toggleTagOnSelection(lead);
+    EXPECT_EQ(status(), "tagged 1 with Lead");
+    EXPECT_NE(presets_test::readFile(home.root + "/.library").find("comment=" + typed), std::string::npos);
 }
 
 } // namespace

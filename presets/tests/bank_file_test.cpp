@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "presets/preset_files.h"
 #include "presets/tests/library_fixture.h"
 
 namespace {
@@ -99,11 +100,12 @@ TEST_F(BankFileTest, DamageAndNamesOfImportedRecords) {
               (std::vector<std::string>{"Lead (2).ostrelpreset", "Lead.ostrelpreset", "Preset 3.ostrelpreset",
                                         "Preset 4.ostrelpreset"}));
 
-    // Content the runtime refuses is left out; an empty content cannot be written.
+    // Content the runtime refuses is left out; so is an empty content.
     BankBytes refused;
     refused.text("").text("X").u32(3).record("Bad", "junk").record("Good", s).record("Empty", "");
     EXPECT_EQ(import("Refused.ostrelbank", refused.b, error), root + "/Refused");
-    EXPECT_EQ(error, "could not write " + root + "/Refused/Empty.ostrelpreset");
+    EXPECT_EQ(error, "left out record 3: it has no content; the bank file is damaged; what could be read "
+                     "was imported");
     EXPECT_EQ(namesIn("Refused"), (std::vector<std::string>{"Good"}));
     BankBytes refusedOnly;
     refusedOnly.text("").text("X").u32(1).record("Bad", "junk");
@@ -135,6 +137,129 @@ TEST_F(BankFileTest, HeadersMagicsAndExtensions) {
     huge.text("").text("").u32(0xFFFFFFF0u);
     EXPECT_EQ(import("Huge.ostrelbank", huge.b, error), root + "/Huge");
     EXPECT_EQ(error, "the bank file is damaged; what could be read was imported");
+}
+
+// A record that cannot become a file is left out and reported; every
+// record after it is imported all the same.
+TEST_F(BankFileTest, BadRecordsAreLeftOutAndTheRestImported) {
+    const std::string s = state();
+    const std::string nul("Nul\0Name", 8);
+    const std::string tooLong(300, 'x');
+    struct Case {
+        const char* file;
+        std::vector<std::pair<std::string, std::string>> records; // name, content
+        std::vector<std::string> names;
+        std::string error;
+    } cases[] = {
+        {"Empty.ostrelbank",
+         {{"Lead", s}, {"Empty", ""}, {"After", s}},
+         {"After", "Lead"},
+         "left out record 2: it has no content"},
+        {"Nul.ostrelbank", {{nul, s}, {"Good", s}}, {"Good"}, "left out record 1: its name holds a NUL byte"},
+        {"Long.ostrelbank",
+         {{"A", s}, {tooLong, s}, {"", ""}, {"B", s}, {"A", s}},
+         {"A", "A (2)", "B"},
+         "left out 2 records, the first record 2: could not write " + root + "/Long/" + tooLong +
+             ".ostrelpreset"},
+    };
+    for (const Case& c : cases) {
+        BankBytes bank;
+        bank.text("").text("").u32(uint32_t(c.records.size()));
+        for (const auto& [name, content] : c.records) bank.record(name, content);
+        std::string error;
+        const std::string folder = import(c.file, bank.b, error);
+        const std::string id = qva::baseNameOf(c.file);
+        EXPECT_EQ(folder, root + "/" + id) << c.file;
+        EXPECT_EQ(error, c.error) << c.file;
+        EXPECT_EQ(namesIn(id), c.names) << c.file;
+    }
+}
+
+// Counts the look-ups of paths that reach the file systems; answers none.
+class CountingFileSystem : public jx::FileSystemFileSystemI {
+public:
+    jx::FileSystemFileI* openRead(jx::StringView) override { return nullptr; }
+    jx::StatInfo stat(jx::StringView) override {
+        ++looks;
+        return {};
+    }
+    jx::EntryType entryType(jx::StringView) override {
+        ++looks;
+        return jx::EntryType::Unknown;
+    }
+    bool nextEntry(ListingHandle&, jx::StringView, jx::FilePath&) override { return false; }
+    bool firstEntry(ListingHandle&, jx::StringView, jx::FilePath&) override { return false; }
+    bool closeListing(ListingHandle&) override { return true; }
+    int64_t looks = 0;
+};
+
+// Records of one name: each takes the next free number without trying
+// every number before it again.
+TEST_F(BankFileTest, RecordsOfOneNameCostAFewLooksEach) {
+    const std::string s = state();
+    constexpr uint32_t kRecords = 300;
+    BankBytes bank;
+    bank.text("").text("").u32(kRecords);
+    for (uint32_t i = 0; i < kRecords; ++i) bank.record("Lead", s);
+    writeFile(root + "/../Same.ostrelbank", bank.b);
+    lib.rescan();
+    auto* counting = new CountingFileSystem;
+    jx::VirtualFileSystem files = jx::virtualFileSystem();
+    files.mount(counting, QVID("counting"));
+    std::string error;
+    const int32_t b = lib.importFile(root + "/../Same.ostrelbank", error);
+    const int64_t looks = counting->looks;
+    files.state()->mounts.pop_back();
+    delete counting;
+    ASSERT_GE(b, 0) << error;
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(lib.data.banks[size_t(b)].presets.size(), kRecords);
+    EXPECT_TRUE(fs::exists(root + "/Same/Lead (300).ostrelpreset"));
+    EXPECT_LT(looks, int64_t(kRecords) * 20) << "every record looked at every name before it";
+}
+
+// A bank brings at most kMaxImportedTags new names into the vocabulary;
+// the rest are left out of its presets and counted, known names still map.
+TEST_F(BankFileTest, AnImportAddsABoundedNumberOfTags) {
+    const size_t extra = 44;
+    std::string many = "[p]\ntags=";
+    for (size_t i = 0; i < qva::kMaxImportedTags + extra; ++i) many += "New" + std::to_string(i) + ",";
+    many += "bass\n";
+    BankBytes bank;
+    bank.text("")
+        .text("")
+        .u32(2)
+        .record("A", state(), many)
+        .record("B", state(), "[p]\ntags=New0,Other,Pad\n");
+    lib.rescan();
+    const size_t before = lib.data.tagNames.size();
+    std::string error;
+    import("Tags.ostrelbank", bank.b, error);
+    EXPECT_EQ(lib.data.tagNames.size(), before + qva::kMaxImportedTags);
+    EXPECT_EQ(error, "left out " + std::to_string(extra + 1) + " new tags (a bank adds at most 256)");
+    const std::vector<std::string> a = tagsOf(preset("Tags/A"));
+    ASSERT_EQ(a.size(), qva::kMaxImportedTags + 1);
+    EXPECT_EQ(a.front(), "New0");
+    EXPECT_EQ(a.back(), "Bass");
+    EXPECT_EQ(tagsOf(preset("Tags/B")), (std::vector<std::string>{"New0", "Pad"}));
+}
+
+// The tag look-up after the list grew, shrank or was replaced.
+TEST(TagIndexTest, FollowsTheVocabularyAsItChanges) {
+    qva::LibraryData data;
+    EXPECT_EQ(data.tagIndex(" Bass ", true), 0);
+    EXPECT_EQ(data.tagIndex("BASS", false), 0);
+    EXPECT_EQ(data.tagIndex("[pad],", true), 1);
+    EXPECT_EQ(data.tagNames, (std::vector<std::string>{"Bass", "pad"}));
+    data.tagNames = {"Keys", "Lead"};
+    EXPECT_EQ(data.tagIndex("lead", false), 1);
+    EXPECT_EQ(data.tagIndex("bass", false), -1);
+    data.tagNames = {"Organ"};
+    EXPECT_EQ(data.tagIndex("keys", false), -1);
+    EXPECT_EQ(data.tagIndex("ORGAN", false), 0);
+    data.tagNames.push_back("Organ2");
+    EXPECT_EQ(data.tagIndex("organ2", true), 1);
+    EXPECT_EQ(data.tagNames.size(), 2u);
 }
 
 TEST_F(BankFileTest, UnknownTagsAreAddedButVocabularyOnlyNamesAreNot) {

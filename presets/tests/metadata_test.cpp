@@ -87,4 +87,33 @@ TEST_F(LibraryTest, AnUnreadableMetadataFileIsNeverWrittenOver) {
     EXPECT_EQ(tagsOf(preset("Pads/Warm")), (std::vector<std::string>{"Pad"}));
 }
 
+bool failWrite(const std::string&, const uint8_t*, size_t) {
+    return false;
+}
+
+// A full disk: the write fails and says so; the edit stays in memory,
+// through a rescan, and the next write that works takes it along.
+TEST_F(LibraryTest, AFailedMetadataWriteIsReportedAndTheEditKept) {
+    savePresetFile("Pads/Warm");
+    lib.rescan();
+    ASSERT_TRUE(lib.saveMetadata());
+    const std::string before = readFile(root + "/.library");
+    const std::string comment(70 * 1024, 'c');
+    lib.data.presets[size_t(preset("Pads/Warm"))].meta.fields["comment"] = comment;
+    qva::FileAccess full = qva::virtualFileAccess();
+    full.writeAtomic = failWrite;
+    qva::setFileAccess(&full);
+    std::string error;
+    EXPECT_FALSE(lib.saveMetadata(&error));
+    EXPECT_EQ(error, "could not write " + root + "/.library");
+    EXPECT_TRUE(lib.metadataUnsaved());
+    lib.rescan();
+    qva::setFileAccess(nullptr);
+    EXPECT_EQ(readFile(root + "/.library"), before);
+    EXPECT_EQ(lib.data.presets[size_t(preset("Pads/Warm"))].meta.fields.at("comment"), comment);
+    EXPECT_TRUE(lib.saveMetadata(&error));
+    EXPECT_FALSE(lib.metadataUnsaved());
+    EXPECT_NE(readFile(root + "/.library").find("comment=" + comment), std::string::npos);
+}
+
 } // namespace
