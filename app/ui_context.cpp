@@ -4,8 +4,10 @@
 #include <atomic>
 
 #include "app/process_env.h"
+#include "platform/file_dialog_portal_data.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_animation.h"
+#include "ui/filebrowser/file_dialog.h"
 
 namespace qv {
 
@@ -283,6 +285,12 @@ bool UIContext::showFileDialog(const FileDialogRequest& request) {
     // The replaced request's asker hears that its dialog was dismissed; the
     // answer of that dialog, should one still come, carries its old id.
     takeFileDialogAnswer(false, {});
+    closeOwnFileDialog();
+    const bool portal = backend->hasFileDialogPortal();
+    std::vector<std::string> preset;
+    // A kind that runs no dialog fails at once (unaccepted, no paths).
+    if (!portal && !platform::presetDialogPaths(request.options().kind, preset))
+        return answerCancelled(request);
     const int32_t id = widgets_.core->newFileDialogRequestId();
     pendingFileRequest_ = request;
     fileRequestPending_ = true;
@@ -292,9 +300,34 @@ bool UIContext::showFileDialog(const FileDialogRequest& request) {
                                         const std::vector<jx::ImmutableString>& paths) {
         takeFileDialogAnswer(accepted != 0, paths);
     };
+    if (!portal) return openOwnFileDialog(v, request, id);
     if (backend->showFileDialog(v, request.options(), id)) return true;
     dropPendingFileDialog();
     return answerCancelled(request);
+}
+
+// Without a desktop file chooser: the framework's dialog, whose answer goes
+// the way a platform answer goes, as a posted result with the request's id.
+bool UIContext::openOwnFileDialog(Viewport* v, const FileDialogRequest& request, int32_t id) {
+    Core* core = widgets_.core;
+    QVFileDialog* dialog = QVFileDialog::open(
+        v->root, request.options(), request.owner(),
+        [core, id](int32_t result, const std::vector<jx::ImmutableString>& paths) {
+            core->postFileDialogResult(id, result == platform::kDialogAccepted ? 1 : 0, paths);
+        });
+    if (dialog) {
+        ownFileDialog_.set(dialog);
+        return true;
+    }
+    dropPendingFileDialog();
+    return answerCancelled(request);
+}
+
+void UIContext::closeOwnFileDialog() {
+    QVWidget* dialog = ownFileDialog_.get();
+    ownFileDialog_.set(nullptr);
+    if (auto* window = jx::typedObjectCast<QVFileDialog>(dialog); window && !window->isClosing())
+        window->close();
 }
 
 void UIContext::dropPendingFileDialog() {

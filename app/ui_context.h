@@ -273,6 +273,8 @@ private:
 
     void syncViewports();
     void dropPendingFileDialog();
+    bool openOwnFileDialog(Viewport* v, const FileDialogRequest& request, int32_t id);
+    void closeOwnFileDialog();
     void fireGamepadRepeats();
     void linkRepeat(int index, double due);
     void unlinkRepeat(int index);
@@ -331,6 +333,8 @@ private:
     HostFileDialogRequest pendingDialog_;
     FileDialogRequest pendingFileRequest_;
     bool fileRequestPending_ = false;
+    // The framework's file dialog of the pending request, while it is open.
+    WidgetSafePtrT<QVWidget> ownFileDialog_;
     uint16_t fileRequestViewport_ = 0xFFFF;
     ViewportRequest pendingViewport_;
     MessageBoxResult pendingBox_;

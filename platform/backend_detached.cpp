@@ -410,6 +410,11 @@ void BackendDetached::requestWake() {
     if (platform_) platform_->requestUpdate();
 }
 
+bool BackendDetached::hasFileDialogPortal() {
+    platform::WindowLayerI* layer = platform_ ? platform_->layer() : nullptr;
+    return layer && layer->hasFileDialogPortal();
+}
+
 bool BackendDetached::showFileDialog(BackendViewport* viewport, const platform::FileDialogOptions& options,
                                      int32_t requestId) {
     const uint16_t w = windowOf(viewport);

@@ -68,6 +68,9 @@ public:
                                 int32_t /*requestId*/) {
         return false;
     }
+    // Whether showFileDialog reaches a desktop file chooser (else the
+    // framework shows its own dialog).
+    virtual bool hasFileDialogPortal() { return true; }
     // Sent after a pointer-driven move of the window ended.
     virtual void endPointerMove(BackendViewport* /*viewport*/) {}
     // The work area of the viewport's monitor (x, y, width, height); this
@@ -139,6 +142,7 @@ public:
     uint32_t keyToCharacter(uint32_t keyCode) override;
 
     void requestWake();
+    bool hasFileDialogPortal() override;
     bool showFileDialog(BackendViewport* viewport, const platform::FileDialogOptions& options,
                         int32_t requestId) override;
     bool showMessageBox(BackendViewport* viewport, const platform::MessageBoxRequest& request) override;

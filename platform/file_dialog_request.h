@@ -49,11 +49,19 @@ public:
         if (owner_ && !owner_->addListener(this)) owner_ = nullptr;
     }
     FileDialogOwnerI* get() const { return owner_; }
-    // Called by the owner while it is deleted.
-    void ownerDeleted() { owner_ = nullptr; }
+    // Called by the owner while it is deleted; then runs the deletion
+    // callback, which may destroy this link.
+    void ownerDeleted() {
+        owner_ = nullptr;
+        std::function<void()> callback = onDeleted_;
+        if (callback) callback();
+    }
+    // Runs when the owner is deleted; a copy of the link has none.
+    void setDeletedCallback(std::function<void()> callback) { onDeleted_ = std::move(callback); }
 
 private:
     FileDialogOwnerI* owner_ = nullptr;
+    std::function<void()> onDeleted_;
 };
 
 } // namespace qv

@@ -154,6 +154,9 @@ public:
     virtual bool writeClipboardText(const std::string& utf8) = 0;
     virtual std::vector<MonitorRecord> monitors() = 0;
     virtual int32_t messageBox(NativeWindow owner, const MessageBoxRequest& request) = 0;
+    // Whether fileDialog reaches a desktop file chooser; without one the
+    // framework shows its own dialog. Safe to call from any thread.
+    virtual bool hasFileDialogPortal() { return false; }
     // Runs a file dialog; answers the result code (1 accepted) and fills the paths.
     virtual int32_t fileDialog(NativeWindow owner, const FileDialogOptions& options,
                                std::vector<std::string>& paths) = 0;

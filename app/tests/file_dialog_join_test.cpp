@@ -20,8 +20,21 @@
 #include "platform/file_dialog_request.h"
 #include "platform/headless/headless_window_layer.h"
 #include "platform/platform_events.h"
+#include "ui/core/widget_event.h"
+#include "ui/filebrowser/file_dialog.h"
+#include "ui/widgets/button.h"
 
 namespace {
+
+// The framework file dialog open in any of the context's viewports.
+qv::QVFileDialog* openFileDialogIn(qv::UIContext* c) {
+    qv::QVFileDialog* found = nullptr;
+    c->viewports().forEach([&](qv::Viewport& v) {
+        for (qv::QVWidget* w = v.root ? v.root->firstChild() : nullptr; w && !found; w = w->nextSibling())
+            if (auto* d = jx::typedObjectCast<qv::QVFileDialog>(w); d && !d->isClosing()) found = d;
+    });
+    return found;
+}
 
 // An owner as widgets are: every link bound to it hears of its deletion
 // (the context keeps a copy of the request, with a link of its own).
@@ -71,6 +84,7 @@ DialogRun runWithScript(AskingFramework& framework, int32_t code, std::vector<st
     qv::installFrameworkLibraries();
     qv::setBackendFramework(&framework);
     qv::platform::HeadlessWindowLayer layer;
+    layer.setFileDialogPortal(true);
     layer.scriptFileDialog(code, std::move(paths));
     DialogRun run;
     run.result = qv::platform::runPlatformProgram(&layer, 0, nullptr, nullptr);
@@ -99,6 +113,42 @@ TEST(FileDialogJoin, ACancelledDialogCompletesUnaccepted) {
     EXPECT_EQ(framework.answers, 1);
     EXPECT_FALSE(framework.accepted);
     EXPECT_TRUE(framework.paths.empty());
+}
+
+// Without a portal the whole program shows the framework's dialog: found
+// in the asking window on a later frame and cancelled there, it answers
+// the request once, and the layer was never asked.
+class OwnDialogAsking final : public AskingFramework {
+public:
+    using AskingFramework::AskingFramework;
+    void processInputQueue() override {
+        AskingFramework::processInputQueue();
+        if (!shown || found || uiContexts().empty()) return;
+        if (qv::QVFileDialog* dialog = openFileDialogIn(uiContexts().front())) {
+            found = true;
+            title = std::string(dialog->getText().sv());
+            qv::WidgetEvent click(qv::kEventClick);
+            qv::QVWidget::invokeEvent(dialog->cancelButton(), click);
+        }
+    }
+    bool found = false;
+    std::string title;
+};
+
+TEST(FileDialogJoin, WithoutAPortalTheProgramShowsItsOwnDialog) {
+    OwnDialogAsking framework(qv::ProcessEnv::instance());
+    qv::installFrameworkLibraries();
+    qv::setBackendFramework(&framework);
+    qv::platform::HeadlessWindowLayer layer;
+    EXPECT_EQ(qv::platform::runPlatformProgram(&layer, 0, nullptr, nullptr), 0);
+    qv::setBackendFramework(nullptr);
+    const std::vector<std::string> log = layer.takeLog();
+    EXPECT_TRUE(framework.found);
+    EXPECT_EQ(framework.title, "Export Pads");
+    EXPECT_EQ(framework.answers, 1);
+    EXPECT_FALSE(framework.accepted);
+    EXPECT_EQ(framework.paths, std::vector<std::string>{""}) << "a save dialog's preset path";
+    EXPECT_EQ(std::count(log.begin(), log.end(), "filedialog kind 2"), 0) << "no platform request";
 }
 
 // Asks while its viewport has no platform window (as after a window the
@@ -151,6 +201,7 @@ TEST(FileDialogJoin, EachAnswerReachesOnlyTheRequestItWasShownFor) {
     qv::installFrameworkLibraries();
     qv::setBackendFramework(&framework);
     qv::platform::HeadlessWindowLayer layer;
+    layer.setFileDialogPortal(true);
     layer.scriptFileDialog(qv::platform::kDialogAccepted, {"/tmp/first.ostrelbank"});
     layer.scriptFileDialog(qv::platform::kDialogAccepted, {"/tmp/second.ostrelbank"});
     EXPECT_EQ(qv::platform::runPlatformProgram(&layer, 0, nullptr, nullptr), 0);
@@ -172,9 +223,10 @@ public:
         ids.push_back(requestId);
         return takes;
     }
+    bool hasFileDialogPortal() override { return portal; }
     std::vector<std::string> titles;
     std::vector<int32_t> ids;
-    bool takes = true;
+    bool takes = true, portal = true;
 };
 
 class FileDialogContexts : public TwoContextsFixture<TakingBackend> {
@@ -329,6 +381,117 @@ TEST_F(FileDialogContexts, ARequestWhoseWindowGoesAwayHearsCancelled) {
         EXPECT_EQ(results[0].paths.size(), answeredFirst ? 1u : 0u);
         EXPECT_FALSE(contexts[1]->hasPendingFileDialog());
     }
+}
+
+// Without a portal on the session bus: the framework's own dialog opens in
+// the asking context's window, no platform request goes out, and its
+// answer completes the request as a platform answer does.
+class OwnFileDialogContexts : public FileDialogContexts {
+protected:
+    void SetUp() override {
+        FileDialogContexts::SetUp();
+        backend.portal = false;
+        qv::installFrameworkLibraries();
+        framework.setCurrentUIContext(contexts[0]);
+    }
+    qv::QVFileDialog* openDialog() { return openFileDialogIn(contexts[0]); }
+    static void clickOn(qv::QVWidget* w) {
+        qv::WidgetEvent click(qv::kEventClick);
+        qv::QVWidget::invokeEvent(w, click);
+    }
+    bool askKind(int32_t kind, Owner& owner, std::vector<qv::FileDialogResult>& results) {
+        qv::FileDialogRequest request(static_cast<qv::FileDialogKind>(kind));
+        return request.showWithResultCallback(
+            &owner, [&results](const qv::FileDialogResult& r) { results.push_back(r); });
+    }
+};
+
+TEST_F(OwnFileDialogContexts, EachKindOpensTheFrameworkDialogAndSendsNoPlatformRequest) {
+    Owner owner;
+    for (int32_t kind = 0; kind <= 3; ++kind) {
+        SCOPED_TRACE(kind);
+        std::vector<qv::FileDialogResult> results;
+        ASSERT_TRUE(askKind(kind, owner, results));
+        qv::QVFileDialog* dialog = openDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->kind(), kind);
+        EXPECT_TRUE(contexts[0]->hasPendingFileDialog());
+        EXPECT_TRUE(backend.titles.empty()) << "no platform request";
+        // Cancelling answers through the input queue, with the preset paths.
+        clickOn(dialog->cancelButton());
+        EXPECT_TRUE(results.empty()) << "the answer is posted";
+        framework.processInputQueue();
+        ASSERT_EQ(results.size(), 1u);
+        EXPECT_FALSE(results[0].accepted);
+        EXPECT_EQ(results[0].paths.size(), kind == 1 ? 0u : 1u);
+        EXPECT_FALSE(contexts[0]->hasPendingFileDialog());
+        EXPECT_EQ(openDialog(), nullptr);
+    }
+}
+
+TEST_F(OwnFileDialogContexts, AKindThatRunsNoDialogFailsAtOnceAndOpensNothing) {
+    Owner owner;
+    std::vector<qv::FileDialogResult> results;
+    EXPECT_FALSE(askKind(7, owner, results));
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results[0].accepted);
+    EXPECT_TRUE(results[0].paths.empty());
+    EXPECT_EQ(openDialog(), nullptr);
+    EXPECT_FALSE(contexts[0]->hasPendingFileDialog());
+    EXPECT_TRUE(backend.titles.empty());
+}
+
+TEST_F(OwnFileDialogContexts, WithAPortalThePlatformRequestGoesOutAndNoDialogOpens) {
+    backend.portal = true;
+    Owner owner;
+    std::vector<qv::FileDialogResult> results;
+    ASSERT_TRUE(askKind(2, owner, results));
+    EXPECT_EQ(backend.titles.size(), 1u);
+    EXPECT_EQ(openDialog(), nullptr);
+}
+
+TEST_F(OwnFileDialogContexts, APathCallbackHearsTheAcceptedPathAndNothingOnCancel) {
+    Owner owner;
+    std::vector<std::string> got;
+    ASSERT_TRUE(ask(contexts[0], "Export Pads", owner, got));
+    qv::QVFileDialog* dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->getText().sv(), "Export Pads");
+    clickOn(dialog->cancelButton());
+    framework.processInputQueue();
+    EXPECT_TRUE(got.empty());
+    EXPECT_FALSE(contexts[0]->hasPendingFileDialog());
+
+    // A replaced request's dialog closes; the new one answers.
+    std::vector<qv::FileDialogResult> replaced;
+    ASSERT_TRUE(askKind(3, owner, replaced));
+    qv::QVFileDialog* first = openDialog();
+    ASSERT_NE(first, nullptr);
+    ASSERT_TRUE(askKind(3, owner, replaced));
+    framework.processInputQueue();
+    ASSERT_EQ(replaced.size(), 1u) << "the replaced request heard cancelled once";
+    EXPECT_FALSE(replaced[0].accepted);
+    qv::QVFileDialog* second = openDialog();
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_TRUE(second->accept()) << "the current folder";
+    framework.processInputQueue();
+    ASSERT_EQ(replaced.size(), 2u);
+    EXPECT_TRUE(replaced[1].accepted);
+    EXPECT_EQ(replaced[1].paths.size(), 1u);
+}
+
+TEST_F(OwnFileDialogContexts, TheOwnerDyingClosesTheDialogWithoutAnAnswer) {
+    std::vector<qv::FileDialogResult> results;
+    {
+        Owner owner;
+        ASSERT_TRUE(askKind(0, owner, results));
+        ASSERT_NE(openDialog(), nullptr);
+    }
+    EXPECT_EQ(openDialog(), nullptr);
+    framework.processInputQueue();
+    EXPECT_TRUE(results.empty());
+    EXPECT_FALSE(contexts[0]->hasPendingFileDialog());
 }
 
 } // namespace

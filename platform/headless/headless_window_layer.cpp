@@ -441,6 +441,16 @@ void HeadlessWindowLayer::scriptFileDialog(int32_t result, std::vector<std::stri
     dialogScript_.emplace_back(result, std::move(paths));
 }
 
+bool HeadlessWindowLayer::hasFileDialogPortal() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return portal_;
+}
+
+void HeadlessWindowLayer::setFileDialogPortal(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    portal_ = on;
+}
+
 void HeadlessWindowLayer::scriptMessageBox(int32_t button) {
     std::lock_guard<std::mutex> lock(mutex_);
     messageBoxScript_.push_back(button);

@@ -87,6 +87,8 @@ public:
     int32_t messageBox(NativeWindow owner, const MessageBoxRequest& request) override;
     int32_t fileDialog(NativeWindow owner, const FileDialogOptions& options,
                        std::vector<std::string>& paths) override;
+    // What setFileDialogPortal set; false by default.
+    bool hasFileDialogPortal() override;
     bool startDrag(const std::vector<std::string>& paths) override;
 
     // Test side (any thread).
@@ -106,6 +108,8 @@ public:
     // dialogs cancel.
     void scriptFileDialog(int32_t result, std::vector<std::string> paths);
     void scriptMessageBox(int32_t button);
+    // Whether the layer acts as if the session had a file-chooser portal.
+    void setFileDialogPortal(bool on);
     // The next createWindow calls fail.
     void failNextCreates(int32_t count);
     FileDialogOptions lastFileDialogOptions();
@@ -131,6 +135,7 @@ private:
     std::deque<int32_t> messageBoxScript_;
     FileDialogOptions lastDialog_;
     int32_t failCreates_ = 0;
+    bool portal_ = false;
     std::vector<std::string> log_;
 };
 

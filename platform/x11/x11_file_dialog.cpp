@@ -19,6 +19,8 @@ constexpr const char* kPortalPath = kPortalObject;
 constexpr const char* kChooser = "org.freedesktop.portal.FileChooser";
 constexpr const char* kRequest = "org.freedesktop.portal.Request";
 constexpr int kCallTimeoutMs = 30000;
+// The portal is started on demand by the bus: its first answer may take a while.
+constexpr int kProbeTimeoutMs = 5000;
 
 std::string toString(const jx::ImmutableString& s) {
     return std::string(s.data(), s.size());
@@ -173,7 +175,38 @@ void closeRequest(DBusConnection* c, const std::string& handle) {
     dbus_message_unref(m);
 }
 
+// Reads the chooser's "version" property: an error reply (no such
+// interface) or no reply means the portal has no file chooser.
+bool askChooserVersion(DBusConnection* conn, const std::string& owner) {
+    DBusMessage* call =
+        dbus_message_new_method_call(owner.c_str(), kPortalPath, "org.freedesktop.DBus.Properties", "Get");
+    if (!call) return false;
+    const char* iface = kChooser;
+    const char* property = "version";
+    dbus_message_append_args(call, DBUS_TYPE_STRING, &iface, DBUS_TYPE_STRING, &property, DBUS_TYPE_INVALID);
+    DBusError error;
+    dbus_error_init(&error);
+    DBusMessage* reply = dbus_connection_send_with_reply_and_block(conn, call, kProbeTimeoutMs, &error);
+    dbus_message_unref(call);
+    const bool found = reply && !dbus_error_is_set(&error);
+    if (reply) dbus_message_unref(reply);
+    dbus_error_free(&error);
+    return found;
+}
+
+bool probeChooserPortal() {
+    PortalBus bus;
+    if (!bus.open()) return false;
+    const std::string owner = portalOwner(bus.connection(), kProbeTimeoutMs);
+    return !owner.empty() && askChooserVersion(bus.connection(), owner);
+}
+
 } // namespace
+
+bool fileChooserPortalAvailable() {
+    static const bool available = probeChooserPortal();
+    return available;
+}
 
 int32_t runPortalFileDialog(unsigned long parent, const FileDialogOptions& options,
                             std::vector<std::string>& paths, const std::atomic<bool>* abort) {

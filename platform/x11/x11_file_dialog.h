@@ -12,6 +12,11 @@
 
 namespace qv::platform::x11 {
 
+// Whether the session bus has the desktop portal with its file-chooser
+// interface. Asked of the bus once per process; later calls answer the
+// first answer. Any thread.
+bool fileChooserPortalAvailable();
+
 // Runs one dialog of the options' kind for the X window parent (0: none)
 // and answers the result code (0 failed, 1 accepted, 2 cancelled) with the
 // paths. Blocks the calling thread until the user answers, the bus goes

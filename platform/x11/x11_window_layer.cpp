@@ -21,6 +21,7 @@
 #include <cstring>
 
 #include "platform/x11/x11_cursor_image.h"
+#include "platform/x11/x11_file_dialog.h"
 #include "platform/x11/x11_keys.h"
 
 namespace qv::platform::x11 {
@@ -1147,6 +1148,10 @@ std::vector<MonitorRecord> X11WindowLayer::monitors() {
 
 int32_t X11WindowLayer::messageBox(NativeWindow owner, const MessageBoxRequest& request) {
     return services_.messageBox(owner, request);
+}
+
+bool X11WindowLayer::hasFileDialogPortal() {
+    return x11::fileChooserPortalAvailable();
 }
 
 int32_t X11WindowLayer::fileDialog(NativeWindow owner, const FileDialogOptions& options,

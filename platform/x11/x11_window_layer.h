@@ -199,6 +199,7 @@ public:
     bool writeClipboardText(const std::string& utf8) override;
     std::vector<MonitorRecord> monitors() override;
     int32_t messageBox(NativeWindow owner, const MessageBoxRequest& request) override;
+    bool hasFileDialogPortal() override;
     int32_t fileDialog(NativeWindow owner, const FileDialogOptions& options,
                        std::vector<std::string>& paths) override;
     bool startDrag(const std::vector<std::string>& paths) override;

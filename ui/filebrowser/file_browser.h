@@ -9,6 +9,7 @@
 // file_browser_actions.cpp. UI thread only.
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "base/file_path.h"
@@ -83,6 +84,9 @@ public:
     bool getShowDirs() const { return source_.visibility().showFolders; }
     void setShowHidden(bool on);
     bool getShowHidden() const { return source_.visibility().showHidden; }
+    // The file extensions listed (FileVisibility::patterns); re-lists.
+    void setFilePatterns(std::vector<std::string> patterns);
+    const std::vector<std::string>& getFilePatterns() const { return source_.visibility().patterns; }
     void setReadOnly(bool on);
     bool getReadOnly() const { return readOnly_; }
     void refreshKeepingCurrent();

@@ -88,6 +88,14 @@ void QVFileBrowser::setShowHidden(bool on) {
     if (changed) refreshKeepingCurrent();
 }
 
+void QVFileBrowser::setFilePatterns(std::vector<std::string> patterns) {
+    FileVisibility v = source_.visibility();
+    if (v.patterns == patterns) return;
+    v.patterns = std::move(patterns);
+    source_.setVisibility(v);
+    refreshKeepingCurrent();
+}
+
 void QVFileBrowser::setReadOnly(bool on) {
     readOnly_ = on;
     setEditing(!on);

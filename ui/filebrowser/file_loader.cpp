@@ -19,7 +19,7 @@ bool isDriveRoot(jx::StringView p) {
 }
 
 // The node of one listed entry, or null when the listing does not show it.
-ItemNodeFileBrowser* nodeForEntry(jx::DirectoryIterator& it, FileVisibility visibility) {
+ItemNodeFileBrowser* nodeForEntry(jx::DirectoryIterator& it, const FileVisibility& visibility) {
     const jx::FilePath& entryPath = it.path();
     const bool root = isDriveRoot(entryPath.view());
     jx::ImmutableString name;
@@ -36,7 +36,7 @@ ItemNodeFileBrowser* nodeForEntry(jx::DirectoryIterator& it, FileVisibility visi
     if (!root && (info.attributes & jx::kStatSystem)) return nullptr;
     const bool shown =
         (visibility.showFolders && info.isDirectory()) || (visibility.showFiles && info.isFile());
-    if (!shown) return nullptr;
+    if (!shown || (info.isFile() && !visibility.fileNameMatches(name.sv()))) return nullptr;
     if ((info.attributes & jx::kStatHidden) && !root && !visibility.showHidden) return nullptr;
     jx::ImmutableString label;
     it.displayName(label);

@@ -1,8 +1,29 @@
 #include "ui/filebrowser/file_node.h"
 
+#include <cctype>
 #include <new>
 
 namespace qv {
+
+namespace {
+bool equalWithoutCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+} // namespace
+
+bool FileVisibility::fileNameMatches(std::string_view name) const {
+    if (patterns.empty()) return true;
+    const size_t dot = name.rfind('.');
+    const std::string_view extension =
+        dot == std::string_view::npos ? std::string_view() : name.substr(dot + 1);
+    for (const std::string& p : patterns)
+        if (p == "*" || (dot != std::string_view::npos && equalWithoutCase(p, extension))) return true;
+    return false;
+}
 
 int32_t ItemNodeFileBrowser::rowOf(const ItemNodeFileBrowser* child) const {
     if (!child) return -1;

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/file_path.h"
@@ -30,11 +32,19 @@ struct FileNodeFlags {
     static constexpr int32_t RecheckAfterPeek = 0x400;
 };
 
-// Which entries a listing shows.
+// Which entries a listing shows. A file is shown only when its extension
+// is one of the patterns (compared without case; "*" or none: every file);
+// folders are not filtered by the patterns.
 struct FileVisibility {
+    FileVisibility(bool files = false, bool folders = true, bool hidden = true)
+        : showFiles(files), showFolders(folders), showHidden(hidden) {}
+
     bool showFiles = false;
     bool showFolders = true;
     bool showHidden = true;
+    std::vector<std::string> patterns;
+
+    bool fileNameMatches(std::string_view name) const;
 };
 
 // One folder or file. Folders come first under a node: rows 0 to F-1 are

@@ -403,8 +403,9 @@ bool ItemSourceFileBrowser::sortByColumn(int32_t order, int32_t column) {
 }
 
 bool ItemSourceFileBrowser::isShown(const Node* node) const {
-    const bool kindShown =
-        node->isFolder() ? visibility_.showFolders : (node->entry.isFile() && visibility_.showFiles);
+    const bool kindShown = node->isFolder() ? visibility_.showFolders
+                                            : (node->entry.isFile() && visibility_.showFiles &&
+                                               visibility_.fileNameMatches(node->name.sv()));
     if (!kindShown) return false;
     return !(node->entry.attributes & jx::kStatHidden) || visibility_.showHidden;
 }

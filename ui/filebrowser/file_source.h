@@ -89,8 +89,8 @@ public:
     void setRootPath(const jx::FilePath& path);
     const jx::FilePath& rootPath() { return rootItem().path; }
     void refresh();
-    void setVisibility(FileVisibility visibility) { visibility_ = visibility; }
-    FileVisibility visibility() const { return visibility_; }
+    void setVisibility(FileVisibility visibility) { visibility_ = std::move(visibility); }
+    const FileVisibility& visibility() const { return visibility_; }
     void requestPeek(ItemIndex index);
     // Gives the first QVIcon under the cell widget its icon classes.
     void updateIcon(QVWidget* cell, ItemIndex index, bool expanded);

@@ -63,6 +63,23 @@ TEST(BackendDetached, PlatformCallbacksAnswerFromTheWindowLayer) {
     EXPECT_FALSE(none.writeClipboardText("x"));
 }
 
+// Whether file dialogs reach a desktop chooser is the window layer's
+// answer: the headless layer has none until a test says so, and a back
+// end without a platform has none either.
+TEST(BackendDetached, TheFileDialogPortalIsTheWindowLayersAnswer) {
+    FakeFramework fw;
+    HeadlessWindowLayer layer;
+    DetachedPlatform platform(&layer);
+    BackendDetached b("qv", &platform, &fw);
+    EXPECT_FALSE(b.hasFileDialogPortal()) << "no portal by default";
+    layer.setFileDialogPortal(true);
+    EXPECT_TRUE(b.hasFileDialogPortal());
+    layer.setFileDialogPortal(false);
+    EXPECT_FALSE(b.hasFileDialogPortal());
+    BackendDetached alone("qv", nullptr, &fw);
+    EXPECT_FALSE(alone.hasFileDialogPortal());
+}
+
 TEST(BackendDetached, InitialWindowSizeNeedsBothValuesPositive) {
     struct Case {
         int32_t w, h, outW, outH;

@@ -27,26 +27,6 @@ std::string listText() {
     return t;
 }
 
-// Glyph runs with their pen x in root coordinates (translations followed).
-struct PaintedRun {
-    float x = 0, y = 0;
-    size_t glyphs = 0;
-};
-std::vector<PaintedRun> paintedRuns(const RecordingList& rec) {
-    std::vector<PaintedRun> out;
-    std::vector<std::pair<float, float>> stack;
-    float tx = 0, ty = 0;
-    rec.each([&](uint32_t op, const uint8_t* p, const DrawListRecord&) {
-        if (op == kOpSave) stack.push_back({tx, ty});
-        if (op == kOpRestore && !stack.empty()) std::tie(tx, ty) = stack.back(), stack.pop_back();
-        if (op == kOpTranslate) tx += readField<float>(p, 0), ty += readField<float>(p, 4);
-        if (op == kOpGlyphs)
-            out.push_back({tx + readField<float>(p, 8), ty + readField<float>(p, 12),
-                           size_t(readField<uint32_t>(p, 24))});
-    });
-    return out;
-}
-
 class ListEndToEnd : public ListBoxTest {
 protected:
     void SetUp() override {
@@ -75,7 +55,7 @@ protected:
         RecordingList rec;
         PaintProps props;
         root()->paintRoot(rec.list, props);
-        return paintedRuns(rec);
+        return rec.paintedRuns();
     }
     QVListRow* row(int32_t i) { return jx::typedObjectCast<QVListRow>(lb->rowLayout.getChildAt(i)); }
     QVWidget* button(int32_t i) { return lb->header.getChildAt(i); }

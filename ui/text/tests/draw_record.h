@@ -1,7 +1,10 @@
 #pragma once
 // Reading back what text drawing recorded in a draw list: glyph runs,
 // filled rectangles, dashed strokes and the transform steps, in order.
+#include <cstddef>
 #include <cstdint>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "render/draw_commands.h"
@@ -14,6 +17,11 @@ struct GlyphCommand {
     float x, y;
     uint32_t colour;
     std::vector<GlyphRecord> glyphs;
+};
+// A glyph run with its pen position in root coordinates.
+struct PaintedRun {
+    float x = 0, y = 0;
+    size_t glyphs = 0;
 };
 struct RectCommand {
     float x, y, w, h;
@@ -49,6 +57,21 @@ struct RecordingList {
             for (uint32_t i = 0; i < count; ++i)
                 g.glyphs.push_back(readField<GlyphRecord>(r.glyphs, offset + 8 * i));
             out.push_back(g);
+        });
+        return out;
+    }
+    // The glyph runs with the translations followed through saves and restores.
+    std::vector<PaintedRun> paintedRuns() const {
+        std::vector<PaintedRun> out;
+        std::vector<std::pair<float, float>> stack;
+        float tx = 0, ty = 0;
+        each([&](uint32_t op, const uint8_t* p, const DrawListRecord&) {
+            if (op == kOpSave) stack.push_back({tx, ty});
+            if (op == kOpRestore && !stack.empty()) std::tie(tx, ty) = stack.back(), stack.pop_back();
+            if (op == kOpTranslate) tx += readField<float>(p, 0), ty += readField<float>(p, 4);
+            if (op == kOpGlyphs)
+                out.push_back({tx + readField<float>(p, 8), ty + readField<float>(p, 12),
+                               size_t(readField<uint32_t>(p, 24))});
         });
         return out;
     }

@@ -267,24 +267,28 @@ bool QVMessageDialog::setDefaultButton(QVID id) {
 }
 
 void QVMessageDialog::place(QVWidget* root) {
+    placeDialogWindow(this, root, owner_.get(), backdrop_.get());
+}
+
+void placeDialogWindow(QVWindow* dialog, QVWidget* root, QVWidget* owner, QVWidget* backdrop) {
     ViewportManager* vm = WidgetContext::current() ? WidgetContext::current()->viewports : nullptr;
     if (vm && vm->isPlatformWindowed()) {
         InstantAnimationScope instant;
-        root->insertChild(this, 0, nullptr, 0);
-        resizeToMode(0);
-        const jx::Rect r = getRect(), rr = root->getRect();
-        setRectInMargins({std::max(0, (rr.width - r.width) / 2), std::max(0, (rr.height - r.height) / 2),
-                          r.width, r.height});
-        Viewport* over = vm->getViewportOfWidget(owner_.get());
+        root->insertChild(dialog, 0, nullptr, 0);
+        dialog->resizeToMode(0);
+        const jx::Rect r = dialog->getRect(), rr = root->getRect();
+        dialog->setRectInMargins({std::max(0, (rr.width - r.width) / 2),
+                                  std::max(0, (rr.height - r.height) / 2), r.width, r.height});
+        Viewport* over = vm->getViewportOfWidget(owner);
         if (!over) over = vm->getActiveViewport();
-        const jx::Rect placed = getRect();
-        vm->createViewportForWindow(this, 129, over, &placed);
-        if (QVWidget* b = backdrop_.get()) root->insertChild(b, 0, nullptr, 0);
+        const jx::Rect placed = dialog->getRect();
+        vm->createViewportForWindow(dialog, 129, over, &placed);
+        if (backdrop) root->insertChild(backdrop, 0, nullptr, 0);
         return;
     }
-    if (QVWidget* b = backdrop_.get()) root->insertChild(b, 0, nullptr, 0);
-    root->insertChild(this, 0, nullptr, 0);
-    jx::Rect r = getSizedRect(0);
+    if (backdrop) root->insertChild(backdrop, 0, nullptr, 0);
+    root->insertChild(dialog, 0, nullptr, 0);
+    jx::Rect r = dialog->getSizedRect(0);
     const jx::Rect rr = root->getRect();
     r.x = std::max(0, (rr.width - r.width) / 2);
     r.y = std::max(0, (rr.height - r.height) / 2);
@@ -292,7 +296,7 @@ void QVMessageDialog::place(QVWidget* root) {
         r.width = std::min(r.width, rr.width - r.x);
         r.height = std::min(r.height, rr.height - r.y);
     }
-    setRectInMargins(r);
+    dialog->setRectInMargins(r);
 }
 
 void QVMessageDialog::invokeResult(QVID id) {

@@ -19,6 +19,11 @@ namespace qv {
 
 class QVMessageDialog;
 
+// Puts a dialog window over its owner: in a platform window of its own
+// over the owner's viewport when windows are platform windows, else centred
+// in the root; the backdrop (may be null) goes below the dialog.
+void placeDialogWindow(QVWindow* dialog, QVWidget* root, QVWidget* owner, QVWidget* backdrop);
+
 class MessageDialog {
 public:
     enum Kind : int32_t { kOk = 0, kOkCancel = 1, kYesNo = 2, kSaveDontSaveCancel = 3, kCustom = 4 };

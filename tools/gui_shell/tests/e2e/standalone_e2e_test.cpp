@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <string>
 
 #include "devtools/gui_driver/tests/png_reply.h"
@@ -113,6 +114,128 @@ TEST(StandaloneSettingsE2E, CtrlCommaShowsTheWindowAndClosesItAndTheCapBelowTake
     const test::Picture clicked = screenshot(client);
     EXPECT_GT(differingShare(closed, clicked, cap), 0.3) << "the cap did not light";
     EXPECT_EQ(client.quit(30000), 0);
+}
+
+// A widget's rectangle in the target viewport from a PICK reply.
+bool pickedBox(GUIClient& client, const std::string& by, const std::string& val, Box& out) {
+    const std::string reply = ask(client, "PICK by=" + by + " val=" + val);
+    if (reply.rfind("OK {", 0) != 0) return false;
+    const nlohmann::json w = e2e::jsonOf(reply);
+    out = {w["rect"]["x"].get<int>(), w["rect"]["y"].get<int>(), w["rect"]["w"].get<int>(),
+           w["rect"]["h"].get<int>()};
+    return out.w > 0 && out.h > 0;
+}
+
+bool clickCentre(GUIClient& client, const Box& b) {
+    return ask(client, "MOUSE_CLICK " + std::to_string(b.x + b.w / 2) + " " +
+                           std::to_string(b.y + b.h / 2)) == "OK\n";
+}
+
+// The share of the box's pixels that differ from its most common colour:
+// above a few percent where text or rows are drawn.
+double markedShare(const test::Picture& p, const Box& box) {
+    std::map<uint32_t, int> counts;
+    int total = 0;
+    for (int y = std::max(box.y, 0); y < std::min(box.y + box.h, p.height); ++y)
+        for (int x = std::max(box.x, 0); x < std::min(box.x + box.w, p.width); ++x) {
+            ++counts[p.at(x, y) & 0xFFFFFF];
+            ++total;
+        }
+    int most = 0;
+    for (const auto& [colour, n] : counts) most = std::max(most, n);
+    return total > 0 ? double(total - most) / total : 0.0;
+}
+
+// The handle of the viewport whose window is titled with the prefix (the
+// export dialog: "Export <bank>"), 0 for none.
+int viewportTitled(GUIClient& client, const std::string& prefix) {
+    const nlohmann::json list = e2e::jsonOf(ask(client, "LIST_VIEWPORTS"));
+    for (const nlohmann::json& v : list["viewports"])
+        if (!v["is_main"].get<bool>() && v["title"].get<std::string>().rfind(prefix, 0) == 0)
+            return v["handle"].get<int>();
+    return 0;
+}
+
+// Waits until the export dialog's window is open (and makes it the
+// driver's target) or gone.
+bool waitForFileDialog(GUIClient& client, bool open) {
+    for (int i = 0; i < 100; ++i) {
+        ask(client, "WAIT 2");
+        const int handle = viewportTitled(client, "Export ");
+        if ((handle != 0) != open) continue;
+        return !open || ask(client, "SELECT_VIEWPORT " + std::to_string(handle)).rfind("OK ", 0) == 0;
+    }
+    return false;
+}
+
+// The standalone program without a session bus (and so without the
+// desktop's file chooser), the preset manager opened and its EXPORT
+// clicked: the framework's save dialog is the driver's target.
+class ExportWithoutPortal : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(client.openFolder(dir.path));
+        ASSERT_TRUE(client.launch(KMO_STANDALONE_PROGRAM, {"--null-audio", "--no-midi"},
+                                  {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path,
+                                   "HOME=" + home.path, "XDG_RUNTIME_DIR=" + runtime.path,
+                                   "DBUS_SESSION_BUS_ADDRESS="},
+                                  30000));
+        ask(client, "CURSOR hide");
+        ask(client, "WAIT 10");
+        Box library, exportButton;
+        ASSERT_TRUE(pickedBox(client, "class", "qva-library", library));
+        ASSERT_TRUE(clickCentre(client, library));
+        bool shown = false;
+        for (int i = 0; i < 100 && !shown; ++i) {
+            ask(client, "WAIT 2");
+            shown = pickedBox(client, "text", "EXPORT", exportButton);
+        }
+        ASSERT_TRUE(shown) << "the preset manager did not open";
+        ask(client, "WAIT 10");
+        ASSERT_TRUE(pickedBox(client, "text", "EXPORT", exportButton));
+        ASSERT_TRUE(clickCentre(client, exportButton));
+        ASSERT_TRUE(waitForFileDialog(client, true)) << "no file dialog window";
+        // A folder made in the dialog's folder comes into its list (folders
+        // pass every type filter).
+        const nlohmann::json edit = e2e::jsonOf(ask(client, "PICK by=id val=path_edit"));
+        folder = edit["text"].get<std::string>();
+        ASSERT_EQ(folder.rfind(home.path, 0), 0u) << folder << " is not under HOME";
+        ASSERT_EQ(system(("mkdir -p '" + folder + "/Old banks'").c_str()), 0);
+        ask(client, "WAIT 30");
+        ASSERT_TRUE(pickedBox(client, "text", "Save", save));
+        ASSERT_TRUE(pickedBox(client, "text", "Cancel", cancel));
+        ASSERT_TRUE(pickedBox(client, "id", "browser", browser));
+    }
+    void TearDown() override {
+        ask(client, "SELECT_VIEWPORT main");
+        EXPECT_EQ(client.quit(30000), 0);
+    }
+
+    TempFolder dir, config, home, runtime;
+    GUIClient client;
+    std::string folder;
+    Box save, cancel, browser;
+};
+
+TEST_F(ExportWithoutPortal, OpensTheFrameworksSaveDialogWhichCancelCloses) {
+    const std::string tree = ask(client, "QUERY_TREE");
+    EXPECT_NE(tree.find("QVFileDialog "), std::string::npos);
+    EXPECT_NE(tree.find("text=\"Old banks\""), std::string::npos) << "the folder is listed";
+    EXPECT_NE(tree.find("text=\"Bank file (.ostrelbank) (*.ostrelbank)\""), std::string::npos);
+    ASSERT_TRUE(clickCentre(client, cancel));
+    EXPECT_TRUE(waitForFileDialog(client, false)) << "Cancel left the dialog open";
+}
+
+// The dialog's window as the player sees it. Under Xvfb its screenshot
+// holds the window's grey and no content yet.
+TEST_F(ExportWithoutPortal, DISABLED_TheDialogsWindowShowsItsCaptionsAndList) {
+    const test::Picture shot = screenshot(client);
+    ASSERT_GT(shot.width, 0);
+    EXPECT_GE(shot.width, save.x + save.w);
+    EXPECT_GE(shot.height, save.y + save.h);
+    EXPECT_GT(markedShare(shot, save), 0.03) << "no caption on Save";
+    EXPECT_GT(markedShare(shot, cancel), 0.03) << "no caption on Cancel";
+    EXPECT_GT(markedShare(shot, browser), 0.01) << "the file list is not drawn";
 }
 
 } // namespace
