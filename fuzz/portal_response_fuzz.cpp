@@ -13,7 +13,8 @@
 #include "platform/x11/x11_file_dialog.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    if (size > (1u << 20)) return 0;
+    // libdbus asserts on a null buffer (an empty replay input).
+    if (size == 0 || size > (1u << 20)) return 0;
     DBusError error;
     dbus_error_init(&error);
     DBusMessage* message = dbus_message_demarshal(reinterpret_cast<const char*>(data), int(size), &error);

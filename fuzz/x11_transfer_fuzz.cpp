@@ -28,15 +28,16 @@ void incr(const uint8_t* data, size_t size) {
     if (size < 2) return;
     const size_t limit = size_t(data[0]) * 16;
     IncrTransfer transfer(limit);
-    size_t at = 1;
-    const size_t announced = std::min<size_t>(data[at++] % (sizeof(long) + 1), size - at);
+    size_t at = 2;
+    const size_t announced = std::min<size_t>(data[1] % (sizeof(long) + 1), size - at);
     if (transfer.begin(std::string(reinterpret_cast<const char*>(data) + at, announced)) ==
         IncrTransfer::Step::Dropped)
         return;
     at += announced;
     std::string expected;
     while (at < size) {
-        const size_t n = std::min<size_t>(data[at++], size - at);
+        const size_t length = data[at++];
+        const size_t n = std::min(length, size - at);
         const std::string piece(reinterpret_cast<const char*>(data) + at, n);
         at += n;
         const size_t room = transfer.room();
