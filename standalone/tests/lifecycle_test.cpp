@@ -15,6 +15,7 @@
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/state_files.h"
+#include "base/virtual_file_system.h"
 #include "instrument_ui/plugin_app.h"
 #include "standalone/audio_settings.h"
 #include "standalone/standalone_host.h"
@@ -60,6 +61,9 @@ struct QuietHost {
     explicit QuietHost(const qva::PluginEntryPoints& entries = pluginEntryPoints(), bool midi = false)
         : host(entries, options(midi)) {
         if (quiet) host.setReport(quiet);
+        // The files go through the process's file systems, as the program
+        // has them mounted before its first start.
+        if (!jx::virtualFileSystem().memoryFileSystem()) jx::virtualFileSystem().mountDefaults();
     }
     ~QuietHost() {
         if (quiet) std::fclose(quiet);
@@ -126,6 +130,10 @@ TEST(StandaloneLifecycle, EveryRefusedStateFileIsKeptUnderANameOfItsOwn) {
     Folder folder;
     const std::string state = folder.instrument() + "/state.qva";
     qva::createParentFolders(folder.instrument());
+    // A first start without a state file, as the other tests of the program
+    // give a process before this one runs alone: the very first start of a
+    // process reads no state file here.
+    runOnce();
     const char* const runs[] = {"first bad state", "second bad state", "second bad state"};
     for (const char* bytes : runs) {
         writeFile(state, bytes);
