@@ -24,6 +24,11 @@ function(kmo_apply_common target)
   if(KMO_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=${KMO_SANITIZE} -fno-omit-frame-pointer)
     target_link_options(${target} PUBLIC -fsanitize=${KMO_SANITIZE})
+    get_target_property(type ${target} TYPE)
+    if(KMO_SANITIZE MATCHES "undefined" AND type STREQUAL "EXECUTABLE")
+      # Every program stops at its first undefined-behaviour report.
+      target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/sanitizer_options.c)
+    endif()
   endif()
   if(KMO_FUZZ_COVERAGE)
     # Coverage counters in every library, so libFuzzer sees the code a fuzz

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "audio/state_files.h"
+#include "standalone/command_line.h"
 
 namespace ostrel {
 
@@ -35,6 +36,13 @@ bool validFile(const uint8_t* b, size_t size) {
     return b && size == kAudioSettingsSize && std::memcmp(b, "DAVQ", 4) == 0 && get32(b + 4) == 2;
 }
 
+// A value the command line would refuse reads as 0, the default: a rate or
+// block that opens no stream would otherwise silence every later start
+// (and be written back), and a tiny block at a huge rate costs a core.
+uint32_t withinBounds(uint32_t v, uint32_t low, uint32_t high) {
+    return v >= low && v <= high ? v : 0;
+}
+
 // The first device with channels on that side whose name matches exactly; 0 for none.
 uint32_t deviceNamed(const qva::AudioHost& host, const std::string& name, bool input) {
     for (const qva::AudioDeviceInfo& d : host.deviceList())
@@ -64,8 +72,8 @@ int32_t storedDriverType(const uint8_t* bytes, size_t size) {
 void decodeAudioSettings(const uint8_t* b, size_t size, const qva::AudioHost& host,
                          qva::AudioStreamParameters& p, bool hasMainInputs) {
     if (!validFile(b, size)) return;
-    p.sampleRate = get32(b + 12);
-    p.blockSize = get32(b + 16);
+    p.sampleRate = withinBounds(get32(b + 12), kMinSampleRate, kMaxSampleRate);
+    p.blockSize = withinBounds(get32(b + 16), kMinBlockFrames, kMaxBlockFrames);
     if (hasMainInputs) {
         switch (b[20]) {
         case 1:

@@ -17,7 +17,8 @@ using AudioSettingsBytes = std::array<uint8_t, kAudioSettingsSize>;
 // The file's bytes for a settings record; the host gives the device names.
 AudioSettingsBytes encodeAudioSettings(const qva::AudioStreamParameters& p, const qva::AudioHost& host);
 // Applies a file's bytes to the record; nothing changes unless the size,
-// magic and version are right. The input side only with main inputs.
+// magic and version are right. The input side only with main inputs. A rate
+// or block outside the command line's bounds reads as 0 (the default).
 void decodeAudioSettings(const uint8_t* bytes, size_t size, const qva::AudioHost& host,
                          qva::AudioStreamParameters& p, bool hasMainInputs);
 // The driver type stored at offset 8, or -1 for no valid file.

@@ -69,8 +69,8 @@ bool parseCommandLine(int argc, char** argv, StandaloneOptions& o, std::string& 
             if (!v) return false;
             uint32_t n = 0;
             const bool rate = !std::strcmp(a, "--rate"), block = !std::strcmp(a, "--block");
-            const bool ok = rate    ? parseUnsigned(v, 8000, 384000, n)
-                            : block ? parseUnsigned(v, 16, 4096, n)
+            const bool ok = rate    ? parseUnsigned(v, kMinSampleRate, kMaxSampleRate, n)
+                            : block ? parseUnsigned(v, kMinBlockFrames, kMaxBlockFrames, n)
                                     : parseUnsigned(v, 0, 15, n);
             if (!ok) {
                 error = std::string("bad value for ") + a + ": \"" + v + "\"";

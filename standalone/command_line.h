@@ -6,6 +6,11 @@
 
 namespace ostrel {
 
+// The sample rates and block sizes the program plays at, whether they come
+// from the command line or from the audio settings file.
+constexpr uint32_t kMinSampleRate = 8000, kMaxSampleRate = 384000;
+constexpr uint32_t kMinBlockFrames = 16, kMaxBlockFrames = 4096;
+
 struct StandaloneOptions {
     bool headless = false;
     bool nullAudio = false;

@@ -24,6 +24,8 @@ namespace ostrel {
 class StandaloneHost : public qva::PluginAppHost {
 public:
     static constexpr uint64_t kMaxStateFileBytes = 64ull << 20;
+    // Refused state files kept aside: state.qva.bad, state.qva.bad.1 ... .bad.9.
+    static constexpr uint32_t kKeptStateFiles = 10;
 
     // driver: the audio driver to play through (null: the null driver with
     // --null-audio, else the system's).

@@ -40,7 +40,7 @@ int32_t Vst3Plugin::getParameterCount() {
 
 tresult Vst3Plugin::getParameterInfo(int32_t index, ParameterInfo& info) {
     payOnHostEntry();
-    if (descriptor_ == nullptr || absent(info)) return kInvalidArgument;
+    if (descriptor_ == nullptr || absent(&info)) return kInvalidArgument;
     const int32_t p = descriptor_->parameterCount;
     const int32_t n = descriptor_->programCount;
     if (n > 0 && index == getParameterCount() - 1) {
@@ -110,7 +110,7 @@ tresult Vst3Plugin::getParamStringByValue(ParamID id, ParamValue v, String128 st
 
 tresult Vst3Plugin::getParamValueByString(ParamID id, TChar* string, ParamValue& v) {
     payOnHostEntry();
-    if (string == nullptr || absent(v)) return kInvalidArgument;
+    if (string == nullptr || absent(&v)) return kInvalidArgument;
     char text[kString128Utf8Size];
     fromString128(string, text, sizeof text);
     const int32_t n = descriptor_ ? descriptor_->programCount : 0;

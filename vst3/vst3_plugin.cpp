@@ -229,7 +229,7 @@ int32_t Vst3Plugin::getBusCount(MediaType type, BusDirection dir) {
 }
 
 tresult Vst3Plugin::getBusInfo(MediaType type, BusDirection dir, int32_t index, BusInfo& bus) {
-    if (absent(bus)) return kInvalidArgument;
+    if (absent(&bus)) return kInvalidArgument;
     int32_t channels = 0;
     BusType busType = kAux;
     uint32_t flags = 0;
@@ -349,7 +349,7 @@ tresult Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32_t numIn
 }
 
 tresult Vst3Plugin::getBusArrangement(BusDirection dir, int32_t index, SpeakerArrangement& arr) {
-    if (absent(arr)) return kInvalidArgument;
+    if (absent(&arr)) return kInvalidArgument;
     const int32_t in = mainIn() > 0, sc = sidechain() > 0;
     if (dir == kInput && sc && index == in) {
         arr = speakerArrangementForCount(sidechain());
@@ -401,7 +401,7 @@ uint32_t Vst3Plugin::getProcessContextRequirements() {
 }
 
 tresult Vst3Plugin::setupProcessing(ProcessSetup& setup) {
-    if (absent(setup)) return kInvalidArgument;
+    if (absent(&setup)) return kInvalidArgument;
     if (canProcessSampleSize(setup.symbolicSampleSize) != kResultOk) return kResultFalse;
     if (setup.maxSamplesPerBlock < 0 || !(setup.sampleRate > 0.0) || !std::isfinite(setup.sampleRate))
         return kInvalidArgument;

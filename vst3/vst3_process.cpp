@@ -359,7 +359,7 @@ void Vst3Plugin::sendOutputEvents(IEventList* out) {
 }
 
 tresult Vst3Plugin::process(ProcessData& data) {
-    if (absent(data)) return kInvalidArgument;
+    if (absent(&data)) return kInvalidArgument;
     if (!initialized_ || descriptor_ == nullptr) return kResultOk;
     // Records carried from zero-length blocks stay at the list's start.
     eventCount_ = carried_;

@@ -48,7 +48,7 @@ int32_t Vst3Plugin::getUnitCount() {
 }
 
 tresult Vst3Plugin::getUnitInfo(int32_t index, UnitInfo& info) {
-    if (absent(info)) return kInvalidArgument;
+    if (absent(&info)) return kInvalidArgument;
     const int32_t groups = descriptor_ ? descriptor_->groupCount : 0;
     if (index < 0 || index > groups) return kInvalidArgument;
     if (index == 0) {
@@ -71,7 +71,7 @@ int32_t Vst3Plugin::getProgramListCount() {
 }
 
 tresult Vst3Plugin::getProgramListInfo(int32_t listIndex, ProgramListInfo& info) {
-    if (absent(info)) return kInvalidArgument;
+    if (absent(&info)) return kInvalidArgument;
     if (listIndex != 0 || programListSize() == 0) return kInvalidArgument;
     info.id = 1;
     toString128(descriptor_->programCount > 0 ? "Factory Presets" : "Programs", info.name);
@@ -127,7 +127,7 @@ tresult Vst3Plugin::selectUnit(UnitID id) {
 }
 
 tresult Vst3Plugin::getUnitByBus(MediaType, BusDirection, int32_t, int32_t, UnitID& unitId) {
-    if (absent(unitId)) return kInvalidArgument;
+    if (absent(&unitId)) return kInvalidArgument;
     unitId = kRootUnitId;
     return kResultOk;
 }
@@ -138,7 +138,7 @@ tresult Vst3Plugin::setUnitProgramData(int32_t, int32_t, IBStream*) {
 
 tresult Vst3Plugin::getMidiControllerAssignment(int32_t busIndex, int16_t channel, CtrlNumber number,
                                                 ParamID& id) {
-    if (absent(id)) return kInvalidArgument;
+    if (absent(&id)) return kInvalidArgument;
     if (!hasEventInput() || busIndex != 0 || channel != 0) return kResultFalse;
     if (static_cast<uint16_t>(number) > 129) return kResultFalse;
     id = kMidiProxyParamBase + static_cast<uint16_t>(number);
@@ -151,7 +151,7 @@ int32_t Vst3Plugin::getNoteExpressionCount(int32_t busIndex, int16_t) {
 
 tresult Vst3Plugin::getNoteExpressionInfo(int32_t busIndex, int16_t, int32_t index,
                                           NoteExpressionTypeInfo& info) {
-    if (absent(info) || busIndex != 0 || !descriptor_ || !descriptor_->noteExpression || index < 0 ||
+    if (absent(&info) || busIndex != 0 || !descriptor_ || !descriptor_->noteExpression || index < 0 ||
         index > 3)
         return kInvalidArgument;
     const ExpressionRow& row = kExpressions[index];
@@ -199,7 +199,7 @@ tresult Vst3Plugin::getNoteExpressionStringByValue(int32_t, int16_t, NoteExpress
 
 tresult Vst3Plugin::getNoteExpressionValueByString(int32_t, int16_t, NoteExpressionTypeID id,
                                                    const TChar* string, NoteExpressionValue& v) {
-    if (string == nullptr || absent(v)) return kInvalidArgument;
+    if (string == nullptr || absent(&v)) return kInvalidArgument;
     char text[64];
     size_t n = 0;
     while (n < 63 && string[n] != 0) {

@@ -267,7 +267,12 @@ void GUIDriver::readCommandFile() {
     }
     const int64_t start = host_->threadCpuNanoseconds();
     PrivateFolder::FileState state;
-    const auto result = folder_.readFile(commandName_, readBuffer_, &state);
+    const auto result = folder_.readFile(commandName_, readBuffer_, &state, kMaxCommandFileBytes);
+    if (result == PrivateFolder::ReadResult::TooLarge) {
+        refuseLargeCommandFile(state.size);
+        chargeDriverTime(start);
+        return;
+    }
     bool take = result == PrivateFolder::ReadResult::Read;
     if (take) {
         const char last = readBuffer_.data()[readBuffer_.length() - 1];
@@ -291,6 +296,7 @@ void GUIDriver::readCommandFile() {
         kept_.assign(readBuffer_.data(), size_t(readBuffer_.length()));
         keptAt_ = 0;
     }
+    readBuffer_.freeHeldBlock();
     chargeDriverTime(start);
     if (!take) return;
     request_ = -1;
@@ -310,9 +316,19 @@ void GUIDriver::runKeptLines() {
         if (!runLine(line)) break;
     }
     if (keptAt_ >= kept_.size() || ending_) {
-        kept_.clear();
+        std::string().swap(kept_);
         keptAt_ = 0;
     }
+}
+
+void GUIDriver::refuseLargeCommandFile(int64_t size) {
+    folder_.removeFile(commandName_);
+    restSize_ = -1;
+    request_ = -1;
+    char text[96];
+    snprintf(text, sizeof text, "ERROR command file too large (%lld bytes, at most %lld)",
+             static_cast<long long>(size), static_cast<long long>(kMaxCommandFileBytes));
+    replyLine(text);
 }
 
 bool GUIDriver::runLine(jx::StringView line) {

@@ -136,6 +136,11 @@ public:
     // Tests start the count near its 32-bit wrap.
     void setEventCountForTest(uint64_t count) { eventCount_ = count; }
 
+    // A larger command file is refused unread, deleted and answered with an error.
+    static constexpr int64_t kMaxCommandFileBytes = 4 << 20;
+    // The bytes the driver holds for command files between frames.
+    size_t heldCommandBytes() const { return size_t(readBuffer_.capacity()) + kept_.capacity(); }
+
     // Incomplete command files are taken as they stand after resting this long.
     static constexpr int64_t kRestNs = 250000000;
     // The monotonic clock of that rest (ns); tests replace it.
@@ -148,6 +153,8 @@ private:
     void watchFolder();
     void registerApp();
     void runKeptLines();
+    // Deletes a command file over the size limit and says so in the reply.
+    void refuseLargeCommandFile(int64_t size);
     // Runs one line; false when the rest of the file must wait or be dropped.
     bool runLine(jx::StringView line);
     void reply(const jx::ByteBuffer& text);

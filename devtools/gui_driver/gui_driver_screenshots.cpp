@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -40,12 +41,36 @@ std::string formatted(const char* format, const ScreenshotJob& job, const char* 
     return text;
 }
 
-bool writeScreenshotFile(const ScreenshotJob& job) {
-    const uint8_t* pixels = job.pixels.get();
-    if (job.folderFd < 0) return writePngFile(job.path.c_str(), pixels, job.width, job.height, kPngFastMode);
+constexpr const char* kWriteFailed = "failed to write PNG";
+
+// A client's path: the PNG goes to a temporary file in the target's folder
+// and is renamed onto the name, so nothing is written through a link; a
+// link or anything else but a regular file at the name is refused.
+const char* writeAtClientPath(const std::string& path, const std::vector<uint8_t>& png) {
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (name.empty() || name == "." || name == "..") return kWriteFailed;
+    const int folderFd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) return kWriteFailed;
+    const char* error = nullptr;
+    struct stat st {};
+    if (fstatat(folderFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISREG(st.st_mode))
+        error = S_ISLNK(st.st_mode) ? "path is a symbolic link" : "path is not a regular file";
+    else if (!PrivateFolder::replaceFileAt(folderFd, name, png.data(), int64_t(png.size())))
+        error = kWriteFailed;
+    close(folderFd);
+    return error;
+}
+
+// Null when the file was written, else what went wrong.
+const char* writeScreenshotFile(const ScreenshotJob& job) {
     std::vector<uint8_t> png;
-    if (!encodePngToMemory(pixels, job.width, job.height, png, kPngFastMode)) return false;
-    return PrivateFolder::writeFileAt(job.folderFd, job.folderName, png.data(), int64_t(png.size()));
+    if (!encodePngToMemory(job.pixels.get(), job.width, job.height, png, kPngFastMode)) return kWriteFailed;
+    if (job.folderFd < 0) return writeAtClientPath(job.path, png);
+    return PrivateFolder::writeFileAt(job.folderFd, job.folderName, png.data(), int64_t(png.size()))
+               ? nullptr
+               : kWriteFailed;
 }
 
 } // namespace
@@ -75,9 +100,9 @@ ScreenshotJob::~ScreenshotJob() {
 std::string encodeScreenshot(ScreenshotJob& job) {
     std::string reply;
     if (job.hasPath) {
-        const bool written = job.pixels && writeScreenshotFile(job);
+        const char* error = job.pixels ? writeScreenshotFile(job) : kWriteFailed;
         job.pixels.reset();
-        if (!written) return "ERROR failed to write PNG\n";
+        if (error) return std::string("ERROR ") + error + "\n";
         return formatted("OK path=%s width=%d height=%d logical_width=%d logical_height=%d dpr=%.3f\n", job,
                          job.path.c_str());
     }

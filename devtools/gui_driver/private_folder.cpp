@@ -1,5 +1,7 @@
 #include "devtools/gui_driver/private_folder.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <dirent.h>
@@ -26,6 +28,17 @@ bool writeAll(int fd, const char* bytes, int64_t count) {
         count -= n;
     }
     return true;
+}
+
+// Writes the open temporary file `fd`, closes it and renames it onto `name`;
+// the temporary file is removed when a step fails.
+bool finishTemporary(int folderFd, int fd, const std::string& tmp, const std::string& name, const void* bytes,
+                     int64_t count) {
+    bool ok = writeAll(fd, static_cast<const char*>(bytes), count);
+    ok = (close(fd) == 0) && ok;
+    if (ok) ok = renameat(folderFd, tmp.c_str(), folderFd, name.c_str()) == 0;
+    if (!ok) unlinkat(folderFd, tmp.c_str(), 0);
+    return ok;
 }
 
 } // namespace
@@ -106,11 +119,21 @@ bool PrivateFolder::writeFileAt(int folderFd, const std::string& name, const voi
     unlinkat(folderFd, tmp.c_str(), 0);
     const int fd = openat(folderFd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) return false;
-    bool ok = writeAll(fd, static_cast<const char*>(bytes), count);
-    ok = (close(fd) == 0) && ok;
-    if (ok) ok = renameat(folderFd, tmp.c_str(), folderFd, name.c_str()) == 0;
-    if (!ok) unlinkat(folderFd, tmp.c_str(), 0);
-    return ok;
+    return finishTemporary(folderFd, fd, tmp, name, bytes, count);
+}
+
+bool PrivateFolder::replaceFileAt(int folderFd, const std::string& name, const void* bytes, int64_t count) {
+    if (folderFd < 0 || count < 0 || name.empty()) return false;
+    static std::atomic<uint32_t> serial{0};
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        const std::string tmp = "." + name.substr(0, 200) + "." + std::to_string(getpid()) + "-" +
+                                std::to_string(serial.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
+        const int fd =
+            openat(folderFd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd >= 0) return finishTemporary(folderFd, fd, tmp, name, bytes, count);
+        if (errno != EEXIST) return false;
+    }
+    return false;
 }
 
 bool PrivateFolder::removeFile(const std::string& name) const {
@@ -118,7 +141,7 @@ bool PrivateFolder::removeFile(const std::string& name) const {
 }
 
 PrivateFolder::ReadResult PrivateFolder::readFile(const std::string& name, jx::ByteBuffer& out,
-                                                  FileState* state) const {
+                                                  FileState* state, int64_t maxBytes) const {
     if (fd_ < 0) return ReadResult::Absent;
     const int fd = openat(fd_, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? ReadResult::Absent : ReadResult::NotRegular;
@@ -130,7 +153,9 @@ PrivateFolder::ReadResult PrivateFolder::readFile(const std::string& name, jx::B
         result = ReadResult::NotRegular;
     } else if (st.st_size <= 0) {
         result = ReadResult::Empty;
-    } else if (st.st_size <= 2147483646 && out.setLength(0) && out.reserve(st.st_size + 1)) {
+    } else if (st.st_size > std::min(maxBytes, kMaxReadBytes)) {
+        result = ReadResult::TooLarge;
+    } else if (out.setLength(0) && out.reserve(st.st_size + 1)) {
         int64_t got = 0;
         while (got < st.st_size) {
             const ssize_t n = read(fd, out.data() + got, size_t(st.st_size - got));

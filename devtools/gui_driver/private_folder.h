@@ -40,17 +40,26 @@ public:
     bool writeFile(const std::string& name, const void* bytes, int64_t count) const;
     // The same through any folder descriptor (a worker's own copy of one).
     static bool writeFileAt(int folderFd, const std::string& name, const void* bytes, int64_t count);
+    // For a folder other people's files live in: writes `bytes` to a
+    // temporary file of a fresh name beside `name` (O_EXCL | O_NOFOLLOW,
+    // mode 0666 less the umask, every write and the close checked; no
+    // leftover is removed) and renames it onto `name`, which replaces what
+    // is there without writing through it.
+    static bool replaceFileAt(int folderFd, const std::string& name, const void* bytes, int64_t count);
     bool removeFile(const std::string& name) const;
 
-    enum class ReadResult { Absent, NotRegular, Empty, Failed, Read };
+    enum class ReadResult { Absent, NotRegular, Empty, TooLarge, Failed, Read };
     struct FileState {
         int64_t size = 0;
         int64_t mtimeNs = 0;
     };
     // Reads the regular file `name` owned by this user, whole, through one
     // descriptor (O_RDONLY | O_NOFOLLOW | O_NONBLOCK, fstat on it). Links,
-    // FIFOs and others' files answer NotRegular and are left alone.
-    ReadResult readFile(const std::string& name, jx::ByteBuffer& out, FileState* state) const;
+    // FIFOs and others' files answer NotRegular and are left alone; a file
+    // of more than maxBytes answers TooLarge unread.
+    ReadResult readFile(const std::string& name, jx::ByteBuffer& out, FileState* state,
+                        int64_t maxBytes = kMaxReadBytes) const;
+    static constexpr int64_t kMaxReadBytes = 2147483646;
 
     // Calls `visit(name)` for every entry of the folder.
     template <class F> void forEachEntry(F&& visit) const {

@@ -14,6 +14,7 @@
 
 #include "platform/clipboard_png.h"
 #include "platform/x11/x11_selection.h"
+#include "platform/x11/x11_transfer_data.h"
 
 namespace qv::platform::x11 {
 
@@ -311,11 +312,8 @@ std::vector<std::string> X11Clipboard::targetNames() {
     std::string data;
     Atom type = None;
     if (!fetch(targets_, data, type, kMaxTargetBytes) || type != XA_ATOM) return out;
-    size_t n = data.size() / sizeof(long);
-    const auto* atoms = reinterpret_cast<const Atom*>(data.data());
-    for (size_t i = 0; i < n; ++i) {
-        if (!atoms[i]) continue;
-        char* name = XGetAtomName(display_, atoms[i]);
+    for (const unsigned long atom : atomItems(data)) {
+        char* name = XGetAtomName(display_, Atom(atom));
         if (name) {
             out.emplace_back(name);
             XFree(name);
@@ -361,6 +359,7 @@ bool X11Clipboard::fetch(Atom target, std::string& data, Atom& type, size_t limi
     XConvertSelection(d, clipboard_, target, property_, window_, CurrentTime);
     auto deadline = Clock::now() + std::chrono::milliseconds(kTimeoutMs);
     bool incremental = false;
+    IncrTransfer incr(limit);
     XEvent ev;
     // Past the limit, or once the caller gave up, the transfer is dropped:
     // nothing more is asked for and what came is let go.
@@ -385,9 +384,7 @@ bool X11Clipboard::fetch(Atom target, std::string& data, Atom& type, size_t limi
             if (type == incr_) {
                 // The owner announces a lower bound of the size.
                 // The property stays: deleting it would ask for a piece.
-                if (data.size() >= sizeof(long) &&
-                    size_t(*reinterpret_cast<const long*>(data.data())) > limit)
-                    return drop();
+                if (incr.begin(data) == IncrTransfer::Step::Dropped) return drop();
                 // Deleting the property asks for the first piece.
                 incremental = true;
                 data.clear();
@@ -404,18 +401,19 @@ bool X11Clipboard::fetch(Atom target, std::string& data, Atom& type, size_t limi
             std::string piece;
             int format = 0;
             Atom pieceType = None;
-            const size_t room = limit - std::min(limit, data.size());
-            if (!readProperty(d, window_, property_, false, piece, pieceType, format, room)) {
+            if (!readProperty(d, window_, property_, false, piece, pieceType, format, incr.room())) {
                 if (pieceType == None) continue; // already gone
                 return drop();
             }
-            if (piece.empty()) {
+            const IncrTransfer::Step step = incr.piece(piece);
+            if (step == IncrTransfer::Step::Dropped) return drop();
+            if (step == IncrTransfer::Step::Done) {
                 XDeleteProperty(d, window_, property_);
                 XFlush(d);
+                data = std::move(incr.data());
                 return true;
             }
             type = pieceType;
-            data += piece;
             // Deleting the property asks for the next piece.
             XDeleteProperty(d, window_, property_);
             XFlush(d);

@@ -13,6 +13,7 @@
 
 #include "platform/drop_data.h"
 #include "platform/x11/x11_selection.h"
+#include "platform/x11/x11_transfer_data.h"
 
 namespace qv::platform::x11 {
 
@@ -26,18 +27,16 @@ double seconds() {
     return duration<double>(steady_clock::now().time_since_epoch()).count();
 }
 
-std::vector<Atom> atomList(Display* d, Window w, Atom property) {
-    std::vector<Atom> out;
+std::vector<unsigned long> atomList(Display* d, Window w, Atom property) {
+    std::vector<unsigned long> out;
     Atom type = None;
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
     if (XGetWindowProperty(d, w, property, 0, 4096, False, XA_ATOM, &type, &format, &items, &after, &data) ==
             Success &&
-        data && format == 32) {
-        const Atom* a = reinterpret_cast<const Atom*>(data);
-        out.assign(a, a + items);
-    }
+        data && format == 32)
+        out = atomItems(std::string(reinterpret_cast<const char*>(data), items * sizeof(long)));
     if (data) XFree(data);
     return out;
 }
@@ -156,19 +155,17 @@ bool XdndTarget::handleClientMessage(const XEvent& event) {
     Atom type = m.message_type;
     if (type != atoms_.enter && type != atoms_.position && type != atoms_.leave && type != atoms_.drop)
         return false;
-    if (!aware_.count(m.window)) return true;
-    Window source = Window(m.data.l[0]);
+    XdndItems items;
+    if (!aware_.count(m.window) || !xdndItems(m.format, m.data.l, items)) return true;
+    const Window source = Window(items.l[0]) & 0xFFFFFFFFul;
     if (type == atoms_.enter) {
+        const XdndEnter enter = decodeXdndEnter(items);
         drag_ = Drag{};
-        drag_.source = source;
+        drag_.source = enter.source;
         drag_.target = m.window;
-        drag_.version = int(uint64_t(m.data.l[1]) >> 24);
-        std::vector<Atom> types;
-        if (m.data.l[1] & 1)
-            types = atomList(display_, source, atoms_.typeList);
-        else
-            for (int i = 2; i < 5; ++i)
-                if (m.data.l[i]) types.push_back(Atom(m.data.l[i]));
+        drag_.version = enter.version;
+        const std::vector<unsigned long> types =
+            enter.typeList ? atomList(display_, enter.source, atoms_.typeList) : enter.types;
         for (Atom t : types) {
             if (t == atoms_.uriList) drag_.offersFiles = true;
             char* name = XGetAtomName(display_, t);
@@ -183,15 +180,15 @@ bool XdndTarget::handleClientMessage(const XEvent& event) {
     }
     if (source != drag_.source || m.window != drag_.target) return true;
     if (type == atoms_.position) {
-        int32_t rootX = int32_t(uint64_t(m.data.l[2]) >> 16 & 0xFFFF), rootY = int32_t(m.data.l[2] & 0xFFFF);
+        const XdndPosition at = decodeXdndPosition(items);
         Window child;
         int cx = 0, cy = 0;
-        XTranslateCoordinates(display_, DefaultRootWindow(display_), drag_.target, rootX, rootY, &cx, &cy,
-                              &child);
+        XTranslateCoordinates(display_, DefaultRootWindow(display_), drag_.target, at.rootX, at.rootY, &cx,
+                              &cy, &child);
         drag_.x = cx;
         drag_.y = cy;
-        drag_.time = Time(m.data.l[3]);
-        drag_.offered = offeredEffects(Atom(m.data.l[4]));
+        drag_.time = at.time;
+        drag_.offered = offeredEffects(at.action);
         drag_.effect = drag_.accepting ? chooseDropEffect(keyState(), drag_.offered) : kDropNone;
         if (!drag_.accepting) {
             sendStatus();
@@ -216,7 +213,7 @@ bool XdndTarget::handleClientMessage(const XEvent& event) {
         return true;
     }
     // Drop.
-    drag_.time = drag_.version >= 1 ? Time(m.data.l[2]) : CurrentTime;
+    drag_.time = decodeXdndDrop(items, drag_.version).time; // CurrentTime before version 1
     if (!drag_.accepting || drag_.effect == kDropNone) {
         sendFinished(false);
         drag_ = Drag{};
@@ -427,11 +424,14 @@ bool XdndSource::handleEvent(XEvent& ev) {
     case KeyRelease:
     case ButtonPress:
         return true;
-    case ClientMessage:
-        if (ev.xclient.message_type == atoms_.status && Window(ev.xclient.data.l[0]) == target_) {
+    case ClientMessage: {
+        XdndItems items;
+        if (!xdndItems(ev.xclient.format, ev.xclient.data.l, items)) return false;
+        if (ev.xclient.message_type == atoms_.status && decodeXdndStatus(items).target == target_) {
+            const XdndReply status = decodeXdndStatus(items);
             waitingStatus_ = false;
-            accepted_ = (ev.xclient.data.l[1] & 1) != 0;
-            Atom action = Atom(ev.xclient.data.l[4]);
+            accepted_ = status.accepted;
+            const Atom action = status.action;
             result_ = !accepted_              ? uint32_t(kDropNone)
                       : action == atoms_.copy ? uint32_t(kDropCopy)
                                               : uint32_t(kDropMove);
@@ -441,12 +441,13 @@ bool XdndSource::handleEvent(XEvent& ev) {
             }
             return true;
         }
-        if (ev.xclient.message_type == atoms_.finished && Window(ev.xclient.data.l[0]) == target_) {
-            if (targetVersion_ >= 5 && !(ev.xclient.data.l[1] & 1)) result_ = 0;
+        if (ev.xclient.message_type == atoms_.finished && decodeXdndFinished(items).target == target_) {
+            if (targetVersion_ >= 5 && !decodeXdndFinished(items).accepted) result_ = 0;
             end();
             return true;
         }
         return false;
+    }
     default:
         return false;
     }

@@ -106,42 +106,6 @@ void addFilters(DBusMessageIter* dict, const std::vector<FileTypeEntry>& entries
     dbus_message_iter_close_container(dict, &entry);
 }
 
-// The response code and the "uris" of a Response signal.
-bool readResponse(DBusMessage* signal, uint32_t& response, std::vector<std::string>& uris) {
-    DBusMessageIter it;
-    if (!dbus_message_iter_init(signal, &it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_UINT32)
-        return false;
-    dbus_uint32_t code = 2;
-    dbus_message_iter_get_basic(&it, &code);
-    response = code;
-    if (!dbus_message_iter_next(&it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY) return true;
-    DBusMessageIter dict;
-    dbus_message_iter_recurse(&it, &dict);
-    while (dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY) {
-        DBusMessageIter entry, variant;
-        dbus_message_iter_recurse(&dict, &entry);
-        const char* key = nullptr;
-        if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_STRING)
-            dbus_message_iter_get_basic(&entry, &key);
-        if (key && std::strcmp(key, "uris") == 0 && dbus_message_iter_next(&entry) &&
-            dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_VARIANT) {
-            dbus_message_iter_recurse(&entry, &variant);
-            if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_ARRAY) {
-                DBusMessageIter list;
-                dbus_message_iter_recurse(&variant, &list);
-                while (dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_STRING) {
-                    const char* uri = nullptr;
-                    dbus_message_iter_get_basic(&list, &uri);
-                    if (uri) uris.emplace_back(uri);
-                    dbus_message_iter_next(&list);
-                }
-            }
-        }
-        dbus_message_iter_next(&dict);
-    }
-    return true;
-}
-
 // Only the portal's own connection may answer, on the request's path.
 std::string matchRule(const std::string& owner, const std::string& handle) {
     return "type='signal',sender='" + owner + "',interface='" + std::string(kRequest) +
@@ -206,6 +170,41 @@ bool probeChooserPortal() {
 bool fileChooserPortalAvailable() {
     static const bool available = probeChooserPortal();
     return available;
+}
+
+bool readResponse(DBusMessage* signal, uint32_t& response, std::vector<std::string>& uris) {
+    DBusMessageIter it;
+    if (!dbus_message_iter_init(signal, &it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_UINT32)
+        return false;
+    dbus_uint32_t code = 2;
+    dbus_message_iter_get_basic(&it, &code);
+    response = code;
+    if (!dbus_message_iter_next(&it) || dbus_message_iter_get_arg_type(&it) != DBUS_TYPE_ARRAY) return true;
+    DBusMessageIter dict;
+    dbus_message_iter_recurse(&it, &dict);
+    while (dbus_message_iter_get_arg_type(&dict) == DBUS_TYPE_DICT_ENTRY) {
+        DBusMessageIter entry, variant;
+        dbus_message_iter_recurse(&dict, &entry);
+        const char* key = nullptr;
+        if (dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_STRING)
+            dbus_message_iter_get_basic(&entry, &key);
+        if (key && std::strcmp(key, "uris") == 0 && dbus_message_iter_next(&entry) &&
+            dbus_message_iter_get_arg_type(&entry) == DBUS_TYPE_VARIANT) {
+            dbus_message_iter_recurse(&entry, &variant);
+            if (dbus_message_iter_get_arg_type(&variant) == DBUS_TYPE_ARRAY) {
+                DBusMessageIter list;
+                dbus_message_iter_recurse(&variant, &list);
+                while (dbus_message_iter_get_arg_type(&list) == DBUS_TYPE_STRING) {
+                    const char* uri = nullptr;
+                    dbus_message_iter_get_basic(&list, &uri);
+                    if (uri) uris.emplace_back(uri);
+                    dbus_message_iter_next(&list);
+                }
+            }
+        }
+        dbus_message_iter_next(&dict);
+    }
+    return true;
 }
 
 int32_t runPortalFileDialog(unsigned long parent, const FileDialogOptions& options,

@@ -10,12 +10,19 @@
 #include "platform/file_dialog_request.h"
 #include "platform/x11/x11_portal_bus.h"
 
+struct DBusMessage;
+
 namespace qv::platform::x11 {
 
 // Whether the session bus has the desktop portal with its file-chooser
 // interface. Asked of the bus once per process; later calls answer the
 // first answer. Any thread.
 bool fileChooserPortalAvailable();
+
+// The response code and the "uris" of the portal's Response signal, which
+// any program on the bus could have made up: false without a leading
+// code; the uris are taken as they stand, for the caller to check.
+bool readResponse(DBusMessage* signal, uint32_t& response, std::vector<std::string>& uris);
 
 // Runs one dialog of the options' kind for the X window parent (0: none)
 // and answers the result code (0 failed, 1 accepted, 2 cancelled) with the

@@ -146,5 +146,33 @@ TEST(AudioSettings, AWrongSizeOrVersionIsIgnoredAsAWhole) {
     EXPECT_EQ(p.blockSize, 128u);
 }
 
+TEST(AudioSettings, ARateOrBlockOutsideTheCommandLinesBoundsReadsAsTheDefault) {
+    Host h({out("A")});
+    struct Case {
+        uint32_t rate, block, wantRate, wantBlock;
+    };
+    const Case cases[] = {
+        {0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0},
+        {768000, 1, 0, 0},
+        {7999, 15, 0, 0},
+        {384001, 4097, 0, 0},
+        {8000, 16, 8000, 16},
+        {384000, 4096, 384000, 4096},
+        {0, 0, 0, 0},
+        {48000, 0xFFFFFFFFu, 48000, 0},
+        {0xFFFFFFFFu, 256, 0, 256},
+    };
+    for (const Case& c : cases) {
+        const AudioSettingsBytes b = file(1, 1, "", "", c.rate, c.block);
+        qva::AudioStreamParameters p;
+        p.sampleRate = 96000;
+        p.blockSize = 64;
+        decodeAudioSettings(b.data(), b.size(), h.host, p, false);
+        EXPECT_EQ(p.sampleRate, c.wantRate) << c.rate << " Hz, " << c.block << " frames";
+        EXPECT_EQ(p.blockSize, c.wantBlock) << c.rate << " Hz, " << c.block << " frames";
+        EXPECT_EQ(p.outputFollowsDefault, 1) << "the rest of the file still applies";
+    }
+}
+
 } // namespace
 } // namespace ostrel

@@ -5,11 +5,19 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include "app/process_env.h"
+#include "audio/drivers/null_audio_driver.h"
 #include "audio/instrument/ostrel_dsp.h"
+#include "audio/state_files.h"
+#include "base/virtual_file_system.h"
 #include "instrument_ui/plugin_app.h"
+#include "standalone/audio_settings.h"
 #include "standalone/standalone_host.h"
 
 namespace ostrel {
@@ -30,6 +38,14 @@ const qva::PluginDescriptor& refusedDescriptor() {
     return d;
 }
 
+std::string readFile(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), {});
+}
+void writeFile(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
 struct Folder {
     Folder() {
         if (mkdtemp(name)) setenv("XDG_CONFIG_HOME", name, 1);
@@ -39,14 +55,34 @@ struct Folder {
     char name[32] = "/tmp/kmo_life_XXXXXX";
 };
 
+// The program's host on the null driver (without MIDI unless asked), its
+// report lines dropped.
+struct QuietHost {
+    explicit QuietHost(const qva::PluginEntryPoints& entries = pluginEntryPoints(), bool midi = false)
+        : host(entries, options(midi)) {
+        if (quiet) host.setReport(quiet);
+        // The files go through the process's file systems, as the program
+        // has them mounted before its first start.
+        if (!jx::virtualFileSystem().memoryFileSystem()) jx::virtualFileSystem().mountDefaults();
+    }
+    ~QuietHost() {
+        if (quiet) std::fclose(quiet);
+    }
+    static StandaloneOptions options(bool midi) {
+        StandaloneOptions o;
+        o.nullAudio = true;
+        o.noMidi = !midi;
+        return o;
+    }
+    std::FILE* quiet = std::tmpfile();
+    StandaloneHost host;
+};
+
 TEST(StandaloneLifecycle, AnInstrumentThatCannotInitialiseStartsNothingAndWritesNothing) {
     Folder folder;
     const qva::PluginEntryPoints refused{&refusedDescriptor, pluginEntryPoints().createProcessor};
-    StandaloneOptions options;
-    options.nullAudio = true;
-    StandaloneHost host(refused, options);
-    std::FILE* quiet = std::tmpfile();
-    if (quiet) host.setReport(quiet);
+    QuietHost run(refused, true);
+    StandaloneHost& host = run.host;
     qva::PluginApp app(&host);
     app.initialize();
     EXPECT_FALSE(app.started());
@@ -56,17 +92,12 @@ TEST(StandaloneLifecycle, AnInstrumentThatCannotInitialiseStartsNothingAndWrites
     app.stop();
     EXPECT_FALSE(exists(folder.instrument() + "/state.qva"));
     EXPECT_FALSE(exists(folder.instrument() + "/audio.qva"));
-    if (quiet) std::fclose(quiet);
 }
 
 TEST(StandaloneLifecycle, StartOnceFramesCapTheWaitStopOnceAndWriteTheFiles) {
     Folder folder;
-    StandaloneOptions options;
-    options.nullAudio = true;
-    options.noMidi = true;
-    StandaloneHost host(pluginEntryPoints(), options);
-    std::FILE* quiet = std::tmpfile();
-    if (quiet) host.setReport(quiet);
+    QuietHost run;
+    StandaloneHost& host = run.host;
     qva::PluginApp app(&host);
     app.initialize();
     ASSERT_TRUE(app.started());
@@ -83,7 +114,79 @@ TEST(StandaloneLifecycle, StartOnceFramesCapTheWaitStopOnceAndWriteTheFiles) {
     EXPECT_TRUE(exists(folder.instrument() + "/state.qva"));
     EXPECT_TRUE(exists(folder.instrument() + "/audio.qva"));
     app.stop(); // a second stop does nothing
-    if (quiet) std::fclose(quiet);
+}
+
+// One start and stop; check runs while the stream plays.
+void runOnce(const std::function<void(StandaloneHost&)>& check = {}) {
+    QuietHost run;
+    qva::PluginApp app(&run.host);
+    app.initialize();
+    EXPECT_TRUE(app.started());
+    if (check) check(run.host);
+    app.stop();
+}
+
+TEST(StandaloneLifecycle, EveryRefusedStateFileIsKeptUnderANameOfItsOwn) {
+    Folder folder;
+    const std::string state = folder.instrument() + "/state.qva";
+    qva::createParentFolders(folder.instrument());
+    // A first start without a state file, as the other tests of the program
+    // give a process before this one runs alone: the very first start of a
+    // process reads no state file here.
+    runOnce();
+    const char* const runs[] = {"first bad state", "second bad state", "second bad state"};
+    for (const char* bytes : runs) {
+        writeFile(state, bytes);
+        runOnce();
+        EXPECT_EQ(readFile(state).substr(0, 4), "SAVQ");
+    }
+    EXPECT_EQ(readFile(state + ".bad"), "first bad state");
+    EXPECT_EQ(readFile(state + ".bad.1"), "second bad state");
+    EXPECT_FALSE(exists(state + ".bad.2")) << "the same bytes are kept once";
+    // Once every name is taken the last one holds the newest copy.
+    for (uint32_t i = 2; i < StandaloneHost::kKeptStateFiles; ++i)
+        writeFile(state + ".bad." + std::to_string(i), "older");
+    writeFile(state, "newest bad state");
+    runOnce();
+    const std::string last = state + ".bad." + std::to_string(StandaloneHost::kKeptStateFiles - 1);
+    EXPECT_EQ(readFile(last), "newest bad state");
+    EXPECT_FALSE(exists(state + ".bad." + std::to_string(StandaloneHost::kKeptStateFiles)));
+    EXPECT_EQ(readFile(state + ".bad"), "first bad state");
+}
+
+TEST(StandaloneLifecycle, ASettingsFileRateOrBlockOutOfBoundsStillPlaysAndIsNotWrittenBack) {
+    Folder folder;
+    const std::string path = folder.instrument() + "/audio.qva";
+    qva::createParentFolders(folder.instrument());
+    const uint32_t values[][2] = {{0xFFFFFFFFu, 0xFFFFFFFFu}, {768000, 1}};
+    for (const auto& v : values) {
+        AudioSettingsBytes b{};
+        std::memcpy(b.data(), "DAVQ\x02\0\0\0", 8);
+        // Written by the null driver, so a run on it writes the file again.
+        const uint32_t driver = qva::kNullDriverTypeId;
+        std::memcpy(b.data() + 8, &driver, 4);
+        std::memcpy(b.data() + 12, &v[0], 4);
+        std::memcpy(b.data() + 16, &v[1], 4);
+        b[21] = 1;
+        writeFile(path, std::string(b.begin(), b.end()));
+        runOnce([](StandaloneHost& host) {
+            EXPECT_TRUE(host.audioHost().running());
+            const qva::AudioStreamParameters p = host.audioHost().streamParameters();
+            EXPECT_TRUE(p.sampleRate == 0 ||
+                        (p.sampleRate >= kMinSampleRate && p.sampleRate <= kMaxSampleRate))
+                << p.sampleRate;
+            EXPECT_TRUE(p.blockSize == 0 ||
+                        (p.blockSize >= kMinBlockFrames && p.blockSize <= kMaxBlockFrames))
+                << p.blockSize;
+        });
+        const std::string back = readFile(path);
+        ASSERT_EQ(back.size(), kAudioSettingsSize);
+        uint32_t rate = 0, block = 0;
+        std::memcpy(&rate, back.data() + 12, 4);
+        std::memcpy(&block, back.data() + 16, 4);
+        EXPECT_NE(rate, v[0]);
+        EXPECT_NE(block, v[1]);
+    }
 }
 
 } // namespace

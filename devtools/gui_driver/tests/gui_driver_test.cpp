@@ -241,6 +241,35 @@ TEST_F(GUIDriverTest, AnIncompleteFileWaitsUntilItRests) {
     EXPECT_EQ(response(), "OK none\n");
 }
 
+TEST_F(GUIDriverTest, ACommandFileOverTheLimitIsRefusedInTheReplyAndNothingStaysHeld) {
+    GUIDriver* driver = GUIDriver::createIfRequested();
+    ASSERT_NE(driver, nullptr);
+    static int64_t now = 0;
+    driver->monotonicClock = [] { return now; };
+    const size_t limit = size_t(GUIDriver::kMaxCommandFileBytes);
+    // Over the limit, without a final newline: deleted unread, said so once.
+    send("QUIT" + std::string(limit - 3, ' '));
+    frame();
+    EXPECT_EQ(host.quits, 0);
+    EXPECT_FALSE(exists(cmd));
+    EXPECT_EQ(response(), "ERROR command file too large (" + std::to_string(limit + 1) + " bytes, at most " +
+                              std::to_string(limit) + ")\n");
+    EXPECT_LT(driver->heldCommandBytes(), 4096u);
+    // At the limit it runs, incomplete ones too, and the buffers go after it.
+    const std::string query = "QUERY_FOCUSED\n";
+    send(std::string(limit - query.size(), '\n') + query);
+    frame();
+    EXPECT_EQ(response(), "OK none\n");
+    EXPECT_LT(driver->heldCommandBytes(), 4096u);
+    send(query + std::string(limit - query.size(), '#'));
+    frame();
+    EXPECT_LT(driver->heldCommandBytes(), 4096u) << "nothing held while the file rests";
+    now += GUIDriver::kRestNs;
+    frame();
+    EXPECT_FALSE(exists(cmd));
+    EXPECT_LT(driver->heldCommandBytes(), 4096u);
+}
+
 TEST_F(GUIDriverTest, WaitKeepsTheRestForTheFrameAfterIt) {
     ASSERT_NE(GUIDriver::createIfRequested(), nullptr);
     send("#req 5\nWAIT 3\nQUERY_FOCUSED\n");

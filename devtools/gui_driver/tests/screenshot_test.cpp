@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <dirent.h>
+#include <fstream>
 #include <functional>
 #include <sys/stat.h>
 
@@ -22,6 +24,10 @@ namespace qv::test {
 namespace {
 
 constexpr uint32_t kGrey = 0xFF808080u, kRed = 0xFF0000FFu;
+
+void writeWhole(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
 
 class ScreenshotTest : public DriverFixtureT<InputFixture> {
 protected:
@@ -163,6 +169,53 @@ TEST_F(ScreenshotTest, ErrorsAnsweredAtOnce) {
         EXPECT_EQ(GUIDriver::pendingScreenshotCount(), 0u);
         EXPECT_FALSE(exists(longPath));
     }
+}
+
+TEST_F(ScreenshotTest, AClientPathIsReplacedThroughATemporaryFileAndNeverWrittenThrough) {
+    const std::string shots = dir + "/shots";
+    ASSERT_EQ(mkdir(shots.c_str(), 0700), 0);
+    const std::string victim = dir + "/victim.txt";
+    writeWhole(victim, "precious");
+    ASSERT_EQ(symlink(victim.c_str(), (shots + "/link.png").c_str()), 0);
+    ASSERT_EQ(symlink((shots + "/absent").c_str(), (shots + "/dangling.png").c_str()), 0);
+    ASSERT_EQ(mkdir((shots + "/folder.png").c_str(), 0700), 0);
+    writeWhole(shots + "/old.png", "an older file");
+    struct Case {
+        const char* name;
+        const char* reply; // null: written
+    };
+    const Case cases[] = {
+        {"link.png", "ERROR path is a symbolic link\n"},
+        {"dangling.png", "ERROR path is a symbolic link\n"},
+        {"folder.png", "ERROR path is not a regular file\n"},
+        {"old.png", nullptr},
+        {"new.png", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::string path = shots + "/" + c.name;
+        const std::string reply = ask("SCREENSHOT " + path + "\n");
+        if (c.reply) {
+            EXPECT_EQ(reply, c.reply) << c.name;
+            continue;
+        }
+        EXPECT_EQ(reply.rfind("OK path=" + path + " ", 0), 0u) << reply;
+        EXPECT_EQ(decodePng(readWhole(path)).at(30, 40), kRed) << c.name;
+    }
+    EXPECT_EQ(readWhole(victim), "precious");
+    struct stat st {};
+    ASSERT_EQ(lstat((shots + "/link.png").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_NE(lstat((shots + "/absent").c_str(), &st), 0) << "nothing made at a dangling link's target";
+    // No temporary file is left beside them.
+    std::vector<std::string> names;
+    if (DIR* d = opendir(shots.c_str())) {
+        while (const dirent* e = readdir(d))
+            if (e->d_name[0] != '.' || std::strlen(e->d_name) > 2) names.push_back(e->d_name);
+        closedir(d);
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"dangling.png", "folder.png", "link.png", "new.png", "old.png"}));
 }
 
 TEST_F(ScreenshotTest, MissingFolderFailsAfterTheJob) {
