@@ -126,6 +126,9 @@ void QVDockSubLayout::replaceBySingleChild() {
     removeChild(child, 1);
     if (!moved || !self) return;
     box->replaceChild(child, this, 0);
+    // Out of the tree now; deleted once no animation holds it (not here:
+    // a removal of its own child brought us here).
+    if (self) WidgetAnimations::deleteAfterAnimations(this);
     if (!moved || !own.hasTrack || moved->parent != box) return;
     const UIConfig& config = dockConfig();
     if (own.removing) {

@@ -120,9 +120,12 @@ bool QVDockTabButton::onEvent(WidgetEvent& event) {
     return QVButton::onEvent(event);
 }
 
-bool QVDockTabButton::dragCarried(const WidgetEvent& event) {
+bool QVDockTabButton::dragCarried(const WidgetEvent&) {
+    // The pointer in this button's coordinates: the event's position is the
+    // press target's, which the button left when it was torn off.
+    const WidgetPoint at = convertFromRoot(getPointerPosition());
     const WidgetPoint origin = getDragOrigin();
-    setRect({event.x - origin.x + rect.x, event.y - origin.y + rect.y, rect.width, rect.height});
+    setRect({at.x - origin.x + rect.x, at.y - origin.y + rect.y, rect.width, rect.height});
     if (QVWidget* window = draggedWindow.get()) {
         const jx::Rect& w = window->getRect();
         window->setRect({rect.x + windowOffset.x, rect.y + windowOffset.y, w.width, w.height});
@@ -154,9 +157,10 @@ bool QVDockTabButton::tearOff(const WidgetEvent& event) {
     placeholder->flags |= kIgnoreInput;
     placeholder->removeAndDelete();
     if (!self || !held) return true;
+    // The group may dissolve when the window leaves it.
+    QVWidget* root = tabs->getRoot();
     if (window->parent) window->parent->removeChild(window, 0);
     if (!self || !held) return true;
-    QVWidget* root = tabs->getRoot();
     {
         InstantAnimationScope instant;
         root->insertChild(this, 0, nullptr, 0);
@@ -168,6 +172,7 @@ bool QVDockTabButton::tearOff(const WidgetEvent& event) {
     if (!self || !held) return true;
     windowOffset = {window->getRect().x - rect.x, window->getRect().y - rect.y};
     setCapturedWidget(this, 1, event.touch != 0);
+    setDragOrigin(convertFromRoot(getPointerPosition()));
     draggedWindow.set(window);
     return true;
 }

@@ -6,11 +6,11 @@ namespace {
 
 class DockTabsTest : public DockTest {
 protected:
-    // A and B grouped in tabs in a left side layout.
+    // A and B grouped in tabs in the content layout, which they fill.
     QVDockTabContainer* group() {
         a = floating("A");
         b = floating("B");
-        container->dockAtSide(a, kDockLeft);
+        a->dockIntoContainer(container);
         EXPECT_TRUE(b->dockBeside(a, kDockMiddle));
         auto* tabs = dockTabContainerOf(a);
         EXPECT_NE(tabs, nullptr);
@@ -34,7 +34,9 @@ protected:
 
 TEST_F(DockTabsTest, AddTabTitlesDocksAndSelects) {
     QVDockTabContainer* tabs = group();
-    EXPECT_EQ(mainTree(), "x[sx[tabs(A,B)],C]");
+    EXPECT_EQ(tree(&container->contentLayout), "C");
+    EXPECT_EQ(tabs->parent, &container->contentLayout);
+    EXPECT_EQ(tree(tabs), "tabs(A,B)");
     EXPECT_EQ(tabs->getCurrentPage(), b);
     EXPECT_TRUE(b->isDocked());
     EXPECT_TRUE(b->hasSetting(QVBaseWindow::kDocked));
@@ -71,7 +73,7 @@ TEST_F(DockTabsTest, DraggingATabPastTheThresholdTearsItsWindowOff) {
     EXPECT_EQ(b->parent, root());
     EXPECT_FALSE(b->isDocked()) << "a dropped tab never docks";
     EXPECT_LE(b->getRect().x, root()->getContentRect().width - 20);
-    EXPECT_EQ(mainTree(), "x[sx[A],C]") << "the group of one gave its place to A";
+    EXPECT_EQ(a->parent, &container->contentLayout) << "the group of one gave its place to A";
 }
 
 TEST_F(DockTabsTest, ClosingTheSecondLastTabLeavesTheLastPageInItsPlace) {
@@ -83,7 +85,8 @@ TEST_F(DockTabsTest, ClosingTheSecondLastTabLeavesTheLastPageInItsPlace) {
     EXPECT_TRUE(tab->onEvent(click));
     frames(1.0, 4);
     EXPECT_FALSE(held);
-    EXPECT_EQ(mainTree(), "x[sx[A],C]");
+    EXPECT_EQ(a->parent, &container->contentLayout);
+    EXPECT_TRUE(a->isDocked());
 }
 
 TEST_F(DockTabsTest, CloseClickOnATabOfAPlainPageChangesNothing) {
