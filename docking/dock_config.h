@@ -12,6 +12,17 @@ inline const UIConfig& dockConfig() {
     return config ? *config : defaults;
 }
 
+// The widget's measured size limits as design-pixel layout parameters:
+// what a stand-in that must take the widget's place is given.
+inline LayoutParams designLimitsOf(QVWidget* widget) {
+    PreferredSize size;
+    widget->calculateLayoutConstraints(size, AvailableSize{});
+    const DpiScale dpi = widget->getDpi();
+    return {dpi.unscaleLength(size.minWidth),   dpi.unscaleLength(size.prefWidth),
+            dpi.unscaleLength(size.maxWidth),   dpi.unscaleLength(size.minHeight),
+            dpi.unscaleLength(size.prefHeight), dpi.unscaleLength(size.maxHeight)};
+}
+
 inline int32_t dockLength(const QVWidget* widget, int32_t designLength) {
     return widget->getDpi().scaleLength(designLength);
 }

@@ -60,8 +60,8 @@ jx::ImmutableString& QVDockSlotButton::getCssTypeName(jx::ImmutableString& out) 
 bool QVDockSlotButton::animateHide() {
     AnimationManager* manager = animationManagerIfAny();
     if (!manager) return false;
-    manager->startAnimation(new WidgetAnimationOpacity(this, 1.0f, 0.001f, true), int32_t(jx::Easing::SmoothStep),
-                            dockConfig().windowAnimDurationDockButtons);
+    manager->startAnimation(new WidgetAnimationOpacity(this, 1.0f, 0.001f, true),
+                            int32_t(jx::Easing::SmoothStep), dockConfig().windowAnimDurationDockButtons);
     return true;
 }
 
@@ -225,8 +225,8 @@ void QVDockContainer::showSideButton(uint32_t side, int32_t slot, const jx::Rect
     AnimationManager* m = animationManagerIfAny();
     if (!m) return;
     AnimationManager& manager = *m;
-    manager.startAnimation(new WidgetAnimationRect(button, from, r), int32_t(config.windowAnimEasingDockButtons),
-                           config.windowAnimDurationDockButtons);
+    manager.startAnimation(new WidgetAnimationRect(button, from, r),
+                           int32_t(config.windowAnimEasingDockButtons), config.windowAnimDurationDockButtons);
     manager.startAnimation(new WidgetAnimationOpacity(button, 0.001f, 1.0f, false),
                            int32_t(jx::Easing::SmoothStep), config.windowAnimDurationDockButtons);
 }

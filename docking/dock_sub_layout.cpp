@@ -134,16 +134,22 @@ void QVDockSubLayout::replaceBySingleChild() {
     if (own.removing) {
         if (!(inParent.hasTrack && inParent.removing)) animateOutToGone(child);
     } else if (!inParent.hasTrack) {
-        box->showChildAnimated(child, false, int32_t(config.windowAnimEasingDock), config.windowAnimDurationDock);
+        box->showChildAnimated(child, false, int32_t(config.windowAnimEasingDock),
+                               config.windowAnimDurationDock);
     }
 }
 
 bool QVDockSubLayout::animateHide() {
-    QVDockSubLayout* box = parentDockSubLayout(this);
+    return hideInDockLayout(this);
+}
+
+bool hideInDockLayout(QVWidget* widget) {
+    QVDockSubLayout* box = parentDockSubLayout(widget);
     if (!box) return false;
     if (box->hasLiveChild()) {
-        animateOutToGone(this);
-    } else if (box->autoDelete != kNever && !isDyingInTree(box) && isDockSubLayout(box->parent)) {
+        animateOutToGone(widget);
+    } else if (box->autoDelete != QVDockSubLayout::kNever && !QVWidget::isDyingInTree(box) &&
+               isDockSubLayout(box->parent)) {
         box->removeAndDelete();
     }
     return true;
@@ -160,7 +166,8 @@ bool isDockSubLayout(const QVWidget* widget) {
 }
 
 QVDockSubLayout* parentDockSubLayout(const QVWidget* widget) {
-    return widget && isDockSubLayout(widget->parent) ? static_cast<QVDockSubLayout*>(widget->parent) : nullptr;
+    return widget && isDockSubLayout(widget->parent) ? static_cast<QVDockSubLayout*>(widget->parent)
+                                                     : nullptr;
 }
 
 QVDockSubLayout* nearestDockSubLayout(QVWidget* widget) {
@@ -193,15 +200,16 @@ void animateInIfAllowed(QVWidget* widget) {
     auto* box = jx::typedObjectCast<QVBoxLayout>(widget->parent);
     if (!box) return;
     const UIConfig& config = dockConfig();
-    box->showChildAnimated(widget, false, int32_t(config.windowAnimEasingDock), config.windowAnimDurationDock);
+    box->showChildAnimated(widget, false, int32_t(config.windowAnimEasingDock),
+                           config.windowAnimDurationDock);
 }
 
 void animateOutToGone(QVWidget* widget) {
     auto* box = widget ? jx::typedObjectCast<QVBoxLayout>(widget->parent) : nullptr;
     if (!box || isCollapsingIn(box, widget)) return;
     const UIConfig& config = dockConfig();
-    box->animateChildVisibility(widget, WidgetAnimationLayout::kEndDelete, int32_t(config.windowAnimEasingUndock),
-                                config.windowAnimDurationUndock);
+    box->animateChildVisibility(widget, WidgetAnimationLayout::kEndDelete,
+                                int32_t(config.windowAnimEasingUndock), config.windowAnimDurationUndock);
 }
 
 namespace {
@@ -236,10 +244,10 @@ void fadeDockLayout(QVWidget* widget, bool visible) {
         return;
     }
     auto* fade = new WidgetAnimationOpacity(widget, current, visible ? 1.0f : 0.001f, false);
-    fade->setStopCallback([faded = WidgetSafePtrT<QVWidget>(widget)](AnimationObject* animation,
-                                                                      bool aborted) mutable {
-        onDockFadeEnded(faded, animation, aborted);
-    });
+    fade->setStopCallback(
+        [faded = WidgetSafePtrT<QVWidget>(widget)](AnimationObject* animation, bool aborted) mutable {
+            onDockFadeEnded(faded, animation, aborted);
+        });
     AnimationManager* manager = animationManagerIfAny();
     if (!manager) {
         // No clock to run it on: the fade ends at once.

@@ -60,6 +60,10 @@ void animateInIfAllowed(QVWidget* widget);
 // Collapses the widget in its box parent and deletes it, unless it is
 // already collapsing there.
 void animateOutToGone(QVWidget* widget);
+// The hide of a child of a dock layout: it collapses while the layout keeps
+// a live child, else a side or split layout inside another is deleted.
+// False when the parent is no dock layout (the caller hides it its own way).
+bool hideInDockLayout(QVWidget* widget);
 // Whether the box's layout animation collapses (removing) the child.
 bool isCollapsingIn(const QVBoxLayout* box, const QVWidget* child);
 

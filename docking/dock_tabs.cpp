@@ -146,12 +146,7 @@ bool QVDockTabButton::tearOff(const WidgetEvent& event) {
     const jx::Rect buttonRect = getRectInRoot();
     setValue(0);
     auto* placeholder = new QVDockTabButton;
-    PreferredSize size;
-    calculateLayoutConstraints(size, AvailableSize{});
-    const DpiScale dpi = getDpi();
-    placeholder->setLayoutParams({dpi.unscaleLength(size.minWidth), dpi.unscaleLength(size.prefWidth),
-                                  dpi.unscaleLength(size.maxWidth), dpi.unscaleLength(size.minHeight),
-                                  dpi.unscaleLength(size.prefHeight), dpi.unscaleLength(size.maxHeight)});
+    placeholder->setLayoutParams(designLimitsOf(this));
     tabs->moveTabButton(placeholder, this);
     placeholder->setVisibility(kInvisible);
     placeholder->flags |= kIgnoreInput;
@@ -202,7 +197,8 @@ bool QVDockTabButton::animateHide() {
     if (!parent) return false;
     const UIConfig& config = dockConfig();
     if (auto* bar = jx::typedObjectCast<QVTabButtonLayout>(parent)) {
-        bar->animateChildVisibility(this, 2, int32_t(config.windowAnimEasingUndock), config.windowAnimDurationUndock);
+        bar->animateChildVisibility(this, 2, int32_t(config.windowAnimEasingUndock),
+                                    config.windowAnimDurationUndock);
         return true;
     }
     if (AnimationManager* manager = animationManagerIfAny())

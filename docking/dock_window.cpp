@@ -7,19 +7,19 @@
 #include "docking/dock_container.h"
 #include "docking/dock_tabs.h"
 #include "ui/core/viewport_manager.h"
-#include "ui/core/widget_context.h"
 #include "ui/core/widget_animation.h"
+#include "ui/core/widget_context.h"
 
 namespace qv {
 
 QVDockWindow::QVDockWindow() = default;
 
 QVDockWindow::~QVDockWindow() {
-    if (auto* cross = slotButtons.get()) cross->removeAndDelete();
-    if (auto* indicator = regionIndicator.get()) indicator->removeAndDelete();
-    if (auto* container = jx::typedObjectCast<QVDockContainer>(sideButtonsOwner.get())) container->hideSideButtons();
-    for (WidgetSafePtrT<QVWidget>* p : {&dropTarget, &pendingDropTarget, &sideButtonsOwner, &pendingSideButtonsOwner,
-                                        &slotButtons, &hoveredSlotButton, &regionIndicator})
+    hideDockPreview();
+    hideSideButtonsOf();
+    for (WidgetSafePtrT<QVWidget>* p :
+         {&dropTarget, &pendingDropTarget, &sideButtonsOwner, &pendingSideButtonsOwner, &slotButtons,
+          &hoveredSlotButton, &regionIndicator})
         p->set(nullptr);
 }
 
@@ -137,9 +137,9 @@ void QVDockWindow::onRemovedFromParent(InvokeInfo info) {
 }
 
 void QVDockWindow::passActivationOn() {
-    const uint32_t flags =
-        (flags2 & kContainsFocused) && getFocusedWidget() ? kActivateKeepPrevious | kActivateRestoreFocus
-                                                         : kActivateKeepPrevious;
+    const uint32_t flags = (flags2 & kContainsFocused) && getFocusedWidget()
+                               ? kActivateKeepPrevious | kActivateRestoreFocus
+                               : kActivateKeepPrevious;
     auto visibleActivating = [](QVWidget* w) {
         return w && w->getVisibility() == kVisible && !(w->flags & kDying) &&
                jx::typedObjectCast<QVBaseActivatingWidget>(w);
@@ -165,12 +165,7 @@ void QVDockWindow::leaveUndockPlaceholder(bool instant) {
     if (layout->autoDelete == QVDockSubLayout::kNever && !hasLiveSibling()) return;
     auto* holder = new QVUndockAnimationPlaceHolder;
     holder->setGravity(getGravity());
-    PreferredSize size;
-    calculateLayoutConstraints(size, AvailableSize{});
-    const DpiScale dpi = getDpi();
-    holder->setLayoutParams({dpi.unscaleLength(size.minWidth), dpi.unscaleLength(size.prefWidth),
-                             dpi.unscaleLength(size.maxWidth), dpi.unscaleLength(size.minHeight),
-                             dpi.unscaleLength(size.prefHeight), dpi.unscaleLength(size.maxHeight)});
+    holder->setLayoutParams(designLimitsOf(this));
     holder->setScale(scale, false);
     holder->setRect(getRect());
     layout->replaceChild(holder, this, 1);
@@ -227,10 +222,12 @@ void QVDockWindow::undock(bool instant, WidgetPoint offset) {
         const jx::Rect before = r;
         const int32_t fw = floatingRect.width, fh = floatingRect.height;
         if (horizontal) {
-            r.x = offset.x + r.x + (e[0] - e2[0]) - int32_t(std::lround(g * (fw - e2[0] - e2[2]))) - e2[0] + p.x;
+            r.x = offset.x + r.x + (e[0] - e2[0]) - int32_t(std::lround(g * (fw - e2[0] - e2[2]))) - e2[0] +
+                  p.x;
             r.y = offset.y + r.y + (e[1] - e2[1]);
         } else {
-            r.y = offset.y + r.y + (e[1] - e2[1]) - int32_t(std::lround(g * (fh - e2[1] - e2[3]))) - e2[1] + p.y;
+            r.y = offset.y + r.y + (e[1] - e2[1]) - int32_t(std::lround(g * (fh - e2[1] - e2[3]))) - e2[1] +
+                  p.y;
             r.x = offset.x + r.x + (e[0] - e2[0]);
         }
         r.width = fw;
@@ -357,8 +354,10 @@ bool QVDockWindow::dockBeside(QVDockWindow* target, uint32_t side) {
             QVDockSubLayout* split = createDockSubLayout(QVDockSubLayout::kOne);
             split->setAxis(axis);
             QVWidget* ref = reference.get();
-            if (ref) p->replaceChild(split, ref, 1);
-            else p->addChild(split, 0, nullptr, 0);
+            if (ref)
+                p->replaceChild(split, ref, 1);
+            else
+                p->addChild(split, 0, nullptr, 0);
             undock(true, {});
             if (!self) return true;
             if (parent) parent->removeChild(this, 0);
@@ -401,7 +400,8 @@ jx::ImmutableString& QVDockContainerWindow::getCssTypeName(jx::ImmutableString& 
     return out;
 }
 
-void QVDockContainerWindow::addChild(QVWidget* child, int32_t relation, QVWidget* reference, InvokeInfo info) {
+void QVDockContainerWindow::addChild(QVWidget* child, int32_t relation, QVWidget* reference,
+                                     InvokeInfo info) {
     layout.addChild(child, relation, reference, info);
 }
 
@@ -422,15 +422,7 @@ QVUndockAnimationPlaceHolder::QVUndockAnimationPlaceHolder() {
 }
 
 bool QVUndockAnimationPlaceHolder::animateHide() {
-    QVDockSubLayout* layout = parentDockSubLayout(this);
-    if (!layout) return false;
-    if (layout->hasLiveChild()) {
-        animateOutToGone(this);
-    } else if (layout->autoDelete != QVDockSubLayout::kNever && !isDyingInTree(layout) &&
-               isDockSubLayout(layout->parent)) {
-        layout->removeAndDelete();
-    }
-    return true;
+    return hideInDockLayout(this);
 }
 
 // ---- free functions ----

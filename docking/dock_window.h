@@ -45,6 +45,14 @@ public:
     void setText(const jx::ImmutableString& text) override;
     const PreferredSize& calculateLayoutConstraints(PreferredSize& out, AvailableSize available) override;
 
+    // ---- the drop preview while dragged ----
+    void showSlotButtons(uint32_t mask);
+    void showRegionIndicator(bool on);
+    void hideDockPreview();
+    void hideSideButtonsOf();
+    // Docks where the hovered slot button says; false without one.
+    bool dropOnHoveredButton();
+
     // Keeps the rectangle while the window floats directly under the root.
     void saveFloatingRect();
     bool isDocked() const { return docked != 0; }

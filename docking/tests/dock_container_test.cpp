@@ -163,12 +163,22 @@ TEST_F(DockContainerTest, SideButtonsAreMadeOnceCentredAndSlideIn) {
             uint32_t side;
         };
         const Expect expected[] = {
-            {0, "dock_button_side_left", {area.x, area.y + area.height / 2 - c.along / 2, c.across, c.along}, kDockLeft},
-            {2, "dock_button_side_right",
-             {area.x + area.width - c.across, area.y + area.height / 2 - c.along / 2, c.across, c.along}, kDockRight},
-            {1, "dock_button_side_top", {area.x + area.width / 2 - c.along / 2, area.y, c.along, c.across}, kDockTop},
-            {3, "dock_button_side_bottom",
-             {area.x + area.width / 2 - c.along / 2, area.y + area.height - c.across, c.along, c.across}, kDockBottom},
+            {0,
+             "dock_button_side_left",
+             {area.x, area.y + area.height / 2 - c.along / 2, c.across, c.along},
+             kDockLeft},
+            {2,
+             "dock_button_side_right",
+             {area.x + area.width - c.across, area.y + area.height / 2 - c.along / 2, c.across, c.along},
+             kDockRight},
+            {1,
+             "dock_button_side_top",
+             {area.x + area.width / 2 - c.along / 2, area.y, c.along, c.across},
+             kDockTop},
+            {3,
+             "dock_button_side_bottom",
+             {area.x + area.width / 2 - c.along / 2, area.y + area.height - c.across, c.along, c.across},
+             kDockBottom},
         };
         frames(0.1, 1);
         QVDockSlotButton* left = container->getSideButton(0);

@@ -36,8 +36,8 @@ TEST_F(DockWindowTest, UndockUnderThePointerKeepsTheGrabFraction) {
     // Docked at the left from x 0; the pointer a quarter along the title.
     const Case cases[] = {
         {{300, 200, 400, 150}, 200, 50, 50 - 100, 400}, // a quarter of 400 stays left of the pointer
-        {{0, 0, 0, 0}, 200, 50, 0, 200},                 // no saved floating size: the docked size
-        {{300, 200, 400, 150}, 0, 0, -200, 400},         // collapsed to its insets: the middle
+        {{0, 0, 0, 0}, 200, 50, 0, 200},                // no saved floating size: the docked size
+        {{300, 200, 400, 150}, 0, 0, -200, 400},        // collapsed to its insets: the middle
     };
     for (const Case& c : cases) {
         QVDockWindow* a = floating("A", c.floatingRect.width ? c.floatingRect : jx::Rect{300, 200, 10, 10});
