@@ -8,6 +8,7 @@
 #include "app/ui_context.h"
 #include "audio_ui/audio_kit_registration.h"
 #include "devtools/debug_window/developer_tools.h"
+#include "docking/docking_library.h"
 #include "render/draw_context_layer.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
@@ -108,6 +109,7 @@ void installFrameworkLibraries() {
     installAudioKitWidgets();
     // The file browser and the other extra classes come after the kit.
     addStartupWidgetBatch(static_cast<void (*)(WidgetFactoryRegistry&)>(&registerExtraWidgetClasses));
+    installDockingWidgetTypes();
     installGUIDriverHost();
     installRenderStatsFeed({[]() -> const RenderStats* { return &ProcessEnv::instance().renderStats(); },
                             []() {

@@ -3,6 +3,9 @@
 // must come from an explicit call.
 #include <gtest/gtest.h>
 
+#include <string_view>
+#include <vector>
+
 #include "app/static_registration.h"
 
 #include "app/clipboard.h"
@@ -64,6 +67,31 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterTheMenusBetweenPicturesAndLis
     EXPECT_EQ(bar, button + 1);
     EXPECT_LT(bar, row);
     EXPECT_NE(qv::textAreaMenuMakers().make, nullptr) << "text areas open their context menus";
+}
+
+TEST(StaticRegistration, FrameworkLibrariesRegisterTheDockingClasses) {
+    qv::installFrameworkLibraries();
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    for (const char* name : {"QVDockContainer", "QVDockWindow", "QVDockContainerWindow"}) {
+        const qv::WidgetFactoryEntry* entry = registry.findFactory(name);
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(entry->valueType, 0) << name;
+        qv::QVWidget* made = entry->create();
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_STREQ(made->getClassName(), name);
+        EXPECT_EQ(made->getTypeId(), entry->typeId) << name;
+        if (std::string_view(name) == "QVDockWindow") {
+            EXPECT_EQ(made->getTypeDepth(), 6);
+            const std::vector<const char*> names = made->typeNameChain();
+            const std::vector<std::string_view> chain(names.begin(), names.end());
+            const std::vector<std::string_view> expected = {
+                "TypedObject",  "QVWidget", "QVResourceWidget", "QVBaseActivatingWidget",
+                "QVBaseWindow", "QVWindow", "QVDockWindow"};
+            EXPECT_EQ(chain, expected);
+        }
+        delete made;
+    }
 }
 
 TEST(StaticRegistration, FrameworkLibrariesRegisterThePictureWidgets) {

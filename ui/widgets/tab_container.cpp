@@ -309,6 +309,22 @@ void QVTabContainer::replaceTabButton(QVWidget* newWidget, QVWidget* oldTab) {
     if (page) linkPageToTab(page, newWidget);
 }
 
+bool QVTabContainer::moveTabButton(QVWidget* placeholder, QVWidget* tab) {
+    if (!placeholder || !tab || placeholder == tab || tab->parent != &tabBar) return false;
+    QVWidget* page = findPageForButton(tab);
+    tabBar.insertChild(placeholder, 1, tab, 1);
+    tabBar.removeChild(tab, 1);
+    if (page) linkPageToTab(page, placeholder);
+    return true;
+}
+
+QVButton* QVTabContainer::getFirstLiveTabButton() const {
+    for (QVWidget* c = tabBar.firstChild(); c; c = c->nextSibling())
+        if (auto* tab = jx::typedObjectCast<QVButton>(c); tab && isLive(c) && findPageForButton(c))
+            return tab;
+    return nullptr;
+}
+
 QVButton* QVTabContainer::createTabButton(QVWidget*) {
     auto* tab = new QVTabButton;
     tab->groupId = tabGroup();

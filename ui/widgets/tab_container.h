@@ -140,6 +140,11 @@ public:
     bool setPageTabText(QVWidget* page, const jx::ImmutableString& text);
     static void linkPageToTab(QVWidget* page, QVWidget* tab);
     void replaceTabButton(QVWidget* newWidget, QVWidget* oldTab);
+    // Puts a stand-in in the tab's place in the strip, linked to the tab's
+    // page; the tab leaves the strip alive. False when the tab is not in the strip.
+    bool moveTabButton(QVWidget* placeholder, QVWidget* tab);
+    // The first tab of the strip whose page is alive, or null.
+    QVButton* getFirstLiveTabButton() const;
     bool isTab(const QVWidget* w) const;
     bool focusCurrentPage(int32_t reason);
     void scrollTabIntoView(int32_t index);

@@ -507,3 +507,46 @@ TEST_F(TabContainerTest, RegisteredWithItsValueType) {
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+TEST_F(TabContainerTest, MoveTabButtonLeavesAStandInLinkedToThePage) {
+    QVTabContainer* c = make("ABC");
+    QVButton* tab = c->getTabButton(1);
+    QVWidget* page = c->getPage(1);
+    auto* standIn = new QVWidget;
+    ASSERT_TRUE(c->moveTabButton(standIn, tab));
+    EXPECT_EQ(standIn->parent, &c->tabBar);
+    EXPECT_EQ(c->tabBar.getChildIndex(standIn), 1) << "in the tab's place";
+    EXPECT_EQ(tab->parent, nullptr) << "the tab left the strip alive";
+    EXPECT_EQ(c->findPageForButton(standIn), page);
+    QVWidget stray;
+    EXPECT_FALSE(c->moveTabButton(&stray, tab)) << "a tab outside the strip";
+    delete tab;
+}
+
+TEST_F(TabContainerTest, FirstLiveTabButtonSkipsTabsOfDeletedPages) {
+    struct Case {
+        const char* titles;
+        std::vector<int32_t> dying;
+        int32_t expected; // index of the answer, -1 for none
+    };
+    const Case cases[] = {
+        {"ABC", {}, 0}, {"ABC", {0}, 1}, {"ABC", {0, 1}, 2}, {"AB", {0, 1}, -1}, {"", {}, -1},
+    };
+    for (const Case& k : cases) {
+        QVTabContainer* c = make(k.titles);
+        std::vector<QVButton*> tabs;
+        for (int32_t i = 0; QVButton* t = c->getTabButton(i); ++i) tabs.push_back(t);
+        std::vector<QVWidget*> pages;
+        for (int32_t i = 0; QVWidget* p = c->getPage(i); ++i) pages.push_back(p);
+        for (int32_t i : k.dying) pages[size_t(i)]->flags |= QVWidget::kDying;
+        QVButton* expected = k.expected < 0 ? nullptr : tabs[size_t(k.expected)];
+        EXPECT_EQ(c->getFirstLiveTabButton(), expected) << k.titles << " " << k.dying.size();
+        for (QVWidget* p : pages) p->flags &= ~QVWidget::kDying;
+    }
+}
+
+} // namespace
+} // namespace qv::test
