@@ -94,6 +94,8 @@ QVFileDialog::QVFileDialog(const platform::FileDialogOptions& options, Completio
         setSettings(0x557);
     }
     setId(QVID("file_dialog"));
+    // What an application's sheet styles the dialog by.
+    addClass(QVID("file-dialog"));
 }
 
 QVFileDialog::~QVFileDialog() {

@@ -6,7 +6,8 @@
 // of the request's filters and the accept and cancel buttons. It answers
 // like the desktop's chooser: one completion with the result code (1
 // accepted, 2 cancelled) and the paths, the preset paths when cancelled.
-// Saving onto an existing entry asks first. UI thread only.
+// Saving onto an existing entry asks first. Its window carries the class
+// "file-dialog" for the application's sheet. UI thread only.
 #include <cstdint>
 #include <functional>
 #include <string>

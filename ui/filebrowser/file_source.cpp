@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "ui/core/box_layout.h"
 #include "ui/text/label.h"
 #include "ui/widgets/button.h"
 
@@ -33,6 +34,34 @@ QVIcon* firstIconIn(QVWidget* widget) {
         if (QVIcon* icon = firstIconIn(child)) return icon;
     return nullptr;
 }
+
+// The name column's cell: the entry's icon, then its name. The plain
+// image-and-text row of the item source draws neither.
+class FileNameCell : public QVBoxLayout {
+    QVOBJECT(FileNameCell, QVBoxLayout)
+
+public:
+    FileNameCell() : QVBoxLayout(kAxisX) {
+        setSpacing(4);
+        setCrossAxisAlign(0);
+        setGravity(kGravityLeft | kGravityRight);
+        flags |= kIgnoreInput;
+        icon.flags |= kIgnoreInput;
+        name.flags |= kIgnoreInput;
+        name.setSqueezable(true);
+        name.setEllipsisMode(kEllipsisEnd);
+        name.setGravity(kGravityLeft | kGravityRight);
+        insertChild(&icon, 0, nullptr, 0);
+        insertChild(&name, 0, nullptr, 0);
+    }
+    ~FileNameCell() override {
+        if (name.parent) removeChild(&name, 0);
+        if (icon.parent) removeChild(&icon, 0);
+    }
+
+    QVIcon icon;
+    QVLabel name;
+};
 
 } // namespace
 
@@ -158,8 +187,11 @@ QVWidget* ItemSourceFileBrowser::createItemWidget(ItemIndex index, int32_t colum
         label->setText(getItemString(index, 1));
         return label;
     }
-    QVWidget* cell = ItemSource::createItemWidget(index, column, reuse, viewer, extra);
-    if (column == 0 && cell) {
+    if (column != 0) return ItemSource::createItemWidget(index, column, reuse, viewer, extra);
+    auto* cell = jx::typedObjectCast<FileNameCell>(reuse);
+    if (!cell) cell = new FileNameCell;
+    cell->name.setText(getItemString(index, 0));
+    {
         const Node* node = itemOf(index);
         bool expanded = false;
         if (node && node->isFolder())

@@ -226,16 +226,30 @@ TEST_F(ExportWithoutPortal, OpensTheFrameworksSaveDialogWhichCancelCloses) {
     EXPECT_TRUE(waitForFileDialog(client, false)) << "Cancel left the dialog open";
 }
 
-// The dialog's window as the player sees it. Under Xvfb its screenshot
-// holds the window's grey and no content yet.
-TEST_F(ExportWithoutPortal, DISABLED_TheDialogsWindowShowsItsCaptionsAndList) {
+// The box less its edge of the given width: what lies inside a frame.
+Box inside(const Box& b, int edge) {
+    return {b.x + edge, b.y + edge, std::max(b.w - 2 * edge, 0), std::max(b.h - 2 * edge, 0)};
+}
+
+// The dialog's window as the player sees it, the frame rate overlay off:
+// captions inside the buttons' frames, and the listed folder's row with its
+// name (the folder made in SetUp is the only entry).
+TEST_F(ExportWithoutPortal, TheDialogsWindowShowsItsCaptionsAndList) {
+    ASSERT_EQ(ask(client, "FPS off"), "OK {\"show\":false}\n");
+    ask(client, "WAIT 5");
+    Box row;
+    ASSERT_TRUE(pickedBox(client, "text", "Old banks", row)) << "the folder's row has no name";
     const test::Picture shot = screenshot(client);
     ASSERT_GT(shot.width, 0);
     EXPECT_GE(shot.width, save.x + save.w);
     EXPECT_GE(shot.height, save.y + save.h);
-    EXPECT_GT(markedShare(shot, save), 0.03) << "no caption on Save";
-    EXPECT_GT(markedShare(shot, cancel), 0.03) << "no caption on Cancel";
-    EXPECT_GT(markedShare(shot, browser), 0.01) << "the file list is not drawn";
+    EXPECT_GT(markedShare(shot, inside(save, 3)), 0.05) << "no caption on Save";
+    EXPECT_GT(markedShare(shot, inside(cancel, 3)), 0.05) << "no caption on Cancel";
+    EXPECT_GT(markedShare(shot, row), 0.05) << "the folder's name is not drawn";
+    EXPECT_GT(markedShare(shot, browser), 0.003) << "the file list is not drawn";
+    // The list's pane is not the window's ground.
+    const Box pane{browser.x + browser.w / 2, row.y + row.h + 20, 4, 4};
+    EXPECT_NE(shot.at(pane.x, pane.y) & 0xFFFFFF, 0x808080u) << "the list's pane is not painted";
 }
 
 } // namespace
