@@ -254,13 +254,16 @@ bool XdndTarget::handleSelectionNotify(const XEvent& event) {
         int format = 0;
         unsigned long items = 0, after = 0;
         unsigned char* data = nullptr;
-        // No cap on the list: ask for all of it.
-        if (XGetWindowProperty(display_, drag_.target, data_, 0, 0x1FFFFFFF, True, AnyPropertyType, &type,
-                               &format, &items, &after, &data) == Success &&
-            data && format == 8)
+        // The list comes from another program: a megabyte holds thousands
+        // of paths, and a longer one is refused whole rather than cut
+        // inside a name.
+        if (XGetWindowProperty(display_, drag_.target, data_, 0, kMaxDropListBytes / 4, True, AnyPropertyType,
+                               &type, &format, &items, &after, &data) == Success &&
+            data && format == 8 && after == 0)
             drag_.paths = pathsFromUriList(std::string_view(reinterpret_cast<const char*>(data), items),
                                            localHostName());
         if (data) XFree(data);
+        if (after != 0) XDeleteProperty(display_, drag_.target, data_);
     }
     pathsArrived();
     return true;

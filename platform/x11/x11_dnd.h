@@ -21,6 +21,9 @@ class DetachedPlatform;
 
 namespace qv::platform::x11 {
 
+// The longest file list a drop from another program may send, in bytes.
+inline constexpr long kMaxDropListBytes = 1 << 20;
+
 // The protocol's atoms.
 struct XdndAtoms {
     explicit XdndAtoms(_XDisplay* display);

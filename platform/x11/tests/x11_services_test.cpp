@@ -20,6 +20,7 @@
 
 #include "platform/clipboard_bitmap.h"
 #include "platform/x11/tests/x11_test_support.h"
+#include "platform/x11/x11_dnd.h"
 #include "platform/x11/x11_file_dialog.h"
 #include "platform/x11/x11_input_method.h"
 #include "platform/x11/x11_selection.h"
@@ -658,6 +659,34 @@ TEST_F(X11ServicesTest, DropsFromAnotherProgramDeliverTheFileList) {
     auto events = drain();
     for (auto* e : only<detached::DragDropEvent>(events, detached::kDragDropEvent)) {
         EXPECT_NE(e->phase, 0);
+        EXPECT_NE(e->phase, 3);
+    }
+}
+
+// A drag source that sends a file list past the limit has its drop
+// refused whole: no paths, no drop, and the target still answers.
+TEST_F(X11ServicesTest, ADropListPastItsLimitDeliversNothing) {
+    NativeWindow win = openWindow(3);
+    std::string list;
+    while (list.size() <= size_t(x11::kMaxDropListBytes)) list += "file:///tmp/a-long-list-of-names.kmob\r\n";
+    drain();
+    std::promise<bool> over;
+    std::thread source([&] {
+        DragSource s(list);
+        XClientMessageEvent status{}, finished{};
+        s.enterAndMove(Window(win), {s.uriList}, status);
+        s.send(Window(win), s.drop, 0, CurrentTime, 0, 0);
+        over.set_value(s.waitFor(s.finished, finished));
+    });
+    auto result = over.get_future();
+    EXPECT_TRUE(
+        pumpUntil([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    source.join();
+    EXPECT_TRUE(result.get()) << "the target never finished the drop";
+    layer_.pumpEvents(20);
+    auto events = drain();
+    for (auto* e : only<detached::DragDropEvent>(events, detached::kDragDropEvent)) {
+        EXPECT_TRUE(e->paths.empty()) << e->paths.size() << " paths in phase " << e->phase;
         EXPECT_NE(e->phase, 3);
     }
 }
