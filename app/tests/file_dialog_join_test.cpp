@@ -389,9 +389,11 @@ TEST_F(FileDialogContexts, ARequestWhoseWindowGoesAwayHearsCancelled) {
 class OwnFileDialogContexts : public FileDialogContexts {
 protected:
     void SetUp() override {
+        // The widget types first: a context made before them reads resource
+        // text into nothing.
+        qv::installFrameworkLibraries();
         FileDialogContexts::SetUp();
         backend.portal = false;
-        qv::installFrameworkLibraries();
         framework.setCurrentUIContext(contexts[0]);
     }
     qv::QVFileDialog* openDialog() { return openFileDialogIn(contexts[0]); }
