@@ -288,6 +288,8 @@ void QVFileDialog::askReplace(const jx::ImmutableString& path) {
     question.message =
         jx::ImmutableString("'" + std::string(p.fileName().sv()) + "' already exists. Replace it?");
     question.defaultButton = QVID(MessageDialog::kNoId);
+    // Styled by the same rules as this window.
+    question.windowClass = QVID("file-dialog");
     WidgetSafePtrT<QVWidget> self(this);
     question.callback = [self, path](QVID id, QVMessageDialog*) {
         auto* dialog = static_cast<QVFileDialog*>(self.get());

@@ -191,6 +191,7 @@ bool QVMessageDialog::build(const MessageDialog& d) {
     if (!owner) return false;
     UIContextNestingGuard nesting;
     loadResourceText(kDialogText);
+    if (d.windowClass.value) addClass(d.windowClass);
     callback_ = d.callback;
     tabNavigation_ = d.tabNavigation;
     fillTexts(d);

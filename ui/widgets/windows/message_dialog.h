@@ -67,6 +67,9 @@ public:
     bool messageStyling = false;
     bool textInput = false;
     bool tabNavigation = true;
+    // A class the framework's window is given, for the sheet that styles
+    // what shows it (none by default).
+    QVID windowClass;
     int32_t native = 0;
     int32_t nativeIcon = 0;
 

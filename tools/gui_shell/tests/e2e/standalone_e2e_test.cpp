@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 
@@ -156,16 +157,20 @@ int viewportTitled(GUIClient& client, const std::string& prefix) {
     return 0;
 }
 
-// Waits until the export dialog's window is open (and makes it the
+// Waits until the window that find names is open (and makes it the
 // driver's target) or gone.
-bool waitForFileDialog(GUIClient& client, bool open) {
+bool waitForViewport(GUIClient& client, bool open, int (*find)(GUIClient&)) {
     for (int i = 0; i < 100; ++i) {
         ask(client, "WAIT 2");
-        const int handle = viewportTitled(client, "Export ");
+        const int handle = find(client);
         if ((handle != 0) != open) continue;
         return !open || ask(client, "SELECT_VIEWPORT " + std::to_string(handle)).rfind("OK ", 0) == 0;
     }
     return false;
+}
+
+bool waitForFileDialog(GUIClient& client, bool open) {
+    return waitForViewport(client, open, [](GUIClient& c) { return viewportTitled(c, "Export "); });
 }
 
 // The standalone program without a session bus (and so without the
@@ -250,6 +255,59 @@ TEST_F(ExportWithoutPortal, TheDialogsWindowShowsItsCaptionsAndList) {
     // The list's pane is not the window's ground.
     const Box pane{browser.x + browser.w / 2, row.y + row.h + 20, 4, 4};
     EXPECT_NE(shot.at(pane.x, pane.y) & 0xFFFFFF, 0x808080u) << "the list's pane is not painted";
+}
+
+// The handle of the window over the export dialog that asks before a file
+// is replaced (it has no title), 0 for none.
+int questionViewport(GUIClient& client) {
+    const nlohmann::json list = e2e::jsonOf(ask(client, "LIST_VIEWPORTS"));
+    for (const nlohmann::json& v : list["viewports"])
+        if (!v["is_main"].get<bool>() && v["title"].get<std::string>().rfind("Export ", 0) != 0)
+            return v["handle"].get<int>();
+    return 0;
+}
+
+// Saving onto a file that is there asks first, in a window of its own that
+// the player can read: the message and the Yes and No captions are drawn.
+// No goes back to the dialog, Yes closes it.
+TEST_F(ExportWithoutPortal, SavingOntoAFileAsksInAReadableWindowFirst) {
+    const std::string taken = folder + "/Taken.ostrelbank";
+    ASSERT_EQ(system(("touch '" + taken + "'").c_str()), 0);
+    ask(client, "WAIT 30");
+    Box name;
+    ASSERT_TRUE(pickedBox(client, "id", "name_field", name));
+    ASSERT_TRUE(clickCentre(client, name));
+    ask(client, "KEY_PRESS a ctrl");
+    EXPECT_EQ(ask(client, "TYPE Taken.ostrelbank"), "OK\n");
+    ask(client, "WAIT 5");
+    ASSERT_EQ(ask(client, "FPS off"), "OK {\"show\":false}\n");
+    for (const char* answer : {"No", "Yes"}) {
+        SCOPED_TRACE(answer);
+        ASSERT_TRUE(clickCentre(client, save));
+        ASSERT_TRUE(waitForViewport(client, true, questionViewport)) << "Save onto a file asked nothing";
+        ask(client, "FPS off");
+        ask(client, "WAIT 10");
+        const nlohmann::json message = e2e::jsonOf(ask(client, "PICK by=id val=editfield_message_text"));
+        EXPECT_EQ(message["text"].get<std::string>(), "'Taken.ostrelbank' already exists. Replace it?");
+        Box text, yes, no;
+        ASSERT_TRUE(pickedBox(client, "id", "editfield_message_text", text));
+        ASSERT_TRUE(pickedBox(client, "text", "Yes", yes));
+        ASSERT_TRUE(pickedBox(client, "text", "No", no));
+        const test::Picture shot = screenshot(client);
+        ASSERT_GT(shot.width, 0);
+        EXPECT_GT(markedShare(shot, text), 0.03) << "the question is not drawn";
+        EXPECT_GT(markedShare(shot, inside(yes, 3)), 0.05) << "no caption on Yes";
+        EXPECT_GT(markedShare(shot, inside(no, 3)), 0.05) << "no caption on No";
+        ASSERT_TRUE(clickCentre(client, answer == std::string("No") ? no : yes));
+        ASSERT_TRUE(waitForViewport(client, false, questionViewport)) << "the question stayed open";
+        const bool replaced = answer == std::string("Yes");
+        EXPECT_TRUE(waitForFileDialog(client, !replaced))
+            << (replaced ? "Yes left the dialog open" : "No closed the dialog");
+    }
+    // The bank is written over the empty file.
+    std::error_code error;
+    for (int i = 0; i < 100 && std::filesystem::file_size(taken, error) == 0; ++i) ask(client, "WAIT 2");
+    EXPECT_GT(std::filesystem::file_size(taken, error), 0u) << "Yes did not replace the file";
 }
 
 } // namespace
