@@ -19,7 +19,12 @@ protected:
         registerDockingWidgets(processWidgetFactories());
         container = place<QVDockContainer>(panel, {0, 0, 800, 600});
     }
-    ~DockTest() override { setThreadUIConfig(nullptr); }
+    ~DockTest() override {
+        // Layouts that went during the test are deleted when their
+        // animations end: let them end.
+        frames(10.0, 4);
+        setThreadUIConfig(nullptr);
+    }
 
     // A floating window under the root.
     QVDockWindow* floating(const char* title, jx::Rect r = {300, 200, 200, 150}) {

@@ -419,7 +419,7 @@ TEST_F(OstrelEditor, TheAspectIsPublishedOnceWithBothSizesZero) {
     EXPECT_EQ(runtime.editorGeometry().extraWidth, 0);
 }
 
-TEST_F(OstrelEditor, TheFourSheetsAreAttachedInOrderAndTheEmbeddedFontIsTheDefault) {
+TEST_F(OstrelEditor, TheSheetsAreAttachedInOrderAndTheEmbeddedFontIsTheDefault) {
     auto* root = static_cast<css::EngineStyleContext*>(context->styleContext());
     ASSERT_NE(root, nullptr);
     // A sheet that reads the variables of those before it is the context's
@@ -433,9 +433,9 @@ TEST_F(OstrelEditor, TheFourSheetsAreAttachedInOrderAndTheEmbeddedFontIsTheDefau
             if (s->sheet == e.sheet) name = s->sourceName.c_str();
         names.push_back(name);
     }
-    EXPECT_EQ(names, (std::vector<std::string>{"/resources/ostrel/strip.css", "(preset manager)",
-                                               "/resources/ostrel/ostrel.css",
-                                               "/resources/ostrel/ostrel-render.css"}));
+    EXPECT_EQ(names, (std::vector<std::string>{
+                         "/resources/ostrel/strip.css", "(preset manager)", "/resources/ostrel/ostrel.css",
+                         "/resources/ostrel/ostrel-render.css", "/resources/ostrel/file_dialog.css"}));
     EXPECT_EQ(root->lengthBasis.baseFontSize, 12.0f);
     EXPECT_EQ(root->lengthBasis.dpi, 96);
     EXPECT_EQ(root->lengthBasis.exRatio, 0.5f);
