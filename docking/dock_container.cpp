@@ -123,7 +123,7 @@ QVDockSubLayout* QVDockContainer::wrapInSplit(QVWidget* inner, bool vertical) {
 // The layout the window goes into at this side: a new side layout at the
 // edge of the outermost split, or the side layout already there.
 QVDockSubLayout* QVDockContainer::edgeLayoutFor(uint32_t side, bool vertical, bool front) {
-    SideTraits traits;
+    SideTraits traits{};
     sideTraits(side, traits);
     QVWidget* first = mainLayout.firstChild();
     const int32_t axis = vertical ? 1 : 0;
@@ -153,7 +153,7 @@ void QVDockContainer::dockAtSide(QVDockWindow* window, uint32_t side) {
     const bool wasActive = QVBaseActivatingWidget::getActive() == window;
     if (window->parent) window->parent->removeChild(window, 0);
     WidgetSafePtrT<QVDockWindow> held(window);
-    SideTraits traits;
+    SideTraits traits{};
     if (!sideTraits(side, traits)) return;
     fadeDockLayout(&mainLayout, true);
     if (!held) return;
