@@ -184,17 +184,20 @@ void DrawContext::endViewportFrame() {
     ViewportFrame& f = *vframe_;
     uploadAtlas();
     handOverBatches();
-    if (!f.handedOver) {
-        // Nothing reached the renderer: the pages' blocks come back here.
-        for (uint32_t i = 0; i < f.pageCount; ++i) {
-            VertexPage& p = f.pages[i];
-            giveBlock(f.pool8, p.positions);
-            giveBlock(f.pool8, p.texcoords);
-            giveBlock(f.pool4, p.colors);
-            giveBlock(f.poolExtra, p.extras);
-            p = VertexPage{};
-        }
-        f.indexBuffers[f.currentIndexBuffer].used = 0;
+    if (!f.handedOver) f.indexBuffers[f.currentIndexBuffer].used = 0;
+    // An empty page the hand-over started serves the next frame as it is.
+    if (f.pageCount == 1 && f.pages[0].positions && f.pages[0].used == 0) return takeIndexBuffer();
+    // Pages that still hold blocks did not reach the renderer (nothing was
+    // handed over, or they were filled after the last hand-over): their
+    // blocks come back here, or every frame would keep one more page.
+    for (uint32_t i = 0; i < f.pageCount; ++i) {
+        VertexPage& p = f.pages[i];
+        if (!p.positions && !p.texcoords && !p.colors && !p.extras) continue;
+        giveBlock(f.pool8, p.positions);
+        giveBlock(f.pool8, p.texcoords);
+        giveBlock(f.pool4, p.colors);
+        giveBlock(f.poolExtra, p.extras);
+        p = VertexPage{};
     }
     f.pageCount = 0;
     startPage();

@@ -201,6 +201,26 @@ TEST(GpuBatches, FrameWithoutBatchesGivesBlocksBack) {
     EXPECT_EQ(vf.pool8.peak, 2u) << "blocks cycle instead of accumulating";
 }
 
+TEST(GpuBatches, DrawnFramesKeepThePoolsSteady) {
+    // One page a frame, and two (the second started when the first fills).
+    for (const int rects : {3, 17}) {
+        DrawContextConfig config = DrawContextConfig::processDefaults();
+        config.maxBatchVertices = 64;
+        ReplayFixture f(&config);
+        for (int i = 0; i < rects; ++i) f.list.fillRect(float(i), 0, 1, 1, 0xFFFFFFFF);
+        const ViewportFrame& vf = f.context->frame();
+        f.frame();
+        const uint32_t peak = vf.pool8.peak;
+        for (int i = 0; i < 8; ++i) {
+            ASSERT_EQ(f.frame().size(), rects > 16 ? 2u : 1u);
+            EXPECT_EQ(vf.pool8.inUse, 2u) << rects << ": only the next frame's page holds blocks";
+            EXPECT_EQ(vf.pool4.inUse, 1u) << rects;
+        }
+        EXPECT_EQ(vf.pool8.peak, peak) << rects << ": drawn frames reuse their blocks";
+        EXPECT_EQ(vf.pool8.blocks.size(), 8u) << rects;
+    }
+}
+
 TEST(Replay, NestingStopsAtTheLimit) {
     const DrawContextConfig config = DrawContextConfig::processDefaults();
     ReplayFixture f(&config);
