@@ -4,6 +4,11 @@
 #include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "ui/css/css_gradients.h"
 
@@ -255,27 +260,240 @@ int32_t tilePeriod(const BlendLayer* layers, uint32_t count, bool height) {
     return int32_t(period);
 }
 
+#if defined(__SSE2__)
+// Four pixels at a time, one channel a register, with the same float
+// operations in the same order as blendPixelInline: the results are the
+// same bytes.
+namespace lanes {
+
+using V = __m128;
+
+inline V add(V a, V b) {
+    return _mm_add_ps(a, b);
+}
+inline V sub(V a, V b) {
+    return _mm_sub_ps(a, b);
+}
+inline V mul(V a, V b) {
+    return _mm_mul_ps(a, b);
+}
+inline V div(V a, V b) {
+    return _mm_div_ps(a, b);
+}
+inline V all(float v) {
+    return _mm_set1_ps(v);
+}
+// Where the mask is set, a; elsewhere b.
+inline V pick(V mask, V a, V b) {
+    return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+// std::min(a, b) and std::max(a, b) as the scalar code calls them.
+inline V stdMin(V a, V b) {
+    return _mm_min_ps(b, a);
+}
+inline V stdMax(V a, V b) {
+    return _mm_max_ps(b, a);
+}
+
+struct RGB {
+    V r, g, b;
+};
+
+inline V hardLight(V b, V s) {
+    const V s2 = sub(mul(all(2), s), all(1));
+    return pick(_mm_cmple_ps(s, all(0.5f)), mul(mul(b, all(2)), s), sub(add(b, s2), mul(b, s2)));
+}
+
+inline V softLight(V b, V s) {
+    const V low = sub(b, mul(mul(sub(all(1), mul(all(2), s)), b), sub(all(1), b)));
+    const V cubic = mul(add(mul(sub(mul(all(16), b), all(12)), b), all(4)), b);
+    const V d = pick(_mm_cmple_ps(b, all(0.25f)), cubic, _mm_sqrt_ps(b));
+    const V high = add(b, mul(sub(mul(all(2), s), all(1)), sub(d, b)));
+    return pick(_mm_cmple_ps(s, all(0.5f)), low, high);
+}
+
+template <uint32_t Mode> inline V separable(V b, V s) {
+    const V one = all(1), zero = _mm_setzero_ps();
+    switch (Mode) {
+    case kBlendMultiply:
+        return mul(b, s);
+    case kBlendScreen:
+        return sub(add(b, s), mul(b, s));
+    case kBlendOverlay:
+        return hardLight(s, b);
+    case kBlendDarken:
+        return stdMin(b, s);
+    case kBlendLighten:
+        return stdMax(b, s);
+    case kBlendColorDodge: {
+        const V v = pick(_mm_cmpge_ps(s, one), one, stdMin(one, div(b, sub(one, s))));
+        return pick(_mm_cmpeq_ps(b, zero), zero, v);
+    }
+    case kBlendColorBurn: {
+        const V v = pick(_mm_cmple_ps(s, zero), zero, sub(one, stdMin(one, div(sub(one, b), s))));
+        return pick(_mm_cmpge_ps(b, one), one, v);
+    }
+    case kBlendHardLight:
+        return hardLight(b, s);
+    case kBlendSoftLight:
+        return softLight(b, s);
+    case kBlendDifference:
+        return _mm_andnot_ps(all(-0.0f), sub(b, s));
+    case kBlendExclusion:
+        return sub(add(b, s), mul(mul(all(2), b), s));
+    default:
+        return s;
+    }
+}
+
+inline V lum(const RGB& c) {
+    return add(add(mul(all(0.3f), c.r), mul(all(0.59f), c.g)), mul(all(0.11f), c.b));
+}
+inline V maxOf(const RGB& c) {
+    return stdMax(stdMax(c.r, c.g), c.b);
+}
+inline V minOf(const RGB& c) {
+    return stdMin(stdMin(c.r, c.g), c.b);
+}
+
+RGB clipColor(RGB c) {
+    const V l = lum(c), n = minOf(c), x = maxOf(c), zero = _mm_setzero_ps();
+    const V lowMask = _mm_and_ps(_mm_cmplt_ps(n, zero), _mm_cmpgt_ps(sub(l, n), zero));
+    const V highMask = _mm_and_ps(_mm_cmpgt_ps(x, all(1)), _mm_cmpgt_ps(sub(x, l), zero));
+    for (V* v : {&c.r, &c.g, &c.b}) *v = pick(lowMask, add(l, div(mul(sub(*v, l), l), sub(l, n))), *v);
+    for (V* v : {&c.r, &c.g, &c.b})
+        *v = pick(highMask, add(l, div(mul(sub(*v, l), sub(all(1), l)), sub(x, l))), *v);
+    return c;
+}
+
+RGB setLuminosity(const RGB& c, V l) {
+    const V d = sub(l, lum(c));
+    return clipColor({add(c.r, d), add(c.g, d), add(c.b, d)});
+}
+
+// The three channels ranked as a stable sort ranks them: the smallest is
+// the first of equal minima, the largest the last of equal maxima.
+RGB setSat(const RGB& c, V s) {
+    const V maxB = _mm_and_ps(_mm_cmpge_ps(c.b, c.r), _mm_cmpge_ps(c.b, c.g));
+    const V maxG = _mm_andnot_ps(maxB, _mm_cmpge_ps(c.g, c.r));
+    const V maxR = _mm_andnot_ps(_mm_or_ps(maxB, maxG), _mm_castsi128_ps(_mm_set1_epi32(-1)));
+    const V minR = _mm_and_ps(_mm_cmple_ps(c.r, c.g), _mm_cmple_ps(c.r, c.b));
+    const V minG = _mm_andnot_ps(minR, _mm_cmple_ps(c.g, c.b));
+    const V minB = _mm_andnot_ps(_mm_or_ps(minR, minG), _mm_castsi128_ps(_mm_set1_epi32(-1)));
+    const V mx = pick(maxB, c.b, pick(maxG, c.g, c.r)), mn = pick(minR, c.r, pick(minG, c.g, c.b));
+    const V midMask[3] = {_mm_andnot_ps(_mm_or_ps(maxR, minR), _mm_castsi128_ps(_mm_set1_epi32(-1))),
+                          _mm_andnot_ps(_mm_or_ps(maxG, minG), _mm_castsi128_ps(_mm_set1_epi32(-1))),
+                          _mm_andnot_ps(_mm_or_ps(maxB, minB), _mm_castsi128_ps(_mm_set1_epi32(-1)))};
+    const V mid = pick(midMask[0], c.r, pick(midMask[1], c.g, c.b));
+    const V spread = _mm_cmpgt_ps(mx, mn);
+    const V midOut = _mm_and_ps(spread, div(mul(sub(mid, mn), s), sub(mx, mn)));
+    const V maxOut = _mm_and_ps(spread, s);
+    const V maxMask[3] = {maxR, maxG, maxB}, minMask[3] = {minR, minG, minB};
+    const V in[3] = {c.r, c.g, c.b};
+    V out[3];
+    for (int i = 0; i < 3; ++i)
+        out[i] =
+            pick(maxMask[i], maxOut, pick(minMask[i], _mm_setzero_ps(), pick(midMask[i], midOut, in[i])));
+    return {out[0], out[1], out[2]};
+}
+
+template <uint32_t Mode> RGB blendColors(const RGB& b, const RGB& s) {
+    switch (Mode) {
+    case kBlendHue:
+        return setLuminosity(setSat(s, sub(maxOf(b), minOf(b))), lum(b));
+    case kBlendSaturation:
+        return setLuminosity(setSat(b, sub(maxOf(s), minOf(s))), lum(b));
+    case kBlendColor:
+        return setLuminosity(s, lum(b));
+    case kBlendLuminosity:
+        return setLuminosity(b, lum(s));
+    default:
+        return {separable<Mode>(b.r, s.r), separable<Mode>(b.g, s.g), separable<Mode>(b.b, s.b)};
+    }
+}
+
+inline V channel(__m128i px, int shift) {
+    const __m128i v = _mm_and_si128(_mm_srli_epi32(px, shift), _mm_set1_epi32(0xFF));
+    return mul(_mm_cvtepi32_ps(v), all(kInv255));
+}
+
+inline __m128i toBytes(V v) {
+    const V c = _mm_min_ps(_mm_max_ps(v, _mm_setzero_ps()), all(1));
+    return _mm_cvttps_epi32(add(mul(c, all(255)), all(0.5f)));
+}
+
+template <uint32_t Mode> void blendFour(uint32_t* dst, const uint32_t* src) {
+    const __m128i bp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+    const __m128i sp = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+    const RGB cb{channel(bp, 0), channel(bp, 8), channel(bp, 16)},
+        cs{channel(sp, 0), channel(sp, 8), channel(sp, 16)};
+    const V ab = channel(bp, 24), as = channel(sp, 24), one = all(1);
+    const V ao = _mm_min_ps(_mm_max_ps(add(as, mul(ab, sub(one, as))), _mm_setzero_ps()), one);
+    const RGB B = blendColors<Mode>(cb, cs);
+    // Both opaque, or the result opaque, the general form gives what the
+    // scalar shortcuts give (products with 0 and a division by 1).
+    auto mix = [&](V bl, V s, V d) {
+        return div(add(mul(add(mul(ab, bl), mul(sub(one, ab), s)), as), mul(mul(sub(one, as), ab), d)), ao);
+    };
+    __m128i out = _mm_or_si128(
+        _mm_or_si128(toBytes(mix(B.r, cs.r, cb.r)), _mm_slli_epi32(toBytes(mix(B.g, cs.g, cb.g)), 8)),
+        _mm_or_si128(_mm_slli_epi32(toBytes(mix(B.b, cs.b, cb.b)), 16), _mm_slli_epi32(toBytes(ao), 24)));
+    out = _mm_and_si128(out, _mm_castps_si128(_mm_cmpgt_ps(ao, _mm_setzero_ps())));
+    if (Mode == kBlendNormal) {
+        const __m128i opaque = _mm_cmpeq_epi32(_mm_srli_epi32(sp, 24), _mm_set1_epi32(0xFF));
+        out = _mm_or_si128(_mm_and_si128(opaque, sp), _mm_andnot_si128(opaque, out));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+}
+
+} // namespace lanes
+#endif
+
+template <uint32_t Mode> void blendRowOf(uint32_t* dst, const uint32_t* src, int32_t n) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    for (; x + 4 <= n; x += 4) lanes::blendFour<Mode>(dst + x, src + x);
+#endif
+    for (; x < n; ++x) dst[x] = blendPixelInline(Mode, dst[x], src[x], Mode == kBlendNormal);
+}
+
+using BlendRow = void (*)(uint32_t*, const uint32_t*, int32_t);
+
+template <uint32_t... Modes> BlendRow rowFunction(uint32_t mode, std::integer_sequence<uint32_t, Modes...>) {
+    static constexpr BlendRow kRows[] = {&blendRowOf<Modes>...};
+    return mode < sizeof...(Modes) ? kRows[mode] : nullptr;
+}
+
 void blendLayerOnto(std::vector<uint32_t>& buf, int32_t w, int32_t h, const BlendLayer& l, bool stretch,
                     bool tileX, bool tileY) {
     if (l.width <= 0 || l.height <= 0 || !l.pixels) return;
-    const bool normal = l.mode == kBlendNormal;
     const bool scaled = stretch || (l.width == w && l.height == h);
+    BlendRow row = rowFunction(l.mode, std::make_integer_sequence<uint32_t, 16>{});
+    if (!row) row = &blendRowOf<kBlendNormal + 16>; // unknown modes draw the source
+    // Source pixels in the row's columns, when they are not the layer's own row.
+    std::vector<uint32_t> gathered;
     for (int32_t y = 0; y < h; ++y) {
         int32_t sy = scaled ? int32_t(int64_t(y) * l.height / h) : y;
         if (!scaled && sy >= l.height) {
             if (!tileY) return;
             sy %= l.height;
         }
-        uint32_t* row = buf.data() + size_t(y) * size_t(w);
         const uint32_t* source = l.pixels + size_t(sy) * size_t(l.width);
-        for (int32_t x = 0; x < w; ++x) {
-            int32_t sx = scaled && l.width != w ? int32_t(int64_t(x) * l.width / w) : x;
-            if (!scaled && sx >= l.width) {
-                if (!tileX) break;
-                sx %= l.width;
+        int32_t n = w;
+        if (scaled && l.width != w) {
+            gathered.resize(size_t(w));
+            for (int32_t x = 0; x < w; ++x) gathered[size_t(x)] = source[int64_t(x) * l.width / w];
+            source = gathered.data();
+        } else if (!scaled && l.width < w) {
+            if (!tileX) {
+                n = l.width;
+            } else {
+                gathered.resize(size_t(w));
+                for (int32_t x = 0; x < w; ++x) gathered[size_t(x)] = source[x % l.width];
+                source = gathered.data();
             }
-            row[x] = blendPixelInline(l.mode, row[x], source[sx], normal);
         }
+        row(buf.data() + size_t(y) * size_t(w), source, n);
     }
 }
 

@@ -4,7 +4,8 @@
 //   atlas-packed background image) recorded into one draw list;
 // - a 512 × 512 two-layer multiply composite over a background colour,
 //   next to pixman's PDF multiply of the same layers when pixman is there
-//   (the "vs_pixman" counter is our time over pixman's).
+//   (the "vs_pixman" counter is our time over pixman's), and the same for
+//   every blend mode, with opaque and with translucent layers.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -99,41 +100,79 @@ std::vector<uint32_t> layerPixels(uint32_t seed) {
 }
 
 #ifdef KMO_BENCH_PIXMAN
-double pixmanSeconds(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    std::vector<uint32_t> dst(512 * 512, 0xFFFFFFFFu), sa = a, sb = b;
+// Our colours (red low, not premultiplied) as pixman's premultiplied a8r8g8b8.
+std::vector<uint32_t> toPixman(const std::vector<uint32_t>& px) {
+    std::vector<uint32_t> out(px.size());
+    for (size_t i = 0; i < px.size(); ++i) {
+        const uint32_t c = px[i], a = c >> 24;
+        auto pm = [a](uint32_t v) { return (v * a + 127) / 255; };
+        out[i] = a << 24 | pm(c & 0xFF) << 16 | pm((c >> 8) & 0xFF) << 8 | pm((c >> 16) & 0xFF);
+    }
+    return out;
+}
+
+// Pixman's operator of the same blend mode, both layers onto the
+// background, timed once.
+double pixmanSeconds(uint32_t mode, const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    std::vector<uint32_t> dst(512 * 512, 0xFFFFFFFFu), sa = toPixman(a), sb = toPixman(b);
     pixman_image_t* d = pixman_image_create_bits(PIXMAN_a8r8g8b8, 512, 512, dst.data(), 2048);
     pixman_image_t* la = pixman_image_create_bits(PIXMAN_a8r8g8b8, 512, 512, sa.data(), 2048);
     pixman_image_t* lb = pixman_image_create_bits(PIXMAN_a8r8g8b8, 512, 512, sb.data(), 2048);
+    const pixman_op_t op = pixman_op_t(PIXMAN_OP_MULTIPLY + int(mode) - 1);
     const auto t0 = std::chrono::steady_clock::now();
-    pixman_image_composite32(PIXMAN_OP_MULTIPLY, la, nullptr, d, 0, 0, 0, 0, 0, 0, 512, 512);
-    pixman_image_composite32(PIXMAN_OP_MULTIPLY, lb, nullptr, d, 0, 0, 0, 0, 0, 0, 512, 512);
+    pixman_image_composite32(op, la, nullptr, d, 0, 0, 0, 0, 0, 0, 512, 512);
+    pixman_image_composite32(op, lb, nullptr, d, 0, 0, 0, 0, 0, 0, 512, 512);
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     pixman_image_unref(d), pixman_image_unref(la), pixman_image_unref(lb);
     return s;
 }
 #endif
 
-void BM_CompositeMultiply512(benchmark::State& state) {
-    const std::vector<uint32_t> a = layerPixels(1), b = layerPixels(7);
+// Two 512 x 512 layers of one blend mode over a white background; with
+// "translucent", the layers' alpha is 0x80 instead of opaque. The
+// "vs_pixman" counter is our time over pixman's (its runs interleaved
+// with ours, so that both see the same machine).
+void compositeBench(benchmark::State& state, uint32_t mode, bool translucent) {
+    std::vector<uint32_t> a = layerPixels(1), b = layerPixels(7);
+    if (translucent)
+        for (std::vector<uint32_t>* layer : {&a, &b})
+            for (uint32_t& p : *layer) p = (p & 0xFFFFFFu) | 0x80000000u;
     ComputedStyle s;
     s.backgroundColor = 0xFFFFFFFFu;
-    const BlendLayer layers[2] = {{a.data(), 512, 512, kBlendMultiply}, {b.data(), 512, 512, kBlendMultiply}};
+    const BlendLayer layers[2] = {{a.data(), 512, 512, mode}, {b.data(), 512, 512, mode}};
     std::vector<uint32_t> out;
-    double ours = 0;
+    double ours = 0, ref = 0;
     int32_t w = 0, h = 0;
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         compositeLayers(s, layers, 2, out, w, h);
         ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         benchmark::DoNotOptimize(out.data());
+#ifdef KMO_BENCH_PIXMAN
+        state.PauseTiming();
+        ref += pixmanSeconds(mode, a, b);
+        state.ResumeTiming();
+#endif
     }
 #ifdef KMO_BENCH_PIXMAN
-    double ref = 0;
-    for (int i = 0; i < 5; ++i) ref += pixmanSeconds(a, b);
-    state.counters["vs_pixman"] = (ours / double(state.iterations())) / (ref / 5);
+    state.counters["vs_pixman"] = ours / ref;
 #endif
+    (void)ref;
+}
+
+void BM_CompositeMultiply512(benchmark::State& state) {
+    compositeBench(state, kBlendMultiply, false);
 }
 BENCHMARK(BM_CompositeMultiply512)->Unit(benchmark::kMillisecond);
+
+// Every separable and non-separable mode, opaque and translucent.
+void BM_CompositeBlend512(benchmark::State& state) {
+    compositeBench(state, uint32_t(state.range(0)), state.range(1) != 0);
+}
+BENCHMARK(BM_CompositeBlend512)
+    ->ArgNames({"mode", "translucent"})
+    ->ArgsProduct({benchmark::CreateDenseRange(1, 15, 1), {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

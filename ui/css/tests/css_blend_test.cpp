@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace qv::css {
 namespace {
@@ -83,6 +84,70 @@ TEST(BlendComposite, TilePeriodsAndStretch) {
     ASSERT_TRUE(compositeLayers(s, &lying, 1, out, w, h));
     EXPECT_EQ(w, 1);
     EXPECT_FALSE(compositeLayers(s, nullptr, 0, out, w, h));
+}
+
+TEST(BlendComposite, RowsMatchThePixelBlendInEveryMode) {
+    // Pixels of every kind the rows meet: opaque, translucent, transparent,
+    // equal channels (ties in the non-separable modes), 0 and 255. A width
+    // that is not a multiple of four reaches the row's last pixels too.
+    const uint32_t values[] = {0, 1, 64, 127, 128, 200, 254, 255};
+    std::vector<uint32_t> back(37 * 5), top(37 * 5);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (size_t i = 0; i < back.size(); ++i) {
+        const uint32_t r = values[next() >> 29], g = i % 7 == 0 ? r : values[next() >> 29];
+        back[i] = rgba(r, g, values[next() >> 29], values[next() >> 29]);
+        top[i] = rgba(values[next() >> 29], g, i % 5 == 0 ? g : values[next() >> 29], values[next() >> 29]);
+    }
+    for (uint32_t mode = 0; mode <= 16; ++mode) {
+        ComputedStyle s;
+        s.backgroundColor = rgba(30, 60, 90, 200);
+        const BlendLayer layers[2] = {{back.data(), 37, 5, kBlendNormal}, {top.data(), 37, 5, mode}};
+        std::vector<uint32_t> out;
+        int32_t w = 0, h = 0;
+        ASSERT_TRUE(compositeLayers(s, layers, 2, out, w, h));
+        ASSERT_EQ(w, 37);
+        ASSERT_EQ(h, 5);
+        int wrong = 0;
+        for (size_t i = 0; i < out.size(); ++i) {
+            const uint32_t under = blendPixel(kBlendNormal, s.backgroundColor, back[i], true);
+            const uint32_t want = blendPixel(mode, under, top[i], mode == kBlendNormal);
+            if (out[i] != want && ++wrong <= 3)
+                ADD_FAILURE() << "mode " << mode << " pixel " << i << std::hex << ": " << out[i] << " for "
+                              << want;
+        }
+        EXPECT_EQ(wrong, 0) << "mode " << mode;
+    }
+}
+
+TEST(BlendComposite, StretchedAndTiledRowsTakeTheirColumns) {
+    ComputedStyle s;
+    s.backgroundColor = rgba(255, 255, 255, 255);
+    std::vector<uint32_t> wide(10), narrow(3);
+    for (uint32_t i = 0; i < 10; ++i) wide[i] = rgba(20 * i, 255 - 20 * i, 7 * i, 255);
+    for (uint32_t i = 0; i < 3; ++i) narrow[i] = rgba(80 * i, 40, 200, 160);
+    // Stretched (an explicit size): the narrow layer's columns spread
+    // over the wide one's.
+    s.backgroundSizeX = 10;
+    const BlendLayer layers[2] = {{wide.data(), 10, 1, kBlendNormal}, {narrow.data(), 3, 1, kBlendScreen}};
+    std::vector<uint32_t> out;
+    int32_t w = 0, h = 0;
+    ASSERT_TRUE(compositeLayers(s, layers, 2, out, w, h));
+    ASSERT_EQ(w, 10);
+    for (int32_t x = 0; x < 10; ++x)
+        EXPECT_EQ(out[size_t(x)],
+                  blendPixel(kBlendScreen, wide[size_t(x)], narrow[size_t(x * 3 / 10)], false))
+            << x;
+    // Tiled along x: both layers repeat to their common period.
+    s.backgroundSizeX = -1;
+    s.backgroundRepeat = 24; // repeat-x
+    const BlendLayer tiled[2] = {{wide.data(), 10, 1, kBlendNormal}, {narrow.data(), 3, 1, kBlendDarken}};
+    ASSERT_TRUE(compositeLayers(s, tiled, 2, out, w, h));
+    ASSERT_EQ(w, 30);
+    for (int32_t x = 0; x < 30; ++x) {
+        const uint32_t under = blendPixel(kBlendNormal, s.backgroundColor, wide[size_t(x % 10)], true);
+        EXPECT_EQ(out[size_t(x)], blendPixel(kBlendDarken, under, narrow[size_t(x % 3)], false)) << x;
+    }
 }
 
 } // namespace
