@@ -61,6 +61,8 @@ struct SvgRasterizer {
     int32_t cscanline = 0;
     uint8_t* bitmap = nullptr;
     int32_t width = 0, height = 0, stride = 0;
+    int32_t* rowSpans = nullptr; // per bitmap row, the first and last column painted
+    int32_t crowSpans = 0;
     float offsetX = 0, offsetY = 0; // of the current call, applied as edges are added
     bool full = false;              // this fill or stroke reached a bound
     int64_t work = 0;

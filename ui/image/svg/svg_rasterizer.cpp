@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/image_buffer.h"
 #include "ui/image/svg/svg_raster_state.h"
 
@@ -153,6 +157,7 @@ struct Paint {
     uint8_t type;
     float xform[6];
     uint32_t colors[256];
+    uint32_t premultiplied[256]; // what a full cell of each colour leaves on a cleared pixel
 };
 
 uint32_t withAlpha(uint32_t c, uint32_t iop) {
@@ -207,14 +212,20 @@ void buildPaintTable(const SvgPaint& paint, float opacity, uint32_t* colors) {
 
 namespace {
 
+uint32_t div255(uint32_t v) {
+    return ((v + 1) * 257) >> 16;
+}
+
 void initPaint(Paint& cache, const SvgPaint& paint, float opacity) {
     cache.type = paint.type;
     if (paint.type != kSvgPaintColor) std::memcpy(cache.xform, paint.gradient->xform, sizeof cache.xform);
     buildPaintTable(paint, opacity, cache.colors);
-}
-
-uint32_t div255(uint32_t v) {
-    return ((v + 1) * 257) >> 16;
+    const int32_t n = paint.type == kSvgPaintColor ? 1 : 256;
+    for (int32_t i = 0; i < n; ++i) {
+        const uint32_t c = cache.colors[i], a = c >> 24;
+        cache.premultiplied[i] = div255((c & 255) * a) | div255(((c >> 8) & 255) * a) << 8 |
+                                 div255(((c >> 16) & 255) * a) << 16 | a << 24;
+    }
 }
 
 [[gnu::always_inline]] inline void blend(uint8_t* dst, uint32_t color, uint32_t coverage) {
@@ -229,13 +240,25 @@ uint32_t div255(uint32_t v) {
     dst[3] = uint8_t(a + div255(ia * dst[3]));
 }
 
+// A full cell on a cleared pixel gives the premultiplied colour (what the
+// general form gives with a destination of 0).
+[[gnu::always_inline]] inline void blendOnto(uint8_t* dst, uint32_t color, uint32_t premultiplied,
+                                             uint32_t coverage) {
+    if (coverage == 255) {
+        uint32_t d;
+        std::memcpy(&d, dst, 4);
+        if (d == 0) return std::memcpy(dst, &premultiplied, 4), void();
+    }
+    blend(dst, color, coverage);
+}
+
 int32_t gradientEntry(float v) {
     const float e = v * 255.0f;
     if (!(e > 0)) return 0;
     return e >= 255.0f ? 255 : int32_t(e);
 }
 
-void paintColorSpan(uint8_t* dst, const uint8_t* cover, int32_t n, uint32_t color) {
+void paintColorSpan(uint8_t* dst, const uint8_t* cover, int32_t n, uint32_t color, uint32_t premultiplied) {
     const bool opaque = color >> 24 == 255;
     for (int32_t i = 0; i < n;) {
         uint64_t eight;
@@ -248,36 +271,80 @@ void paintColorSpan(uint8_t* dst, const uint8_t* cover, int32_t n, uint32_t colo
         if (opaque && cover[i] == 255)
             std::memcpy(dst + i * 4, &color, 4);
         else if (cover[i])
-            blend(dst + i * 4, color, cover[i]);
+            blendOnto(dst + i * 4, color, premultiplied, cover[i]);
         ++i;
+    }
+}
+
+// The table entries of m pixels from pixel index `first` of a span: the
+// value is gy (linear) or the length of (gx, gy) (radial), each growing by
+// its step per pixel.
+void gradientEntries(int32_t* out, int32_t m, float first, float gy0, float dgy, float gx0, float dgx,
+                     bool radial) {
+    int32_t k = 0;
+#if defined(__SSE2__)
+    const __m128 lane = _mm_set_ps(3, 2, 1, 0), zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+    for (; k + 4 <= m; k += 4) {
+        const __m128 i = _mm_add_ps(_mm_set1_ps(first + float(k)), lane);
+        __m128 v = _mm_add_ps(_mm_set1_ps(gy0), _mm_mul_ps(i, _mm_set1_ps(dgy)));
+        if (radial) {
+            const __m128 gx = _mm_add_ps(_mm_set1_ps(gx0), _mm_mul_ps(i, _mm_set1_ps(dgx)));
+            v = _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(gx, gx), _mm_mul_ps(v, v)));
+        }
+        // NaN and values at or below 0 give entry 0, as gradientEntry does.
+        const __m128 e = _mm_min_ps(_mm_max_ps(_mm_mul_ps(v, top), zero), top);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + k), _mm_cvttps_epi32(e));
+    }
+#endif
+    for (; k < m; ++k) {
+        const float i = first + float(k);
+        const float gy = gy0 + i * dgy;
+        float v = gy;
+        if (radial) {
+            const float gx = gx0 + i * dgx;
+            v = std::sqrt(gx * gx + gy * gy);
+        }
+        out[k] = gradientEntry(v);
     }
 }
 
 void paintSpan(SvgRasterizer& r, const Paint& paint, int32_t y, int32_t x0, int32_t x1, float scale) {
     uint8_t* dst = r.bitmap + int64_t(y) * r.stride + int64_t(x0) * 4;
     const uint8_t* cover = r.scanline + x0;
-    if (paint.type == kSvgPaintColor) return paintColorSpan(dst, cover, x1 - x0 + 1, paint.colors[0]);
+    if (paint.type == kSvgPaintColor)
+        return paintColorSpan(dst, cover, x1 - x0 + 1, paint.colors[0], paint.premultiplied[0]);
     const float* t = paint.xform;
     const float step = 1.0f / scale;
     float fx = (float(x0) - r.offsetX) / scale;
     const float fy = (float(y) - r.offsetY) / scale;
-    if (paint.type == kSvgPaintLinear && t[1] == 0) // along y only: one colour a row
-        return paintColorSpan(dst, cover, x1 - x0 + 1, paint.colors[gradientEntry(fy * t[3] + t[5])]);
-    for (int32_t x = x0; x <= x1; ++x, dst += 4, ++cover, fx += step) {
-        uint64_t eight;
-        if (x + 8 <= x1 + 1 && (std::memcpy(&eight, cover, 8), eight == 0)) {
-            for (int k = 0; k < 7; ++k) fx += step; // fx grows pixel by pixel, as painted
-            x += 7, dst += 28, cover += 7;
-            continue;
+    if (paint.type == kSvgPaintLinear && t[1] == 0) { // along y only: one colour a row
+        const int32_t entry = gradientEntry(fy * t[3] + t[5]);
+        return paintColorSpan(dst, cover, x1 - x0 + 1, paint.colors[entry], paint.premultiplied[entry]);
+    }
+    // Span-wise: the gradient's value changes by a constant step from pixel
+    // to pixel; a block's entries first, then its pixels.
+    const bool radial = paint.type == kSvgPaintRadial;
+    const float gy0 = fx * t[1] + fy * t[3] + t[5], dgy = step * t[1];
+    const float gx0 = fx * t[0] + fy * t[2] + t[4], dgx = step * t[0];
+    constexpr int32_t kBlock = 64;
+    int32_t entries[kBlock];
+    const int32_t n = x1 - x0 + 1;
+    for (int32_t at = 0; at < n; at += kBlock) {
+        const int32_t m = std::min(kBlock, n - at);
+        uint64_t any = 0;
+        for (int32_t k = 0; k + 8 <= m && !any; k += 8) {
+            uint64_t eight;
+            std::memcpy(&eight, cover + at + k, 8);
+            any |= eight;
         }
-        if (!*cover) continue;
-        const float gy = fx * t[1] + fy * t[3] + t[5];
-        float v = gy;
-        if (paint.type == kSvgPaintRadial) {
-            const float gx = fx * t[0] + fy * t[2] + t[4];
-            v = std::sqrt(gx * gx + gy * gy);
+        if (!any && m == kBlock) continue;
+        gradientEntries(entries, m, float(at), gy0, dgy, gx0, dgx, radial);
+        for (int32_t k = 0; k < m; ++k) {
+            const uint32_t c = cover[at + k];
+            if (!c) continue;
+            const int32_t e = entries[k];
+            blendOnto(dst + int64_t(at + k) * 4, paint.colors[e], paint.premultiplied[e], c);
         }
-        blend(dst, paint.colors[gradientEntry(v)], *cover);
     }
 }
 
@@ -412,6 +479,8 @@ void scanEdges(SvgRasterizer& r, const Paint& paint, uint8_t fillRule, float sca
         if (xmin <= xmax) {
             resolveRuns(r, int32_t(xmin), int32_t(xmax));
             paintSpan(r, paint, y, int32_t(xmin), int32_t(xmax), scale);
+            r.rowSpans[2 * y] = std::min(r.rowSpans[2 * y], int32_t(xmin));
+            r.rowSpans[2 * y + 1] = std::max(r.rowSpans[2 * y + 1], int32_t(xmax));
             clearFrom = int32_t(xmin);
             clearTo = int32_t(xmax);
         }
@@ -420,40 +489,126 @@ void scanEdges(SvgRasterizer& r, const Paint& paint, uint8_t fillRule, float sca
     if (clearTo >= clearFrom) std::memset(r.scanline + clearFrom, 0, size_t(clearTo - clearFrom + 1));
 }
 
-// Four pixels of a row are all opaque, or all not transparent.
-bool allOpaque4(const uint8_t* px) {
+// The alpha bytes of four pixels of a row, in the top byte of each word.
+uint64_t alphas4(const uint8_t* px, uint64_t& other) {
     uint64_t w[2];
     std::memcpy(w, px, 16);
     constexpr uint64_t kAlpha = 0xFF000000FF000000ull;
-    return (w[0] & w[1] & kAlpha) == kAlpha;
+    other = w[1] & kAlpha;
+    return w[0] & kAlpha;
+}
+
+bool allOpaque4(const uint8_t* px) {
+    constexpr uint64_t kAlpha = 0xFF000000FF000000ull;
+    uint64_t high;
+    return (alphas4(px, high) & high) == kAlpha;
+}
+
+bool allTransparent4(const uint8_t* px) {
+    uint64_t high;
+    return (alphas4(px, high) | high) == 0;
 }
 
 bool noneTransparent4(const uint8_t* px) {
     return px[3] && px[7] && px[11] && px[15];
 }
 
-void unpremultiplyRow(uint8_t* row, int32_t w) {
-    for (int32_t x = 0; x < w; ++x) {
+// v × 255 / a for every alpha a and byte v, as a multiplication: with
+// m = 2^24 / a + 1, (n × m) >> 24 is n / a for every n below 2^16.
+struct Reciprocals {
+    uint32_t m[256];
+    constexpr Reciprocals() : m() {
+        for (uint32_t a = 1; a < 256; ++a) m[a] = (1u << 24) / a + 1;
+    }
+};
+constexpr Reciprocals kReciprocals;
+
+#if defined(__SSE2__)
+// 255 / a in float, and 1 for the alphas that leave a pixel unchanged.
+struct ChannelScales {
+    float s[256];
+    ChannelScales() {
+        s[0] = s[255] = 1;
+        for (int a = 1; a < 255; ++a) s[a] = 255.0f / float(a);
+    }
+};
+
+// Four pixels at once: v × (255 / a), floored, is v × 255 / a exactly once
+// a bias below the smallest fraction a quotient can have (1 / 255) covers
+// the float error (about 255 × 2^-23).
+void unpremultiplyFour(uint8_t* px) {
+    static const ChannelScales scales;
+    const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(px));
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i lo = _mm_unpacklo_epi8(in, zero), hi = _mm_unpackhi_epi8(in, zero);
+    const __m128i p[4] = {_mm_unpacklo_epi16(lo, zero), _mm_unpackhi_epi16(lo, zero),
+                          _mm_unpacklo_epi16(hi, zero), _mm_unpackhi_epi16(hi, zero)};
+    __m128i out[4];
+    for (int i = 0; i < 4; ++i) {
+        const uint32_t a = px[4 * i + 3];
+        const float k = scales.s[a], bias = a == 0 || a == 255 ? 0.0f : 0.001f;
+        const __m128 v = _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(p[i]), _mm_set_ps(1, k, k, k)),
+                                    _mm_set_ps(0, bias, bias, bias));
+        out[i] = _mm_cvttps_epi32(_mm_min_ps(v, _mm_set1_ps(255.0f)));
+    }
+    const __m128i packed = _mm_packus_epi16(_mm_packs_epi32(out[0], out[1]), _mm_packs_epi32(out[2], out[3]));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(px), packed);
+}
+#endif
+
+void unpremultiplyRow(uint8_t* row, int32_t x0, int32_t x1) {
+    // Neighbours are often the same pixel (fills of one colour, gradients
+    // that change slowly): the last one converted is kept.
+    uint32_t lastIn = 0, lastOut = 0;
+    for (int32_t x = x0; x <= x1; ++x) {
         uint8_t* px = row + x * 4;
-        if (x + 3 < w && allOpaque4(px)) {
+        if (x + 3 <= x1 && (allOpaque4(px) || allTransparent4(px))) {
             x += 3;
             continue;
         }
+#if defined(__SSE2__)
+        if (x + 3 <= x1) {
+            unpremultiplyFour(px);
+            x += 3;
+            continue;
+        }
+#endif
         const uint32_t a = px[3];
         if (a == 0 || a == 255) continue;
-        for (int c = 0; c < 3; ++c) px[c] = uint8_t(std::min<uint32_t>(255, px[c] * 255u / a));
+        uint32_t in;
+        std::memcpy(&in, px, 4);
+        if (in != lastIn) {
+            // Built in a register and stored once (a read of bytes just
+            // stored one by one would wait for them).
+            const uint64_t m = kReciprocals.m[a];
+            uint32_t out = in & 0xFF000000u;
+            for (int c = 0; c < 3; ++c)
+                out |= uint32_t(std::min<uint64_t>(255, (uint64_t(((in >> (8 * c)) & 255) * 255u) * m) >> 24))
+                       << (8 * c);
+            lastIn = in;
+            lastOut = out;
+        }
+        std::memcpy(px, &lastOut, 4);
     }
 }
 
 // Transparent pixels take the mean colour of their non-transparent
 // neighbours; the rows above and below are already unpremultiplied.
-void defringeRow(uint8_t* image, int32_t y, int32_t w, int32_t h, int32_t stride) {
+void defringeRow(uint8_t* image, int32_t y, int32_t x0, int32_t x1, int32_t w, int32_t h, int32_t stride) {
     uint8_t* row = image + int64_t(y) * stride;
-    for (int32_t x = 0; x < w; ++x) {
+    for (int32_t x = x0; x <= x1; ++x) {
         uint8_t* px = row + x * 4;
-        if (x + 3 < w && noneTransparent4(px)) {
-            x += 3;
-            continue;
+        if (x + 3 <= x1) {
+            if (noneTransparent4(px)) {
+                x += 3;
+                continue;
+            }
+            // Four transparent pixels with no other neighbours keep their colour.
+            if (allTransparent4(px) && (x == 0 || px[-1] == 0) && (x + 4 >= w || px[19] == 0) &&
+                (y == 0 || allTransparent4(px - stride)) && (y + 1 >= h || allTransparent4(px + stride))) {
+                x += 3;
+                continue;
+            }
         }
         if (px[3] != 0) continue;
         uint32_t sum[3] = {0, 0, 0}, n = 0;
@@ -474,10 +629,18 @@ void defringeRow(uint8_t* image, int32_t y, int32_t w, int32_t h, int32_t stride
 // Un-premultiplies every row, then defringes it once its neighbours are
 // un-premultiplied (one row behind); defringing changes only transparent
 // pixels, which no neighbour reads.
-void unpremultiply(uint8_t* image, int32_t w, int32_t h, int32_t stride) {
+// Only the columns painted in a row (spans: first and last per row, first
+// above last when nothing was) can hold colour; a row's defringe reaches
+// one column past its own and its neighbours' painted columns.
+void unpremultiply(uint8_t* image, int32_t w, int32_t h, int32_t stride, const int32_t* spans) {
+    auto first = [&](int32_t y) { return y >= 0 && y < h ? spans[2 * y] : w; };
+    auto last = [&](int32_t y) { return y >= 0 && y < h ? spans[2 * y + 1] : -1; };
     for (int32_t y = 0; y <= h; ++y) {
-        if (y < h) unpremultiplyRow(image + int64_t(y) * stride, w);
-        if (y > 0) defringeRow(image, y - 1, w, h, stride);
+        if (y < h && first(y) <= last(y)) unpremultiplyRow(image + int64_t(y) * stride, first(y), last(y));
+        if (y == 0) continue;
+        const int32_t x0 = std::max(0, std::min({first(y - 2), first(y - 1), first(y)}) - 1);
+        const int32_t x1 = std::min(w - 1, std::max({last(y - 2), last(y - 1), last(y)}) + 1);
+        if (x0 <= x1) defringeRow(image, y - 1, x0, x1, w, h, stride);
     }
 }
 
@@ -507,6 +670,7 @@ void deleteSvgRasterizer(SvgRasterizer* r) {
     std::free(r->points2.items);
     std::free(r->active);
     std::free(r->scanline);
+    std::free(r->rowSpans);
     r->~SvgRasterizer();
     std::free(r);
 }
@@ -525,7 +689,17 @@ void rasterizeSvg(SvgRasterizer* r, const SvgImage* image, float offsetX, float 
     }
     r->bitmap = bitmap, r->width = width, r->height = height, r->stride = stride;
     r->offsetX = offsetX, r->offsetY = offsetY;
-    for (int32_t y = 0; y < height; ++y) std::memset(bitmap + int64_t(y) * stride, 0, size_t(width) * 4);
+    if (height > r->crowSpans) {
+        auto* spans = static_cast<int32_t*>(std::realloc(r->rowSpans, size_t(height) * 2 * sizeof(int32_t)));
+        if (!spans) return;
+        r->rowSpans = spans;
+        r->crowSpans = height;
+    }
+    for (int32_t y = 0; y < height; ++y) {
+        std::memset(bitmap + int64_t(y) * stride, 0, size_t(width) * 4);
+        r->rowSpans[2 * y] = width;
+        r->rowSpans[2 * y + 1] = -1;
+    }
     Paint paint;
     for (const SvgShape* shape = image->shapes; shape; shape = shape->next) {
         if (!(shape->flags & kSvgShapeVisible)) continue;
@@ -542,7 +716,7 @@ void rasterizeSvg(SvgRasterizer* r, const SvgImage* image, float offsetX, float 
             scanEdges(*r, paint, 0, scale);
         }
     }
-    unpremultiply(bitmap, width, height, stride);
+    unpremultiply(bitmap, width, height, stride, r->rowSpans);
     r->bitmap = nullptr;
 }
 

@@ -168,6 +168,46 @@ TEST(SvgRaster, TransparentPixelsTakeTheirNeighboursColour) {
     EXPECT_EQ(row.at(1, 2)[1], 0);
 }
 
+TEST(SvgRaster, TranslucentColoursComeBackFromEveryAlpha) {
+    // One column per opacity, in rows whose widths leave remainders past
+    // groups of four; every alpha's colour returns within the rounding of
+    // its premultiplied form.
+    for (const int width : {37, 40}) {
+        std::string body;
+        for (int x = 0; x < width; ++x) {
+            char rect[160];
+            std::snprintf(rect, sizeof rect,
+                          "<rect x='%d' y='1' width='1' height='2' fill='#c87d1e' fill-opacity='%.4f'/>", x,
+                          0.01 + 0.98 * x / (width - 1));
+            body += rect;
+        }
+        const Bitmap b = rasterizeText(svgDoc(width, 4, body), width, 4);
+        const int want[3] = {0xc8, 0x7d, 0x1e};
+        for (int x = 0; x < width; ++x) {
+            const uint8_t* px = b.at(x, 2);
+            ASSERT_GT(px[3], 0) << x;
+            // Both the premultiplied channel and its return are rounded down.
+            const double slack = 255.0 / px[3] + 1;
+            for (int c = 0; c < 3; ++c)
+                EXPECT_LE(std::abs(int(px[c]) - want[c]), slack)
+                    << width << " column " << x << " alpha " << int(px[3]);
+        }
+        // The transparent rows above and below take the colour; their alpha stays 0.
+        EXPECT_EQ(b.alpha(width / 2, 0), 0);
+        EXPECT_NEAR(b.at(width - 1, 0)[0], 0xc8, 2);
+        EXPECT_NEAR(b.at(width - 1, 3)[1], 0x7d, 2);
+    }
+    // A span in the middle of a row: its fringe reaches one pixel around it.
+    const Bitmap mid =
+        rasterizeText(svgDoc(24, 6, "<rect x='10' y='2' width='3' height='2' fill='#08f'/>"), 24, 6);
+    EXPECT_EQ(mid.at(9, 2)[2], 255) << "left of the span";
+    EXPECT_EQ(mid.at(13, 3)[1], 136) << "right of the span";
+    EXPECT_EQ(mid.at(11, 4)[2], 255) << "below the span";
+    EXPECT_EQ(mid.at(11, 1)[1], 136) << "above the span";
+    EXPECT_EQ(mid.at(8, 2)[2], 0) << "two pixels off";
+    EXPECT_EQ(mid.at(11, 5)[2], 0);
+}
+
 TEST(SvgRaster, OffsetScaleAndStride) {
     SvgRasterizer* r = createSvgRasterizer();
     qv::test::SvgPtr img = qv::test::parseSvgText(svgDoc(4, 4, "<rect width='2' height='2' fill='#00f'/>"));
