@@ -197,22 +197,20 @@ void DrawContext::drawCachedCommand(const GeometryCache& cache, uint32_t item, u
         const CachedMesh& mesh = cache.meshes[m];
         const uint32_t n = uint32_t(mesh.positions.size());
         if (n == 0 || mesh.indices.empty()) continue;
-        MeshPoint* pts = pointScratch(n);
-        for (uint32_t k = 0; k < n; ++k) {
-            const MeshPoint q = mesh.positions[k];
-            pts[k] = {s.m[0] * q.x + s.m[2] * q.y + s.m[4], s.m[1] * q.x + s.m[3] * q.y + s.m[5]};
-        }
+        // The recorded positions go through the drawing transform as they
+        // are copied into the page.
+        const MeshPoint* pts = mesh.positions.data();
         const uint32_t* colors = mesh.colors.empty() ? &colour : mesh.colors.data();
         const uint32_t colorCount = mesh.colors.empty() ? 1 : n;
         const uint32_t ic = uint32_t(mesh.indices.size());
         if (stencil)
-            emitStencil(pts, n, mesh.indices.data(), ic);
+            emitStencil(pts, n, mesh.indices.data(), ic, s.m);
         else if (kind == 1)
-            emitGradient(slot, pts, n, colors, colorCount, mesh.indices.data(), ic);
+            emitGradient(slot, pts, n, colors, colorCount, mesh.indices.data(), ic, s.m);
         else if (kind == 2)
-            emitPattern(slot, pts, n, colors, colorCount, mesh.indices.data(), ic);
+            emitPattern(slot, pts, n, colors, colorCount, mesh.indices.data(), ic, s.m);
         else
-            emitColored(pts, n, colors, colorCount, mesh.indices.data(), ic);
+            emitColored(pts, n, colors, colorCount, mesh.indices.data(), ic, s.m);
     }
 }
 

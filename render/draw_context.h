@@ -204,13 +204,18 @@ public:
     GpuBatch* reserveBatch(uint32_t vertexCount, uint32_t indexCount, uint32_t kind, uint16_t texture);
     GpuBatch* reserveStencilBatch(uint32_t vertexCount, uint32_t indexCount);
     uint32_t reserveIndices(uint32_t count);
+    // With a transform (a, b, c, d, e, f), the positions are moved by it as
+    // they are copied.
     void emitColored(const MeshPoint* positions, uint32_t n, const uint32_t* colors, uint32_t colorCount,
-                     const uint16_t* indices, uint32_t indexCount);
+                     const uint16_t* indices, uint32_t indexCount, const float* transform = nullptr);
     void emitGradient(uint32_t slot, const MeshPoint* positions, uint32_t n, const uint32_t* colors,
-                      uint32_t colorCount, const uint16_t* indices, uint32_t indexCount);
+                      uint32_t colorCount, const uint16_t* indices, uint32_t indexCount,
+                      const float* transform = nullptr);
     void emitPattern(uint32_t slot, const MeshPoint* positions, uint32_t n, const uint32_t* colors,
-                     uint32_t colorCount, const uint16_t* indices, uint32_t indexCount);
-    void emitStencil(const MeshPoint* positions, uint32_t n, const uint16_t* indices, uint32_t indexCount);
+                     uint32_t colorCount, const uint16_t* indices, uint32_t indexCount,
+                     const float* transform = nullptr);
+    void emitStencil(const MeshPoint* positions, uint32_t n, const uint16_t* indices, uint32_t indexCount,
+                     const float* transform = nullptr);
     void emitDashed(const MeshPoint* positions, uint32_t n, const uint32_t* colors, uint32_t colorCount,
                     const uint16_t* indices, uint32_t indexCount, const float* distances, float p0, float p1,
                     float p2);
@@ -359,7 +364,8 @@ private:
     void* takeBlock(BlockPool& pool, size_t bytes);
     void giveBlock(BlockPool& pool, void* block);
     void emitInto(GpuBatch& b, const MeshPoint* positions, uint32_t n, const uint16_t* indices,
-                  uint32_t indexCount, bool whiteTexel, const uint32_t* colors, uint32_t colorCount);
+                  uint32_t indexCount, bool whiteTexel, const uint32_t* colors, uint32_t colorCount,
+                  const float* transform = nullptr);
     uint32_t atlasPageHandle() const;
     FrameStats published_{};
     uint32_t frame_ = 0;

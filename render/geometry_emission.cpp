@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "render/draw_context.h"
 
 namespace qv {
@@ -297,11 +301,45 @@ void DrawContext::writeVertexColors(uint32_t* dst, const uint32_t* colors, uint3
     const float a = vframe_->states[vframe_->stateIndex].alpha;
     if (colorCount != n || !colors) {
         const uint32_t c = scaleAlpha(colors ? colors[0] : 0xFFFFFFFFu, a);
-        for (uint32_t k = 0; k < n; ++k) dst[k] = c;
+        std::fill(dst, dst + n, c);
+        return;
+    }
+    if (a >= 1.0f) {
+        std::memcpy(dst, colors, size_t(n) * 4); // the colours as they stand
         return;
     }
     for (uint32_t k = 0; k < n; ++k) dst[k] = scaleAlpha(colors[k], a);
 }
+
+namespace {
+
+// Every vertex's texture coordinates set to one pair.
+void fillTexcoords(float* uv, uint32_t n, float u, float v) {
+    uint64_t pair;
+    const float both[2] = {u, v};
+    std::memcpy(&pair, both, 8);
+    uint32_t k = 0;
+    for (; k + 4 <= n; k += 4) {
+        const uint64_t four[4] = {pair, pair, pair, pair};
+        std::memcpy(uv + 2 * k, four, sizeof four);
+    }
+    for (; k < n; ++k) std::memcpy(uv + 2 * k, &pair, 8);
+}
+
+// Indices moved by the batch's vertex offset, eight at a time.
+void offsetIndices(uint16_t* dst, const uint16_t* src, uint32_t count, uint32_t offset) {
+    uint32_t k = 0;
+#if defined(__SSE2__)
+    const __m128i add = _mm_set1_epi16(int16_t(uint16_t(offset)));
+    for (; k + 8 <= count; k += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + k));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + k), _mm_add_epi16(v, add));
+    }
+#endif
+    for (; k < count; ++k) dst[k] = uint16_t(src[k] + offset);
+}
+
+} // namespace
 
 uint32_t DrawContext::atlasPageHandle() const {
     return atlasTexture_;
@@ -310,24 +348,26 @@ uint32_t DrawContext::atlasPageHandle() const {
 // Copies positions, indices and (when asked) colours and white-texel
 // coordinates at the end of the batch; the batch's counts advance.
 void DrawContext::emitInto(GpuBatch& b, const MeshPoint* positions, uint32_t n, const uint16_t* indices,
-                           uint32_t indexCount, bool whiteTexel, const uint32_t* colors,
-                           uint32_t colorCount) {
+                           uint32_t indexCount, bool whiteTexel, const uint32_t* colors, uint32_t colorCount,
+                           const float* m) {
     ViewportFrame& f = *vframe_;
     VertexPage& p = f.pages[b.page];
     const uint32_t at = b.firstVertex + b.vertexCount;
-    std::memcpy(p.positions + size_t(at) * 2, positions, size_t(n) * 8);
-    if (whiteTexel) {
-        float* uv = p.texcoords + size_t(at) * 2;
+    if (m) {
+        float* out = p.positions + size_t(at) * 2;
         for (uint32_t k = 0; k < n; ++k) {
-            uv[2 * k] = halfTexelX_;
-            uv[2 * k + 1] = halfTexelY_;
+            const MeshPoint q = positions[k];
+            out[2 * k] = m[0] * q.x + m[2] * q.y + m[4];
+            out[2 * k + 1] = m[1] * q.x + m[3] * q.y + m[5];
         }
+    } else {
+        std::memcpy(p.positions + size_t(at) * 2, positions, size_t(n) * 8);
     }
+    if (whiteTexel) fillTexcoords(p.texcoords + size_t(at) * 2, n, halfTexelX_, halfTexelY_);
     if (colors != reinterpret_cast<const uint32_t*>(-1))
         writeVertexColors(p.colors + at, colors, colorCount, n);
     IndexBuffer& ib = f.indexBuffers[f.currentIndexBuffer];
-    uint16_t* dst = ib.indices + b.firstIndex + b.indexCount;
-    for (uint32_t k = 0; k < indexCount; ++k) dst[k] = uint16_t(indices[k] + b.vertexCount);
+    offsetIndices(ib.indices + b.firstIndex + b.indexCount, indices, indexCount, b.vertexCount);
     b.vertexCount += n;
     b.indexCount += indexCount;
     addCounter(kStatTriangles, indexCount / 3);
@@ -338,30 +378,33 @@ const uint32_t* const kNoColours = reinterpret_cast<const uint32_t*>(-1);
 }
 
 void DrawContext::emitColored(const MeshPoint* positions, uint32_t n, const uint32_t* colors,
-                              uint32_t colorCount, const uint16_t* indices, uint32_t indexCount) {
+                              uint32_t colorCount, const uint16_t* indices, uint32_t indexCount,
+                              const float* transform) {
     const uint16_t texture = atlasTexture_ == kNoHandle ? 0xFFFF : atlasTexture_;
     if (GpuBatch* b = reserveBatch(n, indexCount, kBatchColorTexture, texture))
-        emitInto(*b, positions, n, indices, indexCount, true, colors, colorCount);
+        emitInto(*b, positions, n, indices, indexCount, true, colors, colorCount, transform);
 }
 
 void DrawContext::emitGradient(uint32_t slot, const MeshPoint* positions, uint32_t n, const uint32_t* colors,
-                               uint32_t colorCount, const uint16_t* indices, uint32_t indexCount) {
+                               uint32_t colorCount, const uint16_t* indices, uint32_t indexCount,
+                               const float* transform) {
     if (slot >= vframe_->paintCount) return;
     if (GpuBatch* b = reserveBatch(n, indexCount, kBatchGradient, uint16_t(slot)))
-        emitInto(*b, positions, n, indices, indexCount, false, colors, colorCount);
+        emitInto(*b, positions, n, indices, indexCount, false, colors, colorCount, transform);
 }
 
 void DrawContext::emitPattern(uint32_t slot, const MeshPoint* positions, uint32_t n, const uint32_t* colors,
-                              uint32_t colorCount, const uint16_t* indices, uint32_t indexCount) {
+                              uint32_t colorCount, const uint16_t* indices, uint32_t indexCount,
+                              const float* transform) {
     if (slot >= vframe_->patternCount) return;
     if (GpuBatch* b = reserveBatch(n, indexCount, kBatchPattern, uint16_t(slot)))
-        emitInto(*b, positions, n, indices, indexCount, false, colors, colorCount);
+        emitInto(*b, positions, n, indices, indexCount, false, colors, colorCount, transform);
 }
 
 void DrawContext::emitStencil(const MeshPoint* positions, uint32_t n, const uint16_t* indices,
-                              uint32_t indexCount) {
+                              uint32_t indexCount, const float* transform) {
     if (GpuBatch* b = reserveStencilBatch(n, indexCount))
-        emitInto(*b, positions, n, indices, indexCount, false, kNoColours, 0);
+        emitInto(*b, positions, n, indices, indexCount, false, kNoColours, 0, transform);
 }
 
 void DrawContext::emitDashed(const MeshPoint* positions, uint32_t n, const uint32_t* colors,

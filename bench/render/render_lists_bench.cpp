@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "base/font_face.h"
-#include "bench/render/knob_panel.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
+#include "render/tests/knob_panel.h"
 
 namespace {
 

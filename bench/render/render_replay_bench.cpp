@@ -12,9 +12,9 @@
 
 #include "base/font_face.h"
 #include "base/tests/font_fakes.h"
-#include "bench/render/knob_panel.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
+#include "render/tests/knob_panel.h"
 
 namespace {
 

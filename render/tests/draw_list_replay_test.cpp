@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "render/draw_context.h"
 #include "render/draw_list.h"
+#include "render/tests/knob_panel.h"
 #include "render/tests/recording_renderer.h"
 
 namespace qv {
@@ -219,6 +221,69 @@ TEST(GpuBatches, DrawnFramesKeepThePoolsSteady) {
         EXPECT_EQ(vf.pool8.peak, peak) << rects << ": drawn frames reuse their blocks";
         EXPECT_EQ(vf.pool8.blocks.size(), 8u) << rects;
     }
+}
+
+// The knob panel with a faded value arc over the last row of knobs, so the
+// drawing alpha reaches tessellated and cached meshes alike.
+void recordPanel(DrawList& list, ImageRef cap) {
+    bench::recordKnobPanel(list, cap, true, [&](int w) {
+        if (w < 36) return;
+        list.multiplyAlpha(0.5f);
+        list.beginPath();
+        list.arc(50, 50, 24, 2.4f, 2.4f + float(w) * 0.1f, 1);
+        list.strokeColor(0xC030A0FF, 3, 0x10 | (1 << 2));
+    });
+}
+
+void expectSameBatches(const std::vector<Capture::Batch>& a, const std::vector<Capture::Batch>& b,
+                       const char* what) {
+    ASSERT_EQ(a.size(), b.size()) << what;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const GpuBatch &x = a[i].record, &y = b[i].record;
+        EXPECT_EQ(x.kind, y.kind) << what << " batch " << i;
+        EXPECT_EQ(x.texture, y.texture) << what << " batch " << i;
+        EXPECT_EQ(0, std::memcmp(x.scissor, y.scissor, sizeof x.scissor)) << what << " batch " << i;
+        ASSERT_EQ(a[i].positions.size(), b[i].positions.size()) << what << " batch " << i;
+        for (size_t v = 0; v < a[i].positions.size(); ++v) {
+            EXPECT_NEAR(a[i].positions[v].x, b[i].positions[v].x, 1e-3)
+                << what << " batch " << i << " vertex " << v;
+            EXPECT_NEAR(a[i].positions[v].y, b[i].positions[v].y, 1e-3)
+                << what << " batch " << i << " vertex " << v;
+        }
+        EXPECT_EQ(a[i].colors, b[i].colors) << what << " batch " << i;
+        EXPECT_EQ(a[i].indices, b[i].indices) << what << " batch " << i;
+        for (size_t v = 0; v < a[i].uvs.size() && v < b[i].uvs.size(); ++v) {
+            EXPECT_EQ(a[i].uvs[v].x, b[i].uvs[v].x) << what << " batch " << i << " vertex " << v;
+            EXPECT_EQ(a[i].uvs[v].y, b[i].uvs[v].y) << what << " batch " << i << " vertex " << v;
+        }
+    }
+}
+
+TEST(Replay, PanelFramesRepeatAndCachedGeometryMatchesTessellated) {
+    int32_t x, y;
+    ReplayFixture plain;
+    const uint16_t region = plain.context->atlas().allocateRegion(32, 32, 1, 1, kAtlasGrowNone, x, y);
+    recordPanel(plain.list, imageRefForRegion(region));
+    const auto first = plain.frame(), second = plain.frame();
+    ASSERT_GT(first.size(), 3u);
+    expectSameBatches(first, second, "a frame after the first");
+    size_t translucent = 0;
+    for (const auto& b : second)
+        for (uint32_t c : b.colors) translucent += (c >> 24) == 0x60 || (c >> 24) == 0x7F;
+    EXPECT_GT(translucent, 0u) << "the faded knobs' colours take the drawing alpha";
+
+    // The same panel as a cacheable list placed by a root list.
+    ReplayFixture cached;
+    ASSERT_EQ(cached.context->atlas().allocateRegion(32, 32, 1, 1, kAtlasGrowNone, x, y), region);
+    DrawList panel;
+    panel.listHandle = cached.context->allocateList(3);
+    recordPanel(panel, imageRefForRegion(region));
+    cached.context->encodeLayerRef(cached.list.listHandle, panel.listHandle);
+    cached.frame();
+    const uint32_t rebuilds = cached.context->counter(kStatRebuilds);
+    const auto reused = cached.frame();
+    EXPECT_EQ(cached.context->counter(kStatRebuilds), rebuilds) << "the second frame draws from the cache";
+    expectSameBatches(second, reused, "cached against tessellated");
 }
 
 TEST(Replay, NestingStopsAtTheLimit) {

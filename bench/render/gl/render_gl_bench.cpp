@@ -12,11 +12,11 @@
 #include <cstring>
 #include <memory>
 
-#include "bench/render/knob_panel.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
 #include "render/gl/renderer_gl.h"
 #include "render/layer_pool.h"
+#include "render/tests/knob_panel.h"
 #include "render/texture_cache.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #pragma once
-// The benchmarks' instrument panel: a 1200 x 500 background with 48 knobs in
-// a 12 x 4 grid, each a gradient plate with its track and value arcs and a
-// rotated cap image. The caller draws its own extras for each knob (labels,
-// say) in the knob's coordinates, after the cap.
+// The instrument panel of the benchmarks and tests: a 1200 x 500 background
+// with 48 knobs in a 12 x 4 grid, each a gradient plate with its track and
+// value arcs and a rotated cap image. The caller draws its own extras for
+// each knob (labels, say) in the knob's coordinates, after the cap.
 #include "render/draw_list.h"
 
 namespace qv::bench {
