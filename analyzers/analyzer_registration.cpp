@@ -19,9 +19,9 @@ QVWidget* createSpectrumAnalyzer() {
 } // namespace
 
 void provideAnalyzerWidgetClasses() {
-    provideAudioKitClass(kSpectrumAnalyzerRow, {"QVSpectrumAnalyzer", &createSpectrumAnalyzer,
-                                                QVSpectrumAnalyzer::staticTypeId(), 0,
-                                                &scrollContainerPropertyTable});
+    provideAudioKitClass(kSpectrumAnalyzerRow,
+                         {"QVSpectrumAnalyzer", &createSpectrumAnalyzer, QVSpectrumAnalyzer::staticTypeId(),
+                          0, &scrollContainerPropertyTable});
 }
 
 } // namespace qv

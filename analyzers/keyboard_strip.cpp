@@ -83,6 +83,21 @@ KeyEdges whiteKeyEdges(int32_t pitchClass) {
     }
 }
 
+NoteRange keyboardNoteRange(double lowHz, double highHz) {
+    const double lowNote = 12.0 * std::log2(std::max(lowHz, 1.0) / 440.0) + 69.0;
+    const double highNote = 12.0 * std::log2(std::max(highHz, 1.0) / 440.0) + 69.0;
+    if (!std::isfinite(lowNote) || !std::isfinite(highNote)) return {};
+    NoteRange r;
+    r.first = std::max(0, int32_t(std::clamp(std::floor(lowNote), -1e6, 1e6)) - 1);
+    r.last = std::min(kHighestNote, int32_t(std::clamp(std::ceil(highNote), -1e6, 1e6)) + 1);
+    return r;
+}
+
+double keyboardLabelSize(int32_t d, int32_t u) {
+    const double size = double(d - 2 * u - std::min(roundAway(0.62 * d), d - 2 * u)) * 0.75;
+    return std::clamp(size, 1.0, 16383.75);
+}
+
 namespace {
 
 int32_t pitchOf(int32_t n) {
@@ -191,7 +206,8 @@ void drawLabels(const StripPainter& sp, const StripGeometry& g, std::vector<Labe
             drawLayerText(sp.list, font, style.octaveLabelColor, float(s.textAlong),
                           float(r.y + T - u) - fontSize, s.text);
         else
-            drawLayerText(sp.list, font, style.octaveLabelColor, float(r.x + u + 1), float(s.textAlong), s.text);
+            drawLayerText(sp.list, font, style.octaveLabelColor, float(r.x + u + 1), float(s.textAlong),
+                          s.text);
     }
     if (!hoverShown) return;
     sp.fill(boxLo, boxHi, u + bl, T - u, style.stripBackground);
@@ -216,11 +232,9 @@ void drawKeyboardStrip(DrawList& list, const jx::Rect& strip, StripOrientation o
     if (T <= 2 * u) return;
     const int32_t bl = std::min(roundAway(0.62 * T), T - 2 * u);
     StripGeometry g{mapping};
-    const double lowNote = 12.0 * std::log2(std::max(lowHz, 1.0) / 440.0) + 69.0;
-    const double highNote = 12.0 * std::log2(std::max(highHz, 1.0) / 440.0) + 69.0;
-    if (!std::isfinite(lowNote) || !std::isfinite(highNote)) return;
-    g.first = std::max(0, int32_t(std::clamp(std::floor(lowNote), -1e6, 1e6)) - 1);
-    g.last = std::min(kHighestNote, int32_t(std::clamp(std::ceil(highNote), -1e6, 1e6)) + 1);
+    const NoteRange notes = keyboardNoteRange(lowHz, highHz);
+    g.first = notes.first;
+    g.last = notes.last;
     if (g.last < g.first || !measureWhiteKeys(g, u)) return;
     const bool labels = style.font && isVisibleColour(style.octaveLabelColor);
     std::vector<LabelSlot> slots;
@@ -230,11 +244,14 @@ void drawKeyboardStrip(DrawList& list, const jx::Rect& strip, StripOrientation o
     const int32_t h = u / 2;
     sp.fill(g.minPos - h, g.maxPos + u - h, 0, T, style.stripBackground);
     const int32_t hovered = style.hoveredNote;
-    if (isVisibleColour(style.hoverColor) && hovered >= g.first && hovered <= g.last && !isBlackKey(hovered)) {
+    if (isVisibleColour(style.hoverColor) && hovered >= g.first && hovered <= g.last &&
+        !isBlackKey(hovered)) {
         const KeyEdges e = whiteKeyEdges(pitchOf(hovered));
         const int32_t a = g.pos(hovered + e.lower), b = g.pos(hovered + e.upper);
-        const int32_t innerA = e.lower == -1.0 && hovered - 1 >= g.first ? g.pos(hovered - 1 + kBlackHalfWidth) : a;
-        const int32_t innerB = e.upper == 1.0 && hovered + 1 <= g.last ? g.pos(hovered + 1 - kBlackHalfWidth) : b;
+        const int32_t innerA =
+            e.lower == -1.0 && hovered - 1 >= g.first ? g.pos(hovered - 1 + kBlackHalfWidth) : a;
+        const int32_t innerB =
+            e.upper == 1.0 && hovered + 1 <= g.last ? g.pos(hovered + 1 - kBlackHalfWidth) : b;
         sp.fill(innerA, innerB, 0, bl, style.hoverColor);
         sp.fill(a, b, bl, T, style.hoverColor);
     }
@@ -283,9 +300,8 @@ void PianoKeyboardLayer::paintOver(DrawList& list, const jx::Rect& plotRect) {
     const jx::Rect strip{area.x, area.bottom() - d, area.width, d};
     if (strip.y < area.y || d <= 0) return;
     const int32_t u = sc.lineWidth();
-    const double size = double(d - 2 * u - std::min(roundAway(0.62 * d), d - 2 * u)) * 0.75;
     HeldFont font;
-    if (size > 0) font.adopt(widgetFontAtSize(*root, float(std::clamp(size, 1.0, 16383.75))));
+    font.adopt(widgetFontAtSize(*root, float(keyboardLabelSize(d, u))));
     KeyboardStyle style;
     style.stripBackground = stripBackground;
     style.hoverColor = hoverColor;
@@ -298,8 +314,9 @@ void PianoKeyboardLayer::paintOver(DrawList& list, const jx::Rect& plotRect) {
     list.save();
     list.clipRectInt(area);
     drawKeyboardStrip(
-        list, strip, StripOrientation::Horizontal, [root, plotRect](double f) { return root->valueToPixelX(f, plotRect); },
-        hz.lo, hz.hi, u, keyLineColor, style);
+        list, strip, StripOrientation::Horizontal,
+        [root, plotRect](double f) { return root->valueToPixelX(f, plotRect); }, hz.lo, hz.hi, u,
+        keyLineColor, style);
     list.restore();
 }
 

@@ -35,6 +35,13 @@ struct KeyEdges {
     double lower = 0, upper = 0;
 };
 KeyEdges whiteKeyEdges(int32_t pitchClass);
+// The notes a strip over lowHz .. highHz draws, first and last (last < first: none).
+struct NoteRange {
+    int32_t first = 0, last = -1;
+};
+NoteRange keyboardNoteRange(double lowHz, double highHz);
+// The label font's pixel size of a strip d pixels thick with lines u wide.
+double keyboardLabelSize(int32_t d, int32_t u);
 bool isBlackKey(int32_t note);
 
 class PianoKeyboardLayer : public PlotLayer {

@@ -53,8 +53,8 @@ private:
     double refineFrequency(const QVWaveformPlotRoot& root, const jx::Rect& plotRect, int32_t column) const;
     bool isFree(const jx::Rect& box) const;
     bool moveUp(jx::Rect& box, int32_t limitTop) const;
-    void drawLabel(DrawList& list, const jx::Rect& box, float peakX, float peakY, bool right, double frequency,
-                   const LayerScale& sc);
+    void drawLabel(DrawList& list, const jx::Rect& box, float peakX, float peakY, bool right,
+                   double frequency, const LayerScale& sc);
 };
 
 } // namespace qv

@@ -140,7 +140,8 @@ void QVSpectrumAnalyzer::pullSpectrum() {
             decayedSpectrum.assign(shown, shown + bins);
         } else {
             const float fall = float(decayRate * pendingTime);
-            for (size_t k = 0; k < bins; ++k) decayedSpectrum[k] = std::max(decayedSpectrum[k] - fall, shown[k]);
+            for (size_t k = 0; k < bins; ++k)
+                decayedSpectrum[k] = std::max(decayedSpectrum[k] - fall, shown[k]);
         }
         shown = decayedSpectrum.data();
     }

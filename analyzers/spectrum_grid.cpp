@@ -113,7 +113,8 @@ void FrequencyTicks::rebuild() {
         if (!(span > 0) || !std::isfinite(span) || !(usedHigh > usedLow)) return;
         buildLinear();
     }
-    std::stable_sort(lines.begin(), lines.end(), [](const Line& a, const Line& b) { return a.offset < b.offset; });
+    std::stable_sort(lines.begin(), lines.end(),
+                     [](const Line& a, const Line& b) { return a.offset < b.offset; });
 }
 
 bool FrequencyTicks::subdivide(double a, double b, bool deeper, int32_t depth, bool& stop) {
@@ -217,7 +218,8 @@ void FrequencyTicks::buildLinear() {
 // ---- level ticks ----
 
 void LevelTicks::update(double lo, double hi, double height, double minSpacing) {
-    if (lo != visibleLow || hi != visibleHigh || height != heightPx || minSpacing != minSpacingPx) valid = false;
+    if (lo != visibleLow || hi != visibleHigh || height != heightPx || minSpacing != minSpacingPx)
+        valid = false;
     visibleLow = low = lo;
     visibleHigh = high = hi;
     heightPx = height;
