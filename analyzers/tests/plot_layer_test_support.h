@@ -64,7 +64,8 @@ protected:
     }
     std::vector<Box> roundedBoxes() const {
         std::vector<Box> out;
-        for (const auto& f : rec.floatsOf(qv::kOpRoundedRect, 5)) out.push_back({f[0], f[1], f[2], f[3], f[4]});
+        for (const auto& f : rec.floatsOf(qv::kOpRoundedRect, 5))
+            out.push_back({f[0], f[1], f[2], f[3], f[4]});
         return out;
     }
     // The glyphs the root's font lays out for a text.
