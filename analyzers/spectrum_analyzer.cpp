@@ -15,6 +15,14 @@ constexpr float kLowestLevel = -120.0f, kHighestLevel = 6.0f;
 constexpr int32_t kSplineDrawMode = 2;
 constexpr int32_t kScanLimit = 5;
 constexpr AxisRange kEmptyDataRange{20.0, 22050.0};
+// The traces' colours until a style sets "--waveform-left" and
+// "--waveform-right": the spectrum, and the held peaks under it.
+constexpr uint32_t kSpectrumColour = 0xFFF0C060u, kHeldColour = 0x80B0B0B0u;
+
+void setTraceColour(TraceStyle& style, uint32_t colour) {
+    style.fillTopColour = style.fillBottomColour = colour;
+    style.upperEdgeColour = style.lowerEdgeColour = colour;
+}
 
 FontRegistry& widgetFontRegistry() {
     if (QVWidget::fontRegistrySource)
@@ -43,6 +51,8 @@ QVSpectrumAnalyzer::QVSpectrumAnalyzer() {
     root.setVisibleValueRange(visibleRange.lo, visibleRange.hi);
     root.setRangeX(root.visibleRange().lo, root.visibleRange().hi);
     root.setTraceKind(kTracePlain);
+    setTraceColour(root.leftStyle, kSpectrumColour);
+    setTraceColour(root.rightStyle, kHeldColour);
     root.addLayer(&grid);
     root.addLayer(&keyboard);
     root.addLayer(&peakLabels);

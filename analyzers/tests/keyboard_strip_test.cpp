@@ -36,8 +36,8 @@ protected:
         KeyboardStyle style;
         style.font = label.get();
         style.hoveredNote = hovered;
-        drawKeyboardStrip(rec.list, {0, 0, 1000, thickness}, StripOrientation::Horizontal, &mapped, 20, 20000, 1,
-                          kKeyLine, style);
+        drawKeyboardStrip(rec.list, {0, 0, 1000, thickness}, StripOrientation::Horizontal, &mapped, 20, 20000,
+                          1, kKeyLine, style);
     }
     bool hasRect(uint32_t colour, float x, float y, float w, float h) const {
         for (const auto& r : rec.rects())
@@ -88,11 +88,11 @@ TEST_F(KeyboardStripTest, KeysTileTheStripAndBlackKeysSitOnTheirNotes) {
 TEST_F(KeyboardStripTest, ZoomedOutTooFarDrawsNothing) {
     KeyboardStyle style;
     const auto squeezed = [](double hz) { return 100.0 * std::log10(hz / 20.0) / 3.0; };
-    drawKeyboardStrip(rec.list, {0, 0, 100, 34}, StripOrientation::Horizontal, squeezed, 20, 20000, 1, kKeyLine,
-                      style);
+    drawKeyboardStrip(rec.list, {0, 0, 100, 34}, StripOrientation::Horizontal, squeezed, 20, 20000, 1,
+                      kKeyLine, style);
     EXPECT_TRUE(rec.opcodes().empty());
-    drawKeyboardStrip(rec.list, {0, 0, 1000, 2}, StripOrientation::Horizontal, &mapped, 20, 20000, 1, kKeyLine,
-                      style);
+    drawKeyboardStrip(rec.list, {0, 0, 1000, 2}, StripOrientation::Horizontal, &mapped, 20, 20000, 1,
+                      kKeyLine, style);
     EXPECT_TRUE(rec.opcodes().empty()) << "thinner than two lines";
 }
 

@@ -22,7 +22,8 @@ TEST(FindPeakColumns, PlateausProminenceThresholdAndRanking) {
     EXPECT_EQ(peaks({0, 20, 15, 30, 0}), (std::vector<int32_t>{3})) << "the higher valley counts";
     EXPECT_TRUE(peaks({-90, -90, -80, -90, -90}, 20, -75).empty()) << "below the threshold";
     EXPECT_TRUE(peaks({0, 10, 20}).empty()) << "no fall after it";
-    EXPECT_EQ(peaks({0, 10, 0, 30, 0, 20, 0, 30, 0}), (std::vector<int32_t>{3, 7, 5, 1})) << "ties keep their order";
+    EXPECT_EQ(peaks({0, 10, 0, 30, 0, 20, 0, 30, 0}), (std::vector<int32_t>{3, 7, 5, 1}))
+        << "ties keep their order";
     EXPECT_EQ(peaks({0, 10, 0, 30, 0, 20, 0, 40, 0}, 2), (std::vector<int32_t>{7, 3}));
 }
 

@@ -1,0 +1,249 @@
+// The spectrum analyzer view: its set-up, the frames it takes with decay,
+// hold, freezing and tilt, its bottom inset, its registration and how it
+// takes and gives back its audio source.
+#include "analyzers/spectrum_analyzer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+#include "analyzers/analyzer_registration.h"
+#include "analyzers/tests/analyzer_test_support.h"
+#include "audio_ui/audio_kit_registration.h"
+#include "ui/widgets/tests/widget_test_fixture.h"
+
+namespace qv::test {
+namespace {
+
+using kmo_test::ThreadStartHook;
+
+constexpr int32_t kRate = 48000;
+constexpr int32_t kSize = 1024;
+constexpr int32_t kToneBin = 64; // 3000 Hz
+
+class SpectrumViewTest : public AnimatedWidgetsTest {
+protected:
+    SpectrumViewTest() {
+        provideAnalyzerWidgetClasses();
+        registerAudioKitWidgets(processWidgetFactories());
+        setThreadUIConfig(&ctx().config);
+    }
+    ~SpectrumViewTest() override { setThreadUIConfig(nullptr); }
+    // A view whose processor analyses on the test's call.
+    std::unique_ptr<QVSpectrumAnalyzer> makeView() {
+        auto v = std::make_unique<QVSpectrumAnalyzer>();
+        v->processor.setFftSize(kSize);
+        v->processor.prepare(kRate, 2);
+        return v;
+    }
+    // One analysed frame of a tone (or silence) after `seconds` of UI time.
+    void frame(QVSpectrumAnalyzer& v, double amplitude, double seconds = 1.0 / 30.0) {
+        kmo_test::feed(v.processor, kmo_test::sine(2048, double(kToneBin) / kSize, amplitude));
+        ASSERT_TRUE(v.processor.analyzeNext(worker));
+        v.pendingTime = seconds;
+        v.pullSpectrum();
+    }
+    static float shown(const QVSpectrumAnalyzer& v, int channel, int bin) {
+        const PlotDataDescriptor& d = v.root.data();
+        return (channel ? d.channel1 : d.channel0)[bin];
+    }
+
+    ThreadStartHook hook{&ThreadStartHook::pretend};
+    SpectrumWorkerState worker;
+};
+
+TEST_F(SpectrumViewTest, ConstructionSetsUpThePlot) {
+    QVSpectrumAnalyzer v;
+    EXPECT_EQ(v.root.valueMin(), -120.0f);
+    EXPECT_EQ(v.root.valueMax(), 6.0f);
+    EXPECT_TRUE(v.root.isLogarithmic());
+    const AxisRange hz = v.root.axisRangeToValues(v.root.visibleRange().lo, v.root.visibleRange().hi);
+    EXPECT_NEAR(hz.lo, 20.0, 1e-9);
+    EXPECT_NEAR(hz.hi, 24000.0, 1e-6);
+    std::vector<PlotLayer*> layers;
+    for (PlotLayer* l = v.root.layers().first(); l; l = jx::LinkOf<PlotLayer>::elementOf(l->next))
+        layers.push_back(l);
+    EXPECT_EQ(layers, (std::vector<PlotLayer*>{&v.grid, &v.keyboard, &v.peakLabels}));
+    EXPECT_TRUE(v.grid.isEnabled());
+    EXPECT_FALSE(v.keyboard.isEnabled());
+    EXPECT_FALSE(v.peakLabels.isEnabled());
+    EXPECT_EQ(v.getRulerMode(), QVWaveformPlot::kRulerOverlaid);
+    EXPECT_EQ(v.ruler.getType(), RulerType::Frequency);
+    EXPECT_TRUE(v.ruler.getLogarithmic());
+    EXPECT_EQ(v.processor.fftSize(), 8192);
+    EXPECT_TRUE(v.getClipAlways());
+    EXPECT_FALSE(v.getOverflowFadeout());
+    EXPECT_EQ(v.grid.sampleRate, 44100.0);
+}
+
+TEST_F(SpectrumViewTest, EachFrameExactlyWithoutDecayOrHold) {
+    auto v = makeView();
+    frame(*v, 1.0);
+    const SpectrumFrame copy = [&] {
+        SpectrumFrame f;
+        f.bins.assign(v->root.data().channel0, v->root.data().channel0 + v->root.data().length);
+        return f;
+    }();
+    EXPECT_EQ(v->root.data().length, uint32_t(kSize / 2 + 1));
+    EXPECT_EQ(v->root.data().channelCount, 1u);
+    EXPECT_NEAR(copy.bins[kToneBin], 0.0, 0.1) << "a full-scale tone on its bin";
+    frame(*v, 0.0);
+    EXPECT_LT(shown(*v, 0, kToneBin), -200.0f) << "silence shows at once";
+}
+
+TEST_F(SpectrumViewTest, DecayFallsTwoDbAFrameAndNeverBelowTheInput) {
+    auto v = makeView();
+    v->setDecayRate(60);
+    frame(*v, 1.0);
+    const float top = shown(*v, 0, kToneBin);
+    for (int i = 1; i <= 5; ++i) {
+        frame(*v, 0.0);
+        EXPECT_NEAR(shown(*v, 0, kToneBin), top - 2.0f * float(i), 1e-3f) << i;
+    }
+    frame(*v, 1.0);
+    EXPECT_NEAR(shown(*v, 0, kToneBin), top, 1e-3f) << "the input is higher";
+    v->setDecayRate(-5);
+    EXPECT_EQ(v->decayRate, 0.0);
+    EXPECT_TRUE(v->decayedSpectrum.empty());
+}
+
+TEST_F(SpectrumViewTest, HoldKeepsMaximaForTheHoldTimeThenRestarts) {
+    auto v = makeView();
+    v->setPeakHold(true);
+    v->setHoldTime(4);
+    frame(*v, 1.0, 1.0);
+    const float top = shown(*v, 0, kToneBin);
+    EXPECT_EQ(v->root.data().channelCount, 2u);
+    for (int s = 1; s <= 3; ++s) {
+        frame(*v, 0.0, 1.0);
+        EXPECT_EQ(shown(*v, 1, kToneBin), top) << s << " s";
+    }
+    frame(*v, 0.0, 1.0);
+    EXPECT_LT(shown(*v, 1, kToneBin), -200.0f) << "restarted at 4 s";
+    v->setHoldTime(0);
+    frame(*v, 1.0, 0.0);
+    frame(*v, 0.0, 0.0);
+    EXPECT_LT(shown(*v, 1, kToneBin), -200.0f) << "hold 0 follows the display";
+}
+
+TEST_F(SpectrumViewTest, FreezingKeepsTheSpectrumAndUnfreezingMakesNoJump) {
+    auto v = makeView();
+    v->setDecayRate(60);
+    frame(*v, 1.0);
+    const float top = shown(*v, 0, kToneBin);
+    v->processor.setPaused(true);
+    kmo_test::feed(v->processor, std::vector<float>(2048, 0.0f));
+    ASSERT_TRUE(v->processor.analyzeNext(worker));
+    v->pendingTime = 5.0;
+    v->pullSpectrum();
+    EXPECT_EQ(shown(*v, 0, kToneBin), top);
+    EXPECT_EQ(v->pendingTime, 0.0);
+    v->processor.setPaused(false);
+    v->pendingTime = 1.0 / 30.0;
+    v->pullSpectrum();
+    EXPECT_NEAR(shown(*v, 0, kToneBin), top - 2.0f, 1e-3f);
+}
+
+TEST_F(SpectrumViewTest, ANewRateResetsTheRangeANewSizeDoesNot) {
+    auto v = makeView();
+    frame(*v, 1.0);
+    v->root.setLogFrequency(true);
+    v->root.setVisibleValueRange(100, 1000);
+    const AxisRange zoomed = v->root.visibleRange();
+    frame(*v, 1.0);
+    EXPECT_EQ(v->root.visibleRange(), zoomed) << "same rate";
+    v->processor.setFftSize(2048);
+    kmo_test::feed(v->processor, std::vector<float>(4096, 0.0f));
+    ASSERT_TRUE(v->processor.analyzeNext(worker));
+    v->pullSpectrum();
+    EXPECT_EQ(v->root.data().length, 1025u);
+    EXPECT_NEAR(v->root.visibleRange().lo, zoomed.lo, 1e-9) << "a new size";
+    EXPECT_NEAR(v->root.visibleRange().hi, zoomed.hi, 1e-9);
+    v->processor.prepare(44100, 2);
+    kmo_test::feed(v->processor, std::vector<float>(4096, 0.0f));
+    ASSERT_TRUE(v->processor.analyzeNext(worker));
+    v->pullSpectrum();
+    const AxisRange hz = v->root.axisRangeToValues(v->root.visibleRange().lo, v->root.visibleRange().hi);
+    EXPECT_NEAR(hz.lo, 20.0, 1e-6) << "a new rate shows the whole range again";
+    EXPECT_NEAR(hz.hi, 24000.0, 1e-6);
+    EXPECT_EQ(v->grid.sampleRate, 44100.0);
+    EXPECT_EQ(v->peakLabels.sampleRate, 44100.0);
+}
+
+TEST_F(SpectrumViewTest, TiltPivotsAtMiddleCOnTheLogarithmicAxisOnly) {
+    QVSpectrumAnalyzer v;
+    v.setTilt(3);
+    EXPECT_TRUE(v.root.isDirty());
+    EXPECT_NEAR(v.tilted(frequencyToOctaves(523.25), -60.0f), -57.0f, 1e-3f);
+    EXPECT_NEAR(v.tilted(frequencyToOctaves(130.8), -60.0f), -63.0f, 1e-2f);
+    EXPECT_NEAR(v.tilted(frequencyToOctaves(261.63), -60.0f), -60.0f, 1e-3f);
+    v.setLogFrequency(false);
+    EXPECT_EQ(v.tilted(frequencyToOctaves(523.25), -60.0f), -60.0f);
+}
+
+TEST_F(SpectrumViewTest, ReadFromResourceTextWithItsChainAndInterface) {
+    QVWidget* w = load("QVSpectrumAnalyzer\n"
+                       "\tlp\n"
+                       "\t\twidth 600\n"
+                       "\t\theight 300\n");
+    auto* v = jx::typedObjectCast<QVSpectrumAnalyzer>(w);
+    ASSERT_NE(v, nullptr);
+    const char* chain[8] = {};
+    ASSERT_EQ(v->getTypeDepth(), 4) << "four steps below TypedObject";
+    v->getTypeNameChain(chain);
+    const std::vector<std::string> names(chain, chain + 5);
+    EXPECT_EQ(names, (std::vector<std::string>{"TypedObject", "QVWidget", "QVScrollContainerBase", "QVWaveformPlot",
+                                               "QVSpectrumAnalyzer"}));
+    EXPECT_EQ(v->queryInterface(IAudioVisualizer::interfaceTypeId()), static_cast<IAudioVisualizer*>(v));
+    EXPECT_EQ(v->queryInterface(QVWidget::staticTypeId()), nullptr);
+    EXPECT_EQ(QVWaveformPlot::asAudioVisualizer(v), static_cast<IAudioVisualizer*>(v));
+    // The keys take room under the plot on the logarithmic axis only.
+    v->setRect({0, 0, 600, 300});
+    root()->layoutWindowTree();
+    const int32_t full = v->root.getPlotRect().height;
+    v->setKeyboardVisible(true);
+    root()->layoutWindowTree();
+    EXPECT_EQ(v->root.getPlotRect().height, full - 34);
+    v->setLogFrequency(false);
+    root()->layoutWindowTree();
+    EXPECT_EQ(v->root.getPlotRect().height, full);
+}
+
+TEST_F(SpectrumViewTest, AttachedThreeLevelsDownAndReleasedWhenDestroyed) {
+    kmo_test::ScriptedSource source;
+    source.rate = kRate;
+    QVWidget top;
+    auto* a = new QVWidget;
+    auto* b = new QVWidget;
+    auto* v = new QVSpectrumAnalyzer;
+    top.insertChild(a, 0, nullptr, 0);
+    a->insertChild(b, 0, nullptr, 0);
+    b->insertChild(v, 0, nullptr, 0);
+    EXPECT_EQ(attachVisualizers(&top, &source), 1);
+    EXPECT_EQ(v->feed.source, &source);
+    EXPECT_EQ(source.acquires, 1);
+    EXPECT_EQ(attachVisualizers(&top, &source), 1);
+    EXPECT_EQ(source.acquires, 1) << "the same source again changes nothing";
+    b->removeChild(v, 0);
+    delete v;
+    EXPECT_EQ(source.releases, 1);
+    top.deleteAllChildren();
+}
+
+// With the real thread start: the worker runs and is joined on destruction.
+TEST(SpectrumViewWorker, DestructionJoinsTheWorker) {
+    ScopedWidgetContext scoped;
+    kmo_test::ScriptedSource source;
+    source.rate = kRate;
+    {
+        QVSpectrumAnalyzer v;
+        v.setAudioSource(&source);
+        pullSamplesInto(v.feed, v.processor);
+        EXPECT_TRUE(v.processor.hasWorker());
+    }
+    EXPECT_EQ(source.releases, 1);
+}
+
+} // namespace
+} // namespace qv::test
