@@ -193,8 +193,8 @@ TEST_F(SpectrumViewTest, ReadFromResourceTextWithItsChainAndInterface) {
     ASSERT_EQ(v->getTypeDepth(), 4) << "four steps below TypedObject";
     v->getTypeNameChain(chain);
     const std::vector<std::string> names(chain, chain + 5);
-    EXPECT_EQ(names, (std::vector<std::string>{"TypedObject", "QVWidget", "QVScrollContainerBase", "QVWaveformPlot",
-                                               "QVSpectrumAnalyzer"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"TypedObject", "QVWidget", "QVScrollContainerBase",
+                                               "QVWaveformPlot", "QVSpectrumAnalyzer"}));
     EXPECT_EQ(v->queryInterface(IAudioVisualizer::interfaceTypeId()), static_cast<IAudioVisualizer*>(v));
     EXPECT_EQ(v->queryInterface(QVWidget::staticTypeId()), nullptr);
     EXPECT_EQ(QVWaveformPlot::asAudioVisualizer(v), static_cast<IAudioVisualizer*>(v));
