@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 #include "analyzers/analyzer_registration.h"
 #include "analyzers/tests/analyzer_test_support.h"
+#include "audio/audio_tap.h"
 #include "audio_ui/audio_kit_registration.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
@@ -231,18 +235,37 @@ TEST_F(SpectrumViewTest, AttachedThreeLevelsDownAndReleasedWhenDestroyed) {
     top.deleteAllChildren();
 }
 
-// With the real thread start: the worker runs and is joined on destruction.
-TEST(SpectrumViewWorker, DestructionJoinsTheWorker) {
+// With the real thread start: a thread writes a tap, the worker analyses
+// it and the view takes its frames; destruction joins the worker.
+TEST(SpectrumViewConcurrency, FramesFromTheWorkerAndTheJoinOnDestruction) {
     ScopedWidgetContext scoped;
-    kmo_test::ScriptedSource source;
-    source.rate = kRate;
+    qva::AudioTap tap;
+    tap.configure(kRate, 256, 2);
+    std::atomic<bool> stop{false};
+    std::thread audio([&] {
+        std::vector<float> block(256, 0.25f);
+        const float* channels[2] = {block.data(), block.data()};
+        while (!stop) {
+            tap.write(channels, 2, 256);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+    });
     {
         QVSpectrumAnalyzer v;
-        v.setAudioSource(&source);
-        pullSamplesInto(v.feed, v.processor);
+        v.processor.setFftSize(kSize);
+        v.setAudioSource(&tap);
+        EXPECT_EQ(tap.readerCount(), 1);
+        const bool shown = kmo_test::pumpUntil([&] {
+            pullSamplesInto(v.feed, v.processor);
+            v.pullSpectrum();
+            return v.root.data().length == uint32_t(kSize / 2 + 1);
+        });
+        EXPECT_TRUE(shown);
         EXPECT_TRUE(v.processor.hasWorker());
     }
-    EXPECT_EQ(source.releases, 1);
+    EXPECT_EQ(tap.readerCount(), 0);
+    stop = true;
+    audio.join();
 }
 
 } // namespace

@@ -61,7 +61,8 @@ protected:
         const auto start = std::chrono::steady_clock::now();
         while (!stop) {
             for (uint32_t i = 0; i < kBlock; ++i, ++at)
-                left[i] = right[i] = float(amplitude * std::sin(2 * std::numbers::pi * 1000.0 * double(at) / kRate));
+                left[i] = right[i] =
+                    float(amplitude * std::sin(2 * std::numbers::pi * 1000.0 * double(at) / kRate));
             tap.write(channels, 2, kBlock);
             std::this_thread::sleep_until(start + std::chrono::duration<double>(double(at) / kRate));
         }
@@ -79,14 +80,16 @@ protected:
         while (std::chrono::steady_clock::now() < limit) {
             paintFrame();
             if (HasFatalFailure()) return false;
-            if (peakColumn() >= 0 && std::abs(peakColumn() - expectedColumn()) <= 2 && peakLevel() > -9) return true;
+            if (peakColumn() >= 0 && std::abs(peakColumn() - expectedColumn()) <= 2 && peakLevel() > -9)
+                return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return false;
     }
     int32_t peakColumn() const {
         const PixelColumns& c = view->root.columns(0);
-        if (view->root.data().length != uint32_t(QVSpectrumAnalyzer::kDefaultFftSize / 2 + 1) || c.empty()) return -1;
+        if (view->root.data().length != uint32_t(QVSpectrumAnalyzer::kDefaultFftSize / 2 + 1) || c.empty())
+            return -1;
         int32_t best = 0;
         for (int32_t i = 1; i < int32_t(c.size()); ++i)
             if (c[size_t(i)].second > c[size_t(best)].second) best = i;
