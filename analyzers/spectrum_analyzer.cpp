@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/font_registry.h"
+#include "ui/core/core.h"
 #include "ui/core/widget_context.h"
 #include "ui/widgets/button.h"
 
@@ -15,6 +16,8 @@ constexpr float kLowestLevel = -120.0f, kHighestLevel = 6.0f;
 constexpr int32_t kSplineDrawMode = 2;
 constexpr int32_t kScanLimit = 5;
 constexpr AxisRange kEmptyDataRange{20.0, 22050.0};
+// While live the view wants the next frame within this many milliseconds.
+constexpr int32_t kLiveFrameWaitMs = 16;
 // The traces' colours until a style sets "--waveform-left" and
 // "--waveform-right": the spectrum, and the held peaks under it.
 constexpr uint32_t kSpectrumColour = 0xFFF0C060u, kHeldColour = 0x80B0B0B0u;
@@ -185,6 +188,8 @@ void QVSpectrumAnalyzer::layoutChildren(LayoutPassContext& context, bool force, 
     if (feed.source) {
         invalidate();
         invalidateLayout(1, true);
+        if (WidgetContext* c = WidgetContext::current(); c && c->core)
+            c->core->wakeTimeout = std::min(c->core->wakeTimeout, kLiveFrameWaitMs);
     }
 }
 

@@ -15,6 +15,8 @@
 #include "analyzers/tests/analyzer_test_support.h"
 #include "audio/audio_tap.h"
 #include "audio_ui/audio_kit_registration.h"
+#include "ui/core/widget_factory_registry.h"
+#include "ui/widgets/scroll_container.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
 namespace qv::test {
@@ -212,6 +214,26 @@ TEST_F(SpectrumViewTest, ReadFromResourceTextWithItsChainAndInterface) {
     v->setLogFrequency(false);
     root()->layoutWindowTree();
     EXPECT_EQ(v->root.getPlotRect().height, full);
+    // Live, it lays itself out again and wants the next frame within 16 ms.
+    kmo_test::ScriptedSource source;
+    v->setAudioSource(&source);
+    core.wakeTimeout = Core::kNoWakeTimeout;
+    root()->layoutWindowTree();
+    EXPECT_EQ(core.wakeTimeout, 16);
+    EXPECT_GT(v->pendingLayoutLevel(), 0);
+    v->setAudioSource(nullptr);
+}
+
+TEST(SpectrumViewRegistration, TheKitRowGoesToAFreshRegistry) {
+    provideAnalyzerWidgetClasses();
+    WidgetFactoryRegistry registry;
+    registerAudioKitWidgets(registry);
+    const WidgetFactoryEntry* entry = registry.findFactory("QVSpectrumAnalyzer");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->typeId, QVSpectrumAnalyzer::staticTypeId());
+    EXPECT_EQ(entry->valueType, 0);
+    EXPECT_EQ(entry->properties, scrollContainerPropertyTable());
+    EXPECT_EQ(audioKitRow(3).create, entry->create);
 }
 
 TEST_F(SpectrumViewTest, AttachedThreeLevelsDownAndReleasedWhenDestroyed) {
