@@ -100,6 +100,21 @@ bool PlotLayerPeakLabels::moveUp(jx::Rect& box, int32_t limitTop) const {
     return isFree(box);
 }
 
+bool PlotLayerPeakLabels::place(const jx::Rect& plotRect, int32_t x, int32_t y, int32_t width, int32_t height,
+                                const LayerScale& sc, jx::Rect& box, bool& right) const {
+    const jx::Rect rightBox{x + sc.px(8), y, width, height};
+    const jx::Rect leftBox{x - sc.px(8) - width, y, width, height};
+    const bool rightFits = rightBox.right() <= plotRect.right() - sc.px(4);
+    const bool leftFits = leftBox.x >= plotRect.x + sc.px(4);
+    const int32_t top = plotRect.y + sc.px(4);
+    right = true;
+    if (rightFits && isFree(rightBox)) return box = rightBox, true;
+    if (leftFits && isFree(leftBox)) return box = leftBox, right = false, true;
+    if (rightFits && (box = rightBox, moveUp(box, top))) return true;
+    right = false;
+    return leftFits && (box = leftBox, moveUp(box, top));
+}
+
 void PlotLayerPeakLabels::drawLabel(DrawList& list, const jx::Rect& box, float peakX, float peakY, bool right,
                                     double frequency, const LayerScale& sc) {
     Font* f = font.get();
@@ -130,6 +145,21 @@ void PlotLayerPeakLabels::drawLabel(DrawList& list, const jx::Rect& box, float p
                   wholeNoteName(roundAway(12.0 * std::log2(frequency / 440.0) + 69.0)));
 }
 
+void PlotLayerPeakLabels::readColours(const QVWaveformPlotRoot& root) {
+    const int64_t generation = int64_t(root.styleGeneration());
+    if (generation == styleGeneration) return;
+    styleGeneration = generation;
+    ++styleReads;
+    // Each falls back to the grid's readout colour.
+    using Grid = PlotLayerLogFreqGrid;
+    const uint32_t background = root.getStyleLengthById(QVID(Grid::kReadoutBackgroundId), 0xFF000000u);
+    const uint32_t text = root.getStyleLengthById(QVID(Grid::kReadoutTextId), 0x96FFFFFFu);
+    const uint32_t line = root.getStyleLengthById(QVID(Grid::kReadoutLineId), 0x28FFFFFFu);
+    peakBackground = root.getStyleLengthById(QVID(kBackgroundId), background);
+    peakTextColor = root.getStyleLengthById(QVID(kTextId), text);
+    peakLineColor = root.getStyleLengthById(QVID(kLineId), line);
+}
+
 void PlotLayerPeakLabels::paintOver(DrawList& list, const jx::Rect& plotRect) {
     placedBoxes.clear();
     placed.clear();
@@ -139,17 +169,7 @@ void PlotLayerPeakLabels::paintOver(DrawList& list, const jx::Rect& plotRect) {
     const PixelColumns& cols = root->columns(0);
     const int32_t n = int32_t(cols.size());
     if (n <= 2 || n != plotRect.width) return;
-    const int64_t generation = int64_t(root->styleGeneration());
-    if (generation != styleGeneration) {
-        styleGeneration = generation;
-        ++styleReads;
-        const uint32_t background = root->getStyleLengthById(QVID(0xB731BDB0u), 0xFF000000u);
-        const uint32_t text = root->getStyleLengthById(QVID(0x3187614Eu), 0x96FFFFFFu);
-        const uint32_t line = root->getStyleLengthById(QVID(0x8937AFFAu), 0x28FFFFFFu);
-        peakBackground = root->getStyleLengthById(QVID(kBackgroundId), background);
-        peakTextColor = root->getStyleLengthById(QVID(kTextId), text);
-        peakLineColor = root->getStyleLengthById(QVID(kLineId), line);
-    }
+    readColours(*root);
     std::vector<float> maxima(static_cast<size_t>(n));
     for (int32_t i = 0; i < n; ++i) maxima[size_t(i)] = cols[size_t(i)].second;
     const float low = root->valueMin(), high = root->valueMax();
@@ -171,22 +191,9 @@ void PlotLayerPeakLabels::paintOver(DrawList& list, const jx::Rect& plotRect) {
         const float peakY = float(root->valueToPixelY(maxima[size_t(column)]));
         const int32_t x = plotRect.x + column;
         const int32_t y = std::max(roundAway(peakY) - (height + sc.px(18)), top);
-        const jx::Rect rightBox{x + sc.px(8), y, width, height};
-        const jx::Rect leftBox{x - sc.px(8) - width, y, width, height};
-        const bool rightFits = rightBox.right() <= plotRect.right() - sc.px(4);
-        const bool leftFits = leftBox.x >= plotRect.x + sc.px(4);
         jx::Rect box;
-        bool right = true, ok = false;
-        if (rightFits && isFree(rightBox)) {
-            box = rightBox, ok = true;
-        } else if (leftFits && isFree(leftBox)) {
-            box = leftBox, right = false, ok = true;
-        } else if (rightFits && (box = rightBox, moveUp(box, top))) {
-            ok = true;
-        } else if (leftFits && (box = leftBox, moveUp(box, top))) {
-            right = false, ok = true;
-        }
-        if (!ok) continue;
+        bool right = true;
+        if (!place(plotRect, x, y, width, height, sc, box, right)) continue;
         placedBoxes.push_back(box);
         placed.push_back({box, column, f});
         drawLabel(list, box, float(x) + 0.5f, peakY, right, f, sc);

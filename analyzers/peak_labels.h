@@ -49,10 +49,15 @@ public:
     uint32_t styleReads = 0;
 
 private:
+    void readColours(const QVWaveformPlotRoot& root);
     // The peak's interpolated frequency, or 0 when it has none.
     double refineFrequency(const QVWaveformPlotRoot& root, const jx::Rect& plotRect, int32_t column) const;
     bool isFree(const jx::Rect& box) const;
     bool moveUp(jx::Rect& box, int32_t limitTop) const;
+    // The box of a label for the peak at column x: right of it, left of it,
+    // or moved up on either side; false when it has no room.
+    bool place(const jx::Rect& plotRect, int32_t x, int32_t y, int32_t width, int32_t height,
+               const LayerScale& sc, jx::Rect& box, bool& right) const;
     void drawLabel(DrawList& list, const jx::Rect& box, float peakX, float peakY, bool right,
                    double frequency, const LayerScale& sc);
 };
