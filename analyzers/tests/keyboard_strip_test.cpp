@@ -118,6 +118,31 @@ TEST_F(KeyboardStripTest, HoveredKeysAndTheirLabel) {
     EXPECT_FALSE(hasRect(kKeyLine, pos(69.58), 0, pos(70.42) - pos(69.58), 21));
 }
 
+TEST_F(KeyboardStripTest, VerticalStripsRunUpwardsFromTheRightEdge) {
+    if (!hasFonts) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    const auto upwards = [](double hz) { return 1000.0 - mapped(hz); };
+    jx::FontDescription d = fonts.registry.defaultFont();
+    d.setSize(8.25);
+    label.adopt(fonts.registry.getFont(d, 7));
+    KeyboardStyle style;
+    style.font = label.get();
+    drawKeyboardStrip(rec.list, {100, 0, 34, 1000}, StripOrientation::Vertical, upwards, 20, 20000, 1,
+                      kKeyLine, style);
+    const auto y = [&](double note) { return roundAway(1000.0 - mapped(hzOf(note))); };
+    // C#4 from the right edge leftwards, 21 px, between its note's edges.
+    EXPECT_TRUE(hasRect(kKeyLine, 134 - 21, y(61.42), 21, y(60.58) - y(61.42)));
+    // The far edge line along the left edge.
+    bool farEdge = false;
+    for (const auto& r : rec.rects())
+        farEdge = farEdge || (r.colour == kKeyLine && r.x == 100 && r.w == 1 && r.h > 900);
+    EXPECT_TRUE(farEdge);
+    const auto c4 = runsOf("C4", 8.25f);
+    ASSERT_EQ(c4.size(), 1u);
+    EXPECT_NEAR(c4[0].x, 100 + 2, 0.5) << "against the far edge";
+    EXPECT_LT(c4[0].y, y(59.5));
+    EXPECT_GT(c4[0].y, y(63));
+}
+
 TEST_F(KeyboardStripTest, TheLayerDrawsAlongTheBottomOfTheLogarithmicPlot) {
     root.setBottomInset(34);
     layer.paintOver(rec.list, plot());
