@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <set>
 
 #include "analyzers/tests/plot_layer_test_support.h"
+#include "render/draw_commands.h"
+#include "ui/style/computed_style.h"
 
 namespace qv {
 namespace {
@@ -164,6 +167,58 @@ TEST_F(KeyboardStripTest, TheLayerDrawsAlongTheBottomOfTheLogarithmicPlot) {
     rec.list.clear();
     layer.paintOver(rec.list, plot());
     EXPECT_TRUE(rec.rects().empty());
+}
+
+// The layer labels its keys in the owner's font at the strip's label size
+// (8.25 px at scale 1, 11.25 at 1.5 where the lines are 2 px), and reads
+// its colours once per style generation.
+TEST_F(KeyboardStripTest, TheLayersLabelSizeAndColoursPerStyleGeneration) {
+    if (!hasFonts) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    root.setBottomInset(34);
+    const auto labelSizes = [&] {
+        rec.list.clear();
+        layer.paintOver(rec.list, plot());
+        std::set<float> sizes;
+        rec.each([&](uint32_t op, const uint8_t* p, const DrawListRecord&) {
+            if (op == kOpGlyphs)
+                if (auto* font = readField<Font*>(p, 0)) sizes.insert(font->size());
+        });
+        return sizes;
+    };
+    EXPECT_EQ(labelSizes(), (std::set<float>{8.25f}));
+    EXPECT_EQ(runsOf("C4", 8.25f).size(), 1u);
+    root.setScale(1.5f, true);
+    EXPECT_EQ(labelSizes(), (std::set<float>{11.25f}));
+    root.setScale(1.0f, true);
+    EXPECT_EQ(layer.styleReads, 1u) << "one style generation";
+    css::ComputedStyle style;
+    root.onComputedStyleChanged(&style);
+    labelSizes();
+    labelSizes();
+    EXPECT_EQ(layer.styleReads, 2u);
+}
+
+// Through the layer: the key under the pointer is the nearest note of the
+// frequency there, tinted and named; another widget's pointer names none.
+TEST_F(KeyboardStripTest, TheLayerNamesTheKeyUnderThePointer) {
+    if (!hasFonts) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    root.setBottomInset(34);
+    const int32_t x = int32_t(std::lround(root.valueToPixelX(hzOf(69.3), plot())));
+    hover(x, 290);
+    layer.paintOver(rec.list, plot());
+    const auto a4 = runsOf("A4", 8.25f);
+    ASSERT_EQ(a4.size(), 1u);
+    EXPECT_EQ(a4[0].colour, kHoverLabel);
+    const int32_t a = int32_t(std::lround(root.valueToPixelX(hzOf(68), plot())));
+    const int32_t b = int32_t(std::lround(root.valueToPixelX(hzOf(70), plot())));
+    EXPECT_TRUE(hasRect(kHover, a, 266 + 21, b - a, 13)) << "its white key tinted";
+    rec.list.clear();
+    QVWidget other;
+    QVWidget::setHoveredWidget(&other, false);
+    layer.paintOver(rec.list, plot());
+    EXPECT_TRUE(runsOf("A4", 8.25f).empty());
+    EXPECT_TRUE(rectsOf(kHover).empty());
+    QVWidget::setHoveredWidget(nullptr, false);
 }
 
 } // namespace

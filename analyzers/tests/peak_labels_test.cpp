@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "analyzers/tests/plot_layer_test_support.h"
+#include "render/draw_commands.h"
+#include "ui/style/computed_style.h"
 
 namespace qv {
 namespace {
@@ -112,6 +114,105 @@ TEST_F(PeakLabelsTest, AColumnBufferOfAnotherWidthDrawsNothing) {
     layer.paintOver(rec.list, {0, 0, 999, 300});
     EXPECT_TRUE(layer.placed.empty());
     EXPECT_TRUE(rec.opcodes().empty());
+}
+
+// The layer's own threshold: 10 % of the vertical range up from its
+// bottom, -107.4 dB on -120 .. 6 dB.
+TEST_F(PeakLabelsTest, PeaksInTheBottomTenthOfTheRangeGetNoLabel) {
+    const struct {
+        float level;
+        size_t labels;
+    } cases[] = {{-110.0f, 0}, {-104.0f, 1}};
+    for (const auto& c : cases) {
+        spectrum.assign(kBins, -120.0f);
+        addPeak(75 * binHz(), c.level);
+        show();
+        EXPECT_EQ(layer.placed.size(), c.labels) << c.level << " dB";
+        float top = -1000;
+        for (const auto& column : root.columns(0)) top = std::max(top, column.second);
+        EXPECT_EQ(top > -107.4f, c.labels == 1) << top << " dB drawn";
+    }
+}
+
+// One label as drawn: the leader line from the peak to the box's near
+// side, the dot on the peak, the box and its two texts, in the colours
+// that fall back to the readout's.
+TEST_F(PeakLabelsTest, TheLabelsLeaderDotAndBox) {
+    if (!hasFonts) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    addPeak(440.0, -10);
+    show();
+    // The layer's commands alone, without the trace under them.
+    rec.list.clear();
+    layer.paintOver(rec.list, plot());
+    ASSERT_EQ(layer.placed.size(), 1u);
+    const auto& label = layer.placed[0];
+    const float peakX = float(label.column) + 0.5f;
+    const float peakY = float(root.valueToPixelY(root.columns(0)[size_t(label.column)].second));
+    struct Op {
+        uint32_t op;
+        std::vector<float> f;
+        uint32_t colour = 0;
+    };
+    std::vector<Op> ops;
+    rec.each([&](uint32_t op, const uint8_t* p, const DrawListRecord&) {
+        if (op == kOpMoveTo || op == kOpLineTo)
+            ops.push_back({op, {readField<float>(p, 0), readField<float>(p, 4)}});
+        if (op == kOpCircle)
+            ops.push_back({op, {readField<float>(p, 0), readField<float>(p, 4), readField<float>(p, 8)}});
+        if (op == kOpRoundedRect) {
+            std::vector<float> f;
+            for (uint32_t i = 0; i < 5; ++i) f.push_back(readField<float>(p, 4 * i));
+            ops.push_back({op, f});
+        }
+        if (op == kOpFillColor) ops.push_back({op, {}, readField<uint32_t>(p, 4)});
+        if (op == kOpStrokeColor) ops.push_back({op, {readField<float>(p, 0)}, readField<uint32_t>(p, 8)});
+    });
+    ASSERT_EQ(ops.size(), 8u);
+    EXPECT_EQ(ops[0].op, uint32_t(kOpMoveTo));
+    EXPECT_FLOAT_EQ(ops[0].f[0], peakX);
+    EXPECT_FLOAT_EQ(ops[0].f[1], peakY);
+    EXPECT_EQ(ops[1].op, uint32_t(kOpLineTo));
+    EXPECT_FLOAT_EQ(ops[1].f[0], float(label.box.x)) << "to the left side of a box on the right";
+    EXPECT_FLOAT_EQ(ops[1].f[1], std::clamp(peakY, float(label.box.y + 3), float(label.box.bottom() - 3)));
+    EXPECT_EQ(ops[2].op, uint32_t(kOpStrokeColor));
+    EXPECT_EQ(ops[2].colour, 0x28FFFFFFu);
+    EXPECT_FLOAT_EQ(ops[2].f[0], 1.0f);
+    EXPECT_EQ(ops[3].op, uint32_t(kOpCircle));
+    EXPECT_EQ(ops[3].f, (std::vector<float>{peakX, peakY, 2.0f}));
+    EXPECT_EQ(ops[4].op, uint32_t(kOpFillColor));
+    EXPECT_EQ(ops[4].colour, 0x96FFFFFFu);
+    EXPECT_EQ(ops[5].op, uint32_t(kOpRoundedRect));
+    EXPECT_EQ(ops[5].f, (std::vector<float>{float(label.box.x), float(label.box.y), float(label.box.width),
+                                            float(label.box.height), 3.0f}));
+    EXPECT_EQ(ops[6].colour, 0xFF000000u);
+    EXPECT_EQ(ops[7].op, uint32_t(kOpStrokeColor));
+    EXPECT_EQ(ops[7].colour, 0x28FFFFFFu);
+    // Above the peak by the box's height and 18, two lines of 12 px and 3 around them.
+    EXPECT_EQ(label.box.height, 2 * 3 + 2 * 12);
+    EXPECT_EQ(label.box.y, std::max(int32_t(std::lround(peakY)) - (label.box.height + 18), 4));
+    const auto hz = runsOf("440 Hz"), note = runsOf("A4");
+    ASSERT_EQ(hz.size(), 1u);
+    ASSERT_EQ(note.size(), 1u);
+    EXPECT_NEAR(hz[0].y, label.box.y + 3, 1.0);
+    EXPECT_NEAR(note[0].y, label.box.y + 3 + 12, 1.0) << "one line below";
+    EXPECT_EQ(note[0].colour, 0x96FFFFFFu);
+}
+
+// Colours are read once per style generation of the owner; a style change
+// drops the cached font.
+TEST_F(PeakLabelsTest, ColoursOncePerStyleGeneration) {
+    addPeak(440.0, -10);
+    show();
+    paintRoot();
+    EXPECT_EQ(layer.styleReads, 1u);
+    css::ComputedStyle style;
+    root.onComputedStyleChanged(&style);
+    if (hasFonts) {
+        EXPECT_EQ(layer.font.get(), nullptr);
+    }
+    paintRoot();
+    paintRoot();
+    EXPECT_EQ(layer.styleReads, 2u);
 }
 
 } // namespace

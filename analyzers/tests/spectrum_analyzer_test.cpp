@@ -15,7 +15,10 @@
 #include "analyzers/tests/analyzer_test_support.h"
 #include "audio/audio_tap.h"
 #include "audio_ui/audio_kit_registration.h"
+#include "render/draw_list.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/style/paint_props.h"
+#include "ui/text/tests/label_test_support.h"
 #include "ui/widgets/scroll_container.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
@@ -186,6 +189,57 @@ TEST_F(SpectrumViewTest, TiltPivotsAtMiddleCOnTheLogarithmicAxisOnly) {
     EXPECT_NEAR(v.tilted(frequencyToOctaves(261.63), -60.0f), -60.0f, 1e-3f);
     v.setLogFrequency(false);
     EXPECT_EQ(v.tilted(frequencyToOctaves(523.25), -60.0f), -60.0f);
+}
+
+// What the plot draws, not just the transform: a flat spectrum's columns
+// rise 3 dB an octave above middle C and fall below it.
+TEST_F(SpectrumViewTest, TheDrawnColumnsCarryTheTilt) {
+    auto* v = jx::typedObjectCast<QVSpectrumAnalyzer>(load("QVSpectrumAnalyzer\n"
+                                                           "\tlp\n"
+                                                           "\t\twidth 800\n"
+                                                           "\t\theight 300\n"));
+    ASSERT_NE(v, nullptr);
+    v->setRect({0, 0, 800, 300});
+    root()->layoutWindowTree();
+    std::vector<float> flat(4097, -60.0f);
+    PlotDataDescriptor d;
+    d.channel0 = flat.data();
+    d.channelCount = 1;
+    d.length = uint32_t(flat.size());
+    d.spectral = 1;
+    v->setSpectrumData(d, true, {0.0, 24000.0}, {20.0, 24000.0});
+    v->setTilt(3);
+    const auto columnAt = [&](double hz) {
+        DrawList list;
+        PaintProps props;
+        v->root.onPaint(list, props);
+        const jx::Rect plot = v->root.getPlotRect();
+        const auto x = size_t(std::lround(v->root.valueToPixelX(hz, plot)) - plot.x);
+        const PixelColumns& c = v->root.columns(0);
+        return x < c.size() ? c[x].second : 0.0f;
+    };
+    EXPECT_NEAR(columnAt(523.25), -57.0f, 0.1f);
+    EXPECT_NEAR(columnAt(130.8), -63.0f, 0.1f);
+    EXPECT_NEAR(columnAt(261.63), -60.0f, 0.1f);
+    v->setLogFrequency(false);
+    columnAt(1000.0);
+    const PixelColumns& linear = v->root.columns(0);
+    ASSERT_FALSE(linear.empty());
+    for (const auto& [lo, hi] : linear) EXPECT_NEAR(hi, -60.0f, 1e-3f) << "no tilt on the linear axis";
+    panel->removeChild(v, 0);
+    delete v;
+}
+
+// The view writes in the registry's default monospace font.
+TEST(SpectrumViewFont, TheDefaultMonospaceOfTheRegistry) {
+    ScopedWidgetContext scoped;
+    LabelFonts fonts;
+    if (!fonts.open()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    fonts.registry.setDefaultMonospace("DejaVu Sans", 13);
+    const jx::FontDescription mono = fonts.registry.defaultMonospace();
+    ASSERT_FALSE(mono.isUnset());
+    QVSpectrumAnalyzer v;
+    EXPECT_EQ(v.fontDescription, mono);
 }
 
 TEST_F(SpectrumViewTest, ReadFromResourceTextWithItsChainAndInterface) {
