@@ -281,10 +281,7 @@ int32_t PianoKeyboardLayer::hoveredNote(const jx::Rect& area) const {
 void PianoKeyboardLayer::paintOver(DrawList& list, const jx::Rect& plotRect) {
     QVWaveformPlotRoot* root = plotRoot();
     if (!root || !root->isLogarithmic()) return;
-    const int64_t generation = int64_t(root->styleGeneration());
-    if (generation != styleGeneration) {
-        styleGeneration = generation;
-        ++styleReads;
+    if (styleGenerationChanged(*root, styleGeneration, styleReads)) {
         keyLineColor = root->getStyleLengthById(QVID(kKeyLineId), 0xFF746860u);
         stripBackground = root->getStyleLengthById(QVID(kStripBackgroundId), 0xE6000000u);
         hoverColor = root->getStyleLengthById(QVID(kHoverId), 0x40FFFFFFu);

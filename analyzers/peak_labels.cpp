@@ -146,10 +146,7 @@ void PlotLayerPeakLabels::drawLabel(DrawList& list, const jx::Rect& box, float p
 }
 
 void PlotLayerPeakLabels::readColours(const QVWaveformPlotRoot& root) {
-    const int64_t generation = int64_t(root.styleGeneration());
-    if (generation == styleGeneration) return;
-    styleGeneration = generation;
-    ++styleReads;
+    if (!styleGenerationChanged(root, styleGeneration, styleReads)) return;
     // Each falls back to the grid's readout colour.
     using Grid = PlotLayerLogFreqGrid;
     const uint32_t background = root.getStyleLengthById(QVID(Grid::kReadoutBackgroundId), 0xFF000000u);

@@ -33,6 +33,14 @@ LayerScale layerScaleOf(const QVWidget* owner) {
     return scale;
 }
 
+bool styleGenerationChanged(const QVWaveformPlotRoot& owner, int64_t& seen, uint32_t& reads) {
+    const int64_t generation = int64_t(owner.styleGeneration());
+    if (generation == seen) return false;
+    seen = generation;
+    ++reads;
+    return true;
+}
+
 bool pointerOverPlot(const QVWidget* owner, const jx::Rect& plot, WidgetPoint& at) {
     if (!owner) return false;
     const QVWidget* target = QVWidget::getPointerTarget();

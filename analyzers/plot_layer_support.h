@@ -27,6 +27,10 @@ struct LayerScale {
 };
 LayerScale layerScaleOf(const QVWidget* owner);
 
+// Whether the owner's style generation differs from the one a layer last
+// read its colours at; records it and counts the read when it does.
+bool styleGenerationChanged(const QVWaveformPlotRoot& owner, int64_t& seen, uint32_t& reads);
+
 // Whether a colour is drawn (alpha above 0).
 inline bool isVisibleColour(uint32_t colour) {
     return (colour >> 24) != 0;

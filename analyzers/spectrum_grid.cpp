@@ -281,10 +281,7 @@ void PlotLayerLogFreqGrid::updateTicks(const jx::Rect& plotRect) {
 void PlotLayerLogFreqGrid::paintUnder(DrawList& list, const jx::Rect& plotRect) {
     QVWaveformPlotRoot* root = plotRoot();
     if (!root) return;
-    const int64_t generation = int64_t(root->styleGeneration());
-    if (generation != gridGeneration) {
-        gridGeneration = generation;
-        ++styleReads;
+    if (styleGenerationChanged(*root, gridGeneration, styleReads)) {
         colours.majorFrequencyLine = root->getStyleLengthById(QVID(kMajorFrequencyLineId), 0x28FFFFFFu);
         colours.majorLevelLine = root->getStyleLengthById(QVID(kMajorLevelLineId), 0x14FFFFFFu);
         colours.minorLine = root->getStyleLengthById(QVID(kMinorLineId), 0x0AFFFFFFu);
@@ -341,10 +338,7 @@ void PlotLayerLogFreqGrid::paintOver(DrawList& list, const jx::Rect& plotRect) {
     QVWaveformPlotRoot* root = plotRoot();
     WidgetPoint at;
     if (!root || !pointerOverPlot(root, plotRect, at)) return;
-    const int64_t generation = int64_t(root->styleGeneration());
-    if (generation != readoutGeneration) {
-        readoutGeneration = generation;
-        ++styleReads;
+    if (styleGenerationChanged(*root, readoutGeneration, styleReads)) {
         readout.line = root->getStyleLengthById(QVID(kReadoutLineId), 0x28FFFFFFu);
         readout.text = root->getStyleLengthById(QVID(kReadoutTextId), 0x96FFFFFFu);
         readout.background = root->getStyleLengthById(QVID(kReadoutBackgroundId), 0xFF000000u);
