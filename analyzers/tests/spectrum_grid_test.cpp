@@ -161,6 +161,24 @@ TEST_F(GridLayerTest, LinesAndLabelsAsPainted) {
     EXPECT_EQ(minors.size(), 7u * 3 + 9u * 3 + 2u) << "frequency minors and -90, -30 dB";
 }
 
+// At a UI scale of 1.5 the lines are round(1.5) = 2 pixels wide and the
+// labels round(7.5) = 8 pixels from their line and the top.
+TEST_F(GridLayerTest, ScaledLinesAndLabelOffsets) {
+    if (!hasFonts) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    root.setScale(1.5f, true);
+    grid.paintUnder(rec.list, plot());
+    const auto majors = rectsOf(0x28FFFFFFu);
+    ASSERT_FALSE(majors.empty());
+    for (const auto& r : majors) EXPECT_EQ(r.w, 2);
+    for (const auto& r : rectsOf(0x14FFFFFFu)) EXPECT_EQ(r.h, 2);
+    const int32_t x = roundAway(root.valueToPixelX(1000.0, plot()) - plot().x) + plot().x;
+    const auto runs = runsOf("1000");
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_NEAR(runs[0].x, x + 8, 0.5);
+    EXPECT_NEAR(runs[0].y, plot().y + 8, 1.0);
+    root.setScale(1.0f, true);
+}
+
 TEST_F(GridLayerTest, ReadoutFollowsThePointerInsideThePlotOnly) {
     if (!hasFonts) GTEST_SKIP() << "fonts-dejavu-core is not installed";
     grid.paintOver(rec.list, plot());
