@@ -1,5 +1,6 @@
 #include "app/static_registration.h"
 
+#include "analyzers/analyzer_registration.h"
 #include "analyzers/analyzer_threads.h"
 #include "app/clipboard.h"
 #include "app/gui_driver_host.h"
@@ -106,6 +107,8 @@ void installFrameworkLibraries() {
     installValueEditorTypes();
     // Item sources edit their cells inline with the value editors.
     installInlineValueEditors();
+    // The analyzers fill their rows of the kit's table before its batch runs.
+    provideAnalyzerWidgetClasses();
     installAudioKitWidgets();
     // The file browser and the other extra classes come after the kit.
     addStartupWidgetBatch(static_cast<void (*)(WidgetFactoryRegistry&)>(&registerExtraWidgetClasses));

@@ -40,6 +40,11 @@ void PlotLayer::setEnabled(bool on) {
     if (owner) owner->invalidate();
 }
 
+QVWaveformPlotRoot* PlotLayer::plotRoot() const {
+    // addLayer is the only place that sets the owner.
+    return static_cast<QVWaveformPlotRoot*>(owner);
+}
+
 // ---- the root ----
 
 QV_CSS_TYPE_NAMED(QVWaveformPlotRoot)
@@ -364,8 +369,7 @@ void QVWaveformPlotRoot::layoutChildren(LayoutPassContext&, bool, bool) {
     if (getContentRect().width != lastColumnCount_) dirty_ = true;
 }
 
-void QVWaveformPlotRoot::onContentRectChanged(const jx::Rect& oldContentRect) {
-    QVWidget::onContentRectChanged(oldContentRect);
+void QVWaveformPlotRoot::followTraceStyles() {
     auto follow = [this](TraceStyle& style, const char* name) {
         const uint32_t c = getStyleLength(name, style.fillTopColour);
         if (!style.coloursFollowStyle) return;
@@ -374,8 +378,23 @@ void QVWaveformPlotRoot::onContentRectChanged(const jx::Rect& oldContentRect) {
     };
     follow(leftStyle, "--waveform-left");
     follow(rightStyle, "--waveform-right");
+}
+
+void QVWaveformPlotRoot::onContentRectChanged(const jx::Rect& oldContentRect) {
+    QVWidget::onContentRectChanged(oldContentRect);
+    followTraceStyles();
     for (PlotLayer* l = layers_.first(); l; l = jx::LinkOf<PlotLayer>::elementOf(l->next))
         l->invalidateCache();
+}
+
+bool QVWaveformPlotRoot::onComputedStyleChanged(const css::ComputedStyle* style) {
+    const bool changed = QVWidget::onComputedStyleChanged(style);
+    followTraceStyles();
+    ++styleGeneration_;
+    for (PlotLayer* l = layers_.first(); l; l = jx::LinkOf<PlotLayer>::elementOf(l->next))
+        l->onStyleChanged();
+    invalidate();
+    return changed;
 }
 
 // ---- painting ----

@@ -29,11 +29,15 @@ public:
     ~PlotLayer() override = default;
     // Drops cached resources (the plot's size or colours changed).
     virtual void invalidateCache() {}
+    // The owner's style was resolved again: cached fonts and colours go.
+    virtual void onStyleChanged() {}
     virtual void paintUnder(DrawList& /*list*/, const jx::Rect& /*plotRect*/) {}
     virtual void paintOver(DrawList& /*list*/, const jx::Rect& /*plotRect*/) {}
 
     void setEnabled(bool on);
     bool isEnabled() const { return enabled; }
+    // The plot root the layer was added to, or null.
+    QVWaveformPlotRoot* plotRoot() const;
 
     QVWidget* owner = nullptr;
     bool enabled = true;
@@ -63,6 +67,8 @@ public:
     void onPaint(DrawList& painter, PaintProps& props) override;
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
     void onContentRectChanged(const jx::Rect& oldContentRect) override;
+    // Re-reads the trace colours and tells every layer.
+    bool onComputedStyleChanged(const css::ComputedStyle* style) override;
     WidgetPoint getChildTranslation() const override;
     ZoomInfo getZoomInfo() override;
     void zoomAt(double zoomX, double zoomY, WidgetPoint anchor, bool flag) override;
@@ -124,6 +130,8 @@ public:
     int32_t lastColumnCount() const { return lastColumnCount_; }
     int32_t traceKind() const { return traceKind_; }
     int32_t fillMode() const { return fillMode_; }
+    // Grows by one whenever the root's style is resolved again (0 before).
+    uint32_t styleGeneration() const { return styleGeneration_; }
 
     TraceStyle leftStyle;
     TraceStyle rightStyle;
@@ -139,12 +147,14 @@ private:
     void paintTraces(DrawList& painter, const jx::Rect& plot);
     void drawTrace(DrawList& painter, const jx::Rect& r, int channel, float penWidth);
     void setDirtyAndRepaint();
+    void followTraceStyles();
 
     int32_t traceKind_ = kTracePlain;
     int32_t fillMode_ = kFillToNone;
     bool traceEnabled_ = true;
     float lineWidth_ = 1.0f;
     int32_t bottomInset_ = 0;
+    uint32_t styleGeneration_ = 0;
     ValueTransform transform_;
     PixelColumns columns_[2];
     jx::LinkListOf<PlotLayer> layers_;

@@ -33,7 +33,8 @@ programs=(
   "kmo_vst3_tests:*Concurrency*:Vst3ViewTick.*" # host threads against the audio and editor threads
   kmo_vst3_editor_tests     # the editor's UI thread, the host's thread and the window side
   "kmo_instrument_ui_tests:*Concurrency*" # the panel keyboard against the audio thread
-  "kmo_analyzers_tests:*Concurrency*" # the analyzers' workers, correlation jobs and the tap
+  "kmo_analyzers_tests:*Concurrency*" # the analyzers' workers, correlation jobs, the tap and the spectrum view
+  kmo_analyzers_gl_tests    # the spectrum view's worker over a tap written by a thread, on GL
   # the standalone's stream thread and the window thread's sizing hook
   # and the device pickers' jobs on the pool behind their gate
   "kmo_standalone_tests:StandaloneConcurrency.*:WindowFitTest.TheSizingHook*:Pickers.*:JobGate.*"

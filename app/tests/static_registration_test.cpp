@@ -10,6 +10,7 @@
 
 #include "app/clipboard.h"
 #include "app/process_env.h"
+#include "audio_ui/audio_visualizer.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
@@ -17,6 +18,7 @@
 #include "ui/text/edit_field.h"
 #include "ui/text/style_edit.h"
 #include "ui/text/text_area_menu.h"
+#include "ui/widgets/scroll_container.h"
 
 namespace {
 
@@ -36,6 +38,21 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterTheAudioKit) {
     ASSERT_NE(knob, nullptr);
     EXPECT_EQ(knob->valueType, 2);
     EXPECT_NE(registry.findFactory("QVButton"), nullptr);
+}
+
+TEST(StaticRegistration, FrameworkLibrariesRegisterTheSpectrumAnalyzer) {
+    qv::installFrameworkLibraries();
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    const qv::WidgetFactoryEntry* entry = registry.findFactory("QVSpectrumAnalyzer");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->valueType, 0);
+    EXPECT_EQ(entry->properties, qv::scrollContainerPropertyTable());
+    qv::QVWidget* made = entry->create();
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->getClassName(), "QVSpectrumAnalyzer");
+    EXPECT_NE(qv::queryAudioVisualizer(made), nullptr);
+    delete made;
 }
 
 TEST(StaticRegistration, FrameworkLibrariesRegisterTheListTypesAfterTheStandardWidgets) {

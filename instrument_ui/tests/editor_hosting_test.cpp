@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "analyzers/spectrum_analyzer.h"
 #include "app/process_env.h"
 #include "app/static_registration.h"
 #include "app/tests/process_test_support.h"
@@ -37,6 +38,7 @@
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/creation/widgets_reader.h"
 #include "ui/css/style_engine.h"
 #include "ui/css/style_loading.h"
 
@@ -255,6 +257,40 @@ TEST_F(EditorHosting, VisualizersAreCountedThroughTheTreeAndANullSourceDetachesT
     top->insertChild(second, 0, nullptr, 0);
     EXPECT_EQ(attachVisualizers(top, &tap), 2) << "the top of the tree counts too";
     delete top;
+}
+
+// An editor whose view is read from resource text with a spectrum
+// analyzer two boxes down, as any editor of the framework may hold one.
+class AnalyzerEditor : public qva::Editor {
+public:
+    QVWidget* buildView(const qva::EditorContext&) override {
+        auto* view = new QVWidget();
+        read = widgetsReader().loadResourceText(view, "QVBoxLayout\n"
+                                                      "\tQVBoxLayout\n"
+                                                      "\t\tQVSpectrumAnalyzer\n"
+                                                      "\t\t\tid spectrum\n");
+        return view;
+    }
+    bool read = false;
+};
+
+// The program's path: the classes its start-up installs, the editor's
+// view read from text, and openEditorView handing the runtime's tap to
+// the analyzer in it; closing the view gives the tap back.
+TEST_F(EditorHosting, AnAnalyzerInTheEditorsViewListensToTheRuntimesTap) {
+    ASSERT_NE(runtime.tap(), nullptr);
+    AnalyzerEditor editor;
+    ParamBinder binder;
+    QVWidget* view = openEditorView(&runtime, binder, &editor, content);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(editor.read);
+    auto* spectrum = jx::typedObjectCast<QVSpectrumAnalyzer>(view->getWidget(QVID("spectrum")));
+    ASSERT_NE(spectrum, nullptr);
+    EXPECT_EQ(spectrum->feed.source, runtime.tap());
+    EXPECT_EQ(runtime.tap()->readerCount(), 1);
+    binder.detach();
+    delete view;
+    EXPECT_EQ(runtime.tap()->readerCount(), 0);
 }
 
 TEST_F(EditorHosting, TheAudioWidgetClassesAreRegisteredWithTheScaleContainerRow) {
