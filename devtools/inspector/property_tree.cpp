@@ -192,7 +192,8 @@ void PropertyGrouping::assignClassGroups() {
         groupOf[i] = found;
         noteMember(groups[found], i);
     }
-    std::stable_sort(order.begin(), order.end(), [&](int32_t a, int32_t b) { return groupOf[a] < groupOf[b]; });
+    std::stable_sort(order.begin(), order.end(),
+                     [&](int32_t a, int32_t b) { return groupOf[a] < groupOf[b]; });
     for (int32_t p = 0; p < n; ++p) {
         PropertyGroup& g = groups[groupOf[order[p]]];
         if (g.first < 0) g.first = p;

@@ -72,17 +72,20 @@ const ItemRangeList& PropertyTreeItemSource::changedRange(int32_t first, int32_t
     return changed_;
 }
 
+void PropertyTreeItemSource::retargetRecord(uint16_t h) {
+    PropertyRow& r = row(h);
+    r.target.widget = target_.widget;
+    r.target.layoutContainer = target_.layoutContainer;
+    r.target.kind = target_.kind;
+    r.target.subValue = nullptr;
+    if (r.target.property && !r.elementMark && !r.flagItemMark)
+        r.limitsIndex = limitsIndexFor(r.target.property);
+}
+
 void PropertyTreeItemSource::refreshRow(PropertyRowRef ref) {
     const uint16_t h = ref.handle;
     if (ref.tree != &tree_ || !tree_.isRow(h)) return;
-    {
-        PropertyRow& r = row(h);
-        r.target.widget = target_.widget;
-        r.target.layoutContainer = target_.layoutContainer;
-        r.target.kind = target_.kind;
-        r.target.subValue = nullptr;
-        if (r.target.property && !r.elementMark && !r.flagItemMark) r.limitsIndex = limitsIndexFor(r.target.property);
-    }
+    retargetRecord(h);
     const PropertyBase* p = row(h).target.property;
     const int32_t m = tree_.links(h).childCount;
     if (p && !row(h).flagItemMark && (p->isList() || p->isRecursive())) {
@@ -116,6 +119,9 @@ void PropertyTreeItemSource::refreshRow(PropertyRowRef ref) {
         return;
     }
     if (m > 0) {
+        // The children point at the new widget before the viewers read them.
+        for (uint16_t c = tree_.links(h).firstChild; c != kNone; c = tree_.links(c).nextSibling)
+            retargetRecord(c);
         notifyChanged(indexOfRow(ref), changedRange(0, m - 1));
         for (uint16_t c = tree_.links(h).firstChild; c != kNone; c = tree_.links(c).nextSibling)
             refreshRow({&tree_, c});
@@ -130,7 +136,8 @@ void PropertyTreeItemSource::retargetGrouped(const PropertyList* own, const Prop
     for (uint16_t c = tree_.links(tree_.root).firstChild; c != kNone;) {
         const uint16_t next = tree_.links(c).nextSibling;
         const PropertyRow& r = row(c);
-        if (c == parentGroup_ || r.group == PropertyRow::kParentGroup || !r.isGroup() || r.group >= old.size()) {
+        if (c == parentGroup_ || r.group == PropertyRow::kParentGroup || !r.isGroup() ||
+            r.group >= old.size()) {
             ++n;
         } else if (old[r.group].lowest < keep) {
             if (old[r.group].highest >= keep) removeGroupRowsFrom(c, keep);
@@ -263,7 +270,8 @@ void PropertyTreeItemSource::retargetFlat(const PropertyList* own, const Propert
     attachWidgetListeners();
 }
 
-void PropertyTreeItemSource::updateParentGroup(const PropertyList* childLayout, const PropertyContext& target) {
+void PropertyTreeItemSource::updateParentGroup(const PropertyList* childLayout,
+                                               const PropertyContext& target) {
     const bool empty = !childLayout || childLayout->empty();
     if (childLayout == childLayoutList_) {
         if (parentGroup_ != kNone) {
@@ -322,8 +330,8 @@ void PropertyTreeItemSource::updateParentGroup(const PropertyList* childLayout, 
 
 void PropertyTreeItemSource::updateChildLayoutRows(const PropertyList* childLayout,
                                                    const PropertyContext& target) {
-    const int32_t have = static_cast<int32_t>(
-        std::count_if(childLayoutHandles_.begin(), childLayoutHandles_.end(), [](uint16_t h) { return h != kNone; }));
+    const int32_t have = static_cast<int32_t>(std::count_if(
+        childLayoutHandles_.begin(), childLayoutHandles_.end(), [](uint16_t h) { return h != kNone; }));
     if (childLayout == childLayoutList_ && have > 0) {
         if (sameTarget(target, target_)) return;
         for (uint16_t h : childLayoutHandles_) {

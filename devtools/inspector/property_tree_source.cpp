@@ -41,14 +41,15 @@ PropertyTreeItemSource::~PropertyTreeItemSource() {
 }
 
 const char* PropertyTreeItemSource::kindName(int32_t kind, bool array) {
-    static const char* const kArrayNames[] = {"[] Void ",  "[] Id ",    "[] String ", "[] Bool ",
-                                              "[] Float ", "[] Int ",   "[] Color ",  "[] Enum ",
+    static const char* const kArrayNames[] = {"[] Void ",  "[] Id ",   "[] String ", "[] Bool ",
+                                              "[] Float ", "[] Int ",  "[] Color ",  "[] Enum ",
                                               "[] Flags ", "[] Multi "};
     if (kind < 0 || kind > kPropertyMulti) return "";
     return array ? kArrayNames[kind] : propertyKindName(kind);
 }
 
-PropertyTreeItemSource::BuildScope::BuildScope(PropertyTreeItemSource& s) : s_(s), outer_(s.buildDepth_ == 0) {
+PropertyTreeItemSource::BuildScope::BuildScope(PropertyTreeItemSource& s)
+    : s_(s), outer_(s.buildDepth_ == 0) {
     if (outer_) s_.notListed_ = 0;
     ++s_.buildDepth_;
 }
@@ -178,9 +179,9 @@ jx::Variant PropertyTreeItemSource::valueOf(uint16_t h) {
 
 jx::Variant PropertyTreeItemSource::getItemValue(ItemIndex index, int32_t column) {
     const uint16_t h = rowOf(index).handle;
-    if (h == kNone || h == tree_.root || column < 0 || column >= static_cast<int32_t>(visibleColumns_.size()))
-        return {};
-    const int32_t col = visibleColumns_[column];
+    // Any of the four columns can be read; the visible ones are shown.
+    if (h == kNone || h == tree_.root || column < 0 || column > 3) return {};
+    const int32_t col = column;
     const PropertyRow& r = row(h);
     if (r.group == PropertyRow::kParentGroup)
         return col == 0 ? jx::Variant::fromString(jx::ImmutableString("Parent")) : jx::Variant();
@@ -259,7 +260,8 @@ int32_t PropertyTreeItemSource::groupAtPosition(int32_t position) {
     return position;
 }
 
-bool PropertyTreeItemSource::needsFullRebuild(const PropertyList*, const PropertyList*, const PropertyContext&) {
+bool PropertyTreeItemSource::needsFullRebuild(const PropertyList*, const PropertyList*,
+                                              const PropertyContext&) {
     return false;
 }
 

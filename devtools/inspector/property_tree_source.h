@@ -58,8 +58,8 @@ public:
 
     // ---- for the page ----
     void setWidget(QVWidget* widget);
-    void setProperties(const PropertyList* own, const PropertyList* childLayout, const PropertyContext& target,
-                       int32_t mode);
+    void setProperties(const PropertyList* own, const PropertyList* childLayout,
+                       const PropertyContext& target, int32_t mode);
     void setGroupingMode(int32_t mode);
     int32_t groupingMode() const { return mode_; }
     void resetProperties(const PropertyList* own, const PropertyList* childLayout,
@@ -138,8 +138,9 @@ private:
 
     // retargeting
     void refreshRow(PropertyRowRef r);
-    void retargetGrouped(const PropertyList* own, const PropertyList* childLayout, const PropertyContext& target,
-                         int32_t keep);
+    void retargetRecord(uint16_t h);
+    void retargetGrouped(const PropertyList* own, const PropertyList* childLayout,
+                         const PropertyContext& target, int32_t keep);
     void retargetFlat(const PropertyList* own, const PropertyList* childLayout, const PropertyContext& target,
                       int32_t keep);
     void updateParentGroup(const PropertyList* childLayout, const PropertyContext& target);

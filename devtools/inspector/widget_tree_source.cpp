@@ -182,7 +182,8 @@ bool ItemSourceWidgetTree::isExcluded(const QVWidget* w, bool allowSelf) const {
     for (const auto& entry : excluded_) {
         const QVWidget* e = entry.get();
         if (!e) continue;
-        if (QVWidget::isAncestorOf(e, w) || QVWidget::isLogicalAncestorOf(e, w)) return !(allowSelf && e == w);
+        if (QVWidget::isAncestorOf(e, w) || QVWidget::isLogicalAncestorOf(e, w))
+            return !(allowSelf && e == w);
     }
     for (const QVWidget* a = w; a; a = a->parent)
         if (isWidgetTreeViewer(a)) return !(allowSelf && a == w);
