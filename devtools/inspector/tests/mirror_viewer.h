@@ -50,9 +50,10 @@ public:
         ASSERT_NE(p, nullptr);
         for (const auto& [pos, count] : ranges.pairs()) {
             ASSERT_LE(pos, static_cast<int32_t>(p->children.size()));
-            for (int32_t i = 0; i < count; ++i) {
+            ItemIndex c = source()->childAt(pos, parent);
+            for (int32_t i = 0; i < count; ++i, c = source()->nextSibling(c)) {
                 Node n;
-                read(n, source()->childAt(pos + i, parent));
+                read(n, c);
                 p->children.insert(p->children.begin() + pos + i, std::move(n));
                 ++insertedRows;
             }
