@@ -124,7 +124,8 @@ private:
     // The mirror node of an index, found through its chain of rows.
     Node* nodeOf(const ItemIndex& index) {
         std::vector<int32_t> rows;
-        for (ItemIndex i = index; i.isValid() && !i.isRoot(); i = source()->parentOf(i)) rows.push_back(i.row);
+        for (ItemIndex i = index; i.isValid() && !i.isRoot(); i = source()->parentOf(i))
+            rows.push_back(i.row);
         Node* n = &mirror;
         for (size_t k = rows.size(); k-- > 0;) {
             if (rows[k] >= static_cast<int32_t>(n->children.size())) return nullptr;

@@ -124,9 +124,12 @@ PropertyTable* Gauge::table() {
     static PropertyTable t(widgetPropertyTable());
     static TableFillOnce filled;
     filled.run([] {
-        t.addProperty(named(newDetailProperty("level", &setGaugeLevel, &gaugeLevel, "Gauge"), "Level", "Meter"));
-        t.addProperty(named(newDetailProperty("pos", &Gauge::pos, &Gauge::pos, "Gauge"), "Position", "Meter"));
-        t.addProperty(named(newDetailProperty("span", &Gauge::setSpan, &Gauge::getSpan, "Gauge"), "Span", ""));
+        t.addProperty(
+            named(newDetailProperty("level", &setGaugeLevel, &gaugeLevel, "Gauge"), "Level", "Meter"));
+        t.addProperty(
+            named(newDetailProperty("pos", &Gauge::pos, &Gauge::pos, "Gauge"), "Position", "Meter"));
+        t.addProperty(
+            named(newDetailProperty("span", &Gauge::setSpan, &Gauge::getSpan, "Gauge"), "Span", ""));
         auto* entries = named(newListProperty("entries", &gaugeEntries, "Gauge"), "Entries", "Data");
         entries->setItemName(jx::ImmutableString("entry"));
         t.addProperty(entries);
@@ -144,7 +147,9 @@ PropertyTable* Gauge::getProperties() {
 PropertyTable* Dial::table() {
     static PropertyTable t(Gauge::table());
     static TableFillOnce filled;
-    filled.run([] { t.addProperty(named(newDetailProperty("turns", &Dial::turns, &Dial::turns, "Dial"), "Turns", "")); });
+    filled.run([] {
+        t.addProperty(named(newDetailProperty("turns", &Dial::turns, &Dial::turns, "Dial"), "Turns", ""));
+    });
     return &t;
 }
 PropertyTable* Dial::getProperties() {

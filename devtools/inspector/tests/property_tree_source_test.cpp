@@ -33,7 +33,9 @@ protected:
         rack.removeChild(&gauge, 0);
         rack.removeChild(&gauge2, 0);
     }
-    std::string text(const ItemIndex& i, int32_t column = 0) { return source.getItemString(i, column).c_str(); }
+    std::string text(const ItemIndex& i, int32_t column = 0) {
+        return source.getItemString(i, column).c_str();
+    }
     // The child of parent whose first column reads name.
     ItemIndex child(const ItemIndex& parent, const std::string& name) {
         for (int32_t r = 0; r < source.childCount(parent); ++r) {
@@ -156,7 +158,8 @@ TEST_F(PropertyTreeTest, ArraysElementsFlagsAndKinds) {
     // The value cell hands the variant over as it is.
     EXPECT_EQ(source.getItemValue(at({"Level"}), 1).type(), jx::kVariantDouble);
     EXPECT_EQ(PropertyTreeItemSource::kindName(kPropertyInt, true), std::string("[] Int "));
-    for (int32_t k = 0; k <= kPropertyMulti; ++k) EXPECT_STREQ(PropertyTreeItemSource::kindName(k, false), propertyKindName(k));
+    for (int32_t k = 0; k <= kPropertyMulti; ++k)
+        EXPECT_STREQ(PropertyTreeItemSource::kindName(k, false), propertyKindName(k));
     EXPECT_STREQ(PropertyTreeItemSource::kindName(10, false), "");
 }
 
@@ -315,7 +318,8 @@ TEST_F(PropertyTreeTest, SubclassSwitchKeepsTheBaseGroups) {
     const int32_t gaugeRows = source.childCount(at({"Gauge"}));
     source.setWidget(&dial);
     EXPECT_EQ(viewer.resets, 0);
-    EXPECT_EQ(topTexts(), (std::vector<std::string>{"Parent", "Dial", "Middle", "Gauge", "QVWidget", "TypedObject"}));
+    EXPECT_EQ(topTexts(),
+              (std::vector<std::string>{"Parent", "Dial", "Middle", "Gauge", "QVWidget", "TypedObject"}));
     EXPECT_EQ(source.rowOf(at({"Gauge"})).handle, gaugeGroup.handle) << "the base group row stays";
     EXPECT_EQ(source.childCount(at({"Gauge"})), gaugeRows);
     viewer.expectInStep();
@@ -359,7 +363,8 @@ TEST_F(PropertyTreeTest, ResetsAndRemovedParentRows) {
 }
 
 TEST_F(PropertyTreeTest, ArraysOfOtherLengthAreRebuiltAndNoOldAddressStays) {
-    gauge2.entries = {{jx::ImmutableString("x"), 1}, {jx::ImmutableString("y"), 2}, {jx::ImmutableString("z"), 3}};
+    gauge2.entries = {
+        {jx::ImmutableString("x"), 1}, {jx::ImmutableString("y"), 2}, {jx::ImmutableString("z"), 3}};
     for (int32_t mode : {kGroupingFlat, kGroupingClass}) {
         show(&gauge, mode);
         MirrorViewer viewer(&source, 2);
@@ -373,7 +378,8 @@ TEST_F(PropertyTreeTest, ArraysOfOtherLengthAreRebuiltAndNoOldAddressStays) {
         for (uint16_t i = 0; i < rows.rowCount(); ++i) {
             const uint16_t h = rows.allocator.handleAt(i);
             const auto* o = static_cast<const char*>(rows.data(h).target.subValue);
-            EXPECT_FALSE(o >= lo && o < lo + sizeof(Gauge)) << "row " << h << " keeps the old widget's address";
+            EXPECT_FALSE(o >= lo && o < lo + sizeof(Gauge))
+                << "row " << h << " keeps the old widget's address";
             EXPECT_NE(rows.data(h).target.widget, &gauge);
         }
         source.setWidget(&gauge);

@@ -49,7 +49,8 @@ TEST_F(WidgetTreeSourceTest, RowsNameTheClassAndAnUnavailableId) {
 
     // The cell: a horizontal box of two labels, the second gone without an id.
     int32_t extra = 0;
-    QVWidget* cell = source.createItemWidget(source.childAt(0, source.rootIndex()), 0, nullptr, nullptr, extra);
+    QVWidget* cell =
+        source.createItemWidget(source.childAt(0, source.rootIndex()), 0, nullptr, nullptr, extra);
     auto* box = jx::typedObjectCast<QVBoxLayout>(cell);
     ASSERT_NE(box, nullptr);
     auto* name = jx::typedObjectCast<QVLabel>(box->firstChild());
@@ -137,7 +138,8 @@ TEST_F(WidgetTreeSourceTest, LosingTheRootEmptiesTheSourceInOneReset) {
         const char* name;
         int how;
     };
-    for (const Case c : {Case{"ancestor removed", 0}, Case{"removed", 1}, Case{"dying", 2}, Case{"deleted", 3}}) {
+    for (const Case c :
+         {Case{"ancestor removed", 0}, Case{"removed", 1}, Case{"dying", 2}, Case{"deleted", 3}}) {
         SCOPED_TRACE(c.name);
         if (!root->parent) top.addChild(root, 0, nullptr, 0);
         source.setRoot(root);
