@@ -54,6 +54,7 @@ public:
             for (int32_t i = 0; i < count; ++i, c = source()->nextSibling(c)) {
                 Node n;
                 read(n, c);
+                insertedNodes += size(n);
                 p->children.insert(p->children.begin() + pos + i, std::move(n));
                 ++insertedRows;
             }
@@ -91,6 +92,7 @@ public:
     void clearCounts() {
         resets = inserts = removes = changes = 0;
         insertedRows = removedRows = changedRows = 0;
+        insertedNodes = 0;
     }
     int32_t structural() const { return resets + inserts + removes; }
 
@@ -98,7 +100,15 @@ public:
     int32_t open = 0;
     int32_t resets = 0, inserts = 0, removes = 0, changes = 0;
     int32_t insertedRows = 0, removedRows = 0, changedRows = 0;
+    // Inserted rows with their subtrees.
+    int64_t insertedNodes = 0;
     std::pair<int32_t, int32_t> lastInsert{-1, -1}, lastRemove{-1, -1};
+
+    static int64_t size(const Node& n) {
+        int64_t k = 1;
+        for (const Node& c : n.children) k += size(c);
+        return k;
+    }
 
 private:
     void rebuild() {

@@ -162,6 +162,23 @@ PropertyTable* Sibling::getProperties() {
     filled.run([] {
         t.addProperty(named(newDetailProperty("notches", &Sibling::notches, &Sibling::notches, "Sibling"),
                             "Notches", ""));
+        auto* inapplicable =
+            named(newDetailProperty("never", &Sibling::notches, &Sibling::notches, "Sibling"), "Never", "");
+        inapplicable->setApplicabilityPredicate([](const PropertyContext&) { return false; });
+        t.addProperty(inapplicable);
+        auto* hinted =
+            named(newDetailProperty("hinted", &Sibling::notches, &Sibling::notches, "Sibling"), "Hinted", "");
+        hinted->addHints(kHintNotApplicable);
+        t.addProperty(hinted);
+        auto* unshown = named(newDetailProperty("unshown", &Sibling::notches, &Sibling::notches, "Sibling"),
+                              "Unshown", "");
+        unshown->setApplicableByDefault(false);
+        t.addProperty(unshown);
+        auto* always =
+            named(newDetailProperty("always", &Sibling::notches, &Sibling::notches, "Sibling"), "Always", "");
+        always->setApplicableByDefault(false);
+        always->setApplicabilityPredicate([](const PropertyContext& c) { return c.widget != nullptr; });
+        t.addProperty(always);
     });
     return &t;
 }

@@ -163,6 +163,22 @@ TEST_F(PropertyTreeTest, ArraysElementsFlagsAndKinds) {
     EXPECT_STREQ(PropertyTreeItemSource::kindName(10, false), "");
 }
 
+TEST_F(PropertyTreeTest, NotApplicableRowsAreHidden) {
+    Sibling sibling;
+    show(&sibling, kGroupingFlat);
+    struct Case {
+        const char* row;
+        uint32_t flags;
+    };
+    for (const Case c : {Case{"Notches", 0u}, Case{"Never", 0x40u}, Case{"Hinted", 0x40u},
+                         Case{"Unshown", 0x40u}, Case{"Always", 0u}}) {
+        SCOPED_TRACE(c.row);
+        const ItemIndex i = at({c.row});
+        ASSERT_TRUE(i.isValid());
+        EXPECT_EQ(source.getItemFlags(i), c.flags);
+    }
+}
+
 TEST_F(PropertyTreeTest, ElementWithoutItemNameAndHiddenRows) {
     show(&gauge, kGroupingFlat);
     gauge.values = {4, 5};
@@ -292,7 +308,8 @@ TEST_F(PropertyTreeTest, SameClassOnlyChangesRows) {
         const uint64_t built = source.rowsBuilt();
         source.setWidget(&gauge2);
         EXPECT_EQ(viewer.resets, 0);
-        EXPECT_EQ(source.rowsBuilt() - built, uint64_t(viewer.insertedRows)) << "only array rows are rebuilt";
+        EXPECT_EQ(source.rowsBuilt() - built, uint64_t(viewer.insertedNodes)) << "every new row is announced";
+        EXPECT_EQ(viewer.insertedRows, 0) << "gauge2 has no entries: nothing to rebuild";
         EXPECT_GT(viewer.changes, 0);
         viewer.expectInStep();
         viewer.clearCounts();
@@ -311,13 +328,20 @@ TEST_F(PropertyTreeTest, SameClassOnlyChangesRows) {
 
 TEST_F(PropertyTreeTest, SubclassSwitchKeepsTheBaseGroups) {
     Dial dial;
+    dial.entries = gauge.entries;
     rack.addChild(&dial, 0, nullptr, 0);
     show(&gauge, kGroupingClass);
     MirrorViewer viewer(&source, 2);
     const PropertyRowRef gaugeGroup = source.rowOf(at({"Gauge"}));
     const int32_t gaugeRows = source.childCount(at({"Gauge"}));
+    const uint64_t before = source.rowsBuilt();
     source.setWidget(&dial);
     EXPECT_EQ(viewer.resets, 0);
+    EXPECT_EQ(viewer.removedRows, 2) << "only the element rows of Entries go";
+    // Built: the Dial and Middle group rows with Dial's one row, and the two
+    // entries (each with its two fields) that the array refresh rebuilds.
+    EXPECT_EQ(source.rowsBuilt() - before, 3u + 2u * 3u);
+    EXPECT_EQ(viewer.insertedNodes, 3 + 2 * 3);
     EXPECT_EQ(topTexts(),
               (std::vector<std::string>{"Parent", "Dial", "Middle", "Gauge", "QVWidget", "TypedObject"}));
     EXPECT_EQ(source.rowOf(at({"Gauge"})).handle, gaugeGroup.handle) << "the base group row stays";

@@ -13,6 +13,13 @@
 namespace qv::test {
 namespace {
 
+// A popup that names its owner as its logical parent.
+class OwnedPopup : public QVWidget {
+public:
+    QVWidget* owner = nullptr;
+    QVWidget* getEventParent() const override { return owner ? owner : QVWidget::getEventParent(); }
+};
+
 class WidgetTreeSourceTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -113,6 +120,13 @@ TEST_F(WidgetTreeSourceTest, ExcludedWidgetsAndTreeViewersHaveNoChildren) {
     EXPECT_FALSE(source.isExcluded(a, true));
     EXPECT_TRUE(source.isExcluded(a, false));
     EXPECT_TRUE(source.isExcluded(a1, true));
+    OwnedPopup popup;
+    popup.owner = a;
+    QVWidget popupRoot;
+    popupRoot.addChild(&popup, 0, nullptr, 0);
+    EXPECT_TRUE(source.isExcluded(&popup, true)) << "owned logically by an excluded widget";
+    EXPECT_FALSE(source.isExcluded(b, true));
+    popupRoot.removeChild(&popup, 0);
 
     // A list view that shows a widget tree is listed without children.
     auto* list = new QVListView();
