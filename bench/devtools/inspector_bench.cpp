@@ -4,6 +4,7 @@
 // box's own rows go and come back).
 #include <benchmark/benchmark.h>
 
+#include "bench/allocation_counter.h"
 #include "devtools/inspector/property_tree_source.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/widget.h"
@@ -12,6 +13,13 @@
 namespace {
 
 using namespace qv;
+using qv::bench::gAllocations;
+
+uint64_t reportAllocations(benchmark::State& state, uint64_t before) {
+    const uint64_t n = gAllocations.load(std::memory_order_relaxed) - before;
+    state.counters["allocs/iter"] = state.iterations() ? double(n) / double(state.iterations()) : 0.0;
+    return n;
+}
 
 struct Scene {
     Scene() {
@@ -37,10 +45,13 @@ struct Scene {
 void BM_RetargetSameClass(benchmark::State& state) {
     Scene s;
     bool flip = false;
+    s.source.setWidget(&s.b); // the reused range list has its room from now on
+    const uint64_t before = gAllocations.load(std::memory_order_relaxed);
     for (auto _ : state) {
-        s.source.setWidget(flip ? &s.a : &s.b);
+        s.source.setWidget(flip ? &s.b : &s.a);
         flip = !flip;
     }
+    if (reportAllocations(state, before) > 0) state.SkipWithError("a same-class switch allocated");
     state.counters["rows"] = static_cast<double>(s.source.rows().rowCount());
 }
 BENCHMARK(BM_RetargetSameClass);
@@ -48,10 +59,12 @@ BENCHMARK(BM_RetargetSameClass);
 void BM_RetargetBoxToWidget(benchmark::State& state) {
     Scene s;
     bool flip = false;
+    const uint64_t before = gAllocations.load(std::memory_order_relaxed);
     for (auto _ : state) {
         s.source.setWidget(flip ? static_cast<QVWidget*>(&s.a) : &s.plain);
         flip = !flip;
     }
+    reportAllocations(state, before);
 }
 BENCHMARK(BM_RetargetBoxToWidget);
 

@@ -360,6 +360,7 @@ void PropertyTreeItemSource::buildRows() {
     if (mode_ == kGroupingCategory) grouping_.groupByCategory(ownList_);
     if (mode_ == kGroupingClass) grouping_.groupByClass(ownList_, target_);
     ownHandles_.assign(n, kNone);
+    childLayoutHandles_.clear();
     if (mode_ == kGroupingFlat) {
         addChildLayoutRows(tree_.root);
         PropertyContext run;

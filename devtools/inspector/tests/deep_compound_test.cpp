@@ -12,12 +12,8 @@
 
 namespace qv::test {
 
-template <int N> struct Deep {
-    Deep<N - 1> inner;
-};
-template <> struct Deep<0> {
-    int32_t v = 0;
-};
+template <int N> struct Deep { Deep<N - 1> inner; };
+template <> struct Deep<0> { int32_t v = 0; };
 
 template <int N> class DeepWidget : public QVWidget {
     QVOBJECT_NAMED("DeepWidget", QVWidget)
@@ -75,13 +71,13 @@ template <int N> void readThroughRows(bool expected) {
     DeepWidget<N> w;
     Deep<0>* leaf = nullptr;
     if constexpr (N == 32)
-        leaf = &w.value.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner
-                    .inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner
-                    .inner;
+        leaf = &w.value.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner
+                    .inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner
+                    .inner.inner.inner;
     else
-        leaf = &w.value.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner
-                    .inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner
-                    .inner.inner;
+        leaf = &w.value.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner
+                    .inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner.inner
+                    .inner.inner.inner.inner;
     leaf->v = 17;
     PropertyTreeItemSource source;
     source.setWidget(&w);
