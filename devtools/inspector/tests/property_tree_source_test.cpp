@@ -281,7 +281,9 @@ TEST_F(PropertyTreeTest, CompoundFieldsReadAndWriteThroughTheRows) {
 
     // Notifications after a write.
     viewer.clearCounts();
+    gauge.flags &= ~QVWidget::kDirty;
     source.notifyRowValueChanged(source.rowOf(at({"Level"})), 0);
+    EXPECT_TRUE(gauge.flags & QVWidget::kDirty) << "the widget repaints";
     EXPECT_EQ(viewer.changes, 0) << "a top-level row notifies nothing";
     source.notifyRowValueChanged(to, 0);
     EXPECT_EQ(viewer.changes, 2);
@@ -351,6 +353,22 @@ TEST_F(PropertyTreeTest, SubclassSwitchKeepsTheBaseGroups) {
     EXPECT_EQ(viewer.resets, 0);
     EXPECT_EQ(topTexts(), (std::vector<std::string>{"Parent", "Gauge", "QVWidget", "TypedObject"}));
     viewer.expectInStep();
+
+    // A subclass that shares its base's very table: only its empty group comes.
+    Middle middle;
+    rack.addChild(&middle, 0, nullptr, 0);
+    viewer.clearCounts();
+    source.setWidget(&middle);
+    EXPECT_EQ(viewer.resets, 0);
+    EXPECT_EQ(viewer.removedRows, 2) << "only the element rows of Entries go";
+    EXPECT_EQ(topTexts(), (std::vector<std::string>{"Parent", "Middle", "Gauge", "QVWidget", "TypedObject"}));
+    EXPECT_EQ(source.getItemFlags(at({"Middle"})), 0x620u);
+    EXPECT_EQ(source.rowOf(at({"Gauge"})).handle, gaugeGroup.handle);
+    viewer.expectInStep();
+    source.setWidget(&gauge);
+    EXPECT_EQ(topTexts(), (std::vector<std::string>{"Parent", "Gauge", "QVWidget", "TypedObject"}));
+    viewer.expectInStep();
+    rack.removeChild(&middle, 0);
     rack.removeChild(&dial, 0);
 }
 
