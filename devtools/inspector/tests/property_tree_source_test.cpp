@@ -475,3 +475,58 @@ TEST_F(PropertyTreeTest, ASharedLaterDescriptorKeepsOnlyTheCommonPart) {
 
 } // namespace
 } // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The framework's own tables: box layouts in a box layout and a plain
+// widget beside them, in every mode.
+TEST(PropertyTreeRealTables, BoxLayoutsAndAPlainWidgetStayInStep) {
+    ScopedWidgetContext scoped;
+    QVBoxLayout parent{QVBoxLayout::kAxisY};
+    QVBoxLayout a, b;
+    QVWidget plain;
+    for (QVWidget* w : {static_cast<QVWidget*>(&a), static_cast<QVWidget*>(&b), &plain})
+        parent.addChild(w, 0, nullptr, 0);
+    PropertyTreeItemSource source;
+    const auto top = [&source](int32_t r) {
+        return std::string(source.getItemString(source.childAt(r, source.rootIndex()), 0).c_str());
+    };
+    for (int32_t mode : {kGroupingFlat, kGroupingCategory, kGroupingClass}) {
+        SCOPED_TRACE(mode);
+        source.setGroupingMode(mode);
+        source.setWidget(&a);
+        MirrorViewer viewer(&source, 2);
+        // A box gives its children no properties: no Parent group.
+        ASSERT_GT(source.childCount(source.rootIndex()), 0);
+        EXPECT_NE(top(0), "Parent");
+        if (mode == kGroupingCategory) {
+            EXPECT_EQ(top(0), "") << "no property of the tables has a category";
+            EXPECT_EQ(source.childCount(source.childAt(0, source.rootIndex())),
+                      int32_t(a.getProperties()->ownProperties().size()));
+        }
+        if (mode == kGroupingClass) {
+            EXPECT_EQ(top(0), "QVBoxLayout");
+        }
+        source.setWidget(&b);
+        EXPECT_EQ(viewer.resets, 0);
+        viewer.expectInStep();
+        source.setWidget(&plain);
+        EXPECT_EQ(viewer.resets, 0) << "the box's table starts with the widget's";
+        if (mode == kGroupingClass) {
+            EXPECT_EQ(top(0), "QVWidget");
+        }
+        viewer.expectInStep();
+        source.setWidget(&a);
+        EXPECT_EQ(viewer.resets, 0);
+        viewer.expectInStep();
+        source.setWidget(nullptr);
+        EXPECT_EQ(source.childCount(source.rootIndex()), 0);
+        viewer.expectInStep();
+    }
+    for (QVWidget* w : {static_cast<QVWidget*>(&a), static_cast<QVWidget*>(&b), &plain})
+        parent.removeChild(w, 0);
+}
+
+} // namespace
+} // namespace qv::test
