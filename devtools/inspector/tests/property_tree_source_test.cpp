@@ -471,6 +471,29 @@ TEST_F(PropertyTreeTest, ASharedLaterDescriptorKeepsOnlyTheCommonPart) {
     EXPECT_EQ(viewer.removedRows, 2);
     EXPECT_EQ(viewer.insertedRows, 2);
     viewer.expectInStep();
+
+    // Grouped: the old class's group goes whole, the owner of the shared
+    // descriptor comes back as a group of its own after the chain.
+    for (int32_t mode : {kGroupingCategory, kGroupingClass}) {
+        SCOPED_TRACE(mode);
+        show(&left, mode);
+        MirrorViewer grouped(&source, 2);
+        source.setWidget(&right);
+        EXPECT_EQ(grouped.resets, 0);
+        grouped.expectInStep();
+        const ItemIndex home = mode == kGroupingClass ? at({"Right"}) : source.childAt(0, source.rootIndex());
+        EXPECT_FALSE(child(home, "a").isValid()) << "a row of the old class stays";
+        EXPECT_TRUE(child(home, "b").isValid());
+        const ItemIndex shared = mode == kGroupingClass ? at({"Shared", "shared"}) : child(home, "shared");
+        EXPECT_EQ(text(shared, 1), "42");
+        if (mode == kGroupingClass) {
+            EXPECT_FALSE(at({"Left"}).isValid());
+            EXPECT_EQ(topTexts().back(), "Shared");
+        }
+        source.setWidget(&left);
+        EXPECT_EQ(grouped.resets, 0);
+        grouped.expectInStep();
+    }
 }
 
 } // namespace
