@@ -24,6 +24,14 @@ const VirtualEnumInfoI* enumInfoOf(const PropertyBase* p) {
     return e ? e->enumInfo() : nullptr;
 }
 
+// A row under a child-layout property reads through the layout container;
+// without one it has no value.
+bool lacksContainer(const PropertyContext& target) {
+    const PropertyBase* p = target.property;
+    while (p && p->parent()) p = p->parent();
+    return p && p->isChildLayout() && !target.layoutContainer;
+}
+
 } // namespace
 
 // ---- construction ----
@@ -168,8 +176,7 @@ jx::Variant PropertyTreeItemSource::valueOf(uint16_t h) {
     const PropertyRow& r = row(h);
     jx::Variant out;
     const PropertyBase* p = r.target.property;
-    if (!p || !r.target.widget) return out;
-    if (p->isChildLayout() && !r.target.layoutContainer) return out;
+    if (!p || !r.target.widget || lacksContainer(r.target)) return out;
     if (r.target.isDetachedSubProperty())
         accessRowValue({&tree_, h}, kTransferToVariant, &out);
     else
@@ -196,7 +203,8 @@ jx::Variant PropertyTreeItemSource::getItemValue(ItemIndex index, int32_t column
         const VirtualEnumInfoI* info = enumInfoOf(p);
         if (!info || r.flagIndex >= info->count()) return {};
         if (col == 0) return jx::Variant::fromString(info->nameAt(r.flagIndex));
-        if (col == 1 && r.target.widget && p->hasFlagBits(r.target, info->valueAt(r.flagIndex)))
+        if (col == 1 && r.target.widget && !lacksContainer(r.target) &&
+            p->hasFlagBits(r.target, info->valueAt(r.flagIndex)))
             return jx::Variant::fromString(jx::ImmutableString("true"));
         return {};
     }

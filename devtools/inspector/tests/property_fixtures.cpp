@@ -82,12 +82,20 @@ void setGaugeLevel(Gauge* g, std::optional<float> v) {
     if (v) g->level = *v;
 }
 int32_t rackSlot(QVWidget* child, Rack* rack) {
-    if (!rack) return -1;
+    if (!rack) return ++Rack::readsWithoutRack, -1;
     auto it = rack->slots.find(child);
     return it == rack->slots.end() ? 0 : it->second;
 }
 void setRackSlot(QVWidget* child, Rack* rack, int32_t v) {
     if (rack) rack->slots[child] = v;
+}
+Gravity rackAnchor(QVWidget* child, Rack* rack) {
+    if (!rack) return ++Rack::readsWithoutRack, Gravity::None;
+    auto it = rack->anchors.find(child);
+    return it == rack->anchors.end() ? Gravity::None : it->second;
+}
+void setRackAnchor(QVWidget* child, Rack* rack, Gravity v) {
+    if (rack) rack->anchors[child] = v;
 }
 
 // The tables live for the whole run; their descriptors go with them.
@@ -190,6 +198,9 @@ PropertyTable* Rack::getProperties() {
         auto* slot = kept(newDetailProperty("slot", &setRackSlot, &rackSlot, "Rack"));
         slot->setDisplayName(jx::ImmutableString("Slot"));
         t.addProperty(slot);
+        auto* anchor = kept(newDetailProperty("anchor", &setRackAnchor, &rackAnchor, "Rack"));
+        anchor->setDisplayName(jx::ImmutableString("Anchor"));
+        t.addProperty(anchor);
     });
     return &t;
 }

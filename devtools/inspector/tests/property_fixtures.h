@@ -80,6 +80,9 @@ class Rack : public QVWidget {
 public:
     PropertyTable* getProperties() override;
     std::unordered_map<const QVWidget*, int32_t> slots;
+    std::unordered_map<const QVWidget*, Gravity> anchors;
+    // Reads of the child-layout properties that came without a rack.
+    static inline int32_t readsWithoutRack = 0;
 };
 
 // A container whose class gives its children nothing.

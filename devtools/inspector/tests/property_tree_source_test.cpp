@@ -118,6 +118,13 @@ TEST_F(PropertyTreeTest, ChildLayoutValueIsEmptyWithoutAContainer) {
     const ItemIndex slot = at({"Slot"});
     ASSERT_TRUE(slot.isValid());
     EXPECT_TRUE(source.getItemValue(slot, 1).isNone());
+    // Nor do the flag rows below a child-layout flag set ask the container.
+    const ItemIndex anchor = at({"Anchor"});
+    ASSERT_GT(source.childCount(anchor), 0);
+    const int32_t before = Rack::readsWithoutRack;
+    for (int32_t r = 0; r < source.childCount(anchor); ++r)
+        EXPECT_TRUE(source.getItemValue(source.childAt(r, anchor), 1).isNone());
+    EXPECT_EQ(Rack::readsWithoutRack, before);
 }
 
 TEST_F(PropertyTreeTest, CategoryGroupsSortTheEmptyCategoryFirst) {
