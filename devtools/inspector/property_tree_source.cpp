@@ -24,14 +24,6 @@ const VirtualEnumInfoI* enumInfoOf(const PropertyBase* p) {
     return e ? e->enumInfo() : nullptr;
 }
 
-// A row under a child-layout property reads through the layout container;
-// without one it has no value.
-bool lacksContainer(const PropertyContext& target) {
-    const PropertyBase* p = target.property;
-    while (p && p->parent()) p = p->parent();
-    return p && p->isChildLayout() && !target.layoutContainer;
-}
-
 } // namespace
 
 // ---- construction ----
@@ -46,6 +38,12 @@ PropertyTreeItemSource::~PropertyTreeItemSource() {
     widgetListener_.unlink();
     layoutParentListener_.unlink();
     detachViewers();
+}
+
+bool PropertyTreeItemSource::lacksContainer(const PropertyContext& target) {
+    const PropertyBase* p = target.property;
+    while (p && p->parent()) p = p->parent();
+    return p && p->isChildLayout() && !target.layoutContainer;
 }
 
 const char* PropertyTreeItemSource::kindName(int32_t kind, bool array) {

@@ -86,6 +86,9 @@ public:
     uint64_t rowsBuilt() const { return rowsBuilt_; }
 
     static const char* kindName(int32_t kind, bool array);
+    // Whether a row under a child-layout property lacks the layout container
+    // it reads and writes through (it then has no value).
+    static bool lacksContainer(const PropertyContext& target);
 
 private:
     class WidgetDeleteListener : public WidgetListener {

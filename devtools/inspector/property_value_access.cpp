@@ -10,7 +10,7 @@ bool PropertyTreeItemSource::accessRowValue(PropertyRowRef ref, int32_t op, void
     if (ref.tree != &tree_ || !tree_.isRow(ref.handle)) return false;
     const PropertyRow& r = row(ref.handle);
     const PropertyBase* p = r.target.property;
-    if (!p) return false;
+    if (!p || lacksContainer(r.target)) return false;
     const bool writes = op == kTransferSet || op == kTransferFromVariant;
     if (r.target.subValue && p->inPlaceReadable() && (!writes || p->inPlaceWritable()))
         return p->transferValue(r.target, op, storage);

@@ -124,6 +124,12 @@ TEST_F(PropertyTreeTest, ChildLayoutValueIsEmptyWithoutAContainer) {
     const int32_t before = Rack::readsWithoutRack;
     for (int32_t r = 0; r < source.childCount(anchor); ++r)
         EXPECT_TRUE(source.getItemValue(source.childAt(r, anchor), 1).isNone());
+    // Reads and writes through the row are refused.
+    int32_t value = 3;
+    PropertyTransferGet get{&value, false};
+    EXPECT_FALSE(source.accessRowValue(source.rowOf(slot), kTransferGet, &get));
+    EXPECT_FALSE(source.accessRowValue(source.rowOf(slot), kTransferSet, &value));
+    EXPECT_EQ(value, 3);
     EXPECT_EQ(Rack::readsWithoutRack, before);
 }
 
