@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "base/immutable_string.h"
+#include "devtools/inspector/property_tree_columns.h"
 #include "ui/core/base_application.h"
 
 namespace qv {
@@ -46,18 +47,6 @@ private:
 // it once, before ProcessEnv::initialize, whose last step runs the
 // installed batches.
 void installFrameworkLibraries();
-
-// The columns of the developer tools' property tree.
-struct PropertyTreeColumn {
-    const char* title;
-    uint32_t flag;
-};
-inline constexpr PropertyTreeColumn kPropertyTreeColumns[4] = {
-    {"Name", 0},
-    {"Value", 1},
-    {"Kind", 0},
-    {"Target Class", 0},
-};
 
 // The style record of the status strip's preset name field; the field gives
 // the values their meaning. The family is the instrument's embedded font.

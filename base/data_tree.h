@@ -47,6 +47,8 @@ public:
     void free(uint16_t handle) { store_.release(handle); }
     void reset() { store_.reset(); }
     void clearLinks() { store_.clearRecords(); }
+    // Frees the tables themselves; every handle is free and the capacity 0.
+    void freeTables() { store_.freeTables(); }
     bool isUsed(uint16_t handle) const { return store_.isValid(handle); }
     // The handle at a position of the dense order (0 .. usedCount - 1 in use).
     uint16_t handleAt(uint16_t position) const { return store_.handleAt(position); }
@@ -83,6 +85,12 @@ public:
         count_ = count;
     }
 
+    // Frees every segment; the table is empty.
+    void freePages() {
+        for (auto& s : segments_) s.reset();
+        count_ = 0;
+    }
+
 private:
     uint64_t count_ = 0;
     std::unique_ptr<T[]> segments_[Segments];
@@ -111,6 +119,14 @@ public:
     void syncNodeData() {
         const uint64_t cap = allocator.capacity();
         if (nodeData.size() != cap) nodeData.resize(cap);
+    }
+
+    // Frees the pages of node data, then the allocator's tables: the tree
+    // is empty, without a root, and grows again from its first level.
+    void destroyWithPages() {
+        nodeData.freePages();
+        allocator.freeTables();
+        root = kNone;
     }
 
     // Links an unlinked node as the last child of `parent`.

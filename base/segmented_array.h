@@ -167,6 +167,15 @@ public:
         for (uint64_t i = 0; i < records_.size(); ++i) records_[i] = zeroRecord();
     }
 
+    // Frees every table: no handle is in use and the capacity is 0 (the
+    // next allocation grows the tables again).
+    void freeTables() {
+        count_ = 0;
+        dense_.freeSegments();
+        reverse_.freeSegments();
+        records_.freeSegments();
+    }
+
     bool isValid(uint16_t handle) const { return handle < reverse_.size() && reverse_[handle] != kNoHandle; }
     // The record of a handle in use, or null.
     Record* get(uint16_t handle) { return isValid(handle) ? &records_[handle] : nullptr; }

@@ -147,3 +147,25 @@ TEST(OpenHashTableIteration, VisitsEveryEntryInSlotOrder) {
 }
 
 } // namespace
+
+TEST(DataTreeOf, DestroyWithPagesFreesEverythingAndTheTreeGrowsAgain) {
+    Tree t;
+    t.root = t.allocator.allocate();
+    for (int i = 0; i < 600; ++i) t.appendChild(t.root, t.allocator.allocate());
+    t.syncNodeData();
+    ASSERT_EQ(t.allocator.capacity(), 1024u);
+    t.destroyWithPages();
+    EXPECT_EQ(t.root, Tree::kNone);
+    EXPECT_EQ(t.allocator.usedCount(), 0);
+    EXPECT_EQ(t.allocator.capacity(), 0u);
+    EXPECT_EQ(t.nodeData.size(), 0u);
+    // Usable again from the first level on.
+    t.root = t.allocator.allocate();
+    EXPECT_EQ(t.root, 0);
+    t.syncNodeData();
+    EXPECT_EQ(t.nodeData.size(), 256u);
+    const uint16_t child = t.allocator.allocate();
+    t.appendChild(t.root, child);
+    EXPECT_EQ(t.childCount(t.root), 1);
+    EXPECT_EQ(t.links(child).parent, t.root);
+}

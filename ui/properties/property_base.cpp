@@ -134,6 +134,7 @@ void PropertyBase::destroyFields() {
     displayName_.clear();
     itemName_.clear();
     description_.clear();
+    category_.clear();
     ownerClassName_.clear();
     name_.clear();
     key_.clear();
@@ -155,6 +156,66 @@ const PropertyList* PropertyBase::getSubProperties() const {
     }
     self->effectiveSubProperties_.store(found, std::memory_order_release);
     return found;
+}
+
+namespace {
+
+// Get and Set of one mapped type.
+template <class M>
+bool transferMapped(const PropertyBase& p, const PropertyContext& context, int32_t op, void* storage) {
+    const auto* mapped = jx::typedObjectCast<PropertyMappedT<M>>(&p);
+    if (!mapped || !storage) return false;
+    if (op == kTransferGet) {
+        auto* get = static_cast<PropertyTransferGet*>(storage);
+        std::optional<M> v = mapped->getMappedValue(context, get->display);
+        if (!v || !get->destination) return false;
+        *static_cast<M*>(get->destination) = std::move(*v);
+        return true;
+    }
+    mapped->setMappedValue(context, *static_cast<const M*>(storage));
+    return true;
+}
+
+bool transferTyped(const PropertyBase& p, const PropertyContext& context, int32_t op, void* storage) {
+    switch (p.kind()) {
+    case kPropertyId:
+        return transferMapped<QVID>(p, context, op, storage);
+    case kPropertyString:
+        return transferMapped<jx::ImmutableString>(p, context, op, storage);
+    case kPropertyBool:
+        return transferMapped<bool>(p, context, op, storage);
+    case kPropertyFloat:
+        return transferMapped<double>(p, context, op, storage);
+    case kPropertyInt:
+        return transferMapped<int32_t>(p, context, op, storage);
+    case kPropertyColor:
+        return transferMapped<jx::Color>(p, context, op, storage);
+    case kPropertyEnum:
+    case kPropertyFlags:
+        return transferMapped<int64_t>(p, context, op, storage);
+    default:
+        return false; // Void and Multi have no typed value
+    }
+}
+
+} // namespace
+
+bool PropertyBase::transferValue(const PropertyContext& context, int32_t op, void* storage) const {
+    switch (op) {
+    case kTransferCount:
+        *static_cast<int32_t*>(storage) = getElementCount(context);
+        return true;
+    case kTransferGet:
+    case kTransferSet:
+        return transferTyped(*this, context, op, storage);
+    case kTransferToVariant:
+        getValueVariant(context, *static_cast<jx::Variant*>(storage), false);
+        return true;
+    case kTransferFromVariant:
+        return setValueVariant(context, *static_cast<const jx::Variant*>(storage));
+    default:
+        return false;
+    }
 }
 
 bool PropertyBase::hasFlagBits(const PropertyContext& context, int64_t mask) const {

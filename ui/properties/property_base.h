@@ -160,6 +160,8 @@ public:
     void setDisplayName(const jx::ImmutableString& text) { displayName_ = text; }
     void setItemName(const jx::ImmutableString& text) { itemName_ = text; }
     void setDescription(const jx::ImmutableString& text) { description_ = text; }
+    // The group an inspector lists the property under (empty: none).
+    void setCategory(const jx::ImmutableString& text) { category_ = text; }
     void setOwnerClassName(const jx::ImmutableString& text) { ownerClassName_ = text; }
     void setHints(uint32_t hints) { hints_ = hints; }
     void addHints(uint32_t hints) { hints_ |= hints; }
@@ -172,6 +174,12 @@ public:
     bool isApplicable(const PropertyContext& context) const {
         return predicate_ ? predicate_(context) : applicableByDefault_;
     }
+    // Moves a value of any kind between the context and `storage` by a
+    // PropertyTransferOp (the storage each operation takes is given there).
+    // Get and Set serve kinds Id to Flags only; Get answers false and
+    // leaves the destination as it was when the value is absent. Any other
+    // operation code answers false and touches nothing.
+    bool transferValue(const PropertyContext& context, int32_t op, void* storage) const;
     // Compound properties: the own sub-properties, or those of the nearest
     // compound ancestor that has some (cached).
     const PropertyList* getSubProperties() const;
@@ -181,6 +189,7 @@ public:
     const jx::ImmutableString& displayName() const { return displayName_; }
     const jx::ImmutableString& itemName() const { return itemName_; }
     const jx::ImmutableString& description() const { return description_; }
+    const jx::ImmutableString& category() const { return category_; }
     const jx::ImmutableString& ownerClassName() const { return ownerClassName_; }
     const jx::ImmutableString& name() const { return name_; }
     const jx::ImmutableString& key() const { return key_; }
@@ -206,6 +215,7 @@ private:
     jx::ImmutableString displayName_;
     jx::ImmutableString itemName_;
     jx::ImmutableString description_;
+    jx::ImmutableString category_;
     jx::ImmutableString ownerClassName_;
     MultiPropertyBase* parent_ = nullptr;
     uint32_t hints_ = 0;

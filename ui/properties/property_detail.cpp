@@ -113,28 +113,7 @@ void PropertyVirtualEnum::setValueFrom(const PropertyContext& context, const voi
 
 bool PropertyVirtualEnum::transferAlongPath(const PropertyContext& context, const PropertyContext*, int32_t,
                                             int32_t op, void* argument) const {
-    switch (op) {
-    case kTransferCount:
-        *static_cast<int32_t*>(argument) = 1;
-        return true;
-    case kTransferGet: {
-        auto* get = static_cast<PropertyTransferGet*>(argument);
-        const std::optional<int64_t> v = getMappedValue(context, get->display);
-        if (!v) return false;
-        *static_cast<int64_t*>(get->destination) = *v;
-        return true;
-    }
-    case kTransferSet:
-        setMappedValue(context, *static_cast<const int64_t*>(argument));
-        return true;
-    case kTransferToVariant:
-        getValueVariant(context, *static_cast<jx::Variant*>(argument), false);
-        return true;
-    case kTransferFromVariant:
-        return setValueVariant(context, *static_cast<const jx::Variant*>(argument));
-    default:
-        return false;
-    }
+    return transferValue(context, op, argument);
 }
 
 } // namespace qv

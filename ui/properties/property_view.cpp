@@ -62,6 +62,17 @@ PropertyView makePropertyView(QVWidget* widget) {
     return view;
 }
 
+WidgetPropertyScope getWidgetPropertyScope(QVWidget* widget) {
+    const PropertyView view = makePropertyView(widget);
+    WidgetPropertyScope scope;
+    scope.target = view.context;
+    scope.ownProperties = view.ownProperties;
+    scope.childLayoutProperties = view.childLayoutProperties;
+    scope.inflateTargets = view.inflateTargets;
+    scope.classTag = view.category;
+    return scope;
+}
+
 namespace {
 bool widgetValueTypeIs(const PropertyContext& context, uint32_t type) {
     if (context.kind != PropertyContext::kWidgetContext || !context.widget) return false;

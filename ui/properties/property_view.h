@@ -32,6 +32,20 @@ QVWidget* findLayoutContainer(QVWidget* widget);
 // lists are shared empty lists and the context names nothing.
 PropertyView makePropertyView(QVWidget* widget);
 
+// What an inspector acts on for one widget: a widget context for it with
+// its layout container as second widget, its class's own properties, the
+// child-layout properties of the container's class (a shared empty list
+// without a container), the inflate targets and the class category. No
+// widget gives an empty context and the shared empty lists.
+struct WidgetPropertyScope {
+    PropertyContext target;
+    const PropertyList* ownProperties = nullptr;
+    const PropertyList* childLayoutProperties = nullptr;
+    const jx::SmallVector<const InflateTargetBase*, 4>* inflateTargets = nullptr;
+    int32_t classTag = 0;
+};
+WidgetPropertyScope getWidgetPropertyScope(QVWidget* widget);
+
 // Applicability of the widget base's three value properties: a widget
 // context whose widget answers the value type (Variant codes 4 int, 2
 // double, 3 bool).

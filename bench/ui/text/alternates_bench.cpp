@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "base/virtual_file_system.h"
+#include "bench/allocation_counter.h"
 #include "text_bench_support.h"
 #include "ui/text/fonts/font_renderer_freetype.h"
 #include "ui/text/fonts/ligatures.h"
@@ -25,28 +26,7 @@
 
 namespace {
 
-std::atomic<uint64_t> gAllocations{0};
-
-} // namespace
-
-// Counted allocations. GCC takes the replaced pair for a mismatch when it
-// inlines them into library code.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-#endif
-void* operator new(size_t size) {
-    ++gAllocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, size_t) noexcept {
-    std::free(p);
-}
-
-namespace {
+using qv::bench::gAllocations;
 
 const char* const kFira = "/usr/share/fonts/truetype/firacode/FiraCode-Regular.ttf";
 const char* const kJetBrains = "/usr/share/fonts/truetype/jetbrains-mono/JetBrainsMono-Regular.ttf";

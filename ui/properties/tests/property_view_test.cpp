@@ -57,15 +57,25 @@ public:
     }
 };
 
+// A page inside a container's content widget, under a root.
+struct ContainedPage {
+    ContainedPage() {
+        root.insertChild(container, 0, nullptr, 0);
+        container->inner->insertChild(page, 0, nullptr, 0);
+    }
+    ScopedWidgetContext scoped;
+    QVWidget root;
+    Container* container = new Container();
+    Page* page = new Page();
+};
+
 } // namespace
 
 TEST(PropertyView, ChildLayoutPropertiesComeFromTheFarthestContainerOfTheParent) {
-    ScopedWidgetContext scoped;
-    QVWidget root;
-    auto* container = new Container();
-    root.insertChild(container, 0, nullptr, 0);
-    auto* page = new Page();
-    container->inner->insertChild(page, 0, nullptr, 0);
+    ContainedPage scene;
+    QVWidget& root = scene.root;
+    Container* container = scene.container;
+    Page* page = scene.page;
 
     EXPECT_EQ(findLayoutContainer(page), container);
     const PropertyView view = makePropertyView(page);
@@ -96,6 +106,32 @@ TEST(PropertyView, ChildLayoutPropertiesComeFromTheFarthestContainerOfTheParent)
     EXPECT_EQ(none.context.kind, 0);
     EXPECT_TRUE(none.ownProperties->empty());
     EXPECT_TRUE(none.inflateTargets->empty());
+}
+
+TEST(PropertyView, TheScopeOfAWidgetIsItsViewAndEmptyWithoutOne) {
+    ContainedPage scene;
+    QVWidget& root = scene.root;
+    Container* container = scene.container;
+    Page* page = scene.page;
+    const WidgetPropertyScope scope = getWidgetPropertyScope(page);
+    EXPECT_EQ(scope.target.kind, PropertyContext::kWidgetContext);
+    EXPECT_EQ(scope.target.widget, static_cast<void*>(page));
+    EXPECT_EQ(scope.target.layoutContainer, container);
+    EXPECT_EQ(scope.target.property, nullptr);
+    EXPECT_EQ(scope.ownProperties, &page->getProperties()->ownProperties());
+    EXPECT_EQ(scope.childLayoutProperties, &container->getProperties()->childLayoutProperties());
+    EXPECT_EQ(scope.inflateTargets, &page->getProperties()->inflateTargets());
+    EXPECT_EQ(getWidgetPropertyScope(container).classTag, PropertyTable::kCategoryChoice);
+
+    // No parent: the shared empty child-layout list; no widget: all empty.
+    const WidgetPropertyScope top = getWidgetPropertyScope(&root);
+    EXPECT_EQ(top.target.layoutContainer, nullptr);
+    EXPECT_TRUE(top.childLayoutProperties->empty());
+    const WidgetPropertyScope none = getWidgetPropertyScope(nullptr);
+    EXPECT_EQ(none.target.kind, 0);
+    EXPECT_EQ(none.target.widget, nullptr);
+    EXPECT_TRUE(none.ownProperties->empty());
+    EXPECT_EQ(none.childLayoutProperties, top.childLayoutProperties) << "one shared empty list";
 }
 
 TEST(PropertyView, ValuePropertiesApplyByTheWidgetsValueType) {

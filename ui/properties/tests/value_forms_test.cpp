@@ -504,6 +504,27 @@ TEST(VirtualEnum, BindsByNameAndNumberAtFullWidth) {
     int32_t count = 0;
     EXPECT_TRUE(p.transferAlongPath(c, nullptr, 0, kTransferCount, &count));
     EXPECT_EQ(count, 1);
+
+    // The path transfer moves the value by operation at full width.
+    b.param = -1;
+    int64_t got = 5;
+    PropertyTransferGet get{&got, false};
+    EXPECT_FALSE(p.transferAlongPath(c, nullptr, 0, kTransferGet, &get)) << "unbound";
+    EXPECT_EQ(got, 5);
+    const int64_t drive = 0x100000007ll;
+    EXPECT_TRUE(p.transferAlongPath(c, nullptr, 0, kTransferSet, const_cast<int64_t*>(&drive)));
+    EXPECT_TRUE(p.transferAlongPath(c, nullptr, 0, kTransferGet, &get));
+    EXPECT_EQ(got, drive);
+    jx::Variant v2;
+    EXPECT_TRUE(p.transferAlongPath(c, nullptr, 0, kTransferToVariant, &v2));
+    EXPECT_EQ(v2.stringRef(), "drive");
+    EXPECT_FALSE(p.transferAlongPath(c, nullptr, 0, kTransferFromVariant, &(v2 = text("resonance"))));
+    EXPECT_TRUE(p.transferAlongPath(c, nullptr, 0, kTransferFromVariant, &(v2 = integer(7))));
+    EXPECT_EQ(b.param, 7);
+    const int sets = b.sets;
+    for (int32_t op : {-1, 5}) EXPECT_FALSE(p.transferAlongPath(c, nullptr, 0, op, &get));
+    EXPECT_EQ(b.sets, sets);
+    EXPECT_EQ(got, drive);
 }
 
 TEST(ValueText, NotANumberNeverEqualsItsDefault) {
