@@ -181,6 +181,10 @@ TextSelectArea* innermostOpenTextSelectArea();
 // Puts text on the clipboard: the host's hook when one is installed, else
 // the platform clipboard.
 void copyTextToClipboard(jx::StringView text);
+// The clipboard's text the same way round (UTF-8): the host's hook when one
+// is installed, else the platform clipboard; empty when it holds no text or
+// cannot be reached.
+jx::ImmutableString readTextFromClipboard();
 // The length of the current frame in seconds.
 double widgetFrameDeltaTime();
 
