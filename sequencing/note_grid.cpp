@@ -14,8 +14,16 @@ namespace qv {
 namespace {
 constexpr int32_t kCursorDefault = 0, kCursorCrosshair = 9, kCursorCopy = 13, kCursorGrabbing = 18,
                   kCursorResize = 27;
-enum : int32_t { kIdle = 0, kMove = 1, kResizeStart = 2, kResizeEnd = 3, kBand = 4, kPaint = 5, kErase = 6,
-                 kStretch = 7 };
+enum : int32_t {
+    kIdle = 0,
+    kMove = 1,
+    kResizeStart = 2,
+    kResizeEnd = 3,
+    kBand = 4,
+    kPaint = 5,
+    kErase = 6,
+    kStretch = 7
+};
 constexpr int32_t kBackspace = 14, kHome = 21, kEnd = 22;
 } // namespace
 
@@ -133,17 +141,31 @@ bool QVNoteGrid::onEvent(WidgetEvent& e) {
     bool handled = false;
     switch (e.type) {
     case kEventClick:
-        if (e.target && e.target != this && e.target->id == QVID("midimenu")) handled = menuCommand(QVID(e.refId));
+        if (e.target && e.target != this && e.target->id == QVID("midimenu"))
+            handled = menuCommand(QVID(e.refId));
         break;
-    case kEventMouseDown: handled = pointerPress(e); break;
-    case kEventMouseUp: handled = pointerRelease(e); break;
-    case kEventMouseMove: handled = pointerMove(e); break;
+    case kEventMouseDown:
+        handled = pointerPress(e);
+        break;
+    case kEventMouseUp:
+        handled = pointerRelease(e);
+        break;
+    case kEventMouseMove:
+        handled = pointerMove(e);
+        break;
     // Keys wait for the end of a gesture: each drag step rebuilds the notes
     // from the state at its start.
-    case kEventKeyDown: handled = dragMode_ == kIdle && keyDown(e); break;
-    case kEventShortcut: handled = dragMode_ == kIdle && shortcut(QVID(e.refId)); break;
-    case kEventContextMenu: handled = openMenu(e); break;
-    default: break;
+    case kEventKeyDown:
+        handled = dragMode_ == kIdle && keyDown(e);
+        break;
+    case kEventShortcut:
+        handled = dragMode_ == kIdle && shortcut(QVID(e.refId));
+        break;
+    case kEventContextMenu:
+        handled = openMenu(e);
+        break;
+    default:
+        break;
     }
     if (model_ && model_->changed) {
         model_->changed = false;
@@ -237,8 +259,12 @@ bool QVNoteGrid::pointerMove(const WidgetEvent& e) {
         }
         m.dragMove(pitch - dragStartPitch_, seq::subTicks(nowSnapped, startSnapped));
         break;
-    case kResizeStart: m.dragResize(seq::subTicks(startSnapped, nowSnapped), true); break;
-    case kResizeEnd: m.dragResize(seq::subTicks(nowSnapped, startSnapped), false); break;
+    case kResizeStart:
+        m.dragResize(seq::subTicks(startSnapped, nowSnapped), true);
+        break;
+    case kResizeEnd:
+        m.dragResize(seq::subTicks(nowSnapped, startSnapped), false);
+        break;
     case kPaint: {
         const int32_t p = alt == paintPitchLock ? pitch : lastPaintedPitch_;
         const int64_t t = creationSnap(time, ctrl);
@@ -253,7 +279,8 @@ bool QVNoteGrid::pointerMove(const WidgetEvent& e) {
             m.dragStretch(stretchPivot_, double(seq::subTicks(nowSnapped, stretchPivot_)) /
                                              double(seq::subTicks(stretchEdge_, stretchPivot_)));
         break;
-    default: break;
+    default:
+        break;
     }
     invalidate();
     return true;
@@ -262,7 +289,8 @@ bool QVNoteGrid::pointerMove(const WidgetEvent& e) {
 bool QVNoteGrid::pointerRelease(const WidgetEvent& e) {
     if (dragMode_ == kIdle) return false;
     if (dragMode_ == kBand && (dragStartTime_ != dragTime_ || dragStartPitch_ != dragPitch_))
-        model_->selectInRect(dragStartPitch_, dragPitch_, dragStartTime_, dragTime_, (e.modifiers & kModShift) != 0);
+        model_->selectInRect(dragStartPitch_, dragPitch_, dragStartTime_, dragTime_,
+                             (e.modifiers & kModShift) != 0);
     if (model_->dragActive) model_->endDrag();
     dragPending_ = false;
     dragMode_ = kIdle;
@@ -323,11 +351,19 @@ bool QVNoteGrid::keyDown(const WidgetEvent& e) {
     else if ((e.character >= 'a' && e.character <= 'z') || (e.character >= 'A' && e.character <= 'Z'))
         letter = e.character | 0x20;
     switch (e.key) {
-    case key::kEsc: m.deselectAll(); break;
+    case key::kEsc:
+        m.deselectAll();
+        break;
     case kBackspace:
-    case key::kDel: m.deleteSelected(); break;
-    case key::kUp: m.transposeSelected(shift ? 12 : 1); break;
-    case key::kDown: m.transposeSelected(shift ? -12 : -1); break;
+    case key::kDel:
+        m.deleteSelected();
+        break;
+    case key::kUp:
+        m.transposeSelected(shift ? 12 : 1);
+        break;
+    case key::kDown:
+        m.transposeSelected(shift ? -12 : -1);
+        break;
     case key::kLeft:
         if (shift)
             m.resizeSelected(-step, false);
@@ -344,8 +380,12 @@ bool QVNoteGrid::keyDown(const WidgetEvent& e) {
         else
             caretTime = seq::addTicks(caretTime, step);
         break;
-    case kHome: caretTime = 0; break;
-    case kEnd: caretTime = view.sequenceLength; break;
+    case kHome:
+        caretTime = 0;
+        break;
+    case kEnd:
+        caretTime = view.sequenceLength;
+        break;
     default:
         if (e.key == key::kDigit0 || e.character == '0') {
             m.toggleMute();
@@ -374,13 +414,20 @@ bool QVNoteGrid::keyDown(const WidgetEvent& e) {
 CursorInfo QVNoteGrid::getCursor() {
     CursorInfo info;
     switch (dragMode_) {
-    case kMove: info.kind = copyMade_ ? kCursorCopy : kCursorGrabbing; return info;
+    case kMove:
+        info.kind = copyMade_ ? kCursorCopy : kCursorGrabbing;
+        return info;
     case kResizeStart:
     case kResizeEnd:
-    case kStretch: info.kind = kCursorResize; return info;
+    case kStretch:
+        info.kind = kCursorResize;
+        return info;
     case kPaint:
-    case kErase: info.kind = kCursorCrosshair; return info;
-    default: break;
+    case kErase:
+        info.kind = kCursorCrosshair;
+        return info;
+    default:
+        break;
     }
     if (drawMode) {
         info.kind = kCursorCrosshair;

@@ -107,7 +107,8 @@ void QVNoteGrid::paintMarks(DrawList& d, const jx::Rect& r) {
         }
     }
     const double caret = view.xOf(caretTime);
-    if (left <= caret && caret <= right) d.fillRect(float(caret), float(r.y), 1, float(r.height), kCaretColor);
+    if (left <= caret && caret <= right)
+        d.fillRect(float(caret), float(r.y), 1, float(r.height), kCaretColor);
     if (playhead >= 0 && view.sequenceLength > 0) {
         const int64_t at = ((playhead % view.sequenceLength) + view.sequenceLength) % view.sequenceLength;
         const double x = view.xOf(at);
@@ -137,7 +138,8 @@ void QVNoteGrid::onPaint(DrawList& d, PaintProps&) {
     const double b = view.xOf(seq::addTicks(regionStart, view.sequenceLength));
     if (double(r.x + r.width) > b) {
         const double from = std::max(double(r.x), b);
-        d.fillRect(float(from), float(r.y), float(double(r.x + r.width) - from), float(r.height), kRegionShade);
+        d.fillRect(float(from), float(r.y), float(double(r.x + r.width) - from), float(r.height),
+                   kRegionShade);
     }
     paintNotes(d, r);
     paintMarks(d, r);

@@ -23,7 +23,8 @@ template <class T> AudioKitClass sequencingClass(const char* name, PropertyTable
 } // namespace
 
 void provideSequencingKitClasses() {
-    provideAudioKitClass(kStepGridRow, sequencingClass<QVStepGrid>("QVStepGrid", &registerStepGridProperties));
+    provideAudioKitClass(kStepGridRow,
+                         sequencingClass<QVStepGrid>("QVStepGrid", &registerStepGridProperties));
     provideAudioKitClass(kStepValueLaneRow,
                          sequencingClass<QVStepValueLane>("QVStepValueLane", &widgetPropertyTable));
     provideAudioKitClass(kNoteGridRow, sequencingClass<QVNoteGrid>("QVNoteGrid", &widgetPropertyTable));

@@ -183,7 +183,8 @@ uint32_t QVStepGrid::velocityColor(int32_t velocity) const {
     const float t = 0.3f + 0.7f * float(velocity) / 127.0f;
     uint32_t out = 0xff000000u;
     for (int shift : {0, 8, 16}) {
-        const int32_t low = channel(look.lowVelocityColor, shift), high = channel(look.highVelocityColor, shift);
+        const int32_t low = channel(look.lowVelocityColor, shift),
+                      high = channel(look.highVelocityColor, shift);
         const int32_t v = std::clamp(int32_t(float(low) + t * float(high - low)), 0, 255);
         out |= uint32_t(v) << shift;
     }
@@ -229,12 +230,14 @@ void QVStepGrid::paintGrid(DrawList& d, int32_t w, int32_t) {
     }
     for (int32_t i = 0; i <= steps; ++i) {
         if ((i == 0 || i == steps) && !look.drawEdgeLines) continue;
-        const uint32_t colour =
-            i % 16 == 0 ? look.barLineColor : i % 4 == 0 ? look.beatLineColor : look.stepLineColor;
+        const uint32_t colour = i % 16 == 0  ? look.barLineColor
+                                : i % 4 == 0 ? look.beatLineColor
+                                             : look.stepLineColor;
         d.fillRect(float(columnX(i)), 0, s, float(total), colour);
     }
     const int32_t columnsWidth = contentWidth();
-    for (int32_t i = 0; i <= rows; ++i) d.fillRect(0, float(rowY(i)), float(columnsWidth), s, look.stepLineColor);
+    for (int32_t i = 0; i <= rows; ++i)
+        d.fillRect(0, float(rowY(i)), float(columnsWidth), s, look.stepLineColor);
     if (playColumn >= 0 && playColumn < steps) {
         const int32_t x = columnX(playColumn);
         d.fillRect(float(x), 0, float(columnX(playColumn + 1) - x), float(total), look.playColumnColor);

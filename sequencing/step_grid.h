@@ -162,11 +162,11 @@ private:
     bool drawSpread_ = true;
 
     Gesture gesture_ = Gesture::None;
-    int32_t anchorColumn_ = 0, anchorRow_ = 0;     // paint
-    int32_t strokeColumn_ = 0, strokeRows_ = 0;    // paint, for the Shift rule
-    int32_t lastColumn_ = 0, lastRow_ = 0;         // erase
+    int32_t anchorColumn_ = 0, anchorRow_ = 0;  // paint
+    int32_t strokeColumn_ = 0, strokeRows_ = 0; // paint, for the Shift rule
+    int32_t lastColumn_ = 0, lastRow_ = 0;      // erase
     int32_t bandStartColumn_ = 0, bandStartRow_ = 0, bandEndColumn_ = 0, bandEndRow_ = 0;
-    int32_t bandMode_ = 0;                         // 0 replace, 1 add, 2 toggle
+    int32_t bandMode_ = 0; // 0 replace, 1 add, 2 toggle
     WidgetPoint pressPoint_{}, currentPoint_{};
     int32_t moveColumn_ = 0, moveRow_ = 0;
     bool copiesMade_ = false;

@@ -75,16 +75,32 @@ bool QVStepGrid::onEvent(WidgetEvent& e) {
     bool handled = false;
     switch (e.type) {
     case kEventClick:
-        if (e.target && e.target != this && e.target->id == QVID("stepmenu")) handled = menuCommand(QVID(e.refId));
+        if (e.target && e.target != this && e.target->id == QVID("stepmenu"))
+            handled = menuCommand(QVID(e.refId));
         break;
-    case kEventMouseDown: handled = pointerPress(e); break;
-    case kEventMouseMove: handled = pointerMove(e); break;
-    case kEventMouseUp: handled = pointerRelease(); break;
-    case kEventKeyDown: handled = shiftRule(e) || keyRules(e); break;
-    case kEventKeyUp: handled = shiftRule(e); break;
-    case kEventShortcut: handled = keyRules(e); break;
-    case kEventContextMenu: handled = openMenu(e); break;
-    default: break;
+    case kEventMouseDown:
+        handled = pointerPress(e);
+        break;
+    case kEventMouseMove:
+        handled = pointerMove(e);
+        break;
+    case kEventMouseUp:
+        handled = pointerRelease();
+        break;
+    case kEventKeyDown:
+        handled = shiftRule(e) || keyRules(e);
+        break;
+    case kEventKeyUp:
+        handled = shiftRule(e);
+        break;
+    case kEventShortcut:
+        handled = keyRules(e);
+        break;
+    case kEventContextMenu:
+        handled = openMenu(e);
+        break;
+    default:
+        break;
     }
     afterEvent();
     return handled;
@@ -198,7 +214,8 @@ bool QVStepGrid::pointerMove(const WidgetEvent& e) {
         strokeUpdate(c, rows, (e.modifiers & kModShift) != 0);
         break;
     }
-    case Gesture::None: break;
+    case Gesture::None:
+        break;
     }
     invalidate();
     return true;
@@ -238,7 +255,8 @@ bool QVStepGrid::pointerRelease() {
 
 void QVStepGrid::endGesture(bool select) {
     if (gesture_ == Gesture::RubberBand) {
-        if (select) model_->selectRect(bandStartColumn_, bandEndColumn_, bandStartRow_, bandEndRow_, bandMode_);
+        if (select)
+            model_->selectRect(bandStartColumn_, bandEndColumn_, bandStartRow_, bandEndRow_, bandMode_);
     } else if (model_->dragActive) {
         model_->endDrag();
     }
@@ -303,11 +321,16 @@ bool QVStepGrid::keyRules(const WidgetEvent& e) {
     }
     if (e.modifiers != 0) return false;
     switch (e.key) {
-    case key::kLeft: return arrowMove(-1, 0);
-    case key::kRight: return arrowMove(1, 0);
-    case key::kUp: return arrowMove(0, -1);
-    case key::kDown: return arrowMove(0, 1);
-    default: return false;
+    case key::kLeft:
+        return arrowMove(-1, 0);
+    case key::kRight:
+        return arrowMove(1, 0);
+    case key::kUp:
+        return arrowMove(0, -1);
+    case key::kDown:
+        return arrowMove(0, 1);
+    default:
+        return false;
     }
 }
 
@@ -430,8 +453,8 @@ bool QVStepGrid::menuCommand(QVID id) {
 // ---- cursor ----
 
 bool QVStepGrid::anyModifierKeyDown() const {
-    for (int32_t k : {key::kLeftShift, key::kRightShift, key::kLeftCtrl, key::kRightCtrl, key::kLeftWin,
-                      key::kRightWin})
+    for (int32_t k :
+         {key::kLeftShift, key::kRightShift, key::kLeftCtrl, key::kRightCtrl, key::kLeftWin, key::kRightWin})
         if (keyDown(k)) return true;
     return false;
 }

@@ -186,7 +186,8 @@ bool QVStepValueLane::onEvent(WidgetEvent& e) {
         if (!editing_) return false;
         endEdit();
         return true;
-    default: return false;
+    default:
+        return false;
     }
     editAt(e.x, e.y, (e.modifiers & kModAlt) != 0);
     invalidate();

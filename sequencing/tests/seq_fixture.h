@@ -67,7 +67,14 @@ protected:
             if (r.colour == colour) out.push_back(r);
         return out;
     }
+    // Past the double-click time, so each press counts once.
+    void later() { ctx().clock += 10; }
+    void click(int32_t x, int32_t y, int32_t mods = 0) {
+        later();
+        MenuTest::click(x, y, mods);
+    }
     void drag(std::vector<WidgetPoint> path, int32_t mods = 0) {
+        later();
         press(path[0].x, path[0].y, 1, mods);
         for (size_t i = 1; i < path.size(); ++i) move(path[i].x, path[i].y, mods);
         release(path.back().x, path.back().y, 1, mods);

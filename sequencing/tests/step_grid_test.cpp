@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "seq_fixture.h"
 #include "sequencing/model/step_cells_text.h"
 #include "sequencing/step_grid.h"
-#include "seq_fixture.h"
 #include "ui/core/widget_context.h"
 
 namespace qv::test {
@@ -27,9 +27,7 @@ protected:
         grid->setOnPreviewRow([this](int32_t r, int32_t v) { previews.push_back({r, v}); });
     }
     // The centre of a cell.
-    WidgetPoint cell(int32_t c, int32_t r) const {
-        return {grid->columnX(c) + 12, grid->rowY(r) + 8};
-    }
+    WidgetPoint cell(int32_t c, int32_t r) const { return {grid->columnX(c) + 12, grid->rowY(r) + 8}; }
     std::vector<std::pair<int, int>> cells() const {
         std::vector<std::pair<int, int>> out;
         for (const EditStep& s : model.steps) out.push_back({s.step, s.row});
@@ -79,7 +77,8 @@ TEST_F(StepGridTest, LinesRowsAndVelocityColours) {
         const uint32_t want = i % 16 == 0 ? 0xff777777u : i % 4 == 0 ? 0xff555555u : 0xff2b2b2bu;
         bool found = false;
         for (const RectCommand& r : rec.rects())
-            if (r.x == float(grid->columnX(i)) && r.y == 0 && r.w == 1 && r.h == 192) found = r.colour == want;
+            if (r.x == float(grid->columnX(i)) && r.y == 0 && r.w == 1 && r.h == 192)
+                found = r.colour == want;
         EXPECT_TRUE(found) << "column line " << i;
     }
     EXPECT_EQ(fillsOf(grid->look.currentRowColor).size(), 1u) << "row 0 is the current row";
@@ -199,7 +198,8 @@ TEST_F(StepGridTest, MoveCopyAndRowKeep) {
     model.addStep(2, 2, 100, false);
     model.addStep(5, 5, 100, true);
     drag({cell(2, 2), cell(4, 3)});
-    EXPECT_EQ(cells(), (std::vector<std::pair<int, int>>{{4, 3}, {5, 5}})) << "the unselected step moves alone";
+    EXPECT_EQ(cells(), (std::vector<std::pair<int, int>>{{4, 3}, {5, 5}}))
+        << "the unselected step moves alone";
 
     press(cell(4, 3).x, cell(4, 3).y);
     move(cell(6, 3).x, cell(6, 3).y, kModAlt);
@@ -279,9 +279,23 @@ TEST_F(StepGridTest, KeysDuringAGestureAreLeftAlone) {
 
 TEST_F(StepGridTest, MenuItemsDisabledStatesAndChips) {
     MenuItemSource& source = QVStepGrid::menuSource();
-    const char* const texts[] = {"Cut", "Copy", "Paste", "Delete", "-", "Select All", "Invert Selection",
-                                 "Duplicate", "-", "Reverse", "Flatten", "Shift Left", "Shift Right",
-                                 "Transpose Up", "Transpose Down", "-", "Clear Pattern"};
+    const char* const texts[] = {"Cut",
+                                 "Copy",
+                                 "Paste",
+                                 "Delete",
+                                 "-",
+                                 "Select All",
+                                 "Invert Selection",
+                                 "Duplicate",
+                                 "-",
+                                 "Reverse",
+                                 "Flatten",
+                                 "Shift Left",
+                                 "Shift Right",
+                                 "Transpose Up",
+                                 "Transpose Down",
+                                 "-",
+                                 "Clear Pattern"};
     ASSERT_EQ(source.rootItem().childCount(), 17);
     for (int i = 0; i < 17; ++i) EXPECT_EQ(source.rootItem().childAt(i)->text.sv(), texts[i]) << i;
     auto item = [&](int i) { return source.rootItem().childAt(i); };
