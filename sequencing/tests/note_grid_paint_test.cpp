@@ -3,8 +3,8 @@
 // selection range, the caret, the playhead and the rubber band.
 #include <gtest/gtest.h>
 
-#include "sequencing/note_grid.h"
 #include "seq_fixture.h"
+#include "sequencing/note_grid.h"
 
 namespace qv::test {
 namespace {
@@ -81,8 +81,8 @@ TEST_F(NoteGridPaintTest, ShortNotesAndTimeLines) {
 }
 
 TEST_F(NoteGridPaintTest, NamesByRowHeightAndDpi) {
-    model.addNote(60, 0, kSixteenth, 100, false);      // 50 pixels wide
-    model.addNote(62, 0, kSixteenth / 3, 100, false);  // 16 pixels wide
+    model.addNote(60, 0, kSixteenth, 100, false);     // 50 pixels wide
+    model.addNote(62, 0, kSixteenth / 3, 100, false); // 16 pixels wide
     paint(notes);
     EXPECT_EQ(rec.glyphs().size(), 1u) << "a name on the wide note only";
     notes->setScale(2.0f, true);

@@ -2,8 +2,8 @@
 // items, refitting and the gestures' protection from keys and lost captures.
 #include <gtest/gtest.h>
 
-#include "sequencing/note_grid.h"
 #include "seq_fixture.h"
+#include "sequencing/note_grid.h"
 #include "ui/core/item_flags.h"
 #include "ui/core/item_source_array_list.h"
 

@@ -2,10 +2,10 @@
 // the step grid's four properties, and its attributes from resource text.
 #include <gtest/gtest.h>
 
+#include "seq_fixture.h"
 #include "sequencing/note_grid.h"
 #include "sequencing/step_grid.h"
 #include "sequencing/step_value_lane.h"
-#include "seq_fixture.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_base.h"
 #include "ui/properties/property_view.h"

@@ -5,9 +5,9 @@
 
 #include <cstdio>
 
+#include "seq_fixture.h"
 #include "sequencing/step_grid.h"
 #include "sequencing/step_value_lane.h"
-#include "seq_fixture.h"
 
 namespace qv::test {
 namespace {

@@ -76,7 +76,8 @@ TEST_F(EditorsOnGL, StepCellsShowTheirVelocityAndHiddenRowsShowNothing) {
     EXPECT_TRUE(near(at(grid->columnX(4), 100), grey(0x55))) << "a beat line";
     const Rgba outline = at(grid->columnX(7) + 1, grid->rowY(2) + 8);
     EXPECT_GT(outline.g, 150) << "the selection outline just outside the step";
-    EXPECT_TRUE(near(at(grid->columnX(1) + 1, grid->rowY(2) + 8), grey(0x3d))) << "none on an unselected step";
+    EXPECT_TRUE(near(at(grid->columnX(1) + 1, grid->rowY(2) + 8), grey(0x3d)))
+        << "none on an unselected step";
 
     // Rows 0 and 2 shown: the step on row 1 is not drawn, not even as a sliver.
     model.clearAll();
