@@ -3,10 +3,10 @@
 // posted pointer and key input, the standard shortcuts and the step menu.
 #include <gtest/gtest.h>
 
+#include "seq_fixture.h"
 #include "sequencing/note_grid.h"
 #include "sequencing/step_grid.h"
 #include "sequencing/step_value_lane.h"
-#include "seq_fixture.h"
 
 namespace qv::test {
 namespace {
@@ -50,7 +50,9 @@ protected:
         const jx::Rect r = w->getRectInRoot();
         return {r.x + x, r.y + y};
     }
-    WidgetPoint cell(int32_t c, int32_t r) const { return inRoot(grid, grid->columnX(c) + 12, grid->rowY(r) + 8); }
+    WidgetPoint cell(int32_t c, int32_t r) const {
+        return inRoot(grid, grid->columnX(c) + 12, grid->rowY(r) + 8);
+    }
     std::vector<int> velocities(int row) const {
         std::vector<int> out;
         for (int c = 0; c < steps.stepCount(); ++c) {

@@ -1,0 +1,97 @@
+// The step grid's clipboard on the X11 CLIPBOARD selection of a private
+// Xvfb, read and written by xclip as another program would.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "platform/layer_clipboard.h"
+#include "sequencing/step_grid.h"
+#include "sequencing/tests/seq_fixture.h"
+// Xlib last: its macros (None, Bool) clash with the names above.
+#include "platform/x11/tests/x11_test_support.h"
+
+namespace qv::test {
+namespace {
+
+using platform::x11::xtest::XvfbServer;
+
+std::string withDisplay(const std::string& command) {
+    const std::string full = "export DISPLAY=" + XvfbServer::instance().display() + "; " + command;
+    FILE* p = popen(full.c_str(), "r");
+    if (!p) return {};
+    std::string out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+class StepGridOnX11Clipboard : public SequencingTest {
+protected:
+    void SetUp() override {
+        SequencingTest::SetUp();
+        if (IsSkipped()) return;
+        XvfbServer& server = XvfbServer::instance();
+        if (!server.running()) GTEST_SKIP() << server.reason();
+        if (access("/usr/bin/xclip", X_OK) != 0) GTEST_SKIP() << "xclip is not installed";
+        std::string error;
+        ASSERT_TRUE(layer.open(server.display().c_str(), error)) << error;
+        platformOnLayer = std::make_unique<platform::DetachedPlatform>(&layer);
+        layer.setPlatform(platformOnLayer.get());
+        installClipboardBackend(&x11Clipboard);
+        grid = make<QVStepGrid>({0, 0, 384, 192});
+        grid->setModel(&model);
+        grid->setFocusedWidget(grid, 2);
+    }
+    void TearDown() override {
+        installClipboardBackend(&clipboard);
+        SequencingTest::TearDown();
+    }
+    platform::x11::X11WindowLayer layer;
+    std::unique_ptr<platform::DetachedPlatform> platformOnLayer;
+    platform::LayerClipboard x11Clipboard{&layer};
+    seq::StepEditModel model{16, 12};
+    QVStepGrid* grid = nullptr;
+};
+
+TEST_F(StepGridOnX11Clipboard, CopyReachesOtherProgramsAndTheirTextPastes) {
+    model.addStep(4, 10, 100, true);
+    tap(key::kA + 2, kModCtrl); // Ctrl+C
+    EXPECT_EQ(withDisplay("timeout 10 xclip -o -selection clipboard"),
+              "QVSTEPCELLS 2 1 4 10 0 0 100 0 1 0 0 0 0 0 0 0 0 0");
+
+    // Another program's version 1 text: Paste is enabled when the menu opens.
+    model.clearAll();
+    model.clipboard.clear();
+    for (int i = 0; i < 8; ++i) model.defaultParams[i] = uint8_t(i + 1);
+    withDisplay("printf 'QVSTEPCELLS 1 1 0 0 0 0 90 0 1 0' | timeout 10 xclip -selection clipboard -i -loops 2 "
+                "-quiet >/dev/null 2>&1 &");
+    const std::string theirs = "QVSTEPCELLS 1 1 0 0 0 0 90 0 1 0";
+    // Poll until xclip owns the selection.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    jx::ImmutableString now;
+    while (std::chrono::steady_clock::now() < end && !(x11Clipboard.getText(now) && now.sv() == theirs))
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(now.sv(), theirs);
+    WidgetEvent e(kEventContextMenu);
+    e.x = grid->columnX(6) + 12, e.y = grid->rowY(3) + 8;
+    grid->onEvent(e);
+    QVMenuWindow* menu = topMenu();
+    EXPECT_FALSE(QVStepGrid::menuSource().rootItem().childAt(2)->hasFlag(kItemDisabled)) << "Paste";
+    ASSERT_NE(menu, nullptr);
+    clickAt(rowCentre(menu, 2));
+    ASSERT_EQ(model.steps.size(), 1u);
+    const seq::EditStep& s = model.steps[0];
+    EXPECT_EQ(s.step, 6);
+    EXPECT_EQ(s.row, 3);
+    EXPECT_EQ(s.velocity, 90);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(s.params[i], i + 1) << "version 1 takes the default parameters";
+}
+
+} // namespace
+} // namespace qv::test
