@@ -10,6 +10,7 @@
 
 #include "app/clipboard.h"
 #include "app/process_env.h"
+#include "sequencing/step_grid.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
@@ -106,6 +107,18 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterThePictureWidgets) {
         ASSERT_NE(entry, nullptr) << name;
         EXPECT_EQ(entry->valueType, 0) << name;
     }
+}
+
+TEST(StaticRegistration, TheKitsBatchHasTheSequencingEditors) {
+    qv::installFrameworkLibraries();
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    for (const char* name : {"QVStepGrid", "QVStepValueLane", "QVNoteGrid"}) {
+        const qv::WidgetFactoryEntry* entry = registry.findFactory(name);
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(entry->valueType, 0) << name;
+    }
+    EXPECT_EQ(registry.findFactory("QVStepGrid")->properties, qv::registerStepGridProperties());
 }
 
 TEST(StaticRegistration, EditFieldsWithTheirScrollBars) {
