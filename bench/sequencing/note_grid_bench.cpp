@@ -22,7 +22,8 @@ constexpr int64_t kThirtySecond = NoteGridModel::kWholeNote / 32;
 // 32 columns of 32 pitches, the first 1000 selected.
 void fill(NoteGridModel& m) {
     for (int32_t i = 0; i < NoteGridModel::kMaxNotes; ++i)
-        m.addNote(40 + i % 32, int64_t(i / 32) * kThirtySecond, kThirtySecond, uint8_t(1 + i % 127), i < 1000);
+        m.addNote(40 + i % 32, int64_t(i / 32) * kThirtySecond, kThirtySecond, uint8_t(1 + i % 127),
+                  i < 1000);
     m.undoStack.clear();
 }
 

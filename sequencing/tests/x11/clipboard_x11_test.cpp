@@ -69,8 +69,9 @@ TEST_F(StepGridOnX11Clipboard, CopyReachesOtherProgramsAndTheirTextPastes) {
     model.clearAll();
     model.clipboard.clear();
     for (int i = 0; i < 8; ++i) model.defaultParams[i] = uint8_t(i + 1);
-    withDisplay("printf 'QVSTEPCELLS 1 1 0 0 0 0 90 0 1 0' | timeout 10 xclip -selection clipboard -i -loops 2 "
-                "-quiet >/dev/null 2>&1 &");
+    withDisplay(
+        "printf 'QVSTEPCELLS 1 1 0 0 0 0 90 0 1 0' | timeout 10 xclip -selection clipboard -i -loops 2 "
+        "-quiet >/dev/null 2>&1 &");
     const std::string theirs = "QVSTEPCELLS 1 1 0 0 0 0 90 0 1 0";
     // Poll until xclip owns the selection.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
