@@ -367,7 +367,7 @@ void QVStepGrid::copyOut() {
 }
 
 void QVStepGrid::pasteIn(int32_t column, int32_t row) {
-    const jx::ImmutableString text = readTextFromClipboard();
+    const jx::ImmutableString text = readTextFromClipboard(seq::kMaxStepCellsTextBytes);
     if (!text.empty()) seq::parseStepCells(*model_, text.data(), text.length());
     model_->paste(column, row);
 }
@@ -393,7 +393,7 @@ bool QVStepGrid::openMenu(const WidgetEvent& e) {
 
 void QVStepGrid::prepareMenu() {
     MenuItemSource& source = menuSource();
-    const jx::ImmutableString text = readTextFromClipboard();
+    const jx::ImmutableString text = readTextFromClipboard(seq::kMaxStepCellsTextBytes);
     if (!text.empty()) seq::parseStepCells(*model_, text.data(), text.length());
     const bool none = model_->selectedCount() == 0, empty = model_->steps.empty();
     MenuItem& root = source.rootItem();

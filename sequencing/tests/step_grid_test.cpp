@@ -341,6 +341,28 @@ TEST_F(StepGridTest, ClipboardCopyAndBothPastes) {
     EXPECT_NE(model.findStep(7, 2), -1) << "menu paste at the cell under the pointer";
 }
 
+TEST_F(StepGridTest, ClipboardTextsPastTheBoundAreNotRead) {
+    // Valid step cells either way; only the trailing spacing differs.
+    const std::string cells = "QVSTEPCELLS 1 1 0 0 0 0 90 0 1 0";
+    auto pasteEnabledWith = [&](size_t spacing) {
+        model.clipboard.clear();
+        clipboard.text = cells + std::string(spacing, ' ');
+        WidgetEvent e(kEventContextMenu);
+        e.x = cell(1, 1).x, e.y = cell(1, 1).y;
+        grid->onEvent(e);
+        const bool enabled = !QVStepGrid::menuSource().rootItem().childAt(2)->hasFlag(kItemDisabled);
+        if (topMenu()) topMenu()->close();
+        return enabled;
+    };
+    EXPECT_TRUE(pasteEnabledWith(seq::kMaxStepCellsTextBytes - cells.size()));
+    EXPECT_FALSE(pasteEnabledWith(seq::kMaxStepCellsTextBytes - cells.size() + 1));
+    EXPECT_TRUE(model.clipboard.empty());
+    grid->setFocusedWidget(grid, 2);
+    key(key::kA + 21, true, kModCtrl, 'v');
+    key(key::kA + 21, false, kModCtrl, 'v');
+    EXPECT_TRUE(model.steps.empty()) << "the keyboard paste reads within the same bound";
+}
+
 TEST_F(StepGridTest, CursorsAndCallbacks) {
     EXPECT_EQ(grid->getCursor().kind, 9) << "crosshair in paint mode";
     WidgetContext::current()->keyStates[key::kRightCtrl].word = 0x0100;

@@ -67,7 +67,9 @@ TEST_F(StepValueLaneTest, OneMoveWritesEveryColumnBetweenInOneUndoStep) {
     const int v = velocityAt(2);
     EXPECT_NE(v, 50);
     for (int c = 2; c <= 7; ++c) {
-        if (c != 4) EXPECT_EQ(velocityAt(c), v) << c;
+        if (c != 4) {
+            EXPECT_EQ(velocityAt(c), v) << c;
+        }
     }
     EXPECT_EQ(velocityAt(4), -1) << "a column without a step stays empty";
     EXPECT_EQ(velocityAt(8), 50);

@@ -378,15 +378,16 @@ void copyTextToClipboard(jx::StringView text) {
     if (ClipboardBackendI* backend = clipboardBackendSlot()) backend->setText(text);
 }
 
-jx::ImmutableString readTextFromClipboard() {
+jx::ImmutableString readTextFromClipboard(size_t maxBytes) {
     jx::ImmutableString text;
     WidgetContext* ctx = WidgetContext::current();
     if (ctx && ctx->core && ctx->core->platform.getClipboardText) {
         ctx->core->platform.getClipboardText(text);
+        if (text.length() > maxBytes) return {};
         return text;
     }
     ClipboardBackendI* backend = clipboardBackendSlot();
-    if (!backend || !backend->getText(text)) return {};
+    if (!backend || !backend->getTextUpTo(text, maxBytes)) return {};
     return text;
 }
 

@@ -284,6 +284,16 @@ TEST_F(X11ServicesTest, ClipboardTextCrossesToOtherClientsAndBack) {
     EXPECT_TRUE(got == "from xclip") << got.size() << " bytes";
 }
 
+TEST_F(X11ServicesTest, ClipboardTextPastTheCallersBoundReadsEmpty) {
+    ASSERT_TRUE(layer_.writeClipboardText("abcd"));
+    EXPECT_EQ(layer_.readClipboardTextUpTo(4), "abcd");
+    EXPECT_EQ(layer_.readClipboardTextUpTo(3), "") << "our own text";
+    SelectionOwner other(std::map<std::string, std::string>{{"UTF8_STRING", "wxyz"}});
+    EXPECT_EQ(layer_.readClipboardTextUpTo(4), "wxyz");
+    EXPECT_EQ(layer_.readClipboardTextUpTo(3), "") << "another program's text";
+    EXPECT_EQ(layer_.readClipboardText(), "wxyz");
+}
+
 TEST_F(X11ServicesTest, EndlessIncrTransfersStopAtTheirLimitOrWhenTheCallerGivesUp) {
     X11Clipboard clipboard;
     ASSERT_TRUE(clipboard.start(XvfbServer::instance().display().c_str(), {}));

@@ -1,18 +1,23 @@
 // The step grid's clipboard on the X11 CLIPBOARD selection of a private
 // Xvfb, read and written by xclip as another program would.
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
 
 #include "platform/layer_clipboard.h"
+#include "sequencing/model/step_cells_text.h"
 #include "sequencing/step_grid.h"
 #include "sequencing/tests/seq_fixture.h"
 // Xlib last: its macros (None, Bool) clash with the names above.
 #include "platform/x11/tests/x11_test_support.h"
+#include "platform/x11/x11_selection.h"
+#include <X11/Xatom.h>
 
 namespace qv::test {
 namespace {
@@ -30,6 +35,56 @@ std::string withDisplay(const std::string& command) {
     pclose(p);
     return out;
 }
+
+// Another program owning CLIPBOARD that answers a text request its own way:
+// with the text as UTF8_STRING, with the bytes under a type that is not
+// text, or only with an answer to a request that was never made.
+class OtherProgram {
+public:
+    enum class Answer { Text, NotText, WrongRequest };
+    OtherProgram(std::string text, Answer answer) : text_(std::move(text)), answer_(answer) {
+        display_ = XOpenDisplay(XvfbServer::instance().display().c_str());
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False), window_, CurrentTime);
+        XSync(display_, False);
+        thread_ = std::thread([this] { run(); });
+    }
+    ~OtherProgram() {
+        stop_ = true;
+        thread_.join();
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+
+private:
+    void run() {
+        const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
+        const Atom binary = XInternAtom(display_, "KMO_TEST_BYTES", False);
+        while (!stop_) {
+            if (!XPending(display_)) {
+                pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+                poll(&fd, 1, 20);
+                continue;
+            }
+            XEvent ev;
+            XNextEvent(display_, &ev);
+            if (ev.type != SelectionRequest) continue;
+            XSelectionRequestEvent& req = ev.xselectionrequest;
+            const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
+            XChangeProperty(display_, req.requestor, req.property, answer_ == Answer::NotText ? binary : utf8,
+                            8, PropModeReplace, bytes, int(text_.size()));
+            if (answer_ == Answer::WrongRequest) req.target = XA_STRING == req.target ? utf8 : XA_STRING;
+            platform::x11::answerSelectionRequest(display_, ev, req.property);
+        }
+    }
+
+    std::string text_;
+    Answer answer_;
+    Display* display_ = nullptr;
+    Window window_ = 0;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+};
 
 class StepGridOnX11Clipboard : public SequencingTest {
 protected:
@@ -92,6 +147,30 @@ TEST_F(StepGridOnX11Clipboard, CopyReachesOtherProgramsAndTheirTextPastes) {
     EXPECT_EQ(s.row, 3);
     EXPECT_EQ(s.velocity, 90);
     for (int i = 0; i < 8; ++i) EXPECT_EQ(s.params[i], i + 1) << "version 1 takes the default parameters";
+}
+
+// What another program sends is taken only within the step-cell text bound,
+// only as text, and only as the answer to the request made.
+TEST_F(StepGridOnX11Clipboard, OtherProgramsTextIsBoundedTypedAndAnswered) {
+    const std::string cells = "QVSTEPCELLS 1 1 0 0 0 0 90 0 1 0";
+    using Answer = OtherProgram::Answer;
+    auto pasteEnabled = [&](const std::string& text, Answer answer) {
+        OtherProgram other(text, answer);
+        model.clipboard.clear();
+        WidgetEvent e(kEventContextMenu);
+        e.x = grid->columnX(1) + 4, e.y = grid->rowY(1) + 4;
+        grid->onEvent(e);
+        const bool enabled = !QVStepGrid::menuSource().rootItem().childAt(2)->hasFlag(kItemDisabled);
+        if (QVMenuWindow* menu = topMenu()) menu->close();
+        return enabled;
+    };
+    EXPECT_TRUE(pasteEnabled(cells, Answer::Text));
+    const std::string spaced = cells + std::string(seq::kMaxStepCellsTextBytes - cells.size(), ' ');
+    EXPECT_TRUE(pasteEnabled(spaced, Answer::Text)) << "at the bound";
+    EXPECT_FALSE(pasteEnabled(spaced + " ", Answer::Text)) << "past the bound";
+    EXPECT_FALSE(pasteEnabled(cells, Answer::NotText));
+    EXPECT_FALSE(pasteEnabled(cells, Answer::WrongRequest));
+    EXPECT_TRUE(model.clipboard.empty());
 }
 
 } // namespace
