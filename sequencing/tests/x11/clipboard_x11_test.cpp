@@ -1,12 +1,9 @@
 // The step grid's clipboard on the X11 CLIPBOARD selection of a private
 // Xvfb, read and written by xclip as another program would.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <string>
 #include <thread>
 
@@ -22,68 +19,37 @@
 namespace qv::test {
 namespace {
 
+using platform::x11::xtest::OtherClipboardOwner;
+using platform::x11::xtest::runWithDisplay;
 using platform::x11::xtest::XvfbServer;
-
-std::string withDisplay(const std::string& command) {
-    const std::string full = "export DISPLAY=" + XvfbServer::instance().display() + "; " + command;
-    FILE* p = popen(full.c_str(), "r");
-    if (!p) return {};
-    std::string out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
 
 // Another program owning CLIPBOARD that answers a text request its own way:
 // with the text as UTF8_STRING, with the bytes under a type that is not
 // text, or only with an answer to a request that was never made.
-class OtherProgram {
+class OtherProgram : public OtherClipboardOwner {
 public:
     enum class Answer { Text, NotText, WrongRequest };
     OtherProgram(std::string text, Answer answer) : text_(std::move(text)), answer_(answer) {
-        display_ = XOpenDisplay(XvfbServer::instance().display().c_str());
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-        XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False), window_, CurrentTime);
-        XSync(display_, False);
-        thread_ = std::thread([this] { run(); });
+        utf8_ = XInternAtom(display_, "UTF8_STRING", False);
+        bytes_ = XInternAtom(display_, "KMO_TEST_BYTES", False);
+        start();
     }
-    ~OtherProgram() {
-        stop_ = true;
-        thread_.join();
-        XDestroyWindow(display_, window_);
-        XCloseDisplay(display_);
-    }
+    ~OtherProgram() override { stop(); }
 
 private:
-    void run() {
-        const Atom utf8 = XInternAtom(display_, "UTF8_STRING", False);
-        const Atom binary = XInternAtom(display_, "KMO_TEST_BYTES", False);
-        while (!stop_) {
-            if (!XPending(display_)) {
-                pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-                poll(&fd, 1, 20);
-                continue;
-            }
-            XEvent ev;
-            XNextEvent(display_, &ev);
-            if (ev.type != SelectionRequest) continue;
-            XSelectionRequestEvent& req = ev.xselectionrequest;
-            const auto* bytes = reinterpret_cast<const unsigned char*>(text_.data());
-            XChangeProperty(display_, req.requestor, req.property, answer_ == Answer::NotText ? binary : utf8,
-                            8, PropModeReplace, bytes, int(text_.size()));
-            if (answer_ == Answer::WrongRequest) req.target = XA_STRING == req.target ? utf8 : XA_STRING;
-            platform::x11::answerSelectionRequest(display_, ev, req.property);
-        }
+    void handle(XEvent& ev) override {
+        if (ev.type != SelectionRequest) return;
+        XSelectionRequestEvent& req = ev.xselectionrequest;
+        XChangeProperty(display_, req.requestor, req.property, answer_ == Answer::NotText ? bytes_ : utf8_, 8,
+                        PropModeReplace, reinterpret_cast<const unsigned char*>(text_.data()),
+                        int(text_.size()));
+        if (answer_ == Answer::WrongRequest) req.target = req.target == XA_STRING ? utf8_ : XA_STRING;
+        platform::x11::answerSelectionRequest(display_, ev, req.property);
     }
 
     std::string text_;
     Answer answer_;
-    Display* display_ = nullptr;
-    Window window_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    Atom utf8_ = 0, bytes_ = 0;
 };
 
 class StepGridOnX11Clipboard : public SequencingTest {
@@ -117,14 +83,14 @@ protected:
 TEST_F(StepGridOnX11Clipboard, CopyReachesOtherProgramsAndTheirTextPastes) {
     model.addStep(4, 10, 100, true);
     tap(key::kA + 2, kModCtrl); // Ctrl+C
-    EXPECT_EQ(withDisplay("timeout 10 xclip -o -selection clipboard"),
+    EXPECT_EQ(runWithDisplay("timeout 10 xclip -o -selection clipboard"),
               "QVSTEPCELLS 2 1 4 10 0 0 100 0 1 0 0 0 0 0 0 0 0 0");
 
     // Another program's version 1 text: Paste is enabled when the menu opens.
     model.clearAll();
     model.clipboard.clear();
     for (int i = 0; i < 8; ++i) model.defaultParams[i] = uint8_t(i + 1);
-    withDisplay(
+    runWithDisplay(
         "printf 'QVSTEPCELLS 1 1 0 0 0 0 90 0 1 0' | timeout 10 xclip -selection clipboard -i -loops 2 "
         "-quiet >/dev/null 2>&1 &");
     const std::string theirs = "QVSTEPCELLS 1 1 0 0 0 0 90 0 1 0";
