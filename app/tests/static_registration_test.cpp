@@ -117,6 +117,10 @@ TEST(StaticRegistration, TheKitsBatchHasTheSequencingEditors) {
         const qv::WidgetFactoryEntry* entry = registry.findFactory(name);
         ASSERT_NE(entry, nullptr) << name;
         EXPECT_EQ(entry->valueType, 0) << name;
+        qv::QVWidget* made = entry->create();
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_STREQ(made->getClassName(), name);
+        delete made;
     }
     EXPECT_EQ(registry.findFactory("QVStepGrid")->properties, qv::registerStepGridProperties());
 }
