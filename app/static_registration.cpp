@@ -11,6 +11,7 @@
 #include "devtools/debug_window/developer_tools.h"
 #include "docking/docking_library.h"
 #include "render/draw_context_layer.h"
+#include "sequencing/sequencing_library.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/css/keyframe_animation.h"
@@ -109,6 +110,8 @@ void installFrameworkLibraries() {
     installInlineValueEditors();
     // The analyzers fill their rows of the kit's table before its batch runs.
     provideAnalyzerWidgetClasses();
+    // The sequencing editors fill their rows of the kit before its batch runs.
+    provideSequencingKitClasses();
     installAudioKitWidgets();
     // The file browser and the other extra classes come after the kit.
     addStartupWidgetBatch(static_cast<void (*)(WidgetFactoryRegistry&)>(&registerExtraWidgetClasses));

@@ -13,6 +13,15 @@ bool LayerClipboard::getText(jx::ImmutableString& out) {
     return true;
 }
 
+bool LayerClipboard::getTextUpTo(jx::ImmutableString& out, size_t maxBytes) {
+    if (!layer_) {
+        out = jx::ImmutableString();
+        return false;
+    }
+    out = jx::ImmutableString(jx::StringView(layer_->readClipboardTextUpTo(maxBytes)));
+    return true;
+}
+
 bool LayerClipboard::setText(jx::StringView text) {
     return layer_ && layer_->writeClipboardText(std::string(text.data(), text.size()));
 }

@@ -9,6 +9,7 @@ class LayerClipboard : public ClipboardBackendI {
 public:
     explicit LayerClipboard(WindowLayerI* layer) : layer_(layer) {}
     bool getText(jx::ImmutableString& out) override;
+    bool getTextUpTo(jx::ImmutableString& out, size_t maxBytes) override;
     bool setText(jx::StringView text) override;
 
 private:

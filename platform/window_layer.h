@@ -2,6 +2,7 @@
 // What the platform object needs of the windowing system, on the window
 // thread: a message loop, native windows, the pointer and the desktop
 // services. The X11 layer and the headless layer implement it.
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -151,6 +152,13 @@ public:
         return false;
     }
     virtual std::string readClipboardText() = 0;
+    // The clipboard's text when it is at most maxBytes long, else empty; a
+    // layer that can stops a transfer from another program at the bound.
+    virtual std::string readClipboardTextUpTo(size_t maxBytes) {
+        std::string text = readClipboardText();
+        if (text.size() > maxBytes) return {};
+        return text;
+    }
     virtual bool writeClipboardText(const std::string& utf8) = 0;
     virtual std::vector<MonitorRecord> monitors() = 0;
     virtual int32_t messageBox(NativeWindow owner, const MessageBoxRequest& request) = 0;

@@ -11,6 +11,7 @@
 #include "app/clipboard.h"
 #include "app/process_env.h"
 #include "audio_ui/audio_visualizer.h"
+#include "sequencing/step_grid.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
@@ -123,6 +124,22 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterThePictureWidgets) {
         ASSERT_NE(entry, nullptr) << name;
         EXPECT_EQ(entry->valueType, 0) << name;
     }
+}
+
+TEST(StaticRegistration, TheKitsBatchHasTheSequencingEditors) {
+    qv::installFrameworkLibraries();
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    for (const char* name : {"QVStepGrid", "QVStepValueLane", "QVNoteGrid"}) {
+        const qv::WidgetFactoryEntry* entry = registry.findFactory(name);
+        ASSERT_NE(entry, nullptr) << name;
+        EXPECT_EQ(entry->valueType, 0) << name;
+        qv::QVWidget* made = entry->create();
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_STREQ(made->getClassName(), name);
+        delete made;
+    }
+    EXPECT_EQ(registry.findFactory("QVStepGrid")->properties, qv::registerStepGridProperties());
 }
 
 TEST(StaticRegistration, EditFieldsWithTheirScrollBars) {

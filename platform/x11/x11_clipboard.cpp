@@ -152,9 +152,10 @@ bool X11Clipboard::submit(const std::shared_ptr<Job>& job) {
     return job->ok;
 }
 
-std::string X11Clipboard::readText() {
+std::string X11Clipboard::readText(size_t maxBytes) {
     auto job = std::make_shared<Job>();
     job->op = Op::ReadText;
+    job->limit = maxBytes;
     if (!submit(job)) return {};
     std::lock_guard<std::mutex> lock(mutex_);
     return std::move(job->text);
@@ -245,9 +246,10 @@ void X11Clipboard::perform(Job& job) {
         break;
     }
     case Op::ReadText: {
+        const size_t limit = std::min<size_t>(job.limit, textLimit_);
         if (owning_ && XGetSelectionOwner(d, clipboard_) == window_) {
-            job.text = owned_;
-            job.ok = true;
+            job.ok = owned_.size() <= limit;
+            if (job.ok) job.text = owned_;
             break;
         }
         std::string data;
@@ -256,8 +258,11 @@ void X11Clipboard::perform(Job& job) {
         // not answer is not asked again.
         job.ok = false;
         for (Atom target : {Atom(utf8_), Atom(textPlain_), Atom(XA_STRING)}) {
-            if (fetch(target, data, type, textLimit_)) {
-                job.ok = true;
+            if (fetch(target, data, type, limit)) {
+                // Only text in one of the text forms; anything else the
+                // owner put there is not taken for text.
+                job.ok = type == utf8_ || type == textPlain_ || type == XA_STRING;
+                if (!job.ok) data.clear();
                 break;
             }
             if (timedOut_) break;
@@ -372,9 +377,11 @@ bool X11Clipboard::fetch(Atom target, std::string& data, Atom& type, size_t limi
     while (Clock::now() < deadline) {
         if (abandoned()) return drop();
         if (!waitEvent(ev, 50)) continue;
+        // Only the answer to this request: a late one to an earlier request
+        // (another target) is not taken for it.
         if (!incremental && ev.type == SelectionNotify && ev.xselection.requestor == window_ &&
-            ev.xselection.selection == clipboard_) {
-            if (ev.xselection.property == None) return false;
+            ev.xselection.selection == clipboard_ && ev.xselection.target == target) {
+            if (ev.xselection.property != property_) return false; // refused
             int format = 0;
             if (!readProperty(d, window_, property_, false, data, type, format, limit)) {
                 if (type == None) return false;

@@ -48,8 +48,9 @@ public:
     void stop();
     bool running() const { return display_ != nullptr; }
 
-    // Any thread.
-    std::string readText();
+    // Any thread. A text past maxBytes (or the limit of setTransferLimits)
+    // reads as empty; its transfer stops there.
+    std::string readText(size_t maxBytes = kMaxTextBytes);
     // True once the text is ours to serve.
     bool writeText(const std::string& utf8);
     bool hasImage();
@@ -66,6 +67,7 @@ private:
         std::string text;
         std::vector<std::string> targets;
         ClipboardImage image;
+        size_t limit = 0; // ReadText: the caller's bound
         bool ok = false, done = false;
         std::atomic<bool> abandoned{false}; // the caller stopped waiting
     };

@@ -106,8 +106,8 @@ void X11Services::windowDestroyed(unsigned long window) {
     gestures_->detach(window);
 }
 
-std::string X11Services::readClipboardText() {
-    return clipboard_.readText();
+std::string X11Services::readClipboardText(size_t maxBytes) {
+    return clipboard_.readText(maxBytes);
 }
 
 bool X11Services::writeClipboardText(const std::string& utf8) {

@@ -54,7 +54,8 @@ public:
     void windowDestroyed(unsigned long window);
 
     // Any thread.
-    std::string readClipboardText();
+    // A text past maxBytes (or the clipboard's own limit) reads as empty.
+    std::string readClipboardText(size_t maxBytes = X11Clipboard::kMaxTextBytes);
     bool writeClipboardText(const std::string& utf8);
     bool clipboardHasImage();
     ClipboardImage readClipboardBitmap();

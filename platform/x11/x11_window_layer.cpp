@@ -1130,6 +1130,10 @@ std::string X11WindowLayer::readClipboardText() {
     return services_.readClipboardText();
 }
 
+std::string X11WindowLayer::readClipboardTextUpTo(size_t maxBytes) {
+    return services_.readClipboardText(maxBytes);
+}
+
 bool X11WindowLayer::writeClipboardText(const std::string& utf8) {
     return services_.writeClipboardText(utf8);
 }

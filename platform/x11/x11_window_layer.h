@@ -196,6 +196,7 @@ public:
     // Services.
     uint32_t keyToCharacter(int32_t platformKey) override;
     std::string readClipboardText() override;
+    std::string readClipboardTextUpTo(size_t maxBytes) override;
     bool writeClipboardText(const std::string& utf8) override;
     std::vector<MonitorRecord> monitors() override;
     int32_t messageBox(NativeWindow owner, const MessageBoxRequest& request) override;

@@ -15,6 +15,11 @@
 
 namespace qv::seq {
 
+// The longest step-cell text taken from the clipboard. The writer's longest
+// (a full pattern of parameter-laden cells) is under 60 KB; the rest leaves
+// room for another program's spacing. Longer clipboard texts are not read.
+constexpr size_t kMaxStepCellsTextBytes = size_t(256) << 10;
+
 // Reads the text (length bytes, no terminator needed) into the model's
 // clipboard and origin. On any failure returns false and leaves the model
 // as it was.

@@ -378,6 +378,19 @@ void copyTextToClipboard(jx::StringView text) {
     if (ClipboardBackendI* backend = clipboardBackendSlot()) backend->setText(text);
 }
 
+jx::ImmutableString readTextFromClipboard(size_t maxBytes) {
+    jx::ImmutableString text;
+    WidgetContext* ctx = WidgetContext::current();
+    if (ctx && ctx->core && ctx->core->platform.getClipboardText) {
+        ctx->core->platform.getClipboardText(text);
+        if (text.length() > maxBytes) return {};
+        return text;
+    }
+    ClipboardBackendI* backend = clipboardBackendSlot();
+    if (!backend || !backend->getTextUpTo(text, maxBytes)) return {};
+    return text;
+}
+
 double widgetFrameDeltaTime() {
     WidgetContext* ctx = WidgetContext::current();
     return ctx ? ctx->frameDelta() : 1.0 / 60.0;

@@ -181,6 +181,11 @@ TextSelectArea* innermostOpenTextSelectArea();
 // Puts text on the clipboard: the host's hook when one is installed, else
 // the platform clipboard.
 void copyTextToClipboard(jx::StringView text);
+// The clipboard's text the same way round (UTF-8): the host's hook when one
+// is installed, else the platform clipboard; empty when it holds no text,
+// cannot be reached or holds more than maxBytes (the platform clipboard
+// stops another program's transfer there).
+jx::ImmutableString readTextFromClipboard(size_t maxBytes);
 // The length of the current frame in seconds.
 double widgetFrameDeltaTime();
 

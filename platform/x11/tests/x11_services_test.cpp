@@ -39,6 +39,8 @@
 
 using namespace qv::platform;
 using namespace qv::platform::x11;
+using qv::platform::x11::xtest::OtherClipboardOwner;
+using qv::platform::x11::xtest::runWithDisplay;
 using qv::platform::x11::xtest::X11LayerTest;
 using qv::platform::x11::xtest::XvfbServer;
 
@@ -51,19 +53,6 @@ extern "C" const char* __lsan_default_suppressions() {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Runs a shell command with DISPLAY set to the test server; its output.
-std::string runWithDisplay(const std::string& command) {
-    std::string full = "export DISPLAY=" + XvfbServer::instance().display() + "; " + command;
-    FILE* p = popen(full.c_str(), "r");
-    if (!p) return {};
-    std::string out;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
 
 // The next event of a test client's connection; false after 20 ms without one.
 bool nextEvent(Display* d, XEvent& ev) {
@@ -80,126 +69,93 @@ bool haveXclip() {
     return access("/usr/bin/xclip", X_OK) == 0;
 }
 
-// Another program owning CLIPBOARD with fixed targets, on its own thread.
-class SelectionOwner {
+// Another program owning CLIPBOARD with fixed targets.
+class SelectionOwner : public OtherClipboardOwner {
 public:
     explicit SelectionOwner(std::map<std::string, std::string> targets) : targets_(std::move(targets)) {
-        display_ = XOpenDisplay(XvfbServer::instance().display().c_str());
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-        clipboard_ = XInternAtom(display_, "CLIPBOARD", False);
-        XSetSelectionOwner(display_, clipboard_, window_, CurrentTime);
-        XSync(display_, False);
-        thread_ = std::thread([this] { run(); });
+        start();
     }
-    ~SelectionOwner() {
-        stop_ = true;
-        thread_.join();
-        XDestroyWindow(display_, window_);
-        XCloseDisplay(display_);
-    }
+    ~SelectionOwner() override { stop(); }
 
 private:
-    void run() {
-        Atom targetsAtom = XInternAtom(display_, "TARGETS", False);
-        while (!stop_) {
-            XEvent ev;
-            if (!nextEvent(display_, ev)) continue;
-            if (ev.type != SelectionRequest) continue;
-            XSelectionRequestEvent& req = ev.xselectionrequest;
-            Atom answer = None;
-            char* name = XGetAtomName(display_, req.target);
-            std::string target = name ? name : "";
-            if (name) XFree(name);
-            if (req.target == targetsAtom) {
-                std::vector<Atom> list = {targetsAtom};
-                for (auto& [t, data] : targets_) list.push_back(XInternAtom(display_, t.c_str(), False));
-                XChangeProperty(display_, req.requestor, req.property, XA_ATOM, 32, PropModeReplace,
-                                reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
-                answer = req.property;
-            } else if (targets_.count(target)) {
-                const std::string& data = targets_[target];
-                XChangeProperty(display_, req.requestor, req.property, req.target, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
-                answer = req.property;
-            }
-            answerSelectionRequest(display_, ev, answer);
+    void handle(XEvent& ev) override {
+        if (ev.type != SelectionRequest) return;
+        const Atom targetsAtom = XInternAtom(display_, "TARGETS", False);
+        XSelectionRequestEvent& req = ev.xselectionrequest;
+        Atom answer = None;
+        char* name = XGetAtomName(display_, req.target);
+        std::string target = name ? name : "";
+        if (name) XFree(name);
+        if (req.target == targetsAtom) {
+            std::vector<Atom> list = {targetsAtom};
+            for (auto& [t, data] : targets_) list.push_back(XInternAtom(display_, t.c_str(), False));
+            XChangeProperty(display_, req.requestor, req.property, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<unsigned char*>(list.data()), int(list.size()));
+            answer = req.property;
+        } else if (targets_.count(target)) {
+            const std::string& data = targets_[target];
+            XChangeProperty(display_, req.requestor, req.property, req.target, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+            answer = req.property;
         }
+        answerSelectionRequest(display_, ev, answer);
     }
 
     std::map<std::string, std::string> targets_;
-    Display* display_ = nullptr;
-    Window window_ = 0;
-    Atom clipboard_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
 };
 
 // Another program owning CLIPBOARD that answers every text or image target
 // by INCR and never ends: each deleted piece is followed by another, at
 // once or after a pause. The size it announces is its own choice.
-class EndlessIncrOwner {
+class EndlessIncrOwner : public OtherClipboardOwner {
 public:
-    EndlessIncrOwner(long announced, int32_t pauseMs) : announced_(announced), pauseMs_(pauseMs) {
-        display_ = XOpenDisplay(XvfbServer::instance().display().c_str());
-        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
-        XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False), window_, CurrentTime);
-        XSync(display_, False);
-        thread_ = std::thread([this] { run(); });
+    EndlessIncrOwner(long announced, int32_t pauseMs)
+        : announced_(announced), pauseMs_(pauseMs), piece_(X11Clipboard::kChunkBytes, 'z') {
+        targets_ = XInternAtom(display_, "TARGETS", False);
+        incr_ = XInternAtom(display_, "INCR", False);
+        png_ = XInternAtom(display_, "image/png", False);
+        start();
     }
-    ~EndlessIncrOwner() {
-        stop_ = true;
-        thread_.join();
-        XDestroyWindow(display_, window_);
-        XCloseDisplay(display_);
-    }
+    ~EndlessIncrOwner() override { stop(); }
     size_t pieces() const { return pieces_; }
 
 private:
-    void run() {
-        Atom targets = XInternAtom(display_, "TARGETS", False), incr = XInternAtom(display_, "INCR", False);
-        Atom png = XInternAtom(display_, "image/png", False);
-        const std::string piece(X11Clipboard::kChunkBytes, 'z');
-        Window requestor = 0;
-        Atom property = 0, type = 0;
-        while (!stop_) {
-            XEvent ev;
-            if (!nextEvent(display_, ev)) continue;
-            if (ev.type == SelectionRequest) {
-                XSelectionRequestEvent& req = ev.xselectionrequest;
-                if (req.target == targets) {
-                    Atom list[] = {targets, png};
-                    XChangeProperty(display_, req.requestor, req.property, XA_ATOM, 32, PropModeReplace,
-                                    reinterpret_cast<unsigned char*>(list), 2);
-                } else {
-                    XSelectInput(display_, req.requestor, PropertyChangeMask);
-                    requestor = req.requestor;
-                    property = req.property;
-                    type = req.target;
-                    XChangeProperty(display_, requestor, property, incr, 32, PropModeReplace,
-                                    reinterpret_cast<unsigned char*>(&announced_), 1);
-                }
-                answerSelectionRequest(display_, ev, req.property);
-            } else if (ev.type == PropertyNotify && ev.xproperty.state == PropertyDelete &&
-                       ev.xproperty.window == requestor && ev.xproperty.atom == property) {
-                if (pauseMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
-                XChangeProperty(display_, requestor, property, type, 8, PropModeReplace,
-                                reinterpret_cast<const unsigned char*>(piece.data()),
-                                pauseMs_ > 0 ? 16 : int(piece.size()));
-                XFlush(display_);
-                ++pieces_;
-            } else if (ev.type == SelectionClear) {
-                requestor = 0;
+    void handle(XEvent& ev) override {
+        if (ev.type == SelectionRequest) {
+            XSelectionRequestEvent& req = ev.xselectionrequest;
+            if (req.target == targets_) {
+                Atom list[] = {targets_, png_};
+                XChangeProperty(display_, req.requestor, req.property, XA_ATOM, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(list), 2);
+            } else {
+                XSelectInput(display_, req.requestor, PropertyChangeMask);
+                requestor_ = req.requestor;
+                property_ = req.property;
+                type_ = req.target;
+                XChangeProperty(display_, requestor_, property_, incr_, 32, PropModeReplace,
+                                reinterpret_cast<unsigned char*>(&announced_), 1);
             }
+            answerSelectionRequest(display_, ev, req.property);
+        } else if (ev.type == PropertyNotify && ev.xproperty.state == PropertyDelete &&
+                   ev.xproperty.window == requestor_ && ev.xproperty.atom == property_) {
+            if (pauseMs_ > 0) std::this_thread::sleep_for(std::chrono::milliseconds(pauseMs_));
+            XChangeProperty(display_, requestor_, property_, type_, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(piece_.data()),
+                            pauseMs_ > 0 ? 16 : int(piece_.size()));
+            XFlush(display_);
+            ++pieces_;
+        } else if (ev.type == SelectionClear) {
+            requestor_ = 0;
         }
     }
 
     long announced_;
     int32_t pauseMs_;
-    Display* display_ = nullptr;
-    Window window_ = 0;
-    std::atomic<bool> stop_{false};
+    const std::string piece_;
+    Atom targets_ = 0, incr_ = 0, png_ = 0;
+    Window requestor_ = 0;
+    Atom property_ = 0, type_ = 0;
     std::atomic<size_t> pieces_{0};
-    std::thread thread_;
 };
 
 void put32(std::string& b, size_t at, uint32_t v) {
@@ -282,6 +238,16 @@ TEST_F(X11ServicesTest, ClipboardTextCrossesToOtherClientsAndBack) {
         got = layer_.readClipboardText();
     }
     EXPECT_TRUE(got == "from xclip") << got.size() << " bytes";
+}
+
+TEST_F(X11ServicesTest, ClipboardTextPastTheCallersBoundReadsEmpty) {
+    ASSERT_TRUE(layer_.writeClipboardText("abcd"));
+    EXPECT_EQ(layer_.readClipboardTextUpTo(4), "abcd");
+    EXPECT_EQ(layer_.readClipboardTextUpTo(3), "") << "our own text";
+    SelectionOwner other(std::map<std::string, std::string>{{"UTF8_STRING", "wxyz"}});
+    EXPECT_EQ(layer_.readClipboardTextUpTo(4), "wxyz");
+    EXPECT_EQ(layer_.readClipboardTextUpTo(3), "") << "another program's text";
+    EXPECT_EQ(layer_.readClipboardText(), "wxyz");
 }
 
 TEST_F(X11ServicesTest, EndlessIncrTransfersStopAtTheirLimitOrWhenTheCallerGivesUp) {

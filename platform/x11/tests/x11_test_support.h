@@ -3,14 +3,18 @@
 // program and a fixture with a layer and a platform on it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/detached_platform.h"
@@ -98,6 +102,68 @@ private:
     pid_t pid_ = -1;
     std::string display_;
     std::string reason_;
+};
+
+// Runs a shell command with DISPLAY set to the test server; its output.
+inline std::string runWithDisplay(const std::string& command) {
+    const std::string full = "export DISPLAY=" + XvfbServer::instance().display() + "; " + command;
+    FILE* p = popen(full.c_str(), "r");
+    if (!p) return {};
+    std::string out;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    pclose(p);
+    return out;
+}
+
+// Another program owning CLIPBOARD, on an X connection and a thread of its
+// own: every event of that connection goes to handle(). A derived class
+// calls start() last in its constructor and stop() first in its destructor,
+// so handle() never runs on a part-built object.
+class OtherClipboardOwner {
+public:
+    OtherClipboardOwner() {
+        display_ = XOpenDisplay(XvfbServer::instance().display().c_str());
+        window_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), 0, 0, 1, 1, 0, 0, 0);
+        XSetSelectionOwner(display_, XInternAtom(display_, "CLIPBOARD", False), window_, CurrentTime);
+        XSync(display_, False);
+    }
+    virtual ~OtherClipboardOwner() {
+        stop();
+        XDestroyWindow(display_, window_);
+        XCloseDisplay(display_);
+    }
+    OtherClipboardOwner(const OtherClipboardOwner&) = delete;
+    OtherClipboardOwner& operator=(const OtherClipboardOwner&) = delete;
+
+protected:
+    virtual void handle(XEvent& ev) = 0;
+    void start() {
+        thread_ = std::thread([this] { run(); });
+    }
+    void stop() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+    }
+    Display* display_ = nullptr;
+    Window window_ = 0;
+
+private:
+    void run() {
+        while (!stop_) {
+            if (!XPending(display_)) {
+                pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+                poll(&fd, 1, 20);
+                continue;
+            }
+            XEvent ev;
+            XNextEvent(display_, &ev);
+            handle(ev);
+        }
+    }
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 class X11LayerTest : public ::testing::Test {

@@ -1,0 +1,135 @@
+// The step grid and the note grid as the user sees them: painted by the
+// paint pass, replayed by the GL renderer headless and read back.
+#include <gtest/gtest.h>
+
+#include "render/gl/tests/gl_fixture.h"
+#include "sequencing/note_grid.h"
+#include "sequencing/step_grid.h"
+#include "ui/core/widget_context.h"
+#include "ui/css/style_context_holder.h"
+#include "ui/css/style_engine.h"
+#include "ui/style/paint_props.h"
+
+namespace qv {
+namespace {
+
+using test::near;
+using test::Rgba;
+
+Rgba grey(int v) {
+    return {v, v, v, 255};
+}
+
+class EditorsOnGL : public test::GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        css::installStyleEngine();
+        setSize(400, 300);
+        viewport.clearColor = 0xFF000000u;
+        root.flags2 |= QVWidget::kOwnStyleContext;
+        root.setRect({0, 0, 400, 300});
+        holder.ensureOwnContext(root);
+        root.resolveStyle();
+    }
+    void TearDown() override {
+        if (holder.context) {
+            root.deleteAllChildren();
+            holder.detach(root);
+        }
+        GLTest::TearDown();
+    }
+    template <class T> T* add(jx::Rect r) {
+        auto* w = new T();
+        root.insertChild(w, 0, nullptr, 0);
+        w->setRect(r);
+        root.resolveStyle();
+        return w;
+    }
+    void frame() {
+        list().clear();
+        PaintProps props;
+        root.paintRoot(list(), props);
+        ASSERT_TRUE(capture());
+    }
+    ScopedWidgetContext scoped;
+    QVWidget root;
+    css::StyleContextHolder holder;
+};
+
+TEST_F(EditorsOnGL, StepCellsShowTheirVelocityAndHiddenRowsShowNothing) {
+    seq::StepEditModel model(16, 12);
+    auto* grid = add<QVStepGrid>({0, 0, 384, 192});
+    grid->setModel(&model);
+    model.addStep(1, 2, 127, false);
+    model.addStep(3, 2, 64, false);
+    model.addStep(5, 2, 1, false);
+    model.addStep(7, 2, 127, true);
+    frame();
+    auto centre = [&](int c, int r) { return at(grid->columnX(c) + 12, grid->rowY(r) + 8); };
+    EXPECT_TRUE(near(centre(1, 2), grey(0xb4))) << "velocity 127";
+    EXPECT_TRUE(near(centre(3, 2), grey(0x96))) << "velocity 64";
+    EXPECT_TRUE(near(centre(5, 2), grey(0x78))) << "velocity 1";
+    EXPECT_TRUE(near(centre(2, 2), grey(0x3d))) << "an empty even row";
+    EXPECT_TRUE(near(centre(2, 3), grey(0x37))) << "an empty odd row";
+    EXPECT_TRUE(near(at(grid->columnX(4), 100), grey(0x55))) << "a beat line";
+    const Rgba outline = at(grid->columnX(7) + 1, grid->rowY(2) + 8);
+    EXPECT_GT(outline.g, 150) << "the selection outline just outside the step";
+    EXPECT_TRUE(near(at(grid->columnX(1) + 1, grid->rowY(2) + 8), grey(0x3d)))
+        << "none on an unselected step";
+
+    // Rows 0 and 2 shown: the step on row 1 is not drawn, not even as a sliver.
+    model.clearAll();
+    model.addStep(4, 1, 127, false);
+    model.addStep(6, 2, 127, false);
+    grid->rowMask = 0b101;
+    frame();
+    EXPECT_TRUE(near(at(grid->columnX(6) + 12, grid->rowY(2) + 8), grey(0xb4)));
+    for (int y = grid->rowY(1) - 1; y <= grid->rowY(1) + 1; ++y)
+        EXPECT_LT(at(grid->columnX(4) + 12, y).r, 0x70) << "no step pixels at y " << y;
+}
+
+TEST_F(EditorsOnGL, StepSpansAreClippedAtTheGridsEdge) {
+    seq::StepEditModel model(16, 12);
+    auto* grid = add<QVStepGrid>({0, 0, 384, 192});
+    grid->setModel(&model);
+    model.addStep(14, 4, 127, false);
+    model.steps.back().flags = 1;
+    model.addStep(15, 6, 127, false);
+    model.steps.back().flags = 1;
+    frame();
+    const int y = grid->rowY(4) + 8;
+    EXPECT_TRUE(near(at(grid->columnX(15) + 12, y), grey(0xb4))) << "over the next column";
+    EXPECT_TRUE(near(at(383, grid->rowY(6) + 8), grey(0xb4))) << "to the edge";
+    EXPECT_TRUE(near(at(390, grid->rowY(6) + 8), grey(0))) << "clipped";
+}
+
+TEST_F(EditorsOnGL, NotesShowTheirVelocityRowsAndCaret) {
+    seq::NoteGridModel model;
+    auto* notes = add<QVNoteGrid>({0, 0, 400, 288});
+    notes->setModel(&model);
+    notes->visibleSpan = seq::NoteGridModel::kWholeNote / 2;
+    notes->setRect({0, 0, 400, 287});
+    notes->setRect({0, 0, 400, 288}); // 50 pixels per sixteenth, pitch 60 at rows 144 .. 155
+    constexpr int64_t kSixteenth = 201326592;
+    model.addNote(60, 0, kSixteenth * 2, 100, false);
+    model.addNote(62, kSixteenth * 4, kSixteenth, 127, true);
+    model.addNote(64, kSixteenth * 6, kSixteenth, 100, true);
+    model.notes.back().flags |= seq::NoteGridModel::kMutedFlag;
+    notes->caretTime = kSixteenth * 3;
+    notes->playhead = -1;
+    frame();
+    auto rowMiddle = [&](int pitch) { return int((127 - pitch) * 12 - notes->view.scrollY) + 5; };
+    EXPECT_TRUE(near(at(50, rowMiddle(60)), grey(0x93))) << "velocity 100";
+    EXPECT_TRUE(near(at(225, rowMiddle(62)), grey(0x9a))) << "velocity 127";
+    EXPECT_TRUE(near(at(325, rowMiddle(64)), grey(0x8c))) << "muted";
+    EXPECT_TRUE(near(at(300, rowMiddle(64)), grey(0xff), 40)) << "the selected outline in white";
+    EXPECT_TRUE(near(at(20, rowMiddle(59)), grey(0xad))) << "a white-key row";
+    EXPECT_TRUE(near(at(20, rowMiddle(61)), grey(0xa2))) << "a black-key row";
+    const Rgba caret = at(150, rowMiddle(57));
+    EXPECT_GT(caret.r, 0xc0) << "the caret line over the row";
+}
+
+} // namespace
+} // namespace qv
