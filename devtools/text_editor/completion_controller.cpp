@@ -66,7 +66,8 @@ void CompletionCandidates::setFilter(jx::StringView text) {
         if (item.preselect) score = std::min(score, INT32_MAX - kPreselectBonus) + kPreselectBonus;
         visible_.push_back({int32_t(i), score, recency_ ? recency_->of(labelId(item)) : 0});
     }
-    std::sort(visible_.begin(), visible_.end(), [this](const Entry& a, const Entry& b) { return before(a, b); });
+    std::sort(visible_.begin(), visible_.end(),
+              [this](const Entry& a, const Entry& b) { return before(a, b); });
 }
 
 bool CompletionCandidates::before(const Entry& a, const Entry& b) const {
@@ -120,7 +121,8 @@ void CompletionController::setTriggerCharacters(jx::StringView characters) {
 }
 
 bool CompletionController::isTriggerCharacter(uint8_t ch) const {
-    return ch != 0 && std::find(triggerCharacters_.begin(), triggerCharacters_.end(), ch) != triggerCharacters_.end();
+    return ch != 0 &&
+           std::find(triggerCharacters_.begin(), triggerCharacters_.end(), ch) != triggerCharacters_.end();
 }
 
 // ---- activation and the providers ----------------------------------------------------------------

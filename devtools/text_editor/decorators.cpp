@@ -18,7 +18,8 @@ bool selectionIsEmpty(const StyleEdit& doc) {
 
 // The caret band: the block's whole height across the document width.
 void fillBand(QVWidget* widget, const BlockPaintContext& line, uint32_t colour) {
-    if (line.listener) line.listener->fillRect(widget, {0, line.y, line.visibleWidth, line.block->height}, colour);
+    if (line.listener)
+        line.listener->fillRect(widget, {0, line.y, line.visibleWidth, line.block->height}, colour);
 }
 
 float measured(Font* font, jx::StringView text) {
@@ -91,7 +92,8 @@ void IndentGuideHighlighter::processBlock(QVWidget* widget, StyleEdit& doc, Text
 void IndentGuideHighlighter::closeAbove(QVWidget* widget, size_t depth, StyleEditListener* out) {
     for (size_t i = depth; i < guides_.size(); ++i) {
         const Guide& g = guides_[i];
-        if (out && g.bottom > g.top) out->fillRect(widget, {g.x, g.top, thickness_, g.bottom - g.top}, colour);
+        if (out && g.bottom > g.top)
+            out->fillRect(widget, {g.x, g.top, thickness_, g.bottom - g.top}, colour);
     }
     if (depth < guides_.size()) guides_.resize(depth);
 }
@@ -144,8 +146,8 @@ void LineNumberDecorator::paint(QVWidget* widget, StyleEdit& doc, TextBlock* fir
         const jx::StringView view(text, size_t(n));
         const int32_t w = int32_t(std::lround(measured(font, view)));
         const uint32_t c = b == doc.caret.block ? activeColour : colour;
-        doc.listener->drawString(widget, {float(column.x + column.width - w), float(b->y + yOffset + textTop)},
-                                 font, c, view);
+        doc.listener->drawString(
+            widget, {float(column.x + column.width - w), float(b->y + yOffset + textTop)}, font, c, view);
     }
 }
 
@@ -198,7 +200,8 @@ void AbstractMarkerHighlighter::paintBlock(QVWidget* widget, StyleEdit& doc, Blo
     for (; cursor_ < n && markers_[size_t(cursor_)].start.block == &b; ++cursor_) {
         const TextMarker& m = markers_[size_t(cursor_)];
         const TextPosition end = m.end.block == &b ? m.end : TextPosition{&b, b.length()};
-        const bool isActive = caretHere && m.start.offset <= doc.caret.offset && doc.caret.offset <= end.offset;
+        const bool isActive =
+            caretHere && m.start.offset <= doc.caret.offset && doc.caret.offset <= end.offset;
         jx::RectList& into = isActive ? active : normal;
         // Every fragment the marker covers: a match may run past a space.
         for (TextFragment& f : b.fragments) {
