@@ -40,8 +40,8 @@ protected:
 TEST_F(Decorators, LineNumbersReserveFourToTenDigits) {
     const struct {
         int32_t blocks, digits;
-    } cases[] = {{0, 4}, {1, 4}, {999, 4}, {1000, 4}, {9999, 4}, {10000, 5}, {123456, 6}, {999999999, 9},
-                 {1000000000, 10}, {2147483647, 10}};
+    } cases[] = {{0, 4},     {1, 4},      {999, 4},       {1000, 4},        {9999, 4},
+                 {10000, 5}, {123456, 6}, {999999999, 9}, {1000000000, 10}, {2147483647, 10}};
     for (const auto& c : cases) EXPECT_EQ(LineNumberDecorator::digitsFor(c.blocks), c.digits) << c.blocks;
 
     LineNumberDecorator numbers;
@@ -151,7 +151,8 @@ TEST_F(Decorators, PaddingFillsItsColumnUnlessTransparent) {
     EXPECT_TRUE(fillsOf(0x00FFFFFFu).empty());
     ASSERT_EQ(fillsOf(0xFF112233u).size(), 1u);
     EXPECT_EQ(fillsOf(0xFF112233u)[0], (jx::Rect{n + 6, 0, 8, 300}));
-    for (GutterDecorator* d : {(GutterDecorator*)&numbers, (GutterDecorator*)&clear, (GutterDecorator*)&filled})
+    for (GutterDecorator* d :
+         {(GutterDecorator*)&numbers, (GutterDecorator*)&clear, (GutterDecorator*)&filled})
         doc.removeGutterDecorator(d);
 }
 
