@@ -82,12 +82,13 @@ void StyleEditDocument::getText(int64_t start, int64_t end, jx::StringBuilder& o
 
 uint8_t StyleEditDocument::charAt(int64_t i) {
     if (!edit_ || i < 0) return 0;
+    if (cachedBlock_ && cachedRevision_ != edit_->revision) resetCache();
     if (cachedBlock_ && i >= cachedStart_ && i < cachedStart_ + cachedBlock_->length())
         return uint8_t(cachedBlock_->text[size_t(i - cachedStart_)]);
     int64_t at = 0;
     for (TextBlock* b = edit_->firstBlock(); b; b = b->next()) {
         if (i < at + b->length()) {
-            cachedBlock_ = b, cachedStart_ = at;
+            cachedBlock_ = b, cachedStart_ = at, cachedRevision_ = edit_->revision;
             return uint8_t(b->text[size_t(i - at)]);
         }
         at += b->length();

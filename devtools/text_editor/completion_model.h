@@ -166,7 +166,9 @@ public:
         resetCache();
     }
     StyleEdit* edit() const { return edit_; }
-    // Forgets the block charAt remembers; needed before reading after an edit.
+    // Forgets the block charAt remembers. An edit of the StyleEdit also
+    // makes it forget (the document's revision changes), so a remembered
+    // block is never read after it was freed.
     void resetCache() {
         cachedBlock_ = nullptr;
         cachedStart_ = 0;
@@ -187,6 +189,7 @@ private:
     StyleEdit* edit_ = nullptr;
     TextBlock* cachedBlock_ = nullptr;
     int64_t cachedStart_ = 0;
+    uint32_t cachedRevision_ = 0;
 };
 
 } // namespace qv

@@ -61,8 +61,8 @@ protected:
         GLTest::TearDown();
     }
     bool is(int x, int y, uint32_t colour) {
-        return test::near(at(x, y), {int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF), 255},
-                          2);
+        return test::near(
+            at(x, y), {int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF), 255}, 2);
     }
     test::StyleFonts fonts;
     DrawListListener drawing;
