@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/run_loop.h"
+#include "base/text_id.h"
 #include "devtools/text_editor/completion_controller.h"
 #include "ui/text/tests/style_edit_support.h"
 
@@ -413,8 +414,8 @@ TEST_F(Completion, SelectionWrapsAndClamps) {
     const struct {
         bool move;
         int32_t arg, want;
-    } steps[] = {{true, -1, 2}, {true, 1, 0}, {true, 1, 1}, {true, 1, 2}, {true, 1, 0},
-                 {false, 8, 2}, {false, -8, 0}, {false, 1, 1}};
+    } steps[] = {{true, -1, 2}, {true, 1, 0},  {true, 1, 1},   {true, 1, 2},
+                 {true, 1, 0},  {false, 8, 2}, {false, -8, 0}, {false, 1, 1}};
     for (const auto& s : steps) {
         s.move ? controller->moveSelection(s.arg) : controller->selectIndex(s.arg);
         EXPECT_EQ(controller->selected(), s.want) << s.move << " " << s.arg;

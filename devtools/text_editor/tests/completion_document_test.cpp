@@ -41,8 +41,8 @@ TEST_F(CompletionDocument, WordsAreLettersDigitsHyphensAndUnderscores) {
     EXPECT_EQ(word(6), std::make_pair(int64_t(5), int64_t(6))) << "a non-ASCII letter ends a word";
     EXPECT_EQ(word(8), std::make_pair(int64_t(8), int64_t(9)));
     for (int b = 0; b < 256; ++b) {
-        const bool want = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') || b == '-' ||
-                          b == '_';
+        const bool want = (b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || (b >= '0' && b <= '9') ||
+                          b == '-' || b == '_';
         EXPECT_EQ(adapter.isWordChar(uint8_t(b)), want) << b;
     }
 }
