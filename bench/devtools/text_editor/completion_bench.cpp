@@ -18,8 +18,9 @@ using namespace qv;
 CompletionList makeCandidates(size_t n) {
     std::mt19937 random(106);
     // Pieces of identifiers as style sheets and code have them, and noise.
-    const char* const pieces[] = {"set", "get", "Color", "color", "bg", "Border", "-", "_", "width", "Text",
-                                  "on", "Changed", "max", "min", "x", "2", "font", "Size", "item", "q"};
+    const char* const pieces[] = {"set", "get",   "Color", "color", "bg",      "Border", "-",
+                                  "_",   "width", "Text",  "on",    "Changed", "max",    "min",
+                                  "x",   "2",     "font",  "Size",  "item",    "q"};
     std::uniform_int_distribution<size_t> length(8, 32), piece(0, std::size(pieces) - 1), letter(0, 25);
     CompletionList list;
     list.reserve(n);
