@@ -161,7 +161,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 controller.accept();
                 break;
             case 6:
-                arg & 1 ? controller.moveSelection(arg & 2 ? 1 : -1) : controller.selectIndex(int32_t(arg) - 128);
+                arg & 1 ? controller.moveSelection(arg & 2 ? 1 : -1)
+                        : controller.selectIndex(int32_t(arg) - 128);
                 break;
             case 7: {
                 const int32_t total = int32_t(doc.getText().size());

@@ -113,6 +113,8 @@ int64_t StyleEditDocument::replaceRange(int64_t start, int64_t end, jx::StringVi
     edit_->resetCaretBlink();
     edit_->notifyChanged();
     edit_->scrollToCaret();
+    // A line more or less may change the width the line numbers need.
+    edit_->updateGutterWidth();
     resetCache();
     return edit_->caretOffset();
 }

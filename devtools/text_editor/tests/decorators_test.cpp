@@ -6,9 +6,11 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "devtools/text_editor/completion_model.h"
 #include "devtools/text_editor/decorators.h"
 #include "ui/text/tests/style_edit_support.h"
 #include "ui/text/text_draw.h"
@@ -66,6 +68,36 @@ TEST_F(Decorators, LineNumbersReserveFourToTenDigits) {
     EXPECT_EQ(numbers.width(bare), 6 * ((144 * 5 + 48) / 96));
     bare.setDpi(120);
     EXPECT_EQ(numbers.width(bare), 6 * 6);
+}
+
+TEST_F(Decorators, TheGutterFollowsTheLineCount) {
+    std::string text;
+    for (int i = 1; i < 9999; ++i) text += "\n";
+    doc.setText(text + "x");
+    ASSERT_EQ(doc.blockCount(), 9999);
+    LineNumberDecorator numbers;
+    doc.addGutterDecorator(&numbers, false);
+    EXPECT_EQ(doc.gutterWidth, measured("0000"));
+    // The ten-thousandth line needs a fifth digit, typed or inserted.
+    doc.setCaretPosition(doc.lastBlock(), 1, false, true);
+    doc.handleKey(kKeyEnter, 0, 0);
+    EXPECT_EQ(doc.gutterWidth, measured("00000"));
+    doc.handleKey(kKeyBackspace, 0, 0);
+    EXPECT_EQ(doc.gutterWidth, measured("0000"));
+    clipboard.text() = "x\ny";
+    doc.paste();
+    EXPECT_EQ(doc.blockCount(), 10000);
+    EXPECT_EQ(doc.gutterWidth, measured("00000"));
+    // Completion replaces text through its document adapter.
+    StyleEditDocument adapter(&doc);
+    const int64_t end = adapter.length();
+    adapter.replaceRange(end - 3, end, "z");
+    EXPECT_EQ(doc.blockCount(), 9999);
+    EXPECT_EQ(doc.gutterWidth, measured("0000"));
+    adapter.replaceRange(0, 0, "a\nb");
+    EXPECT_EQ(doc.gutterWidth, measured("00000"));
+    doc.removeGutterDecorator(&numbers);
+    EXPECT_EQ(doc.gutterWidth, 0);
 }
 
 TEST_F(Decorators, OneRightAlignedNumberPerBlockFromOne) {
@@ -199,6 +231,38 @@ TEST_F(Decorators, GuidesFollowTabIndentation) {
     doc.removeSyntaxHighlighter(&guides);
 }
 
+TEST_F(Decorators, TheCaretOnABlankLineOpensOneGuideUpToIt) {
+    IndentGuideHighlighter guides(kGuide);
+    doc.addSyntaxHighlighter(&guides, false);
+    // Block 1 is blank (three tabs); the caret there shows the next level
+    // of indentation on that line only, and never more than one new guide.
+    const struct {
+        int32_t block, offset;
+        std::vector<std::array<int32_t, 3>> guides;
+    } cases[] = {
+        {2, 2, {{1, 0, 2}}},
+        {1, 0, {{1, 0, 2}}},
+        {1, 1, {{1, 0, 2}}},
+        {1, 2, {{2, 1, 1}, {1, 0, 2}}},
+        {1, 3, {{2, 1, 1}, {1, 0, 2}}},
+    };
+    doc.setText("\ta\n\t\t\t\n\tb");
+    for (const auto& c : cases) {
+        doc.setCaretPosition(doc.blockAt(c.block), c.offset, false, true);
+        paint();
+        const std::vector<jx::Rect> got = fillsOf(kGuide);
+        ASSERT_EQ(got.size(), c.guides.size()) << c.block << ":" << c.offset;
+        for (size_t i = 0; i < got.size(); ++i) {
+            const auto [level, from, to] = c.guides[i];
+            TextBlock* a = doc.blockAt(from);
+            EXPECT_EQ(got[i].x, int32_t(std::lround(a->fragments[size_t(level - 1)].x))) << c.offset;
+            EXPECT_EQ(got[i].y, a->y + (from > 0 ? doc.blockTextTop() : 0)) << c.offset << " guide " << i;
+            EXPECT_EQ(got[i].y + got[i].height, doc.blockAt(to)->bottom() + doc.blockTextTop()) << c.offset;
+        }
+    }
+    doc.removeSyntaxHighlighter(&guides);
+}
+
 TEST_F(Decorators, GuidesOfAnIndentationAboveTheViewStartAtTheTop) {
     IndentGuideHighlighter guides(kGuide);
     doc.addSyntaxHighlighter(&guides, false);
@@ -309,6 +373,27 @@ TEST_F(Decorators, TheMarkerHoldingTheCaretIsActive) {
     EXPECT_GT(marks.rebuilt, before);
     EXPECT_EQ(marks.markers().size(), 3u);
     EXPECT_EQ(marks.markers()[0].documentOffset, 1);
+    // So does linking or unlinking any plug-in.
+    GutterPadding gap(5, 0);
+    LineHighlighter band(kBand);
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        size_t markers;
+    } steps[] = {
+        {"a decorator linked", [&] { doc.addGutterDecorator(&gap, false); }, 3},
+        {"a highlighter linked", [&] { doc.addSyntaxHighlighter(&band, true); }, 3},
+        {"text typed", [&] { type(" ab"); }, 4},
+        {"a highlighter unlinked", [&] { doc.removeSyntaxHighlighter(&band); }, 4},
+        {"a decorator unlinked", [&] { doc.removeGutterDecorator(&gap); }, 4},
+        {"text replaced", [&] { doc.setText("x"); }, 0},
+    };
+    for (const auto& step : steps) {
+        const int32_t rebuilt = marks.rebuilt;
+        step.change();
+        EXPECT_GT(marks.rebuilt, rebuilt) << step.name;
+        EXPECT_EQ(marks.markers().size(), step.markers) << step.name;
+    }
     doc.removeSyntaxHighlighter(&marks);
 }
 
