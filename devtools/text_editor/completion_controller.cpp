@@ -21,6 +21,14 @@ uint32_t labelId(const CompletionItem& item) {
     return QVID(item.label.view()).value;
 }
 
+// The first eight bytes of a sort key, big-endian, zero-padded: when two
+// of these differ they order the keys as the byte-wise comparison does.
+uint64_t keyPrefix(jx::StringView key) {
+    uint64_t v = 0;
+    for (size_t i = 0; i < 8; ++i) v = (v << 8) | (i < key.length() ? uint8_t(key[i]) : 0);
+    return v;
+}
+
 } // namespace
 
 // ---- candidates ----------------------------------------------------------------------------------
@@ -29,13 +37,20 @@ void CompletionCandidates::append(const CompletionList& list) {
     items_.reserve(items_.size() + list.size());
     for (const CompletionItem& item : list) items_.push_back(item);
     lowered_.resize(items_.size());
-    for (size_t i = items_.size() - list.size(); i < items_.size(); ++i)
+    labelIds_.resize(items_.size());
+    keyPrefixes_.resize(items_.size());
+    for (size_t i = items_.size() - list.size(); i < items_.size(); ++i) {
         jx::FuzzyMatcher::lowerAscii(items_[i].filterOrLabel().view(), lowered_[i]);
+        labelIds_[i] = labelId(items_[i]);
+        keyPrefixes_[i] = keyPrefix(items_[i].sortOrLabel().view());
+    }
 }
 
 void CompletionCandidates::clear() {
     items_.clear();
     lowered_.clear();
+    labelIds_.clear();
+    keyPrefixes_.clear();
     visible_.clear();
     query_.clear();
     loweredQuery_.clear();
@@ -64,7 +79,7 @@ void CompletionCandidates::setFilter(jx::StringView text) {
             if (score <= 0) continue;
         }
         if (item.preselect) score = std::min(score, INT32_MAX - kPreselectBonus) + kPreselectBonus;
-        visible_.push_back({int32_t(i), score, recency_ ? recency_->of(labelId(item)) : 0});
+        visible_.push_back({int32_t(i), score, recency_ ? recency_->of(labelIds_[i]) : 0});
     }
     std::sort(visible_.begin(), visible_.end(),
               [this](const Entry& a, const Entry& b) { return before(a, b); });
@@ -73,6 +88,8 @@ void CompletionCandidates::setFilter(jx::StringView text) {
 bool CompletionCandidates::before(const Entry& a, const Entry& b) const {
     if (a.score != b.score) return a.score > b.score;
     if (a.recency != b.recency) return a.recency > b.recency;
+    const uint64_t pa = keyPrefixes_[size_t(a.item)], pb = keyPrefixes_[size_t(b.item)];
+    if (pa != pb) return pa < pb;
     const jx::StringView ka = items_[size_t(a.item)].sortOrLabel().view();
     const jx::StringView kb = items_[size_t(b.item)].sortOrLabel().view();
     const size_t n = std::min(ka.length(), kb.length());

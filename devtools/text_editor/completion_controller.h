@@ -64,6 +64,10 @@ private:
     std::vector<CompletionItem> items_;
     // The filter text of each item with "A" to "Z" lowered.
     std::vector<jx::ImmutableString> lowered_;
+    // Per item, made on arrival: the QVID of its label and the first bytes
+    // of its sort key (ordering most equal scores without reading the key).
+    std::vector<uint32_t> labelIds_;
+    std::vector<uint64_t> keyPrefixes_;
     std::vector<Entry> visible_;
     jx::StringBuilder query_;
     jx::StringBuilder loweredQuery_;

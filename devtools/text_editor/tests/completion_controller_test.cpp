@@ -457,6 +457,32 @@ TEST(CompletionCandidatesTest, LoweredSubsequenceThenFuzzyScore) {
     EXPECT_EQ(filtered(cases, "foo"), (std::vector<std::string>{"foo", "Foo"}));
 }
 
+TEST(CompletionCandidatesTest, EqualScoresFollowTheSortKeyBytes) {
+    // Keys that share long prefixes, hold NUL and bytes above 0x7F, or are
+    // prefixes of one another: smaller bytes first, then the shorter key.
+    const std::string keys[] = {"abcdefgh1", std::string("ab\0x", 4),
+                                "abcdefgh",  "\xC3\xA9t\xC3\xA9",
+                                "ab",        std::string("ab\0", 3),
+                                "z",         "abcdefgh0",
+                                "abcdefg",   "\x7F",
+                                "abcdefghi", "A"};
+    CompletionList list;
+    for (const std::string& k : keys) {
+        CompletionItem i;
+        i.label = "same";
+        i.sortText = jx::ImmutableString(jx::StringView(k.data(), k.size()));
+        list.push_back(i);
+    }
+    CompletionCandidates c;
+    c.append(list);
+    c.setFilter("");
+    std::vector<std::string> want(std::begin(keys), std::end(keys));
+    std::sort(want.begin(), want.end());
+    std::vector<std::string> got;
+    for (int32_t r = 0; r < c.visibleCount(); ++r) got.emplace_back(c.row(r).sortText.sv());
+    EXPECT_EQ(got, want);
+}
+
 TEST(CompletionCandidatesTest, TheOrderDoesNotDependOnArrival) {
     CompletionList list = items({"ab", "abc", "a_b", "ab", "Ab", "abd", "zab", "xaxb"});
     list[1].sortText = "0";
