@@ -311,6 +311,25 @@ TEST_F(Completion, LateResultsAfterCloseOrDestructionAreDropped) {
     kept.deliver(items({"orphan"})); // does nothing, touches nothing
 }
 
+// The controller's state is the UI thread's: a provider that calls back
+// from its worker instead of posting the answer is caught in debug builds.
+TEST(CompletionDeathTest, AnswersOffTheUIThreadAreCaught) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEBUG_DEATH(
+        {
+            async::markUIThread();
+            StyleEditDocument detached;
+            Later held({}, false);
+            CompletionController controller;
+            controller.setDocument(&detached);
+            controller.addProvider(&held, 0);
+            controller.invoke();
+            std::thread worker([&] { held.asked.front().deliver(items({"x"})); });
+            worker.join();
+        },
+        "UI thread");
+}
+
 // ---- ranking --------------------------------------------------------------------------------------
 
 TEST_F(Completion, PreselectionRanksAboveEveryScore) {
