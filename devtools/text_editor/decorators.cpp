@@ -172,6 +172,7 @@ bool AbstractMarkerHighlighter::addMarker(StyleEdit& doc, int32_t start, int32_t
     if (start == end) m.end = m.start;
     if (m.start.block != m.end.block) return false;
     m.documentOffset = start;
+    revision_ = doc.revision;
     const auto at = std::upper_bound(markers_.begin(), markers_.end(), start,
                                      [](int32_t o, const TextMarker& t) { return o < t.documentOffset; });
     markers_.insert(at, m);
@@ -180,6 +181,9 @@ bool AbstractMarkerHighlighter::addMarker(StyleEdit& doc, int32_t start, int32_t
 
 void AbstractMarkerHighlighter::paintBackground(QVWidget*, StyleEdit& doc, TextBlock* first, const jx::Rect&,
                                                 int32_t, int32_t, FragmentStyleStack&) {
+    // Text edited since the markers were made: find them anew rather
+    // than read blocks that may be gone.
+    if (!markers_.empty() && revision_ != doc.revision) onDocumentChanged(doc);
     cursor_ = -1;
     if (!first) return;
     const int32_t from = doc.documentOffsetOf({first, 0});
@@ -222,6 +226,7 @@ void AbstractMarkerHighlighter::paintOverlay(QVWidget*, StyleEdit&) {
 void AbstractMarkerHighlighter::onDocumentChanged(StyleEdit& doc) {
     clearMarkers();
     findMarkers(doc);
+    revision_ = doc.revision;
 }
 
 } // namespace qv::decorators

@@ -126,6 +126,9 @@ public:
 private:
     std::vector<TextMarker> markers_;
     int32_t cursor_ = -1;
+    // The document's revision the markers were made at: markers hold
+    // blocks, which an edit may free before the document is notified.
+    uint32_t revision_ = 0;
 };
 
 } // namespace qv::decorators

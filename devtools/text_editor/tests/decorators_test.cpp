@@ -320,6 +320,13 @@ struct WordMarkers : AbstractMarkerHighlighter {
     }
 };
 
+// Marks `word` in a document holding `text`.
+void linkMarkers(StyleEdit& doc, WordMarkers& marks, const char* word, const char* text) {
+    marks.word = word;
+    doc.setText(text);
+    doc.addSyntaxHighlighter(&marks, false);
+}
+
 // The x extent a colour's fills cover on one row.
 std::pair<int32_t, int32_t> extent(const std::vector<jx::Rect>& rects, int32_t y) {
     int32_t left = INT32_MAX, right = INT32_MIN;
@@ -330,9 +337,7 @@ std::pair<int32_t, int32_t> extent(const std::vector<jx::Rect>& rects, int32_t y
 
 TEST_F(Decorators, AMarkerPaintsOverEveryFragmentItCovers) {
     WordMarkers marks;
-    marks.word = "foo bar";
-    doc.setText("foo bar baz\nzz foo bar");
-    doc.addSyntaxHighlighter(&marks, false);
+    linkMarkers(doc, marks, "foo bar", "foo bar baz\nzz foo bar");
     ASSERT_EQ(marks.markers().size(), 2u);
     doc.setCaretPosition(doc.lastBlock(), 0, false, true);
     paint();
@@ -351,9 +356,7 @@ TEST_F(Decorators, AMarkerPaintsOverEveryFragmentItCovers) {
 
 TEST_F(Decorators, TheMarkerHoldingTheCaretIsActive) {
     WordMarkers marks;
-    marks.word = "ab";
-    doc.setText("ab ab\nab");
-    doc.addSyntaxHighlighter(&marks, false);
+    linkMarkers(doc, marks, "ab", "ab ab\nab");
     ASSERT_EQ(marks.markers().size(), 3u);
     const struct {
         int32_t caret;
@@ -394,6 +397,24 @@ TEST_F(Decorators, TheMarkerHoldingTheCaretIsActive) {
         EXPECT_GT(marks.rebuilt, rebuilt) << step.name;
         EXPECT_EQ(marks.markers().size(), step.markers) << step.name;
     }
+    doc.removeSyntaxHighlighter(&marks);
+}
+
+TEST_F(Decorators, MarkersOfBlocksAnEditFreedAreFoundAgainBeforePainting) {
+    WordMarkers marks;
+    linkMarkers(doc, marks, "ab", "ab\nab\nab");
+    ASSERT_EQ(marks.markers().size(), 3u);
+    // The document's own deletion frees a block and tells no highlighter.
+    doc.selectRange(1, 4);
+    doc.deleteSelection();
+    ASSERT_EQ(doc.getText(), "ab\nab");
+    const int32_t rebuilt = marks.rebuilt;
+    paint();
+    EXPECT_EQ(marks.rebuilt, rebuilt + 1);
+    EXPECT_EQ(marks.markers().size(), 2u);
+    EXPECT_EQ(fillsOf(kMarker).size() + fillsOf(kActiveMarker).size(), 2u);
+    paint();
+    EXPECT_EQ(marks.rebuilt, rebuilt + 1) << "once";
     doc.removeSyntaxHighlighter(&marks);
 }
 
