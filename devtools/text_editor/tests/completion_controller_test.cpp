@@ -419,7 +419,11 @@ TEST_F(Completion, ACommitCharacterInsertsTheCandidateThenItself) {
     ASSERT_TRUE(controller->isActive());
     EXPECT_FALSE(controller->commitCharacter('x')) << "not one of its commit characters";
     EXPECT_TRUE(controller->isActive());
-    typeText("(");
+    EXPECT_FALSE(controller->commitCharacter('(')) << "the character itself still goes in";
+    EXPECT_EQ(doc.getText(), "function") << "the candidate first";
+    EXPECT_FALSE(controller->isActive());
+    doc.insertCodepoint('(', 0);
+    changed();
     EXPECT_EQ(doc.getText(), "function(");
     EXPECT_FALSE(controller->isActive());
     EXPECT_EQ(controller->recency().of(QVID("function")), 1u);
