@@ -22,6 +22,8 @@ constexpr uint32_t kBand = 0xFF005000u;     // dark green
 constexpr uint32_t kGuide = 0xFF0000FFu;    // red
 constexpr uint32_t kNumbers = 0xFFFFFFFFu;  // white
 constexpr uint32_t kPadding = 0xFF00FFFFu;  // yellow
+constexpr uint32_t kMarker = 0xFFFF00FFu;   // magenta
+constexpr uint32_t kActive = 0xFFFFFF00u;   // cyan
 
 // Draws the document's requests as the edit field does.
 struct DrawListListener : test::RecordingStyleListener {
@@ -64,6 +66,7 @@ protected:
         return test::near(
             at(x, y), {int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF), 255}, 2);
     }
+    float width(const char* text) { return doc.measureRun(*doc.firstBlock(), doc.font.get(), text).x; }
     test::StyleFonts fonts;
     DrawListListener drawing;
     StyleEdit doc;
@@ -131,6 +134,37 @@ TEST_F(DecoratorsOnGL, BandGuidesAndNumbersShowInThePixels) {
     doc.removeSyntaxHighlighter(&guides);
     doc.removeGutterDecorator(&numbers);
     doc.removeGutterDecorator(&padding);
+}
+
+// Marks every "foo bar", as a search for it does.
+struct FooBarMarkers : AbstractMarkerHighlighter {
+    FooBarMarkers() : AbstractMarkerHighlighter(kBand, kMarker, kActive) {}
+    void findMarkers(StyleEdit& doc) override {
+        const std::string text = doc.getText();
+        for (size_t at = text.find("foo bar"); at != std::string::npos; at = text.find("foo bar", at + 1))
+            addMarker(doc, int32_t(at), int32_t(at + 7));
+    }
+};
+
+TEST_F(DecoratorsOnGL, AMatchPastASpaceIsMarkedOverBothWords) {
+    doc.setText("x foo bar y\nfoo bar");
+    FooBarMarkers marks;
+    doc.addSyntaxHighlighter(&marks, false);
+    doc.setCaretPosition(doc.blockAt(1), 5, false, true);
+    doc.paint(nullptr, {0, 0, 240, 120}, doc.fontDescription, 0xFFFFFFFFu);
+    ASSERT_TRUE(capture());
+    // One pixel row under each block's top, where no glyph reaches.
+    auto row = [&](int32_t block) { return doc.blockAt(block)->y + 1; };
+    auto x = [&](const char* before) { return int32_t(std::lround(width(before))); };
+    for (const char* inside : {"x f", "x foo", "x foo b", "x foo ba"})
+        EXPECT_TRUE(is(x(inside), row(0), kMarker)) << "after \"" << inside << "\"";
+    EXPECT_TRUE(is(x("x") - 2, row(0), 0xFF000000u)) << "before the match";
+    EXPECT_TRUE(is(x("x foo bar y") - 2, row(0), 0xFF000000u)) << "after the match";
+    // The caret's match is active, over both words, and its line is banded.
+    EXPECT_TRUE(is(x("f"), row(1), kActive));
+    EXPECT_TRUE(is(x("foo ba"), row(1), kActive));
+    EXPECT_TRUE(is(220, row(1), kBand));
+    doc.removeSyntaxHighlighter(&marks);
 }
 
 } // namespace
