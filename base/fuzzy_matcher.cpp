@@ -154,13 +154,13 @@ int32_t FuzzyMatcher::match(StringView candidate, std::vector<uint16_t>* positio
                  workspace_, positions);
 }
 
-bool FuzzyMatcher::isSubsequence(StringView candidate) const {
-    const size_t P = pattern_.length();
+bool FuzzyMatcher::isSubsequence(StringView pattern, StringView candidate) {
+    const size_t P = pattern.length();
     if (P == 0) return true;
     if (candidate.length() < P) return false;
     size_t j = 0;
     for (size_t k = 0; k < candidate.length() && j < P; ++k)
-        if (candidate[k] == pattern_[j]) ++j;
+        if (candidate[k] == pattern[j]) ++j;
     return j == P;
 }
 

@@ -52,7 +52,10 @@ public:
     int32_t match(StringView candidate, std::vector<uint16_t>* positions = nullptr);
 
     // The pattern's bytes occur in `candidate` in order (byte-exact).
-    bool isSubsequence(StringView candidate) const;
+    bool isSubsequence(StringView candidate) const { return isSubsequence(pattern_.view(), candidate); }
+    // The same for a given pattern (a lowered one against lowered candidates):
+    // true for an empty pattern, false for one longer than the candidate.
+    static bool isSubsequence(StringView pattern, StringView candidate);
 
 private:
     ImmutableString pattern_;

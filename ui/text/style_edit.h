@@ -469,6 +469,9 @@ public:
     uint32_t flags = 0x408;
     // Content fragments in all blocks: without any, no style walk is needed.
     int32_t contentTotal = 0;
+    // Changes whenever text or blocks may have changed (blocks freed among
+    // them), so readers that remember a block can tell it may be stale.
+    uint32_t revision = 0;
 
 private:
     void setFlag(uint32_t bit, bool on) { flags = on ? (flags | bit) : (flags & ~bit); }

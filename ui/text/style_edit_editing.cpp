@@ -130,6 +130,7 @@ void StyleEdit::splitBlock(TextBlock& first) {
 void StyleEdit::joinWithNext(TextBlock& block) {
     TextBlock* next = block.next();
     if (!next || endsWithBreak(block.text)) return;
+    ++revision;
     const int32_t at = block.length();
     block.text += next->text;
     for (TextPosition* p : {&caret, &selectionStart, &selectionEnd})
@@ -296,6 +297,7 @@ void StyleEdit::clear(bool keepOneBlock) {
     if (keepOneBlock && blocks.count() == 1 && only->text.empty() && !only->fragments.empty()) return;
     for (TextBlock* b = blocks.first(); b; b = b->next())
         if (listener) listener->invalidate({0, b->y - scrollY, visibleWidth, b->height});
+    ++revision;
     blocks.deleteAll();
     contentTotal = 0;
     pressedFragment = nullptr;

@@ -66,6 +66,7 @@ void StyleEdit::applyTextSettings(TextDrawParams& p) const {
 }
 
 void StyleEdit::enterEdit() {
+    ++revision;
     const uint32_t depth = ((flags & kEditDepthMask) >> kEditDepthShift) + 1;
     flags = (flags & ~kEditDepthMask) | ((depth << kEditDepthShift) & kEditDepthMask);
 }
@@ -81,6 +82,7 @@ bool StyleEdit::leaveEdit() {
 // ---- cutting ---------------------------------------------------------------
 
 void StyleEdit::cutBlock(TextBlock& b) {
+    ++revision;
     if (b.width > 0 && b.width >= contentWidth) flags |= kRecomputeWidth;
     const std::string& t = b.text;
     const int32_t n = b.length();

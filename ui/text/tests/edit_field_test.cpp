@@ -154,6 +154,46 @@ TEST_F(EditFields, CaretAndSelectionReportsAreDistinct) {
     EXPECT_EQ(changes, 1) << "every document change sends Changed";
 }
 
+// Counts what the field's document tells its highlighters outside painting.
+struct CountingHighlighter : SyntaxHighlighter {
+    int32_t documentChanges = 0, caretMoves = 0, styleChanges = 0;
+    QVWidget* styled = nullptr;
+    void onDocumentChanged(StyleEdit&) override { ++documentChanges; }
+    void onCaretMoved(StyleEdit&) override { ++caretMoves; }
+    void onStyleChanged(StyleEdit&, QVWidget* owner) override { ++styleChanges, styled = owner; }
+};
+
+TEST_F(EditFields, HighlightersHearOfCaretTextAndStyleChanges) {
+    field->setText(jx::ImmutableString("abcdef"));
+    CountingHighlighter h;
+    field->document.addSyntaxHighlighter(&h, false);
+    EXPECT_EQ(h.documentChanges, 1) << "linking one counts as a change";
+    const struct {
+        const char* name;
+        WidgetEvent key;
+        int32_t caretMoves, documentChanges;
+    } steps[] = {
+        {"Right", keyDown(key::kRight), 1, 1},
+        {"Shift+Right", keyDown(key::kRight, kModShift), 2, 1},
+        {"End", keyDown(kKeyEnd), 3, 1},
+        {"End again", keyDown(kKeyEnd), 3, 1},
+    };
+    for (const auto& s : steps) {
+        send(s.key);
+        EXPECT_EQ(h.caretMoves, s.caretMoves) << s.name;
+        EXPECT_EQ(h.documentChanges, s.documentChanges) << s.name;
+    }
+    type("x");
+    EXPECT_EQ(h.caretMoves, 4) << "typing moves the caret";
+    EXPECT_EQ(h.documentChanges, 2);
+    field->onComputedStyleChanged(nullptr);
+    EXPECT_EQ(h.styleChanges, 1);
+    EXPECT_EQ(h.styled, field);
+    field->document.removeSyntaxHighlighter(&h);
+    type("y");
+    EXPECT_EQ(h.documentChanges, 2) << "unlinked: not told any more";
+}
+
 TEST_F(EditFields, EditTypesAddTheirClassesOnceChanged) {
     EXPECT_FALSE(field->hasClass(QVID("edit-type-text"))) << "a new field carries no type class";
     const char* names[] = {"edit-type-text",  "edit-type-search", "edit-type-password", "edit-type-email",

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "style_edit_support.h"
 
@@ -157,6 +159,106 @@ TEST_F(Paint, UnderlineAndPasswordBullets) {
     for (const test::DrawnString& s : listener.strings) EXPECT_EQ(s.text, "\xE2\x80\xA2");
     EXPECT_NEAR(listener.strings[2].x - listener.strings[0].x, 2 * width("\xE2\x80\xA2"), 0.01);
     EXPECT_NEAR(doc.firstBlock()->width, 3 * width("\xE2\x80\xA2"), 1);
+}
+
+} // namespace
+} // namespace qv
+
+namespace qv {
+namespace {
+
+// Every plug-in call of one paint, in order, into one log with the listener's.
+struct PaintLog {
+    std::vector<std::string> calls;
+};
+
+struct LoggingHighlighter : SyntaxHighlighter {
+    PaintLog* log;
+    std::string name;
+    LoggingHighlighter(PaintLog* l, std::string n) : log(l), name(std::move(n)) {}
+    void add(const std::string& what) { log->calls.push_back(name + ":" + what); }
+    void paintBackground(QVWidget*, StyleEdit&, TextBlock* first, const jx::Rect&, int32_t, int32_t,
+                         FragmentStyleStack&) override {
+        add("begin " + std::to_string(first ? first->index : -1));
+    }
+    void paintBlock(QVWidget*, StyleEdit&, BlockPaintContext& c, bool last) override {
+        add("line " + std::to_string(c.block->index) + (last ? " last" : ""));
+    }
+    void beforeBlock(QVWidget*, StyleEdit&, BlockPaintContext& c) override {
+        add("text " + std::to_string(c.block->index));
+    }
+    void paintOverlay(QVWidget*, StyleEdit&) override { add("end"); }
+};
+
+struct LoggingDecorator : GutterDecorator {
+    PaintLog* log;
+    std::string name;
+    int32_t pixels;
+    LoggingDecorator(PaintLog* l, std::string n, int32_t w) : log(l), name(std::move(n)), pixels(w) {}
+    int32_t width(StyleEdit&) override { return pixels; }
+    void paint(QVWidget*, StyleEdit&, TextBlock*, int32_t index, const jx::Rect& r, int32_t,
+               FragmentStyleStack&) override {
+        log->calls.push_back(name + ":paint " + std::to_string(index) + " x" + std::to_string(r.x) + " w" +
+                             std::to_string(r.width));
+    }
+    void endPaint(QVWidget*, StyleEdit&) override { log->calls.push_back(name + ":after"); }
+};
+
+struct LoggingListener : test::RecordingStyleListener {
+    PaintLog* log = nullptr;
+    void paintSelectionRect(QVWidget* w, const jx::Rect& r, int32_t f) override {
+        RecordingStyleListener::paintSelectionRect(w, r, f);
+        if (log->calls.empty() || log->calls.back() != "selection") log->calls.push_back("selection");
+    }
+    void paintCaret(QVWidget* w, const jx::Rect& r) override {
+        RecordingStyleListener::paintCaret(w, r);
+        log->calls.push_back("caret");
+    }
+    void paintGutterBackground(QVWidget* w, const jx::Rect& r) override {
+        RecordingStyleListener::paintGutterBackground(w, r);
+        log->calls.push_back("gutter");
+    }
+};
+
+TEST_F(Paint, PlugInsAreCalledInTheirOrderAroundTheText) {
+    PaintLog log;
+    LoggingListener logging;
+    logging.doc = &doc;
+    logging.log = &log;
+    doc.setListener(&logging);
+    // Three blocks of which the paint shows the second and the third.
+    doc.setText("one\ntwo\nthree\nfour");
+    const int32_t L = doc.blockAt(1)->height;
+    LoggingHighlighter a(&log, "a"), b(&log, "b");
+    LoggingDecorator numbers(&log, "n", 30), gap(&log, "g", 6);
+    doc.addSyntaxHighlighter(&b, false);
+    doc.addSyntaxHighlighter(&a, true);
+    doc.addGutterDecorator(&numbers, false);
+    doc.addGutterDecorator(&gap, false);
+    EXPECT_EQ(doc.gutterWidth, 36);
+    doc.selectRange(5, 6);
+    doc.caretShown = 1;
+    doc.setCaretOffset(5, false, true);
+    log.calls.clear();
+    doc.paint(nullptr, {0, L + 1, 400, 2 * L - 2}, doc.fontDescription, 0xFF000000u);
+    const std::vector<std::string> want = {
+        "a:begin 1", "b:begin 1", "a:line 1", "b:line 1",         "a:line 2 last",    "b:line 2 last",
+        "selection", "a:text 1",  "b:text 1", "a:text 2",         "b:text 2",         "caret",
+        "a:end",     "b:end",     "gutter",   "n:paint 1 x0 w30", "g:paint 1 x30 w6", "n:after",
+        "g:after"};
+    EXPECT_EQ(log.calls, want);
+    // Unlinking a decorator gives its width back at once, and without any
+    // decorator the gutter is neither measured nor painted.
+    doc.removeGutterDecorator(&numbers);
+    EXPECT_EQ(doc.gutterWidth, 6);
+    doc.removeGutterDecorator(&gap);
+    EXPECT_EQ(doc.gutterWidth, 0);
+    log.calls.clear();
+    paint();
+    EXPECT_EQ(std::count(log.calls.begin(), log.calls.end(), "gutter"), 0);
+    doc.removeSyntaxHighlighter(&a);
+    doc.removeSyntaxHighlighter(&b);
+    doc.setListener(&listener);
 }
 
 } // namespace
