@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <functional>
+#include <string>
 
 #include "docking/dock_preview.h"
 #include "docking/tests/dock_fixture.h"
@@ -253,7 +255,8 @@ TEST_F(DockDragTest, DraggingADockedGroupByATitleTakesTheGroupOut) {
     const WidgetPoint start = titlePoint(b, 30);
     pressAt(start);
     dragTo(start, {start.x + 30, start.y + 30});
-    auto* carrier = jx::typedObjectCast<QVDockContainerWindow>(group->parent ? group->parent->parent : nullptr);
+    auto* carrier =
+        jx::typedObjectCast<QVDockContainerWindow>(group->parent ? group->parent->parent : nullptr);
     ASSERT_NE(carrier, nullptr);
     EXPECT_EQ(carrier->parent, root());
     EXPECT_TRUE(carrier->titleDragActive);
@@ -370,6 +373,68 @@ TEST_F(DockDragTest, EndToEndByPostedPointerEvents) {
     EXPECT_EQ(mainTree(), "x[sx[A,B],C]");
     EXPECT_EQ(c->parent, root());
     EXPECT_FALSE(c->isDocked());
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// With platform windows: the main viewport is at (100, 50) on a monitor
+// whose work area is given per case.
+class DockPopOutTest : public DockTest {};
+
+TEST_F(DockPopOutTest, AWindowDraggedPastTheMainWindowGetsAPlatformWindow) {
+    struct Case {
+        int32_t dx;
+        platform::MonitorRecord monitor;
+        bool popsOut;
+    };
+    platform::MonitorRecord wide;
+    wide.width = wide.workWidth = 1920;
+    wide.height = wide.workHeight = 1080;
+    platform::MonitorRecord endsAtTheMainWindow = wide;
+    endsAtTheMainWindow.x = endsAtTheMainWindow.workX = 100;
+    const Case cases[] = {
+        {-302, wide, false},               // 2 px beyond the root
+        {-310, wide, true},                // 10 px beyond, on the monitor
+        {-310, endsAtTheMainWindow, false} // beyond the root but off the monitor
+    };
+    for (const Case& c : cases) {
+        backend.monitors = {c.monitor};
+        backend.calls.clear();
+        QVDockWindow* w = floating("W", {300, 200, 200, 150});
+        LayoutParams lp;
+        lp.minHeight = lp.prefHeight = lp.maxHeight = 24;
+        w->titleLayout.setLayoutParams(lp);
+        root()->layoutWindowTree();
+        const jx::Rect title = w->mover.getRectInRoot();
+        const WidgetPoint start{title.x + 12, title.y + 12};
+        ctx().clock += 2;
+        press(start.x, start.y);
+        ASSERT_EQ(QVWidget::getCapturedWidget(), &w->mover);
+        move(start.x + c.dx / 2, start.y);
+        move(start.x + c.dx, start.y);
+        EXPECT_EQ(w->isViewportHosted(), c.popsOut) << c.dx << " " << c.monitor.workX;
+        EXPECT_EQ(w->viewportId != QVBaseWindow::kNoViewport, c.popsOut);
+        if (c.popsOut) {
+            Viewport* own = w->getViewport();
+            ASSERT_NE(own, nullptr);
+            EXPECT_NE(own, main);
+            EXPECT_EQ(vm.getOwnerViewport(own), main) << "owned by the main window's viewport";
+            EXPECT_EQ(std::count_if(backend.calls.begin(), backend.calls.end(),
+                                    [](const std::string& call) { return call.rfind("beginMove", 0) == 0; }),
+                      1)
+                << "the platform window follows the pointer";
+        }
+        release(start.x + c.dx, start.y);
+        WidgetSafePtrT<QVDockWindow> held(w);
+        w->removeAndDelete();
+        frames(1.0, 4);
+        vm.destroyRequested();
+        EXPECT_FALSE(held);
+    }
 }
 
 } // namespace
