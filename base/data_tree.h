@@ -82,6 +82,11 @@ public:
                 if (!segments_[k]) segments_[k] = std::make_unique<T[]>(Shape::segmentSize(k));
         count_ = count;
     }
+    // Destroys every record and frees the segments.
+    void release() {
+        for (auto& segment : segments_) segment.reset();
+        count_ = 0;
+    }
 
 private:
     uint64_t count_ = 0;
@@ -156,6 +161,14 @@ public:
             links(next).indexInParent = 0;
         }
         --pl.childCount;
+    }
+
+    // Frees every handle and every data record with the pages that held
+    // them; the tree is empty and allocates from handle 0 again.
+    void destroyWithPages() {
+        allocator.reset();
+        nodeData.release();
+        root = kNone;
     }
 
     void detach(uint16_t n) {
