@@ -107,6 +107,8 @@ public:
     bool isAllocated(uint16_t h) const { return h != kNone && tree_.allocator.isUsed(h); }
     // Handles in use, the root included.
     uint16_t nodeCount() const { return tree_.allocator.usedCount(); }
+    // One more than the largest handle the set can hand out now.
+    uint32_t handleCapacity() const { return tree_.allocator.capacity(); }
 
     // A new unlinked node with default fields; kNone when 65,535 are in use.
     uint16_t allocateNode();

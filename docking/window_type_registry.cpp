@@ -46,6 +46,7 @@ uint16_t WindowTypeRegistry::registerType(const jx::ImmutableString& name, jx::F
     e.factory = std::move(factory);
     e.flags = flags;
     e.instanceLimit = instanceLimit;
+    ++typeCount_;
     return handle;
 }
 

@@ -43,6 +43,7 @@ public:
     // The slot holding the id, or -1.
     int32_t slotOf(uint32_t id) const;
     const WindowTypeEntry* entry(uint16_t handle) const;
+    int32_t typeCount() const { return typeCount_; }
 
     // The registered name of the id, else the first learned one, else "".
     jx::ImmutableString windowTypeName(uint32_t id) const;
@@ -58,6 +59,7 @@ private:
     uint32_t slotKeys_[kIndexSlots] = {};
     uint16_t slotEntries_[kIndexSlots];
     std::vector<std::pair<jx::ImmutableString, uint32_t>> learned_;
+    int32_t typeCount_ = 0;
 
 public:
     WindowTypeRegistry() {
