@@ -170,11 +170,12 @@ uint16_t WindowManager::usedInstances() {
     return usedCount_;
 }
 
-std::vector<QVWindow*> WindowManager::openWindows() {
+std::vector<WindowManager::OpenWindow> WindowManager::openWindows() {
     reclaimLostWindows();
-    std::vector<QVWindow*> out;
+    std::vector<OpenWindow> out;
     for (const auto& open : openInstances_)
-        for (uint16_t slot : open) out.push_back(instances_[slot].window.get());
+        for (uint16_t slot : open)
+            out.push_back({instances_[slot].window.get(), instances_[slot].typeHandle});
     return out;
 }
 
@@ -188,6 +189,19 @@ WindowManager::Handle WindowManager::typeOfWindow(const QVWidget* window) {
 }
 
 // ---- stored sets ----
+
+// GCC takes the emission record that the list links while it calls its
+// slots for a pointer left behind (the list unlinks it before returning).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+[[gnu::noinline]] void WindowManager::changed() {
+    setsChanged.emit();
+}
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 WindowSet* WindowManager::windowSetAt(int32_t index) const {
     return index >= 0 && index < windowSetCount() ? windowSets_[size_t(index)].get() : nullptr;

@@ -78,8 +78,12 @@ public:
     int32_t openCount(Handle handle);
     int32_t hiddenCount(Handle handle);
     uint16_t usedInstances();
+    struct OpenWindow {
+        QVWindow* window;
+        Handle type;
+    };
     // The open windows of every type, in opening order per type.
-    std::vector<QVWindow*> openWindows();
+    std::vector<OpenWindow> openWindows();
     // The type handle of an open window, or kNone.
     Handle typeOfWindow(const QVWidget* window);
 
@@ -121,7 +125,8 @@ private:
     void reclaimLostWindows();
     void place(QVWindow* window);
     void hideOnClose(uint16_t slot, CloseRequest& request);
-    void changed() { setsChanged.emit(); }
+    // Out of line: the emission's bookkeeping stays inside one call.
+    void changed();
 
     WindowTypeRegistry registry_;
     Instance instances_[kPoolSize];
