@@ -95,6 +95,8 @@ public:
     // Stores a named set: in place of a stored set with its id, else at the
     // end; it becomes the current set.
     void storeWindowSet(std::unique_ptr<WindowSet> set);
+    // Captures the live arrangement and stores it under the name.
+    void saveCurrentWindowSetAs(const jx::ImmutableString& name);
     bool renameWindowSet(uint32_t id, const jx::ImmutableString& newName);
     bool deleteWindowSet(uint32_t id);
     bool moveWindowSet(uint32_t id, bool up);
@@ -103,6 +105,13 @@ public:
     uint32_t currentSetId() const { return currentSetId_; }
 
     // ---- the layouts document ----
+    // Empties the node and writes the document into it: "last_layout",
+    // "layouts" with every stored set, and the live arrangement as
+    // "window_layout active_layout".
+    void saveLayouts(QVNode* document);
+    // Writes the document as a whole new file: on failure (logged, false)
+    // the file at the path is left as it was.
+    bool saveLayoutsFile(jx::StringView path);
     // Replaces the stored sets with the "window_layout" children of the
     // document's "layouts" node. A document without one is logged and the
     // stored sets stay (false). With applyActive the current set is the one

@@ -6,9 +6,50 @@
 #include "base/process_services.h"
 #include "base/text_id.h"
 #include "base/virtual_file_system.h"
+#include "docking/dock_container.h"
 #include "docking/window_manager.h"
+#include "docking/window_set_capture.h"
 
 namespace qv {
+
+namespace {
+std::unique_ptr<WindowSet> captureNamed(WindowManager& manager, const jx::ImmutableString& name) {
+    if (QVDockContainer* main = manager.mainDockContainer()) main->layoutWindowTree();
+    auto set = std::make_unique<WindowSet>();
+    captureWindowSet(manager, *set, true);
+    set->setName(name);
+    return set;
+}
+} // namespace
+
+void WindowManager::saveCurrentWindowSetAs(const jx::ImmutableString& name) {
+    storeWindowSet(captureNamed(*this, name));
+}
+
+void WindowManager::saveLayouts(QVNode* document) {
+    while (QVNode* c = document->firstChild()) {
+        document->removeChild(c);
+        delete c;
+    }
+    if (const WindowSet* current = findWindowSet(currentSetId_))
+        if (QVNode* last = document->addChild("last_layout")) last->value().setString(current->name());
+    if (QVNode* layouts = document->addChild("layouts"))
+        for (const auto& set : windowSets_)
+            if (QVNode* n = writeWindowSet(*set, registry_)) layouts->appendChild(n);
+    const std::unique_ptr<WindowSet> active = captureNamed(*this, jx::ImmutableString("active_layout"));
+    if (QVNode* n = writeWindowSet(*active, registry_)) document->appendChild(n);
+}
+
+bool WindowManager::saveLayoutsFile(jx::StringView path) {
+    std::unique_ptr<QVNode> document(QVNode::create("layouts_document"));
+    if (!document) return false;
+    saveLayouts(document.get());
+    jx::ImmutableString error;
+    if (document->writeFile(path, &error, QVNode::kWriteNumberLists)) return true;
+    threadLogger().log(jx::kLogError, "[WindowSet] Layouts file '%.*s' not saved: %.*s", int(path.length()),
+                       path.data(), int(error.length()), error.data());
+    return false;
+}
 
 bool WindowManager::loadLayouts(const QVNode* document, bool applyActive) {
     const QVNode* layouts = nullptr;
