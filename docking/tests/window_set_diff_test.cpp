@@ -116,6 +116,15 @@ TEST_F(WindowSetDiff, WindowsOfOneSideAreDeletedOrInsertedAndNeverRelabelled) {
     EXPECT_EQ(script[2].op, qv::kDiffKeep);
 }
 
+TEST_F(WindowSetDiff, AnInsertionWinsATieWithARelabelling) {
+    // Pairing the tab group with the second one moves it (0.06) after
+    // inserting the first (1); keeping it and inserting the second (1.06)
+    // costs the same, and the insertion is taken.
+    build("D(M(T))", "D(M(T,T))");
+    EXPECT_NEAR(diff(main(a), main(b)), 1.06, 1e-12);
+    EXPECT_EQ(steps(), "kTT iT kMM ");
+}
+
 TEST_F(WindowSetDiff, TabsPayTheirMoveAndLayoutsTheirChangedSplit) {
     // The Tabs node goes from last to first place when the window before
     // it leaves: it is relabelled at the difference of its positions.
