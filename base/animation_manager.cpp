@@ -73,6 +73,11 @@ void AnimationManager::startAnimationWithCurve(AnimationObject* a, jx::EasingFun
 }
 
 void AnimationManager::update() {
+    struct Stepping {
+        int32_t& depth;
+        explicit Stepping(int32_t& d) : depth(d) { ++depth; }
+        ~Stepping() { --depth; }
+    } stepping(updating_);
     double t = now();
     jx::LinkListOf<AnimationObject>::Iterator it(running_);
     while (AnimationObject* a = it.next()) {

@@ -100,6 +100,8 @@ public:
     bool hasRunning() const { return !running_.isEmpty(); }
     int32_t runningCount() const { return running_.count(); }
     double now() const { return clock_ ? *clock_ : 0.0; }
+    // Inside update(): an animation is being stepped.
+    bool isUpdating() const { return updating_ > 0; }
 
 private:
     static void destroy(AnimationObject* animation);
@@ -107,6 +109,7 @@ private:
     jx::LinkListOf<AnimationObject> running_;
     const double* clock_;
     int32_t instantDepth_ = 0;
+    int32_t updating_ = 0;
     AnimationManager* next_ = nullptr;
 };
 

@@ -396,6 +396,39 @@ void appendDoubleText(jx::StringBuilder& out, const jx::ImmutableString& text) {
     out.appendView(t);
 }
 
+// The bare text of a list of integers and reals, or false when the list
+// holds anything else or its text would not read back as the same list.
+bool numberListText(const jx::Variant& value, jx::StringBuilder& out) {
+    const jx::VariantArray* items = value.getArray();
+    if (!items || items->count() < 2) return false;
+    jx::StringBuilder text;
+    for (int32_t i = 0; i < items->count(); ++i) {
+        jx::Variant item;
+        item.copy(*items->get(i));
+        const uint32_t type = item.type();
+        if (type != jx::kVariantInt && type != jx::kVariantDouble) return false;
+        if (i > 0) text.appendChar(' ');
+        jx::ImmutableString itemText = item.convertToString();
+        if (type == jx::kVariantDouble)
+            appendDoubleText(text, itemText);
+        else
+            text.appendString(itemText);
+    }
+    jx::Variant probe;
+    probe.parse(jx::ImmutableString(jx::StringView(text.cString())));
+    const jx::VariantArray* back = probe.getArray();
+    if (!back || back->count() != items->count()) return false;
+    for (int32_t i = 0; i < items->count(); ++i) {
+        const jx::Variant& a = *items->get(i);
+        const jx::Variant& b = *back->get(i);
+        if (a.type() != b.type()) return false;
+        if (a.type() == jx::kVariantInt ? a.getInt() != b.getInt() : a.getDouble() != b.getDouble())
+            return false;
+    }
+    out.appendCString(text.cString());
+    return true;
+}
+
 // Whether a name written at the start of a line reads back as itself: the
 // reader takes a name up to the first blank, takes "#" for a comment, drops
 // a byte-order mark and an empty line, and carries out directives.
@@ -413,7 +446,8 @@ bool nameReadsBack(jx::StringView name) {
 
 } // namespace
 
-bool QVNode::writeChildren(jx::StringBuilder& out, int32_t depth, jx::StringView lineEnd) {
+bool QVNode::writeChildren(jx::StringBuilder& out, int32_t depth, jx::StringView lineEnd,
+                           uint32_t writeFlags) {
     for (QVNode* c = children_.first(); c; c = c->nextSibling()) {
         jx::StringView name = c->nameView();
         if (!nameReadsBack(name)) {
@@ -447,26 +481,34 @@ bool QVNode::writeChildren(jx::StringBuilder& out, int32_t depth, jx::StringView
                 appendDoubleText(out, text);
             else
                 out.appendString(text);
+        } else if (type == jx::kVariantArray && (writeFlags & kWriteNumberLists)) {
+            jx::StringBuilder list;
+            if (numberListText(c->value_, list)) {
+                out.appendView(nameNeedsColon ? ": " : " ");
+                out.appendCString(list.cString());
+            } else if (nameNeedsColon) {
+                out.appendChar(':');
+            }
         } else if (nameNeedsColon) {
             out.appendChar(':');
         }
         out.appendView(lineEnd);
-        if (!c->writeChildren(out, depth + 1, lineEnd)) return false;
+        if (!c->writeChildren(out, depth + 1, lineEnd, writeFlags)) return false;
     }
     return true;
 }
 
-bool QVNode::writeString(jx::ImmutableString& out) {
+bool QVNode::writeString(jx::ImmutableString& out, uint32_t writeFlags) {
     jx::StringBuilder text;
-    if (!writeChildren(text, 0, "\r\n")) return false;
+    if (!writeChildren(text, 0, "\r\n", writeFlags)) return false;
     size_t length = std::strlen(text.cString());
     out = jx::ImmutableString(jx::StringView(text.data(), length));
     return true;
 }
 
-bool QVNode::writeFile(jx::StringView path, jx::ImmutableString* error) {
+bool QVNode::writeFile(jx::StringView path, jx::ImmutableString* error, uint32_t writeFlags) {
     jx::StringBuilder text;
-    if (!writeChildren(text, 0, "\r\n")) {
+    if (!writeChildren(text, 0, "\r\n", writeFlags)) {
         if (error) *error = jx::ImmutableString("A node name cannot be written as text");
         return false;
     }

@@ -22,7 +22,14 @@ class QVNode : public jx::TypedObject, public jx::LinkOf<QVNode> {
 public:
     // kReadStrict: a syntax error (an indentation jump) fails the read; by
     // default the line is reported, skipped and reading goes on.
-    enum : uint32_t { kReadAppend = 1, kReadStrict = 2 };
+    // kReadNoDirectives: "@file" and "@include" lines are not carried out
+    // but reported as errors and skipped with the lines below them, for
+    // text that is data and must not pull in other files or nodes.
+    enum : uint32_t { kReadAppend = 1, kReadStrict = 2, kReadNoDirectives = 4 };
+    // kWriteNumberLists: a list of numbers is written in its bare form, the
+    // numbers joined by single blanks, which reads back as that list.
+    // Without it (and for any other list) only the name is written.
+    enum : uint32_t { kWriteNumberLists = 1 };
 
     // A new node with a copy of the name; null when the copy cannot be made.
     static QVNode* create(jx::StringView name);
@@ -87,11 +94,13 @@ public:
     // an error in the thread's log, and nothing is written.
     // writeFile replaces the file whole (VirtualFileSystem::writeWholeFile):
     // on any failure the old file is unchanged and error says why.
-    bool writeFile(jx::StringView path, jx::ImmutableString* error = nullptr);
-    bool writeString(jx::ImmutableString& out);
-    bool writeChildren(jx::StringBuilder& out, int32_t depth, jx::StringView lineEnd);
+    bool writeFile(jx::StringView path, jx::ImmutableString* error = nullptr, uint32_t writeFlags = 0);
+    bool writeString(jx::ImmutableString& out, uint32_t writeFlags = 0);
+    bool writeChildren(jx::StringBuilder& out, int32_t depth, jx::StringView lineEnd,
+                       uint32_t writeFlags = 0);
 
-    // Reading text (node_tree_reader.cpp). flags: kReadAppend, kReadStrict.
+    // Reading text (node_tree_reader.cpp). flags: kReadAppend, kReadStrict,
+    // kReadNoDirectives.
     bool readFile(jx::StringView path, uint32_t flags = 0);
     bool readData(jx::StringView text, uint32_t flags = 0);
 

@@ -56,8 +56,8 @@ bool includeInsideFolder(jx::StringView value, std::string& out) {
 
 class QVNodeParserTarget : public jx::ParserTarget {
 public:
-    QVNodeParserTarget(jx::Logger& logger, QVNode* root, jx::StringView source)
-        : logger_(logger), root_(root), current_(root), source_(source) {}
+    QVNodeParserTarget(jx::Logger& logger, QVNode* root, jx::StringView source, bool noDirectives = false)
+        : logger_(logger), root_(root), current_(root), source_(source), noDirectives_(noDirectives) {}
 
     void onError(const jx::TextPosition& position, jx::StringView message) override {
         char text[512];
@@ -67,7 +67,19 @@ public:
     }
     void onComment(const jx::TextPosition&, jx::StringView) override {}
     void onToken(const jx::TextPosition& position, jx::StringView name, jx::Variant& value) override {
-        if (!current_) return;
+        if (!current_ || skipDepth_ > 0) return;
+        skipNext_ = false;
+        const bool directive = name == jx::StringView("@file") || name == jx::StringView("@include");
+        if (directive && noDirectives_) {
+            char text[600];
+            int n = std::snprintf(text, sizeof text, "Directive '%.*s' not allowed here (skipped)",
+                                  int(name.length()), name.data());
+            writeLine(logger_, position.line,
+                      jx::StringView(text, size_t(std::min<int>(std::max(n, 0), 599))));
+            ++errors_;
+            skipNext_ = true;
+            return;
+        }
         if (name == jx::StringView("@file")) {
             includeFile(value.convertToString(), position.line);
             return;
@@ -83,17 +95,28 @@ public:
         current_->appendChild(node);
     }
     void enter() override {
+        // The lines below a refused directive go with it.
+        if (skipDepth_ > 0 || skipNext_) {
+            ++skipDepth_;
+            skipNext_ = false;
+            return;
+        }
         if (current_) current_ = current_->children_.last();
     }
     void leave() override {
+        if (skipDepth_ > 0) {
+            --skipDepth_;
+            return;
+        }
+        skipNext_ = false;
         if (current_) current_ = current_->parent_;
     }
 
     // Parses a stream into the root and applies the conditionals; errors
     // (when given) receives the count of syntax errors, included files' too.
     static bool parseInto(jx::ParserStream& stream, QVNode* root, jx::Logger& logger, jx::StringView source,
-                          int32_t* errors = nullptr) {
-        QVNodeParserTarget target(logger, root, source);
+                          int32_t* errors = nullptr, bool noDirectives = false) {
+        QVNodeParserTarget target(logger, root, source, noDirectives);
         jx::NodeTextParser parser;
         const int status = parser.parseStream(stream, target);
         if (errors) *errors = target.errors_;
@@ -191,6 +214,9 @@ private:
     QVNode* root_;
     QVNode* current_;
     jx::StringView source_;
+    bool noDirectives_ = false;
+    bool skipNext_ = false;
+    int32_t skipDepth_ = 0;
     int32_t errors_ = 0;
 };
 
@@ -201,7 +227,8 @@ bool QVNode::readFile(jx::StringView path, uint32_t flags) {
     jx::Logger& logger = threadLogger();
     tIncludeChain.emplace_back(jx::FilePath::fromView(path).view().sv());
     int32_t errors = 0;
-    bool ok = QVNodeParserTarget::parseInto(stream, this, logger, path, &errors);
+    bool ok =
+        QVNodeParserTarget::parseInto(stream, this, logger, path, &errors, (flags & kReadNoDirectives) != 0);
     tIncludeChain.pop_back();
     return ok && !((flags & kReadStrict) && errors > 0);
 }
@@ -211,7 +238,8 @@ bool QVNode::readData(jx::StringView text, uint32_t flags) {
     if (text.length() > size_t(INT32_MAX)) return false;
     jx::DataParserStream stream(text);
     int32_t errors = 0;
-    const bool ok = QVNodeParserTarget::parseInto(stream, this, threadLogger(), "{data}", &errors);
+    const bool ok = QVNodeParserTarget::parseInto(stream, this, threadLogger(), "{data}", &errors,
+                                                  (flags & kReadNoDirectives) != 0);
     return ok && !((flags & kReadStrict) && errors > 0);
 }
 

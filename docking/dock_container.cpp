@@ -149,10 +149,11 @@ QVDockSubLayout* QVDockContainer::edgeLayoutFor(uint32_t side, bool vertical, bo
 
 void QVDockContainer::dockAtSide(QVDockWindow* window, uint32_t side) {
     if (!window) return;
+    WidgetSafePtrT<QVDockWindow> held(window);
     window->saveFloatingRect();
     const bool wasActive = QVBaseActivatingWidget::getActive() == window;
     if (window->parent) window->parent->removeChild(window, 0);
-    WidgetSafePtrT<QVDockWindow> held(window);
+    if (!held) return;
     SideTraits traits{};
     if (!sideTraits(side, traits)) return;
     fadeDockLayout(&mainLayout, true);

@@ -63,6 +63,11 @@ QVDockSlotButtonContainer::QVDockSlotButtonContainer(QVDockWindow* dragged, QVWi
         buttons[i].side = kCross[i].side;
         buttons[i].target.set(dropTarget);
         buttons[i].outer = 0;
+        // The theme may size them; without one they are squares of 32.
+        LayoutParams size;
+        size.minWidth = size.prefWidth = size.maxWidth = 32;
+        size.minHeight = size.prefHeight = size.maxHeight = 32;
+        buttons[i].setLayoutParams(size);
     }
     // [corner, top, corner], [left, middle, right], [corner, bottom, corner].
     QVWidget* cells[3][3] = {{&corners_[0], &buttons[1], &corners_[1]},

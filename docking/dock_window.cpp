@@ -238,9 +238,10 @@ void QVDockWindow::undock(bool instant, WidgetPoint offset) {
         WidgetPoint press = getPressPosition();
         setPressPosition({press.x - shift.x, press.y - shift.y});
         setRect(r);
-        if (getCapturedWidget() != &mover) setCapturedWidget(&mover, 1, false);
     }
     if (!self) return;
+    // Leaving the layout took the pointer from the title bar: it keeps it.
+    if (captured && getCapturedWidget() != &mover) setCapturedWidget(&mover, 1, false);
     if (wasActive) activateWindowOf(this, kActivateRestoreFocus, 0);
     if (self) animateDockedIn(false);
 }
@@ -259,8 +260,10 @@ bool sideIsVertical(uint32_t side) {
 bool mergeIntoTabs(QVDockWindow* window, QVDockTabContainer* tabs, QVDockTabContainer* droppedGroup,
                    QVDockSubLayout* chainLayout) {
     WidgetSafePtrT<QVDockTabContainer> held(tabs);
+    WidgetSafePtrT<QVDockWindow> self(window);
     window->undock(true, {});
-    if (window->parent) window->parent->removeChild(window, 0);
+    if (self && window->parent) window->parent->removeChild(window, 0);
+    if (!self || !held) return false;
     if (droppedGroup) {
         while (QVWidget* page = droppedGroup->getPage(0)) {
             auto* dock = jx::typedObjectCast<QVDockWindow>(page);
@@ -278,7 +281,7 @@ bool mergeIntoTabs(QVDockWindow* window, QVDockTabContainer* tabs, QVDockTabCont
         if (only) {
             container->layout.removeChild(only, 1);
             tabs->addTab(only);
-            delete container;
+            if (self) delete container;
             return false;
         }
     }
@@ -436,13 +439,14 @@ QVDockTabContainer* dockTabContainerOf(const QVWidget* window) {
     return pages ? jx::typedObjectCast<QVDockTabContainer>(pages->container()) : nullptr;
 }
 
-QVDockContainerWindow* wrapInContainerWindow(QVDockWindow* window) {
+QVDockContainerWindow* wrapInContainerWindow(QVWidget* window) {
     if (!window) return nullptr;
     if (auto* container = jx::typedObjectCast<QVDockContainerWindow>(window)) return container;
-    WidgetSafePtrT<QVDockWindow> held(window);
+    WidgetSafePtrT<QVWidget> held(window);
     WidgetContext* c = WidgetContext::current();
-    if (Viewport* viewport = window->getViewport(); viewport && c && c->viewports)
-        c->viewports->bringToFront(viewport);
+    if (auto* base = jx::typedObjectCast<QVBaseWindow>(window))
+        if (Viewport* viewport = base->getViewport(); viewport && c && c->viewports)
+            c->viewports->bringToFront(viewport);
     auto* container = new QVDockContainerWindow;
     {
         InstantAnimationScope instant;

@@ -11,6 +11,7 @@
 namespace qv {
 
 class QVDockContainer;
+class QVDockContainerWindow;
 class QVDockTabContainer;
 
 class QVDockWindow : public QVWindow {
@@ -39,11 +40,24 @@ public:
     virtual bool acceptsSide(uint32_t side);
 
     // ---- widget and window slots ----
+    bool onEvent(WidgetEvent& event) override;
+    void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
+    void onMoved(WidgetPoint oldPosition) override;
     void onRemovedFromParent(InvokeInfo info) override;
     bool animateShow() override;
     bool animateHide() override;
     void setText(const jx::ImmutableString& text) override;
     const PreferredSize& calculateLayoutConstraints(PreferredSize& out, AvailableSize available) override;
+
+    // ---- dragging by the title bar ----
+    // A move of the window while something in it holds the pointer: a
+    // floating window dragged out of its root gets a platform window.
+    virtual void onCapturedMove();
+    // The drop target, cross, side buttons and preview follow the pointer.
+    void dragMove();
+    void updateDropTarget(WidgetPoint pointer, QVWidget* root);
+    // Hosted as the content of a platform viewport of its own.
+    bool isViewportHosted() const { return hasSetting(kHostedByRoot); }
 
     // ---- the drop preview while dragged ----
     void showSlotButtons(uint32_t mask);
@@ -74,6 +88,18 @@ public:
 private:
     bool dockedInLayoutOrTabs() const;
     void passActivationOn();
+    bool isTitleBarPart(const QVWidget* widget) const;
+    bool titleBarCaptured() const;
+    // Takes the preview and side buttons away and forgets the targets.
+    void resetDropState();
+    bool pressTitle(WidgetEvent& event);
+    bool moveTitle(WidgetEvent& event);
+    void releaseTitle();
+    bool leaveGroupByTitle(WidgetPoint offset, bool touch);
+    void keepCrossCentred();
+    void chooseDropCandidate(QVWidget* hit, QVWidget*& candidate, QVDockContainer*& owner, uint32_t& mask);
+    // The container window this window's tab group is the only content of.
+    QVDockContainerWindow* carrierOfGroup() const;
 };
 
 class QVDockContainerWindow : public QVDockWindow {
@@ -104,9 +130,10 @@ public:
     bool animateHide() override;
 };
 
-// Wraps a floating window in a container window that dissolves when it is
-// docked (a container window comes back unchanged).
-QVDockContainerWindow* wrapInContainerWindow(QVDockWindow* window);
+// Wraps a window (or a docked tab group) in a container window that takes
+// its place and dissolves when it is docked (a container window comes back
+// unchanged).
+QVDockContainerWindow* wrapInContainerWindow(QVWidget* window);
 // The dock tab group the window is a page of, or null.
 QVDockTabContainer* dockTabContainerOf(const QVWidget* window);
 bool isDockContainerWindow(const QVWidget* widget);

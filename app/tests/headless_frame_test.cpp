@@ -121,6 +121,30 @@ TEST_F(HeadlessFrame, EveryInstalledTypeIsCreatedByNameAfterStartUpRegistration)
     }
 }
 
+TEST_F(HeadlessFrame, TheDockClassesComeFromResourceText) {
+    QVWidget* dock = load("QVDockContainer\n"
+                          "\tid docks\n"
+                          "QVDockWindow\n"
+                          "\tid tool\n"
+                          "QVDockContainerWindow\n"
+                          "\tid group\n");
+    ASSERT_NE(dock, nullptr);
+    QVWidget* content = viewport->root->getContentRoot();
+    const struct {
+        const char* id;
+        const char* className;
+    } expected[] = {
+        {"docks", "QVDockContainer"}, {"tool", "QVDockWindow"}, {"group", "QVDockContainerWindow"}};
+    for (const auto& e : expected) {
+        QVWidget* w = content->getWidget(QVID(e.id));
+        ASSERT_NE(w, nullptr) << e.id;
+        EXPECT_STREQ(w->getClassName(), e.className);
+    }
+    QVWidget* tool = content->getWidget(QVID("tool"));
+    EXPECT_EQ(tool->getTypeDepth(), 6);
+    for (int i = 0; i < 3; ++i) frame();
+}
+
 TEST_F(HeadlessFrame, StartUpRegistrationInstallsTheImageDecoders) {
     const uint8_t pixels[2 * 2 * 4] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 8, 7, 6};
     const std::string path = ::testing::TempDir() + "start_up_image.png";

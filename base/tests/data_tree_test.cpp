@@ -120,6 +120,28 @@ TEST(DataTreeOf, EntriesNeverMoveWhileTheTreeGrows) {
     EXPECT_EQ(t->childCount(t->root), 60000 - 10);
 }
 
+TEST(DataTreeOf, DestroyingWithPagesEmptiesTheTreeForReuse) {
+    Tree t;
+    t.root = t.allocator.allocate();
+    for (int i = 0; i < 700; ++i) {
+        const uint16_t h = t.allocator.allocate();
+        t.syncNodeData();
+        t.appendChild(t.root, h);
+        t.data(h).value = i + 1;
+    }
+    t.destroyWithPages();
+    EXPECT_EQ(t.root, Tree::kNone);
+    EXPECT_EQ(t.allocator.usedCount(), 0u);
+    EXPECT_EQ(t.nodeData.size(), 0u);
+    EXPECT_FALSE(t.allocator.isUsed(5));
+    // Handles start again at 0 with fresh links and default data.
+    EXPECT_EQ(t.allocator.allocate(), 0u);
+    t.syncNodeData();
+    EXPECT_EQ(t.links(0).childCount, 0u);
+    EXPECT_EQ(t.links(0).firstChild, Tree::kNone);
+    EXPECT_EQ(t.data(300).value, Payload{}.value);
+}
+
 TEST(OpenHashTableIteration, VisitsEveryEntryInSlotOrder) {
     jx::OpenHashTableT<uint16_t> table;
     EXPECT_EQ(jx::OpenHashTableT<uint16_t>::hash(1) % 256, 44u);

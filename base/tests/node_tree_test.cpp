@@ -366,4 +366,46 @@ TEST_F(NodeTree, PlainStringsAreWrittenBareAndArraysNotAtAll) {
     EXPECT_EQ(std::string(text.sv()), "QVBoxLayout\r\n\taxis x\r\n\tpadding\r\n");
 }
 
+TEST_F(NodeTree, NumberListsAreWrittenBareWhenAskedAndReadBackAsTheSameList) {
+    ASSERT_TRUE(root->readData("rect 40 60 300 200\nneg -1 -2.5 0.125\nmixed 1 a\n"));
+    jx::ImmutableString text;
+    ASSERT_TRUE(root->writeString(text, QVNode::kWriteNumberLists));
+    // Lists with a text item are not numbers: only their names are written.
+    EXPECT_EQ(std::string(text.sv()), "rect 40 60 300 200\r\nneg -1 -2.5 0.125\r\nmixed\r\n");
+    QVNode* back = QVNode::create("");
+    ASSERT_TRUE(back->readData(text.view()));
+    for (const char* name : {"rect", "neg"}) {
+        const jx::VariantArray* a = root->getNodeByPath(name)->value().getArray();
+        const jx::VariantArray* b = back->getNodeByPath(name)->value().getArray();
+        ASSERT_TRUE(a && b) << name;
+        ASSERT_EQ(a->count(), b->count()) << name;
+        for (int32_t i = 0; i < a->count(); ++i) {
+            EXPECT_EQ(a->get(i)->type(), b->get(i)->type()) << name << i;
+            EXPECT_EQ(a->get(i)->getDouble(), b->get(i)->getDouble()) << name << i;
+        }
+    }
+    delete back;
+    // A whole real in a list keeps its point, so it reads back as a real.
+    QVNode* reals = QVNode::create("");
+    QVNode* n = reals->addChild("pair");
+    auto* list = new jx::VariantArray;
+    list->addNew()->setDouble(2.0);
+    list->addNew()->setInt(3);
+    n->value().setArray(list, 1);
+    ASSERT_TRUE(reals->writeString(text, QVNode::kWriteNumberLists));
+    EXPECT_EQ(std::string(text.sv()), "pair 2.0 3\r\n");
+    delete reals;
+}
+
+TEST_F(NodeTree, DirectivesCanBeRefusedWithTheLinesBelowThem) {
+    file("/mem/other.txt", "secret 1\n");
+    ASSERT_TRUE(root->readData("keep 1\n@file /mem/other.txt\n\tchild 2\n\t\tgrand 3\nsource 4\n"
+                               "@include source\nafter 5\n\tinner 6\n",
+                               QVNode::kReadNoDirectives));
+    EXPECT_EQ(names(root), "keep,source,after(inner)");
+    EXPECT_EQ(log.count("Directive '@file' not allowed here"), 1u);
+    EXPECT_EQ(log.count("Directive '@include' not allowed here"), 1u);
+    EXPECT_FALSE(root->readData("a\n@include a\n", QVNode::kReadNoDirectives | QVNode::kReadStrict));
+}
+
 } // namespace

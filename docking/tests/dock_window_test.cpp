@@ -158,6 +158,21 @@ TEST_F(DockWindowTest, ARemovedActiveWindowHandsActivationOn) {
     EXPECT_EQ(QVBaseActivatingWidget::getActive(), a) << "else the previous one";
     delete b;
     delete c;
+    // Alone in a container window (its sibling hidden): the container window.
+    auto* carrier = new QVDockContainerWindow;
+    root()->insertChild(carrier, 0, nullptr, 0);
+    QVDockWindow* p = floating("P");
+    QVDockWindow* q = floating("Q");
+    for (QVDockWindow* w : {p, q}) {
+        root()->removeChild(w, 0);
+        carrier->addChild(w, 0, nullptr, 0);
+    }
+    q->setVisibility(QVWidget::kGone);
+    activateWindowOf(p, 0, 0);
+    ASSERT_EQ(QVBaseActivatingWidget::getActive(), p);
+    p->parent->removeChild(p, 0);
+    EXPECT_EQ(QVBaseActivatingWidget::getActive(), carrier) << "else the nearest activating ancestor";
+    delete p;
 }
 
 } // namespace

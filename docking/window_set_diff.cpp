@@ -1,0 +1,372 @@
+// The window-set tree diff: node weights, the Zhang-Shasha distance with
+// its tie rules, and the edit script. The script is traced back from the
+// forest distances of each subtree pair it passes through, recomputed when
+// the trace reaches the pair, so the work area stays two matrices.
+#include "docking/window_set_diff.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "base/text_id.h"
+#include "docking/window_type_registry.h"
+
+namespace qv {
+
+namespace {
+
+using Kind = WindowSetNode::Kind;
+
+bool removable(Kind kind) {
+    return kind == Kind::Tabs || kind == Kind::ContainerWindow || kind == Kind::Layout ||
+           kind == Kind::Window || kind == Kind::None;
+}
+
+double weighNode(std::vector<NodeWeights>& weights, const WindowSet& set, uint16_t h, double x,
+                 bool ignorePositions, const WindowTypeRegistry& registry) {
+    const WindowSetNode& n = set.node(h);
+    NodeWeights& w = weights[h];
+    if (n.kind == Kind::Window) {
+        const uint16_t type = registry.find(n.id);
+        const double g = type == WindowTypeRegistry::kNone
+                             ? 0.1
+                             : 0.1 * double(type) / double(std::max(registry.typeCount(), int32_t(1)));
+        w.positionTerm = 0.05 * x;
+        w.windowWeight = 100 + g;
+        w.windowWeightLessMax = 0;
+        w.descendantCost = 0;
+        w.cost = 100 + g + w.positionTerm;
+        return 100 + g;
+    }
+    const double last = std::max(double(set.childCount(h)) - 1.0, 1.0);
+    double sum = 0, largest = 0, descendants = 0;
+    int32_t index = 0;
+    for (uint16_t c = set.firstChild(h); c != WindowSet::kNone; c = set.nextSibling(c), ++index) {
+        const double child = weighNode(weights, set, c, ignorePositions ? 0.0 : double(index) / last,
+                                       ignorePositions, registry);
+        sum += child;
+        largest = std::max(largest, child);
+        descendants += weights[c].cost + weights[c].descendantCost;
+    }
+    w.positionTerm = 0.06 * x;
+    w.windowWeight = sum;
+    w.windowWeightLessMax = sum - largest;
+    w.descendantCost = descendants;
+    w.cost = removable(n.kind) ? w.windowWeightLessMax + w.positionTerm + 1 : kDiffNever;
+    return sum;
+}
+
+// One Zhang-Shasha run over two postorder-numbered trees. Costs gives
+// m(), n(), la(i), lb(j), del(i), ins(j) and rel(i, j).
+template <class Costs> class ZhangShasha {
+public:
+    // One step of the trace: kind 1 delete, 2 insert, 3 relabel, 4 a subtree pair.
+    struct Step {
+        uint8_t kind;
+        uint8_t op;
+        int32_t x, y;
+    };
+
+    explicit ZhangShasha(const Costs& costs)
+        : c_(costs), m_(costs.m()), n_(costs.n()), stride_(size_t(n_) + 1), fd_((size_t(m_) + 1) * stride_),
+          td_((size_t(m_) + 1) * stride_) {}
+
+    double run() {
+        const std::vector<int32_t> ka = keyroots(m_, [&](int32_t i) { return c_.la(i); });
+        const std::vector<int32_t> kb = keyroots(n_, [&](int32_t j) { return c_.lb(j); });
+        for (int32_t i : ka)
+            for (int32_t j : kb) forest(i, j, true);
+        return td(m_, n_);
+    }
+
+    // The steps from the forest start to (i, j), subtree pairs expanded.
+    void trace(int32_t i, int32_t j, std::vector<Step>& out) {
+        forest(i, j, false);
+        const int32_t li = c_.la(i), lj = c_.lb(j);
+        std::vector<Step> back;
+        int32_t x = i, y = j;
+        while (x >= li || y >= lj) {
+            if (x < li) {
+                back.push_back({2, kDiffInsert, 0, y--});
+            } else if (y < lj) {
+                back.push_back({1, kDiffDelete, x--, 0});
+            } else {
+                const Choice choice = decide(x, y, li, lj);
+                back.push_back({choice.step, choice.op, x, y});
+                if (choice.step == 1) {
+                    --x;
+                } else if (choice.step == 2) {
+                    --y;
+                } else if (choice.step == 3) {
+                    --x;
+                    --y;
+                } else {
+                    const int32_t nx = c_.la(x) - 1, ny = c_.lb(y) - 1;
+                    x = nx;
+                    y = ny;
+                }
+            }
+        }
+        for (auto it = back.rbegin(); it != back.rend(); ++it) {
+            if (it->kind == 4)
+                trace(it->x, it->y, out);
+            else
+                out.push_back(*it);
+        }
+    }
+
+private:
+    struct Choice {
+        double total;
+        uint8_t step;
+        uint8_t op;
+    };
+
+    template <class L> static std::vector<int32_t> keyroots(int32_t count, L leftmost) {
+        // The highest node of each leftmost leaf: the root and every node
+        // with a previous sibling.
+        std::vector<int32_t> highest(size_t(count) + 1, 0);
+        for (int32_t i = 1; i <= count; ++i) highest[size_t(leftmost(i))] = i;
+        std::vector<int32_t> out;
+        for (int32_t i = 1; i <= count; ++i)
+            if (highest[size_t(leftmost(i))] == i) out.push_back(i);
+        return out;
+    }
+
+    double& fd(int32_t x, int32_t y) { return fd_[size_t(x) * stride_ + size_t(y)]; }
+    double& td(int32_t x, int32_t y) { return td_[size_t(x) * stride_ + size_t(y)]; }
+
+    Choice decide(int32_t x, int32_t y, int32_t li, int32_t lj) {
+        const double deletion = fd(x - 1, y) + c_.del(x);
+        const double insertion = fd(x, y - 1) + c_.ins(y);
+        const bool whole = c_.la(x) == li && c_.lb(y) == lj;
+        const double third =
+            whole ? fd(x - 1, y - 1) + c_.rel(x, y) : fd(c_.la(x) - 1, c_.lb(y) - 1) + td(x, y);
+        double best = insertion < deletion ? insertion : deletion;
+        if (third < best) best = third;
+        if (deletion == best) return {best, 1, kDiffDelete};
+        if (insertion == best) return {best, 2, kDiffInsert};
+        if (!whole) return {best, 4, kDiffKeep};
+        return {best, 3, uint8_t(fd(x - 1, y - 1) == best ? kDiffKeep : kDiffChange)};
+    }
+
+    void forest(int32_t i, int32_t j, bool fillTree) {
+        const int32_t li = c_.la(i), lj = c_.lb(j);
+        fd(li - 1, lj - 1) = 0;
+        for (int32_t x = li; x <= i; ++x) fd(x, lj - 1) = fd(x - 1, lj - 1) + c_.del(x);
+        for (int32_t y = lj; y <= j; ++y) fd(li - 1, y) = fd(li - 1, y - 1) + c_.ins(y);
+        for (int32_t x = li; x <= i; ++x)
+            for (int32_t y = lj; y <= j; ++y) {
+                fd(x, y) = decide(x, y, li, lj).total;
+                if (fillTree && c_.la(x) == li && c_.lb(y) == lj) td(x, y) = fd(x, y);
+            }
+    }
+
+    const Costs& c_;
+    int32_t m_, n_;
+    size_t stride_;
+    std::vector<double> fd_, td_;
+};
+
+struct NodeCosts {
+    const DiffTree& a;
+    const DiffTree& b;
+    int32_t m() const { return a.size(); }
+    int32_t n() const { return b.size(); }
+    int32_t la(int32_t i) const { return a.nodes[size_t(i)].leftmost; }
+    int32_t lb(int32_t j) const { return b.nodes[size_t(j)].leftmost; }
+    double del(int32_t i) const { return a.deleteCost(i); }
+    double ins(int32_t j) const { return b.deleteCost(j); }
+    double rel(int32_t i, int32_t j) const {
+        return DiffTree::relabelCost(a.nodes[size_t(i)], b.nodes[size_t(j)]);
+    }
+};
+
+uint32_t layoutIdOf(const WindowSetNode& n) {
+    if (n.kind != Kind::Layout || n.id != 0) return n.id;
+    if (n.gravity == 7 || n.gravity == 13) return QVID("start").value;
+    if (n.gravity == 11 || n.gravity == 14) return QVID("end").value;
+    if (n.gravity == 15) return QVID("layout").value;
+    return 0;
+}
+
+int32_t addDiffNodes(DiffTree& tree, const WindowSet& set, uint16_t h, bool isRoot,
+                     const std::vector<NodeWeights>& weights) {
+    int32_t leftmost = 0;
+    for (uint16_t c = set.firstChild(h); c != WindowSet::kNone; c = set.nextSibling(c)) {
+        const int32_t k = addDiffNodes(tree, set, c, false, weights);
+        if (leftmost == 0) leftmost = tree.nodes[size_t(k)].leftmost;
+    }
+    DiffTree::Node node;
+    node.ref = {&set, h};
+    if (!isRoot) {
+        const WindowSetNode& n = set.node(h);
+        node.cost = weights[h].cost;
+        node.windowWeight = weights[h].windowWeight;
+        node.position = weights[h].positionTerm;
+        node.id = layoutIdOf(n);
+        node.kind = n.kind;
+        node.split = set.childCount(h) <= 1 ? 0 : n.axis == 0 ? 1 : 2;
+    }
+    const int32_t index = int32_t(tree.nodes.size());
+    node.leftmost = leftmost == 0 ? index : leftmost;
+    tree.nodes.push_back(node);
+    return index;
+}
+
+} // namespace
+
+void computeNodeWeights(std::vector<NodeWeights>& weights, const WindowSet& set, bool ignorePositions,
+                        const WindowTypeRegistry& registry) {
+    weights.assign(std::min<size_t>(set.handleCapacity(), 65535), NodeWeights{});
+    if (set.root() != WindowSet::kNone) weighNode(weights, set, set.root(), 0.0, ignorePositions, registry);
+}
+
+void DiffTree::build(WindowSetRef root, const std::vector<NodeWeights>& weights) {
+    nodes.assign(1, Node{});
+    addDiffNodes(*this, *root.set, root.handle, true, weights);
+}
+
+double DiffTree::deleteCost(int32_t i) const {
+    const Node& n = nodes[size_t(i)];
+    return removable(n.kind) ? n.cost : kDiffNever;
+}
+
+double DiffTree::relabelCost(const Node& a, const Node& b) {
+    if (a.kind != b.kind) return kDiffNever;
+    switch (a.kind) {
+    case Kind::Tabs:
+        return a.position > b.position ? a.position - b.position : b.position - a.position;
+    case Kind::Layout:
+        if (a.id != b.id) return kDiffNever;
+        return a.split != 0 && b.split != 0 && a.split != b.split ? std::max(a.windowWeight, b.windowWeight)
+                                                                  : 0.0;
+    case Kind::Window:
+        return a.id == b.id ? 0.0 : kDiffNever;
+    default:
+        return 0.0;
+    }
+}
+
+double subtreeDistance(WindowSetRef a, WindowSetRef b, const std::vector<NodeWeights>& weightsA,
+                       const std::vector<NodeWeights>& weightsB, std::vector<EditRecord>& script) {
+    DiffTree ta, tb;
+    ta.build(a, weightsA);
+    tb.build(b, weightsB);
+    const NodeCosts costs{ta, tb};
+    ZhangShasha<NodeCosts> zs(costs);
+    const double distance = zs.run();
+    std::vector<ZhangShasha<NodeCosts>::Step> steps;
+    zs.trace(ta.size(), tb.size(), steps);
+    script.clear();
+    for (const auto& s : steps) {
+        EditRecord r;
+        r.op = s.op;
+        if (s.kind != 2) r.a = ta.nodes[size_t(s.x)].ref;
+        if (s.kind != 1) r.b = tb.nodes[size_t(s.y)].ref;
+        script.push_back(r);
+    }
+    return distance;
+}
+
+double subtreeDistanceOnly(WindowSetRef a, WindowSetRef b, const std::vector<NodeWeights>& weightsA,
+                           const std::vector<NodeWeights>& weightsB) {
+    DiffTree ta, tb;
+    ta.build(a, weightsA);
+    tb.build(b, weightsB);
+    const NodeCosts costs{ta, tb};
+    return ZhangShasha<NodeCosts>(costs).run();
+}
+
+void collectStrips(StripTree& strips, const WindowSet& set, const std::vector<NodeWeights>& weights) {
+    auto& tree = strips.tree;
+    tree.destroyWithPages();
+    tree.root = tree.allocator.allocate();
+    tree.syncNodeData();
+    tree.data(tree.root) = StripEntry{};
+    strips.set = &set;
+    auto add = [&](uint16_t top, int32_t side) {
+        const uint16_t h = tree.allocator.allocate();
+        if (h == WindowSet::kNone) return;
+        tree.syncNodeData();
+        tree.data(h) = {weights[top].cost + weights[top].descendantCost, top, side};
+        tree.appendChild(tree.root, h);
+    };
+    for (uint16_t g = set.dockContainerMainHandle; g != WindowSet::kNone && g != set.dockContainerHandle;
+         g = set.parent(g)) {
+        const uint16_t p = set.parent(g);
+        const bool acrossY = p != WindowSet::kNone && set.node(p).axis == 1;
+        if (set.nextSibling(g) != WindowSet::kNone) add(set.nextSibling(g), acrossY ? 3 : 1);
+        if (set.prevSibling(g) != WindowSet::kNone) add(set.prevSibling(g), acrossY ? 2 : 0);
+    }
+}
+
+namespace {
+
+// A strip tree in postorder: its strips 1..k, then the root.
+struct StripOrder {
+    std::vector<uint16_t> handles{WindowSet::kNone};
+    explicit StripOrder(const StripTree& strips) {
+        const auto& tree = strips.tree;
+        for (uint16_t c = tree.links(tree.root).firstChild; c != WindowSet::kNone;
+             c = tree.links(c).nextSibling)
+            handles.push_back(c);
+        handles.push_back(tree.root);
+    }
+    int32_t size() const { return int32_t(handles.size()) - 1; }
+};
+
+struct StripCosts {
+    const StripTree& a;
+    const StripTree& b;
+    const StripOrder& oa;
+    const StripOrder& ob;
+    const std::vector<NodeWeights>& wa;
+    const std::vector<NodeWeights>& wb;
+    mutable std::vector<std::pair<uint32_t, double>> memo;
+
+    int32_t m() const { return oa.size(); }
+    int32_t n() const { return ob.size(); }
+    int32_t la(int32_t i) const { return i == oa.size() ? 1 : i; }
+    int32_t lb(int32_t j) const { return j == ob.size() ? 1 : j; }
+    const StripEntry& ea(int32_t i) const { return a.tree.nodeData[oa.handles[size_t(i)]]; }
+    const StripEntry& eb(int32_t j) const { return b.tree.nodeData[ob.handles[size_t(j)]]; }
+    double del(int32_t i) const { return i == oa.size() ? kDiffNever : ea(i).cost; }
+    double ins(int32_t j) const { return j == ob.size() ? kDiffNever : eb(j).cost; }
+    double rel(int32_t i, int32_t j) const {
+        const bool rootA = i == oa.size(), rootB = j == ob.size();
+        if (rootA || rootB) return rootA && rootB ? 0.0 : kDiffNever;
+        const StripEntry& x = ea(i);
+        const StripEntry& y = eb(j);
+        if (x.side != y.side) return kDiffNever;
+        const uint32_t key = uint32_t(x.setHandle) * 65536u + y.setHandle;
+        for (const auto& entry : memo)
+            if (entry.first == key) return entry.second;
+        const double d = subtreeDistanceOnly({a.set, x.setHandle}, {b.set, y.setHandle}, wa, wb);
+        memo.emplace_back(key, d);
+        return d;
+    }
+};
+
+} // namespace
+
+double stripDistance(const StripTree& first, const StripTree& second,
+                     const std::vector<NodeWeights>& weightsA, const std::vector<NodeWeights>& weightsB,
+                     std::vector<StripEditRecord>& script) {
+    const StripOrder oa(first), ob(second);
+    const StripCosts costs{first, second, oa, ob, weightsA, weightsB, {}};
+    ZhangShasha<StripCosts> zs(costs);
+    const double distance = zs.run();
+    std::vector<ZhangShasha<StripCosts>::Step> steps;
+    zs.trace(oa.size(), ob.size(), steps);
+    script.clear();
+    for (const auto& s : steps) {
+        StripEditRecord r;
+        r.op = s.op;
+        if (s.kind != 2) r.a = oa.handles[size_t(s.x)];
+        if (s.kind != 1) r.b = ob.handles[size_t(s.y)];
+        script.push_back(r);
+    }
+    return distance;
+}
+
+} // namespace qv
