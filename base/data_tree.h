@@ -84,11 +84,6 @@ public:
                 if (!segments_[k]) segments_[k] = std::make_unique<T[]>(Shape::segmentSize(k));
         count_ = count;
     }
-    // Destroys every record and frees the segments.
-    void release() {
-        for (auto& segment : segments_) segment.reset();
-        count_ = 0;
-    }
 
     // Frees every segment; the table is empty.
     void freePages() {
@@ -177,14 +172,6 @@ public:
             links(next).indexInParent = 0;
         }
         --pl.childCount;
-    }
-
-    // Frees every handle and every data record with the pages that held
-    // them; the tree is empty and allocates from handle 0 again.
-    void destroyWithPages() {
-        allocator.reset();
-        nodeData.release();
-        root = kNone;
     }
 
     void detach(uint16_t n) {
