@@ -423,6 +423,7 @@ TEST_F(DockPopOutTest, AWindowDraggedPastTheMainWindowGetsAPlatformWindow) {
             ASSERT_NE(own, nullptr);
             EXPECT_NE(own, main);
             EXPECT_EQ(vm.getOwnerViewport(own), main) << "owned by the main window's viewport";
+            EXPECT_EQ(QVWidget::getCapturedWidget(), &w->mover) << "the title bar keeps the pointer";
             EXPECT_EQ(std::count_if(backend.calls.begin(), backend.calls.end(),
                                     [](const std::string& call) { return call.rfind("beginMove", 0) == 0; }),
                       1)
