@@ -341,7 +341,14 @@ void QVDockWindow::onCapturedMove() {
     Viewport* owner = nullptr;
     if (QVBaseWindow* ownerWindow = getOwnerWindow()) owner = vm->getViewportOfWidget(ownerWindow);
     if (!owner) owner = vm->getActiveViewport();
+    // Moving into the new root takes the pointer from the title bar: the
+    // drag goes on with it.
+    WidgetSafePtrT<QVWidget> grabbed(getCapturedWidget());
+    const bool touch = c->inputFlags & 0x1;
+    WidgetSafePtrT<QVDockWindow> self(this);
     vm->createViewportForWindow(this, 3, owner, nullptr);
+    if (self && grabbed && isAncestorOf(this, grabbed.get()) && getCapturedWidget() != grabbed.get())
+        setCapturedWidget(grabbed.get(), 1, touch);
 }
 
 void QVDockWindow::showSlotButtons(uint32_t mask) {

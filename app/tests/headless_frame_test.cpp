@@ -142,6 +142,11 @@ TEST_F(HeadlessFrame, TheDockClassesComeFromResourceText) {
     }
     QVWidget* tool = content->getWidget(QVID("tool"));
     EXPECT_EQ(tool->getTypeDepth(), 6);
+    const std::vector<const char*> chain = tool->typeNameChain();
+    EXPECT_EQ(
+        std::vector<std::string>(chain.begin(), chain.end()),
+        (std::vector<std::string>{"TypedObject", "QVWidget", "QVResourceWidget", "QVBaseActivatingWidget",
+                                  "QVBaseWindow", "QVWindow", "QVDockWindow"}));
     for (int i = 0; i < 3; ++i) frame();
 }
 

@@ -38,6 +38,15 @@ protected:
         root()->layoutWindowTree();
         return carrier;
     }
+    // A window alone in a container window of that rectangle.
+    QVDockWindow* inCarrierAt(const char* title, jx::Rect r) {
+        QVDockContainerWindow* carrier = carrierAt(r);
+        QVDockWindow* w = floating(title);
+        root()->removeChild(w, 0);
+        carrier->addChild(w, 0, nullptr, 0);
+        root()->layoutWindowTree();
+        return w;
+    }
     // A point on the window's title bar, `dx` from its left end.
     static WidgetPoint titlePoint(QVDockWindow* w, int32_t dx = 12) {
         const jx::Rect r = w->mover.getRectInRoot();
@@ -192,11 +201,7 @@ TEST_F(DockDragTest, AnotherDockTreeInFrontTakesOverOnlyAfterTheDelay) {
     frames(1.0, 4);
     root()->layoutWindowTree();
     // A container window over A holding P: another dock tree, in front.
-    QVDockContainerWindow* carrier = carrierAt({100, 100, 300, 250});
-    QVDockWindow* p = floating("P");
-    root()->removeChild(p, 0);
-    carrier->addChild(p, 0, nullptr, 0);
-    root()->layoutWindowTree();
+    QVDockWindow* p = inCarrierAt("P", {100, 100, 300, 250});
     ASSERT_TRUE(QVWidget::compareTreeOrder(p, a));
     QVDockWindow* b = floating("B", {600, 450, 150, 100});
     const WidgetPoint start = titlePoint(b);
@@ -219,6 +224,44 @@ TEST_F(DockDragTest, AnotherDockTreeInFrontTakesOverOnlyAfterTheDelay) {
     dragTo({onP.x + 1, onP.y + 60}, onA, 1);
     EXPECT_EQ(b->dropTarget.get(), a);
     release(onA.x, onA.y);
+    frames(1.0, 4);
+}
+
+// Without a window of another tree in front of the target the cross moves
+// at once: to a window of the same container, and to another tree's
+// window that does not overlap the target.
+TEST_F(DockDragTest, CandidatesOfTheSameTreeOrApartSwitchAtOnce) {
+    QVDockWindow* a = floating("A");
+    QVDockWindow* a2 = floating("A2");
+    a->dockIntoContainer(container);
+    a2->dockBeside(a, kDockBottom);
+    frames(1.0, 4);
+    root()->layoutWindowTree();
+    // Another dock tree in front, over A2 but clear of A.
+    QVDockWindow* p = inCarrierAt("P", {100, 330, 300, 200});
+    ASSERT_FALSE(p->getRectInRoot().intersects(a->getRectInRoot()));
+    ASSERT_TRUE(p->getRectInRoot().intersects(a2->getRectInRoot()));
+    QVDockWindow* b = floating("B", {600, 450, 150, 100});
+    const WidgetPoint start = titlePoint(b);
+    pressAt(start);
+    const jx::Rect ra = a->getRectInRoot(), ra2 = a2->getRectInRoot();
+    const WidgetPoint onA{ra.x + 10, ra.y + ra.height - 10}, onA2{ra2.x + 10, ra2.y + 10};
+    dragTo(start, onA);
+    ASSERT_EQ(b->dropTarget.get(), a);
+    dragTo(onA, onA2, 1);
+    EXPECT_EQ(b->dropTarget.get(), a2) << "the same container: at once";
+    dragTo(onA2, onA, 1);
+    ASSERT_EQ(b->dropTarget.get(), a);
+    const jx::Rect rp = p->getRectInRoot();
+    const WidgetPoint onP{rp.x + 10, rp.y + rp.height - 10};
+    dragTo(onA, onP, 1);
+    EXPECT_EQ(b->dropTarget.get(), p) << "another tree clear of the target: at once";
+    // From A2, which P overlaps, the same move waits.
+    dragTo(onP, onA2, 1);
+    ASSERT_EQ(b->dropTarget.get(), a2);
+    dragTo(onA2, onP, 1);
+    EXPECT_EQ(b->dropTarget.get(), a2) << "in front and overlapping: the delay";
+    release(onP.x, onP.y);
     frames(1.0, 4);
 }
 
@@ -423,6 +466,7 @@ TEST_F(DockPopOutTest, AWindowDraggedPastTheMainWindowGetsAPlatformWindow) {
             ASSERT_NE(own, nullptr);
             EXPECT_NE(own, main);
             EXPECT_EQ(vm.getOwnerViewport(own), main) << "owned by the main window's viewport";
+            EXPECT_EQ(QVWidget::getCapturedWidget(), &w->mover) << "the title bar keeps the pointer";
             EXPECT_EQ(std::count_if(backend.calls.begin(), backend.calls.end(),
                                     [](const std::string& call) { return call.rfind("beginMove", 0) == 0; }),
                       1)

@@ -1,5 +1,7 @@
 #include "docking/tests/dock_fixture.h"
 #include "ui/core/widget_animation.h"
+#include "ui/core/widget_context.h"
+#include "ui/core/widget_event.h"
 
 namespace qv::test {
 namespace {
@@ -74,6 +76,38 @@ TEST_F(DockTabsTest, DraggingATabPastTheThresholdTearsItsWindowOff) {
     EXPECT_FALSE(b->isDocked()) << "a dropped tab never docks";
     EXPECT_LE(b->getRect().x, root()->getContentRect().width - 20);
     EXPECT_EQ(a->parent, &container->contentLayout) << "the group of one gave its place to A";
+}
+
+// By touch a tab leaves only past 40 px; a hidden stand-in takes its place
+// in the bar and closes the gap.
+TEST_F(DockTabsTest, ATouchTearOffWaitsLongerAndAStandInKeepsThePlace) {
+    QVDockTabContainer* tabs = group();
+    QVDockWindow* c = floating("C");
+    ASSERT_TRUE(c->dockBeside(b, kDockMiddle));
+    ASSERT_EQ(tree(tabs), "tabs(A,B,C)");
+    layoutTabs(tabs);
+    auto* tab = static_cast<QVDockTabButton*>(tabs->getTabButtonOfPage(b));
+    const int32_t place = tabs->tabBar.getChildIndex(tab);
+    const WidgetPoint p = centreOf(tab);
+    press(p.x, p.y);
+    for (const int32_t travel : {30, 45}) {
+        ctx().pressTravelSquared = travel * travel;
+        WidgetEvent e(kEventMouseMove);
+        e.touch = 1;
+        e.x = tab->getRect().width / 2 + travel;
+        e.y = tab->getRect().height / 2;
+        QVWidget::invokeEvent(tab, e);
+        EXPECT_EQ(b->parent == root(), travel > 40) << travel;
+    }
+    QVWidget* standIn = tabs->tabBar.getChildAt(place);
+    ASSERT_NE(standIn, nullptr);
+    EXPECT_NE(standIn, tab);
+    EXPECT_TRUE(jx::typedObjectCast<QVDockTabButton>(standIn));
+    EXPECT_EQ(standIn->getVisibility(), QVWidget::kInvisible);
+    EXPECT_TRUE(standIn->flags & QVWidget::kIgnoreInput);
+    release(p.x + 45, p.y);
+    frames(1.0, 4);
+    EXPECT_EQ(tree(tabs), "tabs(A,C)");
 }
 
 TEST_F(DockTabsTest, ClosingTheSecondLastTabLeavesTheLastPageInItsPlace) {

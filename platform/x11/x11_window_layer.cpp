@@ -1328,6 +1328,9 @@ bool X11WindowLayer::followDrag(XId window, int32_t x, int32_t y, int32_t rootX,
         d->x = rootX - dragDx_;
         d->y = rootY - dragDy_;
         XMoveWindow(display_, dragWindow_, d->x, d->y);
+        // The server's configure notice will find the position unchanged:
+        // the UI hears of the move now.
+        postSizeMove(*d);
         if (EventQueue* q = queue())
             postMouseMoveEvent(*q, d->index, dragDx_, dragDy_, wheelX_, wheelY_, modifiers());
         return true;

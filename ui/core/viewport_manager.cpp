@@ -410,8 +410,11 @@ Viewport* ViewportManager::createViewportForWindow(QVWidget* window, uint32_t fl
         v->root->insertChild(window, 0, nullptr, 0);
     }
     if (follow && context_) {
+        // The pointer and the press are now the new root's.
         context_->pressPositionInRoot.x -= windowInRoot.x;
         context_->pressPositionInRoot.y -= windowInRoot.y;
+        context_->pointerPositionInRoot.x -= windowInRoot.x;
+        context_->pointerPositionInRoot.y -= windowInRoot.y;
     }
 
     if (isLive(owner)) bringToFront(owner);

@@ -31,17 +31,21 @@
 #include "ui/creation/widgets_reader.h"
 #include "ui/image/png_encode.h"
 // Xlib last: its macros clash with other names.
-#include "app/tests/gl/x11_screenshot.h"
-#include "platform/x11/tests/x11_test_support.h"
+#include "app/tests/gl/x11_program_fixture.h"
 
 #include <X11/Xutil.h>
 
 namespace {
 
+using kmo_test::x11::activeContentRoot;
+using kmo_test::x11::AppFactoryOf;
 using kmo_test::x11::closeLikeAWindowManager;
 using kmo_test::x11::keepScreenshot;
+using kmo_test::x11::Patch;
+using kmo_test::x11::rgbOf;
 using kmo_test::x11::Screenshot;
 using kmo_test::x11::takeScreenshot;
+using kmo_test::x11::X11ProgramTest;
 using qv::QVWidget;
 using qv::platform::x11::xtest::XvfbServer;
 
@@ -55,21 +59,6 @@ constexpr int32_t kWindowW = 200, kWindowH = 150;
 // The picture: four patches in two rows, each its own colour (red in the
 // low byte), so a flip, a shift or a channel swap shows.
 constexpr uint32_t kPatchColours[4] = {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFF40C0E0u};
-
-uint32_t rgbOf(uint32_t abgr) {
-    return ((abgr & 0xFF) << 16) | (abgr & 0xFF00) | ((abgr >> 16) & 0xFF);
-}
-
-// A widget that fills its box with its colour.
-class Patch : public QVWidget {
-    QVOBJECT(Patch, QVWidget)
-public:
-    void onPaint(qv::DrawList& list, qv::PaintProps& props) override {
-        list.fillRect(0, 0, float(rect.width), float(rect.height), colour);
-        QVWidget::onPaint(list, props);
-    }
-    uint32_t colour = 0xFF000000u;
-};
 
 void registerPatch(qv::WidgetFactoryRegistry& registry) {
     if (!registry.findFactory("Patch")) registry.registerClass<Patch>("Patch", 0);
@@ -124,10 +113,8 @@ template <typename Pixel> std::string missedProbes(const std::vector<Probe>& pro
 class PictureApp : public qv::BaseApplication {
 public:
     void initialize() override {
-        qv::UIContext* ui = qv::currentUIContext();
-        qv::Viewport* v = ui ? ui->viewports().getActiveViewport() : nullptr;
-        if (!v || !v->root) return;
-        QVWidget* content = v->root->getContentRoot();
+        QVWidget* content = activeContentRoot();
+        if (!content) return;
         if (!qv::widgetsReader().loadResourceText(content, kPictureText)) return;
         int i = 0;
         for (QVWidget* row = content->firstChild()->firstChild(); row; row = row->nextSibling())
@@ -198,32 +185,20 @@ private:
     Patch* patches_[4] = {};
 };
 
-class PictureAppFactory : public qv::ApplicationFactory {
-public:
-    qv::BaseApplication* create(int32_t) override { return new PictureApp; }
-};
-
 // One run of the X11 program with the picture application and the GL
 // renderer maker; `watch` runs on a thread of its own with a test
 // connection and ends the run by closing the window.
-class X11GLProgram : public ::testing::Test {
+class X11GLProgram : public X11ProgramTest {
 protected:
     void SetUp() override {
-        XvfbServer& server = XvfbServer::instance();
-        if (!server.running()) GTEST_SKIP() << server.reason();
-        qv::installFrameworkLibraries();
+        startProgram(factory_, kWindowW, kWindowH);
+        if (IsSkipped()) return;
         qv::addStartupWidgetBatch(&registerPatch);
-        qv::registerApplicationFactory(&factory_);
-        qv::setBackendFramework(&framework_);
-        qv::setInitialWindowSize(kWindowW, kWindowH);
-        framework_.setRendererMaker(&maker_);
         gRun = &run_;
     }
     void TearDown() override {
         gRun = nullptr;
-        framework_.setRendererMaker(nullptr);
-        qv::setBackendFramework(nullptr);
-        qv::unregisterApplicationFactory(&factory_);
+        X11ProgramTest::TearDown();
     }
 
     template <typename Watch> int32_t runProgram(Watch watch) {
@@ -292,9 +267,7 @@ protected:
         return "the UI thread did not capture";
     }
 
-    PictureAppFactory factory_;
-    qv::FrameworkBackend framework_{qv::ProcessEnv::instance()};
-    qv::X11GLRendererMaker maker_;
+    AppFactoryOf<PictureApp> factory_;
     RunState run_;
 };
 

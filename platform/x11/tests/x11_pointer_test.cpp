@@ -90,6 +90,12 @@ TEST_F(X11PointerTest, MoveDragFollowsThePointerUntilTheRelease) {
     XWindowAttributes a = attributes(w);
     EXPECT_EQ(a.x, 370);
     EXPECT_EQ(a.y, 280);
+    // The UI hears where the window went, though the server's notice of it
+    // finds the record already up to date.
+    auto placed = only<detached::SizeMoveEvent>(events, detached::kSizeMoveEvent);
+    ASSERT_FALSE(placed.empty());
+    EXPECT_EQ(placed.back()->x, 370);
+    EXPECT_EQ(placed.back()->y, 280);
     auto moves = only<detached::MouseEvent>(events, detached::kMouseEvent);
     ASSERT_FALSE(moves.empty());
     EXPECT_EQ(moves.back()->x, 30);

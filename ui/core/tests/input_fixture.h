@@ -90,10 +90,12 @@ public:
         if (Slot* s = slotOf(v)) s->state = mode;
     }
     BackendViewport* findViewportAt(UIContext*, int32_t, int32_t) override { return nullptr; }
-    bool beginWindowMove(BackendViewport* v, int32_t, int32_t) override {
+    bool beginWindowMove(BackendViewport* v, int32_t x, int32_t y) override {
         note("beginMove", v);
+        lastMoveGrab = {x, y};
         return true;
     }
+    WidgetPoint lastMoveGrab{-1, -1};
     bool beginWindowResize(BackendViewport* v, int32_t, int32_t) override {
         note("beginResize", v);
         return true;

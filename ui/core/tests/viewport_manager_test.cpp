@@ -274,5 +274,22 @@ TEST_F(ViewportManagerTest, DraggingAWindowMovesThePlatformWindowBeyondTheThresh
     EXPECT_FALSE(v->moving);
 }
 
+// A window torn off while its content holds the pointer: the platform
+// window moves with the pointer at the same point of the window.
+TEST_F(ViewportManagerTest, ATornOffWindowKeepsItsGrabPoint) {
+    auto* w = place<QVBaseWindow>(root(), {100, 60, 200, 150});
+    auto* body = place<RecordingWidget>(w, {0, 0, 200, 150});
+    press(130, 70);
+    move(134, 75);
+    ASSERT_EQ(QVWidget::getCapturedWidget(), body);
+    Viewport* v = vm.createViewportForWindow(w, 3, main, nullptr);
+    ASSERT_NE(v, nullptr);
+    EXPECT_TRUE(v->moving);
+    EXPECT_EQ(backend.count("beginMove vp" + std::to_string(v->id)), 1);
+    EXPECT_EQ(backend.lastMoveGrab.x, 34);
+    EXPECT_EQ(backend.lastMoveGrab.y, 15);
+    release(134, 75);
+}
+
 } // namespace
 } // namespace qv::test

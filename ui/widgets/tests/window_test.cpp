@@ -287,6 +287,28 @@ TEST_F(WindowTest, TitlePositionFromResourceText) {
 namespace qv::test {
 namespace {
 
+// Content that fills the window keeps filling it when the window is
+// resized while out of every parent (moved between roots, docked).
+TEST_F(WindowTest, ContentFollowsAResizeMadeWithoutAParent) {
+    QVWindow* w = window({10, 10, 160, 120});
+    giveTitleHeight(w, 24);
+    auto* content = new QVWidget;
+    content->setGravity(15);
+    w->insertChild(content, 0, nullptr, 0);
+    content->setRect(w->getContentRect());
+    ASSERT_EQ(content->getRect(), (jx::Rect{0, 24, 160, 96}));
+    {
+        InstantAnimationScope instant;
+        panel->removeChild(w, 0);
+        w->setRect({0, 0, 20, 360});
+        w->setRect({0, 0, 240, 360});
+        panel->insertChild(w, 0, nullptr, 0);
+    }
+    root()->layoutWindowTree();
+    EXPECT_EQ(content->getRect(), w->getContentRect());
+    EXPECT_EQ(content->getRect(), (jx::Rect{0, 24, 240, 336}));
+}
+
 TEST_F(WindowTest, OwnedWindowsMoveToANewParentWithTheirOwn) {
     QVWindow* owner = window({0, 0, 100, 100});
     QVWindow* owned = window({0, 0, 50, 50});

@@ -185,8 +185,9 @@ void QVWindow::layoutChrome() {
     const jx::Rect& w = getRect();
     if (!layoutDirty_ || w.width <= 0 || w.height <= 0) return;
     if (!parent) {
-        contentRect_ = getContentRect();
-        chromePlaced_ = 0;
+        // A window placed before moves its content by the whole change
+        // once it is placed again.
+        if (!chromePlaced_) contentRect_ = getContentRect();
         return;
     }
     layoutDirty_ = 0;
