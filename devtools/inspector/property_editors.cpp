@@ -2,6 +2,7 @@
 
 #include "ui/core/widget_event.h"
 #include "ui/properties/enum_info.h"
+#include "ui/properties/enum_types.h"
 #include "ui/properties/number_limits.h"
 
 namespace qv {
@@ -184,7 +185,7 @@ template class PropertyEditorNumberT<double, QVNumberEditFloat>;
 
 PropertyEditorEnumDropdown::PropertyEditorEnumDropdown() {
     combo.setGravity(kFill);
-    combo.setTextAlign(1);
+    combo.setTextAlign(static_cast<int32_t>(TextAlign::Left));
     combo.addClass(QVID("property"));
     combo.setLayoutParams(standardEditorSize());
     adoptChild(&combo);

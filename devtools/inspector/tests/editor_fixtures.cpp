@@ -81,6 +81,11 @@ PropertyTable* Knob::getProperties() {
         t.addProperty(kept(newDetailProperty("align", &Knob::align, &Knob::align, "Knob")));
         t.addProperty(kept(newDetailProperty("gravity", &Knob::gravity, &Knob::gravity, "Knob")));
         t.addProperty(kept(new WidthProperty()));
+        t.addProperty(kept(newDetailProperty("facing", &Knob::facing, &Knob::facing, "Knob")));
+        t.addProperty(kept(newDetailProperty("note", &Knob::note, &Knob::note, "Knob"), kHintNoInlineEditor));
+        auto* label = kept(newDetailProperty("caption", &Knob::label, &Knob::label, "Knob"));
+        label->setDescription(jx::ImmutableString("The text beside the knob."));
+        t.addProperty(label);
     });
     return &t;
 }

@@ -29,6 +29,8 @@ public:
     double ratio = 0;
     jx::Color tint = jx::Color::fromPacked(0xff00ff00u);
     TextAlign align = TextAlign::Left;
+    TextAlign facing = TextAlign::Right;
+    jx::ImmutableString note;
     Gravity gravity = Gravity::None;
     // The width: unset (-5555) reads none, its effective value 77.
     int32_t width = kUnsetLength;
