@@ -7,6 +7,23 @@
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
 
+template <> struct qv::SubPropertyRegistration<qv::test::Inner> {
+    static void run(MultiPropertyBase& owner) {
+        using qv::test::Inner;
+        static auto* n = newDetailProperty<Inner&>("n", &Inner::n, &Inner::n, "Inner");
+        owner.appendSubProperty(n);
+    }
+};
+template <> struct qv::SubPropertyRegistration<qv::test::Outer> {
+    static void run(MultiPropertyBase& owner) {
+        using qv::test::Outer;
+        static auto* in = newDetailProperty<Outer&>("in", &Outer::in, &Outer::in, "Outer");
+        static auto* k = newDetailProperty<Outer&>("k", &Outer::k, &Outer::k, "Outer");
+        owner.appendSubProperty(in);
+        owner.appendSubProperty(k);
+    }
+};
+
 namespace qv::test {
 
 namespace {
@@ -84,6 +101,7 @@ PropertyTable* Knob::getProperties() {
         t.addProperty(kept(newDetailProperty("facing", &Knob::facing, &Knob::facing, "Knob")));
         t.addProperty(kept(newDetailProperty("note", &Knob::note, &Knob::note, "Knob"), kHintNoInlineEditor));
         auto* label = kept(newDetailProperty("caption", &Knob::label, &Knob::label, "Knob"));
+        t.addProperty(kept(newDetailProperty("outer", &Knob::outer, &Knob::outer, "Knob")));
         label->setDescription(jx::ImmutableString("The text beside the knob."));
         t.addProperty(label);
     });

@@ -13,6 +13,15 @@
 
 namespace qv::test {
 
+// A compound inside a compound: the inner fields' rows are detached.
+struct Inner {
+    int32_t n = 0;
+};
+struct Outer {
+    Inner in;
+    int32_t k = 0;
+};
+
 class Knob : public QVWidget {
     QVOBJECT(Knob, QVWidget)
 
@@ -35,6 +44,7 @@ public:
     // The width: unset (-5555) reads none, its effective value 77.
     int32_t width = kUnsetLength;
     bool tagReadable = true;
+    Outer outer;
 };
 
 class EditorTest : public AnimatedWidgetsTest {

@@ -3,7 +3,11 @@
 // keep their own changes out and stay unrefreshed under the user's hands.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "devtools/inspector/tests/editor_fixtures.h"
+#include "devtools/inspector/tests/mirror_viewer.h"
+#include "devtools/inspector/tests/property_fixtures.h"
 #include "ui/core/widget_event.h"
 
 namespace qv::test {
@@ -18,6 +22,37 @@ public:
     }
     void configure() override { ++configures; }
     int refreshes = 0, configures = 0;
+};
+
+class CountingInteger : public PropertyEditorInteger {
+public:
+    void refresh() override {
+        ++refreshes;
+        PropertyEditorInteger::refresh();
+    }
+    int refreshes = 0;
+};
+
+// A viewer that asks for the value cell of every changed row again,
+// offering the editor it shows there.
+class CellViewer : public MirrorViewer {
+public:
+    using MirrorViewer::MirrorViewer;
+    void itemsChanged(const ItemIndex& parent, const ItemRangeList& ranges) override {
+        MirrorViewer::itemsChanged(parent, ranges);
+        for (const auto& [first, last] : ranges.pairs())
+            for (int32_t r = first; r <= last; ++r) {
+                const ItemIndex i = source()->childAt(r, parent);
+                const auto shown = cells.find(source()->getItemString(i, 0).c_str());
+                int32_t extra = 1;
+                QVWidget* offered = shown == cells.end() ? nullptr : shown->second;
+                QVWidget* w = source()->createItemWidget(i, 1, offered, this, extra);
+                asked.emplace_back(source()->getItemString(i, 0).c_str());
+                if (w != offered) delete w;
+            }
+    }
+    std::map<std::string, QVWidget*> cells;
+    std::vector<std::string> asked;
 };
 
 std::string textOf(const QVWidget& w) {
@@ -184,6 +219,46 @@ TEST_F(EditorTest, NumberLimitsComeFromTheRow) {
     EXPECT_DOUBLE_EQ(e->field.getValueDouble(), 0.25);
     e->field.setValueChecked(0.5, false, false);
     EXPECT_DOUBLE_EQ(knob.ratio, 0.5);
+}
+
+TEST_F(EditorTest, AFieldOfACompoundByValueRefreshesItsSiblingsNotItself) {
+    Gauge gauge;
+    gauge.span = {2, 3};
+    source.setWidget(&gauge);
+    const ItemIndex span = rowNamed("Span");
+    ASSERT_TRUE(span.isValid());
+    auto* from = editorFor<CountingInteger>("from", span);
+    auto* to = editorFor<CountingInteger>("to", span);
+    EXPECT_NE(to->target.property->parent(), nullptr);
+    EXPECT_EQ(to->field.getValue(), 3);
+    CellViewer viewer(&source, 2);
+    viewer.cells = {{"from", from}, {"to", to}};
+    to->field.setValueChecked(11, false, false);
+    EXPECT_EQ(gauge.span.to, 11);
+    EXPECT_EQ(gauge.span.from, 2);
+    EXPECT_EQ(gauge.spanSets, 1) << "the whole value went back through the setter";
+    EXPECT_EQ(viewer.asked, (std::vector<std::string>{"from", "to", "Span"}));
+    EXPECT_EQ(from->refreshes, 2) << "the other field's row is refreshed";
+    EXPECT_EQ(to->refreshes, 1) << "the writing editor holds its flag";
+    source.setWidget(nullptr);
+}
+
+TEST_F(EditorTest, ADetachedFieldIsWrittenThroughTheRowPath) {
+    knob.outer = {{4}, 5};
+    const ItemIndex outer = rowNamed("outer");
+    const ItemIndex in = rowNamed("in", outer);
+    ASSERT_TRUE(in.isValid());
+    auto* n = editorFor<CountingInteger>("n", in);
+    auto* k = editorFor<CountingInteger>("k", outer);
+    ASSERT_TRUE(n->target.isDetachedSubProperty());
+    EXPECT_EQ(n->field.getValue(), 4);
+    CellViewer viewer(&source, 2);
+    viewer.cells = {{"n", n}, {"k", k}};
+    n->field.setValueChecked(9, false, false);
+    EXPECT_EQ(knob.outer.in.n, 9);
+    EXPECT_EQ(knob.outer.k, 5);
+    EXPECT_EQ(viewer.asked, (std::vector<std::string>{"n", "in", "outer"}));
+    EXPECT_EQ(n->refreshes, 1) << "the writing editor holds its flag";
 }
 
 } // namespace
