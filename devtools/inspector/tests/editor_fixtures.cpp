@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ui/properties/build_guard.h"
+#include "ui/properties/number_limits.h"
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
 
@@ -101,6 +102,10 @@ PropertyTable* Knob::getProperties() {
         t.addProperty(kept(newDetailProperty("facing", &Knob::facing, &Knob::facing, "Knob")));
         t.addProperty(kept(newDetailProperty("note", &Knob::note, &Knob::note, "Knob"), kHintNoInlineEditor));
         auto* label = kept(newDetailProperty("caption", &Knob::label, &Knob::label, "Knob"));
+        NumberLimitsRef steps = t.editLimits("steps");
+        steps.setMin(-3).setMax(40).setDragRange(0, 20).setDigits(1);
+        steps.record()->emptyValue.setInt(7);
+        steps.record()->hasEmptyValue = true;
         t.addProperty(kept(newDetailProperty("outer", &Knob::outer, &Knob::outer, "Knob")));
         label->setDescription(jx::ImmutableString("The text beside the knob."));
         t.addProperty(label);

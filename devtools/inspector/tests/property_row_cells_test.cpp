@@ -125,6 +125,25 @@ TEST_F(RowCellsTest, AReusedEditorTakesTheRowAndRefreshesUnlessBusy) {
     EXPECT_EQ(std::string(e->field.getText().sv()), "elsewhere");
 }
 
+TEST_F(RowCellsTest, AReusedEditorReloadsLimitsOfAnotherLimitsIndex) {
+    const ItemIndex i = rowNamed("steps");
+    auto* e = jx::typedObjectCast<PropertyEditorInteger>(cell(i, 1));
+    ASSERT_NE(e, nullptr);
+    const auto clamp = e->field.getClamp();
+    EXPECT_EQ(clamp.min, std::optional<int32_t>(-3));
+    EXPECT_EQ(clamp.max, std::optional<int32_t>(40));
+    EXPECT_EQ(e->field.getDragRange(), std::optional<jx::RangeT<int32_t>>(jx::RangeT<int32_t>{0, 20}));
+    EXPECT_EQ(e->field.getEmptyValue(), std::optional<int32_t>(7));
+    EXPECT_EQ(e->field.getDigits(), 1);
+    e->field.setClamp({});
+    EXPECT_EQ(cell(i, 1, e), e);
+    EXPECT_FALSE(e->field.getClampMin().has_value()) << "the same limits index: not reloaded";
+    e->limitsIndex = -1;
+    EXPECT_EQ(cell(i, 1, e), e);
+    EXPECT_EQ(e->field.getClampMin(), std::optional<int32_t>(-3));
+    EXPECT_EQ(e->limitsIndex, record(i).limitsIndex);
+}
+
 TEST_F(RowCellsTest, ArrayRowsShowTextTheirElementsEditors) {
     Gauge gauge;
     gauge.values = {4, 5};
