@@ -70,6 +70,17 @@ TEST_F(FileColorEditorTest, ASixDigitColourCanBeTyped) {
     EXPECT_EQ(textOf(e->field), "#FF0000");
 }
 
+TEST_F(FileColorEditorTest, EnterShowsTheCanonicalText) {
+    auto* e = editorFor<PropertyEditorColor>("tint");
+    e->field.setText(jx::ImmutableString(""));
+    focus(&e->field);
+    typeText("#0f0");
+    EXPECT_EQ(textOf(e->field), "#0f0");
+    pressEnter();
+    EXPECT_EQ(textOf(e->field), "#00FF00");
+    EXPECT_EQ(knob.tint, jx::Color(0, 255, 0, 255));
+}
+
 TEST_F(FileColorEditorTest, TextsSetAtOnce) {
     struct Case {
         const char* text;
