@@ -218,19 +218,7 @@ public:
 
     // The owner of the manager's file dialogs: their answers are dropped
     // once the manager is gone. UI thread only, as the answers are.
-    class DialogOwner : public FileDialogOwnerI {
-    public:
-        ~DialogOwner() override { release(); }
-        bool addListener(FileDialogOwnerLink* link) override;
-        void removeListener(FileDialogOwnerLink* link) override;
-        // Every pending answer is dropped; no new dialog binds.
-        void release();
-
-    private:
-        std::vector<FileDialogOwnerLink*> links_;
-        bool released_ = false;
-    };
-    DialogOwner dialogOwner;
+    FileDialogOwnerList dialogOwner;
 
 private:
     bool onButtonClick(QVWidget* target);

@@ -41,23 +41,6 @@ void addFilter(FileDialogRequest& request, const std::string& name,
 
 // ---- the dialogs' owner ----
 
-bool PresetManager::DialogOwner::addListener(FileDialogOwnerLink* link) {
-    if (released_) return false;
-    links_.push_back(link);
-    return true;
-}
-
-void PresetManager::DialogOwner::removeListener(FileDialogOwnerLink* link) {
-    std::erase(links_, link);
-}
-
-void PresetManager::DialogOwner::release() {
-    released_ = true;
-    const std::vector<FileDialogOwnerLink*> links = std::move(links_);
-    links_.clear();
-    for (FileDialogOwnerLink* link : links) link->ownerDeleted();
-}
-
 // ---- new bank ----
 
 void PresetManager::makeNewBank() {

@@ -1,5 +1,6 @@
 #include "platform/file_dialog_request.h"
 
+#include <algorithm>
 #include <mutex>
 
 #include "base/file_path.h"
@@ -37,6 +38,23 @@ void FileDialogRequest::setInitialPath(jx::StringView text) {
     }
     path.normalize();
     options_.folder = path.nativeText();
+}
+
+bool FileDialogOwnerList::addListener(FileDialogOwnerLink* link) {
+    if (released_) return false;
+    links_.push_back(link);
+    return true;
+}
+
+void FileDialogOwnerList::removeListener(FileDialogOwnerLink* link) {
+    std::erase(links_, link);
+}
+
+void FileDialogOwnerList::release() {
+    released_ = true;
+    const std::vector<FileDialogOwnerLink*> links = std::move(links_);
+    links_.clear();
+    for (FileDialogOwnerLink* link : links) link->ownerDeleted();
 }
 
 bool FileDialogRequest::bindOwner(FileDialogOwnerI* widget) {

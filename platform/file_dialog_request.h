@@ -64,6 +64,25 @@ private:
     std::function<void()> onDeleted_;
 };
 
+// An owner that is no widget: it ties dialogs to the object that holds
+// it, and drops their answers once released (at the latest when the owner
+// itself goes). UI thread only, as the answers are.
+class FileDialogOwnerList : public FileDialogOwnerI {
+public:
+    FileDialogOwnerList() = default;
+    FileDialogOwnerList(const FileDialogOwnerList&) = delete;
+    FileDialogOwnerList& operator=(const FileDialogOwnerList&) = delete;
+    ~FileDialogOwnerList() override { release(); }
+    bool addListener(FileDialogOwnerLink* link) override;
+    void removeListener(FileDialogOwnerLink* link) override;
+    // Every pending answer is dropped; no new dialog binds.
+    void release();
+
+private:
+    std::vector<FileDialogOwnerLink*> links_;
+    bool released_ = false;
+};
+
 } // namespace qv
 
 namespace qv::platform {

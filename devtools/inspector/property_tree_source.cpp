@@ -29,6 +29,7 @@ const VirtualEnumInfoI* enumInfoOf(const PropertyBase* p) {
 // ---- construction ----
 
 PropertyTreeItemSource::PropertyTreeItemSource() {
+    editors_.registerDefaults();
     beginReset();
     setTree(&tree_, tree_.root);
     endReset();

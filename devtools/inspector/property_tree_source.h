@@ -10,12 +10,14 @@
 #include <vector>
 
 #include "devtools/inspector/item_source_templates.h"
+#include "devtools/inspector/property_editor_db.h"
 #include "devtools/inspector/property_tree.h"
 #include "ui/core/widget_listener.h"
 
 namespace qv {
 
 struct NumberLimitsT;
+class PropertyEditorBase;
 
 enum PropertyGroupingMode : int32_t {
     kGroupingFlat = 0,
@@ -50,6 +52,13 @@ public:
     ItemIndex lastChild(ItemIndex parent) override;
     int32_t childCount(ItemIndex parent) override;
     bool hasChildren(ItemIndex parent) override;
+    // Column 1: the row's editor (an offered one of the same property and
+    // class is reused); else a text cell.
+    QVWidget* createItemWidget(ItemIndex index, int32_t column, QVWidget* reuse, ItemSourceViewer* viewer,
+                               int32_t& extra) override;
+    // The row widget's classes ("property", "group", "levelN") and height.
+    void updateItemWidget(uint32_t changeFlags, ItemIndex index, QVWidget* widget,
+                          ItemSourceViewer* viewer) override;
 
     virtual bool isGroupShown(int32_t group);
     virtual int32_t groupAtPosition(int32_t position);
@@ -74,6 +83,13 @@ public:
     void getRowLimits(NumberLimitsT& out, PropertyRowRef row);
     // After an editor wrote the row: repaint and refresh the rows above.
     void notifyRowValueChanged(PropertyRowRef row, uint8_t flag);
+
+    // ---- editors ----
+    PropertyEditorDb& editorDb() { return editors_; }
+    const EditorRegistration* findEditorType(PropertyRowRef row);
+    // A new editor bound to the row, none without property or factory.
+    PropertyEditorBase* createEditorForRow(PropertyRowRef row, const ItemIndex& index,
+                                           const EditorRegistration* registration);
 
     // ---- inspection ----
     PropertyTree& rows() { return tree_; }
@@ -154,6 +170,7 @@ private:
     void removeRowsFrom(uint16_t parent, int32_t keep);
     const ItemRangeList& changedRange(int32_t first, int32_t last);
 
+    QVWidget* reuseEditor(QVWidget* offered, const EditorRegistration* r, uint16_t h, const ItemIndex& index);
     jx::Variant valueOf(uint16_t h);
     uint32_t propertyFlags(const PropertyRow& r) const;
 
@@ -174,6 +191,7 @@ private:
     int32_t notListed_ = 0;
     uint64_t rowsBuilt_ = 0;
     ItemRangeList changed_; // reused: a refresh allocates nothing
+    PropertyEditorDb editors_;
 };
 
 } // namespace qv
