@@ -81,6 +81,8 @@ public:
     double hopSeconds() const { return hopSeconds_.load(std::memory_order_relaxed); }
     bool settingsChanged() const { return settingsChanged_.load(std::memory_order_relaxed); }
     void clearSettingsChanged() { settingsChanged_.store(false, std::memory_order_relaxed); }
+    // Clears the flag and answers whether it was set (one exchange).
+    bool takeSettingsChanged() { return settingsChanged_.exchange(false, std::memory_order_acq_rel); }
 
     // Stops the worker around a change of image and starts it again.
     void setOutputImage(uint8_t* pixels, int32_t width, int32_t height);
