@@ -4,7 +4,9 @@
 #include <cmath>
 #include <string>
 
+#include "analyzers/keyboard_strip.h"
 #include "analyzers/spectrogram_palettes.h"
+#include "audio_ui/selector.h"
 #include "render/draw_context.h"
 #include "render/draw_list.h"
 #include "render/renderer_access.h"
@@ -97,6 +99,11 @@ int32_t spectrogramUploadRuns(int64_t read, int64_t written, int32_t height, Spe
         h += count;
     }
     return n;
+}
+
+int32_t spectrogramHoverNote(double y, double top, double height, double octaves) {
+    const double f = 100.0 * std::exp2((1.0 - (y - top) / height) * octaves);
+    return roundAway(12.0 * std::log2(f / 440.0) + 69.0);
 }
 
 QVSpectrogram::QVSpectrogram() {
@@ -263,6 +270,30 @@ void QVSpectrogram::onPaint(DrawList& painter, PaintProps& props) {
     const float upright[4] = {0, 0, tw, th};
     const float flipped[4] = {0, th, tw, -th};
     painter.drawImageRect(dst, renderTargetsFlipY() ? flipped : upright, renderTargetTexture(renderTarget));
+    if (showKeys && processor.logFrequency() && octaves > 0) paintKeys(painter, content);
+}
+
+void QVSpectrogram::paintKeys(DrawList& painter, const jx::Rect& content) {
+    const LayerScale sc = layerScaleOf(this);
+    const int32_t d = sc.px(kSpectrogramKeysWidth), u = sc.lineWidth();
+    if (d <= 0 || content.height <= 0) return;
+    const jx::Rect strip{content.x + content.width - d, content.y, d, content.height};
+    uint32_t keyLine = 0;
+    KeyboardStyle style = keyboardStyleOf(*this, keyLine);
+    HeldFont font;
+    font.adopt(widgetFontAtSize(*this, float(keyboardLabelSize(d, u))));
+    style.font = font.get();
+    WidgetPoint at;
+    if (pointerOverPlot(this, content, at))
+        style.hoveredNote = spectrogramHoverNote(at.y, content.y, content.height, octaves);
+    const double top = content.y, height = content.height, span = octaves;
+    painter.save();
+    painter.clipRectInt(content);
+    drawKeyboardStrip(
+        painter, strip, StripOrientation::Vertical,
+        [top, height, span](double f) { return top + height * (1.0 - std::log2(f / 100.0) / span); }, 100.0,
+        100.0 * std::exp2(octaves), u, keyLine, style);
+    painter.restore();
 }
 
 void QVSpectrogram::onResized(WidgetSize oldSize) {

@@ -42,6 +42,12 @@ static_assert(sizeof(SpectrogramUniform) == 48);
 static_assert(offsetof(SpectrogramUniform, tilt) == 16);
 static_assert(offsetof(SpectrogramUniform, direction) == 32);
 
+// The note under a pointer at y on a strip from top, height pixels tall,
+// spanning 100 Hz .. 100 x 2^octaves upwards.
+int32_t spectrogramHoverNote(double y, double top, double height, double octaves);
+// The keys' design width along the right edge.
+constexpr int32_t kSpectrogramKeysWidth = 34;
+
 // The program's GLSL text (entries "vs_post" and "fs_post").
 const char* spectrogramShaderText();
 
@@ -101,6 +107,7 @@ public:
 
 private:
     void makeTextures();
+    void paintKeys(DrawList& painter, const jx::Rect& content);
 };
 
 } // namespace qv

@@ -3,12 +3,14 @@
 #include "analyzers/spectrogram_view.h"
 
 #include "analyzers/analyzer_registration.h"
+#include "analyzers/plot_layer_support.h"
 #include "audio_ui/audio_kit_registration.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/properties/property_view.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,21 @@ TEST(SpectrogramView, SpeedRaisesTheHopAndPaletteIgnoresOutsideIndices) {
     view.setPalette(24);
     view.setPalette(-1);
     EXPECT_EQ(view.paletteIndex, 5);
+}
+
+TEST(SpectrogramKeys, HoverNamesTheNoteUnderThePointersHeight) {
+    const double octaves = std::log2(22050.0 / 100.0);
+    const struct {
+        double y;
+        int32_t note;
+    } cases[] = {
+        {100 + 400, 43},                                      // 100 Hz at the bottom: G2 (43.35)
+        {100, roundAway(12 * std::log2(22050.0 / 440) + 69)}, // the top
+        {100 + 400 * (1 - std::log2(4.4) / octaves), 69},     // 440 Hz
+        {100 + 400 * (1 - std::log2(4.4 * std::exp2(0.49 / 12)) / octaves), 69},
+        {100 + 400 * (1 - std::log2(4.4 * std::exp2(0.51 / 12)) / octaves), 70},
+    };
+    for (const auto& c : cases) EXPECT_EQ(spectrogramHoverNote(c.y, 100, 400, octaves), c.note) << c.y;
 }
 
 TEST(SpectrogramView, RegisteredWithTheWidgetsTable) {

@@ -12,6 +12,7 @@
 #include "render/gl/tests/gl_drawing_layer.h"
 #include "render/gl/tests/gl_fixture.h"
 #include "ui/core/widget_context.h"
+#include "ui/style/paint_props.h"
 
 namespace qv {
 namespace {
@@ -159,6 +160,38 @@ TEST_F(SpectrogramOnGL, MoreThanARingBetweenFramesUploadsTheNewestInTwoUpdates) 
     EXPECT_EQ(view->regionUpdates - before, 2u);
     EXPECT_EQ(view->processor.image().rowsRead.load(), 4500);
     for (int32_t x : {3, 100, 196}) EXPECT_EQ(pixel(x, 50).r, 255) << x;
+}
+
+TEST_F(SpectrogramOnGL, KeysRunAlongTheRightEdge) {
+    view->processor.setPaused(true);
+    view->processor.setLogFrequency(true);
+    // Tall enough for every white key of the 7.8 octaves to get its pixels.
+    constexpr int32_t kTall = 400;
+    view->setRect({0, 0, kWidth, kTall});
+    view->setPalette(kGrayscale);
+    writeRows(2000, [](int64_t, int32_t) { return std::pair{-30.0, -180.0}; });
+    render();
+    const std::vector<uint8_t> plain = frame;
+    const auto paintView = [&](bool keys) {
+        view->showKeys = keys;
+        setSize(kWidth, kTall);
+        list().clear();
+        PaintProps props;
+        view->onPaint(list(), props);
+        ASSERT_TRUE(capture());
+    };
+    paintView(false);
+    for (int32_t y : {5, 200, 395}) EXPECT_TRUE(near(at(kWidth - 10, y), pixel(kWidth - 10, y), 1)) << y;
+    paintView(true);
+    // Left of the 34-pixel strip the image is untouched; inside it the keys.
+    int32_t changed = 0;
+    for (int32_t y = 0; y < kTall; ++y) {
+        const uint8_t* p = plain.data() + (size_t(y) * kWidth + kWidth - 36) * 4;
+        EXPECT_TRUE(near(at(kWidth - 36, y), {p[0], p[1], p[2], p[3]}, 1)) << y;
+        const uint8_t* q = plain.data() + (size_t(y) * kWidth + kWidth - 17) * 4;
+        if (!near(at(kWidth - 17, y), {q[0], q[1], q[2], q[3]}, 8)) ++changed;
+    }
+    EXPECT_GT(changed, kTall / 2);
 }
 
 } // namespace
