@@ -4,11 +4,16 @@
 // compared with the palette's colour table at the level's position.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include "analyzers/spectrogram_palettes.h"
 #include "analyzers/spectrogram_view.h"
+#include "analyzers/tests/gl/tone_player.h"
+#include "audio/audio_tap.h"
+#include "audio_ui/audio_visualizer.h"
 #include "render/gl/tests/gl_drawing_layer.h"
 #include "render/gl/tests/gl_fixture.h"
 #include "ui/core/widget_context.h"
@@ -192,6 +197,70 @@ TEST_F(SpectrogramOnGL, KeysRunAlongTheRightEdge) {
         if (!near(at(kWidth - 17, y), {q[0], q[1], q[2], q[3]}, 8)) ++changed;
     }
     EXPECT_GT(changed, kTall / 2);
+}
+
+// End to end: a 441 Hz sine at 44.1 kHz through a real tap, the view in a
+// widget tree given the tap by attachVisualizers, laid out frame by frame.
+class SpectrogramTapOnGL : public test::GLTest {
+protected:
+    void SetUp() override {
+        GLTest::SetUp();
+        if (IsSkipped() || HasFailure()) return;
+        layer.context = context;
+        layer.renderer = &renderer;
+        setThreadDrawingLayer(&layer);
+        bindRendererLayer(&layer);
+        top.setRect({0, 0, kWidth, 300});
+        view = new QVSpectrogram;
+        top.insertChild(view, 0, nullptr, 0);
+        view->setRect({0, 0, kWidth, 300});
+        view->setPalette(kGrayscale);
+        player.start(tap, 44100, 256, 441.0, 0.5);
+    }
+    void TearDown() override {
+        player.stop();
+        if (view) {
+            top.removeChild(view, 0);
+            delete view;
+        }
+        setThreadDrawingLayer(nullptr);
+        bindRendererLayer(nullptr);
+        GLTest::TearDown();
+    }
+    // The brightest row of a column of the rendered target.
+    int32_t brightestRow(int32_t x) {
+        std::vector<uint8_t> rgba;
+        if (view->renderTarget == 0xFFFF || !renderer.readRenderTarget(view->renderTarget, rgba)) return -1;
+        int32_t best = 0;
+        for (int32_t y = 1; y < 300; ++y)
+            if (rgba[(size_t(y) * kWidth + x) * 4] > rgba[(size_t(best) * kWidth + x) * 4]) best = y;
+        return rgba[(size_t(best) * kWidth + x) * 4] > 128 ? best : -1;
+    }
+
+    test::GLDrawingLayer layer;
+    ScopedWidgetContext scoped;
+    QVWidget top;
+    QVSpectrogram* view = nullptr;
+    qva::AudioTap tap;
+    test::TonePlayer player;
+};
+
+TEST_F(SpectrogramTapOnGL, LightsTheRowOf441Hz) {
+    ASSERT_EQ(attachVisualizers(&top, &tap), 1);
+    // On the logarithmic axis 441 Hz lies log2(4.41) octaves above 100 Hz.
+    const double octaves = std::log2(22050.0 / 100.0);
+    const int32_t want = int32_t(std::lround(300.0 * (1.0 - std::log2(4.41) / octaves) - 0.5));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int32_t row = -1;
+    while (std::chrono::steady_clock::now() < limit) {
+        top.layoutWindowTree();
+        row = brightestRow(kWidth - 20);
+        if (row >= 0 && std::abs(row - want) <= 2) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NEAR(row, want, 2);
+    EXPECT_NEAR(view->octaves, octaves, 1e-9);
+    EXPECT_GT(view->scroll.newestRow, 0);
 }
 
 } // namespace
