@@ -45,10 +45,7 @@ protected:
         GLTest::SetUp();
         if (IsSkipped() || HasFailure()) return;
         if (renderer.glVersion() < 33) GTEST_SKIP();
-        layer.context = context;
-        layer.renderer = &renderer;
-        setThreadDrawingLayer(&layer);
-        bindRendererLayer(&layer);
+        layer.install(context, &renderer);
         view = std::make_unique<QVSpectrogram>();
         view->setRect({0, 0, kWidth, kHeight});
         view->scroll.smooth = false;
@@ -57,8 +54,7 @@ protected:
     }
     void TearDown() override {
         view.reset();
-        setThreadDrawingLayer(nullptr);
-        bindRendererLayer(nullptr);
+        layer.uninstall();
         GLTest::TearDown();
     }
     // Writes `rows` rows; level(row, column) gives the two channels in dB.
@@ -206,15 +202,14 @@ protected:
     void SetUp() override {
         GLTest::SetUp();
         if (IsSkipped() || HasFailure()) return;
-        layer.context = context;
-        layer.renderer = &renderer;
-        setThreadDrawingLayer(&layer);
-        bindRendererLayer(&layer);
+        layer.install(context, &renderer);
         top.setRect({0, 0, kWidth, 300});
         view = new QVSpectrogram;
         top.insertChild(view, 0, nullptr, 0);
         view->setRect({0, 0, kWidth, 300});
         view->setPalette(kGrayscale);
+        // A range wide enough that the tone's main lobe does not saturate.
+        view->rangeDb = 240;
         player.start(tap, 44100, 256, 441.0, 0.5);
     }
     void TearDown() override {
@@ -223,8 +218,7 @@ protected:
             top.removeChild(view, 0);
             delete view;
         }
-        setThreadDrawingLayer(nullptr);
-        bindRendererLayer(nullptr);
+        layer.uninstall();
         GLTest::TearDown();
     }
     // The brightest row of a column of the rendered target.
@@ -234,7 +228,7 @@ protected:
         int32_t best = 0;
         for (int32_t y = 1; y < 300; ++y)
             if (rgba[(size_t(y) * kWidth + x) * 4] > rgba[(size_t(best) * kWidth + x) * 4]) best = y;
-        return rgba[(size_t(best) * kWidth + x) * 4] > 128 ? best : -1;
+        return rgba[(size_t(best) * kWidth + x) * 4] > 64 ? best : -1;
     }
 
     test::GLDrawingLayer layer;
@@ -258,7 +252,13 @@ TEST_F(SpectrogramTapOnGL, LightsTheRowOf441Hz) {
         if (row >= 0 && std::abs(row - want) <= 2) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    EXPECT_NEAR(row, want, 2);
+    ASSERT_NEAR(row, want, 2);
+    // And it stays there while the tone plays on.
+    for (int frame = 0; frame < 30; ++frame) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        top.layoutWindowTree();
+        EXPECT_NEAR(brightestRow(kWidth - 20), want, 2) << frame;
+    }
     EXPECT_NEAR(view->octaves, octaves, 1e-9);
     EXPECT_GT(view->scroll.newestRow, 0);
 }

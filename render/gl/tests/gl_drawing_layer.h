@@ -36,6 +36,19 @@ public:
                        const void* pixels) override {
         return context->updateTexture(handle, x, y, w, h, pixels);
     }
+    // Makes the layer the thread's and the bound renderer's, and back.
+    void install(DrawContext* c, RendererGL* r, int32_t k = 4) {
+        context = c;
+        renderer = r;
+        kind = k;
+        setThreadDrawingLayer(this);
+        bindRendererLayer(this);
+    }
+    void uninstall() {
+        setThreadDrawingLayer(nullptr);
+        bindRendererLayer(nullptr);
+    }
+
     DrawContext* context = nullptr;
     RendererGL* renderer = nullptr;
     int32_t kind = 4;

@@ -42,11 +42,7 @@ protected:
     void SetUp() override {
         GLTest::SetUp();
         if (IsSkipped() || HasFailure()) return;
-        layer.context = context;
-        layer.renderer = &renderer;
-        layer.kind = 1;
-        setThreadDrawingLayer(&layer);
-        bindRendererLayer(&layer);
+        layer.install(context, &renderer, 1);
         installImageLibrary();
         setPictureImageTable(&table);
         files.add("/stripes.png", stripes());
@@ -57,8 +53,7 @@ protected:
         widgets.clear();
         setPictureImageTable(nullptr);
         if (context) table.destroy();
-        setThreadDrawingLayer(nullptr);
-        bindRendererLayer(nullptr);
+        layer.uninstall();
         GLTest::TearDown();
     }
     template <class T> T& make() {
