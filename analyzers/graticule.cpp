@@ -6,6 +6,9 @@
 #include "base/color.h"
 #include "base/font_face.h"
 #include "render/draw_list.h"
+#include "render/layer_pool.h"
+#include "render/renderer_access.h"
+#include "ui/properties/enum_types.h"
 
 namespace qv {
 
@@ -64,6 +67,44 @@ void PlotLayerGraticule::onStyleChanged() {
 void PlotLayerGraticule::setColor(uint32_t packed) {
     color = packed;
     styleGeneration = -1;
+    cached_.width = 0;
+}
+
+uint16_t PlotLayerGraticule::renderToTexture(int32_t w, int32_t h) {
+    if (w <= 0 || h <= 0 || w > 0xFFFF || h > 0xFFFF) return 0xFFFF;
+    refreshStyle();
+    const CacheKey key{w, h, secondsPerDivision, fullScalePerDivision, split, labelInset, colours};
+    if (renderTarget != 0xFFFF && key == cached_) return renderTargetTexture(renderTarget);
+    if (renderTarget == 0xFFFF || w != cached_.width || h != cached_.height) {
+        if (renderTarget != 0xFFFF) destroyRenderTarget(renderTarget);
+        cached_ = {};
+        renderTarget = createRenderTarget({uint16_t(w), uint16_t(h), 1, 0, 0x56});
+        if (renderTarget == 0xFFFF) return 0xFFFF;
+    }
+    LayerPool* pool = LayerPool::current();
+    if (!pool) return 0xFFFF;
+    if (layerId == 0xFFFF || !pool->isLive(layerId)) layerId = pool->allocate(2);
+    if (layerId == 0xFFFF) return 0xFFFF;
+    DrawList& list = pool->slot(layerId);
+    list.clear();
+    list.save();
+    list.setBlendMode(uint32_t(BlendMode::Copy));
+    list.fillRect(0, 0, float(w), float(h), 0);
+    list.restore();
+    paintGrid(list, {0, 0, w, h});
+    drawRenderTarget(&list, renderTarget, RenderTargetSize{uint32_t(w), uint32_t(h)}, 0, 0);
+    ++targetRenders;
+    cached_ = key;
+    return renderTargetTexture(renderTarget);
+}
+
+void PlotLayerGraticule::releaseTarget() {
+    if (renderTarget != 0xFFFF) destroyRenderTarget(renderTarget);
+    renderTarget = 0xFFFF;
+    if (layerId != 0xFFFF)
+        if (LayerPool* pool = LayerPool::current(); pool && pool->isLive(layerId)) pool->release(layerId);
+    layerId = 0xFFFF;
+    cached_ = {};
 }
 
 void PlotLayerGraticule::refreshStyle() {

@@ -45,7 +45,7 @@ public:
     static constexpr const char* kLabelName = "graticule-label-color";
 
     PlotLayerGraticule() = default;
-    ~PlotLayerGraticule() override = default;
+    ~PlotLayerGraticule() override { releaseTarget(); }
 
     void onStyleChanged() override;
     void paintOver(DrawList& list, const jx::Rect& plotRect) override;
@@ -54,6 +54,12 @@ public:
     // Re-reads the colours when the owner's style changed; takes the font.
     void refreshStyle();
     void paintGrid(DrawList& list, const jx::Rect& r);
+    // The grid as a texture of w x h pixels, re-rendered only when the size,
+    // a label value, the split, the inset or a colour changed; 0xFFFF when
+    // no target can be made.
+    uint16_t renderToTexture(int32_t w, int32_t h);
+    // Gives back the render target and the draw layer.
+    void releaseTarget();
 
     double secondsPerDivision = 0;
     double fullScalePerDivision = 0;
@@ -65,6 +71,26 @@ public:
     uint32_t styleReads = 0;
     GraticuleColours colours;
     uint32_t color = 0x00FFFFFFu;
+    uint16_t renderTarget = 0xFFFF;
+    uint16_t layerId = 0xFFFF;
+    // Counts the grid's renders into the target (tests).
+    uint32_t targetRenders = 0;
+
+private:
+    struct CacheKey {
+        int32_t width = 0, height = 0;
+        double seconds = 0, fullScale = 0;
+        bool split = false;
+        float inset = 0;
+        GraticuleColours colours;
+        bool operator==(const CacheKey& o) const {
+            return width == o.width && height == o.height && seconds == o.seconds &&
+                   fullScale == o.fullScale && split == o.split && inset == o.inset &&
+                   colours.major == o.colours.major && colours.center == o.colours.center &&
+                   colours.label == o.colours.label;
+        }
+    };
+    CacheKey cached_;
 };
 
 } // namespace qv
