@@ -74,6 +74,7 @@ public:
     void setFftSize(int32_t n);
     int32_t fftSize() const { return fftSize_.load(std::memory_order_relaxed); }
     void setPaused(bool on) { paused_.store(on, std::memory_order_relaxed); }
+    bool paused() const { return paused_.load(std::memory_order_relaxed); }
     void setLogFrequency(bool on) { logFrequency_.store(on, std::memory_order_relaxed); }
     bool logFrequency() const { return logFrequency_.load(std::memory_order_relaxed); }
     void setReassign(bool on) { reassign_.store(on, std::memory_order_relaxed); }

@@ -87,6 +87,26 @@ TEST(SpectrogramKeys, HoverNamesTheNoteUnderThePointersHeight) {
     for (const auto& c : cases) EXPECT_EQ(spectrogramHoverNote(c.y, 100, 400, octaves), c.note) << c.y;
 }
 
+TEST(SpectrogramView, FreezingPausesTheWorkerAndGlidesToTheLastRow) {
+    QVSpectrogram view;
+    view.applySampleRate(44100);
+    view.setFrozen(true);
+    EXPECT_TRUE(view.processor.paused());
+    view.scroll.newestRow = 500;
+    double clock = 0, previous = 0;
+    for (int frame = 0; frame < 120; ++frame) {
+        clock += 1.0 / 60;
+        const double p = view.scroll.position(1.0 / 60, clock);
+        ASSERT_LE(p, 500.0);
+        ASSERT_GE(p, previous - 1e-9) << "the glide does not turn back";
+        previous = p;
+    }
+    EXPECT_NEAR(previous, 500.0, 0.5) << "two seconds of the 5 Hz glide";
+    view.setFrozen(false);
+    EXPECT_FALSE(view.processor.paused());
+    EXPECT_EQ(view.scroll.resyncFrames, 1);
+}
+
 TEST(SpectrogramView, RegisteredWithTheWidgetsTable) {
     provideAnalyzerWidgetClasses();
     WidgetFactoryRegistry registry;
