@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -261,6 +262,31 @@ TEST_F(SpectrogramTapOnGL, LightsTheRowOf441Hz) {
     }
     EXPECT_NEAR(view->octaves, octaves, 1e-9);
     EXPECT_GT(view->scroll.newestRow, 0);
+}
+
+} // namespace
+} // namespace qv
+
+namespace qv {
+namespace {
+
+// The spectrogram's program uses no storage buffers, so the 3.3 fallback
+// builds it too.
+TEST(SpectrogramProgram, BuildsOnTheThreeThreeFallback) {
+    RendererGL renderer;
+    if (!renderer.createDevice(nullptr, true)) {
+        if (test::runningInCI())
+            FAIL() << "EGL surfaceless OpenGL 3.3 is not available, and CI must run the GL tests";
+        GTEST_SKIP() << "no EGL surfaceless OpenGL 3.3 context";
+    }
+    ShaderProgramDesc d;
+    d.source = spectrogramShaderText();
+    d.sourceLength = uint32_t(std::strlen(d.source));
+    d.vertexEntry = "vs_post";
+    d.pixelEntry = "fs_post";
+    d.textureCount = 2;
+    d.uniformSize = sizeof(SpectrogramUniform);
+    EXPECT_NE(renderer.createShaderProgram(d), 0xFFFF);
 }
 
 } // namespace
