@@ -2,8 +2,10 @@
 
 #include <new>
 
+#include "analyzers/spectrogram_view.h"
 #include "analyzers/spectrum_analyzer.h"
 #include "audio_ui/audio_kit_registration.h"
+#include "ui/properties/property_view.h"
 #include "ui/widgets/scroll_container.h"
 
 namespace qv {
@@ -11,14 +13,21 @@ namespace qv {
 namespace {
 
 constexpr size_t kSpectrumAnalyzerRow = 3;
+constexpr size_t kSpectrogramRow = 4;
 
 QVWidget* createSpectrumAnalyzer() {
     return new (std::nothrow) QVSpectrumAnalyzer;
 }
 
+QVWidget* createSpectrogram() {
+    return new (std::nothrow) QVSpectrogram;
+}
+
 } // namespace
 
 void provideAnalyzerWidgetClasses() {
+    provideAudioKitClass(kSpectrogramRow, {"QVSpectrogram", &createSpectrogram, QVSpectrogram::staticTypeId(),
+                                           0, &widgetPropertyTable});
     provideAudioKitClass(kSpectrumAnalyzerRow,
                          {"QVSpectrumAnalyzer", &createSpectrumAnalyzer, QVSpectrumAnalyzer::staticTypeId(),
                           0, &scrollContainerPropertyTable});

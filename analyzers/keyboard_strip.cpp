@@ -269,6 +269,17 @@ void drawKeyboardStrip(DrawList& list, const jx::Rect& strip, StripOrientation o
 
 // ---- the layer ----
 
+KeyboardStyle keyboardStyleOf(const QVWidget& widget, uint32_t& keyLineColor) {
+    using L = PianoKeyboardLayer;
+    keyLineColor = widget.getStyleLengthById(QVID(L::kKeyLineId), 0xFF746860u);
+    KeyboardStyle style;
+    style.stripBackground = widget.getStyleLengthById(QVID(L::kStripBackgroundId), 0xE6000000u);
+    style.hoverColor = widget.getStyleLengthById(QVID(L::kHoverId), 0x40FFFFFFu);
+    style.octaveLabelColor = widget.getStyleLengthById(QVID(L::kOctaveLabelId), keyLineColor);
+    style.hoverLabelColor = widget.getStyleLengthById(QVID(L::kHoverLabelId), 0xFFEEEAE6u);
+    return style;
+}
+
 int32_t PianoKeyboardLayer::hoveredNote(const jx::Rect& area) const {
     QVWaveformPlotRoot* root = plotRoot();
     WidgetPoint at;
@@ -282,11 +293,11 @@ void PianoKeyboardLayer::paintOver(DrawList& list, const jx::Rect& plotRect) {
     QVWaveformPlotRoot* root = plotRoot();
     if (!root || !root->isLogarithmic()) return;
     if (styleGenerationChanged(*root, styleGeneration, styleReads)) {
-        keyLineColor = root->getStyleLengthById(QVID(kKeyLineId), 0xFF746860u);
-        stripBackground = root->getStyleLengthById(QVID(kStripBackgroundId), 0xE6000000u);
-        hoverColor = root->getStyleLengthById(QVID(kHoverId), 0x40FFFFFFu);
-        octaveLabelColor = root->getStyleLengthById(QVID(kOctaveLabelId), keyLineColor);
-        hoverLabelColor = root->getStyleLengthById(QVID(kHoverLabelId), 0xFFEEEAE6u);
+        const KeyboardStyle read = keyboardStyleOf(*root, keyLineColor);
+        stripBackground = read.stripBackground;
+        hoverColor = read.hoverColor;
+        octaveLabelColor = read.octaveLabelColor;
+        hoverLabelColor = read.hoverLabelColor;
     }
     // The strip lies in the room the view keeps free under the plot: the
     // bottom of the root's content across the plot's width.

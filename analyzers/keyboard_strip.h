@@ -44,6 +44,11 @@ NoteRange keyboardNoteRange(double lowHz, double highHz);
 double keyboardLabelSize(int32_t d, int32_t u);
 bool isBlackKey(int32_t note);
 
+class QVWidget;
+// The strip's colours from a widget's style, by the keyboard layer's ids
+// with their defaults; the key line colour goes to keyLineColor.
+KeyboardStyle keyboardStyleOf(const QVWidget& widget, uint32_t& keyLineColor);
+
 class PianoKeyboardLayer : public PlotLayer {
     QVOBJECT(PianoKeyboardLayer, PlotLayer)
 

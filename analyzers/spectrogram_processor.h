@@ -74,6 +74,7 @@ public:
     void setFftSize(int32_t n);
     int32_t fftSize() const { return fftSize_.load(std::memory_order_relaxed); }
     void setPaused(bool on) { paused_.store(on, std::memory_order_relaxed); }
+    bool paused() const { return paused_.load(std::memory_order_relaxed); }
     void setLogFrequency(bool on) { logFrequency_.store(on, std::memory_order_relaxed); }
     bool logFrequency() const { return logFrequency_.load(std::memory_order_relaxed); }
     void setReassign(bool on) { reassign_.store(on, std::memory_order_relaxed); }
@@ -81,6 +82,8 @@ public:
     double hopSeconds() const { return hopSeconds_.load(std::memory_order_relaxed); }
     bool settingsChanged() const { return settingsChanged_.load(std::memory_order_relaxed); }
     void clearSettingsChanged() { settingsChanged_.store(false, std::memory_order_relaxed); }
+    // Clears the flag and answers whether it was set (one exchange).
+    bool takeSettingsChanged() { return settingsChanged_.exchange(false, std::memory_order_acq_rel); }
 
     // Stops the worker around a change of image and starts it again.
     void setOutputImage(uint8_t* pixels, int32_t width, int32_t height);

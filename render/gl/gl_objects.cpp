@@ -12,7 +12,17 @@ namespace qv {
 
 namespace {
 
-void targetFormat(uint32_t format, GLint& internal, GLenum& layout) {
+// Render-target storage by format code. The accumulation code (16A) is a
+// float red channel: summed values above 1 survive additive and
+// multiplying blends, and sampling gives (r, 0, 0, 1).
+void targetFormat(uint32_t format, GLint& internal, GLenum& layout, GLenum& type) {
+    type = GL_UNSIGNED_BYTE;
+    if (format == kTexture16A) {
+        internal = GL_R32F;
+        layout = GL_RED;
+        type = GL_FLOAT;
+        return;
+    }
     internal = format == kTextureA8 ? GL_R8 : format == kTexture16B ? GL_RG8 : GL_RGBA8;
     layout = format == kTextureA8 ? GL_RED : format == kTexture16B ? GL_RG : GL_RGBA;
 }
@@ -27,8 +37,8 @@ void RendererGL::bindTexture(GLuint unit, GLuint name) {
 bool RendererGL::makeTargetTexture(uint16_t width, uint16_t height, uint32_t format, gl::Texture*& texture,
                                    GLuint& framebuffer) {
     GLint internal;
-    GLenum layout;
-    targetFormat(format, internal, layout);
+    GLenum layout, type;
+    targetFormat(format, internal, layout, type);
     GLuint name = 0;
     gl_.GenTextures(1, &name);
     if (!name) return false;
@@ -42,7 +52,7 @@ bool RendererGL::makeTargetTexture(uint16_t width, uint16_t height, uint32_t for
     }
     while (gl_.GetError() != GL_NO_ERROR) {
     }
-    gl_.TexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, layout, GL_UNSIGNED_BYTE, nullptr);
+    gl_.TexImage2D(GL_TEXTURE_2D, 0, internal, width, height, 0, layout, type, nullptr);
     const bool stored = gl_.GetError() == GL_NO_ERROR;
     gl_.BindTexture(GL_TEXTURE_2D, 0);
     boundTexture_ = 0;
@@ -150,16 +160,28 @@ GLuint RendererGL::renderTargetFramebuffer(uint16_t handle) {
     return r ? r->framebuffer : 0;
 }
 
+void RendererGL::readTargetPixels(const gl::RenderTargetRecord& r, GLenum layout, GLenum type, void* out) {
+    GLint previous = 0;
+    gl_.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, r.framebuffer);
+    gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
+    gl_.ReadPixels(0, 0, r.width, r.height, layout, type, out);
+    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
+}
+
 bool RendererGL::readRenderTarget(uint16_t handle, std::vector<uint8_t>& rgba) {
     gl::RenderTargetRecord* r = targets_.find(handle);
     if (!ready_ || !r || !r->framebuffer) return false;
     rgba.assign(size_t(r->width) * r->height * 4, 0);
-    GLint previous = 0;
-    gl_.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &previous);
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, r->framebuffer);
-    gl_.PixelStorei(GL_PACK_ALIGNMENT, 1);
-    gl_.ReadPixels(0, 0, r->width, r->height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(previous));
+    readTargetPixels(*r, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return true;
+}
+
+bool RendererGL::readRenderTargetFloat(uint16_t handle, std::vector<float>& values) {
+    gl::RenderTargetRecord* r = targets_.find(handle);
+    if (!ready_ || !r || !r->framebuffer || r->format != kTexture16A) return false;
+    values.assign(size_t(r->width) * r->height, 0.0f);
+    readTargetPixels(*r, GL_RED, GL_FLOAT, values.data());
     return true;
 }
 
@@ -417,7 +439,7 @@ bool RendererGL::destroyUniformBuffer(uint16_t handle) {
 }
 
 uint16_t RendererGL::createComputeShader(const ComputeShaderDesc& d) {
-    if (!ready_ || !compute_ || !d.source || d.sourceLength == 0) return 0xFFFF;
+    if (!ready_ || !compute_ || refuseCompute_ || !d.source || d.sourceLength == 0) return 0xFFFF;
     if (d.bufferCount > maxComputeStorage_) return 0xFFFF;
     const std::string text = stageText(glVersion(), "COMPUTE_STAGE", d.entry, d.source, d.sourceLength);
     const char* parts[] = {text.c_str()};

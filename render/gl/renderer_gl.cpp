@@ -72,8 +72,9 @@ RendererGL::~RendererGL() {
     egl_.close();
 }
 
-bool RendererGL::createDevice(void* xDisplay, bool only33) {
+bool RendererGL::createDevice(void* xDisplay, bool only33, bool refuseCompute) {
     if (ready_) return true;
+    refuseCompute_ = refuseCompute;
     if (!egl_.open(xDisplay, only33)) return false;
     if (!gl_.load(&gl::EglDevice::procAddress)) {
         egl_.close();

@@ -137,7 +137,9 @@ public:
     // entry points and builds the pipeline; false leaves a renderer that
     // does nothing and answers its failure values.
     // only33: a 3.3 context even where 4.3 exists (tests of the fallback).
-    bool createDevice(void* xDisplay = nullptr, bool only33 = false);
+    // refuseCompute: storage buffers stay, compute programs are refused
+    // (tests of what runs without them).
+    bool createDevice(void* xDisplay = nullptr, bool only33 = false, bool refuseCompute = false);
     bool hasDevice() const { return ready_; }
     uint32_t windowVisualId(bool alpha) const { return egl_.windowVisualId(alpha); }
     int32_t glVersion() const { return egl_.majorVersion() * 10 + egl_.minorVersion(); }
@@ -195,6 +197,9 @@ public:
 
     // Pixels of a render target, RGBA rows from the top (tests).
     bool readRenderTarget(uint16_t handle, std::vector<uint8_t>& rgba);
+    // Values of an accumulation (format 16A) target, rows from the top;
+    // false for targets of other formats.
+    bool readRenderTargetFloat(uint16_t handle, std::vector<float>& values);
 
     // Offscreen effect layers: points the process's texture cache at this
     // renderer's render targets and the configuration's offscreen-layer
@@ -258,6 +263,7 @@ private:
     bool makeTargetTexture(uint16_t width, uint16_t height, uint32_t format, gl::Texture*& texture,
                            GLuint& framebuffer);
     void bindTexture(GLuint unit, GLuint name);
+    void readTargetPixels(const gl::RenderTargetRecord& r, GLenum layout, GLenum type, void* out);
     // The GL name of a draw-context texture handle, 0 for none.
     static GLuint textureName(uint16_t handle);
     // Clears the bound framebuffer, scissor aside, to a colour (red low byte).
@@ -275,6 +281,7 @@ private:
     gl::Functions gl_;
     bool ready_ = false;
     bool compute_ = false;
+    bool refuseCompute_ = false;
     bool bptc_ = false;
     GLint maxTexture_ = 16384;
     GLint maxVertexStorage_ = 0, maxFragmentStorage_ = 0, maxComputeStorage_ = 0;

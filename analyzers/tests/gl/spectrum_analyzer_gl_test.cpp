@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "analyzers/spectrum_analyzer.h"
+#include "analyzers/tests/gl/tone_player.h"
 #include "audio/audio_tap.h"
 #include "render/gl/tests/gl_fixture.h"
 #include "ui/core/widget_context.h"
@@ -40,32 +41,15 @@ protected:
         view = new QVSpectrumAnalyzer;
         top.insertChild(view, 0, nullptr, 0);
         view->setRect({0, 0, kWidth, kHeight});
-        tap.configure(kRate, kBlock, 2);
-        audio = std::thread([this] { play(); });
+        player.start(tap, kRate, kBlock, 1000.0, std::pow(10.0, -6.0 / 20.0));
     }
     void TearDown() override {
-        stop = true;
-        if (audio.joinable()) audio.join();
+        player.stop();
         if (view) {
             top.removeChild(view, 0);
             delete view;
         }
         GLTest::TearDown();
-    }
-    // The audio thread: blocks of the sine at the stream's pace.
-    void play() {
-        std::vector<float> left(kBlock), right(kBlock);
-        const float* channels[2] = {left.data(), right.data()};
-        const double amplitude = std::pow(10.0, -6.0 / 20.0);
-        uint64_t at = 0;
-        const auto start = std::chrono::steady_clock::now();
-        while (!stop) {
-            for (uint32_t i = 0; i < kBlock; ++i, ++at)
-                left[i] = right[i] =
-                    float(amplitude * std::sin(2 * std::numbers::pi * 1000.0 * double(at) / kRate));
-            tap.write(channels, 2, kBlock);
-            std::this_thread::sleep_until(start + std::chrono::duration<double>(double(at) / kRate));
-        }
     }
     void paintFrame() {
         top.layoutWindowTree();
@@ -112,8 +96,7 @@ protected:
     QVWidget top;
     QVSpectrumAnalyzer* view = nullptr;
     qva::AudioTap tap;
-    std::atomic<bool> stop{false};
-    std::thread audio;
+    test::TonePlayer player;
 };
 
 TEST_F(SpectrumOnGL, ShowsTheToneOverTheGridAndTheKeysAlongTheBottom) {

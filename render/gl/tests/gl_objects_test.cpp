@@ -7,48 +7,18 @@
 #include <string>
 
 #include "render/gl/tests/gl_fixture.h"
+#include "render/gl/tests/gl_programs.h"
 
 namespace qv {
 namespace {
 
 using test::GLTest;
+using test::kFullTarget;
+using test::program;
 
-ShaderProgramDesc program(const char* source, uint8_t textures, uint8_t buffers, uint16_t uniforms) {
-    ShaderProgramDesc d;
-    d.source = source;
-    d.sourceLength = uint32_t(std::strlen(source));
-    d.vertexEntry = "vs_main";
-    d.pixelEntry = "ps_main";
-    d.textureCount = textures;
-    d.bufferCount = buffers;
-    d.uniformSize = uniforms;
-    return d;
-}
-
-// One triangle over the target; the colour from the uniform block or,
-// with FROM_BUFFER, from the storage buffer bound after the program's one
+// The colour from the storage buffer bound after the program's one
 // texture.
-constexpr const char* kFullTarget = R"(
-#ifdef VERTEX_STAGE
-void vs_main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    gl_Position = vec4(p, 0.0, 1.0);
-}
-#endif
-#ifdef PIXEL_STAGE
-layout(std140, binding = 0) uniform Params { vec4 colour; };
-out vec4 o_color;
-void ps_main() { o_color = colour; }
-#endif
-)";
-
-constexpr const char* kFromBuffer = R"(
-#ifdef VERTEX_STAGE
-void vs_main() {
-    vec2 p = vec2(gl_VertexID == 1 ? 3.0 : -1.0, gl_VertexID == 2 ? 3.0 : -1.0);
-    gl_Position = vec4(p, 0.0, 1.0);
-}
-#endif
+constexpr const char* kFromBuffer = KMO_TEST_FULL_TARGET_VERTEX R"(
 #ifdef PIXEL_STAGE
 layout(binding = 0) uniform sampler2D unused;
 layout(std430, binding = 1) buffer Colour { vec4 colour; };
@@ -217,6 +187,9 @@ void cs_main() { atomicMax(maximum, values[gl_GlobalInvocationID.x]); }
 
 namespace qv {
 namespace {
+
+using test::kFullTarget;
+using test::program;
 
 // On a 3.3 context programs with storage buffers and compute shaders are
 // refused; plain programs still work.

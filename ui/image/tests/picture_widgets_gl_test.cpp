@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "render/gl/tests/gl_drawing_layer.h"
 #include "render/gl/tests/gl_fixture.h"
 #include "render/renderer_access.h"
 #include "ui/image/image_library.h"
@@ -22,37 +23,6 @@ namespace {
 
 using test::near;
 using test::Rgba;
-
-// Textures and render targets of the test's draw context and renderer.
-class GLDrawingLayer final : public DrawingLayerI {
-public:
-    bool create(const void*, RendererI*, SubmitJobFn, void*) override { return true; }
-    void destroy() override {}
-    uint32_t rendererCapabilities() override { return 0; }
-    void clearOptionalCapabilities() override {}
-    bool renderTargetsFlipY() override { return renderer->renderTargetsFlipY(); }
-    void setFlipY(bool) override {}
-    void recycleTessellators() override {}
-    void releaseTextureCache() override {}
-    void releaseAllTextures() override {}
-    bool supportsFormat(uint32_t format) override { return format != kTextureFormatBC7; }
-    int32_t rendererKind() override { return 1; }
-    RendererObjectsI* rendererObjects() override { return renderer; }
-    uint16_t createTexture(uint16_t w, uint16_t h, uint32_t flags, uint32_t format,
-                           const void* pixels) override {
-        return context->createTexture(w, h, flags, format, pixels);
-    }
-    void releaseTexture(uint16_t handle) override { context->releaseTexture(handle); }
-    bool getTextureSize(uint16_t handle, uint16_t& w, uint16_t& h) override {
-        return context->getTextureSize(handle, w, h);
-    }
-    bool updateTexture(uint16_t handle, int32_t x, int32_t y, int32_t w, int32_t h,
-                       const void* pixels) override {
-        return context->updateTexture(handle, x, y, w, h, pixels);
-    }
-    DrawContext* context = nullptr;
-    RendererGL* renderer = nullptr;
-};
 
 constexpr Rgba kRed{255, 0, 0, 255}, kGreen{0, 255, 0, 255}, kBlue{0, 0, 255, 255},
     kWhite{255, 255, 255, 255}, kClear{0, 0, 0, 255};
@@ -72,10 +42,7 @@ protected:
     void SetUp() override {
         GLTest::SetUp();
         if (IsSkipped() || HasFailure()) return;
-        layer.context = context;
-        layer.renderer = &renderer;
-        setThreadDrawingLayer(&layer);
-        bindRendererLayer(&layer);
+        layer.install(context, &renderer, 1);
         installImageLibrary();
         setPictureImageTable(&table);
         files.add("/stripes.png", stripes());
@@ -86,8 +53,7 @@ protected:
         widgets.clear();
         setPictureImageTable(nullptr);
         if (context) table.destroy();
-        setThreadDrawingLayer(nullptr);
-        bindRendererLayer(nullptr);
+        layer.uninstall();
         GLTest::TearDown();
     }
     template <class T> T& make() {
@@ -115,7 +81,7 @@ protected:
         ASSERT_TRUE(capture());
     }
 
-    GLDrawingLayer layer;
+    test::GLDrawingLayer layer;
     ImageRepTable table;
     test::MountedFiles files;
     std::vector<std::unique_ptr<QVWidget>> widgets;
