@@ -5,8 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <memory>
+#include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/text_id.h"
 #include "docking/tests/dock_fixture.h"
@@ -187,6 +191,91 @@ TEST_F(MergeTest, RemovedNodesStayWhereTheirSurvivingContentWent) {
          "D(M(L(Ly-(WA-,WB-),Ly(L(WA+,WC),L(WB+,WD)))))"},
     };
     for (const MergeCase& c : cases) EXPECT_EQ(merge(c.current, c.target), c.result) << c.what;
+}
+
+// Dock content of windows of four types, two-page tab groups and split
+// layouts, at most `budget` nodes.
+std::string randomContent(std::mt19937& random, int& budget) {
+    std::string out;
+    const int count = 1 + int(random() % 3);
+    for (int i = 0; i < count && budget > 0; ++i) {
+        const char* type[] = {"A", "B", "C", "D"};
+        out += out.empty() ? "" : ",";
+        switch (random() % 5) {
+        case 0:
+        case 1:
+            out += std::string("W{i") + type[random() % 4] + "}";
+            budget -= 1;
+            break;
+        case 2:
+            out += std::string("T{d2}(W{i") + type[random() % 4] + "},W{i" + type[random() % 4] + "})";
+            budget -= 3;
+            break;
+        default:
+            budget -= 1;
+            out += "L{d2,a" + std::to_string(random() % 2) + "}(" + randomContent(random, budget) + ")";
+        }
+    }
+    return out;
+}
+
+// Content with, now and then, a strip beside it.
+std::string randomSet(std::mt19937& random) {
+    int budget = 9;
+    const std::string content = "M(" + randomContent(random, budget) + ")";
+    switch (random() % 3) {
+    case 0:
+        return "D(" + content + ")";
+    case 1:
+        return "D(L{a1}(W{iD}," + content + "))";
+    default:
+        return "D(L(" + content + ",W{iC}))";
+    }
+}
+
+std::map<uint32_t, int> liveWindowIds(const WindowSet& s, uint16_t h, bool underRemoved) {
+    std::map<uint32_t, int> ids;
+    for (uint16_t c = s.firstChild(h); c != WindowSet::kNone; c = s.nextSibling(c)) {
+        const bool removed = underRemoved || (s.node(c).applyFlags & WindowSetNode::kApplyRemoved);
+        if (s.node(c).kind == Kind::Window && !removed) ++ids[s.node(c).id];
+        for (const auto& [id, n] : liveWindowIds(s, c, removed)) ids[id] += n;
+    }
+    return ids;
+}
+
+TEST_F(MergeTest, RandomMergesShowEveryTargetWindowOnceAndNoWidgetTwice) {
+    std::mt19937 random(4099);
+    for (int round = 0; round < 300; ++round) {
+        WindowSet live, stored;
+        const std::string a = randomSet(random), b = randomSet(random);
+        SetBuilder(live).build(a);
+        SetBuilder(stored).build(b);
+        // Every live node on a widget of its own.
+        std::vector<WidgetSafePtrT<QVWidget>> widgets;
+        for (uint16_t h = live.firstChild(live.root()); h != WindowSet::kNone; h = live.nextPreorder(h)) {
+            widgets.emplace_back(new QVWidget);
+            live.node(h).widget = widgets.back().get();
+        }
+        const std::map<uint32_t, int> wanted = liveWindowIds(stored, stored.root(), false);
+        WindowSetMerge(live, stored, manager.registry()).buildResult(result);
+        const std::string what = a + " + " + b + " -> " + shape(result);
+        EXPECT_EQ(liveWindowIds(result, result.root(), false), wanted) << what;
+        std::map<QVWidget*, int> uses;
+        int32_t nodes = 0;
+        for (uint16_t h = result.root(); h != WindowSet::kNone && nodes < 4096;
+             h = result.nextPreorder(h), ++nodes) {
+            const WindowSetNode& n = result.node(h);
+            if (n.widget) {
+                EXPECT_EQ(++uses[n.widget.get()], 1) << what;
+            }
+            const bool kept = !(n.applyFlags & (WindowSetNode::kApplyNew | WindowSetNode::kApplyRemoved));
+            if (n.kind == Kind::Window && kept) {
+                EXPECT_TRUE(n.widget) << what;
+            }
+        }
+        EXPECT_LT(nodes, 4096) << what;
+        for (auto& w : widgets) delete w.get();
+    }
 }
 
 } // namespace
