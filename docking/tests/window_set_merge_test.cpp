@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/text_id.h"
-#include "docking/tests/dock_fixture.h"
+#include "docking/tests/managed_dock_fixture.h"
 #include "docking/tests/window_set_fixture.h"
 #include "docking/window_manager.h"
 #include "docking/window_set_capture.h"
@@ -23,18 +23,8 @@ namespace {
 
 using Kind = WindowSetNode::Kind;
 
-class MergeTest : public DockTest {
+class MergeTest : public ManagedDockTest {
 protected:
-    MergeTest() {
-        manager.setDesktop(root());
-        manager.setMainDockContainer(container);
-        for (const char* name : {"A", "B", "C", "D"})
-            manager.registerWindowType(
-                jx::ImmutableString(name), [] { return static_cast<QVWindow*>(new QVDockWindow); }, 0, 0);
-    }
-    QVDockWindow* open(const char* name) {
-        return static_cast<QVDockWindow*>(manager.showWindowById(QVID(name)));
-    }
     // Kinds, window type names, flags (+ new, - removed), split axes of
     // layouts with several children, and * for a node on a widget.
     std::string shape(const WindowSet& s, uint16_t h) {
@@ -79,7 +69,6 @@ protected:
         return {a, b};
     }
 
-    WindowManager manager;
     WindowSet result;
 };
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/text_id.h"
-#include "docking/tests/dock_fixture.h"
+#include "docking/tests/managed_dock_fixture.h"
 #include "docking/tests/window_set_fixture.h"
 #include "docking/window_manager.h"
 #include "docking/window_set_capture.h"
@@ -18,26 +18,17 @@ namespace {
 using Kind = WindowSetNode::Kind;
 using Placeholder = WindowManager::PlaceholderWindow;
 
-class PlaceTest : public DockTest {
+class PlaceTest : public ManagedDockTest {
 protected:
-    PlaceTest() {
-        manager.setDesktop(root());
-        manager.setMainDockContainer(container);
-        for (const char* name : {"A", "B", "C", "D"}) type(name, 0);
-        type("One", 1);
-    }
+    PlaceTest() { type("One", 1); }
     ~PlaceTest() override { dropPlaceholders(); }
     // Deletes the placeholders no rebuild took in.
     void dropPlaceholders() {
         for (uint16_t h = result.root(); h != WindowSet::kNone; h = result.nextPreorder(h))
             if (QVWidget* w = result.node(h).widget.get(); w && !w->parent) delete w;
     }
-    void type(const char* name, int32_t limit) {
-        manager.registerWindowType(
-            jx::ImmutableString(name), [] { return static_cast<QVWindow*>(new QVDockWindow); }, 0, limit);
-    }
     QVDockWindow* open(const char* name, jx::Rect r = {100, 100, 100, 100}) {
-        auto* w = static_cast<QVDockWindow*>(manager.showWindowById(QVID(name)));
+        QVDockWindow* w = ManagedDockTest::open(name);
         if (w) w->setRect(r);
         return w;
     }
@@ -73,7 +64,6 @@ protected:
         return nodes;
     }
 
-    WindowManager manager;
     WindowSet result;
 };
 
