@@ -53,6 +53,12 @@ public:
     // the set's Layout and Tabs nodes forget their widgets.
     void dismantle(WindowSet& current);
 
+    // Builds the dock widgets the merged result describes, reusing pooled
+    // pieces and live windows and creating what is missing, then animates:
+    // kept windows move, new ones grow and fade in, removed ones contract
+    // and fade out and are deleted.
+    void rebuild(WindowSet& result);
+
     // From the back of the pools; null when a pool is used up.
     QVDockSubLayout* takeLayout();
     QVDockTabContainer* takeTabContainer();
@@ -63,6 +69,16 @@ public:
 
 private:
     void dismantleNode(WindowSet& set, uint16_t h);
+    void clearMainContainer();
+    void buildRootChild(WindowSet& set, uint16_t h);
+    void buildChildren(WindowSet& set, uint16_t h, QVWidget* into);
+    QVWidget* buildChild(WindowSet& set, uint16_t h);
+    QVWidget* buildTabs(WindowSet& set, uint16_t h);
+    QVWidget* buildWindow(WindowSet& set, uint16_t h);
+    void animateRootChild(WindowSet& set, uint16_t h, const jx::Rect& area);
+    void animateNested(WindowSet& set, uint16_t h, bool parentNew, bool parentRemoved);
+    void expand(const WindowSetNode& node, QVWidget* widget, bool isNew, bool hasSibling);
+    void contract(const WindowSetNode& node, QVWidget* widget, bool parentRemoved);
     bool staysAttached(QVWidget* widget) const;
 
     WindowManager& manager_;

@@ -7,7 +7,11 @@
 
 #include "base/text_id.h"
 #include "docking/tests/managed_dock_fixture.h"
+#include "docking/tests/window_set_fixture.h"
 #include "docking/window_set_capture.h"
+#include "docking/window_set_merge.h"
+#include "docking/window_set_place.h"
+#include "ui/core/widget_animation.h"
 
 namespace qv::test {
 namespace {
@@ -54,12 +58,7 @@ TEST_F(RebuildTest, ThePlacementAreaIsTheContainersInsetAndAtLeast40) {
 }
 
 TEST_F(RebuildTest, DismantlingDetachesWindowsAndPoolsTheDockPieces) {
-    QVDockWindow* a = open("A");
-    a->dockIntoContainer(container);
-    QVDockWindow* b = open("B");
-    ASSERT_TRUE(b->dockBeside(a, kDockRight));
-    QVDockWindow* c = open("C");
-    ASSERT_TRUE(c->dockBeside(b, kDockBottom));
+    auto [a, b, c] = dockThree();
     QVDockWindow* d = open("D");
     ASSERT_TRUE(d->dockBeside(c, kDockMiddle));
     frames(1.0, 4);
@@ -96,6 +95,94 @@ TEST_F(RebuildTest, DismantlingDetachesWindowsAndPoolsTheDockPieces) {
     EXPECT_EQ(left, 1u);
     for (auto& p : pieces) delete p.get();
     for (QVDockWindow* w : {a, b, c, d}) delete w;
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+class RebuildFlowTest : public ManagedDockTest {
+protected:
+    // Capture, dismantle, merge with `stored` (the live arrangement itself
+    // when empty) and rebuild, as applying a set does.
+    void applyOver(WindowSet* stored, uint16_t tabIndex = 0xFFFF) {
+        WindowSet live, copy, result;
+        captureWindowSet(manager, live, false);
+        if (!stored) {
+            window_set_ops::copyWindowSet(copy, live);
+            for (uint16_t h = copy.root(); h != WindowSet::kNone; h = copy.nextPreorder(h)) {
+                copy.node(h).widget = nullptr;
+                if (tabIndex != 0xFFFF && copy.node(h).kind == WindowSetNode::Kind::Tabs)
+                    copy.node(h).tabIndex = tabIndex;
+            }
+            stored = &copy;
+        }
+        DockRebuild rebuild(manager);
+        rebuild.dismantle(live);
+        mergeAndPlace(manager, live, *stored, result);
+        rebuild.rebuild(result);
+        frames(1.0, 4);
+    }
+    QVDockTabContainer* tabsOf(QVWidget* page) {
+        for (QVWidget* p = page ? page->parent : nullptr; p; p = p->parent)
+            if (auto* t = jx::typedObjectCast<QVDockTabContainer>(p)) return t;
+        return nullptr;
+    }
+};
+
+TEST_F(RebuildFlowTest, AnUnchangedArrangementIsRebuiltOnTheSameWindows) {
+    const Panes panes = dockThree();
+    QVDockWindow* f = open("D");
+    f->setRect({300, 200, 150, 100});
+    frames(1.0, 4);
+    const std::string before = mainTree();
+    applyOver(nullptr);
+    EXPECT_EQ(mainTree(), before);
+    for (QVDockWindow* w : {panes.a, panes.b, panes.c}) EXPECT_EQ(nearestDockContainer(w), container);
+    EXPECT_EQ(f->parent, root());
+    EXPECT_EQ(f->getRect(), (jx::Rect{300, 200, 150, 100}));
+    EXPECT_EQ(WidgetAnimations::findAnimation(f, WidgetAnimationRect::staticTypeId()), nullptr);
+}
+
+TEST_F(RebuildFlowTest, ATabGroupReopensOnItsStoredTab) {
+    QVDockWindow* a = open("A");
+    a->dockIntoContainer(container);
+    a->setText(jx::ImmutableString("A"));
+    QVDockWindow* b = open("B");
+    b->setText(jx::ImmutableString("B"));
+    ASSERT_TRUE(b->dockBeside(a, kDockMiddle));
+    frames(1.0, 4);
+    struct Case {
+        uint16_t index;
+        QVDockWindow* current;
+    };
+    for (const Case& k : {Case{1, b}, Case{0, a}, Case{7, a}}) {
+        applyOver(nullptr, k.index);
+        QVDockTabContainer* tabs = tabsOf(a);
+        ASSERT_NE(tabs, nullptr);
+        EXPECT_EQ(tabs->getCurrentPage(), k.current) << k.index;
+        EXPECT_EQ(tabs->getTabCount(), 2) << k.index;
+    }
+}
+
+TEST_F(RebuildFlowTest, AWindowTheManagerCannotShowBecomesAPlaceholderInTheDocks) {
+    QVDockWindow* a = open("A");
+    a->setText(jx::ImmutableString("A"));
+    a->dockIntoContainer(container);
+    frames(1.0, 4);
+    WindowSet stored;
+    SetBuilder(stored).build("D(M(L(W{iA},W{iUnknown}))),W{iUnknown}");
+    applyOver(&stored);
+    EXPECT_EQ(mainTree(), "C");
+    // The placeholder has no title.
+    EXPECT_EQ(tree(container->contentLayout.firstChild()), "x[A,]");
+    auto* placeholder = jx::typedObjectCast<WindowManager::PlaceholderWindow>(a->nextSibling());
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(placeholder->id, QVID("Unknown"));
+    for (QVWidget* w = root()->firstChild(); w; w = w->nextSibling())
+        EXPECT_EQ(jx::typedObjectCast<WindowManager::PlaceholderWindow>(w), nullptr);
 }
 
 } // namespace

@@ -22,6 +22,21 @@ protected:
         return static_cast<QVDockWindow*>(manager.showWindowById(QVID(name)));
     }
 
+    // A in the container, B to its right and C below B; titled A, B, C.
+    struct Panes {
+        QVDockWindow *a, *b, *c;
+    };
+    Panes dockThree() {
+        Panes p{open("A"), open("B"), open("C")};
+        p.a->setText(jx::ImmutableString("A"));
+        p.b->setText(jx::ImmutableString("B"));
+        p.c->setText(jx::ImmutableString("C"));
+        p.a->dockIntoContainer(container);
+        EXPECT_TRUE(p.b->dockBeside(p.a, kDockRight));
+        EXPECT_TRUE(p.c->dockBeside(p.b, kDockBottom));
+        return p;
+    }
+
     WindowManager manager;
 };
 
