@@ -55,6 +55,16 @@ double mainExtent(const WindowSetNode& n, int32_t axis) {
     return axis == 1 ? n.layoutState.extentY : n.layoutState.extentX;
 }
 
+// The content container's lone split layout, which the container's content
+// layout plays itself; kNone when it has another shape.
+uint16_t loneContentLayout(const WindowSet& set, uint16_t main) {
+    const uint16_t only = set.firstChild(main);
+    if (set.childCount(main) != 1 || set.node(only).kind != Kind::Layout ||
+        set.node(only).gravity != WindowSetNode::kGravityAll || isRemoved(set.node(only)))
+        return kNone;
+    return only;
+}
+
 void pauseLayout(QVBoxLayout* box, bool paused) {
     if (box) box->setLayoutAnimationRunning(paused);
 }
@@ -148,9 +158,16 @@ QVWidget* DockRebuild::buildChild(WindowSet& set, uint16_t h) {
         if (!layout && container) layout = &container->contentLayout;
         if (!layout) return nullptr;
         n.widget = layout;
-        layout->setAxis(int32_t(n.axis));
         layout->setGravity(WindowSetNode::kGravityAll);
-        buildChildren(set, h, layout);
+        const uint16_t lone = loneContentLayout(set, h);
+        if (lone != kNone) {
+            set.node(lone).widget = nullptr;
+            layout->setAxis(int32_t(set.node(lone).axis));
+            buildChildren(set, lone, layout);
+        } else {
+            layout->setAxis(int32_t(n.axis));
+            buildChildren(set, h, layout);
+        }
         return layout;
     }
     case Kind::Tabs:
@@ -291,7 +308,8 @@ void DockRebuild::animateNested(WindowSet& set, uint16_t h, bool parentNew, bool
         const bool a = parentNew || purelyNew(n), b = parentRemoved || isRemoved(n);
         const bool sibling = set.prevSibling(c) != kNone || set.nextSibling(c) != kNone;
         if (n.kind == Kind::DockContainerMain) {
-            animateNested(set, c, parentNew, parentRemoved);
+            const uint16_t lone = loneContentLayout(set, c);
+            animateNested(set, lone != kNone ? lone : c, parentNew, parentRemoved);
             expand(n, widget, false, sibling);
             pauseLayout(jx::typedObjectCast<QVDockSubLayout>(widget),
                         set.firstChild(c) == kNone || (n.applyFlags & WindowSetNode::kApplyEmptied));

@@ -176,8 +176,8 @@ TEST_F(RebuildFlowTest, AWindowTheManagerCannotShowBecomesAPlaceholderInTheDocks
     SetBuilder(stored).build("D(M(L(W{iA},W{iUnknown}))),W{iUnknown}");
     applyOver(&stored);
     EXPECT_EQ(mainTree(), "C");
-    // The placeholder has no title.
-    EXPECT_EQ(tree(container->contentLayout.firstChild()), "x[A,]");
+    // The content layout plays the lone split layout of the set.
+    EXPECT_EQ(a->parent, &container->contentLayout);
     auto* placeholder = jx::typedObjectCast<WindowManager::PlaceholderWindow>(a->nextSibling());
     ASSERT_NE(placeholder, nullptr);
     EXPECT_EQ(placeholder->id, QVID("Unknown"));
