@@ -8,6 +8,7 @@
 
 #include "base/node_tree.h"
 #include "base/text_id.h"
+#include "docking/dock_rebuild.h"
 #include "docking/tests/managed_dock_fixture.h"
 #include "docking/tests/window_set_fixture.h"
 #include "docking/window_set_capture.h"
@@ -67,6 +68,30 @@ TEST_F(ApplyTest, TwoArrangementsApplyBackAndForthOnTheSameWindows) {
     frames(2.0, 20);
     EXPECT_EQ(live(), first);
     EXPECT_EQ(currentChanges, 2);
+}
+
+TEST_F(ApplyTest, WithoutLayoutTimeDroppedWindowsStillFadeForAFifthOfASecond) {
+    DockLayoutAnimationSettings& settings = dockLayoutAnimationSettings();
+    const DockLayoutAnimationSettings saved = settings;
+    settings.layoutAnimTimeScale = 0;
+    const Panes panes = dockThree();
+    QVDockWindow* floating = open("D");
+    floating->setRect({300, 200, 150, 100});
+    frames(1.0, 4);
+    WidgetSafePtrT<QVWidget> dropped(floating), docked(panes.c);
+    store("lean", "D(M(L{d2}(W{iA},W{iB})))");
+    ASSERT_TRUE(manager.applyWindowSetById(QVID("lean").value));
+    frames(0.01, 1);
+    // The docked window contracted at once; the floating one fades.
+    EXPECT_FALSE(docked);
+    ASSERT_TRUE(dropped);
+    frames(0.09, 3);
+    ASSERT_TRUE(dropped);
+    EXPECT_GT(dropped->opacity, 0.0f);
+    EXPECT_LT(dropped->opacity, 1.0f);
+    frames(0.2, 4);
+    EXPECT_FALSE(dropped);
+    settings = saved;
 }
 
 TEST_F(ApplyTest, AnInvalidStoredSetIsRefusedAndChangesNothing) {
