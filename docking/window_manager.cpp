@@ -199,6 +199,9 @@ WindowManager::Handle WindowManager::typeOfWindow(const QVWidget* window) {
 [[gnu::noinline]] void WindowManager::changed() {
     setsChanged.emit();
 }
+[[gnu::noinline]] void WindowManager::currentChanged() {
+    currentSetChanged.emit();
+}
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
 #endif

@@ -104,6 +104,18 @@ public:
     void clearWindowSets();
     uint32_t currentSetId() const { return currentSetId_; }
 
+    // ---- applying ----
+    // Rearranges the live docks into the set's arrangement with animation:
+    // windows that stay are reused, new ones are shown, dropped ones go.
+    // Nothing happens without a desktop or while an application runs; the
+    // set becomes the current one.
+    void applyWindowSet(const WindowSet& target);
+    // Applies the stored set and tells currentSetChanged. False, with
+    // nothing changed, for an unknown id, a set that is not valid (the log
+    // says why; it stays listed) or while an application runs.
+    bool applyWindowSetById(uint32_t id);
+    bool isApplying() const { return applying_; }
+
     // ---- the layouts document ----
     // Empties the node and writes the document into it: "last_layout",
     // "layouts" with every stored set, and the live arrangement as
@@ -136,6 +148,10 @@ private:
     void hideOnClose(uint16_t slot, CloseRequest& request);
     // Out of line: the emission's bookkeeping stays inside one call.
     void changed();
+    void currentChanged();
+    // Applies the document's top-level "window_layout active_layout" when
+    // it reads.
+    void applyActiveLayout(const QVNode* document);
 
     WindowTypeRegistry registry_;
     Instance instances_[kPoolSize];
@@ -149,6 +165,7 @@ private:
     WidgetSafePtrT<QVWidget> mainDockContainer_;
     WidgetSafePtrT<QVWidget> ownerWindow_;
     uint32_t currentSetId_ = 0;
+    bool applying_ = false;
 };
 
 } // namespace qv

@@ -51,6 +51,18 @@ bool WindowManager::saveLayoutsFile(jx::StringView path) {
     return false;
 }
 
+void WindowManager::applyActiveLayout(const QVNode* document) {
+    for (const QVNode* n = document->firstChild(); n; n = n->nextSibling()) {
+        if (n->nameView() != jx::StringView("window_layout")) continue;
+        jx::Variant value;
+        value.copy(n->value());
+        if (value.convertToString().sv() != "active_layout") continue;
+        WindowSet active;
+        if (readWindowSet(active, n, registry_)) applyWindowSet(active);
+        return;
+    }
+}
+
 bool WindowManager::loadLayouts(const QVNode* document, bool applyActive) {
     const QVNode* layouts = nullptr;
     const QVNode* lastLayout = nullptr;
@@ -71,6 +83,7 @@ bool WindowManager::loadLayouts(const QVNode* document, bool applyActive) {
         readWindowSet(*set, n, registry_);
         windowSets_.push_back(std::move(set));
     }
+    if (applyActive) applyActiveLayout(document);
     currentSetId_ = 0;
     if (applyActive && lastLayout) {
         jx::Variant name;

@@ -96,6 +96,36 @@ void WidgetAnimationLayout::animateChild(QVWidget* child, double duration, int32
     ++activeTracks_;
 }
 
+int32_t WidgetAnimationLayout::findTrack(const QVWidget* child) const {
+    const int32_t e = entryOf(child);
+    return e < 0 ? -1 : entries_[size_t(e)].track;
+}
+
+void WidgetAnimationLayout::setTrackStart(int32_t track, double startTime, double startProgress) {
+    if (track < 0 || size_t(track) >= tracks_.size()) return;
+    tracks_[size_t(track)].start = startTime;
+    tracks_[size_t(track)].startProgress = std::clamp(startProgress, 0.0, 1.0);
+}
+
+void WidgetAnimationLayout::setTrackExtents(int32_t track, double capturedExtent, double targetExtent) {
+    if (track < 0 || size_t(track) >= tracks_.size()) return;
+    Track& t = tracks_[size_t(track)];
+    t.startExtent = std::max(capturedExtent, 0.0);
+    t.targetFixed = targetExtent != kNoTarget;
+    t.targetExtent = t.targetFixed ? std::max(targetExtent, 0.0) : t.removing ? 0.0 : kNoTarget;
+}
+
+double WidgetAnimationLayout::evaluateTrack(int32_t track, double time) const {
+    if (track < 0 || size_t(track) >= tracks_.size()) return 1.0;
+    return progressOf(tracks_[size_t(track)], time);
+}
+
+double WidgetAnimationLayout::evaluateTrackExtent(int32_t track, double time) const {
+    if (track < 0 || size_t(track) >= tracks_.size()) return 0.0;
+    const Track& t = tracks_[size_t(track)];
+    return extentAt(t, fractionOf(t, time));
+}
+
 void WidgetAnimationLayout::cancelChild(QVWidget* child) {
     const int32_t e = entryOf(child);
     if (e < 0 || entries_[size_t(e)].track < 0) return;
@@ -202,7 +232,7 @@ double WidgetAnimationLayout::layoutStep(const BoxLayoutContext& context) {
         }
         if (e.track >= 0) {
             Track& t = tracks_[size_t(e.track)];
-            if (!t.removing) t.targetExtent = preferredExtent(e.child);
+            if (!t.removing && !t.targetFixed) t.targetExtent = preferredExtent(e.child);
             e.extent = extentAt(t, fractionOf(t, current_));
             animated += e.extent;
         } else {

@@ -43,6 +43,24 @@ public:
     double layoutStep(const BoxLayoutContext& context);
     // The child's current extent (spacing included), 0 without an entry.
     double extentOf(const QVWidget* child) const;
+
+    // Tracks from outside, for an animation that resumes one captured
+    // earlier. Times are on the animation's own clock (`localTime`), which
+    // stands still while paused. Track indexes stay valid while the
+    // animation lives; a retargeted child gets a new track.
+    double localTime() const { return now(); }
+    // The child's running track, or -1.
+    int32_t findTrack(const QVWidget* child) const;
+    // When the track began and the progress it began from (0 gone, 1 full).
+    void setTrackStart(int32_t track, double startTime, double startProgress);
+    // The extent the track began at (the captured size) and the one it ends
+    // at, which then holds; kNoTarget: a showing track ends at the child's
+    // preferred extent, a hiding one at nothing.
+    void setTrackExtents(int32_t track, double capturedExtent, double targetExtent);
+    // The eased progress of the track at the time; 1 for no track.
+    double evaluateTrack(int32_t track, double time) const;
+    // The track's extent at the time; 0 for no track.
+    double evaluateTrackExtent(int32_t track, double time) const;
     void pause();
     void resume();
     bool paused() const { return paused_; }
@@ -66,6 +84,9 @@ private:
         double startProgress = 0;
         int32_t endAction = kEndNone;
         double startExtent = 0, targetExtent = kNoTarget;
+        // A target written from outside holds; otherwise a showing track
+        // follows the child's preferred extent.
+        bool targetFixed = false;
     };
 
     int32_t entryOf(const QVWidget* child) const;

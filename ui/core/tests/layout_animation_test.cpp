@@ -101,3 +101,34 @@ TEST_F(LayoutAnimationTest, WithoutAManagerVisibilityChangesAtOnce) {
     EXPECT_EQ(b->getVisibility(), QVWidget::kVisible);
     EXPECT_EQ(box.layoutAnimation, nullptr);
 }
+
+TEST_F(LayoutAnimationTest, ATrackWrittenFromOutsideRunsFromItsCapturedState) {
+    QVWidget* b = kids[1];
+    b->setVisibility(QVWidget::kGone);
+    box.relayoutAtSize();
+    WidgetAnimationLayout* anim = box.ensureLayoutAnimation(&manager);
+    ASSERT_NE(anim, nullptr);
+    box.showChildAnimated(b, false, kLinear, 1.0);
+    const int32_t track = anim->findTrack(b);
+    ASSERT_GE(track, 0);
+    EXPECT_EQ(anim->findTrack(kids[0]), -1);
+    EXPECT_EQ(anim->evaluateTrack(-1, 0.0), 1.0);
+    EXPECT_EQ(anim->evaluateTrackExtent(99, 0.0), 0.0);
+    // Resumed from 40% at a captured 20 pixels, growing to 80 (not to its
+    // preferred 100), begun a quarter second ago.
+    const double begun = anim->localTime() - 0.25;
+    anim->setTrackStart(track, begun, 0.4);
+    anim->setTrackExtents(track, 20.0, 80.0);
+    struct Point {
+        double step, progress, extent;
+    };
+    for (const Point& p : {Point{0.25, 0.7, 50.0}, Point{0.25, 0.85, 65.0}, Point{0.2, 0.97, 77.0}}) {
+        frame(p.step);
+        const double t = anim->localTime();
+        EXPECT_NEAR(anim->evaluateTrack(track, t), p.progress, 1e-9) << t - begun;
+        EXPECT_NEAR(anim->evaluateTrackExtent(track, t), p.extent, 1e-9) << t - begun;
+        EXPECT_EQ(b->rect.width, int32_t(p.extent + 0.5)) << t - begun;
+    }
+    frame(0.1);
+    EXPECT_EQ(box.layoutAnimation, nullptr);
+}
