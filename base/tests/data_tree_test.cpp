@@ -136,10 +136,11 @@ TEST(DataTreeOf, DestroyingWithPagesEmptiesTheTreeForReuse) {
     EXPECT_FALSE(t.allocator.isUsed(5));
     // Handles start again at 0 with fresh links and default data.
     EXPECT_EQ(t.allocator.allocate(), 0u);
+    EXPECT_EQ(t.allocator.allocate(), 1u);
     t.syncNodeData();
     EXPECT_EQ(t.links(0).childCount, 0u);
     EXPECT_EQ(t.links(0).firstChild, Tree::kNone);
-    EXPECT_EQ(t.data(300).value, Payload{}.value);
+    EXPECT_EQ(t.data(1).value, Payload{}.value);
 }
 
 TEST(OpenHashTableIteration, VisitsEveryEntryInSlotOrder) {
