@@ -12,8 +12,7 @@
 namespace qv {
 
 namespace {
-constexpr int32_t kCursorDefault = 0, kCursorCrosshair = 9, kCursorCopy = 13, kCursorGrabbing = 18,
-                  kCursorResize = 27;
+constexpr int32_t kCursorCrosshair = 9, kCursorCopy = 13, kCursorGrabbing = 18, kCursorResize = 27;
 enum : int32_t {
     kIdle = 0,
     kMove = 1,

@@ -69,6 +69,10 @@ template <class T> class PropertyEditorMappedBaseT : public PropertyEditorBase {
     QVOBJECT_NAMED("PropertyEditorMappedBaseT<MappedT>", PropertyEditorBase)
 
 public:
+    // The widget's own integer value stays reachable beside the typed one.
+    using PropertyEditorBase::getValue;
+    using PropertyEditorBase::setValue;
+
     // The plain read (false) or the effective read (true).
     std::optional<T> getValue(bool effective) const {
         T v{};
