@@ -35,6 +35,8 @@ programs=(
   "kmo_instrument_ui_tests:*Concurrency*" # the panel keyboard against the audio thread
   "kmo_analyzers_tests:*Concurrency*" # the analyzers' workers, correlation jobs, the tap and the spectrum view
   kmo_analyzers_gl_tests    # the spectrum view's worker over a tap written by a thread, on GL
+  "kmo_devtools_tests:Completion*" # completion providers answering from worker threads
+  kmo_sequencing_x11_tests  # the step clipboard against another program over the X11 event thread
   # the standalone's stream thread and the window thread's sizing hook
   # and the device pickers' jobs on the pool behind their gate
   "kmo_standalone_tests:StandaloneConcurrency.*:WindowFitTest.TheSizingHook*:Pickers.*:JobGate.*"
