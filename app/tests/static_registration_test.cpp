@@ -3,6 +3,7 @@
 // must come from an explicit call.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string_view>
 #include <vector>
 
@@ -22,6 +23,25 @@
 #include "ui/widgets/scroll_container.h"
 
 namespace {
+
+// Creates a class the start-up batches registered, with the checks every
+// plain registered class passes: no value type, its own name and type id.
+std::unique_ptr<qv::QVWidget> createRegistered(const qv::WidgetFactoryRegistry& registry, const char* name) {
+    const qv::WidgetFactoryEntry* entry = registry.findFactory(name);
+    if (!entry) {
+        ADD_FAILURE() << name << " is not registered";
+        return nullptr;
+    }
+    EXPECT_EQ(entry->valueType, 0) << name;
+    std::unique_ptr<qv::QVWidget> made(entry->create());
+    if (!made) {
+        ADD_FAILURE() << name << " creates nothing";
+        return nullptr;
+    }
+    EXPECT_STREQ(made->getClassName(), name);
+    EXPECT_EQ(made->getTypeId(), entry->typeId) << name;
+    return made;
+}
 
 TEST(StaticRegistration, FrameworkLibrariesInstallTheBaseAttributeReader) {
     auto* const saved = qv::QVWidget::inflateBaseAttributesHook;
@@ -92,13 +112,8 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterTheDockingClasses) {
     qv::WidgetFactoryRegistry registry;
     qv::runStartupWidgetBatches(registry);
     for (const char* name : {"QVDockContainer", "QVDockWindow", "QVDockContainerWindow"}) {
-        const qv::WidgetFactoryEntry* entry = registry.findFactory(name);
-        ASSERT_NE(entry, nullptr) << name;
-        EXPECT_EQ(entry->valueType, 0) << name;
-        qv::QVWidget* made = entry->create();
+        const std::unique_ptr<qv::QVWidget> made = createRegistered(registry, name);
         ASSERT_NE(made, nullptr) << name;
-        EXPECT_STREQ(made->getClassName(), name);
-        EXPECT_EQ(made->getTypeId(), entry->typeId) << name;
         if (std::string_view(name) == "QVDockWindow") {
             EXPECT_EQ(made->getTypeDepth(), 6);
             const std::vector<const char*> names = made->typeNameChain();
@@ -108,7 +123,6 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterTheDockingClasses) {
                 "QVBaseWindow", "QVWindow", "QVDockWindow"};
             EXPECT_EQ(chain, expected);
         }
-        delete made;
     }
 }
 
@@ -130,15 +144,8 @@ TEST(StaticRegistration, TheKitsBatchHasTheSequencingEditors) {
     qv::installFrameworkLibraries();
     qv::WidgetFactoryRegistry registry;
     qv::runStartupWidgetBatches(registry);
-    for (const char* name : {"QVStepGrid", "QVStepValueLane", "QVNoteGrid"}) {
-        const qv::WidgetFactoryEntry* entry = registry.findFactory(name);
-        ASSERT_NE(entry, nullptr) << name;
-        EXPECT_EQ(entry->valueType, 0) << name;
-        qv::QVWidget* made = entry->create();
-        ASSERT_NE(made, nullptr) << name;
-        EXPECT_STREQ(made->getClassName(), name);
-        delete made;
-    }
+    for (const char* name : {"QVStepGrid", "QVStepValueLane", "QVNoteGrid"})
+        EXPECT_NE(createRegistered(registry, name), nullptr) << name;
     EXPECT_EQ(registry.findFactory("QVStepGrid")->properties, qv::registerStepGridProperties());
 }
 
