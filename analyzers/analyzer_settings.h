@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "base/typed_object.h"
 #include "ui/editors/gradient_stops.h"
 
 namespace qv {
@@ -148,7 +149,7 @@ struct OscilloscopeSettings {
     bool autoScale = false;
     float currentScale = 1.0f;
     int32_t triggerMode = 3;
-    int32_t correlationSize = 4096;
+    int32_t correlationSize = 8192; // the correlation processor's own default
     uint32_t gridColor = 0x00FFFFFFu;
     // The phosphor layer's side.
     bool xyMode = false;
@@ -172,5 +173,28 @@ struct OscilloscopeSettings {
     const GradientStops& traceGradientInEffect(int32_t trace) const { return traceGradient[trace & 1]; }
     void setTimeSpan(double seconds);
 };
+
+// What an oscilloscope widget offers the analyzer view, answered through
+// isOfTypeIdOrInterface and queryInterface like IAudioVisualizer: it takes
+// the settings after the view applied a row, and reports the time span,
+// its change count and the automatic gain it is using.
+class IOscilloscopeSettingsTarget {
+public:
+    virtual ~IOscilloscopeSettingsTarget() = default;
+    virtual void applyOscilloscopeSettings(const OscilloscopeSettings& settings, int32_t row) = 0;
+    virtual void reportOscilloscopeState(OscilloscopeSettings& settings) const = 0;
+
+    static jx::TypeId interfaceTypeId() { return &marker_; }
+
+private:
+    static inline const char marker_ = 0;
+};
+
+inline IOscilloscopeSettingsTarget* queryOscilloscopeSettingsTarget(jx::TypedObject* object) {
+    if (object == nullptr || !object->isOfTypeIdOrInterface(IOscilloscopeSettingsTarget::interfaceTypeId()))
+        return nullptr;
+    return static_cast<IOscilloscopeSettingsTarget*>(
+        object->queryInterface(IOscilloscopeSettingsTarget::interfaceTypeId()));
+}
 
 } // namespace qv
