@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -26,6 +27,7 @@
 #include "ui/core/widget_factory_registry.h"
 #include "ui/editors/color_swatch.h"
 #include "ui/editors/gradient_panel.h"
+#include "ui/text/style_edit.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
@@ -420,6 +422,57 @@ TEST_F(AnalyzerViewTest, BuiltinLooks) {
     EXPECT_EQ(view->spectrum()->root.leftStyle.upperEdgeColour, 0xFFF8F0E8u);
 }
 
+// Every built-in look puts its table row into the controls.
+TEST_F(AnalyzerViewTest, EachBuiltinLookAppliesItsRow) {
+    for (int32_t i = 0; i < kScopeBuiltinLooks; ++i) {
+        const ScopeLook& l = kScopeLooks[i];
+        view->loadLook(kScope, i);
+        EXPECT_EQ(view->catalog(kScope).selected, i);
+        EXPECT_EQ(view->rowValue(kRowScopeLook), double(i));
+        const std::pair<int32_t, double> rows[] = {{kRowBeam, l.beam},
+                                                   {48, l.gain},
+                                                   {49, 1},
+                                                   {51, l.trail},
+                                                   {52, l.gamma},
+                                                   {53, l.bloom},
+                                                   {54, l.glow},
+                                                   {55, l.radius},
+                                                   {57, l.blend},
+                                                   {58, l.lift},
+                                                   {59, l.vignette},
+                                                   {60, l.scan},
+                                                   {61, l.grain},
+                                                   {62, l.glass},
+                                                   {63, l.bend},
+                                                   {64, l.dust},
+                                                   {kRowPersist, persistChipOfSeconds(l.persistSeconds)}};
+        for (const auto& [row, want] : rows)
+            EXPECT_NEAR(view->rowValue(row), want, 1e-12) << l.name << " " << row;
+        EXPECT_EQ(view->rowColour(kRowFace), swapRedBlue(0xFF000000u | l.face)) << l.name;
+        EXPECT_EQ(view->rowColour(kRowGrid), swapRedBlue(l.grid)) << l.name;
+        EXPECT_TRUE(view->scope.traceGradient[0] == lookStops(l.trace, l.traceStops)) << l.name;
+        EXPECT_TRUE(view->scope.customGradient[1]);
+        EXPECT_NEAR(view->scope.persistence, l.persistSeconds, 1e-9) << l.name;
+        EXPECT_EQ(view->scope.gridColor, swapRedBlue(l.grid));
+    }
+    for (int32_t i = 0; i < kSpectrumBuiltinLooks; ++i) {
+        const SpectrumLook& l = kSpectrumLooks[i];
+        view->loadLook(kSpectrum, i);
+        const std::pair<int32_t, double> rows[] = {{kRowFill, l.fill},       {kRowLine, l.line},
+                                                   {kRowRampBy, l.rampBy},   {kRowDepth, l.depth},
+                                                   {kRowStretch, l.stretch}, {kRowEven, l.even}};
+        for (const auto& [row, want] : rows)
+            EXPECT_NEAR(view->rowValue(row), want, 1e-12) << l.name << " " << row;
+        EXPECT_EQ(view->rowColour(kRowColor), swapRedBlue(l.color)) << l.name;
+        EXPECT_EQ(view->rowColour(kRowPeak), swapRedBlue(l.peak)) << l.name;
+        EXPECT_EQ(view->rampEnabled(), l.rampStops > 0) << l.name;
+        if (l.rampStops > 0) {
+            EXPECT_TRUE(*view->rowStops(kRowRamp) == lookStops(l.ramp, l.rampStops)) << l.name;
+            EXPECT_TRUE(view->spectrum()->root.leftStyle.gradientStops == lookStops(l.ramp, l.rampStops));
+        }
+    }
+}
+
 class AnalyzerLookFilesTest : public AnalyzerViewTest {
 protected:
     AnalyzerLookFilesTest() {
@@ -508,6 +561,38 @@ TEST_F(AnalyzerLookFilesTest, LoadingAndRemovingFiles) {
     EXPECT_FALSE(has("mine"));
     EXPECT_EQ(view->catalog(kScope).selected, 0);
     EXPECT_FALSE(view->removeLook(kScope)); // a built-in look stays
+}
+
+TEST_F(AnalyzerLookFilesTest, TheNameFieldSavesOnEnterOnly) {
+    QVLookPicker* p = view->picker(kScope);
+    EXPECT_EQ(p->saveButton->getVisibility(), QVWidget::kVisible);
+    p->beginNaming();
+    EXPECT_EQ(p->chooser->getVisibility(), QVWidget::kGone);
+    EXPECT_EQ(p->saveButton->getVisibility(), QVWidget::kGone);
+    p->nameField->setText(jx::ImmutableString("typed"));
+    WidgetEvent close(kEventShortcut);
+    close.refId = QVID("close").value;
+    QVWidget::invokeEvent(p->nameField, close);
+    EXPECT_FALSE(p->isNaming());
+    EXPECT_FALSE(has("typed"));
+    p->beginNaming();
+    p->nameField->setText(jx::ImmutableString("typed"));
+    WidgetEvent enter(kEventKeyDown);
+    enter.key = kKeyEnter;
+    QVWidget::invokeEvent(p->nameField, enter);
+    EXPECT_FALSE(p->isNaming());
+    EXPECT_TRUE(has("typed"));
+    EXPECT_EQ(p->chooser->getVisibility(), QVWidget::kVisible);
+}
+
+TEST_F(AnalyzerLookFilesTest, AFifoNamedLikeALookIsNotRead) {
+    ASSERT_EQ(::mkfifo((folder / "pipe.qvalook").c_str(), 0600), 0);
+    view->relistLooks(kScope);
+    ASSERT_EQ(view->catalog(kScope).count(), kScopeBuiltinLooks + 1);
+    view->control(kRowBeam)->setValueDouble(20);
+    view->loadLook(kScope, kScopeBuiltinLooks); // returns at once instead of waiting for a writer
+    EXPECT_EQ(view->rowValue(kRowBeam), 20.0);
+    EXPECT_EQ(view->catalog(kScope).selected, 0);
 }
 
 TEST_F(AnalyzerViewTest, NoFolderHidesSaveAndRemove) {
