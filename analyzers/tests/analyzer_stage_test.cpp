@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/text/tests/label_test_support.h"
 #include "ui/widgets/tests/widget_test_fixture.h"
 
 namespace qv::test {
@@ -170,6 +171,32 @@ TEST_F(AnalyzerStageTest, StagePlacesAnalyzersAndTheOverlayInItsCorner) {
     EXPECT_EQ(overlay->getRect().x, 0);
     EXPECT_EQ(overlay->getRect().width, 30);
     EXPECT_EQ(analyzer->getRect(), (jx::Rect{0, 0, 30, 300}));
+}
+
+// With a 16-pixel font: the lift of a hidden layer, the gap between the
+// panel's columns and the stage's inset of half a font size.
+TEST_F(AnalyzerStageTest, FontSizedLiftGapAndInset) {
+    LabelFonts fonts;
+    if (!fonts.open()) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    QVAnalyzerOverlay* overlay = nullptr;
+    QVAnalyzerStage* stage = makeStage({0, 0, 800, 300}, 12, overlay);
+    overlay->applyReveal(0.0f);
+    EXPECT_FLOAT_EQ(overlay->getRenderTransform()->translateY, -0.6f * 16.0f);
+    overlay->applyReveal(0.5f);
+    EXPECT_FLOAT_EQ(overlay->getRenderTransform()->translateY, -0.3f * 16.0f);
+    const OverlayGrid g = overlay->measure(100);
+    EXPECT_GT(g.gap, 0);
+    EXPECT_EQ(g.width, 44 + 49 + 51 + 2 * g.gap);
+    // m = 8: the panel sits 8 pixels in from the top and right edges.
+    stage->placeLayers();
+    const jx::Rect o = overlay->getRect();
+    EXPECT_EQ(o.y, 8);
+    EXPECT_EQ(o.x + o.width, 792);
+    EXPECT_EQ(o.height, 12 * 20); // 284 pixels hold all twelve rows in one column
+    stage->setRect({0, 0, 60, 300});
+    stage->placeLayers();
+    EXPECT_EQ(overlay->getRect().x, 8);
+    EXPECT_EQ(overlay->getRect().width, 60 - 16);
 }
 
 TEST_F(AnalyzerStageTest, ClassNamesAndChains) {
