@@ -182,6 +182,8 @@ class IOscilloscopeSettingsTarget {
 public:
     virtual ~IOscilloscopeSettingsTarget() = default;
     virtual void applyOscilloscopeSettings(const OscilloscopeSettings& settings, int32_t row) = 0;
+    // Fills timeSpan, timeSpanGeneration, autoScale, currentScale and
+    // correlationSize from the oscilloscope and its processor.
     virtual void reportOscilloscopeState(OscilloscopeSettings& settings) const = 0;
 
     static jx::TypeId interfaceTypeId() { return &marker_; }

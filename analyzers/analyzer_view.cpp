@@ -149,8 +149,9 @@ void QVAnalyzerView::buildTree() {
     ScrollAxisOptions axis;
     axis.overlay = true;
     axis.autoHide = true;
-    for (QVWaveformPlot* plot : {static_cast<QVWaveformPlot*>(spectrum_)}) {
-        if (!plot) continue;
+    for (QVWidget* w : {analyzers_[0], analyzers_[2]}) {
+        if (!w || !w->isOfTypeId(QVWaveformPlot::staticTypeId())) continue;
+        auto* plot = static_cast<QVWaveformPlot*>(w);
         plot->setScrollAxisX(axis);
         plot->setScrollAxisY(axis);
         plot->zoomSlider.setVisibility(kGone);
@@ -300,6 +301,8 @@ void QVAnalyzerView::setUpControls() {
         map->setStepCount(n < 2 ? 1 : n);
         map->setSwatchProvider(&paletteSwatch, 0);
     }
+    if (IOscilloscopeSettingsTarget* target = queryOscilloscopeSettingsTarget(analyzers_[2]))
+        target->reportOscilloscopeState(scope);
     setRowValue(kRowScopeCorr, correlationChipOfSize(scope.correlationSize));
     applyLabelWidths();
     if (spectrum_) spectrum_->root.setDisplayOption(2);
