@@ -277,10 +277,10 @@ std::string cleanLookName(std::string_view name) {
     std::string out;
     for (size_t i = 0; i < name.size();) {
         const size_t n = sequenceLength(name, i);
-        std::string_view piece = n == 0 ? "-" : name.substr(i, n);
-        if (n == 1 && isForbidden(uint8_t(name[i]))) piece = "-";
-        if (out.size() + piece.size() > kMaxName) break;
-        out.append(piece);
+        std::string_view chunk = n == 0 ? "-" : name.substr(i, n);
+        if (n == 1 && isForbidden(uint8_t(name[i]))) chunk = "-";
+        if (out.size() + chunk.size() > kMaxName) break;
+        out.append(chunk);
         i += n == 0 ? 1 : n;
     }
     // The cut may leave a space or a dot at the end again.
