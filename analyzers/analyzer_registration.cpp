@@ -2,9 +2,11 @@
 
 #include <new>
 
+#include "analyzers/analyzer_view.h"
 #include "analyzers/spectrogram_view.h"
 #include "analyzers/spectrum_analyzer.h"
 #include "audio_ui/audio_kit_registration.h"
+#include "ui/properties/box_layout_properties.h"
 #include "ui/properties/property_view.h"
 #include "ui/widgets/scroll_container.h"
 
@@ -14,6 +16,7 @@ namespace {
 
 constexpr size_t kSpectrumAnalyzerRow = 3;
 constexpr size_t kSpectrogramRow = 4;
+constexpr size_t kAnalyzerViewRow = 31;
 
 QVWidget* createSpectrumAnalyzer() {
     return new (std::nothrow) QVSpectrumAnalyzer;
@@ -21,6 +24,10 @@ QVWidget* createSpectrumAnalyzer() {
 
 QVWidget* createSpectrogram() {
     return new (std::nothrow) QVSpectrogram;
+}
+
+QVWidget* createAnalyzerView() {
+    return new (std::nothrow) QVAnalyzerView;
 }
 
 } // namespace
@@ -31,6 +38,8 @@ void provideAnalyzerWidgetClasses() {
     provideAudioKitClass(kSpectrumAnalyzerRow,
                          {"QVSpectrumAnalyzer", &createSpectrumAnalyzer, QVSpectrumAnalyzer::staticTypeId(),
                           0, &scrollContainerPropertyTable});
+    provideAudioKitClass(kAnalyzerViewRow, {"QVAnalyzerView", &createAnalyzerView,
+                                            QVAnalyzerView::staticTypeId(), 0, &boxLayoutPropertyTable});
 }
 
 } // namespace qv
