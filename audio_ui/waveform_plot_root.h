@@ -115,6 +115,9 @@ public:
     double pixelToValueY(int32_t py) const;
     jx::Rect getPlotRect() const;
     double getZoom() const;
+    // Rebuilds the columns now when the data, a range or the width changed
+    // (a layer that draws from them before the paint).
+    void updateColumns();
 
     // ---- state ----
     const AxisRange& visibleRange() const { return visible_; }
