@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "analyzers/oscilloscope_view.h"
 #include "analyzers/spectrogram_view.h"
 #include "analyzers/spectrum_analyzer.h"
 #include "audio_ui/audio_kit_registration.h"
@@ -12,8 +13,13 @@ namespace qv {
 
 namespace {
 
+constexpr size_t kOscilloscopeRow = 2;
 constexpr size_t kSpectrumAnalyzerRow = 3;
 constexpr size_t kSpectrogramRow = 4;
+
+QVWidget* createOscilloscope() {
+    return new (std::nothrow) QVOscilloscope;
+}
 
 QVWidget* createSpectrumAnalyzer() {
     return new (std::nothrow) QVSpectrumAnalyzer;
@@ -26,6 +32,9 @@ QVWidget* createSpectrogram() {
 } // namespace
 
 void provideAnalyzerWidgetClasses() {
+    provideAudioKitClass(kOscilloscopeRow,
+                         {"QVOscilloscope", &createOscilloscope, QVOscilloscope::staticTypeId(), 0,
+                          &scrollContainerPropertyTable});
     provideAudioKitClass(kSpectrogramRow, {"QVSpectrogram", &createSpectrogram, QVSpectrogram::staticTypeId(),
                                            0, &widgetPropertyTable});
     provideAudioKitClass(kSpectrumAnalyzerRow,
