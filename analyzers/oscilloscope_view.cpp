@@ -16,6 +16,14 @@ const QVID kWindowBackgroundClass("window-background");
 // While live the view wants the next frame within this many milliseconds.
 constexpr int32_t kLiveFrameWaitMs = 16;
 
+// The plot root's own trace (when the phosphor cannot draw) in the
+// phosphor's default colours until a style sets "--waveform-left" and
+// "--waveform-right".
+void setTraceColour(TraceStyle& style, uint32_t colour) {
+    style.fillTopColour = style.fillBottomColour = colour;
+    style.upperEdgeColour = style.lowerEdgeColour = colour;
+}
+
 double frameDelta() {
     WidgetContext* c = WidgetContext::current();
     return c ? c->frameDelta() : 1.0 / 60.0;
@@ -35,6 +43,8 @@ QVOscilloscope::QVOscilloscope() {
     root.addLayer(&phosphor);
     root.addLayer(&graticule);
     root.setTraceEnabled(false);
+    setTraceColour(root.leftStyle, jx::hsvToRgb(0.5f, 1.0f, 1.0f, 1.0f).packed());
+    setTraceColour(root.rightStyle, jx::hsvToRgb(0.3f, 1.0f, 1.0f, 1.0f).packed());
     ruler.removeClass(kWindowBackgroundClass);
     updateGraticule();
 }

@@ -132,6 +132,7 @@ public:
     const PixelColumns& columns(int channel) const { return columns_[channel & 1]; }
     int32_t lastColumnCount() const { return lastColumnCount_; }
     int32_t traceKind() const { return traceKind_; }
+    bool isTraceEnabled() const { return traceEnabled_; }
     int32_t fillMode() const { return fillMode_; }
     // Grows by one whenever the root's style is resolved again (0 before).
     uint32_t styleGeneration() const { return styleGeneration_; }

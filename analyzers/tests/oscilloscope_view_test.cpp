@@ -259,6 +259,31 @@ TEST_F(OscilloscopeViewTest, LargeCountsShowWhatSmallCountsShow) {
     }
 }
 
+// A periodic signal in zero-crossing mode shows the same columns frame
+// after frame, also once the positions pass 2^15 and the ring's end.
+TEST_F(OscilloscopeViewTest, TheAnchoredTraceKeepsItsColumnsAsPositionsGrow) {
+    make();
+    view->setTriggerMode(OscilloscopeProcessor::kZeroCrossing);
+    play(8192, 100);
+    view->updateTrace(kDt);
+    view->root.updateColumns();
+    const PixelColumns first = view->root.columns(0);
+    ASSERT_FALSE(first.empty());
+    for (int frame = 0; frame < 70; ++frame) {
+        play(1000, 100);
+        view->updateTrace(kDt);
+        view->root.updateColumns();
+        const PixelColumns& now = view->root.columns(0);
+        ASSERT_EQ(now.size(), first.size());
+        for (size_t i = 0; i < now.size(); ++i) {
+            ASSERT_EQ(now[i].first, first[i].first)
+                << "frame " << frame << " column " << i << " at " << count();
+            ASSERT_EQ(now[i].second, first[i].second) << "frame " << frame << " column " << i;
+        }
+    }
+    EXPECT_GT(count(), 65536u + 8192u);
+}
+
 TEST_F(OscilloscopeViewTest, XyModeTakesOnlyTheNewestSamples) {
     make();
     view->phosphor.xyMode = true;
