@@ -121,3 +121,22 @@ TEST(PhosphorUniforms, BeamRadiusDecayAndEffects) {
 
 } // namespace
 } // namespace qv
+
+namespace qv {
+namespace {
+
+// Without a renderer (kind 0, no source table) nothing is built.
+TEST(PhosphorWithoutRenderer, BuildsNothing) {
+    QVWaveformPlotRoot root;
+    root.setRect({0, 0, 100, 50});
+    PlotLayerPhosphor p;
+    root.addLayer(&p);
+    p.update(1.0 / 60.0);
+    EXPECT_FALSE(p.shadersBuilt);
+    EXPECT_FALSE(p.hasComposite());
+    EXPECT_EQ(p.passesRun, 0u);
+    root.layers().removeAll();
+}
+
+} // namespace
+} // namespace qv
