@@ -102,6 +102,7 @@ void phosphorFrames(benchmark::State& state, bool wall) {
     }
     Scope scope;
     scope.phosphor.channelMode = int32_t(state.range(0));
+    scope.phosphor.autoIntensity = state.range(1) != 0;
     scope.frame();
     gpu.finish();
     for (auto _ : state) {
@@ -115,12 +116,44 @@ void phosphorFrames(benchmark::State& state, bool wall) {
 void BM_PhosphorFrameCpu(benchmark::State& state) {
     phosphorFrames(state, false);
 }
-BENCHMARK(BM_PhosphorFrameCpu)->Arg(0)->Arg(3)->Unit(benchmark::kMicrosecond);
+// Arguments: channel mode (0 one trace, 3 two), auto gain (its brightest-
+// pixel search is a compute program, which llvmpipe runs on the calling
+// thread).
+BENCHMARK(BM_PhosphorFrameCpu)->Args({0, 1})->Args({3, 1})->Args({0, 0})->Unit(benchmark::kMicrosecond);
 
 void BM_PhosphorFrameWall(benchmark::State& state) {
     phosphorFrames(state, true);
 }
-BENCHMARK(BM_PhosphorFrameWall)->Arg(0)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PhosphorFrameWall)->Args({0, 1})->Args({3, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The layer's own share of the frame without the driver: the plot's columns
+// rebuilt for the moved trace, the trace values of two channels and the
+// uniforms (what the frame computes before it hands buffers and passes to
+// the renderer; llvmpipe runs the vertex stage on the calling thread, so
+// the variants above include that).
+void BM_PhosphorTracesAndUniforms(benchmark::State& state) {
+    ScopedWidgetContext scoped;
+    Scope scope;
+    std::vector<float> a(800), b(800);
+    for (auto _ : state) {
+        scope.offset = (scope.offset + 735) % 65536;
+        scope.root.setSampleOffset(scope.offset);
+        scope.root.updateColumns();
+        const PixelColumns& l = scope.root.columns(0);
+        const PixelColumns& r = scope.root.columns(1);
+        for (size_t i = 0; i < l.size() && i < a.size(); ++i) {
+            const auto [x, y] = phosphorTracePair(3, (l[i].first + l[i].second) / 2,
+                                                  (r[i].first + r[i].second) / 2, -1.0f, 1.0f);
+            a[i] = x;
+            b[i] = y;
+        }
+        const ViewportUniform u = scope.phosphor.viewportUniform(a.size(), kFrame);
+        benchmark::DoNotOptimize(u);
+        benchmark::DoNotOptimize(a.data());
+        benchmark::DoNotOptimize(b.data());
+    }
+}
+BENCHMARK(BM_PhosphorTracesAndUniforms)->Unit(benchmark::kMicrosecond);
 
 // The spectrogram with its worker paused; each frame writes the rows the
 // fastest setting brings (13.3 on average) as the worker would and the view
