@@ -53,7 +53,12 @@ struct Gpu {
         context->destroy();
         getRenderGlobals().setTargetFunctions(nullptr, nullptr, nullptr);
     }
-    bool ready() const { return context != nullptr && renderer.glVersion() >= 43; }
+    // Whether the benchmark can run; skips it otherwise.
+    bool ready(benchmark::State& state) const {
+        if (context != nullptr && renderer.glVersion() >= 43) return true;
+        state.SkipWithError("no EGL surfaceless OpenGL 4.3 context");
+        return false;
+    }
     void finish() { renderer.functions().Finish(); }
 
     RendererGL renderer;
@@ -96,10 +101,7 @@ struct Scope {
 void phosphorFrames(benchmark::State& state, bool wall) {
     ScopedWidgetContext scoped;
     Gpu gpu;
-    if (!gpu.ready()) {
-        state.SkipWithError("no EGL surfaceless OpenGL 4.3 context");
-        return;
-    }
+    if (!gpu.ready(state)) return;
     Scope scope;
     scope.phosphor.channelMode = int32_t(state.range(0));
     scope.phosphor.autoIntensity = state.range(1) != 0;
@@ -159,12 +161,15 @@ BENCHMARK(BM_PhosphorTracesAndUniforms)->Unit(benchmark::kMicrosecond);
 // fastest setting brings (13.3 on average) as the worker would and the view
 // uploads them.
 struct Spectrogram {
-    Spectrogram() {
+    // With its first rows uploaded (and rendered).
+    explicit Spectrogram(bool render) {
         view = std::make_unique<QVSpectrogram>();
         view->setRect({0, 0, 800, 400});
         view->processor.setPaused(true);
         view->scroll.smooth = false;
         view->applySampleRate(48000);
+        view->uploadNewRows();
+        if (render) view->renderPass();
     }
     void writeRows() {
         carry += 48000.0 / 256.0 * kFrame;
@@ -181,12 +186,8 @@ struct Spectrogram {
 void BM_SpectrogramUpload(benchmark::State& state) {
     ScopedWidgetContext scoped;
     Gpu gpu;
-    if (!gpu.ready()) {
-        state.SkipWithError("no EGL surfaceless OpenGL 4.3 context");
-        return;
-    }
-    Spectrogram s;
-    s.view->uploadNewRows();
+    if (!gpu.ready(state)) return;
+    Spectrogram s(false);
     const uint32_t before = s.view->regionUpdates;
     for (auto _ : state) {
         s.writeRows();
@@ -201,13 +202,8 @@ BENCHMARK(BM_SpectrogramUpload)->Unit(benchmark::kMicrosecond);
 void BM_SpectrogramFrameWall(benchmark::State& state) {
     ScopedWidgetContext scoped;
     Gpu gpu;
-    if (!gpu.ready()) {
-        state.SkipWithError("no EGL surfaceless OpenGL 4.3 context");
-        return;
-    }
-    Spectrogram s;
-    s.view->uploadNewRows();
-    s.view->renderPass();
+    if (!gpu.ready(state)) return;
+    Spectrogram s(true);
     gpu.finish();
     for (auto _ : state) {
         s.writeRows();
