@@ -203,6 +203,25 @@ TEST_F(PhosphorOnGL, CompositeIsTheSumOfBothLookUpRows) {
     EXPECT_GT(at(b, 100, 60), 0.5f * *std::max_element(b.begin(), b.end()));
 }
 
+TEST_F(PhosphorOnGL, AGradientSetIsBakedAtTheNextUpdate) {
+    if (!hasCompute()) GTEST_SKIP() << "the composite reads a storage buffer (GL 4.3)";
+    xySegment(-1, 0, 1, 0);
+    phosphor.beamWidth = 8;
+    phosphor.update(kDt);
+    EXPECT_GT(rgba(colours(phosphor.compositeTarget), 100, 50).g, 100) << "the default cyan";
+    GradientStops red;
+    red.insertStop(0.0f, jx::Color(0, 0, 0, 255), 0.5f);
+    red.insertStop(1.0f, jx::Color(255, 0, 0, 255), 0.5f);
+    phosphor.setTraceGradient(0, red);
+    EXPECT_TRUE(phosphor.lutDirty);
+    phosphor.update(kDt);
+    EXPECT_FALSE(phosphor.lutDirty);
+    const Rgba beam = rgba(colours(phosphor.compositeTarget), 100, 50);
+    EXPECT_GT(beam.r, 100);
+    EXPECT_LE(beam.g, 2);
+    EXPECT_LE(beam.b, 2);
+}
+
 TEST_F(PhosphorOnGL, SplitChannelsSitInTheUpperAndLowerHalves) {
     if (!hasCompute()) GTEST_SKIP() << "the beam reads a storage buffer (GL 4.3)";
     std::vector<float> zeros(kW, 0.0f);
