@@ -3,6 +3,7 @@
 #include <new>
 
 #include "analyzers/analyzer_view.h"
+#include "analyzers/oscilloscope_view.h"
 #include "analyzers/spectrogram_view.h"
 #include "analyzers/spectrum_analyzer.h"
 #include "audio_ui/audio_kit_registration.h"
@@ -14,9 +15,14 @@ namespace qv {
 
 namespace {
 
+constexpr size_t kOscilloscopeRow = 2;
 constexpr size_t kSpectrumAnalyzerRow = 3;
 constexpr size_t kSpectrogramRow = 4;
 constexpr size_t kAnalyzerViewRow = 31;
+
+QVWidget* createOscilloscope() {
+    return new (std::nothrow) QVOscilloscope;
+}
 
 QVWidget* createSpectrumAnalyzer() {
     return new (std::nothrow) QVSpectrumAnalyzer;
@@ -33,6 +39,9 @@ QVWidget* createAnalyzerView() {
 } // namespace
 
 void provideAnalyzerWidgetClasses() {
+    provideAudioKitClass(kOscilloscopeRow,
+                         {"QVOscilloscope", &createOscilloscope, QVOscilloscope::staticTypeId(), 0,
+                          &scrollContainerPropertyTable});
     provideAudioKitClass(kSpectrogramRow, {"QVSpectrogram", &createSpectrogram, QVSpectrogram::staticTypeId(),
                                            0, &widgetPropertyTable});
     provideAudioKitClass(kSpectrumAnalyzerRow,
