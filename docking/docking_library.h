@@ -9,7 +9,8 @@ class WidgetFactoryRegistry;
 
 // Registers the three classes (once; a name already there keeps its entry).
 void registerDockingWidgets(WidgetFactoryRegistry& registry);
-// Adds the docking batch to the process's start-up batches.
+// Adds the docking batch to the process's start-up batches, and the
+// window-set dropdown to the framework's extra widget classes.
 void installDockingWidgetTypes();
 
 } // namespace qv
