@@ -1,6 +1,7 @@
 #pragma once
 // The docking library's start-up registration: "QVDockContainer",
-// "QVDockWindow" and "QVDockContainerWindow" become creatable from
+// "QVDockWindow", "QVDockContainerWindow" and, among the framework's
+// extra classes, "QVWindowSetSelectDropdown" become creatable from
 // resource text.
 
 namespace qv {
