@@ -126,6 +126,22 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterTheDockingClasses) {
     }
 }
 
+TEST(StaticRegistration, TheWindowSetDropdownComesLastAmongTheExtraClasses) {
+    qv::installFrameworkLibraries();
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    const qv::WidgetFactoryEntry* ruler = registry.findFactory("QVRuler");
+    const qv::WidgetFactoryEntry* dropdown = registry.findFactory("QVWindowSetSelectDropdown");
+    ASSERT_TRUE(ruler && dropdown);
+    EXPECT_LT(ruler, dropdown);
+    EXPECT_EQ(dropdown->valueType, 4);
+    EXPECT_EQ(dropdown->properties, registry.findFactory("QVComboBox")->properties);
+    const std::unique_ptr<qv::QVWidget> made(dropdown->create());
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->getClassName(), "QVWindowSetSelectDropdown");
+    EXPECT_EQ(made->getTypeId(), dropdown->typeId);
+}
+
 TEST(StaticRegistration, FrameworkLibrariesRegisterThePictureWidgets) {
     qv::installFrameworkLibraries();
     EXPECT_EQ(qv::pictureImageTable(), &qv::ProcessEnv::instance().imageRepTable());

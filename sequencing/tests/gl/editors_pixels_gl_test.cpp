@@ -2,13 +2,9 @@
 // paint pass, replayed by the GL renderer headless and read back.
 #include <gtest/gtest.h>
 
-#include "render/gl/tests/gl_fixture.h"
 #include "sequencing/note_grid.h"
 #include "sequencing/step_grid.h"
-#include "ui/core/widget_context.h"
-#include "ui/css/style_context_holder.h"
-#include "ui/css/style_engine.h"
-#include "ui/style/paint_props.h"
+#include "ui/css/tests/gl/widget_gl_fixture.h"
 
 namespace qv {
 namespace {
@@ -20,26 +16,8 @@ Rgba grey(int v) {
     return {v, v, v, 255};
 }
 
-class EditorsOnGL : public test::GLTest {
+class EditorsOnGL : public test::WidgetsOnGL {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        if (IsSkipped() || HasFailure()) return;
-        css::installStyleEngine();
-        setSize(400, 300);
-        viewport.clearColor = 0xFF000000u;
-        root.flags2 |= QVWidget::kOwnStyleContext;
-        root.setRect({0, 0, 400, 300});
-        holder.ensureOwnContext(root);
-        root.resolveStyle();
-    }
-    void TearDown() override {
-        if (holder.context) {
-            root.deleteAllChildren();
-            holder.detach(root);
-        }
-        GLTest::TearDown();
-    }
     template <class T> T* add(jx::Rect r) {
         auto* w = new T();
         root.insertChild(w, 0, nullptr, 0);
@@ -47,15 +25,7 @@ protected:
         root.resolveStyle();
         return w;
     }
-    void frame() {
-        list().clear();
-        PaintProps props;
-        root.paintRoot(list(), props);
-        ASSERT_TRUE(capture());
-    }
-    ScopedWidgetContext scoped;
-    QVWidget root;
-    css::StyleContextHolder holder;
+    void frame() { paintAndCapture(); }
 };
 
 TEST_F(EditorsOnGL, StepCellsShowTheirVelocityAndHiddenRowsShowNothing) {
