@@ -125,12 +125,20 @@ void DockRebuild::buildRootChild(WindowSet& set, uint16_t h) {
         if (!window) window = manager_.showWindowById(n.id);
         if (!window) return;
     }
-    if (!created) n.applyFlags &= uint8_t(~kNew);
+    // A window that comes out of the docks appears at its place as a new
+    // one would; its docked rectangle means nothing on the desktop.
+    auto* dock = jx::typedObjectCast<QVDockWindow>(window);
+    const bool undocked = !created && dock && dock->isDocked();
+    if (undocked) {
+        dock->setDocked(false);
+        dock->setVisibility(QVWidget::kVisible);
+    }
+    if (!created && !undocked) n.applyFlags &= uint8_t(~kNew);
     n.widget = window;
     window->setGravity(5);
     window->setAxis(int32_t(n.axis));
     window->setSetting(QVBaseWindow::kDocked, false);
-    if (created) window->setRect(windowTargetRect(windowPlacementArea(manager_), n, window));
+    if (created || undocked) window->setRect(windowTargetRect(windowPlacementArea(manager_), n, window));
     buildChildren(set, h, window->getContentRoot());
     if (!window->parent && manager_.desktop()) manager_.desktop()->insertChild(window, 0, nullptr, 0);
 }

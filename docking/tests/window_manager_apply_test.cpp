@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "base/node_tree.h"
 #include "base/text_id.h"
@@ -48,12 +49,25 @@ protected:
         return out;
     }
 
+    // The one open window of the type.
+    QVWidget* windowOf(const char* type) {
+        QVWidget* found = nullptr;
+        int32_t count = 0;
+        for (const WindowManager::OpenWindow& w : manager.openWindows())
+            if (w.type == manager.registry().find(QVID(type).value)) {
+                found = w.window;
+                ++count;
+            }
+        return count == 1 ? found : nullptr;
+    }
+
     jx::Slot<> told;
     int32_t currentChanges = 0;
 };
 
 TEST_F(ApplyTest, TwoArrangementsApplyBackAndForthOnTheSameWindows) {
-    dockThree();
+    const Panes panes = dockThree();
+    WidgetSafePtrT<QVWidget> a(panes.a), b(panes.b);
     frames(1.0, 4);
     manager.saveCurrentWindowSetAs(jx::ImmutableString("first"));
     const std::string first = live();
@@ -64,10 +78,53 @@ TEST_F(ApplyTest, TwoArrangementsApplyBackAndForthOnTheSameWindows) {
     EXPECT_EQ(live(), "WB,D(M(Ly(WA,WD)))");
     EXPECT_EQ(manager.currentSetId(), QVID("second").value);
     EXPECT_EQ(currentChanges, 1);
+    // A changed its split, B left the docks: both are the same objects.
+    EXPECT_EQ(windowOf("A"), a.get());
+    EXPECT_EQ(windowOf("B"), b.get());
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->getRect(), jx::Rect(200, 150, 240, 180));
     ASSERT_TRUE(manager.applyWindowSetById(QVID("first").value));
     frames(2.0, 20);
     EXPECT_EQ(live(), first);
     EXPECT_EQ(currentChanges, 2);
+    EXPECT_EQ(windowOf("A"), a.get());
+    EXPECT_EQ(windowOf("B"), b.get());
+}
+
+TEST_F(ApplyTest, WindowsKeepTheirObjectsWhereverTheyGo) {
+    const Panes panes = dockThree();
+    QVDockWindow* d = open("D");
+    d->setRect({420, 260, 200, 150});
+    frames(1.0, 4);
+    struct Step {
+        const char* set;
+        const char* live;
+    };
+    // Tab pages float, floating windows dock, windows change levels.
+    const Step steps[] = {
+        {"W{iA,r40:40:200:150},D(M(L{a1,d2}(T{t1,d2}(W{iB},W{iD}),W{iC})))", "WA,D(M(Ly(T1(WB,WD),WC)))"},
+        {"W{iB,r60:60:200:150},W{iD,r300:60:200:150},D(M(L{d2}(W{iA},W{iC})))", "WB,WD,D(M(WA,WC))"},
+        {"D(M(L{a1,d2}(L{d2}(W{iA},W{iB}),L{d2}(W{iC},W{iD}))))", "D(M(Ly(L(WA,WB),L(WC,WD))))"},
+        {"D(M(L{d2}(L{a1,d2}(W{iA},W{iC}),L{a1,d2}(W{iB},W{iD}))))", "D(M(Ly(WA,WC),Ly(WB,WD)))"},
+    };
+    const std::pair<const char*, WidgetSafePtrT<QVWidget>> windows[] = {
+        {"A", WidgetSafePtrT<QVWidget>(panes.a)},
+        {"B", WidgetSafePtrT<QVWidget>(panes.b)},
+        {"C", WidgetSafePtrT<QVWidget>(panes.c)},
+        {"D", WidgetSafePtrT<QVWidget>(d)}};
+    int32_t n = 0;
+    for (const Step& step : steps) {
+        const std::string name = "step" + std::to_string(n++);
+        store(name.c_str(), step.set);
+        ASSERT_TRUE(manager.applyWindowSetById(QVID(std::string_view(name)).value));
+        frames(2.0, 20);
+        EXPECT_EQ(live(), step.live) << step.set;
+        for (const auto& [type, window] : windows) {
+            EXPECT_TRUE(window) << type << " in " << step.set;
+            EXPECT_EQ(windowOf(type), window.get()) << type << " in " << step.set;
+        }
+    }
+    EXPECT_EQ(manager.usedInstances(), 4u);
 }
 
 TEST_F(ApplyTest, WithoutLayoutTimeDroppedWindowsStillFadeForAFifthOfASecond) {
