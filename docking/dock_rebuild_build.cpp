@@ -9,6 +9,7 @@
 #include "docking/dock_tabs.h"
 #include "docking/dock_window.h"
 #include "docking/window_manager.h"
+#include "docking/window_ui_state.h"
 #include "ui/core/layout_animation.h"
 #include "ui/core/widget_animation.h"
 
@@ -67,6 +68,12 @@ uint16_t loneContentLayout(const WindowSet& set, uint16_t main) {
 
 void pauseLayout(QVBoxLayout* box, bool paused) {
     if (box) box->setLayoutAnimationRunning(paused);
+}
+
+// A window shown for the layout takes the state the layout kept for it.
+void handUiState(const WindowSetNode& n, QVWidget* window) {
+    if (n.uiState.empty()) return;
+    if (IWindowUiState* state = queryWindowUiState(window)) state->setUiState(n.uiState);
 }
 } // namespace
 
@@ -139,6 +146,7 @@ void DockRebuild::buildRootChild(WindowSet& set, uint16_t h) {
     window->setAxis(int32_t(n.axis));
     window->setSetting(QVBaseWindow::kDocked, false);
     if (created || undocked) window->setRect(windowTargetRect(windowPlacementArea(manager_), n, window));
+    if (created) handUiState(n, window);
     buildChildren(set, h, window->getContentRoot());
     if (!window->parent && manager_.desktop()) manager_.desktop()->insertChild(window, 0, nullptr, 0);
 }
@@ -153,6 +161,10 @@ void DockRebuild::buildChildren(WindowSet& set, uint16_t h, QVWidget* into) {
             if (built->parent) built->parent->removeChild(built, 1);
             into->addChild(built, 0, nullptr, 0);
         }
+        // The pane's share of a drag-resizable split, as the layout keeps it.
+        if (auto* split = jx::typedObjectCast<QVDockSubLayout>(into);
+            split && built->parent == split && split->getDragResize() == QVBoxLayout::kGapDragAdaptive)
+            built->parentData.setDouble(n.dragScale);
         if (jx::typedObjectCast<QVTabContainerContentRoot>(into)) WidgetAnimations::finishAnimationsOf(built);
     }
 }
@@ -214,6 +226,7 @@ QVWidget* DockRebuild::buildWindow(WindowSet& set, uint16_t h) {
         InstantAnimationScope instant;
         auto* shown = jx::typedObjectCast<QVDockWindow>(manager_.showWindowById(n.id));
         if (shown && shown->parent) shown->parent->removeChild(shown, 1);
+        if (shown) handUiState(n, shown);
         window = shown;
         if (!window) {
             auto* placeholder = new WindowManager::PlaceholderWindow;
@@ -279,10 +292,13 @@ void DockRebuild::animateRootChild(WindowSet& set, uint16_t h, const jx::Rect& a
         animateNested(set, h, false, true);
         window = n.widget.get();
         if (!window || QVWidget::isDyingInTree(window)) return;
-        if (n.viewport)
+        if (n.viewport) {
+            // Its platform window closes with it; nothing is left to fade.
+            InstantAnimationScope instant;
             window->removeAndDelete();
-        else
+        } else {
             fadeOutAndDelete(window);
+        }
         return;
     }
     const jx::Rect target = windowTargetRect(area, n, window);

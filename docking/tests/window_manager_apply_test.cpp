@@ -3,9 +3,13 @@
 // re-entry and the layouts document's active arrangement.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "base/node_tree.h"
 #include "base/text_id.h"
@@ -13,9 +17,29 @@
 #include "docking/tests/managed_dock_fixture.h"
 #include "docking/tests/window_set_fixture.h"
 #include "docking/window_set_capture.h"
+#include "docking/window_ui_state.h"
 
 namespace qv::test {
 namespace {
+
+// A dock window that keeps a state text in window layouts.
+class StatefulWindow : public QVDockWindow, public IWindowUiState {
+public:
+    jx::ImmutableString getUiState() override { return state; }
+    void setUiState(const jx::ImmutableString& text) override {
+        state = text;
+        ++given;
+    }
+    bool isOfTypeIdOrInterface(jx::TypeId id) const override {
+        return id == IWindowUiState::interfaceTypeId() || QVDockWindow::isOfTypeIdOrInterface(id);
+    }
+    void* queryInterface(jx::TypeId id) override {
+        if (id == IWindowUiState::interfaceTypeId()) return static_cast<IWindowUiState*>(this);
+        return QVDockWindow::queryInterface(id);
+    }
+    jx::ImmutableString state;
+    int32_t given = 0;
+};
 
 class ApplyTest : public ManagedDockTest {
 protected:
@@ -211,6 +235,116 @@ TEST_F(ApplyTest, LoadingADocumentBringsBackItsActiveArrangement) {
     EXPECT_EQ(manager.currentSetId(), QVID("single").value);
     frames(2.0, 20);
     EXPECT_EQ(live(), "D(M(WD))");
+}
+
+TEST_F(ApplyTest, WindowsShownForALayoutTakeTheStateItKeptForThem) {
+    manager.registerWindowType(
+        jx::ImmutableString("S"), [] { return static_cast<QVWindow*>(new StatefulWindow); }, 0, 0);
+    manager.registerWindowType(
+        jx::ImmutableString("T"), [] { return static_cast<QVWindow*>(new StatefulWindow); }, 0, 0);
+    auto* kept = static_cast<StatefulWindow*>(open("S"));
+    kept->state = jx::ImmutableString("page 3");
+    kept->dockIntoContainer(container);
+    frames(1.0, 4);
+    WindowSet captured;
+    captureWindowSet(manager, captured, true);
+    const uint16_t h = captured.findKind(captured.root(), WindowSetNode::Kind::Window);
+    ASSERT_NE(h, WindowSet::kNone);
+    EXPECT_EQ(captured.node(h).uiState.sv(), "page 3");
+    // A window kept in place keeps its own state; the windows the layout
+    // opens, docked and floating, take the layout's.
+    store("states", "W{iT,r40:40:200:150,ufloating},D(M(L{d2}(W{iS,uother},W{iT,udocked})))");
+    ASSERT_TRUE(manager.applyWindowSetById(QVID("states").value));
+    frames(2.0, 20);
+    EXPECT_EQ(kept->state.sv(), "page 3");
+    EXPECT_EQ(kept->given, 0);
+    std::vector<std::string> states;
+    for (const WindowManager::OpenWindow& w : manager.openWindows())
+        if (w.type == manager.registry().find(QVID("T").value)) {
+            auto* t = static_cast<StatefulWindow*>(w.window);
+            states.push_back(std::string(t->state.sv()) + (t->isDocked() ? " in the docks" : " floating"));
+        }
+    std::sort(states.begin(), states.end());
+    EXPECT_EQ(states, (std::vector<std::string>{"docked in the docks", "floating floating"}));
+}
+
+TEST_F(ApplyTest, WithoutAMainContainerOnlyTheFloatingWindowsAreRebuilt) {
+    manager.setMainDockContainer(nullptr);
+    QVDockWindow* a = open("A");
+    a->setRect({100, 100, 200, 150});
+    WidgetSafePtrT<QVWidget> kept(a);
+    frames(1.0, 4);
+    store("floats", "W{iA,r300:200:200:150},W{iC,r50:300:220:160},D(M(W{iB}))");
+    ASSERT_TRUE(manager.applyWindowSetById(QVID("floats").value));
+    frames(2.0, 20);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(windowOf("A"), a);
+    EXPECT_EQ(a->getRect(), jx::Rect(300, 200, 200, 150));
+    QVWidget* c = windowOf("C");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->parent, root());
+    EXPECT_EQ(c->getRect(), jx::Rect(50, 300, 220, 160));
+    EXPECT_FLOAT_EQ(c->opacity, 1.0f);
+    // Nothing docks without a container, and the container stays empty.
+    EXPECT_EQ(manager.openCount(manager.registry().find(QVID("B").value)), 0);
+    EXPECT_EQ(mainTree(), "C");
+    EXPECT_EQ(container->contentLayout.firstChild(), nullptr);
+}
+
+TEST_F(ApplyTest, ALayoutsFileBringsBackPanesWeightsTabsAndStatesOnAFreshManager) {
+    char folder[] = "/tmp/kmo_apply_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/window.layouts";
+    auto stateful = [] { return static_cast<QVWindow*>(new StatefulWindow); };
+    manager.registerWindowType(jx::ImmutableString("S"), stateful, 0, 0);
+    // A | tabs(B, S on S) | C, the panes weighing 2.5, 1 and 0.5.
+    const Panes panes = dockThree();
+    ASSERT_TRUE(panes.c->dockBeside(panes.b, kDockRight));
+    auto* s = static_cast<StatefulWindow*>(open("S"));
+    s->state = jx::ImmutableString("scrolled 40");
+    ASSERT_TRUE(s->dockBeside(panes.b, kDockMiddle));
+    frames(1.0, 4);
+    ASSERT_EQ(live(), "D(M(WA,T1(WB,WS),WC))");
+    QVWidget* tabs = panes.a->nextSibling();
+    panes.a->parentData.setDouble(2.5);
+    tabs->parentData.setDouble(1.0);
+    panes.c->parentData.setDouble(0.5);
+    frames(1.0, 4);
+    manager.saveCurrentWindowSetAs(jx::ImmutableString("three"));
+    ASSERT_TRUE(manager.saveLayoutsFile(path));
+    const jx::Rect wide = panes.a->getRect();
+
+    // The same desktop and container under a fresh manager.
+    for (const WindowManager::OpenWindow& w : manager.openWindows()) w.window->removeAndDelete();
+    frames(2.0, 20);
+    WindowManager fresh;
+    fresh.setDesktop(root());
+    fresh.setMainDockContainer(container);
+    for (const char* name : {"A", "B", "C", "D"})
+        fresh.registerWindowType(
+            jx::ImmutableString(name), [] { return static_cast<QVWindow*>(new QVDockWindow); }, 0, 0);
+    fresh.registerWindowType(jx::ImmutableString("S"), stateful, 0, 0);
+    ASSERT_TRUE(fresh.loadLayoutsFile(path));
+    frames(2.0, 20);
+    EXPECT_EQ(fresh.windowSetCount(), 1);
+    EXPECT_EQ(fresh.currentSetId(), QVID("three").value);
+    WindowSet back;
+    captureWindowSet(fresh, back, true);
+    std::string weights, states;
+    for (uint16_t h = back.root(); h != WindowSet::kNone; h = back.nextPreorder(h)) {
+        const WindowSetNode& n = back.node(h);
+        if (n.kind != WindowSetNode::Kind::Window && n.kind != WindowSetNode::Kind::Tabs) continue;
+        weights += (weights.empty() ? "" : " ") + std::to_string(n.dragScale).substr(0, 3);
+        if (n.kind == WindowSetNode::Kind::Tabs) weights += "(" + std::to_string(n.tabIndex) + ")";
+        states += n.uiState.sv();
+    }
+    EXPECT_EQ(weights, "2.5 1.0(1) 1.0 1.0 0.5");
+    EXPECT_EQ(states, "scrolled 40");
+    // The frame's layout pass gives the panes their shares again.
+    container->layoutWindowTree();
+    QVWidget* a = container->contentLayout.firstChild();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->getRect().width, wide.width);
 }
 
 } // namespace
