@@ -14,6 +14,7 @@
 #include "base/animation_manager.h"
 #include "base/text_id.h"
 #include "base/ui_config.h"
+#include "bench/docking/arrangements.h"
 #include "docking/dock_container.h"
 #include "docking/dock_window.h"
 #include "docking/docking_library.h"
@@ -27,34 +28,11 @@
 
 namespace {
 
-using Kind = qv::WindowSetNode::Kind;
-
-uint16_t add(qv::WindowSet& set, uint16_t parent, Kind kind, uint32_t axis = 0) {
-    const uint16_t h = set.allocateNode();
-    set.node(h).kind = kind;
-    set.node(h).axis = axis;
-    set.node(h).autoDelete = kind == Kind::Layout || kind == Kind::Tabs ? 2 : 0;
-    set.appendChild(parent, h);
-    return h;
-}
-
-// Ten tab groups of four windows in `rows` rows; windows by type index.
+// A named arrangement to store.
 std::unique_ptr<qv::WindowSet> arrangement(const char* name, const std::vector<int>& order, int rows) {
     auto set = std::make_unique<qv::WindowSet>();
     set->setName(jx::ImmutableString(name));
-    set->dockContainerHandle = add(*set, set->root(), Kind::DockContainer);
-    set->dockContainerMainHandle = add(*set, set->dockContainerHandle, Kind::DockContainerMain);
-    const uint16_t column = add(*set, set->dockContainerMainHandle, Kind::Layout, 1);
-    std::vector<uint16_t> lines;
-    for (int r = 0; r < rows; ++r) lines.push_back(add(*set, column, Kind::Layout, 0));
-    for (int g = 0; g < 10; ++g) {
-        const uint16_t tabs = add(*set, lines[size_t(g % rows)], Kind::Tabs);
-        set->node(tabs).tabIndex = g % 4;
-        for (int k = 0; k < 4; ++k) {
-            const uint16_t w = add(*set, tabs, Kind::Window);
-            set->node(w).id = QVID(std::string_view("T" + std::to_string(order[size_t(g * 4 + k)]))).value;
-        }
-    }
+    qv::bench::fillArrangement(*set, order, rows);
     return set;
 }
 
