@@ -17,6 +17,7 @@
 #include "docking/tests/managed_dock_fixture.h"
 #include "docking/tests/window_set_fixture.h"
 #include "docking/window_set_capture.h"
+#include "docking/window_set_merge.h"
 #include "docking/window_ui_state.h"
 
 namespace qv::test {
@@ -71,6 +72,38 @@ protected:
             if (s.firstChild(c) != WindowSet::kNone) out += "(" + kinds(s, c) + ")";
         }
         return out;
+    }
+
+    // Kinds, types, split axes, gravities, tab indexes, drag scales and
+    // removed marks of a set in the shape the merge gives it.
+    std::string essentials(const WindowSet& set) {
+        WindowSet s;
+        window_set_ops::copyWindowSet(s, set);
+        tidyWindowSet(s, s.root());
+        normaliseWindowSet(s);
+        return essentials(s, s.root());
+    }
+    std::string essentials(const WindowSet& s, uint16_t h) {
+        static const char kLetters[] = "RDMTCLWN";
+        std::string out;
+        for (uint16_t c = s.firstChild(h); c != WindowSet::kNone; c = s.nextSibling(c)) {
+            const WindowSetNode& n = s.node(c);
+            char scale[16];
+            std::snprintf(scale, sizeof scale, "%.2f", n.dragScale);
+            out += (out.empty() ? "" : ",") + std::string(1, kLetters[int(n.kind) & 7]);
+            if (n.kind == WindowSetNode::Kind::Window) out += std::string(manager.windowTypeName(n.id).sv());
+            if (n.kind == WindowSetNode::Kind::Tabs) out += "t" + std::to_string(n.tabIndex);
+            if (s.childCount(c) > 1 && n.axis) out += "y";
+            out += "g" + std::to_string(n.gravity) + "s" + scale;
+            if (n.applyFlags & WindowSetNode::kApplyRemoved) out += "-";
+            if (s.firstChild(c) != WindowSet::kNone) out += "(" + essentials(s, c) + ")";
+        }
+        return out;
+    }
+    std::string liveEssentials() {
+        WindowSet s;
+        captureWindowSet(manager, s, false);
+        return essentials(s);
     }
 
     // The one open window of the type.
@@ -345,6 +378,31 @@ TEST_F(ApplyTest, ALayoutsFileBringsBackPanesWeightsTabsAndStatesOnAFreshManager
     QVWidget* a = container->contentLayout.firstChild();
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->getRect().width, wide.width);
+}
+
+TEST_F(ApplyTest, TwoSetsAppliedInTurnLeaveWhatTheySayOnTheSameWindows) {
+    type("E", 0);
+    // A: A | D | tabs(B, C) on C. B: a column of A over tabs(B, E), C
+    // floating, D gone.
+    store("setA", "D(M(L{d2}(W{iA,s1.5},W{iD,s0.5},T{t1,d2}(W{iB},W{iC}))))");
+    store("setB", "W{iC,g5,r120:80:260:200},D(M(L{a1,d2}(W{iA,s2},T{d2}(W{iB},W{iE}))))");
+    const WindowSet& a = *manager.findWindowSet(QVID("setA").value);
+    const WindowSet& b = *manager.findWindowSet(QVID("setB").value);
+    ASSERT_TRUE(manager.applyWindowSetById(QVID("setA").value));
+    frames(2.0, 20);
+    ASSERT_EQ(liveEssentials(), essentials(a));
+    std::vector<std::pair<const char*, WidgetSafePtrT<QVWidget>>> both;
+    for (const char* t : {"A", "B", "C"}) both.emplace_back(t, WidgetSafePtrT<QVWidget>(windowOf(t)));
+    for (const WindowSet* set : {&b, &a, &b}) {
+        ASSERT_TRUE(manager.applyWindowSetById(set->id()));
+        frames(2.0, 20);
+        EXPECT_EQ(liveEssentials(), essentials(*set)) << set->name().sv();
+        for (const auto& [t, window] : both) {
+            EXPECT_TRUE(window) << t;
+            EXPECT_EQ(windowOf(t), window.get()) << t << " after " << set->name().sv();
+        }
+    }
+    EXPECT_EQ(manager.usedInstances(), 4u);
 }
 
 } // namespace
