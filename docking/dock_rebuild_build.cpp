@@ -235,6 +235,11 @@ QVWidget* DockRebuild::buildWindow(WindowSet& set, uint16_t h) {
         }
         n.widget = window;
     }
+    // A window taken back while it faded out or glided as a floating one
+    // (a set applied before this one dropped or moved it) stops doing so.
+    WidgetAnimations::abortAnimationsOf(window, WidgetAnimationOpacity::staticTypeId());
+    WidgetAnimations::abortAnimationsOf(window, WidgetAnimationRect::staticTypeId());
+    window->setOpacity(1.0f);
     window->setGravity(n.gravity);
     return window;
 }

@@ -405,5 +405,33 @@ TEST_F(ApplyTest, TwoSetsAppliedInTurnLeaveWhatTheySayOnTheSameWindows) {
     EXPECT_EQ(manager.usedInstances(), 4u);
 }
 
+TEST_F(ApplyTest, AWindowTakenBackWhileItFadesOutStays) {
+    const Panes panes = dockThree();
+    frames(1.0, 4);
+    store("floatB", "W{iB,g5,r100:100:200:150},D(M(L{d2}(W{iA},W{iC})))");
+    store("noB", "D(M(L{d2}(W{iA},W{iC})))");
+    store("dockB", "D(M(L{d2}(W{iA},W{iB},W{iC})))");
+    WidgetSafePtrT<QVWidget> b(panes.b);
+    struct Case {
+        const char* back;
+        const char* live;
+    };
+    // B floats, is dropped and fades; before the fade ends a set wants it
+    // back, in the docks or floating.
+    for (const Case& c : {Case{"dockB", "D(M(WA,WB,WC))"}, Case{"floatB", "WB,D(M(WA,WC))"}}) {
+        ASSERT_TRUE(manager.applyWindowSetById(QVID("floatB").value));
+        frames(2.0, 20);
+        ASSERT_TRUE(manager.applyWindowSetById(QVID("noB").value));
+        frames(0.05, 1);
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(manager.applyWindowSetById(QVID(c.back).value));
+        frames(2.0, 20);
+        ASSERT_TRUE(b) << c.back;
+        EXPECT_EQ(live(), c.live);
+        EXPECT_EQ(windowOf("B"), b.get()) << c.back;
+        EXPECT_FLOAT_EQ(b->opacity, 1.0f) << c.back;
+    }
+}
+
 } // namespace
 } // namespace qv::test
