@@ -139,7 +139,7 @@ TEST_F(ApplyTest, TwoArrangementsApplyBackAndForthOnTheSameWindows) {
     EXPECT_EQ(windowOf("A"), a.get());
     EXPECT_EQ(windowOf("B"), b.get());
     ASSERT_TRUE(b);
-    EXPECT_EQ(b->getRect(), jx::Rect(200, 150, 240, 180));
+    EXPECT_EQ(b->getRect(), (jx::Rect{200, 150, 240, 180}));
     ASSERT_TRUE(manager.applyWindowSetById(QVID("first").value));
     frames(2.0, 20);
     EXPECT_EQ(live(), first);
@@ -312,11 +312,11 @@ TEST_F(ApplyTest, WithoutAMainContainerOnlyTheFloatingWindowsAreRebuilt) {
     frames(2.0, 20);
     ASSERT_TRUE(kept);
     EXPECT_EQ(windowOf("A"), a);
-    EXPECT_EQ(a->getRect(), jx::Rect(300, 200, 200, 150));
+    EXPECT_EQ(a->getRect(), (jx::Rect{300, 200, 200, 150}));
     QVWidget* c = windowOf("C");
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(c->parent, root());
-    EXPECT_EQ(c->getRect(), jx::Rect(50, 300, 220, 160));
+    EXPECT_EQ(c->getRect(), (jx::Rect{50, 300, 220, 160}));
     EXPECT_FLOAT_EQ(c->opacity, 1.0f);
     // Nothing docks without a container, and the container stays empty.
     EXPECT_EQ(manager.openCount(manager.registry().find(QVID("B").value)), 0);
