@@ -27,7 +27,7 @@ TEST(SequencingRegistration, RowsReachAFreshRegistry) {
     EXPECT_EQ(grid->properties, registerStepGridProperties());
     EXPECT_EQ(lane->properties, widgetPropertyTable());
     EXPECT_EQ(notes->properties, widgetPropertyTable());
-    EXPECT_EQ(registry.findFactory("QVPianoRoll"), nullptr) << "row 27 is not this library's yet";
+    ASSERT_NE(registry.findFactory("QVPianoRoll"), nullptr);
 
     const PropertyTable& table = *grid->properties;
     const PropertyTable& base = *widgetPropertyTable();
