@@ -86,8 +86,11 @@ jx::ImmutableString& QVPianoRoll::getCssTypeName(jx::ImmutableString& out) {
 }
 
 int32_t QVPianoRoll::dp(int32_t n) const {
-    const DpiScale d = getDpi();
-    return (n * int32_t(d.to) + 48) / 96;
+    if (QVWidget::scale != dpiScale_) {
+        dpiScale_ = QVWidget::scale;
+        dpi_ = int32_t(getDpi().to);
+    }
+    return (n * dpi_ + 48) / 96;
 }
 
 // ---- conversions ----

@@ -406,6 +406,11 @@ public:
     std::string markerText(const seq::PianoRollMarker& m) const;
 
 private:
+    // The DPI of the last scale dp() saw.
+    mutable float dpiScale_ = -1;
+    mutable int32_t dpi_ = 96;
+    // Note colours by colour index and velocity, mixed once a paint.
+    std::vector<uint32_t> noteShades_;
     void runCommandBody(int32_t id);
     bool runViewCommand(int32_t id);
     bool runEditCommand(int32_t id);

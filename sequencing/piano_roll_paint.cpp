@@ -285,9 +285,7 @@ void QVPianoRoll::paintNote(DrawList& d, const Note& n, bool compact, bool round
     const double w = std::max<double>(dp(3), double(n.length) * zoomX), x = xOfTime(double(n.start));
     if (x + w < R.x || x > R.x + R.width) return;
     const bool muted = n.flags & Note::kMuted;
-    uint32_t colour =
-        muted ? p.mutedNoteColor
-              : mixColor(p.noteAreaBackground, noteColors[n.color & 15], 0.45 + n.velocity * 0.55 / 128);
+    uint32_t colour = muted ? p.mutedNoteColor : noteShades_[size_t((n.color & 15) * 256 + n.velocity)];
     if (n.selected())
         colour = muted ? mixColor(p.mutedNoteColor, p.selectedNoteColor, 0.5) : p.selectedNoteColor;
     const float fx = float(x), fy = float(y), fw = float(w), fh = float(h);
@@ -341,6 +339,11 @@ void QVPianoRoll::paintNotes(DrawList& d) {
     const int64_t t0 = seq::ticksFromDouble(scrollTime), t1 = t0 + visibleSpan() + 1;
     int32_t first = 0, last = 0;
     document->visibleNoteRange(t0, t1, first, last);
+    noteShades_.resize(16 * 256);
+    for (int32_t c = 0; c < 16; ++c)
+        for (int32_t v = 0; v < 256; ++v)
+            noteShades_[size_t(c * 256 + v)] =
+                mixColor(palette.noteAreaBackground, noteColors[c], 0.45 + v * 0.55 / 128);
     const bool compact = rowHeight < dp(9);
     const bool rounded = roundedNotes && rowHeight >= dp(9) && last - first < 3000;
     Font* font = getFont();

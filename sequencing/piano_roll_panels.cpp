@@ -153,6 +153,10 @@ void QVPianoRoll::paintLane(DrawList& d) {
         const seq::NotePropertyInfo& info = seq::PianoRollDocument::notePropertyInfo(targetControl);
         int32_t first = 0, end = 0;
         doc.visibleNoteRange(t0, t1, first, end);
+        uint32_t faded[16];
+        for (int32_t c = 0; c < 16; ++c)
+            faded[c] =
+                doc.selectedCount > 0 ? mixColor(p.laneBackground, noteColors[c], 0.45) : noteColors[c];
         for (int pass = 0; pass < 2; ++pass)
             for (int32_t i = first; i < end; ++i) {
                 const Note& n = doc.notes[size_t(i)];
@@ -162,8 +166,7 @@ void QVPianoRoll::paintLane(DrawList& d) {
                 const int32_t v = seq::PianoRollDocument::noteProperty(n, targetControl);
                 const float y =
                     R - S * float(v - info.minimum) / float(std::max(1, info.maximum - info.minimum));
-                uint32_t c = n.selected() ? p.selectedNoteColor : noteColors[n.color & 15];
-                if (!n.selected() && doc.selectedCount > 0) c = mixColor(p.laneBackground, c, 0.45);
+                const uint32_t c = n.selected() ? p.selectedNoteColor : faded[n.color & 15];
                 d.fillRect(float(x), std::min(y, U), 1, std::max(1.0f, std::fabs(U - y)), c);
                 const double bw =
                     noteLengthInProperties ? std::max<double>(dp(5), double(n.length) * zoomX) : dp(9);
