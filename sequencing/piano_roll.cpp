@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/animation_manager.h"
 #include "sequencing/model/ticks.h"
 #include "ui/core/widget_context.h"
 #include "ui/menus/menu_window.h"
@@ -71,6 +72,17 @@ QVPianoRoll::QVPianoRoll() {
 QVPianoRoll::~QVPianoRoll() {
     stopPreview();
     frameSlot.disconnect();
+    // Open menus read the item sources freed below: they close now, at once.
+    for (pianoroll::KeptMenu& m : menus) {
+        auto* window = jx::typedObjectCast<QVMenuWindow>(m.window.get());
+        if (!window) continue;
+        {
+            InstantAnimationScope instant;
+            window->close();
+        }
+        if (m.window) delete m.window.get();
+    }
+    menus.clear();
     for (QVWidget* w : retiredWidgets) delete w;
     retiredWidgets.clear();
 }

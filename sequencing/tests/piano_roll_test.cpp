@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "render/draw_list.h"
@@ -419,6 +420,27 @@ TEST_F(PianoRollTest, MenuSourcesOutliveTheirWindow) {
     EXPECT_EQ(roll->menus.size(), 2u) << "closed and two newer: freed";
 }
 
+TEST_F(PianoRollTest, DestroyedWithAMenuOpen) {
+    roll->openContextMenu(0, {100, 100});
+    ASSERT_NE(topMenu(), nullptr);
+    delete roll;
+    roll = nullptr;
+    EXPECT_EQ(topMenu(), nullptr) << "its menus close with it, before their sources go";
+}
+
+TEST_F(PianoRollTest, WheelOverTheChannelField) {
+    roll->channels.resize(4);
+    roll->channels[3].hasNotes = 1;
+    std::vector<int32_t> picked;
+    roll->onChannelSelected = [&](int32_t i) { picked.push_back(i); };
+    const jx::Rect f = roll->channelFieldRect;
+    wheel(f.x + 5, f.y + 5, 1);
+    EXPECT_EQ(roll->currentChannel, 3) << "to the next channel with notes";
+    wheel(f.x + 5, f.y + 5, -1, kModCtrl);
+    EXPECT_EQ(roll->currentChannel, 2) << "with Ctrl any channel";
+    EXPECT_EQ(picked, (std::vector<int32_t>{3, 2}));
+}
+
 TEST_F(PianoRollTest, KeysThroughTheCore) {
     add(60, 0, kStep);
     add(64, kStep, kStep);
@@ -762,6 +784,109 @@ TEST_F(PianoRollPaintTest, MarkerTextsAsMended) {
     }
     m.kind = 2, m.numerator = 3, m.denominator = 4;
     EXPECT_EQ(roll->markerText(m), "3/4");
+}
+
+TEST_F(PianoRollPaintTest, KeyboardLabelsAndPreviewedKey) {
+    // Rows 72 (top) down to 42 are in view; C rows carry labels by default.
+    auto labelRuns = [&] {
+        size_t n = 0;
+        for (const PaintedRun& r : rec.paintedRuns())
+            if (r.x < 64 && r.y > 70 && r.y < 499) ++n;
+        return n;
+    };
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    const size_t roots = labelRuns();
+    EXPECT_EQ(roots, 3u) << "C5 (60), C4 (48) and C6 (72)";
+    roll->runCommand(86);
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    EXPECT_GT(labelRuns(), 25u) << "List labels every row";
+    roll->runCommand(82);
+    roll->runCommand(89);
+    roll->runCommand(92);
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    const size_t white = labelRuns();
+    roll->keyLabels.assign(132, std::string());
+    roll->keyLabels[61] = "Snare";
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    EXPECT_EQ(labelRuns(), white + 1) << "a custom label shows on a black row";
+
+    roll->previewNote(60, 100, 0, true);
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    const uint32_t lit = (roll->palette.keyHighlightColor & 0x00FFFFFFu) | 0x90000000u;
+    EXPECT_TRUE(hasRect(0, float(roll->yOfRow(60)), 64, 14, lit));
+}
+
+TEST_F(PianoRollPaintTest, RulerBarNumbersAndMeter) {
+    auto rulerRuns = [&] {
+        size_t n = 0;
+        for (const PaintedRun& r : rec.paintedRuns())
+            if (r.y >= 40 && r.y < 70) ++n;
+        return n;
+    };
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    const size_t near = rulerRuns();
+    EXPECT_GE(near, 3u) << "bar numbers and the meter";
+    roll->runCommand(118);
+    roll->document->addNote(note(60, kBar * 400, kStep), false);
+    roll->runCommand(118);
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    EXPECT_LT(rulerRuns(), 922u / 34 + 2) << "labels stay dp(34) apart";
+    roll->scrollTime = double(kBar * 3);
+    roll->quickZoom(1);
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    const size_t later = rulerRuns();
+    roll->scrollTime = 0;
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    EXPECT_EQ(rulerRuns(), later + 1) << "4/4 shows while the first bar line is in view";
+}
+
+TEST_F(PianoRollPaintTest, OverviewSamplesLargeDocuments) {
+    for (int32_t i = 0; i < 10000; ++i) roll->document->notes.push_back(note(40 + i % 40, i * kStep, kStep));
+    roll->document->finishEdit();
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    size_t drawn = 0;
+    for (const RectCommand& r : rec.rects())
+        if ((r.colour >> 24) == 0xB0 && r.y >= 26 && r.y < 40) ++drawn;
+    EXPECT_EQ(drawn, 5000u) << "every 2nd note";
+}
+
+TEST_F(PianoRollPaintTest, CentredLaneGrowsStemsBothWays) {
+    roll->targetControl = 0; // pan, centred
+    PianoRollNote left = note(60, 0, kStep), right = note(60, kStep * 4, kStep);
+    left.pan = 0, right.pan = 127;
+    roll->document->addNote(left, false);
+    roll->document->addNote(right, false);
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    const float R = float(roll->laneRect.y + roll->laneRect.height - 3);
+    const float S = R - float(roll->laneRect.y + 4), U = R - S / 2;
+    int above = 0, below = 0;
+    for (const RectCommand& r : rec.rects())
+        if (r.w == 1 && r.x >= 64 && r.y >= 504 && r.h > 2 && r.colour == roll->noteColors[0]) {
+            if (r.y + r.h <= U + 0.5f) ++above;
+            if (r.y >= U - 0.5f) ++below;
+        }
+    EXPECT_EQ(above, 1);
+    EXPECT_EQ(below, 1);
+}
+
+TEST_F(PianoRollPaintTest, ToolbarTitleAndHint) {
+    // The glyph counts of the texts along the toolbar.
+    auto toolbarRuns = [&] {
+        std::vector<size_t> out;
+        for (const PaintedRun& p : rec.paintedRuns())
+            if (p.y >= 0 && p.y < 26) out.push_back(p.glyphs);
+        return out;
+    };
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    EXPECT_EQ(toolbarRuns(), std::vector<size_t>{10}) << "Piano roll";
+    roll->channels.resize(1);
+    std::strcpy(roll->channels[0].name, "Lead");
+    roll->showStatus("Glued");
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    EXPECT_EQ(toolbarRuns(), (std::vector<size_t>{17, 5})) << "Piano roll - Lead, then the hint";
+    roll->setRect({0, 0, 760, 600});
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    EXPECT_EQ(toolbarRuns(), std::vector<size_t>{17}) << "no room for the hint";
 }
 
 TEST_F(PianoRollPaintTest, IconsEmitPaths) {
