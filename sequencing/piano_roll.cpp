@@ -428,6 +428,8 @@ void QVPianoRoll::onScaleChanged(float oldScale) {
         laneHeight = std::max(1, int32_t(std::lround(laneHeightF)));
     }
     scrollY = rowHeight * rows;
+    // The areas are measured in design pixels.
+    layoutAreas();
     invalidate();
 }
 

@@ -379,6 +379,20 @@ TEST_F(PianoRollTest, MenusTextsIdsAndOrder) {
     EXPECT_EQ(std::string(bar->text.sv()), "Bar");
     EXPECT_EQ(bar->id.value, 0x5A01000Eu);
     closeMenus();
+    roll->openContextMenu(4, {100, 100});
+    MenuItemSource& scales = lastRoot();
+    MenuItem* scaleMenu = scales.itemOf(scales.childAt(5, scales.rootIndex()));
+    ASSERT_NE(scaleMenu->submenu, nullptr);
+    MenuItemSource& scaleList = *scaleMenu->submenu;
+    EXPECT_EQ(scaleList.itemOf(scaleList.childAt(0, scaleList.rootIndex()))->id.value, 0x5A04FFFFu);
+    closeMenus();
+    roll->openContextMenu(0, {100, 100});
+    MenuItemSource& top = lastRoot();
+    MenuItemSource& view = *top.itemOf(top.childAt(4, top.rootIndex()))->submenu;
+    MenuItemSource& grid = *view.itemOf(view.childAt(0, view.rootIndex()))->submenu;
+    EXPECT_EQ(texts(*grid.itemOf(grid.childAt(3, grid.rootIndex()))->submenu),
+              (std::vector<std::string>{"None", "Bar", "2 bars", "4 bars", "8 bars", "16 bars"}));
+    closeMenus();
     roll->openContextMenu(7, {100, 100});
     EXPECT_EQ(texts(lastRoot()).front(), "Color 1  (MIDI channel 1)");
     EXPECT_EQ(texts(lastRoot()).back(), "Color 16  (MIDI channel 16)");
@@ -887,6 +901,69 @@ TEST_F(PianoRollPaintTest, ToolbarTitleAndHint) {
     roll->setRect({0, 0, 760, 600});
     paintWith(0xFFFFFFFFu, 0xFF000000u);
     EXPECT_EQ(toolbarRuns(), std::vector<size_t>{17}) << "no room for the hint";
+}
+
+TEST_F(PianoRollPaintTest, NoteDetailsByRoom) {
+    // Widths in pixels at 24 per step: labels need dp(11) of room, names dp(22).
+    const struct {
+        int64_t length;
+        size_t glyphs;
+    } rows[] = {{kStep / 3, 0}, {kStep * 2 / 3, 2}, {kStep * 2, 2}};
+    roll->keyLabelMode = 0; // no key labels on the same row
+    for (const auto& r : rows) {
+        roll->document->deleteAll();
+        roll->document->addNote(note(72, 0, r.length), false);
+        paintWith(0xFFFFFFFFu, 0xFF000000u);
+        size_t glyphs = 0;
+        for (const PaintedRun& run : rec.paintedRuns())
+            if (run.y > 70 && run.y < 84) glyphs += run.glyphs;
+        EXPECT_EQ(glyphs, r.glyphs) << r.length;
+    }
+}
+
+TEST_F(PianoRollPaintTest, RowLinesGridLinesAndRoundedNotes) {
+    auto rowLines = [&] {
+        size_t n = 0;
+        for (const RectCommand& r : rec.rects())
+            if (r.h == 1 && r.w == 922 && r.x == 64 && r.y >= 70 && r.y < 499) ++n;
+        return n;
+    };
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    EXPECT_GT(rowLines(), 20u);
+    roll->rowHeight = 6;
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    EXPECT_EQ(rowLines(), 0u) << "no row lines below dp(7)";
+
+    // No two grid lines closer than 4.5 pixels, at any zoom.
+    for (double zoom : {1e-6, 1e-7, 3e-8, 1e-9, 1e-11}) {
+        roll->zoomX = zoom;
+        roll->clampView();
+        paintWith(0xFFFFFFFFu, 0xFF000000u);
+        std::vector<float> xs;
+        for (const RectCommand& r : rec.rects())
+            if (r.w == 1 && r.h == 429 && r.y == 70 && r.x >= 64) xs.push_back(r.x);
+        std::sort(xs.begin(), xs.end());
+        for (size_t i = 1; i < xs.size(); ++i) EXPECT_GE(xs[i] - xs[i - 1], 4.0f) << zoom;
+    }
+
+    auto paths = [&] {
+        size_t n = 0;
+        for (uint32_t op : rec.opcodes()) n += op == kOpFillColor;
+        return n;
+    };
+    roll->rowHeight = 14;
+    roll->scrollY = 826;
+    roll->scrollTime = 0;
+    roll->zoomX = 24.0 / double(kStep);
+    for (int32_t i = 0; i < 2999; ++i) roll->document->notes.push_back(note(72, 0, kStep));
+    roll->document->finishEdit();
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    const size_t rounded = paths();
+    roll->document->notes.push_back(note(72, 0, kStep));
+    roll->document->finishEdit();
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    EXPECT_GE(rounded, 2999u);
+    EXPECT_LT(paths(), 100u) << "3000 notes in view: square notes";
 }
 
 TEST_F(PianoRollPaintTest, IconsEmitPaths) {
