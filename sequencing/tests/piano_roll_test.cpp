@@ -966,6 +966,36 @@ TEST_F(PianoRollPaintTest, RowLinesGridLinesAndRoundedNotes) {
     EXPECT_LT(paths(), 100u) << "3000 notes in view: square notes";
 }
 
+TEST_F(PianoRollPaintTest, HoveredMarkerAndMinimumThumbs) {
+    roll->addMarkerAt(kBar, 0, "A", false);
+    auto flagColour = [&] {
+        const float x = float(roll->xOfTime(double(kBar)));
+        for (const RectCommand& r : rec.rects())
+            if (r.x == x && r.y == 41 && r.h == 14) return r.colour;
+        return 0u;
+    };
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    EXPECT_EQ(flagColour(), roll->palette.markerColor);
+    roll->hoverMarker = 0;
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    EXPECT_EQ(flagColour(), roll->palette.playheadColor);
+
+    // Far zoomed in over a long pattern: both thumbs keep dp(16).
+    roll->document->addNote(note(60, kBar * 900, kStep), false);
+    for (int i = 0; i < 30; ++i) roll->zoomXAt(2, 500);
+    roll->setRect({0, 0, 1000, 200}); // a note area 40 pixels high
+    for (int i = 0; i < 30; ++i) roll->zoomYAt(2, 100);
+    paintWith(0xFFFFFFFFu, 0xFF000000u);
+    const uint32_t window = (roll->palette.thumbColor & 0x00FFFFFFu) | 0x90000000u;
+    bool overview = false, scroll = false;
+    for (const RectCommand& r : rec.rects()) {
+        if (r.colour == window && r.y == 27 && r.w == 16) overview = true;
+        if (r.colour == roll->palette.thumbColor && r.x == 987 && r.h == 16) scroll = true;
+    }
+    EXPECT_TRUE(overview);
+    EXPECT_TRUE(scroll);
+}
+
 TEST_F(PianoRollPaintTest, IconsEmitPaths) {
     for (int32_t kind = 0; kind <= 23; ++kind) {
         rec.list.clear();
