@@ -160,7 +160,7 @@ TEST(StaticRegistration, TheKitsBatchHasTheSequencingEditors) {
     qv::installFrameworkLibraries();
     qv::WidgetFactoryRegistry registry;
     qv::runStartupWidgetBatches(registry);
-    for (const char* name : {"QVStepGrid", "QVStepValueLane", "QVNoteGrid"})
+    for (const char* name : {"QVStepGrid", "QVStepValueLane", "QVNoteGrid", "QVPianoRoll"})
         EXPECT_NE(createRegistered(registry, name), nullptr) << name;
     EXPECT_EQ(registry.findFactory("QVStepGrid")->properties, qv::registerStepGridProperties());
 }
