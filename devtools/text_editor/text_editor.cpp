@@ -105,6 +105,8 @@ QVTextEditor::~QVTextEditor() {
     providers.clear();
     completion.setDocument(nullptr);
     completion.setView(nullptr);
+    view.hide();
+    view.setAnchor(nullptr);
     if (lineNumbers.isLinked()) document.removeGutterDecorator(&lineNumbers);
     if (gutterPadding.isLinked()) document.removeGutterDecorator(&gutterPadding);
     if (lineHighlighter.isLinked()) document.removeSyntaxHighlighter(&lineHighlighter);
@@ -212,6 +214,7 @@ void QVTextEditor::paintGutterBackground(QVWidget*, const jx::Rect& gutter) {
 // ---- events and keys --------------------------------------------------------------------------
 
 bool QVTextEditor::onEvent(WidgetEvent& e) {
+    if (view.handleClick(e)) return true;
     if (e.type == kEventShortcut && e.refId == QVID("find").value && search) {
         search->setVisibility(kVisible);
         placeSearchBox();
@@ -301,6 +304,12 @@ void QVTextEditor::attachCompletion() {
     completionAttached = true;
     completionDoc.attach(&document);
     completion.setDocument(&completionDoc);
+    view.setAnchor(this);
+    view.setChoiceCallback([this](int32_t row) {
+        completion.selectIndex(row);
+        completion.accept();
+    });
+    completion.setView(&view);
 }
 
 void QVTextEditor::addCompletionProvider(std::unique_ptr<CompletionProvider> provider, int32_t group) {

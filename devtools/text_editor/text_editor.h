@@ -19,6 +19,7 @@
 
 #include "devtools/text_editor/completion_controller.h"
 #include "devtools/text_editor/completion_model.h"
+#include "devtools/text_editor/completion_view.h"
 #include "devtools/text_editor/decorators.h"
 #include "ui/properties/enum_types.h"
 #include "ui/text/edit_field.h"
@@ -84,6 +85,7 @@ public:
     void addCompletionProvider(std::unique_ptr<CompletionProvider> provider, int32_t group);
     CompletionController& completionController() { return completion; }
     StyleEditDocument& completionDocument() { return completionDoc; }
+    CompletionViewMenu& completionView() { return view; }
 
     SearchBox* searchBox() const { return search; }
 
@@ -105,6 +107,7 @@ private:
     // providers go before the controller, the view before the controller.
     CompletionController completion;
     StyleEditDocument completionDoc;
+    CompletionViewMenu view;
     std::vector<std::unique_ptr<CompletionProvider>> providers;
     bool completionAttached = false;
 };
