@@ -159,8 +159,11 @@ bool SearchBox::isOpen() const {
 
 void SearchBox::open(bool on) {
     if (!on) return close();
-    if (editor && !state.highlighter.isLinked())
+    if (editor && !state.highlighter.isLinked()) {
+        // Made before the editor had a style; the sheet's colours are read now.
+        state.highlighter.readColours(*editor);
         editor->document.addSyntaxHighlighter(&state.highlighter, false);
+    }
     research();
     if (toggle) toggle->setValue(1);
     if (find) {
