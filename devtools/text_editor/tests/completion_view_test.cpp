@@ -144,6 +144,22 @@ TEST_F(EditorCompletion, BackspaceInTheWordFiltersAgain) {
     EXPECT_EQ(view().rows.childCount(view().rows.rootIndex()), 3);
 }
 
+TEST_F(EditorCompletion, CtrlSpaceAsksExplicitlyAndTabAccepts) {
+    start({candidate("color"), candidate("border")});
+    type("x ");
+    EXPECT_FALSE(controller().isActive()) << "x matched nothing";
+    const int asked = provider->queries;
+    press(key::kSpace, kModCtrl);
+    ASSERT_TRUE(controller().isActive());
+    EXPECT_EQ(provider->queries, asked + 1);
+    ASSERT_NE(popup(), nullptr);
+    EXPECT_EQ(view().rows.childCount(view().rows.rootIndex()), 2);
+    EXPECT_EQ(text(editor), "x ") << "the space is not typed";
+    press(kKeyTab);
+    EXPECT_FALSE(controller().isActive());
+    EXPECT_EQ(text(editor), "x border");
+}
+
 TEST_F(EditorCompletion, AClickOnARowChoosesIt) {
     start({candidate("color"), candidate("column")});
     type("co");
