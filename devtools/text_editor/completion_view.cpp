@@ -26,6 +26,37 @@ double toDesign(DpiScale dpi, double device) {
 
 constexpr int32_t kKindCount = 12;
 
+// A row: kind icon, label and detail side by side.
+QVBoxLayout* makeRow() {
+    auto* row = new QVBoxLayout(QVBoxLayout::kAxisX);
+    row->setGravity(QVWidget::kGravityLeft | QVWidget::kGravityRight);
+    row->setDistribution(2);
+    row->setMainAxisAlign(0);
+    row->setCrossAxisSize(1);
+    row->setCrossAxisAlign(0);
+    auto* icon = new QVIcon();
+    icon->setId(QVID("kindicon"));
+    icon->addClass(QVID("completion-icon"));
+    row->insertChild(icon, 0, nullptr, 0);
+    auto* label = new QVTextArea();
+    label->setId(QVID("label"));
+    label->setGravity(QVWidget::kGravityLeft | QVWidget::kGravityRight);
+    label->setMultiline(false);
+    label->setTextAlign(0);
+    label->setSqueezable(true);
+    label->setOverflowEllipsis(true);
+    label->setTextSelect(false);
+    row->insertChild(label, 0, nullptr, 0);
+    auto* detail = new QVLabel();
+    detail->setId(QVID("detail"));
+    detail->setGravity(QVWidget::kGravityRight);
+    detail->setTextAlign(2);
+    detail->setSqueezable(true);
+    detail->setOpacity(0.45f);
+    row->insertChild(detail, 0, nullptr, 0);
+    return row;
+}
+
 } // namespace
 
 // ---- rows -------------------------------------------------------------------------------------
@@ -35,34 +66,7 @@ QVWidget* CompletionItemSource::createItemWidget(ItemIndex index, int32_t column
     StringItem* item = itemOf(index);
     if (!item || column != 0) return nullptr;
     auto* row = jx::typedObjectCast<QVBoxLayout>(reuse);
-    if (!row) {
-        row = new QVBoxLayout(QVBoxLayout::kAxisX);
-        row->setGravity(QVWidget::kGravityLeft | QVWidget::kGravityRight);
-        row->setDistribution(2);
-        row->setMainAxisAlign(0);
-        row->setCrossAxisSize(1);
-        row->setCrossAxisAlign(0);
-        auto* icon = new QVIcon();
-        icon->setId(QVID("kindicon"));
-        icon->addClass(QVID("completion-icon"));
-        row->insertChild(icon, 0, nullptr, 0);
-        auto* label = new QVTextArea();
-        label->setId(QVID("label"));
-        label->setGravity(QVWidget::kGravityLeft | QVWidget::kGravityRight);
-        label->setMultiline(false);
-        label->setTextAlign(0);
-        label->setSqueezable(true);
-        label->setOverflowEllipsis(true);
-        label->setTextSelect(false);
-        row->insertChild(label, 0, nullptr, 0);
-        auto* detail = new QVLabel();
-        detail->setId(QVID("detail"));
-        detail->setGravity(QVWidget::kGravityRight);
-        detail->setTextAlign(2);
-        detail->setSqueezable(true);
-        detail->setOpacity(0.45f);
-        row->insertChild(detail, 0, nullptr, 0);
-    }
+    if (!row) row = makeRow();
     const DpiScale dpi = row->getDpi();
     if (QVWidget* icon = row->getWidget(QVID("kindicon"))) {
         const char* added = nullptr;
