@@ -12,6 +12,7 @@
 #include "app/clipboard.h"
 #include "app/process_env.h"
 #include "audio_ui/audio_visualizer.h"
+#include "devtools/text_editor/text_editor.h"
 #include "sequencing/step_grid.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
@@ -140,6 +141,19 @@ TEST(StaticRegistration, TheWindowSetDropdownComesLastAmongTheExtraClasses) {
     ASSERT_NE(made, nullptr);
     EXPECT_STREQ(made->getClassName(), "QVWindowSetSelectDropdown");
     EXPECT_EQ(made->getTypeId(), dropdown->typeId);
+}
+
+TEST(StaticRegistration, FrameworkLibrariesRegisterTheTextEditor) {
+    qv::installFrameworkLibraries();
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    const qv::WidgetFactoryEntry* entry = registry.findFactory("QVTextEditor");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->valueType, 1);
+    std::unique_ptr<qv::QVWidget> made(entry->create());
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->getClassName(), "QVTextEditor");
+    EXPECT_EQ(made->getProperties(), qv::textEditorPropertyTable());
 }
 
 TEST(StaticRegistration, FrameworkLibrariesRegisterThePictureWidgets) {
