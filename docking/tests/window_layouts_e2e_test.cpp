@@ -200,8 +200,6 @@ TEST_F(WindowLayoutsEndToEnd, SaveRenameSaveAgainBringBackAndWriteTheLayouts) {
     auto* menuButton =
         static_cast<QVMenuButton*>(dialog->getWidget(QVID("menu_button"), QVMenuButton::staticTypeId()));
     ASSERT_NE(menuButton, nullptr);
-    // Back to the dialog: its title bar first, then its menu.
-    clickAt(dialog->mover.getRectInRoot());
     clickAt(menuButton->getRectInRoot());
     QVMenuWindow* menu = menuButton->findOpenMenu();
     ASSERT_NE(menu, nullptr) << "the menu did not open";

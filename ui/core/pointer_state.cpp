@@ -351,8 +351,11 @@ bool QVWidget::handlePointerUp(WidgetPoint p, int32_t button, int32_t modifiers,
             click.touch = touch;
             invokeEvent(captured, click);
         }
-        if (alive && c->captured == alive.get()) setCapturedWidget(nullptr, 1, false);
     }
+    // The release ends the press: a widget handed the pointer while the
+    // release was handled (a closing popup giving it back to its anchor)
+    // would otherwise take the next press wherever it lands.
+    if (c->captured) setCapturedWidget(nullptr, 1, false);
     return true;
 }
 

@@ -157,6 +157,35 @@ TEST_F(PointerStateTest, TakingOverTheCaptureRebasesTheDragOrigin) {
     EXPECT_EQ(ctx().capturedButton, 1);
 }
 
+// A widget handed the pointer while the release is handled (as a popup
+// closing on its chosen row gives it back to its anchor) lets it go with
+// the release, on the release itself or on the click that follows.
+TEST_F(PointerStateTest, CaptureHandedOverDuringTheReleaseEndsWithIt) {
+    auto* anchor = place<RecordingWidget>(root(), {300, 100, 50, 30});
+    auto* elsewhere = place<RecordingWidget>(root(), {500, 100, 50, 30});
+    for (const uint32_t during : {uint32_t(kEventMouseUp), uint32_t(kEventClick)}) {
+        button->addEventHandler(
+            [anchor, during](QVWidget* w, const WidgetEvent& e) {
+                if (e.type == during && e.target == w) QVWidget::setCapturedWidget(anchor, 1, false);
+                return false;
+            },
+            this);
+        move(110, 110);
+        press(110, 110);
+        release(110, 110);
+        button->removeEventHandlers(this);
+        EXPECT_EQ(QVWidget::getCapturedWidget(), nullptr) << during;
+        anchor->events.clear();
+        move(520, 110);
+        press(520, 110);
+        EXPECT_EQ(elsewhere->count(kEventMouseDown), 1)
+            << "the next press lands where it is made; " << during;
+        EXPECT_EQ(anchor->count(kEventMouseDown), 0) << during;
+        release(520, 110);
+        elsewhere->events.clear();
+    }
+}
+
 TEST_F(PointerStateTest, WheelGoesToTheWidgetUnderThePointer) {
     core.postWheel(main, 110, 110, 0.0f, 1.0f, 0);
     core.postWheel(main, 112, 110, 0.0f, 2.0f, 0);

@@ -182,6 +182,29 @@ TEST_F(ComboBoxTest, DropdownOpensBelowAndMovesTheValueAtOnce) {
     EXPECT_TRUE(clickWithId) << "the choice is re-sent as the combo's Click";
 }
 
+TEST_F(ComboBoxTest, TheFirstPressAfterARowIsChosenReachesWhatItLandsOn) {
+    QVComboBox* c = makeCombo({"Sine", "Square", "Saw"});
+    auto* other = place<QVMenuButton>(panel, {400, 300, 100, 24});
+    fillFileItems(other->items);
+    layout();
+    pressOn(c);
+    QVMenuWindowDropDown* w = c->getOpenDropdown();
+    ASSERT_NE(w, nullptr);
+    {
+        InstantAnimationScope instant;
+        settle();
+        clickAt(rowCentre(w, 1));
+    }
+    ASSERT_EQ(c->getOpenDropdown(), nullptr);
+    EXPECT_EQ(c->getValue(), 1);
+    EXPECT_EQ(QVWidget::getCapturedWidget(), nullptr) << "the choice ends the press";
+    settle();
+    const jx::Rect r = other->getRectInRoot();
+    clickAt({r.x + r.width / 2, r.y + r.height / 2});
+    EXPECT_NE(other->findOpenMenu(), nullptr) << "the first press opens the other menu";
+    EXPECT_EQ(c->getOpenDropdown(), nullptr) << "and not the drop-down again";
+}
+
 TEST_F(ComboBoxTest, EscapeRestoresTheRowAtOpening) {
     QVComboBox* c = makeCombo({"a", "b", "c"});
     layout();
