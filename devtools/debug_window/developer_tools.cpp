@@ -1,6 +1,7 @@
 #include "devtools/debug_window/developer_tools.h"
 
 #include "base/developer_overlays.h"
+#include "devtools/debug_window/debug_style_sheet.h"
 #include "devtools/debug_window/frame_counter.h"
 #include "devtools/pages/render_stats_window.h"
 
@@ -11,6 +12,7 @@ void installDeveloperTools() {
     hooks.paintFrameCounter = &paintFrameCounterOverlay;
     hooks.openRenderStats = &openRenderStatsWindow;
     hooks.closeRenderStats = &closeRenderStatsWindow;
+    hooks.releaseStyleSheet = &releaseDebugStyleSheet;
     installDeveloperOverlays(hooks);
 }
 
