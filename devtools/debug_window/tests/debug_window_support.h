@@ -65,11 +65,11 @@ protected:
     }
     // The style pass and a layout pass over the root.
     void stylePass() {
-        root()->updateStylesNow();
-        LayoutPassContext c;
-        root()->layoutChildren(c, true, false);
-        root()->updateStylesNow();
-        root()->layoutChildren(c, true, false);
+        for (int i = 0; i < 2; ++i) {
+            root()->updateStylesNow();
+            root()->invalidateLayout(3, true);
+            root()->layoutWindowTree();
+        }
     }
     LabelFonts fonts;
     bool fontsOpen = false;
