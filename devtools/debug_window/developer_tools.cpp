@@ -3,7 +3,9 @@
 #include "base/developer_overlays.h"
 #include "devtools/debug_window/debug_style_sheet.h"
 #include "devtools/debug_window/frame_counter.h"
+#include "devtools/inspector/box_model_view.h"
 #include "devtools/pages/render_stats_window.h"
+#include "ui/core/widget_factory_registry.h"
 
 namespace qv {
 
@@ -14,6 +16,7 @@ void installDeveloperTools() {
     hooks.closeRenderStats = &closeRenderStatsWindow;
     hooks.releaseStyleSheet = &releaseDebugStyleSheet;
     installDeveloperOverlays(hooks);
+    addStartupWidgetBatch(&registerDeveloperToolWidgets);
 }
 
 } // namespace qv

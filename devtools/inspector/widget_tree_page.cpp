@@ -136,10 +136,17 @@ PageWidgetTree::PageWidgetTree() {
         setUpPropertyList(*propertyList);
         propertyList->setSource(&propertyProxy);
     }
+    if (rightTabs) {
+        rightTabs->addPage(&stylesPanel, jx::ImmutableString("CSS Styles"));
+        rightTabs->addPage(&computedPanel, jx::ImmutableString("CSS Computed"));
+    }
 }
 
 PageWidgetTree::~PageWidgetTree() {
     delete overlay_.get();
+    // The panels are members: they leave the tabs before the tree goes.
+    for (QVWidget* panel : {static_cast<QVWidget*>(&stylesPanel), static_cast<QVWidget*>(&computedPanel)})
+        if (panel->parent) panel->parent->removeChild(panel, 0);
     disconnectSignals();
     if (treeList) treeList->setSource(nullptr);
     if (propertyList) propertyList->setSource(nullptr);
@@ -195,6 +202,8 @@ void PageWidgetTree::updatePanels() {
     QVWidget* w = selectedWidget();
     if (identityLabel)
         identityLabel->setText(w ? css::describeWidgetSelector(*w) : jx::ImmutableString("(no selection)"));
+    stylesPanel.setWidget(w);
+    computedPanel.setWidget(w);
     propertySource.setWidget(w);
 }
 

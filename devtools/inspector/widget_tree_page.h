@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "base/slot.h"
+#include "devtools/inspector/css_panels.h"
 #include "devtools/inspector/inspect_overlay.h"
 #include "devtools/inspector/property_tree_source.h"
 #include "devtools/inspector/widget_tree_source.h"
@@ -58,6 +59,8 @@ public:
     ItemSourceWidgetTree treeSource;
     PropertyTreeItemSource propertySource;
     ProxySourceFilterSort propertyProxy;
+    CSSStylesPanel stylesPanel;
+    CSSComputedPanel computedPanel;
     QVListView* treeList = nullptr;
     QVListView* propertyList = nullptr;
     QVTabContainer* rightTabs = nullptr;

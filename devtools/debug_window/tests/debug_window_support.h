@@ -6,7 +6,9 @@
 
 #include "devtools/debug_window/debug_window.h"
 #include "devtools/debug_window/debug_window_shortcuts.h"
+#include "devtools/inspector/box_model_view.h"
 #include "ui/css/style_engine.h"
+#include "ui/editors/editors_library.h"
 #include "ui/lists/lists_library.h"
 #include "ui/menus/menus_library.h"
 #include "ui/text/label.h"
@@ -32,6 +34,8 @@ protected:
         registerTextWidgetClasses(processWidgetFactories());
         registerListWidgets(processWidgetFactories());
         registerMenuWidgets(processWidgetFactories());
+        registerValueEditorWidgets(processWidgetFactories());
+        registerDeveloperToolWidgets(processWidgetFactories());
         fontsOpen = fonts.open();
         installDebugWindowShortcuts();
     }
