@@ -159,7 +159,7 @@ void PageWidgetTree::connectSignals() {
     if (!ctx) return;
     if (focusSlot_.list() != &ctx->focusSignal) ctx->focusSignal.connect(focusSlot_);
     if (pickSlot_.list() != &ctx->eventHook) ctx->eventHook.connect(pickSlot_);
-    if (frameSlot_.list() != &ctx->platformFrame) ctx->platformFrame.connect(frameSlot_);
+    if (frameSlot_.list() != &ctx->frameSignalList()) ctx->frameSignalList().connect(frameSlot_);
 }
 
 void PageWidgetTree::disconnectSignals() {
