@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "base/developer_overlays.h"
 #include "devtools/debug_window/debug_style_sheet.h"
+#include "devtools/debug_window/developer_tools.h"
 #include "devtools/debug_window/tests/debug_window_support.h"
 #include "devtools/inspector/widget_tree_page.h"
 #include "ui/css/style_inspector.h"
@@ -136,6 +138,16 @@ TEST_F(DebugWindowTest, TheSheetParsesCleanlyOnceForEveryWindow) {
     EXPECT_EQ(debugStyleSheet(), sheet);
     EXPECT_EQ(debugStyleSheetParseCount(), parses);
     delete two;
+}
+
+TEST_F(DebugWindowTest, TheShutdownHookReleasesTheSheetAndTheNextUseParsesAgain) {
+    ASSERT_NE(debugStyleSheet(), nullptr);
+    const int parses = debugStyleSheetParseCount();
+    installDeveloperTools();
+    ASSERT_NE(developerOverlays().releaseStyleSheet, nullptr);
+    developerOverlays().releaseStyleSheet();
+    EXPECT_NE(debugStyleSheet(), nullptr);
+    EXPECT_EQ(debugStyleSheetParseCount(), parses + 1);
 }
 
 // The colour of a widget's computed style as the dump prints it.
