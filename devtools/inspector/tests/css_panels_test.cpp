@@ -10,6 +10,7 @@
 #include "devtools/debug_window/tests/debug_window_support.h"
 #include "devtools/inspector/box_model_view.h"
 #include "devtools/inspector/css_panels.h"
+#include "render/draw_commands.h"
 #include "ui/core/box_layout.h"
 #include "ui/editors/color_swatch.h"
 #include "ui/text/tests/draw_record.h"
@@ -177,6 +178,24 @@ TEST_F(CSSPanelsTest, TheBoxModelViewsNumbersAndLines) {
     view.setScale(2.0f, true);
     EXPECT_GE(view.measure().ringWidth, 32.0f);
     EXPECT_EQ(view.paddings, (jx::EdgeInset{5, 2, 5, 2})) << "the numbers stay in design pixels";
+}
+
+TEST_F(CSSPanelsTest, ANarrowViewStartsTheDrawingAtItsLeftEdge) {
+    if (!fontsOpen) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    CSSBoxModelView view;
+    view.setWidget(label);
+    const float total = view.measure().totalWidth;
+    for (const int32_t width : {20, 1000}) {
+        view.setRect({0, 0, width, 200});
+        RecordingList rec;
+        PaintProps props;
+        view.onPaint(rec.list, props);
+        const auto rects = rec.floatsOf(kOpRect, 4);
+        ASSERT_EQ(rects.size(), 4u) << "four rings";
+        const float expected = width < total ? 0.0f : (float(width) - total) / 2;
+        EXPECT_FLOAT_EQ(rects[0][0], expected) << width;
+        EXPECT_FLOAT_EQ(rects[0][2], total) << width;
+    }
 }
 
 TEST_F(CSSPanelsTest, WithoutAWidgetTheViewSaysSo) {

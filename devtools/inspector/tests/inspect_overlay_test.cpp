@@ -6,9 +6,11 @@
 
 #include "devtools/debug_window/tests/debug_window_support.h"
 #include "devtools/inspector/inspect_overlay.h"
+#include "render/draw_commands.h"
 #include "ui/css/style_inspector.h"
 #include "ui/style/custom_property_map.h"
 #include "ui/style/style_value.h"
+#include "ui/text/tests/draw_record.h"
 
 namespace qv::test {
 namespace {
@@ -57,6 +59,25 @@ TEST_F(InspectOverlayTest, BandsAreCutAroundTheKeepClearWindow) {
     auto* window = place<QVWidget>(root(), {150, 0, 300, 120});
     overlay->setTarget(target, window);
     EXPECT_EQ(overlay->keepClearRect(), (jx::Rect{50, -100, 300, 120}));
+    delete window;
+}
+
+TEST_F(InspectOverlayTest, NoBandPaintsUnderTheKeepClearWindow) {
+    target->setPadding(4, 4, 4, 4);
+    auto* window = place<QVWidget>(root(), {160, 0, 300, 600});
+    overlay->setTarget(target, window);
+    RecordingList rec;
+    PaintProps props;
+    overlay->onPaint(rec.list, props);
+    const jx::Rect hole = overlay->keepClearRect();
+    int pieces = 0;
+    for (const auto& r : rec.floatsOf(kOpRect, 4)) {
+        ++pieces;
+        const bool inside = r[0] < hole.x + hole.width && hole.x < r[0] + r[2] &&
+                            r[1] < hole.y + hole.height && hole.y < r[1] + r[3];
+        EXPECT_FALSE(inside) << r[0] << "," << r[1] << " " << r[2] << "x" << r[3];
+    }
+    EXPECT_EQ(pieces, 4) << "each band keeps its part left of the window";
     delete window;
 }
 
