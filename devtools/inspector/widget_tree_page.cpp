@@ -21,6 +21,8 @@ constexpr const char kLayout[] = R"(QVBoxLayout
 	id outer_layout
 	axis y
 	gravity all
+	distribution gravity
+	cross-axis-align start
 	css-class container-layout
 	lp
 		pref-width 464
@@ -29,6 +31,7 @@ constexpr const char kLayout[] = R"(QVBoxLayout
 		axis x
 		gravity all
 		css-class container-layout
+		drag-resize adaptive
 		QVListView
 			id tree
 			gravity all
@@ -118,6 +121,7 @@ PageWidgetTree::PageWidgetTree() {
     pickSlot_.setCallback(this, &PageWidgetTree::onPickEvent);
     frameSlot_.setCallback(this, &PageWidgetTree::onFrame);
     loadResourceText(kLayout);
+    if (QVWidget* outer = getWidget(QVID("outer_layout"))) outer->flags |= kIsGroupRoot;
     treeList = jx::typedObjectCast<QVListView>(getWidget(QVID("tree")));
     propertyList = jx::typedObjectCast<QVListView>(getWidget(QVID("property_list")));
     rightTabs = jx::typedObjectCast<QVTabContainer>(getWidget(QVID("right_tabs")));
