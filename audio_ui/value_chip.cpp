@@ -192,6 +192,10 @@ void QVValueChip::setStepCount(int32_t count) {
     relayout();
 }
 
+void QVValueChip::setDefaultValue(double value) {
+    default_ = quantize(value);
+}
+
 void QVValueChip::setContentWidget(QVWidget* widget) {
     if (content_) {
         removeChild(content_, 0);

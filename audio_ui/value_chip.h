@@ -97,6 +97,10 @@ public:
     void setRange(double minimum, double maximum);
     void setStepCount(int32_t count);
     void setContentWidget(QVWidget* widget);
+    // The value a double click restores (quantized like the value).
+    void setDefaultValue(double value);
+    // Whether a click opens the menu of the steps (set by setItems as well).
+    void setMenuChip(bool on) { menuChip_ = on ? 1 : 0; }
 
     double quantize(double value) const;
     int32_t stepIndex() const;

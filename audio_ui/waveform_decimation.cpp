@@ -64,25 +64,33 @@ template <class Samples> float interpolate(const Samples& x, int32_t mode, int64
     return x(k);
 }
 
+// Column bounds are stepped from the integer part of the start, so a range
+// moved by whole samples gives the same columns wherever it lies (summing
+// from a large start would round some bounds the other way).
 template <class Samples>
 void decimate(const Samples& x, int32_t mode, SampleRange range, PixelColumns& out, int32_t scanLimit,
               const PositionMapping* mapping) {
     if (x.n == 0 || out.empty()) return;
+    const bool mapped = mapping != nullptr && *mapping;
     const size_t columns = out.size();
     const double s = (range.end - range.start) / static_cast<double>(columns);
-    double a = range.start;
+    const double base = mapped || !std::isfinite(range.start) ? 0.0 : std::floor(range.start);
+    const double last = range.end - base;
+    double a = range.start - base;
     for (size_t i = 0; i < columns; ++i) {
         const double b = a + s;
-        const double e = std::min(range.end, b);
+        const double e = std::min(last, b);
         double p = a, span = s, q = e;
-        if (mapping != nullptr && *mapping) {
+        if (mapped) {
             const PositionMapping& f = *mapping;
             p = f(a);
             span = f(b) - p;
             q = f(e);
         }
-        const int64_t k = saturatingToInt32(p);
-        int64_t end = saturatingToInt32(std::ceil(q));
+        // Truncation toward zero, as for positions before the data.
+        const double whole = base + p >= 0 ? std::floor(p) : std::trunc(base + p) - base;
+        const int64_t k = saturatingToInt32(base + whole);
+        int64_t end = saturatingToInt32(base + std::ceil(q));
         if (scanLimit != 0) end = std::min(end, k + scanLimit);
         PixelColumn& c = out[i];
         if (span > 1.0) {
@@ -90,7 +98,7 @@ void decimate(const Samples& x, int32_t mode, SampleRange range, PixelColumns& o
             if (k + 1 < end) x.fold(k + 1, end - 1, lo, hi);
             c = {lo, hi};
         } else {
-            const float v = interpolate(x, mode, k, static_cast<float>(p - static_cast<double>(k)));
+            const float v = interpolate(x, mode, k, static_cast<float>(p - whole));
             c = {v, v};
         }
         a = b;

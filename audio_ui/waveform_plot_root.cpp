@@ -490,6 +490,13 @@ void QVWaveformPlotRoot::paintTraces(DrawList& painter, const jx::Rect& plot) {
     }
 }
 
+void QVWaveformPlotRoot::updateColumns() {
+    const jx::Rect content = getContentRect();
+    if (!dirty_ && content.width == lastColumnCount_) return;
+    rebuildColumns(content);
+    dirty_ = false;
+}
+
 void QVWaveformPlotRoot::onPaint(DrawList& painter, PaintProps&) {
     const jx::Rect plot = getPlotRect();
     if (data_.length == 0) {
@@ -502,11 +509,8 @@ void QVWaveformPlotRoot::onPaint(DrawList& painter, PaintProps&) {
         }
         return;
     }
+    updateColumns();
     const jx::Rect content = getContentRect();
-    if (dirty_ || content.width != lastColumnCount_) {
-        rebuildColumns(content);
-        dirty_ = false;
-    }
     painter.save();
     painter.clipRectInt(content);
     paintLayers(painter, plot, false);

@@ -115,6 +115,9 @@ public:
     double pixelToValueY(int32_t py) const;
     jx::Rect getPlotRect() const;
     double getZoom() const;
+    // Rebuilds the columns now when the data, a range or the width changed
+    // (a layer that draws from them before the paint).
+    void updateColumns();
 
     // ---- state ----
     const AxisRange& visibleRange() const { return visible_; }
@@ -129,6 +132,7 @@ public:
     const PixelColumns& columns(int channel) const { return columns_[channel & 1]; }
     int32_t lastColumnCount() const { return lastColumnCount_; }
     int32_t traceKind() const { return traceKind_; }
+    bool isTraceEnabled() const { return traceEnabled_; }
     int32_t fillMode() const { return fillMode_; }
     // Grows by one whenever the root's style is resolved again (0 before).
     uint32_t styleGeneration() const { return styleGeneration_; }

@@ -9,6 +9,7 @@
 #include "docking/dock_tabs.h"
 #include "docking/dock_window.h"
 #include "docking/window_manager.h"
+#include "docking/window_ui_state.h"
 #include "ui/core/layout_animation.h"
 #include "ui/core/widget_animation.h"
 
@@ -68,6 +69,12 @@ uint16_t loneContentLayout(const WindowSet& set, uint16_t main) {
 void pauseLayout(QVBoxLayout* box, bool paused) {
     if (box) box->setLayoutAnimationRunning(paused);
 }
+
+// A window shown for the layout takes the state the layout kept for it.
+void handUiState(const WindowSetNode& n, QVWidget* window) {
+    if (n.uiState.empty()) return;
+    if (IWindowUiState* state = queryWindowUiState(window)) state->setUiState(n.uiState);
+}
 } // namespace
 
 void DockRebuild::clearMainContainer() {
@@ -125,12 +132,21 @@ void DockRebuild::buildRootChild(WindowSet& set, uint16_t h) {
         if (!window) window = manager_.showWindowById(n.id);
         if (!window) return;
     }
-    if (!created) n.applyFlags &= uint8_t(~kNew);
+    // A window that comes out of the docks appears at its place as a new
+    // one would; its docked rectangle means nothing on the desktop.
+    auto* dock = jx::typedObjectCast<QVDockWindow>(window);
+    const bool undocked = !created && dock && dock->isDocked();
+    if (undocked) {
+        dock->setDocked(false);
+        dock->setVisibility(QVWidget::kVisible);
+    }
+    if (!created && !undocked) n.applyFlags &= uint8_t(~kNew);
     n.widget = window;
     window->setGravity(5);
     window->setAxis(int32_t(n.axis));
     window->setSetting(QVBaseWindow::kDocked, false);
-    if (created) window->setRect(windowTargetRect(windowPlacementArea(manager_), n, window));
+    if (created || undocked) window->setRect(windowTargetRect(windowPlacementArea(manager_), n, window));
+    if (created) handUiState(n, window);
     buildChildren(set, h, window->getContentRoot());
     if (!window->parent && manager_.desktop()) manager_.desktop()->insertChild(window, 0, nullptr, 0);
 }
@@ -145,6 +161,10 @@ void DockRebuild::buildChildren(WindowSet& set, uint16_t h, QVWidget* into) {
             if (built->parent) built->parent->removeChild(built, 1);
             into->addChild(built, 0, nullptr, 0);
         }
+        // The pane's share of a drag-resizable split, as the layout keeps it.
+        if (auto* split = jx::typedObjectCast<QVDockSubLayout>(into);
+            split && built->parent == split && split->getDragResize() == QVBoxLayout::kGapDragAdaptive)
+            built->parentData.setDouble(n.dragScale);
         if (jx::typedObjectCast<QVTabContainerContentRoot>(into)) WidgetAnimations::finishAnimationsOf(built);
     }
 }
@@ -206,6 +226,7 @@ QVWidget* DockRebuild::buildWindow(WindowSet& set, uint16_t h) {
         InstantAnimationScope instant;
         auto* shown = jx::typedObjectCast<QVDockWindow>(manager_.showWindowById(n.id));
         if (shown && shown->parent) shown->parent->removeChild(shown, 1);
+        if (shown) handUiState(n, shown);
         window = shown;
         if (!window) {
             auto* placeholder = new WindowManager::PlaceholderWindow;
@@ -214,6 +235,11 @@ QVWidget* DockRebuild::buildWindow(WindowSet& set, uint16_t h) {
         }
         n.widget = window;
     }
+    // A window taken back while it faded out or glided as a floating one
+    // (a set applied before this one dropped or moved it) stops doing so.
+    WidgetAnimations::abortAnimationsOf(window, WidgetAnimationOpacity::staticTypeId());
+    WidgetAnimations::abortAnimationsOf(window, WidgetAnimationRect::staticTypeId());
+    window->setOpacity(1.0f);
     window->setGravity(n.gravity);
     return window;
 }
@@ -271,10 +297,13 @@ void DockRebuild::animateRootChild(WindowSet& set, uint16_t h, const jx::Rect& a
         animateNested(set, h, false, true);
         window = n.widget.get();
         if (!window || QVWidget::isDyingInTree(window)) return;
-        if (n.viewport)
+        if (n.viewport) {
+            // Its platform window closes with it; nothing is left to fade.
+            InstantAnimationScope instant;
             window->removeAndDelete();
-        else
+        } else {
             fadeOutAndDelete(window);
+        }
         return;
     }
     const jx::Rect target = windowTargetRect(area, n, window);

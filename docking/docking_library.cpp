@@ -2,7 +2,9 @@
 
 #include "docking/dock_container.h"
 #include "docking/dock_window.h"
+#include "docking/window_set_dropdown.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/filebrowser/extra_widget_classes.h"
 
 namespace qv {
 
@@ -15,6 +17,8 @@ void registerDockingWidgets(WidgetFactoryRegistry& registry) {
 
 void installDockingWidgetTypes() {
     addStartupWidgetBatch(&registerDockingWidgets);
+    addExtraWidgetRegistration(ExtraWidgetClassPlace::WindowSetSelectDropdown,
+                               &registerWindowSetSelectDropdown);
 }
 
 } // namespace qv

@@ -267,6 +267,12 @@ bool WindowManager::moveWindowSet(uint32_t id, bool up) {
     return true;
 }
 
+bool WindowManager::swapWindowSets(int32_t a, int32_t b) {
+    if (a < 0 || b < 0 || a >= windowSetCount() || b >= windowSetCount()) return false;
+    std::swap(windowSets_[size_t(a)], windowSets_[size_t(b)]);
+    return true;
+}
+
 jx::ImmutableString WindowManager::proposeWindowSetName() const {
     char text[64];
     for (int64_t n = int64_t(windowSets_.size()) + 1;; ++n) {

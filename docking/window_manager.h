@@ -100,6 +100,10 @@ public:
     bool renameWindowSet(uint32_t id, const jx::ImmutableString& newName);
     bool deleteWindowSet(uint32_t id);
     bool moveWindowSet(uint32_t id, bool up);
+    // Swaps two stored sets by index and tells no one (false for an index
+    // out of range): a caller that reorders many tells setsChanged once.
+    bool swapWindowSets(int32_t a, int32_t b);
+    void notifySetsChanged() { changed(); }
     jx::ImmutableString proposeWindowSetName() const;
     void clearWindowSets();
     uint32_t currentSetId() const { return currentSetId_; }

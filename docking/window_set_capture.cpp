@@ -11,6 +11,7 @@
 #include "docking/dock_container.h"
 #include "docking/dock_tabs.h"
 #include "docking/dock_window.h"
+#include "docking/window_ui_state.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/layout_animation.h"
 #include "ui/core/viewport_manager.h"
@@ -76,6 +77,8 @@ uint16_t Capture::add(uint16_t parent, Kind kind, QVWidget* w) {
     n.rect[3] = r.height;
     n.gravity = w->getGravity() & 15u;
     n.widget = w;
+    if (kind == Kind::Window)
+        if (IWindowUiState* state = queryWindowUiState(w)) n.uiState = state->getUiState();
     if (parent != WindowSet::kNone) set_.appendChild(parent, h);
     return h;
 }

@@ -315,7 +315,7 @@ void WindowSetMerge::finalise(uint16_t node) {
     }
 }
 
-double WindowSetMerge::buildResult(WindowSet& result) {
+double WindowSetMerge::buildResult(WindowSet& result, TwinWindows twins) {
     result.clear();
     result_ = &result;
     result.setName(target_.name());
@@ -341,6 +341,7 @@ double WindowSetMerge::buildResult(WindowSet& result) {
     orderRuns(result.root());
     tidyWindowSet(result, result.root());
     finalise(result.root());
+    if (twins == TwinWindows::kNotKept) joinTwinWindows(result);
     result_ = nullptr;
     return distance;
 }

@@ -47,13 +47,24 @@ void tidyWindowSet(WindowSet& set, uint16_t node);
 // layout, and the chain from the content up to the dock container is
 // straight, its layouts all named "Outer".
 void normaliseWindowSet(WindowSet& set);
+// Every live window node without a window takes the real window of a
+// removed node of its type, the first in pre-order, so that a window that
+// changes its place keeps being the same object: docked windows from
+// nodes in their own platform window are not taken. Answers how many
+// windows changed nodes.
+int32_t joinTwinWindows(WindowSet& set);
 
 class WindowSetMerge {
 public:
     WindowSetMerge(const WindowSet& current, const WindowSet& target, const WindowTypeRegistry& registry);
 
+    // Whether a removed and a new window node of one type may stay apart
+    // in the result, each with its own window, or the new one takes the
+    // removed one's window.
+    enum class TwinWindows : uint8_t { kKept, kNotKept };
+
     // Fills the result (cleared first) and returns the content distance.
-    double buildResult(WindowSet& result);
+    double buildResult(WindowSet& result, TwinWindows twins = TwinWindows::kKept);
 
     // The tidied and normalised copies the merge works on.
     const WindowSet& currentCopy() const { return current_; }

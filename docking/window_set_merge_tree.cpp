@@ -1,5 +1,8 @@
 // Tree operations of the merge, tidying and normalising window sets.
+#include <vector>
+
 #include "base/text_id.h"
+#include "docking/window_manager.h"
 #include "docking/window_set_merge.h"
 #include "ui/core/widget.h"
 
@@ -301,6 +304,57 @@ void normaliseWindowSet(WindowSet& set) {
     straightenChain(set);
     wrapContainer(set, set.dockContainerHandle, true);
     wrapContainer(set, set.dockContainerMainHandle, false);
+}
+
+namespace {
+
+struct TwinWindows {
+    WindowSet& set;
+    std::vector<uint16_t> spare;
+    std::vector<uint16_t> wanting;
+
+    void collect(uint16_t node, bool underRemoved) {
+        for (uint16_t c = set.firstChild(node); c != kNone; c = set.nextSibling(c)) {
+            const WindowSetNode& n = set.node(c);
+            const bool removed = underRemoved || (n.applyFlags & WindowSetNode::kApplyRemoved);
+            collect(c, removed);
+            if (n.kind != Kind::Window) continue;
+            if (!removed && !n.widget)
+                wanting.push_back(c);
+            else if (removed && usable(n.widget.get()))
+                spare.push_back(c);
+        }
+    }
+    static bool usable(const QVWidget* w) {
+        return w && !jx::typedObjectCast<WindowManager::PlaceholderWindow>(w) && !QVWidget::isDyingInTree(w);
+    }
+    // The first spare node of the type whose window can go there.
+    size_t find(uint16_t h) const {
+        const bool docked = set.parent(h) != set.root();
+        for (size_t k = 0; k < spare.size(); ++k) {
+            const WindowSetNode& s = set.node(spare[k]);
+            if (s.id == set.node(h).id && usable(s.widget.get()) && !(docked && s.viewport)) return k;
+        }
+        return spare.size();
+    }
+};
+
+} // namespace
+
+int32_t joinTwinWindows(WindowSet& set) {
+    TwinWindows twins{set, {}, {}};
+    twins.collect(set.root(), false);
+    int32_t joined = 0;
+    for (uint16_t h : twins.wanting) {
+        const size_t k = twins.find(h);
+        if (k == twins.spare.size()) continue;
+        WindowSetNode& from = set.node(twins.spare[k]);
+        set.node(h).widget = from.widget.get();
+        from.widget = nullptr;
+        twins.spare.erase(twins.spare.begin() + std::ptrdiff_t(k));
+        ++joined;
+    }
+    return joined;
 }
 
 } // namespace qv

@@ -196,7 +196,8 @@ void mergeAndPlace(WindowManager& manager, WindowSet& current, const WindowSet& 
         }
         c = next;
     }
-    WindowSetMerge(current, target, manager.registry()).buildResult(result);
+    WindowSetMerge(current, target, manager.registry())
+        .buildResult(result, WindowSetMerge::TwinWindows::kNotKept);
     const uint16_t last = result.lastChild(result.root());
     for (uint16_t c = target.firstChild(target.root()); c != kNone; c = target.nextSibling(c)) {
         if (target.node(c).kind != Kind::Window) continue;
@@ -217,6 +218,9 @@ void mergeAndPlace(WindowManager& manager, WindowSet& current, const WindowSet& 
         result.insertAfter(result.root(), h, last);
     }
     current.removeSubtree(holding);
+    // A window that goes from the docks to float, or the other way, stays
+    // the same object.
+    joinTwinWindows(result);
     placeWindows(manager, result);
 }
 

@@ -26,7 +26,6 @@ programs=(
   kmo_image_tests           # image encoders run on several threads at once
   kmo_app_tests             # process environment, its thread pool and loggers
   kmo_app_gl_tests          # the X11 program's window, UI and GL threads
-   # the audio-thread probe's watched threads
   kmo_text_tests            # glyph bake and colour-glyph jobs on the pool
   kmo_ui_filebrowser_tests  # the file browser's loader jobs on the pool
   kmo_gui_driver_tests      # the GUI driver's folder watcher thread, input posts

@@ -4,6 +4,7 @@
 
 #include "audio_ui/audio_kit_registration.h"
 #include "sequencing/note_grid.h"
+#include "sequencing/piano_roll.h"
 #include "sequencing/step_grid.h"
 #include "sequencing/step_value_lane.h"
 #include "ui/properties/property_view.h"
@@ -11,7 +12,7 @@
 namespace qv {
 
 namespace {
-constexpr size_t kStepGridRow = 24, kStepValueLaneRow = 25, kNoteGridRow = 26;
+constexpr size_t kStepGridRow = 24, kStepValueLaneRow = 25, kNoteGridRow = 26, kPianoRollRow = 27;
 
 template <class T> QVWidget* createSequencingWidget() {
     return new (std::nothrow) T;
@@ -28,6 +29,7 @@ void provideSequencingKitClasses() {
     provideAudioKitClass(kStepValueLaneRow,
                          sequencingClass<QVStepValueLane>("QVStepValueLane", &widgetPropertyTable));
     provideAudioKitClass(kNoteGridRow, sequencingClass<QVNoteGrid>("QVNoteGrid", &widgetPropertyTable));
+    provideAudioKitClass(kPianoRollRow, sequencingClass<QVPianoRoll>("QVPianoRoll", &widgetPropertyTable));
 }
 
 } // namespace qv

@@ -12,6 +12,8 @@
 #include "app/clipboard.h"
 #include "app/process_env.h"
 #include "audio_ui/audio_visualizer.h"
+#include "devtools/inspector/box_model_view.h"
+#include "devtools/text_editor/text_editor.h"
 #include "sequencing/step_grid.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
@@ -126,6 +128,48 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterTheDockingClasses) {
     }
 }
 
+TEST(StaticRegistration, TheWindowSetDropdownComesLastAmongTheExtraClasses) {
+    qv::installFrameworkLibraries();
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    const qv::WidgetFactoryEntry* ruler = registry.findFactory("QVRuler");
+    const qv::WidgetFactoryEntry* dropdown = registry.findFactory("QVWindowSetSelectDropdown");
+    ASSERT_TRUE(ruler && dropdown);
+    EXPECT_LT(ruler, dropdown);
+    EXPECT_EQ(dropdown->valueType, 4);
+    EXPECT_EQ(dropdown->properties, registry.findFactory("QVComboBox")->properties);
+    const std::unique_ptr<qv::QVWidget> made(dropdown->create());
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->getClassName(), "QVWindowSetSelectDropdown");
+    EXPECT_EQ(made->getTypeId(), dropdown->typeId);
+}
+
+TEST(StaticRegistration, FrameworkLibrariesRegisterTheTextEditor) {
+    qv::installFrameworkLibraries();
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    const qv::WidgetFactoryEntry* entry = registry.findFactory("QVTextEditor");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->valueType, 1);
+    std::unique_ptr<qv::QVWidget> made(entry->create());
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->getClassName(), "QVTextEditor");
+    EXPECT_EQ(made->getProperties(), qv::textEditorPropertyTable());
+}
+
+TEST(StaticRegistration, TheDeveloperToolsRegisterTheBoxModelView) {
+    qv::installFrameworkLibraries();
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    EXPECT_EQ(registry.entryAt(0).name, "QVWidget");
+    const qv::WidgetFactoryEntry* entry = registry.findFactory("CSSBoxModelView");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->typeId, qv::CSSBoxModelView::staticTypeId());
+    std::unique_ptr<qv::QVWidget> made(entry->create());
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->getClassName(), "CSSBoxModelView");
+}
+
 TEST(StaticRegistration, FrameworkLibrariesRegisterThePictureWidgets) {
     qv::installFrameworkLibraries();
     EXPECT_EQ(qv::pictureImageTable(), &qv::ProcessEnv::instance().imageRepTable());
@@ -144,7 +188,7 @@ TEST(StaticRegistration, TheKitsBatchHasTheSequencingEditors) {
     qv::installFrameworkLibraries();
     qv::WidgetFactoryRegistry registry;
     qv::runStartupWidgetBatches(registry);
-    for (const char* name : {"QVStepGrid", "QVStepValueLane", "QVNoteGrid"})
+    for (const char* name : {"QVStepGrid", "QVStepValueLane", "QVNoteGrid", "QVPianoRoll"})
         EXPECT_NE(createRegistered(registry, name), nullptr) << name;
     EXPECT_EQ(registry.findFactory("QVStepGrid")->properties, qv::registerStepGridProperties());
 }

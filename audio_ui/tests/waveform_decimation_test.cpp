@@ -125,6 +125,22 @@ TEST(WaveformDecimation, WildPositionsFinishWithTheClampedReads) {
     EXPECT_EQ(out[0].second, whole.second);
 }
 
+// A range moved by whole turns of the ring gives the same columns, however
+// far from zero it starts (column bounds are not summed from the start).
+TEST(WaveformDecimation, RangesMovedByWholeTurnsGiveTheSameColumns) {
+    const std::vector<float> x = noise(100, 9);
+    for (Decimator f : {decimateWrapStep, decimateWrapLinear, decimateWrapSpline}) {
+        const PixelColumns near0 = run(f, x, {94.0, 94.0 + 2205.0}, 500, 40);
+        for (const double shift : {32700.0, 64800.0, 1048500.0}) {
+            const PixelColumns far = run(f, x, {94.0 + shift, 94.0 + shift + 2205.0}, 500, 40);
+            for (size_t i = 0; i < near0.size(); ++i) {
+                ASSERT_EQ(far[i].first, near0[i].first) << shift << " " << i;
+                ASSERT_EQ(far[i].second, near0[i].second) << shift << " " << i;
+            }
+        }
+    }
+}
+
 TEST(WaveformDecimation, RingScanMatchesTheModuloReads) {
     const std::vector<float> x = noise(50, 4);
     std::mt19937 rng(11);

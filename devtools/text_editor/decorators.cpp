@@ -179,6 +179,15 @@ bool AbstractMarkerHighlighter::addMarker(StyleEdit& doc, int32_t start, int32_t
     return true;
 }
 
+bool AbstractMarkerHighlighter::appendMarker(StyleEdit& doc, TextBlock* block, int32_t offset, int32_t length,
+                                             int32_t documentOffset) {
+    if (!block || offset < 0 || length < 0 || offset + length > block->length()) return false;
+    if (!markers_.empty() && markers_.back().documentOffset > documentOffset) return false;
+    markers_.push_back({{block, offset}, {block, offset + length}, documentOffset});
+    revision_ = doc.revision;
+    return true;
+}
+
 void AbstractMarkerHighlighter::paintBackground(QVWidget*, StyleEdit& doc, TextBlock* first, const jx::Rect&,
                                                 int32_t, int32_t, FragmentStyleStack&) {
     // Text edited since the markers were made: find them anew rather

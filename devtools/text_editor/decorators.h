@@ -110,6 +110,10 @@ public:
     // Adds the range [start, end) of the document in its sorted place;
     // false when an offset lies outside the text or the range crosses blocks.
     bool addMarker(StyleEdit& doc, int32_t start, int32_t end);
+    // Appends a range of one block whose start is at or after every marker's
+    // (a scan in document order); false otherwise or when it leaves the block.
+    bool appendMarker(StyleEdit& doc, TextBlock* block, int32_t offset, int32_t length,
+                      int32_t documentOffset);
     const std::vector<TextMarker>& markers() const { return markers_; }
 
     void paintBackground(QVWidget* widget, StyleEdit& doc, TextBlock* first, const jx::Rect& clip, int32_t ox,

@@ -185,5 +185,38 @@ TEST_F(RebuildFlowTest, AWindowTheManagerCannotShowBecomesAPlaceholderInTheDocks
         EXPECT_EQ(jx::typedObjectCast<WindowManager::PlaceholderWindow>(w), nullptr);
 }
 
+TEST_F(RebuildFlowTest, ADroppedWindowInItsOwnPlatformWindowGoesAtOnce) {
+    // The same floating window dropped by the set, once shown in a
+    // platform window of its own and once on the desktop.
+    for (const bool ownWindow : {true, false}) {
+        QVDockWindow* f = open("D");
+        f->setRect({300, 200, 150, 100});
+        frames(1.0, 4);
+        WidgetSafePtrT<QVWidget> dropped(f);
+        WindowSet live, stored, result;
+        captureWindowSet(manager, live, false);
+        const uint16_t h = live.findKind(live.root(), WindowSetNode::Kind::Window);
+        ASSERT_NE(h, WindowSet::kNone);
+        live.node(h).viewport = ownWindow ? 1 : 0;
+        SetBuilder(stored).build("D(M)");
+        {
+            DockRebuild rebuild(manager);
+            rebuild.dismantle(live);
+            mergeAndPlace(manager, live, stored, result);
+            rebuild.rebuild(result);
+        }
+        WidgetAnimations::processDeferredDeletes();
+        EXPECT_EQ(bool(dropped), !ownWindow) << ownWindow;
+        frames(0.1, 2);
+        if (!ownWindow) {
+            ASSERT_TRUE(dropped);
+            EXPECT_GT(dropped->opacity, 0.0f);
+            EXPECT_LT(dropped->opacity, 1.0f);
+        }
+        frames(0.2, 4);
+        EXPECT_FALSE(dropped) << ownWindow;
+    }
+}
+
 } // namespace
 } // namespace qv::test

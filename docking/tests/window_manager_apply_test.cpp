@@ -3,8 +3,13 @@
 // re-entry and the layouts document's active arrangement.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/node_tree.h"
 #include "base/text_id.h"
@@ -12,9 +17,30 @@
 #include "docking/tests/managed_dock_fixture.h"
 #include "docking/tests/window_set_fixture.h"
 #include "docking/window_set_capture.h"
+#include "docking/window_set_merge.h"
+#include "docking/window_ui_state.h"
 
 namespace qv::test {
 namespace {
+
+// A dock window that keeps a state text in window layouts.
+class StatefulWindow : public QVDockWindow, public IWindowUiState {
+public:
+    jx::ImmutableString getUiState() override { return state; }
+    void setUiState(const jx::ImmutableString& text) override {
+        state = text;
+        ++given;
+    }
+    bool isOfTypeIdOrInterface(jx::TypeId id) const override {
+        return id == IWindowUiState::interfaceTypeId() || QVDockWindow::isOfTypeIdOrInterface(id);
+    }
+    void* queryInterface(jx::TypeId id) override {
+        if (id == IWindowUiState::interfaceTypeId()) return static_cast<IWindowUiState*>(this);
+        return QVDockWindow::queryInterface(id);
+    }
+    jx::ImmutableString state;
+    int32_t given = 0;
+};
 
 class ApplyTest : public ManagedDockTest {
 protected:
@@ -48,12 +74,57 @@ protected:
         return out;
     }
 
+    // Kinds, types, split axes, gravities, tab indexes, drag scales and
+    // removed marks of a set in the shape the merge gives it.
+    std::string essentials(const WindowSet& set) {
+        WindowSet s;
+        window_set_ops::copyWindowSet(s, set);
+        tidyWindowSet(s, s.root());
+        normaliseWindowSet(s);
+        return essentials(s, s.root());
+    }
+    std::string essentials(const WindowSet& s, uint16_t h) {
+        static const char kLetters[] = "RDMTCLWN";
+        std::string out;
+        for (uint16_t c = s.firstChild(h); c != WindowSet::kNone; c = s.nextSibling(c)) {
+            const WindowSetNode& n = s.node(c);
+            char scale[16];
+            std::snprintf(scale, sizeof scale, "%.2f", n.dragScale);
+            out += (out.empty() ? "" : ",") + std::string(1, kLetters[int(n.kind) & 7]);
+            if (n.kind == WindowSetNode::Kind::Window) out += std::string(manager.windowTypeName(n.id).sv());
+            if (n.kind == WindowSetNode::Kind::Tabs) out += "t" + std::to_string(n.tabIndex);
+            if (s.childCount(c) > 1 && n.axis) out += "y";
+            out += "g" + std::to_string(n.gravity) + "s" + scale;
+            if (n.applyFlags & WindowSetNode::kApplyRemoved) out += "-";
+            if (s.firstChild(c) != WindowSet::kNone) out += "(" + essentials(s, c) + ")";
+        }
+        return out;
+    }
+    std::string liveEssentials() {
+        WindowSet s;
+        captureWindowSet(manager, s, false);
+        return essentials(s);
+    }
+
+    // The one open window of the type.
+    QVWidget* windowOf(const char* type) {
+        QVWidget* found = nullptr;
+        int32_t count = 0;
+        for (const WindowManager::OpenWindow& w : manager.openWindows())
+            if (w.type == manager.registry().find(QVID(type).value)) {
+                found = w.window;
+                ++count;
+            }
+        return count == 1 ? found : nullptr;
+    }
+
     jx::Slot<> told;
     int32_t currentChanges = 0;
 };
 
 TEST_F(ApplyTest, TwoArrangementsApplyBackAndForthOnTheSameWindows) {
-    dockThree();
+    const Panes panes = dockThree();
+    WidgetSafePtrT<QVWidget> a(panes.a), b(panes.b);
     frames(1.0, 4);
     manager.saveCurrentWindowSetAs(jx::ImmutableString("first"));
     const std::string first = live();
@@ -64,10 +135,53 @@ TEST_F(ApplyTest, TwoArrangementsApplyBackAndForthOnTheSameWindows) {
     EXPECT_EQ(live(), "WB,D(M(Ly(WA,WD)))");
     EXPECT_EQ(manager.currentSetId(), QVID("second").value);
     EXPECT_EQ(currentChanges, 1);
+    // A changed its split, B left the docks: both are the same objects.
+    EXPECT_EQ(windowOf("A"), a.get());
+    EXPECT_EQ(windowOf("B"), b.get());
+    ASSERT_TRUE(b);
+    EXPECT_EQ(b->getRect(), (jx::Rect{200, 150, 240, 180}));
     ASSERT_TRUE(manager.applyWindowSetById(QVID("first").value));
     frames(2.0, 20);
     EXPECT_EQ(live(), first);
     EXPECT_EQ(currentChanges, 2);
+    EXPECT_EQ(windowOf("A"), a.get());
+    EXPECT_EQ(windowOf("B"), b.get());
+}
+
+TEST_F(ApplyTest, WindowsKeepTheirObjectsWhereverTheyGo) {
+    const Panes panes = dockThree();
+    QVDockWindow* d = open("D");
+    d->setRect({420, 260, 200, 150});
+    frames(1.0, 4);
+    struct Step {
+        const char* set;
+        const char* live;
+    };
+    // Tab pages float, floating windows dock, windows change levels.
+    const Step steps[] = {
+        {"W{iA,r40:40:200:150},D(M(L{a1,d2}(T{t1,d2}(W{iB},W{iD}),W{iC})))", "WA,D(M(Ly(T1(WB,WD),WC)))"},
+        {"W{iB,r60:60:200:150},W{iD,r300:60:200:150},D(M(L{d2}(W{iA},W{iC})))", "WB,WD,D(M(WA,WC))"},
+        {"D(M(L{a1,d2}(L{d2}(W{iA},W{iB}),L{d2}(W{iC},W{iD}))))", "D(M(Ly(L(WA,WB),L(WC,WD))))"},
+        {"D(M(L{d2}(L{a1,d2}(W{iA},W{iC}),L{a1,d2}(W{iB},W{iD}))))", "D(M(Ly(WA,WC),Ly(WB,WD)))"},
+    };
+    const std::pair<const char*, WidgetSafePtrT<QVWidget>> windows[] = {
+        {"A", WidgetSafePtrT<QVWidget>(panes.a)},
+        {"B", WidgetSafePtrT<QVWidget>(panes.b)},
+        {"C", WidgetSafePtrT<QVWidget>(panes.c)},
+        {"D", WidgetSafePtrT<QVWidget>(d)}};
+    int32_t n = 0;
+    for (const Step& step : steps) {
+        const std::string name = "step" + std::to_string(n++);
+        store(name.c_str(), step.set);
+        ASSERT_TRUE(manager.applyWindowSetById(QVID(std::string_view(name)).value));
+        frames(2.0, 20);
+        EXPECT_EQ(live(), step.live) << step.set;
+        for (const auto& [type, window] : windows) {
+            EXPECT_TRUE(window) << type << " in " << step.set;
+            EXPECT_EQ(windowOf(type), window.get()) << type << " in " << step.set;
+        }
+    }
+    EXPECT_EQ(manager.usedInstances(), 4u);
 }
 
 TEST_F(ApplyTest, WithoutLayoutTimeDroppedWindowsStillFadeForAFifthOfASecond) {
@@ -154,6 +268,169 @@ TEST_F(ApplyTest, LoadingADocumentBringsBackItsActiveArrangement) {
     EXPECT_EQ(manager.currentSetId(), QVID("single").value);
     frames(2.0, 20);
     EXPECT_EQ(live(), "D(M(WD))");
+}
+
+TEST_F(ApplyTest, WindowsShownForALayoutTakeTheStateItKeptForThem) {
+    manager.registerWindowType(
+        jx::ImmutableString("S"), [] { return static_cast<QVWindow*>(new StatefulWindow); }, 0, 0);
+    manager.registerWindowType(
+        jx::ImmutableString("T"), [] { return static_cast<QVWindow*>(new StatefulWindow); }, 0, 0);
+    auto* kept = static_cast<StatefulWindow*>(open("S"));
+    kept->state = jx::ImmutableString("page 3");
+    kept->dockIntoContainer(container);
+    frames(1.0, 4);
+    WindowSet captured;
+    captureWindowSet(manager, captured, true);
+    const uint16_t h = captured.findKind(captured.root(), WindowSetNode::Kind::Window);
+    ASSERT_NE(h, WindowSet::kNone);
+    EXPECT_EQ(captured.node(h).uiState.sv(), "page 3");
+    // A window kept in place keeps its own state; the windows the layout
+    // opens, docked and floating, take the layout's.
+    store("states", "W{iT,r40:40:200:150,ufloating},D(M(L{d2}(W{iS,uother},W{iT,udocked})))");
+    ASSERT_TRUE(manager.applyWindowSetById(QVID("states").value));
+    frames(2.0, 20);
+    EXPECT_EQ(kept->state.sv(), "page 3");
+    EXPECT_EQ(kept->given, 0);
+    std::vector<std::string> states;
+    for (const WindowManager::OpenWindow& w : manager.openWindows())
+        if (w.type == manager.registry().find(QVID("T").value)) {
+            auto* t = static_cast<StatefulWindow*>(w.window);
+            states.push_back(std::string(t->state.sv()) + (t->isDocked() ? " in the docks" : " floating"));
+        }
+    std::sort(states.begin(), states.end());
+    EXPECT_EQ(states, (std::vector<std::string>{"docked in the docks", "floating floating"}));
+}
+
+TEST_F(ApplyTest, WithoutAMainContainerOnlyTheFloatingWindowsAreRebuilt) {
+    manager.setMainDockContainer(nullptr);
+    QVDockWindow* a = open("A");
+    a->setRect({100, 100, 200, 150});
+    WidgetSafePtrT<QVWidget> kept(a);
+    frames(1.0, 4);
+    store("floats", "W{iA,r300:200:200:150},W{iC,r50:300:220:160},D(M(W{iB}))");
+    ASSERT_TRUE(manager.applyWindowSetById(QVID("floats").value));
+    frames(2.0, 20);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(windowOf("A"), a);
+    EXPECT_EQ(a->getRect(), (jx::Rect{300, 200, 200, 150}));
+    QVWidget* c = windowOf("C");
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->parent, root());
+    EXPECT_EQ(c->getRect(), (jx::Rect{50, 300, 220, 160}));
+    EXPECT_FLOAT_EQ(c->opacity, 1.0f);
+    // Nothing docks without a container, and the container stays empty.
+    EXPECT_EQ(manager.openCount(manager.registry().find(QVID("B").value)), 0);
+    EXPECT_EQ(mainTree(), "C");
+    EXPECT_EQ(container->contentLayout.firstChild(), nullptr);
+}
+
+TEST_F(ApplyTest, ALayoutsFileBringsBackPanesWeightsTabsAndStatesOnAFreshManager) {
+    char folder[] = "/tmp/kmo_apply_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/window.layouts";
+    auto stateful = [] { return static_cast<QVWindow*>(new StatefulWindow); };
+    manager.registerWindowType(jx::ImmutableString("S"), stateful, 0, 0);
+    // A | tabs(B, S on S) | C, the panes weighing 2.5, 1 and 0.5.
+    const Panes panes = dockThree();
+    ASSERT_TRUE(panes.c->dockBeside(panes.b, kDockRight));
+    auto* s = static_cast<StatefulWindow*>(open("S"));
+    s->state = jx::ImmutableString("scrolled 40");
+    ASSERT_TRUE(s->dockBeside(panes.b, kDockMiddle));
+    frames(1.0, 4);
+    ASSERT_EQ(live(), "D(M(WA,T1(WB,WS),WC))");
+    QVWidget* tabs = panes.a->nextSibling();
+    panes.a->parentData.setDouble(2.5);
+    tabs->parentData.setDouble(1.0);
+    panes.c->parentData.setDouble(0.5);
+    frames(1.0, 4);
+    manager.saveCurrentWindowSetAs(jx::ImmutableString("three"));
+    ASSERT_TRUE(manager.saveLayoutsFile(path));
+    const jx::Rect wide = panes.a->getRect();
+
+    // The same desktop and container under a fresh manager.
+    for (const WindowManager::OpenWindow& w : manager.openWindows()) w.window->removeAndDelete();
+    frames(2.0, 20);
+    WindowManager fresh;
+    fresh.setDesktop(root());
+    fresh.setMainDockContainer(container);
+    for (const char* name : {"A", "B", "C", "D"})
+        fresh.registerWindowType(
+            jx::ImmutableString(name), [] { return static_cast<QVWindow*>(new QVDockWindow); }, 0, 0);
+    fresh.registerWindowType(jx::ImmutableString("S"), stateful, 0, 0);
+    ASSERT_TRUE(fresh.loadLayoutsFile(path));
+    frames(2.0, 20);
+    EXPECT_EQ(fresh.windowSetCount(), 1);
+    EXPECT_EQ(fresh.currentSetId(), QVID("three").value);
+    WindowSet back;
+    captureWindowSet(fresh, back, true);
+    std::string weights, states;
+    for (uint16_t h = back.root(); h != WindowSet::kNone; h = back.nextPreorder(h)) {
+        const WindowSetNode& n = back.node(h);
+        if (n.kind != WindowSetNode::Kind::Window && n.kind != WindowSetNode::Kind::Tabs) continue;
+        weights += (weights.empty() ? "" : " ") + std::to_string(n.dragScale).substr(0, 3);
+        if (n.kind == WindowSetNode::Kind::Tabs) weights += "(" + std::to_string(n.tabIndex) + ")";
+        states += n.uiState.sv();
+    }
+    EXPECT_EQ(weights, "2.5 1.0(1) 1.0 1.0 0.5");
+    EXPECT_EQ(states, "scrolled 40");
+    // The frame's layout pass gives the panes their shares again.
+    container->layoutWindowTree();
+    QVWidget* a = container->contentLayout.firstChild();
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(a->getRect().width, wide.width);
+}
+
+TEST_F(ApplyTest, TwoSetsAppliedInTurnLeaveWhatTheySayOnTheSameWindows) {
+    type("E", 0);
+    // A: A | D | tabs(B, C) on C. B: a column of A over tabs(B, E), C
+    // floating, D gone.
+    store("setA", "D(M(L{d2}(W{iA,s1.5},W{iD,s0.5},T{t1,d2}(W{iB},W{iC}))))");
+    store("setB", "W{iC,g5,r120:80:260:200},D(M(L{a1,d2}(W{iA,s2},T{d2}(W{iB},W{iE}))))");
+    const WindowSet& a = *manager.findWindowSet(QVID("setA").value);
+    const WindowSet& b = *manager.findWindowSet(QVID("setB").value);
+    ASSERT_TRUE(manager.applyWindowSetById(QVID("setA").value));
+    frames(2.0, 20);
+    ASSERT_EQ(liveEssentials(), essentials(a));
+    std::vector<std::pair<const char*, WidgetSafePtrT<QVWidget>>> both;
+    for (const char* t : {"A", "B", "C"}) both.emplace_back(t, WidgetSafePtrT<QVWidget>(windowOf(t)));
+    for (const WindowSet* set : {&b, &a, &b}) {
+        ASSERT_TRUE(manager.applyWindowSetById(set->id()));
+        frames(2.0, 20);
+        EXPECT_EQ(liveEssentials(), essentials(*set)) << set->name().sv();
+        for (const auto& [t, window] : both) {
+            EXPECT_TRUE(window) << t;
+            EXPECT_EQ(windowOf(t), window.get()) << t << " after " << set->name().sv();
+        }
+    }
+    EXPECT_EQ(manager.usedInstances(), 4u);
+}
+
+TEST_F(ApplyTest, AWindowTakenBackWhileItFadesOutStays) {
+    const Panes panes = dockThree();
+    frames(1.0, 4);
+    store("floatB", "W{iB,g5,r100:100:200:150},D(M(L{d2}(W{iA},W{iC})))");
+    store("noB", "D(M(L{d2}(W{iA},W{iC})))");
+    store("dockB", "D(M(L{d2}(W{iA},W{iB},W{iC})))");
+    WidgetSafePtrT<QVWidget> b(panes.b);
+    struct Case {
+        const char* back;
+        const char* live;
+    };
+    // B floats, is dropped and fades; before the fade ends a set wants it
+    // back, in the docks or floating.
+    for (const Case& c : {Case{"dockB", "D(M(WA,WB,WC))"}, Case{"floatB", "WB,D(M(WA,WC))"}}) {
+        ASSERT_TRUE(manager.applyWindowSetById(QVID("floatB").value));
+        frames(2.0, 20);
+        ASSERT_TRUE(manager.applyWindowSetById(QVID("noB").value));
+        frames(0.05, 1);
+        ASSERT_TRUE(b);
+        ASSERT_TRUE(manager.applyWindowSetById(QVID(c.back).value));
+        frames(2.0, 20);
+        ASSERT_TRUE(b) << c.back;
+        EXPECT_EQ(live(), c.live);
+        EXPECT_EQ(windowOf("B"), b.get()) << c.back;
+        EXPECT_FLOAT_EQ(b->opacity, 1.0f) << c.back;
+    }
 }
 
 } // namespace

@@ -53,6 +53,21 @@ protected:
         merge.buildResult(result);
         return shape(result);
     }
+    // The same, with a widget on every window node of the current set.
+    std::string mergeOnWidgets(const std::string& current, const std::string& target,
+                               WindowSetMerge::TwinWindows twins) {
+        WindowSet a, b;
+        SetBuilder(a).build(current);
+        SetBuilder(b).build(target);
+        std::vector<std::unique_ptr<QVWidget>> widgets;
+        for (uint16_t h = a.root(); h != WindowSet::kNone; h = a.nextPreorder(h)) {
+            if (a.node(h).kind != Kind::Window) continue;
+            widgets.push_back(std::make_unique<QVWidget>());
+            a.node(h).widget = widgets.back().get();
+        }
+        WindowSetMerge(a, b, manager.registry()).buildResult(result, twins);
+        return shape(result);
+    }
     std::string normalised(const std::string& text) {
         WindowSet s;
         SetBuilder(s).build(text);
@@ -182,6 +197,31 @@ TEST_F(MergeTest, RemovedNodesStayWhereTheirSurvivingContentWent) {
     for (const MergeCase& c : cases) EXPECT_EQ(merge(c.current, c.target), c.result) << c.what;
 }
 
+struct TwinCase {
+    const char* what;
+    const char* current;
+    const char* target;
+    const char* kept;
+    const char* notKept;
+};
+
+TEST_F(MergeTest, WindowsThatChangeTheirPlaceKeepTheirWidgetsUnlessTwinsAreKept) {
+    const TwinCase cases[] = {
+        {"a split that turns", "D(M(L(W{iA},W{iB},W{iC})))", "D(M(L{a1}(W{iA},W{iB},W{iC})))",
+         "D(M(L(WA-*,WB-*,Ly(WA+,WB+,WC*))))", "D(M(L(WA-,WB-,Ly(WA+*,WB+*,WC*))))"},
+        {"a window that leaves a column for the top level", "D(M(L(W{iA},L{a1}(W{iB},W{iC}))))",
+         "D(M(L(W{iA},W{iB},W{iC})))", "D(M(L(WA*,WB+,Ly(WB-*,WC*))))", "D(M(L(WA*,WB+*,Ly(WB-,WC*))))"},
+        {"only as many as the live arrangement has", "D(M(L(W{iA},L{a1}(W{iB},W{iC}))))",
+         "D(M(L(W{iA},T{d2}(W{iB},W{iB}),W{iC})))", "D(M(L(WA*,T+(WB+,WB+),Ly(WB-*,WC*))))",
+         "D(M(L(WA*,T+(WB+*,WB+),Ly(WB-,WC*))))"},
+    };
+    for (const TwinCase& c : cases) {
+        EXPECT_EQ(mergeOnWidgets(c.current, c.target, WindowSetMerge::TwinWindows::kKept), c.kept) << c.what;
+        EXPECT_EQ(mergeOnWidgets(c.current, c.target, WindowSetMerge::TwinWindows::kNotKept), c.notKept)
+            << c.what;
+    }
+}
+
 // Dock content of windows of four types, two-page tab groups and split
 // layouts, at most `budget` nodes.
 std::string randomContent(std::mt19937& random, int& budget) {
@@ -232,6 +272,20 @@ std::map<uint32_t, int> liveWindowIds(const WindowSet& s, uint16_t h, bool under
     return ids;
 }
 
+// Per type: live windows without a widget, removed ones with one; and the
+// uses of each widget.
+void countTwins(const WindowSet& s, uint16_t h, bool underRemoved, std::map<uint32_t, int>& waiting,
+                std::map<uint32_t, int>& spare, std::map<QVWidget*, int>& uses) {
+    for (uint16_t c = s.firstChild(h); c != WindowSet::kNone; c = s.nextSibling(c)) {
+        const WindowSetNode& n = s.node(c);
+        const bool removed = underRemoved || (n.applyFlags & WindowSetNode::kApplyRemoved);
+        if (n.widget) ++uses[n.widget.get()];
+        if (n.kind == Kind::Window && !removed && !n.widget) ++waiting[n.id];
+        if (n.kind == Kind::Window && removed && n.widget) ++spare[n.id];
+        countTwins(s, c, removed, waiting, spare, uses);
+    }
+}
+
 TEST_F(MergeTest, RandomMergesShowEveryTargetWindowOnceAndNoWidgetTwice) {
     std::mt19937 random(4099);
     for (int round = 0; round < 300; ++round) {
@@ -263,6 +317,16 @@ TEST_F(MergeTest, RandomMergesShowEveryTargetWindowOnceAndNoWidgetTwice) {
             }
         }
         EXPECT_LT(nodes, 4096) << what;
+        // Without twins no live window waits for a widget that a removed
+        // window of its type still holds, and no widget is used twice.
+        WindowSet joined;
+        WindowSetMerge(live, stored, manager.registry())
+            .buildResult(joined, WindowSetMerge::TwinWindows::kNotKept);
+        std::map<uint32_t, int> waiting, spare;
+        std::map<QVWidget*, int> joinedUses;
+        countTwins(joined, joined.root(), false, waiting, spare, joinedUses);
+        for (const auto& [id, n] : waiting) EXPECT_EQ(spare[id], 0) << what << " / " << shape(joined);
+        for (const auto& [w, n] : joinedUses) EXPECT_EQ(n, 1) << what << " / " << shape(joined);
         for (auto& w : widgets) delete w.get();
     }
 }

@@ -4,6 +4,7 @@
 
 #include "seq_fixture.h"
 #include "sequencing/note_grid.h"
+#include "sequencing/piano_roll.h"
 #include "sequencing/step_grid.h"
 #include "sequencing/step_value_lane.h"
 #include "ui/core/widget_factory_registry.h"
@@ -27,7 +28,10 @@ TEST(SequencingRegistration, RowsReachAFreshRegistry) {
     EXPECT_EQ(grid->properties, registerStepGridProperties());
     EXPECT_EQ(lane->properties, widgetPropertyTable());
     EXPECT_EQ(notes->properties, widgetPropertyTable());
-    EXPECT_EQ(registry.findFactory("QVPianoRoll"), nullptr) << "row 27 is not this library's yet";
+    const WidgetFactoryEntry* roll = registry.findFactory("QVPianoRoll");
+    ASSERT_NE(roll, nullptr);
+    EXPECT_EQ(roll->valueType, 0);
+    EXPECT_EQ(roll->properties, widgetPropertyTable());
 
     const PropertyTable& table = *grid->properties;
     const PropertyTable& base = *widgetPropertyTable();
@@ -56,7 +60,8 @@ TEST(SequencingRegistration, RowsReachAFreshRegistry) {
         jx::TypeId type;
     } made[] = {{grid, "QVStepGrid", QVStepGrid::staticTypeId()},
                 {lane, "QVStepValueLane", QVStepValueLane::staticTypeId()},
-                {notes, "QVNoteGrid", QVNoteGrid::staticTypeId()}};
+                {notes, "QVNoteGrid", QVNoteGrid::staticTypeId()},
+                {roll, "QVPianoRoll", QVPianoRoll::staticTypeId()}};
     for (const Made& m : made) {
         QVWidget* w = m.entry->create();
         ASSERT_NE(w, nullptr);

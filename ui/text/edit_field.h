@@ -130,8 +130,8 @@ public:
     // In root coordinates; 2 x 16 where the document has no caret size yet.
     jx::Rect getCaretRect();
     void replaceComposition(jx::StringView previous, jx::StringView text);
-    bool handleKey(int32_t key, int32_t modifiers, int32_t character);
-    bool insertCharacter(int32_t codePoint, int32_t modifiers);
+    virtual bool handleKey(int32_t key, int32_t modifiers, int32_t character);
+    virtual bool insertCharacter(int32_t codePoint, int32_t modifiers);
 
     // ---- StyleEditListener ----
     void onChange() override { onDocumentChanged(); }

@@ -12,6 +12,7 @@
 
 #include "analyzers/spectrogram_palettes.h"
 #include "analyzers/spectrogram_view.h"
+#include "analyzers/tests/gl/spectrogram_gl_support.h"
 #include "analyzers/tests/gl/tone_player.h"
 #include "audio/audio_tap.h"
 #include "audio_ui/audio_visualizer.h"
@@ -29,15 +30,8 @@ using test::Rgba;
 constexpr int32_t kWidth = 200, kHeight = 100;
 constexpr int32_t kMagma = 1, kGrayscale = 19;
 
-// The palette at a position with the texture's linear filtering.
 Rgba paletteAt(int32_t palette, double norm) {
-    const uint8_t* lut = spectrogramPaletteLut(palette);
-    const double u = std::clamp(norm, 0.0, 1.0) * 256.0 - 0.5;
-    const int32_t i0 = std::clamp(int32_t(std::floor(u)), 0, 255), i1 = std::min(i0 + 1, 255);
-    const double t = std::clamp(u - std::floor(u), 0.0, 1.0) * (u < 0 ? 0 : 1);
-    int c[4];
-    for (int k = 0; k < 4; ++k) c[k] = int(std::lround(lut[i0 * 4 + k] * (1 - t) + lut[i1 * 4 + k] * t));
-    return {c[0], c[1], c[2], c[3]};
+    return test::spectrogramPaletteAt(palette, norm);
 }
 
 class SpectrogramOnGL : public test::GLTest {
@@ -58,23 +52,8 @@ protected:
         layer.uninstall();
         GLTest::TearDown();
     }
-    // Writes `rows` rows; level(row, column) gives the two channels in dB.
     template <class F> void writeRows(int32_t rows, F level) {
-        SpectrogramImage& image = view->processor.image();
-        const int64_t first = image.rowsWritten.load();
-        for (int64_t r = first; r < first + rows; ++r) {
-            uint8_t* row = view->pixels.data() + size_t(r % view->imageHeight) * size_t(view->imageWidth) * 4;
-            for (int32_t i = 0; i < view->imageWidth; ++i) {
-                const auto [left, right] = level(r - first, i);
-                const uint16_t a = SpectrogramProcessor::encodeLevel(left);
-                const uint16_t b = SpectrogramProcessor::encodeLevel(right);
-                row[i * 4 + 0] = uint8_t(a >> 8);
-                row[i * 4 + 1] = uint8_t(a);
-                row[i * 4 + 2] = uint8_t(b >> 8);
-                row[i * 4 + 3] = uint8_t(b);
-            }
-        }
-        image.rowsWritten.store(first + rows);
+        test::writeSpectrogramRows(*view, rows, level);
     }
     void render() {
         view->uploadNewRows();
@@ -198,7 +177,7 @@ TEST_F(SpectrogramOnGL, KeysRunAlongTheRightEdge) {
 
 // End to end: a 441 Hz sine at 44.1 kHz through a real tap, the view in a
 // widget tree given the tap by attachVisualizers, laid out frame by frame.
-class SpectrogramTapOnGL : public test::GLTest {
+class SpectrogramTapOnGL : public test::ViewTreeOnGL<QVSpectrogram> {
 protected:
     void SetUp() override {
         GLTest::SetUp();
@@ -213,15 +192,6 @@ protected:
         view->rangeDb = 240;
         player.start(tap, 44100, 256, 441.0, 0.5);
     }
-    void TearDown() override {
-        player.stop();
-        if (view) {
-            top.removeChild(view, 0);
-            delete view;
-        }
-        layer.uninstall();
-        GLTest::TearDown();
-    }
     // The brightest row of a column of the rendered target.
     int32_t brightestRow(int32_t x) {
         std::vector<uint8_t> rgba;
@@ -231,13 +201,6 @@ protected:
             if (rgba[(size_t(y) * kWidth + x) * 4] > rgba[(size_t(best) * kWidth + x) * 4]) best = y;
         return rgba[(size_t(best) * kWidth + x) * 4] > 64 ? best : -1;
     }
-
-    test::GLDrawingLayer layer;
-    ScopedWidgetContext scoped;
-    QVWidget top;
-    QVSpectrogram* view = nullptr;
-    qva::AudioTap tap;
-    test::TonePlayer player;
 };
 
 TEST_F(SpectrogramTapOnGL, LightsTheRowOf441Hz) {

@@ -16,9 +16,11 @@ namespace qv::test {
 class TonePlayer {
 public:
     ~TonePlayer() { stop(); }
-    void start(qva::AudioTap& tap, double rate, uint32_t block, double hz, double amplitude) {
+    // phase: radians at the first sample.
+    void start(qva::AudioTap& tap, double rate, uint32_t block, double hz, double amplitude,
+               double phase = 0) {
         tap.configure(rate, block, 2);
-        thread_ = std::thread([=, this, &tap] { play(tap, rate, block, hz, amplitude); });
+        thread_ = std::thread([=, this, &tap] { play(tap, rate, block, hz, amplitude, phase); });
     }
     void stop() {
         stop_ = true;
@@ -26,7 +28,7 @@ public:
     }
 
 private:
-    void play(qva::AudioTap& tap, double rate, uint32_t block, double hz, double amplitude) {
+    void play(qva::AudioTap& tap, double rate, uint32_t block, double hz, double amplitude, double phase) {
         std::vector<float> left(block), right(block);
         const float* channels[2] = {left.data(), right.data()};
         uint64_t at = 0;
@@ -34,7 +36,7 @@ private:
         while (!stop_) {
             for (uint32_t i = 0; i < block; ++i, ++at)
                 left[i] = right[i] =
-                    float(amplitude * std::sin(2 * std::numbers::pi * hz * double(at) / rate));
+                    float(amplitude * std::sin(2 * std::numbers::pi * hz * double(at) / rate + phase));
             tap.write(channels, 2, block);
             std::this_thread::sleep_until(start + std::chrono::duration<double>(double(at) / rate));
         }

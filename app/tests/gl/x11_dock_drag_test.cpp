@@ -27,6 +27,7 @@
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
 // Xlib last: its macros clash with other names.
+#include "app/tests/gl/x11_dock_support.h"
 #include "app/tests/gl/x11_program_fixture.h"
 
 namespace {
@@ -64,19 +65,9 @@ public:
         qv::Viewport* v = nullptr;
         QVWidget* content = activeContentRoot(&v);
         if (!content) return;
-        container_ = new qv::QVDockContainer;
-        content->insertChild(container_, 0, nullptr, 0);
-        container_->setGravity(15);
-        container_->setRect({0, 0, content->getRect().width, content->getRect().height});
-        tool_ = new qv::QVDockWindow;
+        container_ = fillWithDockContainer(content);
+        tool_ = colouredDockWindow(kToolColour, &fill_);
         tool_->setText(jx::ImmutableString("Tool"));
-        qv::LayoutParams lp;
-        lp.minHeight = lp.prefHeight = lp.maxHeight = 24;
-        tool_->titleLayout.setLayoutParams(lp);
-        fill_ = new Patch;
-        fill_->colour = kToolColour;
-        fill_->setGravity(15);
-        tool_->insertChild(fill_, 0, nullptr, 0);
         v->root->insertChild(tool_, 0, nullptr, 0);
         tool_->setRect({kMainW - 200, kMainH - 170, 160, 120});
         fill_->setRect(tool_->getContentRect());

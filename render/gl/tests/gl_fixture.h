@@ -31,7 +31,7 @@ struct Rgba {
 class GLTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (!renderer.createDevice(nullptr)) {
+        if (!renderer.createDevice(nullptr, deviceOnly33, deviceRefusesCompute)) {
             if (runningInCI())
                 FAIL() << "EGL surfaceless OpenGL 3.3 is not available, and CI must run the GL tests";
             GTEST_SKIP() << "no EGL surfaceless OpenGL 3.3 context (Mesa's libegl-mesa0 and libgl1-mesa-dri)";
@@ -84,6 +84,9 @@ protected:
         return {p[0], p[1], p[2], p[3]};
     }
 
+    // Set by a derived fixture's constructor: the renderer's test options.
+    bool deviceOnly33 = false;
+    bool deviceRefusesCompute = false;
     RendererGL renderer;
     DrawContext* context = nullptr;
     std::unique_ptr<LayerPool> pool;

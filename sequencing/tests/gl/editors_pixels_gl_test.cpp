@@ -1,13 +1,13 @@
-// The step grid and the note grid as the user sees them: painted by the
+// The step grid, the note grid and the piano roll as the user sees them: painted by the
 // paint pass, replayed by the GL renderer headless and read back.
 #include <gtest/gtest.h>
 
-#include "render/gl/tests/gl_fixture.h"
 #include "sequencing/note_grid.h"
+#include "sequencing/piano_roll.h"
 #include "sequencing/step_grid.h"
 #include "ui/core/widget_context.h"
-#include "ui/css/style_context_holder.h"
-#include "ui/css/style_engine.h"
+#include "ui/css/style_loading.h"
+#include "ui/css/tests/gl/widget_gl_fixture.h"
 #include "ui/style/paint_props.h"
 
 namespace qv {
@@ -20,26 +20,12 @@ Rgba grey(int v) {
     return {v, v, v, 255};
 }
 
-class EditorsOnGL : public test::GLTest {
+Rgba rgba(uint32_t c) {
+    return {int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF), 255};
+}
+
+class EditorsOnGL : public test::WidgetsOnGL {
 protected:
-    void SetUp() override {
-        GLTest::SetUp();
-        if (IsSkipped() || HasFailure()) return;
-        css::installStyleEngine();
-        setSize(400, 300);
-        viewport.clearColor = 0xFF000000u;
-        root.flags2 |= QVWidget::kOwnStyleContext;
-        root.setRect({0, 0, 400, 300});
-        holder.ensureOwnContext(root);
-        root.resolveStyle();
-    }
-    void TearDown() override {
-        if (holder.context) {
-            root.deleteAllChildren();
-            holder.detach(root);
-        }
-        GLTest::TearDown();
-    }
     template <class T> T* add(jx::Rect r) {
         auto* w = new T();
         root.insertChild(w, 0, nullptr, 0);
@@ -47,15 +33,7 @@ protected:
         root.resolveStyle();
         return w;
     }
-    void frame() {
-        list().clear();
-        PaintProps props;
-        root.paintRoot(list(), props);
-        ASSERT_TRUE(capture());
-    }
-    ScopedWidgetContext scoped;
-    QVWidget root;
-    css::StyleContextHolder holder;
+    void frame() { paintAndCapture(); }
 };
 
 TEST_F(EditorsOnGL, StepCellsShowTheirVelocityAndHiddenRowsShowNothing) {
@@ -129,6 +107,48 @@ TEST_F(EditorsOnGL, NotesShowTheirVelocityRowsAndCaret) {
     EXPECT_TRUE(near(at(20, rowMiddle(61)), grey(0xa2))) << "a black-key row";
     const Rgba caret = at(150, rowMiddle(57));
     EXPECT_GT(caret.r, 0xc0) << "the caret line over the row";
+}
+
+TEST_F(EditorsOnGL, PianoRollNotesKeysAndPanels) {
+    setSize(600, 400);
+    root.setRect({0, 0, 600, 400});
+    // The palette's entries can be set by custom properties of the roll.
+    ASSERT_TRUE(
+        css::loadStyleSheetText(static_cast<css::EngineStyleContext*>(holder.context),
+                                "QVPianoRoll { color: #ffffff; --qv-pianoroll-note-area-background: #203040;"
+                                " --qv-pianoroll-dark-row-color: #102030;"
+                                " --qv-pianoroll-white-key-color: #e0e0d0;"
+                                " --qv-pianoroll-black-key-color: #302010;"
+                                " --qv-pianoroll-panel-background: #404850;"
+                                " --qv-pianoroll-ruler-background: #505860 }",
+                                1));
+    auto* roll = add<QVPianoRoll>({0, 0, 600, 400});
+    constexpr int64_t kStep = seq::kPrSixteenth;
+    seq::PianoRollNote n;
+    n.pitch = 72, n.start = kStep, n.length = kStep * 2;
+    roll->document->addNote(n, false);
+    n.pitch = 71, n.start = kStep * 6, n.length = kStep;
+    roll->document->addNote(n, true);
+    frame();
+    const pianoroll::Palette& p = roll->palette;
+    EXPECT_EQ(p.noteAreaBackground, 0xFF403020u) << "from the style";
+    EXPECT_EQ(p.darkRowColor, 0xFF302010u);
+    EXPECT_EQ(p.whiteKeyColor, 0xFFD0E0E0u);
+    EXPECT_EQ(p.blackKeyColor, 0xFF102030u);
+    EXPECT_EQ(p.panelBackground, 0xFF504840u);
+    EXPECT_EQ(p.rulerBackground, 0xFF605850u);
+    EXPECT_EQ(p.textColor, 0xFFFFFFFFu);
+    // Row 72 is the top row of the note area (y 70 .. 83), 24 pixels a step.
+    EXPECT_TRUE(near(at(64 + 24 + 24, 76), rgba(pianoroll::mixColor(p.noteAreaBackground, roll->noteColors[0],
+                                                                    0.45 + 102 * 0.55 / 128))))
+        << "the note in its colour";
+    EXPECT_TRUE(near(at(64 + 6 * 24 + 12, 90), rgba(p.selectedNoteColor))) << "the selected note";
+    EXPECT_TRUE(near(at(64 + 300 + 6, 76), rgba(p.noteAreaBackground))) << "an empty white row";
+    EXPECT_TRUE(near(at(64 + 300 + 6, 104), rgba(p.darkRowColor))) << "a black-key row (70) shaded";
+    EXPECT_TRUE(near(at(50, 76), rgba(p.whiteKeyColor))) << "a white key";
+    EXPECT_TRUE(near(at(10, 104), rgba(p.blackKeyColor))) << "a black key";
+    EXPECT_TRUE(near(at(480, 13), rgba(p.panelBackground))) << "the toolbar";
+    EXPECT_TRUE(near(at(300, 60), rgba(p.rulerBackground))) << "the ruler";
 }
 
 } // namespace

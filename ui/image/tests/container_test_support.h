@@ -1,5 +1,6 @@
 #pragma once
 // Compressed texture containers laid out byte by byte for tests.
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -27,13 +28,14 @@ inline std::vector<uint8_t> makeContainer(uint32_t w, uint32_t h, std::vector<ui
             b[8] = 1;
         }
     }
-    std::vector<uint8_t> out(24);
+    // Sized once: growing it by insert trips GCC 12's array-bounds check at -O2.
+    std::vector<uint8_t> out(24 + blocks.size());
     out[0] = 'Q', out[1] = 'V', out[2] = 'T', out[3] = 'X';
     out[4] = 1, out[6] = 1;
     putU32(out, 8, w);
     putU32(out, 12, h);
     putU32(out, 16, uint32_t(dataSize));
-    out.insert(out.end(), blocks.begin(), blocks.end());
+    std::copy(blocks.begin(), blocks.end(), out.begin() + 24);
     return out;
 }
 

@@ -1,0 +1,47 @@
+#include "devtools/resources/search_bar_layout.h"
+
+namespace qv {
+
+const char* searchBarLayoutText() {
+    return "QVBoxLayout\n"
+           "\taxis x\n\tdistribution preferred\n\tmain-axis-align end\n\tcross-axis-align start\n"
+           "\tcross-axis-size gravity\n\tspacing 0\n\tignore-direct-input 1\n"
+           "\tQVToggleContainer\n"
+           "\t\tid toggle\n\t\tvalue 1\n\t\ttoggle drawer-top\n\t\tlp\n\t\t\tpref-width 450\n"
+           "\t\tignore-direct-input 1\n\t\talways-clip true\n"
+           "\t\tQVBoxLayout\n"
+           "\t\t\tcss-class search-window\n\t\t\tid layout\n"
+           "\t\t\tQVEditField\n"
+           "\t\t\t\tid find\n\t\t\t\tplaceholder Find\n\t\t\t\tlp\n\t\t\t\t\tpref-width 200\n"
+           "\t\t\t\tgravity all\n\t\t\t\tfocus-select-all 0\n"
+           "\t\t\t\tQVBoxLayout\n"
+           "\t\t\t\t\tmain-axis-align end\n\t\t\t\t\tgravity all\n\t\t\t\t\tpadding 2\n"
+           "\t\t\t\t\tcross-axis-size available\n"
+           "\t\t\t\t\tQVLabel\n"
+           "\t\t\t\t\t\tid count\n\t\t\t\t\t\tsqueezable 1\n\t\t\t\t\t\tcss-class badge\n"
+           "\t\t\t\t\t\tignore-input 1\n\t\t\t\t\t\ttext \"No Results\"\n"
+           "\t\t\tQVBoxLayout\n"
+           "\t\t\t\tgravity left top\n"
+           "\t\t\t\tQVButton\n"
+           "\t\t\t\t\tid match_case\n\t\t\t\t\tpadding 3, 8, 3, 8\n"
+           "\t\t\t\t\tcss-class \"group-button group-single\"\n\t\t\t\t\ttooltip \"Match Case\"\n"
+           "\t\t\t\t\tauto-repeat 1\n\t\t\t\t\ttoggle-mode 1\n\t\t\t\t\ttoggle-on-down 1\n"
+           "\t\t\t\t\tfocusable 0\n"
+           "\t\t\t\t\tQVIcon\n\t\t\t\t\t\tcss-class \"icon search case-sensitive\"\n"
+           "\t\t\t\tQVSeparator\n"
+           "\t\t\t\t\tgravity top bottom\n"
+           "\t\t\t\tQVButton\n"
+           "\t\t\t\t\tid prev\n\t\t\t\t\tcss-class \"flat narrow\"\n"
+           "\t\t\t\t\ttooltip \"Previous Match\"\n\t\t\t\t\tauto-repeat 1\n"
+           "\t\t\t\t\tQVIcon\n\t\t\t\t\t\tcss-class \"icon arrow prev\"\n"
+           "\t\t\t\tQVButton\n"
+           "\t\t\t\t\tid next\n\t\t\t\t\ttooltip \"Next Match\"\n\t\t\t\t\tauto-repeat 1\n"
+           "\t\t\t\t\tQVIcon\n\t\t\t\t\t\tcss-class \"icon arrow next\"\n"
+           "\t\t\t\tQVButton\n"
+           "\t\t\t\t\tid close\n\t\t\t\t\ttooltip \"Close (Escape)\"\n\t\t\t\t\tfocusable 0\n"
+           "\t\t\t\t\tQVIcon\n\t\t\t\t\t\tcss-class \"icon remove\"\n"
+           "\tQVWidget\n"
+           "\t\tlp\n\t\t\twidth 20\n\t\tignore-input 1\n";
+}
+
+} // namespace qv

@@ -1,0 +1,145 @@
+// End to end: a piano roll read from resource text into the viewport, laid
+// out while empty, filled by the owner code, painted, and driven by posted
+// keys, a right click on its keyboard, its menu, the rename field and the
+// wheel, with recorders on its callbacks.
+#include <gtest/gtest.h>
+
+#include "seq_fixture.h"
+#include "sequencing/piano_roll.h"
+#include "ui/text/edit_field.h"
+
+namespace qv::test {
+namespace {
+
+constexpr int64_t kStep = seq::kPrSixteenth;
+
+class PianoRollEndToEnd : public SequencingTest {
+protected:
+    void SetUp() override {
+        SequencingTest::SetUp();
+        if (IsSkipped()) return;
+        setFrame(main, 100, 50, 1000, 600);
+        panel->setRect({0, 0, 1000, 600});
+        roll = jx::typedObjectCast<QVPianoRoll>(load("QVPianoRoll\n\tid roll\n\tgravity all\n"));
+        ASSERT_NE(roll, nullptr);
+        layout();
+        roll->onChanged = [this] { ++changes; };
+        roll->onStatusText = [this](const char* t) { statuses.push_back(t); };
+        // The owner code fills the document.
+        seq::PianoRollDocument& d = *roll->document;
+        for (int32_t i = 0; i < 4; ++i) {
+            seq::PianoRollNote n;
+            n.pitch = uint8_t(72 - 2 * i);
+            n.start = i * kStep;
+            n.length = kStep;
+            d.addNote(n, false);
+        }
+        d.lanes.resize(2);
+        d.lanes[0].setName("Mod");
+        d.lanes[1].setName("Expr");
+        d.ghostChannels.resize(1);
+        d.ghostChannels[0].setText("Bass");
+        roll->channels.resize(3);
+        storeName(0, "Lead");
+        storeName(1, "Pad");
+        storeName(2, "Drums");
+        d.modified = false;
+    }
+    void storeName(size_t i, const char* name) {
+        seq::storeName(roll->channels[i].name, sizeof roll->channels[i].name, name);
+    }
+    void paintRoll() {
+        rec.list.clear();
+        PaintProps props;
+        props.textColor = 0xFFFFFFFFu;
+        props.secondColor = 0xFF000000u;
+        roll->onPaint(rec.list, props);
+    }
+    std::vector<int32_t> pitches() const {
+        std::vector<int32_t> out;
+        for (const auto& n : roll->document->notes) out.push_back(n.pitch);
+        return out;
+    }
+    QVPianoRoll* roll = nullptr;
+    int changes = 0;
+    std::vector<std::string> statuses;
+};
+
+TEST_F(PianoRollEndToEnd, FromResourceTextToEdits) {
+    EXPECT_EQ(roll->getRect(), (jx::Rect{0, 0, 1000, 600})) << "the roll fills the viewport";
+    EXPECT_EQ(roll->rowAtY(roll->noteAreaRect.y), 72) << "laid out while empty";
+
+    // 1. The first note as a 24 x 13 rectangle at (64, 70).
+    roll->roundedNotes = 0;
+    paintRoll();
+    bool found = false;
+    for (const RectCommand& r : rec.rects())
+        if (r.x == 64 && r.y == 70 && r.w == 24 && r.h == 13) found = true;
+    EXPECT_TRUE(found);
+
+    // 2. Keys through the widget core.
+    click(500, 10); // the hint strip: focus without any tool
+    QVWidget::setFocusedWidget(roll, 2);
+    tap(key::kA + ('E' - 'A'));
+    EXPECT_EQ(roll->tool, 7);
+    tap(key::kA + ('P' - 'A'));
+    EXPECT_EQ(roll->tool, 0);
+    tap(key::kA, kModCtrl);
+    EXPECT_EQ(roll->document->selectedCount, 4);
+    const int beforeTranspose = changes;
+    tap(key::kUp, kModShift);
+    EXPECT_EQ(pitches(), (std::vector<int32_t>{73, 71, 69, 67}));
+    EXPECT_STREQ(roll->document->undoStack.back().name, "Transpose");
+    EXPECT_EQ(changes, beforeTranspose + 1);
+    tap(key::kA + ('Z' - 'A'), kModCtrl);
+    EXPECT_EQ(pitches(), (std::vector<int32_t>{72, 70, 68, 66}));
+
+    // 3. A right click on the keyboard at pitch 60, its menu, the field.
+    const int32_t y60 = int32_t(roll->yOfRow(60)) + 7;
+    later();
+    press(10, y60, 3);
+    release(10, y60, 3);
+    QVMenuWindow* menu = topMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->id, QVID("pianorollmenu"));
+    EXPECT_EQ(roll->contextKey, 60);
+    clickAt(rowCentre(menu, 0));
+    ASSERT_NE(roll->renameField, nullptr);
+    QVEditField* field = roll->renameField;
+    for (char c : std::string("Kick")) {
+        core.postChar(main, c, 0, 0);
+        core.drainInputQueue();
+    }
+    EXPECT_EQ(std::string(field->getText().sv()), "Kick");
+    tap(key::kEnter);
+    ASSERT_EQ(roll->keyLabels.size(), 132u);
+    EXPECT_EQ(roll->keyLabels[60], "Kick");
+    EXPECT_EQ(roll->renameField, nullptr);
+    ctx().platformFrame.emit();
+    EXPECT_TRUE(roll->retiredWidgets.empty()) << "deleted on the next frame";
+    paintRoll();
+    size_t fourGlyphRunsOnTheKey = 0;
+    for (const PaintedRun& r : rec.paintedRuns())
+        if (r.glyphs == 4 && r.x < 64 && r.y > y60 - 14 && r.y < y60 + 14) ++fourGlyphRunsOnTheKey;
+    EXPECT_EQ(fourGlyphRunsOnTheKey, 1u) << "the keyboard draws the label";
+
+    // 4. Ctrl+wheel zooms around the pointer (once the menu has gone).
+    const double zoom = roll->zoomX;
+    const int64_t under = roll->timeAtX(400);
+    while (QVMenuWindow* m = topMenu()) {
+        InstantAnimationScope instant;
+        m->close();
+        if (topMenu() == m) break;
+    }
+    core.postWheel(main, 400, 300, 0, -1, kModCtrl);
+    core.drainInputQueue();
+    EXPECT_DOUBLE_EQ(roll->zoomX, zoom * 1.25);
+    EXPECT_NEAR(double(roll->timeAtX(400)), double(under), 2 / roll->zoomX);
+
+    // Recorders: one change per edit, none for the view or the menu.
+    EXPECT_EQ(changes, 3) << "transpose, undo and the label; selecting is no change";
+    EXPECT_TRUE(statuses.empty()) << "no status was shown";
+}
+
+} // namespace
+} // namespace qv::test
