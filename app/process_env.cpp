@@ -5,6 +5,7 @@
 #include "app/static_registration.h"
 #include "app/ui_context.h"
 #include "base/block_allocator.h"
+#include "base/developer_overlays.h"
 #include "base/logger.h"
 #include "base/node_tree.h"
 #include "base/run_loop.h"
@@ -188,6 +189,7 @@ void ProcessEnv::shutdown() {
                         sheetsInUseAtShutdown_);
     destroyReleasedStyleContexts();
     bitmapFragments().flag = 0;
+    if (developerOverlays().releaseStyleSheet) developerOverlays().releaseStyleSheet();
     // 7. Image textures.
     imageReps_.releaseTextures();
     bitmapFragments().releaseAllTextures();

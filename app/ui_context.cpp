@@ -232,6 +232,7 @@ void UIContext::attach() {
     }
     repaintAll_ = true;
     tooltips_.attach(&widgets_, &perFrame);
+    widgets_.frameSignal = &perFrame;
     if (application_) application_->initialize();
     if (env_) env_->fontRegistry().ensureDefaults();
     updateDpiScales(env_ ? env_->processFrame() : 0, false);

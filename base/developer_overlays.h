@@ -47,6 +47,9 @@ struct DeveloperOverlays {
     // Adds the render statistics window to the root and answers it.
     QVWidget* (*openRenderStats)(QVWidget* root) = nullptr;
     void (*closeRenderStats)(QVWidget* window) = nullptr;
+    // Destroys the developer tools' own style sheet; the process's shutdown
+    // calls it after the style contexts gave their sheets back.
+    void (*releaseStyleSheet)() = nullptr;
 };
 
 void installDeveloperOverlays(const DeveloperOverlays& hooks);

@@ -12,6 +12,7 @@
 #include "app/clipboard.h"
 #include "app/process_env.h"
 #include "audio_ui/audio_visualizer.h"
+#include "devtools/inspector/box_model_view.h"
 #include "devtools/text_editor/text_editor.h"
 #include "sequencing/step_grid.h"
 #include "ui/core/widget.h"
@@ -154,6 +155,19 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterTheTextEditor) {
     ASSERT_NE(made, nullptr);
     EXPECT_STREQ(made->getClassName(), "QVTextEditor");
     EXPECT_EQ(made->getProperties(), qv::textEditorPropertyTable());
+}
+
+TEST(StaticRegistration, TheDeveloperToolsRegisterTheBoxModelView) {
+    qv::installFrameworkLibraries();
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    EXPECT_EQ(registry.entryAt(0).name, "QVWidget");
+    const qv::WidgetFactoryEntry* entry = registry.findFactory("CSSBoxModelView");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->typeId, qv::CSSBoxModelView::staticTypeId());
+    std::unique_ptr<qv::QVWidget> made(entry->create());
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(made->getClassName(), "CSSBoxModelView");
 }
 
 TEST(StaticRegistration, FrameworkLibrariesRegisterThePictureWidgets) {

@@ -3,6 +3,9 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "devtools/debug_window/debug_window.h"
+#include "ui/core/viewport_manager.h"
+#include "ui/core/viewport_root.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 
@@ -53,11 +56,15 @@ size_t DebugWindowShortcuts::connectedCount() const {
 void DebugWindowShortcuts::onWidgetEvent(QVWidget* /*target*/, const WidgetEvent& event, bool& handled) {
     if (event.type != kEventKeyDown || event.repeat || handled) return;
     if ((event.modifiers & 15) != kModCtrlShift) return;
-    // Ctrl+Shift+I (the Debug Info window) is left to later hooks for now.
-    if (shortcutCharacter(event) != 's') return;
-    if (WidgetContext* context = WidgetContext::current()) {
-        UIConfig& config = context->config;
-        config.showRenderStats = config.showRenderStats ? 0 : 1;
+    const uint32_t character = shortcutCharacter(event);
+    WidgetContext* context = WidgetContext::current();
+    if (character == 'i') {
+        QVWidget* root = context && context->viewports ? context->viewports->getActiveRoot() : nullptr;
+        openDebugWindowIn(root);
+    } else if (character == 's') {
+        if (context) context->config.showRenderStats = context->config.showRenderStats ? 0 : 1;
+    } else {
+        return;
     }
     handled = true;
 }

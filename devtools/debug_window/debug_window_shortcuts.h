@@ -1,5 +1,6 @@
 #pragma once
 // DebugWindowShortcuts: the developer tools' keyboard hook, one per process.
+// Ctrl+Shift+I opens the Debug Info window in the active viewport's root.
 // Ctrl+Shift+S switches the render statistics window (UIConfig::
 // showRenderStats of the calling thread's UI context). The hook sits at
 // the end of each UI context's widget-event hook list; a UI context made

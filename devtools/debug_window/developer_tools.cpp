@@ -1,8 +1,11 @@
 #include "devtools/debug_window/developer_tools.h"
 
 #include "base/developer_overlays.h"
+#include "devtools/debug_window/debug_style_sheet.h"
 #include "devtools/debug_window/frame_counter.h"
+#include "devtools/inspector/box_model_view.h"
 #include "devtools/pages/render_stats_window.h"
+#include "ui/core/widget_factory_registry.h"
 
 namespace qv {
 
@@ -11,7 +14,9 @@ void installDeveloperTools() {
     hooks.paintFrameCounter = &paintFrameCounterOverlay;
     hooks.openRenderStats = &openRenderStatsWindow;
     hooks.closeRenderStats = &closeRenderStatsWindow;
+    hooks.releaseStyleSheet = &releaseDebugStyleSheet;
     installDeveloperOverlays(hooks);
+    addStartupWidgetBatch(&registerDeveloperToolWidgets);
 }
 
 } // namespace qv

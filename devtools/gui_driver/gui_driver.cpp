@@ -361,6 +361,7 @@ const GUIDriver::Command GUIDriver::kCommands[] = {
     {"QUERY_RECT", &GUIDriver::commandQueryRect},
     {"PICK", &GUIDriver::commandPick},
     {"INSPECT", &GUIDriver::commandInspect},
+    {"STYLES", &GUIDriver::commandStyles},
     {"EVENTS", &GUIDriver::commandEvents},
     {"WAIT", &GUIDriver::commandWait},
     {"CLOSE", &GUIDriver::commandClose},

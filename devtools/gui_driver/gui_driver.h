@@ -176,6 +176,7 @@ private:
     void commandQueryRect(jx::StringView args);
     void commandInspect(jx::StringView args);
     void commandPick(jx::StringView args);
+    void commandStyles(jx::StringView args);
     void commandEvents(jx::StringView args);
     // Input injection and window control (gui_driver_input.cpp).
     void commandMouseMove(jx::StringView args);

@@ -269,6 +269,33 @@ void GUIDriver::commandPick(jx::StringView args) {
     replyWithJson(pickWidget(root, by, val, int32_t(parseDriverInteger(findOption(args, "nth")))));
 }
 
+void GUIDriver::commandStyles(jx::StringView args) {
+    bool hasId = false, hasBy = false;
+    jx::StringView id = findOption(args, "id", &hasId);
+    const jx::StringView by = findOption(args, "by", &hasBy);
+    if (!hasId && !hasBy) {
+        jx::StringView rest = args;
+        id = nextWord(rest);
+        hasId = !id.empty();
+    }
+    if (!hasId && !hasBy) {
+        replyLine("ERROR STYLES requires id=... or by=...[ val=...]");
+        return;
+    }
+    QVWidget* root = searchRoot();
+    QVWidget* widget = nullptr;
+    if (root && hasId)
+        widget = root->getWidget(QVID(id));
+    else if (root)
+        widget = pickWidget(root, by, findOption(args, "val"),
+                            int32_t(parseDriverInteger(findOption(args, "nth"))));
+    jx::ByteBuffer out;
+    appendText(out, "OK ");
+    appendWidgetStyles(out, widget);
+    appendText(out, "\n");
+    writeResponseBytes(out.data(), out.length(), request_);
+}
+
 void GUIDriver::recordEvent(uint8_t kind, uint16_t value, const QVWidget* widget) {
     const uint64_t sequence = ++eventCount_;
     Event& e = events_[(sequence - 1) % kEventRingSize];

@@ -7,6 +7,9 @@ namespace qv {
 
 class QVWidget;
 class ViewportManager;
+namespace css {
+struct MatchedRuleRow;
+}
 struct Viewport;
 
 // "type=... id=... id_hash=... text=\"...\" value=... rect=x,y,w,h
@@ -27,6 +30,11 @@ QVWidget* findFirstWindow(QVWidget* widget);
 // The JSON object of a viewport (LIST_VIEWPORTS, SELECT_VIEWPORT); "null"
 // for null. `isTarget`: the driver's input and queries go to it.
 void describeViewportJson(jx::ByteBuffer& out, Viewport* viewport, ViewportManager& viewports, bool isTarget);
+// STYLES: the widget's class words, state pseudo-classes, own and
+// inherited matched rules and computed values; "null" for null.
+void appendWidgetStyles(jx::ByteBuffer& out, QVWidget* widget);
+// One matched rule with its declarations.
+void appendRuleJson(jx::ByteBuffer& out, const css::MatchedRuleRow& rule);
 // The name of a widget event type ("Other" past the table).
 const char* widgetEventTypeName(uint32_t type);
 

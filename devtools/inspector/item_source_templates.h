@@ -4,6 +4,7 @@
 // a handle tree of the DataTreeOf family (the property rows). Each names
 // its layer in the sources' type-name chains.
 #include <cstdint>
+#include <vector>
 
 #include "ui/core/item_source.h"
 
@@ -53,6 +54,44 @@ protected:
 private:
     TreeT* tree_ = nullptr;
     uint16_t rootHandle_ = kNoRow;
+};
+
+} // namespace qv
+
+namespace qv {
+
+// Items are the rows of a vector, all at the top level: an index holds 0
+// as its key and the row's position.
+template <class ItemT> class ItemSourceVectorT : public ItemSource {
+    QVOBJECT_NAMED("ItemSourceVectorT<ItemT>", ItemSource)
+
+public:
+    const ItemT* rowOf(const ItemIndex& index) const {
+        if (index.source != this || index.isRoot() || index.row < 0 || size_t(index.row) >= rows.size())
+            return nullptr;
+        return &rows[size_t(index.row)];
+    }
+    ItemIndex rowIndex(int32_t row) {
+        return row >= 0 && size_t(row) < rows.size() ? ItemIndex{0, this, row, 0} : ItemIndex{};
+    }
+    ItemIndex childAt(int32_t row, ItemIndex parent) override {
+        return parent.source == this && parent.isRoot() ? rowIndex(row) : ItemIndex{};
+    }
+    ItemIndex nextSibling(ItemIndex index) override {
+        return rowOf(index) ? rowIndex(index.row + 1) : ItemIndex{};
+    }
+    ItemIndex previousSibling(ItemIndex index) override {
+        return rowOf(index) ? rowIndex(index.row - 1) : ItemIndex{};
+    }
+    ItemIndex parentOf(ItemIndex index) override { return rowOf(index) ? rootIndex() : ItemIndex{}; }
+    ItemIndex firstChild(ItemIndex parent) override { return childAt(0, parent); }
+    ItemIndex lastChild(ItemIndex parent) override { return childAt(int32_t(rows.size()) - 1, parent); }
+    int32_t childCount(ItemIndex parent) override {
+        return parent.source == this && parent.isRoot() ? int32_t(rows.size()) : 0;
+    }
+    bool hasChildren(ItemIndex parent) override { return childCount(parent) > 0; }
+
+    std::vector<ItemT> rows;
 };
 
 } // namespace qv

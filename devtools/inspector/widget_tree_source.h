@@ -51,9 +51,10 @@ public:
 
     // Whether w is a list or tree view showing a widget tree source.
     static bool isWidgetTreeViewer(const QVWidget* w);
+    // The widget an index of this source names (the root for the marker).
+    QVWidget* widgetOf(const ItemIndex& index) const;
 
 private:
-    QVWidget* widgetOf(const ItemIndex& index) const;
     // Widgets listed without children.
     bool hidesChildren(const QVWidget* w) const;
     // Whether a change under `parent` concerns the listed tree.

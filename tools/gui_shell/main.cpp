@@ -1,11 +1,13 @@
-// kmo_gui_shell [--gui-driver] [--layout FILE] [--size WxH] [--windows N]
-// [--veto-quit]: a small program that shows widgets from resource text, for
+// kmo_gui_shell [--gui-driver] [--layout FILE] [--css FILE] [--size WxH]
+// [--windows N] [--veto-quit]: a small program that shows widgets from resource text, for
 // the GUI driver's end-to-end tests. The main thread runs the X display; the
 // framework UI thread runs the detached back end, whose application builds
 // the main window's content, opens N - 1 further top-level windows (each in
 // its own platform viewport, with a probe "viewport<k>_probe") and starts
 // the GUI driver when "--gui-driver" is given. With --veto-quit the
 // application refuses every close and quit question (QUIT still ends it).
+// --css loads the file as an application sheet of the main root's style
+// context.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -27,6 +29,8 @@
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/creation/widgets_reader.h"
+#include "ui/css/style_engine.h"
+#include "ui/css/style_loading.h"
 #include "ui/widgets/windows/window.h"
 
 namespace {
@@ -82,6 +86,7 @@ constexpr const char* kWindowLayout = R"(QVBoxLayout
 )";
 
 std::string gLayout = kBuiltInLayout;
+std::string gSheet;
 int gWindows = 1;
 bool gVetoQuit = false;
 
@@ -106,6 +111,17 @@ void openFurtherWindow(qv::UIContext& context, int k) {
     viewport->lookupKey = int32_t(QVID(id.c_str()).value);
 }
 
+// The --css text as an application sheet (origin 400) of the root's context.
+void loadApplicationSheet(qv::QVWidget& root) {
+    if (gSheet.empty()) return;
+    qv::StyleContext* context = root.styleNode.styleContext;
+    if (!context) context = qv::QVWidget::defaultStyleContext();
+    auto* engine = dynamic_cast<qv::css::EngineStyleContext*>(context);
+    if (!engine || !qv::css::loadStyleSheetText(engine, gSheet, 400))
+        std::fprintf(stderr, "kmo_gui_shell: the style sheet could not be loaded\n");
+    root.invalidateStyle();
+}
+
 class ShellApp : public qv::BaseApplication {
 public:
     void initialize() override {
@@ -115,6 +131,7 @@ public:
             qv::QVWidget* content = viewport->root->getContentRoot();
             if (!qv::widgetsReader().loadResourceText(content ? content : viewport->root, gLayout))
                 std::fprintf(stderr, "kmo_gui_shell: the layout could not be read\n");
+            loadApplicationSheet(*viewport->root);
         }
         for (int k = 2; context && k <= gWindows; ++k) openFurtherWindow(*context, k);
         qv::GUIDriver::createIfRequested();
@@ -150,6 +167,11 @@ int main(int argc, char** argv) {
                 std::fprintf(stderr, "kmo_gui_shell: cannot read %s\n", argv[i]);
                 return 2;
             }
+        } else if (std::strcmp(argv[i], "--css") == 0 && i + 1 < argc) {
+            if (!readFile(argv[++i], gSheet)) {
+                std::fprintf(stderr, "kmo_gui_shell: cannot read %s\n", argv[i]);
+                return 2;
+            }
         } else if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc) {
             if (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
                 std::fprintf(stderr, "kmo_gui_shell: --size wants WxH\n");
@@ -164,8 +186,9 @@ int main(int argc, char** argv) {
         } else if (std::strcmp(argv[i], "--veto-quit") == 0) {
             gVetoQuit = true;
         } else if (std::strcmp(argv[i], "--gui-driver") != 0) {
-            std::fprintf(stderr, "usage: kmo_gui_shell [--gui-driver] [--layout FILE] [--size WxH]"
-                                 " [--windows N] [--veto-quit]\n");
+            std::fprintf(stderr,
+                         "usage: kmo_gui_shell [--gui-driver] [--layout FILE] [--css FILE] [--size WxH]"
+                         " [--windows N] [--veto-quit]\n");
             return 2;
         }
     }

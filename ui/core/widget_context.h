@@ -287,6 +287,10 @@ public:
     jx::SlotList<QVWidget*, bool, int32_t> focusSignal;
     jx::SlotList<Viewport*, bool> viewportVisibility;
     jx::SlotList<> platformFrame;
+    // The owner's signal of every frame it produces (the UI context's);
+    // frameSignalList() falls back to platformFrame without one.
+    jx::SlotList<>* frameSignal = nullptr;
+    jx::SlotList<>& frameSignalList() { return frameSignal ? *frameSignal : platformFrame; }
     // The viewport holding the platform focus changed (new, previous; the
     // new one is null when the program's windows lost it).
     jx::SlotList<Viewport*, Viewport*> activeViewportChanged;

@@ -14,7 +14,6 @@ namespace qv::test {
 namespace {
 
 constexpr int32_t kKeyS = 69 + ('s' - 'a');
-constexpr int32_t kKeyI = 69 + ('i' - 'a');
 
 WidgetEvent keyDown(int32_t key, int32_t modifiers, int32_t character = 0, bool repeat = false) {
     WidgetEvent e(kEventKeyDown);
@@ -65,7 +64,6 @@ TEST(DebugWindowShortcuts, OtherKeysStayUnconsumed) {
              return e;
          }(),
          false},
-        {"Ctrl+Shift+I (later)", keyDown(kKeyI, 3), false},
     };
     for (const Case& k : cases) {
         c.config.showRenderStats = 0;

@@ -1,0 +1,116 @@
+#include "devtools/debug_window/debug_window.h"
+
+#include <algorithm>
+
+#include "devtools/debug_window/debug_style_sheet.h"
+#include "devtools/inspector/widget_tree_page.h"
+#include "ui/core/widget_event.h"
+#include "ui/widgets/button.h"
+
+namespace qv {
+
+namespace {
+
+QVWidget* makeWidgetTreePage(QVDebugWindow& window) {
+    auto* page = new PageWidgetTree();
+    window.widgetTreePage = page;
+    page->inspectToggle = window.inspectToggle;
+    return page;
+}
+
+// A page joins the window by one entry here, in its tab's place.
+constexpr DebugPageEntry kPages[] = {
+    {"Widget Tree", &makeWidgetTreePage},
+};
+
+QVButton* makeToggle(const char* id, const char* cssClass, const char* tooltip) {
+    auto* button = new QVButton();
+    button->setToggleMode(true);
+    button->setId(QVID(id));
+    button->setCssClass(jx::ImmutableString(cssClass));
+    QVWidget::setTooltip(button, jx::ImmutableString(tooltip));
+    return button;
+}
+
+} // namespace
+
+const DebugPageEntry* debugPageTable(size_t& count) {
+    count = sizeof kPages / sizeof kPages[0];
+    return kPages;
+}
+
+QVDebugWindow::QVDebugWindow() {
+    flags2 |= kOwnStyleContext;
+    styleHolder.addSheet(*this, debugStyleSheet(), kThemeOrigin, false);
+    const DpiScale dpi = getDpi();
+    const jx::Rect r = getRect();
+    setRect({r.x, r.y, dpi.scaleLength(kDesignWidth), dpi.scaleLength(kDesignHeight)});
+    setText(jx::ImmutableString("Debug Info"));
+    tabs.addClass(QVID("large"));
+    tabs.setTabDistribution(0);
+    tabs.setGravity(15);
+    tabs.setAlign(QVTabContainer::kAlignTop);
+    tabs.setTabOverflow(QVTabContainer::kOverflowDropdown);
+    addChild(&tabs, 0, nullptr, 0);
+    buildHeader();
+    size_t count = 0;
+    const DebugPageEntry* pages = debugPageTable(count);
+    for (size_t i = 0; i < count; ++i)
+        tabs.addPage(pages[i].create(*this), jx::ImmutableString(pages[i].title));
+}
+
+QVDebugWindow::~QVDebugWindow() {
+    styleHolder.detach(*this);
+    if (tabs.parent) tabs.parent->removeChild(&tabs, 0);
+}
+
+void QVDebugWindow::buildHeader() {
+    inspectToggle = makeToggle("inspect_arm", "inspect-btn", "Select a widget to inspect it");
+    tabs.tabBar.insertChild(inspectToggle, 1, nullptr, 0);
+    stayOnTopToggle = makeToggle("stay_on_top", "pin-btn", "Keep the window on top");
+    tabs.tabBar.insertChild(stayOnTopToggle, 1, inspectToggle, 0);
+}
+
+bool QVDebugWindow::resolveStyle(const css::ComputedStyle* inheritedStyle,
+                                 const jx::FontDescription* inheritedFont, const TextValues* inheritedText) {
+    styleHolder.refresh(*this);
+    return QVDockWindow::resolveStyle(inheritedStyle, inheritedFont, inheritedText);
+}
+
+void QVDebugWindow::onStyleResolved() {
+    styleHolder.updateThemeSettings(*this);
+    QVDockWindow::onStyleResolved();
+}
+
+bool QVDebugWindow::onEvent(WidgetEvent& event) {
+    if (event.type == kEventChanged && event.target) {
+        const QVID id = event.target->id;
+        const bool checked = event.target->getValue() != 0;
+        if (id == QVID("inspect_arm")) {
+            if (!widgetTreePage) return QVDockWindow::onEvent(event);
+            if (checked) tabs.setCurrentTabWidget(widgetTreePage, false);
+            widgetTreePage->setInspectArmed(checked);
+            return true;
+        }
+        if (id == QVID("stay_on_top")) {
+            setSetting(kStayOnTop, checked);
+            return true;
+        }
+    }
+    return QVDockWindow::onEvent(event);
+}
+
+QVDebugWindow* openDebugWindowIn(QVWidget* root) {
+    if (!root) return nullptr;
+    for (QVWidget* c = root->firstChild(); c; c = c->nextSibling())
+        if (jx::typedObjectCast<QVDebugWindow>(c)) return nullptr;
+    auto* window = new QVDebugWindow();
+    root->insertChild(window, 0, nullptr, 0);
+    const jx::Rect rr = root->getRect();
+    const jx::Rect wr = window->getRect();
+    const int32_t w = std::min(rr.width, wr.width), h = std::min(rr.height, wr.height);
+    window->setRect({rr.x + (rr.width - w) / 2, rr.y + (rr.height - h) / 2, w, h});
+    return window;
+}
+
+} // namespace qv

@@ -1,0 +1,199 @@
+// The Debug Info window: Ctrl+Shift+I opens one per root, centred at
+// 800 x 500 design pixels; its header toggles; its own style context with
+// the debug sheet only; a closed window's pages go with it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/developer_overlays.h"
+#include "devtools/debug_window/debug_style_sheet.h"
+#include "devtools/debug_window/developer_tools.h"
+#include "devtools/debug_window/tests/debug_window_support.h"
+#include "devtools/inspector/widget_tree_page.h"
+#include "ui/css/style_inspector.h"
+#include "ui/css/style_loading.h"
+#include "ui/css/style_sheet.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/windows/css_root_widget.h"
+
+namespace qv::test {
+namespace {
+
+TEST_F(DebugWindowTest, CtrlShiftIOpensOneCentredWindowAndASecondPressChangesNothing) {
+    QVDebugWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->parent, root());
+    EXPECT_EQ(root()->lastChild(), window);
+    EXPECT_EQ(window->getRect(), (jx::Rect{0, 50, 800, 500}));
+    window->setRect({10, 20, 300, 200});
+    EXPECT_TRUE(offer(keyDownI(3))) << "the second press is consumed";
+    EXPECT_EQ(debugWindowsIn(root()), 1);
+    EXPECT_EQ(window->getRect(), (jx::Rect{10, 20, 300, 200})) << "neither moved nor resized";
+}
+
+TEST_F(DebugWindowTest, ARootSmallerThanTheWindowGivesItsOwnSizeAtItsOrigin) {
+    root()->setRect({0, 0, 500, 300});
+    QVDebugWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getRect(), (jx::Rect{0, 0, 500, 300}));
+}
+
+TEST_F(DebugWindowTest, TheKeyThroughTheCoreOpensTheWindow) {
+    key(kKeyI, true, 3);
+    EXPECT_EQ(debugWindowsIn(root()), 1);
+    key(kKeyI, false, 3);
+}
+
+TEST_F(DebugWindowTest, OtherKeysOpenNothingAndStayUnconsumed) {
+    struct Case {
+        const char* name;
+        WidgetEvent event;
+    };
+    WidgetEvent upperCase = keyDownI(3);
+    upperCase.character = 'I';
+    const Case cases[] = {
+        {"Ctrl+Shift+Alt+I", keyDownI(7)},  {"Ctrl+I", keyDownI(1)},
+        {"Shift+I", keyDownI(2)},           {"Ctrl+Shift+Win+I", keyDownI(11)},
+        {"auto-repeat", keyDownI(3, true)}, {"character I", upperCase},
+    };
+    for (const Case& k : cases) {
+        EXPECT_FALSE(offer(k.event)) << k.name;
+        EXPECT_EQ(debugWindowsIn(root()), 0) << k.name;
+    }
+    EXPECT_TRUE(offer(keyDownI(3), true)) << "an event handled before stays handled";
+    EXPECT_EQ(debugWindowsIn(root()), 0) << "and opens nothing";
+}
+
+TEST_F(DebugWindowTest, WithoutAnActiveRootTheKeyIsConsumedAndNothingOpens) {
+    vm.setActiveViewport(ViewportManager::kNone);
+    EXPECT_TRUE(offer(keyDownI(3)));
+    EXPECT_EQ(debugWindowsIn(root()), 0);
+}
+
+TEST_F(DebugWindowTest, AWindowDockedAwayFromTheRootIsNotFound) {
+    QVDebugWindow* first = openWindow();
+    ASSERT_NE(first, nullptr);
+    root()->removeChild(first, 0);
+    panel->insertChild(first, 0, nullptr, 0);
+    EXPECT_TRUE(offer(keyDownI(3)));
+    EXPECT_EQ(debugWindowsIn(root()), 1) << "a second window opens";
+    EXPECT_EQ(debugWindowsIn(panel), 1);
+    panel->removeChild(first, 0);
+    delete first;
+}
+
+TEST_F(DebugWindowTest, TheWindowsTypesTitleAndHeader) {
+    QVDebugWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    std::vector<std::string> chain;
+    for (const char* name : window->typeNameChain()) chain.emplace_back(name);
+    EXPECT_EQ(chain, (std::vector<std::string>{"TypedObject", "QVWidget", "QVResourceWidget",
+                                               "QVBaseActivatingWidget", "QVBaseWindow", "QVWindow",
+                                               "QVDockWindow", "QVDebugWindow"}));
+    EXPECT_EQ(window->getText().sv(), "Debug Info");
+    QVWidget* strip = &window->tabs.tabBar;
+    QVWidget* first = strip->firstChild();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->id, QVID("inspect_arm"));
+    EXPECT_TRUE(first->hasClass(QVID("inspect-btn")));
+    ASSERT_NE(first->nextSibling(), nullptr);
+    EXPECT_EQ(first->nextSibling()->id, QVID("stay_on_top"));
+    EXPECT_TRUE(first->nextSibling()->hasClass(QVID("pin-btn")));
+    EXPECT_EQ(first->getText().sv(), "");
+    QVButton* tab = window->tabs.getTabButton(0);
+    ASSERT_NE(tab, nullptr);
+    EXPECT_EQ(first->nextSibling()->nextSibling(), tab) << "the first tab follows the two toggles";
+    EXPECT_EQ(tab->getText().sv(), "Widget Tree");
+    EXPECT_EQ(window->tabs.getTabCount(), 1);
+    EXPECT_EQ(window->tabs.getPage(0), window->widgetTreePage);
+    EXPECT_EQ(window->widgetTreePage->inspectToggle, window->inspectToggle);
+    EXPECT_TRUE(window->tabs.hasClass(QVID("large")));
+    EXPECT_EQ(window->tabs.getTabOverflow(), QVTabContainer::kOverflowDropdown);
+}
+
+TEST_F(DebugWindowTest, TheTogglesSetTheSettingAndArmThePicker) {
+    QVDebugWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    window->stayOnTopToggle->setValue(1);
+    EXPECT_TRUE(window->hasSetting(QVBaseWindow::kStayOnTop));
+    window->stayOnTopToggle->setValue(0);
+    EXPECT_FALSE(window->hasSetting(QVBaseWindow::kStayOnTop));
+    window->inspectToggle->setValue(1);
+    EXPECT_EQ(window->tabs.getCurrentPage(), window->widgetTreePage);
+    EXPECT_TRUE(window->widgetTreePage->isInspectArmed());
+    window->widgetTreePage->setInspectArmed(false);
+    EXPECT_EQ(window->inspectToggle->getValue(), 0) << "disarming from the page releases the toggle";
+}
+
+TEST_F(DebugWindowTest, TheSheetParsesCleanlyOnceForEveryWindow) {
+    css::StyleSheet* sheet = debugStyleSheet();
+    ASSERT_NE(sheet, nullptr);
+    for (const css::SheetDiagnostic& d : sheet->diagnostics) ADD_FAILURE() << d.message.sv();
+    const int parses = debugStyleSheetParseCount();
+    QVDebugWindow* one = openWindow();
+    QVDebugWindow* two = new QVDebugWindow();
+    panel->insertChild(two, 0, nullptr, 0);
+    EXPECT_NE(one, nullptr);
+    EXPECT_EQ(debugStyleSheet(), sheet);
+    EXPECT_EQ(debugStyleSheetParseCount(), parses);
+    delete two;
+}
+
+TEST_F(DebugWindowTest, TheShutdownHookReleasesTheSheetAndTheNextUseParsesAgain) {
+    ASSERT_NE(debugStyleSheet(), nullptr);
+    const int parses = debugStyleSheetParseCount();
+    installDeveloperTools();
+    ASSERT_NE(developerOverlays().releaseStyleSheet, nullptr);
+    developerOverlays().releaseStyleSheet();
+    EXPECT_NE(debugStyleSheet(), nullptr);
+    EXPECT_EQ(debugStyleSheetParseCount(), parses + 1);
+}
+
+// The colour of a widget's computed style as the dump prints it.
+std::string computedColor(QVWidget& w) {
+    std::vector<css::StylePropertyRow> rows;
+    css::dumpComputedStyleProperties(w, rows);
+    for (const auto& r : rows)
+        if (r.name == "color") return std::string(r.value.sv());
+    return "<none>";
+}
+
+TEST_F(DebugWindowTest, ApplicationAndDebugRulesStayOnTheirSide) {
+    auto* app = new QVCSSRootWidget();
+    root()->insertChild(app, 0, nullptr, 0);
+    app->setRect({0, 0, 800, 600});
+    ASSERT_TRUE(app->addStyleSheetText("* { color: #ff0000 }", 400));
+    auto* appLabel = new QVLabel();
+    appLabel->setCssClass(jx::ImmutableString("css-inspect-prop"));
+    app->insertChild(appLabel, 0, nullptr, 0);
+    auto* window = new QVDebugWindow();
+    app->insertChild(window, 0, nullptr, 0);
+    auto* debugLabel = new QVLabel();
+    debugLabel->setCssClass(jx::ImmutableString("css-inspect-prop"));
+    window->widgetTreePage->insertChild(debugLabel, 0, nullptr, 0);
+    app->resolveStyle();
+    appLabel->updateStylesNow();
+    debugLabel->updateStylesNow();
+    EXPECT_EQ(computedColor(*appLabel), "#ff0000") << "no debug rule reaches the application";
+    EXPECT_EQ(computedColor(*debugLabel), "#5db0d7") << "no application rule reaches the window";
+    delete app;
+}
+
+TEST_F(DebugWindowTest, AClosedWindowFreesItsPagesAndTheNextIsFresh) {
+    QVDebugWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    window->inspectToggle->setValue(1);
+    window->stayOnTopToggle->setValue(1);
+    WidgetSafePtrT<QVWidget> page(window->widgetTreePage);
+    delete window;
+    EXPECT_EQ(page.get(), nullptr);
+    QVDebugWindow* fresh = openWindow();
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->inspectToggle->getValue(), 0);
+    EXPECT_EQ(fresh->stayOnTopToggle->getValue(), 0);
+    EXPECT_FALSE(fresh->widgetTreePage->isInspectArmed());
+}
+
+} // namespace
+} // namespace qv::test
