@@ -9,7 +9,6 @@
 #include "app/ui_context.h"
 #include "audio_ui/audio_kit_registration.h"
 #include "devtools/debug_window/developer_tools.h"
-#include "devtools/text_editor/text_editor.h"
 #include "docking/docking_library.h"
 #include "render/draw_context_layer.h"
 #include "sequencing/sequencing_library.h"
@@ -124,8 +123,6 @@ void installFrameworkLibraries() {
                                 return context ? context->animationDeltaTime() : 0.0;
                             }});
     installDeveloperTools();
-    // The text editor takes its place among the extra classes.
-    installTextEditorClass();
     // File dialogs go to the asking thread's UI context.
     setFileDialogPresenter([](FileDialogRequest& request) {
         UIContext* context = currentUIContext();
