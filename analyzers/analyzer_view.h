@@ -171,6 +171,8 @@ private:
     void applyRows();
     void backPropagate();
     void applyOscilloscopeRow(int32_t row);
+    // Gives the oscilloscope on the stage the settings, naming the row.
+    void handOverOscilloscopeRow(int32_t row);
     void applySpectrogramRow(int32_t row);
     void applySpectrumRow(int32_t row);
     void applyScopeLook(int32_t index);
