@@ -290,6 +290,19 @@ TEST_F(RecorderCardTest, EnabledStates) {
     }
 }
 
+TEST_F(RecorderCardTest, PositionRatioIsClampedAndShownWhenIdle) {
+    card->setPositionRatio(1.7);
+    EXPECT_EQ(card->positionRatio, 1.0);
+    EXPECT_EQ(card->positionSlider->getValueDouble(), 1.0);
+    card->playing = true;
+    card->setPositionRatio(0.4);
+    EXPECT_EQ(card->positionRatio, 0.4);
+    EXPECT_EQ(card->positionSlider->getValueDouble(), 1.0) << "playback moves the slider itself";
+    card->playing = false;
+    card->setPositionRatio(-2);
+    EXPECT_EQ(card->positionSlider->getValueDouble(), 0.0);
+}
+
 // A writer whose frame count the test sets.
 struct CountingWriter : IRecordingWriter {
     int64_t frames = 0;
