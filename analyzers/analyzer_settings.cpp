@@ -263,26 +263,11 @@ int formatScaleFactor(void*, double v, char* out, size_t n) {
     return printed(out, n, "%.2fx", c);
 }
 
-GradientStops defaultTraceGradient(float hue, float saturation, float value) {
-    GradientStops g;
-    float h2 = hue + 0.1f;
-    if (h2 >= 1.0f) h2 -= 1.0f;
-    g.insertStop(0.0f, jx::Color(0, 0, 0, 255), 0.5f);
-    g.insertStop(0.35f, jx::hsvToRgb(h2, std::max(saturation - 0.2f, 0.0f), 1.0f, 1.0f), 0.5f);
-    g.insertStop(1.0f, jx::hsvToRgb(hue, saturation, value, 1.0f), 0.5f);
-    return g;
-}
-
 // ---- OscilloscopeSettings ----
-
-OscilloscopeSettings::OscilloscopeSettings() {
-    traceGradient[0] = defaultTraceGradient(0.5f, 1.0f, 1.0f);
-    traceGradient[1] = defaultTraceGradient(0.3f, 1.0f, 1.0f);
-}
 
 void OscilloscopeSettings::setTraceGradient(int32_t trace, const GradientStops& stops) {
     if (trace < 0 || trace > 1) return;
-    traceGradient[trace] = stops;
+    gradient[trace] = stops;
     customGradient[trace] = true;
 }
 

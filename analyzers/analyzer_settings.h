@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "analyzers/phosphor.h"
 #include "base/typed_object.h"
 #include "ui/editors/gradient_stops.h"
 
@@ -71,6 +72,7 @@ enum AnalyzerRow : int32_t {
     kRowScopeFreeze = 39,
     kRowScopeLook = 40,
     kRowScopeFit = 41,
+    kRowScopeSync = 42,
     kRowScopeCorr = 43,
     kRowScopeChan = 44,
     kRowTrace = 45,
@@ -107,10 +109,6 @@ double scaleChipOfGain(double gain);
 double persistChipOfSeconds(double seconds);
 double correlationChipOfSize(int32_t size);
 
-// Black at 0, the colour's hue + 0.1 at saturation - 0.2 at 0.35, the
-// colour at 1 (midpoints 0.5); hue, saturation and value in 0..1.
-GradientStops defaultTraceGradient(float hue, float saturation, float value);
-
 // ---- value formatters ----
 int formatFftSize(void*, double v, char* out, size_t n);
 int formatCorrelationSize(void*, double v, char* out, size_t n);
@@ -137,11 +135,9 @@ constexpr uint32_t swapRedBlue(uint32_t c) {
 
 // What the view writes into the oscilloscope and its phosphor and
 // graticule layers, kept by the view so that the oscilloscope widget
-// takes it when it is on the stage.
-struct OscilloscopeSettings {
-    // The traces start on the default gradients of a cyan and a green.
-    OscilloscopeSettings();
-    // The view's side.
+// takes it when it is on the stage. The phosphor's part is the layer's own
+// settings record.
+struct OscilloscopeSettings : PhosphorSettings {
     float scale = 1.0f;
     double timeSpan = 0.05;
     int32_t timeSpanGeneration = 0;
@@ -151,26 +147,9 @@ struct OscilloscopeSettings {
     int32_t triggerMode = 3;
     int32_t correlationSize = 8192; // the correlation processor's own default
     uint32_t gridColor = 0x00FFFFFFu;
-    // The phosphor layer's side.
-    bool xyMode = false;
-    int32_t channelMode = 0;
-    float beamWidth = 15.0f;
-    float intensity = 1.0f;
-    bool autoIntensity = true;
-    double persistence = 0.01;
-    float trail = 0.8f;
-    float gamma = 0.5f;
-    bool bloomEnabled = true;
-    float glow = 0.6f;
-    float bloomRadius = 24.0f;
-    uint32_t faceColor = 0xFF000000u;
-    int32_t inkBlend = 0;
-    float lift = 0, vignette = 0, scanlines = 0, grain = 0, glass = 0, bend = 0, dust = 0;
-    GradientStops traceGradient[2];
-    bool customGradient[2] = {false, false};
 
     void setTraceGradient(int32_t trace, const GradientStops& stops);
-    const GradientStops& traceGradientInEffect(int32_t trace) const { return traceGradient[trace & 1]; }
+    const GradientStops& traceGradientInEffect(int32_t trace) const { return gradient[trace & 1]; }
     void setTimeSpan(double seconds);
 };
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "analyzers/recorder_card.h"
 #include "analyzers/spectrogram_palettes.h"
 #include "analyzers/spectrogram_view.h"
 #include "analyzers/spectrum_analyzer.h"
@@ -357,6 +358,7 @@ void QVAnalyzerView::setSettingsOpen(bool open) {
 }
 
 bool QVAnalyzerView::onEvent(WidgetEvent& e) {
+    if (onRecorderEvent(e)) return true;
     if (e.type == kEventChanged && e.target) {
         for (int32_t m = 0; m < 3; ++m) {
             if (e.target != modeButtons_[m]) continue;
@@ -389,7 +391,11 @@ bool QVAnalyzerView::isInside(const QVWidget* target, const QVWidget* widget) co
     return false;
 }
 
-void QVAnalyzerView::onAnyEvent(QVWidget* target, const WidgetEvent& e, bool&) {
+void QVAnalyzerView::onAnyEvent(QVWidget* target, const WidgetEvent& e, bool& handled) {
+    if (watchConfirmation(target, e)) {
+        handled = true;
+        return;
+    }
     if (e.type != kEventMouseDown && e.type != kEventTouchDown && e.type != kEventContextMenu) return;
     if (!settingsOpen_ || mode_ > 2 || !target) return;
     if (isInside(target, overlays_[mode_]) || isInside(target, settingsButton_)) return;
@@ -403,6 +409,12 @@ void QVAnalyzerView::onAnyEvent(QVWidget* target, const WidgetEvent& e, bool&) {
 void QVAnalyzerView::layoutChildren(LayoutPassContext& context, bool force, bool underTransform) {
     QVBoxLayout::layoutChildren(context, force, underTransform);
     backPropagate();
+    if (card_ &&
+        (recorderShown_ || card_->recording || card_->playing || recordPill_->getVisibility() == kVisible)) {
+        updateRecorderPill();
+        // The pill's time keeps running.
+        if (card_->recording || card_->playing) invalidateLayout(1, true);
+    }
 }
 
 void QVAnalyzerView::backPropagate() {
@@ -442,6 +454,7 @@ void QVAnalyzerView::onPaint(DrawList& painter, PaintProps& props) {
 void QVAnalyzerView::setAudioSource(qva::VisualizerAudioSource* source) {
     source_ = source;
     attachVisualizers(stage_, source);
+    if (card_) card_->setSource(source);
 }
 
 } // namespace qv

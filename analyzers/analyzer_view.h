@@ -31,6 +31,8 @@ namespace qv {
 
 class QVAnalyzerView;
 class QVButton;
+class QVLabel;
+class RecorderCard;
 class QVColorButton;
 class QVGradientButton;
 class QVIconButton;
@@ -158,9 +160,33 @@ public:
     bool rampEnabled() const { return rampEnabled_; }
     uint32_t themeColor() const { return themeColor_; }
 
+    // ---- the recorder ----
+    // Attaches a recorder card inside its layer (embedding code; none is
+    // attached in this program): the layer joins the stage, the card gets
+    // the view's source, and the REC button, the pill and the delete
+    // confirmation come to life. Both become the view's, deleted with it.
+    void attachRecorderCard(RecorderCard* card, QVAnalyzerLayer* layer);
+    void showRecorder(bool show);
+    bool recorderShown() const { return recorderShown_; }
+    void updateRecorderPill();
+    // The confirmation before the selected recording goes to the trash.
+    void beginDeleteConfirmation();
+    void endDeleteConfirmation(bool confirmed);
+    bool confirming() const { return confirming_; }
+    QVIconButton* recordDot() const { return recordDot_; }
+    QVLabel* recordTime() const { return recordTime_; }
+    QVLabel* confirmLabel() const { return confirmLabel_; }
+    QVButton* confirmYes() const { return confirmYes_; }
+    QVButton* confirmNo() const { return confirmNo_; }
+    QVAnalyzerLayer* confirmLayer(int32_t i) const { return confirmLayers_[size_t(i & 1)]; }
+    QVWidget* bar() const { return bar_; }
+
     OscilloscopeSettings scope;
 
 private:
+    void buildConfirmation();
+    bool onRecorderEvent(WidgetEvent& event);
+    bool watchConfirmation(QVWidget* target, const WidgetEvent& event);
     friend class QVLookPicker;
     void buildTree();
     void buildBar(QVWidget* grip);
@@ -171,6 +197,8 @@ private:
     void applyRows();
     void backPropagate();
     void applyOscilloscopeRow(int32_t row);
+    // Gives the oscilloscope on the stage the settings, naming the row.
+    void handOverOscilloscopeRow(int32_t row);
     void applySpectrogramRow(int32_t row);
     void applySpectrumRow(int32_t row);
     void applyScopeLook(int32_t index);
@@ -208,6 +236,17 @@ private:
     int32_t seenTimeSpanGeneration_ = 0;
     qva::VisualizerAudioSource* source_ = nullptr;
     jx::Slot<QVWidget*, const WidgetEvent&, bool&> pressWatcher_;
+    RecorderCard* card_ = nullptr;
+    QVAnalyzerLayer* cardLayer_ = nullptr;
+    bool recorderShown_ = false;
+    bool confirming_ = false;
+    std::array<QVAnalyzerLayer*, 2> confirmLayers_{};
+    QVLabel* confirmLabel_ = nullptr;
+    QVButton* confirmYes_ = nullptr;
+    QVButton* confirmNo_ = nullptr;
+    QVIconButton* recordDot_ = nullptr;
+    QVLabel* recordTime_ = nullptr;
+    int32_t pillSeconds_ = -1;
 };
 
 // Sets the updating-controls guard for a scope.

@@ -233,7 +233,7 @@ void QVAnalyzerView::applyOscilloscopeRow(int32_t row) {
         if (!on) applySetting(kRowScopeScale);
         invalidateLayout(3, true);
         break;
-    case 42: {
+    case kRowScopeSync: {
         static constexpr int32_t kTriggers[3] = {0, 1, 3};
         s.triggerMode = kTriggers[std::clamp(k, 0, 2)];
         break;
@@ -281,7 +281,7 @@ void QVAnalyzerView::applyOscilloscopeRow(int32_t row) {
         s.faceColor = rowColour(row);
         break;
     case 57:
-        s.inkBlend = k;
+        s.inkBlend = k != 0;
         break;
     case kRowGrid:
         s.gridColor = rowColour(row);
@@ -293,8 +293,12 @@ void QVAnalyzerView::applyOscilloscopeRow(int32_t row) {
         }
         break;
     }
+    handOverOscilloscopeRow(row);
+}
+
+void QVAnalyzerView::handOverOscilloscopeRow(int32_t row) {
     if (IOscilloscopeSettingsTarget* t = queryOscilloscopeSettingsTarget(analyzers_[2]))
-        t->applyOscilloscopeSettings(s, row);
+        t->applyOscilloscopeSettings(scope, row);
 }
 
 void QVAnalyzerView::freezeMode(AnalyzerMode m, bool on) {
@@ -307,8 +311,7 @@ void QVAnalyzerView::freezeMode(AnalyzerMode m, bool on) {
         break;
     case AnalyzerMode::Oscilloscope:
         scope.frozen = on;
-        if (IOscilloscopeSettingsTarget* t = queryOscilloscopeSettingsTarget(analyzers_[2]))
-            t->applyOscilloscopeSettings(scope, kRowScopeFreeze);
+        handOverOscilloscopeRow(kRowScopeFreeze);
         break;
     }
 }
@@ -317,9 +320,11 @@ void QVAnalyzerView::applyLookSettings(AnalyzerMode m) {
     for (int32_t row = 0; row < kAnalyzerSettingCount; ++row) {
         const AnalyzerSettingRow& r = kAnalyzerSettings[row];
         if (r.mode != m || !r.look) continue;
-        if (r.kind == AnalyzerSettingKind::GradientSetting || r.kind == AnalyzerSettingKind::LookSetting)
-            continue;
-        applySetting(row);
+        if (r.kind == AnalyzerSettingKind::LookSetting) continue;
+        if (r.kind != AnalyzerSettingKind::GradientSetting)
+            applySetting(row);
+        else if (m == AnalyzerMode::Oscilloscope)
+            handOverOscilloscopeRow(row); // the look already set the gradient
     }
     if (m == AnalyzerMode::Spectrum) applySpectrumStyle();
 }

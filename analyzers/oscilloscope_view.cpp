@@ -59,11 +59,14 @@ QVOscilloscope::~QVOscilloscope() {
 }
 
 bool QVOscilloscope::isOfTypeIdOrInterface(jx::TypeId id) const {
-    return id == IAudioVisualizer::interfaceTypeId() || QVWaveformPlot::isOfTypeIdOrInterface(id);
+    return id == IAudioVisualizer::interfaceTypeId() ||
+           id == IOscilloscopeSettingsTarget::interfaceTypeId() || QVWaveformPlot::isOfTypeIdOrInterface(id);
 }
 
 void* QVOscilloscope::queryInterface(jx::TypeId id) {
     if (id == IAudioVisualizer::interfaceTypeId()) return static_cast<IAudioVisualizer*>(this);
+    if (id == IOscilloscopeSettingsTarget::interfaceTypeId())
+        return static_cast<IOscilloscopeSettingsTarget*>(this);
     return nullptr;
 }
 
@@ -73,6 +76,68 @@ void QVOscilloscope::setAudioSource(qva::VisualizerAudioSource* source) {
 }
 
 // ---- settings ----
+
+void QVOscilloscope::applyOscilloscopeSettings(const OscilloscopeSettings& s, int32_t row) {
+    switch (row) {
+    case kRowScopeScale:
+        setScale(s.scale);
+        break;
+    case kRowScopeTime:
+        setTimeSpan(s.timeSpan);
+        break;
+    case kRowScopeFreeze:
+        setFrozen(s.frozen);
+        break;
+    case kRowScopeFit:
+        setAutoScale(s.autoScale);
+        break;
+    case kRowScopeSync:
+        if (processor.triggerMode != s.triggerMode) setTriggerMode(s.triggerMode);
+        break;
+    case kRowScopeCorr:
+        processor.setCorrelationSize(s.correlationSize);
+        break;
+    case kRowTrace:
+    case kRowTrace2: {
+        const int32_t t = row - kRowTrace;
+        if (s.customGradient[t]) {
+            phosphor.setTraceGradient(t, s.gradient[t]);
+        } else if (phosphor.customGradient[t]) {
+            phosphor.customGradient[t] = false;
+            phosphor.lutDirty = true;
+        }
+        break;
+    }
+    case kRowGrid:
+        graticule.setColor(s.gridColor);
+        break;
+    default:
+        if (row == kRowScopeXy || row == kRowScopeChan || (row >= kRowBeam && row <= kRowGrid)) {
+            // Every other setting of the beam and the screen: the record
+            // is the layer's own, gradients aside (set above, with the LUT).
+            const GradientStops gradients[2] = {phosphor.gradient[0], phosphor.gradient[1]};
+            const bool custom[2] = {phosphor.customGradient[0], phosphor.customGradient[1]};
+            static_cast<PhosphorSettings&>(phosphor) = s;
+            for (int32_t t = 0; t < 2; ++t) {
+                phosphor.gradient[t] = gradients[t];
+                phosphor.customGradient[t] = custom[t];
+            }
+            if (row == kRowScopeXy) setScrollable(processor.frozen && !phosphor.xyMode);
+        }
+        break;
+    }
+    updateGraticule();
+    invalidateLayout(1, true);
+    invalidate();
+}
+
+void QVOscilloscope::reportOscilloscopeState(OscilloscopeSettings& s) const {
+    s.timeSpan = timeSpan;
+    s.timeSpanGeneration = int32_t(timeSpanGeneration);
+    s.autoScale = autoScale;
+    s.currentScale = currentScale;
+    s.correlationSize = processor.correlationSize();
+}
 
 void QVOscilloscope::setScale(float value) {
     scale = std::clamp(value, 0.0625f, 64.0f);

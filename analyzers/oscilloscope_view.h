@@ -8,6 +8,7 @@
 // freezing holds the rings and lets the user scroll and zoom through them.
 #include <cstdint>
 
+#include "analyzers/analyzer_settings.h"
 #include "analyzers/audio_listener.h"
 #include "analyzers/graticule.h"
 #include "analyzers/oscilloscope_processor.h"
@@ -18,7 +19,7 @@
 
 namespace qv {
 
-class QVOscilloscope : public QVWaveformPlot, public IAudioVisualizer {
+class QVOscilloscope : public QVWaveformPlot, public IAudioVisualizer, public IOscilloscopeSettingsTarget {
     QVOBJECT(QVOscilloscope, QVWaveformPlot)
 
 public:
@@ -35,6 +36,9 @@ public:
     void zoomAt(double zoomX, double zoomY, WidgetPoint anchor, bool flag) override;
 
     void setAudioSource(qva::VisualizerAudioSource* source) override;
+    // The analyzer view's settings: the row tells which one changed.
+    void applyOscilloscopeSettings(const OscilloscopeSettings& settings, int32_t row) override;
+    void reportOscilloscopeState(OscilloscopeSettings& settings) const override;
 
     void setScale(float value);
     void setAutoScale(bool on);

@@ -123,10 +123,7 @@ std::pair<float, float> phosphorTracePair(int32_t mode, float left, float right,
     }
 }
 
-PlotLayerPhosphor::PlotLayerPhosphor() {
-    gradient[0] = defaultTraceGradient(jx::hsvToRgb(0.5f, 1.0f, 1.0f, 1.0f));
-    gradient[1] = defaultTraceGradient(jx::hsvToRgb(0.3f, 1.0f, 1.0f, 1.0f));
-}
+PlotLayerPhosphor::PlotLayerPhosphor() = default;
 
 PlotLayerPhosphor::~PlotLayerPhosphor() {
     releaseResources();

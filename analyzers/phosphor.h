@@ -77,7 +77,32 @@ XyExtent phosphorXyExtent(float xyRange, int32_t w, int32_t h);
 // over the vertical range lo .. hi: {A, B} (B only in modes 3 and 4).
 std::pair<float, float> phosphorTracePair(int32_t mode, float left, float right, float lo, float hi);
 
-class PlotLayerPhosphor : public PlotLayer {
+// What a user sets of the phosphor: the beam, the persistence, the bloom,
+// the screen's face and its effects and the two trace gradients. The layer
+// is one; the analyzer view keeps one to hand over.
+struct PhosphorSettings {
+    float intensity = 1.0f;
+    float gamma = 0.5f;
+    float beamWidth = 15.0f;
+    double persistence = 0.01;
+    bool autoIntensity = true;
+    bool xyMode = false;
+    int32_t channelMode = 0;
+    bool bloomEnabled = true;
+    float glow = 0.6f;
+    float bloomRadius = 24.0f;
+    float trail = 0.8f;
+    uint32_t faceColor = 0xFF000000u;
+    float lift = 0, vignette = 0, scanlines = 0, grain = 0, glass = 0, bend = 0, dust = 0;
+    bool inkBlend = false;
+    // The traces start on the default gradients of a cyan and a green.
+    GradientStops gradient[2] = {defaultTraceGradient(jx::hsvToRgb(0.5f, 1.0f, 1.0f, 1.0f)),
+                                 defaultTraceGradient(jx::hsvToRgb(0.3f, 1.0f, 1.0f, 1.0f))};
+    // Set for a gradient given explicitly (else a style colour may stand in).
+    bool customGradient[2] = {false, false};
+};
+
+class PlotLayerPhosphor : public PlotLayer, public PhosphorSettings {
     QVOBJECT(PlotLayerPhosphor, PlotLayer)
 
 public:
@@ -105,27 +130,9 @@ public:
     ViewportUniform viewportUniform(size_t n, double dt) const;
     ScreenUniform screenUniform() const;
 
-    // Settings.
-    float intensity = 1.0f;
-    float gamma = 0.5f;
-    float beamWidth = 15.0f;
-    float persistence = 0.01f;
-    bool autoIntensity = true;
-    bool xyMode = false;
+    // Working state.
     float xyRange = 1.0f;
     bool frozen = false;
-    int32_t channelMode = 0;
-    bool bloomEnabled = true;
-    float glow = 0.6f;
-    float bloomRadius = 24.0f;
-    float trail = 0.8f;
-    uint32_t faceColor = 0xFF000000u;
-    float lift = 0, vignette = 0, scanlines = 0, grain = 0, glass = 0, bend = 0, dust = 0;
-    bool inkBlend = false;
-    GradientStops gradient[2];
-    bool customGradient[2] = {false, false};
-
-    // Working state.
     std::vector<float> traceA, traceB;
     std::vector<std::pair<float, float>> xyPoints;
     uint16_t accumulation[2] = {kNone, kNone};

@@ -32,7 +32,7 @@ programs=(
   "kmo_vst3_tests:*Concurrency*:Vst3ViewTick.*" # host threads against the audio and editor threads
   kmo_vst3_editor_tests     # the editor's UI thread, the host's thread and the window side
   "kmo_instrument_ui_tests:*Concurrency*" # the panel keyboard against the audio thread
-  "kmo_analyzers_tests:*Concurrency*" # the analyzers' workers, correlation jobs, the tap and the spectrum view
+  "kmo_analyzers_tests:*Concurrency*:RecorderCard*" # the analyzers' workers, correlation jobs, the tap, the spectrum view, the recorder's channel
   kmo_analyzers_gl_tests    # the spectrum view's worker over a tap written by a thread, on GL
   "kmo_devtools_tests:Completion*" # completion providers answering from worker threads
   kmo_sequencing_x11_tests  # the step clipboard against another program over the X11 event thread

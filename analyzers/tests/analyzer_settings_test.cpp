@@ -140,10 +140,10 @@ TEST(AnalyzerSettingsTest, ColourSwapAndDefaultTraces) {
     EXPECT_EQ(swapRedBlue(0xB0102A34u), 0xB0342A10u);
     EXPECT_EQ(swapRedBlue(swapRedBlue(0x12345678u)), 0x12345678u);
     const OscilloscopeSettings s;
-    ASSERT_EQ(s.traceGradient[0].count(), 3u);
-    EXPECT_EQ(s.traceGradient[0][0].colour.packed(), 0xFF000000u);
-    EXPECT_EQ(s.traceGradient[0][2].colour.packed(), 0xFFFFFF00u); // cyan, red lowest
-    EXPECT_FLOAT_EQ(s.traceGradient[0][1].position, 0.35f);
+    ASSERT_EQ(s.gradient[0].count(), 3u);
+    EXPECT_EQ(s.gradient[0][0].colour.packed(), 0xFF000000u);
+    EXPECT_EQ(s.gradient[0][2].colour.packed(), 0xFFFFFF00u); // cyan, red lowest
+    EXPECT_FLOAT_EQ(s.gradient[0][1].position, 0.35f);
     EXPECT_FALSE(s.customGradient[0]);
 }
 

@@ -12,10 +12,12 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "analyzers/analyzer_registration.h"
+#include "analyzers/oscilloscope_view.h"
 #include "analyzers/spectrogram_view.h"
 #include "analyzers/spectrum_analyzer.h"
 #include "analyzers/tests/analyzer_test_support.h"
@@ -78,6 +80,10 @@ protected:
     void relayout() {
         view->invalidateLayout(3, false);
         root()->layoutWindowTree();
+    }
+    QVOscilloscope* oscilloscope() {
+        QVWidget* w = view->analyzer(2);
+        return w && w->isOfTypeId(QVOscilloscope::staticTypeId()) ? static_cast<QVOscilloscope*>(w) : nullptr;
     }
     Bytes look(AnalyzerMode m) {
         Bytes b;
@@ -284,20 +290,82 @@ TEST_F(AnalyzerViewTest, OscilloscopeRows) {
 }
 
 TEST_F(AnalyzerViewTest, TimeAndScaleFollowTheOscilloscope) {
-    view->scope.timeSpan = 0.5;
-    ++view->scope.timeSpanGeneration;
+    QVOscilloscope* osc = oscilloscope();
+    ASSERT_NE(osc, nullptr);
+    osc->timeSpan = 0.5;
+    ++osc->timeSpanGeneration;
     relayout();
     EXPECT_NEAR(view->rowValue(kRowScopeTime), timeChipOfSpan(0.5), 1e-9);
     // The written chip is not applied back.
     EXPECT_EQ(view->scope.timeSpan, 0.5);
+    EXPECT_EQ(osc->timeSpan, 0.5);
 
-    view->scope.autoScale = true;
-    view->scope.currentScale = 4.0f;
+    osc->autoScale = true;
+    osc->currentScale = 4.0f;
     relayout();
     EXPECT_NE(view->rowValue(kRowScopeScale), 0.75); // only while the oscilloscope is open
     view->setMode(2);
     relayout();
     EXPECT_NEAR(view->rowValue(kRowScopeScale), 0.75, 1e-9);
+}
+
+// Each setting reaches the oscilloscope, its phosphor or its graticule.
+TEST_F(AnalyzerViewTest, SettingsReachTheOscilloscope) {
+    QVOscilloscope* osc = oscilloscope();
+    ASSERT_NE(osc, nullptr);
+    EXPECT_EQ(osc->processor.triggerMode, view->scope.triggerMode); // applied on building
+    struct Case {
+        int32_t row;
+        double value;
+        std::function<bool()> holds;
+    };
+    PlotLayerPhosphor& p = osc->phosphor;
+    const Case cases[] = {
+        {kRowScopeScale, 0.75, [&] { return osc->scale == 4.0f; }},
+        {kRowScopeTime, 1.0, [&] { return std::abs(view->scope.timeSpan - 10.0) < 1e-9; }},
+        {kRowScopeSync, 1, [&] { return osc->processor.triggerMode == 1; }},
+        {kRowScopeCorr, 4, [&] { return osc->processor.correlationSize() == 16384; }},
+        {kRowScopeChan, 4, [&] { return p.channelMode == 4 && osc->graticule.split; }},
+        {kRowBeam, 30, [&] { return p.beamWidth == 30.0f; }},
+        {48, 2.5, [&] { return p.intensity == 2.5f; }},
+        {49, 0, [&] { return !p.autoIntensity; }},
+        {kRowPersist, 1, [&] { return std::abs(p.persistence - 2.0) < 1e-12; }},
+        {51, 2, [&] { return p.trail == 2.0f; }},
+        {52, 1.5, [&] { return p.gamma == 1.5f; }},
+        {53, 0, [&] { return !p.bloomEnabled; }},
+        {54, 3, [&] { return p.glow == 3.0f; }},
+        {55, 50, [&] { return p.bloomRadius == 50.0f; }},
+        {57, 1, [&] { return p.inkBlend; }},
+        {58, 0.25, [&] { return p.lift == 0.25f; }},
+        {64, 0.5, [&] { return p.dust == 0.5f; }},
+        {kRowScopeFit, 1, [&] { return osc->autoScale; }},
+        {kRowScopeXy, 1, [&] { return p.xyMode && !osc->graticule.isEnabled(); }},
+        {kRowScopeFreeze, 1, [&] { return osc->processor.frozen; }},
+    };
+    for (const Case& c : cases) {
+        view->control(c.row)->setValueDouble(c.value);
+        EXPECT_TRUE(c.holds()) << "row " << c.row;
+    }
+    // A time span the oscilloscope cannot show is kept as it shows it.
+    EXPECT_GT(osc->timeSpan, 0.0);
+
+    view->setRowColour(kRowGrid, 0x80FF0000u);
+    view->applySetting(kRowGrid);
+    EXPECT_EQ(osc->graticule.color, 0x80FF0000u);
+    view->setRowColour(kRowFace, 0xFF123456u);
+    view->applySetting(kRowFace);
+    EXPECT_EQ(p.faceColor, 0xFF123456u);
+
+    // A look carries its gradients and screen into the phosphor.
+    view->loadLook(kScope, 4); // "AMBER TUBE"
+    EXPECT_NEAR(p.persistence, 0.05, 1e-9);
+    EXPECT_EQ(p.faceColor, 0xFF000712u);
+    EXPECT_TRUE(p.customGradient[0] && p.customGradient[1]);
+    EXPECT_TRUE(p.gradient[0] == view->scope.gradient[0]);
+    EXPECT_EQ(osc->graticule.color, view->scope.gridColor);
+    // Gradients aside, the layer's settings are the view's.
+    EXPECT_EQ(p.beamWidth, view->scope.beamWidth);
+    EXPECT_EQ(p.glow, view->scope.glow);
 }
 
 // ---- looks ----
@@ -450,7 +518,7 @@ TEST_F(AnalyzerViewTest, EachBuiltinLookAppliesItsRow) {
             EXPECT_NEAR(view->rowValue(row), want, 1e-12) << l.name << " " << row;
         EXPECT_EQ(view->rowColour(kRowFace), swapRedBlue(0xFF000000u | l.face)) << l.name;
         EXPECT_EQ(view->rowColour(kRowGrid), swapRedBlue(l.grid)) << l.name;
-        EXPECT_TRUE(view->scope.traceGradient[0] == lookStops(l.trace, l.traceStops)) << l.name;
+        EXPECT_TRUE(view->scope.gradient[0] == lookStops(l.trace, l.traceStops)) << l.name;
         EXPECT_TRUE(view->scope.customGradient[1]);
         EXPECT_NEAR(view->scope.persistence, l.persistSeconds, 1e-9) << l.name;
         EXPECT_EQ(view->scope.gridColor, swapRedBlue(l.grid));

@@ -1,7 +1,8 @@
 // The analyzer view on the GL renderer (EGL surfaceless), end to end: a
 // real audio tap reaches the analyzers on the view's stage, and a palette
 // picked from the spectrogram panel's "MAP" menu is what the read-back
-// spectrogram frame shows.
+// spectrogram frame shows, and a look picked for the oscilloscope is what
+// its read-back screen shows.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 
 #include "analyzers/analyzer_registration.h"
 #include "analyzers/analyzer_view.h"
+#include "analyzers/oscilloscope_view.h"
 #include "analyzers/spectrogram_palettes.h"
 #include "analyzers/spectrogram_view.h"
 #include "analyzers/tests/gl/spectrogram_gl_support.h"
@@ -64,12 +66,10 @@ protected:
 };
 
 TEST_F(AnalyzerViewOnGL, TheTapReachesEveryAnalyzerOnTheStage) {
-    int32_t analyzers = 0;
-    for (int32_t m = 0; m < 3; ++m) analyzers += view->analyzer(m) != nullptr;
-    EXPECT_GE(analyzers, 2);
+    for (int32_t m = 0; m < 3; ++m) EXPECT_NE(view->analyzer(m), nullptr) << m;
     player.start(tap, 44100, 256, 441.0, 0.5);
-    EXPECT_EQ(attachVisualizers(&top, &tap), 1 + analyzers);
-    EXPECT_EQ(tap.readerCount(), analyzers);
+    EXPECT_EQ(attachVisualizers(&top, &tap), 4); // the view and its three analyzers
+    EXPECT_EQ(tap.readerCount(), 3);
     for (int i = 0; i < 5; ++i) top.layoutWindowTree();
     player.stop();
     top.removeChild(view, 0);
@@ -102,6 +102,48 @@ TEST_F(AnalyzerViewOnGL, MagmaPickedFromThePanelColoursTheSpectrogram) {
     for (int32_t x : {10, g->getRect().width / 2, g->getRect().width - 60})
         EXPECT_TRUE(near(pixel(x, 20), test::spectrogramPaletteAt(kMagma, norm), 2)) << x;
     map->menu()->removeAndDelete();
+}
+
+// The "LAB CYAN" look, picked from the oscilloscope's look menu, turns the
+// screen's empty parts from black to its lit, vignetted blue-green face.
+TEST_F(AnalyzerViewOnGL, LabCyanLookGivesTheScreenItsFace) {
+    if (renderer.glVersion() < 43) GTEST_SKIP() << "the phosphor needs GL 4.3";
+    view->modeButton(2)->setValue(1);
+    ASSERT_EQ(view->mode(), 2);
+    auto* osc = static_cast<QVOscilloscope*>(view->analyzer(2));
+    view->setAudioSource(&tap); // silent: the trace stays on the zero line
+    const auto screen = [&] {
+        for (int i = 0; i < 3; ++i) top.layoutWindowTree();
+        EXPECT_TRUE(osc->phosphor.hasComposite());
+        EXPECT_TRUE(renderer.readRenderTarget(osc->phosphor.outputTarget, frame));
+    };
+    // Between grid lines, off the zero line: the centre of a division near
+    // the middle and one near a corner.
+    const auto at = [&](double fx, double fy) {
+        const int32_t w = osc->phosphor.width, h = osc->phosphor.height;
+        const size_t i = (size_t(fy * h) * size_t(w) + size_t(fx * w)) * 4;
+        return Rgba{frame[i], frame[i + 1], frame[i + 2], frame[i + 3]};
+    };
+    screen();
+    const Rgba before = at(0.45, 0.31);
+    EXPECT_LT(before.r + before.g + before.b, 24) << "black before";
+
+    QVValueChip* looks = view->picker(AnalyzerMode::Oscilloscope)->chooser;
+    looks->openMenu();
+    ASSERT_NE(looks->menu(), nullptr);
+    looks->selectMenuItem(kValueChipItemBase + 1, true); // "LAB CYAN"
+    looks->menu()->removeAndDelete();
+    EXPECT_EQ(view->catalog(AnalyzerMode::Oscilloscope).selected, 1);
+    EXPECT_EQ(view->scope.faceColor, swapRedBlue(0xFF2A7682u));
+    EXPECT_EQ(osc->phosphor.faceColor, swapRedBlue(0xFF2A7682u));
+    screen();
+    const Rgba middle = at(0.45, 0.31), corner = at(0.05, 0.06);
+    // Blue-green like 0x2A7682: green and blue well above red, blue highest.
+    EXPECT_GT(middle.g, middle.r + 40);
+    EXPECT_GT(middle.b, middle.r + 50);
+    EXPECT_GE(middle.b, middle.g);
+    EXPECT_GT(int(middle.g), 0x76 / 2) << "lit";
+    EXPECT_LT(corner.g + corner.b, middle.g + middle.b) << "vignetted";
 }
 
 } // namespace

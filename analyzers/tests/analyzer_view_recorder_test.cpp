@@ -1,0 +1,186 @@
+// The analyzer view with a recorder card attached: the REC button and the
+// recording pill, showing and hiding the card, the card's events, and the
+// confirmation before a recording goes to the trash.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "analyzers/analyzer_registration.h"
+#include "analyzers/analyzer_view.h"
+#include "analyzers/recorder_card.h"
+#include "analyzers/tests/analyzer_test_support.h"
+#include "audio/audio_tap.h"
+#include "audio_ui/audio_kit_registration.h"
+#include "audio_ui/icon_button.h"
+#include "ui/core/widget_factory_registry.h"
+#include "ui/text/label.h"
+#include "ui/widgets/button.h"
+#include "ui/widgets/slider.h"
+#include "ui/widgets/tests/widget_test_fixture.h"
+
+namespace qv::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class AnalyzerRecorderTest : public AnimatedWidgetsTest {
+protected:
+    AnalyzerRecorderTest() {
+        base = fs::temp_directory_path() / ("kmo-view-recorder-" + std::to_string(::getpid()) + "-" +
+                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(base);
+        fs::create_directories(base / "takes");
+        fs::create_directories(base / "data");
+        ::setenv("XDG_DATA_HOME", (base / "data").c_str(), 1);
+        jx::virtualFileSystem().mountDefaults();
+        provideAnalyzerWidgetClasses();
+        registerAudioKitWidgets(processWidgetFactories());
+        setThreadUIConfig(&ctx().config);
+        view = place<QVAnalyzerView>(root(), {0, 0, 800, 400});
+        root()->layoutWindowTree();
+        card = new RecorderCard;
+        view->attachRecorderCard(card, new QVAnalyzerLayer);
+        root()->layoutWindowTree();
+    }
+    ~AnalyzerRecorderTest() override {
+        root()->removeChild(view, 0);
+        delete view;
+        setThreadUIConfig(nullptr);
+        fs::remove_all(base);
+    }
+    void takes(std::initializer_list<const char*> names) {
+        for (const char* n : names) std::ofstream(base / "takes" / n) << "RIFF";
+        card->setFolder((base / "takes").string());
+        root()->layoutWindowTree();
+    }
+    void clickOn(QVWidget* w) {
+        WidgetEvent e(kEventClick);
+        QVWidget::invokeEvent(w, e);
+    }
+    bool barDimmed() const {
+        return view->bar()->opacity == 0.3f && (view->bar()->flags & QVWidget::kIgnoreInput) != 0;
+    }
+    bool barRestored() const {
+        return view->bar()->opacity == 1.0f && (view->bar()->flags & QVWidget::kIgnoreInput) == 0;
+    }
+    void requestDelete() {
+        WidgetEvent e(kEventCustom);
+        e.refId = kRecorderDeleteRequest;
+        QVWidget::invokeEvent(card, e);
+    }
+
+    kmo_test::ThreadStartHook hook{&kmo_test::ThreadStartHook::pretend};
+    fs::path base;
+    QVAnalyzerView* view = nullptr;
+    RecorderCard* card = nullptr;
+};
+
+TEST_F(AnalyzerRecorderTest, RecButtonAndPill) {
+    EXPECT_EQ(view->recordButton()->getVisibility(), QVWidget::kGone) << "a card without a folder";
+    takes({"take 1.wav"});
+    view->updateRecorderPill();
+    EXPECT_EQ(view->recordButton()->getVisibility(), QVWidget::kVisible);
+    EXPECT_EQ(view->recordPill()->getVisibility(), QVWidget::kGone);
+
+    card->recording = true;
+    root()->layoutWindowTree();
+    view->updateRecorderPill();
+    EXPECT_EQ(view->recordButton()->getVisibility(), QVWidget::kGone);
+    EXPECT_EQ(view->recordPill()->getVisibility(), QVWidget::kVisible);
+    EXPECT_EQ(view->recordDot()->getIcon(), 6);
+    EXPECT_EQ(QVWidget::getTooltip(view->recordDot()).sv(), "Recording - show the recorder");
+    EXPECT_EQ(QVWidget::getTooltip(view->recordTime()).sv(), "Recording - show the recorder");
+    EXPECT_FALSE(view->recordPill()->hasClass(QVID("playing")));
+    EXPECT_EQ(view->recordTime()->getText().sv(), "0:00");
+
+    card->recording = false;
+    card->playing = true;
+    view->updateRecorderPill();
+    EXPECT_EQ(view->recordDot()->getIcon(), 8);
+    EXPECT_EQ(QVWidget::getTooltip(view->recordDot()).sv(), "Playing - show the recorder");
+    EXPECT_TRUE(view->recordPill()->hasClass(QVID("playing")));
+    card->playing = false;
+    view->updateRecorderPill();
+    EXPECT_EQ(view->recordButton()->getVisibility(), QVWidget::kVisible);
+    EXPECT_EQ(view->recordPill()->getVisibility(), QVWidget::kGone);
+}
+
+TEST_F(AnalyzerRecorderTest, ClicksShowAndHideTheCard) {
+    takes({"take 1.wav"});
+    view->setSettingsOpen(true);
+    clickOn(view->recordButton());
+    EXPECT_TRUE(view->recorderShown());
+    EXPECT_FALSE(view->settingsOpen()) << "showing the card closes the panel";
+    frames(0.3, 6);
+    EXPECT_EQ(static_cast<QVAnalyzerLayer*>(card->parent)->reveal(), 1.0f);
+    clickOn(card->closeButton);
+    EXPECT_FALSE(view->recorderShown());
+    clickOn(view->recordDot());
+    EXPECT_TRUE(view->recorderShown());
+    clickOn(view->recordTime());
+    EXPECT_FALSE(view->recorderShown());
+}
+
+TEST_F(AnalyzerRecorderTest, TheCardsChangesStopAtTheViewAndTheSourceReachesIt) {
+    card->playing = true; // the card leaves the slider's Changed to its parents
+    WidgetEvent e(kEventChanged);
+    e.target = card->positionSlider;
+    EXPECT_TRUE(view->onEvent(e));
+    card->playing = false;
+    qva::AudioTap tap;
+    view->setAudioSource(&tap);
+    EXPECT_EQ(card->source, &tap);
+    view->setAudioSource(nullptr);
+    EXPECT_EQ(card->source, nullptr);
+}
+
+TEST_F(AnalyzerRecorderTest, DeleteConfirmation) {
+    takes({"take 1.wav", "take 2.wav"});
+    card->selectRecording(0);
+    requestDelete();
+    ASSERT_TRUE(view->confirming());
+    EXPECT_EQ(view->confirmLabel()->getText().sv(), "Move \"take 1.wav\" to the trash?");
+    EXPECT_TRUE(barDimmed());
+    frames(0.3, 6);
+    EXPECT_EQ(view->confirmLayer(0)->reveal(), 1.0f);
+    EXPECT_EQ(view->confirmLayer(1)->reveal(), 1.0f);
+
+    key(10, true); // Escape
+    EXPECT_FALSE(view->confirming());
+    EXPECT_TRUE(barRestored());
+    EXPECT_EQ(card->recordings.size(), 2u);
+
+    requestDelete();
+    const jx::Rect stage = view->stage()->getRectInRoot();
+    press(stage.x + 4, stage.y + stage.height - 4); // outside the confirmation card
+    release(stage.x + 4, stage.y + stage.height - 4);
+    EXPECT_FALSE(view->confirming());
+    EXPECT_TRUE(barRestored());
+
+    requestDelete();
+    const jx::Rect yes = view->confirmYes()->getRectInRoot();
+    press(yes.x + yes.width / 2, yes.y + yes.height / 2); // inside: kept
+    EXPECT_TRUE(view->confirming());
+    key(11, true); // Enter
+    EXPECT_FALSE(view->confirming());
+    EXPECT_TRUE(barRestored());
+    EXPECT_EQ(card->recordings.size(), 1u);
+    EXPECT_TRUE(fs::exists(base / "data/Trash/files/take 1.wav"));
+    EXPECT_TRUE(fs::exists(base / "data/Trash/info/take 1.wav.trashinfo"));
+
+    requestDelete();
+    clickOn(view->confirmYes());
+    EXPECT_FALSE(view->confirming());
+    EXPECT_TRUE(card->recordings.empty());
+    EXPECT_TRUE(fs::exists(base / "data/Trash/files/take 2.wav"));
+
+    requestDelete();
+    EXPECT_FALSE(view->confirming()) << "nothing selected";
+}
+
+} // namespace
+} // namespace qv::test
