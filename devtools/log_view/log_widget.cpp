@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/font_registry.h"
 #include "base/node_tree.h"
 #include "base/process_services.h"
 #include "base/string_table.h"
@@ -27,6 +28,12 @@ namespace {
 constexpr int32_t kTextCursor = 10;
 constexpr uint32_t kAllSides =
     QVWidget::kGravityLeft | QVWidget::kGravityRight | QVWidget::kGravityTop | QVWidget::kGravityBottom;
+
+FontRegistry* fontRegistryNow() {
+    if (QVWidget::fontRegistrySource) return QVWidget::fontRegistrySource();
+    WidgetContext* ctx = WidgetContext::current();
+    return ctx ? ctx->fontRegistry : nullptr;
+}
 
 void destroyMenuItems(void* p) {
     delete static_cast<MenuItemSource*>(p);
@@ -100,6 +107,10 @@ bool TextSelectSourceItemIndex::getSelectionRange(int32_t& start, int32_t& end) 
 void QVLogWidget::setLogSink(jx::LogSinkMemory* sink) {
     rows_.setSink(sink);
     if (sink) sink->setColorEnabled(colorize_);
+    // The rows come from the top of the estimate; the view opens on the
+    // newest one and sticks to the bottom from there.
+    pinFrames_ = 8;
+    invalidateLayout(1, false);
 }
 
 void QVLogWidget::clear() {
@@ -218,6 +229,7 @@ void QVLogWidget::layoutChildren(LayoutPassContext& context, bool force, bool un
 
 void QVLogWidget::onLayoutUpdated() {
     QVListViewVirtual::onLayoutUpdated();
+    pinToNewest();
     runPendingScroll();
     refreshHighlights();
     updateDragSelection();
@@ -233,7 +245,11 @@ void QVLogWidget::resolveFontDescription(jx::FontDescription& out, const jx::Fon
     jx::FontDescription sizeless = own;
     sizeless.setSizeQuarters(0);
     QVListViewVirtual::resolveFontDescription(out, inherited, sizeless);
-    unzoomedFontSize_ = float(out.sizeQuarters()) / 4.0f;
+    uint32_t quarters = out.sizeQuarters();
+    // No size anywhere up the tree: the registry's default size is the one shown.
+    if (quarters == 0)
+        if (FontRegistry* registry = fontRegistryNow()) quarters = registry->defaultFont().sizeQuarters();
+    unzoomedFontSize_ = float(quarters) / 4.0f;
     if (!wheelZoom_) return;
     const double size = std::clamp(double(unzoomedFontSize_) * zoom_, 1.0, 16383.75);
     out.setSizeQuarters(uint32_t(std::lround(size * 4.0)));
@@ -305,6 +321,19 @@ void QVLogWidget::scrollToMatch(LogMatch position) {
     scrollPending_ = true;
     scrollAttempts_ = 0;
     pendingTarget_ = position;
+    invalidateLayout(1, false);
+}
+
+void QVLogWidget::pinToNewest() {
+    if (!pinFrames_) return;
+    --pinFrames_;
+    if (rows_.rowCount() == 0 || rowContainer.trackerBusy()) return;
+    const ScrollInfo info = getScrollInfo();
+    if (info.y >= info.yMax) {
+        if (rowContainer.lastRealisedRow == rows_.rowCount() - 1) pinFrames_ = 0;
+        return;
+    }
+    scrollTo({int32_t(info.x), int32_t(info.yMax)}, true);
     invalidateLayout(1, false);
 }
 

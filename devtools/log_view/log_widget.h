@@ -132,6 +132,7 @@ private:
     bool zoomBy(float wheelDelta);
     void openContextMenu(WidgetEvent& event);
     void runPendingScroll();
+    void pinToNewest();
     QVTextArea* textAreaOfRow(int32_t row) const;
     // The row of this log that holds a source's widget; -1 for none.
     int32_t rowOfSource(TextSelectSource* source);
@@ -155,6 +156,8 @@ private:
     LogMatch pendingTarget_;
     uint8_t scrollAttempts_ = 0;
     bool scrollPending_ = false;
+    // Frames left to bring a newly attached log to its newest row.
+    uint8_t pinFrames_ = 0;
     bool textSelectActive_ = true;
     bool wheelZoom_ = true;
     bool colorize_ = true;

@@ -22,7 +22,12 @@
 
 namespace qv::test {
 
-class LogViewTest : public StandardWidgetsTest {
+// The fonts outlive every widget of the fixture (menus on the root too).
+struct LogViewFonts {
+    LabelFonts fonts;
+};
+
+class LogViewTest : public LogViewFonts, public StandardWidgetsTest {
 protected:
     LogViewTest() : sink(&queue, 1) {
         registerTextWidgetClasses(processWidgetFactories());
@@ -59,7 +64,11 @@ protected:
         deliver();
     }
     void deliver() { queue.processMessages(); }
-    void layout() { root()->layoutWindowTree(); }
+    // A frame's layout: stale fonts resolved, then the tree laid out.
+    void layout() {
+        root()->resolveFont();
+        root()->layoutWindowTree();
+    }
     // Lays out a few times, as frames would.
     void frames(int n = 3) {
         for (int i = 0; i < n; ++i) layout();
@@ -80,7 +89,6 @@ protected:
     }
 
     jx::LogSinkMemory sink;
-    LabelFonts fonts;
     MemoryClipboard clipboard;
     bool fontsOpen = false;
     QVLogWidget* log = nullptr;
