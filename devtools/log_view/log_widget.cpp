@@ -273,10 +273,14 @@ CursorInfo QVLogWidget::getCursor() {
 
 void QVLogWidget::onRowPrepared(QVVirtualListRow* row) {
     row->flags2 |= kInheritCursor;
-    if (auto* area = jx::typedObjectCast<QVTextArea>(row->firstChild())) {
-        area->setWrap(wordWrap_);
-        area->setSqueezable(wordWrap_);
-    }
+    auto* area = jx::typedObjectCast<QVTextArea>(row->firstChild());
+    if (!area) return;
+    area->setWrap(wordWrap_);
+    area->setSqueezable(wordWrap_);
+    // A row bound again: the ends of the selection follow their rows.
+    syncAnchors();
+    area->clearSelection();
+    if (area->area == this && row->item.source == &rows_) reattach(area, row->item.row);
 }
 
 // ---- scrolling to matches and highlights ----

@@ -127,6 +127,12 @@ public:
     void onDragEnded() override;
     void collectSources() override;
     void insertAnchorEntry(TextSelectSourceItemIndex& anchor, bool isStart);
+    // A recycled row keeps its text area registered with the area: an end
+    // whose live source now shows another row (or none) detaches to its
+    // anchor, as when the source leaves.
+    void syncAnchors();
+    // A source of row r (realised again) takes back the selection's part.
+    void reattach(TextSelectSource* source, int32_t r);
 
 private:
     bool zoomBy(float wheelDelta);

@@ -97,10 +97,12 @@ void QVLogWidget::onSourceRemoved(TextSelectSource* source) {
 }
 
 void QVLogWidget::onSourceAdded(TextSelectSource* source) {
-    if (!hasSelection() || !startAnchor_.valid() || !endAnchor_.valid()) return;
+    reattach(source, rowOfSource(source));
+}
+
+void QVLogWidget::reattach(TextSelectSource* source, int32_t r) {
+    if (r < 0 || !hasSelection() || !startAnchor_.valid() || !endAnchor_.valid()) return;
     if (startAnchor_.live && endAnchor_.live) return;
-    const int32_t r = rowOfSource(source);
-    if (r < 0) return;
     const int32_t sr = startAnchor_.row(), er = endAnchor_.row();
     if (r == sr && r == er) {
         startSource = endSource = source;
@@ -143,7 +145,13 @@ void QVLogWidget::onDragEnded() {
     search_.setCursor(std::min(a, b));
 }
 
+void QVLogWidget::syncAnchors() {
+    for (TextSelectSourceItemIndex* anchor : {&startAnchor_, &endAnchor_})
+        if (anchor->live && rowOfSource(anchor->live) != anchor->row()) onSourceRemoved(anchor->live);
+}
+
 void QVLogWidget::collectSources() {
+    syncAnchors();
     TextSelectArea::collectSources();
     if (startSource == &startAnchor_) insertAnchorEntry(startAnchor_, true);
     if (endSource == &endAnchor_ && endSource != startSource) insertAnchorEntry(endAnchor_, false);
