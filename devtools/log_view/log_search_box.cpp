@@ -1,5 +1,7 @@
 #include "devtools/log_view/log_search_box.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 
 #include "base/node_tree.h"
@@ -97,7 +99,9 @@ void QVLogWidgetSearchBox::updateCounter() {
 void QVLogWidgetSearchBox::layoutChildren(LayoutPassContext& context, bool force, bool underTransform) {
     if (owner) {
         const LogSearch& s = owner->search();
-        if (s.matchCount() != shownCount || std::max(s.current(), 0) != shownCurrent) updateCounter();
+        // Before the first update the counter keeps its "No Results".
+        const bool moved = shownCurrent >= 0 && std::max(s.current(), 0) != shownCurrent;
+        if (s.matchCount() != shownCount || moved) updateCounter();
     }
     QVWidget::layoutChildren(context, force, underTransform);
 }
