@@ -12,6 +12,8 @@
 #include "app/clipboard.h"
 #include "app/process_env.h"
 #include "audio_ui/audio_visualizer.h"
+#include "devtools/log_view/log_view_library.h"
+#include "devtools/log_view/log_widget.h"
 #include "sequencing/step_grid.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
@@ -124,6 +126,22 @@ TEST(StaticRegistration, FrameworkLibrariesRegisterTheDockingClasses) {
             EXPECT_EQ(chain, expected);
         }
     }
+}
+
+TEST(StaticRegistration, FrameworkLibrariesRegisterTheLogViewAndItsSinkHook) {
+    qv::installFrameworkLibraries();
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    const std::unique_ptr<qv::QVWidget> made = createRegistered(registry, "QVLogWidget");
+    ASSERT_NE(made, nullptr);
+    const std::vector<const char*> names = made->typeNameChain();
+    const std::vector<std::string_view> chain(names.begin(), names.end());
+    const std::vector<std::string_view> expected = {
+        "TypedObject",       "QVWidget",   "QVScrollContainerBase", "QVScrollContainer", "QVListBoxBase",
+        "QVListViewVirtual", "QVLogWidget"};
+    EXPECT_EQ(chain, expected);
+    EXPECT_EQ(registry.findFactory("QVLogWidget")->properties, qv::logWidgetPropertyTable());
+    EXPECT_EQ(qv::contextDebugLogSink(), nullptr) << "no UI context on this thread";
 }
 
 TEST(StaticRegistration, FrameworkLibrariesRegisterThePictureWidgets) {
