@@ -137,9 +137,15 @@ public:
         for (Emission* e = emissions_; e; e = e->chain) e->next = nullptr;
     }
 
-    SlotType* first() const { return first_; }
-    SlotType* last() const { return last_; }
-    bool isEmpty() const { return first_ == nullptr; }
+    SlotType* first() const {
+        return first_;
+    }
+    SlotType* last() const {
+        return last_;
+    }
+    bool isEmpty() const {
+        return first_ == nullptr;
+    }
     int count() const {
         int n = 0;
         for (SlotType* s = first_; s; s = s->next_) ++n;
