@@ -124,6 +124,13 @@ void QVLogWidget::setColorize(bool on) {
     rows_.colorize = on;
     if (jx::LogSinkMemory* sink = rows_.sink()) sink->setColorEnabled(on);
     resetView();
+    // The rows' shown texts changed: their matches are found again.
+    if (!search_.pattern().empty()) {
+        const jx::ImmutableString pattern = search_.pattern();
+        const bool matchCase = search_.matchCase();
+        search_.clear();
+        search_.setPattern(pattern, matchCase);
+    }
 }
 
 void QVLogWidget::setWordWrap(bool on) {
@@ -280,6 +287,10 @@ void QVLogWidget::onRowPrepared(QVVirtualListRow* row) {
     // A row bound again: the ends of the selection follow their rows.
     syncAnchors();
     area->clearSelection();
+    // A recycled area keeps the highlights of the row it showed before;
+    // the next highlight pass paints this row's own.
+    area->clearHighlightRanges();
+    highlightFirst_ = -2;
     if (area->area == this && row->item.source == &rows_) reattach(area, row->item.row);
 }
 

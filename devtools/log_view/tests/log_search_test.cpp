@@ -171,6 +171,36 @@ TEST_F(LogSearchTest, HighlightsFollowTheMatchesAndMarkTheCurrentOneWhileNavigat
     EXPECT_EQ(search().matchCount(), 0);
 }
 
+TEST_F(LogSearchTest, HighlightsStayTrueOverRecycledRowsAndColourChanges) {
+    LOG_VIEW_NEEDS_FONTS();
+    for (int i = 0; i < 400; ++i)
+        write(i % 2 ? jx::kLogWarning : jx::kLogInfo, i < 20 ? "mark " + std::to_string(i) : "plain");
+    deliver();
+    makeLog(400, 200);
+    frames();
+    find("mark");
+    frames(4);
+    ASSERT_NE(rowArea(0), nullptr);
+    EXPECT_EQ(highlightsOf(0).size(), 1u);
+    find("");
+    frames();
+    // Back at the bottom, on areas that showed rows 0..19, no highlight.
+    log->scrollItemToOffset(log->rowSource().childAt(399, log->rowSource().rootIndex()), 0);
+    frames(4);
+    for (int32_t r = log->rowContainer.firstRealisedRow; r <= log->rowContainer.lastRealisedRow; ++r)
+        EXPECT_TRUE(highlightsOf(r).empty()) << r;
+    // An entry stored coloured: searched as shown, with colorize on and off.
+    write(jx::kLogWarning, "mark late");
+    deliver();
+    find("late");
+    frames(4);
+    EXPECT_EQ(matches(), (std::vector<std::pair<int32_t, int32_t>>{{400, 5}}));
+    log->setColorize(false);
+    frames(4);
+    EXPECT_EQ(matches(), (std::vector<std::pair<int32_t, int32_t>>{{400, 10}}))
+        << "after the sequence now shown";
+}
+
 TEST_F(LogSearchTest, ClearingTheLogRestartsTheScanOnLaterRowsWithTheSameText) {
     LOG_VIEW_NEEDS_FONTS();
     writeInfo(5, "find me ");
