@@ -10,24 +10,6 @@
 
 namespace qv {
 
-namespace {
-
-template <class F> void forEachSource(jx::LinkListOf<TextSelectSource>& list, F f) {
-    jx::LinkListIterator it(list);
-    while (jx::Link* link = it.getAndStep()) f(TextSelectSource::elementOf(link));
-}
-
-// The bytes [from, to) of a text, both limited to its length.
-jx::StringView cut(jx::StringView text, int64_t from, int64_t to) {
-    const int64_t n = int64_t(text.length());
-    from = std::clamp<int64_t>(from, 0, n);
-    to = std::clamp<int64_t>(to, 0, n);
-    if (to <= from) return {};
-    return jx::StringView(text.data() + from, size_t(to - from));
-}
-
-} // namespace
-
 QVWidget* QVLogWidget::getWidget() {
     return &root;
 }
@@ -197,7 +179,7 @@ bool QVLogWidget::selectAll() {
     startSource = &startAnchor_;
     endSource = &endAnchor_;
     collectSources();
-    forEachSource(sources, [](TextSelectSource* s) { s->selectAll(); });
+    forEachTextSelectSource(sources, [](TextSelectSource* s) { s->selectAll(); });
     for (int32_t i = 0; i < int32_t(entries.size()); ++i) {
         TextSelectSource* s = entries[size_t(i)].source;
         if (!s || s == &startAnchor_ || s == &endAnchor_) continue;
@@ -225,8 +207,8 @@ jx::ImmutableString QVLogWidget::getSelectedText() {
         const int32_t a = std::min(startPos, endPos), b = std::max(endPos, anchorEnd);
         const int64_t n = int64_t(text.length());
         if (a < 0 && b < 0) return text;
-        if (a < 0 || b < 0) return jx::ImmutableString(cut(text, std::max(a, b), n));
-        return jx::ImmutableString(cut(text, a, b));
+        if (a < 0 || b < 0) return jx::ImmutableString(selectedByteRange(text, std::max(a, b), n));
+        return jx::ImmutableString(selectedByteRange(text, a, b));
     }
     int32_t firstRow = sr, firstOffset = startPos, lastRow = er, lastOffset = endPos;
     if (backward) {
@@ -239,7 +221,7 @@ jx::ImmutableString QVLogWidget::getSelectedText() {
     jx::StringBuilder out;
     {
         const jx::ImmutableString t = rows_.shownTextOfRow(firstRow);
-        out.appendView(cut(t, std::max(firstOffset, 0), int64_t(t.length())));
+        out.appendView(selectedByteRange(t, std::max(firstOffset, 0), int64_t(t.length())));
     }
     for (int32_t r = firstRow + 1; r < lastRow; ++r) {
         out.appendChar('\n');
@@ -247,7 +229,7 @@ jx::ImmutableString QVLogWidget::getSelectedText() {
     }
     const jx::ImmutableString t = rows_.shownTextOfRow(lastRow);
     out.appendChar('\n');
-    out.appendView(cut(t, 0, lastOffset < 0 ? int64_t(t.length()) : int64_t(lastOffset)));
+    out.appendView(selectedByteRange(t, 0, lastOffset < 0 ? int64_t(t.length()) : int64_t(lastOffset)));
     return jx::ImmutableString(out.view());
 }
 
