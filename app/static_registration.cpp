@@ -9,6 +9,7 @@
 #include "app/ui_context.h"
 #include "audio_ui/audio_kit_registration.h"
 #include "devtools/debug_window/developer_tools.h"
+#include "devtools/log_view/log_view_library.h"
 #include "docking/docking_library.h"
 #include "render/draw_context_layer.h"
 #include "sequencing/sequencing_library.h"
@@ -123,6 +124,11 @@ void installFrameworkLibraries() {
                                 return context ? context->animationDeltaTime() : 0.0;
                             }});
     installDeveloperTools();
+    // The Log page shows the asking thread's UI context's memory sink.
+    installLogView({[]() -> jx::LogSinkMemory* {
+        UIContext* context = currentUIContext();
+        return context ? &context->debugLogSink() : nullptr;
+    }});
     // File dialogs go to the asking thread's UI context.
     setFileDialogPresenter([](FileDialogRequest& request) {
         UIContext* context = currentUIContext();

@@ -357,12 +357,12 @@ void LogSinkMemory::drain() {
         }
     }
     drainList_.clear();
-    if (appended) updateSignal.call(kAppended, -1);
-    if (changed != -1 && changed != lastOpened) updateSignal.call(kChanged, static_cast<int32_t>(changed));
+    if (appended) updateSignal.emit(kAppended, -1);
+    if (changed != -1 && changed != lastOpened) updateSignal.emit(kChanged, static_cast<int32_t>(changed));
 }
 
 void LogSinkMemory::clear() {
-    updateSignal.call(kAboutToClear, -1);
+    updateSignal.emit(kAboutToClear, -1);
     deleteAllMessages();
     {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -372,7 +372,7 @@ void LogSinkMemory::clear() {
     destroyEntries();
     openLine_.clear();
     openIndex_ = -1;
-    updateSignal.call(kCleared, -1);
+    updateSignal.emit(kCleared, -1);
 }
 
 // ---- report lines --------------------------------------------------------------

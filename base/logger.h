@@ -167,7 +167,9 @@ public:
     bool colorEnabled() const { return color_; }
     void setColorEnabled(bool on) { color_ = on; }
 
-    jx::Slot<Update, int32_t> updateSignal;
+    // Every connected view hears the updates, in connection order; a
+    // connection may disconnect itself while it is called.
+    jx::SlotList<Update, int32_t> updateSignal;
 
 protected:
     void onMessageReceived(qv::Message& message) override;

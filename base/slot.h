@@ -103,7 +103,16 @@ public:
     // so a slot that the last callback connects waits for the next emission.
     void emit(Args... args) {
         Emission e{first_, emissions_, this};
+        // The record is unlinked before the call returns (or the list is
+        // gone); GCC cannot see that once emit is inlined into an owner.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
         emissions_ = &e;
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
         while (SlotType* slot = e.next) {
             const bool wasLast = slot == last_;
             e.next = slot->next_;
@@ -128,9 +137,15 @@ public:
         for (Emission* e = emissions_; e; e = e->chain) e->next = nullptr;
     }
 
-    SlotType* first() const { return first_; }
-    SlotType* last() const { return last_; }
-    bool isEmpty() const { return first_ == nullptr; }
+    SlotType* first() const {
+        return first_;
+    }
+    SlotType* last() const {
+        return last_;
+    }
+    bool isEmpty() const {
+        return first_ == nullptr;
+    }
     int count() const {
         int n = 0;
         for (SlotType* s = first_; s; s = s->next_) ++n;

@@ -14,6 +14,8 @@
 #include "audio_ui/audio_visualizer.h"
 #include "devtools/inspector/box_model_view.h"
 #include "devtools/text_editor/text_editor.h"
+#include "devtools/log_view/log_view_library.h"
+#include "devtools/log_view/log_widget.h"
 #include "sequencing/step_grid.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_factory_registry.h"
@@ -168,6 +170,22 @@ TEST(StaticRegistration, TheDeveloperToolsRegisterTheBoxModelView) {
     std::unique_ptr<qv::QVWidget> made(entry->create());
     ASSERT_NE(made, nullptr);
     EXPECT_STREQ(made->getClassName(), "CSSBoxModelView");
+}
+
+TEST(StaticRegistration, FrameworkLibrariesRegisterTheLogViewAndItsSinkHook) {
+    qv::installFrameworkLibraries();
+    qv::WidgetFactoryRegistry registry;
+    qv::runStartupWidgetBatches(registry);
+    const std::unique_ptr<qv::QVWidget> made = createRegistered(registry, "QVLogWidget");
+    ASSERT_NE(made, nullptr);
+    const std::vector<const char*> names = made->typeNameChain();
+    const std::vector<std::string_view> chain(names.begin(), names.end());
+    const std::vector<std::string_view> expected = {
+        "TypedObject",       "QVWidget",   "QVScrollContainerBase", "QVScrollContainer", "QVListBoxBase",
+        "QVListViewVirtual", "QVLogWidget"};
+    EXPECT_EQ(chain, expected);
+    EXPECT_EQ(registry.findFactory("QVLogWidget")->properties, qv::logWidgetPropertyTable());
+    EXPECT_EQ(qv::contextDebugLogSink(), nullptr) << "no UI context on this thread";
 }
 
 TEST(StaticRegistration, FrameworkLibrariesRegisterThePictureWidgets) {

@@ -143,11 +143,13 @@ protected:
     BoundBackend bound;
     qv::MessageQueue queue;
     std::vector<std::pair<int32_t, int32_t>> updates;
+    jx::Slot<LogSinkMemory::Update, int32_t> watcher;
 
     void watch(LogSinkMemory& sink) {
-        sink.updateSignal.setCallback([this](LogSinkMemory::Update u, int32_t index) {
+        watcher.setCallback([this](LogSinkMemory::Update u, int32_t index) {
             updates.push_back({u, index});
         });
+        sink.updateSignal.connect(watcher);
     }
     static std::string textAt(const LogSinkMemory& sink, int64_t i) {
         return std::string(sink.entry(i)->text.sv());
@@ -216,6 +218,24 @@ TEST_F(LogSinkMemoryTest, ClearSignalsAroundRemovingEverything) {
     queue.processMessages();
     ASSERT_EQ(sink.count(), 1);
     EXPECT_EQ(textAt(sink, 0), "again");
+}
+
+TEST_F(LogSinkMemoryTest, EveryConnectedViewHearsTheUpdatesInOrder) {
+    LogSinkMemory sink(&queue, 1);
+    watch(sink);
+    std::vector<int32_t> second;
+    jx::Slot<LogSinkMemory::Update, int32_t> other([&](LogSinkMemory::Update u, int32_t) {
+        second.push_back(int32_t(u) + 10 * int32_t(updates.size()));
+    });
+    sink.updateSignal.connect(other);
+    sink.write(LogRecord{{}, jx::ImmutableString("x"), -1, -1, 3});
+    queue.processMessages();
+    EXPECT_EQ(updates, (std::vector<std::pair<int32_t, int32_t>>{{0, -1}}));
+    EXPECT_EQ(second, std::vector<int32_t>{10}) << "the second view is called after the first";
+    other.disconnect();
+    sink.clear();
+    EXPECT_EQ(second.size(), 1u);
+    EXPECT_EQ(updates.size(), 3u);
 }
 
 TEST_F(LogSinkMemoryTest, EntriesKeepTheirAddressesAcrossBlocks) {

@@ -4,6 +4,7 @@
 
 #include "devtools/debug_window/debug_style_sheet.h"
 #include "devtools/inspector/widget_tree_page.h"
+#include "devtools/log_view/log_page.h"
 #include "ui/core/widget_event.h"
 #include "ui/widgets/button.h"
 
@@ -18,9 +19,14 @@ QVWidget* makeWidgetTreePage(QVDebugWindow& window) {
     return page;
 }
 
+QVWidget* makeLogPage(QVDebugWindow&) {
+    return createLogPage();
+}
+
 // A page joins the window by one entry here, in its tab's place.
 constexpr DebugPageEntry kPages[] = {
     {"Widget Tree", &makeWidgetTreePage},
+    {"Log", &makeLogPage},
 };
 
 QVButton* makeToggle(const char* id, const char* cssClass, const char* tooltip) {

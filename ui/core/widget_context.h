@@ -221,6 +221,9 @@ public:
     // The text areas' shared scratch and context-menu record, made by the
     // text library on first use and destroyed with the context.
     std::unique_ptr<void, void (*)(void*)> textAreaMenuState{nullptr, nullptr};
+    // The log views' shared context-menu items, made by the developer
+    // tools on first use and destroyed with the context.
+    std::unique_ptr<void, void (*)(void*)> logContextMenuState{nullptr, nullptr};
     // Deletes the widgets kept in deferredDeletes (each through removeAndDelete).
     void processDeferredDeletes();
     // The widget core's share of the frame when the input core drives it

@@ -277,6 +277,22 @@ bool QVListViewVirtual::scrollItemIntoView(const ItemIndex& item, int32_t top, i
     return true;
 }
 
+bool QVListViewVirtual::scrollItemToOffset(const ItemIndex& item, int32_t offset) {
+    if (!item.isValid() || item.source != source() || rowContainer.trackerBusy()) return false;
+    const int64_t P = clampedY(info_);
+    const int32_t V = std::max(rowContainer.rect.height, 1);
+    int64_t T;
+    if (QVVirtualListRow* row = rowContainer.rowWidgetOfItem(item))
+        T = P + (rowContainer.rowOffset + row->rect.y - offset);
+    else
+        T = std::llround(item.row * rowContainer.averagePitch) + std::max<int32_t>(padding[1], 0) - offset;
+    T = std::clamp<int64_t>(T, 0, std::max<int64_t>(rowContainer.contentHeight - V, 0));
+    if (T != P)
+        scrollTo({int32_t(std::clamp(info_.x, info_.xMin, std::max(info_.xMin, info_.xMax))), int32_t(T)},
+                 true);
+    return true;
+}
+
 bool QVListViewVirtual::scrollToCurrentItem() {
     return !currentItemRef.isEmpty() && scrollItemIntoView(currentItemRef.index());
 }

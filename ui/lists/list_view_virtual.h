@@ -142,6 +142,11 @@ public:
     bool activateItem(const ItemIndex& item, int32_t count);
     bool scrollItemIntoView(const ItemIndex& item, int32_t marginTop = 0, int32_t marginBottom = 0);
     bool scrollToCurrentItem();
+    // Scrolls so that the item's row starts `offset` pixels below the top
+    // of the visible rows (from the pitch estimate while it is not
+    // realised); false for an item of another source or while the rows
+    // wait for their update.
+    bool scrollItemToOffset(const ItemIndex& item, int32_t offset);
     ItemIndex itemOfWidget(QVWidget* widget);
     QVVirtualListRow* rowOfWidget(QVWidget* widget);
     void syncRows();

@@ -62,6 +62,15 @@ struct TextAreaRange {
     int32_t start = 0, end = 0;
     friend bool operator==(const TextAreaRange&, const TextAreaRange&) = default;
 };
+// A search highlight the owner of the area sets: [start, end) of the
+// display text, the current match drawn in its own colour.
+struct TextAreaHighlight {
+    uint32_t start = 0;
+    uint32_t end : 31 = 0;
+    uint32_t current : 1 = 0;
+};
+static_assert(sizeof(TextAreaHighlight) == 8);
+
 struct TextAreaBaseStyle {
     static constexpr uint32_t kColour = 0xFF000000u;
     static constexpr uint32_t kBackground = 0xC800FFFFu;
@@ -196,6 +205,11 @@ public:
     float getLineHeightFactor() const { return lineHeightFactor; }
     void setTabSpaces(uint8_t spaces);
     uint8_t getTabSpaces() const { return tabSpaces; }
+    // Search highlights (painted behind the text); each change repaints.
+    void clearHighlightRanges();
+    void addHighlightRange(int32_t start, int32_t end, bool current);
+    static constexpr uint32_t kHighlightColour = 0x6600D7FFu;
+    static constexpr uint32_t kCurrentHighlightColour = 0xCC0080FFu;
     void setContextHighlight(bool on);
     bool getContextHighlight() const { return !contextHighlightOff; }
     void setTextFormat(uint32_t format);
@@ -210,6 +224,7 @@ public:
     std::vector<TextAreaLine> lines;
     TextAreaLineArrays lineCounts;
     TextAreaBaseStyle contextHighlight;
+    std::vector<TextAreaHighlight> highlightRanges;
     Font* variantFonts[4] = {}; // 1 bold, 2 italic, 3 bold italic
     std::vector<TextAreaVisualLine> visualLines;
     Font* font = nullptr; // one reference held

@@ -155,6 +155,22 @@ void QVTextArea::dropVariantFonts() {
 
 // ---- painting ----
 
+void QVTextArea::clearHighlightRanges() {
+    if (highlightRanges.empty()) return;
+    highlightRanges.clear();
+    invalidate();
+}
+
+void QVTextArea::addHighlightRange(int32_t start, int32_t end, bool current) {
+    if (start < 0 || end <= start) return;
+    TextAreaHighlight h;
+    h.start = uint32_t(start);
+    h.end = uint32_t(end) & 0x7FFFFFFFu;
+    h.current = current ? 1u : 0u;
+    highlightRanges.push_back(h);
+    invalidate();
+}
+
 void QVTextArea::onPaint(DrawList& painter, PaintProps& props) {
     QVWidget::onPaint(painter, props);
     updateFont();
@@ -239,7 +255,15 @@ void QVTextArea::onPaint(DrawList& painter, PaintProps& props) {
                 if (x1 > x0) painter.fillRect(x + x0, y, x1 - x0, float(lh), selColour);
             }
         }
-        // The context highlight behind its ranges.
+        // The search highlights, then the context highlight, behind their ranges.
+        for (const TextAreaHighlight& r : highlightRanges) {
+            const int32_t a = std::clamp(int32_t(r.start) - lineStart, vs, ve);
+            const int32_t b = std::clamp(int32_t(r.end) - lineStart, vs, ve);
+            if (b <= a) continue;
+            auto [x0, x1] = spanX(a, b);
+            painter.fillRect(x + x0, y, std::max(x1 - x0, 0.0f), float(lh),
+                             r.current ? kCurrentHighlightColour : kHighlightColour);
+        }
         for (const TextAreaRange& r : contextHighlight.ranges) {
             const int32_t a = std::clamp(r.start - lineStart, vs, ve);
             const int32_t b = std::clamp(r.end - lineStart, vs, ve);

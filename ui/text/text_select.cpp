@@ -28,22 +28,15 @@ int32_t clampIndex(int32_t v, int32_t lo, int32_t hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
-// Calls f on every registered source; a source may leave during the walk.
-template <class F> void forEachSource(jx::LinkListOf<TextSelectSource>& list, F f) {
-    jx::LinkListIterator it(list);
-    while (jx::Link* link = it.getAndStep()) f(TextSelectSource::elementOf(link));
-}
+} // namespace
 
-// The byte range [from, to) of a text, both ends limited to its length.
-jx::StringView cut(jx::StringView text, int64_t from, int64_t to) {
+jx::StringView selectedByteRange(jx::StringView text, int64_t from, int64_t to) {
     const int64_t n = int64_t(text.length());
     from = std::clamp<int64_t>(from, 0, n);
     to = std::clamp<int64_t>(to, 0, n);
     if (to <= from) return {};
     return jx::StringView(text.data() + from, size_t(to - from));
 }
-
-} // namespace
 
 // ---- sources ----
 
@@ -158,7 +151,7 @@ void TextSelectArea::collectSources() {
     sourcesChanged = 0;
     startIndex = endIndex = -1;
     entries.clear();
-    forEachSource(sources, [&](TextSelectSource* s) {
+    forEachTextSelectSource(sources, [&](TextSelectSource* s) {
         QVWidget* w = s->getWidget();
         if (!isEligibleWidget(w)) return;
         SelectAreaEntry& e = entries.emplace_back();
@@ -281,7 +274,7 @@ bool TextSelectArea::selectAll() {
     collectSources();
     if (entries.empty()) return false;
     BusyScope guard(busy);
-    forEachSource(sources, [](TextSelectSource* s) { s->selectAll(); });
+    forEachTextSelectSource(sources, [](TextSelectSource* s) { s->selectAll(); });
     const int32_t last = int32_t(entries.size()) - 1;
     setSelectionStart(0, entries[0].source, 0, 0);
     setSelectionEnd(last, entries[last].source, -1);
@@ -295,7 +288,7 @@ void TextSelectArea::clearSelection() {
     setSelectionEnd(-1, nullptr, -1);
     backward = 0;
     BusyScope guard(busy);
-    forEachSource(sources, [](TextSelectSource* s) { s->clearSelection(); });
+    forEachTextSelectSource(sources, [](TextSelectSource* s) { s->clearSelection(); });
 }
 
 jx::ImmutableString TextSelectArea::getSelectedText() {
@@ -305,8 +298,9 @@ jx::ImmutableString TextSelectArea::getSelectedText() {
         if (!w || !w->isVisibleInTree()) return {};
         const jx::ImmutableString t = startSource->selectableText();
         // An end of -1 (select all) runs to the end of the text.
-        if (endPos < 0) return jx::ImmutableString(cut(t, startPos, int64_t(t.length())));
-        return jx::ImmutableString(cut(t, std::min(startPos, endPos), std::max(endPos, anchorEnd)));
+        if (endPos < 0) return jx::ImmutableString(selectedByteRange(t, startPos, int64_t(t.length())));
+        return jx::ImmutableString(
+            selectedByteRange(t, std::min(startPos, endPos), std::max(endPos, anchorEnd)));
     }
     const int32_t n = int32_t(entries.size());
     const bool startValid = startIndex >= 0 && startIndex < n;
@@ -339,7 +333,7 @@ jx::ImmutableString TextSelectArea::getSelectedText() {
         const int64_t from = idx == first && c >= 0 ? c : 0;
         const int64_t to = idx == last && k >= 0 ? k : int64_t(t.length());
         if (idx != first) parts.appendView("\n", 1);
-        parts.appendView(cut(t, from, to));
+        parts.appendView(selectedByteRange(t, from, to));
     }
     return parts.join();
 }
@@ -355,7 +349,7 @@ bool TextSelectArea::beginSelectionFromSource(TextSelectSource* source, int32_t 
     if (busy) return false;
     BusyScope guard(busy);
     if (extend)
-        forEachSource(sources, [source](TextSelectSource* s) {
+        forEachTextSelectSource(sources, [source](TextSelectSource* s) {
             if (s != source) s->clearSelection();
         });
     return beginSelection(source, std::min(a, b), std::max(a, b), extend);

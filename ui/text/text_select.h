@@ -176,6 +176,14 @@ private:
     bool shutDown_ = false;
 };
 
+// Calls f on every source of a list; a source may leave during the walk.
+template <class F> void forEachTextSelectSource(jx::LinkListOf<TextSelectSource>& list, F f) {
+    jx::LinkListIterator it(list);
+    while (jx::Link* link = it.getAndStep()) f(TextSelectSource::elementOf(link));
+}
+// The bytes [from, to) of a text, both ends limited to its length.
+jx::StringView selectedByteRange(jx::StringView text, int64_t from, int64_t to);
+
 // The innermost open area of the calling thread, or null.
 TextSelectArea* innermostOpenTextSelectArea();
 // Puts text on the clipboard: the host's hook when one is installed, else

@@ -105,8 +105,12 @@ TEST_F(DebugWindowTest, TheWindowsTypesTitleAndHeader) {
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(first->nextSibling()->nextSibling(), tab) << "the first tab follows the two toggles";
     EXPECT_EQ(tab->getText().sv(), "Widget Tree");
-    EXPECT_EQ(window->tabs.getTabCount(), 1);
+    ASSERT_EQ(window->tabs.getTabCount(), 2);
     EXPECT_EQ(window->tabs.getPage(0), window->widgetTreePage);
+    ASSERT_NE(window->tabs.getTabButton(1), nullptr);
+    EXPECT_EQ(window->tabs.getTabButton(1)->getText().sv(), "Log");
+    ASSERT_NE(window->tabs.getPage(1), nullptr);
+    EXPECT_STREQ(window->tabs.getPage(1)->getClassName(), "PageDebugLog");
     EXPECT_EQ(window->widgetTreePage->inspectToggle, window->inspectToggle);
     EXPECT_TRUE(window->tabs.hasClass(QVID("large")));
     EXPECT_EQ(window->tabs.getTabOverflow(), QVTabContainer::kOverflowDropdown);

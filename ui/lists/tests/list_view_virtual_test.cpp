@@ -177,6 +177,26 @@ TEST_F(VirtualListView, ScrollItemIntoViewWaitsForPendingChangesAndThenScrolls) 
     EXPECT_EQ(topOf(row), 0) << "brought in at the top edge";
 }
 
+TEST_F(VirtualListView, ScrollItemToOffsetPutsTheRowsTopThereRealisedOrNot) {
+    makeView(100);
+    strings.addString(jx::ImmutableString("late"));
+    EXPECT_FALSE(view->scrollItemToOffset(item(60), 30)) << "not while the rows wait for their update";
+    layout();
+    ASSERT_TRUE(view->scrollItemToOffset(item(60), 30));
+    layout();
+    QVVirtualListRow* row = view->rowContainer.rowWidgetOfItem(item(60));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(topOf(row), 30) << "from the pitch estimate";
+    ASSERT_TRUE(view->scrollItemToOffset(item(62), 50));
+    layout();
+    EXPECT_EQ(topOf(view->rowContainer.rowWidgetOfItem(item(62))), 50)
+        << "a realised row moves by its offset";
+    ASSERT_TRUE(view->scrollItemToOffset(item(0), 40));
+    layout();
+    EXPECT_EQ(view->getScrollInfo().y, 0) << "clamped at the top";
+    EXPECT_FALSE(view->scrollItemToOffset(ItemIndex::invalid(), 0));
+}
+
 TEST_F(VirtualListView, ASeparatorUnderThePointerHitsItsNeighbour) {
     makeView(10);
     strings.setItemFlags(item(4), kItemSeparator, true);
