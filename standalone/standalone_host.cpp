@@ -11,6 +11,7 @@
 #include "audio/drivers/alsa_seq_driver.h"
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/state_files.h"
+#include "base/wake_up.h"
 #include "instrument_ui/ostrel_app.h"
 #include "platform/input_translation.h"
 #include "platform/x11/x11_keys.h"
@@ -228,6 +229,7 @@ void StandaloneHost::openMidi() {
     qva::MidiManager::DriverFactory factory = midiFactory_;
     if (!factory) factory = [named] { return qva::createAlsaSeqDriver(named); };
     midi_ = std::make_unique<qva::MidiManager>(std::move(factory));
+    midi_->setInputListener(&StandaloneHost::onMidiWritten, this);
     // The instrument asks for no MIDI output.
     if (!midi_->open(descriptorName(entries_).c_str(), true, false)) midi_.reset();
 }
@@ -385,11 +387,32 @@ void StandaloneHost::onAudioBlock(const qva::BufferView& in, qva::BufferView& ou
     if (midi_) midi_->sendEvents(runtime_);
 }
 
+void StandaloneHost::onMidiWritten(void* user) {
+    auto* self = static_cast<StandaloneHost*>(user);
+    self->midiWrites_.fetch_add(1, std::memory_order_relaxed);
+    qv::requestWakeUp();
+}
+
+int32_t StandaloneHost::pollWaitMs() {
+    // The panel follows the instrument by polling it each frame. Only input
+    // and MIDI change it, and both wake the UI thread: it polls every 16 ms
+    // for a while after them (and while the settings window's meters run),
+    // else once a second for the CPU readout.
+    const double now = qv::currentTime();
+    const uint32_t writes = midiWrites_.load(std::memory_order_relaxed);
+    const qv::WidgetContext* widgets = qv::WidgetContext::current();
+    if (lastActivity_ < 0 || writes != seenMidiWrites_ || (widgets && widgets->inputArrived) ||
+        settingsWindow_.get()) {
+        seenMidiWrites_ = writes;
+        lastActivity_ = now;
+    }
+    return now - lastActivity_ < kLivePollSeconds ? 16 : 1000;
+}
+
 void StandaloneHost::frame(qva::PluginApp&) {
     if (!runtimeReady_) return;
-    // The UI thread wakes at least every 16 ms while the instrument runs.
     qv::Core& core = qv::ProcessEnv::instance().core();
-    core.wakeTimeout = std::min(core.wakeTimeout, 16);
+    core.wakeTimeout = std::min(core.wakeTimeout, pollWaitMs());
     followWindowSize();
     host_->service();
     host_->pollDeviceState();

@@ -56,6 +56,7 @@ private:
     int inPort_ = -1;
     int outPort_ = -1;
     MidiRing* ring_ = nullptr;
+    MidiManager* owner_ = nullptr;
     AlsaSeqCodec codec_;
     std::chrono::steady_clock::time_point sendDeadline_; // of the message being sent
     std::thread reader_;
@@ -148,6 +149,7 @@ bool AlsaSeqDriver::openInput(const char* portName, MidiManager& owner) {
         }
     }
     ring_ = owner.inputRing();
+    owner_ = &owner;
     codec_.resetInput();
     reading_.store(true);
     reader_ = std::thread(&AlsaSeqDriver::readerLoop, this);
@@ -175,6 +177,7 @@ void AlsaSeqDriver::readerLoop() {
                     if (!connected_[i]) connected_[i] = connectNamed(i);
             } else if (ev->dest.port == inPort_ && ev->source.client != SND_SEQ_CLIENT_SYSTEM) {
                 codec_.deliver(*ev, *ring_);
+                owner_->inputWritten();
             }
             if (snd_seq_event_input_pending(seq_, 0) <= 0) break;
         }
@@ -239,6 +242,7 @@ void AlsaSeqDriver::close() {
     inPort_ = -1;
     outPort_ = -1;
     ring_ = nullptr;
+    owner_ = nullptr;
 }
 
 } // namespace

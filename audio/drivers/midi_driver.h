@@ -66,6 +66,18 @@ public:
     // order (events first at equal times).
     void sendEvents(PluginRuntime& runtime);
 
+    // Told on the driver's thread after input was written, so that a
+    // sleeping UI thread can wake for it; null for none. Set before open.
+    using InputListener = void (*)(void* user);
+    void setInputListener(InputListener listener, void* user) {
+        listenerUser_ = user;
+        listener_.store(listener, std::memory_order_release);
+    }
+    // The driver's thread, after it wrote input into the ring.
+    void inputWritten() {
+        if (InputListener l = listener_.load(std::memory_order_acquire)) l(listenerUser_);
+    }
+
     MidiRing* inputRing() { return input_.get(); }
     MidiRing* outputRing() { return output_.get(); }
     bool inputOpen() const { return inputOpen_ != 0; }
@@ -82,6 +94,8 @@ private:
     std::thread sender_;
     std::atomic<uint8_t> senderRunning_{0};
     std::unique_ptr<MidiDriver> driver_;
+    std::atomic<InputListener> listener_{nullptr};
+    void* listenerUser_ = nullptr;
     uint8_t inputOpen_ = 0;
     uint8_t outputOpen_ = 0;
     DriverFactory factory_;

@@ -1,8 +1,11 @@
 // The built editor's per-frame and paint costs, in a headless UI context
 // with the deliverables' resources: one idle frame (ParamBinder::onIdle
 // ending in the editor's refresh, nothing changed) and one full paint pass
-// of the 1400 x 449 editor with every widget's draw list recorded again.
+// of the 1400 x 449 editor with every widget's draw list recorded again;
+// and the editor's first frame from a new UI context, split by phase.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include "app/process_env.h"
 #include "app/static_registration.h"
@@ -18,19 +21,31 @@
 
 namespace {
 
+double secondsNow() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Notes when the shared resources were loaded (between the start and the
+// editor's build) and how long the build took.
 class BenchHost : public qva::PluginAppHost {
 public:
     bool start(qva::PluginApp& app) override {
         app.runtime = &runtime;
+        started = secondsNow();
         return true;
     }
-    void buildEditor(qva::PluginApp& app) override { app.buildEditorInActiveViewport(); }
+    void buildEditor(qva::PluginApp& app) override {
+        buildStarted = secondsNow();
+        app.buildEditorInActiveViewport();
+        built = secondsNow();
+    }
     void stop(qva::PluginApp& app) override { app.runtime = nullptr; }
     qva::PluginRuntime runtime;
+    double started = 0, buildStarted = 0, built = 0;
 };
 
 struct EditorSetup {
-    EditorSetup() {
+    explicit EditorSetup(int warmFrames = 10) {
         qv::installFrameworkLibraries();
         jx::virtualFileSystem().mountDefaults();
         env.setCommandLine(0, nullptr);
@@ -47,7 +62,7 @@ struct EditorSetup {
         host.runtime.initialize(ostrel::pluginEntryPoints());
         app = new ostrel::OstrelApp(&host);
         app->initialize();
-        for (int i = 0; i < 10; ++i) frame();
+        for (int i = 0; i < warmFrames; ++i) frame();
     }
     ~EditorSetup() {
         app->stop();
@@ -105,5 +120,27 @@ void BM_EditorFullPaintPass(benchmark::State& state) {
     state.counters["view_height"] = s.app->editorView() ? s.app->editorView()->getRect().height : 0;
 }
 BENCHMARK(BM_EditorFullPaintPass)->Unit(benchmark::kMillisecond);
+
+// The editor's first frame in a new UI context: the shared resources
+// (fonts, style sheets), the editor's build (panel drawing, widgets) and
+// the first frame (styles, layout, paint), each in ms of the last run.
+void BM_EditorFirstFrame(benchmark::State& state) {
+    double resources = 0, build = 0, first = 0;
+    for (auto _ : state) {
+        const double begin = secondsNow();
+        EditorSetup s(0);
+        const double frameStart = secondsNow();
+        s.frame();
+        const double end = secondsNow();
+        state.SetIterationTime(end - begin);
+        resources = s.host.buildStarted - s.host.started;
+        build = s.host.built - s.host.buildStarted;
+        first = end - frameStart;
+    }
+    state.counters["shared_resources_ms"] = resources * 1e3;
+    state.counters["editor_build_ms"] = build * 1e3;
+    state.counters["first_frame_ms"] = first * 1e3;
+}
+BENCHMARK(BM_EditorFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace

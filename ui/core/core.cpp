@@ -322,6 +322,19 @@ void Core::takeFrameSample(const RendererFrameFigures* figures) {
     excludedCpu = 0;
 }
 
+void Core::addDrawnFrame(const uint32_t* c) {
+    InputFrameStats& s = frameStats;
+    auto add = [](uint64_t& total, uint64_t& max, uint64_t value) {
+        total += value;
+        max = std::max(max, value);
+    };
+    if (c[12] > 0) ++s.staleFrames;
+    s.staleListsTotal += c[12];
+    add(s.trianglesTotal, s.trianglesMax, c[7]);
+    add(s.drawsTotal, s.drawsMax, c[6]);
+    add(s.uploadTotal, s.uploadMax, uint64_t(c[3]) + c[5] + c[9]);
+}
+
 void Core::sampleRenderer(const RendererFrameFigures& f, bool count) {
     const uint32_t* c = f.counters;
     // Running counters: rebuilds 8, asynchronous jobs 15, adopted builds 16.
@@ -341,12 +354,10 @@ void Core::sampleRenderer(const RendererFrameFigures& f, bool count) {
     add(s.rebuildsTotal, s.rebuildsMax, grown[0]);
     s.asyncJobsTotal += grown[1];
     s.asyncBuildsTotal += grown[2];
-    // Per-frame counters: uploads 3, 5 and 9, draws 6, triangles 7, stale lists 12.
-    if (c[12] > 0) ++s.staleFrames;
-    s.staleListsTotal += c[12];
-    add(s.trianglesTotal, s.trianglesMax, c[7]);
-    add(s.drawsTotal, s.drawsMax, c[6]);
-    add(s.uploadTotal, s.uploadMax, uint64_t(c[3]) + c[5] + c[9]);
+    // Per-frame counters: uploads 3, 5 and 9, draws 6, triangles 7, stale
+    // lists 12. An update that drew no list presented nothing: the renderer
+    // still holds the last drawn frame's counters, which are not its own.
+    if (f.lists > 0) addDrawnFrame(c);
     s.residentBytes = c[10];
     s.cachedMeshBytes = c[13];
     s.cmdlistBytes = c[0];

@@ -282,6 +282,8 @@ private:
     size_t drainIndex_ = 0;
     void post(InputRecord record);
     void sampleRenderer(const RendererFrameFigures& figures, bool count);
+    // The per-frame renderer counters of an update that drew a list.
+    void addDrawnFrame(const uint32_t* counters);
     void dispatchKey(WidgetContext* ctx, const InputRecord& r);
     void recordInputContext(WidgetContext* ctx, Viewport* v);
 };

@@ -327,6 +327,28 @@ TEST_F(CoreTest, FrameStatisticsSumTheRenderersFigures) {
     EXPECT_EQ(s.totalCpu, 3000000);
 }
 
+// An update that drew nothing presented nothing: the renderer's figures
+// are still the last drawn frame's and are not counted again.
+TEST_F(CoreTest, FrameStatisticsCountTheRenderersFiguresOfDrawnFramesOnly) {
+    core.cpuClock = fakeCpu;
+    gFakeCpu = 0;
+    core.resetFrameStats();
+    RendererFrameFigures f;
+    f.counters[6] = 8, f.counters[7] = 500, f.counters[3] = 40, f.counters[12] = 1;
+    const uint32_t lists[] = {1, 0, 0, 1, 0};
+    for (uint32_t n : lists) {
+        f.lists = n;
+        core.takeFrameSample(&f);
+    }
+    const InputFrameStats& s = core.frameStats;
+    EXPECT_EQ(s.frames, 5u);
+    EXPECT_EQ(s.drawsTotal, 16u);
+    EXPECT_EQ(s.trianglesTotal, 1000u);
+    EXPECT_EQ(s.uploadTotal, 80u);
+    EXPECT_EQ(s.staleFrames, 2u);
+    EXPECT_EQ(s.listsTotal, 2u);
+}
+
 TEST_F(CoreTest, FrameStatisticsCountFramesAboveTheBuckets) {
     core.cpuClock = fakeCpu;
     gFakeCpu = 0;
