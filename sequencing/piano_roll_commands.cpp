@@ -88,8 +88,8 @@ int32_t ownerCode(int32_t id) {
 
 // The panel each panel command opens, -1 for other commands.
 int32_t toolPanelKindOf(int32_t id) {
-    static const int16_t kPairs[][2] = {{42, 0}, {44, 1},  {46, 2},  {47, 3},  {48, 4},  {49, 5},
-                                        {50, 6}, {51, 7},  {52, 8},  {53, 9},  {54, 10}, {39, 11},
+    static const int16_t kPairs[][2] = {{42, 0},  {44, 1},  {46, 2},  {47, 3},   {48, 4},  {49, 5},
+                                        {50, 6},  {51, 7},  {52, 8},  {53, 9},   {54, 10}, {39, 11},
                                         {36, 12}, {37, 13}, {56, 14}, {127, 15}, {139, 15}};
     for (const auto& p : kPairs)
         if (p[0] == id) return p[1];

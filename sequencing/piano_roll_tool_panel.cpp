@@ -70,7 +70,8 @@ jx::Rect QVPianoRollPanel::buttonRect(int32_t which) const {
 }
 
 WidgetSize QVPianoRollPanel::preferredSize() const {
-    return {dp(250) * ((rowCount + 16) / 17) + 2 * dp(8), dp(24) + dp(20) * std::min(rowCount, 17) + dp(34) + dp(8)};
+    return {dp(250) * ((rowCount + 16) / 17) + 2 * dp(8),
+            dp(24) + dp(20) * std::min(rowCount, 17) + dp(34) + dp(8)};
 }
 
 namespace {
@@ -131,7 +132,8 @@ std::string QVPianoRollPanel::formatValue(int32_t row) const {
             std::snprintf(text, sizeof text, "%s", r.choices[std::min(i, r.choiceCount - 1)]);
         } else if (std::string(r.unit) == "scale+none") {
             const auto& list = scaleNoneList();
-            std::snprintf(text, sizeof text, "%s", list[size_t(std::min<int32_t>(i, int32_t(list.size()) - 1))]);
+            std::snprintf(text, sizeof text, "%s",
+                          list[size_t(std::min<int32_t>(i, int32_t(list.size()) - 1))]);
         } else {
             std::snprintf(text, sizeof text, "%s", seq::scaleInfo(i).name);
         }

@@ -17,7 +17,13 @@ class QVPianoRoll;
 
 namespace pianoroll {
 
-enum PanelRowKind : uint8_t { kRowHeading = 0, kRowSlider = 1, kRowSwitch = 2, kRowChoice = 3, kRowInteger = 4 };
+enum PanelRowKind : uint8_t {
+    kRowHeading = 0,
+    kRowSlider = 1,
+    kRowSwitch = 2,
+    kRowChoice = 3,
+    kRowInteger = 4
+};
 
 struct PanelRow {
     const char* label = "";

@@ -103,8 +103,9 @@ void QVPianoRollPanel::applyTool() {
                    L);
         break;
     case 1:
-        d.chop({r.i(0) - 3, uint8_t(r.on(8)), uint8_t(r.on(9)), r.levels(2), patternOf(roll->patternBuffers[1])},
-               L);
+        d.chop(
+            {r.i(0) - 3, uint8_t(r.on(8)), uint8_t(r.on(9)), r.levels(2), patternOf(roll->patternBuffers[1])},
+            L);
         break;
     case 2:
         d.arpeggiate({uint32_t(r.i(0)), r.i(1) - 3, r.i(2), uint8_t(r.i(3)), uint8_t(r.i(4)), r.pct(5),
@@ -117,8 +118,9 @@ void QVPianoRollPanel::applyTool() {
                 seq::kPrQuarter);
         break;
     case 4:
-        d.flam({r.pct(1), uint8_t(r.on(2)), uint8_t(r.on(3)), r.pct(4), uint8_t(r.on(5)), std::max(1, r.i(0))},
-               seq::kPrSixteenth, int64_t(roll->tempo * 805306368.0 / 600.0));
+        d.flam(
+            {r.pct(1), uint8_t(r.on(2)), uint8_t(r.on(3)), r.pct(4), uint8_t(r.on(5)), std::max(1, r.i(0))},
+            seq::kPrSixteenth, int64_t(roll->tempo * 805306368.0 / 600.0));
         break;
     case 5: {
         static const int64_t kMul[] = {1, 1, 2, 4, 8}, kDiv[] = {2, 1, 1, 1, 1}, kTrash[] = {2, 3, 4, 6, 8};
@@ -176,9 +178,10 @@ void QVPianoRollPanel::applyLanes() {
         return;
     }
     const int64_t L = roll->snapLengthOrDefault(rangeStart);
-    const seq::LfoParams p{r.pct(1), r.pct(2), values[3], uint8_t(r.on(5)), r.pct(6),
+    const seq::LfoParams p{r.pct(1), r.pct(2),  values[3],        uint8_t(r.on(5)), r.pct(6),
                            r.pct(7), values[8], uint8_t(r.on(9)), uint8_t(r.i(11)), r.pct(12)};
-    d.writeLfo(p, index, rangeStart, rangeEnd, std::max<int64_t>(1, L / 4), d.meterSegmentAt(rangeStart).barLength);
+    d.writeLfo(p, index, rangeStart, rangeEnd, std::max<int64_t>(1, L / 4),
+               d.meterSegmentAt(rangeStart).barLength);
 }
 
 // Writes only the rows changed since the note's values were loaded; a start

@@ -166,7 +166,8 @@ void QVPianoRollPanel::onPaint(DrawList& d, PaintProps&) {
             const auto at = [&](float v) { return t0 + (range > 0 ? (v - row.minimum) / range : 0) * span; };
             d.fillRect(t0, cy - h / 2, span, h, p.trackColor);
             const float zero = row.minimum < 0 ? at(0) : t0, x = at(values[i]);
-            d.fillRect(std::min(zero, x), cy - h / 2, std::max(1.0f, std::fabs(x - zero)), h, p.ghostSwatchColor);
+            d.fillRect(std::min(zero, x), cy - h / 2, std::max(1.0f, std::fabs(x - zero)), h,
+                       p.ghostSwatchColor);
             d.fillRect(x - 1, cy - h, 3, 2 * h, p.ghostPanelText);
             text.flags = kRight;
             drawText(d, text, float(r.x + r.width), cy, formatValue(i));
@@ -188,8 +189,11 @@ void QVPianoRollPanel::onPaint(DrawList& d, PaintProps&) {
         uint32_t fill, ink;
     } buttons[] = {{kButtonReset, "Reset", p.trackColor, p.ghostPanelText},
                    {kButtonAccept, "Accept", p.ghostSwatchColor, p.ghostPanelBackground},
-                   {kButtonSeed, kind == 12 ? "Throw dice" : kind == 13 ? "Generate" : "Seed >", p.trackColor,
-                    p.ghostPanelText}};
+                   {kButtonSeed,
+                    kind == 12   ? "Throw dice"
+                    : kind == 13 ? "Generate"
+                                 : "Seed >",
+                    p.trackColor, p.ghostPanelText}};
     text.flags = kCentre;
     for (const auto& b : buttons) {
         const jx::Rect r = buttonRect(b.which);

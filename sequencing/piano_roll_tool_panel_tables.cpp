@@ -43,25 +43,28 @@ const char* const kTrash[] = {"1/2", "1/3", "1/4", "1/6", "1/8"};
 const char* const kKeys[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 const char* const kSnap[] = {"Above", "Under", "Alternate"};
 const char* const kShapes[] = {"Sine", "Triangle", "Square"};
-const char* const kArticulations[] = {"(custom)",      "Legato", "Portato", "Staccato", "Ensure small gap between notes",
-                                      "Just chop chords"};
+const char* const kArticulations[] = {
+    "(custom)", "Legato", "Portato", "Staccato", "Ensure small gap between notes", "Just chop chords"};
 const char* const kChordLengths[] = {"1/2 bar", "Bar", "2 bars"};
 const char* const kVoicings[] = {"Block", "Open", "Octave", "Stacked"};
 const char* const kDenominators[] = {"2", "4", "8", "16", "32"};
 
-#define LEVEL_ROWS(lo)                                                                                  \
-    slider("PAN", lo, 100, 0, "%"), slider("VEL", lo, 100, 0, "%"), slider("REL", lo, 100, 0, "%"),     \
+#define LEVEL_ROWS(lo)                                                                                       \
+    slider("PAN", lo, 100, 0, "%"), slider("VEL", lo, 100, 0, "%"), slider("REL", lo, 100, 0, "%"),          \
         slider("MOD X", lo, 100, 0, "%"), slider("MOD Y", lo, 100, 0, "%"), slider("PITCH", lo, 100, 0, "%")
 
 const PanelRow kQuantizer[] = {
-    slider("Start time", 0, 100, 100, "%"), slider("Sensitivity", 0, 100, 100, "%"),
-    slider("Duration", 0, 100, 100, "%"),   choice("Quantize mode", 1, kQuantizeModes),
-    slider("Swing", 0, 100, 0, "%"),        head("Levels"),
+    slider("Start time", 0, 100, 100, "%"),
+    slider("Sensitivity", 0, 100, 100, "%"),
+    slider("Duration", 0, 100, 100, "%"),
+    choice("Quantize mode", 1, kQuantizeModes),
+    slider("Swing", 0, 100, 0, "%"),
+    head("Levels"),
     LEVEL_ROWS(0),
 };
 const PanelRow kChopper[] = {
-    choice("Time mul", 3, kChopTimeMul), head("Levels"), LEVEL_ROWS(0), toggle("Absolute pattern", 1),
-    toggle("Group notes", 0),
+    choice("Time mul", 3, kChopTimeMul), head("Levels"),           LEVEL_ROWS(0),
+    toggle("Absolute pattern", 1),       toggle("Group notes", 0),
 };
 const PanelRow kArpeggiator[] = {
     choice("Pattern", 0, kArpPattern),
@@ -92,17 +95,26 @@ const PanelRow kStrumizer[] = {
     toggle("Alternate direction", 0),
 };
 const PanelRow kFlamer[] = {
-    choice("Options", 0, kFlamOptions), slider("Time", 0, 100, 25, "%"),   toggle("Absolute", 0),
-    toggle("Before", 1),                slider("Velocity", 0, 100, 50, "%"), toggle("Group notes", 0),
+    choice("Options", 0, kFlamOptions),
+    slider("Time", 0, 100, 25, "%"),
+    toggle("Absolute", 0),
+    toggle("Before", 1),
+    slider("Velocity", 0, 100, 50, "%"),
+    toggle("Group notes", 0),
 };
 const PanelRow kClaw[] = {
-    choice("Period", 1, kPeriods),       choice("Trash every", 2, kTrash),      slider("Time dist", -100, 100, 0, "%"),
-    toggle("Remove short notes", 1),     toggle("Stretch to compensate", 0),
+    choice("Period", 1, kPeriods),          choice("Trash every", 2, kTrash),
+    slider("Time dist", -100, 100, 0, "%"), toggle("Remove short notes", 1),
+    toggle("Stretch to compensate", 0),
 };
 const PanelRow kLimiter[] = {
-    choice("Key", 0, kKeys),           scaleChoice("scale+none"),        choice("Snap", 0, kSnap),
-    toggle("Wrap to bottom", 0),       integer("Range low", 0, 131, 48, "key"),
-    integer("Range high", 0, 131, 79, "key"), integer("Transpose", -48, 48, 0, " st"),
+    choice("Key", 0, kKeys),
+    scaleChoice("scale+none"),
+    choice("Snap", 0, kSnap),
+    toggle("Wrap to bottom", 0),
+    integer("Range low", 0, 131, 48, "key"),
+    integer("Range high", 0, 131, 79, "key"),
+    integer("Transpose", -48, 48, 0, " st"),
 };
 const PanelRow kFlipper[] = {
     toggle("Flip horizontally", 1),
@@ -152,9 +164,14 @@ const PanelRow kLfo[] = {
     slider("Phase", 0, 100, 0, "%"),
 };
 const PanelRow kArticulator[] = {
-    choice("Options", 1, kArticulations),  slider("Multiply", 10, 100, 100, "%"), slider("Gap", 0, 100, 0, "% step"),
-    slider("Variation", 0, 100, 0, "%"),   integer("Seed", 1, 9999, 1),           toggle("Chop chords", 0),
-    toggle("Use lengths", 0),              toggle("Only with selection", 0),
+    choice("Options", 1, kArticulations),
+    slider("Multiply", 10, 100, 100, "%"),
+    slider("Gap", 0, 100, 0, "% step"),
+    slider("Variation", 0, 100, 0, "%"),
+    integer("Seed", 1, 9999, 1),
+    toggle("Chop chords", 0),
+    toggle("Use lengths", 0),
+    toggle("Only with selection", 0),
 };
 const PanelRow kRiff[] = {
     toggle("1 Note progression", 1),
@@ -256,7 +273,8 @@ const std::vector<const char*>& scaleNoneList() {
     // A function-local static: built once, thread-safely.
     static const std::vector<const char*> list = [] {
         std::vector<const char*> out{"(none)"};
-        for (int32_t i = 0; i < seq::kScaleCount && out.size() < 64; ++i) out.push_back(seq::scaleInfo(i).name);
+        for (int32_t i = 0; i < seq::kScaleCount && out.size() < 64; ++i)
+            out.push_back(seq::scaleInfo(i).name);
         return out;
     }();
     return list;
