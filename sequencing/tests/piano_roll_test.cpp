@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
-#include "render/draw_list.h"
 #include "piano_roll_fixture.h"
+#include "render/draw_list.h"
 #include "sequencing/piano_roll.h"
 #include "ui/core/item_source_array_list.h"
 #include "ui/text/edit_field.h"
