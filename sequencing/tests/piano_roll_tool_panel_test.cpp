@@ -313,5 +313,107 @@ TEST_F(ToolPanelTest, OtherEditsCloseThePanelFirst) {
     EXPECT_EQ(roll->toolPanel, nullptr);
 }
 
+TEST_F(ToolPanelTest, EveryPanelEscRestoresAndAcceptLeavesOneEntry) {
+    const struct {
+        int32_t command;
+        const char* title;
+    } panels[] = {{42, "Quantizer"},
+                  {44, "Chopper"},
+                  {46, "Arpeggiator"},
+                  {47, "Strumizer"},
+                  {48, "Flamer"},
+                  {49, "Claw machine"},
+                  {50, "Limiter / transposer"},
+                  {51, "Score flipper"},
+                  {52, "Randomizer"},
+                  {53, "Level scaling"},
+                  {54, "LFO"},
+                  {39, "Articulator"},
+                  {36, "Riff machine"},
+                  {37, "Chord progression"},
+                  {56, "Note properties"},
+                  {127, "Time signature change"},
+                  {139, "Time signature change"}};
+    seq::PianoRollDocument& d = *roll->document;
+    add(60, kStep / 3, kBeat, true);
+    add(64, kStep / 3, kBeat, true);
+    add(67, kBeat + kStep / 2, kStep, true);
+    d.lanes.emplace_back();
+    d.lanes[0].points = {{0, 0.5f}};
+    roll->targetControl = 100;
+    d.setTimeSelection(0, kBar);
+    for (const auto& c : panels) {
+        const auto before = notes();
+        const auto points = d.lanes[0].points;
+        const auto markers = d.markers;
+        const size_t undo = d.undoStack.size();
+        QVPianoRollPanel* p = open(c.command);
+        ASSERT_NE(p, nullptr) << c.title;
+        EXPECT_STREQ(p->title, c.title);
+        for (int32_t row = 0; row < p->rowCount; ++row) {
+            const pianoroll::PanelRow& r = p->rows[row];
+            if (r.kind == pianoroll::kRowHeading) continue;
+            p->setValue(row,
+                        r.kind == pianoroll::kRowSlider ? (r.minimum + r.maximum) / 3 : p->values[row] + 1);
+        }
+        tap(key::kEsc);
+        EXPECT_EQ(roll->toolPanel, nullptr) << c.title;
+        EXPECT_EQ(notes(), before) << c.title;
+        EXPECT_EQ(d.lanes[0].points, points) << c.title;
+        EXPECT_EQ(d.markers, markers) << c.title;
+        EXPECT_EQ(d.undoStack.size(), undo) << c.title;
+        p = open(c.command);
+        p->setValue(p->rows[0].kind == pianoroll::kRowSwitch ? 1 : 0, p->rowMaximum(0));
+        p->setValue(1, p->rows[1].minimum);
+        const std::vector<PianoRollNote> preview = notes();
+        roll->closeToolPanel(true);
+        EXPECT_EQ(notes(), preview) << c.title << ": Accept keeps the preview";
+        if (d.undoStack.size() != undo) {
+            EXPECT_EQ(d.undoStack.size(), undo + 1) << c.title;
+            EXPECT_STREQ(d.undoStack.back().name, c.title);
+            d.undo();
+        }
+        EXPECT_EQ(notes(), before) << c.title;
+    }
+}
+
+TEST_F(ToolPanelTest, TemplateFromTheLoadedNote) {
+    seq::PianoRollDocument& d = *roll->document;
+    d.templateNote.flags = PianoRollNote::kSlide;
+    add(60, 0, kBeat, true);
+    d.notes[0].velocity = 40, d.notes[0].color = 5;
+    QVPianoRollPanel* p = open(56);
+    EXPECT_EQ(p->values[8], 6);
+    p->setValue(8, 3);
+    roll->closeToolPanel(true);
+    EXPECT_EQ(d.notes[0].color, 2);
+    EXPECT_EQ(d.templateNote.color, 2);
+    EXPECT_EQ(d.templateNote.velocity, 40);
+    EXPECT_EQ(d.templateNote.flags & PianoRollNote::kSlide, PianoRollNote::kSlide)
+        << "the template keeps its slide";
+}
+
+TEST_F(ToolPanelTest, TitleBarMovesThePanelInsideTheRoll) {
+    QVPianoRollPanel* p = open(42);
+    const jx::Rect at = p->rect;
+    later();
+    press(at.x + 40, at.y + 8);
+    move(at.x + 10, at.y + 4);
+    EXPECT_EQ(p->rect.x, at.x - 30);
+    move(at.x + 900, at.y + 900);
+    release(at.x + 900, at.y + 900);
+    EXPECT_EQ(p->rect.x + p->rect.width, 1000);
+    EXPECT_EQ(p->rect.y + p->rect.height, 600);
+    std::vector<int32_t> transport;
+    roll->onTransport = [&](uint8_t c) { transport.push_back(c); };
+    tap(key::kSpace);
+    EXPECT_EQ(transport.size(), 1u) << "Space plays from the panel";
+    EXPECT_NE(roll->toolPanel, nullptr);
+    const jx::Rect close = p->buttonRect(pianoroll::kButtonClose);
+    clickPanel(p, close.x + 5, close.y + 5);
+    EXPECT_EQ(roll->toolPanel, nullptr);
+    EXPECT_TRUE(roll->document->undoStack.empty()) << "the close box cancels";
+}
+
 } // namespace
 } // namespace qv::test
