@@ -37,6 +37,15 @@ TEST_F(ToolPanelTest, LayoutAtThousandBySixHundred) {
     QVPianoRollPanel* q = open(42);
     ASSERT_TRUE(q);
     EXPECT_EQ(q->rect, (jx::Rect{696, 86, 266, 306}));
+    EXPECT_STREQ(q->getClassName(), "QVPianoRollPanel");
+    EXPECT_EQ(jx::typedObjectCast<QVPianoRollPanel>(static_cast<QVWidget*>(q)), q);
+    jx::ImmutableString css;
+    EXPECT_EQ(std::string(q->getCssTypeName(css).sv()), "QVPianoRollPanel");
+    EXPECT_TRUE(q->flags & QVWidget::kFocusable);
+    EXPECT_STREQ(pianoroll::panelKind(16).title, "Quantizer") << "an unknown kind is the first";
+    ASSERT_EQ(pianoroll::scaleNoneList().size(), size_t(seq::kScaleCount + 1));
+    EXPECT_STREQ(pianoroll::scaleNoneList().front(), "(none)");
+    EXPECT_EQ(&pianoroll::scaleNoneList(), &pianoroll::scaleNoneList()) << "built once";
     EXPECT_EQ(q->buttonRect(pianoroll::kButtonReset), (jx::Rect{8, 278, 74, 22}));
     EXPECT_EQ(q->buttonRect(pianoroll::kButtonAccept), (jx::Rect{184, 278, 74, 22}));
     EXPECT_EQ(q->buttonRect(pianoroll::kButtonClose), (jx::Rect{244, 0, 22, 22}));
