@@ -14,6 +14,7 @@
 namespace qv {
 
 class QVPianoRoll;
+struct TextDrawParams;
 
 namespace pianoroll {
 
@@ -113,6 +114,7 @@ private:
     void applyTool();
     bool onMouseDown(const WidgetEvent& e);
     void pressRow(int32_t row, const WidgetEvent& e);
+    void paintRow(DrawList& d, TextDrawParams& text, int32_t row);
 };
 
 } // namespace qv

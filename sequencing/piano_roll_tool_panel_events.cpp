@@ -132,6 +132,46 @@ void QVPianoRollPanel::pressRow(int32_t row, const WidgetEvent& e) {
     }
 }
 
+void QVPianoRollPanel::paintRow(DrawList& d, TextDrawParams& text, int32_t i) {
+    const Palette& p = roll->palette;
+    const jx::Rect r = rowRect(i);
+    const PanelRow& row = rows[i];
+    const float cy = float(r.y) + r.height / 2.0f;
+    text.flags = kLeft;
+    text.colour = row.kind == kRowHeading ? withAlpha(p.ghostPanelText, 0xA0) : p.ghostPanelText;
+    drawText(d, text, float(r.x), cy, row.label);
+    text.colour = p.ghostPanelText;
+    const int32_t valueStart = r.x + int32_t(double(r.width) * 0.46);
+    if (row.kind == kRowHeading) {
+        d.fillRect(float(r.x), float(r.y + r.height - 2), float(r.width), 1, p.thumbColor);
+    } else if (row.kind == kRowSwitch) {
+        const int32_t s = dp(12);
+        const jx::Rect box{r.x + r.width - 2 - s, int32_t(cy) - s / 2, s, s};
+        d.strokeRectInt(box, p.ghostPanelText, 1);
+        if (values[i] > 0.5f) d.fillRectInt({box.x + 3, box.y + 3, s - 6, s - 6}, p.ghostSwatchColor);
+    } else if (row.kind == kRowSlider) {
+        const float t0 = float(valueStart), t1 = float(r.x + r.width - dp(52)), h = float(dp(6));
+        const float span = std::max(0.0f, t1 - t0), range = rowMaximum(i) - row.minimum;
+        const auto at = [&](float v) { return t0 + (range > 0 ? (v - row.minimum) / range : 0) * span; };
+        d.fillRect(t0, cy - h / 2, span, h, p.trackColor);
+        const float zero = row.minimum < 0 ? at(0) : t0, x = at(values[i]);
+        d.fillRect(std::min(zero, x), cy - h / 2, std::max(1.0f, std::fabs(x - zero)), h, p.ghostSwatchColor);
+        d.fillRect(x - 1, cy - h, 3, 2 * h, p.ghostPanelText);
+        text.flags = kRight;
+        drawText(d, text, float(r.x + r.width), cy, formatValue(i));
+    } else {
+        const jx::Rect box{valueStart, r.y + 2, r.x + r.width - valueStart, r.height - 4};
+        d.fillRectInt(box, p.trackColor);
+        text.flags = kCentre;
+        drawText(d, text, float(box.x) + box.width / 2.0f, cy, formatValue(i));
+        text.colour = withAlpha(p.ghostPanelText, 0xA0);
+        text.flags = kLeft;
+        drawText(d, text, float(box.x + 3), cy, "<");
+        text.flags = kRight;
+        drawText(d, text, float(box.x + box.width - 3), cy, ">");
+    }
+}
+
 void QVPianoRollPanel::onPaint(DrawList& d, PaintProps&) {
     const Palette& p = roll->palette;
     const jx::Rect all{0, 0, rect.width, rect.height};
@@ -144,45 +184,7 @@ void QVPianoRollPanel::onPaint(DrawList& d, PaintProps&) {
     const jx::Rect close = buttonRect(kButtonClose);
     text.flags = kCentre;
     drawText(d, text, float(close.x) + close.width / 2.0f, float(close.height) / 2, "x");
-    for (int32_t i = 0; i < visibleRows(); ++i) {
-        const jx::Rect r = rowRect(i);
-        const PanelRow& row = rows[i];
-        const float cy = float(r.y) + r.height / 2.0f;
-        text.flags = kLeft;
-        text.colour = row.kind == kRowHeading ? withAlpha(p.ghostPanelText, 0xA0) : p.ghostPanelText;
-        drawText(d, text, float(r.x), cy, row.label);
-        text.colour = p.ghostPanelText;
-        const int32_t valueStart = r.x + int32_t(double(r.width) * 0.46);
-        if (row.kind == kRowHeading) {
-            d.fillRect(float(r.x), float(r.y + r.height - 2), float(r.width), 1, p.thumbColor);
-        } else if (row.kind == kRowSwitch) {
-            const int32_t s = dp(12);
-            const jx::Rect box{r.x + r.width - 2 - s, int32_t(cy) - s / 2, s, s};
-            d.strokeRectInt(box, p.ghostPanelText, 1);
-            if (values[i] > 0.5f) d.fillRectInt({box.x + 3, box.y + 3, s - 6, s - 6}, p.ghostSwatchColor);
-        } else if (row.kind == kRowSlider) {
-            const float t0 = float(valueStart), t1 = float(r.x + r.width - dp(52)), h = float(dp(6));
-            const float span = std::max(0.0f, t1 - t0), range = rowMaximum(i) - row.minimum;
-            const auto at = [&](float v) { return t0 + (range > 0 ? (v - row.minimum) / range : 0) * span; };
-            d.fillRect(t0, cy - h / 2, span, h, p.trackColor);
-            const float zero = row.minimum < 0 ? at(0) : t0, x = at(values[i]);
-            d.fillRect(std::min(zero, x), cy - h / 2, std::max(1.0f, std::fabs(x - zero)), h,
-                       p.ghostSwatchColor);
-            d.fillRect(x - 1, cy - h, 3, 2 * h, p.ghostPanelText);
-            text.flags = kRight;
-            drawText(d, text, float(r.x + r.width), cy, formatValue(i));
-        } else {
-            const jx::Rect box{valueStart, r.y + 2, r.x + r.width - valueStart, r.height - 4};
-            d.fillRectInt(box, p.trackColor);
-            text.flags = kCentre;
-            drawText(d, text, float(box.x) + box.width / 2.0f, cy, formatValue(i));
-            text.colour = withAlpha(p.ghostPanelText, 0xA0);
-            text.flags = kLeft;
-            drawText(d, text, float(box.x + 3), cy, "<");
-            text.flags = kRight;
-            drawText(d, text, float(box.x + box.width - 3), cy, ">");
-        }
-    }
+    for (int32_t i = 0; i < visibleRows(); ++i) paintRow(d, text, i);
     const struct {
         int32_t which;
         const char* label;
