@@ -489,6 +489,7 @@ void QVPianoRoll::selectionChordName(char* buffer, int32_t size) const {
 
 void QVPianoRoll::runScript(int32_t index) {
     if (index < 0 || index >= int32_t(scripts.size()) || !scripts[size_t(index)].callback) return;
+    closeToolPanelForEdit(false);
     pianoroll::Script& s = scripts[size_t(index)];
     document->beginContinuousEdit(s.name);
     s.callback(document, s.userData);
@@ -546,6 +547,7 @@ void QVPianoRoll::closeRenameField(bool commit) {
     if (!field) return;
     renameField = nullptr;
     if (commit) {
+        closeToolPanelForEdit(false);
         const jx::ImmutableString t = field->getText();
         std::string text(t.data(), t.length());
         text.resize(pianoroll::utf8Prefix(text, 63));

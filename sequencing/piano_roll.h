@@ -368,6 +368,18 @@ public:
     void onFrame();
     int32_t markerAtX(int32_t x);
 
+    // ---- tool panel ----
+    // Opens the parameter panel of one tool (kind 0..15), closing any open one.
+    void openToolPanel(int32_t kind);
+    // Closes the open panel, keeping its result as one undo entry or not.
+    void closeToolPanel(bool apply);
+    // Before any other edit reaches the document: an open panel closes the
+    // way its edit would have ended (applying, unless undoing or the panel
+    // has changed nothing yet).
+    void closeToolPanelForEdit(bool undoing);
+    // The open panel's kind, -1 without one.
+    int32_t toolPanelKind() const;
+
     // ---- commands, menus and keys ----
     bool runCommand(int32_t id);
     bool isCommandEnabled(int32_t id) const;

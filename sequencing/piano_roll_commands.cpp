@@ -86,26 +86,30 @@ int32_t ownerCode(int32_t id) {
     }
 }
 
-// The commands whose effect is a tool panel.
-bool opensToolPanel(int32_t id) {
+// The panel each panel command opens, -1 for other commands.
+int32_t toolPanelKindOf(int32_t id) {
+    static const int16_t kPairs[][2] = {{42, 0},  {44, 1},  {46, 2},  {47, 3},   {48, 4},  {49, 5},
+                                        {50, 6},  {51, 7},  {52, 8},  {53, 9},   {54, 10}, {39, 11},
+                                        {36, 12}, {37, 13}, {56, 14}, {127, 15}, {139, 15}};
+    for (const auto& p : kPairs)
+        if (p[0] == id) return p[1];
+    return -1;
+}
+
+// View, tool, stamp, template, target, channel, snap and transport commands:
+// they leave an open tool panel and its edit alone.
+bool leavesToolPanelOpen(int32_t id) {
+    if (id >= 156) return true;
+    if (id >= 113 && id <= 118) return true;
     switch (id) {
-    case 36:
-    case 37:
-    case 39:
-    case 42:
-    case 44:
-    case 46:
-    case 47:
-    case 48:
-    case 49:
-    case 50:
-    case 51:
-    case 52:
-    case 53:
-    case 54:
-    case 56:
-    case 127:
-    case 139:
+    case 58:
+    case 59:
+    case 60:
+    case 69:
+    case 81:
+    case 87:
+    case 95:
+    case 143:
         return true;
     default:
         return false;
@@ -208,8 +212,14 @@ bool QVPianoRoll::isCommandChecked(int32_t id) const {
 
 bool QVPianoRoll::runCommand(int32_t id) {
     if (id < 1 || id >= pianoroll::kCommandCount || !isCommandEnabled(id)) return false;
-    if (opensToolPanel(id)) return false;
     if (id != 8) undoToggle = 0;
+    if (const int32_t kind = toolPanelKindOf(id); kind >= 0) {
+        openToolPanel(kind);
+        notifyIfChanged();
+        return true;
+    }
+    if (toolPanel && !leavesToolPanelOpen(id) && !optionRow(id) && !valueRow(id))
+        closeToolPanelForEdit(id == 8 || id == 9 || id == 10);
     runCommandBody(id);
     notifyIfChanged();
     return true;
@@ -730,6 +740,8 @@ bool QVPianoRoll::handleKey(int32_t key, int32_t modifiers) {
         if (dragMode != pianoroll::kDragNone) {
             if (d.continuousEdit) d.cancelContinuousEdit();
             dragMode = pianoroll::kDragNone;
+        } else if (toolPanel) {
+            closeToolPanel(false);
         } else if (stamp == -1) {
             d.deselectAll();
             d.setTimeSelection(0, 0);
@@ -739,8 +751,13 @@ bool QVPianoRoll::handleKey(int32_t key, int32_t modifiers) {
         invalidate();
         return true;
     }
+    if (key == key::kEnter && modifiers == 0 && toolPanel) {
+        closeToolPanel(true);
+        return true;
+    }
     const bool arrow = key == key::kLeft || key == key::kRight || key == key::kUp || key == key::kDown;
     if (arrow && modifiers == kModAlt) {
+        closeToolPanelForEdit(false);
         const int64_t p = zoomX > 0 ? int64_t(1.0 / zoomX) : 0;
         if (key == key::kLeft) d.shift(-(1 + p));
         if (key == key::kRight) d.shift(1 + p);

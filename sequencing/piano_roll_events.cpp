@@ -93,6 +93,7 @@ void QVPianoRoll::trackHover(const WidgetEvent& e) {
 bool QVPianoRoll::wheelOverNote(const WidgetEvent& e, int32_t d) {
     const int32_t n = noteUnderPointer(e.x, e.y);
     if (n < 0 || d == 0) return false;
+    closeToolPanelForEdit(false);
     seq::PianoRollDocument& doc = *document;
     const bool shift = e.modifiers & kModShift, alt = e.modifiers & kModAlt, ctrl = e.modifiers & kModCtrl;
     if (shift && (alt || nudgeWithWheel)) {

@@ -436,6 +436,7 @@ bool QVPianoRoll::handleMenuItem(uint32_t id) {
         hiddenGhostChannels ^= uint64_t(1) << (value & 63);
         break;
     default:
+        closeToolPanelForEdit(false);
         markerKeyItem(int32_t(group), value);
         break;
     }

@@ -102,6 +102,7 @@ PianoRollDocument& PianoRollDocument::operator=(const PianoRollDocument& other) 
     nextGroupId = other.nextGroupId;
     continuousEdit = other.continuousEdit;
     modified = other.modified;
+    continuousEditToken = other.continuousEditToken;
     return *this;
 }
 
@@ -262,6 +263,7 @@ void PianoRollDocument::beginContinuousEdit(const char* name) {
     pendingUndo = snapshot(name);
     baseNotes = notes;
     continuousEdit = true;
+    ++continuousEditToken;
 }
 
 // Field by field: the padding inside a lane point must not make equal

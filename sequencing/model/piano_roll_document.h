@@ -186,6 +186,9 @@ public:
     uint16_t nextGroupId = 1;
     bool continuousEdit = false;
     bool modified = false;
+    // Changes each time a continuous edit opens, so its owner can tell
+    // whether the open edit is still the one it began.
+    uint32_t continuousEditToken = 0;
 
     PianoRollDocument(const PianoRollDocument& other);
     PianoRollDocument& operator=(const PianoRollDocument& other);

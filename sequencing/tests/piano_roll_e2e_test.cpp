@@ -6,6 +6,7 @@
 
 #include "seq_fixture.h"
 #include "sequencing/piano_roll.h"
+#include "sequencing/piano_roll_tool_panel.h"
 #include "ui/text/edit_field.h"
 
 namespace qv::test {
@@ -139,6 +140,88 @@ TEST_F(PianoRollEndToEnd, FromResourceTextToEdits) {
     // Recorders: one change per edit, none for the view or the menu.
     EXPECT_EQ(changes, 3) << "transpose, undo and the label; selecting is no change";
     EXPECT_TRUE(statuses.empty()) << "no status was shown";
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// The tool panel as a user drives it: keys and presses posted through the
+// core to a roll read from resource text, off-grid notes from the owner.
+TEST_F(PianoRollEndToEnd, ToolPanelThroughPostedInput) {
+    seq::PianoRollDocument& d = *roll->document;
+    d.deleteAll();
+    d.undoStack.clear();
+    const int64_t offsets[] = {kStep / 3, 5 * kStep - kStep / 4, 9 * kStep + kStep / 5};
+    for (int64_t start : offsets) {
+        seq::PianoRollNote n;
+        n.pitch = 60, n.start = start, n.length = 2 * kStep + 1001;
+        d.addNote(n, false);
+    }
+    d.modified = false;
+    d.undoStack.clear();
+    const std::vector<seq::PianoRollNote> original = d.notes;
+    QVWidget::setFocusedWidget(roll, 2);
+
+    // 1. Alt+Q opens the Quantizer at its place and snaps the notes at once.
+    tap(key::kA + ('Q' - 'A'), kModAlt);
+    auto* q = jx::typedObjectCast<QVPianoRollPanel>(roll->toolPanel);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->getRect(), (jx::Rect{696, 86, 266, 306}));
+    const int64_t grid = roll->snapLengthOrDefault(0);
+    for (const auto& n : d.notes) EXPECT_EQ(n.start % grid, 0) << n.start;
+    const int64_t snapped = d.notes[0].start;
+    EXPECT_NE(snapped, original[0].start);
+
+    // 2. Dragging "Start time" to about half moves the notes part way back.
+    const jx::Rect row = q->rowRect(0);
+    const int32_t y = q->rect.y + row.y + row.height / 2;
+    later();
+    press(q->rect.x + row.x + row.width - 4, y);
+    const int32_t half =
+        (q->rect.x + row.x + int32_t(row.width * 0.46) + q->rect.x + row.x + row.width - 52) / 2;
+    move(half, y);
+    release(half, y);
+    EXPECT_NEAR(q->values[0], 50, 2);
+    const double expected =
+        double(original[0].start) + double(snapped - original[0].start) * q->values[0] / 100;
+    EXPECT_NEAR(double(d.notes[0].start), expected, 2.0) << "part way, as the value says";
+
+    // 3. Enter closes it with one entry; the panel is neither painted nor kept.
+    changes = 0;
+    tap(key::kEnter);
+    EXPECT_EQ(roll->toolPanel, nullptr);
+    ASSERT_EQ(d.undoStack.size(), 1u);
+    EXPECT_STREQ(d.undoStack.back().name, "Quantizer");
+    EXPECT_EQ(changes, 1);
+    EXPECT_FALSE(q->isVisibleInTree());
+    ctx().platformFrame.emit();
+    EXPECT_TRUE(roll->retiredWidgets.empty());
+    EXPECT_EQ(roll->firstChild(), nullptr) << "deleted after the frame";
+
+    // 4. Ctrl+Z restores the notes exactly.
+    QVWidget::setFocusedWidget(roll, 2);
+    tap(key::kA + ('Z' - 'A'), kModCtrl);
+    EXPECT_EQ(d.notes, original);
+
+    // 5. The Articulator: clicks on "Options" choose Staccato; Esc restores.
+    tap(key::kA + ('L' - 'A'), kModAlt);
+    auto* a = jx::typedObjectCast<QVPianoRollPanel>(roll->toolPanel);
+    ASSERT_NE(a, nullptr);
+    const jx::Rect options = a->rowRect(0);
+    for (int32_t i = 0; i < 2; ++i) {
+        later();
+        press(a->rect.x + options.x + options.width - 4, a->rect.y + options.y + 10);
+        release(a->rect.x + options.x + options.width - 4, a->rect.y + options.y + 10);
+    }
+    EXPECT_EQ(a->formatValue(0), "Staccato");
+    EXPECT_LT(d.notes[0].length, original[0].length) << "shortened live";
+    const size_t entries = d.undoStack.size();
+    tap(key::kEsc);
+    EXPECT_EQ(d.notes, original);
+    EXPECT_EQ(d.undoStack.size(), entries);
 }
 
 } // namespace

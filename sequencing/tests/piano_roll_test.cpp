@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string>
 
+#include "piano_roll_fixture.h"
 #include "render/draw_list.h"
-#include "seq_fixture.h"
 #include "sequencing/piano_roll.h"
 #include "ui/core/item_source_array_list.h"
 #include "ui/text/edit_field.h"
@@ -20,28 +20,11 @@ using seq::PianoRollNote;
 constexpr int64_t kStep = seq::kPrSixteenth, kBeat = seq::kPrQuarter, kBar = seq::kPrWholeNote;
 
 PianoRollNote note(int32_t pitch, int64_t start, int64_t length) {
-    PianoRollNote n;
-    n.pitch = uint8_t(pitch);
-    n.start = start;
-    n.length = length;
-    return n;
+    return rollNote(pitch, start, length);
 }
 
-class PianoRollTest : public SequencingTest {
+class PianoRollTest : public PianoRollFixture {
 protected:
-    void SetUp() override {
-        SequencingTest::SetUp();
-        if (IsSkipped()) return;
-        setFrame(main, 100, 50, 1000, 600);
-        panel->setRect({0, 0, 1000, 600});
-        roll = make<QVPianoRoll>({0, 0, 1000, 600});
-        roll->onChanged = [this] { ++changes; };
-        roll->onStatusText = [this](const char* t) { statuses.push_back(t); };
-        QVWidget::setFocusedWidget(roll, 2);
-    }
-    void add(int32_t pitch, int64_t start, int64_t length, bool selected = false) {
-        roll->document->addNote(note(pitch, start, length), selected);
-    }
     WidgetEvent wheel(int32_t x, int32_t y, float dy, int32_t mods = 0) {
         WidgetEvent e(kEventWheel);
         e.target = roll;
@@ -72,9 +55,6 @@ protected:
         }
     }
     MenuItemSource& lastRoot() { return *roll->menus.back().sources.front(); }
-    QVPianoRoll* roll = nullptr;
-    int changes = 0;
-    std::vector<std::string> statuses;
 };
 
 TEST_F(PianoRollTest, ObjectDefaultsAndTable) {
@@ -260,7 +240,8 @@ TEST_F(PianoRollTest, RunCommandRefusesAndOwnerCodes) {
     roll->runCommand(176);
     roll->runCommand(177);
     EXPECT_EQ(transport, (std::vector<int32_t>{1, 0}));
-    EXPECT_FALSE(roll->runCommand(42)) << "tool panels are not here yet";
+    EXPECT_TRUE(roll->runCommand(42));
+    EXPECT_EQ(roll->toolPanelKind(), 0) << "a panel command opens its panel";
 }
 
 TEST_F(PianoRollTest, UndoToggleAndAlternateMode) {

@@ -183,6 +183,22 @@ TEST(PianoRollDocument, CancelRestoresNotesMarkersAndLanes) {
     EXPECT_TRUE(d.lanes[0].points.empty());
 }
 
+// An owner of a continuous edit tells by the token whether the open edit
+// is still its own, even when another edit replaced it.
+TEST(PianoRollDocument, EachContinuousEditHasItsOwnToken) {
+    PianoRollDocument d;
+    d.beginContinuousEdit("a");
+    const uint32_t first = d.continuousEditToken;
+    d.beginContinuousEdit("b");
+    EXPECT_NE(d.continuousEditToken, first);
+    const PianoRollDocument copy(d);
+    EXPECT_EQ(copy.continuousEditToken, d.continuousEditToken);
+    d.commitContinuousEdit();
+    const uint32_t second = d.continuousEditToken;
+    d.beginContinuousEdit("c");
+    EXPECT_NE(d.continuousEditToken, second);
+}
+
 TEST(PianoRollDocument, MeterSegmentsFromMarkers) {
     PianoRollDocument d;
     d.addMarker(marker(0, 2, 3, 4));

@@ -4,6 +4,7 @@
 
 #include "sequencing/note_grid.h"
 #include "sequencing/piano_roll.h"
+#include "sequencing/piano_roll_tool_panel.h"
 #include "sequencing/step_grid.h"
 #include "ui/core/widget_context.h"
 #include "ui/css/style_loading.h"
@@ -34,6 +35,9 @@ protected:
         return w;
     }
     void frame() { paintAndCapture(); }
+    bool loadSheet(const char* text) {
+        return css::loadStyleSheetText(static_cast<css::EngineStyleContext*>(holder.context), text, 1);
+    }
 };
 
 TEST_F(EditorsOnGL, StepCellsShowTheirVelocityAndHiddenRowsShowNothing) {
@@ -113,15 +117,12 @@ TEST_F(EditorsOnGL, PianoRollNotesKeysAndPanels) {
     setSize(600, 400);
     root.setRect({0, 0, 600, 400});
     // The palette's entries can be set by custom properties of the roll.
-    ASSERT_TRUE(
-        css::loadStyleSheetText(static_cast<css::EngineStyleContext*>(holder.context),
-                                "QVPianoRoll { color: #ffffff; --qv-pianoroll-note-area-background: #203040;"
-                                " --qv-pianoroll-dark-row-color: #102030;"
-                                " --qv-pianoroll-white-key-color: #e0e0d0;"
-                                " --qv-pianoroll-black-key-color: #302010;"
-                                " --qv-pianoroll-panel-background: #404850;"
-                                " --qv-pianoroll-ruler-background: #505860 }",
-                                1));
+    ASSERT_TRUE(loadSheet("QVPianoRoll { color: #ffffff; --qv-pianoroll-note-area-background: #203040;"
+                          " --qv-pianoroll-dark-row-color: #102030;"
+                          " --qv-pianoroll-white-key-color: #e0e0d0;"
+                          " --qv-pianoroll-black-key-color: #302010;"
+                          " --qv-pianoroll-panel-background: #404850;"
+                          " --qv-pianoroll-ruler-background: #505860 }"));
     auto* roll = add<QVPianoRoll>({0, 0, 600, 400});
     constexpr int64_t kStep = seq::kPrSixteenth;
     seq::PianoRollNote n;
@@ -149,6 +150,41 @@ TEST_F(EditorsOnGL, PianoRollNotesKeysAndPanels) {
     EXPECT_TRUE(near(at(10, 104), rgba(p.blackKeyColor))) << "a black key";
     EXPECT_TRUE(near(at(480, 13), rgba(p.panelBackground))) << "the toolbar";
     EXPECT_TRUE(near(at(300, 60), rgba(p.rulerBackground))) << "the ruler";
+}
+
+TEST_F(EditorsOnGL, PianoRollToolPanelOverTheNotes) {
+    setSize(800, 500);
+    root.setRect({0, 0, 800, 500});
+    ASSERT_TRUE(loadSheet("QVPianoRoll { color: #ffffff; --qv-pianoroll-note-area-background: #203040;"
+                          " --qv-pianoroll-panel-background: #404850;"
+                          " --qv-pianoroll-ghost-panel-background: #605040;"
+                          " --qv-pianoroll-track-color: #207020 }"));
+    auto* roll = add<QVPianoRoll>({0, 0, 800, 500});
+    ASSERT_TRUE(roll->runCommand(42));
+    auto* q = static_cast<QVPianoRollPanel*>(roll->toolPanel);
+    ASSERT_NE(q, nullptr);
+    frame();
+    const pianoroll::Palette& p = roll->palette;
+    ASSERT_EQ(p.ghostPanelBackground, 0xFF405060u) << "from the style";
+    ASSERT_NE(p.ghostSwatchColor, p.trackColor);
+    ASSERT_NE(p.ghostSwatchColor, p.ghostPanelBackground);
+    const jx::Rect r = q->rect;
+    EXPECT_TRUE(near(at(r.x + 60, r.y + 3), rgba(p.panelBackground))) << "the title bar";
+    EXPECT_TRUE(near(at(r.x + 4, r.y + 60), rgba(p.ghostPanelBackground))) << "the panel's body";
+    const jx::Rect accept = q->buttonRect(pianoroll::kButtonAccept),
+                   reset = q->buttonRect(pianoroll::kButtonReset);
+    EXPECT_TRUE(near(at(r.x + accept.x + 3, r.y + accept.y + 3), rgba(p.ghostSwatchColor))) << "Accept";
+    EXPECT_TRUE(near(at(r.x + reset.x + 3, r.y + reset.y + 3), rgba(p.trackColor))) << "Reset";
+    // "Start time" at 100 %: its track is filled with the swatch colour to the end.
+    const jx::Rect row = q->rowRect(0);
+    const int32_t trackEnd = row.x + row.width - 52, cy = r.y + row.y + row.height / 2;
+    EXPECT_TRUE(near(at(r.x + trackEnd - 6, cy), rgba(p.ghostSwatchColor)));
+    // "Swing" at 0 %: only its track.
+    const jx::Rect swing = q->rowRect(4);
+    EXPECT_TRUE(near(at(r.x + trackEnd - 6, r.y + swing.y + swing.height / 2), rgba(p.trackColor)));
+    roll->closeToolPanel(false);
+    frame();
+    EXPECT_FALSE(near(at(r.x + 4, r.y + 60), rgba(p.ghostPanelBackground))) << "gone once closed";
 }
 
 } // namespace
