@@ -209,6 +209,7 @@ bool QVPianoRoll::isCommandChecked(int32_t id) const {
 bool QVPianoRoll::runCommand(int32_t id) {
     if (id < 1 || id >= pianoroll::kCommandCount || !isCommandEnabled(id)) return false;
     if (opensToolPanel(id)) return false;
+    if (dragMode != pianoroll::kDragNone && !commandRunsDuringDrag(id)) return false;
     if (id != 8) undoToggle = 0;
     runCommandBody(id);
     notifyIfChanged();
@@ -728,8 +729,9 @@ bool QVPianoRoll::handleKey(int32_t key, int32_t modifiers) {
     seq::PianoRollDocument& d = *document;
     if (key == key::kEsc) {
         if (dragMode != pianoroll::kDragNone) {
-            if (d.continuousEdit) d.cancelContinuousEdit();
-            dragMode = pianoroll::kDragNone;
+            WidgetEvent cancel(kEventKeyDown);
+            cancel.x = hoverPos.x, cancel.y = hoverPos.y;
+            endDrag(cancel, true);
         } else if (stamp == -1) {
             d.deselectAll();
             d.setTimeSelection(0, 0);
@@ -741,6 +743,7 @@ bool QVPianoRoll::handleKey(int32_t key, int32_t modifiers) {
     }
     const bool arrow = key == key::kLeft || key == key::kRight || key == key::kUp || key == key::kDown;
     if (arrow && modifiers == kModAlt) {
+        if (dragMode != pianoroll::kDragNone) return true;
         const int64_t p = zoomX > 0 ? int64_t(1.0 / zoomX) : 0;
         if (key == key::kLeft) d.shift(-(1 + p));
         if (key == key::kRight) d.shift(1 + p);
