@@ -490,5 +490,47 @@ TEST_F(PianoRollMouseTest, ToolCursorKinds) {
     release(500, 300, 2);
 }
 
+// A roll read from resource text into a 1000 x 600 viewport, empty, with
+// the Draw tool: a drawn note dragged, undone, and the same with an undo
+// key in the middle of the drag.
+TEST_F(PianoRollMouseTest, FromResourceTextDrawDragAndUndo) {
+    roll->document->deselectAll();
+    panel->removeChild(roll, 0);
+    delete roll;
+    roll = jx::typedObjectCast<QVPianoRoll>(load("QVPianoRoll\n\tid roll\n\tgravity all\n"));
+    ASSERT_NE(roll, nullptr);
+    layout();
+    roll->onNotePreview = [this](uint32_t k, uint32_t, uint32_t, bool on) { previews.push_back({k, on}); };
+    for (bool undoInTheMiddle : {false, true}) {
+        SCOPED_TRACE(undoInTheMiddle);
+        previews.clear();
+        later();
+        press(115, 244);
+        ASSERT_EQ(doc().notes.size(), 1u);
+        EXPECT_EQ(doc().notes[0].start, 2 * kStep);
+        EXPECT_EQ(doc().notes[0].pitch, 60);
+        EXPECT_TRUE(doc().notes[0].selected());
+        if (undoInTheMiddle) {
+            key(key::kZ, true, kModCtrl);
+            key(key::kZ, false, kModCtrl);
+        }
+        move(187, 216);
+        EXPECT_EQ(doc().notes[0].start, 5 * kStep);
+        EXPECT_EQ(doc().notes[0].pitch, 62);
+        release(187, 216);
+        EXPECT_EQ(previews, (std::vector<Preview>{{60, true}, {60, false}, {62, true}, {62, false}}));
+        EXPECT_EQ(undoNames(), (std::vector<std::string>{"Add note", "Add note"}));
+        for (int i = 0; i < 2; ++i) {
+            key(key::kZ, true, kModCtrl | kModAlt);
+            key(key::kZ, false, kModCtrl | kModAlt);
+        }
+        EXPECT_TRUE(doc().notes.empty());
+        EXPECT_TRUE(doc().markers.empty());
+        EXPECT_TRUE(doc().undoStack.empty());
+        EXPECT_EQ(doc().redoStack.size(), 2u);
+        doc().redoStack.clear();
+    }
+}
+
 } // namespace
 } // namespace qv::test
