@@ -149,6 +149,13 @@ bool inRect(const jx::Rect& r, int32_t x, int32_t y);
 // The widget context's clock in seconds (0 without a context).
 double clockNow();
 
+// The carried cursor file of tool cursor kind 1..10 ("draw" .. "copy").
+bool toolCursorFile(int32_t kind, const uint8_t*& data, size_t& size);
+const char* toolCursorName(int32_t kind);
+// "/resources/qvaudio/cursors/NAME.cur", its bytes registered in the memory
+// file system on the first request of the kind; "" for other kinds.
+std::string toolCursorPath(int32_t kind);
+
 // Blends red, green and blue (truncated), alpha 0xFF.
 uint32_t mixColor(uint32_t a, uint32_t b, double t);
 // One of the sixteen generated note colours for a background colour.

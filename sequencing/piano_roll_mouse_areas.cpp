@@ -462,8 +462,9 @@ int32_t QVPianoRoll::idleFrameworkCursor() const {
 }
 
 CursorInfo QVPianoRoll::getCursor() {
-    // The tool cursors (customCursorKind) come as framework kinds until
-    // their images are carried.
+    // A tool cursor's file is registered on first use; without a loaded
+    // cursor object the framework kind below stands in.
+    if (const int32_t kind = customCursorKind()) toolCursorPath(kind);
     CursorInfo c;
     c.kind = dragMode != kDragNone ? frameworkCursor() : idleFrameworkCursor();
     return c;

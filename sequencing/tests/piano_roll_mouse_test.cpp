@@ -4,10 +4,12 @@
 // run once a frame, and the other areas' gestures move the view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "base/virtual_file_system.h"
 #include "seq_fixture.h"
 #include "sequencing/piano_roll.h"
 
@@ -530,6 +532,67 @@ TEST_F(PianoRollMouseTest, FromResourceTextDrawDragAndUndo) {
         EXPECT_EQ(doc().redoStack.size(), 2u);
         doc().redoStack.clear();
     }
+}
+
+uint32_t read16(const uint8_t* p) {
+    return uint32_t(p[0] | p[1] << 8);
+}
+uint32_t read32(const uint8_t* p) {
+    return read16(p) | read16(p + 2) << 16;
+}
+
+// Each carried file holds a 32 x 32 and a 64 x 64 32-bit image with the
+// tool's hot spot (doubled at 64), opaque at or next to the hot spot; the
+// first request registers it in the memory file system.
+TEST_F(PianoRollMouseTest, CarriedToolCursorFiles) {
+    if (!jx::virtualFileSystem().memoryFileSystem()) jx::virtualFileSystem().mountDefaults();
+    struct Row {
+        const char* name;
+        int32_t x, y;
+    } const rows[10] = {{"draw", 2, 30}, {"paint", 2, 30},  {"paintdrum", 3, 2}, {"delete", 3, 2},
+                        {"mute", 3, 2},  {"slice", 10, 30}, {"select", 3, 2},    {"zoom", 12, 12},
+                        {"play", 4, 16}, {"copy", 3, 2}};
+    for (int32_t kind = 1; kind <= 10; ++kind) {
+        const Row& r = rows[kind - 1];
+        SCOPED_TRACE(r.name);
+        EXPECT_STREQ(toolCursorName(kind), r.name);
+        const uint8_t* data = nullptr;
+        size_t size = 0;
+        ASSERT_TRUE(toolCursorFile(kind, data, size));
+        ASSERT_GE(size, 38u);
+        EXPECT_EQ(read16(data), 0u);
+        EXPECT_EQ(read16(data + 2), 2u) << "a cursor file";
+        ASSERT_EQ(read16(data + 4), 2u);
+        for (int32_t e = 0; e < 2; ++e) {
+            const uint8_t* entry = data + 6 + 16 * e;
+            const int32_t n = 32 << e;
+            EXPECT_EQ(entry[0], n);
+            EXPECT_EQ(entry[1], n);
+            const int32_t hx = int32_t(read16(entry + 4)), hy = int32_t(read16(entry + 6));
+            EXPECT_EQ(hx, r.x << e);
+            EXPECT_EQ(hy, r.y << e);
+            const uint32_t offset = read32(entry + 12);
+            ASSERT_LE(size_t(offset) + 40 + size_t(n) * n * 4, size);
+            const uint8_t* bmp = data + offset;
+            EXPECT_EQ(read16(bmp + 14), 32u) << "32-bit";
+            // Bottom-up BGRA: the largest alpha in the 3 x 3 around the hot spot.
+            uint8_t alpha = 0;
+            for (int32_t dy = -1; dy <= 1; ++dy)
+                for (int32_t dx = -1; dx <= 1; ++dx) {
+                    const int32_t x = hx + dx, y = hy + dy;
+                    if (x < 0 || y < 0 || x >= n || y >= n) continue;
+                    alpha = std::max(alpha, bmp[40 + (size_t(n - 1 - y) * n + x) * 4 + 3]);
+                }
+            EXPECT_EQ(alpha, 255) << "the point of the tool is drawn";
+        }
+        const std::string path = toolCursorPath(kind);
+        EXPECT_EQ(path, std::string("/resources/qvaudio/cursors/") + r.name + ".cur");
+        EXPECT_EQ(toolCursorPath(kind), path);
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(jx::virtualFileSystem().readWholeFile(jx::StringView(path.c_str()), bytes));
+        EXPECT_EQ(bytes, std::vector<uint8_t>(data, data + size));
+    }
+    EXPECT_EQ(toolCursorPath(11), "");
 }
 
 } // namespace
