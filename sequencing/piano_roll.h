@@ -155,6 +155,9 @@ const char* toolCursorName(int32_t kind);
 // "/resources/qvaudio/cursors/NAME.cur", its bytes registered in the memory
 // file system on the first request of the kind; "" for other kinds.
 std::string toolCursorPath(int32_t kind);
+// The cursor the widget services loaded for a kind (tried once); null when
+// none was given.
+const void* toolCursor(int32_t kind);
 
 // Blends red, green and blue (truncated), alpha 0xFF.
 uint32_t mixColor(uint32_t a, uint32_t b, double t);

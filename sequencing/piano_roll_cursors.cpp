@@ -6,6 +6,7 @@
 
 #include "base/virtual_file_system.h"
 #include "sequencing/piano_roll.h"
+#include "ui/core/widget_context.h"
 
 namespace qv::pianoroll {
 
@@ -29,6 +30,25 @@ std::string toolCursorPath(int32_t kind) {
         if (!vfs.exists(at)) vfs.addMemoryFile(at, data, int64_t(size));
     });
     return path;
+}
+
+const void* toolCursor(int32_t kind) {
+    if (kind < 1 || kind > 10) return nullptr;
+    WidgetContext* c = WidgetContext::current();
+    WidgetServices* services = c ? c->services : nullptr;
+    if (!services) return nullptr;
+    // One attempt per kind for the services that load them; their handles
+    // live as long as the process.
+    static const WidgetServices* owner = nullptr;
+    static std::array<const void*, 11> slots{};
+    static std::array<bool, 11> tried{};
+    if (owner != services) owner = services, slots.fill(nullptr), tried.fill(false);
+    if (!tried[size_t(kind)]) {
+        tried[size_t(kind)] = true;
+        const std::string path = toolCursorPath(kind);
+        slots[size_t(kind)] = services->loadCursorFile(path.c_str());
+    }
+    return slots[size_t(kind)];
 }
 
 } // namespace qv::pianoroll

@@ -462,11 +462,10 @@ int32_t QVPianoRoll::idleFrameworkCursor() const {
 }
 
 CursorInfo QVPianoRoll::getCursor() {
-    // A tool cursor's file is registered on first use; without a loaded
-    // cursor object the framework kind below stands in.
-    if (const int32_t kind = customCursorKind()) toolCursorPath(kind);
+    // A tool cursor loaded from its file, else the framework kind.
     CursorInfo c;
     c.kind = dragMode != kDragNone ? frameworkCursor() : idleFrameworkCursor();
+    if (const int32_t kind = customCursorKind()) c.cursor = toolCursor(kind);
     return c;
 }
 

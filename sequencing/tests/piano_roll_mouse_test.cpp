@@ -595,5 +595,36 @@ TEST_F(PianoRollMouseTest, CarriedToolCursorFiles) {
     EXPECT_EQ(toolCursorPath(11), "");
 }
 
+// Services that load the "draw" cursor and refuse every other file.
+struct CursorServices : WidgetServices {
+    const void* loadCursorFile(const char* path) override {
+        paths.push_back(path);
+        return std::string(path).ends_with("/draw.cur") ? &handle : nullptr;
+    }
+    int handle = 0;
+    std::vector<std::string> paths;
+};
+
+TEST_F(PianoRollMouseTest, ToolCursorsComeFromTheLoadedFiles) {
+    if (!jx::virtualFileSystem().memoryFileSystem()) jx::virtualFileSystem().mountDefaults();
+    CursorServices services;
+    WidgetServices* before = ctx().services;
+    ctx().services = &services;
+    const WidgetPoint empty = at(60, 8 * kStep);
+    move(empty.x, empty.y);
+    const CursorInfo draw = roll->getCursor();
+    EXPECT_EQ(draw.cursor, &services.handle) << "the custom draw cursor";
+    EXPECT_EQ(roll->getCursor().cursor, &services.handle);
+    roll->setTool(3);
+    const CursorInfo refused = roll->getCursor();
+    EXPECT_EQ(refused.cursor, nullptr) << "a refused file leaves the slot empty";
+    EXPECT_EQ(refused.kind, 9) << "and the framework kind stands in";
+    roll->getCursor();
+    EXPECT_EQ(services.paths, (std::vector<std::string>{"/resources/qvaudio/cursors/draw.cur",
+                                                        "/resources/qvaudio/cursors/delete.cur"}))
+        << "one attempt per kind";
+    ctx().services = before;
+}
+
 } // namespace
 } // namespace qv::test
