@@ -626,5 +626,80 @@ TEST_F(PianoRollMouseTest, ToolCursorsComeFromTheLoadedFiles) {
     ctx().services = before;
 }
 
+TEST_F(PianoRollMouseTest, RulerKeyboardOverviewAndToolGestures) {
+    // A marker flag in the ruler's upper half drags as one entry.
+    seq::PianoRollMarker m;
+    m.position = 4 * kStep;
+    doc().addMarker(m);
+    doc().undoStack.clear();
+    const int32_t flagY = roll->rulerRect.y + 3;
+    later();
+    press(int32_t(roll->xOfTime(double(4 * kStep))) + 2, flagY);
+    EXPECT_EQ(roll->dragMode, kDragMoveMarker);
+    move(int32_t(roll->xOfTime(double(8 * kStep))) + 2, flagY);
+    move(int32_t(roll->xOfTime(double(12 * kStep))) + 2, flagY);
+    release(int32_t(roll->xOfTime(double(12 * kStep))) + 2, flagY);
+    EXPECT_EQ(doc().markers[0].position, 12 * kStep);
+    EXPECT_EQ(undoNames(), std::vector<std::string>{"Move marker"});
+
+    // A middle drag on the keyboard zooms rows around the row under the press.
+    const int32_t y = at(60, 0).y, rows = roll->rowHeight;
+    later();
+    press(10, y, 2);
+    move(10, y - 6 * roll->dp(6));
+    EXPECT_EQ(roll->rowHeight, rows + 6);
+    EXPECT_EQ(roll->rowAtY(y), 60) << "the row under the press stays";
+    release(10, y - 6 * roll->dp(6), 2);
+
+    // The overview: a press outside the window centres it there; with
+    // incremental scrolling it pages by 90 % instead.
+    roll->quickZoom(1);
+    const jx::Rect o = roll->overviewRect;
+    later();
+    press(o.x + o.width - 20, o.y + 5);
+    EXPECT_EQ(roll->dragMode, kDragOverviewDrag);
+    release(o.x + o.width - 20, o.y + 5);
+    EXPECT_GT(roll->scrollTime, 0.0);
+    roll->scrollTime = 0;
+    roll->incrementalScrolling = 1;
+    later();
+    press(o.x + o.width - 20, o.y + 5);
+    EXPECT_EQ(roll->dragMode, kDragNone);
+    EXPECT_NEAR(roll->scrollTime, 0.9 * double(roll->visibleSpan()), 2);
+    release(o.x + o.width - 20, o.y + 5);
+
+    // The wheel with the right button held cycles the tools and names them.
+    roll->scrollTime = 0;
+    const WidgetPoint p = at(60, 8 * kStep);
+    later();
+    press(p.x, p.y, 3);
+    core.postWheel(main, p.x, p.y, 0, 1, 0);
+    core.drainInputQueue();
+    EXPECT_EQ(roll->tool, 1);
+    EXPECT_EQ(statuses.back(), "Paint");
+    EXPECT_EQ(roll->dragMode, kDragNone) << "the empty Delete stroke is abandoned";
+    release(p.x, p.y, 3);
+
+    // Play selected: from the press (1) to the release (0).
+    roll->setTool(9);
+    plays.clear();
+    later();
+    press(p.x, p.y);
+    release(p.x, p.y);
+    ASSERT_EQ(plays.size(), 2u);
+    EXPECT_EQ(plays[0].second, 1);
+    EXPECT_EQ(plays[1].second, 0);
+    EXPECT_EQ(plays[0].first, plays[1].first);
+
+    // A stamp click adds the stamp and "Only one" clears it.
+    roll->setTool(0);
+    roll->stamp = -2;
+    later();
+    press(p.x, p.y);
+    release(p.x, p.y);
+    EXPECT_GE(doc().notes.size(), 3u);
+    EXPECT_EQ(roll->stamp, -1);
+}
+
 } // namespace
 } // namespace qv::test
