@@ -651,6 +651,9 @@ void QVPianoRoll::onFrame() {
         if (w->parent) w->parent->removeChild(w, 0);
         delete w;
     }
+    if (dragMode == pianoroll::kDragNone) return;
+    autoScrollStep();
+    clickHoldStep();
 }
 
 int32_t QVPianoRoll::markerAtX(int32_t x) {

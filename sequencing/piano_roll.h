@@ -144,6 +144,21 @@ struct KeptMenu {
     KeptMenu& operator=(KeptMenu&&) noexcept;
 };
 
+// Whether a non-empty rectangle holds the point.
+bool inRect(const jx::Rect& r, int32_t x, int32_t y);
+// The widget context's clock in seconds (0 without a context).
+double clockNow();
+
+// The carried cursor file of tool cursor kind 1..10 ("draw" .. "copy").
+bool toolCursorFile(int32_t kind, const uint8_t*& data, size_t& size);
+const char* toolCursorName(int32_t kind);
+// "/resources/qvaudio/cursors/NAME.cur", its bytes registered in the memory
+// file system on the first request of the kind; "" for other kinds.
+std::string toolCursorPath(int32_t kind);
+// The cursor the widget services loaded for a kind (tried once); null when
+// none was given.
+const void* toolCursor(int32_t kind);
+
 // Blends red, green and blue (truncated), alpha 0xFF.
 uint32_t mixColor(uint32_t a, uint32_t b, double t);
 // One of the sixteen generated note colours for a background colour.
@@ -398,6 +413,32 @@ public:
     bool onWheel(const WidgetEvent& e);
     bool onContextMenuEvent(const WidgetEvent& e);
 
+    // ---- pointer tools and area gestures ----
+    CursorInfo getCursor() override;
+    bool pressArea(const WidgetEvent& e);
+    bool releasePointer(const WidgetEvent& e);
+    void movePointer(const WidgetEvent& e);
+    bool pressNoteArea(const WidgetEvent& e, bool rightButton);
+    void dragNotes(const WidgetEvent& e);
+    void endDrag(const WidgetEvent& e, bool cancel);
+    // The ghost channel under the pointer (-1 none) and the note's index in it.
+    int32_t ghostNoteAt(int32_t x, int32_t y, int32_t* noteIndex) const;
+    void deleteNoteAt(int32_t pitch, int64_t tick);
+    void paintCell(int32_t pitch, int64_t tick, bool monophonic, bool half);
+    void addNoteAtPointer(int32_t pitch, int64_t tick, bool noSnap, bool select, int64_t length);
+    void beginNoteDrag(int32_t index, uint8_t mode, const WidgetEvent& e);
+    void clickSelect(int32_t index, bool add, bool toggle);
+    // 1..10: the tool cursor the pointer shows; 0 for a framework cursor.
+    int32_t customCursorKind() const;
+    void moveView(const WidgetEvent& e);
+    void pressRuler(const WidgetEvent& e, bool rightButton);
+    void pressLane(const WidgetEvent& e, bool rightButton);
+    float laneValueAtY(int32_t y) const;
+    void laneStroke(int32_t x, int32_t y, bool hold, bool erase);
+    void dragLane(const WidgetEvent& e);
+    // Whether a command may run while a pointer drag holds the document.
+    static bool commandRunsDuringDrag(int32_t id);
+
     // ---- painting ----
     void computePalette(const PaintProps& props);
     void paintNoteBackground(DrawList& d);
@@ -445,9 +486,39 @@ private:
     void markerKeyItem(int32_t group, uint32_t value);
     bool toolbarContext(const WidgetEvent& e);
     bool wheelOverNote(const WidgetEvent& e, int32_t d);
-    void trackHover(const WidgetEvent& e);
     void paintNote(DrawList& d, const Note& n, bool compact, bool rounded, bool labels, bool bar);
     void paintMarkers(DrawList& d);
+    // Pointer helpers.
+    bool keyHeld(int32_t code) const;
+    bool sliceKey(int32_t modifiers) const;
+    bool selectGhostChannelAt(int32_t x, int32_t y);
+    void pressLeftNoteArea(const WidgetEvent& e, int32_t n);
+    bool pressDrawPaint(const WidgetEvent& e, int32_t n);
+    void pressStamp(int32_t pitch);
+    void pressRightNoteArea(const WidgetEvent& e, int32_t n);
+    void startSelection(const WidgetEvent& e, bool noteHit);
+    void markLegatoFollowers();
+    void pressToolbar(const WidgetEvent& e);
+    void pressOverview(const WidgetEvent& e);
+    void pressScrollBar(const WidgetEvent& e);
+    void pressKeyboard(const WidgetEvent& e);
+    void pressCorner(const WidgetEvent& e);
+    void dragMove(const WidgetEvent& e);
+    void dragStroke(const WidgetEvent& e);
+    void applyRectSelect(int32_t x, int32_t y);
+    void restoreSelection();
+    void endNoteDrag(uint8_t mode, const WidgetEvent& e);
+    void endLasso();
+    void endSliceOrZoom(uint8_t mode, const WidgetEvent& e);
+    void endLaneDrag(uint8_t mode, const WidgetEvent& e);
+    void smoothLane(int32_t lane, int64_t a, int64_t b);
+    void hoverNoteArea(const WidgetEvent& e);
+    void hoverOther(const WidgetEvent& e, int32_t area);
+    void autoScrollStep();
+    void clickHoldStep();
+    void zoomRows(int32_t anchorY, int32_t y);
+    int32_t frameworkCursor() const;
+    int32_t idleFrameworkCursor() const;
     void paintBarNumbers(DrawList& d);
 };
 

@@ -212,6 +212,7 @@ bool QVPianoRoll::isCommandChecked(int32_t id) const {
 
 bool QVPianoRoll::runCommand(int32_t id) {
     if (id < 1 || id >= pianoroll::kCommandCount || !isCommandEnabled(id)) return false;
+    if (dragMode != pianoroll::kDragNone && !commandRunsDuringDrag(id)) return false;
     if (id != 8) undoToggle = 0;
     if (const int32_t kind = toolPanelKindOf(id); kind >= 0) {
         openToolPanel(kind);
@@ -738,8 +739,9 @@ bool QVPianoRoll::handleKey(int32_t key, int32_t modifiers) {
     seq::PianoRollDocument& d = *document;
     if (key == key::kEsc) {
         if (dragMode != pianoroll::kDragNone) {
-            if (d.continuousEdit) d.cancelContinuousEdit();
-            dragMode = pianoroll::kDragNone;
+            WidgetEvent cancel(kEventKeyDown);
+            cancel.x = hoverPos.x, cancel.y = hoverPos.y;
+            endDrag(cancel, true);
         } else if (toolPanel) {
             closeToolPanel(false);
         } else if (stamp == -1) {
@@ -757,6 +759,7 @@ bool QVPianoRoll::handleKey(int32_t key, int32_t modifiers) {
     }
     const bool arrow = key == key::kLeft || key == key::kRight || key == key::kUp || key == key::kDown;
     if (arrow && modifiers == kModAlt) {
+        if (dragMode != pianoroll::kDragNone) return true;
         closeToolPanelForEdit(false);
         const int64_t p = zoomX > 0 ? int64_t(1.0 / zoomX) : 0;
         if (key == key::kLeft) d.shift(-(1 + p));

@@ -52,8 +52,15 @@ bool QVPianoRoll::onEvent(WidgetEvent& e) {
         case kEventKeyUp:
             hoverModifiers = e.modifiers;
             break;
+        case kEventMouseDown:
+            handled = pressArea(e);
+            break;
+        case kEventMouseUp:
+            handled = releasePointer(e);
+            break;
         case kEventMouseMove:
-            trackHover(e);
+            movePointer(e);
+            handled = true;
             break;
         case kEventShortcut:
             if (const int32_t c = shortcutCommand(QVID(e.refId))) {
@@ -74,20 +81,6 @@ bool QVPianoRoll::onEvent(WidgetEvent& e) {
         if (onChanged) onChanged();
     }
     return handled;
-}
-
-// What a pointer move without a drag tells the toolbar and its tooltips.
-void QVPianoRoll::trackHover(const WidgetEvent& e) {
-    hoverPos = {e.x, e.y};
-    hoverModifiers = e.modifiers;
-    if (dragMode != pianoroll::kDragNone) return;
-    int32_t button = -1;
-    for (size_t i = 0; i < toolbarButtons.size(); ++i)
-        if (inside(toolbarButtons[i].rect, e.x, e.y)) button = int32_t(i);
-    if (button != hoverButton) {
-        hoverButton = button;
-        invalidate();
-    }
 }
 
 bool QVPianoRoll::wheelOverNote(const WidgetEvent& e, int32_t d) {
@@ -147,7 +140,9 @@ bool QVPianoRoll::onWheel(const WidgetEvent& e) {
         showStatus(pianoroll::commandName(158 + tool));
         return true;
     }
-    if (area == pianoroll::kAreaNoteArea && wheelOverNote(e, d)) return true;
+    // A drag holds the notes: the wheel's note edits wait for its release.
+    if (area == pianoroll::kAreaNoteArea && dragMode == pianoroll::kDragNone && wheelOverNote(e, d))
+        return true;
     if (area == pianoroll::kAreaNone) return false;
     if (zoomX <= 0) return true;
     if (ctrl) {

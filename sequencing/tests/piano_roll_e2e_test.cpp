@@ -139,7 +139,7 @@ TEST_F(PianoRollEndToEnd, FromResourceTextToEdits) {
 
     // Recorders: one change per edit, none for the view or the menu.
     EXPECT_EQ(changes, 3) << "transpose, undo and the label; selecting is no change";
-    EXPECT_TRUE(statuses.empty()) << "no status was shown";
+    EXPECT_EQ(statuses, std::vector<std::string>{"C5"}) << "only the keyboard's hover read-out of its key";
 }
 
 } // namespace

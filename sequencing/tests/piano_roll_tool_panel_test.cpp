@@ -322,6 +322,28 @@ TEST_F(ToolPanelTest, OtherEditsCloseThePanelFirst) {
     EXPECT_EQ(roll->toolPanel, nullptr);
 }
 
+TEST_F(ToolPanelTest, APointerEditClosesThePanelKeepingItsResult) {
+    add(60, kStep / 3, kStep, true);
+    seq::PianoRollDocument& d = *roll->document;
+    const size_t undo = d.undoStack.size();
+    QVPianoRollPanel* p = open(42);
+    ASSERT_NE(p, nullptr);
+    // An empty cell of the note area outside the panel.
+    int32_t x = int32_t(roll->xOfTime(double(12 * kStep)) + 2), y = int32_t(roll->yOfRow(72) + 2);
+    for (int32_t pitch = 72; pitch > 24 && p->rect.containsPoint(x, y); pitch -= 6)
+        y = int32_t(roll->yOfRow(pitch) + 2);
+    ASSERT_FALSE(p->rect.containsPoint(x, y));
+    ASSERT_TRUE(roll->noteAreaRect.containsPoint(x, y));
+    later();
+    press(x, y);
+    release(x, y);
+    EXPECT_EQ(roll->toolPanel, nullptr);
+    ASSERT_GE(d.undoStack.size(), undo + 2);
+    EXPECT_STREQ(d.undoStack[undo].name, "Quantizer") << "the panel's result was kept";
+    EXPECT_FALSE(d.continuousEdit);
+    EXPECT_EQ(d.notes.size(), 2u) << "the press drew a note once the panel had closed";
+}
+
 TEST_F(ToolPanelTest, EveryPanelEscRestoresAndAcceptLeavesOneEntry) {
     const struct {
         int32_t command;

@@ -154,6 +154,10 @@ public:
                                 jx::Function<void(int32_t)> result) {
         if (result) result(0);
     }
+    // A custom cursor from a cursor file at a virtual-file-system path,
+    // keeping the file's hot spot; the handle lives for the process. Null
+    // when there is no back end or it refuses the file. The base has none.
+    virtual const void* loadCursorFile(const char* /*path*/) { return nullptr; }
 };
 
 class WidgetContext {
