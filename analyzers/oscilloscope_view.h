@@ -40,6 +40,8 @@ public:
     void applyOscilloscopeSettings(const OscilloscopeSettings& settings, int32_t row) override;
     void reportOscilloscopeState(OscilloscopeSettings& settings) const override;
 
+    // The trace's vertical scale; the widget's DPI scale keeps its own overload.
+    using QVWidget::setScale;
     void setScale(float value);
     void setAutoScale(bool on);
     void applyScale();

@@ -363,6 +363,8 @@ public:
     void setCurrentChannel(int32_t index, bool notify);
     void stepChannel(int32_t delta, bool withNotesOnly);
     void setTargetControl(int32_t target);
+    // The key and scale in effect; the widget's DPI scale keeps its own overload.
+    using QVWidget::setScale;
     void setScale(int32_t root, int32_t scaleIndex);
     void setTool(uint8_t t);
     void selectionChordName(char* buffer, int32_t size) const;

@@ -66,6 +66,8 @@ public:
 
     void initPanel();
     void apply();
+    // A row's value; the widget's own value keeps its overload.
+    using QVWidget::setValue;
     void setValue(int32_t row, float value);
     // Applies (or cancels) the continuous edit and marks the panel finished.
     void finish(bool applyResult);
