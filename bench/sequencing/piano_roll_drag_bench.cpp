@@ -7,24 +7,16 @@
 
 #include <random>
 
-#include "render/draw_context.h"
-#include "render/draw_list.h"
-#include "sequencing/piano_roll.h"
-#include "ui/core/widget_context.h"
+#include "bench/sequencing/piano_roll_bench_roll.h"
 #include "ui/core/widget_event.h"
-#include "ui/style/paint_props.h"
 
 namespace {
 
-using qv::QVPianoRoll;
 constexpr int64_t kBar = qv::seq::kPrWholeNote;
 constexpr int64_t kStep = qv::seq::kPrSixteenth;
 
-struct Bench {
+struct Bench : bench::PianoRollBench {
     Bench() {
-        context = qv::DrawContext::create(nullptr, nullptr);
-        qv::DrawContext::setCurrent(context);
-        list.listHandle = context->allocateList(0);
         qv::seq::PianoRollDocument& d = *roll.document;
         std::mt19937 random(20261228u);
         for (int32_t i = 0; i < 100000; ++i) {
@@ -38,12 +30,7 @@ struct Bench {
             if (i / 50 >= 1000 && i / 50 < 1020) n.setSelected(true);
             d.notes.push_back(n);
         }
-        d.nextNoteId = 100001;
-        d.finishEdit();
-        roll.setRect({0, 0, 1600, 900});
-        roll.quickZoom(2);
-        props.textColor = 0xFFFFFFFFu;
-        props.secondColor = 0xFF202020u;
+        finishDocument(100001);
         // A selected note in the middle of the view: the grab point.
         for (const qv::seq::PianoRollNote& n : d.notes)
             if (n.selected() && n.start >= 1005 * kBar) {
@@ -55,11 +42,6 @@ struct Bench {
                 break;
             }
         stepPixels = int32_t(double(kStep) * roll.zoomX) + 1;
-    }
-    ~Bench() {
-        list.clear();
-        qv::DrawContext::setCurrent(nullptr);
-        context->destroy();
     }
     void send(uint32_t type, int32_t x, int32_t y) {
         qv::WidgetEvent e(type);
@@ -77,15 +59,6 @@ struct Bench {
         send(qv::kEventMouseMove, grab.x + dx, grab.y + dy);
     }
     void release() { send(qv::kEventMouseUp, grab.x + stepPixels, grab.y - roll.rowHeight); }
-    void paint() {
-        list.clear();
-        roll.onPaint(list, props);
-    }
-    qv::ScopedWidgetContext scoped;
-    qv::DrawContext* context = nullptr;
-    qv::DrawList list;
-    qv::PaintProps props;
-    QVPianoRoll roll;
     qv::WidgetPoint grab;
     int32_t stepPixels = 1;
     int32_t moves = 0;

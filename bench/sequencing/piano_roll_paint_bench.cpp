@@ -3,22 +3,14 @@
 // note in view after "Zoom out far" (floor 16 ms).
 #include <benchmark/benchmark.h>
 
-#include "render/draw_context.h"
-#include "render/draw_list.h"
-#include "sequencing/piano_roll.h"
-#include "ui/core/widget_context.h"
-#include "ui/style/paint_props.h"
+#include "bench/sequencing/piano_roll_bench_roll.h"
 
 namespace {
 
-using qv::QVPianoRoll;
 constexpr int64_t kStep = qv::seq::kPrSixteenth;
 
-struct Bench {
+struct Bench : bench::PianoRollBench {
     Bench() {
-        context = qv::DrawContext::create(nullptr, nullptr);
-        qv::DrawContext::setCurrent(context);
-        list.listHandle = context->allocateList(0);
         qv::seq::PianoRollDocument& d = *roll.document;
         for (int32_t i = 0; i < 100000; ++i) {
             qv::seq::PianoRollNote n;
@@ -31,27 +23,8 @@ struct Bench {
             if (i % 10 == 0) n.setSelected(true);
             d.notes.push_back(n);
         }
-        d.nextNoteId = 100001;
-        d.finishEdit();
-        roll.setRect({0, 0, 1600, 900});
-        roll.quickZoom(2);
-        props.textColor = 0xFFFFFFFFu;
-        props.secondColor = 0xFF202020u;
+        finishDocument(100001);
     }
-    ~Bench() {
-        list.clear();
-        qv::DrawContext::setCurrent(nullptr);
-        context->destroy();
-    }
-    void paint() {
-        list.clear();
-        roll.onPaint(list, props);
-    }
-    qv::ScopedWidgetContext scoped;
-    qv::DrawContext* context = nullptr;
-    qv::DrawList list;
-    qv::PaintProps props;
-    QVPianoRoll roll;
 };
 
 void BM_PianoRollPaintFourBars(benchmark::State& state) {
