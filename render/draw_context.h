@@ -118,6 +118,9 @@ public:
                        const void* pixels);
     const TextureEntry* textureEntry(uint16_t handle) const;
     uint16_t liveTextureCount() const { return textureHandles_.liveCount(); }
+    // The i-th live handle, i below liveTextureCount (an order that changes
+    // as textures come and go).
+    uint16_t liveTextureHandle(uint16_t i) const { return textureHandles_.dense(i); }
 
     // Atlas.
     TextureAtlas& atlas() { return *atlas_; }

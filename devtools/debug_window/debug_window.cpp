@@ -5,6 +5,8 @@
 #include "devtools/debug_window/debug_style_sheet.h"
 #include "devtools/inspector/widget_tree_page.h"
 #include "devtools/log_view/log_page.h"
+#include "devtools/pages/fonts_page.h"
+#include "devtools/pages/textures_page.h"
 #include "ui/core/widget_event.h"
 #include "ui/widgets/button.h"
 
@@ -23,10 +25,16 @@ QVWidget* makeLogPage(QVDebugWindow&) {
     return createLogPage();
 }
 
+template <class Page> QVWidget* makePage(QVDebugWindow&) {
+    return new Page();
+}
+
 // A page joins the window by one entry here, in its tab's place.
 constexpr DebugPageEntry kPages[] = {
     {"Widget Tree", &makeWidgetTreePage},
     {"Log", &makeLogPage},
+    {"Textures", &makePage<PageTextures>},
+    {"Fonts", &makePage<PageFontList>},
 };
 
 QVButton* makeToggle(const char* id, const char* cssClass, const char* tooltip) {

@@ -5,6 +5,7 @@
 #include "devtools/debug_window/frame_counter.h"
 #include "devtools/inspector/box_model_view.h"
 #include "devtools/pages/render_stats_window.h"
+#include "devtools/pages/texture_view.h"
 #include "devtools/text_editor/text_editor.h"
 #include "ui/core/widget_factory_registry.h"
 
@@ -18,6 +19,7 @@ void installDeveloperTools() {
     hooks.releaseStyleSheet = &releaseDebugStyleSheet;
     installDeveloperOverlays(hooks);
     addStartupWidgetBatch(&registerDeveloperToolWidgets);
+    addStartupWidgetBatch(&registerTextureWidgets);
     // The text editor takes its place among the extra classes.
     installTextEditorClass();
 }

@@ -15,11 +15,12 @@ std::mutex& settingsLock() {
 }
 
 // Encodes under the settings lock, restoring the settings on every path.
-uint8_t* encodeLocked(const uint8_t* pixels, int32_t width, int32_t height, int32_t mode, int& length) {
+uint8_t* encodeLocked(const uint8_t* pixels, int32_t width, int32_t height, int32_t mode, int& length,
+                      int channels = 4) {
     length = 0;
     if (!pixels || width < 1 || height < 1) return nullptr;
     // stb_image_write sizes its buffers in int.
-    if (uint64_t(width) * uint64_t(height) * 4 > 0x3FFFFFFFu) return nullptr;
+    if (uint64_t(width) * uint64_t(height) * uint64_t(channels) > 0x3FFFFFFFu) return nullptr;
     std::lock_guard<std::mutex> hold(settingsLock());
     int& level = stb::pngCompressionLevel();
     int& filter = stb::pngForcedFilter();
@@ -28,7 +29,7 @@ uint8_t* encodeLocked(const uint8_t* pixels, int32_t width, int32_t height, int3
         level = 5;
         filter = 0;
     }
-    uint8_t* png = stb::writePngToMemory(pixels, width * 4, width, height, length);
+    uint8_t* png = stb::writePngToMemory(pixels, width * channels, width, height, length, channels);
     level = savedLevel;
     filter = savedFilter;
     return png;
@@ -49,10 +50,13 @@ bool encodePngToMemory(const uint8_t* pixels, int32_t width, int32_t height, std
     return true;
 }
 
-bool writePngFile(const char* path, const uint8_t* pixels, int32_t width, int32_t height, int32_t mode) {
+namespace {
+
+bool writeEncodedPng(const char* path, const uint8_t* pixels, int32_t width, int32_t height, int32_t mode,
+                     int channels) {
     if (!path || !pixels || width < 1 || height < 1) return false;
     int length = 0;
-    uint8_t* png = encodeLocked(pixels, width, height, mode, length);
+    uint8_t* png = encodeLocked(pixels, width, height, mode, length, channels);
     if (!png) return false;
     bool ok = false;
     if (std::FILE* file = std::fopen(path, "wb")) {
@@ -62,6 +66,16 @@ bool writePngFile(const char* path, const uint8_t* pixels, int32_t width, int32_
     }
     stb::freeImage(png);
     return ok;
+}
+
+} // namespace
+
+bool writePngFile(const char* path, const uint8_t* pixels, int32_t width, int32_t height, int32_t mode) {
+    return writeEncodedPng(path, pixels, width, height, mode, 4);
+}
+
+bool writeGreyPngFile(const char* path, const uint8_t* pixels, int32_t width, int32_t height, int32_t mode) {
+    return writeEncodedPng(path, pixels, width, height, mode, 1);
 }
 
 void appendBase64(std::vector<uint8_t>& output, const uint8_t* bytes, size_t length) {

@@ -21,6 +21,8 @@ bool encodePngToMemory(const uint8_t* pixels, int32_t width, int32_t height, std
 // virtual file system); false when it cannot be encoded, opened, written
 // completely or closed.
 bool writePngFile(const char* path, const uint8_t* pixels, int32_t width, int32_t height, int32_t mode);
+// The same for one-channel rows of width bytes: an 8-bit grey PNG.
+bool writeGreyPngFile(const char* path, const uint8_t* pixels, int32_t width, int32_t height, int32_t mode);
 
 // Appends RFC 4648 Base64 ("+", "/", "=" padding, no line breaks), first
 // growing the capacity by exactly ceil(length / 3) x 4 bytes.

@@ -121,9 +121,9 @@ int& pngForcedFilter() {
     return stbi_write_force_png_filter;
 }
 
-uint8_t* writePngToMemory(const uint8_t* pixels, int stride, int w, int h, int& length) {
+uint8_t* writePngToMemory(const uint8_t* pixels, int stride, int w, int h, int& length, int channels) {
     length = 0;
-    return stbi_write_png_to_mem(pixels, stride, w, h, 4, &length);
+    return stbi_write_png_to_mem(pixels, stride, w, h, channels, &length);
 }
 
 } // namespace qv::stb

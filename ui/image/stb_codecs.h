@@ -24,7 +24,8 @@ void freeImage(void* block);
 // stb_image_write's PNG settings; process-wide, guarded by the caller.
 int& pngCompressionLevel();
 int& pngForcedFilter();
-// A PNG file in a block to free with freeImage, or null.
-uint8_t* writePngToMemory(const uint8_t* pixels, int stride, int w, int h, int& length);
+// A PNG file in a block to free with freeImage, or null; channels 4
+// (RGBA8) or 1 (grey).
+uint8_t* writePngToMemory(const uint8_t* pixels, int stride, int w, int h, int& length, int channels = 4);
 
 } // namespace qv::stb

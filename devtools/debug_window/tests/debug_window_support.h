@@ -7,6 +7,7 @@
 #include "devtools/debug_window/debug_window.h"
 #include "devtools/debug_window/debug_window_shortcuts.h"
 #include "devtools/inspector/box_model_view.h"
+#include "devtools/pages/texture_view.h"
 #include "ui/css/style_engine.h"
 #include "ui/editors/editors_library.h"
 #include "ui/lists/lists_library.h"
@@ -36,6 +37,7 @@ protected:
         registerMenuWidgets(processWidgetFactories());
         registerValueEditorWidgets(processWidgetFactories());
         registerDeveloperToolWidgets(processWidgetFactories());
+        registerTextureWidgets(processWidgetFactories());
         fontsOpen = fonts.open();
         installDebugWindowShortcuts();
     }
