@@ -5,6 +5,7 @@
 
 #include "base/font_face.h"
 #include "base/font_registry.h"
+#include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
 #include "ui/lists/list_view.h"
 
@@ -70,7 +71,14 @@ void FontRowSource::fill(const FontRegistry& registry) {
             Font* font = entry.font;
             if (!font) continue;
             const jx::FontDescription& d = font->description();
-            next.push_back({d.familyName(), float(d.sizeQuarters()) / 4.0f,
+            // The face key carries the family id + 1 above the face bits.
+            const uint32_t keyFamily = (face->key() >> jx::FontDescription::kSizeShift) & 0xFFFFu;
+            const uint16_t family = d.familyId < jx::FontDescription::kFamilyUnknown ? d.familyId
+                                    : keyFamily                                      ? uint16_t(keyFamily - 1)
+                                                : jx::FontDescription::kFamilyUnset;
+            next.push_back({family < jx::FontDescription::kFamilyUnknown ? registry.familyNameOf(family)
+                                                                         : jx::ImmutableString(),
+                            float(d.sizeQuarters()) / 4.0f,
                             jx::ImmutableString(fontWeightName(d.weightCode())),
                             jx::ImmutableString(fontStyleName(d.style())), int32_t(font->refCount()),
                             int32_t(font->glyphs().size())});
@@ -156,7 +164,13 @@ PageFontList::~PageFontList() {
 }
 
 void PageFontList::refresh() {
-    source.fill(processFontRegistry());
+    // The registry the widgets draw with.
+    FontRegistry* registry = nullptr;
+    if (QVWidget::fontRegistrySource)
+        registry = QVWidget::fontRegistrySource();
+    else if (WidgetContext* c = WidgetContext::current())
+        registry = c->fontRegistry;
+    source.fill(registry ? *registry : processFontRegistry());
 }
 
 bool PageFontList::onEvent(WidgetEvent& event) {

@@ -180,7 +180,7 @@ void PageTextures::refreshList() {
     }
     const ItemIndex row = source.indexOfHandle(h);
     if (list && row.isValid()) {
-        list->selectItemInLevel(row, SelectReason(2), 0);
+        list->selectItemInLevel(row, SelectReason(2), 2);
     } else {
         h = kNoTexture;
         if (list) {
@@ -251,7 +251,7 @@ void PageTextures::onZoomSlider(double v) {
 void PageTextures::reselectAfterSort() {
     WidgetBatchScope hold(this);
     const ItemIndex row = source.indexOfHandle(selected_);
-    if (list && row.isValid()) list->selectItemInLevel(row, SelectReason(2), 0);
+    if (list && row.isValid()) list->selectItemInLevel(row, SelectReason(2), 2);
 }
 
 void PageTextures::saveAtlas() {

@@ -3,6 +3,7 @@
 // the debug sheet only; a closed window's pages go with it.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,19 @@
 
 namespace qv::test {
 namespace {
+
+// The tabs in their strip order after the two toggles, with the class of
+// each page.
+struct ExpectedTab {
+    const char* title;
+    const char* page;
+};
+constexpr ExpectedTab kExpectedTabs[] = {
+    {"Widget Tree", "PageWidgetTree"},
+    {"Log", "PageDebugLog"},
+    {"Textures", "PageTextures"},
+    {"Fonts", "PageFontList"},
+};
 
 TEST_F(DebugWindowTest, CtrlShiftIOpensOneCentredWindowAndASecondPressChangesNothing) {
     QVDebugWindow* window = openWindow();
@@ -104,13 +118,19 @@ TEST_F(DebugWindowTest, TheWindowsTypesTitleAndHeader) {
     QVButton* tab = window->tabs.getTabButton(0);
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(first->nextSibling()->nextSibling(), tab) << "the first tab follows the two toggles";
-    EXPECT_EQ(tab->getText().sv(), "Widget Tree");
-    ASSERT_EQ(window->tabs.getTabCount(), 2);
+    ASSERT_EQ(window->tabs.getTabCount(), int32_t(std::size(kExpectedTabs)));
+    for (size_t i = 0; i < std::size(kExpectedTabs); ++i) {
+        const int32_t at = int32_t(i);
+        QVButton* button = window->tabs.getTabButton(at);
+        ASSERT_NE(button, nullptr) << i;
+        EXPECT_EQ(button->getText().sv(), kExpectedTabs[i].title);
+        ASSERT_NE(window->tabs.getPage(at), nullptr) << i;
+        EXPECT_STREQ(window->tabs.getPage(at)->getClassName(), kExpectedTabs[i].page);
+        if (i > 0) {
+            EXPECT_EQ(window->tabs.getTabButton(at - 1)->nextSibling(), button) << "in table order";
+        }
+    }
     EXPECT_EQ(window->tabs.getPage(0), window->widgetTreePage);
-    ASSERT_NE(window->tabs.getTabButton(1), nullptr);
-    EXPECT_EQ(window->tabs.getTabButton(1)->getText().sv(), "Log");
-    ASSERT_NE(window->tabs.getPage(1), nullptr);
-    EXPECT_STREQ(window->tabs.getPage(1)->getClassName(), "PageDebugLog");
     EXPECT_EQ(window->widgetTreePage->inspectToggle, window->inspectToggle);
     EXPECT_TRUE(window->tabs.hasClass(QVID("large")));
     EXPECT_EQ(window->tabs.getTabOverflow(), QVTabContainer::kOverflowDropdown);
@@ -189,14 +209,18 @@ TEST_F(DebugWindowTest, AClosedWindowFreesItsPagesAndTheNextIsFresh) {
     ASSERT_NE(window, nullptr);
     window->inspectToggle->setValue(1);
     window->stayOnTopToggle->setValue(1);
-    WidgetSafePtrT<QVWidget> page(window->widgetTreePage);
+    std::vector<WidgetSafePtrT<QVWidget>> pages;
+    for (int32_t i = 0; i < window->tabs.getTabCount(); ++i) pages.emplace_back(window->tabs.getPage(i));
+    ASSERT_EQ(pages.size(), std::size(kExpectedTabs));
     delete window;
-    EXPECT_EQ(page.get(), nullptr);
+    for (const auto& page : pages) EXPECT_EQ(page.get(), nullptr) << "every page goes with the window";
     QVDebugWindow* fresh = openWindow();
     ASSERT_NE(fresh, nullptr);
     EXPECT_EQ(fresh->inspectToggle->getValue(), 0);
     EXPECT_EQ(fresh->stayOnTopToggle->getValue(), 0);
     EXPECT_FALSE(fresh->widgetTreePage->isInspectArmed());
+    ASSERT_EQ(fresh->tabs.getTabCount(), int32_t(std::size(kExpectedTabs)));
+    for (int32_t i = 0; i < fresh->tabs.getTabCount(); ++i) EXPECT_NE(fresh->tabs.getPage(i), nullptr);
 }
 
 } // namespace
