@@ -87,12 +87,33 @@ bool TextureSource::rebuild(const DrawContext* context) {
         staging_.push_back(
             {handle, e->width, e->height, textureByteCount(format, e->width, e->height), format});
     }
+    // The common case: the same textures as shown, in the context's order.
+    if (sameAsRows()) return false;
     sortRows(staging_);
     if (staging_ == rows) return false;
     beginReset();
     rows = staging_;
+    indexRows();
     endReset();
     return true;
+}
+
+bool TextureSource::sameAsRows() const {
+    if (staging_.size() != rows.size()) return false;
+    for (const TextureSourceItem& s : staging_) {
+        if (s.handle >= rowOfHandle_.size()) return false;
+        const uint16_t at = rowOfHandle_[s.handle];
+        if (at >= rows.size() || !(rows[at] == s)) return false;
+    }
+    return true;
+}
+
+void TextureSource::indexRows() {
+    uint16_t highest = 0;
+    for (const TextureSourceItem& r : rows) highest = std::max(highest, r.handle);
+    if (rowOfHandle_.size() < size_t(highest) + 1) rowOfHandle_.resize(size_t(highest) + 1);
+    std::fill(rowOfHandle_.begin(), rowOfHandle_.end(), uint16_t(0xFFFF));
+    for (size_t i = 0; i < rows.size(); ++i) rowOfHandle_[rows[i].handle] = uint16_t(i);
 }
 
 ItemIndex TextureSource::indexOfHandle(uint16_t handle) {
@@ -128,6 +149,7 @@ bool TextureSource::sortByColumn(int32_t order, int32_t column) {
     const ItemRef root(rootIndex());
     beginReorder(std::span<const ItemRef>(&root, 1));
     sortRows(rows);
+    indexRows();
     endReorder();
     return true;
 }

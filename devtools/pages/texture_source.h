@@ -58,8 +58,13 @@ public:
 
 private:
     void sortRows(std::vector<TextureSourceItem>& rows) const;
+    // Whether the staging rows hold exactly the shown rows (in any order).
+    bool sameAsRows() const;
+    // Each shown handle's row.
+    void indexRows();
 
     std::vector<TextureSourceItem> staging_;
+    std::vector<uint16_t> rowOfHandle_;
     int32_t sortOrder_ = 0;
     int32_t sortColumn_ = -1;
 };
