@@ -396,6 +396,24 @@ QVScrollBarThumb:hover {
 CSSBoxModelView {
   padding: 8px 4px;
 }
+
+/* ---- the Textures page ---- */
+.media-background {
+  background-color: var(--panel-bg);
+  border: 1px solid var(--edge);
+}
+
+.status-bar {
+  background-color: var(--panel-bg);
+  border-top: 1px solid var(--edge);
+  padding: 2px 4px;
+  column-gap: 6px;
+}
+
+.group-single {
+  border-radius: 3px;
+  padding: 2px 4px;
+}
 )css";
 
 const size_t kDebugStyleSheetSize = sizeof kDebugStyleSheetText - 1;

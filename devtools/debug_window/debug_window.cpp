@@ -60,6 +60,7 @@ QVDebugWindow::QVDebugWindow() {
     const jx::Rect r = getRect();
     setRect({r.x, r.y, dpi.scaleLength(kDesignWidth), dpi.scaleLength(kDesignHeight)});
     setText(jx::ImmutableString("Debug Info"));
+    tabs.setId(QVID("debug_tabs"));
     tabs.addClass(QVID("large"));
     tabs.setTabDistribution(0);
     tabs.setGravity(15);

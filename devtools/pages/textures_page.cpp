@@ -152,7 +152,12 @@ PageTextures::PageTextures() {
         list->expandAll(false);
     }
     if (scrollContainer) gestures.setTarget(scrollContainer);
-    refreshList();
+    // The first comparison shows its result even when the table is empty.
+    {
+        WidgetBatchScope hold(this);
+        source.rebuild();
+        showRows();
+    }
     if (WidgetContext* ctx = WidgetContext::current()) ctx->frameSignalList().connect(refreshSlot_);
 }
 
@@ -168,8 +173,11 @@ PageTextures::~PageTextures() {
 
 void PageTextures::refreshList() {
     WidgetBatchScope hold(this);
+    if (source.rebuild()) showRows();
+}
+
+void PageTextures::showRows() {
     uint16_t h = selected_;
-    if (!source.rebuild()) return;
     uint64_t total = 0;
     for (const TextureSourceItem& row : source.rows) total += row.bytes;
     if (totalLabel) {

@@ -52,6 +52,8 @@ public:
     TouchGestureDecoder gestures;
 
 private:
+    // Labels, selection and view from the rows.
+    void showRows();
     void onZoomSlider(double value);
     void reselectAfterSort();
 

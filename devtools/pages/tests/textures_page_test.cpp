@@ -134,7 +134,8 @@ TEST_F(TexturesPageTest, BuildsItsPartsAndStartsEmpty) {
     EXPECT_EQ(page->backgroundButton->parent, page->getWidget(QVID("background_select")));
     EXPECT_TRUE(page->backgroundButton->hasClass(QVID("group-single")));
     EXPECT_EQ(page->selectedHandle(), PageTextures::kNoTexture);
-    EXPECT_EQ(text(page->sizeLabel), "Size 540 x 50") << "an empty table changes nothing at start";
+    EXPECT_EQ(text(page->totalLabel), "0 textures, 0 kB") << "an empty table shows its total at start";
+    EXPECT_EQ(text(page->sizeLabel), "");
 }
 
 TEST_F(TexturesPageTest, ANewTextureShowsAtTheNextFrameAndTheTotalCountsIt) {

@@ -1,0 +1,118 @@
+// The Debug Info window's tabs through the driver: each tab button clicked
+// makes its page current (in the shell and in the program) and, in the
+// program, a screenshot shows the page; the Textures page shows the first
+// texture over the light checkerboard.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "devtools/gui_driver/tests/png_reply.h"
+#include "tools/gui_shell/tests/e2e/e2e_support.h"
+
+namespace qv {
+namespace {
+
+using e2e::ask;
+using e2e::TempFolder;
+
+// The tab titles in strip order.
+constexpr const char* kTabs[] = {"Widget Tree", "Log", "Textures", "Fonts"};
+
+test::Picture screenshot(GUIClient& client) {
+    return test::decodePng(test::pngOfReply(ask(client, "SCREENSHOT_B64", 60000)));
+}
+
+// Pixels of one colour (0xBBGGRR) in a rectangle of the picture.
+int count(const test::Picture& p, int x, int y, int w, int h, uint32_t rgb) {
+    int n = 0;
+    for (int j = y; j < y + h && j < p.height; ++j)
+        for (int i = x; i < x + w && i < p.width; ++i) n += (p.at(i, j) & 0xFFFFFFu) == rgb;
+    return n;
+}
+
+int differing(const test::Picture& a, const test::Picture& b, int x, int y, int w, int h) {
+    if (a.width != b.width || a.height != b.height) return -1;
+    int n = 0;
+    for (int j = y; j < y + h && j < a.height; ++j)
+        for (int i = x; i < x + w && i < a.width; ++i) n += a.at(i, j) != b.at(i, j);
+    return n;
+}
+
+// Opens the window, then clicks each tab in turn: it becomes current, and
+// with a renderer a screenshot shows its page.
+void clickEachTab(GUIClient& client, bool screenshots) {
+    ask(client, "CURSOR hide");
+    EXPECT_EQ(ask(client, "KEY_PRESS i ctrl+shift"), "OK\n");
+    nlohmann::json window;
+    for (int i = 0; i < 50 && !window.is_object(); ++i) {
+        ask(client, "WAIT 2");
+        window = e2e::jsonOf(ask(client, "PICK by=type val=QVDebugWindow"));
+    }
+    ASSERT_TRUE(window.is_object()) << "the Debug Info window did not open";
+    const int wx = window["rect"]["x"], wy = window["rect"]["y"];
+    const int ww = window["rect"]["w"], wh = window["rect"]["h"];
+    test::Picture previous;
+    for (size_t i = 0; i < std::size(kTabs); ++i) {
+        // The tab button: the first widget of that text that is a button
+        // (a page's window title reads the same).
+        nlohmann::json tab;
+        for (int nth = 0; nth < 8 && !tab.is_object(); ++nth) {
+            const nlohmann::json w = e2e::jsonOf(
+                ask(client, std::string("PICK by=text val=\"") + kTabs[i] + "\" nth=" + std::to_string(nth)));
+            if (!w.is_object()) break;
+            if (std::string(w["type"]).find("Button") != std::string::npos) tab = w;
+        }
+        ASSERT_TRUE(tab.is_object()) << kTabs[i];
+        const int x = int(tab["rect"]["x"]) + int(tab["rect"]["w"]) / 2;
+        const int y = int(tab["rect"]["y"]) + int(tab["rect"]["h"]) / 2;
+        EXPECT_EQ(ask(client, "MOUSE_CLICK " + std::to_string(x) + " " + std::to_string(y)), "OK\n");
+        ask(client, "WAIT 5");
+        EXPECT_EQ(ask(client, "QUERY_VALUE debug_tabs"), "OK value=" + std::to_string(i) + "\n") << kTabs[i];
+        if (std::string(kTabs[i]) == "Textures") {
+            const std::string total = ask(client, "QUERY_TEXT textfield_total");
+            EXPECT_NE(total.find(" textures, "), std::string::npos) << total;
+        }
+        if (!screenshots) continue;
+        const test::Picture shot = screenshot(client);
+        ASSERT_GT(shot.width, 0) << kTabs[i];
+        if (i > 0) {
+            EXPECT_GT(differing(shot, previous, wx, wy + 40, ww, wh - 40), 1000) << kTabs[i] << " shows";
+        }
+        if (std::string(kTabs[i]) == "Textures") {
+            int vx = 0, vy = 0, vw = 0, vh = 0;
+            ASSERT_TRUE(e2e::rectOf(client, "scroll_container", vx, vy, vw, vh));
+            EXPECT_GT(vw, 50);
+            EXPECT_GT(count(shot, vx, vy, vw, vh, 0x999999u), 64) << "checkerboard squares";
+            EXPECT_GT(count(shot, vx, vy, vw, vh, 0xCCCCCCu), 64) << "checkerboard base";
+        }
+        previous = shot;
+    }
+}
+
+TEST(DebugTabsE2E, InTheShellEachTabBecomesCurrent) {
+    TempFolder dir;
+    GUIClient client;
+    ASSERT_TRUE(client.openFolder(dir.path));
+    ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
+    clickEachTab(client, false);
+    EXPECT_EQ(client.quit(), 0);
+}
+
+#ifdef KMO_STANDALONE_PROGRAM
+// The shell draws nothing; the program's renderer gives the screenshots.
+TEST(DebugTabsE2E, InTheProgramEachTabShowsItsPage) {
+    TempFolder dir;
+    TempFolder config;
+    GUIClient client;
+    ASSERT_TRUE(client.openFolder(dir.path));
+    ASSERT_TRUE(client.launch(KMO_STANDALONE_PROGRAM, {"--null-audio", "--no-midi"},
+                              {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path}, 30000));
+    ask(client, "WAIT 10");
+    clickEachTab(client, true);
+    EXPECT_EQ(client.quit(), 0);
+}
+#endif
+
+} // namespace
+} // namespace qv
