@@ -249,6 +249,19 @@ TEST_F(TexturesPageTest, APressWithAnEvenClickCountOnTheViewDoubleTaps) {
     EXPECT_LT(c->getZoomInfo().xZoom, 0.5) << "an odd count does nothing";
 }
 
+TEST_F(TexturesPageTest, ADoubleClickOnTheViewThroughTheCoreFitsTheTexture) {
+    draw->make(2048, 1024, kTextureRGBA8);
+    open();
+    layout();
+    const jx::Rect view = page->scrollContainer->getContentRectInRoot();
+    ASSERT_GT(view.width, 20);
+    const int32_t x = view.x + view.width / 2, y = view.y + view.height / 2;
+    click(x, y);
+    click(x, y);
+    frames(0.6, 12);
+    EXPECT_LT(page->scrollContainer->getZoomInfo().xZoom, 0.99) << "the second press counts two clicks";
+}
+
 TEST_F(TexturesPageTest, TheSliderZoomsOnTheLogScale) {
     draw->make(64, 64, kTextureRGBA8);
     open();
