@@ -68,6 +68,20 @@ TEST_F(TexturesGLTest, LightCheckerboardCellsAt96And144Dpi) {
     EXPECT_TRUE(near(at(2, 13), kBase));
 }
 
+TEST_F(TexturesGLTest, AViewerWhoseTextureWentPaintsNothing) {
+    const uint16_t t = clearTexture(4);
+    TextureViewer v;
+    paintViewer(v, t, 4, 4, 8.0);
+    v.setTexture(kNoHandle, {});
+    PaintProps props;
+    props.clip = {0, 0, 32, 32};
+    list().clear();
+    v.onPaint(list(), props);
+    ASSERT_TRUE(capture());
+    EXPECT_TRUE(near(at(2, 2), {0, 255, 0, 255})) << "no stale background";
+    EXPECT_TRUE(near(at(20, 20), {0, 255, 0, 255}));
+}
+
 TEST_F(TexturesGLTest, CustomColourIsOpaqueAndTexelsStaySharp) {
     const uint16_t t = clearTexture(4);
     TextureViewer v;
