@@ -95,6 +95,36 @@ TEST(PngEncode, WriteFileChecksOpenWriteAndClose) {
     }
 }
 
+TEST(PngEncode, GreyFileHoldsOneByteRowsUnderTheFastSettings) {
+    std::vector<uint8_t> grey(size_t(6) * 3);
+    for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t(i * 13);
+    const std::string path = testing::TempDir() + "/kmo_png_grey_test.png";
+    const PngSettings before = currentPngSettings();
+    ASSERT_TRUE(writeGreyPngFile(path.c_str(), grey.data(), 6, 3, kPngFastMode));
+    EXPECT_EQ(currentPngSettings().compressionLevel, before.compressionLevel);
+    std::vector<uint8_t> png(std::filesystem::file_size(path));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fread(png.data(), 1, png.size(), f), png.size());
+    std::fclose(f);
+    std::filesystem::remove(path);
+    ASSERT_GT(png.size(), 26u);
+    EXPECT_EQ(readBE(&png[16]), 6u);
+    EXPECT_EQ(readBE(&png[20]), 3u);
+    EXPECT_EQ(png[24], 8) << "8 bits";
+    EXPECT_EQ(png[25], 0) << "grey";
+    // Each row: the filter byte (None in the fast mode) and its 6 bytes.
+    const std::vector<uint8_t> rows = inflatedImageData(png);
+    ASSERT_EQ(rows.size(), 3u * 7u);
+    for (int y = 0; y < 3; ++y) {
+        EXPECT_EQ(rows[size_t(y) * 7], 0);
+        EXPECT_EQ(std::memcmp(&rows[size_t(y) * 7 + 1], &grey[size_t(y) * 6], 6), 0) << y;
+    }
+    EXPECT_FALSE(
+        writeGreyPngFile((testing::TempDir() + "/no/such/folder/g.png").c_str(), grey.data(), 6, 3, 1));
+    EXPECT_FALSE(writeGreyPngFile(path.c_str(), nullptr, 6, 3, 1));
+}
+
 TEST(PngEncode, ConcurrentEncodesDoNotSeeEachOthersSettings) {
     const std::vector<uint8_t> px = gradient(64, 48);
     std::vector<uint8_t> fastAlone, defaultAlone;
