@@ -12,6 +12,8 @@
 #include "devtools/debug_window/developer_tools.h"
 #include "devtools/debug_window/tests/debug_window_support.h"
 #include "devtools/inspector/widget_tree_page.h"
+#include "devtools/pages/texture_view.h"
+#include "ui/core/widget_factory_registry.h"
 #include "ui/css/style_inspector.h"
 #include "ui/css/style_loading.h"
 #include "ui/css/style_sheet.h"
@@ -172,6 +174,18 @@ TEST_F(DebugWindowTest, TheShutdownHookReleasesTheSheetAndTheNextUseParsesAgain)
     developerOverlays().releaseStyleSheet();
     EXPECT_NE(debugStyleSheet(), nullptr);
     EXPECT_EQ(debugStyleSheetParseCount(), parses + 1);
+}
+
+TEST_F(DebugWindowTest, TheStartUpBatchesRegisterTheTextureView) {
+    installDeveloperTools();
+    WidgetFactoryRegistry registry;
+    runStartupWidgetBatches(registry);
+    const WidgetFactoryEntry* entry = registry.findFactory("TextureScrollContainer");
+    ASSERT_NE(entry, nullptr);
+    EXPECT_NE(entry->properties, nullptr) << "the scroll container's attributes";
+    QVWidget* made = entry->create();
+    EXPECT_NE(jx::typedObjectCast<TextureScrollContainer>(made), nullptr);
+    delete made;
 }
 
 // The colour of a widget's computed style as the dump prints it.
