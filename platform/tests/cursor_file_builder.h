@@ -27,7 +27,8 @@ inline std::vector<uint8_t> cursorFile(const std::vector<CursorFileImage>& image
         // Rows bottom to top; the AND mask is all clear (alpha decides).
         for (int32_t row = n - 1; row >= 0; --row)
             for (int32_t x = 0; x < n; ++x) {
-                const bool on = x >= im.hotX - 1 && x <= im.hotX + 1 && row >= im.hotY - 1 && row <= im.hotY + 1;
+                const bool on =
+                    x >= im.hotX - 1 && x <= im.hotX + 1 && row >= im.hotY - 1 && row <= im.hotY + 1;
                 putLE(bmp, on ? 0xFF102030u : 0u, 4);
             }
         bmp.insert(bmp.end(), size_t((n + 31) / 32 * 4) * n, 0);
