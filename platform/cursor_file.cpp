@@ -2,6 +2,7 @@
 
 #include "platform/window_layer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +42,9 @@ const uint8_t* chooseEntry(const uint8_t* data, size_t size, uint16_t count, int
         if (offset > size || length > size - offset || length < 40) continue;
         const uint8_t* bmp = data + offset;
         const uint32_t w = e[0] ? e[0] : 256;
-        const uint32_t distance = wantedSize > 0 ? uint32_t(std::abs(int32_t(w) - wantedSize)) : 0;
+        // Sizes beyond any image are as far as the farthest one.
+        const uint32_t distance =
+            wantedSize > 0 ? std::min(uint32_t(std::abs(int32_t(w) - wantedSize)), 511u) : 0;
         const uint64_t score = (uint64_t(512 - distance) << 32) | (uint64_t(w) << 16) | u16(bmp + 14);
         if (!best || score > bestScore) {
             best = e;

@@ -19,11 +19,11 @@ TEST(CursorFile, TheImageNearestTheWantedSizeKeepsItsHotSpot) {
     struct Case {
         int32_t wanted, size, hotX, hotY;
     } const cases[] = {
-        {0, 64, 4, 60},                                    // none wanted: the largest
-        {32, 32, 2, 30},                                   // the usual cursor size
-        {64, 64, 4, 60},                                   // double size
-        {24, 32, 2, 30}, {40, 32, 2, 30}, {48, 64, 4, 60}, // as near: the larger
-        {96, 64, 4, 60},
+        {0, 64, 4, 60},                                        // none wanted: the largest
+        {32, 32, 2, 30},                                       // the usual cursor size
+        {64, 64, 4, 60},                                       // double size
+        {24, 32, 2, 30}, {40, 32, 2, 30},     {48, 64, 4, 60}, // as near: the larger
+        {96, 64, 4, 60}, {100000, 64, 4, 60},                  // far beyond: still the nearest
     };
     for (const Case& c : cases) {
         CursorImage image;
