@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -75,6 +76,17 @@ protected:
         ctx().platformFrame.emit();
     }
     void holdKey(int32_t code, bool down) { ctx().keyStates[code].word = down ? 0x0100 : 0; }
+    // A freehand stroke across lane 0, named "Mod" and targeted.
+    void strokeModLane() {
+        doc().lanes.resize(1);
+        doc().lanes[0].setName("Mod");
+        roll->setTargetControl(100);
+        const jx::Rect l = roll->laneRect;
+        later();
+        press(l.x + 10, l.y + l.height / 2);
+        for (int32_t x = 20; x <= 200; x += 10) move(l.x + x, l.y + l.height / 2);
+        release(l.x + 200, l.y + l.height / 2);
+    }
     QVPianoRoll* roll = nullptr;
     std::vector<std::string> statuses;
     std::vector<Preview> previews;
@@ -440,15 +452,9 @@ TEST_F(PianoRollMouseTest, AreaGestures) {
 }
 
 TEST_F(PianoRollMouseTest, LaneStrokesAreOneEntryNamedAfterTheLane) {
-    doc().lanes.resize(1);
-    doc().lanes[0].setName("Mod");
-    roll->setTargetControl(100);
+    strokeModLane();
     const jx::Rect l = roll->laneRect;
     ASSERT_GT(l.height, 0);
-    later();
-    press(l.x + 10, l.y + l.height / 2);
-    for (int32_t x = 20; x <= 200; x += 10) move(l.x + x, l.y + l.height / 2);
-    release(l.x + 200, l.y + l.height / 2);
     EXPECT_FALSE(doc().lanes[0].points.empty());
     EXPECT_EQ(undoNames(), std::vector<std::string>{"Mod"});
 
@@ -494,7 +500,8 @@ TEST_F(PianoRollMouseTest, ToolCursorKinds) {
 
 // A roll read from resource text into a 1000 x 600 viewport, empty, with
 // the Draw tool: a drawn note dragged, undone, and the same with an undo
-// key in the middle of the drag.
+// key in the middle of the drag; then a paint stroke, a delete stroke, a
+// rubber band, a ruler click, a lane stroke and each tool's cursor.
 TEST_F(PianoRollMouseTest, FromResourceTextDrawDragAndUndo) {
     roll->document->deselectAll();
     panel->removeChild(roll, 0);
@@ -502,7 +509,11 @@ TEST_F(PianoRollMouseTest, FromResourceTextDrawDragAndUndo) {
     roll = jx::typedObjectCast<QVPianoRoll>(load("QVPianoRoll\n\tid roll\n\tgravity all\n"));
     ASSERT_NE(roll, nullptr);
     layout();
+    EXPECT_EQ(roll->getRect(), (jx::Rect{0, 0, 1000, 600})) << "the roll fills the viewport";
+    paint(roll);
+    EXPECT_FALSE(rec.rects().empty()) << "painted while empty";
     roll->onNotePreview = [this](uint32_t k, uint32_t, uint32_t, bool on) { previews.push_back({k, on}); };
+    roll->onSeek = [this](int64_t t) { seeks.push_back(t); };
     for (bool undoInTheMiddle : {false, true}) {
         SCOPED_TRACE(undoInTheMiddle);
         previews.clear();
@@ -532,6 +543,71 @@ TEST_F(PianoRollMouseTest, FromResourceTextDrawDragAndUndo) {
         EXPECT_EQ(doc().redoStack.size(), 2u);
         doc().redoStack.clear();
     }
+    // A Paint drag across three steps paints three cells as one entry; a
+    // right drag over them deletes them as one entry.
+    roll->setTool(1);
+    const int32_t y = at(60, 0).y;
+    later();
+    press(at(60, kStep / 2).x, y);
+    for (int64_t t = kStep; t < 3 * kStep; t += kStep / 4) move(at(60, t + kStep / 2).x, y);
+    release(at(60, 2 * kStep + kStep / 2).x, y);
+    EXPECT_EQ(doc().notes.size(), 3u);
+    EXPECT_EQ(undoNames(), std::vector<std::string>{"Paint"});
+    later();
+    press(at(60, kStep / 2).x, y, 3);
+    for (int64_t t = kStep; t < 3 * kStep; t += kStep / 4) move(at(60, t + kStep / 2).x, y);
+    release(at(60, 2 * kStep + kStep / 2).x, y, 3);
+    EXPECT_TRUE(doc().notes.empty());
+    EXPECT_EQ(undoNames(), (std::vector<std::string>{"Paint", "Delete"}));
+    // A Select-tool rubber band selects the notes inside it.
+    add(60, kStep, kStep), add(64, 6 * kStep, kStep);
+    roll->setTool(7);
+    later();
+    press(at(61, kStep / 2).x, at(61, 0).y);
+    move(at(59, 3 * kStep).x, at(59, 0).y);
+    release(at(59, 3 * kStep).x, at(59, 0).y);
+    ASSERT_EQ(doc().notes.size(), 2u);
+    for (const PianoRollNote& n : doc().notes) EXPECT_EQ(n.selected(), n.pitch == 60) << int(n.pitch);
+    // A ruler click seeks; a freehand stroke in lane 0 is one entry named after it.
+    later();
+    press(at(60, 4 * kStep).x, roll->rulerRect.y + roll->rulerRect.height - 4);
+    release(at(60, 4 * kStep).x, roll->rulerRect.y + roll->rulerRect.height - 4);
+    EXPECT_EQ(seeks, std::vector<int64_t>{4 * kStep});
+    roll->setTool(0);
+    doc().undoStack.clear();
+    strokeModLane();
+    EXPECT_FALSE(doc().lanes[0].points.empty());
+    EXPECT_EQ(undoNames(), std::vector<std::string>{"Mod"});
+
+    // Each tool's cursor over empty note area is its loaded cursor file.
+    if (!jx::virtualFileSystem().memoryFileSystem()) jx::virtualFileSystem().mountDefaults();
+    struct EveryFile : WidgetServices {
+        const void* loadCursorFile(const char* path) override {
+            for (int32_t kind = 1; kind <= 10; ++kind)
+                if (std::string(path) == toolCursorPath(kind)) return &handles[kind];
+            return nullptr;
+        }
+        uint64_t cursorOwner() const override { return 0xE2E; }
+        int handles[11] = {};
+    } services;
+    WidgetServices* before = ctx().services;
+    ctx().services = &services;
+    move(500, 400);
+    const char* const names[10] = {"draw",  "paint", "paintdrum", "delete", "mute",
+                                   nullptr, "slice", "select",    "zoom",   "play"};
+    for (uint8_t t = 0; t < 10; ++t) {
+        roll->setTool(t);
+        const CursorInfo c = roll->getCursor();
+        const int32_t kind = roll->customCursorKind();
+        if (!names[t]) {
+            EXPECT_EQ(c.cursor, nullptr) << "Interpolate has no cursor file";
+            continue;
+        }
+        ASSERT_GE(kind, 1);
+        EXPECT_STREQ(toolCursorName(kind), names[t]);
+        EXPECT_EQ(c.cursor, &services.handles[kind]) << names[t];
+    }
+    ctx().services = before;
 }
 
 uint32_t read16(const uint8_t* p) {
@@ -601,7 +677,9 @@ struct CursorServices : WidgetServices {
         paths.push_back(path);
         return std::string(path).ends_with("/draw.cur") ? &handle : nullptr;
     }
+    uint64_t cursorOwner() const override { return owner; }
     int handle = 0;
+    uint64_t owner = 1;
     std::vector<std::string> paths;
 };
 
@@ -623,6 +701,12 @@ TEST_F(PianoRollMouseTest, ToolCursorsComeFromTheLoadedFiles) {
     EXPECT_EQ(services.paths, (std::vector<std::string>{"/resources/qvaudio/cursors/draw.cur",
                                                         "/resources/qvaudio/cursors/delete.cur"}))
         << "one attempt per kind";
+    // Services of another owner (a later run) load their own.
+    services.owner = 2;
+    services.paths.clear();
+    roll->setTool(0);
+    EXPECT_EQ(roll->getCursor().cursor, &services.handle);
+    EXPECT_EQ(services.paths, std::vector<std::string>{"/resources/qvaudio/cursors/draw.cur"});
     ctx().services = before;
 }
 
@@ -699,6 +783,168 @@ TEST_F(PianoRollMouseTest, RulerKeyboardOverviewAndToolGestures) {
     release(p.x, p.y);
     EXPECT_GE(doc().notes.size(), 3u);
     EXPECT_EQ(roll->stamp, -1);
+}
+
+} // namespace
+} // namespace qv::test
+
+namespace qv::test {
+namespace {
+
+// Hover points on a circle of the radius around a centre, from angle 0.
+std::vector<WidgetPoint> circle(WidgetPoint centre, double radius, int32_t points, int32_t of) {
+    std::vector<WidgetPoint> out;
+    for (int32_t i = 0; i < points; ++i) {
+        const double a = 2 * 3.14159265358979 * i / of;
+        out.push_back({centre.x + int32_t(std::lround(radius * std::cos(a))),
+                       centre.y + int32_t(std::lround(radius * std::sin(a)))});
+    }
+    return out;
+}
+
+// The magic lasso follows the hover: a loop closes on the trail's oldest
+// points only once more than 24 lie between, and no trail starts while a
+// note is selected.
+TEST_F(PianoRollMouseTest, MagicLassoClosesALoopAfterTwentyFourPoints) {
+    const uint32_t inside = add(60, 5 * kStep, kStep), outside = add(66, 12 * kStep, kStep);
+    roll->magicLasso = 1;
+    roll->setTool(7);
+    const WidgetPoint c = at(60, 5 * kStep + kStep / 2);
+    // Around the note in 12 points and back to the start: too short a trail.
+    for (const WidgetPoint& p : circle(c, 30, 13, 12)) move(p.x, p.y);
+    EXPECT_EQ(roll->dragMode, 0);
+    EXPECT_FALSE(byId(inside).selected());
+    // A wider loop of 30 points: closed by the trail's first point.
+    for (const WidgetPoint& p : circle(c, 40, 31, 30)) move(p.x, p.y);
+    EXPECT_TRUE(byId(inside).selected()) << "the loop selected the note inside it";
+    EXPECT_FALSE(byId(outside).selected());
+    EXPECT_EQ(roll->dragMode, 0) << "the lasso's release ran";
+    EXPECT_TRUE(roll->lassoPath.empty());
+
+    // With a note selected the hover leaves no trail.
+    doc().deselectAll();
+    doc().selectOnly(doc().noteIndexById(outside));
+    for (const WidgetPoint& p : circle(c, 40, 31, 30)) move(p.x, p.y);
+    EXPECT_TRUE(roll->lassoPath.empty());
+    EXPECT_FALSE(byId(inside).selected());
+    EXPECT_TRUE(byId(outside).selected());
+}
+
+// The Slice tool cuts at one snapped time with Shift and along a dragged
+// line otherwise; the Zoom tool's rectangle becomes the view in time and
+// rows, and its right click takes the view back.
+TEST_F(PianoRollMouseTest, SliceAndZoomResults) {
+    auto starts = [this] {
+        std::vector<std::pair<int64_t, int64_t>> out;
+        for (const auto& n : doc().notes) out.push_back({n.start, n.length});
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    add(60, 0, 8 * kStep);
+    roll->setTool(6);
+    later();
+    press(at(60, 3 * kStep + kStep / 8).x, at(60, 0).y, 1, kModShift);
+    release(at(60, 3 * kStep + kStep / 8).x, at(60, 0).y, 1, kModShift);
+    EXPECT_EQ(starts(), (std::vector<std::pair<int64_t, int64_t>>{{0, 3 * kStep}, {3 * kStep, 5 * kStep}}))
+        << "cut at the nearest grid line";
+    // A line across the second part, a little off the grid: cut on the grid.
+    later();
+    press(at(62, 5 * kStep + kStep / 8).x, at(62, 0).y);
+    move(at(60, 5 * kStep + kStep / 8).x, at(60, 0).y);
+    move(at(58, 5 * kStep + kStep / 8).x, at(58, 0).y);
+    release(at(58, 5 * kStep + kStep / 8).x, at(58, 0).y);
+    EXPECT_EQ(starts(), (std::vector<std::pair<int64_t, int64_t>>{
+                            {0, 3 * kStep}, {3 * kStep, 2 * kStep}, {5 * kStep, 3 * kStep}}));
+
+    // The zoom rectangle from step 4 at pitch 72 to step 12 at pitch 59.
+    roll->setTool(8);
+    const double zoomBefore = roll->zoomX, scrollBefore = roll->scrollTime;
+    const WidgetPoint from = at(72, 4 * kStep), to = at(59, 12 * kStep);
+    const int64_t t0 = roll->timeAtX(from.x), t1 = roll->timeAtX(to.x);
+    later();
+    press(from.x, from.y);
+    move(to.x, to.y);
+    release(to.x, to.y);
+    EXPECT_EQ(roll->previousZoomX, zoomBefore);
+    EXPECT_EQ(roll->previousScrollTime, scrollBefore);
+    EXPECT_NEAR(roll->scrollTime, double(t0), 1 / roll->zoomX);
+    EXPECT_NEAR(roll->zoomX * double(t1 - t0), roll->noteAreaRect.width, 1.0)
+        << "the rectangle's time span fills the note area";
+    EXPECT_EQ(roll->rowHeight, roll->noteAreaRect.height / 14) << "fourteen rows fill the height";
+    EXPECT_EQ(roll->rowAtY(roll->noteAreaRect.y), 72) << "the highest row on top";
+    // A right click with the Zoom tool swaps the previous view back.
+    const double zoomed = roll->zoomX;
+    later();
+    press(500, 300, 3);
+    release(500, 300, 3);
+    EXPECT_EQ(roll->zoomX, zoomBefore);
+    EXPECT_EQ(roll->previousZoomX, zoomed);
+}
+
+// Interpolating a lane range: the right button eases in and out (an
+// S-shaped ramp), the left one draws a straight line, between the values at
+// the range's ends.
+TEST_F(PianoRollMouseTest, LaneInterpolationCurves) {
+    doc().lanes.resize(1);
+    doc().lanes[0].setName("Mod");
+    roll->setTargetControl(100);
+    roll->setTool(5);
+    const jx::Rect l = roll->laneRect;
+    ASSERT_GT(l.height, 0);
+    const int32_t x0 = l.x + 100, x1 = l.x + 500;
+    const int64_t a = roll->timeAtX(x0), b = roll->timeAtX(x1);
+    struct Case {
+        int32_t button;
+        bool curved;
+    } const cases[] = {{1, false}, {3, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.button);
+        doc().lanes[0].points = {{0, 0.0f}, {b, 1.0f}, {b + kStep, 1.0f}};
+        doc().undoStack.clear();
+        later();
+        press(x0, l.y + l.height / 2, c.button);
+        move(x0 + 200, l.y + l.height / 2);
+        release(x1, l.y + l.height / 2, c.button);
+        EXPECT_EQ(undoNames(), std::vector<std::string>{"Mod"});
+        size_t inside = 0;
+        for (const seq::LanePoint& p : doc().lanes[0].points) {
+            if (p.position <= a || p.position >= b) continue;
+            ++inside;
+            const double w = double(p.position - a) / double(b - a);
+            const double expected = c.curved ? w * w * (3 - 2 * w) : w;
+            EXPECT_NEAR(p.value, expected, 1e-4) << p.position;
+        }
+        EXPECT_GT(inside, 10u);
+        EXPECT_NEAR(doc().laneValueAt(0, a + (b - a) / 4), c.curved ? 0.15625 : 0.25, 0.01) << "a quarter in";
+    }
+}
+
+// A Shift press on the end of a selected note makes the touching notes of
+// its pitch legato followers: their starts move with the end, their ends stay.
+TEST_F(PianoRollMouseTest, LegatoFollowersKeepTheirEnds) {
+    const uint32_t lead = add(60, 0, 4 * kStep, true);
+    const uint32_t follower = add(60, 4 * kStep, 4 * kStep);
+    const uint32_t otherPitch = add(62, 4 * kStep, 4 * kStep);
+    const uint32_t apart = add(60, 9 * kStep, kStep);
+    const int32_t edge = int32_t(roll->xOfTime(double(4 * kStep))) - 1, y = at(60, 0).y;
+    later();
+    press(edge, y, 1, kModShift);
+    EXPECT_EQ(roll->dragMode, kDragResizeEnd);
+    EXPECT_EQ(roll->legatoFollowers, std::vector<uint32_t>{follower});
+    struct Step {
+        int64_t end;
+    } const steps[] = {{6 * kStep}, {2 * kStep}, {5 * kStep}};
+    for (const Step& s : steps) {
+        move(int32_t(roll->xOfTime(double(s.end))), y, kModShift);
+        EXPECT_EQ(byId(lead).length, s.end) << s.end;
+        EXPECT_EQ(byId(follower).start, s.end);
+        EXPECT_EQ(byId(follower).start + byId(follower).length, 8 * kStep) << "its end stays";
+    }
+    release(int32_t(roll->xOfTime(double(5 * kStep))), y, 1, kModShift);
+    EXPECT_EQ(byId(otherPitch).start, 4 * kStep) << "another pitch does not follow";
+    EXPECT_EQ(byId(apart).start, 9 * kStep) << "a note that does not touch does not follow";
+    EXPECT_EQ(undoNames(), std::vector<std::string>{"Resize"});
+    EXPECT_EQ(roll->dragMode, 0);
 }
 
 } // namespace

@@ -187,5 +187,41 @@ TEST_F(EditorsOnGL, PianoRollToolPanelOverTheNotes) {
     EXPECT_FALSE(near(at(r.x + 4, r.y + 60), rgba(p.ghostPanelBackground))) << "gone once closed";
 }
 
+// A Select drag shows its rubber band over the notes while the button is
+// held: a light wash of the frame colour inside, nothing outside, and
+// nothing once released.
+TEST_F(EditorsOnGL, PianoRollRubberBandWhileDragging) {
+    setSize(600, 400);
+    root.setRect({0, 0, 600, 400});
+    ASSERT_TRUE(loadSheet("QVPianoRoll { color: #ffffff; --qv-pianoroll-note-area-background: #203040 }"));
+    auto* roll = add<QVPianoRoll>({0, 0, 600, 400});
+    roll->setTool(7);
+    frame();
+    const pianoroll::Palette& p = roll->palette;
+    auto send = [roll](uint32_t type, int32_t x, int32_t y) {
+        WidgetEvent e;
+        e.type = type;
+        e.x = x, e.y = y;
+        e.button = 1;
+        e.target = roll;
+        roll->onEvent(e);
+    };
+    // In the white row 72 (y 70 .. 83), away from the grid lines.
+    const Rgba empty = rgba(p.noteAreaBackground), rightBefore = at(466, 78);
+    EXPECT_TRUE(near(at(310, 78), empty));
+    send(kEventMouseDown, 250, 74);
+    send(kEventMouseMove, 330, 80);
+    send(kEventMouseMove, 410, 94);
+    ASSERT_EQ(roll->dragMode, pianoroll::kDragRectSelect);
+    frame();
+    const Rgba washed = rgba(pianoroll::mixColor(p.noteAreaBackground, p.selectionFrameColor, 0x28 / 255.0));
+    EXPECT_TRUE(near(at(310, 78), washed)) << "inside the band";
+    EXPECT_FALSE(near(washed, empty)) << "the wash shows";
+    EXPECT_TRUE(near(at(466, 78), rightBefore)) << "right of the band";
+    send(kEventMouseUp, 410, 94);
+    frame();
+    EXPECT_TRUE(near(at(310, 78), empty)) << "gone once released";
+}
+
 } // namespace
 } // namespace qv
