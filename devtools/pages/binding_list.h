@@ -110,6 +110,21 @@ template <> struct ValueRules<jx::Easing> {
     static void push(QVWidget* w, jx::Easing v) { w->setValue(static_cast<int32_t>(v)); }
     static jx::Easing read(const QVWidget* w) { return static_cast<jx::Easing>(w->getValue()); }
 };
+// 16-bit signed fields keep the low 16 bits of the editor's value too.
+template <> struct ValueRules<int16_t> {
+    static void push(QVWidget* w, int16_t v) { w->setValue(v); }
+    static int16_t read(const QVWidget* w) { return static_cast<int16_t>(w->getValue() & 0xFFFF); }
+};
+// Easing numbers held as plain integers.
+template <> struct ValueRules<uint32_t> {
+    static void push(QVWidget* w, uint32_t v) { w->setValue(static_cast<int32_t>(v)); }
+    static uint32_t read(const QVWidget* w) { return static_cast<uint32_t>(w->getValue()); }
+};
+// Byte flags: 1 for any non-zero value.
+template <> struct ValueRules<uint8_t> {
+    static void push(QVWidget* w, uint8_t v) { w->setValue(v ? 1 : 0); }
+    static uint8_t read(const QVWidget* w) { return w->getValue() != 0 ? 1 : 0; }
+};
 template <> struct ValueRules<bool> {
     static void push(QVWidget* w, bool v) { w->setValue(v ? 1 : 0); }
     static bool read(const QVWidget* w) { return w->getValue() != 0; }

@@ -105,12 +105,18 @@ TEST_F(DebugWindowTest, TheWindowsTypesTitleAndHeader) {
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(first->nextSibling()->nextSibling(), tab) << "the first tab follows the two toggles";
     EXPECT_EQ(tab->getText().sv(), "Widget Tree");
-    ASSERT_EQ(window->tabs.getTabCount(), 2);
     EXPECT_EQ(window->tabs.getPage(0), window->widgetTreePage);
-    ASSERT_NE(window->tabs.getTabButton(1), nullptr);
-    EXPECT_EQ(window->tabs.getTabButton(1)->getText().sv(), "Log");
-    ASSERT_NE(window->tabs.getPage(1), nullptr);
-    EXPECT_STREQ(window->tabs.getPage(1)->getClassName(), "PageDebugLog");
+    const char* const tabs[][2] = {{"Log", "PageDebugLog"},
+                                   {"Events", "PageEventViewer"},
+                                   {"Config", "PageConfig"},
+                                   {"Keyboard", "PageKeyInput"}};
+    ASSERT_EQ(window->tabs.getTabCount(), 5);
+    for (int32_t i = 1; i <= 4; ++i) {
+        ASSERT_NE(window->tabs.getTabButton(i), nullptr);
+        EXPECT_EQ(window->tabs.getTabButton(i)->getText().sv(), tabs[i - 1][0]);
+        ASSERT_NE(window->tabs.getPage(i), nullptr);
+        EXPECT_STREQ(window->tabs.getPage(i)->getClassName(), tabs[i - 1][1]);
+    }
     EXPECT_EQ(window->widgetTreePage->inspectToggle, window->inspectToggle);
     EXPECT_TRUE(window->tabs.hasClass(QVID("large")));
     EXPECT_EQ(window->tabs.getTabOverflow(), QVTabContainer::kOverflowDropdown);
