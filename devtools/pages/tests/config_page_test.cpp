@@ -247,7 +247,7 @@ TEST_F(ConfigPageTest, TooltipFadeRowsFollowEachOtherAndWheelRowsDoNot) {
     EXPECT_DOUBLE_EQ(wheels[1]->getValueDouble(), 0.5);
 }
 
-TEST_F(ConfigPageTest, VerticalSyncAndContinuousRepaintEditTheCoresFlags) {
+TEST_F(ConfigPageTest, CheckBoxesEditTheCoresFlagsAndTheFrameCounter) {
     PageConfig* page = open();
     ASSERT_NE(page, nullptr);
     clickOn(editor(page, "Vertical sync"));
@@ -256,6 +256,13 @@ TEST_F(ConfigPageTest, VerticalSyncAndContinuousRepaintEditTheCoresFlags) {
     EXPECT_TRUE(core.verticalSync);
     clickOn(editor(page, "Continuous repaint"));
     EXPECT_TRUE(core.continuousRepaint);
+    // What the frame step reads to draw the frame counter in its corner.
+    clickOn(editor(page, "Show frame rate"));
+    EXPECT_EQ(config().showFrameRate, 1);
+    enterNumber(editor(page, "Frame rate position"), "3");
+    EXPECT_EQ(config().frameRatePosition, 3);
+    enterNumber(editor(page, "Frame rate position"), "7");
+    EXPECT_EQ(config().frameRatePosition, 3) << "four corners";
 }
 
 // The page goes while an editor holds typed text: the commit that focus

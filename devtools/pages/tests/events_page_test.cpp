@@ -44,6 +44,8 @@ TEST_F(EventsPageTest, AClickLogsOneLineWithTheClassAndNotItsPressAndRelease) {
     events = open();
     ASSERT_NE(events, nullptr);
     EXPECT_STREQ(events->getClassName(), "PageEventViewer");
+    EXPECT_GT(events->log->getRect().width, 300) << "the log fills the page";
+    EXPECT_GT(events->log->getRect().height, 300);
     QVButton* probe = button("probe");
     frames();
     const size_t before = log().size();

@@ -35,6 +35,8 @@ TEST_F(KeyboardPageTest, ShiftAInATextFieldLogsDownCharAndUp) {
     EXPECT_EQ(titleOf(keyboardPageLayoutText()), "Keyboard Input");
     ASSERT_NE(open(), nullptr);
     EXPECT_STREQ(keys->getClassName(), "PageKeyInput");
+    EXPECT_GT(keys->log->getRect().width, 300) << "the log fills the page";
+    EXPECT_GT(keys->log->getRect().height, 300);
     QVEditField* field = focusedField();
     keys->log->clear();
     key(key::kA, true, kModShift, 'A');
