@@ -94,11 +94,10 @@ PageConfig::PageConfig() {
     setGravity(kGravityLeft | kGravityRight | kGravityTop | kGravityBottom);
     loadResourceText(kLayout);
     list_ = jx::typedObjectCast<QVListBox>(getWidget(QVID("main_layout")));
-    WidgetContext* context = WidgetContext::current();
-    if (!list_ || !context) return;
+    if (!list_) return;
     list_->getContentRoot()->deleteAllChildren();
     list_->clearColumns();
-    build(context->config, context->core);
+    if (WidgetContext* context = WidgetContext::current()) build(context->config, context->core);
 }
 
 PageConfig::~PageConfig() {
