@@ -3,6 +3,7 @@
 #include "base/ui_config.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/core.h"
+#include "ui/core/viewport_manager.h"
 #include "ui/core/widget_context.h"
 #include "ui/editors/easing_select.h"
 #include "ui/editors/number_edit.h"
@@ -71,6 +72,18 @@ constexpr uint32_t kLeftRightTop = QVWidget::kGravityLeft | QVWidget::kGravityRi
 constexpr int32_t kTextAlignLeft = 1;
 constexpr int32_t kEditorMaxWidth = 150;
 constexpr int32_t kEasingWidth = 200;
+
+// The edited widget repaints; an overlay setting repaints every viewport
+// too, so the frame counter shows its change with the next frame even in
+// viewports that have nothing else to paint.
+BindingList::Callback afterEdit(bool overlay) {
+    if (!overlay) return [](QVWidget* w) { w->invalidate(); };
+    return [](QVWidget* w) {
+        w->invalidate();
+        if (WidgetContext* context = WidgetContext::current())
+            if (context->viewports) context->viewports->invalidateAll();
+    };
+}
 
 LayoutParams onlyMinWidth(int32_t width) {
     LayoutParams p;
@@ -144,16 +157,17 @@ QVBoxLayout* PageConfig::holder(QVListRow* r) {
     return box;
 }
 
-template <class T> void PageConfig::check(const char* label, T& variable) {
+template <class T> void PageConfig::check(const char* label, T& variable, bool overlay) {
     QVListRow* r = row(label);
     auto* box = new QVCheckBox();
     box->setId(QVID(label));
     box->setGravity(kLeftRightTop);
     r->addChild(box, 0, nullptr, 0);
-    bindWidget(box, variable, &bindings);
+    bindWidget(box, variable, afterEdit(overlay), &bindings);
 }
 
-template <class T> void PageConfig::integer(const char* label, T& variable, int32_t min, int32_t max) {
+template <class T>
+void PageConfig::integer(const char* label, T& variable, int32_t min, int32_t max, bool overlay) {
     QVBoxLayout* box = holder(row(label));
     auto* edit = new QVNumberEditInt();
     edit->setId(QVID(label));
@@ -162,7 +176,7 @@ template <class T> void PageConfig::integer(const char* label, T& variable, int3
     edit->setLayoutParams(onlyMaxWidth(kEditorMaxWidth));
     edit->setGravity(kLeftRightTop);
     box->addChild(edit, 0, nullptr, 0);
-    bindWidget(edit, variable, &bindings);
+    bindWidget(edit, variable, afterEdit(overlay), &bindings);
 }
 
 void PageConfig::real(const char* label, double& variable, double min, double max) {
@@ -213,10 +227,10 @@ void PageConfig::build(UIConfig& c, Core* core) {
     integer("Max atlas item size X", c.maxAtlasItemWidth, 0, 2048);
     integer("Max atlas item size Y", c.maxAtlasItemHeight, 0, 2048);
     integer("Min atlas size", c.minAtlasSize, 32, 2048);
-    check("Show frame rate", c.showFrameRate);
-    integer("Frame rate position", c.frameRatePosition, 0, 3);
-    integer("Frame rate inset X", c.frameRateInsetX, 0, 100);
-    integer("Frame rate inset Y", c.frameRateInsetY, 0, 100);
+    check("Show frame rate", c.showFrameRate, true);
+    integer("Frame rate position", c.frameRatePosition, 0, 3, true);
+    integer("Frame rate inset X", c.frameRateInsetX, 0, 100, true);
+    integer("Frame rate inset Y", c.frameRateInsetY, 0, 100, true);
     check("Show render stats", c.showRenderStats);
 
     section("Navigation and Focus");

@@ -39,8 +39,10 @@ private:
     QVListRow* row(const char* label);
     // A horizontal box in the row that holds a number editor or easing select.
     QVBoxLayout* holder(QVListRow* row);
-    template <class T> void check(const char* label, T& variable);
-    template <class T> void integer(const char* label, T& variable, int32_t min, int32_t max);
+    // `overlay` rows set how the frame counter is drawn over every viewport.
+    template <class T> void check(const char* label, T& variable, bool overlay = false);
+    template <class T>
+    void integer(const char* label, T& variable, int32_t min, int32_t max, bool overlay = false);
     void real(const char* label, double& variable, double min, double max);
     void slider(const char* label, double& variable, double min, double max);
     void easing(const char* label, uint32_t& variable);

@@ -256,9 +256,15 @@ TEST_F(ConfigPageTest, CheckBoxesEditTheCoresFlagsAndTheFrameCounter) {
     EXPECT_TRUE(core.verticalSync);
     clickOn(editor(page, "Continuous repaint"));
     EXPECT_TRUE(core.continuousRepaint);
-    // What the frame step reads to draw the frame counter in its corner.
+    // What the frame step reads to draw the frame counter in its corner;
+    // every viewport repaints, so the counter shows with the next frame.
+    main->needsRepaint = false;
     clickOn(editor(page, "Show frame rate"));
     EXPECT_EQ(config().showFrameRate, 1);
+    EXPECT_TRUE(main->needsRepaint);
+    main->needsRepaint = false;
+    clickOn(editor(page, "Vertical sync"));
+    EXPECT_FALSE(main->needsRepaint) << "other rows repaint their editor only";
     enterNumber(editor(page, "Frame rate position"), "3");
     EXPECT_EQ(config().frameRatePosition, 3);
     enterNumber(editor(page, "Frame rate position"), "7");
