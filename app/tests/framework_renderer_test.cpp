@@ -7,6 +7,7 @@
 #include "app/framework_backend.h"
 #include "app/process_env.h"
 #include "app/ui_context.h"
+#include "base/developer_overlays.h"
 #include "platform/backend_detached.h"
 #include "platform/detached_platform.h"
 #include "platform/headless/headless_window_layer.h"
@@ -53,6 +54,26 @@ public:
 class FrameworkRenderer : public ::testing::Test {
 protected:
     void TearDown() override { framework.setRendererMaker(nullptr); }
+    // A UI context attached to the started back end, its window 320 x 240.
+    qv::UIContext* startContext() {
+        framework.setCommandLine(0, nullptr);
+        qv::UIContext* context = framework.allocateUIContext(nullptr);
+        if (!context) return nullptr;
+        framework.setCurrentUIContext(context);
+        framework.initialize(static_cast<qv::BackendI*>(&backend), nullptr);
+        framework.attachUIContext(context);
+        if (qv::Viewport* v = context->viewports().getActiveViewport()) {
+            v->backendSlot = 1;
+            v->width = v->framebufferWidth = 320;
+            v->height = v->framebufferHeight = 240;
+        }
+        return context;
+    }
+    void stopContext(qv::UIContext* context) {
+        framework.detachUIContext(context);
+        framework.releaseUIContext(context);
+        framework.shutdown();
+    }
 
     qv::ProcessEnv& env = qv::ProcessEnv::instance();
     qv::FrameworkBackend framework{env};
@@ -98,17 +119,10 @@ TEST_F(FrameworkRenderer, AMakerThatGivesNoneLeavesTheRunWithoutARenderer) {
 // size becomes the viewport's frame, and a viewport is presented after the
 // frames that painted it, not after the ones that did not.
 TEST_F(FrameworkRenderer, TheRootFollowsTheWindowAndOnlyPaintedViewportsArePresented) {
-    framework.setCommandLine(0, nullptr);
-    qv::UIContext* context = framework.allocateUIContext(nullptr);
+    qv::UIContext* context = startContext();
     ASSERT_NE(context, nullptr);
-    framework.setCurrentUIContext(context);
-    framework.initialize(static_cast<qv::BackendI*>(&backend), nullptr);
-    framework.attachUIContext(context);
     qv::Viewport* v = context->viewports().getActiveViewport();
     ASSERT_NE(v, nullptr);
-    v->backendSlot = 1;
-    v->width = v->framebufferWidth = 320;
-    v->height = v->framebufferHeight = 240;
     framework.processInputQueue();
     EXPECT_EQ(v->root->getRect().width, 320);
     EXPECT_EQ(v->root->getRect().height, 240);
@@ -125,9 +139,58 @@ TEST_F(FrameworkRenderer, TheRootFollowsTheWindowAndOnlyPaintedViewportsArePrese
     EXPECT_EQ(v->root->getRect().width, 400);
     EXPECT_EQ(v->needsPresentation, 1);
 
-    framework.detachUIContext(context);
-    framework.releaseUIContext(context);
+    stopContext(context);
+}
+
+// The vertical-sync flag reaches the frame state that the back end hands
+// to the renderer's present with the next frame.
+TEST_F(FrameworkRenderer, TheFrameStateCarriesTheVerticalSyncFlag) {
+    framework.setCommandLine(0, nullptr);
+    framework.initialize(static_cast<qv::BackendI*>(&backend), nullptr);
+    qv::Core& core = env.core();
+    EXPECT_TRUE(core.verticalSync) << "on by default";
+    framework.processInputQueue();
+    EXPECT_EQ(framework.frameState().presentSync, 1);
+    core.verticalSync = false;
+    framework.processInputQueue();
+    EXPECT_EQ(framework.frameState().presentSync, 0);
+    core.verticalSync = true;
+    framework.processInputQueue();
+    EXPECT_EQ(framework.frameState().presentSync, 1);
     framework.shutdown();
+}
+
+int gCounterPaints = 0;
+int32_t gCounterCorner = -1;
+void recordFrameCounter(qv::DrawList&, qv::Viewport&, int32_t corner, int32_t, int32_t,
+                        const qv::FrameCounterFigures&) {
+    ++gCounterPaints;
+    gCounterCorner = corner;
+}
+
+// The frame counter follows its tunables from the next repaint: switched on
+// in a settled window that is then repainted, it is drawn in the configured
+// corner.
+TEST_F(FrameworkRenderer, TheFrameCounterAppearsWithTheNextFrame) {
+    const qv::DeveloperOverlays saved = qv::developerOverlays();
+    qv::DeveloperOverlays hooks = saved;
+    hooks.paintFrameCounter = &recordFrameCounter;
+    qv::installDeveloperOverlays(hooks);
+    qv::UIContext* context = startContext();
+    ASSERT_NE(context, nullptr);
+    qv::Viewport* v = context->viewports().getActiveViewport();
+    ASSERT_NE(v, nullptr);
+    for (int i = 0; i < 8; ++i) framework.processInputQueue();
+    EXPECT_EQ(gCounterPaints, 0) << "off by default";
+    // As the Config page sets it: the tunables, then every viewport repainted.
+    context->config().showFrameRate = 1;
+    context->config().frameRatePosition = 3;
+    context->viewports().invalidateAll();
+    framework.processInputQueue();
+    EXPECT_GE(gCounterPaints, 1);
+    EXPECT_EQ(gCounterCorner, 3);
+    stopContext(context);
+    qv::installDeveloperOverlays(saved);
 }
 
 // A framework that asks the platform to close the main window after its

@@ -414,6 +414,30 @@ CSSBoxModelView {
   border-radius: 3px;
   padding: 2px 4px;
 }
+
+/* ---- the Config, Events and Keyboard pages ---- */
+.sections-layout {
+  background-color: var(--app-bg);
+}
+
+.widget-inspector.item-layout {
+  padding: 2px 0 4px 12px;
+}
+
+.widget-inspector.item-row {
+  padding: 1px 6px;
+  column-gap: 8px;
+}
+
+.widget-inspector.item-row:hover {
+  background-color: var(--hover-bg);
+}
+
+.category-toolbar {
+  background-color: var(--panel-bg);
+  border-top: 1px solid var(--edge);
+  padding: 4px 10px;
+}
 )css";
 
 const size_t kDebugStyleSheetSize = sizeof kDebugStyleSheetText - 1;

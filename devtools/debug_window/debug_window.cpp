@@ -5,7 +5,10 @@
 #include "devtools/debug_window/debug_style_sheet.h"
 #include "devtools/inspector/widget_tree_page.h"
 #include "devtools/log_view/log_page.h"
+#include "devtools/pages/config_page.h"
+#include "devtools/pages/events_page.h"
 #include "devtools/pages/fonts_page.h"
+#include "devtools/pages/keyboard_page.h"
 #include "devtools/pages/textures_page.h"
 #include "ui/core/widget_event.h"
 #include "ui/widgets/button.h"
@@ -31,9 +34,9 @@ template <class Page> QVWidget* makePage(QVDebugWindow&) {
 
 // A page joins the window by one entry here, in its tab's place.
 constexpr DebugPageEntry kPages[] = {
-    {"Widget Tree", &makeWidgetTreePage},
-    {"Log", &makeLogPage},
-    {"Textures", &makePage<PageTextures>},
+    {"Widget Tree", &makeWidgetTreePage},   {"Log", &makeLogPage},
+    {"Events", &makePage<PageEventViewer>}, {"Config", &makePage<PageConfig>},
+    {"Keyboard", &makePage<PageKeyInput>},  {"Textures", &makePage<PageTextures>},
     {"Fonts", &makePage<PageFontList>},
 };
 

@@ -30,9 +30,8 @@ struct ExpectedTab {
     const char* page;
 };
 constexpr ExpectedTab kExpectedTabs[] = {
-    {"Widget Tree", "PageWidgetTree"},
-    {"Log", "PageDebugLog"},
-    {"Textures", "PageTextures"},
+    {"Widget Tree", "PageWidgetTree"}, {"Log", "PageDebugLog"},      {"Events", "PageEventViewer"},
+    {"Config", "PageConfig"},          {"Keyboard", "PageKeyInput"}, {"Textures", "PageTextures"},
     {"Fonts", "PageFontList"},
 };
 
