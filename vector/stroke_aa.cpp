@@ -94,9 +94,9 @@ template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct AAStroke {
         const V2 N = leftNormal(d);
         e.reserve(std::max(2 * n, 4u), 9 * n);
         if constexpr (Cap == kCapRound) {
-            const float alpha = std::atan2(d.x, -d.y);
+            // From the left normal round the back to the right one.
             for (uint32_t j = 0; j < n; ++j) {
-                const V2 u = unitAngle(alpha + float(j) * (kPi / float(n - 1)));
+                const V2 u = turnedLeft(N, capTurn(e.s, n, j));
                 e.put(P + hc * u, full, 0.0f);
                 e.put(P + ho * u, clear, 0.0f);
             }
@@ -252,9 +252,9 @@ template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct AAStroke {
         e.reserve(std::max(2 * n, 4u), 9 * n + 6 + 24);
         const uint32_t b = e.s.vertexCount;
         if constexpr (Cap == kCapRound) {
-            const float beta = std::atan2(d0.x, -d0.y);
+            // From the left normal round the front to the right one.
             for (uint32_t j = 0; j < n; ++j) {
-                const V2 u = unitAngle(beta - float(j) * (kPi / float(n - 1)));
+                const V2 u = turnedRight(N, capTurn(e.s, n, j));
                 e.put(P + hc * u, full, dEnd);
                 e.put(P + ho * u, clear, dEnd);
             }

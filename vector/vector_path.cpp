@@ -107,8 +107,13 @@ void VectorPath::addPoint(float x, float y) {
 }
 
 float VectorPath::segmentAngle(float r) const {
+    if (r == angleFor_[0] && scale_ == angleFor_[1] && tolerance_ == angleFor_[2]) return angle_;
     float sr = scale_ * r;
-    return std::acos(sr / (sr + tolerance_));
+    angle_ = std::acos(sr / (sr + tolerance_));
+    angleFor_[0] = r;
+    angleFor_[1] = scale_;
+    angleFor_[2] = tolerance_;
+    return angle_;
 }
 
 void VectorPath::moveTo(float x, float y) {

@@ -76,6 +76,10 @@ private:
     float scale_ = 1.0f;
     float tolerance_ = 0.25f;
     float minPointDistanceSq_ = 0.0f;
+    // The last segmentAngle answer and the radius, scale and tolerance it
+    // was worked out for: a panel's shapes repeat a handful of radii.
+    mutable float angleFor_[3] = {__builtin_nanf(""), 0.0f, 0.0f}; // NaN: matches nothing
+    mutable float angle_ = 0.0f;
 };
 
 } // namespace qv
