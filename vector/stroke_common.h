@@ -227,6 +227,30 @@ template <bool Colours, bool Dist> struct Emitter {
         return i;
     }
     [[gnu::always_inline]] uint32_t put(V2 p, float d) { return put(p, 0u, d); }
+    // Writes four vertices at once and answers the first one's index: one
+    // count update instead of four, each of which a colour store (that the
+    // compiler must assume may alias the count) would make it read again.
+    [[gnu::always_inline]] uint32_t put4(const V2 (&p)[4], const uint32_t (&colour)[4], float d) {
+        const uint32_t i = s.vertexCount;
+        MeshPoint* pos = s.positions + i;
+        pos[0] = toPoint(p[0]);
+        pos[1] = toPoint(p[1]);
+        pos[2] = toPoint(p[2]);
+        pos[3] = toPoint(p[3]);
+        if constexpr (Colours) {
+            uint32_t* col = s.colors + i;
+            col[0] = colour[0];
+            col[1] = colour[1];
+            col[2] = colour[2];
+            col[3] = colour[3];
+        }
+        if constexpr (Dist) {
+            float* dist = s.distances + i;
+            dist[0] = dist[1] = dist[2] = dist[3] = d;
+        }
+        s.vertexCount = i + 4;
+        return i;
+    }
     [[gnu::always_inline]] void tri(uint32_t a, uint32_t b, uint32_t c) {
         uint16_t* ix = s.indices + s.indexCount;
         ix[0] = uint16_t(a);
