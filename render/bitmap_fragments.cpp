@@ -1,7 +1,6 @@
 #include "render/bitmap_fragments.h"
 
 #include <algorithm>
-#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdio>
@@ -96,42 +95,6 @@ bool placeImage(uint64_t size, int32_t rowStride, const void* rgba, uint32_t mod
     return true;
 }
 
-namespace {
-
-// One band of block rows of a BC7 image being decoded.
-struct Bc7Bands {
-    const uint8_t* blocks;
-    uint8_t* out;
-    int32_t width, blockRows, rowsPerBand;
-    std::atomic<bool> failed{false};
-};
-
-void decodeBc7Band(void* user, uint32_t band) {
-    Bc7Bands& b = *static_cast<Bc7Bands*>(user);
-    const int32_t first = int32_t(band) * b.rowsPerBand;
-    const int32_t rows = std::min(b.rowsPerBand, b.blockRows - first);
-    const size_t blocksPerRow = size_t(b.width) / 4;
-    const uint8_t* src = b.blocks + size_t(first) * blocksPerRow * 16;
-    uint8_t* dst = b.out + size_t(first) * 4 * size_t(b.width) * 4;
-    if (!imageServices().decodeBc7Blocks(src, b.width, rows * 4, dst)) b.failed = true;
-}
-
-} // namespace
-
-bool decodeBc7Image(const void* blocks, int32_t w, int32_t h, uint8_t* out) {
-    const ImageServices& s = imageServices();
-    if (!s.decodeBc7Blocks || !blocks || !out || w <= 0 || h <= 0 || (w & 3) || (h & 3)) return false;
-    // Bands of about 64K pixels: small images are one band on this thread.
-    constexpr int64_t kBandPixels = 65536;
-    const int32_t blockRows = h / 4;
-    const int32_t rowsPerBand = int32_t(std::max<int64_t>(1, kBandPixels / (int64_t(w) * 4)));
-    const uint32_t bands = uint32_t((blockRows + rowsPerBand - 1) / rowsPerBand);
-    if (bands <= 1 || !s.forEachParallel) return s.decodeBc7Blocks(blocks, w, h, out);
-    Bc7Bands b{static_cast<const uint8_t*>(blocks), out, w, blockRows, rowsPerBand};
-    s.forEachParallel(bands, &decodeBc7Band, &b);
-    return !b.failed;
-}
-
 bool placeDecodedImage(const ImageBuffer& buffer, uint32_t mode, ImageId& out) {
     out = kNoImage;
     const int32_t w = buffer.width(), h = buffer.height();
@@ -151,9 +114,11 @@ bool placeDecodedImage(const ImageBuffer& buffer, uint32_t mode, ImageId& out) {
             return true;
         }
     }
+    const ImageServices& s = imageServices();
+    if (!s.decodeBc7Blocks) return false;
     // Every byte is written by the decoder: the buffer is not cleared first.
     std::unique_ptr<uint8_t[]> rgba(new (std::nothrow) uint8_t[size_t(rw) * size_t(rh) * 4]);
-    if (!rgba || !decodeBc7Image(buffer.pixels(), rw, rh, rgba.get())) return false;
+    if (!rgba || !s.decodeBc7Blocks(buffer.pixels(), rw, rh, rgba.get())) return false;
     if (rw != w)
         for (int32_t row = 1; row < h; ++row)
             std::memmove(rgba.get() + size_t(row) * w * 4, rgba.get() + size_t(row) * rw * 4, size_t(w) * 4);

@@ -78,14 +78,9 @@ struct ImageServices {
     bool (*rendererSupportsFormat)(uint32_t format) = nullptr;
     // Runs task(user, i) for every i below count, on worker threads and the
     // calling one, and returns when all have run; null: the caller runs them
-    // in turn. Large block-compressed images are decoded in bands through it.
+    // in turn. The block decoder splits large images into bands through it.
     void (*forEachParallel)(uint32_t count, void (*task)(void* user, uint32_t i), void* user) = nullptr;
 };
-
-// Decodes the BC7 blocks of a w x h image (multiples of 4) into RGBA rows of
-// w x 4 bytes, in bands of block rows run through forEachParallel when the
-// image is large. False when there is no block decoder or a band failed.
-bool decodeBc7Image(const void* blocks, int32_t w, int32_t h, uint8_t* out);
 ImageServices& imageServices();
 
 // The largest image the atlas takes, from the calling thread's UI

@@ -1,12 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <string>
-#include <thread>
-#include <vector>
 
 #include "base/text_id.h"
 #include "render/bitmap_fragments.h"
@@ -168,55 +165,6 @@ TEST(BitmapFragments, CompressedFilesDecodeToWholeBlocksForTheAtlas) {
     ASSERT_NE(frag, nullptr);
     EXPECT_EQ(f.texture(frag->imageId).format, uint32_t(kTextureRGBA8)) << "not compressed a second time";
     EXPECT_EQ(f.texture(frag->imageId).width, 202);
-}
-
-// Large compressed images decode in bands, on several threads through the
-// parallel loop, to exactly the rows of one whole decode; small ones (and
-// narrow ones whose block rows fit one band) stay one call on this thread.
-// A band that fails fails the image.
-TEST(BitmapFragments, LargeCompressedImagesDecodeInBandsOnSeveralThreads) {
-    ImageServices& s = imageServices();
-    const ImageServices saved = s;
-    // Every pixel of a block gets the block's first four bytes.
-    s.decodeBc7Blocks = [](const void* blocks, int32_t w, int32_t h, uint8_t* out) {
-        const uint8_t* src = static_cast<const uint8_t*>(blocks);
-        for (int32_t by = 0; by < h / 4; ++by)
-            for (int32_t bx = 0; bx < w / 4; ++bx, src += 16)
-                for (int32_t y = 0; y < 4; ++y)
-                    for (int32_t x = 0; x < 4; ++x)
-                        std::memcpy(out + (size_t(by * 4 + y) * size_t(w) + size_t(bx * 4 + x)) * 4, src, 4);
-        return true;
-    };
-    static std::atomic<int> loops;
-    s.forEachParallel = [](uint32_t count, void (*task)(void*, uint32_t), void* user) {
-        ++loops;
-        std::vector<std::thread> threads;
-        for (uint32_t t = 0; t < 3; ++t)
-            threads.emplace_back([=] {
-                for (uint32_t i = t; i < count; i += 3) task(user, i);
-            });
-        for (std::thread& t : threads) t.join();
-    };
-    struct Case {
-        int32_t w, h;
-        int loops;
-    } cases[] = {{1000, 300, 1}, {2652, 804, 1}, {64, 64, 0}, {4, 8000, 0}, {8, 40000, 1}};
-    for (const Case& c : cases) {
-        std::vector<uint8_t> blocks(size_t(c.w / 4) * size_t(c.h / 4) * 16);
-        for (size_t i = 0; i < blocks.size(); ++i) blocks[i] = uint8_t(i * 7 + i / 16);
-        std::vector<uint8_t> whole(size_t(c.w) * size_t(c.h) * 4), banded(whole.size(), 0);
-        ASSERT_TRUE(s.decodeBc7Blocks(blocks.data(), c.w, c.h, whole.data()));
-        loops = 0;
-        ASSERT_TRUE(decodeBc7Image(blocks.data(), c.w, c.h, banded.data())) << c.w << "x" << c.h;
-        EXPECT_EQ(loops.load(), c.loops) << c.w << "x" << c.h;
-        EXPECT_TRUE(banded == whole) << c.w << "x" << c.h;
-    }
-    std::vector<uint8_t> blocks(250 * 75 * 16), out(1000 * 300 * 4);
-    EXPECT_FALSE(decodeBc7Image(blocks.data(), 1000, 302, out.data())) << "not whole blocks";
-    // Bands of 1000 x 300 are 16 block rows; the last one, 11 rows, fails.
-    s.decodeBc7Blocks = [](const void*, int32_t, int32_t h, uint8_t*) { return h >= 64; };
-    EXPECT_FALSE(decodeBc7Image(blocks.data(), 1000, 300, out.data()));
-    s = saved;
 }
 
 TEST(BitmapFragments, SharedImageIsDecodedOnceAndFreedOnce) {
