@@ -1,6 +1,7 @@
 #include "render/frame_damage.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -47,67 +48,91 @@ DamageRect scissorOf(const GpuBatch& b, float scale) {
     return {left, top, right - left, bottom - top};
 }
 
-// Walks the triangles of a batch: f(hash of the triangle, its pixel bounds).
-template <typename F> void forEachTriangle(const ViewportFrame& f, const GpuBatch& b, uint64_t seed, F&& f2) {
+} // namespace
+
+// Walks the triangles of a batch in runs of a few: f(hash of the run, the
+// pixel bounds of its triangles). A run's bounds hold every pixel any of
+// its triangles covers, so a change to one of them shows in every tile the
+// run touches (the run is coarser than a triangle, never wrong).
+template <typename F>
+void FrameDamage::forEachTriangles(const ViewportFrame& f, const GpuBatch& b, uint64_t seed, F&& f2) {
+    constexpr uint32_t kRun = 8;
     if (b.page >= f.pageCount || f.currentIndexBuffer >= f.indexBuffers.size()) return;
     const VertexPage& page = f.pages[b.page];
     const IndexBuffer& ib = f.indexBuffers[f.currentIndexBuffer];
     if (!page.positions || !page.texcoords || !page.colors || !ib.indices) return;
     if (uint64_t(b.firstIndex) + b.indexCount > ib.used) return;
-    const uint16_t* indices = ib.indices + b.firstIndex;
+    if (uint64_t(b.firstVertex) + b.vertexCount > page.used) return;
+    // Each vertex is hashed once; a triangle takes its corners' hashes.
+    const uint32_t n = b.vertexCount;
+    vertexHashes_.resize(n);
     const bool dashed = b.kind == kBatchDashed && page.extras;
-    for (uint32_t i = 0; i + 2 < b.indexCount; i += 3) {
-        uint64_t h = seed;
-        float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-        bool inside = true;
-        for (uint32_t k = 0; k < 3; ++k) {
-            const uint32_t v = b.firstVertex + indices[i + k];
-            if (v >= page.used) {
-                inside = false;
-                break;
-            }
-            const float* p = page.positions + 2 * size_t(v);
-            x0 = std::min(x0, p[0]);
-            x1 = std::max(x1, p[0]);
-            y0 = std::min(y0, p[1]);
-            y1 = std::max(y1, p[1]);
-            h = mix(h, bits2(p));
-            h = mix(h, bits2(page.texcoords + 2 * size_t(v)) ^ (uint64_t(page.colors[v]) << 17));
-            if (dashed) {
-                uint32_t d;
-                std::memcpy(&d, page.extras + v, 4);
-                h = mix(h, d);
-            }
+    const float* positions = page.positions + 2 * size_t(b.firstVertex);
+    const float* texcoords = page.texcoords + 2 * size_t(b.firstVertex);
+    const uint32_t* colours = page.colors + b.firstVertex;
+    for (uint32_t v = 0; v < n; ++v) {
+        uint64_t h = mix(bits2(positions + 2 * size_t(v)), bits2(texcoords + 2 * size_t(v)));
+        uint64_t extra = colours[v];
+        if (dashed) {
+            uint32_t d;
+            std::memcpy(&d, page.extras + b.firstVertex + v, 4);
+            extra |= uint64_t(d) << 32;
         }
-        if (!inside || !(x1 >= x0) || !(y1 >= y0)) continue;
-        // Pixels whose centres a triangle covers lie within its bounds
-        // rounded outwards; one pixel more for the rasteriser's own rounding.
-        const float limit = 1e8f;
-        x0 = std::clamp(x0, -limit, limit);
-        y0 = std::clamp(y0, -limit, limit);
-        x1 = std::clamp(x1, -limit, limit);
-        y1 = std::clamp(y1, -limit, limit);
-        const int32_t l = int32_t(std::floor(x0)) - 1, t = int32_t(std::floor(y0)) - 1;
-        const int32_t r = int32_t(std::ceil(x1)) + 1, bt = int32_t(std::ceil(y1)) + 1;
-        f2(h, DamageRect{l, t, r - l, bt - t});
+        vertexHashes_[v] = h ^ (extra * 0xFF51AFD7ED558CCDull);
     }
-}
-
-} // namespace
-
-DamageRect DamageRect::united(const DamageRect& o) const {
-    if (empty()) return o;
-    if (o.empty()) return *this;
-    const int32_t l = std::min(x, o.x), t = std::min(y, o.y);
-    const int32_t r = std::max(x + width, o.x + o.width), b = std::max(y + height, o.y + o.height);
-    return {l, t, r - l, b - t};
-}
-
-DamageRect DamageRect::intersected(const DamageRect& o) const {
-    const int32_t l = std::max(x, o.x), t = std::max(y, o.y);
-    const int32_t r = std::min(x + width, o.x + o.width), b = std::min(y + height, o.y + o.height);
-    if (r <= l || b <= t) return {};
-    return {l, t, r - l, b - t};
+    const uint16_t* indices = ib.indices + b.firstIndex;
+    uint64_t run = seed;
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    uint32_t inRun = 0;
+    auto flush = [&] {
+        if (inRun == 0) return;
+        inRun = 0;
+        if (!(x1 >= x0) || !(y1 >= y0)) return;
+        // Pixels whose centres a triangle covers lie within its bounds
+        // rounded outwards; one pixel more for the rasteriser's rounding.
+        const float limit = 1e8f;
+        const int32_t l = int32_t(std::floor(std::clamp(x0, -limit, limit))) - 1;
+        const int32_t t = int32_t(std::floor(std::clamp(y0, -limit, limit))) - 1;
+        const int32_t r = int32_t(std::ceil(std::clamp(x1, -limit, limit))) + 1;
+        const int32_t bt = int32_t(std::ceil(std::clamp(y1, -limit, limit))) + 1;
+        f2(run, DamageRect{l, t, r - l, bt - t});
+        run = seed;
+        x0 = y0 = 1e30f;
+        x1 = y1 = -1e30f;
+    };
+    for (uint32_t i = 0; i + 2 < b.indexCount; i += 3) {
+        const uint32_t a = indices[i], c = indices[i + 1], d = indices[i + 2];
+        if (a >= n || c >= n || d >= n) {
+            // A corner past the batch's vertices (emitters make none): the
+            // run covers the frame.
+            run = mix(run, a | uint64_t(c) << 16 | uint64_t(d) << 32);
+            x0 = y0 = -1e30f;
+            x1 = y1 = 1e30f;
+            if (++inRun == kRun) flush();
+            continue;
+        }
+        float tx0 = 1e30f, ty0 = 1e30f, tx1 = -1e30f, ty1 = -1e30f;
+        for (uint32_t k : {a, c, d}) {
+            const float px = positions[2 * size_t(k)], py = positions[2 * size_t(k) + 1];
+            tx0 = std::min(tx0, px);
+            tx1 = std::max(tx1, px);
+            ty0 = std::min(ty0, py);
+            ty1 = std::max(ty1, py);
+        }
+        // A run is of touching triangles within a few tiles: the next
+        // shape, or a long one's far part, starts a run of its own.
+        if (inRun > 0 && (tx0 > x1 + 2 || tx1 < x0 - 2 || ty0 > y1 + 2 || ty1 < y0 - 2 ||
+                          std::max(x1, tx1) - std::min(x0, tx0) > 2 * kTile ||
+                          std::max(y1, ty1) - std::min(y0, ty0) > 2 * kTile))
+            flush();
+        run = mix(run, vertexHashes_[a] ^ std::rotl(vertexHashes_[c], 21) ^ std::rotl(vertexHashes_[d], 42));
+        x0 = std::min(x0, tx0);
+        x1 = std::max(x1, tx1);
+        y0 = std::min(y0, ty0);
+        y1 = std::max(y1, ty1);
+        if (++inRun == kRun) flush();
+    }
+    flush();
 }
 
 uint64_t FrameDamage::textureContent(uint16_t texture, TextureVersionFn version, void* user) const {
@@ -156,12 +181,12 @@ uint64_t FrameDamage::batchState(const ViewportFrame& f, const GpuBatch& b, Text
 }
 
 uint64_t FrameDamage::hashBatchRange(const ViewportFrame& f, uint32_t first, uint32_t end,
-                                     TextureVersionFn version, void* user) const {
+                                     TextureVersionFn version, void* user) {
     uint64_t h = mix(first, end);
     for (uint32_t k = first; k < end && k < f.batchCount; ++k) {
         const uint64_t state = batchState(f, f.batches[k], version, user);
         h = mix(h, state);
-        forEachTriangle(f, f.batches[k], state, [&h](uint64_t t, const DamageRect&) { h = mix(h, t); });
+        forEachTriangles(f, f.batches[k], state, [&h](uint64_t t, const DamageRect&) { h = mix(h, t); });
     }
     return h;
 }
@@ -203,7 +228,7 @@ void FrameDamage::hashRoot(const ViewportFrame& f, TextureVersionFn version, voi
         if (clip.empty()) continue;
         const uint64_t state = batchState(f, b, version, user);
         DamageRect bounds;
-        forEachTriangle(f, b, state, [&](uint64_t t, const DamageRect& r) {
+        forEachTriangles(f, b, state, [&](uint64_t t, const DamageRect& r) {
             const DamageRect c = r.intersected(clip);
             if (c.empty()) return;
             bounds = bounds.united(c);

@@ -27,8 +27,21 @@ struct DamageRect {
     bool intersects(const DamageRect& o) const {
         return x < o.x + o.width && o.x < x + width && y < o.y + o.height && o.y < y + height;
     }
-    DamageRect united(const DamageRect& o) const;
-    DamageRect intersected(const DamageRect& o) const;
+    DamageRect united(const DamageRect& o) const {
+        if (empty()) return o;
+        if (o.empty()) return *this;
+        const int32_t l = x < o.x ? x : o.x, t = y < o.y ? y : o.y;
+        const int32_t r = x + width > o.x + o.width ? x + width : o.x + o.width;
+        const int32_t b = y + height > o.y + o.height ? y + height : o.y + o.height;
+        return {l, t, r - l, b - t};
+    }
+    DamageRect intersected(const DamageRect& o) const {
+        const int32_t l = x > o.x ? x : o.x, t = y > o.y ? y : o.y;
+        const int32_t r = x + width < o.x + o.width ? x + width : o.x + o.width;
+        const int32_t b = y + height < o.y + o.height ? y + height : o.y + o.height;
+        if (r <= l || b <= t) return {};
+        return {l, t, r - l, b - t};
+    }
     bool operator==(const DamageRect& o) const {
         return x == o.x && y == o.y && width == o.width && height == o.height;
     }
@@ -70,13 +83,16 @@ private:
     uint64_t textureContent(uint16_t texture, TextureVersionFn version, void* user) const;
     void hashLayers(const ViewportFrame& f, TextureVersionFn version, void* user);
     uint64_t hashBatchRange(const ViewportFrame& f, uint32_t first, uint32_t end, TextureVersionFn version,
-                            void* user) const;
+                            void* user);
+    template <typename F>
+    void forEachTriangles(const ViewportFrame& f, const GpuBatch& b, uint64_t seed, F&& f2);
     void hashRoot(const ViewportFrame& f, TextureVersionFn version, void* user);
 
     bool valid_ = false;
     int32_t width_ = 0, height_ = 0, columns_ = 0, rows_ = 0;
     uint32_t clearColor_ = 0;
     std::vector<uint64_t> tiles_, previous_;
+    std::vector<uint64_t> vertexHashes_;
     std::vector<DamageRect> rects_, batchBounds_;
     // This frame's offscreen layers: texture handle and content hash.
     std::vector<std::pair<uint16_t, uint64_t>> layerHashes_;
