@@ -82,6 +82,8 @@ void FrameDamage::forEachTriangles(const ViewportFrame& f, const GpuBatch& b, ui
     }
     const uint16_t* indices = ib.indices + b.firstIndex;
     uint64_t run = seed;
+    // The newest texel write a triangle of the run samples (0: none).
+    uint64_t written = 0;
     float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
     uint32_t inRun = 0;
     auto flush = [&] {
@@ -95,8 +97,9 @@ void FrameDamage::forEachTriangles(const ViewportFrame& f, const GpuBatch& b, ui
         const int32_t t = int32_t(std::floor(std::clamp(y0, -limit, limit))) - 1;
         const int32_t r = int32_t(std::ceil(std::clamp(x1, -limit, limit))) + 1;
         const int32_t bt = int32_t(std::ceil(std::clamp(y1, -limit, limit))) + 1;
-        f2(run, DamageRect{l, t, r - l, bt - t});
+        f2(run, DamageRect{l, t, r - l, bt - t}, written);
         run = seed;
+        written = 0;
         x0 = y0 = 1e30f;
         x1 = y1 = -1e30f;
     };
@@ -126,6 +129,21 @@ void FrameDamage::forEachTriangles(const ViewportFrame& f, const GpuBatch& b, ui
                           std::max(y1, ty1) - std::min(y0, ty0) > 2 * kTile))
             flush();
         run = mix(run, vertexHashes_[a] ^ std::rotl(vertexHashes_[c], 21) ^ std::rotl(vertexHashes_[d], 42));
+        // Texels written since the last frame change the triangles that
+        // sample them.
+        if (!batchTouches_.empty()) {
+            float s0 = 1e30f, t0 = 1e30f, s1 = -1e30f, t1 = -1e30f;
+            for (uint32_t k : {a, c, d}) {
+                const float u = texcoords[2 * size_t(k)], v = texcoords[2 * size_t(k) + 1];
+                s0 = std::min(s0, u);
+                s1 = std::max(s1, u);
+                t0 = std::min(t0, v);
+                t1 = std::max(t1, v);
+            }
+            for (const TexelTouch& touch : batchTouches_)
+                if (!(s1 < touch.rect[0] || s0 > touch.rect[2] || t1 < touch.rect[1] || t0 > touch.rect[3]))
+                    written = std::max(written, touch.serial);
+        }
         x0 = std::min(x0, tx0);
         x1 = std::max(x1, tx1);
         y0 = std::min(y0, ty0);
@@ -135,14 +153,27 @@ void FrameDamage::forEachTriangles(const ViewportFrame& f, const GpuBatch& b, ui
     flush();
 }
 
-uint64_t FrameDamage::textureContent(uint16_t texture, TextureVersionFn version, void* user) const {
+uint64_t FrameDamage::textureContent(uint16_t texture, TextureVersionFn version, void* user, bool collect) {
     for (const auto& [handle, hash] : layerHashes_)
         if (handle == texture) return hash;
-    return version ? version(user, texture) : texture;
+    if (!version) return texture;
+    const TextureState t = version(user, texture);
+    uint64_t h = t.version;
+    // Writes this frame cannot name any more: all texels count as new.
+    if (t.forgotten > seenSerial_) h = mix(h, t.forgotten);
+    for (uint32_t i = 0; i < t.touchCount; ++i) {
+        if (t.touches[i].serial <= seenSerial_) continue;
+        if (collect)
+            batchTouches_.push_back(t.touches[i]);
+        else
+            h = mix(h, t.touches[i].serial);
+    }
+    return h;
 }
 
 uint64_t FrameDamage::batchState(const ViewportFrame& f, const GpuBatch& b, TextureVersionFn version,
-                                 void* user) const {
+                                 void* user) {
+    batchTouches_.clear();
     uint64_t h = mix(0x5BD1E995u, b.kind);
     h = mix(h, uint64_t(b.blend[0]) | uint64_t(b.blend[1]) << 16 | uint64_t(b.blend[2]) << 32 |
                    uint64_t(b.blend[3]) << 48);
@@ -150,13 +181,13 @@ uint64_t FrameDamage::batchState(const ViewportFrame& f, const GpuBatch& b, Text
     h = hashBytes(h, b.scissor, sizeof b.scissor);
     switch (b.kind) {
     case kBatchColorTexture:
-        h = mix(h, textureContent(b.texture, version, user));
+        h = mix(h, textureContent(b.texture, version, user, true));
         break;
     case kBatchPattern:
         if (b.texture < f.patternCount) {
             const ImagePatternRecord& p = f.patterns[b.texture];
             h = hashBytes(h, p.matrix, sizeof p.matrix);
-            h = mix(h, textureContent(p.texture, version, user));
+            h = mix(h, textureContent(p.texture, version, user, false));
         }
         break;
     case kBatchGradient:
@@ -186,7 +217,8 @@ uint64_t FrameDamage::hashBatchRange(const ViewportFrame& f, uint32_t first, uin
     for (uint32_t k = first; k < end && k < f.batchCount; ++k) {
         const uint64_t state = batchState(f, f.batches[k], version, user);
         h = mix(h, state);
-        forEachTriangles(f, f.batches[k], state, [&h](uint64_t t, const DamageRect&) { h = mix(h, t); });
+        forEachTriangles(f, f.batches[k], state,
+                         [&h](uint64_t t, const DamageRect&, uint64_t written) { h = mix(h, t ^ written); });
     }
     return h;
 }
@@ -213,8 +245,16 @@ void FrameDamage::hashLayers(const ViewportFrame& f, TextureVersionFn version, v
     }
 }
 
+void FrameDamage::markRect(const DamageRect& c) {
+    const int32_t c0 = c.x / kTile, c1 = (c.x + c.width - 1) / kTile;
+    const int32_t r0 = c.y / kTile, r1 = (c.y + c.height - 1) / kTile;
+    for (int32_t row = r0; row <= r1; ++row)
+        std::fill_n(written_.begin() + std::ptrdiff_t(row) * columns_ + c0, c1 - c0 + 1, uint8_t(1));
+}
+
 void FrameDamage::hashRoot(const ViewportFrame& f, TextureVersionFn version, void* user) {
     std::fill(tiles_.begin(), tiles_.end(), mix(clearColor_, 0x27D4EB2Fu));
+    written_.assign(tiles_.size(), 0);
     batchBounds_.assign(f.batchCount, DamageRect{});
     // Batches inside an effect layer's range are drawn into its target.
     std::vector<uint8_t> inLayer(f.batchCount, 0);
@@ -228,9 +268,12 @@ void FrameDamage::hashRoot(const ViewportFrame& f, TextureVersionFn version, voi
         if (clip.empty()) continue;
         const uint64_t state = batchState(f, b, version, user);
         DamageRect bounds;
-        forEachTriangles(f, b, state, [&](uint64_t t, const DamageRect& r) {
+        forEachTriangles(f, b, state, [&](uint64_t t, const DamageRect& r, uint64_t written) {
             const DamageRect c = r.intersected(clip);
             if (c.empty()) return;
+            // Texels written since the last frame: the run's tiles are
+            // damaged now, and its hash stays what the next frame gives.
+            if (written) markRect(c);
             bounds = bounds.united(c);
             const int32_t c0 = c.x / kTile, c1 = (c.x + c.width - 1) / kTile;
             const int32_t r0 = c.y / kTile, r1 = (c.y + c.height - 1) / kTile;
@@ -246,6 +289,13 @@ void FrameDamage::hashRoot(const ViewportFrame& f, TextureVersionFn version, voi
 const std::vector<DamageRect>& FrameDamage::compute(const ViewportFrame& f, uint32_t clearColor,
                                                     TextureVersionFn version, void* user) {
     const int32_t w = f.width, h = f.height;
+    // Texel writes up to now are this frame's; later ones the next frame's.
+    const uint64_t serial = lastContentSerial();
+    struct SeenAtEnd {
+        uint64_t& seen;
+        uint64_t serial;
+        ~SeenAtEnd() { seen = serial; }
+    } seenAtEnd{seenSerial_, serial};
     const bool sameFrame = valid_ && w == width_ && h == height_ && clearColor == clearColor_;
     width_ = w;
     height_ = h;
@@ -265,7 +315,7 @@ const std::vector<DamageRect>& FrameDamage::compute(const ViewportFrame& f, uint
     }
     std::vector<uint8_t> marked(tiles_.size());
     size_t count = 0;
-    for (size_t i = 0; i < tiles_.size(); ++i) count += marked[i] = tiles_[i] != previous_[i];
+    for (size_t i = 0; i < tiles_.size(); ++i) count += marked[i] = tiles_[i] != previous_[i] || written_[i];
     if (count == 0) return rects_;
     rects_ = uniteTiles(marked, columns_, rows_, kTile, w, h, kMaxRects);
     int64_t area = 0;

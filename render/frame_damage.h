@@ -11,6 +11,7 @@
 // layer shown in the frame counts with the hash of everything drawn into
 // it, its backdrop included, so a blur or a shadow that reads its
 // surroundings damages its whole quad, reach and all.
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -47,9 +48,39 @@ struct DamageRect {
     }
 };
 
-// The content version of a texture handle (0xFFFF: none); any value that
-// changes whenever the texture's texels or sampling do.
-using TextureVersionFn = uint64_t (*)(void* user, uint16_t texture);
+// Numbers for texture contents, growing over the process.
+inline std::atomic<uint64_t>& contentSerials() {
+    static std::atomic<uint64_t> next{1};
+    return next;
+}
+inline uint64_t newContentSerial() {
+    return contentSerials().fetch_add(1, std::memory_order_relaxed);
+}
+inline uint64_t lastContentSerial() {
+    return contentSerials().load(std::memory_order_relaxed) - 1;
+}
+
+// A part of a texture's texels written anew: its rectangle in texture
+// coordinates (left, top, right, bottom, a texel wider all round for the
+// filter's reach) and the serial of the write.
+struct TexelTouch {
+    float rect[4];
+    uint64_t serial;
+};
+
+// What a texture holds: `version` changes whenever all its texels (or its
+// sampling) may have; writes to a part since are in `touches` (the latest
+// ones, oldest first), and `forgotten` is the serial of the newest write no
+// longer listed.
+struct TextureState {
+    uint64_t version = 0;
+    const TexelTouch* touches = nullptr;
+    uint32_t touchCount = 0;
+    uint64_t forgotten = 0;
+};
+
+// The state of a texture handle (0xFFFF: none).
+using TextureVersionFn = TextureState (*)(void* user, uint16_t texture);
 
 class FrameDamage {
 public:
@@ -78,9 +109,10 @@ public:
                                               uint32_t maxRects);
 
 private:
-    uint64_t batchState(const ViewportFrame& f, const GpuBatch& b, TextureVersionFn version,
-                        void* user) const;
-    uint64_t textureContent(uint16_t texture, TextureVersionFn version, void* user) const;
+    uint64_t batchState(const ViewportFrame& f, const GpuBatch& b, TextureVersionFn version, void* user);
+    // collect: writes since the last frame go to the batch's touches (its
+    // triangles that sample them are damaged), else into the hash.
+    uint64_t textureContent(uint16_t texture, TextureVersionFn version, void* user, bool collect);
     void hashLayers(const ViewportFrame& f, TextureVersionFn version, void* user);
     uint64_t hashBatchRange(const ViewportFrame& f, uint32_t first, uint32_t end, TextureVersionFn version,
                             void* user);
@@ -93,6 +125,12 @@ private:
     uint32_t clearColor_ = 0;
     std::vector<uint64_t> tiles_, previous_;
     std::vector<uint64_t> vertexHashes_;
+    // Texel writes after `seenSerial_` are new to this frame.
+    uint64_t seenSerial_ = 0;
+    std::vector<TexelTouch> batchTouches_;
+    // Tiles with triangles that sample texels written since the last frame.
+    std::vector<uint8_t> written_;
+    void markRect(const DamageRect& pixels);
     std::vector<DamageRect> rects_, batchBounds_;
     // This frame's offscreen layers: texture handle and content hash.
     std::vector<std::pair<uint16_t, uint64_t>> layerHashes_;

@@ -154,12 +154,20 @@ void RendererGL::renderFrame(DrawContext& context) {
         drawBatches(context, 0, f.batchCount, 255, f.scale);
 }
 
-uint64_t RendererGL::textureVersion(void*, uint16_t handle) {
+TextureState RendererGL::textureVersion(void*, uint16_t handle) {
     const DrawContext* context = DrawContext::current();
     const TextureEntry* e = context && handle != 0xFFFF ? context->textureEntry(handle) : nullptr;
-    if (!e || !e->gpuTexture) return 0xFFFF0000u ^ handle;
+    TextureState state;
+    if (!e || !e->gpuTexture) {
+        state.version = 0xFFFF0000u ^ handle;
+        return state;
+    }
     const auto* t = static_cast<const gl::Texture*>(e->gpuTexture);
-    return t->version ^ (uint64_t(e->flags) << 40) ^ (uint64_t(e->format) << 56);
+    state.version = t->version ^ (uint64_t(e->flags) << 40) ^ (uint64_t(e->format) << 56);
+    state.touches = t->touches.data();
+    state.touchCount = uint32_t(t->touches.size());
+    state.forgotten = t->forgotten;
+    return state;
 }
 
 // The first hand-over of a viewport frame finds its damage against the

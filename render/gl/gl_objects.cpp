@@ -72,7 +72,11 @@ bool RendererGL::makeTargetTexture(uint16_t width, uint16_t height, uint32_t for
         gl_.DeleteTextures(1, &name);
         return false;
     }
-    texture = new gl::Texture{name, format, width, height};
+    texture = new gl::Texture;
+    texture->name = name;
+    texture->format = format;
+    texture->width = width;
+    texture->height = height;
     framebuffer = fbo;
     return true;
 }

@@ -185,7 +185,13 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
         return nullptr;
     }
     sampler(samplerKey(entry.flags));
-    return new gl::Texture{name, held, entry.width, entry.height, levels};
+    auto* texture = new gl::Texture;
+    texture->name = name;
+    texture->format = held;
+    texture->width = entry.width;
+    texture->height = entry.height;
+    texture->mipmapped = levels;
+    return texture;
 }
 
 void RendererGL::deleteTexture(void* texture) {
@@ -198,11 +204,29 @@ void RendererGL::deleteTexture(void* texture) {
     delete t;
 }
 
+// A whole texture (or one whose smaller levels follow) changes its
+// version; a part goes into its touches, a texel wider all round.
+void RendererGL::noteTexelWrite(gl::Texture& t, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (t.mipmapped || t.width == 0 || t.height == 0 ||
+        (x <= 0 && y <= 0 && x + width >= t.width && y + height >= t.height)) {
+        t.version = gl::newTextureVersion();
+        return;
+    }
+    const float w = float(t.width), h = float(t.height);
+    t.touches.push_back(
+        {{float(x - 1) / w, float(y - 1) / h, float(x + width + 1) / w, float(y + height + 1) / h},
+         newContentSerial()});
+    if (t.touches.size() > 32) {
+        t.forgotten = t.touches.front().serial;
+        t.touches.erase(t.touches.begin());
+    }
+}
+
 bool RendererGL::updateTexture(const TextureEntry& entry, int32_t x, int32_t y, int32_t width, int32_t height,
                                uint32_t rowStride, const void* pixels) {
     if (!ready_ || width <= 0 || height <= 0 || !entry.gpuTexture || !pixels) return false;
     auto* t = static_cast<gl::Texture*>(entry.gpuTexture);
-    t->version = gl::newTextureVersion();
+    noteTexelWrite(*t, x, y, width, height);
     // Blocks for a texture held decoded are decoded the same way.
     std::vector<uint8_t> decoded;
     if (entry.format == kTextureBC7 && t->format != kTextureBC7) {

@@ -20,7 +20,6 @@
 //      argument as swap interval).
 //   4. `detachViewport(viewport)` before the X window is destroyed.
 // All calls come from the UI thread that created the device.
-#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -43,18 +42,22 @@ namespace gl {
 
 // A number no texture content had before (a texture's version).
 inline uint64_t newTextureVersion() {
-    static std::atomic<uint64_t> next{1};
-    return next.fetch_add(1, std::memory_order_relaxed);
+    return newContentSerial();
 }
 
 // The renderer's part of a draw-context texture. `version` changes
-// whenever its texels do (uploads, drawing into a render target).
+// whenever all its texels may (a whole upload, drawing into a render
+// target); uploads of a part are listed in `touches` instead (the latest
+// 32; `forgotten` is the newest dropped), so a frame redraws only what
+// samples them.
 struct Texture {
     GLuint name = 0;
     uint32_t format = 1; // of the texels held: BC7 blocks asked for reduced levels are held decoded
     uint16_t width = 0, height = 0;
     bool mipmapped = false;
     uint64_t version = newTextureVersion();
+    std::vector<TexelTouch> touches;
+    uint64_t forgotten = 0;
 };
 
 // One built-in program: a vertex stage of its kind and a pixel stage of
@@ -292,7 +295,8 @@ private:
     void noteDamage(const std::vector<DamageRect>& drawn, bool whole);
     void beginDamageHandOver(DrawContext& context);
     void clearRect(uint32_t colour, const DamageRect& rect);
-    static uint64_t textureVersion(void* user, uint16_t handle);
+    static TextureState textureVersion(void* user, uint16_t handle);
+    static void noteTexelWrite(gl::Texture& texture, int32_t x, int32_t y, int32_t width, int32_t height);
     // Presenting (renderer_gl.cpp): the rectangles the back buffer lacks.
     std::vector<DamageRect> presentRects(gl::ViewportRecord& record);
     void renderList(uint16_t list, int32_t width, int32_t height, float scale);

@@ -41,6 +41,8 @@ struct Case {
     // Changes texels between the frames (or nothing).
     std::function<void(DrawContext&, uint16_t texture)> between;
     bool changes = true;
+    // A rectangle the damage must keep off.
+    DamageRect untouched{};
 };
 
 class FrameDamageGLTest : public test::GLTest {
@@ -131,6 +133,18 @@ TEST_F(FrameDamageGLTest, ADamagedFrameEqualsAWholeRedrawOfTheSameState) {
              L.drawImage(imageRefForTexture(t), 200, 90, 32, 32, 0xFFFFFFFF, 0);
          },
          [this](DrawContext&, uint16_t) { fillTexture(0xFF20C040); }},
+        {"a part of a texture changes: only the quad sampling it",
+         [](DrawList& L, int, uint16_t t) {
+             L.drawImageRegion(imageRefForTexture(t), 8, 8, 32, 32, 0, 0, 8, 16, 0xFFFFFFFF, 0);
+             L.drawImageRegion(imageRefForTexture(t), 200, 100, 32, 32, 8, 0, 8, 16, 0xFFFFFFFF, 0);
+         },
+         [](DrawContext& c, uint16_t t) {
+             // Rows of the texture's width apart.
+             std::vector<uint32_t> texels(16 * 4, 0xFF00FFFF);
+             c.updateTexture(t, 1, 2, 4, 4, texels.data());
+         },
+         true,
+         {190, 90, 52, 52}},
         {"nothing changes", [](DrawList& L, int, uint16_t) { L.fillRect(10, 10, 8, 8, 0xFFFFFFFF); }, none,
          false},
     };
@@ -147,6 +161,8 @@ TEST_F(FrameDamageGLTest, ADamagedFrameEqualsAWholeRedrawOfTheSameState) {
         c.between(*context, texture);
         drawFrame();
         const int64_t area = damagedArea();
+        for (const DamageRect& r : *RendererGL::lastDamage(&viewport))
+            EXPECT_FALSE(r.intersects(c.untouched)) << r.x << "," << r.y << " " << r.width << "x" << r.height;
         if (c.changes) {
             EXPECT_GT(area, 0);
             EXPECT_LT(area, int64_t(kW) * kH / 2) << "the damage is not confined to the change";
