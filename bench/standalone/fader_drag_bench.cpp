@@ -1,9 +1,10 @@
 // One fader of the standalone program dragged up and down for a few
 // seconds, as a user without a GPU driver meets it: under a private Xvfb
 // on Mesa's software rasteriser (llvmpipe), driven through the GUI driver.
-// Reported: frames drawn a second (the driver's frame statistics), the
-// process's CPU over the drag (/proc/PID/stat: 100 is one core), and the
-// share of the window the frames drew again. Without Xvfb or the program
+// Reported: frames painted a second and, of those, frames that drew
+// anything (the driver's frame statistics; a frame whose drawing did not
+// change draws and presents nothing), the process's CPU over the drag
+// (/proc/PID/stat: 100 is one core) and the pixels a drawn frame drew. Without Xvfb or the program
 // the benchmark is skipped with the reason. KMO_STANDALONE names another
 // build of the program to measure (an older one, for a comparison).
 #include <benchmark/benchmark.h>
@@ -115,11 +116,12 @@ void BM_StandaloneFaderDrag(benchmark::State& state) {
         state.SkipWithError("no fader on the panel");
         return;
     }
-    const int cx = fader["rect"]["x"].get<int>() + fader["rect"]["w"].get<int>() / 2;
-    const int cy = fader["rect"]["y"].get<int>() + fader["rect"]["h"].get<int>() / 2;
-    const int reach = std::max(4, fader["rect"]["h"].get<int>() / 3);
+    const nlohmann::json& rect = fader["rect"];
+    const int cx = rect.value("x", 0) + rect.value("w", 0) / 2,
+              cy = rect.value("y", 0) + rect.value("h", 0) / 2;
+    const int reach = std::max(4, rect.value("h", 0) / 3);
     const double seconds = double(state.range(0));
-    double fps = 0, cpu = 0, share = 0;
+    double fps = 0, drawn = 0, cpu = 0, share = 0;
     for (auto _ : state) {
         client.send("MOUSE_DOWN " + std::to_string(cx) + " " + std::to_string(cy), reply, 30000);
         client.send("FRAMES reset", reply, 30000);
@@ -143,14 +145,19 @@ void BM_StandaloneFaderDrag(benchmark::State& state) {
             state.SkipWithError("no frame statistics");
             break;
         }
-        const double lists = stats["lists_total"].get<double>();
+        std::fprintf(stderr, "frame statistics over the drag: %s\n", stats.dump().c_str());
+        const double lists = stats.value("lists_total", 0.0);
         fps = lists / elapsed;
+        // A build without damage figures draws every painted frame whole.
+        const double damaged = stats.value("damaged_frames", lists);
+        drawn = damaged / elapsed;
         cpu = 100.0 * double(ticks1 - ticks0) / double(sysconf(_SC_CLK_TCK)) / elapsed;
-        share = lists > 0 ? stats["damaged_px_total"].get<double>() / lists : 0;
+        share = damaged > 0 ? stats.value("damaged_px_total", -damaged) / damaged : 0;
     }
     state.counters["frames_per_s"] = fps;
+    state.counters["drawn_frames_per_s"] = drawn;
     state.counters["cpu_percent"] = cpu;
-    state.counters["damaged_px_per_frame"] = share;
+    state.counters["px_per_drawn_frame"] = share;
     client.quit(30000);
     if (std::system(("rm -rf '" + folder + "' '" + config + "'").c_str()) != 0)
         std::fprintf(stderr, "%s and %s are left behind\n", folder.c_str(), config.c_str());

@@ -340,6 +340,7 @@ void Core::addFrameDamage(const RendererFrameFigures& f) {
     s.damagedPixelsTotal += f.damagedPixels;
     s.damagedPixelsMax = std::max<uint64_t>(s.damagedPixelsMax, f.damagedPixels);
     s.wholeFrames += f.wholeFrame ? 1 : 0;
+    s.damagedFrames += f.damagedPixels > 0 ? 1 : 0;
     const int32_t* b = f.damageBounds;
     if (b[2] <= 0 || b[3] <= 0) return;
     int32_t* u = s.damageBounds;

@@ -95,8 +95,9 @@ struct InputFrameStats {
     uint64_t drawsTotal = 0, drawsMax = 0;
     uint64_t uploadTotal = 0, uploadMax = 0;
     // Damage of the drawn frames: pixels drawn again (sum and largest),
-    // frames drawn whole, and the bounds of every damaged rectangle.
-    uint64_t damagedPixelsTotal = 0, damagedPixelsMax = 0, wholeFrames = 0;
+    // frames drawn whole, frames that drew anything, and the bounds of
+    // every damaged rectangle.
+    uint64_t damagedPixelsTotal = 0, damagedPixelsMax = 0, wholeFrames = 0, damagedFrames = 0;
     int32_t damageBounds[4] = {};
     // Renderer memory at the last frame.
     uint64_t residentBytes = 0, cachedMeshBytes = 0, cmdlistBytes = 0, cmdlistUsed = 0;
