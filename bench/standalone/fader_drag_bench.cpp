@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -19,6 +20,7 @@
 #include <signal.h>
 #include <sstream>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -31,21 +33,33 @@ namespace {
 class Xvfb {
 public:
     Xvfb() {
+        for (int attempt = 0; attempt < 3 && display_.empty(); ++attempt) start();
+    }
+    void start() {
         int fds[2];
         if (access("/usr/bin/Xvfb", X_OK) != 0 || pipe(fds) != 0) return;
-        pid_ = fork();
-        if (pid_ == 0) {
+        const pid_t pid = fork();
+        if (pid == 0) {
+            // The server ends with the benchmark, however that ends.
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
             close(fds[0]);
             const std::string fd = std::to_string(fds[1]);
             execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x900x24",
-                  "-nolisten", "tcp", static_cast<char*>(nullptr));
+                  "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
             _exit(127);
         }
         close(fds[1]);
-        char buffer[16] = {};
-        const ssize_t n = pid_ > 0 ? read(fds[0], buffer, sizeof buffer - 1) : 0;
+        std::string number;
+        char c;
+        while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
         close(fds[0]);
-        if (n > 0) display_ = ":" + std::to_string(std::atoi(buffer));
+        if (pid > 0 && !number.empty() && number.find_first_not_of("0123456789") == std::string::npos) {
+            pid_ = pid;
+            display_ = ":" + number;
+        } else if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
     }
     ~Xvfb() {
         if (pid_ > 0) {
@@ -119,7 +133,12 @@ void BM_StandaloneFaderDrag(benchmark::State& state) {
     const nlohmann::json& rect = fader["rect"];
     const int cx = rect.value("x", 0) + rect.value("w", 0) / 2,
               cy = rect.value("y", 0) + rect.value("h", 0) / 2;
-    const int reach = std::max(4, rect.value("h", 0) / 3);
+    // The fader moves a 500th of its range per pixel along it: the pointer
+    // sweeps far enough that the cap moves about a pixel per move, within
+    // the panel (1400 x 449).
+    const bool across = rect.value("w", 0) > rect.value("h", 0);
+    const int at = across ? cx : cy, end = across ? 1392 : 440;
+    const int reach = std::max(8, std::min({180, at - 8, end - at}));
     const double seconds = double(state.range(0));
     double fps = 0, drawn = 0, cpu = 0, share = 0;
     for (auto _ : state) {
@@ -127,13 +146,15 @@ void BM_StandaloneFaderDrag(benchmark::State& state) {
         client.send("FRAMES reset", reply, 30000);
         const long long ticks0 = cpuTicks(client.pid());
         const auto t0 = std::chrono::steady_clock::now();
-        // Pointer moves at 120 a second, a slow wave up and down.
+        // Pointer moves at 120 a second, a wave up and down.
         int step = 0;
         for (auto now = t0; std::chrono::duration<double>(now - t0).count() < seconds;
              now = std::chrono::steady_clock::now()) {
             const double t = std::chrono::duration<double>(now - t0).count();
-            const int y = cy + int(std::lround(reach * std::sin(t * 3.0)));
-            client.send("MOUSE_MOVE " + std::to_string(cx) + " " + std::to_string(y), reply, 30000);
+            const int d = int(std::lround(reach * std::sin(t * 8.0)));
+            client.send("MOUSE_MOVE " + std::to_string(across ? cx + d : cx) + " " +
+                            std::to_string(across ? cy : cy + d),
+                        reply, 30000);
             std::this_thread::sleep_until(t0 + std::chrono::microseconds(8333 * ++step));
         }
         const nlohmann::json stats = jsonReply(client, "FRAMES query");
