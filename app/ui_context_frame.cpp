@@ -302,6 +302,11 @@ RendererFrameFigures lastFrameFigures(ProcessEnv& env) {
     if (DrawContext* draw = DrawContext::current()) {
         const FrameStats& published = draw->getFrameStats();
         std::copy(std::begin(published.counters), std::end(published.counters), f.counters);
+        const FrameDamageFigures& damage = draw->getFrameDamage();
+        f.damagedPixels = damage.pixels;
+        f.damageRects = damage.rects;
+        f.wholeFrame = damage.whole;
+        std::copy(std::begin(damage.bounds), std::end(damage.bounds), f.damageBounds);
     }
     // A viewport keeps its painted mark through updates that paint nothing.
     for (uint16_t i = 0; i < env.uiContextCount(); ++i)

@@ -878,7 +878,11 @@ void BackendDetached::onCloseRequest(uint16_t w) {
 }
 
 void BackendDetached::onRepaint(uint16_t w) {
-    if (BackendViewport* vp = viewportOf(w)) framework_->invalidateViewport(vp);
+    BackendViewport* vp = viewportOf(w);
+    if (!vp) return;
+    // The window lost its pixels (exposed): its next present shows them all.
+    vp->windowLostPixels = 1;
+    framework_->invalidateViewport(vp);
 }
 
 void BackendDetached::onTouch(uint16_t w, int32_t phase, int32_t x, int32_t y, int32_t id, int32_t mods) {

@@ -45,6 +45,9 @@ struct BackendViewport {
     uint8_t ownsWindow = 0;
     uint8_t active = 0;
     uint8_t needsPresentation = 0;
+    // Set by the back end when the window's pixels were lost (an expose);
+    // the renderer presents the whole frame and clears it.
+    uint8_t windowLostPixels = 0;
     uint8_t beingMoved = 0, beingResized = 0;
     uint8_t wantsVisibilityTracking = 0;
     bool hasRoot = false;

@@ -253,12 +253,32 @@ void DrawContext::uploadAtlas() {
 }
 
 void DrawContext::flushForAtlasChange() {
+    midFrameHandOver_ = true;
     uploadAtlas();
     handOverBatches();
     if (pendingBatches_ && callbacks_.renderBatches) {
         callbacks_.renderBatches(callbacks_.user, *this);
         pendingBatches_ = 0;
     }
+    midFrameHandOver_ = false;
+}
+
+void DrawContext::noteDamage(uint32_t pixels, uint32_t rects, bool whole, int32_t x, int32_t y, int32_t width,
+                             int32_t height) {
+    FrameDamageFigures& d = damage_;
+    d.pixels += pixels;
+    d.rects += rects;
+    d.whole = d.whole || whole;
+    ++d.viewports;
+    if (width <= 0 || height <= 0) return;
+    if (d.bounds[2] <= 0 || d.bounds[3] <= 0) {
+        d.bounds[0] = x, d.bounds[1] = y, d.bounds[2] = width, d.bounds[3] = height;
+        return;
+    }
+    const int32_t l = std::min(d.bounds[0], x), t = std::min(d.bounds[1], y);
+    const int32_t r = std::max(d.bounds[0] + d.bounds[2], x + width);
+    const int32_t b = std::max(d.bounds[1] + d.bounds[3], y + height);
+    d.bounds[0] = l, d.bounds[1] = t, d.bounds[2] = r - l, d.bounds[3] = b - t;
 }
 
 uint16_t DrawContext::allocateList(uint32_t listFlags) {
@@ -578,6 +598,8 @@ void DrawContext::nextFrame() {
     atlas_->tickOldPage();
     published_ = stats_;
     for (uint32_t i : {3u, 5u, 6u, 7u, 9u, 11u, 12u}) stats_.counters[i] = 0;
+    publishedDamage_ = damage_;
+    damage_ = FrameDamageFigures{};
     ++frame_;
     frameStamp_.store(frame_, std::memory_order_relaxed);
 }

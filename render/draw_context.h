@@ -71,6 +71,15 @@ struct FrameStats {
     uint32_t counters[19];
 };
 
+// What the renderer drew of the viewports of one frame: the pixels of the
+// damaged rectangles, how many rectangles, whether a viewport was drawn
+// whole, and the bounds of every rectangle (x, y, width, height).
+struct FrameDamageFigures {
+    uint32_t pixels = 0, rects = 0, viewports = 0;
+    bool whole = false;
+    int32_t bounds[4] = {};
+};
+
 enum FrameCounter : uint32_t {
     kStatCmdReserved = 0,
     kStatCmdUsed = 1,
@@ -181,6 +190,14 @@ public:
     size_t pendingMeshDeletions() const { return deleteQueue_.size(); }
 
     const FrameStats& getFrameStats() const { return published_; }
+    // The renderer's damage of each viewport frame it drew, published with
+    // the counters at the frame boundary.
+    void noteDamage(uint32_t pixels, uint32_t rects, bool whole, int32_t x, int32_t y, int32_t width,
+                    int32_t height);
+    const FrameDamageFigures& getFrameDamage() const { return publishedDamage_; }
+    // True while batches are handed over before the frame's end (an
+    // atlas change), when the rest of the frame is still to come.
+    bool handingOverMidFrame() const { return midFrameHandOver_; }
     uint32_t counter(uint32_t index) const { return stats_.counters[index]; }
     void addCounter(uint32_t index, int64_t delta);
     uint32_t frameCounter() const { return frame_; }
@@ -371,6 +388,8 @@ private:
                   const float* transform = nullptr);
     uint32_t atlasPageHandle() const;
     FrameStats published_{};
+    FrameDamageFigures damage_{}, publishedDamage_{};
+    bool midFrameHandOver_ = false;
     uint32_t frame_ = 0;
 };
 

@@ -188,7 +188,7 @@ void GUIDriver::commandFrames(jx::StringView args) {
     const double ms = 1e-6;
     const double mean = s.frames > 0 ? double(s.totalCpu) * ms / double(s.frames) : 0.0;
     using ull = unsigned long long;
-    char text[1024];
+    char text[1400];
     snprintf(
         text, sizeof text,
         "OK "
@@ -199,7 +199,9 @@ void GUIDriver::commandFrames(jx::StringView args) {
         "\"draws_total\":%llu,\"draws_max\":%llu,\"upload_total\":%llu,\"upload_max\":%llu,"
         "\"resident_bytes\":%llu,\"cached_mesh_bytes\":%llu,\"cmdlist_bytes\":%llu,\"cmdlist_used\":%llu,"
         "\"frame_bytes\":%llu,\"cache_table_bytes\":%llu,\"scratch_bytes\":%llu,\"timeout_ms\":%d,"
-        "\"timeout_min_ms\":%d}",
+        "\"timeout_min_ms\":%d,\"damaged_px_total\":%llu,\"damaged_px_max\":%llu,\"whole_frames\":%llu,"
+        "\"damaged_frames\":%llu,"
+        "\"damage_bounds\":{\"x\":%d,\"y\":%d,\"w\":%d,\"h\":%d}}",
         static_cast<long long>(s.frames), double(s.totalCpu) * ms, mean, double(s.maxCpu) * ms,
         static_cast<long long>(s.over2ms), static_cast<long long>(s.over8ms),
         static_cast<long long>(s.over16ms), double(s.driverTotal) * ms, ull(s.listsTotal), ull(s.listsMax),
@@ -208,7 +210,9 @@ void GUIDriver::commandFrames(jx::StringView args) {
         ull(s.drawsTotal), ull(s.drawsMax), ull(s.uploadTotal), ull(s.uploadMax), ull(s.residentBytes),
         ull(s.cachedMeshBytes), ull(s.cmdlistBytes), ull(s.cmdlistUsed), ull(s.frameBytes),
         ull(s.cacheTableBytes), ull(s.scratchBytes), s.frames > 0 ? s.waitMs : 0,
-        s.frames > 0 ? s.minWaitMs : 0);
+        s.frames > 0 ? s.minWaitMs : 0, ull(s.damagedPixelsTotal), ull(s.damagedPixelsMax),
+        ull(s.wholeFrames), ull(s.damagedFrames), s.damageBounds[0], s.damageBounds[1], s.damageBounds[2],
+        s.damageBounds[3]);
     replyLine(text);
 }
 

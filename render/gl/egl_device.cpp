@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace qv::gl {
 
@@ -113,6 +114,17 @@ bool EglDevice::open(void* xDisplay, bool only33) {
         return false;
     }
     keepDriverLoaded();
+    // The damage extensions: what a swap may skip and what the back
+    // buffer still holds.
+    bufferAge_ = hasExtension(extensions, "EGL_EXT_buffer_age");
+    if (hasExtension(extensions, "EGL_KHR_swap_buffers_with_damage"))
+        swapWithDamage_ = procAddress("eglSwapBuffersWithDamageKHR");
+    else if (hasExtension(extensions, "EGL_EXT_swap_buffers_with_damage"))
+        swapWithDamage_ = procAddress("eglSwapBuffersWithDamageEXT");
+    if (hasExtension(extensions, "EGL_KHR_partial_update")) {
+        setDamageRegion_ = procAddress("eglSetDamageRegionKHR");
+        bufferAge_ = bufferAge_ || setDamageRegion_ != nullptr;
+    }
     display_ = display;
     context_ = context;
     contextConfig_ = config;
@@ -130,6 +142,8 @@ void EglDevice::close() {
     // the driver, and a later device opens the same display again.
     eglReleaseThread();
     display_ = context_ = contextConfig_ = xDisplay_ = nullptr;
+    swapWithDamage_ = setDamageRegion_ = nullptr;
+    bufferAge_ = false;
     major_ = minor_ = 0;
 }
 
@@ -153,14 +167,18 @@ void* EglDevice::chooseWindowConfig(bool alpha) const {
     if (!eglChooseConfig(display_, wanted, configs, 64, &count)) return nullptr;
     // The first configuration with exactly the asked alpha depth: a window
     // of a 24-bit visual must not get a surface with alpha and the reverse.
+    // Among those, one whose back buffer may be preserved over a swap
+    // comes first: a frame then draws only what changed.
+    void* fitting = nullptr;
     for (EGLint i = 0; i < count; ++i) {
-        EGLint a = 0;
+        EGLint a = 0, types = 0;
         eglGetConfigAttrib(display_, configs[i], EGL_ALPHA_SIZE, &a);
-        if ((a > 0) == alpha) {
-            return configs[i];
-        }
+        eglGetConfigAttrib(display_, configs[i], EGL_SURFACE_TYPE, &types);
+        if ((a > 0) != alpha) continue;
+        if (types & EGL_SWAP_BEHAVIOR_PRESERVED_BIT) return configs[i];
+        if (!fitting) fitting = configs[i];
     }
-    return nullptr;
+    return fitting;
 }
 
 uint32_t EglDevice::windowVisualId(bool alpha) const {
@@ -182,6 +200,10 @@ EglWindowSurface* EglDevice::createWindowSurface(unsigned long xWindow, bool alp
     s->surface = surface;
     s->config = config;
     s->alpha = alpha;
+    EGLint types = 0;
+    eglGetConfigAttrib(display_, config, EGL_SURFACE_TYPE, &types);
+    s->preserved = (types & EGL_SWAP_BEHAVIOR_PRESERVED_BIT) &&
+                   eglSurfaceAttrib(display_, surface, EGL_SWAP_BEHAVIOR, EGL_BUFFER_PRESERVED) == EGL_TRUE;
     return s;
 }
 
@@ -201,13 +223,51 @@ bool EglDevice::makeCurrent(EglWindowSurface* s) {
     return eglMakeCurrent(display_, surface, surface, context_) == EGL_TRUE;
 }
 
-int32_t EglDevice::swap(EglWindowSurface* s, int32_t interval) {
+namespace {
+
+// EGL counts rows from the bottom of the window.
+std::vector<EGLint> bottomUpRects(const SurfaceRect* rects, int32_t count, int32_t windowHeight) {
+    std::vector<EGLint> out;
+    out.reserve(size_t(count) * 4);
+    for (int32_t i = 0; i < count; ++i) {
+        const SurfaceRect& r = rects[i];
+        out.insert(out.end(), {r.x, windowHeight - (r.y + r.height), r.width, r.height});
+    }
+    return out;
+}
+
+} // namespace
+
+int32_t EglDevice::swap(EglWindowSurface* s, int32_t interval, const SurfaceRect* damage, int32_t count,
+                        int32_t windowHeight) {
     if (!display_ || !s || !makeCurrent(s)) return EGL_BAD_SURFACE;
     if (s->swapInterval != interval) {
         eglSwapInterval(display_, interval);
         s->swapInterval = interval;
     }
+    if (damage && count > 0 && swapWithDamage_) {
+        std::vector<EGLint> rects = bottomUpRects(damage, count, windowHeight);
+        auto swapDamaged = reinterpret_cast<PFNEGLSWAPBUFFERSWITHDAMAGEKHRPROC>(swapWithDamage_);
+        return swapDamaged(display_, s->surface, rects.data(), count) == EGL_TRUE ? 0 : eglGetError();
+    }
     return eglSwapBuffers(display_, s->surface) == EGL_TRUE ? 0 : eglGetError();
+}
+
+int32_t EglDevice::bufferAge(EglWindowSurface* s) {
+    if (!display_ || !s) return 0;
+    if (s->preserved) return 1;
+    if (!bufferAge_ || !makeCurrent(s)) return 0;
+    EGLint age = 0;
+    if (eglQuerySurface(display_, s->surface, EGL_BUFFER_AGE_EXT, &age) != EGL_TRUE) return 0;
+    return age;
+}
+
+void EglDevice::setDamageRegion(EglWindowSurface* s, const SurfaceRect* rects, int32_t count,
+                                int32_t windowHeight) {
+    if (!display_ || !s || !setDamageRegion_ || count <= 0) return;
+    std::vector<EGLint> bottomUp = bottomUpRects(rects, count, windowHeight);
+    auto setRegion = reinterpret_cast<PFNEGLSETDAMAGEREGIONKHRPROC>(setDamageRegion_);
+    setRegion(display_, s->surface, bottomUp.data(), count);
 }
 
 } // namespace qv::gl

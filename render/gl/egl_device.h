@@ -13,6 +13,13 @@ struct EglWindowSurface {
     void* config = nullptr;  // EGLConfig
     int32_t swapInterval = -1;
     bool alpha = false;
+    // The back buffer keeps its pixels over a swap (EGL_BUFFER_PRESERVED).
+    bool preserved = false;
+};
+
+// A rectangle of a window's pixels, rows from the top.
+struct SurfaceRect {
+    int32_t x = 0, y = 0, width = 0, height = 0;
 };
 
 class EglDevice {
@@ -43,8 +50,23 @@ public:
     // Makes the context current with the surface (null: no surface).
     bool makeCurrent(EglWindowSurface* surface);
     // Swaps the surface's buffers with the given interval (set when it
-    // changes); 0 when it worked, else the EGL error.
-    int32_t swap(EglWindowSurface* surface, int32_t interval);
+    // changes); 0 when it worked, else the EGL error. With damage (count
+    // above 0) the rectangles that changed are handed to the driver where
+    // it takes them (swap_buffers_with_damage), so only they are shown anew.
+    int32_t swap(EglWindowSurface* surface, int32_t interval, const SurfaceRect* damage = nullptr,
+                 int32_t count = 0, int32_t windowHeight = 0);
+    // How many frames old the back buffer's pixels are: 1 for a preserved
+    // buffer after its first swap, the driver's buffer age where it tells
+    // one, else 0 (unknown: everything must be drawn).
+    int32_t bufferAge(EglWindowSurface* surface);
+    // Tells the driver which rectangles of the back buffer this frame
+    // draws (partial update), before the first drawing into it.
+    void setDamageRegion(EglWindowSurface* surface, const SurfaceRect* rects, int32_t count,
+                         int32_t windowHeight);
+    // Which of the damage extensions the display offers.
+    bool hasSwapWithDamage() const { return swapWithDamage_ != nullptr; }
+    bool hasBufferAge() const { return bufferAge_; }
+    bool hasPartialUpdate() const { return setDamageRegion_ != nullptr; }
 
     static void* procAddress(const char* name);
     static bool isContextLost(int32_t error);
@@ -57,6 +79,9 @@ private:
     void* contextConfig_ = nullptr;
     void* xDisplay_ = nullptr;
     bool noConfigContext_ = false;
+    bool bufferAge_ = false;
+    void* swapWithDamage_ = nullptr;  // PFNEGLSWAPBUFFERSWITHDAMAGEKHRPROC (or EXT)
+    void* setDamageRegion_ = nullptr; // PFNEGLSETDAMAGEREGIONKHRPROC
     int32_t major_ = 0, minor_ = 0;
 };
 

@@ -142,10 +142,73 @@ void RendererGL::uploadFrame(DrawContext& context) {
 
 void RendererGL::renderFrame(DrawContext& context) {
     if (!ready_) return;
+    // The damage is found before the upload gives the vertices back.
+    gl::ViewportRecord* damaged = damageTarget_;
+    if (damaged) beginDamageHandOver(context);
     uploadFrame(context);
     ViewportFrame& f = context.frame();
     if (!f.offscreenLayers.empty()) drawLayers(context, f.scale);
-    drawBatches(context, 0, f.batchCount, 255, f.scale);
+    if (damaged && !damageWhole_)
+        drawDamaged(context, *damaged);
+    else
+        drawBatches(context, 0, f.batchCount, 255, f.scale);
+}
+
+TextureState RendererGL::textureVersion(void*, uint16_t handle) {
+    const DrawContext* context = DrawContext::current();
+    const TextureEntry* e = context && handle != 0xFFFF ? context->textureEntry(handle) : nullptr;
+    TextureState state;
+    if (!e || !e->gpuTexture) {
+        state.version = 0xFFFF0000u ^ handle;
+        return state;
+    }
+    const auto* t = static_cast<const gl::Texture*>(e->gpuTexture);
+    state.version = t->version ^ (uint64_t(e->flags) << 40) ^ (uint64_t(e->format) << 56);
+    state.touches = t->touches.data();
+    state.touchCount = uint32_t(t->touches.size());
+    state.forgotten = t->forgotten;
+    return state;
+}
+
+// The first hand-over of a viewport frame finds its damage against the
+// last frame. An atlas change that hands batches over in mid-frame makes
+// the whole frame drawn (its parts refer to two atlas layouts), and the
+// next one too.
+void RendererGL::beginDamageHandOver(DrawContext& context) {
+    gl::ViewportRecord& record = *damageTarget_;
+    const ViewportFrame& f = context.frame();
+    const DamageRect whole{0, 0, f.width, f.height};
+    if (damageHandOvers_++ > 0 || context.handingOverMidFrame()) {
+        if (!damageWhole_) {
+            clearTarget(damageClear_);
+            damageWhole_ = true;
+            record.drawn.assign(1, whole);
+        }
+        record.damage.invalidate();
+        return;
+    }
+    record.drawn = record.damage.compute(f, damageClear_, &RendererGL::textureVersion, this);
+    damageWhole_ = record.drawn.size() == 1 && record.drawn[0] == whole;
+    if (damageWhole_) clearTarget(damageClear_);
+}
+
+// Each damaged rectangle is cleared and drawn again with every scissor
+// cut to it; batches wholly outside it are passed over.
+void RendererGL::drawDamaged(DrawContext& context, const gl::ViewportRecord& record) {
+    ViewportFrame& f = context.frame();
+    for (const DamageRect& rect : record.drawn) {
+        clearRect(damageClear_, rect);
+        damageClip_ = &rect;
+        drawBatches(context, 0, f.batchCount, 255, f.scale);
+    }
+    damageClip_ = nullptr;
+}
+
+void RendererGL::clearRect(uint32_t colour, const DamageRect& rect) {
+    gl_.Scissor(rect.x, rect.y, rect.width, rect.height);
+    gl_.ClearColor(float(colour & 0xFF) / 255.0f, float(colour >> 8 & 0xFF) / 255.0f,
+                   float(colour >> 16 & 0xFF) / 255.0f, float(colour >> 24) / 255.0f);
+    gl_.Clear(GL_COLOR_BUFFER_BIT);
 }
 
 void RendererGL::scissorRect(int32_t x, int32_t y, int32_t w, int32_t h, float scale, int32_t ox, int32_t oy,
@@ -163,6 +226,10 @@ void RendererGL::scissorRect(int32_t x, int32_t y, int32_t w, int32_t h, float s
 void RendererGL::setScissor(int32_t x, int32_t y, int32_t w, int32_t h, float scale) {
     int32_t r[4];
     scissorRect(x, y, w, h, scale, scissorOriginX_, scissorOriginY_, r);
+    if (damageClip_ && !backdropPass_) {
+        const DamageRect cut = DamageRect{r[0], r[1], r[2], r[3]}.intersected(*damageClip_);
+        r[0] = cut.x, r[1] = cut.y, r[2] = cut.width, r[3] = cut.height;
+    }
     // Rows count from the top of the target (see the header).
     gl_.Scissor(r[0], r[1], r[2], r[3]);
 }
@@ -215,6 +282,10 @@ void RendererGL::drawBatches(DrawContext& context, uint32_t first, uint32_t end,
             ++cursor;
         }
         if (skipped) continue;
+        if (damageClip_ && layer == 255 && damageTarget_) {
+            const std::vector<DamageRect>& bounds = damageTarget_->damage.batchBounds();
+            if (k < bounds.size() && !bounds[k].intersects(*damageClip_)) continue;
+        }
         drawBatch(context, f.batches[k], scale);
     }
 }

@@ -72,7 +72,11 @@ bool RendererGL::makeTargetTexture(uint16_t width, uint16_t height, uint32_t for
         gl_.DeleteTextures(1, &name);
         return false;
     }
-    texture = new gl::Texture{name, format, width, height};
+    texture = new gl::Texture;
+    texture->name = name;
+    texture->format = format;
+    texture->width = width;
+    texture->height = height;
     framebuffer = fbo;
     return true;
 }
@@ -199,6 +203,10 @@ void RendererGL::renderToTarget(DrawList* list, uint16_t handle, RenderTargetSiz
     gl::RenderTargetRecord* r = targets_.find(handle);
     if (!list || !ready_ || !r || !r->framebuffer) return;
     if (size.width < 1 || size.height < 1) size = {r->width, r->height};
+    if (r->texture) r->texture->version = gl::newTextureVersion();
+    // A target's frame is its own, drawn whole, even inside a viewport's.
+    gl::ViewportRecord* damaged = damageTarget_;
+    damageTarget_ = nullptr;
     const SavedState saved = saveState();
     gl_.BindFramebuffer(GL_FRAMEBUFFER, r->framebuffer);
     gl_.Viewport(0, 0, GLsizei(size.width), GLsizei(size.height));
@@ -210,6 +218,7 @@ void RendererGL::renderToTarget(DrawList* list, uint16_t handle, RenderTargetSiz
     renderList(list->listHandle, int32_t(size.width), int32_t(size.height), scale);
     restoreState(saved);
     resetBoundState();
+    damageTarget_ = damaged;
 }
 
 void RendererGL::drawRenderTarget(DrawList* list, uint16_t handle, RenderTargetSize size, float, float) {
@@ -318,6 +327,7 @@ void RendererGL::runShaderPass(const ShaderPassDesc& d) {
         if (!t || !t->framebuffer) {
             draw = false;
         } else {
+            if (t->texture) t->texture->version = gl::newTextureVersion();
             gl_.BindFramebuffer(GL_FRAMEBUFFER, t->framebuffer);
             gl_.Viewport(0, 0, t->width, t->height);
             gl_.Scissor(0, 0, t->width, t->height);

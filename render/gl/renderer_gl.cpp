@@ -185,7 +185,13 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
         return nullptr;
     }
     sampler(samplerKey(entry.flags));
-    return new gl::Texture{name, held, entry.width, entry.height, levels};
+    auto* texture = new gl::Texture;
+    texture->name = name;
+    texture->format = held;
+    texture->width = entry.width;
+    texture->height = entry.height;
+    texture->mipmapped = levels;
+    return texture;
 }
 
 void RendererGL::deleteTexture(void* texture) {
@@ -198,10 +204,29 @@ void RendererGL::deleteTexture(void* texture) {
     delete t;
 }
 
+// A whole texture (or one whose smaller levels follow) changes its
+// version; a part goes into its touches, a texel wider all round.
+void RendererGL::noteTexelWrite(gl::Texture& t, int32_t x, int32_t y, int32_t width, int32_t height) {
+    if (t.mipmapped || t.width == 0 || t.height == 0 ||
+        (x <= 0 && y <= 0 && x + width >= t.width && y + height >= t.height)) {
+        t.version = gl::newTextureVersion();
+        return;
+    }
+    const float w = float(t.width), h = float(t.height);
+    t.touches.push_back(
+        {{float(x - 1) / w, float(y - 1) / h, float(x + width + 1) / w, float(y + height + 1) / h},
+         newContentSerial()});
+    if (t.touches.size() > 32) {
+        t.forgotten = t.touches.front().serial;
+        t.touches.erase(t.touches.begin());
+    }
+}
+
 bool RendererGL::updateTexture(const TextureEntry& entry, int32_t x, int32_t y, int32_t width, int32_t height,
                                uint32_t rowStride, const void* pixels) {
     if (!ready_ || width <= 0 || height <= 0 || !entry.gpuTexture || !pixels) return false;
-    const auto* t = static_cast<const gl::Texture*>(entry.gpuTexture);
+    auto* t = static_cast<gl::Texture*>(entry.gpuTexture);
+    noteTexelWrite(*t, x, y, width, height);
     // Blocks for a texture held decoded are decoded the same way.
     std::vector<uint8_t> decoded;
     if (entry.format == kTextureBC7 && t->format != kTextureBC7) {
@@ -288,6 +313,9 @@ void RendererGL::platformSetWindowSize(BackendViewport* viewport, uint64_t packe
     if (width == record->width && height == record->height) return;
     record->width = width;
     record->height = height;
+    record->damage.invalidate();
+    record->history.clear();
+    record->presentWhole = true;
     if (!ready_ || !record->color) return;
     gl_.Flush();
     resetBoundState();
@@ -323,18 +351,95 @@ void RendererGL::drawViewport(BackendViewport* viewport, uint64_t) {
     auto* record = static_cast<gl::ViewportRecord*>(viewport->rendererRecord);
     if (!record->framebuffer) return;
     gl_.BindFramebuffer(GL_FRAMEBUFFER, record->framebuffer);
-    if (record->transparent)
-        clearTarget(0);
-    else if (viewport->clearColor >> 24)
-        clearTarget(viewport->clearColor);
+    const DamageRect whole{0, 0, viewport->framebufferWidth, viewport->framebufferHeight};
+    const bool clears = record->transparent || (viewport->clearColor >> 24);
+    if (!damageRedraw_ || !clears) record->damage.invalidate();
+    if (!clears) {
+        // Without a clear each frame draws over the last: only a whole
+        // frame does that the same way.
+        renderViewport(viewport);
+        record->drawn.assign(1, whole);
+        record->changed = true;
+        noteDamage(record->drawn, true);
+        return;
+    }
+    damageTarget_ = record;
+    damageClear_ = record->transparent ? 0 : viewport->clearColor;
+    damageHandOvers_ = 0;
+    damageWhole_ = false;
+    record->drawn.clear();
     renderViewport(viewport);
+    damageTarget_ = nullptr;
+    if (damageHandOvers_ == 0) {
+        // Nothing was drawn: the frame is its clear colour.
+        clearTarget(damageClear_);
+        record->damage.invalidate();
+        record->drawn.assign(1, whole);
+        damageWhole_ = true;
+    }
+    record->changed = !record->drawn.empty();
+    noteDamage(record->drawn, damageWhole_);
+}
+
+void RendererGL::noteDamage(const std::vector<DamageRect>& drawn, bool whole) {
+    if (DrawContext* context = DrawContext::current()) {
+        int64_t pixels = 0;
+        DamageRect bounds;
+        for (const DamageRect& r : drawn) {
+            pixels += r.area();
+            bounds = bounds.united(r);
+        }
+        context->noteDamage(uint32_t(std::min<int64_t>(pixels, 0xFFFFFFFF)), uint32_t(drawn.size()), whole,
+                            bounds.x, bounds.y, bounds.width, bounds.height);
+    }
+}
+
+void RendererGL::wholeRedraw(BackendViewport* viewport) {
+    if (!viewport || !viewport->rendererRecord) return;
+    auto* record = static_cast<gl::ViewportRecord*>(viewport->rendererRecord);
+    record->damage.invalidate();
+    record->presentWhole = true;
+}
+
+const std::vector<DamageRect>* RendererGL::lastDamage(const BackendViewport* viewport) {
+    if (!viewport || !viewport->rendererRecord) return nullptr;
+    return &static_cast<const gl::ViewportRecord*>(viewport->rendererRecord)->drawn;
+}
+
+std::vector<DamageRect> RendererGL::presentRects(gl::ViewportRecord& record) {
+    const DamageRect whole{0, 0, record.width, record.height};
+    const int32_t age = egl_.bufferAge(record.surface);
+    if (record.presentWhole || age <= 0 || size_t(age) > record.history.size() + 1) return {whole};
+    // A back buffer `age` frames old lacks the changes of those frames.
+    std::vector<DamageRect> rects;
+    for (const DamageRect& r : record.drawn) rects.push_back(r.intersected(whole));
+    for (int32_t i = 0; i + 1 < age; ++i)
+        for (const DamageRect& r : record.history[size_t(i)]) rects.push_back(r.intersected(whole));
+    rects.erase(std::remove_if(rects.begin(), rects.end(), [](const DamageRect& r) { return r.empty(); }),
+                rects.end());
+    if (rects.size() > 2 * FrameDamage::kMaxRects) {
+        DamageRect bounds;
+        for (const DamageRect& r : rects) bounds = bounds.united(r);
+        rects.assign(1, bounds);
+    }
+    return rects;
 }
 
 void RendererGL::presentViewport(BackendViewport* viewport, uint64_t, bool sync) {
     if (!ready_ || !viewport || !viewport->rendererRecord) return;
     auto* record = static_cast<gl::ViewportRecord*>(viewport->rendererRecord);
+    if (viewport->windowLostPixels) {
+        viewport->windowLostPixels = 0;
+        record->presentWhole = true;
+    }
     if (!record->surface || !record->framebuffer || !egl_.makeCurrent(record->surface)) return;
-    const GLint w = record->width, h = record->height;
+    // The window already shows this frame.
+    if (!record->presentWhole && !record->changed) return;
+    const GLint h = record->height;
+    const std::vector<DamageRect> rects = presentRects(*record);
+    std::vector<gl::SurfaceRect> region;
+    for (const DamageRect& r : rects) region.push_back({r.x, r.y, r.width, r.height});
+    egl_.setDamageRegion(record->surface, region.data(), int32_t(region.size()), h);
     gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, record->framebuffer);
     gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
     // A context first made current without a surface draws to GL_NONE in
@@ -342,14 +447,23 @@ void RendererGL::presentViewport(BackendViewport* viewport, uint64_t, bool sync)
     gl_.DrawBuffer(GL_BACK);
     gl_.Disable(GL_SCISSOR_TEST);
     // Memory row 0 is the top; the window's row 0 is the bottom.
-    gl_.BlitFramebuffer(0, 0, w, h, 0, h, w, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    for (const DamageRect& r : rects)
+        gl_.BlitFramebuffer(r.x, r.y, r.x + r.width, r.y + r.height, r.x, h - r.y, r.x + r.width,
+                            h - r.y - r.height, GL_COLOR_BUFFER_BIT, GL_NEAREST);
     gl_.Enable(GL_SCISSOR_TEST);
+    // The swap shows what this frame changed, or everything after a loss.
+    std::vector<gl::SurfaceRect> shown;
+    if (!record->presentWhole)
+        for (const DamageRect& r : record->drawn) shown.push_back({r.x, r.y, r.width, r.height});
     // A lost context is reported every frame and nothing is rebuilt.
-    const int32_t error = egl_.swap(record->surface, sync ? 1 : 0);
+    const int32_t error = egl_.swap(record->surface, sync ? 1 : 0, shown.data(), int32_t(shown.size()), h);
     if (gl::EglDevice::isContextLost(error))
         debugLine("Present device lost hr=%08lX reason=%08lX\n", static_cast<unsigned long>(error),
                   static_cast<unsigned long>(error));
     gl_.BindFramebuffer(GL_FRAMEBUFFER, 0);
+    record->presentWhole = false;
+    record->history.push_front(record->drawn);
+    while (record->history.size() > 4) record->history.pop_back();
 }
 
 void RendererGL::endFrame() {

@@ -21,9 +21,11 @@
 //   4. `detachViewport(viewport)` before the X window is destroyed.
 // All calls come from the UI thread that created the device.
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #include "platform/backend_framework.h"
+#include "render/frame_damage.h"
 #include "render/gl/egl_device.h"
 #include "render/gl/gl_functions.h"
 #include "render/renderer.h"
@@ -38,12 +40,24 @@ struct GpuBatch;
 
 namespace gl {
 
-// The renderer's part of a draw-context texture.
+// A number no texture content had before (a texture's version).
+inline uint64_t newTextureVersion() {
+    return newContentSerial();
+}
+
+// The renderer's part of a draw-context texture. `version` changes
+// whenever all its texels may (a whole upload, drawing into a render
+// target); uploads of a part are listed in `touches` instead (the latest
+// 32; `forgotten` is the newest dropped), so a frame redraws only what
+// samples them.
 struct Texture {
     GLuint name = 0;
     uint32_t format = 1; // of the texels held: BC7 blocks asked for reduced levels are held decoded
     uint16_t width = 0, height = 0;
     bool mipmapped = false;
+    uint64_t version = newTextureVersion();
+    std::vector<TexelTouch> touches;
+    uint64_t forgotten = 0;
 };
 
 // One built-in program: a vertex stage of its kind and a pixel stage of
@@ -65,11 +79,23 @@ struct IndexRecord {
     bool valid = false;
 };
 
+// A viewport's frame target and window surface. The target keeps the last
+// frame whole, so a frame draws into it only the rectangles that changed
+// (`drawn`); the window's back buffer, which may be older, takes the
+// changes of as many frames as it is old (`history`, newest first).
 struct ViewportRecord {
     GLuint framebuffer = 0, color = 0;
     int32_t width = 0, height = 0;
     bool transparent = false;
     EglWindowSurface* surface = nullptr;
+    FrameDamage damage;
+    std::vector<DamageRect> drawn;
+    std::deque<std::vector<DamageRect>> history;
+    // The window shows nothing of ours yet, or lost it (attached, resized,
+    // exposed): the next present shows the whole target.
+    bool presentWhole = true;
+    // The last frame drew something to present.
+    bool changed = true;
 };
 
 struct RenderTargetRecord {
@@ -173,6 +199,16 @@ public:
     void presentViewport(BackendViewport* viewport, uint64_t nativeHandle, bool sync) override;
     void endFrame() override;
 
+    // Damage: a viewport frame draws only the rectangles whose drawing
+    // changed since its last frame (on by default); off, every frame draws
+    // the whole viewport. `wholeRedraw` makes the viewport's next frame
+    // and present whole (its window lost its pixels).
+    void setDamageRedraw(bool on) { damageRedraw_ = on; }
+    bool damageRedraw() const { return damageRedraw_; }
+    static void wholeRedraw(BackendViewport* viewport);
+    // The rectangles the viewport's last frame drew (rows from the top).
+    static const std::vector<DamageRect>* lastDamage(const BackendViewport* viewport);
+
     // RendererObjectsI.
     uint16_t createRenderTarget(const RenderTargetDesc& desc) override;
     bool destroyRenderTarget(uint16_t handle) override;
@@ -255,6 +291,14 @@ private:
     void drawLayerBlur(DrawContext& context, uint32_t layerIndex);
     void setScissor(int32_t x, int32_t y, int32_t w, int32_t h, float scale);
     void bindPage(const gl::PageBuffers& page, bool dashed);
+    void drawDamaged(DrawContext& context, const gl::ViewportRecord& record);
+    void noteDamage(const std::vector<DamageRect>& drawn, bool whole);
+    void beginDamageHandOver(DrawContext& context);
+    void clearRect(uint32_t colour, const DamageRect& rect);
+    static TextureState textureVersion(void* user, uint16_t handle);
+    static void noteTexelWrite(gl::Texture& texture, int32_t x, int32_t y, int32_t width, int32_t height);
+    // Presenting (renderer_gl.cpp): the rectangles the back buffer lacks.
+    std::vector<DamageRect> presentRects(gl::ViewportRecord& record);
     void renderList(uint16_t list, int32_t width, int32_t height, float scale);
 
     // Objects (gl_objects.cpp).
@@ -323,6 +367,15 @@ private:
     GLuint captureFramebuffer_ = 0;
     Counters counters_;
     bool failMaps_ = false;
+
+    // The viewport frame being drawn with damage, and its hand-overs.
+    bool damageRedraw_ = true;
+    gl::ViewportRecord* damageTarget_ = nullptr;
+    uint32_t damageClear_ = 0;
+    uint32_t damageHandOvers_ = 0;
+    bool damageWhole_ = false;
+    // The rectangle every scissor of the root's batches is cut to.
+    const DamageRect* damageClip_ = nullptr;
 };
 
 } // namespace qv

@@ -335,6 +335,26 @@ void Core::addDrawnFrame(const uint32_t* c) {
     add(s.uploadTotal, s.uploadMax, uint64_t(c[3]) + c[5] + c[9]);
 }
 
+void Core::addFrameDamage(const RendererFrameFigures& f) {
+    InputFrameStats& s = frameStats;
+    s.damagedPixelsTotal += f.damagedPixels;
+    s.damagedPixelsMax = std::max<uint64_t>(s.damagedPixelsMax, f.damagedPixels);
+    s.wholeFrames += f.wholeFrame ? 1 : 0;
+    s.damagedFrames += f.damagedPixels > 0 ? 1 : 0;
+    const int32_t* b = f.damageBounds;
+    if (b[2] <= 0 || b[3] <= 0) return;
+    int32_t* u = s.damageBounds;
+    if (u[2] <= 0 || u[3] <= 0) {
+        std::copy(b, b + 4, u);
+        return;
+    }
+    const int32_t right = std::max(u[0] + u[2], b[0] + b[2]), bottom = std::max(u[1] + u[3], b[1] + b[3]);
+    u[0] = std::min(u[0], b[0]);
+    u[1] = std::min(u[1], b[1]);
+    u[2] = right - u[0];
+    u[3] = bottom - u[1];
+}
+
 void Core::sampleRenderer(const RendererFrameFigures& f, bool count) {
     const uint32_t* c = f.counters;
     // Running counters: rebuilds 8, asynchronous jobs 15, adopted builds 16.
@@ -357,7 +377,10 @@ void Core::sampleRenderer(const RendererFrameFigures& f, bool count) {
     // Per-frame counters: uploads 3, 5 and 9, draws 6, triangles 7, stale
     // lists 12. An update that drew no list presented nothing: the renderer
     // still holds the last drawn frame's counters, which are not its own.
-    if (f.lists > 0) addDrawnFrame(c);
+    if (f.lists > 0) {
+        addDrawnFrame(c);
+        addFrameDamage(f);
+    }
     s.residentBytes = c[10];
     s.cachedMeshBytes = c[13];
     s.cmdlistBytes = c[0];

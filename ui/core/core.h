@@ -74,6 +74,11 @@ struct RendererFrameFigures {
     uint32_t counters[19] = {};
     uint32_t lists = 0;
     int32_t waitMs = 2147483647;
+    // What the renderer drew again of the viewports: pixels, rectangles,
+    // whether one was drawn whole, and the rectangles' bounds (x, y, w, h).
+    uint32_t damagedPixels = 0, damageRects = 0;
+    bool wholeFrame = false;
+    int32_t damageBounds[4] = {};
 };
 
 // Frame statistics: CPU time per frame less the developer tools' share, the
@@ -92,6 +97,11 @@ struct InputFrameStats {
     uint64_t trianglesTotal = 0, trianglesMax = 0;
     uint64_t drawsTotal = 0, drawsMax = 0;
     uint64_t uploadTotal = 0, uploadMax = 0;
+    // Damage of the drawn frames: pixels drawn again (sum and largest),
+    // frames drawn whole, frames that drew anything, and the bounds of
+    // every damaged rectangle.
+    uint64_t damagedPixelsTotal = 0, damagedPixelsMax = 0, wholeFrames = 0, damagedFrames = 0;
+    int32_t damageBounds[4] = {};
     // Renderer memory at the last frame.
     uint64_t residentBytes = 0, cachedMeshBytes = 0, cmdlistBytes = 0, cmdlistUsed = 0;
     uint64_t frameBytes = 0, cacheTableBytes = 0, scratchBytes = 0;
@@ -289,6 +299,7 @@ private:
     void sampleRenderer(const RendererFrameFigures& figures, bool count);
     // The per-frame renderer counters of an update that drew a list.
     void addDrawnFrame(const uint32_t* counters);
+    void addFrameDamage(const RendererFrameFigures& figures);
     void dispatchKey(WidgetContext* ctx, const InputRecord& r);
     void recordInputContext(WidgetContext* ctx, Viewport* v);
 };

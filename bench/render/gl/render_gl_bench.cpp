@@ -56,7 +56,9 @@ struct Panel {
         getRenderGlobals().setTargetFunctions(nullptr, nullptr, nullptr);
     }
 
-    void record() {
+    // fader: the position (0 to 1) of a fader drawn over the panel, or
+    // below 0 for none.
+    void record(float fader = -1) {
         DrawList& list = pool->slot(viewport.layer);
         list.clear();
         bench::recordKnobPanel(list, imageRefForRegion(region), true, [](int) {});
@@ -70,6 +72,14 @@ struct Panel {
             list.beginEffectLayer(p);
             list.fillRect(0, 0, 1200, 60, 0x40FFFFFF);
             list.endEffectLayer();
+        }
+        if (fader >= 0) {
+            // A slot and a cap 24 x 40 travelling 300 pixels.
+            list.fillRect(1140, 100, 8, 320, 0xFF202020);
+            const float y = 100 + 280 * fader;
+            list.roundedRect(1132, y, 24, 40, 4);
+            list.fillColor(0xFFD0D0D0, 0);
+            list.fillRect(1134, y + 19, 20, 2, 0xFF101010);
         }
     }
 
@@ -96,6 +106,8 @@ void BM_PanelFrame(benchmark::State& state) {
         return;
     }
     const bool finish = state.range(1) != 0;
+    // The same frame again and again: with damage it would draw nothing.
+    panel.renderer.setDamageRedraw(false);
     panel.frame(true); // buffers and programs reach their steady state
     panel.renderer.resetCounters();
     uint64_t frames = 0;
@@ -110,6 +122,39 @@ void BM_PanelFrame(benchmark::State& state) {
         double(c.programChanges + c.blendChanges + c.samplerChanges + c.textureChanges + c.bufferBinds) / n;
     state.counters["program_changes_per_frame"] = double(c.programChanges) / n;
 }
+// One fader moving a step each frame over the panel, the frame drawn
+// whole or with damage (only the tiles the fader's move changed), the GPU
+// waited for: on Mesa's software rasteriser the difference is the pixels
+// drawn. "damaged_share" is the damaged part of the frame.
+void BM_PanelFrameFader(benchmark::State& state) {
+    Panel panel(false);
+    if (!panel.context) {
+        state.SkipWithError("no EGL surfaceless OpenGL context");
+        return;
+    }
+    panel.renderer.setDamageRedraw(state.range(0) != 0);
+    panel.record(0);
+    panel.frame(true);
+    uint64_t frames = 0;
+    double share = 0;
+    for (auto _ : state) {
+        panel.record(float(frames % 64) / 63.0f);
+        panel.frame(true);
+        ++frames;
+        int64_t area = 0;
+        for (const DamageRect& r : *RendererGL::lastDamage(&panel.viewport)) area += r.area();
+        share += double(area) / (1200.0 * 500.0);
+    }
+    state.counters["damaged_share"] = frames ? share / double(frames) : 0.0;
+}
+BENCHMARK(BM_PanelFrameFader)
+    ->Name("BM_PanelFrame/fader_moving")
+    ->ArgNames({"damage"})
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime();
+
 BENCHMARK(BM_PanelFrame)
     ->ArgNames({"layer", "finish"})
     ->Args({0, 0})

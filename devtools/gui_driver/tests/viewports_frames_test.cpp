@@ -1,6 +1,7 @@
 // The GUI driver's viewport listing and selection, the frame-rate switch
 // and the frame statistics, over a widget context with a recording back end
 // and a test CPU clock.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -157,8 +158,14 @@ TEST_F(ViewportsTest, FrameStatistics) {
                   "triangles_total",  "triangles_max",      "draws_total",    "draws_max",
                   "upload_total",     "upload_max",         "resident_bytes", "cached_mesh_bytes",
                   "cmdlist_bytes",    "cmdlist_used",       "frame_bytes",    "cache_table_bytes",
-                  "scratch_bytes",    "timeout_ms",         "timeout_min_ms"}));
-    for (auto it = cleared.begin(); it != cleared.end(); ++it) EXPECT_EQ(it.value(), 0) << it.key();
+                  "scratch_bytes",    "timeout_ms",         "timeout_min_ms", "damaged_px_total",
+                  "damaged_px_max",   "whole_frames",       "damaged_frames", "damage_bounds"}));
+    for (auto it = cleared.begin(); it != cleared.end(); ++it) {
+        if (it.key() != "damage_bounds") {
+            EXPECT_EQ(it.value(), 0) << it.key();
+        }
+    }
+    for (const char* k : {"x", "y", "w", "h"}) EXPECT_EQ(cleared["damage_bounds"][k], 0) << k;
     const auto again = jsonOf(ask("FRAMES"));
     EXPECT_EQ(again["frames"], 0);
     EXPECT_EQ(again["cpu_ms_total"], 0);
@@ -177,8 +184,19 @@ TEST_F(ViewportsTest, FrameStatistics) {
     figures.counters[6] = 7, figures.counters[7] = 900, figures.counters[12] = 2;
     figures.counters[10] = 4096, figures.counters[2] = 10, figures.counters[4] = 5;
     figures.lists = 2;
+    figures.damagedPixels = 2048;
+    figures.wholeFrame = false;
+    const int32_t bounds[4] = {64, 32, 64, 32};
+    std::copy(bounds, bounds + 4, figures.damageBounds);
     core.takeFrameSample(&figures);
     const auto one = jsonOf(ask("FRAMES query"));
+    EXPECT_EQ(one["damaged_px_total"], 2048);
+    EXPECT_EQ(one["damaged_frames"], 1);
+    EXPECT_EQ(one["whole_frames"], 0);
+    EXPECT_EQ(one["damage_bounds"]["x"], 64);
+    EXPECT_EQ(one["damage_bounds"]["y"], 32);
+    EXPECT_EQ(one["damage_bounds"]["w"], 64);
+    EXPECT_EQ(one["damage_bounds"]["h"], 32);
     EXPECT_EQ(one["frames"], 1);
     EXPECT_NEAR(one["cpu_ms_total"].get<double>(), 4.0, 0.001);
     EXPECT_NEAR(one["driver_ms"].get<double>(), 1.0, 0.001);

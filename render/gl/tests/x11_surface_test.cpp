@@ -87,7 +87,11 @@ public:
         viewport.height = viewport.framebufferHeight = kH;
         viewport.clearColor = 0xFF000000;
         viewport.layer = pool_->allocate(0);
-        qv::DrawList& list = pool_->slot(viewport.layer);
+        paintPicture(pool_->slot(viewport.layer));
+    }
+    qv::DrawList& list(const qv::BackendViewport& viewport) { return pool_->slot(viewport.layer); }
+    void paintPicture(qv::DrawList& list) {
+        list.clear();
         list.fillRect(0, 0, 32, 24, 0xFF0000FFu);   // red
         list.fillRect(32, 0, 32, 24, 0xFF00FF00u);  // green
         list.fillRect(0, 24, 32, 24, 0xFFFF0000u);  // blue
@@ -179,6 +183,50 @@ TEST_F(X11LayerTest, PresentedFrameMatchesTheRenderersCapture) {
     EXPECT_FALSE(layer_.surfaceHeld(w));
     layer_.destroyWindow(w);
     scene.renderer().endFrame();
+}
+
+// Frames after the first present only what changed (the back buffer is
+// preserved or its age known, else whole): the window still shows each
+// frame as the renderer's capture has it.
+TEST_F(X11LayerTest, DamagedPresentsShowEachWholeFrame) {
+    GLScene scene;
+    std::string why = scene.open(layer_.displayName());
+    if (!why.empty()) {
+        if (runningInCI()) FAIL() << why << ", and CI must run this test";
+        GTEST_SKIP() << why << " (Mesa's libegl-mesa0 and libgl1-mesa-dri)";
+    }
+    NativeWindow w = openWindow(0, kW, kH);
+    qv::BackendViewport viewport;
+    scene.paint(viewport, w);
+    X11SurfaceViewports surfaces(layer_, scene.renderer(), scene.ui());
+    surfaces.attachViewport(&viewport);
+    ASSERT_NE(viewport.rendererRecord, nullptr);
+    EXPECT_EQ(scene.presentAndCompare(surfaces, viewport), "");
+    scene.renderer().endFrame();
+    // A small square away from the probes, then moved, then gone.
+    qv::DrawList& list = scene.list(viewport);
+    const float places[] = {36, 40};
+    for (float x : places) {
+        SCOPED_TRACE(x);
+        scene.paintPicture(list);
+        list.fillRect(x, 28, 8, 8, 0xFFFFFFFFu);
+        EXPECT_EQ(scene.presentAndCompare(surfaces, viewport), "");
+        scene.renderer().endFrame();
+        int64_t area = 0;
+        for (const qv::DamageRect& r : *qv::RendererGL::lastDamage(&viewport)) area += r.area();
+        EXPECT_GT(area, 0);
+        EXPECT_LT(area, int64_t(kW) * kH) << "the frame was drawn whole";
+    }
+    scene.paintPicture(list);
+    EXPECT_EQ(scene.presentAndCompare(surfaces, viewport), "");
+    scene.renderer().endFrame();
+    // After an expose the whole frame is shown again, changed or not.
+    viewport.windowLostPixels = 1;
+    EXPECT_EQ(scene.presentAndCompare(surfaces, viewport), "");
+    EXPECT_EQ(viewport.windowLostPixels, 0);
+    scene.renderer().endFrame();
+    surfaces.detachViewport(&viewport);
+    layer_.destroyWindow(w);
 }
 
 // Another client (a host) destroys the window while the surface is being

@@ -1,6 +1,7 @@
 // The standalone KMOstrel left alone under Xvfb: with real frames (the
 // driver forces none) an unchanging window wakes the UI thread for no more
-// than the CPU readout's once-a-second change.
+// than the CPU readout's once-a-second change, and each such frame draws
+// again only the readout's own tiles.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -42,6 +43,23 @@ TEST(StandaloneIdleE2E, AnUnchangingWindowDrawsAtMostOneFrameASecond) {
     // reply file woke.
     EXPECT_LE(stats["lists_total"].get<int>(), 5) << stats.dump();
     EXPECT_LE(stats["frames"].get<int>(), 2 * 5 + 2) << stats.dump();
+    // Each of those frames draws again only the readout's tiles (32
+    // pixels; a triangle's bounds reach a pixel past it), never the window.
+    EXPECT_EQ(stats["whole_frames"].get<int>(), 0) << stats.dump();
+    const nlohmann::json meter = jsonOf(ask(client, "PICK by=type val=CpuMeter"));
+    const int tile = 32;
+    const int x = meter["rect"]["x"].get<int>() - 1, y = meter["rect"]["y"].get<int>() - 1;
+    const int x0 = x / tile * tile, y0 = y / tile * tile;
+    const int x1 = (x + meter["rect"]["w"].get<int>() + 2 + tile - 1) / tile * tile;
+    const int y1 = (y + meter["rect"]["h"].get<int>() + 2 + tile - 1) / tile * tile;
+    const nlohmann::json& b = stats["damage_bounds"];
+    if (b["w"].get<int>() > 0) {
+        EXPECT_GE(b["x"].get<int>(), x0) << stats.dump() << meter.dump();
+        EXPECT_GE(b["y"].get<int>(), y0) << stats.dump() << meter.dump();
+        EXPECT_LE(b["x"].get<int>() + b["w"].get<int>(), x1) << stats.dump() << meter.dump();
+        EXPECT_LE(b["y"].get<int>() + b["h"].get<int>(), y1) << stats.dump() << meter.dump();
+    }
+    EXPECT_LE(stats["damaged_px_max"].get<int>(), (x1 - x0) * (y1 - y0)) << stats.dump();
     EXPECT_EQ(client.quit(30000), 0);
 }
 
