@@ -3,6 +3,7 @@
 // text, any script the fonts cover) with the kind's buttons. Enter presses
 // the focused button (the default one at first), Tab and the arrow keys
 // move the focus, Esc and the close box answer the kind's cancel answer.
+// An informative detail text, when given, stands below the message.
 // The window lives on the window thread's connection; its events reach it
 // through handleEvent while the caller's nested loop keeps the platform
 // running.
