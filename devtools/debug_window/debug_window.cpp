@@ -5,6 +5,9 @@
 #include "devtools/debug_window/debug_style_sheet.h"
 #include "devtools/inspector/widget_tree_page.h"
 #include "devtools/log_view/log_page.h"
+#include "devtools/pages/cursors_page.h"
+#include "devtools/pages/dialogs_page.h"
+#include "devtools/pages/multi_touch_page.h"
 #include "ui/core/widget_event.h"
 #include "ui/widgets/button.h"
 
@@ -23,10 +26,15 @@ QVWidget* makeLogPage(QVDebugWindow&) {
     return createLogPage();
 }
 
+template <class Page> QVWidget* makePage(QVDebugWindow&) {
+    return new Page();
+}
+
 // A page joins the window by one entry here, in its tab's place.
 constexpr DebugPageEntry kPages[] = {
-    {"Widget Tree", &makeWidgetTreePage},
-    {"Log", &makeLogPage},
+    {"Widget Tree", &makeWidgetTreePage},       {"Log", &makeLogPage},
+    {"Multi-Touch", &makePage<PageMultiTouch>}, {"Mouse Cursors", &makePage<PageCursors>},
+    {"Dialogs", &makePage<PageDialogs>},
 };
 
 QVButton* makeToggle(const char* id, const char* cssClass, const char* tooltip) {

@@ -302,9 +302,9 @@ void PageDialogs::showDialogResult(PageDialogs* page, QVID buttonId) {
     static constexpr struct {
         const char* id;
         const char* name;
-    } kNames[] = {{MessageDialog::kOkId, "Ok"},         {MessageDialog::kCancelId, "Cancel"},
-                  {MessageDialog::kYesId, "Yes"},       {MessageDialog::kNoId, "No"},
-                  {MessageDialog::kSaveId, "Save"},     {MessageDialog::kDontSaveId, "Nosave"}};
+    } kNames[] = {{MessageDialog::kOkId, "Ok"},     {MessageDialog::kCancelId, "Cancel"},
+                  {MessageDialog::kYesId, "Yes"},   {MessageDialog::kNoId, "No"},
+                  {MessageDialog::kSaveId, "Save"}, {MessageDialog::kDontSaveId, "Nosave"}};
     const char* name = "(unavailable)";
     for (const auto& n : kNames)
         if (buttonId == QVID(n.id)) name = n.name;

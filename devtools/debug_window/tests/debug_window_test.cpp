@@ -105,7 +105,13 @@ TEST_F(DebugWindowTest, TheWindowsTypesTitleAndHeader) {
     ASSERT_NE(tab, nullptr);
     EXPECT_EQ(first->nextSibling()->nextSibling(), tab) << "the first tab follows the two toggles";
     EXPECT_EQ(tab->getText().sv(), "Widget Tree");
-    ASSERT_EQ(window->tabs.getTabCount(), 2);
+    size_t pageCount = 0;
+    const DebugPageEntry* table = debugPageTable(pageCount);
+    ASSERT_EQ(window->tabs.getTabCount(), int32_t(pageCount));
+    for (size_t i = 0; i < pageCount; ++i) {
+        ASSERT_NE(window->tabs.getTabButton(int32_t(i)), nullptr) << i;
+        EXPECT_EQ(window->tabs.getTabButton(int32_t(i))->getText().sv(), table[i].title) << i;
+    }
     EXPECT_EQ(window->tabs.getPage(0), window->widgetTreePage);
     ASSERT_NE(window->tabs.getTabButton(1), nullptr);
     EXPECT_EQ(window->tabs.getTabButton(1)->getText().sv(), "Log");
