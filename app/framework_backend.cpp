@@ -205,6 +205,7 @@ void FrameworkBackend::processInputQueue() {
     state.restoreX = core.pointerRestoreX;
     state.restoreY = core.pointerRestoreY;
     state.requestedWait = core.wakeTimeout;
+    state.presentSync = core.verticalSync ? 1 : 0;
     for (UIContext* c : uiContexts())
         if (c->quitRequested() && std::find(reported_.begin(), reported_.end(), c) == reported_.end()) {
             finished_.push_back(c);

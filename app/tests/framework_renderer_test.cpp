@@ -130,6 +130,24 @@ TEST_F(FrameworkRenderer, TheRootFollowsTheWindowAndOnlyPaintedViewportsArePrese
     framework.shutdown();
 }
 
+// The vertical-sync flag reaches the frame state that the back end hands
+// to the renderer's present with the next frame.
+TEST_F(FrameworkRenderer, TheFrameStateCarriesTheVerticalSyncFlag) {
+    framework.setCommandLine(0, nullptr);
+    framework.initialize(static_cast<qv::BackendI*>(&backend), nullptr);
+    qv::Core& core = env.core();
+    EXPECT_TRUE(core.verticalSync) << "on by default";
+    framework.processInputQueue();
+    EXPECT_EQ(framework.frameState().presentSync, 1);
+    core.verticalSync = false;
+    framework.processInputQueue();
+    EXPECT_EQ(framework.frameState().presentSync, 0);
+    core.verticalSync = true;
+    framework.processInputQueue();
+    EXPECT_EQ(framework.frameState().presentSync, 1);
+    framework.shutdown();
+}
+
 // A framework that asks the platform to close the main window after its
 // first frame and records its shutdown.
 class ClosingFramework final : public qv::FrameworkBackend {

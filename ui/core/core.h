@@ -149,6 +149,8 @@ struct Core {
     // Milliseconds.
     int32_t wakeTimeout = kNoWakeTimeout;
     bool continuousRepaint = false;
+    // Presents wait for the display's vertical blank (swap interval 1, else 0).
+    bool verticalSync = true;
     // The viewport whose pointer is locked for a relative drag, or null.
     Viewport* pointerLockViewport = nullptr;
     // Where the pointer goes back to (root coordinates) when the lock ends.
