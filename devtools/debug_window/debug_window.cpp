@@ -8,6 +8,7 @@
 #include "devtools/pages/cursors_page.h"
 #include "devtools/pages/dialogs_page.h"
 #include "devtools/pages/multi_touch_page.h"
+#include "devtools/pages/viewports_page.h"
 #include "ui/core/widget_event.h"
 #include "ui/widgets/button.h"
 
@@ -35,6 +36,7 @@ constexpr DebugPageEntry kPages[] = {
     {"Widget Tree", &makeWidgetTreePage},       {"Log", &makeLogPage},
     {"Multi-Touch", &makePage<PageMultiTouch>}, {"Mouse Cursors", &makePage<PageCursors>},
     {"Dialogs", &makePage<PageDialogs>},
+    {"Viewports", &makePage<PageViewports>},
 };
 
 QVButton* makeToggle(const char* id, const char* cssClass, const char* tooltip) {
