@@ -199,6 +199,7 @@ void FrameworkBackend::processInputQueue() {
     Core& core = env_.core();
     CoreFrameState& state = frameState();
     state.cursorKind = core.cursor.shape;
+    state.customCursor = uint64_t(reinterpret_cast<uintptr_t>(core.cursor.handle));
     state.cursorViewport = core.cursorViewport;
     state.pointerLockViewport = core.pointerLockViewport;
     state.restorePending = core.pointerRestorePending;

@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "app/process_env.h"
+#include "base/virtual_file_system.h"
 #include "platform/file_dialog_portal_data.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_animation.h"
@@ -423,6 +424,12 @@ bool UIContext::takeMessageBoxAnswer(int32_t answer) {
     return true;
 }
 
+namespace {
+std::atomic<uint64_t> gCursorOwners{0};
+} // namespace
+
+UIContext::Services::Services(UIContext& owner) : owner_(owner), cursorOwner_(++gCursorOwners) {}
+
 void UIContext::Services::releaseLayer(uint16_t handle) {
     owner_.layers_.release(handle);
 }
@@ -466,6 +473,23 @@ void UIContext::Services::closeTooltip() {
 void UIContext::Services::showMessageBox(QVWidget* widget, const platform::MessageBoxRequest& request,
                                          jx::Function<void(int32_t)> result) {
     owner_.showInOwnViewport(request, widget, std::move(result));
+}
+
+const void* UIContext::Services::loadCursorFile(const char* path) {
+    BackendViewportI* backend = owner_.viewports_.backend();
+    if (!backend || !path || !*path) return nullptr;
+    std::vector<uint8_t> bytes;
+    uint64_t handle = 0;
+    if (jx::virtualFileSystem().readWholeFile(jx::StringView(path), bytes) && !bytes.empty())
+        handle = backend->createCursor(bytes.data(), bytes.size());
+    else
+        handle = backend->loadCursorFile(path);
+    return reinterpret_cast<const void*>(uintptr_t(handle));
+}
+
+void UIContext::Services::freeCursor(const void* cursor) {
+    BackendViewportI* backend = owner_.viewports_.backend();
+    if (backend && cursor) backend->freeCursor(uint64_t(reinterpret_cast<uintptr_t>(cursor)));
 }
 
 bool UIContext::readResourceFile(jx::StringView name, const void*& out) {

@@ -344,7 +344,7 @@ private:
     // The widget core's services that this context answers.
     class Services : public WidgetServices {
     public:
-        explicit Services(UIContext& owner) : owner_(owner) {}
+        explicit Services(UIContext& owner);
         void releaseLayer(uint16_t handle) override;
         bool viewportMapping(const QVWidget* root, ViewportMapping& out) override;
         int32_t viewportDpi(const QVWidget* root) override;
@@ -352,11 +352,16 @@ private:
         void closeTooltip() override;
         void showMessageBox(QVWidget* widget, const platform::MessageBoxRequest& request,
                             jx::Function<void(int32_t)> result) override;
+        const void* loadCursorFile(const char* path) override;
+        void freeCursor(const void* cursor) override;
+        uint64_t cursorOwner() const override { return cursorOwner_; }
 
     private:
         // The live viewport that shows the root's tree, or null.
         Viewport* viewportOf(const QVWidget* root);
         UIContext& owner_;
+        // One value per context of the process.
+        const uint64_t cursorOwner_;
     };
     Services services_{*this};
 };

@@ -102,6 +102,31 @@ void setBackendFramework(BackendFrameworkI* framework) {
     gFramework = framework;
 }
 
+uint64_t BackendDetached::createCursor(const uint8_t* data, size_t size) {
+    platform::WindowLayerI* layer = platform_ ? platform_->layer() : nullptr;
+    return layer && data && size ? layer->cursorFromFileBytes(data, size) : 0;
+}
+
+uint64_t BackendDetached::loadCursorFile(const char* utf8Path) {
+    platform::WindowLayerI* layer = platform_ ? platform_->layer() : nullptr;
+    return layer && utf8Path && *utf8Path ? layer->cursorFromFilePath(utf8Path) : 0;
+}
+
+void BackendDetached::freeCursor(uint64_t handle) {
+    platform::WindowLayerI* layer = platform_ ? platform_->layer() : nullptr;
+    if (!layer || !handle) return;
+    if (handle == customCursor_) {
+        // The window goes back to the cursor kind before the handle goes.
+        customCursor_ = 0;
+        const uint16_t w = windowOf(cursorViewport_);
+        if (w != kNoWindow) platform_->requestCursorKind(w, cursorKind_, true);
+    }
+    // Freed on the window thread, after the requests that still name it.
+    platform::WindowMessage m;
+    m.call = [layer, handle] { layer->freeCursor(handle); };
+    if (!layer->postMessage(std::move(m))) layer->freeCursor(handle);
+}
+
 uint32_t BackendDetached::keyToCharacter(uint32_t keyCode) {
     if (!platform_ || keyCode > 0x7FFFFFFFu) return 0;
     return platformCallbacks(platform_->layer()).keyToCharacter(int32_t(keyCode));

@@ -76,6 +76,13 @@ public:
     virtual const std::vector<platform::MonitorRecord>* monitorList() { return nullptr; }
     // Sent after a pointer-driven move of the window ended.
     virtual void endPointerMove(BackendViewport* /*viewport*/) {}
+    // Custom cursors for the core's cursor slot: a handle made from the bytes
+    // of a cursor file, or from the file at a path on disk, keeping the
+    // chosen image's hot spot; 0 when refused. The caller owns the handle
+    // and gives it back with freeCursor once no window shows it.
+    virtual uint64_t createCursor(const uint8_t* /*data*/, size_t /*size*/) { return 0; }
+    virtual uint64_t loadCursorFile(const char* /*utf8Path*/) { return 0; }
+    virtual void freeCursor(uint64_t /*handle*/) {}
     // The work area of the viewport's monitor (x, y, width, height); this
     // back end reports an empty one.
     virtual void getWorkArea(BackendViewport* /*viewport*/, int32_t out[4]) {
@@ -149,6 +156,9 @@ public:
     bool showFileDialog(BackendViewport* viewport, const platform::FileDialogOptions& options,
                         int32_t requestId) override;
     bool showMessageBox(BackendViewport* viewport, const platform::MessageBoxRequest& request) override;
+    uint64_t createCursor(const uint8_t* data, size_t size) override;
+    uint64_t loadCursorFile(const char* utf8Path) override;
+    void freeCursor(uint64_t handle) override;
     int32_t showNativeMenu(BackendViewport* viewport, const void* menu);
     bool startFileDrag(const std::vector<jx::ImmutableString>& paths);
     double elapsedSeconds() const;

@@ -129,6 +129,15 @@ public:
     virtual void warpPointer(NativeWindow window, int32_t x, int32_t y) = 0;
     virtual bool pointerPosition(NativeWindow window, int32_t& x, int32_t& y) = 0;
     virtual void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) = 0;
+    // A custom cursor from the bytes of a cursor file, for setCursor: the
+    // file's image nearest the layer's cursor size, with that image's own hot
+    // spot. 0 when the bytes are no cursor the layer can show (and for a
+    // layer without cursors). The caller owns the handle and gives it back
+    // with freeCursor. Any thread.
+    virtual uint64_t cursorFromFileBytes(const uint8_t* /*data*/, size_t /*size*/) { return 0; }
+    // The same for the cursor file at a path on disk.
+    virtual uint64_t cursorFromFilePath(const std::string& path);
+    virtual void freeCursor(uint64_t /*handle*/) {}
     // A move or resize of the window that follows the pointer while the
     // window has the capture, until a button is released or the capture
     // ends. Move: the window's client origin goes to the pointer minus the

@@ -153,10 +153,10 @@ double clockNow();
 bool toolCursorFile(int32_t kind, const uint8_t*& data, size_t& size);
 const char* toolCursorName(int32_t kind);
 // "/resources/qvaudio/cursors/NAME.cur", its bytes registered in the memory
-// file system on the first request of the kind; "" for other kinds.
+// file system when that has no file there; "" for other kinds.
 std::string toolCursorPath(int32_t kind);
-// The cursor the widget services loaded for a kind (tried once); null when
-// none was given.
+// The cursor the widget services loaded for a kind (tried once per owner of
+// the services' cursors); null when none was given.
 const void* toolCursor(int32_t kind);
 
 // Blends red, green and blue (truncated), alpha 0xFF.

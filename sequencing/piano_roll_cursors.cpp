@@ -22,13 +22,14 @@ std::string toolCursorPath(int32_t kind) {
     if (!toolCursorFile(kind, data, size)) return {};
     char path[64];
     std::snprintf(path, sizeof path, "/resources/qvaudio/cursors/%s.cur", toolCursorName(kind));
-    // Once per process and kind, whether or not a file system is mounted yet.
-    static std::array<std::once_flag, 11> attempted;
-    std::call_once(attempted[size_t(kind)], [&] {
-        const jx::VirtualFileSystem vfs = jx::virtualFileSystem();
-        const jx::StringView at(path);
-        if (!vfs.exists(at)) vfs.addMemoryFile(at, data, int64_t(size));
-    });
+    // Registered when the memory file system has no file there: once per
+    // process and kind while the file systems live, again after they were
+    // mounted anew (a later run of the process environment).
+    static std::mutex registering;
+    std::lock_guard<std::mutex> lock(registering);
+    const jx::VirtualFileSystem vfs = jx::virtualFileSystem();
+    const jx::StringView at(path);
+    if (!vfs.exists(at)) vfs.addMemoryFile(at, data, int64_t(size));
     return path;
 }
 
@@ -38,11 +39,17 @@ const void* toolCursor(int32_t kind) {
     WidgetServices* services = c ? c->services : nullptr;
     if (!services) return nullptr;
     // One attempt per kind for the services that load them; their handles
-    // live as long as the process.
+    // live as long as the process, or until another owner's services ask.
     static const WidgetServices* owner = nullptr;
+    static uint64_t ownerValue = 0;
     static std::array<const void*, 11> slots{};
     static std::array<bool, 11> tried{};
-    if (owner != services) owner = services, slots.fill(nullptr), tried.fill(false);
+    if (owner != services || ownerValue != services->cursorOwner()) {
+        owner = services;
+        ownerValue = services->cursorOwner();
+        slots.fill(nullptr);
+        tried.fill(false);
+    }
     if (!tried[size_t(kind)]) {
         tried[size_t(kind)] = true;
         const std::string path = toolCursorPath(kind);

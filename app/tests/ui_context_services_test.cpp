@@ -3,8 +3,12 @@
 // stacking order of its viewport, and the layers it gives back.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "app/process_env.h"
 #include "app/ui_context.h"
+#include "base/virtual_file_system.h"
 #include "platform/backend_detached.h"
 #include "process_test_support.h"
 #include "ui/core/viewport_root.h"
@@ -170,6 +174,52 @@ TEST_F(UIContextServices, ReleasedLayersGoBackToTheContextsTable) {
     const uint16_t painted = layers.liveCount();
     context->viewports().destroyViewport(second);
     EXPECT_EQ(layers.liveCount(), painted - 1);
+}
+
+} // namespace
+
+namespace {
+
+// A back end that makes a cursor of any non-empty bytes or path it is
+// given, unless told to refuse, and records what it was asked.
+class CursorBackend final : public qv::BackendDetached {
+public:
+    using qv::BackendDetached::BackendDetached;
+    uint64_t createCursor(const uint8_t* data, size_t size) override {
+        asked.push_back("bytes " + std::string(reinterpret_cast<const char*>(data), size));
+        return refuse ? 0 : ++made;
+    }
+    uint64_t loadCursorFile(const char* path) override {
+        asked.push_back(std::string("path ") + path);
+        return refuse ? 0 : ++made;
+    }
+    void freeCursor(uint64_t handle) override { asked.push_back("free " + std::to_string(handle)); }
+    std::vector<std::string> asked;
+    uint64_t made = 0x40;
+    bool refuse = false;
+};
+
+TEST_F(UIContextServices, CursorFilesLoadThroughTheFileSystemsOrThePath) {
+    jx::VirtualFileSystem vfs = jx::virtualFileSystem();
+    if (!vfs.memoryFileSystem()) vfs.mountDefaults();
+    vfs.addMemoryFile(jx::StringView("/resources/tests/arrow.cur"), "ARROW", 5);
+    EXPECT_EQ(services().loadCursorFile("/resources/tests/arrow.cur"), nullptr) << "no back end";
+
+    CursorBackend cursors{"qv", nullptr, nullptr};
+    context->viewports().setBackend(&cursors);
+    const void* fromFile = services().loadCursorFile("/resources/tests/arrow.cur");
+    EXPECT_EQ(fromFile, reinterpret_cast<const void*>(uintptr_t(0x41)));
+    const void* fromPath = services().loadCursorFile("/nowhere/pencil.cur");
+    EXPECT_EQ(fromPath, reinterpret_cast<const void*>(uintptr_t(0x42)));
+    EXPECT_EQ(services().loadCursorFile(""), nullptr);
+    cursors.refuse = true;
+    EXPECT_EQ(services().loadCursorFile("/resources/tests/arrow.cur"), nullptr) << "refused: no cursor";
+    services().freeCursor(fromFile);
+    services().freeCursor(nullptr);
+    EXPECT_EQ(cursors.asked,
+              (std::vector<std::string>{"bytes ARROW", "path /nowhere/pencil.cur", "bytes ARROW", "free 65"}))
+        << "the file systems' data first, the path on disk when they have none";
+    context->viewports().setBackend(nullptr);
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "app/framework_backend.h"
 #include "app/process_env.h"
 #include "base/run_loop.h"
 #include "process_test_support.h"
@@ -45,8 +46,9 @@ public:
         ++paints;
         QVWidget::onPaint(list, props);
     }
-    qv::CursorInfo getCursor() override { return {7, nullptr}; }
+    qv::CursorInfo getCursor() override { return {7, cursor}; }
     int paints = 0;
+    const void* cursor = nullptr;
 };
 
 class Handler : public qv::MessageHandler {
@@ -267,6 +269,24 @@ TEST(UIContextFrame, CursorComesFromThePointerTarget) {
     EXPECT_EQ(f.context->widgets().hovered, f.probe);
     EXPECT_EQ(f.e.env.core().cursor.shape, 7);
     EXPECT_EQ(f.e.env.core().cursorViewport, f.viewport);
+}
+
+// A custom cursor the pointer target answers travels with its kind to the
+// back end's frame state; without one the slot stays empty.
+TEST(UIContextFrame, TheTargetsCustomCursorReachesTheBackEndsFrameState) {
+    Frame f;
+    qv::FrameworkBackend framework(f.e.env);
+    int handle = 0;
+    f.probe->cursor = &handle;
+    f.e.env.core().postPointerMove(f.viewport, 20, 20, 0);
+    framework.processInputQueue();
+    EXPECT_EQ(f.e.env.core().cursor.handle, &handle);
+    EXPECT_EQ(framework.frameState().cursorKind, 7);
+    EXPECT_EQ(framework.frameState().customCursor, uint64_t(reinterpret_cast<uintptr_t>(&handle)));
+    f.probe->cursor = nullptr;
+    framework.processInputQueue();
+    EXPECT_EQ(framework.frameState().cursorKind, 7);
+    EXPECT_EQ(framework.frameState().customCursor, 0u) << "the kind is shown";
 }
 
 TEST(UIContextFrame, GamepadRepeatsFireInDueOrderAndRearmAheadOfEqualDueTimes) {

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/cursor_file.h"
+
 namespace qv::platform {
 
 namespace {
@@ -314,6 +316,43 @@ bool HeadlessWindowLayer::pointerPosition(NativeWindow window, int32_t& x, int32
 void HeadlessWindowLayer::setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) {
     WITH_WINDOW(window);
     log(fmt::format("cursor {} kind {} custom {} visible {}", w->index, kind, customHandle, visible ? 1 : 0));
+}
+
+uint64_t HeadlessWindowLayer::cursorFromFileBytes(const uint8_t* data, size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    CursorImage image;
+    std::string error;
+    if (!readCursorFile(data, size, image, error, cursorSize_)) {
+        log("cursor refused: " + error);
+        return 0;
+    }
+    HeadlessCursor c{nextCursor_++, image.width, image.hotX, image.hotY};
+    cursors_[c.handle] = c;
+    log(fmt::format("cursor made {} size {} hot {},{}", c.handle, c.size, c.hotX, c.hotY));
+    return c.handle;
+}
+
+void HeadlessWindowLayer::freeCursor(uint64_t handle) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (cursors_.erase(handle)) log(fmt::format("cursor freed {}", handle));
+}
+
+void HeadlessWindowLayer::setCursorSize(int32_t pixels) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    cursorSize_ = pixels;
+}
+
+bool HeadlessWindowLayer::cursor(uint64_t handle, HeadlessCursor& out) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = cursors_.find(handle);
+    if (it == cursors_.end()) return false;
+    out = it->second;
+    return true;
+}
+
+size_t HeadlessWindowLayer::cursorCount() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return cursors_.size();
 }
 
 #undef WITH_WINDOW

@@ -32,6 +32,13 @@ struct HeadlessWindow {
     int32_t pointerX = 0, pointerY = 0;
 };
 
+// A custom cursor the layer made: the size of the chosen image and its hot spot.
+struct HeadlessCursor {
+    uint64_t handle = 0;
+    int32_t size = 0;
+    int32_t hotX = 0, hotY = 0;
+};
+
 class HeadlessWindowLayer : public WindowLayerI {
 public:
     HeadlessWindowLayer();
@@ -77,6 +84,10 @@ public:
     void warpPointer(NativeWindow window, int32_t x, int32_t y) override;
     bool pointerPosition(NativeWindow window, int32_t& x, int32_t& y) override;
     void setCursor(NativeWindow window, int32_t kind, uint64_t customHandle, bool visible) override;
+    // Reads the file's image nearest the cursor size (setCursorSize) and
+    // records the cursor until it is freed.
+    uint64_t cursorFromFileBytes(const uint8_t* data, size_t size) override;
+    void freeCursor(uint64_t handle) override;
 
     // Services.
     // A US layout for the space, digit and letter keys.
@@ -121,6 +132,11 @@ public:
     // The next createWindow calls fail.
     void failNextCreates(int32_t count);
     FileDialogOptions lastFileDialogOptions();
+    // The size cursors are made at (32 unless set).
+    void setCursorSize(int32_t pixels);
+    // The record of a cursor the layer made and has not freed yet.
+    bool cursor(uint64_t handle, HeadlessCursor& out);
+    size_t cursorCount();
 
 private:
     HeadlessWindow* find(NativeWindow window);
@@ -149,6 +165,9 @@ private:
     int32_t failCreates_ = 0;
     bool portal_ = false;
     std::vector<std::string> log_;
+    std::map<uint64_t, HeadlessCursor> cursors_;
+    uint64_t nextCursor_ = 0xC000;
+    int32_t cursorSize_ = 32;
 };
 
 } // namespace qv::platform

@@ -974,15 +974,11 @@ void X11WindowLayer::setRelativeMode(NativeWindow window, bool on) {
     }
 }
 
-XId X11WindowLayer::createCursorFromMemory(const uint8_t* data, size_t size) {
-    CursorImage image;
-    std::string error;
-    if (!display_ || !readCursorFile(data, size, image, error)) return 0;
+XId X11WindowLayer::cursorOfImage(const CursorImage& image, bool centred) {
     XcursorImage* xi = XcursorImageCreate(image.width, image.height);
     if (!xi) return 0;
-    // Made like an icon: the hot spot sits in the middle.
-    xi->xhot = XcursorDim(image.width / 2);
-    xi->yhot = XcursorDim(image.height / 2);
+    xi->xhot = XcursorDim(centred ? image.width / 2 : image.hotX);
+    xi->yhot = XcursorDim(centred ? image.height / 2 : image.hotY);
     std::copy(image.pixels.begin(), image.pixels.end(), xi->pixels);
     Cursor c = XcursorImageLoadCursor(display_, xi);
     XcursorImageDestroy(xi);
@@ -990,19 +986,29 @@ XId X11WindowLayer::createCursorFromMemory(const uint8_t* data, size_t size) {
     return c;
 }
 
-XId X11WindowLayer::loadCursorFromFile(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return 0;
-    std::vector<uint8_t> bytes;
-    uint8_t buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() < (1u << 20))
-        bytes.insert(bytes.end(), buffer, buffer + n);
-    std::fclose(f);
-    return createCursorFromMemory(bytes.data(), bytes.size());
+XId X11WindowLayer::createCursorFromMemory(const uint8_t* data, size_t size) {
+    CursorImage image;
+    std::string error;
+    if (!display_ || !readCursorFile(data, size, image, error)) return 0;
+    // Made like an icon: the hot spot sits in the middle.
+    return cursorOfImage(image, true);
 }
 
-void X11WindowLayer::freeCursor(XId cursor) {
+uint64_t X11WindowLayer::cursorFromFileBytes(const uint8_t* data, size_t size) {
+    if (!display_) return 0;
+    CursorImage image;
+    std::string error;
+    const int32_t wanted = int32_t(XcursorGetDefaultSize(display_));
+    if (!readCursorFile(data, size, image, error, wanted > 0 ? wanted : 32)) return 0;
+    return cursorOfImage(image, false);
+}
+
+XId X11WindowLayer::loadCursorFromFile(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    return readCursorPath(path, bytes) ? createCursorFromMemory(bytes.data(), bytes.size()) : 0;
+}
+
+void X11WindowLayer::freeCursor(uint64_t cursor) {
     if (!display_ || !cursor) return;
     XFreeCursor(display_, cursor);
     XFlush(display_);

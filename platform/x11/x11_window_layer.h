@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/cursor_file.h"
 #include "platform/detached_platform.h"
 #include "platform/window_layer.h"
 #include "platform/window_timers.h"
@@ -212,16 +213,23 @@ public:
     // The cursor of a kind (cached): its built-in image, else the theme's
     // cursors along the kind chain, else the core font's.
     XId cursorForKind(int32_t kind);
-    // A cursor from the bytes of a cursor file, hot spot at the image's
-    // centre; 0 when the file cannot be read. The caller frees it
-    // (freeCursor). Any thread.
+    // A cursor from the bytes of a cursor file, made like an icon: the
+    // largest image with the hot spot at its centre (the built-in cursors);
+    // 0 when the file cannot be read. The caller frees it (freeCursor). Any
+    // thread.
     XId createCursorFromMemory(const uint8_t* data, size_t size);
     // The same from a file path.
     XId loadCursorFromFile(const std::string& path);
-    void freeCursor(XId cursor);
+    // Custom cursors: the image nearest XcursorGetDefaultSize, with its own
+    // hot spot.
+    uint64_t cursorFromFileBytes(const uint8_t* data, size_t size) override;
+    void freeCursor(uint64_t cursor) override;
 
 private:
     using Clock = std::chrono::steady_clock;
+
+    // A cursor of the image, with its hot spot or centred.
+    XId cursorOfImage(const CursorImage& image, bool centred);
 
     X11Window* find(XId w);
     XId atom(const char* name);

@@ -532,6 +532,35 @@ TEST_F(PianoRollMouseTest, FromResourceTextDrawDragAndUndo) {
         EXPECT_EQ(doc().redoStack.size(), 2u);
         doc().redoStack.clear();
     }
+    // Each tool's cursor over empty note area is its loaded cursor file.
+    if (!jx::virtualFileSystem().memoryFileSystem()) jx::virtualFileSystem().mountDefaults();
+    struct EveryFile : WidgetServices {
+        const void* loadCursorFile(const char* path) override {
+            for (int32_t kind = 1; kind <= 10; ++kind)
+                if (std::string(path) == toolCursorPath(kind)) return &handles[kind];
+            return nullptr;
+        }
+        uint64_t cursorOwner() const override { return 0xE2E; }
+        int handles[11] = {};
+    } services;
+    WidgetServices* before = ctx().services;
+    ctx().services = &services;
+    move(500, 400);
+    const char* const names[10] = {"draw",  "paint", "paintdrum", "delete", "mute",
+                                   nullptr, "slice", "select",    "zoom",   "play"};
+    for (uint8_t t = 0; t < 10; ++t) {
+        roll->setTool(t);
+        const CursorInfo c = roll->getCursor();
+        const int32_t kind = roll->customCursorKind();
+        if (!names[t]) {
+            EXPECT_EQ(c.cursor, nullptr) << "Interpolate has no cursor file";
+            continue;
+        }
+        ASSERT_GE(kind, 1);
+        EXPECT_STREQ(toolCursorName(kind), names[t]);
+        EXPECT_EQ(c.cursor, &services.handles[kind]) << names[t];
+    }
+    ctx().services = before;
 }
 
 uint32_t read16(const uint8_t* p) {
@@ -601,7 +630,9 @@ struct CursorServices : WidgetServices {
         paths.push_back(path);
         return std::string(path).ends_with("/draw.cur") ? &handle : nullptr;
     }
+    uint64_t cursorOwner() const override { return owner; }
     int handle = 0;
+    uint64_t owner = 1;
     std::vector<std::string> paths;
 };
 
@@ -623,6 +654,12 @@ TEST_F(PianoRollMouseTest, ToolCursorsComeFromTheLoadedFiles) {
     EXPECT_EQ(services.paths, (std::vector<std::string>{"/resources/qvaudio/cursors/draw.cur",
                                                         "/resources/qvaudio/cursors/delete.cur"}))
         << "one attempt per kind";
+    // Services of another owner (a later run) load their own.
+    services.owner = 2;
+    services.paths.clear();
+    roll->setTool(0);
+    EXPECT_EQ(roll->getCursor().cursor, &services.handle);
+    EXPECT_EQ(services.paths, std::vector<std::string>{"/resources/qvaudio/cursors/draw.cur"});
     ctx().services = before;
 }
 

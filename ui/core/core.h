@@ -22,6 +22,9 @@ struct CursorRecord {
     int32_t shape = 0;
     int32_t hotX = 0;
     int32_t hotY = 0;
+    // A custom cursor the widget answers (a loaded cursor file); it takes
+    // the place of the shape. Null: the shape is shown.
+    const void* handle = nullptr;
     friend bool operator==(const CursorRecord&, const CursorRecord&) = default;
 };
 

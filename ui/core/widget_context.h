@@ -154,10 +154,19 @@ public:
                                 jx::Function<void(int32_t)> result) {
         if (result) result(0);
     }
-    // A custom cursor from a cursor file at a virtual-file-system path,
-    // keeping the file's hot spot; the handle lives for the process. Null
-    // when there is no back end or it refuses the file. The base has none.
+    // A custom cursor (for CursorInfo::cursor) from the cursor file at a
+    // virtual-file-system path, or from the path on disk when the file
+    // systems hold no data there; the chosen image keeps its hot spot. Null
+    // when there is no back end or it refuses the file. The handle lives
+    // until freeCursor. The base has none.
     virtual const void* loadCursorFile(const char* /*path*/) { return nullptr; }
+    // Gives a loaded cursor back to the back end, once no widget answers it
+    // any more; a cursor still shown is replaced by its kind first.
+    virtual void freeCursor(const void* /*cursor*/) {}
+    // Whom the loaded cursors belong to: a cursor loaded while one value was
+    // answered is no cursor once another is (a UI context of a later run,
+    // with a back end and display connection of its own). The base answers 0.
+    virtual uint64_t cursorOwner() const { return 0; }
 };
 
 class WidgetContext {

@@ -98,7 +98,9 @@ bool WidgetContext::pointerCursor(CursorRecord& cursor) {
     QVWidget* shown = pointerTargetShown();
     if (!shown) return false;
     cursor = CursorRecord();
-    cursor.shape = QVWidget::resolveCursor(shown).kind;
+    const CursorInfo info = QVWidget::resolveCursor(shown);
+    cursor.shape = info.kind;
+    cursor.handle = info.cursor;
     return true;
 }
 

@@ -6,6 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
 
 #include "app/framework_backend.h"
 #include "app/process_env.h"
@@ -13,6 +16,7 @@
 #include "app/ui_context.h"
 #include "app/x11_gl_renderer.h"
 #include "platform/backend_detached.h"
+#include "platform/x11/x11_program.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
@@ -80,5 +84,28 @@ protected:
 private:
     qv::ApplicationFactory* factory_ = nullptr;
 };
+
+// Runs the program on the test server while watch drives it from an X
+// connection of its own and answers what failed ("" for nothing); then the
+// main window (as mainWindow answers it) is closed as a window manager
+// would. The program's result.
+inline int32_t runWatchedProgram(const std::function<std::string(Display*)>& watch,
+                                 const std::function<uint64_t()>& mainWindow, std::string& failure) {
+    const std::string display = qv::platform::x11::xtest::XvfbServer::instance().display();
+    std::thread watcher([&] {
+        Display* d = XOpenDisplay(display.c_str());
+        if (!d) {
+            failure = "no test connection";
+            return;
+        }
+        failure = watch(d);
+        closeLikeAWindowManager(d, Window(mainWindow()));
+        XCloseDisplay(d);
+    });
+    const int32_t result =
+        qv::platform::x11::runX11Program(0, nullptr, nullptr, nullptr, nullptr, display.c_str());
+    watcher.join();
+    return result;
+}
 
 } // namespace kmo_test::x11

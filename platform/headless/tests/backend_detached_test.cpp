@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <string>
 
+#include "platform/tests/cursor_file_builder.h"
 #include "test_framework.h"
 
 namespace {
@@ -648,3 +652,77 @@ TEST(BackendDetachedProgram, MainWindowIndexMovesWithItsCopy) {
 }
 
 } // namespace
+
+// Custom cursors from cursor-file bytes or a path keep the chosen image's
+// hot spot at the layer's size; the core's custom cursor becomes the
+// window's, and a cursor freed while shown gives way to the kind first.
+TEST(BackendDetachedProgram, CustomCursorsAreMadeShownAndFreed) {
+    Harness h;
+    FakeFramework fw;
+    std::vector<std::string> shown;
+    uint64_t first = 0;
+    h.body = [&](int argc, char** argv, const detached::StartOptions& o) {
+        BackendDetached b("qv", &h.platform, &fw);
+        b.start(argc, argv, o);
+        const std::vector<uint8_t> file = test::pencilCursorFile();
+        struct Case {
+            int32_t layerSize, size, hotX, hotY;
+        } const cases[] = {{32, 32, 2, 30}, {64, 64, 4, 60}};
+        std::vector<uint64_t> made;
+        for (const Case& c : cases) {
+            h.layer.setCursorSize(c.layerSize);
+            const uint64_t handle = b.createCursor(file.data(), file.size());
+            HeadlessCursor rec;
+            EXPECT_TRUE(h.layer.cursor(handle, rec)) << c.layerSize;
+            EXPECT_EQ(rec.size, c.size);
+            EXPECT_EQ(rec.hotX, c.hotX);
+            EXPECT_EQ(rec.hotY, c.hotY);
+            made.push_back(handle);
+        }
+        EXPECT_NE(made[0], made[1]);
+        first = made[0];
+        EXPECT_EQ(b.createCursor(file.data(), 10), 0u) << "not a whole cursor file";
+        EXPECT_EQ(b.loadCursorFile("/nonexistent/draw.cur"), 0u);
+        char name[] = "/tmp/kmo_cursor_XXXXXX";
+        const int fd = mkstemp(name);
+        EXPECT_EQ(write(fd, file.data(), file.size()), ssize_t(file.size()));
+        close(fd);
+        const uint64_t fromPath = b.loadCursorFile(name);
+        std::remove(name);
+        HeadlessCursor rec;
+        EXPECT_TRUE(h.layer.cursor(fromPath, rec));
+        EXPECT_EQ(rec.hotY, 60) << "the path's file read at the layer's size";
+        b.freeCursor(fromPath);
+        BackendDetached alone("qv", nullptr, &fw);
+        EXPECT_EQ(alone.createCursor(file.data(), file.size()), 0u) << "no platform: refused";
+
+        // The core's custom cursor reaches the main window, then goes.
+        CoreFrameState& state = fw.frameState();
+        state.requestedWait = 5; // frames go on without input
+        state.cursorViewport = &fw.contexts.front()->main;
+        state.cursorKind = 3;
+        state.customCursor = made[0];
+        auto collect = [&](const std::string& last) {
+            return frameUntil(b, [&] {
+                for (std::string& l : h.layer.takeLog())
+                    if (l.rfind("cursor ", 0) == 0) shown.push_back(l);
+                return !shown.empty() && shown.back() == last;
+            });
+        };
+        EXPECT_TRUE(collect(fmt::format("cursor 0 kind 0 custom {} visible 1", made[0])))
+            << testing::PrintToString(shown);
+        state.customCursor = 0;
+        b.freeCursor(made[0]);
+        EXPECT_TRUE(collect(fmt::format("cursor freed {}", made[0])));
+        b.freeCursor(made[1]);
+        EXPECT_TRUE(collect(fmt::format("cursor freed {}", made[1])));
+        EXPECT_EQ(h.layer.cursorCount(), 0u);
+        return closeAndStop(h, b);
+    };
+    EXPECT_EQ(h.run(), 0);
+    // The window left the custom cursor before it was freed.
+    const auto back = std::find(shown.begin(), shown.end(), "cursor 0 kind 3 custom 0 visible 1");
+    const auto freed = std::find(shown.begin(), shown.end(), fmt::format("cursor freed {}", first));
+    EXPECT_LT(back, freed);
+    EXPECT_NE(freed, shown.end());
+}

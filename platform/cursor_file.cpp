@@ -1,8 +1,12 @@
-#include "platform/x11/x11_cursor_image.h"
+#include "platform/cursor_file.h"
 
+#include "platform/window_layer.h"
+
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
-namespace qv::platform::x11 {
+namespace qv::platform {
 
 namespace {
 
@@ -25,31 +29,39 @@ bool fail(std::string& error, const char* reason) {
     return false;
 }
 
-} // namespace
-
-bool readCursorFile(const uint8_t* data, size_t size, CursorImage& out, std::string& error) {
-    if (!data || size < 6) return fail(error, "too short for a cursor file");
-    uint16_t type = u16(data + 2), count = u16(data + 4);
-    if (u16(data) != 0 || (type != 1 && type != 2)) return fail(error, "not a cursor or icon file");
-    if (count == 0) return fail(error, "no images");
-    if (size < 6 + size_t(count) * 16) return fail(error, "directory truncated");
-    // Choose the largest image, then the deepest one.
-    int best = -1;
+// The directory entry of the image to read: the one nearest the wanted
+// size (the larger of two as near), else the largest; then the deepest.
+// Null when no entry points at a whole bitmap header inside the file.
+const uint8_t* chooseEntry(const uint8_t* data, size_t size, uint16_t count, int32_t wantedSize) {
+    const uint8_t* best = nullptr;
     uint64_t bestScore = 0;
     for (int i = 0; i < count; ++i) {
         const uint8_t* e = data + 6 + i * 16;
         uint32_t length = u32(e + 8), offset = u32(e + 12);
         if (offset > size || length > size - offset || length < 40) continue;
         const uint8_t* bmp = data + offset;
-        uint32_t w = e[0] ? e[0] : 256;
-        uint64_t score = (uint64_t(w) << 16) | u16(bmp + 14);
-        if (best < 0 || score > bestScore) {
-            best = i;
+        const uint32_t w = e[0] ? e[0] : 256;
+        const uint32_t distance = wantedSize > 0 ? uint32_t(std::abs(int32_t(w) - wantedSize)) : 0;
+        const uint64_t score = (uint64_t(512 - distance) << 32) | (uint64_t(w) << 16) | u16(bmp + 14);
+        if (!best || score > bestScore) {
+            best = e;
             bestScore = score;
         }
     }
-    if (best < 0) return fail(error, "no image inside the file");
-    const uint8_t* entry = data + 6 + best * 16;
+    return best;
+}
+
+} // namespace
+
+bool readCursorFile(const uint8_t* data, size_t size, CursorImage& out, std::string& error,
+                    int32_t wantedSize) {
+    if (!data || size < 6) return fail(error, "too short for a cursor file");
+    uint16_t type = u16(data + 2), count = u16(data + 4);
+    if (u16(data) != 0 || (type != 1 && type != 2)) return fail(error, "not a cursor or icon file");
+    if (count == 0) return fail(error, "no images");
+    if (size < 6 + size_t(count) * 16) return fail(error, "directory truncated");
+    const uint8_t* entry = chooseEntry(data, size, count, wantedSize);
+    if (!entry) return fail(error, "no image inside the file");
     const uint8_t* bmp = data + u32(entry + 12);
     size_t length = u32(entry + 8);
     if (std::memcmp(bmp, "\x89PNG", 4) == 0) return fail(error, "PNG images are not supported");
@@ -119,4 +131,29 @@ bool readCursorFile(const uint8_t* data, size_t size, CursorImage& out, std::str
     return true;
 }
 
-} // namespace qv::platform::x11
+bool readCursorPath(const std::string& path, std::vector<uint8_t>& bytes) {
+    bytes.clear();
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    uint8_t buffer[4096];
+    size_t n;
+    bool ok = true;
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        if (bytes.size() + n > kMaxCursorFileBytes) {
+            ok = false;
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    if (std::ferror(f)) ok = false;
+    std::fclose(f);
+    if (!ok) bytes.clear();
+    return ok && !bytes.empty();
+}
+
+uint64_t WindowLayerI::cursorFromFilePath(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    return readCursorPath(path, bytes) ? cursorFromFileBytes(bytes.data(), bytes.size()) : 0;
+}
+
+} // namespace qv::platform
