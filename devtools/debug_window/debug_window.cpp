@@ -35,8 +35,7 @@ template <class Page> QVWidget* makePage(QVDebugWindow&) {
 constexpr DebugPageEntry kPages[] = {
     {"Widget Tree", &makeWidgetTreePage},       {"Log", &makeLogPage},
     {"Multi-Touch", &makePage<PageMultiTouch>}, {"Mouse Cursors", &makePage<PageCursors>},
-    {"Dialogs", &makePage<PageDialogs>},
-    {"Viewports", &makePage<PageViewports>},
+    {"Dialogs", &makePage<PageDialogs>},        {"Viewports", &makePage<PageViewports>},
 };
 
 QVButton* makeToggle(const char* id, const char* cssClass, const char* tooltip) {

@@ -80,7 +80,11 @@ const char* cursorsPageLayoutText() {
 
 QVCursorTestWidget::QVCursorTestWidget(const CursorDesc& desc) : cursor(desc) {}
 
-QVCursorTestWidget::~QVCursorTestWidget() = default;
+QVCursorTestWidget::~QVCursorTestWidget() {
+    // A loaded cursor's handle goes back to the platform with its button.
+    if (!cursor.handle) return;
+    if (WidgetContext* c = WidgetContext::current()) c->service().freeCursor(cursor.handle);
+}
 
 CursorInfo QVCursorTestWidget::getCursor() {
     return {cursor.kind, cursor.handle};

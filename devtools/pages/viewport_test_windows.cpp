@@ -117,7 +117,10 @@ QVViewportTestWindow::QVViewportTestWindow(const jx::ImmutableString& title, uin
     for (const ViewportFlagRow& row : kViewportFlags)
         if (!row.hidden && (flags & row.value) == row.value) list += std::string(row.name) + "\n";
     if (QVWidget* text = getWidget(QVID("flags_text"))) text->setText(jx::ImmutableString(list));
+    // The field's own change notice must not rename the window yet.
+    settingUp_ = true;
     if (QVWidget* field = getWidget(QVID("title"))) field->setText(title);
+    settingUp_ = false;
 }
 
 QVViewportTestWindow::~QVViewportTestWindow() = default;
@@ -142,7 +145,7 @@ bool QVViewportTestWindow::onEvent(WidgetEvent& event) {
         return true;
     }
     if (target == QVID("title")) {
-        setText(event.target->getText());
+        if (!settingUp_) setText(event.target->getText());
         return true;
     }
     return QVDockWindow::onEvent(event);
@@ -209,9 +212,8 @@ void PageViewports::createCircleWindow() {
     window->addClass(QVID("qv-overlay"));
     window->setRect({r.x + r.width + c - dpi.scaleLength(20) - s, dpi.scaleLength(40) + r.y + c, s, s});
     root->insertChild(window, 0, nullptr, 0);
-    context->viewports->createViewportForWindow(window, kViewportNoDecoration | kViewportTopMost |
-                                                            kViewportTransparency,
-                                                nullptr, nullptr);
+    context->viewports->createViewportForWindow(
+        window, kViewportNoDecoration | kViewportTopMost | kViewportTransparency, nullptr, nullptr);
     testWindows.emplace_back(window);
 }
 

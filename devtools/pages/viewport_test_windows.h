@@ -20,6 +20,9 @@ public:
     bool onEvent(WidgetEvent& event) override;
 
     uint32_t flags = 0;
+
+private:
+    bool settingUp_ = false;
 };
 
 // A cyan disc with a white outline inset 6 design pixels in its content.

@@ -177,11 +177,11 @@ void QVMonitorView::onPaint(DrawList& painter, PaintProps&) {
     const uint32_t red = packedRgb(255, 0, 0), shade = packedRgb(255, 0, 0, 0.15f);
     for (const platform::MonitorRecord& m : *monitors) {
         const int32_t workBottom = m.workY + m.workHeight, bottom = m.y + m.height;
-        const int32_t bands[4][4] = {{m.x, m.y, m.width, m.workY - m.y},
-                                     {m.x, workBottom, m.width, bottom - workBottom},
-                                     {m.x, m.workY, m.workX - m.x, m.workHeight},
-                                     {m.workX + m.workWidth, m.workY, m.x + m.width - m.workX - m.workWidth,
-                                      m.workHeight}};
+        const int32_t bands[4][4] = {
+            {m.x, m.y, m.width, m.workY - m.y},
+            {m.x, workBottom, m.width, bottom - workBottom},
+            {m.x, m.workY, m.workX - m.x, m.workHeight},
+            {m.workX + m.workWidth, m.workY, m.x + m.width - m.workX - m.workWidth, m.workHeight}};
         for (const auto& b : bands) {
             if (b[2] <= 0 || b[3] <= 0) continue;
             float r[4];
@@ -224,7 +224,11 @@ PageViewports::PageViewports() {
         boxes->deleteAllChildren();
         boxes->insertChild(&options, 0, nullptr, 0);
     }
-    if (FontRegistry* registry = WidgetContext::current() ? WidgetContext::current()->fontRegistry : nullptr) {
+    WidgetContext* context = WidgetContext::current();
+    FontRegistry* registry = QVWidget::fontRegistrySource ? QVWidget::fontRegistrySource()
+                             : context                    ? context->fontRegistry
+                                                          : nullptr;
+    if (registry) {
         jx::FontDescription d = fontDescription;
         d.fillDefaults();
         d.setSize(std::min(16.0 * double(ratioOf(*this)), jx::FontDescription::kMaxSize));
@@ -233,7 +237,8 @@ PageViewports::PageViewports() {
         monitorView.badgeFont = font;
     }
     if (QVWidget* showOrder = getWidget(QVID("show_order")))
-        bindWidget(showOrder, monitorView.showOrder, [](QVWidget*) { repaintViewports(); }, nullptr);
+        bindWidget(
+            showOrder, monitorView.showOrder, [](QVWidget*) { repaintViewports(); }, nullptr);
     orderNumbers.assign(ViewportManager::kCapacity, 0);
     monitorView.setGravity(kGravityLeft | kGravityRight | kGravityTop | kGravityBottom);
     if (QVWidget* monitors = getWidget(QVID("monitors"))) monitors->addChild(&monitorView, 0, nullptr, 0);
@@ -242,7 +247,8 @@ PageViewports::PageViewports() {
 
 PageViewports::~PageViewports() {
     // The binding's handler reads the flag, a member that goes with the page.
-    if (QVWidget* showOrder = getWidget(QVID("show_order"))) showOrder->removeEventHandlers(&monitorView.showOrder);
+    if (QVWidget* showOrder = getWidget(QVID("show_order")))
+        showOrder->removeEventHandlers(&monitorView.showOrder);
     if (monitorView.parent) monitorView.parent->removeChild(&monitorView, 0);
     if (options.parent) options.parent->removeChild(&options, 0);
     repaintViewports();
@@ -255,10 +261,14 @@ PageViewports::~PageViewports() {
 bool PageViewports::onEvent(WidgetEvent& event) {
     if (event.type != kEventClick || !event.target) return false;
     const QVID id = event.target->id;
-    if (id == QVID("create")) createTestWindow();
-    else if (id == QVID("create_circle")) createCircleWindow();
-    else if (id == QVID("destroy_all")) destroyAll();
-    else return false;
+    if (id == QVID("create"))
+        createTestWindow();
+    else if (id == QVID("create_circle"))
+        createCircleWindow();
+    else if (id == QVID("destroy_all"))
+        destroyAll();
+    else
+        return false;
     return true;
 }
 

@@ -4,6 +4,7 @@
 // highlight.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <set>
 #include <string>
@@ -26,7 +27,9 @@ struct ScriptedCursors : WidgetServices {
         handles.push_back(std::make_unique<int>(0));
         return handles.back().get();
     }
+    void freeCursor(const void* cursor) override { freed.push_back(cursor); }
     std::vector<std::unique_ptr<int>> handles;
+    std::vector<const void*> freed;
 };
 
 class CursorsPage : public PagesTest {
@@ -120,6 +123,14 @@ TEST_F(CursorsPage, DroppedFilesThatLoadGetButtonsTheOthersOneErrorDialog) {
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(first->cursor.handle, cursors.handles[0].get());
     EXPECT_EQ(first->getCursor().cursor, cursors.handles[0].get());
+    stylePass();
+    const jx::Rect r = first->getRectInRoot();
+    ASSERT_GT(r.width, 0);
+    move(r.x + r.width / 2, r.y + r.height / 2);
+    ASSERT_EQ(QVWidget::getHoveredWidget(), first);
+    CursorRecord shown;
+    ASSERT_TRUE(ctx().pointerCursor(shown));
+    EXPECT_EQ(shown.handle, cursors.handles[0].get()) << "the pointer takes the loaded cursor";
     EXPECT_EQ(errorDialog(), nullptr);
 
     delete handler.session.dragData;
@@ -177,6 +188,23 @@ TEST_F(CursorsPage, TheLoadDialogAsksForCursorFilesAndACancelChangesNothing) {
     const jx::ImmutableString chosen[] = {jx::ImmutableString("/home/u/big.cur")};
     dialog->deliverResult(true, chosen);
     EXPECT_EQ(textsOf(column()), (std::vector<std::string>{"big.cur"}));
+}
+
+TEST_F(CursorsPage, DeletingThePageGivesTheLoadedHandlesBack) {
+    QVDragHandlerWidget handler;
+    handler.session.dragData =
+        new DragFileList({jx::ImmutableString("/a.cur"), jx::ImmutableString("/b.cur")});
+    EXPECT_TRUE(drag(kEventDragDrop, handler));
+    ASSERT_EQ(cursors.handles.size(), 2u);
+    EXPECT_TRUE(cursors.freed.empty());
+    pages.pop_back();
+    page->parent->removeChild(page, 0);
+    delete page;
+    page = nullptr;
+    std::sort(cursors.freed.begin(), cursors.freed.end());
+    std::vector<const void*> loaded{cursors.handles[0].get(), cursors.handles[1].get()};
+    std::sort(loaded.begin(), loaded.end());
+    EXPECT_EQ(cursors.freed, loaded) << "each loaded cursor once; the built-in kinds have none";
 }
 
 } // namespace
