@@ -35,6 +35,10 @@ public:
     bool finished() const { return finished_; }
     int32_t answer() const { return answer_; }
     unsigned long window() const { return window_; }
+    // The text lines as laid out: the message, then a blank line and the
+    // detail when there is one.
+    const std::vector<std::string>& lines() const { return lines_; }
+    int32_t height() const { return height_; }
     // Ends the dialog with the cancel answer (the loop is quitting).
     void cancel();
     void close();

@@ -95,6 +95,22 @@ TEST_F(DebugPagesE2E, TouchesOnTheMultiTouchPageLeaveARedTrail) {
     EXPECT_FALSE(red(after.at((x0 + x1) / 2, y0 + 30))) << "the trail is a thin line";
 }
 
+TEST_F(DebugPagesE2E, CreateWindowOnTheViewportsPageOpensAPlatformViewport) {
+    ASSERT_TRUE(openTab("Viewports"));
+    const nlohmann::json before = e2e::jsonOf(ask(client, "LIST_VIEWPORTS"));
+    ASSERT_TRUE(before.is_object());
+    int x = 0, y = 0;
+    ASSERT_TRUE(e2e::centreOf(client, "create", x, y));
+    ASSERT_TRUE(clickAt(x, y));
+    ask(client, "WAIT 10");
+    const nlohmann::json after = e2e::jsonOf(ask(client, "LIST_VIEWPORTS"));
+    ASSERT_TRUE(after.is_object());
+    EXPECT_EQ(after["count"].get<int>(), before["count"].get<int>() + 1);
+    bool titled = false;
+    for (const auto& v : after["viewports"]) titled = titled || v["title"] == "Test Window";
+    EXPECT_TRUE(titled) << after.dump();
+}
+
 } // namespace
 } // namespace qv
 #endif
