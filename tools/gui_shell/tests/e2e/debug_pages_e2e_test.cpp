@@ -3,8 +3,14 @@
 // the first touch's red trail, as a screenshot shows it.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
 #include <algorithm>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "devtools/gui_driver/tests/png_reply.h"
 #include "tools/gui_shell/tests/e2e/e2e_support.h"
@@ -15,12 +21,39 @@ namespace {
 
 using e2e::ask;
 
+// Waits for the X window with the title to take the focus (at most about
+// ten seconds), then presses the key in it as a user would.
+bool pressInWindow(const std::string& title, KeySym key) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    bool found = false;
+    for (int i = 0; i < 500 && !found; ++i) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(d, &focus, &revert);
+        char* name = nullptr;
+        found = focus > PointerRoot && XFetchName(d, focus, &name) && name && title == name;
+        if (name) XFree(name);
+        if (!found) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    if (found) {
+        const KeyCode code = XKeysymToKeycode(d, key);
+        XTestFakeKeyEvent(d, code, True, CurrentTime);
+        XTestFakeKeyEvent(d, code, False, CurrentTime);
+        XSync(d, False);
+    }
+    XCloseDisplay(d);
+    return found;
+}
+
 class DebugPagesE2E : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(client.openFolder(dir.path));
         ASSERT_TRUE(client.launch(KMO_STANDALONE_PROGRAM, {"--null-audio", "--no-midi"},
-                                  {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path},
+                                  {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path,
+                                   "LSAN_OPTIONS=suppressions=" KMO_TEST_SOURCE_DIR
+                                   "/tests/fixtures/fontconfig_leaks.supp"},
                                   30000));
         ask(client, "CURSOR hide");
         ask(client, "WAIT 10");
@@ -109,6 +142,30 @@ TEST_F(DebugPagesE2E, CreateWindowOnTheViewportsPageOpensAPlatformViewport) {
     bool titled = false;
     for (const auto& v : after["viewports"]) titled = titled || v["title"] == "Test Window";
     EXPECT_TRUE(titled) << after.dump();
+}
+
+TEST_F(DebugPagesE2E, AnAnsweredMessageBoxWritesItsButton) {
+    ASSERT_TRUE(openTab("Dialogs"));
+    EXPECT_EQ(ask(client, "QUERY_TEXT result"), "OK text=\"No dialog result yet\"\n");
+    const struct {
+        const char* button;
+        KeySym key;
+        const char* written;
+    } cases[] = {{"msgbox_ok", XK_Return, "Last button: Ok"},
+                 {"msgbox_okcancel", XK_Escape, "Last button: Cancel"},
+                 {"msgbox_yesno", XK_Escape, "Last button: None"}};
+    for (const auto& c : cases) {
+        int x = 0, y = 0;
+        ASSERT_TRUE(e2e::centreOf(client, c.button, x, y)) << c.button;
+        ASSERT_TRUE(clickAt(x, y)) << c.button;
+        EXPECT_TRUE(pressInWindow("MessageBox Test", c.key)) << "the box of " << c.button << " did not show";
+        std::string reply;
+        for (int i = 0; i < 50 && reply.find(c.written) == std::string::npos; ++i) {
+            ask(client, "WAIT 2");
+            reply = ask(client, "QUERY_TEXT result");
+        }
+        EXPECT_EQ(reply, std::string("OK text=\"") + c.written + "\"\n") << c.button;
+    }
 }
 
 } // namespace
