@@ -10,6 +10,7 @@
 #include "audio_ui/audio_kit_registration.h"
 #include "devtools/debug_window/developer_tools.h"
 #include "devtools/log_view/log_view_library.h"
+#include "devtools/pages/viewports_page.h"
 #include "docking/docking_library.h"
 #include "render/draw_context_layer.h"
 #include "sequencing/sequencing_library.h"
@@ -129,6 +130,15 @@ void installFrameworkLibraries() {
         UIContext* context = currentUIContext();
         return context ? &context->debugLogSink() : nullptr;
     }});
+    // The Viewports page badges each viewport after its widgets were painted.
+    installViewportPaintFeed({[]() -> jx::SlotList<uint16_t, Viewport*>* {
+                                  UIContext* context = currentUIContext();
+                                  return context ? &context->afterPaint : nullptr;
+                              },
+                              [](uint16_t layer) -> DrawList* {
+                                  UIContext* context = currentUIContext();
+                                  return context ? context->layers().list(layer) : nullptr;
+                              }});
     // File dialogs go to the asking thread's UI context.
     setFileDialogPresenter([](FileDialogRequest& request) {
         UIContext* context = currentUIContext();

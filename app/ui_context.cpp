@@ -155,6 +155,8 @@ UIContext::~UIContext() {
     // The trees go before the widget context they were made in.
     WidgetContext* previous = WidgetContext::current();
     WidgetContext::setCurrent(&widgets_);
+    // A box never answered (the context went without stopping) hears 0.
+    takeMessageBoxAnswer(0);
     viewports_.destroyAll();
     WidgetContext::setCurrent(previous == &widgets_ ? nullptr : previous);
     if (env_) {
@@ -389,8 +391,12 @@ std::atomic<uint64_t> gMessageBoxOrder{0};
 
 void UIContext::showInOwnViewport(const platform::MessageBoxRequest& request, QVWidget* widget,
                                   MessageBoxResult result) {
-    pendingBox_ = nullptr;
-    pendingBoxOrder_ = 0;
+    // The platform's close notice carries no box of its own: with one box
+    // per context on screen, each answer reaches the result that asked.
+    if (pendingBoxOrder_) {
+        if (result) result(0);
+        return;
+    }
     BackendViewportI* backend = viewports_.backend();
     Viewport* v = widget ? viewports_.getViewportOfWidget(widget) : nullptr;
     if (!v) v = viewports_.getActiveViewport();

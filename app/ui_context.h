@@ -226,9 +226,11 @@ public:
     // Answers the platform's reply to a pending own-viewport request.
     void takePendingPopup(uint64_t a, uint64_t b, uint64_t c);
     // The platform message box for the viewport of a widget (the active
-    // viewport when it has none). The result is called once, later, with the
-    // answer's button number; at once with 0 when viewports are not platform
-    // windows or the back end refuses. A pending result is dropped.
+    // viewport when it has none). The result is called exactly once: later
+    // with the answer's button number; at once with 0 when viewports are
+    // not platform windows, the back end refuses, or a box of this context
+    // is still on screen (that box keeps its own result); with 0 when the
+    // context stops or goes before the box was answered.
     using MessageBoxResult = jx::Function<void(int32_t)>;
     void showInOwnViewport(const platform::MessageBoxRequest& request, QVWidget* widget,
                            MessageBoxResult result);

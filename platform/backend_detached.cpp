@@ -604,6 +604,10 @@ const platform::MonitorRecord* BackendDetached::getViewportMonitor(BackendViewpo
     return list.empty() ? nullptr : &list.front();
 }
 
+const std::vector<platform::MonitorRecord>* BackendDetached::monitorList() {
+    return framework_ ? &framework_->monitors() : nullptr;
+}
+
 int32_t BackendDetached::getWindowMode(BackendViewport* vp) {
     uint16_t w = windowOf(vp);
     return w == kNoWindow ? 0 : records_[w].state.windowMode;

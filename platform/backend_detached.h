@@ -71,6 +71,9 @@ public:
     // Whether showFileDialog reaches a desktop file chooser (else the
     // framework shows its own dialog).
     virtual bool hasFileDialogPortal() { return true; }
+    // The monitors the platform reported last (the primary first); null
+    // when this back end knows none.
+    virtual const std::vector<platform::MonitorRecord>* monitorList() { return nullptr; }
     // Sent after a pointer-driven move of the window ended.
     virtual void endPointerMove(BackendViewport* /*viewport*/) {}
     // Custom cursors for the core's cursor slot: a handle made from the bytes
@@ -177,6 +180,7 @@ public:
     void setViewportTitle(BackendViewport* viewport, const char* text) override;
     void setViewportOpacity(BackendViewport* viewport, float alpha) override;
     const platform::MonitorRecord* getViewportMonitor(BackendViewport* viewport) override;
+    const std::vector<platform::MonitorRecord>* monitorList() override;
     int32_t getWindowMode(BackendViewport* viewport) override;
     void setWindowMode(BackendViewport* viewport, int32_t mode) override;
     BackendViewport* findViewportAt(UIContext* context, int32_t x, int32_t y) override;

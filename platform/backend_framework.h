@@ -148,7 +148,8 @@ public:
     virtual bool allContextsFinished() { return false; }
     virtual CoreFrameState& frameState() { return frameState_; }
     virtual void clearRestorePending() { frameState().restorePending = false; }
-    virtual void setMonitors(const std::vector<platform::MonitorRecord>&) {}
+    // The platform's monitor list (the primary first), kept for monitors().
+    virtual void setMonitors(const std::vector<platform::MonitorRecord>& list) { monitors_ = list; }
     virtual const std::vector<platform::MonitorRecord>& monitors() { return monitors_; }
     virtual void postEventKind27() {}
 

@@ -66,7 +66,8 @@ struct MonitorRecord {
 
 struct FileDialogOptions;
 struct MessageBoxRequest {
-    std::string title, text;
+    // The detail is informative text shown below the message (none when empty).
+    std::string title, text, detail;
     int32_t kind = 0, icon = 0, defaultButton = 0;
 };
 

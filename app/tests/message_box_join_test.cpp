@@ -74,9 +74,10 @@ public:
     using qv::BackendDetached::BackendDetached;
     bool showMessageBox(qv::BackendViewport*, const qv::platform::MessageBoxRequest& request) override {
         asked.push_back(request.text);
+        details.push_back(request.detail);
         return takes;
     }
-    std::vector<std::string> asked;
+    std::vector<std::string> asked, details;
     bool takes = true;
 };
 
@@ -120,6 +121,35 @@ TEST_F(MessageBoxContexts, ARefusalAnswersZeroAtOnceAndADetachAnswersAPendingBox
     EXPECT_EQ(answers, (std::vector<int32_t>{0, 0})) << "closed without a button";
     framework.deliverPlatformNotice(1);
     EXPECT_EQ(answers.size(), 2u);
+}
+
+TEST_F(MessageBoxContexts, ASecondBoxWhileOneIsOpenIsRefusedAndTheFirstKeepsItsAnswer) {
+    std::vector<int32_t> first, second, third;
+    ask(contexts[0], "first", first);
+    ask(contexts[0], "second", second);
+    EXPECT_EQ(backend.asked, std::vector<std::string>{"first"}) << "the second box is never asked for";
+    EXPECT_EQ(second, std::vector<int32_t>{0}) << "refused before the call returned";
+    EXPECT_TRUE(first.empty());
+    framework.deliverPlatformNotice(3); // "Yes" in the first box
+    EXPECT_EQ(first, std::vector<int32_t>{3});
+    EXPECT_EQ(second.size(), 1u) << "every callback runs once";
+    ask(contexts[0], "third", third);
+    EXPECT_EQ(backend.asked.size(), 2u) << "once answered, the next box opens";
+    framework.deliverPlatformNotice(4);
+    EXPECT_EQ(third, std::vector<int32_t>{4});
+}
+
+TEST_F(MessageBoxContexts, TheDetailTextReachesTheBackEnd) {
+    framework.setCurrentUIContext(contexts[0]);
+    qv::platform::MessageBoxRequest r;
+    r.text = "message";
+    r.detail = "more below";
+    std::vector<int32_t> answers;
+    contexts[0]->showInOwnViewport(r, nullptr, [&answers](int32_t a) { answers.push_back(a); });
+    ASSERT_EQ(backend.details.size(), 1u);
+    EXPECT_EQ(backend.details[0], "more below");
+    framework.deliverPlatformNotice(1);
+    EXPECT_EQ(answers, std::vector<int32_t>{1});
 }
 
 } // namespace

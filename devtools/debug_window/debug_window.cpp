@@ -6,10 +6,14 @@
 #include "devtools/inspector/widget_tree_page.h"
 #include "devtools/log_view/log_page.h"
 #include "devtools/pages/config_page.h"
+#include "devtools/pages/cursors_page.h"
+#include "devtools/pages/dialogs_page.h"
 #include "devtools/pages/events_page.h"
 #include "devtools/pages/fonts_page.h"
 #include "devtools/pages/keyboard_page.h"
+#include "devtools/pages/multi_touch_page.h"
 #include "devtools/pages/textures_page.h"
+#include "devtools/pages/viewports_page.h"
 #include "ui/core/widget_event.h"
 #include "ui/widgets/button.h"
 
@@ -34,10 +38,19 @@ template <class Page> QVWidget* makePage(QVDebugWindow&) {
 
 // A page joins the window by one entry here, in its tab's place.
 constexpr DebugPageEntry kPages[] = {
-    {"Widget Tree", &makeWidgetTreePage},   {"Log", &makeLogPage},
-    {"Events", &makePage<PageEventViewer>}, {"Config", &makePage<PageConfig>},
-    {"Keyboard", &makePage<PageKeyInput>},  {"Textures", &makePage<PageTextures>},
+    // clang-format off
+    {"Widget Tree", &makeWidgetTreePage},
+    {"Log", &makeLogPage},
+    {"Events", &makePage<PageEventViewer>},
+    {"Config", &makePage<PageConfig>},
+    {"Keyboard", &makePage<PageKeyInput>},
+    {"Multi-Touch", &makePage<PageMultiTouch>},
+    {"Mouse Cursors", &makePage<PageCursors>},
+    {"Dialogs", &makePage<PageDialogs>},
+    {"Viewports", &makePage<PageViewports>},
+    {"Textures", &makePage<PageTextures>},
     {"Fonts", &makePage<PageFontList>},
+    // clang-format on
 };
 
 QVButton* makeToggle(const char* id, const char* cssClass, const char* tooltip) {

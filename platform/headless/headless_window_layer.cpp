@@ -62,6 +62,7 @@ void HeadlessWindowLayer::postQuit(int32_t code) {
         quitCode_ = code;
     }
     cv_.notify_all();
+    boxCv_.notify_all();
 }
 
 int32_t HeadlessWindowLayer::quitCode() const {
@@ -389,8 +390,16 @@ std::vector<MonitorRecord> HeadlessWindowLayer::monitors() {
 }
 
 int32_t HeadlessWindowLayer::messageBox(NativeWindow, const MessageBoxRequest& request) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
     log("messagebox " + request.text);
+    lastMessageBox_ = request;
+    if (holdBoxes_) {
+        // The box stays on screen until the test closes it (or the loop quits).
+        ++openBoxes_;
+        boxCv_.wait(lock, [this] { return boxReleases_ > 0 || quit_; });
+        if (boxReleases_ > 0) --boxReleases_;
+        --openBoxes_;
+    }
     if (messageBoxScript_.empty()) return 1;
     int32_t b = messageBoxScript_.front();
     messageBoxScript_.pop_front();
@@ -493,6 +502,29 @@ void HeadlessWindowLayer::setFileDialogPortal(bool on) {
 void HeadlessWindowLayer::scriptMessageBox(int32_t button) {
     std::lock_guard<std::mutex> lock(mutex_);
     messageBoxScript_.push_back(button);
+}
+
+void HeadlessWindowLayer::holdMessageBoxes(bool on) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    holdBoxes_ = on;
+}
+
+void HeadlessWindowLayer::closeHeldMessageBox() {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++boxReleases_;
+    }
+    boxCv_.notify_all();
+}
+
+int32_t HeadlessWindowLayer::openMessageBoxes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return openBoxes_;
+}
+
+MessageBoxRequest HeadlessWindowLayer::lastMessageBox() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return lastMessageBox_;
 }
 
 void HeadlessWindowLayer::failNextCreates(int32_t count) {

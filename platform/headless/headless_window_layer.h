@@ -119,6 +119,14 @@ public:
     // dialogs cancel.
     void scriptFileDialog(int32_t result, std::vector<std::string> paths);
     void scriptMessageBox(int32_t button);
+    // While on, a message box stays on screen (the window thread waits in
+    // it) until closeHeldMessageBox, then answers its scripted button; a
+    // quit closes it too.
+    void holdMessageBoxes(bool on);
+    void closeHeldMessageBox();
+    // The boxes on screen now, and the last request a box was opened for.
+    int32_t openMessageBoxes();
+    MessageBoxRequest lastMessageBox();
     // Whether the layer acts as if the session had a file-chooser portal.
     void setFileDialogPortal(bool on);
     // The next createWindow calls fail.
@@ -149,6 +157,10 @@ private:
     std::string clipboard_;
     std::deque<std::pair<int32_t, std::vector<std::string>>> dialogScript_;
     std::deque<int32_t> messageBoxScript_;
+    std::condition_variable boxCv_;
+    MessageBoxRequest lastMessageBox_;
+    bool holdBoxes_ = false;
+    int32_t openBoxes_ = 0, boxReleases_ = 0;
     FileDialogOptions lastDialog_;
     int32_t failCreates_ = 0;
     bool portal_ = false;

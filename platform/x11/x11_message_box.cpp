@@ -97,6 +97,11 @@ bool X11MessageBox::open(unsigned long owner, const MessageBoxRequest& request) 
     finished_ = false;
     answer_ = kAnswerNone;
     lines_ = wrap(request.text, scaled(kTextWidth));
+    // The informative text follows the message after a blank line.
+    if (!request.detail.empty()) {
+        lines_.emplace_back();
+        for (std::string& l : wrap(request.detail, scaled(kTextWidth))) lines_.push_back(std::move(l));
+    }
     layout();
 
     XSetWindowAttributes attrs{};

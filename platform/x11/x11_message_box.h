@@ -3,6 +3,7 @@
 // text, any script the fonts cover) with the kind's buttons. Enter presses
 // the focused button (the default one at first), Tab and the arrow keys
 // move the focus, Esc and the close box answer the kind's cancel answer.
+// An informative detail text, when given, stands below the message.
 // The window lives on the window thread's connection; its events reach it
 // through handleEvent while the caller's nested loop keeps the platform
 // running.
@@ -34,6 +35,10 @@ public:
     bool finished() const { return finished_; }
     int32_t answer() const { return answer_; }
     unsigned long window() const { return window_; }
+    // The text lines as laid out: the message, then a blank line and the
+    // detail when there is one.
+    const std::vector<std::string>& lines() const { return lines_; }
+    int32_t height() const { return height_; }
     // Ends the dialog with the cancel answer (the loop is quitting).
     void cancel();
     void close();

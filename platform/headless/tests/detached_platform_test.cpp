@@ -40,6 +40,33 @@ void takeUntil(DetachedPlatform& p, uint32_t kind, uint16_t window) {
     }
 }
 
+TEST(HeadlessLayer, AHeldMessageBoxStaysOpenUntilClosedThenAnswersItsScript) {
+    HeadlessWindowLayer layer;
+    layer.scriptMessageBox(3);
+    layer.holdMessageBoxes(true);
+    MessageBoxRequest r;
+    r.text = "Keep?";
+    r.detail = "below";
+    std::atomic<int32_t> answer{-1};
+    std::thread box([&] { answer = layer.messageBox(0, r); });
+    for (int i = 0; i < 500 && layer.openMessageBoxes() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(layer.openMessageBoxes(), 1);
+    EXPECT_EQ(answer.load(), -1) << "still on screen";
+    EXPECT_EQ(layer.lastMessageBox().detail, "below");
+    layer.closeHeldMessageBox();
+    box.join();
+    EXPECT_EQ(answer.load(), 3);
+    EXPECT_EQ(layer.openMessageBoxes(), 0);
+    // A quit closes a held box too.
+    std::thread quitting([&] { answer = layer.messageBox(0, r); });
+    for (int i = 0; i < 500 && layer.openMessageBoxes() == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    layer.postQuit(0);
+    quitting.join();
+    EXPECT_EQ(answer.load(), 1) << "unscripted: the first button";
+}
+
 TEST(DetachedPlatform, LaunchDefaultsBeforeStart) {
     HeadlessWindowLayer layer;
     DetachedPlatform p(&layer);

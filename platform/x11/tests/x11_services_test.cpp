@@ -23,6 +23,7 @@
 #include "platform/x11/x11_dnd.h"
 #include "platform/x11/x11_file_dialog.h"
 #include "platform/x11/x11_input_method.h"
+#include "platform/x11/x11_message_box.h"
 #include "platform/x11/x11_selection.h"
 #include "platform/x11/x11_services.h"
 
@@ -477,6 +478,26 @@ TEST_F(X11ServicesTest, MessageBoxAnswersByEnterAndEsc) {
     ASSERT_EQ(closed.size(), 1u);
     EXPECT_EQ(closed[0]->window, 0);
     EXPECT_EQ(closed[0]->button, 1);
+}
+
+TEST_F(X11ServicesTest, TheDetailTextStandsBelowTheMessage) {
+    Display* d = XOpenDisplay(XvfbServer::instance().display().c_str());
+    ASSERT_NE(d, nullptr);
+    {
+        MessageBoxRequest r;
+        r.kind = 1;
+        r.text = "Discard the take?";
+        x11::X11MessageBox plain(d, 96);
+        ASSERT_TRUE(plain.open(0, r));
+        EXPECT_EQ(plain.lines(), std::vector<std::string>{"Discard the take?"});
+        r.detail = "It cannot be recovered.";
+        x11::X11MessageBox detailed(d, 96);
+        ASSERT_TRUE(detailed.open(0, r));
+        EXPECT_EQ(detailed.lines(),
+                  (std::vector<std::string>{"Discard the take?", "", "It cannot be recovered."}));
+        EXPECT_GT(detailed.height(), plain.height()) << "the box grows for the detail";
+    }
+    XCloseDisplay(d);
 }
 
 namespace {

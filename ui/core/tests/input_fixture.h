@@ -30,13 +30,15 @@ public:
     Slot slots[33];
     uint16_t nextSlot = 1;
     std::vector<platform::MonitorRecord> monitors;
+    BackendViewport* lastParent = nullptr;
 
     void note(const std::string& what, BackendViewport* v) {
         calls.push_back(what + " vp" + std::to_string(v->id));
     }
     Slot* slotOf(BackendViewport* v) { return v->backendSlot ? &slots[v->backendSlot] : nullptr; }
-    void createViewport(BackendViewport* v, BackendViewport*) override {
+    void createViewport(BackendViewport* v, BackendViewport* parent) override {
         note("create", v);
+        lastParent = parent;
         if (nextSlot > 32) return;
         v->backendSlot = nextSlot++;
         if (v->x == kUnsetPosition) v->x = 0;
@@ -78,6 +80,7 @@ public:
         note("opacity", v);
         if (Slot* s = slotOf(v)) s->opacity = a;
     }
+    const std::vector<platform::MonitorRecord>* monitorList() override { return &monitors; }
     const platform::MonitorRecord* getViewportMonitor(BackendViewport*) override {
         return monitors.empty() ? nullptr : &monitors[0];
     }

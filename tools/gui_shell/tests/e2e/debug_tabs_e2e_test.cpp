@@ -17,7 +17,9 @@ using e2e::ask;
 using e2e::TempFolder;
 
 // The tab titles in strip order.
-constexpr const char* kTabs[] = {"Widget Tree", "Log", "Events", "Config", "Keyboard", "Textures", "Fonts"};
+constexpr const char* kTabs[] = {"Widget Tree", "Log",         "Events",        "Config",
+                                 "Keyboard",    "Multi-Touch", "Mouse Cursors", "Dialogs",
+                                 "Viewports",   "Textures",    "Fonts"};
 
 test::Picture screenshot(GUIClient& client) {
     return test::decodePng(test::pngOfReply(ask(client, "SCREENSHOT_B64", 60000)));
