@@ -34,7 +34,7 @@ TSAN_TARGETS := kmo_base_tests kmo_fft_tests kmo_audio_tests kmo_audio_midi_test
 	kmo_platform_x11_tests kmo_render_tests kmo_render_gl_tests kmo_ui_core_tests \
 	kmo_ui_properties_tests kmo_image_tests kmo_app_tests kmo_app_gl_tests \
 	kmo_vst3_tests kmo_vst3_editor_tests kmo_standalone_tests kmo_text_tests kmo_gui_driver_tests \
-	kmo_ui_filebrowser_tests kmo_instrument_ui_tests kmo_analyzers_tests kmo_analyzers_gl_tests \
+	kmo_ui_filebrowser_tests kmo_css_tests kmo_instrument_ui_tests kmo_analyzers_tests kmo_analyzers_gl_tests \
 	kmo_devtools_tests kmo_sequencing_x11_tests
 tsan: deps
 	cmake --preset tsan

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "base/text_id.h"
@@ -115,13 +116,13 @@ bool placeDecodedImage(const ImageBuffer& buffer, uint32_t mode, ImageId& out) {
     }
     const ImageServices& s = imageServices();
     if (!s.decodeBc7Blocks) return false;
-    std::vector<uint8_t> rgba(size_t(rw) * size_t(rh) * 4);
-    if (!s.decodeBc7Blocks(buffer.pixels(), rw, rh, rgba.data())) return false;
+    // Every byte is written by the decoder: the buffer is not cleared first.
+    std::unique_ptr<uint8_t[]> rgba(new (std::nothrow) uint8_t[size_t(rw) * size_t(rh) * 4]);
+    if (!rgba || !s.decodeBc7Blocks(buffer.pixels(), rw, rh, rgba.get())) return false;
     if (rw != w)
         for (int32_t row = 1; row < h; ++row)
-            std::memmove(rgba.data() + size_t(row) * w * 4, rgba.data() + size_t(row) * rw * 4,
-                         size_t(w) * 4);
-    return placeImage(buffer.size(), w * 4, rgba.data(), mode | kPlaceUncompressed, out);
+            std::memmove(rgba.get() + size_t(row) * w * 4, rgba.get() + size_t(row) * rw * 4, size_t(w) * 4);
+    return placeImage(buffer.size(), w * 4, rgba.get(), mode | kPlaceUncompressed, out);
 }
 
 void releaseImageValue(ImageId id) {

@@ -76,6 +76,10 @@ struct ImageServices {
     uint32_t (*texcompEnabled)() = nullptr;
     // Whether the renderer takes a texture format; null: the drawing layer's answer.
     bool (*rendererSupportsFormat)(uint32_t format) = nullptr;
+    // Runs task(user, i) for every i below count, on worker threads and the
+    // calling one, and returns when all have run; null: the caller runs them
+    // in turn. The block decoder splits large images into bands through it.
+    void (*forEachParallel)(uint32_t count, void (*task)(void* user, uint32_t i), void* user) = nullptr;
 };
 ImageServices& imageServices();
 

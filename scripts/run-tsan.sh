@@ -28,6 +28,7 @@ programs=(
   kmo_app_gl_tests          # the X11 program's window, UI and GL threads
   kmo_text_tests            # glyph bake and colour-glyph jobs on the pool
   kmo_ui_filebrowser_tests  # the file browser's loader jobs on the pool
+  "kmo_css_tests:StyleLoading*" # shared style sheets loaded and released on several UI threads
   kmo_gui_driver_tests      # the GUI driver's folder watcher thread, input posts
   "kmo_vst3_tests:*Concurrency*:Vst3ViewTick.*" # host threads against the audio and editor threads
   kmo_vst3_editor_tests     # the editor's UI thread, the host's thread and the window side

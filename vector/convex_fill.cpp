@@ -79,10 +79,23 @@ void Stroker::convexFillAA(const MeshPoint* pts, uint32_t n, uint32_t colour, Me
         const uint32_t pairs = vertexCount / 2;
         for (uint32_t j = 1; j + 1 < pairs; ++j) putTri(*this, 0, 2 * j, 2 * j + 2);
     };
+    // The edge directions out of points i .. i + kAhead, worked out ahead in
+    // a loop of their own (their square roots and divisions overlap there);
+    // the edge into point i is the one out of its predecessor.
+    constexpr uint32_t kAhead = 32;
+    V2 ahead[kAhead];
+    uint32_t aheadAt = 0, aheadCount = 0;
+    V2 din = direction(pts[n - 1], pts[0]);
     auto offsetOf = [&](uint32_t i) {
-        const V2 din = direction(pts[i == 0 ? n - 1 : i - 1], pts[i]);
-        const V2 dout = direction(pts[i], pts[i + 1 == n ? 0 : i + 1]);
+        if (i - aheadAt >= aheadCount) {
+            aheadAt = i;
+            aheadCount = std::min(kAhead, n - i);
+            for (uint32_t k = 0; k < aheadCount; ++k)
+                ahead[k] = direction(pts[i + k], pts[i + k + 1 == n ? 0 : i + k + 1]);
+        }
+        const V2 dout = ahead[i - aheadAt];
         V2 nrm{-(din.y + dout.y) * 0.5f, (din.x + dout.x) * 0.5f};
+        din = dout;
         const float L = dot(nrm, nrm);
         if (L > 1e-6f) nrm = std::min(1.0f / L, 100.0f) * nrm;
         return h * nrm;

@@ -79,9 +79,15 @@ const MeshPoint* PathTessellator::transformedPoints(const DrawState& state) {
     transformedSubPathsPtr = path->subPaths();
     transformedSubPathCount_ = path->subPathCount();
 
-    bool allUsable = true;
-    for (uint32_t i = 0; i < count && allUsable; ++i)
-        allUsable = meshCoordinatesUsable(transformed[i].x, transformed[i].y);
+    // Within the limit on both axes (a NaN fails the comparison, an infinity
+    // the limit); the report of the first bad point comes from the slow path.
+    uint32_t usable = 1;
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t x = std::fabs(transformed[i].x) <= kMaxMeshCoordinate;
+        const uint32_t y = std::fabs(transformed[i].y) <= kMaxMeshCoordinate;
+        usable &= x & y;
+    }
+    const bool allUsable = usable != 0;
     if (!allUsable) {
         // A huge path, or a finite one under a huge or broken matrix: compact
         // the points that survived into records of our own.

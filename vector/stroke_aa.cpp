@@ -19,13 +19,22 @@ struct Quad {
 template <bool Dist> struct AAEmitter : Emitter<true, Dist> {
     using Emitter<true, Dist>::tri;
     // Left fringe, core and right fringe bands between two sections.
+    // (Written through one pointer with one count update.)
     void band(const Quad& p, const Quad& q) {
-        tri(p.le, p.lc, q.lc);
-        tri(p.le, q.lc, q.le);
-        tri(p.lc, p.rc, q.rc);
-        tri(p.lc, q.rc, q.lc);
-        tri(p.rc, p.re, q.re);
-        tri(p.rc, q.re, q.rc);
+        uint16_t* ix = this->s.indices + this->s.indexCount;
+        auto t = [&ix](uint32_t a, uint32_t b, uint32_t c) {
+            ix[0] = uint16_t(a);
+            ix[1] = uint16_t(b);
+            ix[2] = uint16_t(c);
+            ix += 3;
+        };
+        t(p.le, p.lc, q.lc);
+        t(p.le, q.lc, q.le);
+        t(p.lc, p.rc, q.rc);
+        t(p.lc, q.rc, q.lc);
+        t(p.rc, p.re, q.re);
+        t(p.rc, q.re, q.rc);
+        this->s.indexCount += 18;
     }
     // The same bands with the core cut into three triangles meeting at v.
     void splitBand(const Quad& p, const Quad& q, uint32_t v, bool left) {
@@ -94,9 +103,9 @@ template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct AAStroke {
         const V2 N = leftNormal(d);
         e.reserve(std::max(2 * n, 4u), 9 * n);
         if constexpr (Cap == kCapRound) {
-            const float alpha = std::atan2(d.x, -d.y);
+            // From the left normal round the back to the right one.
             for (uint32_t j = 0; j < n; ++j) {
-                const V2 u = unitAngle(alpha + float(j) * (kPi / float(n - 1)));
+                const V2 u = turnedLeft(N, capTurn(e.s, n, j));
                 e.put(P + hc * u, full, 0.0f);
                 e.put(P + ho * u, clear, 0.0f);
             }
@@ -144,10 +153,8 @@ template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct AAStroke {
     void miterJoint(const Corner& c, bool firstOfClosed, Quad& in, Quad& out) {
         const V2 P = c.P;
         const V2 mI = c.sg * c.J.m, mO = -mI;
-        const uint32_t E = e.put(P + ho * mI, clear, c.dp);
-        e.put(P + hc * mI, full, c.dp);
-        e.put(P + hc * mO, full, c.dp);
-        e.put(P + ho * mO, clear, c.dp);
+        const uint32_t E =
+            e.put4({P + ho * mI, P + hc * mI, P + hc * mO, P + ho * mO}, {clear, full, full, clear}, c.dp);
         in = c.sg > 0.0f ? Quad{E, E + 1, E + 2, E + 3} : Quad{E + 3, E + 2, E + 1, E};
         out = in;
         if (!firstOfClosed) e.band(prev, in);
@@ -252,9 +259,9 @@ template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct AAStroke {
         e.reserve(std::max(2 * n, 4u), 9 * n + 6 + 24);
         const uint32_t b = e.s.vertexCount;
         if constexpr (Cap == kCapRound) {
-            const float beta = std::atan2(d0.x, -d0.y);
+            // From the left normal round the front to the right one.
             for (uint32_t j = 0; j < n; ++j) {
-                const V2 u = unitAngle(beta - float(j) * (kPi / float(n - 1)));
+                const V2 u = turnedRight(N, capTurn(e.s, n, j));
                 e.put(P + hc * u, full, dEnd);
                 e.put(P + ho * u, clear, dEnd);
             }

@@ -95,7 +95,7 @@ inline Joint analyseJoint(V2 d0, V2 d1) {
 
 // Round segment count of a half turn for half width h, and the angular step
 // a of one segment, both from the Stroker's scale and tolerance.
-inline uint32_t roundSegmentsUnbounded(const Stroker& s, float h, float& a) {
+inline uint32_t roundSegmentsWorkedOut(const Stroker& s, float h, float& a) {
     float hh = std::max(h, 1e-5f) * s.scale;
     float t = std::max(s.tolerance, 1e-5f);
     a = std::acos(hh / (hh + t));
@@ -107,6 +107,20 @@ inline uint32_t roundSegmentsUnbounded(const Stroker& s, float h, float& a) {
     return static_cast<uint32_t>(c);
 }
 
+// The same, answered from the Stroker's memo when nothing changed since the
+// last stroke (most strokes of a frame share their width and scale).
+inline uint32_t roundSegmentsUnbounded(const Stroker& s, float h, float& a) {
+    Stroker::RoundMemo& m = s.roundMemo;
+    if (h != m.h || s.scale != m.scale || s.tolerance != m.tolerance) {
+        m.n = roundSegmentsWorkedOut(s, h, m.a);
+        m.h = h;
+        m.scale = s.scale;
+        m.tolerance = s.tolerance;
+    }
+    a = m.a;
+    return m.n;
+}
+
 // The segment count of round joins and caps, lowered so that a step of
 // perSegment vertices per segment and `fixed` more (the vertices carried
 // into a new batch included) fits the batch limit. 0 when not even two
@@ -116,6 +130,30 @@ inline uint32_t roundSegments(const Stroker& s, float h, float& a, uint32_t perS
     const uint32_t fit = s.maxBatchVertices > fixed ? (s.maxBatchVertices - fixed) / perSegment : 0;
     if (fit < 2) return 0;
     return std::min(n, fit);
+}
+
+// Vertex j of a round cap of n vertices turns by j * pi / (n - 1) from the
+// cap's first normal; the turn as a unit vector, from the Stroker's table.
+inline V2 capTurn(const Stroker& s, uint32_t n, uint32_t j) {
+    const float step = kPi / float(n - 1);
+    if (n > Stroker::kCapTurns) return unitAngle(float(j) * step);
+    Stroker::RoundMemo& m = s.roundMemo;
+    if (m.capN != n) {
+        for (uint32_t k = 0; k < n; ++k) {
+            const V2 t = unitAngle(float(k) * step);
+            m.capCos[k] = t.x;
+            m.capSin[k] = t.y;
+        }
+        m.capN = n;
+    }
+    return {m.capCos[j], m.capSin[j]};
+}
+// The unit vector u turned by t counter-clockwise, and clockwise.
+inline V2 turnedLeft(V2 u, V2 t) {
+    return {u.x * t.x - u.y * t.y, u.x * t.y + u.y * t.x};
+}
+inline V2 turnedRight(V2 u, V2 t) {
+    return {u.x * t.x + u.y * t.y, u.y * t.x - u.x * t.y};
 }
 
 // Arc sweep from the outer normal angles of a round joint; the result is the
@@ -189,6 +227,30 @@ template <bool Colours, bool Dist> struct Emitter {
         return i;
     }
     [[gnu::always_inline]] uint32_t put(V2 p, float d) { return put(p, 0u, d); }
+    // Writes four vertices at once and answers the first one's index: one
+    // count update instead of four, each of which a colour store (that the
+    // compiler must assume may alias the count) would make it read again.
+    [[gnu::always_inline]] uint32_t put4(const V2 (&p)[4], const uint32_t (&colour)[4], float d) {
+        const uint32_t i = s.vertexCount;
+        MeshPoint* pos = s.positions + i;
+        pos[0] = toPoint(p[0]);
+        pos[1] = toPoint(p[1]);
+        pos[2] = toPoint(p[2]);
+        pos[3] = toPoint(p[3]);
+        if constexpr (Colours) {
+            uint32_t* col = s.colors + i;
+            col[0] = colour[0];
+            col[1] = colour[1];
+            col[2] = colour[2];
+            col[3] = colour[3];
+        }
+        if constexpr (Dist) {
+            float* dist = s.distances + i;
+            dist[0] = dist[1] = dist[2] = dist[3] = d;
+        }
+        s.vertexCount = i + 4;
+        return i;
+    }
     [[gnu::always_inline]] void tri(uint32_t a, uint32_t b, uint32_t c) {
         uint16_t* ix = s.indices + s.indexCount;
         ix[0] = uint16_t(a);
@@ -267,6 +329,15 @@ template <bool Dist> struct Walk {
     float dq = 0.0f; // the path distance at its start
     float closingLen = 0.0f;
     uint32_t first, end; // the joints' point range
+    // The outgoing segments and the joint analyses of the joints chunkAt ..
+    // chunkAt + chunkCount, worked out ahead in loops of their own: apart
+    // from the joints' long bodies their square roots and divisions overlap
+    // instead of queueing.
+    static constexpr uint32_t kChunk = 32;
+    uint32_t chunkAt = 0, chunkCount = 0;
+    V2 chunkDir[kChunk];
+    float chunkLen2[kChunk];
+    Joint chunkJoint[kChunk];
 
     Walk(const MeshPoint* p, uint32_t n, bool isClosed) : pts(p), count(n), closed(isClosed) {
         if (!closed) {
@@ -280,14 +351,27 @@ template <bool Dist> struct Walk {
             end = count;
         }
     }
-    [[gnu::always_inline]] Corner corner(uint32_t i) const {
+    // The outgoing segment of joint i: pts[i] to the next point.
+    void segmentsFrom(uint32_t i) {
+        chunkAt = i;
+        chunkCount = std::min(kChunk, end - i);
+        for (uint32_t k = 0; k < chunkCount; ++k) {
+            const uint32_t j = i + k;
+            const MeshPoint& next = closed ? pts[j + 1 == count ? 0 : j + 1] : pts[j + 1];
+            segment(pts[j], next, chunkDir[k], chunkLen2[k]);
+        }
+        chunkJoint[0] = analyseJoint(d0, chunkDir[0]);
+        for (uint32_t k = 1; k < chunkCount; ++k) chunkJoint[k] = analyseJoint(chunkDir[k - 1], chunkDir[k]);
+    }
+    [[gnu::always_inline]] Corner corner(uint32_t i) {
         Corner c;
         c.P = toV2(pts[i]);
-        const MeshPoint& next = closed ? pts[i + 1 == count ? 0 : i + 1] : pts[i + 1];
         c.d0 = d0;
         c.l0 = l0;
-        segment(pts[i], next, c.d1, c.l1);
-        c.J = analyseJoint(d0, c.d1);
+        if (i - chunkAt >= chunkCount) segmentsFrom(i);
+        c.d1 = chunkDir[i - chunkAt];
+        c.l1 = chunkLen2[i - chunkAt];
+        c.J = chunkJoint[i - chunkAt];
         c.sg = c.J.sigma;
         c.dq = dq;
         c.len0 = Dist ? std::sqrt(l0) : 0.0f;

@@ -49,9 +49,8 @@ template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct PlainStrok
         const V2 N = leftNormal(d);
         e.reserve(std::max(n, 2u), 3 * n);
         if constexpr (Cap == kCapRound) {
-            const float alpha = std::atan2(d.x, -d.y);
-            for (uint32_t k = 0; k < n; ++k)
-                e.put(P + h * unitAngle(alpha + float(k) * (kPi / float(n - 1))), 0.0f);
+            // From the left normal round the back to the right one.
+            for (uint32_t k = 0; k < n; ++k) e.put(P + h * turnedLeft(N, capTurn(e.s, n, k)), 0.0f);
             for (uint32_t k = 0; k + 2 < n; ++k) e.tri(0, k + 1, k + 2);
             pl = 0;
             pr = n - 1;
@@ -155,9 +154,8 @@ template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct PlainStrok
         e.reserve(std::max(n, 2u), 6 + 3 * n);
         const uint32_t b = e.s.vertexCount;
         if constexpr (Cap == kCapRound) {
-            const float beta = std::atan2(d0.x, -d0.y);
-            for (uint32_t k = 0; k < n; ++k)
-                e.put(P + h * unitAngle(beta - float(k) * (kPi / float(n - 1))), dEnd);
+            // From the left normal round the front to the right one.
+            for (uint32_t k = 0; k < n; ++k) e.put(P + h * turnedRight(N, capTurn(e.s, n, k)), dEnd);
             e.tri(pl, pr, b + n - 1);
             e.tri(pl, b + n - 1, b);
             for (uint32_t k = 0; k + 2 < n; ++k) e.tri(b, b + k + 2, b + k + 1);

@@ -162,6 +162,18 @@ public:
     float fringeWidth = 1.0f;
     float scale = 1.0f;
     float tolerance = 0.25f;
+    // The last unbounded round segment count, its angular step and the half
+    // width, scale and tolerance they were worked out for; and the turns of
+    // a round cap's vertices (cos and sin of j * pi / (capN - 1)) for the
+    // last cap size up to kCapTurns vertices.
+    static constexpr uint32_t kCapTurns = 64;
+    struct RoundMemo {
+        float h = __builtin_nanf(""), scale = 0.0f, tolerance = 0.0f, a = 0.0f;
+        uint32_t n = 0;
+        uint32_t capN = 0;
+        float capCos[kCapTurns], capSin[kCapTurns];
+    };
+    mutable RoundMemo roundMemo;
 
 private:
     Stroker() = default;

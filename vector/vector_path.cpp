@@ -106,9 +106,30 @@ void VectorPath::addPoint(float x, float y) {
     ++sp->pointCount;
 }
 
+template <class T> void VectorPath::TurnMemo<T>::get(T x, T& c, T& s) {
+    for (uint32_t k = 0; k < used; ++k)
+        if (angle[k] == x) {
+            c = cosine[k];
+            s = sine[k];
+            return;
+        }
+    c = std::cos(x);
+    s = std::sin(x);
+    angle[next] = x;
+    cosine[next] = c;
+    sine[next] = s;
+    next = (next + 1) % kSize;
+    used = std::max(used, next == 0 ? kSize : next);
+}
+
 float VectorPath::segmentAngle(float r) const {
+    if (r == angleFor_[0] && scale_ == angleFor_[1] && tolerance_ == angleFor_[2]) return angle_;
     float sr = scale_ * r;
-    return std::acos(sr / (sr + tolerance_));
+    angle_ = std::acos(sr / (sr + tolerance_));
+    angleFor_[0] = r;
+    angleFor_[1] = scale_;
+    angleFor_[2] = tolerance_;
+    return angle_;
 }
 
 void VectorPath::moveTo(float x, float y) {
@@ -249,21 +270,23 @@ void VectorPath::addArc(float cx, float cy, float r, float a0, float a1, int dir
     float theta = segmentAngle(std::fabs(r));
     // One segment per 2 theta of sweep, at most kMaxQuarterSegments per quarter turn.
     uint32_t n = clampedCeil(std::fabs(sweep) * 0.5f / theta, 2, 4 * kMaxQuarterSegments);
-    float sx = cx + r * std::cos(a0), sy = cy + r * std::sin(a0);
+    float c0, s0;
+    turnsF_.get(a0, c0, s0);
+    float sx = cx + r * c0, sy = cy + r * s0;
     if (currentSubPath_ && currentSubPath_->pointCount > 0)
         lineTo(sx, sy);
     else
         moveTo(sx, sy);
     if (!currentSubPath_) newSubPath();
     double step = double(sweep) / n;
-    double cs = std::cos(step), sn = std::sin(step);
-    double ux = std::cos(double(a0)), uy = std::sin(double(a0));
+    double cs, sn, ux, uy;
+    turns_.get(step, cs, sn);
+    turns_.get(double(a0), ux, uy);
     MeshPoint* out = reservePoints(n);
     uint32_t written = 0;
     for (uint32_t i = 1; i <= n; ++i) {
         if (i == n) {
-            ux = std::cos(double(a1));
-            uy = std::sin(double(a1));
+            turns_.get(double(a1), ux, uy);
         } else {
             double nx = ux * cs - uy * sn;
             uy = ux * sn + uy * cs;

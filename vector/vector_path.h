@@ -76,6 +76,20 @@ private:
     float scale_ = 1.0f;
     float tolerance_ = 0.25f;
     float minPointDistanceSq_ = 0.0f;
+    // The last segmentAngle answer and the radius, scale and tolerance it
+    // was worked out for: a panel's shapes repeat a handful of radii.
+    mutable float angleFor_[3] = {__builtin_nanf(""), 0.0f, 0.0f}; // NaN: matches nothing
+    mutable float angle_ = 0.0f;
+    // The cosines and sines of the last few angles: a panel's arcs and
+    // corners repeat their start angles and steps from shape to shape.
+    template <class T> struct TurnMemo {
+        static constexpr uint32_t kSize = 8;
+        T angle[kSize], cosine[kSize], sine[kSize];
+        uint32_t used = 0, next = 0;
+        void get(T x, T& c, T& s);
+    };
+    TurnMemo<double> turns_;
+    TurnMemo<float> turnsF_;
 };
 
 } // namespace qv

@@ -69,10 +69,17 @@ TEST_F(StyleSheetsTest, ImportsResolveAgainstTheFilesFolderOrStandAsAbsolute) {
 TEST_F(StyleSheetsTest, TheSameTextTwiceIsOneSheetAndAMissingFileAttachesNothing) {
     const std::string text =
         ".twice-" + std::to_string(reinterpret_cast<uintptr_t>(this)) + " { color: red }";
-    const size_t shared = qv::css::sharedStyleSheets().size();
     ASSERT_TRUE(loadStyleSheetText(text, holder.context, 100));
     ASSERT_TRUE(loadStyleSheetText(text, holder.context, 100));
-    EXPECT_EQ(qv::css::sharedStyleSheets().size(), shared + 1);
+    // One entry holds the text, used once (the list may also keep unused
+    // sheets of earlier contexts, and replaces those of the same name).
+    int holding = 0;
+    for (const qv::css::SharedStyleSheetEntry* e : qv::css::sharedStyleSheets())
+        if (e->sourceText.sv() == text) {
+            ++holding;
+            EXPECT_EQ(e->refCount, 1);
+        }
+    EXPECT_EQ(holding, 1);
     EXPECT_EQ(countSheetsOfOrigin(holder.context, 100), 1u);
 
     EXPECT_FALSE(loadStyleSheetFile("/resources/ostrel/none.css", holder.context, 200));

@@ -12,6 +12,7 @@
 #include "base/run_loop.h"
 #include "base/text_id.h"
 #include "base/thread_pool.h"
+#include "render/bitmap_fragments.h"
 #include "render/css_bitmap_cache.h"
 #include "ui/css/style_engine.h"
 #include "ui/style/css_box_painter.h"
@@ -53,22 +54,30 @@ int32_t decodeFile(std::string_view path, int16_t dpi, ImageBuffer& out, int32_t
     return s.decodeImageFile(path, uint16_t(dpi), out, squareBox(rasterSize), compressed);
 }
 
-// Shared by the caller of decodeInParallel and its worker tasks.
-struct DecodeBatch {
-    DecodeJob* jobs = nullptr;
+// Shared by the caller of forEachOnImagePool and its worker tasks: the
+// task and its user data are touched only for indices below the count, all
+// of which have run when the caller returns; a helper that starts later
+// finds no index left and touches the loop alone.
+struct ParallelLoop {
     uint32_t count = 0;
+    void (*task)(void* user, uint32_t i) = nullptr;
+    void* user = nullptr;
     std::atomic<uint32_t> next{0};
-    std::atomic<int32_t> done{0};
+    std::atomic<uint32_t> done{0};
 
-    void runJobs() {
+    void run() {
         for (uint32_t i = next.fetch_add(1); i < count; i = next.fetch_add(1)) {
-            DecodeJob& job = jobs[i];
-            job.ok = decodeFile(std::string_view(job.path, job.pathLength), job.dpi, job.pixels,
-                                job.rasterSize, true) == 0;
+            task(user, i);
             done.fetch_add(1);
         }
     }
 };
+
+void decodeJob(void* user, uint32_t i) {
+    DecodeJob& job = static_cast<DecodeJob*>(user)[i];
+    job.ok = decodeFile(std::string_view(job.path, job.pathLength), job.dpi, job.pixels, job.rasterSize,
+                        true) == 0;
+}
 
 void rasterizeImageJob(ImageRasterJob* job) {
     job->result = new ImageBuffer();
@@ -96,24 +105,33 @@ int32_t rasterSizeFor(float size, float scale) {
 
 void setStyleImageHost(const StyleImageHost& host) {
     gHost = host;
+    imageServices().forEachParallel = &forEachOnImagePool;
 }
 
 void setStyleImagePool(async::ThreadPool* pool) {
     gPool = pool;
+    imageServices().forEachParallel = &forEachOnImagePool;
+}
+
+void forEachOnImagePool(uint32_t count, void (*task)(void* user, uint32_t i), void* user) {
+    if (count == 0 || !task) return;
+    auto loop = std::make_shared<ParallelLoop>();
+    loop->count = count;
+    loop->task = task;
+    loop->user = user;
+    if (count > 1) {
+        const uint32_t cores = std::max(2u, std::thread::hardware_concurrency());
+        const uint32_t helpers = std::min(count - 1, cores - 1);
+        async::ThreadPool& pool = imagePool(helpers);
+        for (uint32_t i = 0; i < helpers; ++i)
+            if (!pool.enqueue([loop]() { loop->run(); })) break;
+    }
+    loop->run();
+    while (loop->done.load() < count) std::this_thread::yield();
 }
 
 void decodeInParallel(DecodeJob* jobs, uint32_t count) {
-    if (!jobs || count == 0) return;
-    auto batch = std::make_shared<DecodeBatch>();
-    batch->jobs = jobs;
-    batch->count = count;
-    if (count > 1) {
-        async::ThreadPool& pool = imagePool(count - 1);
-        for (uint32_t i = 0; i + 1 < count; ++i)
-            if (!pool.enqueue([batch]() { batch->runJobs(); })) break;
-    }
-    batch->runJobs();
-    while (batch->done.load() < int32_t(count)) std::this_thread::yield();
+    if (jobs) forEachOnImagePool(count, &decodeJob, jobs);
 }
 
 // ---- the context's images ----

@@ -2,6 +2,7 @@
 #include "ui/css/style_loading.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "base/text_id.h"
 #include "base/virtual_file_system.h"
@@ -10,12 +11,53 @@
 
 namespace qv::css {
 
+namespace {
+void destroyEntry(SharedStyleSheetEntry* e);
+
+// The process list; at exit it frees the sheets it kept for later contexts
+// (a program that shuts its process environment down has emptied it).
+struct ProcessSheets {
+    SharedStyleSheetList list;
+    ~ProcessSheets() {
+        for (SharedStyleSheetEntry* e : list)
+            if (e->refCount <= 0) destroyEntry(e);
+    }
+};
+} // namespace
+
 SharedStyleSheetList& sharedStyleSheets() {
-    static SharedStyleSheetList list;
-    return list;
+    static ProcessSheets sheets;
+    return sheets.list;
 }
 
 namespace {
+
+// Guards every shared list: UI threads of several contexts load and release
+// sheets at once. Recursive, since a sheet's loading may reach a resolver
+// that loads another.
+std::recursive_mutex& sharedListMutex() {
+    static std::recursive_mutex m;
+    return m;
+}
+
+void destroyEntry(SharedStyleSheetEntry* e) {
+    delete e->sheet;
+    delete e;
+}
+
+// Entries no context uses any more that carry this name: a changed file's
+// new text replaces them.
+void dropUnusedNamed(SharedStyleSheetList& list, std::string_view sourceName) {
+    for (size_t i = 0; i < list.size();) {
+        if (list[i]->refCount <= 0 && list[i]->sourceName.sv() == sourceName) {
+            destroyEntry(list[i]);
+            list[i] = list.back();
+            list.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
 
 bool sameImports(const SharedStyleSheetEntry& e, ImportResolver resolver, void* userData) {
     for (const ImportRecord& r : e.imports) {
@@ -52,6 +94,7 @@ void registerSharedImages(const SharedStyleSheetEntry& entry, EngineStyleContext
 
 SharedStyleSheetEntry* findSharedStyleSheet(SharedStyleSheetList& list, std::string_view sourceName,
                                             std::string_view text, ImportResolver resolver, void* userData) {
+    std::lock_guard<std::recursive_mutex> lock(sharedListMutex());
     for (SharedStyleSheetEntry* e : list)
         if (e->sourceName.sv() == sourceName && e->sourceText.sv() == text &&
             sameImports(*e, resolver, userData))
@@ -62,6 +105,7 @@ SharedStyleSheetEntry* findSharedStyleSheet(SharedStyleSheetList& list, std::str
 bool loadStyleSheet(SharedStyleSheetList& list, EngineStyleContext* context, std::string_view sourceName,
                     std::string_view text, uint16_t origin, ImportResolver resolver, void* userData) {
     if (!context || text.empty()) return false;
+    std::lock_guard<std::recursive_mutex> lock(sharedListMutex());
     if (SharedStyleSheetEntry* e = findSharedStyleSheet(list, sourceName, text, resolver, userData)) {
         if (context->hasOwnSheet(e->sheet)) return true;
         ++e->refCount;
@@ -76,6 +120,7 @@ bool loadStyleSheet(SharedStyleSheetList& list, EngineStyleContext* context, std
         context->attachSheet(sheet, origin, true);
         return true;
     }
+    dropUnusedNamed(list, sourceName);
     auto* entry = new SharedStyleSheetEntry();
     entry->sourceName = jx::ImmutableString(jx::StringView(sourceName.data(), sourceName.size()));
     entry->sourceText = jx::ImmutableString(jx::StringView(text.data(), text.size()));
@@ -122,23 +167,20 @@ bool loadStyleSheetText(EngineStyleContext* context, std::string_view text, uint
 }
 
 void releaseSharedStyleSheet(SharedStyleSheetList& list, const StyleSheet* sheet) {
+    std::lock_guard<std::recursive_mutex> lock(sharedListMutex());
     auto it = std::find_if(list.begin(), list.end(),
                            [sheet](SharedStyleSheetEntry* e) { return e->sheet == sheet; });
-    if (it == list.end()) return;
-    SharedStyleSheetEntry* e = *it;
-    if (--e->refCount > 0) return;
-    delete e->sheet;
-    delete e;
-    *it = list.back();
-    list.pop_back();
+    // The last use keeps the parsed sheet: an editor opened again in this
+    // process attaches it without parsing.
+    if (it != list.end() && (*it)->refCount > 0) --(*it)->refCount;
 }
 
 size_t destroySharedStyleSheets(SharedStyleSheetList& list) {
+    std::lock_guard<std::recursive_mutex> lock(sharedListMutex());
     size_t inUse = 0;
     for (SharedStyleSheetEntry* e : list) {
         if (e->refCount > 0) ++inUse;
-        delete e->sheet;
-        delete e;
+        destroyEntry(e);
     }
     list.clear();
     return inUse;

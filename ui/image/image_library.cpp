@@ -1,5 +1,7 @@
 #include "ui/image/image_library.h"
 
+#include <algorithm>
+
 #include "render/bitmap_fragments.h"
 #include "render/image_rep.h"
 #include "render/renderer_access.h"
@@ -18,11 +20,45 @@ int32_t decodeForPlacement(std::string_view path, uint16_t dpi, ImageBuffer& out
     return decodeImageFile(path, dpi, out, box, allowMapped);
 }
 
-bool decodeBlocks(const void* blocks, int32_t w, int32_t h, uint8_t* out) {
+} // namespace
+
+namespace {
+
+// One band of block rows of a BC7 image being decoded.
+struct Bc7Bands {
+    const uint8_t* blocks;
+    uint8_t* out;
+    uint32_t width, blockRows, rowsPerBand;
+};
+
+void decodeBand(void* user, uint32_t band) {
+    const Bc7Bands& b = *static_cast<const Bc7Bands*>(user);
+    const uint32_t first = band * b.rowsPerBand;
+    const uint32_t rows = std::min(b.rowsPerBand, b.blockRows - first);
+    texcomp::decodeBc7Blocks(b.blocks + size_t(first) * (b.width / 4) * 16, b.width, rows * 4,
+                             b.out + size_t(first) * 4 * size_t(b.width) * 4);
+}
+
+} // namespace
+
+bool decodeBc7Image(const void* blocks, int32_t w, int32_t h, uint8_t* out) {
     if (!blocks || !out || w <= 0 || h <= 0 || w % 4 != 0 || h % 4 != 0) return false;
-    texcomp::decodeBc7Blocks(blocks, uint32_t(w), uint32_t(h), out);
+    // Bands of about 64K pixels: small images are one band on this thread.
+    constexpr uint64_t kBandPixels = 65536;
+    const uint32_t width = uint32_t(w), blockRows = uint32_t(h) / 4;
+    const uint32_t rowsPerBand = uint32_t(std::max<uint64_t>(1, kBandPixels / (uint64_t(width) * 4)));
+    const uint32_t bands = (blockRows + rowsPerBand - 1) / rowsPerBand;
+    const auto forEach = imageServices().forEachParallel;
+    if (bands <= 1 || !forEach) {
+        texcomp::decodeBc7Blocks(blocks, width, uint32_t(h), out);
+        return true;
+    }
+    Bc7Bands b{static_cast<const uint8_t*>(blocks), out, width, blockRows, rowsPerBand};
+    forEach(bands, &decodeBand, &b);
     return true;
 }
+
+namespace {
 
 bool encodeBlocks(const void* pixels, int32_t w, int32_t h, int32_t rowStride, uint32_t mode,
                   std::vector<uint8_t>& blocks, int32_t& encodedW, int32_t& encodedH) {
@@ -47,7 +83,7 @@ uint32_t compressionEnabled() {
 void installImageLibrary() {
     ImageServices& services = imageServices();
     services.decodeImageFile = &decodeForPlacement;
-    services.decodeBc7Blocks = &decodeBlocks;
+    services.decodeBc7Blocks = &decodeBc7Image;
     services.rendererSupportsFormat = &rendererSupportsFormat;
     services.encodeBC7 = &encodeBlocks;
     services.texcompEnabled = &compressionEnabled;

@@ -5,6 +5,7 @@
 // paint props. Until the CSS engine installs its painter nothing is drawn,
 // and a style hands on only its colour and text shadows; the CSS engine's
 // painters are declared in ui/css/css_box_paint.h.
+#include <atomic>
 #include <cstdint>
 
 #include "base/font_description.h"
@@ -53,7 +54,8 @@ inline void paintCSSIcon(DrawList& list, const jx::Rect& box, const ComputedStyl
 
 // The box painter's cache generation; it grows whenever the painter's
 // caches are dropped and is mixed into the keys of cached effect layers.
-inline uint32_t boxPainterCacheGeneration = 0;
+// Atomic: style contexts of several UI threads drop their images at once.
+inline std::atomic<uint32_t> boxPainterCacheGeneration{0};
 
 // The style's text shadows into the props: its list when it has one, none
 // when it sets an empty one, the inherited ones otherwise.

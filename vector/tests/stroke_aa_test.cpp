@@ -41,6 +41,47 @@ TEST(AAStroke, ButtAndSquareSegment) {
                  {{-2, 2}, {-1, 1}, {-1, -1}, {-2, -2}, {12, 2}, {11, 1}, {11, -1}, {12, -2}});
 }
 
+// Round caps in every direction: cap vertex j lies at the angle of the
+// cap's first normal plus (start) or minus (end) j * pi / (n - 1), for the
+// anti-aliased pair (core, fringe) and for the plain stroke's outline.
+TEST(AAStroke, RoundCapsTurnFromTheNormalInEveryDirection) {
+    StrokerHolder s;
+    for (float width : {2.0f, 5.0f, 21.0f, 300.0f})
+        for (int k = 0; k < 24; ++k) {
+            const float angle = float(k) * 0.2618f + 0.01f;
+            const MeshPoint P{3.5f, -7.25f}, Q{P.x + 40 * std::cos(angle), P.y + 40 * std::sin(angle)};
+            const MeshPoint seg[] = {P, Q};
+            const float dx = (Q.x - P.x) / 40, dy = (Q.y - P.y) / 40;
+            const double alpha = std::atan2(double(dx), double(-dy));
+            auto expectCap = [&](const test::RecordedBatch& b, uint32_t first, uint32_t n, uint32_t stride,
+                                 MeshPoint C, double a0, double sign, const float* radii) {
+                for (uint32_t j = 0; j < n; ++j) {
+                    const double t = a0 + sign * double(j) * (M_PI / double(n - 1));
+                    for (uint32_t r = 0; r < stride; ++r) {
+                        const MeshPoint& v = b.pos.at(first + j * stride + r);
+                        EXPECT_NEAR(v.x, C.x + radii[r] * std::cos(t), 2e-5 * radii[r]) << width << " " << k;
+                        EXPECT_NEAR(v.y, C.y + radii[r] * std::sin(t), 2e-5 * radii[r]) << width << " " << k;
+                    }
+                }
+            };
+            Recorder aa;
+            s->strokeAA(seg, 2, 0, kFull, width, kCapRound, kJoinMiter, 4, 0, aa.callback());
+            ASSERT_EQ(aa.batches.size(), 1u);
+            const uint32_t n = uint32_t(aa.batches[0].pos.size() / 4);
+            const float aaRadii[2] = {(width - 1) / 2, (width + 1) / 2};
+            expectCap(aa.batches[0], 0, n, 2, P, alpha, 1, aaRadii);
+            expectCap(aa.batches[0], 2 * n, n, 2, Q, alpha, -1, aaRadii);
+
+            Recorder plain;
+            s->stroke(seg, 2, 0, width, kCapRound, kJoinMiter, 4, 0, plain.callback());
+            ASSERT_EQ(plain.batches.size(), 1u);
+            const uint32_t m = uint32_t(plain.batches[0].pos.size() / 2);
+            const float plainRadius[1] = {width / 2};
+            expectCap(plain.batches[0], 0, m, 1, P, alpha, 1, plainRadius);
+            expectCap(plain.batches[0], m, m, 1, Q, alpha, -1, plainRadius);
+        }
+}
+
 TEST(AAStroke, RoundCappedSegmentCounts) {
     struct Case {
         float width;

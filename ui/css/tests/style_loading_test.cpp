@@ -8,6 +8,8 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "base/text_id.h"
 #include "base/virtual_file_system.h"
@@ -54,16 +56,53 @@ TEST_F(StyleLoading, OneSourceIsParsedOnceAndSharedByCount) {
     ASSERT_TRUE(load(one, "a.css", text));
     EXPECT_EQ(list[0]->refCount, 2);
     EXPECT_EQ(one->sheetList().size(), 1u);
+    const qv::css::StyleSheet* parsed = one->sheetList()[0].sheet;
     qv::css::releaseSharedStyleSheet(list, one->sheetList()[0].sheet);
     EXPECT_EQ(list.size(), 1u);
     qv::css::releaseSharedStyleSheet(list, two->sheetList()[0].sheet);
-    EXPECT_TRUE(list.empty());
+    qv::css::releaseSharedStyleSheet(list, two->sheetList()[0].sheet); // no use left: stays at 0
+    ASSERT_EQ(list.size(), 1u) << "the unused sheet is kept for a later context";
+    EXPECT_EQ(list[0]->refCount, 0);
     qv::css::releaseSharedStyleSheet(list, nullptr); // not held: ignored
     // The contexts' own releases go to the process list, which holds none of these.
     one->shutdown();
     two->shutdown();
     delete one;
     delete two;
+    // An editor opened again: the kept sheet is attached, not parsed anew;
+    // the same name with other text replaces it once it is unused.
+    EngineStyleContext three;
+    ASSERT_TRUE(load(&three, "a.css", text));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->refCount, 1);
+    EXPECT_EQ(three.sheetList()[0].sheet, parsed);
+    qv::css::releaseSharedStyleSheet(list, parsed);
+    EngineStyleContext four;
+    ASSERT_TRUE(load(&four, "a.css", ".a { color: blue }"));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_NE(four.sheetList()[0].sheet, parsed);
+    qv::css::releaseSharedStyleSheet(list, four.sheetList()[0].sheet);
+    three.shutdown();
+    four.shutdown();
+}
+
+// Editors on several UI threads load and release the same sheets at once:
+// one entry, parsed once, its count back at 0.
+TEST_F(StyleLoading, ContextsOnSeveralThreadsShareOneEntry) {
+    const std::string text = ".a { color: red } .b { margin: 2px }";
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 20; ++round) {
+                EngineStyleContext c;
+                ASSERT_TRUE(load(&c, "shared.css", text));
+                qv::css::releaseSharedStyleSheet(list, c.sheetList()[0].sheet);
+                c.shutdown();
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0]->refCount, 0);
 }
 
 TEST_F(StyleLoading, NamesTextsAndImportsKeyTheEntries) {
@@ -90,7 +129,7 @@ TEST_F(StyleLoading, NamesTextsAndImportsKeyTheEntries) {
         for (const qv::css::SheetEntry& s : ctx->sheetList()) qv::css::releaseSharedStyleSheet(list, s.sheet);
         ctx->shutdown();
     }
-    EXPECT_TRUE(list.empty());
+    for (const qv::css::SharedStyleSheetEntry* entry : list) EXPECT_EQ(entry->refCount, 0);
 }
 
 TEST_F(StyleLoading, ASheetThatReadsTheContextsVariablesStaysWithIt) {
@@ -128,6 +167,9 @@ TEST(StyleLoadingFiles, FilesResolveTheirImportsBesideThem) {
     EXPECT_TRUE(qv::css::loadStyleSheetText(&c, ".t { color: red }", 1));
     EXPECT_EQ(std::string(qv::css::sharedStyleSheets().back()->sourceName.sv()), "<text>");
     c.shutdown();
+    for (const qv::css::SharedStyleSheetEntry* entry : qv::css::sharedStyleSheets())
+        EXPECT_EQ(entry->refCount, 0) << "kept for a later context, unused";
+    EXPECT_EQ(qv::css::destroySharedStyleSheets(qv::css::sharedStyleSheets()), 0u);
     EXPECT_TRUE(qv::css::sharedStyleSheets().empty());
 }
 

@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
+#include "render/bitmap_fragments.h"
+#include "ui/image/image_library.h"
 #include "ui/image/tests/bc7_test_support.h"
 #include "ui/image/texcomp/bc7_decode.h"
 
@@ -187,6 +192,44 @@ TEST(Bc7Decode, ReadsBlocksAtAnyAddress) {
     std::memcpy(storage + 1, white, 16);
     Decoded d = decode(storage + 1);
     EXPECT_EQ(d.at(15), (Pixel{255, 255, 255, 255}));
+}
+
+// Large images decode in bands of block rows, on several threads through
+// the image services' parallel loop, to exactly the pixels of one serial
+// decode; small ones (and narrow ones whose block rows fit one band) stay
+// one decode on this thread. Sizes that are not whole blocks fail.
+TEST(Bc7Decode, LargeImagesDecodeInBandsOnSeveralThreads) {
+    qv::ImageServices& s = qv::imageServices();
+    const qv::ImageServices saved = s;
+    static std::atomic<int> loops;
+    s.forEachParallel = [](uint32_t count, void (*task)(void*, uint32_t), void* user) {
+        ++loops;
+        std::vector<std::thread> threads;
+        for (uint32_t t = 0; t < 3; ++t)
+            threads.emplace_back([=] {
+                for (uint32_t i = t; i < count; i += 3) task(user, i);
+            });
+        for (std::thread& t : threads) t.join();
+    };
+    struct Case {
+        int32_t w, h;
+        int loops;
+    } cases[] = {{1000, 300, 1}, {2652, 804, 1}, {64, 64, 0}, {4, 8000, 0}, {8, 40000, 1}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> blocks(size_t(c.w / 4) * size_t(c.h / 4) * 16);
+        uint32_t x = 12345;
+        for (uint8_t& b : blocks) b = uint8_t((x = x * 1664525u + 1013904223u) >> 24);
+        std::vector<uint8_t> whole(size_t(c.w) * size_t(c.h) * 4), banded(whole.size(), 0);
+        decodeBc7Blocks(blocks.data(), uint32_t(c.w), uint32_t(c.h), whole.data());
+        loops = 0;
+        ASSERT_TRUE(qv::decodeBc7Image(blocks.data(), c.w, c.h, banded.data())) << c.w << "x" << c.h;
+        EXPECT_EQ(loops.load(), c.loops) << c.w << "x" << c.h;
+        EXPECT_TRUE(banded == whole) << c.w << "x" << c.h;
+    }
+    std::vector<uint8_t> blocks(250 * 75 * 16), out(1000 * 302 * 4);
+    EXPECT_FALSE(qv::decodeBc7Image(blocks.data(), 1000, 302, out.data())) << "not whole blocks";
+    EXPECT_FALSE(qv::decodeBc7Image(nullptr, 1000, 300, out.data()));
+    s = saved;
 }
 
 } // namespace
