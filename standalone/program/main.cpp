@@ -33,6 +33,9 @@
 
 namespace {
 
+// The rate of a stream without one chosen: the null driver's and most devices'.
+constexpr double kExpectedSampleRate = 48000.0;
+
 int listDevices(bool useNull) {
     qva::AudioHost host;
     host.initialize(qva::kOpenDefaultOutput, useNull ? std::make_unique<qva::NullAudioDriver>() : nullptr);
@@ -98,6 +101,10 @@ int main(int argc, char** argv) {
     if (options.listMidi) return listMidi();
 
     startSignalThread();
+    // The first stream's warm-up of the circuits runs beside the window's
+    // start instead of on the UI thread before the first frame; a prepare at
+    // another rate settles in place. Made after the signal mask is set.
+    const ostrel::CircuitSettler settler(options.rate ? double(options.rate) : kExpectedSampleRate);
     qv::installFrameworkLibraries();
     // The editor's menus open as menu windows of the framework.
     qv::setEditorMenuOpener([](const qv::MenuOpenRequest& r) {
