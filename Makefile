@@ -29,7 +29,7 @@ fuzz: deps
 
 # Every suite that starts threads, again under ThreadSanitizer (the list of
 # programs in scripts/run-tsan.sh).
-TSAN_TARGETS := kmo_base_tests kmo_fft_tests kmo_audio_tests kmo_audio_midi_tests \
+TSAN_TARGETS := kmo_base_tests kmo_fft_tests kmo_audio_tests kmo_instrument_tests kmo_audio_midi_tests \
 	kmo_audio_drivers_tests kmo_platform_tests kmo_platform_headless_tests \
 	kmo_platform_x11_tests kmo_render_tests kmo_render_gl_tests kmo_ui_core_tests \
 	kmo_ui_properties_tests kmo_image_tests kmo_app_tests kmo_app_gl_tests \

@@ -69,10 +69,19 @@ int32_t storedDriverType(const uint8_t* bytes, size_t size) {
     return validFile(bytes, size) ? int32_t(get32(bytes + 8)) : -1;
 }
 
+uint32_t storedSampleRate(const uint8_t* bytes, size_t size) {
+    return validFile(bytes, size) ? withinBounds(get32(bytes + 12), kMinSampleRate, kMaxSampleRate) : 0;
+}
+
+uint32_t readStoredSampleRate(const std::string& path) {
+    std::vector<uint8_t> bytes;
+    return qva::readFileToVector(path, bytes) ? storedSampleRate(bytes.data(), bytes.size()) : 0;
+}
+
 void decodeAudioSettings(const uint8_t* b, size_t size, const qva::AudioHost& host,
                          qva::AudioStreamParameters& p, bool hasMainInputs) {
     if (!validFile(b, size)) return;
-    p.sampleRate = withinBounds(get32(b + 12), kMinSampleRate, kMaxSampleRate);
+    p.sampleRate = storedSampleRate(b, size);
     p.blockSize = withinBounds(get32(b + 16), kMinBlockFrames, kMaxBlockFrames);
     if (hasMainInputs) {
         switch (b[20]) {

@@ -24,6 +24,12 @@ void decodeAudioSettings(const uint8_t* bytes, size_t size, const qva::AudioHost
 // The driver type stored at offset 8, or -1 for no valid file.
 int32_t storedDriverType(const uint8_t* bytes, size_t size);
 
+// The sample rate stored at offset 12 within the command line's bounds, else
+// 0 (the device's preferred rate, or no valid file).
+uint32_t storedSampleRate(const uint8_t* bytes, size_t size);
+// The stored sample rate of the file at path, 0 without one.
+uint32_t readStoredSampleRate(const std::string& path);
+
 // "<user data folder>/audio.qva" (the folder is created).
 std::string audioSettingsPath(const std::string& instrumentName);
 // Written through a temporary file and a rename; false on any failure.

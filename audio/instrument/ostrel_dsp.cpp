@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <list>
 #include <mutex>
 
 #include "audio/instrument/filter_node.h"
@@ -24,21 +26,32 @@ inline bool isStepped(const qva::ParameterRow& row) {
 // The warm-up settles the circuits from their initial records under the
 // default parameters only, so its result depends on the internal rate alone.
 // It is computed once per rate and process and then copied, which keeps
-// prepare and reset cheap in the host's setup path.
+// prepare and reset cheap in the host's setup path. An entry not yet ready
+// is being settled by another thread: a prepare at its rate waits for it
+// rather than settling the same second twice. A settling stopped unfinished
+// removes its entry, and a waiter then settles in place.
 struct SettledCircuits {
     double rate;
+    bool ready = false;
     EnvelopeCircuit envelope;
     FilterCircuit filter;
     AmplifierCircuit amplifier;
 };
 
-std::mutex& settledMutex() {
-    static std::mutex m;
-    return m;
-}
-std::vector<SettledCircuits>& settledCache() {
-    static std::vector<SettledCircuits> cache;
-    return cache;
+struct SettledStore {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::list<SettledCircuits> entries;
+
+    std::list<SettledCircuits>::iterator find(double rate) {
+        return std::find_if(entries.begin(), entries.end(),
+                            [rate](const SettledCircuits& c) { return c.rate == rate; });
+    }
+};
+
+SettledStore& settledStore() {
+    static SettledStore store;
+    return store;
 }
 
 // Tuning constants of the tone node, in octaves.
@@ -186,30 +199,56 @@ void OstrelDSP::Impl::warmUp() {
     for (uint32_t p = 0; p < kParameterCount; ++p)
         if (isStepped(rows[p])) stepped[p] = static_cast<int32_t>(std::lroundf(rows[p].defaultValue));
     if (maxBlock == 0) return;
-
-    if (useSettledCache) {
-        std::lock_guard<std::mutex> lock(settledMutex());
-        for (const SettledCircuits& c : settledCache()) {
-            if (c.rate != internalRate) continue;
-            envelope = c.envelope;
-            filter = c.filter;
-            amplifier = c.amplifier;
-            for (int i = 0; i < smoother.listCount(); ++i) {
-                const int p = smoother.listed(i);
-                smoother.setTarget(p, static_cast<double>(rows[p].defaultValue));
-            }
-            smoother.settle();
-            return;
+    if (!useSettledCache) {
+        runWarmUp();
+        return;
+    }
+    if (takeSettled()) {
+        for (int i = 0; i < smoother.listCount(); ++i) {
+            const int p = smoother.listed(i);
+            smoother.setTarget(p, static_cast<double>(rows[p].defaultValue));
+        }
+        smoother.settle();
+        return;
+    }
+    const bool finished = runWarmUp();
+    SettledStore& store = settledStore();
+    {
+        std::lock_guard<std::mutex> lock(store.mutex);
+        auto it = store.find(internalRate);
+        if (finished) {
+            it->envelope = envelope;
+            it->filter = filter;
+            it->amplifier = amplifier;
+            it->ready = true;
+        } else {
+            store.entries.erase(it);
         }
     }
-    runWarmUp();
-    if (useSettledCache) {
-        std::lock_guard<std::mutex> lock(settledMutex());
-        settledCache().push_back({internalRate, envelope, filter, amplifier});
+    store.changed.notify_all();
+}
+
+bool OstrelDSP::Impl::takeSettled() {
+    SettledStore& store = settledStore();
+    std::unique_lock<std::mutex> lock(store.mutex);
+    for (;;) {
+        auto it = store.find(internalRate);
+        if (it == store.entries.end()) {
+            // Ours to settle: later prepares at this rate wait for it.
+            store.entries.emplace_back().rate = internalRate;
+            return false;
+        }
+        if (it->ready) {
+            envelope = it->envelope;
+            filter = it->filter;
+            amplifier = it->amplifier;
+            return true;
+        }
+        store.changed.wait(lock);
     }
 }
 
-void OstrelDSP::Impl::runWarmUp() {
+bool OstrelDSP::Impl::runWarmUp() {
     const qva::ParameterRow* rows = parameterTable();
 
     qva::BlockContext empty;
@@ -218,6 +257,7 @@ void OstrelDSP::Impl::runWarmUp() {
     const long total = std::lround(internalRate);
     long done = 0;
     while (done < total) {
+        if (stopWarmUp && stopWarmUp->load(std::memory_order_relaxed)) break;
         const uint32_t n = static_cast<uint32_t>(std::min<long>(maxBlock, total - done));
         for (int i = 0; i < smoother.listCount(); ++i) {
             const int p = smoother.listed(i);
@@ -230,6 +270,7 @@ void OstrelDSP::Impl::runWarmUp() {
         done += n;
     }
     context = nullptr;
+    return done >= total;
 }
 
 void OstrelDSP::Impl::resetSequence() {
@@ -292,6 +333,21 @@ void OstrelDSP::prepare(const qva::StreamSetup& setup) {
     s.updateFilterLimits();
     s.resetSequence();
     soundingNote_.store(-1, std::memory_order_relaxed);
+}
+
+CircuitSettler::CircuitSettler(double sampleRate) {
+    thread_ = std::thread([this, sampleRate] {
+        OstrelDSP dsp;
+        dsp.impl_->stopWarmUp = &stop_;
+        qva::StreamSetup setup;
+        setup.sampleRate = sampleRate;
+        dsp.prepare(setup);
+    });
+}
+
+CircuitSettler::~CircuitSettler() {
+    stop_.store(true, std::memory_order_relaxed);
+    thread_.join();
 }
 
 void OstrelDSP::reset() {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <thread>
 
 #include "audio/plugin_descriptor.h"
 #include "audio/processor.h"
@@ -43,8 +44,26 @@ public:
     const Impl& impl() const { return *impl_; }
 
 private:
+    friend class CircuitSettler;
     std::unique_ptr<Impl> impl_;
     std::atomic<int32_t> soundingNote_{-1};
+};
+
+// Settles the circuits for streams of one sample rate on a thread of its own,
+// so that the first prepare at that rate copies them, or waits only for what
+// is left, instead of simulating their warm-up second itself. The output of
+// a processor does not change by a sample. The destructor stops a settling
+// still running and joins the thread; a later prepare then settles in place.
+class CircuitSettler {
+public:
+    explicit CircuitSettler(double sampleRate);
+    ~CircuitSettler();
+    CircuitSettler(const CircuitSettler&) = delete;
+    CircuitSettler& operator=(const CircuitSettler&) = delete;
+
+private:
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
 };
 
 // The processor factory of the instrument's entry points.

@@ -1,6 +1,7 @@
 #pragma once
 // The private state of the instrument's processor, shared by the node bodies.
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -38,7 +39,11 @@ struct OstrelDSP::Impl {
     void resetCircuits();
     void setCircuitRates();
     void warmUp();
-    void runWarmUp();
+    // Copies the settled circuits of the internal rate, waiting while another
+    // thread settles them; false when this processor is to settle them.
+    bool takeSettled();
+    // False when stopped before the simulated second ends.
+    bool runWarmUp();
     void resetSequence();
     void updateFilterLimits();
     void buildGraph();
@@ -75,6 +80,8 @@ struct OstrelDSP::Impl {
     OstrelDSP::FailedSamples failed;
     // Reuse the settled circuits of an earlier warm-up at the same rate.
     bool useSettledCache = true;
+    // Set by the thread that settles ahead of the host: stops its warm-up.
+    const std::atomic<bool>* stopWarmUp = nullptr;
 
     // Per-sample signals at internal-rate indices, 4 x the maximum block.
     std::vector<int32_t> note;

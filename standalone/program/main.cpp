@@ -19,6 +19,7 @@
 #include "audio/drivers/device_list.h"
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/instrument/ostrel_dsp.h"
+#include "audio/state_files.h"
 #include "instrument_ui/editor_menu.h"
 #include "instrument_ui/ostrel_app.h"
 #include "platform/backend_detached.h"
@@ -26,12 +27,22 @@
 #include "platform/headless/headless_window_layer.h"
 #include "platform/platform_events.h"
 #include "platform/x11/x11_program.h"
+#include "standalone/audio_settings.h"
 #include "standalone/command_line.h"
 #include "standalone/display_probe.h"
 #include "standalone/standalone_host.h"
 #include "ui/menus/menus_library.h"
 
 namespace {
+
+// The command line's rate, else the settings file's, else 48 kHz (the null
+// driver's and most devices' own rate).
+double expectedStreamRate(const ostrel::StandaloneOptions& options) {
+    if (options.rate) return double(options.rate);
+    const std::string folder = qva::userDataFolder(ostrel::pluginEntryPoints().descriptor().name);
+    const uint32_t stored = ostrel::readStoredSampleRate(folder + "/audio.qva");
+    return stored ? double(stored) : 48000.0;
+}
 
 int listDevices(bool useNull) {
     qva::AudioHost host;
@@ -98,6 +109,11 @@ int main(int argc, char** argv) {
     if (options.listMidi) return listMidi();
 
     startSignalThread();
+    // The first stream's warm-up of the circuits runs beside the window's
+    // start instead of on the UI thread before the first frame, at the rate
+    // the stream is expected to open at; a prepare at another rate settles
+    // in place. Made after the signal mask is set.
+    const ostrel::CircuitSettler settler(expectedStreamRate(options));
     qv::installFrameworkLibraries();
     // The editor's menus open as menu windows of the framework.
     qv::setEditorMenuOpener([](const qv::MenuOpenRequest& r) {

@@ -136,6 +136,7 @@ TEST(AudioSettings, AWrongSizeOrVersionIsIgnoredAsAWhole) {
     longer.push_back(0);
     decodeAudioSettings(longer.data(), longer.size(), h.host, p, false);
     EXPECT_EQ(p.sampleRate, 96000u);
+    EXPECT_EQ(storedSampleRate(longer.data(), longer.size()), 0u);
     b[4] = 1;
     decodeAudioSettings(b.data(), b.size(), h.host, p, false);
     EXPECT_EQ(p.sampleRate, 96000u);
@@ -169,6 +170,7 @@ TEST(AudioSettings, ARateOrBlockOutsideTheCommandLinesBoundsReadsAsTheDefault) {
         p.blockSize = 64;
         decodeAudioSettings(b.data(), b.size(), h.host, p, false);
         EXPECT_EQ(p.sampleRate, c.wantRate) << c.rate << " Hz, " << c.block << " frames";
+        EXPECT_EQ(storedSampleRate(b.data(), b.size()), c.wantRate) << c.rate << " Hz";
         EXPECT_EQ(p.blockSize, c.wantBlock) << c.rate << " Hz, " << c.block << " frames";
         EXPECT_EQ(p.outputFollowsDefault, 1) << "the rest of the file still applies";
     }

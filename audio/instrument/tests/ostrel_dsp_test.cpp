@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "audio/instrument/ostrel_dsp_impl.h"
@@ -322,6 +323,67 @@ TEST(OstrelDSP, WarmUpSettlesCircuitsTheSameWhenReused) {
     first.run(300);
     second.run(300);
     EXPECT_EQ(first.left, second.left);
+}
+
+// Renders a chord through a few blocks: the audio a settled processor plays.
+std::vector<float> renderChord(Rig& rig) {
+    rig.noteOn(0, 48);
+    rig.noteOn(5, 60);
+    for (int b = 0; b < 6; ++b) rig.run();
+    rig.noteOff(0, 60);
+    for (int b = 0; b < 4; ++b) rig.run();
+    return rig.recorded;
+}
+
+// Each case's rate is used by no other test, so the settler's entry is the
+// first at that rate in the process.
+TEST(CircuitSettler, AheadOfPrepareKeepsEverySample) {
+    struct Case {
+        double rate;
+        uint32_t block;
+        bool waitForSettler; // else prepare while the settler still runs
+    };
+    for (const Case c : {Case{37000.0, 256, true}, Case{37100.0, 64, false}, Case{37200.0, 4096, false}}) {
+        std::vector<float> ahead;
+        {
+            CircuitSettler settler(c.rate);
+            if (c.waitForSettler) {
+                // Its destructor would stop it: wait for the entry instead.
+                Rig waiting(c.rate, c.block);
+            }
+            Rig rig(c.rate, c.block);
+            ahead = renderChord(rig);
+        }
+        Rig inPlace(c.rate, c.block, false);
+        const std::vector<float> reference = renderChord(inPlace);
+        ASSERT_EQ(ahead.size(), reference.size());
+        EXPECT_EQ(std::memcmp(ahead.data(), reference.data(), ahead.size() * sizeof(float)), 0) << c.rate;
+        EXPECT_NE(reference[reference.size() / 2], 0.0f);
+    }
+}
+
+TEST(CircuitSettler, StoppedUnfinishedLeavesPrepareToSettleInPlace) {
+    { CircuitSettler settler(37300.0); } // ends as a program quitting at once does
+    Rig after(37300.0, 128);
+    Rig inPlace(37300.0, 128, false);
+    EXPECT_EQ(renderChord(after), renderChord(inPlace));
+}
+
+TEST(CircuitSettler, ConcurrencyManyPreparesAtTheSettlersRate) {
+    std::vector<std::vector<float>> out(4);
+    {
+        CircuitSettler settler(37400.0);
+        std::vector<std::thread> threads;
+        for (size_t i = 0; i < out.size(); ++i)
+            threads.emplace_back([&out, i] {
+                Rig rig(37400.0, 200);
+                out[i] = renderChord(rig);
+            });
+        for (std::thread& t : threads) t.join();
+    }
+    Rig inPlace(37400.0, 200, false);
+    const std::vector<float> reference = renderChord(inPlace);
+    for (const std::vector<float>& o : out) EXPECT_EQ(o, reference);
 }
 
 TEST(OstrelDSP, ProcessBeforePrepareGrowsAndRuns) {

@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "audio/instrument/ostrel_dsp.h"
+#include "audio/instrument/ostrel_dsp_impl.h"
 #include "audio/instrument_parameters.h"
 #include "audio/processor.h"
 
 namespace ostrel::test {
 
 struct Rig {
-    explicit Rig(double rate = 48000.0, uint32_t block = 256) : block(block) {
+    // With reuseSettled false the processor runs its warm-up in place,
+    // whatever earlier processors settled.
+    explicit Rig(double rate = 48000.0, uint32_t block = 256, bool reuseSettled = true) : block(block) {
         const qva::ParameterRow* rows = parameterTable();
         for (uint32_t p = 0; p < kParameterCount; ++p) {
             values[p] = rows[p].defaultValue;
@@ -25,6 +28,7 @@ struct Rig {
         setup.sampleRate = rate;
         setup.maxBlock = block;
         setup.mainOutputs = 2;
+        if (!reuseSettled) const_cast<OstrelDSP::Impl&>(dsp.impl()).useSettledCache = false;
         dsp.prepare(setup);
     }
 
