@@ -294,10 +294,21 @@ void FrameworkBackend::deliverPlatformNotice(int32_t result) {
         const uint64_t order = c->pendingMessageBoxOrder();
         if (order && (!asker || order < asker->pendingMessageBoxOrder())) asker = c;
     }
-    if (!asker) return;
+    if (asker) answerMessageBox(*asker, result);
+}
+
+void FrameworkBackend::deliverMessageBoxAnswer(int32_t result, uint64_t ticket) {
+    if (ticket == 0) return deliverPlatformNotice(result);
+    // A box refused while another context's box is up answers its own
+    // asker, not the oldest one.
+    for (UIContext* c : uiContexts())
+        if (c->pendingMessageBoxOrder() == ticket) return answerMessageBox(*c, result);
+}
+
+void FrameworkBackend::answerMessageBox(UIContext& asker, int32_t result) {
     UIContext* previous = currentUIContext();
-    setCurrentUIContext(asker);
-    asker->takeMessageBoxAnswer(result);
+    setCurrentUIContext(&asker);
+    asker.takeMessageBoxAnswer(result);
     setCurrentUIContext(previous);
 }
 

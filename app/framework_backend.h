@@ -86,10 +86,13 @@ public:
     // A file dialog pending over the viewport's window hears "cancelled".
     void viewportWindowGone(BackendViewport* v) override;
     void deliverPlatformNotice(int32_t result) override;
+    void deliverMessageBoxAnswer(int32_t result, uint64_t ticket) override;
 
     const PlatformCallbacks& platformCallbacks() const { return callbacks_; }
 
 private:
+    // Hands the answer to the box `asker` has open, as its current context.
+    void answerMessageBox(UIContext& asker, int32_t result);
     // The live viewport record behind a back-end viewport, or null.
     Viewport* viewportOf(BackendViewport* v);
     UIContext* contextOf(BackendViewport* v);

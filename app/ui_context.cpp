@@ -407,7 +407,9 @@ void UIContext::showInOwnViewport(const platform::MessageBoxRequest& request, QV
     }
     pendingBox_ = std::move(result);
     pendingBoxOrder_ = ++gMessageBoxOrder;
-    if (!backend->showMessageBox(v, request)) {
+    platform::MessageBoxRequest ticketed = request;
+    ticketed.ticket = pendingBoxOrder_;
+    if (!backend->showMessageBox(v, ticketed)) {
         MessageBoxResult refused = std::move(pendingBox_);
         pendingBox_ = nullptr;
         pendingBoxOrder_ = 0;

@@ -903,8 +903,8 @@ void BackendDetached::onFileDialogResult(uint16_t, int32_t requestId, int32_t re
     if (framework_) framework_->postFileDialogResult(requestId, result == 1, toStrings(paths));
 }
 
-void BackendDetached::onMessageBoxClosed(int32_t result) {
-    if (framework_) framework_->deliverPlatformNotice(result);
+void BackendDetached::onMessageBoxClosed(int32_t result, uint64_t ticket) {
+    if (framework_) framework_->deliverMessageBoxAnswer(result, ticket);
 }
 
 void BackendDetached::onMenuClosed(int32_t choice) {

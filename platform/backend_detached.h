@@ -122,7 +122,7 @@ public:
     void onRepaint(uint16_t) override;
     void onTouch(uint16_t, int32_t, int32_t, int32_t, int32_t, int32_t) override;
     void onFileDialogResult(uint16_t, int32_t, int32_t, const std::vector<std::string>&) override;
-    void onMessageBoxClosed(int32_t) override;
+    void onMessageBoxClosed(int32_t result, uint64_t ticket) override;
     void onMenuClosed(int32_t) override;
     void onFocusChanged(uint16_t, bool) override;
     void onVisibilityChanged(uint16_t, bool) override;

@@ -174,6 +174,11 @@ public:
     // The platform window of a viewport went away (the viewport may live on).
     virtual void viewportWindowGone(BackendViewport*) {}
     virtual void deliverPlatformNotice(int32_t /*result*/) {}
+    // A message box's answer: to the request holding `ticket`, dropped when
+    // that request is gone; ticket 0 goes as a platform notice.
+    virtual void deliverMessageBoxAnswer(int32_t result, uint64_t ticket) {
+        if (ticket == 0) deliverPlatformNotice(result);
+    }
     virtual void finishNativeMenu(int32_t /*choice*/) {}
     virtual void postFocusChanged(BackendViewport*, bool) {}
     virtual void postEventKind22(BackendViewport*, bool /*visible*/) {}

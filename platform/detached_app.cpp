@@ -206,7 +206,8 @@ static void dispatchOne(DetachedPlatform& platform, AppI& app, Event* e) {
         break;
     }
     case kMessageBoxClosedEvent:
-        app.onMessageBoxClosed(static_cast<MessageBoxClosedEvent*>(e)->button);
+        app.onMessageBoxClosed(static_cast<MessageBoxClosedEvent*>(e)->button,
+                               static_cast<MessageBoxClosedEvent*>(e)->ticket);
         break;
     case kMenuClosedEvent:
         app.onMenuClosed(static_cast<MenuClosedEvent*>(e)->choice);

@@ -36,7 +36,7 @@ public:
     virtual void onTouch(uint16_t, int32_t /*phase*/, int32_t, int32_t, int32_t /*id*/, int32_t /*mods*/) {}
     virtual void onFileDialogResult(uint16_t, int32_t /*requestId*/, int32_t /*result*/,
                                     const std::vector<std::string>& /*paths*/) {}
-    virtual void onMessageBoxClosed(int32_t /*result*/) {}
+    virtual void onMessageBoxClosed(int32_t /*result*/, uint64_t /*ticket*/) {}
     virtual void onMenuClosed(int32_t /*choice*/) {}
     virtual void onFocusChanged(uint16_t, bool /*focused*/) {}
     virtual void onVisibilityChanged(uint16_t, bool /*visible*/) {}

@@ -899,6 +899,7 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
         NativeWindow owner = slotHasWindow(index) ? slots_[index].window : 0;
         // A request without a valid window is answered for window 0.
         auto* e = new detached::MessageBoxClosedEvent(index < kMaxWindows ? index : 0);
+        e->ticket = record->messageBox.ticket;
         e->button = layer_->messageBox(owner, record->messageBox);
         events_.pushEvent(e);
         break;

@@ -166,6 +166,7 @@ struct MarkedTextEvent : TextEvent {
 struct MessageBoxClosedEvent : Event {
     MessageBoxClosedEvent(uint16_t w) : Event(kMessageBoxClosedEvent, w) {}
     int32_t button = 0;
+    uint64_t ticket = 0; // the request's ticket
 };
 
 struct MenuClosedEvent : Event {

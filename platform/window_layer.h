@@ -69,6 +69,9 @@ struct MessageBoxRequest {
     // The detail is informative text shown below the message (none when empty).
     std::string title, text, detail;
     int32_t kind = 0, icon = 0, defaultButton = 0;
+    // Handed back with the box's answer so it reaches the request that
+    // asked (0: the oldest pending request takes it).
+    uint64_t ticket = 0;
 };
 
 using SizingHook = void (*)(void* data, NativeWindow window, int32_t* width, int32_t* height);

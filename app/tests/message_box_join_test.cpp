@@ -75,9 +75,11 @@ public:
     bool showMessageBox(qv::BackendViewport*, const qv::platform::MessageBoxRequest& request) override {
         asked.push_back(request.text);
         details.push_back(request.detail);
+        tickets.push_back(request.ticket);
         return takes;
     }
     std::vector<std::string> asked, details;
+    std::vector<uint64_t> tickets;
     bool takes = true;
 };
 
@@ -137,6 +139,25 @@ TEST_F(MessageBoxContexts, ASecondBoxWhileOneIsOpenIsRefusedAndTheFirstKeepsItsA
     EXPECT_EQ(backend.asked.size(), 2u) << "once answered, the next box opens";
     framework.deliverPlatformNotice(4);
     EXPECT_EQ(third, std::vector<int32_t>{4});
+}
+
+// The platform shows one box at a time: a box asked for by a second context
+// while the first context's box is up is refused at once with answer 0. That
+// refusal names the second request and must not close the first.
+TEST_F(MessageBoxContexts, ARefusalOfASecondContextsBoxReachesThatContextOnly) {
+    std::vector<int32_t> first, second;
+    ask(contexts[0], "first", first);
+    ask(contexts[1], "second", second);
+    ASSERT_EQ(backend.tickets.size(), 2u);
+    EXPECT_NE(backend.tickets[0], 0u);
+    EXPECT_NE(backend.tickets[0], backend.tickets[1]);
+    framework.deliverMessageBoxAnswer(0, backend.tickets[1]);
+    EXPECT_EQ(second, std::vector<int32_t>{0});
+    EXPECT_TRUE(first.empty()) << "the first box is still up";
+    framework.deliverMessageBoxAnswer(3, backend.tickets[0]);
+    EXPECT_EQ(first, std::vector<int32_t>{3});
+    framework.deliverMessageBoxAnswer(2, backend.tickets[0]);
+    EXPECT_EQ(first.size() + second.size(), 2u) << "an answer to a closed request is dropped";
 }
 
 TEST_F(MessageBoxContexts, TheDetailTextReachesTheBackEnd) {

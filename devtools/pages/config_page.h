@@ -16,7 +16,7 @@ class QVListBox;
 class QVListRow;
 class QVBoxLayout;
 struct UIConfig;
-class Core;
+struct Core;
 
 class PageConfig : public QVWindowPanel {
     QVOBJECT(PageConfig, QVWindowPanel)

@@ -228,6 +228,34 @@ TEST(DetachedPlatform, RequestsReachTheirWindowsAndDeadSlotsPostNothing) {
     EXPECT_EQ(std::count(log.begin(), log.end(), "filedialog kind 2"), 1);
 }
 
+TEST(DetachedPlatform, AMessageBoxAnswerCarriesItsRequestsTicket) {
+    Harness h;
+    std::vector<std::pair<int32_t, uint64_t>> answers;
+    h.body = [&](int, char**, const detached::StartOptions&) {
+        DetachedPlatform& p = h.platform;
+        h.layer.scriptMessageBox(4);
+        MessageBoxRequest r;
+        r.text = "Keep?";
+        r.ticket = 77;
+        EXPECT_TRUE(p.requestMessageBox(0, r));
+        detached::Event* e = nullptr;
+        do {
+            delete e;
+            e = p.takeEvent(kNoWindow, 10000);
+        } while (e && e->kind != detached::kMessageBoxClosedEvent);
+        if (e) {
+            auto* m = static_cast<detached::MessageBoxClosedEvent*>(e);
+            answers.emplace_back(m->button, m->ticket);
+        }
+        delete e;
+        p.requestDestroyWindow(0);
+        drainUntilQuit(p);
+        return 0;
+    };
+    h.run();
+    EXPECT_EQ(answers, (std::vector<std::pair<int32_t, uint64_t>>{{4, 77}}));
+}
+
 bool enabledOf(HeadlessWindowLayer& layer, uint16_t index) {
     HeadlessWindow w;
     return layer.window(layer.windowOfIndex(index), w) && w.enabled;

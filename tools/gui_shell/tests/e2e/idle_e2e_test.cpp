@@ -4,6 +4,9 @@
 // again only the readout's own tiles.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <nlohmann/json.hpp>
 
 #include <string>
@@ -34,15 +37,19 @@ TEST(StandaloneIdleE2E, AnUnchangingWindowDrawsAtMostOneFrameASecond) {
     ask(client, "CURSOR hide");
     ask(client, "WAIT 10");
     sleep(2);
+    const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(jsonOf(ask(client, "FRAMES reset"))["frames"].get<int>(), 0);
     sleep(5);
     const nlohmann::json stats = jsonOf(ask(client, "FRAMES query"));
-    // Drawn: the readout's change once a second at most. Each drawn frame
-    // is followed by one update that settles it and draws nothing; the
-    // updates also hold the one that answered the reset and the one its
-    // reply file woke.
-    EXPECT_LE(stats["lists_total"].get<int>(), 5) << stats.dump();
-    EXPECT_LE(stats["frames"].get<int>(), 2 * 5 + 2) << stats.dump();
+    // Drawn: the readout's change once a second at most, so 5 in 5 s, one
+    // more when a loaded machine answered the two commands further apart.
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const int secondsUp = std::max(5, int(std::ceil(seconds)));
+    // Each drawn frame is followed by one update that settles it and draws
+    // nothing; the updates also hold the one that answered the reset and
+    // the one its reply file woke.
+    EXPECT_LE(stats["lists_total"].get<int>(), secondsUp) << stats.dump() << " in " << seconds << " s";
+    EXPECT_LE(stats["frames"].get<int>(), 2 * secondsUp + 2) << stats.dump() << " in " << seconds << " s";
     // Each of those frames draws again only the readout's tiles (32
     // pixels; a triangle's bounds reach a pixel past it), never the window.
     EXPECT_EQ(stats["whole_frames"].get<int>(), 0) << stats.dump();
