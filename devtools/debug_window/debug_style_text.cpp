@@ -231,7 +231,14 @@ QVTabButtonLayout QVButton:checked {
 }
 
 .large QVTabButtonLayout QVButton {
-  padding: 5px 12px;
+  padding: 5px 7px;
+}
+
+/* The header toggles are buttons of the strip too, without its padding. */
+.large QVTabButtonLayout .inspect-btn, .large QVTabButtonLayout .pin-btn {
+  padding: 0;
+  min-width: 22px;
+  min-height: 20px;
 }
 
 /* ---- edit fields and combo boxes ---- */

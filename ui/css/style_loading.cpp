@@ -14,20 +14,30 @@ namespace qv::css {
 namespace {
 void destroyEntry(SharedStyleSheetEntry* e);
 
-// The process list; at exit it frees the sheets it kept for later contexts
-// (a program that shuts its process environment down has emptied it).
+// The process list outlives every static: contexts held by other statics
+// (a process environment) release their sheets after this file's statics
+// are gone. At exit the reaper frees the sheets kept for later contexts;
+// a sheet released after that goes with its last use.
 struct ProcessSheets {
     SharedStyleSheetList list;
-    ~ProcessSheets() {
-        for (SharedStyleSheetEntry* e : list)
-            if (e->refCount <= 0) destroyEntry(e);
-    }
+    bool exiting = false;
+};
+
+ProcessSheets& processSheets() {
+    static ProcessSheets* sheets = new ProcessSheets;
+    return *sheets;
+}
+
+void reapUnused(SharedStyleSheetList& list);
+
+struct ProcessSheetsReaper {
+    ~ProcessSheetsReaper();
 };
 } // namespace
 
 SharedStyleSheetList& sharedStyleSheets() {
-    static ProcessSheets sheets;
-    return sheets.list;
+    static ProcessSheetsReaper reaper;
+    return processSheets().list;
 }
 
 namespace {
@@ -36,8 +46,8 @@ namespace {
 // sheets at once. Recursive, since a sheet's loading may reach a resolver
 // that loads another.
 std::recursive_mutex& sharedListMutex() {
-    static std::recursive_mutex m;
-    return m;
+    static auto* m = new std::recursive_mutex; // used by the reaper at exit
+    return *m;
 }
 
 void destroyEntry(SharedStyleSheetEntry* e) {
@@ -166,13 +176,34 @@ bool loadStyleSheetText(EngineStyleContext* context, std::string_view text, uint
     return loadStyleSheet(sharedStyleSheets(), context, "<text>", text, origin, nullptr, nullptr);
 }
 
+namespace {
+void reapUnused(SharedStyleSheetList& list) {
+    for (size_t i = 0; i < list.size();) {
+        if (list[i]->refCount <= 0) {
+            destroyEntry(list[i]);
+            list[i] = list.back();
+            list.pop_back();
+        } else {
+            ++i;
+        }
+    }
+}
+
+ProcessSheetsReaper::~ProcessSheetsReaper() {
+    std::lock_guard<std::recursive_mutex> lock(sharedListMutex());
+    processSheets().exiting = true;
+    reapUnused(processSheets().list);
+}
+} // namespace
+
 void releaseSharedStyleSheet(SharedStyleSheetList& list, const StyleSheet* sheet) {
     std::lock_guard<std::recursive_mutex> lock(sharedListMutex());
     auto it = std::find_if(list.begin(), list.end(),
                            [sheet](SharedStyleSheetEntry* e) { return e->sheet == sheet; });
+    if (it == list.end() || (*it)->refCount <= 0) return;
     // The last use keeps the parsed sheet: an editor opened again in this
-    // process attaches it without parsing.
-    if (it != list.end() && (*it)->refCount > 0) --(*it)->refCount;
+    // process attaches it without parsing. Past exit nothing opens again.
+    if (--(*it)->refCount == 0 && &list == &processSheets().list && processSheets().exiting) reapUnused(list);
 }
 
 size_t destroySharedStyleSheets(SharedStyleSheetList& list) {

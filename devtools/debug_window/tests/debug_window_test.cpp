@@ -29,11 +29,21 @@ struct ExpectedTab {
     const char* title;
     const char* page;
 };
+// clang-format off
 constexpr ExpectedTab kExpectedTabs[] = {
-    {"Widget Tree", "PageWidgetTree"}, {"Log", "PageDebugLog"},      {"Events", "PageEventViewer"},
-    {"Config", "PageConfig"},          {"Keyboard", "PageKeyInput"}, {"Textures", "PageTextures"},
+    {"Widget Tree", "PageWidgetTree"},
+    {"Log", "PageDebugLog"},
+    {"Events", "PageEventViewer"},
+    {"Config", "PageConfig"},
+    {"Keyboard", "PageKeyInput"},
+    {"Multi-Touch", "PageMultiTouch"},
+    {"Mouse Cursors", "PageCursors"},
+    {"Dialogs", "PageDialogs"},
+    {"Viewports", "PageViewports"},
+    {"Textures", "PageTextures"},
     {"Fonts", "PageFontList"},
 };
+// clang-format on
 
 TEST_F(DebugWindowTest, CtrlShiftIOpensOneCentredWindowAndASecondPressChangesNothing) {
     QVDebugWindow* window = openWindow();
