@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 
 #include "base/text_id.h"
 #include "base/virtual_file_system.h"
@@ -28,7 +29,8 @@ ProcessSheets& processSheets() {
     return *sheets;
 }
 
-void reapUnused(SharedStyleSheetList& list);
+// Frees the entries no context uses (of that source name only, if given).
+void reapUnused(SharedStyleSheetList& list, std::optional<std::string_view> sourceName = std::nullopt);
 
 struct ProcessSheetsReaper {
     ~ProcessSheetsReaper();
@@ -58,15 +60,7 @@ void destroyEntry(SharedStyleSheetEntry* e) {
 // Entries no context uses any more that carry this name: a changed file's
 // new text replaces them.
 void dropUnusedNamed(SharedStyleSheetList& list, std::string_view sourceName) {
-    for (size_t i = 0; i < list.size();) {
-        if (list[i]->refCount <= 0 && list[i]->sourceName.sv() == sourceName) {
-            destroyEntry(list[i]);
-            list[i] = list.back();
-            list.pop_back();
-        } else {
-            ++i;
-        }
-    }
+    reapUnused(list, sourceName);
 }
 
 bool sameImports(const SharedStyleSheetEntry& e, ImportResolver resolver, void* userData) {
@@ -177,9 +171,10 @@ bool loadStyleSheetText(EngineStyleContext* context, std::string_view text, uint
 }
 
 namespace {
-void reapUnused(SharedStyleSheetList& list) {
+void reapUnused(SharedStyleSheetList& list, std::optional<std::string_view> sourceName) {
     for (size_t i = 0; i < list.size();) {
-        if (list[i]->refCount <= 0) {
+        const bool named = !sourceName || list[i]->sourceName.sv() == *sourceName;
+        if (list[i]->refCount <= 0 && named) {
             destroyEntry(list[i]);
             list[i] = list.back();
             list.pop_back();
