@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "devtools/debug_window/debug_style_sheet.h"
 #include "devtools/debug_window/developer_tools.h"
 #include "devtools/debug_window/tests/debug_window_support.h"
+#include "devtools/inspector/box_model_view.h"
 #include "devtools/inspector/widget_tree_page.h"
 #include "devtools/pages/texture_view.h"
 #include "ui/core/widget_factory_registry.h"
@@ -195,6 +197,20 @@ TEST_F(DebugWindowTest, TheStartUpBatchesRegisterTheTextureView) {
     QVWidget* made = entry->create();
     EXPECT_NE(jx::typedObjectCast<TextureScrollContainer>(made), nullptr);
     delete made;
+}
+
+// The tools' own batch makes every widget type that the pages' resource
+// text names, the log view's included.
+TEST_F(DebugWindowTest, TheToolsBatchRegistersTheBoxModelAndTheLogView) {
+    WidgetFactoryRegistry registry;
+    registerDeveloperToolWidgets(registry);
+    for (const char* name : {"CSSBoxModelView", "QVLogWidget"}) {
+        const WidgetFactoryEntry* entry = registry.findFactory(name);
+        ASSERT_NE(entry, nullptr) << name;
+        std::unique_ptr<QVWidget> made(entry->create());
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_STREQ(made->getClassName(), name);
+    }
 }
 
 // The colour of a widget's computed style as the dump prints it.
