@@ -15,10 +15,10 @@ class StyleContext;
 namespace ostrel {
 
 // The instrument's style sheets in the order they load, and their origin.
-constexpr const char* kStyleSheetPaths[5] = {
-    "/resources/ostrel/strip.css",       "/resources/ostrel/preset_manager.css",
-    "/resources/ostrel/ostrel.css",      "/resources/ostrel/ostrel-render.css",
-    "/resources/ostrel/file_dialog.css",
+constexpr const char* kStyleSheetPaths[6] = {
+    "/resources/ostrel/strip.css",        "/resources/ostrel/preset_manager.css",
+    "/resources/ostrel/ostrel.css",       "/resources/ostrel/ostrel-render.css",
+    "/resources/ostrel/dialog_frame.css", "/resources/ostrel/file_dialog.css",
 };
 constexpr uint16_t kStyleSheetOrigin = 200;
 constexpr const char* kEmbeddedFontPath = "/resources/ostrel/dejavu-sans-mono.ttf";
@@ -32,7 +32,7 @@ public:
     qva::Editor* createEditor() override;
 
     // The embedded font as the default UI (12) and monospace (11) family,
-    // then the five sheets into the current UI context's root style context.
+    // then the six sheets into the current UI context's root style context.
     static void loadResources();
     // Font size 12, 96 DPI and the factors 0.5 and 0.5 as the context's
     // length basis; its variables are refreshed when that changed it.

@@ -345,16 +345,17 @@ QVScrollBarThumb:hover {
 }
 
 /* ---- the widget tree ---- */
-#tree, #tree QVLabel {
+/* Within its page: the Textures table's list has the id "tree" too. */
+#outer_layout #tree, #outer_layout #tree QVLabel {
   font-family: monospace;
   font-size: 11px;
 }
 
-#tree QVLabel {
+#outer_layout #tree QVLabel {
   color: var(--syntax-type);
 }
 
-#tree QVLabel.widget-tree-id, .widget-tree-id {
+#outer_layout #tree QVLabel.widget-tree-id, .widget-tree-id {
   color: var(--syntax-id);
   padding-left: 4px;
 }

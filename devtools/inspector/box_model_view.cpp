@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "base/font_registry.h"
+#include "devtools/log_view/log_view_library.h"
 #include "render/draw_list.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_factory_registry.h"
@@ -222,6 +223,7 @@ void CSSBoxModelView::onPaint(DrawList& painter, PaintProps& /*props*/) {
 void registerDeveloperToolWidgets(WidgetFactoryRegistry& registry) {
     if (!registry.findFactory("CSSBoxModelView"))
         registry.registerClass<CSSBoxModelView>("CSSBoxModelView", 0);
+    registerLogViewWidgets(registry);
 }
 
 } // namespace qv

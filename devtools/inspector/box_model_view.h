@@ -59,7 +59,8 @@ private:
     int32_t fontSize_ = 0;
 };
 
-// The start-up batch that registers "CSSBoxModelView" with the factory.
+// The start-up batch of the developer tools' widget types for resource
+// text: "CSSBoxModelView" and the log view's "QVLogWidget".
 void registerDeveloperToolWidgets(WidgetFactoryRegistry& registry);
 
 } // namespace qv

@@ -1,6 +1,7 @@
 #include "devtools/log_view/log_sink_source.h"
 
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "base/string_builder.h"
@@ -27,6 +28,10 @@ const char* logLevelColourSequence(jx::LogLevel level) {
 jx::ImmutableString colouredLogText(const jx::ImmutableString& text, jx::LogLevel level) {
     const char* sequence = logLevelColourSequence(level);
     if (!*sequence) return text;
+    // A sink with its own colours on stored the entry coloured already.
+    const std::string_view t = text.sv(), reset = "\x1b[0m";
+    if (t.starts_with(sequence) && t.size() >= std::strlen(sequence) + reset.size() && t.ends_with(reset))
+        return text;
     jx::StringBuilder out;
     out.appendCString(sequence);
     out.appendString(text);

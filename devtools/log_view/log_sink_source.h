@@ -68,7 +68,8 @@ private:
 
 // The level's colour sequence ("" for levels shown plain).
 const char* logLevelColourSequence(jx::LogLevel level);
-// The coloured text of an entry: sequence, text, reset; plain levels unchanged.
+// The coloured text of an entry: sequence, text, reset; plain levels and
+// texts that already carry the level's sequence and the reset unchanged.
 jx::ImmutableString colouredLogText(const jx::ImmutableString& text, jx::LogLevel level);
 // The text with its ANSI sequences removed as the "ansi" text format
 // removes them; the text itself when it holds no ESC.

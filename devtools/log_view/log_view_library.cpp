@@ -1,7 +1,6 @@
 #include "devtools/log_view/log_view_library.h"
 
 #include "devtools/log_view/log_widget.h"
-#include "ui/core/widget_factory_registry.h"
 
 namespace qv {
 
@@ -11,7 +10,6 @@ constinit LogViewHost gHost{};
 
 void installLogView(const LogViewHost& host) {
     gHost = host;
-    addStartupWidgetBatch(&registerLogViewWidgets);
 }
 
 jx::LogSinkMemory* contextDebugLogSink() {

@@ -1,8 +1,9 @@
 #pragma once
 // The log view's part of the program's start: the widget type
-// "QVLogWidget" for resource text (through the start-up batches) and the
-// hook by which the Log page finds the calling thread's UI context's
-// memory log sink (the UI context lies above the developer tools).
+// "QVLogWidget" for resource text (registered with the developer tools'
+// widgets) and the hook by which the Log page finds the calling thread's
+// UI context's memory log sink (the UI context lies above the developer
+// tools).
 namespace jx {
 class LogSinkMemory;
 }
@@ -16,11 +17,11 @@ struct LogViewHost {
     jx::LogSinkMemory* (*contextLogSink)() = nullptr;
 };
 
-// Installs the host and adds the log view's start-up batch.
+// Installs the host.
 void installLogView(const LogViewHost& host);
 // The host's sink, null without a host (a page then shows an empty log).
 jx::LogSinkMemory* contextDebugLogSink();
-// The batch: "QVLogWidget".
+// Registers "QVLogWidget"; part of the developer tools' batch.
 void registerLogViewWidgets(WidgetFactoryRegistry& registry);
 
 } // namespace qv

@@ -471,7 +471,8 @@ TEST_F(OstrelEditor, TheSheetsAreAttachedInOrderAndTheEmbeddedFontIsTheDefault) 
     }
     EXPECT_EQ(names, (std::vector<std::string>{
                          "/resources/ostrel/strip.css", "(preset manager)", "/resources/ostrel/ostrel.css",
-                         "/resources/ostrel/ostrel-render.css", "/resources/ostrel/file_dialog.css"}));
+                         "/resources/ostrel/ostrel-render.css", "/resources/ostrel/dialog_frame.css",
+                         "/resources/ostrel/file_dialog.css"}));
     EXPECT_EQ(root->lengthBasis.baseFontSize, 12.0f);
     EXPECT_EQ(root->lengthBasis.dpi, 96);
     EXPECT_EQ(root->lengthBasis.exRatio, 0.5f);

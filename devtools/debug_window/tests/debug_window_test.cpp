@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,15 @@
 #include "devtools/debug_window/debug_style_sheet.h"
 #include "devtools/debug_window/developer_tools.h"
 #include "devtools/debug_window/tests/debug_window_support.h"
+#include "devtools/inspector/box_model_view.h"
 #include "devtools/inspector/widget_tree_page.h"
 #include "devtools/pages/texture_view.h"
+#include "devtools/pages/textures_page.h"
 #include "ui/core/widget_factory_registry.h"
 #include "ui/css/style_inspector.h"
 #include "ui/css/style_loading.h"
 #include "ui/css/style_sheet.h"
+#include "ui/lists/list_view.h"
 #include "ui/widgets/button.h"
 #include "ui/widgets/windows/css_root_widget.h"
 
@@ -197,6 +201,20 @@ TEST_F(DebugWindowTest, TheStartUpBatchesRegisterTheTextureView) {
     delete made;
 }
 
+// The tools' own batch makes every widget type that the pages' resource
+// text names, the log view's included.
+TEST_F(DebugWindowTest, TheToolsBatchRegistersTheBoxModelAndTheLogView) {
+    WidgetFactoryRegistry registry;
+    registerDeveloperToolWidgets(registry);
+    for (const char* name : {"CSSBoxModelView", "QVLogWidget"}) {
+        const WidgetFactoryEntry* entry = registry.findFactory(name);
+        ASSERT_NE(entry, nullptr) << name;
+        std::unique_ptr<QVWidget> made(entry->create());
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_STREQ(made->getClassName(), name);
+    }
+}
+
 // The colour of a widget's computed style as the dump prints it.
 std::string computedColor(QVWidget& w) {
     std::vector<css::StylePropertyRow> rows;
@@ -204,6 +222,14 @@ std::string computedColor(QVWidget& w) {
     for (const auto& r : rows)
         if (r.name == "color") return std::string(r.value.sv());
     return "<none>";
+}
+// The rules with an id in their selector that match the widget itself.
+int idRulesOf(QVWidget& w) {
+    std::vector<css::MatchedRuleRow> rows;
+    css::dumpMatchedRules(w, rows);
+    int n = 0;
+    for (const auto& r : rows) n += r.inheritedFrom.sv().empty() && r.specificity >= 0x10000;
+    return n;
 }
 
 TEST_F(DebugWindowTest, ApplicationAndDebugRulesStayOnTheirSide) {
@@ -225,6 +251,22 @@ TEST_F(DebugWindowTest, ApplicationAndDebugRulesStayOnTheirSide) {
     EXPECT_EQ(computedColor(*appLabel), "#ff0000") << "no debug rule reaches the application";
     EXPECT_EQ(computedColor(*debugLabel), "#5db0d7") << "no application rule reaches the window";
     delete app;
+}
+
+// The sheet's only id rules set the widget tree in monospace; the Textures
+// table, whose list has the same id, keeps the window's text font.
+TEST_F(DebugWindowTest, TheTreeRulesReachTheWidgetTreeAlone) {
+    QVDebugWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    PageTextures* textures = nullptr;
+    for (int32_t i = 0; !textures && window->tabs.getPage(i); ++i)
+        textures = jx::typedObjectCast<PageTextures>(window->tabs.getPage(i));
+    ASSERT_NE(textures, nullptr);
+    ASSERT_NE(textures->list, nullptr);
+    ASSERT_NE(window->widgetTreePage->treeList, nullptr);
+    stylePass();
+    EXPECT_GE(idRulesOf(*window->widgetTreePage->treeList), 1);
+    EXPECT_EQ(idRulesOf(*textures->list), 0);
 }
 
 TEST_F(DebugWindowTest, AClosedWindowFreesItsPagesAndTheNextIsFresh) {

@@ -189,6 +189,28 @@ TEST_F(LogRows, EntriesStoredColouredKeepTheirSequencesWithColorizeOff) {
     EXPECT_EQ(std::string(rows.shownTextOfRow(0).sv()), "\x1b[33mwarm\x1b[0m");
 }
 
+// With both colour flags on, the sink stores the entry coloured and the
+// row shows it with its sequence once; entries stored plain are coloured
+// by the row.
+TEST_F(LogRows, EntriesStoredColouredAreNotColouredTwice) {
+    write(jx::kLogError, "plain");
+    deliver();
+    sink.setColorEnabled(true);
+    write(jx::kLogError, "stored");
+    write(jx::kLogTrace, "\x1b[90mtrace");
+    deliver();
+    rows.setSink(&sink);
+    int32_t extra = 0;
+    const char* expected[] = {"\x1b[31;1mplain\x1b[0m", "\x1b[31;1mstored\x1b[0m",
+                              "\x1b[90m\x1b[90mtrace\x1b[0m"};
+    for (int32_t r = 0; r < 3; ++r) {
+        std::unique_ptr<QVWidget> w(rows.createItemWidget(item(r), 0, nullptr, nullptr, extra));
+        auto* area = jx::typedObjectCast<QVTextArea>(w.get());
+        ASSERT_NE(area, nullptr);
+        EXPECT_EQ(std::string(area->getText().sv()), expected[r]) << r;
+    }
+}
+
 TEST(LogAnsiText, SequencesAreRemovedAsTheAnsiFormatRemovesThem) {
     EXPECT_EQ(std::string(stripAnsiSequences(jx::ImmutableString("plain")).sv()), "plain");
     EXPECT_EQ(std::string(stripAnsiSequences(jx::ImmutableString("\x1b[33mone two\x1b[0m")).sv()), "one two");

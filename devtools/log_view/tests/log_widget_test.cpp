@@ -116,6 +116,8 @@ TEST_F(LogWidget, ColorizeRebuildsRowsAndSwitchesTheSinksColours) {
     write(jx::kLogError, "stored coloured");
     deliver();
     EXPECT_EQ(std::string(sink.entry(1)->text.sv()), "\x1b[31;1mstored coloured\x1b[0m");
+    frames();
+    EXPECT_EQ(rowText(1), "\x1b[31;1mstored coloured\x1b[0m") << "the row adds no second sequence";
     log->setColorize(false);
     frames();
     EXPECT_FALSE(sink.colorEnabled());

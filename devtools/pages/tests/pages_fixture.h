@@ -14,7 +14,6 @@
 #include "base/logger.h"
 #include "base/node_tree.h"
 #include "devtools/debug_window/tests/debug_window_support.h"
-#include "devtools/log_view/log_view_library.h"
 #include "devtools/log_view/log_widget.h"
 #include "ui/core/widget_context.h"
 #include "ui/widgets/tab_container.h"
@@ -23,7 +22,6 @@ namespace qv::test {
 
 class DebugPagesTest : public DebugWindowTest {
 protected:
-    DebugPagesTest() { registerLogViewWidgets(processWidgetFactories()); }
     // The application's widgets go before the fonts they hold.
     ~DebugPagesTest() override { panel->deleteAllChildren(); }
     // Widens the root to 1600 x 600, opens the window on its right half

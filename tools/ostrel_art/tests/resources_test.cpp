@@ -13,9 +13,9 @@ namespace {
 
 TEST(InstrumentResources, TheContainerHoldsEveryFile) {
     jx::virtualFileSystem().mountDefaults();
-    for (const char* name :
-         {"ostrel-render.svg", "plate.png", "controls.png", "strip.css", "preset_manager.css", "ostrel.css",
-          "ostrel-render.css", "audio_settings.css", "file_dialog.css", "dejavu-sans-mono.ttf"}) {
+    for (const char* name : {"ostrel-render.svg", "plate.png", "controls.png", "strip.css",
+                             "preset_manager.css", "ostrel.css", "ostrel-render.css", "dialog_frame.css",
+                             "audio_settings.css", "file_dialog.css", "dejavu-sans-mono.ttf"}) {
         const std::string path = std::string("/resources/ostrel/") + name;
         std::unique_ptr<jx::FileSystemFileI> file(jx::virtualFileSystem().openRead(jx::StringView(path)));
         ASSERT_TRUE(file) << path;

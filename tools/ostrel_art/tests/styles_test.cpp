@@ -45,9 +45,9 @@ size_t selectorsWritten(std::string text) {
 }
 
 TEST(InstrumentStyleSheets, ParseCleanlyWithNoRuleDropped) {
-    for (const char* file :
-         {"ostrel/strip.css", "ostrel/preset_manager.css", "ostrel/ostrel.css", "ostrel/ostrel-render.css",
-          "ostrel/audio_settings.css", "ostrel/file_dialog.css", "qva/icons.css"}) {
+    for (const char* file : {"ostrel/strip.css", "ostrel/preset_manager.css", "ostrel/ostrel.css",
+                             "ostrel/ostrel-render.css", "ostrel/dialog_frame.css",
+                             "ostrel/audio_settings.css", "ostrel/file_dialog.css", "qva/icons.css"}) {
         const auto p = parseSheet(file);
         ASSERT_FALSE(p->text.empty()) << file;
         EXPECT_TRUE(p->ok) << file << ": " << p->messages;

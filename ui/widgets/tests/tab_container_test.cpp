@@ -467,6 +467,38 @@ TEST_F(TabContainerTest, DropdownChevronShowsOnlyWhileTabsOverflow) {
     EXPECT_EQ(c->overflowButton.getVisibility(), QVWidget::kGone);
 }
 
+// A strip child that is not a tab (a header toggle) gives up its room down
+// to its minimum first; tabs that still do not fit scroll and bring the
+// chevron.
+TEST_F(TabContainerTest, ANonTabChildShrinksToItsMinimumBeforeTheChevronShows) {
+    QVTabContainer* c = make("");
+    c->setTabOverflow(QVTabContainer::kOverflowDropdown);
+    c->overflowButton.setPadding(10, 0, 10, 0);
+    c->setTabDistribution(QVBoxLayout::kDistributePreferred);
+    c->setMaxTabWidth(0);
+    auto* toggle = new QVButton;
+    LayoutParams lp;
+    lp.minWidth = 20;
+    lp.prefWidth = lp.maxWidth = 120;
+    lp.minHeight = lp.prefHeight = lp.maxHeight = 24;
+    toggle->setLayoutParams(lp);
+    c->tabBar.insertChild(toggle, 0, nullptr, 0);
+    struct Step {
+        int tabs, toggleWidth;
+        bool chevron;
+    };
+    // 400 pixels of strip; tabs of 60 with 5 between them and the toggle.
+    for (const Step s : {Step{4, 120, false}, Step{5, 75, false}, Step{6, 20, true}}) {
+        while (c->getTabCount() < s.tabs) c->addPage(new QVWidget, jx::ImmutableString("T"));
+        sizeTabs(c, 60);
+        root()->layoutWindowTree();
+        EXPECT_EQ(toggle->getRect().width, s.toggleWidth) << s.tabs;
+        EXPECT_EQ(c->tabBar.getScrollLimit() > 0, s.chevron) << s.tabs;
+        EXPECT_EQ(c->overflowButton.getVisibility(), s.chevron ? QVWidget::kVisible : QVWidget::kGone)
+            << s.tabs;
+    }
+}
+
 TEST_F(TabContainerTest, ScrollTabIntoViewJumpsOrAnimates) {
     QVTabContainer* c = make("ABCDEFGH");
     c->setTabDistribution(QVBoxLayout::kDistributePreferred);
