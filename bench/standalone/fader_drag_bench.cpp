@@ -2,12 +2,13 @@
 // seconds, as a user without a GPU driver meets it: under a private Xvfb
 // on Mesa's software rasteriser (llvmpipe), driven through the GUI driver.
 // The fader is the longest one: a semitone fader moves its cap once a
-// step, not once a pointer move. Reported: frames painted a second and, of those, frames that drew
-// anything (the driver's frame statistics; a frame whose drawing did not
-// change draws and presents nothing), the process's CPU over the drag
-// (/proc/PID/stat: 100 is one core) and the pixels a drawn frame drew. Without Xvfb or the program
-// the benchmark is skipped with the reason. KMO_STANDALONE names another
-// build of the program to measure (an older one, for a comparison).
+// step, not once a pointer move. Reported: frames painted a second and,
+// of those, frames that drew anything (the driver's frame statistics; a
+// frame whose drawing did not change draws and presents nothing), the
+// process's CPU over the drag (/proc/PID/stat: 100 is one core) and the
+// pixels a drawn frame drew. Without Xvfb or the program the benchmark is
+// skipped with the reason. KMO_STANDALONE names another build of the
+// program to measure (an older one, for a comparison).
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
