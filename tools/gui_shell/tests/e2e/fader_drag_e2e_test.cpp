@@ -38,14 +38,7 @@ TEST(StandaloneFaderDragE2E, EachMoveDrawsAFrameOfTheFaderAndItsReadoutOnly) {
     TempFolder dir;
     TempFolder config;
     GUIClient client;
-    ASSERT_TRUE(client.openFolder(dir.path));
-    ASSERT_TRUE(client.launch(
-        KMO_STANDALONE_PROGRAM, {"--null-audio", "--no-midi"},
-        {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path, "QV2_GUI_DRIVER_REAL_FRAMES=1"},
-        30000));
-    ask(client, "FPS hide");
-    ask(client, "CURSOR hide");
-    ask(client, "WAIT 10");
+    ASSERT_TRUE(e2e::launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config));
     // The longest fader: a smooth one (the short ones move by semitones).
     nlohmann::json fader;
     int length = 0;
