@@ -8,7 +8,9 @@
 // process's CPU over the drag (/proc/PID/stat: 100 is one core) and the
 // pixels a drawn frame drew. Without Xvfb or the program the benchmark is
 // skipped with the reason. KMO_STANDALONE names another build of the
-// program to measure (an older one, for a comparison).
+// program to measure (an older one, for a comparison). The goal: at
+// least 50 frames a second that change pixels, the process under 150 %
+// CPU; the run says whether it was met.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -194,6 +196,8 @@ void BM_StandaloneFaderDrag(benchmark::State& state) {
         cpu = 100.0 * double(ticks1 - ticks0) / double(sysconf(_SC_CLK_TCK)) / elapsed;
         share = damaged > 0 ? stats.value("damaged_px_total", -damaged) / damaged : 0;
     }
+    std::fprintf(stderr, "goal (at least 50 drawn frames a second, under 150 %% CPU): %s\n",
+                 drawn >= 50 && cpu < 150 ? "met" : "missed");
     state.counters["frames_per_s"] = fps;
     state.counters["drawn_frames_per_s"] = drawn;
     state.counters["cpu_percent"] = cpu;
