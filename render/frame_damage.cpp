@@ -356,9 +356,10 @@ void FrameDamage::layerNeeds(const ViewportFrame& f, uint8_t index, uint64_t sha
         return;
     }
     d.shown = changed;
-    // A layer with stencil clips is drawn whole: a part cleared keeps the
-    // stencil of the last frame.
-    if (e.flags & 4) {
+    // A layer with stencil clips is drawn whole (a part cleared keeps the
+    // stencil of the last frame), and so is one over a backdrop (its
+    // parts would lose the backdrop drawn under the content).
+    if (e.flags & 5) {
         d.inPlace = false;
         d.whole = true;
         return;

@@ -185,6 +185,20 @@ TEST_F(FrameDamageGLTest, ADamagedFrameEqualsAWholeRedrawOfTheSameState) {
          none,
          true,
          {16, 16, 40, 64}},
+        {"a layer over its backdrop changes in part: drawn whole, shown in part",
+         [](DrawList& L, int f, uint16_t) {
+             // Composited as it stands, so the backdrop under its content
+             // shows as the target holds it.
+             EffectLayerParams p = backdropBlur(20, 10, 200, 80, 0);
+             p.flag1 = 1;
+             L.beginEffectLayer(p);
+             L.fillRect(20, 10, 200, 80, 0x40FFFFFF);
+             plates(L, 28, 20, 8, 1, 5.0f * f);
+             L.endEffectLayer();
+         },
+         none,
+         true,
+         {150, 50, 70, 40}},
         {"nested layers: a change in the inner one",
          [](DrawList& L, int f, uint16_t) {
              L.beginEffectLayer(layer(10, 10, 220, 120, 0.9f));
