@@ -13,7 +13,9 @@
 // quad shows in its parent, widened by the reach of its blur. A layer
 // whose target no longer holds its last pixels (another took it, or it
 // is new, moved or resized) is drawn and shown whole, and so is a
-// backdrop layer whose backdrop changed.
+// backdrop layer whose backdrop changed. A blurred layer, one over a
+// backdrop and one with stencil clips are drawn whole when they change,
+// but shown again only in their changed parts.
 #include <atomic>
 #include <cstdint>
 #include <vector>
