@@ -217,16 +217,172 @@ uint64_t FrameDamage::hashBatchRange(const ViewportFrame& f, uint32_t first, uin
     for (uint32_t k = first; k < end && k < f.batchCount; ++k) {
         const uint64_t state = batchState(f, f.batches[k], version, user);
         h = mix(h, state);
+        // A layer shown here whose texels change makes the range change.
+        if (f.batches[k].kind == kBatchColorTexture) {
+            const uint8_t j = layerOfTexture(f.batches[k].texture);
+            if (j < layerDamage_.size() && !layerDamage_[j].shown.empty()) h = mix(h, computeCount_);
+        }
         forEachTriangles(f, f.batches[k], state,
                          [&h](uint64_t t, const DamageRect&, uint64_t written) { h = mix(h, t ^ written); });
     }
     return h;
 }
 
+uint8_t FrameDamage::layerOfTexture(uint16_t texture) const {
+    for (const auto& [handle, index] : layerTextures_)
+        if (handle == texture) return index;
+    return 255;
+}
+
+int32_t FrameDamage::blurReach(float radius) {
+    // The blur halves the target while the radius is above 1.69, blurs
+    // there with taps out to 3.23 steps and scales back: a pixel carries
+    // less than two radii plus a few texels of the smallest level.
+    float r = radius;
+    int32_t texel = 1;
+    for (int n = 0; r > 1.69f && n < 5; ++n) {
+        r *= 0.5f;
+        texel *= 2;
+    }
+    return int32_t(std::ceil(2.0f * radius)) + 5 * texel + 4;
+}
+
+void FrameDamage::TileGrid::reset(int32_t w, int32_t h, uint64_t seed) {
+    width = w;
+    height = h;
+    columns = (w + kTile - 1) / kTile;
+    rows = (h + kTile - 1) / kTile;
+    tiles.assign(size_t(std::max(columns, 0)) * size_t(std::max(rows, 0)), seed);
+    written.assign(tiles.size(), 0);
+}
+
+void FrameDamage::TileGrid::hash(const DamageRect& c, uint64_t t) {
+    const int32_t c0 = c.x / kTile, c1 = (c.x + c.width - 1) / kTile;
+    const int32_t r0 = c.y / kTile, r1 = (c.y + c.height - 1) / kTile;
+    for (int32_t row = r0; row <= r1; ++row) {
+        uint64_t* tile = tiles.data() + size_t(row) * columns;
+        for (int32_t col = c0; col <= c1; ++col) tile[col] = mix(tile[col], t);
+    }
+}
+
+void FrameDamage::TileGrid::mark(const DamageRect& c) {
+    const int32_t c0 = c.x / kTile, c1 = (c.x + c.width - 1) / kTile;
+    const int32_t r0 = c.y / kTile, r1 = (c.y + c.height - 1) / kTile;
+    for (int32_t row = r0; row <= r1; ++row)
+        std::fill_n(written.begin() + std::ptrdiff_t(row) * columns + c0, c1 - c0 + 1, uint8_t(1));
+}
+
+void FrameDamage::hashBatch(const ViewportFrame& f, uint32_t k, TileGrid& grid, TextureVersionFn version,
+                            void* user, DamageRect* bounds) {
+    const GpuBatch& b = f.batches[k];
+    const DamageRect clip = scissorOf(b, f.scale).intersected({0, 0, grid.width, grid.height});
+    if (clip.empty()) return;
+    const uint64_t state = batchState(f, b, version, user);
+    DamageRect covered;
+    forEachTriangles(f, b, state, [&](uint64_t t, const DamageRect& r, uint64_t written) {
+        const DamageRect c = r.intersected(clip);
+        if (c.empty()) return;
+        // Texels written since the last frame: the run's tiles are
+        // damaged now, and its hash stays what the next frame gives.
+        if (written) grid.mark(c);
+        covered = covered.united(c);
+        grid.hash(c, t);
+    });
+    if (bounds) *bounds = covered;
+    // A layer's quad: the parts of its texture that change this frame.
+    if (b.kind != kBatchColorTexture) return;
+    const uint8_t j = layerOfTexture(b.texture);
+    if (j >= layerDamage_.size()) return;
+    const OffscreenLayer& e = f.offscreenLayers[j];
+    for (const DamageRect& r : layerDamage_[j].shown) {
+        const DamageRect m = DamageRect{r.x + e.x, r.y + e.y, r.width, r.height}.intersected(clip);
+        if (!m.empty()) grid.mark(m);
+    }
+}
+
+std::vector<DamageRect> FrameDamage::changedRects(const TileGrid& grid,
+                                                  const std::vector<uint64_t>& previous) {
+    std::vector<uint8_t> marked(grid.tiles.size());
+    size_t count = 0;
+    for (size_t i = 0; i < grid.tiles.size(); ++i)
+        count += marked[i] = grid.tiles[i] != previous[i] || grid.written[i];
+    if (count == 0) return {};
+    return uniteTiles(marked, grid.columns, grid.rows, kTile, grid.width, grid.height, kMaxRects);
+}
+
+// A layer's own tiles against its last frame's: what to draw again in its
+// target and what its parent shows anew.
+void FrameDamage::layerNeeds(const ViewportFrame& f, uint8_t index, uint64_t shape, TextureVersionFn version,
+                             void* user) {
+    const OffscreenLayer& e = f.offscreenLayers[index];
+    LayerRecord& record = layerRecords_[index];
+    record.shape = shape;
+    record.texture = e.texture;
+    record.cacheIndex = e.cacheIndex;
+    const uint64_t now = version ? version(user, e.texture).version : 0;
+    const LayerRecord* last =
+        valid_ && index < lastLayerRecords_.size() ? &lastLayerRecords_[index] : nullptr;
+    layerGrid_.reset(e.width, e.height, mix(shape, 0x165667B1u));
+    for (uint32_t k = e.firstBatch; k < e.endBatch && k < f.batchCount; ++k)
+        if (owner_[k] == index) hashBatch(f, k, layerGrid_, version, user, nullptr);
+    if (e.flags & 1) record.backdrop = hashBatchRange(f, e.backdropStart, e.firstBatch, version, user);
+    record.tiles = layerGrid_.tiles;
+    record.tracked = true;
+    LayerDamage& d = layerDamage_[index];
+    const DamageRect whole{0, 0, e.width, e.height};
+    // The target holds the layer's last pixels only when nothing but this
+    // layer drew into it since.
+    const bool intact = last && last->tracked && last->shape == shape && last->texture == e.texture &&
+                        last->cacheIndex == e.cacheIndex && now != 0 && last->drawnVersion == now &&
+                        last->tiles.size() == record.tiles.size() && last->backdrop == record.backdrop;
+    if (!intact) {
+        d.shown.assign(1, whole);
+        return;
+    }
+    d.whole = false;
+    d.inPlace = true;
+    const std::vector<DamageRect> changed = changedRects(layerGrid_, last->tiles);
+    if (changed.empty()) return;
+    if (e.blurRadius > 0.5f) {
+        // Blurred: drawn whole, and a changed pixel shows as far as the
+        // blur carries it.
+        const int32_t reach = blurReach(e.blurRadius);
+        for (const DamageRect& r : changed)
+            d.shown.push_back(
+                DamageRect{r.x - reach, r.y - reach, r.width + 2 * reach, r.height + 2 * reach}.intersected(
+                    whole));
+        d.inPlace = false;
+        d.whole = true;
+        return;
+    }
+    d.shown = changed;
+    // A layer with stencil clips is drawn whole (a part cleared keeps the
+    // stencil of the last frame), and so is one over a backdrop (its
+    // parts would lose the backdrop drawn under the content).
+    if (e.flags & 5) {
+        d.inPlace = false;
+        d.whole = true;
+        return;
+    }
+    d.redraw = changed;
+}
+
 // Children come before their parents in the draw order, so a parent's
-// hash takes in its children's through the quads that show them.
+// tiles take in its children's changed parts through the quads that show
+// them.
 void FrameDamage::hashLayers(const ViewportFrame& f, TextureVersionFn version, void* user) {
     layerHashes_.clear();
+    layerTextures_.clear();
+    lastLayerRecords_.swap(layerRecords_);
+    layerRecords_.assign(f.offscreenLayers.size(), LayerRecord{});
+    layerDamage_.assign(f.offscreenLayers.size(), LayerDamage{});
+    owner_.assign(f.batchCount, 255);
+    // Inner layers come later in the table: the last range wins.
+    for (size_t i = 0; i < f.offscreenLayers.size() && i < 255; ++i) {
+        const OffscreenLayer& e = f.offscreenLayers[i];
+        layerTextures_.emplace_back(e.texture, uint8_t(i));
+        for (uint32_t k = e.firstBatch; k < e.endBatch && k < f.batchCount; ++k) owner_[k] = uint8_t(i);
+    }
     for (uint8_t index : f.layerOrder) {
         if (index >= f.offscreenLayers.size()) continue;
         const OffscreenLayer& e = f.offscreenLayers[index];
@@ -236,54 +392,24 @@ void FrameDamage::hashLayers(const ViewportFrame& f, TextureVersionFn version, v
         const int32_t geometry[8] = {e.x, e.y, e.width, e.height, e.blur[0], e.blur[1], e.blur[2], e.blur[3]};
         h = hashBytes(h, geometry, sizeof geometry);
         if (e.reused) {
-            h = mix(h, e.key ^ 0xC2B2AE3D27D4EB4Full);
-        } else {
-            h = mix(h, hashBatchRange(f, e.firstBatch, e.endBatch, version, user));
-            if (e.flags & 1) h = mix(h, hashBatchRange(f, e.backdropStart, e.firstBatch, version, user));
+            layerDamage_[index].whole = false;
+            layerHashes_.emplace_back(e.texture, mix(h, e.key ^ 0xC2B2AE3D27D4EB4Full));
+            continue;
         }
+        layerNeeds(f, index, h, version, user);
         layerHashes_.emplace_back(e.texture, h);
     }
 }
 
-void FrameDamage::markRect(const DamageRect& c) {
-    const int32_t c0 = c.x / kTile, c1 = (c.x + c.width - 1) / kTile;
-    const int32_t r0 = c.y / kTile, r1 = (c.y + c.height - 1) / kTile;
-    for (int32_t row = r0; row <= r1; ++row)
-        std::fill_n(written_.begin() + std::ptrdiff_t(row) * columns_ + c0, c1 - c0 + 1, uint8_t(1));
-}
-
 void FrameDamage::hashRoot(const ViewportFrame& f, TextureVersionFn version, void* user) {
-    std::fill(tiles_.begin(), tiles_.end(), mix(clearColor_, 0x27D4EB2Fu));
-    written_.assign(tiles_.size(), 0);
+    TileGrid grid;
+    grid.reset(width_, height_, mix(clearColor_, 0x27D4EB2Fu));
     batchBounds_.assign(f.batchCount, DamageRect{});
     // Batches inside an effect layer's range are drawn into its target.
-    std::vector<uint8_t> inLayer(f.batchCount, 0);
-    for (const OffscreenLayer& e : f.offscreenLayers)
-        for (uint32_t k = e.firstBatch; k < e.endBatch && k < f.batchCount; ++k) inLayer[k] = 1;
-    const DamageRect frame{0, 0, width_, height_};
-    for (uint32_t k = 0; k < f.batchCount; ++k) {
-        if (inLayer[k]) continue;
-        const GpuBatch& b = f.batches[k];
-        const DamageRect clip = scissorOf(b, f.scale).intersected(frame);
-        if (clip.empty()) continue;
-        const uint64_t state = batchState(f, b, version, user);
-        DamageRect bounds;
-        forEachTriangles(f, b, state, [&](uint64_t t, const DamageRect& r, uint64_t written) {
-            const DamageRect c = r.intersected(clip);
-            if (c.empty()) return;
-            // Texels written since the last frame: the run's tiles are
-            // damaged now, and its hash stays what the next frame gives.
-            if (written) markRect(c);
-            bounds = bounds.united(c);
-            const int32_t c0 = c.x / kTile, c1 = (c.x + c.width - 1) / kTile;
-            const int32_t r0 = c.y / kTile, r1 = (c.y + c.height - 1) / kTile;
-            for (int32_t row = r0; row <= r1; ++row) {
-                uint64_t* tile = tiles_.data() + size_t(row) * columns_;
-                for (int32_t col = c0; col <= c1; ++col) tile[col] = mix(tile[col], t);
-            }
-        });
-        batchBounds_[k] = bounds;
-    }
+    for (uint32_t k = 0; k < f.batchCount; ++k)
+        if (owner_[k] == 255) hashBatch(f, k, grid, version, user, &batchBounds_[k]);
+    tiles_.swap(grid.tiles);
+    written_.swap(grid.written);
 }
 
 const std::vector<DamageRect>& FrameDamage::compute(const ViewportFrame& f, uint32_t clearColor,
@@ -297,6 +423,7 @@ const std::vector<DamageRect>& FrameDamage::compute(const ViewportFrame& f, uint
         ~SeenAtEnd() { seen = serial; }
     } seenAtEnd{seenSerial_, serial};
     const bool sameFrame = valid_ && w == width_ && h == height_ && clearColor == clearColor_;
+    ++computeCount_;
     width_ = w;
     height_ = h;
     clearColor_ = clearColor;

@@ -7,10 +7,15 @@
 // rectangles, which are all that must be drawn again.
 //
 // Texels are not in the vertices: the caller names a version for every
-// texture (changed whenever its texels are), and an offscreen effect
-// layer shown in the frame counts with the hash of everything drawn into
-// it, its backdrop included, so a blur or a shadow that reads its
-// surroundings damages its whole quad, reach and all.
+// texture (changed whenever its texels are). An offscreen effect layer
+// is hashed the same way into tiles of its own target: the tiles that
+// changed are the parts of its texture to draw again, and the parts its
+// quad shows in its parent, widened by the reach of its blur. A layer
+// whose target no longer holds its last pixels (another took it, or it
+// is new, moved or resized) is drawn and shown whole, and so is a
+// backdrop layer whose backdrop changed. A blurred layer, one over a
+// backdrop and one with stencil clips are drawn whole when they change,
+// but shown again only in their changed parts.
 #include <atomic>
 #include <cstdint>
 #include <vector>
@@ -82,6 +87,17 @@ struct TextureState {
 // The state of a texture handle (0xFFFF: none).
 using TextureVersionFn = TextureState (*)(void* user, uint16_t texture);
 
+// What an effect layer of the frame needs. `shown`: the parts of its
+// texture (in its own pixels) whose texels change this frame, as its
+// parent must show them again. `inPlace`: the target holds the layer's
+// last pixels and only `redraw` (unblurred parts, without reach) needs
+// drawing again; else the layer is drawn whole (`redraw` empty and
+// `whole` set), unless nothing changed at all.
+struct LayerDamage {
+    std::vector<DamageRect> shown, redraw;
+    bool inPlace = false, whole = true;
+};
+
 class FrameDamage {
 public:
     static constexpr int32_t kTile = 32;
@@ -96,7 +112,22 @@ public:
     const std::vector<DamageRect>& compute(const ViewportFrame& frame, uint32_t clearColor,
                                            TextureVersionFn version, void* user);
     // The next frame is damaged whole.
-    void invalidate() { valid_ = false; }
+    void invalidate() {
+        valid_ = false;
+        layerRecords_.clear();
+    }
+    // The needs of layer `index` of the last computed frame (null: no
+    // such layer, or it is drawn whole).
+    const LayerDamage* layerDamage(uint8_t index) const {
+        return index < layerDamage_.size() ? &layerDamage_[index] : nullptr;
+    }
+    // The renderer drew layer `index` of the last computed frame (or left
+    // it as it was); its target's texture now has `version`.
+    void layerDrawn(uint8_t index, uint64_t version) {
+        if (index < layerRecords_.size()) layerRecords_[index].drawnVersion = version;
+    }
+    // How far (in pixels) a blur of this radius carries a changed pixel.
+    static int32_t blurReach(float radius);
 
     // The bounds (in pixels, before the damage clip) of each root batch of
     // the last computed frame; empty bounds for batches that draw nothing.
@@ -120,6 +151,36 @@ private:
     void forEachTriangles(const ViewportFrame& f, const GpuBatch& b, uint64_t seed, F&& f2);
     void hashRoot(const ViewportFrame& f, TextureVersionFn version, void* user);
 
+    // A grid of tiles over a target of width x height pixels.
+    struct TileGrid {
+        int32_t width = 0, height = 0, columns = 0, rows = 0;
+        std::vector<uint64_t> tiles;
+        std::vector<uint8_t> written;
+        void reset(int32_t w, int32_t h, uint64_t seed);
+        void hash(const DamageRect& c, uint64_t t);
+        void mark(const DamageRect& c);
+    };
+    // Hashes batch k into the grid, marking the parts of a layer its quad
+    // shows that change.
+    void hashBatch(const ViewportFrame& f, uint32_t k, TileGrid& grid, TextureVersionFn version, void* user,
+                   DamageRect* bounds);
+    // The changed tiles of a grid against the last ones, united.
+    static std::vector<DamageRect> changedRects(const TileGrid& grid, const std::vector<uint64_t>& previous);
+    void layerNeeds(const ViewportFrame& f, uint8_t index, uint64_t shape, TextureVersionFn version,
+                    void* user);
+
+    struct LayerRecord {
+        uint64_t shape = 0, backdrop = 0, drawnVersion = 0, seenVersion = 0;
+        uint16_t texture = 0xFFFF, cacheIndex = 0xFFFF;
+        std::vector<uint64_t> tiles;
+        bool tracked = false;
+    };
+    std::vector<LayerRecord> layerRecords_, lastLayerRecords_;
+    std::vector<LayerDamage> layerDamage_;
+    // Per batch: the layer whose range it lies in directly (255: the root).
+    std::vector<uint8_t> owner_;
+    TileGrid layerGrid_;
+
     bool valid_ = false;
     int32_t width_ = 0, height_ = 0, columns_ = 0, rows_ = 0;
     uint32_t clearColor_ = 0;
@@ -130,10 +191,15 @@ private:
     std::vector<TexelTouch> batchTouches_;
     // Tiles with triangles that sample texels written since the last frame.
     std::vector<uint8_t> written_;
-    void markRect(const DamageRect& pixels);
     std::vector<DamageRect> rects_, batchBounds_;
-    // This frame's offscreen layers: texture handle and content hash.
+    // This frame's offscreen layers: texture handle and the hash its
+    // quads take in (its content's for a reused layer, else its shape's:
+    // changed texels show through `shown`).
     std::vector<std::pair<uint16_t, uint64_t>> layerHashes_;
+    // This frame's layer index of a texture handle, or 255.
+    uint8_t layerOfTexture(uint16_t texture) const;
+    std::vector<std::pair<uint16_t, uint8_t>> layerTextures_;
+    uint64_t computeCount_ = 0;
 };
 
 } // namespace qv

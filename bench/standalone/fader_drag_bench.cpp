@@ -1,12 +1,16 @@
 // One fader of the standalone program dragged up and down for a few
 // seconds, as a user without a GPU driver meets it: under a private Xvfb
 // on Mesa's software rasteriser (llvmpipe), driven through the GUI driver.
-// Reported: frames painted a second and, of those, frames that drew
-// anything (the driver's frame statistics; a frame whose drawing did not
-// change draws and presents nothing), the process's CPU over the drag
-// (/proc/PID/stat: 100 is one core) and the pixels a drawn frame drew. Without Xvfb or the program
-// the benchmark is skipped with the reason. KMO_STANDALONE names another
-// build of the program to measure (an older one, for a comparison).
+// The fader is the longest one: a semitone fader moves its cap once a
+// step, not once a pointer move. Reported: frames painted a second and,
+// of those, frames that drew anything (the driver's frame statistics; a
+// frame whose drawing did not change draws and presents nothing), the
+// process's CPU over the drag (/proc/PID/stat: 100 is one core) and the
+// pixels a drawn frame drew. Without Xvfb or the program the benchmark is
+// skipped with the reason. KMO_STANDALONE names another build of the
+// program to measure (an older one, for a comparison). The goal: at
+// least 50 frames a second that change pixels, the process under 150 %
+// CPU; the run says whether it was met.
 #include <benchmark/benchmark.h>
 
 #include <nlohmann/json.hpp>
@@ -104,6 +108,23 @@ nlohmann::json jsonReply(qv::GUIClient& client, const std::string& command) {
     return nlohmann::json::parse(reply.substr(3), nullptr, false);
 }
 
+// The fader with the longest travel. The short horizontal faders tune in
+// semitones: their value, and so their cap, moves only once per step, a
+// few times a second whatever the pointer does. The long ones are smooth.
+nlohmann::json longestFader(qv::GUIClient& client) {
+    nlohmann::json best;
+    int bestLength = 0;
+    for (int nth = 0; nth < 64; ++nth) {
+        const nlohmann::json fader =
+            jsonReply(client, "PICK by=type val=OstSlider nth=" + std::to_string(nth));
+        if (fader.is_null() || !fader.contains("rect")) break;
+        const nlohmann::json& rect = fader["rect"];
+        const int length = std::max(rect.value("w", 0), rect.value("h", 0));
+        if (length > bestLength) best = fader, bestLength = length;
+    }
+    return best;
+}
+
 void BM_StandaloneFaderDrag(benchmark::State& state) {
     Xvfb x;
     if (x.display().empty()) {
@@ -125,7 +146,7 @@ void BM_StandaloneFaderDrag(benchmark::State& state) {
     }
     std::string reply;
     for (const char* c : {"FPS hide", "CURSOR hide", "WAIT 10"}) client.send(c, reply, 30000);
-    const nlohmann::json fader = jsonReply(client, "PICK by=type val=OstSlider");
+    const nlohmann::json fader = longestFader(client);
     if (fader.is_null()) {
         state.SkipWithError("no fader on the panel");
         return;
@@ -134,11 +155,11 @@ void BM_StandaloneFaderDrag(benchmark::State& state) {
     const int cx = rect.value("x", 0) + rect.value("w", 0) / 2,
               cy = rect.value("y", 0) + rect.value("h", 0) / 2;
     // The fader moves a 500th of its range per pixel along it: the pointer
-    // sweeps far enough that the cap moves about a pixel per move, within
+    // sweeps a wave whose moves carry the cap a pixel or more each, within
     // the panel (1400 x 449).
     const bool across = rect.value("w", 0) > rect.value("h", 0);
     const int at = across ? cx : cy, end = across ? 1392 : 440;
-    const int reach = std::max(8, std::min({180, at - 8, end - at}));
+    const int reach = std::max(8, std::min({120, at - 8, end - at}));
     const double seconds = double(state.range(0));
     double fps = 0, drawn = 0, cpu = 0, share = 0;
     for (auto _ : state) {
@@ -175,6 +196,8 @@ void BM_StandaloneFaderDrag(benchmark::State& state) {
         cpu = 100.0 * double(ticks1 - ticks0) / double(sysconf(_SC_CLK_TCK)) / elapsed;
         share = damaged > 0 ? stats.value("damaged_px_total", -damaged) / damaged : 0;
     }
+    std::fprintf(stderr, "goal (at least 50 drawn frames a second, under 150 %% CPU): %s\n",
+                 drawn >= 50 && cpu < 150 ? "met" : "missed");
     state.counters["frames_per_s"] = fps;
     state.counters["drawn_frames_per_s"] = drawn;
     state.counters["cpu_percent"] = cpu;

@@ -178,6 +178,7 @@ void RendererGL::beginDamageHandOver(DrawContext& context) {
     gl::ViewportRecord& record = *damageTarget_;
     const ViewportFrame& f = context.frame();
     const DamageRect whole{0, 0, f.width, f.height};
+    layerDamageFound_ = false;
     if (damageHandOvers_++ > 0 || context.handingOverMidFrame()) {
         if (!damageWhole_) {
             clearTarget(damageClear_);
@@ -188,6 +189,7 @@ void RendererGL::beginDamageHandOver(DrawContext& context) {
         return;
     }
     record.drawn = record.damage.compute(f, damageClear_, &RendererGL::textureVersion, this);
+    layerDamageFound_ = true;
     damageWhole_ = record.drawn.size() == 1 && record.drawn[0] == whole;
     if (damageWhole_) clearTarget(damageClear_);
 }
@@ -411,8 +413,29 @@ void RendererGL::drawBatch(DrawContext& context, const GpuBatch& b, float scale)
     ++counters_.draws;
 }
 
+void RendererGL::drawLayerParts(DrawContext& context, uint8_t index, GLuint framebuffer,
+                                const std::vector<DamageRect>& parts, float scale) {
+    const OffscreenLayer& e = context.frame().offscreenLayers[index];
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    gl_.Viewport(0, 0, e.width, e.height);
+    resetBoundState();
+    gl_.BindVertexArray(vertexArray_);
+    gl_.BindSampler(0, sampler(2));
+    boundSampler_ = 2;
+    setOrthoProjection(0, 0, float(e.width), float(e.height));
+    const DamageRect* outer = damageClip_;
+    for (const DamageRect& part : parts) {
+        clearRect(0, part);
+        damageClip_ = &part;
+        drawBatches(context, e.firstBatch, e.endBatch, index, scale);
+    }
+    damageClip_ = outer;
+}
+
 void RendererGL::drawLayers(DrawContext& context, float scale) {
     ViewportFrame& f = context.frame();
+    // The layers' own damage, when this frame's was found.
+    FrameDamage* damage = damageTarget_ && layerDamageFound_ ? &damageTarget_->damage : nullptr;
     TextureCache& cache = getRenderGlobals();
     const SavedState saved = saveState();
     float projection[16];
@@ -425,6 +448,16 @@ void RendererGL::drawLayers(DrawContext& context, float scale) {
         gl::RenderTargetRecord* target = targets_.find(targetHandle);
         if (!target || !target->framebuffer) continue;
         const GLuint framebuffer = target->framebuffer; // the blur may move the table
+        const TextureEntry* entry = context.textureEntry(e.texture);
+        auto* texels = entry ? static_cast<gl::Texture*>(entry->gpuTexture) : nullptr;
+        const LayerDamage* need = damage ? damage->layerDamage(index) : nullptr;
+        if (need && need->inPlace) {
+            // The target holds the layer's last pixels: only its changed
+            // parts are drawn again, each cleared and cut to.
+            if (!need->redraw.empty()) drawLayerParts(context, index, framebuffer, need->redraw, scale);
+            damage->layerDrawn(index, texels ? textureVersion(this, e.texture).version : 0);
+            continue;
+        }
         const int passes = (e.flags & 1) ? 2 : 1;
         for (int pass = 0; pass < passes; ++pass) {
             gl_.BindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -454,6 +487,9 @@ void RendererGL::drawLayers(DrawContext& context, float scale) {
         }
         const uint64_t key = ((e.flags & 2) && passes == 1) ? e.key : 0;
         cache.setOwner(e.cacheIndex, key, uint16_t(e.width), uint16_t(e.height));
+        // Other texels now: a frame that finds this version finds them.
+        if (texels) texels->version = gl::newTextureVersion();
+        if (damage) damage->layerDrawn(index, texels ? textureVersion(this, e.texture).version : 0);
     }
     restoreState(saved);
     std::memcpy(vertexConstants_, projection, sizeof projection);

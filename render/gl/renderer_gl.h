@@ -288,6 +288,10 @@ private:
     void drawBatches(DrawContext& context, uint32_t first, uint32_t end, uint8_t layer, float scale);
     void drawBatch(DrawContext& context, const GpuBatch& batch, float scale);
     void drawLayers(DrawContext& context, float scale);
+    // Clears and draws again the parts (in the layer's pixels) of layer
+    // `index` in its target.
+    void drawLayerParts(DrawContext& context, uint8_t index, GLuint framebuffer,
+                        const std::vector<DamageRect>& parts, float scale);
     void drawLayerBlur(DrawContext& context, uint32_t layerIndex);
     void setScissor(int32_t x, int32_t y, int32_t w, int32_t h, float scale);
     void bindPage(const gl::PageBuffers& page, bool dashed);
@@ -374,6 +378,8 @@ private:
     uint32_t damageClear_ = 0;
     uint32_t damageHandOvers_ = 0;
     bool damageWhole_ = false;
+    // The damage of the frame being drawn was found, its layers' too.
+    bool layerDamageFound_ = false;
     // The rectangle every scissor of the root's batches is cut to.
     const DamageRect* damageClip_ = nullptr;
 };

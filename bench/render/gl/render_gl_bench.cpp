@@ -57,8 +57,9 @@ struct Panel {
     }
 
     // fader: the position (0 to 1) of a fader drawn over the panel, or
-    // below 0 for none.
-    void record(float fader = -1) {
+    // below 0 for none; inLayer: the fader and a strip of scale marks lie
+    // in a translucent offscreen layer over the panel's right part.
+    void record(float fader = -1, bool inLayer = false) {
         DrawList& list = pool->slot(viewport.layer);
         list.clear();
         bench::recordKnobPanel(list, imageRefForRegion(region), true, [](int) {});
@@ -73,6 +74,14 @@ struct Panel {
             list.fillRect(0, 0, 1200, 60, 0x40FFFFFF);
             list.endEffectLayer();
         }
+        if (inLayer) {
+            EffectLayerParams p{};
+            const float f[10] = {800, 60, 400, 380, 0, 0, 0, 0, 0.9f, 0}; // rect, content, opacity, blur
+            std::memcpy(p.parameters, f, sizeof f);
+            list.beginEffectLayer(p);
+            list.fillRect(800, 60, 400, 380, 0xFF283038);
+            for (int i = 0; i < 36; ++i) list.fillRect(820, 80 + 10.0f * i, 300, 1, 0xFF8090A0);
+        }
         if (fader >= 0) {
             // A slot and a cap 24 x 40 travelling 300 pixels.
             list.fillRect(1140, 100, 8, 320, 0xFF202020);
@@ -81,6 +90,7 @@ struct Panel {
             list.fillColor(0xFFD0D0D0, 0);
             list.fillRect(1134, y + 19, 20, 2, 0xFF101010);
         }
+        if (inLayer) list.endEffectLayer();
     }
 
     void frame(bool finish) {
@@ -125,7 +135,9 @@ void BM_PanelFrame(benchmark::State& state) {
 // One fader moving a step each frame over the panel, the frame drawn
 // whole or with damage (only the tiles the fader's move changed), the GPU
 // waited for: on Mesa's software rasteriser the difference is the pixels
-// drawn. "damaged_share" is the damaged part of the frame.
+// drawn. "damaged_share" is the damaged part of the frame. in_layer: the
+// fader moves inside a translucent offscreen layer, whose target is drawn
+// again only where the fader changed it.
 void BM_PanelFrameFader(benchmark::State& state) {
     Panel panel(false);
     if (!panel.context) {
@@ -133,12 +145,13 @@ void BM_PanelFrameFader(benchmark::State& state) {
         return;
     }
     panel.renderer.setDamageRedraw(state.range(0) != 0);
-    panel.record(0);
+    const bool inLayer = state.range(1) != 0;
+    panel.record(0, inLayer);
     panel.frame(true);
     uint64_t frames = 0;
     double share = 0;
     for (auto _ : state) {
-        panel.record(float(frames % 64) / 63.0f);
+        panel.record(float(frames % 64) / 63.0f, inLayer);
         panel.frame(true);
         ++frames;
         int64_t area = 0;
@@ -149,9 +162,11 @@ void BM_PanelFrameFader(benchmark::State& state) {
 }
 BENCHMARK(BM_PanelFrameFader)
     ->Name("BM_PanelFrame/fader_moving")
-    ->ArgNames({"damage"})
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"damage", "in_layer"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 

@@ -80,6 +80,7 @@ struct Bubble {
     std::string text, owner;
     jx::Rect rect{};
     bool readoutClass = false;
+    float opacity = 0; // below 1 while it fades in
 };
 
 struct BankRow {
@@ -148,6 +149,7 @@ void readBubble(Sight& s) {
     s.bubble.text = textOf(t->getText());
     s.bubble.rect = t->getRectInRoot();
     s.bubble.readoutClass = t->hasClass(QVID("knob-readout"));
+    s.bubble.opacity = t->opacity;
     if (qv::QVWidget* owner = t->getTarget()) s.bubble.owner = owner->getClassName();
 }
 
@@ -379,7 +381,9 @@ TEST_F(PlayerView, AFaderDraggedThroughTheDriverShowsItsValueInABubbleUntilRelea
             driveAt("MOUSE_DOWN", x, y);
             driveAt("MOUSE_MOVE", x + (c.horizontal ? 1 : 0), y + (c.horizontal ? 0 : 1));
             driveAt("MOUSE_MOVE", x + (c.horizontal ? 40 : 0), y + (c.horizontal ? 0 : 40));
-            waitFor([](const Sight& s) { return s.bubble.open; }, 2);
+            // The bubble fades in over a tenth of a second: its look is
+            // checked once it stands.
+            waitFor([](const Sight& s) { return s.bubble.open && s.bubble.opacity >= 1.0f; }, 2);
             const Sight held = sight();
             const Screenshot during = shot(d);
             const Bubble& b = held.bubble;

@@ -23,6 +23,20 @@ EffectLayerParams backdropBlur(float x, float y, float w, float h, float blur) {
     return p;
 }
 
+// A plain offscreen layer (blurred when blur > 0) over x, y, w, h.
+EffectLayerParams layer(float x, float y, float w, float h, float opacity, float blur = 0) {
+    EffectLayerParams p{};
+    const float f[10] = {x, y, w, h, x, y, w, h, opacity, blur};
+    std::memcpy(p.parameters, f, sizeof f);
+    return p;
+}
+
+// A row of plates inside a layer, the one at `moving` moved by `by`.
+void plates(DrawList& L, float x, float y, int count, int moving, float by) {
+    for (int i = 0; i < count; ++i)
+        L.fillRect(x + 24.0f * i + (i == moving ? by : 0.0f), y, 16, 16, 0xFFC08040u + uint32_t(i) * 0x0810);
+}
+
 // A panel: a gradient-free background, a row of plates, a translucent
 // overlap and a stroked arc, with one part that a case changes.
 void panel(DrawList& L) {
@@ -43,6 +57,8 @@ struct Case {
     bool changes = true;
     // A rectangle the damage must keep off.
     DamageRect untouched{};
+    // The first layer is drawn again in its target only in part.
+    bool layerInParts = false;
 };
 
 class FrameDamageGLTest : public test::GLTest {
@@ -147,13 +163,66 @@ TEST_F(FrameDamageGLTest, ADamagedFrameEqualsAWholeRedrawOfTheSameState) {
          {190, 90, 52, 52}},
         {"nothing changes", [](DrawList& L, int, uint16_t) { L.fillRect(10, 10, 8, 8, 0xFFFFFFFF); }, none,
          false},
+        {"a plate moves inside a translucent layer: only its part of the layer",
+         [](DrawList& L, int f, uint16_t) {
+             L.beginEffectLayer(layer(20, 10, 200, 80, 0.75f));
+             L.fillRect(20, 10, 200, 80, 0xFF204060);
+             plates(L, 28, 20, 8, 1, 5.0f * f);
+             plates(L, 28, 60, 8, -1, 0);
+             L.endEffectLayer();
+         },
+         none,
+         true,
+         {150, 50, 70, 40},
+         true},
+        {"a blurred layer's content changes at its edge: the blur's reach, cut to the layer",
+         [](DrawList& L, int f, uint16_t) {
+             L.beginEffectLayer(layer(16, 16, 160, 64, 1.0f, 12.0f));
+             plates(L, 24, 40, 6, -1, 0);
+             L.fillRect(150, 20, 6, 8, f ? 0xFF00FF00u : 0xFFFF00FFu);
+             L.endEffectLayer();
+         },
+         none,
+         true,
+         {16, 16, 40, 64}},
+        {"a layer over its backdrop changes in part: drawn whole, shown in part",
+         [](DrawList& L, int f, uint16_t) {
+             // Composited as it stands, so the backdrop under its content
+             // shows as the target holds it.
+             EffectLayerParams p = backdropBlur(20, 10, 200, 80, 0);
+             p.flag1 = 1;
+             L.beginEffectLayer(p);
+             L.fillRect(20, 10, 200, 80, 0x40FFFFFF);
+             plates(L, 28, 20, 8, 1, 5.0f * f);
+             L.endEffectLayer();
+         },
+         none,
+         true,
+         {150, 50, 70, 40}},
+        {"nested layers: a change in the inner one",
+         [](DrawList& L, int f, uint16_t) {
+             L.beginEffectLayer(layer(10, 10, 220, 120, 0.9f));
+             L.fillRect(10, 10, 220, 120, 0xFF403020);
+             plates(L, 150, 100, 3, -1, 0);
+             L.beginEffectLayer(layer(40, 30, 120, 60, 0.8f));
+             L.fillRect(40, 30, 120, 60, 0xFF208040);
+             plates(L, 44, 36, 4, 0, 3.0f * f);
+             L.endEffectLayer();
+             L.endEffectLayer();
+         },
+         none,
+         true,
+         {170, 96, 60, 34},
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fillTexture(0xFF2040C0);
-        // The first frame of the case, drawn twice so the next one's
-        // damage is against this case alone.
+        // The first frame of the case, drawn until the next one's damage is
+        // against this case alone (a blur's scratch target can take the
+        // target a layer had, so its layer settles a frame later).
         record(c, 0);
+        drawFrame();
         drawFrame();
         drawFrame();
         EXPECT_EQ(damagedArea(), 0) << "an unchanged frame draws nothing";
@@ -168,6 +237,16 @@ TEST_F(FrameDamageGLTest, ADamagedFrameEqualsAWholeRedrawOfTheSameState) {
             EXPECT_LT(area, int64_t(kW) * kH / 2) << "the damage is not confined to the change";
         } else {
             EXPECT_EQ(area, 0);
+        }
+        if (c.layerInParts) {
+            const auto* record = static_cast<const gl::ViewportRecord*>(viewport.rendererRecord);
+            const LayerDamage* need = record->damage.layerDamage(0);
+            ASSERT_NE(need, nullptr);
+            EXPECT_TRUE(need->inPlace);
+            int64_t redrawn = 0;
+            for (const DamageRect& r : need->redraw) redrawn += r.area();
+            EXPECT_GT(redrawn, 0);
+            EXPECT_LT(redrawn, int64_t(kW) * kH / 4) << "the layer is drawn again whole";
         }
         const std::vector<uint8_t> damaged = target();
         ASSERT_TRUE(capture());

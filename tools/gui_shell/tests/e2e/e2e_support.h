@@ -53,4 +53,21 @@ inline bool centreOf(GUIClient& client, const std::string& id, int& x, int& y) {
     return true;
 }
 
+// Starts `program` (the standalone) with real frames (the driver forces
+// none) and silent audio; the frame-rate overlay, which changes each
+// frame, and the crosshair are off, and the first frames drawn.
+inline bool launchWithRealFrames(GUIClient& client, const char* program, const TempFolder& dir,
+                                 const TempFolder& config) {
+    if (!client.openFolder(dir.path) ||
+        !client.launch(program, {"--null-audio", "--no-midi"},
+                       {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path,
+                        "QV2_GUI_DRIVER_REAL_FRAMES=1"},
+                       30000))
+        return false;
+    ask(client, "FPS hide");
+    ask(client, "CURSOR hide");
+    ask(client, "WAIT 10");
+    return true;
+}
+
 } // namespace qv::e2e

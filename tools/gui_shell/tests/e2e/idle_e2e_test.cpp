@@ -26,16 +26,8 @@ TEST(StandaloneIdleE2E, AnUnchangingWindowDrawsAtMostOneFrameASecond) {
     TempFolder dir;
     TempFolder config;
     GUIClient client;
-    ASSERT_TRUE(client.openFolder(dir.path));
-    ASSERT_TRUE(client.launch(
-        KMO_STANDALONE_PROGRAM, {"--null-audio", "--no-midi"},
-        {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path, "QV2_GUI_DRIVER_REAL_FRAMES=1"},
-        30000));
-    // The frame-rate overlay changes each frame: off, and the first frames
-    // drawn before the count starts.
-    ask(client, "FPS hide");
-    ask(client, "CURSOR hide");
-    ask(client, "WAIT 10");
+    // The first frames are drawn before the count starts.
+    ASSERT_TRUE(e2e::launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config));
     sleep(2);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(jsonOf(ask(client, "FRAMES reset"))["frames"].get<int>(), 0);
