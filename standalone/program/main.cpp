@@ -20,6 +20,7 @@
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/state_files.h"
+#include "base/startup_log.h"
 #include "instrument_ui/editor_menu.h"
 #include "instrument_ui/ostrel_app.h"
 #include "platform/backend_detached.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     }
     if (options.listDevices) return listDevices(options.nullAudio);
     if (options.listMidi) return listMidi();
+    jx::enableStartupLog(options.logStartup);
 
     startSignalThread();
     // The first stream's warm-up of the circuits runs beside the window's
@@ -115,6 +117,7 @@ int main(int argc, char** argv) {
     // in place. Made after the signal mask is set.
     const ostrel::CircuitSettler settler(expectedStreamRate(options));
     qv::installFrameworkLibraries();
+    jx::startupMark("libraries installed");
     // The editor's menus open as menu windows of the framework.
     qv::setEditorMenuOpener([](const qv::MenuOpenRequest& r) {
         return qv::openMenuFor(r.target, r.menuId, r.items, r.atPoint, r.point);
@@ -144,6 +147,7 @@ int main(int argc, char** argv) {
         }
     }
     int32_t result = 0;
+    jx::startupMark("display opened");
     if (headless) {
         qv::platform::HeadlessWindowLayer layer;
         result = qv::platform::runPlatformProgram(&layer, argc, argv, nullptr);
