@@ -3,11 +3,11 @@
 // the parallel loop giving the same bytes as one pass.
 #include <gtest/gtest.h>
 
-#include <thread>
 #include <vector>
 
 #include "render/bitmap_fragments.h"
 #include "render/reduced_levels.h"
+#include "render/tests/parallel_loop_fixture.h"
 
 namespace qv {
 namespace {
@@ -70,22 +70,13 @@ TEST(ReducedLevels, BandsOnSeveralThreadsGiveTheBytesOfOnePass) {
     const std::vector<uint8_t> image = noise(w, h, 3);
     ReducedLevels single;
     ASSERT_TRUE(single.build(image.data(), w, h));
-    ImageServices& s = imageServices();
-    const ImageServices saved = s;
-    static int loops = 0;
-    loops = 0;
-    s.forEachParallel = [](uint32_t count, void (*task)(void*, uint32_t), void* user) {
-        ++loops;
-        std::vector<std::thread> threads;
-        for (uint32_t t = 0; t < 3; ++t)
-            threads.emplace_back([=] {
-                for (uint32_t i = t; i < count; i += 3) task(user, i);
-            });
-        for (std::thread& t : threads) t.join();
-    };
     ReducedLevels banded;
-    const bool built = banded.build(image.data(), w, h);
-    s = saved;
+    bool built = false;
+    {
+        const test::ThreeThreadLoop parallel;
+        built = banded.build(image.data(), w, h);
+    }
+    const int loops = test::ThreeThreadLoop::loops();
     ASSERT_TRUE(built);
     EXPECT_GE(loops, 1) << "the first level (515 x 258) is larger than one band";
     ASSERT_EQ(banded.levels().size(), single.levels().size());
