@@ -239,7 +239,7 @@ bool BackendDetached::start(int argc, char** argv, const detached::StartOptions&
     }
     jx::startupMark("UI context allocated");
     renderer_ = framework_->createRenderer();
-    jx::startupMark("renderer created (display, EGL, GL pipeline)");
+    jx::startupMark("renderer created or taken over");
     framework_->setRendererName("GL");
     framework_->initialize(static_cast<BackendI*>(this), renderer_);
     jx::startupMark("framework initialised");

@@ -27,7 +27,7 @@
 #include "platform/detached_platform.h"
 #include "platform/headless/headless_window_layer.h"
 #include "platform/platform_events.h"
-#include "platform/x11/x11_program.h"
+#include "platform/x11/x11_window_layer.h"
 #include "standalone/audio_settings.h"
 #include "standalone/command_line.h"
 #include "standalone/display_probe.h"
@@ -152,10 +152,20 @@ int main(int argc, char** argv) {
         qv::platform::HeadlessWindowLayer layer;
         result = qv::platform::runPlatformProgram(&layer, argc, argv, nullptr);
     } else {
+        // The GL device opens while the window is made and the UI thread
+        // starts; the window layer goes before the renderer's maker.
         qv::X11GLRendererMaker gl;
-        framework.setRendererMaker(&gl);
-        result = qv::platform::x11::runX11Program(argc, argv, nullptr);
-        framework.setRendererMaker(nullptr);
+        qv::platform::x11::X11WindowLayer layer;
+        std::string why;
+        if (layer.open(nullptr, why)) {
+            gl.openDeviceAhead(layer.displayName());
+            framework.setRendererMaker(&gl);
+            result = qv::platform::runPlatformProgram(&layer, argc, argv, nullptr);
+            framework.setRendererMaker(nullptr);
+        } else {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            result = 1;
+        }
     }
     qv::setBackendFramework(nullptr);
     qv::unregisterApplicationFactory(&factory);
