@@ -148,10 +148,7 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
         if (decoded) pixels = decoded.get();
     }
     const uint32_t held = decoded ? uint32_t(kTextureRGBA8) : entry.format;
-    ReducedLevels reduced;
-    const bool levels = mipmapped && held == kTextureRGBA8 &&
-                        reduced.build(static_cast<const uint8_t*>(pixels), entry.width, entry.height);
-    const bool generate = mipmapped && !levels && held != kTextureBC7;
+    const bool levels = mipmapped && held != kTextureBC7;
     const UploadFormat f = uploadFormat(held);
     GLuint name = 0;
     gl_.GenTextures(1, &name);
@@ -162,7 +159,7 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
     gl_.ActiveTexture(GL_TEXTURE0);
     gl_.BindTexture(GL_TEXTURE_2D, name);
     gl_.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL,
-                      levels || generate ? levelCount(entry.width, entry.height) - 1 : 0);
+                      levels ? levelCount(entry.width, entry.height) - 1 : 0);
     if (held == kTextureA8) {
         const GLint swizzle[4] = {GL_ZERO, GL_ZERO, GL_ZERO, GL_RED};
         gl_.TexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, swizzle);
@@ -182,11 +179,7 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
     } else {
         gl_.TexImage2D(GL_TEXTURE_2D, 0, f.internal, entry.width, entry.height, 0, f.layout, GL_UNSIGNED_BYTE,
                        pixels);
-        GLint level = 0;
-        for (const ReducedLevel& l : reduced.levels())
-            gl_.TexImage2D(GL_TEXTURE_2D, ++level, f.internal, l.width, l.height, 0, f.layout,
-                           GL_UNSIGNED_BYTE, l.texels);
-        if (generate) gl_.GenerateMipmap(GL_TEXTURE_2D);
+        if (levels) uploadLevels(held, static_cast<const uint8_t*>(pixels), entry.width, entry.height);
     }
     const GLenum error = gl_.GetError();
     gl_.BindTexture(GL_TEXTURE_2D, 0);
@@ -203,8 +196,23 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
     texture->format = held;
     texture->width = entry.width;
     texture->height = entry.height;
-    texture->mipmapped = levels || generate;
+    texture->mipmapped = levels;
     return texture;
+}
+
+// Levels 1 and on of the bound texture from its level 0 (rows of width
+// texels): RGBA8 ones built on the CPU, others (or where the memory for
+// them cannot be had) made by the GPU.
+void RendererGL::uploadLevels(uint32_t format, const uint8_t* texels, int32_t width, int32_t height) {
+    ReducedLevels reduced;
+    if (format != kTextureRGBA8 || !reduced.build(texels, width, height)) {
+        gl_.GenerateMipmap(GL_TEXTURE_2D);
+        return;
+    }
+    GLint level = 0;
+    for (const ReducedLevel& l : reduced.levels())
+        gl_.TexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA8, l.width, l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       l.texels);
 }
 
 void RendererGL::deleteTexture(void* texture) {
@@ -279,7 +287,16 @@ bool RendererGL::updateTexture(const TextureEntry& entry, int32_t x, int32_t y, 
         gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, GLint(rowStride / f.bytesPerPixel));
         gl_.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, f.layout, GL_UNSIGNED_BYTE, pixels);
         gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        if (t->mipmapped) gl_.GenerateMipmap(GL_TEXTURE_2D);
+        // A whole new image brings its own levels; a part has the GPU
+        // make them again from the texels it holds.
+        const bool whole = x == 0 && y == 0 && width == t->width && height == t->height &&
+                           (rowStride == 0 || rowStride == uint32_t(width) * f.bytesPerPixel);
+        if (t->mipmapped) {
+            if (whole)
+                uploadLevels(t->format, static_cast<const uint8_t*>(pixels), width, height);
+            else
+                gl_.GenerateMipmap(GL_TEXTURE_2D);
+        }
     }
     gl_.BindTexture(GL_TEXTURE_2D, 0);
     boundTexture_ = 0;

@@ -304,6 +304,7 @@ private:
     void clearRect(uint32_t colour, const DamageRect& rect);
     static TextureState textureVersion(void* user, uint16_t handle);
     static void noteTexelWrite(gl::Texture& texture, int32_t x, int32_t y, int32_t width, int32_t height);
+    void uploadLevels(uint32_t format, const uint8_t* texels, int32_t width, int32_t height);
     // Presenting (renderer_gl.cpp): the rectangles the back buffer lacks.
     std::vector<DamageRect> presentRects(gl::ViewportRecord& record);
     void renderList(uint16_t list, int32_t width, int32_t height, float scale);

@@ -225,6 +225,36 @@ TEST_F(GLTest, AnImageTextureAtItsOwnSizeShowsEveryTexel) {
     context->releaseTexture(texture);
 }
 
+// An update of an image texture reaches its reduced levels: a whole new
+// image brings its own, a part has them made again; drawn at a quarter of
+// its size the texture shows the new texels.
+TEST_F(GLTest, AnUpdatedImageTextureDrawnSmallerShowsTheUpdate) {
+    viewport.clearColor = 0xFF000000;
+    struct Case {
+        int32_t x, y, w, h;
+        const char* what;
+    };
+    for (const Case& c : {Case{0, 0, 32, 32, "whole"}, Case{0, 0, 32, 16, "the top half"}}) {
+        std::vector<uint8_t> red(32 * 32 * 4), green(32 * 32 * 4);
+        for (size_t i = 0; i < red.size(); i += 4) {
+            red[i] = 255, red[i + 3] = 255;
+            green[i + 1] = 255, green[i + 3] = 255;
+        }
+        const uint16_t texture =
+            context->createTexture(32, 32, kImageTextureFlags, kTextureRGBA8, red.data());
+        ASSERT_NE(texture, 0xFFFF);
+        ASSERT_TRUE(context->updateTexture(texture, c.x, c.y, c.w, c.h, green.data())) << c.what;
+        const float dst[4] = {8, 8, 8, 8}, src[4] = {0, 0, 32, 32};
+        list().drawImageRect(dst, src, texture);
+        ASSERT_TRUE(capture());
+        EXPECT_TRUE(near(at(9, 9), {0, 255, 0, 255}, 8)) << c.what;
+        if (c.h < 32) {
+            EXPECT_TRUE(near(at(9, 14), {255, 0, 0, 255}, 8)) << c.what;
+        }
+        context->releaseTexture(texture);
+    }
+}
+
 // Every texel of a decoded block is the block's first four bytes.
 bool decodeBlockColours(const void* blocks, int32_t w, int32_t h, uint8_t* out) {
     const auto* src = static_cast<const uint8_t*>(blocks);
