@@ -285,6 +285,7 @@ int32_t BackendDetached::stop() {
 
 bool BackendDetached::frame() {
     if (!pollPlatform()) return false;
+    jx::startupMark("frame: the platform's events waited for and taken");
     if (quitPending_) return true;
     if (monitorsChanged_) refreshMonitors();
     if (!framework_ || !framework_->currentUIContext()) {
