@@ -1,6 +1,7 @@
 #include "app/x11_gl_renderer.h"
 
 #include "base/logger.h"
+#include "base/startup_log.h"
 #include "platform/x11/x11_surfaces.h"
 #include "platform/x11/x11_window_layer.h"
 #include "render/gl/renderer_gl.h"
@@ -15,6 +16,54 @@ X11GLRendererMaker::X11GLRendererMaker() = default;
 X11GLRendererMaker::~X11GLRendererMaker() {
     destroyRenderer();
     closeDisplay();
+    if (ahead_.isJoinable()) ahead_.join();
+    aheadRenderer_.reset();
+    if (aheadDisplay_) {
+        platform::x11::unregisterOwnDisplay(aheadDisplay_);
+        XCloseDisplay(aheadDisplay_);
+    }
+}
+
+void X11GLRendererMaker::openDeviceAhead(const std::string& displayName) {
+    if (ahead_.isJoinable() || aheadRenderer_ || renderer_) return;
+    aheadName_ = displayName;
+    ahead_.start(&X11GLRendererMaker::openAhead, this, "GL device");
+}
+
+int32_t X11GLRendererMaker::openAhead(jx::Thread*, void* user) {
+    auto* self = static_cast<X11GLRendererMaker*>(user);
+    const std::string& name = self->aheadName_;
+    self->aheadDisplay_ = XOpenDisplay(name.empty() ? nullptr : name.c_str());
+    if (!self->aheadDisplay_) return 1;
+    platform::x11::registerOwnDisplay(self->aheadDisplay_);
+    auto renderer = std::make_unique<RendererGL>();
+    if (!renderer->createDevice(self->aheadDisplay_)) return 1;
+    renderer->releaseThread();
+    self->aheadRenderer_ = std::move(renderer);
+    jx::startupMark("GL device opened ahead (display, EGL, GL pipeline)");
+    return 0;
+}
+
+bool X11GLRendererMaker::takeDeviceOpenedAhead(const std::string& displayName) {
+    if (!ahead_.isJoinable()) return false;
+    ahead_.join();
+    std::unique_ptr<RendererGL> renderer = std::move(aheadRenderer_);
+    _XDisplay* display = aheadDisplay_;
+    aheadDisplay_ = nullptr;
+    if (renderer && displayName == aheadName_ && !display_ && !failEGL_ && renderer->takeOverOnThisThread()) {
+        display_ = display;
+        displayName_ = displayName;
+        renderer_ = std::move(renderer);
+        return true;
+    }
+    // Not for this display (or not usable here): it goes, made current
+    // here to release its objects, before its connection closes.
+    renderer.reset();
+    if (display) {
+        platform::x11::unregisterOwnDisplay(display);
+        XCloseDisplay(display);
+    }
+    return false;
 }
 
 void X11GLRendererMaker::closeDisplay() {
@@ -51,6 +100,7 @@ RendererViewportI* X11GLRendererMaker::createRenderer(RendererI*& drawing, const
 // it and the surfaces against the layer's release tokens.
 RendererViewportI* X11GLRendererMaker::open(platform::x11::X11WindowLayer& layer) {
     const std::string& name = layer.displayName();
+    if (takeDeviceOpenedAhead(name)) return attachSurfaces(layer);
     if (display_ && name != displayName_) closeDisplay();
     if (!display_) display_ = XOpenDisplay(name.empty() ? nullptr : name.c_str());
     displayName_ = name;
@@ -67,6 +117,10 @@ RendererViewportI* X11GLRendererMaker::open(platform::x11::X11WindowLayer& layer
                         name.c_str());
         return nullptr;
     }
+    return attachSurfaces(layer);
+}
+
+RendererViewportI* X11GLRendererMaker::attachSurfaces(platform::x11::X11WindowLayer& layer) {
     config_ = DrawContextConfig::processDefaults();
     renderer_->installLayerTargets(config_);
     surfaces_ = std::make_unique<platform::x11::X11SurfaceViewports>(layer, *renderer_, display_);

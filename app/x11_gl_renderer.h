@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/framework_backend.h"
+#include "base/thread.h"
 #include "render/draw_context.h"
 
 struct _XDisplay;
@@ -42,6 +43,15 @@ public:
     // a new connection would make new ones each time.
     void keepDisplayOpen(bool keep) { keepDisplay_ = keep; }
 
+    // Starts opening the drawing connection to the display and the GL
+    // device on a thread of its own, while the program creates its window
+    // and starts its UI thread; the UI thread's renderer creation then
+    // takes the device over instead of opening one (it opens one itself
+    // when this one failed or is for another display). The driver's load,
+    // EGL's start and the built-in programs' compiles thus run beside the
+    // window's creation instead of on the UI thread.
+    void openDeviceAhead(const std::string& displayName);
+
     // Makes every later device creation fail as a display without EGL
     // would (tests of the fallback).
     void simulateNoEGL(bool fail) { failEGL_ = fail; }
@@ -49,6 +59,10 @@ public:
 private:
     RendererViewportI* open(platform::x11::X11WindowLayer& layer);
     void closeDisplay();
+    // The device opened ahead, on this thread (false: none for the display).
+    bool takeDeviceOpenedAhead(const std::string& displayName);
+    static int32_t openAhead(jx::Thread* thread, void* user);
+    RendererViewportI* attachSurfaces(platform::x11::X11WindowLayer& layer);
 
     _XDisplay* display_ = nullptr;
     std::unique_ptr<RendererGL> renderer_;
@@ -57,6 +71,11 @@ private:
     bool failEGL_ = false;
     bool keepDisplay_ = false;
     std::string displayName_;
+    // The device opening ahead: its thread and what it made.
+    jx::Thread ahead_;
+    _XDisplay* aheadDisplay_ = nullptr;
+    std::unique_ptr<RendererGL> aheadRenderer_;
+    std::string aheadName_;
 };
 
 } // namespace qv

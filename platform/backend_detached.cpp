@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <mutex>
 
+#include "base/startup_log.h"
 #include "platform/input_translation.h"
 
 namespace qv {
@@ -236,11 +237,16 @@ bool BackendDetached::start(int argc, char** argv, const detached::StartOptions&
             vp->framebufferHeight = options.framebufferHeight;
         }
     }
+    jx::startupMark("UI context allocated");
     renderer_ = framework_->createRenderer();
+    jx::startupMark("renderer created or taken over");
     framework_->setRendererName("GL");
     framework_->initialize(static_cast<BackendI*>(this), renderer_);
+    jx::startupMark("framework initialised");
     if (renderer_ && main.viewport) renderer_->attachViewport(main.viewport);
+    jx::startupMark("window surface attached");
     if (context) framework_->attachUIContext(context);
+    jx::startupMark("UI context attached (application started)");
     return true;
 }
 
@@ -279,6 +285,7 @@ int32_t BackendDetached::stop() {
 
 bool BackendDetached::frame() {
     if (!pollPlatform()) return false;
+    jx::startupMark("frame: the platform's events waited for and taken");
     if (quitPending_) return true;
     if (monitorsChanged_) refreshMonitors();
     if (!framework_ || !framework_->currentUIContext()) {
@@ -286,6 +293,7 @@ bool BackendDetached::frame() {
         return true;
     }
     framework_->processInputQueue();
+    jx::startupMark("frame: input and application frame");
     for (UIContext* finished : framework_->takeFinishedContexts()) {
         BackendViewport* vp = framework_->activeViewport(finished);
         if (vp && vp->backendSlot) destroyViewport(vp);
@@ -412,7 +420,9 @@ void BackendDetached::presentViewports() {
                 rec.presentedHeight = vp->framebufferHeight;
             }
             renderer_->drawViewport(vp, rec.state.nativeHandle);
+            jx::startupMark("frame: viewport drawn");
             renderer_->presentViewport(vp, rec.state.nativeHandle, framework_->frameState().presentSync != 0);
+            jx::startupLogDone("frame: presented (first present)");
             vp->needsPresentation = 0;
             presented = true;
         }

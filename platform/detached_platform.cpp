@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 
+#include "base/startup_log.h"
+
 namespace qv::platform {
 
 namespace {
@@ -220,6 +222,7 @@ void DetachedPlatform::postDestroyAndRelease(uint16_t index, void* userData) {
 // --- Start and loop -----------------------------------------------------
 
 int32_t DetachedPlatform::uiThreadMain(jx::Thread*, void* user) {
+    jx::startupMark("UI thread started");
     auto* self = static_cast<DetachedPlatform*>(user);
     int argc = self->argc_;
     char** argv = self->argv_;
@@ -260,7 +263,7 @@ NativeWindow DetachedPlatform::start(NativeWindow host, int argc, char** argv, i
     options_.dpi = static_cast<uint32_t>(s.dpi);
     options_.userData = userData;
     options_.nativeHandle = s.window;
-    uiThread_.start(&DetachedPlatform::uiThreadMain, this);
+    uiThread_.start(&DetachedPlatform::uiThreadMain, this, "UI thread");
 
     postCreated(index);
     layer_->showState(s.window, 1);

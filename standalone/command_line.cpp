@@ -31,6 +31,7 @@ const char* usageText() {
            "  --no-midi          open no MIDI port\n"
            "  --program N        start with factory program N (0..15)\n"
            "  --gui-driver       let a GUI driver client drive the program (developer tools)\n"
+           "  --log-startup      print the time each start-up phase takes, to the first frame\n"
            "  --help, -h         show this text\n";
 }
 
@@ -54,6 +55,8 @@ bool parseCommandLine(int argc, char** argv, StandaloneOptions& o, std::string& 
             o.listMidi = true;
         } else if (!std::strcmp(a, "--no-midi")) {
             o.noMidi = true;
+        } else if (!std::strcmp(a, "--log-startup")) {
+            o.logStartup = true;
         } else if (!std::strcmp(a, "--help") || !std::strcmp(a, "-h")) {
             o.help = true;
         } else if (!std::strcmp(a, "--device")) {

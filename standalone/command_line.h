@@ -18,6 +18,7 @@ struct StandaloneOptions {
     bool listMidi = false;
     bool noMidi = false;
     bool help = false;
+    bool logStartup = false; // the phases to the first frame, on stderr
     std::string device;
     uint32_t rate = 0;  // 0: from the settings file or the device
     uint32_t block = 0; // 0: from the settings file or 512

@@ -2,7 +2,8 @@
 // with the deliverables' resources: one idle frame (ParamBinder::onIdle
 // ending in the editor's refresh, nothing changed) and one full paint pass
 // of the 1400 x 449 editor with every widget's draw list recorded again;
-// and the editor's first frame from a new UI context, split by phase.
+// and the editor's first frame from a new UI context, split by phase,
+// without a renderer and through the GL renderer.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -13,9 +14,13 @@
 #include "app/ui_context.h"
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/plugin_runtime.h"
+#include "base/thread.h"
 #include "base/virtual_file_system.h"
 #include "instrument_ui/ostrel_app.h"
 #include "render/draw_list.h"
+#include "render/gl/renderer_gl.h"
+#include "render/image_buffer.h"
+#include "render/texture_cache.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
 
@@ -45,13 +50,19 @@ public:
 };
 
 struct EditorSetup {
-    explicit EditorSetup(int warmFrames = 10) {
+    // gl: the renderer the drawing context draws through (null: none).
+    explicit EditorSetup(int warmFrames = 10, qv::RendererGL* gl = nullptr) {
         qv::installFrameworkLibraries();
         jx::virtualFileSystem().mountDefaults();
         env.setCommandLine(0, nullptr);
         context = env.allocateUIContextSlot();
         qv::setCurrentUIContext(context);
-        env.initialize(&backend, nullptr, {});
+        qv::RendererConfig config;
+        if (gl) {
+            gl->installLayerTargets(drawConfig);
+            config.drawContextConfig = &drawConfig;
+        }
+        env.initialize(&backend, gl, config);
         context->attach();
         viewport = context->viewports().getActiveViewport();
         viewport->visible = true;
@@ -71,6 +82,7 @@ struct EditorSetup {
         while (env.uiContextCount() > 0) env.releaseUIContext(env.uiContextAt(0));
         env.shutdown();
         qv::installDrawingLayer(nullptr);
+        qv::getRenderGlobals().setTargetFunctions(nullptr, nullptr, nullptr);
     }
     void frame() {
         backend.now += 1.0 / 60.0;
@@ -87,6 +99,7 @@ struct EditorSetup {
     }
 
     kmo_test::RecordingBackend backend;
+    qv::DrawContextConfig drawConfig = qv::DrawContextConfig::processDefaults();
     qv::ProcessEnv env;
     qv::UIContext* context = nullptr;
     qv::Viewport* viewport = nullptr;
@@ -142,5 +155,56 @@ void BM_EditorFirstFrame(benchmark::State& state) {
     state.counters["first_frame_ms"] = first * 1e3;
 }
 BENCHMARK(BM_EditorFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The same first frame drawn through the GL renderer on a headless EGL
+// device (Mesa's software rasteriser where there is no GPU), from the
+// device's creation to the frame read back, which waits for its drawing:
+// each phase in ms of wall time, and the calling (UI) thread's CPU time
+// from the device's creation to the read-back. The textures' uploads are
+// part of the editor's build, the GPU's drawing part of the render.
+void BM_EditorFirstFrameGL(benchmark::State& state) {
+    double device = 0, resources = 0, build = 0, first = 0, render = 0, cpu = 0;
+    for (auto _ : state) {
+        const double begin = secondsNow();
+        const int64_t cpuBegin = jx::threadCpuTime();
+        qv::RendererGL gl;
+        if (!gl.createDevice(nullptr)) {
+            state.SkipWithError("no EGL surfaceless OpenGL 3.3 context");
+            return;
+        }
+        const double deviceMade = secondsNow();
+        qv::ImageBuffer image;
+        double frameStart = 0, frameEnd = 0, end = 0;
+        double started = 0, buildStarted = 0, built = 0;
+        {
+            EditorSetup s(0, &gl);
+            frameStart = secondsNow();
+            s.frame();
+            frameEnd = secondsNow();
+            if (!gl.captureViewport(s.viewport->forBackend(), image)) {
+                state.SkipWithError("the viewport could not be read back");
+                return;
+            }
+            end = secondsNow();
+            cpu = double(jx::threadCpuTime() - cpuBegin) * 1e-9;
+            started = s.host.started;
+            buildStarted = s.host.buildStarted;
+            built = s.host.built;
+        }
+        state.SetIterationTime(end - begin);
+        device = deviceMade - begin;
+        resources = buildStarted - started;
+        build = built - buildStarted;
+        first = frameEnd - frameStart;
+        render = end - frameEnd;
+    }
+    state.counters["device_ms"] = device * 1e3;
+    state.counters["shared_resources_ms"] = resources * 1e3;
+    state.counters["editor_build_ms"] = build * 1e3;
+    state.counters["first_frame_ms"] = first * 1e3;
+    state.counters["render_ms"] = render * 1e3;
+    state.counters["ui_thread_cpu_ms"] = cpu * 1e3;
+}
+BENCHMARK(BM_EditorFirstFrameGL)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -223,6 +223,11 @@ bool EglDevice::makeCurrent(EglWindowSurface* s) {
     return eglMakeCurrent(display_, surface, surface, context_) == EGL_TRUE;
 }
 
+void EglDevice::releaseCurrent() {
+    if (display_ && eglGetCurrentContext() == context_)
+        eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 namespace {
 
 // EGL counts rows from the bottom of the window.

@@ -49,6 +49,9 @@ public:
     void destroyWindowSurface(EglWindowSurface* surface);
     // Makes the context current with the surface (null: no surface).
     bool makeCurrent(EglWindowSurface* surface);
+    // Leaves the context current on no thread, so that another thread can
+    // make it current (a device opened on one thread, used on another).
+    void releaseCurrent();
     // Swaps the surface's buffers with the given interval (set when it
     // changes); 0 when it worked, else the EGL error. With damage (count
     // above 0) the rectangles that changed are handed to the driver where

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "base/logger.h"
@@ -11,6 +13,7 @@
 #include "render/draw_context.h"
 #include "render/image_buffer.h"
 #include "render/layer_pool.h"
+#include "render/reduced_levels.h"
 
 namespace qv {
 
@@ -117,14 +120,15 @@ GLint levelCount(uint32_t width, uint32_t height) {
     return n;
 }
 
-// BC7 blocks of a w x h texture (multiples of 4) as RGBA rows, through the
-// image services' decoder; empty without one.
-std::vector<uint8_t> decodeBlocks(const void* blocks, int32_t w, int32_t h) {
-    std::vector<uint8_t> rgba;
+// BC7 blocks of a w x h texture (multiples of 4) decoded to RGBA rows
+// through the image services' decoder, for a texture held decoded. Null
+// without a decoder, for a bad size, when the memory cannot be had or the
+// decoder fails; the decoder writes every byte, so nothing is cleared first.
+std::unique_ptr<uint8_t[]> decodeBlocks(const void* blocks, int32_t w, int32_t h) {
     const ImageServices& s = imageServices();
-    if (!s.decodeBc7Blocks || w <= 0 || h <= 0 || (w & 3) || (h & 3)) return rgba;
-    rgba.resize(size_t(w) * size_t(h) * 4);
-    if (!s.decodeBc7Blocks(blocks, w, h, rgba.data())) rgba.clear();
+    if (!s.decodeBc7Blocks || !blocks || w <= 0 || h <= 0 || (w & 3) || (h & 3)) return nullptr;
+    std::unique_ptr<uint8_t[]> rgba(new (std::nothrow) uint8_t[size_t(w) * size_t(h) * 4]);
+    if (rgba && !s.decodeBc7Blocks(blocks, w, h, rgba.get())) rgba.reset();
     return rgba;
 }
 
@@ -134,14 +138,16 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
     if (!ready_) return nullptr;
     if (entry.format == kTextureBC7 && !bptc_) return nullptr;
     // Reduced levels are built from texels: BC7 blocks are decoded first
-    // (the GPU cannot make levels of a compressed texture).
+    // (the GPU cannot make levels of a compressed texture), and the levels
+    // are built here rather than by glGenerateMipmap, which on a software
+    // rasteriser compiles drawing code for every format it reduces.
     const bool mipmapped = (entry.flags & kTextureMipmaps) && pixels;
-    std::vector<uint8_t> decoded;
+    std::unique_ptr<uint8_t[]> decoded;
     if (mipmapped && entry.format == kTextureBC7) {
         decoded = decodeBlocks(pixels, entry.width, entry.height);
-        if (!decoded.empty()) pixels = decoded.data();
+        if (decoded) pixels = decoded.get();
     }
-    const uint32_t held = decoded.empty() ? entry.format : uint32_t(kTextureRGBA8);
+    const uint32_t held = decoded ? uint32_t(kTextureRGBA8) : entry.format;
     const bool levels = mipmapped && held != kTextureBC7;
     const UploadFormat f = uploadFormat(held);
     GLuint name = 0;
@@ -173,7 +179,7 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
     } else {
         gl_.TexImage2D(GL_TEXTURE_2D, 0, f.internal, entry.width, entry.height, 0, f.layout, GL_UNSIGNED_BYTE,
                        pixels);
-        if (levels) gl_.GenerateMipmap(GL_TEXTURE_2D);
+        if (levels) uploadLevels(held, static_cast<const uint8_t*>(pixels), entry.width, entry.height);
     }
     const GLenum error = gl_.GetError();
     gl_.BindTexture(GL_TEXTURE_2D, 0);
@@ -192,6 +198,21 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
     texture->height = entry.height;
     texture->mipmapped = levels;
     return texture;
+}
+
+// Levels 1 and on of the bound texture from its level 0 (rows of width
+// texels): RGBA8 ones built on the CPU, others (or where the memory for
+// them cannot be had) made by the GPU.
+void RendererGL::uploadLevels(uint32_t format, const uint8_t* texels, int32_t width, int32_t height) {
+    ReducedLevels reduced;
+    if (format != kTextureRGBA8 || !reduced.build(texels, width, height)) {
+        gl_.GenerateMipmap(GL_TEXTURE_2D);
+        return;
+    }
+    GLint level = 0;
+    for (const ReducedLevel& l : reduced.levels())
+        gl_.TexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA8, l.width, l.height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                       l.texels);
 }
 
 void RendererGL::deleteTexture(void* texture) {
@@ -226,9 +247,8 @@ bool RendererGL::updateTexture(const TextureEntry& entry, int32_t x, int32_t y, 
                                uint32_t rowStride, const void* pixels) {
     if (!ready_ || width <= 0 || height <= 0 || !entry.gpuTexture || !pixels) return false;
     auto* t = static_cast<gl::Texture*>(entry.gpuTexture);
-    noteTexelWrite(*t, x, y, width, height);
     // Blocks for a texture held decoded are decoded the same way.
-    std::vector<uint8_t> decoded;
+    std::unique_ptr<uint8_t[]> decoded;
     if (entry.format == kTextureBC7 && t->format != kTextureBC7) {
         std::vector<uint8_t> packed;
         const size_t rowBytes = size_t((width + 3) / 4) * 16, rows = size_t((height + 3) / 4);
@@ -238,10 +258,11 @@ bool RendererGL::updateTexture(const TextureEntry& entry, int32_t x, int32_t y, 
                         static_cast<const uint8_t*>(pixels) + r * (rowStride ? rowStride : rowBytes),
                         rowBytes);
         decoded = decodeBlocks(packed.data(), width, height);
-        if (decoded.empty()) return false;
-        pixels = decoded.data();
+        if (!decoded) return false;
+        pixels = decoded.get();
         rowStride = uint32_t(width) * 4;
     }
+    noteTexelWrite(*t, x, y, width, height);
     const UploadFormat f = uploadFormat(t->format);
     gl_.ActiveTexture(GL_TEXTURE0);
     gl_.BindTexture(GL_TEXTURE_2D, t->name);
@@ -266,7 +287,16 @@ bool RendererGL::updateTexture(const TextureEntry& entry, int32_t x, int32_t y, 
         gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, GLint(rowStride / f.bytesPerPixel));
         gl_.TexSubImage2D(GL_TEXTURE_2D, 0, x, y, width, height, f.layout, GL_UNSIGNED_BYTE, pixels);
         gl_.PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-        if (t->mipmapped) gl_.GenerateMipmap(GL_TEXTURE_2D);
+        // A whole new image brings its own levels; a part has the GPU
+        // make them again from the texels it holds.
+        const bool whole = x == 0 && y == 0 && width == t->width && height == t->height &&
+                           (rowStride == 0 || rowStride == uint32_t(width) * f.bytesPerPixel);
+        if (t->mipmapped) {
+            if (whole)
+                uploadLevels(t->format, static_cast<const uint8_t*>(pixels), width, height);
+            else
+                gl_.GenerateMipmap(GL_TEXTURE_2D);
+        }
     }
     gl_.BindTexture(GL_TEXTURE_2D, 0);
     boundTexture_ = 0;

@@ -19,7 +19,8 @@
 //      and `presentViewport` (blit and eglSwapBuffers with the sync
 //      argument as swap interval).
 //   4. `detachViewport(viewport)` before the X window is destroyed.
-// All calls come from the UI thread that created the device.
+// All calls come from the UI thread that created the device (or took it
+// over from the thread that did: `releaseThread`, `takeOverOnThisThread`).
 #include <cstdint>
 #include <deque>
 #include <vector>
@@ -167,6 +168,12 @@ public:
     // (tests of what runs without them).
     bool createDevice(void* xDisplay = nullptr, bool only33 = false, bool refuseCompute = false);
     bool hasDevice() const { return ready_; }
+    // A device may be created on one thread and used on another: the
+    // creating thread lets its context go, and the thread that takes the
+    // renderer over makes it current before any other call (false: it
+    // cannot, and the renderer must not be used there).
+    void releaseThread() { egl_.releaseCurrent(); }
+    bool takeOverOnThisThread() { return ready_ && egl_.makeCurrent(nullptr); }
     uint32_t windowVisualId(bool alpha) const { return egl_.windowVisualId(alpha); }
     int32_t glVersion() const { return egl_.majorVersion() * 10 + egl_.minorVersion(); }
     const gl::Functions& functions() const { return gl_; }
@@ -301,6 +308,7 @@ private:
     void clearRect(uint32_t colour, const DamageRect& rect);
     static TextureState textureVersion(void* user, uint16_t handle);
     static void noteTexelWrite(gl::Texture& texture, int32_t x, int32_t y, int32_t width, int32_t height);
+    void uploadLevels(uint32_t format, const uint8_t* texels, int32_t width, int32_t height);
     // Presenting (renderer_gl.cpp): the rectangles the back buffer lacks.
     std::vector<DamageRect> presentRects(gl::ViewportRecord& record);
     void renderList(uint16_t list, int32_t width, int32_t height, float scale);

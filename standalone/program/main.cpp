@@ -20,13 +20,14 @@
 #include "audio/drivers/null_audio_driver.h"
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/state_files.h"
+#include "base/startup_log.h"
 #include "instrument_ui/editor_menu.h"
 #include "instrument_ui/ostrel_app.h"
 #include "platform/backend_detached.h"
 #include "platform/detached_platform.h"
 #include "platform/headless/headless_window_layer.h"
 #include "platform/platform_events.h"
-#include "platform/x11/x11_program.h"
+#include "platform/x11/x11_window_layer.h"
 #include "standalone/audio_settings.h"
 #include "standalone/command_line.h"
 #include "standalone/display_probe.h"
@@ -107,6 +108,7 @@ int main(int argc, char** argv) {
     }
     if (options.listDevices) return listDevices(options.nullAudio);
     if (options.listMidi) return listMidi();
+    jx::enableStartupLog(options.logStartup);
 
     startSignalThread();
     // The first stream's warm-up of the circuits runs beside the window's
@@ -115,6 +117,7 @@ int main(int argc, char** argv) {
     // in place. Made after the signal mask is set.
     const ostrel::CircuitSettler settler(expectedStreamRate(options));
     qv::installFrameworkLibraries();
+    jx::startupMark("libraries installed");
     // The editor's menus open as menu windows of the framework.
     qv::setEditorMenuOpener([](const qv::MenuOpenRequest& r) {
         return qv::openMenuFor(r.target, r.menuId, r.items, r.atPoint, r.point);
@@ -144,14 +147,25 @@ int main(int argc, char** argv) {
         }
     }
     int32_t result = 0;
+    jx::startupMark("display opened");
     if (headless) {
         qv::platform::HeadlessWindowLayer layer;
         result = qv::platform::runPlatformProgram(&layer, argc, argv, nullptr);
     } else {
+        // The GL device opens while the window is made and the UI thread
+        // starts; the window layer goes before the renderer's maker.
         qv::X11GLRendererMaker gl;
-        framework.setRendererMaker(&gl);
-        result = qv::platform::x11::runX11Program(argc, argv, nullptr);
-        framework.setRendererMaker(nullptr);
+        qv::platform::x11::X11WindowLayer layer;
+        std::string why;
+        if (layer.open(nullptr, why)) {
+            gl.openDeviceAhead(layer.displayName());
+            framework.setRendererMaker(&gl);
+            result = qv::platform::runPlatformProgram(&layer, argc, argv, nullptr);
+            framework.setRendererMaker(nullptr);
+        } else {
+            std::fprintf(stderr, "%s\n", why.c_str());
+            result = 1;
+        }
     }
     qv::setBackendFramework(nullptr);
     qv::unregisterApplicationFactory(&factory);

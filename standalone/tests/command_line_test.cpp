@@ -30,7 +30,8 @@ TEST(CommandLine, TheUsageNamesEveryOptionTheParserTakes) {
                                                            {"--block", "256"},
                                                            {"--midi-in", "1"},
                                                            {"--program", "5"},
-                                                           {"--gui-driver"}};
+                                                           {"--gui-driver"},
+                                                           {"--log-startup"}};
     const std::string usage = usageText();
     for (const std::vector<std::string>& words : options) {
         StandaloneOptions parsed;

@@ -297,6 +297,42 @@ TEST_F(X11GLProgram, TheWindowShowsTheTreesPictureThroughOpenGL) {
     EXPECT_EQ(maker_.renderer(), nullptr) << "destroyed when the back end stopped";
 }
 
+// A device opened ahead on a thread of its own draws the window once the
+// UI thread takes it over; one opened for another name of the display, or
+// for a display that does not answer, is let go and the UI thread opens
+// its own. Either way the picture shows and no error is reported.
+TEST_F(X11GLProgram, ADeviceOpenedAheadIsTakenOverOrLetGo) {
+    const std::string display = XvfbServer::instance().display();
+    struct Case {
+        std::string ahead;
+        const char* what;
+    };
+    const Case cases[] = {{display, "the same display"},
+                          {display + ".0", "another name of the display"},
+                          {":93", "a display that does not answer"}};
+    for (const Case& c : cases) {
+        run_.probes.clear();
+        run_.window = 0;
+        run_.rendererBound = false;
+        maker_.openDeviceAhead(c.ahead);
+        Screenshot shot;
+        std::string picture = "not watched";
+        testing::internal::CaptureStderr();
+        const int32_t result = runProgram([&](Display* d) { picture = waitForPicture(d, shot); });
+        const std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(result, 0) << c.what;
+        {
+            std::lock_guard<std::mutex> lock(run_.mutex);
+            if (!run_.rendererBound && !runningInCI()) GTEST_SKIP() << "no EGL OpenGL context on Xvfb";
+            EXPECT_TRUE(run_.rendererBound) << c.what;
+        }
+        EXPECT_EQ(picture, "") << c.what << ": "
+                               << keepScreenshot(shot, KMO_TEST_ARTEFACT_DIR, "x11_gl_ahead");
+        EXPECT_EQ(err.find("GL: "), std::string::npos) << c.what << ": " << err;
+        EXPECT_EQ(maker_.renderer(), nullptr) << c.what << ": destroyed when the back end stopped";
+    }
+}
+
 TEST_F(X11GLProgram, WithoutEGLOneLineSaysSoAndTheRunGoesOnWithoutARenderer) {
     maker_.simulateNoEGL(true);
     testing::internal::CaptureStderr();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "render/bitmap_fragments.h"
@@ -144,10 +145,9 @@ TEST_F(GLTest, OneChannelGlyphQuadTakesTheTintTimesCoverage) {
     context->releaseTexture(glyph);
 }
 
-TEST_F(GLTest, BlockCompressedTextureDecodesToItsColour) {
-    viewport.clearColor = 0xFF000000;
-    // Four mode-6 blocks of one colour: endpoints (100, 50, 25, 127) with
-    // p-bit 1, every index 0: texels (201, 101, 51, 255).
+// Four mode-6 BC7 blocks of one colour (an 8 x 8 texture): endpoints
+// (100, 50, 25, 127) with p-bit 1, every index 0: texels (201, 101, 51, 255).
+std::vector<uint8_t> oneColourBlocks() {
     uint8_t block[16] = {};
     auto put = [&](uint32_t at, uint32_t bits, uint32_t value) {
         for (uint32_t i = 0; i < bits; ++i)
@@ -159,9 +159,15 @@ TEST_F(GLTest, BlockCompressedTextureDecodesToItsColour) {
     put(35, 7, 25);
     put(49, 7, 127);
     put(63, 1, 1);
-    uint8_t blocks[64];
-    for (int i = 0; i < 4; ++i) std::memcpy(blocks + 16 * i, block, 16);
-    const uint16_t texture = context->createTexture(8, 8, 0x51, kTextureBC7, blocks);
+    std::vector<uint8_t> blocks(64);
+    for (int i = 0; i < 4; ++i) std::memcpy(blocks.data() + 16 * i, block, 16);
+    return blocks;
+}
+
+TEST_F(GLTest, BlockCompressedTextureDecodesToItsColour) {
+    viewport.clearColor = 0xFF000000;
+    const std::vector<uint8_t> blocks = oneColourBlocks();
+    const uint16_t texture = context->createTexture(8, 8, 0x51, kTextureBC7, blocks.data());
     ASSERT_NE(texture, 0xFFFF);
     const float dst[4] = {10, 10, 8, 8}, src[4] = {0, 0, 8, 8};
     list().drawImageRect(dst, src, texture);
@@ -191,6 +197,111 @@ TEST_F(GLTest, AnImageTextureDrawnSmallerAveragesItsTexels) {
     ASSERT_TRUE(capture());
     for (int x = 9; x < 23; ++x) EXPECT_NEAR(at(x, 16).r, 64, 12) << "column " << x;
     context->releaseTexture(texture);
+}
+
+// An image texture with reduced levels drawn at its own size shows every
+// texel as it is: the levels are only sampled when it is drawn smaller.
+TEST_F(GLTest, AnImageTextureAtItsOwnSizeShowsEveryTexel) {
+    viewport.clearColor = 0xFF000000;
+    const int32_t w = 37, h = 21;
+    std::vector<uint8_t> pixels(size_t(w) * h * 4);
+    uint32_t seed = 5;
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        pixels[i] = i % 4 == 3 ? 255 : uint8_t(seed >> 24);
+    }
+    const uint16_t texture = context->createTexture(w, h, kImageTextureFlags, kTextureRGBA8, pixels.data());
+    ASSERT_NE(texture, 0xFFFF);
+    const float dst[4] = {5, 3, float(w), float(h)}, src[4] = {0, 0, float(w), float(h)};
+    list().drawImageRect(dst, src, texture);
+    ASSERT_TRUE(capture());
+    int wrong = 0;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = &pixels[(size_t(y) * w + x) * 4];
+            if (!near(at(5 + x, 3 + y), {p[0], p[1], p[2], 255}, 1)) ++wrong;
+        }
+    EXPECT_EQ(wrong, 0);
+    context->releaseTexture(texture);
+}
+
+// An update of an image texture reaches its reduced levels: a whole new
+// image brings its own, a part has them made again; drawn at a quarter of
+// its size the texture shows the new texels.
+TEST_F(GLTest, AnUpdatedImageTextureDrawnSmallerShowsTheUpdate) {
+    viewport.clearColor = 0xFF000000;
+    struct Case {
+        int32_t x, y, w, h;
+        const char* what;
+    };
+    for (const Case& c : {Case{0, 0, 32, 32, "whole"}, Case{0, 0, 32, 16, "the top half"}}) {
+        std::vector<uint8_t> red(32 * 32 * 4), green(32 * 32 * 4);
+        for (size_t i = 0; i < red.size(); i += 4) {
+            red[i] = 255, red[i + 3] = 255;
+            green[i + 1] = 255, green[i + 3] = 255;
+        }
+        const uint16_t texture =
+            context->createTexture(32, 32, kImageTextureFlags, kTextureRGBA8, red.data());
+        ASSERT_NE(texture, 0xFFFF);
+        ASSERT_TRUE(context->updateTexture(texture, c.x, c.y, c.w, c.h, green.data())) << c.what;
+        const float dst[4] = {8, 8, 8, 8}, src[4] = {0, 0, 32, 32};
+        list().drawImageRect(dst, src, texture);
+        ASSERT_TRUE(capture());
+        EXPECT_TRUE(near(at(9, 9), {0, 255, 0, 255}, 8)) << c.what;
+        if (c.h < 32) {
+            EXPECT_TRUE(near(at(9, 14), {255, 0, 0, 255}, 8)) << c.what;
+        }
+        context->releaseTexture(texture);
+    }
+}
+
+// Every texel of a decoded block is the block's first four bytes.
+bool decodeBlockColours(const void* blocks, int32_t w, int32_t h, uint8_t* out) {
+    const auto* src = static_cast<const uint8_t*>(blocks);
+    for (int32_t by = 0; by < h / 4; ++by)
+        for (int32_t bx = 0; bx < w / 4; ++bx, src += 16)
+            for (int32_t y = 0; y < 4; ++y)
+                for (int32_t x = 0; x < 4; ++x)
+                    std::memcpy(out + (size_t(by * 4 + y) * size_t(w) + size_t(bx * 4 + x)) * 4, src, 4);
+    return true;
+}
+
+// BC7 blocks asked for with reduced levels are decoded through the image
+// services and held as texels: at their own size they show the decoded
+// texels, drawn at an eighth the mean of each two blocks. A decoder that fails leaves the
+// texture compressed (decoded by the GPU, without levels), not missing.
+TEST_F(GLTest, BlocksWithReducedLevelsAreDecodedOrKeptCompressed) {
+    ImageServices& s = imageServices();
+    const ImageServices saved = s;
+    viewport.clearColor = 0xFF000000;
+    // 16 x 16: block columns red and blue in turn.
+    std::vector<uint8_t> blocks(16 * 16);
+    for (int b = 0; b < 16; ++b) {
+        const uint8_t colour[4] = {uint8_t(b % 2 ? 0 : 240), 0, uint8_t(b % 2 ? 240 : 0), 255};
+        std::memcpy(&blocks[size_t(b) * 16], colour, 4);
+    }
+    s.decodeBc7Blocks = &decodeBlockColours;
+    const uint16_t texture = context->createTexture(16, 16, kImageTextureFlags, kTextureBC7, blocks.data());
+    ASSERT_NE(texture, 0xFFFF);
+    const float whole[4] = {4, 4, 16, 16}, small[4] = {30, 4, 2, 2}, src[4] = {0, 0, 16, 16};
+    list().drawImageRect(whole, src, texture);
+    list().drawImageRect(small, src, texture);
+    ASSERT_TRUE(capture());
+    EXPECT_TRUE(near(at(5, 5), {240, 0, 0, 255}, 1));
+    EXPECT_TRUE(near(at(9, 17), {0, 0, 240, 255}, 1));
+    for (int x = 30; x < 32; ++x) EXPECT_TRUE(near(at(x, 5), {120, 0, 120, 255}, 8)) << "column " << x;
+    context->releaseTexture(texture);
+
+    const std::vector<uint8_t> four = oneColourBlocks();
+    s.decodeBc7Blocks = [](const void*, int32_t, int32_t, uint8_t*) { return false; };
+    const uint16_t kept = context->createTexture(8, 8, kImageTextureFlags, kTextureBC7, four.data());
+    s = saved;
+    ASSERT_NE(kept, 0xFFFF);
+    const float dst[4] = {10, 30, 8, 8}, whole8[4] = {0, 0, 8, 8};
+    list().drawImageRect(dst, whole8, kept);
+    ASSERT_TRUE(capture());
+    EXPECT_TRUE(near(at(12, 32), {201, 101, 51, 255}, 1));
+    context->releaseTexture(kept);
 }
 
 TEST_F(GLTest, EffectLayerAtHalfOpacityComposites) {

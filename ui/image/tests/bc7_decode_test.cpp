@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render/bitmap_fragments.h"
+#include "render/tests/parallel_loop_fixture.h"
 #include "ui/image/image_library.h"
 #include "ui/image/tests/bc7_test_support.h"
 #include "ui/image/texcomp/bc7_decode.h"
@@ -199,18 +200,8 @@ TEST(Bc7Decode, ReadsBlocksAtAnyAddress) {
 // decode; small ones (and narrow ones whose block rows fit one band) stay
 // one decode on this thread. Sizes that are not whole blocks fail.
 TEST(Bc7Decode, LargeImagesDecodeInBandsOnSeveralThreads) {
-    qv::ImageServices& s = qv::imageServices();
-    const qv::ImageServices saved = s;
-    static std::atomic<int> loops;
-    s.forEachParallel = [](uint32_t count, void (*task)(void*, uint32_t), void* user) {
-        ++loops;
-        std::vector<std::thread> threads;
-        for (uint32_t t = 0; t < 3; ++t)
-            threads.emplace_back([=] {
-                for (uint32_t i = t; i < count; i += 3) task(user, i);
-            });
-        for (std::thread& t : threads) t.join();
-    };
+    const qv::test::ThreeThreadLoop parallel;
+    std::atomic<int>& loops = qv::test::ThreeThreadLoop::loops();
     struct Case {
         int32_t w, h;
         int loops;
@@ -229,7 +220,6 @@ TEST(Bc7Decode, LargeImagesDecodeInBandsOnSeveralThreads) {
     std::vector<uint8_t> blocks(250 * 75 * 16), out(1000 * 302 * 4);
     EXPECT_FALSE(qv::decodeBc7Image(blocks.data(), 1000, 302, out.data())) << "not whole blocks";
     EXPECT_FALSE(qv::decodeBc7Image(nullptr, 1000, 300, out.data()));
-    s = saved;
 }
 
 } // namespace
