@@ -224,7 +224,7 @@ void DrawContext::releaseIndexBuffer(uint32_t index) {
     if (index < vframe_->indexBuffers.size()) vframe_->indexBuffers[index].used = 0;
 }
 
-GpuBatch* DrawContext::reserveBatch(uint32_t v, uint32_t i, uint32_t kind, uint16_t texture) {
+GpuBatch* DrawContext::reserveNewBatch(uint32_t v, uint32_t i, uint32_t kind, uint16_t texture) {
     ViewportFrame& f = *vframe_;
     if (v > config_.maxBatchVertices) return nullptr;
     if (f.pages[f.pageCount - 1].used + v > config_.maxBatchVertices) {

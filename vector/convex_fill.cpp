@@ -86,7 +86,7 @@ void Stroker::convexFillAA(const MeshPoint* pts, uint32_t n, uint32_t colour, Me
     V2 ahead[kAhead];
     uint32_t aheadAt = 0, aheadCount = 0;
     V2 din = direction(pts[n - 1], pts[0]);
-    auto offsetOf = [&](uint32_t i) {
+    auto offsetOf = [&](uint32_t i) __attribute__((always_inline)) {
         if (i - aheadAt >= aheadCount) {
             aheadAt = i;
             aheadCount = std::min(kAhead, n - i);
@@ -101,6 +101,42 @@ void Stroker::convexFillAA(const MeshPoint* pts, uint32_t n, uint32_t colour, Me
         return h * nrm;
     };
 
+    if (2 * uint64_t(n) <= M) {
+        // One batch: the room is reserved once and the pairs, bands, ring
+        // closure and fan are written through local pointers.
+        ensureVertices(2 * n);
+        ensureIndices(6 * n + 3 * n);
+        MeshPoint* pos = positions;
+        uint32_t* col = colors;
+        uint16_t* ix = indices;
+        auto tri = [&ix](uint32_t a, uint32_t b, uint32_t c) {
+            ix[0] = uint16_t(a);
+            ix[1] = uint16_t(b);
+            ix[2] = uint16_t(c);
+            ix += 3;
+        };
+        for (uint32_t i = 0; i < n; ++i) {
+            const V2 p = toV2(pts[i]);
+            const V2 off = offsetOf(i);
+            pos[2 * i] = toPoint(p + off);
+            pos[2 * i + 1] = toPoint(p - off);
+            col[2 * i] = colour;
+            col[2 * i + 1] = clear;
+            if (i != 0) {
+                const uint32_t a = 2 * i - 2;
+                tri(a, a + 1, a + 3);
+                tri(a, a + 3, a + 2);
+            }
+        }
+        const uint32_t last = 2 * n - 2;
+        tri(last, last + 1, 1);
+        tri(last, 1, 0);
+        for (uint32_t j = 1; j + 1 < n; ++j) tri(0, 2 * j, 2 * j + 2);
+        vertexCount = 2 * n;
+        indexCount = uint32_t(ix - indices);
+        flush(cb, true, false);
+        return;
+    }
     // Each batch restarts with the pair of P0 so that the fan and the ring
     // closure can refer to indices 0 and 1.
     V2 p0In{}, p0Out{};

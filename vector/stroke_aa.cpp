@@ -20,7 +20,7 @@ template <bool Dist> struct AAEmitter : Emitter<true, Dist> {
     using Emitter<true, Dist>::tri;
     // Left fringe, core and right fringe bands between two sections.
     // (Written through one pointer with one count update.)
-    void band(const Quad& p, const Quad& q) {
+    [[gnu::always_inline]] void band(const Quad& p, const Quad& q) {
         uint16_t* ix = this->s.indices + this->s.indexCount;
         auto t = [&ix](uint32_t a, uint32_t b, uint32_t c) {
             ix[0] = uint16_t(a);
@@ -95,7 +95,38 @@ template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct AAStroke {
     static void run(Stroker& s, const MeshPoint* pts, uint32_t count, float width, uint32_t colour,
                     float miterLimit, MeshCallback cb) {
         AAStroke b(s, pts, width, colour, miterLimit);
-        if (b.n != 0) runStroke(b, pts, count, Closed, cb);
+        if (b.n == 0) return;
+        if (!Closed && b.fitsOneBatch(count))
+            b.runOneBatch(count, cb);
+        else
+            runStroke(b, pts, count, Closed, cb);
+    }
+
+    // Whether every step of an open polyline of `count` points fits the
+    // batch: the start cap and `count` steps of at most reserveV vertices.
+    bool fitsOneBatch(uint32_t count) const {
+        const uint64_t most = std::max(2 * n, 4u) + uint64_t(count) * reserveV;
+        return most <= e.s.maxBatchVertices;
+    }
+
+    // An open polyline drawn in one batch, as runStroke draws it: the batch
+    // is never handed on, so the room of all steps is reserved at once and
+    // the joints are written without the per-step check.
+    void runOneBatch(uint32_t count, const MeshCallback& cb) {
+        e.begin();
+        e.reserve(std::max(2 * n, 4u) + count * reserveV, count * reserveI + 9 * n + 6 + 24);
+        Walk<Dist> w(pts, count, false);
+        start(w.d0);
+        for (uint32_t i = w.first; i < w.end; ++i) {
+            const Corner c = w.corner(i);
+            if (Join == kJoinMiter && !Dist && !c.miterTooLong(limit2) && !c.overlaps(invHo2))
+                sharedSection(c);
+            else
+                joint(c, false);
+            w.pass(c);
+        }
+        endCap(w);
+        e.end(cb);
     }
 
     void start(V2 d) {
@@ -147,6 +178,18 @@ template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct AAStroke {
             firstSection = e.hold({in.le, in.lc, in.rc, in.re});
         }
         prev = out;
+    }
+
+    // miterJoint's section and bands after the previous section, inlined
+    // into the one-batch loop.
+    [[gnu::always_inline]] void sharedSection(const Corner& c) {
+        const V2 P = c.P;
+        const V2 mI = c.sg * c.J.m, mO = -mI;
+        const uint32_t E =
+            e.put4({P + ho * mI, P + hc * mI, P + hc * mO, P + ho * mO}, {clear, full, full, clear}, c.dp);
+        const Quad in = c.sg > 0.0f ? Quad{E, E + 1, E + 2, E + 3} : Quad{E + 3, E + 2, E + 1, E};
+        e.band(prev, in);
+        prev = in;
     }
 
     // One section on the miter line, shared by both segments.
