@@ -90,8 +90,14 @@ void Stroker::convexFillAA(const MeshPoint* pts, uint32_t n, uint32_t colour, Me
         if (i - aheadAt >= aheadCount) {
             aheadAt = i;
             aheadCount = std::min(kAhead, n - i);
-            for (uint32_t k = 0; k < aheadCount; ++k)
-                ahead[k] = direction(pts[i + k], pts[i + k + 1 == n ? 0 : i + k + 1]);
+            uint32_t k = 0;
+#if defined(__SSE2__)
+            float len2[4];
+            for (; k + 4 <= aheadCount && i + k + 4 < n; k += 4)
+                if (!segments4(pts + i + k, ahead + k, len2))
+                    for (uint32_t q = k; q < k + 4; ++q) ahead[q] = direction(pts[i + q], pts[i + q + 1]);
+#endif
+            for (; k < aheadCount; ++k) ahead[k] = direction(pts[i + k], pts[i + k + 1 == n ? 0 : i + k + 1]);
         }
         const V2 dout = ahead[i - aheadAt];
         V2 nrm{-(din.y + dout.y) * 0.5f, (din.x + dout.x) * 0.5f};
