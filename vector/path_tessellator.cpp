@@ -4,8 +4,6 @@
 #include <cmath>
 #include <new>
 
-#include "vector/vertex_utils.h"
-
 namespace qv {
 
 namespace {
@@ -75,17 +73,22 @@ const MeshPoint* PathTessellator::transformedPoints(const DrawState& state) {
             allocator->reallocate(transformed, size_t(count) * sizeof(MeshPoint), 16));
         transformedCapacity = count;
     }
-    transformPoints(path->points(), count, transformed, state.m);
     transformedSubPathsPtr = path->subPaths();
     transformedSubPathCount_ = path->subPathCount();
 
-    // Within the limit on both axes (a NaN fails the comparison, an infinity
+    // Transformed as transformPoints does, each point checked on the way:
+    // within the limit on both axes (a NaN fails the comparison, an infinity
     // the limit); the report of the first bad point comes from the slow path.
+    const float a = state.m[0], b = state.m[1], c = state.m[2], d = state.m[3], e = state.m[4],
+                f = state.m[5];
+    const MeshPoint* in = path->points();
     uint32_t usable = 1;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t x = std::fabs(transformed[i].x) <= kMaxMeshCoordinate;
-        const uint32_t y = std::fabs(transformed[i].y) <= kMaxMeshCoordinate;
-        usable &= x & y;
+        const float x = in[i].x, y = in[i].y;
+        const MeshPoint q{a * x + c * y + e, b * x + d * y + f};
+        transformed[i] = q;
+        usable &=
+            uint32_t(std::fabs(q.x) <= kMaxMeshCoordinate) & uint32_t(std::fabs(q.y) <= kMaxMeshCoordinate);
     }
     const bool allUsable = usable != 0;
     if (!allUsable) {

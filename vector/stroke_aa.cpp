@@ -3,6 +3,12 @@
 // four vertices (left fringe, left core, right core, right fringe); joints
 // are plain miters or fans around a centre vertex. One specialisation per
 // closure, cap, join and distance output.
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vector/stroke_common.h"
 
 namespace qv {
@@ -18,10 +24,37 @@ struct Quad {
 // Band triangles of the anti-aliased sections.
 template <bool Dist> struct AAEmitter : Emitter<true, Dist> {
     using Emitter<true, Dist>::tri;
-    // Left fringe, core and right fringe bands between two sections.
+    // Left fringe, core and right fringe bands between two sections:
+    // (p.le, p.lc, q.lc), (p.le, q.lc, q.le), (p.lc, p.rc, q.rc),
+    // (p.lc, q.rc, q.lc), (p.rc, p.re, q.re), (p.rc, q.re, q.rc).
     // (Written through one pointer with one count update.)
     [[gnu::always_inline]] void band(const Quad& p, const Quad& q) {
         uint16_t* ix = this->s.indices + this->s.indexCount;
+#if defined(__SSE2__)
+        // The indices as 32-bit lanes, shuffled into place and packed to
+        // 16 bits (moved by 32768 around the signed saturation).
+        const __m128i P = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&p));
+        const __m128i Q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&q));
+        const __m128i lo = _mm_unpacklo_epi32(P, Q); // p.le q.le p.lc q.lc
+        const __m128i hi = _mm_unpackhi_epi32(P, Q); // p.rc q.rc p.re q.re
+        const __m128i mid = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(lo), _mm_castsi128_ps(hi),
+                                                            _MM_SHUFFLE(1, 0, 3, 2))); // p.lc q.lc p.rc q.rc
+        const __m128i g0 = _mm_shuffle_epi32(lo, _MM_SHUFFLE(0, 3, 2, 0));
+        const __m128i g1 = _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(lo), _mm_castsi128_ps(mid), _MM_SHUFFLE(2, 0, 1, 3)));
+        const __m128i g2 = _mm_shuffle_epi32(mid, _MM_SHUFFLE(1, 3, 0, 3));
+        const __m128i g3 = _mm_shuffle_epi32(hi, _MM_SHUFFLE(0, 3, 2, 0));
+        const __m128i g4 = _mm_shuffle_epi32(hi, _MM_SHUFFLE(1, 1, 1, 3));
+        const __m128i bias32 = _mm_set1_epi32(32768);
+        const __m128i bias16 = _mm_set1_epi16(int16_t(-32768));
+        auto pack = [&](__m128i a, __m128i b) {
+            return _mm_add_epi16(_mm_packs_epi32(_mm_sub_epi32(a, bias32), _mm_sub_epi32(b, bias32)), bias16);
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ix), pack(g0, g1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ix + 8), pack(g2, g3));
+        const int32_t last = _mm_cvtsi128_si32(pack(g4, g4));
+        std::memcpy(ix + 16, &last, 4);
+#else
         auto t = [&ix](uint32_t a, uint32_t b, uint32_t c) {
             ix[0] = uint16_t(a);
             ix[1] = uint16_t(b);
@@ -34,6 +67,7 @@ template <bool Dist> struct AAEmitter : Emitter<true, Dist> {
         t(p.lc, q.rc, q.lc);
         t(p.rc, p.re, q.re);
         t(p.rc, q.re, q.rc);
+#endif
         this->s.indexCount += 18;
     }
     // The same bands with the core cut into three triangles meeting at v.
@@ -118,11 +152,22 @@ template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct AAStroke {
         Walk<Dist> w(pts, count, false);
         start(w.d0);
         for (uint32_t i = w.first; i < w.end; ++i) {
+            if constexpr (Join == kJoinMiter && !Dist) {
+                // The joint's checks straight from the walk's chunk; only
+                // the joints that are not one shared section build a Corner.
+                if (i - w.chunkAt >= w.chunkCount) w.segmentsFrom(i);
+                const uint32_t k = i - w.chunkAt;
+                const Joint& J = w.chunkJoint[k];
+                const float l1 = w.chunkLen2[k];
+                if (!(J.m2 * limit2 < 1.0f) && !((1.0f + std::min(w.l0, l1) * invHo2) * J.m2 < 1.0f)) {
+                    sharedSection(toV2(pts[i]), J);
+                    w.d0 = w.chunkDir[k];
+                    w.l0 = l1;
+                    continue;
+                }
+            }
             const Corner c = w.corner(i);
-            if (Join == kJoinMiter && !Dist && !c.miterTooLong(limit2) && !c.overlaps(invHo2))
-                sharedSection(c);
-            else
-                joint(c, false);
+            joint(c, false);
             w.pass(c);
         }
         endCap(w);
@@ -180,14 +225,13 @@ template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct AAStroke {
         prev = out;
     }
 
-    // miterJoint's section and bands after the previous section, inlined
-    // into the one-batch loop.
-    [[gnu::always_inline]] void sharedSection(const Corner& c) {
-        const V2 P = c.P;
-        const V2 mI = c.sg * c.J.m, mO = -mI;
+    // miterJoint's section at P and bands after the previous section,
+    // inlined into the one-batch loop (without distances).
+    [[gnu::always_inline]] void sharedSection(V2 P, const Joint& J) {
+        const V2 mI = J.sigma * J.m, mO = -mI;
         const uint32_t E =
-            e.put4({P + ho * mI, P + hc * mI, P + hc * mO, P + ho * mO}, {clear, full, full, clear}, c.dp);
-        const Quad in = c.sg > 0.0f ? Quad{E, E + 1, E + 2, E + 3} : Quad{E + 3, E + 2, E + 1, E};
+            e.put4({P + ho * mI, P + hc * mI, P + hc * mO, P + ho * mO}, {clear, full, full, clear}, 0.0f);
+        const Quad in = J.sigma > 0.0f ? Quad{E, E + 1, E + 2, E + 3} : Quad{E + 3, E + 2, E + 1, E};
         e.band(prev, in);
         prev = in;
     }

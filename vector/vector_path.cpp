@@ -123,13 +123,13 @@ template <class T> void VectorPath::TurnMemo<T>::get(T x, T& c, T& s) {
 }
 
 float VectorPath::segmentAngle(float r) const {
-    if (r == angleFor_[0] && scale_ == angleFor_[1] && tolerance_ == angleFor_[2]) return angle_;
+    for (const AngleMemo& m : angles_)
+        if (r == m.r && scale_ == m.scale && tolerance_ == m.tolerance) return m.angle;
     float sr = scale_ * r;
-    angle_ = std::acos(sr / (sr + tolerance_));
-    angleFor_[0] = r;
-    angleFor_[1] = scale_;
-    angleFor_[2] = tolerance_;
-    return angle_;
+    AngleMemo& m = angles_[nextAngle_];
+    nextAngle_ = (nextAngle_ + 1) % kAngleMemos;
+    m = AngleMemo{r, scale_, tolerance_, std::acos(sr / (sr + tolerance_))};
+    return m.angle;
 }
 
 void VectorPath::moveTo(float x, float y) {
@@ -257,9 +257,10 @@ void VectorPath::quadTo(float cx, float cy, float x, float y) {
 
 void VectorPath::addArc(float cx, float cy, float r, float a0, float a1, int dir) {
     if (!finite2(cx, cy) || !finite(r) || !finite2(a0, a1)) return;
-    a0 = std::fmod(a0, kTwoPi);
+    // Angles already in [0, 2 pi) are their own remainder.
+    if (!(a0 >= 0.0f && a0 < kTwoPi)) a0 = std::fmod(a0, kTwoPi);
     if (a0 < 0.0f) a0 += kTwoPi;
-    a1 = std::fmod(a1, kTwoPi);
+    if (!(a1 >= 0.0f && a1 < kTwoPi)) a1 = std::fmod(a1, kTwoPi);
     if (a1 < 0.0f) a1 += kTwoPi;
     if (dir != 0) {
         if (a1 < a0) a1 += kTwoPi;

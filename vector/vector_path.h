@@ -76,10 +76,16 @@ private:
     float scale_ = 1.0f;
     float tolerance_ = 0.25f;
     float minPointDistanceSq_ = 0.0f;
-    // The last segmentAngle answer and the radius, scale and tolerance it
-    // was worked out for: a panel's shapes repeat a handful of radii.
-    mutable float angleFor_[3] = {__builtin_nanf(""), 0.0f, 0.0f}; // NaN: matches nothing
-    mutable float angle_ = 0.0f;
+    // The last few segmentAngle answers and the radius, scale and tolerance
+    // each was worked out for: a panel's shapes repeat a handful of radii
+    // (a plate's corners and its arcs, say), taken in turn.
+    struct AngleMemo {
+        float r = __builtin_nanf(""), scale = 0.0f, tolerance = 0.0f; // NaN: matches nothing
+        float angle = 0.0f;
+    };
+    static constexpr uint32_t kAngleMemos = 4;
+    mutable AngleMemo angles_[kAngleMemos];
+    mutable uint32_t nextAngle_ = 0;
     // The cosines and sines of the last few angles: a panel's arcs and
     // corners repeat their start angles and steps from shape to shape.
     template <class T> struct TurnMemo {
