@@ -293,9 +293,7 @@ void DrawContext::fillRect(float x, float y, float w, float h, uint32_t colour) 
     std::memcpy(pg.colors + at, colours, sizeof colours);
     uint16_t* dst =
         vframe_->indexBuffers[vframe_->currentIndexBuffer].indices + b->firstIndex + b->indexCount;
-    const uint16_t i = uint16_t(b->vertexCount);
-    const uint16_t quad[6] = {i, uint16_t(i + 1), uint16_t(i + 2), i, uint16_t(i + 2), uint16_t(i + 3)};
-    std::memcpy(dst, quad, sizeof quad);
+    writeQuadIndices(dst, b->vertexCount);
     b->vertexCount += 4;
     b->indexCount += 6;
     addCounter(kStatTriangles, 2);

@@ -61,10 +61,7 @@ void DrawContext::flushQuads(uint32_t count, uint32_t colour, uint16_t texture) 
             std::memcpy(pos + 8 * k, corners, sizeof corners);
             std::memcpy(uv + 8 * k, texels, sizeof texels);
             std::memcpy(col + 4 * k, colours, sizeof colours);
-            const uint16_t base = uint16_t(b->vertexCount + 4 * k);
-            const uint16_t quad[6] = {base, uint16_t(base + 1), uint16_t(base + 2),
-                                      base, uint16_t(base + 2), uint16_t(base + 3)};
-            std::memcpy(idx + 6 * k, quad, sizeof quad);
+            writeQuadIndices(idx + 6 * k, b->vertexCount + 4 * k);
         }
         b->vertexCount += 4 * n;
         b->indexCount += 6 * n;

@@ -285,18 +285,21 @@ void VectorPath::addArc(float cx, float cy, float r, float a0, float a1, int dir
     turns_.get(double(a0), ux, uy);
     MeshPoint* out = reservePoints(n);
     uint32_t written = 0;
-    for (uint32_t i = 1; i <= n; ++i) {
-        if (i == n) {
-            turns_.get(double(a1), ux, uy);
-        } else {
-            double nx = ux * cs - uy * sn;
-            uy = ux * sn + uy * cs;
-            ux = nx;
-        }
-        float px = float(cx + r * ux), py = float(cy + r * uy);
-        if (!finite2(px, py)) continue;
-        out[written++] = MeshPoint{px, py};
+    auto put = [&](double x, double y) {
+        const float px = float(cx + r * x), py = float(cy + r * y);
+        if (finite2(px, py)) out[written++] = MeshPoint{px, py};
+    };
+    // The rotation runs in locals of its own (the memo's answers go through
+    // memory), and the last point lands exactly on the end angle.
+    double x = ux, y = uy;
+    for (uint32_t i = 1; i < n; ++i) {
+        const double nx = x * cs - y * sn;
+        y = x * sn + y * cs;
+        x = nx;
+        put(x, y);
     }
+    turns_.get(double(a1), ux, uy);
+    put(ux, uy);
     pointCount_ -= n - written;
     currentSubPath_->pointCount += written;
 }
