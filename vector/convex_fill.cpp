@@ -79,17 +79,23 @@ void Stroker::convexFillAA(const MeshPoint* pts, uint32_t n, uint32_t colour, Me
         const uint32_t pairs = vertexCount / 2;
         for (uint32_t j = 1; j + 1 < pairs; ++j) putTri(*this, 0, 2 * j, 2 * j + 2);
     };
-    // The edge directions out of points i .. i + kAhead, worked out ahead in
-    // a loop of their own (their square roots and divisions overlap there);
-    // the edge into point i is the one out of its predecessor.
+    // The edge directions out of points i .. i + kAhead and the averaged
+    // normals at those points, worked out ahead in loops of their own (their
+    // square roots and divisions overlap there): dirs[0] is the edge into
+    // point i (the one out of its predecessor), dirs[k + 1] the edge out of
+    // point i + k, and the normal at i + k is the joint's m of dirs[k] and
+    // dirs[k + 1].
     constexpr uint32_t kAhead = 32;
-    V2 ahead[kAhead];
+    V2 dirs[kAhead + 1];
+    Joint joints[kAhead];
     uint32_t aheadAt = 0, aheadCount = 0;
-    V2 din = direction(pts[n - 1], pts[0]);
+    dirs[kAhead] = direction(pts[n - 1], pts[0]);
     auto offsetOf = [&](uint32_t i) __attribute__((always_inline)) {
         if (i - aheadAt >= aheadCount) {
+            dirs[0] = dirs[aheadCount == 0 ? kAhead : aheadCount];
             aheadAt = i;
             aheadCount = std::min(kAhead, n - i);
+            V2* ahead = dirs + 1;
             uint32_t k = 0;
 #if defined(__SSE2__)
             float len2[4];
@@ -98,13 +104,13 @@ void Stroker::convexFillAA(const MeshPoint* pts, uint32_t n, uint32_t colour, Me
                     for (uint32_t q = k; q < k + 4; ++q) ahead[q] = direction(pts[i + q], pts[i + q + 1]);
 #endif
             for (; k < aheadCount; ++k) ahead[k] = direction(pts[i + k], pts[i + k + 1 == n ? 0 : i + k + 1]);
+            k = 0;
+#if defined(__SSE2__)
+            for (; k + 4 <= aheadCount; k += 4) joints4(dirs + k, joints + k);
+#endif
+            for (; k < aheadCount; ++k) joints[k] = analyseJoint(dirs[k], dirs[k + 1]);
         }
-        const V2 dout = ahead[i - aheadAt];
-        V2 nrm{-(din.y + dout.y) * 0.5f, (din.x + dout.x) * 0.5f};
-        din = dout;
-        const float L = dot(nrm, nrm);
-        if (L > 1e-6f) nrm = std::min(1.0f / L, 100.0f) * nrm;
-        return h * nrm;
+        return h * joints[i - aheadAt].m;
     };
 
     if (2 * uint64_t(n) <= M) {

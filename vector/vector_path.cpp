@@ -107,19 +107,27 @@ void VectorPath::addPoint(float x, float y) {
 }
 
 template <class T> void VectorPath::TurnMemo<T>::get(T x, T& c, T& s) {
-    for (uint32_t k = 0; k < used; ++k)
-        if (angle[k] == x) {
-            c = cosine[k];
-            s = sine[k];
-            return;
-        }
-    c = std::cos(x);
-    s = std::sin(x);
-    angle[next] = x;
-    cosine[next] = c;
-    sine[next] = s;
-    next = (next + 1) % kSize;
-    used = std::max(used, next == 0 ? kSize : next);
+    // Most recently used first: an angle asked for again is found near the
+    // front, and a new one takes the place of the longest unused.
+    uint32_t k = 0;
+    while (k < used && angle[k] != x) ++k;
+    if (k < used) {
+        c = cosine[k];
+        s = sine[k];
+    } else {
+        c = std::cos(x);
+        s = std::sin(x);
+        if (used < kSize) ++used;
+        k = used - 1;
+    }
+    for (uint32_t j = k; j > 0; --j) {
+        angle[j] = angle[j - 1];
+        cosine[j] = cosine[j - 1];
+        sine[j] = sine[j - 1];
+    }
+    angle[0] = x;
+    cosine[0] = c;
+    sine[0] = s;
 }
 
 float VectorPath::segmentAngle(float r) const {
@@ -359,7 +367,8 @@ void VectorPath::ellipse(float cx, float cy, float rx, float ry) {
     moveTo(cx + rx, cy);
     if (!currentSubPath_) newSubPath();
     double step = -2.0 * 3.14159265358979323846 / n;
-    double cs = std::cos(step), sn = std::sin(step);
+    double cs, sn;
+    stepTurns_.get(step, cs, sn);
     double ux = 1.0, uy = 0.0;
     MeshPoint* out = reservePoints(n - 1);
     uint32_t written = 0;
@@ -427,8 +436,8 @@ void VectorPath::roundedRect(float x, float y, float w, float h, float r) {
     }
     float rr = std::min(r, std::min(w * 0.5f, h * 0.5f));
     uint32_t k = cornerSegments(rr);
-    double step = -double(kHalfPi) / k;
-    double cs = std::cos(step), sn = std::sin(step);
+    double cs, sn;
+    stepTurns_.get(-double(kHalfPi) / k, cs, sn);
     moveTo(x, y + rr);
     lineTo(x, y + h - rr);
     if (!currentSubPath_) return;
@@ -469,8 +478,9 @@ void VectorPath::roundedRectVarying(float x, float y, float w, float h, float rT
     auto corner = [&](float cx, float cy, float rad, int start) {
         if (rad <= 0.0f) return;
         uint32_t k = cornerSegments(rad);
-        double step = -double(kHalfPi) / k;
-        appendCorner(cx, cy, rad, start, k, std::cos(step), std::sin(step));
+        double cs, sn;
+        stepTurns_.get(-double(kHalfPi) / k, cs, sn);
+        appendCorner(cx, cy, rad, start, k, cs, sn);
     };
     moveTo(x + tl, y);
     if (!currentSubPath_) return;

@@ -87,15 +87,17 @@ private:
     mutable AngleMemo angles_[kAngleMemos];
     mutable uint32_t nextAngle_ = 0;
     // The cosines and sines of the last few angles: a panel's arcs and
-    // corners repeat their start angles and steps from shape to shape.
+    // corners repeat their start angles and steps from shape to shape (the
+    // steps of corners and ellipses kept apart from the arcs' angles).
     template <class T> struct TurnMemo {
         static constexpr uint32_t kSize = 8;
         T angle[kSize], cosine[kSize], sine[kSize];
-        uint32_t used = 0, next = 0;
+        uint32_t used = 0;
         void get(T x, T& c, T& s);
     };
     TurnMemo<double> turns_;
     TurnMemo<float> turnsF_;
+    TurnMemo<double> stepTurns_;
 };
 
 } // namespace qv
