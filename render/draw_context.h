@@ -265,7 +265,11 @@ public:
     void writeVertexColors(uint32_t* destination, const uint32_t* colors, uint32_t colorCount,
                            uint32_t n) const;
     MeshPoint* pointScratch(uint32_t n);
-    void reserveQuads(uint32_t count);
+    // Room for count more image quads in the frame's gathered quads.
+    void reserveQuads(uint32_t count) {
+        if (vframe_->quads.size() < vframe_->quadCount + count) growQuads(count);
+    }
+    void growQuads(uint32_t count);
     // Replaces a page texture smaller than the atlas page (after a growth).
     void updateAtlasTextures();
     // The renderer gives a drawn page's blocks and its index buffer back.

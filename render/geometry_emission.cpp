@@ -439,10 +439,9 @@ MeshPoint* DrawContext::pointScratch(uint32_t n) {
     return vframe_->points.data();
 }
 
-void DrawContext::reserveQuads(uint32_t count) {
+void DrawContext::growQuads(uint32_t count) {
     ViewportFrame& f = *vframe_;
-    if (f.quads.size() < f.quadCount + count)
-        f.quads.resize(std::max<size_t>(f.quads.size() * 2, f.quadCount + count));
+    f.quads.resize(std::max<size_t>(f.quads.size() * 2, f.quadCount + count));
 }
 
 void DrawContext::updateAtlasTextures() {

@@ -29,12 +29,34 @@ template <bool Dist> struct AAEmitter : Emitter<true, Dist> {
     // (p.lc, q.rc, q.lc), (p.rc, p.re, q.re), (p.rc, q.re, q.rc).
     // (Written through one pointer with one count update.)
     [[gnu::always_inline]] void band(const Quad& p, const Quad& q) {
-        uint16_t* ix = this->s.indices + this->s.indexCount;
 #if defined(__SSE2__)
-        // The indices as 32-bit lanes, shuffled into place and packed to
-        // 16 bits (moved by 32768 around the signed saturation).
-        const __m128i P = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&p));
-        const __m128i Q = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&q));
+        band(loadQuad(p), loadQuad(q));
+#else
+        uint16_t* ix = this->s.indices + this->s.indexCount;
+        auto t = [&ix](uint32_t a, uint32_t b, uint32_t c) {
+            ix[0] = uint16_t(a);
+            ix[1] = uint16_t(b);
+            ix[2] = uint16_t(c);
+            ix += 3;
+        };
+        t(p.le, p.lc, q.lc);
+        t(p.le, q.lc, q.le);
+        t(p.lc, p.rc, q.rc);
+        t(p.lc, q.rc, q.lc);
+        t(p.rc, p.re, q.re);
+        t(p.rc, q.re, q.rc);
+        this->s.indexCount += 18;
+#endif
+    }
+#if defined(__SSE2__)
+    static __m128i loadQuad(const Quad& q) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&q));
+    }
+    // The bands between sections given as lanes (le, lc, rc, re): the
+    // indices shuffled into place and packed to 16 bits (moved by 32768
+    // around the signed saturation).
+    [[gnu::always_inline]] void band(__m128i P, __m128i Q) {
+        uint16_t* ix = this->s.indices + this->s.indexCount;
         const __m128i lo = _mm_unpacklo_epi32(P, Q); // p.le q.le p.lc q.lc
         const __m128i hi = _mm_unpackhi_epi32(P, Q); // p.rc q.rc p.re q.re
         const __m128i mid = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(lo), _mm_castsi128_ps(hi),
@@ -54,22 +76,9 @@ template <bool Dist> struct AAEmitter : Emitter<true, Dist> {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(ix + 8), pack(g2, g3));
         const int32_t last = _mm_cvtsi128_si32(pack(g4, g4));
         std::memcpy(ix + 16, &last, 4);
-#else
-        auto t = [&ix](uint32_t a, uint32_t b, uint32_t c) {
-            ix[0] = uint16_t(a);
-            ix[1] = uint16_t(b);
-            ix[2] = uint16_t(c);
-            ix += 3;
-        };
-        t(p.le, p.lc, q.lc);
-        t(p.le, q.lc, q.le);
-        t(p.lc, p.rc, q.rc);
-        t(p.lc, q.rc, q.lc);
-        t(p.rc, p.re, q.re);
-        t(p.rc, q.re, q.rc);
-#endif
         this->s.indexCount += 18;
     }
+#endif
     // The same bands with the core cut into three triangles meeting at v.
     void splitBand(const Quad& p, const Quad& q, uint32_t v, bool left) {
         tri(p.le, p.lc, q.lc);
@@ -228,12 +237,33 @@ template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct AAStroke {
     // miterJoint's section at P and bands after the previous section,
     // inlined into the one-batch loop (without distances).
     [[gnu::always_inline]] void sharedSection(V2 P, const Joint& J) {
+#if defined(__SSE2__)
+        // Two vertices a vector with the same products and sums (P + h mO
+        // is P - h mI exactly); the section's indices built as lanes, so
+        // that the band reads them without a reload of separate stores.
+        Stroker& s = e.s;
+        const uint32_t E = s.vertexCount;
+        const __m128 p = _mm_setr_ps(P.x, P.y, P.x, P.y);
+        const __m128 m = _mm_mul_ps(_mm_set1_ps(J.sigma), _mm_setr_ps(J.m.x, J.m.y, J.m.x, J.m.y));
+        const __m128 mo = _mm_xor_ps(m, _mm_set1_ps(-0.0f));
+        _mm_storeu_ps(&s.positions[E].x, _mm_add_ps(p, _mm_mul_ps(_mm_setr_ps(ho, ho, hc, hc), m)));
+        _mm_storeu_ps(&s.positions[E + 2].x, _mm_add_ps(p, _mm_mul_ps(_mm_setr_ps(hc, hc, ho, ho), mo)));
+        const uint32_t colours[4] = {clear, full, full, clear};
+        std::memcpy(s.colors + E, colours, sizeof colours);
+        s.vertexCount = E + 4;
+        const __m128i in =
+            _mm_add_epi32(_mm_set1_epi32(int32_t(E)),
+                          J.sigma > 0.0f ? _mm_setr_epi32(0, 1, 2, 3) : _mm_setr_epi32(3, 2, 1, 0));
+        e.band(e.loadQuad(prev), in);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&prev), in);
+#else
         const V2 mI = J.sigma * J.m, mO = -mI;
         const uint32_t E =
             e.put4({P + ho * mI, P + hc * mI, P + hc * mO, P + ho * mO}, {clear, full, full, clear}, 0.0f);
         const Quad in = J.sigma > 0.0f ? Quad{E, E + 1, E + 2, E + 3} : Quad{E + 3, E + 2, E + 1, E};
         e.band(prev, in);
         prev = in;
+#endif
     }
 
     // One section on the miter line, shared by both segments.

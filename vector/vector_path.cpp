@@ -288,28 +288,58 @@ void VectorPath::addArc(float cx, float cy, float r, float a0, float a1, int dir
         moveTo(sx, sy);
     if (!currentSubPath_) newSubPath();
     double step = double(sweep) / n;
-    double cs, sn, ux, uy;
-    turns_.get(step, cs, sn);
-    turns_.get(double(a0), ux, uy);
     MeshPoint* out = reservePoints(n);
     uint32_t written = 0;
     auto put = [&](double x, double y) {
         const float px = float(cx + r * x), py = float(cy + r * y);
         if (finite2(px, py)) out[written++] = MeshPoint{px, py};
     };
-    // The rotation runs in locals of its own (the memo's answers go through
-    // memory), and the last point lands exactly on the end angle.
-    double x = ux, y = uy;
+    if (n <= kArcTurnPoints) {
+        const ArcTurns& t = arcTurns(double(a0), step, n, double(a1));
+        for (uint32_t i = 0; i < n; ++i) put(t.x[i], t.y[i]);
+    } else {
+        double cs, sn, ux, uy;
+        turns_.get(step, cs, sn);
+        turns_.get(double(a0), ux, uy);
+        // The rotation runs in locals of its own (the memo's answers go
+        // through memory), and the last point lands exactly on the end angle.
+        double x = ux, y = uy;
+        for (uint32_t i = 1; i < n; ++i) {
+            const double nx = x * cs - y * sn;
+            y = x * sn + y * cs;
+            x = nx;
+            put(x, y);
+        }
+        turns_.get(double(a1), ux, uy);
+        put(ux, uy);
+    }
+    pointCount_ -= n - written;
+    currentSubPath_->pointCount += written;
+}
+
+// The unit vectors of an arc's points 1 .. n, as addArc rotates them: from
+// the start angle by the step, the last one on the end angle exactly.
+const VectorPath::ArcTurns& VectorPath::arcTurns(double a0, double step, uint32_t n, double a1) {
+    for (const ArcTurns& t : arcTurns_)
+        if (t.a0 == a0 && t.step == step && t.n == n && t.a1 == a1) return t;
+    ArcTurns& t = arcTurns_[nextArcTurns_];
+    nextArcTurns_ ^= 1;
+    double cs, sn, x, y;
+    turns_.get(step, cs, sn);
+    turns_.get(a0, x, y);
     for (uint32_t i = 1; i < n; ++i) {
         const double nx = x * cs - y * sn;
         y = x * sn + y * cs;
         x = nx;
-        put(x, y);
+        t.x[i - 1] = x;
+        t.y[i - 1] = y;
     }
-    turns_.get(double(a1), ux, uy);
-    put(ux, uy);
-    pointCount_ -= n - written;
-    currentSubPath_->pointCount += written;
+    turns_.get(a1, t.x[n - 1], t.y[n - 1]);
+    t.a0 = a0;
+    t.step = step;
+    t.n = n;
+    t.a1 = a1;
+    return t;
 }
 
 void VectorPath::arcTo(float x1, float y1, float x2, float y2, float r) {
@@ -399,21 +429,43 @@ void VectorPath::appendCorner(float cx, float cy, float r, int startQuarter, uin
     // Corners start on a multiple of a quarter turn (0: angle 0, 1: pi/2,
     // 2: pi, 3: -pi/2): start from the exact unit vector and rotate.
     static constexpr double kQuarter[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-    double ux = kQuarter[startQuarter & 3][0];
-    double uy = kQuarter[startQuarter & 3][1];
+    auto turn = [&](int quarter, auto&& take) {
+        double ux = kQuarter[quarter & 3][0];
+        double uy = kQuarter[quarter & 3][1];
+        for (uint32_t i = 1; i <= k; ++i) {
+            double nx = ux * cosStep - uy * sinStep;
+            uy = ux * sinStep + uy * cosStep;
+            ux = nx;
+            if (i == k) { // land exactly on the quarter
+                ux = std::round(ux);
+                uy = std::round(uy);
+            }
+            take(i - 1, ux, uy);
+        }
+    };
     MeshPoint* out = reservePoints(k);
     uint32_t written = 0;
-    for (uint32_t i = 1; i <= k; ++i) {
-        double nx = ux * cosStep - uy * sinStep;
-        uy = ux * sinStep + uy * cosStep;
-        ux = nx;
-        if (i == k) { // land exactly on the quarter
-            ux = std::round(ux);
-            uy = std::round(uy);
+    auto put = [&](uint32_t, double ux, double uy) {
+        const float px = float(cx + r * ux), py = float(cy + r * uy);
+        if (finite2(px, py)) out[written++] = MeshPoint{px, py};
+    };
+    if (k <= kCornerTurnPoints) {
+        // Every quarter's turns of this step, worked out once.
+        CornerTurns& t = cornerTurns_;
+        if (t.k != k || t.cosStep != cosStep || t.sinStep != sinStep) {
+            for (int q = 0; q < 4; ++q)
+                turn(q, [&](uint32_t i, double ux, double uy) {
+                    t.x[q][i] = ux;
+                    t.y[q][i] = uy;
+                });
+            t.k = k;
+            t.cosStep = cosStep;
+            t.sinStep = sinStep;
         }
-        float px = float(cx + r * ux), py = float(cy + r * uy);
-        if (!finite2(px, py)) continue;
-        out[written++] = MeshPoint{px, py};
+        const int q = startQuarter & 3;
+        for (uint32_t i = 0; i < k; ++i) put(i, t.x[q][i], t.y[q][i]);
+    } else {
+        turn(startQuarter, put);
     }
     pointCount_ -= k - written;
     currentSubPath_->pointCount += written;

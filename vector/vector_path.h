@@ -98,6 +98,27 @@ private:
     TurnMemo<double> turns_;
     TurnMemo<float> turnsF_;
     TurnMemo<double> stepTurns_;
+
+    // The unit vectors of the points of the last two arcs of at most
+    // kArcTurnPoints points (after the first), by start angle, step, count
+    // and end angle; and those of the corners of the last step, for each
+    // starting quarter, for corners of at most kCornerTurnPoints points. A
+    // panel's knobs repeat their arcs and plates from shape to shape.
+    static constexpr uint32_t kArcTurnPoints = 64, kCornerTurnPoints = 16;
+    struct ArcTurns {
+        double a0 = __builtin_nan(""), step = 0.0, a1 = 0.0; // NaN: matches nothing
+        uint32_t n = 0;
+        double x[kArcTurnPoints], y[kArcTurnPoints];
+    };
+    struct CornerTurns {
+        double cosStep = __builtin_nan(""), sinStep = 0.0;
+        uint32_t k = 0;
+        double x[4][kCornerTurnPoints], y[4][kCornerTurnPoints];
+    };
+    const ArcTurns& arcTurns(double a0, double step, uint32_t n, double a1);
+    ArcTurns arcTurns_[2];
+    uint32_t nextArcTurns_ = 0;
+    CornerTurns cornerTurns_;
 };
 
 } // namespace qv
