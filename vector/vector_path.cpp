@@ -107,27 +107,29 @@ void VectorPath::addPoint(float x, float y) {
 }
 
 template <class T> void VectorPath::TurnMemo<T>::get(T x, T& c, T& s) {
-    // Most recently used first: an angle asked for again is found near the
-    // front, and a new one takes the place of the longest unused.
-    uint32_t k = 0;
-    while (k < used && angle[k] != x) ++k;
-    if (k < used) {
-        c = cosine[k];
-        s = sine[k];
+    // Each entry carries the time of its last use: a new angle takes the
+    // place of the longest unused.
+    for (uint32_t k = 0; k < used; ++k)
+        if (angle[k] == x) {
+            c = cosine[k];
+            s = sine[k];
+            lastUse[k] = ++clock;
+            return;
+        }
+    uint32_t k = used;
+    if (used < kSize) {
+        ++used;
     } else {
-        c = std::cos(x);
-        s = std::sin(x);
-        if (used < kSize) ++used;
-        k = used - 1;
+        k = 0;
+        for (uint32_t j = 1; j < kSize; ++j)
+            if (lastUse[j] < lastUse[k]) k = j;
     }
-    for (uint32_t j = k; j > 0; --j) {
-        angle[j] = angle[j - 1];
-        cosine[j] = cosine[j - 1];
-        sine[j] = sine[j - 1];
-    }
-    angle[0] = x;
-    cosine[0] = c;
-    sine[0] = s;
+    c = std::cos(x);
+    s = std::sin(x);
+    angle[k] = x;
+    cosine[k] = c;
+    sine[k] = s;
+    lastUse[k] = ++clock;
 }
 
 float VectorPath::segmentAngle(float r) const {

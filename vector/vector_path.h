@@ -88,11 +88,13 @@ private:
     mutable uint32_t nextAngle_ = 0;
     // The cosines and sines of the last few angles: a panel's arcs and
     // corners repeat their start angles and steps from shape to shape (the
-    // steps of corners and ellipses kept apart from the arcs' angles).
+    // steps of corners and ellipses kept apart from the arcs' angles), the
+    // least recently used given up first.
     template <class T> struct TurnMemo {
         static constexpr uint32_t kSize = 8;
         T angle[kSize], cosine[kSize], sine[kSize];
-        uint32_t used = 0;
+        uint32_t lastUse[kSize] = {};
+        uint32_t used = 0, clock = 0;
         void get(T x, T& c, T& s);
     };
     TurnMemo<double> turns_;
