@@ -646,6 +646,14 @@ void DrawContext::walkList(const DrawListRecord& recordRef, const GeometryCache*
                 break;
             case kOpFillRect:
                 fillRect(F(0), F(1), F(2), F(3), U(4));
+                // A run of rectangles (a scale's ticks, say) is drawn here
+                // instead of going round the dispatch for each.
+                while (haveNext && nextOp == kOpFillRect) {
+                    p = next;
+                    size = nextSize;
+                    fillRect(F(0), F(1), F(2), F(3), U(4));
+                    haveNext = fetch(nextOp, next, nextSize);
+                }
                 break;
             case kOpBoxShadow:
                 if (size >= 52) drawBoxShadow(p);
