@@ -132,11 +132,6 @@ DrawContext* DrawContext::create(vgu::AllocatorI* allocator, const DrawContextCo
     return c;
 }
 
-void DrawContext::addCounter(uint32_t index, int64_t delta) {
-    const int64_t v = int64_t(stats_.counters[index]) + delta;
-    stats_.counters[index] = uint32_t(std::max<int64_t>(0, v));
-}
-
 void DrawContext::updateHalfTexel() {
     uint16_t w = 0, h = 0;
     if (atlasTexture_ != kNoHandle && getTextureSize(atlasTexture_, w, h) && w && h && w != 0xFFFF) {

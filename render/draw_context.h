@@ -199,7 +199,10 @@ public:
     // atlas change), when the rest of the frame is still to come.
     bool handingOverMidFrame() const { return midFrameHandOver_; }
     uint32_t counter(uint32_t index) const { return stats_.counters[index]; }
-    void addCounter(uint32_t index, int64_t delta);
+    void addCounter(uint32_t index, int64_t delta) {
+        const int64_t v = int64_t(stats_.counters[index]) + delta;
+        stats_.counters[index] = uint32_t(v > 0 ? v : 0);
+    }
     uint32_t frameCounter() const { return frame_; }
     void nextFrame();
     void releaseAllTextures();
@@ -221,7 +224,27 @@ public:
     // Viewport frames, batches and emission (geometry_emission.cpp).
     void beginViewportFrame(uint16_t width, uint16_t height, float scale);
     void endViewportFrame();
-    GpuBatch* reserveBatch(uint32_t vertexCount, uint32_t indexCount, uint32_t kind, uint16_t texture);
+    // Room for vertexCount vertices and indexCount indices at the end of the
+    // last batch when it can take them (nothing broke it, the same kind,
+    // texture and rounded clip, room in its page and its index buffer), else
+    // in a new batch; null when there is no room at all.
+    GpuBatch* reserveBatch(uint32_t vertexCount, uint32_t indexCount, uint32_t kind, uint16_t texture) {
+        ViewportFrame& f = *vframe_;
+        if (!f.breakMain && f.batchCount) {
+            GpuBatch& last = f.batches[f.batchCount - 1];
+            VertexPage& p = f.pages[f.pageCount - 1];
+            IndexBuffer& ib = f.indexBuffers[f.currentIndexBuffer];
+            if (last.kind == kind && last.texture == texture && last.roundedClip == f.roundedCurrent &&
+                p.used + vertexCount <= config_.maxBatchVertices && ib.used + indexCount <= ib.capacity) {
+                p.used += vertexCount;
+                ib.used += indexCount;
+                if (ib.peak < ib.used) ib.peak = ib.used;
+                return &last;
+            }
+        }
+        return reserveNewBatch(vertexCount, indexCount, kind, texture);
+    }
+    GpuBatch* reserveNewBatch(uint32_t vertexCount, uint32_t indexCount, uint32_t kind, uint16_t texture);
     GpuBatch* reserveStencilBatch(uint32_t vertexCount, uint32_t indexCount);
     uint32_t reserveIndices(uint32_t count);
     // With a transform (a, b, c, d, e, f), the positions are moved by it as
@@ -242,7 +265,11 @@ public:
     void writeVertexColors(uint32_t* destination, const uint32_t* colors, uint32_t colorCount,
                            uint32_t n) const;
     MeshPoint* pointScratch(uint32_t n);
-    void reserveQuads(uint32_t count);
+    // Room for count more image quads in the frame's gathered quads.
+    void reserveQuads(uint32_t count) {
+        if (vframe_->quads.size() < vframe_->quadCount + count) growQuads(count);
+    }
+    void growQuads(uint32_t count);
     // Replaces a page texture smaller than the atlas page (after a growth).
     void updateAtlasTextures();
     // The renderer gives a drawn page's blocks and its index buffer back.

@@ -272,26 +272,28 @@ void DrawContext::strokePath(const FillStyle& style, float width, uint32_t flags
 void DrawContext::fillRect(float x, float y, float w, float h, uint32_t colour) {
     const ReplayState& s = state();
     if (s.alpha < 1) colour = (colour & 0x00FFFFFFu) | (scaledAlpha(colour, s.alpha) << 24);
-    const float cx[4] = {x, x + w, x + w, x}, cy[4] = {y, y, y + h, y + h};
-    MeshPoint p[4];
-    for (int k = 0; k < 4; ++k)
-        p[k] = {s.m[0] * cx[k] + s.m[2] * cy[k] + s.m[4], s.m[1] * cx[k] + s.m[3] * cy[k] + s.m[5]};
-    static const uint16_t kQuad[6] = {0, 1, 2, 0, 2, 3};
     const uint16_t texture = atlasTexture_ == kNoHandle ? 0xFFFF : atlasTexture_;
     GpuBatch* b = reserveBatch(4, 6, kBatchColorTexture, texture);
     if (!b) return;
-    // The alpha is already applied; write the colour as it stands.
+    // The corners (x, y), (x + w, y), (x + w, y + h), (x, y + h), worked out
+    // from copies (the stores below could alias the matrix and the texel).
+    const float a = s.m[0], bm = s.m[1], c = s.m[2], d = s.m[3], e = s.m[4], f = s.m[5];
+    const float u = halfTexelX_, v = halfTexelY_;
+    const float x1 = x + w, y1 = y + h;
     VertexPage& pg = vframe_->pages[b->page];
     const uint32_t at = b->firstVertex + b->vertexCount;
-    std::memcpy(pg.positions + size_t(at) * 2, p, sizeof p);
-    for (int k = 0; k < 4; ++k) {
-        pg.texcoords[(at + k) * 2] = halfTexelX_;
-        pg.texcoords[(at + k) * 2 + 1] = halfTexelY_;
-        pg.colors[at + k] = colour;
-    }
+    float* pos = pg.positions + size_t(at) * 2;
+    const float corners[8] = {a * x + c * y + e,   bm * x + d * y + f,  a * x1 + c * y + e,
+                              bm * x1 + d * y + f, a * x1 + c * y1 + e, bm * x1 + d * y1 + f,
+                              a * x + c * y1 + e,  bm * x + d * y1 + f};
+    std::memcpy(pos, corners, sizeof corners);
+    const float uv[8] = {u, v, u, v, u, v, u, v};
+    std::memcpy(pg.texcoords + size_t(at) * 2, uv, sizeof uv);
+    const uint32_t colours[4] = {colour, colour, colour, colour}; // the alpha is already applied
+    std::memcpy(pg.colors + at, colours, sizeof colours);
     uint16_t* dst =
         vframe_->indexBuffers[vframe_->currentIndexBuffer].indices + b->firstIndex + b->indexCount;
-    for (int k = 0; k < 6; ++k) dst[k] = uint16_t(kQuad[k] + b->vertexCount);
+    writeQuadIndices(dst, b->vertexCount);
     b->vertexCount += 4;
     b->indexCount += 6;
     addCounter(kStatTriangles, 2);
@@ -522,12 +524,7 @@ void DrawContext::walkList(const DrawListRecord& recordRef, const GeometryCache*
     size_t cachedAt = 0;
     // Sequentially through the stream, or (from the cache) through the
     // recorded offsets of the commands that are not path building.
-    auto fetch = [&](uint32_t& opcode, const uint8_t*& payload, uint32_t& payloadSize) {
-        if (!cached) {
-            if (!reader.next(opcode, payload, payloadSize)) return false;
-            if (capture && opcode > 13) capture->commandOffsets.push_back(reader.commandOffset());
-            return true;
-        }
+    auto fetchCached = [&](uint32_t& opcode, const uint8_t*& payload, uint32_t& payloadSize) {
         while (cachedAt < cached->commandOffsets.size()) {
             const uint32_t at = cached->commandOffsets[cachedAt++];
             if (uint64_t(at) + kCommandHeaderSize > record->commandUsed) continue;
@@ -540,6 +537,13 @@ void DrawContext::walkList(const DrawListRecord& recordRef, const GeometryCache*
             return true;
         }
         return false;
+    };
+    auto fetch = [&](uint32_t & opcode, const uint8_t*& payload, uint32_t& payloadSize)
+        __attribute__((always_inline)) {
+        if (cached) return fetchCached(opcode, payload, payloadSize);
+        if (!reader.next(opcode, payload, payloadSize)) return false;
+        if (capture && opcode > 13) capture->commandOffsets.push_back(reader.commandOffset());
+        return true;
     };
     uint32_t op = 0, size = 0;
     const uint8_t* p = nullptr;
@@ -566,8 +570,10 @@ void DrawContext::walkList(const DrawListRecord& recordRef, const GeometryCache*
         bool scaleChanged = false;
         if (skip && op >= 14 && op <= 23) {
             // culled: fills and strokes are passed over
-        } else if (applyPathCommand(*path, op, p, size, [&](uint32_t n) { return pointScratch(n); })) {
-        } else if (applyTransformCommand(state().m, op, p, size, scaleChanged)) {
+        } else if (op >= kOpMoveTo && op <= kOpClosePath) {
+            applyPathCommand(*path, op, p, size, [&](uint32_t n) { return pointScratch(n); });
+        } else if (op >= kOpScale && op <= kOpTransform) {
+            applyTransformCommand(state().m, op, p, size, scaleChanged);
             if (scaleChanged) recomputeScale(state());
         } else {
             switch (op) {
@@ -640,6 +646,14 @@ void DrawContext::walkList(const DrawListRecord& recordRef, const GeometryCache*
                 break;
             case kOpFillRect:
                 fillRect(F(0), F(1), F(2), F(3), U(4));
+                // A run of rectangles (a scale's ticks, say) is drawn here
+                // instead of going round the dispatch for each.
+                while (haveNext && nextOp == kOpFillRect) {
+                    p = next;
+                    size = nextSize;
+                    fillRect(F(0), F(1), F(2), F(3), U(4));
+                    haveNext = fetch(nextOp, next, nextSize);
+                }
                 break;
             case kOpBoxShadow:
                 if (size >= 52) drawBoxShadow(p);

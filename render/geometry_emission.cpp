@@ -224,7 +224,7 @@ void DrawContext::releaseIndexBuffer(uint32_t index) {
     if (index < vframe_->indexBuffers.size()) vframe_->indexBuffers[index].used = 0;
 }
 
-GpuBatch* DrawContext::reserveBatch(uint32_t v, uint32_t i, uint32_t kind, uint16_t texture) {
+GpuBatch* DrawContext::reserveNewBatch(uint32_t v, uint32_t i, uint32_t kind, uint16_t texture) {
     ViewportFrame& f = *vframe_;
     if (v > config_.maxBatchVertices) return nullptr;
     if (f.pages[f.pageCount - 1].used + v > config_.maxBatchVertices) {
@@ -439,10 +439,9 @@ MeshPoint* DrawContext::pointScratch(uint32_t n) {
     return vframe_->points.data();
 }
 
-void DrawContext::reserveQuads(uint32_t count) {
+void DrawContext::growQuads(uint32_t count) {
     ViewportFrame& f = *vframe_;
-    if (f.quads.size() < f.quadCount + count)
-        f.quads.resize(std::max<size_t>(f.quads.size() * 2, f.quadCount + count));
+    f.quads.resize(std::max<size_t>(f.quads.size() * 2, f.quadCount + count));
 }
 
 void DrawContext::updateAtlasTextures() {

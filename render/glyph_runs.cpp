@@ -107,7 +107,9 @@ void DrawContext::drawGlyphRun(Font* font, const GlyphRecord* glyphs, uint32_t c
     uint32_t current = colour;
     bool gaveUp = false;
     const uint32_t unit = font->sizeQuarters();
-    const std::function<void()> flushGathered = [&] {
+    // (A std::function of it is made only for a glyph placed on the spot:
+    // its captures do not fit the function's own room.)
+    const auto flushGathered = [&] {
         flushQuads(f.quadCount, current, 0xFFFF);
         f.quadCount = 0;
     };
@@ -138,7 +140,8 @@ void DrawContext::drawGlyphRun(Font* font, const GlyphRecord* glyphs, uint32_t c
                 drawn = e;
                 scale = float(unit) / float(other->sizeQuarters());
             }
-        } else if (!gaveUp && rasterizeAndPlace(*font, g.glyph, *entry, gaveUp, flushGathered)) {
+        } else if (!gaveUp &&
+                   rasterizeAndPlace(*font, g.glyph, *entry, gaveUp, std::function<void()>(flushGathered))) {
             drawn = entry;
         }
         if (!drawn) continue;

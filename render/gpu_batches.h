@@ -3,7 +3,9 @@
 // one 16-bit index buffer, and the batch records that describe the draw
 // calls. Also the replay's drawing state and paint tables, which live beside
 // them in the draw context.
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "render/draw_commands.h"
@@ -122,6 +124,18 @@ struct ImageQuad {
     float x0, y0, x1, y1;
     float s0, t0, s1, t1;
 };
+
+// The two triangles (b, b + 1, b + 2) and (b, b + 2, b + 3) of a quad whose
+// corners start at index b, written as one 8-byte and one 4-byte word (a
+// copy of six separately stored halves would stall on the reload).
+inline void writeQuadIndices(uint16_t* dst, uint32_t b) {
+    static_assert(std::endian::native == std::endian::little, "the halves are packed low first");
+    const uint64_t i0 = b & 0xFFFF, i1 = (b + 1) & 0xFFFF, i2 = (b + 2) & 0xFFFF, i3 = (b + 3) & 0xFFFF;
+    const uint64_t first = i0 | i1 << 16 | i2 << 32 | i0 << 48;
+    const uint32_t last = uint32_t(i2 | i3 << 16);
+    std::memcpy(dst, &first, 8);
+    std::memcpy(dst + 4, &last, 4);
+}
 
 // Fill or stroke style handed to DrawContext::fillPath / strokePath.
 struct FillStyle {

@@ -39,23 +39,29 @@ void DrawContext::flushQuads(uint32_t count, uint32_t colour, uint16_t texture) 
         GpuBatch* b = reserveBatch(4 * n, 6 * n, kBatchColorTexture, texture);
         if (!b) return;
         VertexPage& pg = vframe_->pages[b->page];
-        uint32_t at = b->firstVertex + b->vertexCount;
+        const uint32_t at = b->firstVertex + b->vertexCount;
+        float* pos = pg.positions + size_t(at) * 2;
+        float* uv = pg.texcoords + size_t(at) * 2;
+        uint32_t* col = pg.colors + at;
         uint16_t* idx =
             vframe_->indexBuffers[vframe_->currentIndexBuffer].indices + b->firstIndex + b->indexCount;
-        for (uint32_t k = 0; k < n; ++k, at += 4) {
-            const ImageQuad& q = f.quads[first + k];
+        // Copies of the matrix and the quads: the vertex stores could alias them.
+        const float m0 = s.m[0], m1 = s.m[1], m2 = s.m[2], m3 = s.m[3], m4 = s.m[4], m5 = s.m[5];
+        const ImageQuad* quads = f.quads.data() + first;
+        const uint32_t colours[4] = {colour, colour, colour, colour};
+        for (uint32_t k = 0; k < n; ++k) {
+            const ImageQuad q = quads[k];
             const float xs[4] = {q.x0, q.x1, q.x1, q.x0}, ys[4] = {q.y0, q.y0, q.y1, q.y1};
-            const float ss[4] = {q.s0, q.s1, q.s1, q.s0}, ts[4] = {q.t0, q.t0, q.t1, q.t1};
+            float corners[8];
             for (int c = 0; c < 4; ++c) {
-                pg.positions[(at + c) * 2] = s.m[0] * xs[c] + s.m[2] * ys[c] + s.m[4];
-                pg.positions[(at + c) * 2 + 1] = s.m[1] * xs[c] + s.m[3] * ys[c] + s.m[5];
-                pg.texcoords[(at + c) * 2] = ss[c];
-                pg.texcoords[(at + c) * 2 + 1] = ts[c];
-                pg.colors[at + c] = colour;
+                corners[2 * c] = m0 * xs[c] + m2 * ys[c] + m4;
+                corners[2 * c + 1] = m1 * xs[c] + m3 * ys[c] + m5;
             }
-            const uint16_t base = uint16_t(b->vertexCount + 4 * k);
-            const uint16_t quad[6] = {0, 1, 2, 0, 2, 3};
-            for (int c = 0; c < 6; ++c) idx[6 * k + c] = uint16_t(base + quad[c]);
+            const float texels[8] = {q.s0, q.t0, q.s1, q.t0, q.s1, q.t1, q.s0, q.t1};
+            std::memcpy(pos + 8 * k, corners, sizeof corners);
+            std::memcpy(uv + 8 * k, texels, sizeof texels);
+            std::memcpy(col + 4 * k, colours, sizeof colours);
+            writeQuadIndices(idx + 6 * k, b->vertexCount + 4 * k);
         }
         b->vertexCount += 4 * n;
         b->indexCount += 6 * n;

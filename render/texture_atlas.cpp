@@ -544,10 +544,6 @@ void TextureAtlas::releaseRegion(uint16_t handle) {
     }
 }
 
-bool TextureAtlas::isRegionLost(uint16_t handle) const {
-    return handle < kHandleCapacity && handles_.isLive(handle) && lost_[handle] != 0;
-}
-
 uint32_t* TextureAtlas::regionPixel(uint16_t handle, int32_t x, int32_t y) {
     if (handle >= kHandleCapacity || !handles_.isLive(handle) || lost_[handle] || !fourBytes_ || !page_)
         return nullptr;

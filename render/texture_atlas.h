@@ -80,7 +80,7 @@ public:
     // not hold it even at the maximum side). Its handle stays live so that
     // nobody else receives it; uploads to it are ignored and its owner must
     // release it and place its bitmap again.
-    bool isRegionLost(uint16_t handle) const;
+    bool isRegionLost(uint16_t handle) const { return isLive(handle) && lost_[handle] != 0; }
     bool isLive(uint16_t handle) const { return handle < kHandleCapacity && handles_.isLive(handle); }
 
     // Texture coordinates of the padded area of a live region.

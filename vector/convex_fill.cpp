@@ -79,28 +79,76 @@ void Stroker::convexFillAA(const MeshPoint* pts, uint32_t n, uint32_t colour, Me
         const uint32_t pairs = vertexCount / 2;
         for (uint32_t j = 1; j + 1 < pairs; ++j) putTri(*this, 0, 2 * j, 2 * j + 2);
     };
-    // The edge directions out of points i .. i + kAhead, worked out ahead in
-    // a loop of their own (their square roots and divisions overlap there);
-    // the edge into point i is the one out of its predecessor.
+    // The edge directions out of points i .. i + kAhead and the averaged
+    // normals at those points, worked out ahead in loops of their own (their
+    // square roots and divisions overlap there): dirs[0] is the edge into
+    // point i (the one out of its predecessor), dirs[k + 1] the edge out of
+    // point i + k, and the normal at i + k is the joint's m of dirs[k] and
+    // dirs[k + 1].
     constexpr uint32_t kAhead = 32;
-    V2 ahead[kAhead];
+    V2 dirs[kAhead + 1];
+    Joint joints[kAhead];
     uint32_t aheadAt = 0, aheadCount = 0;
-    V2 din = direction(pts[n - 1], pts[0]);
-    auto offsetOf = [&](uint32_t i) {
+    dirs[kAhead] = direction(pts[n - 1], pts[0]);
+    auto offsetOf = [&](uint32_t i) __attribute__((always_inline)) {
         if (i - aheadAt >= aheadCount) {
+            dirs[0] = dirs[aheadCount == 0 ? kAhead : aheadCount];
             aheadAt = i;
             aheadCount = std::min(kAhead, n - i);
-            for (uint32_t k = 0; k < aheadCount; ++k)
-                ahead[k] = direction(pts[i + k], pts[i + k + 1 == n ? 0 : i + k + 1]);
+            V2* ahead = dirs + 1;
+            uint32_t k = 0;
+#if defined(__SSE2__)
+            float len2[4];
+            for (; k + 4 <= aheadCount && i + k + 4 < n; k += 4)
+                if (!segments4(pts + i + k, ahead + k, len2))
+                    for (uint32_t q = k; q < k + 4; ++q) ahead[q] = direction(pts[i + q], pts[i + q + 1]);
+#endif
+            for (; k < aheadCount; ++k) ahead[k] = direction(pts[i + k], pts[i + k + 1 == n ? 0 : i + k + 1]);
+            k = 0;
+#if defined(__SSE2__)
+            for (; k + 4 <= aheadCount; k += 4) joints4(dirs + k, joints + k);
+#endif
+            for (; k < aheadCount; ++k) joints[k] = analyseJoint(dirs[k], dirs[k + 1]);
         }
-        const V2 dout = ahead[i - aheadAt];
-        V2 nrm{-(din.y + dout.y) * 0.5f, (din.x + dout.x) * 0.5f};
-        din = dout;
-        const float L = dot(nrm, nrm);
-        if (L > 1e-6f) nrm = std::min(1.0f / L, 100.0f) * nrm;
-        return h * nrm;
+        return h * joints[i - aheadAt].m;
     };
 
+    if (2 * uint64_t(n) <= M) {
+        // One batch: the room is reserved once and the pairs, bands, ring
+        // closure and fan are written through local pointers.
+        ensureVertices(2 * n);
+        ensureIndices(6 * n + 3 * n);
+        MeshPoint* pos = positions;
+        uint32_t* col = colors;
+        uint16_t* ix = indices;
+        auto tri = [&ix](uint32_t a, uint32_t b, uint32_t c) {
+            ix[0] = uint16_t(a);
+            ix[1] = uint16_t(b);
+            ix[2] = uint16_t(c);
+            ix += 3;
+        };
+        for (uint32_t i = 0; i < n; ++i) {
+            const V2 p = toV2(pts[i]);
+            const V2 off = offsetOf(i);
+            pos[2 * i] = toPoint(p + off);
+            pos[2 * i + 1] = toPoint(p - off);
+            col[2 * i] = colour;
+            col[2 * i + 1] = clear;
+            if (i != 0) {
+                const uint32_t a = 2 * i - 2;
+                tri(a, a + 1, a + 3);
+                tri(a, a + 3, a + 2);
+            }
+        }
+        const uint32_t last = 2 * n - 2;
+        tri(last, last + 1, 1);
+        tri(last, 1, 0);
+        for (uint32_t j = 1; j + 1 < n; ++j) tri(0, 2 * j, 2 * j + 2);
+        vertexCount = 2 * n;
+        indexCount = uint32_t(ix - indices);
+        flush(cb, true, false);
+        return;
+    }
     // Each batch restarts with the pair of P0 so that the fan and the ring
     // closure can refer to indices 0 and 1.
     V2 p0In{}, p0Out{};

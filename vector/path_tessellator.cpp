@@ -4,7 +4,9 @@
 #include <cmath>
 #include <new>
 
-#include "vector/vertex_utils.h"
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qv {
 
@@ -75,17 +77,39 @@ const MeshPoint* PathTessellator::transformedPoints(const DrawState& state) {
             allocator->reallocate(transformed, size_t(count) * sizeof(MeshPoint), 16));
         transformedCapacity = count;
     }
-    transformPoints(path->points(), count, transformed, state.m);
     transformedSubPathsPtr = path->subPaths();
     transformedSubPathCount_ = path->subPathCount();
 
-    // Within the limit on both axes (a NaN fails the comparison, an infinity
+    // Transformed as transformPoints does, each point checked on the way:
+    // within the limit on both axes (a NaN fails the comparison, an infinity
     // the limit); the report of the first bad point comes from the slow path.
+    const float a = state.m[0], b = state.m[1], c = state.m[2], d = state.m[3], e = state.m[4],
+                f = state.m[5];
+    const MeshPoint* in = path->points();
     uint32_t usable = 1;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t x = std::fabs(transformed[i].x) <= kMaxMeshCoordinate;
-        const uint32_t y = std::fabs(transformed[i].y) <= kMaxMeshCoordinate;
-        usable &= x & y;
+    uint32_t i = 0;
+#if defined(__SSE2__)
+    // Two points a lane pair each, the same products and sums.
+    const __m128 ab = _mm_setr_ps(a, b, a, b), cd = _mm_setr_ps(c, d, c, d), ef = _mm_setr_ps(e, f, e, f);
+    const __m128 limit = _mm_set1_ps(kMaxMeshCoordinate),
+                 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+    __m128 within = _mm_castsi128_ps(_mm_set1_epi32(-1));
+    for (; i + 2 <= count; i += 2) {
+        const __m128 xy = _mm_loadu_ps(&in[i].x);
+        const __m128 xx = _mm_shuffle_ps(xy, xy, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m128 yy = _mm_shuffle_ps(xy, xy, _MM_SHUFFLE(3, 3, 1, 1));
+        const __m128 q = _mm_add_ps(_mm_add_ps(_mm_mul_ps(ab, xx), _mm_mul_ps(cd, yy)), ef);
+        _mm_storeu_ps(&transformed[i].x, q);
+        within = _mm_and_ps(within, _mm_cmple_ps(_mm_and_ps(q, magnitude), limit));
+    }
+    if (_mm_movemask_ps(within) != 0xF) usable = 0;
+#endif
+    for (; i < count; ++i) {
+        const float x = in[i].x, y = in[i].y;
+        const MeshPoint q{a * x + c * y + e, b * x + d * y + f};
+        transformed[i] = q;
+        usable &=
+            uint32_t(std::fabs(q.x) <= kMaxMeshCoordinate) & uint32_t(std::fabs(q.y) <= kMaxMeshCoordinate);
     }
     const bool allUsable = usable != 0;
     if (!allUsable) {

@@ -3,6 +3,12 @@
 // four vertices (left fringe, left core, right core, right fringe); joints
 // are plain miters or fans around a centre vertex. One specialisation per
 // closure, cap, join and distance output.
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vector/stroke_common.h"
 
 namespace qv {
@@ -18,9 +24,14 @@ struct Quad {
 // Band triangles of the anti-aliased sections.
 template <bool Dist> struct AAEmitter : Emitter<true, Dist> {
     using Emitter<true, Dist>::tri;
-    // Left fringe, core and right fringe bands between two sections.
+    // Left fringe, core and right fringe bands between two sections:
+    // (p.le, p.lc, q.lc), (p.le, q.lc, q.le), (p.lc, p.rc, q.rc),
+    // (p.lc, q.rc, q.lc), (p.rc, p.re, q.re), (p.rc, q.re, q.rc).
     // (Written through one pointer with one count update.)
-    void band(const Quad& p, const Quad& q) {
+    [[gnu::always_inline]] void band(const Quad& p, const Quad& q) {
+#if defined(__SSE2__)
+        band(loadQuad(p), loadQuad(q));
+#else
         uint16_t* ix = this->s.indices + this->s.indexCount;
         auto t = [&ix](uint32_t a, uint32_t b, uint32_t c) {
             ix[0] = uint16_t(a);
@@ -35,7 +46,39 @@ template <bool Dist> struct AAEmitter : Emitter<true, Dist> {
         t(p.rc, p.re, q.re);
         t(p.rc, q.re, q.rc);
         this->s.indexCount += 18;
+#endif
     }
+#if defined(__SSE2__)
+    static __m128i loadQuad(const Quad& q) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(&q));
+    }
+    // The bands between sections given as lanes (le, lc, rc, re): the
+    // indices shuffled into place and packed to 16 bits (moved by 32768
+    // around the signed saturation).
+    [[gnu::always_inline]] void band(__m128i P, __m128i Q) {
+        uint16_t* ix = this->s.indices + this->s.indexCount;
+        const __m128i lo = _mm_unpacklo_epi32(P, Q); // p.le q.le p.lc q.lc
+        const __m128i hi = _mm_unpackhi_epi32(P, Q); // p.rc q.rc p.re q.re
+        const __m128i mid = _mm_castps_si128(_mm_shuffle_ps(_mm_castsi128_ps(lo), _mm_castsi128_ps(hi),
+                                                            _MM_SHUFFLE(1, 0, 3, 2))); // p.lc q.lc p.rc q.rc
+        const __m128i g0 = _mm_shuffle_epi32(lo, _MM_SHUFFLE(0, 3, 2, 0));
+        const __m128i g1 = _mm_castps_si128(
+            _mm_shuffle_ps(_mm_castsi128_ps(lo), _mm_castsi128_ps(mid), _MM_SHUFFLE(2, 0, 1, 3)));
+        const __m128i g2 = _mm_shuffle_epi32(mid, _MM_SHUFFLE(1, 3, 0, 3));
+        const __m128i g3 = _mm_shuffle_epi32(hi, _MM_SHUFFLE(0, 3, 2, 0));
+        const __m128i g4 = _mm_shuffle_epi32(hi, _MM_SHUFFLE(1, 1, 1, 3));
+        const __m128i bias32 = _mm_set1_epi32(32768);
+        const __m128i bias16 = _mm_set1_epi16(int16_t(-32768));
+        auto pack = [&](__m128i a, __m128i b) {
+            return _mm_add_epi16(_mm_packs_epi32(_mm_sub_epi32(a, bias32), _mm_sub_epi32(b, bias32)), bias16);
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ix), pack(g0, g1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ix + 8), pack(g2, g3));
+        const int32_t last = _mm_cvtsi128_si32(pack(g4, g4));
+        std::memcpy(ix + 16, &last, 4);
+        this->s.indexCount += 18;
+    }
+#endif
     // The same bands with the core cut into three triangles meeting at v.
     void splitBand(const Quad& p, const Quad& q, uint32_t v, bool left) {
         tri(p.le, p.lc, q.lc);
@@ -95,7 +138,49 @@ template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct AAStroke {
     static void run(Stroker& s, const MeshPoint* pts, uint32_t count, float width, uint32_t colour,
                     float miterLimit, MeshCallback cb) {
         AAStroke b(s, pts, width, colour, miterLimit);
-        if (b.n != 0) runStroke(b, pts, count, Closed, cb);
+        if (b.n == 0) return;
+        if (!Closed && b.fitsOneBatch(count))
+            b.runOneBatch(count, cb);
+        else
+            runStroke(b, pts, count, Closed, cb);
+    }
+
+    // Whether every step of an open polyline of `count` points fits the
+    // batch: the start cap and `count` steps of at most reserveV vertices.
+    bool fitsOneBatch(uint32_t count) const {
+        const uint64_t most = std::max(2 * n, 4u) + uint64_t(count) * reserveV;
+        return most <= e.s.maxBatchVertices;
+    }
+
+    // An open polyline drawn in one batch, as runStroke draws it: the batch
+    // is never handed on, so the room of all steps is reserved at once and
+    // the joints are written without the per-step check.
+    void runOneBatch(uint32_t count, const MeshCallback& cb) {
+        e.begin();
+        e.reserve(std::max(2 * n, 4u) + count * reserveV, count * reserveI + 9 * n + 6 + 24);
+        Walk<Dist> w(pts, count, false);
+        start(w.d0);
+        for (uint32_t i = w.first; i < w.end; ++i) {
+            if constexpr (Join == kJoinMiter && !Dist) {
+                // The joint's checks straight from the walk's chunk; only
+                // the joints that are not one shared section build a Corner.
+                if (i - w.chunkAt >= w.chunkCount) w.segmentsFrom(i);
+                const uint32_t k = i - w.chunkAt;
+                const Joint& J = w.chunkJoint[k];
+                const float l1 = w.chunkLen2[k];
+                if (!(J.m2 * limit2 < 1.0f) && !((1.0f + std::min(w.l0, l1) * invHo2) * J.m2 < 1.0f)) {
+                    sharedSection(toV2(pts[i]), J);
+                    w.d0 = w.chunkDir[k];
+                    w.l0 = l1;
+                    continue;
+                }
+            }
+            const Corner c = w.corner(i);
+            joint(c, false);
+            w.pass(c);
+        }
+        endCap(w);
+        e.end(cb);
     }
 
     void start(V2 d) {
@@ -147,6 +232,38 @@ template <bool Closed, uint32_t Cap, uint32_t Join, bool Dist> struct AAStroke {
             firstSection = e.hold({in.le, in.lc, in.rc, in.re});
         }
         prev = out;
+    }
+
+    // miterJoint's section at P and bands after the previous section,
+    // inlined into the one-batch loop (without distances).
+    [[gnu::always_inline]] void sharedSection(V2 P, const Joint& J) {
+#if defined(__SSE2__)
+        // Two vertices a vector with the same products and sums (P + h mO
+        // is P - h mI exactly); the section's indices built as lanes, so
+        // that the band reads them without a reload of separate stores.
+        Stroker& s = e.s;
+        const uint32_t E = s.vertexCount;
+        const __m128 p = _mm_setr_ps(P.x, P.y, P.x, P.y);
+        const __m128 m = _mm_mul_ps(_mm_set1_ps(J.sigma), _mm_setr_ps(J.m.x, J.m.y, J.m.x, J.m.y));
+        const __m128 mo = _mm_xor_ps(m, _mm_set1_ps(-0.0f));
+        _mm_storeu_ps(&s.positions[E].x, _mm_add_ps(p, _mm_mul_ps(_mm_setr_ps(ho, ho, hc, hc), m)));
+        _mm_storeu_ps(&s.positions[E + 2].x, _mm_add_ps(p, _mm_mul_ps(_mm_setr_ps(hc, hc, ho, ho), mo)));
+        const uint32_t colours[4] = {clear, full, full, clear};
+        std::memcpy(s.colors + E, colours, sizeof colours);
+        s.vertexCount = E + 4;
+        const __m128i in =
+            _mm_add_epi32(_mm_set1_epi32(int32_t(E)),
+                          J.sigma > 0.0f ? _mm_setr_epi32(0, 1, 2, 3) : _mm_setr_epi32(3, 2, 1, 0));
+        e.band(e.loadQuad(prev), in);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(&prev), in);
+#else
+        const V2 mI = J.sigma * J.m, mO = -mI;
+        const uint32_t E =
+            e.put4({P + ho * mI, P + hc * mI, P + hc * mO, P + ho * mO}, {clear, full, full, clear}, 0.0f);
+        const Quad in = J.sigma > 0.0f ? Quad{E, E + 1, E + 2, E + 3} : Quad{E + 3, E + 2, E + 1, E};
+        e.band(prev, in);
+        prev = in;
+#endif
     }
 
     // One section on the miter line, shared by both segments.

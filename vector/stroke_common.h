@@ -9,6 +9,10 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SSE2__)
+#include <xmmintrin.h>
+#endif
+
 #include "vector/stroker.h"
 
 namespace qv::stroke_detail {
@@ -92,6 +96,62 @@ inline Joint analyseJoint(V2 d0, V2 d1) {
     j.sigma = dot(j.m, d1) >= 0.0f ? 1.0f : -1.0f;
     return j;
 }
+
+#if defined(__SSE2__)
+// The x and y coordinates of four consecutive pairs (x, y) from xy.
+inline void splitXY(const float* xy, __m128& x, __m128& y) {
+    const __m128 lo = _mm_loadu_ps(xy), hi = _mm_loadu_ps(xy + 4);
+    x = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0));
+    y = _mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1));
+}
+
+// segment() for the four segments p[k] -> p[k + 1], lane by lane with the
+// same (correctly rounded) operations; false, with nothing written, when
+// one of them vanishes or overflows and must take the scalar way.
+inline bool segments4(const MeshPoint* p, V2* d, float* len2) {
+    __m128 ax, ay, bx, by;
+    splitXY(&p[0].x, ax, ay);
+    splitXY(&p[1].x, bx, by);
+    const __m128 dx = _mm_sub_ps(bx, ax), dy = _mm_sub_ps(by, ay);
+    const __m128 l2 = _mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy));
+    const __m128 ok =
+        _mm_and_ps(_mm_cmpgt_ps(l2, _mm_set1_ps(1e-12f)), _mm_cmple_ps(l2, _mm_set1_ps(FLT_MAX)));
+    if (_mm_movemask_ps(ok) != 0xF) return false;
+    const __m128 inv = _mm_div_ps(_mm_set1_ps(1.0f), _mm_sqrt_ps(l2));
+    const __m128 ux = _mm_mul_ps(dx, inv), uy = _mm_mul_ps(dy, inv);
+    _mm_storeu_ps(&d[0].x, _mm_unpacklo_ps(ux, uy));
+    _mm_storeu_ps(&d[2].x, _mm_unpackhi_ps(ux, uy));
+    _mm_storeu_ps(len2, l2);
+    return true;
+}
+
+// analyseJoint(d[k], d[k + 1]) for k = 0..3 into j[0..3], lane by lane
+// with the same operations.
+inline void joints4(const V2* d, Joint* j) {
+    static_assert(sizeof(Joint) == 16 && sizeof(V2) == 8, "four floats a joint, two a direction");
+    __m128 px, py, qx, qy;
+    splitXY(&d[0].x, px, py);
+    splitXY(&d[1].x, qx, qy);
+    const __m128 half = _mm_set1_ps(0.5f);
+    const __m128 negativeZero = _mm_set1_ps(-0.0f);
+    __m128 mx = _mm_mul_ps(_mm_xor_ps(_mm_add_ps(py, qy), negativeZero), half);
+    __m128 my = _mm_mul_ps(_mm_add_ps(px, qx), half);
+    const __m128 m2 = _mm_add_ps(_mm_mul_ps(mx, mx), _mm_mul_ps(my, my));
+    const __m128 big = _mm_cmpgt_ps(m2, _mm_set1_ps(1e-6f));
+    const __m128 f = _mm_min_ps(_mm_div_ps(_mm_set1_ps(1.0f), m2), _mm_set1_ps(100.0f));
+    mx = _mm_or_ps(_mm_and_ps(big, _mm_mul_ps(f, mx)), _mm_andnot_ps(big, mx));
+    my = _mm_or_ps(_mm_and_ps(big, _mm_mul_ps(f, my)), _mm_andnot_ps(big, my));
+    const __m128 side = _mm_add_ps(_mm_mul_ps(mx, qx), _mm_mul_ps(my, qy));
+    const __m128 left = _mm_cmpge_ps(side, _mm_setzero_ps());
+    __m128 sigma = _mm_or_ps(_mm_and_ps(left, _mm_set1_ps(1.0f)), _mm_andnot_ps(left, _mm_set1_ps(-1.0f)));
+    __m128 r0 = mx, r1 = my, r2 = m2;
+    _MM_TRANSPOSE4_PS(r0, r1, r2, sigma);
+    _mm_storeu_ps(&j[0].m.x, r0);
+    _mm_storeu_ps(&j[1].m.x, r1);
+    _mm_storeu_ps(&j[2].m.x, r2);
+    _mm_storeu_ps(&j[3].m.x, sigma);
+}
+#endif
 
 // Round segment count of a half turn for half width h, and the angular step
 // a of one segment, both from the Stroker's scale and tolerance.
@@ -355,13 +415,25 @@ template <bool Dist> struct Walk {
     void segmentsFrom(uint32_t i) {
         chunkAt = i;
         chunkCount = std::min(kChunk, end - i);
-        for (uint32_t k = 0; k < chunkCount; ++k) {
+        uint32_t k = 0;
+#if defined(__SSE2__)
+        // Four at a time where the end points follow in the array.
+        for (; k + 4 <= chunkCount && i + k + 4 < count; k += 4)
+            if (!segments4(pts + i + k, chunkDir + k, chunkLen2 + k))
+                for (uint32_t q = k; q < k + 4; ++q)
+                    segment(pts[i + q], pts[i + q + 1], chunkDir[q], chunkLen2[q]);
+#endif
+        for (; k < chunkCount; ++k) {
             const uint32_t j = i + k;
             const MeshPoint& next = closed ? pts[j + 1 == count ? 0 : j + 1] : pts[j + 1];
             segment(pts[j], next, chunkDir[k], chunkLen2[k]);
         }
         chunkJoint[0] = analyseJoint(d0, chunkDir[0]);
-        for (uint32_t k = 1; k < chunkCount; ++k) chunkJoint[k] = analyseJoint(chunkDir[k - 1], chunkDir[k]);
+        k = 1;
+#if defined(__SSE2__)
+        for (; k + 4 <= chunkCount; k += 4) joints4(chunkDir + k - 1, chunkJoint + k);
+#endif
+        for (; k < chunkCount; ++k) chunkJoint[k] = analyseJoint(chunkDir[k - 1], chunkDir[k]);
     }
     [[gnu::always_inline]] Corner corner(uint32_t i) {
         Corner c;
@@ -386,8 +458,12 @@ template <bool Dist> struct Walk {
     }
     // The path distance at the last point of an open polyline, and at the
     // closing point of a closed one.
-    float endDistance() const { return dq + std::sqrt(l0); }
-    float closingDistance() const { return dq + closingLen; }
+    float endDistance() const {
+        return dq + std::sqrt(l0);
+    }
+    float closingDistance() const {
+        return dq + closingLen;
+    }
 };
 
 // Runs a stroke builder along its polyline. B provides: e (its Emitter),

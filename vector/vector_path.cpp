@@ -107,29 +107,39 @@ void VectorPath::addPoint(float x, float y) {
 }
 
 template <class T> void VectorPath::TurnMemo<T>::get(T x, T& c, T& s) {
+    // Each entry carries the time of its last use: a new angle takes the
+    // place of the longest unused.
     for (uint32_t k = 0; k < used; ++k)
         if (angle[k] == x) {
             c = cosine[k];
             s = sine[k];
+            lastUse[k] = ++clock;
             return;
         }
+    uint32_t k = used;
+    if (used < kSize) {
+        ++used;
+    } else {
+        k = 0;
+        for (uint32_t j = 1; j < kSize; ++j)
+            if (lastUse[j] < lastUse[k]) k = j;
+    }
     c = std::cos(x);
     s = std::sin(x);
-    angle[next] = x;
-    cosine[next] = c;
-    sine[next] = s;
-    next = (next + 1) % kSize;
-    used = std::max(used, next == 0 ? kSize : next);
+    angle[k] = x;
+    cosine[k] = c;
+    sine[k] = s;
+    lastUse[k] = ++clock;
 }
 
 float VectorPath::segmentAngle(float r) const {
-    if (r == angleFor_[0] && scale_ == angleFor_[1] && tolerance_ == angleFor_[2]) return angle_;
+    for (const AngleMemo& m : angles_)
+        if (r == m.r && scale_ == m.scale && tolerance_ == m.tolerance) return m.angle;
     float sr = scale_ * r;
-    angle_ = std::acos(sr / (sr + tolerance_));
-    angleFor_[0] = r;
-    angleFor_[1] = scale_;
-    angleFor_[2] = tolerance_;
-    return angle_;
+    AngleMemo& m = angles_[nextAngle_];
+    nextAngle_ = (nextAngle_ + 1) % kAngleMemos;
+    m = AngleMemo{r, scale_, tolerance_, std::acos(sr / (sr + tolerance_))};
+    return m.angle;
 }
 
 void VectorPath::moveTo(float x, float y) {
@@ -257,9 +267,10 @@ void VectorPath::quadTo(float cx, float cy, float x, float y) {
 
 void VectorPath::addArc(float cx, float cy, float r, float a0, float a1, int dir) {
     if (!finite2(cx, cy) || !finite(r) || !finite2(a0, a1)) return;
-    a0 = std::fmod(a0, kTwoPi);
+    // Angles already in [0, 2 pi) are their own remainder.
+    if (!(a0 >= 0.0f && a0 < kTwoPi)) a0 = std::fmod(a0, kTwoPi);
     if (a0 < 0.0f) a0 += kTwoPi;
-    a1 = std::fmod(a1, kTwoPi);
+    if (!(a1 >= 0.0f && a1 < kTwoPi)) a1 = std::fmod(a1, kTwoPi);
     if (a1 < 0.0f) a1 += kTwoPi;
     if (dir != 0) {
         if (a1 < a0) a1 += kTwoPi;
@@ -279,25 +290,58 @@ void VectorPath::addArc(float cx, float cy, float r, float a0, float a1, int dir
         moveTo(sx, sy);
     if (!currentSubPath_) newSubPath();
     double step = double(sweep) / n;
-    double cs, sn, ux, uy;
-    turns_.get(step, cs, sn);
-    turns_.get(double(a0), ux, uy);
     MeshPoint* out = reservePoints(n);
     uint32_t written = 0;
-    for (uint32_t i = 1; i <= n; ++i) {
-        if (i == n) {
-            turns_.get(double(a1), ux, uy);
-        } else {
-            double nx = ux * cs - uy * sn;
-            uy = ux * sn + uy * cs;
-            ux = nx;
+    auto put = [&](double x, double y) {
+        const float px = float(cx + r * x), py = float(cy + r * y);
+        if (finite2(px, py)) out[written++] = MeshPoint{px, py};
+    };
+    if (n <= kArcTurnPoints) {
+        const ArcTurns& t = arcTurns(double(a0), step, n, double(a1));
+        for (uint32_t i = 0; i < n; ++i) put(t.x[i], t.y[i]);
+    } else {
+        double cs, sn, ux, uy;
+        turns_.get(step, cs, sn);
+        turns_.get(double(a0), ux, uy);
+        // The rotation runs in locals of its own (the memo's answers go
+        // through memory), and the last point lands exactly on the end angle.
+        double x = ux, y = uy;
+        for (uint32_t i = 1; i < n; ++i) {
+            const double nx = x * cs - y * sn;
+            y = x * sn + y * cs;
+            x = nx;
+            put(x, y);
         }
-        float px = float(cx + r * ux), py = float(cy + r * uy);
-        if (!finite2(px, py)) continue;
-        out[written++] = MeshPoint{px, py};
+        turns_.get(double(a1), ux, uy);
+        put(ux, uy);
     }
     pointCount_ -= n - written;
     currentSubPath_->pointCount += written;
+}
+
+// The unit vectors of an arc's points 1 .. n, as addArc rotates them: from
+// the start angle by the step, the last one on the end angle exactly.
+const VectorPath::ArcTurns& VectorPath::arcTurns(double a0, double step, uint32_t n, double a1) {
+    for (const ArcTurns& t : arcTurns_)
+        if (t.a0 == a0 && t.step == step && t.n == n && t.a1 == a1) return t;
+    ArcTurns& t = arcTurns_[nextArcTurns_];
+    nextArcTurns_ ^= 1;
+    double cs, sn, x, y;
+    turns_.get(step, cs, sn);
+    turns_.get(a0, x, y);
+    for (uint32_t i = 1; i < n; ++i) {
+        const double nx = x * cs - y * sn;
+        y = x * sn + y * cs;
+        x = nx;
+        t.x[i - 1] = x;
+        t.y[i - 1] = y;
+    }
+    turns_.get(a1, t.x[n - 1], t.y[n - 1]);
+    t.a0 = a0;
+    t.step = step;
+    t.n = n;
+    t.a1 = a1;
+    return t;
 }
 
 void VectorPath::arcTo(float x1, float y1, float x2, float y2, float r) {
@@ -355,7 +399,8 @@ void VectorPath::ellipse(float cx, float cy, float rx, float ry) {
     moveTo(cx + rx, cy);
     if (!currentSubPath_) newSubPath();
     double step = -2.0 * 3.14159265358979323846 / n;
-    double cs = std::cos(step), sn = std::sin(step);
+    double cs, sn;
+    stepTurns_.get(step, cs, sn);
     double ux = 1.0, uy = 0.0;
     MeshPoint* out = reservePoints(n - 1);
     uint32_t written = 0;
@@ -386,21 +431,43 @@ void VectorPath::appendCorner(float cx, float cy, float r, int startQuarter, uin
     // Corners start on a multiple of a quarter turn (0: angle 0, 1: pi/2,
     // 2: pi, 3: -pi/2): start from the exact unit vector and rotate.
     static constexpr double kQuarter[4][2] = {{1, 0}, {0, 1}, {-1, 0}, {0, -1}};
-    double ux = kQuarter[startQuarter & 3][0];
-    double uy = kQuarter[startQuarter & 3][1];
+    auto turn = [&](int quarter, auto&& take) {
+        double ux = kQuarter[quarter & 3][0];
+        double uy = kQuarter[quarter & 3][1];
+        for (uint32_t i = 1; i <= k; ++i) {
+            double nx = ux * cosStep - uy * sinStep;
+            uy = ux * sinStep + uy * cosStep;
+            ux = nx;
+            if (i == k) { // land exactly on the quarter
+                ux = std::round(ux);
+                uy = std::round(uy);
+            }
+            take(i - 1, ux, uy);
+        }
+    };
     MeshPoint* out = reservePoints(k);
     uint32_t written = 0;
-    for (uint32_t i = 1; i <= k; ++i) {
-        double nx = ux * cosStep - uy * sinStep;
-        uy = ux * sinStep + uy * cosStep;
-        ux = nx;
-        if (i == k) { // land exactly on the quarter
-            ux = std::round(ux);
-            uy = std::round(uy);
+    auto put = [&](uint32_t, double ux, double uy) {
+        const float px = float(cx + r * ux), py = float(cy + r * uy);
+        if (finite2(px, py)) out[written++] = MeshPoint{px, py};
+    };
+    if (k <= kCornerTurnPoints) {
+        // Every quarter's turns of this step, worked out once.
+        CornerTurns& t = cornerTurns_;
+        if (t.k != k || t.cosStep != cosStep || t.sinStep != sinStep) {
+            for (int q = 0; q < 4; ++q)
+                turn(q, [&](uint32_t i, double ux, double uy) {
+                    t.x[q][i] = ux;
+                    t.y[q][i] = uy;
+                });
+            t.k = k;
+            t.cosStep = cosStep;
+            t.sinStep = sinStep;
         }
-        float px = float(cx + r * ux), py = float(cy + r * uy);
-        if (!finite2(px, py)) continue;
-        out[written++] = MeshPoint{px, py};
+        const int q = startQuarter & 3;
+        for (uint32_t i = 0; i < k; ++i) put(i, t.x[q][i], t.y[q][i]);
+    } else {
+        turn(startQuarter, put);
     }
     pointCount_ -= k - written;
     currentSubPath_->pointCount += written;
@@ -423,8 +490,8 @@ void VectorPath::roundedRect(float x, float y, float w, float h, float r) {
     }
     float rr = std::min(r, std::min(w * 0.5f, h * 0.5f));
     uint32_t k = cornerSegments(rr);
-    double step = -double(kHalfPi) / k;
-    double cs = std::cos(step), sn = std::sin(step);
+    double cs, sn;
+    stepTurns_.get(-double(kHalfPi) / k, cs, sn);
     moveTo(x, y + rr);
     lineTo(x, y + h - rr);
     if (!currentSubPath_) return;
@@ -465,8 +532,9 @@ void VectorPath::roundedRectVarying(float x, float y, float w, float h, float rT
     auto corner = [&](float cx, float cy, float rad, int start) {
         if (rad <= 0.0f) return;
         uint32_t k = cornerSegments(rad);
-        double step = -double(kHalfPi) / k;
-        appendCorner(cx, cy, rad, start, k, std::cos(step), std::sin(step));
+        double cs, sn;
+        stepTurns_.get(-double(kHalfPi) / k, cs, sn);
+        appendCorner(cx, cy, rad, start, k, cs, sn);
     };
     moveTo(x + tl, y);
     if (!currentSubPath_) return;

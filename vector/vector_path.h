@@ -76,20 +76,51 @@ private:
     float scale_ = 1.0f;
     float tolerance_ = 0.25f;
     float minPointDistanceSq_ = 0.0f;
-    // The last segmentAngle answer and the radius, scale and tolerance it
-    // was worked out for: a panel's shapes repeat a handful of radii.
-    mutable float angleFor_[3] = {__builtin_nanf(""), 0.0f, 0.0f}; // NaN: matches nothing
-    mutable float angle_ = 0.0f;
+    // The last few segmentAngle answers and the radius, scale and tolerance
+    // each was worked out for: a panel's shapes repeat a handful of radii
+    // (a plate's corners and its arcs, say), taken in turn.
+    struct AngleMemo {
+        float r = __builtin_nanf(""), scale = 0.0f, tolerance = 0.0f; // NaN: matches nothing
+        float angle = 0.0f;
+    };
+    static constexpr uint32_t kAngleMemos = 4;
+    mutable AngleMemo angles_[kAngleMemos];
+    mutable uint32_t nextAngle_ = 0;
     // The cosines and sines of the last few angles: a panel's arcs and
-    // corners repeat their start angles and steps from shape to shape.
+    // corners repeat their start angles and steps from shape to shape (the
+    // steps of corners and ellipses kept apart from the arcs' angles), the
+    // least recently used given up first.
     template <class T> struct TurnMemo {
         static constexpr uint32_t kSize = 8;
         T angle[kSize], cosine[kSize], sine[kSize];
-        uint32_t used = 0, next = 0;
+        uint32_t lastUse[kSize] = {};
+        uint32_t used = 0, clock = 0;
         void get(T x, T& c, T& s);
     };
     TurnMemo<double> turns_;
     TurnMemo<float> turnsF_;
+    TurnMemo<double> stepTurns_;
+
+    // The unit vectors of the points of the last two arcs of at most
+    // kArcTurnPoints points (after the first), by start angle, step, count
+    // and end angle; and those of the corners of the last step, for each
+    // starting quarter, for corners of at most kCornerTurnPoints points. A
+    // panel's knobs repeat their arcs and plates from shape to shape.
+    static constexpr uint32_t kArcTurnPoints = 64, kCornerTurnPoints = 16;
+    struct ArcTurns {
+        double a0 = __builtin_nan(""), step = 0.0, a1 = 0.0; // NaN: matches nothing
+        uint32_t n = 0;
+        double x[kArcTurnPoints], y[kArcTurnPoints];
+    };
+    struct CornerTurns {
+        double cosStep = __builtin_nan(""), sinStep = 0.0;
+        uint32_t k = 0;
+        double x[4][kCornerTurnPoints], y[4][kCornerTurnPoints];
+    };
+    const ArcTurns& arcTurns(double a0, double step, uint32_t n, double a1);
+    ArcTurns arcTurns_[2];
+    uint32_t nextArcTurns_ = 0;
+    CornerTurns cornerTurns_;
 };
 
 } // namespace qv

@@ -174,6 +174,50 @@ TEST(GpuBatches, EqualStateMergesAndStateChangesBreak) {
     EXPECT_EQ(b[1].record.sampling, 1u);
 }
 
+// A run of rectangles is drawn without going round the dispatch for each;
+// the same rectangles with state commands that change nothing between
+// them (each then takes the dispatch) give the same batches, vertices and
+// indices, whatever follows the run.
+TEST(GpuBatches, RectangleRunsMatchRectanglesDispatchedOneByOne) {
+    ReplayFixture f;
+    int32_t x, y;
+    const uint16_t region = f.context->atlas().allocateRegion(8, 8, 1, 1, kAtlasGrowNone, x, y);
+    auto record = [&](bool apart) {
+        DrawList& l = f.list;
+        l.clear();
+        l.translate(3, 4);
+        l.rotate(0.3f);
+        for (int k = 0; k < 11; ++k) {
+            if (apart && k) {
+                l.save();
+                l.restore();
+            }
+            l.fillRect(8 + float(k) * 8, 92, 2, 6, 0xFFA0A0A0 + uint32_t(k));
+        }
+        l.drawImage(imageRefForRegion(region), -4, -4, 8, 8, 0xFFFFFFFF, 0); // an image after the run
+        l.fillRect(0, 0, 5, 5, 0xFF102030);
+        l.setBlendMode(5); // a run broken by a state change
+        l.fillRect(1, 1, 5, 5, 0xFF102030);
+        l.fillRect(2, 2, 5, 5, 0xFF102031);
+        return f.frame();
+    };
+    const auto a = record(false), b = record(true);
+    ASSERT_EQ(a.size(), b.size());
+    ASSERT_EQ(a.size(), 2u); // the image joins the rectangles; the blend mode breaks
+    for (size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].record.kind, b[i].record.kind) << i;
+        EXPECT_EQ(a[i].record.vertexCount, b[i].record.vertexCount) << i;
+        EXPECT_EQ(a[i].indices, b[i].indices) << i;
+        EXPECT_EQ(a[i].colors, b[i].colors) << i;
+        ASSERT_EQ(a[i].positions.size(), b[i].positions.size()) << i;
+        for (size_t v = 0; v < a[i].positions.size(); ++v) {
+            EXPECT_EQ(a[i].positions[v].x, b[i].positions[v].x) << i << " " << v;
+            EXPECT_EQ(a[i].positions[v].y, b[i].positions[v].y) << i << " " << v;
+            EXPECT_EQ(a[i].uvs[v].x, b[i].uvs[v].x) << i << " " << v;
+        }
+    }
+}
+
 TEST(GpuBatches, FullPageStartsNewPageAndBatch) {
     DrawContextConfig config = DrawContextConfig::processDefaults();
     config.maxBatchVertices = 64;

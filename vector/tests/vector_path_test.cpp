@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -291,6 +292,51 @@ TEST_F(PathTest, SegmentCountsStayBoundedForHugeRadii) {
     path->roundedRect(0, 0, 1e7f, 1e7f, 1e6f);
     EXPECT_LE(path->pointCount(), 4 * (VectorPath::kMaxQuarterSegments / 2 + 1));
     EXPECT_TRUE(allFinite());
+}
+
+// Arcs, corners and ellipses share the unit vectors of repeated angles and
+// steps between shapes; drawn in any order after other shapes they must
+// flatten to the points a path that never drew anything else gives them.
+TEST(PathMemo, ShapesFlattenAlikeInAnyOrder) {
+    using Draw = void (*)(VectorPath&);
+    const std::vector<Draw> shapes = {
+        [](VectorPath& p) { p.addArc(50, 50, 30, 2.4f, 7.0f, 1); },
+        [](VectorPath& p) { p.addArc(50, 50, 30, 2.4f, 3.1f, 1); },
+        [](VectorPath& p) { p.addArc(50, 50, 30, 2.4f, 5.0f, 0); },
+        [](VectorPath& p) { p.addArc(50, 50, 30, 0.5f, 3.1f, 1); }, // the same count from another start
+        [](VectorPath& p) { p.addArc(50, 50, 30, 1.0f, 3.6f, 1); },
+        [](VectorPath& p) { p.addArc(-3, 8, 30, 2.4f, 7.0f, 1); },  // same angles, another place
+        [](VectorPath& p) { p.addArc(0, 0, 4000, 0.1f, 6.0f, 1); }, // more points than are kept
+        [](VectorPath& p) { p.roundedRect(4, 4, 92, 100, 6); },
+        [](VectorPath& p) { p.roundedRect(0, 0, 300, 200, 40); },    // another step
+        [](VectorPath& p) { p.roundedRect(0, 0, 3000, 2000, 900); }, // more than are kept
+        [](VectorPath& p) { p.roundedRectVarying(1, 2, 80, 60, 6, 0, 12, 30); },
+        [](VectorPath& p) { p.ellipse(10, 10, 20, 8); },
+    };
+    auto flatten = [](VectorPath& p, Draw d) {
+        p.reset(1.0f, 0.25f);
+        d(p);
+        return std::vector<MeshPoint>(p.points(), p.points() + p.pointCount());
+    };
+    auto same = [](const std::vector<MeshPoint>& a, const std::vector<MeshPoint>& b) {
+        if (a.size() != b.size()) return false;
+        for (size_t i = 0; i < a.size(); ++i)
+            if (std::memcmp(&a[i], &b[i], sizeof a[i]) != 0) return false;
+        return true;
+    };
+    std::vector<std::vector<MeshPoint>> fresh;
+    for (Draw d : shapes) {
+        VectorPath* p = VectorPath::create(&vgu::DefaultAllocator::instance());
+        fresh.push_back(flatten(*p, d));
+        p->destroy();
+    }
+    VectorPath* p = VectorPath::create(&vgu::DefaultAllocator::instance());
+    for (uint32_t round = 0; round < 3; ++round)
+        for (size_t k = 0; k < shapes.size(); ++k) {
+            const size_t i = (k * 7 + round * 3) % shapes.size(); // an order of its own each round
+            EXPECT_TRUE(same(flatten(*p, shapes[i]), fresh[i])) << "shape " << i << " round " << round;
+        }
+    p->destroy();
 }
 
 } // namespace
