@@ -62,6 +62,8 @@ void FrameworkBackend::shutdown() {
     installFileDragStarter(nullptr, nullptr);
     env_.shutdown();
     viewportBackend_ = nullptr;
+    // The monitors of a platform that is gone; the next start lists them anew.
+    env_.core().monitors.clear();
 }
 
 RendererViewportI* FrameworkBackend::createRenderer() {
@@ -189,6 +191,14 @@ void FrameworkBackend::markPaintedViewports() {
             v.needsPresentation = 1;
         });
     }
+}
+
+void FrameworkBackend::setMonitors(const std::vector<platform::MonitorRecord>& list) {
+    env_.core().monitors = list;
+}
+
+const std::vector<platform::MonitorRecord>& FrameworkBackend::monitors() {
+    return env_.core().monitors;
 }
 
 void FrameworkBackend::processInputQueue() {

@@ -62,6 +62,9 @@ public:
     bool viewportHasFocusedWidget(BackendViewport* viewport) override;
 
     void processInputQueue() override;
+    // The monitor list is the input core's (the process environment's).
+    void setMonitors(const std::vector<platform::MonitorRecord>& list) override;
+    const std::vector<platform::MonitorRecord>& monitors() override;
     std::vector<UIContext*> takeFinishedContexts() override;
     bool allContextsFinished() override;
 

@@ -148,10 +148,8 @@ public:
     virtual bool allContextsFinished() { return false; }
     virtual CoreFrameState& frameState() { return frameState_; }
     virtual void clearRestorePending() { frameState().restorePending = false; }
-    // The platform's monitor list is not kept yet: with monitors known, the
-    // plug-in editor's own menu opens in a platform window of its own that
-    // outlives the editor.
-    virtual void setMonitors(const std::vector<platform::MonitorRecord>&) {}
+    // The platform's monitor list (the primary first), kept for monitors().
+    virtual void setMonitors(const std::vector<platform::MonitorRecord>& list) { monitors_ = list; }
     virtual const std::vector<platform::MonitorRecord>& monitors() { return monitors_; }
     virtual void postEventKind27() {}
 

@@ -199,6 +199,23 @@ void DetachedPlatform::waitForRelease(uint16_t index, void* userData) {
     }
 }
 
+bool DetachedPlatform::releasePending() {
+    std::lock_guard<std::recursive_mutex> lock(mutex_);
+    for (const WindowSlot& s : slots_)
+        if (s.releasePending > 0) return true;
+    return false;
+}
+
+void DetachedPlatform::awaitReleases() {
+    while (uiThread_.isJoinable() && releasePending()) {
+        ReleaseNotice* notice = takeReleaseNotice(-1);
+        if (!notice) return;
+        clearWindowUserData(static_cast<uint16_t>(notice->windowIndex), notice->userData);
+        noticeTaken(*notice);
+        delete notice;
+    }
+}
+
 void DetachedPlatform::noticeTaken(const ReleaseNotice& notice) {
     uint16_t index = static_cast<uint16_t>(notice.windowIndex);
     if (index >= kMaxWindows) return;
@@ -298,6 +315,12 @@ void DetachedPlatform::destroyChildWindow(NativeWindow window) {
     uint16_t index = findWindowByHandle(window);
     if (index == kNoWindow) return;
     if (window == lockedWindow_) lockedWindow_ = 0;
+    // Requests still go through this window while the UI thread releases
+    // its context: the destroy requests of the context's other windows (its
+    // menus and popups) are posted then and handled after this returns.
+    // Without a window to post to they would be dropped, and those windows
+    // would outlive the editor that opened them.
+    postDestroyAndRelease(index, slots_[index].userData);
     {
         std::lock_guard<std::recursive_mutex> lock(mutex_);
         if (mainWindow_ == window) {
@@ -311,7 +334,6 @@ void DetachedPlatform::destroyChildWindow(NativeWindow window) {
             }
         }
     }
-    postDestroyAndRelease(index, slots_[index].userData);
     layer_->awaitSurfaceRelease(window);
     std::lock_guard<std::recursive_mutex> lock(mutex_);
     resetSlot(index);

@@ -134,7 +134,9 @@ public:
     // for a parent; null when no index is free or the window cannot be
     // made (the index is free again then). destroyChildWindow posts the
     // window's destroy event, waits until the UI thread released it, then
-    // destroys it and frees its index; an unknown window does nothing.
+    // destroys it and frees its index; an unknown window does nothing. The
+    // requests the UI thread posted meanwhile (the destruction of the other
+    // windows of the child's context) wait in the queue for the caller.
     NativeWindow addChildWindow(NativeWindow parent, int32_t width, int32_t height, void* userData);
     void destroyChildWindow(NativeWindow window);
     // Sizes a hosted child; no call when it has that size already.
@@ -159,6 +161,10 @@ public:
     void pushLocked(detached::Event* event);
     void clearWindowUserData(uint16_t index, void* userData);
     void waitForRelease(uint16_t index, void* userData);
+    // Takes the UI thread's release notices until every window destroyed so
+    // far is released and its index free (a window without user data is
+    // not waited for when it goes); at once without a UI thread.
+    void awaitReleases();
     EventQueue& eventQueue() { return events_; }
     ReleaseQueue& releaseQueue() { return releases_; }
 
@@ -241,6 +247,8 @@ private:
     bool post(uint32_t code, uint16_t index, intptr_t lParam);
     bool postRecord(uint32_t code, uint16_t index, WindowRequest* request);
     bool slotHasWindow(uint16_t index) const;
+    // Whether a destroyed window still waits for its release notice.
+    bool releasePending();
     bool slotAlive(uint16_t index);
     void resetSlot(uint16_t index);
     void freeIndex(uint16_t index);

@@ -96,10 +96,15 @@ void handleXEvents() {
     if (gHost && !gHost->ownThread) gHost->layer->handlePendingEvents();
 }
 
-void drainPosted() {
-    if (!gHost || gHost->ownThread) return;
+// Handles the messages posted to the window side so far; on that side.
+void dispatchQueued() {
     WindowMessage m;
     while (gHost->layer->takePendingMessage(m)) gHost->platform->dispatch(m);
+}
+
+void drainPosted() {
+    if (!gHost || gHost->ownThread) return;
+    dispatchQueued();
     gHost->layer->handlePendingEvents();
 }
 
@@ -272,7 +277,14 @@ NativeWindow openHostChildWindow(NativeWindow parent, int32_t& width, int32_t& h
 
 int32_t closeHostChildWindow(NativeWindow window) {
     if (!gHost) return 0;
-    onWindowSide([&] { gHost->platform->destroyChildWindow(window); });
+    onWindowSide([&] {
+        gHost->platform->destroyChildWindow(window);
+        // The windows the editor's context had open beside its own (menus,
+        // popups) go by requests it posted while it released: handled, and
+        // their indices given back, before the windows are counted.
+        dispatchQueued();
+        gHost->platform->awaitReleases();
+    });
     if (openHostWindowCount() == 0 && initializedPluginInstances() == 0) stopPlatformThread();
     return 0;
 }

@@ -200,6 +200,7 @@ public:
     using qv::FrameworkBackend::FrameworkBackend;
     void processInputQueue() override {
         qv::FrameworkBackend::processInputQueue();
+        monitorsSeen = qv::ProcessEnv::instance().core().monitors;
         if (frames++ == 1)
             // Through the window thread: it is the event queue's one producer.
             qv::platform::postToPlatformInstance(0, detached::kCloseEvent);
@@ -211,21 +212,42 @@ public:
     }
     int frames = 0, shutdowns = 0;
     size_t contextsAtShutdown = 99;
+    // The input core's monitor list at the last frame.
+    std::vector<qv::platform::MonitorRecord> monitorsSeen;
 };
+
+// A program over the headless layer with the framework installed; its result.
+int32_t runHeadless(ClosingFramework& framework) {
+    qv::setBackendFramework(&framework);
+    qv::platform::HeadlessWindowLayer layer;
+    const int32_t result = qv::platform::runPlatformProgram(&layer, 0, nullptr, nullptr);
+    qv::setBackendFramework(nullptr);
+    return result;
+}
 
 // Without a renderer (headless, or no EGL) the run still ends in order: the
 // UI contexts are detached and released and the environment shuts down.
 TEST(FrameworkRun, AHeadlessRunWithoutARendererStopsInOrder) {
     ClosingFramework framework(qv::ProcessEnv::instance());
-    qv::setBackendFramework(&framework);
-    qv::platform::HeadlessWindowLayer layer;
-    const int32_t result = qv::platform::runPlatformProgram(&layer, 0, nullptr, nullptr);
-    qv::setBackendFramework(nullptr);
+    const int32_t result = runHeadless(framework);
     EXPECT_EQ(result, 0);
     EXPECT_GE(framework.frames, 2);
     EXPECT_EQ(framework.shutdowns, 1);
     EXPECT_EQ(framework.contextsAtShutdown, 0u);
     EXPECT_TRUE(framework.uiContexts().empty());
+}
+
+// The platform's monitors are the process environment's while the run
+// lasts, where the viewports' users read them.
+TEST(FrameworkRun, TheRunKeepsThePlatformsMonitorsInTheInputCore) {
+    ClosingFramework framework(qv::ProcessEnv::instance());
+    const int32_t result = runHeadless(framework);
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(framework.monitorsSeen.size(), 1u);
+    EXPECT_EQ(framework.monitorsSeen[0].width, 1920);
+    EXPECT_EQ(framework.monitorsSeen[0].workHeight, 1040);
+    EXPECT_TRUE(framework.monitorsSeen[0].primary);
+    EXPECT_TRUE(qv::ProcessEnv::instance().core().monitors.empty()) << "a stopped run keeps no monitors";
 }
 
 } // namespace

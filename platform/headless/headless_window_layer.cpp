@@ -379,6 +379,8 @@ bool HeadlessWindowLayer::writeClipboardText(const std::string& utf8) {
 }
 
 std::vector<MonitorRecord> HeadlessWindowLayer::monitors() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!monitors_.empty()) return monitors_;
     MonitorRecord m;
     m.handle = 1;
     m.width = 1920;
@@ -387,6 +389,11 @@ std::vector<MonitorRecord> HeadlessWindowLayer::monitors() {
     m.workHeight = 1040;
     m.primary = true;
     return {m};
+}
+
+void HeadlessWindowLayer::setMonitors(std::vector<MonitorRecord> monitors) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    monitors_ = std::move(monitors);
 }
 
 int32_t HeadlessWindowLayer::messageBox(NativeWindow, const MessageBoxRequest& request) {

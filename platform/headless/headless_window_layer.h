@@ -129,6 +129,11 @@ public:
     MessageBoxRequest lastMessageBox();
     // Whether the layer acts as if the session had a file-chooser portal.
     void setFileDialogPortal(bool on);
+    // The monitors the layer answers from now on, as after a change of the
+    // screen configuration; an empty list brings back the fixed one (one
+    // 1920 x 1080 primary monitor, its work area 40 pixels short at the
+    // bottom). The test posts the monitor-change event itself.
+    void setMonitors(std::vector<MonitorRecord> monitors);
     // The next createWindow calls fail.
     void failNextCreates(int32_t count);
     FileDialogOptions lastFileDialogOptions();
@@ -164,6 +169,7 @@ private:
     FileDialogOptions lastDialog_;
     int32_t failCreates_ = 0;
     bool portal_ = false;
+    std::vector<MonitorRecord> monitors_;
     std::vector<std::string> log_;
     std::map<uint64_t, HeadlessCursor> cursors_;
     uint64_t nextCursor_ = 0xC000;

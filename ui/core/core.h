@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/immutable_string.h"
+#include "platform/window_layer.h"
 
 namespace qv {
 
@@ -171,6 +172,9 @@ struct Core {
     int32_t pointerRestoreX = 0, pointerRestoreY = 0;
     CursorRecord cursor;
     Viewport* cursorViewport = nullptr;
+    // The platform's monitors, the primary first (empty until the back end
+    // listed them); refilled whenever the platform reports a change.
+    std::vector<platform::MonitorRecord> monitors;
     // Features the renderer was asked for and supports.
     uint32_t rendererFeatures = 0;
     uint32_t flagWord = kFlagRendererFeatures | kFlagPointLookup | kFlagMoverDrag;

@@ -422,6 +422,55 @@ namespace {
 // The whole road: platform and UI thread start, the back end opens a second
 // window for a viewport, a click on it reaches the core for that viewport,
 // both windows close and the program ends with the UI thread's result.
+// The framework keeps the monitors the platform listed at start, and the
+// list the platform answers after it reported a change.
+TEST(BackendDetachedProgram, TheMonitorListIsKeptAndFollowsAChange) {
+    Harness h;
+    FakeFramework fw;
+    std::vector<MonitorRecord> atStart, afterChange;
+    const MonitorRecord* viewportMonitor = nullptr;
+    MonitorRecord wide, side;
+    wide.handle = 7;
+    wide.width = wide.workWidth = 2560;
+    wide.height = 1440;
+    wide.workHeight = 1400;
+    wide.primary = true;
+    side.handle = 8;
+    side.x = side.workX = 2560;
+    side.width = side.workWidth = 1280;
+    side.height = side.workHeight = 1024;
+    h.body = [&](int argc, char** argv, const detached::StartOptions& o) {
+        detached::createHeldKeyTable();
+        int32_t result;
+        {
+            BackendDetached b("qv", &h.platform, &fw);
+            b.start(argc, argv, o);
+            atStart = fw.monitors();
+            h.layer.setMonitors({wide, side});
+            h.layer.inject([](DetachedPlatform& p) {
+                postSimpleEvent(p.eventQueue(), 0, detached::kMonitorChangedEvent);
+            });
+            EXPECT_TRUE(frameUntil(b, [&] { return fw.monitors().size() == 2; }));
+            afterChange = *b.monitorList();
+            viewportMonitor = b.getViewportMonitor(&fw.current->main);
+            if (viewportMonitor) afterChange.push_back(*viewportMonitor);
+            result = closeAndStop(h, b);
+        }
+        detached::freeHeldKeyTable();
+        return result;
+    };
+    EXPECT_EQ(h.run(), 0);
+    ASSERT_EQ(atStart.size(), 1u) << "the headless layer's monitor";
+    EXPECT_EQ(atStart[0].width, 1920);
+    EXPECT_EQ(atStart[0].workHeight, 1040);
+    EXPECT_TRUE(atStart[0].primary);
+    ASSERT_EQ(afterChange.size(), 3u) << "both monitors, then the viewport's";
+    EXPECT_EQ(afterChange[0].handle, 7u);
+    EXPECT_EQ(afterChange[1].handle, 8u);
+    EXPECT_EQ(afterChange[1].x, 2560);
+    EXPECT_TRUE(afterChange[2].handle == 7u || afterChange[2].handle == 8u);
+}
+
 TEST(BackendDetachedProgram, HeadlessProgramRunsAndShutsDownCleanly) {
     Harness h;
     FakeFramework fw;

@@ -516,12 +516,77 @@ int nextVisibility(DetachedPlatform& p, int64_t timeoutMs) {
 
 // A main window hosted in another window learns of its visibility only by
 // polling, and only while polling is on.
-TEST(DetachedPlatform, VisibilityPollingReportsChangesOfAHostedWindow) {
-    Harness h;
+// A host's window of 400 x 300 for the main window to live in.
+NativeWindow makeHostWindow(Harness& h) {
     NativeWindowParams hostParams;
     hostParams.width = 400;
     hostParams.height = 300;
-    h.host = h.layer.createWindow(hostParams);
+    return h.layer.createWindow(hostParams);
+}
+
+// A hosted child goes while its context has a popup open: the destroy
+// request that the context's release posts still reaches the popup, and
+// its index is free once the release came back.
+TEST(DetachedPlatform, AHostedChildsPopupGoesWithTheChild) {
+    Harness h;
+    h.host = makeHostWindow(h);
+    int hostData = 0;
+    bool popupDestroyed = false;
+    int32_t indicesLeft = -1;
+    size_t windowsLeft = 99;
+    h.body = [&](int, char**, const detached::StartOptions&) {
+        DetachedPlatform& p = h.platform;
+        takeUntil(p, detached::kWindowCreateEvent, 0);
+        const uint16_t popup = p.requestCreateWindow(5, 6, 70, 80, 96, 0, nullptr, 0x20, "");
+        takeUntil(p, detached::kWindowCreateEvent, popup);
+        const NativeWindow child = p.slot(0).window;
+        h.layer.inject([&, child](DetachedPlatform& q) {
+            q.destroyChildWindow(child);
+            // What the release posted, then the notices that came back.
+            WindowMessage m;
+            m.call = [&] {
+                q.awaitReleases();
+                indicesLeft = q.usedIndices();
+                windowsLeft = h.layer.windowCount();
+                postSimpleEvent(q.eventQueue(), 0, detached::kUpdateEvent);
+            };
+            h.layer.postMessage(std::move(m));
+        });
+        // The child's context releases: it destroys its popup first.
+        for (bool released = false; !released;) {
+            detached::Event* e = p.takeEvent(kNoWindow, 10000);
+            if (!e) return 1;
+            if (e->kind == detached::kWindowDestroyEvent && e->window == 0) {
+                p.requestDestroyWindow(popup);
+                p.postReleaseNotice(0, &hostData);
+                released = true;
+            }
+            delete e;
+        }
+        for (;;) {
+            detached::Event* e = p.takeEvent(kNoWindow, 10000);
+            if (!e) return 1;
+            const uint32_t kind = e->kind;
+            if (kind == detached::kWindowDestroyEvent) {
+                popupDestroyed = popupDestroyed || e->window == popup;
+                p.postReleaseNotice(e->window, nullptr);
+            }
+            delete e;
+            if (kind == detached::kUpdateEvent) break;
+        }
+        h.layer.inject([](DetachedPlatform& q) { q.layer()->postQuit(0); });
+        return 0;
+    };
+    h.run(0, nullptr, &hostData);
+    h.layer.destroyWindow(h.host);
+    EXPECT_TRUE(popupDestroyed) << "the popup's destroy request was dropped";
+    EXPECT_EQ(indicesLeft, 0);
+    EXPECT_EQ(windowsLeft, 1u) << "only the host's window is left";
+}
+
+TEST(DetachedPlatform, VisibilityPollingReportsChangesOfAHostedWindow) {
+    Harness h;
+    h.host = makeHostWindow(h);
     int shownAtStart = -3, hidden = -3, afterStop = -3, plainWindow = -3;
     h.body = [&](int, char**, const detached::StartOptions&) {
         DetachedPlatform& p = h.platform;

@@ -4,6 +4,7 @@
 // artefacts/.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 #include <map>
@@ -411,9 +412,9 @@ TEST_F(PanelTest, WithoutAHostMenuTheEditorsOwnMenuShows) {
     handler.noMenus = true;
     ASSERT_NO_FATAL_FAILURE(open(i, handler));
     rightClick();
-    // The editor's menu opens at the pointer, drawn inside the editor's
-    // window (on whichever side of the click it fits): the box around the
-    // click changes.
+    // The editor's menu opens at the pointer, on whichever side of the
+    // click it fits (in a window of its own where the editor's window is
+    // too small for it): the box around the click changes.
     Picture now;
     const bool drawn = loop.runUntil(
         [&] {
@@ -427,6 +428,43 @@ TEST_F(PanelTest, WithoutAHostMenuTheEditorsOwnMenuShows) {
     }
     EXPECT_TRUE(drawn) << "no menu of the editor's own near the click";
     EXPECT_EQ(handler.menus.size(), 0u);
+    close(i);
+}
+
+// The windows on the screen now that were not there before.
+std::vector<Window> newWindows(HostDisplay& host, const std::vector<Window>& before) {
+    std::vector<Window> out;
+    for (Window w : host.children(DefaultRootWindow(host.display)))
+        if (std::find(before.begin(), before.end(), w) == before.end()) out.push_back(w);
+    return out;
+}
+
+TEST_F(PanelTest, TheEditorsOwnMenuGoesWithTheEditor) {
+    Instance i;
+    ASSERT_TRUE(i.start());
+    RecordingHandler3 handler;
+    handler.noMenus = true;
+    ASSERT_NO_FATAL_FAILURE(open(i, handler));
+    const std::vector<Window> before = host.children(DefaultRootWindow(host.display));
+    rightClick();
+    // Below the thumb the editor's window is too small for the menu: it
+    // opens in a window of its own, on the screen.
+    std::vector<Window> menus;
+    ASSERT_TRUE(loop.runUntil(
+        [&] {
+            menus = newWindows(host, before);
+            return !menus.empty();
+        },
+        5000))
+        << "the menu opened in no window of its own";
+    // The editor closes with its menu open; the instance stays.
+    view->removed();
+    view->release();
+    view = nullptr;
+    EXPECT_EQ(qva::openHostWindowCount(), 0) << "a window of the editor outlived it";
+    const std::vector<Window> left = newWindows(host, before);
+    for (Window menu : menus)
+        EXPECT_EQ(std::count(left.begin(), left.end(), menu), 0) << "the menu is still on the screen";
     close(i);
 }
 

@@ -1,6 +1,7 @@
-// The debug window's Multi-Touch page over the standalone program (the
+// The debug window's platform pages over the standalone program (the
 // shell has no renderer): touch points injected through the driver draw
-// the first touch's red trail, as a screenshot shows it.
+// the first touch's red trail, and the Viewports page draws the screen's
+// monitor, as a screenshot shows them.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -94,6 +95,9 @@ protected:
         ask(client, "WAIT 5");
         return clicked;
     }
+    test::Picture screenshot() {
+        return test::decodePng(test::pngOfReply(ask(client, "SCREENSHOT_B64", 60000)));
+    }
     e2e::TempFolder dir, config;
     GUIClient client;
 };
@@ -105,14 +109,14 @@ TEST_F(PlatformPagesE2E, TouchesOnTheMultiTouchPageLeaveARedTrail) {
     ASSERT_GT(w, 200);
     ASSERT_GT(h, 100);
     const int x0 = x + 50, y0 = y + 50, x1 = x + 150;
-    const test::Picture before = test::decodePng(test::pngOfReply(ask(client, "SCREENSHOT_B64", 60000)));
+    const test::Picture before = screenshot();
     EXPECT_EQ(ask(client, "TOUCH_DOWN " + std::to_string(x0) + " " + std::to_string(y0) + " 0"), "OK\n");
     ask(client, "WAIT 2");
     EXPECT_EQ(ask(client, "TOUCH_MOVE " + std::to_string(x1) + " " + std::to_string(y0) + " 0"), "OK\n");
     ask(client, "WAIT 2");
     EXPECT_EQ(ask(client, "TOUCH_UP " + std::to_string(x1) + " " + std::to_string(y0) + " 0"), "OK\n");
     ask(client, "WAIT 5");
-    const test::Picture after = test::decodePng(test::pngOfReply(ask(client, "SCREENSHOT_B64", 60000)));
+    const test::Picture after = screenshot();
     ASSERT_GT(after.width, x1);
     ASSERT_GT(after.height, y0);
     // The line's middle, away from both end dots: red (#E6194B) over the page.
@@ -142,6 +146,43 @@ TEST_F(PlatformPagesE2E, CreateWindowOnTheViewportsPageOpensAPlatformViewport) {
     bool titled = false;
     for (const auto& v : after["viewports"]) titled = titled || v["title"] == "Test Window";
     EXPECT_TRUE(titled) << after.dump();
+}
+
+// The screen's one monitor (1280 x 800, no work area set) drawn to the
+// view's width: its red outline, three pixels wide, runs along the view's
+// top and left edges (as far down as the picture shows them).
+TEST_F(PlatformPagesE2E, TheViewportsPageDrawsTheScreensMonitor) {
+    ASSERT_TRUE(openTab("Viewports"));
+    int x = 0, y = 0, w = 0, h = 0;
+    ASSERT_TRUE(e2e::rectOf(client, "monitors", x, y, w, h));
+    ASSERT_GT(w, 100);
+    ASSERT_GT(h, 60);
+    ask(client, "WAIT 5");
+    const test::Picture shot = screenshot();
+    // The Debug window may reach below the program's window: the part shown.
+    ASSERT_GE(shot.width, x + w);
+    ASSERT_GT(shot.height, y + 60);
+    const auto red = [](uint32_t p) {
+        const int r = int(p & 0xFF), g = int((p >> 8) & 0xFF), b = int((p >> 16) & 0xFF);
+        return r > 200 && g < 70 && b < 70;
+    };
+    // Columns and rows of the view with a red pixel within 3 of its edge.
+    int topColumns = 0, leftRows = 0;
+    for (int px = x; px < x + w; ++px) {
+        bool hit = false;
+        for (int py = y; py < y + 3; ++py) hit = hit || red(shot.at(px, py));
+        topColumns += hit ? 1 : 0;
+    }
+    const int monitorHeight = std::min({h, w * 800 / 1280, shot.height - y});
+    for (int py = y; py < y + monitorHeight; ++py) {
+        bool hit = false;
+        for (int px = x; px < x + 3; ++px) hit = hit || red(shot.at(px, py));
+        leftRows += hit ? 1 : 0;
+    }
+    EXPECT_GT(topColumns, w * 3 / 4) << "no monitor outline along the top of the view";
+    EXPECT_GT(leftRows, monitorHeight * 3 / 4) << "no monitor outline along the left of the view";
+    // Inside the outline the page shows: not red.
+    EXPECT_FALSE(red(shot.at(x + w / 2, y + monitorHeight / 2)));
 }
 
 TEST_F(PlatformPagesE2E, AnAnsweredMessageBoxWritesItsButton) {
