@@ -38,9 +38,11 @@ int32_t X11GLRendererMaker::openAhead(jx::Thread*, void* user) {
     platform::x11::registerOwnDisplay(self->aheadDisplay_);
     auto renderer = std::make_unique<RendererGL>();
     if (!renderer->createDevice(self->aheadDisplay_)) return 1;
+    jx::startupMark("GL device opened ahead (display, EGL, GL pipeline)");
+    renderer->warmPresent();
     renderer->releaseThread();
     self->aheadRenderer_ = std::move(renderer);
-    jx::startupMark("GL device opened ahead (display, EGL, GL pipeline)");
+    jx::startupMark("GL present warmed ahead");
     return 0;
 }
 

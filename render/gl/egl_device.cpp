@@ -207,6 +207,22 @@ EglWindowSurface* EglDevice::createWindowSurface(unsigned long xWindow, bool alp
     return s;
 }
 
+EglWindowSurface* EglDevice::createOffscreenSurface(bool alpha, int32_t width, int32_t height) {
+    void* config = chooseWindowConfig(alpha);
+    EGLint types = 0;
+    if (!config || !eglGetConfigAttrib(display_, config, EGL_SURFACE_TYPE, &types) ||
+        !(types & EGL_PBUFFER_BIT))
+        return nullptr;
+    const EGLint size[] = {EGL_WIDTH, width, EGL_HEIGHT, height, EGL_NONE};
+    EGLSurface surface = eglCreatePbufferSurface(display_, config, size);
+    if (surface == EGL_NO_SURFACE) return nullptr;
+    auto* s = new EglWindowSurface;
+    s->surface = surface;
+    s->config = config;
+    s->alpha = alpha;
+    return s;
+}
+
 void EglDevice::destroyWindowSurface(EglWindowSurface* s) {
     if (!s) return;
     if (display_) {

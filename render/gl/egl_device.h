@@ -45,6 +45,10 @@ public:
     uint32_t windowVisualId(bool alpha) const;
     // A surface for an X Window (an XID); null on failure or headless.
     EglWindowSurface* createWindowSurface(unsigned long xWindow, bool alpha);
+    // An off-screen surface of the pixel layout a window surface of that
+    // alpha gets (a pbuffer of the same configuration); null headless or
+    // where that configuration makes none. Freed by destroyWindowSurface.
+    EglWindowSurface* createOffscreenSurface(bool alpha, int32_t width, int32_t height);
     // Must run before the X window goes.
     void destroyWindowSurface(EglWindowSurface* surface);
     // Makes the context current with the surface (null: no surface).

@@ -496,6 +496,40 @@ void RendererGL::presentViewport(BackendViewport* viewport, uint64_t, bool sync)
     while (record->history.size() > 4) record->history.pop_back();
 }
 
+void RendererGL::warmPresent() {
+    if (!ready_ || egl_.headless()) return;
+    // A side that is not a power of two, as a window's seldom is (a
+    // software driver may build its blit apart for power-of-two sources);
+    // the pbuffer has the opaque window's configuration, so its pixels are
+    // laid out as the window's.
+    constexpr uint16_t kSide = 3;
+    gl::EglWindowSurface* surface = egl_.createOffscreenSurface(false, kSide, kSide);
+    if (!surface) return;
+    gl::Texture* source = nullptr;
+    GLuint read = 0;
+    GLint drawn = 0, readFrom = 0, scissor = 0;
+    gl_.GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &drawn);
+    gl_.GetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &readFrom);
+    gl_.GetIntegerv(GL_SCISSOR_TEST, &scissor);
+    if (egl_.makeCurrent(surface) && makeTargetTexture(kSide, kSide, kTextureRGBA8, source, read)) {
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, read);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        gl_.DrawBuffer(GL_BACK);
+        gl_.Disable(GL_SCISSOR_TEST);
+        gl_.BlitFramebuffer(0, 0, kSide, kSide, 0, kSide, kSide, 0, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+        gl_.Finish();
+        if (scissor) gl_.Enable(GL_SCISSOR_TEST);
+        gl_.BindFramebuffer(GL_DRAW_FRAMEBUFFER, GLuint(drawn));
+        gl_.BindFramebuffer(GL_READ_FRAMEBUFFER, GLuint(readFrom));
+        gl_.DeleteFramebuffers(1, &read);
+        gl_.DeleteTextures(1, &source->name);
+        delete source;
+    }
+    // Current again without a surface, as before.
+    egl_.makeCurrent(nullptr);
+    egl_.destroyWindowSurface(surface);
+}
+
 void RendererGL::endFrame() {
     if (DrawContext* context = DrawContext::current()) context->nextFrame();
 }

@@ -174,6 +174,13 @@ public:
     // cannot, and the renderer must not be used there).
     void releaseThread() { egl_.releaseCurrent(); }
     bool takeOverOnThisThread() { return ready_ && egl_.makeCurrent(nullptr); }
+    // Has the driver build, on the calling thread, the blit an opaque
+    // window's present runs (a software driver compiles it at its first
+    // use, for the pixel layouts it meets): the same flipped blit into a
+    // small pbuffer of the window's configuration, waited for. No window
+    // is touched; bindings are restored and the context is left current
+    // without a surface, as it was.
+    void warmPresent();
     uint32_t windowVisualId(bool alpha) const { return egl_.windowVisualId(alpha); }
     int32_t glVersion() const { return egl_.majorVersion() * 10 + egl_.minorVersion(); }
     const gl::Functions& functions() const { return gl_; }

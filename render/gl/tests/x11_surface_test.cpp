@@ -17,6 +17,7 @@
 #include "render/layer_pool.h"
 #include "render/texture_cache.h"
 
+#include <EGL/egl.h>
 #include <X11/Xutil.h>
 
 using namespace qv::platform;
@@ -161,28 +162,41 @@ private:
     std::unique_ptr<qv::LayerPool> pool_;
 };
 
+// Cold, and with the present warmed first as the device's thread does
+// ahead of any window: the warm-up leaves the context current without a
+// surface, and the first present after it shows the same frame.
 TEST_F(X11LayerTest, PresentedFrameMatchesTheRenderersCapture) {
-    GLScene scene;
-    std::string why = scene.open(layer_.displayName());
-    if (!why.empty()) {
-        if (runningInCI()) FAIL() << why << ", and CI must run this test";
-        GTEST_SKIP() << why << " (Mesa's libegl-mesa0 and libgl1-mesa-dri)";
+    for (bool warmed : {false, true}) {
+        SCOPED_TRACE(warmed ? "present warmed first" : "cold");
+        GLScene scene;
+        std::string why = scene.open(layer_.displayName());
+        if (!why.empty()) {
+            if (runningInCI()) FAIL() << why << ", and CI must run this test";
+            GTEST_SKIP() << why << " (Mesa's libegl-mesa0 and libgl1-mesa-dri)";
+        }
+        if (warmed) {
+            scene.renderer().warmPresent();
+            EXPECT_NE(eglGetCurrentContext(), EGL_NO_CONTEXT);
+            EXPECT_EQ(eglGetCurrentSurface(EGL_DRAW), EGL_NO_SURFACE);
+            EXPECT_EQ(eglGetCurrentSurface(EGL_READ), EGL_NO_SURFACE);
+            EXPECT_EQ(scene.renderer().functions().GetError(), GLenum(GL_NO_ERROR));
+        }
+        NativeWindow w = openWindow(0, kW, kH);
+        qv::BackendViewport viewport;
+        scene.paint(viewport, w);
+        X11SurfaceViewports surfaces(layer_, scene.renderer(), scene.ui());
+        surfaces.attachViewport(&viewport);
+        ASSERT_NE(viewport.rendererRecord, nullptr);
+        ASSERT_NE(static_cast<qv::gl::ViewportRecord*>(viewport.rendererRecord)->surface, nullptr)
+            << "no window surface for the X window";
+        EXPECT_TRUE(layer_.surfaceHeld(w));
+        EXPECT_EQ(scene.presentAndCompare(surfaces, viewport), "");
+        // The surface goes first, then the token, then the window may go.
+        surfaces.detachViewport(&viewport);
+        EXPECT_FALSE(layer_.surfaceHeld(w));
+        layer_.destroyWindow(w);
+        scene.renderer().endFrame();
     }
-    NativeWindow w = openWindow(0, kW, kH);
-    qv::BackendViewport viewport;
-    scene.paint(viewport, w);
-    X11SurfaceViewports surfaces(layer_, scene.renderer(), scene.ui());
-    surfaces.attachViewport(&viewport);
-    ASSERT_NE(viewport.rendererRecord, nullptr);
-    ASSERT_NE(static_cast<qv::gl::ViewportRecord*>(viewport.rendererRecord)->surface, nullptr)
-        << "no window surface for the X window";
-    EXPECT_TRUE(layer_.surfaceHeld(w));
-    EXPECT_EQ(scene.presentAndCompare(surfaces, viewport), "");
-    // The surface goes first, then the token, then the window may go.
-    surfaces.detachViewport(&viewport);
-    EXPECT_FALSE(layer_.surfaceHeld(w));
-    layer_.destroyWindow(w);
-    scene.renderer().endFrame();
 }
 
 // Frames after the first present only what changed (the back buffer is
