@@ -300,6 +300,9 @@ TEST_F(PanelShown, ThePanelIsShownAndPlayedWithThePointerAndTheTypingKeyboard) {
         waitFrames(2);
         XTestFakeRelativeMotionEvent(d, 0, 60, CurrentTime);
         XFlush(d);
+        // On a loaded machine the motion can take more than a frame or two
+        // to arrive; the drag moves the value once it does.
+        waitUntil([&] { return host.runtime.parameters().plain(ostrel::kVolume) != volumeBefore; });
         waitFrames(2);
         volumeAfter = host.runtime.parameters().plain(ostrel::kVolume);
         const double s = l.scale;
