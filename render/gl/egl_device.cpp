@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace qv::gl {
@@ -51,6 +53,39 @@ void keepDriverLoaded() {
     std::fclose(maps);
 }
 
+// The devices open on each EGL display. Mesa hands out one EGL display per
+// native display pointer and keeps it until it is terminated, with the X
+// connection it was made on: a display left initialised after its X
+// connection closed would be handed to the next connection that happens to
+// get the same address, and draw through the freed one.
+std::mutex gDisplayUsersMutex;
+std::map<EGLDisplay, int>& displayUsers() {
+    static auto* users = new std::map<EGLDisplay, int>;
+    return *users;
+}
+
+void holdDisplay(EGLDisplay display) {
+    const std::lock_guard<std::mutex> lock(gDisplayUsersMutex);
+    ++displayUsers()[display];
+}
+
+// Terminates the display once no device uses it (`held`: the caller was
+// one of them). Displays on no X connection stay initialised: terminating
+// them only costs the next device a driver start.
+void releaseDisplay(EGLDisplay display, bool held, bool onX) {
+    const std::lock_guard<std::mutex> lock(gDisplayUsersMutex);
+    auto& users = displayUsers();
+    auto it = users.find(display);
+    int left = it == users.end() ? 0 : it->second;
+    if (held && left > 0) --left;
+    if (left > 0) {
+        it->second = left;
+        return;
+    }
+    if (it != users.end()) users.erase(it);
+    if (onX || !held) eglTerminate(display);
+}
+
 } // namespace
 
 void* EglDevice::procAddress(const char* name) {
@@ -76,7 +111,7 @@ bool EglDevice::open(void* xDisplay, bool only33) {
     EGLint major = 0, minor = 0;
     if (!eglInitialize(display, &major, &minor)) return false;
     if (!eglBindAPI(EGL_OPENGL_API)) {
-        eglTerminate(display);
+        releaseDisplay(display, false, xDisplay != nullptr);
         return false;
     }
     const char* extensions = eglQueryString(display, EGL_EXTENSIONS);
@@ -97,7 +132,7 @@ bool EglDevice::open(void* xDisplay, bool only33) {
                                  EGL_NONE};
         EGLint count = 0;
         if (!eglChooseConfig(display, wanted, &config, 1, &count) || count < 1) {
-            eglTerminate(display);
+            releaseDisplay(display, false, xDisplay != nullptr);
             return false;
         }
     }
@@ -110,10 +145,11 @@ bool EglDevice::open(void* xDisplay, bool only33) {
     if (context == EGL_NO_CONTEXT || !surfaceless ||
         !eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) {
         if (context != EGL_NO_CONTEXT) eglDestroyContext(display, context);
-        eglTerminate(display);
+        releaseDisplay(display, false, xDisplay != nullptr);
         return false;
     }
     keepDriverLoaded();
+    holdDisplay(display);
     // The damage extensions: what a swap may skip and what the back
     // buffer still holds.
     bufferAge_ = hasExtension(extensions, "EGL_EXT_buffer_age");
@@ -138,9 +174,10 @@ void EglDevice::close() {
     if (!display_) return;
     eglMakeCurrent(display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     if (context_) eglDestroyContext(display_, context_);
-    // The display stays initialised for the process: terminating it unloads
-    // the driver, and a later device opens the same display again.
     eglReleaseThread();
+    // The last device on an X connection terminates its EGL display, so the
+    // display cannot outlive the connection (the driver stays loaded).
+    releaseDisplay(display_, true, xDisplay_ != nullptr);
     display_ = context_ = contextConfig_ = xDisplay_ = nullptr;
     swapWithDamage_ = setDamageRegion_ = nullptr;
     bufferAge_ = false;

@@ -18,6 +18,7 @@
 #include "render/texture_cache.h"
 
 #include <EGL/egl.h>
+#include <EGL/eglext.h>
 #include <X11/Xutil.h>
 
 using namespace qv::platform;
@@ -418,6 +419,38 @@ TEST(X11SurfaceRun, MainWindowPresentsAndLosesItsSurfaceBeforeTheWindow) {
     EXPECT_EQ(probe.comparison, "");
     EXPECT_TRUE(probe.tokenHeldAtDestroyEvent);
     EXPECT_TRUE(probe.windowAliveAtSurfaceDestroy);
+}
+
+} // namespace
+
+namespace {
+
+// The driver keeps one EGL display per X connection address: the last
+// device on a connection terminates it, so a later connection at the same
+// address never meets the closed one's state; a device still open keeps it.
+TEST(EglDisplays, TheLastDeviceOnAConnectionTerminatesItsDisplay) {
+    XvfbServer& server = XvfbServer::instance();
+    if (!server.running()) GTEST_SKIP() << server.reason();
+    Display* x = XOpenDisplay(server.display().c_str());
+    ASSERT_NE(x, nullptr);
+    qv::gl::EglDevice first, second;
+    if (!first.open(x, false)) {
+        XCloseDisplay(x);
+        if (runningInCI()) FAIL() << "no EGL OpenGL context on Xvfb, and CI must run this test";
+        GTEST_SKIP() << "no EGL OpenGL context on Xvfb";
+    }
+    ASSERT_TRUE(second.open(x, false));
+    EGLDisplay display = eglGetPlatformDisplay(EGL_PLATFORM_X11_KHR, x, nullptr);
+    first.close();
+    EXPECT_NE(eglQueryString(display, EGL_VENDOR), nullptr) << "the second device still uses it";
+    second.close();
+    EXPECT_EQ(eglQueryString(display, EGL_VENDOR), nullptr);
+    EXPECT_EQ(eglGetError(), EGL_NOT_INITIALIZED);
+    // A device opened again initialises it again.
+    ASSERT_TRUE(first.open(x, false));
+    EXPECT_NE(eglQueryString(display, EGL_VENDOR), nullptr);
+    first.close();
+    XCloseDisplay(x);
 }
 
 } // namespace
