@@ -1,6 +1,7 @@
 // The edit controller: the parameters the host sees, their conversions and
 // texts, host values, the component handler and the editor's gestures.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -282,8 +283,11 @@ void Vst3Plugin::flushHostNotifications() {
     if (handler_ == nullptr || !initialized_) return;
     const ParameterTable& table = runtime_.parameters();
     HostEditRecord records[64];
-    for (;;) {
-        const uint32_t taken = runtime_.readHostEdits(records, 64);
+    // At most one ring's worth per call: the editor refills the ring while
+    // this reads it, and a host tick must return however fast it does.
+    for (uint32_t budget = PluginRuntime::kHostRingSize; budget > 0;) {
+        const uint32_t taken = runtime_.readHostEdits(records, std::min<uint32_t>(64, budget));
+        budget -= taken;
         for (uint32_t k = 0; k < taken; ++k) {
             const HostEditRecord& r = records[k];
             if (r.index >= table.count()) continue;

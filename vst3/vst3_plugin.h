@@ -174,7 +174,8 @@ public:
                                                  vst3::NoteExpressionValue& valueNormalized) override;
 
     // Delivers the editor's gestures from the runtime's ring to the host's
-    // handler, in record order; without a handler nothing is consumed.
+    // handler, in record order; without a handler nothing is consumed. One
+    // call takes at most a ring's worth; the rest waits for the next tick.
     void flushHostNotifications();
     // What a host call changed is told to the host only after that call: a
     // host may hold its own locks around its calls into this object and

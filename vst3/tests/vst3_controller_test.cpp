@@ -178,6 +178,49 @@ TEST_F(Vst3Controller, FlushDeliversTheEditorsGesturesInOrder) {
     c->setComponentHandler(nullptr);
 }
 
+// A handler whose every endEdit sees the editor make another gesture: the
+// ring refills as fast as the host reads it.
+class RefillingHandler final : public RecordingHandler {
+public:
+    RefillingHandler(qva::PluginRuntime& rt, uint32_t index) : rt_(rt), index_(index) {}
+    tresult endEdit(ParamID id) override {
+        if (refills < kRefills) {
+            ++refills;
+            gesture(rt_, index_);
+        }
+        return RecordingHandler::endEdit(id);
+    }
+    static void gesture(qva::PluginRuntime& rt, uint32_t index) {
+        rt.beginParameterEdit(index);
+        rt.setParameter(index, 0.5f);
+        rt.endParameterEdit(index);
+    }
+    static constexpr int kRefills = 20000;
+    int refills = 0;
+
+private:
+    qva::PluginRuntime& rt_;
+    uint32_t index_;
+};
+
+TEST_F(Vst3Controller, OneFlushTakesAtMostARingsWorthWhileTheEditorRefills) {
+    const uint32_t index = ostrel::kVolume;
+    qva::PluginRuntime& rt = instance.runtime();
+    for (int k = 0; k < 30; ++k) RefillingHandler::gesture(rt, index);
+    RefillingHandler handler(rt, index);
+    c->setComponentHandler(&handler);
+    instance.plugin().flushHostNotifications();
+    EXPECT_EQ(handler.calls.size(), size_t(qva::PluginRuntime::kHostRingSize));
+    EXPECT_GT(rt.queuedHostEdits(), 0u);
+    // The editor stops; the next ticks deliver the rest, gestures whole.
+    handler.refills = RefillingHandler::kRefills;
+    for (int k = 0; k < 10 && rt.queuedHostEdits() > 0; ++k) instance.plugin().flushHostNotifications();
+    EXPECT_EQ(rt.queuedHostEdits(), 0u);
+    EXPECT_EQ(handler.calls.size() % 3, 0u);
+    for (size_t k = 0; k < handler.calls.size(); ++k) EXPECT_EQ(handler.calls[k].kind, "bpe"[k % 3]) << k;
+    c->setComponentHandler(nullptr);
+}
+
 TEST_F(Vst3Controller, TheHandlersMenuInterfaceSetsTheHostMenuFlag) {
     RecordingHandler3 handler;
     c->setComponentHandler(&handler);

@@ -25,11 +25,13 @@ TEST(Vst3ViewTick, TheTickDrainsEditsWhileTheEditorGesturesAndTheHostAutomates) 
     const ParamID id = i.runtime().parameters().row(volume).id;
     const uint32_t other = volume + 1;
 
-    std::atomic<bool> stop{false};
+    // A counted run of gestures, enough to overflow the ring several times;
+    // the host ticks and automates for as long as the editor gestures.
+    constexpr int kGestures = 2000;
     std::atomic<int> gestures{0};
     std::thread ui([&] {
         qva::PluginRuntime& rt = i.runtime();
-        for (int n = 0; !stop.load() || n < 300; ++n) {
+        for (int n = 0; n < kGestures; ++n) {
             rt.beginParameterEdit(volume);
             rt.setParameter(volume, float(n % 10) / 10.0f);
             rt.endParameterEdit(volume);
@@ -38,22 +40,21 @@ TEST(Vst3ViewTick, TheTickDrainsEditsWhileTheEditorGesturesAndTheHostAutomates) 
         }
     });
     const ParamID otherId = i.runtime().parameters().row(other).id;
-    for (int n = 0; n < 300 || gestures.load() < 300; ++n) {
+    for (int n = 0; n < 300 || gestures.load() < kGestures; ++n) {
         i.controller()->setParamNormalized(otherId, (n % 5) / 5.0);
         view->tick();
     }
-    stop.store(true);
     ui.join();
     // What did not fit the ring waits on the editor's side until its next
     // frame moves it over; stand in for those frames until all is read.
     qva::PluginRuntime& rt = i.runtime();
-    for (int k = 0; k < 10000 && rt.queuedHostEdits() > 0; ++k) {
+    for (int k = 0; k < 3 * kGestures && rt.queuedHostEdits() > 0; ++k) {
         rt.flushUiEvents();
         view->tick();
     }
     EXPECT_EQ(rt.queuedHostEdits(), 0u);
     // Every gesture arrived whole and in order: begin, performs, end.
-    int open = 0, begins = 0;
+    int open = 0, begins = 0, performs = 0;
     for (const HandlerCall& c : handler.calls) {
         if (c.id != id) continue;
         if (c.kind == 'b') {
@@ -65,10 +66,12 @@ TEST(Vst3ViewTick, TheTickDrainsEditsWhileTheEditorGesturesAndTheHostAutomates) 
             open = 0;
         } else if (c.kind == 'p') {
             EXPECT_EQ(open, 1);
+            ++performs;
         }
     }
     EXPECT_EQ(open, 0);
-    EXPECT_GT(begins, 0);
+    EXPECT_EQ(begins, kGestures);
+    EXPECT_EQ(performs, kGestures);
     i.controller()->setComponentHandler(nullptr);
     view->release();
 }
