@@ -18,7 +18,7 @@ packages=(
   # {}-style formatting (g++ 12 has no <format>)
   libfmt-dev
   # windows, input, GL
-  libx11-dev libxi-dev libxcursor-dev libxrandr-dev libxext-dev libxfixes-dev
+  libx11-dev libxi-dev libxcursor-dev libxrender-dev libxrandr-dev libxext-dev libxfixes-dev
   libxft-dev libegl-dev libgl-dev libgl1-mesa-dri libegl-mesa0 libdbus-1-dev libxtst-dev xclip
   # fonts
   libfreetype-dev libfontconfig-dev libharfbuzz-dev fonts-dejavu-core

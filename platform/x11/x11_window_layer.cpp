@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/Xfixes.h>
+#include <X11/extensions/Xrender.h>
 #include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -219,6 +220,11 @@ bool X11WindowLayer::open(const char* displayName, std::string& error, bool chai
     XrmInitialize();
     screenDpi_ = screenDpiOf(display_);
     int event = 0, errorBase = 0;
+    // Xrender fills a connection's format list on first use, checking for
+    // it before it takes the display lock: two threads making their first
+    // image cursors at once would each fill it and one list would be lost.
+    // It is filled here, before another thread uses the connection.
+    if (XRenderQueryExtension(display_, &event, &errorBase)) XRenderQueryFormats(display_);
     if (XQueryExtension(display_, "XInputExtension", &xiOpcode_, &event, &errorBase)) {
         int major = 2, minor = 4; // 2.4 brings the touch-pad gestures
         if (XIQueryVersion(display_, &major, &minor) != Success || major < 2)

@@ -1,7 +1,9 @@
 // Cursor files: the built-in pictures, hand-made small files of every
 // depth, malformed files, and cursors made from them on the display.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
+#include <thread>
 
 #include "platform/x11/tests/x11_test_support.h"
 #include "platform/x11/x11_cursor_image.h"
@@ -188,6 +190,37 @@ TEST_F(X11LayerTest, BuiltInCursorsShowWithTheHotSpotInTheMiddle) {
     layer_.setCursor(w, 0, 0, true);
     layer_.freeCursor(custom);
     layer_.destroyWindow(w);
+}
+
+// Two threads making the first image cursors of a new connection at once:
+// the renderer extension's format list is filled once, before they run,
+// so none is lost (LeakSanitizer reports a lost one at exit).
+TEST(X11CursorThreads, FirstImageCursorsFromTwoThreadsLoseNothing) {
+    XvfbServer& server = XvfbServer::instance();
+    if (!server.running()) GTEST_SKIP() << server.reason();
+    const uint8_t* data = nullptr;
+    size_t size = 0;
+    ASSERT_TRUE(embeddedCursorFile(34, data, size));
+    for (int round = 0; round < 20; ++round) {
+        X11WindowLayer layer;
+        std::string error;
+        ASSERT_TRUE(layer.open(server.display().c_str(), error)) << error;
+        std::atomic<int> ready{0};
+        XId made[2] = {0, 0};
+        auto make = [&](int i) {
+            ready.fetch_add(1);
+            while (ready.load() < 2) {
+            }
+            made[i] = layer.createCursorFromMemory(data, size);
+        };
+        std::thread a(make, 0), b(make, 1);
+        a.join();
+        b.join();
+        EXPECT_NE(made[0], 0u);
+        EXPECT_NE(made[1], 0u);
+        layer.freeCursor(made[0]);
+        layer.freeCursor(made[1]);
+    }
 }
 
 } // namespace
