@@ -40,6 +40,20 @@ int32_t roundAway(float t) {
 }
 
 // The batch's scissor in pixels, as the renderer sets it.
+// The bounds of triangle (a, c, d) in an array of x, y pairs.
+struct TriangleBounds {
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    TriangleBounds(const float* xy, uint32_t a, uint32_t c, uint32_t d) {
+        for (uint32_t k : {a, c, d}) {
+            const float x = xy[2 * size_t(k)], y = xy[2 * size_t(k) + 1];
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+    }
+};
+
 DamageRect scissorOf(const GpuBatch& b, float scale) {
     const int32_t left = std::max(0, roundAway(float(b.scissor[0]) * scale));
     const int32_t top = std::max(0, roundAway(float(b.scissor[1]) * scale));
@@ -114,14 +128,8 @@ void FrameDamage::forEachTriangles(const ViewportFrame& f, const GpuBatch& b, ui
             if (++inRun == kRun) flush();
             continue;
         }
-        float tx0 = 1e30f, ty0 = 1e30f, tx1 = -1e30f, ty1 = -1e30f;
-        for (uint32_t k : {a, c, d}) {
-            const float px = positions[2 * size_t(k)], py = positions[2 * size_t(k) + 1];
-            tx0 = std::min(tx0, px);
-            tx1 = std::max(tx1, px);
-            ty0 = std::min(ty0, py);
-            ty1 = std::max(ty1, py);
-        }
+        const TriangleBounds t(positions, a, c, d);
+        const float tx0 = t.x0, ty0 = t.y0, tx1 = t.x1, ty1 = t.y1;
         // A run is of touching triangles within a few tiles: the next
         // shape, or a long one's far part, starts a run of its own.
         if (inRun > 0 && (tx0 > x1 + 2 || tx1 < x0 - 2 || ty0 > y1 + 2 || ty1 < y0 - 2 ||
@@ -132,16 +140,10 @@ void FrameDamage::forEachTriangles(const ViewportFrame& f, const GpuBatch& b, ui
         // Texels written since the last frame change the triangles that
         // sample them.
         if (!batchTouches_.empty()) {
-            float s0 = 1e30f, t0 = 1e30f, s1 = -1e30f, t1 = -1e30f;
-            for (uint32_t k : {a, c, d}) {
-                const float u = texcoords[2 * size_t(k)], v = texcoords[2 * size_t(k) + 1];
-                s0 = std::min(s0, u);
-                s1 = std::max(s1, u);
-                t0 = std::min(t0, v);
-                t1 = std::max(t1, v);
-            }
+            const TriangleBounds st(texcoords, a, c, d);
             for (const TexelTouch& touch : batchTouches_)
-                if (!(s1 < touch.rect[0] || s0 > touch.rect[2] || t1 < touch.rect[1] || t0 > touch.rect[3]))
+                if (!(st.x1 < touch.rect[0] || st.x0 > touch.rect[2] || st.y1 < touch.rect[1] ||
+                      st.y0 > touch.rect[3]))
                     written = std::max(written, touch.serial);
         }
         x0 = std::min(x0, tx0);
