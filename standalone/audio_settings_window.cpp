@@ -100,6 +100,8 @@ void QVAudioDeviceSettingsPanel::showMidiStatus(const std::string& status) {
         auto* label = new qv::QVLabel;
         const std::string id = line == 1 ? kMidiStatusId : kMidiStatusId + ("_" + std::to_string(line));
         label->setId(QVID(std::string_view(id)));
+        // The lines fill the tab's width and start at its left edge.
+        label->setGravity(qv::QVWidget::kGravityLeft | qv::QVWidget::kGravityRight);
         label->setTextAlign(1); // left
         label->setText(jx::ImmutableString(status.substr(begin, end - begin).c_str()));
         box->addChild(label, 0, nullptr, 0);

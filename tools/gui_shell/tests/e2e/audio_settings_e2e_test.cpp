@@ -59,6 +59,7 @@ TEST(AudioSettingsE2E, TheMetersRowIsCaptionedAndTheMidiTabSaysWhyItIsEmpty) {
     ASSERT_TRUE(pickedBox(client, "id", "midi_status_2", line2));
     EXPECT_TRUE(inside(line1, window) && inside(line2, window));
     EXPECT_GT(line2.y, line1.y);
+    EXPECT_EQ(line2.x, line1.x) << "the lines do not start at one edge";
     const test::Picture midi = screenshot(client);
     for (const Box& line : {line1, line2}) {
         EXPECT_GT(markedShare(midi, line), 0.05) << "a status line is not drawn";
