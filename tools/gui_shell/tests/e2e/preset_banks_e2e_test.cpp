@@ -218,7 +218,7 @@ TEST_F(BankFilesE2E, HostileBankFilesAreRefusedOrCleaned) {
     const std::vector<std::string> before = treeOf(presets);
     Box statusBox;
     ASSERT_TRUE(pickedBox(client, "class", "pm-status", statusBox));
-    const test::Picture shown = screenshot(client);
+    test::Picture shown = screenshot(client);
 
     const struct {
         const char* file;
@@ -235,6 +235,12 @@ TEST_F(BankFilesE2E, HostileBankFilesAreRefusedOrCleaned) {
         ASSERT_TRUE(dialogClosed("Import a bank"));
         waitUntil(client, [&] { return status() != old; });
         EXPECT_EQ(status(), c.status);
+        // The player reads the new status line.
+        ask(client, "WAIT 10");
+        const test::Picture now = screenshot(client);
+        EXPECT_GT(markedShare(now, statusBox), 0.03) << "the status line is not drawn";
+        EXPECT_GT(differingShare(shown, now, statusBox), 0.02) << "the status line did not change";
+        shown = now;
     }
     // The refused file made nothing; the odd name was cleaned.
     std::vector<std::string> after = before;
@@ -242,10 +248,6 @@ TEST_F(BankFilesE2E, HostileBankFilesAreRefusedOrCleaned) {
     std::sort(after.begin(), after.end());
     EXPECT_EQ(treeOf(presets), after);
     EXPECT_EQ(readFile(presets + "/Odd/bad utf8.ostrelpreset"), savedState());
-    ask(client, "WAIT 10");
-    const test::Picture last = screenshot(client);
-    EXPECT_GT(markedShare(last, statusBox), 0.03) << "the status line is not drawn";
-    EXPECT_GT(differingShare(shown, last, statusBox), 0.02) << "the status line did not change";
 }
 
 } // namespace
