@@ -4,7 +4,9 @@
 // bytes, and the metadata reader keeps its tag indices in the vocabulary.
 // The records then go through the import's tag mapping, which may add at
 // most its budget of names, and its choice of file names, which must give
-// every record its own name for a few looks each.
+// every record its own name for a few looks each, names that are UTF-8
+// whatever the bytes. A read capped at a few records takes the same first
+// ones and tells of the rest.
 
 #include <cstdint>
 #include <cstdio>
@@ -12,6 +14,7 @@
 #include <set>
 #include <string>
 
+#include "base/text_functions.h"
 #include "presets/bank_file.h"
 #include "presets/preset_library.h"
 
@@ -28,6 +31,17 @@ bool inside(std::string_view view, const uint8_t* data, size_t size) {
     return p >= data && view.size() <= size && p - data <= static_cast<std::ptrdiff_t>(size - view.size());
 }
 
+bool wellFormedUtf8(const std::string& s) {
+    const char* cursor = s.data();
+    const char* const end = s.data() + s.size();
+    while (cursor < end) {
+        const char* at = cursor;
+        jx::utf8Decode(cursor, end);
+        if (cursor == at) return false;
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -38,6 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (file.records.size() > file.count || file.records.size() * 16 > size)
         fail("records without their bytes");
     if (file.headerDamaged && !file.records.empty()) fail("records after a damaged header");
+    // A capped read takes the same first records and tells of the rest.
+    const size_t cap = size % 4;
+    qva::BankFileContents capped;
+    qva::parseBankFile(data, size, capped, cap);
+    if (capped.records.size() > cap) fail("more records than the cap");
+    if (capped.tooMany != (file.records.size() > cap)) fail("records beyond the cap not told");
+    for (size_t i = 0; i < capped.records.size(); ++i)
+        if (capped.records[i].name.data() != file.records[i].name.data()) fail("a capped read differs");
     qva::LibraryData library;
     library.tagNames = {"Bass", "Pad"};
     qva::ImportedTags budget;
@@ -54,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (uint16_t t : meta.tags)
             if (t >= library.tagNames.size()) fail("imported tag outside the vocabulary");
         std::string base = qva::cleanFileName(rec.name);
+        if (!wellFormedUtf8(base)) fail("a cleaned name that is not UTF-8");
         if (base.empty()) base = "Preset " + std::to_string(i + 1);
         if (!made.insert(names.pick("f", base, ".p")).second) fail("two records given one file name");
         if (looks > 3 * made.size()) fail("a file name took too many looks");

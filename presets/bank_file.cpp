@@ -3,6 +3,7 @@
 
 #include "presets/bank_file.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "audio/plugin_runtime.h"
@@ -53,6 +54,16 @@ std::string lowerAscii(std::string_view s) {
     return out;
 }
 
+// The refusals of a bank of more presets than an import makes.
+std::string tooManyToWrite(uint64_t count) {
+    return "the bank holds " + std::to_string(count) + " presets; a bank file carries at most " +
+           std::to_string(kMaxBankPresets);
+}
+std::string tooManyToRead(uint64_t count) {
+    return "the bank file holds " + std::to_string(count) + " presets; an import makes at most " +
+           std::to_string(kMaxBankPresets);
+}
+
 uint32_t readU32(const uint8_t* b) {
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
@@ -68,7 +79,7 @@ void appendText(std::string& out, std::string_view text) {
     out.append(text);
 }
 
-bool parseBankFile(const uint8_t* bytes, size_t size, BankFileContents& out) {
+bool parseBankFile(const uint8_t* bytes, size_t size, BankFileContents& out, size_t maxRecords) {
     out = BankFileContents();
     if (bytes == nullptr || size < kBankMagic.size() ||
         std::memcmp(bytes, kBankMagic.data(), kBankMagic.size()) != 0)
@@ -90,6 +101,10 @@ bool parseBankFile(const uint8_t* bytes, size_t size, BankFileContents& out) {
         rec.content = r.text();
         if (r.damaged) {
             out.damaged = true;
+            break;
+        }
+        if (out.records.size() == maxRecords) {
+            out.tooMany = true;
             break;
         }
         out.records.push_back(rec);
@@ -145,6 +160,10 @@ bool PresetLibrary::writeBankFile(int32_t bank, const std::string& path, std::st
         return false;
     }
     const BankRec& b = data.banks[size_t(bank)];
+    if (b.presets.size() > kMaxBankPresets) {
+        error = tooManyToWrite(b.presets.size());
+        return false;
+    }
     std::string out(kBankMagic);
     appendText(out, b.layout != nullptr ? b.layout->name : std::string());
     appendText(out, b.name);
@@ -267,13 +286,18 @@ std::string recordBaseName(const BankLayout* layout, const BankFileRecord& rec, 
 int32_t readBankFile(PresetLibrary& library, const std::string& path, std::string& error) {
     std::vector<uint8_t> bytes;
     BankFileContents file;
-    if (!readFileToVector(path, bytes) || !parseBankFile(bytes.data(), bytes.size(), file)) {
+    if (!readFileToVector(path, bytes) || !parseBankFile(bytes.data(), bytes.size(), file, kMaxBankPresets)) {
         error = "not a bank file";
         return -1;
     }
     // A damaged header makes no bank.
     if (file.headerDamaged) {
         error = kDamagedNothing;
+        return -1;
+    }
+    // Refused before anything is made: the count may lie, the records do not.
+    if (file.tooMany) {
+        error = tooManyToRead(std::max<uint64_t>(file.count, kMaxBankPresets + 1));
         return -1;
     }
     const int32_t bank = library.createBank(-1, baseNameOf(fileNameOf(path)), error);
@@ -318,7 +342,9 @@ int32_t readBankFile(PresetLibrary& library, const std::string& path, std::strin
     report.unsynced = written > 0 && !syncToDisk(folder);
     library.refresh();
     if (const std::string text = report.text(tags, damaged); !text.empty()) error = text;
-    return library.bankIndexByFolder(folder);
+    const int32_t result = library.bankIndexByFolder(folder);
+    if (result < 0 && error.empty()) error = "the new bank " + folder + " was not found again";
+    return result;
 }
 
 std::string PresetLibrary::bankExtension() const {
@@ -346,7 +372,9 @@ int32_t PresetLibrary::importFile(const std::string& path, std::string& error) {
     std::vector<std::string> folders;
     const bool ok = format->importFile(*this, path, folders, error);
     refresh();
-    return ok && !folders.empty() ? bankIndexByFolder(folders.front()) : -1;
+    const int32_t result = ok && !folders.empty() ? bankIndexByFolder(folders.front()) : -1;
+    if (result < 0 && error.empty()) error = "the import made no bank";
+    return result;
 }
 
 } // namespace qva

@@ -32,11 +32,17 @@ struct BankFileContents {
     std::vector<BankFileRecord> records; // the whole records, in file order
     bool headerDamaged = false;          // the names or the count run past the end
     bool damaged = false;                // a record runs past the end
+    bool tooMany = false;                // whole records beyond maxRecords were there
 };
 
 // False when the bytes do not start with the magic. Every length is checked
 // against the bytes left before anything is taken; views point into bytes.
-bool parseBankFile(const uint8_t* bytes, size_t size, BankFileContents& out);
+// At most maxRecords records are taken; tooMany tells of one more.
+bool parseBankFile(const uint8_t* bytes, size_t size, BankFileContents& out, size_t maxRecords = SIZE_MAX);
+
+// One import makes at most this many presets, and an export writes no bank
+// of more: a bank file of more records is refused before anything is made.
+constexpr size_t kMaxBankPresets = 4096;
 
 // A bank import adds at most this many names to the library's tags; the
 // rest are left out of the imported presets and reported.

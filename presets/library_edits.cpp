@@ -1,15 +1,42 @@
 // The edits that change the preset library on disk: saving, renaming and
 // deleting presets and banks, and making new banks.
 
+#include <algorithm>
+
 #include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
+#include "base/text_functions.h"
 #include "presets/preset_files.h"
 #include "presets/preset_library.h"
 
 namespace qva {
 
+namespace {
+
+// The text with every byte that is no part of a well-formed UTF-8 sequence
+// replaced by a space.
+std::string replaceBadUtf8(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    const char* cursor = s.data();
+    const char* const end = s.data() + s.size();
+    while (cursor < end) {
+        const char* at = cursor;
+        jx::utf8Decode(cursor, end);
+        if (cursor == at) {
+            out.push_back(' ');
+            ++cursor;
+        } else {
+            out.append(at, cursor);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
 std::string cleanFileName(std::string_view name) {
-    std::string out(name);
+    std::string out = replaceBadUtf8(name);
     for (char& c : out) switch (c) {
         case '\t':
         case '\n':
@@ -167,7 +194,9 @@ bool PresetLibrary::renameBank(int32_t bank, const std::string& name, std::strin
     const std::string newFolder =
         (slash == std::string::npos ? std::string() : oldFolder.substr(0, slash + 1)) + cleaned;
     if (newFolder == oldFolder) return true;
-    if (isFolder(newFolder)) {
+    // As in createBank: a folder named after the user or the factory bank
+    // would be merged into that bank by the next scan.
+    if (isFolder(newFolder) || data.bankIndexById(metadataKey(newFolder)) >= 0) {
         error = "a bank of that name is there already";
         return false;
     }
@@ -234,15 +263,34 @@ int32_t PresetLibrary::createBank(int32_t parent, const std::string& name, std::
         error = "no folder";
         return -1;
     }
+    // A name is taken by a folder, and by a bank whose id the new folder
+    // would share: the user bank holds the preset folder itself, so a
+    // folder named after it (or after the factory bank) would be merged
+    // into that bank by the next scan.
+    const auto taken = [&](const std::string& candidate) {
+        return isFolder(candidate) || data.bankIndexById(metadataKey(candidate)) >= 0;
+    };
     std::string path = base + "/" + cleaned;
-    for (int k = 2; isFolder(path); ++k) path = base + "/" + cleaned + " (" + std::to_string(k) + ")";
+    for (int k = 2; taken(path); ++k) path = base + "/" + cleaned + " (" + std::to_string(k) + ")";
+    const std::string id = metadataKey(path);
+    if (id != path && std::count(id.begin(), id.end(), '/') >= maxFolderDepth) {
+        error = "a bank lies at most " + std::to_string(maxFolderDepth) + " folders deep";
+        return -1;
+    }
     createParentFolders(path);
     if (!isFolder(path)) {
         error = "could not make " + path;
         return -1;
     }
     refresh();
-    return bankIndexByFolder(path);
+    const int32_t made = bankIndexByFolder(path);
+    if (made < 0) {
+        // The scan did not take the folder for a bank: it goes again.
+        removeFolderTree(path);
+        refresh();
+        error = "could not make " + path;
+    }
+    return made;
 }
 
 } // namespace qva

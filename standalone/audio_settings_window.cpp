@@ -10,6 +10,8 @@
 #include "base/node_tree.h"
 #include "standalone/device_pickers.h"
 #include "ui/core/widget_event.h"
+#include "ui/text/label.h"
+#include "ui/widgets/tab_container.h"
 
 namespace ostrel {
 
@@ -46,7 +48,8 @@ double meterPosition(double level) {
     return (1.0 - 20.0 * std::log10(x) / -24.0) * 0.8 + 0.2;
 }
 
-QVAudioDeviceSettingsPanel::QVAudioDeviceSettingsPanel(qva::AudioHost& host) : host_(host) {
+QVAudioDeviceSettingsPanel::QVAudioDeviceSettingsPanel(qva::AudioHost& host, const std::string& midiStatus)
+    : host_(host) {
     layoutLoaded_ = loadResourceText(std::string_view(kAudioSettingsLayoutText, kAudioSettingsLayoutSize));
     auto combo = [this](const char* id) {
         return jx::typedObjectCast<qv::QVComboBox>(getWidget(QVID(id), qv::QVComboBox::staticTypeId()));
@@ -59,6 +62,8 @@ QVAudioDeviceSettingsPanel::QVAudioDeviceSettingsPanel(qva::AudioHost& host) : h
     inputRightMeter = getWidget(QVID("vuin_right"));
     outputLeftMeter = getWidget(QVID("vuout_left"));
     outputRightMeter = getWidget(QVID("vuout_right"));
+    labelTheMeters();
+    showMidiStatus(midiStatus);
     if (driverSelect) {
         const std::vector<qva::AudioDriverType> types = host_.driverTypes();
         Updating updating(updating_);
@@ -70,6 +75,38 @@ QVAudioDeviceSettingsPanel::QVAudioDeviceSettingsPanel(qva::AudioHost& host) : h
         }
     }
     refresh();
+}
+
+// The meters' row holds an empty label in front of the four meters.
+void QVAudioDeviceSettingsPanel::labelTheMeters() {
+    qv::QVWidget* meters = inputLeftMeter ? inputLeftMeter->parent : nullptr;
+    qv::QVWidget* row = meters ? meters->parent : nullptr;
+    if (auto* label = row ? jx::typedObjectCast<qv::QVLabel>(row->firstChild()) : nullptr)
+        label->setText(jx::ImmutableString(kLevelsLabel));
+}
+
+// One label per line in the Midi tab's padded box, so that the tab tells
+// why it offers nothing when there is no MIDI input.
+void QVAudioDeviceSettingsPanel::showMidiStatus(const std::string& status) {
+    qv::QVTabContainer* tabs = nullptr;
+    for (qv::QVWidget* x = this; x && !tabs; x = qv::QVWidget::nextInTree(x, this, 0))
+        tabs = jx::typedObjectCast<qv::QVTabContainer>(x);
+    qv::QVWidget* page = tabs ? tabs->getPage(1) : nullptr;
+    qv::QVWidget* box = page ? page->firstChild() : nullptr;
+    if (!box || status.empty()) return;
+    size_t begin = 0;
+    for (int line = 1; begin <= status.size(); ++line) {
+        const size_t end = std::min(status.find('\n', begin), status.size());
+        auto* label = new qv::QVLabel;
+        const std::string id = line == 1 ? kMidiStatusId : kMidiStatusId + ("_" + std::to_string(line));
+        label->setId(QVID(std::string_view(id)));
+        // The lines fill the tab's width and start at its left edge.
+        label->setGravity(qv::QVWidget::kGravityLeft | qv::QVWidget::kGravityRight);
+        label->setTextAlign(1); // left
+        label->setText(jx::ImmutableString(status.substr(begin, end - begin).c_str()));
+        box->addChild(label, 0, nullptr, 0);
+        begin = end + 1;
+    }
 }
 
 void QVAudioDeviceSettingsPanel::refresh() {
@@ -175,7 +212,8 @@ void QVAudioDeviceSettingsPanel::layoutChildren(qv::LayoutPassContext& context, 
     invalidateLayout(1, true);
 }
 
-QVAudioDeviceSettingsWindow::QVAudioDeviceSettingsWindow(qva::AudioHost& host) : panel_(host) {
+QVAudioDeviceSettingsWindow::QVAudioDeviceSettingsWindow(qva::AudioHost& host, const std::string& midiStatus)
+    : panel_(host, midiStatus) {
     addClass(QVID(kAudioSettingsClass));
     setText(layoutTitle());
     panel_.setGravity(qv::QVWidget::kGravityLeft | qv::QVWidget::kGravityRight | qv::QVWidget::kGravityTop |

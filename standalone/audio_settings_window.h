@@ -7,6 +7,7 @@
 // the application saves the settings after each stream configuration.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "audio/drivers/audio_host.h"
 #include "ui/core/base_window.h"
@@ -27,11 +28,17 @@ extern const size_t kAudioSettingsLayoutSize;
 // level below -24 dB, then 0.2 to 1.0 linear in decibels up to 0 dB.
 double meterPosition(double level);
 
+// The caption of the meters' row, and the ids of the Midi tab's lines.
+constexpr const char* kLevelsLabel = "Levels In / Out";
+constexpr const char* kMidiStatusId = "midi_status";
+
 class QVAudioDeviceSettingsPanel : public qv::QVWindowPanel {
     QVOBJECT(QVAudioDeviceSettingsPanel, qv::QVWindowPanel)
 
 public:
-    explicit QVAudioDeviceSettingsPanel(qva::AudioHost& host);
+    // midiStatus: what the Midi tab tells of the program's MIDI input, one
+    // label per line ("\n" between lines); the tab holds no controls.
+    explicit QVAudioDeviceSettingsPanel(qva::AudioHost& host, const std::string& midiStatus = {});
 
     bool onEvent(qv::WidgetEvent& event) override;
     void layoutChildren(qv::LayoutPassContext& context, bool force, bool underTransform) override;
@@ -52,6 +59,8 @@ public:
     qv::QVWidget* outputRightMeter = nullptr;
 
 private:
+    void labelTheMeters();
+    void showMidiStatus(const std::string& status);
     bool onDriverPicked();
     bool onDevicePicked(bool output);
     bool onRatePicked();
@@ -67,7 +76,7 @@ class QVAudioDeviceSettingsWindow : public qv::QVWindow {
     QVOBJECT(QVAudioDeviceSettingsWindow, qv::QVWindow)
 
 public:
-    explicit QVAudioDeviceSettingsWindow(qva::AudioHost& host);
+    explicit QVAudioDeviceSettingsWindow(qva::AudioHost& host, const std::string& midiStatus = {});
     ~QVAudioDeviceSettingsWindow() override;
 
     QVAudioDeviceSettingsPanel& panel() { return panel_; }

@@ -77,7 +77,7 @@ void StandaloneHost::toggleAudioSettingsWindow() {
     qv::UIContext* ui = qv::currentUIContext();
     qv::Viewport* v = ui ? ui->viewports().getActiveViewport() : nullptr;
     if (!runtimeReady_ || !v || !v->root) return;
-    auto* window = new QVAudioDeviceSettingsWindow(*host_);
+    auto* window = new QVAudioDeviceSettingsWindow(*host_, midiStatus());
     v->root->addChild(window, 0, nullptr, 0);
     // Its preferred size at its current position.
     window->setRect(window->getSizedRect(0));
@@ -232,6 +232,16 @@ void StandaloneHost::openMidi() {
     midi_->setInputListener(&StandaloneHost::onMidiWritten, this);
     // The instrument asks for no MIDI output.
     if (!midi_->open(descriptorName(entries_).c_str(), true, false)) midi_.reset();
+}
+
+std::string StandaloneHost::midiStatus() const {
+    if (options_.noMidi) return "MIDI is off: the program was started with --no-midi.";
+    if (midi_ && midi_->inputOpen())
+        return "MIDI input: the ALSA sequencer port \"" + midi_->portName() +
+               "\".\nConnect a keyboard to it, or name one with --midi-in.";
+    if (!qva::alsaSequencerPresent())
+        return "No ALSA sequencer (/dev/snd/seq is absent):\nrunning without MIDI ports.";
+    return "The ALSA sequencer did not open:\nrunning without MIDI ports.";
 }
 
 void StandaloneHost::openStream() {

@@ -65,6 +65,9 @@ public:
     void setMidiDriverFactory(qva::MidiManager::DriverFactory factory) { midiFactory_ = std::move(factory); }
     // The MIDI port manager (null with --no-midi or before the start).
     qva::MidiManager* midi() { return midi_.get(); }
+    // What the settings window's Midi tab tells of the MIDI input, one line
+    // per "\n"-separated part: off by --no-midi, no sequencer, or the port.
+    std::string midiStatus() const;
     // Where report lines go (standard error by default).
     void setReport(std::FILE* out) { report_ = out; }
 

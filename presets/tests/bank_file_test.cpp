@@ -294,6 +294,108 @@ TEST_F(BankFileTest, FactoryContentCarriesTheRunningPowerAndOversample) {
     EXPECT_FALSE(lib.programContent(-1, blob));
 }
 
+// The user bank holds the preset folder itself: its export is named User,
+// and reading that file back makes a bank of its own beside it (not a
+// folder the scan would merge into the user bank), with every preset's
+// bytes, tags and favourite. So does a file named after the factory bank.
+TEST_F(BankFileTest, TheUserBanksExportImportsBackIntoANewBank) {
+    savePresetFile("Lead");
+    savePresetFile("Pad");
+    lib.rescan();
+    tag(preset("Lead"), "Bass");
+    tag(preset("Lead"), "Shiny");
+    lib.data.presets[size_t(preset("Pad"))].meta.fields["favorite"] = "1";
+    lib.data.presets[size_t(preset("Pad"))].meta.fields["author"] = "Ann";
+    lib.saveMetadata();
+    std::string error;
+    for (const char* name : {"User", "Factory"}) {
+        SCOPED_TRACE(name);
+        const std::string file = root + "/../" + name + ".ostrelbank";
+        ASSERT_TRUE(lib.writeBankFile(bank("User"), file, error)) << error;
+        error.clear();
+        const int32_t b = lib.importFile(file, error);
+        ASSERT_GE(b, 0) << error;
+        EXPECT_EQ(error, "");
+        const std::string id = std::string(name) + " (2)";
+        EXPECT_EQ(lib.data.banks[size_t(b)].id, id);
+        EXPECT_FALSE(lib.data.banks[size_t(b)].readOnly);
+        EXPECT_EQ(lib.data.banks[size_t(b)].folder, root + "/" + id);
+        EXPECT_FALSE(fs::exists(root + "/" + name)) << "a folder the user bank swallows";
+        EXPECT_EQ(namesIn(id), (std::vector<std::string>{"Lead", "Pad"}));
+        for (const char* p : {"Lead", "Pad"})
+            EXPECT_EQ(readFile(root + "/" + id + "/" + p + ".ostrelpreset"),
+                      readFile(root + "/" + p + ".ostrelpreset"))
+                << p;
+        EXPECT_EQ(tagsOf(preset(id + "/Lead")), (std::vector<std::string>{"Bass", "Shiny"}));
+        EXPECT_FALSE(lib.isFavourite(preset(id + "/Lead")));
+        EXPECT_TRUE(lib.isFavourite(preset(id + "/Pad")));
+        EXPECT_EQ(lib.data.presets[size_t(preset(id + "/Pad"))].meta.fields.at("author"), "Ann");
+    }
+    // The user bank itself kept its two presets and nothing more.
+    EXPECT_EQ(namesIn("User"), (std::vector<std::string>{"Lead", "Pad"}));
+}
+
+// A bank file of more records than one import makes is refused before
+// anything is made, naming the cap; a count that lies is not trusted.
+TEST_F(BankFileTest, AnImportOfTooManyRecordsIsRefusedAndLeavesNothing) {
+    lib.rescan();
+    const size_t banks = lib.data.banks.size();
+    const std::vector<std::string> before = filesIn(root);
+    const std::string s = state();
+    for (uint32_t declared : {uint32_t(qva::kMaxBankPresets + 1), 100000u}) {
+        SCOPED_TRACE(declared);
+        BankBytes many;
+        many.text("").text("").u32(declared);
+        for (size_t i = 0; i <= qva::kMaxBankPresets; ++i) many.record("P", i == 0 ? s : "x");
+        std::string error;
+        EXPECT_EQ(import("Many.ostrelbank", many.b, error), "");
+        EXPECT_EQ(error, "the bank file holds " + std::to_string(declared) +
+                             " presets; an import makes at most " + std::to_string(qva::kMaxBankPresets));
+        EXPECT_FALSE(fs::exists(root + "/Many"));
+        EXPECT_EQ(filesIn(root), before);
+        EXPECT_EQ(lib.data.banks.size(), banks);
+    }
+    // The parser stops at the cap: one record more than it takes is told.
+    BankBytes three;
+    three.text("").text("").u32(3).record("A", "a").record("B", "b").record("C", "c");
+    const auto* bytes = reinterpret_cast<const uint8_t*>(three.b.data());
+    qva::BankFileContents file;
+    ASSERT_TRUE(qva::parseBankFile(bytes, three.b.size(), file, 3));
+    EXPECT_FALSE(file.tooMany);
+    EXPECT_EQ(file.records.size(), 3u);
+    ASSERT_TRUE(qva::parseBankFile(bytes, three.b.size(), file, 2));
+    EXPECT_TRUE(file.tooMany);
+    EXPECT_EQ(file.records.size(), 2u);
+    EXPECT_FALSE(file.damaged);
+
+    // Nor is such a bank written: its file could not be read back.
+    savePresetFile("Lead");
+    lib.rescan();
+    qva::BankRec& user = lib.data.banks[size_t(bank("User"))];
+    user.presets.assign(qva::kMaxBankPresets + 1, user.presets.front());
+    std::string error;
+    EXPECT_FALSE(lib.writeBankFile(bank("User"), root + "/../Big.ostrelbank", error));
+    EXPECT_EQ(error, "the bank holds 4097 presets; a bank file carries at most 4096");
+    EXPECT_FALSE(fs::exists(root + "/../Big.ostrelbank"));
+}
+
+// Names that are not UTF-8 are cleaned as other bad marks are: each byte
+// outside a well-formed sequence becomes a space, in the record's file name
+// and in the bank's name from the file's.
+TEST_F(BankFileTest, ImportedNamesHoldNoInvalidUtf8) {
+    BankBytes file;
+    file.text("").text("").u32(2).record("\xff\xfe bad utf8", state()).record("Gr\xc3\xbcn\xc3", state());
+    std::string error;
+    const std::string folder = import("\xfe\xffOdd \xc0\xaf"
+                                      "Bank.ostrelbank",
+                                      file.b, error);
+    EXPECT_EQ(error, "");
+    EXPECT_EQ(folder, root + "/Odd   Bank");
+    ASSERT_FALSE(folder.empty());
+    EXPECT_EQ(filesIn(folder),
+              (std::vector<std::string>{"Gr\xc3\xbcn.ostrelpreset", "bad utf8.ostrelpreset"}));
+}
+
 // With KMO_BANK_SEED_DIR set, writes the bank files of the fuzz corpus.
 TEST_F(BankFileTest, WritesSeedFilesOnRequest) {
     const char* dir = getenv("KMO_BANK_SEED_DIR");

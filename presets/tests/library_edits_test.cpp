@@ -6,8 +6,25 @@ using namespace presets_test;
 
 TEST(CleanFileName, ReplacesMarksTrimsAndDropsLeadingDots) {
     const std::pair<const char*, const char*> cases[] = {
-        {"My: Pad?", "My  Pad"}, {"...", ""},    {" .. ", ""},           {". .", " ."},
-        {"a/b\\c|d", "a b c d"}, {"\tx\n", "x"}, {"Кларнет", "Кларнет"}, {"..a.b", "a.b"},
+        {"My: Pad?", "My  Pad"},
+        {"...", ""},
+        {" .. ", ""},
+        {". .", " ."},
+        {"a/b\\c|d", "a b c d"},
+        {"\tx\n", "x"},
+        {"Кларнет", "Кларнет"},
+        {"..a.b", "a.b"},
+        // Bytes outside well-formed UTF-8: stray, cut short, overlong, a
+        // surrogate, beyond U+10FFFF.
+        {"\xff\xfe bad utf8", "bad utf8"},
+        {"a\xc3(b", "a (b"},
+        {"x\xe2\x82", "x"},
+        {"\xc0\xaf"
+         "dot",
+         "dot"},
+        {"s\xed\xa0\x80t", "s   t"},
+        {"\xf4\x90\x80\x80!", "!"},
+        {"\xf0\x9f\x8e\xb9 Keys", "\xf0\x9f\x8e\xb9 Keys"},
     };
     for (const auto& [in, out] : cases) EXPECT_EQ(qva::cleanFileName(in), out) << in;
 }
@@ -145,6 +162,41 @@ TEST_F(LibraryTest, DeletingPresetsAndMakingBanks) {
     EXPECT_EQ(error, "the factory banks are read-only");
     EXPECT_EQ(lib.createBank(500, "x", error), -1);
     EXPECT_EQ(error, "no bank");
+}
+
+// A bank named after the user bank or the factory bank gets the next free
+// name as a clash with any bank does; a bank below the deepest folder the
+// scan takes is refused with its reason and makes no folder.
+TEST_F(LibraryTest, NewBanksNeverShareAnIdAndStayWithinTheScannedDepth) {
+    lib.rescan();
+    std::string error;
+    for (const char* name : {"User", "Factory", "user"}) {
+        const int32_t b = lib.createBank(-1, name, error);
+        ASSERT_GE(b, 0) << name << ": " << error;
+        const std::string expected = name == std::string("user") ? "user" : std::string(name) + " (2)";
+        EXPECT_EQ(lib.data.banks[size_t(b)].id, expected);
+        EXPECT_EQ(lib.data.banks[size_t(b)].folder, root + "/" + expected);
+        EXPECT_FALSE(lib.data.banks[size_t(b)].readOnly) << name;
+    }
+    EXPECT_FALSE(fs::exists(root + "/User"));
+    EXPECT_FALSE(fs::exists(root + "/Factory"));
+    int32_t parent = -1;
+    for (int depth = 1; depth <= lib.maxFolderDepth; ++depth) {
+        parent = lib.createBank(parent, "D", error);
+        ASSERT_GE(parent, 0) << depth << ": " << error;
+    }
+    // Nor does a rename take the name of the user or the factory bank.
+    const int32_t top = bank("D");
+    for (const char* name : {"User", "Factory"}) {
+        EXPECT_FALSE(lib.renameBank(top, name, error)) << name;
+        EXPECT_EQ(error, "a bank of that name is there already");
+    }
+    EXPECT_TRUE(fs::exists(root + "/D"));
+    const std::string deepest = lib.data.banks[size_t(parent)].folder;
+    error.clear();
+    EXPECT_EQ(lib.createBank(parent, "Deeper", error), -1);
+    EXPECT_EQ(error, "a bank lies at most 6 folders deep");
+    EXPECT_EQ(filesIn(deepest), std::vector<std::string>{});
 }
 
 } // namespace

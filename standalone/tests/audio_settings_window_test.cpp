@@ -1,5 +1,5 @@
 // The audio settings window: its layout text, the meters' scale, the rate
-// list, a device that fails to open, the empty "Midi" tab, the class-name
+// list, a device that fails to open, the "Midi" tab's status lines, the class-name
 // chains, and opening and closing it by the shortcut and by the button.
 #include <gtest/gtest.h>
 
@@ -7,14 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "audio/drivers/alsa_seq_driver.h"
 #include "audio/drivers/null_audio_driver.h"
+#include "audio/instrument/ostrel_dsp.h"
+#include "instrument_ui/plugin_app.h"
 #include "platform/input_translation.h"
 #include "platform/x11/x11_keys.h"
 #include "standalone/audio_settings_window.h"
 #include "standalone/device_pickers.h"
+#include "standalone/tests/ring_driver.h"
 #include "standalone/tests/settings_fixture.h"
 #include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
+#include "ui/text/label.h"
 #include "ui/widgets/tab_container.h"
 
 namespace ostrel::test {
@@ -187,7 +192,9 @@ TEST_F(SettingsWindow, ADeviceThatFailsToOpenMakesThePanelShowWhatTheHostHolds) 
     EXPECT_EQ(rowTexts(*panel.inputSelect), (std::vector<std::string>{"None", "Microphone"}));
 }
 
-TEST_F(SettingsWindow, TheMidiTabHasNoControls) {
+// The Midi tab has no controls: only labels that tell, line by line, what
+// the program does for MIDI (here off by --no-midi).
+TEST_F(SettingsWindow, TheMidiTabHasNoControlsAndSaysWhatTheMidiInputIs) {
     QVAudioDeviceSettingsWindow* w = openWindow();
     ASSERT_NE(w, nullptr);
     qv::QVWidget* found = nullptr;
@@ -199,7 +206,54 @@ TEST_F(SettingsWindow, TheMidiTabHasNoControls) {
     qv::QVWidget* midi = tabs->getPage(1);
     ASSERT_NE(midi, nullptr);
     ASSERT_EQ(midi->childCount(), 1);
-    EXPECT_EQ(midi->firstChild()->childCount(), 0);
+    std::vector<std::string> lines;
+    for (qv::QVWidget* c = midi->firstChild()->firstChild(); c; c = c->nextSibling()) {
+        EXPECT_TRUE(jx::typedObjectCast<qv::QVLabel>(c)) << "a control in the Midi tab";
+        EXPECT_EQ(c->childCount(), 0);
+        lines.emplace_back(c->getText().sv());
+    }
+    EXPECT_EQ(lines, std::vector<std::string>{"MIDI is off: the program was started with --no-midi."});
+    EXPECT_EQ(w->panel().getWidget(QVID(kMidiStatusId)), midi->firstChild()->firstChild());
+}
+
+// The meters' row is captioned like the other rows.
+TEST_F(SettingsWindow, TheMetersRowHasACaption) {
+    QVAudioDeviceSettingsWindow* w = openWindow();
+    ASSERT_NE(w, nullptr);
+    qv::QVWidget* row = w->panel().inputLeftMeter->parent->parent;
+    auto* caption = jx::typedObjectCast<qv::QVLabel>(row->firstChild());
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(std::string(caption->getText().sv()), kLevelsLabel);
+}
+
+// What the Midi tab says for each way the MIDI input can be: off, without
+// a sequencer (as the program's report line says), and open on a port.
+TEST(MidiStatus, SaysWhyThereIsNoMidiInputOrWhichPortItIs) {
+    char folder[32] = "/tmp/kmo_midi_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    setenv("XDG_CONFIG_HOME", folder, 1);
+    StandaloneOptions options;
+    options.noMidi = true;
+    EXPECT_EQ(StandaloneHost(pluginEntryPoints(), options).midiStatus(),
+              "MIDI is off: the program was started with --no-midi.");
+    options.noMidi = false;
+    if (!qva::alsaSequencerPresent())
+        EXPECT_EQ(StandaloneHost(pluginEntryPoints(), options).midiStatus(),
+                  "No ALSA sequencer (/dev/snd/seq is absent):\nrunning without MIDI ports.");
+    options.nullAudio = true;
+    StandaloneHost host(pluginEntryPoints(), options);
+    qva::MidiRing* ring = nullptr;
+    host.setMidiDriverFactory([&ring] { return std::make_unique<RingDriver>(&ring); });
+    std::FILE* quiet = std::tmpfile();
+    if (quiet) host.setReport(quiet);
+    qva::PluginApp app(&host);
+    ASSERT_TRUE(host.start(app));
+    ASSERT_NE(host.midi(), nullptr);
+    EXPECT_EQ(host.midiStatus(), "MIDI input: the ALSA sequencer port \"" + host.midi()->portName() +
+                                     "\".\nConnect a keyboard to it, or name one with --midi-in.");
+    host.stop(app);
+    if (quiet) std::fclose(quiet);
+    unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST_F(SettingsWindow, TheMetersFollowTheHostsPeakLevels) {

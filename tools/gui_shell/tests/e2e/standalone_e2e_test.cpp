@@ -10,59 +10,24 @@
 #include <map>
 #include <string>
 
-#include "devtools/gui_driver/tests/png_reply.h"
-#include "tools/gui_shell/tests/e2e/e2e_support.h"
+#include "tools/gui_shell/tests/e2e/standalone_support.h"
 
 #ifdef KMO_STANDALONE_PROGRAM
 namespace qv {
 namespace {
 
 using e2e::ask;
+using e2e::Box;
+using e2e::clickCentre;
+using e2e::differingShare;
+using e2e::markedShare;
+using e2e::pickedBox;
 using e2e::rectOf;
+using e2e::screenshot;
 using e2e::TempFolder;
-
-struct Box {
-    int x = 0, y = 0, w = 0, h = 0;
-};
-
-// Screenshots are encoded on the thread pool of a debug build: give them time.
-test::Picture screenshot(GUIClient& client) {
-    return test::decodePng(test::pngOfReply(ask(client, "SCREENSHOT_B64", 60000)));
-}
-
-// The share of the pixels inside the box (cut to both pictures) that
-// differ between them by more than a little in some channel.
-double differingShare(const test::Picture& a, const test::Picture& b, const Box& box) {
-    int differing = 0, total = 0;
-    for (int y = std::max(box.y, 0); y < std::min({box.y + box.h, a.height, b.height}); ++y)
-        for (int x = std::max(box.x, 0); x < std::min({box.x + box.w, a.width, b.width}); ++x) {
-            const uint32_t p = a.at(x, y), q = b.at(x, y);
-            bool differs = false;
-            for (int shift = 0; shift < 24; shift += 8)
-                differs |= std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)) > 12;
-            differing += differs;
-            ++total;
-        }
-    return total > 0 ? double(differing) / total : 0.0;
-}
-
-// The settings window's rectangle in its parent (the viewport's root) from
-// the tree dump; false when the tree holds none.
-bool settingsWindowIn(const std::string& tree, Box& out) {
-    const size_t at = tree.find("QVAudioDeviceSettingsWindow ");
-    if (at == std::string::npos) return false;
-    const size_t rect = tree.find(" rect=", at);
-    return rect != std::string::npos &&
-           sscanf(tree.c_str() + rect, " rect=%d,%d,%d,%d", &out.x, &out.y, &out.w, &out.h) == 4;
-}
-
-bool waitForWindow(GUIClient& client, bool open, Box& box) {
-    for (int i = 0; i < 100; ++i) {
-        if (settingsWindowIn(ask(client, "QUERY_TREE"), box) == open) return true;
-        ask(client, "WAIT 2");
-    }
-    return false;
-}
+using e2e::viewportTitled;
+using e2e::waitForSettingsWindow;
+using e2e::waitForViewport;
 
 TEST(StandaloneSettingsE2E, CtrlCommaShowsTheWindowAndClosesItAndTheCapBelowTakesTheClick) {
     TempFolder dir;
@@ -78,7 +43,7 @@ TEST(StandaloneSettingsE2E, CtrlCommaShowsTheWindowAndClosesItAndTheCapBelowTake
 
     EXPECT_EQ(ask(client, "KEY_PRESS comma ctrl"), "OK\n");
     Box window;
-    ASSERT_TRUE(waitForWindow(client, true, window));
+    ASSERT_TRUE(waitForSettingsWindow(client, true, window));
     // Where the window's own layout puts it: its preferred size at its place.
     EXPECT_EQ(window.x, 0);
     EXPECT_EQ(window.y, 0);
@@ -100,7 +65,7 @@ TEST(StandaloneSettingsE2E, CtrlCommaShowsTheWindowAndClosesItAndTheCapBelowTake
 
     EXPECT_EQ(ask(client, "KEY_PRESS comma ctrl"), "OK\n");
     Box gone;
-    ASSERT_TRUE(waitForWindow(client, false, gone));
+    ASSERT_TRUE(waitForSettingsWindow(client, false, gone));
     ask(client, "WAIT 5");
     const test::Picture closed = screenshot(client);
     EXPECT_LT(differingShare(panel, closed, window), 0.05) << "the panel is not back where the window was";
@@ -117,58 +82,6 @@ TEST(StandaloneSettingsE2E, CtrlCommaShowsTheWindowAndClosesItAndTheCapBelowTake
     EXPECT_EQ(client.quit(30000), 0);
 }
 
-// A widget's rectangle in the target viewport from a PICK reply.
-bool pickedBox(GUIClient& client, const std::string& by, const std::string& val, Box& out) {
-    const std::string reply = ask(client, "PICK by=" + by + " val=" + val);
-    if (reply.rfind("OK {", 0) != 0) return false;
-    const nlohmann::json w = e2e::jsonOf(reply);
-    out = {w["rect"]["x"].get<int>(), w["rect"]["y"].get<int>(), w["rect"]["w"].get<int>(),
-           w["rect"]["h"].get<int>()};
-    return out.w > 0 && out.h > 0;
-}
-
-bool clickCentre(GUIClient& client, const Box& b) {
-    return ask(client, "MOUSE_CLICK " + std::to_string(b.x + b.w / 2) + " " +
-                           std::to_string(b.y + b.h / 2)) == "OK\n";
-}
-
-// The share of the box's pixels that differ from its most common colour:
-// above a few percent where text or rows are drawn.
-double markedShare(const test::Picture& p, const Box& box) {
-    std::map<uint32_t, int> counts;
-    int total = 0;
-    for (int y = std::max(box.y, 0); y < std::min(box.y + box.h, p.height); ++y)
-        for (int x = std::max(box.x, 0); x < std::min(box.x + box.w, p.width); ++x) {
-            ++counts[p.at(x, y) & 0xFFFFFF];
-            ++total;
-        }
-    int most = 0;
-    for (const auto& [colour, n] : counts) most = std::max(most, n);
-    return total > 0 ? double(total - most) / total : 0.0;
-}
-
-// The handle of the viewport whose window is titled with the prefix (the
-// export dialog: "Export <bank>"), 0 for none.
-int viewportTitled(GUIClient& client, const std::string& prefix) {
-    const nlohmann::json list = e2e::jsonOf(ask(client, "LIST_VIEWPORTS"));
-    for (const nlohmann::json& v : list["viewports"])
-        if (!v["is_main"].get<bool>() && v["title"].get<std::string>().rfind(prefix, 0) == 0)
-            return v["handle"].get<int>();
-    return 0;
-}
-
-// Waits until the window that find names is open (and makes it the
-// driver's target) or gone.
-bool waitForViewport(GUIClient& client, bool open, int (*find)(GUIClient&)) {
-    for (int i = 0; i < 100; ++i) {
-        ask(client, "WAIT 2");
-        const int handle = find(client);
-        if ((handle != 0) != open) continue;
-        return !open || ask(client, "SELECT_VIEWPORT " + std::to_string(handle)).rfind("OK ", 0) == 0;
-    }
-    return false;
-}
-
 bool waitForFileDialog(GUIClient& client, bool open) {
     return waitForViewport(client, open, [](GUIClient& c) { return viewportTitled(c, "Export "); });
 }
@@ -179,24 +92,9 @@ bool waitForFileDialog(GUIClient& client, bool open) {
 class ExportWithoutPortal : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(client.openFolder(dir.path));
-        ASSERT_TRUE(client.launch(KMO_STANDALONE_PROGRAM, {"--null-audio", "--no-midi"},
-                                  {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path,
-                                   "HOME=" + home.path, "XDG_RUNTIME_DIR=" + runtime.path,
-                                   "DBUS_SESSION_BUS_ADDRESS="},
-                                  30000));
-        ask(client, "CURSOR hide");
-        ask(client, "WAIT 10");
-        Box library, exportButton;
-        ASSERT_TRUE(pickedBox(client, "class", "qva-library", library));
-        ASSERT_TRUE(clickCentre(client, library));
-        bool shown = false;
-        for (int i = 0; i < 100 && !shown; ++i) {
-            ask(client, "WAIT 2");
-            shown = pickedBox(client, "text", "EXPORT", exportButton);
-        }
-        ASSERT_TRUE(shown) << "the preset manager did not open";
-        ask(client, "WAIT 10");
+        ASSERT_TRUE(e2e::launchWithPresetManager(client, KMO_STANDALONE_PROGRAM, dir, config, home, runtime))
+            << "the preset manager did not open";
+        Box exportButton;
         ASSERT_TRUE(pickedBox(client, "text", "EXPORT", exportButton));
         ASSERT_TRUE(clickCentre(client, exportButton));
         ASSERT_TRUE(waitForFileDialog(client, true)) << "no file dialog window";

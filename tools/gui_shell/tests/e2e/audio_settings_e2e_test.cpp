@@ -1,0 +1,73 @@
+// The standalone KMOstrel's audio settings window as a player meets it
+// under Xvfb, driven through the GUI driver and checked in its
+// screenshots: the meters' row has its caption, and the Midi tab tells
+// why it offers nothing where the machine has no MIDI sequencer.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tools/gui_shell/tests/e2e/standalone_support.h"
+
+#ifdef KMO_STANDALONE_PROGRAM
+namespace qv {
+namespace {
+
+using namespace e2e;
+
+bool inside(const Box& b, const Box& in) {
+    return b.x >= in.x && b.y >= in.y && b.x + b.w <= in.x + in.w && b.y + b.h <= in.y + in.h;
+}
+
+// Started without --no-midi: the program tries the ALSA sequencer, which
+// a machine without /dev/snd/seq lacks.
+TEST(AudioSettingsE2E, TheMetersRowIsCaptionedAndTheMidiTabSaysWhyItIsEmpty) {
+    const bool sequencer = std::filesystem::exists("/dev/snd/seq");
+    TempFolder dir, config;
+    GUIClient client;
+    ASSERT_TRUE(client.openFolder(dir.path));
+    ASSERT_TRUE(client.launch(KMO_STANDALONE_PROGRAM, {"--null-audio"},
+                              {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path}, 30000));
+    ask(client, "CURSOR hide");
+    ask(client, "WAIT 10");
+    ASSERT_EQ(ask(client, "FPS off"), "OK {\"show\":false}\n");
+    EXPECT_EQ(ask(client, "KEY_PRESS comma ctrl"), "OK\n");
+    Box window;
+    ASSERT_TRUE(waitForSettingsWindow(client, true, window));
+    ask(client, "WAIT 10");
+
+    Box caption;
+    ASSERT_TRUE(pickedBox(client, "text", "Levels In / Out", caption)) << "the meters' row has no caption";
+    EXPECT_TRUE(inside(caption, window));
+    const test::Picture device = screenshot(client);
+    ASSERT_GT(device.width, 0);
+    EXPECT_GT(markedShare(device, caption), 0.05) << "the caption is not drawn";
+
+    Box tab;
+    ASSERT_TRUE(pickedBox(client, "type", "QVTabButton", tab, 1)) << "no second tab";
+    EXPECT_EQ(jsonOf(ask(client, "PICK by=type val=QVTabButton nth=1"))["text"].get<std::string>(), "Midi");
+    ASSERT_TRUE(clickCentre(client, tab));
+    ask(client, "WAIT 10");
+    const nlohmann::json first = e2e::jsonOf(ask(client, "PICK by=id val=midi_status"));
+    const nlohmann::json second = e2e::jsonOf(ask(client, "PICK by=id val=midi_status_2"));
+    if (!sequencer) {
+        EXPECT_EQ(first["text"].get<std::string>(), "No ALSA sequencer (/dev/snd/seq is absent):");
+        EXPECT_EQ(second["text"].get<std::string>(), "running without MIDI ports.");
+    }
+    Box line1, line2;
+    ASSERT_TRUE(pickedBox(client, "id", "midi_status", line1));
+    ASSERT_TRUE(pickedBox(client, "id", "midi_status_2", line2));
+    EXPECT_TRUE(inside(line1, window) && inside(line2, window));
+    EXPECT_GT(line2.y, line1.y);
+    EXPECT_EQ(line2.x, line1.x) << "the lines do not start at one edge";
+    const test::Picture midi = screenshot(client);
+    for (const Box& line : {line1, line2}) {
+        EXPECT_GT(markedShare(midi, line), 0.05) << "a status line is not drawn";
+        EXPECT_GT(differingShare(device, midi, line), 0.03) << "the Midi page did not come up";
+    }
+    EXPECT_EQ(client.quit(30000), 0);
+}
+
+} // namespace
+} // namespace qv
+#endif
