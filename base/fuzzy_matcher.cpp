@@ -48,7 +48,11 @@ bool isUpper(char c) {
 } // namespace
 
 void FuzzyMatcher::Workspace::reserve(size_t patternLength, size_t candidateLength) {
-    size_t cells = patternLength * candidateLength;
+    // Longer candidates are never matched, and a pattern longer than the
+    // candidate matches nothing: neither needs room.
+    candidateLength = std::min(candidateLength, kMaxCandidateLength);
+    patternLength = std::min(patternLength, candidateLength);
+    const size_t cells = patternLength * candidateLength;
     if (score.size() < cells) score.resize(cells);
     if (run.size() < cells) run.resize(cells);
 }

@@ -16,7 +16,8 @@ namespace jx {
 class FuzzyMatcher {
 public:
     // Score and run matrices (row per pattern character), reused between
-    // calls; they grow only when a longer candidate comes.
+    // calls; they grow only when a longer candidate comes, and never past
+    // what a candidate of kMaxCandidateLength needs.
     struct Workspace {
         std::vector<int32_t> score;
         std::vector<int32_t> run;

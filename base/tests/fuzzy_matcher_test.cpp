@@ -122,6 +122,27 @@ TEST(FuzzyMatcher, OverlongCandidatesAreNotMatched) {
     EXPECT_EQ(pos, (Positions{0}));
 }
 
+// The workspace never grows past what the longest matchable candidate
+// needs: an 8 MiB candidate (never matched) takes no more room than one of
+// kMaxCandidateLength, and a pattern longer than the candidate none extra.
+TEST(FuzzyMatcher, TheWorkspaceIsBoundedByTheCandidateLimit) {
+    constexpr size_t kMax = jx::FuzzyMatcher::kMaxCandidateLength;
+    const struct {
+        size_t pattern, candidate, cells;
+    } cases[] = {{3, 8u << 20, 3 * kMax}, {3, kMax, 3 * kMax}, {kMax * 2, 100, 100 * 100}, {4, 10, 40}};
+    for (const auto& c : cases) {
+        jx::FuzzyMatcher::Workspace ws;
+        ws.reserve(c.pattern, c.candidate);
+        EXPECT_EQ(ws.score.size(), c.cells) << c.pattern << " x " << c.candidate;
+        EXPECT_EQ(ws.run.size(), c.cells) << c.pattern << " x " << c.candidate;
+    }
+    // Its own workspace too, through match: an overlong candidate takes none.
+    jx::FuzzyMatcher m{jx::StringView("abc")};
+    m.reserve(3, 8u << 20);
+    std::string huge(8u << 20, 'a');
+    EXPECT_EQ(m.match(jx::StringView(huge.data(), huge.size())), 0);
+}
+
 TEST(FuzzyMatcher, Subsequence) {
     struct Case {
         const char* pattern;

@@ -63,26 +63,35 @@ void CompletionCandidates::setFilter(jx::StringView text) {
     for (size_t i = 0; i < text.length(); ++i) loweredQuery_.appendChar(lowered(text[i]));
     visible_.clear();
     const jx::StringView q = loweredQuery_.view();
+    // A label shorter than the query or longer than the matcher takes
+    // cannot match: it is passed over, and takes no room in the workspace.
+    const auto mayMatch = [&](const jx::ImmutableString& l) {
+        return l.length() >= q.length() && l.length() <= jx::FuzzyMatcher::kMaxCandidateLength;
+    };
     if (!q.empty()) {
         // Exact-case points compare against the query as typed.
         matcher_.setPattern(text);
         size_t longest = 0;
-        for (const jx::ImmutableString& l : lowered_) longest = std::max(longest, l.length());
+        for (const jx::ImmutableString& l : lowered_)
+            if (mayMatch(l)) longest = std::max(longest, l.length());
         workspace_.reserve(q.length(), longest);
     }
     for (size_t i = 0; i < items_.size(); ++i) {
         const CompletionItem& item = items_[i];
         int32_t score = 0;
         if (!q.empty()) {
-            if (!jx::FuzzyMatcher::isSubsequence(q, lowered_[i].view())) continue;
+            if (!mayMatch(lowered_[i]) || !jx::FuzzyMatcher::isSubsequence(q, lowered_[i].view())) continue;
             score = matcher_.match(q, item.filterOrLabel().view(), lowered_[i].view(), workspace_);
             if (score <= 0) continue;
         }
         if (item.preselect) score = std::min(score, INT32_MAX - kPreselectBonus) + kPreselectBonus;
         visible_.push_back({int32_t(i), score, recency_ ? recency_->of(labelIds_[i]) : 0});
     }
-    std::sort(visible_.begin(), visible_.end(),
-              [this](const Entry& a, const Entry& b) { return before(a, b); });
+    // The popup offers the best rows only: the rest wait for a narrower query.
+    const auto shown = visible_.begin() + std::min<ptrdiff_t>(ptrdiff_t(visible_.size()), kMaxRows);
+    std::partial_sort(visible_.begin(), shown, visible_.end(),
+                      [this](const Entry& a, const Entry& b) { return before(a, b); });
+    visible_.erase(shown, visible_.end());
 }
 
 bool CompletionCandidates::before(const Entry& a, const Entry& b) const {

@@ -41,13 +41,16 @@ public:
         uint64_t recency = 0;
     };
     static constexpr int32_t kPreselectBonus = 0x100000;
+    // The most rows a filter keeps (the popup's rows are built from them).
+    static constexpr int32_t kMaxRows = 1000;
 
     explicit CompletionCandidates(const CompletionRecency* recency = nullptr) : recency_(recency) {}
     void setRecency(const CompletionRecency* recency) { recency_ = recency; }
 
     void append(const CompletionList& list);
     void clear();
-    // Keeps the items whose filter text the text matches, best first.
+    // Keeps the items whose filter text the text matches, best first, at
+    // most kMaxRows of them.
     void setFilter(jx::StringView text);
 
     int32_t itemCount() const { return int32_t(items_.size()); }

@@ -188,8 +188,9 @@ bool AbstractMarkerHighlighter::appendMarker(StyleEdit& doc, TextBlock* block, i
     return true;
 }
 
-void AbstractMarkerHighlighter::paintBackground(QVWidget*, StyleEdit& doc, TextBlock* first, const jx::Rect&,
-                                                int32_t, int32_t, FragmentStyleStack&) {
+void AbstractMarkerHighlighter::paintBackground(QVWidget*, StyleEdit& doc, TextBlock* first,
+                                                const jx::Rect& clip, int32_t, int32_t, FragmentStyleStack&) {
+    clip_ = clip;
     // Text edited since the markers were made: find them anew rather
     // than read blocks that may be gone.
     if (!markers_.empty() && revision_ != doc.revision) onDocumentChanged(doc);
@@ -201,6 +202,20 @@ void AbstractMarkerHighlighter::paintBackground(QVWidget*, StyleEdit& doc, TextB
     if (at != markers_.end()) cursor_ = int32_t(at - markers_.begin());
 }
 
+bool AbstractMarkerHighlighter::shown(const TextBlock& b, size_t k, const BlockPaintContext& line,
+                                      int32_t lineHeight) const {
+    const TextFragment& f = b.fragments[k];
+    if (f.content) return true; // of its own height
+    const int32_t top = line.y + int32_t(f.y);
+    if (top >= clip_.y + clip_.height || top + lineHeight <= clip_.y) return false;
+    // Its right edge is where the next fragment of its row begins; a pixel
+    // either way for the rounding of the rectangles.
+    const float left = line.ox + f.x;
+    if (left > float(clip_.x + clip_.width) + 1) return false;
+    const bool nextOnRow = k + 1 < b.fragments.size() && b.fragments[k + 1].lineTop == f.lineTop;
+    return !nextOnRow || line.ox + b.fragments[k + 1].x >= float(clip_.x) - 1;
+}
+
 void AbstractMarkerHighlighter::paintBlock(QVWidget* widget, StyleEdit& doc, BlockPaintContext& line, bool) {
     TextBlock& b = *line.block;
     const int32_t n = int32_t(markers_.size());
@@ -209,18 +224,24 @@ void AbstractMarkerHighlighter::paintBlock(QVWidget* widget, StyleEdit& doc, Blo
     if (cursor_ >= n || markers_[size_t(cursor_)].start.block != &b) return;
     const bool caretHere = doc.caret.block == &b;
     if (caretHere) fillBand(widget, line, lineHighlightColour);
+    const int32_t lineHeight = doc.lineHeightFor();
     jx::RectList normal, active;
+    // The markers come in the order of their starts and the fragments in
+    // the order of their offsets: the fragments before a marker are passed
+    // once for all of them, and only those in view are painted.
+    size_t first = 0;
     for (; cursor_ < n && markers_[size_t(cursor_)].start.block == &b; ++cursor_) {
         const TextMarker& m = markers_[size_t(cursor_)];
         const TextPosition end = m.end.block == &b ? m.end : TextPosition{&b, b.length()};
         const bool isActive =
             caretHere && m.start.offset <= doc.caret.offset && doc.caret.offset <= end.offset;
         jx::RectList& into = isActive ? active : normal;
+        while (first < b.fragments.size() && int32_t(b.fragments[first].end()) <= m.start.offset) ++first;
         // Every fragment the marker covers: a match may run past a space.
-        for (TextFragment& f : b.fragments) {
+        for (size_t k = first; k < b.fragments.size(); ++k) {
+            TextFragment& f = b.fragments[k];
             if (int32_t(f.offset) >= end.offset) break;
-            if (int32_t(f.end()) <= m.start.offset) continue;
-            doc.addSelectionRect(f, line, m.start, end, into, into);
+            if (shown(b, k, line, lineHeight)) doc.addSelectionRect(f, line, m.start, end, into, into);
         }
     }
     if (!line.listener) return;

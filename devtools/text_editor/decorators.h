@@ -128,8 +128,12 @@ public:
     uint32_t activeMarkerColour;
 
 private:
+    // The fragment k of b lies in the painted area, as far as its place tells.
+    bool shown(const TextBlock& b, size_t k, const BlockPaintContext& line, int32_t lineHeight) const;
+
     std::vector<TextMarker> markers_;
     int32_t cursor_ = -1;
+    jx::Rect clip_; // the area being painted
     // The document's revision the markers were made at: markers hold
     // blocks, which an edit may free before the document is notified.
     uint32_t revision_ = 0;

@@ -480,22 +480,25 @@ struct RowBreaker {
 
 int32_t breakTextRows(const TextDrawParams& p, jx::StringView text, float breakWidth, TextRow* rows,
                       int32_t maxRows) {
-    const int32_t n = lengthOf(text);
-    if (n == 0 || maxRows <= 0 || !usable(p)) return 0;
+    // The text ends at its length or its first 0 byte, found as the rows are
+    // laid: a caller breaking a long line a few rows at a time must not pay
+    // for a scan of the whole rest each time.
+    const char* s = text.data();
+    const int32_t n = s ? int32_t(text.length()) : 0;
+    if (n == 0 || s[0] == 0 || maxRows <= 0 || !usable(p)) return 0;
     Face& face = *p.font->face();
     const float scale = p.font->scale();
     const bool kerning = face.hasKerning() && !(p.flags & (kTextNoKerning | kTextRowsNoKerning));
     float spaceUnits = 0;
     const bool hasSpace = face.spaceAdvance(spaceUnits);
     const float tab = p.tabSize && hasSpace ? (spaceUnits * scale + p.letterSpacing) * float(p.tabSize) : 0;
-    const char* s = text.data();
     RowBreaker b{s, rows, maxRows};
     float pen = 0;
     bool chained = false;
     uint32_t previousKey = 0;
     CharClass previous = CharClass::Space;
     int32_t pos = 0;
-    while (pos < n) {
+    while (pos < n && s[pos] != 0) {
         const int32_t here = pos;
         const uint32_t cp = decodeCodePointAt(s, pos, n);
         const GlyphHandle h = cp == 0xFFFFFFFFu ? kNoGlyph : face.lookupCodePoint(cp);
@@ -567,7 +570,7 @@ int32_t breakTextRows(const TextDrawParams& p, jx::StringView text, float breakW
         previous = cls;
     }
     if (b.rowStart >= 0 && b.count > 0) return b.count;
-    b.emit(b.rowStart, b.rowEnd, n, b.rowWidth, b.rowMinX, b.rowMaxX);
+    b.emit(b.rowStart, b.rowEnd, pos, b.rowWidth, b.rowMinX, b.rowMaxX);
     return b.count;
 }
 

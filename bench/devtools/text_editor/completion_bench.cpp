@@ -1,7 +1,8 @@
 // The completion candidates' filter: 10,000 candidates of 8 to 32
 // characters (identifiers with capitals, digits, "-" and "_"), filtered and
 // ordered for typed words of 1, 3 and 8 characters. The lowered texts are
-// made once when the candidates arrive; only setFilter is timed.
+// made once when the candidates arrive; only setFilter is timed. And one
+// keystroke's filter over a million candidates.
 #include <benchmark/benchmark.h>
 
 #include <iterator>
@@ -57,6 +58,22 @@ void BM_SetFilter(benchmark::State& state) {
     state.counters["kept"] = double(candidates.visibleCount());
 }
 BENCHMARK(BM_SetFilter)->Arg(1)->Arg(3)->Arg(8)->Unit(benchmark::kMillisecond);
+
+// A million candidates, one keystroke each: the filter keeps the best rows
+// the popup offers.
+void BM_SetFilterMillion(benchmark::State& state) {
+    static const CompletionList list = makeCandidates(1000000);
+    CompletionCandidates candidates;
+    candidates.append(list);
+    const char* const queries[] = {"s", "se", "set"};
+    size_t q = 0;
+    for (auto _ : state) {
+        candidates.setFilter(queries[q++ % 3]);
+        benchmark::DoNotOptimize(candidates.visibleCount());
+    }
+    state.counters["kept"] = double(candidates.visibleCount());
+}
+BENCHMARK(BM_SetFilterMillion)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,6 @@
 // Text: measuring 10,000 distinct labels in DejaVu Sans 12 px (kerning on)
 // beside HarfBuzz's hb_shape of the same strings over the same font data;
+// breaking one long line into wrapped rows;
 // the first and a repeated size calculation of 10,000 labels, alone and
 // as the children of one vertical box laid out whole; and
 // rasterising the printable ASCII glyphs at 16 px beside FreeType's
@@ -73,6 +74,35 @@ void BM_MeasureText(benchmark::State& state) {
         benchmark::Counter(double(labels().size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_MeasureText)->Unit(benchmark::kMillisecond);
+
+// One long log line (64 to 512 KiB of words) broken into rows 600 pixels
+// wide, eight rows a call, as a wrapped text area does: the time per KiB
+// stays flat as the line grows.
+void BM_BreakALongLine(benchmark::State& state) {
+    Fonts& f = Fonts::instance();
+    if (!f.font) return state.SkipWithError("fonts-dejavu-core is not installed");
+    qv::TextDrawParams p;
+    f.font->addRef();
+    p.initWithFont(f.font, 17);
+    std::string line;
+    while (line.size() < size_t(state.range(0)) * 1024) line += labels()[line.size() % labels().size()] + ' ';
+    int64_t rows = 0;
+    for (auto _ : state) {
+        qv::TextRow out[8];
+        const char* at = line.data();
+        const char* end = line.data() + line.size();
+        while (at < end) {
+            const int32_t got = qv::breakTextRows(p, jx::StringView(at, size_t(end - at)), 600, out, 8);
+            if (got <= 0 || !out[got - 1].next || out[got - 1].next <= at) break;
+            rows += got;
+            at = out[got - 1].next;
+        }
+    }
+    state.counters["KiB_per_second"] =
+        benchmark::Counter(double(state.range(0)) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["rows"] = double(rows) / double(state.iterations());
+}
+BENCHMARK(BM_BreakALongLine)->Arg(64)->Arg(128)->Arg(256)->Arg(512)->Unit(benchmark::kMillisecond);
 
 void BM_HarfBuzzShape(benchmark::State& state) {
     const std::string path = fontPath();

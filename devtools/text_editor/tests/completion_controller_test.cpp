@@ -480,6 +480,40 @@ TEST(CompletionCandidatesTest, LoweredSubsequenceThenFuzzyScore) {
     EXPECT_EQ(filtered(cases, "foo"), (std::vector<std::string>{"foo", "Foo"}));
 }
 
+// Many matches keep only the best kMaxRows, in the order a full sort gives
+// them; labels that cannot match (longer than the matcher takes, or shorter
+// than the query) are passed over without harm to the others.
+TEST(CompletionCandidatesTest, TheBestRowsOnlyAndUnmatchableLabelsPassedOver) {
+    CompletionList list;
+    const int32_t n = 3 * CompletionCandidates::kMaxRows;
+    for (int32_t i = 0; i < n; ++i) {
+        const std::string label = (i % 4 == 0 ? "ab_" : "xaxb") + std::to_string(i);
+        list.push_back(item(label.c_str()));
+    }
+    CompletionItem huge;
+    const std::string hugeLabel = std::string(8u << 20, 'a') + "b";
+    huge.label = jx::ImmutableString(jx::StringView(hugeLabel.data(), hugeLabel.size()));
+    list.push_back(huge);
+    list.push_back(item("a"));
+    CompletionCandidates c;
+    c.append(list);
+    c.setFilter("ab");
+    ASSERT_EQ(c.visibleCount(), CompletionCandidates::kMaxRows);
+    // The kept rows are the best ones, best first: every "ab_" row (the
+    // stronger match) comes before any "xaxb" one.
+    for (int32_t r = 1; r < c.visibleCount(); ++r) {
+        const auto &a = c.visible()[size_t(r - 1)], &b = c.visible()[size_t(r)];
+        EXPECT_GE(a.score, b.score) << r;
+    }
+    EXPECT_EQ(c.row(0).label.sv().substr(0, 3), "ab_");
+    EXPECT_EQ(c.row(CompletionCandidates::kMaxRows - 1).label.sv().substr(0, 3), "xax");
+    for (int32_t r = 0; r < c.visibleCount(); ++r) EXPECT_LT(c.row(r).label.length(), 20u) << r;
+    // Few matches are all kept.
+    c.setFilter("ab_1");
+    EXPECT_GT(c.visibleCount(), 100);
+    EXPECT_LT(c.visibleCount(), CompletionCandidates::kMaxRows);
+}
+
 TEST(CompletionCandidatesTest, EqualScoresFollowTheSortKeyBytes) {
     // Keys that share long prefixes, hold NUL and bytes above 0x7F, or are
     // prefixes of one another: smaller bytes first, then the shorter key.

@@ -110,6 +110,26 @@ TEST_F(EditorCompletion, PagesMoveByEightClamped) {
     }
 }
 
+// Many candidates: the popup gets rows for the best the filter keeps only,
+// and the selection goes round those rows.
+TEST_F(EditorCompletion, ManyCandidatesBuildTheKeptRowsOnly) {
+    CompletionList many;
+    for (int i = 0; i < 3 * CompletionCandidates::kMaxRows; ++i)
+        many.push_back(candidate(("co" + std::to_string(i)).c_str()));
+    start(many);
+    type("co");
+    ASSERT_TRUE(controller().isActive());
+    EXPECT_EQ(controller().candidates().itemCount(), 3 * CompletionCandidates::kMaxRows);
+    EXPECT_EQ(view().rows.childCount(view().rows.rootIndex()), CompletionCandidates::kMaxRows);
+    EXPECT_EQ(view().documentation.size(), size_t(CompletionCandidates::kMaxRows));
+    press(kKeyUp);
+    EXPECT_EQ(controller().selected(), CompletionCandidates::kMaxRows - 1) << "wraps to the last row";
+    EXPECT_EQ(view().getSelectedRow(), CompletionCandidates::kMaxRows - 1);
+    const std::string last(controller().candidates().row(CompletionCandidates::kMaxRows - 1).label.sv());
+    press(kKeyEnter);
+    EXPECT_EQ(text(editor), last);
+}
+
 TEST_F(EditorCompletion, CaretKeysAndEscapeClose) {
     for (int32_t k :
          {int32_t(kKeyLeft), int32_t(kKeyRight), int32_t(kKeyHome), int32_t(kKeyEnd), int32_t(key::kEsc)}) {

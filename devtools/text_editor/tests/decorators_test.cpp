@@ -444,6 +444,35 @@ TEST_F(Decorators, OnlyTheMarkersOfVisibleBlocksArePainted) {
     doc.removeSyntaxHighlighter(&marks);
 }
 
+// One long line with a marker on each of its words: only the markers in
+// view are painted, however many the line holds, wherever the view is.
+TEST_F(Decorators, ALongLinePaintsOnlyTheMarkersInView) {
+    WordMarkers marks;
+    constexpr int32_t kWords = 20000;
+    std::string text;
+    for (int32_t i = 0; i < kWords; ++i) text += "e ";
+    doc.setText(text);
+    doc.addSyntaxHighlighter(&marks, false);
+    for (int32_t i = 0; i < kWords; ++i)
+        ASSERT_TRUE(marks.appendMarker(doc, doc.firstBlock(), 2 * i, 1, 2 * i));
+    doc.setCaretOffset(2 * kWords, false, true);
+    const int32_t perRow = int32_t(400 / width("e ")) + 2, rows = 300 / L() + 2;
+    const jx::Rect view{-2, -2, 404, 304}; // the painted area, and a pixel or two for rounding
+    for (const int32_t scroll : {0, 5000}) {
+        doc.scrollX = doc.scrollY = 0;
+        (doc.firstBlock()->height > 2 * L() ? doc.scrollY : doc.scrollX) = scroll;
+        paint();
+        const std::vector<jx::Rect> got = fillsOf(kMarker);
+        ASSERT_FALSE(got.empty()) << scroll;
+        EXPECT_LE(int32_t(got.size()), perRow * rows) << scroll;
+        for (const jx::Rect& r : got) {
+            EXPECT_TRUE(r.intersects(view)) << scroll << ": " << r.x << ", " << r.y;
+            EXPECT_NEAR(r.width, width("e"), 1);
+        }
+    }
+    doc.removeSyntaxHighlighter(&marks);
+}
+
 TEST_F(Decorators, MarkersOutsideTheTextOrAcrossBlocksAreRefused) {
     WordMarkers marks;
     doc.setText("abc\ndef");

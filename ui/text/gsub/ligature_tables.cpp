@@ -5,6 +5,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "base/logger.h"
 #include "ui/text/gsub/gsub_reader.h"
 #include "ui/text/gsub/match_graph.h"
 #include "ui/text/gsub/subtable_compile.h"
@@ -153,6 +154,15 @@ LigatureTables& compileLigatureTables(LigatureTables& tables, const uint8_t* byt
         const GsubLookup& lookup = lookups[i];
         if (lookup.lookupType != 6 && lookup.lookupType != 8) continue;
         const uint32_t start = unionNodes(*graph, compileLookup(lookup, lookups, *graph));
+        if (graph->full()) {
+            // Past its bounds the graph is incomplete: the face goes without
+            // contextual alternates rather than with some of them.
+            jx::reportError("contextual alternates: lookup %u is too large to compile (over %llu states "
+                            "or %llu steps); the font is used without them\n",
+                            unsigned(i), static_cast<unsigned long long>(kMatchGraphLimit),
+                            static_cast<unsigned long long>(kMatchGraphWorkLimit));
+            return tables;
+        }
         const uint32_t ordinal = uint32_t(starts.size());
         index->addLookup(graph->node(start), ordinal);
         starts.push_back({start, uint8_t(lookup.lookupType != 8)});

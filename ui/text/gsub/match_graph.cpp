@@ -176,12 +176,13 @@ void stepInput(MatchGraph& graph, Frontier& frontier, const std::vector<GlyphIte
     Frontier next;
     std::vector<std::pair<uint32_t, StepOutput>> results;
     for (const FrontierEntry& entry : frontier) {
-        if (graph.nodeCount() + graph.stateCount() > kMatchGraphLimit - 1) break;
+        if (graph.full() || !graph.charge(items.size())) break;
         const uint32_t node = graph.newNode();
         graph.state(entry.state).forwardNode = int32_t(node);
         results.clear();
         for (const GlyphItem& item : items)
             addInputStep(graph, node, ruleLookups, lookups, position, item, results);
+        if (!graph.charge(results.size() * (entry.outputs.size() + 1))) break;
         for (const auto& [state, output] : results) {
             FrontierEntry& e = next.emplace_back(FrontierEntry{state, entry.outputs});
             e.outputs.push_back(output);
@@ -197,6 +198,8 @@ void stepAside(MatchGraph& graph, Frontier& frontier, const std::vector<GlyphIte
     std::unordered_set<uint32_t> seen;
     for (const FrontierEntry& entry : frontier) {
         if (!seen.insert(entry.state).second) continue;
+        // Each entry lays a node, a state, the items and a copy of its outputs.
+        if (graph.full() || !graph.charge(items.size() + entry.outputs.size())) break;
         MatchState& s = graph.state(entry.state);
         int32_t& link = forward ? s.forwardNode : s.backwardNode;
         if (link < 0) link = int32_t(graph.newNode());
@@ -220,6 +223,7 @@ void stepBackward(MatchGraph& graph, Frontier& frontier, const std::vector<Glyph
 
 void finishRule(MatchGraph& graph, const Frontier& frontier, const MatchInfo& info) {
     for (const FrontierEntry& entry : frontier) {
+        if (!graph.charge(entry.outputs.size() + 1)) return;
         MatchInfo m = info;
         m.outputs = entry.outputs;
         graph.state(entry.state).match = std::move(m);

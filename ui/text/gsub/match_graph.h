@@ -131,24 +131,44 @@ private:
 };
 
 constexpr uint64_t kMatchGraphLimit = 0x100000;
+// The work a compile may lay into one graph: nodes, states, transitions and
+// copied step outputs together. A table past this or the size limit is
+// refused whole.
+constexpr uint64_t kMatchGraphWorkLimit = 0x1000000;
 constexpr int32_t kMatchGraphDepth = 512;
 
 class MatchGraph {
 public:
-    uint32_t newState() { return states_.add(); }
-    uint32_t newNode() { return nodes_.add(); }
+    uint32_t newState() {
+        ++work_;
+        return states_.add();
+    }
+    uint32_t newNode() {
+        ++work_;
+        return nodes_.add();
+    }
     MatchState& state(uint32_t id) { return states_[id]; }
     MatchNode& node(uint32_t id) { return nodes_[id]; }
     uint64_t stateCount() const { return states_.size(); }
     uint64_t nodeCount() const { return nodes_.size(); }
-    // Nodes and states together have reached the size limit.
-    bool full() const { return nodeCount() + stateCount() >= kMatchGraphLimit; }
+    // Counts work about to be done; false once the work limit is passed.
+    bool charge(uint64_t units) {
+        work_ += units;
+        return !spent();
+    }
+    uint64_t work() const { return work_; }
+    // The work limit is passed: the graph is incomplete and must not be used.
+    bool spent() const { return work_ > kMatchGraphWorkLimit; }
+    // Nodes and states together have reached the size limit, or the work limit
+    // is passed.
+    bool full() const { return nodeCount() + stateCount() >= kMatchGraphLimit || spent(); }
 
     int32_t depth = 0; // nesting of merges and copies
 
 private:
     ChunkedStore<MatchState, 512> states_;
     ChunkedStore<MatchNode, 256> nodes_;
+    uint64_t work_ = 0;
 };
 
 // Items of a coverage with their coverage index. With perGlyph every glyph

@@ -188,13 +188,15 @@ uint32_t cloneState(MatchGraph& graph, uint32_t s, CloneMemo& memo) {
             graph.state(c).backwardNode = int32_t(cloneNode(graph, uint32_t(b), memo));
         --graph.depth;
     }
-    if (graph.state(s).match) graph.state(c).match = graph.state(s).match;
+    if (graph.state(s).match && graph.charge(graph.state(s).match->outputs.size()))
+        graph.state(c).match = graph.state(s).match;
     return c;
 }
 
 uint32_t cloneNode(MatchGraph& graph, uint32_t n, CloneMemo& memo) {
     const uint32_t m = graph.newNode();
     const MatchNode& from = graph.node(n);
+    if (!graph.charge(from.singles.size() + from.ranges.size())) return m;
     for (uint32_t i = 0; i < from.singles.size(); ++i) {
         const SingleTransition t = from.singles[i];
         const uint32_t c = cloneState(graph, t.target, memo);
@@ -218,7 +220,8 @@ void mergeStates(MatchGraph& graph, uint32_t a, uint32_t b, MergeVisited& visite
     if (!visited.insert(uint64_t(a) << 32 | b).second) return;
     MatchState& sa = graph.state(a);
     const MatchState& sb = graph.state(b);
-    if (sb.match && (!sa.match || sb.match->betterThan(*sa.match))) sa.match = sb.match;
+    if (sb.match && (!sa.match || sb.match->betterThan(*sa.match)) && graph.charge(sb.match->outputs.size()))
+        sa.match = sb.match;
     for (const bool forward : {true, false}) {
         const int32_t from = forward ? graph.state(b).forwardNode : graph.state(b).backwardNode;
         int32_t& to = forward ? graph.state(a).forwardNode : graph.state(a).backwardNode;

@@ -11,6 +11,8 @@ template <class InputAt, class AheadAt, class BackAt>
 void layRule(MatchGraph& graph, uint32_t start, const std::vector<SequenceLookup>& ruleLookups,
              const std::vector<GsubLookup>& lookups, const GlyphItem& item, size_t inputs, InputAt inputAt,
              size_t ahead, AheadAt aheadAt, size_t back, BackAt backAt, MatchInfo info) {
+    // A rule costs its positions even where nothing reaches them.
+    if (!graph.charge(1 + inputs + ahead + back)) return;
     std::vector<std::pair<uint32_t, StepOutput>> results;
     addInputStep(graph, start, ruleLookups, lookups, 0, item, results);
     Frontier frontier;
@@ -31,7 +33,7 @@ template <class InputOf, class AheadOf, class BackOf>
 void layRuleSet(MatchGraph& graph, const std::vector<ChainRule>& rules,
                 const std::vector<GsubLookup>& lookups, const GlyphItem& item, int32_t ordinal,
                 InputOf inputOf, AheadOf aheadOf, BackOf backOf, std::vector<uint32_t>& starts) {
-    for (size_t r = 0; r < rules.size(); ++r) {
+    for (size_t r = 0; r < rules.size() && !graph.full(); ++r) {
         const ChainRule& rule = rules[r];
         MatchInfo info;
         info.subtableOrdinal = ordinal;

@@ -212,4 +212,17 @@ inline std::vector<uint8_t> gsub(const std::vector<Feature>& features, const std
     return serialise(root);
 }
 
+// A hostile 'calt' table of a few hundred bytes: one format 3 rule whose
+// input positions each cover 16 glyphs (so its frontier grows 16-fold per
+// position) followed by a long lookahead over a large range. Laid out in
+// full it would take gigabytes; the compile must refuse it in bounded work.
+inline std::vector<uint8_t> longLookaheadChain(int inputs = 5, int ahead = 20) {
+    std::vector<uint16_t> sixteen;
+    for (uint16_t g = 1; g <= 16; ++g) sixteen.push_back(g);
+    const BlobPtr input = coverage1(sixteen);
+    const BlobPtr wide = coverage2({{1, 60000, 0}});
+    return gsub({{"calt", {0}}}, {lookup(6, {chain3({}, std::vector<BlobPtr>(size_t(inputs), input),
+                                                    std::vector<BlobPtr>(size_t(ahead), wide), {})})});
+}
+
 } // namespace qv::test

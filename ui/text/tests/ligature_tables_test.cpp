@@ -243,6 +243,31 @@ TEST(LigatureTables, CancelBeforeTheFirstLookup) {
     EXPECT_TRUE(t.states.empty());
 }
 
+// A table that would lay gigabytes (each input position multiplies the rule's
+// frontier, and every lookahead step copied it whole) is refused, the work
+// laid before the refusal within the graph's bounds.
+TEST(LigatureTables, ATableOverTheBoundsIsRefusedInBoundedWork) {
+    const std::vector<uint8_t> b = longLookaheadChain();
+    std::vector<GsubLookup> lookups;
+    std::vector<uint16_t> calt;
+    readGsubCalt(b.data(), b.size(), lookups, calt);
+    ASSERT_EQ(lookups.size(), 1u);
+    ASSERT_EQ(lookups[0].chainFormat3.size(), 1u);
+    MatchGraph graph;
+    compileChainFormat3(lookups[0].chainFormat3[0], 0, lookups, graph);
+    EXPECT_TRUE(graph.full());
+    // One step past the bound at most: a node and a state, the items and the outputs.
+    EXPECT_LE(graph.nodeCount() + graph.stateCount(), kMatchGraphLimit + 2);
+    EXPECT_LE(graph.work(), kMatchGraphWorkLimit + 0x100);
+
+    const LigatureTables t = compile(b);
+    EXPECT_TRUE(t.lookups.empty());
+    EXPECT_TRUE(t.states.empty());
+    EXPECT_TRUE(t.glyphTable.empty());
+    // The same shape, small, compiles.
+    EXPECT_EQ(compile(longLookaheadChain(2, 3)).lookups.size(), 1u);
+}
+
 TEST(LigatureTables, AffectedRanges) {
     struct Case {
         int32_t start, end;

@@ -140,6 +140,20 @@ TEST_F(Ligatures, TablesWithoutLookupsEndUnavailable) {
     EXPECT_EQ(face.ligatureTables(), nullptr);
 }
 
+// A table too large to compile leaves the face without alternates: it
+// still lays its text out, glyph by glyph.
+TEST_F(Ligatures, ATableTooLargeToCompileLeavesTheFaceWithout) {
+    backEnd.table = longLookaheadChain();
+    Face face(&backEnd, 0);
+    face.requestLigatures();
+    settle();
+    EXPECT_EQ(face.ligatureState(), Face::kLigaturesUnavailable);
+    EXPECT_EQ(face.ligatureTables(), nullptr);
+    std::vector<std::pair<int32_t, int32_t>> ranges{{0, 1}};
+    collectLigatureRanges(face, "\x01\x02\x03\x04\x05 abc", ranges);
+    EXPECT_TRUE(ranges.empty());
+}
+
 TEST_F(Ligatures, AFaceDestroyedWhileCompilingDropsTheResult) {
     backEnd.table = aEqualsB();
     auto face = std::make_unique<Face>(&backEnd, 0);

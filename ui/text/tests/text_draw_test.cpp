@@ -4,6 +4,9 @@
 
 #include <hb.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -206,6 +209,31 @@ TEST_F(TextLayout16, RowsBreakAtWordsNewlinesAndOverlongWords) {
     // With 0x200 a wrapped row skips its leading spaces.
     EXPECT_EQ(rowTexts("   ab", 1000, 17 | kTextSkipLeadingSpaces), (std::vector<std::string>{"ab"}));
     EXPECT_EQ(rowTexts("   ab", 1000), (std::vector<std::string>{"   ab"}));
+}
+
+// A long line broken a few rows at a time: each call reads only as far as
+// the rows it returns, never on to the line's end (the bytes past the first
+// page are unreadable, so a scan of the rest faults).
+TEST_F(TextLayout16, RowsReadNoFurtherThanTheRowsTheyReturn) {
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    void* map = mmap(nullptr, 3 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(map, MAP_FAILED);
+    char* text = static_cast<char*>(map);
+    for (size_t i = 0; i < page; ++i) text[i] = i % 4 == 3 ? ' ' : 'a';
+    ASSERT_EQ(mprotect(text + page, 2 * page, PROT_NONE), 0);
+    const jx::StringView line(text, 3 * page);
+    TextRow rows[4];
+    ASSERT_EQ(breakTextRows(params(), line, width("aaa aaa") + 1, rows, 4), 4);
+    EXPECT_EQ(std::string(rows[0].start, rows[0].end), "aaa aaa");
+    EXPECT_EQ(rows[3].next, text + 32);
+    munmap(map, 3 * page);
+
+    // A 0 byte still ends the text, as the end of the view does.
+    const char zero[] = "ab cd\0ef gh";
+    ASSERT_EQ(breakTextRows(params(), jx::StringView(zero, sizeof zero - 1), 1000, rows, 4), 1);
+    EXPECT_EQ(std::string(rows[0].start, rows[0].end), "ab cd");
+    EXPECT_EQ(rows[0].next, zero + 5);
+    EXPECT_EQ(breakTextRows(params(), jx::StringView(zero + 5, 7), 1000, rows, 4), 0);
 }
 
 TEST_F(TextLayout16, ComplexClustersAndThePlainFallback) {
