@@ -36,12 +36,14 @@ QVTreeView::QVTreeView() {
     rowContainer.setRectInMargins(root.getContentRect());
     root.insertChild(&rowContainer, 0, nullptr, 0);
     setSelectionSource(&selection);
+    treeState.nodeRemovedCallback = [this](ListviewTreeState::Node n) { onTreeNodeRemoved(n); };
     flags |= kFocusable;
     flags2 |= kNoDefaultFocus;
     rowContainer.flags2 |= kNavigationLeaf;
 }
 
 QVTreeView::~QVTreeView() {
+    treeState.nodeRemovedCallback = nullptr;
     endInlineEdit(false, false, false);
     stopAllExpandAnimations(false);
     stopAllRowAnimations();

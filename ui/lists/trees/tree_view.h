@@ -207,6 +207,8 @@ public:
     // Rows inserted inside the shown part of an opening or closing subtree
     // show at once: the block does not jump.
     void growRevealsForInsert(const ItemIndex& parent, const ItemRangeList& ranges);
+    // The tree state's node-removal callback.
+    void onTreeNodeRemoved(ListviewTreeState::Node n);
     void notePendingExpand(QVVirtualTreeRow* row);
     void onChildrenArrived(const ItemIndex& parent);
     // Items that open by default but were realised inside an animating

@@ -232,6 +232,38 @@ TEST_F(TreeExpandStateTest, SetExpandedStopsARunOfTheOtherDirection) {
     }
 }
 
+// The node of a removed item goes: its run stops and its row forgets the
+// handle, which the next expanded item may take.
+TEST_F(TreeExpandStateTest, ARemovedItemsNodeTakesItsRunAndItsRowsHandleAlong) {
+    const ItemIndex gone = item({2});
+    QVVirtualTreeRow* row = rowOf(gone);
+    row->setExpanded(true, true);
+    frame(0.0);
+    frame(0.1);
+    ASSERT_NE(view->findExpandAnimation(gone), nullptr);
+    const uint16_t handle = row->node;
+    ASSERT_NE(handle, 0xFFFF);
+    WidgetSafePtrT<QVVirtualTreeRow> alive(row);
+    src.remove(view->rootItem(), {{2, 2}});
+    EXPECT_TRUE(view->expandAnimations.empty());
+    if (alive) {
+        EXPECT_EQ(row->node, 0xFFFF);
+    }
+    settle();
+    // The next node may reuse the handle; nothing of the old run touches it.
+    src.fill(src.root()->kids[3].get(), 3);
+    src.notifyChanged(view->rootItem(), {{3, 3}});
+    settle();
+    const ItemIndex next = item({3});
+    ASSERT_NE(rowOf(next), nullptr);
+    rowOf(next)->setExpanded(true, false);
+    for (int32_t f = 0; f < 10; ++f) frame(0.1);
+    EXPECT_TRUE(view->expandAnimations.empty());
+    EXPECT_TRUE(view->isExpanded(next));
+    EXPECT_EQ(view->treeState.subtreeRowCount(next), 3);
+    EXPECT_EQ(view->treeState.findNode(next).data().data.animatedRows, ListviewTreeNodeState::kNoAnimation);
+}
+
 // ---- the expansion signal ----
 
 TEST(TreeExpansionSignalTest, ACallbackMayDisconnectItselfOrOthersWhileItIsCalled) {
