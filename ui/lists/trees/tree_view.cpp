@@ -146,6 +146,17 @@ void QVTreeView::onContentRectChanged(const jx::Rect& oldContentRect) {
     rowContainer.invalidateLayout(2, true);
 }
 
+void QVTreeView::onPaintChildren(DrawList& painter, PaintProps& props) {
+    const bool pushed = pushContextHighlight(highlight, source());
+    QVListBoxBase::onPaintChildren(painter, props);
+    popContextHighlight(pushed);
+}
+
+void QVTreeView::onScaleChanged(float oldScale) {
+    QVListBoxBase::onScaleChanged(oldScale);
+    if (scaleCacheExtents()) rowContainer.invalidateLayout(2, true);
+}
+
 void QVTreeView::onScrollChanged(WidgetPoint oldScroll) {
     QVListBoxBase::onScrollChanged(oldScroll);
     takeCaptureWhileDragging();
@@ -252,10 +263,19 @@ void QVTreeView::setCacheExtents(int32_t minimum, int32_t maximum) {
     if (minimum == minCacheExtent && maximum == maxCacheExtent) return;
     minCacheExtent = minimum;
     maxCacheExtent = maximum;
-    minCacheExtentPx = std::max(scaledExtent(minimum), 0);
-    maxCacheExtentPx = std::max(scaledExtent(maximum), minCacheExtentPx);
+    scaleCacheExtents();
     engine.extentsChanged = 1;
     rowContainer.invalidateLayout(2, true);
+}
+
+bool QVTreeView::scaleCacheExtents() {
+    const int32_t minimum = std::max(scaledExtent(minCacheExtent), 0);
+    const int32_t maximum = std::max(scaledExtent(maxCacheExtent), minimum);
+    if (minimum == minCacheExtentPx && maximum == maxCacheExtentPx) return false;
+    minCacheExtentPx = minimum;
+    maxCacheExtentPx = maximum;
+    engine.extentsChanged = 1;
+    return true;
 }
 
 void QVTreeView::onRowBound(QVVirtualTreeRow*) {}

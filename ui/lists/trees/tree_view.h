@@ -50,6 +50,10 @@ public:
     void takeCaptureWhileDragging();
     void settleHandedOverDrag();
     void onContentRectChanged(const jx::Rect& oldContentRect) override;
+    // Rows paint with the source's filter text (or the own text) as the
+    // context highlight term.
+    void onPaintChildren(DrawList& painter, PaintProps& props) override;
+    void onScaleChanged(float oldScale) override;
     bool calculateScrolledContentSize(PreferredSize& out, AvailableSize available, WidgetSize& cap) override;
     void placeScrolledContent(const jx::Rect& rect) override;
     void updateScrollLimits(int32_t contentWidth, int32_t contentHeight) override;
@@ -346,6 +350,9 @@ public:
         setCacheExtents(v, v);
     }
     int32_t scaledExtent(int32_t v) const;
+    // The device-pixel cache extents at the current scale; true when they
+    // changed.
+    bool scaleCacheExtents();
     ExpanderIndent getExpanderIndent() const {
         return expanderIndent;
     }
@@ -386,6 +393,7 @@ public:
     std::vector<StickyRowEntry> stickyRows;
     // Told with the row's item after a row expanded or collapsed.
     TreeExpansionSignal expansionChanged;
+    ContextHighlightTerm highlight;
     ItemSelectMode selectMode = ItemSelectMode::Multi;
     TreeClickMode clickMode = TreeClickMode::ContentDown;
     uint8_t consumeArrows = 1;

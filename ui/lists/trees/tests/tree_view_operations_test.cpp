@@ -5,11 +5,17 @@
 // a drag scrolls it.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "tree_engine_fixture.h"
 #include "ui/core/kinetic_scroller.h"
+#include "ui/core/widget_context.h"
 #include "ui/core/widget_event.h"
+#include "ui/lists/proxy_source.h"
+#include "ui/lists/tests/list_view_virtual_fixture.h"
+#include "ui/style/paint_props.h"
+#include "ui/text/tests/draw_record.h"
 
 namespace qv::test {
 namespace {
@@ -505,6 +511,65 @@ TEST_F(TreeEngineTest, TheRelayoutWalkReachesEveryRowAndClimbsOnce) {
     panel->insertChild(view, 0, nullptr, 0);
     panel->removeChild(counter, 0);
     delete counter;
+}
+
+// ---- painting and scale ----
+
+TEST_F(TreeEngineTest, TheCacheExtentsFollowTheScale) {
+    src.fill(src.root(), 4);
+    attach();
+    view->setMinCacheExtent(40);
+    view->setMaxCacheExtent(60);
+    EXPECT_EQ(view->minCacheExtentPx, 40);
+    root()->setScale(2.0f, true);
+    EXPECT_EQ(view->minCacheExtentPx, 80);
+    EXPECT_EQ(view->maxCacheExtentPx, 120);
+    root()->setScale(1.0f, true);
+    EXPECT_EQ(view->minCacheExtentPx, 40);
+    EXPECT_EQ(view->maxCacheExtentPx, 60);
+}
+
+// A cell that notes the highlight term current while it paints.
+class TermProbe : public QVWidget {
+public:
+    void onPaint(DrawList& painter, PaintProps& props) override {
+        auto& entries = WidgetContext::current()->textEntryStack;
+        seen = entries.empty() ? std::string("(none)") : std::string(entries.back().text.sv());
+        QVWidget::onPaint(painter, props);
+    }
+    std::string seen;
+};
+
+class ProbeCells : public FixedCellDelegate {
+public:
+    QVWidget* createItemWidget(ItemSource*, ItemSourceViewer*, ItemIndex, int32_t, QVWidget* reuse,
+                               int32_t&) override {
+        if (auto* p = jx::typedObjectCast<TermProbe>(reuse)) return p;
+        auto* p = new TermProbe;
+        p->setLayoutParams(fixedSize(100, 20));
+        probes.push_back(p);
+        return p;
+    }
+    std::vector<TermProbe*> probes;
+};
+
+TEST_F(TreeEngineTest, RowsPaintUnderTheFilterTextOfTheSource) {
+    StringItemSource input;
+    for (const char* t : {"apple", "apricot", "pear"})
+        input.appendItem(input.rootIndex(), new StringItem(jx::ImmutableString(t)), false);
+    ProxySourceFilterSort proxy;
+    proxy.setInput(&input);
+    proxy.setFilterText(jx::ImmutableString("ap"));
+    ProbeCells cells;
+    view->setSource(&proxy, &cells);
+    settle();
+    ASSERT_FALSE(cells.probes.empty());
+    RecordingList rec;
+    PaintProps props;
+    root()->paintRoot(rec.list, props);
+    for (TermProbe* p : cells.probes) EXPECT_EQ(p->seen, "ap");
+    EXPECT_TRUE(WidgetContext::current()->textEntryStack.empty());
+    view->setSource(nullptr);
 }
 
 // ---- the pointer moves to the view while a drag scrolls it ----
