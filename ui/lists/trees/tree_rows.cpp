@@ -368,6 +368,14 @@ void QVVirtualTreeRow::setExpanded(bool on, bool allowAnimation) {
         on = false;
         if (!expanded) return;
     }
+    if (on) {
+        // A source that loads lazily starts on the children here; it may
+        // deliver them at once, but the row stays as it is until the pass.
+        WidgetSafePtrT<QVVirtualTreeRow> self(this);
+        const ItemIndex shown = item;
+        shown.source->fetchChildren(shown);
+        if (!self || !(item == shown) || expanded) return;
+    }
     TreeExpandAnim* running = view->findExpandAnimation(item);
     const bool animate = allowAnimation && view->isExpandAnimationEnabled();
     if (running && !animate) view->cancelExpandAnimation(running);

@@ -7,6 +7,8 @@
 
 #include "base/logger.h"
 #include "base/process_services.h"
+#include "ui/core/kinetic_scroller.h"
+#include "ui/core/widget_context.h"
 #include "ui/widgets/button.h"
 
 namespace qv {
@@ -34,12 +36,14 @@ QVTreeView::QVTreeView() {
     rowContainer.setRectInMargins(root.getContentRect());
     root.insertChild(&rowContainer, 0, nullptr, 0);
     setSelectionSource(&selection);
+    treeState.nodeRemovedCallback = [this](ListviewTreeState::Node n) { onTreeNodeRemoved(n); };
     flags |= kFocusable;
     flags2 |= kNoDefaultFocus;
     rowContainer.flags2 |= kNavigationLeaf;
 }
 
 QVTreeView::~QVTreeView() {
+    treeState.nodeRemovedCallback = nullptr;
     endInlineEdit(false, false, false);
     stopAllExpandAnimations(false);
     stopAllRowAnimations();
@@ -64,6 +68,8 @@ void QVTreeView::setSource(ItemSource* src, ItemViewerDelegate* delegate) {
     treeState.setRootItem(src ? src->rootIndex() : ItemIndex{});
     engine.requestReset();
     destroyRetiredWidgets();
+    // A source that loads lazily starts on the top level.
+    if (src) src->fetchChildren(rootItem());
 }
 
 void QVTreeView::layoutChildren(LayoutPassContext& context, bool force, bool underTransform) {
@@ -140,15 +146,82 @@ void QVTreeView::onContentRectChanged(const jx::Rect& oldContentRect) {
     rowContainer.invalidateLayout(2, true);
 }
 
+void QVTreeView::onPaintChildren(DrawList& painter, PaintProps& props) {
+    const bool pushed = pushContextHighlight(highlight, source());
+    QVListBoxBase::onPaintChildren(painter, props);
+    popContextHighlight(pushed);
+}
+
+void QVTreeView::onScaleChanged(float oldScale) {
+    QVListBoxBase::onScaleChanged(oldScale);
+    if (scaleCacheExtents()) rowContainer.invalidateLayout(2, true);
+}
+
 void QVTreeView::onScrollChanged(WidgetPoint oldScroll) {
     QVListBoxBase::onScrollChanged(oldScroll);
+    takeCaptureWhileDragging();
     if (engine.clampedY() == lastScrollY) return;
     engine.extentsChanged = 1;
     rowContainer.invalidateLayout(2, true);
 }
 
+// A drag that began on a row's content scrolls rows away, and the row that
+// holds the pointer may be recycled: the view takes the pointer and the
+// drag goes on from it without a fling in between.
+void QVTreeView::takeCaptureWhileDragging() {
+    QVWidget* captured = QVWidget::getCapturedWidget();
+    if (!captured || captured == this || !QVWidget::isAncestorOf(&rowContainer, captured)) return;
+    const KineticScroller* k = QVWidget::getScrollPoolEntry(this);
+    if (!k || k->state() != KineticScroller::kDragging) return;
+    WidgetContext* c = WidgetContext::current();
+    if (!c) return;
+    const uint32_t dragging = captured->flags & kKineticDrag;
+    captured->flags &= ~kKineticDrag;
+    QVWidget::setCapturedWidget(this, c->capturedButton ? c->capturedButton : 1, c->inputFlags & 0x1);
+    if (QVWidget::getCapturedWidget() != this) {
+        captured->flags |= dragging;
+        return;
+    }
+    flags |= kKineticDrag;
+    QVWidget::setCancelClick(true);
+    // The step that scrolled still marks the widget as dragging when it
+    // returns; the next pointer event, the view's, clears that.
+    dragHandedOver = captured;
+}
+
+void QVTreeView::settleHandedOverDrag() {
+    QVWidget* w = dragHandedOver.get();
+    dragHandedOver = nullptr;
+    if (w && w != QVWidget::getCapturedWidget()) w->flags &= ~kKineticDrag;
+}
+
 void QVTreeView::onRowSpacingChanged(int32_t) {
     engine.relayoutRequested = 1;
+    relayoutRowWidgets();
+}
+
+namespace {
+
+// Nested rows first, then the row; the climbs stop at the held container.
+void invalidateRowsIn(QVWidget& container) {
+    for (QVWidget* w = container.firstChild(); w; w = w->nextSibling()) {
+        auto* row = jx::typedObjectCast<QVVirtualTreeRow>(w);
+        if (!row) continue;
+        if (QVTreeViewContainer* c = row->childContainer) {
+            invalidateRowsIn(*c);
+            c->invalidateLayout(2, false);
+        }
+        row->invalidateLayout(2, false);
+    }
+}
+
+} // namespace
+
+void QVTreeView::relayoutRowWidgets() {
+    const uint32_t held = rowContainer.flags2 & kPropagationBoundary;
+    rowContainer.flags2 |= kPropagationBoundary;
+    invalidateRowsIn(rowContainer);
+    rowContainer.flags2 = (rowContainer.flags2 & ~uint32_t(kPropagationBoundary)) | held;
     rowContainer.invalidateLayout(2, true);
 }
 
@@ -190,10 +263,19 @@ void QVTreeView::setCacheExtents(int32_t minimum, int32_t maximum) {
     if (minimum == minCacheExtent && maximum == maxCacheExtent) return;
     minCacheExtent = minimum;
     maxCacheExtent = maximum;
-    minCacheExtentPx = std::max(scaledExtent(minimum), 0);
-    maxCacheExtentPx = std::max(scaledExtent(maximum), minCacheExtentPx);
+    scaleCacheExtents();
     engine.extentsChanged = 1;
     rowContainer.invalidateLayout(2, true);
+}
+
+bool QVTreeView::scaleCacheExtents() {
+    const int32_t minimum = std::max(scaledExtent(minCacheExtent), 0);
+    const int32_t maximum = std::max(scaledExtent(maxCacheExtent), minimum);
+    if (minimum == minCacheExtentPx && maximum == maxCacheExtentPx) return false;
+    minCacheExtentPx = minimum;
+    maxCacheExtentPx = maximum;
+    engine.extentsChanged = 1;
+    return true;
 }
 
 void QVTreeView::onRowBound(QVVirtualTreeRow*) {}
@@ -217,7 +299,22 @@ QVVirtualTreeRow* QVTreeView::rowWidgetOf(const ItemIndex& item) {
     flushPendingRowUpdates();
     return engine.realisedRowOf(item);
 }
-void QVTreeView::onRowExpansionChanged(QVVirtualTreeRow*) {}
+void QVTreeView::onRowExpansionChanged(QVVirtualTreeRow* row) {
+    if (!row) return;
+    const ItemRef item(row->item);
+    expansionChanged.emit(item);
+}
+
+void QVTreeView::setValue(int32_t row) {
+    if (!selection.canSelectFor(source(), selectMode, SelectReason::Unknown)) return;
+    const ItemIndex item = source()->childAt(row, rootItem());
+    selection.setCurrentItem(item, SelectActionReplace, SelectReason::Unknown, false);
+}
+
+int32_t QVTreeView::getValue() const {
+    const ItemRef& first = selection.firstSelectedItem();
+    return first.isEmpty() || !first.index().isValid() ? -1 : first.index().row;
+}
 
 void QVTreeView::noteStructureChange() {
     ++structureGeneration;
@@ -576,6 +673,7 @@ void QVTreeView::Viewer::beginReorder(std::span<const ItemRef> parents) {
 void QVTreeView::Viewer::endReset() {
     view_.engine.requestReset();
     view_.treeState.endReset();
+    if (ItemSource* src = source()) src->fetchChildren(view_.rootItem());
 }
 
 void QVTreeView::Viewer::endInsert(const ItemIndex& parent, const ItemRangeList& ranges) {

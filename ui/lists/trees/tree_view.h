@@ -13,6 +13,7 @@
 #include "ui/lists/trees/listview_tree_state.h"
 #include "ui/lists/trees/tree_drag.h"
 #include "ui/lists/trees/tree_expand_anim.h"
+#include "ui/lists/trees/tree_expansion_signal.h"
 #include "ui/lists/trees/tree_row_anim.h"
 #include "ui/lists/trees/tree_row_engine.h"
 #include "ui/lists/trees/tree_rows.h"
@@ -44,12 +45,23 @@ public:
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
     void onResized(WidgetSize oldSize) override;
     void onScrollChanged(WidgetPoint oldScroll) override;
+    // While the kinetic scroller drags, the pointer moves from a widget in
+    // a row to the view.
+    void takeCaptureWhileDragging();
+    void settleHandedOverDrag();
     void onContentRectChanged(const jx::Rect& oldContentRect) override;
+    // Rows paint with the source's filter text (or the own text) as the
+    // context highlight term.
+    void onPaintChildren(DrawList& painter, PaintProps& props) override;
+    void onScaleChanged(float oldScale) override;
     bool calculateScrolledContentSize(PreferredSize& out, AvailableSize available, WidgetSize& cap) override;
     void placeScrolledContent(const jx::Rect& rect) override;
     void updateScrollLimits(int32_t contentWidth, int32_t contentHeight) override;
     WidgetSize getScrolledContentSize() override;
     void onRowSpacingChanged(int32_t spacing) override;
+    // Invalidates the layout of every realised row and its nested rows,
+    // then the row container: one upward propagation for the whole walk.
+    void relayoutRowWidgets();
     // The row engine owns the vertical range.
     void setVerticalRange(int64_t maximum, int64_t position);
     // Runs the row engine's pass when one is pending.
@@ -93,8 +105,19 @@ public:
     bool selectByClick(const ItemIndex& item, int32_t modifiers);
     bool moveCurrentByKey(const ItemIndex& item, int32_t modifiers);
     virtual ItemIndex navigationTarget(const ItemIndex& item, bool forward);
+    // Expands or collapses an item: through its row when it is realised,
+    // else in the tree state (the source hears prepare-expand first).
     void setExpanded(const ItemIndex& item, bool on);
-    bool selectAll();
+    // The state a running expand or collapse of the item heads for, else
+    // the tree state's.
+    bool isExpanded(const ItemIndex& item);
+    bool isItemSelected(const ItemIndex& item) { return selection.isItemSelected(item); }
+    // False when the reason may not select or nothing was selected.
+    bool selectAll(SelectReason reason);
+    // The value is the row of the first selected item (-1 none); setting
+    // it selects that child of the root item.
+    void setValue(int32_t row) override;
+    int32_t getValue() const override;
     void scrollCurrentIntoView();
     ItemIndex currentItem() const;
     QVVirtualTreeRow* rowOfWidget(QVWidget* widget);
@@ -188,6 +211,8 @@ public:
     // Rows inserted inside the shown part of an opening or closing subtree
     // show at once: the block does not jump.
     void growRevealsForInsert(const ItemIndex& parent, const ItemRangeList& ranges);
+    // The tree state's node-removal callback.
+    void onTreeNodeRemoved(ListviewTreeState::Node n);
     void notePendingExpand(QVVirtualTreeRow* row);
     void onChildrenArrived(const ItemIndex& parent);
     // Items that open by default but were realised inside an animating
@@ -325,6 +350,9 @@ public:
         setCacheExtents(v, v);
     }
     int32_t scaledExtent(int32_t v) const;
+    // The device-pixel cache extents at the current scale; true when they
+    // changed.
+    bool scaleCacheExtents();
     ExpanderIndent getExpanderIndent() const {
         return expanderIndent;
     }
@@ -363,6 +391,9 @@ public:
     int64_t lastScrollY = 0;
     int32_t stickyHeight = 0;
     std::vector<StickyRowEntry> stickyRows;
+    // Told with the row's item after a row expanded or collapsed.
+    TreeExpansionSignal expansionChanged;
+    ContextHighlightTerm highlight;
     ItemSelectMode selectMode = ItemSelectMode::Multi;
     TreeClickMode clickMode = TreeClickMode::ContentDown;
     uint8_t consumeArrows = 1;
@@ -414,6 +445,8 @@ public:
     double hoverSince = 0;
     WidgetSafePtrT<QVVirtualTreeRow> dropTargetRow;
     WidgetSafePtrT<QVWidget> dropMarker;
+    // The widget whose drag the view took over.
+    WidgetSafePtrT<QVWidget> dragHandedOver;
 
 private:
     class Viewer : public ItemSourceViewer {

@@ -405,6 +405,30 @@ void QVTreeView::cancelExpandAnimation(TreeExpandAnim* a) {
     animationManager().abort(a, true);
 }
 
+// A node the tree state drops (its item went away, or the state was
+// cleared): the run that writes into it ends where it is, and the row
+// forgets the handle, which a new node may take next.
+void QVTreeView::onTreeNodeRemoved(ListviewTreeState::Node n) {
+    if (n.isNull()) return;
+    for (TreeExpandAnim* a : expandAnimations) {
+        if (a->node != n.handle) continue;
+        a->node = 0xFFFF;
+        removeExpandAnimation(a);
+        QVVirtualTreeRow* row = a->row.get();
+        if (row && row->childContainer && row->item == a->item.index())
+            settleContainer(row->childContainer, true);
+        engine.relayoutRequested = 1;
+        engine.spansDirty = 1;
+        animationManager().abort(a, true);
+        break;
+    }
+    auto& record = n.data().data;
+    if (auto* row = jx::typedObjectCast<QVVirtualTreeRow>(record.rowWidget.get());
+        row && row->node == n.handle)
+        row->node = 0xFFFF;
+    record.rowWidget = nullptr;
+}
+
 void QVTreeView::growRevealsForInsert(const ItemIndex& parent, const ItemRangeList& ranges) {
     ItemSource* src = source();
     if (!src || expandAnimations.empty()) return;

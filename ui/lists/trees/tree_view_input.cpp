@@ -106,6 +106,8 @@ void QVTreeView::scrollCurrentIntoView() {
 // ---- dispatcher ----
 
 bool QVTreeView::onEvent(WidgetEvent& event) {
+    if (dragHandedOver.get() && (event.type == kEventMouseMove || event.type == kEventMouseUp))
+        settleHandedOverDrag();
     if (event.target != this && !QVWidget::isAncestorOf(this, event.target))
         return QVListBoxBase::onEvent(event);
     if (editColumn >= 0) {
@@ -368,18 +370,44 @@ bool QVTreeView::moveHorizontal(const WidgetEvent& event, bool right) {
 
 void QVTreeView::setExpanded(const ItemIndex& item, bool on) {
     if (!tree || !item.isValid() || item.source != source()) return;
-    if (QVVirtualTreeRow* r = engine.realisedRowOf(item)) {
+    if (QVVirtualTreeRow* r = engine.resetPending ? nullptr : engine.realisedRowOf(item)) {
         if (on)
             r->setExpanded(true, true);
         else
             collapseRow(r);
         return;
     }
+    // A run without its row: one heading the other way ends where it is.
+    if (TreeExpandAnim* a = findExpandAnimation(item)) {
+        if (bool(a->expanding) == on) return;
+        cancelExpandAnimation(a);
+        ++structureGeneration;
+        engine.extentsChanged = 1;
+    }
     // An item without state opens by default when its row comes.
-    if (treeState.findNode(item).isNull() && (!on || engine.opensByDefault(item))) return;
-    if (isExpandedOrDefault(item) == on) return;
-    treeState.setExpanded(item, on);
+    const ListviewTreeState::Node n = treeState.findNode(item);
+    const bool current = n.isNull() ? engine.opensByDefault(item) : n.data().data.expanded;
+    if (current == on) return;
+    if (on) {
+        WidgetSafePtrT<QVWidget> alive(this);
+        item.source->fetchChildren(item);
+        if (!alive || item.source != source()) return;
+        treeState.setExpanded(item, true);
+    } else {
+        // The node records the collapse: the row stays closed when it comes.
+        treeState.setNodeExpanded(treeState.nodeForItem(item), false);
+    }
     noteStructureChange();
+    if (animationCount() > 0) requestAnimatedPass();
+    engine.rowsToRefresh.emplace_back(item);
+    engine.extentsChanged = 1;
+    invalidateLayout(1, true);
+}
+
+bool QVTreeView::isExpanded(const ItemIndex& item) {
+    if (!item.isValid() || item.source != source()) return false;
+    if (TreeExpandAnim* a = findExpandAnimation(item)) return a->expanding;
+    return treeState.isExpanded(item);
 }
 
 void QVTreeView::pageMove(bool down) {
@@ -416,7 +444,8 @@ bool QVTreeView::activateCurrent(const WidgetEvent& event) {
     const ItemIndex item = currentItem();
     if (!item.isValid()) return false;
     ItemSource* src = source();
-    if (tree && src->hasChildren(item)) {
+    // Children not known yet count: a lazily loading source gets asked.
+    if (tree && (src->hasChildren(item) || (src->getItemFlags(item) & 0x900))) {
         setExpanded(item, !isExpandedOrDefault(item));
         return true;
     }
@@ -427,7 +456,8 @@ bool QVTreeView::onKey(WidgetEvent& event) {
     ItemSource* src = source();
     if (!src) return false;
     const bool bound = selection.source() == src && int32_t(selectMode) >= int32_t(ItemSelectMode::Single);
-    if (event.type == kEventShortcut) return event.refId == QVID("selectall").value && bound && selectAll();
+    if (event.type == kEventShortcut)
+        return event.refId == QVID("selectall").value && bound && selectAll(SelectReason::Key);
     const int32_t k = event.key;
     const bool vertical = isVertical(k), horizontal = isHorizontal(k);
     if (vertical || horizontal) {
@@ -467,16 +497,26 @@ bool QVTreeView::onKey(WidgetEvent& event) {
     }
 }
 
-bool QVTreeView::selectAll() {
-    if (!selectable(SelectReason::Key)) return false;
-    if (selectMode != ItemSelectMode::Multi) {
+bool QVTreeView::selectAll(SelectReason reason) {
+    if (!selectable(reason)) return false;
+    if (selectMode == ItemSelectMode::Single || selectMode == ItemSelectMode::SingleNoDeselect) {
         if (!selection.isSelectionEmpty()) return false;
-        selection.setCurrentItem(firstNavigable(), SelectActionReplace, SelectReason::Key, false);
+        ItemIndex first = source()->firstChild(rootItem());
+        while (first.isValid() && !isNavigable(first)) first = source()->nextSibling(first);
+        if (!first.isValid()) return false;
+        selection.setCurrentItem(first, SelectActionReplace, reason, false);
         return true;
     }
+    if (selectMode != ItemSelectMode::Multi) return false;
     SelectionRangeSet all;
-    treeState.rangesOfAllRows(all);
-    selection.selectRangeTo(all, SelectActionReplace, SelectReason::Key, false);
+    if (tree) {
+        treeState.rangesOfAllRows(all);
+    } else {
+        const int32_t count = source()->childCount(rootItem());
+        if (count <= 0) return false;
+        all.append(SelectionRange::fromRows(rootItem(), 0, count - 1));
+    }
+    selection.selectRangeTo(all, SelectActionReplace, reason, false);
     return true;
 }
 
