@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 
 #include "app/process_env.h"
 #include "base/virtual_file_system.h"
+#include "platform/cursor_file.h"
 #include "platform/file_dialog_portal_data.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget_animation.h"
@@ -482,9 +484,15 @@ const void* UIContext::Services::loadCursorFile(const char* path) {
     if (!backend || !path || !*path) return nullptr;
     std::vector<uint8_t> bytes;
     uint64_t handle = 0;
-    if (jx::virtualFileSystem().readWholeFile(jx::StringView(path), bytes) && !bytes.empty())
+    const jx::VirtualFileSystem files = jx::virtualFileSystem();
+    const jx::StringView name(path);
+    // Within the size of a cursor file, whichever route the bytes take; the
+    // path on disk only when no file system holds the file (the back end
+    // reads regular files only).
+    const bool read = files.readWholeFile(name, bytes, nullptr, platform::kMaxCursorFileBytes);
+    if (read && !bytes.empty())
         handle = backend->createCursor(bytes.data(), bytes.size());
-    else
+    else if (read || !std::unique_ptr<jx::FileSystemFileI>(files.openRead(name)))
         handle = backend->loadCursorFile(path);
     return reinterpret_cast<const void*>(uintptr_t(handle));
 }

@@ -30,13 +30,15 @@ template <class Handle> struct TreeNodeLinks {
 };
 
 // Hands out handles and keeps one links record per handle; freed handles
-// are handed out again last-freed first. Capacities run 256, 512, ...,
-// 32768, 65535.
+// are handed out again last-freed first. Capacities run 16, 32, ...,
+// 32768, 65535: a small tree (a window set of a few nodes) costs a few
+// records, not a block of 256.
 template <class Links> class StableDynHandleDataAllocator {
 public:
     static constexpr uint16_t kNone = 0xFFFF;
+    static constexpr uint32_t kFirstBlock = 16;
 
-    StableDynHandleDataAllocator() { store_.grow(256); }
+    StableDynHandleDataAllocator() { store_.grow(kFirstBlock); }
     ~StableDynHandleDataAllocator() { store_.clearRecords(); }
 
     uint16_t usedCount() const { return store_.count(); }
@@ -57,15 +59,16 @@ public:
     const Links& links(uint16_t handle) const { return store_.recordAt(handle); }
 
 private:
-    SegmentedHandleStore<Links> store_;
+    SegmentedHandleStore<Links, 13, kFirstBlock> store_;
 };
 
 // A table of non-trivial records with the segment addressing of
-// SegmentedArray: records never move; growing default-constructs the new
-// ones, shrinking resets the removed ones to their defaults.
-template <class T, int Segments = 9> class StableRecordTable {
+// SegmentedArray (a first segment of 16, as the allocator's): records never
+// move; growing default-constructs the new ones, shrinking resets the
+// removed ones to their defaults.
+template <class T, int Segments = 13, uint32_t First = 16> class StableRecordTable {
 public:
-    using Shape = SegmentedArray<uint8_t, Segments>;
+    using Shape = SegmentedArray<uint8_t, Segments, First>;
 
     uint64_t size() const { return count_; }
     T& operator[](uint64_t i) {

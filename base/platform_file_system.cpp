@@ -347,6 +347,11 @@ bool writeFileAtomically(StringView path, ByteSource& source, bool overwrite, Im
     return true;
 }
 
+bool writeFileAtomically(StringView path, const void* bytes, size_t size, ImmutableString& error) {
+    BlockByteSource source(bytes, size);
+    return writeFileAtomically(path, source, true, error);
+}
+
 bool PlatformFileSystem::writeWhole(StringView path, ByteSource& source, bool overwrite,
                                     ImmutableString& error) {
     return writeFileAtomically(path, source, overwrite, error);

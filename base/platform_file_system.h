@@ -91,6 +91,8 @@ private:
 int renameNoReplace(const std::string& source, const std::string& target);
 
 bool writeFileAtomically(StringView path, ByteSource& source, bool overwrite, ImmutableString& error);
+// The same for one block of bytes, replacing an existing file.
+bool writeFileAtomically(StringView path, const void* bytes, size_t size, ImmutableString& error);
 
 // Moves a file or folder into the user's Trash ($XDG_DATA_HOME/Trash, else
 // ~/.local/share/Trash) with its .trashinfo record. False, with nothing

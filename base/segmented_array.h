@@ -1,9 +1,10 @@
 #pragma once
 // Arrays that grow by whole segments whose addresses never move, so element
-// addresses stay valid while the array grows. Segment 0 holds elements
-// 0-255; segment k (k >= 1) holds the 256 x 2^(k-1) elements that start at
-// index 256 x 2^(k-1). Nine segments hold 65,536 elements, sixteen hold
-// 8,388,608.
+// addresses stay valid while the array grows. Segment 0 holds the first
+// First elements (256 unless told); segment k (k >= 1) holds the
+// First x 2^(k-1) elements that start at index First x 2^(k-1). With 256,
+// nine segments hold 65,536 elements and sixteen hold 8,388,608; with 16,
+// thirteen hold 65,536.
 //
 // SegmentedHandleStore hands out 16-bit handles of records kept in such
 // arrays: a dense list of the handles in use followed by the free handles in
@@ -22,17 +23,19 @@ namespace segmented_internal {
 void* allocateSegment(size_t bytes);
 } // namespace segmented_internal
 
-template <class T, int Segments> class SegmentedArray {
+template <class T, int Segments, uint32_t First = 256> class SegmentedArray {
     static_assert(std::is_trivially_copyable_v<T>, "segment elements are copied as bytes");
     static_assert(Segments >= 1 && Segments <= 24);
+    static_assert(std::has_single_bit(First), "the first segment is a power of two");
 
 public:
-    static constexpr uint64_t kMaxCount = uint64_t(256) << (Segments - 1);
+    static constexpr int kFirstShift = std::countr_zero(First);
+    static constexpr uint64_t kMaxCount = uint64_t(First) << (Segments - 1);
 
-    static constexpr uint64_t segmentSize(int k) { return k == 0 ? 256 : uint64_t(256) << (k - 1); }
-    static constexpr uint64_t segmentStart(int k) { return k == 0 ? 0 : uint64_t(256) << (k - 1); }
+    static constexpr uint64_t segmentSize(int k) { return k == 0 ? First : uint64_t(First) << (k - 1); }
+    static constexpr uint64_t segmentStart(int k) { return k == 0 ? 0 : uint64_t(First) << (k - 1); }
     static constexpr int segmentOf(uint64_t index) {
-        return index < 256 ? 0 : static_cast<int>(std::bit_width(index >> 8));
+        return index < First ? 0 : static_cast<int>(std::bit_width(index >> kFirstShift));
     }
 
     SegmentedArray() = default;
@@ -94,7 +97,11 @@ private:
     T* segments_[Segments] = {};
 };
 
-template <class Record> class SegmentedHandleStore {
+// First is the size of the first block of handles; Segments must let the
+// tables reach 65,536 entries.
+template <class Record, int Segments = 9, uint32_t First = 256> class SegmentedHandleStore {
+    static_assert((uint64_t(First) << (Segments - 1)) >= 65536, "the tables hold every handle");
+
 public:
     static constexpr uint16_t kNoHandle = 0xFFFF;
     static constexpr uint32_t kMaxHandles = 0xFFFF;
@@ -125,7 +132,9 @@ public:
         if (count_ >= capacity_()) {
             if (count_ >= kMaxHandles) return kNoHandle;
             const uint64_t doubled = 2 * capacity_();
-            grow(static_cast<uint16_t>(doubled < 256 ? 256 : doubled > kMaxHandles ? kMaxHandles : doubled));
+            grow(static_cast<uint16_t>(doubled < First         ? First
+                                       : doubled > kMaxHandles ? kMaxHandles
+                                                               : doubled));
         }
         const uint16_t handle = dense_[count_];
         reverse_[handle] = count_;
@@ -199,9 +208,9 @@ private:
     }
 
     uint16_t count_ = 0;
-    SegmentedArray<uint16_t, 9> dense_;
-    SegmentedArray<uint16_t, 9> reverse_;
-    SegmentedArray<Record, 9> records_;
+    SegmentedArray<uint16_t, Segments, First> dense_;
+    SegmentedArray<uint16_t, Segments, First> reverse_;
+    SegmentedArray<Record, Segments, First> records_;
 };
 
 } // namespace jx

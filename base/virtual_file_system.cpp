@@ -237,24 +237,6 @@ bool VirtualFileSystem::removeEntry(StringView path) const {
 
 namespace {
 
-// One block of memory as a byte source.
-class BlockSource : public ByteSource {
-public:
-    BlockSource(const void* bytes, size_t size) : bytes_(static_cast<const uint8_t*>(bytes)), size_(size) {}
-    int next(const uint8_t*& data, size_t& size, ImmutableString&) override {
-        if (done_) return 0;
-        done_ = true;
-        data = bytes_;
-        size = size_;
-        return 1;
-    }
-
-private:
-    const uint8_t* bytes_;
-    size_t size_;
-    bool done_ = false;
-};
-
 // An open file read in chunks as a byte source; a short read is a failure.
 class FileSource : public ByteSource {
 public:
@@ -307,7 +289,7 @@ bool VirtualFileSystem::writeWholeFile(StringView path, const void* bytes, size_
         setError(error, "no bytes to write");
         return false;
     }
-    BlockSource source(bytes, size);
+    BlockByteSource source(bytes, size);
     return writeWholeFile(path, source, error, overwrite);
 }
 

@@ -108,6 +108,25 @@ public:
     virtual int next(const uint8_t*& data, size_t& size, ImmutableString& error) = 0;
 };
 
+// One block of memory as a byte source (neither copied nor owned).
+class BlockByteSource : public ByteSource {
+public:
+    BlockByteSource(const void* bytes, size_t size)
+        : bytes_(static_cast<const uint8_t*>(bytes)), size_(size) {}
+    int next(const uint8_t*& data, size_t& size, ImmutableString&) override {
+        if (done_) return 0;
+        done_ = true;
+        data = bytes_;
+        size = size_;
+        return 1;
+    }
+
+private:
+    const uint8_t* bytes_;
+    size_t size_;
+    bool done_ = false;
+};
+
 // Whole files read into memory are capped at this size.
 constexpr uint64_t kMaxWholeFileSize = uint64_t(256) << 20;
 

@@ -27,6 +27,10 @@ public:
     static constexpr uint16_t kPoolSize = 128;
     // Layouts documents larger than this are refused unread.
     static constexpr uint64_t kMaxLayoutsFileSize = 4u << 20;
+    // A layouts document's sets past this many are skipped unread.
+    static constexpr int32_t kMaxLayoutsSets = 1024;
+    // Window type names one document may teach the registry.
+    static constexpr int32_t kMaxLearnedNamesPerDocument = 4096;
 
     // Stands in the docks for a window that is shown elsewhere.
     class PlaceholderWindow : public QVDockWindow {

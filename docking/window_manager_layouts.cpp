@@ -63,6 +63,53 @@ void WindowManager::applyActiveLayout(const QVNode* document) {
     }
 }
 
+namespace {
+
+// Failed sets whose problems the log tells in full; later ones are counted.
+constexpr int32_t kFailuresLogged = 8;
+
+// Reads stored sets while the log takes the problems of the first few that
+// fail and a summary of the rest.
+class StoredSetReader {
+public:
+    explicit StoredSetReader(WindowTypeRegistry& registry) : registry_(registry) {}
+
+    // A set that fails to read is kept under its name, without the part
+    // that was read: it cannot be applied, and it costs little.
+    std::unique_ptr<WindowSet> read(const QVNode* node) {
+        auto set = std::make_unique<WindowSet>();
+        jx::Logger& log = threadLogger();
+        const bool quiet = failed_ >= kFailuresLogged;
+        if (quiet) setThreadLogger(&quiet_);
+        const bool ok = readWindowSet(*set, node, registry_);
+        if (quiet) setThreadLogger(&log == &processLogger() ? nullptr : &log);
+        if (ok) return set;
+        ++failed_;
+        auto kept = std::make_unique<WindowSet>();
+        kept->setName(set->name());
+        return kept;
+    }
+
+    void summarise(int32_t skipped, int32_t namesRefused) const {
+        jx::Logger& log = threadLogger();
+        if (failed_ > kFailuresLogged)
+            log.log(jx::kLogError, "[WindowSet] %d more layouts not read", int(failed_ - kFailuresLogged));
+        if (skipped > 0)
+            log.log(jx::kLogError, "[WindowSet] %d layouts past the first %d skipped", int(skipped),
+                    int(WindowManager::kMaxLayoutsSets));
+        if (namesRefused > 0)
+            log.log(jx::kLogError, "[WindowSet] %d window type names past the first %d not learned",
+                    int(namesRefused), int(WindowManager::kMaxLearnedNamesPerDocument));
+    }
+
+private:
+    WindowTypeRegistry& registry_;
+    jx::Logger quiet_{jx::ImmutableString("window sets"), jx::LogLevel(0)};
+    int32_t failed_ = 0;
+};
+
+} // namespace
+
 bool WindowManager::loadLayouts(const QVNode* document, bool applyActive) {
     const QVNode* layouts = nullptr;
     const QVNode* lastLayout = nullptr;
@@ -76,14 +123,19 @@ bool WindowManager::loadLayouts(const QVNode* document, bool applyActive) {
         return false;
     }
     windowSets_.clear();
+    registry_.setLearningBudget(kMaxLearnedNamesPerDocument);
+    StoredSetReader reader(registry_);
+    int32_t skipped = 0;
     for (const QVNode* n = layouts->firstChild(); n; n = n->nextSibling()) {
         if (n->nameView() != jx::StringView("window_layout")) continue;
-        auto set = std::make_unique<WindowSet>();
-        // A set that fails to read is kept: the log says why.
-        readWindowSet(*set, n, registry_);
-        windowSets_.push_back(std::move(set));
+        if (int32_t(windowSets_.size()) >= kMaxLayoutsSets)
+            ++skipped;
+        else
+            windowSets_.push_back(reader.read(n));
     }
     if (applyActive) applyActiveLayout(document);
+    reader.summarise(skipped, registry_.namesRefused());
+    registry_.setLearningBudget(-1);
     currentSetId_ = 0;
     if (applyActive && lastLayout) {
         jx::Variant name;

@@ -57,19 +57,21 @@ const WindowTypeEntry* WindowTypeRegistry::entry(uint16_t handle) const {
 
 jx::ImmutableString WindowTypeRegistry::windowTypeName(uint32_t id) const {
     if (const WindowTypeEntry* e = entry(find(id))) return e->name;
-    for (const auto& pair : learned_)
-        if (pair.second == id) return pair.first;
-    return jx::ImmutableString();
+    const auto learned = learnedIndex_.find(id);
+    return learned == learnedIndex_.end() ? jx::ImmutableString() : learned_[learned->second].first;
 }
 
 void WindowTypeRegistry::learnWindowTypeName(uint32_t id, const jx::ImmutableString& name) {
-    for (const auto& pair : learned_)
-        if (pair.second == id) return;
-    learned_.emplace_back(name, id);
+    if (learnedIndex_.emplace(id, uint32_t(learned_.size())).second) learned_.emplace_back(name, id);
 }
 
 void WindowTypeRegistry::noteName(uint32_t id, const jx::ImmutableString& name) {
-    if (id == 0 || find(id) != kNone) return;
+    if (id == 0 || find(id) != kNone || learnedIndex_.count(id)) return;
+    if (learningBudget_ == 0) {
+        ++namesRefused_;
+        return;
+    }
+    if (learningBudget_ > 0) --learningBudget_;
     learnWindowTypeName(id, name);
 }
 

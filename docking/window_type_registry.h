@@ -5,6 +5,7 @@
 // window sets mention but that are not registered are learned, so that
 // writing those sets again keeps them.
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -50,16 +51,29 @@ public:
     // Appends the pair unless the id was learned already.
     void learnWindowTypeName(uint32_t id, const jx::ImmutableString& name);
     // What the window-set reader tells: a name met in a set, learned unless
-    // the id is registered or learned.
+    // the id is registered or learned, or the reader's budget is spent.
     void noteName(uint32_t id, const jx::ImmutableString& name);
     const std::vector<std::pair<jx::ImmutableString, uint32_t>>& learnedNames() const { return learned_; }
+
+    // How many new names noteName may learn from here on (-1: no limit);
+    // the names it refuses meanwhile are counted. Loading one layouts file
+    // sets a budget and lifts it at the end.
+    void setLearningBudget(int32_t names) {
+        learningBudget_ = names;
+        namesRefused_ = 0;
+    }
+    int32_t namesRefused() const { return namesRefused_; }
 
 private:
     WindowTypeEntry entries_[kMaxTypes];
     uint32_t slotKeys_[kIndexSlots] = {};
     uint16_t slotEntries_[kIndexSlots];
     std::vector<std::pair<jx::ImmutableString, uint32_t>> learned_;
+    // Id to position in learned_.
+    std::unordered_map<uint32_t, uint32_t> learnedIndex_;
     int32_t typeCount_ = 0;
+    int32_t learningBudget_ = -1;
+    int32_t namesRefused_ = 0;
 
 public:
     WindowTypeRegistry() {

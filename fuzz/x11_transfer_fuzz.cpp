@@ -1,8 +1,8 @@
 // Replies of other X programs as bytes: a TARGETS list, the pieces of an
 // INCR transfer and XDND client messages, through their decoding. Atoms
-// are never zero, a transfer never grows past its limit and ends with
-// exactly the pieces it took, and decoded coordinates and versions stay
-// in the ranges the protocol's fields hold.
+// are never zero, a transfer (and the memory it holds) never grows past
+// its limit and ends with exactly the pieces it took, and decoded
+// coordinates and versions stay in the ranges the protocol's fields hold.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -42,7 +42,10 @@ void incr(const uint8_t* data, size_t size) {
         at += n;
         const size_t room = transfer.room();
         const IncrTransfer::Step step = transfer.piece(piece);
-        if (transfer.data().size() > limit) std::abort();
+        // Nor does the memory it holds: a string's first block on the heap
+        // is at least twice what it holds in place.
+        const size_t held = std::max<size_t>(limit, 2 * std::string().capacity());
+        if (transfer.data().size() > limit || transfer.data().capacity() > held) std::abort();
         if (step == IncrTransfer::Step::Dropped) {
             if (piece.size() <= room || !transfer.data().empty()) std::abort();
             return;

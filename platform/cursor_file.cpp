@@ -2,7 +2,12 @@
 
 #include "platform/window_layer.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -136,21 +141,28 @@ bool readCursorFile(const uint8_t* data, size_t size, CursorImage& out, std::str
 
 bool readCursorPath(const std::string& path, std::vector<uint8_t>& bytes) {
     bytes.clear();
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
+    // A fifo or a device never stalls the caller: the open does not wait,
+    // and anything but a regular file is refused before a byte is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st;
+    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
+              uint64_t(st.st_size) <= kMaxCursorFileBytes;
+    if (ok) bytes.reserve(size_t(st.st_size));
     uint8_t buffer[4096];
-    size_t n;
-    bool ok = true;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
-        if (bytes.size() + n > kMaxCursorFileBytes) {
-            ok = false;
+    while (ok) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) {
+            ok = n == 0;
             break;
         }
-        bytes.insert(bytes.end(), buffer, buffer + n);
+        // The file may have grown since fstat.
+        ok = bytes.size() + size_t(n) <= kMaxCursorFileBytes;
+        if (ok) bytes.insert(bytes.end(), buffer, buffer + n);
     }
-    if (std::ferror(f)) ok = false;
-    std::fclose(f);
-    if (!ok) bytes.clear();
+    ::close(fd);
+    if (!ok) std::vector<uint8_t>().swap(bytes);
     return ok && !bytes.empty();
 }
 

@@ -24,10 +24,12 @@ struct CursorImage {
 bool readCursorFile(const uint8_t* data, size_t size, CursorImage& out, std::string& error,
                     int32_t wantedSize = 0);
 
-// Cursor files larger than this are not read from disk.
+// Cursor files larger than this are not read, from disk or from any file
+// system.
 constexpr size_t kMaxCursorFileBytes = size_t(1) << 20;
-// The bytes of a cursor file on disk; false (and no bytes) when it cannot be
-// read, is empty or is larger than kMaxCursorFileBytes.
+// The bytes of a cursor file on disk; false (and no bytes) when it is not a
+// regular file (a fifo is refused without waiting), cannot be read, is
+// empty or is larger than kMaxCursorFileBytes.
 bool readCursorPath(const std::string& path, std::vector<uint8_t>& bytes);
 
 } // namespace qv::platform

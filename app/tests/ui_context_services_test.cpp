@@ -10,6 +10,7 @@
 #include "app/ui_context.h"
 #include "base/virtual_file_system.h"
 #include "platform/backend_detached.h"
+#include "platform/cursor_file.h"
 #include "process_test_support.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
@@ -219,6 +220,23 @@ TEST_F(UIContextServices, CursorFilesLoadThroughTheFileSystemsOrThePath) {
     EXPECT_EQ(cursors.asked,
               (std::vector<std::string>{"bytes ARROW", "path /nowhere/pencil.cur", "bytes ARROW", "free 65"}))
         << "the file systems' data first, the path on disk when they have none";
+    context->viewports().setBackend(nullptr);
+}
+
+TEST_F(UIContextServices, CursorFilesPastTheirSizeAreNotReadByAnyRoute) {
+    jx::VirtualFileSystem vfs = jx::virtualFileSystem();
+    if (!vfs.memoryFileSystem()) vfs.mountDefaults();
+    static const std::vector<uint8_t> huge(qv::platform::kMaxCursorFileBytes + 1, 'C');
+    static const std::vector<uint8_t> largest(qv::platform::kMaxCursorFileBytes, 'C');
+    vfs.addMemoryFile(jx::StringView("/resources/tests/huge.cur"), huge.data(), int64_t(huge.size()));
+    vfs.addMemoryFile(jx::StringView("/resources/tests/largest.cur"), largest.data(),
+                      int64_t(largest.size()));
+    CursorBackend cursors{"qv", nullptr, nullptr};
+    context->viewports().setBackend(&cursors);
+    EXPECT_EQ(services().loadCursorFile("/resources/tests/huge.cur"), nullptr);
+    EXPECT_NE(services().loadCursorFile("/resources/tests/largest.cur"), nullptr);
+    ASSERT_EQ(cursors.asked.size(), 1u) << "the file too large is neither read nor looked for on disk";
+    EXPECT_EQ(cursors.asked[0].size(), 6 + largest.size());
     context->viewports().setBackend(nullptr);
 }
 

@@ -17,12 +17,12 @@ using Alloc = jx::StableDynHandleDataAllocator<jx::TreeNodeLinks<uint16_t>>;
 
 TEST(StableDynHandleDataAllocator, CapacitiesRunToTheHandleLimit) {
     auto a = std::make_unique<Alloc>();
-    EXPECT_EQ(a->capacity(), 256u);
-    for (uint32_t i = 0; i < 256; ++i) ASSERT_EQ(a->allocate(), i);
-    EXPECT_EQ(a->capacity(), 256u);
-    EXPECT_EQ(a->allocate(), 256);
-    EXPECT_EQ(a->capacity(), 512u);
-    const std::vector<uint32_t> expected = {1024, 2048, 4096, 8192, 16384, 32768, 65535};
+    EXPECT_EQ(a->capacity(), 16u) << "a tree of a few nodes keeps a few records";
+    for (uint32_t i = 0; i < 16; ++i) ASSERT_EQ(a->allocate(), i);
+    EXPECT_EQ(a->capacity(), 16u);
+    EXPECT_EQ(a->allocate(), 16);
+    EXPECT_EQ(a->capacity(), 32u);
+    const std::vector<uint32_t> expected = {64, 128, 256, 512, 1024, 2048, 4096, 8192, 16384, 32768, 65535};
     for (uint32_t cap : expected) {
         while (a->usedCount() < a->capacity()) ASSERT_NE(a->allocate(), 0xFFFF);
         const uint32_t before = a->usedCount();
@@ -186,7 +186,7 @@ TEST(DataTreeOf, DestroyWithPagesFreesEverythingAndTheTreeGrowsAgain) {
     t.root = t.allocator.allocate();
     EXPECT_EQ(t.root, 0);
     t.syncNodeData();
-    EXPECT_EQ(t.nodeData.size(), 256u);
+    EXPECT_EQ(t.nodeData.size(), 16u);
     const uint16_t child = t.allocator.allocate();
     t.appendChild(t.root, child);
     EXPECT_EQ(t.childCount(t.root), 1);

@@ -29,6 +29,23 @@ TEST(SegmentedArray, IndexMapsToSegmentAndOffset) {
     EXPECT_EQ(Array16::kMaxCount, 0x800000u);
 }
 
+TEST(SegmentedArray, ASmallFirstSegmentDoublesFromThere) {
+    using Small = jx::SegmentedArray<uint16_t, 13, 16>;
+    const std::pair<uint64_t, int> cases[] = {{0, 0},  {15, 0},  {16, 1},  {31, 1},
+                                              {32, 2}, {255, 4}, {256, 5}, {65535, 12}};
+    for (const auto& [index, segment] : cases) {
+        EXPECT_EQ(Small::segmentOf(index), segment) << index;
+        EXPECT_LT(index - Small::segmentStart(segment), Small::segmentSize(segment)) << index;
+    }
+    EXPECT_EQ(Small::kMaxCount, 65536u);
+    Small a;
+    ASSERT_TRUE(a.resize(3));
+    EXPECT_EQ(&a[15] - a.segment(0), 15) << "one segment of 16 holds a few elements";
+    EXPECT_EQ(a.segment(1), nullptr);
+    ASSERT_TRUE(a.resize(17));
+    EXPECT_EQ(&a[16], a.segment(1));
+}
+
 TEST(SegmentedArray, GrowsByWholeSegmentsThatNeverMove) {
     Array16 a;
     ASSERT_TRUE(a.resize(300));

@@ -27,8 +27,8 @@ struct PropertyRow {
     bool isGroup() const { return group != kNoGroup; }
 };
 
-// The row container. Row records live in nine pages (two of 256, then
-// doubling) and are initialised for every handle the allocator can hand out.
+// The row container. Row records live in pages (two of 16, then doubling)
+// and are initialised for every handle the allocator can hand out.
 class PropertyTree : public jx::DataTreeOf<PropertyRow> {
 public:
     static constexpr uint16_t kNone = 0xFFFF;

@@ -123,13 +123,9 @@ const char* texturesPageLayoutText() {
 bool saveAtlasPng(const TextureAtlas& atlas, const char* path) {
     const uint8_t* pixels = atlas.pageBuffer();
     if (!path || !*path || !pixels) return false;
-    const std::string temporary = std::string(path) + ".tmp";
-    const bool written = atlas.fourBytes()
-                             ? writePngFile(temporary.c_str(), pixels, atlas.width(), atlas.height(), 0)
-                             : writeGreyPngFile(temporary.c_str(), pixels, atlas.width(), atlas.height(), 0);
-    if (written && std::rename(temporary.c_str(), path) == 0) return true;
-    std::remove(temporary.c_str());
-    return false;
+    // The writer replaces the file through a fresh temporary name of its own.
+    return atlas.fourBytes() ? writePngFile(path, pixels, atlas.width(), atlas.height(), 0)
+                             : writeGreyPngFile(path, pixels, atlas.width(), atlas.height(), 0);
 }
 
 PageTextures::PageTextures() {

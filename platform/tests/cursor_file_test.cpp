@@ -2,10 +2,14 @@
 // read with its own hot spot; files on disk are read within a bound.
 #include "platform/cursor_file.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
+#include <future>
 #include <string>
 
 #include "platform/tests/cursor_file_builder.h"
@@ -63,6 +67,28 @@ TEST(CursorFile, FilesOnDiskAreReadWithinTheBound) {
     std::remove(name);
     EXPECT_FALSE(readCursorPath(name, bytes)) << "a missing file";
     EXPECT_FALSE(readCursorPath("/tmp", bytes)) << "a folder";
+}
+
+// A fifo at a cursor's path: refused at once, not read until a writer comes.
+TEST(CursorFile, AFifoIsRefusedWithoutWaiting) {
+    char folder[] = "/tmp/kmo_cursor_fifo_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string fifo = std::string(folder) + "/pipe.cur";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<uint8_t> bytes;
+    auto reading = std::async(std::launch::async, [&] { return readCursorPath(fifo, bytes); });
+    const bool answered = reading.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+    if (!answered) {
+        // Let the blocked reader go: a writer opens and closes the fifo.
+        const int writer = open(fifo.c_str(), O_WRONLY);
+        if (writer >= 0) close(writer);
+    }
+    const bool read = reading.get();
+    EXPECT_TRUE(answered) << "the open waited for a writer";
+    EXPECT_FALSE(read);
+    EXPECT_TRUE(bytes.empty());
+    unlink(fifo.c_str());
+    rmdir(folder);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "platform/x11/x11_transfer_data.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace qv::platform::x11 {
@@ -27,7 +28,20 @@ IncrTransfer::Step IncrTransfer::begin(const std::string& announcement) {
         ended_ = true;
         return Step::Dropped;
     }
+    // The announced size within the limit is held at once.
+    growTo(size_t(bound & 0xFFFFFFFFul));
     return Step::More;
+}
+
+void IncrTransfer::growTo(size_t needed) {
+    if (needed <= data_.capacity()) return;
+    // Doubling, but never past the limit. A fresh string takes exactly the
+    // capacity asked for (reserving in place may round it up to double).
+    const size_t doubled = data_.capacity() > limit_ / 2 ? limit_ : 2 * data_.capacity();
+    std::string grown;
+    grown.reserve(std::min(limit_, std::max(needed, doubled)));
+    grown.append(data_);
+    data_.swap(grown);
 }
 
 IncrTransfer::Step IncrTransfer::piece(const std::string& bytes) {
@@ -41,6 +55,7 @@ IncrTransfer::Step IncrTransfer::piece(const std::string& bytes) {
         std::string().swap(data_);
         return Step::Dropped;
     }
+    growTo(data_.size() + bytes.size());
     data_ += bytes;
     return Step::More;
 }

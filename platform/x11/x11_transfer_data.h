@@ -16,7 +16,7 @@ namespace qv::platform::x11 {
 std::vector<unsigned long> atomItems(const std::string& property);
 
 // A selection that comes by INCR: the announcement, then pieces until an
-// empty one. The data never grows past the limit.
+// empty one. The data, and the memory it holds, never grow past the limit.
 class IncrTransfer {
 public:
     enum class Step { More, Done, Dropped };
@@ -32,6 +32,9 @@ public:
     std::string& data() { return data_; }
 
 private:
+    // Room for at least `needed` bytes, at most the limit.
+    void growTo(size_t needed);
+
     size_t limit_;
     std::string data_;
     bool ended_ = false;

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "base/platform_file_system.h"
 #include "tools/ostrel_art/drawing.h"
 #include <zlib.h>
 
@@ -9,19 +10,14 @@ namespace ostrel_art {
 
 namespace {
 
-// Writes through a temporary file renamed over the target, every step checked.
+// Writes through a fresh temporary file renamed over the target, every step
+// checked.
 bool writeFile(const std::string& path, const std::string& bytes, std::string& error) {
-    const std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    bool ok = f != nullptr;
-    if (ok) ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (f && std::fclose(f) != 0) ok = false;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) {
-        std::remove(temp.c_str());
-        error = "cannot write " + path;
-    }
-    return ok;
+    jx::ImmutableString why;
+    if (jx::writeFileAtomically(jx::StringView(path.data(), path.size()), bytes.data(), bytes.size(), why))
+        return true;
+    error = "cannot write " + path;
+    return false;
 }
 
 void appendU32(std::string& out, uint32_t v) {

@@ -13,6 +13,7 @@
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/instrument_parameters.h"
 #include "audio/plugin_runtime.h"
+#include "base/platform_file_system.h"
 
 namespace ostrel_render {
 
@@ -148,16 +149,9 @@ RenderResult render(const Options& o) {
 
 bool writeWav(const std::string& path, const RenderResult& result, uint32_t rate) {
     const std::vector<uint8_t> bytes = wavBytes(result, rate);
-    const std::string temp = path + ".part";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (f == nullptr) return false;
-    bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temp.c_str(), path.c_str()) == 0) return true;
-    std::remove(temp.c_str());
-    return false;
+    jx::ImmutableString error;
+    return jx::writeFileAtomically(jx::StringView(path.data(), path.size()), bytes.data(), bytes.size(),
+                                   error);
 }
 
 std::string summaryText(const Options& o, const RenderResult& r) {

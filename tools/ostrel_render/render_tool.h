@@ -52,8 +52,9 @@ struct RenderResult {
 
 RenderResult render(const Options& options);
 
-// Writes a 32-bit float stereo WAV through a temporary file renamed over
-// `path`; false (with `path` untouched) when any write or the close fails.
+// Writes a 32-bit float stereo WAV through a fresh temporary file renamed
+// over `path`; false (with `path` untouched) when any write or the close
+// fails.
 bool writeWav(const std::string& path, const RenderResult& result, uint32_t rate);
 
 // The closing lines: what was rendered and written, the speed in words, and

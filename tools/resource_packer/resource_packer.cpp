@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/platform_file_system.h"
 #include "base/resource_container.h"
 
 namespace {
@@ -29,15 +30,10 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out) {
     return ok;
 }
 
+// Through a fresh temporary file renamed over the path.
 bool writeFile(const std::string& path, const void* data, size_t size) {
-    std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
-    ok = (std::fclose(f) == 0) && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    jx::ImmutableString error;
+    return jx::writeFileAtomically(jx::StringView(path.data(), path.size()), data, size, error);
 }
 
 std::string trim(const std::string& s) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "base/platform_file_system.h"
 #include "base/thread_pool.h"
 #include "render/image_buffer.h"
 #include "ui/image/png_encode.h"
@@ -62,21 +63,31 @@ bool readFile(const std::string& path, std::vector<uint8_t>& out) {
     return ok;
 }
 
-// Writes to a temporary name beside the path and renames it into place;
-// every write and the close are checked.
+// The head, then the body, as one byte source.
+class TwoBlocks : public jx::ByteSource {
+public:
+    TwoBlocks(const std::vector<uint8_t>& head, const std::vector<uint8_t>& body) : blocks_{&head, &body} {}
+    int next(const uint8_t*& data, size_t& size, jx::ImmutableString&) override {
+        if (next_ == 2) return 0;
+        const std::vector<uint8_t>& block = *blocks_[next_++];
+        data = block.data();
+        size = block.size();
+        return 1;
+    }
+
+private:
+    const std::vector<uint8_t>* blocks_[2];
+    int next_ = 0;
+};
+
+// Writes through a fresh temporary name beside the path (the base
+// library's writer), renamed into place; every write and the close are
+// checked.
 bool writeFileAtomically(const std::string& path, const std::vector<uint8_t>& head,
                          const std::vector<uint8_t>& body) {
-    const std::string temp = path + ".tmp" + std::to_string(long(getpid()));
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    if (!f) return false;
-    bool ok = head.empty() || std::fwrite(head.data(), 1, head.size(), f) == head.size();
-    ok = ok && (body.empty() || std::fwrite(body.data(), 1, body.size(), f) == body.size());
-    ok = std::fflush(f) == 0 && ok;
-    ok = fsync(fileno(f)) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) ok = std::rename(temp.c_str(), path.c_str()) == 0;
-    if (!ok) std::remove(temp.c_str());
-    return ok;
+    TwoBlocks source(head, body);
+    jx::ImmutableString error;
+    return jx::writeFileAtomically(jx::StringView(path.data(), path.size()), source, true, error);
 }
 
 bool endsWithSvg(const std::string& path) {

@@ -1,8 +1,8 @@
 #include "ui/image/png_encode.h"
 
-#include <cstdio>
 #include <mutex>
 
+#include "base/platform_file_system.h"
 #include "ui/image/stb_codecs.h"
 
 namespace qv {
@@ -58,12 +58,9 @@ bool writeEncodedPng(const char* path, const uint8_t* pixels, int32_t width, int
     int length = 0;
     uint8_t* png = encodeLocked(pixels, width, height, mode, length, channels);
     if (!png) return false;
-    bool ok = false;
-    if (std::FILE* file = std::fopen(path, "wb")) {
-        const bool written = std::fwrite(png, 1, size_t(length), file) == size_t(length);
-        // The close flushes: a full disk shows here as often as in fwrite.
-        ok = std::fclose(file) == 0 && written;
-    }
+    // A fresh temporary file beside the path, renamed over it when whole.
+    jx::ImmutableString error;
+    const bool ok = jx::writeFileAtomically(jx::StringView(path), png, size_t(length), error);
     stb::freeImage(png);
     return ok;
 }

@@ -17,9 +17,10 @@ constexpr int32_t kPngFastMode = 1;
 // pixels, for a size below 1 or too large to encode, or when encoding fails.
 bool encodePngToMemory(const uint8_t* pixels, int32_t width, int32_t height, std::vector<uint8_t>& output,
                        int32_t mode);
-// Writes the PNG straight to the path with the C runtime (not through the
-// virtual file system); false when it cannot be encoded, opened, written
-// completely or closed.
+// Writes the PNG to the path on disk (not through the virtual file system)
+// as the base library replaces files: a fresh temporary file beside it,
+// renamed over it once whole; false, with an existing file unchanged, when
+// it cannot be encoded or written.
 bool writePngFile(const char* path, const uint8_t* pixels, int32_t width, int32_t height, int32_t mode);
 // The same for one-channel rows of width bytes: an 8-bit grey PNG.
 bool writeGreyPngFile(const char* path, const uint8_t* pixels, int32_t width, int32_t height, int32_t mode);

@@ -4,6 +4,8 @@
 // the background chooser drives the viewer, and Save Atlas writes the
 // atlas by its pixel format (or logs why it could not).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -442,6 +444,34 @@ TEST(SaveAtlasTest, AnA8AtlasBecomesAGreyPngOfItsSize) {
     EXPECT_FALSE(saveAtlasPng(atlas, (::testing::TempDir() + "missing/a.png").c_str()));
     std::FILE* leftover = std::fopen((::testing::TempDir() + "missing/a.png.tmp").c_str(), "rb");
     EXPECT_EQ(leftover, nullptr);
+}
+
+// Links planted where a fixed temporary name would be: one at a file of
+// the user's, one dangling. Saving writes neither through.
+TEST(SaveAtlasTest, LinksAtTheOldTemporaryNameAreNotWrittenThrough) {
+    std::string folder = ::testing::TempDir() + "atlas-links-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string victim = folder + "/victim.txt";
+    const std::string dangling = folder + "/created-by-link";
+    { std::ofstream(victim) << "keep me"; }
+    const std::string saved = folder + "/atlas.png", other = folder + "/second.png";
+    ASSERT_EQ(symlink(victim.c_str(), (saved + ".tmp").c_str()), 0);
+    ASSERT_EQ(symlink(dangling.c_str(), (other + ".tmp").c_str()), 0);
+    TextureAtlas atlas(64, 32, 16, true);
+    for (const std::string& path : {saved, other}) {
+        ASSERT_TRUE(saveAtlasPng(atlas, path.c_str())) << path;
+        const Picture picture = decodePng(readFile(path));
+        EXPECT_EQ(picture.width, 64) << path;
+        struct stat st;
+        ASSERT_EQ(lstat((path + ".tmp").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the planted link is left alone";
+    }
+    EXPECT_EQ(readFile(victim), "keep me");
+    struct stat st;
+    EXPECT_NE(lstat(dangling.c_str(), &st), 0) << "no file appears at the dangling link's target";
+    for (const char* name : {"/atlas.png", "/atlas.png.tmp", "/second.png", "/second.png.tmp", "/victim.txt"})
+        std::remove((folder + name).c_str());
+    EXPECT_EQ(rmdir(folder.c_str()), 0) << "no temporary file is left behind";
 }
 
 } // namespace

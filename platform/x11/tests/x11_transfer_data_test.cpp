@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,38 @@ TEST(X11TransferData, AnIncrTransferStaysWithinItsLimit) {
         EXPECT_EQ(step, c.last) << c.what;
         EXPECT_EQ(t.data(), c.data) << c.what;
         EXPECT_LE(t.data().size(), 16u) << c.what;
+    }
+}
+
+// A flood of pieces up to the limit: the memory held grows with the data
+// and stops at the limit, never at the next doubling past it.
+TEST(X11TransferData, AnIncrTransferHoldsNoMoreMemoryThanItsLimit) {
+    const size_t limit = 100000;
+    struct Case {
+        const char* what;
+        long announced;
+        size_t piece;
+    };
+    const Case cases[] = {
+        {"a small announcement, many pieces", 1, 1000},
+        {"no announcement, uneven pieces", 0, 777},
+        {"an honest announcement", 60000, 4096},
+        {"the limit announced", long(limit), 65536},
+    };
+    for (const Case& c : cases) {
+        IncrTransfer t(limit);
+        ASSERT_EQ(t.begin(longs({c.announced})), IncrTransfer::Step::More) << c.what;
+        EXPECT_GE(t.data().capacity(), size_t(c.announced)) << c.what << ": the announced size at once";
+        size_t sent = 0;
+        while (t.room() > 0) {
+            const size_t n = std::min(c.piece, t.room());
+            ASSERT_EQ(t.piece(std::string(n, 'z')), IncrTransfer::Step::More) << c.what;
+            sent += n;
+            ASSERT_LE(t.data().capacity(), limit) << c.what << " after " << sent << " bytes";
+            ASSERT_GE(t.data().capacity(), sent);
+        }
+        EXPECT_EQ(t.data().size(), limit) << c.what;
+        EXPECT_EQ(t.piece(std::string(1, 'z')), IncrTransfer::Step::Dropped) << c.what;
     }
 }
 

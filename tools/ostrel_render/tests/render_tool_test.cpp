@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cstdio>
@@ -157,6 +158,28 @@ TEST(RenderTool, WavIsWrittenWholeOrNotAtAll) {
     const std::string nowhere = testing::TempDir() + "/no_such_folder/out.wav";
     EXPECT_FALSE(ostrel_render::writeWav(nowhere, r, 48000));
     EXPECT_NE(stat(nowhere.c_str(), &st), 0);
+}
+
+TEST(RenderTool, ALinkAtTheOldTemporaryNameIsNotWrittenThrough) {
+    RenderResult r;
+    r.left.assign(10, 0.5f);
+    r.right.assign(10, 0.5f);
+    const std::string victim = testing::TempDir() + "/render_tool_victim.txt";
+    const std::string path = testing::TempDir() + "/render_tool_linked.wav";
+    std::remove(victim.c_str());
+    std::remove((path + ".part").c_str());
+    if (std::FILE* f = std::fopen(victim.c_str(), "wb")) {
+        std::fputs("keep", f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(symlink(victim.c_str(), (path + ".part").c_str()), 0);
+    ASSERT_TRUE(ostrel_render::writeWav(path, r, 48000));
+    struct stat st {};
+    ASSERT_EQ(stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 4) << "the link's target keeps its bytes";
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_size, 58 + 10 * 8);
+    for (const std::string& name : {victim, path, path + ".part"}) std::remove(name.c_str());
 }
 
 } // namespace

@@ -1,0 +1,115 @@
+// Layouts documents from anywhere: how many sets and window type names one
+// document may bring, what a set that fails to read keeps, and how the log
+// tells about many failures.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/node_tree.h"
+#include "base/text_id.h"
+#include "base/virtual_file_system.h"
+#include "docking/tests/dock_fixture.h"
+#include "docking/tests/window_set_fixture.h"
+#include "docking/window_manager.h"
+
+namespace qv::test {
+namespace {
+
+class WindowLayoutsLimits : public DockTest {
+protected:
+    WindowLayoutsLimits() { env.logger().addSink(&log, false); }
+    ~WindowLayoutsLimits() override { env.logger().removeSink(&log); }
+
+    bool load(const std::string& text) {
+        std::unique_ptr<QVNode> document(QVNode::create(""));
+        if (!document->readData(jx::StringView(text.data(), text.size()), QVNode::kReadNoDirectives))
+            return false;
+        return manager.loadLayouts(document.get(), true);
+    }
+    // A valid set whose main container holds windows named prefix0, prefix1, ...
+    static std::string setWithWindows(const std::string& name, const std::string& prefix, int count) {
+        std::string text =
+            "\twindow_layout " + name + "\n\t\titem DockContainer\n\t\t\titem DockContainerMain\n";
+        for (int i = 0; i < count; ++i)
+            text += "\t\t\t\titem Window\n\t\t\t\t\tid " + prefix + std::to_string(i) + "\n";
+        return text;
+    }
+
+    WindowManager manager;
+    LogLines log;
+};
+
+TEST_F(WindowLayoutsLimits, SetsPastTheLimitAreSkippedAndFailuresSummarised) {
+    const int32_t limit = WindowManager::kMaxLayoutsSets;
+    std::string text = "layouts\n" + setWithWindows("Good", "W", 1);
+    for (int i = 1; i < limit + 50; ++i) text += "\twindow_layout Empty" + std::to_string(i) + "\n";
+    ASSERT_TRUE(load(text));
+    ASSERT_EQ(manager.windowSetCount(), limit);
+    EXPECT_EQ(manager.windowSetAt(0)->nodeCount(), 4) << "the good set is whole";
+    EXPECT_EQ(std::string(manager.windowSetAt(limit - 1)->name().sv()), "Empty" + std::to_string(limit - 1));
+    EXPECT_EQ(log.count("No DockContainer found"), 8u) << "the first failures in full";
+    EXPECT_EQ(log.count("[WindowSet] " + std::to_string(limit - 1 - 8) + " more layouts not read"), 1u);
+    EXPECT_EQ(log.count("[WindowSet] 50 layouts past the first " + std::to_string(limit) + " skipped"), 1u);
+    EXPECT_LE(log.texts.size(), 12u) << "one line per failure no more";
+}
+
+TEST_F(WindowLayoutsLimits, AFailedSetKeepsItsNameAndLittleElse) {
+    // Broken at its last item: everything before it would be read.
+    std::string broken = setWithWindows("Broken", "B", 200) + "\t\t\t\titem NoSuchKind\n";
+    ASSERT_TRUE(load("layouts\n" + broken + setWithWindows("Fine", "F", 2)));
+    ASSERT_EQ(manager.windowSetCount(), 2);
+    const WindowSet* failed = manager.windowSetAt(0);
+    EXPECT_EQ(std::string(failed->name().sv()), "Broken");
+    EXPECT_EQ(failed->id(), QVID("Broken").value);
+    EXPECT_EQ(failed->nodeCount(), 1) << "only the root";
+    EXPECT_LE(failed->handleCapacity(), 16u) << "a small store, not a block of 256 records";
+    EXPECT_EQ(manager.windowSetAt(1)->nodeCount(), 5);
+    EXPECT_LE(manager.windowSetAt(1)->handleCapacity(), 16u);
+}
+
+TEST_F(WindowLayoutsLimits, OneDocumentTeachesABoundedNumberOfNames) {
+    const int32_t limit = WindowManager::kMaxLearnedNamesPerDocument;
+    std::string text = "layouts\n";
+    for (int s = 0; s * 1000 < limit + 100; ++s)
+        text += setWithWindows("Set" + std::to_string(s), "N" + std::to_string(s) + "_", 1000);
+    ASSERT_TRUE(load(text));
+    const size_t learned = manager.registry().learnedNames().size();
+    EXPECT_EQ(learned, size_t(limit));
+    const int32_t refused = int32_t(5 * 1000 - limit);
+    EXPECT_EQ(log.count("[WindowSet] " + std::to_string(refused) + " window type names past the first " +
+                        std::to_string(limit) + " not learned"),
+              1u);
+    EXPECT_EQ(std::string(manager.windowTypeName(QVID("N0_0")).sv()), "N0_0");
+    EXPECT_EQ(manager.windowTypeName(QVID("N4_999")).length(), 0u);
+
+    // The budget is one document's: the next one learns again, and so do
+    // callers outside a load.
+    ASSERT_TRUE(load("layouts\n" + setWithWindows("Later", "L", 3)));
+    EXPECT_EQ(std::string(manager.windowTypeName(QVID("L2")).sv()), "L2");
+    manager.learnWindowTypeName(QVID("Direct").value, jx::ImmutableString("Direct"));
+    EXPECT_EQ(std::string(manager.windowTypeName(QVID("Direct")).sv()), "Direct");
+    EXPECT_EQ(manager.registry().learnedNames().size(), learned + 4);
+}
+
+TEST_F(WindowLayoutsLimits, LearnedNamesKeepTheirOrderAndTheFirstNameOfAnId) {
+    WindowTypeRegistry registry;
+    registry.registerType(jx::ImmutableString("Known"), nullptr, 0, 0);
+    registry.noteName(QVID("Known").value, jx::ImmutableString("Known"));
+    registry.noteName(QVID("B").value, jx::ImmutableString("B"));
+    registry.noteName(QVID("A").value, jx::ImmutableString("A"));
+    registry.learnWindowTypeName(QVID("B").value, jx::ImmutableString("B again"));
+    registry.noteName(0, jx::ImmutableString("zero"));
+    ASSERT_EQ(registry.learnedNames().size(), 2u);
+    EXPECT_EQ(std::string(registry.learnedNames()[0].first.sv()), "B");
+    EXPECT_EQ(std::string(registry.learnedNames()[1].first.sv()), "A");
+    EXPECT_EQ(std::string(registry.windowTypeName(QVID("B")).sv()), "B");
+    registry.setLearningBudget(1);
+    registry.noteName(QVID("C").value, jx::ImmutableString("C"));
+    registry.noteName(QVID("D").value, jx::ImmutableString("D"));
+    registry.noteName(QVID("A").value, jx::ImmutableString("A"));
+    EXPECT_EQ(registry.namesRefused(), 1) << "a name learned already costs nothing";
+    EXPECT_EQ(registry.windowTypeName(QVID("D")).length(), 0u);
+}
+
+} // namespace
+} // namespace qv::test
