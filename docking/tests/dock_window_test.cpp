@@ -151,7 +151,7 @@ TEST_F(DockWindowTest, ADockedWindowMovesBesideTheOtherWindowOfItsSplit) {
         const char* shape;
     };
     const Case cases[] = {
-        {kDockBottom, "y[A,B],C"}, {kDockTop, "y[B,A],C"},         {kDockRight, "A,B,C"},
+        {kDockBottom, "y[A,B],C"}, {kDockTop, "y[B,A],C"},       {kDockRight, "A,B,C"},
         {kDockLeft, "B,A,C"},      {kDockMiddle, "tabs(A,B),C"},
     };
     for (const Case& c : cases) {
