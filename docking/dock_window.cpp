@@ -452,6 +452,8 @@ QVDockContainerWindow* wrapInContainerWindow(QVWidget* window) {
         InstantAnimationScope instant;
         container->dissolveOnDock = 1;
         container->setRect(window->getRect());
+        // Closed while the window moves in, so nothing of the move shows.
+        container->setContentOpen(false, false);
         QVWidget* parent = window->parent;
         if (parent) parent->insertChild(container, 0, window, 0);
         if (auto* root = jx::typedObjectCast<QVViewportRoot>(window->getRoot());
@@ -460,6 +462,7 @@ QVDockContainerWindow* wrapInContainerWindow(QVWidget* window) {
         if (held && held->parent) held->parent->removeChild(window, 1);
         if (held) container->layout.addChild(window, 0, nullptr, 0);
     }
+    container->setContentOpen(true, true);
     return container;
 }
 

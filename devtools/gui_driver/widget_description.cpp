@@ -4,6 +4,7 @@
 
 #include "devtools/gui_driver/command_language.h"
 #include "ui/core/widget.h"
+#include "ui/core/widget_event.h"
 
 namespace qv {
 
@@ -23,13 +24,6 @@ constexpr StateName kStateNames[] = {
     {0x8000, "parent-hovered"}, {0x10000, "child-hovered"}, {0x20000, "drop-target"},
     {0x40000, "key-editing"},   {0x80000, "indeterminate"}, {0x100000, "link"},
     {0x200000, "visited"},
-};
-
-constexpr const char* kEventTypeNames[] = {
-    "Click",      "LongClick",   "MouseDown",    "MouseUp",       "MouseMove",   "TouchDown", "TouchUp",
-    "TouchMove",  "TouchCancel", "Wheel",        "Changed",       "Edit",        "KeyDown",   "KeyUp",
-    "KeyPressed", "KeyChar",     "HoverChanged", "Shortcut",      "ContextMenu", "Menu",      "DragEnter",
-    "DragOver",   "DragLeave",   "DragDrop",     "AnimationStop", "Custom",
 };
 
 const char* idText(const QVWidget& widget) {
@@ -67,7 +61,8 @@ size_t utf8Prefix(jx::StringView text, size_t limit) {
 } // namespace
 
 const char* widgetEventTypeName(uint32_t type) {
-    return type < sizeof kEventTypeNames / sizeof kEventTypeNames[0] ? kEventTypeNames[type] : "Other";
+    const char* name = eventTypeName(type);
+    return name ? name : "Other";
 }
 
 void appendClassList(jx::ByteBuffer& out, const QVWidget& widget) {

@@ -35,6 +35,12 @@ constexpr const char kLayout[] = R"(QVBoxLayout
 		QVListView
 			id tree
 			gravity all
+			scroll-axis-x
+				scrollbar auto
+				align start
+				adapt-content grow
+				overlay false
+				auto-hide false
 			lp
 				min-width 1
 		QVBoxLayout
@@ -47,6 +53,8 @@ constexpr const char kLayout[] = R"(QVBoxLayout
 				id css_header
 				css-class css-inspect-identity
 				gravity left top right
+				text-align left
+				squeezable true
 				text (no selection)
 			QVTabContainer
 				id right_tabs
@@ -58,7 +66,7 @@ constexpr const char kLayout[] = R"(QVBoxLayout
 					css-class container-layout
 					QVBoxLayout
 						axis x
-						spacing 0
+						padding 0
 						gravity left top right
 						QVEditField
 							id filter
@@ -78,6 +86,14 @@ constexpr const char kLayout[] = R"(QVBoxLayout
 					QVListView
 						id property_list
 						gravity all
+						scroll-axis-x
+							scrollbar auto
+							overlay false
+							auto-hide false
+						scroll-axis-y
+							scrollbar auto
+							overlay true
+							auto-hide false
 )";
 
 constexpr int32_t kGroupingClassHierarchy = 2;

@@ -336,6 +336,9 @@ void PageViewports::onViewportPainted(DrawList* list, Viewport* viewport) {
         rootContent = content ? content->getContentRect() : root->getContentRect();
         ox += float(rootContent.x), oy += float(rootContent.y);
     }
+    // The record gives its reference back when it goes: it gets one of its
+    // own, the page keeps the font for the next paint.
+    monitorView.badgeFont->addRef();
     TextDrawParams params;
     params.initWithFontColorFlags(monitorView.badgeFont, 0xFFFFFFFFu, 17);
     jx::RectT<int32_t> box;

@@ -59,6 +59,14 @@ protected:
         return "?";
     }
     std::string mainTree() const { return tree(container->mainLayout.firstChild()); }
+    // What a layout holds, each child as tree() writes it (tree() of the
+    // content layout itself is only "C").
+    std::string contents(QVWidget* w) const {
+        std::string out;
+        for (QVWidget* c = w->firstChild(); c; c = c->nextSibling())
+            out += (out.empty() ? "" : ",") + tree(c);
+        return out;
+    }
 
     QVDockContainer* container = nullptr;
 };

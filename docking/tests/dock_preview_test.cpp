@@ -80,7 +80,7 @@ TEST_F(DockPreviewTest, CrossIndicatorAndDropOnTheHoveredButton) {
     WidgetSafePtrT<QVWidget> keptIndicator(indicator);
     ASSERT_TRUE(b->dropOnHoveredButton());
     EXPECT_EQ(b->slotButtons.get(), nullptr);
-    EXPECT_EQ(tree(&container->contentLayout), "C");
+    EXPECT_EQ(contents(&container->contentLayout), "A,B");
     EXPECT_EQ(container->contentLayout.getChildIndex(b), 1) << "docked right of A";
     frames(0.4, 4);
     EXPECT_FALSE(keptIndicator) << "faded out and deleted";

@@ -36,7 +36,7 @@ protected:
 
 TEST_F(DockTabsTest, AddTabTitlesDocksAndSelects) {
     QVDockTabContainer* tabs = group();
-    EXPECT_EQ(tree(&container->contentLayout), "C");
+    EXPECT_EQ(contents(&container->contentLayout), "tabs(A,B)");
     EXPECT_EQ(tabs->parent, &container->contentLayout);
     EXPECT_EQ(tree(tabs), "tabs(A,B)");
     EXPECT_EQ(tabs->getCurrentPage(), b);

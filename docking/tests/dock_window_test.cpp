@@ -83,10 +83,44 @@ TEST_F(DockWindowTest, DockingBesideAFloatingWindowWrapsItFirst) {
     // Docked into the container, it dissolves: its windows come in order.
     wrapper->dockIntoContainer(container);
     frames(1.0, 4);
-    EXPECT_EQ(tree(&container->contentLayout), "C");
+    EXPECT_EQ(contents(&container->contentLayout), "A,B");
     EXPECT_EQ(a->parent, &container->contentLayout);
     EXPECT_EQ(b->parent, &container->contentLayout);
     EXPECT_EQ(container->contentLayout.getChildIndex(b), 1);
+}
+
+// Notes whether the window it lands in shows its content at the moment.
+class InsertWatchingWindow : public QVDockWindow {
+public:
+    void onAddedToParent(InvokeInfo info) override {
+        if (auto* wrapper = jx::typedObjectCast<QVDockContainerWindow>(parent ? parent->parent : nullptr)) {
+            contentOpenAtInsert = wrapper->isContentOpen();
+            layoutVisibilityAtInsert = wrapper->layout.getVisibility();
+        }
+        QVDockWindow::onAddedToParent(info);
+    }
+    int contentOpenAtInsert = -1;
+    int32_t layoutVisibilityAtInsert = -1;
+};
+
+TEST_F(DockWindowTest, AWrappingContainerTakesTheWindowInWithItsContentClosedThenOpensIt) {
+    auto* a = new InsertWatchingWindow;
+    a->setText(jx::ImmutableString("A"));
+    root()->insertChild(a, 0, nullptr, 0);
+    a->setRect({300, 200, 200, 150});
+    frames(1.0, 4);
+    QVDockContainerWindow* wrapper = wrapInContainerWindow(a);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(a->contentOpenAtInsert, 0) << "the content is closed while the window moves in";
+    EXPECT_EQ(a->layoutVisibilityAtInsert, QVWidget::kInvisible);
+    EXPECT_TRUE(wrapper->isContentOpen());
+    EXPECT_EQ(wrapper->layout.getVisibility(), QVWidget::kVisible);
+    EXPECT_FLOAT_EQ(wrapper->layout.opacity, 1.0f) << "opened at once, no fade";
+    EXPECT_EQ(WidgetAnimations::findAnimation(&wrapper->layout), nullptr);
+    EXPECT_EQ(a->parent, &wrapper->layout);
+    EXPECT_EQ(wrapper->getRect(), (jx::Rect{300, 200, 200, 150}));
+    EXPECT_EQ(wrapInContainerWindow(wrapper), wrapper) << "a container window stays itself";
+    frames(1.0, 4);
 }
 
 TEST_F(DockWindowTest, DropsBesideDockedWindows) {
@@ -106,6 +140,44 @@ TEST_F(DockWindowTest, DropsBesideDockedWindows) {
     EXPECT_NE(dockTabContainerOf(a), nullptr) << "a middle drop groups in tabs";
     EXPECT_EQ(dockTabContainerOf(a)->parent, &container->contentLayout);
     frames(1.0, 4);
+}
+
+// A window docked beside the other window of its two-window split:
+// leaving the split folds it away, so the window leaves first and the
+// target's layout is looked up after; it is never left in a folded layout.
+TEST_F(DockWindowTest, ADockedWindowMovesBesideTheOtherWindowOfItsSplit) {
+    struct Case {
+        uint32_t side;
+        const char* shape;
+    };
+    const Case cases[] = {
+        {kDockBottom, "y[A,B],C"}, {kDockTop, "y[B,A],C"},       {kDockRight, "A,B,C"},
+        {kDockLeft, "B,A,C"},      {kDockMiddle, "tabs(A,B),C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shape);
+        QVDockWindow* a = floating("A");
+        QVDockWindow* b = floating("B");
+        QVDockWindow* w = floating("C");
+        a->dockIntoContainer(container);
+        ASSERT_TRUE(w->dockBeside(a, kDockRight));
+        ASSERT_TRUE(b->dockBeside(a, kDockBottom));
+        frames(1.0, 4);
+        ASSERT_EQ(contents(&container->contentLayout), "y[A,B],C");
+        WidgetSafePtrT<QVDockWindow> heldB(b);
+        EXPECT_TRUE(b->dockBeside(a, c.side));
+        frames(1.0, 4);
+        ASSERT_TRUE(heldB);
+        EXPECT_TRUE(b->isDocked());
+        EXPECT_TRUE(QVWidget::isAncestorOf(&container->contentLayout, b)) << "still in the container's tree";
+        EXPECT_EQ(contents(&container->contentLayout), c.shape);
+        InstantAnimationScope instant;
+        for (QVDockWindow* x : {a, b, w}) {
+            x->undock(true, {});
+            x->removeAndDelete();
+        }
+        frames(1.0, 4);
+    }
 }
 
 TEST_F(DockWindowTest, ATabGroupInAContainerWindowDropsAsTabs) {
@@ -140,7 +212,7 @@ TEST_F(DockWindowTest, RefusalsMoveNothing) {
     EXPECT_EQ(b->parent, root());
     EXPECT_FALSE(b->dockBeside(nullptr, kDockLeft));
     EXPECT_FALSE(a->dockBeside(a, kDockLeft));
-    EXPECT_EQ(tree(&container->contentLayout), "C");
+    EXPECT_EQ(contents(&container->contentLayout), "A");
     EXPECT_EQ(container->contentLayout.childCount(), 1);
 }
 

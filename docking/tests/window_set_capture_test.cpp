@@ -2,14 +2,18 @@
 // document.
 #include "docking/window_set_capture.h"
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "base/node_tree.h"
 #include "base/text_id.h"
@@ -139,6 +143,62 @@ TEST_F(CaptureTest, AFadingWindowIsLeftOutOnlyWhenSaving) {
     frames(2.0, 4);
 }
 
+// Floating windows in platform windows of their own come after the others,
+// back to front by their viewports' stacking, with the viewport's position
+// as their origin; without platform windows nothing is marked.
+TEST_F(CaptureTest, FloatingWindowsInTheirOwnViewportsComeLastWithTheViewportsPosition) {
+    QVDockWindow* a = open("A");
+    QVDockWindow* b = open("B");
+    QVDockWindow* c = open("C");
+    frames(1.0, 4);
+    // B and C each in a platform window, raised in that order.
+    Viewport* vb = vm.createViewportForWindow(b, 0, main, nullptr);
+    Viewport* vc = vm.createViewportForWindow(c, 0, main, nullptr);
+    ASSERT_NE(vb, nullptr);
+    ASSERT_NE(vc, nullptr);
+    ASSERT_TRUE(b->hasSetting(QVBaseWindow::kHostedByRoot));
+    setFrame(vb, 40, 70, 200, 150);
+    setFrame(vc, 500, 90, 200, 150);
+    a->setRect({300, 200, 200, 150});
+    // Applied in turn: the steps stay in force for the cases after them.
+    struct Step {
+        bool platformWindows;
+        bool raiseB;
+        const char* shape;
+        int viewports;
+    };
+    const Step steps[] = {
+        {true, false, "WA,WB,WC,D(M)", 2},
+        {false, false, nullptr, 0}, // switched off under windows that have theirs: no order promised
+        {true, true, "WA,WC,WB,D(M)", 2},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(testing::Message() << step.platformWindows << step.raiseB);
+        vm.platformWindowOption = step.platformWindows;
+        if (step.raiseB) vm.bringToFront(vb);
+        const std::string captured = shape();
+        if (step.shape) EXPECT_EQ(captured, step.shape);
+        int marked = 0;
+        for (uint16_t h = set.firstChild(set.root()); h != WindowSet::kNone; h = set.nextSibling(h)) {
+            const WindowSetNode& n = set.node(h);
+            if (n.kind != WindowSetNode::Kind::Window) continue;
+            QVWidget* w = n.widget.get();
+            ASSERT_NE(w, nullptr);
+            Viewport* v = w == b ? vb : w == c ? vc : nullptr;
+            const bool inViewport = step.platformWindows && v;
+            marked += n.viewport;
+            EXPECT_EQ(n.viewport, inViewport ? 1 : 0) << w->getText().sv();
+            const jx::Rect r = w->getRectInRoot();
+            EXPECT_EQ(n.rect[0], inViewport ? v->x : r.x) << w->getText().sv();
+            EXPECT_EQ(n.rect[1], inViewport ? v->y : r.y) << w->getText().sv();
+            EXPECT_EQ(n.rect[2], r.width) << w->getText().sv();
+            EXPECT_EQ(n.rect[3], r.height) << w->getText().sv();
+        }
+        EXPECT_EQ(marked, step.viewports);
+    }
+    vm.platformWindowOption = true;
+}
+
 TEST_F(CaptureTest, SavedDocumentsHoldTheSetsAndTheLiveArrangement) {
     open("A")->dockIntoContainer(container);
     frames(1.0, 4);
@@ -180,16 +240,37 @@ TEST_F(CaptureTest, AFailedSaveLeavesTheOldFileAsItWas) {
     EXPECT_EQ(other.currentSetId(), QVID("Mine").value);
 
     manager.saveCurrentWindowSetAs(jx::ImmutableString("More"));
-    ASSERT_EQ(chmod(folder, 0500), 0);
-    const bool writable = access(folder, W_OK) == 0; // as root the folder stays writable
-    if (!writable) {
-        EXPECT_FALSE(manager.saveLayoutsFile(path));
-        std::ifstream again(path, std::ios::binary);
+    auto contentsOf = [](const std::string& file) {
+        std::ifstream again(file, std::ios::binary);
         std::stringstream now;
         now << again.rdbuf();
-        EXPECT_EQ(now.str(), old.str());
+        return now.str();
+    };
+    // The new file's folder is a regular file (the old one): no file can
+    // be made there, for any user, and the old file stays.
+    EXPECT_FALSE(manager.saveLayoutsFile(path + "/layouts.txt"));
+    EXPECT_EQ(contentsOf(path), old.str());
+    // Writes that stop part way (the file-size limit holds for root too):
+    // the save fails and the old file is whole.
+    {
+        rlimit before{};
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+        void (*handler)(int) = signal(SIGXFSZ, SIG_IGN);
+        rlimit small = before;
+        small.rlim_cur = 16;
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const bool saved = manager.saveLayoutsFile(path);
+        setrlimit(RLIMIT_FSIZE, &before);
+        signal(SIGXFSZ, handler);
+        EXPECT_FALSE(saved);
     }
-    chmod(folder, 0700);
+    EXPECT_EQ(contentsOf(path), old.str());
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        left.push_back(entry.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"layouts.txt"}) << "no temporary file stays behind";
+    EXPECT_TRUE(manager.saveLayoutsFile(path)) << "without the limit the same save goes through";
+    EXPECT_NE(contentsOf(path).find("More"), std::string::npos);
     // A path the new file cannot replace (a folder): the save fails and
     // what the folder holds stays.
     const std::string taken = std::string(folder) + "/taken";

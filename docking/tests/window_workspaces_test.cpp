@@ -80,6 +80,9 @@ TEST_F(WindowWorkspacesTest, BuildsFromItsTextAndShowsTheGlobalSettings) {
 
 TEST_F(WindowWorkspacesTest, SlidersAndSelectorsSetTheGlobalValuesWithOrWithoutAManager) {
     for (WindowManager* m : {&manager, static_cast<WindowManager*>(nullptr)}) {
+        // Each pass starts from the defaults, so the second cannot pass on
+        // what the first one set.
+        dockLayoutAnimationSettings() = DockLayoutAnimationSettings{};
         dialog = openDialog(m);
         DockLayoutAnimationSettings& s = dockLayoutAnimationSettings();
         struct Row {

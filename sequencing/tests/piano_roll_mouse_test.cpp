@@ -469,6 +469,85 @@ TEST_F(PianoRollMouseTest, LaneStrokesAreOneEntryNamedAfterTheLane) {
     for (const seq::LanePoint& p : doc().lanes[0].points) EXPECT_FLOAT_EQ(p.value, v0);
 }
 
+// Two passes of a moving mean over the inner values (the ends stay), each
+// inner value averaged over i - u .. i + u, u = min(i, h, n - 1 - i).
+std::vector<float> twoPassMean(std::vector<float> v, int32_t h) {
+    const int32_t n = int32_t(v.size());
+    for (int pass = 0; pass < 2; ++pass) {
+        std::vector<float> next = v;
+        for (int32_t i = 1; i + 1 < n; ++i) {
+            const int32_t u = std::min({i, h, n - 1 - i});
+            double sum = 0;
+            for (int32_t k = i - u; k <= i + u; ++k) sum += v[size_t(k)];
+            next[size_t(i)] = float(sum / (2 * u + 1));
+        }
+        v.swap(next);
+    }
+    return v;
+}
+
+// A zig-zag freehand stroke in lane 0 comes out as drawn without
+// automatic smoothing, and with it as the two-pass mean whose half window
+// holds the points of dp(14) pixels, at two zoom levels.
+TEST_F(PianoRollMouseTest, FreehandLaneStrokesAreSmoothedOnlyWithAutoSmoothing) {
+    doc().lanes.resize(1);
+    doc().lanes[0].setName("Mod");
+    roll->setTargetControl(100);
+    // The draw tool writes a point per snap step, the others one about
+    // every pixel: one and many points per dp(14) pixels.
+    struct Case {
+        bool smoothing;
+        int32_t tool;
+        int32_t halfWindow;
+    } const cases[] = {
+        {false, 0, 0},
+        {true, 0, 1},
+        {true, 1, 14},
+    };
+    roll->zoomToRange(0, 4 * seq::kPrWholeNote);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.smoothing << " tool " << c.tool);
+        roll->setTool(c.tool);
+        const jx::Rect l = roll->laneRect;
+        ASSERT_GT(l.height, 20);
+        const int32_t x0 = l.x + 10, x1 = l.x + 610;
+        auto stroke = [&](bool smoothing) {
+            roll->autoSmoothing = smoothing ? 1 : 0;
+            doc().lanes[0].points.clear();
+            doc().undoStack.clear();
+            later();
+            press(x0, l.y + l.height / 2);
+            int32_t y = l.y + 4;
+            for (int32_t x = x0 + 15; x <= x1; x += 15) {
+                move(x, y);
+                y = y == l.y + 4 ? l.y + l.height - 4 : l.y + 4;
+            }
+            release(x1, y);
+            return doc().lanes[0].points;
+        };
+        const std::vector<seq::LanePoint> drawn = stroke(false);
+        const std::vector<seq::LanePoint> result = stroke(c.smoothing);
+        EXPECT_EQ(undoNames(), std::vector<std::string>{"Mod"}) << "one entry, smoothing included";
+        ASSERT_EQ(result.size(), drawn.size());
+        const int64_t a = roll->timeAtX(x0), b = roll->timeAtX(x1);
+        std::vector<float> inside;
+        for (const seq::LanePoint& p : drawn)
+            if (p.position >= a && p.position <= b) inside.push_back(p.value);
+        ASSERT_GT(inside.size(), 10u);
+        const int32_t h =
+            std::max(1, int32_t(double(inside.size()) / (double(b - a) * roll->zoomX) * roll->dp(14)));
+        if (c.smoothing) EXPECT_EQ(h, c.halfWindow) << "points per dp(14) pixels";
+        const std::vector<float> expected = c.smoothing ? twoPassMean(inside, h) : inside;
+        size_t k = 0;
+        for (size_t i = 0; i < result.size(); ++i) {
+            EXPECT_EQ(result[i].position, drawn[i].position) << i;
+            const bool in = drawn[i].position >= a && drawn[i].position <= b;
+            EXPECT_NEAR(result[i].value, in ? expected[k++] : drawn[i].value, 1e-5) << i;
+        }
+        if (c.smoothing) EXPECT_NE(expected, inside) << "the zig-zag was smoothed";
+    }
+}
+
 TEST_F(PianoRollMouseTest, ToolCursorKinds) {
     const WidgetPoint empty = at(60, 8 * kStep);
     move(empty.x, empty.y);

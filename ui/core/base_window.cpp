@@ -336,6 +336,100 @@ bool QVBaseWindow::fadeOpacity(float from, float to, bool deleteAfter) {
     return true;
 }
 
+// ---- content open and closed ----
+
+namespace {
+// The content fades carry it, so ending them leaves other fades alone.
+const QVID kContentFade("QVBaseWindow.content");
+
+WidgetAnimationOpacity* contentFade(QVWidget* widget, float from, float to) {
+    auto* animation = new WidgetAnimationOpacity(widget, from, to, false);
+    animation->id = kContentFade;
+    return animation;
+}
+} // namespace
+
+bool QVBaseWindow::contentFadesAllowed() const {
+    AnimationManager* m = animationManagerIfAny();
+    return m && m->instantDepth() == 0 && !(settings & kHostedByRoot);
+}
+
+template <class F> void QVBaseWindow::forEachContentWidget(F&& visit) {
+    QVWidget* content = getContentRoot();
+    if (content && content != this) {
+        visit(content);
+        return;
+    }
+    for (QVWidget* c = firstChild(); c;) {
+        QVWidget* next = c->nextSibling();
+        if (!isChromeWidget(c)) visit(c);
+        c = next;
+    }
+}
+
+void QVBaseWindow::closeContentWidget(QVWidget* widget, bool fade) {
+    // An opening fade under way ends first, so the opacity kept is the
+    // widget's own.
+    WidgetAnimations::abortAnimationsWithId(widget, kContentFade);
+    if (widget->getVisibility() != kVisible) return;
+    closedContent_.push_back({WidgetSafePtrT<QVWidget>(widget), widget->opacity});
+    if (!fade) {
+        widget->setVisibility(kInvisible);
+        return;
+    }
+    WidgetAnimationOpacity* animation = contentFade(widget, widget->opacity, 0.001f);
+    WidgetSafePtrT<QVBaseWindow> self(this);
+    animation->setStopCallback([self](AnimationObject* a, bool) {
+        auto* w = static_cast<WidgetAnimationOpacity*>(a)->target;
+        if (w && self && !self->isContentOpen()) w->setVisibility(kInvisible);
+    });
+    animationManagerIfAny()->startAnimation(animation, 3, 0.2);
+}
+
+void QVBaseWindow::setContentOpen(bool open, bool immediate) {
+    const bool fade = !immediate && contentFadesAllowed();
+    if ((contentOpen_ != 0) == open) {
+        if (!immediate) return;
+        // Immediate: a fade of the same way ends now.
+        if (open)
+            forEachContentWidget(
+                [](QVWidget* w) { WidgetAnimations::abortAnimationsWithId(w, kContentFade); });
+        else
+            for (ClosedContent& c : closedContent_)
+                if (c.widget) {
+                    WidgetAnimations::abortAnimationsWithId(c.widget.get(), kContentFade);
+                    c.widget->setVisibility(kInvisible);
+                }
+        return;
+    }
+    contentOpen_ = open ? 1 : 0;
+    if (!open) {
+        forEachContentWidget([&](QVWidget* w) { closeContentWidget(w, fade); });
+        return;
+    }
+    std::vector<ClosedContent> closed;
+    closed.swap(closedContent_);
+    for (ClosedContent& c : closed) {
+        QVWidget* w = c.widget.get();
+        // Only what still belongs to this window comes back.
+        if (!w || (w != this && !isAncestorOf(this, w))) continue;
+        WidgetAnimations::abortAnimationsWithId(w, kContentFade);
+        w->setVisibility(kVisible);
+        if (fade)
+            animationManagerIfAny()->startAnimation(contentFade(w, 0.001f, c.opacity), 3, 0.2);
+        else
+            w->setOpacity(c.opacity);
+    }
+}
+
+void QVBaseWindow::onChildAdded(QVWidget* child, InvokeInfo info) {
+    QVBaseActivatingWidget::onChildAdded(child, info);
+    if (contentOpen_ || !child || child->parent != this || isChromeWidget(child)) return;
+    QVWidget* content = getContentRoot();
+    if (content && content != this) return;
+    closeContentWidget(child, false);
+}
+
 bool QVBaseWindow::animateShow() {
     return fadeOpacity(0.001f, 1.0f, false);
 }

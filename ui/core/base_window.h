@@ -12,6 +12,7 @@
 // CloseRequest to the close-request handler first.
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "base/function.h"
 #include "base/link_list.h"
@@ -195,6 +196,21 @@ public:
     // or for a platform window.
     bool fadeOpacity(float from, float to, bool deleteAfter);
 
+    // The window's content: its content root when that is another widget,
+    // else its children other than the chrome. Closed content keeps its
+    // place and size but is invisible (neither painted nor hit); the chrome
+    // and the window's own rectangle stay. Not immediate, the content fades
+    // (0.2 s, in to the opacity it had, out before it turns invisible) as
+    // the window's fades do, so at once while animations are instant or
+    // for a platform window; immediate, it changes at once and a fade under
+    // way ends. Widgets that were invisible or gone before closing stay so;
+    // children added while closed are closed with the rest.
+    void setContentOpen(bool open, bool immediate);
+    bool isContentOpen() const { return contentOpen_ != 0; }
+    // The window's own parts that are not content (the title bar, the grip).
+    virtual bool isChromeWidget(const QVWidget* /*child*/) const { return false; }
+    void onChildAdded(QVWidget* child, InvokeInfo info) override;
+
     jx::ImmutableString getText() const override { return title; }
     void setText(const jx::ImmutableString& text) override { title = text; }
 
@@ -210,7 +226,17 @@ public:
     bool dockFrame = false;
 
 private:
+    struct ClosedContent {
+        WidgetSafePtrT<QVWidget> widget;
+        float opacity = 1.0f;
+    };
     void unlinkFromOwner();
+    bool contentFadesAllowed() const;
+    void closeContentWidget(QVWidget* widget, bool fade);
+    template <class F> void forEachContentWidget(F&& visit);
+
+    std::vector<ClosedContent> closedContent_;
+    uint8_t contentOpen_ = 1;
 };
 
 // Walks a window's owned windows, newest first.

@@ -33,7 +33,7 @@ int32_t WidgetAnimations::liveCount() {
     return int32_t(list().animations.size());
 }
 
-void WidgetAnimations::abortAnimationsOf(QVWidget* widget, jx::TypeId type) {
+template <class Match> void WidgetAnimations::abortMatching(QVWidget* widget, Match&& match) {
     if (!widget) return;
     // Aborting runs callbacks that may end other animations: walk a copy and
     // skip entries that have gone meanwhile.
@@ -41,9 +41,17 @@ void WidgetAnimations::abortAnimationsOf(QVWidget* widget, jx::TypeId type) {
     for (WidgetAnimationObject* a : snapshot) {
         auto& live = list().animations;
         if (std::find(live.begin(), live.end(), a) == live.end()) continue;
-        if (a->target != widget || (type && !a->isOfTypeId(type))) continue;
+        if (a->target != widget || !match(a)) continue;
         abortWithDelete(a);
     }
+}
+
+void WidgetAnimations::abortAnimationsOf(QVWidget* widget, jx::TypeId type) {
+    abortMatching(widget, [type](const WidgetAnimationObject* a) { return !type || a->isOfTypeId(type); });
+}
+
+void WidgetAnimations::abortAnimationsWithId(QVWidget* widget, QVID id) {
+    abortMatching(widget, [id](const WidgetAnimationObject* a) { return a->id == id; });
 }
 
 void WidgetAnimations::finishAnimationsOf(QVWidget* widget) {

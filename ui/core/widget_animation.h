@@ -108,6 +108,8 @@ public:
     // Aborts and deletes every animation of the widget (of a type, when given).
     static void finishAnimationsOf(QVWidget* widget);
     static void abortAnimationsOf(QVWidget* widget, jx::TypeId type);
+    // Only those of the widget that carry the id.
+    static void abortAnimationsWithId(QVWidget* widget, QVID id);
     static WidgetAnimationObject* findAnimation(QVWidget* widget, jx::TypeId type = nullptr);
     static void deleteAfterAnimations(QVWidget* widget);
     static void removeAfterAnimations(QVWidget* widget);
@@ -121,6 +123,7 @@ public:
 
 private:
     friend class WidgetAnimationObject;
+    template <class Match> static void abortMatching(QVWidget* widget, Match&& match);
     struct List {
         std::vector<WidgetAnimationObject*> animations;
         std::vector<WidgetSafePtrT<QVWidget>> deleteList;

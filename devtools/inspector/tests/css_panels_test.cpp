@@ -131,6 +131,11 @@ TEST_F(CSSPanelsTest, AColourValueShowsASwatchBeforeItsText) {
 }
 
 TEST_F(CSSPanelsTest, NoWidgetGivesNoRows) {
+    // Rows of a widget first, so that taking it away has something to empty.
+    styles.setWidget(label);
+    computed.setWidget(label);
+    ASSERT_GT(styles.rulesSource.childCount(styles.rulesSource.rootIndex()), 0);
+    ASSERT_GT(computed.computedSource.rows.size(), 0u);
     styles.setWidget(nullptr);
     EXPECT_EQ(styles.rulesSource.childCount(styles.rulesSource.rootIndex()), 0);
     computed.setWidget(nullptr);

@@ -85,7 +85,8 @@ TEST_F(InspectOverlayTest, TheLabelGoesAboveBelowOrNowhere) {
     overlay->setTarget(target, nullptr);
     jx::RectT<int32_t> box;
     float x = 0, y = 0;
-    if (!overlay->labelPlacement(box, x, y)) GTEST_SKIP() << "no font for the overlay";
+    if (!fontsOpen) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    ASSERT_TRUE(overlay->labelPlacement(box, x, y)) << "a label with a font is placed";
     EXPECT_FLOAT_EQ(y, -20.0f) << "20 pixels above the target";
     EXPECT_FLOAT_EQ(x, 6.0f);
     target->setRect({100, 5, 120, 40});
@@ -108,7 +109,8 @@ TEST_F(InspectOverlayTest, At192DpiTheLabelScales) {
     overlay->setTarget(target, nullptr);
     jx::RectT<int32_t> box;
     float x = 0, y = 0;
-    if (!overlay->labelPlacement(box, x, y)) GTEST_SKIP() << "no font for the overlay";
+    if (!fontsOpen) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    ASSERT_TRUE(overlay->labelPlacement(box, x, y)) << "a label with a font is placed";
     EXPECT_FLOAT_EQ(y, -40.0f);
     EXPECT_FLOAT_EQ(x, 12.0f);
     EXPECT_EQ(box.x, 0) << "the inset of 12 left of the text";

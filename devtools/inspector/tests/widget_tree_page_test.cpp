@@ -10,6 +10,7 @@
 #include "ui/lists/list_view.h"
 #include "ui/menus/combo_box.h"
 #include "ui/text/edit_field.h"
+#include "ui/text/label.h"
 #include "ui/widgets/button.h"
 
 namespace qv::test {
@@ -142,6 +143,49 @@ TEST_F(WidgetTreePageTest, TheFilterAndTheGroupingReachThePropertyRows) {
     window->tabs.setCurrentIndex(0, true);
     page->rightTabs->setCurrentIndex(0, true);
     EXPECT_EQ(page->selectedWidget(), probe) << "switching tabs keeps the selection";
+}
+
+TEST_F(WidgetTreePageTest, TheLoadedLayoutCarriesTheListScrollBarsAndTheHeaderText) {
+    struct Axis {
+        ScrollbarMode scrollbar;
+        bool overlay;
+    };
+    struct Case {
+        const char* id;
+        Axis x;
+        Axis y;
+    };
+    const Case cases[] = {
+        {"tree", {ScrollbarMode::Auto, false}, {ScrollbarMode::Auto, false}},
+        {"property_list", {ScrollbarMode::Auto, false}, {ScrollbarMode::Auto, true}},
+    };
+    for (const Case& c : cases) {
+        auto* list = jx::typedObjectCast<QVListView>(page->getWidget(QVID(c.id)));
+        ASSERT_NE(list, nullptr) << c.id;
+        const ScrollAxisOptions& x = list->getScrollAxisX();
+        const ScrollAxisOptions& y = list->getScrollAxisY();
+        EXPECT_EQ(x.scrollbar, c.x.scrollbar) << c.id;
+        EXPECT_EQ(x.overlay, c.x.overlay) << c.id;
+        EXPECT_EQ(y.scrollbar, c.y.scrollbar) << c.id;
+        EXPECT_EQ(y.overlay, c.y.overlay) << c.id;
+        EXPECT_FALSE(x.autoHide) << c.id;
+        EXPECT_FALSE(y.autoHide) << c.id;
+    }
+    const ScrollAxisOptions& treeX = page->treeList->getScrollAxisX();
+    EXPECT_EQ(treeX.align, AlignContent::Start);
+    EXPECT_EQ(treeX.adaptContent, AdaptContent::Grow);
+
+    auto* header = jx::typedObjectCast<QVLabel>(page->getWidget(QVID("css_header")));
+    ASSERT_NE(header, nullptr);
+    EXPECT_EQ(header->getTextAlign(), int32_t(TextAlign::Left));
+    EXPECT_TRUE(header->getSqueezable());
+
+    QVWidget* filter = page->getWidget(QVID("filter"));
+    ASSERT_NE(filter, nullptr);
+    auto* filterBox = jx::typedObjectCast<QVBoxLayout>(filter->parent);
+    ASSERT_NE(filterBox, nullptr);
+    for (int side = 0; side < 4; ++side) EXPECT_EQ(filterBox->padding[side], 0) << side;
+    EXPECT_EQ(filterBox->getSpacing(), kUnsetLength) << "the box keeps the style's spacing";
 }
 
 TEST_F(WidgetTreePageTest, RemovingTheInspectedRootEmptiesTheTree) {

@@ -142,7 +142,7 @@ TEST_F(RenderStatsWindowTest, OpenDrawerGivesTheWidthToThePlot) {
     window->drawer->setAnimationDuration(0);
     window->drawer->setValue(0);
     window->drawer->setValue(1);
-    if (window->drawer->getToggleProgress() < 1.0) GTEST_SKIP() << "the drawer is still animating";
+    ASSERT_GE(window->drawer->getToggleProgress(), 1.0) << "without a duration the drawer opens at once";
     for (int32_t edge = 0; edge <= 8; ++edge) EXPECT_EQ(window->limitResizeEdge(edge), edge);
     QVWidget* content = window->drawer->firstChild();
     ASSERT_NE(content, nullptr);

@@ -270,6 +270,39 @@ TEST_F(ViewportsPage, BadgesNumberTheViewportsInZOrder) {
     EXPECT_EQ(recording.glyphs().size(), 4u) << "the number and three lines";
 }
 
+TEST_F(ViewportsPage, PaintingTheBadgesKeepsThePagesFontThroughGlyphCacheUpdates) {
+    if (!fontsOpen) GTEST_SKIP() << "fonts-dejavu-core is not installed";
+    QVWidget* showOrder = page->getWidget(QVID("show_order"));
+    ASSERT_NE(showOrder, nullptr);
+    showOrder->setValue(1);
+    WidgetEvent changed(kEventChanged);
+    changed.target = showOrder;
+    QVWidget::invokeEvent(showOrder, changed);
+    ASSERT_TRUE(page->monitorView.showOrder);
+    Font* font = page->monitorView.badgeFont;
+    ASSERT_NE(font, nullptr);
+    const uint32_t held = font->refCount();
+    ASSERT_GT(held, 0u);
+    for (int paint = 0; paint < 3; ++paint) {
+        {
+            // The recorded list holds the font while it lives.
+            RecordingList recording;
+            page->onViewportPainted(&recording.list, main);
+            EXPECT_FALSE(recording.glyphs().empty()) << paint;
+        }
+        EXPECT_EQ(font->refCount(), held) << "paint " << paint << " gave away the page's reference";
+    }
+    // Long enough for an unreferenced font to be dropped; the page's stays
+    // usable (ASan reports a freed one).
+    for (int64_t frame = 0; frame < 300; ++frame) fonts.registry.updateGlyphCaches(frame);
+    {
+        RecordingList recording;
+        page->onViewportPainted(&recording.list, main);
+        EXPECT_EQ(recording.glyphs().size(), 4u) << "the number and three lines";
+    }
+    EXPECT_EQ(page->monitorView.badgeFont->refCount(), held);
+}
+
 TEST_F(ViewportsPage, HidingThePageDisconnectsItsSlots) {
     page->onVisibilityChanged();
     EXPECT_EQ(page->frameSlot.list(), &ctx().frameSignalList());

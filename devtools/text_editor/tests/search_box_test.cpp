@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "text_editor_fixture.h"
+#include "ui/widgets/context_managers.h"
+#include "ui/widgets/windows/tooltip.h"
 
 namespace qv::test {
 namespace {
@@ -211,6 +213,62 @@ TEST_F(FindBar, ClosingUnlinksResetsAndFocusesTheEditor) {
     EXPECT_TRUE(box->isOpen());
     EXPECT_TRUE(shortcut(box->find, "close"));
     EXPECT_FALSE(box->isOpen());
+}
+
+// The pointer comes to rest on each button in small steps: after the show
+// delay its tooltip names what it does.
+TEST_F(FindBar, EachButtonSaysWhatItDoesInATooltipUnderThePointer) {
+    vm.platformWindowOption = false;
+    TooltipManager tips{&queue};
+    tips.attach(&ctx());
+    openOn("one two one");
+    settle();
+    const struct {
+        const char* id;
+        const char* tooltip;
+    } cases[] = {
+        {"match_case", "Match Case"},
+        {"prev", "Previous Match"},
+        {"next", "Next Match"},
+        {"close", "Close (Escape)"},
+    };
+    // Without the icon font the icon buttons have no size of their own here.
+    for (const auto& c : cases) {
+        QVWidget* button = box->getWidget(QVID(c.id));
+        ASSERT_NE(button, nullptr);
+        LayoutParams lp;
+        lp.minWidth = lp.prefWidth = lp.minHeight = lp.prefHeight = 20;
+        button->setLayoutParams(lp);
+    }
+    settle();
+    double t = 10.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        QVWidget* button = box->getWidget(QVID(c.id));
+        ASSERT_NE(button, nullptr);
+        const jx::Rect r = button->getRectInRoot();
+        ASSERT_GT(r.width, 0);
+        // Away from the bar long enough for any tooltip to be long closed.
+        runUntil(t);
+        move(r.x + r.width / 2, r.y + r.height + 200);
+        t += 5.0;
+        runUntil(t);
+        const WidgetPoint centre{r.x + r.width / 2, r.y + r.height / 2};
+        for (int32_t y = centre.y + 40; y > centre.y; y -= 3) {
+            t += 0.01;
+            runUntil(t);
+            move(centre.x, y);
+        }
+        move(centre.x, centre.y);
+        ASSERT_TRUE(ctx().hovered == button || QVWidget::isAncestorOf(button, ctx().hovered));
+        runUntil(t + 1.0);
+        QVTooltip* tip = tips.currentTooltip();
+        ASSERT_NE(tip, nullptr);
+        EXPECT_EQ(tip->getTarget(), button);
+        EXPECT_EQ(tip->getText().sv(), c.tooltip);
+        t += 2.0;
+    }
+    tips.detach();
 }
 
 } // namespace

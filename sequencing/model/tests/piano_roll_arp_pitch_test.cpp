@@ -216,4 +216,52 @@ TEST(PianoRollPitchTools, SquareLfoAlternates) {
     EXPECT_EQ(d.undoStack.back().name, std::string("LFO"));
 }
 
+// Sine and triangle waves around the centre, their phase and its advance
+// of speed x step / unit per point.
+TEST(PianoRollPitchTools, LfoShapesStartAtThePhaseAndAdvancePerPoint) {
+    struct Case {
+        uint8_t shape;
+        float phase;
+        float speed;
+        float range;
+        int64_t step, unit;
+        std::vector<float> values;
+    };
+    const Case cases[] = {
+        // A quarter cycle per point: 0, top, 0, bottom of the wave.
+        {0, 0.0f, 1, 1, 5, 20, {0.5f, 1.0f, 0.5f, 0.0f, 0.5f}},
+        {1, 0.0f, 1, 1, 5, 20, {0.5f, 1.0f, 0.5f, 0.0f, 0.5f}},
+        // Starting a quarter in.
+        {0, 0.25f, 1, 1, 5, 20, {1.0f, 0.5f, 0.0f, 0.5f, 1.0f}},
+        // The triangle between its corners: half way up, down, and back.
+        {1, 0.125f, 1, 1, 5, 20, {0.75f, 0.75f, 0.25f, 0.25f, 0.75f}},
+        // Twice the speed: half a cycle per point.
+        {0, 0.25f, 2, 1, 5, 20, {1.0f, 0.0f, 1.0f, 0.0f, 1.0f}},
+        // The same advance from a longer step over a longer unit; half range.
+        {1, 0.0f, 1, 0.5f, 10, 40, {0.5f, 0.75f, 0.5f, 0.25f, 0.5f}},
+        // A phase past one wraps.
+        {1, 1.25f, 1, 1, 5, 20, {1.0f, 0.5f, 0.0f, 0.5f, 1.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.shape) << " phase " << c.phase << " speed " << c.speed
+                                        << " step " << c.step << "/" << c.unit);
+        PianoRollDocument d;
+        d.lanes.emplace_back();
+        LfoParams p;
+        p.shape = c.shape;
+        p.phase = c.phase;
+        p.startSpeed = c.speed;
+        p.startRange = c.range;
+        p.startValue = 0.5f;
+        const int64_t to = c.step * int64_t(c.values.size());
+        d.writeLfo(p, 0, 0, to, c.step, c.unit);
+        const auto& pts = d.lanes[0].points;
+        ASSERT_EQ(pts.size(), c.values.size());
+        for (size_t h = 0; h < pts.size(); ++h) {
+            EXPECT_EQ(pts[h].position, int64_t(h) * c.step);
+            EXPECT_NEAR(pts[h].value, c.values[h], 1e-5) << "point " << h;
+        }
+    }
+}
+
 } // namespace

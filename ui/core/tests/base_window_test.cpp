@@ -292,6 +292,130 @@ TEST_F(BaseWindowTest, ClosingFadesAndADyingWindowIgnoresClose) {
     EXPECT_FALSE(watch);
 }
 
+// A window with a chrome part of its own, or a content root of its own.
+class ContentWindow : public Window {
+public:
+    bool isChromeWidget(const QVWidget* child) const override { return child == chrome; }
+    QVWidget* getContentRoot() override { return contentRoot ? contentRoot : this; }
+    QVWidget* chrome = nullptr;
+    QVWidget* contentRoot = nullptr;
+};
+
+TEST_F(BaseWindowTest, ClosedContentIsInvisibleAndFadesUnlessImmediateOrInstant) {
+    struct Case {
+        bool immediate;
+        bool instant;
+        uint32_t extraSettings;
+        bool fades;
+    };
+    const Case cases[] = {
+        {false, false, 0, true},
+        {true, false, 0, false},
+        {false, true, 0, false},
+        {false, false, QVBaseWindow::kHostedByRoot, false}, // a platform window never fades
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.immediate << c.instant << c.extraSettings);
+        auto* w = new ContentWindow;
+        {
+            InstantAnimationScope instant;
+            root()->insertChild(w, 0, nullptr, 0);
+            w->setRect({0, 0, 100, 100});
+            w->setSettings(QVBaseWindow::kDefaultSettings | c.extraSettings);
+        }
+        auto* shown = new QVWidget;
+        auto* gone = new QVWidget;
+        auto* chrome = new QVWidget;
+        for (QVWidget* child : {shown, gone, chrome}) w->insertChild(child, 1, nullptr, 0);
+        w->chrome = chrome;
+        shown->setOpacity(0.8f);
+        gone->setVisibility(QVWidget::kGone);
+        auto change = [&](bool open) {
+            if (c.instant) {
+                InstantAnimationScope instant;
+                w->setContentOpen(open, c.immediate);
+            } else {
+                w->setContentOpen(open, c.immediate);
+            }
+        };
+        change(false);
+        EXPECT_FALSE(w->isContentOpen());
+        if (c.fades) {
+            EXPECT_EQ(shown->getVisibility(), QVWidget::kVisible) << "fading out";
+            frames(2);
+            EXPECT_LT(shown->opacity, 0.8f);
+            EXPECT_GT(shown->opacity, 0.001f);
+            frames(3);
+        }
+        EXPECT_EQ(shown->getVisibility(), QVWidget::kInvisible);
+        EXPECT_EQ(gone->getVisibility(), QVWidget::kGone);
+        EXPECT_EQ(chrome->getVisibility(), QVWidget::kVisible) << "the chrome stays";
+        EXPECT_EQ(w->getVisibility(), QVWidget::kVisible);
+        auto* late = new QVWidget;
+        w->insertChild(late, 1, nullptr, 0);
+        EXPECT_EQ(late->getVisibility(), QVWidget::kInvisible) << "added while closed";
+
+        change(true);
+        EXPECT_TRUE(w->isContentOpen());
+        for (QVWidget* back : {shown, late}) EXPECT_EQ(back->getVisibility(), QVWidget::kVisible);
+        EXPECT_EQ(gone->getVisibility(), QVWidget::kGone) << "what was gone stays gone";
+        if (c.fades) {
+            EXPECT_LT(shown->opacity, 0.1f) << "fading in";
+            frames(5);
+        }
+        EXPECT_FLOAT_EQ(shown->opacity, 0.8f);
+        EXPECT_FLOAT_EQ(late->opacity, 1.0f);
+        InstantAnimationScope instant;
+        w->removeAndDelete();
+    }
+}
+
+TEST_F(BaseWindowTest, AnImmediateChangeEndsAContentFadeAndAContentRootStandsForItsChildren) {
+    auto* cw = new ContentWindow;
+    {
+        InstantAnimationScope instant;
+        root()->insertChild(cw, 0, nullptr, 0);
+        cw->setRect({0, 0, 100, 100});
+    }
+    auto* box = new QVWidget;
+    auto* inner = new QVWidget;
+    cw->insertChild(box, 1, nullptr, 0);
+    box->insertChild(inner, 1, nullptr, 0);
+    cw->contentRoot = box;
+    auto* other = new QVWidget; // a child beside the content root is not content
+    cw->insertChild(other, 1, nullptr, 0);
+
+    cw->setContentOpen(false, false);
+    frames(2);
+    ASSERT_LT(box->opacity, 1.0f);
+    cw->setContentOpen(true, true);
+    EXPECT_EQ(box->getVisibility(), QVWidget::kVisible);
+    EXPECT_FLOAT_EQ(box->opacity, 1.0f) << "at once";
+    EXPECT_EQ(WidgetAnimations::findAnimation(box), nullptr) << "the fade out ended";
+    frames(5);
+    EXPECT_EQ(box->getVisibility(), QVWidget::kVisible) << "the ended fade hides nothing later";
+
+    // Closed half way through a fade in, the content keeps its own opacity.
+    cw->setContentOpen(false, true);
+    cw->setContentOpen(true, false);
+    frames(2);
+    ASSERT_LT(box->opacity, 1.0f);
+    cw->setContentOpen(false, true);
+    EXPECT_EQ(box->getVisibility(), QVWidget::kInvisible);
+    cw->setContentOpen(true, true);
+    EXPECT_FLOAT_EQ(box->opacity, 1.0f);
+
+    cw->setContentOpen(false, false);
+    cw->setContentOpen(false, true);
+    EXPECT_EQ(box->getVisibility(), QVWidget::kInvisible) << "an immediate close ends the fade out";
+    EXPECT_EQ(WidgetAnimations::findAnimation(box), nullptr);
+    EXPECT_EQ(inner->getVisibility(), QVWidget::kVisible) << "only the content root itself changes";
+    EXPECT_EQ(other->getVisibility(), QVWidget::kVisible);
+    cw->setContentOpen(true, true);
+    InstantAnimationScope instant;
+    cw->removeAndDelete();
+}
+
 TEST_F(BaseWindowTest, CloseTraceOnlyWithTheVariable) {
     // The variable is read once per process: each case runs in a child.
     Window* w = window(root(), {0, 0, 10, 10});

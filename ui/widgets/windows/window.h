@@ -55,6 +55,9 @@ public:
     void onSettingsChanged(uint32_t oldSettings) override;
     void onInflate(const ResourceNode* info) override;
     bool isResizeGrip(const QVWidget* widget) const override { return widget == &resizer; }
+    bool isChromeWidget(const QVWidget* widget) const override {
+        return widget == &titleContainer || widget == &resizer;
+    }
     bool isBodyDragActive() const override { return bodyDrag_; }
     void setText(const jx::ImmutableString& text) override;
     jx::ImmutableString getText() const override { return title.getText(); }
