@@ -111,10 +111,15 @@ struct ComputedRows {
     void number(uint8_t id, float v) { add(id, jx::formatImmutable("{}", v)); }
 };
 
-// The widget's resolved font once it has one (a dump resolves nothing);
-// a part left unset is drawn with the registry's default, normal style.
-jx::FontDescription drawnFont(const QVWidget& widget, const ComputedStyle& s) {
-    return (widget.flags & QVWidget::kFontResolved) ? widget.resolvedFont : s.font();
+// The font the widget draws with: its own font and its style's, what they
+// leave unset inherited, at the widget's scale (as resolving it would
+// give, without resolving anything). A part left unset everywhere is
+// drawn with the registry's default, normal style.
+jx::FontDescription drawnFont(QVWidget& widget) {
+    jx::FontDescription out;
+    const jx::FontDescription inherited = widget.parent ? widget.parent->resolvedFont : jx::FontDescription{};
+    widget.resolveFontDescription(out, inherited, widget.fontDescription);
+    return out;
 }
 
 } // namespace
@@ -164,7 +169,7 @@ void dumpComputedStyleProperties(QVWidget& widget, std::vector<StylePropertyRow>
     r.px(12, s.rowGap), r.px(13, s.columnGap);
     // The font rows tell the font the widget draws with: the style's font
     // with what it leaves unset inherited, at the widget's scale.
-    const jx::FontDescription font = drawnFont(widget, s);
+    const jx::FontDescription font = drawnFont(widget);
     r.px(52, float(font.sizeQuarters()) / 4.0f);
     r.number(53, float(jx::FontDescription::weightOfCode(int(font.weightCode()))));
     r.add(54, jx::ImmutableString(font.style() == jx::FontDescription::kStyleItalic ? "italic" : "normal"));
