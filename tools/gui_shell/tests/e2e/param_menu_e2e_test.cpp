@@ -58,6 +58,7 @@ public:
         XTestFakeButtonEvent(d_, button, False, CurrentTime);
         XSync(d_, False);
     }
+    int screenWidth() const { return DisplayWidth(d_, DefaultScreen(d_)); }
     // The program's top-level window on the screen.
     bool windowOrigin(const char* title, int& x, int& y) {
         Window root = 0, parent = 0, *children = nullptr;
@@ -226,6 +227,62 @@ TEST_F(ParamMenuE2E, OpensAtThePointerKeepsItsRectangleAndSetsTheDefault) {
     EXPECT_TRUE(menu().is_null()) << "the choice closes the menu";
     ask(client, "WAIT 3");
     EXPECT_EQ(faderPixels(), atDefault) << "back at its default, as it was drawn at launch";
+}
+
+// A fader at the window's right edge: the menu does not fit in the window
+// and gets a window of its own, which opens at the pointer on the screen
+// and keeps its place and size while the pointer crosses it.
+TEST_F(ParamMenuE2E, AtTheRightEdgeItsOwnWindowOpensAtThePointer) {
+    nlohmann::json last;
+    for (int nth = 0; nth < 64; ++nth) {
+        const nlohmann::json f = jsonOf(ask(client, "PICK by=type val=OstSlider nth=" + std::to_string(nth)));
+        if (f.is_null()) break;
+        if (f["rect"]["h"].get<int>() > 3 * f["rect"]["w"].get<int>() &&
+            (last.is_null() || f["rect"]["x"].get<int>() > last["rect"]["x"].get<int>()))
+            last = f;
+    }
+    ASSERT_FALSE(last.is_null());
+    const Rect f = rectOf(last);
+    const int px = f.x + f.w / 2, py = f.y + f.h / 3;
+    pointer.place(originX + px - 40, originY + py + 40);
+    toScreen(px, py);
+    ask(client, "WAIT 3");
+    pointer.click(3);
+    nlohmann::json own;
+    const auto popupViewport = [this]() {
+        const nlohmann::json all = jsonOf(ask(client, "LIST_VIEWPORTS"));
+        for (const nlohmann::json& v : all["viewports"])
+            if (!v["is_main"].get<bool>()) return v;
+        return nlohmann::json();
+    };
+    for (int i = 0; i < 50 && own.is_null(); ++i) {
+        ask(client, "WAIT 2");
+        own = popupViewport();
+    }
+    ASSERT_FALSE(own.is_null()) << "the menu got no window of its own";
+    ask(client, "WAIT 10");
+    own = popupViewport();
+    const Rect at{own["pos"]["x"].get<int>(), own["pos"]["y"].get<int>(), own["logical_width"].get<int>(),
+                  own["logical_height"].get<int>()};
+    const int sx = originX + px, sy = originY + py;
+    // At the pointer, or moved left as far as keeps it on the screen (with
+    // the popups' 4-pixel edge padding).
+    const int wantX = std::min(sx, pointer.screenWidth() - 4 - at.w);
+    EXPECT_LE(std::abs(at.x - wantX), 4) << show(at) << " for the pointer at " << sx << "," << sy;
+    EXPECT_LE(at.x + at.w, pointer.screenWidth()) << show(at);
+    EXPECT_LE(std::abs(at.y - sy), 4) << show(at);
+    EXPECT_LT(at.w, 400) << show(at);
+    EXPECT_LT(at.h, 120) << show(at);
+    pointer.moveTo(at.x + at.w / 2, at.y + 2);
+    for (int y = at.y + 2; y < at.y + at.h - 2; y += 2) {
+        pointer.moveTo(at.x + at.w / 2 + (y % 6) - 2, y);
+        ask(client, "WAIT 1");
+        const nlohmann::json now = popupViewport();
+        ASSERT_FALSE(now.is_null()) << "closed at y " << y;
+        const Rect r{now["pos"]["x"].get<int>(), now["pos"]["y"].get<int>(), now["logical_width"].get<int>(),
+                     now["logical_height"].get<int>()};
+        ASSERT_EQ(r, at) << "at y " << y << ": " << show(r);
+    }
 }
 
 } // namespace
