@@ -124,6 +124,12 @@ void OstSlider::drag(const WidgetEvent& event) {
     if (!firstMoveSeen && !event.touch && event.type == kEventMouseMove) {
         firstMoveSeen = 1;
         InputEvent::rebasePointerDelta(event);
+        // A drag of the cap, not any capture (a right press captures too and
+        // must release where it pressed, or it is no right click).
+        if (captured && !locked) {
+            locked = 1;
+            setPointerLock(true);
+        }
         return;
     }
     const WidgetPoint delta = InputEvent::getPointerDelta(event);
@@ -217,7 +223,7 @@ void OstSlider::onCaptureChanged(bool nowCaptured) {
     } else {
         if (TooltipManager* manager = TooltipManager::of(WidgetContext::current()))
             manager->closeTooltipOf(this);
-        if (captured) {
+        if (captured && locked) {
             const jx::Rect c = getContentRect();
             const double along = horizontal ? c.width : c.height;
             const int32_t at = int32_t(std::lround((travelEnd + (travelStart - travelEnd) * value) * along));
@@ -232,9 +238,10 @@ void OstSlider::onCaptureChanged(bool nowCaptured) {
             invalidate();
         }
     }
-    if (uint8_t(nowCaptured) != captured) {
-        captured = nowCaptured ? 1 : 0;
-        setPointerLock(nowCaptured);
+    captured = nowCaptured ? 1 : 0;
+    if (!nowCaptured && locked) {
+        locked = 0;
+        setPointerLock(false);
     }
 }
 

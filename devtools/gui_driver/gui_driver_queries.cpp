@@ -140,13 +140,23 @@ QVWidget* GUIDriver::resolveWidget(jx::StringView args, const char* command) {
 }
 
 QVWidget* GUIDriver::widgetOfIdWord(jx::StringView args) {
+    // The id_hash that the descriptions print names the widget as well:
+    // the widget keeps only that hash, not its id's text.
+    bool hasHash = false;
+    const jx::StringView hash = findOption(args, "id_hash", &hasHash);
     const jx::StringView id = nextWord(args);
     if (id.empty()) {
         replyLine("ERROR missing widget id");
         return nullptr;
     }
     QVWidget* root = searchRoot();
-    QVWidget* widget = root ? root->getWidget(QVID(id)) : nullptr;
+    QVWidget* widget = nullptr;
+    if (root && hasHash) {
+        const uint32_t value = uint32_t(parseDriverInteger(hash));
+        widget = value ? root->getWidget(QVID(value)) : nullptr;
+    } else if (root) {
+        widget = root->getWidget(QVID(id));
+    }
     if (!widget) replyLine("ERROR widget not found");
     return widget;
 }
@@ -181,6 +191,8 @@ void GUIDriver::commandQueryFocused(jx::StringView /*args*/) {
 }
 
 void GUIDriver::commandQueryTree(jx::StringView args) {
+    bool hasHash = false;
+    const jx::StringView hash = findOption(args, "id_hash", &hasHash);
     const jx::StringView id = nextWord(args);
     QVWidget* root = searchRoot();
     if (!root) {
@@ -188,6 +200,10 @@ void GUIDriver::commandQueryTree(jx::StringView args) {
         return;
     }
     QVWidget* start = id.empty() ? root : root->getWidget(QVID(id));
+    if (hasHash) {
+        const uint32_t value = uint32_t(parseDriverInteger(hash));
+        start = value ? root->getWidget(QVID(value)) : nullptr;
+    }
     if (!start) {
         replyLine("ERROR widget not found");
         return;

@@ -151,6 +151,24 @@ TEST_F(PanelControlsTest, AFaderIgnoresTwoPixelsAndFollowsItsTravel) {
     EXPECT_NEAR(v->getValueDouble(), 0.3, 1e-9);
 }
 
+TEST_F(PanelControlsTest, OnlyADragOfTheFaderLocksThePointer) {
+    volumeFader();
+    // A right press captures the fader too, but must release where it
+    // pressed to be a right click: the pointer stays free.
+    ctx().clock += 10;
+    press(400, 120, 3);
+    move(401, 120);
+    EXPECT_EQ(core.pointerLockViewport, nullptr) << "a right press leaves the pointer free";
+    release(401, 120, 3);
+    press(400, 120);
+    EXPECT_EQ(core.pointerLockViewport, nullptr) << "a press alone does not lock it";
+    move(400, 120);
+    move(420, 120);
+    EXPECT_NE(core.pointerLockViewport, nullptr) << "a drag of the cap locks it";
+    release(420, 120);
+    EXPECT_EQ(core.pointerLockViewport, nullptr) << "the release frees it";
+}
+
 TEST_F(PanelControlsTest, CtrlClickAndDoubleClickRestoreTheDefault) {
     OstSlider* s = volumeFader();
     const double def = runtime.descriptor()->parameters[ostrel::kVolume].defaultValue;

@@ -630,6 +630,10 @@ void X11WindowLayer::setClientPosition(NativeWindow window, int32_t x, int32_t y
     lock.unlock();
     XMoveWindow(display_, Window(window), x, y);
     XFlush(display_);
+    // The server's ConfigureNotify now matches what the record holds and
+    // reports nothing: the move is told here, or the framework keeps the
+    // old position and places popups from it, far from their anchors.
+    postSizeMove(*w);
 }
 
 void X11WindowLayer::setClientSize(NativeWindow window, int32_t width, int32_t height) {

@@ -473,7 +473,12 @@ void QVMenuWindow::fitWidth() {
         std::fprintf(stderr, "[menu-trace] menu %p fit width %d -> %d (rect %dx%d)\n",
                      static_cast<void*>(this), widestWidth_, ps.prefWidth, getRect().width, getRect().height);
     widestWidth_ = ps.prefWidth;
-    int32_t width = widestWidth_;
+    // The measured width holds the margins and borders, which the layout
+    // adds around the minimum width again: kept in, each pass would widen
+    // the menu by them.
+    const jx::EdgeInset around = getStyleInsets();
+    const int32_t outside = around.left + around.right;
+    int32_t width = std::max(0, widestWidth_ - outside);
     // A maximum of 0 or less means no limit.
     if (getPlacement().maxWidth > 0) {
         const jx::Rect content = getContentRect();

@@ -94,6 +94,25 @@ TEST_F(InputInjectionTest, PointerCommandsPostTheirRecords) {
     ask("MOUSE_WHEEL 5 6");
     EXPECT_EQ(core.inputQueue.at(0).dx, 0.0f);
     EXPECT_EQ(core.inputQueue.at(0).dy, 0.0f);
+    // The modifiers carry however many deltas come before them.
+    const struct {
+        const char* line;
+        float dx, dy;
+        int32_t modifiers;
+    } wheels[] = {
+        {"MOUSE_WHEEL 5 6 0 -1 ctrl", 0, -1, 1},
+        {"MOUSE_WHEEL 5 6 -1 ctrl", -1, 0, 1},
+        {"MOUSE_WHEEL 5 6 ctrl+shift", 0, 0, 3},
+        {"MOUSE_WHEEL 5 6 0.5 2", 0.5f, 2, 0},
+    };
+    for (const auto& w : wheels) {
+        core.inputQueue.clear();
+        EXPECT_EQ(ask(w.line), "OK\n") << w.line;
+        ASSERT_EQ(core.inputQueue.size(), 1u) << w.line;
+        EXPECT_FLOAT_EQ(core.inputQueue[0].dx, w.dx) << w.line;
+        EXPECT_FLOAT_EQ(core.inputQueue[0].dy, w.dy) << w.line;
+        EXPECT_EQ(core.inputQueue[0].modifiers, w.modifiers) << w.line;
+    }
 }
 
 TEST_F(InputInjectionTest, AClickIsQueuedFirstAndHandledByTheNextDrain) {

@@ -94,6 +94,29 @@ TEST_F(WidgetQueryTest, OneLineQueries) {
                   std::string(classes) + "\"\n");
 }
 
+TEST_F(WidgetQueryTest, TheIdHashTheTreePrintsNamesTheWidget) {
+    ASSERT_NE(driver, nullptr);
+    // The hash as QUERY_TREE prints it, read back from its line.
+    const std::string tree = ask("QUERY_TREE");
+    const size_t line = tree.find("TextProbe id=(unavailable) id_hash=");
+    ASSERT_NE(line, std::string::npos) << tree;
+    const std::string hash = std::to_string(std::stoul(tree.substr(line + 35)));
+    EXPECT_EQ(hash, std::to_string(QVID("probe").value));
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"QUERY_RECT id_hash=" + hash, "OK rect=15,26,100,30\n"},
+        {"QUERY_VALUE id_hash=" + hash, "OK value=7\n"},
+        {"QUERY_TEXT id_hash=" + hash, "OK text=\"Hello\"\n"},
+        {"QUERY_WIDGET id_hash=" + hash, "OK type=TextProbe id=(unavailable) id_hash=" + hash +
+                                             " text=\"Hello\" value=7 rect=15,26,100,30 visible=1 enabled=1"
+                                             " css_classes=\"\"\n"},
+        {"QUERY_RECT id_hash=0", "ERROR widget not found\n"},
+        {"QUERY_VALUE id_hash=12345", "ERROR widget not found\n"},
+    };
+    for (const auto& [command, reply] : cases) EXPECT_EQ(ask(command), reply) << command;
+    EXPECT_EQ(ask("QUERY_TREE id_hash=" + hash).rfind("OK\nTextProbe id=(unavailable) id_hash=" + hash, 0),
+              0u);
+}
+
 TEST_F(WidgetQueryTest, TextsAreEscapedAndWhole) {
     probe->text = jx::ImmutableString("a\"b\nc");
     EXPECT_EQ(ask("QUERY_TEXT probe"), "OK text=\"a\\\"b\\nc\"\n");

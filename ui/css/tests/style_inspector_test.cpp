@@ -138,4 +138,39 @@ TEST(StyleInspector, ComputedRowsAndDescriptions) {
     EXPECT_EQ(str(qv::css::describeWidgetSelector(named)), "QVWidget#(unavailable)");
 }
 
+std::string computedValue(QVWidget& w, std::string_view name) {
+    std::vector<StylePropertyRow> rows;
+    qv::css::dumpComputedStyleProperties(w, rows);
+    for (const StylePropertyRow& r : rows)
+        if (r.name == name) return str(r.value);
+    return "?";
+}
+
+TEST(StyleInspector, FontRowsTellTheFontTheWidgetDrawsWith) {
+    {
+        // A style that gives no font style: drawn upright.
+        Inspected t(".primary { font-size: 22px }");
+        EXPECT_EQ(computedValue(*t.child, "font-style"), "normal");
+        EXPECT_EQ(computedValue(*t.child, "font-size"), "22px");
+        // At half scale the widget draws its text at 11px, and says so.
+        t.child->setScale(0.5f, true);
+        t.root.resolveFont();
+        ASSERT_TRUE(t.child->flags & QVWidget::kFontResolved);
+        EXPECT_EQ(t.child->resolvedFont.size(), 11.0);
+        EXPECT_EQ(computedValue(*t.child, "font-size"), "11px");
+        EXPECT_EQ(computedValue(*t.child, "font-style"), "normal");
+    }
+    {
+        Inspected t(".primary { font-style: italic; font-weight: bold }");
+        EXPECT_EQ(computedValue(*t.child, "font-style"), "italic");
+        EXPECT_EQ(computedValue(*t.child, "font-weight"), "700");
+        t.root.resolveFont();
+        EXPECT_EQ(computedValue(*t.child, "font-style"), "italic");
+    }
+    {
+        Inspected t(".primary { font-style: normal }");
+        EXPECT_EQ(computedValue(*t.child, "font-style"), "normal");
+    }
+}
+
 } // namespace
