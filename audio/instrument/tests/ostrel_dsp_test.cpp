@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+#include <xmmintrin.h>
 
 #include "audio/instrument/ostrel_dsp_impl.h"
 #include "audio/instrument/tests/processor_rig.h"
@@ -323,6 +325,67 @@ TEST(OstrelDSP, WarmUpSettlesCircuitsTheSameWhenReused) {
     first.run(300);
     second.run(300);
     EXPECT_EQ(first.left, second.left);
+}
+
+// The chord a reset processor plays with the given stepped and continuous
+// values, in blocks of 256 frames.
+std::vector<float> chordAfterReset(Rig& rig, const qva::FactoryProgram& program, float oversample) {
+    rig.applyProgram(program);
+    rig.set(kOversample, oversample);
+    rig.dsp.reset();
+    rig.recorded.clear();
+    rig.noteOn(0, 57);
+    rig.noteOn(40, 64);
+    for (int b = 0; b < 12; ++b) rig.run(256);
+    rig.noteOff(0, 64);
+    for (int b = 0; b < 8; ++b) rig.run(256);
+    return rig.recorded;
+}
+
+// What a processor plays after a reset depends on its values and notes
+// alone: not on the factor in force at its prepare or reset, the block size
+// it was prepared for, the notes and values it had before, who settled its
+// circuits (the store or itself) or the calling thread's denormal mode.
+TEST(OstrelDSP, AfterAResetTheOutputDependsOnValuesAndNotesAlone) {
+    const qva::FactoryProgram& program = factoryPrograms()[11];
+    Rig fresh(48000.0, 256);
+    const std::vector<float> reference = chordAfterReset(fresh, program, 1.0f);
+    ASSERT_GT(*std::max_element(reference.begin(), reference.end()), 1e-3f);
+
+    Rig fourTimes(48000.0, 1024, false); // settled in place, for another block size
+    fourTimes.set(kOversample, 2.0f);
+    fourTimes.noteOn(0, 48);
+    fourTimes.runSeconds(0.3);
+    for (uint32_t p = kParameterCount; p-- > 0;) fourTimes.move(p, program.values[p]);
+    fourTimes.runSeconds(0.2);
+
+    Rig preparedAtTwice(48000.0, 256);
+    preparedAtTwice.set(kOversample, 1.0f);
+    preparedAtTwice.run(256);
+    std::thread flushing([&preparedAtTwice] {
+        _mm_setcsr(_mm_getcsr() | 0x8040u);
+        qva::StreamSetup setup;
+        setup.sampleRate = 48000.0;
+        setup.maxBlock = 256;
+        setup.mainOutputs = 2;
+        const_cast<OstrelDSP::Impl&>(preparedAtTwice.dsp.impl()).useSettledCache = false;
+        preparedAtTwice.dsp.prepare(setup); // the factor 2 in force
+    });
+    flushing.join();
+
+    struct Case {
+        const char* history;
+        Rig* rig;
+    };
+    for (const Case c : {Case{"played at 4x with its values in reverse order", &fourTimes},
+                         Case{"prepared again at 2x, in place, denormals flushed", &preparedAtTwice},
+                         Case{"reset again", &fresh}}) {
+        const std::vector<float> after = chordAfterReset(*c.rig, program, 1.0f);
+        ASSERT_EQ(after.size(), reference.size());
+        size_t first = 0;
+        while (first < after.size() && after[first] == reference[first]) ++first;
+        EXPECT_EQ(first, after.size()) << c.history << ": the first differing sample";
+    }
 }
 
 // Renders a chord through a few blocks: the audio a settled processor plays.

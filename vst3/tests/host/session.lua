@@ -1,11 +1,12 @@
 -- A headless host session with the instrument on a MIDI track.
---   session.lua FOLDER create   new session: the note generator holds a
---                               note, exported to FOLDER/out/held.wav;
---                               a factory program loaded through the
---                               host's preset call, two parameters
---                               changed, saved, closed
---   session.lua FOLDER reopen   the saved session opened again; saves a
---                               snapshot "reopened"
+--   session.lua FOLDER create   new session: a factory program loaded
+--                               through the host's preset call, two
+--                               parameters changed, the note generator's
+--                               held note exported to FOLDER/out/held.wav,
+--                               saved, closed
+--   session.lua FOLDER reopen   the saved session opened again, the note
+--                               exported to FOLDER/out/reopened.wav;
+--                               saves a snapshot "reopened"
 -- Both print the host's preset ("PRESET label"), the two changed values
 -- ("VALUE index value") and every value the host holds ("HOST index
 -- value"). With a third argument "control" the host's own instrument takes
@@ -26,6 +27,17 @@ local kProgram = "11 Strings (Скрипки)"
 AudioEngine:set_backend ("None (Dummy)", "", "")
 AudioEngine:set_sample_rate (48000)
 AudioEngine:set_buffer_size (512)
+-- Exports the first two seconds to FOLDER/out/NAME.wav, as 32-bit floats
+-- without dither (the test's preset float_wav.preset).
+local function export (name)
+	local e = Session:simple_export ()
+	e:set_folder (folder .. "/out")
+	e:set_name (name)
+	e:set_range (0, 96000)
+	assert (e:set_preset ("bc0ae241-1046-4705-bd12-97e0d95e04e0"), "no float WAV export preset")
+	assert (e:check_outputs (), "no export outputs")
+	assert (e:run_export (), "export failed")
+end
 local synth
 if mode == "create" then
 	assert (create_session (folder, "kmo", 48000), "no session")
@@ -44,13 +56,6 @@ if mode == "create" then
 	end
 	assert (not synth:isnil (), "the host did not find its instrument")
 	assert (route:add_processor_by_index (synth, 1, nil, true) == 0)
-	local e = Session:simple_export ()
-	e:set_folder (folder .. "/out")
-	e:set_name ("held")
-	e:set_range (0, 96000)
-	assert (e:set_preset ("75969a1c-3133-4694-864b-a1fa50e43348"), "no WAV export preset")
-	assert (e:check_outputs (), "no export outputs")
-	assert (e:run_export (), "export failed")
 	local plugin = synth:to_insert ():plugin (0)
 	if not control then
 		local program = plugin:preset_by_label (kProgram)
@@ -59,11 +64,13 @@ if mode == "create" then
 		for index, value in pairs (kChanged) do ARDOUR.LuaAPI.set_processor_param (synth, index, value) end
 	end
 	ARDOUR.LuaAPI.usleep (200000)
+	export ("held")
 	Session:save_state ("", false, false, false, false, false)
 else
 	assert (load_session (folder, "kmo"), "no saved session")
 	synth = Session:route_by_name ("Synth"):nth_plugin (1)
 	assert (not synth:isnil (), "the plug-in is gone")
+	export ("reopened")
 	Session:save_state ("reopened", false, false, false, false, false)
 end
 local plugin = synth:to_insert ():plugin (0)

@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # A real host plays the instrument: a headless session of the Debian ardour
 # package on its built-in "None (Dummy)" back end (no sound server: a run
-# shares nothing with other runs) loads KM-Ostrel on a MIDI track, holds
-# note 57 and exports the audio, whose fundamental must be the one the
-# runtime renders offline for the same note, within 1 %, and which must not
-# be silent. The factory program "11 Strings" is loaded through the host's
-# own preset call (a host that holds its lock there and takes it again in
-# restartComponent hung here while the plug-in called back inside that
-# call) and two parameters are changed; the session is saved, closed and
-# reopened: the host reports the same preset, every value the host holds
-# and the whole plug-in state (parameters, program, controller assignments)
-# come back.
+# shares nothing with other runs) loads KM-Ostrel on a MIDI track, loads
+# the factory program "11 Strings" through the host's own preset call (a
+# host that holds its lock there and takes it again in restartComponent
+# hung here while the plug-in called back inside that call), changes two
+# parameters, holds note 57 and exports the audio, whose fundamental must
+# be the one the runtime renders offline for the same note and settings,
+# within 1 %, and which must not be silent. The session is saved, closed
+# and reopened: the host reports the same preset, every value the host
+# holds and the whole plug-in state (parameters, program, controller
+# assignments) come back, and the note exported again is the same audio.
 # Every host run has a time limit; a failed one prints the host's last
 # lines and, after a timeout or a signal, every thread's stack. Everything
 # happens in a temporary HOME.
@@ -38,6 +38,8 @@ host_install_and_scan "$bundle" "$installer" "$scanner" || { echo "install or sc
 lua_dir=$(ls -d /usr/share/ardour*/ 2>/dev/null | head -n1)
 mkdir -p "$home/.config/$(basename "$lua_dir")/scripts"
 cp "$here/kmo_held_note.lua" "$home/.config/$(basename "$lua_dir")/scripts/"
+mkdir -p "$home/.config/$(basename "$lua_dir")/export"
+cp "$here/float_wav.preset" "$home/.config/$(basename "$lua_dir")/export/"
 
 session=$home/session
 host_run 120 "$home/create.log" "$lua" "$here/session.lua" "$session" create $control ||
@@ -45,14 +47,22 @@ host_run 120 "$home/create.log" "$lua" "$here/session.lua" "$session" create $co
 grep -v '^HOST' "$home/create.log"
 wav=$session/out/held.wav
 [ -f "$wav" ] || { echo "no exported audio"; exit 1; }
+# The note exported before saving and after reopening: the same samples,
+# within a difference 100 dB below full scale.
+same_exports() {
+  python3 "$here/pitch.py" "$session/out/held.wav" --diff "$session/out/reopened.wav" --bound -100 ||
+    { echo "the export after reopening differs from the one before saving"; exit 1; }
+}
 if [ -n "$control" ]; then
   host_run 120 "$home/reopen.log" "$lua" "$here/session.lua" "$session" reopen control ||
     { echo "reopening failed"; exit 1; }
+  same_exports
   echo "the host played, saved and reopened its own instrument"
   exit 0
 fi
 grep -qx 'ENGINE Dummy 48000 512' "$home/create.log" || { echo "the host ran on another back end"; exit 1; }
-"$render" --rate 48000 --seconds 1.5 --note 57:0:1.5 --out "$home/reference.wav" >/dev/null || exit 1
+"$render" --rate 48000 --seconds 1.5 --program 11 --set "Lfo Rate=0.7" --set "Voice 1 Level=0.25" \
+  --note 57:0:1.5 --out "$home/reference.wav" >/dev/null || exit 1
 read -r f_host rms_host < <(python3 "$here/pitch.py" "$wav" --skip 0.5)
 read -r f_ref rms_ref < <(python3 "$here/pitch.py" "$home/reference.wav" --skip 0.5)
 echo "host: $f_host Hz rms $rms_host; offline: $f_ref Hz rms $rms_ref"
@@ -61,6 +71,7 @@ python3 -c "import sys; h, r, a = map(float, sys.argv[1:]); sys.exit(0 if abs(h 
 
 host_run 120 "$home/reopen.log" "$lua" "$here/session.lua" "$session" reopen || { echo "reopening failed"; exit 1; }
 grep -v '^HOST' "$home/reopen.log"
+same_exports
 preset=$(grep '^PRESET' "$home/create.log")
 [ "$preset" = "PRESET 11 Strings (Скрипки)" ] || { echo "the host's preset is [$preset]"; exit 1; }
 [ "$(grep '^PRESET' "$home/reopen.log")" = "$preset" ] || { echo "the reopened session has another preset"; exit 1; }
