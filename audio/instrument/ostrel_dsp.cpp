@@ -5,8 +5,8 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
-#include <xmmintrin.h>
 
+#include "audio/denormal_guard.h"
 #include "audio/instrument/filter_node.h"
 #include "audio/instrument/mixing_bus.h"
 #include "audio/instrument/ostrel_dsp_impl.h"
@@ -62,19 +62,6 @@ SettledStore& settledStore() {
     static SettledStore store;
     return store;
 }
-
-// Flush-to-zero and denormals-are-zero while it lives, as the runtime sets
-// them around each block; the caller's control word comes back.
-class FlushedDenormals {
-public:
-    FlushedDenormals() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
-    ~FlushedDenormals() { _mm_setcsr(saved_); }
-    FlushedDenormals(const FlushedDenormals&) = delete;
-    FlushedDenormals& operator=(const FlushedDenormals&) = delete;
-
-private:
-    unsigned saved_;
-};
 
 uint32_t warmUpChunk(uint32_t maxBlock) {
     return std::min(kWarmUpChunk, 4 * maxBlock); // the buffers hold 4 x the block
@@ -275,7 +262,7 @@ bool OstrelDSP::Impl::takeSettled() {
 
 bool OstrelDSP::Impl::runWarmUp() {
     const qva::ParameterRow* rows = parameterTable();
-    const FlushedDenormals flushed;
+    const qva::DenormalGuard flushed; // as in every processed block
     qva::BlockContext empty;
     context = &empty;
     keysFactor = 1;
