@@ -1,7 +1,5 @@
 #include "audio/plugin_runtime.h"
 
-#include <xmmintrin.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -9,6 +7,7 @@
 #include <type_traits>
 
 #include "audio/channel_layout.h"
+#include "audio/denormal_guard.h"
 #include "audio/midi_event.h"
 #include "base/platform_file_system.h"
 #include "base/virtual_file_system.h"
@@ -16,19 +15,6 @@
 namespace qva {
 
 namespace {
-
-// Flush-to-zero and denormals-are-zero for one block; the caller's control
-// word comes back when the guard goes out of scope.
-class DenormalGuard {
-public:
-    DenormalGuard() : saved_(_mm_getcsr()) { _mm_setcsr(saved_ | 0x8040u); }
-    ~DenormalGuard() { _mm_setcsr(saved_); }
-    DenormalGuard(const DenormalGuard&) = delete;
-    DenormalGuard& operator=(const DenormalGuard&) = delete;
-
-private:
-    unsigned saved_;
-};
 
 int64_t steadyNow() {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(

@@ -42,9 +42,10 @@ packages=(
   libpixman-1-dev libcairo2-dev
   # the expression evaluator's reference (tests and benchmark)
   libmuparser-dev
-  # a real VST3 host for the plug-in's host tests (its scanner and Lua
-  # session tool, on JACK's dummy driver)
-  ardour jackd2
+  # a real VST3 host for the plug-in's host tests (its scanner, GUI and Lua
+  # session tool, on its built-in dummy back end), and gdb for the stacks of
+  # a host that aborts or hangs there
+  ardour gdb
   # clang with its libFuzzer runtime for the fuzz targets; the formatter
   clang libclang-rt-14-dev clang-format
 )
@@ -61,7 +62,5 @@ echo "install-deps: installing ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 export DEBIAN_FRONTEND=noninteractive
-# jackd2 asks whether to raise real-time limits; the tests need no such change.
-echo "jackd2 jackd/tweak_rt_limits boolean false" | $sudo debconf-set-selections
 $sudo apt-get update
 $sudo apt-get install -y --no-install-recommends "${missing[@]}"

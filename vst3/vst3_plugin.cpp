@@ -300,11 +300,12 @@ tresult Vst3Plugin::activateBus(MediaType type, BusDirection dir, int32_t index,
     return kResultOk;
 }
 
+// Hosts call this from their audio thread too, so it only resets what the
+// stream holds: the prepare, with its allocations and its settling of the
+// circuits, happened in setupProcessing (or setBusArrangements) on the
+// host's main thread.
 tresult Vst3Plugin::setActive(TBool state) {
-    if (state && initialized_) {
-        if (setupReceived_ && busConfig_ != preparedBusConfig_) prepareStreamFromSetup();
-        runtime_.resetStream();
-    }
+    if (state && initialized_) runtime_.resetStream();
     // The reset silences every voice: what zero-length blocks carried goes.
     carried_ = 0;
     midiInput_->clear();
@@ -345,6 +346,9 @@ tresult Vst3Plugin::setBusArrangements(SpeakerArrangement* inputs, int32_t numIn
     for (int32_t i = 1; i < numOuts; ++i)
         if (outputs[i] != kStereo) return kResultFalse;
     selectBusConfig(static_cast<uint16_t>(found), inVariant, outVariant);
+    // A new arrangement after setupProcessing is prepared here, on the
+    // host's main thread, never in the activation.
+    if (setupReceived_ && busConfig_ != preparedBusConfig_ && !prepareStreamFromSetup()) return kOutOfMemory;
     return kResultOk;
 }
 

@@ -6,6 +6,7 @@
 #include <list>
 #include <mutex>
 
+#include "audio/denormal_guard.h"
 #include "audio/instrument/filter_node.h"
 #include "audio/instrument/mixing_bus.h"
 #include "audio/instrument/ostrel_dsp_impl.h"
@@ -24,14 +25,21 @@ inline bool isStepped(const qva::ParameterRow& row) {
 }
 
 // The warm-up settles the circuits from their initial records under the
-// default parameters only, so its result depends on the internal rate alone.
-// It is computed once per rate and process and then copied, which keeps
-// prepare and reset cheap in the host's setup path. An entry not yet ready
-// is being settled by another thread: a prepare at its rate waits for it
-// rather than settling the same second twice. A settling stopped unfinished
-// removes its entry, and a waiter then settles in place.
+// default parameters only, at the base rate, in chunks of a fixed length and
+// with denormals flushed as in every processed block, so its result depends
+// on the rate alone: not on the block size, the oversampling factor, the
+// calling thread or which processor settled first. It is computed once per
+// rate and process and then copied, which keeps prepare cheap in the host's
+// setup path. An entry not yet ready is being settled by another thread: a
+// prepare at its rate waits for it rather than settling the same second
+// twice. A settling stopped unfinished removes its entry, and a waiter then
+// settles in place. Resets never come here: they copy what their own
+// processor holds.
+constexpr uint32_t kWarmUpChunk = 256;
+
 struct SettledCircuits {
     double rate;
+    uint32_t chunk;
     bool ready = false;
     EnvelopeCircuit envelope;
     FilterCircuit filter;
@@ -43,15 +51,20 @@ struct SettledStore {
     std::condition_variable changed;
     std::list<SettledCircuits> entries;
 
-    std::list<SettledCircuits>::iterator find(double rate) {
-        return std::find_if(entries.begin(), entries.end(),
-                            [rate](const SettledCircuits& c) { return c.rate == rate; });
+    std::list<SettledCircuits>::iterator find(double rate, uint32_t chunk) {
+        return std::find_if(entries.begin(), entries.end(), [rate, chunk](const SettledCircuits& c) {
+            return c.rate == rate && c.chunk == chunk;
+        });
     }
 };
 
 SettledStore& settledStore() {
     static SettledStore store;
     return store;
+}
+
+uint32_t warmUpChunk(uint32_t maxBlock) {
+    return std::min(kWarmUpChunk, 4 * maxBlock); // the buffers hold 4 x the block
 }
 
 // Tuning constants of the tone node, in octaves.
@@ -194,28 +207,23 @@ void OstrelDSP::Impl::updateFilterLimits() {
     if (!(cutoffHigh > cutoffLow)) cutoffHigh = cutoffLow + 0.001;
 }
 
-void OstrelDSP::Impl::warmUp() {
+void OstrelDSP::Impl::settleCircuits() {
     const qva::ParameterRow* rows = parameterTable();
     for (uint32_t p = 0; p < kParameterCount; ++p)
         if (isStepped(rows[p])) stepped[p] = static_cast<int32_t>(std::lroundf(rows[p].defaultValue));
+    held.rate = 0.0;
     if (maxBlock == 0) return;
-    if (!useSettledCache) {
-        runWarmUp();
-        return;
-    }
-    if (takeSettled()) {
-        for (int i = 0; i < smoother.listCount(); ++i) {
-            const int p = smoother.listed(i);
-            smoother.setTarget(p, static_cast<double>(rows[p].defaultValue));
-        }
-        smoother.settle();
-        return;
-    }
+    if (useSettledCache && takeSettled()) return;
     const bool finished = runWarmUp();
+    held.envelope = envelope;
+    held.filter = filter;
+    held.amplifier = amplifier;
+    held.rate = baseRate;
+    if (!useSettledCache) return;
     SettledStore& store = settledStore();
     {
         std::lock_guard<std::mutex> lock(store.mutex);
-        auto it = store.find(internalRate);
+        auto it = store.find(baseRate, warmUpChunk(maxBlock));
         if (finished) {
             it->envelope = envelope;
             it->filter = filter;
@@ -230,18 +238,22 @@ void OstrelDSP::Impl::warmUp() {
 
 bool OstrelDSP::Impl::takeSettled() {
     SettledStore& store = settledStore();
+    const uint32_t chunk = warmUpChunk(maxBlock);
     std::unique_lock<std::mutex> lock(store.mutex);
     for (;;) {
-        auto it = store.find(internalRate);
+        auto it = store.find(baseRate, chunk);
         if (it == store.entries.end()) {
             // Ours to settle: later prepares at this rate wait for it.
-            store.entries.emplace_back().rate = internalRate;
+            SettledCircuits& mine = store.entries.emplace_back();
+            mine.rate = baseRate;
+            mine.chunk = chunk;
             return false;
         }
         if (it->ready) {
-            envelope = it->envelope;
-            filter = it->filter;
-            amplifier = it->amplifier;
+            held.envelope = it->envelope;
+            held.filter = it->filter;
+            held.amplifier = it->amplifier;
+            held.rate = baseRate;
             return true;
         }
         store.changed.wait(lock);
@@ -250,15 +262,16 @@ bool OstrelDSP::Impl::takeSettled() {
 
 bool OstrelDSP::Impl::runWarmUp() {
     const qva::ParameterRow* rows = parameterTable();
-
+    const qva::DenormalGuard flushed; // as in every processed block
     qva::BlockContext empty;
     context = &empty;
     keysFactor = 1;
+    const uint32_t chunk = warmUpChunk(maxBlock);
     const long total = std::lround(internalRate);
     long done = 0;
     while (done < total) {
         if (stopWarmUp && stopWarmUp->load(std::memory_order_relaxed)) break;
-        const uint32_t n = static_cast<uint32_t>(std::min<long>(maxBlock, total - done));
+        const uint32_t n = static_cast<uint32_t>(std::min<long>(chunk, total - done));
         for (int i = 0; i < smoother.listCount(); ++i) {
             const int p = smoother.listed(i);
             smoother.setTarget(p, static_cast<double>(rows[p].defaultValue));
@@ -273,22 +286,48 @@ bool OstrelDSP::Impl::runWarmUp() {
     return done >= total;
 }
 
+void OstrelDSP::Impl::installSettled() {
+    if (held.rate > 0.0 && held.rate == baseRate) {
+        envelope = held.envelope;
+        filter = held.filter;
+        amplifier = held.amplifier;
+        setCircuitRates();
+    } else {
+        resetCircuits();
+    }
+    const qva::ParameterRow* rows = parameterTable();
+    for (int i = 0; i < smoother.listCount(); ++i) {
+        const int p = smoother.listed(i);
+        smoother.setTarget(p, static_cast<double>(rows[p].defaultValue));
+    }
+    smoother.initialised = false;
+    smoother.settle();
+}
+
 void OstrelDSP::Impl::resetSequence() {
-    resetCircuits();
     decimator.resetStages();
     keys.reset();
     lfo.reset();
     bank.reset();
-    smoother.initialised = false;
     silence.silentRun = 0;
     silence.silent = false;
-    warmUp();
+    installSettled();
     smoother.initialised = false;
-    lfo.reset();
-    bank.reset();
-    keys.reset();
     std::fill(std::begin(stepped), std::end(stepped), kUnknownStep);
     powerFade = 1.0;
+    restingSinceReset = true;
+}
+
+void OstrelDSP::Impl::keepResting(const qva::BlockContext& ctx) {
+    bool played = keys.heldCount() > 0 || keys.gateOpen();
+    for (uint32_t i = 0; i < ctx.eventCount && !played; ++i)
+        played = ctx.events[i].type == qva::kEventNoteOn && ctx.events[i].value > 0.0f;
+    if (played) {
+        restingSinceReset = false;
+        return;
+    }
+    lfo.reset();
+    bank.reset();
 }
 
 void OstrelDSP::Impl::setFactor(int f) {
@@ -296,7 +335,7 @@ void OstrelDSP::Impl::setFactor(int f) {
     internalRate = factor * baseRate;
     decimator.configure(factor);
     decimator.resetStages();
-    keys.gateDelay = gateDelayFor(internalRate);
+    keys.setGateDelay(gateDelayFor(internalRate));
     setCircuitRates();
     bank.setRate(internalRate);
     updateFilterLimits();
@@ -318,19 +357,29 @@ OstrelDSP::FailedSamples OstrelDSP::failedSamples() const {
     return impl_->failed;
 }
 
+// The circuits settle at the base rate, whatever factor is in force; the
+// factor comes back after that, as a change of the oversampling in a block
+// brings it, and the reset sequence starts the stream from what settled.
 void OstrelDSP::prepare(const qva::StreamSetup& setup) {
     Impl& s = *impl_;
+    const int inForce = s.factor;
     s.baseRate = setup.sampleRate > 0.0 ? setup.sampleRate : 48000.0;
-    s.internalRate = s.factor * s.baseRate;
-    s.decimator.configure(s.factor);
+    s.factor = 1;
+    s.internalRate = s.baseRate;
+    s.decimator.configure(1);
     s.resizeBuffers(setup.maxBlock > 0 ? setup.maxBlock : 4096);
     s.silence.threshold = std::pow(10.0, -4.8);
     s.silence.holdLength = static_cast<uint64_t>(std::ceil(5.0 * s.baseRate));
-    s.silence.silentRun = 0;
-    s.silence.silent = false;
     s.keys.gateDelay = gateDelayFor(s.internalRate);
     s.bank.setRate(s.internalRate);
     s.updateFilterLimits();
+    s.resetCircuits();
+    s.keys.reset();
+    s.lfo.reset();
+    s.bank.reset();
+    s.smoother.initialised = false;
+    s.settleCircuits();
+    if (inForce != 1) s.setFactor(inForce);
     s.resetSequence();
     soundingNote_.store(-1, std::memory_order_relaxed);
 }
@@ -423,6 +472,7 @@ void OstrelDSP::process(qva::BlockContext& ctx) {
     s.failed.envelope += s.envelope.engine().stats.failedSamples - failedBefore[0];
     s.failed.filter += s.filter.engine().stats.failedSamples - failedBefore[1];
     s.failed.amplifier += s.amplifier.engine().stats.failedSamples - failedBefore[2];
+    if (s.restingSinceReset) s.keepResting(ctx);
 
     const double fadeStep = 1.0 / (s.baseRate * 0.005);
     const ParamSignal volume = s.param(kVolume);

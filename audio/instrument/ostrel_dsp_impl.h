@@ -38,13 +38,22 @@ struct OstrelDSP::Impl {
     void resizeBuffers(uint32_t maxBlock);
     void resetCircuits();
     void setCircuitRates();
-    void warmUp();
-    // Copies the settled circuits of the internal rate, waiting while another
-    // thread settles them; false when this processor is to settle them.
+    // Settles the circuits at the base rate into held (prepare only: it may
+    // wait for another thread's settling and take a second to run).
+    void settleCircuits();
+    // Copies the settled circuits of the base rate from the process-wide
+    // store into held, waiting while another thread settles them; false
+    // when this processor is to settle them.
     bool takeSettled();
     // False when stopped before the simulated second ends.
     bool runWarmUp();
+    // The circuits := held at the internal rate, the smoother at rest on the
+    // defaults. Copies only: no lock, no allocation, no simulation.
+    void installSettled();
     void resetSequence();
+    // After a block evaluated while resting since the reset: the phases go
+    // back to their reset values unless the block played a note.
+    void keepResting(const qva::BlockContext& ctx);
     void updateFilterLimits();
     void buildGraph();
     void setFactor(int factor);
@@ -54,6 +63,16 @@ struct OstrelDSP::Impl {
     EnvelopeCircuit envelope;
     FilterCircuit filter;
     AmplifierCircuit amplifier;
+    // The circuits as the warm-up left them at the base rate of the last
+    // prepare (rate 0 before one): what every reset starts from, whatever
+    // the oversampling factor, so that the output depends on the
+    // parameters and the notes alone.
+    struct HeldCircuits {
+        double rate = 0.0;
+        EnvelopeCircuit envelope;
+        FilterCircuit filter;
+        AmplifierCircuit amplifier;
+    } held;
     ParamSmoother smoother;
     ProcessingGraph graph;
     SilenceDetector silence;
@@ -73,6 +92,10 @@ struct OstrelDSP::Impl {
     HalfbandDecimator decimator;
     int32_t stepped[kStepped];
     double powerFade = 1.0;
+    // From a reset until the first note the LFO and the dividers stand at
+    // their reset phases: the first note after an activation starts the
+    // same however long the host waited with it.
+    bool restingSinceReset = true;
 
     const qva::BlockContext* context = nullptr;
     uint32_t blockLength = 0;

@@ -194,6 +194,27 @@ TEST_F(Vst3Object, A512ConfigurationTakesBothSpeakerOrders) {
     }
 }
 
+// A new arrangement after setupProcessing is prepared at once, on the
+// host's main thread: the activation that follows (from the host's audio
+// thread) only resets the stream, and blocks see the new channel count.
+TEST_F(Vst3Object, ANewArrangementAfterSetupIsPreparedBeforeTheActivation) {
+    static const uint16_t configs[] = {uint16_t(3 << 8), uint16_t(2 << 8)}; // stereo, mono output
+    qva::PluginDescriptor& d = testDescriptor();
+    d.mainOutputs = 2;
+    d.busConfigCount = 2;
+    d.busConfigs = configs;
+    Instance i(testing_runtime::testEntryPoints());
+    ASSERT_TRUE(i.start(256, 48000.0));
+    ASSERT_EQ(i.component()->setActive(0), kResultOk);
+    const int prepares = testing_runtime::recorder().prepares;
+    SpeakerArrangement mono = kMono;
+    ASSERT_EQ(i.processor()->setBusArrangements(nullptr, 0, &mono, 1), kResultOk);
+    EXPECT_EQ(testing_runtime::recorder().prepares, prepares + 1);
+    EXPECT_EQ(i.runtime().streamSetup().mainOutputs, 1u);
+    ASSERT_EQ(i.component()->setActive(1), kResultOk);
+    EXPECT_EQ(testing_runtime::recorder().prepares, prepares + 1);
+}
+
 TEST(Vst3Speakers, ChannelMapsFollowTheHostsAscendingBits) {
     uint8_t map[16];
     qva::channelOrderFor(8, 7, false, map); // 7.0: L R C Sl Sr Ls Rs

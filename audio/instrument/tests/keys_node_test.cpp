@@ -57,6 +57,24 @@ TEST(KeysNode, GateStaysClosedForTheDelayAfterRelease) {
     EXPECT_EQ(r.note[24], 62);
 }
 
+// A new gate delay for a new oversampling factor keeps the time the gate
+// has been closed: at rest it stays at rest (the next key opens the gate on
+// its sample), part way it has the same share of the new delay to go.
+TEST(KeysNode, ANewGateDelayKeepsTheTimeClosed) {
+    KeysRun rested(10);
+    rested.keys.setGateDelay(40);
+    rested.block(20, {on(0, 60)});
+    EXPECT_EQ(rested.gate[0], 3.5);
+
+    KeysRun partWay(10);
+    partWay.block(20, {on(0, 60), off(10, 60)}); // 10 samples closed: at rest again
+    partWay.block(5, {on(0, 62), off(1, 62)});   // closed at 1, counted to 4 by the end
+    partWay.keys.setGateDelay(40);               // 4 of 10 become 16 of 40
+    partWay.block(40, {on(0, 64)});
+    for (int j = 0; j < 24; ++j) ASSERT_EQ(partWay.gate[j], 0.0) << j;
+    EXPECT_EQ(partWay.gate[24], 3.5);
+}
+
 TEST(KeysNode, RepressingTheOnlyKeyRetriggers) {
     KeysRun r(10);
     r.block(40, {on(0, 60), on(15, 60)});

@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+#include <xmmintrin.h>
 
 #include "audio/instrument/ostrel_dsp_impl.h"
 #include "audio/instrument/tests/processor_rig.h"
@@ -325,6 +328,92 @@ TEST(OstrelDSP, WarmUpSettlesCircuitsTheSameWhenReused) {
     EXPECT_EQ(first.left, second.left);
 }
 
+// The chord a reset processor plays with the given stepped and continuous
+// values, in blocks of 256 frames.
+std::vector<float> chordAfterReset(Rig& rig, const qva::FactoryProgram& program, float oversample) {
+    rig.applyProgram(program);
+    rig.set(kOversample, oversample);
+    rig.dsp.reset();
+    rig.recorded.clear();
+    rig.noteOn(0, 57);
+    rig.noteOn(40, 64);
+    for (int b = 0; b < 12; ++b) rig.run(256);
+    rig.noteOff(0, 64);
+    for (int b = 0; b < 8; ++b) rig.run(256);
+    return rig.recorded;
+}
+
+// What a processor plays after a reset depends on its values and notes
+// alone: not on the factor in force at its prepare or reset, the block size
+// it was prepared for, the notes and values it had before, who settled its
+// circuits (the store or itself) or the calling thread's denormal mode.
+TEST(OstrelDSP, AfterAResetTheOutputDependsOnValuesAndNotesAlone) {
+    const qva::FactoryProgram& program = factoryPrograms()[11];
+    Rig fresh(48000.0, 256);
+    const std::vector<float> reference = chordAfterReset(fresh, program, 1.0f);
+    ASSERT_GT(*std::max_element(reference.begin(), reference.end()), 1e-3f);
+
+    Rig fourTimes(48000.0, 1024, false); // settled in place, for another block size
+    fourTimes.set(kOversample, 2.0f);
+    fourTimes.noteOn(0, 48);
+    fourTimes.runSeconds(0.3);
+    for (uint32_t p = kParameterCount; p-- > 0;) fourTimes.move(p, program.values[p]);
+    fourTimes.runSeconds(0.2);
+
+    Rig preparedAtTwice(48000.0, 256);
+    preparedAtTwice.set(kOversample, 1.0f);
+    preparedAtTwice.run(256);
+    std::thread flushing([&preparedAtTwice] {
+        _mm_setcsr(_mm_getcsr() | 0x8040u);
+        qva::StreamSetup setup;
+        setup.sampleRate = 48000.0;
+        setup.maxBlock = 256;
+        setup.mainOutputs = 2;
+        const_cast<OstrelDSP::Impl&>(preparedAtTwice.dsp.impl()).useSettledCache = false;
+        preparedAtTwice.dsp.prepare(setup); // the factor 2 in force
+    });
+    flushing.join();
+
+    struct Case {
+        const char* history;
+        Rig* rig;
+    };
+    for (const Case c : {Case{"played at 4x with its values in reverse order", &fourTimes},
+                         Case{"prepared again at 2x, in place, denormals flushed", &preparedAtTwice},
+                         Case{"reset again", &fresh}}) {
+        const std::vector<float> after = chordAfterReset(*c.rig, program, 1.0f);
+        ASSERT_EQ(after.size(), reference.size());
+        size_t first = 0;
+        while (first < after.size() && after[first] == reference[first]) ++first;
+        EXPECT_EQ(first, after.size()) << c.history << ": the first differing sample";
+    }
+}
+
+// From a reset until the first note the LFO (and the ensemble it drives)
+// waits at its reset phase however many idle blocks come, so the first note
+// after an activation starts the same whenever the host plays it; from that
+// note on it runs free, through the idle blocks after the note as well.
+TEST(OstrelDSP, TheLfoWaitsAtItsResetPhaseUntilTheFirstNote) {
+    Rig rig(48000.0, 256);
+    rig.applyProgram(factoryPrograms()[11]); // the ensemble follows the LFO
+    rig.set(kLfoRate, 0.7f);
+    for (int round = 0; round < 2; ++round) {
+        rig.dsp.reset();
+        for (int idle : {1, 7, 60}) {
+            for (int b = 0; b < idle; ++b) rig.run(256);
+            EXPECT_EQ(rig.dsp.impl().lfo.phase, 0.0) << idle;
+            EXPECT_EQ(rig.dsp.impl().lfo.ensemblePhase, 0.0) << idle;
+        }
+        rig.noteOn(100, 57);
+        rig.run(256);
+        const double playing = rig.dsp.impl().lfo.phase;
+        EXPECT_NE(playing, 0.0);
+        rig.noteOff(0, 57);
+        for (int b = 0; b < 20; ++b) rig.run(256);
+        EXPECT_NE(rig.dsp.impl().lfo.phase, playing) << "runs on after the note";
+    }
+}
+
 // Renders a chord through a few blocks: the audio a settled processor plays.
 std::vector<float> renderChord(Rig& rig) {
     rig.noteOn(0, 48);
@@ -384,6 +473,32 @@ TEST(CircuitSettler, ConcurrencyManyPreparesAtTheSettlersRate) {
     Rig inPlace(37400.0, 200, false);
     const std::vector<float> reference = renderChord(inPlace);
     for (const std::vector<float>& o : out) EXPECT_EQ(o, reference);
+}
+
+// Resets (the host's activations, on its audio thread) run while another
+// processor settles the circuits at the same rate on another thread: they
+// only copy what their own prepare settled, so they neither wait for the
+// other one nor share anything with it.
+TEST(CircuitSettler, ConcurrencyResetsWhileAnotherProcessorSettles) {
+    constexpr double kRate = 37500.0; // no other test's rate
+    Rig playing(kRate, 256);
+    std::atomic<bool> settling{true};
+    std::thread other([&settling] {
+        Rig settles(kRate, 16); // chunks of 64: an entry of its own
+        settling.store(false);
+    });
+    int resets = 0;
+    do {
+        playing.dsp.reset();
+        playing.noteOn(0, 60);
+        playing.run(256);
+        playing.noteOff(0, 60);
+        playing.run(256);
+        ++resets;
+    } while (settling.load());
+    other.join();
+    EXPECT_GE(resets, 1);
+    EXPECT_NE(playing.left.back(), 0.0f);
 }
 
 TEST(OstrelDSP, ProcessBeforePrepareGrowsAndRuns) {
@@ -504,17 +619,19 @@ uint64_t digestOf(const std::vector<float>& samples) {
 // the circuits or the oscillators that changes any sample shows here (the
 // digests were taken from the renders as they stand; a change that is meant
 // to move the last bits must prove itself against a reference and then
-// store new digests).
+// store new digests). The 4x digests moved when a switch of the factor
+// stopped holding back the first note's gate by the gate delays' difference
+// (the renders with the old gate rule keep the old digests).
 TEST_P(FactoryProgram, RendersKeepTheirBits) {
     static constexpr uint64_t kDigests[16][2] = {
-        {0x31beefc01c673481ull, 0xe5aad05db8f1c0aaull}, {0xab203210ee01e769ull, 0x7e511ad917bdd282ull},
-        {0x501c6158583ffe02ull, 0x6d047e2ed8f2422aull}, {0x4a1fc58a02a6cbf0ull, 0xc7a1da08b4b4e51aull},
-        {0x0657a90cdede2399ull, 0x755bdba79cc11120ull}, {0xd7b1ea7c4594ecdaull, 0xaa491572ef0a66afull},
-        {0x8937f890e2432a27ull, 0x40f8672f99ee5769ull}, {0x1ef019148d1e3f54ull, 0x024e9571e9ed9844ull},
-        {0x028f240fc21ddaccull, 0x191c88822192a3b5ull}, {0x0a4135f435756b35ull, 0x86230a6287d2a3bfull},
-        {0x03ed8319ce9105aaull, 0xe042273fbe4195dcull}, {0x15e6fcfa324b4dfaull, 0xe6910d52278601e6ull},
-        {0x0e3ad42b7220ed94ull, 0x4806da558b1bc3e5ull}, {0xaddb17cd1fbe56b3ull, 0xfd1add0bef25c5e8ull},
-        {0x57033cccda8dfbb5ull, 0x606cabc89d4b0bb4ull}, {0xdfc42c058bd75639ull, 0xa950fb57643d87b5ull},
+        {0x31beefc01c673481ull, 0x2cd00ed99db6cffdull}, {0xab203210ee01e769ull, 0x76e5c14df52ed5c0ull},
+        {0x501c6158583ffe02ull, 0xc32941bdb61d8657ull}, {0x4a1fc58a02a6cbf0ull, 0x8b3d91fe6b4f7baaull},
+        {0x0657a90cdede2399ull, 0x8a72dcaaf6c677a9ull}, {0xd7b1ea7c4594ecdaull, 0xd77774428cc8ca5dull},
+        {0x8937f890e2432a27ull, 0xb5d8280507122887ull}, {0x1ef019148d1e3f54ull, 0x83e87ac80b338279ull},
+        {0x028f240fc21ddaccull, 0x25c4a4aff7d0dc1eull}, {0x0a4135f435756b35ull, 0x4d478671683b44d4ull},
+        {0x03ed8319ce9105aaull, 0xc8e6f0ea38aa2c71ull}, {0x15e6fcfa324b4dfaull, 0x58dfb5df00d244aaull},
+        {0x0e3ad42b7220ed94ull, 0x85b9bb67dcd8e3ddull}, {0xaddb17cd1fbe56b3ull, 0xd884e7b047978c0cull},
+        {0x57033cccda8dfbb5ull, 0x993c1aa49bbafb27ull}, {0xdfc42c058bd75639ull, 0x95ae1583b734f1a0ull},
     };
     const uint32_t p = GetParam();
     for (int k = 0; k < 2; ++k) {

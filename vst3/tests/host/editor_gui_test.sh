@@ -9,12 +9,15 @@
 #     parameter;
 #   - the view follows the host's window when that is resized, and the panel
 #     keeps its aspect in it (this host does not ask checkSizeConstraint).
-# Everything happens in a temporary HOME. A failed run keeps its pictures and
-# the host's log in ARTEFACTS/editor-gui.
+# Everything happens in a temporary HOME. A failed run prints the host's
+# last lines and every thread's stack of a host that is still running or
+# ended by a signal, and keeps its pictures and the host's log in
+# ARTEFACTS/editor-gui.
 #   editor_gui_test.sh BUNDLE INSTALLER [ARTEFACTS]
 set -uo pipefail
 bundle=$1 installer=$2 artefacts=${3:-}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/host_lib.sh"
 probe() { python3 "$here/xprobe.py" "$@"; }
 skip() { echo "skipped: $*"; exit 77; }
 
@@ -50,6 +53,17 @@ cleanup() {
   [ -n "${KMO_KEEP_HOME:-}" ] || rm -rf "$home"
 }
 trap cleanup EXIT
+gui_exe=''
+# The GUI's threads: attached while it runs, else from its core file.
+gui_stacks() {
+  if [ -n "$gui_pid" ] && kill -0 "$gui_pid" 2>/dev/null; then
+    echo "--- the host's threads"
+    host_stacks_of_pid "$gui_pid"
+  elif [ -n "$gui_pid" ] && [ -f "$home/core" ] && [ -n "$gui_exe" ]; then
+    echo "--- the host's threads when it ended"
+    host_stacks_of_core "$gui_exe" "$home/core"
+  fi
+}
 fail() {
   echo "FAILED: $*"
   if [ -n "$artefacts" ]; then
@@ -58,30 +72,22 @@ fail() {
     [ -n "$xvfb_pid" ] && probe shot 0 0 $kScreenW $kScreenH "$artefacts/editor-gui/screen.png" >/dev/null 2>&1
     echo "pictures and the host's log are in $artefacts/editor-gui"
   fi
-  tail -n 20 "$home/gui.log" 2>/dev/null
+  echo "--- the host's last 30 lines"
+  tail -n 30 "$home/gui.log" 2>/dev/null
+  gui_stacks
   exit 1
 }
 export HOME=$home XDG_CACHE_HOME=$home/.cache XDG_CONFIG_HOME=$home/.config
-VST3_DIR=$home/.vst3 cmake -DBUNDLE="$bundle" -P "$installer" >/dev/null || exit 1
-LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" -q -f "$home/.vst3/KMOstrel.vst3" || fail "the host's scan failed"
+host_install_and_scan "$bundle" "$installer" "$scanner" || fail "the install or the host's scan failed"
 
 # The session, with the plug-in's window marked open as the host's GUI
 # saves it: the GUI shows that window when it opens the session.
 session=$home/session
-timeout 120 "$lua" "$here/editor_session.lua" "$session" >"$home/create.log" 2>&1
+mkdir -p "$home/tool"
+host_run 120 "$home/tool/create.log" "$lua" "$here/editor_session.lua" "$session"
 status=$?
-# The host's session tool has been seen to miss the plug-in once, on the
-# first load right after the bundle was built, and find it on the next run:
-# that is its discovery, not the editor under test, so it gets one more go.
-if [ $status != 0 ] && grep -q "did not find KM-Ostrel" "$home/create.log"; then
-  echo "the host's session tool missed the plug-in; scanning and trying once more"
-  rm -rf "$session"
-  LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" -q -f "$home/.vst3/KMOstrel.vst3" || fail "the host's scan failed"
-  timeout 120 "$lua" "$here/editor_session.lua" "$session" >"$home/create.log" 2>&1
-  status=$?
-fi
-read -r _ route_id plugin_id < <(grep '^IDS ' "$home/create.log")
-[ $status = 0 ] && [ -n "${plugin_id:-}" ] || { grep -v '^Jack' "$home/create.log"; fail "the session run failed ($status)"; }
+read -r _ route_id plugin_id < <(grep '^IDS ' "$home/tool/create.log")
+[ $status = 0 ] && [ -n "${plugin_id:-}" ] || fail "the session run failed ($status)"
 python3 - "$session/kmo.ardour" "P-$route_id-$plugin_id" <<'EOF' || fail "cannot mark the plug-in's window open"
 import os, sys
 path, name = sys.argv[1], sys.argv[2]
@@ -133,10 +139,11 @@ done
 DISPLAY=:$(head -n1 "$home/display")
 export DISPLAY
 
-(cd "$home" && ARDOUR_TRY_AUTOSTART_ENGINE=1 exec "$gui" -n "$session/kmo.ardour" >"$home/gui.log" 2>&1) &
+(cd "$home" && ulimit -c unlimited && ARDOUR_TRY_AUTOSTART_ENGINE=1 exec "$gui" -n "$session/kmo.ardour" >"$home/gui.log" 2>&1) &
 gui_pid=$!
 up=
 for _ in $(seq 1 90); do
+  gui_exe=$(readlink "/proc/$gui_pid/exe" 2>/dev/null || echo "$gui_exe")
   kill -0 "$gui_pid" 2>/dev/null || fail "the host's GUI ended while it opened the session"
   if probe title "kmo - " >/dev/null; then up=1; break; fi
   for dialog in "Audio/MIDI Setup" "Session Setup"; do
@@ -144,7 +151,7 @@ for _ in $(seq 1 90); do
   done
   sleep 1
 done
-[ -n "$up" ] || skip "the host's GUI did not open the session within 90 s"
+[ -n "$up" ] || fail "the host's GUI did not open the session within 90 s"
 
 # Prints the editor's window once it has kept its place and size for 2 s.
 # The host settles its plug-in window after it opens it: the window first

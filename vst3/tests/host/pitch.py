@@ -2,7 +2,10 @@
 """Fundamental and level of a WAV file's first channel, from a window that
 starts at --skip seconds: prints 'frequency rms'. 16-bit PCM and 32-bit float
 files are read; the fundamental is the autocorrelation peak, refined by a
-parabola through its neighbours."""
+parabola through its neighbours. With --diff OTHER it compares the first
+channels of the two files instead: prints the level of their difference
+(RMS, dB below full scale) and where they first differ, and fails when the
+lengths differ or the level is above --bound dB."""
 import argparse, math, struct, sys, wave
 
 
@@ -36,12 +39,30 @@ def samples(path):
     return rate, [v * scale for v in values[::channels]]
 
 
+def compare(a, b, bound):
+    rate, x = samples(a)
+    _, y = samples(b)
+    if len(x) != len(y) or not x:
+        sys.exit('%s has %d frames, %s %d' % (a, len(x), b, len(y)))
+    d = [p - q for p, q in zip(x, y)]
+    rms = math.sqrt(sum(v * v for v in d) / len(d))
+    level = 20 * math.log10(rms) if rms > 0 else -math.inf
+    first = next((i for i, v in enumerate(d) if v != 0), None)
+    where = 'identical' if first is None else 'first differing at %.5f s' % (first / rate)
+    print('difference %.1f dB (bound %.1f dB), %s' % (level, bound, where))
+    return 0 if level <= bound else 1
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument('file')
     ap.add_argument('--skip', type=float, default=0.5)
     ap.add_argument('--length', type=float, default=0.5)
+    ap.add_argument('--diff')
+    ap.add_argument('--bound', type=float, default=-100.0)
     a = ap.parse_args()
+    if a.diff:
+        sys.exit(compare(a.file, a.diff, a.bound))
     rate, x = samples(a.file)
     start = int(a.skip * rate)
     w = x[start:start + int(a.length * rate)]

@@ -1,77 +1,77 @@
 #!/usr/bin/env bash
 # A real host plays the instrument: a headless session of the Debian ardour
-# package on a JACK server with the dummy driver loads KM-Ostrel on a MIDI
-# track, holds note 57 and exports the audio, whose fundamental must be the
-# one the runtime renders offline for the same note, within 1 %, and which
-# must not be silent. The factory program "11 Strings" is loaded through
-# the host's own preset call (a host that holds its lock there and takes it
-# again in restartComponent hung here while the plug-in called back inside
-# that call) and two parameters are changed; the session is saved, closed
+# package on its built-in "None (Dummy)" back end (no sound server: a run
+# shares nothing with other runs) loads KM-Ostrel on a MIDI track, loads
+# the factory program "11 Strings" through the host's own preset call (a
+# host that holds its lock there and takes it again in restartComponent
+# hung here while the plug-in called back inside that call), changes two
+# parameters, holds note 57 and exports the audio, whose fundamental must
+# be the one the runtime renders offline for the same note and settings,
+# within 1 %, and which must not be silent. The session is saved, closed
 # and reopened: the host reports the same preset, every value the host
 # holds and the whole plug-in state (parameters, program, controller
-# assignments) come back.
-# Everything happens in a temporary HOME.
+# assignments) come back, and the note exported again is the same audio.
+# Every host run has a time limit; a failed one prints the host's last
+# lines and, after a timeout or a signal, every thread's stack. Everything
+# happens in a temporary HOME.
+#   session_test.sh BUNDLE INSTALLER RENDER [control]
+# "control" runs the same host steps with the host's own instrument in the
+# plug-in's place and checks only that the host completes them.
 set -uo pipefail
-bundle=$1 installer=$2 render=${3:-}
+bundle=$1 installer=$2 render=${3:-} control=${4:-}
 here=$(cd "$(dirname "$0")" && pwd)
+. "$here/host_lib.sh"
 skip() { echo "skipped: $*"; exit 77; }
 lua=$(command -v ardour7-lua || command -v ardour8-lua || true)
 scanner=$(ls /usr/lib/ardour*/ardour-vst3-scanner 2>/dev/null | head -n1)
 [ -n "$lua" ] && [ -n "$scanner" ] || skip "no ardour7-lua or VST3 scanner (the Debian package ardour is not installed)"
-command -v jackd >/dev/null || skip "no jackd (the Debian package jackd2 is not installed)"
+ls /usr/lib/ardour*/backends/libdummy_audiobackend.so >/dev/null 2>&1 || skip "the host has no dummy back end"
 command -v python3 >/dev/null || skip "no python3 for the analysis"
 [ -f "$bundle/Contents/x86_64-linux/KMOstrel.so" ] || skip "no bundle built without sanitizers at $bundle"
 [ -n "$render" ] && [ -x "$render" ] || skip "no ostrel_render for the offline reference (benchmarks not built)"
 
 home=$(mktemp -d)
-server=kmo-vst3-$$
-jack_pid=
-cleanup() {
-  [ -n "$jack_pid" ] && kill "$jack_pid" 2>/dev/null && wait "$jack_pid" 2>/dev/null
-  [ -n "${KMO_KEEP_HOME:-}" ] || rm -rf "$home"
-}
+cleanup() { [ -n "${KMO_KEEP_HOME:-}" ] || rm -rf "$home"; }
 trap cleanup EXIT
-export HOME=$home XDG_CACHE_HOME=$home/.cache XDG_CONFIG_HOME=$home/.config JACK_DEFAULT_SERVER=$server
-export JACK_NO_AUDIO_RESERVATION=1
-VST3_DIR=$home/.vst3 cmake -DBUNDLE="$bundle" -P "$installer" >/dev/null || exit 1
-LD_LIBRARY_PATH=$(dirname "$scanner") "$scanner" -q -f "$home/.vst3/KMOstrel.vst3" || { echo "scan failed"; exit 1; }
+export HOME=$home XDG_CACHE_HOME=$home/.cache XDG_CONFIG_HOME=$home/.config
+host_install_and_scan "$bundle" "$installer" "$scanner" || { echo "install or scan failed"; exit 1; }
 lua_dir=$(ls -d /usr/share/ardour*/ 2>/dev/null | head -n1)
 mkdir -p "$home/.config/$(basename "$lua_dir")/scripts"
 cp "$here/kmo_held_note.lua" "$home/.config/$(basename "$lua_dir")/scripts/"
-
-jackd -n "$server" -d dummy -r 48000 -p 512 >"$home/jack.log" 2>&1 &
-jack_pid=$!
-up=0
-for _ in $(seq 1 50); do
-  kill -0 "$jack_pid" 2>/dev/null || break
-  if command -v jack_lsp >/dev/null; then
-    jack_lsp -s "$server" >/dev/null 2>&1 && { up=1; break; }
-  else
-    sleep 2; up=1; break
-  fi
-  sleep 0.2
-done
-[ $up = 1 ] || { cat "$home/jack.log"; skip "the JACK server with the dummy driver did not start"; }
+mkdir -p "$home/.config/$(basename "$lua_dir")/export"
+cp "$here/float_wav.preset" "$home/.config/$(basename "$lua_dir")/export/"
 
 session=$home/session
-hung() { [ "$1" = 124 ] && echo "the host hung: no answer in 180 s"; }
-timeout 180 "$lua" "$here/session.lua" "$session" create >"$home/create.log" 2>&1
-status=$?
-grep -v '^Jack\|^HOST' "$home/create.log"
-[ $status = 0 ] || { hung $status; echo "the session run failed ($status)"; tail -20 "$home/jack.log"; exit 1; }
+host_run 120 "$home/create.log" "$lua" "$here/session.lua" "$session" create $control ||
+  { echo "the session run failed"; exit 1; }
+grep -v '^HOST' "$home/create.log"
 wav=$session/out/held.wav
 [ -f "$wav" ] || { echo "no exported audio"; exit 1; }
-"$render" --rate 48000 --seconds 1.5 --note 57:0:1.5 --out "$home/reference.wav" >/dev/null || exit 1
+# The note exported before saving and after reopening: the same samples,
+# within a difference 100 dB below full scale.
+same_exports() {
+  python3 "$here/pitch.py" "$session/out/held.wav" --diff "$session/out/reopened.wav" --bound -100 ||
+    { echo "the export after reopening differs from the one before saving"; exit 1; }
+}
+if [ -n "$control" ]; then
+  host_run 120 "$home/reopen.log" "$lua" "$here/session.lua" "$session" reopen control ||
+    { echo "reopening failed"; exit 1; }
+  same_exports
+  echo "the host played, saved and reopened its own instrument"
+  exit 0
+fi
+grep -qx 'ENGINE Dummy 48000 512' "$home/create.log" || { echo "the host ran on another back end"; exit 1; }
+"$render" --rate 48000 --seconds 1.5 --program 11 --set "Lfo Rate=0.7" --set "Voice 1 Level=0.25" \
+  --note 57:0:1.5 --out "$home/reference.wav" >/dev/null || exit 1
 read -r f_host rms_host < <(python3 "$here/pitch.py" "$wav" --skip 0.5)
 read -r f_ref rms_ref < <(python3 "$here/pitch.py" "$home/reference.wav" --skip 0.5)
 echo "host: $f_host Hz rms $rms_host; offline: $f_ref Hz rms $rms_ref"
 python3 -c "import sys; h, r, a = map(float, sys.argv[1:]); sys.exit(0 if abs(h - r) <= 0.01 * r and a > 0.01 else 1)" \
   "$f_host" "$f_ref" "$rms_host" || { echo "the exported note is not the instrument's"; exit 1; }
 
-timeout 180 "$lua" "$here/session.lua" "$session" reopen >"$home/reopen.log" 2>&1
-status=$?
-grep -v '^Jack\|^HOST' "$home/reopen.log"
-[ $status = 0 ] || { hung $status; echo "reopening failed ($status)"; exit 1; }
+host_run 120 "$home/reopen.log" "$lua" "$here/session.lua" "$session" reopen || { echo "reopening failed"; exit 1; }
+grep -v '^HOST' "$home/reopen.log"
+same_exports
 preset=$(grep '^PRESET' "$home/create.log")
 [ "$preset" = "PRESET 11 Strings (Скрипки)" ] || { echo "the host's preset is [$preset]"; exit 1; }
 [ "$(grep '^PRESET' "$home/reopen.log")" = "$preset" ] || { echo "the reopened session has another preset"; exit 1; }

@@ -1,0 +1,74 @@
+# What the real-host tests share (sourced): the bundle installed and
+# scanned in the test's HOME, and host programs run with a time limit whose
+# failure explains itself.
+
+# Installs BUNDLE with INSTALLER into $HOME/.vst3 and lets the host's
+# scanner write its cache entry. The installed files are dated a few
+# seconds back first: the host takes its cache entry as stale unless the
+# module is older than the entry by the clock's whole seconds, so a bundle
+# copied and scanned within one second was missing from the host's list.
+host_install_and_scan() {
+  local bundle=$1 installer=$2 scanner=$3 past
+  VST3_DIR=$HOME/.vst3 cmake -DBUNDLE="$bundle" -P "$installer" >/dev/null || return 1
+  past=$(($(date +%s) - 10))
+  find "$HOME/.vst3/KMOstrel.vst3" -exec touch -h -d "@$past" {} + || return 1
+  LD_LIBRARY_PATH=$(dirname "$scanner") timeout 120 "$scanner" -q -f "$HOME/.vst3/KMOstrel.vst3"
+}
+
+# Every thread's stack of the process PID (attached) or of the core file
+# CORE of the program EXE, through gdb in batch mode.
+host_stacks_of_pid() {
+  command -v gdb >/dev/null || { echo "(no gdb for the host's stacks)"; return 0; }
+  timeout 60 gdb -nx -batch -iex 'set auto-load off' -p "$1" -ex 'set pagination off' -ex 'thread apply all bt' 2>&1 |
+    grep -v '^\[New LWP\|^warning: \|^Downloading\|^$'
+}
+host_stacks_of_core() {
+  command -v gdb >/dev/null || { echo "(no gdb for the host's stacks)"; return 0; }
+  timeout 60 gdb -nx -batch -iex 'set auto-load off' -ex 'set pagination off' -ex 'thread apply all bt' "$1" "$2" 2>&1 |
+    grep -v '^\[New LWP\|^warning: \|^Downloading\|^$'
+}
+
+# host_run SECONDS LOG COMMAND...: runs the host program COMMAND in the
+# folder of LOG with its output in LOG and answers its status, 124 when it
+# ran out of time. A run that fails prints the last 30 lines of LOG; one
+# that timed out or ended by a signal (an abort, a crash) prints every
+# thread's stack too: attached before it is killed, or from its core file.
+host_run() {
+  local limit=$1 log=$2
+  shift 2
+  local dir exe='' status ticks=0
+  dir=$(dirname "$log")
+  rm -f "$dir/core"
+  (cd "$dir" && ulimit -c unlimited && exec "$@") >"$log" 2>&1 &
+  local pid=$!
+  while kill -0 "$pid" 2>/dev/null; do
+    exe=$(readlink "/proc/$pid/exe" 2>/dev/null || echo "$exe")
+    if [ $ticks -ge $((limit * 10)) ]; then
+      echo "the host did not end within $limit s: $*"
+      echo "--- the host's last 30 lines ($log)"
+      tail -n 30 "$log"
+      echo "--- the host's threads"
+      host_stacks_of_pid "$pid"
+      kill -9 "$pid" 2>/dev/null
+      wait "$pid" 2>/dev/null
+      return 124
+    fi
+    sleep 0.1
+    ticks=$((ticks + 1))
+  done
+  wait "$pid"
+  status=$?
+  [ $status = 0 ] && return 0
+  echo "the host failed with status $status: $*"
+  echo "--- the host's last 30 lines ($log)"
+  tail -n 30 "$log"
+  if [ $status -gt 128 ]; then
+    echo "--- the host's threads at signal $((status - 128))"
+    if [ -f "$dir/core" ] && [ -n "$exe" ]; then
+      host_stacks_of_core "$exe" "$dir/core"
+    else
+      echo "(no core file in $dir: the system's core_pattern is $(cat /proc/sys/kernel/core_pattern 2>/dev/null))"
+    fi
+  fi
+  return $status
+}
