@@ -232,8 +232,9 @@ QVTabButtonLayout QVButton:checked {
   border-bottom: 2px solid var(--accent);
 }
 
+/* Eleven tabs and the two toggles fit the window's 800 px. */
 .large QVTabButtonLayout QVButton {
-  padding: 5px 7px;
+  padding: 5px 5px;
 }
 
 /* The header toggles are buttons of the strip too, without its padding. */

@@ -12,6 +12,7 @@
 
 #include "devtools/gui_driver/tests/png_reply.h"
 #include "tools/gui_shell/tests/e2e/e2e_support.h"
+#include "tools/gui_shell/tests/e2e/wide_screen.h"
 
 namespace qv {
 namespace {
@@ -59,7 +60,9 @@ std::vector<int> inkRuns(const test::Picture& p, int x0, int y0, int x1, int y1)
 class PanelLegibility : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(e2e::launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config));
+        ASSERT_TRUE(screen.ready()) << "no Xvfb of our own";
+        ASSERT_TRUE(
+            e2e::launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config, screen.displayEntry()));
         ask(client, "WAIT 10");
         picture = test::decodePng(test::pngOfReply(ask(client, "SCREENSHOT_B64", 60000)));
         ASSERT_GT(picture.width, 0);
@@ -79,6 +82,7 @@ protected:
                        int(std::ceil(ox + u1 * scale)), int(std::ceil(oy + v1 * scale)));
     }
 
+    e2e::WideScreen screen;
     TempFolder dir, config;
     GUIClient client;
     test::Picture picture;

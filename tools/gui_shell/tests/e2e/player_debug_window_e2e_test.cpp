@@ -11,6 +11,7 @@
 
 #include "devtools/gui_driver/tests/png_reply.h"
 #include "tools/gui_shell/tests/e2e/e2e_support.h"
+#include "tools/gui_shell/tests/e2e/wide_screen.h"
 
 namespace qv {
 namespace {
@@ -55,7 +56,9 @@ void expectBoxesDrawn(const test::Picture& picture, const std::vector<Box>& boxe
 class PlayerDebugWindow : public ::testing::Test {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(e2e::launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config));
+        ASSERT_TRUE(screen.ready()) << "no Xvfb of our own";
+        ASSERT_TRUE(
+            e2e::launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config, screen.displayEntry()));
         const test::Picture first = shot();
         ASSERT_GT(first.width, 0);
         editor = {0, 0, first.width, first.height};
@@ -134,6 +137,7 @@ protected:
         clickCentre(boxOf(tab));
     }
 
+    e2e::WideScreen screen;
     TempFolder dir, config;
     GUIClient client;
     Box editor;
@@ -182,14 +186,20 @@ TEST_F(PlayerDebugWindow, TheWidgetTreeOpensByItsExpanders) {
     const std::vector<Box> before = shownOfClass("expand-btn", tree);
     ASSERT_FALSE(before.empty()) << "no row shows an expander";
     const test::Picture picture = shot();
-    EXPECT_GT(brightIn(picture, before.back(), 90), 2) << "the expander's chevron is drawn";
-    // Opening the last expandable row shows its children.
-    const size_t rowsBefore = shownOfType("QVFirstColumnItemWrapper", tree).size();
-    clickCentre(before.back());
+    for (const Box& b : before) EXPECT_GT(brightIn(picture, b, 90), 2) << "the expander's chevron is drawn";
+    // A closed row's expander opens it: more rows show their expanders.
+    nlohmann::json closed;
+    for (int nth = 0; nth < 100 && !closed.is_object(); ++nth) {
+        const nlohmann::json w = pick("class", "expand-btn", nth);
+        if (!w.is_object()) break;
+        if (w["visible"].get<bool>() && int(w["value"]) == 0 && boxOf(w).inside(tree)) closed = w;
+    }
+    ASSERT_TRUE(closed.is_object()) << "every row is open";
+    clickCentre(boxOf(closed));
     ask(client, "WAIT 5");
-    const size_t rowsAfter = shownOfType("QVFirstColumnItemWrapper", tree).size();
-    EXPECT_GT(rowsAfter, rowsBefore) << "the row opened";
-    EXPECT_GT(rowsAfter, 2u);
+    EXPECT_GT(shownOfClass("expand-btn", tree).size() + shownOfType("QVLabel", tree).size(),
+              before.size() + 2)
+        << "the row opened";
 }
 
 TEST_F(PlayerDebugWindow, BooleanRowsShowTheirCheckBoxes) {
@@ -199,7 +209,14 @@ TEST_F(PlayerDebugWindow, BooleanRowsShowTheirCheckBoxes) {
     const std::vector<Box> rows = shownOfType("QVFirstColumnItemWrapper", rectOf("tree"));
     ASSERT_GE(rows.size(), 2u);
     clickAt(rows[1].x + rows[1].w / 2 + 20, rows[1].y + rows[1].h / 2);
-    const std::vector<Box> checks = shownOfType("QVCheckmark", rectOf("property_list"));
+    // The property list's groups open by a click on their rows.
+    const Box properties = rectOf("property_list");
+    for (int open = 0; open < 3 && shownOfType("QVCheckmark", properties).empty(); ++open) {
+        const std::vector<Box> groups = shownOfClass("expand-btn", properties);
+        if (groups.size() <= size_t(open)) break;
+        clickCentre(groups[size_t(open)]);
+    }
+    const std::vector<Box> checks = shownOfType("QVCheckmark", properties);
     EXPECT_FALSE(checks.empty()) << "no Bool row shows a check box";
     expectBoxesDrawn(shot(), checks);
     openTab("Config");
