@@ -175,10 +175,7 @@ void EngineStyleContext::mergeSheetVariables() {
         if (StyleSheet* s = sheets[i].sheet) variables.mergeSheet(s->customProperties, s, media);
     variables.resolveReferences();
     ++generation;
-    // The theme starts again from the sheets' own variables, so a sheet
-    // added later keeps what an earlier one set (--disabled-opacity).
     resetTheme();
-    readThemeVariables();
     buildTypeSensitivityCache();
 }
 
