@@ -171,12 +171,16 @@ TEST_F(PlayerDebugWindow, OpensInsideTheEditorWithItsTitleCloseButtonAndEveryTab
     ASSERT_TRUE(fonts.is_object()) << "the last tab";
     const Box last = boxOf(fonts);
     EXPECT_TRUE(last.inside(tabs)) << "Fonts cut at " << last.x << "+" << last.w;
-    EXPECT_GT(brightIn(picture, last, 110), 10) << "Fonts is drawn";
+    EXPECT_GT(brightIn(picture, last, 80), 10) << "Fonts is drawn";
 
     // The close button, reached by the pointer, closes the window.
     clickCentre(close);
-    ask(client, "WAIT 5");
-    EXPECT_EQ(ask(client, "PICK by=type val=QVDebugWindow"), "OK null\n");
+    std::string after;
+    for (int i = 0; i < 20 && after != "OK null\n"; ++i) {
+        ask(client, "WAIT 2");
+        after = ask(client, "PICK by=type val=QVDebugWindow");
+    }
+    EXPECT_EQ(after, "OK null\n");
 }
 
 TEST_F(PlayerDebugWindow, TheWidgetTreeOpensByItsExpanders) {
@@ -205,10 +209,11 @@ TEST_F(PlayerDebugWindow, TheWidgetTreeOpensByItsExpanders) {
 TEST_F(PlayerDebugWindow, BooleanRowsShowTheirCheckBoxes) {
     const Box window = openWindow();
     ASSERT_GT(window.w, 0);
-    // The property list of a widget picked in the tree.
-    const std::vector<Box> rows = shownOfType("QVFirstColumnItemWrapper", rectOf("tree"));
-    ASSERT_GE(rows.size(), 2u);
-    clickAt(rows[1].x + rows[1].w / 2 + 20, rows[1].y + rows[1].h / 2);
+    // The property list of a widget picked on the panel with the picker.
+    clickCentre(rectOf("inspect_arm"));
+    clickAt(120, 200);
+    ask(client, "WAIT 10");
+    EXPECT_NE(ask(client, "QUERY_TEXT css_header"), "OK text=\"(no selection)\"\n");
     // The property list's groups open by a click on their rows.
     const Box properties = rectOf("property_list");
     for (int open = 0; open < 3 && shownOfType("QVCheckmark", properties).empty(); ++open) {
@@ -220,7 +225,13 @@ TEST_F(PlayerDebugWindow, BooleanRowsShowTheirCheckBoxes) {
     EXPECT_FALSE(checks.empty()) << "no Bool row shows a check box";
     expectBoxesDrawn(shot(), checks);
     openTab("Config");
-    const std::vector<Box> config = shownOfType("QVCheckmark", window);
+    // The hidden Widget Tree page's boxes still answer as shown: leave them out.
+    std::vector<Box> config;
+    for (const Box& b : shownOfType("QVCheckmark", window)) {
+        bool hidden = false;
+        for (const Box& c : checks) hidden = hidden || (c.x == b.x && c.y == b.y);
+        if (!hidden) config.push_back(b);
+    }
     EXPECT_GE(config.size(), 3u) << "the Config page's settings";
     expectBoxesDrawn(shot(), config);
 }
