@@ -125,6 +125,12 @@ void installFrameworkLibraries() {
                                 return context ? context->animationDeltaTime() : 0.0;
                             }});
     installDeveloperTools();
+    // A resolved root tells its UI context, which then takes the theme's
+    // variables (the disabled fade, the focus border) from the sheets.
+    QVWidget::styleResolvedHook = [](QVWidget* root) {
+        if (UIContext* context = currentUIContext())
+            context->syncStyleGeneration(root, root->getComputedStyle());
+    };
     // The Log page shows the asking thread's UI context's memory sink.
     installLogView({[]() -> jx::LogSinkMemory* {
         UIContext* context = currentUIContext();

@@ -228,6 +228,10 @@ void destroyUIContext(UIContext* c) {
 void UIContext::attach() {
     for (int i = 0; i < 4; ++i) hosts_[i] = hostInterfaceSlots()[i];
     logger_.addSink(&debugOutSink_, false);
+    // The Log page of the developer tools reads the memory sink: it hears
+    // the same lines as standard error from here on, the application's
+    // start below included.
+    logger_.addSink(&debugLogSink_, false);
     logger_.setLevel(jx::kLogInfo);
     Viewport* active = viewports_.getActiveViewport();
     uiScale_ = active ? float(Viewport::effectiveDpi(*active)) * (1.0f / 96.0f) : 1.0f;
@@ -254,6 +258,7 @@ void UIContext::detach() {
     for (int i = 0; i < 3; ++i) hosts_[i] = nullptr;
     attached_ = false;
     logger_.removeSink(&debugOutSink_);
+    logger_.removeSink(&debugLogSink_);
 }
 
 namespace {

@@ -54,6 +54,9 @@ void OstrelApp::loadResources() {
         ensureBaseSettings(*root);
         qva::loadStyleSheetFile(path, root, kStyleSheetOrigin);
     }
+    // The sheets' theme variables (the fade of disabled widgets among them)
+    // hold from the first frame.
+    root->readThemeVariables();
 }
 
 } // namespace ostrel

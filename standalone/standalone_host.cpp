@@ -104,6 +104,15 @@ void StandaloneHost::onShortcut(qv::QVWidget*, const qv::WidgetEvent& event, boo
 void StandaloneHost::report(const std::string& line) {
     std::fprintf(report_, "%s\n", line.c_str());
     std::fflush(report_);
+    // The Log page of the developer tools shows the same lines (only from
+    // the UI thread, where a context is current).
+    if (qv::UIContext* ui = qv::currentUIContext()) {
+        jx::LogRecord record;
+        record.loggerName = jx::ImmutableString::fromStaticCString("KMOstrel");
+        record.text = jx::ImmutableString(line);
+        record.level = jx::kLogInfo;
+        ui->debugLogSink().write(record);
+    }
 }
 
 bool StandaloneHost::start(qva::PluginApp& app) {

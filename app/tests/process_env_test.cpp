@@ -142,7 +142,7 @@ TEST(ProcessEnv, SixteenUIContextsAtMostAndReleaseKeepsTheDenseOrder) {
     EXPECT_EQ(qv::currentUIContext(), nullptr);
 }
 
-TEST(ProcessEnv, ContextLoggerIsDebugAtLevel2AndGoesToLevel3WithOneSinkWhenAttached) {
+TEST(ProcessEnv, ContextLoggerIsDebugAtLevel2AndGoesToLevel3WithItsTwoSinksWhenAttached) {
     InitializedEnv e;
     qv::UIContext* c = e.env.allocateUIContextSlot();
     ASSERT_NE(c, nullptr);
@@ -151,12 +151,37 @@ TEST(ProcessEnv, ContextLoggerIsDebugAtLevel2AndGoesToLevel3WithOneSinkWhenAttac
     EXPECT_EQ(c->logger().sinkCount(), 0u);
     c->attach();
     EXPECT_EQ(c->logger().level(), jx::kLogInfo);
-    EXPECT_EQ(c->logger().sinkCount(), 1u);
+    EXPECT_EQ(c->logger().sinkCount(), 2u) << "standard error and the Log page's memory sink";
+    EXPECT_EQ(c->debugLogSink().logger(), &c->logger());
     EXPECT_TRUE(c->isAttached());
     c->detach();
     EXPECT_EQ(c->logger().sinkCount(), 0u);
+    EXPECT_EQ(c->debugLogSink().logger(), nullptr);
     EXPECT_EQ(std::string(e.env.processLogger().name().sv()), "Null");
     EXPECT_EQ(e.env.processLogger().level(), jx::kLogNever);
+}
+
+// What the context logs once attached is what the Log page shows; what
+// the logger's level holds back reaches neither sink.
+TEST(ProcessEnv, AnAttachedContextKeepsItsLogLinesForTheLogPage) {
+    InitializedEnv e;
+    qv::UIContext* c = e.env.allocateUIContextSlot();
+    ASSERT_NE(c, nullptr);
+    c->logger().log(jx::kLogWarning, "before attaching");
+    c->attach();
+    c->logger().log(jx::kLogInfo, "started with %d voices", 3);
+    c->logger().log(jx::kLogDebug, "below the level");
+    c->logger().log(jx::kLogError, "no audio device");
+    c->messageQueue().processMessages();
+    const jx::LogSinkMemory& sink = c->debugLogSink();
+    ASSERT_EQ(sink.count(), 2);
+    EXPECT_EQ(std::string(sink.entry(0)->text.sv()), "started with 3 voices");
+    EXPECT_EQ(sink.entry(0)->level, jx::kLogInfo);
+    EXPECT_EQ(std::string(sink.entry(1)->text.sv()), "no audio device");
+    c->detach();
+    c->logger().log(jx::kLogError, "after detaching");
+    c->messageQueue().processMessages();
+    EXPECT_EQ(sink.count(), 2);
 }
 
 TEST(ProcessEnv, StyleContextsOwnedByTheEnvironmentGoWithTheirLastReference) {

@@ -56,6 +56,8 @@ QVLabel {
 .close-btn, .maximize-btn, .restore-btn {
   pref-width: 14px;
   pref-height: 14px;
+  min-width: 14px;
+  min-height: 14px;
   border-radius: 2px;
   color: var(--secondary);
 }
@@ -230,8 +232,9 @@ QVTabButtonLayout QVButton:checked {
   border-bottom: 2px solid var(--accent);
 }
 
+/* Eleven tabs and the two toggles fit the window's 800 px. */
 .large QVTabButtonLayout QVButton {
-  padding: 5px 7px;
+  padding: 5px 5px;
 }
 
 /* The header toggles are buttons of the strip too, without its padding. */
@@ -239,6 +242,61 @@ QVTabButtonLayout QVButton:checked {
   padding: 0;
   min-width: 22px;
   min-height: 20px;
+}
+
+/* ---- check boxes and switches ---- */
+/* The box of a check box (the config settings, the Bool rows of the
+   property list): an outlined square, filled with the accent and marked
+   when checked. */
+QVCheckmark, QVCheckmark:hover, QVCheckmark:active {
+  box-sizing: border-box;
+  pref-width: 13px;
+  pref-height: 13px;
+  min-width: 13px;
+  min-height: 13px;
+  padding: 0;
+  margin-right: 6px;
+  background-color: var(--field-bg);
+  border: 1px solid var(--secondary);
+  border-radius: 2px;
+}
+
+QVCheckmark:hover {
+  border-color: var(--text);
+}
+
+QVCheckmark:checked {
+  background-color: var(--accent);
+  border-color: var(--accent);
+}
+
+QVCheckmark:checked::after {
+  content: "\2713";
+  color: var(--panel-bg);
+  font-size: 10px;
+  font-weight: bold;
+  text-align: center;
+}
+
+QVSwitch {
+  pref-width: 26px;
+  pref-height: 14px;
+  background-color: var(--field-bg);
+  border: 1px solid var(--secondary);
+  border-radius: 7px;
+}
+
+QVSwitch .fill {
+  background-color: var(--accent);
+  border-radius: 7px;
+}
+
+QVSwitch .thumb {
+  pref-width: 10px;
+  pref-height: 10px;
+  margin: 1px;
+  background-color: var(--text);
+  border-radius: 5px;
 }
 
 /* ---- edit fields and combo boxes ---- */
@@ -284,6 +342,36 @@ QVListRow:hover {
 
 QVListRow:selected {
   background-color: var(--selected-bg);
+}
+
+/* A tree row with children shows its expander: a chevron pointing right,
+   down while the row is open. */
+QVToggleButton.expand-btn, QVToggleButton.expand-btn:hover, QVToggleButton.expand-btn:active,
+QVToggleButton.expand-btn:checked {
+  box-sizing: border-box;
+  pref-width: 14px;
+  pref-height: 14px;
+  min-width: 14px;
+  min-height: 14px;
+  padding: 0;
+  background-color: transparent;
+  border: none;
+  color: var(--secondary);
+}
+
+QVToggleButton.expand-btn:hover {
+  color: var(--text);
+}
+
+QVToggleButton.expand-btn::after {
+  content: "\E001";
+  font-family: DebugIcons;
+  font-size: 10px;
+  text-align: center;
+}
+
+QVToggleButton.expand-btn:checked::after {
+  content: "\E008";
 }
 
 QVColumnButton {

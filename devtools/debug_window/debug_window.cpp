@@ -113,6 +113,13 @@ void QVDebugWindow::onStyleResolved() {
     QVDockWindow::onStyleResolved();
 }
 
+void QVDebugWindow::layoutChildren(LayoutPassContext& context, bool force, bool underTransform) {
+    QVDockWindow::layoutChildren(context, force, underTransform);
+    const jx::Rect content = getContentRect();
+    if (tabs.parent == this && content.width > 0 && content.height > 0 && !(tabs.getRect() == content))
+        tabs.setRect(content);
+}
+
 bool QVDebugWindow::onEvent(WidgetEvent& event) {
     if (event.type == kEventChanged && event.target) {
         const QVID id = event.target->id;

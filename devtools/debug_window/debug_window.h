@@ -42,6 +42,9 @@ public:
                       const TextValues* inheritedText = nullptr) override;
     void onStyleResolved() override;
     bool onEvent(WidgetEvent& event) override;
+    // The tabs fill the content area below the title bar, whatever the
+    // window's size was when they joined it.
+    void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
 
     css::StyleContextHolder styleHolder;
     QVTabContainer tabs;

@@ -1,5 +1,6 @@
 #include "tools/ostrel_art/drawing.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -11,6 +12,15 @@ namespace {
 
 constexpr const char* kInk = "#e6e1d2"; // silk-screen off-white
 
+// Legend sizes in drawing units. The editor opens at 1400 x 449 pixels,
+// about 0.534 pixels per unit: the smallest legend there is 9 px type with
+// capitals of 6.6 px, the headings and frame titles a step or two above it.
+constexpr double kCaption = 17;
+constexpr double kHeading = 19;
+constexpr double kFrameTitle = 19;
+constexpr double kBigNumber = 26;
+constexpr double kNameplate = 24;
+
 struct Pt {
     double x, y;
 };
@@ -21,14 +31,19 @@ class Ink {
 public:
     explicit Ink(const DrawingFonts& fonts) : fonts_(fonts) {}
 
-    // anchor: -1 left, 0 centre, 1 right of x; y is the baseline.
-    void text(const std::string& s, double x, double y, double size, int anchor = 0, bool condensed = true) {
+    // anchor: -1 left, 0 centre, 1 right of x; y is the baseline. A text
+    // wider than `room` (when given) is narrowed to fit it, never shrunk:
+    // its height is what keeps it legible.
+    void text(const std::string& s, double x, double y, double size, int anchor = 0, bool condensed = true,
+              double room = 0) {
         const OutlineFont& f = condensed ? fonts_.condensed : fonts_.bold;
-        const double w = f.advance(s, size);
+        const double natural = f.advance(s, size);
+        const double narrow = room > 0 && natural > room ? room / natural : 1.0;
+        const double w = natural * narrow;
         const double x0 = anchor < 0 ? x : anchor == 0 ? x - w / 2 : x - w;
         std::string d;
-        f.append(d, s, x0, y, size);
-        out_ += "<path d=\"" + d + "\"/>\n";
+        f.append(d, s, x0, y, size, narrow);
+        out_ += "<path class=\"legend\" d=\"" + d + "\"/>\n";
     }
     double width(const std::string& s, double size, bool condensed = true) const {
         return (condensed ? fonts_.condensed : fonts_.bold).advance(s, size);
@@ -56,20 +71,22 @@ private:
 
 // A section frame whose top line breaks for its title.
 void frame(Ink& ink, double x0, double y0, double x1, double y1, const std::string& title) {
-    const double tx = x0 + 18, tw = ink.width(title, 15, false);
-    ink.text(title, tx, y0 + 5.5, 15, -1, false);
+    const double tx = x0 + 18, tw = ink.width(title, kFrameTitle, false);
+    ink.text(title, tx, y0 + kFrameTitle * 0.729 / 2, kFrameTitle, -1, false);
     ink.polyline({{tx + tw + 8, y0}, {x1, y0}, {x1, y1}, {x0, y1}, {x0, y0}, {tx - 8, y0}}, 0, 0, 2);
 }
 
 // Ticks 0..10 left of a vertical slider; numbers at the even steps give
-// 10 x value, so a slider with value 0 at the top reads 0 there.
+// 10 x value, so a slider with value 0 at the top reads 0 there. The
+// numbers fit the 15 units left of the ticks.
 void verticalScale(Ink& ink, const Control& c) {
-    const double right = c.x - 5;
+    const double right = c.x - 5, room = 15;
     for (int k = 0; k <= 10; ++k) {
         const double y = c.travelB + (c.travelA - c.travelB) * k / 10.0;
         const double len = k % 5 == 0 ? 9 : 5;
         ink.rect(right - len, y - 0.8, len, 1.6);
-        if (k % 2 == 0) ink.text(std::to_string(k), right - 11, y + 4, 11, 1);
+        if (k % 2 == 0)
+            ink.text(std::to_string(k), right - 11, y + kCaption * 0.729 / 2, kCaption, 1, true, room);
     }
 }
 
@@ -103,14 +120,16 @@ const std::vector<Pt>& symbol(const std::string& name) {
 void capLegend(Ink& ink, const Control& c) {
     const std::string suffix = c.id.substr(c.param.size() + 1);
     if (c.param.rfind("reg-", 0) == 0)
-        ink.text(suffix + "'", c.cx(), c.y - 9, 14, 0, false);
+        ink.text(suffix + "'", c.cx(), c.y - 8, kHeading, 0, false);
     else
         ink.polyline(symbol(suffix), c.cx(), c.y - 15, 2.2);
 }
 
-void twoLines(Ink& ink, const std::string& a, const std::string& b, double x, double y, double size) {
-    ink.text(a, x, y, size);
-    if (!b.empty()) ink.text(b, x, y + size + 3, size - 1);
+// Two centred lines, the second (the Russian name) right under the first.
+void twoLines(Ink& ink, const std::string& a, const std::string& b, double x, double y, double size,
+              double room = 0) {
+    ink.text(a, x, y, size, 0, true, room);
+    if (!b.empty()) ink.text(b, x, y + size + 3, size, 0, true, room);
 }
 
 const Control& find(const std::string& id) {
@@ -121,22 +140,23 @@ const Control& find(const std::string& id) {
 
 void voiceLegends(Ink& ink) {
     frame(ink, 80, 25, 1215, 485, "VOICES · ГОЛОСА");
-    ink.text("TUNE · НАСТРОЙКА", 250, 78, 13);
-    ink.text("REGISTER · РЕГИСТРЫ", 583, 78, 13);
-    ink.text("WAVEFORM · ТЕМБР", 869, 78, 13);
-    ink.text("VIBRATO", 1025, 78, 13);
-    ink.text("ON · ВКЛ.", 1095, 78, 13);
+    ink.text("TUNE · НАСТРОЙКА", 250, 78, kHeading);
+    ink.text("REGISTER · РЕГИСТРЫ", 583, 78, kHeading);
+    ink.text("WAVEFORM · ТЕМБР", 869, 78, kHeading);
+    // The last two columns stand 70 units apart: each keeps clear of the other.
+    ink.text("VIBRATO", 1025, 78, kHeading, 0, true, 56);
+    ink.text("ON · ВКЛ.", 1095, 78, kHeading, 0, true, 56);
     for (int v = 0; v < 3; ++v) {
         const std::string n = std::to_string(v + 1);
         const Control& tune = find("tune-" + n);
-        ink.text(n, 96, tune.cy() + 8, 22, 0, false);
-        ink.text("TUNE " + n + " · НАСТРОЙКА " + n, tune.cx(), tune.y + tune.h + 22, 11);
+        ink.text(n, 96, tune.cy() + kBigNumber * 0.729 / 2, kBigNumber, 0, false);
+        ink.text("TUNE " + n + " · НАСТРОЙКА " + n, tune.cx(), tune.y + tune.h + 24, kCaption);
         horizontalScale(ink, tune, true, true);
     }
     for (const Control& c : panelControls())
         if (c.kind == Kind::Radio && c.param.rfind("lfo", 0) != 0) capLegend(ink, c);
     const Control& mod = find("mod-1x3");
-    twoLines(ink, "MOD 1*3", "МОД 1*3", mod.cx(), mod.y - 28, 12);
+    twoLines(ink, "MOD 1*3", "МОД 1*3", mod.cx(), mod.y - 28, kCaption, 64);
     ink.polyline({{mod.cx(), mod.y - 50}, {mod.cx(), 150}, {mod.cx() - 18, 150}}, 0, 0, 1.5);
     ink.polyline({{mod.cx(), mod.y + mod.h + 8}, {mod.cx(), 420}, {mod.cx() - 18, 420}}, 0, 0, 1.5);
 }
@@ -153,7 +173,9 @@ void sliderLegends(Ink& ink) {
     };
     for (const auto& n : names) {
         const Control& c = find(n[0]);
-        twoLines(ink, n[1], n[2], c.cx() - 6, 452, 11);
+        // Neighbours stand 80 units apart in the mixer, 72 elsewhere.
+        const bool mixer = c.sprite == 11;
+        twoLines(ink, n[1], n[2], c.cx() - 6, 452, kCaption, mixer ? 74 : 66);
         verticalScale(ink, c);
     }
 }
@@ -167,27 +189,30 @@ void switchLegends(Ink& ink) {
     };
     for (const auto& n : names) {
         const Control& c = find(n[0]);
-        twoLines(ink, n[1], n[2], c.cx(), c.y - 26, 11);
+        // Within its frame: the decay switch stands 42 units from the edge.
+        twoLines(ink, n[1], n[2], c.cx(), c.y - 26, kCaption, n[0] == std::string("decay-switch") ? 78 : 0);
     }
+    // Between the last filter fader and the frame's edge.
     const Control& k1 = find("key-track-1");
-    twoLines(ink, "KBD CONTROL", "КЛАВИАТУРА", k1.cx(), k1.y - 26, 11);
-    ink.text("1", k1.x - 10, k1.cy() + 5, 13, 1, false);
+    twoLines(ink, "KBD CONTROL", "КЛАВИАТУРА", k1.cx(), k1.y - 26, kCaption, 116);
+    ink.text("1", k1.x - 10, k1.cy() + kHeading * 0.729 / 2, kHeading, 1, false);
     const Control& k2 = find("key-track-2");
-    ink.text("2", k2.x - 10, k2.cy() + 5, 13, 1, false);
+    ink.text("2", k2.x - 10, k2.cy() + kHeading * 0.729 / 2, kHeading, 1, false);
 }
 
 void upperLegends(Ink& ink) {
     voiceLegends(ink);
     frame(ink, 1235, 25, 1660, 485, "MIXER · МИКШЕР");
-    frame(ink, 1680, 25, 2240, 485, "FILTER · ФИЛЬТР");
-    frame(ink, 2260, 25, 2567, 485, "LOUDNESS · ГРОМКОСТЬ");
+    // The first fader's scale numbers stand inside each frame.
+    frame(ink, 1667, 25, 2240, 485, "FILTER · ФИЛЬТР");
+    frame(ink, 2248, 25, 2567, 485, "LOUDNESS · ГРОМКОСТЬ");
     sliderLegends(ink);
     switchLegends(ink);
 }
 
 void lowerLegends(Ink& ink) {
     const Control& tune = find("tune");
-    twoLines(ink, "TUNE", "ОБЩАЯ", tune.cx() - 8, 535, 12);
+    twoLines(ink, "TUNE", "ОБЩАЯ", tune.cx() - 8, 530, kCaption);
     verticalScale(ink, tune);
     frame(ink, 180, 512, 582, 786, "LFO · МОДУЛЯЦИЯ");
     static const char* lfo[][2] = {{"lfo-rate", "RATE · ЧАСТОТА"},
@@ -195,29 +220,32 @@ void lowerLegends(Ink& ink) {
                                    {"tremolo-depth", "TREMOLO DEPTH · ГЛУБИНА ТРЕМОЛО"}};
     for (const auto& n : lfo) {
         const Control& c = find(n[0]);
-        ink.text(n[1], c.x, c.y - 8, 11, -1);
+        // Clear of the waveform caps on the right.
+        ink.text(n[1], c.x, c.y - 7, kCaption, -1, true, 440 - c.x);
         horizontalScale(ink, c, false, false);
     }
-    ink.text("WAVEFORM", 507, 560, 11);
+    ink.text("WAVEFORM", 507, 560, kCaption, 0, true, 86);
     for (const Control& c : panelControls())
         if (c.kind == Kind::Radio && c.param == "lfo-wave") capLegend(ink, c);
     frame(ink, 2390, 512, 2567, 786, "OUTPUT");
     const Control& vol = find("volume");
-    twoLines(ink, "VOLUME", "ГРОМКОСТЬ", vol.cx(), 540, 11);
+    // Over the fader, but inside the frame's left edge.
+    const double volumeHalf = ink.width("ГРОМКОСТЬ", kCaption) / 2;
+    twoLines(ink, "VOLUME", "ГРОМКОСТЬ", std::max(vol.cx(), 2390 + 5 + volumeHalf), 542, kCaption);
     verticalScale(ink, vol);
     const Control& power = find("power");
-    twoLines(ink, "POWER", "СЕТЬ", power.cx(), power.y + power.h + 22, 12);
+    twoLines(ink, "POWER", "СЕТЬ", power.cx(), power.y + power.h + 20, kCaption);
     // The keyboard's name strip.
     const Control& keys = find("keyboard");
     const double mid = keys.cx();
     const std::string name = "O S T R E L";
-    const double half = ink.width(name, 20, false) / 2;
-    ink.text(name, mid, 527, 20, 0, false);
+    const double half = ink.width(name, kNameplate, false) / 2;
+    ink.text(name, mid, 529, kNameplate, 0, false);
     const std::string left = "ТРЁХГОЛОСНЫЙ СИНТЕЗАТОР", right = "THREE-VOICE SYNTHESIZER";
-    ink.text(left, keys.x + 10, 525, 12, -1);
-    ink.text(right, keys.x + keys.w - 10, 525, 12, 1);
-    const double l0 = keys.x + 24 + ink.width(left, 12), l1 = mid - half - 20;
-    const double r0 = mid + half + 20, r1 = keys.x + keys.w - 24 - ink.width(right, 12);
+    ink.text(left, keys.x + 10, 526, kCaption, -1);
+    ink.text(right, keys.x + keys.w - 10, 526, kCaption, 1);
+    const double l0 = keys.x + 24 + ink.width(left, kCaption), l1 = mid - half - 20;
+    const double r0 = mid + half + 20, r1 = keys.x + keys.w - 24 - ink.width(right, kCaption);
     ink.rect(l0, 519, l1 - l0, 1.6);
     ink.rect(r0, 519, r1 - r0, 1.6);
 }

@@ -21,8 +21,10 @@ public:
     OutlineFont& operator=(const OutlineFont&) = delete;
     bool load(const std::string& path);
     double advance(const std::string& utf8, double size) const;
-    // Appends the outline of the text with its baseline starting at (x, y).
-    void append(std::string& d, const std::string& utf8, double x, double y, double size) const;
+    // Appends the outline of the text with its baseline starting at (x, y),
+    // its glyphs narrowed to `narrow` of their width (1 keeps them).
+    void append(std::string& d, const std::string& utf8, double x, double y, double size,
+                double narrow = 1.0) const;
 
 private:
     std::vector<unsigned char> data_;

@@ -84,8 +84,10 @@ double OutlineFont::advance(const std::string& utf8, double size) const {
     return x;
 }
 
-void OutlineFont::append(std::string& d, const std::string& utf8, double x, double y, double size) const {
+void OutlineFont::append(std::string& d, const std::string& utf8, double x, double y, double size,
+                         double narrow) const {
     const double scale = stbtt_ScaleForMappingEmToPixels(info_, float(size));
+    const double xs = scale * narrow;
     const std::vector<int> cps = codepoints(utf8);
     for (size_t i = 0; i < cps.size(); ++i) {
         stbtt_vertex* v = nullptr;
@@ -93,7 +95,7 @@ void OutlineFont::append(std::string& d, const std::string& utf8, double x, doub
         double lx = 0, ly = 0;
         bool open = false;
         for (int k = 0; k < count; ++k) {
-            const double px = x + v[k].x * scale, py = y - v[k].y * scale;
+            const double px = x + v[k].x * xs, py = y - v[k].y * scale;
             if (v[k].type == STBTT_vmove) {
                 if (open) d += 'Z';
                 d += 'M';
@@ -103,14 +105,14 @@ void OutlineFont::append(std::string& d, const std::string& utf8, double x, doub
             } else {
                 double c1x, c1y, c2x, c2y;
                 if (v[k].type == STBTT_vcurve) {
-                    const double qx = x + v[k].cx * scale, qy = y - v[k].cy * scale;
+                    const double qx = x + v[k].cx * xs, qy = y - v[k].cy * scale;
                     c1x = lx + (qx - lx) * 2 / 3;
                     c1y = ly + (qy - ly) * 2 / 3;
                     c2x = px + (qx - px) * 2 / 3;
                     c2y = py + (qy - py) * 2 / 3;
                 } else {
-                    c1x = x + v[k].cx * scale, c1y = y - v[k].cy * scale;
-                    c2x = x + v[k].cx1 * scale, c2y = y - v[k].cy1 * scale;
+                    c1x = x + v[k].cx * xs, c1y = y - v[k].cy * scale;
+                    c2x = x + v[k].cx1 * xs, c2y = y - v[k].cy1 * scale;
                 }
                 d += 'C';
                 point(d, c1x, c1y);
@@ -126,8 +128,8 @@ void OutlineFont::append(std::string& d, const std::string& utf8, double x, doub
         stbtt_FreeShape(info_, v);
         int adv = 0, lsb = 0;
         stbtt_GetCodepointHMetrics(info_, cps[i], &adv, &lsb);
-        x += adv * scale;
-        if (i + 1 < cps.size()) x += stbtt_GetCodepointKernAdvance(info_, cps[i], cps[i + 1]) * scale;
+        x += adv * xs;
+        if (i + 1 < cps.size()) x += stbtt_GetCodepointKernAdvance(info_, cps[i], cps[i + 1]) * xs;
     }
 }
 

@@ -156,7 +156,7 @@ std::string probesOf(const Canvas& preview) {
                       "# name, x and y of the pixel in drawing units (the editor shows drawing unit\n"
                       "# (x, y) at design point (x - 17, y - 5)), and its colour.\n";
     probe(out, preview, "plate-voices", 660, 470);
-    probe(out, preview, "plate-mixer", 1450, 468);
+    probe(out, preview, "plate-mixer", 1600, 250); // between the unison and strings switches
     probe(out, preview, "plate-output", 2470, 640);
     const Control& vol = controlNamed("volume");
     const double volPos = vol.travelB + (vol.travelA - vol.travelB) * defaultOf(vol);

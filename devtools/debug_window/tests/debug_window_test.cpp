@@ -22,6 +22,7 @@
 #include "ui/css/style_sheet.h"
 #include "ui/lists/list_view.h"
 #include "ui/widgets/button.h"
+#include "ui/widgets/check_box.h"
 #include "ui/widgets/windows/css_root_widget.h"
 
 namespace qv::test {
@@ -267,6 +268,118 @@ TEST_F(DebugWindowTest, TheTreeRulesReachTheWidgetTreeAlone) {
     stylePass();
     EXPECT_GE(idRulesOf(*window->widgetTreePage->treeList), 1);
     EXPECT_EQ(idRulesOf(*textures->list), 0);
+}
+
+// A rectangle of `w` in the coordinates of `ancestor`.
+jx::Rect rectIn(QVWidget* w, QVWidget* ancestor) {
+    const WidgetPoint at = QVWidget::convertBetween(w, {0, 0}, ancestor);
+    return {at.x, at.y, w->getRect().width, w->getRect().height};
+}
+
+bool inside(const jx::Rect& inner, const jx::Rect& outer) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.x + inner.width <= outer.x + outer.width &&
+           inner.y + inner.height <= outer.y + outer.height;
+}
+
+// The program's editor is 1400 x 449: lower than the window. The window
+// takes the root's height, and its tabs stay below its own title bar, so
+// the title and the close button show and every tab button is inside.
+TEST_F(DebugWindowTest, InALowRootTheTitleBarAndEveryTabStayInView) {
+    root()->setRect({0, 0, 1400, 449});
+    QVDebugWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    stylePass();
+    const jx::Rect wr = window->getRect();
+    EXPECT_EQ(wr, (jx::Rect{300, 0, 800, 449}));
+    const jx::Rect title = rectIn(&window->titleContainer, window);
+    EXPECT_GT(title.height, 10) << "a title bar of the window's text";
+    EXPECT_EQ(window->titleContainer.getVisibility(), QVWidget::kVisible);
+    const jx::Rect tabs = rectIn(&window->tabs, window);
+    EXPECT_GE(tabs.y, title.y + title.height) << "the tabs begin below the title bar";
+    EXPECT_TRUE(inside(tabs, {0, 0, wr.width, wr.height}))
+        << tabs.x << "," << tabs.y << " " << tabs.width << "x" << tabs.height;
+    const jx::Rect close = rectIn(&window->closeButton, window);
+    EXPECT_GT(close.width, 0);
+    EXPECT_TRUE(inside(close, title)) << "the close button sits in the title bar";
+    const jx::Rect caption = rectIn(&window->title, window);
+    EXPECT_GT(caption.width, 0);
+    EXPECT_TRUE(inside(caption, title));
+    // A tab button is wholly in the strip or wholly past it (then the
+    // overflow menu lists it); none is cut by the window's edge.
+    const jx::Rect strip = rectIn(&window->tabs.tabBar, window);
+    int shown = 0;
+    for (int32_t i = 0; i < window->tabs.getTabCount(); ++i) {
+        QVButton* button = window->tabs.getTabButton(i);
+        ASSERT_NE(button, nullptr);
+        const jx::Rect b = rectIn(button, window);
+        if (button->getVisibility() != QVWidget::kVisible || b.width <= 0 || b.x >= strip.x + strip.width)
+            continue;
+        ++shown;
+        EXPECT_TRUE(inside(b, strip)) << button->getText().sv() << " is cut at " << b.x << "+" << b.width;
+        EXPECT_TRUE(inside(b, {0, 0, wr.width, wr.height})) << button->getText().sv();
+    }
+    EXPECT_GT(shown, 3);
+}
+
+template <class T> void collectOfType(QVWidget* w, std::vector<T*>& out) {
+    if (auto* t = jx::typedObjectCast<T>(w)) out.push_back(t);
+    for (QVWidget* c = w->firstChild(); c; c = c->nextSibling()) collectOfType(c, out);
+}
+
+template <class T> T* firstOfType(QVWidget* w) {
+    if (auto* t = jx::typedObjectCast<T>(w)) return t;
+    for (QVWidget* c = w->firstChild(); c; c = c->nextSibling())
+        if (T* found = firstOfType<T>(c)) return found;
+    return nullptr;
+}
+
+// The window's sheet is its whole theme: a check box without a rule of
+// its own would have no size and nothing to paint.
+TEST_F(DebugWindowTest, TheConfigPagesCheckBoxesShowTheirBoxes) {
+    QVDebugWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    window->tabs.setCurrentIndex(3, true);
+    ASSERT_STREQ(window->tabs.getCurrentPage()->getClassName(), "PageConfig");
+    stylePass();
+    QVCheckBox* box = firstOfType<QVCheckBox>(window->tabs.getCurrentPage());
+    ASSERT_NE(box, nullptr);
+    const jx::Rect mark = box->mark.getRect();
+    EXPECT_GE(mark.width, 10);
+    EXPECT_GE(mark.height, 10);
+    const css::ComputedStyle* style = box->mark.getComputedStyle();
+    ASSERT_NE(style, nullptr);
+    EXPECT_NE(style->backgroundColor >> 24, 0u) << "the box is filled";
+}
+
+// Rows whose widget has children show their expander, so the tree opens
+// by a click before anything was picked.
+TEST_F(DebugWindowTest, WidgetTreeRowsWithChildrenShowTheirExpanders) {
+    auto* panel = new QVWidget();
+    panel->setRect({0, 0, 200, 100});
+    panel->addChild(new QVLabel(), 0, nullptr, 0);
+    root()->addChild(panel, 0, nullptr, 0);
+    QVDebugWindow* window = openWindow();
+    ASSERT_NE(window, nullptr);
+    stylePass();
+    stylePass();
+    QVListView* tree = window->widgetTreePage->treeList;
+    ASSERT_NE(tree, nullptr);
+    ItemSource* source = tree->source();
+    ASSERT_NE(source, nullptr);
+    std::vector<QVSubtreeLayout*> rows;
+    collectOfType(tree, rows);
+    EXPECT_GE(rows.size(), 2u) << "the root and the panel";
+    int withChildren = 0;
+    for (QVSubtreeLayout* row : rows) {
+        if (!source->hasChildren(row->item)) continue;
+        ++withChildren;
+        const QVToggleButton& expander = row->firstCell.expandButton;
+        EXPECT_EQ(expander.getVisibility(), QVWidget::kVisible);
+        EXPECT_GE(expander.getRect().width, 8) << "row " << withChildren;
+        EXPECT_GE(expander.getRect().height, 8) << "row " << withChildren;
+    }
+    EXPECT_GE(withChildren, 1);
+    delete panel;
 }
 
 TEST_F(DebugWindowTest, AClosedWindowFreesItsPagesAndTheNextIsFresh) {

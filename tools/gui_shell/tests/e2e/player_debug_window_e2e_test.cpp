@@ -1,0 +1,252 @@
+// The Debug Info window as a player meets it in the program's 1400 x 449
+// editor: Ctrl+Shift+I opens it inside the editor with its title and close
+// button in view, no tab cut off, an expandable widget tree, check boxes
+// that show, and the lines the program logged at start on the Log page.
+// The pointer glides to everything it clicks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+
+#include "devtools/gui_driver/tests/png_reply.h"
+#include "tools/gui_shell/tests/e2e/e2e_support.h"
+#include "tools/gui_shell/tests/e2e/wide_screen.h"
+
+namespace qv {
+namespace {
+
+#ifdef KMO_STANDALONE_PROGRAM
+
+using e2e::ask;
+using e2e::TempFolder;
+
+struct Box {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool inside(const Box& o) const {
+        return x >= o.x && y >= o.y && x + w <= o.x + o.w && y + h <= o.y + o.h;
+    }
+};
+
+Box boxOf(const nlohmann::json& w) {
+    return {int(w["rect"]["x"]), int(w["rect"]["y"]), int(w["rect"]["w"]), int(w["rect"]["h"])};
+}
+
+int luma(uint32_t abgr) {
+    return (int(abgr & 0xFF) * 2126 + int((abgr >> 8) & 0xFF) * 7152 + int((abgr >> 16) & 0xFF) * 722) /
+           10000;
+}
+
+// Pixels brighter than `level` inside a box of the picture.
+int brightIn(const test::Picture& p, const Box& b, int level) {
+    int n = 0;
+    for (int y = std::max(b.y, 0); y < std::min(b.y + b.h, p.height); ++y)
+        for (int x = std::max(b.x, 0); x < std::min(b.x + b.w, p.width); ++x) n += luma(p.at(x, y)) > level;
+    return n;
+}
+
+// Each check box is of a size to click and its outline shows.
+void expectBoxesDrawn(const test::Picture& picture, const std::vector<Box>& boxes) {
+    for (const Box& b : boxes) {
+        EXPECT_GE(b.w, 10);
+        EXPECT_GT(brightIn(picture, b, 90), 8) << "the box's outline is drawn";
+    }
+}
+
+class PlayerDebugWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(screen.ready()) << "no Xvfb of our own";
+        ASSERT_TRUE(
+            e2e::launchWithRealFrames(client, KMO_STANDALONE_PROGRAM, dir, config, screen.displayEntry()));
+        const test::Picture first = shot();
+        ASSERT_GT(first.width, 0);
+        editor = {0, 0, first.width, first.height};
+    }
+    void TearDown() override {
+        if (client.pid() > 0) {
+            EXPECT_EQ(client.quit(), 0);
+        }
+    }
+    test::Picture shot() { return test::decodePng(test::pngOfReply(ask(client, "SCREENSHOT_B64", 60000))); }
+    // The pointer moves to (x, y) in small steps, as a hand moves it.
+    void glide(int x, int y) {
+        for (int i = 1; i <= 8; ++i)
+            ask(client, "MOUSE_MOVE " + std::to_string(px + (x - px) * i / 8) + " " +
+                            std::to_string(py + (y - py) * i / 8));
+        px = x, py = y;
+        ask(client, "WAIT 2");
+    }
+    void clickAt(int x, int y) {
+        glide(x, y);
+        EXPECT_EQ(ask(client, "MOUSE_CLICK " + std::to_string(x) + " " + std::to_string(y)), "OK\n");
+        ask(client, "WAIT 5");
+    }
+    void clickCentre(const Box& b) { clickAt(b.x + b.w / 2, b.y + b.h / 2); }
+    nlohmann::json pick(const std::string& by, const std::string& val, int nth = 0) {
+        return e2e::jsonOf(ask(client, "PICK by=" + by + " val=\"" + val + "\" nth=" + std::to_string(nth)));
+    }
+    // The first shown widget whose text is `text` and whose type holds `type`.
+    nlohmann::json shownText(const std::string& text, const std::string& type) {
+        for (int nth = 0; nth < 40; ++nth) {
+            const nlohmann::json w = pick("text", text, nth);
+            if (!w.is_object()) break;
+            if (w["text"] != text || !w["visible"].get<bool>() || int(w["rect"]["w"]) <= 0) continue;
+            if (std::string(w["type"]).find(type) != std::string::npos) return w;
+        }
+        return nlohmann::json();
+    }
+    // Every widget that PICK finds by `by` (a CSS class or a type), shown
+    // and of some size, inside `within`.
+    std::vector<Box> shown(const std::string& by, const std::string& val, const Box& within) {
+        std::vector<Box> out;
+        for (int nth = 0; nth < 400; ++nth) {
+            const nlohmann::json w = pick(by, val, nth);
+            if (!w.is_object()) break;
+            const Box b = boxOf(w);
+            if (w["visible"].get<bool>() && b.w > 0 && b.h > 0 && b.inside(within)) out.push_back(b);
+        }
+        return out;
+    }
+    std::vector<Box> shownOfClass(const std::string& cls, const Box& within) {
+        return shown("class", cls, within);
+    }
+    std::vector<Box> shownOfType(const std::string& type, const Box& within) {
+        return shown("type", type, within);
+    }
+    Box rectOf(const std::string& id) {
+        Box b;
+        EXPECT_TRUE(e2e::rectOf(client, id, b.x, b.y, b.w, b.h)) << id;
+        return b;
+    }
+    Box openWindow() {
+        glide(editor.w / 3, editor.h / 2);
+        EXPECT_EQ(ask(client, "KEY_PRESS i ctrl+shift"), "OK\n");
+        nlohmann::json window;
+        for (int i = 0; i < 50 && !window.is_object(); ++i) {
+            ask(client, "WAIT 2");
+            window = pick("type", "QVDebugWindow");
+        }
+        EXPECT_TRUE(window.is_object()) << "the Debug Info window did not open";
+        ask(client, "WAIT 5");
+        return window.is_object() ? boxOf(window) : Box{};
+    }
+    void openTab(const char* title) {
+        const nlohmann::json tab = shownText(title, "Button");
+        ASSERT_TRUE(tab.is_object()) << title;
+        clickCentre(boxOf(tab));
+    }
+
+    e2e::WideScreen screen;
+    TempFolder dir, config;
+    GUIClient client;
+    Box editor;
+    int px = 0, py = 0;
+};
+
+TEST_F(PlayerDebugWindow, OpensInsideTheEditorWithItsTitleCloseButtonAndEveryTab) {
+    EXPECT_EQ(editor.w, 1400);
+    EXPECT_EQ(editor.h, 449);
+    const Box window = openWindow();
+    ASSERT_GT(window.w, 0);
+    EXPECT_TRUE(window.inside(editor)) << window.x << "," << window.y << " " << window.w << "x" << window.h;
+    const nlohmann::json title = shownText("Debug Info", "Label");
+    ASSERT_TRUE(title.is_object()) << "no title in view";
+    const Box caption = boxOf(title);
+    EXPECT_TRUE(caption.inside(window));
+    EXPECT_LT(caption.y - window.y, 20) << "the title heads the window";
+    const Box tabs = rectOf("debug_tabs");
+    EXPECT_GE(tabs.y, caption.y + caption.h) << "the tabs begin below the title";
+    EXPECT_TRUE(tabs.inside(window));
+    const Box close = rectOf("QVWindow.close");
+    EXPECT_GT(close.w, 6);
+    EXPECT_TRUE(close.inside(window));
+    EXPECT_LE(close.y + close.h, tabs.y) << "the close button is not under the tabs";
+
+    const test::Picture picture = shot();
+    ASSERT_EQ(picture.width, editor.w);
+    EXPECT_GT(brightIn(picture, caption, 150), 20) << "the title is drawn";
+    EXPECT_GT(brightIn(picture, close, 110), 4) << "the close glyph is drawn";
+    const nlohmann::json fonts = shownText("Fonts", "Button");
+    ASSERT_TRUE(fonts.is_object()) << "the last tab";
+    const Box last = boxOf(fonts);
+    EXPECT_TRUE(last.inside(tabs)) << "Fonts cut at " << last.x << "+" << last.w;
+    EXPECT_GT(brightIn(picture, last, 60), 4) << "Fonts is drawn";
+
+    // The close button, reached by the pointer, closes the window.
+    clickCentre(close);
+    std::string after;
+    for (int i = 0; i < 20 && after != "OK null\n"; ++i) {
+        ask(client, "WAIT 2");
+        after = ask(client, "PICK by=type val=QVDebugWindow");
+    }
+    EXPECT_EQ(after, "OK null\n");
+}
+
+TEST_F(PlayerDebugWindow, TheWidgetTreeOpensByItsExpanders) {
+    const Box window = openWindow();
+    ASSERT_GT(window.w, 0);
+    const Box tree = rectOf("tree");
+    const std::vector<Box> before = shownOfClass("expand-btn", tree);
+    ASSERT_FALSE(before.empty()) << "no row shows an expander";
+    const test::Picture picture = shot();
+    for (const Box& b : before) EXPECT_GT(brightIn(picture, b, 90), 2) << "the expander's chevron is drawn";
+    // A closed row's expander opens it: more rows show their expanders.
+    nlohmann::json closed;
+    for (int nth = 0; nth < 100 && !closed.is_object(); ++nth) {
+        const nlohmann::json w = pick("class", "expand-btn", nth);
+        if (!w.is_object()) break;
+        if (w["visible"].get<bool>() && int(w["value"]) == 0 && boxOf(w).inside(tree)) closed = w;
+    }
+    ASSERT_TRUE(closed.is_object()) << "every row is open";
+    clickCentre(boxOf(closed));
+    ask(client, "WAIT 5");
+    EXPECT_GT(shownOfClass("expand-btn", tree).size() + shownOfType("QVLabel", tree).size(),
+              before.size() + 2)
+        << "the row opened";
+}
+
+TEST_F(PlayerDebugWindow, BooleanRowsShowTheirCheckBoxes) {
+    const Box window = openWindow();
+    ASSERT_GT(window.w, 0);
+    // The property list of a widget picked on the panel with the picker.
+    clickCentre(rectOf("inspect_arm"));
+    clickAt(120, 200);
+    ask(client, "WAIT 10");
+    EXPECT_NE(ask(client, "QUERY_TEXT css_header"), "OK text=\"(no selection)\"\n");
+    // The property list's groups open by a click on their rows.
+    const Box properties = rectOf("property_list");
+    for (int open = 0; open < 3 && shownOfType("QVCheckmark", properties).empty(); ++open) {
+        const std::vector<Box> groups = shownOfClass("expand-btn", properties);
+        if (groups.size() <= size_t(open)) break;
+        clickCentre(groups[size_t(open)]);
+    }
+    const std::vector<Box> checks = shownOfType("QVCheckmark", properties);
+    EXPECT_FALSE(checks.empty()) << "no Bool row shows a check box";
+    expectBoxesDrawn(shot(), checks);
+    openTab("Config");
+    // The hidden Widget Tree page's boxes still answer as shown: leave them out.
+    std::vector<Box> config;
+    for (const Box& b : shownOfType("QVCheckmark", window)) {
+        bool hidden = false;
+        for (const Box& c : checks) hidden = hidden || (c.x == b.x && c.y == b.y);
+        if (!hidden) config.push_back(b);
+    }
+    EXPECT_GE(config.size(), 3u) << "the Config page's settings";
+    expectBoxesDrawn(shot(), config);
+}
+
+TEST_F(PlayerDebugWindow, TheLogPageHoldsTheLinesOfTheStart) {
+    const Box window = openWindow();
+    ASSERT_GT(window.w, 0);
+    openTab("Log");
+    const std::vector<Box> lines = shownOfType("QVTextArea", rectOf("log"));
+    ASSERT_FALSE(lines.empty()) << "the Log page is empty";
+    const test::Picture picture = shot();
+    EXPECT_GT(brightIn(picture, lines.front(), 110), 10) << "the first line is drawn";
+}
+
+#endif
+
+} // namespace
+} // namespace qv
