@@ -422,11 +422,12 @@ void QVTreeView::onTreeNodeRemoved(ListviewTreeState::Node n) {
         animationManager().abort(a, true);
         break;
     }
-    auto& record = n.data().data;
+    // The record itself is reset when the node is freed, right after this
+    // call: only the row's handle is forgotten here.
+    const auto& record = n.data().data;
     if (auto* row = jx::typedObjectCast<QVVirtualTreeRow>(record.rowWidget.get());
         row && row->node == n.handle)
         row->node = 0xFFFF;
-    record.rowWidget = nullptr;
 }
 
 void QVTreeView::growRevealsForInsert(const ItemIndex& parent, const ItemRangeList& ranges) {
