@@ -153,7 +153,10 @@ if(KMO_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   set(KMO_FUZZ_COVERAGE ON)
 endif()
 function(kmo_fuzz name)
-  cmake_parse_arguments(A "" "CORPUS" "SOURCES;DEPS" ${ARGN})
+  # SEEDS: inputs only the libFuzzer runs start from. Large hostile inputs
+  # go there: the replay feeds every prefix of a file, which for them would
+  # take hours; their refusal is a unit test of its own.
+  cmake_parse_arguments(A "" "CORPUS;SEEDS" "SOURCES;DEPS" ${ARGN})
   set_property(GLOBAL APPEND PROPERTY KMO_FUZZERS ${name})
   if(KMO_LIBFUZZER AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
     add_executable(${name} ${A_SOURCES})
@@ -164,7 +167,7 @@ function(kmo_fuzz name)
     if(KMO_BUILD_TESTS)
       add_test(NAME ${name}.fuzz
                COMMAND ${name} -max_total_time=${KMO_FUZZ_SECONDS} -rss_limit_mb=2048
-                       ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus ${A_CORPUS})
+                       ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus ${A_CORPUS} ${A_SEEDS})
       file(MAKE_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
       # A run passes when it ends normally and saw at least a hundred edges:
       # a crash leaves no closing line, a build without coverage in the
