@@ -124,12 +124,6 @@ void OstSlider::drag(const WidgetEvent& event) {
     if (!firstMoveSeen && !event.touch && event.type == kEventMouseMove) {
         firstMoveSeen = 1;
         InputEvent::rebasePointerDelta(event);
-        // A drag of the cap, not any capture (a right press captures too and
-        // must release where it pressed, or it is no right click).
-        if (captured && !locked) {
-            locked = 1;
-            setPointerLock(true);
-        }
         return;
     }
     const WidgetPoint delta = InputEvent::getPointerDelta(event);
@@ -239,7 +233,14 @@ void OstSlider::onCaptureChanged(bool nowCaptured) {
         }
     }
     captured = nowCaptured ? 1 : 0;
-    if (!nowCaptured && locked) {
+    // A press of the left button (or a touch) drags the cap and locks the
+    // pointer from the press on; a right press captures too, but must
+    // release where it pressed, or it is no right click.
+    const WidgetContext* context = WidgetContext::current();
+    if (nowCaptured && !locked && context && context->capturedButton == 1) {
+        locked = 1;
+        setPointerLock(true);
+    } else if (!nowCaptured && locked) {
         locked = 0;
         setPointerLock(false);
     }

@@ -80,7 +80,7 @@ public:
     float travel = 0;
     int32_t pressCoordinate = 0;
     uint8_t captured = 0, pressed = 0, moved = 0, firstMoveSeen = 0, ctrlAtPress = 0;
-    // The pointer is locked only while a press of the slider's own drags it.
+    // The pointer is locked only while a left press of the slider's holds it.
     uint8_t locked = 0;
 
 private:

@@ -151,7 +151,7 @@ TEST_F(PanelControlsTest, AFaderIgnoresTwoPixelsAndFollowsItsTravel) {
     EXPECT_NEAR(v->getValueDouble(), 0.3, 1e-9);
 }
 
-TEST_F(PanelControlsTest, OnlyADragOfTheFaderLocksThePointer) {
+TEST_F(PanelControlsTest, OnlyALeftPressOfTheFaderLocksThePointer) {
     volumeFader();
     // A right press captures the fader too, but must release where it
     // pressed to be a right click: the pointer stays free.
@@ -161,10 +161,10 @@ TEST_F(PanelControlsTest, OnlyADragOfTheFaderLocksThePointer) {
     EXPECT_EQ(core.pointerLockViewport, nullptr) << "a right press leaves the pointer free";
     release(401, 120, 3);
     press(400, 120);
-    EXPECT_EQ(core.pointerLockViewport, nullptr) << "a press alone does not lock it";
+    EXPECT_NE(core.pointerLockViewport, nullptr) << "a left press of the cap locks it";
     move(400, 120);
     move(420, 120);
-    EXPECT_NE(core.pointerLockViewport, nullptr) << "a drag of the cap locks it";
+    EXPECT_NE(core.pointerLockViewport, nullptr) << "and its drag keeps it locked";
     release(420, 120);
     EXPECT_EQ(core.pointerLockViewport, nullptr) << "the release frees it";
 }

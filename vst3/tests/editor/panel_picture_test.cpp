@@ -414,12 +414,13 @@ TEST_F(PanelTest, WithoutAHostMenuTheEditorsOwnMenuShows) {
     rightClick();
     // The editor's menu opens at the pointer, on whichever side of the
     // click it fits (in a window of its own where the editor's window is
-    // too small for it): the box around the click changes.
+    // too small for it): the box around the click changes. The menu is as
+    // wide as its items, about 100 x 55 here, a twentieth of the box.
     Picture now;
     const bool drawn = loop.runUntil(
         [&] {
             return takePicture(host.display, window, now) &&
-                   changedShare(now, x - 240, y - 160, 480, 320) > 0.1;
+                   changedShare(now, x - 240, y - 160, 480, 320) > 0.02;
         },
         5000);
     if (!drawn) {

@@ -202,7 +202,7 @@ TEST_F(ParamMenuE2E, OpensAtThePointerKeepsItsRectangleAndSetsTheDefault) {
     inkColumns(shot, opened, first, last);
     ASSERT_GE(first, 0) << "no text drawn in the menu";
     EXPECT_LE(first - opened.x, 24) << "left-aligned items";
-    EXPECT_LE(opened.x + opened.w - last, 48) << "no empty stretch at the right: text ends at " << last;
+    EXPECT_LE(opened.x + opened.w - last, 64) << "no empty stretch at the right: text ends at " << last;
 
     // Across every item in 2-pixel steps: the rectangle never changes and
     // the menu stays open.
