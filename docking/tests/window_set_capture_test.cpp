@@ -177,7 +177,9 @@ TEST_F(CaptureTest, FloatingWindowsInTheirOwnViewportsComeLastWithTheViewportsPo
         vm.platformWindowOption = step.platformWindows;
         if (step.raiseB) vm.bringToFront(vb);
         const std::string captured = shape();
-        if (step.shape) EXPECT_EQ(captured, step.shape);
+        if (step.shape) {
+            EXPECT_EQ(captured, step.shape);
+        }
         int marked = 0;
         for (uint16_t h = set.firstChild(set.root()); h != WindowSet::kNone; h = set.nextSibling(h)) {
             const WindowSetNode& n = set.node(h);

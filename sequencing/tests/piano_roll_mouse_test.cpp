@@ -536,7 +536,9 @@ TEST_F(PianoRollMouseTest, FreehandLaneStrokesAreSmoothedOnlyWithAutoSmoothing) 
         ASSERT_GT(inside.size(), 10u);
         const int32_t h =
             std::max(1, int32_t(double(inside.size()) / (double(b - a) * roll->zoomX) * roll->dp(14)));
-        if (c.smoothing) EXPECT_EQ(h, c.halfWindow) << "points per dp(14) pixels";
+        if (c.smoothing) {
+            EXPECT_EQ(h, c.halfWindow) << "points per dp(14) pixels";
+        }
         const std::vector<float> expected = c.smoothing ? twoPassMean(inside, h) : inside;
         size_t k = 0;
         for (size_t i = 0; i < result.size(); ++i) {
@@ -544,7 +546,9 @@ TEST_F(PianoRollMouseTest, FreehandLaneStrokesAreSmoothedOnlyWithAutoSmoothing) 
             const bool in = drawn[i].position >= a && drawn[i].position <= b;
             EXPECT_NEAR(result[i].value, in ? expected[k++] : drawn[i].value, 1e-5) << i;
         }
-        if (c.smoothing) EXPECT_NE(expected, inside) << "the zig-zag was smoothed";
+        if (c.smoothing) {
+            EXPECT_NE(expected, inside) << "the zig-zag was smoothed";
+        }
     }
 }
 

@@ -237,9 +237,10 @@ TEST(MidiStatus, SaysWhyThereIsNoMidiInputOrWhichPortItIs) {
     EXPECT_EQ(StandaloneHost(pluginEntryPoints(), options).midiStatus(),
               "MIDI is off: the program was started with --no-midi.");
     options.noMidi = false;
-    if (!qva::alsaSequencerPresent())
+    if (!qva::alsaSequencerPresent()) {
         EXPECT_EQ(StandaloneHost(pluginEntryPoints(), options).midiStatus(),
                   "No ALSA sequencer (/dev/snd/seq is absent):\nrunning without MIDI ports.");
+    }
     options.nullAudio = true;
     StandaloneHost host(pluginEntryPoints(), options);
     qva::MidiRing* ring = nullptr;

@@ -106,7 +106,7 @@ TEST(Vst3Activation, AChordInTheFirstBlockAfterInsertionHoldsEveryNote) {
         EXPECT_GT(peakOf(out.left), 1e-3f);
         EXPECT_EQ(dspOf(i).impl().keys.heldCount(), 3);
         EXPECT_EQ(dspOf(i).soundingNote(), 67);
-        for (const auto [released, next] : {std::pair{67, 64}, std::pair{64, 60}, std::pair{60, -1}}) {
+        for (const auto& [released, next] : {std::pair{67, 64}, std::pair{64, 60}, std::pair{60, -1}}) {
             EventList off;
             off.noteOff(0, static_cast<int16_t>(released));
             ASSERT_EQ(i.run(out, 256, nullptr, &off), kResultOk);

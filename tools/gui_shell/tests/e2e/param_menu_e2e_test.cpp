@@ -136,7 +136,9 @@ protected:
         hash = std::to_string(fader["id_hash"].get<uint32_t>());
     }
     void TearDown() override {
-        if (client.pid() > 0) EXPECT_EQ(client.quit(30000), 0);
+        if (client.pid() > 0) {
+            EXPECT_EQ(client.quit(30000), 0);
+        }
     }
     nlohmann::json menu() { return jsonOf(ask(client, "PICK by=type val=QVMenuWindow")); }
     // The fader as drawn: its column of the window's pixels.
