@@ -11,6 +11,7 @@
 #include "base/run_loop.h"
 #include "base/wake_up.h"
 #include "ui/css/style_loading.h"
+#include "ui/filebrowser/file_loader.h"
 
 namespace qv {
 
@@ -206,7 +207,8 @@ void ProcessEnv::shutdown() {
     fontRegistry().shutdown();
     // 10. Localised texts.
     stringTable().clear();
-    // 11. File systems.
+    // 11. File systems, once the file browsers' loads that read them are done.
+    finishFileBrowserLoads();
     virtualFileSystem().unmountAll();
     // 12. Input core.
     core_.reset();

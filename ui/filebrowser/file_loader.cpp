@@ -69,12 +69,29 @@ void setFileBrowserHost(const FileBrowserHost& host) {
     gHost = host;
 }
 
+namespace {
+
+// The loaders' pool without a host: never destroyed, so a load that ends at
+// exit still finds it.
+async::ThreadPool& ownPool() {
+    static async::ThreadPool* own = new async::ThreadPool(0);
+    return *own;
+}
+
+} // namespace
+
 async::ThreadPool& fileBrowserThreadPool(uint32_t workers) {
     if (gHost.poolWithWorkers)
         if (async::ThreadPool* pool = gHost.poolWithWorkers(workers)) return *pool;
-    static async::ThreadPool* own = new async::ThreadPool(0);
-    own->grow(workers);
-    return *own;
+    async::ThreadPool& own = ownPool();
+    own.grow(workers);
+    return own;
+}
+
+void finishFileBrowserLoads() {
+    async::ThreadPool& own = ownPool();
+    own.shutdown();
+    own.reopen();
 }
 
 FileSourceLoader::Task::~Task() {

@@ -30,6 +30,10 @@ struct FileBrowserHost {
 };
 void setFileBrowserHost(const FileBrowserHost& host);
 async::ThreadPool& fileBrowserThreadPool(uint32_t workers);
+// Lets the loads already queued on the loaders' own pool finish (their
+// workers are joined), so the file systems they read can be unmounted;
+// later loads start workers anew. Not on a loader's worker.
+void finishFileBrowserLoads();
 
 // How a background transfer ended.
 enum class TransferOutcome : uint8_t {
