@@ -12,11 +12,29 @@
 #
 #   kmo_bench(NAME SOURCES b.cpp ... DEPS lib ...)
 #       A Google Benchmark executable (built in every preset, run by make bench).
+#
+#   kmo_generate(TARGET SCRIPT tools/x/make_y.py OUTPUTS file ... [ARGS ...]
+#                [DEPENDS input ...] [COMMENT text])
+#       Runs a Python generator of tools/ at build time with ARGS. OUTPUTS
+#       are the files it writes into the build tree; those ending in .cpp
+#       are compiled into TARGET. The command runs again when the script or
+#       one of its DEPENDS changes.
 
 set(KMO_WARNINGS -Wall -Wextra)
 if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "false")
   list(APPEND KMO_WARNINGS -Werror)
 endif()
+
+# The system interpreter, whose modules the Debian packages of
+# scripts/install-deps.sh provide (python3-fonttools for the icon font).
+find_program(KMO_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT KMO_PYTHON)
+  find_program(KMO_PYTHON python3 REQUIRED)
+endif()
+
+# The leak suppressions of the GL driver (cmake/gl_sanitizer_options.cpp),
+# for every program that draws through the GL renderer under AddressSanitizer.
+set(KMO_GL_SANITIZER_OPTIONS ${PROJECT_SOURCE_DIR}/cmake/gl_sanitizer_options.cpp)
 
 function(kmo_apply_common target)
   target_compile_options(${target} PRIVATE ${KMO_WARNINGS})
@@ -79,6 +97,33 @@ function(kmo_bench name)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} ${A_LIBS} benchmark::benchmark)
   set_property(GLOBAL APPEND PROPERTY KMO_BENCHMARKS ${name})
+endfunction()
+
+function(kmo_generate target)
+  cmake_parse_arguments(A "" "SCRIPT;COMMENT" "OUTPUTS;ARGS;DEPENDS" ${ARGN})
+  if(NOT A_SCRIPT OR NOT A_OUTPUTS)
+    message(FATAL_ERROR "kmo_generate: SCRIPT and OUTPUTS are required")
+  endif()
+  set(script ${PROJECT_SOURCE_DIR}/${A_SCRIPT})
+  set(dirs "")
+  foreach(output IN LISTS A_OUTPUTS)
+    get_filename_component(dir ${output} DIRECTORY)
+    list(APPEND dirs ${dir})
+  endforeach()
+  list(REMOVE_DUPLICATES dirs)
+  if(NOT A_COMMENT)
+    set(A_COMMENT "Running ${A_SCRIPT}")
+  endif()
+  add_custom_command(
+    OUTPUT ${A_OUTPUTS}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${dirs}
+    COMMAND ${KMO_PYTHON} ${script} ${A_ARGS}
+    DEPENDS ${script} ${A_DEPENDS}
+    COMMENT "${A_COMMENT}"
+    VERBATIM)
+  set(sources ${A_OUTPUTS})
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  target_sources(${target} PRIVATE ${sources})
 endfunction()
 
 #   kmo_folder(NAME [DEPS lib ...] [PUBLIC_LIBS ...] [STRICT_FP] [LABELS ...]
