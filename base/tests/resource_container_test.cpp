@@ -172,7 +172,7 @@ TEST(ResourceContainer, LinkedContainersServeTheListedFiles) {
     // The test program links the containers of two resource lists.
     EXPECT_EQ(jx::linkedResourceContainers().size(), 2u);
     Win32ResourceFileSystem fs;
-    auto lists = readList(std::string(KMO_TEST_SOURCE_DIR) + "/../scripts/resources.txt");
+    auto lists = readList(std::string(KMO_TEST_SOURCE_DIR) + "/tests/fixtures/resources.txt");
     auto extra = readList(std::string(KMO_TEST_SOURCE_DIR) + "/tests/fixtures/extra_resources.txt");
     lists.insert(lists.end(), extra.begin(), extra.end());
     ASSERT_GE(lists.size(), 3u);

@@ -4,8 +4,8 @@
 // box's own rows go and come back).
 #include <benchmark/benchmark.h>
 
-#include "bench/allocation_counter.h"
 #include "devtools/inspector/property_tree_source.h"
+#include "testing/allocation_counter.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_context.h"

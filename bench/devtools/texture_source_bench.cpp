@@ -6,9 +6,9 @@
 
 #include <cstdint>
 
-#include "bench/allocation_counter.h"
 #include "devtools/pages/texture_source.h"
 #include "render/draw_context.h"
+#include "testing/allocation_counter.h"
 
 namespace {
 

@@ -6,12 +6,17 @@ horizontal metrics table shorter than the glyph count and a kern table; a
 collection of two such fonts; the same font with a GSUB table whose 'calt'
 lookups turn "AB" into "BA"; and GSUB tables of every subtable kind that
 contextual alternates read, as the seed corpus of the GSUB fuzz target.
-Run by hand; the outputs are committed.
+The outputs are committed beside the files found by fuzzing and the fonts
+made otherwise (ui/text/tests/fixtures, fuzz/corpus/font, fuzz/corpus/gsub);
+run it by hand after changing a fixture here. With --check it writes
+nothing and fails when a committed fixture differs from what it makes (a
+test of the text library runs it so).
 
-    python3 tools/font_fixtures/make_font_fixtures.py
+    python3 tools/font_fixtures/make_font_fixtures.py [--check]
 """
 import os
 import struct
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 UNITS = 1000
@@ -308,31 +313,56 @@ def make_collection(fonts):
     return bytes(out)
 
 
+def fixtures():
+    """Every fixture the script makes: source-root relative path -> bytes."""
+    out = {}
+    tiny = make_font()
+    pair = make_collection([tiny, make_font(700)])
+    for folder in ("ui/text/tests/fixtures", "fuzz/corpus/font"):
+        out[folder + "/tiny.ttf"] = tiny
+        out[folder + "/tiny_pair.ttc"] = pair
+    out["ui/text/tests/fixtures/colour.ttf"] = make_font(family="KMO Colour", colour=True)
+    calt = make_font(family="KMO Calt", gsub_table=calt_gsub())
+    for folder in ("ui/text/tests/fixtures", "fuzz/corpus/font"):
+        out[folder + "/tiny_calt.ttf"] = calt
+    for name, table in gsub_seeds().items():
+        out["fuzz/corpus/gsub/" + name] = table
+    out["fuzz/corpus/gsub/tiny_calt.bin"] = calt_gsub()
+    # 33 one-character fonts for the fallback slots: U+E000 .. U+E020.
+    for i in range(33):
+        font = make_font(family="KMO Fallback %02d" % i, extra_code_point=0xE000 + i)
+        out["ui/text/tests/fixtures/fallback/fallback_%02d.ttf" % i] = font
+    return out
+
+
 def write(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as f:
         f.write(data)
 
 
-def main():
-    tiny = make_font()
-    pair = make_collection([tiny, make_font(700)])
-    for folder in ("ui/text/tests/fixtures", "fuzz/corpus/font"):
-        write(os.path.join(ROOT, folder, "tiny.ttf"), tiny)
-        write(os.path.join(ROOT, folder, "tiny_pair.ttc"), pair)
-    write(os.path.join(ROOT, "ui/text/tests/fixtures/colour.ttf"),
-          make_font(family="KMO Colour", colour=True))
-    calt = make_font(family="KMO Calt", gsub_table=calt_gsub())
-    for folder in ("ui/text/tests/fixtures", "fuzz/corpus/font"):
-        write(os.path.join(ROOT, folder, "tiny_calt.ttf"), calt)
-    for name, table in gsub_seeds().items():
-        write(os.path.join(ROOT, "fuzz/corpus/gsub", name), table)
-    write(os.path.join(ROOT, "fuzz/corpus/gsub", "tiny_calt.bin"), calt_gsub())
-    # 33 one-character fonts for the fallback slots: U+E000 .. U+E020.
-    for i in range(33):
-        font = make_font(family="KMO Fallback %02d" % i, extra_code_point=0xE000 + i)
-        write(os.path.join(ROOT, "ui/text/tests/fixtures/fallback", "fallback_%02d.ttf" % i), font)
+def stale(path, data):
+    try:
+        with open(path, "rb") as f:
+            return f.read() != data
+    except OSError:
+        return True
+
+
+def main(argv):
+    check = argv[1:] == ["--check"]
+    if argv[1:] and not check:
+        sys.exit("usage: make_font_fixtures.py [--check]")
+    made = fixtures()
+    if not check:
+        for name, data in made.items():
+            write(os.path.join(ROOT, name), data)
+        return 0
+    differing = [name for name, data in made.items() if stale(os.path.join(ROOT, name), data)]
+    for name in differing:
+        print(f"{name}: differs from what tools/font_fixtures/make_font_fixtures.py makes")
+    return 1 if differing else 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main(sys.argv))

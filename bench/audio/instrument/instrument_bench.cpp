@@ -5,8 +5,8 @@
 // whole sequence once (kCycleBlocks), so runs compare the same audio.
 // env_iter, flt_iter and amp_iter are the circuits' Newton iterations per
 // solved sample over the run (the warm-up included), to set beside the
-// circuits' own benchmark. compare_builds.py beside this file runs builds
-// alternately on one core and compares their best CPU times.
+// circuits' own benchmark. tools/instrument_bench/compare_builds.py runs
+// builds alternately on one core and compares their best CPU times.
 
 #include <benchmark/benchmark.h>
 

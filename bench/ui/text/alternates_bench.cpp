@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/virtual_file_system.h"
-#include "bench/allocation_counter.h"
+#include "testing/allocation_counter.h"
 #include "text_bench_support.h"
 #include "ui/text/fonts/font_renderer_freetype.h"
 #include "ui/text/fonts/ligatures.h"
