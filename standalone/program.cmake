@@ -5,7 +5,7 @@ target_link_libraries(KMOstrel PRIVATE kmo_standalone)
 # Under AddressSanitizer the GL driver's allocations for the life of the
 # process are not leak reports of ours.
 if(KMO_SANITIZE MATCHES "address")
-  target_sources(KMOstrel PRIVATE ${PROJECT_SOURCE_DIR}/render/gl/tests/sanitizer_options.cpp)
+  target_sources(KMOstrel PRIVATE ${KMO_GL_SANITIZER_OPTIONS})
 endif()
 # The program test starts the built program.
 if(TARGET kmo_standalone_tests)
