@@ -1,7 +1,7 @@
-// Lane types of the "AVX2+FMA" kernel set: scalar code with hardware fused
-// multiply-add (1-lane), 128-bit vectors (4-lane) and 256-bit vectors
-// (8-lane and first-pass kernels). Include only from files built with
-// -mavx2 -mfma (names ending in _avx2.cpp).
+// Lane types of the "AVX2+FMA" kernel set: 128-bit vectors (4-lane) and
+// 256-bit vectors (8-lane and first-pass kernels); the 1-lane kernels run
+// on Lane1 of kernel_templates.h, whose fmaf is one instruction here.
+// Include only from files built with -mavx2 -mfma (names ending in _avx2.cpp).
 #pragma once
 
 #include <immintrin.h>
@@ -10,32 +10,6 @@
 
 namespace qv {
 namespace {
-
-struct A1 {
-    using T = float;
-    static constexpr int W = 1;
-    static T load(const float* p) { return *p; }
-    static void store(float* p, T v) { *p = v; }
-    static T loadReversed(const float* p) { return *p; }
-    static void storeReversed(float* p, T v) { *p = v; }
-    static void loadPairs(const float* p, T& re, T& im) {
-        re = p[0];
-        im = p[1];
-    }
-    static void storePairs(float* p, T re, T im) {
-        p[0] = re;
-        p[1] = im;
-    }
-    static T set1(float v) { return v; }
-    static T add(T a, T b) { return a + b; }
-    static T sub(T a, T b) { return a - b; }
-    static T mul(T a, T b) { return a * b; }
-    static T neg(T a) { return -a; }
-    static T fma(T a, T b, T c) { return __builtin_fmaf(a, b, c); }
-    template <int R> static void storeRows(const T* y, float* dst) {
-        for (int k = 0; k < R; ++k) dst[k] = y[k];
-    }
-};
 
 struct A4 {
     using T = __m128;

@@ -37,6 +37,12 @@ std::once_flag gScalarName;
 
 } // namespace
 
+FftKernel selectScalarKernelAnyStride(uint32_t radix, bool inverse, bool firstStage, bool lastStage) {
+    return pick(scalarKernelsAnyStride, radix, inverse, firstStage, lastStage);
+}
+FftKernel selectScalarKernelStride4(uint32_t radix, bool inverse, bool firstStage, bool lastStage) {
+    return pick(scalarKernelsStride4, radix, inverse, firstStage, lastStage);
+}
 FftKernel selectAvx2KernelAnyStride(uint32_t radix, bool inverse, bool firstStage, bool lastStage) {
     return pick(avx2KernelsAnyStride, radix, inverse, firstStage, lastStage);
 }

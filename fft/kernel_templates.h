@@ -208,6 +208,41 @@ template <int R, class V, class N, bool INV> inline void butterfly(const Cx<V>* 
     }
 }
 
+// The one-lane type: plain floats, one value per step. fma is fused
+// (fmaf: one instruction where the file is built with -mfma, the library
+// routine elsewhere) or, with FUSED false, a product rounded before the sum.
+template <bool FUSED> struct FloatLane {
+    using T = float;
+    static constexpr int W = 1;
+    static T load(const float* p) { return *p; }
+    static void store(float* p, T v) { *p = v; }
+    static T loadReversed(const float* p) { return *p; }
+    static void storeReversed(float* p, T v) { *p = v; }
+    static void loadPairs(const float* p, T& re, T& im) {
+        re = p[0];
+        im = p[1];
+    }
+    static void storePairs(float* p, T re, T im) {
+        p[0] = re;
+        p[1] = im;
+    }
+    static T set1(float v) { return v; }
+    static T add(T a, T b) { return a + b; }
+    static T sub(T a, T b) { return a - b; }
+    static T mul(T a, T b) { return a * b; }
+    static T neg(T a) { return -a; }
+    static T fma(T a, T b, T c) {
+        if constexpr (FUSED)
+            return __builtin_fmaf(a, b, c);
+        else
+            return a * b + c; // two roundings: the files are built without contraction
+    }
+    template <int R> static void storeRows(const T* y, float* dst) {
+        for (int k = 0; k < R; ++k) dst[k] = y[k];
+    }
+};
+using Lane1 = FloatLane<true>;
+
 template <class V, bool IL> inline Cx<V> loadC(const float* re, const float* im, size_t e) {
     Cx<V> c;
     if constexpr (IL)
@@ -314,6 +349,21 @@ template <int R, class V, class N> constexpr void fillFamily(FftKernel* dst) {
     dst[5] = &familyKernel<R, V, N, false, true, false>;
     dst[6] = &familyKernel<R, V, N, false, false, true>;
     dst[7] = &familyKernel<R, V, N, false, false, false>;
+}
+
+// A family table: the eight members of radix 2, 3, 4, 5 and 8 in turn.
+struct KernelFamily {
+    FftKernel member[40]{};
+};
+
+template <class V, class N> constexpr KernelFamily makeFamily() {
+    KernelFamily f;
+    fillFamily<2, V, N>(f.member + 0);
+    fillFamily<3, V, N>(f.member + 8);
+    fillFamily<4, V, N>(f.member + 16);
+    fillFamily<5, V, N>(f.member + 24);
+    fillFamily<8, V, N>(f.member + 32);
+    return f;
 }
 
 template <int R, class V, class S, class N> constexpr void fillFirstPass(FftKernel* dst) {
@@ -443,3 +493,13 @@ void spectrumProduct(const float* aRe, const float* aIm, const float* bRe, const
 
 } // namespace
 } // namespace qv
+
+// The brace list of a 40-entry extern table copied from a constant array
+// (an array cannot be initialised from another array).
+#define KMO_FFT_COPY40(src)                                                                                  \
+    src[0], src[1], src[2], src[3], src[4], src[5], src[6], src[7], src[8], src[9], src[10], src[11],        \
+        src[12], src[13], src[14], src[15], src[16], src[17], src[18], src[19], src[20], src[21], src[22],   \
+        src[23], src[24], src[25], src[26], src[27], src[28], src[29], src[30], src[31], src[32], src[33],   \
+        src[34], src[35], src[36], src[37], src[38], src[39]
+// The same for a 4-entry first-pass table.
+#define KMO_FFT_COPY4(src) src[0], src[1], src[2], src[3]

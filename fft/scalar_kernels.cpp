@@ -9,32 +9,6 @@
 namespace qv {
 namespace {
 
-struct Lane1 {
-    using T = float;
-    static constexpr int W = 1;
-    static T load(const float* p) { return *p; }
-    static void store(float* p, T v) { *p = v; }
-    static T loadReversed(const float* p) { return *p; }
-    static void storeReversed(float* p, T v) { *p = v; }
-    static void loadPairs(const float* p, T& re, T& im) {
-        re = p[0];
-        im = p[1];
-    }
-    static void storePairs(float* p, T re, T im) {
-        p[0] = re;
-        p[1] = im;
-    }
-    static T set1(float v) { return v; }
-    static T add(T a, T b) { return a + b; }
-    static T sub(T a, T b) { return a - b; }
-    static T mul(T a, T b) { return a * b; }
-    static T neg(T a) { return -a; }
-    static T fma(T a, T b, T c) { return std::fma(a, b, c); }
-    template <int R> static void storeRows(const T* y, float* dst) {
-        for (int k = 0; k < R; ++k) dst[k] = y[k];
-    }
-};
-
 struct Lane4 {
     struct T {
         float v[4];
@@ -99,8 +73,9 @@ struct Lane4 {
 using OneLane = Numerics<TwistCosFused, true, false>;
 using FourLane = Numerics<TwistRoundedFirst, false, false>;
 
+constexpr KernelFamily kAnyStride = makeFamily<Lane1, OneLane>();
+
 struct Tables {
-    FftKernel anyStride[40]{};
     FftKernel stride4[40]{};
     FftKernel first4[4]{};
     FftKernel first8[4]{};
@@ -108,11 +83,6 @@ struct Tables {
 
 constexpr Tables makeTables() {
     Tables t;
-    fillFamily<2, Lane1, OneLane>(t.anyStride + 0);
-    fillFamily<3, Lane1, OneLane>(t.anyStride + 8);
-    fillFamily<4, Lane1, OneLane>(t.anyStride + 16);
-    fillFamily<5, Lane1, OneLane>(t.anyStride + 24);
-    fillFamily<8, Lane1, OneLane>(t.anyStride + 32);
     fillFamily<2, Lane4, FourLane>(t.stride4 + 0);
     fillFamily<3, Lane4, FourLane>(t.stride4 + 8);
     fillFamily<4, Lane4, FourLane>(t.stride4 + 16);
@@ -125,35 +95,12 @@ constexpr Tables makeTables() {
 
 constexpr Tables kTables = makeTables();
 
-FftKernel pick(const FftKernel* table, uint32_t radix, bool inverse, bool firstStage, bool lastStage) {
-    const int slot = radixSlot(radix);
-    if (slot < 0) return nullptr;
-    return table[8 * slot + kernelPosition(inverse, firstStage, lastStage)];
-}
-
 } // namespace
 
-#define KMO_COPY40(src)                                                                                      \
-    src[0], src[1], src[2], src[3], src[4], src[5], src[6], src[7], src[8], src[9], src[10], src[11],        \
-        src[12], src[13], src[14], src[15], src[16], src[17], src[18], src[19], src[20], src[21], src[22],   \
-        src[23], src[24], src[25], src[26], src[27], src[28], src[29], src[30], src[31], src[32], src[33],   \
-        src[34], src[35], src[36], src[37], src[38], src[39]
-
-extern const FftKernel scalarKernelsAnyStride[40] = {KMO_COPY40(kTables.anyStride)};
-extern const FftKernel scalarKernelsStride4[40] = {KMO_COPY40(kTables.stride4)};
-extern const FftKernel scalarFirstPassRadix4[4] = {kTables.first4[0], kTables.first4[1], kTables.first4[2],
-                                                   kTables.first4[3]};
-extern const FftKernel scalarFirstPassRadix8[4] = {kTables.first8[0], kTables.first8[1], kTables.first8[2],
-                                                   kTables.first8[3]};
-#undef KMO_COPY40
-
-FftKernel selectScalarKernelAnyStride(uint32_t radix, bool inverse, bool firstStage, bool lastStage) {
-    return pick(scalarKernelsAnyStride, radix, inverse, firstStage, lastStage);
-}
-
-FftKernel selectScalarKernelStride4(uint32_t radix, bool inverse, bool firstStage, bool lastStage) {
-    return pick(scalarKernelsStride4, radix, inverse, firstStage, lastStage);
-}
+extern const FftKernel scalarKernelsAnyStride[40] = {KMO_FFT_COPY40(kAnyStride.member)};
+extern const FftKernel scalarKernelsStride4[40] = {KMO_FFT_COPY40(kTables.stride4)};
+extern const FftKernel scalarFirstPassRadix4[4] = {KMO_FFT_COPY4(kTables.first4)};
+extern const FftKernel scalarFirstPassRadix8[4] = {KMO_FFT_COPY4(kTables.first8)};
 
 void scalarRealForwardPostPass(const RealPassArgs* args) {
     realForwardPostPass<Lane4, Lane1>(args);
