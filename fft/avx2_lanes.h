@@ -1,48 +1,19 @@
-// Lane types of the "AVX2+FMA" kernel set: 128-bit vectors (4-lane) and
-// 256-bit vectors (8-lane and first-pass kernels); the 1-lane kernels run
-// on Lane1 of kernel_templates.h, whose fmaf is one instruction here.
+// Lane types of the "AVX2+FMA" kernel set: 128-bit vectors with fused
+// multiply-add (4-lane, sse_lanes.h) and 256-bit vectors (8-lane and
+// first-pass kernels); the 1-lane kernels run on Lane1 of
+// kernel_templates.h, whose fmaf is one instruction here.
 // Include only from files built with -mavx2 -mfma (names ending in _avx2.cpp).
 #pragma once
 
 #include <immintrin.h>
 
 #include "fft/kernel_templates.h"
+#include "fft/sse_lanes.h"
 
 namespace qv {
 namespace {
 
-struct A4 {
-    using T = __m128;
-    static constexpr int W = 4;
-    static T load(const float* p) { return _mm_loadu_ps(p); }
-    static void store(float* p, T v) { _mm_storeu_ps(p, v); }
-    static T loadReversed(const float* p) {
-        return _mm_shuffle_ps(load(p), load(p), _MM_SHUFFLE(0, 1, 2, 3));
-    }
-    static void storeReversed(float* p, T v) { store(p, _mm_shuffle_ps(v, v, _MM_SHUFFLE(0, 1, 2, 3))); }
-    static void loadPairs(const float* p, T& re, T& im) {
-        const T a = _mm_loadu_ps(p);
-        const T b = _mm_loadu_ps(p + 4);
-        re = _mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0));
-        im = _mm_shuffle_ps(a, b, _MM_SHUFFLE(3, 1, 3, 1));
-    }
-    static void storePairs(float* p, T re, T im) {
-        _mm_storeu_ps(p, _mm_unpacklo_ps(re, im));
-        _mm_storeu_ps(p + 4, _mm_unpackhi_ps(re, im));
-    }
-    static T set1(float v) { return _mm_set1_ps(v); }
-    static T add(T a, T b) { return _mm_add_ps(a, b); }
-    static T sub(T a, T b) { return _mm_sub_ps(a, b); }
-    static T mul(T a, T b) { return _mm_mul_ps(a, b); }
-    static T neg(T a) { return _mm_xor_ps(a, _mm_set1_ps(-0.0f)); }
-    static T fma(T a, T b, T c) { return _mm_fmadd_ps(a, b, c); }
-    template <int R> static void storeRows(const T* y, float* dst) {
-        alignas(16) float tmp[R][4];
-        for (int k = 0; k < R; ++k) _mm_store_ps(tmp[k], y[k]);
-        for (int j = 0; j < 4; ++j)
-            for (int k = 0; k < R; ++k) dst[R * j + k] = tmp[k][j];
-    }
-};
+using A4 = Sse4Lane<true>;
 
 struct A8 {
     using T = __m256;

@@ -33,8 +33,9 @@ public:
     FftPlan& operator=(const FftPlan&) = delete;
 
     // Builds the plan for n points on the back end that `mode` selects
-    // (2 scalar, anything else AVX2+FMA where the processor has it). True at
-    // once, changing nothing, when already built for the same n and mode.
+    // (backendForMode: 2 scalar, 4 SSE2, anything else the widest set the
+    // processor runs). True at once, changing nothing, when already built
+    // for the same n and mode.
     bool init(uint32_t n, uint8_t mode);
     void freeBuffers();
 

@@ -9,7 +9,8 @@
 //   void storePairs(float*, T re, T im)
 //   T set1(float)                                  broadcast
 //   T add(T, T), sub(T, T), mul(T, T), neg(T)      one rounding each; neg flips the sign bit
-//   T fma(T a, T b, T c)                           a * b + c with one rounding
+//   T fma(T a, T b, T c)                           a * b + c: one rounding where the lanes
+//                                                  fuse, else the product rounded first (SSE2)
 //   void storeRows<R>(const T* y, float* dst)      dst[R * j + k] = lane j of y[k]
 //
 // A numerics policy N fixes the roundings that differ between kernel families:

@@ -31,7 +31,8 @@ bool RealFft::init(uint32_t n, uint8_t newMode) {
         plan.freeBuffers();
         return false;
     }
-    if (!plan.init(n / 2, newMode == 2 ? 2 : 1)) return false;
+    const bool ownBackend = newMode == kFftModeScalar || newMode == kFftModeSse2;
+    if (!plan.init(n / 2, ownBackend ? newMode : 1)) return false;
     const FftBackend* backend = backendForMode(newMode);
     twiddles = static_cast<float*>(std::aligned_alloc(64, twiddleBytes(n)));
     work = static_cast<float*>(std::aligned_alloc(64, workBytes(n)));

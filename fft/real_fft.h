@@ -18,9 +18,10 @@ public:
     RealFft(const RealFft&) = delete;
     RealFft& operator=(const RealFft&) = delete;
 
-    // Prepares the transform for n real points; mode 2 runs the portable
-    // kernels, any other mode the AVX2+FMA ones where the processor has
-    // them. False (and empty) for n < 2, odd n or n/2 not 2-3-5-smooth.
+    // Prepares the transform for n real points on the back end of `mode`
+    // (backendForMode: 2 portable, 4 SSE2, any other the widest set the
+    // processor runs). False (and empty) for n < 2, odd n or n/2 not
+    // 2-3-5-smooth.
     bool init(uint32_t n, uint8_t mode);
     // Packed half spectrum of n samples, unscaled. Nothing when not built.
     void forward(const float* input, float* outRe, float* outIm);

@@ -17,7 +17,8 @@ TEST(FftConcurrency, SeparateTransformsOnThreadsGiveTheSameBits) {
         std::vector<float> expectRe, expectIm, gotRe, gotIm;
     };
     std::vector<Job> jobs = {{4096, 0, {}, {}, {}, {}}, {4096, 2, {}, {}, {}, {}}, {480, 0, {}, {}, {}, {}},
-                             {8192, 0, {}, {}, {}, {}}, {96, 2, {}, {}, {}, {}},   {1000, 3, {}, {}, {}, {}}};
+                             {8192, 0, {}, {}, {}, {}}, {96, 2, {}, {}, {}, {}},   {1000, 3, {}, {}, {}, {}},
+                             {4096, 4, {}, {}, {}, {}}, {480, 4, {}, {}, {}, {}}};
     for (Job& j : jobs) {
         qv::RealFft fft;
         ASSERT_TRUE(fft.init(j.n, j.mode));
@@ -32,6 +33,7 @@ TEST(FftConcurrency, SeparateTransformsOnThreadsGiveTheSameBits) {
             // Each thread builds its own transform and asks for the tables itself.
             (void)qv::getAvx2FmaBackend();
             (void)qv::getScalarBackend();
+            (void)qv::getSse2Backend();
             qv::RealFft fft;
             if (!fft.init(j.n, j.mode)) return;
             const std::vector<float> x = fft_test::randomFloats(j.n, j.n);

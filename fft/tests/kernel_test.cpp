@@ -151,6 +151,8 @@ std::vector<FamilySet> familySets() {
     return {
         {"scalar one-lane", qv::scalarKernelsAnyStride, {1, 2, 3, 5, 6, 7}, false},
         {"scalar four-lane", qv::scalarKernelsStride4, {4, 8, 12}, false},
+        {"sse2 1-lane", qv::sse2KernelsAnyStride, {1, 2, 3, 5, 6, 7, 10}, false},
+        {"sse2 4-lane", qv::sse2KernelsStride4, {4, 8, 12}, false},
         {"avx2 1-lane", qv::avx2KernelsAnyStride, {1, 2, 3, 5, 6, 7, 10}, true},
         {"avx2 4-lane", qv::avx2KernelsStride4, {4, 12, 8}, true},
         {"avx2 8-lane", qv::avx2KernelsStride8, {8, 16, 24}, true},
@@ -201,7 +203,8 @@ TEST(FftKernels, FamiliesMatchTheStageFormula) {
 
 // Families that must agree bit for bit on a stride every family accepts:
 // all AVX2 families for radix 2, 4, 5 and 8; the AVX2 4-lane and 8-lane
-// radix-3 kernels; both scalar families for radix 8.
+// radix-3 kernels; both scalar families for radix 8; both SSE2 families
+// for every radix.
 TEST(FftKernels, FamiliesAgreeBitForBitWhereRequired) {
     const bool avx2 = fft_test::cpuHasAvx2Fma();
     struct Case {
@@ -216,6 +219,11 @@ TEST(FftKernels, FamiliesAgreeBitForBitWhereRequired) {
         {8, {qv::avx2KernelsAnyStride, qv::avx2KernelsStride4, qv::avx2KernelsStride8}, true},
         {3, {qv::avx2KernelsStride4, qv::avx2KernelsStride8}, true},
         {8, {qv::scalarKernelsAnyStride, qv::scalarKernelsStride4}, false},
+        {2, {qv::sse2KernelsAnyStride, qv::sse2KernelsStride4}, false},
+        {3, {qv::sse2KernelsAnyStride, qv::sse2KernelsStride4}, false},
+        {4, {qv::sse2KernelsAnyStride, qv::sse2KernelsStride4}, false},
+        {5, {qv::sse2KernelsAnyStride, qv::sse2KernelsStride4}, false},
+        {8, {qv::sse2KernelsAnyStride, qv::sse2KernelsStride4}, false},
     };
     for (const Case& c : cases) {
         if (c.avx2 && !avx2) continue;
@@ -240,14 +248,17 @@ struct FirstPassSet {
     uint32_t radix;
     const FftKernel* oneLane; // the family that serves the same pass with m = 1
     bool avx2;
+    bool matchesOneLane; // the same values as oneLane with the plan's twiddles
 };
 
 std::vector<FirstPassSet> firstPassSets() {
     return {
-        {"scalar first-pass", qv::scalarFirstPassRadix4, 4, qv::scalarKernelsAnyStride, false},
-        {"scalar first-pass", qv::scalarFirstPassRadix8, 8, qv::scalarKernelsAnyStride, false},
-        {"avx2 first-pass", qv::avx2FirstPassRadix4, 4, qv::avx2KernelsAnyStride, true},
-        {"avx2 first-pass", qv::avx2FirstPassRadix8, 8, qv::avx2KernelsAnyStride, true},
+        {"scalar first-pass", qv::scalarFirstPassRadix4, 4, qv::scalarKernelsAnyStride, false, false},
+        {"scalar first-pass", qv::scalarFirstPassRadix8, 8, qv::scalarKernelsAnyStride, false, false},
+        {"sse2 first-pass", qv::sse2FirstPassRadix4, 4, qv::sse2KernelsAnyStride, false, true},
+        {"sse2 first-pass", qv::sse2FirstPassRadix8, 8, qv::sse2KernelsAnyStride, false, true},
+        {"avx2 first-pass", qv::avx2FirstPassRadix4, 4, qv::avx2KernelsAnyStride, true, true},
+        {"avx2 first-pass", qv::avx2FirstPassRadix8, 8, qv::avx2KernelsAnyStride, true, true},
     };
 }
 
@@ -278,7 +289,7 @@ TEST(FftKernels, FirstPassMatchesTheStageFormulaWithGroupZeroTwiddles) {
                         first = y;
                     else
                         EXPECT_TRUE(sameBits(y, first)) << "interleaved input changes the values";
-                    if (set.avx2) {
+                    if (set.matchesOneLane) {
                         // With the plan's (1, -0) entries the 1-lane kernel's values
                         // come out, up to the sign of a zero.
                         const std::vector<cd> a = runKernel(k, x, 1, l, f, plain, 0);
@@ -386,6 +397,15 @@ TEST(FftKernels, ChainedStagesGiveTheTransform) {
          {qv::avx2FirstPassRadix4, qv::avx2KernelsStride4, qv::avx2KernelsStride8},
          true},
         {"avx2 64", {8, 8}, {qv::avx2FirstPassRadix8, qv::avx2KernelsStride8}, true},
+        {"sse2 48",
+         {4, 4, 3},
+         {qv::sse2FirstPassRadix4, qv::sse2KernelsStride4, qv::sse2KernelsStride4},
+         false},
+        {"sse2 64", {8, 8}, {qv::sse2FirstPassRadix8, qv::sse2KernelsStride4}, false},
+        {"sse2 30",
+         {3, 5, 2},
+         {qv::sse2KernelsAnyStride, qv::sse2KernelsAnyStride, qv::sse2KernelsAnyStride},
+         false},
     };
     for (const Chain& c : chains) {
         if (c.avx2 && !avx2) continue;
@@ -400,8 +420,10 @@ TEST(FftKernels, ChainedStagesGiveTheTransform) {
                 const uint32_t r = c.radices[s];
                 const uint64_t l = n / (m * r);
                 const Flags f{inverse, false, false};
-                const bool firstPass = s == 0 && (c.tables[0] == qv::avx2FirstPassRadix4 ||
-                                                  c.tables[0] == qv::avx2FirstPassRadix8);
+                const bool firstPass =
+                    s == 0 &&
+                    (c.tables[0] == qv::avx2FirstPassRadix4 || c.tables[0] == qv::avx2FirstPassRadix8 ||
+                     c.tables[0] == qv::sse2FirstPassRadix4 || c.tables[0] == qv::sse2FirstPassRadix8);
                 const FftKernel k = firstPass ? c.tables[0][qv::firstPassPosition(inverse, false)]
                                               : member(c.tables[s], r, f);
                 data = runKernel(k, data, m, l, f, makeTwiddles(r, l), 0);

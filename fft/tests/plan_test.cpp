@@ -19,38 +19,67 @@ using qv::FftKernel;
 
 TEST(FftBackend, ModeSelectsTableAndNamesAreSet) {
     const qv::FftBackend* avx = qv::getAvx2FmaBackend();
+    const qv::FftBackend* sse2 = qv::getSse2Backend();
     const qv::FftBackend* scalar = qv::getScalarBackend();
     EXPECT_EQ(avx, qv::getAvx2FmaBackend());
+    EXPECT_EQ(sse2, qv::getSse2Backend());
     EXPECT_STREQ(avx->name, "AVX2+FMA");
+    EXPECT_STREQ(sse2->name, "SSE2");
     EXPECT_STREQ(scalar->name, "scalar");
     EXPECT_EQ(avx->firstPassThreshold, 8);
+    EXPECT_EQ(sse2->firstPassThreshold, 4);
     EXPECT_EQ(scalar->firstPassThreshold, 4);
-    const qv::FftBackend* runnable = qv::avx2FmaUsable() ? avx : scalar;
-    for (int mode : {0, 1, 3, 255}) EXPECT_EQ(qv::backendForMode(uint8_t(mode)), runnable) << mode;
-    EXPECT_EQ(qv::backendForMode(2), scalar);
+    const qv::FftKernelSet set = qv::runnableKernelSet();
+    const qv::FftBackend* runnable = set == qv::FftKernelSet::Avx2Fma ? avx
+                                     : set == qv::FftKernelSet::Sse2  ? sse2
+                                                                      : scalar;
+    EXPECT_EQ(qv::avx2FmaUsable(), set == qv::FftKernelSet::Avx2Fma);
+    for (int mode : {0, 1, 3, 5, 255}) EXPECT_EQ(qv::backendForMode(uint8_t(mode)), runnable) << mode;
+    EXPECT_EQ(qv::backendForMode(qv::kFftModeScalar), scalar);
+    EXPECT_EQ(qv::backendForMode(qv::kFftModeSse2), set == qv::FftKernelSet::Scalar ? scalar : sse2);
 }
 
-// The processor check: AVX2 and FMA both needed, the environment switch wins.
-TEST(FftBackend, Avx2NeedsBothFeaturesAndNoForceSwitch) {
+// The processor check: AVX2 needs AVX2 and FMA, SSE2 needs SSE2; the
+// environment switches cap the choice, the scalar one winning.
+TEST(FftBackend, KernelSetFollowsFeaturesAndForceSwitches) {
+    using Set = qv::FftKernelSet;
     struct Case {
-        bool avx2, fma;
-        const char* env;
-        bool usable;
+        bool sse2, avx2, fma;
+        const char* forceScalar;
+        const char* forceSse2;
+        Set set;
     };
     const Case cases[] = {
-        {true, true, nullptr, true},   {true, true, "", true},         {true, true, "0", true},
-        {true, true, "1", false},      {true, true, "yes", false},     {false, true, nullptr, false},
-        {true, false, nullptr, false}, {false, false, nullptr, false},
+        {true, true, true, nullptr, nullptr, Set::Avx2Fma},
+        {true, true, true, "", nullptr, Set::Avx2Fma},
+        {true, true, true, "0", "0", Set::Avx2Fma},
+        {true, true, true, "1", nullptr, Set::Scalar},
+        {true, true, true, "yes", nullptr, Set::Scalar},
+        {true, false, true, nullptr, nullptr, Set::Sse2},
+        {true, true, false, nullptr, nullptr, Set::Sse2},
+        {true, false, false, nullptr, nullptr, Set::Sse2},
+        {true, true, true, nullptr, "1", Set::Sse2},
+        {true, true, true, "", "yes", Set::Sse2},
+        {true, true, true, "1", "1", Set::Scalar},
+        {true, false, false, "1", nullptr, Set::Scalar},
+        {false, false, false, nullptr, nullptr, Set::Scalar},
+        {false, true, true, nullptr, "1", Set::Scalar},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(qv::decideAvx2FmaUsable(c.avx2, c.fma, c.env), c.usable)
-            << c.avx2 << c.fma << (c.env ? c.env : "(unset)");
-    const char* env = std::getenv("KMO_FFT_FORCE_SCALAR");
-    if (env != nullptr && std::strcmp(env, "1") == 0) {
-        EXPECT_FALSE(qv::avx2FmaUsable());
-        qv::FftPlan plan;
-        ASSERT_TRUE(plan.init(4096, 0));
+        EXPECT_EQ(qv::decideKernelSet(c.sse2, c.avx2, c.fma, c.forceScalar, c.forceSse2), c.set)
+            << c.sse2 << c.avx2 << c.fma << " " << (c.forceScalar ? c.forceScalar : "(unset)") << " "
+            << (c.forceSse2 ? c.forceSse2 : "(unset)");
+    // The test programs run once more with each switch set (see fft.cmake).
+    const char* forceScalar = std::getenv("KMO_FFT_FORCE_SCALAR");
+    const char* forceSse2 = std::getenv("KMO_FFT_FORCE_SSE2");
+    qv::FftPlan plan;
+    ASSERT_TRUE(plan.init(4096, 0));
+    if (forceScalar != nullptr && std::strcmp(forceScalar, "1") == 0) {
+        EXPECT_EQ(qv::runnableKernelSet(), Set::Scalar);
         EXPECT_EQ(plan.stages[0].kernels[0][1].kernel, qv::scalarFirstPassRadix8[2]);
+    } else if (forceSse2 != nullptr && std::strcmp(forceSse2, "1") == 0) {
+        EXPECT_EQ(qv::runnableKernelSet(), Set::Sse2);
+        EXPECT_EQ(plan.stages[0].kernels[0][1].kernel, qv::sse2FirstPassRadix8[2]);
     }
 }
 
@@ -69,6 +98,11 @@ TEST(FftBackend, ChooserPicksFamilyByStride) {
         EXPECT_EQ(chooseKernelScalar(4, m, false, false, false, false), qv::scalarKernelsStride4[23]);
     for (uint64_t m : {1, 2, 3, 5, 6, 10})
         EXPECT_EQ(chooseKernelScalar(4, m, false, false, false, false), qv::scalarKernelsAnyStride[23]);
+    // SSE2: multiples of 4 -> 4-lane, the rest -> 1-lane.
+    for (uint64_t m : {4, 8, 12, 16})
+        EXPECT_EQ(qv::chooseKernelSse2(4, m, false, false, false, false), qv::sse2KernelsStride4[23]);
+    for (uint64_t m : {1, 2, 3, 5, 6, 10})
+        EXPECT_EQ(qv::chooseKernelSse2(4, m, false, false, false, false), qv::sse2KernelsAnyStride[23]);
     // Flag positions: (1,1,1) first ... (0,0,0) last, radices in order 2, 3, 4, 5, 8.
     EXPECT_EQ(chooseKernelAvx2(8, 1, false, true, true, true), qv::avx2KernelsAnyStride[32]);
     EXPECT_EQ(chooseKernelAvx2(8, 1, false, false, true, false), qv::avx2KernelsAnyStride[37]);
@@ -77,6 +111,7 @@ TEST(FftBackend, ChooserPicksFamilyByStride) {
     for (uint32_t r : {0, 1, 6, 7, 16}) {
         EXPECT_EQ(chooseKernelAvx2(r, 8, false, false, false, false), nullptr) << r;
         EXPECT_EQ(chooseKernelScalar(r, 1, false, false, false, false), nullptr) << r;
+        EXPECT_EQ(qv::chooseKernelSse2(r, 4, false, false, false, false), nullptr) << r;
     }
     // First pass: radix 8 -> radix-8 set, any other radix -> radix-4 set;
     // m and lastStage are ignored.
@@ -86,6 +121,8 @@ TEST(FftBackend, ChooserPicksFamilyByStride) {
             EXPECT_EQ(chooseKernelAvx2(3, m, true, false, true, last), qv::avx2FirstPassRadix4[2]);
             EXPECT_EQ(chooseKernelScalar(8, m, true, false, false, last), qv::scalarFirstPassRadix8[3]);
             EXPECT_EQ(chooseKernelScalar(3, m, true, true, true, last), qv::scalarFirstPassRadix4[0]);
+            EXPECT_EQ(qv::chooseKernelSse2(8, m, true, false, true, last), qv::sse2FirstPassRadix8[2]);
+            EXPECT_EQ(qv::chooseKernelSse2(4, m, true, true, false, last), qv::sse2FirstPassRadix4[1]);
         }
 }
 
@@ -193,6 +230,12 @@ TEST(FftPlan, FirstPassDependsOnBackendThreshold) {
     EXPECT_EQ(plan.stages[0].kernels[1][0].kernel, qv::scalarFirstPassRadix4[1]);
     ASSERT_TRUE(plan.init(4096, 2));
     EXPECT_EQ(plan.stages[0].kernels[0][1].kernel, qv::scalarFirstPassRadix8[2]);
+    if (qv::runnableKernelSet() != qv::FftKernelSet::Scalar) {
+        ASSERT_TRUE(plan.init(16, qv::kFftModeSse2));
+        EXPECT_EQ(plan.stages[0].kernels[0][1].kernel, qv::sse2FirstPassRadix4[2]);
+        ASSERT_TRUE(plan.init(8, qv::kFftModeSse2)); // 8 = 8: l = 1 is below the threshold
+        EXPECT_EQ(plan.stages[0].kernels[0][1].kernel, qv::sse2KernelsAnyStride[32 + 5]);
+    }
     if (qv::avx2FmaUsable()) {
         ASSERT_TRUE(plan.init(16, 0));
         EXPECT_EQ(plan.stages[0].kernels[0][1].kernel, qv::avx2KernelsAnyStride[16 + 5]);
@@ -285,7 +328,7 @@ TEST(FftPlan, RunsMatchTheDft) {
                               24,   25,   27,   30,   32,   36,   40,   45,    48,    60,    64,   80,  96,
                               100,  120,  125,  128,  144,  240,  256,  320,   360,   500,   512,  640, 960,
                               1000, 1024, 1536, 2048, 2700, 4096, 8192, 15625, 16384, 32768, 65536};
-    for (uint8_t mode : {uint8_t(0), uint8_t(2)})
+    for (uint8_t mode : {uint8_t(0), qv::kFftModeScalar, qv::kFftModeSse2})
         for (uint32_t n : sizes) {
             SCOPED_TRACE(std::to_string(n) + " mode " + std::to_string(mode));
             qv::FftPlan plan;

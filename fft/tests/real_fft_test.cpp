@@ -15,7 +15,7 @@ namespace {
 
 using fft_test::cd;
 
-constexpr uint8_t kModes[] = {0, 2};
+constexpr uint8_t kModes[] = {0, qv::kFftModeScalar, qv::kFftModeSse2};
 
 TEST(RealFft, InitRejectsUnsupportedSizes) {
     for (uint32_t n : {0u, 1u, 3u, 14u, 22u, 4095u, 2u * 49u}) {
@@ -141,26 +141,29 @@ TEST(RealFft, AgreesWithDoubleTransform) {
     }
 }
 
-// Both back ends agree up to rounding on the same transform.
+// The back ends agree up to rounding on the same transform: the default
+// mode's and the SSE2 one against the portable kernels.
 TEST(RealFft, BackendsAgree) {
-    if (!qv::avx2FmaUsable()) GTEST_SKIP() << "no AVX2+FMA";
-    for (uint32_t n : {16u, 480u, 3840u, 65536u}) {
-        qv::RealFft a, b;
-        ASSERT_TRUE(a.init(n, 0));
-        ASSERT_TRUE(b.init(n, 2));
-        const std::vector<float> x = fft_test::randomFloats(n, 9);
-        std::vector<float> ar(n / 2), ai(n / 2), br(n / 2), bi(n / 2);
-        a.forward(x.data(), ar.data(), ai.data());
-        b.forward(x.data(), br.data(), bi.data());
-        for (uint32_t k = 0; k < n / 2; ++k) {
-            ASSERT_NEAR(ar[k], br[k], 1e-6 * std::sqrt(double(n)) * 4) << n << " " << k;
-            ASSERT_NEAR(ai[k], bi[k], 1e-6 * std::sqrt(double(n)) * 4) << n << " " << k;
+    for (uint8_t mode : {uint8_t(0), qv::kFftModeSse2})
+        for (uint32_t n : {16u, 480u, 3840u, 65536u}) {
+            if (qv::backendForMode(mode) == qv::getScalarBackend()) continue;
+            SCOPED_TRACE(mode);
+            qv::RealFft a, b;
+            ASSERT_TRUE(a.init(n, mode));
+            ASSERT_TRUE(b.init(n, qv::kFftModeScalar));
+            const std::vector<float> x = fft_test::randomFloats(n, 9);
+            std::vector<float> ar(n / 2), ai(n / 2), br(n / 2), bi(n / 2);
+            a.forward(x.data(), ar.data(), ai.data());
+            b.forward(x.data(), br.data(), bi.data());
+            for (uint32_t k = 0; k < n / 2; ++k) {
+                ASSERT_NEAR(ar[k], br[k], 1e-6 * std::sqrt(double(n)) * 4) << n << " " << k;
+                ASSERT_NEAR(ai[k], bi[k], 1e-6 * std::sqrt(double(n)) * 4) << n << " " << k;
+            }
         }
-    }
 }
 
 TEST(SpectrumProducts, BinZeroIsRealTimesRealAndOthersAreComplex) {
-    std::vector<const qv::FftBackend*> backends = {qv::getScalarBackend()};
+    std::vector<const qv::FftBackend*> backends = {qv::getScalarBackend(), qv::getSse2Backend()};
     if (qv::avx2FmaUsable()) backends.push_back(qv::getAvx2FmaBackend());
     for (const qv::FftBackend* be : backends) {
         SCOPED_TRACE(be->name);
