@@ -114,15 +114,16 @@ void SpectrumAnalyzerProcessor::buildWindow(SpectrumWorkerState& state, int32_t 
     state.plan->init(uint32_t(n), 0);
 }
 
+// The unscaled spectrum's amplitudes scaled 1/n in one pass, then single-
+// sided levels: the inner bins count twice (their mirror bins' share).
 void SpectrumAnalyzerProcessor::writeLevels(SpectrumFrame& frame, const float* spectrum, int32_t n) {
     const int32_t h = n / 2;
-    const float* re = spectrum;
-    const float* im = spectrum + h;
     frame.bins.resize(size_t(h) + 1);
-    frame.bins[0] = levelDb(std::fabs(re[0]));
-    for (int32_t k = 1; k < h; ++k)
-        frame.bins[size_t(k)] = levelDb(2.0f * std::sqrt(re[k] * re[k] + im[k] * im[k]));
-    frame.bins[size_t(h)] = levelDb(std::fabs(im[0]));
+    float* bins = frame.bins.data();
+    packedAmplitudes(spectrum, spectrum + h, uint64_t(h), 1.0f / float(n), bins);
+    bins[0] = levelDb(bins[0]);
+    for (int32_t k = 1; k < h; ++k) bins[k] = levelDb(2.0f * bins[k]);
+    bins[h] = levelDb(bins[h]);
 }
 
 bool SpectrumAnalyzerProcessor::analyzeNext(SpectrumWorkerState& state) {
@@ -141,10 +142,12 @@ bool SpectrumAnalyzerProcessor::analyzeNext(SpectrumWorkerState& state) {
     SpectrumFrame& frame = *frames_[writeIndex_];
     frame.n = n;
     frame.sampleRate = rate;
-    for (int32_t i = 0; i < n; ++i)
-        state.input[size_t(i)] = ring_[uint64_t(start + i) & kRingMask] * state.window[size_t(i)];
+    // The newest n samples lie in at most two runs of the ring.
+    const uint64_t first = uint64_t(start) & kRingMask;
+    const uint64_t run = std::min<uint64_t>(uint64_t(n), kRingSize - first);
+    multiplyFloats(ring_.get() + first, state.window.data(), state.input.data(), run);
+    multiplyFloats(ring_.get(), state.window.data() + run, state.input.data() + run, uint64_t(n) - run);
     state.plan->forward(state.input.data(), state.spectrum.data(), state.spectrum.data() + n / 2);
-    scaleFloats(state.spectrum.data(), 1.0f / float(n), uint64_t(n));
     writeLevels(frame, state.spectrum.data(), n);
     {
         std::lock_guard<std::mutex> lock(framesMutex_);

@@ -1,8 +1,13 @@
 #include "fft/real_fft.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "fft/fft_backend.h"
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace qv {
 
@@ -87,6 +92,36 @@ void RealFft::inverse(const float* inRe, const float* inIm, float* output, float
 
 void scaleFloats(float* values, float x, uint64_t count) {
     for (uint64_t k = 0; k < count; ++k) values[k] = x * values[k];
+}
+
+// Four at a time where SSE2 is there (the same roundings as the single
+// steps: every operation is correctly rounded in both), the rest one by one.
+void multiplyFloats(const float* a, const float* b, float* out, uint64_t count) {
+    uint64_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= count; k += 4)
+        _mm_storeu_ps(out + k, _mm_mul_ps(_mm_loadu_ps(a + k), _mm_loadu_ps(b + k)));
+#endif
+    for (; k < count; ++k) out[k] = a[k] * b[k];
+}
+
+void packedAmplitudes(const float* re, const float* im, uint64_t half, float scale, float* amplitude) {
+    const float dc = scale * re[0], nyquist = scale * im[0];
+    uint64_t k = 1;
+#if defined(__SSE2__)
+    const __m128 s = _mm_set1_ps(scale);
+    for (; k + 4 <= half; k += 4) {
+        const __m128 r = _mm_mul_ps(s, _mm_loadu_ps(re + k));
+        const __m128 i = _mm_mul_ps(s, _mm_loadu_ps(im + k));
+        _mm_storeu_ps(amplitude + k, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(r, r), _mm_mul_ps(i, i))));
+    }
+#endif
+    for (; k < half; ++k) {
+        const float r = scale * re[k], i = scale * im[k];
+        amplitude[k] = std::sqrt(r * r + i * i);
+    }
+    amplitude[0] = std::fabs(dc);
+    amplitude[half] = std::fabs(nyquist);
 }
 
 } // namespace qv

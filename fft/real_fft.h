@@ -47,4 +47,13 @@ public:
 // values[k] *= x for k < count.
 void scaleFloats(float* values, float x, uint64_t count);
 
+// out[k] = a[k] * b[k] for k < count (out may be a or b).
+void multiplyFloats(const float* a, const float* b, float* out, uint64_t count);
+
+// Amplitudes of a packed half spectrum of `half` bins (half >= 1), scaled:
+// amplitude[0] = |scale re[0]| (DC), amplitude[half] = |scale im[0]|
+// (Nyquist), and for 0 < k < half, with r = scale re[k], i = scale im[k]:
+// amplitude[k] = sqrt(r r + i i), each step rounded to float as written.
+void packedAmplitudes(const float* re, const float* im, uint64_t half, float scale, float* amplitude);
+
 } // namespace qv

@@ -104,6 +104,29 @@ TEST(SpectrumProcessor, TheSecondChannelNeverChangesAFrame) {
     EXPECT_EQ(a.takeLatestFrame()->bins, b.takeLatestFrame()->bins);
 }
 
+// A window that runs over the end of the ring reads the newest samples in
+// order: the frame is the one of the same samples fed to a fresh processor,
+// wherever the ring's end falls in the window.
+TEST(SpectrumProcessor, AWindowAcrossTheRingEndGivesTheSameFrame) {
+    const int32_t n = 8192;
+    const std::vector<float> x = kmo_test::sine(size_t(n), 0.0371, 0.8, 0.3);
+    SpectrumAnalyzerProcessor fresh;
+    SpectrumWorkerState freshState;
+    feed(fresh, x);
+    ASSERT_TRUE(fresh.analyzeNext(freshState));
+    const std::vector<float> want = fresh.takeLatestFrame()->bins;
+    for (uint32_t before :
+         {SpectrumAnalyzerProcessor::kRingSize - 1u, SpectrumAnalyzerProcessor::kRingSize - 4096u,
+          SpectrumAnalyzerProcessor::kRingSize - 8191u}) {
+        SpectrumAnalyzerProcessor p;
+        SpectrumWorkerState state;
+        feed(p, std::vector<float>(before, 0.5f));
+        feed(p, x);
+        ASSERT_TRUE(p.analyzeNext(state)) << before;
+        EXPECT_EQ(p.takeLatestFrame()->bins, want) << before;
+    }
+}
+
 TEST(SpectrumProcessor, NonFiniteAndHugeSamplesAreMadeSafe) {
     struct Case {
         float in;

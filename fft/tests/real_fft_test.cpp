@@ -211,4 +211,49 @@ TEST(ScaleFloats, ScalesInPlace) {
     qv::scaleFloats(nullptr, 2.0f, 0);
 }
 
+// Counts around the vector width, so the one-by-one tail is covered too;
+// the products are those of single steps, also written over an operand.
+TEST(MultiplyFloats, ProductsOfSingleSteps) {
+    for (uint64_t count : {0u, 1u, 3u, 4u, 5u, 8u, 11u}) {
+        const std::vector<float> a = fft_test::randomFloats(count + 1, 4),
+                                 b = fft_test::randomFloats(count + 1, 5);
+        std::vector<float> out(count + 1, 7.0f), inPlace = a;
+        qv::multiplyFloats(a.data(), b.data(), out.data(), count);
+        qv::multiplyFloats(inPlace.data(), b.data(), inPlace.data(), count);
+        for (uint64_t k = 0; k < count; ++k) {
+            EXPECT_EQ(out[k], a[k] * b[k]) << count << " " << k;
+            EXPECT_EQ(inPlace[k], a[k] * b[k]) << count << " " << k;
+        }
+        EXPECT_EQ(out[count], 7.0f) << "written past the end";
+    }
+}
+
+// DC and Nyquist from the packed bin 0, the inner bins as the formula
+// rounds them, for half sizes around the vector width; scaling by a power
+// of two keeps tiny and huge parts (no overflow of the squares).
+TEST(PackedAmplitudes, DcNyquistAndInnerBinsAsWritten) {
+    for (uint64_t half : {1u, 2u, 4u, 5u, 6u, 9u, 16u}) {
+        std::vector<float> re = fft_test::randomFloats(half, 6), im = fft_test::randomFloats(half, 7);
+        re[0] = -3.0f;
+        im[0] = -0.5f;
+        if (half > 2) {
+            re[1] = 1e20f; // squared, 1e40 overflows float; scaled first it does not
+            im[2] = -1e-30f;
+        }
+        const float scale = 1.0f / 1024.0f;
+        std::vector<float> amp(half + 2, 9.0f);
+        qv::packedAmplitudes(re.data(), im.data(), half, scale, amp.data());
+        EXPECT_EQ(amp[0], 3.0f * scale) << half;
+        EXPECT_EQ(amp[half], 0.5f * scale) << half;
+        for (uint64_t k = 1; k < half; ++k) {
+            const float r = scale * re[k], i = scale * im[k];
+            EXPECT_EQ(amp[k], std::sqrt(r * r + i * i)) << half << " " << k;
+        }
+        if (half > 2) {
+            EXPECT_NEAR(amp[1], 1e20 / 1024.0, 1e20 / 1024.0 * 1e-6);
+        }
+        EXPECT_EQ(amp[half + 1], 9.0f) << "written past the end";
+    }
+}
+
 } // namespace
