@@ -11,20 +11,7 @@ namespace {
 constexpr KernelFamily kAnyStride = makeFamily<Lane1, Avx2OneLane>();
 constexpr KernelFamily kStride4 = makeFamily<A4, Avx2Vector>();
 constexpr KernelFamily kStride8 = makeFamily<A8, Avx2Vector>();
-
-struct FirstPassTables {
-    FftKernel radix4[4]{};
-    FftKernel radix8[4]{};
-};
-
-constexpr FirstPassTables makeFirstPass() {
-    FirstPassTables t;
-    fillFirstPass<4, A8, Lane1, Avx2Vector>(t.radix4);
-    fillFirstPass<8, A8, Lane1, Avx2Vector>(t.radix8);
-    return t;
-}
-
-constexpr FirstPassTables kFirstPass = makeFirstPass();
+constexpr FirstPassKernels kFirstPass = makeFirstPass<A8, Lane1, Avx2Vector>();
 
 } // namespace
 

@@ -352,18 +352,19 @@ template <int R, class V, class N> constexpr void fillFamily(FftKernel* dst) {
     dst[7] = &familyKernel<R, V, N, false, false, false>;
 }
 
-// A family table: the eight members of radix 2, 3, 4, 5 and 8 in turn.
+// A family table: the eight members of radix 2, 3, 4, 5 and 8 in turn,
+// radix 5 and 8 on the numerics N58 (N unless given).
 struct KernelFamily {
     FftKernel member[40]{};
 };
 
-template <class V, class N> constexpr KernelFamily makeFamily() {
+template <class V, class N, class N58 = N> constexpr KernelFamily makeFamily() {
     KernelFamily f;
     fillFamily<2, V, N>(f.member + 0);
     fillFamily<3, V, N>(f.member + 8);
     fillFamily<4, V, N>(f.member + 16);
-    fillFamily<5, V, N>(f.member + 24);
-    fillFamily<8, V, N>(f.member + 32);
+    fillFamily<5, V, N58>(f.member + 24);
+    fillFamily<8, V, N58>(f.member + 32);
     return f;
 }
 
@@ -372,6 +373,19 @@ template <int R, class V, class S, class N> constexpr void fillFirstPass(FftKern
     dst[1] = &firstPassKernel<R, V, S, N, true, false>;
     dst[2] = &firstPassKernel<R, V, S, N, false, true>;
     dst[3] = &firstPassKernel<R, V, S, N, false, false>;
+}
+
+// The first-pass tables of one kernel set: radix 4 and radix 8.
+struct FirstPassKernels {
+    FftKernel radix4[4]{};
+    FftKernel radix8[4]{};
+};
+
+template <class V, class S, class N> constexpr FirstPassKernels makeFirstPass() {
+    FirstPassKernels t;
+    fillFirstPass<4, V, S, N>(t.radix4);
+    fillFirstPass<8, V, S, N>(t.radix8);
+    return t;
 }
 
 // Real forward post-pass and inverse pre-pass. The first

@@ -74,33 +74,15 @@ using OneLane = Numerics<TwistCosFused, true, false>;
 using FourLane = Numerics<TwistRoundedFirst, false, false>;
 
 constexpr KernelFamily kAnyStride = makeFamily<Lane1, OneLane>();
-
-struct Tables {
-    FftKernel stride4[40]{};
-    FftKernel first4[4]{};
-    FftKernel first8[4]{};
-};
-
-constexpr Tables makeTables() {
-    Tables t;
-    fillFamily<2, Lane4, FourLane>(t.stride4 + 0);
-    fillFamily<3, Lane4, FourLane>(t.stride4 + 8);
-    fillFamily<4, Lane4, FourLane>(t.stride4 + 16);
-    fillFamily<5, Lane4, OneLane>(t.stride4 + 24);
-    fillFamily<8, Lane4, OneLane>(t.stride4 + 32);
-    fillFirstPass<4, Lane4, Lane1, OneLane>(t.first4);
-    fillFirstPass<8, Lane4, Lane1, OneLane>(t.first8);
-    return t;
-}
-
-constexpr Tables kTables = makeTables();
+constexpr KernelFamily kStride4 = makeFamily<Lane4, FourLane, OneLane>();
+constexpr FirstPassKernels kFirstPass = makeFirstPass<Lane4, Lane1, OneLane>();
 
 } // namespace
 
 extern const FftKernel scalarKernelsAnyStride[40] = {KMO_FFT_COPY40(kAnyStride.member)};
-extern const FftKernel scalarKernelsStride4[40] = {KMO_FFT_COPY40(kTables.stride4)};
-extern const FftKernel scalarFirstPassRadix4[4] = {KMO_FFT_COPY4(kTables.first4)};
-extern const FftKernel scalarFirstPassRadix8[4] = {KMO_FFT_COPY4(kTables.first8)};
+extern const FftKernel scalarKernelsStride4[40] = {KMO_FFT_COPY40(kStride4.member)};
+extern const FftKernel scalarFirstPassRadix4[4] = {KMO_FFT_COPY4(kFirstPass.radix4)};
+extern const FftKernel scalarFirstPassRadix8[4] = {KMO_FFT_COPY4(kFirstPass.radix8)};
 
 void scalarRealForwardPostPass(const RealPassArgs* args) {
     realForwardPostPass<Lane4, Lane1>(args);

@@ -15,20 +15,7 @@ using Sse2Numerics = Numerics<TwistRoundedFirst, false, true>;
 
 constexpr KernelFamily kAnyStride = makeFamily<S1, Sse2Numerics>();
 constexpr KernelFamily kStride4 = makeFamily<S4, Sse2Numerics>();
-
-struct FirstPassTables {
-    FftKernel radix4[4]{};
-    FftKernel radix8[4]{};
-};
-
-constexpr FirstPassTables makeFirstPass() {
-    FirstPassTables t;
-    fillFirstPass<4, S4, S1, Sse2Numerics>(t.radix4);
-    fillFirstPass<8, S4, S1, Sse2Numerics>(t.radix8);
-    return t;
-}
-
-constexpr FirstPassTables kFirstPass = makeFirstPass();
+constexpr FirstPassKernels kFirstPass = makeFirstPass<S4, S1, Sse2Numerics>();
 
 } // namespace
 
