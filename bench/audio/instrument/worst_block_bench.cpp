@@ -31,10 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/instrument/ostrel_dsp.h"
 #include "audio/instrument/ostrel_dsp_impl.h"
-#include "audio/instrument_parameters.h"
-#include "audio/plugin_runtime.h"
+#include "bench/audio/instrument/program_stream.h"
 
 namespace {
 
@@ -137,15 +135,7 @@ struct Timeline {
 
 void renderLine(uint32_t program, int oversample, uint64_t timed, Timeline& line) {
     qva::PluginRuntime runtime;
-    if (!runtime.initialize(ostrel::pluginEntryPoints())) return;
-    runtime.setHostEditReader(false);
-    runtime.applyProgram(program, false);
-    runtime.setParameterFromHost(ostrel::kOversample, static_cast<float>(oversample));
-    qva::StreamSetup setup;
-    setup.sampleRate = kRate;
-    setup.maxBlock = kBlock;
-    setup.mainOutputs = 2;
-    runtime.prepareStream(setup);
+    if (!ostrel::bench::startProgram(runtime, program, static_cast<float>(oversample), kRate, kBlock)) return;
 
     std::vector<float> left(kBlock), right(kBlock);
     float* outs[2] = {left.data(), right.data()};
