@@ -19,7 +19,8 @@
 // The goal: the 99.9th-percentile block at most 1.5 x the mean block; the
 // run says per program whether it was met, and a summary follows the
 // table. KMO_WORST_BLOCK_SECONDS sets the seconds played per program (12
-// unless set); KMO_WORST_BLOCK_TRACE lists the blocks above 1.5 x the mean.
+// unless set); KMO_WORST_BLOCK_TRACE lists the blocks above 1.5 x the mean;
+// KMO_WORST_BLOCK_ATTACK times the first note's first second as well.
 // Run it pinned to one core.
 
 #include <benchmark/benchmark.h>
@@ -41,8 +42,10 @@ constexpr uint32_t kBlock = 128;
 constexpr double kGoalRatio = 1.5;
 constexpr uint64_t kBlocksPerChange = static_cast<uint64_t>(kRate) / kBlock; // 375: one second
 // The first note sounds for a second before the timing starts: its attack
-// is a note's start, not a change.
-constexpr uint64_t kWarmBlocks = kBlocksPerChange;
+// is a note's start, not a change. KMO_WORST_BLOCK_ATTACK times it too.
+uint64_t untimedBlocks() {
+    return std::getenv("KMO_WORST_BLOCK_ATTACK") ? 0 : kBlocksPerChange;
+}
 constexpr int kRenders = 3;
 
 int secondsPlayed() {
@@ -146,11 +149,12 @@ void renderLine(uint32_t program, int oversample, uint64_t timed, Timeline& line
     uint64_t changes = 0;
     int held = -1;
     long lastChange = 0;
-    for (uint64_t b = 0; b < kWarmBlocks + timed; ++b) {
+    const uint64_t untimed = untimedBlocks();
+    for (uint64_t b = 0; b < untimed + timed; ++b) {
         qva::EventRecord ev[2];
         uint32_t count = 0;
         // The first note at the first block, then one change a second.
-        if (b == 0 || (b >= kWarmBlocks && (b - kWarmBlocks) % kBlocksPerChange == 0)) {
+        if (b == 0 || (b >= untimed && (b - untimed) % kBlocksPerChange == 0)) {
             const uint8_t next = noteOf(changes);
             const uint32_t offset = static_cast<uint32_t>((changes * 37) % kBlock);
             ev[count++] = {offset, qva::kEventNoteOn, next, 0, 0, 0.8f};
@@ -164,10 +168,10 @@ void renderLine(uint32_t program, int oversample, uint64_t timed, Timeline& line
         runtime.process(nullptr, outs, kBlock, transport, ev, count, nullptr, 0);
         const double t1 = threadSeconds();
         benchmark::DoNotOptimize(left.data());
-        if (b < kWarmBlocks) continue;
-        line.cost[b - kWarmBlocks] = t1 - t0;
-        line.work[b - kWarmBlocks] = solverWork(runtime) - w0;
-        line.sinceChange[b - kWarmBlocks] = static_cast<long>(b) - lastChange;
+        if (b < untimed) continue;
+        line.cost[b - untimed] = t1 - t0;
+        line.work[b - untimed] = solverWork(runtime) - w0;
+        line.sinceChange[b - untimed] = static_cast<long>(b) - lastChange;
     }
 }
 
