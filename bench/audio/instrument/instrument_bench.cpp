@@ -15,10 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "audio/instrument/ostrel_dsp.h"
 #include "audio/instrument/ostrel_dsp_impl.h"
-#include "audio/instrument_parameters.h"
-#include "audio/plugin_runtime.h"
+#include "bench/audio/instrument/program_stream.h"
 
 namespace {
 
@@ -31,18 +29,10 @@ void renderProgram(benchmark::State& state) {
     const auto program = static_cast<uint32_t>(state.range(0));
     const auto oversample = static_cast<float>(state.range(1));
     qva::PluginRuntime runtime;
-    if (!runtime.initialize(ostrel::pluginEntryPoints())) {
+    if (!ostrel::bench::startProgram(runtime, program, oversample, kRate, kBlock)) {
         state.SkipWithError("runtime did not initialise");
         return;
     }
-    runtime.setHostEditReader(false);
-    runtime.applyProgram(program, false);
-    runtime.setParameterFromHost(ostrel::kOversample, oversample);
-    qva::StreamSetup setup;
-    setup.sampleRate = kRate;
-    setup.maxBlock = kBlock;
-    setup.mainOutputs = 2;
-    runtime.prepareStream(setup);
 
     std::vector<float> left(kBlock), right(kBlock);
     float* outs[2] = {left.data(), right.data()};
