@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/instrument/ostrel_dsp_impl.h"
-#include "audio/instrument_parameters.h"
 #include "audio/plugin_runtime.h"
 
 namespace {
