@@ -501,11 +501,16 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
         std::snprintf(buf, sizeof buf, fmt, a...);
         s += buf;
     };
-    s += "// Straight-line builds of the circuits' sparse eliminations, written by\n"
-         "// circuit_operating_point --elimination. Each function performs exactly the\n"
-         "// operations of the table-driven solver, in the same order, with the pivots'\n"
-         "// reciprocals, the multipliers and the solution negated (the same bits).\n"
-         "// Included inside an anonymous namespace by the solver kernel.\n\n";
+    s += "// A fragment, not a header: circuit_solver_kernel.h pastes it in its middle\n"
+         "// (inside the anonymous namespace the kernel is included in), and it uses\n"
+         "// the kernel's and the solver's names without including anything.\n"
+         "// Generated, do not edit: written by circuit_operating_point --elimination\n"
+         "// (tools/circuit_operating_point).\n"
+         "//\n"
+         "// Straight-line builds of the circuits' sparse eliminations. Each function\n"
+         "// performs exactly the operations of the table-driven solver, in the same\n"
+         "// order, with the pivots' reciprocals, the multipliers and the solution\n"
+         "// negated (the same bits).\n\n";
     s += "inline constexpr std::uint64_t kGeneratedHashes[] = {";
     for (const Topology* t : topologies)
         put("0x%016llxull, ", static_cast<unsigned long long>(t->structureHash));

@@ -377,7 +377,7 @@ double residual(CircuitEngine& engine, double gcScale, double* rows = nullptr);
 bool solveDcBySourceStepping(CircuitEngine& engine, int steps = 200);
 
 // C++ source of a straight-line build of the topology's elimination (for
-// circuit_solver_generated.h); the generated functions compute exactly
+// circuit_solver_generated.inc); the generated functions compute exactly
 // what the table-driven elimination computes.
 std::string generateEliminationCode(const std::vector<const Topology*>& topologies);
 
