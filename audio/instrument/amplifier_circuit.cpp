@@ -146,18 +146,16 @@ void AmplifierCircuit::reset() {
 }
 
 void AmplifierCircuit::process(double* audio, int count, const Controls* controls) {
-    if (count <= 0) return;
+    static constexpr InputLink<Controls> kLinks[] = {{&Controls::controlVoltage, &Inputs::controlVoltage}};
     const Amplifier& a = amplifier();
-    const double* ctl = controls ? controls->controlVoltage : nullptr;
     double* v = engine_.volt.data();
-    for (int i = 0; i < count; ++i) {
-        if (ctl) inputs_.controlVoltage = ctl[i];
-        v[a.ctl] = inputs_.controlVoltage;
-        v[a.in] = audio[i];
-        const double out = circuit::solveSample(engine_) ? engine_.x[a.out] : lastOutput_;
-        audio[i] = out;
-        lastOutput_ = out;
-    }
+    runSamples(
+        count, applyInputs, controls, kLinks, [&](int i) { v[a.in] = audio[i]; },
+        [&](int i, bool solved) {
+            const double out = solved ? engine_.x[a.out] : lastOutput_;
+            audio[i] = out;
+            lastOutput_ = out;
+        });
 }
 
 } // namespace ostrel

@@ -1,6 +1,7 @@
 // What the amplifier, filter and envelope circuits share around their
-// netlists: the solver engine, the stored inputs, the internal rate and the
-// reset to the circuit's stored DC operating point.
+// netlists: the solver engine, the stored inputs, the internal rate, the
+// reset to the circuit's stored DC operating point and the per-sample run
+// (optional input arrays, the signal input, a solve, the outputs).
 #pragma once
 
 #include "audio/instrument/circuit_solver.h"
@@ -57,6 +58,42 @@ public:
 protected:
     // Writes the fixed voltages and controls of inputs and a signal input.
     using ApplyInputs = void (*)(CircuitEngine& engine, const Inputs& inputs, double in);
+
+    // One optional per-sample array of a circuit's Arrays record and the
+    // stored input it overwrites at each sample.
+    template <class Arrays> struct InputLink {
+        const double* Arrays::*array;
+        double Inputs::*input;
+    };
+
+    // Runs count samples. The stored inputs are written in first (with a zero
+    // signal input); at each sample the arrays links names that arrays gives
+    // overwrite their stored inputs, which are written in again, setSignal(i)
+    // writes the signal input into the engine's voltages, the engine solves,
+    // and takeOutputs(i, solved) reads the outputs (solved is false when every
+    // attempt failed: the engine's unknowns are then not a solution).
+    template <class Arrays, std::size_t N, class SetSignal, class TakeOutputs>
+    void runSamples(int count, ApplyInputs apply, const Arrays* arrays, const InputLink<Arrays> (&links)[N],
+                    SetSignal setSignal, TakeOutputs takeOutputs) {
+        if (count <= 0) return;
+        const double* given[N] = {};
+        double Inputs::*into[N] = {};
+        std::size_t n = 0;
+        for (const InputLink<Arrays>& link : links)
+            if (arrays && arrays->*link.array) {
+                given[n] = arrays->*link.array;
+                into[n++] = link.input;
+            }
+        apply(engine_, inputs_, 0.0);
+        for (int i = 0; i < count; ++i) {
+            if (n > 0) {
+                for (std::size_t k = 0; k < n; ++k) inputs_.*into[k] = given[k][i];
+                apply(engine_, inputs_, 0.0);
+            }
+            setSignal(i);
+            takeOutputs(i, solveSample(engine_));
+        }
+    }
 
     // Installs the circuit with options, default inputs (applied with a zero
     // signal input) and its operating point; the rate goes back to 44100.

@@ -237,40 +237,33 @@ void EnvelopeCircuit::reset() {
 
 void EnvelopeCircuit::process(const double* gate, double* loudness, double* filter, int count,
                               const InputArrays* arrays) {
-    if (count <= 0) return;
+    static constexpr InputLink<InputArrays> kLinks[] = {
+        {&InputArrays::loudnessAttack, &Inputs::loudnessAttack},
+        {&InputArrays::loudnessDecay, &Inputs::loudnessDecay},
+        {&InputArrays::loudnessLevelVoltage, &Inputs::loudnessLevelVoltage},
+        {&InputArrays::loudnessLevelConductance, &Inputs::loudnessLevelConductance},
+        {&InputArrays::filterAttack, &Inputs::filterAttack},
+        {&InputArrays::filterDecay, &Inputs::filterDecay},
+        {&InputArrays::filterLevelVoltage, &Inputs::filterLevelVoltage},
+        {&InputArrays::filterLevelConductance, &Inputs::filterLevelConductance},
+        {&InputArrays::decaySwitch, &Inputs::decaySwitch},
+    };
     const Envelope& env = envelope();
-    const InputArrays none{};
-    const InputArrays& a = arrays ? *arrays : none;
-    const bool perSample = a.loudnessAttack || a.loudnessDecay || a.loudnessLevelVoltage ||
-                           a.loudnessLevelConductance || a.filterAttack || a.filterDecay ||
-                           a.filterLevelVoltage || a.filterLevelConductance || a.decaySwitch;
-    applyInputs(engine_, inputs_, 0.0);
     double* v = engine_.volt.data();
-    for (int i = 0; i < count; ++i) {
-        if (perSample) {
-            if (a.loudnessAttack) inputs_.loudnessAttack = a.loudnessAttack[i];
-            if (a.loudnessDecay) inputs_.loudnessDecay = a.loudnessDecay[i];
-            if (a.loudnessLevelVoltage) inputs_.loudnessLevelVoltage = a.loudnessLevelVoltage[i];
-            if (a.loudnessLevelConductance) inputs_.loudnessLevelConductance = a.loudnessLevelConductance[i];
-            if (a.filterAttack) inputs_.filterAttack = a.filterAttack[i];
-            if (a.filterDecay) inputs_.filterDecay = a.filterDecay[i];
-            if (a.filterLevelVoltage) inputs_.filterLevelVoltage = a.filterLevelVoltage[i];
-            if (a.filterLevelConductance) inputs_.filterLevelConductance = a.filterLevelConductance[i];
-            if (a.decaySwitch) inputs_.decaySwitch = a.decaySwitch[i];
-            applyInputs(engine_, inputs_, 0.0);
-        }
-        v[env.gate] = gate[i];
-        double l = lastLoudness_;
-        double f = lastFilter_;
-        if (circuit::solveSample(engine_)) {
-            l = engine_.x[env.outL] - kLoudnessRest;
-            f = engine_.x[env.outF] - kFilterRest;
-        }
-        loudness[i] = l;
-        filter[i] = f;
-        lastLoudness_ = l;
-        lastFilter_ = f;
-    }
+    runSamples(
+        count, applyInputs, arrays, kLinks, [&](int i) { v[env.gate] = gate[i]; },
+        [&](int i, bool solved) {
+            double l = lastLoudness_;
+            double f = lastFilter_;
+            if (solved) {
+                l = engine_.x[env.outL] - kLoudnessRest;
+                f = engine_.x[env.outF] - kFilterRest;
+            }
+            loudness[i] = l;
+            filter[i] = f;
+            lastLoudness_ = l;
+            lastFilter_ = f;
+        });
 }
 
 } // namespace ostrel

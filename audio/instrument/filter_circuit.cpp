@@ -209,29 +209,23 @@ void FilterCircuit::reset() {
 }
 
 void FilterCircuit::process(double* audio, int count, const InputArrays* arrays) {
-    if (count <= 0) return;
+    static constexpr InputLink<InputArrays> kLinks[] = {
+        {&InputArrays::sharpness, &Inputs::sharpness},
+        {&InputArrays::cutoffVoltage, &Inputs::cutoffVoltage},
+        {&InputArrays::cutoffConductance, &Inputs::cutoffConductance},
+        {&InputArrays::biasVoltage, &Inputs::biasVoltage},
+        {&InputArrays::biasConductance, &Inputs::biasConductance},
+        {&InputArrays::busConductance, &Inputs::busConductance},
+    };
     const Filter& f = filter();
-    const InputArrays none{};
-    const InputArrays& a = arrays ? *arrays : none;
-    const bool perSample = a.sharpness || a.cutoffVoltage || a.cutoffConductance || a.biasVoltage ||
-                           a.biasConductance || a.busConductance;
-    applyInputs(engine_, inputs_, 0.0);
     double* v = engine_.volt.data();
-    for (int i = 0; i < count; ++i) {
-        if (perSample) {
-            if (a.sharpness) inputs_.sharpness = a.sharpness[i];
-            if (a.cutoffVoltage) inputs_.cutoffVoltage = a.cutoffVoltage[i];
-            if (a.cutoffConductance) inputs_.cutoffConductance = a.cutoffConductance[i];
-            if (a.biasVoltage) inputs_.biasVoltage = a.biasVoltage[i];
-            if (a.biasConductance) inputs_.biasConductance = a.biasConductance[i];
-            if (a.busConductance) inputs_.busConductance = a.busConductance[i];
-            applyInputs(engine_, inputs_, 0.0);
-        }
-        v[f.in] = audio[i];
-        const double out = circuit::solveSample(engine_) ? engine_.x[f.out] : lastOutput_;
-        audio[i] = out;
-        lastOutput_ = out;
-    }
+    runSamples(
+        count, applyInputs, arrays, kLinks, [&](int i) { v[f.in] = audio[i]; },
+        [&](int i, bool solved) {
+            const double out = solved ? engine_.x[f.out] : lastOutput_;
+            audio[i] = out;
+            lastOutput_ = out;
+        });
 }
 
 } // namespace ostrel
