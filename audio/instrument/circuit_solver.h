@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -209,6 +210,13 @@ public:
     Topology build() const;
 
 private:
+    // The steps of build().
+    struct Numbering;
+    std::vector<std::pair<int, int>> nodalEntries(const Numbering& num) const;
+    void placeUnknowns(Topology& t, const Numbering& num) const;
+    void placeDiodes(Topology& t, const Numbering& num) const;
+    void placeBjts(Topology& t, const Numbering& num) const;
+
     struct Ref {
         bool fixed;
         int index;
