@@ -6,8 +6,11 @@
 
 #include "audio/instrument/circuit_solver.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
+#include <initializer_list>
+#include <string>
 
 namespace ostrel::circuit {
 
@@ -16,11 +19,15 @@ namespace ostrel::circuit {
 struct StoredCircuit {
     Topology topology;
     std::array<double, kMaxUnknowns> point{};
+
+    // The voltage slot of a fixed voltage and the unknown of a node, by name.
+    int fixedSlot(const std::string& name) const { return topology.nodes + topology.fixedIndex(name); }
+    int nodeSlot(const std::string& name) const { return topology.nodeIndex(name); }
 };
 
-// The fixed voltage slots of engine, in the order the netlist declared them.
-inline double* fixedVoltages(CircuitEngine& engine) {
-    return engine.volt.data() + engine.topology->nodes;
+// Writes the fixed voltages of engine, in the order the netlist declared them.
+inline void setFixedVoltages(CircuitEngine& engine, std::initializer_list<double> volts) {
+    std::copy(volts.begin(), volts.end(), engine.volt.begin() + engine.topology->nodes);
 }
 
 // Returns stored with its operating point expanded from a table of named node
@@ -31,6 +38,14 @@ Stored withOperatingPoint(Stored stored, const NamedVoltage (&table)[N]) {
     initEngine(e, stored.topology, {});
     Circuit::applyInputs(e, typename Circuit::Inputs{}, 0.0);
     expandNamedVoltages(e, table, N, stored.point.data());
+    return stored;
+}
+
+// Circuit's netlist, made by build on first use, with its operating point
+// from table (withOperatingPoint); one for each Circuit.
+template <class Circuit, class Stored, std::size_t N>
+const Stored& storedCircuit(Stored (*build)(), const NamedVoltage (&table)[N]) {
+    static const Stored stored = withOperatingPoint<Circuit>(build(), table);
     return stored;
 }
 

@@ -185,19 +185,16 @@ Envelope buildEnvelope() {
 
     Envelope env;
     env.topology = nb.build();
-    const auto& t = env.topology;
-    env.gate = t.nodes + t.fixedIndex("GATE");
-    env.loudnessLevel = t.nodes + t.fixedIndex("LLEVEL");
-    env.filterLevel = t.nodes + t.fixedIndex("FLEVEL");
-    env.outL = t.nodeIndex("OUTL");
-    env.outF = t.nodeIndex("OUTF");
+    env.gate = env.fixedSlot("GATE");
+    env.loudnessLevel = env.fixedSlot("LLEVEL");
+    env.filterLevel = env.fixedSlot("FLEVEL");
+    env.outL = env.nodeSlot("OUTL");
+    env.outF = env.nodeSlot("OUTF");
     return env;
 }
 
 const Envelope& envelope() {
-    static const Envelope env =
-        circuit::withOperatingPoint<EnvelopeCircuit>(buildEnvelope(), kOperatingPoint);
-    return env;
+    return circuit::storedCircuit<EnvelopeCircuit>(buildEnvelope, kOperatingPoint);
 }
 
 } // namespace
@@ -207,15 +204,8 @@ const circuit::Topology& EnvelopeCircuit::topology() {
 }
 
 void EnvelopeCircuit::applyInputs(circuit::CircuitEngine& engine, const Inputs& in, double gate) {
-    double* v = circuit::fixedVoltages(engine);
-    v[0] = 0.0;
-    v[1] = 10.0;
-    v[2] = -10.0;
-    v[3] = gate;
-    v[4] = in.loudnessLevelVoltage;
-    v[5] = in.filterLevelVoltage;
-    v[6] = 5.44;
-    v[7] = -10.0 / 91.0;
+    circuit::setFixedVoltages(
+        engine, {0.0, 10.0, -10.0, gate, in.loudnessLevelVoltage, in.filterLevelVoltage, 5.44, -10.0 / 91.0});
     engine.control[kLoudnessAttack] = in.loudnessAttack;
     engine.control[kLoudnessDecay] = in.loudnessDecay;
     engine.control[kLoudnessLevelConductance] = in.loudnessLevelConductance;

@@ -166,17 +166,15 @@ Filter buildFilter() {
     // the envelope keeps separate ones, see kernelTableElimination.
     nb.fuseUpdates();
     f.topology = nb.build();
-    const auto& t = f.topology;
-    f.in = t.nodes + t.fixedIndex("IN");
-    f.cv = t.nodes + t.fixedIndex("CV");
-    f.bv = t.nodes + t.fixedIndex("BV");
-    f.out = t.nodeIndex("OUT");
+    f.in = f.fixedSlot("IN");
+    f.cv = f.fixedSlot("CV");
+    f.bv = f.fixedSlot("BV");
+    f.out = f.nodeSlot("OUT");
     return f;
 }
 
 const Filter& filter() {
-    static const Filter f = circuit::withOperatingPoint<FilterCircuit>(buildFilter(), kOperatingPoint);
-    return f;
+    return circuit::storedCircuit<FilterCircuit>(buildFilter, kOperatingPoint);
 }
 
 } // namespace
@@ -186,13 +184,7 @@ const circuit::Topology& FilterCircuit::topology() {
 }
 
 void FilterCircuit::applyInputs(circuit::CircuitEngine& engine, const Inputs& inputs, double in) {
-    double* v = circuit::fixedVoltages(engine);
-    v[0] = 0.0;
-    v[1] = 9.8;
-    v[2] = -10.0;
-    v[3] = in;
-    v[4] = inputs.cutoffVoltage;
-    v[5] = inputs.biasVoltage;
+    circuit::setFixedVoltages(engine, {0.0, 9.8, -10.0, in, inputs.cutoffVoltage, inputs.biasVoltage});
     engine.control[kSharpness] = inputs.sharpness;
     engine.control[kCutoffConductance] = inputs.cutoffConductance;
     engine.control[kBiasConductance] = inputs.biasConductance;
