@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/plugin_runtime.h"
 
 namespace {

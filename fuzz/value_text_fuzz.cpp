@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/parameter_table.h"
 #include "tools/ostrel_render/value_reading.h"
 

@@ -7,7 +7,7 @@
 #include <new>
 
 #include "app/ui_context.h"
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/plugin_runtime.h"
 #include "base/process_services.h"
 #include "base/virtual_file_system.h"

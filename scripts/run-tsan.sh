@@ -13,8 +13,10 @@ shift || true
 programs=(
   kmo_base_tests            # thread pool, run loops, promises, watchers, logger
   kmo_fft_tests             # plans shared between threads
-  kmo_audio_tests           # audio tap, plug-in runtime's audio and edit threads
-  "kmo_instrument_tests:CircuitSettler.*" # circuits settled ahead on a thread, prepares waiting for them
+  kmo_audio_tests           # audio tap
+  # circuits settled ahead on a thread, prepares waiting for them; the
+  # plug-in runtime's audio and edit threads over the instrument's table
+  "kmo_instrument_tests:CircuitSettler.*:RuntimeTest.*:RuntimeThreads.*:EditsTest.*:StateTest.*"
   kmo_audio_midi_tests      # lock-free MIDI rings
   kmo_audio_drivers_tests   # audio host and the drivers' render threads
   kmo_platform_tests        # blocking queues, desktop services

@@ -108,17 +108,14 @@ Amplifier buildAmplifier() {
     // the envelope keeps separate ones, see kernelTableElimination.
     nb.fuseUpdates();
     a.topology = nb.build();
-    const auto& t = a.topology;
-    a.ctl = t.nodes + t.fixedIndex("CTL");
-    a.in = t.nodes + t.fixedIndex("IN");
-    a.out = t.nodeIndex("OUT");
+    a.ctl = a.fixedSlot("CTL");
+    a.in = a.fixedSlot("IN");
+    a.out = a.nodeSlot("OUT");
     return a;
 }
 
 const Amplifier& amplifier() {
-    static const Amplifier a =
-        circuit::withOperatingPoint<AmplifierCircuit>(buildAmplifier(), kOperatingPoint);
-    return a;
+    return circuit::storedCircuit<AmplifierCircuit>(buildAmplifier, kOperatingPoint);
 }
 
 } // namespace
@@ -128,12 +125,7 @@ const circuit::Topology& AmplifierCircuit::topology() {
 }
 
 void AmplifierCircuit::applyInputs(circuit::CircuitEngine& engine, const Inputs& inputs, double in) {
-    double* v = circuit::fixedVoltages(engine);
-    v[0] = 0.0;
-    v[1] = 9.8;
-    v[2] = -10.0 / 91.0;
-    v[3] = inputs.controlVoltage;
-    v[4] = in;
+    circuit::setFixedVoltages(engine, {0.0, 9.8, -10.0 / 91.0, inputs.controlVoltage, in});
 }
 
 AmplifierCircuit::AmplifierCircuit() {
@@ -146,18 +138,16 @@ void AmplifierCircuit::reset() {
 }
 
 void AmplifierCircuit::process(double* audio, int count, const Controls* controls) {
-    if (count <= 0) return;
+    static constexpr InputLink<Controls> kLinks[] = {{&Controls::controlVoltage, &Inputs::controlVoltage}};
     const Amplifier& a = amplifier();
-    const double* ctl = controls ? controls->controlVoltage : nullptr;
     double* v = engine_.volt.data();
-    for (int i = 0; i < count; ++i) {
-        if (ctl) inputs_.controlVoltage = ctl[i];
-        v[a.ctl] = inputs_.controlVoltage;
-        v[a.in] = audio[i];
-        const double out = circuit::solveSample(engine_) ? engine_.x[a.out] : lastOutput_;
-        audio[i] = out;
-        lastOutput_ = out;
-    }
+    runSamples(
+        count, applyInputs, controls, kLinks, [&](int i) { v[a.in] = audio[i]; },
+        [&](int i, bool solved) {
+            const double out = solved ? engine_.x[a.out] : lastOutput_;
+            audio[i] = out;
+            lastOutput_ = out;
+        });
 }
 
 } // namespace ostrel

@@ -1,4 +1,8 @@
 #pragma once
+// The band-limited step that smooths the tone generator's counter edges:
+// the embedded table, how it was computed (for the tool that writes
+// band_limited_step_table.h), its interpolation and the per-edge
+// corrections, scalar and AVX2.
 
 #include <string>
 #include <vector>

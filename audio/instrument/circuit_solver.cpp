@@ -501,11 +501,16 @@ std::string generateEliminationCode(const std::vector<const Topology*>& topologi
         std::snprintf(buf, sizeof buf, fmt, a...);
         s += buf;
     };
-    s += "// Straight-line builds of the circuits' sparse eliminations, written by\n"
-         "// circuit_operating_point --elimination. Each function performs exactly the\n"
-         "// operations of the table-driven solver, in the same order, with the pivots'\n"
-         "// reciprocals, the multipliers and the solution negated (the same bits).\n"
-         "// Included inside an anonymous namespace by the solver kernel.\n\n";
+    s += "// A fragment, not a header: circuit_solver_kernel.h pastes it in its middle\n"
+         "// (inside the anonymous namespace the kernel is included in), and it uses\n"
+         "// the kernel's and the solver's names without including anything.\n"
+         "// Generated, do not edit: written by circuit_operating_point --elimination\n"
+         "// (tools/circuit_operating_point).\n"
+         "//\n"
+         "// Straight-line builds of the circuits' sparse eliminations. Each function\n"
+         "// performs exactly the operations of the table-driven solver, in the same\n"
+         "// order, with the pivots' reciprocals, the multipliers and the solution\n"
+         "// negated (the same bits).\n\n";
     s += "inline constexpr std::uint64_t kGeneratedHashes[] = {";
     for (const Topology* t : topologies)
         put("0x%016llxull, ", static_cast<unsigned long long>(t->structureHash));
@@ -675,95 +680,54 @@ int Topology::fixedIndex(const std::string& name) const {
     return -1;
 }
 
-Topology NetlistBuilder::build() const {
-    Topology t;
-    const int n = static_cast<int>(nodeNames_.size());
-    const int nf = static_cast<int>(fixedNames_.size());
-    int leaks = 0;
-    for (const auto& q : bjts_) leaks += q.model.leakageIs != 0.0;
-    if (n > kMaxNodes || nf > kMaxFixed || static_cast<int>(junctions_.size()) + leaks > kMaxJunctions ||
-        controls_ > kMaxControls) {
-        std::fprintf(stderr, "circuit netlist exceeds the solver's capacity\n");
-        std::abort();
-    }
-    t.nodes = n;
-    t.fixedCount = nf;
-    t.controls = controls_;
-    t.fusedUpdates = fused_;
+namespace {
 
-    // Provisional slot of a reference: builder node order, then fixed.
-    auto slot0 = [&](int ref) { return refs_[ref].fixed ? n + refs_[ref].index : refs_[ref].index; };
-
-    // Symmetric adjacency of the nodal pattern, for the ordering.
+// Symmetric adjacency of the nodal pattern, for the ordering.
+std::vector<std::uint64_t> nodalAdjacency(const std::vector<std::pair<int, int>>& entries, int n) {
     std::vector<std::uint64_t> adj(n, 0);
-    std::vector<std::pair<int, int>> entries; // (row, col) in provisional numbering
-    auto addEntry = [&](int r, int c) {
-        if (r < n && c < n) {
-            entries.push_back({r, c});
-            if (r != c) {
-                adj[r] |= std::uint64_t{1} << c;
-                adj[c] |= std::uint64_t{1} << r;
+    for (const auto& [r, c] : entries)
+        if (r != c) {
+            adj[r] |= std::uint64_t{1} << c;
+            adj[c] |= std::uint64_t{1} << r;
+        }
+    return adj;
+}
+
+// Minimum-degree ordering; among nodes of equal degree the one lowest in
+// the elimination tree so far goes first. That keeps the tree shallow, so
+// the chain of dependent pivots (a division each) through the
+// factorisation is short. order[k] is the node eliminated k-th.
+std::vector<int> minimumDegreeOrder(std::vector<std::uint64_t> g, int n) {
+    std::vector<int> order;
+    std::uint64_t remaining = n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1);
+    std::vector<int> height(n, 0);
+    for (int k = 0; k < n; ++k) {
+        int best = -1, bestDeg = 1 << 30, bestHeight = 1 << 30;
+        for (int v = 0; v < n; ++v) {
+            if (!((remaining >> v) & 1)) continue;
+            const int deg = std::popcount(g[v] & remaining);
+            if (deg < bestDeg || (deg == bestDeg && height[v] < bestHeight)) {
+                bestDeg = deg;
+                bestHeight = height[v];
+                best = v;
             }
         }
-    };
-    for (int i = 0; i < n; ++i) addEntry(i, i);
-    for (const auto& e : elems_) {
-        const int a = slot0(e.a), b = slot0(e.b);
-        addEntry(a, a);
-        addEntry(a, b);
-        addEntry(b, a);
-        addEntry(b, b);
-    }
-    auto addDevice = [&](std::initializer_list<int> terms, std::initializer_list<int> js) {
-        for (int tm : terms)
-            for (int j : js) {
-                addEntry(slot0(tm), slot0(junctions_[j].a));
-                addEntry(slot0(tm), slot0(junctions_[j].b));
+        order.push_back(best);
+        remaining &= ~(std::uint64_t{1} << best);
+        const std::uint64_t nb = g[best] & remaining;
+        for (int v = 0; v < n; ++v)
+            if ((nb >> v) & 1) {
+                g[v] |= nb & ~(std::uint64_t{1} << v);
+                height[v] = std::max(height[v], height[best] + 1);
             }
-    };
-    for (const auto& d : diodes_) addDevice({d.anode, d.cathode}, {d.junction});
-    for (const auto& q : bjts_) addDevice({q.base, q.collector, q.emitter}, {q.be, q.bc});
-
-    // Minimum-degree ordering; among nodes of equal degree the one lowest in
-    // the elimination tree so far goes first. That keeps the tree shallow, so
-    // the chain of dependent pivots (a division each) through the
-    // factorisation is short.
-    std::vector<int> order; // order[k] = provisional node eliminated k-th
-    {
-        std::vector<std::uint64_t> g = adj;
-        std::uint64_t remaining = n == 64 ? ~std::uint64_t{0} : ((std::uint64_t{1} << n) - 1);
-        std::vector<int> height(n, 0);
-        for (int k = 0; k < n; ++k) {
-            int best = -1, bestDeg = 1 << 30, bestHeight = 1 << 30;
-            for (int v = 0; v < n; ++v) {
-                if (!((remaining >> v) & 1)) continue;
-                const int deg = std::popcount(g[v] & remaining);
-                if (deg < bestDeg || (deg == bestDeg && height[v] < bestHeight)) {
-                    bestDeg = deg;
-                    bestHeight = height[v];
-                    best = v;
-                }
-            }
-            order.push_back(best);
-            remaining &= ~(std::uint64_t{1} << best);
-            const std::uint64_t nb = g[best] & remaining;
-            for (int v = 0; v < n; ++v)
-                if ((nb >> v) & 1) {
-                    g[v] |= nb & ~(std::uint64_t{1} << v);
-                    height[v] = std::max(height[v], height[best] + 1);
-                }
-        }
     }
-    std::vector<int> pos(n + nf);
-    for (int k = 0; k < n; ++k) pos[order[k]] = k;
-    for (int i = 0; i < nf; ++i) pos[n + i] = n + i;
-    auto slot = [&](int ref) { return pos[slot0(ref)]; };
+    return order;
+}
 
-    t.nodeNames.resize(n);
-    for (int i = 0; i < n; ++i) t.nodeNames[pos[i]] = nodeNames_[i];
-    t.fixedNames = fixedNames_;
-
-    // Symbolic factorisation on row masks (elimination order).
+// Symbolic factorisation on row masks (elimination order): the rows of the
+// pattern with the fill-in of every elimination step.
+std::vector<std::uint64_t> factorPattern(const std::vector<std::pair<int, int>>& entries,
+                                         const std::vector<int>& pos, int n) {
     std::vector<std::uint64_t> rows(n, 0);
     for (const auto& [r, c] : entries) rows[pos[r]] |= std::uint64_t{1} << pos[c];
     for (int k = 0; k < n; ++k) {
@@ -772,22 +736,42 @@ Topology NetlistBuilder::build() const {
         for (int i = k + 1; i < n; ++i)
             if ((rows[i] >> k) & 1) rows[i] |= uk;
     }
-    std::vector<int> slotOf(static_cast<std::size_t>(n) * n, -1);
+    return rows;
+}
+
+// The matrix slots of the factor pattern, row by row.
+struct MatrixSlots {
+    int n = 0;
     int nnz = 0;
-    for (int r = 0; r < n; ++r)
-        for (int c = 0; c < n; ++c)
-            if ((rows[r] >> c) & 1) slotOf[static_cast<std::size_t>(r) * n + c] = nnz++;
-    if (nnz > kMaxNnz) {
-        std::fprintf(stderr, "circuit netlist exceeds the solver's matrix capacity (%d)\n", nnz);
-        std::abort();
-    }
-    t.nnz = nnz;
-    auto mslot = [&](int r, int c) {
-        if (r >= n || c >= n) return nnz; // scratch cell
+    std::vector<int> slotOf; // n x n, -1 outside the pattern
+
+    // The slot of entry (r, c); nnz (the scratch cell) when either is fixed.
+    int operator()(int r, int c) const {
+        if (r >= n || c >= n) return nnz;
         const int s = slotOf[static_cast<std::size_t>(r) * n + c];
         assert(s >= 0);
         return s;
-    };
+    }
+};
+
+MatrixSlots numberMatrix(const std::vector<std::uint64_t>& rows, int n) {
+    MatrixSlots m;
+    m.n = n;
+    m.slotOf.assign(static_cast<std::size_t>(n) * n, -1);
+    for (int r = 0; r < n; ++r)
+        for (int c = 0; c < n; ++c)
+            if ((rows[r] >> c) & 1) m.slotOf[static_cast<std::size_t>(r) * n + c] = m.nnz++;
+    if (m.nnz > kMaxNnz) {
+        std::fprintf(stderr, "circuit netlist exceeds the solver's matrix capacity (%d)\n", m.nnz);
+        std::abort();
+    }
+    return m;
+}
+
+// The elimination's lists: each pivot's diagonal slot, its upper and lower
+// entries, and the slots its updates write.
+void listElimination(Topology& t, const std::vector<std::uint64_t>& rows, const MatrixSlots& mslot) {
+    const int n = t.nodes;
     t.diagSlot.resize(n);
     t.lowerStart.push_back(0);
     t.upperStart.push_back(0);
@@ -811,14 +795,136 @@ Topology NetlistBuilder::build() const {
         t.upperStart.push_back(static_cast<int>(t.upperCol.size()));
     }
     t.updateStart.push_back(static_cast<int>(t.updateSlot.size()));
+}
 
-    // Unknowns: nodes, junction unknowns, branch unknowns.
+// FNV-1a over everything a generated elimination is built from: a
+// generated function serves a topology only when the hashes agree.
+std::uint64_t structureHash(const Topology& t) {
+    std::uint64_t hsh = 1469598103934665603ull;
+    auto mix = [&](int v) {
+        hsh ^= static_cast<std::uint64_t>(static_cast<std::uint32_t>(v));
+        hsh *= 1099511628211ull;
+    };
+    auto mixAll = [&](const std::vector<int>& a) {
+        mix(static_cast<int>(a.size()));
+        for (int v : a) mix(v);
+    };
+    mix(t.nodes);
+    mix(t.nnz);
+    for (const auto* a : {&t.diagSlot, &t.lowerStart, &t.lowerRow, &t.lowerSlot, &t.upperStart, &t.upperCol,
+                          &t.upperSlot, &t.updateStart, &t.updateSlot})
+        mixAll(*a);
+    for (const auto& d : t.diodes) {
+        for (int v :
+             {d.junction, d.anode, d.cathode, d.slots[0][0], d.slots[0][1], d.slots[1][0], d.slots[1][1]})
+            mix(v);
+    }
+    for (const auto& q : t.bjts) {
+        for (int v : {q.be, q.bc, q.base, q.collector, q.emitter}) mix(v);
+        for (int tt = 0; tt < 3; ++tt)
+            for (int jj = 0; jj < 2; ++jj)
+                for (int ab = 0; ab < 2; ++ab) mix(q.slots[tt][jj][ab]);
+    }
+    auto mixD = [&](double v) {
+        std::uint64_t b;
+        std::memcpy(&b, &v, sizeof b);
+        mix(static_cast<int>(b & 0xffffffffu));
+        mix(static_cast<int>(b >> 32));
+    };
+    for (const auto& cd : t.conductors) {
+        mix(cd.a), mix(cd.b), mix(cd.control);
+        mixD(cd.g);
+    }
+    for (const auto& cp : t.capacitors) {
+        mix(cp.a), mix(cp.b), mix(cp.branch);
+        mixD(cp.farads);
+    }
+    for (const auto& jn : t.junctions) mix(jn.unknown), mix(jn.a), mix(jn.b);
+    for (const auto& d : t.diodes) mixD(d.is);
+    for (const auto& q : t.bjts)
+        for (double v :
+             {q.sign, q.is, q.invBetaF, q.invBetaR, q.invEarly, q.leakIs, q.leakNvt, q.leakVc, q.leakExpVc})
+            mixD(v);
+    for (const auto& q : t.bjts) mix(q.leakSlot);
+    for (int src : t.leakSource) mix(src);
+    mix(t.fixedCount);
+    if (t.fusedUpdates) mix(1);
+    return hsh;
+}
+
+// The step test's lane masks (after the overrides) and the unknowns whose
+// Newton steps follow from the node steps.
+void listDefinedSteps(Topology& t) {
+    t.testMask.assign(t.unknowns, ~std::uint64_t{0});
+    for (int u = 0; u < t.unknowns; ++u)
+        if (t.overridden[u]) t.testMask[u] = 0;
+    for (int j = 0; j < static_cast<int>(t.junctions.size()); ++j) {
+        const auto& jn = t.junctions[j];
+        if (jn.unknown >= 0) t.junctionSteps.push_back({jn.unknown, jn.a, jn.b, j});
+    }
+    for (int k = 0; k < static_cast<int>(t.capacitors.size()); ++k) {
+        const auto& c = t.capacitors[k];
+        if (c.branch >= 0) t.branchSteps.push_back({c.branch, c.a, c.b, k});
+    }
+}
+
+} // namespace
+
+// How build() numbers the netlist: a reference's provisional slot (builder
+// node order, then fixed), its elimination position, and the matrix slots.
+struct NetlistBuilder::Numbering {
+    const NetlistBuilder& builder;
+    int n;
+    std::vector<int> pos; // provisional slot -> elimination position
+    MatrixSlots matrix;
+
+    int provisional(int ref) const {
+        const Ref& r = builder.refs_[ref];
+        return r.fixed ? n + r.index : r.index;
+    }
+    int slot(int ref) const { return pos[provisional(ref)]; }
+};
+
+// The entries of the nodal matrix in provisional numbering: the diagonal,
+// each element's four, and each device terminal against its junctions'
+// terminals.
+std::vector<std::pair<int, int>> NetlistBuilder::nodalEntries(const Numbering& num) const {
+    const int n = num.n;
+    std::vector<std::pair<int, int>> entries; // (row, col)
+    auto addEntry = [&](int r, int c) {
+        if (r < n && c < n) entries.push_back({r, c});
+    };
+    for (int i = 0; i < n; ++i) addEntry(i, i);
+    for (const auto& e : elems_) {
+        const int a = num.provisional(e.a), b = num.provisional(e.b);
+        addEntry(a, a);
+        addEntry(a, b);
+        addEntry(b, a);
+        addEntry(b, b);
+    }
+    auto addDevice = [&](std::initializer_list<int> terms, std::initializer_list<int> js) {
+        for (int tm : terms)
+            for (int j : js) {
+                addEntry(num.provisional(tm), num.provisional(junctions_[j].a));
+                addEntry(num.provisional(tm), num.provisional(junctions_[j].b));
+            }
+    };
+    for (const auto& d : diodes_) addDevice({d.anode, d.cathode}, {d.junction});
+    for (const auto& q : bjts_) addDevice({q.base, q.collector, q.emitter}, {q.be, q.bc});
+    return entries;
+}
+
+// Unknowns: nodes, junction unknowns, branch unknowns; the junctions'
+// exponential slots, the conductors and the capacitors.
+void NetlistBuilder::placeUnknowns(Topology& t, const Numbering& num) const {
+    const int n = num.n;
+    const MatrixSlots& mslot = num.matrix;
     int next = n;
     t.junctions.reserve(junctions_.size());
     for (const auto& j : junctions_) {
         Topology::Junction jn{};
-        jn.a = slot(j.a);
-        jn.b = slot(j.b);
+        jn.a = num.slot(j.a);
+        jn.b = num.slot(j.b);
         jn.nvt = j.nvt;
         jn.vc = j.vc;
         jn.expVc = detail::fastExpBaseline(j.vc / j.nvt);
@@ -832,7 +938,7 @@ Topology NetlistBuilder::build() const {
     }
     t.junctionUnknowns = next - n;
     for (const auto& e : elems_) {
-        const int a = slot(e.a), b = slot(e.b);
+        const int a = num.slot(e.a), b = num.slot(e.b);
         if (e.kind == 0) {
             Topology::Conductor c{a,           b,           e.value,     e.control,
                                   mslot(a, a), mslot(a, b), mslot(b, a), mslot(b, b)};
@@ -849,27 +955,35 @@ Topology NetlistBuilder::build() const {
         std::fprintf(stderr, "circuit netlist exceeds the solver's capacity\n");
         std::abort();
     }
+}
+
+void NetlistBuilder::placeDiodes(Topology& t, const Numbering& num) const {
     for (const auto& d : diodes_) {
         Topology::Diode dd{};
         dd.junction = d.junction;
-        dd.anode = slot(d.anode);
-        dd.cathode = slot(d.cathode);
+        dd.anode = num.slot(d.anode);
+        dd.cathode = num.slot(d.cathode);
         dd.is = d.is;
         const auto& jn = t.junctions[d.junction];
         const int term[2] = {dd.anode, dd.cathode};
         for (int tt = 0; tt < 2; ++tt) {
-            dd.slots[tt][0] = mslot(term[tt], jn.a);
-            dd.slots[tt][1] = mslot(term[tt], jn.b);
+            dd.slots[tt][0] = num.matrix(term[tt], jn.a);
+            dd.slots[tt][1] = num.matrix(term[tt], jn.b);
         }
         t.diodes.push_back(dd);
     }
+}
+
+// The transistors, with an exponential slot of its own for each base
+// leakage term.
+void NetlistBuilder::placeBjts(Topology& t, const Numbering& num) const {
     for (const auto& q : bjts_) {
         Topology::Bjt b{};
         b.be = q.be;
         b.bc = q.bc;
-        b.base = slot(q.base);
-        b.collector = slot(q.collector);
-        b.emitter = slot(q.emitter);
+        b.base = num.slot(q.base);
+        b.collector = num.slot(q.collector);
+        b.emitter = num.slot(q.emitter);
         b.sign = q.model.pnp ? -1.0 : 1.0;
         b.is = q.model.is;
         b.invBetaF = 1.0 / q.model.betaF;
@@ -893,81 +1007,56 @@ Topology NetlistBuilder::build() const {
         const int js[2] = {b.be, b.bc};
         for (int tt = 0; tt < 3; ++tt)
             for (int jj = 0; jj < 2; ++jj) {
-                b.slots[tt][jj][0] = mslot(term[tt], t.junctions[js[jj]].a);
-                b.slots[tt][jj][1] = mslot(term[tt], t.junctions[js[jj]].b);
+                b.slots[tt][jj][0] = num.matrix(term[tt], t.junctions[js[jj]].a);
+                b.slots[tt][jj][1] = num.matrix(term[tt], t.junctions[js[jj]].b);
             }
         t.bjts.push_back(b);
     }
-    {
-        std::uint64_t hsh = 1469598103934665603ull;
-        auto mix = [&](int v) {
-            hsh ^= static_cast<std::uint64_t>(static_cast<std::uint32_t>(v));
-            hsh *= 1099511628211ull;
-        };
-        auto mixAll = [&](const std::vector<int>& a) {
-            mix(static_cast<int>(a.size()));
-            for (int v : a) mix(v);
-        };
-        mix(n);
-        mix(nnz);
-        for (const auto* a : {&t.diagSlot, &t.lowerStart, &t.lowerRow, &t.lowerSlot, &t.upperStart,
-                              &t.upperCol, &t.upperSlot, &t.updateStart, &t.updateSlot})
-            mixAll(*a);
-        for (const auto& d : t.diodes) {
-            for (int v :
-                 {d.junction, d.anode, d.cathode, d.slots[0][0], d.slots[0][1], d.slots[1][0], d.slots[1][1]})
-                mix(v);
-        }
-        for (const auto& q : t.bjts) {
-            for (int v : {q.be, q.bc, q.base, q.collector, q.emitter}) mix(v);
-            for (int tt = 0; tt < 3; ++tt)
-                for (int jj = 0; jj < 2; ++jj)
-                    for (int ab = 0; ab < 2; ++ab) mix(q.slots[tt][jj][ab]);
-        }
-        auto mixD = [&](double v) {
-            std::uint64_t b;
-            std::memcpy(&b, &v, sizeof b);
-            mix(static_cast<int>(b & 0xffffffffu));
-            mix(static_cast<int>(b >> 32));
-        };
-        for (const auto& cd : t.conductors) {
-            mix(cd.a), mix(cd.b), mix(cd.control);
-            mixD(cd.g);
-        }
-        for (const auto& cp : t.capacitors) {
-            mix(cp.a), mix(cp.b), mix(cp.branch);
-            mixD(cp.farads);
-        }
-        for (const auto& jn : t.junctions) mix(jn.unknown), mix(jn.a), mix(jn.b);
-        for (const auto& d : t.diodes) mixD(d.is);
-        for (const auto& q : t.bjts)
-            for (double v : {q.sign, q.is, q.invBetaF, q.invBetaR, q.invEarly, q.leakIs, q.leakNvt, q.leakVc,
-                             q.leakExpVc})
-                mixD(v);
-        for (const auto& q : t.bjts) mix(q.leakSlot);
-        for (int src : t.leakSource) mix(src);
-        mix(t.fixedCount);
-        if (t.fusedUpdates) mix(1);
-        t.structureHash = hsh;
-        t.generatedLu = detail::generatedEliminationIndex(hsh);
+}
+
+Topology NetlistBuilder::build() const {
+    Topology t;
+    const int n = static_cast<int>(nodeNames_.size());
+    const int nf = static_cast<int>(fixedNames_.size());
+    int leaks = 0;
+    for (const auto& q : bjts_) leaks += q.model.leakageIs != 0.0;
+    if (n > kMaxNodes || nf > kMaxFixed || static_cast<int>(junctions_.size()) + leaks > kMaxJunctions ||
+        controls_ > kMaxControls) {
+        std::fprintf(stderr, "circuit netlist exceeds the solver's capacity\n");
+        std::abort();
     }
+    t.nodes = n;
+    t.fixedCount = nf;
+    t.controls = controls_;
+    t.fusedUpdates = fused_;
+
+    Numbering num{*this, n, {}, {}};
+    const std::vector<std::pair<int, int>> entries = nodalEntries(num);
+    const std::vector<int> order = minimumDegreeOrder(nodalAdjacency(entries, n), n);
+    num.pos.resize(n + nf);
+    for (int k = 0; k < n; ++k) num.pos[order[k]] = k;
+    for (int i = 0; i < nf; ++i) num.pos[n + i] = n + i;
+
+    t.nodeNames.resize(n);
+    for (int i = 0; i < n; ++i) t.nodeNames[num.pos[i]] = nodeNames_[i];
+    t.fixedNames = fixedNames_;
+
+    const std::vector<std::uint64_t> rows = factorPattern(entries, num.pos, n);
+    num.matrix = numberMatrix(rows, n);
+    t.nnz = num.matrix.nnz;
+    listElimination(t, rows, num.matrix);
+    placeUnknowns(t, num);
+    placeDiodes(t, num);
+    placeBjts(t, num);
+    t.structureHash = structureHash(t);
+    t.generatedLu = detail::generatedEliminationIndex(t.structureHash);
     t.overridden.assign(t.unknowns, 0);
     for (const auto& [nd, minus] : testAs_) {
-        const int u = slot(nd);
-        t.testOverrides.push_back({u, slot(minus)});
+        const int u = num.slot(nd);
+        t.testOverrides.push_back({u, num.slot(minus)});
         t.overridden[u] = 1;
     }
-    t.testMask.assign(t.unknowns, ~std::uint64_t{0});
-    for (int u = 0; u < t.unknowns; ++u)
-        if (t.overridden[u]) t.testMask[u] = 0;
-    for (int j = 0; j < static_cast<int>(t.junctions.size()); ++j) {
-        const auto& jn = t.junctions[j];
-        if (jn.unknown >= 0) t.junctionSteps.push_back({jn.unknown, jn.a, jn.b, j});
-    }
-    for (int k = 0; k < static_cast<int>(t.capacitors.size()); ++k) {
-        const auto& c = t.capacitors[k];
-        if (c.branch >= 0) t.branchSteps.push_back({c.branch, c.a, c.b, k});
-    }
+    listDefinedSteps(t);
     return t;
 }
 

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -209,6 +210,13 @@ public:
     Topology build() const;
 
 private:
+    // The steps of build().
+    struct Numbering;
+    std::vector<std::pair<int, int>> nodalEntries(const Numbering& num) const;
+    void placeUnknowns(Topology& t, const Numbering& num) const;
+    void placeDiodes(Topology& t, const Numbering& num) const;
+    void placeBjts(Topology& t, const Numbering& num) const;
+
     struct Ref {
         bool fixed;
         int index;
@@ -377,7 +385,7 @@ double residual(CircuitEngine& engine, double gcScale, double* rows = nullptr);
 bool solveDcBySourceStepping(CircuitEngine& engine, int steps = 200);
 
 // C++ source of a straight-line build of the topology's elimination (for
-// circuit_solver_generated.h); the generated functions compute exactly
+// circuit_solver_generated.inc); the generated functions compute exactly
 // what the table-driven elimination computes.
 std::string generateEliminationCode(const std::vector<const Topology*>& topologies);
 

@@ -447,7 +447,9 @@ inline void kernelRestoreRows(ostrel::circuit::CircuitEngine& en) {
                 sizeof(double) * static_cast<std::size_t>(t.nodes + t.fixedCount));
 }
 
-#include "audio/instrument/circuit_solver_generated.h"
+// The straight-line eliminations, generated from the circuits' topologies: a
+// fragment that uses the names above.
+#include "audio/instrument/circuit_solver_generated.inc"
 
 inline void kernelEvaluateTables(ostrel::circuit::CircuitEngine& en, double gcScale, int mode, bool save) {
     using namespace ostrel::circuit;

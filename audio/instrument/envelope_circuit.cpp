@@ -185,19 +185,16 @@ Envelope buildEnvelope() {
 
     Envelope env;
     env.topology = nb.build();
-    const auto& t = env.topology;
-    env.gate = t.nodes + t.fixedIndex("GATE");
-    env.loudnessLevel = t.nodes + t.fixedIndex("LLEVEL");
-    env.filterLevel = t.nodes + t.fixedIndex("FLEVEL");
-    env.outL = t.nodeIndex("OUTL");
-    env.outF = t.nodeIndex("OUTF");
+    env.gate = env.fixedSlot("GATE");
+    env.loudnessLevel = env.fixedSlot("LLEVEL");
+    env.filterLevel = env.fixedSlot("FLEVEL");
+    env.outL = env.nodeSlot("OUTL");
+    env.outF = env.nodeSlot("OUTF");
     return env;
 }
 
 const Envelope& envelope() {
-    static const Envelope env =
-        circuit::withOperatingPoint<EnvelopeCircuit>(buildEnvelope(), kOperatingPoint);
-    return env;
+    return circuit::storedCircuit<EnvelopeCircuit>(buildEnvelope, kOperatingPoint);
 }
 
 } // namespace
@@ -207,15 +204,8 @@ const circuit::Topology& EnvelopeCircuit::topology() {
 }
 
 void EnvelopeCircuit::applyInputs(circuit::CircuitEngine& engine, const Inputs& in, double gate) {
-    double* v = circuit::fixedVoltages(engine);
-    v[0] = 0.0;
-    v[1] = 10.0;
-    v[2] = -10.0;
-    v[3] = gate;
-    v[4] = in.loudnessLevelVoltage;
-    v[5] = in.filterLevelVoltage;
-    v[6] = 5.44;
-    v[7] = -10.0 / 91.0;
+    circuit::setFixedVoltages(
+        engine, {0.0, 10.0, -10.0, gate, in.loudnessLevelVoltage, in.filterLevelVoltage, 5.44, -10.0 / 91.0});
     engine.control[kLoudnessAttack] = in.loudnessAttack;
     engine.control[kLoudnessDecay] = in.loudnessDecay;
     engine.control[kLoudnessLevelConductance] = in.loudnessLevelConductance;
@@ -237,40 +227,33 @@ void EnvelopeCircuit::reset() {
 
 void EnvelopeCircuit::process(const double* gate, double* loudness, double* filter, int count,
                               const InputArrays* arrays) {
-    if (count <= 0) return;
+    static constexpr InputLink<InputArrays> kLinks[] = {
+        {&InputArrays::loudnessAttack, &Inputs::loudnessAttack},
+        {&InputArrays::loudnessDecay, &Inputs::loudnessDecay},
+        {&InputArrays::loudnessLevelVoltage, &Inputs::loudnessLevelVoltage},
+        {&InputArrays::loudnessLevelConductance, &Inputs::loudnessLevelConductance},
+        {&InputArrays::filterAttack, &Inputs::filterAttack},
+        {&InputArrays::filterDecay, &Inputs::filterDecay},
+        {&InputArrays::filterLevelVoltage, &Inputs::filterLevelVoltage},
+        {&InputArrays::filterLevelConductance, &Inputs::filterLevelConductance},
+        {&InputArrays::decaySwitch, &Inputs::decaySwitch},
+    };
     const Envelope& env = envelope();
-    const InputArrays none{};
-    const InputArrays& a = arrays ? *arrays : none;
-    const bool perSample = a.loudnessAttack || a.loudnessDecay || a.loudnessLevelVoltage ||
-                           a.loudnessLevelConductance || a.filterAttack || a.filterDecay ||
-                           a.filterLevelVoltage || a.filterLevelConductance || a.decaySwitch;
-    applyInputs(engine_, inputs_, 0.0);
     double* v = engine_.volt.data();
-    for (int i = 0; i < count; ++i) {
-        if (perSample) {
-            if (a.loudnessAttack) inputs_.loudnessAttack = a.loudnessAttack[i];
-            if (a.loudnessDecay) inputs_.loudnessDecay = a.loudnessDecay[i];
-            if (a.loudnessLevelVoltage) inputs_.loudnessLevelVoltage = a.loudnessLevelVoltage[i];
-            if (a.loudnessLevelConductance) inputs_.loudnessLevelConductance = a.loudnessLevelConductance[i];
-            if (a.filterAttack) inputs_.filterAttack = a.filterAttack[i];
-            if (a.filterDecay) inputs_.filterDecay = a.filterDecay[i];
-            if (a.filterLevelVoltage) inputs_.filterLevelVoltage = a.filterLevelVoltage[i];
-            if (a.filterLevelConductance) inputs_.filterLevelConductance = a.filterLevelConductance[i];
-            if (a.decaySwitch) inputs_.decaySwitch = a.decaySwitch[i];
-            applyInputs(engine_, inputs_, 0.0);
-        }
-        v[env.gate] = gate[i];
-        double l = lastLoudness_;
-        double f = lastFilter_;
-        if (circuit::solveSample(engine_)) {
-            l = engine_.x[env.outL] - kLoudnessRest;
-            f = engine_.x[env.outF] - kFilterRest;
-        }
-        loudness[i] = l;
-        filter[i] = f;
-        lastLoudness_ = l;
-        lastFilter_ = f;
-    }
+    runSamples(
+        count, applyInputs, arrays, kLinks, [&](int i) { v[env.gate] = gate[i]; },
+        [&](int i, bool solved) {
+            double l = lastLoudness_;
+            double f = lastFilter_;
+            if (solved) {
+                l = engine_.x[env.outL] - kLoudnessRest;
+                f = engine_.x[env.outF] - kFilterRest;
+            }
+            loudness[i] = l;
+            filter[i] = f;
+            lastLoudness_ = l;
+            lastFilter_ = f;
+        });
 }
 
 } // namespace ostrel

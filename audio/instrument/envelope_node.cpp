@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/instrument/ostrel_dsp_impl.h"
-#include "audio/instrument_parameters.h"
 
 namespace ostrel {
 

@@ -1,4 +1,7 @@
 #pragma once
+// Pot and resistor formulas between the envelope's knobs and its circuit:
+// the attack and decay conductances, the level networks, and the offsets
+// from the envelope outputs to the amplifier's and filter's controls.
 
 namespace ostrel {
 

@@ -166,17 +166,15 @@ Filter buildFilter() {
     // the envelope keeps separate ones, see kernelTableElimination.
     nb.fuseUpdates();
     f.topology = nb.build();
-    const auto& t = f.topology;
-    f.in = t.nodes + t.fixedIndex("IN");
-    f.cv = t.nodes + t.fixedIndex("CV");
-    f.bv = t.nodes + t.fixedIndex("BV");
-    f.out = t.nodeIndex("OUT");
+    f.in = f.fixedSlot("IN");
+    f.cv = f.fixedSlot("CV");
+    f.bv = f.fixedSlot("BV");
+    f.out = f.nodeSlot("OUT");
     return f;
 }
 
 const Filter& filter() {
-    static const Filter f = circuit::withOperatingPoint<FilterCircuit>(buildFilter(), kOperatingPoint);
-    return f;
+    return circuit::storedCircuit<FilterCircuit>(buildFilter, kOperatingPoint);
 }
 
 } // namespace
@@ -186,13 +184,7 @@ const circuit::Topology& FilterCircuit::topology() {
 }
 
 void FilterCircuit::applyInputs(circuit::CircuitEngine& engine, const Inputs& inputs, double in) {
-    double* v = circuit::fixedVoltages(engine);
-    v[0] = 0.0;
-    v[1] = 9.8;
-    v[2] = -10.0;
-    v[3] = in;
-    v[4] = inputs.cutoffVoltage;
-    v[5] = inputs.biasVoltage;
+    circuit::setFixedVoltages(engine, {0.0, 9.8, -10.0, in, inputs.cutoffVoltage, inputs.biasVoltage});
     engine.control[kSharpness] = inputs.sharpness;
     engine.control[kCutoffConductance] = inputs.cutoffConductance;
     engine.control[kBiasConductance] = inputs.biasConductance;
@@ -209,29 +201,23 @@ void FilterCircuit::reset() {
 }
 
 void FilterCircuit::process(double* audio, int count, const InputArrays* arrays) {
-    if (count <= 0) return;
+    static constexpr InputLink<InputArrays> kLinks[] = {
+        {&InputArrays::sharpness, &Inputs::sharpness},
+        {&InputArrays::cutoffVoltage, &Inputs::cutoffVoltage},
+        {&InputArrays::cutoffConductance, &Inputs::cutoffConductance},
+        {&InputArrays::biasVoltage, &Inputs::biasVoltage},
+        {&InputArrays::biasConductance, &Inputs::biasConductance},
+        {&InputArrays::busConductance, &Inputs::busConductance},
+    };
     const Filter& f = filter();
-    const InputArrays none{};
-    const InputArrays& a = arrays ? *arrays : none;
-    const bool perSample = a.sharpness || a.cutoffVoltage || a.cutoffConductance || a.biasVoltage ||
-                           a.biasConductance || a.busConductance;
-    applyInputs(engine_, inputs_, 0.0);
     double* v = engine_.volt.data();
-    for (int i = 0; i < count; ++i) {
-        if (perSample) {
-            if (a.sharpness) inputs_.sharpness = a.sharpness[i];
-            if (a.cutoffVoltage) inputs_.cutoffVoltage = a.cutoffVoltage[i];
-            if (a.cutoffConductance) inputs_.cutoffConductance = a.cutoffConductance[i];
-            if (a.biasVoltage) inputs_.biasVoltage = a.biasVoltage[i];
-            if (a.biasConductance) inputs_.biasConductance = a.biasConductance[i];
-            if (a.busConductance) inputs_.busConductance = a.busConductance[i];
-            applyInputs(engine_, inputs_, 0.0);
-        }
-        v[f.in] = audio[i];
-        const double out = circuit::solveSample(engine_) ? engine_.x[f.out] : lastOutput_;
-        audio[i] = out;
-        lastOutput_ = out;
-    }
+    runSamples(
+        count, applyInputs, arrays, kLinks, [&](int i) { v[f.in] = audio[i]; },
+        [&](int i, bool solved) {
+            const double out = solved ? engine_.x[f.out] : lastOutput_;
+            audio[i] = out;
+            lastOutput_ = out;
+        });
 }
 
 } // namespace ostrel

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/instrument/ostrel_dsp_impl.h"
-#include "audio/instrument_parameters.h"
 
 namespace ostrel {
 

@@ -1,4 +1,6 @@
 #pragma once
+// Control formulas of the filter: the cutoff voltage for a frequency, the
+// key-tracking voltage of a note and the resonance path's conductance.
 
 namespace ostrel {
 

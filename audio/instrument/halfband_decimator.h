@@ -1,4 +1,6 @@
 #pragma once
+// The decimator that brings the oversampled signal back to the base rate:
+// a cascade of polyphase IIR half-band stages.
 
 #include <cstdint>
 

@@ -1,4 +1,6 @@
 #pragma once
+// The keys node: turns note events into the one voice's note and gate
+// (highest-note priority, legato, gate delay) at the internal rate.
 
 #include <cstdint>
 

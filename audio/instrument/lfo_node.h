@@ -1,4 +1,6 @@
 #pragma once
+// The LFO node: the main LFO and the ensemble's two triangles, as control
+// signals at the internal rate.
 
 #include <cstdint>
 

@@ -1,4 +1,6 @@
 #pragma once
+// The mixing bus: the passive resistor mixer of the three voices and the
+// unison tone, with the conductance it presents to the filter.
 
 #include <cstdint>
 

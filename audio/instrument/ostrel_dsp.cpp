@@ -8,9 +8,9 @@
 
 #include "audio/denormal_guard.h"
 #include "audio/instrument/filter_node.h"
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/instrument/mixing_bus.h"
 #include "audio/instrument/ostrel_dsp_impl.h"
-#include "audio/instrument_parameters.h"
 
 namespace ostrel {
 

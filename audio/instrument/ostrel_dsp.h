@@ -1,4 +1,7 @@
 #pragma once
+// The instrument's audio processor (what the plug-in runtime runs), its
+// entry points, and the settler that simulates the circuits' warm-up ahead
+// of the first prepare at a sample rate.
 
 #include <atomic>
 #include <cstdint>

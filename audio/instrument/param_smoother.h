@@ -1,4 +1,6 @@
 #pragma once
+// Parameter smoothing: the continuous parameters as per-sample control
+// signals at the internal rate, as the nodes read them during a block.
 
 #include <cstdint>
 #include <vector>

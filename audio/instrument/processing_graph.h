@@ -1,4 +1,6 @@
 #pragma once
+// The processing graph: the dataflow engine that orders the instrument's
+// nodes and runs feedback cycles sample by sample.
 
 #include <cstdint>
 #include <functional>

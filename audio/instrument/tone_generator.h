@@ -1,4 +1,6 @@
 #pragma once
+// The tone generator: the three divider voices, from the master clock to
+// band-limited square, pulse and saw outputs.
 
 #include <cstdint>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/instrument/tests/test_processor.h"
 #include "audio/plugin_runtime.h"
-#include "audio/tests/test_processor.h"
 #include "editor_shell/computer_keyboard.h"
 #include "editor_shell/tests/runtime_notes.h"
 #include "ui/widgets/button.h"

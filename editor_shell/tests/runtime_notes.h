@@ -1,11 +1,11 @@
 #pragma once
 // The tests' view of the notes the editor sends: a runtime prepared for
 // small blocks, and the note events of its next block as the recording
-// processor of audio/tests/test_processor.h saw them.
+// processor of audio/instrument/tests/test_processor.h saw them.
 #include <vector>
 
+#include "audio/instrument/tests/test_processor.h"
 #include "audio/plugin_runtime.h"
-#include "audio/tests/test_processor.h"
 
 namespace qv::test {
 

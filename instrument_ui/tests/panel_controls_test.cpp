@@ -10,10 +10,10 @@
 #include <thread>
 #include <vector>
 
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/instrument/ostrel_dsp.h"
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/tests/test_processor.h"
 #include "audio/plugin_runtime.h"
-#include "audio/tests/test_processor.h"
 #include "audio_ui/knob_tooltip.h"
 #include "editor_shell/ost_root.h"
 #include "editor_shell/tests/runtime_notes.h"

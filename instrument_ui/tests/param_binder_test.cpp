@@ -10,8 +10,8 @@
 #include <utility>
 #include <vector>
 
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/instrument/ostrel_dsp.h"
-#include "audio/instrument_parameters.h"
 #include "audio/plugin_runtime.h"
 #include "audio_ui/audio_kit_registration.h"
 #include "instrument_ui/editor_menu.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/parameter_table.h"
 #include "audio_ui/audio_kit_registration.h"
 #include "instrument_ui/editor_menu.h"

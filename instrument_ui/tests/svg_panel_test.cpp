@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/instrument/ostrel_dsp.h"
-#include "audio/instrument_parameters.h"
 #include "audio/plugin_runtime.h"
 #include "audio_ui/selector.h"
 #include "instrument_ui/param_binder.h"

@@ -1,6 +1,6 @@
 #include "presets/preset_bank.h"
 
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
 #include "presets/tests/library_fixture.h"
 
 namespace {

@@ -4,7 +4,7 @@
 // the block between the OPERATING POINT markers of the circuit's source.
 //
 //   circuit_operating_point [amplifier|filter|envelope]
-//   circuit_operating_point --elimination   (writes circuit_solver_generated.h)
+//   circuit_operating_point --elimination   (writes circuit_solver_generated.inc)
 //   circuit_operating_point --step-table    (writes band_limited_step_table.h)
 #include <cstdio>
 #include <cstring>

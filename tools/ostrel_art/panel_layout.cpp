@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
 
 namespace ostrel_art {
 

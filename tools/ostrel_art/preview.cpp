@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
 #include "tools/ostrel_art/art_outputs.h"
 #include "tools/ostrel_art/panel_layout.h"
 #include "ui/image/svg/svg_image.h"

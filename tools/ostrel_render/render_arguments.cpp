@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
 #include "tools/ostrel_render/render_tool.h"
 #include "tools/ostrel_render/value_reading.h"
 

@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/instrument/ostrel_dsp.h"
-#include "audio/instrument_parameters.h"
 #include "audio/plugin_runtime.h"
 #include "base/platform_file_system.h"
 

@@ -13,8 +13,8 @@
 #include <thread>
 #include <vector>
 
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/instrument/ostrel_dsp.h"
-#include "audio/instrument_parameters.h"
 #include "vst3/abi/controller.h"
 #include "vst3/abi/events.h"
 #include "vst3/abi/gui.h"

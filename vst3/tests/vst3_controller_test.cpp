@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/tests/test_processor.h"
+#include "audio/instrument/tests/test_processor.h"
 #include "mini_host.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "audio/tests/test_processor.h"
+#include "audio/instrument/tests/test_processor.h"
 #include "mini_host.h"
 #include "vst3/text16.h"
 #include "vst3/vst3_factory.h"

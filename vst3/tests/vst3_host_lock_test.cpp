@@ -9,7 +9,7 @@
 #include <atomic>
 #include <thread>
 
-#include "audio/tests/test_processor.h"
+#include "audio/instrument/tests/test_processor.h"
 #include "mini_host.h"
 #include "vst3/vst3_view.h"
 

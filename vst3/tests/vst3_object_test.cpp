@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "audio/tests/test_processor.h"
+#include "audio/instrument/tests/test_processor.h"
 #include "mini_host.h"
 #include "vst3/abi/gui.h"
 #include "vst3/speakers.h"

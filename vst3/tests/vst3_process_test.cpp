@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "audio/tests/test_processor.h"
+#include "audio/instrument/tests/test_processor.h"
 #include "mini_host.h"
 #include "testing/rt_guard/rt_guard.h"
 

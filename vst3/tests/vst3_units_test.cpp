@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "audio/tests/test_processor.h"
+#include "audio/instrument/tests/test_processor.h"
 #include "mini_host.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "audio/drivers/alsa_seq_driver.h"
 #include "audio/drivers/midi_driver.h"
 #include "audio/drivers/tests/allocation_counter.h"
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/midi/midi_stream_parser.h"
 #include "audio/plugin_runtime.h"
 

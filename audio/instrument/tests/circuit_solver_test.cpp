@@ -368,7 +368,7 @@ namespace {
 // compute exactly what the table-driven elimination computes.
 template <typename Circuit> void expectGeneratedEliminationMatches() {
     const Topology& t = Circuit::topology();
-    ASSERT_GE(t.generatedLu, 0) << "circuit_solver_generated.h is out of date";
+    ASSERT_GE(t.generatedLu, 0) << "circuit_solver_generated.inc is out of date";
     Topology tableDriven = t;
     tableDriven.generatedLu = -1;
     Circuit c;

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/instrument/ostrel_dsp.h"
 #include "audio/instrument/ostrel_dsp_impl.h"
-#include "audio/instrument_parameters.h"
 #include "audio/processor.h"
 
 namespace ostrel::test {

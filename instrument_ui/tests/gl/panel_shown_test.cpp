@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "audio/audio_tap.h"
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/instrument/ostrel_dsp.h"
-#include "audio/instrument_parameters.h"
 #include "editor_shell/ost_root.h"
 #include "editor_shell/scale_container.h"
 #include "editor_shell/status_strip.h"

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/plugin_descriptor.h"
 #include "audio_ui/knob_tooltip.h"
 #include "devtools/gui_driver/client/gui_client.h"

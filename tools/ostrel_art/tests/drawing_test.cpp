@@ -10,7 +10,7 @@
 #include <memory>
 #include <set>
 
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
 #include "instrument_ui/param_enum.h"
 #include "tools/ostrel_art/panel_layout.h"
 #include "tools/ostrel_art/tests/art_test_support.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
 
 inline const qva::ParameterRow& rowNamed(const std::string& name) {
     const qva::ParameterRow* rows = ostrel::parameterTable();

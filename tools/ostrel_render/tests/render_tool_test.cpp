@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
 #include "tools/ostrel_render/tests/instrument_rows.h"
 #include "tools/ostrel_render/value_reading.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
 #include "tools/ostrel_render/tests/instrument_rows.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <thread>
 #include <vector>
 
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
+#include "audio/instrument/tests/test_processor.h"
 #include "audio/plugin_runtime.h"
-#include "audio/tests/test_processor.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/plugin_runtime.h"
 
 namespace {

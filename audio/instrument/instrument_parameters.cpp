@@ -1,8 +1,8 @@
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
 
 #include <array>
 
-#include "audio/value_text.h"
+#include "audio/instrument/value_text.h"
 
 namespace ostrel {
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
 #include "audio/plugin_runtime.h"
 #include "audio/processor.h"
 

@@ -1,4 +1,4 @@
-#include "audio/value_text.h"
+#include "audio/instrument/value_text.h"
 
 #include <cmath>
 #include <cstdio>

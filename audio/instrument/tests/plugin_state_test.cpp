@@ -4,9 +4,9 @@
 #include <cstring>
 #include <vector>
 
-#include "audio/instrument_parameters.h"
+#include "audio/instrument/instrument_parameters.h"
+#include "audio/instrument/tests/test_processor.h"
 #include "audio/plugin_runtime.h"
-#include "audio/tests/test_processor.h"
 
 namespace {
 
