@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "audio/instrument/ostrel_dsp.h"
 #include "audio/instrument/instrument_parameters.h"
+#include "audio/instrument/ostrel_dsp.h"
 #include "audio/plugin_runtime.h"
 
 namespace ostrel::bench {
