@@ -36,6 +36,8 @@ namespace {
 
 constexpr double kGoalMs = 100.0;
 constexpr const char* kFirstPresent = "(first present)";
+// The line the log ends with, right after the first present's.
+constexpr const char* kLogEnd = "this thread in all";
 
 struct Phase {
     std::string name;
@@ -50,6 +52,8 @@ struct ThreadTime {
 
 struct Start {
     double spawnToPresentMs = -1;
+    // User and system time of every thread, ended ones too (clock ticks).
+    double processCpuMs = 0;
     std::vector<Phase> phases;
     std::vector<ThreadTime> threads;
 };
@@ -57,7 +61,7 @@ struct Start {
 std::string readSmallFile(const std::string& path) {
     std::string text;
     if (FILE* f = std::fopen(path.c_str(), "r")) {
-        char buffer[256];
+        char buffer[1024];
         const size_t n = std::fread(buffer, 1, sizeof buffer, f);
         text.assign(buffer, n);
         std::fclose(f);
@@ -108,6 +112,19 @@ bool parsePhase(const std::string& line, Phase& out) {
     return true;
 }
 
+// The process's user and system time so far, its ended threads' included
+// (/proc/PID/stat, in clock ticks).
+double processCpuMs(pid_t pid) {
+    const std::string text = readSmallFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t close = text.rfind(')');
+    unsigned long long user = 0, system = 0;
+    if (close == std::string::npos ||
+        std::sscanf(text.c_str() + close + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %llu %llu", &user,
+                    &system) != 2)
+        return 0;
+    return double(user + system) * 1e3 / double(sysconf(_SC_CLK_TCK));
+}
+
 // Reads the program's log until the first-present line, for at most 20 s.
 Start runOnce(const std::string& program, const std::string& display) {
     Start result;
@@ -132,7 +149,8 @@ Start runOnce(const std::string& program, const std::string& display) {
     std::string pending;
     char buffer[4096];
     pollfd p{fds[0], POLLIN, 0};
-    while (pid > 0 && result.spawnToPresentMs < 0 && poll(&p, 1, 20000) > 0) {
+    bool ended = false;
+    while (pid > 0 && !ended && poll(&p, 1, 20000) > 0) {
         const ssize_t n = read(fds[0], buffer, sizeof buffer);
         if (n <= 0) break;
         const auto now = std::chrono::steady_clock::now();
@@ -142,9 +160,11 @@ Start runOnce(const std::string& program, const std::string& display) {
             Phase phase;
             if (!parsePhase(line, phase)) continue;
             result.phases.push_back(phase);
+            ended = ended || line.find(kLogEnd) != std::string::npos;
             if (line.find(kFirstPresent) == std::string::npos) continue;
             result.spawnToPresentMs = std::chrono::duration<double, std::milli>(now - spawned).count();
             result.threads = threadTimes(pid);
+            result.processCpuMs = processCpuMs(pid);
         }
     }
     close(fds[0]);
@@ -208,8 +228,9 @@ void BM_StandaloneFirstFrame(benchmark::State& state) {
                 return;
             }
             std::fprintf(stderr,
-                         "start %d: %.1f ms from the spawn to the first present; threads (run/queued ms):",
-                         i + 1, s.spawnToPresentMs);
+                         "start %d: %.1f ms from the spawn to the first present, %.0f ms CPU in all; threads "
+                         "(run/queued ms):",
+                         i + 1, s.spawnToPresentMs, s.processCpuMs);
             for (const ThreadTime& t : s.threads)
                 if (t.runMs >= 0.5)
                     std::fprintf(stderr, " %s %.1f/%.1f", t.name.c_str(), t.runMs, t.queuedMs);
