@@ -77,6 +77,7 @@ void StandaloneHost::toggleAudioSettingsWindow() {
     qv::UIContext* ui = qv::currentUIContext();
     qv::Viewport* v = ui ? ui->viewports().getActiveViewport() : nullptr;
     if (!runtimeReady_ || !v || !v->root) return;
+    openDeferredStream();
     auto* window = new QVAudioDeviceSettingsWindow(*host_, midiStatus());
     v->root->addChild(window, 0, nullptr, 0);
     // Its preferred size at its current position.
@@ -131,8 +132,31 @@ bool StandaloneHost::start(qva::PluginApp& app) {
     setupWindow();
     if (options_.program >= 0) runtime_.selectProgram(options_.program);
     openMidi();
-    openStream();
+    if (deferStream_)
+        streamPending_ = true;
+    else
+        openStream();
     return true;
+}
+
+void StandaloneHost::deferStreamPastFirstFrame(StreamDeferral deferral) {
+    deferral_ = std::move(deferral);
+    deferStream_ = true;
+}
+
+// The first call comes in the first frame, before its present.
+void StandaloneHost::advanceDeferredStream() {
+    if (++deferredFrames_ < 2) return;
+    if (deferredFrames_ == 2 && deferral_.afterFirstFrame) deferral_.afterFirstFrame();
+    if (!deferral_.ready || deferral_.ready()) openDeferredStream();
+}
+
+void StandaloneHost::openDeferredStream() {
+    if (!streamPending_) return;
+    if (deferredFrames_ < 2 && deferral_.afterFirstFrame) deferral_.afterFirstFrame();
+    deferredFrames_ = 2;
+    streamPending_ = false;
+    openStream();
 }
 
 namespace {
@@ -433,10 +457,16 @@ void StandaloneHost::frame(qva::PluginApp&) {
     qv::Core& core = qv::ProcessEnv::instance().core();
     core.wakeTimeout = std::min(core.wakeTimeout, pollWaitMs());
     followWindowSize();
+    saveWindowStateIfChanged();
+    if (streamPending_) {
+        // The next frames come soon, to open the stream once it may.
+        core.wakeTimeout = std::min(core.wakeTimeout, 16);
+        advanceDeferredStream();
+        return;
+    }
     host_->service();
     host_->pollDeviceState();
     saveAudioSettingsIfChanged();
-    saveWindowStateIfChanged();
 }
 
 void StandaloneHost::writeAudioSettingsFile() {
@@ -459,7 +489,7 @@ void StandaloneHost::writeStateFile() {
 
 void StandaloneHost::save(qva::PluginApp&) {
     if (!runtimeReady_) return;
-    writeAudioSettingsFile();
+    if (!streamPending_) writeAudioSettingsFile();
     writeStateFile();
 }
 
@@ -468,7 +498,9 @@ void StandaloneHost::stop(qva::PluginApp& app) {
     shortcutSlot_.disconnect();
     // A picker's job still inside the host finishes first; later ones do nothing.
     pickerGate_->closeAndWait();
-    writeAudioSettingsFile();
+    // A stream never opened leaves the settings file as it was.
+    if (!streamPending_) writeAudioSettingsFile();
+    streamPending_ = false;
     host_->stop();
     writeStateFile();
     if (midi_) midi_->close();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,22 @@ public:
     // Where report lines go (standard error by default).
     void setReport(std::FILE* out) { report_ = out; }
 
+    // The stream opens after the window's first frame instead of in the
+    // start hook: `afterFirstFrame` runs once the first frame is presented
+    // (at the next frame), and the stream opens at the first frame from then
+    // on at which `ready` answers true (polled, never waited for). Opening
+    // the settings window before that opens it at once; a save or stop
+    // before that leaves the audio settings file as it was. Set before
+    // the start; the program starts its circuits' settling this way, so no
+    // start-up work waits for it or shares the processors with it.
+    struct StreamDeferral {
+        std::function<void()> afterFirstFrame;
+        std::function<bool()> ready;
+    };
+    void deferStreamPastFirstFrame(StreamDeferral deferral);
+    // Until then the audio host is not initialised and plays nothing.
+    bool streamDeferred() const { return streamPending_; }
+
     // The stream-configuration callback (the thread that configured the
     // stream, before the stream starts): prepares the runtime and sizes the
     // silence and scratch buffers for the stream's block size.
@@ -90,6 +107,9 @@ public:
 private:
     void restoreState();
     void openStream();
+    // A deferred stream's steps at a frame, and its opening.
+    void advanceDeferredStream();
+    void openDeferredStream();
     void openMidi();
     // Title, maximised state, size limits, sizing hook, size and position
     // of the main window, when a platform back end serves the viewports.
@@ -133,6 +153,10 @@ private:
     qv::WidgetSafePtrT<qv::QVWidget> settingsWindow_;
     jx::Slot<qv::QVWidget*, const qv::WidgetEvent&, bool&> shortcutSlot_;
     bool runtimeReady_ = false;
+    StreamDeferral deferral_;
+    bool deferStream_ = false;
+    bool streamPending_ = false;
+    uint32_t deferredFrames_ = 0;
     bool windowMaximised_ = false;
     bool windowed_ = false;
     int32_t requestedWidth_ = 0;

@@ -391,6 +391,7 @@ CircuitSettler::CircuitSettler(double sampleRate) {
         qva::StreamSetup setup;
         setup.sampleRate = sampleRate;
         dsp.prepare(setup);
+        done_.store(true, std::memory_order_release);
     });
 }
 

@@ -57,6 +57,8 @@ private:
 // is left, instead of simulating their warm-up second itself. The output of
 // a processor does not change by a sample. The destructor stops a settling
 // still running and joins the thread; a later prepare then settles in place.
+// `done` tells, without waiting, that the thread's settling has ended: a
+// prepare at its rate from then on copies what settled.
 class CircuitSettler {
 public:
     explicit CircuitSettler(double sampleRate);
@@ -64,8 +66,11 @@ public:
     CircuitSettler(const CircuitSettler&) = delete;
     CircuitSettler& operator=(const CircuitSettler&) = delete;
 
+    bool done() const { return done_.load(std::memory_order_acquire); }
+
 private:
     std::atomic<bool> stop_{false};
+    std::atomic<bool> done_{false};
     std::thread thread_;
 };
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
 #include "app/framework_backend.h"
@@ -111,11 +112,11 @@ int main(int argc, char** argv) {
     jx::enableStartupLog(options.logStartup);
 
     startSignalThread();
-    // The first stream's warm-up of the circuits runs beside the window's
-    // start instead of on the UI thread before the first frame, at the rate
-    // the stream is expected to open at; a prepare at another rate settles
-    // in place. Made after the signal mask is set.
-    const ostrel::CircuitSettler settler(expectedStreamRate(options));
+    // The first stream's warm-up of the circuits runs on a thread of its
+    // own, at the rate the stream is expected to open at; a prepare at
+    // another rate settles in place. Made after the signal mask is set.
+    std::optional<ostrel::CircuitSettler> settler;
+    const double streamRate = expectedStreamRate(options);
     qv::installFrameworkLibraries();
     jx::startupMark("libraries installed");
     // The editor's menus open as menu windows of the framework.
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
     int32_t result = 0;
     jx::startupMark("display opened");
     if (headless) {
+        settler.emplace(streamRate);
         qv::platform::HeadlessWindowLayer layer;
         result = qv::platform::runPlatformProgram(&layer, argc, argv, nullptr);
     } else {
@@ -158,6 +160,12 @@ int main(int argc, char** argv) {
         qv::platform::x11::X11WindowLayer layer;
         std::string why;
         if (layer.open(nullptr, why)) {
+            // With a window the circuits settle after its first frame, and
+            // the stream opens once they have: the start-up's threads have
+            // the processors to themselves and nothing before the first
+            // frame waits for the settling.
+            host.deferStreamPastFirstFrame({[&settler, streamRate] { settler.emplace(streamRate); },
+                                            [&settler] { return settler && settler->done(); }});
             gl.openDeviceAhead(layer.displayName());
             framework.setRendererMaker(&gl);
             result = qv::platform::runPlatformProgram(&layer, argc, argv, nullptr);

@@ -116,6 +116,62 @@ TEST(StandaloneLifecycle, StartOnceFramesCapTheWaitStopOnceAndWriteTheFiles) {
     app.stop(); // a second stop does nothing
 }
 
+// The program's window start: no stream in the start hook nor in the first
+// frame; the settling starts at the next frame, once, and the stream opens
+// at the first frame at which it is ready.
+TEST(StandaloneLifecycle, ADeferredStreamOpensAfterTheFirstFrameOnceReady) {
+    Folder folder;
+    QuietHost run;
+    StandaloneHost& host = run.host;
+    int settlings = 0;
+    bool ready = false;
+    host.deferStreamPastFirstFrame({[&settlings] { ++settlings; }, [&ready] { return ready; }});
+    qva::PluginApp app(&host);
+    app.initialize();
+    ASSERT_TRUE(app.started());
+    qv::Core& core = qv::ProcessEnv::instance().core();
+    struct Step {
+        bool readyNow;
+        int settlings;
+        bool deferred;
+    };
+    // The first frame, the one after its present, one more, then ready.
+    const Step steps[] = {{false, 0, true}, {false, 1, true}, {false, 1, true}, {true, 1, false}};
+    EXPECT_TRUE(host.streamDeferred());
+    EXPECT_FALSE(host.audioHost().running());
+    for (const Step& step : steps) {
+        ready = step.readyNow;
+        core.wakeTimeout = qv::Core::kNoWakeTimeout;
+        app.onFrame();
+        EXPECT_EQ(settlings, step.settlings);
+        EXPECT_EQ(host.streamDeferred(), step.deferred);
+        EXPECT_EQ(host.audioHost().running(), !step.deferred);
+        EXPECT_LE(core.wakeTimeout, 16) << "the frames go on while the stream waits";
+    }
+    app.stop();
+    EXPECT_TRUE(exists(folder.instrument() + "/audio.qva"));
+}
+
+// A program closed before its stream opened writes its state but leaves
+// the audio settings as they were: nothing of them was read or changed.
+TEST(StandaloneLifecycle, AStopBeforeTheDeferredStreamOpensLeavesTheAudioSettings) {
+    Folder folder;
+    const std::string path = folder.instrument() + "/audio.qva";
+    qva::createParentFolders(folder.instrument());
+    writeFile(path, "not read yet");
+    QuietHost run;
+    run.host.deferStreamPastFirstFrame({nullptr, [] { return false; }});
+    qva::PluginApp app(&run.host);
+    app.initialize();
+    app.onFrame();
+    app.onFrame();
+    EXPECT_TRUE(run.host.streamDeferred());
+    app.stop();
+    EXPECT_FALSE(run.host.audioHost().running());
+    EXPECT_EQ(readFile(path), "not read yet");
+    EXPECT_TRUE(exists(folder.instrument() + "/state.qva"));
+}
+
 // One start and stop; check runs while the stream plays.
 void runOnce(const std::function<void(StandaloneHost&)>& check = {}) {
     QuietHost run;

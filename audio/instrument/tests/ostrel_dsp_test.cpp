@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -473,6 +474,22 @@ TEST(CircuitSettler, ConcurrencyManyPreparesAtTheSettlersRate) {
     Rig inPlace(37400.0, 200, false);
     const std::vector<float> reference = renderChord(inPlace);
     for (const std::vector<float>& o : out) EXPECT_EQ(o, reference);
+}
+
+// A program that opens its stream once the settler is done (polling it, as
+// the standalone does each frame) prepares from what settled: the same
+// samples as settling in place, without waiting.
+TEST(CircuitSettler, ConcurrencyDoneThenPrepareCopiesWhatSettled) {
+    constexpr double kRate = 37600.0; // no other test's rate
+    std::vector<float> ahead;
+    {
+        CircuitSettler settler(kRate);
+        while (!settler.done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        Rig rig(kRate, 256);
+        ahead = renderChord(rig);
+    }
+    Rig inPlace(kRate, 256, false);
+    EXPECT_EQ(ahead, renderChord(inPlace));
 }
 
 // Resets (the host's activations, on its audio thread) run while another
