@@ -9,7 +9,7 @@
 #include <new>
 
 #include "base/text_id.h"
-#include "render/css_bitmap_cache.h"
+#include "render/bitmap_cache_hook.h"
 #include "render/draw_context.h"
 #include "render/renderer_access.h"
 
@@ -148,7 +148,7 @@ void BitmapFragment::releaseImage() {
 }
 
 ImageFragmentTable::~ImageFragmentTable() {
-    CSSBitmapCache::forgetOwner(this);
+    BitmapCacheHook::forgetOwner(this);
 }
 
 BitmapFragment* ImageFragmentTable::find(uint32_t key) {

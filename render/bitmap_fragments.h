@@ -125,7 +125,7 @@ public:
     ImageFragmentTable() = default;
     ImageFragmentTable(const ImageFragmentTable&) = delete;
     ImageFragmentTable& operator=(const ImageFragmentTable&) = delete;
-    // Leaves the CSS bitmap cache, then deletes the fragments without
+    // Leaves the bitmap cache, then deletes the fragments without
     // releasing their images (owners call releaseAll first).
     ~ImageFragmentTable();
 

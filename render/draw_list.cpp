@@ -5,7 +5,7 @@
 #include <initializer_list>
 
 #include "base/font_face.h"
-#include "render/css_bitmap_cache.h"
+#include "render/bitmap_cache_hook.h"
 #include "render/draw_context.h"
 #include "render/layer_pool.h"
 
@@ -499,7 +499,7 @@ void DrawList::clear() {
     saveDepth = 0;
     unrecordedSaves_ = 0;
     transformMark = -1;
-    if (bitmapCacheUses) CSSBitmapCache::releaseListUses(&bitmapCacheUses);
+    if (bitmapCacheUses) BitmapCacheHook::releaseListUses(&bitmapCacheUses);
 }
 
 uint32_t DrawList::getBatchVertexLimit() const {

@@ -2,7 +2,7 @@
 // DrawList: the painter-facing drawing interface. A small value naming one
 // command stream of the calling thread's DrawContext; every operation
 // appends one command. It keeps what the stream cannot: the save depth and
-// transform mark, the fonts its glyph runs point to and its uses of the CSS
+// transform mark, the fonts its glyph runs point to and its uses of the
 // bitmap cache.
 #include <cstdint>
 #include <vector>

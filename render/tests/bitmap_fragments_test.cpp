@@ -6,8 +6,8 @@
 #include <string>
 
 #include "base/text_id.h"
+#include "render/bitmap_cache_hook.h"
 #include "render/bitmap_fragments.h"
-#include "render/css_bitmap_cache.h"
 #include "render/draw_context.h"
 #include "render/tests/recording_renderer.h"
 
@@ -313,15 +313,15 @@ TEST(BitmapFragments, OwnImagesDropReadBackAndMisses) {
 
 TEST(BitmapFragments, DestroyedTableLeavesTheBitmapCache) {
     static const void* seen = nullptr;
-    CSSBitmapCache cache;
-    cache.forgetOwnerFn = [](CSSBitmapCache*, const void* t) { seen = t; };
-    CSSBitmapCache::instance() = &cache;
+    BitmapCacheHook cache;
+    cache.forgetOwnerFn = [](BitmapCacheHook*, const void* t) { seen = t; };
+    BitmapCacheHook::instance() = &cache;
     const void* address = nullptr;
     {
         ImageFragmentTable t;
         address = &t;
     }
-    CSSBitmapCache::instance() = nullptr;
+    BitmapCacheHook::instance() = nullptr;
     EXPECT_EQ(seen, address);
 }
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/font_face.h"
-#include "render/css_bitmap_cache.h"
+#include "render/bitmap_cache_hook.h"
 #include "render/draw_context.h"
 #include "render/tests/recording_renderer.h"
 
@@ -304,13 +304,13 @@ TEST(DrawList, FontsAreRetainedOnceAndClearGivesUsesBack) {
     EXPECT_EQ(f.record().glyphCapacity, 128u);
     EXPECT_EQ(readField<uint16_t>(f.record().glyphs, 8 + 4), 2);
 
-    CSSBitmapCache cache;
+    BitmapCacheHook cache;
     cache.uses[3] = 2;
-    CSSBitmapCache::instance() = &cache;
+    BitmapCacheHook::instance() = &cache;
     f.list.bitmapCacheUses = 1u << 3;
     f.list.clear();
     f.list.clear();
-    CSSBitmapCache::instance() = nullptr;
+    BitmapCacheHook::instance() = nullptr;
     EXPECT_EQ(cache.uses[3], 1u) << "released once";
     EXPECT_EQ(a.refCount(), 0);
     EXPECT_EQ(b.refCount(), 0);

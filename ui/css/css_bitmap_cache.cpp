@@ -1,5 +1,5 @@
 // Blended background composites and the slots that keep them in the atlas.
-#include "render/css_bitmap_cache.h"
+#include "ui/css/css_bitmap_cache.h"
 
 #include <vector>
 
@@ -147,7 +147,6 @@ namespace css {
 
 void installBitmapCache() {
     static CSSBitmapCache cache;
-    cache.forgetOwnerFn = [](CSSBitmapCache* c, const void* owner) { c->forgetOwnerEntries(owner); };
     CSSBitmapCache::instance() = &cache;
 }
 

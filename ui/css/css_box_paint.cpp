@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "render/bitmap_fragments.h"
-#include "render/css_bitmap_cache.h"
 #include "render/draw_list.h"
+#include "ui/css/css_bitmap_cache.h"
 #include "ui/css/css_blend.h"
 #include "ui/css/css_box_geometry.h"
 #include "ui/css/css_box_paint.h"
@@ -221,7 +221,7 @@ void paintBox(DrawList& list, const jx::Rect& intBox, const ComputedStyle& s, Im
         BitmapFragment* composite = nullptr;
         CompositeCover cover;
         if (s.backgroundBlendModes != 0 && images)
-            if (CSSBitmapCache* cache = CSSBitmapCache::instance())
+            if (CSSBitmapCache* cache = CSSBitmapCache::installed())
                 composite = cache->getBlendedBackground(s, images, &list);
         if (composite) cover = compositeCover(s, *composite, origin, clip, scale);
         paintBackgroundColor(list, s, clip, clipRadii, rounded, filteredColor(s, s.backgroundColor), scale,

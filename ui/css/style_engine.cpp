@@ -3,7 +3,7 @@
 // theme variables, compaction and shutdown.
 #include "ui/css/style_engine.h"
 
-#include "render/css_bitmap_cache.h"
+#include "ui/css/css_bitmap_cache.h"
 #include "ui/css/css_box_paint.h"
 
 #include <algorithm>

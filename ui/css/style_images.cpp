@@ -13,7 +13,7 @@
 #include "base/text_id.h"
 #include "base/thread_pool.h"
 #include "render/bitmap_fragments.h"
-#include "render/css_bitmap_cache.h"
+#include "ui/css/css_bitmap_cache.h"
 #include "ui/css/style_engine.h"
 #include "ui/style/css_box_painter.h"
 

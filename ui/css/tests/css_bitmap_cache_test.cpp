@@ -1,4 +1,4 @@
-#include "render/css_bitmap_cache.h"
+#include "ui/css/css_bitmap_cache.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,6 @@ constexpr uint32_t kImageKey = 77;
 struct CacheFixture : test::ContextFixture {
     CacheFixture() {
         CSSBitmapCache::instance() = &cache;
-        cache.forgetOwnerFn = [](CSSBitmapCache* c, const void* owner) { c->forgetOwnerEntries(owner); };
         std::vector<uint32_t> px(16, 0xFF3080C0u);
         EXPECT_NE(images.addFromPixels(kImageKey, packImageSize(4, 4), 16, px.data(), 1), nullptr);
     }

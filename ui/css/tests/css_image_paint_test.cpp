@@ -10,7 +10,7 @@
 #include "base/logger.h"
 #include "base/process_services.h"
 #include "render/bitmap_fragments.h"
-#include "render/css_bitmap_cache.h"
+#include "ui/css/css_bitmap_cache.h"
 #include "ui/css/css_blend.h"
 #include "ui/css/tests/draw_list_support.h"
 
