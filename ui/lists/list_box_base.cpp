@@ -259,6 +259,20 @@ void QVListBoxBase::clearColumns() {
     columnsDirty = measureDirty = 1;
 }
 
+void QVListBoxBase::takeColumnsFrom(ItemSource& source) {
+    const int32_t n = std::max(source.getColumnCount(), 0);
+    const bool adaptive = columnSizingClass(columnSizing) == LayoutGapDrag::Adaptive;
+    std::vector<ListColumn>& cols = columns();
+    cols.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        ColumnInfo d;
+        source.describeColumn(i, d);
+        d.assign(cols[size_t(i)]);
+        cols[size_t(i)].sizeOrWeight = adaptive ? 1.0 : 0.0;
+    }
+    invalidateColumns();
+}
+
 void QVListBoxBase::resetColumnWidths() {
     for (ListColumn& c : columns()) {
         c.minWidth = c.prefWidth = 0;

@@ -191,6 +191,9 @@ public:
     int32_t columnCount() const { return int32_t(columnVector.columns().size()); }
     void setColumns(std::span<const ColumnInfo> descriptions);
     void clearColumns();
+    // Makes the columns the source's: one per column it describes, weight 1
+    // each under adaptive sizing, else sized by its cells.
+    void takeColumnsFrom(ItemSource& source);
     void resetColumnWidths();
     void invalidateColumns();
     void accumulateColumnConstraints(int64_t index, int32_t minWidth, int32_t prefWidth, int32_t maxWidth,

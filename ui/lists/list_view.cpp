@@ -357,17 +357,7 @@ void QVListView::afterSourceChange() {
         onColumnsChanged();
         return;
     }
-    const int32_t n = std::max(src->getColumnCount(), 0);
-    const bool adaptive = columnSizingClass(columnSizing) == LayoutGapDrag::Adaptive;
-    std::vector<ListColumn>& cols = columns();
-    cols.resize(size_t(n));
-    for (int32_t i = 0; i < n; ++i) {
-        ColumnInfo d;
-        src->describeColumn(i, d);
-        d.assign(cols[size_t(i)]);
-        cols[size_t(i)].sizeOrWeight = adaptive ? 1.0 : 0.0;
-    }
-    invalidateColumns();
+    takeColumnsFrom(*src);
     onColumnsChanged();
 }
 

@@ -9,7 +9,6 @@
 
 #include "base/process_services.h"
 #include "ui/core/widget_event.h"
-#include "ui/lists/column_solver.h"
 
 namespace qv {
 
@@ -107,17 +106,7 @@ void QVListViewVirtual::afterSourceChange() {
         syncRows();
         return;
     }
-    const int32_t n = std::max(src->getColumnCount(), 0);
-    const bool adaptive = columnSizingClass(columnSizing) == LayoutGapDrag::Adaptive;
-    std::vector<ListColumn>& cols = columns();
-    cols.resize(size_t(n));
-    for (int32_t i = 0; i < n; ++i) {
-        ColumnInfo d;
-        src->describeColumn(i, d);
-        d.assign(cols[size_t(i)]);
-        cols[size_t(i)].sizeOrWeight = adaptive ? 1.0 : 0.0;
-    }
-    invalidateColumns();
+    takeColumnsFrom(*src);
     selection.setSource(src);
 }
 
