@@ -347,6 +347,32 @@ public:
                       uint32_t colour);
 
 private:
+    // Walking a list's commands (draw_list_replay.cpp).
+    struct WalkCommand {
+        uint32_t op = 0, size = 0;
+        const uint8_t* p = nullptr;
+    };
+    struct WalkState {
+        uint32_t paintBase, patternBase; // relative paint handles count from these
+        bool culling;                    // clips that show nothing skip the draws under them
+        bool skip;
+    };
+    class ListCursor;
+    // Every command but path building, transforms, rectangle runs and effect
+    // layer starts (walkList takes those); `next` is the look-ahead command,
+    // null at the end.
+    void replayCommand(WalkState& walk, const WalkCommand& command, const WalkCommand* next,
+                       const DrawListRecord& record);
+    void replayFillOrStroke(uint32_t op, const uint8_t* payload, uint32_t paintBase, uint32_t patternBase);
+    void replayFillRect(const uint8_t* payload);
+    void replayClipShape(uint32_t op, const uint8_t* payload);
+    void replayStateCommand(WalkState& walk, uint32_t op, const uint8_t* payload);
+    void replayGlyphs(const DrawListRecord& record, const uint8_t* payload, uint32_t size);
+    // Counts a skipped effect layer's paints and patterns as taken; the
+    // stream offset its commands end at (0: unknown).
+    uint32_t skipEffectLayer(const uint8_t* payload, uint32_t size);
+    bool scissorEmpty();
+
     DrawContext() = default;
     bool rasterizeAndPlace(Font& font, uint16_t handle, FontGlyph& glyph, bool& gaveUp,
                            const std::function<void()>& flushGathered);

@@ -510,265 +510,347 @@ void DrawContext::replayList(uint16_t list) {
     --f.nesting;
 }
 
-void DrawContext::walkList(const DrawListRecord& recordRef, const GeometryCache* cached, bool recording) {
-    ViewportFrame& f = *vframe_;
-    const DrawListRecord* record = &recordRef;
-    GeometryCache* capture = recording ? f.recording : nullptr;
-    const uint32_t paintBase = f.paintCount, patternBase = f.patternCount;
-    const bool culling = (record->listFlags & 2) != 0 && !recording;
-    bool skip = false;
-    auto scissorEmpty = [&] { return state().scissor[2] < 1 || state().scissor[3] < 1; };
-    uint32_t itemIndex = 0;
+// The commands of one walk: the stream in order or, from a geometry cache,
+// the recorded offsets of the commands that are not path building. A
+// recording walk records those offsets as it reads them.
+class DrawContext::ListCursor {
+public:
+    ListCursor(const DrawListRecord& record, const GeometryCache* cached, GeometryCache* capture)
+        : record_(record), reader_(record.commands, record.commandUsed), cached_(cached), capture_(capture) {}
 
-    CommandReader reader(record->commands, record->commandUsed);
-    size_t cachedAt = 0;
-    // Sequentially through the stream, or (from the cache) through the
-    // recorded offsets of the commands that are not path building.
-    auto fetchCached = [&](uint32_t& opcode, const uint8_t*& payload, uint32_t& payloadSize) {
-        while (cachedAt < cached->commandOffsets.size()) {
-            const uint32_t at = cached->commandOffsets[cachedAt++];
-            if (uint64_t(at) + kCommandHeaderSize > record->commandUsed) continue;
+    __attribute__((always_inline)) bool next(WalkCommand& c) {
+        if (cached_) return nextCached(c);
+        if (!reader_.next(c.op, c.p, c.size)) return false;
+        if (capture_ && c.op > 13) capture_->commandOffsets.push_back(reader_.commandOffset());
+        return true;
+    }
+
+    // Reads the stream on from a byte offset (past a skipped effect layer);
+    // an offset past the end ends it.
+    void resumeAt(uint32_t end) {
+        const uint32_t at = end == 0 || end > record_.commandUsed ? record_.commandUsed : end;
+        reader_ = CommandReader(record_.commands + at, record_.commandUsed - at);
+    }
+
+private:
+    __attribute__((always_inline)) bool nextCached(WalkCommand& c) {
+        while (cachedAt_ < cached_->commandOffsets.size()) {
+            const uint32_t at = cached_->commandOffsets[cachedAt_++];
+            if (uint64_t(at) + kCommandHeaderSize > record_.commandUsed) continue;
             DrawCommandHeader h;
-            std::memcpy(&h, record->commands + at, sizeof h);
-            if (h.payloadSize > record->commandUsed - at - kCommandHeaderSize) continue;
-            opcode = h.opcode;
-            payload = record->commands + at + kCommandHeaderSize;
-            payloadSize = h.payloadSize;
+            std::memcpy(&h, record_.commands + at, sizeof h);
+            if (h.payloadSize > record_.commandUsed - at - kCommandHeaderSize) continue;
+            c.op = h.opcode;
+            c.p = record_.commands + at + kCommandHeaderSize;
+            c.size = h.payloadSize;
             return true;
         }
         return false;
-    };
-    auto fetch = [&](uint32_t & opcode, const uint8_t*& payload, uint32_t& payloadSize)
-        __attribute__((always_inline)) {
-        if (cached) return fetchCached(opcode, payload, payloadSize);
-        if (!reader.next(opcode, payload, payloadSize)) return false;
-        if (capture && opcode > 13) capture->commandOffsets.push_back(reader.commandOffset());
-        return true;
-    };
-    uint32_t op = 0, size = 0;
-    const uint8_t* p = nullptr;
+    }
+
+    const DrawListRecord& record_;
+    CommandReader reader_;
+    const GeometryCache* cached_;
+    GeometryCache* capture_;
+    size_t cachedAt_ = 0;
+};
+
+namespace {
+
+// Fills and strokes: the commands a geometry cache keeps meshes of.
+bool isGeometryCommand(uint32_t op) {
+    return op >= 14 && op <= 23;
+}
+
+} // namespace
+
+void DrawContext::walkList(const DrawListRecord& record, const GeometryCache* cached, bool recording) {
+    ViewportFrame& f = *vframe_;
+    ListCursor cursor(record, cached, recording ? f.recording : nullptr);
+    WalkState walk{f.paintCount, f.patternCount, (record.listFlags & 2) != 0 && !recording, false};
+    uint32_t itemIndex = 0;
+    WalkCommand c, next;
     // One command of look-ahead decides whether image quads merge.
-    bool have = fetch(op, p, size);
+    bool have = cursor.next(c);
     while (have) {
-        uint32_t nextOp = 0, nextSize = 0;
-        const uint8_t* next = nullptr;
-        bool haveNext = fetch(nextOp, next, nextSize);
-        bool restart = false;
-        if (cached && op >= 14 && op <= 23) {
+        bool haveNext = cursor.next(next);
+        if (cached && isGeometryCommand(c.op)) {
             // From the cache: the recorded meshes of this command.
             const uint32_t item = itemIndex++;
-            if (!skip) drawCachedCommand(*cached, item, op, p, paintBase, patternBase);
-            op = nextOp;
-            p = next;
-            size = nextSize;
-            have = haveNext;
-            continue;
-        }
-        VectorPath* path = tessellator_->getPath();
-        auto F = [&](uint32_t i) { return readField<float>(p, 4 * i); };
-        auto U = [&](uint32_t i) { return readField<uint32_t>(p, 4 * i); };
-        bool scaleChanged = false;
-        if (skip && op >= 14 && op <= 23) {
+            if (!walk.skip) drawCachedCommand(*cached, item, c.op, c.p, walk.paintBase, walk.patternBase);
+        } else if (walk.skip && isGeometryCommand(c.op)) {
             // culled: fills and strokes are passed over
-        } else if (op >= kOpMoveTo && op <= kOpClosePath) {
-            applyPathCommand(*path, op, p, size, [&](uint32_t n) { return pointScratch(n); });
-        } else if (op >= kOpScale && op <= kOpTransform) {
-            applyTransformCommand(state().m, op, p, size, scaleChanged);
+        } else if (c.op >= kOpMoveTo && c.op <= kOpClosePath) {
+            applyPathCommand(*tessellator_->getPath(), c.op, c.p, c.size,
+                             [&](uint32_t n) { return pointScratch(n); });
+        } else if (c.op >= kOpScale && c.op <= kOpTransform) {
+            bool scaleChanged = false;
+            applyTransformCommand(state().m, c.op, c.p, c.size, scaleChanged);
             if (scaleChanged) recomputeScale(state());
+        } else if (c.op == kOpFillRect) {
+            // A run of rectangles (a scale's ticks, say) is drawn here
+            // instead of going round the dispatch for each.
+            replayFillRect(c.p);
+            while (haveNext && next.op == kOpFillRect) {
+                replayFillRect(next.p);
+                haveNext = cursor.next(next);
+            }
+        } else if (c.op == kOpBeginEffectLayer) {
+            if (beginEffectLayer(c.p, c.size)) {
+                // Skipped (or drawn from a reused target): go on after its end.
+                cursor.resumeAt(skipEffectLayer(c.p, c.size));
+                haveNext = cursor.next(next);
+            }
+            if (walk.culling) walk.skip = scissorEmpty();
         } else {
-            switch (op) {
-            case kOpBeginPath:
-                tessellator_->setScale(state().scale, tessellationTolerance, hairlineWidth);
-                break;
-            case kOpFillColor:
-                fillPath(FillStyle{0, 0, U(1), nullptr, 0}, U(0), true);
-                break;
-            case kOpFillPaint:
-                fillPath(FillStyle{1, relative(U(1), paintBase), 0, nullptr, 0}, U(0), true);
-                break;
-            case kOpFillPaintTinted:
-                fillPath(FillStyle{2, relative(U(2), patternBase), U(1), nullptr, 0}, U(0), true);
-                break;
-            case kOpStrokeColor:
-                strokePath(FillStyle{0, 0, U(2), nullptr, 0}, F(0), U(1), nullptr, true);
-                break;
-            case kOpStrokePaint:
-            case kOpStrokePaintDashed:
-                strokePath(FillStyle{1, relative(U(2), paintBase), 0, nullptr, 0}, F(0), U(1), nullptr, true);
-                break;
-            case kOpStrokePaintTinted:
-                strokePath(FillStyle{2, relative(U(3), patternBase), U(2), nullptr, 0}, F(0), U(1), nullptr,
-                           true);
-                break;
-            case kOpStrokeColorDashed: {
-                const float dash[3] = {F(3), F(4), F(5)};
-                strokePath(FillStyle{0, 0, U(2), nullptr, 0}, F(0), U(1), dash, true);
-                break;
-            }
-            case kOpRegionImage:
-            case kOpRegionImageRegion:
-            case kOpRegionNineSlice:
-            case kOpRegionNineSliceFrame:
-            case kOpTextureImage:
-            case kOpTextureImageRegion:
-            case kOpTextureNineSlice:
-            case kOpTextureNineSliceFrame:
-            case kOpTextureNineSliceBorder: {
-                const bool texture = op >= 30;
-                bool flush = true;
-                if (haveNext && isImageFamily(nextOp, texture) && readField<uint32_t>(next, 0) == U(0))
-                    flush = texture && readField<uint16_t>(next, 4) != readField<uint16_t>(p, 4);
-                replayImage(op, p, size, flush);
-                break;
-            }
-            case kOpMesh:
-                replayMesh(p, size);
-                break;
-            case kOpGlyphs: {
-                // font, x, y, colour, then the run's offset and count in the
-                // list's glyph buffer.
-                if (size < 28) break;
-                Font* font = readField<Font*>(p, 0);
-                const uint32_t at = readField<uint32_t>(p, 20), n = readField<uint32_t>(p, 24);
-                if (uint64_t(at) + uint64_t(n) * sizeof(GlyphRecord) > record->glyphUsed || !record->glyphs)
-                    break;
-                std::vector<GlyphRecord>& run = f.glyphScratch;
-                run.resize(n);
-                std::memcpy(run.data(), record->glyphs + at, size_t(n) * sizeof(GlyphRecord));
-                drawGlyphRun(font, run.data(), n, F(2), F(3), U(4));
-                break;
-            }
-            case kOpColumnStrip:
-                drawColumnStrip(p, size, false, paintBase);
-                break;
-            case kOpColumnStripPaint:
-                drawColumnStrip(p, size, true, paintBase);
-                break;
-            case kOpFillRect:
-                fillRect(F(0), F(1), F(2), F(3), U(4));
-                // A run of rectangles (a scale's ticks, say) is drawn here
-                // instead of going round the dispatch for each.
-                while (haveNext && nextOp == kOpFillRect) {
-                    p = next;
-                    size = nextSize;
-                    fillRect(F(0), F(1), F(2), F(3), U(4));
-                    haveNext = fetch(nextOp, next, nextSize);
-                }
-                break;
-            case kOpBoxShadow:
-                if (size >= 52) drawBoxShadow(p);
-                break;
-            case kOpStrokeRect:
-                strokeRect(F(0), F(1), F(2), F(3), U(4), F(5));
-                break;
-            case kOpBeginClipShape:
-                f.stencilMode = U(0);
-                f.stencilFirst = int32_t(f.stencilBatchCount);
-                f.stencilCount = 0;
-                f.stencilRecording = true;
-                f.breakMain = f.breakStencil = true;
-                break;
-            case kOpApplyClipShape:
-                if (f.stencilFirst >= 0) f.stencilCount = f.stencilBatchCount - uint32_t(f.stencilFirst);
-                f.stencilRecording = false;
-                f.breakMain = true;
-                break;
-            case kOpEndClipShape:
-                if (f.stencilFirst != -1) {
-                    f.stencilFirst = -1;
-                    f.stencilCount = 0;
-                    f.breakMain = true;
-                }
-                f.stencilRecording = false;
-                break;
-            case kOpPushClipRoundedRect: {
-                const float radii[4] = {F(4), F(5), F(6), F(7)};
-                pushRoundedClip(F(0), F(1), F(2), F(3), radii);
-                break;
-            }
-            case kOpPopClipRoundedRect:
-                popRoundedClip();
-                break;
-            case kOpLinearGradient:
-                linearGradient(F(0), F(1), F(2), F(3), U(4), U(5));
-                break;
-            case kOpLinearGradientStops:
-                replayGradientStops(p, size);
-                break;
-            case kOpBoxGradient:
-                boxGradient(F(0), F(1), F(2), F(3), F(4), F(5), U(6), U(7));
-                break;
-            case kOpRadialGradient:
-                radialGradient(F(0), F(1), F(2), F(3), U(4), U(5));
-                break;
-            case kOpImagePattern:
-                imagePattern(F(0), F(1), F(2), F(3), F(4), readField<uint16_t>(p, 20));
-                break;
-            case kOpSave:
-                saveState();
-                break;
-            case kOpRestore:
-                restoreState();
-                if (culling) skip = scissorEmpty();
-                break;
-            case kOpClipRect: {
-                const bool visible = clipRect(F(0), F(1), F(2), F(3));
-                if (culling) skip = !visible;
-                break;
-            }
-            case kOpMiterLimit:
-                state().miterLimit = F(0);
-                break;
-            case kOpMultiplyAlpha:
-                state().alpha *= F(0);
-                break;
-            case kOpImageSampling:
-                if (int32_t(U(0)) != state().sampling) {
-                    state().sampling = int32_t(U(0));
-                    f.breakMain = f.breakStencil = true;
-                }
-                break;
-            case kOpBlendMode:
-                for (int k = 0; k < 5; ++k) state().blend[k] = int32_t(U(k));
-                f.breakMain = f.breakStencil = true;
-                break;
-            case kOpBeginEffectLayer:
-                if (beginEffectLayer(p, size)) {
-                    // Skipped (or drawn from a reused target): go on after its
-                    // end, keeping later relative paint handles aligned.
-                    const uint32_t end =
-                        size >= kEffectPayloadSize ? readField<uint32_t>(p, kEffectEndOffset) : 0;
-                    f.paintCount +=
-                        size >= kEffectPayloadSize ? readField<uint16_t>(p, kEffectPaintCount) : 0;
-                    f.patternCount +=
-                        size >= kEffectPayloadSize ? readField<uint16_t>(p, kEffectPatternCount) : 0;
-                    f.paintCount = std::min<uint32_t>(f.paintCount, uint32_t(f.paints.size()));
-                    f.patternCount = std::min<uint32_t>(f.patternCount, uint32_t(f.patterns.size()));
-                    const uint32_t at = end == 0 || end > record->commandUsed ? record->commandUsed : end;
-                    reader = CommandReader(record->commands + at, record->commandUsed - at);
-                    restart = true;
-                }
-                if (culling) skip = scissorEmpty();
-                break;
-            case kOpEndEffectLayer:
-                endEffectLayerReplay();
-                if (culling) skip = scissorEmpty();
-                break;
-            case kOpDrawLayer: {
-                const uint16_t nested = readField<uint16_t>(p, 0);
-                if (nested != 0xFFFF && isListLive(nested)) replayList(nested);
-                break;
-            }
-            default:
-                break;
-            }
+            replayCommand(walk, c, haveNext ? &next : nullptr, record);
         }
-        if (restart) haveNext = fetch(nextOp, next, nextSize);
-        op = nextOp;
-        p = next;
-        size = nextSize;
+        c = next;
         have = haveNext;
     }
+}
+
+// The walk's steps below are inlined into it (they run once per command),
+// as the one function they were split from was.
+__attribute__((always_inline)) inline void DrawContext::replayFillRect(const uint8_t* p) {
+    auto F = [&](uint32_t i) { return readField<float>(p, 4 * i); };
+    fillRect(F(0), F(1), F(2), F(3), readField<uint32_t>(p, 16));
+}
+
+__attribute__((always_inline)) inline bool DrawContext::scissorEmpty() {
+    return state().scissor[2] < 1 || state().scissor[3] < 1;
+}
+
+uint32_t DrawContext::skipEffectLayer(const uint8_t* p, uint32_t size) {
+    // The paints and patterns of the skipped commands are counted as taken,
+    // keeping later relative paint handles aligned.
+    ViewportFrame& f = *vframe_;
+    const bool whole = size >= kEffectPayloadSize;
+    f.paintCount += whole ? readField<uint16_t>(p, kEffectPaintCount) : 0;
+    f.patternCount += whole ? readField<uint16_t>(p, kEffectPatternCount) : 0;
+    f.paintCount = std::min<uint32_t>(f.paintCount, uint32_t(f.paints.size()));
+    f.patternCount = std::min<uint32_t>(f.patternCount, uint32_t(f.patterns.size()));
+    return whole ? readField<uint32_t>(p, kEffectEndOffset) : 0;
+}
+
+__attribute__((always_inline)) inline void DrawContext::replayCommand(WalkState& walk, const WalkCommand& c,
+                                                                      const WalkCommand* next,
+                                                                      const DrawListRecord& record) {
+    const uint8_t* p = c.p;
+    auto F = [&](uint32_t i) { return readField<float>(p, 4 * i); };
+    auto U = [&](uint32_t i) { return readField<uint32_t>(p, 4 * i); };
+    switch (c.op) {
+    case kOpBeginPath:
+        tessellator_->setScale(state().scale, tessellationTolerance, hairlineWidth);
+        break;
+    case kOpFillColor:
+    case kOpFillPaint:
+    case kOpFillPaintTinted:
+    case kOpStrokeColor:
+    case kOpStrokePaint:
+    case kOpStrokePaintDashed:
+    case kOpStrokePaintTinted:
+    case kOpStrokeColorDashed:
+        replayFillOrStroke(c.op, p, walk.paintBase, walk.patternBase);
+        break;
+    case kOpRegionImage:
+    case kOpRegionImageRegion:
+    case kOpRegionNineSlice:
+    case kOpRegionNineSliceFrame:
+    case kOpTextureImage:
+    case kOpTextureImageRegion:
+    case kOpTextureNineSlice:
+    case kOpTextureNineSliceFrame:
+    case kOpTextureNineSliceBorder: {
+        // Quads of one image merge with the next command's when it draws
+        // the same region (or texture from the same source).
+        const bool texture = c.op >= 30;
+        bool flush = true;
+        if (next && isImageFamily(next->op, texture) && readField<uint32_t>(next->p, 0) == U(0))
+            flush = texture && readField<uint16_t>(next->p, 4) != readField<uint16_t>(p, 4);
+        replayImage(c.op, p, c.size, flush);
+        break;
+    }
+    case kOpMesh:
+        replayMesh(p, c.size);
+        break;
+    case kOpGlyphs:
+        replayGlyphs(record, p, c.size);
+        break;
+    case kOpColumnStrip:
+        drawColumnStrip(p, c.size, false, walk.paintBase);
+        break;
+    case kOpColumnStripPaint:
+        drawColumnStrip(p, c.size, true, walk.paintBase);
+        break;
+    case kOpBoxShadow:
+        if (c.size >= 52) drawBoxShadow(p);
+        break;
+    case kOpStrokeRect:
+        strokeRect(F(0), F(1), F(2), F(3), U(4), F(5));
+        break;
+    case kOpBeginClipShape:
+    case kOpApplyClipShape:
+    case kOpEndClipShape:
+        replayClipShape(c.op, p);
+        break;
+    case kOpPushClipRoundedRect: {
+        const float radii[4] = {F(4), F(5), F(6), F(7)};
+        pushRoundedClip(F(0), F(1), F(2), F(3), radii);
+        break;
+    }
+    case kOpPopClipRoundedRect:
+        popRoundedClip();
+        break;
+    case kOpLinearGradient:
+        linearGradient(F(0), F(1), F(2), F(3), U(4), U(5));
+        break;
+    case kOpLinearGradientStops:
+        replayGradientStops(p, c.size);
+        break;
+    case kOpBoxGradient:
+        boxGradient(F(0), F(1), F(2), F(3), F(4), F(5), U(6), U(7));
+        break;
+    case kOpRadialGradient:
+        radialGradient(F(0), F(1), F(2), F(3), U(4), U(5));
+        break;
+    case kOpImagePattern:
+        imagePattern(F(0), F(1), F(2), F(3), F(4), readField<uint16_t>(p, 20));
+        break;
+    case kOpSave:
+    case kOpRestore:
+    case kOpClipRect:
+    case kOpMiterLimit:
+    case kOpMultiplyAlpha:
+    case kOpImageSampling:
+    case kOpBlendMode:
+        replayStateCommand(walk, c.op, p);
+        break;
+    case kOpEndEffectLayer:
+        endEffectLayerReplay();
+        if (walk.culling) walk.skip = scissorEmpty();
+        break;
+    case kOpDrawLayer: {
+        const uint16_t nested = readField<uint16_t>(p, 0);
+        if (nested != 0xFFFF && isListLive(nested)) replayList(nested);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+__attribute__((always_inline)) inline void
+DrawContext::replayFillOrStroke(uint32_t op, const uint8_t* p, uint32_t paintBase, uint32_t patternBase) {
+    auto F = [&](uint32_t i) { return readField<float>(p, 4 * i); };
+    auto U = [&](uint32_t i) { return readField<uint32_t>(p, 4 * i); };
+    switch (op) {
+    case kOpFillColor:
+        fillPath(FillStyle{0, 0, U(1), nullptr, 0}, U(0), true);
+        break;
+    case kOpFillPaint:
+        fillPath(FillStyle{1, relative(U(1), paintBase), 0, nullptr, 0}, U(0), true);
+        break;
+    case kOpFillPaintTinted:
+        fillPath(FillStyle{2, relative(U(2), patternBase), U(1), nullptr, 0}, U(0), true);
+        break;
+    case kOpStrokeColor:
+        strokePath(FillStyle{0, 0, U(2), nullptr, 0}, F(0), U(1), nullptr, true);
+        break;
+    case kOpStrokePaint:
+    case kOpStrokePaintDashed:
+        strokePath(FillStyle{1, relative(U(2), paintBase), 0, nullptr, 0}, F(0), U(1), nullptr, true);
+        break;
+    case kOpStrokePaintTinted:
+        strokePath(FillStyle{2, relative(U(3), patternBase), U(2), nullptr, 0}, F(0), U(1), nullptr, true);
+        break;
+    case kOpStrokeColorDashed: {
+        const float dash[3] = {F(3), F(4), F(5)};
+        strokePath(FillStyle{0, 0, U(2), nullptr, 0}, F(0), U(1), dash, true);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+__attribute__((always_inline)) inline void DrawContext::replayClipShape(uint32_t op, const uint8_t* p) {
+    ViewportFrame& f = *vframe_;
+    switch (op) {
+    case kOpBeginClipShape:
+        f.stencilMode = readField<uint32_t>(p, 0);
+        f.stencilFirst = int32_t(f.stencilBatchCount);
+        f.stencilCount = 0;
+        f.stencilRecording = true;
+        f.breakMain = f.breakStencil = true;
+        break;
+    case kOpApplyClipShape:
+        if (f.stencilFirst >= 0) f.stencilCount = f.stencilBatchCount - uint32_t(f.stencilFirst);
+        f.stencilRecording = false;
+        f.breakMain = true;
+        break;
+    default: // kOpEndClipShape
+        if (f.stencilFirst != -1) {
+            f.stencilFirst = -1;
+            f.stencilCount = 0;
+            f.breakMain = true;
+        }
+        f.stencilRecording = false;
+        break;
+    }
+}
+
+// Save, restore, clip and the state words; a culling walk learns from
+// restores and clips whether the draws that follow can show.
+__attribute__((always_inline)) inline void DrawContext::replayStateCommand(WalkState& walk, uint32_t op,
+                                                                           const uint8_t* p) {
+    ViewportFrame& f = *vframe_;
+    auto F = [&](uint32_t i) { return readField<float>(p, 4 * i); };
+    auto U = [&](uint32_t i) { return readField<uint32_t>(p, 4 * i); };
+    switch (op) {
+    case kOpSave:
+        saveState();
+        break;
+    case kOpRestore:
+        restoreState();
+        if (walk.culling) walk.skip = scissorEmpty();
+        break;
+    case kOpClipRect: {
+        const bool visible = clipRect(F(0), F(1), F(2), F(3));
+        if (walk.culling) walk.skip = !visible;
+        break;
+    }
+    case kOpMiterLimit:
+        state().miterLimit = F(0);
+        break;
+    case kOpMultiplyAlpha:
+        state().alpha *= F(0);
+        break;
+    case kOpImageSampling:
+        if (int32_t(U(0)) != state().sampling) {
+            state().sampling = int32_t(U(0));
+            f.breakMain = f.breakStencil = true;
+        }
+        break;
+    default: // kOpBlendMode
+        for (int k = 0; k < 5; ++k) state().blend[k] = int32_t(U(k));
+        f.breakMain = f.breakStencil = true;
+        break;
+    }
+}
+
+void DrawContext::replayGlyphs(const DrawListRecord& record, const uint8_t* p, uint32_t size) {
+    // font, x, y, colour, then the run's offset and count in the list's
+    // glyph buffer.
+    if (size < 28) return;
+    Font* font = readField<Font*>(p, 0);
+    const uint32_t at = readField<uint32_t>(p, 20), n = readField<uint32_t>(p, 24);
+    if (uint64_t(at) + uint64_t(n) * sizeof(GlyphRecord) > record.glyphUsed || !record.glyphs) return;
+    std::vector<GlyphRecord>& run = vframe_->glyphScratch;
+    run.resize(n);
+    std::memcpy(run.data(), record.glyphs + at, size_t(n) * sizeof(GlyphRecord));
+    drawGlyphRun(font, run.data(), n, readField<float>(p, 8), readField<float>(p, 12),
+                 readField<uint32_t>(p, 16));
 }
 
 void DrawContext::drawColumnStrip(const uint8_t* p, uint32_t size, bool paintForm, uint32_t paintBase) {
