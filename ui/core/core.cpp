@@ -465,7 +465,19 @@ void Core::recordInputContext(WidgetContext* ctx, Viewport* v) {
     activeContext = index;
 }
 
-void Core::dispatchInputEvent(const InputRecord& r) {
+namespace {
+
+// Whether a pointer position is within the double-click distance of an
+// earlier press (the distance scaled to the root's DPI).
+bool withinClickDistance(const WidgetContext* ctx, QVViewportRoot* root, WidgetPoint p, WidgetPoint press) {
+    const int32_t limit = root->getDpi().scaleLength(ctx->config.doubleClickMaxDistance);
+    const int32_t dx = p.x - press.x, dy = p.y - press.y;
+    return int64_t(dx) * dx + int64_t(dy) * dy <= int64_t(limit) * limit;
+}
+
+} // namespace
+
+WidgetContext* Core::inputTarget(const InputRecord& r) {
     Viewport* v = r.viewport;
     WidgetContext* ctx = v ? v->widgetContext : WidgetContext::current();
     if (r.kind == kFileDialogResult) {
@@ -479,67 +491,29 @@ void Core::dispatchInputEvent(const InputRecord& r) {
             }
     }
     if (!hasNoViewport(r.kind)) {
-        if (!v || !ctx || !ctx->viewports || !ctx->viewports->isLive(v)) return;
+        if (!v || !ctx || !ctx->viewports || !ctx->viewports->isLive(v)) return nullptr;
     }
+    return ctx;
+}
+
+void Core::dispatchInputEvent(const InputRecord& r) {
+    WidgetContext* ctx = inputTarget(r);
     if (!ctx) return;
+    Viewport* v = r.viewport;
     WidgetContext* previous = WidgetContext::current();
     WidgetContext::setCurrent(ctx);
     QVViewportRoot* root = v ? v->root : nullptr;
     const bool ctrlShift = (r.modifiers & (kModCtrl | kModShift)) == (kModCtrl | kModShift);
     switch (r.kind) {
-    case kPointerButton: {
+    case kPointerButton:
         recordInputContext(ctx, v);
         ctx->inputArrived = true;
         lastPointerX = r.x, lastPointerY = r.y, modifiers = r.modifiers;
-        if (!root) break;
-        PointerState& ps = ctx->pointerState;
-        const WidgetPoint p{r.x, r.y};
-        if (r.pressed) {
-            if (!ctx->captured && p.x >= 0 && p.y >= 0 && p.x < root->getRect().width &&
-                p.y < root->getRect().height && ctx->viewports)
-                ctx->viewports->bringToFront(v);
-            int32_t count = 1;
-            if (r.button == 1) {
-                const int32_t limit = root->getDpi().scaleLength(ctx->config.doubleClickMaxDistance);
-                const int32_t ddx = p.x - ps.leftPressPosition.x, ddy = p.y - ps.leftPressPosition.y;
-                const bool fresh = ps.leftPressRoot != root ||
-                                   ctx->clock - ps.leftPressTime >= ctx->config.doubleClickTime ||
-                                   int64_t(ddx) * ddx + int64_t(ddy) * ddy > int64_t(limit) * limit;
-                ps.clickCount = fresh ? 1 : ps.clickCount + 1;
-                ps.leftPressTime = ctx->clock;
-                ps.leftPressPosition = p;
-                ps.leftPressRoot = root;
-                count = ps.clickCount;
-            } else if (r.button == 3) {
-                ps.rightPressPosition = p;
-                ps.rightPressRoot = root;
-            }
-            ps.setPressed(r.button, true);
-            ps.x = p.x, ps.y = p.y;
-            root->invokePointerDown(p, r.button, count, r.modifiers, ctrlShift);
-        } else {
-            ps.setPressed(r.button, false);
-            ps.x = p.x, ps.y = p.y;
-            const bool cancelled = QVWidget::getCancelClick();
-            WidgetSafePtrT<QVWidget> rootAlive(root);
-            root->handlePointerUp(p, r.button, r.modifiers, ctrlShift);
-            if (r.button == 3 && rootAlive) {
-                if (!ctx->captured) root->handlePointerMove(p, r.modifiers, ctrlShift);
-                const int32_t limit = root->getDpi().scaleLength(ctx->config.doubleClickMaxDistance);
-                const int32_t ddx = p.x - ps.rightPressPosition.x, ddy = p.y - ps.rightPressPosition.y;
-                const bool rightClick = ps.rightPressRoot == root &&
-                                        int64_t(ddx) * ddx + int64_t(ddy) * ddy <= int64_t(limit) * limit;
-                if (rightClick && ctx->hovered && !ctx->captured && !cancelled) {
-                    WidgetEvent e(kEventContextMenu);
-                    e.x = ctx->localPointerPosition.x;
-                    e.y = ctx->localPointerPosition.y;
-                    e.modifiers = r.modifiers;
-                    QVWidget::invokeEvent(ctx->hovered, e);
-                }
-            }
-        }
+        if (root && r.pressed)
+            pointerPressed(ctx, v, root, r, ctrlShift);
+        else if (root)
+            pointerReleased(ctx, root, r, ctrlShift);
         break;
-    }
     case kPointerMove:
         recordInputContext(ctx, v);
         ctx->inputArrived = true;
@@ -555,55 +529,19 @@ void Core::dispatchInputEvent(const InputRecord& r) {
         if (root) root->handleWheel({r.x, r.y}, r.dx, r.dy, r.modifiers);
         break;
     case kMouseLeave:
-        ctx->inputArrived = true;
-        if (ctx->inputViewport == v) ctx->inputViewport = nullptr;
-        if (root && !ctx->captured) {
-            if (ctx->hovered && QVWidget::isAncestorOf(root, ctx->hovered))
-                QVWidget::setHoveredWidget(nullptr, false);
-            ctx->service().closeTooltip();
-            lastPointerX = lastPointerY = 0;
-        }
-        break;
     case kViewportDeactivated:
     case kViewportLeave:
-        ctx->inputArrived = true;
-        if (ctx->captured && root) {
-            QVWidget* top = ctx->captured;
-            while (top->parent) top = top->parent;
-            if (top == root) QVWidget::setCapturedWidget(nullptr, 1, false);
-        }
+        pointerLeft(ctx, v, root, r);
         break;
     case kKey:
         dispatchKey(ctx, r);
         break;
-    case kChar: {
+    case kChar:
         modifiers = r.modifiers;
-        if (!root) break;
-        const bool handled = root->handleCharacter(r.character, r.repeat, r.modifiers);
-        if (!handled) {
-            QVWidget* t = getKeyboardTarget(v);
-            if (t && t != ctx->focused && !QVWidget::isDyingInTree(t) && t->acceptsTextInput()) {
-                WidgetEvent e(kEventKeyChar);
-                e.codePoint = r.character;
-                e.repeat = r.repeat;
-                e.modifiers = r.modifiers;
-                QVWidget::invokeEvent(t, e);
-            }
-        }
+        if (root) dispatchCharacter(ctx, v, root, r);
         break;
-    }
     case kReleaseHeldKeys:
-        for (int32_t k = 0; k < key::kCount; ++k) {
-            KeyState& ks = ctx->keyStates[k];
-            if (!ks.isPressed()) continue;
-            const KeyState stored = ks;
-            ks = KeyState();
-            if (k >= key::kGamepadFirst) ctx->cancelGamepadRepeat(k);
-            modifiers = applyModifierKey(ctx, k, false, modifiers);
-            if (root)
-                root->handleKey(k, false, stored.word & 0xFF, false, stored.raw, stored.character,
-                                stored.scanKey);
-        }
+        releaseHeldKeys(ctx, root);
         break;
     case kTouchDown:
     case kTouchMove:
@@ -630,6 +568,135 @@ void Core::dispatchInputEvent(const InputRecord& r) {
     case kFlingStop:
         if (root) ctx->service().touchInput(root, r);
         break;
+    case kFocusChanged:
+    case kWindowState:
+    case kVisibilityChanged:
+    case kWindowMoved:
+    case kCloseRequest:
+        dispatchWindowChange(ctx, v, root, r);
+        break;
+    case kPlatformFrame:
+        for (WidgetContext* c : contexts) c->platformFrame.emit();
+        break;
+    case kColorScheme:
+        for (WidgetContext* c : contexts)
+            if (c->colorSchemeChanged) c->colorSchemeChanged(uint8_t(r.state));
+        break;
+    case kFileDialogResult:
+        answerFileDialog(ctx, r);
+        break;
+    case kDragEnter:
+    case kDragOver:
+    case kDragLeave:
+    case kFileDrop:
+        dispatchOutsideDrag(ctx, root, r);
+        break;
+    default:
+        break;
+    }
+    WidgetContext::setCurrent(previous);
+}
+
+void Core::pointerPressed(WidgetContext* ctx, Viewport* v, QVViewportRoot* root, const InputRecord& r,
+                          bool ctrlShift) {
+    PointerState& ps = ctx->pointerState;
+    const WidgetPoint p{r.x, r.y};
+    if (!ctx->captured && p.x >= 0 && p.y >= 0 && p.x < root->getRect().width &&
+        p.y < root->getRect().height && ctx->viewports)
+        ctx->viewports->bringToFront(v);
+    int32_t count = 1;
+    if (r.button == 1) {
+        // A left press near the last one in time and place counts on.
+        const bool fresh = ps.leftPressRoot != root ||
+                           ctx->clock - ps.leftPressTime >= ctx->config.doubleClickTime ||
+                           !withinClickDistance(ctx, root, p, ps.leftPressPosition);
+        ps.clickCount = fresh ? 1 : ps.clickCount + 1;
+        ps.leftPressTime = ctx->clock;
+        ps.leftPressPosition = p;
+        ps.leftPressRoot = root;
+        count = ps.clickCount;
+    } else if (r.button == 3) {
+        ps.rightPressPosition = p;
+        ps.rightPressRoot = root;
+    }
+    ps.setPressed(r.button, true);
+    ps.x = p.x, ps.y = p.y;
+    root->invokePointerDown(p, r.button, count, r.modifiers, ctrlShift);
+}
+
+void Core::pointerReleased(WidgetContext* ctx, QVViewportRoot* root, const InputRecord& r, bool ctrlShift) {
+    PointerState& ps = ctx->pointerState;
+    const WidgetPoint p{r.x, r.y};
+    ps.setPressed(r.button, false);
+    ps.x = p.x, ps.y = p.y;
+    const bool cancelled = QVWidget::getCancelClick();
+    WidgetSafePtrT<QVWidget> rootAlive(root);
+    root->handlePointerUp(p, r.button, r.modifiers, ctrlShift);
+    if (r.button != 3 || !rootAlive) return;
+    // A right release near its press over the hovered widget asks it for a
+    // context menu.
+    if (!ctx->captured) root->handlePointerMove(p, r.modifiers, ctrlShift);
+    const bool rightClick =
+        ps.rightPressRoot == root && withinClickDistance(ctx, root, p, ps.rightPressPosition);
+    if (rightClick && ctx->hovered && !ctx->captured && !cancelled) {
+        WidgetEvent e(kEventContextMenu);
+        e.x = ctx->localPointerPosition.x;
+        e.y = ctx->localPointerPosition.y;
+        e.modifiers = r.modifiers;
+        QVWidget::invokeEvent(ctx->hovered, e);
+    }
+}
+
+void Core::pointerLeft(WidgetContext* ctx, Viewport* v, QVViewportRoot* root, const InputRecord& r) {
+    ctx->inputArrived = true;
+    if (r.kind == kMouseLeave) {
+        if (ctx->inputViewport == v) ctx->inputViewport = nullptr;
+        if (root && !ctx->captured) {
+            if (ctx->hovered && QVWidget::isAncestorOf(root, ctx->hovered))
+                QVWidget::setHoveredWidget(nullptr, false);
+            ctx->service().closeTooltip();
+            lastPointerX = lastPointerY = 0;
+        }
+        return;
+    }
+    // A deactivated or left viewport ends a capture held in it.
+    if (ctx->captured && root) {
+        QVWidget* top = ctx->captured;
+        while (top->parent) top = top->parent;
+        if (top == root) QVWidget::setCapturedWidget(nullptr, 1, false);
+    }
+}
+
+void Core::dispatchCharacter(WidgetContext* ctx, Viewport* v, QVViewportRoot* root, const InputRecord& r) {
+    if (root->handleCharacter(r.character, r.repeat, r.modifiers)) return;
+    // Unhandled: the keyboard target gets it when it takes text and is not
+    // the focused widget (which had it already).
+    QVWidget* t = getKeyboardTarget(v);
+    if (t && t != ctx->focused && !QVWidget::isDyingInTree(t) && t->acceptsTextInput()) {
+        WidgetEvent e(kEventKeyChar);
+        e.codePoint = r.character;
+        e.repeat = r.repeat;
+        e.modifiers = r.modifiers;
+        QVWidget::invokeEvent(t, e);
+    }
+}
+
+void Core::releaseHeldKeys(WidgetContext* ctx, QVViewportRoot* root) {
+    for (int32_t k = 0; k < key::kCount; ++k) {
+        KeyState& ks = ctx->keyStates[k];
+        if (!ks.isPressed()) continue;
+        const KeyState stored = ks;
+        ks = KeyState();
+        if (k >= key::kGamepadFirst) ctx->cancelGamepadRepeat(k);
+        modifiers = applyModifierKey(ctx, k, false, modifiers);
+        if (root)
+            root->handleKey(k, false, stored.word & 0xFF, false, stored.raw, stored.character,
+                            stored.scanKey);
+    }
+}
+
+void Core::dispatchWindowChange(WidgetContext* ctx, Viewport* v, QVViewportRoot* root, const InputRecord& r) {
+    switch (r.kind) {
     case kFocusChanged: {
         if (ctx->config.ignorePlatformFocusChange || !ctx->viewports) break;
         ViewportManager& vm = *ctx->viewports;
@@ -661,44 +728,34 @@ void Core::dispatchInputEvent(const InputRecord& r) {
                 c->onMoved({c->getRect().x, c->getRect().y});
         }
         break;
-    case kCloseRequest:
+    default: // kCloseRequest
         if (ctx->viewports) ctx->viewports->requestViewportClose(v);
         break;
-    case kPlatformFrame:
-        for (WidgetContext* c : contexts) c->platformFrame.emit();
-        break;
-    case kColorScheme:
-        for (WidgetContext* c : contexts)
-            if (c->colorSchemeChanged) c->colorSchemeChanged(uint8_t(r.state));
-        break;
-    case kFileDialogResult: {
-        std::vector<jx::ImmutableString> paths;
-        for (uint32_t i = 0; i < r.pathCount && r.pathFirst + i < pendingPaths.size(); ++i)
-            paths.push_back(pendingPaths[r.pathFirst + i]);
-        auto callback = std::move(ctx->pendingFileDialog);
-        ctx->pendingFileDialog = nullptr;
-        ctx->pendingFileDialogId = 0;
-        if (callback) callback(r.requestId, r.pressed, paths);
-        break;
     }
-    case kDragEnter:
-    case kDragOver:
-    case kDragLeave:
-    case kFileDrop: {
-        std::vector<jx::ImmutableString> paths;
-        for (uint32_t i = 0; i < r.pathCount && r.pathFirst + i < pendingPaths.size(); ++i)
-            paths.push_back(pendingPaths[r.pathFirst + i]);
-        if (r.kind == kDragEnter || r.kind == kDragOver) {
-            if (root) root->handlePointerMove({r.x, r.y}, r.modifiers, false);
-        }
-        dropEffect = ctx->service().outsideDrag(root, r, paths);
-        if (r.kind == kFileDrop && dropEffect == 0) ctx->pointerState.clearPressed();
-        break;
+}
+
+std::vector<jx::ImmutableString> Core::recordPaths(const InputRecord& r) const {
+    std::vector<jx::ImmutableString> paths;
+    for (uint32_t i = 0; i < r.pathCount && r.pathFirst + i < pendingPaths.size(); ++i)
+        paths.push_back(pendingPaths[r.pathFirst + i]);
+    return paths;
+}
+
+void Core::answerFileDialog(WidgetContext* ctx, const InputRecord& r) {
+    const std::vector<jx::ImmutableString> paths = recordPaths(r);
+    auto callback = std::move(ctx->pendingFileDialog);
+    ctx->pendingFileDialog = nullptr;
+    ctx->pendingFileDialogId = 0;
+    if (callback) callback(r.requestId, r.pressed, paths);
+}
+
+void Core::dispatchOutsideDrag(WidgetContext* ctx, QVViewportRoot* root, const InputRecord& r) {
+    const std::vector<jx::ImmutableString> paths = recordPaths(r);
+    if (r.kind == kDragEnter || r.kind == kDragOver) {
+        if (root) root->handlePointerMove({r.x, r.y}, r.modifiers, false);
     }
-    default:
-        break;
-    }
-    WidgetContext::setCurrent(previous);
+    dropEffect = ctx->service().outsideDrag(root, r, paths);
+    if (r.kind == kFileDrop && dropEffect == 0) ctx->pointerState.clearPressed();
 }
 
 void Core::dispatchKey(WidgetContext* ctx, const InputRecord& r) {

@@ -16,6 +16,7 @@
 namespace qv {
 
 struct Viewport;
+class QVViewportRoot;
 class QVWidget;
 
 // What the back end shows as the pointer's cursor (as QVWidget::resolveCursor answers it).
@@ -306,6 +307,23 @@ private:
     void addFrameDamage(const RendererFrameFigures& figures);
     void dispatchKey(WidgetContext* ctx, const InputRecord& r);
     void recordInputContext(WidgetContext* ctx, Viewport* v);
+    // The steps of dispatchInputEvent. inputTarget: the context a record
+    // goes to, or null when it goes nowhere (a viewport that is gone, a
+    // dialog answer nobody waits for).
+    WidgetContext* inputTarget(const InputRecord& r);
+    void pointerPressed(WidgetContext* ctx, Viewport* v, QVViewportRoot* root, const InputRecord& r,
+                        bool ctrlShift);
+    void pointerReleased(WidgetContext* ctx, QVViewportRoot* root, const InputRecord& r, bool ctrlShift);
+    // The pointer leaving a viewport, or the viewport deactivated or left.
+    void pointerLeft(WidgetContext* ctx, Viewport* v, QVViewportRoot* root, const InputRecord& r);
+    void dispatchCharacter(WidgetContext* ctx, Viewport* v, QVViewportRoot* root, const InputRecord& r);
+    void releaseHeldKeys(WidgetContext* ctx, QVViewportRoot* root);
+    // Focus, window state, visibility, moves and close requests.
+    void dispatchWindowChange(WidgetContext* ctx, Viewport* v, QVViewportRoot* root, const InputRecord& r);
+    // The paths a record names in pendingPaths.
+    std::vector<jx::ImmutableString> recordPaths(const InputRecord& r) const;
+    void answerFileDialog(WidgetContext* ctx, const InputRecord& r);
+    void dispatchOutsideDrag(WidgetContext* ctx, QVViewportRoot* root, const InputRecord& r);
 };
 
 } // namespace qv
