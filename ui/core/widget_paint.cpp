@@ -433,232 +433,329 @@ void QVWidget::onPaintChildren(DrawList& L, PaintProps& P) {
 
 void QVWidget::onPaint(DrawList&, PaintProps&) {}
 
-void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
-    flags &= ~(kDirty | kDirtyDescendant);
-    ScratchScope scratch;
-    const StyleVariantSet* set = currentVariantSet();
-    const uint32_t v = computeStyleState(P.stateBits);
-    const uint32_t key = set ? computePaintStateKey(v, P, *set) : 0;
-    const css::ComputedStyle* style = set ? set->computedStyleFor(key) : nullptr;
-    if ((styleFlags & kOutOfFlow) && parent && style) placeOutOfFlow(*style);
-    if (getVisibility() != kVisible || !(opacity > 0) || rect.width < 1 || rect.height < 1) return;
-    QVWidget* K = P.firstChild ? P.firstChild : firstChild();
+namespace {
 
-    // Transitions, animations and the state bookkeeping of the look.
-    RunningStates running;
-    const css::ComputedStyle* const matched = style;
-    bool changed = false, styleChanged = false;
-    const css::ComputedStyle* lastPainted = nullptr;
-    if (set) {
-        changed = lastPaintedKeyValid() && (key & kLastPaintedKeyMask) != lastPaintedKey();
-        styleChanged = (flags2 & kStyleChangedSincePaint) != 0;
-        flags2 &= ~kStyleChangedSincePaint;
-        if (changed) lastPainted = set->computedStyleFor(lastPaintedKey());
-        const bool transitions = set->has(StyleVariantSet::kHasTransitions);
-        const bool animations = set->has(StyleVariantSet::kHasAnimations);
-        if ((flags & kHasAnimationState) && !animations) releaseAnimationState();
-        if (transitions || animations) {
-            if (changed && transitions)
-                css::startCSSTransitions(this, lastPainted, style, 0, P.textColor, P.secondColor,
-                                         P.decorationColor);
-            if (animations && (!(flags & kHasAnimationState) || changed || styleChanged)) {
-                const css::ComputedStyle* previous =
-                    !(flags & kHasAnimationState) ? nullptr : (changed ? lastPainted : style);
-                css::startCSSAnimations(this, previous, style, 0);
-            }
-            running.fetch(this);
-            style = running.apply(style, 0);
-        }
-        const bool applied = style != matched;
-        if (style && !(flags2 & kCustomPadding) &&
-            (set->has(StyleVariantSet::kStateDependent) || (flags & kHasTransitionState) || applied)) {
-            const int16_t old[4] = {padding[0], padding[1], padding[2], padding[3]};
-            const int16_t oldLeft = stylePaddingLeft;
-            applyStylePadding(*style);
-            if (std::memcmp(old, padding, sizeof old) != 0 || oldLeft != stylePaddingLeft)
-                invalidateLayout(3, true);
-        }
-        if (style && changed && set->has(StyleVariantSet::kStateDependent)) {
-            onComputedStyleChanged(style);
-            checkStateChange(*set, lastPaintedKey(), key, false);
-        }
+// One paint of a widget's box, pseudo-elements, content and children
+// (QVWidget::paintBoxAndChildren), step by step. The steps open what they
+// need (translation, transform, alpha, effect layer, overflow clips) and
+// close() undoes it in reverse.
+class BoxPaint {
+public:
+    BoxPaint(QVWidget& widget, DrawList& list, PaintProps& props)
+        : w(widget), L(list), P(props), set(widget.currentVariantSet()),
+          v(widget.computeStyleState(props.stateBits)),
+          key(set ? widget.computePaintStateKey(v, props, *set) : 0),
+          style(set ? set->computedStyleFor(key) : nullptr) {}
+
+    const css::ComputedStyle* matchedStyle() const { return style; }
+    void updateLook();
+    void open();
+    void paintBox();
+    void clipOverflow();
+    void resolvePseudoStyles();
+    void paintContent(QVWidget* firstChild);
+    void close();
+
+private:
+    void startTransitionsAndAnimations();
+    void applyStatePadding(const css::ComputedStyle* matched);
+    // How far shadows, the outline and blurs reach past the box.
+    float layerExtent() const;
+    void beginLayer();
+    void rotate(float angle) {
+        L.save();
+        L.translate(w.rect.width * 0.5f, w.rect.height * 0.5f);
+        L.rotateDegrees(angle);
+        L.translate(-w.rect.width * 0.5f, -w.rect.height * 0.5f);
+    }
+    void paintPseudo(int sign) {
+        paintPseudoPass(&w, L, before, after, sign, cp.textColor, set ? set->images : nullptr,
+                        cp.textRenderMode);
+    }
+    void saveOnce() {
+        if (!saved) L.save();
+        saved = true;
     }
 
-    const WidgetPoint p = getPaintOffset(style);
-    L.translateInt(p.x, p.y);
-    bool saved = false;
-    const RenderTransform* transform = getRenderTransform();
+    QVWidget& w;
+    DrawList& L;
+    PaintProps& P;
+    const StyleVariantSet* const set;
+    const uint32_t v;   // the widget's state bits
+    const uint32_t key; // its paint-state key in the variant set
+    const css::ComputedStyle* style;
+    RunningStates running;
+    bool changed = false, styleChanged = false;
+    const css::ComputedStyle* lastPainted = nullptr;
+    WidgetPoint offset;
+    const RenderTransform* transform = nullptr;
+    float a = 1; // the widget's opacity (disabled included)
+    float b = 1; // that times the style's
+    bool saved = false, layer = false, overflowClip = false, roundedClip = false;
+    jx::EdgeInset margins;
+    jx::Rect box;
+    PaintProps cp;
+    const css::ComputedStyle* before = nullptr;
+    const css::ComputedStyle* after = nullptr;
+};
+
+// Transitions, animations and the state bookkeeping of the look.
+void BoxPaint::updateLook() {
+    if (!set) return;
+    const css::ComputedStyle* const matched = style;
+    changed = w.lastPaintedKeyValid() && (key & QVWidget::kLastPaintedKeyMask) != w.lastPaintedKey();
+    styleChanged = (w.flags2 & QVWidget::kStyleChangedSincePaint) != 0;
+    w.flags2 &= ~QVWidget::kStyleChangedSincePaint;
+    if (changed) lastPainted = set->computedStyleFor(w.lastPaintedKey());
+    startTransitionsAndAnimations();
+    applyStatePadding(matched);
+    if (style && changed && set->has(StyleVariantSet::kStateDependent)) {
+        w.onComputedStyleChanged(style);
+        w.checkStateChange(*set, w.lastPaintedKey(), key, false);
+    }
+}
+
+void BoxPaint::startTransitionsAndAnimations() {
+    const bool transitions = set->has(StyleVariantSet::kHasTransitions);
+    const bool animations = set->has(StyleVariantSet::kHasAnimations);
+    if ((w.flags & QVWidget::kHasAnimationState) && !animations) w.releaseAnimationState();
+    if (!transitions && !animations) return;
+    if (changed && transitions)
+        css::startCSSTransitions(&w, lastPainted, style, 0, P.textColor, P.secondColor, P.decorationColor);
+    if (animations && (!(w.flags & QVWidget::kHasAnimationState) || changed || styleChanged)) {
+        const css::ComputedStyle* previous =
+            !(w.flags & QVWidget::kHasAnimationState) ? nullptr : (changed ? lastPainted : style);
+        css::startCSSAnimations(&w, previous, style, 0);
+    }
+    running.fetch(&w);
+    style = running.apply(style, 0);
+}
+
+// A style whose padding depends on the state (or is being animated) sets
+// the widget's padding, and a change lays it out again.
+void BoxPaint::applyStatePadding(const css::ComputedStyle* matched) {
+    const bool applied = style != matched;
+    if (!style || (w.flags2 & QVWidget::kCustomPadding) ||
+        !(set->has(StyleVariantSet::kStateDependent) || (w.flags & QVWidget::kHasTransitionState) || applied))
+        return;
+    const int16_t old[4] = {w.padding[0], w.padding[1], w.padding[2], w.padding[3]};
+    const int16_t oldLeft = w.stylePaddingLeft;
+    w.applyStylePadding(*style);
+    if (std::memcmp(old, w.padding, sizeof old) != 0 || oldLeft != w.stylePaddingLeft)
+        w.invalidateLayout(3, true);
+}
+
+// The paint offset, the render transform, the opacity and, when the look
+// needs one, the effect layer; then the props the content and children
+// paint with.
+void BoxPaint::open() {
+    offset = w.getPaintOffset(style);
+    L.translateInt(offset.x, offset.y);
+    transform = w.getRenderTransform();
     if (transform) {
         L.save();
         saved = true;
-        transform->applyTo(L, size());
+        transform->applyTo(L, w.size());
     }
-    float a = opacity;
-    if (v & kStateDisabled) a *= getStyleDefaults().disabledOpacity;
+    a = w.opacity;
+    if (v & QVWidget::kStateDisabled) a *= w.getStyleDefaults().disabledOpacity;
     a = std::clamp(a, 0.0f, 1.0f);
-    const float b = style ? a * style->opacity : a;
-    bool layer = false;
+    b = style ? a * style->opacity : a;
     if (style && (style->backdropBlur || style->filterBlur > 0 ||
                   (style->willChange && ((b > 0 && b < 1) || transform))))
         layer = true;
-    if ((flags2 & kOpacityAsLayer) && b > 0 && b < 1) layer = true;
-    jx::EdgeInset margins;
-    const jx::Rect box = marginBox(this, margins);
-    if (layer) {
-        // How far shadows, the outline and blurs reach past the box.
-        float e = 0;
-        if (style) {
-            for (uint8_t i = 0; i < style->boxShadowCount && style->boxShadows; ++i) {
-                const css::ShadowValue& sh = style->boxShadows[i];
-                if (!sh.inset)
-                    e = std::max(
-                        e, float(sh.blur + std::max(std::abs(sh.offsetX), std::abs(sh.offsetY)) + sh.spread));
-            }
-            if (style->outlineWidth > 0) e = std::max(e, style->outlineWidth + style->outlineOffset);
-            if (style->filterBlur > 0) e = std::max(e, 1.5f * style->filterBlur);
-            if (style->backdropBlur) e = std::max(e, 0.375f * style->backdropBlur);
-        }
-        const float E = e * scale;
-        EffectLayerParams params{};
-        putFloat(params, 0, -(E + 1));
-        putFloat(params, 4, -(E + 1));
-        putFloat(params, 8, rect.width + 2 * E + 2);
-        putFloat(params, 12, rect.height + 2 * E + 2);
-        putFloat(params, 32, b);
-        float blur = 0;
-        if (style && style->backdropBlur) {
-            blur = style->backdropBlur * 0.125f * scale;
-            params.flag0 = 1;
-            putFloat(params, 16, float(-margins.left - 1));
-            putFloat(params, 20, float(-margins.top - 1));
-            putFloat(params, 24, float(rect.width + margins.horizontal() + 2));
-            putFloat(params, 28, float(rect.height + margins.vertical() + 2));
-        } else {
-            if (style && style->filterBlur > 0) blur = 0.5f * style->filterBlur * scale;
-            LayerPool* pool = LayerPool::current();
-            if ((flags2 & kLayerCached) && layerHandle != kNoHandle && pool && pool->isLive(layerHandle) &&
-                &pool->slot(layerHandle) == &L) {
-                const uint64_t identity = uint64_t(reinterpret_cast<uintptr_t>(this));
-                const uint64_t z =
-                    (identity ^ (uint64_t(css::boxPainterCacheGeneration) << 40)) ^ 0x9E3779B97F4A7C15ull;
-                const uint64_t cacheKey = splitmix(z) | 1u;
-                std::memcpy(params.parameters + 40, &cacheKey, sizeof cacheKey);
-                params.flag0 |= 2;
-            }
-        }
-        putFloat(params, 36, blur);
-        L.beginEffectLayer(params);
-    }
-    PaintProps cp = P;
+    if ((w.flags2 & QVWidget::kOpacityAsLayer) && b > 0 && b < 1) layer = true;
+    box = marginBox(&w, margins);
+    if (layer) beginLayer();
+    cp = P;
     cp.firstChild = nullptr;
     cp.stateBits |= v & 0xA848u;
     if (transform) cp.scale *= transform->scale;
-    if ((styleFlags & kStatesMatterToDescendants) && set)
+    if ((w.styleFlags & QVWidget::kStatesMatterToDescendants) && set)
         cp.ancestorStateBits |= set->descendantStateMask & key;
-    if (!cp.backgroundPainted && (flags2 & kParentBackground) && (P.backgroundColor >> 24)) {
+    if (!cp.backgroundPainted && (w.flags2 & QVWidget::kParentBackground) && (P.backgroundColor >> 24)) {
         L.fillRectInt(P.clip, P.backgroundColor);
         cp.backgroundPainted = 1;
     }
     if (a < 1 && !layer) {
-        if (!saved) L.save();
-        saved = true;
+        saveOnce();
         L.multiplyAlpha(a);
     }
-    const css::ComputedStyle* before = nullptr;
-    const css::ComputedStyle* after = nullptr;
-    bool overflowClip = false, roundedClip = false;
+}
+
+float BoxPaint::layerExtent() const {
+    float e = 0;
+    if (!style) return e;
+    for (uint8_t i = 0; i < style->boxShadowCount && style->boxShadows; ++i) {
+        const css::ShadowValue& sh = style->boxShadows[i];
+        if (!sh.inset)
+            e = std::max(e,
+                         float(sh.blur + std::max(std::abs(sh.offsetX), std::abs(sh.offsetY)) + sh.spread));
+    }
+    if (style->outlineWidth > 0) e = std::max(e, style->outlineWidth + style->outlineOffset);
+    if (style->filterBlur > 0) e = std::max(e, 1.5f * style->filterBlur);
+    if (style->backdropBlur) e = std::max(e, 0.375f * style->backdropBlur);
+    return e;
+}
+
+void BoxPaint::beginLayer() {
+    const float scale = w.scale, E = layerExtent() * scale;
+    EffectLayerParams params{};
+    putFloat(params, 0, -(E + 1));
+    putFloat(params, 4, -(E + 1));
+    putFloat(params, 8, w.rect.width + 2 * E + 2);
+    putFloat(params, 12, w.rect.height + 2 * E + 2);
+    putFloat(params, 32, b);
+    float blur = 0;
+    if (style && style->backdropBlur) {
+        blur = style->backdropBlur * 0.125f * scale;
+        params.flag0 = 1;
+        putFloat(params, 16, float(-margins.left - 1));
+        putFloat(params, 20, float(-margins.top - 1));
+        putFloat(params, 24, float(w.rect.width + margins.horizontal() + 2));
+        putFloat(params, 28, float(w.rect.height + margins.vertical() + 2));
+    } else {
+        if (style && style->filterBlur > 0) blur = 0.5f * style->filterBlur * scale;
+        // A cached layer's own list: the layer's target is reused while the
+        // box painter's generation stays.
+        LayerPool* pool = LayerPool::current();
+        if ((w.flags2 & QVWidget::kLayerCached) && w.layerHandle != kNoHandle && pool &&
+            pool->isLive(w.layerHandle) && &pool->slot(w.layerHandle) == &L) {
+            const uint64_t identity = uint64_t(reinterpret_cast<uintptr_t>(&w));
+            const uint64_t z =
+                (identity ^ (uint64_t(css::boxPainterCacheGeneration) << 40)) ^ 0x9E3779B97F4A7C15ull;
+            const uint64_t cacheKey = splitmix(z) | 1u;
+            std::memcpy(params.parameters + 40, &cacheKey, sizeof cacheKey);
+            params.flag0 |= 2;
+        }
+    }
+    putFloat(params, 36, blur);
+    L.beginEffectLayer(params);
+}
+
+// The style's own opacity, the CSS box and the text props it gives the
+// content; the widget's text decorations.
+void BoxPaint::paintBox() {
     if (style) {
         if (style->opacity < 1 && !layer) {
-            if (!saved) L.save();
-            saved = true;
+            saveOnce();
             L.multiplyAlpha(style->opacity);
         }
-        if (!(flags & kNoBackground)) css::paintCSSBox(L, box, *style, 0, set ? set->images : nullptr, scale);
-        if (style->textStyleSet || style->colorSet) css::fillPaintProps(*style, cp, scale);
+        if (!(w.flags & QVWidget::kNoBackground))
+            css::paintCSSBox(L, box, *style, 0, set ? set->images : nullptr, w.scale);
+        if (style->textStyleSet || style->colorSet) css::fillPaintProps(*style, cp, w.scale);
     }
     cp.backgroundPainted = 1;
-    if (stateWord & (kUnderline | kOverline | kStrikethrough | (1u << 23))) {
-        cp.decorationBits = (stateWord >> 23) & 0x7Fu;
+    if (w.stateWord & (QVWidget::kUnderline | QVWidget::kOverline | QVWidget::kStrikethrough | (1u << 23))) {
+        cp.decorationBits = (w.stateWord >> 23) & 0x7Fu;
         cp.decorationColor = 0;
         cp.decorationThickness = 0;
     }
-    if (style && style->overflow == css::kKwHidden) {
-        L.save();
-        L.clipRect(0, 0, float(rect.width), float(rect.height));
-        overflowClip = true;
-        float r[4];
-        cornerRadii(this, *style, box, r);
-        // Inner radii: less the larger of the two margins beside each corner.
-        const float inner[4] = {std::max(0.0f, r[0] - float(std::max(margins.left, margins.top))),
-                                std::max(0.0f, r[1] - float(std::max(margins.right, margins.top))),
-                                std::max(0.0f, r[2] - float(std::max(margins.bottom, margins.right))),
-                                std::max(0.0f, r[3] - float(std::max(margins.left, margins.bottom)))};
-        if (inner[0] > 0 || inner[1] > 0 || inner[2] > 0 || inner[3] > 0) {
-            L.pushClipRoundedRect(0, 0, float(rect.width), float(rect.height), inner[0], inner[1], inner[2],
-                                  inner[3]);
-            roundedClip = true;
-        }
+}
+
+void BoxPaint::clipOverflow() {
+    if (!style || style->overflow != css::kKwHidden) return;
+    L.save();
+    L.clipRect(0, 0, float(w.rect.width), float(w.rect.height));
+    overflowClip = true;
+    float r[4];
+    cornerRadii(&w, *style, box, r);
+    // Inner radii: less the larger of the two margins beside each corner.
+    const float inner[4] = {std::max(0.0f, r[0] - float(std::max(margins.left, margins.top))),
+                            std::max(0.0f, r[1] - float(std::max(margins.right, margins.top))),
+                            std::max(0.0f, r[2] - float(std::max(margins.bottom, margins.right))),
+                            std::max(0.0f, r[3] - float(std::max(margins.left, margins.bottom)))};
+    if (inner[0] > 0 || inner[1] > 0 || inner[2] > 0 || inner[3] > 0) {
+        L.pushClipRoundedRect(0, 0, float(w.rect.width), float(w.rect.height), inner[0], inner[1], inner[2],
+                              inner[3]);
+        roundedClip = true;
     }
-    if (set) {
-        const css::ComputedStyle* pseudo[2] = {set->pseudoStyleFor(1, key), set->pseudoStyleFor(2, key)};
-        for (int i = 0; i < 2; ++i) {
-            if (!pseudo[i]) continue;
-            const uint8_t part = uint8_t(i + 1);
-            const StyleVariantSet* pset = set->pseudoSet(part);
-            const css::ComputedStyle* previous =
-                changed ? set->pseudoStyleFor(part, lastPaintedKey()) : nullptr;
-            if (changed)
-                css::startCSSTransitions(this, previous, pseudo[i], part, P.textColor, P.secondColor,
-                                         P.decorationColor);
-            if (pset && pset->has(StyleVariantSet::kHasAnimations) &&
-                (!(flags & kHasAnimationState) || changed || styleChanged))
-                css::startCSSAnimations(
-                    this, (flags & kHasAnimationState) ? (changed ? previous : pseudo[i]) : nullptr,
-                    pseudo[i], part);
-            running.fetch(this);
-            pseudo[i] = running.apply(pseudo[i], part);
-        }
-        before = pseudo[0];
-        after = pseudo[1];
+}
+
+// ::before and ::after with their own transitions and animations applied.
+void BoxPaint::resolvePseudoStyles() {
+    if (!set) return;
+    const css::ComputedStyle* pseudo[2] = {set->pseudoStyleFor(1, key), set->pseudoStyleFor(2, key)};
+    for (int i = 0; i < 2; ++i) {
+        if (!pseudo[i]) continue;
+        const uint8_t part = uint8_t(i + 1);
+        const StyleVariantSet* pset = set->pseudoSet(part);
+        const css::ComputedStyle* previous =
+            changed ? set->pseudoStyleFor(part, w.lastPaintedKey()) : nullptr;
+        if (changed)
+            css::startCSSTransitions(&w, previous, pseudo[i], part, P.textColor, P.secondColor,
+                                     P.decorationColor);
+        if (pset && pset->has(StyleVariantSet::kHasAnimations) &&
+            (!(w.flags & QVWidget::kHasAnimationState) || changed || styleChanged))
+            css::startCSSAnimations(
+                &w, (w.flags & QVWidget::kHasAnimationState) ? (changed ? previous : pseudo[i]) : nullptr,
+                pseudo[i], part);
+        running.fetch(&w);
+        pseudo[i] = running.apply(pseudo[i], part);
     }
+    before = pseudo[0];
+    after = pseudo[1];
+}
+
+// Pseudo-elements behind, the content (turned by the style's rotation),
+// pseudo-elements at zero, the look's bookkeeping, the children and the
+// pseudo-elements in front.
+void BoxPaint::paintContent(QVWidget* firstChild) {
     const float angle = style ? style->rotate : 0.0f;
-    auto rotate = [&](bool on) {
-        if (!on) return;
-        L.save();
-        L.translate(rect.width * 0.5f, rect.height * 0.5f);
-        L.rotateDegrees(angle);
-        L.translate(-rect.width * 0.5f, -rect.height * 0.5f);
-    };
-    paintPseudoPass(this, L, before, after, -1, cp.textColor, set ? set->images : nullptr, cp.textRenderMode);
-    rotate(angle != 0);
-    onPaint(L, cp);
-    if (angle != 0) L.restore();
-    paintPseudoPass(this, L, before, after, 0, cp.textColor, set ? set->images : nullptr, cp.textRenderMode);
+    const bool rotated = angle != 0;
+    paintPseudo(-1);
+    if (rotated) rotate(angle);
+    w.onPaint(L, cp);
+    if (rotated) L.restore();
+    paintPseudo(0);
     if (set) {
-        styleFlags = (styleFlags & ~kLastPaintedKeyMask) | (key & kLastPaintedKeyMask) | kLastPaintedKeyValid;
-        if (running.transitions && !running.transitions->hasRunning()) releaseTransitionState();
+        w.styleFlags = (w.styleFlags & ~QVWidget::kLastPaintedKeyMask) |
+                       (key & QVWidget::kLastPaintedKeyMask) | QVWidget::kLastPaintedKeyValid;
+        if (running.transitions && !running.transitions->hasRunning()) w.releaseTransitionState();
         const bool pseudoAnimations =
             (set->pseudoSet(1) && set->pseudoSet(1)->has(StyleVariantSet::kHasAnimations)) ||
             (set->pseudoSet(2) && set->pseudoSet(2)->has(StyleVariantSet::kHasAnimations));
         if (running.animations && !running.animations->hasRunning() && style && !style->animationCount &&
             !pseudoAnimations)
-            releaseAnimationState();
+            w.releaseAnimationState();
     }
-    if (K) {
-        rotate(angle != 0);
-        const int32_t indent = style ? roundAway(style->textIndent * scale) : 0;
+    if (firstChild) {
+        if (rotated) rotate(angle);
+        const int32_t indent = style ? roundAway(style->textIndent * w.scale) : 0;
         if (indent) L.translateInt(indent, 0);
-        cp.firstChild = K;
-        onPaintChildren(L, cp);
+        cp.firstChild = firstChild;
+        w.onPaintChildren(L, cp);
         if (indent) L.translateInt(-indent, 0);
-        if (angle != 0) L.restore();
+        if (rotated) L.restore();
     }
-    paintPseudoPass(this, L, before, after, 1, cp.textColor, set ? set->images : nullptr, cp.textRenderMode);
+    paintPseudo(1);
+}
+
+void BoxPaint::close() {
     if (roundedClip) L.popClipRoundedRect();
     if (overflowClip) L.restore();
     if (layer) L.endEffectLayer();
     if (saved) L.restore();
-    L.translateInt(-p.x, -p.y);
+    L.translateInt(-offset.x, -offset.y);
+}
+
+} // namespace
+
+void QVWidget::paintBoxAndChildren(DrawList& L, PaintProps& P) {
+    flags &= ~(kDirty | kDirtyDescendant);
+    ScratchScope scratch;
+    BoxPaint paint(*this, L, P);
+    const css::ComputedStyle* style = paint.matchedStyle();
+    if ((styleFlags & kOutOfFlow) && parent && style) placeOutOfFlow(*style);
+    if (getVisibility() != kVisible || !(opacity > 0) || rect.width < 1 || rect.height < 1) return;
+    QVWidget* K = P.firstChild ? P.firstChild : firstChild();
+    paint.updateLook();
+    paint.open();
+    paint.paintBox();
+    paint.clipOverflow();
+    paint.resolvePseudoStyles();
+    paint.paintContent(K);
+    paint.close();
 }
 
 } // namespace qv
