@@ -768,6 +768,25 @@ void DetachedPlatform::runModalLoop(uint16_t index, NativeWindow owner) {
     if (quit) layer_->postQuit(layer_->quitCode());
 }
 
+namespace {
+
+// Requests whose lParam is a WindowRequest; the dispatch deletes it after
+// serving (creation keeps it).
+bool carriesRecord(uint32_t code) {
+    return code == kRequestCreateWindow || code == kRequestSetTitle || code == kRequestSetPosition ||
+           code == kRequestFileDialog || code == kRequestDrag || code == kRequestSetLimits ||
+           code == kRequestSetMessageHook || code == kRequestMessageBox;
+}
+
+// Requests served whatever their window index.
+bool servesAnyWindow(uint32_t code) {
+    return code == kRequestDrag || code == kRequestUpdate || code == kRequestMessageBox;
+}
+
+constexpr uint32_t kVisibilityTimer = 0x7456;
+
+} // namespace
+
 void DetachedPlatform::dispatch(const WindowMessage& m) {
     if (m.call) {
         m.call();
@@ -776,37 +795,71 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
     // Notices that came back since the last message free their indices.
     waitForRelease(kNoWindow, nullptr);
     if (m.code == kTimerMessage) {
-        uint16_t w = findWindowByHandle(m.target);
-        NativeWindowInfo info;
-        if (m.wParam == 0x7456 && w != kNoWindow && slots_[w].visibilityPolling &&
-            layer_->queryWindow(m.target, info))
-            setWindowVisible(w, info.visible);
+        pollVisibility(m);
         return;
     }
-    uint16_t index = static_cast<uint16_t>(m.wParam & 0xFFFF);
-    auto* record = reinterpret_cast<WindowRequest*>(m.lParam);
-    bool hasRecord = m.code == kRequestCreateWindow || m.code == kRequestSetTitle ||
-                     m.code == kRequestSetPosition || m.code == kRequestFileDialog ||
-                     m.code == kRequestDrag || m.code == kRequestSetLimits ||
-                     m.code == kRequestSetMessageHook || m.code == kRequestMessageBox;
-    if (!hasRecord) record = nullptr;
-    bool anyWindow = m.code == kRequestDrag || m.code == kRequestUpdate || m.code == kRequestMessageBox;
-    if (index >= kMaxWindows && !anyWindow) {
+    const uint16_t index = static_cast<uint16_t>(m.wParam & 0xFFFF);
+    const bool hasRecord = carriesRecord(m.code);
+    auto* record = hasRecord ? reinterpret_cast<WindowRequest*>(m.lParam) : nullptr;
+    if (index >= kMaxWindows && !servesAnyWindow(m.code)) {
         delete record;
         return;
     }
-    switch (m.code) {
-    case kRequestCreateWindow:
+    if (m.code == kRequestCreateWindow) {
         handleCreate(index, record);
         return;
-    case kRequestDestroyWindow:
-        handleDestroy(index);
-        break;
+    }
+    if (hasRecord)
+        serveRecordRequest(m.code, index, record);
+    else
+        serveRequest(m, index);
+    delete record;
+}
+
+void DetachedPlatform::pollVisibility(const WindowMessage& m) {
+    uint16_t w = findWindowByHandle(m.target);
+    NativeWindowInfo info;
+    if (m.wParam == kVisibilityTimer && w != kNoWindow && slots_[w].visibilityPolling &&
+        layer_->queryWindow(m.target, info))
+        setWindowVisible(w, info.visible);
+}
+
+void DetachedPlatform::serveRecordRequest(uint32_t code, uint16_t index, const WindowRequest* record) {
+    switch (code) {
     case kRequestSetTitle:
         if (slotHasWindow(index)) layer_->setTitle(slots_[index].window, record->text);
         break;
     case kRequestSetPosition:
         if (slotHasWindow(index)) layer_->setClientPosition(slots_[index].window, record->x, record->y);
+        break;
+    case kRequestFileDialog:
+        if (slotAlive(index)) answerFileDialog(index, *record);
+        break;
+    case kRequestDrag:
+        startDrag(*record);
+        break;
+    case kRequestSetLimits:
+        if (slotHasWindow(index)) applyLimits(index, *record);
+        break;
+    case kRequestSetMessageHook:
+        if (slotHasWindow(index)) layer_->setSizingHook(slots_[index].window, record->hook, record->hookData);
+        break;
+    default: { // kRequestMessageBox
+        NativeWindow owner = slotHasWindow(index) ? slots_[index].window : 0;
+        // A request without a valid window is answered for window 0.
+        auto* e = new detached::MessageBoxClosedEvent(index < kMaxWindows ? index : 0);
+        e->ticket = record->messageBox.ticket;
+        e->button = layer_->messageBox(owner, record->messageBox);
+        events_.pushEvent(e);
+        break;
+    }
+    }
+}
+
+void DetachedPlatform::serveRequest(const WindowMessage& m, uint16_t index) {
+    switch (m.code) {
+    case kRequestDestroyWindow:
+        handleDestroy(index);
         break;
     case kRequestSetSize:
         if (slotHasWindow(index))
@@ -814,15 +867,7 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
                                   static_cast<int32_t>((m.lParam >> 16) & 0xFFFF));
         break;
     case kRequestToggleFullscreen:
-        if (slotHasWindow(index)) {
-            WindowSlot& s = slots_[index];
-            if (!s.fullscreen) {
-                if (layer_->setFullscreen(s.window, true)) s.fullscreen = true;
-            } else {
-                s.fullscreen = false;
-                layer_->setFullscreen(s.window, false);
-            }
-        }
+        if (slotHasWindow(index)) toggleFullscreen(slots_[index]);
         break;
     case kRequestMouseLock:
         handleMouseLock(index, m.lParam != 0);
@@ -844,18 +889,6 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
         if (slotHasWindow(index) && !lockedWindow_)
             layer_->setCursor(slots_[index].window, cursorKind_, customCursor_, cursorWanted_);
         break;
-    case kRequestFileDialog:
-        if (slotAlive(index)) {
-            std::vector<std::string> paths;
-            int32_t result = layer_->fileDialog(slots_[index].window, record->fileDialog, paths);
-            auto* e = new detached::FileDialogEvent(index);
-            e->result = result;
-            e->dialogKind = record->fileDialog.kind;
-            e->requestId = record->fileDialogId;
-            e->paths = std::move(paths);
-            events_.pushEvent(e);
-        }
-        break;
     case kRequestOpacity:
         if (slotAlive(index)) {
             uint8_t alpha = static_cast<uint8_t>(m.lParam < 0 ? 0 : (m.lParam > 255 ? 255 : m.lParam));
@@ -868,80 +901,21 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
     case kRequestRaiseWindow:
         if (slotAlive(index)) layer_->raise(slots_[index].window);
         break;
-    case kRequestDrag: {
-        NativeWindow captured = layer_->captureWindow();
-        uint16_t w = findWindowByHandle(captured);
-        if (w != kNoWindow && layer_->isWindow(captured)) {
-            layer_->startDrag(record->paths);
-            int32_t px = 0, py = 0;
-            layer_->pointerPosition(captured, px, py);
-            postMouseButtonEvent(events_, w, px, py, 0, 0, 1, 0, 0);
-        }
-        break;
-    }
     case kRequestBeginResize:
     case kRequestBeginMove:
-        if (slotAlive(index)) {
-            NativeWindow w = slots_[index].window;
-            if (layer_->captureWindow() != w) layer_->setCapture(w);
-            layer_->beginPointerDrag(
-                w, m.code == kRequestBeginMove ? WindowLayerI::kDragMove : WindowLayerI::kDragResize,
-                lowSigned(m.lParam), highSigned(m.lParam));
-        }
+        if (slotAlive(index)) beginPointerDrag(slots_[index].window, m);
         break;
     case kRequestUpdate:
         postSimpleEvent(events_, 0, detached::kUpdateEvent);
         break;
     case kRequestShowState:
-        if (slotHasWindow(index)) {
-            int32_t state = static_cast<int32_t>(m.lParam);
-            if (state == 2 && getWindowState(index) != 0) state = 6;
-            if (state >= 0 && state <= 6) layer_->showState(slots_[index].window, state);
-        }
-        break;
-    case kRequestSetLimits:
-        if (slotHasWindow(index)) {
-            NativeWindow w = slots_[index].window;
-            auto lim = [](int32_t v) { return v < 1 ? 0 : v; };
-            layer_->setLimits(w, lim(record->minWidth), lim(record->minHeight), lim(record->maxWidth),
-                              lim(record->maxHeight));
-            layer_->setInputTransparent(w, record->clickThrough != 0);
-            layer_->setActivatable(w, record->activatable != 0);
-            int16_t o = record->limitsOwnerIndex;
-            if (o < 0)
-                layer_->setOwner(w, 0);
-            else if (o < kMaxWindows && slots_[o].window && slots_[o].window != w)
-                layer_->setOwner(w, slots_[o].window);
-        }
-        break;
-    case kRequestSetMessageHook:
-        if (slotHasWindow(index)) layer_->setSizingHook(slots_[index].window, record->hook, record->hookData);
+        if (slotHasWindow(index)) showState(index, static_cast<int32_t>(m.lParam));
         break;
     case kRequestModal:
         setModalWindow(index, m.lParam != 0);
         break;
-    case kRequestMessageBox: {
-        NativeWindow owner = slotHasWindow(index) ? slots_[index].window : 0;
-        // A request without a valid window is answered for window 0.
-        auto* e = new detached::MessageBoxClosedEvent(index < kMaxWindows ? index : 0);
-        e->ticket = record->messageBox.ticket;
-        e->button = layer_->messageBox(owner, record->messageBox);
-        events_.pushEvent(e);
-        break;
-    }
     case kRequestVisibilityPolling:
-        if (slotHasWindow(index) && slots_[index].hostedChild) {
-            WindowSlot& s = slots_[index];
-            if (m.lParam) {
-                s.visibilityPolling = 1;
-                layer_->setTimer(s.window, 0x7456, 500);
-                NativeWindowInfo info;
-                if (layer_->queryWindow(s.window, info)) setWindowVisible(index, info.visible);
-            } else {
-                s.visibilityPolling = 0;
-                layer_->killTimer(s.window, 0x7456);
-            }
-        }
+        if (slotHasWindow(index) && slots_[index].hostedChild) setVisibilityPolling(index, m.lParam != 0);
         break;
     case kRequestFrameOption:
         if (slotAlive(index)) layer_->setFrameOption(slots_[index].window, m.lParam != 0);
@@ -949,7 +923,77 @@ void DetachedPlatform::dispatch(const WindowMessage& m) {
     default:
         break;
     }
-    delete record;
+}
+
+void DetachedPlatform::toggleFullscreen(WindowSlot& s) {
+    if (!s.fullscreen) {
+        if (layer_->setFullscreen(s.window, true)) s.fullscreen = true;
+    } else {
+        s.fullscreen = false;
+        layer_->setFullscreen(s.window, false);
+    }
+}
+
+void DetachedPlatform::answerFileDialog(uint16_t index, const WindowRequest& record) {
+    std::vector<std::string> paths;
+    int32_t result = layer_->fileDialog(slots_[index].window, record.fileDialog, paths);
+    auto* e = new detached::FileDialogEvent(index);
+    e->result = result;
+    e->dialogKind = record.fileDialog.kind;
+    e->requestId = record.fileDialogId;
+    e->paths = std::move(paths);
+    events_.pushEvent(e);
+}
+
+// An outside drag from the window holding the pointer; its press ends there.
+void DetachedPlatform::startDrag(const WindowRequest& record) {
+    NativeWindow captured = layer_->captureWindow();
+    uint16_t w = findWindowByHandle(captured);
+    if (w == kNoWindow || !layer_->isWindow(captured)) return;
+    layer_->startDrag(record.paths);
+    int32_t px = 0, py = 0;
+    layer_->pointerPosition(captured, px, py);
+    postMouseButtonEvent(events_, w, px, py, 0, 0, 1, 0, 0);
+}
+
+void DetachedPlatform::beginPointerDrag(NativeWindow w, const WindowMessage& m) {
+    if (layer_->captureWindow() != w) layer_->setCapture(w);
+    layer_->beginPointerDrag(
+        w, m.code == kRequestBeginMove ? WindowLayerI::kDragMove : WindowLayerI::kDragResize,
+        lowSigned(m.lParam), highSigned(m.lParam));
+}
+
+void DetachedPlatform::showState(uint16_t index, int32_t state) {
+    if (state == 2 && getWindowState(index) != 0) state = 6;
+    if (state >= 0 && state <= 6) layer_->showState(slots_[index].window, state);
+}
+
+void DetachedPlatform::applyLimits(uint16_t index, const WindowRequest& record) {
+    NativeWindow w = slots_[index].window;
+    auto lim = [](int32_t v) { return v < 1 ? 0 : v; };
+    layer_->setLimits(w, lim(record.minWidth), lim(record.minHeight), lim(record.maxWidth),
+                      lim(record.maxHeight));
+    layer_->setInputTransparent(w, record.clickThrough != 0);
+    layer_->setActivatable(w, record.activatable != 0);
+    int16_t o = record.limitsOwnerIndex;
+    if (o < 0)
+        layer_->setOwner(w, 0);
+    else if (o < kMaxWindows && slots_[o].window && slots_[o].window != w)
+        layer_->setOwner(w, slots_[o].window);
+}
+
+// A hosted child's visibility is polled by a timer while asked for.
+void DetachedPlatform::setVisibilityPolling(uint16_t index, bool on) {
+    WindowSlot& s = slots_[index];
+    if (on) {
+        s.visibilityPolling = 1;
+        layer_->setTimer(s.window, kVisibilityTimer, 500);
+        NativeWindowInfo info;
+        if (layer_->queryWindow(s.window, info)) setWindowVisible(index, info.visible);
+    } else {
+        s.visibilityPolling = 0;
+        layer_->killTimer(s.window, kVisibilityTimer);
+    }
 }
 
 } // namespace qv::platform

@@ -258,6 +258,18 @@ private:
     void postCreated(uint16_t index);
     void handleDestroy(uint16_t index);
     void handleMouseLock(uint16_t index, bool on);
+    // The steps of dispatch: the visibility timer, requests with a record,
+    // the others, and the longer requests of both.
+    void pollVisibility(const WindowMessage& m);
+    void serveRecordRequest(uint32_t code, uint16_t index, const WindowRequest* record);
+    void serveRequest(const WindowMessage& m, uint16_t index);
+    void toggleFullscreen(WindowSlot& slot);
+    void answerFileDialog(uint16_t index, const WindowRequest& record);
+    void startDrag(const WindowRequest& record);
+    void beginPointerDrag(NativeWindow window, const WindowMessage& m);
+    void showState(uint16_t index, int32_t state);
+    void applyLimits(uint16_t index, const WindowRequest& record);
+    void setVisibilityPolling(uint16_t index, bool on);
     void noticeTaken(const ReleaseNotice& notice);
     void postDestroyAndRelease(uint16_t index, void* userData);
 
