@@ -1,22 +1,37 @@
 #include "ui/text/fonts/font_renderer_stb.h"
 
+#include <atomic>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <new>
 
+#include "base/block_allocator.h"
 #include "base/file_path.h"
 #include "base/text_id.h"
 #include "base/virtual_file_system.h"
 #include "ui/text/fonts/font_file.h"
 #include "ui/text/fonts/truetype_check.h"
 
+namespace qv {
+namespace {
+void* stbScratchAllocate(size_t bytes) {
+    return jx::threadAllocator().allocate(bytes ? bytes : 1);
+}
+} // namespace
+} // namespace qv
+
 // The one translation unit that holds stb_truetype. Its asserts stay out:
 // every input it sees was checked, and an unknown cmap format gives 0.
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #define STBTT_assert(x) ((void)0)
+// stb's working memory for one glyph (its vertices, edges and active-edge
+// chunks) lives only while the glyph is drawn: the thread's stack
+// allocator serves it.
+#define STBTT_malloc(x, u) ((void)(u), qv::stbScratchAllocate(x))
+#define STBTT_free(x, u) ((void)(u), jx::threadAllocator().free(x))
 #if defined(__clang__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wunused-function"
@@ -70,10 +85,29 @@ public:
     const uint8_t* data() const { return entry_->data; }
     uint64_t size() const { return entry_->size; }
 
+    // Whether stb may read the glyph's outline (truetype::checkGlyph). The
+    // data never changes, so each glyph is checked once; the verdicts are
+    // atomic because a face may be read from several threads.
+    bool glyphReadable(uint32_t id) {
+        if (id >= checked.numGlyphs) return false;
+        std::atomic<uint8_t>& verdict = verdicts_[id];
+        uint8_t v = verdict.load(std::memory_order_relaxed);
+        if (v == 0) {
+            v = truetype::checkGlyph(data(), size(), checked, id) ? 1 : 2;
+            verdict.store(v, std::memory_order_relaxed);
+        }
+        return v == 1;
+    }
+    void setChecked(const truetype::CheckedFont& font) {
+        checked = font;
+        verdicts_ = std::make_unique<std::atomic<uint8_t>[]>(font.numGlyphs);
+    }
+
     stbtt_fontinfo info{};
     truetype::CheckedFont checked;
 
 private:
+    std::unique_ptr<std::atomic<uint8_t>[]> verdicts_; // 0 unknown, 1 readable, 2 not
     FontRendererSTB* owner_;
     FontRendererSTB::FileEntry* entry_;
 };
@@ -198,7 +232,7 @@ Face* FontRendererSTB::createFaceFromFile(jx::StringView path, int32_t faceIndex
     d.fillDefaults();
     auto* face = new FaceSTB(this, d.word, entry);
     face->info = info;
-    face->checked = checked;
+    face->setChecked(checked);
     const float units = float(checked.unitsPerEm);
     face->setMetrics(float(checked.ascender) / units, float(checked.descender) / units,
                      float(int32_t(checked.ascender) - checked.descender + checked.lineGap) / units,
@@ -247,7 +281,7 @@ bool FontRendererSTB::glyphOutline(Font& font, const FaceGlyph& record, GlyphOut
     if (glyphIdOfKey(record.key) == 0xFFFF || !font.face()) return false;
     FaceSTB& f = stbFace(*font.face());
     const uint32_t id = glyphIdOf(f, record.key);
-    if (!truetype::checkGlyph(f.data(), f.size(), f.checked, id)) return false;
+    if (!f.glyphReadable(id)) return false;
     stbtt_vertex* v = nullptr;
     const int n = stbtt_GetGlyphShape(&f.info, int(id), &v);
     if (n < 0) return false;
@@ -285,12 +319,12 @@ bool FontRendererSTB::rasterizeGlyph(Font& font, AsyncGlyphResult& result, FontG
     FaceSTB& f = stbFace(*font.face());
     const uint32_t id = glyphIdOf(f, record.key);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!f.glyphReadable(id)) return false;
     if (f.checked.glyf.found) {
         int16_t box[4];
-        if (!truetype::glyphHeaderBox(f.data(), f.size(), f.checked, id, box)) return false;
+        truetype::readableGlyphBox(f.data(), f.checked, id, box);
         x0 = box[0], y0 = box[1], x1 = box[2], y1 = box[3];
-    } else if (!truetype::checkGlyph(f.data(), f.size(), f.checked, id) ||
-               !stbtt_GetGlyphBox(&f.info, int(id), &x0, &y0, &x1, &y1)) {
+    } else if (!stbtt_GetGlyphBox(&f.info, int(id), &x0, &y0, &x1, &y1)) {
         return false;
     }
     const float s = font.scale();
