@@ -1,13 +1,14 @@
 #include "ui/text/fonts/font_renderer_stb.h"
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
 
-#include "base/block_allocator.h"
 #include "base/file_path.h"
 #include "base/text_id.h"
 #include "base/virtual_file_system.h"
@@ -16,9 +17,59 @@
 
 namespace qv {
 namespace {
+
+// stb's working memory for one glyph (its vertices, points, edges and
+// active-edge chunks, all returned before the glyph is done): a per-thread
+// buffer taken from front to back that starts over once everything taken
+// was returned. A request past its end goes to the heap, and the buffer
+// grows to the most one glyph needed (up to kMostScratch) when it next
+// starts over.
+struct StbScratch {
+    uint8_t* base = nullptr;
+    size_t capacity = 0;
+    size_t used = 0;
+    size_t wanted = 0;
+    uint32_t live = 0;
+    ~StbScratch() { std::free(base); }
+};
+thread_local StbScratch tStbScratch;
+constexpr size_t kScratchHeader = 16; // its first byte: 1 from the buffer, 0 from the heap
+constexpr size_t kMostScratch = size_t(1) << 20;
+
 void* stbScratchAllocate(size_t bytes) {
-    return jx::threadAllocator().allocate(bytes ? bytes : 1);
+    StbScratch& s = tStbScratch;
+    if (bytes > SIZE_MAX / 2) return nullptr;
+    const size_t need = (bytes + kScratchHeader + 15) & ~size_t(15);
+    uint8_t* p;
+    if (need <= s.capacity - s.used) {
+        p = s.base + s.used;
+        s.used += need;
+        p[0] = 1;
+    } else {
+        s.wanted = std::max(s.wanted, s.used + need);
+        p = static_cast<uint8_t*>(std::malloc(need));
+        if (!p) return nullptr;
+        p[0] = 0;
+    }
+    ++s.live;
+    return p + kScratchHeader;
 }
+
+void stbScratchFree(void* pointer) {
+    if (!pointer) return;
+    StbScratch& s = tStbScratch;
+    uint8_t* p = static_cast<uint8_t*>(pointer) - kScratchHeader;
+    if (p[0] == 0) std::free(p);
+    if (--s.live != 0) return;
+    s.used = 0;
+    if (s.wanted > s.capacity && s.wanted <= kMostScratch) {
+        std::free(s.base);
+        s.base = static_cast<uint8_t*>(std::malloc(s.wanted));
+        s.capacity = s.base ? s.wanted : 0;
+    }
+    s.wanted = 0;
+}
+
 } // namespace
 } // namespace qv
 
@@ -27,11 +78,9 @@ void* stbScratchAllocate(size_t bytes) {
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #define STBTT_assert(x) ((void)0)
-// stb's working memory for one glyph (its vertices, edges and active-edge
-// chunks) lives only while the glyph is drawn: the thread's stack
-// allocator serves it.
+// stb's working memory comes from the scratch buffer above.
 #define STBTT_malloc(x, u) ((void)(u), qv::stbScratchAllocate(x))
-#define STBTT_free(x, u) ((void)(u), jx::threadAllocator().free(x))
+#define STBTT_free(x, u) ((void)(u), qv::stbScratchFree(x))
 #if defined(__clang__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wunused-function"
@@ -342,7 +391,14 @@ bool FontRendererSTB::rasterizeGlyph(Font& font, AsyncGlyphResult& result, FontG
         scratch_ = grown;
         scratchCapacity_ = bytes;
     }
-    stbtt_MakeGlyphBitmap(&f.info, scratch_, int(width), int(height), int(width), s, s, int(id));
+    // What stbtt_MakeGlyphBitmap does, without working out the box again:
+    // left and top are the same floors of the same float products.
+    stbtt_vertex* vertices = nullptr;
+    const int count = stbtt_GetGlyphShape(&f.info, int(id), &vertices);
+    stbtt__bitmap bitmap{int(width), int(height), int(width), scratch_};
+    stbtt_Rasterize(&bitmap, 0.35f, vertices, count, s, s, 0.0f, 0.0f, int(left), int(top), 1,
+                    f.info.userdata);
+    stbtt_FreeShape(&f.info, vertices);
     result = AsyncGlyphResult{};
     result.pixels = scratch_;
     result.width = uint32_t(width);
