@@ -134,6 +134,19 @@ void BlockAllocator::free(void* pointer, bool zero) {
     releaseEmptyBlocks();
 }
 
+bool BlockAllocator::resizeInPlace(void* pointer, size_t size) {
+    if (!pointer || size == 0) return false;
+    Header* header = reinterpret_cast<Header**>(pointer)[-1];
+    if (header != newest_ || header->freed) return false;
+    Block* block = header->block;
+    const size_t offset = static_cast<size_t>(static_cast<char*>(pointer) - block->data);
+    if (size > block->capacity - offset) return false;
+    header->total = header->userOffset + size;
+    header->size = size;
+    block->used = offset + size;
+    return true;
+}
+
 void BlockAllocator::releaseEmptyBlocks() {
     while (current_ != first_ && current_->used == 0) {
         Block* block = current_;

@@ -46,6 +46,10 @@ public:
     // Null is ignored. Memory of an allocation freed out of order is
     // reclaimed once every later allocation has been freed too.
     void free(void* pointer, bool zero = false);
+    // Resizes the newest live allocation in place when its block has room
+    // for `size` bytes (more than 0); false, and nothing changed, for any
+    // other allocation or when the block is too small.
+    bool resizeInPlace(void* pointer, size_t size);
     // Drops every allocation at once; all blocks but the first become cached.
     void trim();
 

@@ -2,7 +2,8 @@
 // Vector with inline storage for the first N elements.
 //
 // Layout: element pointer (at the inline buffer while the elements fit),
-// 32-bit size, 32-bit capacity (N at first), inline buffer. Growth picks the
+// end pointer, capacity end pointer (N elements at first), inline buffer.
+// Sizes and capacities stay 32-bit values. Growth picks the
 // larger of 2 x capacity + 1 and the size needed, at most 0xFFFFFFFF; a size
 // beyond that, or a heap block that cannot be allocated, is fatal.
 #include <cstddef>
@@ -48,117 +49,120 @@ public:
         return *this;
     }
     ~SmallVector() {
-        destroyRange(0, size_);
+        destroyRange(0, size());
         freeHeapBuffer();
     }
 
-    uint32_t size() const { return size_; }
-    uint32_t capacity() const { return capacity_; }
-    bool empty() const { return size_ == 0; }
+    uint32_t size() const { return static_cast<uint32_t>(end_ - data_); }
+    uint32_t capacity() const { return static_cast<uint32_t>(capacityEnd_ - data_); }
+    bool empty() const { return end_ == data_; }
     bool isInline() const { return data_ == inlineBuffer(); }
     T* data() { return data_; }
     const T* data() const { return data_; }
     T& operator[](uint32_t i) { return data_[i]; }
     const T& operator[](uint32_t i) const { return data_[i]; }
     T* begin() { return data_; }
-    T* end() { return data_ + size_; }
+    T* end() { return end_; }
     const T* begin() const { return data_; }
-    const T* end() const { return data_ + size_; }
-    T& back() { return data_[size_ - 1]; }
-    const T& back() const { return data_[size_ - 1]; }
+    const T* end() const { return end_; }
+    T& back() { return end_[-1]; }
+    const T& back() const { return end_[-1]; }
 
     // Makes room for `count` elements (fatal beyond 0xFFFFFFFF).
     void reserve(uint64_t count) {
-        if (count > capacity_) grow(count);
+        if (count > capacity()) grow(count);
     }
 
     void push_back(const T& value) {
-        if (size_ == capacity_) {
+        if (end_ == capacityEnd_) {
             // The value may live in this vector; copy it before the storage moves.
             T copy(value);
-            grow(uint64_t(size_) + 1);
-            new (data_ + size_) T(std::move(copy));
+            grow(uint64_t(size()) + 1);
+            new (end_) T(std::move(copy));
         } else {
-            new (data_ + size_) T(value);
+            new (end_) T(value);
         }
-        ++size_;
+        ++end_;
     }
     void push_back(T&& value) { emplace_back(std::move(value)); }
     template <class... A> T& emplace_back(A&&... args) {
-        if (size_ == capacity_) {
+        if (end_ == capacityEnd_) {
             T made(std::forward<A>(args)...);
-            grow(uint64_t(size_) + 1);
-            new (data_ + size_) T(std::move(made));
+            grow(uint64_t(size()) + 1);
+            new (end_) T(std::move(made));
         } else {
-            new (data_ + size_) T(std::forward<A>(args)...);
+            new (end_) T(std::forward<A>(args)...);
         }
-        return data_[size_++];
+        return *end_++;
     }
     void pop_back() {
-        if (size_) {
-            --size_;
-            destroyRange(size_, size_ + 1);
+        if (end_ != data_) {
+            --end_;
+            end_->~T();
         }
     }
     // Inserts at `index` (clamped to the size).
     void insert(uint32_t index, const T& value) {
-        if (index > size_) index = size_;
+        const uint32_t n = size();
+        if (index > n) index = n;
         T copy(value);
-        if (size_ == capacity_) grow(uint64_t(size_) + 1);
-        if (index == size_) {
-            new (data_ + size_) T(std::move(copy));
+        if (end_ == capacityEnd_) grow(uint64_t(n) + 1);
+        if (index == n) {
+            new (end_) T(std::move(copy));
         } else {
-            new (data_ + size_) T(std::move(data_[size_ - 1]));
-            for (uint32_t i = size_ - 1; i > index; --i) data_[i] = std::move(data_[i - 1]);
+            new (end_) T(std::move(end_[-1]));
+            for (uint32_t i = n - 1; i > index; --i) data_[i] = std::move(data_[i - 1]);
             data_[index] = std::move(copy);
         }
-        ++size_;
+        ++end_;
     }
     // Removes the element at `index`; nothing for an index out of range.
     void erase(uint32_t index) {
-        if (index >= size_) return;
-        for (uint32_t i = index; i + 1 < size_; ++i) data_[i] = std::move(data_[i + 1]);
-        destroyRange(size_ - 1, size_);
-        --size_;
+        const uint32_t n = size();
+        if (index >= n) return;
+        for (uint32_t i = index; i + 1 < n; ++i) data_[i] = std::move(data_[i + 1]);
+        destroyRange(n - 1, n);
+        --end_;
     }
     void resize(uint64_t count) {
-        if (count < size_) {
-            destroyRange(static_cast<uint32_t>(count), size_);
+        const uint32_t n = size();
+        if (count < n) {
+            destroyRange(static_cast<uint32_t>(count), n);
         } else {
             reserve(count);
-            for (uint32_t i = size_; i < count; ++i) new (data_ + i) T();
+            for (uint32_t i = n; i < count; ++i) new (data_ + i) T();
         }
-        size_ = static_cast<uint32_t>(count);
+        end_ = data_ + count;
     }
     void clear() {
-        destroyRange(0, size_);
-        size_ = 0;
+        destroyRange(0, size());
+        end_ = data_;
     }
 
     // Makes this vector a copy of `other`, reusing the storage it has.
     void copyAssign(const SmallVector& other) {
         if (this == &other) return;
-        const uint32_t n = other.size_;
-        if (size_ >= n) {
+        const uint32_t n = other.size(), had = size();
+        if (had >= n) {
             copyOver(other.data_, n);
-            destroyRange(n, size_);
-        } else if (capacity_ < n) {
+            destroyRange(n, had);
+        } else if (capacity() < n) {
             clear();
             grow(n);
             copyConstruct(other.data_, 0, n);
         } else {
-            copyOver(other.data_, size_);
-            copyConstruct(other.data_, size_, n);
+            copyOver(other.data_, had);
+            copyConstruct(other.data_, had, n);
         }
-        size_ = n;
+        end_ = data_ + n;
     }
 
     // Empties the vector and returns to the inline buffer.
     void freeStorage() {
         clear();
         freeHeapBuffer();
-        data_ = inlineBuffer();
-        capacity_ = N;
+        data_ = end_ = inlineBuffer();
+        capacityEnd_ = data_ + N;
     }
 
 private:
@@ -193,8 +197,9 @@ private:
         if (needed > kMaxCapacity)
             fatal(
                 "SmallVector unable to grow. Requested capacity is larger than maximum value for size type");
-        if (capacity_ == kMaxCapacity) fatal("SmallVector capacity unable to grow. Already at maximum size.");
-        uint64_t next = 2 * uint64_t(capacity_) + 1;
+        const uint32_t had = capacity(), n = size();
+        if (had == kMaxCapacity) fatal("SmallVector capacity unable to grow. Already at maximum size.");
+        uint64_t next = 2 * uint64_t(had) + 1;
         if (next < needed) next = needed;
         if (next > kMaxCapacity) next = kMaxCapacity;
         const size_t bytes = sizeof(T) * static_cast<size_t>(next);
@@ -203,7 +208,7 @@ private:
             if (isInline()) {
                 block = static_cast<T*>(std::malloc(bytes));
                 if (!block) fatal("Allocation failed");
-                if (size_) std::memcpy(static_cast<void*>(block), data_, sizeof(T) * size_);
+                if (n) std::memcpy(static_cast<void*>(block), data_, sizeof(T) * n);
             } else {
                 block = static_cast<T*>(std::realloc(static_cast<void*>(data_), bytes));
                 if (!block) fatal("Allocation failed");
@@ -211,37 +216,40 @@ private:
         } else {
             block = static_cast<T*>(std::malloc(bytes));
             if (!block) fatal("Allocation failed");
-            for (uint32_t i = 0; i < size_; ++i) {
+            for (uint32_t i = 0; i < n; ++i) {
                 new (block + i) T(std::move(data_[i]));
                 data_[i].~T();
             }
             freeHeapBuffer();
         }
         data_ = block;
-        capacity_ = static_cast<uint32_t>(next);
+        end_ = block + n;
+        capacityEnd_ = block + next;
     }
 
     void takeFrom(SmallVector& other) {
         if (other.isInline()) {
-            data_ = inlineBuffer();
-            capacity_ = N;
-            size_ = 0;
-            for (uint32_t i = 0; i < other.size_; ++i) new (data_ + i) T(std::move(other.data_[i]));
-            size_ = other.size_;
+            data_ = end_ = inlineBuffer();
+            capacityEnd_ = data_ + N;
+            for (T& v : other) {
+                new (end_) T(std::move(v));
+                ++end_;
+            }
             other.clear();
         } else {
             data_ = other.data_;
-            size_ = other.size_;
-            capacity_ = other.capacity_;
-            other.data_ = other.inlineBuffer();
-            other.size_ = 0;
-            other.capacity_ = N;
+            end_ = other.end_;
+            capacityEnd_ = other.capacityEnd_;
+            other.data_ = other.end_ = other.inlineBuffer();
+            other.capacityEnd_ = other.data_ + N;
         }
     }
 
+    // Pointers rather than counts: an element store never aliases them, so
+    // a loop of appends keeps them in registers.
     T* data_ = inlineBuffer();
-    uint32_t size_ = 0;
-    uint32_t capacity_ = N;
+    T* end_ = inlineBuffer();
+    T* capacityEnd_ = inlineBuffer() + N;
     alignas(T) unsigned char inline_[sizeof(T) * N];
 };
 

@@ -68,7 +68,12 @@ public:
 
     explicit ZhangShasha(const Costs& costs)
         : c_(costs), m_(costs.m()), n_(costs.n()), stride_(size_t(n_) + 1), fd_((size_t(m_) + 1) * stride_),
-          td_((size_t(m_) + 1) * stride_) {}
+          td_((size_t(m_) + 1) * stride_), ins_(size_t(n_) + 1), lb_(size_t(n_) + 1) {
+        for (int32_t j = 1; j <= n_; ++j) {
+            ins_[size_t(j)] = costs.ins(j);
+            lb_[size_t(j)] = costs.lb(j);
+        }
+    }
 
     double run() {
         const std::vector<int32_t> ka = keyroots(m_, [&](int32_t i) { return c_.la(i); });
@@ -154,17 +159,34 @@ private:
         fd(li - 1, lj - 1) = 0;
         for (int32_t x = li; x <= i; ++x) fd(x, lj - 1) = fd(x - 1, lj - 1) + c_.del(x);
         for (int32_t y = lj; y <= j; ++y) fd(li - 1, y) = fd(li - 1, y - 1) + c_.ins(y);
-        for (int32_t x = li; x <= i; ++x)
+        // decide(x, y, li, lj).total, row by row with the columns' costs at hand.
+        for (int32_t x = li; x <= i; ++x) {
+            const double deleteX = c_.del(x);
+            const int32_t lx = c_.la(x);
+            const double* above = &fd(x - 1, 0);
+            const double* beforeSubtree = &fd(lx - 1, 0);
+            double* row = &fd(x, 0);
+            double* trees = &td(x, 0);
             for (int32_t y = lj; y <= j; ++y) {
-                fd(x, y) = decide(x, y, li, lj).total;
-                if (fillTree && c_.la(x) == li && c_.lb(y) == lj) td(x, y) = fd(x, y);
+                const double deletion = above[y] + deleteX;
+                const double insertion = row[y - 1] + ins_[size_t(y)];
+                const int32_t ly = lb_[size_t(y)];
+                const bool whole = lx == li && ly == lj;
+                const double third = whole ? above[y - 1] + c_.rel(x, y) : beforeSubtree[ly - 1] + trees[y];
+                double best = insertion < deletion ? insertion : deletion;
+                if (third < best) best = third;
+                row[y] = best;
+                if (fillTree && whole) trees[y] = best;
             }
+        }
     }
 
     const Costs& c_;
     int32_t m_, n_;
     size_t stride_;
     std::vector<double> fd_, td_;
+    std::vector<double> ins_; // the second tree's insert costs and leftmost leaves
+    std::vector<int32_t> lb_;
 };
 
 struct NodeCosts {

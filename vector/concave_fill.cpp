@@ -1,9 +1,9 @@
 // Concave fills go through the sweep-line polygon tessellator. Its memory
 // comes from the Stroker's bump arena: nothing is freed one by one, and each
-// tessellation starts the arena from its beginning. The contours of a fill
-// are kept in a buffer of the Stroker's own so that a tessellation that runs
-// out of arena can be repeated with a larger one (doubling up to
-// kArenaLimit) instead of drawing nothing.
+// tessellation starts the arena from its beginning. A tessellation that runs
+// out of arena goes on in further chunks (each as large as all before it,
+// up to kArenaLimit in all) instead of starting again; the next fill merges
+// them into one arena of their size.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -31,14 +31,57 @@ std::atomic<bool> arenaLimitLogged{false};
 
 struct ArenaContext {
     StrokerArena arena;
+    Stroker* stroker;
     bool failed;
 };
+
+// A chunk starts with the link to the chunk taken before it.
+constexpr uint32_t kChunkHeader = 16;
+
+// Continues the arena in a fresh chunk with room for `size` bytes.
+bool takeChunk(Stroker& s, StrokerArena& a, uint32_t size) {
+    const uint64_t total = uint64_t(s.arenaSize_) + s.arenaOverflowBytes;
+    const uint64_t least = uint64_t(size) + kChunkHeader + 16;
+    const uint64_t room = total < kArenaLimit ? kArenaLimit - total : 0;
+    const uint64_t chunk = std::min(std::max(total, least), room);
+    if (chunk < least) return false;
+    auto* memory = static_cast<uint8_t*>(s.allocator->reallocate(nullptr, size_t(chunk), 16));
+    if (!memory) return false;
+    std::memcpy(memory, &s.arenaOverflow, sizeof(uint8_t*));
+    s.arenaOverflow = memory;
+    s.arenaOverflowBytes += uint32_t(chunk);
+    a = StrokerArena{memory, uint32_t(chunk), kChunkHeader};
+    return true;
+}
 
 void* arenaAllocate(void* context, uint32_t size) {
     auto* c = static_cast<ArenaContext*>(context);
     void* p = Stroker::arenaAllocate(&c->arena, size);
+    if (!p && takeChunk(*c->stroker, c->arena, size)) p = Stroker::arenaAllocate(&c->arena, size);
     if (!p) c->failed = true;
     return p;
+}
+
+void freeOverflow(Stroker& s) {
+    while (uint8_t* chunk = s.arenaOverflow) {
+        std::memcpy(&s.arenaOverflow, chunk, sizeof(uint8_t*));
+        s.allocator->reallocate(chunk, 0, 16);
+    }
+    s.arenaOverflowBytes = 0;
+}
+
+// After a run that overflowed, one arena as large as the arena and its
+// chunks together (rounded up to a power of two, at most kArenaLimit).
+void mergeOverflow(Stroker& s) {
+    if (!s.arenaOverflow) return;
+    const uint64_t total = uint64_t(s.arenaSize_) + s.arenaOverflowBytes;
+    uint64_t size = Stroker::kArenaBytes;
+    while (size < total && size < kArenaLimit) size *= 2;
+    freeOverflow(s);
+    s.allocator->reallocate(s.arena, 0, 16);
+    s.arena = static_cast<uint8_t*>(s.allocator->reallocate(nullptr, size_t(size), 16));
+    s.arenaSize_ = s.arena ? uint32_t(size) : 0;
+    s.arenaUsed = 0;
 }
 
 void arenaRelease(void*, void*) {}
@@ -90,47 +133,38 @@ void Stroker::addContour(const MeshPoint* points, uint32_t count) {
 
 namespace {
 
-// Tessellates the Stroker's contours in its arena; on a full arena the
-// arena grows and the tessellation runs again. The tessellator returned
-// lives in the arena (and in `ctx`) until the next run.
+// Tessellates the Stroker's contours in its arena (and the chunks it takes
+// when the arena runs out). The tessellator returned lives there (and in
+// `ctx`) until the next run.
 PolygonTessellator* runConcave(Stroker& s, ArenaContext& ctx, int32_t rule, uint32_t outputKind,
                                uint32_t maxPolygonVertices, const float* normal) {
     ConcaveInput* in = s.concaveInput;
     if (!in || in->contourCount == 0) return nullptr;
-    for (;;) {
-        if (!s.arena) return nullptr;
-        ctx.arena = StrokerArena{s.arena, s.arenaSize_, 0};
-        ctx.failed = false;
-        PolyAllocator pa{&arenaAllocate, nullptr, &arenaRelease, &ctx, 16, 16, 16, 16, 16, 256};
-        PolygonTessellator* t = PolygonTessellator::create(pa);
-        if (t) {
-            t->setMaxBatchVertices(int32_t(s.maxBatchVertices));
-            const MeshPoint* p = in->points;
-            for (uint32_t c = 0; c < in->contourCount; ++c) {
-                t->addContour(p, sizeof(MeshPoint), in->counts[c]);
-                p += in->counts[c];
-            }
-            if (t->tessellate(rule, outputKind, maxPolygonVertices, 2, normal)) {
-                s.arenaUsed = ctx.arena.used;
-                s.polygonTessellator = t;
-                return t;
-            }
+    mergeOverflow(s);
+    if (!s.arena) return nullptr;
+    ctx.arena = StrokerArena{s.arena, s.arenaSize_, 0};
+    ctx.stroker = &s;
+    ctx.failed = false;
+    s.polygonTessellator = nullptr;
+    PolyAllocator pa{&arenaAllocate, nullptr, &arenaRelease, &ctx, 16, 16, 16, 16, 16, 256};
+    PolygonTessellator* t = PolygonTessellator::create(pa);
+    if (t) {
+        t->setMaxBatchVertices(int32_t(s.maxBatchVertices));
+        const MeshPoint* p = in->points;
+        for (uint32_t c = 0; c < in->contourCount; ++c) {
+            t->addContour(p, sizeof(MeshPoint), in->counts[c]);
+            p += in->counts[c];
         }
-        s.polygonTessellator = nullptr;
-        if (!ctx.failed) return nullptr;
-        if (s.arenaSize_ >= kArenaLimit) {
-            if (!arenaLimitLogged.exchange(true))
-                std::fprintf(stderr,
-                             "concave fill: tessellation needs more than %u MiB of arena; not drawn\n",
-                             kArenaLimit >> 20);
-            return nullptr;
+        if (t->tessellate(rule, outputKind, maxPolygonVertices, 2, normal)) {
+            s.arenaUsed = ctx.arena.used;
+            s.polygonTessellator = t;
+            return t;
         }
-        const uint32_t size = std::min<uint32_t>(s.arenaSize_ * 2, kArenaLimit);
-        s.allocator->reallocate(s.arena, 0, 16);
-        s.arena = static_cast<uint8_t*>(s.allocator->reallocate(nullptr, size, 16));
-        s.arenaSize_ = s.arena ? size : 0;
-        s.arenaUsed = 0;
     }
+    if (ctx.failed && !arenaLimitLogged.exchange(true))
+        std::fprintf(stderr, "concave fill: tessellation ran out of arena (at most %u MiB); not drawn\n",
+                     kArenaLimit >> 20);
+    return nullptr;
 }
 
 void emitTriangles(const PolygonTessellator& t, const uint32_t* colours, MeshCallback& cb) {
@@ -201,6 +235,7 @@ bool Stroker::finishConcaveFillAA(uint32_t colour, bool evenOdd, MeshCallback ca
 void Stroker::releaseConcaveBuffers() {
     // The tessellator lived in the arena.
     polygonTessellator = nullptr;
+    freeOverflow(*this);
     if (arena) allocator->reallocate(arena, 0, 16);
     arena = nullptr;
     arenaSize_ = 0;

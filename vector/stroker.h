@@ -126,7 +126,8 @@ public:
     void contourFringe(const MeshPoint* points, uint32_t count, uint32_t colour, MeshCallback callback);
 
     uint32_t concaveFillCount() const { return concaveFillCount_; }
-    uint32_t arenaSize() const { return arena ? arenaSize_ : 0; }
+    // The arena's bytes, its overflow chunks included.
+    uint32_t arenaSize() const { return arena ? arenaSize_ + arenaOverflowBytes : 0; }
     void releaseConcaveBuffers();
     static void* arenaAllocate(StrokerArena* arena, uint32_t size);
 
@@ -159,6 +160,11 @@ public:
     uint8_t* arena = nullptr;
     uint32_t arenaSize_ = 0;
     uint32_t arenaUsed = 0;
+    // Chunks a tessellation took when the arena ran out (the newest first,
+    // each linking to the one before); the next fill starts in one arena of
+    // their size together.
+    uint8_t* arenaOverflow = nullptr;
+    uint32_t arenaOverflowBytes = 0;
     float fringeWidth = 1.0f;
     float scale = 1.0f;
     float tolerance = 0.25f;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "base/ref_count_object.h"
 
 namespace {
@@ -19,6 +21,51 @@ TEST(BlockAllocVector, StorageComesFromAndReturnsToTheThreadAllocator) {
     }
     EXPECT_EQ(alloc.liveCount(), liveBefore);
     EXPECT_EQ(alloc.currentBlockUsed(), usedBefore) << "freed buffers rewind the allocator";
+}
+
+TEST(BlockAllocVector, TheNewestBufferGrowsInPlaceAnOlderOneMoves) {
+    jx::BlockAllocator alloc(1 << 16);
+    jx::BlockAllocVector<int> v(jx::BlockAllocatorAdapter<int>{alloc});
+    v.push_back(0);
+    const int* first = v.data();
+    for (int i = 1; i < 1000; ++i) v.push_back(i);
+    EXPECT_EQ(v.data(), first) << "nothing was allocated after it";
+    jx::BlockAllocVector<int> later(jx::BlockAllocatorAdapter<int>{alloc});
+    later.push_back(-1);
+    while (v.size() < v.capacity()) v.push_back(int(v.size()));
+    v.push_back(int(v.size()));
+    EXPECT_NE(v.data(), first) << "a buffer with a newer one after it moves";
+    for (size_t i = 0; i < v.size(); ++i) ASSERT_EQ(v[i], int(i));
+    EXPECT_EQ(alloc.liveCount(), 2u) << "the old buffer went back";
+}
+
+TEST(BlockAllocVector, InsertEraseAndCopiesKeepTheElements) {
+    const jx::ImmutableString text("counted");
+    {
+        jx::BlockAllocStringVector v;
+        for (const char* s : {"a", "b", "d"}) v.push_back(jx::ImmutableString(s));
+        v.insert(v.begin() + 2, jx::ImmutableString("c"));
+        v.emplace(v.begin(), text);
+        v.insert(v.end(), text);
+        jx::BlockAllocStringVector copy = v;
+        v.erase(v.begin() + 1, v.begin() + 3);
+        v.erase(v.begin());
+        std::string joined;
+        for (const auto& s : v) joined += std::string(s.sv()) + ",";
+        EXPECT_EQ(joined, "c,d,counted,");
+        joined.clear();
+        for (const auto& s : copy) joined += std::string(s.sv()) + ",";
+        EXPECT_EQ(joined, "counted,a,b,c,d,counted,");
+        EXPECT_EQ(text.refCount(), 4);
+        jx::BlockAllocStringVector moved = std::move(copy);
+        EXPECT_TRUE(copy.empty());
+        moved.resize(1);
+        EXPECT_EQ(text.refCount(), 3);
+        v = moved;
+        EXPECT_EQ(v.size(), 1u);
+        EXPECT_EQ(text.refCount(), 3);
+    }
+    EXPECT_EQ(text.refCount(), 1);
 }
 
 TEST(BlockAllocVector, BuffersHonourTheElementAlignment) {

@@ -52,6 +52,29 @@ TEST(BlockAllocator, AllocationLargerThanBlockGetsExactlyItsRequiredSize) {
     EXPECT_EQ(alloc.currentBlockUsed(), 0u);
 }
 
+TEST(BlockAllocator, OnlyTheNewestAllocationResizesInPlace) {
+    jx::BlockAllocator alloc(1024);
+    auto* older = static_cast<char*>(alloc.allocate(16));
+    auto* newest = static_cast<char*>(alloc.allocate(16));
+    std::memset(newest, 7, 16);
+    EXPECT_FALSE(alloc.resizeInPlace(older, 32)) << "an older allocation stays as it is";
+    EXPECT_FALSE(alloc.resizeInPlace(newest, 0));
+    EXPECT_FALSE(alloc.resizeInPlace(newest, 4096)) << "more than the block holds";
+    const size_t used = alloc.currentBlockUsed();
+    ASSERT_TRUE(alloc.resizeInPlace(newest, 400));
+    EXPECT_EQ(alloc.currentBlockUsed(), used + 384);
+    EXPECT_EQ(newest[15], 7);
+    auto* next = static_cast<char*>(alloc.allocate(8));
+    EXPECT_GE(next, newest + 400) << "the next allocation lands past the grown one";
+    alloc.free(next);
+    ASSERT_TRUE(alloc.resizeInPlace(newest, 8));
+    EXPECT_EQ(alloc.currentBlockUsed(), used - 8);
+    alloc.free(newest);
+    alloc.free(older);
+    EXPECT_EQ(alloc.currentBlockUsed(), 0u);
+    EXPECT_EQ(alloc.liveCount(), 0u);
+}
+
 TEST(BlockAllocator, AlignmentIsHonouredWithRoomForTheHeader) {
     struct Case {
         size_t asked;

@@ -13,6 +13,7 @@
 #include "base/open_hash_table.h"
 #include "base/slot.h"
 #include "base/small_vector.h"
+#include "bench/side_by_side.h"
 
 namespace {
 
@@ -46,13 +47,15 @@ void BM_MallocFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_MallocFrame);
 
+template <class Vector> void vectorPushOnce(int n) {
+    Vector v;
+    for (int i = 0; i < n; ++i) v.push_back(i);
+    benchmark::DoNotOptimize(v.data());
+}
+
 template <class Vector> void vectorPush(benchmark::State& state) {
     const int n = static_cast<int>(state.range(0));
-    for (auto _ : state) {
-        Vector v;
-        for (int i = 0; i < n; ++i) v.push_back(i);
-        benchmark::DoNotOptimize(v.data());
-    }
+    for (auto _ : state) vectorPushOnce<Vector>(n);
     state.SetItemsProcessed(state.iterations() * n);
 }
 void BM_BlockAllocVectorPush(benchmark::State& state) {
@@ -67,6 +70,21 @@ void BM_SmallVectorPush(benchmark::State& state) {
 BENCHMARK(BM_BlockAllocVectorPush)->Arg(16)->Arg(1024);
 BENCHMARK(BM_StdVectorPush)->Arg(16)->Arg(1024);
 BENCHMARK(BM_SmallVectorPush)->Arg(16)->Arg(1024);
+
+// Goal: appending 1,024 elements costs at most what std::vector takes,
+// each run 64 vectors filled on ours and on std::vector in turn.
+template <class Vector> void pushSideBySide(benchmark::State& state) {
+    kmo_bench::sideBySide(
+        state, 1.0, 64, [] { vectorPushOnce<Vector>(1024); }, [] { vectorPushOnce<std::vector<int>>(1024); });
+}
+void BM_BlockAllocVectorPushVsStd(benchmark::State& state) {
+    pushSideBySide<jx::BlockAllocVector<int>>(state);
+}
+void BM_SmallVectorPushVsStd(benchmark::State& state) {
+    pushSideBySide<jx::SmallVector<int, 16>>(state);
+}
+BENCHMARK(BM_BlockAllocVectorPushVsStd)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SmallVectorPushVsStd)->Unit(benchmark::kMicrosecond);
 
 uint64_t textIdLikeKey(uint64_t i) {
     return (i * 0x9E3779B1u) & 0xFFFFFFFFu;

@@ -5,10 +5,12 @@
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
 #include "base/immutable_string.h"
+#include "bench/side_by_side.h"
 #include "docking/window_set.h"
 #include "docking/window_set_diff.h"
 #include "docking/window_type_registry.h"
@@ -49,28 +51,48 @@ void randomSet(qv::WindowSet& set, int count, uint32_t seed) {
     }
 }
 
-void BM_SubtreeDistance(benchmark::State& state) {
-    qv::WindowTypeRegistry registry;
-    for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H"})
-        registry.registerType(jx::ImmutableString(name), nullptr, 0, 0);
-    qv::WindowSet a, b;
-    randomSet(a, int(state.range(0)), 11);
-    randomSet(b, int(state.range(0)), 29);
-    std::vector<qv::NodeWeights> wa, wb;
-    qv::computeNodeWeights(wa, a, false, registry);
-    qv::computeNodeWeights(wb, b, false, registry);
-    std::vector<qv::EditRecord> script;
-    for (auto _ : state) {
-        const double d = qv::subtreeDistance({&a, a.dockContainerMainHandle}, {&b, b.dockContainerMainHandle},
-                                             wa, wb, script);
-        benchmark::DoNotOptimize(d);
+// Two random sets of `count` nodes with their weights.
+struct SetPair {
+    explicit SetPair(int count) {
+        for (const char* name : {"A", "B", "C", "D", "E", "F", "G", "H"})
+            registry.registerType(jx::ImmutableString(name), nullptr, 0, 0);
+        randomSet(a, count, 11);
+        randomSet(b, count, 29);
+        qv::computeNodeWeights(wa, a, false, registry);
+        qv::computeNodeWeights(wb, b, false, registry);
     }
+    double distance(std::vector<qv::EditRecord>& script) const {
+        return qv::subtreeDistance({&a, a.dockContainerMainHandle}, {&b, b.dockContainerMainHandle}, wa, wb,
+                                   script);
+    }
+    qv::WindowTypeRegistry registry;
+    qv::WindowSet a, b;
+    std::vector<qv::NodeWeights> wa, wb;
+};
+
+void BM_SubtreeDistance(benchmark::State& state) {
+    const SetPair sets(int(state.range(0)));
+    std::vector<qv::EditRecord> script;
+    for (auto _ : state) benchmark::DoNotOptimize(sets.distance(script));
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mib"] = double(usage.ru_maxrss) / 1024.0;
     state.counters["script"] = double(script.size());
 }
 BENCHMARK(BM_SubtreeDistance)->Arg(100)->Arg(1024)->Unit(benchmark::kMillisecond);
+
+// Goal: growth of at most n log n from 100 to 1,024 nodes, that is the
+// 1,024-node diff (ours) in at most (1024 log 1024) / (100 log 100) = 15.4
+// times the 100-node one (the reference), the two timed in turn.
+void BM_SubtreeDistanceGrowth(benchmark::State& state) {
+    const SetPair small(100), large(1024);
+    std::vector<qv::EditRecord> script;
+    const double goal = (1024.0 * std::log(1024.0)) / (100.0 * std::log(100.0));
+    kmo_bench::sideBySide(
+        state, goal, 1, [&] { benchmark::DoNotOptimize(large.distance(script)); },
+        [&] { benchmark::DoNotOptimize(small.distance(script)); });
+}
+BENCHMARK(BM_SubtreeDistanceGrowth)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

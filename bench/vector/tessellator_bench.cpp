@@ -14,6 +14,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/side_by_side.h"
 #include "vector/mesh.h"
 #include "vector/polygon_tessellator.h"
 #include "vector/stroker.h"
@@ -188,6 +189,25 @@ void BM_Glu(benchmark::State& state) {
     delete g;
     state.SetLabel(polygons()[size_t(state.range(0))].name);
 }
+
+// Goal: no first-use cliff. The random 1000-vertex polygon needs more than
+// the first arena; a fresh Stroker's fill (ours) against the same fill in a
+// Stroker that filled it before (the reference), at most 1.1x.
+void BM_FreshArenaVsWarm(benchmark::State& state) {
+    const Polygon& p = polygons()[3].polygon;
+    qv::Stroker* warm = qv::Stroker::create(&vgu::DefaultAllocator::instance(), 65535);
+    runStroker(warm, p);
+    kmo_bench::sideBySide(
+        state, 1.1, 1,
+        [&] {
+            qv::Stroker* fresh = qv::Stroker::create(&vgu::DefaultAllocator::instance(), 65535);
+            benchmark::DoNotOptimize(runStroker(fresh, p));
+            fresh->destroy();
+        },
+        [&] { benchmark::DoNotOptimize(runStroker(warm, p)); });
+    warm->destroy();
+}
+BENCHMARK(BM_FreshArenaVsWarm)->Iterations(4)->Unit(benchmark::kMillisecond);
 
 BENCHMARK(BM_Ours)->DenseRange(0, 4);
 BENCHMARK(BM_OursInArena)->DenseRange(0, 4);

@@ -19,6 +19,7 @@
 
 #include "base/font_registry.h"
 #include "base/virtual_file_system.h"
+#include "bench/side_by_side.h"
 #include "text_bench_support.h"
 #include "ui/core/box_layout.h"
 #include "ui/core/widget_context.h"
@@ -238,6 +239,43 @@ void BM_RasterizeAsciiFreeType(benchmark::State& state) {
         benchmark::Counter(94.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RasterizeAsciiFreeType)->Unit(benchmark::kMicrosecond);
+
+// Goal: the printable ASCII glyphs at 16 px in at most 1.1x FreeType's time,
+// the two rasterising the whole set in turn.
+void BM_RasterizeAsciiVsFreeType(benchmark::State& state) {
+    Fonts& f = Fonts::instance();
+    if (f.path.empty()) return state.SkipWithError("fonts-dejavu-core is not installed");
+    qv::FontRendererSTB backEnd;
+    std::unique_ptr<qv::Face> face(backEnd.createFaceFromFile(jx::StringView(f.path), 0, kRegular));
+    qv::Font* font = backEnd.createFont(*face, 16);
+    std::vector<qv::GlyphHandle> handles;
+    for (uint32_t cp = 33; cp < 127; ++cp) handles.push_back(face->glyphForCodePoint(cp));
+    font->growGlyphs();
+    FT_Library library;
+    FT_Face ft;
+    FT_Init_FreeType(&library);
+    FT_New_Face(library, f.path.c_str(), 0, &ft);
+    FT_Set_Pixel_Sizes(ft, 0, 16);
+    kmo_bench::sideBySide(
+        state, 1.1, 4,
+        [&] {
+            for (qv::GlyphHandle h : handles) {
+                qv::AsyncGlyphResult r;
+                qv::FontGlyph g;
+                benchmark::DoNotOptimize(backEnd.rasterizeGlyph(*font, r, g, *face->glyph(h)));
+            }
+        },
+        [&] {
+            for (uint32_t cp = 33; cp < 127; ++cp) {
+                FT_Load_Char(ft, cp, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+                FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL);
+                benchmark::DoNotOptimize(ft->glyph->bitmap.buffer);
+            }
+        });
+    FT_Done_Face(ft);
+    FT_Done_FreeType(library);
+}
+BENCHMARK(BM_RasterizeAsciiVsFreeType)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

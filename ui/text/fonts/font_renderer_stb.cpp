@@ -1,7 +1,10 @@
 #include "ui/text/fonts/font_renderer_stb.h"
 
+#include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -12,11 +15,72 @@
 #include "ui/text/fonts/font_file.h"
 #include "ui/text/fonts/truetype_check.h"
 
+namespace qv {
+namespace {
+
+// stb's working memory for one glyph (its vertices, points, edges and
+// active-edge chunks, all returned before the glyph is done): a per-thread
+// buffer taken from front to back that starts over once everything taken
+// was returned. A request past its end goes to the heap, and the buffer
+// grows to the most one glyph needed (up to kMostScratch) when it next
+// starts over.
+struct StbScratch {
+    uint8_t* base = nullptr;
+    size_t capacity = 0;
+    size_t used = 0;
+    size_t wanted = 0;
+    uint32_t live = 0;
+    ~StbScratch() { std::free(base); }
+};
+thread_local StbScratch tStbScratch;
+constexpr size_t kScratchHeader = 16; // its first byte: 1 from the buffer, 0 from the heap
+constexpr size_t kMostScratch = size_t(1) << 20;
+
+void* stbScratchAllocate(size_t bytes) {
+    StbScratch& s = tStbScratch;
+    if (bytes > SIZE_MAX / 2) return nullptr;
+    const size_t need = (bytes + kScratchHeader + 15) & ~size_t(15);
+    uint8_t* p;
+    if (need <= s.capacity - s.used) {
+        p = s.base + s.used;
+        s.used += need;
+        p[0] = 1;
+    } else {
+        s.wanted = std::max(s.wanted, s.used + need);
+        p = static_cast<uint8_t*>(std::malloc(need));
+        if (!p) return nullptr;
+        p[0] = 0;
+    }
+    ++s.live;
+    return p + kScratchHeader;
+}
+
+void stbScratchFree(void* pointer) {
+    if (!pointer) return;
+    StbScratch& s = tStbScratch;
+    uint8_t* p = static_cast<uint8_t*>(pointer) - kScratchHeader;
+    if (p[0] == 0) std::free(p);
+    if (--s.live != 0) return;
+    s.used = 0;
+    if (s.wanted > s.capacity && s.wanted <= kMostScratch) {
+        std::free(s.base);
+        s.base = static_cast<uint8_t*>(std::malloc(s.wanted));
+        s.capacity = s.base ? s.wanted : 0;
+    }
+    s.wanted = 0;
+}
+
+} // namespace
+} // namespace qv
+
 // The one translation unit that holds stb_truetype. Its asserts stay out:
 // every input it sees was checked, and an unknown cmap format gives 0.
 #define STB_TRUETYPE_IMPLEMENTATION
 #define STBTT_STATIC
 #define STBTT_assert(x) ((void)0)
+// stb's working memory comes from the scratch buffer above.
+#define STBTT_malloc(x, u) ((void)(u), qv::stbScratchAllocate(x))
+#define STBTT_free(x, u) ((void)(u), qv::stbScratchFree(x))
 #if defined(__clang__)
 #pragma clang diagnostic push
 #pragma clang diagnostic ignored "-Wunused-function"
@@ -70,10 +134,29 @@ public:
     const uint8_t* data() const { return entry_->data; }
     uint64_t size() const { return entry_->size; }
 
+    // Whether stb may read the glyph's outline (truetype::checkGlyph). The
+    // data never changes, so each glyph is checked once; the verdicts are
+    // atomic because a face may be read from several threads.
+    bool glyphReadable(uint32_t id) {
+        if (id >= checked.numGlyphs) return false;
+        std::atomic<uint8_t>& verdict = verdicts_[id];
+        uint8_t v = verdict.load(std::memory_order_relaxed);
+        if (v == 0) {
+            v = truetype::checkGlyph(data(), size(), checked, id) ? 1 : 2;
+            verdict.store(v, std::memory_order_relaxed);
+        }
+        return v == 1;
+    }
+    void setChecked(const truetype::CheckedFont& font) {
+        checked = font;
+        verdicts_ = std::make_unique<std::atomic<uint8_t>[]>(font.numGlyphs);
+    }
+
     stbtt_fontinfo info{};
     truetype::CheckedFont checked;
 
 private:
+    std::unique_ptr<std::atomic<uint8_t>[]> verdicts_; // 0 unknown, 1 readable, 2 not
     FontRendererSTB* owner_;
     FontRendererSTB::FileEntry* entry_;
 };
@@ -198,7 +281,7 @@ Face* FontRendererSTB::createFaceFromFile(jx::StringView path, int32_t faceIndex
     d.fillDefaults();
     auto* face = new FaceSTB(this, d.word, entry);
     face->info = info;
-    face->checked = checked;
+    face->setChecked(checked);
     const float units = float(checked.unitsPerEm);
     face->setMetrics(float(checked.ascender) / units, float(checked.descender) / units,
                      float(int32_t(checked.ascender) - checked.descender + checked.lineGap) / units,
@@ -247,7 +330,7 @@ bool FontRendererSTB::glyphOutline(Font& font, const FaceGlyph& record, GlyphOut
     if (glyphIdOfKey(record.key) == 0xFFFF || !font.face()) return false;
     FaceSTB& f = stbFace(*font.face());
     const uint32_t id = glyphIdOf(f, record.key);
-    if (!truetype::checkGlyph(f.data(), f.size(), f.checked, id)) return false;
+    if (!f.glyphReadable(id)) return false;
     stbtt_vertex* v = nullptr;
     const int n = stbtt_GetGlyphShape(&f.info, int(id), &v);
     if (n < 0) return false;
@@ -285,12 +368,12 @@ bool FontRendererSTB::rasterizeGlyph(Font& font, AsyncGlyphResult& result, FontG
     FaceSTB& f = stbFace(*font.face());
     const uint32_t id = glyphIdOf(f, record.key);
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    if (!f.glyphReadable(id)) return false;
     if (f.checked.glyf.found) {
         int16_t box[4];
-        if (!truetype::glyphHeaderBox(f.data(), f.size(), f.checked, id, box)) return false;
+        truetype::readableGlyphBox(f.data(), f.checked, id, box);
         x0 = box[0], y0 = box[1], x1 = box[2], y1 = box[3];
-    } else if (!truetype::checkGlyph(f.data(), f.size(), f.checked, id) ||
-               !stbtt_GetGlyphBox(&f.info, int(id), &x0, &y0, &x1, &y1)) {
+    } else if (!stbtt_GetGlyphBox(&f.info, int(id), &x0, &y0, &x1, &y1)) {
         return false;
     }
     const float s = font.scale();
@@ -308,7 +391,14 @@ bool FontRendererSTB::rasterizeGlyph(Font& font, AsyncGlyphResult& result, FontG
         scratch_ = grown;
         scratchCapacity_ = bytes;
     }
-    stbtt_MakeGlyphBitmap(&f.info, scratch_, int(width), int(height), int(width), s, s, int(id));
+    // What stbtt_MakeGlyphBitmap does, without working out the box again:
+    // left and top are the same floors of the same float products.
+    stbtt_vertex* vertices = nullptr;
+    const int count = stbtt_GetGlyphShape(&f.info, int(id), &vertices);
+    stbtt__bitmap bitmap{int(width), int(height), int(width), scratch_};
+    stbtt_Rasterize(&bitmap, 0.35f, vertices, count, s, s, 0.0f, 0.0f, int(left), int(top), 1,
+                    f.info.userdata);
+    stbtt_FreeShape(&f.info, vertices);
     result = AsyncGlyphResult{};
     result.pixels = scratch_;
     result.width = uint32_t(width);

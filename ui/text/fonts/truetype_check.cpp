@@ -443,12 +443,17 @@ bool glyphHeaderBox(const uint8_t* data, uint64_t size, const CheckedFont& f, ui
                     int16_t box[4]) {
     box[0] = box[1] = box[2] = box[3] = 0;
     if (!f.glyf.found || !checkGlyph(data, size, f, glyph)) return false;
+    readableGlyphBox(data, f, glyph, box);
+    return true;
+}
+
+void readableGlyphBox(const uint8_t* data, const CheckedFont& f, uint32_t glyph, int16_t box[4]) {
+    box[0] = box[1] = box[2] = box[3] = 0;
     uint64_t g1 = 0, g2 = 0;
     glyphRange(data, f, glyph, g1, g2);
-    if (g1 == g2) return true;
+    if (g1 == g2) return;
     const uint8_t* g = data + f.glyf.offset + g1;
     for (int i = 0; i < 4; ++i) box[i] = s16(g + 2 + 2 * i);
-    return true;
 }
 
 } // namespace qv::truetype

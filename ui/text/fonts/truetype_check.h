@@ -58,5 +58,7 @@ bool checkGlyph(const uint8_t* data, uint64_t size, const CheckedFont& font, uin
 // false when the glyph does not pass checkGlyph.
 bool glyphHeaderBox(const uint8_t* data, uint64_t size, const CheckedFont& font, uint32_t glyph,
                     int16_t box[4]);
+// The same box for a 'glyf' glyph that passed checkGlyph already.
+void readableGlyphBox(const uint8_t* data, const CheckedFont& font, uint32_t glyph, int16_t box[4]);
 
 } // namespace qv::truetype
