@@ -93,8 +93,9 @@ protected:
     QVVirtualTreeRow* shownRow(const std::string& name) { return dialog->browser()->rowWidgetOf(row(name)); }
 
     qv::test::LabelFonts fonts;
-    FileDialogRequest held;
+    // Before the request: the request's link tells its owner when it goes.
     Owner owner;
+    FileDialogRequest held;
 };
 
 TEST_F(FileDialogEndToEnd, AButtonAsksAndPostedInputSavesIntoASubfolder) {
