@@ -11,7 +11,9 @@
 #       One GoogleTest executable, registered test by test with CTest.
 #
 #   kmo_bench(NAME SOURCES b.cpp ... DEPS lib ...)
-#       A Google Benchmark executable (built in every preset, run by make bench).
+#       A Google Benchmark executable: built in the release tree, where make
+#       bench runs it and the check builds it (KMO_BUILD_BENCH is off in the
+#       test trees).
 #
 #   kmo_generate(TARGET SCRIPT tools/x/make_y.py OUTPUTS file ... [ARGS ...]
 #                [DEPENDS input ...] [COMMENT text])
@@ -72,6 +74,12 @@ function(kmo_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_PUBLIC_LIBS})
 endfunction()
 
+# A test source is mostly assertions, each expanding into a branch, a
+# message and a sanitizer check: -O1 spends twice as long on them as -Og,
+# which still runs the flow analysis the uninitialised-value warnings need.
+# The libraries under test keep the build type's level.
+set(KMO_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation of the test programs' own sources in a Debug build")
+
 function(kmo_test name)
   cmake_parse_arguments(A "STRICT_FP" "" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT KMO_BUILD_TESTS)
@@ -79,6 +87,9 @@ function(kmo_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   kmo_apply_common(${name})
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND KMO_TEST_OPTIMIZE)
+    target_compile_options(${name} PRIVATE ${KMO_TEST_OPTIMIZE})
+  endif()
   if(A_STRICT_FP)
     target_compile_options(${name} PRIVATE -ffp-contract=off)
   endif()

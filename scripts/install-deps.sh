@@ -7,6 +7,8 @@ packages=(
   # build; python3 runs the generators of tools/ (the cursor data, the icon
   # font) at build time
   cmake ninja-build g++ pkg-config ccache python3
+  # the test trees' linker
+  mold
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth nlohmann-json3-dev
   # stb_truetype, stb_image, stb_image_write

@@ -3,8 +3,9 @@
 # standalone program KMOstrel when the build defines it, else a demo render
 # with ostrel_render. Only the ninja targets of what it starts are built.
 #   scripts/run.sh [build/release] [arguments for the program...]
-# With KMO_RUN_CHECK=1 (CI) it builds the same targets plus ostrel_render and
-# the VST3 bundle (which the real-host tests load) and renders the demo
+# With KMO_RUN_CHECK=1 (CI) it builds the same targets plus ostrel_render,
+# the VST3 bundle (which the real-host tests load) and every benchmark, and
+# renders the demo
 # instead of starting a program that waits for a user.
 set -euo pipefail
 dir=${1:-build/release}
@@ -22,6 +23,8 @@ if has_target KMOstrel; then
   fi
   extra=()
   has_target KMOstrel-vst3 && extra+=(KMOstrel-vst3)
+  # The benchmarks are built here, where make bench builds them.
+  has_target benchmarks && extra+=(benchmarks)
   cmake --build "$dir" -j "$jobs" --target KMOstrel ostrel_render "${extra[@]}"
 else
   cmake --build "$dir" -j "$jobs" --target ostrel_render
