@@ -18,6 +18,7 @@
 #include "audio/plugin_runtime.h"
 #include "base/platform_file_system.h"
 #include "base/virtual_file_system.h"
+#include "presets/bank_file.h"
 #include "presets/preset_library.h"
 
 namespace {
@@ -156,22 +157,26 @@ void importEachIteration(benchmark::State& state, const std::string& name, const
     for (auto _ : state) {
         std::string error;
         const int32_t made = lib.importFile(file, error);
+        if (made < 0) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
         state.PauseTiming();
-        if (made < 0) state.SkipWithError(error.c_str());
         lib.deleteBank(made, error);
         state.ResumeTiming();
     }
 }
 
-void BM_ImportOf8000RecordsOfOneName(benchmark::State& state) {
+void BM_ImportOf4096RecordsOfOneName(benchmark::State& state) {
     qva::PluginRuntime& runtime = world().runtime;
     std::string blob(size_t(runtime.stateSize()), '\0');
     blob.resize(size_t(runtime.writeState(reinterpret_cast<uint8_t*>(blob.data()), blob.size())));
     std::string bytes("APBANK1\n");
     appendText(bytes, "");
     appendText(bytes, "Same");
-    appendU32(bytes, 8000);
-    for (int i = 0; i < 8000; ++i) {
+    // As many records as one bank file may carry.
+    appendU32(bytes, uint32_t(qva::kMaxBankPresets));
+    for (size_t i = 0; i < qva::kMaxBankPresets; ++i) {
         appendU32(bytes, 0xFFFFFFFFu);
         appendText(bytes, "Lead");
         appendText(bytes, "");
@@ -179,7 +184,7 @@ void BM_ImportOf8000RecordsOfOneName(benchmark::State& state) {
     }
     importEachIteration(state, "same-name", bytes);
 }
-BENCHMARK(BM_ImportOf8000RecordsOfOneName)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_ImportOf4096RecordsOfOneName)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_ImportOfABankListing65535Tags(benchmark::State& state) {
     qva::PluginRuntime& runtime = world().runtime;
