@@ -11,10 +11,10 @@ packages=(
   mold
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth nlohmann-json3-dev
-  # stb_truetype, stb_image, stb_image_write
+  # stb_truetype, stb_image (BMP, GIF), stb_image_write (test fixtures)
   libstb-dev
-  # the image loader's PNG and JPEG decoders (libpng is also the PNG
-  # reference of the image tests)
+  # the PNG codec (platform library) and the image loader's JPEG decoder;
+  # libpng is also the PNG reference of the image tests
   libpng-dev libjpeg62-turbo-dev
   # zip archives read from memory, CRC-32
   libzip-dev zlib1g-dev

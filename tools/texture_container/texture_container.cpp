@@ -21,6 +21,7 @@
 
 #include "base/platform_file_system.h"
 #include "base/thread_pool.h"
+#include "platform/png_codec.h"
 #include "render/image_buffer.h"
 #include "ui/image/png_encode.h"
 #include "ui/image/stb_codecs.h"
@@ -175,19 +176,18 @@ std::string loadPicture(const Options& o, const std::vector<uint8_t>& bytes, std
         return {};
     }
     if (pngTooLarge(bytes)) return "wider or taller than 65532";
-    int iw = 0, ih = 0;
-    if (bytes.size() > 0x7FFFFFFF || !qv::stb::imageInfo(bytes.data(), int(bytes.size()), iw, ih))
-        return "not a PNG or SVG file";
-    if (iw > int(qv::texcomp::kContainerMaxSide) || ih > int(qv::texcomp::kContainerMaxSide))
-        return "wider or taller than 65532";
-    if (iw > qv::stb::kMaxImageSide || ih > qv::stb::kMaxImageSide)
-        return "wider or taller than the decoder's " + std::to_string(qv::stb::kMaxImageSide);
-    uint8_t* pixels = qv::stb::loadRgba(bytes.data(), int(bytes.size()), iw, ih);
+    if (!qv::platform::isPng(bytes.data(), bytes.size()) || bytes.size() < 24) return "not a PNG or SVG file";
+    const int32_t side = qv::stb::kMaxImageSide;
+    if (bigEndian32(&bytes[16]) > uint32_t(side) || bigEndian32(&bytes[20]) > uint32_t(side))
+        return "wider or taller than the decoder's " + std::to_string(side);
+    int32_t iw = 0, ih = 0;
+    uint8_t* pixels =
+        qv::platform::decodePngRgba(bytes.data(), bytes.size(), {side, uint64_t(side) * side}, iw, ih);
     if (!pixels) return "cannot decode";
     w = uint32_t(iw);
     h = uint32_t(ih);
     rgba.assign(pixels, pixels + size_t(w) * h * 4);
-    qv::stb::freeImage(pixels);
+    std::free(pixels);
     return {};
 }
 

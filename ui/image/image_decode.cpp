@@ -8,6 +8,7 @@
 
 #include "base/byte_buffer.h"
 #include "base/virtual_file_system.h"
+#include "platform/png_codec.h"
 #include "render/image_buffer.h"
 #include "ui/image/decode_limits.h"
 #include "ui/image/raster_decoders.h"
@@ -18,30 +19,6 @@
 namespace qv {
 
 namespace {
-
-uint32_t readBigEndian(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-// A PNG whose chunk claims more bytes than the file holds is a truncated
-// file or a size claim: refused unread. So is one whose header claims more
-// image data than its file could inflate to (deflate never makes more than
-// 1032 bytes of one), before the picture is allocated.
-bool pngChunksFit(const uint8_t* bytes, uint64_t length) {
-    if (length >= 26 && std::memcmp(bytes + 12, "IHDR", 4) == 0) {
-        static const uint8_t kChannels[7] = {1, 0, 3, 1, 2, 0, 4};
-        const uint64_t w = readBigEndian(bytes + 16), h = readBigEndian(bytes + 20);
-        const uint64_t bits = uint64_t(bytes[24]) * (bytes[25] < 7 ? kChannels[bytes[25]] : 4);
-        if (w <= 0xFFFFFFu && h <= 0xFFFFFFu && h * ((w * bits + 7) / 8 + 1) > length * 1032) return false;
-    }
-    for (uint64_t at = 8; at + 8 <= length;) {
-        const uint64_t chunk = readBigEndian(bytes + at);
-        if (chunk + 12 > length - at) return false;
-        if (std::memcmp(bytes + at + 4, "IEND", 4) == 0) break;
-        at += 12 + chunk;
-    }
-    return true;
-}
 
 // BMP and GIF (its first frame) through stb_image, the size read first.
 uint8_t* decodeWithStb(const uint8_t* bytes, uint64_t length, uint64_t maxPixels, int& w, int& h) {
@@ -81,10 +58,8 @@ int32_t decodeRgbaImage(const uint8_t* bytes, uint64_t length, ImageBuffer& imag
     const uint64_t maxPixels = claimablePixels(bytes, length);
     int w = 0, h = 0;
     uint8_t* pixels = nullptr;
-    if (isPng(bytes, length))
-        pixels = pngChunksFit(bytes, length)
-                     ? decodePngRgba(bytes, length, stb::kMaxImageSide, maxPixels, w, h)
-                     : nullptr;
+    if (platform::isPng(bytes, length))
+        pixels = platform::decodePngRgba(bytes, length, {stb::kMaxImageSide, maxPixels}, w, h);
     else if (isJpeg(bytes, length))
         pixels = decodeJpegRgba(bytes, length, stb::kMaxImageSide, maxPixels, w, h);
     else

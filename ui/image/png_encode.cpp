@@ -1,71 +1,32 @@
 #include "ui/image/png_encode.h"
 
-#include <mutex>
-
 #include "base/platform_file_system.h"
-#include "ui/image/stb_codecs.h"
+#include "platform/png_codec.h"
 
 namespace qv {
 
 namespace {
 
-std::mutex& settingsLock() {
-    static std::mutex lock;
-    return lock;
+platform::PngEffort effortOf(int32_t mode) {
+    return mode == kPngFastMode ? platform::PngEffort::Fast : platform::PngEffort::Small;
 }
 
-// Encodes under the settings lock, restoring the settings on every path.
-uint8_t* encodeLocked(const uint8_t* pixels, int32_t width, int32_t height, int32_t mode, int& length,
-                      int channels = 4) {
-    length = 0;
-    if (!pixels || width < 1 || height < 1) return nullptr;
-    // stb_image_write sizes its buffers in int.
-    if (uint64_t(width) * uint64_t(height) * uint64_t(channels) > 0x3FFFFFFFu) return nullptr;
-    std::lock_guard<std::mutex> hold(settingsLock());
-    int& level = stb::pngCompressionLevel();
-    int& filter = stb::pngForcedFilter();
-    const int savedLevel = level, savedFilter = filter;
-    if (mode == kPngFastMode) {
-        level = 5;
-        filter = 0;
-    }
-    uint8_t* png = stb::writePngToMemory(pixels, width * channels, width, height, length, channels);
-    level = savedLevel;
-    filter = savedFilter;
-    return png;
+bool writeEncodedPng(const char* path, const uint8_t* pixels, int32_t width, int32_t height, int32_t mode,
+                     int32_t channels) {
+    if (!path) return false;
+    std::vector<uint8_t> png;
+    if (!platform::encodePng(pixels, width, height, channels, effortOf(mode), png)) return false;
+    // A fresh temporary file beside the path, renamed over it when whole.
+    jx::ImmutableString error;
+    return jx::writeFileAtomically(jx::StringView(path), png.data(), png.size(), error);
 }
 
 } // namespace
 
 bool encodePngToMemory(const uint8_t* pixels, int32_t width, int32_t height, std::vector<uint8_t>& output,
                        int32_t mode) {
-    output.clear();
-    if (!pixels || width < 1 || height < 1) return false;
-    int length = 0;
-    uint8_t* png = encodeLocked(pixels, width, height, mode, length);
-    if (!png) return false;
-    output.reserve(size_t(width) * size_t(height) / 2);
-    output.assign(png, png + length);
-    stb::freeImage(png);
-    return true;
+    return platform::encodePng(pixels, width, height, 4, effortOf(mode), output);
 }
-
-namespace {
-
-bool writeEncodedPng(const char* path, const uint8_t* pixels, int32_t width, int32_t height, int32_t mode,
-                     int channels) {
-    if (!path || !pixels || width < 1 || height < 1) return false;
-    int length = 0;
-    uint8_t* png = encodeLocked(pixels, width, height, mode, length, channels);
-    if (!png) return false;
-    // A fresh temporary file beside the path, renamed over it when whole.
-    jx::ImmutableString error;
-    const bool ok = jx::writeFileAtomically(jx::StringView(path), png, size_t(length), error);
-    stb::freeImage(png);
-    return ok;
-}
-
-} // namespace
 
 bool writePngFile(const char* path, const uint8_t* pixels, int32_t width, int32_t height, int32_t mode) {
     return writeEncodedPng(path, pixels, width, height, mode, 4);
@@ -90,11 +51,6 @@ void appendBase64(std::vector<uint8_t>& output, const uint8_t* bytes, size_t len
     output.push_back(uint8_t(kAlphabet[(v >> 12) & 63]));
     output.push_back(pair ? uint8_t(kAlphabet[(v >> 6) & 63]) : uint8_t('='));
     output.push_back('=');
-}
-
-PngSettings currentPngSettings() {
-    std::lock_guard<std::mutex> hold(settingsLock());
-    return {stb::pngCompressionLevel(), stb::pngForcedFilter()};
 }
 
 } // namespace qv

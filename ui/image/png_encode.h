@@ -1,8 +1,7 @@
 #pragma once
-// PNG encoding of RGBA8 pixels (rows of width x 4 bytes, top row first) and
-// Base64 text. Safe on any thread: stb_image_write's PNG settings are
-// process-wide, so every encode holds one lock from setting them to
-// restoring them.
+// PNG encoding of RGBA8 pixels (rows of width x 4 bytes, top row first)
+// through the platform library's codec, PNG files written whole, and
+// Base64 text. Safe on any thread: an encode's settings are its own.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -10,7 +9,7 @@
 namespace qv {
 
 // Mode 1: the fast mode (compression level 5, filter None on every row);
-// any other value keeps the current settings.
+// any other value: libpng's defaults (smaller files).
 constexpr int32_t kPngFastMode = 1;
 
 // The output holds exactly the PNG file; false (output empty) without
@@ -28,12 +27,5 @@ bool writeGreyPngFile(const char* path, const uint8_t* pixels, int32_t width, in
 // Appends RFC 4648 Base64 ("+", "/", "=" padding, no line breaks), first
 // growing the capacity by exactly ceil(length / 3) x 4 bytes.
 void appendBase64(std::vector<uint8_t>& output, const uint8_t* bytes, size_t length);
-
-// The PNG settings outside any encode (for tests and tools).
-struct PngSettings {
-    int compressionLevel;
-    int forcedFilter;
-};
-PngSettings currentPngSettings();
 
 } // namespace qv

@@ -13,8 +13,8 @@
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_NO_STDIO
-// BMP and GIF for the image loader, PNG for the tools and tests that read
-// their own pictures; no other parser (no JPEG, whose table building
+// BMP and GIF for the image loader, PNG for the tests that read their own
+// pictures; no other parser (no JPEG, whose table building
 // writes past its arrays on damaged files, nor TGA, PSD, PIC, PNM or HDR)
 // is reachable from outside input. The image loader reads PNG and JPEG
 // through libpng and libjpeg.
@@ -26,10 +26,6 @@
 // stb_image's asserts are off in every build, as in release builds.
 #define STBI_ASSERT(x) ((void)0)
 #include <stb/stb_image.h>
-#define STB_IMAGE_WRITE_STATIC
-#define STB_IMAGE_WRITE_IMPLEMENTATION
-#define STBI_WRITE_NO_STDIO
-#include <stb/stb_image_write.h>
 #pragma GCC diagnostic pop
 
 namespace qv::stb {
@@ -111,19 +107,6 @@ uint8_t* loadGifFrames(const uint8_t* bytes, int length, int*& delays, int& w, i
 
 void freeImage(void* block) {
     stbi_image_free(block);
-}
-
-int& pngCompressionLevel() {
-    return stbi_write_png_compression_level;
-}
-
-int& pngForcedFilter() {
-    return stbi_write_force_png_filter;
-}
-
-uint8_t* writePngToMemory(const uint8_t* pixels, int stride, int w, int h, int& length, int channels) {
-    length = 0;
-    return stbi_write_png_to_mem(pixels, stride, w, h, channels, &length);
 }
 
 } // namespace qv::stb

@@ -1,7 +1,8 @@
 #pragma once
-// The library's private copy of stb_image and stb_image_write (compiled
-// static into one unit, so no other user in the process shares its
-// settings): PNG, BMP and GIF; no JPEG. Pictures wider or taller than
+// The library's private copy of stb_image (compiled static into one unit):
+// BMP and GIF for the image loader, PNG for tests that read their own
+// pictures; no JPEG. PNG files are written and loaded through the platform
+// library's codec (platform/png_codec.h). Pictures wider or taller than
 // kMaxImageSide are refused, by the image loader's other decoders too.
 #include <cstdint>
 
@@ -20,12 +21,5 @@ bool imageInfo(const uint8_t* bytes, int length, int& w, int& h);
 uint8_t* loadGifFrames(const uint8_t* bytes, int length, int*& delays, int& w, int& h, int& frames,
                        uint64_t maxPixels);
 void freeImage(void* block);
-
-// stb_image_write's PNG settings; process-wide, guarded by the caller.
-int& pngCompressionLevel();
-int& pngForcedFilter();
-// A PNG file in a block to free with freeImage, or null; channels 4
-// (RGBA8) or 1 (grey).
-uint8_t* writePngToMemory(const uint8_t* pixels, int stride, int w, int h, int& length, int channels = 4);
 
 } // namespace qv::stb

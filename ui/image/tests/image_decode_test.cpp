@@ -3,8 +3,11 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/clipboard_bitmap.h"
+#include "platform/clipboard_png.h"
 #include "render/image_buffer.h"
 #include "ui/image/image_decode.h"
+#include "ui/image/stb_codecs.h"
 #include "ui/image/tests/allocation_probe.h"
 #include "ui/image/tests/container_test_support.h"
 #include "ui/image/tests/image_test_support.h"
@@ -142,6 +145,18 @@ TEST(ImageDecode, RgbaDecodingMatchesLibpngInEveryColourTypeAndDepth) {
         ASSERT_EQ(image.width(), w);
         ASSERT_EQ(image.height(), h);
         EXPECT_EQ(std::memcmp(image.pixels(), want.data(), want.size()), 0);
+        // The clipboard reads through the same codec: its bitmap file holds
+        // these pixels, as stb_image (its decoder before) gives them too.
+        std::vector<uint8_t> bitmap, clipboard;
+        int32_t cw = 0, ch = 0;
+        ASSERT_TRUE(platform::bitmapFileFromPng(file.data(), file.size(), bitmap));
+        ASSERT_TRUE(platform::decodeBitmapFile(bitmap, clipboard, cw, ch));
+        EXPECT_EQ(clipboard, want);
+        int sw = 0, sh = 0;
+        uint8_t* stbPixels = stb::loadRgba(file.data(), int(file.size()), sw, sh);
+        ASSERT_NE(stbPixels, nullptr);
+        EXPECT_EQ(std::memcmp(stbPixels, want.data(), want.size()), 0);
+        stb::freeImage(stbPixels);
     }
 }
 

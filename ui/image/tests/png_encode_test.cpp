@@ -44,28 +44,22 @@ std::vector<uint8_t> gradient(int w, int h) {
 
 TEST(PngEncode, FastModeRedPixel) {
     const uint8_t red[4] = {255, 0, 0, 255};
-    const PngSettings before = currentPngSettings();
     std::vector<uint8_t> png;
     ASSERT_TRUE(encodePngToMemory(red, 1, 1, png, kPngFastMode));
     EXPECT_EQ(inflatedImageData(png), (std::vector<uint8_t>{0x00, 0xFF, 0x00, 0x00, 0xFF}));
     ImageBuffer image;
     ASSERT_EQ(decodeRgbaImage(png.data(), png.size(), image), kImageDecoded);
     EXPECT_EQ(std::memcmp(image.pixels(), red, 4), 0);
-    const PngSettings after = currentPngSettings();
-    EXPECT_EQ(after.compressionLevel, before.compressionLevel);
-    EXPECT_EQ(after.forcedFilter, before.forcedFilter);
 }
 
-TEST(PngEncode, RefusalsLeaveAnEmptyOutputAndTheSettings) {
-    const PngSettings before = currentPngSettings();
+TEST(PngEncode, RefusalsLeaveAnEmptyOutput) {
     std::vector<uint8_t> png = {1, 2, 3};
     const uint8_t px[4] = {};
     EXPECT_FALSE(encodePngToMemory(px, 0, 1, png, kPngFastMode));
     EXPECT_TRUE(png.empty());
     EXPECT_FALSE(encodePngToMemory(nullptr, 1, 1, png, kPngFastMode));
     EXPECT_FALSE(encodePngToMemory(px, 1 << 16, 1 << 15, png, kPngFastMode)) << "too large to encode";
-    EXPECT_EQ(currentPngSettings().compressionLevel, before.compressionLevel);
-    EXPECT_EQ(currentPngSettings().forcedFilter, before.forcedFilter);
+    EXPECT_TRUE(png.empty());
 }
 
 TEST(PngEncode, RoundTripInBothModes) {
@@ -99,9 +93,7 @@ TEST(PngEncode, GreyFileHoldsOneByteRowsUnderTheFastSettings) {
     std::vector<uint8_t> grey(size_t(6) * 3);
     for (size_t i = 0; i < grey.size(); ++i) grey[i] = uint8_t(i * 13);
     const std::string path = testing::TempDir() + "/kmo_png_grey_test.png";
-    const PngSettings before = currentPngSettings();
     ASSERT_TRUE(writeGreyPngFile(path.c_str(), grey.data(), 6, 3, kPngFastMode));
-    EXPECT_EQ(currentPngSettings().compressionLevel, before.compressionLevel);
     std::vector<uint8_t> png(std::filesystem::file_size(path));
     std::FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
