@@ -1,5 +1,6 @@
 #include "base/platform_file_system.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -12,6 +13,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/sendfile.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -121,7 +123,23 @@ FileSystemFileI* openStream(StringView path, int flags, const char* mode) {
 
 struct PlatformListing {
     DIR* dir = nullptr;
+    std::string name;   // the current entry's
+    std::string prefix; // a normalized folder from the root, and a slash; or empty
+    std::string joined; // prefix and name
 };
+
+// The entry's path. Below a normalized folder from the root, written with
+// slashes only, a listed name (no separator, never "." or "..") makes a
+// normalized path as it stands; other folders go through normalization.
+void setEntryPath(PlatformListing& listing, StringView folder, FilePath& entry) {
+    if (listing.prefix.empty()) {
+        entry = FilePath::fromView(folder);
+        entry.appendView(listing.name);
+        return;
+    }
+    listing.joined.assign(listing.prefix).append(listing.name);
+    entry.assign(ImmutableString(StringView(listing.joined)));
+}
 
 // Reads the next usable name; false at the end. Names with a backslash are
 // passed over: the path form would read the backslash as a separator and
@@ -134,6 +152,34 @@ bool readName(DIR* dir, std::string& name) {
         return true;
     }
     return false;
+}
+
+// Exactly size bytes from one descriptor to the other, in the kernel
+// where it can (sendfile), else through a buffer; false on a short read
+// (the file shrank) or a failed write.
+bool copyBytes(int in, int out, uint64_t size) {
+    uint64_t left = size;
+    while (left > 0) {
+        const ssize_t n = sendfile(out, in, nullptr, size_t(std::min<uint64_t>(left, uint64_t(1) << 30)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && left == size && (errno == EINVAL || errno == ENOSYS)) break;
+        if (n <= 0) return false;
+        left -= uint64_t(n);
+    }
+    char buffer[1 << 16];
+    while (left > 0) {
+        const ssize_t n = read(in, buffer, size_t(std::min<uint64_t>(left, sizeof buffer)));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        for (ssize_t done = 0; done < n;) {
+            const ssize_t w = write(out, buffer + done, size_t(n - done));
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) return false;
+            done += w;
+        }
+        left -= uint64_t(n);
+    }
+    return true;
 }
 
 bool makeFolders(const std::string& path) {
@@ -166,6 +212,40 @@ std::string percentEncode(StringView text) {
         }
     }
     return out;
+}
+
+// The entry at path (relative to folder, or absolute); the name of
+// fullPath decides hidden.
+StatInfo statEntry(int folder, const char* path, StringView fullPath) {
+    StatInfo info;
+    struct statx sx;
+    if (statx(folder, path, AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
+        info.kind = uint8_t(errno == ENOENT ? EntryKind::NotFound : EntryKind::Error);
+        return info;
+    }
+    info.kind = uint8_t(EntryKind::Other);
+    mode_t mode = sx.stx_mode;
+    if (S_ISLNK(mode)) {
+        // A link to a file is that file; a link to a folder (or a dangling
+        // link) stays Other so that walks never leave the folder through it.
+        struct statx target;
+        if (statx(folder, path, 0, STATX_BASIC_STATS | STATX_BTIME, &target) == 0 &&
+            S_ISREG(target.stx_mode)) {
+            sx = target;
+            mode = sx.stx_mode;
+        }
+    }
+    if (S_ISREG(mode)) {
+        info.kind = uint8_t(EntryKind::File);
+        info.size = int64_t(sx.stx_size);
+    } else if (S_ISDIR(mode)) {
+        info.kind = uint8_t(EntryKind::Directory);
+    }
+    info.modificationTime = sx.stx_mtime.tv_sec;
+    info.creationTime = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
+    if (isHiddenName(fullPath)) info.attributes |= kStatHidden;
+    if (S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode)) info.attributes |= kStatSystem;
+    return info;
 }
 
 } // namespace
@@ -376,22 +456,18 @@ FileSystemFileI* PlatformFileSystem::openUpdate(StringView path) {
     return openStream(path, O_RDWR, "r+b");
 }
 
+// Linux's unlink never removes a folder (EISDIR) and rmdir never a link
+// (ENOTDIR): neither needs the entry looked at first.
 bool PlatformFileSystem::deleteFile(StringView path) {
     std::string p;
     if (!toSystemPath(path, p)) return false;
-    struct stat st;
-    // unlink would also remove a link to a folder, which is fine; a folder
-    // itself is removeDirectory's.
-    if (lstat(p.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    // A link to a folder goes (the link itself); a folder is removeDirectory's.
     return unlink(p.c_str()) == 0;
 }
 
 bool PlatformFileSystem::removeDirectory(StringView path) {
     std::string p;
     if (!toSystemPath(path, p)) return false;
-    struct stat st;
-    // rmdir refuses links anyway; asking first keeps the answer explicit.
-    if (lstat(p.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
     return rmdir(p.c_str()) == 0;
 }
 
@@ -414,40 +490,25 @@ bool PlatformFileSystem::moveNoReplace(StringView source, StringView target) {
 }
 
 StatInfo PlatformFileSystem::stat(StringView path) {
-    StatInfo info;
     std::string p;
     if (!toSystemPath(path, p)) {
+        StatInfo info;
         info.kind = uint8_t(EntryKind::Error);
         return info;
     }
-    struct statx sx;
-    if (statx(AT_FDCWD, p.c_str(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0) {
-        info.kind = uint8_t(errno == ENOENT ? EntryKind::NotFound : EntryKind::Error);
-        return info;
+    return statEntry(AT_FDCWD, p.c_str(), path);
+}
+
+// A listed entry by its name in the open folder: the system looks up one
+// name, not the whole path again.
+bool PlatformFileSystem::entryInfo(StatInfo& out, ListingHandle handle, StringView entry) {
+    auto* listing = reinterpret_cast<PlatformListing*>(handle);
+    if (!listing || listing->name.empty()) {
+        out = stat(entry);
+        return true;
     }
-    info.kind = uint8_t(EntryKind::Other);
-    mode_t mode = sx.stx_mode;
-    if (S_ISLNK(mode)) {
-        // A link to a file is that file; a link to a folder (or a dangling
-        // link) stays Other so that walks never leave the folder through it.
-        struct statx target;
-        if (statx(AT_FDCWD, p.c_str(), 0, STATX_BASIC_STATS | STATX_BTIME, &target) == 0 &&
-            S_ISREG(target.stx_mode)) {
-            sx = target;
-            mode = sx.stx_mode;
-        }
-    }
-    if (S_ISREG(mode)) {
-        info.kind = uint8_t(EntryKind::File);
-        info.size = int64_t(sx.stx_size);
-    } else if (S_ISDIR(mode)) {
-        info.kind = uint8_t(EntryKind::Directory);
-    }
-    info.modificationTime = sx.stx_mtime.tv_sec;
-    info.creationTime = (sx.stx_mask & STATX_BTIME) ? sx.stx_btime.tv_sec : sx.stx_ctime.tv_sec;
-    if (isHiddenName(path)) info.attributes |= kStatHidden;
-    if (S_ISFIFO(mode) || S_ISSOCK(mode) || S_ISCHR(mode) || S_ISBLK(mode)) info.attributes |= kStatSystem;
-    return info;
+    out = statEntry(dirfd(listing->dir), listing->name.c_str(), entry);
+    return true;
 }
 
 EntryType PlatformFileSystem::entryType(StringView path) {
@@ -500,6 +561,29 @@ FileSystemFileI* PlatformFileSystem::createNewFile(StringView path) {
         return nullptr;
     }
     return new WinFile(f);
+}
+
+NewFileCopy PlatformFileSystem::copyToNewFile(StringView source, StringView target) {
+    std::string s, t;
+    if (!toSystemPath(source, s)) return NewFileCopy::NotHere;
+    if (!toSystemPath(target, t)) return NewFileCopy::Failed;
+    // Opened as openRead opens: a fifo or a device never stalls the copy.
+    const int in = open(s.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (in < 0) return errno == ENOENT || errno == ENOTDIR ? NewFileCopy::NotHere : NewFileCopy::Failed;
+    struct stat st;
+    if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(in);
+        return NewFileCopy::Failed;
+    }
+    const int out = open(t.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+    if (out < 0) {
+        close(in);
+        return NewFileCopy::Failed;
+    }
+    const bool copied = copyBytes(in, out, uint64_t(st.st_size));
+    const bool closed = close(out) == 0;
+    close(in);
+    return copied && closed ? NewFileCopy::Copied : NewFileCopy::PartlyCopied;
 }
 
 bool PlatformFileSystem::syncToDisk(StringView path) {
@@ -559,22 +643,25 @@ bool PlatformFileSystem::firstEntry(ListingHandle& handle, StringView folder, Fi
     }
     auto* listing = new PlatformListing;
     listing->dir = dir;
+    listing->name = name;
+    const FilePath normal = FilePath::fromView(folder);
+    if (normal.view().size() > 0 && normal.view()[0] == '/' && normal.view().findFirstOf("\\") < 0) {
+        listing->prefix.assign(normal.view().data(), normal.view().size());
+        if (listing->prefix.back() != '/') listing->prefix.push_back('/');
+    }
     handle = reinterpret_cast<ListingHandle>(listing);
-    entry = FilePath::fromView(folder);
-    entry.appendView(name);
+    setEntryPath(*listing, folder, entry);
     return true;
 }
 
 bool PlatformFileSystem::nextEntry(ListingHandle& handle, StringView folder, FilePath& entry) {
     if (handle == 0) return false;
     auto* listing = reinterpret_cast<PlatformListing*>(handle);
-    std::string name;
-    if (!readName(listing->dir, name)) {
+    if (!readName(listing->dir, listing->name)) {
         closeListing(handle);
         return false;
     }
-    entry = FilePath::fromView(folder);
-    entry.appendView(name);
+    setEntryPath(*listing, folder, entry);
     return true;
 }
 

@@ -67,12 +67,15 @@ public:
     bool createNewDirectory(StringView path) override;
     // open with O_CREAT | O_EXCL | O_NOFOLLOW, mode 0666 less the umask.
     FileSystemFileI* createNewFile(StringView path) override;
+    // In the kernel (sendfile); the new file is made as createNewFile makes it.
+    NewFileCopy copyToNewFile(StringView source, StringView target) override;
     // syncfs on the file system that holds the path.
     bool syncToDisk(StringView path) override;
     FilePath specialFolder(SpecialFolder kind) override;
     bool firstEntry(ListingHandle& handle, StringView folder, FilePath& entry) override;
     bool nextEntry(ListingHandle& handle, StringView folder, FilePath& entry) override;
     bool closeListing(ListingHandle& handle) override;
+    bool entryInfo(StatInfo& out, ListingHandle handle, StringView entry) override;
     // writeFileAtomically.
     bool writeWhole(StringView path, ByteSource& source, bool overwrite, ImmutableString& error) override;
 

@@ -132,11 +132,14 @@ bool VirtualFileSystem::createDirectory(StringView path) const {
     });
 }
 
+// Removed by the first file system that holds a folder there; the removal
+// is tried before the folder is looked for, which only a failure needs.
 bool VirtualFileSystem::removeDirectory(StringView path) const {
     bool result = true;
     lastMountedFirst(state_, [&](FileSystemFileSystemI* fs) {
+        if (fs->removeDirectory(path)) return true;
         if (!fs->stat(path).isDirectory()) return false;
-        result = fs->removeDirectory(path);
+        result = false;
         return true;
     });
     return result;
@@ -224,15 +227,28 @@ bool VirtualFileSystem::syncToDisk(StringView path) const {
     return result;
 }
 
+// As removeDirectory: the entry's type is asked only when the removal
+// failed, to tell a file system that holds it from one that does not.
 bool VirtualFileSystem::removeEntry(StringView path) const {
     bool result = false;
     lastMountedFirst(state_, [&](FileSystemFileSystemI* fs) {
+        if (fs->deleteFile(path)) {
+            result = true;
+            return true;
+        }
         const EntryType t = fs->entryType(path);
-        if (t == EntryType::Unknown || t == EntryType::Missing) return false;
-        result = t != EntryType::Directory && fs->deleteFile(path);
-        return true;
+        return t != EntryType::Unknown && t != EntryType::Missing;
     });
     return result;
+}
+
+NewFileCopy VirtualFileSystem::copyToNewFile(StringView source, StringView target) const {
+    NewFileCopy result = NewFileCopy::Unsupported;
+    lastMountedFirst(state_, [&](FileSystemFileSystemI* fs) {
+        result = fs->copyToNewFile(source, target);
+        return result != NewFileCopy::NotHere;
+    });
+    return result == NewFileCopy::NotHere ? NewFileCopy::Unsupported : result;
 }
 
 namespace {

@@ -133,6 +133,10 @@ constexpr uint64_t kMaxWholeFileSize = uint64_t(256) << 20;
 // A mounted file system. Every path is a view passed on unchanged by the
 // registry; each implementation interprets it itself. A listing handle is
 // a pointer-sized value the file system interprets; 0 means no listing.
+// What a copy to a new file did: Failed made nothing; PartlyCopied made the
+// target but not all of its bytes (the caller takes it back).
+enum class NewFileCopy : uint8_t { NotHere, Unsupported, Failed, PartlyCopied, Copied };
+
 class FileSystemFileSystemI : public TypedObject {
     QVOBJECT(FileSystemFileSystemI, TypedObject)
 
@@ -170,6 +174,13 @@ public:
     // A new empty file opened for writing; null when any entry (a link too)
     // is at the path. A link at the path is never followed.
     virtual FileSystemFileI* createNewFile(StringView) { return nullptr; }
+    // Copies the regular file at the source (a link to one followed) to a
+    // new file at the target, made as createNewFile makes it. NotHere when
+    // this file system holds no source; Unsupported when it holds one but
+    // copies only through openRead and createNewFile (the default).
+    virtual NewFileCopy copyToNewFile(StringView source, StringView /*target*/) {
+        return stat(source).exists() ? NewFileCopy::Unsupported : NewFileCopy::NotHere;
+    }
     // Everything written to the file system that holds the path reaches
     // the disk; false when it could not be made sure. Systems that write
     // nothing have nothing to sync.
@@ -254,6 +265,9 @@ public:
     bool createSymbolicLink(StringView path, StringView target) const;
     bool createNewDirectory(StringView path) const;
     FileSystemFileI* createNewFile(StringView path) const;
+    // copyToNewFile of the first file system that holds the source;
+    // Unsupported when it copies only by streaming (or none holds it).
+    NewFileCopy copyToNewFile(StringView source, StringView target) const;
     // syncToDisk of the first file system that holds an entry at the path:
     // one sync for a batch of files written without one each.
     bool syncToDisk(StringView path) const;

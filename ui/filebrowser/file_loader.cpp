@@ -50,11 +50,30 @@ void freeNodes(std::vector<ItemNodeFileBrowser*>& nodes, size_t from) {
     nodes.clear();
 }
 
+// By each name's natural key, made once into one buffer; names the natural
+// order holds equal (they differ in the case of a letter) go in byte order:
+// a total order, so the sort gives the same list whatever order the folder
+// listed them in.
 void sortByName(std::vector<ItemNodeFileBrowser*>& nodes) {
-    std::stable_sort(nodes.begin(), nodes.end(),
-                     [](const ItemNodeFileBrowser* a, const ItemNodeFileBrowser* b) {
-                         return naturalCompare(a->name, b->name) < 0;
-                     });
+    struct Keyed {
+        uint32_t at, length;
+        ItemNodeFileBrowser* node;
+    };
+    std::string keys;
+    std::vector<Keyed> keyed;
+    keyed.reserve(nodes.size());
+    for (ItemNodeFileBrowser* node : nodes) {
+        const size_t at = keys.size();
+        appendNaturalKey(node->name, keys);
+        keyed.push_back({uint32_t(at), uint32_t(keys.size() - at), node});
+    }
+    const char* base = keys.data();
+    std::sort(keyed.begin(), keyed.end(), [base](const Keyed& a, const Keyed& b) {
+        const int c =
+            std::string_view(base + a.at, a.length).compare(std::string_view(base + b.at, b.length));
+        return c != 0 ? c < 0 : a.node->name.sv() < b.node->name.sv();
+    });
+    for (size_t i = 0; i < keyed.size(); ++i) nodes[i] = keyed[i].node;
 }
 
 bool below(const ItemNodeFileBrowser* node, const ItemNodeFileBrowser* ancestor) {

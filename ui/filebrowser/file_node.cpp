@@ -1,5 +1,6 @@
 #include "ui/filebrowser/file_node.h"
 
+#include <algorithm>
 #include <cctype>
 #include <new>
 
@@ -160,6 +161,30 @@ int32_t naturalCompare(jx::StringView a, jx::StringView b) {
     if (i < a.size()) return 1;
     if (j < b.size()) return -1;
     return 0;
+}
+
+void appendNaturalKey(jx::StringView name, std::string& key) {
+    auto putCount = [&](size_t n) {
+        n = std::min<size_t>(n, 0xFFFF);
+        key.push_back(char(n >> 8));
+        key.push_back(char(n & 0xFF));
+    };
+    for (size_t i = 0; i < name.size();) {
+        const auto c = static_cast<unsigned char>(name[i]);
+        if (!isDigit(c)) {
+            key.push_back(char(foldAscii(c)));
+            ++i;
+            continue;
+        }
+        size_t zeros = 0;
+        while (i < name.size() && name[i] == '0') ++i, ++zeros;
+        const size_t start = i;
+        while (i < name.size() && isDigit(static_cast<unsigned char>(name[i]))) ++i;
+        key.push_back('0');
+        putCount(i - start);
+        key.append(name.data() + start, i - start);
+        putCount(zeros);
+    }
 }
 
 jx::StringView nameExtension(jx::StringView name) {

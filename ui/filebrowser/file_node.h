@@ -130,6 +130,12 @@ private:
 // other bytes compared unsigned, runs of digits compared by value and, when
 // equal, the run with fewer leading zeros first. -1, 0 or 1.
 int32_t naturalCompare(jx::StringView a, jx::StringView b);
+// Appends a key whose byte order (shorter first on a common prefix) is the
+// order of naturalCompare: letters folded; each run of digits as a '0'
+// (which compares with any other byte as a digit does), its significant
+// length in two bytes, its significant digits and its leading zeros in two
+// bytes. Keys made once let a long list sort by plain byte comparison.
+void appendNaturalKey(jx::StringView name, std::string& key);
 
 // The extension of a name including its dot; empty without a dot or when
 // the last dot is the first character.

@@ -71,6 +71,18 @@ bool createCopyAt(const VirtualFileSystem& files, const FilePath& source, EntryT
         created.push_back(at);
         return true;
     }
+    switch (files.copyToNewFile(source.view(), at.view())) {
+    case jx::NewFileCopy::Copied:
+        created.push_back(at);
+        return true;
+    case jx::NewFileCopy::PartlyCopied:
+        created.push_back(at);
+        return false;
+    case jx::NewFileCopy::Failed:
+        return false;
+    default: // a file system that copies by streaming
+        break;
+    }
     std::unique_ptr<jx::FileSystemFileI> in(files.openRead(source.view()));
     if (!in) return false;
     std::unique_ptr<jx::FileSystemFileI> out(files.createNewFile(at.view()));

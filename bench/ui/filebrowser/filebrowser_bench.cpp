@@ -3,10 +3,19 @@
 // 512-row synchronize slice into a viewer that reads each new row, as a
 // view does), copying a tree of 1,000 files of 1 KiB in 50 folders and
 // deleting it again.
+//
+// After the benchmarks, the goal: listing, copying and deleting each cost
+// at most what std::filesystem's do. Ours and the standard library's run
+// interleaved, round after round (which goes first alternates), and the
+// medians of the calling thread's CPU time (user and system: what the
+// work costs, whoever else shares the core) are compared; wall-clock
+// medians are printed beside them.
 #include <benchmark/benchmark.h>
 
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -14,6 +23,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/platform_file_system.h"
 #include "base/run_loop.h"
@@ -228,6 +238,107 @@ void BM_DeleteTree_StdFilesystem(benchmark::State& state) {
 }
 BENCHMARK(BM_DeleteTree_StdFilesystem)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The goal run ------------------------------------------------------------
+
+double threadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+struct Cost {
+    std::vector<double> cpu, wall;
+};
+
+// One timed run of the step; before and after run untimed.
+void timeOnce(Cost& cost, const std::function<void()>& before, const std::function<void()>& step,
+              const std::function<void()>& after) {
+    before();
+    const double c0 = threadSeconds(), w0 = wallSeconds();
+    step();
+    cost.cpu.push_back(threadSeconds() - c0);
+    cost.wall.push_back(wallSeconds() - w0);
+    after();
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+struct Contest {
+    const char* name;
+    std::function<void()> before, ours, theirs, after;
+};
+
+bool runContest(const Contest& c, int rounds) {
+    Cost ours, theirs;
+    for (int r = 0; r < rounds; ++r) {
+        if (r % 2 == 0) timeOnce(ours, c.before, c.ours, c.after);
+        timeOnce(theirs, c.before, c.theirs, c.after);
+        if (r % 2 == 1) timeOnce(ours, c.before, c.ours, c.after);
+    }
+    const double cpu = median(ours.cpu) / median(theirs.cpu), wall = median(ours.wall) / median(theirs.wall);
+    std::printf(
+        "%-10s CPU ms ours %7.2f std %7.2f ratio %.2f | wall ms ours %7.2f std %7.2f ratio %.2f | %s\n",
+        c.name, median(ours.cpu) * 1e3, median(theirs.cpu) * 1e3, cpu, median(ours.wall) * 1e3,
+        median(theirs.wall) * 1e3, wall, cpu <= 1.0 ? "met" : "missed");
+    return cpu <= 1.0;
+}
+
+bool reportGoal() {
+    const jx::VirtualFileSystem files(&scratch().state);
+    const std::string& folder = flatFolder();
+    const std::string copy = scratch().path + "/copy", doomed = scratch().path + "/doomed";
+    qv::FileSystemWatcher watcher{std::unique_ptr<qv::FileSystemWatcherBackend>()};
+    qv::ItemSourceFileBrowser source(files, &watcher);
+    auto nothing = [] {};
+    const Contest contests[] = {
+        {"list 10k", nothing,
+         [&] {
+             auto task = std::make_shared<qv::FileSourceLoader::Task>(
+                 jx::FilePath::fromView(folder), nullptr, qv::FileVisibility{true, true, true}, false);
+             qv::FileSourceLoader::threadTask(source.loader(), task);
+             benchmark::DoNotOptimize(task->files.size());
+         },
+         [&] {
+             size_t n = 0;
+             for (const fs::directory_entry& e : fs::directory_iterator(folder))
+                 n += fs::symlink_status(e.path()).type() == fs::file_type::regular;
+             benchmark::DoNotOptimize(n);
+         },
+         nothing},
+        {"copy 1k", nothing,
+         [&] {
+             std::vector<jx::FilePath> created;
+             qv::copyPathRecursive(files, jx::FilePath::fromView(copyTree()), jx::FilePath::fromView(copy),
+                                   false, created);
+         },
+         [&] { fs::copy(copyTree(), copy, fs::copy_options::recursive | fs::copy_options::copy_symlinks); },
+         [&] { fs::remove_all(copy); }},
+        {"delete 1k", [&] { fs::copy(copyTree(), doomed, fs::copy_options::recursive); },
+         [&] { qv::deletePathRecursive(files, jx::FilePath::fromView(doomed)); },
+         [&] { fs::remove_all(doomed); }, nothing},
+    };
+    std::printf("goal: ours at most 1.0x std::filesystem (medians of 15 interleaved rounds)\n");
+    bool all = true;
+    for (const Contest& c : contests) all = runContest(c, 15) && all;
+    qv::async::discardPostedToUIThread();
+    std::printf("goal %s\n", all ? "met" : "missed");
+    return all;
+}
+
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    reportGoal();
+    return 0;
+}

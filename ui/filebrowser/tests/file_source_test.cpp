@@ -34,8 +34,40 @@ TEST(NaturalCompare, OrdersNamesAsPeopleRead) {
         {"", "", 0},
         {"9", "a", -1},
         {"file", "file1", -1},
+        {"a1", "a-", 1}, // a digit against other bytes, by the digit's byte
+        {"a1", "a:", -1},
+        {"a0", "a00", -1},
+        {"a9b", "a10", -1},
+        {"a007b", "a7c", 1},
+        {"x2", "x1 copy", 1},
     };
-    for (const Case& c : cases) EXPECT_EQ(naturalCompare(c.a, c.b), c.expected) << c.a << " vs " << c.b;
+    for (const Case& c : cases) {
+        EXPECT_EQ(naturalCompare(c.a, c.b), c.expected) << c.a << " vs " << c.b;
+        // The sort key orders the pair the same way.
+        std::string ka, kb;
+        appendNaturalKey(c.a, ka);
+        appendNaturalKey(c.b, kb);
+        const int byKey = ka.compare(kb);
+        EXPECT_EQ(byKey < 0 ? -1 : byKey > 0 ? 1 : 0, c.expected) << c.a << " vs " << c.b << " by key";
+    }
+    // Every pair of names up to three bytes from letters, digits and
+    // bytes on either side of the digits: the key agrees with the compare.
+    std::vector<std::string> names{""};
+    for (size_t from = 0, length = 0; length < 3; ++length) {
+        const size_t to = names.size();
+        for (size_t i = from; i < to; ++i)
+            for (char c : std::string("aB019-:")) names.push_back(names[i] + c);
+        from = to;
+    }
+    std::vector<std::string> keys(names.size());
+    for (size_t i = 0; i < names.size(); ++i) appendNaturalKey(names[i], keys[i]);
+    int disagreements = 0;
+    for (size_t i = 0; i < names.size(); ++i)
+        for (size_t j = 0; j < names.size(); ++j) {
+            const int byKey = keys[i].compare(keys[j]);
+            disagreements += (byKey < 0 ? -1 : byKey > 0 ? 1 : 0) != naturalCompare(names[i], names[j]);
+        }
+    EXPECT_EQ(disagreements, 0);
 }
 
 TEST(FileColumns, SizesAndTimes) {
