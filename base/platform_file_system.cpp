@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -212,6 +214,58 @@ std::string percentEncode(StringView text) {
         }
     }
     return out;
+}
+
+// Removes the entries of the open folder (the descriptor is taken over):
+// read whole before any is touched, as a listing gives them (a name with a
+// backslash is passed over and so stays), folders emptied and removed
+// depth first, anything else unlinked itself. False when any entry stays.
+// A descriptor stays open for each level: below kMaxOpenDepth levels the
+// walk stops and says so (tooDeep), for the caller to go on by paths.
+constexpr int kMaxOpenDepth = 128;
+
+bool removeEntriesAt(int folder, int depth, bool& tooDeep) {
+    if (depth > kMaxOpenDepth) {
+        tooDeep = true;
+        close(folder);
+        return false;
+    }
+    DIR* dir = fdopendir(folder);
+    if (!dir) {
+        close(folder);
+        return false;
+    }
+    std::vector<std::pair<std::string, unsigned char>> entries;
+    while (struct dirent* d = readdir(dir)) {
+        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+        entries.emplace_back(d->d_name, d->d_type);
+    }
+    const int at = dirfd(dir);
+    bool all = true;
+    for (const auto& [entry, type] : entries) {
+        if (entry.find('\\') != std::string::npos) {
+            all = false;
+            continue;
+        }
+        bool folderEntry = type == DT_DIR;
+        if (type == DT_UNKNOWN) {
+            struct stat st;
+            if (fstatat(at, entry.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+                all = false;
+                continue;
+            }
+            folderEntry = S_ISDIR(st.st_mode);
+        }
+        if (!folderEntry) {
+            all = unlinkat(at, entry.c_str(), 0) == 0 && all;
+            continue;
+        }
+        const int sub = openat(at, entry.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const bool emptied = sub >= 0 && removeEntriesAt(sub, depth + 1, tooDeep);
+        all = emptied && unlinkat(at, entry.c_str(), AT_REMOVEDIR) == 0 && all;
+    }
+    closedir(dir);
+    return all;
 }
 
 // The entry at path (relative to folder, or absolute); the name of
@@ -584,6 +638,18 @@ NewFileCopy PlatformFileSystem::copyToNewFile(StringView source, StringView targ
     const bool closed = close(out) == 0;
     close(in);
     return copied && closed ? NewFileCopy::Copied : NewFileCopy::PartlyCopied;
+}
+
+FolderEmptying PlatformFileSystem::emptyFolder(StringView folder) {
+    std::string p;
+    if (!toSystemPath(folder, p)) return FolderEmptying::NotHere;
+    // A folder that does not open is left to the entry-by-entry walk.
+    const int fd = open(p.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return FolderEmptying::NotHere;
+    bool tooDeep = false;
+    const bool emptied = removeEntriesAt(fd, 0, tooDeep);
+    if (tooDeep) return FolderEmptying::Unsupported; // what is left goes by paths
+    return emptied ? FolderEmptying::Emptied : FolderEmptying::EntriesLeft;
 }
 
 bool PlatformFileSystem::syncToDisk(StringView path) {

@@ -69,6 +69,9 @@ public:
     FileSystemFileI* createNewFile(StringView path) override;
     // In the kernel (sendfile); the new file is made as createNewFile makes it.
     NewFileCopy copyToNewFile(StringView source, StringView target) override;
+    // By descriptors: each entry looked up by its name in its open folder,
+    // its type taken from the listing.
+    FolderEmptying emptyFolder(StringView folder) override;
     // syncfs on the file system that holds the path.
     bool syncToDisk(StringView path) override;
     FilePath specialFolder(SpecialFolder kind) override;

@@ -251,6 +251,15 @@ NewFileCopy VirtualFileSystem::copyToNewFile(StringView source, StringView targe
     return result == NewFileCopy::NotHere ? NewFileCopy::Unsupported : result;
 }
 
+FolderEmptying VirtualFileSystem::emptyFolder(StringView folder) const {
+    FolderEmptying result = FolderEmptying::Unsupported;
+    lastMountedFirst(state_, [&](FileSystemFileSystemI* fs) {
+        result = fs->emptyFolder(folder);
+        return result != FolderEmptying::NotHere;
+    });
+    return result == FolderEmptying::NotHere ? FolderEmptying::Unsupported : result;
+}
+
 namespace {
 
 // An open file read in chunks as a byte source; a short read is a failure.

@@ -136,6 +136,8 @@ constexpr uint64_t kMaxWholeFileSize = uint64_t(256) << 20;
 // What a copy to a new file did: Failed made nothing; PartlyCopied made the
 // target but not all of its bytes (the caller takes it back).
 enum class NewFileCopy : uint8_t { NotHere, Unsupported, Failed, PartlyCopied, Copied };
+// What emptying a folder did: EntriesLeft when an entry could not go.
+enum class FolderEmptying : uint8_t { NotHere, Unsupported, Emptied, EntriesLeft };
 
 class FileSystemFileSystemI : public TypedObject {
     QVOBJECT(FileSystemFileSystemI, TypedObject)
@@ -180,6 +182,13 @@ public:
     // copies only through openRead and createNewFile (the default).
     virtual NewFileCopy copyToNewFile(StringView source, StringView /*target*/) {
         return stat(source).exists() ? NewFileCopy::Unsupported : NewFileCopy::NotHere;
+    }
+    // Removes every entry inside the folder, folders depth first, a link
+    // itself and never what it points to; a folder whose entries could not
+    // all go stays. NotHere when this file system holds no folder there;
+    // Unsupported when it holds one but removes entry by entry only.
+    virtual FolderEmptying emptyFolder(StringView folder) {
+        return stat(folder).isDirectory() ? FolderEmptying::Unsupported : FolderEmptying::NotHere;
     }
     // Everything written to the file system that holds the path reaches
     // the disk; false when it could not be made sure. Systems that write
@@ -268,6 +277,9 @@ public:
     // copyToNewFile of the first file system that holds the source;
     // Unsupported when it copies only by streaming (or none holds it).
     NewFileCopy copyToNewFile(StringView source, StringView target) const;
+    // emptyFolder of the first file system that holds a folder there;
+    // Unsupported when none empties it at once.
+    FolderEmptying emptyFolder(StringView folder) const;
     // syncToDisk of the first file system that holds an entry at the path:
     // one sync for a batch of files written without one each.
     bool syncToDisk(StringView path) const;

@@ -181,6 +181,102 @@ TEST(PlatformFileSystem, Listings) {
     EXPECT_FALSE(pfs.closeListing(h));
 }
 
+// Listed entries are looked up by name in the open folder: the same
+// answer as a stat by path, links and special files included.
+TEST(PlatformFileSystem, ListedEntriesStatAsTheirPaths) {
+    filetest::TempDir dir;
+    PlatformFileSystem pfs("./");
+    filetest::writeText(dir / "l/file", "12345");
+    filetest::writeText(dir / "l/.hidden", "1");
+    fs::create_directory(dir / "l/folder");
+    fs::create_symlink(dir / "l/file", dir / "l/to-file");
+    fs::create_symlink(dir / "l/folder", dir / "l/to-folder");
+    fs::create_symlink(dir / "l/none", dir / "l/dangling");
+    ASSERT_EQ(mkfifo((dir / "l/pipe").c_str(), 0600), 0);
+    jx::FileSystemFileSystemI::ListingHandle h = 0;
+    jx::FilePath entry;
+    int seen = 0;
+    for (bool ok = pfs.firstEntry(h, dir / "l", entry); ok; ok = pfs.nextEntry(h, dir / "l", entry), ++seen) {
+        jx::StatInfo listed;
+        ASSERT_TRUE(pfs.entryInfo(listed, h, entry.view()));
+        const jx::StatInfo byPath = pfs.stat(entry.view());
+        EXPECT_EQ(listed.kind, byPath.kind) << entry.view().sv();
+        EXPECT_EQ(listed.size, byPath.size) << entry.view().sv();
+        EXPECT_EQ(listed.attributes, byPath.attributes) << entry.view().sv();
+        EXPECT_EQ(listed.modificationTime, byPath.modificationTime) << entry.view().sv();
+    }
+    EXPECT_EQ(seen, 7);
+}
+
+TEST(PlatformFileSystem, CopyToNewFileMakesOnlyNewRegularFiles) {
+    using jx::NewFileCopy;
+    filetest::TempDir dir;
+    filetest::TempDir outside;
+    PlatformFileSystem pfs("./");
+    std::string big(200000, 'x');
+    for (size_t i = 0; i < big.size(); ++i) big[i] = char('a' + i % 23);
+    filetest::writeText(dir / "big", big);
+    EXPECT_EQ(pfs.copyToNewFile(dir / "big", dir / "copy"), NewFileCopy::Copied);
+    EXPECT_EQ(filetest::readText(dir / "copy"), big);
+    filetest::writeText(dir / "small", "small");
+    EXPECT_EQ(pfs.copyToNewFile(dir / "small", dir / "copy"), NewFileCopy::Failed) << "the target exists";
+    EXPECT_EQ(filetest::readText(dir / "copy"), big);
+    EXPECT_EQ(pfs.copyToNewFile(dir / "missing", dir / "other"), NewFileCopy::NotHere);
+    // A link to a file copies the file; a link at the target is never
+    // written through.
+    fs::create_symlink(dir / "small", dir / "to-small");
+    EXPECT_EQ(pfs.copyToNewFile(dir / "to-small", dir / "via-link"), NewFileCopy::Copied);
+    EXPECT_EQ(filetest::readText(dir / "via-link"), "small");
+    fs::create_symlink(outside / "made", dir / "dangling");
+    EXPECT_EQ(pfs.copyToNewFile(dir / "small", dir / "dangling"), NewFileCopy::Failed);
+    EXPECT_FALSE(fs::exists(outside / "made"));
+    // Neither a fifo (which must not stall the copy) nor a folder is copied.
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(pfs.copyToNewFile(dir / "pipe", dir / "from-pipe"), NewFileCopy::Failed);
+    fs::create_directory(dir / "folder");
+    EXPECT_EQ(pfs.copyToNewFile(dir / "folder", dir / "from-folder"), NewFileCopy::Failed);
+    EXPECT_FALSE(fs::exists(dir / "from-pipe"));
+    EXPECT_FALSE(fs::exists(dir / "from-folder"));
+}
+
+TEST(PlatformFileSystem, EmptyFolderRemovesEntriesNeverThroughLinks) {
+    using jx::FolderEmptying;
+    filetest::TempDir dir;
+    filetest::TempDir outside;
+    PlatformFileSystem pfs("./");
+    filetest::writeText(outside / "folder/kept", "kept");
+    filetest::writeText(outside / "file", "file");
+    filetest::writeText(dir / "t/a/b/c", "c");
+    filetest::writeText(dir / "t/a/.d", "d");
+    fs::create_directory(dir / "t/empty");
+    fs::create_symlink(outside / "folder", dir / "t/a/to-folder");
+    fs::create_symlink(outside / "file", dir / "t/to-file");
+    ASSERT_EQ(mkfifo((dir / "t/a/pipe").c_str(), 0600), 0);
+    EXPECT_EQ(pfs.emptyFolder(dir / "t"), FolderEmptying::Emptied);
+    EXPECT_TRUE(fs::is_empty(dir / "t"));
+    EXPECT_EQ(filetest::readText(outside / "folder/kept"), "kept");
+    EXPECT_EQ(filetest::readText(outside / "file"), "file");
+    // A link to a folder is no folder to empty; nor is a missing one.
+    fs::create_symlink(outside / "folder", dir / "link");
+    EXPECT_EQ(pfs.emptyFolder(dir / "link"), FolderEmptying::NotHere);
+    EXPECT_EQ(pfs.emptyFolder(dir / "missing"), FolderEmptying::NotHere);
+    EXPECT_EQ(filetest::readText(outside / "folder/kept"), "kept");
+    // A name a listing passes over (a backslash) stays, and so does its folder.
+    filetest::writeText(dir / "t/s/back\\slash", "x");
+    filetest::writeText(dir / "t/s/other", "x");
+    EXPECT_EQ(pfs.emptyFolder(dir / "t"), FolderEmptying::EntriesLeft);
+    EXPECT_TRUE(fs::exists(dir / "t/s/back\\slash"));
+    EXPECT_FALSE(fs::exists(dir / "t/s/other"));
+    fs::remove_all(dir / "t/s");
+    // Deeper than the walk keeps folders open: the rest is left to a walk by paths.
+    std::string deep = dir / "t";
+    for (int i = 0; i < 140; ++i) deep += "/d";
+    fs::create_directories(deep);
+    filetest::writeText(deep + "/leaf", "leaf");
+    EXPECT_EQ(pfs.emptyFolder(dir / "t"), FolderEmptying::Unsupported);
+    EXPECT_TRUE(fs::exists(dir / "t/d"));
+}
+
 TEST(PlatformFileSystem, SpecialFoldersFromTheEnvironment) {
     filetest::TempDir home;
     PlatformFileSystem pfs("./");

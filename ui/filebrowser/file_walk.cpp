@@ -127,9 +127,12 @@ bool deletePathRecursive(const VirtualFileSystem& files, const FilePath& path) {
     case EntryType::Unknown:
         return false;
     case EntryType::Directory: {
-        bool all = true;
-        for (const FilePath& entry : folderEntries(files, path))
-            all = deletePathRecursive(files, entry) && all;
+        // At once where the file system can, else entry by entry.
+        const jx::FolderEmptying emptied = files.emptyFolder(path.view());
+        bool all = emptied != jx::FolderEmptying::EntriesLeft;
+        if (emptied == jx::FolderEmptying::Unsupported)
+            for (const FilePath& entry : folderEntries(files, path))
+                all = deletePathRecursive(files, entry) && all;
         return all && files.removeDirectory(path.view()) &&
                files.entryType(path.view()) == EntryType::Missing;
     }

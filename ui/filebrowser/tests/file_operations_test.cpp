@@ -224,6 +224,35 @@ TEST_F(OperationsTest, LinksAreDeletedAndCopiedAsLinks) {
     EXPECT_EQ(readFile(outside + "/file").size(), 5u);
 }
 
+// On the platform file system alone, where deletes and copies go by
+// descriptors: a tree deeper than those keep open goes whole, the copy of
+// it too, and nothing outside it is touched.
+TEST_F(OperationsTest, DeepTreesCopyAndDeleteOnThePlatformFileSystem) {
+    jx::VirtualFileSystemState state;
+    jx::VirtualFileSystem platform(&state);
+    platform.mount(new jx::PlatformFileSystem("/"), QVID("platform"));
+    const std::string outside = base_ + "/outside";
+    fs::create_directories(outside);
+    writeFile(outside + "/kept", 4);
+    ASSERT_EQ(readFile(outside + "/kept").size(), 4u);
+    std::string deep = path("deep");
+    for (int i = 0; i < 140; ++i) {
+        deep += "/level";
+        fs::create_directories(deep);
+        writeFile(deep + "/file", i % 7);
+    }
+    ASSERT_EQ(symlink(outside.c_str(), (deep + "/to-outside").c_str()), 0);
+    std::vector<jx::FilePath> created;
+    ASSERT_TRUE(copyPathRecursive(platform, jx::FilePath::fromView(path("deep")),
+                                  jx::FilePath::fromView(path("copy")), false, created));
+    EXPECT_EQ(created.size(), 140u * 2 + 2);
+    EXPECT_TRUE(deletePathRecursive(platform, jx::FilePath::fromView(path("deep"))));
+    EXPECT_TRUE(deletePathRecursive(platform, jx::FilePath::fromView(path("copy"))));
+    EXPECT_FALSE(fs::exists(path("deep")));
+    EXPECT_FALSE(fs::exists(path("copy")));
+    EXPECT_EQ(readFile(outside + "/kept").size(), 4u);
+}
+
 TEST_F(OperationsTest, FailedCopyRemovesOnlyWhatItMade) {
     fs::create_directories(path("src/a"));
     for (int i = 0; i < 6; ++i) writeFile(path("src/a/f" + std::to_string(i)), 100);
