@@ -557,7 +557,11 @@ StatInfo PlatformFileSystem::stat(StringView path) {
 // name, not the whole path again.
 bool PlatformFileSystem::entryInfo(StatInfo& out, ListingHandle handle, StringView entry) {
     auto* listing = reinterpret_cast<PlatformListing*>(handle);
-    if (!listing || listing->name.empty()) {
+    // Only the listing's current entry is asked for by its name.
+    const std::string_view path = entry.sv();
+    const bool current = listing && !listing->name.empty() && path.size() > listing->name.size() &&
+                         path.ends_with(listing->name) && path[path.size() - listing->name.size() - 1] == '/';
+    if (!current) {
         out = stat(entry);
         return true;
     }
