@@ -12,10 +12,8 @@
 // medians are printed beside them.
 #include <benchmark/benchmark.h>
 
-#include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +25,7 @@
 
 #include "base/platform_file_system.h"
 #include "base/run_loop.h"
+#include "bench/side_by_side.h"
 #include "ui/filebrowser/file_source.h"
 
 namespace {
@@ -240,12 +239,6 @@ BENCHMARK(BM_DeleteTree_StdFilesystem)->Unit(benchmark::kMillisecond)->UseRealTi
 
 // The goal run ------------------------------------------------------------
 
-double threadSeconds() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
 double wallSeconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
@@ -258,16 +251,11 @@ struct Cost {
 void timeOnce(Cost& cost, const std::function<void()>& before, const std::function<void()>& step,
               const std::function<void()>& after) {
     before();
-    const double c0 = threadSeconds(), w0 = wallSeconds();
+    const double c0 = kmo_bench::threadSeconds(), w0 = wallSeconds();
     step();
-    cost.cpu.push_back(threadSeconds() - c0);
+    cost.cpu.push_back(kmo_bench::threadSeconds() - c0);
     cost.wall.push_back(wallSeconds() - w0);
     after();
-}
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
 }
 
 struct Contest {
@@ -282,11 +270,13 @@ bool runContest(const Contest& c, int rounds) {
         timeOnce(theirs, c.before, c.theirs, c.after);
         if (r % 2 == 1) timeOnce(ours, c.before, c.ours, c.after);
     }
-    const double cpu = median(ours.cpu) / median(theirs.cpu), wall = median(ours.wall) / median(theirs.wall);
+    const double oursCpu = kmo_bench::median(ours.cpu), theirsCpu = kmo_bench::median(theirs.cpu);
+    const double oursWall = kmo_bench::median(ours.wall), theirsWall = kmo_bench::median(theirs.wall);
+    const double cpu = oursCpu / theirsCpu, wall = oursWall / theirsWall;
     std::printf(
         "%-10s CPU ms ours %7.2f std %7.2f ratio %.2f | wall ms ours %7.2f std %7.2f ratio %.2f | %s\n",
-        c.name, median(ours.cpu) * 1e3, median(theirs.cpu) * 1e3, cpu, median(ours.wall) * 1e3,
-        median(theirs.wall) * 1e3, wall, cpu <= 1.0 ? "met" : "missed");
+        c.name, oursCpu * 1e3, theirsCpu * 1e3, cpu, oursWall * 1e3, theirsWall * 1e3, wall,
+        cpu <= 1.0 ? "met" : "missed");
     return cpu <= 1.0;
 }
 
