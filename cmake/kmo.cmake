@@ -74,6 +74,12 @@ function(kmo_library name)
   target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_PUBLIC_LIBS})
 endfunction()
 
+# A test source is mostly assertions, each expanding into a branch, a
+# message and a sanitizer check: -O1 spends twice as long on them as -Og,
+# which still runs the flow analysis the uninitialised-value warnings need.
+# The libraries under test keep the build type's level.
+set(KMO_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation of the test programs' own sources in a Debug build")
+
 function(kmo_test name)
   cmake_parse_arguments(A "STRICT_FP" "" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT KMO_BUILD_TESTS)
@@ -81,6 +87,9 @@ function(kmo_test name)
   endif()
   add_executable(${name} ${A_SOURCES})
   kmo_apply_common(${name})
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND KMO_TEST_OPTIMIZE)
+    target_compile_options(${name} PRIVATE ${KMO_TEST_OPTIMIZE})
+  endif()
   if(A_STRICT_FP)
     target_compile_options(${name} PRIVATE -ffp-contract=off)
   endif()
