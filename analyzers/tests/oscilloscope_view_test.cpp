@@ -163,6 +163,8 @@ TEST_F(OscilloscopeViewTest, SpanFollowsTheAudioRate) {
     view->updateGraticule();
     EXPECT_EQ(timePerDivisionText(view->graticule.secondsPerDivision), "5 ms/div");
     EXPECT_NEAR(view->timeSpan, 0.05, 1e-9);
+    // The view lets go of the source before the source goes.
+    view->setAudioSource(nullptr);
 }
 
 TEST_F(OscilloscopeViewTest, ManualAndAutomaticScale) {

@@ -60,13 +60,13 @@ TEST_F(Edit, LineBreaksInUndoRecords) {
 
 TEST_F(Edit, PastingIntoSingleAndMultiLineDocuments) {
     doc.setMultiline(false);
-    test::MemoryClipboard::text() = "one\ntwo";
+    test::StyleEditMemoryClipboard::text() = "one\ntwo";
     doc.paste();
     EXPECT_EQ(doc.getText(), "one");
     doc.setMultiline(true);
     doc.setText("AB");
     doc.setCaretPosition(doc.firstBlock(), 1, false, false);
-    test::MemoryClipboard::text() = "x\r\ny";
+    test::StyleEditMemoryClipboard::text() = "x\r\ny";
     doc.paste();
     EXPECT_EQ(blockTexts(), (std::vector<std::string>{"Ax\r\n", "yB"}));
     EXPECT_EQ(doc.caret, (TextPosition{doc.lastBlock(), 1}));
@@ -77,7 +77,7 @@ TEST_F(Edit, PastedCrBeforeALineBreakKeepsTheTextInOrder) {
     // The pasted CR joins the LF already there; what follows it must still come next.
     doc.setText("ab\nc");
     doc.setCaretOffset(2, false, false);
-    test::MemoryClipboard::text() = "x\ny\rz";
+    test::StyleEditMemoryClipboard::text() = "x\ny\rz";
     doc.paste();
     EXPECT_EQ(doc.getText(), "abx\ny\rz\nc");
     EXPECT_TRUE(blocksWellFormed(doc));
@@ -187,19 +187,19 @@ TEST_F(Edit, DuplicatingUpToAnEmptyLastLineKeepsTheSelectionInside) {
 
 TEST_F(Edit, CutWithoutSelectionDeletesTheNextCharacter) {
     doc.setText("abc");
-    test::MemoryClipboard::text() = "kept";
+    test::StyleEditMemoryClipboard::text() = "kept";
     doc.setCaretOffset(1, false, false);
     doc.cut();
     EXPECT_EQ(doc.getText(), "ac");
-    EXPECT_EQ(test::MemoryClipboard::text(), "kept");
+    EXPECT_EQ(test::StyleEditMemoryClipboard::text(), "kept");
     doc.selectRange(0, 1);
     doc.cut();
-    EXPECT_EQ(test::MemoryClipboard::text(), "a");
+    EXPECT_EQ(test::StyleEditMemoryClipboard::text(), "a");
     doc.setPassword(true);
     doc.selectAll();
     doc.copy();
     doc.cut();
-    EXPECT_EQ(test::MemoryClipboard::text(), "a");
+    EXPECT_EQ(test::StyleEditMemoryClipboard::text(), "a");
     EXPECT_EQ(doc.getText(), "c");
 }
 
@@ -242,7 +242,7 @@ void randomEdits(StyleEdit& doc, std::mt19937& rng, int32_t steps, std::string* 
             doc.insertCodepoint("ab \xC3"[rng() % 3], 0);
             break;
         case 1:
-            test::MemoryClipboard::text() = pastes[rng() % 7], doc.paste();
+            test::StyleEditMemoryClipboard::text() = pastes[rng() % 7], doc.paste();
             break;
         case 2:
             doc.handleKey(kKeyBackspace, rng() % 2 ? kModCtrl : 0, 0);

@@ -86,15 +86,17 @@ struct RecordingStyleListener : StyleEditListener {
     void onSelectionPress(bool) override { ++presses; }
 };
 
-// The clipboard as a string of the test.
-struct MemoryClipboard {
-    MemoryClipboard() {
+// The style edit's clipboard as a string of the test (not the clipboard
+// back end of text_select_support.h: one name for two classes is two
+// definitions of its members, and the linker keeps either).
+struct StyleEditMemoryClipboard {
+    StyleEditMemoryClipboard() {
         saved = styleEditClipboard();
         text().clear();
         styleEditClipboard() = {[] { return jx::ImmutableString(jx::StringView(text())); },
                                 [](jx::StringView t) { text().assign(t.data(), t.size()); }};
     }
-    ~MemoryClipboard() { styleEditClipboard() = saved; }
+    ~StyleEditMemoryClipboard() { styleEditClipboard() = saved; }
     static std::string& text() {
         static std::string t;
         return t;
@@ -138,7 +140,7 @@ protected:
     }
     StyleFonts fonts;
     RecordingStyleListener listener;
-    MemoryClipboard clipboard;
+    StyleEditMemoryClipboard clipboard;
     StyleEdit doc;
 };
 
