@@ -157,9 +157,10 @@ TEST(StandaloneLifecycle, ADeferredStreamOpensAfterTheFirstFrameOnceReady) {
 TEST(StandaloneLifecycle, AStopBeforeTheDeferredStreamOpensLeavesTheAudioSettings) {
     Folder folder;
     const std::string path = folder.instrument() + "/audio.qva";
+    // The host mounts the file systems the folder is made through.
+    QuietHost run;
     qva::createParentFolders(folder.instrument());
     writeFile(path, "not read yet");
-    QuietHost run;
     run.host.deferStreamPastFirstFrame({nullptr, [] { return false; }});
     qva::PluginApp app(&run.host);
     app.initialize();
