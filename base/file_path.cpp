@@ -180,9 +180,11 @@ void FilePath::withTrailingSlash() {
     if (text_.empty()) {
         text_ = ImmutableString::fromStaticCString("/");
     } else if (!endsWithSlash()) {
-        std::string t(text_.sv());
-        t.push_back('/');
-        text_ = ImmutableString(StringView(t));
+        char* chars = nullptr;
+        ImmutableString t = ImmutableString::withLength(text_.length() + 1, &chars);
+        std::memcpy(chars, text_.data(), text_.length());
+        chars[text_.length()] = '/';
+        text_ = std::move(t);
     }
 }
 
@@ -286,6 +288,11 @@ StringView FilePath::fileName() const {
     int64_t slash = v.findLastChar('/');
     if (slash < 0) return v;
     return StringView(v.data() + slash + 1, v.length() - size_t(slash) - 1);
+}
+
+ImmutableString FilePath::fileNameText() const {
+    const int64_t slash = view().findLastChar('/');
+    return text_.sharedSuffix(size_t(slash + 1));
 }
 
 StringView FilePath::baseName() const {

@@ -31,8 +31,9 @@ public:
     static FilePath fromCString(const char* text);
     static FilePath fromView(StringView text);
 
-    // Shares the text without normalising.
+    // Shares (or takes) the text without normalising.
     void assign(const ImmutableString& text);
+    void assign(ImmutableString&& text) { text_ = std::move(text); }
     void assignNormalized(const FilePath& other);
     void assignCString(const char* text);
     void assignView(StringView text);
@@ -73,6 +74,8 @@ public:
 
     // The part after the last "/" (empty when the text ends with "/").
     StringView fileName() const;
+    // The same text as a string sharing the path's own (no copy).
+    ImmutableString fileNameText() const;
     // The file name without its extension.
     StringView baseName() const;
     // From the last "." to the end; empty without a dot or when the only

@@ -229,6 +229,15 @@ ImmutableString ImmutableString::substring(size_t pos, int64_t count) const {
     return ImmutableString(StringView(data_ + pos, n));
 }
 
+ImmutableString ImmutableString::sharedSuffix(size_t pos) const noexcept {
+    if (pos >= length_) return ImmutableString();
+    if (pos == 0) return *this;
+    ImmutableString s(*this);
+    s.data_ += pos;
+    s.length_ -= pos;
+    return s;
+}
+
 // ---------------------------------------------------------------------------
 // Case conversion
 

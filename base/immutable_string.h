@@ -170,6 +170,9 @@ public:
     }
     // count -1 means to the end.
     ImmutableString substring(size_t pos, int64_t count = -1) const;
+    // The text from pos to the end without a copy: it shares (and keeps
+    // alive) this string's whole block.
+    ImmutableString sharedSuffix(size_t pos) const noexcept;
 
     // Case folding of ASCII and the Latin-1 / Latin Extended letters that
     // keep their encoded length; the length never changes.

@@ -127,7 +127,6 @@ struct PlatformListing {
     DIR* dir = nullptr;
     std::string name;   // the current entry's
     std::string prefix; // a normalized folder from the root, and a slash; or empty
-    std::string joined; // prefix and name
 };
 
 // The entry's path. Below a normalized folder from the root, written with
@@ -139,8 +138,12 @@ void setEntryPath(PlatformListing& listing, StringView folder, FilePath& entry) 
         entry.appendView(listing.name);
         return;
     }
-    listing.joined.assign(listing.prefix).append(listing.name);
-    entry.assign(ImmutableString(StringView(listing.joined)));
+    // Written straight into the path's own block.
+    char* chars = nullptr;
+    ImmutableString text = ImmutableString::withLength(listing.prefix.size() + listing.name.size(), &chars);
+    std::memcpy(chars, listing.prefix.data(), listing.prefix.size());
+    std::memcpy(chars + listing.prefix.size(), listing.name.data(), listing.name.size());
+    entry.assign(std::move(text));
 }
 
 // Reads the next usable name; false at the end. Names with a backslash are

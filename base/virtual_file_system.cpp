@@ -430,12 +430,20 @@ void DirectoryIterator::next() {
 }
 
 bool DirectoryIterator::displayName(ImmutableString& out) {
-    FileSystemFileSystemI* fs = currentFileSystem();
-    if (!fs) {
+    if (!currentFileSystem()) {
         out = ImmutableString();
         return false;
     }
-    if (!fs->entryDisplayName(out, handle_) || out.empty()) out = ImmutableString(current_.fileName());
+    if (!fileSystemDisplayName(out)) out = current_.fileNameText();
+    return true;
+}
+
+bool DirectoryIterator::fileSystemDisplayName(ImmutableString& out) {
+    FileSystemFileSystemI* fs = currentFileSystem();
+    if (!fs || !fs->entryDisplayName(out, handle_) || out.empty()) {
+        out = ImmutableString();
+        return false;
+    }
     return true;
 }
 

@@ -356,7 +356,12 @@ public:
     bool isValid() const { return handle_ != 0; }
     const FilePath& path() const { return current_; }
     void next();
+    // The current entry's display name: the file system's, else its name.
+    // False (out empty) past the end.
     bool displayName(ImmutableString& out);
+    // The display name the file system gives the current entry; false (out
+    // empty) when it gives none.
+    bool fileSystemDisplayName(ImmutableString& out);
     StatInfo info();
 
 private:

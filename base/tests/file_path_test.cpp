@@ -126,6 +126,11 @@ TEST(FilePath, NamesAndParts) {
     EXPECT_EQ(str(p.directoryPart()), "/d/");
     EXPECT_EQ(str(FilePath::fromCString("/d/.profile").baseName()), ".profile");
     EXPECT_EQ(str(FilePath::fromCString("/d/").fileName()), "");
+    // The same text sharing the path's.
+    EXPECT_EQ(p.fileNameText(), "archive.tar.gz");
+    EXPECT_EQ(p.fileNameText().block(), p.text().block());
+    EXPECT_TRUE(FilePath::fromCString("/d/").fileNameText().empty());
+    EXPECT_EQ(FilePath::fromCString("plain").fileNameText(), "plain");
     EXPECT_EQ(str(FilePath::fromCString("name").directoryPart()), "");
 
     EXPECT_EQ(str(FilePath::fromCString("/a/b/").parentPath()), "/a/");

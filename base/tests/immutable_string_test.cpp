@@ -216,6 +216,28 @@ TEST(ImmutableString, SearchAndSubstring) {
     EXPECT_EQ(s.substring(4, 0).block(), nullptr);
 }
 
+// A suffix shares the block and keeps it alive; it ends where the text
+// ends, so its characters stay terminated.
+TEST(ImmutableString, SharedSuffix) {
+    ImmutableString s("hello, world");
+    ImmutableString suffix = s.sharedSuffix(7);
+    EXPECT_EQ(suffix, "world");
+    EXPECT_EQ(suffix.block(), s.block());
+    EXPECT_EQ(s.refCount(), 2);
+    EXPECT_EQ(std::string(suffix.c_str()), "world");
+    EXPECT_EQ(s.sharedSuffix(0).data(), s.data());
+    EXPECT_EQ(s.sharedSuffix(12).block(), nullptr);
+    EXPECT_EQ(s.sharedSuffix(99).block(), nullptr);
+    EXPECT_EQ(ImmutableString::fromStaticCString("literal").sharedSuffix(3), "eral");
+    s.clear();
+    EXPECT_EQ(suffix.refCount(), 1);
+    EXPECT_EQ(suffix, "world");
+    // Sole owner of the block: a new text reuses it from its start.
+    suffix.assign("hello, there");
+    EXPECT_EQ(suffix, "hello, there");
+    EXPECT_EQ(std::string(suffix.c_str()), "hello, there");
+}
+
 TEST(ImmutableString, CaseConversion) {
     struct Case {
         const char* in;

@@ -338,6 +338,9 @@ TEST_F(VirtualFileSystemTest, IteratorDetails) {
     jx::ImmutableString name;
     EXPECT_TRUE(it.displayName(name));
     EXPECT_EQ(name.sv(), "file.txt");
+    // The platform gives no display name of its own.
+    EXPECT_FALSE(it.fileSystemDisplayName(name));
+    EXPECT_TRUE(name.empty());
     EXPECT_EQ(it.info().entryKind(), EntryKind::File);
     EXPECT_EQ(it.info().size, 5);
     it.next();

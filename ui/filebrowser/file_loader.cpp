@@ -1,6 +1,10 @@
 #include "ui/filebrowser/file_loader.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
+#include <string>
+#include <string_view>
 
 #include "base/run_loop.h"
 #include "ui/filebrowser/file_source.h"
@@ -19,16 +23,22 @@ bool isDriveRoot(jx::StringView p) {
 }
 
 // The node of one listed entry, or null when the listing does not show it.
-ItemNodeFileBrowser* nodeForEntry(jx::DirectoryIterator& it, const FileVisibility& visibility) {
+// Its name shares the path's text.
+ItemNodeFileBrowser* nodeForEntry(jx::DirectoryIterator& it, const FileVisibility& visibility,
+                                  FileNodeReserve* reserve) {
     const jx::FilePath& entryPath = it.path();
     const bool root = isDriveRoot(entryPath.view());
     jx::ImmutableString name;
     if (root) {
         name = jx::ImmutableString(entryPath.directoryPart());
     } else {
-        jx::FilePath normal = entryPath;
-        normal.removeTrailingSlash();
-        name = jx::ImmutableString(normal.fileName());
+        if (!entryPath.endsWithSlash()) {
+            name = entryPath.fileNameText();
+        } else {
+            jx::FilePath normal = entryPath;
+            normal.removeTrailingSlash();
+            name = jx::ImmutableString(normal.fileName());
+        }
         if (name.sv() == "." || name.sv() == ".." || name.empty()) return nullptr;
     }
     const jx::StatInfo info = it.info();
@@ -38,43 +48,102 @@ ItemNodeFileBrowser* nodeForEntry(jx::DirectoryIterator& it, const FileVisibilit
         (visibility.showFolders && info.isDirectory()) || (visibility.showFiles && info.isFile());
     if (!shown || (info.isFile() && !visibility.fileNameMatches(name.sv()))) return nullptr;
     if ((info.attributes & jx::kStatHidden) && !root && !visibility.showHidden) return nullptr;
+    // Without a display name of its own the entry shows its name.
     jx::ImmutableString label;
-    it.displayName(label);
+    it.fileSystemDisplayName(label);
     if (root && label.empty() && name.size() == 3 && name.sv()[1] == ':' && name.sv()[2] == '/')
         label = jx::ImmutableString(jx::StringView(name.data(), 2));
-    return ItemNodeFileBrowser::make(info, name, label, entryPath);
+    return ItemNodeFileBrowser::make(info, std::move(name), std::move(label), entryPath, reserve);
 }
 
-void freeNodes(std::vector<ItemNodeFileBrowser*>& nodes, size_t from) {
-    for (size_t i = from; i < nodes.size(); ++i) delete nodes[i];
-    nodes.clear();
+// The eight bytes from p as one number in their byte order.
+uint64_t bigEndianWord(const unsigned char* p) {
+    uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+    return w;
 }
 
-// By each name's natural key, made once into one buffer; names the natural
-// order holds equal (they differ in the case of a letter) go in byte order:
-// a total order, so the sort gives the same list whatever order the folder
-// listed them in.
-void sortByName(std::vector<ItemNodeFileBrowser*>& nodes) {
+// A listing's nodes of one kind, put in order of names. Each name's natural
+// key is made as its node comes (while the name is at hand) into one
+// buffer; names the natural order holds equal (they differ in the case of
+// a letter) go in byte order: a total order, so the sort gives the same
+// list whatever order the folder listed them in. The prefix all keys share
+// is passed over and the next 16 bytes of each are held as two numbers
+// (zero past the key's end, which orders as the end does), so most
+// comparisons are two integer compares.
+class NameOrder {
+public:
+    NameOrder() = default;
+    NameOrder(const NameOrder&) = delete;
+    NameOrder& operator=(const NameOrder&) = delete;
+    ~NameOrder() { discard(); }
+
+    void add(ItemNodeFileBrowser* node) {
+        const size_t at = keys_.size();
+        appendNaturalKey(node->name, keys_);
+        keyed_.push_back({{0, 0}, uint32_t(at), uint32_t(keys_.size() - at), node});
+    }
+    // Deletes the nodes.
+    void discard() {
+        std::vector<ItemNodeFileBrowser*> nodes;
+        nodes.reserve(keyed_.size());
+        for (const Keyed& k : keyed_) nodes.push_back(k.node);
+        keyed_.clear();
+        ItemNodeFileBrowser::deleteAll(nodes);
+    }
+    // The nodes in order; they are the caller's.
+    std::vector<ItemNodeFileBrowser*> take() {
+        sort();
+        std::vector<ItemNodeFileBrowser*> nodes;
+        nodes.reserve(keyed_.size());
+        for (const Keyed& k : keyed_) nodes.push_back(k.node);
+        keyed_.clear();
+        return nodes;
+    }
+
+private:
     struct Keyed {
+        uint64_t head[2];
         uint32_t at, length;
         ItemNodeFileBrowser* node;
     };
-    std::string keys;
-    std::vector<Keyed> keyed;
-    keyed.reserve(nodes.size());
-    for (ItemNodeFileBrowser* node : nodes) {
-        const size_t at = keys.size();
-        appendNaturalKey(node->name, keys);
-        keyed.push_back({uint32_t(at), uint32_t(keys.size() - at), node});
+
+    void sort() {
+        if (keyed_.size() < 2) return;
+        const char* base = keys_.data();
+        const Keyed& first = keyed_[0];
+        size_t common = first.length;
+        for (const Keyed& k : keyed_) {
+            common = std::min<size_t>(common, k.length);
+            common = size_t(std::mismatch(base + first.at, base + first.at + common, base + k.at).first -
+                            (base + first.at));
+        }
+        for (Keyed& k : keyed_) {
+            unsigned char head[16] = {};
+            std::memcpy(head, base + k.at + common, std::min<size_t>(16, k.length - common));
+            k.head[0] = bigEndianWord(head);
+            k.head[1] = bigEndianWord(head + 8);
+        }
+        std::sort(keyed_.begin(), keyed_.end(), [base, common](const Keyed& a, const Keyed& b) {
+            if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+            if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+            return tailBefore(a, b, base, common);
+        });
     }
-    const char* base = keys.data();
-    std::sort(keyed.begin(), keyed.end(), [base](const Keyed& a, const Keyed& b) {
-        const int c =
-            std::string_view(base + a.at, a.length).compare(std::string_view(base + b.at, b.length));
+
+    // Keys whose heads are equal: the bytes both hold up to there are.
+    [[gnu::noinline]] static bool tailBefore(const Keyed& a, const Keyed& b, const char* base,
+                                             size_t common) {
+        const size_t skip = std::min<size_t>({common + 16, a.length, b.length});
+        const int c = std::string_view(base + a.at + skip, a.length - skip)
+                          .compare(std::string_view(base + b.at + skip, b.length - skip));
         return c != 0 ? c < 0 : a.node->name.sv() < b.node->name.sv();
-    });
-    for (size_t i = 0; i < keyed.size(); ++i) nodes[i] = keyed[i].node;
-}
+    }
+
+    std::string keys_;
+    std::vector<Keyed> keyed_;
+};
 
 bool below(const ItemNodeFileBrowser* node, const ItemNodeFileBrowser* ancestor) {
     for (const ItemNodeFileBrowser* n = node; n; n = n->parent)
@@ -114,8 +183,8 @@ void finishFileBrowserLoads() {
 }
 
 FileSourceLoader::Task::~Task() {
-    freeNodes(folders, size_t(foldersTaken));
-    freeNodes(files, size_t(filesTaken));
+    ItemNodeFileBrowser::deleteAll(folders, size_t(foldersTaken));
+    ItemNodeFileBrowser::deleteAll(files, size_t(filesTaken));
 }
 
 FileSourceLoader::FileSourceLoader(ItemSourceFileBrowser* source, jx::VirtualFileSystem files,
@@ -172,21 +241,17 @@ void FileSourceLoader::submitReconcile(ItemNodeFileBrowser* node) {
 
 void FileSourceLoader::threadTask(const std::shared_ptr<FileSourceLoader>& loader, const TaskPtr& task) {
     if (task->cancelled.load()) return;
-    std::vector<ItemNodeFileBrowser*> folders, files;
+    NameOrder folderOrder, fileOrder;
     {
+        FileNodeReserve reserve;
         jx::DirectoryIterator it(loader->files_, task->path);
         for (; it.isValid() && !task->cancelled.load(); it.next()) {
-            if (ItemNodeFileBrowser* node = nodeForEntry(it, task->visibility))
-                (node->isFolder() ? folders : files).push_back(node);
+            if (ItemNodeFileBrowser* node = nodeForEntry(it, task->visibility, &reserve))
+                (node->isFolder() ? folderOrder : fileOrder).add(node);
         }
     }
-    if (task->cancelled.load()) {
-        freeNodes(folders, 0);
-        freeNodes(files, 0);
-        return;
-    }
-    sortByName(folders);
-    sortByName(files);
+    if (task->cancelled.load()) return;
+    std::vector<ItemNodeFileBrowser*> folders = folderOrder.take(), files = fileOrder.take();
     {
         std::lock_guard<std::mutex> lock(task->mutex);
         task->folders.swap(folders);
@@ -206,7 +271,7 @@ bool FileSourceLoader::hasVisibleEntries(const jx::FilePath& path, FileVisibilit
                                          uint32_t generation) const {
     for (jx::DirectoryIterator it(files_, path); it.isValid(); it.next()) {
         if (generation_.load() != generation) return false;
-        if (ItemNodeFileBrowser* node = nodeForEntry(it, visibility)) {
+        if (ItemNodeFileBrowser* node = nodeForEntry(it, visibility, nullptr)) {
             delete node;
             return true;
         }

@@ -33,22 +33,24 @@ int32_t ItemNodeFileBrowser::rowOf(const ItemNodeFileBrowser* child) const {
     return row < 0 ? -1 : folders.count() + row;
 }
 
-ItemNodeFileBrowser* ItemNodeFileBrowser::make(const jx::StatInfo& info, const jx::ImmutableString& name,
-                                               const jx::ImmutableString& label, const jx::FilePath& path) {
-    auto* node = new ItemNodeFileBrowser;
-    node->entry = info;
-    node->name = name;
-    node->label = label;
-    node->path = path;
+ItemNodeFileBrowser* ItemNodeFileBrowser::make(const jx::StatInfo& info, jx::ImmutableString name,
+                                               jx::ImmutableString label, const jx::FilePath& path,
+                                               FileNodeReserve* reserve) {
+    // A record from the reserve is the pool's too: delete gives it back.
+    auto* node = reserve ? ::new (reserve->take())
+                               ItemNodeFileBrowser(info, std::move(name), std::move(label), path)
+                         : new ItemNodeFileBrowser(info, std::move(name), std::move(label), path);
     if (info.isDirectory()) {
         node->path.withTrailingSlash();
         node->entry.size = -1;
-        node->flags = FileNodeFlags::Unloaded;
-    } else {
-        node->flags = FileNodeFlags::Empty;
     }
     return node;
 }
+
+ItemNodeFileBrowser::ItemNodeFileBrowser(const jx::StatInfo& info, jx::ImmutableString&& name,
+                                         jx::ImmutableString&& label, const jx::FilePath& path)
+    : name(std::move(name)), label(std::move(label)), path(path), entry(info),
+      flags(info.isDirectory() ? FileNodeFlags::Unloaded : FileNodeFlags::Empty) {}
 
 void ItemNodeFileBrowser::setPath(ItemNodeFileBrowser* node, const jx::FilePath& path) {
     node->path = path;
@@ -74,6 +76,26 @@ void ItemNodeFileBrowser::operator delete(void* memory) {
     if (memory) FileNodePool::instance().release(memory);
 }
 
+void ItemNodeFileBrowser::deleteAll(std::vector<ItemNodeFileBrowser*>& nodes, size_t from) {
+    // A list in order of names holds records (and path texts) in no order
+    // of addresses: each is fetched a few nodes ahead, its path's text
+    // once the record is in.
+    constexpr size_t kRecordsAhead = 4, kTextAhead = 2;
+    void* records[FileNodeReserve::kBatch];
+    size_t count = 0;
+    for (size_t i = from; i < nodes.size(); ++i) {
+        if (i + kRecordsAhead < nodes.size()) FileNodePool::prefetch(nodes[i + kRecordsAhead]);
+        if (i + kTextAhead < nodes.size()) __builtin_prefetch(nodes[i + kTextAhead]->path.text().block(), 1);
+        nodes[i]->~ItemNodeFileBrowser();
+        records[count++] = nodes[i];
+        if (count == FileNodeReserve::kBatch || i + 1 == nodes.size()) {
+            FileNodePool::instance().releaseMany(records, count);
+            count = 0;
+        }
+    }
+    nodes.clear();
+}
+
 FileNodePool& FileNodePool::instance() {
     // Never destroyed: nodes may still be freed while the process ends.
     static FileNodePool* pool = new FileNodePool;
@@ -81,28 +103,33 @@ FileNodePool& FileNodePool::instance() {
 }
 
 void* FileNodePool::allocate() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    if (!freeList_) {
-        blocks_.push_back(std::make_unique<Slot[]>(kBlockNodes));
-        Slot* block = blocks_.back().get();
-        for (size_t i = kBlockNodes; i-- > 0;) {
-            block[i].nextFree = freeList_;
-            freeList_ = &block[i];
-        }
-        freeCount_ += kBlockNodes;
-    }
-    Slot* slot = freeList_;
-    freeList_ = slot->nextFree;
-    --freeCount_;
-    return slot->bytes;
+    void* record = nullptr;
+    allocateMany(&record, 1);
+    return record;
 }
 
 void FileNodePool::release(void* record) {
+    releaseMany(&record, 1);
+}
+
+size_t FileNodePool::allocateMany(void** records, size_t n) {
     std::lock_guard<std::mutex> lock(mutex_);
-    Slot* slot = static_cast<Slot*>(record);
-    slot->nextFree = freeList_;
-    freeList_ = slot;
-    ++freeCount_;
+    if (free_.empty() && n > 0) {
+        blocks_.push_back(std::make_unique<Slot[]>(kBlockNodes));
+        free_.reserve(blocks_.size() * kBlockNodes);
+        Slot* block = blocks_.back().get();
+        for (size_t i = kBlockNodes; i-- > 0;) free_.push_back(block[i].bytes);
+    }
+    const size_t taken = std::min(n, free_.size());
+    std::copy(free_.end() - ptrdiff_t(taken), free_.end(), records);
+    free_.resize(free_.size() - taken);
+    return taken;
+}
+
+void FileNodePool::releaseMany(void* const* records, size_t n) {
+    if (n == 0) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    free_.insert(free_.end(), records, records + n);
 }
 
 size_t FileNodePool::blockCount() const {
@@ -112,7 +139,7 @@ size_t FileNodePool::blockCount() const {
 
 size_t FileNodePool::freeCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return freeCount_;
+    return free_.size();
 }
 
 namespace {
@@ -170,10 +197,15 @@ void appendNaturalKey(jx::StringView name, std::string& key) {
         key.push_back(char(n & 0xFF));
     };
     for (size_t i = 0; i < name.size();) {
-        const auto c = static_cast<unsigned char>(name[i]);
-        if (!isDigit(c)) {
-            key.push_back(char(foldAscii(c)));
-            ++i;
+        // A run of other bytes, folded in place once appended.
+        size_t end = i;
+        while (end < name.size() && !isDigit(static_cast<unsigned char>(name[end]))) ++end;
+        if (end > i) {
+            const size_t at = key.size();
+            key.append(name.data() + i, end - i);
+            for (char* c = key.data() + at; c != key.data() + key.size(); ++c)
+                *c = char(foldAscii(static_cast<unsigned char>(*c)));
+            i = end;
             continue;
         }
         size_t zeros = 0;

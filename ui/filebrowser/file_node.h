@@ -47,6 +47,8 @@ struct FileVisibility {
     bool fileNameMatches(std::string_view name) const;
 };
 
+class FileNodeReserve;
+
 // One folder or file. Folders come first under a node: rows 0 to F-1 are
 // the folders, F to F+N-1 the files. Nodes live in the process-wide
 // FileNodePool: new and delete go through it, and deleting a node deletes
@@ -85,9 +87,14 @@ struct ItemNodeFileBrowser final {
     }
 
     // A node for an entry: a folder gets "/" after its path, size -1 and
-    // Unloaded, anything else Empty.
-    static ItemNodeFileBrowser* make(const jx::StatInfo& info, const jx::ImmutableString& name,
-                                     const jx::ImmutableString& label, const jx::FilePath& path);
+    // Unloaded, anything else Empty. Its record comes from the reserve when
+    // one is given.
+    static ItemNodeFileBrowser* make(const jx::StatInfo& info, jx::ImmutableString name,
+                                     jx::ImmutableString label, const jx::FilePath& path,
+                                     FileNodeReserve* reserve = nullptr);
+    // Deletes the nodes from `from` on and gives their records back to the
+    // pool together.
+    static void deleteAll(std::vector<ItemNodeFileBrowser*>& nodes, size_t from = 0);
 
     // Sets the path, then gives each child folder the path joined with its
     // name and "/", each child file the path joined with its name.
@@ -95,12 +102,20 @@ struct ItemNodeFileBrowser final {
 
     static void* operator new(size_t size);
     static void operator delete(void* memory);
+
+    ItemNodeFileBrowser() = default;
+
+private:
+    // make's: every member written once, none read first (a fresh record
+    // is seldom in the cache).
+    ItemNodeFileBrowser(const jx::StatInfo& info, jx::ImmutableString&& name, jx::ImmutableString&& label,
+                        const jx::FilePath& path);
 };
 
 // Hands out node records from blocks of 1024 made at once; freed records
-// go to a free list and are used first; blocks are never given back. Pool
-// threads make nodes, the UI thread frees them: every call takes the pool's
-// mutex.
+// go on a stack of free records and are used first; blocks are never given
+// back. Pool threads make nodes, the UI thread frees them: every call takes
+// the pool's mutex.
 class FileNodePool {
 public:
     static constexpr size_t kBlockNodes = 1024;
@@ -110,20 +125,57 @@ public:
 
     void* allocate();
     void release(void* record);
+    // Up to n records (fewer only past the last free one of a new block)
+    // under one lock; the count written.
+    size_t allocateMany(void** records, size_t n);
+    void releaseMany(void* const* records, size_t n);
 
     size_t blockCount() const;
     size_t freeCount() const;
 
+    // Asks for a record's cache lines, to be written soon.
+    static void prefetch(const void* record) {
+        const char* bytes = static_cast<const char*>(record);
+        for (size_t at = 0; at < sizeof(ItemNodeFileBrowser); at += 64) __builtin_prefetch(bytes + at, 1);
+        __builtin_prefetch(bytes + sizeof(ItemNodeFileBrowser) - 1, 1);
+    }
+
 private:
-    union Slot {
-        Slot* nextFree;
+    struct Slot {
         alignas(ItemNodeFileBrowser) unsigned char bytes[sizeof(ItemNodeFileBrowser)];
     };
 
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Slot[]>> blocks_;
-    Slot* freeList_ = nullptr;
-    size_t freeCount_ = 0;
+    // Room for every record, so that freeing never allocates; a stack
+    // rather than a list through the records, which would be read one
+    // after the other, each a cache miss.
+    std::vector<void*> free_;
+};
+
+// Node records for one thread's run of new nodes, taken from the pool a
+// batch at a time; the ones left over go back when the reserve ends.
+class FileNodeReserve {
+public:
+    static constexpr size_t kBatch = 64;
+
+    FileNodeReserve() = default;
+    FileNodeReserve(const FileNodeReserve&) = delete;
+    FileNodeReserve& operator=(const FileNodeReserve&) = delete;
+    ~FileNodeReserve() { FileNodePool::instance().releaseMany(records_, count_); }
+
+    void* take() {
+        if (count_ == 0) count_ = FileNodePool::instance().allocateMany(records_, kBatch);
+        void* record = records_[--count_];
+        // Freed records come back in no order of addresses: the next one is
+        // fetched while this one is filled.
+        if (count_ > 0) FileNodePool::prefetch(records_[count_ - 1]);
+        return record;
+    }
+
+private:
+    void* records_[kBatch];
+    size_t count_ = 0;
 };
 
 // The file browser's order of names: ASCII letters folded to lower case,

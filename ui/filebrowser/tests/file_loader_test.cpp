@@ -2,6 +2,8 @@
 // peeks, and nodes leaving the tree while their listing runs.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -39,6 +41,39 @@ TEST(FileNodePool, ReusesFreedRecordsAndGrowsByBlocks) {
     for (size_t i = 0; i < past; ++i) many.push_back(new ItemNodeFileBrowser);
     EXPECT_EQ(pool.blockCount(), blocks + 1);
     for (ItemNodeFileBrowser* n : many) delete n;
+}
+
+// Records in batches: one call takes or gives back many; a reserve hands
+// out its batch and returns what it did not use.
+TEST(FileNodePool, BatchesAndReserves) {
+    FileNodePool& pool = FileNodePool::instance();
+    void* records[10];
+    ASSERT_EQ(pool.allocateMany(records, 10), 10u);
+    const size_t free = pool.freeCount();
+    std::set<void*> distinct(records, records + 10);
+    EXPECT_EQ(distinct.size(), 10u);
+    pool.releaseMany(records, 10);
+    EXPECT_EQ(pool.freeCount(), free + 10);
+    std::vector<ItemNodeFileBrowser*> nodes;
+    {
+        FileNodeReserve reserve;
+        jx::StatInfo info;
+        info.kind = uint8_t(jx::EntryKind::File);
+        for (int i = 0; i < 100; ++i)
+            nodes.push_back(ItemNodeFileBrowser::make(info, jx::ImmutableString("n"), jx::ImmutableString(),
+                                                      jx::FilePath::fromCString("/n"), &reserve));
+    }
+    EXPECT_EQ(pool.freeCount() + 100, free + 10);
+    delete nodes.back(); // a reserved record goes back as any other
+    nodes.pop_back();
+    // From the 50th on they go together; the ones before are left alone.
+    std::vector<ItemNodeFileBrowser*> kept(nodes.begin(), nodes.begin() + 49);
+    ItemNodeFileBrowser::deleteAll(nodes, 49);
+    EXPECT_TRUE(nodes.empty());
+    EXPECT_EQ(pool.freeCount() + 49, free + 10);
+    EXPECT_EQ(kept[48]->name.sv(), "n");
+    ItemNodeFileBrowser::deleteAll(kept);
+    EXPECT_EQ(pool.freeCount(), free + 10);
 }
 
 // The program lends its thread pool; the loader grows it to two workers.
@@ -86,6 +121,36 @@ TEST_F(LoaderTest, LargeFolderFillsInSlices) {
     EXPECT_EQ(root.files.get(10)->name.sv(), "f10");
     ASSERT_EQ(s.watchedFolders().size(), 1u);
     EXPECT_EQ(s.watchedFolders()[0].sv(), dir_);
+}
+
+// Names whose sort keys share a long prefix, agree for more than the 16
+// bytes after it or differ only in case come in the order of naturalCompare,
+// ties in byte order.
+TEST_F(LoaderTest, ListingComesInNaturalOrder) {
+    const std::vector<std::string> names = {"Take 10 a much longer middle part 2.wav",
+                                            "Take 10 a much longer middle part 10.wav",
+                                            "Take 10 a much longer middle part 1.wav",
+                                            "take 10 a much longer middle part 1.wav",
+                                            "Take 9.wav",
+                                            "Take 09.wav",
+                                            "Take 9",
+                                            "Take 10",
+                                            "TAKE 10",
+                                            "Take 010",
+                                            "Take 10 a"};
+    for (const std::string& n : names) writeFile(path(n), 0);
+    ItemSourceFileBrowser& s = makeSource();
+    load(s.rootIndex());
+    std::vector<std::string> expected = names;
+    std::sort(expected.begin(), expected.end(), [](const std::string& a, const std::string& b) {
+        const int32_t c = naturalCompare(a, b);
+        return c != 0 ? c < 0 : a < b;
+    });
+    std::vector<std::string> listed;
+    for (ItemNodeFileBrowser* n : s.rootItem().files) listed.emplace_back(n->name.sv());
+    EXPECT_EQ(listed, expected);
+    // The name shows when the file system gives no display name.
+    EXPECT_EQ(s.getItemString(child("Take 9"), 0).sv(), "Take 9");
 }
 
 TEST_F(LoaderTest, TwoFinishedLoadsShareTheBudget) {
