@@ -44,6 +44,7 @@ TEST(AudioSettingsE2E, TheMetersRowIsCaptionedAndTheMidiTabSaysWhyItIsEmpty) {
     EXPECT_GT(markedShare(device, caption), 0.05) << "the caption is not drawn";
 
     Box tab;
+    settledPick(client, "PICK by=type val=QVTabButton nth=1");
     ASSERT_TRUE(pickedBox(client, "type", "QVTabButton", tab, 1)) << "no second tab";
     EXPECT_EQ(jsonOf(ask(client, "PICK by=type val=QVTabButton nth=1"))["text"].get<std::string>(), "Midi");
     ASSERT_TRUE(clickCentre(client, tab));

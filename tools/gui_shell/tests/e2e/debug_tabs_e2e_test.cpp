@@ -66,6 +66,8 @@ void clickEachTab(GUIClient& client, bool screenshots) {
         window = e2e::jsonOf(ask(client, "PICK by=type val=QVDebugWindow"));
     }
     ASSERT_TRUE(window.is_object()) << "the Debug Info window did not open";
+    window = e2e::jsonOf(e2e::settledPick(client, "PICK by=type val=QVDebugWindow"));
+    ASSERT_TRUE(window.is_object()) << "the Debug Info window closed";
     const int wx = window["rect"]["x"], wy = window["rect"]["y"];
     const int ww = window["rect"]["w"], wh = window["rect"]["h"];
     test::Picture previous;

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 #include "devtools/gui_driver/client/gui_client.h"
@@ -41,6 +42,20 @@ inline nlohmann::json jsonOf(const std::string& reply) {
 }
 
 // A widget's rectangle from QUERY_RECT.
+// The answer of a PICK once it stays the same over two looks a few frames
+// apart: a window that has just opened may still be placed and laid out,
+// and a click aimed at where one of its widgets was would land elsewhere.
+inline std::string settledPick(GUIClient& client, const std::string& pick) {
+    std::string last = ask(client, pick);
+    for (int i = 0; i < 50; ++i) {
+        ask(client, "WAIT 3");
+        std::string now = ask(client, pick);
+        if (now == last) return now;
+        last = std::move(now);
+    }
+    return last;
+}
+
 inline bool rectOf(GUIClient& client, const std::string& id, int& x, int& y, int& w, int& h) {
     const std::string rect = ask(client, "QUERY_RECT " + id);
     return sscanf(rect.c_str(), "OK rect=%d,%d,%d,%d", &x, &y, &w, &h) == 4;
