@@ -199,42 +199,64 @@ void BM_LabelsInABox(benchmark::State& state) {
 }
 BENCHMARK(BM_LabelsInABox)->Arg(0)->Arg(1)->ArgNames({"repeated"})->Unit(benchmark::kMillisecond);
 
-void BM_RasterizeAsciiPortable(benchmark::State& state) {
-    Fonts& f = Fonts::instance();
-    if (f.path.empty()) return state.SkipWithError("fonts-dejavu-core is not installed");
-    qv::FontRendererSTB backEnd;
-    std::unique_ptr<qv::Face> face(backEnd.createFaceFromFile(jx::StringView(f.path), 0, kRegular));
-    qv::Font* font = backEnd.createFont(*face, 16);
-    std::vector<qv::GlyphHandle> handles;
-    for (uint32_t cp = 33; cp < 127; ++cp) handles.push_back(face->glyphForCodePoint(cp));
-    font->growGlyphs();
-    for (auto _ : state)
+// The printable ASCII glyphs of DejaVu Sans at 16 px through our back end.
+struct PortableAscii {
+    explicit PortableAscii(const std::string& path)
+        : face(backEnd.createFaceFromFile(jx::StringView(path), 0, kRegular)),
+          font(backEnd.createFont(*face, 16)) {
+        for (uint32_t cp = 33; cp < 127; ++cp) handles.push_back(face->glyphForCodePoint(cp));
+        font->growGlyphs();
+    }
+    void rasterizeAll() {
         for (qv::GlyphHandle h : handles) {
             qv::AsyncGlyphResult r;
             qv::FontGlyph g;
             benchmark::DoNotOptimize(backEnd.rasterizeGlyph(*font, r, g, *face->glyph(h)));
         }
-    state.counters["glyphs_per_second"] =
-        benchmark::Counter(double(handles.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
+    }
+    qv::FontRendererSTB backEnd;
+    std::unique_ptr<qv::Face> face;
+    qv::Font* font;
+    std::vector<qv::GlyphHandle> handles;
+};
+
+// The same glyphs through FreeType alone, unhinted.
+struct FreeTypeAscii {
+    explicit FreeTypeAscii(const std::string& path) {
+        FT_Init_FreeType(&library);
+        FT_New_Face(library, path.c_str(), 0, &face);
+        FT_Set_Pixel_Sizes(face, 0, 16);
+    }
+    ~FreeTypeAscii() {
+        FT_Done_Face(face);
+        FT_Done_FreeType(library);
+    }
+    void rasterizeAll() {
+        for (uint32_t cp = 33; cp < 127; ++cp) {
+            FT_Load_Char(face, cp, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
+            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
+            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
+        }
+    }
+    FT_Library library;
+    FT_Face face;
+};
+
+void BM_RasterizeAsciiPortable(benchmark::State& state) {
+    Fonts& f = Fonts::instance();
+    if (f.path.empty()) return state.SkipWithError("fonts-dejavu-core is not installed");
+    PortableAscii ours(f.path);
+    for (auto _ : state) ours.rasterizeAll();
+    state.counters["glyphs_per_second"] = benchmark::Counter(
+        double(ours.handles.size()) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_RasterizeAsciiPortable)->Unit(benchmark::kMicrosecond);
 
 void BM_RasterizeAsciiFreeType(benchmark::State& state) {
     const std::string path = fontPath();
     if (path.empty()) return state.SkipWithError("fonts-dejavu-core is not installed");
-    FT_Library library;
-    FT_Face face;
-    FT_Init_FreeType(&library);
-    FT_New_Face(library, path.c_str(), 0, &face);
-    FT_Set_Pixel_Sizes(face, 0, 16);
-    for (auto _ : state)
-        for (uint32_t cp = 33; cp < 127; ++cp) {
-            FT_Load_Char(face, cp, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
-            FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL);
-            benchmark::DoNotOptimize(face->glyph->bitmap.buffer);
-        }
-    FT_Done_Face(face);
-    FT_Done_FreeType(library);
+    FreeTypeAscii reference(path);
+    for (auto _ : state) reference.rasterizeAll();
     state.counters["glyphs_per_second"] =
         benchmark::Counter(94.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 }
@@ -245,35 +267,10 @@ BENCHMARK(BM_RasterizeAsciiFreeType)->Unit(benchmark::kMicrosecond);
 void BM_RasterizeAsciiVsFreeType(benchmark::State& state) {
     Fonts& f = Fonts::instance();
     if (f.path.empty()) return state.SkipWithError("fonts-dejavu-core is not installed");
-    qv::FontRendererSTB backEnd;
-    std::unique_ptr<qv::Face> face(backEnd.createFaceFromFile(jx::StringView(f.path), 0, kRegular));
-    qv::Font* font = backEnd.createFont(*face, 16);
-    std::vector<qv::GlyphHandle> handles;
-    for (uint32_t cp = 33; cp < 127; ++cp) handles.push_back(face->glyphForCodePoint(cp));
-    font->growGlyphs();
-    FT_Library library;
-    FT_Face ft;
-    FT_Init_FreeType(&library);
-    FT_New_Face(library, f.path.c_str(), 0, &ft);
-    FT_Set_Pixel_Sizes(ft, 0, 16);
+    PortableAscii ours(f.path);
+    FreeTypeAscii reference(f.path);
     kmo_bench::sideBySide(
-        state, 1.1, 4,
-        [&] {
-            for (qv::GlyphHandle h : handles) {
-                qv::AsyncGlyphResult r;
-                qv::FontGlyph g;
-                benchmark::DoNotOptimize(backEnd.rasterizeGlyph(*font, r, g, *face->glyph(h)));
-            }
-        },
-        [&] {
-            for (uint32_t cp = 33; cp < 127; ++cp) {
-                FT_Load_Char(ft, cp, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP);
-                FT_Render_Glyph(ft->glyph, FT_RENDER_MODE_NORMAL);
-                benchmark::DoNotOptimize(ft->glyph->bitmap.buffer);
-            }
-        });
-    FT_Done_Face(ft);
-    FT_Done_FreeType(library);
+        state, 1.1, 4, [&] { ours.rasterizeAll(); }, [&] { reference.rasterizeAll(); });
 }
 BENCHMARK(BM_RasterizeAsciiVsFreeType)->Unit(benchmark::kMillisecond);
 
