@@ -27,15 +27,9 @@ fuzz: deps
 	cmake --build --preset fuzz --target fuzzers -j $(JOBS)
 	ctest --preset fuzz -j $(JOBS) --no-tests=ignore
 
-# Every suite that starts threads, again under ThreadSanitizer (the list of
-# programs in scripts/run-tsan.sh).
-TSAN_TARGETS := kmo_base_tests kmo_fft_tests kmo_audio_tests kmo_instrument_tests kmo_audio_midi_tests \
-	kmo_audio_drivers_tests kmo_platform_tests kmo_platform_headless_tests \
-	kmo_platform_x11_tests kmo_render_tests kmo_render_gl_tests kmo_ui_core_tests \
-	kmo_ui_properties_tests kmo_image_tests kmo_app_tests kmo_app_gl_tests \
-	kmo_vst3_tests kmo_vst3_editor_tests kmo_standalone_tests kmo_text_tests kmo_gui_driver_tests \
-	kmo_ui_filebrowser_tests kmo_css_tests kmo_instrument_ui_tests kmo_analyzers_tests kmo_analyzers_gl_tests \
-	kmo_devtools_tests kmo_sequencing_x11_tests
+# Every suite that starts threads, again under ThreadSanitizer: the programs
+# of scripts/tsan-programs.txt (the first word of each line, not a comment).
+TSAN_TARGETS := $(shell grep -o '^[A-Za-z0-9_]*' $(CURDIR)/scripts/tsan-programs.txt)
 tsan: deps
 	cmake --preset tsan
 	cmake --build --preset tsan -j $(JOBS) --target $(TSAN_TARGETS)

@@ -22,6 +22,8 @@
 #       are compiled into TARGET. The command runs again when the script or
 #       one of its DEPENDS changes.
 
+include(${CMAKE_CURRENT_LIST_DIR}/tsan_sources.cmake)
+
 set(KMO_WARNINGS -Wall -Wextra)
 if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL "" AND NOT "$ENV{CI}" STREQUAL "false")
   list(APPEND KMO_WARNINGS -Werror)
@@ -85,6 +87,7 @@ function(kmo_test name)
   if(NOT KMO_BUILD_TESTS)
     return()
   endif()
+  kmo_tsan_sources(${name} A_SOURCES)
   add_executable(${name} ${A_SOURCES})
   kmo_apply_common(${name})
   if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND KMO_TEST_OPTIMIZE)
