@@ -22,12 +22,13 @@ mkdir -p "$logs"
 run() {
   local name=${1%%:*} filter='*'
   [ "$name" != "$1" ] && filter=${1#*:}
-  local exe="$dir/bin/$name" log="$logs/$name.log" rc=0
+  local exe="$dir/bin/$name" log="$logs/$name.log" rc=0 t0=$SECONDS
   if [ -x "$exe" ]; then
     "$exe" --gtest_brief=1 --gtest_filter="$filter" >"$log" 2>&1 || rc=$?
   else
     echo "$1: not built" >"$log" && rc=1
   fi
+  echo $((SECONDS - t0)) >"$logs/$name.secs"
   echo $rc >"$logs/$name.rc"
 }
 
@@ -42,7 +43,7 @@ status=0
 for p in "${programs[@]}"; do
   p=${p%%:*}
   if [ "$(cat "$logs/$p.rc" 2>/dev/null)" = 0 ]; then
-    echo "tsan: $p passed ($(grep -o 'PASSED  \] [0-9]*' "$logs/$p.log" | grep -o '[0-9]*$' || echo 0) tests)"
+    echo "tsan: $p passed ($(grep -o 'PASSED  \] [0-9]*' "$logs/$p.log" | grep -o '[0-9]*$' || echo 0) tests, $(cat "$logs/$p.secs") s)"
   else
     status=1
     echo "tsan: $p FAILED, log $logs/$p.log:"
