@@ -50,6 +50,8 @@ function(kmo_apply_common target)
     if(KMO_SANITIZE MATCHES "undefined" AND type STREQUAL "EXECUTABLE")
       # Every program stops at its first undefined-behaviour report.
       target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/sanitizer_options.c)
+      set_source_files_properties(${PROJECT_SOURCE_DIR}/cmake/sanitizer_options.c TARGET_DIRECTORY ${target}
+                                  PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
   endif()
   if(KMO_FUZZ_COVERAGE)
@@ -82,6 +84,57 @@ endfunction()
 # The libraries under test keep the build type's level.
 set(KMO_TEST_OPTIMIZE "-Og" CACHE STRING "Optimisation of the test programs' own sources in a Debug build")
 
+# The standard and GoogleTest headers nearly every test source parses, about
+# a fifth of its compile: parsed once per tree into a precompiled header
+# that every test program takes from one donor. Only headers named in angle
+# brackets go in, so the header CMake writes holds no path of this checkout
+# and the compiler cache shares the test objects between checkouts.
+option(KMO_TEST_PCH "Precompile the test programs' common system headers" ON)
+set(KMO_TEST_PCH_HEADERS
+    <algorithm> <any> <array> <atomic> <bit> <chrono> <cmath> <condition_variable> <cstdint>
+    <cstdio> <cstdlib> <cstring> <deque> <filesystem> <fstream> <functional> <map> <memory>
+    <mutex> <numeric> <optional> <random> <set> <span> <sstream> <string> <string_view>
+    <thread> <unordered_map> <unordered_set> <utility> <variant> <vector> <gtest/gtest.h>)
+
+# The compiler cache takes a compile that uses a precompiled header only
+# when told that macros and time stamps cannot change its result (a test
+# reads neither __DATE__ nor __TIME__).
+function(kmo_test_pch_launcher target)
+  if(KMO_CCACHE)
+    find_program(KMO_ENV env REQUIRED)
+    set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
+                          "${KMO_ENV};CCACHE_SLOPPINESS=pch_defines,time_macros;${KMO_CCACHE}")
+  endif()
+endfunction()
+
+# The donor is a test program of its own kind (same flags down to -fPIE,
+# which the compiler checks before it takes a precompiled header).
+function(kmo_test_pch_donor)
+  if(TARGET kmo_test_pch)
+    return()
+  endif()
+  add_executable(kmo_test_pch EXCLUDE_FROM_ALL ${PROJECT_SOURCE_DIR}/cmake/test_pch.cpp)
+  kmo_test_flags(kmo_test_pch)
+  target_link_libraries(kmo_test_pch PRIVATE GTest::gtest)
+  # C++ only: test programs of a sanitizer tree hold a C source too.
+  set(headers)
+  foreach(h IN LISTS KMO_TEST_PCH_HEADERS)
+    string(REPLACE ">" "$<ANGLE-R>" h "${h}")
+    list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${h}>")
+  endforeach()
+  target_precompile_headers(kmo_test_pch PRIVATE ${headers})
+endfunction()
+
+function(kmo_test_flags target)
+  kmo_apply_common(${target})
+  if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND KMO_TEST_OPTIMIZE)
+    target_compile_options(${target} PRIVATE ${KMO_TEST_OPTIMIZE})
+  endif()
+  if(KMO_TEST_PCH)
+    kmo_test_pch_launcher(${target})
+  endif()
+endfunction()
+
 function(kmo_test name)
   cmake_parse_arguments(A "STRICT_FP" "" "SOURCES;DEPS;LABELS" ${ARGN})
   if(NOT KMO_BUILD_TESTS)
@@ -89,16 +142,35 @@ function(kmo_test name)
   endif()
   kmo_tsan_sources(${name} A_SOURCES)
   add_executable(${name} ${A_SOURCES})
-  kmo_apply_common(${name})
-  if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND KMO_TEST_OPTIMIZE)
-    target_compile_options(${name} PRIVATE ${KMO_TEST_OPTIMIZE})
+  kmo_test_flags(${name})
+  if(KMO_TEST_PCH)
+    kmo_test_pch_donor()
+    target_precompile_headers(${name} REUSE_FROM kmo_test_pch)
   endif()
   if(A_STRICT_FP)
     target_compile_options(${name} PRIVATE -ffp-contract=off)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  target_compile_definitions(${name} PRIVATE KMO_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+  kmo_test_source_dir(${name} ${A_SOURCES})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${A_LABELS}")
+endfunction()
+
+# KMO_TEST_SOURCE_DIR (the library's source folder, where a test finds its
+# fixtures) goes only to the sources that name it: on every other command
+# line it would be a path of this checkout, and the compiler cache would
+# have to preprocess each test source to find it the same as before.
+function(kmo_test_source_dir target)
+  foreach(src IN LISTS ARGN)
+    get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+    set(uses)
+    if(EXISTS ${path})
+      file(STRINGS ${path} uses REGEX "KMO_TEST_SOURCE_DIR" LIMIT_COUNT 1)
+    endif()
+    if(uses)
+      set_property(SOURCE ${path} APPEND PROPERTY COMPILE_DEFINITIONS
+                   KMO_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
+  endforeach()
 endfunction()
 
 function(kmo_bench name)
