@@ -125,13 +125,36 @@ function(kmo_test_pch_donor)
   target_precompile_headers(kmo_test_pch PRIVATE ${headers})
 endfunction()
 
+# What every test program, and the header donor, is built with. -pthread
+# (which some libraries' flags carry) on all of them, because the compiler
+# takes a precompiled header only where _REENTRANT agrees.
 function(kmo_test_flags target)
   kmo_apply_common(${target})
   if(CMAKE_BUILD_TYPE STREQUAL "Debug" AND KMO_TEST_OPTIMIZE)
     target_compile_options(${target} PRIVATE ${KMO_TEST_OPTIMIZE})
   endif()
   if(KMO_TEST_PCH)
+    target_compile_options(${target} PRIVATE -pthread)
     kmo_test_pch_launcher(${target})
+  endif()
+  # ctest starts a test program once per test. Position-independent, one
+  # under AddressSanitizer and UBSan carries millions of relative
+  # relocations (pointers in the sanitizers' check data) that the loader
+  # applies before main, a tenth of a second or more each start; at a fixed
+  # address it has none. ThreadSanitizer trees keep the default.
+  if(NOT KMO_SANITIZE MATCHES "thread")
+    target_link_options(${target} PRIVATE -no-pie)
+  endif()
+endfunction()
+
+#   kmo_test_program(target)
+#       Flags and precompiled header of a test program made by hand (one
+#       that kmo_test does not make).
+function(kmo_test_program target)
+  kmo_test_flags(${target})
+  if(KMO_TEST_PCH)
+    kmo_test_pch_donor()
+    target_precompile_headers(${target} REUSE_FROM kmo_test_pch)
   endif()
 endfunction()
 
@@ -142,11 +165,7 @@ function(kmo_test name)
   endif()
   kmo_tsan_sources(${name} A_SOURCES)
   add_executable(${name} ${A_SOURCES})
-  kmo_test_flags(${name})
-  if(KMO_TEST_PCH)
-    kmo_test_pch_donor()
-    target_precompile_headers(${name} REUSE_FROM kmo_test_pch)
-  endif()
+  kmo_test_program(${name})
   if(A_STRICT_FP)
     target_compile_options(${name} PRIVATE -ffp-contract=off)
   endif()

@@ -24,7 +24,7 @@ target_link_libraries(KMOstrel-vst3 PRIVATE kmo_vst3)
 if(KMO_BUILD_TESTS)
   file(GLOB kmo_vst3_module_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/module/*.cpp)
   add_executable(kmo_vst3_module_tests ${kmo_vst3_module_tests})
-  kmo_apply_common(kmo_vst3_module_tests)
+  kmo_test_program(kmo_vst3_module_tests)
   target_link_libraries(kmo_vst3_module_tests PRIVATE ${CMAKE_DL_LIBS} Threads::Threads
                         GTest::gtest GTest::gtest_main)
   target_compile_definitions(kmo_vst3_module_tests PRIVATE
