@@ -98,12 +98,14 @@ set(KMO_TEST_PCH_HEADERS
 
 # The compiler cache takes a compile that uses a precompiled header only
 # when told that macros and time stamps cannot change its result (a test
-# reads neither __DATE__ nor __TIME__).
+# reads neither __DATE__ nor __TIME__). It hashes that header (a hundred
+# megabytes) for every test source it looks up: its inode cache keeps the
+# hash of an unchanged file between compiles.
 function(kmo_test_pch_launcher target)
   if(KMO_CCACHE)
     find_program(KMO_ENV env REQUIRED)
     set_target_properties(${target} PROPERTIES CXX_COMPILER_LAUNCHER
-                          "${KMO_ENV};CCACHE_SLOPPINESS=pch_defines,time_macros;${KMO_CCACHE}")
+                          "${KMO_ENV};CCACHE_SLOPPINESS=pch_defines,time_macros;CCACHE_INODECACHE=true;${KMO_CCACHE}")
   endif()
 endfunction()
 
@@ -170,24 +172,58 @@ function(kmo_test name)
     target_compile_options(${name} PRIVATE -ffp-contract=off)
   endif()
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
-  kmo_test_source_dir(${name} ${A_SOURCES})
+  kmo_test_definitions(${name} KMO_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 PROPERTIES LABELS "${A_LABELS}")
 endfunction()
 
-# KMO_TEST_SOURCE_DIR (the library's source folder, where a test finds its
-# fixtures) goes only to the sources that name it: on every other command
-# line it would be a path of this checkout, and the compiler cache would
-# have to preprocess each test source to find it the same as before.
-function(kmo_test_source_dir target)
-  foreach(src IN LISTS ARGN)
-    get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
-    set(uses)
-    if(EXISTS ${path})
-      file(STRINGS ${path} uses REGEX "KMO_TEST_SOURCE_DIR" LIMIT_COUNT 1)
-    endif()
-    if(uses)
-      set_property(SOURCE ${path} APPEND PROPERTY COMPILE_DEFINITIONS
-                   KMO_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
+#   kmo_test_definitions(target NAME=value ...)
+#       Definitions of a test program that name places of this checkout or
+#       its build tree (fixtures, programs a test starts). Each goes only to
+#       the program's sources that use NAME, themselves or through a header
+#       they include by quotes: on every other command line the path would
+#       make the compiler cache miss in each new checkout (it hashes the
+#       definitions of a compile that uses the precompiled header).
+function(kmo_test_definitions target)
+  get_target_property(sources ${target} SOURCES)
+  foreach(def IN LISTS ARGN)
+    string(REGEX REPLACE "=.*" "" macro "${def}")
+    foreach(src IN LISTS sources)
+      if(src MATCHES "^\\$<")
+        continue()
+      endif()
+      get_filename_component(path ${src} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+      kmo_source_uses(${path} ${macro} uses)
+      if(uses)
+        set_property(SOURCE ${path} APPEND PROPERTY COMPILE_DEFINITIONS "${def}")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# Whether FILE, or a header it includes by quotes (next to it or from the
+# source root), names MACRO: TRUE or FALSE into OUT.
+function(kmo_source_uses file macro out)
+  set(${out} FALSE PARENT_SCOPE)
+  if(NOT EXISTS ${file})
+    return()
+  endif()
+  file(STRINGS ${file} lines REGEX "${macro}|^#include \"")
+  get_filename_component(dir ${file} DIRECTORY)
+  foreach(line IN LISTS lines)
+    if(line MATCHES "^#include \"([^\"]+)\"")
+      foreach(base ${dir} ${PROJECT_SOURCE_DIR})
+        if(EXISTS ${base}/${CMAKE_MATCH_1})
+          file(STRINGS ${base}/${CMAKE_MATCH_1} hit REGEX "${macro}" LIMIT_COUNT 1)
+          if(hit)
+            set(${out} TRUE PARENT_SCOPE)
+            return()
+          endif()
+          break()
+        endif()
+      endforeach()
+    elseif(line MATCHES "${macro}")
+      set(${out} TRUE PARENT_SCOPE)
+      return()
     endif()
   endforeach()
 endfunction()

@@ -10,5 +10,5 @@ endif()
 # The program test starts the built program.
 if(TARGET kmo_standalone_tests)
   add_dependencies(kmo_standalone_tests KMOstrel)
-  target_compile_definitions(kmo_standalone_tests PRIVATE KMO_STANDALONE_PROGRAM="$<TARGET_FILE:KMOstrel>")
+  kmo_test_definitions(kmo_standalone_tests KMO_STANDALONE_PROGRAM="$<TARGET_FILE:KMOstrel>")
 endif()

@@ -27,7 +27,7 @@ if(KMO_BUILD_TESTS)
   kmo_test_program(kmo_vst3_module_tests)
   target_link_libraries(kmo_vst3_module_tests PRIVATE ${CMAKE_DL_LIBS} Threads::Threads
                         GTest::gtest GTest::gtest_main)
-  target_compile_definitions(kmo_vst3_module_tests PRIVATE
+  kmo_test_definitions(kmo_vst3_module_tests
     KMO_VST3_MODULE="$<TARGET_FILE:KMOstrel-vst3>" KMO_VST3_BUNDLE="${KMO_VST3_BUNDLE}"
     KMO_TEST_SOURCE_DIR="${CMAKE_CURRENT_SOURCE_DIR}")
   add_dependencies(kmo_vst3_module_tests KMOstrel-vst3)
