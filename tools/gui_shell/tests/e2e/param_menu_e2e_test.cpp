@@ -198,10 +198,16 @@ TEST_F(ParamMenuE2E, OpensAtThePointerKeepsItsRectangleAndSetsTheDefault) {
 
     // Its own pixels: the items' text starts at the menu's left and ends
     // near its right edge (the row's padding and the list's 140px minimum).
-    const test::Picture shot = test::decodePng(test::pngOfReply(ask(client, "SCREENSHOT_B64")));
-    ASSERT_GT(shot.width, 0);
+    // Under load the text can come a few frames after the menu's box: the
+    // pixels are read from the first screenshot that shows it.
+    test::Picture shot;
     int first = -1, last = -1;
-    inkColumns(shot, opened, first, last);
+    for (int i = 0; i < 20 && first < 0; ++i) {
+        if (i > 0) ask(client, "WAIT 3");
+        shot = test::decodePng(test::pngOfReply(ask(client, "SCREENSHOT_B64")));
+        ASSERT_GT(shot.width, 0);
+        inkColumns(shot, opened, first, last);
+    }
     ASSERT_GE(first, 0) << "no text drawn in the menu";
     EXPECT_LE(first - opened.x, 24) << "left-aligned items";
     EXPECT_LE(opened.x + opened.w - last, 64) << "no empty stretch at the right: text ends at " << last;
