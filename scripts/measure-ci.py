@@ -52,6 +52,8 @@ def run(args):
     os.makedirs(cache, exist_ok=True)
     env = dict(os.environ, CCACHE_DIR=cache, JOBS=str(core_count(args.cores)), CI="true")
     env.pop("CCACHE_CONFIGPATH", None)
+    # The cache's counts from zero, so the report says what this run hit.
+    subprocess.run(["ccache", "-z"], env=env, stdout=subprocess.DEVNULL, check=False)
     log = open(args.log or os.path.join(work, "ci.log"), "w")
     t0 = time.monotonic()
     steps, parts = [], []
@@ -106,6 +108,12 @@ def main():
     if os.path.isdir(tree):
         size = subprocess.check_output(["du", "-sh", tree], text=True).split()[0]
     report(rc, total, cpu, steps, parts, size, args.cores)
+    cache = args.ccache or os.path.join(work, "ccache")
+    stats = subprocess.run(["ccache", "-s"], env=dict(os.environ, CCACHE_DIR=cache), text=True,
+                           capture_output=True, check=False).stdout
+    for line in stats.splitlines():
+        if re.match(r"^ *(Hits|Misses|Direct|Preprocessed):", line):
+            print(f"  ccache {line.strip()}")
     if not args.keep:
         shutil.rmtree(clone, ignore_errors=True)
     print(f"  log: {args.log or os.path.join(work, 'ci.log')}")
