@@ -139,11 +139,11 @@ function(kmo_test_flags target)
     target_compile_options(${target} PRIVATE -pthread)
     kmo_test_pch_launcher(${target})
   endif()
-  # ctest starts a test program once per test. Position-independent, one
+  # ctest starts a test program once per test. A position-independent one
   # under AddressSanitizer and UBSan carries millions of relative
   # relocations (pointers in the sanitizers' check data) that the loader
-  # applies before main, a tenth of a second or more each start; at a fixed
-  # address it has none. ThreadSanitizer trees keep the default.
+  # applies before main, a tenth of a second or more at each start; at a
+  # fixed address it has none. ThreadSanitizer trees keep the default.
   if(NOT KMO_SANITIZE MATCHES "thread")
     target_link_options(${target} PRIVATE -no-pie)
   endif()
