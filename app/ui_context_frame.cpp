@@ -12,6 +12,7 @@
 #include "base/developer_overlays.h"
 #include "base/run_loop.h"
 #include "base/wake_up.h"
+#include "render/texture_cache.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
 #include "ui/core/widget_animation.h"
@@ -346,6 +347,8 @@ void processInputQueue(ProcessEnv& env) {
             setCurrentUIContext(c);
             c->advanceTime(frame);
         }
+    // The frame boundary of the offscreen targets: what went unused goes.
+    getRenderGlobals().evictUnused();
     // The queued input goes to the widget trees.
     env.core().drainInputQueue();
     for (uint16_t i = 0; i < env.uiContextCount(); ++i)

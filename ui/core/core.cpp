@@ -8,6 +8,7 @@
 
 #include "base/thread.h"
 #include "base/wake_up.h"
+#include "render/texture_cache.h"
 #include "ui/core/viewport_manager.h"
 #include "ui/core/viewport_root.h"
 #include "ui/core/widget.h"
@@ -402,6 +403,8 @@ void Core::processInputQueue() {
     ++frameCounter;
     for (WidgetContext* ctx : contexts)
         if (ctx->clockSource) ctx->clock = *ctx->clockSource;
+    // The frame boundary of the offscreen targets: what went unused goes.
+    getRenderGlobals().evictUnused();
     nextWaitMs = kNoWakeTimeout;
     quitContexts = 0;
     int32_t keptKind = 0;
