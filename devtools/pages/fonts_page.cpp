@@ -64,7 +64,7 @@ const char* fontStyleName(uint32_t code) {
 FontRowSource::~FontRowSource() = default;
 
 void FontRowSource::fill(const FontRegistry& registry) {
-    std::vector<FontRow> next;
+    clearItems();
     for (const auto& [key, face] : registry.faceList()) {
         if (!face) continue;
         for (const Face::FontEntry& entry : face->fonts()) {
@@ -76,54 +76,50 @@ void FontRowSource::fill(const FontRegistry& registry) {
             const uint16_t family = d.familyId < jx::FontDescription::kFamilyUnknown ? d.familyId
                                     : keyFamily                                      ? uint16_t(keyFamily - 1)
                                                 : jx::FontDescription::kFamilyUnset;
-            next.push_back({family < jx::FontDescription::kFamilyUnknown ? registry.familyNameOf(family)
-                                                                         : jx::ImmutableString(),
-                            float(d.sizeQuarters()) / 4.0f,
-                            jx::ImmutableString(fontWeightName(d.weightCode())),
-                            jx::ImmutableString(fontStyleName(d.style())), int32_t(font->refCount()),
-                            int32_t(font->glyphs().size())});
+            appendRow({family < jx::FontDescription::kFamilyUnknown ? registry.familyNameOf(family)
+                                                                    : jx::ImmutableString(),
+                       float(d.sizeQuarters()) / 4.0f, jx::ImmutableString(fontWeightName(d.weightCode())),
+                       jx::ImmutableString(fontStyleName(d.style())), int32_t(font->refCount()),
+                       int32_t(font->glyphs().size())});
         }
     }
-    beginReset();
-    rows = std::move(next);
-    endReset();
 }
 
 int32_t FontRowSource::compare(const FontRow& a, const FontRow& b, int32_t column) {
     switch (column) {
-    case 0:
-        return sign(a.family.sv().compare(b.family.sv()));
-    case 1:
-        return sign(double(a.size) - double(b.size));
-    case 2:
-        return sign(a.weight.sv().compare(b.weight.sv()));
-    case 3:
-        return sign(a.style.sv().compare(b.style.sv()));
-    case 4:
-        return sign(double(a.refCount) - double(b.refCount));
-    case 5:
-        return sign(double(a.fragments) - double(b.fragments));
+    case kFontName:
+        return sign(std::get<kFontName>(a).sv().compare(std::get<kFontName>(b).sv()));
+    case kFontSize:
+        return sign(double(std::get<kFontSize>(a)) - double(std::get<kFontSize>(b)));
+    case kFontBold:
+        return sign(std::get<kFontBold>(a).sv().compare(std::get<kFontBold>(b).sv()));
+    case kFontItalic:
+        return sign(std::get<kFontItalic>(a).sv().compare(std::get<kFontItalic>(b).sv()));
+    case kFontRefCount:
+        return sign(double(std::get<kFontRefCount>(a)) - double(std::get<kFontRefCount>(b)));
+    case kFontFragments:
+        return sign(double(std::get<kFontFragments>(a)) - double(std::get<kFontFragments>(b)));
     default:
         return 0;
     }
 }
 
 jx::Variant FontRowSource::getItemValue(ItemIndex index, int32_t column) {
-    const FontRow* row = rowOf(index);
+    const FontRow* row = tupleOf(index);
     if (!row) return {};
     switch (column) {
-    case 0:
-        return jx::Variant::fromString(jx::ImmutableString(row->family));
-    case 1:
-        return text("%g", double(row->size));
-    case 2:
-        return jx::Variant::fromString(jx::ImmutableString(row->weight));
-    case 3:
-        return jx::Variant::fromString(jx::ImmutableString(row->style));
-    case 4:
-        return text("%.0f", double(row->refCount));
-    case 5:
-        return text("%.0f", double(row->fragments));
+    case kFontName:
+        return jx::Variant::fromString(jx::ImmutableString(std::get<kFontName>(*row)));
+    case kFontSize:
+        return text("%g", double(std::get<kFontSize>(*row)));
+    case kFontBold:
+        return jx::Variant::fromString(jx::ImmutableString(std::get<kFontBold>(*row)));
+    case kFontItalic:
+        return jx::Variant::fromString(jx::ImmutableString(std::get<kFontItalic>(*row)));
+    case kFontRefCount:
+        return text("%.0f", double(std::get<kFontRefCount>(*row)));
+    case kFontFragments:
+        return text("%.0f", double(std::get<kFontFragments>(*row)));
     default:
         return {};
     }
@@ -133,18 +129,6 @@ void FontRowSource::describeColumn(int32_t column, ColumnInfo& out) {
     if (column < 0 || column >= kColumns) return;
     out.name = jx::ImmutableString(kColumnTitles[column]);
     out.flags = column == 0 ? uint32_t(kColumnExpand) : 0u;
-}
-
-bool FontRowSource::sortByColumn(int32_t order, int32_t column) {
-    if (order == 0 || column < 0) return true;
-    const ItemRef root(rootIndex());
-    beginReorder(std::span<const ItemRef>(&root, 1));
-    std::stable_sort(rows.begin(), rows.end(), [order, column](const FontRow& a, const FontRow& b) {
-        const int32_t c = compare(a, b, column);
-        return order == 2 ? c > 0 : c < 0;
-    });
-    endReorder();
-    return true;
 }
 
 const char* fontsPageLayoutText() {

@@ -217,6 +217,51 @@ public:
     }
 };
 
+// A row of a tuple table: the template's item links, a 32-bit item id and
+// the row's values.
+template <class TupleT> struct SourceItemTupleT : ArraySourceItem<SourceItemTupleT<TupleT>> {
+    uint32_t id = 0;
+    TupleT tuple{};
+};
+
+// A table whose rows are tuples. An instance names its columns and reads
+// and orders its own cells (getItemValue, describeColumn, compareItems);
+// the rows, their navigation, insertion, removal and the stable sort are
+// the array-list template's.
+template <class TupleT>
+class ItemSourceArrayListTupleT : public ItemSourceArrayListBaseT<SourceItemTupleT<TupleT>> {
+    QVOBJECT_NAMED("ItemSourceArrayListTupleT<TupleT>", ItemSourceArrayListBaseT<SourceItemTupleT<TupleT>>)
+
+public:
+    using Row = SourceItemTupleT<TupleT>;
+
+    // The values of a row of this source, or null (the root has none).
+    const TupleT* tupleOf(const ItemIndex& index) {
+        Row* row = this->itemOf(index);
+        return row && !index.isRoot() ? &row->tuple : nullptr;
+    }
+    // Appends a row at the end of the root, announced to the viewers.
+    ItemIndex appendRow(const TupleT& values, uint32_t id = 0) {
+        auto* row = new Row;
+        row->id = id;
+        row->tuple = values;
+        return this->appendItem(this->rootIndex(), row, false);
+    }
+    int32_t rowCount() { return this->rootItem().childCount(); }
+
+    QVID getItemId(ItemIndex index) override {
+        Row* row = this->itemOf(index);
+        return row ? QVID(row->id) : QVID();
+    }
+    QVWidget* createItemWidget(ItemIndex index, int32_t column, QVWidget* reuse, ItemSourceViewer* viewer,
+                               int32_t& extra) override {
+        Row* row = this->itemOf(index);
+        if (!row) return nullptr;
+        return giveItemWidgetId(ItemSource::createItemWidget(index, column, reuse, viewer, extra),
+                                QVID(row->id));
+    }
+};
+
 // A list of texts (combo boxes, completion lists).
 class StringItemSource : public ItemSourceArrayListT<StringItem> {
     QVOBJECT(StringItemSource, ItemSourceArrayListT<StringItem>)

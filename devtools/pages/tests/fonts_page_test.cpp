@@ -36,10 +36,12 @@ TEST(FontNamesTest, WeightAndStyleCodes) {
 
 TEST(FontRowSourceTest, CellsAndSorts) {
     FontRowSource s;
-    s.rows = {
-        {jx::ImmutableString("b"), 12.5f, jx::ImmutableString(""), jx::ImmutableString("italic"), 10, 3},
-        {jx::ImmutableString("a"), 11.0f, jx::ImmutableString("bold"), jx::ImmutableString(""), 2, 40},
-        {jx::ImmutableString("c"), 9.0f, jx::ImmutableString("light"), jx::ImmutableString(""), 7, 1}};
+    s.appendRow(
+        {jx::ImmutableString("b"), 12.5f, jx::ImmutableString(""), jx::ImmutableString("italic"), 10, 3});
+    s.appendRow(
+        {jx::ImmutableString("a"), 11.0f, jx::ImmutableString("bold"), jx::ImmutableString(""), 2, 40});
+    s.appendRow(
+        {jx::ImmutableString("c"), 9.0f, jx::ImmutableString("light"), jx::ImmutableString(""), 7, 1});
     EXPECT_EQ(cell(s, 0, 1), "12.5");
     EXPECT_EQ(cell(s, 1, 1), "11");
     EXPECT_EQ(cell(s, 0, 2), "") << "no weight code";
@@ -63,6 +65,24 @@ TEST(FontRowSourceTest, CellsAndSorts) {
         EXPECT_EQ(info.name.sv(), titles[c]);
         EXPECT_EQ(info.flags, c == 0 ? uint32_t(kColumnExpand) : 0u);
     }
+    EXPECT_EQ(s.getItemId(s.childAt(0, s.rootIndex())), QVID()) << "font rows carry id 0";
+    EXPECT_EQ(s.parentOf(s.childAt(2, s.rootIndex())), s.rootIndex());
+    s.clearItems();
+    EXPECT_EQ(s.rowCount(), 0);
+}
+
+// The table answers as the tuple template over the array-list template.
+TEST(FontRowSourceTest, AnswersAsTheTupleTable) {
+    FontRowSource s;
+    EXPECT_STREQ(s.getClassName(), "ItemSourceArrayListTupleT<TupleT>");
+    ASSERT_EQ(s.getTypeDepth(), 3);
+    const char* chain[4] = {};
+    s.getTypeNameChain(chain);
+    const char* expected[] = {"TypedObject", "ItemSource",
+                              "QVOBJECT_TEMPLATE(ItemSourceArrayListBaseT<ItemT>)",
+                              "ItemSourceArrayListTupleT<TupleT>"};
+    for (int i = 0; i < 4; ++i) EXPECT_STREQ(chain[i], expected[i]) << i;
+    EXPECT_TRUE(s.isOfTypeId(ItemSourceArrayListBaseT<SourceItemTupleT<FontRow>>::staticTypeId()));
 }
 
 class FontsPageTest : public StandardWidgetsTest {
@@ -83,28 +103,30 @@ TEST_F(FontsPageTest, RefreshShowsOneMoreRowForANewSize) {
     f13->addRef();
     PageFontList page;
     ASSERT_NE(page.list, nullptr);
-    const size_t before = page.source.rows.size();
-    ASSERT_GE(before, 1u);
+    const int32_t before = page.source.rowCount();
+    ASSERT_GE(before, 1);
     bool found = false;
-    for (const FontRow& r : page.source.rows)
-        if (r.size == 13.0f) {
+    for (int32_t i = 0; i < before; ++i) {
+        const FontRow& r = *page.source.tupleOf(page.source.childAt(i, page.source.rootIndex()));
+        if (std::get<kFontSize>(r) == 13.0f) {
             found = true;
-            EXPECT_EQ(r.family.sv(), "DejaVu Sans");
-            EXPECT_EQ(r.weight.sv(), "normal");
-            EXPECT_EQ(r.style.sv(), "normal");
-            EXPECT_EQ(r.refCount, int32_t(f13->refCount()));
-            EXPECT_EQ(r.fragments, int32_t(f13->glyphs().size()));
+            EXPECT_EQ(std::get<kFontName>(r).sv(), "DejaVu Sans");
+            EXPECT_EQ(std::get<kFontBold>(r).sv(), "normal");
+            EXPECT_EQ(std::get<kFontItalic>(r).sv(), "normal");
+            EXPECT_EQ(std::get<kFontRefCount>(r), int32_t(f13->refCount()));
+            EXPECT_EQ(std::get<kFontFragments>(r), int32_t(f13->glyphs().size()));
         }
+    }
     EXPECT_TRUE(found);
     d.setSize(27.25);
     Font* f27 = fonts.registry.getFont(d, 7);
     ASSERT_NE(f27, nullptr);
-    EXPECT_EQ(page.source.rows.size(), before) << "a snapshot";
+    EXPECT_EQ(page.source.rowCount(), before) << "a snapshot";
     WidgetEvent click(kEventClick);
     QVWidget* refresh = page.getWidget(QVID("refresh"));
     ASSERT_NE(refresh, nullptr);
     QVWidget::invokeEvent(refresh, click);
-    EXPECT_EQ(page.source.rows.size(), before + 1);
+    EXPECT_EQ(page.source.rowCount(), before + 1);
     f13->release();
 }
 
