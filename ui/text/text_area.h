@@ -15,9 +15,14 @@
 #include "ui/text/formatted_text.h"
 #include "ui/text/text_select.h"
 
+namespace jx {
+class Logger;
+}
+
 namespace qv {
 
 class Font;
+class QVNode;
 struct TextDrawParams;
 
 struct TextAreaLine {
@@ -106,6 +111,9 @@ public:
     // ---- widget operations ----
     PropertyTable* getProperties() override;
     void onInflate(const ResourceNode* info) override;
+    // The text area's own resource keys, in their order (a wrapper reads
+    // them into its text area).
+    void readOwnAttributes(QVNode& node, jx::Logger& logger);
     bool onEvent(WidgetEvent& event) override;
     void layoutChildren(LayoutPassContext& context, bool force, bool underTransform) override;
     void onPaint(DrawList& painter, PaintProps& props) override;

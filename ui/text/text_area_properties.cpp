@@ -103,26 +103,27 @@ PropertyTable* QVTextArea::getProperties() {
 }
 
 void QVTextArea::onInflate(const ResourceNode* info) {
-    if (info && info->node && info->logger) {
-        QVNode* node = info->node;
-        jx::Logger& logger = *info->logger;
-        setSqueezable(node->readBool("squeezable", squeezable, logger));
-        setMultiline(node->readBool("multiline", multiline, logger));
-        setWrap(node->readBool("wrap", wrap, logger));
-        setTextSelect(node->readBool("text-select", textSelect, logger));
-        setOverflowEllipsis(node->readBool("overflow-ellipsis", overflowEllipsis, logger));
-        bool present = false;
-        const jx::ImmutableString mode = reader_detail::attributeText(node, "ellipsis-mode", logger, present);
-        if (present && mode.sv() == "end") setEllipsisMode(0);
-        if (present && mode.sv() == "start") setEllipsisMode(1);
-        setUseSelectArea(node->readBool("use-select-area", useSelectArea, logger));
-        setLineHeightFactor(node->readFloat("line-height", lineHeightFactor, logger));
-        setTabSpaces(uint8_t(std::clamp(node->readInt("tab-spaces", tabSpaces, logger), 0, 255)));
-        setContextHighlight(node->readBool("context-highlight", !contextHighlightOff, logger));
-        setTextFormat(uint32_t(readEnumAttribute<int32_t>(node, "text-format", int32_t(textFormat),
-                                                          EnumNames<TextFormatType>::table(), logger)));
-    }
+    if (info && info->node && info->logger) readOwnAttributes(*info->node, *info->logger);
     QVWidget::onInflate(info);
+}
+
+void QVTextArea::readOwnAttributes(QVNode& source, jx::Logger& logger) {
+    QVNode* node = &source;
+    setSqueezable(node->readBool("squeezable", squeezable, logger));
+    setMultiline(node->readBool("multiline", multiline, logger));
+    setWrap(node->readBool("wrap", wrap, logger));
+    setTextSelect(node->readBool("text-select", textSelect, logger));
+    setOverflowEllipsis(node->readBool("overflow-ellipsis", overflowEllipsis, logger));
+    bool present = false;
+    const jx::ImmutableString mode = reader_detail::attributeText(node, "ellipsis-mode", logger, present);
+    if (present && mode.sv() == "end") setEllipsisMode(0);
+    if (present && mode.sv() == "start") setEllipsisMode(1);
+    setUseSelectArea(node->readBool("use-select-area", useSelectArea, logger));
+    setLineHeightFactor(node->readFloat("line-height", lineHeightFactor, logger));
+    setTabSpaces(uint8_t(std::clamp(node->readInt("tab-spaces", tabSpaces, logger), 0, 255)));
+    setContextHighlight(node->readBool("context-highlight", !contextHighlightOff, logger));
+    setTextFormat(uint32_t(readEnumAttribute<int32_t>(node, "text-format", int32_t(textFormat),
+                                                      EnumNames<TextFormatType>::table(), logger)));
 }
 
 // ---- setters: each does nothing when the value is unchanged ----

@@ -6,8 +6,10 @@
 #include "base/font_registry.h"
 #include "ui/creation/widgets_reader.h"
 #include "ui/properties/build_guard.h"
+#include "ui/properties/enum_types.h"
 #include "ui/properties/property_detail.h"
 #include "ui/properties/property_view.h"
+#include "ui/text/text_area.h"
 #include "ui/widgets/button_properties.h"
 
 namespace qv {
@@ -24,6 +26,78 @@ int64_t clampAxis(int64_t pos, int64_t mn, int64_t mx) {
     return std::clamp(pos, mn, std::max(mn, mx));
 }
 
+// The text area a wrapper scrolls, when its content is one.
+QVTextArea* areaOf(const QVTextAreaScroll* s) {
+    TextAreaScrollContent* c = s ? s->content() : nullptr;
+    return c ? jx::typedObjectCast<QVTextArea>(&c->widget()) : nullptr;
+}
+
+// The wrapper's rows read and write its text area through the text area's
+// own accessors (M: the member's type, V: the row's).
+template <class M, void (QVTextArea::*Set)(M), class V> void setOnArea(QVTextAreaScroll* s, V v) {
+    if (QVTextArea* t = areaOf(s)) (t->*Set)(M(v));
+}
+template <class M, M (QVTextArea::*Get)() const, class V> V getFromArea(const QVTextAreaScroll* s) {
+    const QVTextArea* t = areaOf(s);
+    return t ? V((t->*Get)()) : V{};
+}
+void setTabs(QVTextAreaScroll* s, int32_t v) {
+    if (QVTextArea* t = areaOf(s)) t->setTabSpaces(uint8_t(std::clamp(v, 0, 255)));
+}
+
+// The text area's own rows, as its table describes them.
+const PropertyBase* areaRow(std::string_view key) {
+    const PropertyList& list = textAreaPropertyTable()->ownProperties();
+    for (uint32_t i = 0; i < list.size(); ++i)
+        if (list.at(i)->key().sv() == key) return list.at(i);
+    return nullptr;
+}
+
+template <class P>
+void addForwarded(PropertyTable& table, P& p, const char* name = nullptr, const char* description = nullptr) {
+    const PropertyBase* row = areaRow(p.key().sv());
+    p.setDisplayName(name ? jx::ImmutableString(name) : row ? row->displayName() : jx::ImmutableString());
+    p.setDescription(description ? jx::ImmutableString(description)
+                     : row       ? row->description()
+                                 : jx::ImmutableString());
+    table.addProperty(&p);
+}
+
+#define AREA_ROW(var, key, M, V, set, get)                                                                   \
+    static PropertyDetailT<void (*)(QVTextAreaScroll*, V), V (*)(const QVTextAreaScroll*)> var(              \
+        jx::ImmutableString(key), &setOnArea<M, &QVTextArea::set, V>, &getFromArea<M, &QVTextArea::get, V>,  \
+        "QVTextAreaScroll")
+
+void addAreaRows(PropertyTable& table) {
+    AREA_ROW(squeeze, "squeezable", bool, bool, setSqueezable, getSqueezable);
+    addForwarded(table, squeeze);
+    AREA_ROW(multi, "multiline", bool, bool, setMultiline, getMultiline);
+    addForwarded(table, multi);
+    AREA_ROW(wrapping, "wrap", bool, bool, setWrap, getWrap);
+    addForwarded(table, wrapping);
+    AREA_ROW(select, "text-select", bool, bool, setTextSelect, getTextSelect);
+    addForwarded(table, select, nullptr, "");
+    AREA_ROW(ellipsis, "overflow-ellipsis", bool, bool, setOverflowEllipsis, getOverflowEllipsis);
+    addForwarded(table, ellipsis, "Show Overflow Ellipsis",
+                 "Show an ellipsis when a line does not fit horizontally.");
+    AREA_ROW(mode, "ellipsis-mode", uint8_t, TextEllipsisMode, setEllipsisMode, getEllipsisMode);
+    addForwarded(table, mode);
+    AREA_ROW(area, "use-select-area", bool, bool, setUseSelectArea, getUseSelectArea);
+    addForwarded(table, area, nullptr, "Use a text select area available in the the tree hierarchy.");
+    AREA_ROW(height, "line-height", float, float, setLineHeightFactor, getLineHeightFactor);
+    addForwarded(table, height);
+    static PropertyDetailT<decltype(&setTabs), int32_t (*)(const QVTextAreaScroll*)> tabs(
+        jx::ImmutableString("tab-spaces"), &setTabs,
+        &getFromArea<uint8_t, &QVTextArea::getTabSpaces, int32_t>, "QVTextAreaScroll");
+    addForwarded(table, tabs);
+    AREA_ROW(highlight, "context-highlight", bool, bool, setContextHighlight, getContextHighlight);
+    addForwarded(table, highlight);
+    AREA_ROW(format, "text-format", uint32_t, TextFormatType, setTextFormat, getTextFormat);
+    addForwarded(table, format);
+}
+
+#undef AREA_ROW
+
 } // namespace
 
 PropertyTable* textAreaScrollPropertyTable() {
@@ -31,6 +105,7 @@ PropertyTable* textAreaScrollPropertyTable() {
     static TableFillOnce filled;
     filled.run([] {
         table.setCategory(PropertyTable::kCategoryText);
+        addAreaRows(table);
         static PropertyDetailT<decltype(&QVTextAreaScroll::setFontZoom),
                                decltype(&QVTextAreaScroll::getFontZoom)>
             zoom(jx::ImmutableString("font-zoom"), &QVTextAreaScroll::setFontZoom,
@@ -65,8 +140,10 @@ PropertyTable* QVTextAreaScroll::getProperties() {
 }
 
 void QVTextAreaScroll::onInflate(const ResourceNode* info) {
-    if (info && info->node && info->logger)
+    if (info && info->node && info->logger) {
+        if (QVTextArea* t = areaOf(this)) t->readOwnAttributes(*info->node, *info->logger);
         setFontZoom(info->node->readFloat("font-zoom", fontZoom_, *info->logger));
+    }
     QVScrollContainerBase::onInflate(info);
 }
 

@@ -35,11 +35,15 @@ public:
         QVTextArea::layoutChildren(context, force, underTransform);
         if (owner) owner->adoptTextLayout();
     }
+    // Clipped to its own box, so text pulled along by an overscroll stays
+    // inside the wrapper.
     void onPaint(DrawList& painter, PaintProps& props) override {
         const WidgetPoint o = owner ? owner->overscroll() : WidgetPoint{};
+        painter.save();
+        painter.clipRectInt({0, 0, rect.width, rect.height});
         painter.translateInt(-o.x, -o.y);
         QVTextArea::onPaint(painter, props);
-        painter.translateInt(o.x, o.y);
+        painter.restore();
     }
 };
 
