@@ -412,6 +412,7 @@ void QVAnalyzerView::layoutChildren(LayoutPassContext& context, bool force, bool
     if (card_ &&
         (recorderShown_ || card_->recording || card_->playing || recordPill_->getVisibility() == kVisible)) {
         updateRecorderPill();
+        followCardLayerHeight();
         // The pill's time keeps running.
         if (card_->recording || card_->playing) invalidateLayout(1, true);
     }

@@ -169,6 +169,7 @@ public:
     void showRecorder(bool show);
     bool recorderShown() const { return recorderShown_; }
     void updateRecorderPill();
+    void followCardLayerHeight();
     // The confirmation before the selected recording goes to the trash.
     void beginDeleteConfirmation();
     void endDeleteConfirmation(bool confirmed);
@@ -247,6 +248,8 @@ private:
     QVIconButton* recordDot_ = nullptr;
     QVLabel* recordTime_ = nullptr;
     int32_t pillSeconds_ = -1;
+    // The card layer's preferred height at the last layout while shown.
+    int32_t cardLayerHeight_ = -1;
 };
 
 // Sets the updating-controls guard for a scope.

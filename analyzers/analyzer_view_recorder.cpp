@@ -108,6 +108,25 @@ void QVAnalyzerView::showRecorder(bool show) {
     invalidateLayout(3, true);
 }
 
+// While the card shows, a card whose content grows or shrinks has the
+// stage place its layers again.
+void QVAnalyzerView::followCardLayerHeight() {
+    if (!recorderShown_) {
+        cardLayerHeight_ = -1;
+        return;
+    }
+    const jx::Rect r = stage_->getContentRect();
+    PreferredSize p;
+    AvailableSize a;
+    a.width = uint16_t(std::clamp(r.width, 0, 30000));
+    a.height = uint16_t(std::clamp(r.height, 0, 30000));
+    cardLayer_->calculateLayoutConstraints(p, a);
+    if (p.prefHeight == cardLayerHeight_) return;
+    const bool first = cardLayerHeight_ < 0;
+    cardLayerHeight_ = p.prefHeight;
+    if (!first) stage_->placeLayers();
+}
+
 void QVAnalyzerView::updateRecorderPill() {
     const bool busy = card_ && (card_->recording || card_->playing);
     if (!busy) {

@@ -125,6 +125,48 @@ TEST_F(AnalyzerRecorderTest, ClicksShowAndHideTheCard) {
     EXPECT_FALSE(view->recorderShown());
 }
 
+// A part of the card whose height the test changes.
+class Block : public QVWidget {
+public:
+    void calculateContentPreferredSize(PreferredSize& out, AvailableSize) override {
+        out.minWidth = out.prefWidth = 40;
+        out.minHeight = out.prefHeight = height;
+    }
+    int32_t height = 20;
+};
+
+TEST_F(AnalyzerRecorderTest, AShownCardThatChangesHeightHasTheLayersPlacedAgain) {
+    auto* block = new Block;
+    card->addChild(block, 0, nullptr, 0);
+    takes({"take 1.wav"});
+    clickOn(view->recordButton());
+    frames(0.3, 6);
+    QVWidget* layer = card->parent;
+    const jx::Rect placed = layer->getRect();
+    ASSERT_EQ(placed, view->stage()->getContentRect());
+    const jx::Rect moved{placed.x + 7, placed.y + 5, 30, 30};
+
+    layer->setRect(moved);
+    view->invalidateLayout(3, true);
+    root()->layoutWindowTree();
+    EXPECT_EQ(layer->getRect(), moved) << "the same height: the layers stay where they are";
+
+    block->height = 90;
+    block->invalidateLayout(3, true);
+    view->invalidateLayout(3, true);
+    root()->layoutWindowTree();
+    EXPECT_EQ(layer->getRect(), placed) << "a new height: the stage placed its layers again";
+
+    clickOn(card->closeButton);
+    frames(0.3, 6);
+    layer->setRect(moved);
+    block->height = 30;
+    block->invalidateLayout(3, true);
+    view->invalidateLayout(3, true);
+    root()->layoutWindowTree();
+    EXPECT_EQ(layer->getRect(), moved) << "a hidden card's height is not followed";
+}
+
 TEST_F(AnalyzerRecorderTest, TheCardsChangesStopAtTheViewAndTheSourceReachesIt) {
     card->playing = true; // the card leaves the slider's Changed to its parents
     WidgetEvent e(kEventChanged);

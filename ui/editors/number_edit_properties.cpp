@@ -68,6 +68,9 @@ template <class V> void fillFieldTable(PropertyTable& table) {
     digits.limits().min = -1;
     digits.limits().max = 100;
     digits.limits().dragRange = std::pair<int32_t, int32_t>{0, 6};
+    // -1 digits (the field's own default: as many as the value needs) is
+    // what property editors show as blank.
+    digits.setDefaultValue(-1);
     table.addProperty(&describeProperty(digits, "Digits", "Set the number of decimal digits."));
     NUMBER_PROPERTY(empty, "empty-value", &F::setEmptyValue, &F::getEmptyValue, kNumberEditOwner);
     table.addProperty(&describeProperty(empty, "Empty Value", "Set a value for which no text is displayed."));

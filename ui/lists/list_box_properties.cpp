@@ -123,6 +123,7 @@ PropertyTable* listRowPropertyTable() {
     static PropertyTable table(widgetPropertyTable());
     static TableFillOnce filled;
     filled.run([] {
+        table.setCategory(PropertyTable::kCategoryOnOff);
         constexpr const char* kOwner = "QVListRow";
         LIST_PROPERTY(size, "cross-axis-size", &QVListRow::setCrossAxisSize, &QVListRow::getCrossAxisSize,
                       kOwner);

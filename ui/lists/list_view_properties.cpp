@@ -24,6 +24,7 @@ PropertyTable* listViewPropertyTable() {
     static PropertyTable table(listBoxPropertyTable());
     static TableFillOnce filled;
     filled.run([] {
+        table.setCategory(PropertyTable::kCategoryChoice);
         VIEW_PROPERTY(p0, "click-expand", &View::setClickExpand, &View::getClickExpand, false, "Click Expand",
                       "Expand tree with a single click");
         VIEW_PROPERTY(p1, "tree", &View::setTree, &View::getTree, false, "Is Tree", nullptr);

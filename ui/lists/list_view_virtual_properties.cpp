@@ -24,6 +24,7 @@ PropertyTable* listViewVirtualPropertyTable() {
     static PropertyTable table(listBoxBasePropertyTable());
     static TableFillOnce filled;
     filled.run([] {
+        table.setCategory(PropertyTable::kCategoryChoice);
         VIEW_PROPERTY(p0, "layout-from-bottom", &View::setLayoutFromBottom, &View::getLayoutFromBottom, false,
                       "Layout from bottom", nullptr);
         VIEW_PROPERTY(p1, "stick-to-bottom", &View::setStickToBottom, &View::getStickToBottom, false,

@@ -13,6 +13,7 @@
 #include "ui/editors/number_range.h"
 #include "ui/editors/number_slider.h"
 #include "ui/properties/inflate_target.h"
+#include "ui/properties/number_limits.h"
 #include "ui/properties/property_base.h"
 
 namespace qv::test {
@@ -100,6 +101,28 @@ TEST_F(NumberReaderTest, TablesInRegistrationOrder) {
     EXPECT_EQ(valueText(&i, "empty-value"), "");
     i.setEmptyValue(-1);
     EXPECT_EQ(valueText(&i, "empty-value"), "-1");
+}
+
+// What property editors are offered for the number fields' "digits":
+// -1 to 100, dragged over 0 to 6, with -1 shown as blank.
+TEST_F(NumberReaderTest, DigitsLimitsOfferTheEmptyValue) {
+    for (const PropertyTable* table : {numberEditIntPropertyTable(), numberEditFloatPropertyTable()}) {
+        const PropertyList& list = table->ownProperties();
+        uint32_t at = 0;
+        while (at < list.size() && list.at(at)->key().sv() != "digits") ++at;
+        ASSERT_LT(at, list.size());
+        const PropertyList::Entry& entry = list[at];
+        const NumberLimitsT limits = getPropertyLimits(entry.property, entry.limitsIndex);
+        const PropertyContext none;
+        EXPECT_EQ(limits.getMin(none), -1);
+        EXPECT_EQ(limits.getMax(none), 100);
+        EXPECT_EQ(limits.getDragRange(none), (std::pair<int32_t, int32_t>{0, 6}));
+        EXPECT_EQ(limits.getEmptyValue(), -1);
+    }
+    QVNumberEditInt i;
+    EXPECT_EQ(valueText(&i, "digits"), "") << "-1 is the default, shown blank";
+    i.setDigits(3);
+    EXPECT_EQ(valueText(&i, "digits"), "3");
 }
 
 TEST_F(NumberReaderTest, FieldReaderLimitsAndDefaults) {

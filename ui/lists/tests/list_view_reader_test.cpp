@@ -10,6 +10,7 @@
 #include "list_view_fixture.h"
 #include "ui/core/item_flags.h"
 #include "ui/core/widget_factory_registry.h"
+#include "ui/lists/lists_library.h"
 #include "ui/properties/property_view.h"
 #include "ui/text/label.h"
 #include "ui/text/tests/draw_record.h"
@@ -50,6 +51,25 @@ TEST_F(ListViewReader, RegisteredWithValueTypeZeroBeforeTheVirtualList) {
     EXPECT_LT(e, processWidgetFactories().findFactory("QVListViewVirtual"));
     std::unique_ptr<QVWidget> w(e->create());
     EXPECT_NE(jx::typedObjectCast<QVListView>(w.get()), nullptr);
+}
+
+// The main value of each class as the property system reports it: the
+// views' is the current row (a choice index), a row's its on/off state,
+// the list boxes have none.
+TEST_F(ListViewReader, TablesGiveTheMainValueCategory) {
+    const struct {
+        const char* name;
+        PropertyTable* table;
+        int32_t category;
+    } cases[] = {
+        {"QVListBoxBase", listBoxBasePropertyTable(), PropertyTable::kCategoryNone},
+        {"QVListBox", listBoxPropertyTable(), PropertyTable::kCategoryNone},
+        {"QVListView", listViewPropertyTable(), PropertyTable::kCategoryChoice},
+        {"QVListViewVirtual", listViewVirtualPropertyTable(), PropertyTable::kCategoryChoice},
+        {"QVTreeView", treeViewPropertyTable(), PropertyTable::kCategoryChoice},
+        {"QVListRow", listRowPropertyTable(), PropertyTable::kCategoryOnOff},
+    };
+    for (const auto& c : cases) EXPECT_EQ(c.table->category(), c.category) << c.name;
 }
 
 TEST_F(ListViewReader, KeysItemsAndTheInnerLayoutAreRead) {

@@ -134,6 +134,7 @@ PropertyTable* treeViewPropertyTable() {
     static PropertyTable table(listBoxBasePropertyTable());
     static TableFillOnce filled;
     filled.run([] {
+        table.setCategory(PropertyTable::kCategoryChoice);
         addLayoutRows(table);
         addInputRows(table);
         addAnimationRows(table);
