@@ -82,6 +82,7 @@ PresetManager::PresetManager() {
     favouritesOnlyButton->setToggleMode(true);
     moreTagsChip = makeButton("+0", "The other tags: pick one to filter by it", "pm-chip");
     moreTagsChip->removeClass(QVID("pm-btn"));
+    moreTagsChip->addClass(QVID("pm-more"));
     for (QVWidget* w : {closeButton, makeTagButton, favouritesOnlyButton, moreTagsChip})
         insertChild(w, 0, nullptr, 0);
 

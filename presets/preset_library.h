@@ -175,8 +175,8 @@ public:
     // --- metadata file ----------------------------------------------------
     // The metadata file read: at most this many bytes and sections (keys);
     // a larger one is left as it is, like one that cannot be read.
-    static constexpr size_t kMaxMetadataBytes = size_t(8) << 20;
-    static constexpr size_t kMaxMetadataSections = 100000;
+    static constexpr size_t kMaxMetadataBytes = size_t(4) << 20;
+    static constexpr size_t kMaxMetadataSections = 50000;
     std::string readMetadataFile();
     // Writes the metadata file; on failure error (when given) says so and
     // the in-memory state stays for the next write, which writes it all.

@@ -98,8 +98,8 @@ TEST_F(LibraryTest, AMetadataFileBeyondTheCapsIsLeftAsItIs) {
     for (size_t i = 0; i <= qva::PresetLibrary::kMaxMetadataSections; ++i)
         many += "[k" + std::to_string(i) + "]\na=1\n";
     const std::pair<std::string, std::string> cases[] = {
-        {big, "is larger than 8 MiB"},
-        {many, "holds more than 100000 presets"},
+        {big, "is larger than 4 MiB"},
+        {many, "holds more than 50000 presets"},
     };
     for (const auto& [text, why] : cases) {
         qva::PresetLibrary fresh;
