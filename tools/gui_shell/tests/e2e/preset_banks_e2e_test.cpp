@@ -293,11 +293,13 @@ TEST(TagChipsE2E, ALongVocabularyIsReachedThroughTheMoreChip) {
                         std::to_string(search.y + (ty - search.y) * k / 10));
     const test::Picture closed = screenshot(client);
     ASSERT_TRUE(clickCentre(client, more));
+    // The menu's row: the text below the chip (the search field holds it too).
     Box row;
     bool shown = false;
     for (int i = 0; i < 100 && !shown; ++i) {
         ask(client, "WAIT 2");
-        shown = pickedBox(client, "text", "t60000", row);
+        for (int nth = 0; nth < 4 && !shown; ++nth)
+            shown = pickedBox(client, "text", "t60000", row, nth) && row.y >= more.y + more.h;
     }
     ASSERT_TRUE(shown) << "the tag is not in the chip's menu";
     // The menu's row as drawn: its text over the panel it covers.
