@@ -169,13 +169,24 @@ public:
     bool takeMenuCommand(int32_t& index, int32_t& code);
 
     // --- state blob -----------------------------------------------------
+    // The one limit of every state the runtime reads and writes (the
+    // standalone state file, a host's project, a preset file). A blob is
+    // read only when the blob the runtime would write after it stays
+    // within the limit, its parameters all saved and every one of them
+    // given a controller; the writer refuses past the same bound, so what
+    // is written reads back.
+    static constexpr uint64_t kMaxStateBytes = uint64_t(64) << 20;
     uint64_t stateSize();
+    // 0 when the blob does not fit the capacity or the limit.
     uint64_t writeState(uint8_t* buffer, uint64_t capacity);
     // Validates the whole blob first: a rejected blob changes nothing.
     bool readState(const uint8_t* bytes, uint64_t size);
     // The whole-blob check of readState alone: true when readState would
-    // take the blob's layout; changes nothing.
+    // take the blob's layout and size; changes nothing.
     bool checkState(const uint8_t* bytes, uint64_t size) const;
+    // The largest blob written with a processor section and extra data of
+    // these sizes: its bound against kMaxStateBytes.
+    uint64_t stateBound(uint64_t sectionSize, uint64_t extraSize) const;
     void takeExtraData(std::vector<uint8_t>& out) const;
     void setExtraData(const uint8_t* bytes, size_t size);
     uint32_t extraDataChanges() const { return extraChanges_.load(std::memory_order_relaxed); }

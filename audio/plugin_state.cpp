@@ -107,6 +107,13 @@ bool parseState(const uint8_t* b, uint64_t size, ParsedState& s) {
 
 } // namespace
 
+uint64_t PluginRuntime::stateBound(uint64_t sectionSize, uint64_t extraSize) const {
+    uint64_t saved = 0;
+    for (uint32_t i = 0; i < count_; ++i)
+        if ((table_.row(i).flags & kParamNotSaved) == 0) ++saved;
+    return 36 + 8 * saved + 8 * uint64_t(count_) + sectionSize + extraSize;
+}
+
 uint64_t PluginRuntime::stateSize() {
     if (descriptor_ == nullptr || !processor_) return 0;
     processor_->willSaveState();
@@ -135,6 +142,7 @@ uint64_t PluginRuntime::writeState(uint8_t* buffer, uint64_t capacity) {
     std::vector<uint8_t> extra;
     takeExtraData(extra);
     const uint64_t fixed = 36 + 8 * n + 8 * m;
+    if (stateBound(sectionSize, extra.size()) > kMaxStateBytes) return 0;
     if (capacity < fixed || capacity - fixed < sectionSize || capacity - fixed - sectionSize < extra.size())
         return 0;
 
@@ -187,13 +195,15 @@ uint64_t PluginRuntime::writeState(uint8_t* buffer, uint64_t capacity) {
 bool PluginRuntime::checkState(const uint8_t* bytes, uint64_t size) const {
     if (descriptor_ == nullptr || !processor_) return false;
     ParsedState s;
-    return parseState(bytes, size, s);
+    return size <= kMaxStateBytes && parseState(bytes, size, s) &&
+           stateBound(s.sectionSize, s.extraSize) <= kMaxStateBytes;
 }
 
 bool PluginRuntime::readState(const uint8_t* bytes, uint64_t size) {
     if (descriptor_ == nullptr || !processor_) return false;
     ParsedState s;
-    if (!parseState(bytes, size, s)) return false;
+    if (size > kMaxStateBytes || !parseState(bytes, size, s)) return false;
+    if (stateBound(s.sectionSize, s.extraSize) > kMaxStateBytes) return false;
     if (!processor_->readState(s.section, s.sectionSize, s.stateVersion)) return false;
 
     for (uint32_t k = 0; k < s.entryCount; ++k) {

@@ -459,7 +459,10 @@ bool writeFileAtomically(StringView path, ByteSource& source, bool overwrite, Im
             error = failure(target, what, errno);
         }
     };
-    check(!existed || ::fchmod(fd, st.st_mode & 07777) == 0, "its permissions cannot be kept");
+    // The old file's permissions are kept, unless they would not let its
+    // owner read it back: then the new file has the user's normal mode.
+    const bool keepMode = existed && (st.st_mode & S_IRUSR) != 0;
+    check(!keepMode || ::fchmod(fd, st.st_mode & 07777) == 0, "its permissions cannot be kept");
     check(::fsync(fd) == 0, "the bytes did not reach the disk");
     check(::close(fd) == 0, "closing failed");
     if (ok) {

@@ -162,7 +162,8 @@ void OstRoot::loadLibraryPreset(int32_t p) {
     if (p < 0 || size_t(p) >= library.data.presets.size()) return;
     const qva::PresetRec& rec = library.data.presets[size_t(p)];
     bool loaded = false;
-    if (rec.program < 0) {
+    const bool user = rec.program < 0;
+    if (user) {
         loaded = presetBank.selectPresetPath(rec.path);
     } else {
         const uint32_t offered = !presetBank.runtime       ? 0
@@ -172,7 +173,8 @@ void OstRoot::loadLibraryPreset(int32_t p) {
         loaded = presetBank.selectPreset(rec.program);
     }
     // A preset that could not be read leaves the loaded one as it was.
-    if (!loaded && presetManager) presetManager->reportNotLoaded(p);
+    if (!loaded && presetManager)
+        presetManager->reportNotLoaded(p, user ? presetBank.loadError : std::string());
 }
 
 void OstRoot::togglePresetManager() {

@@ -80,7 +80,11 @@ PresetManager::PresetManager() {
     favouritesOnlyButton =
         makeButton("\u2605", "Only the favourites (with the search and the tags)", nullptr);
     favouritesOnlyButton->setToggleMode(true);
-    for (QVWidget* w : {closeButton, makeTagButton, favouritesOnlyButton}) insertChild(w, 0, nullptr, 0);
+    moreTagsChip = makeButton("+0", "The other tags: pick one to filter by it", "pm-chip");
+    moreTagsChip->removeClass(QVID("pm-btn"));
+    moreTagsChip->addClass(QVID("pm-more"));
+    for (QVWidget* w : {closeButton, makeTagButton, favouritesOnlyButton, moreTagsChip})
+        insertChild(w, 0, nullptr, 0);
 
     bankTree.setTree(true);
     bankTree.setSelectMode(ItemSelectMode::Single);
@@ -178,10 +182,12 @@ PresetManager::~PresetManager() {
 }
 
 void PresetManager::clearBuilt() {
-    for (QVButton* b : chipButtons) b->removeAndDelete();
-    for (QVButton* b : tagButtons) b->removeAndDelete();
-    for (QVWidget* w : fieldWidgets) w->removeAndDelete();
-    for (QVLabel* l : fieldCaptions) l->removeAndDelete();
+    // Last first: each goes from the end of its parent's children, so
+    // nothing after it is renumbered.
+    for (auto it = fieldWidgets.rbegin(); it != fieldWidgets.rend(); ++it) (*it)->removeAndDelete();
+    for (auto it = fieldCaptions.rbegin(); it != fieldCaptions.rend(); ++it) (*it)->removeAndDelete();
+    for (auto it = tagButtons.rbegin(); it != tagButtons.rend(); ++it) (*it)->removeAndDelete();
+    for (auto it = chipButtons.rbegin(); it != chipButtons.rend(); ++it) (*it)->removeAndDelete();
     chipButtons.clear();
     tagButtons.clear();
     fieldWidgets.clear();
@@ -208,17 +214,9 @@ void PresetManager::layoutPanel() {
     const int32_t pad = R(10), row = R(24), gap = R(6), search = R(260), fav = R(44);
     searchField.setRect({x0 + pad, y0 + pad, search, row});
     favouritesOnlyButton->setRect({x0 + pad + gap + search, y0 + pad, fav, row});
-    int32_t x = x0 + pad + search + fav + 2 * gap;
+    const int32_t chipStart = x0 + pad + search + fav + 2 * gap;
     const int32_t chipLimit = x0 + w - gap - row - pad - R(28);
-    for (QVButton* chip : chipButtons) {
-        const int32_t cw = buttonWidth(chip, s);
-        if (x + cw <= chipLimit) {
-            chip->setRect({x, y0 + pad, cw, row});
-            x += cw + R(4);
-        } else {
-            chip->setRect({0, 0, 0, 0});
-        }
-    }
+    int32_t x = placeChips(chipStart, chipLimit, y0 + pad, row);
     makeTagButton->setRect({x, y0 + pad, R(28), row});
     closeButton->setRect({x0 + w - row - pad, y0 + pad, row, row});
     const int32_t yb = y0 + h - row - pad, yc = yb - gap - row;
@@ -240,6 +238,52 @@ void PresetManager::layoutPanel() {
     const int32_t top = y0 + pad + row + gap;
     paneLayout.setRect({x0 + pad, top, std::max(0, w - 2 * pad), std::max(0, yc - gap - top)});
     layoutDetails(s, row);
+}
+
+int32_t PresetManager::placeChips(int32_t start, int32_t limit, int32_t y, int32_t row) {
+    const double s = uiScale();
+    const int32_t step = roundTo(4 * s);
+    const size_t tags = library ? library->data.tagNames.size() : chipButtons.size();
+    size_t checked = hiddenTagFilter.size();
+    for (QVButton* chip : chipButtons) checked += chip->getValue() != 0 ? 1 : 0;
+    // The "+N" chip's text with every count at its largest: the room it
+    // may need whatever the chips leave.
+    const auto moreText = [](size_t hidden, size_t on) {
+        std::string text = "+" + std::to_string(hidden);
+        if (on > 0) text += " (" + std::to_string(on) + " on)";
+        return text;
+    };
+    const int32_t roomForMore = roundTo((double(moreText(tags, checked).size()) * 7.5 + 16) * s) + 2 * step;
+    // The chips that fit up to the limit; when some tag is left without
+    // one, again with room for the "+N" chip that reaches the rest.
+    int32_t x = start;
+    size_t placed = 0;
+    for (int pass = 0; pass < 2 && (pass == 0 || placed < tags); ++pass) {
+        x = start;
+        placed = 0;
+        const int32_t end = pass == 0 ? limit : limit - roomForMore;
+        for (QVButton* chip : chipButtons) {
+            const int32_t cw = buttonWidth(chip, s);
+            if (x + cw <= end) {
+                chip->setRect({x, y, cw, row});
+                x += cw + step;
+                ++placed;
+            } else {
+                chip->setRect({0, 0, 0, 0});
+            }
+        }
+    }
+    if (placed == tags) {
+        moreTagsChip->setRect({0, 0, 0, 0});
+        return x;
+    }
+    size_t hiddenOn = hiddenTagFilter.size();
+    for (QVButton* chip : chipButtons)
+        if (chip->getRect().width == 0 && chip->getValue() != 0) ++hiddenOn;
+    moreTagsChip->setText(jx::ImmutableString(jx::StringView(moreText(tags - placed, hiddenOn))));
+    const int32_t mw = buttonWidth(moreTagsChip, s);
+    moreTagsChip->setRect({x, y, mw, row});
+    return x + mw + step;
 }
 
 void PresetManager::layoutDetails(double s, int32_t r) {
@@ -303,9 +347,10 @@ void PresetManager::writeSummary(bool searchView, int32_t bank) {
     setStatus(text);
 }
 
-void PresetManager::reportNotLoaded(int32_t preset) {
+void PresetManager::reportNotLoaded(int32_t preset, const std::string& why) {
     if (!library || preset < 0 || size_t(preset) >= library->data.presets.size()) return;
-    setStatus("not loaded: " + library->data.displayName(preset) + " could not be read");
+    setStatus("not loaded: " + library->data.displayName(preset) + " " +
+              (why.empty() ? "could not be read" : why));
 }
 
 } // namespace qv

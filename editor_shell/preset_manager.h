@@ -74,6 +74,9 @@ public:
 
     void layoutPanel();
     void layoutDetails(double s, int32_t r);
+    // Places the chips that fit between start and limit, and the "+N" chip
+    // when a tag is left without one; answers the x after them.
+    int32_t placeChips(int32_t start, int32_t limit, int32_t y, int32_t row);
     void rebuildList(bool keepScroll);
     void rebuildChips();
     void refreshDetails();
@@ -82,6 +85,18 @@ public:
     void makeTag();
     void markFavourites();
     void toggleTagOnSelection(int32_t tag);
+    // Every filter tag that is on, chips first.
+    std::vector<int32_t> checkedTags() const;
+    void toggleTagFilter(int32_t tag);
+    void clearTagFilter();
+    // The "+N" chip's menu: the tags without a chip in the row.
+    void showTagFilterMenu();
+    // Up to kMaxTagMenuRows rows of tags into items: `first`, then the
+    // other tags `include` takes (holding the search text when the
+    // vocabulary is long), and a last row that says how many were left out.
+    void fillTagMenu(MenuItemSource& items, const std::vector<int32_t>& first,
+                     const std::function<bool(int32_t)>& include, const std::function<bool(int32_t)>& checked,
+                     bool enabled, bool filters);
     void applyFieldToSelection(int32_t field);
     void renameFromNameField();
     void setStatus(const std::string& text);
@@ -95,7 +110,8 @@ public:
     // The two-press confirmation of a DELETE button.
     void confirmThenRun(QVButton* button, const std::function<void()>& action);
     // The library preset could not be loaded: the status says so.
-    void reportNotLoaded(int32_t preset);
+    // why: what the loader said (empty: the file could not be read).
+    void reportNotLoaded(int32_t preset, const std::string& why = std::string());
 
     // ---- commands that move presets and banks (preset_manager_commands.cpp) ----
     void copySelection(bool cut);
@@ -155,8 +171,19 @@ public:
     QVButton* favouritesOnlyButton = nullptr;
     QVButton* bankButtons[6] = {};
     QVButton* presetButtons[5] = {};
+    // Chip i and tag button i stand for tag i, for the first
+    // kMaxTagWidgets tags; the row shows the chips that fit, and the
+    // "+N" chip opens a menu of the tags it does not show (the context
+    // menu's Tags marks the selection the same way).
+    static constexpr size_t kMaxTagWidgets = 64;
+    static constexpr size_t kMaxTagMenuRows = 256;
     std::vector<QVButton*> chipButtons;
     std::vector<QVButton*> tagButtons;
+    QVButton* moreTagsChip = nullptr;
+    // Filter tags that are on without a chip: indices from kMaxTagWidgets.
+    std::vector<int32_t> hiddenTagFilter;
+    // The tags of the last tag menu's rows, in order.
+    std::vector<int32_t> tagMenuTags;
     std::vector<QVWidget*> fieldWidgets;
     std::vector<QVLabel*> fieldCaptions;
     BankTreeSource bankSource;
@@ -211,6 +238,11 @@ public:
     MenuItemSource contextItems, tagItems;
     static constexpr uint32_t kMenuIdBase = 0x6D00;
     static constexpr uint32_t kTagIdBase = 0x6E00;
+    // The "+N" chip's menu filters by tag i with the id kFilterTagIdBase +
+    // i; the Tags submenu marks a tag from 768 on with kMarkTagIdBase + i
+    // (below it, with kTagIdBase + i).
+    static constexpr uint32_t kFilterTagIdBase = 0x10000;
+    static constexpr uint32_t kMarkTagIdBase = 0x20000;
     static constexpr double kConfirmSeconds = 5.0;
     static constexpr double kAnimSeconds = 0.24;
     // Above 0 while the manager sets its own toggles' values.

@@ -80,6 +80,16 @@ bool PresetManager::onEvent(WidgetEvent& event) {
         runMenuCommand(int32_t(event.refId - kMenuIdBase));
         return true;
     }
+    if (event.type == kEventClick && event.refId >= kFilterTagIdBase &&
+        event.refId < kMarkTagIdBase + 0x10000) {
+        const bool filters = event.refId < kMarkTagIdBase;
+        const auto tag = int32_t(event.refId - (filters ? kFilterTagIdBase : kMarkTagIdBase));
+        if (filters)
+            toggleTagFilter(tag);
+        else
+            toggleTagOnSelection(tag);
+        return true;
+    }
     if (event.type == kEventKeyDown && (event.key == key::kUp || event.key == key::kDown) &&
         inside(&searchField, t)) {
         stepFromSearch(event.key == key::kDown);
@@ -144,6 +154,8 @@ bool PresetManager::onButtonClick(QVWidget* t) {
         rebuildList(false);
     } else if (t == makeTagButton) {
         makeTag();
+    } else if (t == moreTagsChip) {
+        showTagFilterMenu();
     } else if (t == bankButtons[2]) {
         if (currentBank >= 0) bankTree.startInlineEdit(bankSource.indexOfScope(currentBank), 0);
     } else if (t == bankButtons[0]) {
@@ -258,8 +270,8 @@ void PresetManager::revealCurrentPreset() {
     currentBank = bank;
     currentBankKey = data.banks[size_t(bank)].id;
     searchField.setText(jx::ImmutableString());
+    clearTagFilter();
     ++quietDepth;
-    for (QVButton* c : chipButtons) c->setValue(0);
     favouritesOnlyButton->setValue(0);
     --quietDepth;
     std::vector<int32_t> chain;

@@ -20,6 +20,12 @@ bool onlySpaces(const std::string& s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c == ' '; });
 }
 
+std::string foldedAscii(std::string_view s) {
+    std::string out(s);
+    for (char& c : out) c = (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+    return out;
+}
+
 bool isButtonKind(qva::FieldKind k) {
     return k == qva::FieldKind::Toggle || k == qva::FieldKind::Rating;
 }
@@ -57,8 +63,7 @@ void PresetManager::rebuildList(bool keepScroll) {
     const qva::LibraryData& data = library->data;
     PresetQuery query;
     query.text = std::string(searchField.getText().sv());
-    for (size_t i = 0; i < chipButtons.size(); ++i)
-        if (chipButtons[i]->getValue() != 0) query.tags.push_back(int32_t(i));
+    query.tags = checkedTags();
     const bool validBank = currentBank >= 0 && size_t(currentBank) < data.banks.size();
     query.bank = validBank ? currentBank : -1;
     if (currentBank == -2 || favouritesOnlyButton->getValue() != 0)
@@ -98,13 +103,113 @@ void PresetManager::enableBankButtons() {
     bankButtons[5]->setStateBits(kStateDisabled, b < 0);
 }
 
+std::vector<int32_t> PresetManager::checkedTags() const {
+    std::vector<int32_t> out;
+    for (size_t i = 0; i < chipButtons.size(); ++i)
+        if (chipButtons[i]->getValue() != 0) out.push_back(int32_t(i));
+    out.insert(out.end(), hiddenTagFilter.begin(), hiddenTagFilter.end());
+    return out;
+}
+
+void PresetManager::toggleTagFilter(int32_t tag) {
+    if (!library || tag < 0 || size_t(tag) >= library->data.tagNames.size()) return;
+    if (size_t(tag) < chipButtons.size()) {
+        ++quietDepth;
+        chipButtons[size_t(tag)]->setValue(chipButtons[size_t(tag)]->getValue() != 0 ? 0 : 1);
+        --quietDepth;
+    } else if (const auto at = std::find(hiddenTagFilter.begin(), hiddenTagFilter.end(), tag);
+               at != hiddenTagFilter.end()) {
+        hiddenTagFilter.erase(at);
+    } else {
+        hiddenTagFilter.push_back(tag);
+    }
+    layoutPanel();
+    rebuildList(false);
+}
+
+void PresetManager::clearTagFilter() {
+    ++quietDepth;
+    for (QVButton* c : chipButtons) c->setValue(0);
+    --quietDepth;
+    hiddenTagFilter.clear();
+}
+
+void PresetManager::fillTagMenu(MenuItemSource& items, const std::vector<int32_t>& first,
+                                const std::function<bool(int32_t)>& include,
+                                const std::function<bool(int32_t)>& checked, bool enabled, bool filters) {
+    const qva::LibraryData& data = library->data;
+    const std::string text = foldedAscii(searchField.getText().sv());
+    const size_t from = text.find_first_not_of(' ');
+    const std::string words =
+        from == std::string::npos ? std::string() : text.substr(from, text.find_last_not_of(' ') + 1 - from);
+    // A long vocabulary is narrowed by the search text.
+    const bool anyWord = !words.empty() && data.tagNames.size() > kMaxTagMenuRows;
+    const auto holdsText = [&](const std::string& name) {
+        return !anyWord || foldedAscii(name).find(words) != std::string::npos;
+    };
+    tagMenuTags.clear();
+    std::vector<bool> listed(data.tagNames.size());
+    for (int32_t t : first)
+        if (t >= 0 && size_t(t) < listed.size() && !listed[size_t(t)] &&
+            tagMenuTags.size() < kMaxTagMenuRows) {
+            listed[size_t(t)] = true;
+            tagMenuTags.push_back(t);
+        }
+    size_t left = 0;
+    for (size_t i = 0; i < data.tagNames.size(); ++i) {
+        if (listed[i] || !include(int32_t(i)) || !holdsText(data.tagNames[i])) continue;
+        if (tagMenuTags.size() < kMaxTagMenuRows)
+            tagMenuTags.push_back(int32_t(i));
+        else
+            ++left;
+    }
+    for (size_t row = 0; row < tagMenuTags.size(); ++row) {
+        const int32_t t = tagMenuTags[row];
+        const uint32_t flags =
+            kItemCheckBox | (checked(t) ? kItemChecked : 0u) | (enabled ? 0u : kItemDisabled);
+        const uint32_t id = filters   ? kFilterTagIdBase + uint32_t(t)
+                            : t < 768 ? kTagIdBase + uint32_t(t)
+                                      : kMarkTagIdBase + uint32_t(t);
+        items.appendItem(
+            new MenuItem(jx::ImmutableString(jx::StringView(data.tagNames[size_t(t)])), QVID(id), flags));
+    }
+    if (left > 0)
+        items.appendItem(new MenuItem(
+            jx::ImmutableString(std::to_string(left) + " more: type part of a name in the search field"),
+            QVID(kMenuIdBase + 15), kItemDisabled));
+    else if (tagMenuTags.empty())
+        items.appendItem(new MenuItem(
+            jx::ImmutableString(anyWord ? "no other tag holds the search text" : "no other tags"),
+            QVID(kMenuIdBase + 15), kItemDisabled));
+}
+
+void PresetManager::showTagFilterMenu() {
+    if (!library) return;
+    const std::vector<int32_t> on = checkedTags();
+    // The tags whose chips are not in the row; those that are on first.
+    const auto hidden = [this](int32_t t) {
+        return size_t(t) >= chipButtons.size() || chipButtons[size_t(t)]->getRect().width == 0;
+    };
+    std::vector<int32_t> first;
+    for (int32_t t : on)
+        if (hidden(t)) first.push_back(t);
+    contextItems.clearItems();
+    tagItems.clearItems();
+    fillTagMenu(
+        contextItems, first, hidden,
+        [&on](int32_t t) { return std::find(on.begin(), on.end(), t) != on.end(); }, true, true);
+    openContextMenu(moreTagsChip, {0, moreTagsChip->getRect().height}, contextItems);
+}
+
 void PresetManager::rebuildChips() {
     if (!library) return;
-    std::vector<bool> on;
-    for (QVButton* c : chipButtons) on.push_back(c->getValue() != 0);
+    const std::vector<int32_t> on = checkedTags();
     clearBuilt();
     const qva::LibraryData& data = library->data;
-    for (size_t i = 0; i < data.tagNames.size(); ++i) {
+    hiddenTagFilter.clear();
+    for (int32_t t : on)
+        if (size_t(t) >= kMaxTagWidgets && size_t(t) < data.tagNames.size()) hiddenTagFilter.push_back(t);
+    for (size_t i = 0; i < data.tagNames.size() && i < kMaxTagWidgets; ++i) {
         auto make = [&](const char* tooltip) {
             auto* b = new QVButton();
             b->flags &= ~kFocusable;
@@ -116,7 +221,7 @@ void PresetManager::rebuildChips() {
         };
         QVButton* chip = make("Only presets with this tag");
         ++quietDepth;
-        if (i < on.size() && on[i]) chip->setValue(1);
+        if (std::find(on.begin(), on.end(), int32_t(i)) != on.end()) chip->setValue(1);
         --quietDepth;
         insertChild(chip, 0, nullptr, 0);
         chipButtons.push_back(chip);

@@ -89,13 +89,18 @@ void PresetManager::showPresetMenu(WidgetEvent& event) {
     const bool firstUser = first && first->program < 0 && writableBank(first->bank);
     const bool rowWritable = writableBank(rows[size_t(hit.row)].bank);
     const bool favourite = first && library->isFavourite(sel.front());
-    for (size_t i = 0; i < data.tagNames.size(); ++i) {
-        const bool carries = first && std::find(first->meta.tags.begin(), first->meta.tags.end(),
-                                                uint16_t(i)) != first->meta.tags.end();
-        const uint32_t flags = kItemCheckBox | (carries ? kItemChecked : 0u) | (any ? 0u : kItemDisabled);
-        tagItems.appendItem(new MenuItem(jx::ImmutableString(jx::StringView(data.tagNames[i])),
-                                         QVID(kTagIdBase + uint32_t(i)), flags));
-    }
+    // The tags the first preset carries, then the vocabulary's others.
+    std::vector<int32_t> carried;
+    if (first)
+        for (uint16_t t : first->meta.tags) carried.push_back(t);
+    const auto carries = [first](int32_t t) {
+        return first && std::find(first->meta.tags.begin(), first->meta.tags.end(), uint16_t(t)) !=
+                            first->meta.tags.end();
+    };
+    const bool firstInOrder = data.tagNames.size() <= kMaxTagMenuRows;
+    fillTagMenu(
+        tagItems, firstInOrder ? std::vector<int32_t>() : carried, [](int32_t) { return true; }, carries, any,
+        false);
     addCommandItem(contextItems, "Load", kLoad, one);
     addCommandItem(contextItems, "Rename  (F2)", kRenamePreset, one && firstUser);
     addCommandItem(contextItems, favourite ? "Remove from Favourites" : "Add to Favourites", kFavourite, any);
@@ -182,8 +187,8 @@ void PresetManager::runMenuCommand(int32_t n) {
 
 void PresetManager::showInItsBank(int32_t preset) {
     searchField.setText(jx::ImmutableString());
+    clearTagFilter();
     ++quietDepth;
-    for (QVButton* chip : chipButtons) chip->setValue(0);
     favouritesOnlyButton->setValue(0);
     --quietDepth;
     currentBank = library->data.presets[size_t(preset)].bank;

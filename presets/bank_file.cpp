@@ -8,6 +8,7 @@
 
 #include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
+#include "base/virtual_file_system.h"
 #include "presets/preset_files.h"
 #include "presets/preset_library.h"
 
@@ -253,7 +254,8 @@ struct ImportReport {
     void leaveOut(size_t record, const std::string& why) {
         if (leftOut++ == 0) first = "record " + std::to_string(record + 1) + ": " + why;
     }
-    std::string text(const ImportedTags& tags, bool damaged) const {
+    // nothing: no record became a preset, and the bank is gone again.
+    std::string text(const ImportedTags& tags, bool damaged, bool nothing = false) const {
         std::vector<std::string> parts;
         if (leftOut == 1) parts.push_back("left out " + first);
         if (leftOut > 1)
@@ -262,7 +264,8 @@ struct ImportReport {
             parts.push_back("left out " + std::to_string(tags.dropped.size()) +
                             " new tags (a bank adds at most " + std::to_string(kMaxImportedTags) + ")");
         if (unsynced) parts.push_back("the imported files may not have reached the disk");
-        if (damaged) parts.push_back(kDamagedSome);
+        if (nothing) parts.push_back(damaged ? kDamagedNothing : "nothing was imported");
+        if (damaged && !nothing) parts.push_back(kDamagedSome);
         std::string out;
         for (const std::string& p : parts) out += (out.empty() ? "" : "; ") + p;
         return out;
@@ -281,12 +284,26 @@ std::string recordBaseName(const BankLayout* layout, const BankFileRecord& rec, 
     return base;
 }
 
+// Why a file did not read whole: a bank file larger than a whole file is
+// read says so; anything else is no bank file.
+std::string unreadBankFile(const std::string& path) {
+    const int64_t size = fileSizeOf(path);
+    if (size > int64_t(jx::kMaxWholeFileSize) && readFileStart(path, kBankMagic.size()) == kBankMagic)
+        return "the bank file is too large (" + std::to_string(size) + " bytes; an import reads at most " +
+               std::to_string(jx::kMaxWholeFileSize >> 20) + " MiB)";
+    return "not a bank file";
+}
+
 } // namespace
 
 int32_t readBankFile(PresetLibrary& library, const std::string& path, std::string& error) {
     std::vector<uint8_t> bytes;
     BankFileContents file;
-    if (!readFileToVector(path, bytes) || !parseBankFile(bytes.data(), bytes.size(), file, kMaxBankPresets)) {
+    if (!readFileToVector(path, bytes)) {
+        error = unreadBankFile(path);
+        return -1;
+    }
+    if (!parseBankFile(bytes.data(), bytes.size(), file, kMaxBankPresets)) {
         error = "not a bank file";
         return -1;
     }
@@ -340,6 +357,14 @@ int32_t readBankFile(PresetLibrary& library, const std::string& path, std::strin
         if (!meta.empty()) library.data.orphanMeta[library.metadataKey(target)] = std::move(meta);
     }
     report.unsynced = written > 0 && !syncToDisk(folder);
+    // Nothing read from a file that was meant to hold something leaves no
+    // empty bank behind and is not reported as an import.
+    if (written == 0 && (damaged || report.leftOut > 0)) {
+        removeEmptyFolder(folder);
+        library.refresh();
+        error = report.text(tags, damaged, true);
+        return -1;
+    }
     library.refresh();
     if (const std::string text = report.text(tags, damaged); !text.empty()) error = text;
     const int32_t result = library.bankIndexByFolder(folder);

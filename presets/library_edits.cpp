@@ -2,6 +2,7 @@
 // deleting presets and banks, and making new banks.
 
 #include <algorithm>
+#include <unordered_set>
 
 #include "audio/plugin_runtime.h"
 #include "audio/state_files.h"
@@ -60,7 +61,18 @@ std::string cleanFileName(std::string_view name) {
     const size_t end = out.find_last_not_of(' ');
     out = out.substr(begin, end - begin + 1);
     begin = out.find_first_not_of('.');
-    return begin == std::string::npos ? std::string() : out.substr(begin);
+    if (begin == std::string::npos) return {};
+    out.erase(0, begin);
+    // A file name holds at most 255 bytes: a long name is cut at a
+    // character's start, leaving room for " (2)", the extension and the
+    // temporary name of a write.
+    if (out.size() > kMaxCleanNameBytes) {
+        size_t cut = kMaxCleanNameBytes;
+        while (cut > 0 && (uint8_t(out[cut]) & 0xC0) == 0x80) --cut;
+        out.resize(cut);
+        while (!out.empty() && out.back() == ' ') out.pop_back();
+    }
+    return out;
 }
 
 bool PresetLibrary::checkWritableBank(int32_t bank, std::string& error) const {
@@ -211,10 +223,62 @@ bool PresetLibrary::renameBank(int32_t bank, const std::string& name, std::strin
     return true;
 }
 
+namespace {
+
+// Preset files in a folder and below, links not followed; the walk stops
+// after `budget` entries, so a hostile tree costs a bounded time.
+uint64_t countPresetFiles(const std::string& folder, const std::string& extension, uint64_t& budget) {
+    uint64_t n = 0;
+    std::vector<std::string> pending{folder};
+    while (!pending.empty() && budget > 0) {
+        const std::string at = std::move(pending.back());
+        pending.pop_back();
+        const std::vector<std::string> files = listPresetFiles(at, extension);
+        n += files.size();
+        std::vector<std::string> subs = listSubfolders(at);
+        budget -= std::min<uint64_t>(budget, files.size() + subs.size() + 1);
+        for (std::string& sub : subs) pending.push_back(std::move(sub));
+    }
+    return n;
+}
+
+} // namespace
+
+std::string PresetLibrary::unshownFolder(int32_t bank) {
+    // Every subfolder of a shown bank is a bank of its own, unless it lies
+    // deeper than the scan goes (or came after the scan).
+    std::unordered_set<std::string_view> shownFolders;
+    for (const BankRec& b : data.banks) shownFolders.insert(b.folder);
+    std::vector<int32_t> pending{bank};
+    while (!pending.empty()) {
+        const BankRec& b = data.banks[size_t(pending.back())];
+        pending.pop_back();
+        for (const std::string& sub : listSubfolders(b.folder)) {
+            if (shownFolders.count(sub) != 0) continue;
+            uint64_t budget = 100000;
+            const uint64_t n = countPresetFiles(sub, presetExtension, budget);
+            const std::string& top = data.banks[size_t(bank)].folder;
+            const std::string shown = sub.compare(0, top.size() + 1, top + "/") == 0
+                                          ? data.banks[size_t(bank)].id + sub.substr(top.size())
+                                          : sub;
+            return "the folder " + shown + " is not shown in the library and holds " +
+                   (budget == 0 ? "at least " : "") + std::to_string(n) +
+                   (n == 1 ? " preset file" : " preset files") + "; nothing was deleted";
+        }
+        pending.insert(pending.end(), b.children.begin(), b.children.end());
+    }
+    return {};
+}
+
 bool PresetLibrary::deleteBank(int32_t bank, std::string& error) {
     std::string check;
     if (!checkWritableBank(bank, check) || bank == userBankIndex()) {
         error = check.empty() ? "this bank cannot be deleted" : check;
+        return false;
+    }
+    // What the library never showed is never deleted with it.
+    if (std::string unshown = unshownFolder(bank); !unshown.empty()) {
+        error = std::move(unshown);
         return false;
     }
     const bool removed = removeFolderTree(data.banks[size_t(bank)].folder);

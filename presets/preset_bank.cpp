@@ -113,10 +113,18 @@ bool PresetBank::loadUserRow(int32_t row) {
         for (uint32_t i = 0; i < count; ++i) noted.push_back(runtime->parameters().plain(i));
     if (beforePresetLoad) beforePresetLoad();
     const size_t at = size_t(row - programs);
-    if (at >= userPresetPaths.size() || !runtime->loadStateFile(userPresetPaths[at])) {
+    loadError.clear();
+    // A file larger than any state is refused unread.
+    const int64_t size = at < userPresetPaths.size() ? fileSizeOf(userPresetPaths[at]) : -1;
+    if (size > int64_t(PluginRuntime::kMaxStateBytes))
+        loadError = "is too large (" + std::to_string(size) + " bytes; a state holds at most " +
+                    std::to_string(PluginRuntime::kMaxStateBytes >> 20) + " MiB)";
+    else if (at < userPresetPaths.size() && !runtime->loadStateFile(userPresetPaths[at]))
+        loadError = "could not be read";
+    if (at >= userPresetPaths.size() || !loadError.empty()) {
         if (at < userPresetPaths.size())
-            qv::threadLogger().log(jx::kLogWarning, "preset %s could not be loaded",
-                                   userPresetPaths[at].c_str());
+            qv::threadLogger().log(jx::kLogWarning, "preset %s could not be loaded: it %s",
+                                   userPresetPaths[at].c_str(), loadError.c_str());
         scanUserPresets();
         return false;
     }

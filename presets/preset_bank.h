@@ -116,8 +116,10 @@ public:
     void scanUserPresets();
     int32_t presetCount() const;
     std::string presetGroup(int32_t row) const;
-    // Loads the row (wrapped into the list): true when it loaded.
+    // Loads the row (wrapped into the list): true when it loaded. A user
+    // preset that did not load leaves why in loadError (empty otherwise).
     bool selectPreset(int32_t row);
+    std::string loadError;
     // Loads the user preset with that path (rescanning once when it is not
     // listed): true when it was found and loaded.
     bool selectPresetPath(const std::string& path);

@@ -94,6 +94,22 @@ bool isNonEmptyFile(const std::string& path) {
     return st.isFile() && st.size > 0;
 }
 
+int64_t fileSizeOf(const std::string& path) {
+    const jx::StatInfo st = files().stat(jx::StringView(path));
+    return st.isFile() ? st.size : -1;
+}
+
+std::string readFileStart(const std::string& path, size_t n) {
+    std::string out(n, '\0');
+    std::unique_ptr<jx::FileSystemFileI> file(files().openRead(jx::StringView(path)));
+    out.resize(file ? file->read(out.data(), 1, n) : 0);
+    return out;
+}
+
+bool removeEmptyFolder(const std::string& path) {
+    return !path.empty() && files().removeDirectory(jx::StringView(path));
+}
+
 bool deleteFileAt(const std::string& path) {
     return !path.empty() && files().deleteFile(jx::StringView(path));
 }

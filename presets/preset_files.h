@@ -32,6 +32,13 @@ bool pathTaken(const std::string& path);
 bool isFolder(const std::string& path);
 // A regular file that holds bytes.
 bool isNonEmptyFile(const std::string& path);
+// The size of a regular file; -1 for anything else.
+int64_t fileSizeOf(const std::string& path);
+// Up to n bytes from the start of a file (fewer when it is shorter or
+// cannot be read).
+std::string readFileStart(const std::string& path, size_t n);
+// Removes a folder that holds nothing; false when it stays.
+bool removeEmptyFolder(const std::string& path);
 bool deleteFileAt(const std::string& path);
 // Never replaces what is at the target, even when it appeared just now.
 bool moveWithoutReplacing(const std::string& from, const std::string& to);

@@ -124,8 +124,10 @@ void writePresetMeta(std::string& out, const LibraryData& data, const std::strin
                      const PresetMeta& meta, const PresetMeta& defaults);
 std::string formatTagsLine(const LibraryData& data, const std::vector<uint16_t>& tags);
 
-// A typed name made safe as a file or folder name; may be empty.
+// A typed name made safe as a file or folder name, at most
+// kMaxCleanNameBytes long; may be empty.
 std::string cleanFileName(std::string_view name);
+constexpr size_t kMaxCleanNameBytes = 200;
 
 class PresetLibrary;
 
@@ -171,6 +173,10 @@ public:
     bool isFavourite(int32_t preset) const;
 
     // --- metadata file ----------------------------------------------------
+    // The metadata file read: at most this many bytes and sections (keys);
+    // a larger one is left as it is, like one that cannot be read.
+    static constexpr size_t kMaxMetadataBytes = size_t(4) << 20;
+    static constexpr size_t kMaxMetadataSections = 50000;
     std::string readMetadataFile();
     // Writes the metadata file; on failure error (when given) says so and
     // the in-memory state stays for the next write, which writes it all.
@@ -187,7 +193,12 @@ public:
     bool renamePreset(int32_t preset, const std::string& name, std::string& error,
                       int32_t* newIndex = nullptr);
     bool renameBank(int32_t bank, const std::string& name, std::string& error);
+    // Refused, deleting nothing, when the bank's folder holds a folder that
+    // is no bank of the library (deeper than the scan goes).
     bool deleteBank(int32_t bank, std::string& error);
+    // What a bank's folder holds that the library does not show, as the
+    // message of a refused delete; empty when it shows all its folders.
+    std::string unshownFolder(int32_t bank);
     int32_t deletePresets(const std::vector<int32_t>& presets);
     int32_t createBank(int32_t parent, const std::string& name, std::string& error);
 

@@ -175,19 +175,39 @@ void LibraryData::readMetadataText(std::string_view text) {
     rebuildSearchTexts();
 }
 
+namespace {
+
+size_t metadataSections(std::string_view text) {
+    size_t n = text.size() > 0 && text.front() == '[' ? 1 : 0;
+    for (size_t at = text.find("\n["); at != std::string_view::npos; at = text.find("\n[", at + 2)) ++n;
+    return n;
+}
+
+} // namespace
+
 std::string PresetLibrary::readMetadataFile() {
     if (runtime == nullptr) return {};
     const std::string path = rootFolder() + "/" + metadataFileName;
     std::vector<uint8_t> bytes;
-    if (readFileToVector(path, bytes)) {
-        metadataBlocked_ = false;
-        return std::string(bytes.begin(), bytes.end());
+    std::string why = "could not be read";
+    // Larger than the caps, it is left as it is: every scan and save goes
+    // through the whole text, and beyond them the manager would no longer
+    // open at once.
+    if (fileSizeOf(path) > int64_t(kMaxMetadataBytes)) {
+        why = "is larger than " + std::to_string(kMaxMetadataBytes >> 20) + " MiB";
+    } else if (readFileToVector(path, bytes)) {
+        std::string text(bytes.begin(), bytes.end());
+        if (metadataSections(text) <= kMaxMetadataSections) {
+            metadataBlocked_ = false;
+            return text;
+        }
+        why = "holds more than " + std::to_string(kMaxMetadataSections) + " presets";
     }
     // A file that is there with content but did not read is kept as it is:
     // writing the in-memory state over it would lose every tag and field.
     const bool blocked = isNonEmptyFile(path);
     if (blocked && !metadataBlocked_)
-        jx::reportError("the preset metadata file could not be read; it is left as it is\n");
+        jx::reportError("the preset metadata file %s; it is left as it is\n", why.c_str());
     metadataBlocked_ = blocked;
     return {};
 }

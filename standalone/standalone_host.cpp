@@ -159,33 +159,9 @@ void StandaloneHost::openDeferredStream() {
     openStream();
 }
 
-namespace {
-// Where a refused state file is kept: the first of "<path>.bad",
-// "<path>.bad.1" ... that is free or already holds these bytes, so a copy
-// kept before is never overwritten; once every name is taken the last one
-// holds the newest copy.
-std::string keptStatePath(const std::string& path, const std::vector<uint8_t>& blob) {
-    std::string name;
-    for (uint32_t i = 0; i < StandaloneHost::kKeptStateFiles; ++i) {
-        name = path + ".bad" + (i ? "." + std::to_string(i) : std::string());
-        std::vector<uint8_t> old;
-        if (!qva::readFileToVector(name, old) || old == blob) break;
-    }
-    return name;
-}
-} // namespace
-
 void StandaloneHost::restoreState() {
-    const std::string path = folder_ + "/state.qva";
-    std::vector<uint8_t> blob;
-    if (!qva::readFileToVector(path, blob) || blob.empty()) return;
-    if (blob.size() <= kMaxStateFileBytes && runtime_.readState(blob.data(), blob.size())) return;
-    // A state the runtime refuses is kept aside before anything writes a new one.
-    const std::string aside = keptStatePath(path, blob);
-    if (qva::writeFileCreatingFolders(aside, blob.data(), blob.size()))
-        report("KMOstrel: the saved state " + path + " was not accepted; kept as " + aside);
-    else
-        report("KMOstrel: the saved state " + path + " was not accepted");
+    const SavedState saved = restoreSavedState(runtime_, folder_ + "/state.qva");
+    if (!saved.report.empty()) report(saved.report);
 }
 
 void StandaloneHost::setupWindow() {

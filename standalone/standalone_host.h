@@ -18,15 +18,15 @@
 #include "instrument_ui/plugin_app.h"
 #include "standalone/command_line.h"
 #include "standalone/job_gate.h"
+#include "standalone/saved_state.h"
 #include "ui/core/widget_listener.h"
 
 namespace ostrel {
 
 class StandaloneHost : public qva::PluginAppHost {
 public:
-    static constexpr uint64_t kMaxStateFileBytes = 64ull << 20;
     // Refused state files kept aside: state.qva.bad, state.qva.bad.1 ... .bad.9.
-    static constexpr uint32_t kKeptStateFiles = 10;
+    static constexpr uint32_t kKeptStateFiles = ostrel::kKeptStateFiles;
 
     // driver: the audio driver to play through (null: the null driver with
     // --null-audio, else the system's).

@@ -88,7 +88,9 @@ class Vst3Plugin final : public vst3::IComponent,
 public:
     static constexpr uint32_t kMaxEvents = 2048;
     static constexpr uint32_t kChunk = 4096;
-    static constexpr int64_t kMaxStateBytes = 64 * 1024 * 1024;
+    // A stream holds at most the runtime's largest state, so that whatever
+    // setState takes getState can give back.
+    static constexpr int64_t kMaxStateBytes = int64_t(PluginRuntime::kMaxStateBytes);
 
     explicit Vst3Plugin(const PluginEntryPoints& entryPoints);
     Vst3Plugin(const Vst3Plugin&) = delete;

@@ -279,6 +279,15 @@ TEST_F(VirtualFileSystemTest, WholeFileWritesKeepModeAndLinks) {
     ASSERT_EQ(stat((dir_ / "private.txt").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
     EXPECT_EQ(filetest::readText(dir_ / "private.txt"), "new");
+    // A mode that would not let the owner read the file back is not kept:
+    // the new file has the user's normal mode.
+    filetest::writeText(dir_ / "locked.txt", "old");
+    ASSERT_EQ(chmod((dir_ / "locked.txt").c_str(), 0), 0);
+    ASSERT_TRUE(vfs_.writeWholeFile("locked.txt", "new", 3));
+    ASSERT_EQ(stat((dir_ / "locked.txt").c_str(), &st), 0);
+    const mode_t mask = umask(0);
+    umask(mask);
+    EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
     // A link stays a link; the file it names gets the bytes.
     std::filesystem::create_symlink("private.txt", dir_ / "link.txt");
     ASSERT_TRUE(vfs_.writeWholeFile("link.txt", "via link", 8));

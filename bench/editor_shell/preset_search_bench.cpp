@@ -108,6 +108,21 @@ void BM_RebuildAllPresets(benchmark::State& state) {
 }
 BENCHMARK(BM_RebuildAllPresets)->Unit(benchmark::kMicrosecond);
 
+// The chips, the details pane's tag buttons and the field widgets made
+// again from vocabularies of 1,000 to 65,535 tags (the most the metadata
+// reader takes), laid out: bounded whatever the vocabulary's length.
+void BM_RebuildChips(benchmark::State& state) {
+    ManagerFixture f;
+    for (int64_t i = 0; i < state.range(0); ++i) f.library.data.tagIndex("tag " + std::to_string(i), true);
+    for (auto _ : state) {
+        f.manager->rebuildChips();
+        f.root.layoutWindowTree();
+        benchmark::DoNotOptimize(f.manager->chipButtons.data());
+    }
+    state.counters["tags"] = double(f.library.data.tagNames.size());
+}
+BENCHMARK(BM_RebuildChips)->Arg(1000)->Arg(8000)->Arg(65535)->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 BENCHMARK_MAIN();

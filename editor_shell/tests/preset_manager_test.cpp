@@ -103,6 +103,13 @@ TEST(PresetSearch, TheHideEasingMirrorsTheShowEasing) {
     EXPECT_GT(managerShowEasing(0.5), 0.5); // an ease-out
 }
 
+std::string menuTextAt(MenuItemSource& items, int32_t row) {
+    int32_t r = 0;
+    for (ItemIndex i = items.firstChild(items.rootIndex()); i.isValid(); i = items.nextSibling(i), ++r)
+        if (r == row) return std::string(items.itemOf(i)->text.sv());
+    return {};
+}
+
 // ---- the drawer in a built editor ----
 
 TEST_F(PresetManagerTest, TheDrawerTakesItsShareAboveTheStrip) {
@@ -154,7 +161,61 @@ TEST_F(PresetManagerTest, ChipsThatDoNotFitGetEmptyRectangles) {
         right = chip->getRect().x + chip->getRect().width + 4;
     }
     EXPECT_GT(hidden, 0);
-    EXPECT_EQ(m.makeTagButton->getRect().x, right);
+    // The chips that did not fit are reached through the "+N" chip before +.
+    const jx::Rect more = m.moreTagsChip->getRect();
+    EXPECT_EQ(more.x, right);
+    EXPECT_EQ(text(m.moreTagsChip), "+" + std::to_string(hidden));
+    EXPECT_EQ(m.makeTagButton->getRect().x, more.x + more.width + 4);
+    EXPECT_LE(m.makeTagButton->getRect().x + 28, c.x + c.width - 6 - 24 - 10);
+}
+
+// A vocabulary as long as the reader takes: the manager makes chips and
+// tag buttons for a bounded number of tags, and the "+N" chip's menu
+// reaches every other one (a long list narrowed by the search text).
+TEST_F(PresetManagerTest, EveryTagOfALongVocabularyIsReachedThroughTheMoreChip) {
+    std::string vocabulary = "tags=";
+    for (int i = 0; i < 0xFFFF; ++i) vocabulary += (i ? ",t" : "t") + std::to_string(i);
+    home.savePresetFile("Tagged");
+    home.savePresetFile("Plain");
+    presets_test::writeFile(home.root + "/.library", vocabulary + "\n[Tagged.ostrelpreset]\ntags=t60000\n");
+    build();
+    open();
+    PresetManager& m = *manager();
+    ASSERT_EQ(lib().data.tagNames.size(), size_t(0xFFFF));
+    EXPECT_EQ(m.chipButtons.size(), PresetManager::kMaxTagWidgets);
+    EXPECT_EQ(m.tagButtons.size(), PresetManager::kMaxTagWidgets);
+    size_t placed = 0;
+    for (QVButton* chip : m.chipButtons) placed += chip->getRect().width > 0 ? 1 : 0;
+    EXPECT_EQ(text(m.moreTagsChip), "+" + std::to_string(0xFFFF - placed));
+    ASSERT_GT(m.moreTagsChip->getRect().width, 0);
+
+    clickOn(m.moreTagsChip);
+    QVMenuWindow* menu = topMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(m.contextItems.childCount(m.contextItems.rootIndex()),
+              int32_t(PresetManager::kMaxTagMenuRows) + 1);
+    const size_t left = 0xFFFF - placed - PresetManager::kMaxTagMenuRows;
+    EXPECT_EQ(menuTextAt(m.contextItems, int32_t(PresetManager::kMaxTagMenuRows)),
+              std::to_string(left) + " more: type part of a name in the search field");
+    menu->close();
+
+    m.searchField.setText(jx::ImmutableString("T60000"));
+    frame();
+    clickOn(m.moreTagsChip);
+    menu = topMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(m.contextItems.childCount(m.contextItems.rootIndex()), 1);
+    EXPECT_EQ(menuTextAt(m.contextItems, 0), "t60000");
+    layout();
+    clickAt(rowCentre(menu, 0));
+    const int32_t t60000 = lib().data.tagIndex("t60000", false);
+    EXPECT_EQ(m.checkedTags(), (std::vector<int32_t>{t60000}));
+    m.searchField.setText(jx::ImmutableString());
+    selectScope(-1);
+    m.rebuildList(false);
+    ASSERT_EQ(m.rows.size(), 1u);
+    EXPECT_EQ(m.rows[0].preset, userPreset("Tagged"));
+    EXPECT_NE(text(m.moreTagsChip).find("(1 on)"), std::string::npos) << text(m.moreTagsChip);
 }
 
 TEST_F(PresetManagerTest, EscClearsTheSearchThenCloses) {
@@ -420,6 +481,25 @@ TEST_F(PresetManagerTest, ADamagedPresetFileIsReportedAndLoadsNothing) {
     editor->loadLibraryPreset(broken);
     EXPECT_EQ(qva::loadedLibraryPreset(editor->presetBank, lib()), good);
     EXPECT_EQ(status(), "not loaded: Broken could not be read");
+}
+
+// A preset larger than a state can be would be saved as a state the next
+// start refuses: it is refused when picked, and the status says why.
+TEST_F(PresetManagerTest, APresetLargerThanAStateIsRefusedWhenPicked) {
+    home.savePresetFile("Good");
+    std::string blob;
+    for (uint32_t v : {0x51564153u, 1u, 1u, 0u, 0u, 0u, 0u, 0u, 70u << 20})
+        for (int i = 0; i < 4; ++i) blob.push_back(char(uint8_t(v >> (8 * i))));
+    blob.resize(blob.size() + (70u << 20), 'x');
+    presets_test::writeFile(home.root + "/Big.ostrelpreset", blob);
+    build();
+    const int32_t good = userPreset("Good"), big = userPreset("Big");
+    ASSERT_GE(big, 0);
+    editor->loadLibraryPreset(good);
+    editor->loadLibraryPreset(big);
+    EXPECT_EQ(qva::loadedLibraryPreset(editor->presetBank, lib()), good);
+    EXPECT_EQ(status(), "not loaded: Big is too large (" + std::to_string(blob.size()) +
+                            " bytes; a state holds at most 64 MiB)");
 }
 
 TEST_F(PresetManagerTest, OpeningRevealsTheLoadedPresetInANestedBank) {

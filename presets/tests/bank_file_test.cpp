@@ -107,11 +107,78 @@ TEST_F(BankFileTest, DamageAndNamesOfImportedRecords) {
     EXPECT_EQ(error, "left out record 3: it has no content; the bank file is damaged; what could be read "
                      "was imported");
     EXPECT_EQ(namesIn("Refused"), (std::vector<std::string>{"Good"}));
-    BankBytes refusedOnly;
-    refusedOnly.text("").text("X").u32(1).record("Bad", "junk");
-    error.clear();
-    import("Refused2.ostrelbank", refusedOnly.b, error);
-    EXPECT_EQ(error, "the bank file is damaged; what could be read was imported");
+}
+
+// A file from which nothing could be imported says so and leaves no empty
+// bank: records whose content is no state, a file cut before its first
+// whole record, records without content. One without records, whole, is
+// an empty bank as before.
+TEST_F(BankFileTest, NothingImportedIsReportedAsSuchAndLeavesNoBank) {
+    const std::string s = state();
+    lib.rescan();
+    const size_t banks = lib.data.banks.size();
+    BankBytes junk3;
+    junk3.text("").text("X").u32(3).record("A", "junk").record("B", "junk").record("C", "junk");
+    BankBytes cut;
+    cut.text("").text("X").u32(3);
+    cut.b += BankBytes().record("Cut", s).b.substr(8, 20);
+    BankBytes empties;
+    empties.text("").text("X").u32(2).record("A", "").record("B", "");
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {"the bank file is damaged; nothing was imported", junk3.b},
+        {"the bank file is damaged; nothing was imported", cut.b},
+        {"left out 2 records, the first record 1: it has no content; nothing was imported", empties.b},
+    };
+    int n = 0;
+    for (const auto& [says, bytes] : cases) {
+        const std::string name = "junk" + std::to_string(++n);
+        std::string error;
+        EXPECT_EQ(import(name + ".ostrelbank", bytes, error), "") << name;
+        EXPECT_EQ(error, says) << name;
+        EXPECT_FALSE(fs::exists(root + "/" + name)) << name;
+        EXPECT_EQ(lib.data.banks.size(), banks) << name;
+    }
+    BankBytes none;
+    none.text("").text("X").u32(0);
+    std::string error;
+    EXPECT_EQ(import("None.ostrelbank", none.b, error), root + "/None");
+    EXPECT_EQ(error, "");
+}
+
+// A bank file larger than an import reads says so when it is a bank file.
+TEST_F(BankFileTest, ABankFileTooLargeToReadIsToldApartFromOtherFiles) {
+    const std::string big = root + "/../Big.ostrelbank", other = root + "/../Other.ostrelbank";
+    const auto size = uintmax_t(jx::kMaxWholeFileSize) + 4096;
+    writeFile(big, std::string(qva::kBankMagic));
+    writeFile(other, "APBANK2\n");
+    fs::resize_file(big, size);
+    fs::resize_file(other, size);
+    std::string error;
+    EXPECT_EQ(lib.importFile(big, error), -1);
+    EXPECT_EQ(error, "the bank file is too large (" + std::to_string(size) +
+                         " bytes; an import reads at most 256 MiB)");
+    EXPECT_EQ(lib.importFile(other, error), -1);
+    EXPECT_EQ(error, "not a bank file");
+    EXPECT_FALSE(fs::exists(root + "/Big"));
+}
+
+// Names longer than a file name can be are shortened as the cleaner does
+// and the records imported.
+TEST_F(BankFileTest, LongRecordNamesAreShortenedAndImported) {
+    const std::string s = state();
+    std::string utf8;
+    while (utf8.size() < 1000) utf8 += "\xe2\x99\xab"; // three bytes a character
+    BankBytes names;
+    names.text("").text("X").u32(3).record(std::string(65536, 'n'), s).record(utf8, s).record(utf8, s);
+    std::string error;
+    ASSERT_EQ(import("Long.ostrelbank", names.b, error), root + "/Long") << error;
+    EXPECT_EQ(error, "");
+    const std::string u = qva::cleanFileName(utf8);
+    EXPECT_EQ(filesIn(root + "/Long"),
+              (std::vector<std::string>{std::string(qva::kMaxCleanNameBytes, 'n') + ".ostrelpreset",
+                                        u + " (2).ostrelpreset", u + ".ostrelpreset"}));
+    EXPECT_LE(u.size(), qva::kMaxCleanNameBytes);
+    EXPECT_EQ(u.size() % 3, 0u);
 }
 
 TEST_F(BankFileTest, HeadersMagicsAndExtensions) {
@@ -135,8 +202,8 @@ TEST_F(BankFileTest, HeadersMagicsAndExtensions) {
     // A count near 2^32 costs nothing until its records are there.
     BankBytes huge;
     huge.text("").text("").u32(0xFFFFFFF0u);
-    EXPECT_EQ(import("Huge.ostrelbank", huge.b, error), root + "/Huge");
-    EXPECT_EQ(error, "the bank file is damaged; what could be read was imported");
+    EXPECT_EQ(import("Huge.ostrelbank", huge.b, error), "");
+    EXPECT_EQ(error, "the bank file is damaged; nothing was imported");
 }
 
 // A record that cannot become a file is left out and reported; every
@@ -156,11 +223,11 @@ TEST_F(BankFileTest, BadRecordsAreLeftOutAndTheRestImported) {
          {"After", "Lead"},
          "left out record 2: it has no content"},
         {"Nul.ostrelbank", {{nul, s}, {"Good", s}}, {"Good"}, "left out record 1: its name holds a NUL byte"},
+        // A name too long for a file is shortened, not left out.
         {"Long.ostrelbank",
          {{"A", s}, {tooLong, s}, {"", ""}, {"B", s}, {"A", s}},
-         {"A", "A (2)", "B"},
-         "left out 2 records, the first record 2: could not write " + root + "/Long/" + tooLong +
-             ".ostrelpreset"},
+         {"A", "A (2)", "B", tooLong.substr(0, qva::kMaxCleanNameBytes)},
+         "left out record 3: it has no content"},
     };
     for (const Case& c : cases) {
         BankBytes bank;

@@ -29,6 +29,20 @@ TEST(CleanFileName, ReplacesMarksTrimsAndDropsLeadingDots) {
     for (const auto& [in, out] : cases) EXPECT_EQ(qva::cleanFileName(in), out) << in;
 }
 
+// A name longer than a file name can be is cut at a character's start;
+// what the cut leaves at the end is trimmed like the rest.
+TEST(CleanFileName, ShortensLongNamesAtACharactersStart) {
+    const size_t most = qva::kMaxCleanNameBytes;
+    EXPECT_EQ(qva::cleanFileName(std::string(65536, 'a')), std::string(most, 'a'));
+    std::string cyrillic; // two bytes a letter, the cut falling inside one
+    while (cyrillic.size() < 1000) cyrillic += "Ð";
+    const std::string cut = qva::cleanFileName("x" + cyrillic);
+    EXPECT_EQ(cut.size(), most - 1);
+    EXPECT_EQ(cut, "x" + cyrillic.substr(0, most - 2));
+    EXPECT_EQ(qva::cleanFileName(std::string(most - 1, 'b') + " " + "tail"), std::string(most - 1, 'b'));
+    EXPECT_EQ(qva::cleanFileName(std::string(most, 'c')), std::string(most, 'c'));
+}
+
 TEST_F(LibraryTest, SavingCleansNamesAndGuardsOccupants) {
     savePresetFile("Pads/Old");
     lib.rescan();
@@ -140,6 +154,40 @@ TEST_F(LibraryTest, DeletingABankKeepsTheTagsOfPresetsThatStay) {
               std::string::npos);
     EXPECT_FALSE(lib.deleteBank(bank("User"), error));
     EXPECT_EQ(error, "this bank cannot be deleted");
+}
+
+// The scan stops below six folder levels: a bank whose folder goes
+// deeper holds what the library never showed, and deleting it deletes
+// nothing and names what is there. Once the deep folder is gone, the
+// delete goes through.
+TEST_F(LibraryTest, ABankHoldingMoreThanTheLibraryShowsIsNotDeleted) {
+    std::string deep = "Deep";
+    for (int level = 2; level <= 50; ++level) deep += "/L" + std::to_string(level);
+    const std::string hidden = savePresetFile(deep + "/Hidden");
+    savePresetFile("Deep/Shown");
+    lib.rescan();
+    ASSERT_GE(bank("Deep/L2/L3/L4/L5/L6"), 0);
+    ASSERT_LT(bank("Deep/L2/L3/L4/L5/L6/L7"), 0);
+    int changes = 0;
+    lib.onChanged = [&] { ++changes; };
+    std::string error;
+    EXPECT_FALSE(lib.deleteBank(bank("Deep/L2"), error));
+    EXPECT_EQ(error, "the folder Deep/L2/L3/L4/L5/L6/L7 is not shown in the library and holds 1 preset file; "
+                     "nothing was deleted");
+    EXPECT_TRUE(fs::exists(hidden));
+    EXPECT_TRUE(fs::exists(root + "/Deep/Shown.ostrelpreset"));
+    EXPECT_EQ(changes, 0);
+    // A folder made after the scan is no bank yet either.
+    fs::remove_all(root + "/Deep/L2/L3/L4/L5/L6/L7");
+    fs::create_directories(root + "/Deep/Later");
+    EXPECT_FALSE(lib.deleteBank(bank("Deep"), error));
+    EXPECT_EQ(error,
+              "the folder Deep/Later is not shown in the library and holds 0 preset files; nothing was "
+              "deleted");
+    EXPECT_TRUE(fs::exists(root + "/Deep/Shown.ostrelpreset"));
+    lib.rescan();
+    EXPECT_TRUE(lib.deleteBank(bank("Deep"), error)) << error;
+    EXPECT_FALSE(fs::exists(root + "/Deep"));
 }
 
 TEST_F(LibraryTest, DeletingPresetsAndMakingBanks) {

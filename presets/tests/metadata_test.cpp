@@ -87,6 +87,37 @@ TEST_F(LibraryTest, AnUnreadableMetadataFileIsNeverWrittenOver) {
     EXPECT_EQ(tagsOf(preset("Pads/Warm")), (std::vector<std::string>{"Pad"}));
 }
 
+// A metadata file beyond the reader's caps (bytes, or presets named) is
+// left as it is with a message, like one that cannot be read: the library
+// opens without its marks and never writes over it.
+TEST_F(LibraryTest, AMetadataFileBeyondTheCapsIsLeftAsItIs) {
+    savePresetFile("Pads/Warm");
+    std::string big = std::string(kFresh) + "[Pads/Warm.ostrelpreset]\ntags=Pad\ncomment=";
+    big.resize(qva::PresetLibrary::kMaxMetadataBytes + 1, 'c');
+    std::string many = kFresh;
+    for (size_t i = 0; i <= qva::PresetLibrary::kMaxMetadataSections; ++i)
+        many += "[k" + std::to_string(i) + "]\na=1\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {big, "is larger than 4 MiB"},
+        {many, "holds more than 50000 presets"},
+    };
+    for (const auto& [text, why] : cases) {
+        qva::PresetLibrary fresh;
+        qva::configureLibrary(fresh);
+        fresh.runtime = &runtime;
+        writeFile(root + "/.library", text);
+        testing::internal::CaptureStderr();
+        fresh.rescan();
+        fresh.refresh();
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("the preset metadata file " + why +
+                                                              "; it is left as it is"),
+                  std::string::npos)
+            << why;
+        EXPECT_TRUE(fresh.metadataBlocked()) << why;
+        EXPECT_EQ(readFile(root + "/.library"), text) << why;
+    }
+}
+
 bool failWrite(const std::string&, const uint8_t*, size_t) {
     return false;
 }

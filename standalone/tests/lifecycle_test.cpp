@@ -5,7 +5,10 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -209,6 +212,82 @@ TEST(StandaloneLifecycle, EveryRefusedStateFileIsKeptUnderANameOfItsOwn) {
     EXPECT_EQ(readFile(last), "newest bad state");
     EXPECT_FALSE(exists(state + ".bad." + std::to_string(StandaloneHost::kKeptStateFiles)));
     EXPECT_EQ(readFile(state + ".bad"), "first bad state");
+}
+
+// A state file that cannot be read (larger than a state can be, or a
+// read that fails) is kept aside unread, with a line that says so; the
+// state written at exit is a new file that the user can read, whatever
+// the mode of the one it replaces.
+TEST(StandaloneLifecycle, AnUnreadableStateFileIsKeptAsideAndReplacedByAReadableOne) {
+    Folder folder;
+    const std::string state = folder.instrument() + "/state.qva";
+    qva::createParentFolders(folder.instrument());
+    runOnce();
+    const auto reportOf = [](QuietHost& run) {
+        std::fflush(run.quiet);
+        std::rewind(run.quiet);
+        std::string text;
+        for (int c; (c = std::fgetc(run.quiet)) != EOF;) text.push_back(char(c));
+        return text;
+    };
+    const auto startAndStop = [&](const std::function<void()>& during = {}) {
+        QuietHost run;
+        qva::PluginApp app(&run.host);
+        app.initialize();
+        if (during) during();
+        app.stop();
+        return reportOf(run);
+    };
+    struct Case {
+        const char* what;
+        off_t size;
+        const char* says;
+    };
+    const Case sizes[] = {
+        {"over the state limit", off_t(70) << 20,
+         "is larger than a state can be (73400320 bytes; at most 64 MiB)"},
+        {"over the whole-file limit", off_t(300) << 20, "is larger than a state can be"},
+    };
+    for (const Case& c : sizes) {
+        std::filesystem::remove(state + ".bad");
+        writeFile(state, "SAVQ");
+        ASSERT_EQ(::truncate(state.c_str(), c.size), 0);
+        const std::string said = startAndStop();
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
+        EXPECT_NE(said.find("kept as " + state + ".bad"), std::string::npos) << c.what;
+        EXPECT_EQ(std::filesystem::file_size(state + ".bad"), uintmax_t(c.size)) << c.what;
+        EXPECT_EQ(readFile(state).substr(0, 4), "SAVQ") << c.what;
+        EXPECT_LT(std::filesystem::file_size(state), 4096u) << c.what;
+    }
+
+    // A read that fails (a file its user may not read): moved aside unread.
+    std::filesystem::remove(state + ".bad");
+    writeFile(state, "unreadable");
+    static const qva::FileAccess* normal = &qva::virtualFileAccess();
+    static std::string refusedPath;
+    refusedPath = state;
+    qva::FileAccess failing = *normal;
+    failing.readWhole = [](const std::string& path, std::vector<uint8_t>& out) {
+        return path != refusedPath && normal->readWhole(path, out);
+    };
+    qva::setFileAccess(&failing);
+    const std::string said = startAndStop([] { qva::setFileAccess(nullptr); });
+    qva::setFileAccess(nullptr);
+    EXPECT_NE(said.find("the saved state " + state + " could not be read; kept as " + state + ".bad"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(readFile(state + ".bad"), "unreadable");
+
+    // A refused file of mode 0000: kept aside, and the new one readable.
+    std::filesystem::remove(state + ".bad");
+    writeFile(state, "refused");
+    ASSERT_EQ(::chmod(state.c_str(), 0), 0);
+    startAndStop();
+    struct stat st;
+    ASSERT_EQ(::stat(state.c_str(), &st), 0);
+    EXPECT_NE(st.st_mode & S_IRUSR, 0u) << std::oct << st.st_mode;
+    EXPECT_NE(st.st_mode & S_IWUSR, 0u) << std::oct << st.st_mode;
+    EXPECT_EQ(std::filesystem::file_size(state + ".bad"), 7u);
 }
 
 TEST(StandaloneLifecycle, ASettingsFileRateOrBlockOutOfBoundsStillPlaysAndIsNotWrittenBack) {

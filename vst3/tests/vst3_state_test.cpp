@@ -149,6 +149,33 @@ TEST_F(Vst3State, TheSizeBoundHoldsForBothPaths) {
     EXPECT_EQ(over.reads, (64 << 20) / 4096 + 1);
 }
 
+// A state the host can set is one the host can get back: a valid blob of
+// 64 MiB whose rewrite would not fit is refused, the largest one that
+// fits comes back through getState and sets again.
+TEST_F(Vst3State, WhatSetStateTakesGetStateGivesBack) {
+    const auto blobWithExtra = [](uint64_t extra) {
+        std::vector<uint8_t> b;
+        const auto u32 = [&b](uint32_t v) {
+            for (int i = 0; i < 4; ++i) b.push_back(uint8_t(v >> (8 * i)));
+        };
+        for (uint32_t v : {0x51564153u, 1u, 1u, 0u, 0u, 0u, 0u, 0u}) u32(v); // no parameters, gain 0
+        u32(uint32_t(extra));
+        b.resize(b.size() + extra, 0x33);
+        return b;
+    };
+    const uint64_t limit = qva::PluginRuntime::kMaxStateBytes;
+    MemoryStream full(blobWithExtra(limit - 36));
+    ASSERT_EQ(full.bytes.size(), limit);
+    EXPECT_EQ(instance.component()->setState(&full), kResultFalse);
+    MemoryStream fits(blobWithExtra(limit - instance.runtime().stateBound(0, 0)));
+    ASSERT_EQ(instance.component()->setState(&fits), kResultOk);
+    MemoryStream out;
+    ASSERT_EQ(instance.component()->getState(&out), kResultOk);
+    EXPECT_LE(out.bytes.size(), limit);
+    MemoryStream back(out.bytes);
+    EXPECT_EQ(instance.component()->setState(&back), kResultOk);
+}
+
 TEST_F(Vst3State, BadStreamsAndBadBlobsChangeNothing) {
     changeSomething();
     const std::vector<uint8_t> before = state();

@@ -289,6 +289,47 @@ TEST_F(StateTest, LockedParametersKeepTheirValueWhileTheSwitchIsOn) {
     EXPECT_EQ(rt.parameters().plain(ostrel::kVolume), 0.2f);
 }
 
+// One limit both ways: a blob is taken only when the blob written after it
+// stays within the limit, and the writer never gives what the reader
+// would refuse. The bound holds every saved parameter and a controller
+// for each parameter, whatever the blob itself carried.
+TEST_F(StateTest, WhatIsReadCanBeWrittenAndWhatIsWrittenReadsBack) {
+    const uint64_t limit = PluginRuntime::kMaxStateBytes;
+    const uint64_t room = limit - rt.stateBound(0, 0); // the extra data that fits
+    // A blob of the limit's size with no parameters: its extra data alone
+    // fills it, so the state written after it would not fit.
+    const auto blobWithExtra = [](uint64_t extra) {
+        Blob b;
+        b.header(0).u32(0).f32(0.0f).u32(0).u32(0).u32(uint32_t(extra));
+        b.b.resize(b.b.size() + extra, 0x5A);
+        return b.b;
+    };
+    const Bytes full = blobWithExtra(limit - 36);
+    ASSERT_EQ(full.size(), limit);
+    EXPECT_FALSE(rt.checkState(full.data(), full.size()));
+    EXPECT_FALSE(rt.readState(full.data(), full.size()));
+
+    const Bytes fits = blobWithExtra(room);
+    ASSERT_TRUE(rt.readState(fits.data(), fits.size()));
+    for (uint32_t c = 0; c < rt.parameters().count(); ++c) rt.assignController(c, int32_t(c % 128));
+    const Bytes written = save(rt);
+    ASSERT_FALSE(written.empty());
+    EXPECT_LE(written.size(), limit);
+    PluginRuntime other;
+    ASSERT_TRUE(other.initialize(instrumentWithTestProcessor()));
+    EXPECT_TRUE(other.readState(written.data(), written.size()));
+
+    // Extra data past the bound is never written.
+    const Bytes more(room + 1, 1);
+    rt.setExtraData(more.data(), more.size());
+    Bytes out(rt.stateSize());
+    EXPECT_EQ(rt.writeState(out.data(), out.size()), 0u);
+    // Anything larger than the limit is refused whatever it holds.
+    Bytes over = fits;
+    over.resize(limit + 1);
+    EXPECT_FALSE(rt.readState(over.data(), over.size()));
+}
+
 TEST_F(StateTest, StateFilesSaveAndLoad) {
     char folder[] = "/tmp/kmo-state-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);

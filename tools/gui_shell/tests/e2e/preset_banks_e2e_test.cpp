@@ -250,6 +250,78 @@ TEST_F(BankFilesE2E, HostileBankFilesAreRefusedOrCleaned) {
     EXPECT_EQ(readFile(presets + "/Odd/bad utf8.ostrelpreset"), savedState());
 }
 
+// A vocabulary of 65,535 tags, the most the metadata file holds: the
+// manager opens at once with a bounded chip row and a "+N" chip; typing a
+// tag's name and choosing it in that chip's menu (reached with the pointer
+// moving in small steps) filters the list by it, as the status line and
+// the chip's own text show.
+TEST(TagChipsE2E, ALongVocabularyIsReachedThroughTheMoreChip) {
+    const std::string& state = savedState();
+    ASSERT_GT(state.size(), 16u) << "no saved state to make presets of";
+    TempFolder dir, config, home, runtime;
+    const std::string presets = config.path + "/KM-Ostrel/presets";
+    ASSERT_TRUE(writeFile(presets + "/Lead.ostrelpreset", state));
+    ASSERT_TRUE(writeFile(presets + "/Pad.ostrelpreset", otherState(state)));
+    std::string library = "# preset metadata\ntags=";
+    for (int i = 0; i < 0xFFFF; ++i) library += (i ? ",t" : "t") + std::to_string(i);
+    ASSERT_TRUE(writeFile(presets + "/.library", library + "\n[Lead.ostrelpreset]\ntags=t60000\n"));
+    GUIClient client;
+    ASSERT_TRUE(launchWithPresetManager(client, KMO_STANDALONE_PROGRAM, dir, config, home, runtime))
+        << "the preset manager did not open";
+    const auto status = [&] {
+        const std::string reply = ask(client, "PICK by=class val=pm-status");
+        return reply.rfind("OK {", 0) == 0 ? jsonOf(reply)["text"].get<std::string>() : std::string();
+    };
+    const auto chipText = [&] {
+        const std::string reply = ask(client, "PICK by=class val=pm-more");
+        return reply.rfind("OK {", 0) == 0 ? jsonOf(reply)["text"].get<std::string>() : std::string();
+    };
+    Box more, search;
+    ASSERT_TRUE(pickedBox(client, "class", "pm-more", more));
+    const std::string before = chipText();
+    ASSERT_EQ(before.rfind("+", 0), 0u) << before;
+    EXPECT_GT(std::stoi(before.substr(1)), 65000) << before;
+    Box all;
+    ASSERT_TRUE(pickedBox(client, "text", "All Presets", all) && clickCentre(client, all));
+    ASSERT_TRUE(pickedBox(client, "class", "pm-search", search) && clickCentre(client, search));
+    ask(client, "TYPE t60000");
+    ask(client, "WAIT 5");
+    // Towards the chip in small steps, then a click.
+    const int tx = more.x + more.w / 2, ty = more.y + more.h / 2;
+    for (int k = 0; k <= 10; ++k)
+        ask(client, "MOUSE_MOVE " + std::to_string(search.x + (tx - search.x) * k / 10) + " " +
+                        std::to_string(search.y + (ty - search.y) * k / 10));
+    const test::Picture closed = screenshot(client);
+    ASSERT_TRUE(clickCentre(client, more));
+    // The menu's row: the text below the chip (the search field holds it too).
+    Box row;
+    bool shown = false;
+    for (int i = 0; i < 100 && !shown; ++i) {
+        ask(client, "WAIT 2");
+        for (int nth = 0; nth < 4 && !shown; ++nth)
+            shown = pickedBox(client, "text", "t60000", row, nth) && row.y >= more.y + more.h;
+    }
+    ASSERT_TRUE(shown) << "the tag is not in the chip's menu";
+    // The menu's row as drawn: its text over the panel it covers.
+    test::Picture open;
+    for (int i = 0; i < 20; ++i) {
+        if (i > 0) ask(client, "WAIT 3");
+        open = screenshot(client);
+        if (markedShare(open, row) > 0.02 && differingShare(closed, open, row) > 0.05) break;
+    }
+    EXPECT_GT(markedShare(open, row), 0.02) << "the menu row shows no text";
+    EXPECT_GT(differingShare(closed, open, row), 0.05) << "the menu is not drawn";
+    for (int k = 0; k <= 6; ++k)
+        ask(client, "MOUSE_MOVE " + std::to_string(tx + (row.x + row.w / 3 - tx) * k / 6) + " " +
+                        std::to_string(ty + (row.y + row.h / 2 - ty) * k / 6));
+    ASSERT_TRUE(clickCentre(client, {row.x + row.w / 3, row.y, 1, row.h}));
+    waitUntil(client, [&] { return chipText().find("(1 on)") != std::string::npos; });
+    EXPECT_NE(chipText().find("(1 on)"), std::string::npos) << chipText();
+    EXPECT_EQ(status(), "1 preset");
+    ask(client, "SELECT_VIEWPORT main");
+    EXPECT_EQ(client.quit(30000), 0);
+}
+
 } // namespace
 } // namespace qv
 #endif
