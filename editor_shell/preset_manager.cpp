@@ -210,9 +210,15 @@ void PresetManager::layoutPanel() {
     favouritesOnlyButton->setRect({x0 + pad + gap + search, y0 + pad, fav, row});
     int32_t x = x0 + pad + search + fav + 2 * gap;
     const int32_t chipLimit = x0 + w - gap - row - pad - R(28);
-    for (QVButton* chip : chipButtons) {
-        const int32_t cw = buttonWidth(chip, s);
-        if (x + cw <= chipLimit) {
+    // A chip of a tag no preset in the scope carries would find nothing:
+    // it stays away.
+    shownChips = chipsShown();
+    for (size_t i = 0; i < chipButtons.size(); ++i) {
+        QVButton* chip = chipButtons[i];
+        const bool shown = shownChips[i];
+        chip->setVisibility(shown ? kVisible : kGone);
+        const int32_t cw = shown ? buttonWidth(chip, s) : 0;
+        if (shown && x + cw <= chipLimit) {
             chip->setRect({x, y0 + pad, cw, row});
             x += cw + R(4);
         } else {

@@ -76,6 +76,12 @@ public:
     void layoutDetails(double s, int32_t r);
     void rebuildList(bool keepScroll);
     void rebuildChips();
+    // Which chips show: those whose tag a preset of the list's scope
+    // carries (the bank with its sub-banks, or every bank; favourites only
+    // where the list takes only those), and those that are on.
+    std::vector<bool> chipsShown() const;
+    // The list's scope: its bank, and favourites only where it takes those.
+    PresetQuery scopeQuery() const;
     void refreshDetails();
     void refreshFromLibrary();
     void reselectPresets();
@@ -156,6 +162,7 @@ public:
     QVButton* bankButtons[6] = {};
     QVButton* presetButtons[5] = {};
     std::vector<QVButton*> chipButtons;
+    std::vector<bool> shownChips; // as the last layout placed them
     std::vector<QVButton*> tagButtons;
     std::vector<QVWidget*> fieldWidgets;
     std::vector<QVLabel*> fieldCaptions;

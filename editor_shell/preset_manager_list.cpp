@@ -52,17 +52,36 @@ void PresetManager::selectedPresets(std::vector<int32_t>& out) {
     for (const auto& pr : pairs) out.push_back(pr.second);
 }
 
-void PresetManager::rebuildList(bool keepScroll) {
-    if (!library) return;
-    const qva::LibraryData& data = library->data;
+PresetQuery PresetManager::scopeQuery() const {
     PresetQuery query;
-    query.text = std::string(searchField.getText().sv());
-    for (size_t i = 0; i < chipButtons.size(); ++i)
-        if (chipButtons[i]->getValue() != 0) query.tags.push_back(int32_t(i));
-    const bool validBank = currentBank >= 0 && size_t(currentBank) < data.banks.size();
+    const bool validBank = currentBank >= 0 && size_t(currentBank) < library->data.banks.size();
     query.bank = validBank ? currentBank : -1;
     if (currentBank == -2 || favouritesOnlyButton->getValue() != 0)
         query.requiredField = library->favouriteKey;
+    return query;
+}
+
+std::vector<bool> PresetManager::chipsShown() const {
+    std::vector<bool> shown(chipButtons.size(), false);
+    if (!library) return shown;
+    std::vector<int32_t> inScope;
+    searchPresets(library->data, scopeQuery(), inScope);
+    for (int32_t p : inScope)
+        for (uint16_t t : library->data.presets[size_t(p)].meta.tags)
+            if (t < shown.size()) shown[t] = true;
+    for (size_t i = 0; i < chipButtons.size(); ++i)
+        if (chipButtons[i]->getValue() != 0) shown[i] = true;
+    return shown;
+}
+
+void PresetManager::rebuildList(bool keepScroll) {
+    if (!library) return;
+    const qva::LibraryData& data = library->data;
+    PresetQuery query = scopeQuery();
+    query.text = std::string(searchField.getText().sv());
+    for (size_t i = 0; i < chipButtons.size(); ++i)
+        if (chipButtons[i]->getValue() != 0) query.tags.push_back(int32_t(i));
+    const bool validBank = query.bank >= 0;
     rows.clear();
     const bool bankView =
         onlySpaces(query.text) && query.tags.empty() && query.requiredField.empty() && validBank;
@@ -84,6 +103,7 @@ void PresetManager::rebuildList(bool keepScroll) {
     if (!keepScroll) scrollToRow = 0;
     writeSummary(!bankView, bankView ? currentBank : -1);
     enableBankButtons();
+    if (chipsShown() != shownChips) layoutPanel(); // the scope or a chip changed which chips show
 }
 
 void PresetManager::enableBankButtons() {

@@ -133,10 +133,10 @@ TEST_F(PresetManagerTest, TheTopRowAndTheButtonRowAreLaidOutInDesignUnits) {
 }
 
 TEST_F(PresetManagerTest, ChipsThatDoNotFitGetEmptyRectangles) {
-    for (const char* t : {"Bass", "Lead", "Pad", "Keys", "Bright", "Dark"}) home.lib.data.tagIndex(t, true);
-    home.lib.rescan();
-    for (const char* t : {"Bass", "Lead", "Pad", "Keys", "Bright", "Dark"}) home.lib.data.tagIndex(t, true);
-    home.lib.saveMetadata();
+    home.savePresetFile("Tagged");
+    presets_test::writeFile(home.root + "/.library",
+                            "[Tagged.ostrelpreset]\ntags=Bass,Lead,Pad,Keys,Bright,Dark,Brass,Organ,Strings,"
+                            "Winds,FX\n");
     build();
     PresetManager& m = *manager();
     ASSERT_EQ(m.chipButtons.size(), lib().data.tagNames.size());
@@ -155,6 +155,52 @@ TEST_F(PresetManagerTest, ChipsThatDoNotFitGetEmptyRectangles) {
     }
     EXPECT_GT(hidden, 0);
     EXPECT_EQ(m.makeTagButton->getRect().x, right);
+}
+
+// A chip stands for a tag some preset of the list's scope carries: the
+// suggested tags no preset carries have none, nor has a tag of another
+// bank; a tag given to a preset brings its chip, and a chip that is on
+// stays until it is turned off.
+TEST_F(PresetManagerTest, OnlyTagsThatPresetsCarryHaveChips) {
+    for (const char* n : {"A", "B"}) home.savePresetFile(n);
+    presets_test::writeFile(home.root + "/.library", "[A.ostrelpreset]\ntags=Lead\n");
+    build();
+    open();
+    PresetManager& m = *manager();
+    m.layoutPanel();
+    const auto shownChips = [&] {
+        std::vector<std::string> out;
+        for (QVButton* chip : m.chipButtons)
+            if (chip->getVisibility() == QVWidget::kVisible && chip->getRect().width > 0)
+                out.emplace_back(chip->getText().sv());
+        return out;
+    };
+    ASSERT_GT(m.chipButtons.size(), 2u) << "the suggested tags are in the vocabulary";
+    selectScope(lib().data.bankIndexById("Factory"));
+    EXPECT_EQ(shownChips(), std::vector<std::string>{}) << "no factory program carries a tag";
+    selectScope(-1);
+    EXPECT_EQ(shownChips(), std::vector<std::string>{"Lead"}) << "all presets";
+    selectScope(-2);
+    EXPECT_EQ(shownChips(), std::vector<std::string>{}) << "no favourite carries a tag";
+    const int32_t bass = lib().data.tagIndex("Bass", false);
+    ASSERT_GE(bass, 0);
+    selectScope(lib().data.bankIndexById("User"));
+    EXPECT_EQ(shownChips(), std::vector<std::string>{"Lead"});
+    selectRows({userPreset("B")});
+    m.toggleTagOnSelection(bass);
+    EXPECT_EQ(shownChips(), (std::vector<std::string>{"Bass", "Lead"}));
+    clickOn(m.chipButtons[size_t(bass)]);
+    EXPECT_EQ(m.rows.size(), 1u) << "the chip finds the preset";
+    selectRows({userPreset("B")});
+    m.toggleTagOnSelection(bass);
+    EXPECT_EQ(status(), "untagged 1 with Bass");
+    EXPECT_EQ(shownChips(), (std::vector<std::string>{"Bass", "Lead"})) << "on: it stays";
+    clickOn(m.chipButtons[size_t(bass)]);
+    EXPECT_EQ(shownChips(), std::vector<std::string>{"Lead"});
+    EXPECT_EQ(m.makeTagButton->getRect().x,
+              m.chipButtons[size_t(lib().data.tagIndex("Lead", false))]->getRect().x +
+                  m.chipButtons[size_t(lib().data.tagIndex("Lead", false))]->getRect().width + 4)
+        << "no room is kept for the chips that are away";
 }
 
 TEST_F(PresetManagerTest, EscClearsTheSearchThenCloses) {
