@@ -302,6 +302,8 @@ bool UIContext::showFileDialog(const FileDialogRequest& request) {
     // A kind that runs no dialog fails at once (unaccepted, no paths).
     if (!portal && !platform::presetDialogPaths(request.options().kind, preset))
         return answerCancelled(request);
+    platform::FileDialogOptions options = request.options();
+    dialogFolder_.startIn(options);
     const int32_t id = widgets_.core->newFileDialogRequestId();
     pendingFileRequest_ = request;
     fileRequestPending_ = true;
@@ -311,18 +313,19 @@ bool UIContext::showFileDialog(const FileDialogRequest& request) {
                                         const std::vector<jx::ImmutableString>& paths) {
         takeFileDialogAnswer(accepted != 0, paths);
     };
-    if (!portal) return openOwnFileDialog(v, request, id);
-    if (backend->showFileDialog(v, request.options(), id)) return true;
+    if (!portal) return openOwnFileDialog(v, request, options, id);
+    if (backend->showFileDialog(v, options, id)) return true;
     dropPendingFileDialog();
     return answerCancelled(request);
 }
 
 // Without a desktop file chooser: the framework's dialog, whose answer goes
 // the way a platform answer goes, as a posted result with the request's id.
-bool UIContext::openOwnFileDialog(Viewport* v, const FileDialogRequest& request, int32_t id) {
+bool UIContext::openOwnFileDialog(Viewport* v, const FileDialogRequest& request,
+                                  const platform::FileDialogOptions& options, int32_t id) {
     Core* core = widgets_.core;
     QVFileDialog* dialog = QVFileDialog::open(
-        v->root, request.options(), request.owner(),
+        v->root, options, request.owner(),
         [core, id](int32_t result, const std::vector<jx::ImmutableString>& paths) {
             core->postFileDialogResult(id, result == platform::kDialogAccepted ? 1 : 0, paths);
         });
@@ -358,6 +361,7 @@ bool UIContext::takeFileDialogAnswer(bool accepted, const std::vector<jx::Immuta
     if (!fileRequestPending_) return false;
     FileDialogRequest request = std::move(pendingFileRequest_);
     dropPendingFileDialog();
+    if (accepted) dialogFolder_.remember(request.options().kind, paths);
     request.deliverResult(accepted, paths);
     return true;
 }

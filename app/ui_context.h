@@ -275,7 +275,8 @@ private:
 
     void syncViewports();
     void dropPendingFileDialog();
-    bool openOwnFileDialog(Viewport* v, const FileDialogRequest& request, int32_t id);
+    bool openOwnFileDialog(Viewport* v, const FileDialogRequest& request,
+                           const platform::FileDialogOptions& options, int32_t id);
     void closeOwnFileDialog();
     void fireGamepadRepeats();
     void linkRepeat(int index, double due);
@@ -337,6 +338,8 @@ private:
     bool fileRequestPending_ = false;
     // The framework's file dialog of the pending request, while it is open.
     WidgetSafePtrT<QVWidget> ownFileDialog_;
+    // Where a dialog without a start folder opens: the last one's folder.
+    FileDialogFolderMemory dialogFolder_;
     uint16_t fileRequestViewport_ = 0xFFFF;
     ViewportRequest pendingViewport_;
     MessageBoxResult pendingBox_;

@@ -187,6 +187,10 @@ public:
     // The largest blob written with a processor section and extra data of
     // these sizes: its bound against kMaxStateBytes.
     uint64_t stateBound(uint64_t sectionSize, uint64_t extraSize) const;
+    // The plain value of every parameter that reading the blob would leave:
+    // the blob's values where it holds one, the current ones elsewhere.
+    // Changes nothing; false (out empty) for a blob readState refuses.
+    bool stateValues(const uint8_t* bytes, uint64_t size, std::vector<float>& out) const;
     void takeExtraData(std::vector<uint8_t>& out) const;
     void setExtraData(const uint8_t* bytes, size_t size);
     uint32_t extraDataChanges() const { return extraChanges_.load(std::memory_order_relaxed); }

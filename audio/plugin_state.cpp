@@ -199,6 +199,20 @@ bool PluginRuntime::checkState(const uint8_t* bytes, uint64_t size) const {
            stateBound(s.sectionSize, s.extraSize) <= kMaxStateBytes;
 }
 
+bool PluginRuntime::stateValues(const uint8_t* bytes, uint64_t size, std::vector<float>& out) const {
+    out.clear();
+    ParsedState s;
+    if (descriptor_ == nullptr || !parseState(bytes, size, s)) return false;
+    for (uint32_t i = 0; i < count_; ++i) out.push_back(table_.plain(i));
+    for (uint32_t k = 0; k < s.entryCount; ++k) {
+        const uint8_t* e = s.entries + 8 * size_t(k);
+        const int32_t row = table_.indexOfId(readU32(e));
+        if (row < 0 || (table_.row(uint32_t(row)).flags & kParamNotSaved)) continue;
+        out[size_t(row)] = table_.quantize(uint32_t(row), readF32(e + 4));
+    }
+    return true;
+}
+
 bool PluginRuntime::readState(const uint8_t* bytes, uint64_t size) {
     if (descriptor_ == nullptr || !processor_) return false;
     ParsedState s;

@@ -216,6 +216,9 @@ void PresetManager::layoutPanel() {
     favouritesOnlyButton->setRect({x0 + pad + gap + search, y0 + pad, fav, row});
     const int32_t chipStart = x0 + pad + search + fav + 2 * gap;
     const int32_t chipLimit = x0 + w - gap - row - pad - R(28);
+    // A chip of a tag no preset in the scope carries would find nothing:
+    // it stays away.
+    shownChips = chipsShown();
     int32_t x = placeChips(chipStart, chipLimit, y0 + pad, row);
     makeTagButton->setRect({x, y0 + pad, R(28), row});
     closeButton->setRect({x0 + w - row - pad, y0 + pad, row, row});
@@ -243,7 +246,8 @@ void PresetManager::layoutPanel() {
 int32_t PresetManager::placeChips(int32_t start, int32_t limit, int32_t y, int32_t row) {
     const double s = uiScale();
     const int32_t step = roundTo(4 * s);
-    const size_t tags = library ? library->data.tagNames.size() : chipButtons.size();
+    size_t tags = 0; // the tags a chip would stand for
+    for (bool shown : shownChips) tags += shown ? 1 : 0;
     size_t checked = hiddenTagFilter.size();
     for (QVButton* chip : chipButtons) checked += chip->getValue() != 0 ? 1 : 0;
     // The "+N" chip's text with every count at its largest: the room it
@@ -262,9 +266,12 @@ int32_t PresetManager::placeChips(int32_t start, int32_t limit, int32_t y, int32
         x = start;
         placed = 0;
         const int32_t end = pass == 0 ? limit : limit - roomForMore;
-        for (QVButton* chip : chipButtons) {
-            const int32_t cw = buttonWidth(chip, s);
-            if (x + cw <= end) {
+        for (size_t i = 0; i < chipButtons.size(); ++i) {
+            QVButton* chip = chipButtons[i];
+            const bool shown = i < shownChips.size() && shownChips[i];
+            chip->setVisibility(shown ? kVisible : kGone);
+            const int32_t cw = shown ? buttonWidth(chip, s) : 0;
+            if (shown && x + cw <= end) {
                 chip->setRect({x, y, cw, row});
                 x += cw + step;
                 ++placed;

@@ -79,6 +79,12 @@ public:
     int32_t placeChips(int32_t start, int32_t limit, int32_t y, int32_t row);
     void rebuildList(bool keepScroll);
     void rebuildChips();
+    // Which chips show: those whose tag a preset of the list's scope
+    // carries (the bank with its sub-banks, or every bank; favourites only
+    // where the list takes only those), and those that are on.
+    std::vector<bool> chipsShown() const;
+    // The list's scope: its bank, and favourites only where it takes those.
+    PresetQuery scopeQuery() const;
     void refreshDetails();
     void refreshFromLibrary();
     void reselectPresets();
@@ -178,6 +184,7 @@ public:
     static constexpr size_t kMaxTagWidgets = 64;
     static constexpr size_t kMaxTagMenuRows = 256;
     std::vector<QVButton*> chipButtons;
+    std::vector<bool> shownChips; // as the last layout placed them
     std::vector<QVButton*> tagButtons;
     QVButton* moreTagsChip = nullptr;
     // Filter tags that are on without a chip: indices from kMaxTagWidgets.

@@ -58,16 +58,35 @@ void PresetManager::selectedPresets(std::vector<int32_t>& out) {
     for (const auto& pr : pairs) out.push_back(pr.second);
 }
 
-void PresetManager::rebuildList(bool keepScroll) {
-    if (!library) return;
-    const qva::LibraryData& data = library->data;
+PresetQuery PresetManager::scopeQuery() const {
     PresetQuery query;
-    query.text = std::string(searchField.getText().sv());
-    query.tags = checkedTags();
-    const bool validBank = currentBank >= 0 && size_t(currentBank) < data.banks.size();
+    const bool validBank = currentBank >= 0 && size_t(currentBank) < library->data.banks.size();
     query.bank = validBank ? currentBank : -1;
     if (currentBank == -2 || favouritesOnlyButton->getValue() != 0)
         query.requiredField = library->favouriteKey;
+    return query;
+}
+
+std::vector<bool> PresetManager::chipsShown() const {
+    std::vector<bool> shown(library ? library->data.tagNames.size() : 0, false);
+    if (!library) return shown;
+    std::vector<int32_t> inScope;
+    searchPresets(library->data, scopeQuery(), inScope);
+    for (int32_t p : inScope)
+        for (uint16_t t : library->data.presets[size_t(p)].meta.tags)
+            if (t < shown.size()) shown[t] = true;
+    for (int32_t t : checkedTags())
+        if (t >= 0 && size_t(t) < shown.size()) shown[size_t(t)] = true;
+    return shown;
+}
+
+void PresetManager::rebuildList(bool keepScroll) {
+    if (!library) return;
+    const qva::LibraryData& data = library->data;
+    PresetQuery query = scopeQuery();
+    query.text = std::string(searchField.getText().sv());
+    query.tags = checkedTags();
+    const bool validBank = query.bank >= 0;
     rows.clear();
     const bool bankView =
         onlySpaces(query.text) && query.tags.empty() && query.requiredField.empty() && validBank;
@@ -89,6 +108,7 @@ void PresetManager::rebuildList(bool keepScroll) {
     if (!keepScroll) scrollToRow = 0;
     writeSummary(!bankView, bankView ? currentBank : -1);
     enableBankButtons();
+    if (chipsShown() != shownChips) layoutPanel(); // the scope or a chip changed which chips show
 }
 
 void PresetManager::enableBankButtons() {
@@ -186,8 +206,10 @@ void PresetManager::fillTagMenu(MenuItemSource& items, const std::vector<int32_t
 void PresetManager::showTagFilterMenu() {
     if (!library) return;
     const std::vector<int32_t> on = checkedTags();
-    // The tags whose chips are not in the row; those that are on first.
+    // The tags some preset in the scope carries (or that are on) whose chips
+    // are not in the row; those that are on first.
     const auto hidden = [this](int32_t t) {
+        if (size_t(t) >= shownChips.size() || !shownChips[size_t(t)]) return false;
         return size_t(t) >= chipButtons.size() || chipButtons[size_t(t)]->getRect().width == 0;
     };
     std::vector<int32_t> first;

@@ -1,8 +1,9 @@
 // A preset metadata file (.library) of any bytes read into a library of a
 // few presets, then as far as the preset manager's chips: the chips and
 // tag buttons stand for the vocabulary's first tags, never more than the
-// manager's bound, the placed chips stay in the row without overlapping,
-// the "+N" chip counts every tag without a placed chip, and the tag menu
+// manager's bound, only tags some preset carries (or that are on) get a
+// placed chip, the placed chips stay in the row without overlapping, the
+// "+N" chip counts every such tag without a placed chip, and the tag menu
 // of those is bounded.
 
 #include <cstdint>
@@ -54,6 +55,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t tags = d.tagNames.size();
     const size_t built = std::min(tags, qv::PresetManager::kMaxTagWidgets);
     if (m.chipButtons.size() != built || m.tagButtons.size() != built) fail("chips beyond the bound");
+    if (m.shownChips.size() != tags) fail("the shown tags are not the vocabulary's");
+    size_t shownTags = 0;
+    for (bool shown : m.shownChips) shownTags += shown ? 1 : 0;
     size_t placed = 0;
     int32_t right = 0;
     const int32_t limit = m.makeTagButton->getRect().x;
@@ -62,14 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (chip->getText().sv() != d.tagNames[i]) fail("a chip names another tag");
         const jx::Rect r = chip->getRect();
         if (r.width == 0) continue;
+        if (!m.shownChips[i]) fail("a chip of a tag no preset carries");
         ++placed;
         if (r.x < right || r.x + r.width > limit) fail("a chip overlaps or leaves the row");
         right = r.x + r.width;
     }
     const jx::Rect more = m.moreTagsChip->getRect();
-    if ((placed < tags) != (more.width > 0)) fail("the more chip does not follow the hidden tags");
-    if (placed < tags) {
-        const std::string expected = "+" + std::to_string(tags - placed);
+    if ((placed < shownTags) != (more.width > 0)) fail("the more chip does not follow the hidden tags");
+    if (placed < shownTags) {
+        const std::string expected = "+" + std::to_string(shownTags - placed);
         if (m.moreTagsChip->getText().sv().substr(0, expected.size()) != expected)
             fail("the more chip miscounts");
         m.showTagFilterMenu();

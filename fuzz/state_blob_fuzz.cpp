@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "audio/instrument/instrument_parameters.h"
@@ -51,6 +52,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<uint8_t> extraBefore;
     rt.takeExtraData(extraBefore);
 
+    // Reading a blob's values alone changes nothing.
+    std::vector<float> peeked;
+    const bool peekedOk = rt.stateValues(data, size, peeked);
+    if (snapshot(rt) != before) fail("reading the values alone changed the state");
+
     if (!rt.readState(data, size)) {
         std::vector<uint8_t> extraAfter;
         rt.takeExtraData(extraAfter);
@@ -58,8 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     const qva::ParameterTable& table = rt.parameters();
+    if (!peekedOk || peeked.size() != table.count()) fail("a blob that reads gave no values");
     for (uint32_t i = 0; i < table.count(); ++i) {
         const float v = table.plain(i);
+        if (std::memcmp(&v, &peeked[i], sizeof v) != 0) fail("the values read alone differ from the state");
         if (!(v >= table.row(i).minimum && v <= table.row(i).maximum)) fail("a value outside its range");
     }
     const float gain = rt.outputGainDb();

@@ -40,6 +40,18 @@ void FileDialogRequest::setInitialPath(jx::StringView text) {
     options_.folder = path.nativeText();
 }
 
+void FileDialogFolderMemory::startIn(platform::FileDialogOptions& options) const {
+    if (options.folder.empty()) options.folder = folder_;
+}
+
+void FileDialogFolderMemory::remember(int32_t kind, std::span<const jx::ImmutableString> paths) {
+    if (paths.empty() || paths[0].empty()) return;
+    jx::FilePath path = jx::FilePath::fromView(paths[0].view());
+    if (kind != int32_t(FileDialogKind::PickFolder)) path = jx::FilePath::fromView(path.directoryPart());
+    path.normalize();
+    if (!path.nativeText().empty()) folder_ = path.nativeText();
+}
+
 bool FileDialogOwnerList::addListener(FileDialogOwnerLink* link) {
     if (released_) return false;
     links_.push_back(link);

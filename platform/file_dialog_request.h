@@ -104,6 +104,21 @@ struct FileDialogOptions {
 
 namespace qv {
 
+// The folder the last accepted dialog chose in: a dialog asked for without
+// a start folder opens there, as a desktop's own chooser does.
+class FileDialogFolderMemory {
+public:
+    // Gives options without a folder the remembered one.
+    void startIn(platform::FileDialogOptions& options) const;
+    // Notes the folder of an accepted answer: the chosen folder itself for
+    // a folder dialog, else the first path's folder.
+    void remember(int32_t kind, std::span<const jx::ImmutableString> paths);
+    const jx::ImmutableString& folder() const { return folder_; }
+
+private:
+    jx::ImmutableString folder_;
+};
+
 class FileDialogRequest;
 // Hands a request to whoever shows dialogs (the UI context); answers
 // whether the dialog was asked for. Unset: nothing is shown.

@@ -100,6 +100,13 @@ public:
     void syncWithRuntime();
     void checkModified();
     void takeSnapshot();
+    // The snapshot of the entry at the row as it is stored (the factory
+    // program's values, the user preset file's), where it can be read;
+    // the values now where it cannot.
+    void takeStoredSnapshot(int32_t row);
+    // The plain values the entry at the row would load; false when they
+    // cannot be read.
+    bool storedValues(int32_t row, std::vector<float>& out) const;
     void updateWell();
     void updateButtons();
     std::string presetName(int32_t row) const;

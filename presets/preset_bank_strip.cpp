@@ -5,6 +5,7 @@
 #include <map>
 
 #include "audio/plugin_runtime.h"
+#include "audio/state_files.h"
 #include "base/animation_manager.h"
 #include "base/wake_up.h"
 #include "presets/preset_bank.h"
@@ -72,6 +73,34 @@ void PresetBank::takeSnapshot() {
     for (uint32_t i = 0; i < n; ++i) snapshot.push_back(runtime->parameters().plain(i));
 }
 
+bool PresetBank::storedValues(int32_t row, std::vector<float>& out) const {
+    out.clear();
+    const auto programs = static_cast<int32_t>(factoryCount());
+    const ParameterTable& table = runtime->parameters();
+    if (row >= 0 && row < programs) {
+        const PluginDescriptor* d = runtime->descriptor();
+        if (!d || !d->programs || uint32_t(row) >= d->programCount || !d->programs[row].values) return false;
+        for (uint32_t i = 0; i < table.count(); ++i)
+            out.push_back((table.row(i).flags & kParamNotSaved)
+                              ? table.plain(i)
+                              : table.quantize(i, d->programs[row].values[i]));
+        return true;
+    }
+    const size_t at = size_t(row - programs);
+    std::vector<uint8_t> bytes;
+    return row >= programs && at < userPresetPaths.size() && readFileToVector(userPresetPaths[at], bytes) &&
+           runtime->stateValues(bytes.data(), bytes.size(), out);
+}
+
+void PresetBank::takeStoredSnapshot(int32_t row) {
+    takeSnapshot();
+    std::vector<float> stored;
+    if (!runtime || !storedValues(row, stored) || stored.size() != snapshot.size()) return;
+    // What a load keeps counts as it is now.
+    for (size_t i = 0; i < stored.size(); ++i)
+        if (!keepParameter || !keepParameter(uint32_t(i))) snapshot[i] = stored[i];
+}
+
 void PresetBank::updateWell() {
     disarmDelete();
     if (well) {
@@ -96,7 +125,10 @@ void PresetBank::syncWithRuntime() {
     if (index >= 0 && index < presetCount()) {
         currentRow = index;
         settleCountdown = settleFrames;
-        takeSnapshot();
+        // The values may have been edited since the entry loaded (a state
+        // restored at start-up, a rescan): the mark compares with the entry
+        // as stored.
+        takeStoredSnapshot(index);
         updateWell();
         return;
     }

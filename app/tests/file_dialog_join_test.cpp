@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -220,11 +221,12 @@ public:
     bool showFileDialog(qv::BackendViewport*, const qv::platform::FileDialogOptions& options,
                         int32_t requestId) override {
         titles.emplace_back(options.title.sv());
+        folders.emplace_back(options.folder.sv());
         ids.push_back(requestId);
         return takes;
     }
     bool hasFileDialogPortal() override { return portal; }
-    std::vector<std::string> titles;
+    std::vector<std::string> titles, folders;
     std::vector<int32_t> ids;
     bool takes = true, portal = true;
 };
@@ -481,6 +483,45 @@ TEST_F(OwnFileDialogContexts, APathCallbackHearsTheAcceptedPathAndNothingOnCance
     ASSERT_EQ(replaced.size(), 2u);
     EXPECT_TRUE(replaced[1].accepted);
     EXPECT_EQ(replaced[1].paths.size(), 1u);
+}
+
+// A dialog asked for without a start folder opens in the folder the last
+// accepted one chose in, through the portal and in the framework's own
+// dialog; a cancelled one changes nothing and a given folder is kept.
+TEST_F(OwnFileDialogContexts, ADialogWithoutAFolderOpensWhereTheLastOneChose) {
+    backend.portal = true;
+    Owner owner;
+    std::vector<std::string> got;
+    ASSERT_TRUE(ask(contexts[0], "Import a bank", owner, got));
+    EXPECT_EQ(backend.folders.back(), "") << "nothing chosen yet";
+    answer(true, {"/tmp/exports/User.ostrelbank"});
+    ASSERT_TRUE(ask(contexts[0], "Import a bank", owner, got));
+    EXPECT_EQ(backend.folders.back(), "/tmp/exports/");
+    answer(false, {""});
+    qv::FileDialogRequest given(qv::FileDialogKind::SaveFile);
+    given.options().folder = jx::ImmutableString("/tmp/music");
+    ASSERT_TRUE(given.showWithPathCallback(&owner, [](const jx::ImmutableString&) {}));
+    EXPECT_EQ(backend.folders.back(), "/tmp/music");
+    answer(true, {"/tmp/music/Pads.ostrelbank"});
+
+    backend.portal = false;
+    const std::string music = std::string(testing::TempDir()) + "kmo-dialog-folder";
+    std::filesystem::create_directories(music);
+    std::vector<qv::FileDialogResult> results;
+    qv::FileDialogRequest folder(qv::FileDialogKind::PickFolder);
+    folder.options().folder = jx::ImmutableString(music);
+    ASSERT_TRUE(
+        folder.showWithResultCallback(&owner, [&](const qv::FileDialogResult& r) { results.push_back(r); }));
+    ASSERT_NE(openDialog(), nullptr);
+    ASSERT_TRUE(openDialog()->accept()) << "the folder it shows";
+    framework.processInputQueue();
+    ASSERT_EQ(results.size(), 1u);
+    ASSERT_TRUE(askKind(0, owner, results));
+    ASSERT_NE(openDialog(), nullptr);
+    EXPECT_EQ(openDialog()->currentFolder().sv(), results[0].paths[0].sv()) << "a chosen folder is its own";
+    clickOn(openDialog()->cancelButton());
+    framework.processInputQueue();
+    std::filesystem::remove_all(music);
 }
 
 TEST_F(OwnFileDialogContexts, TheOwnerDyingClosesTheDialogWithoutAnAnswer) {

@@ -9,9 +9,12 @@
 
 #include "editor_shell/tests/preset_manager_fixture.h"
 #include "presets/style_sheets.h"
+#include "ui/core/item_flags.h"
+#include "ui/core/item_source_array_list.h"
 #include "ui/css/style_context_holder.h"
 #include "ui/css/style_engine.h"
 #include "ui/style/computed_style.h"
+#include "ui/widgets/menu_cells.h"
 
 namespace qv::test {
 namespace {
@@ -90,8 +93,8 @@ TEST_F(PresetManagerStyle, TheDrawerAndItsPanesTakeTheirBoxes) {
 }
 
 TEST_F(PresetManagerStyle, ButtonsAndChipsFollowTheirStates) {
-    home.lib.data.tagIndex("Pad", true);
-    home.lib.saveMetadata();
+    home.savePresetFile("Warm");
+    presets_test::writeFile(home.root + "/.library", "[Warm.ostrelpreset]\ntags=Pad\n");
     build();
     PresetManager& m = *manager();
     ASSERT_FALSE(m.chipButtons.empty());
@@ -119,6 +122,38 @@ TEST_F(PresetManagerStyle, ButtonsAndChipsFollowTheirStates) {
     EXPECT_EQ(on.borderTopColor, colour(0x8a877e));
     EXPECT_EQ(styleOf(m.favouritesOnlyButton).backgroundColor & 0xff000000u, 0u) << "not checked";
     EXPECT_EQ(styleOf(m.bankButtons[0]).borderTopLeftRadius, 3.0f);
+}
+
+// The menus' check and arrow cells take their boxes from the strip's
+// sheet, checked or not: a cell of no height draws no mark.
+TEST_F(PresetManagerStyle, MenuCheckAndArrowCellsHaveTheirBoxes) {
+    build();
+    const struct {
+        const char* name;
+        uint32_t flags;
+        bool submenu;
+        int32_t width, height;
+    } cases[] = {
+        {"checked", kItemCheckBox | kItemChecked, false, 18, 18},
+        {"unchecked", kItemCheckBox, false, 18, 18},
+        {"radio", kItemCheckBox | kItemRadio | kItemChecked, false, 18, 18},
+        {"arrow", 0, true, 12, 14},
+    };
+    MenuItemSource sub;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        MenuItem item(jx::ImmutableString("Learn MIDI CC"), QVID("learn"), c.flags);
+        if (c.submenu) item.submenu = &sub;
+        QVWidget* cell = c.submenu ? makeMenuArrowCell(item, nullptr) : makeMenuCheckCell(item, nullptr);
+        panel->insertChild(cell, 0, nullptr, 0);
+        panel->resolveStyle();
+        PreferredSize ps;
+        cell->calculateLayoutConstraints(ps, AvailableSize{});
+        EXPECT_EQ(ps.prefWidth, c.width);
+        EXPECT_EQ(ps.prefHeight, c.height);
+        EXPECT_EQ(ps.minHeight, c.height) << "an icon keeps its size";
+        cell->removeAndDelete();
+    }
 }
 
 } // namespace

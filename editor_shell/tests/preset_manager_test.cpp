@@ -140,10 +140,10 @@ TEST_F(PresetManagerTest, TheTopRowAndTheButtonRowAreLaidOutInDesignUnits) {
 }
 
 TEST_F(PresetManagerTest, ChipsThatDoNotFitGetEmptyRectangles) {
-    for (const char* t : {"Bass", "Lead", "Pad", "Keys", "Bright", "Dark"}) home.lib.data.tagIndex(t, true);
-    home.lib.rescan();
-    for (const char* t : {"Bass", "Lead", "Pad", "Keys", "Bright", "Dark"}) home.lib.data.tagIndex(t, true);
-    home.lib.saveMetadata();
+    home.savePresetFile("Tagged");
+    presets_test::writeFile(home.root + "/.library",
+                            "[Tagged.ostrelpreset]\ntags=Bass,Lead,Pad,Keys,Bright,Dark,Brass,Organ,Strings,"
+                            "Winds,FX\n");
     build();
     PresetManager& m = *manager();
     ASSERT_EQ(m.chipButtons.size(), lib().data.tagNames.size());
@@ -177,16 +177,24 @@ TEST_F(PresetManagerTest, EveryTagOfALongVocabularyIsReachedThroughTheMoreChip) 
     for (int i = 0; i < 0xFFFF; ++i) vocabulary += (i ? ",t" : "t") + std::to_string(i);
     home.savePresetFile("Tagged");
     home.savePresetFile("Plain");
-    presets_test::writeFile(home.root + "/.library", vocabulary + "\n[Tagged.ostrelpreset]\ntags=t60000\n");
+    // Tagged carries the first 300 tags and t60000; only carried tags get
+    // a chip or a row of the "+N" chip's menu.
+    std::string carried = "tags=";
+    for (int i = 0; i < 300; ++i) carried += "t" + std::to_string(i) + ",";
+    carried += "t60000";
+    presets_test::writeFile(home.root + "/.library", vocabulary + "\n[Tagged.ostrelpreset]\n" + carried + "\n");
+    const size_t shown = 301;
     build();
     open();
     PresetManager& m = *manager();
+    selectScope(-1);
+    frame();
     ASSERT_EQ(lib().data.tagNames.size(), size_t(0xFFFF));
     EXPECT_EQ(m.chipButtons.size(), PresetManager::kMaxTagWidgets);
     EXPECT_EQ(m.tagButtons.size(), PresetManager::kMaxTagWidgets);
     size_t placed = 0;
     for (QVButton* chip : m.chipButtons) placed += chip->getRect().width > 0 ? 1 : 0;
-    EXPECT_EQ(text(m.moreTagsChip), "+" + std::to_string(0xFFFF - placed));
+    EXPECT_EQ(text(m.moreTagsChip), "+" + std::to_string(shown - placed));
     ASSERT_GT(m.moreTagsChip->getRect().width, 0);
 
     clickOn(m.moreTagsChip);
@@ -194,7 +202,7 @@ TEST_F(PresetManagerTest, EveryTagOfALongVocabularyIsReachedThroughTheMoreChip) 
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(m.contextItems.childCount(m.contextItems.rootIndex()),
               int32_t(PresetManager::kMaxTagMenuRows) + 1);
-    const size_t left = 0xFFFF - placed - PresetManager::kMaxTagMenuRows;
+    const size_t left = shown - placed - PresetManager::kMaxTagMenuRows;
     EXPECT_EQ(menuTextAt(m.contextItems, int32_t(PresetManager::kMaxTagMenuRows)),
               std::to_string(left) + " more: type part of a name in the search field");
     menu->close();
@@ -216,6 +224,52 @@ TEST_F(PresetManagerTest, EveryTagOfALongVocabularyIsReachedThroughTheMoreChip) 
     ASSERT_EQ(m.rows.size(), 1u);
     EXPECT_EQ(m.rows[0].preset, userPreset("Tagged"));
     EXPECT_NE(text(m.moreTagsChip).find("(1 on)"), std::string::npos) << text(m.moreTagsChip);
+}
+
+// A chip stands for a tag some preset of the list's scope carries: the
+// suggested tags no preset carries have none, nor has a tag of another
+// bank; a tag given to a preset brings its chip, and a chip that is on
+// stays until it is turned off.
+TEST_F(PresetManagerTest, OnlyTagsThatPresetsCarryHaveChips) {
+    for (const char* n : {"A", "B"}) home.savePresetFile(n);
+    presets_test::writeFile(home.root + "/.library", "[A.ostrelpreset]\ntags=Lead\n");
+    build();
+    open();
+    PresetManager& m = *manager();
+    m.layoutPanel();
+    const auto shownChips = [&] {
+        std::vector<std::string> out;
+        for (QVButton* chip : m.chipButtons)
+            if (chip->getVisibility() == QVWidget::kVisible && chip->getRect().width > 0)
+                out.emplace_back(chip->getText().sv());
+        return out;
+    };
+    ASSERT_GT(m.chipButtons.size(), 2u) << "the suggested tags are in the vocabulary";
+    selectScope(lib().data.bankIndexById("Factory"));
+    EXPECT_EQ(shownChips(), std::vector<std::string>{}) << "no factory program carries a tag";
+    selectScope(-1);
+    EXPECT_EQ(shownChips(), std::vector<std::string>{"Lead"}) << "all presets";
+    selectScope(-2);
+    EXPECT_EQ(shownChips(), std::vector<std::string>{}) << "no favourite carries a tag";
+    const int32_t bass = lib().data.tagIndex("Bass", false);
+    ASSERT_GE(bass, 0);
+    selectScope(lib().data.bankIndexById("User"));
+    EXPECT_EQ(shownChips(), std::vector<std::string>{"Lead"});
+    selectRows({userPreset("B")});
+    m.toggleTagOnSelection(bass);
+    EXPECT_EQ(shownChips(), (std::vector<std::string>{"Bass", "Lead"}));
+    clickOn(m.chipButtons[size_t(bass)]);
+    EXPECT_EQ(m.rows.size(), 1u) << "the chip finds the preset";
+    selectRows({userPreset("B")});
+    m.toggleTagOnSelection(bass);
+    EXPECT_EQ(status(), "untagged 1 with Bass");
+    EXPECT_EQ(shownChips(), (std::vector<std::string>{"Bass", "Lead"})) << "on: it stays";
+    clickOn(m.chipButtons[size_t(bass)]);
+    EXPECT_EQ(shownChips(), std::vector<std::string>{"Lead"});
+    EXPECT_EQ(m.makeTagButton->getRect().x,
+              m.chipButtons[size_t(lib().data.tagIndex("Lead", false))]->getRect().x +
+                  m.chipButtons[size_t(lib().data.tagIndex("Lead", false))]->getRect().width + 4)
+        << "no room is kept for the chips that are away";
 }
 
 TEST_F(PresetManagerTest, EscClearsTheSearchThenCloses) {

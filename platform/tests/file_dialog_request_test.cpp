@@ -71,6 +71,40 @@ TEST_F(FileDialogRequestTest, InitialPathOfAFileGivesItsFolderAndName) {
     EXPECT_EQ(missing.options().folder.sv(), dir_ + "/");
 }
 
+// The folder of the last accepted answer: a file's folder, a chosen
+// folder itself; nothing for an empty answer. Options that name a folder
+// keep it.
+TEST(FileDialogFolderMemory, RemembersWhereTheLastAnswerChose) {
+    const struct {
+        FileDialogKind kind;
+        std::vector<const char*> paths;
+        const char* folder;
+    } cases[] = {
+        {FileDialogKind::SaveFile,
+         {"/home/ann/Music/KM-Ostrel/User.ostrelbank"},
+         "/home/ann/Music/KM-Ostrel/"},
+        {FileDialogKind::OpenFiles, {"/tmp/a/x.bin", "/srv/y.bin"}, "/tmp/a/"},
+        {FileDialogKind::PickFolder, {"/home/ann/banks"}, "/home/ann/banks"},
+        {FileDialogKind::OpenFile, {""}, ""},
+        {FileDialogKind::OpenFiles, {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        qv::FileDialogFolderMemory memory;
+        std::vector<jx::ImmutableString> paths;
+        for (const char* p : c.paths) paths.emplace_back(p);
+        memory.remember(int32_t(c.kind), paths);
+        EXPECT_EQ(memory.folder().sv(), c.folder);
+        qv::platform::FileDialogOptions open;
+        memory.startIn(open);
+        EXPECT_EQ(open.folder.sv(), c.folder);
+        qv::platform::FileDialogOptions given;
+        given.folder = jx::ImmutableString("/given");
+        memory.startIn(given);
+        EXPECT_EQ(given.folder.sv(), "/given");
+    }
+}
+
 TEST_F(FileDialogRequestTest, ShowingNeedsAWidgetAndKeepsOnlyTheLastCallback) {
     FileDialogRequest r(FileDialogKind::OpenFiles);
     EXPECT_FALSE(r.showWithPathCallback(nullptr, [](const jx::ImmutableString&) {}));

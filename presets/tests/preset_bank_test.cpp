@@ -161,6 +161,50 @@ TEST_F(PresetBankStripTest, ResyncFindsTheLoadedPresetAgain) {
     EXPECT_FALSE(bank.userRowLoaded());
 }
 
+// The program quits with an edited entry loaded and starts again from its
+// saved state: the values and the entry come back, and so does the mark,
+// which still compares with the entry as stored (moving the value back
+// clears it). A rescan of the list keeps it too; an unedited entry comes
+// back unmarked.
+TEST_F(PresetBankStripTest, AnEditedEntryStaysMarkedAcrossARestart) {
+    savePresetFile("Mine");
+    const struct {
+        const char* name;
+        int32_t row;
+        bool edited;
+    } cases[] = {{"factory program", 3, true}, {"user preset", 16, true}, {"untouched", 16, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bank.scanUserPresets();
+        ASSERT_TRUE(bank.selectPreset(c.row));
+        const float stored = runtime.parameters().plain(ostrel::kVolume);
+        if (c.edited) runtime.setParameter(ostrel::kVolume, stored > 0.5f ? 0.2f : 0.8f);
+        bank.checkModified();
+        EXPECT_EQ(bank.modified, c.edited);
+        std::vector<uint8_t> state(size_t(runtime.stateSize()));
+        state.resize(size_t(runtime.writeState(state.data(), state.size())));
+        ASSERT_FALSE(state.empty());
+
+        qva::PluginRuntime again;
+        ASSERT_TRUE(again.initialize(ostrel::pluginEntryPoints()));
+        ASSERT_TRUE(again.readState(state.data(), state.size()));
+        qva::PresetBank restarted;
+        restarted.presetExtension = ".ostrelpreset";
+        restarted.runtime = &again;
+        restarted.scanUserPresets();
+        restarted.syncWithRuntime();
+        restarted.checkModified();
+        EXPECT_EQ(restarted.currentRow, c.row);
+        EXPECT_EQ(restarted.modified, c.edited) << "after the restart";
+        restarted.resync();
+        restarted.checkModified();
+        EXPECT_EQ(restarted.modified, c.edited) << "after a rescan";
+        again.setParameter(ostrel::kVolume, stored);
+        restarted.checkModified();
+        EXPECT_FALSE(restarted.modified) << "back at the stored value";
+    }
+}
+
 TEST_F(PresetBankStripTest, NamesOfRows) {
     savePresetFile("Mine");
     bank.scanUserPresets();

@@ -163,15 +163,20 @@ bool QVComboBox::takeFromDropdown(bool click, const WidgetEvent& event) {
     const bool force = pendingEndChange && sendEndChange;
     pendingEndChange = false;
     WidgetSafePtrT<QVWidget> alive(this);
-    if (isChoosable(item))
+    // A listener of the change may fill the list anew, and the chosen
+    // item's record go with the old items: its id is read first, and the
+    // click carries the item that holds the chosen row then.
+    const uint32_t id = item.isValid() ? item.source->getItemId(item).value : 0;
+    const bool chosen = isChoosable(item);
+    if (chosen)
         setSelectedIndex(item, force);
     else if (force)
         DropdownSelectItemViewer::setValue(getSelectedRow(), true);
     if (!alive || !click) return true;
     WidgetEvent copy = event;
     copy.target = this;
-    copy.item = item;
-    copy.refId = item.isValid() ? item.source->getItemId(item).value : 0;
+    copy.item = chosen ? getSelectedItem() : item;
+    copy.refId = id;
     invokeEvent(this, copy);
     return true;
 }

@@ -205,6 +205,69 @@ TEST_F(ComboBoxTest, TheFirstPressAfterARowIsChosenReachesWhatItLandsOn) {
     EXPECT_EQ(c->getOpenDropdown(), nullptr) << "and not the drop-down again";
 }
 
+// A parent that fills the combo's list anew on every change, as a
+// settings page does that lists what the device now offers.
+struct Refiller : QVWidget {
+    QVComboBox* combo = nullptr;
+    int refills = 0;
+    bool updating = false;
+    bool onEvent(WidgetEvent& e) override {
+        if (e.type != kEventChanged || !combo || e.target != combo) return QVWidget::onEvent(e);
+        if (updating) return true;
+        updating = true;
+        const int32_t row = combo->getSelectedRow();
+        combo->items.clearItems();
+        for (const char* t : {"44100 Hz", "48000 Hz", "96000 Hz"}) {
+            const ItemIndex i = combo->items.addString(jx::ImmutableString(t));
+            combo->items.itemOf(i)->id = QVID(t);
+        }
+        combo->setValue(row);
+        updating = false;
+        ++refills;
+        return true;
+    }
+};
+
+// The choice reaches a parent that fills the list anew at once: the
+// drop-down closes on that one click, the row is chosen, and the click
+// that follows carries the chosen item's id and an item of the new list.
+TEST_F(ComboBoxTest, AChoiceThatRefillsTheListClosesTheDropDownOnce) {
+    auto* page = place<Refiller>(panel, {0, 0, 400, 300});
+    auto* c = place<QVComboBox>(page, {10, 10, 120, 24});
+    page->combo = c;
+    for (const char* t : {"44100 Hz", "48000 Hz", "96000 Hz"}) {
+        const ItemIndex i = c->items.addString(jx::ImmutableString(t));
+        c->items.itemOf(i)->id = QVID(t);
+    }
+    c->setValue(1);
+    layout();
+    pressOn(c);
+    QVMenuWindowDropDown* w = c->getOpenDropdown();
+    ASSERT_NE(w, nullptr);
+    {
+        InstantAnimationScope instant;
+        settle();
+        const WidgetPoint at = rowCentre(w, 2);
+        panel->events.clear();
+        press(at.x, at.y);
+        layout(); // a frame between the press and the release
+        release(at.x, at.y);
+    }
+    EXPECT_EQ(c->getOpenDropdown(), nullptr) << "closed by the first click";
+    EXPECT_EQ(c->getValue(), 2);
+    EXPECT_GE(page->refills, 1);
+    EXPECT_EQ(text(c), "96000 Hz");
+    int clicks = 0;
+    for (const auto& e : panel->events)
+        if (e.type == kEventClick && e.target == c) {
+            ++clicks;
+            EXPECT_EQ(e.refId, QVID("96000 Hz").value);
+            ASSERT_TRUE(e.item.isValid());
+            EXPECT_EQ(e.item.source->getItemId(e.item), QVID("96000 Hz")) << "an item of the new list";
+        }
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(ComboBoxTest, EscapeRestoresTheRowAtOpening) {
     QVComboBox* c = makeCombo({"a", "b", "c"});
     layout();

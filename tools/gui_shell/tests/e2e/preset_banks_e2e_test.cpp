@@ -262,9 +262,12 @@ TEST(TagChipsE2E, ALongVocabularyIsReachedThroughTheMoreChip) {
     const std::string presets = config.path + "/KM-Ostrel/presets";
     ASSERT_TRUE(writeFile(presets + "/Lead.ostrelpreset", state));
     ASSERT_TRUE(writeFile(presets + "/Pad.ostrelpreset", otherState(state)));
-    std::string library = "# preset metadata\ntags=";
-    for (int i = 0; i < 0xFFFF; ++i) library += (i ? ",t" : "t") + std::to_string(i);
-    ASSERT_TRUE(writeFile(presets + "/.library", library + "\n[Lead.ostrelpreset]\ntags=t60000\n"));
+    std::string tags = "tags=";
+    for (int i = 0; i < 0xFFFF; ++i) tags += (i ? ",t" : "t") + std::to_string(i);
+    // Lead carries every tag, so each has its chip or its row of the "+N"
+    // chip's menu.
+    ASSERT_TRUE(writeFile(presets + "/.library",
+                          "# preset metadata\n" + tags + "\n[Lead.ostrelpreset]\n" + tags + "\n"));
     GUIClient client;
     ASSERT_TRUE(launchWithPresetManager(client, KMO_STANDALONE_PROGRAM, dir, config, home, runtime))
         << "the preset manager did not open";
