@@ -37,9 +37,10 @@ bool readFully(IBStream* stream, uint8_t* into, int64_t n, int64_t& got) {
     return true;
 }
 
-// Reads the stream from its start in 4096-byte chunks until a read of 0
-// bytes. A read that fails is a failure: the bytes before it are not a
-// complete state.
+// Reads the stream from its start in 4096-byte chunks until a read gives 0
+// bytes or fails: some hosts' streams fail at their end, so what came
+// before a failure is the state to parse (the runtime checks the whole
+// blob before it applies any of it).
 ReadResult readChunks(IBStream* stream, Buffer& buffer, int64_t& total) {
     int64_t ignored = 0;
     stream->seek(0, IBStream::kIBSeekSet, &ignored);
@@ -49,9 +50,8 @@ ReadResult readChunks(IBStream* stream, Buffer& buffer, int64_t& total) {
     if (!buffer) return ReadResult::NoMemory;
     for (;;) {
         int32_t got = 0;
-        if (stream->read(buffer.get() + total, Vst3Plugin::kChunk, &got) != kResultOk)
-            return ReadResult::Failed;
-        if (got <= 0) return ReadResult::Ok;
+        if (stream->read(buffer.get() + total, Vst3Plugin::kChunk, &got) != kResultOk || got <= 0)
+            return ReadResult::Ok;
         if (got > static_cast<int32_t>(Vst3Plugin::kChunk)) return ReadResult::Failed; // a lying stream
         total += got;
         if (total > Vst3Plugin::kMaxStateBytes) return ReadResult::TooLarge;

@@ -57,7 +57,7 @@ public:
         if (n < 0) return kInvalidArgument;
         size_t take = std::min<size_t>(static_cast<size_t>(n), bytes.size() - std::min(pos, bytes.size()));
         if (maxRead > 0) take = std::min<size_t>(take, maxRead);
-        if (failAt >= 0 && pos + take > static_cast<size_t>(failAt)) {
+        if ((failAt >= 0 && pos + take > static_cast<size_t>(failAt)) || (failAtEnd && take == 0)) {
             if (got) *got = 0;
             return kResultFalse;
         }
@@ -91,9 +91,10 @@ public:
     size_t pos = 0;
     bool noSeek = false;
     bool noLength = false;
-    int64_t failAt = -1; // a read reaching this byte fails
-    size_t maxRead = 0;  // short reads: at most this many bytes each
-    size_t fakeSize = 0; // a length larger than the bytes held
+    int64_t failAt = -1;    // a read reaching this byte fails
+    bool failAtEnd = false; // a read at the end fails instead of giving 0 bytes
+    size_t maxRead = 0;     // short reads: at most this many bytes each
+    size_t fakeSize = 0;    // a length larger than the bytes held
     int reads = 0;
 };
 

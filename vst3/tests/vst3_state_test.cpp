@@ -68,6 +68,29 @@ TEST_F(Vst3State, StreamsWithoutALengthAreReadInChunksFromTheirStart) {
     }
 }
 
+// A stream read in chunks whose read fails after some bytes: what came
+// before the failure is parsed, so a stream that fails at its end instead
+// of giving 0 bytes restores the state, and one cut short is refused whole.
+TEST_F(Vst3State, AChunkedReadThatFailsParsesWhatCameBefore) {
+    changeSomething();
+    const std::vector<uint8_t> saved = state();
+    instance.controller()->setParamNormalized(qva::kProgramParamId, 0.0);
+    const std::vector<uint8_t> before = state();
+    MemoryStream cut(saved);
+    cut.noSeek = true;
+    cut.maxRead = 100;
+    cut.failAt = int64_t(saved.size()) / 2;
+    EXPECT_EQ(instance.component()->setState(&cut), kResultFalse) << "half a state";
+    EXPECT_EQ(state(), before) << "refused whole";
+    MemoryStream s(saved);
+    s.noSeek = true;
+    s.maxRead = 100;
+    s.failAtEnd = true;
+    EXPECT_EQ(instance.component()->setState(&s), kResultOk);
+    EXPECT_EQ(instance.runtime().currentProgram(), 4);
+    EXPECT_EQ(state(), saved);
+}
+
 // Hosts whose streams hand out a few bytes per read, with or without a
 // length: the state comes back as from one whole read. The controller's
 // component state is this object's state already: it reads nothing.
