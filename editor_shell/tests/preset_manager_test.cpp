@@ -182,7 +182,8 @@ TEST_F(PresetManagerTest, EveryTagOfALongVocabularyIsReachedThroughTheMoreChip) 
     std::string carried = "tags=";
     for (int i = 0; i < 300; ++i) carried += "t" + std::to_string(i) + ",";
     carried += "t60000";
-    presets_test::writeFile(home.root + "/.library", vocabulary + "\n[Tagged.ostrelpreset]\n" + carried + "\n");
+    presets_test::writeFile(home.root + "/.library",
+                            vocabulary + "\n[Tagged.ostrelpreset]\n" + carried + "\n");
     const size_t shown = 301;
     build();
     open();

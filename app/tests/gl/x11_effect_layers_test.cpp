@@ -88,7 +88,8 @@ public:
     void initialize() override {
         QVWidget* content = activeContentRoot();
         if (!content) return;
-        if (!qv::widgetsReader().loadResourceText(content, "LayeredPatch\n\tlp\n\t\twidth 80\n\t\theight 60\n"))
+        if (!qv::widgetsReader().loadResourceText(content,
+                                                  "LayeredPatch\n\tlp\n\t\twidth 80\n\t\theight 60\n"))
             return;
         patch_ = dynamic_cast<LayeredPatch*>(content->firstChild());
     }
@@ -177,8 +178,8 @@ protected:
 TEST_F(X11EffectLayers, ALayerPaintedEveryFrameKeepsGettingItsTarget) {
     Screenshot shot;
     std::string failure;
-    const int32_t result = runWatchedProgram([&](Display* d) { return watch(d, shot); },
-                                             [&] { return window(); }, failure);
+    const int32_t result =
+        runWatchedProgram([&](Display* d) { return watch(d, shot); }, [&] { return window(); }, failure);
     EXPECT_EQ(result, 0);
     std::lock_guard<std::mutex> lock(run_.mutex);
     if (!run_.renderer) {
