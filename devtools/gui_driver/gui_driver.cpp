@@ -151,15 +151,17 @@ bool GUIDriver::start(GUIDriverHost& host) {
 }
 
 void GUIDriver::watchFolder() {
-    // Nothing repaints on its own: a command file arriving (or a reply file
-    // written) wakes the UI thread for an update that reads the folder. It
-    // draws nothing, so an idle window's frame figures hold only its own
-    // frames, however the driver's files come.
+    // Nothing repaints on its own: a command file arriving wakes the UI
+    // thread for an update that reads it and draws nothing. The folder's
+    // other changes (a command file's temporary file, its removal, the
+    // replies) wake nobody, so an idle window's frame figures hold only its
+    // own frames and one update per command, however the changes come.
     FileSystemWatcher& watcher = FileSystemWatcher::instance();
     watcherListener_ = watcher.addListener(
         [](void* user, ChangedDirectories) {
             auto* driver = static_cast<GUIDriver*>(user);
-            if (driver->active_) driver->host_->requestUpdate();
+            if (driver->active_ && driver->folder_.hasEntry(driver->commandName_))
+                driver->host_->requestUpdate();
         },
         this);
     watcher.watch(jx::StringView(folder_.path()), false);
