@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <new>
 
+#include "base/backend_use.h"
 #include "base/wake_up.h"
 
 namespace jx {
@@ -30,7 +31,8 @@ const char* colorPrefix(LogLevel level) {
 // The text output: the bound back end, or standard error directly while no
 // back end is bound (start-up and shutdown reports are not lost).
 void writeOut(const char* text) {
-    if (qv::BackendI* backend = qv::boundBackend()) {
+    qv::BackendUse use;
+    if (qv::BackendI* backend = use.get()) {
         backend->writeText(text);
     } else {
         std::fputs(text, stderr);

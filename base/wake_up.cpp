@@ -7,28 +7,46 @@
 
 #include <atomic>
 #include <cerrno>
+#include <thread>
+
+#include "base/backend_use.h"
 
 namespace qv {
 
 namespace {
 
 std::atomic<BackendI*> gBackend{nullptr};
+// Threads inside a BackendUse.
+std::atomic<uint32_t> gUsers{0};
 std::atomic<uint8_t> gWaiting{1};
 std::atomic<uint8_t> gPending{0};
 
 } // namespace
 
 void bindBackend(BackendI* backend) {
-    gBackend.store(backend, std::memory_order_release);
+    // Sequentially consistent with the use's count and load: a use that
+    // began before the store is counted here, and one that begins after it
+    // loads the new back end.
+    gBackend.store(backend, std::memory_order_seq_cst);
+    while (gUsers.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
 }
 
 BackendI* boundBackend() {
     return gBackend.load(std::memory_order_acquire);
 }
 
+BackendUse::BackendUse() {
+    gUsers.fetch_add(1, std::memory_order_seq_cst);
+    backend_ = gBackend.load(std::memory_order_seq_cst);
+}
+
+BackendUse::~BackendUse() {
+    gUsers.fetch_sub(1, std::memory_order_release);
+}
+
 double currentTime() {
-    BackendI* backend = boundBackend();
-    return backend ? backend->clock() : 0.0;
+    BackendUse use;
+    return use.get() ? use.get()->clock() : 0.0;
 }
 
 void requestWakeUp() {
@@ -37,7 +55,8 @@ void requestWakeUp() {
     // sees the raised waiting flag or the UI thread sees the pending flag.
     gPending.store(1, std::memory_order_seq_cst);
     if (gWaiting.exchange(0, std::memory_order_seq_cst) == 1) {
-        if (BackendI* backend = boundBackend()) backend->wake();
+        BackendUse use;
+        if (BackendI* backend = use.get()) backend->wake();
     }
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build, the tests and the benchmarks need.
-# Does nothing when every package is already present.
+# Does nothing when every package is already present, and the locale with
+# a decimal comma that the number parsers' tests switch to is generated.
 set -euo pipefail
 
 packages=(
@@ -51,7 +52,18 @@ packages=(
   ardour gdb
   # clang with its libFuzzer runtime for the fuzz targets; the formatter
   clang libclang-rt-14-dev clang-format
+  # locale-gen, for the decimal-comma locale below
+  locales
 )
+
+# The number parsers' tests (CSS grid tracks, expressions) switch the
+# process to a locale whose decimal separator is a comma and check that
+# numbers still read with a point.
+locale_name=de_DE.UTF-8
+has_locale() { locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; }
+
+sudo=""
+if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -59,11 +71,21 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update
+  $sudo apt-get install -y --no-install-recommends "${missing[@]}"
+fi
 
-echo "install-deps: installing ${missing[*]}"
-sudo=""
-if [ "$(id -u)" -ne 0 ]; then sudo="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update
-$sudo apt-get install -y --no-install-recommends "${missing[@]}"
+# Enabled in /etc/locale.gen (uncommented, or added once) so a later
+# locale-gen keeps it, then generated.
+if ! has_locale; then
+  echo "install-deps: generating the $locale_name locale"
+  if grep -q "^# *$locale_name UTF-8" /etc/locale.gen 2>/dev/null; then
+    $sudo sed -i "s/^# *$locale_name UTF-8/$locale_name UTF-8/" /etc/locale.gen
+  elif ! grep -q "^$locale_name UTF-8" /etc/locale.gen 2>/dev/null; then
+    echo "$locale_name UTF-8" | $sudo tee -a /etc/locale.gen >/dev/null
+  fi
+  $sudo locale-gen
+fi

@@ -4,9 +4,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <thread>
+#include <utility>
 #include <vector>
 
+#include "base/logger.h"
 #include "base/tests/test_backend.h"
 
 namespace {
@@ -128,6 +131,63 @@ TEST(WakeUpConcurrency, RequestJustBeforeTheWaitAlwaysEndsItEarly) {
     EXPECT_EQ(fullSleeps.load(), 0) << "a wake-up request was lost; the UI thread slept its whole timeout";
     EXPECT_EQ(published.load(), static_cast<uint64_t>(kRequesters) * kRounds);
     EXPECT_GT(frames.load(), 0);
+}
+
+// A back end whose every call takes a while, counting the threads inside.
+class SlowBackend : public qv::BackendI {
+public:
+    void wake() override { enter(); }
+    double clock() override {
+        enter();
+        return 1.0;
+    }
+    void writeText(const char*) override { enter(); }
+
+    std::atomic<int> inside{0};
+    std::atomic<int> calls{0};
+
+private:
+    void enter() {
+        inside.fetch_add(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        calls.fetch_add(1);
+        inside.fetch_sub(1);
+    }
+};
+
+// Another thread keeps calling the back end (the clock of a delayed post, a
+// worker's wake-up request, a log line) while its owner unbinds it: once
+// unbinding returns, no call is still inside it and none begins, so the
+// owner may destroy it.
+TEST(WakeUpConcurrency, UnbindingWaitsOutTheCallsInFlight) {
+    const std::pair<const char*, void (*)()> entries[] = {
+        {"currentTime", [] { (void)qv::currentTime(); }},
+        {"requestWakeUp",
+         [] {
+             qv::resetWakeFlags();
+             qv::requestWakeUp();
+         }},
+        {"outputText", [] { jx::outputText(""); }},
+    };
+    for (const auto& [name, call] : entries) {
+        auto backend = std::make_unique<SlowBackend>();
+        qv::bindBackend(backend.get());
+        std::atomic<bool> stop{false};
+        std::thread caller([&, call = call]() {
+            while (!stop.load()) call();
+        });
+        while (backend->calls.load() < 3) std::this_thread::yield();
+        qv::bindBackend(nullptr);
+        const int inside = backend->inside.load(), calls = backend->calls.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int later = backend->calls.load();
+        stop.store(true);
+        caller.join();
+        EXPECT_EQ(inside, 0) << name;
+        EXPECT_EQ(later, calls) << name << ": called after it was unbound";
+        backend.reset();
+    }
+    qv::resetWakeFlags();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "base/logger.h"
 #include "base/process_services.h"
 #include "base/thread.h"
+#include "base/wake_up.h"
 #include "devtools/gui_driver/command_language.h"
 #include "ui/core/core.h"
 #include "ui/core/widget_context.h"
@@ -51,6 +52,10 @@ int64_t GUIDriverHost::wallSeconds() {
 int64_t GUIDriverHost::threadCpuNanoseconds() {
     return jx::threadCpuTime();
 }
+void GUIDriverHost::requestUpdate() {
+    requestWakeUp();
+}
+
 void GUIDriverHost::logLine(const char* line, bool alsoStderr) {
     processLogger().log(jx::kLogInfo, "%s", line);
     if (alsoStderr) fprintf(stderr, "%s\n", line);
@@ -146,12 +151,17 @@ bool GUIDriver::start(GUIDriverHost& host) {
 }
 
 void GUIDriver::watchFolder() {
-    // Nothing repaints on its own: a command file arriving wakes the UI thread.
+    // Nothing repaints on its own: a command file arriving wakes the UI
+    // thread for an update that reads it and draws nothing. The folder's
+    // other changes (a command file's temporary file, its removal, the
+    // replies) wake nobody, so an idle window's frame figures hold only its
+    // own frames and one update per command, however the changes come.
     FileSystemWatcher& watcher = FileSystemWatcher::instance();
     watcherListener_ = watcher.addListener(
         [](void* user, ChangedDirectories) {
             auto* driver = static_cast<GUIDriver*>(user);
-            if (driver->active_) driver->host_->requestFrames(1);
+            if (driver->active_ && driver->folder_.hasEntry(driver->commandName_))
+                driver->host_->requestUpdate();
         },
         this);
     watcher.watch(jx::StringView(folder_.path()), false);
@@ -287,7 +297,7 @@ void GUIDriver::readCommandFile() {
             } else {
                 take = now - restSince_ >= kRestNs;
             }
-            if (!take) host_->requestFrames(1);
+            if (!take) host_->requestUpdate();
         }
     }
     if (take) {

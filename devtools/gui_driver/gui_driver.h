@@ -53,6 +53,10 @@ public:
     virtual bool isEnding() = 0;
     // Wakes the UI thread and asks for `frames` painted frames.
     virtual void requestFrames(int32_t frames) = 0;
+    // Asks for one more update of the UI thread, which runs the driver's
+    // frame hook and draws nothing again unless something changed: what
+    // reading a command file needs.
+    virtual void requestUpdate();
     // The time in whole seconds since 1970 and the thread's CPU clock (ns).
     virtual int64_t wallSeconds();
     virtual int64_t threadCpuNanoseconds();

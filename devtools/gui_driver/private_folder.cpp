@@ -140,6 +140,11 @@ bool PrivateFolder::removeFile(const std::string& name) const {
     return fd_ >= 0 && unlinkat(fd_, name.c_str(), 0) == 0;
 }
 
+bool PrivateFolder::hasEntry(const std::string& name) const {
+    struct stat st {};
+    return fd_ >= 0 && fstatat(fd_, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 PrivateFolder::ReadResult PrivateFolder::readFile(const std::string& name, jx::ByteBuffer& out,
                                                   FileState* state, int64_t maxBytes) const {
     if (fd_ < 0) return ReadResult::Absent;

@@ -47,6 +47,9 @@ public:
     // is there without writing through it.
     static bool replaceFileAt(int folderFd, const std::string& name, const void* bytes, int64_t count);
     bool removeFile(const std::string& name) const;
+    // Whether the folder holds an entry `name` (of any kind; links are not
+    // followed).
+    bool hasEntry(const std::string& name) const;
 
     enum class ReadResult { Absent, NotRegular, Empty, TooLarge, Failed, Read };
     struct FileState {

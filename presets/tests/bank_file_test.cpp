@@ -463,10 +463,14 @@ TEST_F(BankFileTest, ImportedNamesHoldNoInvalidUtf8) {
               (std::vector<std::string>{"Gr\xc3\xbcn.ostrelpreset", "bad utf8.ostrelpreset"}));
 }
 
-// With KMO_BANK_SEED_DIR set, writes the bank files of the fuzz corpus.
-TEST_F(BankFileTest, WritesSeedFilesOnRequest) {
-    const char* dir = getenv("KMO_BANK_SEED_DIR");
-    if (dir == nullptr) GTEST_SKIP();
+// The bank files of the fuzz corpus: written into KMO_BANK_SEED_DIR when it
+// is set (to make them anew), else into a folder of the test, where they
+// must equal the corpus's bytes: what the writer writes stays what the bank
+// files already saved (and the corpus) hold.
+TEST_F(BankFileTest, WritesTheCorpusSeedsAsCommitted) {
+    const char* seedDir = getenv("KMO_BANK_SEED_DIR");
+    const std::string dir = seedDir ? std::string(seedDir) : root + "/../seeds";
+    if (!seedDir) fs::create_directories(dir);
     savePresetFile("Pads/A");
     savePresetFile("Pads/B");
     fs::create_directories(root + "/Empty");
@@ -477,6 +481,13 @@ TEST_F(BankFileTest, WritesSeedFilesOnRequest) {
     EXPECT_TRUE(lib.writeBankFile(bank("Pads"), std::string(dir) + "/pads.ostrelbank", error));
     EXPECT_TRUE(lib.writeBankFile(bank("Empty"), std::string(dir) + "/empty.ostrelbank", error));
     EXPECT_TRUE(lib.writeBankFile(bank("Factory"), std::string(dir) + "/factory.ostrelbank", error));
+    if (seedDir) return;
+    for (const char* name : {"pads", "empty", "factory"}) {
+        const std::string file = std::string("/") + name + ".ostrelbank";
+        const std::string committed = readFile(KMO_TEST_SOURCE_DIR "/../fuzz/corpus/bank_file" + file);
+        ASSERT_FALSE(committed.empty()) << name;
+        EXPECT_EQ(readFile(dir + file), committed) << name << " differs from the committed seed";
+    }
 }
 
 } // namespace

@@ -24,7 +24,7 @@ public:
     bool veto = false;
     bool closeQuits = true;
     bool ending = false;
-    int quits = 0, closes = 0, frameRequests = 0;
+    int quits = 0, closes = 0, frameRequests = 0, updateRequests = 0;
     int64_t cpu = 0;
     std::vector<std::string> log;
 
@@ -50,6 +50,7 @@ public:
     }
     bool isEnding() override { return ending; }
     void requestFrames(int32_t) override { ++frameRequests; }
+    void requestUpdate() override { ++updateRequests; }
     int64_t wallSeconds() override { return 1700000000; }
     // A clock that advances 10 ns per reading, or the real one.
     bool fakeClock = true;

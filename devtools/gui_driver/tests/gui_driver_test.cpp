@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "base/file_system_watcher.h"
+#include "base/run_loop.h"
 #include "driver_fixture.h"
 
 namespace qv::test {
@@ -66,6 +67,34 @@ TEST_F(GUIDriverTest, RealFramesKeepsRepaintAndCaching) {
     EXPECT_FALSE(core.continuousRepaint);
     EXPECT_EQ(context.config.cacheDrawLists, 1);
     EXPECT_EQ(context.config.frameRatePosition, 3);
+}
+
+// A change in the folder wakes the program for an update only while a
+// command file is there, and never asks for a painted frame: reading a
+// command draws nothing again, and the driver's own replies wake nobody.
+TEST_F(GUIDriverTest, OnlyACommandFileWakesTheProgramAndNothingIsDrawnForIt) {
+    setenv("QV2_GUI_DRIVER_REAL_FRAMES", "", 1);
+    GUIDriver* driver = GUIDriver::createIfRequested();
+    ASSERT_NE(driver, nullptr);
+    unsetenv("QV2_GUI_DRIVER_REAL_FRAMES");
+    async::markUIThread();
+    auto changed = [&] {
+        FileSystemWatcher::instance().reportChange(jx::ImmutableString(dir.c_str()));
+        async::RunLoop::current().pump();
+    };
+    const int frames = host.frameRequests;
+    changed();
+    EXPECT_EQ(host.updateRequests, 0) << "a change without a command file";
+    send("QUERY_FOCUSED\n");
+    changed();
+    EXPECT_GE(host.updateRequests, 1);
+    frame();
+    EXPECT_EQ(response(), "OK none\n");
+    const int updates = host.updateRequests;
+    changed(); // the reply written, the command file gone
+    EXPECT_EQ(host.updateRequests, updates);
+    EXPECT_EQ(host.frameRequests, frames) << "a painted frame was asked for a command";
+    driver->stop();
 }
 
 TEST_F(GUIDriverTest, AFolderThatIsNotPrivateTurnsTheDriverOff) {

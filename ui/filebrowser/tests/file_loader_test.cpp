@@ -2,12 +2,17 @@
 // peeks, and nodes leaving the tree while their listing runs.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <memory>
 #include <set>
+#include <thread>
 
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "base/wake_up.h"
 #include "ui/filebrowser/tests/fb_fixture.h"
 
 namespace qv::fbtest {
@@ -95,6 +100,47 @@ TEST_F(LoaderTest, HostThreadPoolRunsTheJobs) {
     // Every job and answer of that loader is gone before the pool is.
     ASSERT_TRUE(pumpUntil([] { return async::postedToUIThreadCount() == 0; }));
     pool.shutdown();
+}
+
+// A back end whose wake takes a while and tells when it began.
+class SlowWakeBackend : public BackendI {
+public:
+    void wake() override {
+        entered.store(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        wakes.fetch_add(1);
+    }
+    double clock() override { return 0.0; }
+    void writeText(const char*) override {}
+
+    std::atomic<bool> entered{false};
+    std::atomic<int> wakes{0};
+};
+
+// A file dialog closed at exit, an editor closed in a host: its owner
+// unbinds and destroys the back end while a listing's worker is waking the
+// UI thread through it. The pool outlives that UI and never reaches the
+// destroyed back end; the listing still ends on the UI thread.
+TEST_F(LoaderTest, BackEndDestroyedWhileALoadWakesTheUIIsNotReached) {
+    BackendI* const before = boundBackend();
+    makeEntries(dir_, 20, 20);
+    auto backend = std::make_unique<SlowWakeBackend>();
+    bindBackend(backend.get());
+    resetWakeFlags();
+    ItemSourceFileBrowser& s = makeSource();
+    s.fetchChildren(s.rootIndex());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!backend->entered.load() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    ASSERT_TRUE(backend->entered.load());
+    bindBackend(nullptr);
+    EXPECT_EQ(backend->wakes.load(), 1) << "unbound while a worker was still inside it";
+    backend.reset();
+    ItemNodeFileBrowser& root = s.rootItem();
+    EXPECT_TRUE(pumpUntil([&] { return !(root.flags & Flags::Loading); }));
+    EXPECT_EQ(root.folders.count(), 20);
+    bindBackend(before);
+    resetWakeFlags();
 }
 
 TEST_F(LoaderTest, LargeFolderFillsInSlices) {

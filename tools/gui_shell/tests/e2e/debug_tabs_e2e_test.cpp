@@ -127,7 +127,7 @@ TEST(DebugTabsE2E, InTheShellEachTabBecomesCurrent) {
     ASSERT_TRUE(client.openFolder(dir.path));
     ASSERT_TRUE(client.launch(KMO_GUI_SHELL, {}, {"QV2_GUI_DRIVER_DIR=" + dir.path}));
     clickEachTab(client, false);
-    EXPECT_EQ(client.quit(), 0);
+    EXPECT_EQ(client.quit(30000), 0);
 }
 
 #ifdef KMO_STANDALONE_PROGRAM
@@ -141,7 +141,7 @@ TEST(DebugTabsE2E, InTheProgramEachTabShowsItsPage) {
                               {"QV2_GUI_DRIVER_DIR=" + dir.path, "XDG_CONFIG_HOME=" + config.path}, 30000));
     ask(client, "WAIT 10");
     clickEachTab(client, true);
-    EXPECT_EQ(client.quit(), 0);
+    EXPECT_EQ(client.quit(30000), 0);
 }
 #endif
 

@@ -70,7 +70,7 @@ TEST(ShellInputE2E, ClicksTypingKeysScrollingAndFrames) {
     EXPECT_GT(frames["cpu_ms_total"].get<double>(), 0.0);
     EXPECT_GT(frames["lists_total"].get<int>(), 0);
     const int32_t pid = client.pid();
-    EXPECT_EQ(client.quit(), 0);
+    EXPECT_EQ(client.quit(30000), 0);
     EXPECT_FALSE(recordExists(dir.path, pid));
 }
 
@@ -110,7 +110,7 @@ TEST(ShellInputE2E, AnApplicationThatRefusesKeepsRunning) {
     // The close of the active viewport is refused: the next line runs.
     EXPECT_EQ(ask(client, "CLOSE\nQUERY_VALUE probe"), "OK value=0\n");
     EXPECT_EQ(jsonOf(ask(client, "LIST_VIEWPORTS"))["count"], 2);
-    EXPECT_EQ(client.quit(), 0);
+    EXPECT_EQ(client.quit(30000), 0);
 }
 
 #ifdef KMO_STANDALONE_PROGRAM
@@ -128,7 +128,7 @@ TEST(StandaloneE2E, TheProgramAnswersAndQuits) {
     EXPECT_EQ(list["count"], 1);
     EXPECT_EQ(ask(client, "FPS query"), "OK {\"show\":true}\n");
     const int32_t pid = client.pid();
-    EXPECT_EQ(client.quit(), 0);
+    EXPECT_EQ(client.quit(30000), 0);
     EXPECT_FALSE(recordExists(dir.path, pid));
 }
 #endif
@@ -169,7 +169,7 @@ TEST(ShellWindowE2E, ThePlatformWindowIsMaximizedAndRestored) {
     EXPECT_TRUE(settlesAt("normal"));
     EXPECT_EQ(ask(client, "OS_WINDOW state=bogus"), "ERROR unknown state: bogus\n");
     EXPECT_GT(manager.stateMessages(), 0);
-    EXPECT_EQ(client.quit(), 0);
+    EXPECT_EQ(client.quit(30000), 0);
 }
 
 } // namespace

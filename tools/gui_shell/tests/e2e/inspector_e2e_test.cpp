@@ -24,7 +24,7 @@ protected:
     }
     void TearDown() override {
         if (client.pid() > 0) {
-            EXPECT_EQ(client.quit(), 0);
+            EXPECT_EQ(client.quit(30000), 0);
         }
     }
     bool click(const std::string& id) {
@@ -85,7 +85,7 @@ protected:
     }
     void TearDown() override {
         if (client.pid() > 0) {
-            EXPECT_EQ(client.quit(), 0);
+            EXPECT_EQ(client.quit(30000), 0);
         }
     }
     nlohmann::ordered_json styles(const std::string& address) {

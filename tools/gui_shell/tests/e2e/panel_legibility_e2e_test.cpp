@@ -73,7 +73,7 @@ protected:
     }
     void TearDown() override {
         if (client.pid() > 0) {
-            EXPECT_EQ(client.quit(), 0);
+            EXPECT_EQ(client.quit(30000), 0);
         }
     }
     // Ink runs of a rectangle given in drawing units.

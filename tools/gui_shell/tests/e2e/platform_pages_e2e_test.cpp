@@ -61,7 +61,7 @@ protected:
     }
     void TearDown() override {
         if (client.pid() > 0) {
-            EXPECT_EQ(client.quit(), 0);
+            EXPECT_EQ(client.quit(30000), 0);
         }
     }
     bool clickAt(int x, int y) {

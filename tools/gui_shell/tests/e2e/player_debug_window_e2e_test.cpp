@@ -65,7 +65,7 @@ protected:
     }
     void TearDown() override {
         if (client.pid() > 0) {
-            EXPECT_EQ(client.quit(), 0);
+            EXPECT_EQ(client.quit(30000), 0);
         }
     }
     test::Picture shot() { return test::decodePng(test::pngOfReply(ask(client, "SCREENSHOT_B64", 60000))); }

@@ -24,11 +24,20 @@ protected:
         ASSERT_TRUE(client->launch(KMO_GUI_SHELL,
                                    {"--layout", KMO_TEST_SOURCE_DIR "/tests/fixtures/shell_layout.txt"},
                                    {"QV2_GUI_DRIVER_DIR=" + dir}));
+        // Each case may be the first one the program answers (ctest runs
+        // them one a process): the layout is placed before any of them asks.
+        std::string rect;
+        for (int i = 0; i < 200 && rect.rfind("OK rect=", 0) != 0; ++i) {
+            ask("WAIT 1");
+            rect = ask("QUERY_RECT probe");
+            if (rect.find(",0,0\n") != std::string::npos) rect.clear();
+        }
+        ASSERT_EQ(rect.rfind("OK rect=", 0), 0u) << rect;
     }
     static void TearDownTestSuite() {
         const int32_t pid = client->pid();
         if (pid > 0) {
-            EXPECT_EQ(client->quit(), 0);
+            EXPECT_EQ(client->quit(30000), 0);
             struct stat st {};
             EXPECT_NE(stat((dir + "/qv2_apps/" + std::to_string(pid) + ".json").c_str(), &st), 0);
         }
@@ -128,7 +137,7 @@ TEST(ShellE2ERealFrames, AnIdleProgramAnswersEachCommand) {
     usleep(200000);
     ASSERT_TRUE(client.send("QUERY_VALUE probe", reply));
     EXPECT_EQ(reply, "OK value=1\n");
-    EXPECT_EQ(client.quit(), 0);
+    EXPECT_EQ(client.quit(30000), 0);
 }
 
 } // namespace

@@ -45,7 +45,7 @@ TEST(TextEditorE2E, TypingKeysAndTheFindBar) {
     EXPECT_EQ(ask(client, "KEY_PRESS end"), "OK\n");
     EXPECT_EQ(ask(client, "TYPE !"), "OK\n");
     EXPECT_EQ(ask(client, "QUERY_TEXT editor"), "OK text=\"xab cd!\"\n");
-    EXPECT_EQ(client.quit(), 0);
+    EXPECT_EQ(client.quit(30000), 0);
 }
 
 } // namespace

@@ -7,7 +7,7 @@
 
 #include <csignal>
 #include <string>
-#include <sys/stat.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,22 +15,27 @@ namespace qv::e2e {
 
 class WideScreen {
 public:
+    // Xvfb picks a free display itself and writes its number once it takes
+    // connections, so screens started side by side never collide.
     WideScreen() {
-        for (int n = 140 + getpid() % 50; n < 240 && pid_ <= 0; ++n) {
-            const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-            struct stat st;
-            if (stat(lock.c_str(), &st) == 0) continue;
-            display_ = ":" + std::to_string(n);
-            pid_ = fork();
-            if (pid_ == 0) {
-                execlp("Xvfb", "Xvfb", display_.c_str(), "-screen", "0", "1600x900x24", "-nolisten", "tcp",
-                       static_cast<char*>(nullptr));
-                _exit(127);
-            }
-            const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
-            for (int i = 0; i < 100 && stat(socket.c_str(), &st) != 0; ++i) usleep(50000);
-            if (stat(socket.c_str(), &st) != 0) stop();
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid_ = fork();
+        if (pid_ == 0) {
+            prctl(PR_SET_PDEATHSIG, SIGTERM);
+            close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1600x900x24", "-nolisten",
+                   "tcp", static_cast<char*>(nullptr));
+            _exit(127);
         }
+        close(fds[1]);
+        std::string number;
+        char c;
+        while (pid_ > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (number.empty()) stop();
+        display_ = ":" + number;
     }
     ~WideScreen() { stop(); }
     WideScreen(const WideScreen&) = delete;

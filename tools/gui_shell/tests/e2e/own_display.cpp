@@ -1,0 +1,32 @@
+// The end-to-end tests' X server: each run of the test program starts a
+// private Xvfb (the display number chosen by the server itself, so programs
+// running side by side never share or race for one) with the screen the
+// tests expect, and sends every program it starts there through DISPLAY.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/x11/tests/x11_test_support.h"
+
+namespace {
+
+class OwnDisplay : public ::testing::Environment {
+public:
+    void SetUp() override {
+        // 1280 x 800 like the desktop screen the tests are written for;
+        // the server resets when its last client leaves.
+        server_ = std::make_unique<qv::platform::x11::xtest::XvfbServer>("1280x800x24", true);
+        ASSERT_TRUE(server_->running()) << server_->reason();
+        setenv("DISPLAY", server_->display().c_str(), 1);
+    }
+    void TearDown() override { server_.reset(); }
+
+private:
+    std::unique_ptr<qv::platform::x11::xtest::XvfbServer> server_;
+};
+
+// Registered before main, as GoogleTest's own main expects.
+::testing::Environment* const kOwnDisplay = ::testing::AddGlobalTestEnvironment(new OwnDisplay);
+
+} // namespace
