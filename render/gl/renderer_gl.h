@@ -65,6 +65,9 @@ struct Texture {
 // its kind and group.
 struct PipelineCell {
     GLuint program = 0;
+    // A cell of a built-in kind, compiled when first drawn with (or tried
+    // and failed: `program` stays 0).
+    bool offered = false, compiled = false;
 };
 
 // The GPU buffers of one vertex page; `valid` is cleared for an array whose
@@ -284,6 +287,9 @@ private:
     // Pipeline (gl_pipeline.cpp).
     bool createPipeline();
     void destroyPipeline();
+    // The program of a cell, compiled on its first use; 0 for a cell no
+    // built-in program fills or one that failed to compile.
+    GLuint cellProgram(int group, uint32_t kind);
     GLuint compileProgram(const char* vertex, const char* fragment, const char* what);
     GLuint compileStage(GLenum stage, const char* const* parts, int32_t count);
     void setDefaultState(int32_t width, int32_t height);
@@ -316,6 +322,9 @@ private:
     static TextureState textureVersion(void* user, uint16_t handle);
     static void noteTexelWrite(gl::Texture& texture, int32_t x, int32_t y, int32_t width, int32_t height);
     void uploadLevels(uint32_t format, const uint8_t* texels, int32_t width, int32_t height);
+    // Levels 1 and on of the bound texture as given (RGBA8, each right
+    // after the one above).
+    void uploadGivenLevels(const uint8_t* texels, int32_t width, int32_t height);
     // Presenting (renderer_gl.cpp): the rectangles the back buffer lacks.
     std::vector<DamageRect> presentRects(gl::ViewportRecord& record);
     void renderList(uint16_t list, int32_t width, int32_t height, float scale);
