@@ -42,6 +42,11 @@ public:
     uint64_t byteSize() const { return byteSize_; }
     uint64_t format() const { return format_; }
     bool borrowed() const { return release_ != nullptr; }
+    // BC7 blocks followed at once by their reduced levels (RGBA8, as a
+    // texture's kTextureLevelsFollow hands them over); cleared whenever
+    // the pixels change hands.
+    bool levelsFollow() const { return levelsFollow_; }
+    void setLevelsFollow(bool follow) { levelsFollow_ = follow && pixels_ && format_ == kFormatBC7; }
 
 private:
     uint64_t size_ = 0;
@@ -50,6 +55,7 @@ private:
     uint64_t format_ = 0;
     void* userData_ = nullptr;
     ReleaseFn release_ = nullptr;
+    bool levelsFollow_ = false;
 };
 
 } // namespace qv

@@ -132,6 +132,14 @@ std::unique_ptr<uint8_t[]> decodeBlocks(const void* blocks, int32_t w, int32_t h
     return rgba;
 }
 
+// The bytes of a texture's level 0 as handed over: whole blocks for BC7,
+// packed rows otherwise.
+size_t levelZeroBytes(const TextureEntry& entry) {
+    if (entry.format == kTextureBC7)
+        return size_t((entry.width + 3) / 4) * size_t((entry.height + 3) / 4) * 16;
+    return size_t(entry.width) * size_t(entry.height) * textureBytesPerPixel(entry.format);
+}
+
 } // namespace
 
 void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
@@ -142,6 +150,7 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
     // are built here rather than by glGenerateMipmap, which on a software
     // rasteriser compiles drawing code for every format it reduces.
     const bool mipmapped = (entry.flags & kTextureMipmaps) && pixels;
+    const void* blocks = pixels;
     std::unique_ptr<uint8_t[]> decoded;
     if (mipmapped && entry.format == kTextureBC7) {
         decoded = decodeBlocks(pixels, entry.width, entry.height);
@@ -149,6 +158,11 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
     }
     const uint32_t held = decoded ? uint32_t(kTextureRGBA8) : entry.format;
     const bool levels = mipmapped && held != kTextureBC7;
+    // Levels that came with level 0 are uploaded as they are.
+    const uint8_t* given = nullptr;
+    if (levels && held == kTextureRGBA8 && (entry.flags & kTextureLevelsFollow))
+        given = static_cast<const uint8_t*>(entry.format == kTextureBC7 ? blocks : pixels) +
+                levelZeroBytes(entry);
     const UploadFormat f = uploadFormat(held);
     GLuint name = 0;
     gl_.GenTextures(1, &name);
@@ -179,7 +193,10 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
     } else {
         gl_.TexImage2D(GL_TEXTURE_2D, 0, f.internal, entry.width, entry.height, 0, f.layout, GL_UNSIGNED_BYTE,
                        pixels);
-        if (levels) uploadLevels(held, static_cast<const uint8_t*>(pixels), entry.width, entry.height);
+        if (levels && given)
+            uploadGivenLevels(given, entry.width, entry.height);
+        else if (levels)
+            uploadLevels(held, static_cast<const uint8_t*>(pixels), entry.width, entry.height);
     }
     const GLenum error = gl_.GetError();
     gl_.BindTexture(GL_TEXTURE_2D, 0);
@@ -198,6 +215,16 @@ void* RendererGL::createTexture(const TextureEntry& entry, const void* pixels) {
     texture->height = entry.height;
     texture->mipmapped = levels;
     return texture;
+}
+
+void RendererGL::uploadGivenLevels(const uint8_t* texels, int32_t width, int32_t height) {
+    GLint level = 0;
+    for (int32_t w = width, h = height; w > 1 || h > 1;) {
+        w = std::max(1, w / 2);
+        h = std::max(1, h / 2);
+        gl_.TexImage2D(GL_TEXTURE_2D, ++level, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+        texels += size_t(w) * size_t(h) * 4;
+    }
 }
 
 // Levels 1 and on of the bound texture from its level 0 (rows of width
