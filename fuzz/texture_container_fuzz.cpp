@@ -23,14 +23,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     // Reduced levels only with a valid container, and then exactly up to
     // the trailer at the end.
-    const bool levels = qv::texcomp::containerHasReducedLevels(copy.get(), size);
-    if (levels && !blocks) std::abort();
+    const uint32_t first = qv::texcomp::containerLevels(copy.get(), size);
+    const bool levels = first != qv::texcomp::kNoLevels;
+    if ((levels && !blocks) || (levels && first > 1)) std::abort();
     for (bool keep : {false, true}) {
         qv::ImageBuffer image;
         const bool loaded = qv::texcomp::loadCompressedTexture(copy.get(), size, keep, image);
         if (loaded != (blocks != nullptr)) std::abort();
         if (loaded && (image.width() != int32_t(w) || image.height() != int32_t(h))) std::abort();
-        if (image.levelsFollow() != (keep && levels)) std::abort();
+        if (image.levelsFollow() != (keep && levels) || image.texelsFollow() != (keep && first == 0))
+            std::abort();
         if (image.levelsFollow() &&
             std::memcmp(image.pixels(), copy.get() + 24, size - 24 - qv::texcomp::kLevelsTrailerSize) != 0)
             std::abort();

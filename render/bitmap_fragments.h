@@ -61,6 +61,10 @@ constexpr uint32_t kTextureMipmaps = 0x100;
 // once by levels 1 and on as RGBA8 rows, each the next level that
 // ReducedLevels builds (a compressed texture container can carry them).
 constexpr uint32_t kTextureLevelsFollow = 0x200;
+// With kTextureLevelsFollow on BC7 blocks: the blocks' decoded texels
+// (RGBA8 rows) come between the blocks and the reduced levels, and the
+// texture is made from them instead of decoding the blocks.
+constexpr uint32_t kTextureTexelsFollow = 0x400;
 // The flags of image textures: linear filtering between the reduced
 // levels (the sampling bit 2 clear), clamped, with reduced levels.
 constexpr uint32_t kImageTextureFlags = 82 | kTextureMipmaps;

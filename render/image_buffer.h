@@ -43,10 +43,15 @@ public:
     uint64_t format() const { return format_; }
     bool borrowed() const { return release_ != nullptr; }
     // BC7 blocks followed at once by their reduced levels (RGBA8, as a
-    // texture's kTextureLevelsFollow hands them over); cleared whenever
-    // the pixels change hands.
+    // texture's kTextureLevelsFollow hands them over), with texels: their
+    // decoded texels first (kTextureTexelsFollow); cleared whenever the
+    // pixels change hands.
     bool levelsFollow() const { return levelsFollow_; }
-    void setLevelsFollow(bool follow) { levelsFollow_ = follow && pixels_ && format_ == kFormatBC7; }
+    bool texelsFollow() const { return texelsFollow_; }
+    void setLevelsFollow(bool follow, bool texels = false) {
+        levelsFollow_ = follow && pixels_ && format_ == kFormatBC7;
+        texelsFollow_ = levelsFollow_ && texels;
+    }
 
 private:
     uint64_t size_ = 0;
@@ -55,7 +60,7 @@ private:
     uint64_t format_ = 0;
     void* userData_ = nullptr;
     ReleaseFn release_ = nullptr;
-    bool levelsFollow_ = false;
+    bool levelsFollow_ = false, texelsFollow_ = false;
 };
 
 } // namespace qv

@@ -50,11 +50,11 @@ TEST(Plate, IsAnOpaqueContainerOfTheDrawingsSize) {
     std::unique_ptr<jx::FileSystemFileI> file(
         jx::virtualFileSystem().openRead("/resources/ostrel/plate.png"));
     ASSERT_TRUE(file);
-    EXPECT_EQ(file->size(),
-              24 + 2132208 + qv::ReducedLevels::byteSize(2652, 804) + qv::texcomp::kLevelsTrailerSize)
-        << "a 24-byte header, 663 x 201 blocks and the reduced levels";
-    EXPECT_TRUE(qv::texcomp::containerHasReducedLevels(file->data().data, uint64_t(file->data().size)));
-    EXPECT_TRUE(kept.levelsFollow());
+    EXPECT_EQ(file->size(), 24 + 2132208 + size_t(2652) * 804 * 4 + qv::ReducedLevels::byteSize(2652, 804) +
+                                qv::texcomp::kLevelsTrailerSize)
+        << "a 24-byte header, 663 x 201 blocks, their texels and the reduced levels";
+    EXPECT_EQ(qv::texcomp::containerLevels(file->data().data, uint64_t(file->data().size)), 0u);
+    EXPECT_TRUE(kept.levelsFollow() && kept.texelsFollow());
     qv::ImageBuffer rgba;
     ASSERT_EQ(qv::decodeImageFile("/resources/ostrel/plate.png", 96, rgba, 0, false), 0);
     const auto* p = static_cast<const uint8_t*>(rgba.pixels());
@@ -69,7 +69,7 @@ TEST(Sheet, ReadsBackAt320By6926) {
     ASSERT_EQ(qv::decodeImageFile("/resources/ostrel/controls.png", 96, kept, 0, true), 0);
     EXPECT_EQ(kept.width(), 320);
     EXPECT_EQ(kept.height(), 6926);
-    EXPECT_TRUE(kept.levelsFollow()) << "the sheet carries its reduced levels";
+    EXPECT_TRUE(kept.levelsFollow() && kept.texelsFollow()) << "the sheet carries its texels and levels";
     ASSERT_EQ(sheet().w, 320);
     ASSERT_EQ(sheet().h, 6926);
 }

@@ -197,7 +197,7 @@ TEST_F(ImageServicesOnGL, EmbeddedPlateIsDrawnAsABc7Texture) {
     EXPECT_TRUE(readBack(entry) == ours);
     // The reduced levels the container carries are those the renderer
     // would build from the decoded blocks, and the texture holds them.
-    ASSERT_TRUE(texcomp::containerHasReducedLevels(file->data().data, uint64_t(file->data().size)));
+    ASSERT_EQ(texcomp::containerLevels(file->data().data, uint64_t(file->data().size)), 1u);
     EXPECT_TRUE(entry->flags & kTextureLevelsFollow);
     ReducedLevels built;
     ASSERT_TRUE(built.build(ours.data(), 2652, 804));

@@ -40,19 +40,25 @@ uint32_t paddedSide(uint32_t side) {
     return (side + 3) & ~3u;
 }
 
-// The bytes of the levels and the trailer that may follow the blocks.
-uint64_t levelSectionSize(const Header& h) {
-    return ReducedLevels::byteSize(int32_t(paddedSide(h.width)), int32_t(paddedSide(h.height))) +
-           kLevelsTrailerSize;
+// The bytes of the levels (from level `first`, 0 or 1) that may follow
+// the blocks, without the trailer.
+uint64_t levelBytes(const Header& h, uint32_t first) {
+    const int32_t w = int32_t(paddedSide(h.width)), hh = int32_t(paddedSide(h.height));
+    return ReducedLevels::byteSize(w, hh) + (first == 0 ? uint64_t(w) * uint64_t(hh) * 4 : 0);
 }
 
-bool hasLevels(const uint8_t* data, uint64_t size, const Header& h) {
-    const uint64_t section = levelSectionSize(h);
-    if (size - kContainerHeaderSize - h.dataSize != section) return false;
+// The first level the container carries after its blocks: 0 or 1, or
+// kNoLevels.
+uint32_t firstLevelCarried(const uint8_t* data, uint64_t size, const Header& h) {
+    if (size - kContainerHeaderSize - h.dataSize < kLevelsTrailerSize) return kNoLevels;
     const uint8_t* trailer = data + size - kLevelsTrailerSize;
-    return std::memcmp(trailer, "QVLV", 4) == 0 && readU32(trailer + 4) == 1 &&
-           readU32(trailer + 8) ==
-               ReducedLevels::count(int32_t(paddedSide(h.width)), int32_t(paddedSide(h.height)));
+    const uint32_t first = readU32(trailer + 4);
+    const uint32_t count =
+        ReducedLevels::count(int32_t(paddedSide(h.width)), int32_t(paddedSide(h.height))) + (first == 0);
+    if (std::memcmp(trailer, "QVLV", 4) != 0 || first > 1 || readU32(trailer + 8) != count ||
+        size - kContainerHeaderSize - h.dataSize != levelBytes(h, first) + kLevelsTrailerSize)
+        return kNoLevels;
+    return first;
 }
 
 void putU32(std::vector<uint8_t>& v, uint32_t x) {
@@ -80,13 +86,13 @@ bool loadCompressedTexture(const uint8_t* data, uint64_t size, bool keepCompress
     const uint8_t* blocks = data + kContainerHeaderSize;
     const uint64_t packed = ImageBuffer::packSize(int32_t(header.width), int32_t(header.height));
     if (keepCompressed) {
-        const bool levels = hasLevels(data, size, header);
-        const uint64_t bytes = header.dataSize + (levels ? levelSectionSize(header) - kLevelsTrailerSize : 0);
+        const uint32_t first = firstLevelCarried(data, size, header);
+        const uint64_t bytes = header.dataSize + (first != kNoLevels ? levelBytes(header, first) : 0);
         void* copy = std::malloc(bytes);
         if (!copy) return false;
         std::memcpy(copy, blocks, bytes);
         image.adoptPixels(packed, copy, ImageBuffer::kFormatBC7);
-        image.setLevelsFollow(levels);
+        image.setLevelsFollow(first != kNoLevels, first == 0);
         return true;
     }
     const uint32_t paddedW = paddedSide(header.width), paddedH = paddedSide(header.height);
@@ -102,31 +108,33 @@ bool loadCompressedTexture(const uint8_t* data, uint64_t size, bool keepCompress
     return true;
 }
 
-bool containerHasReducedLevels(const uint8_t* data, uint64_t size) {
+uint32_t containerLevels(const uint8_t* data, uint64_t size) {
     Header header;
-    return validate(data, size, header) && hasLevels(data, size, header);
+    return validate(data, size, header) ? firstLevelCarried(data, size, header) : kNoLevels;
 }
 
-bool appendReducedLevels(std::vector<uint8_t>& container) {
+bool appendReducedLevels(std::vector<uint8_t>& container, bool withTexels) {
     Header h;
     if (!validate(container.data(), container.size(), h) ||
         container.size() != kContainerHeaderSize + h.dataSize)
         return false;
     const int32_t w = int32_t(paddedSide(h.width)), hh = int32_t(paddedSide(h.height));
+    const uint32_t first = withTexels ? 0 : 1;
     std::vector<uint8_t> decoded;
     ReducedLevels levels;
     try {
         decoded.resize(size_t(w) * size_t(hh) * 4);
         decodeBc7Blocks(container.data() + kContainerHeaderSize, uint32_t(w), uint32_t(hh), decoded.data());
         if (!levels.build(decoded.data(), w, hh)) return false;
-        container.reserve(container.size() + levelSectionSize(h));
+        container.reserve(container.size() + levelBytes(h, first) + kLevelsTrailerSize);
     } catch (const std::bad_alloc&) {
         return false;
     }
+    if (withTexels) container.insert(container.end(), decoded.begin(), decoded.end());
     container.insert(container.end(), levels.texels(), levels.texels() + ReducedLevels::byteSize(w, hh));
     container.insert(container.end(), {'Q', 'V', 'L', 'V'});
-    putU32(container, 1);
-    putU32(container, ReducedLevels::count(w, hh));
+    putU32(container, first);
+    putU32(container, ReducedLevels::count(w, hh) + (withTexels ? 1 : 0));
     putU32(container, 0);
     return true;
 }
